@@ -9,16 +9,17 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/odsql.h"
-#include "app/ovconnwin.h"
+#include "app/core/fobjddlcore.h"
+#include "app/core/odsql.h"
+#include "app/core/ovconnwin.h"
 #include "app/ovforms.h"
-#include "app/ovkinds.h"
-#include "app/zarur.h"
+#include "app/core/ovkinds.h"
+#include "app/core/zarur.h"
 #include "platform/dialogs.h"
+#include "platform/qstr.h"
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 struct TEditorEntry {
   TEditorConstructor Editor;
@@ -43,9 +44,6 @@ bool RoutineHidden(const TovConnectionWindow& connection, int kind) {
          (kind == okProcedure || kind == okFunction);
 }
 
-std::string BeforeFirstDot(const std::string& name) { return name.substr(0, name.find('.')); }
-
-constexpr const char* kGrantable = "YES";
 constexpr const char* kLineBreak = "\r\n";
 constexpr int kCodeQueryMaxRecords = 100;
 
@@ -97,30 +95,8 @@ std::string ReadCode(TovSQLConnection& connection, const char* sql, const std::v
   return code;
 }
 
-bool WantsSchemaPrefix(const TGrantItem& item, const std::string& owner, const std::string& userName,
-                       int schemaOption) {
-  switch (schemaOption) {
-    case kSchemaAlways:
-      return true;
-    case kSchemaUnlessLoginUser:
-      return Trim(owner) != userName;
-    case kSchemaUnlessOwner:
-      return QuoteIdent(item.Schema) != Trim(owner);
-    default:  // 3 and above: never
-      return false;
-  }
-}
-
-constexpr const char* kHistoryExtension = ".SQL";
 constexpr const char* kHistoryFilter = "SQLファイル(*.sql);;テキストファイル(*.txt);;すべてのファイル(*.*)";
 constexpr const char* kDefaultTimeFormat = " hh:mm:ss";
-
-std::string WithSlash(const std::string& folder) {
-  if (folder.empty() || folder.back() == '/') return folder;
-  return folder + "/";
-}
-
-bool FileExists(const std::string& path) { return QFileInfo::exists(Q(path)); }
 
 // The script name of the object from the data source's name table, else
 // the object's name.
@@ -171,57 +147,6 @@ void RegisterObjectEditor(int kind, TEditorConstructor editor, TScriptConstructo
   Editors()[kind] = {std::move(editor), std::move(script)};
 }
 
-std::optional<TOpenCall> OpenCallFor(int kind, const std::string& schema, const std::string& name, uint8_t mode,
-                                     int topCount) {
-  switch (kind) {
-    case okUser:
-    case okUser2:
-    case okRole:
-    case okTablespace:
-      return TOpenCall{kind, {"", name, 0, mode, 0, ""}};
-    case okTable:
-    case okView:
-      return TOpenCall{kind, {schema, name, 0, mode, topCount, ""}};
-    case okIndex:
-    case okTrigger:
-    case okSequence:
-      return TOpenCall{kind, {schema, name, 0, mode, 0, ""}};
-    case okProcedure:
-    case okFunction:
-      return TOpenCall{kind, {schema, name, kind, mode, 0, ""}};
-    case okTablePartition:
-      return TOpenCall{okTable, {schema, BeforeFirstDot(name), 0, mode, 0, ""}};
-    case okIndexPartition:
-      return TOpenCall{okIndex, {schema, BeforeFirstDot(name), 0, mode, 0, ""}};
-    default:
-      return std::nullopt;
-  }
-}
-
-std::optional<TScriptArgs> ScriptArgsFor(int kind, const std::string& schema, const std::string& name,
-                                         const std::string& newSchema, const std::string& newName) {
-  switch (kind) {
-    case okUser:
-    case okUser2:
-    case okRole:
-    case okTablespace:
-      return TScriptArgs{"", name, 0, "", "", false};
-    case okTable:
-      return TScriptArgs{schema, name, 0, newSchema, newName, ScriptOption.Index};
-    case okView:
-      return TScriptArgs{schema, name, 0, newSchema, newName, false};
-    case okIndex:
-    case okTrigger:
-    case okSequence:
-      return TScriptArgs{schema, name, 0, "", "", false};
-    case okProcedure:
-    case okFunction:
-      return TScriptArgs{schema, name, kind, "", "", false};
-    default:
-      return std::nullopt;
-  }
-}
-
 TovForm* OpenObject(TovConnectionWindow& connection, int kind, const std::string& schema, const std::string& name,
                     uint8_t mode, int reserved, int topCount) {
   (void)reserved;
@@ -254,23 +179,6 @@ void GenerateDDL(TovConnectionWindow& connection, int kind, const std::string& s
   }
 }
 
-std::vector<std::string> GrantLines(const std::vector<TPrivilegeRow>& rows, const TGrantItem& item,
-                                    const std::string& owner, const std::string& userName, int schemaOption,
-                                    const std::string& separator) {
-  const std::string prefix =
-      WantsSchemaPrefix(item, owner, userName, schemaOption) ? QuoteIdent(item.Schema) + "." : "";
-  std::vector<std::string> lines;
-  for (const TPrivilegeRow& row : rows) {
-    std::string line = "GRANT " + Trim(row.Privilege) + " ON TABLE " + prefix + QuoteIdent(item.Name) + " TO " +
-                       QuoteIdent(row.Grantee);
-    // The grant option follows the catalogue, not a comparison of names.
-    if (Trim(row.IsGrantable) == kGrantable) line += " WITH GRANT OPTION";
-    lines.push_back(line);
-    lines.push_back(separator);
-  }
-  return lines;
-}
-
 void WriteGrantDDL(TovConnectionWindow& connection, const TGrantItem& item, const std::string& owner,
                    std::ostream& stream) {
   if (item.Kind == okIndex) return;
@@ -289,38 +197,6 @@ void WriteGrantDDL(TovConnectionWindow& connection, const TGrantItem& item, cons
   for (const std::string& line : GrantLines(rows, item, owner, connection.Module().GetUserName(),
                                             ScriptOption.Schema, AppOption.Separator))
     stream << line << kLineBreak;
-}
-
-TSourceHistory BeforeSourceHistory(const TovOption& option) {
-  return {option.SaveBeforeSource,    option.SaveBeforeSrcDir,  option.SaveBeforeSrcRenum, option.SaveBeforeSrcDialog,
-          option.SaveBeforeSrcHead,   "変更前ソースの保存", " 変更前ソース"};
-}
-
-TSourceHistory AfterSourceHistory(const TovOption& option) {
-  return {option.SaveAfterSource,  option.SaveAfterSrcDir,  option.SaveAfterSrcRenum, option.SaveAfterSrcDialog,
-          option.SaveAfterSrcHead, "変更後ソースの保存", " 変更後ソース"};
-}
-
-std::string HistoryFolder(const std::string& dir, const std::string& schema, int kind) {
-  return WithSlash(dir) + SanitizeFileName(schema) + "/" + SanitizeFileName(ObjectKindName(kind));
-}
-
-std::string HistoryFilePath(const std::string& folder, const std::string& base, bool renumber) {
-  const std::string stem = WithSlash(folder) + base;
-  if (!renumber) return stem + kHistoryExtension;
-  for (int n = 0;; ++n) {
-    const std::string path = stem + "_" + Format("%.2d", {n}) + kHistoryExtension;
-    if (!FileExists(path)) return path;
-  }
-}
-
-std::string NameTableFor(const std::vector<std::string>& nameTable, const std::string& dataSource) {
-  for (const std::string& entry : nameTable) {
-    const size_t equals = entry.find('=');
-    if (equals != std::string::npos && UpperCase(entry.substr(0, equals)) == UpperCase(dataSource))
-      return entry.substr(equals + 1);
-  }
-  return "";
 }
 
 void SaveSourceBefore(TovConnectionWindow& connection, const std::string& schema, const std::string& name, int kind) {
