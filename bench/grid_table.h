@@ -1,0 +1,181 @@
+// grid_table: the stand-in table of the result benchmarks: ROWS rows x 10
+// columns (integers, decimals, short and Japanese texts, dates) written
+// straight into the schema's file, with the data source it lives in, the
+// SELECT both the benchmark and the sqlite3 anchor run, and the process's
+// resident memory.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "app/core/odsql.h"
+#include "standin/symfoware/catalogue.h"
+
+namespace bench_grid {
+
+
+inline constexpr int kDefaultRows = 1000000;
+inline constexpr int kGridWidth = 1200;
+inline constexpr int kGridHeight = 800;
+inline constexpr int kDaysInMonth = 28;
+inline constexpr int kMonths = 12;
+inline constexpr int kPriceCents = 100000;
+inline constexpr double kCentsPerUnit = 100.0;
+inline constexpr long kKilobyte = 1024;
+inline constexpr char kDataSource[] = "ORVGRID";
+inline constexpr char kUser[] = "ORVUSER";
+inline constexpr char kPassword[] = "orvuser";
+inline constexpr char kSchema[] = "B";
+inline constexpr char kSelect[] = "SELECT ID, QTY, PRICE, RATE, CODE, NAME, JNAME, NOTE, DAY, STAMP FROM B.ITEMS";
+
+// Resident memory of this process in bytes.
+inline long ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + sizeof("VmRSS:")) * kKilobyte;
+  return 0;
+}
+
+inline void Check(int code, sqlite3* db) {
+  if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW) {
+    std::fprintf(stderr, "bench: %s\n", sqlite3_errmsg(db));
+    std::exit(1);
+  }
+}
+
+// Fills the table straight into the schema's file in one transaction.
+inline void Fill(const std::string& file, int rows) {
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(file.c_str(), &db), db);
+  Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+  sqlite3_stmt* insert = nullptr;
+  Check(sqlite3_prepare_v2(db, "INSERT INTO ITEMS VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &insert, nullptr), db);
+  char text[64];
+  for (int i = 1; i <= rows; ++i) {
+    sqlite3_bind_int(insert, 1, i);
+    sqlite3_bind_int(insert, 2, i % 1000);
+    sqlite3_bind_double(insert, 3, (i % kPriceCents) / kCentsPerUnit);
+    sqlite3_bind_double(insert, 4, (i % 7) / 8.0);
+    std::snprintf(text, sizeof text, "C%07d", i);
+    sqlite3_bind_text(insert, 5, text, -1, SQLITE_TRANSIENT);
+    std::snprintf(text, sizeof text, "item %d", i);
+    sqlite3_bind_text(insert, 6, text, -1, SQLITE_TRANSIENT);
+    std::snprintf(text, sizeof text, "商品%d番", i);
+    sqlite3_bind_text(insert, 7, text, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 8, i % 3 ? "note" : "備考あり", -1, SQLITE_STATIC);
+    std::snprintf(text, sizeof text, "2024-%02d-%02d", i % kMonths + 1, i % kDaysInMonth + 1);
+    sqlite3_bind_text(insert, 9, text, -1, SQLITE_TRANSIENT);
+    std::snprintf(text, sizeof text, "2024-%02d-%02d 12:%02d:00", i % kMonths + 1, i % kDaysInMonth + 1, i % 60);
+    sqlite3_bind_text(insert, 10, text, -1, SQLITE_TRANSIENT);
+    Check(sqlite3_step(insert), db);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  sqlite3_close(db);
+}
+
+inline void WriteOdbcConfig(const QString& dir, const QString& folder) {
+  QFile inst(dir + "/odbcinst.ini");
+  inst.open(QIODevice::WriteOnly);
+  inst.write("[Symfoware Server Stand-in]\nDescription=Symfoware Server Stand-in (embedded in orv)\n");
+  QFile ini(dir + "/odbc.ini");
+  ini.open(QIODevice::WriteOnly);
+  ini.write(QStringLiteral("[%1]\nDriver=Symfoware Server Stand-in\nDatabase=%2\n").arg(kDataSource, folder).toUtf8());
+  qputenv("ODBCSYSINI", dir.toUtf8());
+  qputenv("ODBCINI", (dir + "/odbc.ini").toUtf8());
+}
+
+inline void Run(TovSQLConnection& connection, const std::string& sql) {
+  TovSQLQuery q(&connection);
+  q.SetSQL(sql);
+  q.ExecSQL();
+}
+
+
+// Makes the data source in `root` with table B.ITEMS of `rows` rows; the
+// returned path is the schema's SQLite file.
+inline std::string MakeItemsTable(const QString& root, int rows) {
+  const QString folder = root + "/" + kDataSource;
+  symfoware::CreateDataSourceFolder(folder.toStdString(), kDataSource, kUser, kPassword);
+  WriteOdbcConfig(root, folder);
+  TovSQLConnection connection;
+  connection.UserName = kUser;
+  connection.Password = kPassword;
+  connection.DataSource = kDataSource;
+  connection.Connect();
+  Run(connection, std::string("CREATE SCHEMA ") + kSchema);
+  Run(connection,
+      "CREATE TABLE B.ITEMS (ID INTEGER, QTY SMALLINT, PRICE DECIMAL(9,2), RATE REAL, CODE CHAR(8), "
+      "NAME VARCHAR(20), JNAME NVARCHAR(20), NOTE VARCHAR(20), DAY DATE, STAMP TIMESTAMP)");
+  connection.Disconnect();
+  const std::string file = symfoware::SchemaFilePath(folder.toStdString(), kSchema);
+  Fill(file, rows);
+  return file;
+}
+
+// The anchor: sqlite3 printing the same SELECT from the schema's file.
+// Returns its time in ms; `rawBytes` gets the size of what it printed.
+inline double RunAnchor(const QString& root, const std::string& file, double& rawBytes) {
+  const QString select = QString(kSelect).replace("B.ITEMS", "ITEMS");
+  const QString raw = root + "/raw.txt";
+  QProcess sizing;
+  sizing.setStandardOutputFile(raw);
+  sizing.start("sqlite3", {QString::fromStdString(file), select});
+  sizing.waitForFinished(-1);
+  rawBytes = static_cast<double>(QFileInfo(raw).size());
+  QFile::remove(raw);
+  QProcess anchor;
+  anchor.setStandardOutputFile(QProcess::nullDevice());
+  QElapsedTimer timer;
+  timer.start();
+  anchor.start("sqlite3", {QString::fromStdString(file), select});
+  anchor.waitForFinished(-1);
+  return static_cast<double>(timer.elapsed());
+}
+
+// The table made and the anchor run, as both benchmarks start.
+struct TItemsRun {
+  std::string File;
+  double AnchorMs = 0;
+  double RawBytes = 0;
+};
+inline TItemsRun PrepareItemsRun(const QString& root, int argc, char** argv) {
+  const int rows = argc > 1 ? std::atoi(argv[1]) : kDefaultRows;
+  QElapsedTimer timer;
+  timer.start();
+  TItemsRun run;
+  run.File = MakeItemsTable(root, rows);
+  std::printf("setup        %d rows built in %.1f s\n", rows, static_cast<double>(timer.elapsed()) / 1000);
+  run.AnchorMs = RunAnchor(root, run.File, run.RawBytes);
+  return run;
+}
+
+// Our times: the first page shown, every row fetched, the last page painted.
+struct TItemsTimes {
+  double FirstPageMs = 0;
+  double LastRecordMs = 0;
+  double TotalMs = 0;
+};
+inline void PrintItemsRun(const char* ours, const char* firstPhase, const TItemsRun& run, const TItemsTimes& times,
+                          double grownBytes, int records) {
+  std::printf("sqlite3      %8.0f ms  (%.1f MB printed)\n", run.AnchorMs, run.RawBytes / kKilobyte / kKilobyte);
+  std::printf("%-12s %8.0f ms  ratio %.2f (goal <= 2)\n", ours, times.TotalMs, times.TotalMs / run.AnchorMs);
+  std::printf("  phases     %s %.0f ms, every row fetched %.0f ms, last page painted %.0f ms\n", firstPhase,
+              times.FirstPageMs, times.LastRecordMs - times.FirstPageMs, times.TotalMs - times.LastRecordMs);
+  std::printf("memory       %8.1f MB grown  ratio %.2f of the raw size (goal <= 2); %d records\n",
+              grownBytes / kKilobyte / kKilobyte, grownBytes / run.RawBytes, records);
+}
+
+}  // namespace bench_grid
