@@ -1,0 +1,575 @@
+// Block fetch through p_rdb_exsql against the test server: one FETCH
+// request brings PDBLKF rows, the later FETCHes of the cursor are served
+// from the kept block, every row but the block's last reports completion
+// of its own, and the cursor's block lives until CLOSE, the end of the
+// transaction or a status flag of a reply frees it.
+#include <stdlib.h>
+#include <string.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CLTCNTL.h"
+#include "CLTCOMCTX.h"
+#include "CLTLIBCT.h"
+#include "CLTMEM.h"
+#include "CLTSQLSC.h"
+#include "cltsqlbf.h"
+#include "marlo_server.h"
+#include "zk_harness.h"
+
+namespace {
+
+constexpr char kGroup[] = "sds01";
+constexpr char kFetchFn[] = "p_f_sqa_cfetch";
+constexpr char kCompleted[] = "KFPA12000-I Processing of SQL completed";
+constexpr char kNoRows[] = "KFPA12100-I No rows satisfying search condition";
+constexpr int16_t kRoom = 4;
+constexpr int32_t kFailed = -10;
+
+const std::vector<const char*> kSettings = {
+    "PDMEMTRCFILE", "PDHOST",    "PDFESHOST",      "PDSERVICEGRP", "PDAUTOCONNECT", "PDBLKF",
+    "PDCLTOPTIONSTR", "PDDFLNVAL", "PDBLKFERRBREAK", "PDSRVTYPE",    "PDBINARYBLKF",  "PDCURSORLVL"};
+
+// The ODBC buffer of the connection when the test goes through
+// p_rdb_exodbc; null for p_rdb_exsql.
+rdb_odbc_buf* g_odbc = nullptr;
+
+int32_t call(zk::request& r) { return g_odbc != nullptr ? r.exodbc(g_odbc) : r.exsql(); }
+
+void blank(char* field, size_t n, const char* text) {
+  memset(field, ' ', n);
+  memcpy(field, text, strnlen(text, n));
+}
+
+// The three shapes a block comes in.
+enum class form { arrays, records, sqlda };
+const char* name_of(form f) {
+  return f == form::arrays ? "column arrays" : f == form::records ? "row records" : "SQLDA form";
+}
+
+// Rows ID, NAME, PAY: i, "name<i>", i.25; every third NAME is NULL.
+marlo::table staff(int rows) {
+  marlo::table t;
+  t.name = "STAFF";
+  marlo::column id = marlo::column::of("ID", 0xF0, 4);
+  id.nullable = false;
+  t.columns = {id, marlo::column::of("NAME", 0xC0, 20), marlo::column::of("PAY", 0xE4, 0, 9, 2)};
+  for (int i = 0; i < rows; ++i) {
+    t.rows.push_back({marlo::cell::of(std::to_string(i)),
+                      i % 3 == 2 ? marlo::cell::null_cell() : marlo::cell::of("name" + std::to_string(i)),
+                      marlo::cell::of(std::to_string(i) + ".25")});
+  }
+  return t;
+}
+
+// A FETCH of one cursor into ID, NAME and PAY.
+struct fetch_list {
+  zk::request r{"FETC"};
+  std::vector<uint8_t> list = std::vector<uint8_t>(offsetof(SQLDA, sqlvar) + kRoom * sizeof(SQLVAR), 0);
+  int32_t id = 0;
+  struct {
+    int16_t n;
+    char t[20];
+  } name{};
+  uint8_t pay[5] = {};
+  int16_t ind[3] = {};
+
+  fetch_list(uint16_t section, const char* cursor) {
+    blank(r.area.name1, sizeof r.area.name1, cursor);
+    blank(r.area.name2, sizeof r.area.name2, "S1");
+    r.area.section = section;
+    r.area.version = 0x802;
+    r.area.blkf_perm1 = 1;
+    r.area.blkf_perm2 = 1;
+    SQLDA* da = sqlda();
+    memcpy(da->sqldaid, "SQLDA   ", 8);
+    da->sqln = kRoom;
+    da->sqld = 3;
+    da->sqlvar[0] = SQLVAR{0, 0xF0, 1, {}, &id, &ind[0]};
+    da->sqlvar[0].len.s.sqllen = 4;
+    da->sqlvar[1] = SQLVAR{0, 0xC1, 1, {}, &name, &ind[1]};
+    da->sqlvar[1].len.s.sqllen = 20;
+    da->sqlvar[2] = SQLVAR{0, 0xE5, 1, {}, pay, &ind[2]};
+    da->sqlvar[2].len.d.sqlprcsn = 9;
+    da->sqlvar[2].len.d.sqlscale = 2;
+    r.area.sqliasda = da;
+  }
+  SQLDA* sqlda() { return reinterpret_cast<SQLDA*>(list.data()); }
+  int32_t run() {
+    memset(&r.sqlca, 0, sizeof r.sqlca);
+    id = -1;
+    return call(r);
+  }
+  std::string text() const { return std::string(name.t, static_cast<size_t>(std::max<int16_t>(name.n, 0))); }
+  // The row's ID when the row is row i of staff().
+  bool holds_row(int i) const {
+    const bool null_name = i % 3 == 2;
+    return id == i && ind[1] == (null_name ? -1 : 0) && (null_name || text() == "name" + std::to_string(i));
+  }
+};
+
+class BlockFetch : public ::testing::Test {
+ protected:
+  zk::services_scope services;
+  zk::temp_dir dir;
+  std::unique_ptr<marlo::server> server;
+
+  void SetUp() override {
+    for (const char* name : kSettings) unsetenv(name);
+    setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
+    setenv("PDSERVICEGRP", kGroup, 1);
+    setenv("PDHOST", "127.0.0.1", 1);
+    setenv("PDAUTOCONNECT", "OFF", 1);
+    setenv("PDBLKF", "3", 1);
+  }
+  void TearDown() override {
+    zk::request disc{"DISC"};
+    call(disc);
+    for (const char* name : kSettings) unsetenv(name);
+  }
+
+  // The next case of a table on a connection and a server of its own.
+  void restart() {
+    TearDown();
+    SetUp();
+  }
+
+  // The server with `t` and the block replies of `f`; CONNECT done.
+  void start(form f, const marlo::table& t, marlo::script s = {}) {
+    if (f == form::sqlda) setenv("PDDFLNVAL", "USE", 1);  // a blank mark: FETCH asks for the SQLDA form
+    s.services.push_back(kGroup);
+    s.sql_service = true;
+    s.block.variant5 = f == form::records;
+    EXPECT_EQ(s.tables.declare(t), "");
+    server = std::make_unique<marlo::server>(std::move(s));
+    ASSERT_TRUE(server->ok());
+    setenv("PDFESHOST", ("127.0.0.1:" + std::to_string(server->name_port())).c_str(), 1);
+    zk::request cn{"CNCT"};
+    blank(cn.area.authid, sizeof cn.area.authid, "scott");
+    blank(cn.area.passwd, sizeof cn.area.passwd, "tiger");
+    blank(cn.area.cnctbody, sizeof cn.area.cnctbody, "");
+    ASSERT_EQ(call(cn), 0) << cn.message();
+  }
+
+  // PREPARE of the SELECT under `section`, its first name `name1`.
+  void prepare(uint16_t section, const char* select = "SELECT * FROM STAFF", const char* name1 = "") {
+    std::vector<uint8_t> described(offsetof(SQLDA, sqlvar) + 8 * sizeof(SQLVAR), 0);
+    auto* da = reinterpret_cast<SQLDA*>(described.data());
+    memcpy(da->sqldaid, "SQLDA   ", 8);
+    da->sqln = 8;
+    zk::request prep{"SET "};
+    blank(prep.area.name1, sizeof prep.area.name1, name1);
+    blank(prep.area.name2, sizeof prep.area.name2, "S1");
+    prep.area.section = section;
+    prep.area.version = 0x802;
+    prep.statement(select);
+    prep.area.sqliasda = da;
+    ASSERT_EQ(call(prep), 0) << prep.message();
+  }
+
+  // PREPARE of the SELECT under `section`, OPEN of `cursor` over it.
+  void open(uint16_t section, const char* cursor, bool held = false, const char* select = "SELECT * FROM STAFF") {
+    prepare(section, select);
+    zk::request op{held ? "OPN2" : "OPEN"};
+    blank(op.area.name1, sizeof op.area.name1, cursor);
+    blank(op.area.name2, sizeof op.area.name2, "S1");
+    op.area.section = section;
+    op.area.version = 0x802;
+    op.area.hold = held ? 'Y' : 'N';
+    ASSERT_EQ(call(op), 0) << op.message();
+  }
+
+  int32_t simple(const char* code, uint16_t section = 0, const char* cursor = "") {
+    zk::request r{code};
+    r.area.section = section;
+    blank(r.area.name1, sizeof r.area.name1, cursor);
+    blank(r.area.name2, sizeof r.area.name2, "S1");
+    const int32_t rc = call(r);
+    EXPECT_EQ(rc, 0) << code << ": " << r.message();
+    return r.sqlcode();
+  }
+
+  size_t fetch_requests() const {
+    size_t n = 0;
+    for (const marlo::request& q : server->requests()) n += q.function == kFetchFn ? 1 : 0;
+    return n;
+  }
+  // The entries of the connection's block-fetch list.
+  size_t entries() const {
+    zk::context_scope context;
+    size_t n = 0;
+    if (clt_global.main == nullptr) return 0;
+    for (auto* e = static_cast<clt_blkf_entry*>(clt_global.main->blkf_list); e != nullptr; e = e->next) ++n;
+    return n;
+  }
+};
+
+// With the statement list the end of the rows frees the cursor's block at
+// once, and the CLOSE that follows completes without the server.
+TEST_F(BlockFetch, WithTheStatementListTheEndOfTheRowsTakesTheBlock) {
+  for (const char* level : {"1", "2"}) {
+    SCOPED_TRACE(level);
+    setenv("PDCURSORLVL", level, 1);
+    start(form::arrays, staff(4));
+    // The statement's entry is the cursor's: both carry the cursor's name.
+    prepare(1, "SELECT * FROM STAFF", "C1");
+    EXPECT_EQ(simple("OPEN", 1, "C1"), 0);
+    fetch_list f(1, "C1");
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(f.run(), 0) << f.r.message();
+    EXPECT_EQ(entries(), 1u);
+    EXPECT_EQ(f.run(), 100);
+    EXPECT_EQ(entries(), 0u);
+    EXPECT_EQ(fetch_requests(), 2u);
+    EXPECT_EQ(simple("CLOS", 1, "C1"), 0);
+    size_t closes = 0;
+    for (const marlo::request& q : server->requests()) closes += q.function == "p_f_sqa_cclose" ? 1 : 0;
+    EXPECT_EQ(closes, 0u);
+    zk::request disc{"DISC"};
+    call(disc);
+  }
+}
+
+class BlockForms : public BlockFetch, public ::testing::WithParamInterface<form> {};
+
+TEST_P(BlockForms, RowsComeInBlocksAndTheRestOfABlockWithoutTraffic) {
+  start(GetParam(), staff(7));
+  open(1, "C1");
+  fetch_list f(1, "C1");
+  // Blocks of rows 0-2, 3-5 and 6, the last ending the rows with 100.
+  const size_t requests_after[] = {1, 1, 1, 2, 2, 2, 3, 3, 3};
+  for (int i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(f.run(), i < 7 ? 0 : 100) << f.r.message();
+    EXPECT_EQ(fetch_requests(), requests_after[i]);
+    if (i < 7) {
+      EXPECT_EQ(f.r.sqlcode(), 0) << f.r.message();
+      EXPECT_EQ(f.r.message(), kCompleted);
+      EXPECT_TRUE(f.holds_row(i)) << f.id << " " << f.text();
+      if (i % 3 != 2 && i != 6) {
+        EXPECT_EQ(f.r.sqlstate(), "00000");
+      }
+    } else {
+      // After the block that ended with 100: 100 again, nothing sent.
+      EXPECT_EQ(f.r.sqlcode(), 100);
+      EXPECT_EQ(f.r.message(), kNoRows);
+      EXPECT_EQ(f.id, -1);
+    }
+  }
+}
+
+TEST_P(BlockForms, ALargeCursorFromARuleComesInBlocksOfPdblkf) {
+  setenv("PDBLKF", "250", 1);
+  constexpr size_t kRows = 10000;
+  marlo::script s;
+  marlo::table shape = staff(0);
+  s.block.generated["STAFF"] = marlo::generated_rows{
+      kRows, [](size_t i) {
+        return std::vector<marlo::cell>{marlo::cell::of(std::to_string(i)), marlo::cell::of("n" + std::to_string(i % 97)),
+                                        marlo::cell::of(std::to_string(i % 1000) + ".50")};
+      }};
+  start(GetParam(), shape, std::move(s));
+  open(1, "C1");
+  fetch_list f(1, "C1");
+  size_t seen = 0;
+  while (f.run() == 0) {
+    ASSERT_EQ(f.id, static_cast<int32_t>(seen));
+    ASSERT_EQ(f.text(), "n" + std::to_string(seen % 97));
+    ++seen;
+  }
+  EXPECT_EQ(f.r.sqlcode(), 100) << f.r.message();
+  EXPECT_EQ(seen, kRows);
+  EXPECT_EQ(fetch_requests(), kRows / 250);
+}
+
+// What one FETCH of a table row gives: its SQLCODE and the row it
+// delivers (-1: none).
+struct outcome {
+  int32_t sqlcode;
+  int row;
+};
+
+struct accounting_case {
+  const char* what;
+  form shape;
+  int rows;
+  const char* pdblkf;
+  std::map<size_t, marlo::block_script> scripted;
+  const char* errbreak;  // PDBLKFERRBREAK
+  std::vector<outcome> fetches;
+  size_t requests;
+};
+
+constexpr int32_t kScriptedError = -999;
+const marlo::block_script kError{kScriptedError, 0, "KFPA11999-E scripted"};
+const marlo::block_script kErrorReleasing{kScriptedError, 0x04, "KFPA11999-E scripted"};
+const marlo::block_script kEndRows{110, 0, "scripted end of rows"};
+
+TEST_F(BlockFetch, CompletionReportsAndRowAccountingOverTheBlock) {
+  const accounting_case cases[] = {
+      {"a block of PDBLKF rows ending with 0, then one ending with 100", form::arrays, 5, "3", {}, "NO",
+       {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {100, -1}}, 2},
+      {"a block of 1 row ending with 100", form::sqlda, 1, "3", {}, "NO", {{0, 0}, {100, -1}, {100, -1}}, 1},
+      {"a block of 3 rows ending with 100", form::records, 3, "3", {}, "NO", {{0, 0}, {0, 1}, {0, 2}, {100, -1}}, 1},
+      {"a block ending with 110", form::arrays, 5, "3", {{0, kEndRows}}, "NO",
+       {{0, 0}, {0, 1}, {0, 2}, {110, -1}, {110, -1}}, 1},
+      {"a negative block delivers the rows before the error", form::sqlda, 5, "3", {{0, kError}}, "NO",
+       {{0, 0}, {0, 1}, {0, 2}, {kScriptedError, -1}, {kScriptedError, -1}}, 1},
+      {"PDBLKFERRBREAK Y without flag 0x04 delivers them too", form::arrays, 5, "3", {{0, kError}}, "YES",
+       {{0, 0}, {0, 1}, {0, 2}, {kScriptedError, -1}}, 1},
+      {"PDBLKFERRBREAK Y with flag 0x04 delivers none", form::records, 5, "3", {{0, kErrorReleasing}}, "YES",
+       {{kScriptedError, -1}}, 1},
+      {"blocks of 2 over 4 rows", form::records, 4, "2", {}, "NO", {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {100, -1}}, 2},
+  };
+  for (const accounting_case& t : cases) {
+    SCOPED_TRACE(std::string(t.what) + ", " + name_of(t.shape));
+    setenv("PDBLKF", t.pdblkf, 1);
+    setenv("PDBLKFERRBREAK", t.errbreak, 1);
+    marlo::script s;
+    s.block.scripted = t.scripted;
+    start(t.shape, staff(t.rows), std::move(s));
+    open(1, "C1");
+    fetch_list f(1, "C1");
+    for (size_t n = 0; n < t.fetches.size(); ++n) {
+      SCOPED_TRACE(n);
+      const outcome& want = t.fetches[n];
+      f.run();
+      ASSERT_EQ(f.r.sqlcode(), want.sqlcode) << f.r.message();
+      if (want.row >= 0) {
+        EXPECT_TRUE(f.holds_row(want.row)) << f.id;
+      } else {
+        EXPECT_EQ(f.id, -1);
+      }
+    }
+    EXPECT_EQ(fetch_requests(), t.requests);
+    restart();
+  }
+}
+
+TEST_F(BlockFetch, CompletionReportsCarryTheCursorsCountWhenTheBlockHasOne) {
+  for (int32_t errd2 : {0, 7}) {
+    SCOPED_TRACE(errd2);
+    marlo::script s;
+    s.block.errd2 = errd2;
+    start(form::arrays, staff(6), std::move(s));
+    open(1, "C1");
+    fetch_list f(1, "C1");
+    // Completion reports count the cursor's rows; the last row of a block
+    // that does not end the rows has the block's own SQLCA.
+    const int32_t counted[] = {1, 2, errd2, 4, 5, 6};
+    for (int32_t want : counted) {
+      f.run();
+      ASSERT_EQ(f.r.sqlcode(), 0) << f.r.message();
+      EXPECT_EQ(f.r.sqlca.sqlerrd[2], errd2 == 0 ? 0 : want);
+    }
+    restart();
+  }
+}
+
+TEST_F(BlockFetch, ChangedDescriptorAreasBetweenBlockedFetchesAreRefused) {
+  struct change {
+    const char* what;
+    std::function<void(fetch_list&, std::vector<uint8_t>&)> apply;
+    const char* area;
+  };
+  const change changes[] = {
+      {"a varying character length", [](fetch_list& f, std::vector<uint8_t>&) { f.sqlda()->sqlvar[1].len.s.sqllen = 19; },
+       "SQLDA"},
+      {"a decimal precision", [](fetch_list& f, std::vector<uint8_t>&) { f.sqlda()->sqlvar[2].len.d.sqlprcsn = 8; },
+       "SQLDA"},
+      {"a code", [](fetch_list& f, std::vector<uint8_t>&) { f.sqlda()->sqlvar[0].sqlcod = 0xF1; }, "SQLDA"},
+      {"sqln", [](fetch_list& f, std::vector<uint8_t>&) { f.sqlda()->sqln = 3; }, "SQLDA"},
+      {"a character-set name", [](fetch_list&, std::vector<uint8_t>& csna) { csna[32 + 2 * 3 + 2] = 'X'; },
+       "SQLCSNA"},
+  };
+  for (form shape : {form::arrays, form::records, form::sqlda}) {
+    for (const change& c : changes) {
+      SCOPED_TRACE(std::string(c.what) + ", " + name_of(shape));
+      start(shape, staff(7));
+      open(1, "C1");
+      fetch_list f(1, "C1");
+      // NAME in a character set of its own name: the area's entry 1.
+      std::vector<uint8_t> csna(32 + 2 * 3 + 64, 0);
+      const int16_t three = 3, one = 1, entry = 1, len = 6;
+      memcpy(csna.data() + 12, &three, 2);
+      memcpy(csna.data() + 14, &three, 2);
+      memcpy(csna.data() + 16, &one, 2);
+      memcpy(csna.data() + 18, &one, 2);
+      memcpy(csna.data() + 32 + 2, &entry, 2);
+      memcpy(csna.data() + 32 + 6, &len, 2);
+      memcpy(csna.data() + 32 + 8, "MASTER", 6);
+      f.r.area.sqlcsna1 = csna.data();
+      ASSERT_EQ(f.run(), 0) << f.r.message();
+      c.apply(f, csna);
+      f.run();
+      EXPECT_EQ(f.r.sqlcode(), -850);
+      EXPECT_EQ(f.r.message(), std::string("KFPA11850-E ") + c.area + " was modified after first blocked fetch");
+      EXPECT_EQ(f.id, -1);
+      EXPECT_EQ(fetch_requests(), 1u);
+      restart();
+    }
+  }
+}
+
+TEST_F(BlockFetch, TwoCursorsUnderOneSectionKeepBlocksOfTheirOwn) {
+  start(form::arrays, staff(7));
+  open(1, "C1");
+  open(1, "C2");
+  fetch_list a(1, "C1");
+  fetch_list b(1, "C2");
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(a.run(), 0) << a.r.message();
+    EXPECT_TRUE(a.holds_row(i));
+    ASSERT_EQ(b.run(), 0) << b.r.message();
+    EXPECT_TRUE(b.holds_row(i));
+  }
+  EXPECT_EQ(fetch_requests(), 2u);
+  EXPECT_EQ(entries(), 2u);
+}
+
+// Each row: what ends the transaction and whether each cursor's next FETCH
+// is served from its block (no request) afterwards. A held cursor stays open
+// at the server over COMMIT; ROLLBACK closes it there.
+TEST_F(BlockFetch, HeldAndUnheldCursorsAcrossCommitAndRollback) {
+  struct row {
+    const char* end;
+    bool held_kept;
+  };
+  for (const row& t : {row{"CMIT", true}, row{"ROLL", false}}) {
+    SCOPED_TRACE(t.end);
+    start(form::arrays, staff(7));
+    open(1, "HELD", true);
+    open(2, "FREE");
+    fetch_list held(1, "HELD");
+    fetch_list free(2, "FREE");
+    ASSERT_EQ(held.run(), 0) << held.r.message();
+    ASSERT_EQ(free.run(), 0) << free.r.message();
+    ASSERT_EQ(fetch_requests(), 2u);
+    EXPECT_EQ(simple(t.end), 0);
+    EXPECT_EQ(entries(), t.held_kept ? 1u : 0u);
+    held.run();
+    EXPECT_EQ(fetch_requests(), t.held_kept ? 2u : 3u);
+    if (t.held_kept) {
+      EXPECT_EQ(held.r.sqlcode(), 0) << held.r.message();
+      EXPECT_TRUE(held.holds_row(1)) << held.id;
+    } else {
+      EXPECT_EQ(held.r.sqlcode(), -501) << held.r.message();
+    }
+    free.run();
+    EXPECT_EQ(fetch_requests(), t.held_kept ? 3u : 4u);
+    EXPECT_EQ(free.r.sqlcode(), -501);  // the server closed it
+    restart();
+  }
+}
+
+TEST_F(BlockFetch, CloseReleasesOnlyItsOwnBlock) {
+  start(form::arrays, staff(7));
+  open(1, "C1");
+  open(2, "C2");
+  fetch_list a(1, "C1");
+  fetch_list b(2, "C2");
+  ASSERT_EQ(a.run(), 0);
+  ASSERT_EQ(b.run(), 0);
+  EXPECT_EQ(simple("CLOS", 1, "C1"), 0);
+  EXPECT_EQ(entries(), 1u);
+  ASSERT_EQ(b.run(), 0);
+  EXPECT_TRUE(b.holds_row(1));
+  EXPECT_EQ(fetch_requests(), 2u);
+  // A cursor that never fetched has no block to release.
+  open(3, "C3");
+  EXPECT_EQ(simple("CLOS", 3, "C3"), 0);
+  EXPECT_EQ(entries(), 1u);
+  // Opened again, the cursor asks the server for its rows afresh.
+  open(1, "C1");
+  ASSERT_EQ(a.run(), 0);
+  EXPECT_TRUE(a.holds_row(0));
+  EXPECT_EQ(fetch_requests(), 3u);
+}
+
+TEST_F(BlockFetch, AReplyFlagThatEveryCursorIsClosedFreesEveryBlock) {
+  marlo::script s;
+  s.statuses["p_f_sqa_cclose"] = marlo::status_bytes{0, 0x40, 0};
+  start(form::arrays, staff(7), std::move(s));
+  open(1, "HELD", true);
+  open(2, "C2");
+  open(3, "C3");
+  fetch_list held(1, "HELD");
+  fetch_list other(2, "C2");
+  ASSERT_EQ(held.run(), 0);
+  ASSERT_EQ(other.run(), 0);
+  EXPECT_EQ(entries(), 2u);
+  EXPECT_EQ(simple("CLOS", 3, "C3"), 0);
+  EXPECT_EQ(entries(), 0u);
+  held.run();
+  EXPECT_EQ(fetch_requests(), 3u);
+}
+
+TEST_F(BlockFetch, DisconnectFreesEveryBlock) {
+  start(form::sqlda, staff(7));
+  open(1, "C1");
+  fetch_list f(1, "C1");
+  ASSERT_EQ(f.run(), 0);
+  EXPECT_EQ(entries(), 1u);
+  EXPECT_EQ(simple("DISC"), 0);
+  EXPECT_EQ(entries(), 0u);
+}
+
+TEST_F(BlockFetch, AReplyTheDirectFrameGrewBecomesTheEntrysBuffer) {
+  marlo::script s;
+  // Flag bytes far beyond the columns make the block longer than the
+  // buffer the check sized for its rows.
+  constexpr size_t kLongFlags = 3 * CLT_REPLY_STEP;
+  s.fetch.flags.assign(kLongFlags, 0);
+  start(form::arrays, staff(7), std::move(s));
+  {
+    zk::context_scope context;
+    ASSERT_EQ(clt_main_rpc(clt_global.main)->direct, 'Y');
+  }
+  open(1, "C1");
+  fetch_list f(1, "C1");
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(f.run(), 0) << f.r.message();
+    EXPECT_TRUE(f.holds_row(i));
+  }
+  EXPECT_EQ(fetch_requests(), 1u);
+  zk::context_scope context;
+  const clt_blkf_entry* e = clt_blkf_current();
+  ASSERT_NE(e, nullptr);
+  EXPECT_GT(e->reply_buf_size, kLongFlags);
+  // The connection's buffer went to the entry; the next request gets a new one.
+  EXPECT_EQ(clt_global.runtime.com.reply_buf, nullptr);
+}
+
+TEST_F(BlockFetch, TheOdbcBufferTellsTheRowsLeftInTheBlock) {
+  void* handle = nullptr;
+  ASSERT_EQ(p_rdb_initodbc(0, &handle), 0);
+  rdb_odbc_buf odbc{};
+  odbc.ctxhandle = handle;
+  g_odbc = &odbc;
+  start(form::arrays, staff(5));
+  open(1, "C1");
+  fetch_list f(1, "C1");
+  // Blocks of 3 and 2 rows.
+  for (uint16_t left : {2, 1, 0, 1, 0}) {
+    ASSERT_EQ(f.run(), 0) << f.r.message();
+    EXPECT_EQ(odbc.rowsleft, left);
+  }
+  TearDown();
+  g_odbc = nullptr;
+  p_rdb_termodbc(0, handle);
+  SetUp();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BlockForms, ::testing::Values(form::arrays, form::records, form::sqlda),
+                         [](const ::testing::TestParamInfo<form>& p) {
+                           std::string n = name_of(p.param);
+                           for (char& c : n) c = isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return n;
+                         });
+
+}  // namespace
