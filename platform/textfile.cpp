@@ -1,12 +1,12 @@
 #include "platform/textfile.h"
 
-#include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
+#include "platform/savefile.h"
 #include "platform/textcodec.h"
 
 namespace platform {
@@ -14,34 +14,57 @@ namespace {
 
 // The end-of-file mark of old Windows text files.
 constexpr char kEndOfFile = '\x1A';
+// Files are read in blocks of this size; the first block decides whether
+// a file looks binary.
+constexpr int64_t kBlockSize = 8192;
+
+std::runtime_error FileError(const std::string& path, const std::string& reason) {
+  return std::runtime_error(path + ": " + reason);
+}
 
 std::runtime_error FileError(const std::string& path, const QFileDevice& file) {
-  return std::runtime_error(path + ": " + file.errorString().toStdString());
+  return FileError(path, file.errorString().toStdString());
+}
+
+void OpenForReading(QFile& file, const std::string& path) {
+  if (!file.open(QIODevice::ReadOnly)) throw FileError(path, file);
 }
 
 }  // namespace
 
-std::string ReadTextFile(const std::string& path) {
+std::string ReadTextFile(const std::string& path) { return *ReadTextFile(path, ReadProgress()); }
+
+std::optional<std::string> ReadTextFile(const std::string& path, const ReadProgress& progress) {
   QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) throw FileError(path, file);
-  std::string bytes(static_cast<size_t>(file.size()), '\0');
-  const qint64 read = file.read(bytes.data(), static_cast<qint64>(bytes.size()));
-  if (read < 0 || file.error() != QFileDevice::NoError) throw FileError(path, file);
-  bytes.resize(static_cast<size_t>(read));
+  OpenForReading(file, path);
+  const int64_t total = file.size();
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(total));
   // A file that grew, or one without a size (a pipe), is read to its end.
-  const QByteArray rest = file.readAll();
-  if (file.error() != QFileDevice::NoError) throw FileError(path, file);
-  bytes.append(rest.constData(), static_cast<size_t>(rest.size()));
-  if (!bytes.empty() && bytes.back() == kEndOfFile) bytes.pop_back();
+  for (;;) {
+    const size_t start = bytes.size();
+    bytes.resize(start + kBlockSize);
+    const qint64 read = file.read(bytes.data() + start, kBlockSize);
+    if (read < 0 || file.error() != QFileDevice::NoError) throw FileError(path, file);
+    bytes.resize(start + static_cast<size_t>(read));
+    const size_t mark = bytes.find(kEndOfFile, start);
+    if (mark != std::string::npos) bytes.resize(mark);
+    if (read == 0 || mark != std::string::npos) break;
+    if (progress && !progress(static_cast<int64_t>(bytes.size()), total)) return std::nullopt;
+  }
   return DecodeUtf8OrCp932(std::move(bytes));
 }
 
+bool StartsAsBinary(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  OpenForReading(file, path);
+  const QByteArray block = file.read(kBlockSize);
+  if (file.error() != QFileDevice::NoError) throw FileError(path, file);
+  return block.contains('\0');
+}
+
 void WriteTextFile(const std::string& path, const std::string& text) {
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) throw FileError(path, file);
-  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-      !file.commit())
-    throw FileError(path, file);
+  if (const int error = SaveFileWhole(path, text); error != 0) throw FileError(path, std::strerror(error));
 }
 
 }  // namespace platform
