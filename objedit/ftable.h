@@ -1,0 +1,124 @@
+// ftable: TfrmTable, the editor of one table: its columns in an editable
+// grid that always ends with an empty entry row, its unique constraints,
+// indexes and triggers in a tree, its storage, privileges and cross
+// references, and its CREATE, ALTER and DROP texts (the rules themselves:
+// objedit/core/ftablecore).
+#pragma once
+
+#include <ostream>
+
+#include "objedit/core/ftablecore.h"
+#include "objedit/objeditor.h"
+
+class QMenu;
+class QSplitter;
+class QToolBar;
+class TfraCross;
+class TfraGrant;
+class TfraStorage;
+class TovStringGrid;
+class TovTreeView;
+class TovTreeNode;
+
+class TfrmTable : public TovObjectEditor {
+  Q_OBJECT
+
+ public:
+  static const TEditorKind kKind;
+  explicit TfrmTable(TovConnectionWindow& owner);
+
+  // The script writer of kind 45: the CREATE text, under the target names
+  // when both are given.
+  static void CreateScript(TovConnectionWindow& owner, const TScriptArgs& args, std::ostream& stream);
+
+  TovStrEdit* txtComment = nullptr;
+  QToolBar* ToolBar1 = nullptr;
+  QAction* btnColInsert = nullptr;
+  QAction* btnColDelete = nullptr;
+  QAction* actColUp = nullptr;
+  QAction* actColDown = nullptr;
+  TovStringGrid* grdColumn = nullptr;
+  QSplitter* spl1 = nullptr;
+  QWidget* pnlConst = nullptr;
+  TovTreeView* lstConst = nullptr;
+  QMenu* popConst = nullptr;
+  QAction* mnuConstOpen = nullptr;
+  QAction* mnuConstDelete = nullptr;
+  QAction* mnuConstNew = nullptr;
+  QWidget* tabStorage = nullptr;
+  TfraStorage* fraStorage = nullptr;
+  QWidget* tabGrant = nullptr;
+  TfraGrant* fraGrant = nullptr;
+  QWidget* tabCross = nullptr;
+  TfraCross* fraCross = nullptr;
+
+  std::vector<std::string> TypeNames;
+  std::vector<std::string> CopyDDL;
+  std::string TargetSchema;
+  std::string TargetName;
+
+  // The table as the window holds it now, and its rows as last loaded.
+  TTableDefinition Definition() const;
+  std::vector<TTableColumn> Columns() const;
+  const std::vector<TTableColumn>& LoadedColumns() const { return loadedColumns_; }
+
+  void BuildCreateDDL(std::vector<std::string>& list);
+  void BuildAlterDDL(std::vector<std::string>& list);
+  void BuildDropDDL(std::vector<std::string>& list, bool cascade);
+  bool NeedsRebuild();
+  void changeObjectname(std::vector<std::string>& lines);
+  // DefaultAutoQuote on every default cell.
+  void QuoteDefaults();
+  void LoadConstraints();
+
+  // ---- the column grid's handlers ----
+  bool grdColumnSelectCell(int col, int row);
+  void btnColInsertClick();
+  void btnColDeleteClick();
+  void actColUpExecute();
+  void actColDownExecute();
+  void grdColumnEditButtonClick();
+  // Column 6 takes the width the other columns leave.
+  void FormResize();
+  // ---- the tree's ----
+  void popConstPopup();
+  void mnuConstOpenClick();
+  void mnuConstDeleteClick();
+  void mnuConstNewClick();
+
+  void ChangedIsNew() override;
+  void LoadWindowSize() override;
+  void SaveWindowSize() override;
+
+ protected:
+  bool LoadObject() override;
+  std::vector<std::string> SourceLines() override;
+  std::vector<std::string> BuildStatements(TEditorPage page) override;
+  void PrepareLoad() override;
+  void FinishLoad() override;
+  void ActionsUpdated() override;
+  TCascadeOffer CascadeOffer() const override { return TCascadeOffer::Clear; }
+  void RunDelete(bool cascade) override;
+
+ private:
+  void setupUi();
+  void setupGrid();
+  void setupTree();
+  // The three codes of the table; false when one is missing.
+  bool TableCodes(std::vector<std::string>& codes);
+  void SetRow(int row, const TTableColumn& column);
+  void ClearRow(int row);
+  void CellEdited(int col, int row);
+  TovTreeNode* SelectedChild() const;
+  int NodeImage(const TovTreeNode& node) const;
+  // Runs `body` with the target names in the name boxes.
+  void WithTargetNames(const std::function<void()>& body);
+
+  std::vector<TTableColumn> loadedColumns_;
+  std::string loadedComment_;
+  bool filling_ = false;
+  bool lowerNames_ = false;
+};
+
+// Registers the table editor and its script writer (kind 45).
+void RegisterTableEditor();
