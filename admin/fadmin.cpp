@@ -8,6 +8,7 @@
 
 #include "app/core/ovmsg.h"
 #include "platform/qstr.h"
+#include "sqlwork/sqlactions.h"
 #include "sqlwork/ovconncombo.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovstdctl.h"
@@ -18,6 +19,12 @@ namespace {
 constexpr char kLabelSeparator[] = " @ ";
 constexpr char kCaptionSeparator[] = " - ";
 constexpr QColor kOwnRowColor = QColor(0, 0, 255);
+// Images of the object lists' actions.
+constexpr int kOpenImage = 17;
+constexpr int kScriptImage = 18;
+constexpr int kDeleteImage = 41;
+constexpr int kRefreshImage = 16;
+constexpr int kExitImage = 42;
 
 }  // namespace
 
@@ -73,6 +80,29 @@ TfrmAdmin::TfrmAdmin(TovConnectionWindow& connection, const char* title) : TovFo
 void TfrmAdmin::AddToolAction(QAction* action) {
   tolCmd->addAction(action);
   tolCmd->widgetForAction(action)->setMinimumWidth(kTextButtonWidth);
+}
+
+void TfrmAdminObjects::MakeObjectActions(int newImage) {
+  const TActionSpec specs[] = {
+      {"新規(&N)", "新規|新規に作成します。", newImage},
+      {"開く(&O)", "開く|選択中のオブジェクトの定義情報を表示します。", kOpenImage},
+      {"スクリプト出力(&S)", "スクリプト出力|選択中のオブジェクトのスクリプトを出力します。", kScriptImage},
+      {"削除(&D)", "削除|選択中のオブジェクトを削除します。", kDeleteImage},
+      {"最新(&R)", "最新|リストの内容を最新の状態に変更します。", kRefreshImage},
+      {"終了(&X)", "終了|画面を閉じます。", kExitImage},
+  };
+  const char* names[] = {"actNew", "actOpen", "actScript", "actDelete", "actRefresh", "actExit"};
+  QAction** actions[] = {&actNew, &actOpen, &actScript, &actDelete, &actRefresh, &actExit};
+  for (size_t i = 0; i < std::size(specs); ++i) {
+    *actions[i] = MakeAction(this, specs[i]);
+    (*actions[i])->setObjectName(names[i]);
+  }
+  connect(actNew, &QAction::triggered, this, [this] { RunReported([this] { actNewExecute(); }); });
+  connect(actOpen, &QAction::triggered, this, [this] { RunReported([this] { actOpenExecute(); }); });
+  connect(actScript, &QAction::triggered, this, [this] { RunReported([this] { actScriptExecute(); }); });
+  connect(actDelete, &QAction::triggered, this, [this] { RunReported([this] { actDeleteExecute(); }); });
+  connect(actRefresh, &QAction::triggered, this, [this] { RunReported([this] { Reload(this); }); });
+  connect(actExit, &QAction::triggered, this, [this] { Frame()->close(); });
 }
 
 void TfrmAdmin::StartOn(TovConnectionWindow& connection) {

@@ -93,6 +93,31 @@ class TfrmAdmin : public TovForm {
   const char* title_;
 };
 
+// A monitor listing objects of the database, which it opens in their
+// editors, writes as scripts and drops: the same six actions on its menu and
+// tool bar.
+class TfrmAdminObjects : public TfrmAdmin {
+  Q_OBJECT
+
+ public:
+  QAction* actNew;
+  QAction* actOpen;
+  QAction* actScript;
+  QAction* actDelete;
+  QAction* actRefresh;
+  QAction* actExit;
+
+  virtual void actNewExecute() = 0;
+  virtual void actOpenExecute() = 0;
+  virtual void actScriptExecute() = 0;
+  virtual void actDeleteExecute() = 0;
+
+ protected:
+  using TfrmAdmin::TfrmAdmin;
+  // Makes the six actions, 新規 with the image of what it creates.
+  void MakeObjectActions(int newImage);
+};
+
 // Brings forward the open window of class T with the caption of `title` on
 // the connection and returns it; nullptr when there is none.
 template <class T>

@@ -20,7 +20,6 @@
 #include "app/fobjddl.h"
 #include "platform/qstr.h"
 #include "sqlwork/core/fnametblcore.h"
-#include "sqlwork/sqlactions.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovimages.h"
 #include "ui/ovlistsel.h"
@@ -38,14 +37,6 @@ constexpr QColor kFreeColor = QColor(255, 0, 255);
 constexpr QColor kUsedColor = QColor(0, 0, 255);
 // The descriptor's tag, kept on the list's header item.
 constexpr int kTagRole = Qt::UserRole;
-
-constexpr TActionSpec kNew = {"新規(&N)", "新規|新規に作成します。", kTbsKind};
-constexpr TActionSpec kOpen = {"開く(&O)", "開く|選択中のオブジェクトの定義情報を表示します。", 17};
-constexpr TActionSpec kScript = {"スクリプト出力(&S)", "スクリプト出力|選択中のオブジェクトのスクリプトを出力します。", 18};
-constexpr TActionSpec kDelete = {"削除(&D)", "削除|選択中のオブジェクトを削除します。", 41};
-constexpr TActionSpec kRefresh = {"最新(&R)", "最新|リストの内容を最新の状態に変更します。", 16};
-constexpr TActionSpec kExit = {"終了(&X)", "終了|画面を閉じます。", 42};
-
 
 std::string ValueName(const char* stem, size_t tag) { return stem + std::to_string(tag); }
 
@@ -79,7 +70,7 @@ void TfrmStorage::Open(TovConnectionWindow& connection) {
   new TfrmStorage(connection);
 }
 
-TfrmStorage::TfrmStorage(TovConnectionWindow& connection) : TfrmAdmin(connection, kStorageTitle) {
+TfrmStorage::TfrmStorage(TovConnectionWindow& connection) : TfrmAdminObjects(connection, kStorageTitle) {
   setObjectName("frmStorage");
   SetDesignSize(kDesignWidth, kDesignHeight);
   for (size_t tag = 0; tag < stCount; ++tag) Columns[tag] = kStorageColumns[tag];
@@ -94,24 +85,7 @@ TfrmStorage::TfrmStorage(TovConnectionWindow& connection) : TfrmAdmin(connection
 }
 
 void TfrmStorage::setupUi() {
-  actNew = MakeAction(this, kNew);
-  actOpen = MakeAction(this, kOpen);
-  actScript = MakeAction(this, kScript);
-  actDelete = MakeAction(this, kDelete);
-  actRefresh = MakeAction(this, kRefresh);
-  actExit = MakeAction(this, kExit);
-  actNew->setObjectName("actNew");
-  actOpen->setObjectName("actOpen");
-  actScript->setObjectName("actScript");
-  actDelete->setObjectName("actDelete");
-  actRefresh->setObjectName("actRefresh");
-  actExit->setObjectName("actExit");
-  connect(actNew, &QAction::triggered, this, [this] { RunReported([this] { actNewExecute(); }); });
-  connect(actOpen, &QAction::triggered, this, [this] { RunReported([this] { actOpenExecute(); }); });
-  connect(actScript, &QAction::triggered, this, [this] { RunReported([this] { actScriptExecute(); }); });
-  connect(actDelete, &QAction::triggered, this, [this] { RunReported([this] { actDeleteExecute(); }); });
-  connect(actRefresh, &QAction::triggered, this, [this] { RunReported([this] { Reload(this); }); });
-  connect(actExit, &QAction::triggered, this, [this] { Frame()->close(); });
+  MakeObjectActions(kTbsKind);
 
   auto* menuBar = new QMenuBar(this);
   mnuObject = menuBar->addMenu(Q("データベーススペース情報(&O)"));

@@ -24,7 +24,7 @@ class TUsageCellDelegate : public QStyledItemDelegate {
   bool bar_;
 };
 
-class TfrmStorage : public TfrmAdmin {
+class TfrmStorage : public TfrmAdminObjects {
   Q_OBJECT
 
  public:
@@ -35,22 +35,16 @@ class TfrmStorage : public TfrmAdmin {
   TovComboBox* cmbSize;
   QMenu* mnuObject;
   QMenu* mnuColumns;
-  QAction* actNew;
-  QAction* actOpen;
-  QAction* actScript;
-  QAction* actDelete;
-  QAction* actRefresh;
-  QAction* actExit;
   // The window's own copy of the column table.
   std::array<TStorageColumn, stCount> Columns;
 
   void Reload(QObject* sender) override;
   void LoadWindowSize() override;
   void SaveWindowSize() override;
-  void actNewExecute();
-  void actOpenExecute();
-  void actScriptExecute();
-  void actDeleteExecute();
+  void actNewExecute() override;
+  void actOpenExecute() override;
+  void actScriptExecute() override;
+  void actDeleteExecute() override;
   // Shows or hides the column of the tag and reloads.
   void ColListClick(size_t tag);
 

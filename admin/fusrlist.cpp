@@ -22,7 +22,6 @@
 #include "objedit/fschema.h"
 #include "platform/qstr.h"
 #include "sqlwork/ovconncombo.h"
-#include "sqlwork/sqlactions.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovimages.h"
 #include "ui/ovlistsel.h"
@@ -35,13 +34,6 @@ constexpr int kDesignWidth = 640;
 constexpr int kDesignHeight = 400;
 // The image a row was given, kept beside its icon.
 constexpr int kRowImageRole = Qt::UserRole + 1;
-
-constexpr TActionSpec kNew = {"新規(&N)", "新規|新規に作成します。", kUserPageImage};
-constexpr TActionSpec kOpen = {"開く(&O)", "開く|選択中のオブジェクトの定義情報を表示します。", 17};
-constexpr TActionSpec kScript = {"スクリプト出力(&S)", "スクリプト出力|選択中のオブジェクトのスクリプトを出力します。", 18};
-constexpr TActionSpec kDelete = {"削除(&D)", "削除|選択中のオブジェクトを削除します。", 41};
-constexpr TActionSpec kRefresh = {"最新(&R)", "最新|リストの内容を最新の状態に変更します。", 16};
-constexpr TActionSpec kExit = {"終了(&X)", "終了|画面を閉じます。", 42};
 
 void SetRowImage(QTreeWidgetItem& row, int image) {
   row.setData(0, kRowImageRole, image);
@@ -58,7 +50,7 @@ void TfrmUserList::Open(TovConnectionWindow& connection) {
   new TfrmUserList(connection);
 }
 
-TfrmUserList::TfrmUserList(TovConnectionWindow& connection) : TfrmAdmin(connection, kUserListTitle) {
+TfrmUserList::TfrmUserList(TovConnectionWindow& connection) : TfrmAdminObjects(connection, kUserListTitle) {
   setObjectName("frmUserList");
   SetDesignSize(kDesignWidth, kDesignHeight);
   setupUi();
@@ -70,24 +62,7 @@ TfrmUserList::TfrmUserList(TovConnectionWindow& connection) : TfrmAdmin(connecti
 }
 
 void TfrmUserList::setupUi() {
-  actNew = MakeAction(this, kNew);
-  actOpen = MakeAction(this, kOpen);
-  actScript = MakeAction(this, kScript);
-  actDelete = MakeAction(this, kDelete);
-  actRefresh = MakeAction(this, kRefresh);
-  actExit = MakeAction(this, kExit);
-  actNew->setObjectName("actNew");
-  actOpen->setObjectName("actOpen");
-  actScript->setObjectName("actScript");
-  actDelete->setObjectName("actDelete");
-  actRefresh->setObjectName("actRefresh");
-  actExit->setObjectName("actExit");
-  connect(actNew, &QAction::triggered, this, [this] { RunReported([this] { actNewExecute(); }); });
-  connect(actOpen, &QAction::triggered, this, [this] { RunReported([this] { actOpenExecute(); }); });
-  connect(actScript, &QAction::triggered, this, [this] { RunReported([this] { actScriptExecute(); }); });
-  connect(actDelete, &QAction::triggered, this, [this] { RunReported([this] { actDeleteExecute(); }); });
-  connect(actRefresh, &QAction::triggered, this, [this] { RunReported([this] { Reload(this); }); });
-  connect(actExit, &QAction::triggered, this, [this] { Frame()->close(); });
+  MakeObjectActions(kUserPageImage);
 
   auto* menuBar = new QMenuBar(this);
   mnuObject = menuBar->addMenu(Q("ユーザー情報(&O)"));

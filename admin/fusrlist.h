@@ -12,7 +12,7 @@ class QMenu;
 class QTabBar;
 class TovListView;
 
-class TfrmUserList : public TfrmAdmin {
+class TfrmUserList : public TfrmAdminObjects {
   Q_OBJECT
 
  public:
@@ -22,12 +22,6 @@ class TfrmUserList : public TfrmAdmin {
   QTabBar* pagUsrList;
   TovListView* lstObject;
   QMenu* mnuObject;
-  QAction* actNew;
-  QAction* actOpen;
-  QAction* actScript;
-  QAction* actDelete;
-  QAction* actRefresh;
-  QAction* actExit;
   // The DB_CODE of the bound connection's database; the schema page lists
   // its schemas.
   std::string DBCode;
@@ -41,10 +35,10 @@ class TfrmUserList : public TfrmAdmin {
   void DBChange(QObject* sender) override;
   void LoadWindowSize() override;
   void SaveWindowSize() override;
-  void actNewExecute();
-  void actOpenExecute();
-  void actScriptExecute();
-  void actDeleteExecute();
+  void actNewExecute() override;
+  void actOpenExecute() override;
+  void actScriptExecute() override;
+  void actDeleteExecute() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
