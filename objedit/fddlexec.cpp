@@ -89,11 +89,8 @@ void TfrmDDLExec::Run(TovConnectionWindow& connection, std::vector<std::string>&
     main->setCursor(Qt::WaitCursor);
     main->setEnabled(false);
   }
-  ApplyControlOptions(form->txtLog);
+  ApplyEditorOptionsVariant(*form->txtLog, TEditorOptionsVariant::PlainText);
   form->txtLog->SetReadOnly(true);
-  // The log is plain text: every colour the font's, no bracket pairs.
-  form->txtLog->View().Fountain().SetAllColor(form->txtLog->Font().Color);
-  form->txtLog->View().Brackets().Clear();
   form->Connection = &connection;
   form->List = &list;
   form->ErrorCount = 0;

@@ -36,6 +36,7 @@ constexpr TCodeRange kWide[] = {
     {0x1F93C, 0x1F945}, {0x1F947, 0x1F9FF}, {0x1FA70, 0x1FAFF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
 };
 
+constexpr int kWideColumns = 2;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 constexpr char32_t kFirstSurrogate = 0xD800;
 constexpr char32_t kLastSurrogate = 0xDFFF;
@@ -96,4 +97,15 @@ bool IsWideChar(char32_t code) {
   const auto it = std::upper_bound(std::begin(kWide), std::end(kWide), code,
                                    [](char32_t c, const TCodeRange& r) { return c < r.First; });
   return it != std::begin(kWide) && code <= std::prev(it)->Last;
+}
+
+int TextColumns(std::string_view text) {
+  int columns = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    char32_t code = 0;
+    const size_t length = DecodeUtf8(text, pos, code);
+    columns += length != 0 && IsWideChar(code) ? kWideColumns : 1;
+    pos += length != 0 ? length : 1;
+  }
+  return columns;
 }

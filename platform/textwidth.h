@@ -13,3 +13,6 @@ size_t DecodeUtf8(std::string_view text, size_t pos, char32_t& code);
 size_t SkipAscii(std::string_view text, size_t pos);
 // East Asian Width W or F: two columns.
 bool IsWideChar(char32_t code);
+// Display columns of a text: two for a wide character, one for any other
+// character and for each byte that starts no valid one.
+int TextColumns(std::string_view text);

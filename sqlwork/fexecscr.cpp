@@ -82,9 +82,7 @@ TfrmExecScript::TfrmExecScript(TovConnectionWindow& connection) : TovForm(connec
   AddQuery(&qryExec);
   txtLog->SetReadOnly(true);
   ShowCaretInStatusBar(*txtLog);
-  // The log is plain text: every colour the font's, no bracket pairs.
-  txtLog->View().Fountain().SetAllColor(txtLog->Font().Color);
-  txtLog->View().Brackets().Clear();
+  ApplyEditorOptionsVariant(*txtLog, TEditorOptionsVariant::PlainText);
   FillConnectionCombo(*cmbDBName, MainWindow());
   cmbDBName->setCurrentIndex(EntryOfWindow(*cmbDBName, connection.Window()));
   cmbDBNameChange();

@@ -960,9 +960,9 @@ void ShowDataGenerate(TovConnectionWindow& connection, const std::string& schema
   form->dtpDateFrom->setDateTime(today);
   form->dtpDateTo->setDateTime(today.addMonths(kMonthAhead));
   form->LoadColumns();
-  ApplyControlOptions(form->txtVariable);
   ApplyControlOptions(form->grdIn);
-  ApplyControlOptions(form->txtLog);
+  ApplyEditorOptionsVariant(*form->txtLog, TEditorOptionsVariant::PlainText);
+  ApplyEditorOptionsVariant(*form->txtVariable, TEditorOptionsVariant::Bare);
   form->grdIn->ClearData();
   ShowModalForm(*form, connection.Window());
 }

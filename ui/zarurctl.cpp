@@ -16,6 +16,23 @@
 namespace {
 
 TovMainWindow* OptionsWindow = nullptr;
+const char kEditorOptionsVariantProperty[] = "ovEditorOptionsVariant";
+
+// What the editor's variant changes in the settings it was just given.
+void AdjustToVariant(TovMemo& memo) {
+  switch (static_cast<TEditorOptionsVariant>(memo.property(kEditorOptionsVariantProperty).toInt())) {
+    case TEditorOptionsVariant::PlainText:
+      memo.View().Fountain().SetAllColor(memo.Font().Color);
+      memo.View().Brackets().Clear();
+      break;
+    case TEditorOptionsVariant::Bare:
+      memo.Leftbar().SetVisible(false);
+      memo.SetScrollBars(ssVertical);
+      break;
+    case TEditorOptionsVariant::AsSet:
+      break;
+  }
+}
 
 }  // namespace
 
@@ -39,6 +56,7 @@ void ApplyControlOptions(QWidget* control) {
       OptionsWindow->EditorProperties().AssignTo(*memo);
       memo->SetPopupMenu(OptionsWindow->EditorPopupMenu());
     }
+    AdjustToVariant(*memo);
     memo->SetMacroList(&SharedMacroList);
   } else if (auto* grid = qobject_cast<TovStringGrid*>(control)) {
     grid->SetGridMode(geAccess);
@@ -49,6 +67,11 @@ void ApplyControlOptions(QWidget* control) {
     control->setFont(platform::FontFace(AppOption.DataFontName, AppOption.DataFontSize));
     grid->SetDefaultColWidth(QFontMetrics(control->font()).horizontalAdvance(QString(AppOption.DataColWidthH, u'A')));
   }
+}
+
+void ApplyEditorOptionsVariant(TovMemo& memo, TEditorOptionsVariant variant) {
+  memo.setProperty(kEditorOptionsVariantProperty, static_cast<int>(variant));
+  ApplyControlOptions(&memo);
 }
 
 void RefreshEditorOptions() {

@@ -6,6 +6,7 @@
 class QWidget;
 class TovMainWindow;
 class TEditor;
+class TovMemo;
 
 // The main window whose editor settings and editor pop-up menu the SQL
 // editors get; none before it exists (the editors then keep their own).
@@ -29,6 +30,15 @@ struct TObjectCountAgain {
 // dialog's sample): ApplyControlOptions leaves it alone.
 inline constexpr char kOwnEditorOptionsProperty[] = "ovOwnEditorOptions";
 void ApplyControlOptions(QWidget* control);
+
+// How an SQL editor takes the user's editor settings: as they are; as plain
+// text (every colour the font's, no bracket pairs), for a log; or without
+// the left bar and with a vertical scroll bar only, for a small entry box.
+enum class TEditorOptionsVariant { AsSet, PlainText, Bare };
+// Gives the editor the user's settings in that variant now and at every
+// later pass of ApplyControlOptions (its window's first showing,
+// RefreshEditorOptions).
+void ApplyEditorOptionsVariant(TovMemo& memo, TEditorOptionsVariant variant);
 // Every open SQL editor but those with options of their own takes the
 // user's editor settings again (after they were edited).
 void RefreshEditorOptions();

@@ -301,15 +301,7 @@ bool IsBlankTabOrBreak(char c) { return c == ' ' || c == '\t' || c == '\r' || c 
 
 }  // namespace
 
-int DisplayWidth(const std::string& text) {
-  int columns = 0;
-  char32_t c;
-  for (size_t pos = 0; pos < text.size(); pos += NextChar(text, pos, c)) {
-    NextChar(text, pos, c);
-    columns += CharColumns(c);
-  }
-  return columns;
-}
+int DisplayWidth(const std::string& text) { return TextColumns(text); }
 
 std::string CutToWidth(const std::string& text, int columns) {
   int used = 0;

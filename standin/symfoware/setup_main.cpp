@@ -102,8 +102,9 @@ void RunScript(platform::SqlSession& session, const std::string& script, const s
   };
   symfoware::Run(db, "BEGIN");
   for (const std::string& statement : SplitScript(script)) {
+    // Described first: rewriting a row statement looks up its table's columns.
+    if (!OnlyCreates(statement)) describe();
     std::string text = session.Rewrite(statement);
-    if (!OnlyCreates(text)) describe();
     if (Drops(text)) described.clear();
     if (session.Intercept(text)) continue;
     next = symfoware::ReadObjectCounter(db);

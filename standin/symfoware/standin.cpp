@@ -23,6 +23,7 @@
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/functions.h"
+#include "standin/symfoware/lengthcheck.h"
 #include "standin/symfoware/rewriter.h"
 #include "standin/symfoware/routinecall.h"
 #include "standin/symfoware/sqlite.h"
@@ -240,12 +241,15 @@ class StandinSession : public platform::SqlSession {
     for (const char* view : kUnqualifiedViews) Run(view);
     RegisterFunctions(SqliteHandle(Database()));
     RegisterRoutineFunction(SqliteHandle(Database()));
+    lengths_ = std::make_unique<TLengthChecks>(Database());
     upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
   }
 
-  // A statement is rewritten right before it runs: its traced time starts.
+  // A statement is rewritten right before it is prepared: the tables it
+  // writes get their length checks, and its traced time starts.
   std::string Rewrite(const std::string& sql) const override {
     std::string text = RewriteStatement(sql);
+    lengths_->BeforePrepare(text);
     if (trace_.Active()) {
       trace_.Start();
       rewritten_ = text;
@@ -545,6 +549,7 @@ class StandinSession : public platform::SqlSession {
   mutable TClientTrace trace_;
   mutable std::string rewritten_;
   std::string user_;
+  std::unique_ptr<TLengthChecks> lengths_;
   std::unique_ptr<CatalogueUpkeep> upkeep_;
 };
 

@@ -342,19 +342,23 @@ TEST_F(StandinTest, AdvancesSequencesWithNextval) {
   EXPECT_NE(ErrorOf([&] { next("NONE"); }).find("順序が存在しません"), std::string::npos);
 }
 
-// What the data generator relies on: NOT NULL fails the row with the
-// server's words, NEXTVAL works in VALUES, and a temporary
+// Runs a statement and describes what it made, as the program runs it.
+void ExecDescribed(platform::SqlSession& session, const std::string& sql) {
+  const std::string text = session.Rewrite(sql);
+  if (session.Intercept(text)) return;
+  QSqlQuery q(session.Database());
+  if (!q.exec(QString::fromStdString(text))) throw platform::SqlError(session.ErrorText(q));
+  session.Executed(sql, {}, q);
+}
+
+// What the data generator relies on: declared lengths and NOT NULL fail
+// the row with the server's words, NEXTVAL works in VALUES, and a temporary
 // table made ON COMMIT DELETE ROWS loses its rows at the commit.
-TEST_F(StandinTest, RefusesNullValuesAndEmptiesTemporaryTablesAtCommit) {
+TEST_F(StandinTest, RefusesTooLongAndNullValuesAndEmptiesTemporaryTablesAtCommit) {
   auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   Exec(*session, "CREATE SCHEMA S1");
-  {
-    // Run and described, as the program runs it.
-    const std::string create = "CREATE TABLE S1.T (A CHAR(3) NOT NULL, \"b c\" NCHAR VARYING(2), N INTEGER, PRIMARY KEY (A))";
-    QSqlQuery q(session->Database());
-    ASSERT_TRUE(q.exec(QString::fromStdString(session->Rewrite(create))));
-    session->Executed(create, {}, q);
-  }
+  ExecDescribed(*session,
+                "CREATE TABLE S1.T (A CHAR(3) NOT NULL, \"b c\" NCHAR VARYING(2), N INTEGER, PRIMARY KEY (A))");
   Query(*session,
         "INSERT INTO RDBII_SYSTEM.RDBII_SEQUENCE (DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, SEQUENCE_CODE, "
         "SEQUENCE_NAME, START_WITH_VAL, MIN_VAL, MAX_VAL, INCREMENT_VAL, CYCLE_SPEC) SELECT DB_CODE, DB_NAME, "
@@ -364,7 +368,11 @@ TEST_F(StandinTest, RefusesNullValuesAndEmptiesTemporaryTablesAtCommit) {
     std::string error;  // a part of it; empty: inserted
   } cases[] = {
       {{"ABC", "日本"}, ""},
+      {{"ABCD", "x"}, "JYP5013E 列の長さを超える値は格納できません: T.A"},
+      {{"XY", "日本語"}, "JYP5013E 列の長さを超える値は格納できません: T.b c"},
+      {{"日本", "x"}, "JYP5013E 列の長さを超える値は格納できません: T.A"},  // four columns wide
       {{QVariant(QMetaType::fromType<QString>()), "x"}, "JYP5012E NULL値は格納できません: T.A"},
+      {{"日a", "x"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.values[0].toString().toStdString());
@@ -375,7 +383,7 @@ TEST_F(StandinTest, RefusesNullValuesAndEmptiesTemporaryTablesAtCommit) {
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
     EXPECT_EQ(error.empty(), c.error.empty());
   }
-  EXPECT_EQ(Query(*session, "SELECT A, N FROM S1.T"), (Rows{{"ABC", "1"}}));
+  EXPECT_EQ(Query(*session, "SELECT A FROM S1.T ORDER BY N"), (Rows{{"ABC"}, {"日a"}}));
 
   Exec(*session, "CREATE GLOBAL TEMPORARY TABLE S1.TT(\"A\" CHAR(3)) ON COMMIT DELETE ROWS ON DEFAULT DBSPACE 1");
   EXPECT_EQ(Query(*session, "SELECT TABLE_TYPE FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'TT'"), (Rows{{"TD"}}));
@@ -386,8 +394,51 @@ TEST_F(StandinTest, RefusesNullValuesAndEmptiesTemporaryTablesAtCommit) {
   session->Committing();
   ASSERT_TRUE(session->Database().commit());
   EXPECT_EQ(Query(*session, "SELECT A FROM S1.TT"), Rows{});
-  const Rows left = Query(*session, "SELECT A FROM S1.T");
-  EXPECT_EQ(left, (Rows{{"ABC"}, {"K"}})) << "base tables keep their rows";
+  const Rows left = Query(*session, "SELECT A FROM S1.T ORDER BY A");
+  EXPECT_EQ(left, (Rows{{"ABC"}, {"K"}, {"日a"}})) << "base tables keep their rows";
+}
+
+// Lengths hold for every way of writing rows, follow the catalogue when
+// another session makes the table anew, and leave the table's SQL as it
+// was written.
+TEST_F(StandinTest, ChecksDeclaredLengthsOfEveryWriteAsTheCatalogueDeclaresThem) {
+  auto one = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  Exec(*one, "CREATE SCHEMA S1");
+  auto other = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  const std::string create = "CREATE TABLE S1.L (C CHAR, V VARCHAR(4), W NCHAR(2))";
+  ExecDescribed(*one, create);
+  const std::string tooLong = "JYP5013E 列の長さを超える値は格納できません: ";
+  struct Case {
+    std::string sql;
+    std::string column;  // the one refused; empty: written
+  } cases[] = {
+      {"INSERT INTO S1.L VALUES ('A', 'ABCD', '日本')", ""},
+      {"INSERT INTO S1.L VALUES ('AB', NULL, NULL)", "L.C"},  // CHAR is CHAR(1)
+      {"INSERT INTO S1.L (V) VALUES ('日本')", ""},
+      {"INSERT INTO S1.L (V) VALUES ('日本a')", "L.V"},
+      {"INSERT INTO S1.L (W) VALUES ('ABC')", "L.W"},
+      {"INSERT INTO S1.L (V) SELECT V || 'X' FROM S1.L WHERE C = 'A'", "L.V"},
+      {"UPDATE S1.L SET W = '日本語' WHERE C = 'A'", "L.W"},
+      {"UPDATE S1.L SET V = 'WXYZ' WHERE C = 'A'", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::string error = ErrorOf([&] { Query(*one, c.sql); });
+    EXPECT_EQ(error, c.column.empty() ? std::string() : tooLong + c.column);
+  }
+  EXPECT_EQ(Query(*one, "SELECT C, V, W FROM S1.L ORDER BY V"), (Rows{{"A", "WXYZ", "日本"}, {"", "日本", ""}}));
+  EXPECT_EQ(Query(*one, "SELECT sql FROM S1.sqlite_master WHERE name = 'L'"),
+            (Rows{{"CREATE TABLE L (C CHAR, V VARCHAR(4), W NCHAR(2))"}}));
+
+  // Another session makes the table anew with other lengths.
+  ExecDescribed(*other, "DROP TABLE S1.L");
+  ExecDescribed(*other, "CREATE TABLE S1.L (C CHAR(2), V VARCHAR(1), W NCHAR(2))");
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.L (C) VALUES ('AB')"); }), "");
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.L (V) VALUES ('AB')"); }), tooLong + "L.V");
+  // A row written past the checks keeps its value when others change.
+  ASSERT_TRUE(QSqlQuery(other->Database()).exec("INSERT INTO S1.L (C, V) VALUES ('Z', 'XYZ')"));
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "UPDATE S1.L SET C = 'Y', W = 'a' WHERE V = 'XYZ'"); }), "");
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "UPDATE S1.L SET V = 'XY' WHERE V = 'XYZ'"); }), tooLong + "L.V");
 }
 
 TEST_F(StandinTest, RefusesToOverwriteAnExistingDataSource) {

@@ -161,6 +161,26 @@ TEST_F(DataGenerate, ThePortInsertsCommitsAsksAndRollsBackOnTheStandin) {
             log.end());
   EXPECT_EQ(log.back(), kDataGenFinishedLine);
 
+  // A fixed value longer than CODE's three characters fails every row with
+  // the server's words; asked once, the rest are ignored.
+  std::vector<TColParams> fixed = Rules();
+  fixed[1].Rule.SetType = dgFixed;
+  fixed[1].Rule.Variable = {"'ABCD'"};
+  window->ExecSQL("DELETE FROM S1.T");
+  window->ExecSQL("COMMIT");
+  log.clear();
+  questions = 0;
+  answer = true;
+  EXPECT_EQ(run(fixed, 3).Inserted, 0);
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(Count(*window, "SELECT COUNT(*) FROM S1.T"), 0);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) {
+                            return line.find("JYP5013E 列の長さを超える値は格納できません: T.CODE") !=
+                                   std::string::npos;
+                          }),
+            3);
+
   // Esc after 60 rows: the ten since the commit at 50 are rolled back.
   window->ExecSQL("DELETE FROM S1.T");
   window->ExecSQL("COMMIT");
@@ -299,6 +319,61 @@ TEST_F(DataGenerate, TheTableEditorsGenerateOpensTheGeneratorThroughTheProgram) 
   EXPECT_EQ(count, "120");
   EXPECT_EQ(Boxes().back(), "前回の設定値を読み込みますか？");
   EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
+// The log and the fixed-value box take the main window's editor settings:
+// the log as plain text, the box without its left bar and with a vertical
+// scroll bar only; both keep them past the window's first showing.
+TEST_F(DataGenerate, TheLogAndTheFixedValueBoxTakeTheMainWindowsEditorSettings) {
+  TfrmObject* window = LogonWithTable("CREATE TABLE S1.T (CODE CHAR(5))");
+  TovMemoProp& settings = main->EditorProperties();
+  const TEditorFont font{"Monospace", 14, 0x00112233, 0};
+  settings.SetFont(font);
+  settings.Caret().SetTabSpaceCount(TEditorCaret::kMaxTabSpaceCount);
+  settings.Leftbar().SetVisible(true);
+  settings.SetScrollBars(ssBoth);
+  settings.View().Colors().Str().SetColor(0x000000FF);
+  settings.View().Colors().Reserve().SetColor(0x00FF0000);
+  auto* editor = qobject_cast<TfrmTable*>(OpenObject(*window, kTableKind, "S1", "T", 0, 0, 0));
+  ASSERT_NE(editor, nullptr);
+
+  struct TSeen {
+    TEditorFont Font;
+    int TabSpaces = 0;
+    std::vector<TColor> Colours;  // string, reserved word, comment, symbol
+    int Brackets = -1;
+    bool Leftbar = true;
+    TScrollStyle ScrollBars = ssNone;
+  } log, fixed;
+  const auto look = [](TovMemo& memo, TSeen& seen) {
+    seen.Font = memo.Font();
+    seen.TabSpaces = memo.Caret().TabSpaceCount();
+    TEditorColors& colours = memo.View().Colors();
+    seen.Colours = {colours.Str().Color(), colours.Reserve().Color(), colours.Comment().Color(),
+                    colours.Symbol().Color()};
+    seen.Brackets = memo.View().Brackets().Count();
+    seen.Leftbar = memo.Leftbar().Values().Visible;
+    seen.ScrollBars = memo.ScrollBars();
+  };
+  WhenShown<TfrmDataGenerate>([&](TfrmDataGenerate& form) {
+    look(*form.txtLog, log);
+    look(*form.txtVariable, fixed);
+    form.actExit->trigger();
+  });
+  editor->actDataGenerate->trigger();
+  EXPECT_EQ(log.Font, font);
+  EXPECT_EQ(fixed.Font, font);
+  EXPECT_EQ(log.TabSpaces, TEditorCaret::kMaxTabSpaceCount);
+  EXPECT_EQ(fixed.TabSpaces, TEditorCaret::kMaxTabSpaceCount);
+  EXPECT_EQ(log.Colours, std::vector<TColor>(4, font.Color)) << "the log is not coloured";
+  EXPECT_EQ(log.Brackets, 0);
+  EXPECT_TRUE(log.Leftbar);
+  EXPECT_EQ(log.ScrollBars, ssBoth);
+  EXPECT_EQ(fixed.Colours[0], 0x000000FFu) << "the box keeps its colouring";
+  EXPECT_EQ(fixed.Colours[1], 0x00FF0000u);
+  EXPECT_EQ(fixed.Brackets, settings.View().Brackets().Count());
+  EXPECT_FALSE(fixed.Leftbar);
+  EXPECT_EQ(fixed.ScrollBars, ssVertical);
 }
 
 }  // namespace
