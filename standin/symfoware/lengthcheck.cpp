@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <QSqlError>
 #include <QSqlQuery>
 
+#include <cstring>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -22,6 +25,8 @@ namespace {
 const char kColumnsFunction[] = "STANDIN_COLUMNS";
 const QString kInsertTrigger = QStringLiteral("STANDIN_LENGTH_INSERT ");
 const QString kUpdateTrigger = QStringLiteral("STANDIN_LENGTH_UPDATE ");
+// What both trigger names start with.
+const QString kTriggerPrefix = QStringLiteral("STANDIN_LENGTH_");
 const char* const kNationalCodes[] = {"CN", "NV"};
 
 // The display columns of a value as text; NULL stays NULL.
@@ -34,40 +39,57 @@ void Columns(sqlite3_context* context, int, sqlite3_value** argv) {
 
 QString Literal(const QString& text) { return '\'' + QString(text).replace('\'', QLatin1String("''")) + '\''; }
 
-// The tables a statement inserts into or updates, as SQLite resolves its
-// names (an unqualified one included), with their schemas.
-std::set<std::pair<QString, QString>> WrittenTables(sqlite3* handle, const std::string& sql) {
-  std::set<std::pair<QString, QString>> tables;
-  const auto collect = [](void* data, int action, const char* table, const char*, const char* schema,
-                          const char*) {
-    if ((action == SQLITE_INSERT || action == SQLITE_UPDATE) && table && schema)
-      static_cast<std::set<std::pair<QString, QString>>*>(data)->insert(
-          {QString::fromUtf8(schema), QString::fromUtf8(table)});
-    return SQLITE_OK;
-  };
-  sqlite3_set_authorizer(handle, collect, &tables);
-  sqlite3_stmt* stmt = nullptr;
-  // A statement SQLite refuses is refused again when it runs.
-  sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
-  sqlite3_finalize(stmt);
-  sqlite3_set_authorizer(handle, nullptr, nullptr);
-  return tables;
-}
+// Trigger texts of one table's columns, gathered as the catalogue lists them.
+struct TTableChecks {
+  QString Inserted, Updated;
+  QStringList Names;
+};
 
 }  // namespace
 
 TLengthChecks::TLengthChecks(QSqlDatabase& db) : db_(db) {
-  sqlite3_create_function_v2(SqliteHandle(db_), kColumnsFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                             Columns, nullptr, nullptr, nullptr);
+  sqlite3* handle = SqliteHandle(db_);
+  sqlite3_create_function_v2(handle, kColumnsFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Columns,
+                             nullptr, nullptr, nullptr);
+  // Each catalogue row this session writes may change a declared length.
+  sqlite3_update_hook(
+      handle,
+      [](void* self, int, const char* schema, const char*, sqlite3_int64) {
+        if (std::strcmp(schema, kCatalogueSchema) == 0) ++static_cast<TLengthChecks*>(self)->ownChanges_;
+      },
+      this);
 }
 
-void TLengthChecks::BeforePrepare(const std::string& sql) {
+TLengthChecks::~TLengthChecks() {
+  if (db_.isOpen()) sqlite3_update_hook(SqliteHandle(db_), nullptr, nullptr);
+}
+
+void TLengthChecks::BeforePrepare(const std::string& sql, unsigned long long rollbacks) {
   if (!StartsWithWord(sql, "INSERT") && !StartsWithWord(sql, "UPDATE")) return;
   try {
-    for (const auto& [schema, table] : WrittenTables(SqliteHandle(db_), sql)) CheckTable(schema, table);
+    const long long others = OthersVersion();
+    if (synced_ && ownChanges_ == syncedOwn_ && rollbacks == syncedRollbacks_ && others == syncedOthers_) return;
+    Sync();
+    synced_ = true;
+    syncedOwn_ = ownChanges_;
+    syncedRollbacks_ = rollbacks;
+    syncedOthers_ = others;
   } catch (const platform::SqlError& e) {
     throw platform::SqlError(StandinMessage(e.what()));
   }
+}
+
+long long TLengthChecks::OthersVersion() {
+  if (!othersVersion_) {
+    othersVersion_ = std::make_unique<QSqlQuery>(db_);
+    othersVersion_->setForwardOnly(true);
+    othersVersion_->prepare(QString::fromStdString("PRAGMA " + std::string(kCatalogueSchema) + ".data_version"));
+  }
+  if (!othersVersion_->exec() || !othersVersion_->next())
+    throw platform::SqlError(platform::SqlErrorText(othersVersion_->lastError()));
+  const long long version = othersVersion_->value(0).toLongLong();
+  othersVersion_->finish();
+  return version;
 }
 
 // A CHAR or VARCHAR length counts bytes of the database's code set, an
@@ -75,55 +97,73 @@ void TLengthChecks::BeforePrepare(const std::string& sql) {
 // program, a byte count of the code set becomes display columns (a wide
 // character two, as its two bytes in Shift-JIS), which is also what the
 // program cuts values to. NCHAR counts characters as written.
-void TLengthChecks::CheckTable(const QString& schema, const QString& table) {
+void TLengthChecks::Sync() {
+  std::map<std::pair<QString, QString>, TTableChecks> tables;
   QSqlQuery columns = Run(db_,
-                          "SELECT C.COLUMN_NAME, C.DATA_TYPE, C.CHAR_MAX_LENGTH FROM " + Qualified("RDBII_TABLE") +
-                              " T JOIN " + Qualified("RDBII_COLUMN") +
-                              " C ON C.TABLE_CODE = T.TABLE_CODE WHERE T.SCHEMA_NAME = ? AND T.TABLE_NAME = ? "
-                              "AND T.TABLE_TYPE <> 'VW' AND C.DATA_TYPE IN ('CH', 'CV', 'CN', 'NV') "
-                              "AND C.CHAR_MAX_LENGTH IS NOT NULL ORDER BY C.ORDINAL_POSITION",
-                          {schema, table});
-  QString inserted, updated;
-  QStringList names;
+                          "SELECT T.SCHEMA_NAME, T.TABLE_NAME, C.COLUMN_NAME, C.DATA_TYPE, C.CHAR_MAX_LENGTH FROM " +
+                              Qualified("RDBII_TABLE") + " T JOIN " + Qualified("RDBII_COLUMN") +
+                              " C ON C.TABLE_CODE = T.TABLE_CODE WHERE T.TABLE_TYPE <> 'VW' "
+                              "AND C.DATA_TYPE IN ('CH', 'CV', 'CN', 'NV') "
+                              "AND C.CHAR_MAX_LENGTH IS NOT NULL ORDER BY C.ORDINAL_POSITION");
   while (columns.next()) {
-    const QString column = columns.value(0).toString();
-    const std::string code = columns.value(1).toString().toStdString();
+    const QString table = columns.value(1).toString();
+    const QString column = columns.value(2).toString();
+    const std::string code = columns.value(3).toString().toStdString();
     bool national = false;
     for (const char* n : kNationalCodes) national = national || code == n;
     const QString value = "NEW." + Quoted(column);
     const QString width = national ? "length(" + value + ')' : QString::fromLatin1(kColumnsFunction) + '(' + value + ')';
     const QString raise = "SELECT RAISE(ABORT, " +
                           Literal(QString::fromUtf8(kTooLongValue) + table + '.' + column) + ") WHERE ";
-    const QString tooLong = width + " > " + QString::number(columns.value(2).toInt()) + "; ";
-    inserted += raise + tooLong;
+    const QString tooLong = width + " > " + QString::number(columns.value(4).toInt()) + "; ";
+    TTableChecks& checks = tables[{columns.value(0).toString(), table}];
+    checks.Inserted += raise + tooLong;
     // A row updated keeps what it held before the check existed.
-    updated += raise + value + " IS NOT OLD." + Quoted(column) + " AND " + tooLong;
-    names.push_back(Quoted(column));
+    checks.Updated += raise + value + " IS NOT OLD." + Quoted(column) + " AND " + tooLong;
+    checks.Names.push_back(Quoted(column));
   }
   columns.finish();
-  const QString target = Quoted(schema) + '.' + Quoted(table);
-  const QString insertName = kInsertTrigger + schema + '.' + table;
-  const QString updateName = kUpdateTrigger + schema + '.' + table;
-  const bool any = !names.isEmpty();
-  Keep(insertName, any ? "CREATE TEMP TRIGGER " + Quoted(insertName) + " BEFORE INSERT ON " + target +
-                             " BEGIN " + inserted + "END"
-                       : QString());
-  Keep(updateName, any ? "CREATE TEMP TRIGGER " + Quoted(updateName) + " BEFORE UPDATE OF " + names.join(", ") +
-                             " ON " + target + " BEGIN " + updated + "END"
-                       : QString());
-}
 
-void TLengthChecks::Keep(const QString& name, const QString& text) {
-  QSqlQuery found = Run(db_, "SELECT 1 FROM temp.sqlite_master WHERE type = 'trigger' AND name = ?", {name});
-  const bool exists = found.next();
+  std::map<QString, QString> wanted;
+  for (const auto& [key, checks] : tables) {
+    const auto& [schema, table] = key;
+    const QString target = Quoted(schema) + '.' + Quoted(table);
+    const QString insertName = kInsertTrigger + schema + '.' + table;
+    const QString updateName = kUpdateTrigger + schema + '.' + table;
+    wanted[insertName] =
+        "CREATE TEMP TRIGGER " + Quoted(insertName) + " BEFORE INSERT ON " + target + " BEGIN " + checks.Inserted + "END";
+    wanted[updateName] = "CREATE TEMP TRIGGER " + Quoted(updateName) + " BEFORE UPDATE OF " + checks.Names.join(", ") +
+                         " ON " + target + " BEGIN " + checks.Updated + "END";
+  }
+
+  // A trigger goes with its table's drop and with the rollback of the
+  // transaction that made it; what still exists is read, not remembered.
+  std::set<QString> existing;
+  QSqlQuery found = Run(db_, "SELECT name FROM temp.sqlite_master WHERE type = 'trigger' AND substr(name, 1, ?) = ?",
+                        {kTriggerPrefix.size(), kTriggerPrefix});
+  while (found.next()) existing.insert(found.value(0).toString());
   found.finish();
-  const auto made = made_.find(name);
-  if (exists && made != made_.end() && made->second == text) return;
-  if (made != made_.end()) made_.erase(made);
-  if (exists) Run(db_, "DROP TRIGGER IF EXISTS temp." + Quoted(name).toStdString());
-  if (text.isEmpty()) return;
-  Run(db_, text.toStdString());
-  made_[name] = text;
+  for (const QString& name : existing) {
+    const auto want = wanted.find(name);
+    const auto made = made_.find(name);
+    if (want != wanted.end() && made != made_.end() && made->second == want->second) continue;
+    Run(db_, "DROP TRIGGER IF EXISTS temp." + Quoted(name).toStdString());
+    if (made != made_.end()) made_.erase(made);
+  }
+  for (auto made = made_.begin(); made != made_.end();)
+    made = existing.count(made->first) ? std::next(made) : made_.erase(made);
+  for (const auto& [name, text] : wanted) {
+    if (made_.count(name)) continue;
+    try {
+      Run(db_, text.toStdString());
+    } catch (const platform::SqlError&) {
+      // A table the catalogue lists but this session cannot reach (a schema
+      // attached after it started, a temporary table of another session)
+      // cannot be written by it either.
+      continue;
+    }
+    made_[name] = text;
+  }
 }
 
 }  // namespace symfoware

@@ -10,7 +10,10 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <string>
+
+class QSqlQuery;
 
 namespace symfoware {
 
@@ -20,23 +23,38 @@ inline constexpr char kTooLongValue[] = "JYP5013E 列の長さを超える値は
 
 class TLengthChecks {
  public:
-  // Registers the width function the triggers use on the connection.
+  // Registers the width function the triggers use on the connection and
+  // watches the catalogue for changes.
   explicit TLengthChecks(QSqlDatabase& db);
+  ~TLengthChecks();
+  TLengthChecks(const TLengthChecks&) = delete;
+  TLengthChecks& operator=(const TLengthChecks&) = delete;
 
-  // Before `sql`, as SQLite runs it, is prepared: each table it inserts
-  // into or updates gets the checks of its CHAR, VARCHAR, NCHAR and NCHAR
-  // VARYING columns as the catalogue declares them now. Other statements
-  // cost a look at their first word.
-  void BeforePrepare(const std::string& sql);
+  // Before `sql`, as SQLite runs it, is prepared: when it inserts or
+  // updates and the catalogue may have changed since the last look (a
+  // change of this session or another's, or a rollback, given as the
+  // session's count of them, that took triggers with it), every table gets
+  // the checks of its CHAR, VARCHAR, NCHAR and NCHAR VARYING columns as the
+  // catalogue declares them now. Otherwise a statement costs a look at its
+  // first word and a counter or two.
+  void BeforePrepare(const std::string& sql, unsigned long long rollbacks);
 
  private:
-  void CheckTable(const QString& schema, const QString& table);
-  // Creates the trigger unless this session made it with the same text and
-  // it still exists; an empty text drops it.
-  void Keep(const QString& name, const QString& text);
+  // Brings every table's triggers to what the catalogue declares.
+  void Sync();
+  // The catalogue file's version as other connections' commits move it.
+  long long OthersVersion();
 
   QSqlDatabase& db_;
+  std::unique_ptr<QSqlQuery> othersVersion_;
   std::map<QString, QString> made_;  // trigger name: its text
+  // What the triggers were made against: this session's catalogue row
+  // changes, its rollbacks and the catalogue file's version.
+  unsigned long long ownChanges_ = 0;
+  unsigned long long syncedOwn_ = 0;
+  unsigned long long syncedRollbacks_ = 0;
+  long long syncedOthers_ = -1;
+  bool synced_ = false;
 };
 
 }  // namespace symfoware

@@ -249,7 +249,7 @@ class StandinSession : public platform::SqlSession {
   // writes get their length checks, and its traced time starts.
   std::string Rewrite(const std::string& sql) const override {
     std::string text = RewriteStatement(sql);
-    lengths_->BeforePrepare(text);
+    lengths_->BeforePrepare(text, upkeep_->Rollbacks());
     if (trace_.Active()) {
       trace_.Start();
       rewritten_ = text;

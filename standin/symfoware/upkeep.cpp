@@ -215,7 +215,7 @@ CatalogueUpkeep::CatalogueUpkeep(QSqlDatabase& db, const std::string& user)
   q.finish();
   Settle();
   sqlite3_rollback_hook(
-      SqliteHandle(db_), [](void* self) { static_cast<CatalogueUpkeep*>(self)->rolledBack_ = true; }, this);
+      SqliteHandle(db_), [](void* self) { ++static_cast<CatalogueUpkeep*>(self)->rollbacks_; }, this);
 }
 
 CatalogueUpkeep::~CatalogueUpkeep() {
@@ -223,8 +223,8 @@ CatalogueUpkeep::~CatalogueUpkeep() {
 }
 
 void CatalogueUpkeep::SettleAfterRollback() {
-  if (!rolledBack_) return;
-  rolledBack_ = false;
+  if (settledAt_ == rollbacks_) return;
+  settledAt_ = rollbacks_;
   Settle();
 }
 

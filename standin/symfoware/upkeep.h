@@ -129,6 +129,8 @@ class CatalogueUpkeep {
   // A rolled-back transaction took back objects already described: the
   // next statement looks at the schemas afresh.
   void SettleAfterRollback();
+  // How many transactions this session has rolled back.
+  unsigned long long Rollbacks() const { return rollbacks_; }
 
   ~CatalogueUpkeep();
   CatalogueUpkeep(const CatalogueUpkeep&) = delete;
@@ -181,7 +183,8 @@ class CatalogueUpkeep {
   std::string dbName_;
   QString user_;
   TDescribedUpTo described_;
-  bool rolledBack_ = false;
+  unsigned long long rollbacks_ = 0;
+  unsigned long long settledAt_ = 0;  // rollbacks_ when last settled
 };
 
 }  // namespace symfoware
