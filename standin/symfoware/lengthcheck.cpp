@@ -69,6 +69,9 @@ void TLengthChecks::BeforePrepare(const std::string& sql, unsigned long long rol
   try {
     const long long others = OthersVersion();
     if (synced_ && ownChanges_ == syncedOwn_ && rollbacks == syncedRollbacks_ && others == syncedOthers_) return;
+    // A rollback may have put back triggers of an earlier text under the
+    // same names: none of them is known to be this session's latest.
+    if (rollbacks != syncedRollbacks_) made_.clear();
     Sync();
     synced_ = true;
     syncedOwn_ = ownChanges_;
@@ -137,7 +140,8 @@ void TLengthChecks::Sync() {
   }
 
   // A trigger goes with its table's drop and with the rollback of the
-  // transaction that made it; what still exists is read, not remembered.
+  // transaction that made it: what exists is read; one not known to be of
+  // the wanted text is made anew.
   std::set<QString> existing;
   QSqlQuery found = Run(db_, "SELECT name FROM temp.sqlite_master WHERE type = 'trigger' AND substr(name, 1, ?) = ?",
                         {kTriggerPrefix.size(), kTriggerPrefix});

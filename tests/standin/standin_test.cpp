@@ -439,6 +439,16 @@ TEST_F(StandinTest, ChecksDeclaredLengthsOfEveryWriteAsTheCatalogueDeclaresThem)
   ASSERT_TRUE(QSqlQuery(other->Database()).exec("INSERT INTO S1.L (C, V) VALUES ('Z', 'XYZ')"));
   EXPECT_EQ(ErrorOf([&] { Query(*one, "UPDATE S1.L SET C = 'Y', W = 'a' WHERE V = 'XYZ'"); }), "");
   EXPECT_EQ(ErrorOf([&] { Query(*one, "UPDATE S1.L SET V = 'XY' WHERE V = 'XYZ'"); }), tooLong + "L.V");
+
+  // Checks made inside a transaction go with its rollback; the table stays
+  // checked after it.
+  ASSERT_TRUE(one->Database().transaction());
+  ExecDescribed(*other, "DROP TABLE S1.L");
+  ExecDescribed(*other, "CREATE TABLE S1.L (C CHAR(3))");
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.L (C) VALUES ('ABCD')"); }), tooLong + "L.C");
+  ASSERT_TRUE(one->Database().rollback());
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.L (C) VALUES ('ABCD')"); }), tooLong + "L.C");
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.L (C) VALUES ('ABC')"); }), "");
 }
 
 TEST_F(StandinTest, RefusesToOverwriteAnExistingDataSource) {
