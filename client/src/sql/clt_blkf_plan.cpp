@@ -12,6 +12,7 @@
 #include "CLTSQLAN.h"
 #include "CLTSQLDA.h"
 #include "cltsqlbf.h"
+#include "cltsqlef.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ constexpr uint32_t kColumnCount = sizeof(uint16_t);
 constexpr uint32_t kLength = sizeof(uint16_t);
 constexpr uint8_t kFlagAddress = 0x01;
 constexpr char kBlank = ' ';
+constexpr char kYes = 'Y';
 // Cursors whose blocks keep a plan at one time.
 constexpr size_t kPlanSlots = 4;
 
@@ -103,6 +105,10 @@ struct plan {
   uint16_t rows = 0;
   uint8_t hold = 0;
   uint8_t result = 0;
+  // The FETCH preparation's description check passed with the saved
+  // description of this generation.
+  bool desc_kept = false;
+  uint32_t desc_generation = 0;
   std::vector<column> columns;
 };
 
@@ -282,7 +288,7 @@ plan* slot_for(clt_reply_conn* reply, const clt_blkf_entry* e) {
 
 // The block's facts as the whole way read them, and each variable's
 // step; false when the block or a variable is one a plan leaves alone.
-bool make_plan(rdb_sql_area* area, const clt_blkf_entry* e, uint32_t total_in, plan* p) {
+bool make_plan(clt_main* main, rdb_sql_area* area, const clt_blkf_entry* e, uint32_t total_in, plan* p) {
   const SQLDA* da = area->sqliasda;
   if (e->sqlda_form == 0 || da == nullptr || da->sqld < 0 || area->sqlca->SQLCODE != 0) return false;
   clt_col_env env{};
@@ -334,6 +340,11 @@ bool make_plan(rdb_sql_area* area, const clt_blkf_entry* e, uint32_t total_in, p
   p->rows = clt_col_u16(env, body + status + kStatusRows);
   p->hold = body[status + kStatusHold];
   p->result = body[status + kStatusResult];
+  // An entry found by its extended name says nothing of the area's names,
+  // which the check compares too.
+  const clt_reply_conn* reply = clt_main_reply(main);
+  p->desc_kept = e->ext_flag != kYes && clt_fetch_description_kept(reply, area);
+  p->desc_generation = reply->desc_generation;
   return p->rows == e->rows && !writes_into_reads(*p, area);
 }
 
@@ -375,12 +386,22 @@ uint32_t place_row(plan& p, const clt_blkf_entry* e) {
   return pos;
 }
 
+// Whether the description check that the FETCH preparation left to the
+// executor would change nothing: the SQLDA, which the plan compares, and
+// the cursor are those the check passed with, or nothing is saved to drop.
+bool description_settled(const plan& p, const clt_reply_conn* reply) {
+  if (reply->desc_changed != CLT_DESC_UNSETTLED) return true;
+  if (p.desc_kept && p.desc_generation == reply->desc_generation) return true;
+  return reply->fetch_desc == nullptr && reply->kept_flags.bytes == nullptr && reply->kept_flags.count == 0;
+}
+
 }  // namespace
 
 bool clt_row_plan_serve(clt_main* main, rdb_sql_area* area, clt_blkf_entry* e, uint32_t total) {
-  plan* p = plan_of(clt_main_reply(main)->row_plans, e);
+  const clt_reply_conn* reply = clt_main_reply(main);
+  plan* p = plan_of(reply->row_plans, e);
   const SQLDA* da = area->sqliasda;
-  if (p == nullptr || p->block != e->block || p->total_in != total || p->flags != e->flags || p->rows != e->rows ||
+  if (p == nullptr || !description_settled(*p, reply) || p->block != e->block || p->total_in != total || p->flags != e->flags || p->rows != e->rows ||
       area != p->area || area->sqlca != p->sqlca || da != p->da ||
       memcmp(da, p->image.data(), p->image.size()) != 0 ||
       area->termbyte != p->termbyte || area->version != p->version || area->sqlcsna1 != p->csna) {
@@ -412,7 +433,7 @@ void clt_row_plan_keep(clt_main* main, rdb_sql_area* area, const clt_blkf_entry*
   clt_reply_conn* reply = clt_main_reply(main);
   try {
     plan* p = slot_for(reply, e);
-    if (!make_plan(area, e, total, p)) p->entry = nullptr;
+    if (!make_plan(main, area, e, total, p)) p->entry = nullptr;
   } catch (const std::bad_alloc&) {
     // Without room for a plan the rows go the whole way.
     clt_row_plan_forget(main, e);
