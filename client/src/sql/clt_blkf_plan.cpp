@@ -99,8 +99,9 @@ struct plan {
   const uint8_t* flags = nullptr;
   uint32_t total = 0;
   uint32_t data = 0;
-  uint32_t ca = 0;
   int32_t ca_code = 0;
+  // Every row of the block takes the same completion report.
+  clt_blkf_completion report{};
   bool counted = false;
   uint16_t rows = 0;
   uint8_t hold = 0;
@@ -334,7 +335,7 @@ bool make_plan(clt_main* main, rdb_sql_area* area, const clt_blkf_entry* e, uint
   p->flags = e->flags;
   p->total = total;
   p->data = data;
-  p->ca = ca;
+  clt_blkf_completion_of(main, body + ca, &p->report);
   p->ca_code = static_cast<int32_t>(clt_col_u32(env, body + ca + kCaCode));
   p->counted = clt_col_u32(env, body + ca + kCaErrd2) != 0;
   p->rows = clt_col_u16(env, body + status + kStatusRows);
@@ -413,7 +414,7 @@ bool clt_row_plan_serve(clt_main* main, rdb_sql_area* area, clt_blkf_entry* e, u
   uint32_t* state = clt_reply_row_begin(main, area, p->result, e->block_sqlcode);
   e->block_sqlcode = p->ca_code;
   ++e->cumulative;
-  clt_blkf_report_completion(area, main, e, p->block + p->ca, p->counted);
+  clt_blkf_put_completion(area, p->report, e, p->counted);
   e->rows = p->rows;
   e->hold = p->hold;
   p->env.area = area;
