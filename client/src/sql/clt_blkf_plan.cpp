@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <vector>
 
@@ -194,6 +195,38 @@ bool writes_into_reads(const plan& p, const rdb_sql_area* area) {
   return false;
 }
 
+// A row's values are mostly short: up to 16 bytes go in two overlapping
+// moves of a word, cheaper than the library's call. Both words are read
+// before either is written.
+template <typename W>
+bool short_move(uint8_t* dst, const uint8_t* src, size_t n) {
+  if (n < sizeof(W) || n > 2 * sizeof(W)) return false;
+  W head;
+  W tail;
+  memcpy(&head, src, sizeof head);
+  memcpy(&tail, src + n - sizeof tail, sizeof tail);
+  memcpy(dst, &head, sizeof head);
+  memcpy(dst + n - sizeof tail, &tail, sizeof tail);
+  return true;
+}
+
+void copy_value(uint8_t* dst, const uint8_t* src, size_t n) {
+  if (short_move<uint64_t>(dst, src, n) || short_move<uint32_t>(dst, src, n)) return;
+  memcpy(dst, src, n);
+}
+
+constexpr std::array<uint8_t, 2 * sizeof(uint64_t)> kBlanks = [] {
+  std::array<uint8_t, 2 * sizeof(uint64_t)> b{};
+  b.fill(kBlank);
+  return b;
+}();
+
+// Blanks after a value shorter than its variable.
+void fill_blanks(uint8_t* dst, size_t n) {
+  if (short_move<uint64_t>(dst, kBlanks.data(), n) || short_move<uint32_t>(dst, kBlanks.data(), n)) return;
+  memset(dst, kBlank, n);
+}
+
 void put16(uint8_t* at, int32_t v) {
   const auto x = static_cast<int16_t>(v);
   memcpy(at, &x, sizeof x);
@@ -224,29 +257,29 @@ void write_value(const clt_col_env& env, const column_step& s, const value_place
     }
     case kind::int16: put16(dst, static_cast<int16_t>(clt_col_u16(env, src))); return;
     case kind::swapped: clt_col_swapped(env, dst, src, s.size); return;
-    case kind::copy: memcpy(dst, src, std::min(s.size, s.keep)); return;
+    case kind::copy: copy_value(dst, src, std::min(s.size, s.keep)); return;
     // The warnings and the indicator come after the padding here; the
     // whole way sets the warnings first, in the SQLCA, which no variable
     // of a plan overlaps.
     case kind::fixed_char:
-      memcpy(dst, src, kept);
-      memset(dst + kept, kBlank, s.keep - kept);
+      copy_value(dst, src, kept);
+      fill_blanks(dst + kept, s.keep - kept);
       terminate(env, dst + s.keep);
       if (v.n > s.keep) cut(env, s, v, CLT_LEN_FIXED);
       return;
     case kind::var_prefixed:
-      memcpy(dst + kLength, src, kept);
+      copy_value(dst + kLength, src, kept);
       put16(dst, static_cast<int32_t>(kept));
       if (v.n > s.keep) cut(env, s, v, CLT_LEN_CHAR);
       return;
     case kind::var_nul:
-      memcpy(dst, src, kept);
+      copy_value(dst, src, kept);
       terminate(env, dst + kept);
       if (v.n > s.keep) cut(env, s, v, CLT_LEN_CHAR);
       return;
     case kind::bytes:
-      memcpy(dst, src, kept);
-      memset(dst + kept, kBlank, s.keep - kept);
+      copy_value(dst, src, kept);
+      fill_blanks(dst + kept, s.keep - kept);
       if (v.n > s.keep) clt_col_warn(env, true);
       return;
     case kind::dec_text: {
