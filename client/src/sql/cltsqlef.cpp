@@ -161,6 +161,8 @@ int32_t clt_exec_array(rdb_sql_area* area) {
     main->blkf_flag = off ? 1 : 0;
     if (!off) {
       rc_exec = clt_runtime(clt_runtime_op::exec_fetch, area);
+      // An executor that left the check undone leaves no undecided flag.
+      if (rc->desc_changed == CLT_DESC_UNSETTLED) clt_fetch_settle_description(rc, area);
     } else if (area->fetchrows != 0 && cursor_has_block(main, area)) {
       return clt_report(area, kModule, __LINE__, CLT_SQL_ELEMENT_COUNT, CLT_SQLSTATE_DEFAULT, CLT_MSG_ELEMENT_COUNT);
     } else {
