@@ -478,6 +478,8 @@ int32_t route(dispatch_call& call) {
 }
 
 bool skipped_code(const clt_main* main, int32_t sqlcode) {
+  // 0 ends the list: a request that completed is never one of its codes.
+  if (sqlcode == 0) return false;
   for (int32_t i = 0; i < kErrSkipCodes; ++i) {
     int32_t code = clt_env_get(main, clt_setting::errskipcode, i);
     if (code == 0) return false;

@@ -55,7 +55,9 @@ bool clt_take_context(clt_global_data* ctx) {
   return clt_cur_global.compare_exchange_strong(expected, ctx);
 }
 
-void clt_release_context() { clt_cur_global.store(nullptr); }
+// Release: whoever takes the context next sees all the call left in it;
+// nothing after the store in this thread needs the stronger order.
+void clt_release_context() { clt_cur_global.store(nullptr, std::memory_order_release); }
 
 clt_com_ctx clt_com_cur(void) { return g_locator(); }
 

@@ -45,20 +45,35 @@ inline void clt_reqcode_get(const clt_global_data* ctx, char* code) {
   for (size_t i = 0; i < sizeof ctx->reqcode; ++i) code[i] = __atomic_load_n(&ctx->reqcode[i], __ATOMIC_RELAXED);
 }
 // The running call's marks: another thread's refused call reads whether
-// a call runs and marks it refused; the running call clears the mark as
-// it starts (before it shows as running) and both as it ends, under the
-// context lock, so no refusal's mark passes into the next call.
-inline uint32_t clt_call_running_get(const clt_global_data* ctx) {
-  return __atomic_load_n(&ctx->call_running, __ATOMIC_ACQUIRE);
+// a call runs and marks it refused, with the number of the call it saw.
+// A call takes only a mark of its own number, so a refusal that looked
+// at one call and marks after it ended never passes into the next one;
+// the running call starts and ends without the context lock. Refusals
+// mark under the context lock, one at a time.
+inline void clt_call_begin(clt_global_data* ctx) {
+  uint32_t number = ctx->runtime.call_number + 1;
+  if (number == 0) number = 1;
+  __atomic_store_n(&ctx->runtime.call_number, number, __ATOMIC_RELEASE);
+  __atomic_store_n(&ctx->refused_call, 0, __ATOMIC_RELEASE);
+  __atomic_store_n(&ctx->call_running, 1, __ATOMIC_RELEASE);
 }
-inline void clt_call_running_put(clt_global_data* ctx, uint32_t value) {
-  __atomic_store_n(&ctx->call_running, value, __ATOMIC_RELEASE);
+inline void clt_call_end(clt_global_data* ctx) {
+  __atomic_store_n(&ctx->call_running, 0, __ATOMIC_RELEASE);
+  __atomic_store_n(&ctx->refused_call, 0, __ATOMIC_RELEASE);
 }
-inline uint32_t clt_refused_call_get(const clt_global_data* ctx) {
-  return __atomic_load_n(&ctx->refused_call, __ATOMIC_ACQUIRE);
+// Under the context lock.
+inline void clt_call_mark_refused(clt_global_data* ctx) {
+  // The number before the running flag: a flag of a later call never
+  // lends its call the number of an earlier one.
+  const uint32_t number = __atomic_load_n(&ctx->runtime.call_number, __ATOMIC_ACQUIRE);
+  if (__atomic_load_n(&ctx->call_running, __ATOMIC_ACQUIRE) == 0) return;
+  __atomic_store_n(&ctx->runtime.refused_number, number, __ATOMIC_RELEASE);
+  __atomic_store_n(&ctx->refused_call, 1, __ATOMIC_RELEASE);
 }
-inline void clt_refused_call_put(clt_global_data* ctx, uint32_t value) {
-  __atomic_store_n(&ctx->refused_call, value, __ATOMIC_RELEASE);
+inline bool clt_call_refused(const clt_global_data* ctx) {
+  return __atomic_load_n(&ctx->refused_call, __ATOMIC_ACQUIRE) != 0 &&
+         __atomic_load_n(&ctx->runtime.refused_number, __ATOMIC_ACQUIRE) ==
+             __atomic_load_n(&ctx->runtime.call_number, __ATOMIC_ACQUIRE);
 }
 inline void clt_cancellable_put(clt_main* main, uint16_t value) {
   __atomic_store_n(&main->cancellable, value, __ATOMIC_SEQ_CST);

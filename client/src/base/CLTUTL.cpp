@@ -160,23 +160,19 @@ void clt_put_token(char* field, int32_t position, int32_t length, const char* so
   memset(target + copied, kBlank, static_cast<size_t>(length - copied));
 }
 
-void clt_set_sqlstate(rdb_sql_area* area, const char* default_state) {
-  const char* state = default_state;
-  clt_main* main = clt_cur_main();
-  if (main) {
-    int32_t sqlcode = area->sqlca->SQLCODE;
-    if (main->std_sqlstate == kStandardSqlstateOn) {
-      for (const sqlstate_pair& pair : kStandardSqlstates) {
-        if (pair.sqlcode == sqlcode) {
-          state = pair.state;
-          break;
-        }
-      }
-    } else if (sqlcode < 0) {
-      state = CLT_SQLSTATE_DEFAULT;
+const char* clt_sqlstate_for(const clt_main* main, int32_t sqlcode, const char* default_state) {
+  if (main == nullptr) return default_state;
+  if (main->std_sqlstate == kStandardSqlstateOn) {
+    for (const sqlstate_pair& pair : kStandardSqlstates) {
+      if (pair.sqlcode == sqlcode) return pair.state;
     }
+    return default_state;
   }
-  memcpy(area->sqlstate, state, kSqlstateSize);
+  return sqlcode < 0 ? CLT_SQLSTATE_DEFAULT : default_state;
+}
+
+void clt_set_sqlstate(rdb_sql_area* area, const char* default_state) {
+  memcpy(area->sqlstate, clt_sqlstate_for(clt_cur_main(), area->sqlca->SQLCODE, default_state), kSqlstateSize);
 }
 
 int32_t clt_report(rdb_sql_area* area, const char* module, int32_t line, int32_t sqlcode,

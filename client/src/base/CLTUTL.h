@@ -43,6 +43,8 @@ void clt_put_token(char* field, int32_t position, int32_t length, const char* so
 
 // Writes the 5-character SQLSTATE of the area's SQLCODE.
 void clt_set_sqlstate(rdb_sql_area* area, const char* default_state);
+// The SQLSTATE that clt_set_sqlstate writes for `sqlcode` on the connection.
+const char* clt_sqlstate_for(const clt_main* main, int32_t sqlcode, const char* default_state);
 
 // The whole reporting sequence of an error: message, SQLCA reset and
 // fill, SQLSTATE. Returns -1, the library's failure.

@@ -695,10 +695,12 @@ struct clt_reply_conn {
   uint16_t reconnect_state;  // 0, 1 or 2, for PDAUTORECONNECT
   uint8_t descriptor_form;   // the FETCH values come with their own descriptions
   // FETCH preparation: the request carries the SQLDA's description when
-  // changed is 1, or always when caching is 0.
+  // changed is 1, or always when caching is 0. CLT_DESC_UNSETTLED: the
+  // block-fetch executor checks the description (sql/cltsqlef).
   uint8_t desc_changed;
   uint8_t desc_caching;
   uint8_t* fetch_desc;       // saved FETCH description, CLT_FETCH_DESC_HEAD + 16 x sqld bytes
+  uint32_t desc_generation;  // counts the saves and drops of fetch_desc
   clt_flag_copy kept_flags;  // column flag bytes of the last FETCH reply that had them
   // The CONNECT reply's type list: an i16 count, then 80-byte entries
   // whose u16 at 0, 32 and 64 are in client order. The column converters
@@ -706,7 +708,8 @@ struct clt_reply_conn {
   uint8_t* type_list;
   clt_row_plans* row_plans;  // the kept blocks' row plans (sql/clt_blkf_plan), or null
 };
-constexpr uint32_t CLT_FETCH_DESC_HEAD = 84;  // two names, the 32- and 16-bit values, the SQLDA header
+constexpr uint32_t CLT_FETCH_DESC_HEAD = 84;
+constexpr uint8_t CLT_DESC_UNSETTLED = 2;  // two names, the 32- and 16-bit values, the SQLDA header
 
 constexpr size_t CLT_AUDIT_TEXT_SIZE = 100;
 constexpr size_t CLT_AUDIT_LONG_TEXT_SIZE = 255;
@@ -781,6 +784,8 @@ struct clt_global_runtime {
   clt_trc_ctx trc;
   uint8_t cancelled;             // 1 after a request was cancelled: DISCONNECT sends nothing
   uint16_t req_counters[CLT_REQ_COUNTERS];  // per-request counters, cleared after each reply
+  uint32_t call_number;          // the running call's number (never 0), p_rdb_exsql's calls counted
+  uint32_t refused_number;       // the number of the call that refused_call marks
 };
 
 struct clt_global_data {

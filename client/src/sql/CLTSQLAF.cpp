@@ -112,14 +112,26 @@ const SQLCA& completion_sqlca(bool second) {
 
 void clt_blkf_report_completion(rdb_sql_area* area, clt_main* main, const clt_blkf_entry* e,
                                 const uint8_t* sqlca_part, bool counted) {
-  const SQLCA& done = completion_sqlca(clt_main_env(main)->pdsrvtype == CLT_SRVTYPE_SECOND);
+  clt_blkf_completion report;
+  clt_blkf_completion_of(main, sqlca_part, &report);
+  clt_blkf_put_completion(area, report, e, counted);
+}
+
+void clt_blkf_completion_of(clt_main* main, const uint8_t* sqlca_part, clt_blkf_completion* report) {
+  report->sqlca = completion_sqlca(clt_main_env(main)->pdsrvtype == CLT_SRVTYPE_SECOND);
+  SQLCA& ca = report->sqlca;
+  memcpy(ca.sqlcaid + kCaMarkFrom, sqlca_part + kCaMarkFrom, kCaMarkSize);
+  memset(ca.sqlerrd, 0, sizeof ca.sqlerrd);
+  memcpy(report->sqlstate, clt_sqlstate_for(main, ca.SQLCODE, kSqlstateCompleted), sizeof report->sqlstate);
+}
+
+void clt_blkf_put_completion(rdb_sql_area* area, const clt_blkf_completion& report, const clt_blkf_entry* e,
+                             bool counted) {
   SQLCA* ca = area->sqlca;
   // Every field the report writes; the reserved bytes stay as they are.
-  memcpy(ca, &done, offsetof(SQLCA, sqlrsv));
-  ca->sqlsrcline = done.sqlsrcline;
-  clt_set_sqlstate(area, kSqlstateCompleted);
-  memcpy(ca->sqlcaid + kCaMarkFrom, sqlca_part + kCaMarkFrom, kCaMarkSize);
-  memset(ca->sqlerrd, 0, sizeof ca->sqlerrd);
+  memcpy(ca, &report.sqlca, offsetof(SQLCA, sqlrsv));
+  ca->sqlsrcline = report.sqlca.sqlsrcline;
+  memcpy(area->sqlstate, report.sqlstate, sizeof report.sqlstate);
   if (counted) ca->sqlerrd[2] = static_cast<int32_t>(e->cumulative);
 }
 

@@ -28,6 +28,16 @@ int32_t clt_fetch_conv_var5(const uint8_t* body, uint32_t length, rdb_sql_area* 
 // with the entry's count of rows in sqlerrd[2].
 void clt_blkf_report_completion(rdb_sql_area* area, clt_main* main, const clt_blkf_entry* e,
                                 const uint8_t* sqlca_part, bool counted);
+// The same report in two steps, for a block whose rows all take one: the
+// SQLCA's fields and the SQLSTATE as the block's SQLCA part makes them...
+struct clt_blkf_completion {
+  SQLCA sqlca;
+  char sqlstate[5];
+};
+void clt_blkf_completion_of(clt_main* main, const uint8_t* sqlca_part, clt_blkf_completion* report);
+// ...and the row's report from them.
+void clt_blkf_put_completion(rdb_sql_area* area, const clt_blkf_completion& report, const clt_blkf_entry* e,
+                             bool counted);
 // After every call that the entry's block serves: its next row, and the
 // rows left in the control block.
 void clt_blkf_next_row(clt_main* main, clt_blkf_entry* e);

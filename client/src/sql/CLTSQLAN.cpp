@@ -677,6 +677,7 @@ void clt_reply_drop_description(clt_reply_conn* conn) {
     *block = nullptr;
   }
   conn->kept_flags.count = 0;
+  ++conn->desc_generation;
 }
 
 void clt_reply_free(clt_reply_conn* conn) {
@@ -902,6 +903,7 @@ int32_t clt_reply_analyse(const uint8_t* body, uint32_t received, rdb_sql_area* 
   if (code < 0 && fetch && rc->fetch_desc != nullptr) {
     cltmem_free(rc->fetch_desc, kModule, __LINE__);
     rc->fetch_desc = nullptr;
+    ++rc->desc_generation;
   }
   if (clt_cursor_list_kept(main, env)) {
     uint32_t ca = 0;

@@ -907,6 +907,11 @@ constexpr uint32_t kExtSqltrcCtl = 32;
 constexpr uint32_t kLevelExtWords = 13;
 constexpr uint32_t kLevelSqltrcCtl = 20;
 
+// The description check that the FETCH preparation left to this executor.
+void settle_description(clt_reply_conn* reply, const rdb_sql_area* area) {
+  if (reply->desc_changed == CLT_DESC_UNSETTLED) clt_fetch_settle_description(reply, area);
+}
+
 // Whether the FETCH is served from the cursor's kept block: rows are
 // left, or the block ended the rows (100, 110 once used up) or with an
 // error.
@@ -978,13 +983,24 @@ int32_t fetch_block(const connection& c, rdb_sql_area* area, clt_blkf_entry* e) 
 // every row under the statement list, which follows each reply, the
 // analysis again, without the extension data it took with the first row.
 int32_t serve_block(const connection& c, rdb_sql_area* area, clt_blkf_entry* e) {
-  clt_main_reply(c.main)->desc_changed = 0;
-  if (e->block == nullptr) return no_memory(area, __LINE__, e->reply_buf_size);
+  clt_reply_conn* reply = clt_main_reply(c.main);
+  if (e->block == nullptr) {
+    settle_description(reply, area);
+    reply->desc_changed = 0;
+    return no_memory(area, __LINE__, e->reply_buf_size);
+  }
   c.ctx->runtime.com.reply_cur = e->block;
   const uint32_t total = std::min(clt_server32(c.main, e->block + kBodyTotal), e->reply_buf_size);
   const bool reported_row = e->next_row + 1 < e->rows && e->block_sqlcode >= 0;
-  if (reported_row && !clt_cursor_list_kept(c.main, c.env)) {
-    if (clt_row_plan_serve(c.main, area, e, total)) return 0;
+  const bool by_plan = reported_row && !clt_cursor_list_kept(c.main, c.env);
+  // A row the plan serves had its description checked with the plan.
+  if (by_plan && clt_row_plan_serve(c.main, area, e, total)) {
+    reply->desc_changed = 0;
+    return 0;
+  }
+  settle_description(reply, area);
+  reply->desc_changed = 0;
+  if (by_plan) {
     clt_reply_route route{};
     const int32_t rc = clt_reply_analyse_row(e->block, total, area, e->block_sqlcode, &route);
     // The shipped converter of column arrays settled what the block's
@@ -1022,7 +1038,12 @@ int32_t clt_exec_fetch(rdb_sql_area* area) {
   if (rc == 0 && c.main->blkf_current == nullptr) rc = clt_blkf_add(area);
   auto* e = static_cast<clt_blkf_entry*>(c.main->blkf_current);
   if (rc == 0 && e == nullptr) rc = no_memory(area, __LINE__, static_cast<uint32_t>(sizeof(clt_blkf_entry)));
-  if (rc == 0) rc = served_from_block(e) ? serve_block(c, area, e) : fetch_block(c, area, e);
+  if (rc == 0 && served_from_block(e)) {
+    rc = serve_block(c, area, e);
+  } else {
+    settle_description(clt_main_reply(c.main), area);
+    if (rc == 0) rc = fetch_block(c, area, e);
+  }
   // With the statement list the server has closed a cursor whose rows
   // ended: its block goes with it, and the CLOSE completes here.
   if (rc == 0 && c.main->blkf_current != nullptr && clt_cursor_list_kept(c.main, c.env) &&

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "CLTSQLAN.h"
 #include "CLTSQLDA.h"
 #include "cltsqlbf.h"
+#include "cltsqlef.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ constexpr uint32_t kColumnCount = sizeof(uint16_t);
 constexpr uint32_t kLength = sizeof(uint16_t);
 constexpr uint8_t kFlagAddress = 0x01;
 constexpr char kBlank = ' ';
+constexpr char kYes = 'Y';
 // Cursors whose blocks keep a plan at one time.
 constexpr size_t kPlanSlots = 4;
 
@@ -97,12 +100,17 @@ struct plan {
   const uint8_t* flags = nullptr;
   uint32_t total = 0;
   uint32_t data = 0;
-  uint32_t ca = 0;
   int32_t ca_code = 0;
+  // Every row of the block takes the same completion report.
+  clt_blkf_completion report{};
   bool counted = false;
   uint16_t rows = 0;
   uint8_t hold = 0;
   uint8_t result = 0;
+  // The FETCH preparation's description check passed with the saved
+  // description of this generation.
+  bool desc_kept = false;
+  uint32_t desc_generation = 0;
   std::vector<column> columns;
 };
 
@@ -187,6 +195,38 @@ bool writes_into_reads(const plan& p, const rdb_sql_area* area) {
   return false;
 }
 
+// A row's values are mostly short: up to 16 bytes go in two overlapping
+// moves of a word, cheaper than the library's call. Both words are read
+// before either is written.
+template <typename W>
+bool short_move(uint8_t* dst, const uint8_t* src, size_t n) {
+  if (n < sizeof(W) || n > 2 * sizeof(W)) return false;
+  W head;
+  W tail;
+  memcpy(&head, src, sizeof head);
+  memcpy(&tail, src + n - sizeof tail, sizeof tail);
+  memcpy(dst, &head, sizeof head);
+  memcpy(dst + n - sizeof tail, &tail, sizeof tail);
+  return true;
+}
+
+void copy_value(uint8_t* dst, const uint8_t* src, size_t n) {
+  if (short_move<uint64_t>(dst, src, n) || short_move<uint32_t>(dst, src, n)) return;
+  memcpy(dst, src, n);
+}
+
+constexpr std::array<uint8_t, 2 * sizeof(uint64_t)> kBlanks = [] {
+  std::array<uint8_t, 2 * sizeof(uint64_t)> b{};
+  b.fill(kBlank);
+  return b;
+}();
+
+// Blanks after a value shorter than its variable.
+void fill_blanks(uint8_t* dst, size_t n) {
+  if (short_move<uint64_t>(dst, kBlanks.data(), n) || short_move<uint32_t>(dst, kBlanks.data(), n)) return;
+  memset(dst, kBlank, n);
+}
+
 void put16(uint8_t* at, int32_t v) {
   const auto x = static_cast<int16_t>(v);
   memcpy(at, &x, sizeof x);
@@ -217,29 +257,29 @@ void write_value(const clt_col_env& env, const column_step& s, const value_place
     }
     case kind::int16: put16(dst, static_cast<int16_t>(clt_col_u16(env, src))); return;
     case kind::swapped: clt_col_swapped(env, dst, src, s.size); return;
-    case kind::copy: memcpy(dst, src, std::min(s.size, s.keep)); return;
+    case kind::copy: copy_value(dst, src, std::min(s.size, s.keep)); return;
     // The warnings and the indicator come after the padding here; the
     // whole way sets the warnings first, in the SQLCA, which no variable
     // of a plan overlaps.
     case kind::fixed_char:
-      memcpy(dst, src, kept);
-      memset(dst + kept, kBlank, s.keep - kept);
+      copy_value(dst, src, kept);
+      fill_blanks(dst + kept, s.keep - kept);
       terminate(env, dst + s.keep);
       if (v.n > s.keep) cut(env, s, v, CLT_LEN_FIXED);
       return;
     case kind::var_prefixed:
-      memcpy(dst + kLength, src, kept);
+      copy_value(dst + kLength, src, kept);
       put16(dst, static_cast<int32_t>(kept));
       if (v.n > s.keep) cut(env, s, v, CLT_LEN_CHAR);
       return;
     case kind::var_nul:
-      memcpy(dst, src, kept);
+      copy_value(dst, src, kept);
       terminate(env, dst + kept);
       if (v.n > s.keep) cut(env, s, v, CLT_LEN_CHAR);
       return;
     case kind::bytes:
-      memcpy(dst, src, kept);
-      memset(dst + kept, kBlank, s.keep - kept);
+      copy_value(dst, src, kept);
+      fill_blanks(dst + kept, s.keep - kept);
       if (v.n > s.keep) clt_col_warn(env, true);
       return;
     case kind::dec_text: {
@@ -282,7 +322,7 @@ plan* slot_for(clt_reply_conn* reply, const clt_blkf_entry* e) {
 
 // The block's facts as the whole way read them, and each variable's
 // step; false when the block or a variable is one a plan leaves alone.
-bool make_plan(rdb_sql_area* area, const clt_blkf_entry* e, uint32_t total_in, plan* p) {
+bool make_plan(clt_main* main, rdb_sql_area* area, const clt_blkf_entry* e, uint32_t total_in, plan* p) {
   const SQLDA* da = area->sqliasda;
   if (e->sqlda_form == 0 || da == nullptr || da->sqld < 0 || area->sqlca->SQLCODE != 0) return false;
   clt_col_env env{};
@@ -328,12 +368,17 @@ bool make_plan(rdb_sql_area* area, const clt_blkf_entry* e, uint32_t total_in, p
   p->flags = e->flags;
   p->total = total;
   p->data = data;
-  p->ca = ca;
+  clt_blkf_completion_of(main, body + ca, &p->report);
   p->ca_code = static_cast<int32_t>(clt_col_u32(env, body + ca + kCaCode));
   p->counted = clt_col_u32(env, body + ca + kCaErrd2) != 0;
   p->rows = clt_col_u16(env, body + status + kStatusRows);
   p->hold = body[status + kStatusHold];
   p->result = body[status + kStatusResult];
+  // An entry found by its extended name says nothing of the area's names,
+  // which the check compares too.
+  const clt_reply_conn* reply = clt_main_reply(main);
+  p->desc_kept = e->ext_flag != kYes && clt_fetch_description_kept(reply, area);
+  p->desc_generation = reply->desc_generation;
   return p->rows == e->rows && !writes_into_reads(*p, area);
 }
 
@@ -375,12 +420,22 @@ uint32_t place_row(plan& p, const clt_blkf_entry* e) {
   return pos;
 }
 
+// Whether the description check that the FETCH preparation left to the
+// executor would change nothing: the SQLDA, which the plan compares, and
+// the cursor are those the check passed with, or nothing is saved to drop.
+bool description_settled(const plan& p, const clt_reply_conn* reply) {
+  if (reply->desc_changed != CLT_DESC_UNSETTLED) return true;
+  if (p.desc_kept && p.desc_generation == reply->desc_generation) return true;
+  return reply->fetch_desc == nullptr && reply->kept_flags.bytes == nullptr && reply->kept_flags.count == 0;
+}
+
 }  // namespace
 
 bool clt_row_plan_serve(clt_main* main, rdb_sql_area* area, clt_blkf_entry* e, uint32_t total) {
-  plan* p = plan_of(clt_main_reply(main)->row_plans, e);
+  const clt_reply_conn* reply = clt_main_reply(main);
+  plan* p = plan_of(reply->row_plans, e);
   const SQLDA* da = area->sqliasda;
-  if (p == nullptr || p->block != e->block || p->total_in != total || p->flags != e->flags || p->rows != e->rows ||
+  if (p == nullptr || !description_settled(*p, reply) || p->block != e->block || p->total_in != total || p->flags != e->flags || p->rows != e->rows ||
       area != p->area || area->sqlca != p->sqlca || da != p->da ||
       memcmp(da, p->image.data(), p->image.size()) != 0 ||
       area->termbyte != p->termbyte || area->version != p->version || area->sqlcsna1 != p->csna) {
@@ -392,7 +447,7 @@ bool clt_row_plan_serve(clt_main* main, rdb_sql_area* area, clt_blkf_entry* e, u
   uint32_t* state = clt_reply_row_begin(main, area, p->result, e->block_sqlcode);
   e->block_sqlcode = p->ca_code;
   ++e->cumulative;
-  clt_blkf_report_completion(area, main, e, p->block + p->ca, p->counted);
+  clt_blkf_put_completion(area, p->report, e, p->counted);
   e->rows = p->rows;
   e->hold = p->hold;
   p->env.area = area;
@@ -412,7 +467,7 @@ void clt_row_plan_keep(clt_main* main, rdb_sql_area* area, const clt_blkf_entry*
   clt_reply_conn* reply = clt_main_reply(main);
   try {
     plan* p = slot_for(reply, e);
-    if (!make_plan(area, e, total, p)) p->entry = nullptr;
+    if (!make_plan(main, area, e, total, p)) p->entry = nullptr;
   } catch (const std::bad_alloc&) {
     // Without room for a plan the rows go the whole way.
     clt_row_plan_forget(main, e);

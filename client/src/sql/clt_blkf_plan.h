@@ -6,7 +6,10 @@
 // copy. A later row of that block, with the same SQLDA and environment,
 // then only reads its values, checks that they lie within the block and
 // writes them: the same bytes, report, warnings and counts as the whole
-// way. What a plan does not cover (converted character codes, address
+// way. The plan also answers the FETCH preparation's description check
+// for such a row when the saved description is the one that check passed
+// with at the plan's making, or none is saved; otherwise the row goes the
+// whole way, check included. What a plan does not cover (converted character codes, address
 // texts, character-set names, repetitions, large objects, national
 // characters, wide indicators, values outside the block) goes the whole
 // way, as does every row of a block without a plan. A plan lasts until

@@ -85,6 +85,7 @@ int32_t save_description(clt_reply_conn* rc, rdb_sql_area* area) {
   }
   if (rc->fetch_desc != nullptr) cltmem_free(rc->fetch_desc, kModule, __LINE__);
   rc->fetch_desc = saved;
+  ++rc->desc_generation;
   return 0;
 }
 
@@ -97,6 +98,15 @@ bool cursor_has_block(const clt_main* main, rdb_sql_area* area) {
 }
 
 }  // namespace
+
+void clt_fetch_settle_description(clt_reply_conn* rc, const rdb_sql_area* area) {
+  rc->desc_changed = clt_fetch_description_kept(rc, area) ? 0 : 1;
+  if (rc->desc_changed == 1) clt_reply_drop_description(rc);
+}
+
+bool clt_fetch_description_kept(const clt_reply_conn* rc, const rdb_sql_area* area) {
+  return rc->fetch_desc != nullptr && !description_changed(rc->fetch_desc, area);
+}
 
 int32_t clt_exec_array(rdb_sql_area* area) {
   clt_main* main = clt_cur_main();
@@ -133,18 +143,26 @@ int32_t clt_exec_array(rdb_sql_area* area) {
     forced = true;
     rc->desc_changed = 1;
   }
+  const bool configured = clt_blkf_configured(main, env);
+  const bool off = area->blkf_perm1 == 0 || area->blkf_perm2 == 0 || area->fetchrows != 0 || no_block_fetch;
   if (!forced) {
-    if (rc->fetch_desc == nullptr || description_changed(rc->fetch_desc, area)) rc->desc_changed = 1;
-    if (rc->desc_changed == 1) clt_reply_drop_description(rc);
+    // The block executor serves most rows from a kept block, whose row
+    // plan may already know the answer.
+    if (configured && !off) {
+      rc->desc_changed = CLT_DESC_UNSETTLED;
+    } else {
+      clt_fetch_settle_description(rc, area);
+    }
   }
   rc->desc_caching = forced ? 0 : 1;
 
   int32_t rc_exec = 0;
-  if (clt_blkf_configured(main, env)) {
-    const bool off = area->blkf_perm1 == 0 || area->blkf_perm2 == 0 || area->fetchrows != 0 || no_block_fetch;
+  if (configured) {
     main->blkf_flag = off ? 1 : 0;
     if (!off) {
       rc_exec = clt_runtime(clt_runtime_op::exec_fetch, area);
+      // An executor that left the check undone leaves no undecided flag.
+      if (rc->desc_changed == CLT_DESC_UNSETTLED) clt_fetch_settle_description(rc, area);
     } else if (area->fetchrows != 0 && cursor_has_block(main, area)) {
       return clt_report(area, kModule, __LINE__, CLT_SQL_ELEMENT_COUNT, CLT_SQLSTATE_DEFAULT, CLT_MSG_ELEMENT_COUNT);
     } else {

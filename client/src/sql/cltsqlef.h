@@ -29,3 +29,11 @@ constexpr uint32_t CLT_FETCH_DESC_VAR = 16;
 // 0, also when the FETCH ended with a negative SQLCODE that the executor
 // reported; -1 when the executor failed or a failure was reported here.
 int32_t clt_exec_array(rdb_sql_area* area);
+
+// The description check that the FETCH preparation leaves to the block
+// executor as CLT_DESC_UNSETTLED: changed is 1, and the saved description
+// dropped, when the caller's SQLDA or cursor differs from it.
+void clt_fetch_settle_description(clt_reply_conn* rc, const rdb_sql_area* area);
+
+// Whether the caller's SQLDA and cursor are those of the saved description.
+bool clt_fetch_description_kept(const clt_reply_conn* rc, const rdb_sql_area* area);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "CLTCOMCTX.h"
 #include "CLTUTL.h"
 #include "zk_harness.h"
 
@@ -124,6 +125,32 @@ TEST_F(exports, SecondEmbeddedCallIsRefusedAndMarksTheRunningOne) {
   clt_svc.runtime = runtime_double;
   zk::request next{"CNCT"};
   EXPECT_EQ(next.exsql(), 0);
+}
+
+// The running call starts and ends without the context lock: a refusal
+// that looked at one call and marks only after it ended marks a call
+// that no longer runs, never the next one, while a refusal of the next
+// call marks that call.
+TEST_F(exports, ARefusalSeenLateNeverMarksTheNextCall) {
+  clt_global_data ctx{};
+  clt_call_begin(&ctx);
+  clt_call_mark_refused(&ctx);
+  EXPECT_TRUE(clt_call_refused(&ctx));
+  const uint32_t first = ctx.runtime.refused_number;
+  clt_call_end(&ctx);
+  EXPECT_EQ(ctx.refused_call, 0u);
+  clt_call_mark_refused(&ctx);  // nothing runs: no mark
+  EXPECT_EQ(ctx.refused_call, 0u);
+
+  clt_call_begin(&ctx);
+  // The late mark of a refusal that looked at the first call.
+  ctx.runtime.refused_number = first;
+  ctx.refused_call = 1;
+  EXPECT_FALSE(clt_call_refused(&ctx));
+  clt_call_mark_refused(&ctx);
+  EXPECT_TRUE(clt_call_refused(&ctx));
+  clt_call_end(&ctx);
+  EXPECT_FALSE(clt_call_refused(&ctx));
 }
 
 TEST_F(exports, SecondOdbcCallIsRefusedWithoutMarking) {

@@ -19,9 +19,11 @@
 #include "CLTLIBCT.h"
 #include "CLTMEM.h"
 #include "CLTSQLSC.h"
+#include "CLTSQLAN.h"
 #include "clt_blkf_plan.h"
 #include "cltsqlbf.h"
 #include "marlo_server.h"
+#include "zk_reply_routes.h"
 #include "zk_harness.h"
 
 namespace {
@@ -659,6 +661,16 @@ TEST_F(BlockFetch, ARowServedByItsBlocksPlanIsTheRowOfTheWholeWay) {
       {"bytes padded and cut", true, 0,
        {{0x45, 8, 0, 0x44, 8, cell::of(std::string("\x01\x02\x03", 3))}, {0x45, 4, 0, 0x44, 6, cell::of("abcdef")}},
        true},
+      // Values and blanks of every length a move takes in one piece or two.
+      {"characters of every move size", false, 0,
+       {{0xA5, 30, 0, 0xA4, 30, cell::of("a")},
+        {0xA5, 12, 0, 0xA4, 12, cell::of("abcdefghijk")},
+        {0xA5, 20, 0, 0xA4, 20, cell::of("abcdefghijklmnopq")},
+        {0xA5, 8, 0, 0xA4, 8, cell::of("abcd")},
+        {0xA5, 3, 0, 0xA4, 3, cell::of("ab")},
+        {0xA1, 24, 0, 0xA0, 24, cell::of("abcdefghijklmnopqrstuvw")},
+        {0xA1, 16, 0, 0xA0, 16, cell::of("abcdefghijklmnop")}},
+       false},
       {"nulls", false, 0,
        {{0xF1, 4, 0, 0xF0, 0, null}, {0xA5, 5, 0, 0xA4, 5, null}, {0xC1, 5, 0, 0xC0, 5, null},
         {0xE5, 5, 0, 0xE4, 0, null}, {0xF1, 4, 0, 0xF0, 0, cell::of("8")}},
@@ -735,6 +747,44 @@ TEST_F(BlockFetch, ABlocksPlanFollowsWhatTheCallerChangesBetweenRows) {
     const plan_fetch::outcome o = f.run();
     ch.check(f, o);
     restart();
+  }
+}
+
+// Whether a FETCH carries the SQLDA's description again rests on a check
+// that rows served by a plan take from the plan: the requests of the
+// blocks after them are those of the whole way, for one cursor and for
+// cursors whose FETCHes interleave (and so replace and drop the saved
+// description between a plan's rows).
+TEST_F(BlockFetch, TheBlockRequestsAfterPlannedRowsAreThoseOfTheWholeWay) {
+  const auto whole_way = [](clt_reply_route route, const uint8_t* body, uint32_t length, rdb_sql_area* area) {
+    return clt_col_convert(route, body, length, area);
+  };
+  // The cursors' FETCHes in turn, 'A' and 'B'.
+  for (const std::string order : {"AAAAAAAAAAAA", "ABABABABABABABABABABABAB", "AABABBBBBAAAAA"}) {
+    SCOPED_TRACE(order);
+    std::vector<std::vector<uint8_t>> requests[2];
+    for (const bool planned : {true, false}) {
+      const clt_reply_services saved = clt_reply_svc;
+      if (!planned) clt_reply_svc.convert = whole_way;
+      setenv("PDBLKF", "4", 1);
+      start(form::sqlda, staff(12));
+      open(1, "C1");
+      open(2, "C2");
+      fetch_list lists[2] = {fetch_list(1, "C1"), fetch_list(2, "C2")};
+      int next[2] = {0, 0};
+      for (const char c : order) {
+        fetch_list& f = lists[c - 'A'];
+        const int row = next[c - 'A']++;
+        ASSERT_EQ(f.run(), 0) << f.r.message();
+        EXPECT_TRUE(f.holds_row(row)) << c << row << ": " << f.id;
+      }
+      for (const marlo::request& q : server->requests()) {
+        if (q.function == kFetchFn) requests[planned ? 0 : 1].push_back(q.data);
+      }
+      clt_reply_svc = saved;
+      restart();
+    }
+    EXPECT_EQ(requests[0], requests[1]);
   }
 }
 
