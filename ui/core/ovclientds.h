@@ -8,11 +8,14 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/core/odsql.h"
@@ -188,13 +191,40 @@ class TovClientDataSet {
   void AddDataLink(TovDataLink* link);
   void RemoveDataLink(TovDataLink* link);
 
- // The deleter of the chunks that hold fetched records.
-  struct TChunkFree {
-    void operator()(char* chunk) const;
-  };
-
  private:
-  struct TRecord;
+  // A record: its bookmark, its cache status, the width of its block's
+  // field ends and its block. Sixteen bytes, so a million records cost
+  // little beside their texts.
+  struct TRecord {
+    enum TStatus : std::uint8_t { usUnmodified, usModified, usInserted };
+    std::uint64_t Bookmark : 60;
+    std::uint64_t Status : 2;
+    std::uint64_t EndWidth : 2;  // ends of 1, 2 or 4 bytes (0, 1, 2)
+    const char* Data = nullptr;
+
+    TRecord(TBookmark bookmark, TStatus status) : Bookmark(bookmark), Status(status), EndWidth(0) {}
+    // Field `field` of `count`: null or not, and its text.
+    std::pair<bool, std::string_view> View(size_t field, size_t count) const;
+    TFieldValue Value(size_t field, size_t count) const;
+    TRecordValues Values(size_t count) const;
+  };
+  // The memory fetched records' blocks are carved from: large chunks are
+  // mappings of their own, so they go back to the system when freed and
+  // leave no holes in the heap.
+  class TChunk {
+   public:
+    explicit TChunk(size_t length);
+    ~TChunk();
+    TChunk(TChunk&& other) noexcept;
+    TChunk& operator=(TChunk&&) = delete;
+    char* Data() const { return data_; }
+    size_t Length() const { return length_; }
+
+   private:
+    char* data_ = nullptr;
+    size_t length_ = 0;
+    bool mapped_ = false;
+  };
   struct TDeleted;
 
   void Fetch(size_t wanted);
@@ -230,11 +260,12 @@ class TovClientDataSet {
   TovSQLQuery* query_ = nullptr;
   TovResolver* resolver_ = nullptr;
   TDataSetState state_ = TDataSetState::dsInactive;
-  std::vector<TRecord> records_;
+  // In segments, so a growing result is never moved nor held twice.
+  std::deque<TRecord> records_;
   // Fetched records' blocks, carved from large chunks; a record the
   // program wrote has a block of its own, and a changed one its original
   // values, both by bookmark.
-  std::vector<std::unique_ptr<char[], TChunkFree>> chunks_;
+  std::vector<TChunk> chunks_;
   char* chunkNext_ = nullptr;
   size_t chunkFree_ = 0;
   std::unordered_map<TBookmark, std::unique_ptr<char[]>> own_;
