@@ -179,9 +179,7 @@ void WriteBlock(char* data, size_t count, std::uint8_t code, Get value) {
 
 // Fetched blocks are carved from chunks that start small and double up to
 // the largest size, so a one-row result costs a few kilobytes and a large
-// one few allocations. Chunks of a huge page or more are mappings aligned
-// to huge pages and asking for them: a large result then costs few page
-// faults, and its memory goes back whole when the set closes.
+// one few allocations; the large ones are AllocateLarge's huge pages.
 constexpr size_t kFirstChunkBytes = size_t{4} << 10;
 constexpr size_t kChunkDoublings = 10;  // to 4 MiB
 constexpr size_t kHugePage = size_t{2} << 20;
@@ -194,35 +192,33 @@ size_t ChunkLength(size_t chunks, size_t needed) {
 
 static_assert(std::endian::native == std::endian::little, "block ends are read as little-endian");
 
-TovClientDataSet::TChunk::TChunk(size_t length) : length_(length) {
+char* TovClientDataSet::AllocateLarge(size_t& length) {
   if (length < kHugePage) {
-    data_ = static_cast<char*>(std::malloc(length));
-    if (!data_) throw std::bad_alloc();
-    return;
+    auto* data = static_cast<char*>(std::malloc(std::max<size_t>(length, 1)));
+    if (!data) throw std::bad_alloc();
+    return data;
   }
-  length_ = (length + kHugePage - 1) / kHugePage * kHugePage;
+  length = (length + kHugePage - 1) / kHugePage * kHugePage;
   // Mapped a huge page longer than needed, then cut to the aligned part.
-  void* area = mmap(nullptr, length_ + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* area = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (area == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<std::uintptr_t>(area);
   const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
   if (aligned > start) munmap(area, aligned - start);
-  if (aligned < start + kHugePage) munmap(reinterpret_cast<void*>(aligned + length_), start + kHugePage - aligned);
-  data_ = reinterpret_cast<char*>(aligned);
-  mapped_ = true;
-  madvise(data_, length_, MADV_HUGEPAGE);
+  if (aligned < start + kHugePage) munmap(reinterpret_cast<void*>(aligned + length), start + kHugePage - aligned);
+  auto* data = reinterpret_cast<char*>(aligned);
+  madvise(data, length, MADV_HUGEPAGE);
+  return data;
 }
 
-TovClientDataSet::TChunk::~TChunk() {
-  if (mapped_) {
-    munmap(data_, length_);
+void TovClientDataSet::FreeLarge(char* data, size_t length) {
+  if (!data) return;
+  if (length < kHugePage) {
+    std::free(data);
   } else {
-    std::free(data_);
+    munmap(data, (length + kHugePage - 1) / kHugePage * kHugePage);
   }
 }
-
-TovClientDataSet::TChunk::TChunk(TChunk&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), length_(other.length_), mapped_(std::exchange(other.mapped_, false)) {}
 
 TValueView TovClientDataSet::TRecord::View(size_t field, size_t count) const {
   const std::uint32_t width = kEndWidths[EndWidth];

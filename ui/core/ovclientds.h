@@ -8,7 +8,6 @@
 #include <QVariant>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -208,22 +207,38 @@ class TovClientDataSet {
     TFieldValue Value(size_t field, size_t count) const;
     TRecordValues Values(size_t count) const;
   };
-  // The memory fetched records' blocks are carved from: large chunks are
-  // mappings of their own, so they go back to the system when freed and
-  // leave no holes in the heap.
+  // Memory of the record list and of the chunks fetched records' blocks
+  // are carved from: from the heap while small, and once large a mapping of
+  // its own in huge pages, so a large result costs few page faults and its
+  // memory goes back whole, leaving no holes in the heap. Large lengths are
+  // rounded up to whole huge pages.
+  static char* AllocateLarge(size_t& length);
+  static void FreeLarge(char* data, size_t length);
+  template <class T>
+  struct TLargeAllocator {
+    using value_type = T;
+    TLargeAllocator() = default;
+    template <class U>
+    TLargeAllocator(const TLargeAllocator<U>&) {}
+    T* allocate(size_t n) {
+      size_t length = n * sizeof(T);
+      return reinterpret_cast<T*>(AllocateLarge(length));
+    }
+    void deallocate(T* data, size_t n) { FreeLarge(reinterpret_cast<char*>(data), n * sizeof(T)); }
+    bool operator==(const TLargeAllocator&) const = default;
+  };
   class TChunk {
    public:
-    explicit TChunk(size_t length);
-    ~TChunk();
-    TChunk(TChunk&& other) noexcept;
+    explicit TChunk(size_t length) : length_(length), data_(AllocateLarge(length_)) {}
+    ~TChunk() { FreeLarge(data_, length_); }
+    TChunk(TChunk&& other) noexcept : length_(other.length_), data_(std::exchange(other.data_, nullptr)) {}
     TChunk& operator=(TChunk&&) = delete;
     char* Data() const { return data_; }
     size_t Length() const { return length_; }
 
    private:
-    char* data_ = nullptr;
     size_t length_ = 0;
-    bool mapped_ = false;
+    char* data_ = nullptr;
   };
   struct TDeleted;
 
@@ -260,8 +275,7 @@ class TovClientDataSet {
   TovSQLQuery* query_ = nullptr;
   TovResolver* resolver_ = nullptr;
   TDataSetState state_ = TDataSetState::dsInactive;
-  // In segments, so a growing result is never moved nor held twice.
-  std::deque<TRecord> records_;
+  std::vector<TRecord, TLargeAllocator<TRecord>> records_;
   // Fetched records' blocks, carved from large chunks; a record the
   // program wrote has a block of its own, and a changed one its original
   // values, both by bookmark.
