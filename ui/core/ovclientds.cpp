@@ -163,17 +163,30 @@ std::uint32_t ReadEnd(const char* at, std::uint32_t width) {
   return end;
 }
 
-template <class Get>
-void WriteBlock(char* data, size_t count, std::uint8_t code, Get value) {
-  const std::uint32_t width = kEndWidths[code];
-  char* text = data + count * width;
+// The ends as integers of their width, so each is one store.
+template <class TEnd, class Get>
+void WriteEnds(char* data, size_t count, Get value) {
+  constexpr auto null = static_cast<std::uint32_t>(NullBit(sizeof(TEnd)));
+  char* text = data + count * sizeof(TEnd);
   std::uint32_t end = 0;
   for (size_t i = 0; i < count; ++i) {
     const TValueView v = value(i);
     std::memcpy(text + end, v.second.data(), v.second.size());
     end += static_cast<std::uint32_t>(v.second.size());
-    const std::uint32_t mark = end | (v.first ? NullBit(width) : 0);
-    std::memcpy(data + i * width, &mark, width);
+    const auto mark = static_cast<TEnd>(end | (v.first ? null : 0));
+    std::memcpy(data + i * sizeof(TEnd), &mark, sizeof(TEnd));
+  }
+}
+
+template <class Get>
+void WriteBlock(char* data, size_t count, std::uint8_t code, Get value) {
+  switch (kEndWidths[code]) {
+    case sizeof(std::uint8_t):
+      return WriteEnds<std::uint8_t>(data, count, value);
+    case sizeof(std::uint16_t):
+      return WriteEnds<std::uint16_t>(data, count, value);
+    default:
+      return WriteEnds<std::uint32_t>(data, count, value);
   }
 }
 
