@@ -376,7 +376,8 @@ void TovClientDataSet::SetData(TRecord& record, const TRecordValues& values) {
 }
 
 void TovClientDataSet::ClearRecords() {
-  records_.clear();
+  // The list's memory goes too, as the chunks' does: a closed set holds none.
+  records_ = {};
   chunks_.clear();
   chunkNext_ = nullptr;
   chunkFree_ = 0;
