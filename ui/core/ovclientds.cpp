@@ -7,6 +7,9 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,8 +36,6 @@ constexpr int kFloatWidth = 22;
 constexpr int kUnknownWidth = 20;
 constexpr int kSmallintMin = -32768;
 constexpr int kSmallintMax = 32767;
-constexpr std::uint32_t kNullBit = 0x80000000U;
-constexpr size_t kEndSize = sizeof(std::uint32_t);
 
 bool IsIntegerType(TFieldType type) {
   return type == TFieldType::ftSmallint || type == TFieldType::ftInteger || type == TFieldType::ftWord ||
@@ -134,92 +135,125 @@ namespace {
 
 using TValueView = std::pair<bool, std::string_view>;
 
-// A record's block: the ends of its fields' texts (the null bit set for a
-// null), then the texts, exactly that size. Value(i) gives field i.
+// A record's block: the ends of its fields' texts, then the texts, exactly
+// that size. The ends take 1, 2 or 4 bytes each, the fewest that hold the
+// block's text length beside the null bit (each end's top bit), so a row
+// of short values spends a byte per field on them.
+constexpr std::uint32_t kEndWidths[] = {1, 2, 4};
+constexpr std::uint32_t kBitsPerByte = 8;
+constexpr std::uint32_t NullBit(std::uint32_t width) { return 1U << (width * kBitsPerByte - 1); }
+
+// The text length of a block and the width code of its ends.
 template <class Get>
-size_t BlockSize(size_t count, Get value) {
-  size_t total = count * kEndSize;
-  for (size_t i = 0; i < count; ++i) total += value(i).second.size();
-  return total;
+std::pair<size_t, std::uint8_t> BlockText(size_t count, Get value) {
+  size_t text = 0;
+  for (size_t i = 0; i < count; ++i) text += value(i).second.size();
+  size_t code = 0;
+  while (code + 1 < std::size(kEndWidths) && text >= NullBit(kEndWidths[code])) ++code;
+  return {text, static_cast<std::uint8_t>(code)};
 }
 
-template <class Get>
-void WriteBlock(char* data, size_t count, Get value) {
-  char* text = data + count * kEndSize;
+size_t BlockSize(size_t count, std::pair<size_t, std::uint8_t> text) {
+  return count * kEndWidths[text.second] + text.first;
+}
+
+std::uint32_t ReadEnd(const char* at, std::uint32_t width) {
+  std::uint32_t end = 0;
+  std::memcpy(&end, at, width);  // little-endian: the low bytes come first
+  return end;
+}
+
+// The ends as integers of their width, so each is one store.
+template <class TEnd, class Get>
+void WriteEnds(char* data, size_t count, Get value) {
+  constexpr auto null = static_cast<std::uint32_t>(NullBit(sizeof(TEnd)));
+  char* text = data + count * sizeof(TEnd);
   std::uint32_t end = 0;
   for (size_t i = 0; i < count; ++i) {
     const TValueView v = value(i);
     std::memcpy(text + end, v.second.data(), v.second.size());
     end += static_cast<std::uint32_t>(v.second.size());
-    const std::uint32_t mark = end | (v.first ? kNullBit : 0);
-    std::memcpy(data + i * kEndSize, &mark, kEndSize);
+    const auto mark = static_cast<TEnd>(end | (v.first ? null : 0));
+    std::memcpy(data + i * sizeof(TEnd), &mark, sizeof(TEnd));
+  }
+}
+
+template <class Get>
+void WriteBlock(char* data, size_t count, std::uint8_t code, Get value) {
+  switch (kEndWidths[code]) {
+    case sizeof(std::uint8_t):
+      return WriteEnds<std::uint8_t>(data, count, value);
+    case sizeof(std::uint16_t):
+      return WriteEnds<std::uint16_t>(data, count, value);
+    default:
+      return WriteEnds<std::uint32_t>(data, count, value);
   }
 }
 
 // Fetched blocks are carved from chunks that start small and double up to
 // the largest size, so a one-row result costs a few kilobytes and a large
-// one few allocations. Chunks of a huge page or more ask for huge pages: a
-// large result then costs few page faults.
+// one few allocations; the large ones are AllocateLarge's huge pages.
 constexpr size_t kFirstChunkBytes = size_t{4} << 10;
 constexpr size_t kChunkDoublings = 10;  // to 4 MiB
 constexpr size_t kHugePage = size_t{2} << 20;
-
-}  // namespace
-
-void TovClientDataSet::TChunkFree::operator()(char* chunk) const { std::free(chunk); }
-
-namespace {
 
 size_t ChunkLength(size_t chunks, size_t needed) {
   return std::max(needed, kFirstChunkBytes << std::min(chunks, kChunkDoublings));
 }
 
-std::unique_ptr<char[], TovClientDataSet::TChunkFree> NewChunk(size_t& length) {
-  char* chunk = nullptr;
-  if (length < kHugePage) {
-    chunk = static_cast<char*>(std::malloc(length));
-  } else {
-    length = (length + kHugePage - 1) / kHugePage * kHugePage;
-    chunk = static_cast<char*>(std::aligned_alloc(kHugePage, length));
-    if (chunk) madvise(chunk, length, MADV_HUGEPAGE);
-  }
-  if (!chunk) throw std::bad_alloc();
-  return std::unique_ptr<char[], TovClientDataSet::TChunkFree>(chunk);
-}
-
 }  // namespace
 
-// A record: its bookmark, its cache status and its block. Sixteen bytes,
-// so a million records cost little beside their texts.
-struct TovClientDataSet::TRecord {
-  enum TStatus : std::uint8_t { usUnmodified, usModified, usInserted };
-  std::uint64_t Bookmark : 62;
-  std::uint64_t Status : 2;
-  const char* Data = nullptr;
+static_assert(std::endian::native == std::endian::little, "block ends are read as little-endian");
 
-  TRecord(TBookmark bookmark, TStatus status) : Bookmark(bookmark), Status(status) {}
-  std::uint32_t Mark(size_t field) const {
-    std::uint32_t mark = 0;
-    std::memcpy(&mark, Data + field * kEndSize, kEndSize);
-    return mark;
+char* TovClientDataSet::AllocateLarge(size_t& length) {
+  if (length < kHugePage) {
+    auto* data = static_cast<char*>(std::malloc(std::max<size_t>(length, 1)));
+    if (!data) throw std::bad_alloc();
+    return data;
   }
-  TValueView View(size_t field, size_t count) const {
-    const std::uint32_t mark = Mark(field);
-    const std::uint32_t start = field == 0 ? 0 : (Mark(field - 1) & ~kNullBit);
-    const std::uint32_t end = mark & ~kNullBit;
-    return {(mark & kNullBit) != 0, std::string_view(Data + count * kEndSize + start, end - start)};
+  length = (length + kHugePage - 1) / kHugePage * kHugePage;
+  // Mapped a huge page longer than needed, then cut to the aligned part.
+  void* area = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(area);
+  const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > start) munmap(area, aligned - start);
+  if (aligned < start + kHugePage) munmap(reinterpret_cast<void*>(aligned + length), start + kHugePage - aligned);
+  auto* data = reinterpret_cast<char*>(aligned);
+  madvise(data, length, MADV_HUGEPAGE);
+  return data;
+}
+
+void TovClientDataSet::FreeLarge(char* data, size_t length) {
+  if (!data) return;
+  if (length < kHugePage) {
+    std::free(data);
+  } else {
+    munmap(data, (length + kHugePage - 1) / kHugePage * kHugePage);
   }
-  TFieldValue Value(size_t field, size_t count) const {
-    const TValueView v = View(field, count);
-    return {v.first, std::string(v.second)};
-  }
-  TRecordValues Values(size_t count) const {
-    TRecordValues values;
-    values.reserve(count);
-    for (size_t i = 0; i < count; ++i) values.push_back(Value(i, count));
-    return values;
-  }
-};
+}
+
+TValueView TovClientDataSet::TRecord::View(size_t field, size_t count) const {
+  const std::uint32_t width = kEndWidths[EndWidth];
+  const std::uint32_t null = NullBit(width);
+  const std::uint32_t mark = ReadEnd(Data + field * width, width);
+  const std::uint32_t start = field == 0 ? 0 : (ReadEnd(Data + (field - 1) * width, width) & ~null);
+  const std::uint32_t end = mark & ~null;
+  return {(mark & null) != 0, std::string_view(Data + count * width + start, end - start)};
+}
+
+TFieldValue TovClientDataSet::TRecord::Value(size_t field, size_t count) const {
+  const TValueView v = View(field, count);
+  return {v.first, std::string(v.second)};
+}
+
+TRecordValues TovClientDataSet::TRecord::Values(size_t count) const {
+  TRecordValues values;
+  values.reserve(count);
+  for (size_t i = 0; i < count; ++i) values.push_back(Value(i, count));
+  return values;
+}
+
 struct TovClientDataSet::TDeleted {
   TBookmark Bookmark;
   // The record before it when it was deleted (none at the top).
@@ -314,14 +348,15 @@ void TovClientDataSet::Fetch(size_t wanted) {
   };
   while (fetched < wanted && query_ && query_->FetchRow(row_)) {
     TRecord& record = records_.emplace_back(nextBookmark_++, TRecord::usUnmodified);
-    const size_t size = BlockSize(count, value);
+    const auto text = BlockText(count, value);
+    const size_t size = BlockSize(count, text);
     if (size > chunkFree_) {
-      size_t length = ChunkLength(chunks_.size(), size);
-      chunks_.push_back(NewChunk(length));
-      chunkNext_ = chunks_.back().get();
-      chunkFree_ = length;
+      const TChunk& chunk = chunks_.emplace_back(ChunkLength(chunks_.size(), size));
+      chunkNext_ = chunk.Data();
+      chunkFree_ = chunk.Length();
     }
-    WriteBlock(chunkNext_, count, value);
+    WriteBlock(chunkNext_, count, text.second, value);
+    record.EndWidth = text.second;
     record.Data = chunkNext_;
     chunkNext_ += size;
     chunkFree_ -= size;
@@ -332,14 +367,17 @@ void TovClientDataSet::Fetch(size_t wanted) {
 
 void TovClientDataSet::SetData(TRecord& record, const TRecordValues& values) {
   const auto value = [&values](size_t i) { return TValueView(values[i].Null, values[i].Text); };
-  auto block = std::make_unique_for_overwrite<char[]>(std::max<size_t>(BlockSize(values.size(), value), 1));
-  WriteBlock(block.get(), values.size(), value);
+  const auto text = BlockText(values.size(), value);
+  auto block = std::make_unique_for_overwrite<char[]>(std::max<size_t>(BlockSize(values.size(), text), 1));
+  WriteBlock(block.get(), values.size(), text.second, value);
+  record.EndWidth = text.second;
   record.Data = block.get();
   own_[record.Bookmark] = std::move(block);
 }
 
 void TovClientDataSet::ClearRecords() {
-  records_.clear();
+  // The list's memory goes too, as the chunks' does: a closed set holds none.
+  records_ = {};
   chunks_.clear();
   chunkNext_ = nullptr;
   chunkFree_ = 0;

@@ -12,7 +12,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/core/odsql.h"
@@ -188,13 +190,56 @@ class TovClientDataSet {
   void AddDataLink(TovDataLink* link);
   void RemoveDataLink(TovDataLink* link);
 
- // The deleter of the chunks that hold fetched records.
-  struct TChunkFree {
-    void operator()(char* chunk) const;
-  };
-
  private:
-  struct TRecord;
+  // A record: its bookmark, its cache status, the width of its block's
+  // field ends and its block. Sixteen bytes, so a million records cost
+  // little beside their texts.
+  struct TRecord {
+    enum TStatus : std::uint8_t { usUnmodified, usModified, usInserted };
+    std::uint64_t Bookmark : 60;
+    std::uint64_t Status : 2;
+    std::uint64_t EndWidth : 2;  // ends of 1, 2 or 4 bytes (0, 1, 2)
+    const char* Data = nullptr;
+
+    TRecord(TBookmark bookmark, TStatus status) : Bookmark(bookmark), Status(status), EndWidth(0) {}
+    // Field `field` of `count`: null or not, and its text.
+    std::pair<bool, std::string_view> View(size_t field, size_t count) const;
+    TFieldValue Value(size_t field, size_t count) const;
+    TRecordValues Values(size_t count) const;
+  };
+  // Memory of the record list and of the chunks fetched records' blocks
+  // are carved from: from the heap while small, and once large a mapping of
+  // its own in huge pages, so a large result costs few page faults and its
+  // memory goes back whole, leaving no holes in the heap. Large lengths are
+  // rounded up to whole huge pages.
+  static char* AllocateLarge(size_t& length);
+  static void FreeLarge(char* data, size_t length);
+  template <class T>
+  struct TLargeAllocator {
+    using value_type = T;
+    TLargeAllocator() = default;
+    template <class U>
+    TLargeAllocator(const TLargeAllocator<U>&) {}
+    T* allocate(size_t n) {
+      size_t length = n * sizeof(T);
+      return reinterpret_cast<T*>(AllocateLarge(length));
+    }
+    void deallocate(T* data, size_t n) { FreeLarge(reinterpret_cast<char*>(data), n * sizeof(T)); }
+    bool operator==(const TLargeAllocator&) const = default;
+  };
+  class TChunk {
+   public:
+    explicit TChunk(size_t length) : length_(length), data_(AllocateLarge(length_)) {}
+    ~TChunk() { FreeLarge(data_, length_); }
+    TChunk(TChunk&& other) noexcept : length_(other.length_), data_(std::exchange(other.data_, nullptr)) {}
+    TChunk& operator=(TChunk&&) = delete;
+    char* Data() const { return data_; }
+    size_t Length() const { return length_; }
+
+   private:
+    size_t length_ = 0;
+    char* data_ = nullptr;
+  };
   struct TDeleted;
 
   void Fetch(size_t wanted);
@@ -230,11 +275,11 @@ class TovClientDataSet {
   TovSQLQuery* query_ = nullptr;
   TovResolver* resolver_ = nullptr;
   TDataSetState state_ = TDataSetState::dsInactive;
-  std::vector<TRecord> records_;
+  std::vector<TRecord, TLargeAllocator<TRecord>> records_;
   // Fetched records' blocks, carved from large chunks; a record the
   // program wrote has a block of its own, and a changed one its original
   // values, both by bookmark.
-  std::vector<std::unique_ptr<char[], TChunkFree>> chunks_;
+  std::vector<TChunk> chunks_;
   char* chunkNext_ = nullptr;
   size_t chunkFree_ = 0;
   std::unordered_map<TBookmark, std::unique_ptr<char[]>> own_;

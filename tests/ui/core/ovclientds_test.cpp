@@ -456,6 +456,48 @@ TEST_F(ClientDataSetTest, EmptyResultAndValuesAsTexts) {
   EXPECT_EQ(data_.RecordCount(), 4);
 }
 
+// A record's field ends take fewer bytes while its text is short: values
+// on both sides of each width's limit, nulls among them, read back whole,
+// also once an edit made the record long and after the edit is cancelled.
+TEST_F(ClientDataSetTest, RecordsOfEveryLengthReadBackWhole) {
+  Exec("CREATE TABLE S.W (ID INTEGER, A VARCHAR(80000), B VARCHAR(8))");
+  // The text of a record is the ID's digit, A and B ("z" or null): the ends
+  // widen at 128 and 32,768 bytes of text.
+  const std::vector<size_t> lengths{0, 125, 126, 32765, 32766, 70000};
+  const auto text = [](size_t length) {
+    std::string a(length, 'a');
+    for (size_t i = 0; i < length; ++i) a[i] = static_cast<char>('a' + i % 26);
+    return a;
+  };
+  for (size_t i = 0; i < lengths.size(); ++i)
+    Exec("INSERT INTO S.W VALUES (" + std::to_string(i) + ", '" + text(lengths[i]) + "', " +
+         (i % 2 ? "NULL" : "'z'") + ")");
+  Exec("INSERT INTO S.W VALUES (9, NULL, NULL)");
+  OpenTable("SELECT ID, A, B FROM S.W ORDER BY ID");
+  ASSERT_EQ(data_.RecordCount(), static_cast<int>(lengths.size()) + 1);
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    SCOPED_TRACE(lengths[i]);
+    EXPECT_EQ(data_.FieldTextAt(i, 0), std::to_string(i));
+    EXPECT_EQ(data_.FieldTextAt(i, 1), text(lengths[i]));
+    EXPECT_FALSE(data_.IsNullAt(i, 1));
+    EXPECT_EQ(data_.IsNullAt(i, 2), i % 2 != 0);
+    EXPECT_EQ(data_.FieldTextAt(i, 2), i % 2 ? "" : "z");
+  }
+  EXPECT_TRUE(data_.IsNullAt(lengths.size(), 1));
+  EXPECT_TRUE(data_.IsNullAt(lengths.size(), 2));
+
+  data_.First();
+  data_.SetFieldText(1, text(40000));
+  data_.Post();
+  data_.Next();
+  EXPECT_EQ(data_.FieldTextAt(0, 1), text(40000));
+  EXPECT_EQ(data_.FieldTextAt(0, 2), "z");
+  data_.CancelUpdates();
+  EXPECT_EQ(data_.FieldTextAt(0, 1), "");
+  EXPECT_FALSE(data_.IsNullAt(0, 1)) << "an empty text is no null";
+  EXPECT_EQ(data_.FieldTextAt(0, 2), "z");
+}
+
 namespace {
 
 // A journal entry as "statement [values] rows", or "! failed" in place of
