@@ -1,6 +1,7 @@
 #include "ui/ovpages.h"
 
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QStyleOptionTab>
@@ -11,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 // The strip's least width leaves this much beside the arrows for a tab,
@@ -283,14 +285,20 @@ int TovPageControl::addTab(QWidget* page, const QString& caption) {
   return count() - 1;
 }
 
+TovPageControl::~TovPageControl() { removePagesFrom(0); }
+
 void TovPageControl::removePagesFrom(int index) {
   index = std::max(index, 0);
   // The current page first, so that no page after it shows on the way.
   if (currentIndex() >= index) setCurrentIndex(index - 1);
   tabs_->removeTabsFrom(index);
+  // Out of the stack first, then freed: a page freed while the stack still
+  // lists the others makes it search them all.
+  QLayout& stacked = *stack_->layout();
+  std::vector<QWidget*> removed;
   while (stack_->count() > index) {
-    QWidget* page = stack_->widget(stack_->count() - 1);
-    stack_->removeWidget(page);
-    delete page;
+    const std::unique_ptr<QLayoutItem> item(stacked.takeAt(stack_->count() - 1));
+    removed.push_back(item->widget());
   }
+  for (QWidget* page : removed) delete page;
 }

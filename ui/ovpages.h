@@ -76,6 +76,7 @@ class TovPageControl : public QWidget {
 
  public:
   explicit TovPageControl(QWidget* parent = nullptr);
+  ~TovPageControl() override;
 
   int count() const;
   QWidget* widget(int index) const;
