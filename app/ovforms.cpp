@@ -16,6 +16,7 @@
 #include "app/zarurmemo.h"
 #include "editor/ovmemo.h"
 #include "platform/qstr.h"
+#include "ui/ovpages.h"
 #include "ui/ovstdctl.h"
 #include "ui/zarurctl.h"
 
@@ -34,12 +35,22 @@ TovMainWindow* MainOf(QWidget* widget) {
   return dynamic_cast<TovMainWindow*>(widget->window());
 }
 
-QTabWidget* FindFirstPageControl(QObject* parent) {
+QWidget* FindFirstPageControl(QObject* parent) {
   for (QObject* child : parent->children()) {
     if (auto* pages = qobject_cast<QTabWidget*>(child)) return pages;
-    if (QTabWidget* found = FindFirstPageControl(child)) return found;
+    if (auto* pages = qobject_cast<TovPageControl*>(child)) return pages;
+    if (QWidget* found = FindFirstPageControl(child)) return found;
   }
   return nullptr;
+}
+
+// Focuses the pages and shows the page before or after the current one.
+template <class Pages>
+void StepPage(Pages& pages, bool pageUp) {
+  if (pages.count() <= 1) return;
+  pages.setFocus();
+  const int index = pages.currentIndex() + (pageUp ? -1 : 1);
+  if (index >= 0 && index < pages.count()) pages.setCurrentIndex(index);
 }
 
 }  // namespace
@@ -312,10 +323,8 @@ void TovForm::ApplyControlSetup() {
 }
 
 void TovForm::FormKeyDown(bool pageUp) {
-  if (!FirstPageControl || FirstPageControl->count() <= 1) return;
-  FirstPageControl->setFocus();
-  const int index = FirstPageControl->currentIndex() + (pageUp ? -1 : 1);
-  if (index >= 0 && index < FirstPageControl->count()) FirstPageControl->setCurrentIndex(index);
+  if (auto* tabs = qobject_cast<QTabWidget*>(FirstPageControl)) StepPage(*tabs, pageUp);
+  if (auto* pages = qobject_cast<TovPageControl*>(FirstPageControl)) StepPage(*pages, pageUp);
 }
 
 namespace {

@@ -80,7 +80,9 @@ class TovForm : public QWidget {
   bool Changed = false;
   bool LowerNames = false;
   QPointer<QToolButton> TaskButton;
-  QTabWidget* FirstPageControl = nullptr;
+  // The window's first page control (a QTabWidget or a TovPageControl),
+  // which Ctrl+PageUp and Ctrl+PageDown step through.
+  QWidget* FirstPageControl = nullptr;
   bool ScriptMode = false;
 
   QWidget* Owner() const { return owner_; }

@@ -27,6 +27,7 @@
 #include "app/core/ovoptions.h"
 #include "bench/sql_window_run.h"
 #include "platform/dialogs.h"
+#include "ui/ovpages.h"
 #include "ui/ovstdctl.h"
 
 using namespace bench_grid;

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QSplitter>
 #include <QStyledItemDelegate>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -37,6 +36,7 @@
 #include "ui/ovgrid.h"
 #include "ui/ovimages.h"
 #include "ui/ovmenubar.h"
+#include "ui/ovpages.h"
 #include "ui/ovstdctl.h"
 #include "ui/ovtoolbar.h"
 #include "ui/zarurctl.h"
@@ -192,13 +192,9 @@ void TfrmSQL::setupUi() {
   grdParam->SetFixedCols(0);
   grdParam->hide();
   sqlLayout->addWidget(setupBuilder(splParam));
-  pagData = new QTabWidget(splSQL);
-  tabData = new QWidget();
-  auto* dataLayout = new QVBoxLayout(tabData);
-  dataLayout->setContentsMargins(0, 0, 0, 0);
-  fraData = new TfraData(*this, Connection(), tabData);
-  dataLayout->addWidget(fraData);
-  pagData->addTab(tabData, QString::fromUtf8(kResultPageCaption));
+  pagData = new TovPageControl(splSQL);
+  fraData = new TfraData(*this, Connection(), pagData);
+  pagData->addTab(fraData, QString::fromUtf8(kResultPageCaption));
   pagExplan = new QTabWidget(splSQL);
   tabExplan = new QWidget();
   auto* explanLayout = new QVBoxLayout(tabExplan);
@@ -252,20 +248,10 @@ std::vector<std::string> TfrmSQL::EditorLines() const {
 
 void TfrmSQL::actExecExecute(QObject* sender) {
   (void)sender;
-  // The tab bar stays hidden while the run adds pages: a hidden bar skips
-  // the scroll, repaint and geometry update that each page brings. The
-  // run's tabs too stay hidden until it ends (AddResultPage).
   struct TAfterRun {
     TovMemo& editor;
-    QTabBar& tabs;
-    bool tabsHidden;  // hidden by itself, not by a window not yet shown
-    ~TAfterRun() {
-      for (int i = 1; i < tabs.count(); ++i) tabs.setTabVisible(i, true);
-      tabs.setHidden(tabsHidden);
-      editor.CloseCodeAssist();
-    }
-  } after{*txtSQL, *pagData->tabBar(), pagData->tabBar()->isHidden()};
-  after.tabs.hide();
+    ~TAfterRun() { editor.CloseCodeAssist(); }
+  } after{*txtSQL};
   TSqlWaitCursor wait;
   // The whole text goes into the history, also when a selection runs.
   if (txtSQL->Modified() && AppOption.SQLBuf > 0) {
@@ -320,22 +306,14 @@ TTransactionPort& TfrmSQL::Transactions() {
 }
 
 void TfrmSQL::DiscardResults() {
+  // The pages are the frames of the results after the first; the spare
+  // has no page.
+  pagData->removePagesFrom(1);
   for (const QPointer<TfraData>& frame : ResultFrames)
     if (frame && frame != fraData) delete frame.data();
   ResultFrames.clear();
   spare_ = nullptr;
   current_ = nullptr;
-  // The bar measures its shown tabs at each removal; hidden ones it skips.
-  // The first page is made current first: hiding the current tab would
-  // show, and so build, the page after it.
-  pagData->setCurrentIndex(0);
-  QTabBar& tabs = *pagData->tabBar();
-  for (int i = 1; i < tabs.count(); ++i) tabs.setTabVisible(i, false);
-  while (pagData->count() > 1) {
-    QWidget* page = pagData->widget(pagData->count() - 1);
-    pagData->removeTab(pagData->count() - 1);
-    delete page;
-  }
 }
 
 std::vector<std::string> TfrmSQL::PrepareStatement(int index, bool ownFrame, const std::string& text,
@@ -380,17 +358,9 @@ void TfrmSQL::OpenResult(const std::string& text) {
 }
 
 void TfrmSQL::AddResultPage(const std::string& caption) {
-  auto* page = new QWidget();
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(0, 0, 0, 0);
-  // The page joins the window before the frame moves in: a move within one
-  // window leaves the window's focus chain as it is, a move out walks it all.
-  const int tab = pagData->addTab(page, Q(caption));
-  // Each new tab makes the bar measure all its shown tabs again; the run's
-  // tabs show when it ends, measured once.
-  pagData->tabBar()->setTabVisible(tab, false);
-  layout->addWidget(current_);
-  current_->show();
+  // The frame, made in this window, moves within it: its focus chain stays
+  // as it is (a move between windows walks it all).
+  pagData->addTab(current_, Q(caption));
   if (current_ == spare_) spare_ = nullptr;
 }
 

@@ -24,6 +24,7 @@ class QMimeData;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
+class TovPageControl;
 class QToolButton;
 class TfraExplan;
 class TovComboBox;
@@ -58,8 +59,8 @@ class TfrmSQL : public TovForm, public TDataOwner, private TSQLWindowPort, priva
   TovMemo* txtSQL;
   TovStringGrid* grdParam;
   QSplitter* splSQL;
-  QTabWidget* pagData;
-  QWidget* tabData;
+  // One page per result set of the last run, each page its frame.
+  TovPageControl* pagData;
   TfraData* fraData;
   // Plan mode while down: the plan page in place of the results.
   QToolButton* btnExplan;

@@ -157,18 +157,27 @@ QSql::ParamType BindType(TParamDirection direction) {
 
 }  // namespace
 
-QSqlQuery TovSQLQuery::Execute(platform::SqlSession& session) {
+std::string TovSQLQuery::RewrittenText(platform::SqlSession& session) const {
+  return session.Rewrite(paramCheck_ ? platform::ConvertMarkers(sql_).text : sql_);
+}
+
+QSqlQuery TovSQLQuery::Execute(platform::SqlSession& session, const std::string& rewritten) {
   QSqlQuery query(session.Database());
   query.setForwardOnly(true);
-  Run(session, query, true);
+  Run(session, query, rewritten, true);
   return query;
 }
 
-void TovSQLQuery::Run(platform::SqlSession& session, QSqlQuery& query, bool prepare) {
+void TovSQLQuery::Run(platform::SqlSession& session, QSqlQuery& query, const std::string& rewritten, bool prepare) {
   bool ok = true;
   std::vector<QVariant> values;
-  if (paramCheck_) {
-    if (prepare) ok = query.prepare(QString::fromStdString(session.Rewrite(platform::ConvertMarkers(sql_).text)));
+  if (paramCheck_ && prepare && parameters_.empty() && !keepPrepared_ && rewritten.find('?') == std::string::npos) {
+    // No marker to bind: run at once, without the search of the text for
+    // markers that a prepare makes. A "?" anywhere, even in a literal, goes
+    // the prepared way, which refuses markers without values.
+    ok = query.exec(QString::fromStdString(rewritten));
+  } else if (paramCheck_) {
+    if (prepare) ok = query.prepare(QString::fromStdString(rewritten));
     if (ok) {
       for (size_t i = 0; i < parameters_.size(); ++i) {
         const TovParameter& p = parameters_[i];
@@ -179,7 +188,7 @@ void TovSQLQuery::Run(platform::SqlSession& session, QSqlQuery& query, bool prep
     }
   } else {
     // Executed directly, so nothing in the text is taken for a marker.
-    ok = query.exec(QString::fromStdString(session.Rewrite(sql_)));
+    ok = query.exec(QString::fromStdString(rewritten));
   }
   session.Executed(sql_, values, query);
   if (!ok) throw EDatabaseError(session.ErrorText(query));
@@ -192,7 +201,7 @@ QSqlQuery& TovSQLQuery::KeptQuery(platform::SqlSession& session) {
     prepared_->setForwardOnly(true);
   }
   try {
-    Run(session, *prepared_, !reuse);
+    Run(session, *prepared_, rewrittenText_, !reuse);
   } catch (...) {
     // A statement that failed to prepare is not kept.
     if (!reuse) ForgetPrepared();
@@ -204,7 +213,7 @@ QSqlQuery& TovSQLQuery::KeptQuery(platform::SqlSession& session) {
 
 void TovSQLQuery::Open() {
   platform::SqlSession& session = PreparedSession();
-  QSqlQuery query = Execute(session);
+  QSqlQuery query = Execute(session, RewrittenText(session));
   std::vector<TovFieldDef> fields = session.DescribeFields(query);
   std::vector<std::vector<QVariant>> rows;
   while ((maxRecords_ <= 0 || rows.size() < static_cast<size_t>(maxRecords_)) && query.next()) {
@@ -223,7 +232,7 @@ void TovSQLQuery::Open() {
 
 void TovSQLQuery::OpenCursor() {
   platform::SqlSession& session = PreparedSession();
-  QSqlQuery query = Execute(session);
+  QSqlQuery query = Execute(session, RewrittenText(session));
   fields_ = session.DescribeFields(query);
   cursor_ = session.OpenCursor(std::move(query));
   active_ = true;
@@ -251,7 +260,7 @@ int TovSQLQuery::ExecSQL() {
   }
   if (session.Intercept(rewrittenText_)) return 0;
   QSqlQuery fresh;
-  QSqlQuery& query = keepPrepared_ && paramCheck_ ? KeptQuery(session) : (fresh = Execute(session));
+  QSqlQuery& query = keepPrepared_ && paramCheck_ ? KeptQuery(session) : (fresh = Execute(session, rewrittenText_));
   int affected = query.numRowsAffected();
   if (paramCheck_) {
     const QVariantList bound = query.boundValues();

@@ -130,9 +130,13 @@ class TovSQLQuery {
 
  private:
   platform::SqlSession& PreparedSession();
-  QSqlQuery Execute(platform::SqlSession& session);
-  // Runs the statement on `query`, preparing it first when asked.
-  void Run(platform::SqlSession& session, QSqlQuery& query, bool prepare);
+  // The statement's text as the session runs it: markers converted when
+  // the parameters are checked, then rewritten.
+  std::string RewrittenText(platform::SqlSession& session) const;
+  QSqlQuery Execute(platform::SqlSession& session, const std::string& rewritten);
+  // Runs the statement's rewritten text on `query`, preparing it first
+  // when asked.
+  void Run(platform::SqlSession& session, QSqlQuery& query, const std::string& rewritten, bool prepare);
   // The kept prepared statement, run with the present values.
   QSqlQuery& KeptQuery(platform::SqlSession& session);
   // The values bound to the markers, in order.

@@ -116,13 +116,13 @@ void AddIfNotEmpty(std::vector<std::string>& list, const std::string& text) {
 
 namespace {
 
+// Compared by ASCII case alone: no other letter's capital is one of the
+// words' letters, and a script's every statement passes here.
 bool IsJunkLine(const std::string& line) {
-  const std::string t = UpperCase(TrimBlanks(line));
+  const std::string t = TrimBlanks(line);
   if (t.empty()) return true;
-  for (const std::string_view word : {std::string_view("REM"), std::string_view("REMARK")}) {
-    if (t == word) return true;
-    if (t.size() > word.size() && t.compare(0, word.size(), word) == 0 && IsBlank(t[word.size()])) return true;
-  }
+  for (const std::string_view word : {std::string_view("REM"), std::string_view("REMARK")})
+    if (StartsWithNoCase(t, 0, word) && (t.size() == word.size() || IsBlank(t[word.size()]))) return true;
   return false;
 }
 

@@ -23,6 +23,7 @@
 #include "tests/app/unserved_connection.h"
 #include "tests/platform/temp_settings.h"
 #include "tests/platform/testapp.h"
+#include "ui/ovpages.h"
 #include "ui/ovstdctl.h"
 
 namespace {
@@ -369,6 +370,29 @@ TEST_F(TovFormTest, CtrlPageKeysSwitchPagesOfTheFirstPageControl) {
   QTest::keyClick(field, Qt::Key_PageDown, Qt::ControlModifier);
   EXPECT_EQ(only->currentIndex(), 0);
   EXPECT_TRUE(field->hasFocus());
+}
+
+// The page control of many pages (the SQL window's results) is stepped
+// through as a tab widget is.
+TEST_F(TovFormTest, CtrlPageKeysSwitchPagesOfAPageControl) {
+  main->show();
+  TestForm* form = NewForm();
+  auto* edit = new QLineEdit(form);
+  auto* pages = new TovPageControl(form);
+  for (const char* page : {"結果", "結果2", "結果3"}) pages->addTab(new QWidget, page);
+  form->show();
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+  edit->setFocus();
+  EXPECT_EQ(form->FirstPageControl, pages);
+  QTest::keyClick(edit, Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(pages->currentIndex(), 1);
+  EXPECT_TRUE(pages->tabBar()->hasFocus());
+  QTest::keyClick(pages->tabBar(), Qt::Key_PageDown, Qt::ControlModifier);
+  QTest::keyClick(pages->tabBar(), Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(pages->currentIndex(), 2);
+  QTest::keyClick(pages->tabBar(), Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(pages->currentIndex(), 1);
 }
 
 

@@ -10,8 +10,6 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -39,6 +37,7 @@
 #include "tests/standin/odbc_fixture.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovgrid.h"
+#include "ui/ovpages.h"
 #include "ui/ovimages.h"
 #include "ui/ovprinter.h"
 #include "ui/ovstdctl.h"
@@ -92,7 +91,7 @@ TEST_F(SQLWindow, OpensRunsSwitchesAndClosesWithItsConnectionWindow) {
   EXPECT_EQ(form->pagData->tabText(1).toStdString(), "結果2");
   EXPECT_EQ(form->fraData->cdsData.RecordCount(), 2);
   EXPECT_EQ(form->fraData->cdsData.AsString(0), "11");
-  auto* second_result = dynamic_cast<TfraData*>(form->pagData->widget(1)->layout()->itemAt(0)->widget());
+  auto* second_result = dynamic_cast<TfraData*>(form->pagData->widget(1));
   ASSERT_NE(second_result, nullptr);
   EXPECT_EQ(form->ResultFrames, std::vector<QPointer<TfraData>>{second_result}) << "the update made no frame";
   EXPECT_EQ(second_result->objectName().toStdString(), "fraData2");
@@ -459,7 +458,7 @@ TEST_F(SQLWindow, StatementsWithoutResultsMakeNoFrames) {
   EXPECT_EQ(env.Dialogs().messages.size(), 1u);
   ASSERT_EQ(form->pagData->count(), 2);
   EXPECT_TRUE(form->pagData->tabBar()->isVisible()) << "the tabs are shown again after the run";
-  auto* second = dynamic_cast<TfraData*>(form->pagData->widget(1)->layout()->itemAt(0)->widget());
+  auto* second = dynamic_cast<TfraData*>(form->pagData->widget(1));
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->cdsData.AsString(0), "20");
   EXPECT_EQ(form->ResultFrames.size(), 2u) << "the second page's frame and one spare";

@@ -13,8 +13,6 @@
 #include <QScrollBar>
 #include <QLabel>
 #include <QSplitter>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 
@@ -29,6 +27,7 @@
 #include "tests/sqlwork/sqlwindow_fixture.h"
 #include "ui/ovdbgrid.h"
 #include "ui/ovgrid.h"
+#include "ui/ovpages.h"
 #include "ui/rdata.h"
 
 namespace {
@@ -133,7 +132,7 @@ TEST_F(SQLWindow, TheBindGridShowsItsTitlesAndRowsWhenItAppears) {
 
 // The tab of result page `index` clicked as a user does.
 void ClickResultTab(TfrmSQL& form, int index) {
-  QTabBar& tabs = *form.pagData->tabBar();
+  TovTabStrip& tabs = *form.pagData->tabBar();
   QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(index).center());
   QApplication::processEvents();
 }
@@ -145,7 +144,7 @@ size_t DataGrids(const QWidget& window) {
 }
 
 TfraData& ResultFrame(TfrmSQL& form, int index) {
-  return *dynamic_cast<TfraData*>(form.pagData->widget(index)->layout()->itemAt(0)->widget());
+  return *dynamic_cast<TfraData*>(form.pagData->widget(index));
 }
 
 // A result page makes its grids and tool bar when first shown: one never
@@ -167,11 +166,8 @@ TEST_F(SQLWindow, AResultPageMakesItsGridWhenFirstShownAndShowsItsResult) {
   form->actExec->trigger();
   QApplication::processEvents();
   ASSERT_EQ(form->pagData->count(), 4);
-  QTabBar& tabs = *form->pagData->tabBar();
-  for (int i = 0; i < tabs.count(); ++i) {
-    EXPECT_TRUE(tabs.isTabVisible(i)) << i;
-    EXPECT_FALSE(tabs.tabRect(i).isEmpty()) << i;
-  }
+  TovTabStrip& tabs = *form->pagData->tabBar();
+  for (int i = 0; i < tabs.count(); ++i) EXPECT_FALSE(tabs.tabRect(i).isEmpty()) << i;
   EXPECT_EQ(tabs.tabText(3).toStdString(), "結果4");
   for (int page : {1, 2, 3}) EXPECT_FALSE(ResultFrame(*form, page).Built()) << page;
   EXPECT_EQ(DataGrids(*form), 2u) << "the first page's grids alone";
@@ -213,7 +209,7 @@ TEST_F(SQLWindow, AResultPageMakesItsGridWhenFirstShownAndShowsItsResult) {
   form->actExec->trigger();
   ASSERT_EQ(form->pagData->count(), 2);
   EXPECT_EQ(form->pagData->currentIndex(), 0);
-  EXPECT_TRUE(tabs.isTabVisible(1));
+  EXPECT_FALSE(tabs.tabRect(1).isEmpty());
   ClickResultTab(*form, 1);
   TfraData& transposed = ResultFrame(*form, 1);
   ASSERT_TRUE(transposed.Built());

@@ -20,6 +20,7 @@
 #include "tests/standin/tools_sample.h"
 #include "tests/ui/core/workbook_fixture.h"
 #include "ui/ovcomctrls.h"
+#include "ui/ovpages.h"
 
 namespace {
 

@@ -159,6 +159,20 @@ TEST_F(OdbcQueryTest, DescribesResultFields) {
   EXPECT_NE(ErrorOf([&] { q.FieldByName("NOPE"); }).find("NOPE"), std::string::npos);
 }
 
+// A statement without markers runs at once, not prepared; marker-like
+// characters in its literals stay text, and a marker left without its
+// value is refused as before instead of running as NULL.
+TEST_F(OdbcQueryTest, StatementsWithoutMarkersRunAsWritten) {
+  EXPECT_EQ(Exec("INSERT INTO ITEM (CODE, NAME) VALUES ('Q1', 'why? :NAME')"), 1);
+  EXPECT_EQ(Exec("INSERT INTO ITEM (CODE, NAME) VALUES ('Q2', 'a -- b')"), 1);
+  EXPECT_EQ(Column(connection_, "SELECT NAME FROM ITEM ORDER BY CODE"), (std::vector<std::string>{"why? :NAME", "a -- b"}));
+  TovSQLQuery q(&connection_);
+  q.SetSQL("INSERT INTO ITEM (CODE) VALUES (:CODE)");
+  q.ClearParameters();
+  EXPECT_FALSE(ErrorOf([&] { q.ExecSQL(); }).empty());
+  EXPECT_EQ(Column(connection_, "SELECT COUNT(*) FROM ITEM"), std::vector<std::string>{"2"});
+}
+
 TEST_F(OdbcQueryTest, RaisesTheDriversMessage) {
   TovSQLQuery q(&connection_);
   q.SetSQL("SELECT * FROM NO_SUCH_TABLE");

@@ -1,0 +1,95 @@
+#include "ui/ovpages.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kPages = 300;
+
+QString Caption(int index) { return QString("結果%1").arg(index + 1); }
+
+// The strip's arrow buttons, left first.
+std::vector<QToolButton*> Arrows(const TovTabStrip& strip) {
+  std::vector<QToolButton*> arrows;
+  for (QToolButton* button : strip.findChildren<QToolButton*>()) arrows.push_back(button);
+  return arrows;
+}
+
+void ClickTab(TovTabStrip& strip, int index) {
+  QTest::mouseClick(&strip, Qt::LeftButton, {}, strip.tabRect(index).center());
+}
+
+}  // namespace
+
+// Many pages on a narrow control: the tabs in view from the left, arrows
+// that scroll, clicks and keys that change the page shown, and the pages
+// after a point removed and freed.
+TEST(PageControl, ManyPagesScrollSwitchAndGo) {
+  TovPageControl pages;
+  std::vector<QPointer<QWidget>> made;
+  for (int i = 0; i < kPages; ++i) {
+    made.emplace_back(new QLabel(Caption(i)));
+    EXPECT_EQ(pages.addTab(made.back(), Caption(i)), i);
+  }
+  pages.resize(400, 300);
+  pages.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
+  TovTabStrip& strip = *pages.tabBar();
+  ASSERT_EQ(pages.count(), kPages);
+  EXPECT_EQ(pages.currentIndex(), 0);
+  EXPECT_EQ(pages.tabText(kPages - 1), Caption(kPages - 1));
+  EXPECT_FALSE(strip.tabRect(0).isEmpty());
+  EXPECT_TRUE(strip.tabRect(kPages - 1).isEmpty()) << "far out of view";
+  EXPECT_LT(strip.tabRect(1).left(), strip.width());
+  EXPECT_EQ(strip.tabRect(1).left(), strip.tabRect(0).right() + 1);
+
+  const std::vector<QToolButton*> arrows = Arrows(strip);
+  ASSERT_EQ(arrows.size(), 2u);
+  QToolButton* left = arrows[0]->arrowType() == Qt::LeftArrow ? arrows[0] : arrows[1];
+  QToolButton* right = left == arrows[0] ? arrows[1] : arrows[0];
+  ASSERT_TRUE(left->isVisible());
+  EXPECT_FALSE(left->isEnabled());
+  EXPECT_TRUE(right->isEnabled());
+  EXPECT_GE(left->geometry().left(), strip.tabRect(0).right()) << "the arrows sit right of the tabs";
+  QTest::mouseClick(right, Qt::LeftButton);
+  EXPECT_TRUE(strip.tabRect(0).isEmpty()) << "scrolled one tab";
+  EXPECT_FALSE(strip.tabRect(1).isEmpty());
+  EXPECT_EQ(strip.tabRect(1).left(), 0);
+  EXPECT_EQ(pages.currentIndex(), 0) << "scrolling leaves the page shown";
+  QTest::mouseClick(left, Qt::LeftButton);
+  EXPECT_FALSE(strip.tabRect(0).isEmpty());
+
+  ClickTab(strip, 2);
+  EXPECT_EQ(pages.currentIndex(), 2);
+  EXPECT_TRUE(made[2]->isVisible());
+  EXPECT_FALSE(made[0]->isVisible());
+  QTest::keyClick(&strip, Qt::Key_Right);
+  EXPECT_EQ(pages.currentIndex(), 3);
+  QTest::keyClick(&strip, Qt::Key_Left);
+  EXPECT_EQ(pages.currentIndex(), 2);
+
+  // The last page made current comes into view at the strip's right end.
+  pages.setCurrentIndex(kPages - 1);
+  const QRect last = strip.tabRect(kPages - 1);
+  ASSERT_FALSE(last.isEmpty());
+  EXPECT_LE(last.right(), left->geometry().left());
+  EXPECT_TRUE(made[kPages - 1]->isVisible());
+  EXPECT_FALSE(right->isEnabled());
+
+  pages.removePagesFrom(1);
+  EXPECT_EQ(pages.count(), 1);
+  EXPECT_EQ(pages.currentIndex(), 0);
+  EXPECT_TRUE(made[0]->isVisible());
+  for (int i = 1; i < kPages; ++i) ASSERT_TRUE(made[static_cast<size_t>(i)].isNull()) << i;
+  EXPECT_FALSE(strip.tabRect(0).isEmpty());
+  QApplication::processEvents();
+  EXPECT_FALSE(left->isVisible()) << "one tab fits";
+}
