@@ -93,8 +93,6 @@ bool IsUrlCell(const TCell& cell) { return InAsciiSet(cell, kUrlChars); }
 bool IsKanjiCell(const TCell& cell) { return cell.Type != TCellType::Single && IsKanji(cell.Code); }
 bool IsHalfKatakanaCell(const TCell& cell) { return cell.Type == TCellType::Single && kHalfKatakana.Holds(cell.Code); }
 
-char32_t FoldCase(char32_t c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
-
 }  // namespace
 
 // ---- colours and brackets ----
@@ -312,11 +310,7 @@ bool TFountainParser::AtRowEnd(int p) const {
 
 int TFountainParser::Step(int p) const { return FBuffer->TypeAt(p) == TCellType::Lead ? 2 : 1; }
 
-bool TFountainParser::MatchAt(int p, const TCellString& s, bool ignoreCase) const {
-  if (s.IsEmpty() || p + s.Length() > FBuffer->Length()) return false;
-  // Most calls fail on the first cell: tried at every token for every opener.
-  const char32_t first = FBuffer->Cell(p).Code;
-  if (ignoreCase ? FoldCase(first) != FoldCase(s.Cell(0).Code) : first != s.Cell(0).Code) return false;
+bool TFountainParser::MatchFrom(int p, const TCellString& s, bool ignoreCase) const {
   for (int k = 0; k < s.Length(); ++k) {
     const TCell& cell = FBuffer->Cell(p + k);
     const char32_t want = ignoreCase ? FoldCase(s.Cell(k).Code) : s.Cell(k).Code;

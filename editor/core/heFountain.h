@@ -235,8 +235,15 @@ class TFountainParser {
   bool AtRowEnd(int p) const;
   // Cells of the character at p: two over a lead cell.
   int Step(int p) const;
-  // The cells of s lie at p (letters folded when ignoreCase).
-  bool MatchAt(int p, const TCellString& s, bool ignoreCase) const;
+  // The cells of s lie at p (letters folded when ignoreCase). Inline up to
+  // the first cell: tried at every token for every opener, most calls fail there.
+  bool MatchAt(int p, const TCellString& s, bool ignoreCase) const {
+    if (s.IsEmpty() || p + s.Length() > FBuffer->Length()) return false;
+    const char32_t first = FBuffer->Cell(p).Code;
+    const char32_t want = s.Cell(0).Code;
+    if (ignoreCase ? FoldCase(first) != FoldCase(want) : first != want) return false;
+    return MatchFrom(p, s, ignoreCase);
+  }
   // Moves over the characters that pass; inline, as it runs for every
   // cell of a word or number.
   template <class Pass>
@@ -263,6 +270,8 @@ class TFountainParser {
     }
   }
   void QuotedProc(char32_t quote);
+  // ASCII letters folded to upper case.
+  static char32_t FoldCase(char32_t c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
   void SetMethod(int first, int last, TProc proc);
   void SetTokenMethod(int kind, TProc proc);
   // The first-character class of the cell at p, the lead-byte table's index.
@@ -289,6 +298,8 @@ class TFountainParser {
   int FRemain = 0;
 
  private:
+  // MatchAt after its first cell matched.
+  bool MatchFrom(int p, const TCellString& s, bool ignoreCase) const;
   // RowStateOut's copies of the rows it scans.
   TCellString FRowText;
   TCellString FNextRowText;

@@ -34,20 +34,6 @@ void TheStringList::Changing() {
   if (FUpdateCount == 0 && OnChanging) OnChanging(this);
 }
 
-void TheStringList::CheckIndex(int index, int last) const {
-  if (index < 0 || index > last) throw ListIndexError(index);
-}
-
-TheStringItem& TheStringList::Item(int index) {
-  CheckIndex(index, GetCount() - 1);
-  return FList[static_cast<size_t>(index)];
-}
-
-const TheStringItem& TheStringList::Item(int index) const {
-  CheckIndex(index, GetCount() - 1);
-  return FList[static_cast<size_t>(index)];
-}
-
 const TCellString& TheStringList::Get(int index) const {
   const TheStringItem& item = Item(index);
   if (!item.FString) {

@@ -108,9 +108,19 @@ class TheStringList : public TPersistent {
   virtual void SetUpdateState(bool updating);
 
  private:
-  void CheckIndex(int index, int last) const;
-  TheStringItem& Item(int index);
-  const TheStringItem& Item(int index) const;
+  // Inline: every row word and text is read through them.
+  void CheckIndex(int index, int last) const {
+    if (index < 0 || index > last) throw ListIndexError(index);
+  }
+  // Checked against the items held, without a virtual call.
+  TheStringItem& Item(int index) {
+    CheckIndex(index, static_cast<int>(FList.size()) - 1);
+    return FList[static_cast<size_t>(index)];
+  }
+  const TheStringItem& Item(int index) const {
+    CheckIndex(index, static_cast<int>(FList.size()) - 1);
+    return FList[static_cast<size_t>(index)];
+  }
   void Grow();
 
   std::vector<TheStringItem> FList;  // the items; room for FCapacity
