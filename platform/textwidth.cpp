@@ -36,6 +36,9 @@ constexpr TCodeRange kWide[] = {
     {0x1F93C, 0x1F945}, {0x1F947, 0x1F9FF}, {0x1FA70, 0x1FAFF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
 };
 
+// Entries of kWide.
+constexpr TCodeRange kCommonWide[] = {{0x3041, 0x3096}, {0x3099, 0x30FF}, {0x3250, 0xA48C}, {0xFF01, 0xFF60}};
+
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 constexpr char32_t kFirstSurrogate = 0xD800;
 constexpr char32_t kLastSurrogate = 0xDFFF;
@@ -93,6 +96,11 @@ size_t DecodeUtf8(std::string_view text, size_t pos, char32_t& code) {
 
 bool IsWideChar(char32_t code) {
   if (code < kWide[0].First) return false;
+  // Kana, the CJK ideographs and the full-width forms without the search:
+  // most wide text.
+  for (const TCodeRange& range : kCommonWide) {
+    if (code >= range.First && code <= range.Last) return true;
+  }
   const auto it = std::upper_bound(std::begin(kWide), std::end(kWide), code,
                                    [](char32_t c, const TCodeRange& r) { return c < r.First; });
   return it != std::begin(kWide) && code <= std::prev(it)->Last;
