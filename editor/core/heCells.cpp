@@ -132,7 +132,7 @@ void TCellString::MakeTables() {
   FOffsets = std::move(offsets);
 }
 
-size_t TCellString::ByteOffset(int cell) const {
+size_t TCellString::TableByteOffset(int cell) const {
   int i = std::clamp(cell, 0, Length());
   while (i < Length() && Cell(i).Type == TCellType::Trail) ++i;
   return i == Length() ? FBytes.size() : OffsetOf(i);

@@ -231,15 +231,15 @@ class TFountainParser {
   int LastBracketIndex() const { return FLastBracketIndex; }
 
  protected:
-  char32_t At(int p) const { return FBuffer->CodeAt(p); }
+  char32_t At(int p) const { return FCells.CodeAt(p); }
   bool AtRowEnd(int p) const;
   // Cells of the character at p: two over a lead cell.
   int Step(int p) const;
   // The cells of s lie at p (letters folded when ignoreCase). Inline up to
   // the first cell: tried at every token for every opener, most calls fail there.
   bool MatchAt(int p, const TCellString& s, bool ignoreCase) const {
-    if (s.IsEmpty() || p + s.Length() > FBuffer->Length()) return false;
-    const char32_t first = FBuffer->Cell(p).Code;
+    if (s.IsEmpty() || p < 0 || p + s.Length() > FCells.Length()) return false;
+    const char32_t first = FCells.Cell(p).Code;
     const char32_t want = s.Cell(0).Code;
     if (ignoreCase ? FoldCase(first) != FoldCase(want) : first != want) return false;
     return MatchFrom(p, s, ignoreCase);
@@ -248,8 +248,8 @@ class TFountainParser {
   // cell of a word or number.
   template <class Pass>
   void PassWhile(Pass pass) {
-    for (const int length = FBuffer->Length(); FP < length;) {
-      const TCell cell = FBuffer->Cell(FP);
+    for (const int length = FCells.Length(); FP < length;) {
+      const TCell cell = FCells.Cell(FP);
       if (cell.Code == 0 || cell.Code == '\r' || cell.Code == '\n' || !pass(cell)) return;
       FP += cell.Type == TCellType::Lead ? 2 : 1;
     }
@@ -278,6 +278,7 @@ class TFountainParser {
   int CellClass(int p) const;
 
   const TCellString* FBuffer;
+  TCellView FCells;  // FBuffer's, for the scan
   int FBracketIndex = kNoBracket;
   std::string FDataStr;
   int FLastBracketIndex = kBracketNotComputed;
