@@ -203,7 +203,8 @@ class TFountainParser {
   virtual void ReserveKind(int& kind);
   virtual const TTokenKinds& WrapContinueKinds() const;
   virtual const TTokenKinds& RowContinueKinds() const;
-  // The caller keeps `text` alive while it scans.
+  // The caller keeps `text` alive and unchanged while it scans; an override
+  // calls this one, which takes the view of the cells that the scan reads.
   virtual void RowStateIn(const TCellString& text, const TRowAttributeData& state);
   virtual void RowStateOut(int row, const TRowAttributeStringList& rows, TRowAttributeData& state);
   // Whether RowStateOut scans the row `own` from `state` at all (it does not
