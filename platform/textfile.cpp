@@ -39,7 +39,9 @@ std::optional<std::string> ReadTextFile(const std::string& path, const ReadProgr
   OpenForReading(file, path);
   const int64_t total = file.size();
   std::string bytes;
-  bytes.reserve(static_cast<size_t>(total));
+  // Room for the last block's read past the end as well: growing the string
+  // there would copy the whole text and hold it twice.
+  bytes.reserve(static_cast<size_t>(total + kBlockSize));
   // A file that grew, or one without a size (a pipe), is read to its end.
   for (;;) {
     const size_t start = bytes.size();

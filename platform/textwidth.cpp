@@ -37,6 +37,9 @@ constexpr TCodeRange kWide[] = {
 };
 
 constexpr int kWideColumns = 2;
+// Entries of kWide.
+constexpr TCodeRange kCommonWide[] = {{0x3041, 0x3096}, {0x3099, 0x30FF}, {0x3250, 0xA48C}, {0xFF01, 0xFF60}};
+
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 constexpr char32_t kFirstSurrogate = 0xD800;
 constexpr char32_t kLastSurrogate = 0xDFFF;
@@ -94,6 +97,11 @@ size_t DecodeUtf8(std::string_view text, size_t pos, char32_t& code) {
 
 bool IsWideChar(char32_t code) {
   if (code < kWide[0].First) return false;
+  // Kana, the CJK ideographs and the full-width forms without the search:
+  // most wide text.
+  for (const TCodeRange& range : kCommonWide) {
+    if (code >= range.First && code <= range.Last) return true;
+  }
   const auto it = std::upper_bound(std::begin(kWide), std::end(kWide), code,
                                    [](char32_t c, const TCodeRange& r) { return c < r.First; });
   return it != std::begin(kWide) && code <= std::prev(it)->Last;

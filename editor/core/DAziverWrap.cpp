@@ -44,6 +44,25 @@ void FindCut(TEditorAttributeArray& cursor, const TEditorWrapOption& option) {
   }
 }
 
+// Whether every row of the line ends at column W, or one cell before when a
+// wide character starts there: no rule moves the cut, and without a TAB a
+// cell is a column.
+bool CutsByColumns(const TCellString& line, const TEditorWrapOption& option) {
+  return !option.WordBreak() && !option.FollowPunctuation() && !option.Leading() &&
+         line.Utf8().find('\t') == std::string::npos;
+}
+
+// The last row, cells first.. of a line of `length` cells: an empty one
+// after a full row unless the row-end mark follows that row.
+void AddLastRow(std::vector<TWrappedRow>& rows, int first, int length, const TEditorWrapOption& option) {
+  const int rest = length - first;
+  if (rest > 0 || !option.FollowRetMark()) {
+    rows.push_back({first, rest, raCrlf});
+  } else {
+    rows.back().Kind = raCrlf;
+  }
+}
+
 }  // namespace
 
 void TEditorWrapOption::TCharSet::Assign(const std::string& text) {
@@ -91,6 +110,18 @@ bool FitsOneRow(std::string_view line, const TEditorWrapOption& option) {
 std::vector<TWrappedRow> WrapLine(const TCellString& line, const TEditorWrapOption& option, TRowAttrSettings settings) {
   const int w = option.WrapByte();
   settings.WrapByte = w;
+  if (CutsByColumns(line, option)) {
+    // The cut of FindCut without attribute texts.
+    const int length = line.Length();
+    if (length < w) return {{0, length, raCrlf}};
+    std::vector<TWrappedRow> rows;
+    int first = 0;
+    for (; length - first >= w; first += rows.back().Count) {
+      rows.push_back({first, line.TypeAt(first + w - 1) == TCellType::Lead ? w - 1 : w, raWrapped});
+    }
+    AddLastRow(rows, first, length, option);
+    return rows;
+  }
   std::string attr = RowAttrText(line, settings);
   if (static_cast<int>(attr.size()) < w) return {{0, line.Length(), raCrlf}};
 
@@ -107,11 +138,6 @@ std::vector<TWrappedRow> WrapLine(const TCellString& line, const TEditorWrapOpti
     cursor.Reset(line, attr, first);
     cursor.MoveTo(w);
   }
-  const int rest = line.Length() - first;
-  if (rest > 0 || !option.FollowRetMark()) {
-    rows.push_back({first, rest, raCrlf});
-  } else {
-    rows.back().Kind = raCrlf;
-  }
+  AddLastRow(rows, first, line.Length(), option);
   return rows;
 }

@@ -164,12 +164,6 @@ bool TEditorParser::IsCommenter() {
   return true;
 }
 
-bool TEditorParser::IsQuotationChar(char32_t c) const {
-  const TCellString& single = FEditorFountain->QuotationCells();
-  const TCellString& dual = FEditorFountain->DoubleQuotationCells();
-  return c != 0 && ((!single.IsEmpty() && c == single.Cell(0).Code) || (!dual.IsEmpty() && c == dual.Cell(0).Code));
-}
-
 bool TEditorParser::IsQuotation() {
   if (!IsQuotationChar(At(FP))) return false;
   FP += Step(FP);

@@ -128,6 +128,11 @@ class TEditorParser : public TFountainParser {
   virtual void ControlCodeProc();
 
  private:
-  bool IsQuotationChar(char32_t c) const;
+  // Inline: asked at every token and every cell of a quoted text.
+  bool IsQuotationChar(char32_t c) const {
+    const TCellString& single = FEditorFountain->QuotationCells();
+    const TCellString& dual = FEditorFountain->DoubleQuotationCells();
+    return c != 0 && ((!single.IsEmpty() && c == single.Cell(0).Code) || (!dual.IsEmpty() && c == dual.Cell(0).Code));
+  }
   TEditorFountain* FEditorFountain;
 };

@@ -8,8 +8,15 @@
 namespace {
 
 constexpr char32_t kZeroWidthJoiner = 0x200D;
+constexpr unsigned char kFirstNonAscii = 0x80;
 // Below the soft hyphen no character is zero-width.
 constexpr char32_t kFirstZeroWidth = 0xAD;
+
+struct TCodeRange {
+  char32_t First, Last;
+};
+// Blocks without a mark or format character.
+constexpr TCodeRange kNeverZeroWidth[] = {{0x3041, 0x3096}, {0x309B, 0x30FF}, {0x4E00, 0x9FFF}, {0xFF01, 0xFF9D}};
 
 // A mark after a line break starts the next line: it never rides in the break.
 bool IsLineBreak(char32_t c) { return c == '\r' || c == '\n'; }
@@ -24,6 +31,11 @@ bool RidesBefore(char32_t code, bool hasCell, char32_t before) {
 
 bool IsZeroWidthChar(char32_t code) {
   if (code < kFirstZeroWidth) return false;
+  // Kana (but the combining sound marks), the CJK ideographs and the
+  // full-width forms take a column: most Japanese text is decided here.
+  for (const TCodeRange& range : kNeverZeroWidth) {
+    if (code >= range.First && code <= range.Last) return false;
+  }
   if (code == kZeroWidthJoiner) return true;
   switch (QChar::category(code)) {
     case QChar::Mark_NonSpacing:
@@ -47,33 +59,42 @@ void TCellString::Assign(std::string_view text) {
   FOffsets.clear();
   size_t pos = SkipAscii(text, 0);
   if (pos == text.size()) return;
-  FCells.reserve(text.size());  // never more cells than bytes
-  FOffsets.reserve(text.size());
-  for (size_t i = 0; i < pos; ++i) {  // the ASCII cells before the first other byte
-    FCells.push_back({static_cast<unsigned char>(text[i]), TCellType::Single});
-    FOffsets.push_back(static_cast<uint32_t>(i));
-  }
+  // Never more cells than bytes: written in place, cut to size at the end.
+  FCells.resize(text.size());
+  FOffsets.resize(text.size());
+  TCell* const cells = FCells.data();
+  uint32_t* const offsets = FOffsets.data();
+  size_t n = 0;
+  const auto put = [&](char32_t code, TCellType type, size_t offset) {
+    cells[n] = {code, type};
+    offsets[n++] = static_cast<uint32_t>(offset);
+  };
+  for (size_t i = 0; i < pos; ++i) put(static_cast<unsigned char>(text[i]), TCellType::Single, i);
   while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < kFirstNonAscii) {
+      put(byte, TCellType::Single, pos++);
+      continue;
+    }
     char32_t code = 0;
     size_t length = DecodeUtf8(text, pos, code);
     if (length == 0) {
-      code = kInvalidByteCode + static_cast<unsigned char>(text[pos]);
+      code = kInvalidByteCode + byte;
       length = 1;
-    } else if (RidesBefore(code, !FCells.empty(), FCells.empty() ? 0 : FCells.back().Code)) {
+    } else if (RidesBefore(code, n > 0, n > 0 ? cells[n - 1].Code : 0)) {
       pos += length;  // rides in the cell before
       continue;
     }
-    const auto offset = static_cast<uint32_t>(pos);
     if (IsWideChar(code)) {
-      FCells.push_back({code, TCellType::Lead});
-      FCells.push_back({code, TCellType::Trail});
-      FOffsets.push_back(offset);
+      put(code, TCellType::Lead, pos);
+      put(code, TCellType::Trail, pos);
     } else {
-      FCells.push_back({code, TCellType::Single});
+      put(code, TCellType::Single, pos);
     }
-    FOffsets.push_back(offset);
     pos += length;
   }
+  FCells.resize(n);
+  FOffsets.resize(n);
 }
 
 int CellCount(std::string_view text, int limit) {
@@ -111,7 +132,7 @@ void TCellString::MakeTables() {
   FOffsets = std::move(offsets);
 }
 
-size_t TCellString::ByteOffset(int cell) const {
+size_t TCellString::TableByteOffset(int cell) const {
   int i = std::clamp(cell, 0, Length());
   while (i < Length() && Cell(i).Type == TCellType::Trail) ++i;
   return i == Length() ? FBytes.size() : OffsetOf(i);

@@ -5,6 +5,7 @@
 // Only this unit reads UTF-8; positions leave the editor as byte offsets.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +24,31 @@ inline constexpr char32_t kInvalidByteCode = 0x110000;
 struct TCell {
   char32_t Code : 24 = 0;  // the character (both cells of a wide one)
   TCellType Type : 8 = TCellType::Single;
+};
+
+class TCellString;
+
+// A scanner's view of a text's cells: raw pointers, read without the
+// string's checks. Valid while the text is neither changed nor moved.
+class TCellView {
+ public:
+  TCellView() = default;
+  explicit TCellView(const TCellString& text);
+  int Length() const { return FLength; }
+  // Cell i of 0..Length-1.
+  TCell Cell(int i) const {
+    return FCells != nullptr ? FCells[i] : TCell{static_cast<unsigned char>(FBytes[i]), TCellType::Single};
+  }
+  // 0 and a single cell outside the text, like the NUL after a row.
+  TCell CellAt(int i) const { return Inside(i) ? Cell(i) : TCell{}; }
+  char32_t CodeAt(int i) const { return Inside(i) ? Cell(i).Code : 0; }
+  TCellType TypeAt(int i) const { return Inside(i) ? Cell(i).Type : TCellType::Single; }
+
+ private:
+  bool Inside(int i) const { return static_cast<unsigned>(i) < static_cast<unsigned>(FLength); }
+  const char* FBytes = nullptr;
+  const TCell* FCells = nullptr;  // null for a plain text
+  int FLength = 0;
 };
 
 class TCellString {
@@ -47,7 +73,10 @@ class TCellString {
 
   // Cell position (0..Length) to its UTF-8 byte offset; a trail cell maps to
   // the end of its character.
-  size_t ByteOffset(int cell) const;
+  size_t ByteOffset(int cell) const {
+    if (Plain()) return static_cast<size_t>(std::clamp(cell, 0, Length()));
+    return TableByteOffset(cell);
+  }
   // Byte offset to the cell whose character holds that byte (Length at the end).
   int CellOf(size_t byteOffset) const;
 
@@ -59,11 +88,14 @@ class TCellString {
   bool operator==(const TCellString& other) const { return FBytes == other.FBytes; }
 
  private:
+  friend class TCellView;
   // An ASCII text: cell i is byte i, and no table is kept. Most rows of
   // SQL are, and the tables would be most of the editor's memory.
   bool Plain() const { return FCells.empty(); }
   // First UTF-8 byte of the character of cell i.
   uint32_t OffsetOf(int i) const { return Plain() ? static_cast<uint32_t>(i) : FOffsets[static_cast<size_t>(i)]; }
+  // ByteOffset of a text with tables.
+  size_t TableByteOffset(int cell) const;
   // Gives a plain text its tables.
   void MakeTables();
 
@@ -77,3 +109,6 @@ bool IsZeroWidthChar(char32_t code);
 // The cells that TCellString makes of the UTF-8 `text`, counted until they
 // reach `limit`.
 int CellCount(std::string_view text, int limit);
+
+inline TCellView::TCellView(const TCellString& text)
+    : FBytes(text.FBytes.data()), FCells(text.Plain() ? nullptr : text.FCells.data()), FLength(text.Length()) {}

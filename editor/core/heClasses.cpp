@@ -1,6 +1,7 @@
 #include "editor/core/heClasses.h"
 
 #include <algorithm>
+#include <array>
 
 void TNotifyPersistent::Changed() {
   if (FUpdateCount == 0 && OnChange) OnChange(this);
@@ -94,6 +95,19 @@ std::string Folded(std::string_view text) {
   return folded;
 }
 
+// Words this long are folded on the stack when looked up.
+constexpr size_t kShortWord = 64;
+
+// The filter bit of a length with a first and last folded byte.
+size_t FilterBit(std::string_view s, size_t bits) {
+  constexpr size_t kLengthFactor = 0x9E37;
+  constexpr size_t kFirstFactor = 0x85EB;
+  const auto fold = [](char c) { return static_cast<size_t>(FoldAscii(static_cast<unsigned char>(c))); };
+  const size_t first = s.empty() ? 0 : fold(s.front());
+  const size_t last = s.empty() ? 0 : fold(s.back());
+  return (s.size() * kLengthFactor + first * kFirstFactor + last) % bits;
+}
+
 }  // namespace
 
 int CompareText(std::string_view a, std::string_view b) {
@@ -124,19 +138,25 @@ bool TStringList::Find(std::string_view s, int& index) const {
 }
 
 bool TStringList::Contains(std::string_view s) const {
-  if (!s.empty() && (s.size() < FShortest || s.size() > FLongest ||
-                     !FFirsts.test(static_cast<size_t>(FoldAscii(static_cast<unsigned char>(s.front())))))) {
-    return false;
-  }
-  return FFolded.contains(Folded(s));
+  if (s.size() > FLongest || !FFilter.test(FilterBit(s, kFilterBits))) return false;
+  if (s.size() > kShortWord) return FFolded.contains(Folded(s));
+  std::array<char, kShortWord> folded;
+  std::transform(s.begin(), s.end(), folded.begin(),
+                 [](char c) { return static_cast<char>(FoldAscii(static_cast<unsigned char>(c))); });
+  return FFolded.contains(std::string_view(folded.data(), s.size()));
+}
+
+void TStringList::ClearFolded() {
+  FFolded.clear();
+  FFilter.reset();
+  FLongest = 0;
 }
 
 int TStringList::Add(const std::string& s) {
   int index = 0;
   if (Find(s, index)) return index;
-  FShortest = FItems.empty() ? s.size() : std::min(FShortest, s.size());
   FLongest = std::max(FLongest, s.size());
-  if (!s.empty()) FFirsts.set(static_cast<size_t>(FoldAscii(static_cast<unsigned char>(s.front()))));
+  FFilter.set(FilterBit(s, kFilterBits));
   FFolded.insert(Folded(s));
   FItems.insert(FItems.begin() + index, s);
   Changed();
@@ -146,16 +166,15 @@ int TStringList::Add(const std::string& s) {
 void TStringList::Clear() {
   if (FItems.empty()) return;
   FItems.clear();
-  FFolded.clear();
-  FFirsts.reset();
-  FShortest = 0;
-  FLongest = 0;
+  ClearFolded();
   Changed();
 }
 
 void TStringList::Assign(const std::vector<std::string>& strings) {
   BeginUpdate();
+  // The old items' folded forms go with them.
   FItems.clear();
+  ClearFolded();
   for (const std::string& s : strings) Add(s);
   EndUpdate();
 }

@@ -177,7 +177,8 @@ class TStringList : public TPersistent {
   int Add(const std::string& s);
   bool Find(std::string_view s, int& index) const;
   // Find without the index, by the items' folded forms; most strings that
-  // are not in the list are turned away by their length or first letter.
+  // are not in the list are turned away by a filter of their length and
+  // first and last letters.
   bool Contains(std::string_view s) const;
   void Clear();
   void Assign(const std::vector<std::string>& strings);
@@ -189,11 +190,18 @@ class TStringList : public TPersistent {
   void Changed();
   std::vector<std::string> FItems;
   int FUpdateCount = 0;
-  // Of the items: their folded forms, the folded first bytes, and the
-  // shortest and longest length.
-  std::unordered_set<std::string> FFolded;
-  std::bitset<256> FFirsts;
-  size_t FShortest = 0;
+  // Forgets the items' folded forms and filter.
+  void ClearFolded();
+  // Hashes a folded form held as a string or as a view.
+  struct TFoldedHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  static constexpr size_t kFilterBits = 4096;
+  // Of the items: their folded forms, a filter bit for each length with
+  // first and last folded byte, and the longest length.
+  std::unordered_set<std::string, TFoldedHash, std::equal_to<>> FFolded;
+  std::bitset<kFilterBits> FFilter;
   size_t FLongest = 0;
 };
 

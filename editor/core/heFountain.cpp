@@ -93,8 +93,6 @@ bool IsUrlCell(const TCell& cell) { return InAsciiSet(cell, kUrlChars); }
 bool IsKanjiCell(const TCell& cell) { return cell.Type != TCellType::Single && IsKanji(cell.Code); }
 bool IsHalfKatakanaCell(const TCell& cell) { return cell.Type == TCellType::Single && kHalfKatakana.Holds(cell.Code); }
 
-char32_t FoldCase(char32_t c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
-
 }  // namespace
 
 // ---- colours and brackets ----
@@ -290,8 +288,8 @@ void TFountainParser::InitMethodTable() {
 }
 
 int TFountainParser::CellClass(int p) const {
-  if (p >= FBuffer->Length()) return 0;
-  const TCell& cell = FBuffer->Cell(p);
+  if (p >= FCells.Length()) return 0;
+  const TCell cell = FCells.Cell(p);
   if (IsAscii(cell)) return static_cast<int>(cell.Code);
   if (cell.Type == TCellType::Lead) {
     if (KanaKind(cell.Code) != 0) return ccWideKana;
@@ -310,15 +308,11 @@ bool TFountainParser::AtRowEnd(int p) const {
   return c == 0 || c == '\r' || c == '\n';
 }
 
-int TFountainParser::Step(int p) const { return FBuffer->TypeAt(p) == TCellType::Lead ? 2 : 1; }
+int TFountainParser::Step(int p) const { return FCells.TypeAt(p) == TCellType::Lead ? 2 : 1; }
 
-bool TFountainParser::MatchAt(int p, const TCellString& s, bool ignoreCase) const {
-  if (s.IsEmpty() || p + s.Length() > FBuffer->Length()) return false;
-  // Most calls fail on the first cell: tried at every token for every opener.
-  const char32_t first = FBuffer->Cell(p).Code;
-  if (ignoreCase ? FoldCase(first) != FoldCase(s.Cell(0).Code) : first != s.Cell(0).Code) return false;
+bool TFountainParser::MatchFrom(int p, const TCellString& s, bool ignoreCase) const {
   for (int k = 0; k < s.Length(); ++k) {
-    const TCell& cell = FBuffer->Cell(p + k);
+    const TCell cell = FCells.Cell(p + k);
     const char32_t want = ignoreCase ? FoldCase(s.Cell(k).Code) : s.Cell(k).Code;
     if ((ignoreCase ? FoldCase(cell.Code) : cell.Code) != want || cell.Type != s.Cell(k).Type) return false;
   }
@@ -395,14 +389,14 @@ void TFountainParser::BracketProc() {
 }
 
 bool TFountainParser::IsMail() {
-  if (!IsMailCell(FBuffer->Cell(FP)) || At(FP) == '@') return false;
+  if (!IsMailCell(FCells.CellAt(FP)) || At(FP) == '@') return false;
   bool afterAt = false;
-  for (int p = FP; p < FBuffer->Length(); ++p) {
+  for (int p = FP; p < FCells.Length(); ++p) {
     if (At(p) == '.' && afterAt) {
       FP = p + 1;
       return true;
     }
-    if (!IsMailCell(FBuffer->Cell(p))) return false;
+    if (!IsMailCell(FCells.Cell(p))) return false;
     if (At(p) == '@') afterAt = true;
   }
   return false;
@@ -470,7 +464,7 @@ void TFountainParser::NumberProc() {
   const auto exponentAt = [this](int p) {
     if (At(p) != 'E' && At(p) != 'e') return 0;
     const int sign = (At(p + 1) == '+' || At(p + 1) == '-') ? 1 : 0;
-    return IsDigitCell(FBuffer->Cell(p + 1 + sign)) ? 1 + sign : 0;
+    return IsDigitCell(FCells.CellAt(p + 1 + sign)) ? 1 + sign : 0;
   };
   const auto passExponent = [&] {
     if (const int head = exponentAt(FP)) {
@@ -501,7 +495,7 @@ void TFountainParser::DBSymbolProc() {
 
 void TFountainParser::KanaProc() {
   const char32_t first = At(FP);
-  const int kind = FBuffer->TypeAt(FP) == TCellType::Lead ? KanaKind(first) : 0;
+  const int kind = FCells.TypeAt(FP) == TCellType::Lead ? KanaKind(first) : 0;
   if (kind == 0) {
     DBSymbolProc();
     return;
@@ -509,8 +503,8 @@ void TFountainParser::KanaProc() {
   FToken = kind;
   // The minus sign U+2212 is narrow, yet it belongs to kana runs.
   const auto inRun = [&](int p) {
-    return (FBuffer->TypeAt(p) == TCellType::Lead && KanaKind(At(p)) == kind) ||
-           (FBuffer->TypeAt(p) != TCellType::Trail && InsideRun(kind, At(p)));
+    return (FCells.TypeAt(p) == TCellType::Lead && KanaKind(At(p)) == kind) ||
+           (FCells.TypeAt(p) != TCellType::Trail && InsideRun(kind, At(p)));
   };
   while (inRun(FP)) FP += Step(FP);
 }
@@ -578,6 +572,7 @@ const TTokenKinds& TFountainParser::RowContinueKinds() const {
 
 void TFountainParser::RowStateIn(const TCellString& text, const TRowAttributeData& state) {
   FBuffer = &text;
+  FCells = TCellView(text);
   FP = FTokenPtr = FSourcePtr = 0;
   FLastBracketIndex = kBracketNotComputed;
   FRowAttribute = state.RowAttribute;
@@ -663,7 +658,7 @@ bool TFountainParser::RowStateStep(int kind, int length, bool nextWrapped, TRowA
   int token = FToken;
   ReserveKind(token);
   state.WrappedByte = token;
-  if (!WrapContinueKinds().test(static_cast<size_t>(token)) && (FSourcePtr < FBuffer->Length() || !nextWrapped)) {
+  if (!WrapContinueKinds().test(static_cast<size_t>(token)) && (FSourcePtr < FCells.Length() || !nextWrapped)) {
     state.Remain = inNextRow;
   }
   return true;

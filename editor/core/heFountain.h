@@ -203,7 +203,8 @@ class TFountainParser {
   virtual void ReserveKind(int& kind);
   virtual const TTokenKinds& WrapContinueKinds() const;
   virtual const TTokenKinds& RowContinueKinds() const;
-  // The caller keeps `text` alive while it scans.
+  // The caller keeps `text` alive and unchanged while it scans; an override
+  // calls this one, which takes the view of the cells that the scan reads.
   virtual void RowStateIn(const TCellString& text, const TRowAttributeData& state);
   virtual void RowStateOut(int row, const TRowAttributeStringList& rows, TRowAttributeData& state);
   // Whether RowStateOut scans the row `own` from `state` at all (it does not
@@ -231,18 +232,25 @@ class TFountainParser {
   int LastBracketIndex() const { return FLastBracketIndex; }
 
  protected:
-  char32_t At(int p) const { return FBuffer->CodeAt(p); }
+  char32_t At(int p) const { return FCells.CodeAt(p); }
   bool AtRowEnd(int p) const;
   // Cells of the character at p: two over a lead cell.
   int Step(int p) const;
-  // The cells of s lie at p (letters folded when ignoreCase).
-  bool MatchAt(int p, const TCellString& s, bool ignoreCase) const;
+  // The cells of s lie at p (letters folded when ignoreCase). Inline up to
+  // the first cell: tried at every token for every opener, most calls fail there.
+  bool MatchAt(int p, const TCellString& s, bool ignoreCase) const {
+    if (s.IsEmpty() || p < 0 || p + s.Length() > FCells.Length()) return false;
+    const char32_t first = FCells.Cell(p).Code;
+    const char32_t want = s.Cell(0).Code;
+    if (ignoreCase ? FoldCase(first) != FoldCase(want) : first != want) return false;
+    return MatchFrom(p, s, ignoreCase);
+  }
   // Moves over the characters that pass; inline, as it runs for every
   // cell of a word or number.
   template <class Pass>
   void PassWhile(Pass pass) {
-    for (const int length = FBuffer->Length(); FP < length;) {
-      const TCell cell = FBuffer->Cell(FP);
+    for (const int length = FCells.Length(); FP < length;) {
+      const TCell cell = FCells.Cell(FP);
       if (cell.Code == 0 || cell.Code == '\r' || cell.Code == '\n' || !pass(cell)) return;
       FP += cell.Type == TCellType::Lead ? 2 : 1;
     }
@@ -263,12 +271,15 @@ class TFountainParser {
     }
   }
   void QuotedProc(char32_t quote);
+  // ASCII letters folded to upper case.
+  static char32_t FoldCase(char32_t c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
   void SetMethod(int first, int last, TProc proc);
   void SetTokenMethod(int kind, TProc proc);
   // The first-character class of the cell at p, the lead-byte table's index.
   int CellClass(int p) const;
 
   const TCellString* FBuffer;
+  TCellView FCells;  // FBuffer's, for the scan
   int FBracketIndex = kNoBracket;
   std::string FDataStr;
   int FLastBracketIndex = kBracketNotComputed;
@@ -289,6 +300,8 @@ class TFountainParser {
   int FRemain = 0;
 
  private:
+  // MatchAt after its first cell matched.
+  bool MatchFrom(int p, const TCellString& s, bool ignoreCase) const;
   // RowStateOut's copies of the rows it scans.
   TCellString FRowText;
   TCellString FNextRowText;

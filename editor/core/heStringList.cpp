@@ -34,64 +34,69 @@ void TheStringList::Changing() {
   if (FUpdateCount == 0 && OnChanging) OnChanging(this);
 }
 
-void TheStringList::CheckIndex(int index, int last) const {
-  if (index < 0 || index > last) throw ListIndexError(index);
+static_assert(sizeof(TheStringItem) == 24, "an item a row: keep it small");
+
+namespace {
+
+// An item of the block's bytes; bytes too many for a span become the
+// item's own text.
+void SetSpan(TheStringItem& item, const std::string& block, size_t offset, size_t length) {
+  if (TheStringItem::Packs(offset, length)) {
+    item.SetSpan(offset, length);
+  } else {
+    item.Extra().FString = std::make_unique<TCellString>(TCellString::FromUtf8({block.data() + offset, length}));
+  }
 }
 
-TheStringItem& TheStringList::Item(int index) {
-  CheckIndex(index, GetCount() - 1);
-  return FList[static_cast<size_t>(index)];
+void SetOwnText(TheStringItem& item, TCellString s) {
+  item.Extra().FString = std::make_unique<TCellString>(std::move(s));
+  item.FSpan = TheStringItem::kNoSpan;
 }
 
-const TheStringItem& TheStringList::Item(int index) const {
-  CheckIndex(index, GetCount() - 1);
-  return FList[static_cast<size_t>(index)];
-}
+}  // namespace
 
 const TCellString& TheStringList::Get(int index) const {
   const TheStringItem& item = Item(index);
-  if (!item.FString) {
-    item.FString = std::make_unique<TCellString>(TCellString::FromUtf8({FText.data() + item.FOffset, item.FLength}));
-  }
-  return *item.FString;
+  if (const TCellString* own = item.String()) return *own;
+  TheStringItem::TExtra& extra = item.Extra();
+  extra.FString = std::make_unique<TCellString>(TCellString::FromUtf8({FText.data() + item.Offset(), item.Length()}));
+  return *extra.FString;
 }
 
 std::string_view TheStringList::Bytes(int index) const {
   const TheStringItem& item = Item(index);
-  if (item.FString) return item.FString->Utf8();
-  return {FText.data() + item.FOffset, item.FLength};
+  if (const TCellString* own = item.String()) return own->Utf8();
+  return {FText.data() + item.Offset(), item.Length()};
 }
 
 const TCellString& TheStringList::Peek(int index, TCellString& scratch) const {
   const TheStringItem& item = Item(index);
-  if (item.FString) return *item.FString;
-  scratch.Assign({FText.data() + item.FOffset, item.FLength});
+  if (const TCellString* own = item.String()) return *own;
+  scratch.Assign({FText.data() + item.Offset(), item.Length()});
   return scratch;
 }
 
 void TheStringList::Put(int index, TCellString s) {
   TheStringItem& item = Item(index);
   Changing();
-  item.FString = std::make_unique<TCellString>(std::move(s));
-  item.FOffset = TheStringItem::kNoSpan;
+  SetOwnText(item, std::move(s));
   Changed();
 }
 
 const std::string& TheStringList::States(int index) const {
   static const std::string kNoState;
   const TheStringItem& item = Item(index);
-  return item.FState ? *item.FState : kNoState;
+  return item.FExtra ? item.FExtra->FState : kNoState;
 }
 
 void TheStringList::SetStates(int index, const std::string& state) {
   TheStringItem& item = Item(index);
-  if (state.empty()) {
-    item.FState.reset();
-  } else if (item.FState) {
-    *item.FState = state;
-  } else {
-    item.FState = std::make_unique<std::string>(state);
-  }
+  if (!state.empty() || item.FExtra) item.Extra().FState = state;
+}
+
+void TheStringList::SetObjects(int index, TObject* object) {
+  TheStringItem& item = Item(index);
+  if (object != nullptr || item.FExtra) item.Extra().FObject = object;
 }
 
 void TheStringList::SetCapacity(int capacity) {
@@ -118,7 +123,7 @@ void TheStringList::Insert(int index, TCellString s) {
   Changing();
   if (GetCount() == FCapacity) Grow();
   TheStringItem item;
-  item.FString = std::make_unique<TCellString>(std::move(s));
+  SetOwnText(item, std::move(s));
   FList.insert(FList.begin() + index, std::move(item));
   Changed();
 }
@@ -133,17 +138,15 @@ void TheStringList::LoadText(std::string text) {
 int TheStringList::AddSpan(size_t offset, size_t length) {
   Changing();
   if (GetCount() == FCapacity) Grow();
-  TheStringItem& item = FList.emplace_back();
-  item.FOffset = offset;
-  item.FLength = length;
+  SetSpan(FList.emplace_back(), FText, offset, length);
   Changed();
   return GetCount() - 1;
 }
 
 bool TheStringList::SpanOf(int index, size_t& offset) const {
   const TheStringItem& item = Item(index);
-  offset = item.FOffset;
-  return item.FOffset != TheStringItem::kNoSpan;
+  offset = item.IsSpan() ? item.Offset() : 0;
+  return item.IsSpan();
 }
 
 void TheStringList::TBuilder::Keep(int index) {
@@ -151,19 +154,13 @@ void TheStringList::TBuilder::Keep(int index) {
   FNew.push_back(std::move(FOld[static_cast<size_t>(index)]));
 }
 
-void TheStringList::TBuilder::AddSpan(size_t offset, size_t length) {
-  TheStringItem& item = FNew.emplace_back();
-  item.FOffset = offset;
-  item.FLength = length;
-}
+void TheStringList::TBuilder::AddSpan(size_t offset, size_t length) { SetSpan(FNew.emplace_back(), FText, offset, length); }
 
-void TheStringList::TBuilder::Add(TCellString s) {
-  FNew.emplace_back().FString = std::make_unique<TCellString>(std::move(s));
-}
+void TheStringList::TBuilder::Add(TCellString s) { SetOwnText(FNew.emplace_back(), std::move(s)); }
 
 void TheStringList::Rebuild(const std::function<void(TBuilder&)>& build) {
   Changing();
-  TBuilder builder(FList);
+  TBuilder builder(FList, FText);
   builder.FNew.reserve(FList.size());
   build(builder);
   FList = std::move(builder.FNew);

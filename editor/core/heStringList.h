@@ -25,14 +25,38 @@ class EStringListError : public std::out_of_range {
 // The error of an index outside a list.
 EStringListError ListIndexError(int index);
 
+// 24 bytes an item: a text has one per display row, so the items are much
+// of the editor's memory. What few rows have (a text of its own or read
+// cells, a state string, an object) waits in a block of its own.
 struct TheStringItem {
-  static constexpr size_t kNoSpan = SIZE_MAX;
-  // The item's own text, or the cells of its bytes in the block once read.
-  mutable std::unique_ptr<TCellString> FString;
-  std::unique_ptr<std::string> FState;  // null: empty
-  TObject* FObject = nullptr;
-  size_t FOffset = kNoSpan;  // the bytes in the block, kNoSpan for a text of its own
-  size_t FLength = 0;
+  struct TExtra {
+    // The item's own text, or the cells of its bytes in the block once read.
+    std::unique_ptr<TCellString> FString;
+    std::string FState;
+    TObject* FObject = nullptr;
+  };
+  // A span of the block: the offset in the low bits, the length above.
+  static constexpr int kOffsetBits = 40;
+  // The longest length is one short of all ones, which would read as kNoSpan.
+  static constexpr uint64_t kMaxSpanLength = (uint64_t{1} << (64 - kOffsetBits)) - 2;
+  static constexpr uint64_t kNoSpan = UINT64_MAX;
+
+  bool IsSpan() const { return FSpan != kNoSpan; }
+  size_t Offset() const { return static_cast<size_t>(FSpan & ((uint64_t{1} << kOffsetBits) - 1)); }
+  size_t Length() const { return static_cast<size_t>(FSpan >> kOffsetBits); }
+  // Whether a span of these bytes fits the packed form.
+  static bool Packs(size_t offset, size_t length) {
+    return length <= kMaxSpanLength && offset < (uint64_t{1} << kOffsetBits);
+  }
+  void SetSpan(size_t offset, size_t length) { FSpan = (uint64_t{length} << kOffsetBits) | offset; }
+  const TCellString* String() const { return FExtra ? FExtra->FString.get() : nullptr; }
+  TExtra& Extra() const {
+    if (!FExtra) FExtra = std::make_unique<TExtra>();
+    return *FExtra;
+  }
+
+  mutable std::unique_ptr<TExtra> FExtra;
+  uint64_t FSpan = kNoSpan;  // kNoSpan for a text of its own
   uint32_t FDataA = 0;
   uint32_t FDataB = 0;
 };
@@ -81,8 +105,9 @@ class TheStringList : public TPersistent {
 
    private:
     friend class TheStringList;
-    explicit TBuilder(std::vector<TheStringItem>& old) : FOld(old) {}
+    TBuilder(std::vector<TheStringItem>& old, const std::string& text) : FOld(old), FText(text) {}
     std::vector<TheStringItem>& FOld;
+    const std::string& FText;
     std::vector<TheStringItem> FNew;
   };
   // Replaces the items by those `build` appends; the old ones may be read
@@ -95,8 +120,11 @@ class TheStringList : public TPersistent {
   void EndUpdate();
 
   // Item fields written without notification.
-  TObject* Objects(int index) const { return Item(index).FObject; }
-  void SetObjects(int index, TObject* object) { Item(index).FObject = object; }
+  TObject* Objects(int index) const {
+    const TheStringItem& item = Item(index);
+    return item.FExtra ? item.FExtra->FObject : nullptr;
+  }
+  void SetObjects(int index, TObject* object);
   const std::string& States(int index) const;
   void SetStates(int index, const std::string& state);
   uint32_t DataA(int index) const { return Item(index).FDataA; }
@@ -108,9 +136,19 @@ class TheStringList : public TPersistent {
   virtual void SetUpdateState(bool updating);
 
  private:
-  void CheckIndex(int index, int last) const;
-  TheStringItem& Item(int index);
-  const TheStringItem& Item(int index) const;
+  // Inline: every row word and text is read through them.
+  void CheckIndex(int index, int last) const {
+    if (index < 0 || index > last) throw ListIndexError(index);
+  }
+  // Checked against the items held, without a virtual call.
+  TheStringItem& Item(int index) {
+    CheckIndex(index, static_cast<int>(FList.size()) - 1);
+    return FList[static_cast<size_t>(index)];
+  }
+  const TheStringItem& Item(int index) const {
+    CheckIndex(index, static_cast<int>(FList.size()) - 1);
+    return FList[static_cast<size_t>(index)];
+  }
   void Grow();
 
   std::vector<TheStringItem> FList;  // the items; room for FCapacity

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QChar>
+
 namespace {
 
 // Cell types as a string: S single, L lead, T trail.
@@ -31,6 +33,8 @@ TEST(CellModel, TextToCells) {
       {"invalid bytes", "a\xFF\xC3", "SSS", {'a', kInvalidByteCode + 0xFF, kInvalidByteCode + 0xC3}},
       {"overlong form is invalid", "\xC0\xAF", "SS", {kInvalidByteCode + 0xC0, kInvalidByteCode + 0xAF}},
       {"emoji", "\xF0\x9F\x98\x80", "LT", {0x1F600, 0x1F600}},
+      {"a combining sound mark rides in its kana", "\xE3\x81\x8B\xE3\x82\x99" "a", "LTS", {0x304B, 0x304B, 'a'}},
+      {"ideographs, kana and full-width forms", "漢ア゛ｚ", "LTLTLTLT", {0x6F22, 0x6F22, 0x30A2, 0x30A2, 0x309B, 0x309B, 0xFF5A, 0xFF5A}},
   };
   for (const Case& c : cases) {
     const TCellString s = TCellString::FromUtf8(c.text);
@@ -106,5 +110,15 @@ TEST(CellModel, AsciiJoinedWithWideTextEqualsTheJoinedTextReadAfresh) {
       differing += same ? 0 : 1;
     }
     EXPECT_EQ(differing, 0) << asciiLength;
+  }
+}
+
+TEST(CellModel, ZeroWidthCharactersAreTheMarksAndFormatCharacters) {
+  // Every plane-0 character, the blocks decided without asking Qt included.
+  for (char32_t code = 0; code < 0x10000; ++code) {
+    const QChar::Category category = QChar::category(code);
+    const bool expected = code >= 0xAD && (code == 0x200D || category == QChar::Mark_NonSpacing ||
+                                           category == QChar::Mark_Enclosing || category == QChar::Other_Format);
+    ASSERT_EQ(IsZeroWidthChar(code), expected) << std::hex << static_cast<uint32_t>(code);
   }
 }

@@ -121,4 +121,10 @@ TEST(StringList, ContainsFoldsCaseAndSeesOnlyWholeItems) {
   list.Add("z");
   EXPECT_TRUE(list.Contains("Z"));
   EXPECT_FALSE(list.Contains("select"));
+  // A new word list replaces the old one for lookups too.
+  list.Assign({"WHERE", "a_rather_long_reserved_word_of_more_than_sixty_four_letters_in_all_x"});
+  EXPECT_FALSE(list.Contains("z"));
+  EXPECT_TRUE(list.Contains("where"));
+  EXPECT_TRUE(list.Contains("A_RATHER_LONG_RESERVED_WORD_OF_MORE_THAN_SIXTY_FOUR_LETTERS_IN_ALL_X"));
+  EXPECT_FALSE(list.Contains("A_RATHER_LONG_RESERVED_WORD_OF_MORE_THAN_SIXTY_FOUR_LETTERS_IN_ALL_Y"));
 }

@@ -125,3 +125,37 @@ TEST(LineList, GrowthSteps) {
   }
   EXPECT_EQ(capacities, (std::vector<int>{4, 8, 12, 28, 44, 60, 76, 95}));
 }
+
+TEST(LineList, SpansOfTheLoadedBlockKeepTheirFieldsAndTheirBytes) {
+  TheStringList list;
+  // The last line is longer than a span can say: it becomes a text of its own.
+  const size_t longLength = TheStringItem::kMaxSpanLength + 1;
+  list.LoadText("ab\xE3\x81\x82" + std::string(longLength, 'x'));
+  list.AddSpan(0, 2);
+  list.AddSpan(2, 3);
+  list.AddSpan(5, longLength);
+  size_t offset = 0;
+  EXPECT_TRUE(list.SpanOf(1, offset));
+  EXPECT_EQ(offset, 2U);
+  EXPECT_FALSE(list.SpanOf(2, offset));
+  EXPECT_EQ(list.Bytes(2).size(), longLength);
+  EXPECT_EQ(list.Bytes(1), "\xE3\x81\x82");
+  // Fields set on a span, and its cells once read, leave it a span.
+  TObject object;
+  list.SetObjects(1, &object);
+  list.SetStates(1, "s");
+  EXPECT_EQ(list.Get(1).Length(), 2);
+  EXPECT_TRUE(list.SpanOf(1, offset));
+  EXPECT_EQ(list.Objects(1), &object);
+  EXPECT_EQ(list.States(1), "s");
+  list.SetStates(1, "");
+  list.SetObjects(1, nullptr);
+  EXPECT_EQ(list.States(1), "");
+  EXPECT_EQ(list.Objects(1), nullptr);
+  EXPECT_EQ(list.Bytes(0), "ab");
+  EXPECT_EQ(list.States(0), "");
+  EXPECT_EQ(list.Objects(0), nullptr);
+  list.Put(1, T("own"));
+  EXPECT_FALSE(list.SpanOf(1, offset));
+  EXPECT_EQ(list.Bytes(1), "own");
+}
