@@ -22,34 +22,72 @@ namespace symfoware {
 
 namespace {
 
-const char kColumnsFunction[] = "STANDIN_COLUMNS";
+const char kCheckFunction[] = "STANDIN_LENGTHS";
 const QString kInsertTrigger = QStringLiteral("STANDIN_LENGTH_INSERT ");
 const QString kUpdateTrigger = QStringLiteral("STANDIN_LENGTH_UPDATE ");
 // What both trigger names start with.
 const QString kTriggerPrefix = QStringLiteral("STANDIN_LENGTH_");
 const char* const kNationalCodes[] = {"CN", "NV"};
+// The check function's arguments: the table, then for each column its
+// name, its length, whether it counts characters, and its value.
+constexpr int kColumnArguments = 4;
+constexpr unsigned char kContinuationMask = 0xC0;
+constexpr unsigned char kContinuationBits = 0x80;
 
-// The display columns of a value as text; NULL stays NULL.
-void Columns(sqlite3_context* context, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
-  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  const int bytes = sqlite3_value_bytes(argv[0]);
-  sqlite3_result_int(context, TextColumns(std::string_view(text ? text : "", static_cast<size_t>(bytes))));
+size_t Characters(std::string_view text) {
+  size_t count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & kContinuationMask) != kContinuationBits;
+  return count;
+}
+
+std::string_view TextOf(sqlite3_value* value) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  return {text ? text : "", static_cast<size_t>(sqlite3_value_bytes(value))};
+}
+
+// Fails the statement with the refusal of the first value longer than its
+// column; a NULL value is not checked. One call per row keeps the trigger
+// small, which every statement writing the table compiles.
+void CheckLengths(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  for (int at = 1; at + kColumnArguments <= argc; at += kColumnArguments) {
+    sqlite3_value* value = argv[at + 3];
+    if (sqlite3_value_type(value) == SQLITE_NULL) continue;
+    const std::string_view text = TextOf(value);
+    const size_t width = sqlite3_value_int(argv[at + 2]) ? Characters(text) : static_cast<size_t>(TextColumns(text));
+    if (width <= static_cast<size_t>(sqlite3_value_int64(argv[at + 1]))) continue;
+    const std::string message =
+        std::string(kTooLongValue) + std::string(TextOf(argv[0])) + '.' + std::string(TextOf(argv[at]));
+    return sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+  }
+  sqlite3_result_null(context);
 }
 
 QString Literal(const QString& text) { return '\'' + QString(text).replace('\'', QLatin1String("''")) + '\''; }
 
 // Trigger texts of one table's columns, gathered as the catalogue lists them.
 struct TTableChecks {
-  QString Inserted, Updated;
+  QStringList Inserted, Updated;  // the check function's column arguments
   QStringList Names;
 };
+
+// SQLite's limit of a function's arguments leaves room for this many
+// columns in one call.
+constexpr qsizetype kColumnsPerCall = 30;
+
+// The trigger's SELECT list: calls of the check function over the columns.
+QString CheckCalls(const QString& table, const QStringList& columns) {
+  QStringList calls;
+  for (qsizetype at = 0; at < columns.size(); at += kColumnsPerCall)
+    calls.push_back(QString::fromLatin1(kCheckFunction) + '(' + Literal(table) + ", " +
+                    columns.mid(at, kColumnsPerCall).join(", ") + ')');
+  return calls.join(", ");
+}
 
 }  // namespace
 
 TLengthChecks::TLengthChecks(QSqlDatabase& db) : db_(db) {
   sqlite3* handle = SqliteHandle(db_);
-  sqlite3_create_function_v2(handle, kColumnsFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Columns,
+  sqlite3_create_function_v2(handle, kCheckFunction, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, CheckLengths,
                              nullptr, nullptr, nullptr);
   // Each catalogue row this session writes may change a declared length.
   sqlite3_update_hook(
@@ -115,14 +153,12 @@ void TLengthChecks::Sync() {
     bool national = false;
     for (const char* n : kNationalCodes) national = national || code == n;
     const QString value = "NEW." + Quoted(column);
-    const QString width = national ? "length(" + value + ')' : QString::fromLatin1(kColumnsFunction) + '(' + value + ')';
-    const QString raise = "SELECT RAISE(ABORT, " +
-                          Literal(QString::fromUtf8(kTooLongValue) + table + '.' + column) + ") WHERE ";
-    const QString tooLong = width + " > " + QString::number(columns.value(4).toInt()) + "; ";
+    const QString head = Literal(column) + ", " + QString::number(columns.value(4).toLongLong()) + ", " +
+                         QString::number(national ? 1 : 0) + ", ";
     TTableChecks& checks = tables[{columns.value(0).toString(), table}];
-    checks.Inserted += raise + tooLong;
+    checks.Inserted.push_back(head + value);
     // A row updated keeps what it held before the check existed.
-    checks.Updated += raise + value + " IS NOT OLD." + Quoted(column) + " AND " + tooLong;
+    checks.Updated.push_back(head + "CASE WHEN " + value + " IS NOT OLD." + Quoted(column) + " THEN " + value + " END");
     checks.Names.push_back(Quoted(column));
   }
   columns.finish();
@@ -133,10 +169,10 @@ void TLengthChecks::Sync() {
     const QString target = Quoted(schema) + '.' + Quoted(table);
     const QString insertName = kInsertTrigger + schema + '.' + table;
     const QString updateName = kUpdateTrigger + schema + '.' + table;
-    wanted[insertName] =
-        "CREATE TEMP TRIGGER " + Quoted(insertName) + " BEFORE INSERT ON " + target + " BEGIN " + checks.Inserted + "END";
+    wanted[insertName] = "CREATE TEMP TRIGGER " + Quoted(insertName) + " BEFORE INSERT ON " + target + " BEGIN SELECT " +
+                         CheckCalls(table, checks.Inserted) + "; END";
     wanted[updateName] = "CREATE TEMP TRIGGER " + Quoted(updateName) + " BEFORE UPDATE OF " + checks.Names.join(", ") +
-                         " ON " + target + " BEGIN " + checks.Updated + "END";
+                         " ON " + target + " BEGIN SELECT " + CheckCalls(table, checks.Updated) + "; END";
   }
 
   // A trigger goes with its table's drop and with the rollback of the
