@@ -449,6 +449,13 @@ TEST_F(StandinTest, ChecksDeclaredLengthsOfEveryWriteAsTheCatalogueDeclaresThem)
   ASSERT_TRUE(one->Database().rollback());
   EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.L (C) VALUES ('ABCD')"); }), tooLong + "L.C");
   EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.L (C) VALUES ('ABC')"); }), "");
+
+  // A table of more columns than one call of the check takes.
+  std::string wide = "CREATE TABLE S1.WIDE (";
+  for (int i = 1; i <= 70; ++i) wide += (i > 1 ? ", C" : "C") + std::to_string(i) + " VARCHAR(1)";
+  ExecDescribed(*one, wide + ")");
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.WIDE (C1, C69) VALUES ('A', 'B')"); }), "");
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.WIDE (C1, C69) VALUES ('A', 'BC')"); }), tooLong + "WIDE.C69");
 }
 
 TEST_F(StandinTest, RefusesToOverwriteAnExistingDataSource) {
