@@ -136,13 +136,5 @@ void TfrmAdmin::CommitOpenTransaction() {
 
 void TfrmAdmin::DBChange(QObject* sender) {
   (void)sender;
-  const QString remembered = cmbDBName->currentText();
-  FillConnectionCombo(*cmbDBName, MainWindow());
-  const int index = cmbDBName->findText(remembered);
-  if (cmbDBName->count() == 0 || index < 0) {
-    Frame()->close();
-    return;
-  }
-  const QSignalBlocker blocker(cmbDBName);
-  cmbDBName->setCurrentIndex(index);
+  if (!RefillConnectionCombo(*cmbDBName, MainWindow())) Frame()->close();
 }

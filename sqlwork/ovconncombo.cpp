@@ -30,6 +30,16 @@ void FillConnectionCombo(QComboBox& combo, TovMainWindow* main, const QWidget* w
   combo.setCurrentIndex(EntryOfWindow(combo, window));
 }
 
+bool RefillConnectionCombo(QComboBox& combo, TovMainWindow* main) {
+  const QString remembered = combo.currentText();
+  FillConnectionCombo(combo, main);
+  const int index = combo.findText(remembered);
+  if (combo.count() == 0 || index < 0) return false;
+  const QSignalBlocker blocker(combo);
+  combo.setCurrentIndex(index);
+  return true;
+}
+
 TovConnectionWindow* ConnectionOfEntry(const QComboBox& combo, int index) {
   if (index < 0 || index >= combo.count()) return nullptr;
   return AsConnectionWindow(EntryWindow(combo, index));

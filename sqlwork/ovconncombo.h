@@ -13,6 +13,10 @@ class TovMainWindow;
 void FillConnectionCombo(QComboBox& combo, TovMainWindow* main);
 // Fills the combo and selects the entry of `window`, without a change signal.
 void FillConnectionCombo(QComboBox& combo, TovMainWindow* main, const QWidget* window);
+// Fills the combo again after the main window's connections changed and
+// selects the entry it showed, without a change signal; false when that
+// entry is gone (its window then closes).
+bool RefillConnectionCombo(QComboBox& combo, TovMainWindow* main);
 // The connection window of the combo's entry `index`, or none.
 TovConnectionWindow* ConnectionOfEntry(const QComboBox& combo, int index);
 // The index of the entry of `window`, -1 when it has none.

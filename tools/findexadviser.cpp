@@ -335,15 +335,7 @@ void TfrmIndexAdviser::cmbDBNameChange() {
 
 void TfrmIndexAdviser::DBChange(QObject* sender) {
   (void)sender;
-  const QString remembered = cmbDBName->currentText();
-  FillConnectionCombo(*cmbDBName, MainWindow());
-  const int index = cmbDBName->findText(remembered);
-  if (cmbDBName->count() == 0 || index < 0) {
-    Frame()->close();
-    return;
-  }
-  const QSignalBlocker blocker(cmbDBName);
-  cmbDBName->setCurrentIndex(index);
+  if (!RefillConnectionCombo(*cmbDBName, MainWindow())) Frame()->close();
 }
 
 void TfrmIndexAdviser::LoadWindowSize() {
