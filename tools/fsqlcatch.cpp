@@ -29,6 +29,7 @@
 #include "sqlwork/sqlactions.h"
 #include "tools/core/fsqlcatchcore.h"
 #include "tools/findexadviser.h"
+#include "tools/tracebar.h"
 #include "tools/tracelists.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovimages.h"
@@ -122,47 +123,19 @@ void TfrmSQLCatch::setupUi() {
   actExit = MakeAction(this, kExit);
   actIndexAdviser = MakeAction(this, kIndexAdviser);
 
-  tolCmd = new QToolBar(this);
-  tolCmd->setObjectName("tolCmd");
-  tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  const TTraceBar bar = BuildTraceBar(this, {actRefresh, actSelectFolder, kSelectFolderButton, actOutput, actExcel,
+                                              actCopy, actExit});
+  tolCmd = bar.tolCmd;
+  popOutput = bar.popOutput;
+  btnOutput = bar.btnOutput;
+  cmbDBName = bar.cmbDBName;
   layout->addWidget(tolCmd);
-  tolCmd->addAction(actRefresh);
-  auto* btnSelect = new QToolButton(tolCmd);
-  btnSelect->setDefaultAction(actSelectFolder);
-  btnSelect->setText(QString::fromUtf8(kSelectFolderButton));
-  btnSelect->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  tolCmd->addWidget(btnSelect);
-  popOutput = new QMenu(this);
-  popOutput->addAction(actExcel);
-  popOutput->addAction(actCopy);
-  btnOutput = new QToolButton(tolCmd);
-  btnOutput->setObjectName("btnOutput");
-  btnOutput->setDefaultAction(actOutput);
-  btnOutput->setMenu(popOutput);
-  btnOutput->setPopupMode(QToolButton::MenuButtonPopup);
-  btnOutput->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  tolCmd->addWidget(btnOutput);
-  tolCmd->addAction(actExit);
-  SetTextButtonWidths(*tolCmd, {actRefresh, actExit});
-  for (QToolButton* button : {btnSelect, btnOutput}) button->setMinimumWidth(kTextButtonWidth);
-  tolCmd->addWidget(new QLabel(QString::fromUtf8("\u3000データベース"), this));
-  cmbDBName = new TovComboBox(this);
-  cmbDBName->setObjectName("cmbDBName");
-  cmbDBName->setEditable(false);
-  tolCmd->addWidget(cmbDBName);
 
-  auto* pnlDate = new QWidget(this);
-  auto* dates = new QHBoxLayout(pnlDate);
-  dates->addWidget(new QLabel(QString::fromUtf8("対象トレースファイル更新日時"), pnlDate));
-  dtpFromDate = new QDateEdit(pnlDate);
-  dtpFromDate->setObjectName("dtpFromDate");
-  dtpFromDate->setDisplayFormat("yyyy/MM/dd");
-  dtpFromTime = new QTimeEdit(pnlDate);
-  dtpFromTime->setObjectName("dtpFromTime");
-  dtpFromTime->setDisplayFormat("HH:mm:ss");
-  dates->addWidget(dtpFromDate);
-  dates->addWidget(dtpFromTime);
-  dates->addWidget(new QLabel(QString::fromUtf8("( セッションの初回トレース開始またはセッション切断時刻 )"), pnlDate));
+  const TTraceDates times = BuildTraceDates(this);
+  QWidget* pnlDate = times.pnlDate;
+  QHBoxLayout* dates = times.Row;
+  dtpFromDate = times.dtpFromDate;
+  dtpFromTime = times.dtpFromTime;
   chkSummary = new QCheckBox(QString::fromUtf8("同一SQLの結果をまとめる"), pnlDate);
   chkSummary->setObjectName("chkSummary");
   chkSummary->setChecked(true);
@@ -250,15 +223,7 @@ void TfrmSQLCatch::cmbDBNameChange() {
 
 void TfrmSQLCatch::DBChange(QObject* sender) {
   (void)sender;
-  const QString remembered = cmbDBName->currentText();
-  FillConnectionCombo(*cmbDBName, MainWindow());
-  const int index = cmbDBName->findText(remembered);
-  if (cmbDBName->count() == 0 || index < 0) {
-    Frame()->close();
-    return;
-  }
-  const QSignalBlocker blocker(cmbDBName);
-  cmbDBName->setCurrentIndex(index);
+  if (!RefillConnectionCombo(*cmbDBName, MainWindow())) Frame()->close();
 }
 
 void TfrmSQLCatch::Reload(QObject* sender) {

@@ -25,6 +25,7 @@
 #include "sqlwork/ovconncombo.h"
 #include "sqlwork/sqlactions.h"
 #include "tools/core/fsqlcatchcore.h"
+#include "tools/tracebar.h"
 #include "tools/tracelists.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovimages.h"
@@ -103,48 +104,19 @@ void TfrmSQLCRUD::setupUi() {
   actCopy = MakeAction(this, kCopy);
   actExit = MakeAction(this, kExit);
 
-  tolCmd = new QToolBar(this);
-  tolCmd->setObjectName("tolCmd");
-  tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  const TTraceBar bar = BuildTraceBar(this, {actRefresh, actSelectFolder, kSelectFolderButton, actOutput, actExcel,
+                                              actCopy, actExit});
+  tolCmd = bar.tolCmd;
+  popOutput = bar.popOutput;
+  btnOutput = bar.btnOutput;
+  cmbDBName = bar.cmbDBName;
   layout->addWidget(tolCmd);
-  tolCmd->addAction(actRefresh);
-  auto* btnSelectfolder = new QToolButton(tolCmd);
-  btnSelectfolder->setObjectName("btnSelectfolder");
-  btnSelectfolder->setDefaultAction(actSelectFolder);
-  btnSelectfolder->setText(Q(kSelectFolderButton));
-  btnSelectfolder->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  tolCmd->addWidget(btnSelectfolder);
-  popOutput = new QMenu(this);
-  popOutput->addAction(actExcel);
-  popOutput->addAction(actCopy);
-  btnOutput = new QToolButton(tolCmd);
-  btnOutput->setObjectName("btnOutput");
-  btnOutput->setDefaultAction(actOutput);
-  btnOutput->setMenu(popOutput);
-  btnOutput->setPopupMode(QToolButton::MenuButtonPopup);
-  btnOutput->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  tolCmd->addWidget(btnOutput);
-  tolCmd->addAction(actExit);
-  SetTextButtonWidths(*tolCmd, {actRefresh, actExit});
-  for (QToolButton* button : {btnSelectfolder, btnOutput}) button->setMinimumWidth(kTextButtonWidth);
-  tolCmd->addWidget(new QLabel(Q("\u3000データベース"), this));
-  cmbDBName = new TovComboBox(this);
-  cmbDBName->setObjectName("cmbDBName");
-  cmbDBName->setEditable(false);
-  tolCmd->addWidget(cmbDBName);
 
-  auto* pnlDate = new QWidget(this);
-  auto* dates = new QHBoxLayout(pnlDate);
-  dates->addWidget(new QLabel(Q("対象トレースファイル更新日時"), pnlDate));
-  dtpFromDate = new QDateEdit(pnlDate);
-  dtpFromDate->setObjectName("dtpFromDate");
-  dtpFromDate->setDisplayFormat("yyyy/MM/dd");
-  dtpFromTime = new QTimeEdit(pnlDate);
-  dtpFromTime->setObjectName("dtpFromTime");
-  dtpFromTime->setDisplayFormat("HH:mm:ss");
-  dates->addWidget(dtpFromDate);
-  dates->addWidget(dtpFromTime);
-  dates->addWidget(new QLabel(Q("( セッションの初回トレース開始またはセッション切断時刻 )"), pnlDate));
+  const TTraceDates times = BuildTraceDates(this);
+  QWidget* pnlDate = times.pnlDate;
+  QHBoxLayout* dates = times.Row;
+  dtpFromDate = times.dtpFromDate;
+  dtpFromTime = times.dtpFromTime;
   chkPerseSQL = new QCheckBox(Q("固定の数値・文字列情報を無視する"), pnlDate);
   chkPerseSQL->setObjectName("chkPerseSQL");
   chkPerseSQL->setChecked(true);
@@ -279,15 +251,7 @@ void TfrmSQLCRUD::cmbOwnerSelect() {
 
 void TfrmSQLCRUD::DBChange(QObject* sender) {
   (void)sender;
-  const QString remembered = cmbDBName->currentText();
-  FillConnectionCombo(*cmbDBName, MainWindow());
-  const int index = cmbDBName->findText(remembered);
-  if (cmbDBName->count() == 0 || index < 0) {
-    Frame()->close();
-    return;
-  }
-  const QSignalBlocker blocker(cmbDBName);
-  cmbDBName->setCurrentIndex(index);
+  if (!RefillConnectionCombo(*cmbDBName, MainWindow())) Frame()->close();
 }
 
 void TfrmSQLCRUD::Reload(QObject* sender) {
