@@ -1,6 +1,8 @@
 #include "admin/fadmin.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QToolBar>
@@ -103,6 +105,42 @@ void TfrmAdminObjects::MakeObjectActions(int newImage) {
   connect(actDelete, &QAction::triggered, this, [this] { RunReported([this] { actDeleteExecute(); }); });
   connect(actRefresh, &QAction::triggered, this, [this] { RunReported([this] { Reload(this); }); });
   connect(actExit, &QAction::triggered, this, [this] { Frame()->close(); });
+}
+
+void TfrmAdminObjects::MakeObjectList(bool rowSelect) {
+  lstObject = new TovListView(this);
+  lstObject->setObjectName("lstObject");
+  lstObject->SetListStyle(false);
+  if (rowSelect) lstObject->SetRowSelect(true);
+  lstObject->SetSortState(1);  // by name until a column title is clicked
+  lstObject->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lstObject->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  lstObject->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lstObject, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { mnuObject->popup(lstObject->viewport()->mapToGlobal(at)); });
+  connect(lstObject, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+  connect(lstObject, &QTreeWidget::itemDoubleClicked, this, [this] { actOpen->trigger(); });
+  lstObject->installEventFilter(this);
+}
+
+void TfrmAdminObjects::UpdateActions() {
+  const bool selected = !lstObject->selectedItems().isEmpty();
+  for (QAction* action : {actOpen, actScript, actDelete}) action->setEnabled(selected);
+}
+
+bool TfrmAdminObjects::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lstObject && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Delete) {
+      actDelete->trigger();
+      return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      actOpen->trigger();
+      return true;
+    }
+  }
+  return TfrmAdmin::eventFilter(watched, event);
 }
 
 void TfrmAdmin::StartOn(TovConnectionWindow& connection) {

@@ -16,6 +16,7 @@
 #include "app/ovforms.h"
 #include "ui/zarurctl.h"
 
+class QMenu;
 class QToolBar;
 class QTreeWidgetItem;
 class QVBoxLayout;
@@ -106,6 +107,8 @@ class TfrmAdminObjects : public TfrmAdmin {
   QAction* actDelete;
   QAction* actRefresh;
   QAction* actExit;
+  TovListView* lstObject = nullptr;
+  QMenu* mnuObject = nullptr;
 
   virtual void actNewExecute() = 0;
   virtual void actOpenExecute() = 0;
@@ -116,6 +119,12 @@ class TfrmAdminObjects : public TfrmAdmin {
   using TfrmAdmin::TfrmAdmin;
   // Makes the six actions, 新規 with the image of what it creates.
   void MakeObjectActions(int newImage);
+  // Makes the object list, selecting whole rows or not: mnuObject pops up
+  // on it, a double-click or Return opens, Delete drops, and its selection
+  // enables the actions on rows.
+  void MakeObjectList(bool rowSelect);
+  void UpdateActions();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Brings forward the open window of class T with the caption of `title` on

@@ -105,43 +105,11 @@ void TfrmStorage::setupUi() {
   tolCmd->addWidget(cmbSize);
   connect(cmbSize, &QComboBox::currentIndexChanged, this, [this] { RunReported([this] { Reload(this); }); });
 
-  lstObject = new TovListView(this);
-  lstObject->setObjectName("lstObject");
-  lstObject->SetListStyle(false);
-  lstObject->SetRowSelect(true);
-  lstObject->SetSortState(1);  // by name until a column title is clicked
-  lstObject->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  lstObject->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  lstObject->setContextMenuPolicy(Qt::CustomContextMenu);
+  MakeObjectList(true);
   textCells_ = new TUsageCellDelegate(lstObject, false);
   barCells_ = new TUsageCellDelegate(lstObject, true);
-  connect(lstObject, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { mnuObject->popup(lstObject->viewport()->mapToGlobal(at)); });
-  connect(lstObject, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
-  connect(lstObject, &QTreeWidget::itemDoubleClicked, this, [this] { actOpen->trigger(); });
-  lstObject->installEventFilter(this);
   layout_->addWidget(lstObject, 1);
   UpdateActions();
-}
-
-void TfrmStorage::UpdateActions() {
-  const bool selected = !lstObject->selectedItems().isEmpty();
-  for (QAction* action : {actOpen, actScript, actDelete}) action->setEnabled(selected);
-}
-
-bool TfrmStorage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lstObject && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Delete) {
-      actDelete->trigger();
-      return true;
-    }
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      actOpen->trigger();
-      return true;
-    }
-  }
-  return TfrmAdmin::eventFilter(watched, event);
 }
 
 void TfrmStorage::ReadColumns() {

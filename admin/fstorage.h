@@ -31,9 +31,7 @@ class TfrmStorage : public TfrmAdminObjects {
   // Opens the window of the connection, or brings its open one forward.
   static void Open(TovConnectionWindow& connection);
 
-  TovListView* lstObject;
   TovComboBox* cmbSize;
-  QMenu* mnuObject;
   QMenu* mnuColumns;
   // The window's own copy of the column table.
   std::array<TStorageColumn, stCount> Columns;
@@ -48,13 +46,9 @@ class TfrmStorage : public TfrmAdminObjects {
   // Shows or hides the column of the tag and reloads.
   void ColListClick(size_t tag);
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   explicit TfrmStorage(TovConnectionWindow& connection);
   void setupUi();
-  void UpdateActions();
   // The columns' widths and visibility as the registry holds them.
   void ReadColumns();
   void BuildColumns();

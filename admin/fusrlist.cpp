@@ -83,18 +83,7 @@ void TfrmUserList::setupUi() {
     RunReported([this] { Reload(this); });
   });
 
-  lstObject = new TovListView(this);
-  lstObject->setObjectName("lstObject");
-  lstObject->SetListStyle(false);
-  lstObject->SetSortState(1);  // by name until a column title is clicked
-  lstObject->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  lstObject->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  lstObject->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(lstObject, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { mnuObject->popup(lstObject->viewport()->mapToGlobal(at)); });
-  connect(lstObject, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
-  connect(lstObject, &QTreeWidget::itemDoubleClicked, this, [this] { actOpen->trigger(); });
-  lstObject->installEventFilter(this);
+  MakeObjectList(false);
   layout_->addWidget(lstObject, 1);
   UpdateActions();
 }
@@ -113,26 +102,6 @@ void TfrmUserList::DBChange(QObject* sender) {
   // is closing.
   TovConnectionWindow* shown = ConnectionOfEntry(*cmbDBName, cmbDBName->currentIndex());
   if (shown && shown == ConnectionWindow) Bind(*shown);
-}
-
-void TfrmUserList::UpdateActions() {
-  const bool selected = !lstObject->selectedItems().isEmpty();
-  for (QAction* action : {actOpen, actScript, actDelete}) action->setEnabled(selected);
-}
-
-bool TfrmUserList::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lstObject && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Delete) {
-      actDelete->trigger();
-      return true;
-    }
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      actOpen->trigger();
-      return true;
-    }
-  }
-  return TfrmAdmin::eventFilter(watched, event);
 }
 
 void TfrmUserList::Reload(QObject*) {

@@ -20,8 +20,6 @@ class TfrmUserList : public TfrmAdminObjects {
   static void Open(TovConnectionWindow& connection);
 
   QTabBar* pagUsrList;
-  TovListView* lstObject;
-  QMenu* mnuObject;
   // The DB_CODE of the bound connection's database; the schema page lists
   // its schemas.
   std::string DBCode;
@@ -40,14 +38,10 @@ class TfrmUserList : public TfrmAdminObjects {
   void actScriptExecute() override;
   void actDeleteExecute() override;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   explicit TfrmUserList(TovConnectionWindow& connection);
   void setupUi();
   void Bind(TovConnectionWindow& connection) override;
-  void UpdateActions();
   // The editor of the page's kind for the name (empty: a new one).
   void OpenEditor(const std::string& name, uint8_t mode);
   void WriteScripts(const std::string& target);
