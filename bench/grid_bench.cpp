@@ -91,16 +91,7 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "grid_bench: the data page did not open\n");
           std::exit(1);
         }
-        TfraData& frame = *editor->fraData;
-        frame.grdData1->grab();
-        TItemsTimes times;
-        times.FirstPage = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        frame.cdsData.Last();
-        times.LastRecord = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        frame.grdData1->grab();
-        times.Total = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        times.GrownBytes = static_cast<double>(ResidentBytes() - before);
-        times.Records = frame.cdsData.RecordCount();
+        const TItemsTimes times = TimeFrame(*editor->fraData, timer, before);
         editor->Discard();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return times;

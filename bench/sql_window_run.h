@@ -18,6 +18,8 @@
 #include "editor/ovmemo.h"
 #include "platform/gui/qtplatform.h"
 #include "sqlwork/fsql.h"
+#include "ui/ovdbgrid.h"
+#include "ui/rdata.h"
 
 namespace bench_grid {
 
@@ -50,6 +52,21 @@ inline TfrmSQL* NewSqlWindow(TfrmObject& connection, const std::string& text) {
 }
 
 // Closes the window and frees it with its result.
+// The frame's first page painted, every row fetched and the last page
+// painted, timed from `timer`'s start; memory grown since `before`.
+inline TItemsTimes TimeFrame(TfraData& frame, const QElapsedTimer& timer, long before) {
+  frame.grdData1->grab();
+  TItemsTimes times;
+  times.FirstPage = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  frame.cdsData.Last();
+  times.LastRecord = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  frame.grdData1->grab();
+  times.Total = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  times.GrownBytes = static_cast<double>(ResidentBytes() - before);
+  times.Records = frame.cdsData.RecordCount();
+  return times;
+}
+
 inline void CloseSqlWindow(TfrmSQL* form) {
   form->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -35,16 +35,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         form->actExecExecute(nullptr);
-        TfraData& frame = *form->fraData;
-        frame.grdData1->grab();
-        TItemsTimes times;
-        times.FirstPage = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        frame.cdsData.Last();
-        times.LastRecord = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        frame.grdData1->grab();
-        times.Total = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        times.GrownBytes = static_cast<double>(ResidentBytes() - before);
-        times.Records = frame.cdsData.RecordCount();
+        const TItemsTimes times = TimeFrame(*form->fraData, timer, before);
         CloseSqlWindow(form);
         return times;
       },
