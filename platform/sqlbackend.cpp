@@ -198,6 +198,10 @@ std::string SqlSession::Rewrite(const std::string& sql) const { return sql; }
 
 bool SqlSession::Intercept(const std::string&) { return false; }
 
+bool SqlSession::ExecUnbound(QSqlQuery*& query, const std::string& rewritten) {
+  return query->exec(QString::fromStdString(rewritten));
+}
+
 bool SqlSession::InterceptWritten(const std::string&, std::vector<QVariant>&) { return false; }
 
 std::string SqlSession::ErrorText(const QSqlQuery& query) const { return SqlErrorText(query.lastError()); }

@@ -3,12 +3,6 @@
 namespace platform {
 namespace {
 
-bool IsNameChar(unsigned char c) {
-  // Bytes from 0x80 are parts of multi-byte characters, which names may hold.
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-         c == '#' || c >= 0x80;
-}
-
 // The end of a span that starts at `pos` with the opening character(s)
 // already recognised.
 size_t EndOfQuoted(const std::string& sql, size_t pos, char quote) {
@@ -37,6 +31,13 @@ size_t EndOfBlockComment(const std::string& sql, size_t pos) {
 }
 
 }  // namespace
+
+bool IsSqlNameChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  // Bytes from 0x80 are parts of multi-byte characters, which names may hold.
+  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '_' || c == '$' ||
+         c == '#' || u >= 0x80;
+}
 
 std::vector<SqlSpan> SplitSqlSpans(const std::string& sql) {
   std::vector<SqlSpan> spans;
@@ -97,13 +98,13 @@ PositionalSql ConvertMarkers(const std::string& sql) {
         i += 2;
         continue;
       }
-      if (sql[i] != ':' || !IsNameChar(next)) {
+      if (sql[i] != ':' || !IsSqlNameChar(static_cast<char>(next))) {
         result.text.push_back(sql[i]);
         ++i;
         continue;
       }
       size_t nameEnd = i + 1;
-      while (nameEnd < span.end && IsNameChar(static_cast<unsigned char>(sql[nameEnd]))) ++nameEnd;
+      while (nameEnd < span.end && IsSqlNameChar(sql[nameEnd])) ++nameEnd;
       result.names.push_back(sql.substr(i + 1, nameEnd - i - 1));
       result.text.push_back('?');
       i = nameEnd;

@@ -17,6 +17,9 @@ struct SqlSpan {
   size_t end;
 };
 
+// A character of an unquoted name or keyword (or of a number).
+bool IsSqlNameChar(char c);
+
 // Splits the text into consecutive spans covering it completely. A literal
 // runs from "'" to the closing "'" ('' inside stays in it), a quoted name
 // from '"' to '"', a comment from "--" to the end of the line or from "/*"

@@ -164,18 +164,23 @@ std::string TovSQLQuery::RewrittenText(platform::SqlSession& session) const {
 QSqlQuery TovSQLQuery::Execute(platform::SqlSession& session, const std::string& rewritten) {
   QSqlQuery query(session.Database());
   query.setForwardOnly(true);
-  Run(session, query, rewritten, true);
+  Run(session, query, rewritten, true, TRowsRead::Yes);
   return query;
 }
 
-void TovSQLQuery::Run(platform::SqlSession& session, QSqlQuery& query, const std::string& rewritten, bool prepare) {
+QSqlQuery& TovSQLQuery::Run(platform::SqlSession& session, QSqlQuery& query, const std::string& rewritten,
+                            bool prepare, TRowsRead rows) {
   bool ok = true;
   std::vector<QVariant> values;
+  QSqlQuery* ran = &query;
+  const auto direct = [&] {
+    return rows == TRowsRead::No ? session.ExecUnbound(ran, rewritten) : query.exec(QString::fromStdString(rewritten));
+  };
   if (paramCheck_ && prepare && parameters_.empty() && !keepPrepared_ && rewritten.find('?') == std::string::npos) {
     // No marker to bind: run at once, without the search of the text for
     // markers that a prepare makes. A "?" anywhere, even in a literal, goes
     // the prepared way, which refuses markers without values.
-    ok = query.exec(QString::fromStdString(rewritten));
+    ok = direct();
   } else if (paramCheck_) {
     if (prepare) ok = query.prepare(QString::fromStdString(rewritten));
     if (ok) {
@@ -188,10 +193,11 @@ void TovSQLQuery::Run(platform::SqlSession& session, QSqlQuery& query, const std
     }
   } else {
     // Executed directly, so nothing in the text is taken for a marker.
-    ok = query.exec(QString::fromStdString(rewritten));
+    ok = direct();
   }
-  session.Executed(sql_, values, query);
-  if (!ok) throw EDatabaseError(session.ErrorText(query));
+  session.Executed(sql_, values, *ran);
+  if (!ok) throw EDatabaseError(session.ErrorText(*ran));
+  return *ran;
 }
 
 QSqlQuery& TovSQLQuery::KeptQuery(platform::SqlSession& session) {
@@ -201,7 +207,7 @@ QSqlQuery& TovSQLQuery::KeptQuery(platform::SqlSession& session) {
     prepared_->setForwardOnly(true);
   }
   try {
-    Run(session, *prepared_, rewrittenText_, !reuse);
+    Run(session, *prepared_, rewrittenText_, !reuse, TRowsRead::No);
   } catch (...) {
     // A statement that failed to prepare is not kept.
     if (!reuse) ForgetPrepared();
@@ -259,8 +265,12 @@ int TovSQLQuery::ExecSQL() {
     return 0;
   }
   if (session.Intercept(rewrittenText_)) return 0;
-  QSqlQuery fresh;
-  QSqlQuery& query = keepPrepared_ && paramCheck_ ? KeptQuery(session) : (fresh = Execute(session, rewrittenText_));
+  std::optional<QSqlQuery> fresh;
+  if (!keepPrepared_ || !paramCheck_) {
+    fresh.emplace(session.Database());
+    fresh->setForwardOnly(true);
+  }
+  QSqlQuery& query = fresh ? Run(session, *fresh, rewrittenText_, true, TRowsRead::No) : KeptQuery(session);
   int affected = query.numRowsAffected();
   if (paramCheck_) {
     const QVariantList bound = query.boundValues();

@@ -133,10 +133,15 @@ class TovSQLQuery {
   // The statement's text as the session runs it: markers converted when
   // the parameters are checked, then rewritten.
   std::string RewrittenText(platform::SqlSession& session) const;
+  // Whether the caller reads the rows of the statement it runs.
+  enum class TRowsRead { Yes, No };
+  // Runs the statement for its rows.
   QSqlQuery Execute(platform::SqlSession& session, const std::string& rewritten);
   // Runs the statement's rewritten text on `query`, preparing it first
-  // when asked.
-  void Run(platform::SqlSession& session, QSqlQuery& query, const std::string& rewritten, bool prepare);
+  // when asked; the query that ran it (the session's own for a statement
+  // whose rows are not read).
+  QSqlQuery& Run(platform::SqlSession& session, QSqlQuery& query, const std::string& rewritten, bool prepare,
+           TRowsRead rows);
   // The kept prepared statement, run with the present values.
   QSqlQuery& KeptQuery(platform::SqlSession& session);
   // The values bound to the markers, in order.

@@ -33,11 +33,6 @@ struct Token {
   std::string_view text;
 };
 
-bool IsWordChar(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return std::isalnum(u) || c == '_' || c == '$' || c == '#' || u >= 0x80;
-}
-
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 TokenKind KindOfSpan(SqlSpanKind kind) {
@@ -64,9 +59,9 @@ std::vector<Token> Tokenize(std::string_view sql) {
       if (IsBlank(text[i])) {
         kind = TokenKind::Blank;
         while (end < text.size() && IsBlank(text[end])) ++end;
-      } else if (IsWordChar(text[i])) {
+      } else if (platform::IsSqlNameChar(text[i])) {
         kind = TokenKind::Word;
-        while (end < text.size() && IsWordChar(text[end])) ++end;
+        while (end < text.size() && platform::IsSqlNameChar(text[end])) ++end;
       }
       tokens.push_back({kind, text.substr(i, end - i)});
       i = end;

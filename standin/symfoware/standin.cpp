@@ -23,6 +23,7 @@
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/functions.h"
+#include "standin/symfoware/insertshape.h"
 #include "standin/symfoware/lengthcheck.h"
 #include "standin/symfoware/rewriter.h"
 #include "standin/symfoware/routinecall.h"
@@ -242,6 +243,7 @@ class StandinSession : public platform::SqlSession {
     RegisterFunctions(SqliteHandle(Database()));
     RegisterRoutineFunction(SqliteHandle(Database()));
     lengths_ = std::make_unique<TLengthChecks>(Database());
+    shapes_ = std::make_unique<TShapedStatements>(Database());
     upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
   }
 
@@ -255,6 +257,11 @@ class StandinSession : public platform::SqlSession {
       rewritten_ = text;
     }
     return text;
+  }
+
+  bool ExecUnbound(QSqlQuery*& query, const std::string& rewritten) override {
+    if (const std::optional<bool> ok = shapes_->Exec(query, rewritten)) return *ok;
+    return SqlSession::ExecUnbound(query, rewritten);
   }
 
   // Statements the catalogue alone runs, journalled as the others are.
@@ -550,6 +557,7 @@ class StandinSession : public platform::SqlSession {
   mutable std::string rewritten_;
   std::string user_;
   std::unique_ptr<TLengthChecks> lengths_;
+  std::unique_ptr<TShapedStatements> shapes_;
   std::unique_ptr<CatalogueUpkeep> upkeep_;
 };
 

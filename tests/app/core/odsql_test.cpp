@@ -325,6 +325,68 @@ TEST_F(StandinConnectionTest, JournalsEveryStatementWithItsValuesAndRowCount) {
   }
 }
 
+// INSERTs that differ only in their literals run through one statement the
+// stand-in keeps: each stores, refuses and words its failure as the same
+// statement run as written (a comment keeps it from being shaped).
+TEST_F(StandinConnectionTest, LiteralInsertsOfOneShapeStoreAndFailAsWritten) {
+  TovSQLConnection connection;
+  connection.UserName = "ADMIN";
+  connection.Password = "secret";
+  connection.DataSource = "ORVTEST";
+  connection.Connect();
+  TovSQLQuery q(&connection);
+  const auto run = [&](const std::string& sql) {
+    q.SetSQL(sql);
+    return q.ExecSQL();
+  };
+  const auto rows = [&](const std::string& table) {
+    q.SetSQL("SELECT typeof(N) || ':' || COALESCE(N, ''), typeof(D) || ':' || COALESCE(D, ''), typeof(C) || ':' || "
+             "COALESCE(C, ''), typeof(V) || ':' || COALESCE(V, '') FROM S1." + table + " ORDER BY rowid");
+    q.Open();
+    std::vector<std::string> values;
+    for (; !q.Eof(); q.Next())
+      for (size_t i = 0; i < 4; ++i) values.push_back(q.AsString(i));
+    return values;
+  };
+  run("CREATE SCHEMA S1");
+  for (const char* table : {"T", "U"})
+    run(std::string("CREATE TABLE S1.") + table + " (N INTEGER, D DECIMAL(9,2), C VARCHAR(4), V VARCHAR(20))");
+  const char* const literals[] = {
+      "1, 1.50, 'ab', 'x''y'",
+      "-2, .5, '', 'a b'",
+      "3, 2, 'あい', ' '",
+      "9223372036854775807, 1e2, '12', '日本語'",
+      "9223372036854775808, -0, NULL, X'41'",
+      "007, '3.25', 42, '  padded  '",
+  };
+  for (const char* values : literals) {
+    SCOPED_TRACE(values);
+    EXPECT_EQ(run(std::string("INSERT INTO S1.T (N, D, C, V) VALUES (") + values + ")"), 1);
+    EXPECT_EQ(run(std::string("INSERT INTO S1.U (N, D, C, V) VALUES (") + values + ") /* as written */"), 1);
+  }
+  EXPECT_EQ(rows("T"), rows("U"));
+  ASSERT_EQ(rows("T").size(), std::size(literals) * 4);
+
+  // A value too long, after values of its shape that fitted; a syntax error
+  // names the literal it met, not a marker.
+  const std::string tooLong = ErrorOf([&] { run("INSERT INTO S1.T (N, C) VALUES (1, 'abcde')"); });
+  EXPECT_EQ(tooLong, ErrorOf([&] { run("INSERT INTO S1.T (N, C) VALUES (1, 'abcde') /* as written */"); }));
+  EXPECT_NE(tooLong.find("JYP5013E"), std::string::npos) << tooLong;
+  const std::string syntax = ErrorOf([&] { run("INSERT INTO S1.T (N, C) VALUES (1 'a')"); });
+  EXPECT_EQ(syntax, ErrorOf([&] { run("INSERT INTO S1.T (N, C) VALUES (1 'a') /* as written */"); }));
+  EXPECT_NE(syntax.find("'a'"), std::string::npos) << syntax;
+  EXPECT_EQ(rows("T").size(), std::size(literals) * 4);
+
+  // The table made anew with a shorter column: the kept statement follows it.
+  run("DROP TABLE S1.T");
+  run("CREATE TABLE S1.T (N INTEGER, D DECIMAL(9,2), C VARCHAR(2), V VARCHAR(20))");
+  EXPECT_EQ(run("INSERT INTO S1.T (N, C) VALUES (1, 'ab')"), 1);
+  EXPECT_NE(ErrorOf([&] { run("INSERT INTO S1.T (N, C) VALUES (2, 'abc')"); }).find("JYP5013E"), std::string::npos);
+  EXPECT_EQ(rows("T"), (std::vector<std::string>{"integer:1", "null:", "text:ab", "null:"}));
+  run("DROP TABLE S1.T");
+  EXPECT_NE(ErrorOf([&] { run("INSERT INTO S1.T (N, C) VALUES (3, 'ab')"); }).find("T"), std::string::npos);
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,45 @@
+// INSERT statements that differ only in their literal values share one
+// prepared statement, as a server keeps the plan of a statement it has
+// seen: a script of thousands of INSERTs parses and compiles its table's
+// length checks once, not once a row.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace symfoware {
+
+// An INSERT ... VALUES statement with its integer and string literals
+// taken out: the text with a "?" in place of each, and their values.
+struct TInsertShape {
+  std::string Text;
+  std::vector<QVariant> Values;
+};
+
+// The shape of `sql` (SQLite's text) when it is one INSERT whose VALUES
+// rows hold no query; none for any other statement. Literals whose value
+// a bound value might not repeat exactly (decimals, blobs, integers past
+// 64 bits) stay in the text.
+std::optional<TInsertShape> InsertShape(const std::string& sql);
+
+class TShapedStatements {
+ public:
+  explicit TShapedStatements(const QSqlDatabase& db) : db_(db) {}
+
+  // Runs `sql` through the kept statement of its shape and points `query`
+  // at it; none when `sql` has no shape or its shape does not prepare (the
+  // statement as written gives its own message).
+  std::optional<bool> Exec(QSqlQuery*& query, const std::string& sql);
+
+ private:
+  QSqlDatabase db_;
+  std::unordered_map<std::string, QSqlQuery> kept_;
+};
+
+}  // namespace symfoware

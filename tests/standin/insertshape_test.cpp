@@ -1,0 +1,56 @@
+#include "standin/symfoware/insertshape.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ShapeCase {
+  const char* sql;
+  const char* shape;  // nullptr: no shape
+  std::vector<QVariant> values;
+};
+
+TEST(InsertShape, TakesOutIntegerAndStringLiteralsOfTheRowsOnly) {
+  const ShapeCase cases[] = {
+      {"INSERT INTO \"S\".\"T\" (\"A\", B) VALUES (1, 'x''y')", "INSERT INTO \"S\".\"T\" (\"A\", B) VALUES (?, ?)",
+       {qlonglong{1}, QString("x'y")}},
+      {"insert into T values (1, 'a'), (-2, ''),(007,'日本')", "insert into T values (?, ?), (-?, ?),(?,?)",
+       {qlonglong{1}, QString("a"), qlonglong{2}, QString(""), qlonglong{7}, QString("日本")}},
+      // Numbers a bound integer might not repeat stay written.
+      {"INSERT INTO T VALUES (1.5, .5, 2., 1e5, 1e+5, 1E-5, 0x1F, 9223372036854775808)",
+       "INSERT INTO T VALUES (1.5, .5, 2., 1e5, 1e+5, 1E-5, 0x1F, 9223372036854775808)",
+       {}},
+      {"INSERT INTO T VALUES (9223372036854775807, X'41', NULL, DEFAULT, CURRENT_DATE, 2 * (3 + 'a'))",
+       "INSERT INTO T VALUES (?, X'41', NULL, DEFAULT, CURRENT_DATE, ? * (? + ?))",
+       {qlonglong{9223372036854775807LL}, qlonglong{2}, qlonglong{3}, QString("a")}},
+      {"  INSERT INTO T (A) VALUES\n ('a')  \n", "  INSERT INTO T (A) VALUES\n (?)  \n", {QString("a")}},
+      // A literal before VALUES is the statement's own.
+      {"INSERT INTO T (\"'\") VALUES (1)", "INSERT INTO T (\"'\") VALUES (?)", {qlonglong{1}}},
+      // Not one INSERT of plain rows.
+      {"INSERT INTO T SELECT 1", nullptr, {}},
+      {"INSERT INTO T VALUES ((SELECT MAX(A) FROM T))", nullptr, {}},
+      {"INSERT INTO T DEFAULT VALUES", nullptr, {}},
+      {"INSERT INTO T VALUES (1) ON CONFLICT DO NOTHING", nullptr, {}},
+      {"INSERT INTO T VALUES (1) RETURNING A", nullptr, {}},
+      {"INSERT INTO T VALUES (1), 2", nullptr, {}},
+      {"INSERT INTO T VALUES (1); DELETE FROM T", nullptr, {}},
+      {"INSERT INTO T VALUES (1) -- one", nullptr, {}},
+      {"INSERT INTO T VALUES (?, 1)", nullptr, {}},
+      {"INSERT INTO T VALUES ('a", nullptr, {}},
+      {"INSERT INTO T VALUES (1", nullptr, {}},
+      {"INSERT INTO T (A, (B) VALUES (1)", nullptr, {}},
+      {"INSERT INTO T VALUES", nullptr, {}},
+      {"UPDATE T SET A = 1", nullptr, {}},
+      {"WITH X AS (SELECT 1) INSERT INTO T VALUES (1)", nullptr, {}},
+  };
+  for (const ShapeCase& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::optional<symfoware::TInsertShape> shape = symfoware::InsertShape(c.sql);
+    ASSERT_EQ(shape.has_value(), c.shape != nullptr);
+    if (!shape) continue;
+    EXPECT_EQ(shape->Text, c.shape);
+    EXPECT_EQ(shape->Values, c.values);
+  }
+}
+
+}  // namespace
