@@ -102,7 +102,7 @@ void TMainEditActions::UpdateStates() {
     set(name, ed != nullptr);
   actions_.Action("actEditSelectMode")->setChecked(box);
   set("actEditReplace", writableEditor);
-  set("actEditFormat", writableEditor && !box && !TrimBlanks(ed->Text()).empty());
+  set("actEditFormat", writableEditor && !box && ed->HasNonBlankText());
   set("actEditComment", ed && (!box || ed->HasSelection()));
   set("actEditUpperCase", caseChange);
   set("actEditLowerCase", caseChange);

@@ -58,6 +58,13 @@ int TovMemo::FontPixelSize() const {
   return QFontInfo(platform::FontFace(Font().Name, Font().Size)).pixelSize();
 }
 
+bool TovMemo::HasNonBlankText() const {
+  const TEditorStrings& lines = Lines();
+  for (int i = 0; i < lines.GetCount(); ++i)
+    if (lines.Get(i).find_first_not_of(" \t") != std::string::npos) return true;
+  return false;
+}
+
 std::string TovMemo::GetCaretWord() {
   // Half a character left of the caret: the character just typed.
   const int size = FontPixelSize();

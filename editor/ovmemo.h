@@ -70,6 +70,7 @@ class TovMemo : public TEditor, public TovEditorCommands {
 
   // TovEditorCommands: the main window's edit actions on an SQL editor.
   std::string Text() const override { return Lines().GetTextStr(); }
+  bool HasNonBlankText() const override;
   int SelStart() const override { return TEditor::SelStart(); }
   int SelEnd() const override { return TEditor::SelStart() + SelLength(); }
   void SetSelection(int start, int end) override;

@@ -24,6 +24,7 @@
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
 #include "editor/ovmemo.h"
+#include "platform/memory.h"
 #include "platform/qstr.h"
 #include "platform/textfile.h"
 #include "sqlwork/core/fsqllogcore.h"
@@ -240,6 +241,7 @@ TovSQLConnection* TfrmSQL::Connection() const {
 std::vector<std::string> TfrmSQL::EditorLines() const {
   std::vector<std::string> lines;
   const TEditorStrings& editorLines = txtSQL->Lines();
+  lines.reserve(static_cast<size_t>(editorLines.GetCount()));
   for (int i = 0; i < editorLines.GetCount(); ++i) lines.push_back(editorLines.Get(i));
   return lines;
 }
@@ -269,6 +271,9 @@ void TfrmSQL::actExecExecute(QObject* sender) {
   }
   Runner.Run(ExecutedLines(EditorLines(), selected, AppOption.UsePartial), txtSeparater->text().toStdString(),
              btnExplan->isChecked() ? static_cast<TPlanFramePort*>(this) : nullptr);
+  // A script's lines and each statement's working state are freed now;
+  // what is shown stays.
+  platform::ReturnFreeMemory();
 }
 
 void TfrmSQL::btnExplanClick() {
@@ -298,7 +303,10 @@ void TfrmSQL::ExecutePlan() {
   }
 }
 
-void TfrmSQL::actExecUpdate() { actExec->setEnabled(ExecEnabled(txtSQL->Text())); }
+void TfrmSQL::actExecUpdate() {
+  // Enough of the text to tell it from one line break.
+  actExec->setEnabled(ExecEnabled(txtSQL->Lines().GetTextHead(std::string_view(kLineBreak).size() + 1)));
+}
 
 TTransactionPort& TfrmSQL::Transactions() {
   if (!ConnectionWindow) throw EDatabaseError(kNotConnected);
@@ -516,7 +524,7 @@ void TfrmSQL::actSaveExecute() {
   MsgBox(kSavedMessage, MB_ICONINFORMATION);
 }
 
-void TfrmSQL::actSaveUpdate() { actSave->setEnabled(!txtSQL->Text().empty()); }
+void TfrmSQL::actSaveUpdate() { actSave->setEnabled(!txtSQL->Lines().GetTextHead(1).empty()); }
 
 void TfrmSQL::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();

@@ -383,6 +383,8 @@ void TovSQLDesignerView::SelectTable(TovSQLBuildTable* table) {
 }
 
 void TovSQLDesignerView::UpdateEnabled() {
+  // Every edit asks; without boxes the script is not read.
+  if (views_.empty()) return;
   const bool same = !editor_ || editor_->Text() == model_.LastSQL();
   for (auto& [table, view] : views_) {
     if (view->isAncestorOf(QApplication::focusWidget())) continue;

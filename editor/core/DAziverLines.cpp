@@ -102,6 +102,8 @@ void TEditorStrings::Clear() { Rows().Clear(); }
 
 std::string TEditorStrings::GetTextStr() const { return Rows().JoinRows(0, Rows().GetCount() - 1); }
 
+std::string TEditorStrings::GetTextHead(size_t bytes) const { return Rows().JoinRows(0, Rows().GetCount() - 1, bytes); }
+
 namespace {
 
 // Rows of a text whose lines end with LF: one a line, and with soft wrap at

@@ -24,6 +24,9 @@ class TEditorStrings {
   void Clear();
   // The whole text: every row, CR LF after each row that ends a line.
   std::string GetTextStr() const;
+  // Its first `bytes` bytes, read without the rest: what enables commands
+  // is asked often, also of long texts.
+  std::string GetTextHead(size_t bytes) const;
   void SetTextStr(const std::string& text);
   void Assign(const std::vector<std::string>& lines);
   // Throws std::runtime_error with the system's message when the file

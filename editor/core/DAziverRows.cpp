@@ -127,15 +127,16 @@ std::string TEditorScreenStrings::ParagraphText(int first) const {
   return text;
 }
 
-std::string TEditorScreenStrings::JoinRows(int first, int last) const {
+std::string TEditorScreenStrings::JoinRows(int first, int last, size_t limit) const {
   size_t length = 0;
-  for (int row = first; row <= last; ++row) length += Bytes(row).size() + sizeof(kCrLf) - 1;
+  for (int row = first; row <= last && length < limit; ++row) length += Bytes(row).size() + sizeof(kCrLf) - 1;
   std::string text;
-  text.reserve(length);
-  for (int row = first; row <= last; ++row) {
-    text += Bytes(row);
+  text.reserve(std::min(length, limit));
+  for (int row = first; row <= last && text.size() < limit; ++row) {
+    text += Bytes(row).substr(0, limit - text.size());
     if (Rows(row) == raCrlf) text += kCrLf;
   }
+  if (text.size() > limit) text.resize(limit);
   return text;
 }
 

@@ -58,8 +58,9 @@ class TEditorScreenStrings : public TEditorStringList, public TUndoHost {
   void GetRowsText(int start, int count, int& kind, int& rowCount, TCellString& text) const;
   // The paragraph that starts at `first` as one line, without its break.
   std::string ParagraphText(int first) const;
-  // Rows first..last as text: CR LF after each row of kind 0.
-  std::string JoinRows(int first, int last) const;
+  // Rows first..last as text: CR LF after each row of kind 0; at most
+  // `limit` bytes of it.
+  std::string JoinRows(int first, int last, size_t limit = std::string::npos) const;
   // Removes the rows; returns the OR of their marks.
   uint16_t DeleteRows(int start, int count);
   // Puts `rows` in place of oldCount rows at start; marks stay with the

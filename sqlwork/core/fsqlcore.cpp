@@ -29,7 +29,7 @@ void RunBox(const std::string& text, int icon, const char* item, bool offer, boo
 
 bool IsSeparatorLine(const std::string& line, const std::string& separator) { return Trim(line) == separator; }
 
-std::vector<std::string> ExecutedLines(const std::vector<std::string>& editorLines, const std::string& selectedText,
+std::vector<std::string> ExecutedLines(std::vector<std::string> editorLines, const std::string& selectedText,
                                        bool usePartial) {
   if (!usePartial || selectedText.empty()) return editorLines;
   std::vector<std::string> lines;
@@ -92,7 +92,7 @@ bool SyncParamRows(TParamGrid& grid, const std::vector<std::string>& names) {
   return changed;
 }
 
-void TSQLRunner::Run(const std::vector<std::string>& executedLines, const std::string& separatorEdit,
+void TSQLRunner::Run(std::vector<std::string> executedLines, const std::string& separatorEdit,
                      TPlanFramePort* plan) {
   port_.DiscardResults();
   StatementIndex = 0;
@@ -104,7 +104,7 @@ void TSQLRunner::Run(const std::vector<std::string>& executedLines, const std::s
   }
   FirstResultShown = false;
   TSQLRunState state;
-  state.ExecutedLines = executedLines;
+  state.ExecutedLines = std::move(executedLines);
   const int count = static_cast<int>(state.ExecutedLines.size());
   for (int j = 0; j < count; ++j) {
     const std::string& line = state.ExecutedLines[static_cast<size_t>(j)];

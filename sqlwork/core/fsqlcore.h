@@ -26,7 +26,7 @@ inline constexpr char kFrameQueryName[] = "qryData";
 bool IsSeparatorLine(const std::string& line, const std::string& separator);
 // The lines a run takes: the selection cut at every CR LF when partial runs
 // are on and something is selected, else the editor's lines.
-std::vector<std::string> ExecutedLines(const std::vector<std::string>& editorLines, const std::string& selectedText,
+std::vector<std::string> ExecutedLines(std::vector<std::string> editorLines, const std::string& selectedText,
                                        bool usePartial);
 // "実行(&E)" is enabled unless the text is empty or one line break.
 bool ExecEnabled(const std::string& editorText);
@@ -118,7 +118,7 @@ class TSQLRunner {
   // Runs the lines (ExecutedLines) statement by statement, or with `plan`
   // (plan mode) shows the plan of their first statement. `separatorEdit`,
   // when not empty, becomes the `Separator` option first.
-  void Run(const std::vector<std::string>& executedLines, const std::string& separatorEdit,
+  void Run(std::vector<std::string> executedLines, const std::string& separatorEdit,
            TPlanFramePort* plan = nullptr);
   // Plan mode: the first statement's plan in the frame.
   void RunPlan(TPlanFramePort& plan, const std::vector<std::string>& executedLines);

@@ -31,6 +31,7 @@ class TextEditor : public TovEditorCommands {
   bool HasSelection() const override { return end_ > start_; }
   bool CanUndo() const override { return false; }
   std::string Text() const override { return text_; }
+  bool HasNonBlankText() const override { return text_.find_first_not_of(" \t\r\n") != std::string::npos; }
   int SelStart() const override { return start_; }
   int SelEnd() const override { return end_; }
   void SetSelection(int start, int end) override {

@@ -78,6 +78,26 @@ TEST(Memo, ConstructionStartsWithThePopupsFirstSize) {
   memo.CloseCodeAssist();  // nothing open: nothing happens
 }
 
+// What enables commands reads only the text's start or its first non-blank
+// line, and says what the whole text would, soft-wrapped or not.
+TEST(Memo, TextHeadAndNonBlankAnswerAsTheWholeText) {
+  const std::string texts[] = {"",         "\r\n",        "ab\r\ncd",     "日本\r\n\r\nx  ", " \t\r\n  \r\n",
+                               " \r\n\tx", "\r\n\r\n\r\n", std::string(45, 'w') + "\r\n" + std::string(30, ' ')};
+  for (const bool wrap : {false, true}) {
+    TovMemo memo;
+    memo.WrapOption().SetWrapByte(20);
+    memo.SetWordWrap(wrap);
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(testing::PrintToString(text) + (wrap ? " wrapped" : ""));
+      memo.Lines().SetTextStr(text);
+      const std::string whole = memo.Lines().GetTextStr();
+      for (size_t bytes = 0; bytes <= whole.size() + 1; ++bytes)
+        ASSERT_EQ(memo.Lines().GetTextHead(bytes), whole.substr(0, bytes)) << bytes;
+      EXPECT_EQ(memo.HasNonBlankText(), whole.find_first_not_of(" \t\r\n") != std::string::npos);
+    }
+  }
+}
+
 TEST(Memo, ClickedWordIsSelectedByTheSQLWordRule) {
   struct Case {
     int col;

@@ -434,6 +434,26 @@ TEST_F(SQLWindow, EveryChildWindowCarriesTheProgramsIconOrItsOwn) {
   EXPECT_EQ(image(main->windowIcon()), image(imgMain().Icon(0)));
 }
 
+// Run and save follow the text as they are asked about it after each edit,
+// reading only its start.
+TEST_F(SQLWindow, RunAndSaveAreEnabledByTheTextAfterEachEdit) {
+  Logon();
+  TfrmSQL* form = OpenFromMain();
+  ASSERT_NE(form, nullptr);
+  struct Case {
+    const char* text;
+    bool run, save;
+  };
+  const Case cases[] = {{"", false, false},      {"\r\n", false, true},  {"\r\n\r\n", true, true},
+                        {"\r\n ", true, true}, {" ", true, true},      {"SELECT 1\r\n", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    SetText(*form, c.text);
+    EXPECT_EQ(form->actExec->isEnabled(), c.run);
+    EXPECT_EQ(form->actSave->isEnabled(), c.save);
+  }
+}
+
 TEST_F(SQLWindow, TheSqlWindowCommandRunsItsText) {
   TfrmSQL* form = RunSQLWindowCommand("SELECT 7 AS N FROM RDBII_SYSTEM.RDBII_TABLE");
   ASSERT_NE(form, nullptr);

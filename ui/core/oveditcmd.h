@@ -44,6 +44,9 @@ class TovItemEditCommands : public TovEditCommands {
 class TovEditorCommands : public virtual TovEditCommands {
  public:
   virtual std::string Text() const = 0;
+  // Whether the text holds anything but blanks, TABs and line breaks; asked
+  // whenever commands are enabled, so without copying a long text.
+  virtual bool HasNonBlankText() const = 0;
   virtual int SelStart() const = 0;
   virtual int SelEnd() const = 0;
   // Selects from `start` to `end`, the caret at `end`; equal offsets leave
