@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "platform/sqlbackend.h"
+#include "platform/sqlmarkers.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -61,12 +62,12 @@ std::string ColumnOf(const std::string& definition) {
 
 }  // namespace
 
-bool StartsWithWord(const std::string& sql, const std::string& word) {
+bool StartsWithWord(std::string_view sql, std::string_view word) {
   const size_t at = sql.find_first_not_of(" \t\r\n");
-  if (at == std::string::npos || sql.size() < at + word.size()) return false;
+  if (at == std::string_view::npos || sql.size() < at + word.size()) return false;
   for (size_t k = 0; k < word.size(); ++k)
     if (std::toupper(static_cast<unsigned char>(sql[at + k])) != word[k]) return false;
-  return true;
+  return sql.size() == at + word.size() || !platform::IsSqlNameChar(sql[at + word.size()]);
 }
 
 namespace {

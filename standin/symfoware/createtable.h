@@ -5,15 +5,16 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace symfoware {
 
-// Whether the statement's first characters past blanks are `word` (upper
-// case), any case: a cheap test before a regular expression, which would
+// Whether the statement's first word past blanks is `word` (upper case),
+// any case: a cheap test before a regular expression, which would
 // otherwise try every position of every statement that runs.
-bool StartsWithWord(const std::string& sql, const std::string& word);
+bool StartsWithWord(std::string_view sql, std::string_view word);
 
 struct TableComments {
   std::string sql;  // the statement without its COMMENT clauses

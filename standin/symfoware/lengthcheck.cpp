@@ -6,7 +6,6 @@
 #include <QSqlQuery>
 
 #include <cstring>
-#include <memory>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -99,6 +98,7 @@ TLengthChecks::TLengthChecks(QSqlDatabase& db) : db_(db) {
 }
 
 TLengthChecks::~TLengthChecks() {
+  sqlite3_finalize(othersVersion_);
   if (db_.isOpen()) sqlite3_update_hook(SqliteHandle(db_), nullptr, nullptr);
 }
 
@@ -121,15 +121,20 @@ void TLengthChecks::BeforePrepare(const std::string& sql, unsigned long long rol
 }
 
 long long TLengthChecks::OthersVersion() {
+  sqlite3* handle = SqliteHandle(db_);
   if (!othersVersion_) {
-    othersVersion_ = std::make_unique<QSqlQuery>(db_);
-    othersVersion_->setForwardOnly(true);
-    othersVersion_->prepare(QString::fromStdString("PRAGMA " + std::string(kCatalogueSchema) + ".data_version"));
+    const std::string pragma = "PRAGMA " + std::string(kCatalogueSchema) + ".data_version";
+    if (sqlite3_prepare_v3(handle, pragma.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &othersVersion_, nullptr) != SQLITE_OK)
+      throw platform::SqlError(sqlite3_errmsg(handle));
   }
-  if (!othersVersion_->exec() || !othersVersion_->next())
-    throw platform::SqlError(platform::SqlErrorText(othersVersion_->lastError()));
-  const long long version = othersVersion_->value(0).toLongLong();
-  othersVersion_->finish();
+  const bool read = sqlite3_step(othersVersion_) == SQLITE_ROW;
+  const long long version = read ? sqlite3_column_int64(othersVersion_, 0) : 0;
+  if (!read) {
+    const std::string message = sqlite3_errmsg(handle);
+    sqlite3_reset(othersVersion_);
+    throw platform::SqlError(message);
+  }
+  sqlite3_reset(othersVersion_);
   return version;
 }
 

@@ -10,10 +10,9 @@
 #include <QString>
 
 #include <map>
-#include <memory>
 #include <string>
 
-class QSqlQuery;
+struct sqlite3_stmt;
 
 namespace symfoware {
 
@@ -46,7 +45,8 @@ class TLengthChecks {
   long long OthersVersion();
 
   QSqlDatabase& db_;
-  std::unique_ptr<QSqlQuery> othersVersion_;
+  // Asked before every write: prepared once and run without Qt's result.
+  sqlite3_stmt* othersVersion_ = nullptr;
   std::map<QString, QString> made_;  // trigger name: its text
   // What the triggers were made against: this session's catalogue row
   // changes, its rollbacks and the catalogue file's version.

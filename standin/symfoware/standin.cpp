@@ -292,7 +292,8 @@ class StandinSession : public platform::SqlSession {
     static const QRegularExpression kWritten(QStringLiteral("^\\s*(CREATE\\s+(PROCEDURE|FUNCTION|TRIGGER)|CALL)\\b"),
                                              QRegularExpression::CaseInsensitiveOption);
     upkeep_->SettleAfterRollback();
-    if (!kWritten.match(Q(sql)).hasMatch()) return false;
+    if ((!StartsWithWord(sql, "CREATE") && !StartsWithWord(sql, "CALL")) || !kWritten.match(Q(sql)).hasMatch())
+      return false;
     const std::vector<QVariant> bound = values;
     trace_.Start();
     try {
@@ -453,9 +454,10 @@ class StandinSession : public platform::SqlSession {
   // other statement its count is the previous one's.
   static bool WritesRows(sqlite3_stmt* stmt) {
     if (!stmt || sqlite3_stmt_readonly(stmt)) return false;
-    static const QRegularExpression kRowWriter(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE|REPLACE)\\b"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    return kRowWriter.match(QString::fromUtf8(sqlite3_sql(stmt))).hasMatch();
+    const char* sql = sqlite3_sql(stmt);
+    for (const char* word : {"INSERT", "UPDATE", "DELETE", "REPLACE"})
+      if (StartsWithWord(sql, word)) return true;
+    return false;
   }
 
   // SQLite names the table behind a view's column too; only a table the
