@@ -5,7 +5,7 @@ namespace {
 
 // The end of a span that starts at `pos` with the opening character(s)
 // already recognised.
-size_t EndOfQuoted(const std::string& sql, size_t pos, char quote) {
+size_t EndOfQuoted(std::string_view sql, size_t pos, char quote) {
   size_t i = pos + 1;
   while (i < sql.size()) {
     if (sql[i] == quote) {
@@ -20,12 +20,12 @@ size_t EndOfQuoted(const std::string& sql, size_t pos, char quote) {
   return sql.size();
 }
 
-size_t EndOfLineComment(const std::string& sql, size_t pos) {
+size_t EndOfLineComment(std::string_view sql, size_t pos) {
   size_t eol = sql.find('\n', pos);
   return eol == std::string::npos ? sql.size() : eol;
 }
 
-size_t EndOfBlockComment(const std::string& sql, size_t pos) {
+size_t EndOfBlockComment(std::string_view sql, size_t pos) {
   size_t close = sql.find("*/", pos + 2);
   return close == std::string::npos ? sql.size() : close + 2;
 }
@@ -39,7 +39,7 @@ bool IsSqlNameChar(char c) {
          c == '#' || u >= 0x80;
 }
 
-std::vector<SqlSpan> SplitSqlSpans(const std::string& sql) {
+std::vector<SqlSpan> SplitSqlSpans(std::string_view sql) {
   std::vector<SqlSpan> spans;
   size_t codeStart = 0;
   auto closeCode = [&](size_t at) {

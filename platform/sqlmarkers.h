@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -24,7 +25,7 @@ bool IsSqlNameChar(char c);
 // runs from "'" to the closing "'" ('' inside stays in it), a quoted name
 // from '"' to '"', a comment from "--" to the end of the line or from "/*"
 // to "*/"; an unterminated one runs to the end of the text.
-std::vector<SqlSpan> SplitSqlSpans(const std::string& sql);
+std::vector<SqlSpan> SplitSqlSpans(std::string_view sql);
 
 // The text with every ":NAME" marker in code replaced by "?", and the
 // marker names in order of occurrence: a name used three times appears

@@ -47,7 +47,10 @@ TokenKind KindOfSpan(SqlSpanKind kind) {
 
 std::vector<Token> Tokenize(std::string_view sql) {
   std::vector<Token> tokens;
-  for (const SqlSpan& span : platform::SplitSqlSpans(std::string(sql))) {
+  // Statements average a few bytes a token.
+  constexpr size_t kBytesPerToken = 4;
+  tokens.reserve(sql.size() / kBytesPerToken);
+  for (const SqlSpan& span : platform::SplitSqlSpans(sql)) {
     const std::string_view text = sql.substr(span.begin, span.end - span.begin);
     if (span.kind != SqlSpanKind::Code) {
       tokens.push_back({KindOfSpan(span.kind), text});
@@ -83,9 +86,10 @@ bool IsOther(const Token& token, char c) { return token.kind == TokenKind::Other
 // token writes its replacement and moves past what it replaced.
 class Rewriter {
  public:
-  explicit Rewriter(std::string_view sql) : tokens_(Tokenize(sql)) {}
+  explicit Rewriter(std::string_view sql) : tokens_(Tokenize(sql)), sourceSize_(sql.size()) {}
 
   std::string Run() {
+    out_.reserve(sourceSize_);
     int depth = 0;
     const bool query = StartsWithSelect();
     for (size_t i = 0; i < tokens_.size();) {
@@ -318,6 +322,7 @@ class Rewriter {
   }
 
   std::vector<Token> tokens_;
+  size_t sourceSize_;
   std::string out_;
 };
 
