@@ -17,6 +17,7 @@
 #include "app/core/fobjcmdcore.h"
 #include "app/core/ovreg.h"
 #include "tests/admin/admin_fixture.h"
+#include "tests/admin/objectlist_drops.h"
 #include "tests/platform/escape_at.h"
 #include "ui/ovchklst.h"
 #include "ui/ovcomctrls.h"
@@ -44,25 +45,14 @@ class StorageListTest : public AdminProgram {
     }
     return {};
   }
-  Lines Names() const {
-    Lines names;
-    for (int i = 0; i < list->lstObject->topLevelItemCount(); ++i)
-      names.push_back(list->lstObject->topLevelItem(i)->text(0).toStdString());
-    return names;
-  }
+  Lines Names() const { return ListNames(*list->lstObject); }
   Lines Headers() const {
     Lines titles;
     for (int c = 0; c < list->lstObject->columnCount(); ++c)
       titles.push_back(list->lstObject->headerItem()->text(c).toStdString());
     return titles;
   }
-  void Select(const Lines& names) {
-    list->lstObject->clearSelection();
-    for (int i = 0; i < list->lstObject->topLevelItemCount(); ++i) {
-      QTreeWidgetItem* row = list->lstObject->topLevelItem(i);
-      if (std::find(names.begin(), names.end(), row->text(0).toStdString()) != names.end()) row->setSelected(true);
-    }
-  }
+  void Select(const Lines& names) { SelectNames(*list->lstObject, names); }
   // Makes spaces as rdbddlex does, through the program's runner.
   void MakeSpaces(const Lines& names) {
     for (const std::string& name : names) {
@@ -213,29 +203,10 @@ TEST_F(StorageListTest, ScriptsOfTheSelectedSpaces) {
   ScriptOption.OneScript = false;
 }
 
-struct DropCase {
-  const char* name;
-  Lines selected;
-  int failAt;           // the journal position of the one drop that fails, -1 none
-  const char* failing;  // drops of this space always fail
-  bool delErr;
-  Lines left;           // of S1 and S2
-  Lines stillSelected;  // the failed rows
-  Lines boxes;          // after the question
-};
-
 // From level 10 a drop is a statement: its errors follow DelErr.
 TEST_F(StorageListTest, DropsRunInPassesWhenErrorsAreIgnored) {
   ASSERT_NE(list, nullptr);
-  const std::string failed = "JYP9999E test";
-  const DropCase cases[] = {
-      {"fails once, then succeeds", {"S1", "S2"}, 0, nullptr, true, {}, {}, {"オブジェクトが削除されました。"}},
-      {"fails twice", {"S1", "S2"}, -1, "DROP DBSPACE S1", true, {"S1"}, {"S1"}, {failed}},
-      {"a single row", {"S1"}, -1, "DROP DBSPACE S1", true, {"S1", "S2"}, {"S1"}, {failed}},
-      {"without DelErr the first failure ends", {"S1", "S2"}, 0, nullptr, false, {"S1", "S2"}, {"S1", "S2"},
-       {failed}},
-  };
-  for (const DropCase& c : cases) {
+  CheckDropsInPasses(*list->lstObject, env, "S1", "S2", "DROP DBSPACE ", [&] {
     Lines missing;
     for (const std::string& name : {std::string("S1"), std::string("S2")}) {
       list->Reload(nullptr);
@@ -243,29 +214,7 @@ TEST_F(StorageListTest, DropsRunInPassesWhenErrorsAreIgnored) {
     }
     MakeSpaces(missing);
     list->Reload(nullptr);
-    Select(c.selected);
-    AppOption.DelErr = c.delErr;
-    symfoware::ClearStatementJournal();
-    if (c.failAt >= 0) symfoware::FailStatementAt(static_cast<size_t>(c.failAt), failed);
-    if (c.failing) symfoware::FailStatementsMatching(c.failing, failed);
-    env.Dialogs().messages.clear();
-    env.Dialogs().QueueMessage(IDYES);
-    QTest::keyClick(list->lstObject, Qt::Key_Delete);
-    symfoware::ClearStatementFailures();
-    Lines boxes = Boxes();
-    ASSERT_FALSE(boxes.empty()) << c.name;
-    EXPECT_EQ(boxes.front(), "オブジェクトを削除しますか？") << c.name;
-    boxes.erase(boxes.begin());
-    ASSERT_EQ(boxes.size(), c.boxes.size()) << c.name;
-    for (size_t i = 0; i < boxes.size(); ++i) EXPECT_NE(boxes[i].find(c.boxes[i]), std::string::npos) << c.name;
-    Lines left;
-    for (const std::string& name : Names())
-      if (name == "S1" || name == "S2") left.push_back(name);
-    EXPECT_EQ(left, c.left) << c.name;
-    Lines selected;
-    for (QTreeWidgetItem* row : list->lstObject->selectedItems()) selected.push_back(row->text(0).toStdString());
-    EXPECT_EQ(selected, c.stillSelected) << c.name << ": failed rows stay selected";
-  }
+  });
 }
 
 // Below level 10 rdbddlex drops; its failure was shown by the runner, and

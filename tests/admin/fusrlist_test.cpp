@@ -15,6 +15,7 @@
 #include "tests/admin/admin_fixture.h"
 #include "tests/platform/escape_at.h"
 #include "ui/ovcomctrls.h"
+#include "tests/admin/objectlist_drops.h"
 #include "ui/ovgrid.h"
 
 namespace testing_admin {
@@ -46,19 +47,8 @@ class UserListTest : public AdminProgram {
     }
     return rows;
   }
-  Lines Names() const {
-    Lines names;
-    for (int i = 0; i < list->lstObject->topLevelItemCount(); ++i)
-      names.push_back(list->lstObject->topLevelItem(i)->text(0).toStdString());
-    return names;
-  }
-  void Select(const Lines& names) {
-    list->lstObject->clearSelection();
-    for (int i = 0; i < list->lstObject->topLevelItemCount(); ++i) {
-      QTreeWidgetItem* row = list->lstObject->topLevelItem(i);
-      if (std::find(names.begin(), names.end(), row->text(0).toStdString()) != names.end()) row->setSelected(true);
-    }
-  }
+  Lines Names() const { return ListNames(*list->lstObject); }
+  void Select(const Lines& names) { SelectNames(*list->lstObject, names); }
   static std::string Read(const std::string& path) {
     QFile file(QString::fromStdString(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "missing " + path;
@@ -138,59 +128,19 @@ TEST_F(UserListTest, RowsOpenTheirEditorsWhichCompile) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-struct DropCase {
-  const char* name;
-  Lines selected;
-  int failAt;           // the journal position of the one drop that fails, -1 none
-  const char* failing;  // drops of this role always fail
-  bool delErr;
-  Lines left;           // of R1 and R2
-  Lines stillSelected;  // the failed rows
-  Lines boxes;
-};
-
 TEST_F(UserListTest, DropsRunInPassesWhenErrorsAreIgnored) {
   ASSERT_NE(list, nullptr);
-  const std::string failed = "JYP9999E test";
-  const DropCase cases[] = {
-      {"fails once, then succeeds", {"R1", "R2"}, 0, nullptr, true, {}, {}, {"オブジェクトが削除されました。"}},
-      {"fails twice", {"R1", "R2"}, -1, "DROP ROLE R1", true, {"R1"}, {"R1"}, {failed}},
-      {"a single row", {"R1"}, -1, "DROP ROLE R1", true, {"R1", "R2"}, {"R1"}, {failed}},
-      {"without DelErr the first failure ends", {"R1", "R2"}, 0, nullptr, false, {"R1", "R2"}, {"R1", "R2"},
-       {failed}},
-  };
-  for (const DropCase& c : cases) {
+  CheckDropsInPasses(*list->lstObject, env, "R1", "R2", "DROP ROLE ", [&] {
     for (const char* role : {"R1", "R2"}) {
       try {
         connection->ExecSQL(std::string("CREATE ROLE ") + role);
       } catch (const std::exception&) {
+        // still there from the case before
       }
     }
     ShowPage(kRolePageImage);
     list->Reload(nullptr);
-    Select(c.selected);
-    AppOption.DelErr = c.delErr;
-    symfoware::ClearStatementJournal();
-    if (c.failAt >= 0) symfoware::FailStatementAt(static_cast<size_t>(c.failAt), failed);
-    if (c.failing) symfoware::FailStatementsMatching(c.failing, failed);
-    env.Dialogs().messages.clear();
-    env.Dialogs().QueueMessage(IDYES);
-    QTest::keyClick(list->lstObject, Qt::Key_Delete);
-    symfoware::ClearStatementFailures();
-    Lines boxes = Boxes();
-    ASSERT_FALSE(boxes.empty()) << c.name;
-    EXPECT_EQ(boxes.front(), "オブジェクトを削除しますか？") << c.name;
-    boxes.erase(boxes.begin());
-    ASSERT_EQ(boxes.size(), c.boxes.size()) << c.name;
-    for (size_t i = 0; i < boxes.size(); ++i) EXPECT_NE(boxes[i].find(c.boxes[i]), std::string::npos) << c.name;
-    Lines left;
-    for (const std::string& name : Names())
-      if (name == "R1" || name == "R2") left.push_back(name);
-    EXPECT_EQ(left, c.left) << c.name;
-    Lines selected;
-    for (QTreeWidgetItem* row : list->lstObject->selectedItems()) selected.push_back(row->text(0).toStdString());
-    EXPECT_EQ(selected, c.stillSelected) << c.name << ": failed rows stay selected";
-  }
+  });
 }
 
 TEST_F(UserListTest, EscapeStopsADropBeforeTheNextRow) {
