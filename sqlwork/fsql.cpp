@@ -332,7 +332,7 @@ std::vector<std::string> TfrmSQL::PrepareStatement(int index, bool ownFrame, con
     // only results make frames, and a frame makes its widgets when its
     // page is first shown.
     if (!spare_) {
-      spare_ = new TfraData(*this, Connection(), this, TfraData::TBuild::WhenShown);
+      spare_ = new TfraData(*this, Connection(), pagData->PageParent(), TfraData::TBuild::WhenShown);
       spare_->hide();
       spare_->ColWidthKey = kColWidthKey;
       if (spare_->VerticalShown != fraData->VerticalShown) spare_->btnGridTypeClick();
@@ -366,8 +366,7 @@ void TfrmSQL::OpenResult(const std::string& text) {
 }
 
 void TfrmSQL::AddResultPage(const std::string& caption) {
-  // The frame, made in this window, moves within it: its focus chain stays
-  // as it is (a move between windows walks it all).
+  // The frame was made where the pages are: adding it moves nothing.
   pagData->addTab(current_, Q(caption));
   if (current_ == spare_) spare_ = nullptr;
 }

@@ -1,9 +1,10 @@
 #include "ui/ovpages.h"
 
+#include <QApplication>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
-#include <QStackedWidget>
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QTabBar>
@@ -264,41 +265,65 @@ TovPageControl::TovPageControl(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   tabs_ = new TovTabStrip(this);
-  stack_ = new QStackedWidget(this);
-  stack_->setFrameShape(QFrame::StyledPanel);
+  area_ = new QFrame(this);
+  area_->setFrameShape(QFrame::StyledPanel);
+  auto* pageLayout = new QVBoxLayout(area_);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tabs_);
-  layout->addWidget(stack_, 1);
+  layout->addWidget(area_, 1);
   setFocusProxy(tabs_);
   connect(tabs_, &TovTabStrip::currentChanged, this, [this](int index) {
-    stack_->setCurrentIndex(index);
+    Show(index);
     emit currentChanged(index);
   });
 }
 
 int TovPageControl::count() const { return tabs_->count(); }
 
-QWidget* TovPageControl::widget(int index) const { return stack_->widget(index); }
+QWidget* TovPageControl::widget(int index) const {
+  return index >= 0 && index < static_cast<int>(pages_.size()) ? pages_[static_cast<size_t>(index)] : nullptr;
+}
+
+QWidget* TovPageControl::PageParent() const { return area_; }
 
 int TovPageControl::addTab(QWidget* page, const QString& caption) {
-  stack_->addWidget(page);
+  page->hide();
+  page->setParent(area_);
+  pages_.push_back(page);
   tabs_->addTab(caption);
   return count() - 1;
+}
+
+// Only the page shown is in the area's layout: a layout (or a stacked
+// widget) holding every page would go through them all at each addition.
+void TovPageControl::Show(int index) {
+  QWidget* page = widget(index);
+  if (page == shown_) return;
+  QWidget* focused = QApplication::focusWidget();
+  const bool hadFocus = shown_ && focused && shown_->isAncestorOf(focused);
+  if (shown_) {
+    area_->layout()->removeWidget(shown_);
+    shown_->hide();
+  }
+  shown_ = page;
+  if (!page) return;
+  area_->layout()->addWidget(page);
+  page->show();
+  if (hadFocus) page->setFocus();
 }
 
 TovPageControl::~TovPageControl() { removePagesFrom(0); }
 
 void TovPageControl::removePagesFrom(int index) {
   index = std::max(index, 0);
+  if (index >= static_cast<int>(pages_.size())) return;
   // The current page first, so that no page after it shows on the way.
   if (currentIndex() >= index) setCurrentIndex(index - 1);
   tabs_->removeTabsFrom(index);
-  // Out of the stack first, then freed: a page freed while the stack still
-  // lists the others makes it search them all.
-  QLayout& stacked = *stack_->layout();
-  std::vector<QWidget*> removed;
-  while (stack_->count() > index) {
-    const std::unique_ptr<QLayoutItem> item(stacked.takeAt(stack_->count() - 1));
-    removed.push_back(item->widget());
-  }
+  const std::vector<QWidget*> removed(pages_.begin() + index, pages_.end());
+  pages_.resize(static_cast<size_t>(index));
+  if (std::find(removed.begin(), removed.end(), shown_) != removed.end()) Show(-1);
+  // In the order they were added: each is then found near the front of
+  // the area's children.
   for (QWidget* page : removed) delete page;
 }

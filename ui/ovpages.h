@@ -10,7 +10,7 @@
 
 #include <vector>
 
-class QStackedWidget;
+class QFrame;
 class QStyleOptionTab;
 class QToolButton;
 
@@ -70,7 +70,7 @@ class TovTabStrip : public QWidget {
   QToolButton* right_;
 };
 
-// The strip over a stack of pages.
+// The strip over its pages, of which only the current one is shown.
 class TovPageControl : public QWidget {
   Q_OBJECT
 
@@ -84,6 +84,8 @@ class TovPageControl : public QWidget {
   int currentIndex() const { return tabs_->currentIndex(); }
   void setCurrentIndex(int index) { tabs_->setCurrentIndex(index); }
   TovTabStrip* tabBar() const { return tabs_; }
+  // The parent to make pages in: adding them then moves nothing.
+  QWidget* PageParent() const;
   // Appends the page, which the control takes; its index.
   int addTab(QWidget* page, const QString& caption);
   // Removes and frees the pages from `index` on.
@@ -93,6 +95,11 @@ class TovPageControl : public QWidget {
   void currentChanged(int index);
 
  private:
+  // Shows the page (none for -1) in place of the one shown.
+  void Show(int index);
+
   TovTabStrip* tabs_;
-  QStackedWidget* stack_;
+  QFrame* area_;
+  std::vector<QWidget*> pages_;
+  QWidget* shown_ = nullptr;
 };

@@ -83,6 +83,11 @@ TEST(PageControl, ManyPagesScrollSwitchAndGo) {
   EXPECT_LE(last.right(), left->geometry().left());
   EXPECT_TRUE(made[kPages - 1]->isVisible());
   EXPECT_FALSE(right->isEnabled());
+  int shown = 0;
+  for (const QPointer<QWidget>& page : made) shown += page->isVisible() ? 1 : 0;
+  EXPECT_EQ(shown, 1) << "one page shown at a time";
+  for (int i : {0, 2, kPages - 1}) EXPECT_EQ(pages.widget(i), made[static_cast<size_t>(i)]);
+  EXPECT_EQ(pages.widget(kPages), nullptr);
 
   pages.removePagesFrom(1);
   EXPECT_EQ(pages.count(), 1);
@@ -90,6 +95,9 @@ TEST(PageControl, ManyPagesScrollSwitchAndGo) {
   EXPECT_TRUE(made[0]->isVisible());
   for (int i = 1; i < kPages; ++i) ASSERT_TRUE(made[static_cast<size_t>(i)].isNull()) << i;
   EXPECT_FALSE(strip.tabRect(0).isEmpty());
+  pages.removePagesFrom(0);
+  EXPECT_EQ(pages.count(), 0);
+  EXPECT_TRUE(made[0].isNull());
   QApplication::processEvents();
   EXPECT_FALSE(left->isVisible()) << "one tab fits";
 }
