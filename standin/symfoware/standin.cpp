@@ -1,11 +1,13 @@
 #include "standin/symfoware/standin.h"
 
 #include <sqlite3.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include <QSqlResult>
 
 #include "platform/odbcenv.h"
+#include "platform/sqlmarkers.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/functions.h"
@@ -348,7 +351,11 @@ class StandinSession : public platform::SqlSession {
       int column = static_cast<int>(i);
       const char* declared = sqlite3_column_decltype(stmt, column);
       if (!declared) continue;
-      ColumnType type = TypeOfDeclaration(QString::fromUtf8(declared));
+      // A script's results repeat a handful of declarations.
+      auto known = declaredTypes_.find(declared);
+      if (known == declaredTypes_.end())
+        known = declaredTypes_.emplace(declared, TypeOfDeclaration(QString::fromUtf8(declared))).first;
+      const ColumnType& type = known->second;
       fields[i].type = FieldTypeOfCode(type.code);
       fields[i].size = type.length.isValid()      ? type.length.toInt()
                        : type.precision.isValid() ? type.precision.toInt()
@@ -469,13 +476,12 @@ class StandinSession : public platform::SqlSession {
     const char* origin = sqlite3_column_origin_name(stmt, column);
     const char* sql = sqlite3_sql(stmt);
     if (!schema || !table || !origin || !sql) return;
-    static const QRegularExpression kWordEdge(QStringLiteral("[A-Za-z0-9_$#]"));
-    const QString text = QString::fromUtf8(sql), name = QString::fromUtf8(table);
-    for (qsizetype at = text.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(name, at + 1, Qt::CaseInsensitive)) {
-      const qsizetype end = at + name.size();
-      const bool startsWord = at == 0 || !kWordEdge.match(text.mid(at - 1, 1)).hasMatch();
-      const bool endsWord = end >= text.size() || !kWordEdge.match(text.mid(end, 1)).hasMatch();
+    const std::string_view text(sql), name(table);
+    for (size_t at = 0; at + name.size() <= text.size(); ++at) {
+      if (strncasecmp(text.data() + at, name.data(), name.size()) != 0) continue;
+      const size_t end = at + name.size();
+      const bool startsWord = at == 0 || !platform::IsSqlNameChar(text[at - 1]);
+      const bool endsWord = end >= text.size() || !platform::IsSqlNameChar(text[end]);
       if (startsWord && endsWord) {
         field.baseSchema = schema;
         field.baseTable = table;
@@ -560,6 +566,7 @@ class StandinSession : public platform::SqlSession {
   std::string user_;
   std::unique_ptr<TLengthChecks> lengths_;
   std::unique_ptr<TShapedStatements> shapes_;
+  mutable std::map<std::string, ColumnType, std::less<>> declaredTypes_;
   std::unique_ptr<CatalogueUpkeep> upkeep_;
 };
 
