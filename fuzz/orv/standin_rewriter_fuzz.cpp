@@ -1,9 +1,14 @@
 // Statements sent to the stand-in: any text is rewritten, and the result
-// grows at most by the bounded factor of its longest rewrite.
+// grows at most by the bounded factor of its longest rewrite; an INSERT's
+// shape never grows and leaves a marker for every value it takes out.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/insertshape.h"
 #include "standin/symfoware/rewriter.h"
 
 namespace {
@@ -14,7 +19,16 @@ constexpr size_t kGrowthFactor = 4;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string sql(reinterpret_cast<const char*>(data), size);
-  const std::string rewritten = symfoware::RewriteStatement(sql);
+  std::string rewritten;
+  try {
+    rewritten = symfoware::RewriteStatement(sql);
+  } catch (const platform::SqlError&) {
+    return 0;  // a refusal the server words (an option clause inside parentheses)
+  }
   if (rewritten.size() > kGrowthFactor * size + 1) std::abort();
+  if (const std::optional<symfoware::TInsertShape> shape = symfoware::InsertShape(rewritten)) {
+    const auto markers = static_cast<size_t>(std::count(shape->Text.begin(), shape->Text.end(), '?'));
+    if (shape->Text.size() > rewritten.size() || markers < shape->Values.size()) std::abort();
+  }
   return 0;
 }
