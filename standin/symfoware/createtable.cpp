@@ -1,5 +1,6 @@
 #include "standin/symfoware/createtable.h"
 
+#include <algorithm>
 #include <cctype>
 #include <regex>
 
@@ -68,6 +69,10 @@ bool StartsWithWord(std::string_view sql, std::string_view word) {
   for (size_t k = 0; k < word.size(); ++k)
     if (std::toupper(static_cast<unsigned char>(sql[at + k])) != word[k]) return false;
   return sql.size() == at + word.size() || !platform::IsSqlNameChar(sql[at + word.size()]);
+}
+
+bool StartsWithAnyWord(std::string_view sql, std::initializer_list<std::string_view> words) {
+  return std::any_of(words.begin(), words.end(), [&](std::string_view word) { return StartsWithWord(sql, word); });
 }
 
 namespace {

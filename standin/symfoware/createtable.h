@@ -3,6 +3,7 @@
 // described: COMMENT clauses, and what makes a global temporary table.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ namespace symfoware {
 // any case: a cheap test before a regular expression, which would
 // otherwise try every position of every statement that runs.
 bool StartsWithWord(std::string_view sql, std::string_view word);
+// The same for any of `words`.
+bool StartsWithAnyWord(std::string_view sql, std::initializer_list<std::string_view> words);
 
 struct TableComments {
   std::string sql;  // the statement without its COMMENT clauses

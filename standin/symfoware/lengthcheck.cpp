@@ -103,7 +103,7 @@ TLengthChecks::~TLengthChecks() {
 }
 
 void TLengthChecks::BeforePrepare(const std::string& sql, unsigned long long rollbacks) {
-  if (!StartsWithWord(sql, "INSERT") && !StartsWithWord(sql, "UPDATE")) return;
+  if (!StartsWithAnyWord(sql, {"INSERT", "UPDATE"})) return;
   try {
     const long long others = OthersVersion();
     if (synced_ && ownChanges_ == syncedOwn_ && rollbacks == syncedRollbacks_ && others == syncedOthers_) return;

@@ -295,8 +295,7 @@ class StandinSession : public platform::SqlSession {
     static const QRegularExpression kWritten(QStringLiteral("^\\s*(CREATE\\s+(PROCEDURE|FUNCTION|TRIGGER)|CALL)\\b"),
                                              QRegularExpression::CaseInsensitiveOption);
     upkeep_->SettleAfterRollback();
-    if ((!StartsWithWord(sql, "CREATE") && !StartsWithWord(sql, "CALL")) || !kWritten.match(Q(sql)).hasMatch())
-      return false;
+    if (!StartsWithAnyWord(sql, {"CREATE", "CALL"}) || !kWritten.match(Q(sql)).hasMatch()) return false;
     const std::vector<QVariant> bound = values;
     trace_.Start();
     try {
@@ -452,19 +451,14 @@ class StandinSession : public platform::SqlSession {
   }
 
   static bool IsRowStatement(const std::string& sql) {
-    for (const char* word : {"INSERT", "UPDATE", "DELETE", "SELECT"})
-      if (StartsWithWord(sql, word)) return true;
-    return false;
+    return StartsWithAnyWord(sql, {"INSERT", "UPDATE", "DELETE", "SELECT"});
   }
 
   // SQLite counts the rows of INSERT, UPDATE and DELETE only; after any
   // other statement its count is the previous one's.
   static bool WritesRows(sqlite3_stmt* stmt) {
     if (!stmt || sqlite3_stmt_readonly(stmt)) return false;
-    const char* sql = sqlite3_sql(stmt);
-    for (const char* word : {"INSERT", "UPDATE", "DELETE", "REPLACE"})
-      if (StartsWithWord(sql, word)) return true;
-    return false;
+    return StartsWithAnyWord(sqlite3_sql(stmt), {"INSERT", "UPDATE", "DELETE", "REPLACE"});
   }
 
   // SQLite names the table behind a view's column too; only a table the

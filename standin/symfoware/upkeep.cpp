@@ -287,7 +287,7 @@ void CatalogueUpkeep::Atomically(const std::function<void()>& change) {
 }
 
 void CatalogueUpkeep::Executed(const std::string& sql) {
-  if (!StartsWithWord(sql, "CREATE") && !StartsWithWord(sql, "ALTER")) return;
+  if (!StartsWithAnyWord(sql, {"CREATE", "ALTER"})) return;
   static const QRegularExpression kMakes(QStringLiteral("^\\s*(CREATE|ALTER)\\b"),
                                          QRegularExpression::CaseInsensitiveOption);
   // The catalogue's own objects are described nowhere.
