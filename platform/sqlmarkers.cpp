@@ -1,5 +1,7 @@
 #include "platform/sqlmarkers.h"
 
+#include <strings.h>
+
 namespace platform {
 namespace {
 
@@ -37,6 +39,10 @@ bool IsSqlNameChar(char c) {
   // Bytes from 0x80 are parts of multi-byte characters, which names may hold.
   return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '_' || c == '$' ||
          c == '#' || u >= 0x80;
+}
+
+bool SameSqlWord(std::string_view text, std::string_view word) {
+  return text.size() == word.size() && strncasecmp(text.data(), word.data(), word.size()) == 0;
 }
 
 std::vector<SqlSpan> SplitSqlSpans(std::string_view sql) {

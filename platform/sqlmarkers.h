@@ -20,6 +20,8 @@ struct SqlSpan {
 
 // A character of an unquoted name or keyword (or of a number).
 bool IsSqlNameChar(char c);
+// Whether `text` is `word`, ASCII letters in any case.
+bool SameSqlWord(std::string_view text, std::string_view word);
 
 // Splits the text into consecutive spans covering it completely. A literal
 // runs from "'" to the closing "'" ('' inside stays in it), a quoted name

@@ -2,8 +2,7 @@
 
 #include <QString>
 
-#include <strings.h>
-
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
@@ -22,13 +21,6 @@ constexpr size_t kKeptShapes = 64;
 constexpr size_t kMostShapedValues = 1000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-bool IsKeyword(std::string_view word, const char* keyword) {
-  return word.size() == std::char_traits<char>::length(keyword) &&
-         strncasecmp(word.data(), keyword, word.size()) == 0;
-}
 
 // Builds the shape span by span: code is copied up to VALUES, whose rows'
 // literals become markers.
@@ -97,37 +89,30 @@ class TShaper {
         i = stop;
         continue;
       }
-      if (c == '?' || c == ';') return false;
-      if (inRows_ ? !Punctuation(c) : !Parenthesis(c)) return false;
+      if (c == '?' || c == ';' || !Punctuation(c)) return false;
       shape_.Text += c;
       ++i;
     }
     return true;
   }
 
-  // Before VALUES, which must stand outside parentheses.
-  bool Parenthesis(char c) {
-    if (c == '(') ++depth_;
-    if (c == ')') return depth_-- > 0;
-    return true;
-  }
-
-  // Between rows only a comma and blanks; within them anything but a
-  // query (checked by word).
+  // Parentheses nest; between rows only a comma and blanks stand, within
+  // them and before VALUES anything but a query (checked by word).
   bool Punctuation(char c) {
     if (c == '(') {
-      if (depth_++ == 0) rowSeen_ = true;
+      rowSeen_ = rowSeen_ || (inRows_ && depth_ == 0);
+      ++depth_;
       return true;
     }
     if (c == ')') return depth_-- > 0;
-    return depth_ > 0 || c == ',' || IsBlank(c);
+    return !inRows_ || depth_ > 0 || c == ',' || std::isspace(static_cast<unsigned char>(c));
   }
 
   bool Word(size_t begin, size_t end) {
     const std::string_view word(sql_.data() + begin, end - begin);
-    if (IsKeyword(word, "SELECT")) return false;
+    if (platform::SameSqlWord(word, "SELECT")) return false;
     if (!inRows_) {
-      if (IsKeyword(word, "VALUES")) {
+      if (platform::SameSqlWord(word, "VALUES")) {
         if (depth_ != 0) return false;
         inRows_ = true;
       }
@@ -155,7 +140,9 @@ class TShaper {
   bool PartOfNumber(size_t begin, size_t end) const {
     if (Before(begin) == '.' || After(end) == '.') return true;
     const char sign = Before(begin);
-    return (sign == '+' || sign == '-') && begin >= 2 && (platform::IsSqlNameChar(sql_[begin - 2]) || sql_[begin - 2] == '.');
+    if ((sign != '+' && sign != '-') || begin < 2) return false;
+    const char mantissa = sql_[begin - 2];
+    return platform::IsSqlNameChar(mantissa) || mantissa == '.';
   }
 
   const std::string& sql_;

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
@@ -74,8 +73,7 @@ std::vector<Token> Tokenize(std::string_view sql) {
 }
 
 bool IsWord(const Token& token, const char* word) {
-  return token.kind == TokenKind::Word && token.text.size() == std::char_traits<char>::length(word) &&
-         strncasecmp(token.text.data(), word, token.text.size()) == 0;
+  return token.kind == TokenKind::Word && platform::SameSqlWord(token.text, word);
 }
 
 constexpr const char* kNestedOption = "WITH OPTION 句は文の末尾にだけ書けます";
