@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -101,6 +102,25 @@ class TovFormTest : public ::testing::Test {
 
   // A bound window; it lives in the main window's MDI area.
   TestForm* NewForm() { return new TestForm(*connection); }
+  // Ctrl+PageDown from the form's edit moves `pages` (its first page
+  // control, of three pages) on and gives the focus to `keys`; from there
+  // Ctrl+PageDown stops at the last page and Ctrl+PageUp steps back.
+  void CheckCtrlPageSteps(TestForm* form, QLineEdit* edit, QWidget* pages, const std::function<int()>& current,
+                          QWidget* keys) {
+    form->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    edit->setFocus();
+    EXPECT_EQ(form->FirstPageControl, pages);
+    QTest::keyClick(edit, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(current(), 1);
+    EXPECT_TRUE(keys->hasFocus());
+    QTest::keyClick(keys, Qt::Key_PageDown, Qt::ControlModifier);
+    QTest::keyClick(keys, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(current(), 2);
+    QTest::keyClick(keys, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(current(), 1);
+  }
 
   testing_support::TempSettings env;
   std::unique_ptr<TfrmMain> main;
@@ -343,20 +363,7 @@ TEST_F(TovFormTest, CtrlPageKeysSwitchPagesOfTheFirstPageControl) {
   for (const char* page : {"定義", "ソース", "データ"}) pages->addTab(new QWidget, page);
   auto* second = new QTabWidget(pages->widget(0));
   second->addTab(new QWidget, "inner");
-  form->show();
-  main->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-  edit->setFocus();
-  EXPECT_EQ(form->FirstPageControl, pages);
-
-  QTest::keyClick(edit, Qt::Key_PageDown, Qt::ControlModifier);
-  EXPECT_EQ(pages->currentIndex(), 1);
-  EXPECT_TRUE(pages->hasFocus());
-  QTest::keyClick(pages, Qt::Key_PageDown, Qt::ControlModifier);
-  QTest::keyClick(pages, Qt::Key_PageDown, Qt::ControlModifier);
-  EXPECT_EQ(pages->currentIndex(), 2);
-  QTest::keyClick(pages, Qt::Key_PageUp, Qt::ControlModifier);
-  EXPECT_EQ(pages->currentIndex(), 1);
+  CheckCtrlPageSteps(form, edit, pages, [pages] { return pages->currentIndex(); }, pages);
 
   // One page: nothing happens, and the key goes no further.
   TestForm* single = NewForm();
@@ -380,19 +387,7 @@ TEST_F(TovFormTest, CtrlPageKeysSwitchPagesOfAPageControl) {
   auto* edit = new QLineEdit(form);
   auto* pages = new TovPageControl(form);
   for (const char* page : {"結果", "結果2", "結果3"}) pages->addTab(new QWidget, page);
-  form->show();
-  main->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-  edit->setFocus();
-  EXPECT_EQ(form->FirstPageControl, pages);
-  QTest::keyClick(edit, Qt::Key_PageDown, Qt::ControlModifier);
-  EXPECT_EQ(pages->currentIndex(), 1);
-  EXPECT_TRUE(pages->tabBar()->hasFocus());
-  QTest::keyClick(pages->tabBar(), Qt::Key_PageDown, Qt::ControlModifier);
-  QTest::keyClick(pages->tabBar(), Qt::Key_PageDown, Qt::ControlModifier);
-  EXPECT_EQ(pages->currentIndex(), 2);
-  QTest::keyClick(pages->tabBar(), Qt::Key_PageUp, Qt::ControlModifier);
-  EXPECT_EQ(pages->currentIndex(), 1);
+  CheckCtrlPageSteps(form, edit, pages, [pages] { return pages->currentIndex(); }, pages->tabBar());
 }
 
 

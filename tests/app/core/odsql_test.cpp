@@ -221,6 +221,13 @@ TEST_F(OdbcQueryTest, AnyPasswordReachesTheDriverAndCannotRedirectTheConnection)
 class StandinConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override { odbc_.CreateStandin("ADMIN", "secret"); }
+  // Logs on to the stand-in as its administrator with `password`.
+  static void Logon(TovSQLConnection& connection, const std::string& password = "secret") {
+    connection.UserName = "ADMIN";
+    connection.Password = password;
+    connection.DataSource = "ORVTEST";
+    connection.Connect();
+  }
   testing_odbc::OdbcFixture odbc_;
 };
 
@@ -269,19 +276,13 @@ TEST_F(StandinConnectionTest, ConnectsTheDataModuleAndLabelsItInUpperCase) {
 
 TEST_F(StandinConnectionTest, AWrongPasswordRaisesTheDriversMessage) {
   TovSQLConnection connection;
-  connection.UserName = "ADMIN";
-  connection.Password = "nope";
-  connection.DataSource = "ORVTEST";
-  EXPECT_NE(ErrorOf([&] { connection.Connect(); }).find("パスワードが誤っています"), std::string::npos);
+  EXPECT_NE(ErrorOf([&] { Logon(connection, "nope"); }).find("パスワードが誤っています"), std::string::npos);
   EXPECT_FALSE(connection.Connected());
 }
 
 TEST_F(StandinConnectionTest, JournalsEveryStatementWithItsValuesAndRowCount) {
   TovSQLConnection connection;
-  connection.UserName = "ADMIN";
-  connection.Password = "secret";
-  connection.DataSource = "ORVTEST";
-  connection.Connect();
+  Logon(connection);
   symfoware::ClearStatementJournal();
   TovSQLQuery q(&connection);
   const auto run = [&](const std::string& sql, std::vector<QVariant> values = {}) {
@@ -330,10 +331,7 @@ TEST_F(StandinConnectionTest, JournalsEveryStatementWithItsValuesAndRowCount) {
 // statement run as written (a comment keeps it from being shaped).
 TEST_F(StandinConnectionTest, LiteralInsertsOfOneShapeStoreAndFailAsWritten) {
   TovSQLConnection connection;
-  connection.UserName = "ADMIN";
-  connection.Password = "secret";
-  connection.DataSource = "ORVTEST";
-  connection.Connect();
+  Logon(connection);
   TovSQLQuery q(&connection);
   const auto run = [&](const std::string& sql) {
     q.SetSQL(sql);
@@ -395,10 +393,7 @@ namespace {
 // value read back after the run; input parameters keep what they had.
 TEST_F(StandinConnectionTest, OutputParametersAreReadBackInMarkerOrderAfterTheRun) {
   TovSQLConnection connection;
-  connection.UserName = "ADMIN";
-  connection.Password = "secret";
-  connection.DataSource = "ORVTEST";
-  connection.Connect();
+  Logon(connection);
   TovSQLQuery q(&connection);
   for (const char* sql : {"CREATE SCHEMA S1",
                           "CREATE PROCEDURE S1.P(IN A INT, OUT B CHAR VARYING(20), INOUT C INT, OUT D INT) "
