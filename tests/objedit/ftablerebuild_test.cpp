@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
 
 #include <algorithm>
 #include <map>
@@ -243,6 +245,111 @@ TEST_F(TableRebuildTest, EveryFailingStatementLeavesTheRowsInTheTableAndNamesWha
       MakeTable(*window);
       AddEverything(*window);
     }
+}
+
+}  // namespace
+}  // namespace testing_objedit
+
+namespace testing_objedit {
+namespace {
+
+// Grid input the server would refuse is found before anything runs: the
+// message, the cursor on the cell, nothing run and the edit kept.
+TEST_F(TableRebuildTest, GridInputTheServerRefusesRunsNothing) {
+  AppOption.DefaultAutoQuote = false;
+  TfrmObject* window = LogonWithTable();
+  const TTableState before = State(*window);
+  struct Case {
+    int col, row;
+    const char* text;
+    const char* message;
+  };
+  const std::vector<Case> cases{
+      {kColName, 3, "C2", kColumnNameTwice},
+      {kColName, 3, "C 3", kColumnNameUnusable},
+      {kColName, 3, "C3456789012345678901234567890123456789", kColumnNameTooLong},
+      {kColDefault, 1, "abc", kColumnDefaultUnquoted},
+      {kColSize, 1, "abc", kColumnSizeNotNumber},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TfrmTable* editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    // Typed into the cell's editor as a user does.
+    TovStringGrid& grid = *editor->grdColumn;
+    grid.setFocus();
+    grid.FocusCell(c.col, c.row);
+    ASSERT_NE(grid.InplaceEditor(), nullptr);
+    grid.InplaceEditor()->selectAll();
+    QTest::keyClicks(grid.InplaceEditor(), QString::fromUtf8(c.text));
+    env.Dialogs().messages.clear();
+    editor->actCompile->trigger();
+    EXPECT_EQ(Boxes(), Lines{c.message});
+    EXPECT_EQ(Journal(), Lines{});
+    EXPECT_EQ(State(*window), before);
+    EXPECT_EQ(editor->grdColumn->Col(), c.col);
+    EXPECT_EQ(editor->grdColumn->Row(), c.row);
+    EXPECT_EQ(editor->grdColumn->Cells(c.col, c.row), c.text);
+    editor->SetChanged(false);
+    editor->Discard();
+  }
+}
+
+// Storage not read as the window opened: it says so then, and refuses a
+// rebuild that would give the table the default storage; a change that
+// needs none still runs.
+TEST_F(TableRebuildTest, AnUnreadStorageRefusesARebuildButNotAnAlter) {
+  TfrmObject* window = LogonWithTable();
+  const TTableState before = State(*window);
+  setenv("SYMFOWARE_TOOL_FAIL", "rdbprt:error", 1);
+  TfrmTable* editor = Open(*window);
+  unsetenv("SYMFOWARE_TOOL_FAIL");
+  ASSERT_NE(editor, nullptr);
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().back(), "定義情報を読み込めませんでした。");
+  MoveC3Up(*editor);
+  env.Dialogs().messages.clear();
+  editor->actCompile->trigger();
+  EXPECT_EQ(Boxes(), Lines{"領域情報を読み込めなかった為、テーブルを再作成できません。\r\n画面を開き直してから実行して下さい。"});
+  EXPECT_EQ(Journal(), Lines{});
+  EXPECT_EQ(State(*window), before);
+  editor->SetChanged(false);
+  editor->Discard();
+
+  setenv("SYMFOWARE_TOOL_FAIL", "rdbprt:error", 1);
+  editor = Open(*window);
+  unsetenv("SYMFOWARE_TOOL_FAIL");
+  ASSERT_NE(editor, nullptr);
+  editor->grdColumn->SetEditText(kColComment, 2, "件数");
+  env.Dialogs().messages.clear();
+  Compile(*editor);
+  EXPECT_EQ(Journal(), Lines{"ALTER TABLE S1.T MODIFY C2 COMMENT '件数'"});
+  EXPECT_EQ(State(*window), before);
+}
+
+// With the storage statements kept out of the source page the rebuild
+// still takes the table's own storage, from the definition page and from
+// the source page.
+TEST_F(TableRebuildTest, TheTablesStorageIsKeptWhateverTheSourcePageShows) {
+  AppOption.ShowStorageSource = false;
+  TfrmObject* window = LogonWithTable();
+  const TTableState before = State(*window);
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  MoveC3Up(*editor);
+  Compile(*editor);
+  EXPECT_EQ(Boxes(), Lines{});
+  EXPECT_EQ(State(*window).Storage, before.Storage);
+  EXPECT_EQ(State(*window).Rows, before.Rows);
+  editor->Discard();
+
+  const TOpenArgs source{"S1", "T", kTableKind, 1, 0, ""};
+  editor = qobject_cast<TfrmTable*>(TovObjectEditor::CreateEditor<TfrmTable>(*window, source));
+  ASSERT_NE(editor, nullptr);
+  env.Dialogs().QueueMessage(IDYES);  // the rows go to the copy
+  Compile(*editor);
+  EXPECT_EQ(State(*window).Storage, before.Storage);
+  for (const std::string& copy : State(*window).Copies) window->ExecSQL("DROP TABLE S1." + copy);
 }
 
 }  // namespace
