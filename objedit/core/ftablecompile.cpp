@@ -75,8 +75,8 @@ bool BareTextDefault(const std::string& value) {
 // The drop of the storage the server made for the table, before `storage`.
 std::vector<std::string> BaseStorageDrop(const std::string& base, const std::string& separator,
                                          const std::vector<std::string>& storage) {
-  std::vector<std::string> list{"DROP DSI " + base + " CASCADE", separator, "DROP DSO " + base + " CASCADE",
-                                separator};
+  std::vector<std::string> list{"DROP DSI " + QuoteIdent(base) + " CASCADE", separator,
+                                "DROP DSO " + QuoteIdent(base) + " CASCADE", separator};
   Append(list, storage);
   return list;
 }

@@ -16,6 +16,7 @@
 #include <map>
 #include <regex>
 
+#include "app/fobjddl.h"
 #include "objedit/core/ftablecompile.h"
 #include "objedit/ftable.h"
 #include "objedit/ftablecompile.h"
@@ -350,6 +351,32 @@ TEST_F(TableRebuildTest, TheTablesStorageIsKeptWhateverTheSourcePageShows) {
   Compile(*editor);
   EXPECT_EQ(State(*window).Storage, before.Storage);
   for (const std::string& copy : State(*window).Copies) window->ExecSQL("DROP TABLE S1." + copy);
+}
+
+}  // namespace
+}  // namespace testing_objedit
+
+namespace testing_objedit {
+namespace {
+
+// A table whose name is lower case opens from the object list and is
+// rebuilt under its own name; its copy is a valid quoted name.
+TEST_F(TableRebuildTest, ALowerCaseTableOpensFromTheListAndIsRebuilt) {
+  TfrmObject* window = Logon();
+  window->ExecSQL("CREATE TABLE S1.\"tx\" (C1 CHAR(4) NOT NULL, C2 INTEGER, C3 INTEGER, PRIMARY KEY(C1))");
+  window->ExecSQL("INSERT INTO S1.\"tx\" VALUES ('A', 1, 2)");
+  auto* editor = qobject_cast<TfrmTable*>(CreateObjectEditor(*window, kTableKind, "S1", "tx", 0, 0));
+  ASSERT_NE(editor, nullptr) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(editor->ObjectName(), "tx");
+  EXPECT_EQ(editor->grdColumn->Cells(kColName, 3), "C3");
+  MoveC3Up(*editor);
+  Compile(*editor);
+  EXPECT_EQ(Boxes(), Lines{});
+  EXPECT_EQ(Column(*window, "SELECT C1 || C2 || C3 FROM S1.\"tx\""), Lines{"A12"});
+  EXPECT_EQ(Column(*window, "SELECT COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T WHERE "
+                            "T.TABLE_NAME = 'tx' AND C.TABLE_CODE = T.TABLE_CODE ORDER BY C.ORDINAL_POSITION"),
+            (Lines{"C1", "C3", "C2"}));
+  EXPECT_EQ(Column(*window, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME LIKE 'tx_%'"), Lines{});
 }
 
 }  // namespace
