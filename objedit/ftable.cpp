@@ -373,7 +373,9 @@ void TfrmTable::WithTargetNames(const std::function<void()>& body) {
   txtName->setText(name);
 }
 
-void TfrmTable::BuildCreateDDL(std::vector<std::string>& list) { BuildCreateText(list, TableStorageWanted(ScriptMode)); }
+void TfrmTable::BuildCreateDDL(std::vector<std::string>& list) {
+  BuildCreateText(list, TableStorageWanted(ScriptMode));
+}
 
 void TfrmTable::BuildRebuildDDL(std::vector<std::string>& list) { BuildCreateText(list, true); }
 

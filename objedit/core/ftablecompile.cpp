@@ -353,7 +353,8 @@ std::vector<TWayBackStep> WayBackSteps(const TTableCompile& c, bool built) {
     if (StatementsEmpty(d.DDL)) continue;
     add(TKind::Kept, EndedStatements(d.DDL, c.Separator));
     const size_t made = steps.size() - 1;
-    const std::vector<std::string> grants = GrantStatements(d.Grants, d.KindWord, d.Schema, d.Name, d.Owner, c.Separator);
+    const std::vector<std::string> grants =
+        GrantStatements(d.Grants, d.KindWord, d.Schema, d.Name, d.Owner, c.Separator);
     for (size_t i = 0; i + 1 < grants.size(); i += 2) add(TKind::Kept, {grants[i], grants[i + 1]}, made);
   }
   return steps;

@@ -59,31 +59,33 @@ const Lines kCopyStatements{"CREATE TABLE S1.T_0123153045", "(", "    C1 CHAR(4)
                             "    C3 INTEGER", ")", "ON DBS1", kSep,
                             "INSERT INTO S1.T_0123153045 SELECT * FROM S1.T", kSep};
 
+// A row of the column grid.
+TTableColumn GridRow(const std::string& name, const char* type, const char* size = "", bool notNull = false,
+                 const char* def = "", const char* comment = "") {
+  TTableColumn c;
+  c.Name = name;
+  c.Type = type;
+  c.Size = size;
+  c.NotNull = notNull;
+  c.Default = def;
+  c.Comment = comment;
+  return c;
+}
+
 TEST(TableCompile, ColumnChecksStopAtTheFirstFault) {
-  const auto row = [](const char* name, const char* type, const char* size = "", bool notNull = false,
-                      const char* def = "", const char* comment = "") {
-    TTableColumn c;
-    c.Name = name;
-    c.Type = type;
-    c.Size = size;
-    c.NotNull = notNull;
-    c.Default = def;
-    c.Comment = comment;
-    return c;
-  };
   struct Case {
     const char* what;
     std::vector<TTableColumn> rows;
     std::optional<TColumnProblem> expected;
   };
   const std::vector<Case> cases{
-      {"fine, a comment-only row ignored", {row("A", "INTEGER"), row("", "", "", false, "", "x"), row("", "")}, {}},
-      {"a default without a name", {row("A", "INTEGER"), row("", "", "", false, "0")}, TColumnProblem{kColumnNameMissing, 1, kColName}},
-      {"NOT NULL without a name", {row("", "", "", true)}, TColumnProblem{kColumnNameMissing, 0, kColName}},
-      {"no type", {row("A", "INTEGER"), row("B", "")}, TColumnProblem{kColumnTypeMissing, 1, kColType}},
-      {"a length wanted", {row("A", "VARCHAR2")}, TColumnProblem{kColumnSizeMissing, 0, kColSize}},
-      {"CHAR may go without", {row("A", "CHAR")}, {}},
-      {"nothing named", {row(" ", ""), row("", "")}, TColumnProblem{kNoColumns, -1, kColName}},
+      {"fine, a comment-only row ignored", {GridRow("A", "INTEGER"), GridRow("", "", "", false, "", "x"), GridRow("", "")}, {}},
+      {"a default without a name", {GridRow("A", "INTEGER"), GridRow("", "", "", false, "0")}, TColumnProblem{kColumnNameMissing, 1, kColName}},
+      {"NOT NULL without a name", {GridRow("", "", "", true)}, TColumnProblem{kColumnNameMissing, 0, kColName}},
+      {"no type", {GridRow("A", "INTEGER"), GridRow("B", "")}, TColumnProblem{kColumnTypeMissing, 1, kColType}},
+      {"a length wanted", {GridRow("A", "VARCHAR2")}, TColumnProblem{kColumnSizeMissing, 0, kColSize}},
+      {"CHAR may go without", {GridRow("A", "CHAR")}, {}},
+      {"nothing named", {GridRow(" ", ""), GridRow("", "")}, TColumnProblem{kNoColumns, -1, kColName}},
   };
   for (const Case& c : cases) EXPECT_EQ(CheckTableColumns(c.rows, false), c.expected) << c.what;
 }
@@ -92,14 +94,6 @@ TEST(TableCompile, ColumnChecksStopAtTheFirstFault) {
 // DefaultAutoQuote only a default that begins with a quote and is no
 // literal is refused, every other one being quoted before the run.
 TEST(TableCompile, GridInputTheServerRefusesStopsTheCompile) {
-  const auto row = [](const std::string& name, const char* type, const char* size = "", const char* def = "") {
-    TTableColumn c;
-    c.Name = name;
-    c.Type = type;
-    c.Size = size;
-    c.Default = def;
-    return c;
-  };
   struct Case {
     const char* what;
     std::vector<TTableColumn> rows;
@@ -108,36 +102,36 @@ TEST(TableCompile, GridInputTheServerRefusesStopsTheCompile) {
   };
   const TColumnProblem unquoted{kColumnDefaultUnquoted, 1, kColDefault};
   const std::vector<Case> cases{
-      {"a name twice", {row("A", "INTEGER"), row("A", "CHAR")}, TColumnProblem{kColumnNameTwice, 1, kColName},
+      {"a name twice", {GridRow("A", "INTEGER"), GridRow("A", "CHAR")}, TColumnProblem{kColumnNameTwice, 1, kColName},
        TColumnProblem{kColumnNameTwice, 1, kColName}},
-      {"the same name but for blanks", {row("A", "INTEGER"), row(" A ", "CHAR")},
+      {"the same name but for blanks", {GridRow("A", "INTEGER"), GridRow(" A ", "CHAR")},
        TColumnProblem{kColumnNameTwice, 1, kColName}, TColumnProblem{kColumnNameTwice, 1, kColName}},
-      {"upper and lower case differ", {row("A", "INTEGER"), row("a", "CHAR")}, {}, {}},
-      {"36 bytes", {row(std::string(36, 'N'), "INTEGER")}, {}, {}},
-      {"37 bytes", {row(std::string(37, 'N'), "INTEGER")}, TColumnProblem{kColumnNameTooLong, 0, kColName},
+      {"upper and lower case differ", {GridRow("A", "INTEGER"), GridRow("a", "CHAR")}, {}, {}},
+      {"36 bytes", {GridRow(std::string(36, 'N'), "INTEGER")}, {}, {}},
+      {"37 bytes", {GridRow(std::string(37, 'N'), "INTEGER")}, TColumnProblem{kColumnNameTooLong, 0, kColName},
        TColumnProblem{kColumnNameTooLong, 0, kColName}},
-      {"13 wide characters", {row("列列列列列列列列列列列列列", "INTEGER")}, TColumnProblem{kColumnNameTooLong, 0, kColName},
+      {"13 wide characters", {GridRow("列列列列列列列列列列列列列", "INTEGER")}, TColumnProblem{kColumnNameTooLong, 0, kColName},
        TColumnProblem{kColumnNameTooLong, 0, kColName}},
-      {"a blank inside", {row("A B", "INTEGER")}, TColumnProblem{kColumnNameUnusable, 0, kColName},
+      {"a blank inside", {GridRow("A B", "INTEGER")}, TColumnProblem{kColumnNameUnusable, 0, kColName},
        TColumnProblem{kColumnNameUnusable, 0, kColName}},
-      {"a double quote", {row("A\"B", "INTEGER")}, TColumnProblem{kColumnNameUnusable, 0, kColName},
+      {"a double quote", {GridRow("A\"B", "INTEGER")}, TColumnProblem{kColumnNameUnusable, 0, kColName},
        TColumnProblem{kColumnNameUnusable, 0, kColName}},
-      {"a length abc", {row("A", "CHAR", "abc")}, TColumnProblem{kColumnSizeNotNumber, 0, kColSize},
+      {"a length abc", {GridRow("A", "CHAR", "abc")}, TColumnProblem{kColumnSizeNotNumber, 0, kColSize},
        TColumnProblem{kColumnSizeNotNumber, 0, kColSize}},
-      {"a scale abc", {row("A", "DECIMAL", "5,x")}, TColumnProblem{kColumnSizeNotNumber, 0, kColSize},
+      {"a scale abc", {GridRow("A", "DECIMAL", "5,x")}, TColumnProblem{kColumnSizeNotNumber, 0, kColSize},
        TColumnProblem{kColumnSizeNotNumber, 0, kColSize}},
-      {"precision and scale", {row("A", "DECIMAL", "5, 2")}, {}, {}},
-      {"a negative length", {row("A", "CHAR", "-1")}, TColumnProblem{kColumnSizeNotNumber, 0, kColSize},
+      {"precision and scale", {GridRow("A", "DECIMAL", "5, 2")}, {}, {}},
+      {"a negative length", {GridRow("A", "CHAR", "-1")}, TColumnProblem{kColumnSizeNotNumber, 0, kColSize},
        TColumnProblem{kColumnSizeNotNumber, 0, kColSize}},
-      {"an unquoted text default", {row("A", "INTEGER"), row("B", "VARCHAR", "10", "abc")}, unquoted, {}},
-      {"a keyword on a text column", {row("A", "INTEGER"), row("B", "NCHAR", "4", "CURRENT_DATE")}, unquoted, {}},
-      {"a cut literal", {row("A", "INTEGER"), row("B", "CHAR", "4", "'ab")}, unquoted, unquoted},
-      {"a quote not doubled", {row("A", "INTEGER"), row("B", "CHAR", "9", "'it's'")}, unquoted, unquoted},
-      {"literals", {row("A", "CHAR", "9", "'it''s'"), row("B", "CHAR", "4", "''"), row("C", "CHAR", "4", "'日本'")},
+      {"an unquoted text default", {GridRow("A", "INTEGER"), GridRow("B", "VARCHAR", "10", false, "abc")}, unquoted, {}},
+      {"a keyword on a text column", {GridRow("A", "INTEGER"), GridRow("B", "NCHAR", "4", false, "CURRENT_DATE")}, unquoted, {}},
+      {"a cut literal", {GridRow("A", "INTEGER"), GridRow("B", "CHAR", "4", false, "'ab")}, unquoted, unquoted},
+      {"a quote not doubled", {GridRow("A", "INTEGER"), GridRow("B", "CHAR", "9", false, "'it's'")}, unquoted, unquoted},
+      {"literals", {GridRow("A", "CHAR", "9", false, "'it''s'"), GridRow("B", "CHAR", "4", false, "''"), GridRow("C", "CHAR", "4", false, "'日本'")},
        {}, {}},
-      {"NULL, USER and numbers", {row("A", "CHAR", "9", "NULL"), row("B", "CHAR", "9", "USER"), row("C", "CHAR", "9", "10")},
+      {"NULL, USER and numbers", {GridRow("A", "CHAR", "9", false, "NULL"), GridRow("B", "CHAR", "9", false, "USER"), GridRow("C", "CHAR", "9", false, "10")},
        {}, {}},
-      {"an unquoted default of a number", {row("A", "INTEGER", "", "abc")}, {}, {}},
+      {"an unquoted default of a number", {GridRow("A", "INTEGER", "", false, "abc")}, {}, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckTableColumns(c.rows, false), c.plain) << c.what;
