@@ -24,6 +24,7 @@
 #include "app/fobjddl.h"
 #include "editor/ovmemo.h"
 #include "objedit/core/findexcore.h"
+#include "objedit/core/ftablecompile.h"
 #include "objedit/core/rstoragecore.h"
 #include "objedit/fconst.h"
 #include "objedit/findex.h"
@@ -373,11 +374,17 @@ void TfrmTable::WithTargetNames(const std::function<void()>& body) {
 }
 
 void TfrmTable::BuildCreateDDL(std::vector<std::string>& list) {
+  BuildCreateText(list, TableStorageWanted(ScriptMode));
+}
+
+void TfrmTable::BuildRebuildDDL(std::vector<std::string>& list) { BuildCreateText(list, true); }
+
+void TfrmTable::BuildCreateText(std::vector<std::string>& list, bool storage) {
   TSqlWaitCursor wait;
   WithTargetNames([&] {
     TovConnectionWindow& c = *ConnectionWindow;
     const TTableDdlContext context{SchemaPrefix(SchemaName()), AppOption.Separator, c.Level(), c.LevelReduced(),
-                                   c.IsRemote(), TableStorageWanted(ScriptMode)};
+                                   c.IsRemote(), storage};
     BuildTableCreateDDL(Definition(), context, list);
   });
 }
@@ -453,7 +460,7 @@ bool TfrmTable::LoadObject() {
   TovSQLQuery& comment = c.OpenSQLParams(kTableSql, codes);
   txtComment->setText(Q(comment.Eof() ? std::string() : comment.AsString(size_t{0})));
   if (connection.InTransaction()) connection.CommitTrans();
-  if (!c.IsRemote()) fraStorage->LoadTableStorage();
+  storageRead_ = c.IsRemote() || fraStorage->LoadTableStorage();
   std::vector<TCatalogColumn> read;
   CatalogueRead(c, [&] {
     for (TovSQLQuery& q = c.OpenSQLParams(kColumnSql, codes); !q.Eof(); q.Next())
@@ -496,7 +503,7 @@ void TfrmTable::FinishLoad() {
   if (!IsNew && ActivePage() == TEditorPage::Cross) fraCross->Load(SchemaName(), ObjectName());
   if (!IsNew) {
     loadedCreate_.clear();
-    BuildCreateDDL(loadedCreate_);
+    BuildRebuildDDL(loadedCreate_);
     CopyDDL = loadedCreate_;
     changeObjectname(CopyDDL);
   }
@@ -527,10 +534,17 @@ std::vector<std::string> TfrmTable::BuildStatements(TEditorPage page) {
   std::vector<std::string> list;
   if (page == TEditorPage::Source) {
     for (int i = 0; i < txtSource->Lines().GetCount(); ++i) list.push_back(txtSource->Lines().Get(i));
+    // A source shown without its storage keeps the table's own.
+    if (!TableStorageWanted(ScriptMode) && !SplitCompileStages(list).Second) {
+      std::vector<std::string> create;
+      BuildRebuildDDL(create);
+      if (const std::optional<std::vector<std::string>> storage = SplitCompileStages(create).Second)
+        list.insert(list.end(), storage->begin(), storage->end());
+    }
     return list;
   }
   if (NeedsRebuild())
-    BuildCreateDDL(list);
+    BuildRebuildDDL(list);
   else
     BuildAlterDDL(list);
   return list;

@@ -89,6 +89,9 @@ class TfrmTable : public TovObjectEditor, public TDataOwner {
   const std::vector<TTableColumn>& LoadedColumns() const { return loadedColumns_; }
 
   void BuildCreateDDL(std::vector<std::string>& list);
+  // The CREATE text with its storage statements whatever the display
+  // options say: what a re-creation runs and goes back to.
+  void BuildRebuildDDL(std::vector<std::string>& list);
   void BuildAlterDDL(std::vector<std::string>& list);
   void BuildDropDDL(std::vector<std::string>& list, bool cascade);
   bool NeedsRebuild();
@@ -170,6 +173,7 @@ class TfrmTable : public TovObjectEditor, public TDataOwner {
   int NodeImage(const TovTreeNode& node) const;
   // Runs `body` with the target names in the name boxes.
   void WithTargetNames(const std::function<void()>& body);
+  void BuildCreateText(std::vector<std::string>& list, bool storage);
 
   std::vector<TTableColumn> loadedColumns_;
   // The CREATE text and storage of the table as last loaded: what a failed
@@ -177,6 +181,9 @@ class TfrmTable : public TovObjectEditor, public TDataOwner {
   std::vector<std::string> loadedCreate_;
   std::vector<QAction*> reportItems_;
   std::string loadedComment_;
+  // False when the table's storage could not be read as it opened: a
+  // re-creation would replace it with the server's default.
+  bool storageRead_ = true;
   bool filling_ = false;
   bool lowerNames_ = false;
 };

@@ -25,27 +25,14 @@
 
 namespace {
 
-constexpr const char* kLineBreak = "\r\n";
 constexpr const char* kSourceRowsQuestion =
     "ソース修正時には、既存のデータは別テーブルに退避され、再作成後のテーブルは空になります。\r\n処理を続行しますか？";
+constexpr const char* kStorageUnread =
+    "領域情報を読み込めなかった為、テーブルを再作成できません。\r\n画面を開き直してから実行して下さい。";
 constexpr int kWarningFlags = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
 // The cell of grdDSIsub that names the first DSI's database space.
 constexpr int kDsiSpaceCol = 2;
 constexpr int kDsiSpaceRow = 1;
-
-// Sets an option for the life of the scope.
-template <class T>
-class TOptionScope {
- public:
-  TOptionScope(T& option, T value) : option_(option), saved_(option) { option_ = value; }
-  ~TOptionScope() { option_ = saved_; }
-  TOptionScope(const TOptionScope&) = delete;
-  TOptionScope& operator=(const TOptionScope&) = delete;
-
- private:
-  T& option_;
-  T saved_;
-};
 
 }  // namespace
 
@@ -58,7 +45,7 @@ bool TfrmTable::CheckDefinition() {
     const int entry = grdColumn->RowCount() - 1;
     for (int col = 0; col < kTableGridCols; ++col) cells[static_cast<size_t>(col)] = grdColumn->Cells(col, entry);
     rows.push_back(ColumnOfCells(cells, 0, ""));
-    if (const std::optional<TColumnProblem> problem = CheckTableColumns(rows)) {
+    if (const std::optional<TColumnProblem> problem = CheckTableColumns(rows, AppOption.DefaultAutoQuote)) {
       MsgBox(problem->Message, MB_ICONWARNING);
       grdColumn->setFocus();
       if (problem->Row >= 0) grdColumn->FocusCell(problem->Col, problem->Row + 1);
@@ -101,6 +88,11 @@ void TfrmTable::Compile(QObject*) {
   c.Remote = window.IsRemote();
   c.Rebuild = !IsNew && NeedsRebuild();
   c.KeepData = c.Rebuild && AppOption.BackupData && !temporary;
+  // Storage not read as the window opened would come back as the default.
+  if (c.Rebuild && !storageRead_) {
+    MsgBox(kStorageUnread, MB_ICONERROR);
+    return;
+  }
   if (c.Rebuild) {
     LoadConstraints();
     c.Grants = ReadTableGrants(window, c.Schema, c.Name);

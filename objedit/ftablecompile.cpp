@@ -2,15 +2,19 @@
 // table shares.
 #include "objedit/ftablecompile.h"
 
+#include <QDir>
+
 #include <sstream>
 
 #include "app/core/dsymfoware.h"
+#include "app/core/fobjddlcore.h"
 #include "app/core/fobjectcore.h"
 #include "app/core/fobjectreport.h"
 #include "app/core/ovconnwin.h"
 #include "app/core/ovddlhooks.h"
 #include "app/core/ovkinds.h"
 #include "app/core/ovoptions.h"
+#include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
 #include "app/fobjddl.h"
 #include "app/ovforms.h"
@@ -19,21 +23,18 @@
 #include "objedit/core/ftablecore.h"
 #include "objedit/core/objeditcore.h"
 #include "objedit/core/findexcore.h"
+#include "objedit/core/fviewcatalog.h"
 #include "objedit/rgrant.h"
 #include "objedit/rstorage.h"
 #include "platform/qstr.h"
+#include "platform/savefile.h"
 #include "ui/ovgrid.h"
 #include "ui/ovstdctl.h"
 
 namespace {
 
 constexpr const char* kLineBreak = "\r\n";
-constexpr const char* kSourceRowsQuestion =
-    "ソース修正時には、既存のデータは別テーブルに退避され、再作成後のテーブルは空になります。\r\n処理を続行しますか？";
 constexpr int kWarningFlags = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
-// The cell of grdDSIsub that names the first DSI's database space.
-constexpr int kDsiSpaceCol = 2;
-constexpr int kDsiSpaceRow = 1;
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -49,6 +50,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+constexpr const char* kSavedDefinitionsSuffix = "_rebuild";
+constexpr const char* kCannotSave = "ファイルに書き込めません: ";
+
 // Sets an option for the life of the scope.
 template <class T>
 class TOptionScope {
@@ -63,7 +67,44 @@ class TOptionScope {
   T saved_;
 };
 
+// While it lives the statements run are not committed one by one as
+// AutoCommit asks: the transaction begun ends only as a whole.
+class THeldCompileTransaction {
+ public:
+  explicit THeldCompileTransaction(TovSQLConnection& connection)
+      : connection_(connection), option_(AppOption.AutoCommit, false) {
+    if (connection_.InTransaction()) connection_.CommitTrans();
+    connection_.BeginTrans();
+  }
+  ~THeldCompileTransaction() {
+    if (connection_.InTransaction()) connection_.RollbackTrans();
+  }
+  void Commit() {
+    if (connection_.InTransaction()) connection_.CommitTrans();
+  }
+  THeldCompileTransaction(const THeldCompileTransaction&) = delete;
+  THeldCompileTransaction& operator=(const THeldCompileTransaction&) = delete;
+
+ private:
+  TovSQLConnection& connection_;
+  TOptionScope<bool> option_;
+};
+
+std::string JoinedLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + kLineBreak;
+  return text;
+}
+
 }  // namespace
+
+std::string SavedDefinitionsPath(const std::string& schema, const std::string& table) {
+  const TSourceHistory history = BeforeSourceHistory(AppOption);
+  const std::string dir = history.Enabled && !history.Dir.empty() ? history.Dir : WorkFolder();
+  const std::string folder = HistoryFolder(dir, schema, kTableKind);
+  QDir().mkpath(Q(folder));
+  return HistoryFilePath(folder, SanitizeFileName(table + kSavedDefinitionsSuffix), true);
+}
 
 std::vector<std::string> ObjectDDLLines(TovConnectionWindow& window, int kind, const std::string& schema,
                                         const std::string& name) {
@@ -81,18 +122,35 @@ TConnectionCompilePort::TConnectionCompilePort(TovConnectionWindow& window, std:
 TStageRun TConnectionCompilePort::RunStage(const std::vector<std::string>& statements, bool more) {
   const TOptionScope<bool> close(AppOption.CloseDDL, more || AppOption.CloseDDL);
   std::vector<std::string> list = statements;
-  const size_t total = CountBatches(list, AppOption.Separator);
   TStageRun run;
+  THeldCompileTransaction transaction(window_.Module().Connection);
   try {
     RunDDLExecAndWait(window_, list, TDDLRun::StopAtError);
+    transaction.Commit();
     run.Completed = true;
   } catch (const EAbort&) {
   } catch (const std::exception& e) {
     MsgBox(e.what(), MB_ICONERROR);
   }
-  const size_t left = CountBatches(list, AppOption.Separator);
-  run.Succeeded = run.Completed ? total : total - left - (total > left ? 1 : 0);
   return run;
+}
+
+bool TConnectionCompilePort::RunQuietly(const std::vector<std::string>& statements) {
+  THeldCompileTransaction transaction(window_.Module().Connection);
+  try {
+    for (const std::string& batch : ScriptBatches(statements, AppOption.Separator)) window_.ExecSQL(batch);
+    transaction.Commit();
+    return true;
+  } catch (const std::exception&) {
+    // The caller names what failed in its one message.
+    return false;
+  }
+}
+
+std::string TConnectionCompilePort::TableCode(const std::string& name) {
+  TovSQLConnection& connection = window_.Module().Connection;
+  if (connection.InTransaction()) connection.CommitTrans();
+  return window_.GetTableCode(connection.DataSource, schema_, name);
 }
 
 std::optional<std::string> TConnectionCompilePort::ReadBaseDso() {
@@ -123,11 +181,24 @@ void TConnectionCompilePort::ShowError(const std::string& message) { MsgBox(mess
 
 std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window, TTableCompile& c,
                                                     bool askDataLoss, bool existing) {
-  if (c.Rebuild)
+  if (c.Rebuild) {
+    // Nothing is dropped unless the report the stages need can be read.
+    if (!c.Remote) {
+      bool ok = false;
+      TableReport(window, c.Name, TableReportControl(c.Schema, c.Name), ok);
+      if (!ok) {
+        MsgBox(kLoadFailed, MB_ICONERROR);
+        return std::nullopt;
+      }
+    }
+    c.Owner = ReadTableOwner(window, c.Schema, c.Name);
     c.Dependents = ReadTableDependents(window, c.Schema, c.Name,
                                        [&](int kind, const std::string& schema, const std::string& name) {
+                                         // A view comes back with its column list and comments.
+                                         if (kind == okView) return ViewDefinitionLines(window, schema, name);
                                          return ObjectDDLLines(window, kind, schema, name);
                                        });
+  }
   if (askDataLoss && MsgBox(kDataLostQuestion, kWarningFlags) != IDYES) return std::nullopt;
   const std::vector<std::string> unwritten = UnwrittenDependents(c);
   if (!unwritten.empty()) {
@@ -139,6 +210,14 @@ std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window,
   std::vector<std::string> list = TableCompileStatements(c);
   if (!ShowDDLPreview(list, c.Schema, c.Name)) return std::nullopt;
   if (existing) SaveSourceBefore(window, c.Schema, c.Name, kTableKind);
+  if (c.Rebuild) {
+    const std::string path = SavedDefinitionsPath(c.Schema, c.Name);
+    if (platform::SaveFileWhole(path, JoinedLines(SavedDefinitions(c))) != 0) {
+      MsgBox(kCannotSave + path, MB_ICONERROR);
+      return std::nullopt;
+    }
+    c.SavedAt = path;
+  }
   TConnectionCompilePort port(window, c.Schema, c.Name);
   const TTableCompileOutcome outcome = RunTableCompile(c, list, port);
   if (outcome == TTableCompileOutcome::Compiled) SaveSourceAfter(window, c.Schema, c.Name, kTableKind);

@@ -17,9 +17,12 @@ class TovConnectionWindow;
 class TConnectionCompilePort : public TTableCompilePort {
  public:
   TConnectionCompilePort(TovConnectionWindow& window, std::string schema, std::string table);
-  // Each stage in an execution window of its own; the window closes by
-  // itself after a stage without error when another stage follows.
+  // Each stage in an execution window of its own and a transaction of its
+  // own; the window closes by itself after a stage without error when
+  // another stage follows.
   TStageRun RunStage(const std::vector<std::string>& statements, bool more) override;
+  bool RunQuietly(const std::vector<std::string>& statements) override;
+  std::string TableCode(const std::string& name) override;
   // The report of the table; "定義情報を読み込めませんでした。" when it
   // cannot be read or names no base DSO.
   std::optional<std::string> ReadBaseDso() override;
@@ -39,12 +42,20 @@ inline constexpr const char* kDataLostQuestion =
     "のでご注意ください。\r\n処理を続行しますか？";
 
 // The steps every compile of a table shares once its statements are read:
-// the dependents a re-creation takes read, the data-loss question when
-// `askDataLoss`, the question about dependents that cannot be written, the
-// preview, the source kept before and after (`existing`), then the run in
-// stages. None when the user stopped it before anything ran.
+// for a re-creation the table's owner and the dependents it takes read and
+// its definition report run (a local one is refused when the report cannot
+// be read); the data-loss question when `askDataLoss`, the question about
+// dependents that cannot be written, the preview, the source kept before
+// and after (`existing`) and, before a re-creation, the DDL of the table
+// and everything it takes saved beside it; then the run in stages. None
+// when it stopped before anything ran.
 std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window, TTableCompile& compile,
                                                     bool askDataLoss, bool existing);
+
+// Where the DDL of a re-created table and its dependents is saved: the
+// folder of the table's source history before a change, or of the work
+// folder when that history is off.
+std::string SavedDefinitionsPath(const std::string& schema, const std::string& table);
 
 // An object's DDL as its kind's script writer gives it, the schema always
 // written (the statements re-create the object in place); empty when none

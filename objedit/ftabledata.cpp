@@ -9,8 +9,10 @@
 #include "app/core/fmainactcore.h"
 #include "app/core/fobjcmdcore.h"
 #include "app/core/ovconnwin.h"
+#include "app/core/zarur.h"
 #include "objedit/ftable.h"
 #include "objedit/rwhere.h"
+#include "platform/qstr.h"
 #include "ui/ovstdctl.h"
 #include "ui/zarurctl.h"
 
@@ -62,4 +64,16 @@ void TfrmTable::Loaded() {
   }
 }
 
-void TfrmTable::Opening(const TOpenArgs& args) { pnlWhere->Opening(args); }
+void TfrmTable::Opening(const TOpenArgs& args) {
+  // A table named in lower case keeps its name as the catalogue has it:
+  // the statements quote it as they quote any such name.
+  if (UpperCase(args.Name) != args.Name) {
+    txtName->SetCharCase(ecNormal);
+    txtName->setText(Q(args.Name));
+  }
+  if (cmbSchema && UpperCase(args.Schema) != args.Schema) {
+    cmbSchema->SetCharCase(ecNormal);
+    cmbSchema->setCurrentText(Q(args.Schema));
+  }
+  pnlWhere->Opening(args);
+}

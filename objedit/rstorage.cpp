@@ -585,7 +585,7 @@ void TfraStorage::SetIndexStorage(const TIndexStorage& s) {
   FillGrid(*grdDSIsub, rows);
 }
 
-void TfraStorage::LoadTableStorage() {
+bool TfraStorage::LoadTableStorage() {
   TSqlWaitCursor wait;
   const int standard = cmbStorageType->findText(Q(kStorageKindTexts[kStorageDefault]));
   if (standard >= 0) {
@@ -598,9 +598,10 @@ void TfraStorage::LoadTableStorage() {
   std::optional<TTableStorage> storage;
   if (::LoadTableStorage(*owner_.ConnectionWindow, SchemaName, ObjectName, storage) == TReportResult::Failed) {
     MsgBox(kLoadFailed, MB_ICONERROR);
-    return;
+    return false;
   }
   if (storage) SetTableStorage(*storage);
+  return true;
 }
 
 void TfraStorage::LoadIndexStorage(const std::string& schema, const std::string& table) {

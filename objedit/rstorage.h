@@ -45,7 +45,8 @@ class TfraStorage : public QWidget {
   // The readers (local connections only); a failed report shows
   // "定義情報を読み込めませんでした。" and leaves the frame as it was, but
   // for what the reader cleared first.
-  void LoadTableStorage();
+  // False when the report could not be read (the user was told).
+  bool LoadTableStorage();
   void LoadIndexStorage(const std::string& schema, const std::string& table);
   void LoadDSIList(std::vector<std::string>& list, const std::string& tableOwner, const std::string& tableName);
   void SaveState();

@@ -11,6 +11,21 @@
 namespace {
 
 constexpr char kControlFileSuffix[] = ".rdbprt";
+// Every table's report names the table's base DSO.
+constexpr char kBaseDsoLabel[] = "Base DSO name ...... ";
+constexpr char kLineBreak[] = "\r\n";
+
+// A report ends with its return-code line and names the table's base DSO;
+// output without either is the tool's message, not a report.
+bool IsTableReport(const std::vector<std::string>& lines) {
+  bool returnCode = false;
+  bool baseDso = false;
+  for (const std::string& line : lines) {
+    returnCode = returnCode || line.find(kReturnCodeWord) != std::string::npos;
+    baseDso = baseDso || Trim(line).starts_with(kBaseDsoLabel);
+  }
+  return returnCode && baseDso;
+}
 
 // Removes the control file when the report's run ends, also by an exception.
 class TControlFile {
@@ -41,5 +56,11 @@ std::vector<std::string> TableReport(TovConnectionWindow& window, const std::str
   // The control file's path comes quoted already.
   ok = RunCommand("rdbprt -d " + platform::QuoteArgument(window.Module().GetDataSourceName()) + " -m DEF -f " + path,
                   lines, true);
+  if (ok && !IsTableReport(lines)) {
+    std::string message = kCommandFailed;
+    for (const std::string& line : lines) message += line + kLineBreak;
+    MsgBox(message, MB_ICONERROR);
+    ok = false;
+  }
   return lines;
 }

@@ -17,6 +17,8 @@ std::string TableReportControl(const std::string& schema, const std::string& tab
 // printed lines. The control file is "<fileStem>.rdbprt" in the work folder,
 // the stem cleaned to a plain file name; it is removed again whatever
 // happens. `ok` is false when the tool could not run, printed nothing or
-// ended with a failing return code (the runner has shown that message).
+// ended with a failing return code (the runner has shown that message), and
+// when what it printed is no report: without a return-code line or without
+// the table's base DSO (then its lines are shown as the tool's message).
 std::vector<std::string> TableReport(TovConnectionWindow& window, const std::string& fileStem,
                                      const std::string& controlText, bool& ok);

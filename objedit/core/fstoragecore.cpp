@@ -65,6 +65,10 @@ constexpr const char* kIndexPageLabel = "Page size(INDEX)    ...... ";
 constexpr const char* kDegenerateLabel = "Index degenerate    ...... ";
 constexpr const char* kRealignmentLabel = "Index realignment   ...... ";
 
+// The top bits of a UTF-8 byte that continues a character.
+constexpr unsigned char kUtf8LeadMask = 0xC0;
+constexpr unsigned char kUtf8Continuation = 0x80;
+
 constexpr const char* kUnitSuffix = "B";
 constexpr const char* kKiloUnit = "KB";
 // Sizes in KB of the units that are summed across units.
@@ -175,6 +179,15 @@ bool IsTableBlockOf(const std::string& line, const std::string& name) {
   return IsTableBlockLine(line) && Trim(line.substr(kBlockLabelColumn + std::string(kDsiNameLabel).size())) == name;
 }
 bool IsIndexBlockLine(const std::string& line) { return Contains(line, kDsiNameLabel); }
+
+// The divide columns of a divide-condition line: from its second character
+// (a wide first one is passed over whole) to the one before its first ")".
+std::string DivideColumnsOf(const std::string& line) {
+  size_t from = line.empty() ? 0 : 1;
+  while (from < line.size() && (static_cast<unsigned char>(line[from]) & kUtf8LeadMask) == kUtf8Continuation) ++from;
+  const size_t close = line.find(')', from);
+  return Trim(line.substr(from, close == std::string::npos ? std::string::npos : close - from));
+}
 
 // Reads the blocks of one DSI into its row and the allocation rows.
 class TBlockReader {
@@ -308,7 +321,7 @@ void ReadTableLine(const TReport& r, size_t i, TTableLevel& t) {
   } else if (t.InDivide && !t.DivideFound && (Contains(line, kListMark) || Contains(line, kRangeMark))) {
     t.DivideFound = true;
     t.Partitioning = Contains(line, kListMark) ? TPartitioning::List : TPartitioning::Range;
-    t.Storage.DivideColumns = Trim(line.substr(1, line.find(')') - 1));
+    t.Storage.DivideColumns = DivideColumnsOf(line);
   } else if (t.InStructure) {
     TTableStorage& s = t.Storage;
     if (StartsWith(line, kStructureTypeLabel)) {

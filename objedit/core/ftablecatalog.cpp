@@ -26,13 +26,18 @@ constexpr const char* kColumnSql =
     "SELECT TRIM(COLUMN_NAME), COLUMN_CODE FROM RDBII_SYSTEM.RDBII_COLUMN WHERE DB_CODE = :DB_CODE AND SCHEMA_CODE = "
     ":SCHEMA_CODE AND TABLE_CODE = :TABLE_CODE";
 constexpr const char* kUsingViewsSql =
-    "SELECT T.TABLE_CODE, T.SCHEMA_CODE, TRIM(T.SCHEMA_NAME), TRIM(T.TABLE_NAME) FROM RDBII_SYSTEM.RDBII_TABLE_USAGE "
+    "SELECT T.TABLE_CODE, T.SCHEMA_CODE, TRIM(T.SCHEMA_NAME), TRIM(T.TABLE_NAME), TRIM(T.TABLE_OWNER) FROM "
+    "RDBII_SYSTEM.RDBII_TABLE_USAGE "
     "U, RDBII_SYSTEM.RDBII_TABLE T WHERE U.TABLE_CODE = :TABLE_CODE AND T.TABLE_CODE = U.OBJECT_CODE AND "
     "T.TABLE_TYPE = 'VW' WITH OPTION LOCK_MODE(NO LOCK)";
 constexpr const char* kTriggerSql =
-    "SELECT TRIG_CODE, TRIG_SCHEMA_CODE, TRIM(TRIG_SCHEMA_NAME), TRIM(TRIG_NAME) FROM RDBII_SYSTEM.RDBII_TRIGGER "
+    "SELECT TRIG_CODE, TRIG_SCHEMA_CODE, TRIM(TRIG_SCHEMA_NAME), TRIM(TRIG_NAME), TRIM(TRIG_OWNER) FROM "
+    "RDBII_SYSTEM.RDBII_TRIGGER "
     "WHERE TRIG_DB_CODE = :DB_CODE AND EVENT_OBJ_SCH_CODE = :SCHEMA_CODE AND EVENT_OBJ_TBL_CODE = :TABLE_CODE WITH "
     "OPTION LOCK_MODE(NO LOCK)";
+constexpr const char* kOwnerSql =
+    "SELECT TRIM(TABLE_OWNER) FROM RDBII_SYSTEM.RDBII_TABLE WHERE DB_CODE = :DB_CODE AND SCHEMA_CODE = :SCHEMA_CODE "
+    "AND TABLE_CODE = :TABLE_CODE WITH OPTION LOCK_MODE(NO LOCK)";
 constexpr const char* kGrantable = "YES";
 constexpr const char* kRoleGrantee = "R";
 constexpr const char* kViewWord = "TABLE";
@@ -67,7 +72,7 @@ std::vector<std::string> Codes(TovConnectionWindow& window, const std::string& d
 std::string TypedDataSource(TovConnectionWindow& window) { return window.Module().Connection.DataSource; }
 
 struct TDependentRow {
-  std::string Code, SchemaCode, Schema, Name;
+  std::string Code, SchemaCode, Schema, Name, Owner;
 };
 
 std::vector<TTableGrant> GrantsOf(TovConnectionWindow& window, const std::string& dbCode,
@@ -100,6 +105,16 @@ std::vector<TTableGrant> ReadTableGrants(TovConnectionWindow& window, const std:
                                          const std::string& table) {
   const std::vector<std::string> codes = Codes(window, TypedDataSource(window), schema, table);
   return GrantsOf(window, codes[0], codes[1], codes[2]);
+}
+
+std::string ReadTableOwner(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
+  const std::vector<std::string> codes = Codes(window, TypedDataSource(window), schema, table);
+  std::string owner;
+  CatalogueRead(window, [&] {
+    TovSQLQuery& q = window.OpenSQLParams(kOwnerSql, codes);
+    if (!q.Eof()) owner = q.AsString(size_t{0});
+  });
+  return owner;
 }
 
 std::vector<std::string> ReadTableIndexNames(TovConnectionWindow& window, const std::string& schema,
@@ -137,7 +152,7 @@ std::vector<TTableDependent> ReadTableDependents(TovConnectionWindow& window, co
     std::vector<TDependentRow> found;
     CatalogueRead(window, [&] {
       for (TovSQLQuery& q = window.OpenSQLParams(kUsingViewsSql, {used}); !q.Eof(); q.Next())
-        found.push_back({q.AsString(size_t{0}), q.AsString(1), q.AsString(2), q.AsString(3)});
+        found.push_back({q.AsString(size_t{0}), q.AsString(1), q.AsString(2), q.AsString(3), q.AsString(4)});
     });
     for (const TDependentRow& view : found) {
       std::erase_if(views, [&](const TDependentRow& v) { return v.Code == view.Code; });
@@ -148,12 +163,12 @@ std::vector<TTableDependent> ReadTableDependents(TovConnectionWindow& window, co
   std::vector<TDependentRow> triggers;
   CatalogueRead(window, [&] {
     for (TovSQLQuery& q = window.OpenSQLParams(kTriggerSql, codes); !q.Eof(); q.Next())
-      triggers.push_back({q.AsString(size_t{0}), q.AsString(1), q.AsString(2), q.AsString(3)});
+      triggers.push_back({q.AsString(size_t{0}), q.AsString(1), q.AsString(2), q.AsString(3), q.AsString(4)});
   });
   std::vector<TTableDependent> dependents;
   const auto add = [&](const TDependentRow& row, int kind, const char* word) {
     dependents.push_back({word, row.Schema, row.Name, write(kind, row.Schema, row.Name),
-                          GrantsOf(window, codes[0], row.SchemaCode, row.Code)});
+                          GrantsOf(window, codes[0], row.SchemaCode, row.Code), row.Owner});
   };
   for (const TDependentRow& view : views) add(view, okView, kViewWord);
   for (const TDependentRow& trigger : triggers) add(trigger, okTrigger, kTriggerWord);

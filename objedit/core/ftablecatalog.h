@@ -17,6 +17,8 @@ std::vector<TTableGrant> ReadObjectGrants(TovConnectionWindow& window, const std
                                           const std::string& objectCode);
 std::vector<TTableGrant> ReadTableGrants(TovConnectionWindow& window, const std::string& schema,
                                          const std::string& table);
+// The catalogue's owner of the table; empty when it has none.
+std::string ReadTableOwner(TovConnectionWindow& window, const std::string& schema, const std::string& table);
 // The names of the table's indexes.
 std::vector<std::string> ReadTableIndexNames(TovConnectionWindow& window, const std::string& schema,
                                              const std::string& table);

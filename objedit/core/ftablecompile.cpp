@@ -17,6 +17,7 @@ constexpr const char* kDsoHead = "CREATE DSO ";
 constexpr const char* kKeyLine = "    PRIMARY KEY(";
 constexpr const char* kUniqueLine = "    UNIQUE(";
 constexpr const char* kCopyNamePlaceholder = "%s";
+constexpr const char* kLineBreak = "\r\n";
 
 bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
 
@@ -34,6 +35,52 @@ void Append(std::vector<std::string>& to, const std::vector<std::string>& lines)
   to.insert(to.end(), lines.begin(), lines.end());
 }
 
+// A column name the server takes once quoted: no blank, double quote or
+// control character in it.
+bool UsableName(const std::string& name) {
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return c == ' ' || c == '"' || static_cast<unsigned char>(c) < 0x20; });
+}
+
+bool Digits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A length, or a precision and a scale: "10", "5,2".
+bool SizeText(const std::string& size) {
+  const size_t comma = size.find(',');
+  if (comma == std::string::npos) return Digits(Trim(size));
+  return Digits(Trim(size.substr(0, comma))) && Digits(Trim(size.substr(comma + 1)));
+}
+
+bool IsTextType(const std::string& type) { return UpperCase(type).find("CHAR") != std::string::npos; }
+
+// One string literal: quoted at both ends, every quote inside doubled.
+bool StringLiteral(const std::string& text) {
+  if (text.size() < 2 || text.front() != '\'' || text.back() != '\'') return false;
+  for (size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] != '\'') continue;
+    if (i + 2 >= text.size() || text[i + 1] != '\'') return false;
+    ++i;
+  }
+  return true;
+}
+
+// The defaults a text column takes without quotes: NULL, a number, the user.
+bool BareTextDefault(const std::string& value) {
+  static const std::vector<std::string> kWords{"NULL", "USER", "CURRENT_USER", "SESSION_USER", "SYSTEM_USER"};
+  return std::find(kWords.begin(), kWords.end(), UpperCase(value)) != kWords.end() || AutoQuoteDefault(value) == value;
+}
+
+// The drop of the storage the server made for the table, before `storage`.
+std::vector<std::string> BaseStorageDrop(const std::string& base, const std::string& separator,
+                                         const std::vector<std::string>& storage) {
+  std::vector<std::string> list{"DROP DSI " + QuoteIdent(base) + " CASCADE", separator,
+                                "DROP DSO " + QuoteIdent(base) + " CASCADE", separator};
+  Append(list, storage);
+  return list;
+}
+
 // A dependent's statements end in a separator, whatever its writer left.
 std::vector<std::string> EndedStatements(const std::vector<std::string>& ddl, const std::string& separator) {
   std::vector<std::string> lines = ddl;
@@ -42,18 +89,27 @@ std::vector<std::string> EndedStatements(const std::vector<std::string>& ddl, co
   return lines;
 }
 
-// What the table keeps through a re-creation: its indexes and grants.
-void AppendKept(const TTableCompile& c, std::vector<std::string>& list) {
-  for (const std::vector<std::string>& index : c.Indexes) Append(list, EndedStatements(index, c.Separator));
-  Append(list, GrantStatements(c.Grants, "TABLE", c.Schema, c.Name, c.Separator));
+// Each index, then each grant of the table: what it keeps through a
+// re-creation, one statement group each.
+std::vector<std::vector<std::string>> KeptGroups(const TTableCompile& c) {
+  std::vector<std::vector<std::string>> groups;
+  for (const std::vector<std::string>& index : c.Indexes) groups.push_back(EndedStatements(index, c.Separator));
+  const std::vector<std::string> grants = GrantStatements(c.Grants, "TABLE", c.Schema, c.Name, c.Owner, c.Separator);
+  for (size_t i = 0; i + 1 < grants.size(); i += 2) groups.push_back({grants[i], grants[i + 1]});
+  return groups;
 }
 
+void AppendKept(const TTableCompile& c, std::vector<std::string>& list) {
+  for (const std::vector<std::string>& group : KeptGroups(c)) Append(list, group);
+}
+
+// The dependents that could be written, each with its grants.
 void AppendDependents(const TTableCompile& c, std::vector<std::string>& list) {
   for (const TTableDependent& d : c.Dependents) {
     // One that could not be written is gone, its grants with it.
     if (StatementsEmpty(d.DDL)) continue;
     Append(list, EndedStatements(d.DDL, c.Separator));
-    Append(list, GrantStatements(d.Grants, d.KindWord, d.Schema, d.Name, c.Separator));
+    Append(list, GrantStatements(d.Grants, d.KindWord, d.Schema, d.Name, d.Owner, c.Separator));
   }
 }
 
@@ -61,86 +117,114 @@ std::vector<std::string> DropCopyStatement(const TTableCompile& c) {
   return {"DROP TABLE " + QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL))};
 }
 
-// The batch of `lines` that is the table's DROP ... CASCADE; none when the
-// confirmed list holds no such batch.
-std::optional<size_t> DropBatch(const TTableCompile& c, std::vector<std::string> lines) {
-  std::vector<std::string> drop;
-  BuildTableDropDDL(c.Schema, c.Name, true, c.Separator, drop);
-  const std::string wanted = UpperCase(Trim(drop.front()));
-  size_t index = 0;
-  while (std::optional<std::vector<std::string>> batch = TakeDDLBatch(lines, c.Separator)) {
-    for (const std::string& line : *batch)
-      if (UpperCase(Trim(line)) == wanted) return index;
-    ++index;
-  }
-  return std::nullopt;
+std::string Substituted(std::string text, const std::string& value) {
+  text.replace(text.find(kCopyNamePlaceholder), std::string(kCopyNamePlaceholder).size(), value);
+  return text;
 }
 
-struct TStagesRun {
-  bool Completed = false;
-  bool FirstCompleted = false;
-  size_t FirstSucceeded = 0;
-};
+// A name as the catalogue keeps it: without the quotes of a quoted one.
+std::string CatalogueName(const std::string& written) {
+  if (written.size() < 2 || written.front() != '"' || written.back() != '"') return written;
+  return QString::fromStdString(written.substr(1, written.size() - 2))
+      .replace(QStringLiteral("\"\""), QStringLiteral("\""))
+      .toStdString();
+}
+
+// The first line of a statement group, trimmed: how a message names it.
+std::string ItemOf(const std::vector<std::string>& statements) {
+  for (const std::string& line : statements)
+    if (!Trim(line).empty()) return Trim(line);
+  return {};
+}
 
 // Runs a list in its stages: the first; then, on a local connection and
 // when there is a second, the base DSO read and the second after the drop
 // of that DSO. A failure ends the run.
-TStagesRun RunStages(const TTableCompile& c, const std::vector<std::string>& list, TTableCompilePort& port) {
+bool RunStages(const TTableCompile& c, const std::vector<std::string>& list, TTableCompilePort& port) {
   TCompileStages stages = SplitCompileStages(list);
   if (c.Remote) {
     stages.First = list;
     stages.Second.reset();
   }
-  TStagesRun run;
-  const TStageRun first = port.RunStage(stages.First, stages.Second.has_value());
-  run.FirstCompleted = first.Completed;
-  run.FirstSucceeded = first.Succeeded;
-  if (!first.Completed) return run;
-  if (stages.Second) {
-    const std::optional<std::string> base = port.ReadBaseDso();
-    if (!base) return run;
-    std::vector<std::string> second{"DROP DSI " + *base + " CASCADE", c.Separator, "DROP DSO " + *base + " CASCADE",
-                                    c.Separator};
-    Append(second, *stages.Second);
-    if (!port.RunStage(second, false).Completed) return run;
-  }
-  run.Completed = true;
-  return run;
+  if (!port.RunStage(stages.First, stages.Second.has_value()).Completed) return false;
+  if (!stages.Second) return true;
+  const std::optional<std::string> base = port.ReadBaseDso();
+  if (!base) return false;
+  return port.RunStage(BaseStorageDrop(*base, c.Separator, *stages.Second), false).Completed;
 }
 
 TTableCompileOutcome GoBack(const TTableCompile& c, bool built, TTableCompilePort& port) {
-  if (RunStages(c, WayBackStatements(c, built), port).Completed) {
-    if (c.KeepData) port.RunStatement(DropCopyStatement(c).front());
-    return TTableCompileOutcome::WentBack;
+  using TKind = TWayBackStep::TKind;
+  bool tableMade = true;
+  bool rowsBack = !c.KeepData;
+  std::vector<std::string> missing;
+  const std::vector<TWayBackStep> steps = WayBackSteps(c, built);
+  std::vector<bool> made(steps.size(), false);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const TWayBackStep& step = steps[i];
+    // Without the table nothing else can be made, nor a grant without its
+    // object; the rows are named apart.
+    if (!tableMade || (step.Needs && !made[*step.Needs])) {
+      if (step.Kind != TKind::Rows) missing.push_back(step.Item);
+      continue;
+    }
+    bool ran = false;
+    if (step.Kind == TKind::Storage) {
+      const std::optional<std::string> base = port.ReadBaseDso();
+      ran = base && port.RunQuietly(BaseStorageDrop(*base, c.Separator, step.Statements));
+    } else {
+      ran = port.RunQuietly(step.Statements);
+    }
+    made[i] = ran;
+    if (step.Kind == TKind::Drop || step.Kind == TKind::Create) tableMade = ran;
+    if (step.Kind == TKind::Rows) rowsBack = ran;
+    if (!ran && step.Kind != TKind::Rows && step.Kind != TKind::Drop) missing.push_back(step.Item);
   }
-  std::string message = kWayBackFailed;
-  if (c.KeepData) {
-    std::string rows = kRowsLeftIn;
-    rows.replace(rows.find(kCopyNamePlaceholder), std::string(kCopyNamePlaceholder).size(),
-                 QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL)));
-    message += rows;
+  if (tableMade && rowsBack && c.KeepData) port.RunStatement(DropCopyStatement(c).front());
+  if (tableMade && rowsBack && missing.empty()) return TTableCompileOutcome::WentBack;
+  std::string message;
+  if (!tableMade || !rowsBack) {
+    message = kWayBackFailed;
+    if (c.KeepData) message += Substituted(kRowsLeftIn, QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL)));
+  }
+  if (!missing.empty()) {
+    if (!message.empty()) message += kLineBreak;
+    message += kNotMadeBack;
+    for (const std::string& item : missing) message += kLineBreak + item;
+    if (!c.SavedAt.empty()) message += kLineBreak + Substituted(kSavedIn, c.SavedAt);
   }
   port.ShowError(message);
-  return TTableCompileOutcome::BackFailed;
+  return tableMade && rowsBack ? TTableCompileOutcome::WentBack : TTableCompileOutcome::BackFailed;
 }
 
 }  // namespace
 
-std::optional<TColumnProblem> CheckTableColumns(const std::vector<TTableColumn>& rows) {
+std::optional<TColumnProblem> CheckTableColumns(const std::vector<TTableColumn>& rows, bool autoQuote) {
   // Types whose length cannot be left out.
   static const std::vector<std::string> kLengthTypes{"VARCHAR2", "NVARCHAR2", "RAW"};
   bool named = false;
+  std::vector<std::string> names;
   for (size_t i = 0; i < rows.size(); ++i) {
     const TTableColumn& r = rows[i];
     const int row = static_cast<int>(i);
-    const bool hasName = !Trim(r.Name).empty();
-    if (!hasName && (!r.Type.empty() || !r.Size.empty() || r.NotNull || !r.Default.empty()))
+    const std::string name = Trim(r.Name);
+    if (name.empty() && (!r.Type.empty() || !r.Size.empty() || r.NotNull || !r.Default.empty()))
       return TColumnProblem{kColumnNameMissing, row, kColName};
-    if (!hasName) continue;
+    if (name.empty()) continue;
     named = true;
+    if (std::find(names.begin(), names.end(), name) != names.end())
+      return TColumnProblem{kColumnNameTwice, row, kColName};
+    names.push_back(name);
+    if (name.size() > kMaxNameBytes) return TColumnProblem{kColumnNameTooLong, row, kColName};
+    if (!UsableName(name)) return TColumnProblem{kColumnNameUnusable, row, kColName};
     if (r.Type.empty()) return TColumnProblem{kColumnTypeMissing, row, kColType};
     if (r.Size.empty() && std::find(kLengthTypes.begin(), kLengthTypes.end(), r.Type) != kLengthTypes.end())
       return TColumnProblem{kColumnSizeMissing, row, kColSize};
+    if (!r.Size.empty() && !SizeText(r.Size)) return TColumnProblem{kColumnSizeNotNumber, row, kColSize};
+    const std::string value = Trim(r.Default);
+    const bool literal = !value.empty() && value.front() == '\'';
+    if (IsTextType(r.Type) && !value.empty() && !(literal ? StringLiteral(value) : autoQuote || BareTextDefault(value)))
+      return TColumnProblem{kColumnDefaultUnquoted, row, kColDefault};
   }
   if (!named) return TColumnProblem{kNoColumns, -1, kColName};
   return std::nullopt;
@@ -148,10 +232,10 @@ std::optional<TColumnProblem> CheckTableColumns(const std::vector<TTableColumn>&
 
 std::vector<std::string> GrantStatements(const std::vector<TTableGrant>& grants, const std::string& kindWord,
                                          const std::string& schema, const std::string& name,
-                                         const std::string& separator) {
+                                         const std::string& owner, const std::string& separator) {
   std::vector<std::string> lines;
   for (const TTableGrant& g : grants) {
-    if (g.Grantee == schema) continue;
+    if (!g.Role && g.Grantee == owner) continue;
     std::string line = "GRANT " + g.Privilege + " ON " + kindWord + " " + Qualified(schema, name) + " TO " +
                        (g.Role ? "ROLE " : "") + QuoteIdent(g.Grantee);
     if (g.Grantable && !g.Role) line += " WITH GRANT OPTION";
@@ -182,8 +266,13 @@ std::string CopyTableName(const std::vector<std::string>& copyDDL) {
       const size_t at = line.find(head);
       if (at == std::string::npos) continue;
       const std::string name = Trim(line.substr(at + head.size()));
-      const size_t dot = name.find('.');
-      return dot == std::string::npos ? name : name.substr(dot + 1);
+      // The schema ends at the first dot outside quotes.
+      bool quoted = false;
+      for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '"') quoted = !quoted;
+        if (name[i] == '.' && !quoted) return name.substr(i + 1);
+      }
+      return name;
     }
   return {};
 }
@@ -229,17 +318,46 @@ std::vector<std::string> TableCompileStatements(const TTableCompile& c) {
   return list;
 }
 
-std::vector<std::string> WayBackStatements(const TTableCompile& c, bool built) {
-  std::vector<std::string> list;
-  if (built) BuildTableDropDDL(c.Schema, c.Name, true, c.Separator, list);
-  Append(list, c.LoadedCreate);
-  AppendKept(c, list);
+std::vector<std::string> SavedDefinitions(const TTableCompile& c) {
+  std::vector<std::string> lines = EndedStatements(c.LoadedCreate, c.Separator);
+  AppendKept(c, lines);
+  AppendDependents(c, lines);
+  return lines;
+}
+
+std::vector<TWayBackStep> WayBackSteps(const TTableCompile& c, bool built) {
+  using TKind = TWayBackStep::TKind;
+  std::vector<TWayBackStep> steps;
+  const auto add = [&](TKind kind, std::vector<std::string> statements, std::optional<size_t> needs = std::nullopt) {
+    std::string item = ItemOf(statements);
+    steps.push_back({kind, std::move(statements), std::move(item), needs});
+  };
+  if (built) {
+    std::vector<std::string> drop;
+    BuildTableDropDDL(c.Schema, c.Name, true, c.Separator, drop);
+    add(TKind::Drop, drop);
+  }
+  TCompileStages stages = SplitCompileStages(c.LoadedCreate);
+  if (c.Remote) {
+    stages.First = c.LoadedCreate;
+    stages.Second.reset();
+  }
+  add(TKind::Create, stages.First);
+  if (stages.Second) add(TKind::Storage, *stages.Second);
   if (c.KeepData)
-    Append(list, {"INSERT INTO " + Qualified(c.Schema, c.Name) + " SELECT * FROM " +
-                      QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL)),
-                  c.Separator});
-  AppendDependents(c, list);
-  return list;
+    add(TKind::Rows, {"INSERT INTO " + Qualified(c.Schema, c.Name) + " SELECT * FROM " +
+                          QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL)),
+                      c.Separator});
+  for (std::vector<std::string>& group : KeptGroups(c)) add(TKind::Kept, std::move(group));
+  for (const TTableDependent& d : c.Dependents) {
+    if (StatementsEmpty(d.DDL)) continue;
+    add(TKind::Kept, EndedStatements(d.DDL, c.Separator));
+    const size_t made = steps.size() - 1;
+    const std::vector<std::string> grants =
+        GrantStatements(d.Grants, d.KindWord, d.Schema, d.Name, d.Owner, c.Separator);
+    for (size_t i = 0; i + 1 < grants.size(); i += 2) add(TKind::Kept, {grants[i], grants[i + 1]}, made);
+  }
+  return steps;
 }
 
 TCompileStages SplitCompileStages(const std::vector<std::string>& lines) {
@@ -265,20 +383,20 @@ size_t CountBatches(const std::vector<std::string>& lines, const std::string& se
 
 TTableCompileOutcome RunTableCompile(const TTableCompile& c, const std::vector<std::string>& list,
                                      TTableCompilePort& port) {
-  const TStagesRun run = RunStages(c, list, port);
-  if (!c.Rebuild) return run.Completed ? TTableCompileOutcome::Compiled : TTableCompileOutcome::Failed;
-  if (!run.Completed) {
-    // A list without its drop (edited in the preview) is taken as dropped
-    // from its first batch on: going back loses nothing either way.
-    const size_t drop = DropBatch(c, c.Remote ? list : SplitCompileStages(list).First).value_or(0);
-    const bool dropped = run.FirstCompleted || run.FirstSucceeded > drop;
-    if (dropped) {
-      const bool built = run.FirstCompleted || run.FirstSucceeded > drop + 1;
-      return GoBack(c, built, port);
+  const std::string code = c.Rebuild ? port.TableCode(c.Name) : std::string();
+  const bool completed = RunStages(c, list, port);
+  if (!c.Rebuild) return completed ? TTableCompileOutcome::Compiled : TTableCompileOutcome::Failed;
+  if (!completed) {
+    // The catalogue tells whether the table is still the one loaded: a
+    // stage rolled back leaves it so, a committed drop does not.
+    const std::string now = port.TableCode(c.Name);
+    if (!now.empty() && now == code) {
+      // A copy made on a server that cannot roll it back is all to undo.
+      if (c.KeepData && !port.TableCode(CatalogueName(CopyTableName(c.CopyDDL))).empty())
+        port.RunStatement(DropCopyStatement(c).front());
+      return TTableCompileOutcome::Failed;
     }
-    // Before the drop: the copy, if it was made, is all there is to undo.
-    if (c.KeepData && run.FirstSucceeded > 0) port.RunStatement(DropCopyStatement(c).front());
-    return TTableCompileOutcome::Failed;
+    return GoBack(c, !now.empty(), port);
   }
   // The rows are in the new table only when they were brought back.
   if (c.KeepData && !c.Restore.empty()) port.RunStatement(DropCopyStatement(c).front());

@@ -13,10 +13,13 @@
 //   2. Ask about UnwrittenDependents (a dependent without DDL is lost).
 //   3. Preview TableCompileStatements and pass the confirmed lines to
 //      RunTableCompile with a TTableCompilePort.
-// A failure after the table was dropped goes back: what was built of the
-// new table is dropped and the table as loaded is built again through the
-// same stages, its rows from the copy table. The copy table is dropped only
-// once its rows are in a table.
+// Each stage is one transaction: a failure rolls it back. A failure that
+// leaves the table dropped goes back: what was built of the new table is
+// dropped, the table as loaded is built again with its storage, its rows
+// come back from the copy table at once, then its indexes, grants and
+// dependents, each on its own, going on past those that fail; one message
+// names what could not be made back and where its DDL was saved. The copy
+// table is dropped only once its rows are in a table.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +42,20 @@ inline constexpr const char* kColumnNameMissing = "列の名前を指定して�
 inline constexpr const char* kColumnTypeMissing = "列の型を指定して下さい。";
 inline constexpr const char* kColumnSizeMissing = "列の長さを指定して下さい。";
 inline constexpr const char* kNoColumns = "項目列を１つ以上指定して下さい。";
-std::optional<TColumnProblem> CheckTableColumns(const std::vector<TTableColumn>& rows);
+inline constexpr const char* kColumnNameTwice = "列の名前が重複しています。";
+inline constexpr const char* kColumnNameTooLong = "列の名前が長すぎます。";
+inline constexpr const char* kColumnNameUnusable = "列の名前に使用できない文字が含まれています。";
+inline constexpr const char* kColumnSizeNotNumber = "列の長さには数値を指定して下さい。";
+inline constexpr const char* kColumnDefaultUnquoted = "文字列型の省略時値は引用符で囲んで下さい。";
+// The longest name the catalogue keeps, in bytes.
+inline constexpr size_t kMaxNameBytes = 36;
+// Checks what the server would refuse: a row without a name but with
+// other cells, a name twice, a name too long or holding a blank, a double
+// quote or a control character, a missing type or length, a length or
+// scale that is no number, a default of a text type that is no string
+// literal (with `autoQuote`, DefaultAutoQuote, only one that begins with a
+// quote and is no literal: every other is quoted before the run).
+std::optional<TColumnProblem> CheckTableColumns(const std::vector<TTableColumn>& rows, bool autoQuote);
 
 // One privilege held on an object, as the grants query reads it.
 struct TTableGrant {
@@ -51,11 +67,12 @@ struct TTableGrant {
 };
 
 // "GRANT <privilege> ON <kindWord> <schema>.<name> TO [ROLE ]<grantee>
-// [WITH GRANT OPTION]" and the separator for each grant whose grantee is
-// not named like `schema` (the owner gets its privileges with the object).
+// [WITH GRANT OPTION]" and the separator for each grant but the owner's
+// own (the owner gets its privileges with the object); a role named like
+// the owner is granted all the same.
 std::vector<std::string> GrantStatements(const std::vector<TTableGrant>& grants, const std::string& kindWord,
                                          const std::string& schema, const std::string& name,
-                                         const std::string& separator);
+                                         const std::string& owner, const std::string& separator);
 
 // A view or trigger that DROP TABLE ... CASCADE takes with the table.
 struct TTableDependent {
@@ -64,6 +81,7 @@ struct TTableDependent {
   std::string Name;
   std::vector<std::string> DDL;  // its statements, each ending in a separator; empty: none could be written
   std::vector<TTableGrant> Grants;
+  std::string Owner;  // the catalogue's owner of the object
 };
 
 // A column of the table as stored, and a row of the edited grid.
@@ -95,6 +113,7 @@ std::vector<std::string> RestoreStatement(const std::string& schema, const std::
 struct TTableCompile {
   std::string Schema;
   std::string Name;
+  std::string Owner;  // the catalogue's owner of the table
   std::string Separator;
   bool Rebuild = false;   // re-create an existing table (else: alter, or create a new one)
   bool KeepData = false;  // rows set aside in the copy table
@@ -111,6 +130,7 @@ struct TTableCompile {
   std::vector<TTableGrant> Grants;
   std::vector<TTableDependent> Dependents;
   std::vector<std::string> Restore;  // RestoreStatement, or empty (source page, rows dropped)
+  std::string SavedAt;  // the file that holds the DDL of the table and its dependents, when written
 };
 
 // The dependents whose DDL could not be written, "<schema>.<name>" each.
@@ -119,10 +139,25 @@ std::vector<std::string> UnwrittenDependents(const TTableCompile& compile);
 // drop, the edit's statements, indexes, grants, the privilege page's
 // statements, the rows back, then the dependents with their grants.
 std::vector<std::string> TableCompileStatements(const TTableCompile& compile);
-// The statements that build the table as loaded again after `built` (what
-// was built of the new one is dropped first), its rows from the copy when
-// they were kept.
-std::vector<std::string> WayBackStatements(const TTableCompile& compile, bool built);
+// The DDL of everything a re-creation drops, to be saved before it runs:
+// the table as loaded, its indexes and grants, then each dependent with
+// its grants.
+std::vector<std::string> SavedDefinitions(const TTableCompile& compile);
+
+// The steps that build the table as loaded again, in their order: what was
+// built of the new table dropped (when `built`), the table's CREATE, its
+// storage (run after the base DSO is read), the rows from the copy (when
+// they were kept); then each index, grant and dependent as a step of its
+// own. Each step is one transaction; `Item` names the step in a message;
+// a dependent's grant needs the step that makes the dependent.
+struct TWayBackStep {
+  enum class TKind { Drop, Create, Storage, Rows, Kept };
+  TKind Kind = TKind::Kept;
+  std::vector<std::string> Statements;
+  std::string Item;
+  std::optional<size_t> Needs;
+};
+std::vector<TWayBackStep> WayBackSteps(const TTableCompile& compile, bool built);
 
 // The first stage: the lines before the first line that contains "CREATE
 // DSO " (trimmed, blanks reduced); the second: that line and the rest,
@@ -135,20 +170,25 @@ TCompileStages SplitCompileStages(const std::vector<std::string>& lines);
 // The number of batches a list runs as.
 size_t CountBatches(const std::vector<std::string>& lines, const std::string& separator);
 
-// How one stage ran: whether every batch succeeded, and how many did
-// before the stop.
+// How one stage ran: whether every batch succeeded.
 struct TStageRun {
   bool Completed = false;
-  size_t Succeeded = 0;
 };
 
 // What the compile runs on: the execution window and the definition report.
 class TTableCompilePort {
  public:
   virtual ~TTableCompilePort() = default;
-  // Runs the batches of one stage, stopping at the first failure (the
-  // window shows it); `more` when another stage follows.
+  // Runs the batches of one stage as one transaction whatever AutoCommit
+  // says, stopping at the first failure (the window shows it) and rolling
+  // the stage back; `more` when another stage follows.
   virtual TStageRun RunStage(const std::vector<std::string>& statements, bool more) = 0;
+  // Runs the batches as one transaction without a window; false, rolled
+  // back and unshown, when one fails.
+  virtual bool RunQuietly(const std::vector<std::string>& statements) = 0;
+  // The catalogue code of the schema's table of that name now; empty when
+  // there is no such table.
+  virtual std::string TableCode(const std::string& name) = 0;
   // The base DSO the server made for the table; none when the report could
   // not be read (the port has said so).
   virtual std::optional<std::string> ReadBaseDso() = 0;
@@ -161,13 +201,15 @@ class TTableCompilePort {
 
 enum class TTableCompileOutcome {
   Compiled,    // every statement ran
-  Failed,      // a stage failed before the table was dropped: the table is as it was
-  WentBack,    // a failure after the drop: the table as loaded was built again
-  BackFailed,  // the way back failed too; the user was told where the rows are
+  Failed,      // a stage failed and the table is as it was
+  WentBack,    // the table was dropped: the table as loaded was built again with its rows
+  BackFailed,  // the table as loaded could not be built or its rows not brought back
 };
 
 inline constexpr const char* kWayBackFailed = "テーブルを元に戻せませんでした。";
 inline constexpr const char* kRowsLeftIn = "データは %s に残っています。";
+inline constexpr const char* kNotMadeBack = "次のものは元に戻せませんでした。";
+inline constexpr const char* kSavedIn = "定義の保存先: %s";
 inline constexpr const char* kDependentsLostQuestion = "テーブルの再作成により、次のオブジェクトが削除されます。";
 inline constexpr const char* kContinueQuestion = "処理を続行しますか？";
 

@@ -95,9 +95,20 @@ std::vector<T> Grouped(const std::vector<TGroupedColumn>& rows, const char* sepa
   return groups;
 }
 
+// The text of `rest` up to its first blank outside double quotes: a
+// quoted name keeps its blanks.
+std::string FirstWord(const std::string& rest) {
+  bool quoted = false;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '"') quoted = !quoted;
+    if (rest[i] == ' ' && !quoted) return rest.substr(0, i);
+  }
+  return rest;
+}
+
 // The first word of `rest` with the suffix, before a closing quote.
 std::string CopyName(const std::string& rest, const std::function<std::string()>& stamp) {
-  const std::string name = rest.substr(0, rest.find(' '));
+  const std::string name = FirstWord(rest);
   std::string suffix = "_";
   suffix += stamp();
   const bool quoted = !name.empty() && name.back() == '"';
@@ -291,7 +302,7 @@ void ChangeObjectName(std::vector<std::string>& lines, const std::function<std::
       out.push_back(kTemporaryHead + copy);
     } else if (StartsWith(text, kTableHead)) {
       const std::string rest = text.substr(kTableHead.size());
-      source = rest.substr(0, rest.find(' '));
+      source = FirstWord(rest);
       copy = CopyName(rest, stamp);
       out.push_back(kTableHead + copy);
     } else if (StartsWith(text, kDsoHead)) {

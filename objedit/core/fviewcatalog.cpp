@@ -74,3 +74,23 @@ std::optional<std::string> ReadViewQuery(TovConnectionWindow& window, const std:
   if (q.Eof()) return std::nullopt;
   return q.AsString(size_t{0});
 }
+
+std::vector<std::string> ViewDefinitionLines(TovConnectionWindow& window, const std::string& schema,
+                                             const std::string& name) {
+  const std::optional<TViewDefinition> view = ReadViewDefinition(window, schema, name);
+  const std::optional<std::string> query = view ? ReadViewQuery(window, schema, name) : std::nullopt;
+  if (!query || Trim(*query).empty()) return {};
+  TViewDef def;
+  def.SchemaPrefix = QuoteIdent(schema) + ".";
+  def.Name = name;
+  for (const TTableColumn& column : view->Columns) def.Columns.push_back({column.Name, column.Comment});
+  def.Comment = view->Comment;
+  // A query stored with its check option gets it written once.
+  std::string text = Trim(*query);
+  const size_t optionSize = std::string(kWithCheckOption).size();
+  const bool checked = text.size() > optionSize && UpperCase(text.substr(text.size() - optionSize)) == kWithCheckOption;
+  if (checked) text = Trim(text.substr(0, text.size() - optionSize));
+  def.Query = text;
+  def.CheckOption = view->CheckOption || checked;
+  return ViewCreateLines(def, true);
+}

@@ -23,6 +23,12 @@ struct TViewDefinition {
 // None when the catalogue does not know the view.
 std::optional<TViewDefinition> ReadViewDefinition(TovConnectionWindow& window, const std::string& schema,
                                                   const std::string& name);
+// The view's whole CREATE VIEW as the catalogue defines it, the schema
+// always written: its column list with the column comments, its comment,
+// its query as stored and its check option. Empty when the catalogue does
+// not know the view or has no query for it.
+std::vector<std::string> ViewDefinitionLines(TovConnectionWindow& window, const std::string& schema,
+                                             const std::string& name);
 // The view's query expression as stored (not formatted); none when the
 // catalogue has none.
 std::optional<std::string> ReadViewQuery(TovConnectionWindow& window, const std::string& schema,

@@ -53,10 +53,9 @@ class ConstraintRebuildTest : public TableCompileTest {
         item->setSelected(true);
   }
   // The state a successful rebuild leaves: `before` with other unique
-  // constraints; the grantee named like the schema is not granted again.
+  // constraints.
   static TTableState Rebuilt(TTableState before, const Lines& uniques) {
     before.Uniques = uniques;
-    std::erase(before.Grants, "S1 SELECT NO");
     return before;
   }
   static std::string CreateTableRun() {
@@ -195,13 +194,7 @@ TEST_F(ConstraintRebuildTest, EveryFailureLeavesTheTableWithItsConstraintAsBefor
                             [](const std::string& s) { return s.rfind("failed: ", 0) == 0; }),
               1)
         << ::testing::PrintToString(journal);
-    TTableState now = State(*window);
-    TTableState expected = before;
-    if (c.dropped) {
-      std::erase(now.Grants, "S1 SELECT NO");
-      std::erase(expected.Grants, "S1 SELECT NO");
-    }
-    EXPECT_EQ(now, expected);
+    EXPECT_EQ(State(*window), before);
     EXPECT_TRUE(editor->Changed);
     editor->SetChanged(false);
     editor->Discard();

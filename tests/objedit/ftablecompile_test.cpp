@@ -100,19 +100,20 @@ TEST_F(TableCompileTest, AMovedColumnRebuildsTheTableWithItsRowsStorageIndexAndG
   EXPECT_NE(std::find(journal.begin(), journal.end(), "GRANT INSERT ON TABLE S1.T TO ROLE R1"), journal.end());
   EXPECT_NE(std::find(journal.begin(), journal.end(), "GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION"),
             journal.end());
-  // The view the CASCADE took is made again by its own script writer.
-  EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
-                          [](const std::string& s) { return s.rfind("CREATE VIEW S1.V AS\r\n", 0) == 0; }),
-            1);
+  // The view the CASCADE took is made again from its whole definition.
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "CREATE VIEW S1.V\r\n    (C1)\r\nAS\r\nSELECT C1 FROM S1.T"), 1)
+      << ::testing::PrintToString(journal);
 
   const TTableState after = State(*window);
   EXPECT_EQ(after.Columns, (Lines{"C1 CH NO NULL", "C3 IN YES NULL", "C2 IN YES 0"}));
   EXPECT_EQ(after.Rows, before.Rows);
   EXPECT_EQ(after.Storage, before.Storage);
   EXPECT_EQ(after.Indexes, before.Indexes);
-  // The grantee named like the schema is not granted again.
+  // The grantee named like the schema is granted again; the owner is not.
   EXPECT_EQ(before.Grants, (Lines{"ROLE R1 INSERT", "S1 SELECT NO", "U2 SELECT YES"}));
-  EXPECT_EQ(after.Grants, (Lines{"ROLE R1 INSERT", "U2 SELECT YES"}));
+  EXPECT_EQ(after.Grants, before.Grants);
+  EXPECT_EQ(std::count_if(journal.begin(), journal.end(), [](const std::string& s) { return s.find("TO ADMIN") != s.npos; }),
+            0);
   EXPECT_EQ(after.Views, Lines{"V"});
   EXPECT_EQ(Column(*window, "SELECT C1 FROM S1.V ORDER BY 1"), (Lines{"A", "B", "C"}));
   EXPECT_EQ(after.Copies, Lines{});
@@ -254,15 +255,14 @@ TEST_F(TableCompileTest, ARemoteConnectionRunsOneStageWithoutTheReport) {
 // the CASCADE comes back through its own script writer.
 using TableCompileFailureTest = TableCompileTest;
 
-// Without a script of a view the rebuild names it in a question and a Yes
-// gives it up.
-class TableCompileUnwrittenViewTest : public TableCompileTest {
- protected:
-  TableCompileUnwrittenViewTest() { RegisterObjectEditor(okView, nullptr, nullptr); }
-};
+// A view whose definition the catalogue cannot give is named in a question
+// and a Yes gives it up.
+using TableCompileUnwrittenViewTest = TableCompileTest;
 
 TEST_F(TableCompileUnwrittenViewTest, TheViewIsNamedAndAYesDropsIt) {
   TfrmObject* window = LogonWithTable();
+  window->ExecSQL("DELETE FROM RDBII_SYSTEM.RDBII_DESCRIPTION WHERE DESC_TYPE = 'V'");
+  symfoware::ClearStatementJournal();
   TfrmTable* editor = Open(*window);
   ASSERT_NE(editor, nullptr);
   MoveC3Up(*editor);
@@ -310,12 +310,7 @@ TEST_F(TableCompileFailureTest, EveryFailureLeavesTheTableAsBeforeOrAfter) {
     symfoware::FailStatementsMatching(c.pattern, "JYP9999E injected", 1);
     Compile(*editor);
     symfoware::ClearStatementFailures();
-    TTableState now = State(*window);
-    // The grantee named like the schema is never granted again.
-    if (c.dropped) std::erase(now.Grants, "S1 SELECT NO");
-    TTableState expected = before;
-    if (c.dropped) std::erase(expected.Grants, "S1 SELECT NO");
-    EXPECT_EQ(now, expected);
+    EXPECT_EQ(State(*window), before);
     EXPECT_TRUE(editor->NeedsRebuild() || c.dropped);
     editor->SetChanged(false);
     editor->Discard();
@@ -361,23 +356,30 @@ TEST_F(TableCompileFailureTest, AFailedWayBackKeepsEveryRowInTheCopyAndSaysSo) {
   EXPECT_EQ(Boxes().back(), "テーブルを元に戻せませんでした。データは S1." + after.Copies[0] + " に残っています。");
 }
 
-TEST_F(TableCompileFailureTest, AnUnreadableReportGoesBackAndAgainKeepsTheRowsInTheCopy) {
+// The definition report failing as the compile starts, in each way the
+// tool can fail: nothing runs, nothing is dropped, and the user is told.
+TEST_F(TableCompileFailureTest, AnUnreadableReportDropsNothing) {
   TfrmObject* window = LogonWithTable();
   const TTableState before = State(*window);
-  TfrmTable* editor = Open(*window);
-  ASSERT_NE(editor, nullptr);
-  MoveC3Up(*editor);
-  setenv("SYMFOWARE_TOOL_FAIL", "rdbprt:code", 1);
-  Compile(*editor);
-  const TTableState after = State(*window);
-  ASSERT_EQ(after.Copies.size(), 1u);
-  EXPECT_EQ(Column(*window, "SELECT C1 || '|' || IFNULL(C2, '-') || '|' || IFNULL(C3, '-') FROM S1." +
-                                after.Copies[0] + " ORDER BY 1"),
-            before.Rows);
-  const Lines boxes = Boxes();
-  EXPECT_NE(std::find(boxes.begin(), boxes.end(), "定義情報を読み込めませんでした。"), boxes.end());
-  EXPECT_EQ(boxes.back(), "テーブルを元に戻せませんでした。データは S1." + after.Copies[0] + " に残っています。");
-  EXPECT_TRUE(editor->Changed);
+  for (const char* mode : {"rdbprt:code", "rdbprt:error", "rdbprt:silent"}) {
+    SCOPED_TRACE(mode);
+    TfrmTable* editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    MoveC3Up(*editor);
+    setenv("SYMFOWARE_TOOL_FAIL", mode, 1);
+    env.Dialogs().messages.clear();
+    symfoware::ClearStatementJournal();
+    Compile(*editor);
+    unsetenv("SYMFOWARE_TOOL_FAIL");
+    EXPECT_EQ(Journal(), Lines{});
+    EXPECT_EQ(State(*window), before);
+    const Lines boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "定義情報を読み込めませんでした。");
+    EXPECT_TRUE(editor->Changed);
+    editor->SetChanged(false);
+    editor->Discard();
+  }
 }
 
 class TableCompileProgramTest : public TableCompileTest {
@@ -410,7 +412,7 @@ TEST_F(TableCompileProgramTest, ATableOpenedThroughDefinitionIsRebuiltThroughIts
   EXPECT_EQ(after.Rows, before.Rows);
   EXPECT_EQ(after.Indexes, before.Indexes);
   EXPECT_EQ(after.Storage, before.Storage);
-  EXPECT_EQ(after.Grants, (Lines{"ROLE R1 INSERT", "U2 SELECT YES"}));
+  EXPECT_EQ(after.Grants, before.Grants);
   EXPECT_EQ(after.Copies, Lines{});
   EXPECT_EQ(after.Views, Lines{"V"});
   EXPECT_EQ(Boxes(), Lines{});

@@ -37,6 +37,8 @@
 // or "TOOL:MODE,..." for some, MODE being one of
 //   silent  print nothing
 //   stderr  print the report on standard error only
+//   error   print only an error message on standard error, without a
+//           return-code line, and exit with status 8
 //   code    end with "復帰コード 12" and exit status 12
 //   nolf    leave out the last line break
 //   exit    print the report but exit with status 1
@@ -96,17 +98,18 @@ constexpr char kLineBreak[] = "\r\n";
 constexpr char kExtraInformationLine[] = "Comment      : -";
 constexpr char kControlFallbackEncoding[] = "CP932";
 constexpr int kFailureCode = 8;
+constexpr char kRequestedErrorText[] = "JYP9999E 要求された異常が発生しました";
 constexpr int kRequestedFailureCode = 12;
 constexpr int kRequestedExitStatus = 1;
 
 enum class FailMode {
-  None, Silent, Stderr, Code, NoLineBreak, Exit, NoSuccess, NoStatus, NoSpaceName, NoSpace, Talk, Extra, Short
+  None, Silent, Stderr, Error, Code, NoLineBreak, Exit, NoSuccess, NoStatus, NoSpaceName, NoSpace, Talk, Extra, Short
 };
 
 FailMode RequestedFailure(const std::string& tool) {
   const char* value = std::getenv(kFailEnvironment);
   if (!value) return FailMode::None;
-  static const std::map<QString, FailMode> kModes{{"silent", FailMode::Silent}, {"stderr", FailMode::Stderr},
+  static const std::map<QString, FailMode> kModes{{"silent", FailMode::Silent}, {"stderr", FailMode::Stderr}, {"error", FailMode::Error},
                                                   {"code", FailMode::Code},     {"nolf", FailMode::NoLineBreak},
                                                   {"exit", FailMode::Exit},     {"nosuccess", FailMode::NoSuccess},
                                                   {"nostatus", FailMode::NoStatus}, {"talk", FailMode::Talk},
@@ -365,6 +368,10 @@ int main(int argc, char* argv[]) {
   LogCall(argc, argv);
   const FailMode fail = RequestedFailure(tool);
   if (fail == FailMode::Silent) return 0;
+  if (fail == FailMode::Error) {
+    Print(stderr, {tool + ": " + kRequestedErrorText}, true);
+    return kFailureCode;
+  }
 
   const Options options = ParseOptions(argc, argv);
   Report report;

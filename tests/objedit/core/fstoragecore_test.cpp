@@ -243,6 +243,16 @@ TEST(StorageReport, TheKindComesFromTheStructureAndThePartitioning) {
     EXPECT_EQ(read->Kind, c.kind) << c.structure << c.divide;
     EXPECT_EQ(read->DivideColumns, *c.divide ? "C1" : "") << c.structure << c.divide;
   }
+  // The first character is passed over whole, however many bytes it takes.
+  const struct {
+    const char* divide;
+    const char* columns;
+  } wide[] = {{"（列１)=(1)", "列１"}, {"(列１)=(1)", "列１"}, {"（部門,番号)BETWEEN(1)AND(9)", "部門,番号"}};
+  for (const auto& c : wide) {
+    const std::optional<TTableStorage> read = ReadTableStorage(LinesOf(TableReport("SEQUENTIAL", c.divide)));
+    ASSERT_TRUE(read) << c.divide;
+    EXPECT_EQ(read->DivideColumns, c.columns) << c.divide;
+  }
   const std::optional<TTableStorage> sequential = ReadTableStorage(LinesOf(TableReport("SEQUENTIAL", "")));
   EXPECT_EQ(sequential->DataPageSize, "4");
   EXPECT_FALSE(sequential->Order);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
+#include <map>
 
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/ftablecore.h"
@@ -28,13 +28,14 @@ Lines CopyDDL() {
 }
 const std::vector<TStoredColumn> kStored{{"C1", "11"}, {"C2", "12"}, {"C3", "15"}};
 
-// A re-creation of S1.T that moves C3 before C2, with an index, a user
-// grant with the grant option, a role grant, a grant to a user named like
-// the schema and a view on the table.
+// A re-creation of S1.T (owned by ADMIN) that moves C3 before C2, with an
+// index, a user grant with the grant option, a role grant, a grant to a
+// user named like the schema, the owner's own and a view on the table.
 TTableCompile Rebuild() {
   TTableCompile c;
   c.Schema = "S1";
   c.Name = "T";
+  c.Owner = "ADMIN";
   c.Separator = kSep;
   c.Rebuild = true;
   c.KeepData = true;
@@ -44,8 +45,12 @@ TTableCompile Rebuild() {
                   "    PRIMARY KEY(C1)", ")", "ON DBS1", kSep, "CREATE DSO D1", "FROM S1.T",
                   "TYPE SEQUENTIAL(PAGESIZE(4))", kSep};
   c.Indexes = {{"CREATE INDEX S1.T.IX KEY(C2)", kSep}};
-  c.Grants = {{"U2", "SELECT", true, false}, {"R1", "INSERT", false, true}, {"S1", "SELECT", false, false}};
-  c.Dependents = {{"TABLE", "S1", "V", {"CREATE VIEW S1.V AS SELECT C1 FROM S1.T"}, {{"U2", "SELECT", false, false}}}};
+  c.Grants = {{"U2", "SELECT", true, false},
+              {"R1", "INSERT", false, true},
+              {"S1", "SELECT", false, false},
+              {"ADMIN", "DELETE", true, false}};
+  c.Dependents = {{"TABLE", "S1", "V", {"CREATE VIEW S1.V AS SELECT C1 FROM S1.T"}, {{"U2", "SELECT", false, false}},
+                   "ADMIN"}};
   c.Restore = RestoreStatement("S1", "T", kCopy, kStored, {{"C1", "11"}, {"C3", "15"}, {"C2", "12"}}, kSep);
   return c;
 }
@@ -54,33 +59,84 @@ const Lines kCopyStatements{"CREATE TABLE S1.T_0123153045", "(", "    C1 CHAR(4)
                             "    C3 INTEGER", ")", "ON DBS1", kSep,
                             "INSERT INTO S1.T_0123153045 SELECT * FROM S1.T", kSep};
 
+// A row of the column grid.
+TTableColumn GridRow(const std::string& name, const char* type, const char* size = "", bool notNull = false,
+                 const char* def = "", const char* comment = "") {
+  TTableColumn c;
+  c.Name = name;
+  c.Type = type;
+  c.Size = size;
+  c.NotNull = notNull;
+  c.Default = def;
+  c.Comment = comment;
+  return c;
+}
+
 TEST(TableCompile, ColumnChecksStopAtTheFirstFault) {
-  const auto row = [](const char* name, const char* type, const char* size = "", bool notNull = false,
-                      const char* def = "", const char* comment = "") {
-    TTableColumn c;
-    c.Name = name;
-    c.Type = type;
-    c.Size = size;
-    c.NotNull = notNull;
-    c.Default = def;
-    c.Comment = comment;
-    return c;
-  };
   struct Case {
     const char* what;
     std::vector<TTableColumn> rows;
     std::optional<TColumnProblem> expected;
   };
   const std::vector<Case> cases{
-      {"fine, a comment-only row ignored", {row("A", "INTEGER"), row("", "", "", false, "", "x"), row("", "")}, {}},
-      {"a default without a name", {row("A", "INTEGER"), row("", "", "", false, "0")}, TColumnProblem{kColumnNameMissing, 1, kColName}},
-      {"NOT NULL without a name", {row("", "", "", true)}, TColumnProblem{kColumnNameMissing, 0, kColName}},
-      {"no type", {row("A", "INTEGER"), row("B", "")}, TColumnProblem{kColumnTypeMissing, 1, kColType}},
-      {"a length wanted", {row("A", "VARCHAR2")}, TColumnProblem{kColumnSizeMissing, 0, kColSize}},
-      {"CHAR may go without", {row("A", "CHAR")}, {}},
-      {"nothing named", {row(" ", ""), row("", "")}, TColumnProblem{kNoColumns, -1, kColName}},
+      {"fine, a comment-only row ignored", {GridRow("A", "INTEGER"), GridRow("", "", "", false, "", "x"), GridRow("", "")}, {}},
+      {"a default without a name", {GridRow("A", "INTEGER"), GridRow("", "", "", false, "0")}, TColumnProblem{kColumnNameMissing, 1, kColName}},
+      {"NOT NULL without a name", {GridRow("", "", "", true)}, TColumnProblem{kColumnNameMissing, 0, kColName}},
+      {"no type", {GridRow("A", "INTEGER"), GridRow("B", "")}, TColumnProblem{kColumnTypeMissing, 1, kColType}},
+      {"a length wanted", {GridRow("A", "VARCHAR2")}, TColumnProblem{kColumnSizeMissing, 0, kColSize}},
+      {"CHAR may go without", {GridRow("A", "CHAR")}, {}},
+      {"nothing named", {GridRow(" ", ""), GridRow("", "")}, TColumnProblem{kNoColumns, -1, kColName}},
   };
-  for (const Case& c : cases) EXPECT_EQ(CheckTableColumns(c.rows), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(CheckTableColumns(c.rows, false), c.expected) << c.what;
+}
+
+// What the server would refuse, found before anything runs; with
+// DefaultAutoQuote only a default that begins with a quote and is no
+// literal is refused, every other one being quoted before the run.
+TEST(TableCompile, GridInputTheServerRefusesStopsTheCompile) {
+  struct Case {
+    const char* what;
+    std::vector<TTableColumn> rows;
+    std::optional<TColumnProblem> plain;
+    std::optional<TColumnProblem> quoted;  // with DefaultAutoQuote
+  };
+  const TColumnProblem unquoted{kColumnDefaultUnquoted, 1, kColDefault};
+  const std::vector<Case> cases{
+      {"a name twice", {GridRow("A", "INTEGER"), GridRow("A", "CHAR")}, TColumnProblem{kColumnNameTwice, 1, kColName},
+       TColumnProblem{kColumnNameTwice, 1, kColName}},
+      {"the same name but for blanks", {GridRow("A", "INTEGER"), GridRow(" A ", "CHAR")},
+       TColumnProblem{kColumnNameTwice, 1, kColName}, TColumnProblem{kColumnNameTwice, 1, kColName}},
+      {"upper and lower case differ", {GridRow("A", "INTEGER"), GridRow("a", "CHAR")}, {}, {}},
+      {"36 bytes", {GridRow(std::string(36, 'N'), "INTEGER")}, {}, {}},
+      {"37 bytes", {GridRow(std::string(37, 'N'), "INTEGER")}, TColumnProblem{kColumnNameTooLong, 0, kColName},
+       TColumnProblem{kColumnNameTooLong, 0, kColName}},
+      {"13 wide characters", {GridRow("列列列列列列列列列列列列列", "INTEGER")}, TColumnProblem{kColumnNameTooLong, 0, kColName},
+       TColumnProblem{kColumnNameTooLong, 0, kColName}},
+      {"a blank inside", {GridRow("A B", "INTEGER")}, TColumnProblem{kColumnNameUnusable, 0, kColName},
+       TColumnProblem{kColumnNameUnusable, 0, kColName}},
+      {"a double quote", {GridRow("A\"B", "INTEGER")}, TColumnProblem{kColumnNameUnusable, 0, kColName},
+       TColumnProblem{kColumnNameUnusable, 0, kColName}},
+      {"a length abc", {GridRow("A", "CHAR", "abc")}, TColumnProblem{kColumnSizeNotNumber, 0, kColSize},
+       TColumnProblem{kColumnSizeNotNumber, 0, kColSize}},
+      {"a scale abc", {GridRow("A", "DECIMAL", "5,x")}, TColumnProblem{kColumnSizeNotNumber, 0, kColSize},
+       TColumnProblem{kColumnSizeNotNumber, 0, kColSize}},
+      {"precision and scale", {GridRow("A", "DECIMAL", "5, 2")}, {}, {}},
+      {"a negative length", {GridRow("A", "CHAR", "-1")}, TColumnProblem{kColumnSizeNotNumber, 0, kColSize},
+       TColumnProblem{kColumnSizeNotNumber, 0, kColSize}},
+      {"an unquoted text default", {GridRow("A", "INTEGER"), GridRow("B", "VARCHAR", "10", false, "abc")}, unquoted, {}},
+      {"a keyword on a text column", {GridRow("A", "INTEGER"), GridRow("B", "NCHAR", "4", false, "CURRENT_DATE")}, unquoted, {}},
+      {"a cut literal", {GridRow("A", "INTEGER"), GridRow("B", "CHAR", "4", false, "'ab")}, unquoted, unquoted},
+      {"a quote not doubled", {GridRow("A", "INTEGER"), GridRow("B", "CHAR", "9", false, "'it's'")}, unquoted, unquoted},
+      {"literals", {GridRow("A", "CHAR", "9", false, "'it''s'"), GridRow("B", "CHAR", "4", false, "''"), GridRow("C", "CHAR", "4", false, "'日本'")},
+       {}, {}},
+      {"NULL, USER and numbers", {GridRow("A", "CHAR", "9", false, "NULL"), GridRow("B", "CHAR", "9", false, "USER"), GridRow("C", "CHAR", "9", false, "10")},
+       {}, {}},
+      {"an unquoted default of a number", {GridRow("A", "INTEGER", "", false, "abc")}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CheckTableColumns(c.rows, false), c.plain) << c.what;
+    EXPECT_EQ(CheckTableColumns(c.rows, true), c.quoted) << c.what << ", quoted";
+  }
 }
 
 TEST(TableCompile, TheCopyTakesTheColumnsWithoutKeysAndItsNameFromTheCopyText) {
@@ -117,12 +173,16 @@ TEST(TableCompile, RowsComeBackByTheCodeEachRowWasReadWith) {
     EXPECT_EQ(RestoreStatement("S1", "T", kCopy, kStored, c.edited, kSep), c.expected) << c.what;
 }
 
-TEST(TableCompile, GrantsGoBackToUsersAndRolesButNotToTheSchemasName) {
-  EXPECT_EQ(GrantStatements(Rebuild().Grants, "TABLE", "S1", "T", kSep),
-            (Lines{"GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION", kSep, "GRANT INSERT ON TABLE S1.T TO ROLE R1",
-                   kSep}));
-  EXPECT_EQ(GrantStatements({{"u3", "DROP", false, false}}, "TRIGGER", "S1", "tr", kSep),
+TEST(TableCompile, GrantsGoBackToEveryoneButTheOwner) {
+  const Lines kTableGrants{"GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION", kSep,
+                           "GRANT INSERT ON TABLE S1.T TO ROLE R1",             kSep,
+                           "GRANT SELECT ON TABLE S1.T TO S1",                  kSep};
+  EXPECT_EQ(GrantStatements(Rebuild().Grants, "TABLE", "S1", "T", "ADMIN", kSep), kTableGrants);
+  EXPECT_EQ(GrantStatements({{"u3", "DROP", false, false}}, "TRIGGER", "S1", "tr", "ADMIN", kSep),
             (Lines{"GRANT DROP ON TRIGGER S1.\"tr\" TO \"u3\"", kSep}));
+  // A role named like the owner is no owner.
+  EXPECT_EQ(GrantStatements({{"ADMIN", "SELECT", false, true}}, "TABLE", "S1", "T", "ADMIN", kSep),
+            (Lines{"GRANT SELECT ON TABLE S1.T TO ROLE ADMIN", kSep}));
 }
 
 TEST(TableCompile, StatementListsOfAlterAndRebuild) {
@@ -139,7 +199,7 @@ TEST(TableCompile, StatementListsOfAlterAndRebuild) {
   for (const Lines& part : {Lines{"DROP TABLE S1.T CASCADE", kSep}, Rebuild().Statements,
                             Lines{"CREATE INDEX S1.T.IX KEY(C2)", kSep},
                             Lines{"GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION", kSep,
-                                  "GRANT INSERT ON TABLE S1.T TO ROLE R1", kSep},
+                                  "GRANT INSERT ON TABLE S1.T TO ROLE R1", kSep, "GRANT SELECT ON TABLE S1.T TO S1", kSep},
                             Lines{"INSERT INTO S1.T", "  (C1, C2, C3)", "  SELECT C1, C2, C3 FROM S1.T_0123153045", kSep},
                             Lines{"CREATE VIEW S1.V AS SELECT C1 FROM S1.T", kSep, "GRANT SELECT ON TABLE S1.V TO U2",
                                   kSep}})
@@ -161,24 +221,57 @@ TEST(TableCompile, StatementListsOfAlterAndRebuild) {
             0);
 }
 
-TEST(TableCompile, TheWayBackBuildsTheTableAsLoadedWithItsRowsFromTheCopy) {
-  const Lines back = WayBackStatements(Rebuild(), true);
-  Lines expected{"DROP TABLE S1.T CASCADE", kSep};
-  for (const Lines& part : {LoadedCreate(), Lines{"CREATE INDEX S1.T.IX KEY(C2)", kSep},
-                            Lines{"GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION", kSep,
-                                  "GRANT INSERT ON TABLE S1.T TO ROLE R1", kSep},
-                            Lines{"INSERT INTO S1.T SELECT * FROM S1.T_0123153045", kSep},
-                            Lines{"CREATE VIEW S1.V AS SELECT C1 FROM S1.T", kSep, "GRANT SELECT ON TABLE S1.V TO U2",
-                                  kSep}})
-    expected.insert(expected.end(), part.begin(), part.end());
-  EXPECT_EQ(back, expected);
-  EXPECT_EQ(WayBackStatements(Rebuild(), false).front(), "CREATE TABLE S1.T");
+TEST(TableCompile, TheWayBackBuildsTheTableWithItsRowsFirstThenEachKeptThingOnItsOwn) {
+  using TKind = TWayBackStep::TKind;
+  const std::vector<TWayBackStep> steps = WayBackSteps(Rebuild(), true);
+  const Lines loaded = LoadedCreate();
+  struct Expected {
+    TKind Kind;
+    Lines Statements;
+    std::string Item;
+  };
+  const std::vector<Expected> expected{
+      {TKind::Drop, {"DROP TABLE S1.T CASCADE", kSep}, "DROP TABLE S1.T CASCADE"},
+      {TKind::Create, Lines(loaded.begin(), loaded.begin() + 9), "CREATE TABLE S1.T"},
+      {TKind::Storage, {"CREATE DSO D1", "FROM S1.T", "TYPE SEQUENTIAL(PAGESIZE(4))", kSep}, "CREATE DSO D1"},
+      {TKind::Rows, {"INSERT INTO S1.T SELECT * FROM S1.T_0123153045", kSep},
+       "INSERT INTO S1.T SELECT * FROM S1.T_0123153045"},
+      {TKind::Kept, {"CREATE INDEX S1.T.IX KEY(C2)", kSep}, "CREATE INDEX S1.T.IX KEY(C2)"},
+      {TKind::Kept, {"GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION", kSep},
+       "GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION"},
+      {TKind::Kept, {"GRANT INSERT ON TABLE S1.T TO ROLE R1", kSep}, "GRANT INSERT ON TABLE S1.T TO ROLE R1"},
+      {TKind::Kept, {"GRANT SELECT ON TABLE S1.T TO S1", kSep}, "GRANT SELECT ON TABLE S1.T TO S1"},
+      {TKind::Kept, {"CREATE VIEW S1.V AS SELECT C1 FROM S1.T", kSep}, "CREATE VIEW S1.V AS SELECT C1 FROM S1.T"},
+      {TKind::Kept, {"GRANT SELECT ON TABLE S1.V TO U2", kSep}, "GRANT SELECT ON TABLE S1.V TO U2"},
+  };
+  ASSERT_EQ(steps.size(), expected.size());
+  for (size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].Kind, expected[i].Kind) << i;
+    EXPECT_EQ(steps[i].Statements, expected[i].Statements) << i;
+    EXPECT_EQ(steps[i].Item, expected[i].Item) << i;
+  }
+  // The view's grant needs the view.
+  EXPECT_EQ(steps.back().Needs, std::optional<size_t>(steps.size() - 2));
+  // Nothing built: no drop; rows given up: no rows; remote: the storage in the CREATE step.
+  TTableCompile c = Rebuild();
+  c.KeepData = false;
+  c.Remote = true;
+  const std::vector<TWayBackStep> plain = WayBackSteps(c, false);
+  EXPECT_EQ(plain.front().Kind, TKind::Create);
+  EXPECT_EQ(plain.front().Statements, LoadedCreate());
+  EXPECT_EQ(plain[1].Kind, TKind::Kept);
+
+  // What is saved before the drop: the table as loaded and all it keeps.
+  Lines saved = LoadedCreate();
+  for (const TWayBackStep& step : WayBackSteps(Rebuild(), false))
+    if (step.Kind == TKind::Kept) saved.insert(saved.end(), step.Statements.begin(), step.Statements.end());
+  EXPECT_EQ(SavedDefinitions(Rebuild()), saved);
 }
 
 TEST(TableCompile, ADependentWithoutDDLIsNamedFirst) {
   TTableCompile c = Rebuild();
-  c.Dependents.push_back({"TRIGGER", "S2", "TR", {}, {{"U2", "DROP", false, false}}});
-  c.Dependents.push_back({"TABLE", "S1", "V2", {"", "  "}, {}});
+  c.Dependents.push_back({"TRIGGER", "S2", "TR", {}, {{"U2", "DROP", false, false}}, "ADMIN"});
+  c.Dependents.push_back({"TABLE", "S1", "V2", {"", "  "}, {}, "ADMIN"});
   EXPECT_EQ(UnwrittenDependents(c), (Lines{"S2.TR", "S1.V2"}));
   // They are gone with the table: neither they nor their grants are made.
   const Lines list = TableCompileStatements(c);
@@ -196,32 +289,29 @@ TEST(TableCompile, StagesSplitAtTheFirstStorageStatement) {
   EXPECT_EQ(CountBatches({"A", kSep, "", kSep, "B", kSep}, kSep), 2u);
 }
 
-// Runs stages as the execution window does: batch by batch, every batch
-// run counted across stages, those asked for failing; the report read
-// fails on the calls asked for (counted from 1).
+// A server that rolls a failed transaction back: each stage and each quiet
+// run commits whole or not at all. Batches whose text begins with a
+// failing head fail as many times as asked (kAlways: every time); the
+// report read fails as many times as asked. The table's code changes
+// when a committed batch drops or creates S1.T.
+constexpr int kAlways = -1;
 class RecordingPort : public TTableCompilePort {
  public:
   TStageRun RunStage(const std::vector<std::string>& statements, bool more) override {
     events.push_back(std::string("stage") + (more ? "+" : ""));
-    std::vector<std::string> rest = statements;
-    TStageRun run;
-    while (std::optional<std::vector<std::string>> batch = TakeDDLBatch(rest, kSep)) {
-      std::string text;
-      for (const std::string& line : *batch)
-        if (line != kSep) text += (text.empty() ? "" : " ") + line.substr(std::min(line.find_first_not_of(' '), line.size()));
-      if (failAt.count(batches++)) {
-        events.push_back("failed: " + text);
-        return run;
-      }
-      events.push_back(text);
-      ++run.Succeeded;
-    }
-    run.Completed = true;
-    return run;
+    return {Run(statements)};
   }
+  bool RunQuietly(const std::vector<std::string>& statements) override {
+    events.push_back("quietly");
+    return Run(statements);
+  }
+  std::string TableCode(const std::string& name) override { return name == "T" ? code : copyCode; }
   std::optional<std::string> ReadBaseDso() override {
     events.push_back("rdbprt");
-    if (failReads.count(++reads)) return std::nullopt;
+    if (reportFailures != 0) {
+      if (reportFailures > 0) --reportFailures;
+      return std::nullopt;
+    }
     return "T";
   }
   bool RunStatement(const std::string& statement) override {
@@ -230,12 +320,57 @@ class RecordingPort : public TTableCompilePort {
   }
   void ShowError(const std::string& message) override { events.push_back("error: " + message); }
   bool Ran(const std::string& text) const { return std::find(events.begin(), events.end(), text) != events.end(); }
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> errors;
+    for (const std::string& e : events)
+      if (e.rfind("error: ", 0) == 0) errors.push_back(e);
+    return errors;
+  }
 
   Lines events;
-  size_t batches = 0;
-  std::set<size_t> failAt;
-  int reads = 0;
-  std::set<int> failReads;
+  std::string code = "100";
+  std::string copyCode;
+  std::map<std::string, int> failing;  // head of a batch -> failures left
+  int reportFailures = 0;
+
+ private:
+  static std::string Text(const std::vector<std::string>& batch) {
+    std::string text;
+    for (const std::string& line : batch) {
+      if (line == kSep) continue;
+      if (!text.empty()) text += ' ';
+      text += line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    }
+    return text;
+  }
+  bool Fails(const std::string& text) {
+    for (auto& [head, left] : failing)
+      if (text.rfind(head, 0) == 0 && left != 0) {
+        if (left > 0) --left;
+        return true;
+      }
+    return false;
+  }
+  bool Run(const std::vector<std::string>& statements) {
+    std::vector<std::string> rest = statements;
+    std::string next = code;
+    bool copied = false;
+    while (std::optional<std::vector<std::string>> batch = TakeDDLBatch(rest, kSep)) {
+      const std::string text = Text(*batch);
+      if (Fails(text)) {
+        events.push_back("failed: " + text);
+        return false;
+      }
+      events.push_back(text);
+      if (text == "DROP TABLE S1.T CASCADE") next.clear();
+      if (text.rfind("CREATE TABLE S1.T_", 0) == 0) copied = true;
+      if (text.rfind("CREATE TABLE S1.T (", 0) == 0) next = std::to_string(++codes);
+    }
+    code = next;
+    if (copied) copyCode = "99";
+    return true;
+  }
+  int codes = 100;
 };
 
 TEST(TableCompile, ARebuildRunsInTwoStagesWithTheReportBetween) {
@@ -271,7 +406,7 @@ TEST(TableCompile, RemoteAndAlterRunOneStageWithoutTheReport) {
   EXPECT_EQ(RunTableCompile(alter, TableCompileStatements(alter), altered), TTableCompileOutcome::Compiled);
   EXPECT_EQ(altered.events, (Lines{"stage", "ALTER TABLE S1.T COMMENT OFF"}));
   altered.events.clear();
-  altered.failAt = {altered.batches};
+  altered.failing["ALTER TABLE S1.T COMMENT OFF"] = 1;
   EXPECT_EQ(RunTableCompile(alter, TableCompileStatements(alter), altered), TTableCompileOutcome::Failed);
   EXPECT_EQ(altered.events, (Lines{"stage", "failed: ALTER TABLE S1.T COMMENT OFF"}));
 }
@@ -284,61 +419,89 @@ TEST(TableCompile, SourcePageRowsStayInTheCopy) {
   EXPECT_EQ(std::count(port.events.begin(), port.events.end(), "DROP TABLE S1.T_0123153045"), 0);
 }
 
-// A failure at every batch of both stages and at the report, with the
-// rows kept and given up, the way back running well or failing at once:
-// before the drop only the copy goes; after it what was built is dropped,
-// the table as loaded built again and the copy dropped once its rows are
-// back; a failed way back keeps the copy and says where the rows are.
-TEST(TableCompile, EveryFailureEndsWithTheTableAsBeforeOrAfter) {
-  for (const bool keep : {true, false}) {
-    TTableCompile c = Rebuild();
-    c.KeepData = keep;
-    if (!keep) c.Restore.clear();
-    const Lines list = TableCompileStatements(c);
-    const TCompileStages stages = SplitCompileStages(list);
-    const size_t firstBatches = CountBatches(stages.First, kSep);
-    const size_t drop = keep ? 2 : 0;  // the batch of DROP TABLE ... CASCADE
-    const size_t report = firstBatches + CountBatches(*stages.Second, kSep) + 2;  // past the last batch
-    const std::string view = "GRANT SELECT ON TABLE S1.V TO U2";
-    for (size_t at = 0; at <= report; ++at)
-      for (const bool backFails : {false, true}) {
-        const std::string what = std::to_string(at) + (keep ? " kept" : " lost") + (backFails ? ", back fails" : "");
-        RecordingPort port;
-        const bool atReport = at == report;
-        if (atReport)
-          port.failReads.insert(1);
-        else
-          port.failAt.insert(at);
-        if (backFails) port.failAt.insert(atReport ? firstBatches : at + 1);
-        const TTableCompileOutcome outcome = RunTableCompile(c, list, port);
-        const bool dropped = atReport || at > drop;
-        if (!dropped) {
-          EXPECT_EQ(outcome, TTableCompileOutcome::Failed) << what;
-          EXPECT_EQ(port.Ran("DROP TABLE S1.T_0123153045"), keep && at > 0) << what;
-          EXPECT_EQ(std::count(port.events.begin(), port.events.end(), "stage+"), 1) << what;
-          continue;
-        }
-        const auto back = std::find(port.events.begin(), port.events.end(), "stage+") + 1;
-        const auto wayBack = std::find(back, port.events.end(), "stage+");
-        ASSERT_NE(wayBack, port.events.end()) << what;
-        const bool built = atReport || at > drop + 1;
-        std::string head = *(wayBack + 1);
-        if (head.rfind("failed: ", 0) == 0) head = head.substr(std::string("failed: ").size());
-        EXPECT_EQ(head.substr(0, head.find(" (")), built ? "DROP TABLE S1.T CASCADE" : "CREATE TABLE S1.T") << what;
-        if (backFails) {
-          EXPECT_EQ(outcome, TTableCompileOutcome::BackFailed) << what;
-          EXPECT_FALSE(port.Ran("DROP TABLE S1.T_0123153045")) << what;
-          EXPECT_EQ(port.events.back(), keep ? "error: テーブルを元に戻せませんでした。データは S1.T_0123153045 "
-                                               "に残っています。"
-                                             : "error: テーブルを元に戻せませんでした。")
-              << what;
-          continue;
-        }
-        EXPECT_EQ(outcome, TTableCompileOutcome::WentBack) << what;
-        EXPECT_EQ(port.Ran("INSERT INTO S1.T SELECT * FROM S1.T_0123153045"), keep) << what;
-        EXPECT_EQ(port.events.back(), keep ? "DROP TABLE S1.T_0123153045" : view) << what;
+// Every batch of both stages and the report failing once and failing every
+// time, with the rows kept: a failure in the first stage is rolled back
+// with the table as it was; a later one goes back, the rows coming back
+// right after the table and its storage, past whatever fails again, and
+// one message names exactly what could not be made back.
+TEST(TableCompile, EveryFailureEndsWithTheTableAsBeforeOrBackWithItsRows) {
+  const TTableCompile c = Rebuild();
+  const Lines list = TableCompileStatements(c);
+  RecordingPort dry;
+  ASSERT_EQ(RunTableCompile(c, list, dry), TTableCompileOutcome::Compiled);
+  Lines batches;
+  for (const std::string& e : dry.events)
+    if (e != "stage" && e != "stage+" && e != "rdbprt" && e != "DROP TABLE S1.T_0123153045") batches.push_back(e);
+  const size_t firstStage = 4;  // the copy, its rows, the drop and the CREATE
+  batches.push_back("rdbprt");
+  const std::string copy = "INSERT INTO S1.T SELECT * FROM S1.T_0123153045";
+  for (size_t at = 0; at < batches.size(); ++at)
+    for (const bool always : {false, true}) {
+      const std::string& failing = batches[at];
+      const std::string what = failing + (always ? ", every time" : ", once");
+      RecordingPort port;
+      if (failing == "rdbprt")
+        port.reportFailures = always ? kAlways : 1;
+      else
+        port.failing[failing] = always ? kAlways : 1;
+      const TTableCompileOutcome outcome = RunTableCompile(c, list, port);
+      if (at < firstStage) {
+        EXPECT_EQ(outcome, TTableCompileOutcome::Failed) << what;
+        EXPECT_EQ(port.code, "100") << what;
+        EXPECT_FALSE(port.Ran(copy)) << what;
+        continue;
       }
-  }
+      EXPECT_EQ(outcome, TTableCompileOutcome::WentBack) << what;
+      EXPECT_TRUE(port.Ran(copy)) << what;
+      EXPECT_TRUE(port.Ran("DROP TABLE S1.T_0123153045")) << what;
+      // The rows come back right after the table and its storage.
+      const auto back = std::find(port.events.begin(), port.events.end(), copy);
+      const auto create = std::find(port.events.begin(), back, "CREATE TABLE S1.T ( C1 CHAR(4) NOT NULL, C2 INTEGER, "
+                                                              "C3 INTEGER, PRIMARY KEY(C1) ) ON DBS1");
+      EXPECT_NE(create, back) << what;
+      EXPECT_EQ(std::count_if(back, port.events.end(), [](const std::string& e) { return e.find("CREATE DSO") == 0; }),
+                0)
+          << what;
+      // What fails again is named; the restore of the edited rows has no
+      // place on the way back.
+      std::string missing;
+      if (always && (failing == "rdbprt" || failing.rfind("DROP DS", 0) == 0 || failing.rfind("CREATE DSO", 0) == 0))
+        missing = "CREATE DSO D1";
+      else if (always && failing.rfind("INSERT INTO S1.T (", 0) != 0)
+        missing = failing;
+      if (failing == "CREATE VIEW S1.V AS SELECT C1 FROM S1.T" && always) missing += "\r\nGRANT SELECT ON TABLE S1.V TO U2";
+      EXPECT_EQ(port.Errors(), missing.empty() ? Lines{}
+                                               : Lines{std::string("error: 次のものは元に戻せませんでした。\r\n") + missing})
+          << what;
+    }
+}
+
+// A way back whose table cannot be made keeps the rows in the copy and
+// names everything else as not made; one whose rows cannot come back says
+// where they are.
+TEST(TableCompile, AWayBackWithoutTheTableOrItsRowsSaysWhereTheRowsAre) {
+  TTableCompile c = Rebuild();
+  c.SavedAt = "/h/S1/TABLE/T_rebuild_00.SQL";
+  RecordingPort port;
+  port.failing["CREATE DSO D1 "] = 1;
+  port.failing["CREATE TABLE S1.T ( C1 CHAR(4) NOT NULL, C2"] = kAlways;
+  EXPECT_EQ(RunTableCompile(c, TableCompileStatements(c), port), TTableCompileOutcome::BackFailed);
+  EXPECT_FALSE(port.Ran("DROP TABLE S1.T_0123153045"));
+  EXPECT_EQ(port.Errors(),
+            Lines{"error: テーブルを元に戻せませんでした。データは S1.T_0123153045 に残っています。\r\n"
+                  "次のものは元に戻せませんでした。\r\nCREATE TABLE S1.T\r\nCREATE DSO D1\r\n"
+                  "CREATE INDEX S1.T.IX KEY(C2)\r\nGRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION\r\n"
+                  "GRANT INSERT ON TABLE S1.T TO ROLE R1\r\nGRANT SELECT ON TABLE S1.T TO S1\r\n"
+                  "CREATE VIEW S1.V AS SELECT C1 FROM S1.T\r\nGRANT SELECT ON TABLE S1.V TO U2\r\n"
+                  "定義の保存先: /h/S1/TABLE/T_rebuild_00.SQL"});
+
+  RecordingPort rows;
+  rows.failing["CREATE DSO D1 "] = 1;
+  rows.failing["INSERT INTO S1.T SELECT"] = kAlways;
+  EXPECT_EQ(RunTableCompile(c, TableCompileStatements(c), rows), TTableCompileOutcome::BackFailed);
+  EXPECT_FALSE(rows.Ran("DROP TABLE S1.T_0123153045"));
+  EXPECT_TRUE(rows.Ran("CREATE INDEX S1.T.IX KEY(C2)"));
+  EXPECT_EQ(rows.Errors(), Lines{"error: テーブルを元に戻せませんでした。データは S1.T_0123153045 に残っています。"});
 }
 
 }  // namespace

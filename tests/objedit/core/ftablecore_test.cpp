@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/ovoptions.h"
+#include "objedit/core/ftablecompile.h"
 
 namespace {
 
@@ -298,6 +299,15 @@ TEST_F(TableRules, CopyNames) {
                           "CREATE DSI \"d_0123153045\" DSO T1_0123153045", "ALLOCATE DATA ON DBS1 SIZE 64K", kSep,
                           "INSERT INTO S1.T1_0123153045 SELECT * FROM S1.T1"}));
   EXPECT_EQ(calls, 3);  // read anew for every name
+
+  // A quoted name with a blank stays one quoted name.
+  lines = {"CREATE TABLE S1.\"my t\"", "(", ")", kSep, "CREATE DSO \"my d\"", "FROM S1.\"my t\"", kSep,
+           "CREATE DSI \"my i\" DSO \"my d\"", kSep};
+  ChangeObjectName(lines, stamp);
+  EXPECT_EQ(lines, (Lines{"CREATE TABLE S1.\"my t_0123153045\"", "(", ")", kSep, "CREATE DSO \"my d_0123153045\"",
+                          "FROM S1.\"my t_0123153045\"", kSep, "CREATE DSI \"my i_0123153045\" DSO \"my d_0123153045\"",
+                          kSep, "INSERT INTO S1.\"my t_0123153045\" SELECT * FROM S1.\"my t\""}));
+  EXPECT_EQ(CopyTableName(lines), "\"my t_0123153045\"");
 
   lines = {"CREATE GLOBAL TEMPORARY TABLE S1.\"t\"", "(", ")", kSep};
   ChangeObjectName(lines, stamp);

@@ -1,0 +1,383 @@
+// A table rebuilt through its editor on the stand-in keeps everything that
+// hangs on it: rows of every kind, storage, index, table and column
+// comments, grants to a user, a role and a user named like the schema, a
+// view with a column list and comments, a view over that view with grants
+// of their own, and a trigger. Each statement of the rebuild failing once
+// or every time leaves the rows in the table and names exactly what could
+// not be made back, and where its definition was saved.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+
+#include "app/fobjddl.h"
+#include "objedit/core/ftablecompile.h"
+#include "objedit/ftable.h"
+#include "objedit/ftablecompile.h"
+#include "tests/objedit/tablecompile_fixture.h"
+#include "ui/ovgrid.h"
+
+namespace testing_objedit {
+namespace {
+
+constexpr size_t kLongValue = 3000;
+
+// Everything of schema S1 a rebuild of S1.T must keep, columns named as
+// `renamed` maps them back to the names they had.
+struct TSchemaState {
+  Lines Rows, Comments, Grants, Views, ViewRows, Triggers, Storage, Indexes, Copies;
+  friend bool operator==(const TSchemaState&, const TSchemaState&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const TSchemaState& s) {
+  for (const Lines* part : {&s.Rows, &s.Comments, &s.Grants, &s.Views, &s.ViewRows, &s.Triggers, &s.Storage,
+                            &s.Indexes, &s.Copies}) {
+    out << "[";
+    for (const std::string& line : *part) out << line.substr(0, 80) << ";";
+    out << "]\n";
+  }
+  return out;
+}
+
+class TableRebuildTest : public TableCompileTest {
+ protected:
+  // S1.T as TableCompileTest makes it, with a text column NM, comments,
+  // rows with NULLs, Japanese and a 3,000-character value, a grant on the
+  // view, the views V (a column list with comments) and W over V, and a
+  // trigger.
+  TfrmObject* LogonWithEverything() {
+    TfrmObject* window = LogonWithTable();
+    AddEverything(*window);
+    return window;
+  }
+  static void AddEverything(TfrmObject& window) {
+    for (const std::string& sql : Lines{
+             "DROP VIEW S1.V", "ALTER TABLE S1.T\r\nADD(NM VARCHAR(9000))", "ALTER TABLE S1.T COMMENT '表の注釈'",
+             "ALTER TABLE S1.T MODIFY C2 COMMENT '件数'", "ALTER TABLE S1.T MODIFY NM COMMENT '名前'",
+             "UPDATE S1.T SET NM = '日本語の値' WHERE C1 = 'A'", "UPDATE S1.T SET C2 = 3 WHERE C1 = 'C'",
+             "UPDATE S1.T SET NM = '" + std::string(kLongValue, 'x') + "' WHERE C1 = 'C'",
+             "CREATE VIEW S1.V (VK COMMENT 'キー', VN) COMMENT 'ビューの注釈' AS SELECT C1, NM FROM S1.T",
+             "CREATE VIEW S1.W AS SELECT VK FROM S1.V", "GRANT SELECT ON TABLE S1.V TO U2",
+             "GRANT SELECT ON TABLE S1.W TO ROLE R1",
+             "CREATE TRIGGER S1.TR BEFORE INSERT ON S1.T REFERENCING NEW AS N FOR EACH ROW WHEN (N.C2 > 100)\r\n"
+             "INSERT INTO S1.T VALUES ('Z', 0, 0, NULL);"})
+      window.ExecSQL(sql);
+    symfoware::ClearStatementJournal();
+  }
+  static TSchemaState Snapshot(TfrmObject& window, const std::map<std::string, std::string>& renamed = {}) {
+    const auto name = [&](std::string n) {
+      const auto it = renamed.find(n);
+      return it == renamed.end() ? n : it->second;
+    };
+    TSchemaState s;
+    for (TovSQLQuery& q = window.OpenSQL("SELECT * FROM S1.T ORDER BY C1"); !q.Eof(); q.Next()) {
+      Lines cells;
+      for (size_t i = 0; i < q.Fields().size(); ++i)
+        cells.push_back(name(q.Fields()[i].name) + "=" + (q.Value(i).isNull() ? "NULL" : q.AsString(i)));
+      std::sort(cells.begin(), cells.end());
+      std::string row;
+      for (const std::string& cell : cells) row += cell + "|";
+      s.Rows.push_back(row);
+    }
+    for (const std::string& line :
+         Column(window, "SELECT T.TABLE_NAME || '.' || IFNULL(C.COLUMN_NAME, '') || ' ' || M.COMMENT_TYPE || ' ' || "
+                        "M.COMMENT_VALUE FROM RDBII_SYSTEM.RDBII_COMMENT M INNER JOIN RDBII_SYSTEM.RDBII_TABLE T ON "
+                        "T.TABLE_CODE = M.TABLE_CODE LEFT OUTER JOIN RDBII_SYSTEM.RDBII_COLUMN C ON C.TABLE_CODE = "
+                        "M.TABLE_CODE AND C.COLUMN_CODE = M.COLUMN_CODE WHERE T.SCHEMA_NAME = 'S1'")) {
+      std::string mapped = line;
+      for (const auto& [now, was] : renamed) mapped = std::regex_replace(mapped, std::regex("^T\\." + now + " "), "T." + was + " ");
+      s.Comments.push_back(mapped);
+    }
+    std::sort(s.Comments.begin(), s.Comments.end());
+    s.Grants = Column(window, "SELECT T.TABLE_NAME || ' ' || P.GRANTEE || ' ' || P.PRIVILEGE_TYPE || ' ' || "
+                              "P.IS_GRANTABLE FROM RDBII_SYSTEM.RDBII_PRIVILEGES P, RDBII_SYSTEM.RDBII_TABLE T WHERE "
+                              "P.TABLE_CODE = T.TABLE_CODE AND T.SCHEMA_NAME = 'S1' UNION ALL SELECT T.TABLE_NAME || "
+                              "' ROLE ' || R.ROLE_NAME || ' ' || P.PRIVILEGE_TYPE FROM RDBII_SYSTEM.RDBII_ROLE_PRIV P, "
+                              "RDBII_SYSTEM.RDBII_ROLE R, RDBII_SYSTEM.RDBII_TABLE T WHERE P.OBJECT_CODE = "
+                              "T.TABLE_CODE AND R.ROLE_CODE = P.ROLE_CODE AND T.SCHEMA_NAME = 'S1' ORDER BY 1");
+    s.Views = Column(window, "SELECT T.TABLE_NAME || '.' || C.COLUMN_NAME || ' ' || T.CHECK_OPTION FROM "
+                             "RDBII_SYSTEM.RDBII_TABLE T, RDBII_SYSTEM.RDBII_COLUMN C WHERE T.TABLE_TYPE = 'VW' AND "
+                             "C.TABLE_CODE = T.TABLE_CODE ORDER BY T.TABLE_NAME, C.ORDINAL_POSITION");
+    s.ViewRows = Column(window, "SELECT VK FROM S1.W ORDER BY 1");
+    s.Triggers = Column(window, "SELECT TRIG_NAME || '|' || EVENT_MANIPURATION || '|' || COND_TIMING || '|' || "
+                                "ACTION_CONDITION || '|' || ACTION_STMT_LIST FROM RDBII_SYSTEM.RDBII_TRIGGER");
+    const TTableState table = State(window);
+    s.Storage = table.Storage;
+    s.Indexes = table.Indexes;
+    s.Copies = table.Copies;
+    return s;
+  }
+  static int RowOf(TfrmTable& editor, const std::string& column) {
+    for (int row = 1; row < editor.grdColumn->RowCount(); ++row)
+      if (editor.grdColumn->Cells(kColName, row) == column) return row;
+    return -1;
+  }
+};
+
+// Each change that rebuilds the table, made through the grid: whatever
+// hangs on the table comes back, and only the change differs.
+TEST_F(TableRebuildTest, EveryRebuildKeepsRowsCommentsGrantsViewsAndTrigger) {
+  AppOption.SaveBeforeSource = true;
+  AppOption.SaveBeforeSrcDir = env.Path("before") + "/";
+  TfrmObject* window = LogonWithEverything();
+  const TSchemaState before = Snapshot(*window);
+  ASSERT_EQ(before.Rows.size(), 3u);
+  ASSERT_EQ(before.ViewRows, (Lines{"A", "B", "C"}));
+  ASSERT_EQ(before.Triggers.size(), 1u);
+  struct Case {
+    const char* what;
+    std::function<void(TfrmTable&)> change;
+    std::map<std::string, std::string> renamed;
+    std::string column;  // the changed column as the catalogue then reads it
+  };
+  const std::vector<Case> cases{
+      {"a moved column", [](TfrmTable& e) { MoveC3Up(e); }, {}, "C3 IN YES NULL"},
+      {"a renamed column", [](TfrmTable& e) { e.grdColumn->SetEditText(kColName, RowOf(e, "C3"), "C9"); }, {{"C9", "C3"}},
+       "C9 IN YES NULL"},
+      {"a changed type", [](TfrmTable& e) { e.grdColumn->SetEditText(kColType, RowOf(e, "C9"), "SMALLINT"); }, {{"C9", "C3"}},
+       "C9 SI YES NULL"},
+      {"NOT NULL", [](TfrmTable& e) { e.grdColumn->SetEditText(kColNotNull, RowOf(e, "C2"), kChecked); },
+       {{"C9", "C3"}}, "C2 IN NO 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TfrmTable* editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    c.change(*editor);
+    ASSERT_TRUE(editor->NeedsRebuild());
+    env.Dialogs().messages.clear();
+    Compile(*editor);
+    for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+      if (!e.Error.empty()) ADD_FAILURE() << e.Statement << " -> " << e.Error;
+    EXPECT_EQ(Boxes(), Lines{});
+    EXPECT_EQ(Snapshot(*window, c.renamed), before);
+    const Lines columns = State(*window).Columns;
+    EXPECT_NE(std::find(columns.begin(), columns.end(), c.column), columns.end()) << ::testing::PrintToString(columns);
+    EXPECT_FALSE(editor->Changed);
+    editor->Discard();
+    symfoware::ClearStatementJournal();
+  }
+  // Before each drop the table and all it takes were saved beside its history.
+  const QDir folder(QString::fromStdString(env.Path("before") + "/S1/TABLE"));
+  const QStringList saved = folder.entryList({"T_rebuild_*.SQL"}, QDir::Files, QDir::Name);
+  ASSERT_EQ(saved.size(), static_cast<qsizetype>(cases.size()));
+  QFile file(folder.filePath(saved.back()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string text = file.readAll().toStdString();
+  for (const char* part : {"CREATE TABLE S1.T", "CREATE DSO D1", "CREATE DSO IX", "GRANT SELECT ON TABLE S1.T TO S1",
+                           "GRANT SELECT ON TABLE S1.V TO U2", "GRANT SELECT ON TABLE S1.W TO ROLE R1",
+                           "CREATE VIEW S1.V\r\n    (VK COMMENT 'キー',VN)\r\nCOMMENT 'ビューの注釈'",
+                           "CREATE VIEW S1.W", "CREATE TRIGGER S1.TR"})
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+// Each statement of the rebuild failing once, then every time: the rows
+// are in the table in every case; what fails again is named with the file
+// its definition was saved in, and everything else is as before.
+TEST_F(TableRebuildTest, EveryFailingStatementLeavesTheRowsInTheTableAndNamesWhatIsMissing) {
+  struct Case {
+    const char* pattern;  // the statement that fails
+    const char* missing;  // what a way back cannot make when it fails every time
+  };
+  const std::vector<Case> cases{
+      {"^CREATE TABLE S1\\.T_", ""},
+      {"^INSERT INTO S1\\.T_", ""},
+      {"^DROP TABLE S1\\.T CASCADE", ""},
+      {"^CREATE TABLE S1\\.T\\s*\\(\\s*C1\\s+CHAR\\(4\\) NOT NULL,\\s*C3", ""},
+      {"^DROP DSI T ", "CREATE DSO D1"},
+      {"^CREATE DSO D1", "CREATE DSO D1"},
+      {"^CREATE DSI D1A", "CREATE DSO D1"},
+      {"^CREATE DSO IX", "CREATE DSO IX"},
+      {"^GRANT SELECT ON TABLE S1\\.T TO U2", "GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION"},
+      {"^GRANT SELECT ON TABLE S1\\.T TO S1", "GRANT SELECT ON TABLE S1.T TO S1"},
+      {"^GRANT INSERT ON TABLE S1\\.T TO ROLE", "GRANT INSERT ON TABLE S1.T TO ROLE R1"},
+      {"^INSERT INTO S1\\.T\\s*\\(", ""},
+      {"^CREATE VIEW S1\\.V", "CREATE VIEW S1.V\r\nGRANT SELECT ON TABLE S1.V TO U2\r\nCREATE VIEW S1.W\r\n"
+                              "GRANT SELECT ON TABLE S1.W TO ROLE R1"},
+      {"^GRANT SELECT ON TABLE S1\\.V", "GRANT SELECT ON TABLE S1.V TO U2"},
+      {"^CREATE VIEW S1\\.W", "CREATE VIEW S1.W\r\nGRANT SELECT ON TABLE S1.W TO ROLE R1"},
+      {"^CREATE TRIGGER", "CREATE TRIGGER S1.TR"},
+  };
+  TfrmObject* window = LogonWithEverything();
+  for (const Case& c : cases)
+    for (const bool always : {false, true}) {
+      SCOPED_TRACE(std::string(c.pattern) + (always ? " every time" : " once"));
+      env.Dialogs().messages.clear();
+      const TSchemaState before = Snapshot(*window);
+      const Lines columns = State(*window).Columns;
+      TfrmTable* editor = Open(*window);
+      ASSERT_NE(editor, nullptr);
+      MoveC3Up(*editor);
+      env.Dialogs().messages.clear();
+      symfoware::FailStatementsMatching(c.pattern, "JYP9999E injected", always ? 0 : 1);
+      Compile(*editor);
+      symfoware::ClearStatementFailures();
+      const TSchemaState after = Snapshot(*window);
+      EXPECT_EQ(after.Rows, before.Rows);
+      EXPECT_EQ(after.Copies, Lines{});
+      const std::string missing = always ? c.missing : "";
+      // The execution window's own question as a stopped stage is closed aside.
+      Lines boxes = Boxes();
+      std::erase(boxes, "処理を中断しますか？");
+      if (missing.empty()) {
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(State(*window).Columns, columns);
+        EXPECT_EQ(boxes, Lines{});
+      } else {
+        ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+        const std::string head = std::string("次のものは元に戻せませんでした。\r\n") + missing + "\r\n定義の保存先: ";
+        EXPECT_EQ(boxes[0].substr(0, head.size()), head);
+        // The file named holds the definition of what is missing.
+        QFile saved(QString::fromStdString(boxes[0].substr(std::min(head.size(), boxes[0].size()))));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const std::string text = saved.readAll().toStdString();
+        for (const std::string& item : {std::string(missing.substr(0, missing.find('\r')))})
+          EXPECT_NE(text.find(item), std::string::npos) << item;
+      }
+      editor->SetChanged(false);
+      editor->Discard();
+      // A fresh table for the next case.
+      window->ExecSQL("DROP TABLE S1.T CASCADE");
+      MakeTable(*window);
+      AddEverything(*window);
+    }
+}
+
+}  // namespace
+}  // namespace testing_objedit
+
+namespace testing_objedit {
+namespace {
+
+// Grid input the server would refuse is found before anything runs: the
+// message, the cursor on the cell, nothing run and the edit kept.
+TEST_F(TableRebuildTest, GridInputTheServerRefusesRunsNothing) {
+  AppOption.DefaultAutoQuote = false;
+  TfrmObject* window = LogonWithTable();
+  const TTableState before = State(*window);
+  struct Case {
+    int col, row;
+    const char* text;
+    const char* message;
+  };
+  const std::vector<Case> cases{
+      {kColName, 3, "C2", kColumnNameTwice},
+      {kColName, 3, "C 3", kColumnNameUnusable},
+      {kColName, 3, "C3456789012345678901234567890123456789", kColumnNameTooLong},
+      {kColDefault, 1, "abc", kColumnDefaultUnquoted},
+      {kColSize, 1, "abc", kColumnSizeNotNumber},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TfrmTable* editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    // Typed into the cell's editor as a user does.
+    TovStringGrid& grid = *editor->grdColumn;
+    grid.setFocus();
+    grid.FocusCell(c.col, c.row);
+    ASSERT_NE(grid.InplaceEditor(), nullptr);
+    grid.InplaceEditor()->selectAll();
+    QTest::keyClicks(grid.InplaceEditor(), QString::fromUtf8(c.text));
+    env.Dialogs().messages.clear();
+    editor->actCompile->trigger();
+    EXPECT_EQ(Boxes(), Lines{c.message});
+    EXPECT_EQ(Journal(), Lines{});
+    EXPECT_EQ(State(*window), before);
+    EXPECT_EQ(editor->grdColumn->Col(), c.col);
+    EXPECT_EQ(editor->grdColumn->Row(), c.row);
+    EXPECT_EQ(editor->grdColumn->Cells(c.col, c.row), c.text);
+    editor->SetChanged(false);
+    editor->Discard();
+  }
+}
+
+// Storage not read as the window opened: it says so then, and refuses a
+// rebuild that would give the table the default storage; a change that
+// needs none still runs.
+TEST_F(TableRebuildTest, AnUnreadStorageRefusesARebuildButNotAnAlter) {
+  TfrmObject* window = LogonWithTable();
+  const TTableState before = State(*window);
+  setenv("SYMFOWARE_TOOL_FAIL", "rdbprt:error", 1);
+  TfrmTable* editor = Open(*window);
+  unsetenv("SYMFOWARE_TOOL_FAIL");
+  ASSERT_NE(editor, nullptr);
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().back(), "定義情報を読み込めませんでした。");
+  MoveC3Up(*editor);
+  env.Dialogs().messages.clear();
+  editor->actCompile->trigger();
+  EXPECT_EQ(Boxes(), Lines{"領域情報を読み込めなかった為、テーブルを再作成できません。\r\n画面を開き直してから実行して下さい。"});
+  EXPECT_EQ(Journal(), Lines{});
+  EXPECT_EQ(State(*window), before);
+  editor->SetChanged(false);
+  editor->Discard();
+
+  setenv("SYMFOWARE_TOOL_FAIL", "rdbprt:error", 1);
+  editor = Open(*window);
+  unsetenv("SYMFOWARE_TOOL_FAIL");
+  ASSERT_NE(editor, nullptr);
+  editor->grdColumn->SetEditText(kColComment, 2, "件数");
+  env.Dialogs().messages.clear();
+  Compile(*editor);
+  EXPECT_EQ(Journal(), Lines{"ALTER TABLE S1.T MODIFY C2 COMMENT '件数'"});
+  EXPECT_EQ(State(*window), before);
+}
+
+// With the storage statements kept out of the source page the rebuild
+// still takes the table's own storage, from the definition page and from
+// the source page.
+TEST_F(TableRebuildTest, TheTablesStorageIsKeptWhateverTheSourcePageShows) {
+  AppOption.ShowStorageSource = false;
+  TfrmObject* window = LogonWithTable();
+  const TTableState before = State(*window);
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  MoveC3Up(*editor);
+  Compile(*editor);
+  EXPECT_EQ(Boxes(), Lines{});
+  EXPECT_EQ(State(*window).Storage, before.Storage);
+  EXPECT_EQ(State(*window).Rows, before.Rows);
+  editor->Discard();
+
+  const TOpenArgs source{"S1", "T", kTableKind, 1, 0, ""};
+  editor = qobject_cast<TfrmTable*>(TovObjectEditor::CreateEditor<TfrmTable>(*window, source));
+  ASSERT_NE(editor, nullptr);
+  env.Dialogs().QueueMessage(IDYES);  // the rows go to the copy
+  Compile(*editor);
+  EXPECT_EQ(State(*window).Storage, before.Storage);
+  for (const std::string& copy : State(*window).Copies) window->ExecSQL("DROP TABLE S1." + copy);
+}
+
+}  // namespace
+}  // namespace testing_objedit
+
+namespace testing_objedit {
+namespace {
+
+// A table whose name is lower case opens from the object list and is
+// rebuilt under its own name; its copy is a valid quoted name.
+TEST_F(TableRebuildTest, ALowerCaseTableOpensFromTheListAndIsRebuilt) {
+  TfrmObject* window = Logon();
+  window->ExecSQL("CREATE TABLE S1.\"tx\" (C1 CHAR(4) NOT NULL, C2 INTEGER, C3 INTEGER, PRIMARY KEY(C1))");
+  window->ExecSQL("INSERT INTO S1.\"tx\" VALUES ('A', 1, 2)");
+  auto* editor = qobject_cast<TfrmTable*>(CreateObjectEditor(*window, kTableKind, "S1", "tx", 0, 0));
+  ASSERT_NE(editor, nullptr) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(editor->ObjectName(), "tx");
+  EXPECT_EQ(editor->grdColumn->Cells(kColName, 3), "C3");
+  MoveC3Up(*editor);
+  Compile(*editor);
+  EXPECT_EQ(Boxes(), Lines{});
+  EXPECT_EQ(Column(*window, "SELECT C1 || C2 || C3 FROM S1.\"tx\""), Lines{"A12"});
+  EXPECT_EQ(Column(*window, "SELECT COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T WHERE "
+                            "T.TABLE_NAME = 'tx' AND C.TABLE_CODE = T.TABLE_CODE ORDER BY C.ORDINAL_POSITION"),
+            (Lines{"C1", "C3", "C2"}));
+  EXPECT_EQ(Column(*window, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME LIKE 'tx_%'"), Lines{});
+}
+
+}  // namespace
+}  // namespace testing_objedit
