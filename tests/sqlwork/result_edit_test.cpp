@@ -45,7 +45,15 @@ class ResultGrids : public SQLWindow {
     QApplication::processEvents();
     return form;
   }
-  // One value read on a connection of its own.
+  // A logon with schema S and the statements run and committed.
+  TfrmObject* LogonWith(const Lines& statements) {
+    TfrmObject* connection = Logon();
+    connection->ExecSQL("CREATE SCHEMA S");
+    for (const std::string& sql : statements) connection->ExecSQL(sql);
+    connection->ExecSQL("COMMIT");
+    return connection;
+  }
+  // One value read on the logon's connection.
   std::string Value(TfrmObject& connection, const std::string& sql) {
     TovSQLQuery& q = connection.OpenSQL(sql);
     return q.Eof() ? std::string() : q.AsString(size_t{0});
@@ -99,11 +107,8 @@ TEST_F(ResultGrids, AChangeTypedIntoAResultIsWrittenBeforeTheResultGoes) {
          test.form_ = nullptr;
        }},
   };
-  TfrmObject* connection = Logon();
-  connection->ExecSQL("CREATE SCHEMA S");
-  connection->ExecSQL("CREATE TABLE S.T (A INTEGER NOT NULL PRIMARY KEY, B VARCHAR(10))");
-  connection->ExecSQL("INSERT INTO S.T VALUES (1, 'one')");
-  connection->ExecSQL("COMMIT");
+  TfrmObject* connection = LogonWith(
+      {"CREATE TABLE S.T (A INTEGER NOT NULL PRIMARY KEY, B VARCHAR(10))", "INSERT INTO S.T VALUES (1, 'one')"});
   AppOption.UpdateMode = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
@@ -153,11 +158,8 @@ class CommaLocale {
 TEST_F(ResultGrids, NumbersReadTheSameOnScreenInTheClipboardAndInSpreadsheets) {
   const CommaLocale comma;
   if (!comma.CLibrary()) std::cerr << "no comma locale installed: the program's own locale alone is set\n";
-  TfrmObject* connection = Logon();
-  connection->ExecSQL("CREATE SCHEMA S");
-  connection->ExecSQL("CREATE TABLE S.M (K INTEGER NOT NULL PRIMARY KEY, AM DECIMAL(9,2), F DOUBLE PRECISION)");
-  connection->ExecSQL("INSERT INTO S.M VALUES (1, 1.25, 0.5)");
-  connection->ExecSQL("INSERT INTO S.M VALUES (2, 249976.25, 1.5)");
+  LogonWith({"CREATE TABLE S.M (K INTEGER NOT NULL PRIMARY KEY, AM DECIMAL(9,2), F DOUBLE PRECISION)",
+             "INSERT INTO S.M VALUES (1, 1.25, 0.5)", "INSERT INTO S.M VALUES (2, 249976.25, 1.5)"});
   AppOption.PasteDialog = false;
   AppOption.PasteTitle = kPasteTitleNone;
   AppOption.PasteColumn = 0;
