@@ -229,8 +229,12 @@ void TfrmSQL::setupUi() {
   // Only the value column is typed into.
   grdParam->setItemDelegateForColumn(kNameColumn, new TParamNameDelegate(grdParam));
   connect(grdParam->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-    grdParam->setEditTriggers(current.column() == kValueColumn ? QAbstractItemView::AllEditTriggers
-                                                               : QAbstractItemView::NoEditTriggers);
+    // A key typed at once after a click on the value cell opens its editor
+    // with that key: a click on the current cell waits for no double click.
+    grdParam->setEditTriggers(current.column() == kValueColumn
+                                  ? QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
+                                        QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                                  : QAbstractItemView::NoEditTriggers);
   });
 }
 
@@ -318,7 +322,10 @@ void TfrmSQL::DiscardResults() {
   // has no page.
   pagData->removePagesFrom(1);
   for (const QPointer<TfraData>& frame : ResultFrames)
-    if (frame && frame != fraData) delete frame.data();
+    if (frame && frame != fraData) {
+      frame->CloseData();
+      delete frame.data();
+    }
   ResultFrames.clear();
   spare_ = nullptr;
   current_ = nullptr;
@@ -342,7 +349,7 @@ std::vector<std::string> TfrmSQL::PrepareStatement(int index, bool ownFrame, con
     frame->setObjectName(QString("fraData%1").arg(index));
   }
   current_ = frame;
-  frame->cdsData.Close();
+  frame->CloseData();
   frame->qryDataAfterOpenClose();
   frame->qryData.Close();
   frame->qryData.ClearParameters();
@@ -410,7 +417,9 @@ void TfrmSQL::ShowParamGrid(const TParamGrid& grid) {
     grdParam->show();
     const int width = pnlSQL->width() / kParamGridShare;
     splParam->setSizes({pnlSQL->width() - width, width});
-    grdParam->setColumnWidth(kValueColumn, width - grdParam->columnWidth(kNameColumn) - 1);
+    // The value column fills the client area: a wider one scrolls the
+    // names out of view as soon as a value cell is shown whole.
+    grdParam->setColumnWidth(kValueColumn, grdParam->viewport()->width() - grdParam->columnWidth(kNameColumn) - 1);
   }
   grdParam->SetRowCount(static_cast<int>(grid.Names.size()) + 1);
   grdParam->SetCells(kNameColumn, 0, kBindNameCaption);
@@ -580,6 +589,12 @@ void TfrmSQL::DBChange(QObject* sender) {
 // ---- window ----
 
 bool TfrmSQL::CloseQuery() {
+  // No change typed into a result is left behind unwritten.
+  RunReported([this] {
+    fraData->CloseData();
+    for (const QPointer<TfraData>& frame : ResultFrames)
+      if (frame) frame->CloseData();
+  });
   fraData->grdData1->SetDataSet(nullptr);
   fraData->grdData2->SetDataSet(nullptr);
   SetStatusText("");

@@ -243,7 +243,7 @@ class TGridDelegate : public QStyledItemDelegate {
     if (style == geEllipsis) button = TovInplaceEditor::TButton::Ellipsis;
     if (style == gePickList || style == geDropList) button = TovInplaceEditor::TButton::PickList;
     auto* editor = new TovInplaceEditor(grid_, button, parent);
-    grid_.EditorCreated(editor);
+    grid_.EditorCreated(editor, index);
     return editor;
   }
   void setEditorData(QWidget* widget, const QModelIndex& index) const override {
@@ -252,12 +252,17 @@ class TGridDelegate : public QStyledItemDelegate {
     auto& editor = static_cast<TovInplaceEditor&>(*widget);
     const int col = index.column() + grid_.FixedCols();
     const int row = index.row() + grid_.FixedRows();
-    grid_.syncing_ = true;
-    editor.setText(QString::fromStdString(grid_.Cells(col, row)));
-    grid_.syncing_ = false;
+    const std::string text = grid_.Cells(col, row);
+    if (!editor.loaded_) {
+      editor.original_ = text;
+      editor.loaded_ = true;
+    }
+    grid_.LoadEditorText(editor, text);
     if (grid_.OnShowEditor) grid_.OnShowEditor(grid_, col, row, editor);
   }
-  void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override { grid_.StoreEditorText(); }
+  void setModelData(QWidget* widget, QAbstractItemModel*, const QModelIndex&) const override {
+    grid_.StoreEditorText(static_cast<TovInplaceEditor&>(*widget));
+  }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const int col = index.column() + grid_.FixedCols();
     const std::optional<TovGridEditStyle> style = grid_.EditStyle(col);
@@ -311,9 +316,13 @@ TovInplaceEditor::TovInplaceEditor(TovStringGrid& grid, TButton button, QWidget*
 
 bool TovInplaceEditor::ListVisible() const { return list_ && list_->isVisible(); }
 
+int TovInplaceEditor::Col() const { return cell_.isValid() ? cell_.column() + grid_.FixedCols() : grid_.Col(); }
+
+int TovInplaceEditor::Row() const { return cell_.isValid() ? cell_.row() + grid_.FixedRows() : grid_.Row(); }
+
 std::vector<std::string> TovInplaceEditor::PickItems() const {
   std::vector<std::string> items;
-  if (grid_.OnGetPickListitems) grid_.OnGetPickListitems(grid_.Col(), grid_.Row(), items);
+  if (grid_.OnGetPickListitems) grid_.OnGetPickListitems(Col(), Row(), items);
   return items;
 }
 
@@ -337,7 +346,7 @@ void TovInplaceEditor::CloseUp(bool accept) {
   const int index = list_->currentRow();
   if (accept && index >= 0) {
     setText(list_->item(index)->text());
-    if (grid_.OnSelectListItems) grid_.OnSelectListItems(grid_, grid_.Col(), grid_.Row(), index);
+    if (grid_.OnSelectListItems) grid_.OnSelectListItems(grid_, Col(), Row(), index);
   }
   setFocus();
 }
@@ -345,8 +354,19 @@ void TovInplaceEditor::CloseUp(bool accept) {
 bool TovInplaceEditor::KeyDown(QKeyEvent& e) {
   const int key = e.key();
   if (IsEnterKey(key)) {
-    grid_.StoreEditorText();
+    grid_.StoreEditorText(*this);
     grid_.EnterKey(e.modifiers() & Qt::ShiftModifier);
+    return true;
+  }
+  if (key == Qt::Key_Escape) {
+    grid_.RevertEditor(*this);
+    return true;
+  }
+  if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+    // The grid moves to the next cell, whose own editor then opens.
+    grid_.StoreEditorText(*this);
+    QKeyEvent handed(e.type(), key, e.modifiers());
+    QCoreApplication::sendEvent(&grid_, &handed);
     return true;
   }
   const TovGridEditorMode mode = grid_.GridMode();
@@ -359,12 +379,12 @@ bool TovInplaceEditor::KeyDown(QKeyEvent& e) {
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     if (!ArrowLeavesEditor(start, static_cast<int>(selectedText().size()), static_cast<int>(text().size())))
       return false;
-    grid_.StoreEditorText();
+    grid_.StoreEditorText(*this);
     QKeyEvent handed(e.type(), key, e.modifiers());
     QCoreApplication::sendEvent(&grid_, &handed);
     return true;
   }
-  if (StoresBeforeKey(key)) grid_.StoreEditorText();
+  if (StoresBeforeKey(key)) grid_.StoreEditorText(*this);
   return false;
 }
 
@@ -583,19 +603,42 @@ void TovStringGrid::SetEditText(int col, int row, const std::string& value) {
   syncing_ = wasSyncing;
 }
 
-void TovStringGrid::EditorCreated(TovInplaceEditor* editor) {
+void TovStringGrid::EditorCreated(TovInplaceEditor* editor, const QModelIndex& index) {
   editor_ = editor;
-  const int col = Col();
-  const int row = Row();
-  connect(editor, &QLineEdit::textChanged, this, [this, col, row](const QString& text) {
-    if (!syncing_) SetEditText(col, row, text.toStdString());
+  editor->cell_ = index;
+  // What is typed goes into the editor's own cell, wherever the current cell is.
+  connect(editor, &QLineEdit::textChanged, this, [this, editor](const QString& text) {
+    if (!syncing_ && editor->cell_.isValid()) SetEditText(editor->Col(), editor->Row(), text.toStdString());
   });
 }
 
 void TovStringGrid::StoreEditorText() {
-  if (!Editing()) return;
-  const std::string text = editor_->text().toStdString();
-  if (text != Cells(Col(), Row())) SetEditText(Col(), Row(), text);
+  if (Editing()) StoreEditorText(*editor_);
+}
+
+void TovStringGrid::StoreEditorText(TovInplaceEditor& editor) {
+  if (!editor.cell_.isValid()) return;
+  const std::string text = editor.text().toStdString();
+  if (text != Cells(editor.Col(), editor.Row())) SetEditText(editor.Col(), editor.Row(), text);
+}
+
+void TovStringGrid::LoadEditorText(TovInplaceEditor& editor, const std::string& text) {
+  const bool wasSyncing = syncing_;
+  syncing_ = true;
+  editor.setText(QString::fromStdString(text));
+  syncing_ = wasSyncing;
+}
+
+void TovStringGrid::RevertEditor(TovInplaceEditor& editor) {
+  if (!editor.cell_.isValid()) return;
+  const int col = editor.Col();
+  const int row = editor.Row();
+  if (Cells(col, row) != editor.original_) SetEditText(col, row, editor.original_);
+  LoadEditorText(editor, editor.original_);
+  editor.selectAll();
+  // A geAccess grid keeps its editor shown.
+  if (gridMode_ != geAccess && Editing() && editor_ == &editor)
+    closeEditor(&editor, QAbstractItemDelegate::NoHint);
 }
 
 void TovStringGrid::ShowEditorFor(int col, int row) {
@@ -654,7 +697,7 @@ void TovStringGrid::mousePressEvent(QMouseEvent* e) {
 void TovStringGrid::focusInEvent(QFocusEvent* e) {
   QTableView::focusInEvent(e);
   if (Editing()) {
-    if (OnShowEditor) OnShowEditor(*this, Col(), Row(), *editor_);
+    if (OnShowEditor) OnShowEditor(*this, editor_->Col(), editor_->Row(), *editor_);
   } else if (gridMode_ == geAccess && !holdEditor_) {
     ShowEditorFor(Col(), Row());
   }
@@ -662,9 +705,17 @@ void TovStringGrid::focusInEvent(QFocusEvent* e) {
 
 void TovStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   const bool wasEditing = Editing();
-  QTableView::currentChanged(current, previous);
+  {
+    // The view closes the previous cell's editor, which gives the focus back
+    // to the grid: no editor may open there again on its way out.
+    const bool held = holdEditor_;
+    holdEditor_ = true;
+    QTableView::currentChanged(current, previous);
+    holdEditor_ = held;
+  }
   // The editor stays shown in a geAccess grid.
-  if (gridMode_ == geAccess && !holdEditor_ && current.isValid() && (wasEditing || hasFocus())) edit(current, AllEditTriggers, nullptr);
+  if (gridMode_ == geAccess && !holdEditor_ && current.isValid() && (wasEditing || hasFocus()))
+    edit(current, AllEditTriggers, nullptr);
 }
 
 void TovStringGrid::updateGeometries() {

@@ -33,6 +33,9 @@ class TovInplaceEditor : public QLineEdit {
   TovInplaceEditor(TovStringGrid& grid, TButton button, QWidget* parent);
 
   TButton Button() const { return button_; }
+  // The cell this editor edits; it follows its row when rows move.
+  int Col() const;
+  int Row() const;
   QToolButton* EditButton() const { return editButton_; }
   QListWidget* PickList() const { return list_; }
   bool ListVisible() const;
@@ -52,9 +55,15 @@ class TovInplaceEditor : public QLineEdit {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  friend class TovStringGrid;
+  friend class TGridDelegate;
   std::vector<std::string> PickItems() const;
   TovStringGrid& grid_;
   TButton button_;
+  QPersistentModelIndex cell_;
+  // The cell's text when the editing began; Esc gives it back.
+  std::string original_;
+  bool loaded_ = false;
   QToolButton* editButton_ = nullptr;
   QListWidget* list_ = nullptr;
 };
@@ -167,9 +176,14 @@ class TovStringGrid : public QTableView, public TovItemEditCommands {
   friend class TovInplaceEditor;
   QModelIndex IndexOf(int col, int row) const;
   void ShowEditorFor(int col, int row);
-  void EditorCreated(TovInplaceEditor* editor);
-  // Stores the editor's text when it differs from the cell's.
+  void EditorCreated(TovInplaceEditor* editor, const QModelIndex& index);
+  // Stores the open editor's text into its own cell when it differs.
   void StoreEditorText();
+  void StoreEditorText(TovInplaceEditor& editor);
+  // Esc: the cell and the editor take back the text from before the editing.
+  void RevertEditor(TovInplaceEditor& editor);
+  // The editor's text set by the grid, not typed.
+  void LoadEditorText(TovInplaceEditor& editor, const std::string& text);
   void ApplyFixed();
   void PageScroll(QScrollBar& bar, int action);
   void ToggleCurrentCheck();

@@ -297,8 +297,18 @@ void TfraData::SetSQL(const std::string& text) {
 }
 
 void TfraData::CloseData() {
-  if (cdsData.Active()) qryDataBeforeClose();
+  if (cdsData.Active()) {
+    ApplyPending();
+    qryDataBeforeClose();
+  }
   cdsData.Close();
+}
+
+void TfraData::ApplyPending() {
+  if (!cdsData.CanModify()) return;
+  if (Built()) VisibleGrid().StoreEditText();
+  const bool editing = cdsData.State() != TDataSetState::dsBrowse && cdsData.Modified();
+  if (editing || cdsData.ChangeCount() > 0) ApplyWithProgress();
 }
 
 void TfraData::SetEditing(bool on) {

@@ -100,6 +100,9 @@ class TfraData : public QFrame {
   // queries are closed.
   void SetConnection(TovSQLConnection* connection);
   void SetSQL(const std::string& text);
+  // Closes the result; a change typed into it and not yet written is
+  // written first, as stepping to another record would.
+  void CloseData();
   void PrepareSQL();
   void OpenData();
   void qryDataAfterOpenClose();
@@ -147,7 +150,8 @@ class TfraData : public QFrame {
   void RestoreParameterValues(const std::vector<TovParameter>& values);
   void ShowPopup(TovDBGridBase& grid, QPoint at);
   void ApplyColumnWidths();
-  void CloseData();
+  // Writes the edit in the grid and the cached changes, if there are any.
+  void ApplyPending();
   void Navigate(void (TovClientDataSet::*move)());
   std::function<std::string(int)> FieldComments() const;
   // Shows the number of the record being written out of `count`.

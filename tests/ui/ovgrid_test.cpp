@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/qt_warnings.h"
 #include "ui/oveditadapter.h"
 
 namespace {
@@ -393,4 +394,103 @@ TEST(StringGrid, OpeningTheEditorAndFocusComingBackShowTheEditorToTheOwner) {
   ASSERT_TRUE(f.grid->Editing());
   EXPECT_EQ(shown.size(), before + 1) << "the grid taking the focus back shows the editor again";
   EXPECT_EQ(shown.back(), (std::tuple<int, int, std::string>{2, 3, "abc"}));
+}
+
+namespace {
+
+// The cell's own text, so that a text that wandered shows where it came from.
+std::string Own(int col, int row) { return "c" + std::to_string(col) + "r" + std::to_string(row); }
+
+}  // namespace
+
+TEST(StringGrid, EveryMoveOpensTheEditorWithTheTargetCellsOwnText) {
+  enum class Move { Tab, Backtab, Return, Left, Right, Up, Down, Click, DoubleClick };
+  struct Case {
+    const char* name;
+    TovGridEditorMode mode;
+    int col, row;  // typed into
+    Move move;
+    int toCol, toRow;
+  } cases[] = {
+      {"Tab", geAccess, 1, 1, Move::Tab, 2, 1},
+      {"Shift+Tab", geAccess, 2, 1, Move::Backtab, 1, 1},
+      {"Return", geAccess, 2, 2, Move::Return, 3, 2},
+      {"Left", geAccess, 3, 2, Move::Left, 2, 2},
+      {"Right", geAccess, 2, 3, Move::Right, 3, 3},
+      {"Up", geAccess, 2, 3, Move::Up, 2, 2},
+      {"Down", geAccess, 2, 2, Move::Down, 2, 3},
+      {"click", geAccess, 1, 1, Move::Click, 3, 3},
+      {"double click", geAccess, 3, 3, Move::DoubleClick, 1, 2},
+      {"Tab, editor closed", geNormal, 1, 1, Move::Tab, 2, 1},
+      {"click, editor closed", geNormal, 2, 2, Move::Click, 3, 4},
+      {"Return, editor closed", geExcel, 2, 2, Move::Return, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::QtWarnings warnings;
+    Form f;
+    for (int row = 1; row < f.grid->RowCount(); ++row)
+      for (int col = 1; col < f.grid->ColCount(); ++col) f.grid->SetCells(col, row, Own(col, row));
+    f.grid->SetGridMode(c.mode);
+    f.grid->FocusCell(c.col, c.row);
+    if (!f.grid->Editing()) f.Key(Qt::Key_F2);
+    ASSERT_TRUE(f.grid->Editing());
+    f.Key(Qt::Key_End);
+    f.Type("X");
+    // Left and Right leave an editor whose text is wholly selected.
+    if (c.move == Move::Left || c.move == Move::Right) f.grid->InplaceEditor()->selectAll();
+    switch (c.move) {
+      case Move::Tab: f.Key(Qt::Key_Tab); break;
+      case Move::Backtab: f.Key(Qt::Key_Backtab, Qt::ShiftModifier); break;
+      case Move::Return: f.Key(Qt::Key_Return); break;
+      case Move::Left: f.Key(Qt::Key_Left); break;
+      case Move::Right: f.Key(Qt::Key_Right); break;
+      case Move::Up: f.Key(Qt::Key_Up); break;
+      case Move::Down: f.Key(Qt::Key_Down); break;
+      case Move::Click: f.Click(c.toCol, c.toRow); break;
+      case Move::DoubleClick: {
+        const QModelIndex i = f.grid->model()->index(c.toRow - 1, c.toCol - 1);
+        QTest::mouseDClick(f.grid->viewport(), Qt::LeftButton, {}, f.grid->visualRect(i).center());
+        break;
+      }
+    }
+    EXPECT_EQ(f.grid->Col(), c.toCol);
+    EXPECT_EQ(f.grid->Row(), c.toRow);
+    EXPECT_EQ(f.grid->Cells(c.col, c.row), Own(c.col, c.row) + "X") << "the typed cell keeps what was typed";
+    EXPECT_EQ(f.grid->Cells(c.toCol, c.toRow), Own(c.toCol, c.toRow)) << "the cell moved to is untouched";
+    if (c.mode != geAccess) {
+      EXPECT_FALSE(f.grid->Editing());
+      f.Key(Qt::Key_F2);
+    }
+    ASSERT_TRUE(f.grid->Editing());
+    EXPECT_EQ(f.grid->InplaceEditor()->text().toStdString(), Own(c.toCol, c.toRow));
+
+    // Esc gives back the text from before the editing began.
+    f.Key(Qt::Key_End);
+    f.Type("YZ");
+    EXPECT_EQ(f.grid->Cells(c.toCol, c.toRow), Own(c.toCol, c.toRow) + "YZ");
+    f.Key(Qt::Key_Escape);
+    EXPECT_EQ(f.grid->Cells(c.toCol, c.toRow), Own(c.toCol, c.toRow));
+    EXPECT_EQ(f.grid->Editing(), c.mode == geAccess) << "only a geAccess grid keeps its editor";
+    if (f.grid->Editing()) {
+      EXPECT_EQ(f.grid->InplaceEditor()->text().toStdString(), Own(c.toCol, c.toRow));
+    }
+    EXPECT_EQ(f.grid->Cells(c.col, c.row), Own(c.col, c.row) + "X") << "Esc reverts only its own cell";
+    EXPECT_EQ(warnings.Texts(), std::vector<std::string>{});
+  }
+}
+
+TEST(StringGrid, EscRevertsTheOwnersViewOfTheCellToo) {
+  Form f;
+  f.grid->SetGridMode(geAccess);
+  f.grid->SetCells(2, 2, "old");
+  std::vector<std::string> heard;
+  f.grid->OnBeforeSetEditText = [&](TovStringGrid&, int, int, const std::string& value) { heard.push_back(value); };
+  f.grid->FocusCell(2, 2);
+  f.Key(Qt::Key_End);
+  f.Type("er");
+  f.Key(Qt::Key_Escape);
+  EXPECT_EQ(heard, (std::vector<std::string>{"olde", "older", "old"})) << "the owner hears the text come back";
+  f.Key(Qt::Key_Escape);
+  EXPECT_EQ(heard.size(), 3u) << "nothing to give back twice";
 }
