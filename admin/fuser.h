@@ -47,6 +47,7 @@ class TfrmUser : public TovObjectEditor {
   bool LoadObject() override;
   std::vector<std::string> SourceLines() override;
   std::vector<std::string> BuildStatements(TEditorPage page) override;
+  bool Recreates(TEditorPage page) override { return page == TEditorPage::Source || NeedsDrop(); }
   bool CheckDefinition() override;
   void PrepareLoad() override;
   void FinishLoad() override;

@@ -54,6 +54,7 @@ class TfrmIndex : public TovObjectEditor {
   bool LoadObject() override;
   std::vector<std::string> SourceLines() override;
   std::vector<std::string> BuildStatements(TEditorPage page) override;
+  bool Recreates(TEditorPage) override { return NeedsDrop(); }
   bool CheckDefinition() override;
   void Opening(const TOpenArgs& args) override;
   void PrepareLoad() override;

@@ -12,6 +12,7 @@
 #include "app/core/zarur.h"
 #include "app/fobjddl.h"
 #include "editor/ovmemo.h"
+#include "objedit/core/fgrantback.h"
 #include "objedit/rgrant.h"
 #include "platform/qstr.h"
 #include "ui/ovstdctl.h"
@@ -184,16 +185,38 @@ std::vector<std::string> TfrmSeq::BuildStatements(TEditorPage page) {
   if (page == TEditorPage::Grant) {
     fraGrant->BuildGrantDDL(list);
   } else {
-    TSequenceDef def = Definition();
-    if (!IsNew) {
-      BuildDropDDL(list);
-      def.Start = RecreatedStart(def, loadedStart_, current_);
-    }
-    const std::vector<std::string> lines = SequenceCreateLines(def);
+    if (!IsNew) BuildDropDDL(list);
+    const std::vector<std::string> lines = SequenceCreateLines(CreatedDefinition());
     list.insert(list.end(), lines.begin(), lines.end());
     list.push_back(AppOption.Separator);
+    // The DROP takes the sequence's privileges with it: they are given back.
+    if (!IsNew) {
+      const std::vector<std::string> grants =
+          GrantBackStatements(*ConnectionWindow, okSequence, SchemaName(), ObjectName(), AppOption.Separator);
+      list.insert(list.end(), grants.begin(), grants.end());
+    }
   }
   return list;
+}
+
+TSequenceDef TfrmSeq::CreatedDefinition() const {
+  TSequenceDef def = Definition();
+  if (!IsNew) def.Start = RecreatedStart(def, loadedStart_, current_).Start;
+  return def;
+}
+
+bool TfrmSeq::CheckDefinition() {
+  if (ActivePage() != TEditorPage::Define) return true;
+  // Checked before the DROP runs: a START WITH the server refuses would
+  // leave the sequence dropped.
+  if (!StartWithinRange(CreatedDefinition())) {
+    MsgBox(kStartOutOfRange, MB_ICONWARNING);
+    txtLastNo->setFocus();
+    return false;
+  }
+  if (!IsNew && RecreatedStart(Definition(), loadedStart_, current_).Exhausted)
+    MsgBox(kExhaustedStartKept, MB_ICONINFORMATION);
+  return true;
 }
 
 void TfrmSeq::actIncExecute() {

@@ -48,12 +48,17 @@ class TfrmSeq : public TovObjectEditor {
   bool LoadObject() override;
   std::vector<std::string> SourceLines() override;
   std::vector<std::string> BuildStatements(TEditorPage page) override;
+  bool Recreates(TEditorPage page) override { return page == TEditorPage::Define; }
   void FinishLoad() override;
+  bool CheckDefinition() override;
   void ActionsUpdated() override;
 
  private:
   void setupUi();
   TSequenceDef Definition() const;
+  // The definition a compile creates: an existing sequence goes on from
+  // its current value.
+  TSequenceDef CreatedDefinition() const;
   void LoadCurrentValue();
 
   std::string loadedStart_;

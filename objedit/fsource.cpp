@@ -195,17 +195,23 @@ void TfrmSource::Compile(QObject*) {
   const std::string schema = SchemaName(), name = ObjectName();
   const int kind = Kind().ImageIndex;
   const bool sourcePage = ActivePage() == TEditorPage::Source;
-  if (RoutineNeedsDrop(IsNew, sourcePage, LastSource)) {
-    SaveSourceBefore(connection, schema, name, kind);
-    connection.ExecSQL(DropRoutineStatement(kind, schema, name));
-  }
+  const bool drop = RoutineNeedsDrop(IsNew, sourcePage, LastSource);
   const std::vector<std::string> list = BuildStatements(ActivePage());
-  try {
+  const auto run = [&] {
+    if (drop) connection.ExecSQL(DropRoutineStatement(kind, schema, name));
     connection.ExecScript(list, false);
+  };
+  if (drop) SaveSourceBefore(connection, schema, name, kind);
+  try {
+    if (drop)
+      RunInOneTransaction(connection, run);
+    else
+      run();
   } catch (const std::exception& e) {
     MsgBox(e.what(), MB_ICONERROR);
-    // Brings the routine back as it was before the DROP.
-    if (sourcePage && !IsNew && !BlankSource(LastSource)) connection.ExecScript(LastSource, false);
+    // The DROP went back with the failure; on a server that kept it, the
+    // routine is made again as it was before.
+    if (drop && !ObjectExists()) connection.ExecScript(LastSource, false);
     return;
   }
   MsgBox(kCompiled, MB_ICONINFORMATION);

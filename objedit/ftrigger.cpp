@@ -345,8 +345,13 @@ void TfrmTrigger::Compile(QObject*) {
   const std::string schema = SchemaName(), name = ObjectName();
   if (page != TEditorPage::Source && !ShowDDLPreview(list, schema, name)) return;
   TovConnectionWindow& connection = *ConnectionWindow;
+  const bool recreates = !IsNew && page != TEditorPage::Grant;
   if (!IsNew) SaveSourceBefore(connection, schema, name, okTrigger);
-  connection.ExecScript(list, false);
+  const auto run = [&] { connection.ExecScript(list, false); };
+  if (recreates)
+    RunRecreate(run);
+  else
+    run();
   MsgBox(kCompiled, MB_ICONINFORMATION);
   SaveSourceAfter(connection, schema, name, okTrigger);
   SetIsNew(false);

@@ -20,6 +20,7 @@
 #include "app/fobjddl.h"
 #include "editor/ovmemo.h"
 #include "objedit/core/fddlexeccore.h"
+#include "objedit/core/fgrantback.h"
 #include "objedit/core/fviewcatalog.h"
 #include "objedit/objoutput.h"
 #include "objedit/rcross.h"
@@ -349,6 +350,12 @@ std::vector<std::string> TfrmView::BuildStatements(TEditorPage page) {
     BuildCreateDDL(list);
   } else {
     for (std::string& line : EditedSource()) list.push_back(std::move(line));
+  }
+  // The DROP takes the view's privileges with it: they are given back.
+  if (!IsNew) {
+    const std::vector<std::string> grants =
+        GrantBackStatements(*ConnectionWindow, okView, SchemaName(), ObjectName(), AppOption.Separator);
+    list.insert(list.end(), grants.begin(), grants.end());
   }
   return list;
 }

@@ -104,6 +104,9 @@ class TfrmView : public TovObjectEditor, public TDataOwner {
   std::vector<std::string> SourceLines() override;
   std::vector<std::string> BuildStatements(TEditorPage page) override;
   TCompileVariant Variant() const override { return TCompileVariant::Transactional; }
+  bool Recreates(TEditorPage page) override {
+    return page == TEditorPage::Define || page == TEditorPage::Source;
+  }
   void CompileCleanUp() override;
   void Opening(const TOpenArgs& args) override;
   void ActionsUpdated() override;

@@ -11,6 +11,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <sstream>
+
 #include "app/core/fmainactcore.h"
 #include "app/core/fobjcmdcore.h"
 #include "app/core/ovddlhooks.h"
@@ -69,6 +71,20 @@ class THeldTransaction {
 };
 
 }  // namespace
+
+void RunInOneTransaction(TovConnectionWindow& connection, const std::function<void()>& run) {
+  TovSQLConnection& sql = connection.Module().Connection;
+  const THeldTransaction held;
+  CommitIfOpen(sql);
+  sql.BeginTrans();
+  try {
+    run();
+    CommitIfOpen(sql);
+  } catch (...) {
+    if (sql.InTransaction()) sql.RollbackTrans();
+    throw;
+  }
+}
 
 TRefillingCombo::TRefillingCombo(QWidget* parent, std::function<void()> refill)
     : TovComboBox(parent), refill_(std::move(refill)) {}
@@ -469,35 +485,43 @@ void TovObjectEditor::CompileWith(const std::vector<std::string>& statements) {
   TovConnectionWindow& connection = *ConnectionWindow;
   const std::string schema = SchemaName(), name = ObjectName();
   const TCompileVariant variant = Variant();
+  const bool recreates = !IsNew && Recreates(ActivePage());
   if (variant != TCompileVariant::Direct && !ShowDDLPreview(list, schema, name)) return;
   if (!IsNew) SaveSourceBefore(connection, schema, name, ImageIndex);
-  if (variant == TCompileVariant::Direct) {
-    connection.ExecScript(list, false);
-    MsgBox(kCompiled, MB_ICONINFORMATION);
-  }
-  const auto finish = [&] {
-    if (variant != TCompileVariant::Direct) RunDDLExecAndWait(connection, list);
-    SaveSourceAfter(connection, schema, name, ImageIndex);
-    SetIsNew(false);
-    CompileCleanUp();
-  };
-  if (variant == TCompileVariant::Transactional) {
-    // Everything from the run to the commit is one transaction of its own.
-    TovSQLConnection& sql = connection.Module().Connection;
-    const THeldTransaction held;
-    CommitIfOpen(sql);
-    sql.BeginTrans();
-    try {
-      finish();
-      CommitIfOpen(sql);
-    } catch (...) {
-      if (sql.InTransaction()) sql.RollbackTrans();
-      throw;
+  const auto run = [&] {
+    if (variant == TCompileVariant::Direct) {
+      connection.ExecScript(list, false);
+      return;
     }
-  } else {
-    finish();
-  }
+    // Past a failure of a re-create nothing may run: the whole list goes back.
+    RunDDLExecAndWait(connection, list, recreates ? TDDLRun::StopAtError : TDDLRun::Continuable);
+  };
+  if (recreates)
+    RunRecreate(run);
+  else if (variant == TCompileVariant::Transactional)
+    RunInOneTransaction(connection, run);
+  else
+    run();
+  if (variant == TCompileVariant::Direct) MsgBox(kCompiled, MB_ICONINFORMATION);
+  SaveSourceAfter(connection, schema, name, ImageIndex);
+  SetIsNew(false);
+  CompileCleanUp();
   if (Compiled()) LoadActivePage();
+}
+
+void TovObjectEditor::RunRecreate(const std::function<void()>& run) {
+  try {
+    RunInOneTransaction(*ConnectionWindow, run);
+  } catch (...) {
+    if (!ObjectExists()) SetIsNew(true);
+    throw;
+  }
+}
+
+bool TovObjectEditor::ObjectExists() {
+  std::ostringstream script;
+  GenerateDDL(*ConnectionWindow, ImageIndex, SchemaName(), ObjectName(), script, "", "");
+  return !script.str().empty();
 }
 
 void TovObjectEditor::actDeleteExecute() {
@@ -542,12 +566,8 @@ QAction* TovObjectEditor::AddDataGenerateAction(const char* hint, int image) {
 bool TovObjectEditor::DataGenerateRegistered() { return ActionHandler(kDataGenerateCommand) != nullptr; }
 
 void TovObjectEditor::DeleteInTransaction(bool cascade) {
-  TovSQLConnection& connection = ConnectionWindow->Module().Connection;
-  const THeldTransaction held;
-  CommitIfOpen(connection);
-  connection.BeginTrans();
-  ConnectionWindow->ExecSQL(DropStatement(kind_, SchemaName(), ObjectName(), cascade));
-  CommitIfOpen(connection);
+  RunInOneTransaction(*ConnectionWindow,
+                      [&] { ConnectionWindow->ExecSQL(DropStatement(kind_, SchemaName(), ObjectName(), cascade)); });
 }
 
 void TovObjectEditor::LoadWindowSize() { LoadWindowSizeFrom(kind_.SizeKey); }

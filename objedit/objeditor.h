@@ -66,6 +66,11 @@ void OnDeleteKey(QWidget& widget, std::function<void()> handler);
 // raised), and "権限を取り消しました。" follows a complete run.
 void RevokeSelected(QListWidget& list, TovConnectionWindow& connection,
                     const std::function<std::string(size_t index)>& statement, const std::function<void()>& reload);
+// Runs `run` as one transaction of the connection whatever AutoCommit
+// says: an open transaction is committed first, the statements of the run
+// are committed together when it returns and rolled back together when it
+// raises (the exception then goes on).
+void RunInOneTransaction(TovConnectionWindow& connection, const std::function<void()>& run);
 // Brings the MDI child forward; the editors' twin check.
 void ShowTwin(QWidget& form);
 // The twin rule: an open window of class T with `caption` is brought
@@ -155,6 +160,16 @@ class TovObjectEditor : public TovForm {
   // (the check showed its message).
   virtual bool CheckDefinition() { return true; }
   virtual TCompileVariant Variant() const { return TCompileVariant::Previewed; }
+  // Whether the compile's list on `page` drops the object and makes it
+  // again: such a list runs as one transaction and stops at its first error.
+  virtual bool Recreates(TEditorPage) { return false; }
+  // Runs a list that drops and re-creates the object in one transaction.
+  // When it fails and the object is gone all the same (a server that keeps
+  // a DROP, or the object dropped elsewhere), the window turns new, so the
+  // next compile creates it; the failure goes on to the caller.
+  void RunRecreate(const std::function<void()>& run);
+  // Whether the object is in the database: its script can be written.
+  bool ObjectExists();
   // Hooks of an editor that does more than the protocol: after the schema
   // list of CreateEditor; before and after every load (LoadObject runs
   // between them for an object that exists); after a compile ran (false

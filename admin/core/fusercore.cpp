@@ -18,6 +18,7 @@ enum : size_t { kSchemaNameField = 4, kObjectTypeField = 5, kDivisionField = 8, 
 constexpr const char* kGrantableValue = "YES";
 
 constexpr const char* kPasswordWord = "PASSWORD";
+constexpr const char* kForUser = "  FOR USER";
 
 void Add(std::vector<std::string>& lines, const std::vector<std::string>& more) {
   lines.insert(lines.end(), more.begin(), more.end());
@@ -25,7 +26,7 @@ void Add(std::vector<std::string>& lines, const std::vector<std::string>& more) 
 
 // "  FOR USER" and one line per parameter set, only the first without a comma.
 void AddParameters(std::vector<std::string>& lines, const TUserDefinition& user) {
-  lines.push_back("  FOR USER");
+  lines.push_back(kForUser);
   if (!user.Dbms) return;
   bool first = true;
   for (const TUserParameter& p : user.Parameters) {
@@ -35,8 +36,13 @@ void AddParameters(std::vector<std::string>& lines, const TUserDefinition& user)
   }
 }
 
-std::vector<std::string> LockLines(const std::string& name, const std::string& separator) {
-  return {"ALTER USER " + name, "  WITH DBMS PASSWORD LOCK", separator};
+// The lock is an ALTER like any other: its FOR USER names the parameters,
+// which it would otherwise set to none.
+std::vector<std::string> LockLines(const TUserDefinition& user, const std::string& separator) {
+  std::vector<std::string> lines{"ALTER USER " + user.Name, "  WITH DBMS PASSWORD LOCK"};
+  AddParameters(lines, user);
+  lines.push_back(separator);
+  return lines;
 }
 
 }  // namespace
@@ -61,7 +67,8 @@ std::vector<std::string> UserCreateLines(const TUserDefinition& user, const std:
   AddParameters(lines, user);
   lines.push_back(separator);
   for (const TRoleMember& role : user.Roles)
-    if (role.Enabled && role.Checked) Add(lines, {"GRANT " + QuoteIdent(role.Name) + " TO " + user.Name, separator});
+    if (role.Enabled && role.Checked)
+      Add(lines, {"GRANT " + QuoteIdent(role.Name) + " TO " + QuoteIdent(user.Name), separator});
   return lines;
 }
 
@@ -87,13 +94,13 @@ std::vector<std::string> UserAlterLines(const TUserDefinition& user, const std::
       lines.push_back(separator);
     }
     // A new password unlocks the account, so a locked one is locked again.
-    if (user.Dbms && user.Locked) Add(lines, LockLines(user.Name, separator));
+    if (user.Dbms && user.Locked) Add(lines, LockLines(user, separator));
   }
   for (size_t i = 0; i < user.Roles.size() && i < loadedChecks.size(); ++i) {
     const TRoleMember& role = user.Roles[i];
     if (!role.Enabled || role.Checked == loadedChecks[i]) continue;
-    const std::string quoted = QuoteIdent(role.Name);
-    lines.push_back(role.Checked ? "GRANT " + quoted + " TO " + user.Name : "REVOKE " + quoted + " FROM " + user.Name);
+    const std::string quoted = QuoteIdent(role.Name), grantee = QuoteIdent(user.Name);
+    lines.push_back(role.Checked ? "GRANT " + quoted + " TO " + grantee : "REVOKE " + quoted + " FROM " + grantee);
     lines.push_back(separator);
   }
   return lines;
@@ -102,17 +109,18 @@ std::vector<std::string> UserAlterLines(const TUserDefinition& user, const std::
 std::vector<std::string> UserRecreateLines(const TUserDefinition& user, const std::string& separator) {
   std::vector<std::string> lines = UserDropLines(user.Name, separator);
   Add(lines, UserCreateLines(user, separator));
-  if (user.Dbms && user.Locked) Add(lines, LockLines(user.Name, separator));
+  if (user.Dbms && user.Locked) Add(lines, LockLines(user, separator));
   Add(lines, UserGrantLines(user.Privileges, user.Name, separator));
   return lines;
 }
 
 std::string GrantUserPrivilege(const TUserPrivilege& privilege, const std::string& user) {
-  return "GRANT " + UserPrivilegeText(privilege) + " TO " + user + (privilege.Grantable ? " WITH GRANT OPTION" : "");
+  return "GRANT " + RolePrivilegeClause(privilege.Privilege) + " TO " + QuoteIdent(user) +
+         (privilege.Grantable ? " WITH GRANT OPTION" : "");
 }
 
 std::string RevokeUserPrivilege(const TUserPrivilege& privilege, const std::string& user) {
-  return "REVOKE " + UserPrivilegeText(privilege) + " FROM " + QuoteIdent(user);
+  return "REVOKE " + RolePrivilegeClause(privilege.Privilege) + " FROM " + QuoteIdent(user);
 }
 
 std::vector<std::string> UserGrantLines(const std::vector<TUserPrivilege>& privileges, const std::string& user,

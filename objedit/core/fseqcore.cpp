@@ -42,17 +42,46 @@ std::string CacheShown(const std::string& value) {
   return trimmed == kNoCache ? std::string() : trimmed;
 }
 
-std::string RecreatedStart(const TSequenceDef& def, const std::string& loadedStart,
-                           const std::optional<std::string>& current) {
-  if (!current || def.Start != loadedStart) return def.Start;
+namespace {
+
+// MINVALUE and MAXVALUE as the server takes them when they are left out.
+constexpr long long kSequenceLimit = 999999999999999999LL;
+constexpr long long kAscendingLow = 1;
+constexpr long long kDescendingHigh = -1;
+
+struct TRange {
+  long long Low, High;
+};
+std::optional<TRange> RangeOf(const TSequenceDef& def) {
+  const std::optional<long long> step = Number(def.Increment.empty() ? kDefaultIncrement : def.Increment);
+  if (!step) return std::nullopt;
+  const bool up = *step > 0;
+  const std::optional<long long> min = def.Min.empty() ? (up ? kAscendingLow : -kSequenceLimit) : Number(def.Min);
+  const std::optional<long long> max = def.Max.empty() ? (up ? kSequenceLimit : kDescendingHigh) : Number(def.Max);
+  if (!min || !max) return std::nullopt;
+  return TRange{*min, *max};
+}
+
+}  // namespace
+
+TRecreatedStart RecreatedStart(const TSequenceDef& def, const std::string& loadedStart,
+                               const std::optional<std::string>& current) {
+  if (!current || def.Start != loadedStart) return {def.Start};
   const std::optional<long long> now = Number(*current);
   const std::optional<long long> step = Number(def.Increment.empty() ? kDefaultIncrement : def.Increment);
-  if (!now || !step) return def.Start;
+  const std::optional<TRange> range = RangeOf(def);
+  if (!now || !step || !range) return {def.Start};
   long long next = *now + *step;
-  const std::optional<long long> min = Number(def.Min), max = Number(def.Max);
-  if (def.Cycle && ((max && next > *max) || (min && next < *min))) {
-    const std::optional<long long> wrapped = *step > 0 ? min : max;
-    if (wrapped) next = *wrapped;
+  if (next > range->High || next < range->Low) {
+    if (!def.Cycle) return {def.Start, true};
+    next = *step > 0 ? range->Low : range->High;
   }
-  return std::to_string(next);
+  return {std::to_string(next)};
+}
+
+bool StartWithinRange(const TSequenceDef& def) {
+  if (def.Start.empty()) return true;
+  const std::optional<long long> start = Number(def.Start);
+  const std::optional<TRange> range = RangeOf(def);
+  return !start || !range || (*start >= range->Low && *start <= range->High);
 }

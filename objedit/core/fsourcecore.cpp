@@ -164,7 +164,7 @@ std::vector<std::string> FunctionTextFromCatalogue(const TFuncText& func, const 
   std::string returns;
   for (const TFuncParam& param : func.Params) {
     if (param.Mode == kParamReturn) {
-      returns = DataTypeName(param.DataType);
+      returns = ParamTypeText(param.DataType, param.Length, param.Precision, param.Scale);
       continue;
     }
     if (!params.empty()) params += ", ";

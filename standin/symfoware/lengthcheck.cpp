@@ -5,7 +5,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -28,8 +32,20 @@ const QString kUpdateTrigger = QStringLiteral("STANDIN_LENGTH_UPDATE ");
 const QString kTriggerPrefix = QStringLiteral("STANDIN_LENGTH_");
 const char* const kNationalCodes[] = {"CN", "NV"};
 // The check function's arguments: the table, then for each column its
-// name, its length, whether it counts characters, and its value.
+// name, its limit, the kind of check, and its value.
 constexpr int kColumnArguments = 4;
+// The kinds of check and what the limit is to each: a length in display
+// columns or in characters, the largest integer (the smallest is one less
+// than its negative), the digits before the decimal point.
+enum TCheckKind { kCheckBytes, kCheckCharacters, kCheckInteger, kCheckDecimal };
+struct TIntegerType {
+  const char* Code;
+  long long Largest;
+};
+constexpr TIntegerType kIntegerTypes[] = {{"SI", std::numeric_limits<int16_t>::max()},
+                                         {"IN", std::numeric_limits<int32_t>::max()}};
+const char* const kDecimalCodes[] = {"DE", "NU"};
+constexpr double kRadix = 10.0;
 constexpr unsigned char kContinuationMask = 0xC0;
 constexpr unsigned char kContinuationBits = 0x80;
 
@@ -44,21 +60,63 @@ std::string_view TextOf(sqlite3_value* value) {
   return {text ? text : "", static_cast<size_t>(sqlite3_value_bytes(value))};
 }
 
+// Whether a number lies outside its column's type; text that is no number
+// is not a number's to refuse.
+bool OutOfRange(sqlite3_value* value, int kind, sqlite3_int64 limit) {
+  const int type = sqlite3_value_numeric_type(value);
+  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return false;
+  if (kind == kCheckInteger) {
+    if (type == SQLITE_INTEGER) {
+      const sqlite3_int64 n = sqlite3_value_int64(value);
+      return n > limit || n < -limit - 1;
+    }
+    const double d = sqlite3_value_double(value);
+    return d > static_cast<double>(limit) || d < -static_cast<double>(limit) - 1;
+  }
+  return std::fabs(sqlite3_value_double(value)) >= std::pow(kRadix, static_cast<double>(limit));
+}
+
 // Fails the statement with the refusal of the first value longer than its
-// column; a NULL value is not checked. One call per row keeps the trigger
-// small, which every statement writing the table compiles.
-void CheckLengths(sqlite3_context* context, int argc, sqlite3_value** argv) {
+// column, or of the first number its type cannot hold; a NULL value is not
+// checked. One call per row keeps the trigger small, which every statement
+// writing the table compiles.
+void CheckValues(sqlite3_context* context, int argc, sqlite3_value** argv) {
   for (int at = 1; at + kColumnArguments <= argc; at += kColumnArguments) {
     sqlite3_value* value = argv[at + 3];
     if (sqlite3_value_type(value) == SQLITE_NULL) continue;
-    const std::string_view text = TextOf(value);
-    const size_t width = sqlite3_value_int(argv[at + 2]) ? Characters(text) : static_cast<size_t>(TextColumns(text));
-    if (width <= static_cast<size_t>(sqlite3_value_int64(argv[at + 1]))) continue;
+    const sqlite3_int64 limit = sqlite3_value_int64(argv[at + 1]);
+    const int kind = sqlite3_value_int(argv[at + 2]);
+    const char* refusal = nullptr;
+    if (kind == kCheckInteger || kind == kCheckDecimal) {
+      if (OutOfRange(value, kind, limit)) refusal = kOutOfRangeValue;
+    } else {
+      const std::string_view text = TextOf(value);
+      const size_t width = kind == kCheckCharacters ? Characters(text) : static_cast<size_t>(TextColumns(text));
+      if (width > static_cast<size_t>(limit)) refusal = kTooLongValue;
+    }
+    if (!refusal) continue;
     const std::string message =
-        std::string(kTooLongValue) + std::string(TextOf(argv[0])) + '.' + std::string(TextOf(argv[at]));
+        std::string(refusal) + std::string(TextOf(argv[0])) + '.' + std::string(TextOf(argv[at]));
     return sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
   }
   sqlite3_result_null(context);
+}
+
+// The check of a column of the catalogue's type code with its declared
+// sizes; none for a type without one.
+std::optional<std::pair<TCheckKind, long long>> CheckOf(const std::string& code, const QVariant& length,
+                                                        const QVariant& precision, const QVariant& scale) {
+  for (const TIntegerType& t : kIntegerTypes)
+    if (code == t.Code) return std::pair{kCheckInteger, t.Largest};
+  for (const char* d : kDecimalCodes)
+    if (code == d) {
+      if (precision.isNull()) return std::nullopt;
+      return std::pair{kCheckDecimal, precision.toLongLong() - scale.toLongLong()};
+    }
+  if (length.isNull()) return std::nullopt;
+  for (const char* n : kNationalCodes)
+    if (code == n) return std::pair{kCheckCharacters, length.toLongLong()};
+  return std::pair{kCheckBytes, length.toLongLong()};
 }
 
 QString Literal(const QString& text) { return '\'' + QString(text).replace('\'', QLatin1String("''")) + '\''; }
@@ -86,7 +144,7 @@ QString CheckCalls(const QString& table, const QStringList& columns) {
 
 TLengthChecks::TLengthChecks(QSqlDatabase& db) : db_(db) {
   sqlite3* handle = SqliteHandle(db_);
-  sqlite3_create_function_v2(handle, kCheckFunction, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, CheckLengths,
+  sqlite3_create_function_v2(handle, kCheckFunction, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, CheckValues,
                              nullptr, nullptr, nullptr);
   // Each catalogue row this session writes may change a declared length.
   sqlite3_update_hook(
@@ -142,24 +200,27 @@ long long TLengthChecks::OthersVersion() {
 // NCHAR length characters. Text is UTF-8 here; as everywhere in the
 // program, a byte count of the code set becomes display columns (a wide
 // character two, as its two bytes in Shift-JIS), which is also what the
-// program cuts values to. NCHAR counts characters as written.
+// program cuts values to. NCHAR counts characters as written. A DECIMAL or
+// NUMERIC holds fewer digits before its point than its precision less its
+// scale; digits past its scale are the server's to round, not to refuse.
 void TLengthChecks::Sync() {
   std::map<std::pair<QString, QString>, TTableChecks> tables;
   QSqlQuery columns = Run(db_,
-                          "SELECT T.SCHEMA_NAME, T.TABLE_NAME, C.COLUMN_NAME, C.DATA_TYPE, C.CHAR_MAX_LENGTH FROM " +
+                          "SELECT T.SCHEMA_NAME, T.TABLE_NAME, C.COLUMN_NAME, C.DATA_TYPE, C.CHAR_MAX_LENGTH, "
+                          "C.NUMERIC_PRECISION, C.NUMERIC_SCALE FROM " +
                               Qualified("RDBII_TABLE") + " T JOIN " + Qualified("RDBII_COLUMN") +
                               " C ON C.TABLE_CODE = T.TABLE_CODE WHERE T.TABLE_TYPE <> 'VW' "
-                              "AND C.DATA_TYPE IN ('CH', 'CV', 'CN', 'NV') "
-                              "AND C.CHAR_MAX_LENGTH IS NOT NULL ORDER BY C.ORDINAL_POSITION");
+                              "AND C.DATA_TYPE IN ('CH', 'CV', 'CN', 'NV', 'SI', 'IN', 'DE', 'NU') "
+                              "ORDER BY C.ORDINAL_POSITION");
   while (columns.next()) {
     const QString table = columns.value(1).toString();
     const QString column = columns.value(2).toString();
-    const std::string code = columns.value(3).toString().toStdString();
-    bool national = false;
-    for (const char* n : kNationalCodes) national = national || code == n;
+    const std::optional<std::pair<TCheckKind, long long>> check = CheckOf(
+        columns.value(3).toString().toStdString(), columns.value(4), columns.value(5), columns.value(6));
+    if (!check) continue;
     const QString value = "NEW." + Quoted(column);
-    const QString head = Literal(column) + ", " + QString::number(columns.value(4).toLongLong()) + ", " +
-                         QString::number(national ? 1 : 0) + ", ";
+    const QString head = Literal(column) + ", " + QString::number(check->second) + ", " +
+                         QString::number(static_cast<int>(check->first)) + ", ";
     TTableChecks& checks = tables[{columns.value(0).toString(), table}];
     checks.Inserted.push_back(head + value);
     // A row updated keeps what it held before the check existed.

@@ -1,5 +1,7 @@
-// Declared character lengths, enforced as the server enforces them: a value
-// longer than its column fails its row. SQLite stores any length, so every
+// Declared character lengths and number ranges, enforced as the server
+// enforces them: a value longer than its column, or a number outside its
+// column's type (SMALLINT, INTEGER, DECIMAL and NUMERIC of a precision and
+// scale), fails its row. SQLite stores any length and any number, so every
 // table a session writes gets temporary triggers of that session, built
 // from the catalogue's column rows. They live outside the schema files,
 // where each table's SQL stays as it was written (the table editor's
@@ -19,6 +21,9 @@ namespace symfoware {
 // The server's refusal of a value too long for its column (SQLSTATE 22001),
 // worded as its refusal of a NULL: the table and column follow.
 inline constexpr char kTooLongValue[] = "JYP5013E 列の長さを超える値は格納できません: ";
+// The server's refusal of a number its column's type cannot hold (SQLSTATE
+// 22003), worded alike.
+inline constexpr char kOutOfRangeValue[] = "JYP5016E 列のデータ型の範囲を超える値は格納できません: ";
 
 class TLengthChecks {
  public:
@@ -33,8 +38,9 @@ class TLengthChecks {
   // updates and the catalogue may have changed since the last look (a
   // change of this session or another's, or a rollback, given as the
   // session's count of them, that took triggers with it), every table gets
-  // the checks of its CHAR, VARCHAR, NCHAR and NCHAR VARYING columns as the
-  // catalogue declares them now. Otherwise a statement costs a look at its
+  // the checks of its CHAR, VARCHAR, NCHAR and NCHAR VARYING columns and
+  // of its SMALLINT, INTEGER, DECIMAL and NUMERIC columns as the catalogue
+  // declares them now. Otherwise a statement costs a look at its
   // first word and a counter or two.
   void BeforePrepare(const std::string& sql, unsigned long long rollbacks);
 

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <fstream>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "app/fmain.h"
 #include "app/fobject.h"
 #include "editor/ovmemo.h"
+#include "objedit/fddlexec.h"
 #include "objedit/fddlpreview.h"
 #include "objedit/objeditor.h"
 #include "objedit/objregister.h"
@@ -113,14 +115,21 @@ class AdminProgram : public testing::Test {
   }
   // Compiles through the preview, confirmed, and the execution window; the
   // lines the preview showed.
-  static Lines CompileThroughPreview(TovObjectEditor& editor) {
+  // A run that stops at an error is closed, and its question answered, as
+  // a user does.
+  Lines CompileThroughPreview(TovObjectEditor& editor, bool stops = false) {
     AppOption.ShowDDL = true;
     AppOption.CloseDDL = true;
     Lines previewed;
-    testing_support::WhenShown<TfrmDDLPreview>([&](TfrmDDLPreview& preview) {
+    testing_support::WhenShown<TfrmDDLPreview>([&, stops](TfrmDDLPreview& preview) {
       for (int i = 0; i < preview.txtLog->Lines().GetCount(); ++i) previewed.push_back(preview.txtLog->Lines().Get(i));
+      if (stops)
+        QTimer::singleShot(0, [] {
+          for (TfrmDDLExec* exec : TfrmDDLExec::Windows()) exec->close();
+        });
       preview.btnOK->click();
     });
+    if (stops) env.Dialogs().QueueMessage(IDYES);  // "処理を中断しますか？"
     editor.actCompile->trigger();
     QCoreApplication::processEvents();
     return previewed;

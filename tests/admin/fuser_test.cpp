@@ -120,7 +120,7 @@ TEST_F(UserEditorTest, AUsersLifeThroughTheEditor) {
   editor->chkLock->click();
   symfoware::ClearStatementJournal();
   EXPECT_EQ(CompileThroughPreview(*editor),
-            (Lines{kUserControl, ";", "ALTER USER U7", "  WITH DBMS PASSWORD LOCK", ";"}));
+            (Lines{kUserControl, ";", "ALTER USER U7", "  WITH DBMS PASSWORD LOCK", "  FOR USER", ";"}));
   EXPECT_NE(LogonError("U7", "PW").find("JYP5015E"), std::string::npos);
   EXPECT_TRUE(editor->chkLock->isChecked());
 
@@ -156,7 +156,8 @@ TEST_F(UserEditorTest, AChangedParameterMakesTheUserAgainWithItsLockAndPrivilege
   EXPECT_EQ(CompileThroughPreview(*editor),
             (Lines{kUserControl, ";", "DROP USER AUDITOR", ";", kUserControl, ";", "CREATE USER AUDITOR",
                    "  WITH DBMS PASSWORD 'NEWPW'", "  FOR USER", "  MAX_CONNECTION = 3", "  ,PASSWORD_LIMIT_TIME = 90",
-                   ";", "ALTER USER AUDITOR", "  WITH DBMS PASSWORD LOCK", ";",
+                   ";", "ALTER USER AUDITOR", "  WITH DBMS PASSWORD LOCK", "  FOR USER", "  MAX_CONNECTION = 3",
+                   "  ,PASSWORD_LIMIT_TIME = 90", ";",
                    "GRANT SELECT ON SEQUENCE SALES.ORDER_SEQ TO AUDITOR WITH GRANT OPTION", ";"}));
   for (const std::string& statement : Journal()) EXPECT_EQ(statement.rfind("failed", 0), std::string::npos) << statement;
   EXPECT_TRUE(editor->chkLock->isChecked());
@@ -164,6 +165,71 @@ TEST_F(UserEditorTest, AChangedParameterMakesTheUserAgainWithItsLockAndPrivilege
   ASSERT_EQ(editor->lstObj->count(), 1);
   EXPECT_EQ(editor->lstObj->item(0)->foreground().color(), QColor(255, 0, 0));
   EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(UserEditorTest, AFailedRecreateLeavesTheUserAndACorrectedCompileMakesIt) {
+  // What the catalogue holds of AUDITOR: its row, its parameters, its
+  // privileges.
+  const auto catalogue = [this] {
+    Lines rows;
+    for (const char* sql :
+         {"SELECT USER_NAME || ' ' || PASSWORD_STATUS FROM RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = 'AUDITOR'",
+          "SELECT P.PARAMETER_NAME || '=' || P.PARAMETER_VALUE FROM RDBII_SYSTEM.RDBII_PARAMETER P, "
+          "RDBII_SYSTEM.RDBII_USER U WHERE P.USER_CODE = U.USER_CODE AND U.USER_NAME = 'AUDITOR' ORDER BY 1",
+          "SELECT PRIVILEGE_TYPE || ' ' || IS_GRANTABLE FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE GRANTEE = 'AUDITOR'"})
+      for (TovSQLQuery& q = connection->OpenSQL(sql); !q.Eof(); q.Next()) rows.push_back(q.AsString(size_t{0}));
+    return rows;
+  };
+  const Lines before = catalogue();
+  ASSERT_EQ(before, (Lines{"AUDITOR L", "MAX_CONNECTION=2", "PASSWORD_LIMIT_TIME=90", "SELECT YES"}));
+  TfrmUser* editor = Open("AUDITOR");
+  ASSERT_NE(editor, nullptr);
+  const auto change = [&](const std::string& connections) {
+    editor->grdUserOpt->SetEditText(1, 1, connections);
+    Type(*editor->txtPassword1, "NEWPW");
+    Type(*editor->txtPassword2, "NEWPW");
+  };
+
+  // The server refuses the CREATE: the DROP goes back with it.
+  change("3");
+  symfoware::ClearStatementJournal();
+  symfoware::FailStatementsMatching("^CREATE USER", "JYP9999E injected", 1);
+  CompileThroughPreview(*editor, true);
+  symfoware::ClearStatementFailures();
+  Lines journal = Journal();
+  ASSERT_EQ(journal.size(), 4u) << ::testing::PrintToString(journal);
+  EXPECT_EQ(journal[1], "DROP USER AUDITOR");
+  EXPECT_EQ(journal[3].rfind("failed: CREATE USER AUDITOR", 0), 0u);
+  EXPECT_EQ(catalogue(), before);
+  EXPECT_FALSE(editor->IsNew);
+  EXPECT_TRUE(editor->Changed);
+
+  // Compiled again: made with its lock and its privilege.
+  CompileThroughPreview(*editor);
+  EXPECT_EQ(catalogue(), (Lines{"AUDITOR L", "MAX_CONNECTION=3", "PASSWORD_LIMIT_TIME=90", "SELECT YES"}));
+  EXPECT_FALSE(editor->Changed);
+  EXPECT_NE(LogonError("AUDITOR", "NEWPW").find("JYP5015E"), std::string::npos) << "locked";
+
+  // Dropped elsewhere meanwhile: the DROP fails, the window turns new, and
+  // the next compile creates the user.
+  connection->ExecSQL(kUserControl);
+  connection->ExecSQL("DROP USER AUDITOR");
+  change("4");
+  symfoware::ClearStatementJournal();
+  CompileThroughPreview(*editor, true);
+  journal = Journal();
+  ASSERT_EQ(journal.size(), 2u) << ::testing::PrintToString(journal);
+  EXPECT_EQ(journal[1], "failed: DROP USER AUDITOR");
+  EXPECT_TRUE(editor->IsNew);
+  EXPECT_EQ(editor->windowTitle().toStdString(), "USER - 新規");
+  Type(*editor->txtPassword1, "NEWPW");
+  Type(*editor->txtPassword2, "NEWPW");
+  symfoware::ClearStatementJournal();
+  CompileThroughPreview(*editor);
+  EXPECT_EQ(Journal().front(), kUserControl);
+  EXPECT_EQ(Journal()[1].rfind("CREATE USER AUDITOR", 0), 0u);
+  EXPECT_FALSE(editor->IsNew);
+  EXPECT_EQ(LogonError("AUDITOR", "NEWPW"), "");
 }
 
 TEST_F(UserEditorTest, CompileChecksStopBeforeAnythingIsSent) {

@@ -110,8 +110,10 @@ TEST_F(UserListTest, RowsOpenTheirEditorsWhichCompile) {
   editor->chkLock->click();
   symfoware::ClearStatementJournal();
   EXPECT_EQ(CompileThroughPreview(*editor),
-            (Lines{kUserControl, ";", "ALTER USER GUEST", "  WITH DBMS PASSWORD LOCK", ";"}));
-  EXPECT_EQ(Journal(), (Lines{kUserControl, "ALTER USER GUEST\r\n  WITH DBMS PASSWORD LOCK"}));
+            (Lines{kUserControl, ";", "ALTER USER GUEST", "  WITH DBMS PASSWORD LOCK", "  FOR USER",
+                   "  MAX_CONNECTION = 10", ";"}));
+  EXPECT_EQ(Journal(), (Lines{kUserControl, "ALTER USER GUEST\r\n  WITH DBMS PASSWORD LOCK\r\n  FOR USER\r\n  "
+                                            "MAX_CONNECTION = 10"}));
   list->actRefresh->trigger();
   EXPECT_EQ(Rows()[1], "2|GUEST|DB：Symfoware/RDBで管理|U：利用者|L||0");
 

@@ -24,6 +24,36 @@ class SequenceEditorTest : public ObjEditTest {
   static std::string NextValue(TfrmObject& window, const std::string& sequence) {
     return Value(window, "SELECT " + sequence + ".NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE");
   }
+  // What the catalogue holds of sequence S1.<name> and who may use it.
+  static Lines Catalogue(TfrmObject& window, const std::string& name) {
+    Lines rows;
+    const std::string where = "S.SCHEMA_NAME = 'S1' AND S.SEQUENCE_NAME = '" + name + "'";
+    for (const std::string& sql :
+         {"SELECT START_WITH_VAL || ' ' || MIN_VAL || ' ' || MAX_VAL || ' ' || INCREMENT_VAL || ' ' || CYCLE_SPEC || "
+          "ORDER_SPEC FROM RDBII_SYSTEM.RDBII_SEQUENCE S WHERE " + where,
+          "SELECT P.GRANTEE || ' ' || P.PRIVILEGE_TYPE FROM RDBII_SYSTEM.RDBII_PRIVILEGES P, "
+          "RDBII_SYSTEM.RDBII_SEQUENCE S WHERE P.TABLE_CODE = S.SEQUENCE_CODE AND " + where + " UNION ALL SELECT "
+          "'ROLE ' || R.ROLE_NAME || ' ' || P.PRIVILEGE_TYPE FROM RDBII_SYSTEM.RDBII_ROLE_PRIV P, "
+          "RDBII_SYSTEM.RDBII_ROLE R, RDBII_SYSTEM.RDBII_SEQUENCE S WHERE R.ROLE_CODE = P.ROLE_CODE AND "
+          "P.OBJECT_CODE = S.SEQUENCE_CODE AND " + where + " ORDER BY 1"})
+      for (TovSQLQuery& q = window.OpenSQL(sql); !q.Eof(); q.Next()) rows.push_back(q.AsString(size_t{0}));
+    return rows;
+  }
+  // S1.<name> running from 1 to 3 and handed out to its end, with SELECT
+  // granted to user U2 and role R1.
+  static void MakeExhausted(TfrmObject& window, const std::string& name) {
+    window.ExecSQL("CREATE SEQUENCE S1." + name + " INCREMENT BY 1 START WITH 1 MAXVALUE 3 MINVALUE 1");
+    for (int i = 0; i < 3; ++i) NextValue(window, "S1." + name);
+    window.ExecSQL("GRANT SELECT ON SEQUENCE S1." + name + " TO U2");
+    window.ExecSQL("GRANT SELECT ON SEQUENCE S1." + name + " TO ROLE R1");
+  }
+  TfrmObject* LogonWithGrantees() {
+    TfrmObject* window = Logon();
+    symfoware::AddUser(window->Module().Connection.Session().Database(), "U2", "pw");
+    window->ExecSQL("CREATE ROLE R1");
+    symfoware::ClearStatementJournal();
+    return window;
+  }
 };
 
 TEST_F(SequenceEditorTest, AnExistingSequenceStepsForwardAndMadeAgainContinuesItsNumbering) {
@@ -101,6 +131,93 @@ TEST_F(SequenceEditorTest, ANewSequenceIsCreatedFromTheDefaultsAndItsSourcePageR
   EXPECT_EQ(PreviewedCompile(*source), (Lines{"CREATE SEQUENCE S1.NQ2 START WITH 3", ";"}));
   EXPECT_EQ(Journal(), (Lines{"CREATE SEQUENCE S1.NQ2 START WITH 3"}));
   EXPECT_EQ(NextValue(*window, "S1.NQ2"), "3");
+}
+
+TEST_F(SequenceEditorTest, AnExhaustedSequenceChangedKeepsItsFirstValueAndExistsAfterwardsWithItsGrants) {
+  TfrmObject* window = LogonWithGrantees();
+  for (const bool autoCommit : {true, false}) {
+    SCOPED_TRACE(autoCommit ? "AutoCommit on" : "AutoCommit off");
+    AppOption.AutoCommit = true;
+    const std::string name = autoCommit ? "EXA" : "EXB";
+    MakeExhausted(*window, name);
+    AppOption.AutoCommit = autoCommit;
+    const Lines before = Catalogue(*window, name);
+    ASSERT_EQ(before, (Lines{"1 1 3 1 NN", "ROLE R1 SELECT", "U2 SELECT"}));
+    TfrmSeq* editor = Open(*window, name);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->pnlCurrent->text().toStdString(), "3");
+
+    // A first value outside the range is refused before anything runs.
+    Edit(*editor->txtLastNo, "4");
+    env.Dialogs().messages.clear();
+    symfoware::ClearStatementJournal();
+    editor->actCompile->trigger();
+    EXPECT_EQ(Boxes(), Lines{kStartOutOfRange});
+    EXPECT_TRUE(Journal().empty());
+    EXPECT_EQ(Catalogue(*window, name), before);
+
+    // Back at its first value, ORDER ticked: the first value stays, and why.
+    Edit(*editor->txtLastNo, "1");
+    editor->chkOrder->click();
+    env.Dialogs().messages.clear();
+    const Lines previewed = PreviewedCompile(*editor);
+    EXPECT_EQ(Boxes(), Lines{kExhaustedStartKept});
+    EXPECT_EQ(previewed, (Lines{"DROP SEQUENCE S1." + name, ";", "CREATE SEQUENCE S1." + name, "INCREMENT BY 1",
+                                "START WITH 1", "MAXVALUE 3", "MINVALUE 1", "ORDER", ";",
+                                "GRANT SELECT ON SEQUENCE S1." + name + " TO ROLE R1", ";",
+                                "GRANT SELECT ON SEQUENCE S1." + name + " TO U2", ";"}));
+    EXPECT_FALSE(editor->Changed);
+    EXPECT_FALSE(editor->IsNew);
+    AppOption.AutoCommit = true;
+    EXPECT_EQ(Catalogue(*window, name), (Lines{"1 1 3 1 NY", "ROLE R1 SELECT", "U2 SELECT"}));
+    editor->Discard();
+  }
+}
+
+TEST_F(SequenceEditorTest, AFailedRecreateLeavesTheSequenceAndACorrectedCompileMakesIt) {
+  TfrmObject* window = LogonWithGrantees();
+  window->ExecSQL("CREATE SEQUENCE S1.SQ START WITH 5 MAXVALUE 100 MINVALUE 1");
+  window->ExecSQL("GRANT SELECT ON SEQUENCE S1.SQ TO U2");
+  const Lines before = Catalogue(*window, "SQ");
+  ASSERT_EQ(before, (Lines{"5 1 100 1 NN", "U2 SELECT"}));
+  TfrmSeq* editor = Open(*window, "SQ");
+  ASSERT_NE(editor, nullptr);
+
+  // The server refuses the CREATE: its DROP goes back with it.
+  Edit(*editor->txtMax, "200");
+  symfoware::ClearStatementJournal();
+  symfoware::FailStatementsMatching("^CREATE SEQUENCE", "JYP9999E injected", 1);
+  PreviewedCompile(*editor, true);
+  symfoware::ClearStatementFailures();
+  EXPECT_EQ(Journal(), (Lines{"DROP SEQUENCE S1.SQ",
+                              "failed: CREATE SEQUENCE S1.SQ\r\nINCREMENT BY 1\r\nSTART WITH 5\r\nMAXVALUE 200\r\n"
+                              "MINVALUE 1"}));
+  EXPECT_EQ(Catalogue(*window, "SQ"), before);
+  EXPECT_TRUE(editor->Changed);
+  EXPECT_FALSE(editor->IsNew);
+
+  // Compiled again, it is made with its grant.
+  symfoware::ClearStatementJournal();
+  PreviewedCompile(*editor);
+  EXPECT_EQ(Journal().size(), 3u);
+  EXPECT_EQ(Catalogue(*window, "SQ"), (Lines{"5 1 200 1 NN", "U2 SELECT"}));
+  EXPECT_FALSE(editor->Changed);
+
+  // Dropped elsewhere meanwhile: the DROP fails, the window turns new and
+  // the next compile creates the sequence.
+  window->ExecSQL("DROP SEQUENCE S1.SQ");
+  Edit(*editor->txtMax, "300");
+  symfoware::ClearStatementJournal();
+  PreviewedCompile(*editor, true);
+  EXPECT_EQ(Journal(), (Lines{"failed: DROP SEQUENCE S1.SQ"}));
+  EXPECT_TRUE(editor->IsNew);
+  EXPECT_EQ(editor->windowTitle().toStdString(), "SEQUENCE - 新規");
+  EXPECT_TRUE(Catalogue(*window, "SQ").empty());
+  symfoware::ClearStatementJournal();
+  EXPECT_EQ(PreviewedCompile(*editor), (Lines{"CREATE SEQUENCE S1.SQ", "INCREMENT BY 1", "START WITH 5",
+                                              "MAXVALUE 300", "MINVALUE 1", ";"}));
+  EXPECT_FALSE(editor->IsNew);
+  EXPECT_EQ(Catalogue(*window, "SQ"), (Lines{"5 1 300 1 NN"}));
 }
 
 }  // namespace

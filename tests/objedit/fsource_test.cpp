@@ -146,28 +146,65 @@ TEST_F(SourceEditorTest, ANewRoutineWhoseTextFailsDropsNothingAndStaysNew) {
   EXPECT_EQ(editor->windowTitle().toStdString(), "PROCEDURE - 新規");
 }
 
-TEST_F(SourceEditorTest, AFailedCompileOfAnExistingRoutineRunsItsLastGoodTextAgain) {
+TEST_F(SourceEditorTest, AFailedCompileOfAnExistingRoutineLeavesItOrRunsItsLastGoodTextAgain) {
   TfrmObject* window = Prepared();
   auto* editor = qobject_cast<TfrmSource*>(OpenObject(*window, okProcedure, "S1", "P", 0, 0, 0));
   ASSERT_NE(editor, nullptr);
   const Lines loaded = Text(*editor);
+  const std::string text = "SELECT DESC_VALUE FROM RDBII_SYSTEM.RDBII_DESCRIPTION WHERE OBJECT_CODE = 9001";
+  const std::string before = Value(*window, text);
   editor->txtSource->Lines().Assign({"CREATE PROCEDURE S1.P(IN A INT)", "BEGIN", "  NULL", "END", ";"});
   editor->SetChanged(true);
   symfoware::ClearStatementJournal();
   env.Dialogs().messages.clear();
   editor->actCompile->trigger();
-  const Lines journal = Journal();
-  ASSERT_EQ(journal.size(), 3u) << ::testing::PrintToString(journal);
+  Lines journal = Journal();
+  ASSERT_EQ(journal.size(), 2u) << ::testing::PrintToString(journal);
   EXPECT_EQ(journal[0], "DROP PROCEDURE S1.P");
   EXPECT_EQ(journal[1].rfind("failed: CREATE PROCEDURE S1.P(IN A INT)\r\nBEGIN\r\n  NULL\r\nEND", 0), 0u)
       << journal[1];
-  // The text loaded before brings the routine back.
-  EXPECT_EQ(journal[2].rfind("CREATE PROCEDURE S1.P(IN A INT)", 0), 0u) << journal[2];
+  // The DROP went back with the failed CREATE.
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_NE(Boxes().front().find("JYP9010E"), std::string::npos) << Boxes().front();
   EXPECT_EQ(Value(*window, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_PROC WHERE PROCEDURE_NAME = 'P'"), "1");
+  EXPECT_EQ(Value(*window, text), before);
   EXPECT_EQ(editor->LastSource, loaded);
   EXPECT_TRUE(editor->Changed);
+
+  // Dropped elsewhere meanwhile: the text loaded before brings it back.
+  window->ExecSQL("DROP PROCEDURE S1.P");
+  symfoware::ClearStatementJournal();
+  env.Dialogs().messages.clear();
+  editor->actCompile->trigger();
+  journal = Journal();
+  ASSERT_EQ(journal.size(), 2u) << ::testing::PrintToString(journal);
+  EXPECT_EQ(journal[0], "failed: DROP PROCEDURE S1.P");
+  EXPECT_EQ(journal[1].rfind("CREATE PROCEDURE S1.P(IN A INT)", 0), 0u) << journal[1];
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Value(*window, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_PROC WHERE PROCEDURE_NAME = 'P'"), "1");
+  EXPECT_TRUE(editor->Changed);
+}
+
+TEST_F(SourceEditorTest, AFunctionCompiledUnchangedKeepsItsReturnTypeSizes) {
+  TfrmObject* window = Prepared();
+  window->ExecSQL("CREATE FUNCTION S1.FD(IN A DECIMAL(7,2)) RETURNS DECIMAL(5,3) LANGUAGE C NAME 'fd' LIBRARY "
+                  "'/lib/fd.so'");
+  const std::string columns =
+      "SELECT GROUP_CONCAT(C.COLUMN_TYPE || ':' || C.DATA_TYPE || ':' || C.NUMERIC_PRECISION || ':' || "
+      "C.NUMERIC_SCALE, ' ') FROM RDBII_SYSTEM.RDBII_PROC_COL C, RDBII_SYSTEM.RDBII_PROC P WHERE "
+      "P.PROCEDURE_CODE = C.PROCEDURE_CODE AND P.PROCEDURE_NAME = 'FD'";
+  const std::string before = Value(*window, columns);
+  ASSERT_EQ(before, "1:9:7:2 5:9:5:3");
+  auto* editor = qobject_cast<TfrmSource*>(OpenObject(*window, okFunction, "S1", "FD", 0, 0, 0));
+  ASSERT_NE(editor, nullptr) << ::testing::PrintToString(Boxes());
+  ASSERT_GE(Text(*editor).size(), 2u);
+  EXPECT_EQ(Text(*editor)[1], "RETURNS  DECIMAL(5, 3)");
+  symfoware::ClearStatementJournal();
+  env.Dialogs().messages.clear();
+  editor->actCompile->trigger();
+  EXPECT_EQ(Boxes(), Lines{kCompiled});
+  EXPECT_EQ(Journal().size(), 2u) << ::testing::PrintToString(Journal());
+  EXPECT_EQ(Value(*window, columns), before);
 }
 
 TEST_F(SourceEditorTest, ACompiledRoutineIsKeptByTheServerAndItsNewTextBecomesTheLastGood) {

@@ -192,5 +192,51 @@ TEST_F(TriggerEditorTest, TheScriptOfATriggerTheServerKeepsMakesItAgainAfterItsT
             "INSERT INTO S1.T VALUES (0, 'y', 1);");
 }
 
+TEST_F(TriggerEditorTest, AFailedRecreateLeavesTheTriggerAndACorrectedCompileMakesIt) {
+  TfrmObject* window = Prepared();
+  window->ExecSQL("CREATE TRIGGER S1.TR3 BEFORE INSERT ON S1.T REFERENCING NEW AS N FOR EACH ROW WHEN (N.C1 > 0)\r\n"
+                  "INSERT INTO S1.T VALUES (0, 'y', 1);");
+  const std::string row =
+      "SELECT TRIG_NAME || '|' || EVENT_MANIPURATION || '|' || ACTION_CONDITION || '|' || ACTION_STMT_LIST FROM "
+      "RDBII_SYSTEM.RDBII_TRIGGER WHERE TRIG_NAME = 'TR3'";
+  const std::string before = Value(*window, row);
+  ASSERT_EQ(before, "TR3|INSERT|N.C1 > 0|INSERT INTO S1.T VALUES (0, 'y', 1);");
+  auto* editor = qobject_cast<TfrmTrigger*>(OpenObject(*window, okTrigger, "S1", "TR3", 0, 0, 0));
+  ASSERT_NE(editor, nullptr) << ::testing::PrintToString(Boxes());
+  struct Step {
+    const char* what;
+    std::string when;
+    bool droppedElsewhere;
+    const char* failing;  // the statements the server refuses once
+    Lines journalHeads;   // the journal, each statement to its first line break
+    std::string rowAfter;
+    bool newAfter;
+  };
+  const Step steps[] = {
+      {"a refused CREATE: the DROP goes back with it", "N.C1 > 1", false, "^CREATE TRIGGER",
+       {"DROP TRIGGER S1.TR3", "failed: CREATE TRIGGER S1.TR3"}, before, false},
+      {"compiled again: made", "N.C1 > 1", false, nullptr, {"DROP TRIGGER S1.TR3", "CREATE TRIGGER S1.TR3"},
+       "TR3|INSERT|N.C1 > 1|INSERT INTO S1.T VALUES (0, 'y', 1);", false},
+      {"dropped elsewhere: the window turns new", "N.C1 > 2", true, nullptr, {"failed: DROP TRIGGER S1.TR3"}, "",
+       true},
+      {"and the next compile creates it", "N.C1 > 2", false, nullptr, {"CREATE TRIGGER S1.TR3"},
+       "TR3|INSERT|N.C1 > 2|INSERT INTO S1.T VALUES (0, 'y', 1);", false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.droppedElsewhere) window->ExecSQL("DROP TRIGGER S1.TR3");
+    Edit(*editor->txtWhen, step.when);
+    symfoware::ClearStatementJournal();
+    if (step.failing) symfoware::FailStatementsMatching(step.failing, "JYP9999E injected", 1);
+    PreviewedCompile(*editor);
+    symfoware::ClearStatementFailures();
+    Lines heads;
+    for (const std::string& statement : Journal()) heads.push_back(statement.substr(0, statement.find('\r')));
+    EXPECT_EQ(heads, step.journalHeads);
+    EXPECT_EQ(Value(*window, row), step.rowAfter);
+    EXPECT_EQ(editor->IsNew, step.newAfter);
+  }
+}
+
 }  // namespace
 }  // namespace testing_objedit

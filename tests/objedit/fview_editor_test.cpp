@@ -144,13 +144,14 @@ TEST_F(ViewEditorTest, CompilesReplaceTheViewInOneTransactionAndAFailureLeavesIt
   // The source page as typed.
   symfoware::ClearStatementJournal();
   editor->DisplayColumns = {"NM"};
-  EXPECT_EQ(PreviewedCompile(*editor),
-            (Lines{"DROP VIEW S1.V", ";", "CREATE VIEW S1.V AS SELECT K, NM FROM S1.T", ";"}));
-  EXPECT_EQ(Journal(), (Lines{"DROP VIEW S1.V", "CREATE VIEW S1.V AS SELECT K, NM FROM S1.T"}));
+  EXPECT_EQ(PreviewedCompile(*editor), (Lines{"DROP VIEW S1.V", ";", "CREATE VIEW S1.V AS SELECT K, NM FROM S1.T", ";",
+                                              "GRANT SELECT ON TABLE S1.V TO U2", ";"}));
+  EXPECT_EQ(Journal(), (Lines{"DROP VIEW S1.V", "CREATE VIEW S1.V AS SELECT K, NM FROM S1.T",
+                              "GRANT SELECT ON TABLE S1.V TO U2"}));
   EXPECT_FALSE(editor->Changed);
   EXPECT_EQ(editor->DisplayColumns, (Lines{"K", "NM"})) << "the data page shows every new column";
   EXPECT_EQ(Catalogue(*window), (Lines{"N SELECT K, NM FROM S1.T", "K -", "NM -", "ADMIN DELETE", "ADMIN INSERT",
-                                       "ADMIN SELECT", "ADMIN UPDATE"}));
+                                       "ADMIN SELECT", "ADMIN UPDATE", "U2 SELECT"}));
 
   // The definition page: a comment typed in the grid and the check option.
   editor->pagObject->setCurrentWidget(editor->tabDefine);
@@ -164,14 +165,16 @@ TEST_F(ViewEditorTest, CompilesReplaceTheViewInOneTransactionAndAFailureLeavesIt
   ASSERT_GE(previewed.size(), 6u);
   EXPECT_EQ(Lines(previewed.begin(), previewed.begin() + 5),
             (Lines{"DROP VIEW S1.V", ";", "CREATE VIEW S1.V", "    (K COMMENT 'キー',NM)", "AS"}));
-  EXPECT_EQ(Lines(previewed.end() - 2, previewed.end()), (Lines{"WITH CHECK OPTION", ";"}));
-  EXPECT_EQ(Journal().size(), 2u);
+  EXPECT_EQ(Lines(previewed.end() - 4, previewed.end()),
+            (Lines{"WITH CHECK OPTION", ";", "GRANT SELECT ON TABLE S1.V TO U2", ";"}));
+  EXPECT_EQ(Journal().size(), 3u);
   EXPECT_EQ(GridRow(*editor, 1)[5], "キー");
   EXPECT_TRUE(editor->chkCheckOption->isChecked());
   EXPECT_EQ(Catalogue(*window)[1], "K キー");
   AppOption.ShowColumnSource = false;
 
   // The privilege page sends its GRANT alone; the view stays.
+  window->ExecSQL("REVOKE SELECT ON TABLE S1.V FROM U2");
   editor->pagObject->setCurrentWidget(editor->tabGrant);
   editor->fraGrant->SetShowMode(1);
   editor->actRefresh->trigger();
@@ -188,6 +191,48 @@ TEST_F(ViewEditorTest, CompilesReplaceTheViewInOneTransactionAndAFailureLeavesIt
   PreviewedCompile(*editor);
   EXPECT_EQ(Journal(), (Lines{"GRANT SELECT ON S1.V TO U2"}));
   EXPECT_EQ(Catalogue(*window).back(), "U2 SELECT");
+  editor->Discard();
+}
+
+TEST_F(ViewEditorTest, AChangedCommentKeepsTheGrantsToUsersAndRoles) {
+  TfrmObject* window = LogonWithView();
+  window->ExecSQL("CREATE ROLE R1");
+  window->ExecSQL("GRANT SELECT, UPDATE ON TABLE S1.V TO ROLE R1");
+  window->ExecSQL("GRANT INSERT ON TABLE S1.V TO U2 WITH GRANT OPTION");
+  // The view's columns, its comments and every privilege on it (its query
+  // comes back in the user's format).
+  const auto catalogue = [&] {
+    Lines rows = Catalogue(*window);
+    rows.erase(rows.begin());
+    for (const char* sql :
+         {"SELECT M.COMMENT_VALUE FROM RDBII_SYSTEM.RDBII_COMMENT M, RDBII_SYSTEM.RDBII_TABLE T WHERE "
+          "M.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'V' AND M.COMMENT_TYPE = 'TV'",
+          "SELECT P.GRANTEE || ' ' || P.PRIVILEGE_TYPE || ' ' || P.IS_GRANTABLE FROM RDBII_SYSTEM.RDBII_PRIVILEGES P, "
+          "RDBII_SYSTEM.RDBII_TABLE T WHERE P.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'V' AND P.GRANTEE = 'U2' "
+          "ORDER BY 1",
+          "SELECT R.ROLE_NAME || ' ' || P.PRIVILEGE_TYPE FROM RDBII_SYSTEM.RDBII_ROLE_PRIV P, "
+          "RDBII_SYSTEM.RDBII_ROLE R, RDBII_SYSTEM.RDBII_TABLE T WHERE R.ROLE_CODE = P.ROLE_CODE AND "
+          "P.OBJECT_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'V' ORDER BY 1"})
+      for (TovSQLQuery& q = window->OpenSQL(sql); !q.Eof(); q.Next()) rows.push_back(q.AsString(size_t{0}));
+    return rows;
+  };
+  Lines expected = catalogue();
+  ASSERT_EQ(Lines(expected.end() - 5, expected.end()),
+            (Lines{"ビュー", "U2 INSERT YES", "U2 SELECT NO", "R1 SELECT", "R1 UPDATE"}));
+  TfrmView* editor = Open(*window, kDefineMode);
+  ASSERT_NE(editor, nullptr);
+  AppOption.ShowColumnSource = true;
+  Edit(*editor->txtComment, "ビュー2");
+  const Lines previewed = PreviewedCompile(*editor);
+  ASSERT_GE(previewed.size(), 8u);
+  EXPECT_EQ(Lines(previewed.end() - 8, previewed.end()),
+            (Lines{"GRANT SELECT ON TABLE S1.V TO ROLE R1", ";", "GRANT UPDATE ON TABLE S1.V TO ROLE R1", ";",
+                   "GRANT INSERT ON TABLE S1.V TO U2 WITH GRANT OPTION", ";", "GRANT SELECT ON TABLE S1.V TO U2", ";"}))
+      << ::testing::PrintToString(previewed);
+  EXPECT_FALSE(editor->Changed);
+  expected[expected.size() - 5] = "ビュー2";
+  EXPECT_EQ(catalogue(), expected);
+  AppOption.ShowColumnSource = false;
   editor->Discard();
 }
 

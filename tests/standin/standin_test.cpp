@@ -398,6 +398,41 @@ TEST_F(StandinTest, RefusesTooLongAndNullValuesAndEmptiesTemporaryTablesAtCommit
   EXPECT_EQ(left, (Rows{{"ABC"}, {"K"}, {"日a"}})) << "base tables keep their rows";
 }
 
+// Numbers hold to their column's type for every way of writing rows: an
+// integer type to its range, a DECIMAL or NUMERIC to the digits its
+// precision leaves before the point; digits past the scale are rounded.
+TEST_F(StandinTest, RefusesNumbersOutsideTheirColumnsType) {
+  auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  Exec(*session, "CREATE SCHEMA S1");
+  ExecDescribed(*session, "CREATE TABLE S1.N (K INTEGER, S SMALLINT, D DECIMAL(5,3), U NUMERIC(4), V VARCHAR(2))");
+  const std::string outOfRange = "JYP5016E 列のデータ型の範囲を超える値は格納できません: ";
+  struct Case {
+    std::string sql;
+    std::string column;  // the one refused; empty: written
+  } cases[] = {
+      {"INSERT INTO S1.N (K, S, D, U) VALUES (2147483647, 32767, 99.999, 9999)", ""},
+      {"INSERT INTO S1.N (K, S, D, U) VALUES (-2147483648, -32768, -99.999, -9999)", ""},
+      {"INSERT INTO S1.N (K) VALUES (2147483648)", "N.K"},
+      {"INSERT INTO S1.N (K) VALUES (-2147483649)", "N.K"},
+      {"INSERT INTO S1.N (S) VALUES (32768)", "N.S"},
+      {"INSERT INTO S1.N (S) VALUES ('-32769')", "N.S"},
+      {"INSERT INTO S1.N (D) VALUES (100)", "N.D"},
+      {"INSERT INTO S1.N (D) VALUES (-100.5)", "N.D"},
+      {"INSERT INTO S1.N (D) VALUES (1.23456)", ""},
+      {"INSERT INTO S1.N (U) VALUES (10000)", "N.U"},
+      {"INSERT INTO S1.N (K, V) VALUES (NULL, '12')", ""},
+      {"UPDATE S1.N SET S = S + 1 WHERE S = 32767", "N.S"},
+      {"UPDATE S1.N SET D = D * 10 WHERE K = 2147483647", "N.D"},
+      {"INSERT INTO S1.N (K) SELECT K + 1 FROM S1.N WHERE K = 2147483647", "N.K"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::string error = ErrorOf([&] { Query(*session, c.sql); });
+    EXPECT_EQ(error, c.column.empty() ? std::string() : outOfRange + c.column);
+  }
+  EXPECT_EQ(Query(*session, "SELECT COUNT(*), MAX(K), MIN(S) FROM S1.N"), (Rows{{"4", "2147483647", "-32768"}}));
+}
+
 // Lengths hold for every way of writing rows, follow the catalogue when
 // another session makes the table anew, and leave the table's SQL as it
 // was written.

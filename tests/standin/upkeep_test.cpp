@@ -551,6 +551,8 @@ TEST_F(UpkeepTest, SequenceRoleAndSchemaStatementsTheServerRefusesChangeNothing)
       {"CREATE SEQUENCE S1.SQ1", "JYP9017E"},                // name in use
       {"CREATE SEQUENCE S9.Q", "JYP9019E"},                  // no such schema
       {"CREATE SEQUENCE S1.Q START WITH 0", "JYP9018E"},     // below the minimum
+      {"CREATE SEQUENCE S1.Q START WITH 4 MAXVALUE 3", "JYP9018E"},  // above the maximum
+      {"CREATE SEQUENCE S1.Q INCREMENT BY -1 START WITH 0", "JYP9018E"},  // above the default maximum going down
       {"CREATE SEQUENCE S1.Q INCREMENT BY 0", "JYP9018E"},
       {"CREATE ROLE R1", "JYP9022E"},
       {"DROP ROLE R9", "JYP9023E"},

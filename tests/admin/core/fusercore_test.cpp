@@ -79,7 +79,8 @@ TEST(UserDdl, StatementsOfEveryCompile) {
        {"REVOKE R1 FROM U", ";", "GRANT R2 TO U", ";"}},
       {"nothing changed: nothing", UserAlterLines(ExistingDbmsUser(), kLoaded, {}, kSep), {}},
       {"ALTER of the lock alone sends no password", UserAlterLines(locked, kLoaded, {false, true, false, false}, kSep),
-       {kUserControl, ";", "ALTER USER U", "  WITH DBMS PASSWORD LOCK", ";"}},
+       {kUserControl, ";", "ALTER USER U", "  WITH DBMS PASSWORD LOCK", "  FOR USER", "  MAX_CONNECTION = 10",
+        "  ,MIN_PASSWORD_SIZE = 8", ";"}},
       {"ALTER of the password", UserAlterLines(password, kLoaded, {false, false, true, false}, kSep),
        {kUserControl, ";", "ALTER USER U", "  WITH DBMS PASSWORD 'NEW''PW'", "  FOR USER", "  MAX_CONNECTION = 10",
         "  ,MIN_PASSWORD_SIZE = 8", ";"}},
@@ -89,21 +90,39 @@ TEST(UserDdl, StatementsOfEveryCompile) {
       {"a new password of a locked user keeps it locked",
        UserAlterLines(relocked, kLoaded, {false, false, true, false}, kSep),
        {kUserControl, ";", "ALTER USER U", "  WITH DBMS PASSWORD 'NEW''PW'", "  FOR USER", "  MAX_CONNECTION = 10",
-        "  ,MIN_PASSWORD_SIZE = 8", ";", "ALTER USER U", "  WITH DBMS PASSWORD LOCK", ";"}},
+        "  ,MIN_PASSWORD_SIZE = 8", ";", "ALTER USER U", "  WITH DBMS PASSWORD LOCK", "  FOR USER",
+        "  MAX_CONNECTION = 10", "  ,MIN_PASSWORD_SIZE = 8", ";"}},
       {"switching to OS", UserAlterLines(toOs, kLoaded, {true, false, false, false}, kSep),
        {kUserControl, ";", "ALTER USER U", "  WITH OS ", "  FOR USER", ";"}},
       {"re-creation carries the lock and the privileges", UserRecreateLines(recreated, kSep),
        {kUserControl, ";", "DROP USER U", ";", kUserControl, ";", "CREATE USER U", "  WITH DBMS PASSWORD 'PW'",
         "  FOR USER", "  MAX_CONNECTION = 20", ";", "GRANT R1 TO U", ";", "ALTER USER U", "  WITH DBMS PASSWORD LOCK",
-        ";", "GRANT SELECT ON TABLE S1.T1 TO U", ";", "GRANT EXECUTE ON PROCEDURE S1.P1 TO U WITH GRANT OPTION", ";"}},
+        "  FOR USER", "  MAX_CONNECTION = 20", ";", "GRANT SELECT ON TABLE S1.T1 TO U", ";",
+        "GRANT EXECUTE ON PROCEDURE S1.P1 TO U WITH GRANT OPTION", ";"}},
       {"DROP quotes the name", UserDropLines("a-b", kSep), {kUserControl, ";", "DROP USER \"a-b\"", ";"}},
   };
   for (const DdlCase& c : cases) EXPECT_EQ(c.actual, c.expected) << c.name;
 }
 
-TEST(UserDdl, PrivilegesAreRevokedFromTheQuotedUser) {
-  EXPECT_EQ(RevokeUserPrivilege({{"SELECT", "TABLE", "S1", "T1"}, true}, "a-b"),
-            "REVOKE SELECT ON TABLE S1.T1 FROM \"a-b\"");
+TEST(UserDdl, GrantsAndRevokesQuoteTheUserTheRoleAndTheObject) {
+  const TUserPrivilege odd{{"SELECT", "TABLE", "s1", "t1"}, true};
+  TUserDefinition user{.Name = "a-b", .Dbms = false, .Roles = {{"Role One", true, true}, {"R2", true, false}}};
+  TUserDefinition changed = user;
+  changed.Roles[0].Checked = false;
+  changed.Roles[1].Checked = true;
+  const DdlCase cases[] = {
+      {"REVOKE of a privilege", {RevokeUserPrivilege({{"SELECT", "TABLE", "S1", "T1"}, true}, "a-b")},
+       {"REVOKE SELECT ON TABLE S1.T1 FROM \"a-b\""}},
+      {"REVOKE of a privilege on an odd name", {RevokeUserPrivilege(odd, "a-b")},
+       {"REVOKE SELECT ON TABLE \"s1\".\"t1\" FROM \"a-b\""}},
+      {"GRANT of a privilege", {GrantUserPrivilege(odd, "a-b")},
+       {"GRANT SELECT ON TABLE \"s1\".\"t1\" TO \"a-b\" WITH GRANT OPTION"}},
+      {"a role granted at CREATE", UserCreateLines(user, kSep),
+       {kUserControl, ";", "CREATE USER a-b", "  WITH OS ", "  FOR USER", ";", "GRANT \"Role One\" TO \"a-b\"", ";"}},
+      {"roles granted and revoked by ALTER", UserAlterLines(changed, {true, false}, {}, kSep),
+       {"REVOKE \"Role One\" FROM \"a-b\"", ";", "GRANT R2 TO \"a-b\"", ";"}},
+  };
+  for (const DdlCase& c : cases) EXPECT_EQ(c.actual, c.expected) << c.name;
 }
 
 TEST(UserDdl, ReCreationOnTheSourcePageInScriptModeForANewUserOrChangedParameters) {

@@ -45,17 +45,42 @@ TEST(SequenceEditorRules, ARecreatedSequenceContinuesItsNumbering) {
     const TSequenceDef& def;
     std::optional<std::string> current;
     std::string start;
+    bool exhausted = false;
   };
   const Case cases[] = {
       {"current value plus the increment", up, "5", "7"},
       {"current value unknown: as typed", up, std::nullopt, "1"},
       {"first value changed: as typed", typed, "5", "7"},
-      {"past the maximum without CYCLE: left for the server to refuse", up, "9", "11"},
+      {"past the maximum without CYCLE: the first value kept", up, "9", "1", true},
+      {"at the maximum without CYCLE: the first value kept", up, "10", "1", true},
       {"past the maximum under CYCLE: the minimum", cycling, "9", "1"},
       {"below the minimum going down under CYCLE: the maximum", down, "2", "10"},
       {"an unreadable current value: as typed", up, "x", "1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(RecreatedStart(c.def, "1", c.current), c.start) << c.what;
+  for (const Case& c : cases) {
+    const TRecreatedStart start = RecreatedStart(c.def, "1", c.current);
+    EXPECT_EQ(start.Start, c.start) << c.what;
+    EXPECT_EQ(start.Exhausted, c.exhausted) << c.what;
+  }
+}
+
+TEST(SequenceEditorRules, TheFirstValueLiesWithinTheRange) {
+  struct Case {
+    const char* what;
+    TSequenceDef def;
+    bool within;
+  };
+  const Case cases[] = {
+      {"within", {"", "SQ", "5", "1", "10", "1", false, false, "", ""}, true},
+      {"on both bounds", {"", "SQ", "10", "10", "10", "1", false, false, "", ""}, true},
+      {"above the maximum", {"", "SQ", "11", "1", "10", "1", false, false, "", ""}, false},
+      {"below the minimum", {"", "SQ", "0", "1", "10", "1", false, false, "", ""}, false},
+      {"no minimum going up: 1", {"", "SQ", "0", "", "10", "1", false, false, "", ""}, false},
+      {"no maximum going down: -1", {"", "SQ", "0", "-9", "", "-1", false, false, "", ""}, false},
+      {"no first value", {"", "SQ", "", "5", "10", "1", false, false, "", ""}, true},
+      {"a minus sign alone is the server's to refuse", {"", "SQ", "-", "1", "10", "1", false, false, "", ""}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StartWithinRange(c.def), c.within) << c.what;
 }
 
 }  // namespace

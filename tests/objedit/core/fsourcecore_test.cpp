@@ -29,8 +29,11 @@ TEST(RoutineSourceRules, FunctionTextFromCatalogueRows) {
       {"numeric precision, scale, modes and a comment",
        {{kParamInOut, 8, true, "", "5", ""}, {kParamOut, 8, true, "", "5", "2"}, {kParamReturn, 2, true, "8", "", ""}},
        "O'Neil",
-       {"CREATE FUNCTION S.F(INOUT NUMERIC(5), OUT NUMERIC(5, 2))", "RETURNS  CHAR VARYING", "COMMENT  'O''Neil'",
-        "LANGUAGE C", "NAME     'sym'", "LIBRARY  '/lib/f.so'", kSep}},
+       {"CREATE FUNCTION S.F(INOUT NUMERIC(5), OUT NUMERIC(5, 2))", "RETURNS  CHAR VARYING(8)",
+        "COMMENT  'O''Neil'", "LANGUAGE C", "NAME     'sym'", "LIBRARY  '/lib/f.so'", kSep}},
+      {"a return value keeps its precision and scale", {{kParamReturn, 9, true, "", "5", "3"}}, "",
+       {"CREATE FUNCTION S.F()", "RETURNS  DECIMAL(5, 3)", "LANGUAGE C", "NAME     'sym'", "LIBRARY  '/lib/f.so'",
+        kSep}},
       {"no rows", {}, "", {"CREATE FUNCTION S.F()", "RETURNS  ", "LANGUAGE C", "NAME     'sym'",
                            "LIBRARY  '/lib/f.so'", kSep}},
   };
