@@ -192,6 +192,7 @@ std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window,
       }
     }
     c.Owner = ReadTableOwner(window, c.Schema, c.Name);
+    c.IndexComments = ReadIndexComments(window, c.Schema, c.Name);
     c.Dependents = ReadTableDependents(window, c.Schema, c.Name,
                                        [&](int kind, const std::string& schema, const std::string& name) {
                                          // A view comes back with its column list and comments.

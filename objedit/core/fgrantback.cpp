@@ -1,7 +1,5 @@
 #include "objedit/core/fgrantback.h"
 
-#include <algorithm>
-
 #include "app/core/dsymfoware.h"
 #include "app/core/odsql.h"
 #include "app/core/ovconnwin.h"
@@ -38,7 +36,6 @@ std::vector<std::string> GrantBackStatements(TovConnectionWindow& window, int ki
                                 : FirstValue(window, kSequenceCodeSql, {database, schema, name});
   if (Trim(code).empty()) return {};
   const std::string owner = FirstValue(window, view ? kViewOwnerSql : kSequenceOwnerSql, {code});
-  std::vector<TTableGrant> grants = ReadObjectGrants(window, schema, code);
-  std::erase_if(grants, [&](const TTableGrant& g) { return !g.Role && g.Grantee == owner; });
-  return GrantStatements(grants, view ? kViewWord : kSequenceWord, schema, name, separator);
+  return GrantStatements(ReadObjectGrants(window, schema, code), view ? kViewWord : kSequenceWord, schema, name,
+                         owner, separator);
 }

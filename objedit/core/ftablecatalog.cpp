@@ -22,6 +22,11 @@ constexpr const char* kGrantSql =
 constexpr const char* kIndexSql =
     "SELECT TRIM(INDEX_DSO_NAME), CONSTRAINT_CODE FROM RDBII_SYSTEM.RDBII_INDEX WHERE DB_CODE = :DB_CODE AND "
     "SCHEMA_CODE = :SCHEMA_CODE AND TABLE_CODE = :TABLE_CODE";
+constexpr const char* kIndexCommentSql =
+    "SELECT TRIM(I.INDEX_DSO_NAME), C.COMMENT_VALUE FROM RDBII_SYSTEM.RDBII_INDEX I, RDBII_SYSTEM.RDBII_COMMENT C "
+    "WHERE I.DB_CODE = :DB_CODE AND I.SCHEMA_CODE = :SCHEMA_CODE AND I.TABLE_CODE = :TABLE_CODE AND C.DB_CODE = "
+    "I.DB_CODE AND C.SCHEMA_CODE = I.SCHEMA_CODE AND C.INDEX_DSO_CODE = I.INDEX_DSO_CODE WITH OPTION "
+    "LOCK_MODE(NO LOCK)";
 constexpr const char* kColumnSql =
     "SELECT TRIM(COLUMN_NAME), COLUMN_CODE FROM RDBII_SYSTEM.RDBII_COLUMN WHERE DB_CODE = :DB_CODE AND SCHEMA_CODE = "
     ":SCHEMA_CODE AND TABLE_CODE = :TABLE_CODE";
@@ -126,6 +131,17 @@ std::vector<std::string> ReadTableIndexNames(TovConnectionWindow& window, const 
       names.push_back(q.AsString(size_t{0}));
   });
   return names;
+}
+
+std::vector<TIndexComment> ReadIndexComments(TovConnectionWindow& window, const std::string& schema,
+                                             const std::string& table) {
+  const std::vector<std::string> codes = Codes(window, TypedDataSource(window), schema, table);
+  std::vector<TIndexComment> comments;
+  CatalogueRead(window, [&] {
+    for (TovSQLQuery& q = window.OpenSQLParams(kIndexCommentSql, codes); !q.Eof(); q.Next())
+      comments.push_back({q.AsString(size_t{0}), q.AsString(1)});
+  });
+  return comments;
 }
 
 std::vector<TStoredColumn> ReadStoredColumns(TovConnectionWindow& window, const std::string& schema,

@@ -22,6 +22,9 @@ std::string ReadTableOwner(TovConnectionWindow& window, const std::string& schem
 // The names of the table's indexes.
 std::vector<std::string> ReadTableIndexNames(TovConnectionWindow& window, const std::string& schema,
                                              const std::string& table);
+// The comments of the table's indexes.
+std::vector<TIndexComment> ReadIndexComments(TovConnectionWindow& window, const std::string& schema,
+                                             const std::string& table);
 // The table's columns as stored.
 std::vector<TStoredColumn> ReadStoredColumns(TovConnectionWindow& window, const std::string& schema,
                                              const std::string& table);

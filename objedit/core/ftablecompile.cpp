@@ -18,6 +18,8 @@ constexpr const char* kKeyLine = "    PRIMARY KEY(";
 constexpr const char* kUniqueLine = "    UNIQUE(";
 constexpr const char* kCopyNamePlaceholder = "%s";
 constexpr const char* kLineBreak = "\r\n";
+constexpr const char* kIndexCommentSuffix = " の注釈";
+constexpr const char* kSavedCommentPrefix = "-- ";
 
 bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
 
@@ -298,6 +300,8 @@ std::vector<std::string> UnwrittenDependents(const TTableCompile& compile) {
   if (!compile.Rebuild) return names;
   for (const TTableDependent& d : compile.Dependents)
     if (StatementsEmpty(d.DDL)) names.push_back(d.Schema + "." + d.Name);
+  for (const TIndexComment& ic : compile.IndexComments)
+    names.push_back(compile.Schema + "." + ic.Index + kIndexCommentSuffix);
   return names;
 }
 
@@ -322,6 +326,8 @@ std::vector<std::string> SavedDefinitions(const TTableCompile& c) {
   std::vector<std::string> lines = EndedStatements(c.LoadedCreate, c.Separator);
   AppendKept(c, lines);
   AppendDependents(c, lines);
+  for (const TIndexComment& ic : c.IndexComments)
+    lines.push_back(kSavedCommentPrefix + c.Schema + "." + ic.Index + kIndexCommentSuffix + ": " + ic.Comment);
   return lines;
 }
 

@@ -84,6 +84,13 @@ struct TTableDependent {
   std::string Owner;  // the catalogue's owner of the object
 };
 
+// An index's comment. No statement makes one, so a re-creation cannot
+// bring it back: the user is told before the drop and it is saved.
+struct TIndexComment {
+  std::string Index;
+  std::string Comment;
+};
+
 // A column of the table as stored, and a row of the edited grid.
 struct TStoredColumn {
   std::string Name;
@@ -129,11 +136,13 @@ struct TTableCompile {
   std::vector<std::vector<std::string>> Indexes;  // each index's statements (none when reduced)
   std::vector<TTableGrant> Grants;
   std::vector<TTableDependent> Dependents;
+  std::vector<TIndexComment> IndexComments;
   std::vector<std::string> Restore;  // RestoreStatement, or empty (source page, rows dropped)
   std::string SavedAt;  // the file that holds the DDL of the table and its dependents, when written
 };
 
-// The dependents whose DDL could not be written, "<schema>.<name>" each.
+// What a re-creation loses: the dependents whose DDL could not be written,
+// "<schema>.<name>" each, then each index comment ("<schema>.<index> の注釈").
 std::vector<std::string> UnwrittenDependents(const TTableCompile& compile);
 // The statement list to preview and run: for a re-creation the copy, the
 // drop, the edit's statements, indexes, grants, the privilege page's
@@ -141,7 +150,7 @@ std::vector<std::string> UnwrittenDependents(const TTableCompile& compile);
 std::vector<std::string> TableCompileStatements(const TTableCompile& compile);
 // The DDL of everything a re-creation drops, to be saved before it runs:
 // the table as loaded, its indexes and grants, then each dependent with
-// its grants.
+// its grants, and the index comments as comment lines.
 std::vector<std::string> SavedDefinitions(const TTableCompile& compile);
 
 // The steps that build the table as loaded again, in their order: what was

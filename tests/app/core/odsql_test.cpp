@@ -348,7 +348,8 @@ TEST_F(StandinConnectionTest, LiteralInsertsOfOneShapeStoreAndFailAsWritten) {
   };
   run("CREATE SCHEMA S1");
   for (const char* table : {"T", "U"})
-    run(std::string("CREATE TABLE S1.") + table + " (N INTEGER, D DECIMAL(9,2), C VARCHAR(4), V VARCHAR(20))");
+    // N wide enough for integers past 64 bits, which an INTEGER column refuses.
+    run(std::string("CREATE TABLE S1.") + table + " (N DECIMAL(31), D DECIMAL(9,2), C VARCHAR(4), V VARCHAR(20))");
   const char* const literals[] = {
       "1, 1.50, 'ab', 'x''y'",
       "-2, .5, '', 'a b'",

@@ -280,6 +280,19 @@ TEST(TableCompile, ADependentWithoutDDLIsNamedFirst) {
   EXPECT_TRUE(UnwrittenDependents(c).empty());
 }
 
+TEST(TableCompile, AnIndexCommentIsNamedAsLostAndSavedBeforeTheDrop) {
+  TTableCompile c = Rebuild();
+  const Lines before = SavedDefinitions(c);
+  c.IndexComments.push_back({"IX1", "顧客番号の索引"});
+  EXPECT_EQ(UnwrittenDependents(c), (Lines{"S1.IX1 の注釈"}));
+  Lines saved = before;
+  saved.push_back("-- S1.IX1 の注釈: 顧客番号の索引");
+  EXPECT_EQ(SavedDefinitions(c), saved);
+  // The statements run are those of the rebuild without it.
+  TTableCompile plain = Rebuild();
+  EXPECT_EQ(TableCompileStatements(c), TableCompileStatements(plain));
+}
+
 TEST(TableCompile, StagesSplitAtTheFirstStorageStatement) {
   const TCompileStages stages = SplitCompileStages({"CREATE TABLE S1.T", kSep, "  create  DSO  X", "CREATE  DSO D", kSep});
   EXPECT_EQ(stages.First, (Lines{"CREATE TABLE S1.T", kSep, "  create  DSO  X"}));
