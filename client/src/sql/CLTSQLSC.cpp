@@ -166,7 +166,7 @@ int32_t report_socket(rdb_sql_area* area, int32_t rc) {
 // The second protocol has reported its own failure already.
 int32_t report_second(rdb_sql_area* area, int32_t rc) {
   if (rc != CLT_EXCHANGE_REPORTED) return report_socket(area, rc);
-  clt_main* main = clt_cur_main();
+  clt_main* main = clt_com_cur().main;
   if (main != nullptr) main->connected = 0;
   return -1;
 }
@@ -340,7 +340,7 @@ int32_t clt_call_server(uint8_t* request, uint32_t* request_len, uint8_t* reply,
 }
 
 clt_exchange_end clt_exchange_settle(rdb_sql_area* area, int32_t rc, int32_t (*report)(rdb_sql_area*, int32_t)) {
-  clt_main* main = clt_cur_main();
+  clt_main* main = clt_com_cur().main;
   if (rc == 0 && main != nullptr) main->connected = 1;
   if (collision()) {
     // The link stays for the next call when the exchange itself went well.
