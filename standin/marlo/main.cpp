@@ -1,6 +1,7 @@
 // marlo_testserver: the test server as a program. It prints its ports
 // and serves until its standard input ends. With --tables it answers
-// statements from the tables that the fixture file declares.
+// statements from the tables that the fixture file declares; with
+// --second-protocol its name port speaks the second server protocol.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: marlo_testserver [--little-endian] [--service NAME]... "
+    "usage: marlo_testserver [--little-endian] [--second-protocol] [--service NAME]... "
     "[--fault refuse|close-early|short|corrupt|silent|busy] [--fault-count N] [--tables FILE] [--level N] "
     "[--code-set XX]\n";
 
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     const bool has_value = i + 1 < argc;
     if (arg == "--little-endian") {
       s.little_endian = true;
+    } else if (arg == "--second-protocol") {
+      s.rd.on = true;
     } else if (arg == "--service" && has_value) {
       s.services.emplace_back(argv[++i]);
     } else if (arg == "--fault" && has_value && parse_fault(argv[i + 1], &s.how)) {

@@ -878,6 +878,7 @@ struct server::impl {
     if (fd < 0) return;
     // Each conversation has its own engine, as each kept connection has.
     auto serve = [this, sql = new_engine()](const std::string& function, const std::vector<uint8_t>& packet) {
+      hold_if_asked(function);
       return body_for(function, packet, sql.get());
     };
     auto note = [this](const std::string& function, const std::vector<uint8_t>& packet, const std::vector<uint8_t>& message) {

@@ -456,7 +456,7 @@ int32_t p_rdb_setaudinf(rdb_sql_area* area, int32_t mode) {
   static_context context;
   if (!context.held()) {
     // The running request reads the slots; they are not changed under it.
-    if (area && area->sqlca) clt_refuse_second_call(area, kModule, __LINE__);
+    if (area && area->sqlca) clt_refuse_second_call(area, &clt_global, kModule, __LINE__);
     return CLT_RC_CALL_RUNNING;
   }
   if (!area || !area->sqliasda || !area->sqlca || (mode != kModeItems && mode != kModeExtended)) {

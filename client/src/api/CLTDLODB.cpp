@@ -13,16 +13,16 @@ constexpr int32_t kOdbcRefused = -1;
 }  // namespace
 
 int32_t p_rdb_exodbc(int32_t /*reserved*/, rdb_sql_area* area, rdb_odbc_buf* odbc) {
+  auto* ctx = odbc != nullptr ? static_cast<clt_global_data*>(odbc->ctxhandle) : nullptr;
   if (clt_cur()) {
     // The running call is not marked: an ODBC refusal only answers itself.
-    if (area && area->sqlca) clt_refuse_second_call(area, "CLTDLODB", __LINE__);
+    if (area && area->sqlca) clt_refuse_second_call(area, ctx, "CLTDLODB", __LINE__);
     return kOdbcRefused;
   }
   // Without a buffer or its handle there is no context to run on.
-  if (!odbc || !odbc->ctxhandle) return CLT_RC_BAD_ARGUMENT;
-  auto* ctx = static_cast<clt_global_data*>(odbc->ctxhandle);
+  if (ctx == nullptr) return CLT_RC_BAD_ARGUMENT;
   if (!clt_take_context(ctx)) {
-    if (area && area->sqlca) clt_refuse_second_call(area, "CLTDLODB", __LINE__);
+    if (area && area->sqlca) clt_refuse_second_call(area, ctx, "CLTDLODB", __LINE__);
     return kOdbcRefused;
   }
   int32_t result = CLT_RC_BAD_ARGUMENT;

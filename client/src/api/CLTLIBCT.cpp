@@ -225,6 +225,7 @@ void reset_request_state(clt_global_data* ctx, clt_main* main, rdb_sql_area* are
   clt_cancellable_put(main, 1);
   main->reqstatus = kStatusRunning;
   main->wrtln_pending = kNo;
+  clt_main_com(main)->shm.carried = 0;
   main->rcnct_start = 0;
   clt_clear_maintenance_state(main);
   main->maint_wait_limit = 0;

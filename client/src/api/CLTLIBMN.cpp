@@ -71,17 +71,23 @@ void clt_global_init_odbc(clt_global_data* ctx) {
   ctx->runtime.rpc.rebuild_connect = clt_rebuild_connect;
 }
 
-void clt_refuse_second_call(rdb_sql_area* area, const char* module, int32_t line) {
-  // The report reads the running call's control block for its settings.
-  clt_abort_exclusion looking;
-  clt_report(area, module, line, CLT_SQL_OTHER_SQL_EXECUTING, CLT_SQLSTATE_DEFAULT,
-             CLT_MSG_OTHER_SQL_EXECUTING);
+void clt_refuse_second_call(rdb_sql_area* area, const clt_global_data* own, const char* module, int32_t line) {
+  // The report takes its settings from the refused call's own context,
+  // never from the running call's, which may end and be freed meanwhile;
+  // the lock keeps the own block from ending while it is read.
+  clt_report_basis basis{};
+  {
+    clt_abort_exclusion looking;
+    if (own != nullptr) basis = clt_report_basis_of(own->main);
+  }
+  clt_report_on(basis, area, module, line, CLT_SQL_OTHER_SQL_EXECUTING, CLT_SQLSTATE_DEFAULT, "%s",
+                CLT_MSG_OTHER_SQL_EXECUTING);
 }
 
 int32_t p_rdb_exsql(rdb_sql_area* area) {
   if (!area || !area->sqlca) return CLT_RC_BAD_ARGUMENT;
   if (!clt_take_context(&clt_global)) {
-    clt_refuse_second_call(area, "CLTLIBMN", __LINE__);
+    clt_refuse_second_call(area, &clt_global, "CLTLIBMN", __LINE__);
     // The running request fails with -725 too once its exchange returns;
     // only a request of this export, and only while it runs.
     clt_abort_exclusion looking;

@@ -106,9 +106,11 @@ void clt_reset_sqlca(SQLCA* sqlca) {
   sqlca->sqlsrcline = 0;
 }
 
-void clt_set_sqlca(SQLCA* sqlca, const char* source, int32_t line, int32_t sqlcode,
-                   int32_t count, int32_t detail, uint16_t warning,
-                   const clt_msg_token* token, ...) {
+namespace {
+
+// clt_set_sqlca on what the basis says of the connection.
+void fill_sqlca(const clt_report_basis& basis, SQLCA* sqlca, const char* source, int32_t line, int32_t sqlcode,
+                int32_t count, int32_t detail, uint16_t warning, const clt_msg_token* token, va_list more) {
   sqlca->sqlerrd[0] = 0;
   if (sqlcode != 0) {
     sqlca->sqlerrml = 0;
@@ -121,12 +123,9 @@ void clt_set_sqlca(SQLCA* sqlca, const char* source, int32_t line, int32_t sqlco
   }
   if (token && token->length != 0) {
     memset(sqlca->sqlerrmc, kBlank, sizeof(sqlca->sqlerrmc));
-    va_list more;
-    va_start(more, token);
     for (const clt_msg_token* t = token; t; t = va_arg(more, const clt_msg_token*)) {
       append_token(sqlca, t);
     }
-    va_end(more);
   }
   if (source && source[0] != kBlank) {
     const char* name = clt_module_name(source);
@@ -135,8 +134,7 @@ void clt_set_sqlca(SQLCA* sqlca, const char* source, int32_t line, int32_t sqlco
   }
   if (line != 0) sqlca->sqlsrcline = line;
   if (count != 0) sqlca->sqlerrd[2] = count;
-  clt_main* main = clt_cur_main();
-  if (main && clt_env_get(main, clt_setting::aryerrpos) == 'Y') sqlca->sqlerrd[2] = -1;
+  if (basis.block && basis.aryerrpos == 'Y') sqlca->sqlerrd[2] = -1;
   if (detail != 0) {
     sqlca->sqlerrd[3] = detail;
   } else if (sqlcode < 0) {
@@ -146,6 +144,53 @@ void clt_set_sqlca(SQLCA* sqlca, const char* source, int32_t line, int32_t sqlco
     sqlca->sqlwarn[0] = kWarningMark;
     if (warning <= kWarningCount) sqlca->sqlwarn[kWarningByte[warning - 1]] = kWarningMark;
   }
+}
+
+// The same with the tokens as arguments, the last one null.
+void fill_sqlca_with(const clt_report_basis& basis, SQLCA* sqlca, const char* source, int32_t line,
+                     int32_t sqlcode, const clt_msg_token* token, ...) {
+  va_list more;
+  va_start(more, token);
+  fill_sqlca(basis, sqlca, source, line, sqlcode, 0, 0, 0, token, more);
+  va_end(more);
+}
+
+const char* sqlstate_on(const clt_report_basis& basis, int32_t sqlcode, const char* default_state) {
+  if (!basis.block) return default_state;
+  if (basis.std_sqlstate == kStandardSqlstateOn) {
+    for (const sqlstate_pair& pair : kStandardSqlstates) {
+      if (pair.sqlcode == sqlcode) return pair.state;
+    }
+    return default_state;
+  }
+  return sqlcode < 0 ? CLT_SQLSTATE_DEFAULT : default_state;
+}
+
+int32_t report_v(const clt_report_basis& basis, rdb_sql_area* area, const char* module, int32_t line,
+                 int32_t sqlcode, const char* default_state, const char* format, va_list args) {
+  clt_msg_token token;
+  format_token(&token, format, args);
+  clt_reset_sqlca(area->sqlca);
+  fill_sqlca_with(basis, area->sqlca, module, line, sqlcode, &token, nullptr);
+  memcpy(area->sqlstate, sqlstate_on(basis, area->sqlca->SQLCODE, default_state), kSqlstateSize);
+  return -1;
+}
+
+}  // namespace
+
+clt_report_basis clt_report_basis_of(const clt_main* main) {
+  if (main == nullptr) return clt_report_basis{};
+  return clt_report_basis{true, __atomic_load_n(&main->std_sqlstate, __ATOMIC_RELAXED),
+                          static_cast<uint8_t>(clt_env_get(main, clt_setting::aryerrpos))};
+}
+
+void clt_set_sqlca(SQLCA* sqlca, const char* source, int32_t line, int32_t sqlcode,
+                   int32_t count, int32_t detail, uint16_t warning,
+                   const clt_msg_token* token, ...) {
+  va_list more;
+  va_start(more, token);
+  fill_sqlca(clt_report_basis_of(clt_cur_main()), sqlca, source, line, sqlcode, count, detail, warning, token, more);
+  va_end(more);
 }
 
 void clt_put_token(char* field, int32_t position, int32_t length, const char* source,
@@ -161,14 +206,7 @@ void clt_put_token(char* field, int32_t position, int32_t length, const char* so
 }
 
 const char* clt_sqlstate_for(const clt_main* main, int32_t sqlcode, const char* default_state) {
-  if (main == nullptr) return default_state;
-  if (main->std_sqlstate == kStandardSqlstateOn) {
-    for (const sqlstate_pair& pair : kStandardSqlstates) {
-      if (pair.sqlcode == sqlcode) return pair.state;
-    }
-    return default_state;
-  }
-  return sqlcode < 0 ? CLT_SQLSTATE_DEFAULT : default_state;
+  return sqlstate_on(clt_report_basis_of(main), sqlcode, default_state);
 }
 
 void clt_set_sqlstate(rdb_sql_area* area, const char* default_state) {
@@ -177,14 +215,19 @@ void clt_set_sqlstate(rdb_sql_area* area, const char* default_state) {
 
 int32_t clt_report(rdb_sql_area* area, const char* module, int32_t line, int32_t sqlcode,
                    const char* default_state, const char* format, ...) {
-  clt_msg_token token;
   va_list args;
   va_start(args, format);
-  format_token(&token, format, args);
+  report_v(clt_report_basis_of(clt_cur_main()), area, module, line, sqlcode, default_state, format, args);
   va_end(args);
-  clt_reset_sqlca(area->sqlca);
-  clt_set_sqlca(area->sqlca, module, line, sqlcode, 0, 0, 0, &token, nullptr);
-  clt_set_sqlstate(area, default_state);
+  return -1;
+}
+
+int32_t clt_report_on(const clt_report_basis& basis, rdb_sql_area* area, const char* module, int32_t line,
+                      int32_t sqlcode, const char* default_state, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  report_v(basis, area, module, line, sqlcode, default_state, format, args);
+  va_end(args);
   return -1;
 }
 

@@ -52,6 +52,20 @@ int32_t clt_report(rdb_sql_area* area, const char* module, int32_t line, int32_t
                    const char* default_state, const char* format, ...)
     __attribute__((format(printf, 6, 7)));
 
+// What a report reads of a connection's control block. A refused call
+// reads it of its own context while another thread's call runs, so the
+// two bytes are written and read as atomics.
+struct clt_report_basis {
+  bool block;            // the connection has a control block
+  uint8_t std_sqlstate;  // 'Y': standard SQLSTATEs
+  uint8_t aryerrpos;     // PDARYERRPOS
+};
+clt_report_basis clt_report_basis_of(const clt_main* main);
+// clt_report on the given basis in place of the running call's block.
+int32_t clt_report_on(const clt_report_basis& basis, rdb_sql_area* area, const char* module, int32_t line,
+                      int32_t sqlcode, const char* default_state, const char* format, ...)
+    __attribute__((format(printf, 7, 8)));
+
 // The module name of a source path: after its last directory separator.
 const char* clt_module_name(const char* source);
 

@@ -497,6 +497,7 @@ struct clt_com_trace_copy {
 // event, and the sequence numbers of both directions.
 struct clt_shm_conn {
   uint8_t oversize;           // 1: the running request goes over the socket
+  uint8_t carried;            // 1: the running request itself went over the channel
   int32_t own_number;         // the number the own objects were named with
   clt_shm_section own;
   clt_shm_event own_event;

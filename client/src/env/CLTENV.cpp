@@ -936,7 +936,7 @@ int32_t clt_env_setting_get(const clt_main* main, clt_setting which, int32_t ind
   static constexpr int32_t kYes = 'Y', kNo = 'N';
   const clt_env& e = *clt_main_env(const_cast<clt_main*>(main));
   switch (which) {
-    case clt_setting::aryerrpos: return static_cast<unsigned char>(e.pdaryerrpos);
+    case clt_setting::aryerrpos: return static_cast<unsigned char>(__atomic_load_n(&e.pdaryerrpos, __ATOMIC_RELAXED));
     case clt_setting::trcmdl: return e.pdtrcmdl;
     case clt_setting::ipc: return static_cast<unsigned char>(e.pdipc);
     case clt_setting::sqltextsize: return e.pdsqltextsize;

@@ -296,11 +296,11 @@ void clt_env_report_syscall(const clt_env_conn& conn, const char* module, int32_
 void clt_env_store(clt_env& env, clt_field field, int64_t value) {
   auto* p = reinterpret_cast<unsigned char*>(&env) + field.offset;
   switch (field.width) {
-    case 1: {
-      const auto v = static_cast<uint8_t>(value);
-      std::memcpy(p, &v, 1);
+    case 1:
+      // A refused call of another thread may read a byte setting of the
+      // running call's block meanwhile (clt_report_basis_of).
+      __atomic_store_n(p, static_cast<uint8_t>(value), __ATOMIC_RELAXED);
       break;
-    }
     case 2: {
       const auto v = static_cast<uint16_t>(value);
       std::memcpy(p, &v, 2);

@@ -389,7 +389,8 @@ int32_t take_reply(const connection& c, rdb_sql_area* area, uint32_t received) {
   // The server's answer to PDSTANDARDSQLSTATE; an older server leaves it 0.
   if (level_at_least(c.main, kLevelStdSqlstate)) {
     if (limit - info_at <= kCnctStdSqlstate) return report_reply(c, area, __LINE__);
-    c.main->std_sqlstate = info[kCnctStdSqlstate];
+    // A refused call of another thread may read it meanwhile.
+    __atomic_store_n(&c.main->std_sqlstate, info[kCnctStdSqlstate], __ATOMIC_RELAXED);
   }
   set_up_conversion(c, info + kCnctSpace);
   if (!second) c.main->srv_pid = clt_server32(c.main, info + kCnctPid);

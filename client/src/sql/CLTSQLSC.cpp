@@ -156,6 +156,21 @@ int32_t report_result(const call_parts& p, rdb_sql_area* area, int32_t rc) {
   return clt_report_row(area, kModule, __LINE__, *row, p.rpc.conn);
 }
 
+// The failure of an exchange over the socket or the direct frame.
+int32_t report_socket(rdb_sql_area* area, int32_t rc) {
+  const call_parts p = parts();
+  if (p.com.main != nullptr) p.com.main->connected = 0;
+  return report_result(p, area, rc);
+}
+
+// The second protocol has reported its own failure already.
+int32_t report_second(rdb_sql_area* area, int32_t rc) {
+  if (rc != CLT_EXCHANGE_REPORTED) return report_socket(area, rc);
+  clt_main* main = clt_com_cur().main;
+  if (main != nullptr) main->connected = 0;
+  return -1;
+}
+
 // The host name of the client, or the address of the transport session.
 void client_host(char* out, size_t size) {
   char name[kHostNameSize + 1] = {};
@@ -316,28 +331,25 @@ int32_t clt_call_server(uint8_t* request, uint32_t* request_len, uint8_t* reply,
       conn->busy = 0;
     }
   }
-  if (collision()) {
-    clt_report(area, kModule, __LINE__, CLT_SQL_OTHER_SQL_EXECUTING, CLT_SQLSTATE_DEFAULT, "%s", CLT_MSG_OTHER_SQL_EXECUTING);
-    // The exchange itself went well: the link stays for the next call.
-    if (rc == 0) {
-      main->connected = 1;
-      return end(-1);
-    }
-  } else if (rc == 0) {
-    main->connected = 1;
-    return end(0);
-  } else if (rc == -2466 && rd) {
-    // The second protocol has reported it already.
-    main->connected = 0;
-  } else {
-    report_result(p, area, rc);
-    main->connected = 0;
-  }
-  if (main->session_open != 0) {
+  const clt_exchange_end settled = clt_exchange_settle(area, rc, rd ? report_second : report_socket);
+  if (settled.failed && main->session_open != 0) {
     clt_close_link(area);
     main->session_open = 0;
   }
-  return end(-1);
+  return end(settled.result);
+}
+
+clt_exchange_end clt_exchange_settle(rdb_sql_area* area, int32_t rc, int32_t (*report)(rdb_sql_area*, int32_t)) {
+  clt_main* main = clt_com_cur().main;
+  if (rc == 0 && main != nullptr) main->connected = 1;
+  if (collision()) {
+    // The link stays for the next call when the exchange itself went well.
+    return {clt_report(area, kModule, __LINE__, CLT_SQL_OTHER_SQL_EXECUTING, CLT_SQLSTATE_DEFAULT, "%s",
+                       CLT_MSG_OTHER_SQL_EXECUTING),
+            rc != 0};
+  }
+  if (rc == 0) return {0, false};
+  return {report(area, rc), true};
 }
 
 int32_t clt_open_link(rdb_sql_area* area) {

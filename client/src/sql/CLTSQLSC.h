@@ -41,6 +41,23 @@ int32_t clt_close_link(rdb_sql_area* area);
 // freed after a cancel); returns -1.
 int32_t clt_report_exchange(rdb_sql_area* area, int32_t rc);
 int32_t clt_rdm_notify(void);
+
+// The server's status -366: it has filled the SQLCA itself.
+constexpr int32_t CLT_EXCHANGE_REPORTED = -2466;
+
+// How an exchange ended once another thread's refused call is taken into
+// account.
+struct clt_exchange_end {
+  int32_t result;  // 0, or -1 with the SQLCA filled
+  bool failed;     // the exchange itself failed: its transport ends the link
+};
+// Settles the result `rc` of one exchange of any transport. When another
+// thread's call was refused while it ran, the request reports -725; the
+// link stays unless the exchange itself failed, so the refused call leaves
+// the running call's connection alone. Otherwise a success marks the
+// connection usable and a failure goes to the transport's `report`, which
+// fills the SQLCA and the usable flag and returns -1.
+clt_exchange_end clt_exchange_settle(rdb_sql_area* area, int32_t rc, int32_t (*report)(rdb_sql_area*, int32_t));
 int32_t clt_rdm_notify_alt(void);
 
 // The connection-end notice as it goes to the connection manager.

@@ -14,8 +14,6 @@ constexpr const char* kModule = "cltrpcsw";
 // Results that only the socket path gives; on the channel they are
 // unexpected.
 constexpr int32_t kSocketOnly[] = {-2456, -2498};
-// The server's status -366: it has reported the failure itself.
-constexpr int32_t kReported = -2466;
 constexpr uint32_t kNoticeSize = CLT_SHM_PACKET;
 constexpr char kFailed = 'F';
 // The request header's level and version words.
@@ -40,21 +38,18 @@ int32_t client_error(rdb_sql_area* area, int32_t line) {
                     line);
 }
 
-bool collision() {
-  clt_global_data* ctx = clt_cur();
-  return ctx != nullptr && clt_call_refused(ctx);
-}
-
 void close_both() {
   clt_shm_close_peer();
   clt_shm_close_own();
 }
 
 // The failure table of the channel: the server call's rows, but a
-// socket-only result or one outside the table is a client error, and
-// -2466 is already in the SQLCA.
+// socket-only result or one outside the table is a client error, and a
+// failure the server reported itself leaves the SQLCA and the usable flag.
 int32_t report(rdb_sql_area* area, int32_t rc) {
-  if (rc == kReported) return -1;
+  if (rc == CLT_EXCHANGE_REPORTED) return -1;
+  clt_main* main = clt_cur_main();
+  if (main != nullptr) main->connected = 0;
   for (int32_t code : kSocketOnly) {
     if (rc == code) return client_error(area, __LINE__);
   }
@@ -88,23 +83,14 @@ int32_t clt_shm_exec(uint8_t* request, uint32_t* total, uint8_t* reply, uint32_t
   clt_shm_route route{};
   if (!clt_shm_route_of(func_code, &route)) return client_error(area, __LINE__);
   const int32_t rc = clt_shm_call(&route.reqcode, request, total, reply, capacity, route.kind);
-  int32_t result = 0;
-  if (collision()) {
-    result = clt_report(area, kModule, __LINE__, CLT_SQL_OTHER_SQL_EXECUTING, CLT_SQLSTATE_DEFAULT, "%s",
-                        CLT_MSG_OTHER_SQL_EXECUTING);
-  } else if (rc == 0) {
-    p.main->connected = 1;
-  } else {
-    result = report(area, rc);
-    if (rc != kReported) p.main->connected = 0;
-  }
+  const clt_exchange_end settled = clt_exchange_settle(area, rc, report);
   if (route.kind == CLT_SHM_KIND_DISCONNECT) {
     // A disconnect ends the channel whatever the exchange gave; the
     // socket request that follows ends the link.
     close_both();
-    return result;
+    return settled.result;
   }
-  if (result == 0) return 0;
+  if (!settled.failed) return settled.result;
   if (p.main->session_open != 0) {
     clt_close_link(area);
     p.main->session_open = 0;
@@ -112,7 +98,7 @@ int32_t clt_shm_exec(uint8_t* request, uint32_t* total, uint8_t* reply, uint32_t
   // Also when reporting the failure has closed the link already (after a
   // time-out or a cancel): the channel of a broken exchange is not used again.
   close_both();
-  return result;
+  return settled.result;
 }
 
 void clt_shm_connect_begin(bool wanted) {
@@ -181,6 +167,7 @@ int32_t clt_shm_exchange(uint8_t* request, uint32_t* request_len, uint8_t* reply
     uint32_t total = *request_len + CLT_SHM_PACKET;
     // The reply may take the whole section.
     uint32_t capacity = p.shm->peer.size - CLT_SHM_PACKET;
+    p.shm->carried = 1;
     if (clt_shm_exec(p.shm->own.view, &total, p.shm->peer.view, &capacity, area) != 0) return -1;
     clt_shm_reply r;
     memcpy(&r, p.shm->peer.view, sizeof r);

@@ -216,7 +216,7 @@ void clt_trc_append_piece(const char* dir, const char* const names[2], const voi
     }
   }
   if (failed == nullptr) {
-    const clt_trc_choice choice = clt_trc_choose(files, limit, false);
+    const clt_trc_choice choice = clt_trc_choose(files, limit, true);
     int& fd = fds[choice.index];
     if (choice.empty_first) {
       close(fd);

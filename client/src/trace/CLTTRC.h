@@ -86,8 +86,9 @@ const char* clt_trc_dir();
 // Records the context's trace directory when none is yet.
 void clt_trc_record_dir();
 // Appends one piece to the pair dir/names[0], dir/names[1] (the WRITE LINE
-// and access-path files), choosing the file by the writer's rule; a
-// failing system call goes to the error log and loses the piece.
+// and access-path files), choosing the file by the writer's rule with the
+// other file always emptied at a switch, so neither file outgrows the
+// limit; a failing system call goes to the error log and loses the piece.
 void clt_trc_append_piece(const char* dir, const char* const names[2], const void* data, uint32_t length,
                           int32_t limit);
 int32_t clt_trc_lock(const char* dir, int32_t mode);

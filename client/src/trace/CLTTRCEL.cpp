@@ -10,6 +10,7 @@
 #include "CLTSQLDA.h"
 #include "CLTTRC.h"
 #include "CLTUTL.h"
+#include "clt_sqltrc_buf.h"
 #include "cltclock.h"
 #include "zk_seam.h"
 
@@ -100,16 +101,32 @@ void message_of(const SQLCA* sqlca, const clt_main* main, const char** text, siz
   *length = main->msg_copy_length < sizeof main->msg_copy ? main->msg_copy_length : sizeof main->msg_copy;
 }
 
+// The number and end time of the latest request the connection's SQL
+// trace wrote, which tie the line to its trace line; asterisks without a trace.
+void put_traced_request(char* columns, const clt_sqltrc_buf* trace) {
+  if (trace == nullptr) {
+    put_field(columns, kColReqNo, kReqNoWidth, kNoReqNo, strlen(kNoReqNo));
+    put_field(columns, kColEndTime, kEndTimeWidth, kNoEndTime, strlen(kNoEndTime));
+    return;
+  }
+  char text[CLT_ERRLOG_UAP_AREA];
+  int n = snprintf(text, sizeof text, "%5d", static_cast<int>(trace->counter));
+  put_field(columns, kColReqNo, kReqNoWidth, text, static_cast<size_t>(n));
+  clt_tm tm{};
+  clt_localtime(&trace->end_sec, &tm);
+  n = snprintf(text, sizeof text, "%02d%02d%02d%03hd", tm.hour, tm.min, tm.sec, static_cast<short>(trace->end_msec));
+  put_field(columns, kColEndTime, kEndTimeWidth, text, static_cast<size_t>(n));
+}
+
 // The fixed columns after the prefix; the number of characters written.
-size_t put_columns(char* columns, const rdb_sql_area* area, const clt_main* main) {
+size_t put_columns(char* columns, const rdb_sql_area* area, const clt_main* main, const clt_sqltrc_buf* trace) {
   const SQLCA* sqlca = area->sqlca;
   memset(columns, ' ', CLT_ERRLOG_UAP_AREA);
   char code[CLT_ERRLOG_UAP_AREA];
   const int n = snprintf(code, sizeof code, "SQLCODE:%4d ", static_cast<int>(sqlca->SQLCODE));
   memcpy(columns, code, static_cast<size_t>(n));
-  put_field(columns, kColReqNo, kReqNoWidth, kNoReqNo, strlen(kNoReqNo));
+  put_traced_request(columns, trace);
   columns[kColOpen] = '(';
-  put_field(columns, kColEndTime, kEndTimeWidth, kNoEndTime, strlen(kNoEndTime));
   columns[kColClose] = ')';
   columns[kColClose + 1] = ' ';
   put_field(columns, kColSource, kSourceWidth, sqlca->sqlsrcfile, strnlen(sqlca->sqlsrcfile, sizeof sqlca->sqlsrcfile));
@@ -204,7 +221,8 @@ void clt_errlog_uap(rdb_sql_area* area) {
   clt_errlog_blk* b = block();
   if (b == nullptr) return;
   const int32_t at = put_prefix(b, kUapPrefix);
-  size_t length = static_cast<size_t>(at) + put_columns(b->line + at, area, main);
+  const auto* trace = static_cast<const clt_sqltrc_buf*>(clt_cur()->sqltrc_block);
+  size_t length = static_cast<size_t>(at) + put_columns(b->line + at, area, main, trace);
   const char* extra = additional_text(main);
   const size_t extra_len = extra != nullptr ? strlen(extra) : 0;
   char* line = b->line;

@@ -127,7 +127,7 @@ void put_option(char* line, clt_main* main, const rdb_sql_area* area) {
   const bool array_fetch = (code_is(area, "FETC") || code_is(area, "RSFT")) && area->fetchrows > 1;
   const uint32_t value = array_fetch ? main->array_rows : static_cast<uint16_t>(main->icnct_phase);
   put_field(line, kColOption, "%04x", value);
-  if (clt_main_com(main)->shm_channel == 1) line[kColOption] = 'M';
+  if (clt_main_com(main)->shm.carried == 1) line[kColOption] = 'M';
   if (code_is(area, "SET ") && area->setvars == kYes) line[kColOption + 1] = 'D';
 }
 

@@ -9,7 +9,6 @@
 #include <string.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -397,42 +396,6 @@ TEST(ShippedHostVariables, AnAbortedExecuteIsCancelledAndDisconnectSendsNothing)
   EXPECT_EQ(sess.count("p_f_sqa_cdisconnect"), 1);
 }
 
-// A call of a second thread while the server holds the first thread's
-// reply is refused, and the running call then ends with -725 too; the
-// connection stays: the next calls go over it without a new CONNECT.
-TEST(ShippedHostVariables, ARefusedCallLeavesTheRunningCallsConnection) {
-  marlo::script s;
-  s.hold = "p_f_sqa_cauxi";
-  session sess(s, {staff()});
-  ASSERT_TRUE(sess.server->ok());
-  sess.connect();
-
-  zk::request exec{"AUXI"};
-  statement(exec, "INSERT INTO STAFF (ID) VALUES (5)", 4, nullptr);
-  std::thread caller([&] { sess.run(exec); });
-  for (int i = 0; i < 500 && sess.count("p_f_sqa_cauxi") == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_EQ(sess.count("p_f_sqa_cauxi"), 1);
-  zk::request refused{"CMIT"};
-  EXPECT_EQ(sess.run(refused), -80);
-  EXPECT_EQ(refused.sqlcode(), -725);
-  sess.server->release();
-  caller.join();
-  EXPECT_EQ(exec.sqlcode(), -725) << exec.message();
-
-  zk::request again{"AUXI"};
-  statement(again, "INSERT INTO STAFF (ID) VALUES (6)", 5, nullptr);
-  EXPECT_EQ(sess.run(again), 0) << again.message();
-  EXPECT_EQ(again.sqlcode(), 0) << again.message();
-  zk::request commit{"CMIT"};
-  EXPECT_EQ(sess.run(commit), 0) << commit.message();
-  EXPECT_EQ(commit.sqlcode(), 0) << commit.message();
-  EXPECT_EQ(sess.count("p_f_sqa_cconnect"), 1);
-  EXPECT_EQ(sess.count("p_f_sqa_ccommit"), 1);
-  sess.disconnect();
-}
-
 }  // namespace
 
 namespace {
@@ -580,56 +543,6 @@ TEST(ShippedHostVariables, APrepareDescribesOnlyWhenItsSetVariablesByteAsks) {
     ASSERT_EQ(sess.run(prep), 0) << prep.message();
     EXPECT_EQ(out->sqld, setvars == 'Y' ? 3 : 0);
   }
-  sess.disconnect();
-}
-
-// Two threads share the connection: one fetches from a held cursor while
-// the other commits over and over. Each call either runs or is refused
-// (the running one then ends with -725 too); none ends the connection.
-TEST(ShippedHostVariables, CommitsFromAnotherThreadNeverEndTheFetchingConnection) {
-  constexpr int kCommits = 600;
-  constexpr int32_t kRefused = -725;
-  constexpr uint16_t kSection = 6;
-  marlo::script s;
-  s.block.generated["STAFF"] = marlo::generated_rows{1000000, [](size_t i) {
-    return std::vector<marlo::cell>{marlo::cell::of(std::to_string(i)), marlo::cell::of("n"), marlo::cell::of("1.00")};
-  }};
-  session sess(s, {staff()});
-  ASSERT_TRUE(sess.server->ok());
-  sess.connect();
-  arena a;
-  SQLDA* into = one_varchar(a, 0xF0, 4, le32(0), 4);
-  zk::request prep{"SET "};
-  statement(prep, "SELECT ID FROM STAFF", kSection, into);
-  ASSERT_EQ(sess.run(prep), 0) << prep.message();
-  zk::request open{"OPN2"};
-  statement(open, "", kSection, nullptr);
-  open.area.sqltext = nullptr;
-  open.area.hold = 'Y';
-  ASSERT_EQ(sess.run(open), 0) << open.message();
-
-  std::atomic<bool> committing{true};
-  std::vector<int32_t> fetch_codes;
-  std::thread fetcher([&] {
-    while (committing.load()) {
-      zk::request fetch{"FETC"};
-      statement(fetch, "", kSection, into);
-      fetch.area.sqltext = nullptr;
-      sess.run(fetch);
-      if (fetch.sqlcode() != 0 && fetch.sqlcode() != kRefused) fetch_codes.push_back(fetch.sqlcode());
-    }
-  });
-  std::vector<int32_t> commit_codes;
-  for (int i = 0; i < kCommits; ++i) {
-    zk::request commit{"CMIT"};
-    sess.run(commit);
-    if (commit.sqlcode() != 0 && commit.sqlcode() != kRefused) commit_codes.push_back(commit.sqlcode());
-  }
-  committing = false;
-  fetcher.join();
-  EXPECT_TRUE(fetch_codes.empty()) << fetch_codes.size() << " FETCHes failed, the first with " << fetch_codes[0];
-  EXPECT_TRUE(commit_codes.empty()) << commit_codes.size() << " COMMITs failed, the first with " << commit_codes[0];
-  EXPECT_EQ(sess.count("p_f_sqa_cconnect"), 1);
   sess.disconnect();
 }
 

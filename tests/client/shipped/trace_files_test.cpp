@@ -1,11 +1,14 @@
 // The shipped library writes its SQL trace, WRITE LINE and access-path
-// files from what the test server sends, with servers of either byte order.
+// files from what the test server sends, with servers of either byte order;
+// its error log ties a failed request to the SQL trace's line of it.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -19,6 +22,9 @@
 namespace {
 
 constexpr char kGroup[] = "sds01";
+// Columns of the SQL trace's request line.
+constexpr size_t kTraceCounterAt = 18, kTraceCounterWidth = 6, kTraceCodeAt = 25, kTraceEndAt = 59,
+                 kTraceOptionAt = 72;
 constexpr char kWriteLine[] = "line one\nline two\n";
 constexpr char kOptimizer[] = "optimizer text\n";
 constexpr char kExecution[] = "execution text\n";
@@ -176,6 +182,187 @@ TEST(ShippedTraceWindow, TheServerOpensATraceOfTwoRequests) {
   EXPECT_EQ(sql.find(" CMIT ", commit + 1), std::string::npos) << "the window ended after two requests";
   EXPECT_EQ(sql.find("--:--", commit), std::string::npos) << "later records carry their times";
   EXPECT_FALSE(std::ifstream(dir.file("pdsql1.trc")).good());
+}
+
+// The lines of a text that contain `part`.
+std::vector<std::string> lines_with(const std::string& text, const std::string& part) {
+  std::vector<std::string> found;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(part) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+// The request lines of one request code in an SQL trace.
+std::vector<std::string> request_lines(const std::string& trace, const char* code) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines_with(trace, code)) {
+    if (line.size() > kTraceOptionAt && line.compare(kTraceCodeAt, 4, code) == 0) found.push_back(line);
+  }
+  return found;
+}
+
+// On the shared-memory channel the request line marks with 'M' only the
+// requests the channel carried: a statement too long for the request
+// section is announced on the channel and sent over the socket.
+TEST(ShippedSqlTrace, OnlyARequestTheChannelCarriedIsMarked) {
+  constexpr size_t kSectionBytes = 16 * 1024;  // PDSENDMEMSIZE's default
+  zk::temp_dir dir;
+  marlo::script s = connectable(dir);
+  setenv("PDIPC", "MEMORY", 1);
+  setenv("PDSQLTRACE", "1000000", 1);
+  session sess(std::move(s));
+  sess.connect();
+  if (::testing::Test::HasFatalFailure()) return;
+  zk::request small{"AUXI"};
+  small.statement("DELETE FROM T1");
+  EXPECT_GE(sess.lib.exsql(&small.area), 0) << small.message();
+  zk::request large{"AUXI"};
+  large.statement("DELETE FROM T1" + std::string(kSectionBytes, ' '));
+  EXPECT_GE(sess.lib.exsql(&large.area), 0) << large.message();
+  zk::request disc{"DISC"};
+  EXPECT_EQ(sess.lib.exsql(&disc.area), 0) << disc.message();
+  unsetenv("PDIPC");
+
+  std::vector<std::string> forms;
+  for (const marlo::request& q : sess.server.requests()) {
+    if (q.function == "p_f_sqa_cauxi") forms.push_back(q.form);
+  }
+  ASSERT_EQ(forms.size(), 2u);
+  EXPECT_EQ(forms[0], "shm");
+  EXPECT_NE(forms[1], "shm");
+  const std::vector<std::string> lines = request_lines(read_file(dir.file("pdsql1.trc")), "AUXI");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0][kTraceOptionAt], 'M') << lines[0];
+  EXPECT_EQ(lines[1][kTraceOptionAt], '0') << lines[1];
+}
+
+// With the SQL trace on, a failed request's error line carries the number
+// and the end time of that request's trace line; without it, asterisks.
+TEST(ShippedErrorLine, AFailedRequestNamesItsSqlTraceLine) {
+  for (bool traced : {true, false}) {
+    SCOPED_TRACE(traced);
+    zk::temp_dir dir;
+    marlo::script s = connectable(dir);
+    if (traced) {
+      setenv("PDSQLTRACE", "1000000", 1);
+    } else {
+      unsetenv("PDSQLTRACE");
+    }
+    session sess(std::move(s));
+    sess.connect();
+    if (::testing::Test::HasFatalFailure()) return;
+    for (const char* text : {"DELETE FROM T1", "DELETE FROM NO_SUCH_TABLE"}) {
+      zk::request r{"AUXI"};
+      r.statement(text);
+      sess.lib.exsql(&r.area);
+    }
+    zk::request disc{"DISC"};
+    EXPECT_EQ(sess.lib.exsql(&disc.area), 0) << disc.message();
+
+    const std::vector<std::string> errors = lines_with(read_file(dir.file("pderr1.trc")), ">>");
+    ASSERT_EQ(errors.size(), 1u);
+    const size_t columns = errors[0].find("SQLCODE:");
+    ASSERT_NE(columns, std::string::npos) << errors[0];
+    const std::string number = errors[0].substr(columns + 13, 5);
+    const std::string end_time = errors[0].substr(columns + 18, 11);
+    if (!traced) {
+      EXPECT_EQ(number, "*****");
+      EXPECT_EQ(end_time, "(*********)");
+      continue;
+    }
+    const std::vector<std::string> lines = request_lines(read_file(dir.file("pdsql1.trc")), "AUXI");
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string& failed = lines[1];
+    EXPECT_EQ(number, failed.substr(kTraceCounterAt + 1, kTraceCounterWidth - 1)) << failed;
+    std::string clock = failed.substr(kTraceEndAt, 12);
+    clock.erase(std::remove_if(clock.begin(), clock.end(), [](char c) { return c == ':' || c == '.'; }), clock.end());
+    EXPECT_EQ(end_time, "(" + clock + ")") << failed;
+  }
+}
+
+// The WRITE LINE pair and the access-path pair each write into the newer
+// file while it is below its limit, else into the other one emptied; with
+// equal times into file 1, or file 2 when only file 1 is full.
+TEST(ShippedFilePairs, APieceGoesIntoTheFileTheSizesAndAgesChoose) {
+  constexpr int64_t kFull = -1;  // a size of exactly the pair's limit
+  constexpr int32_t kWriteLineLimit = 4096;
+  constexpr int32_t kAccessPathLimit = 10000;
+  constexpr size_t kSmall = 100;
+  constexpr time_t kOld = 1000, kNew = 10;  // seconds ago
+  struct pair_case {
+    const char* what;
+    int64_t size[2];  // -2: the file does not exist
+    time_t age[2];
+    int32_t into;     // the file that takes the piece
+    bool emptied;
+  };
+  const pair_case cases[] = {
+      {"both missing", {-2, -2}, {0, 0}, 0, false},
+      {"file 2 newer and full", {kSmall, kFull}, {kOld, kNew}, 0, true},
+      {"file 2 newer and over", {kSmall, 2 * kAccessPathLimit}, {kOld, kNew}, 0, true},
+      {"file 1 newer below", {kSmall, kSmall}, {kNew, kOld}, 0, false},
+      {"file 1 newer and full", {kFull, kSmall}, {kNew, kOld}, 1, true},
+      {"file 2 newer below", {kFull, kSmall}, {kOld, kNew}, 1, false},
+      {"equal times, file 1 full", {kFull, kSmall}, {kOld, kOld}, 1, false},
+      {"equal times, both full", {kFull, kFull}, {kOld, kOld}, 0, true},
+      {"equal times, neither full", {kSmall, kSmall}, {kOld, kOld}, 0, false},
+  };
+  zk::temp_dir dir;
+  const std::string apinf_dir = dir.file("apinf");
+  ASSERT_EQ(mkdir(apinf_dir.c_str(), 0700), 0);
+  marlo::script s = connectable(dir);
+  setenv("PDWRTLNFILSZ", std::to_string(kWriteLineLimit).c_str(), 1);
+  setenv("PDTAAPINFPATH", apinf_dir.c_str(), 1);
+  setenv("PDTAAPINFSIZE", std::to_string(kAccessPathLimit).c_str(), 1);
+  s.trace.write_line = kWriteLine;
+  s.trace.access_path.assign(kAccessPathSize, 'A');
+  session sess(std::move(s));
+  sess.connect();
+  if (::testing::Test::HasFatalFailure()) return;
+  const struct {
+    std::string names[2];
+    int32_t limit;
+    std::string piece_start;
+    size_t piece_size;
+  } pairs[] = {
+      {{dir.file("pdwrtln1.trc"), dir.file("pdwrtln2.trc")}, kWriteLineLimit, kWriteLine, strlen(kWriteLine)},
+      {{apinf_dir + "/pdtaapinf1", apinf_dir + "/pdtaapinf2"}, kAccessPathLimit, "CINF", kCinfHead + kAccessPathSize},
+  };
+  const time_t now = time(nullptr);
+  for (const pair_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& p : pairs) {
+      for (int i = 0; i < 2; ++i) {
+        unlink(p.names[i].c_str());
+        if (c.size[i] == -2) continue;
+        const size_t size = static_cast<size_t>(c.size[i] == kFull ? p.limit : c.size[i]);
+        std::ofstream(p.names[i], std::ios::binary) << std::string(size, 'x');
+        const timeval times[2] = {{now - c.age[i], 0}, {now - c.age[i], 0}};
+        ASSERT_EQ(utimes(p.names[i].c_str(), times), 0);
+      }
+    }
+    std::string before[2][2];
+    for (size_t k = 0; k < 2; ++k) {
+      for (int i = 0; i < 2; ++i) before[k][i] = read_file(pairs[k].names[i]);
+    }
+    zk::request del{"AUXI"};
+    del.statement("DELETE FROM T1");
+    del.area.section = kSection;
+    EXPECT_GE(sess.lib.exsql(&del.area), 0) << del.message();
+    for (size_t k = 0; k < 2; ++k) {
+      SCOPED_TRACE(pairs[k].names[0]);
+      const std::string into = read_file(pairs[k].names[c.into]);
+      const std::string kept = c.emptied ? std::string() : before[k][c.into];
+      ASSERT_EQ(into.size(), kept.size() + pairs[k].piece_size);
+      EXPECT_EQ(into.substr(0, kept.size()), kept);
+      EXPECT_EQ(into.substr(kept.size(), pairs[k].piece_start.size()), pairs[k].piece_start);
+      EXPECT_EQ(read_file(pairs[k].names[1 - c.into]), before[k][1 - c.into]) << "the other file stays";
+    }
+  }
+  zk::request disc{"DISC"};
+  EXPECT_EQ(sess.lib.exsql(&disc.area), 0) << disc.message();
 }
 
 }  // namespace
