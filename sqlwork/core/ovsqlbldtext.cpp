@@ -141,15 +141,19 @@ std::string FormatKeepingLiterals(const std::string& text) {
     }
   }
   const std::string formatted = FormatSQL(masked);
+  // Each stand-in back in its place, each once and in order; a layout that
+  // lost or moved one is done again on the text as it is.
   std::string out;
+  size_t next = 0;
   for (size_t i = 0; i < formatted.size();) {
-    const size_t close = formatted[i] == kLiteralMark ? formatted.find(kLiteralMark, i + 1) : std::string::npos;
-    if (close == std::string::npos) {
+    if (formatted[i] != kLiteralMark) {
       out += formatted[i++];
       continue;
     }
-    out += literals.at(std::stoul(formatted.substr(i + 1, close - i - 1)));
-    i = close + 1;
+    const std::string expected = kLiteralMark + std::to_string(next) + kLiteralMark;
+    if (next >= literals.size() || formatted.compare(i, expected.size(), expected) != 0) return FormatSQL(text);
+    out += literals[next++];
+    i += expected.size();
   }
-  return out;
+  return next == literals.size() ? out : FormatSQL(text);
 }
