@@ -31,16 +31,18 @@ std::string PlainDecimalText(double value, int significantDigits) {
   mantissa.erase(std::remove(mantissa.begin(), mantissa.end(), '.'), mantissa.end());
   std::string text;
   if (exponent < 0) {
-    text = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + mantissa;
+    text = "0.";
+    text.append(static_cast<size_t>(-exponent - 1), '0');
+    text.append(mantissa);
   } else {
     const size_t whole = static_cast<size_t>(exponent) + 1;
     if (mantissa.size() < whole) mantissa.append(whole - mantissa.size(), '0');
     text = mantissa.substr(0, whole);
-    if (mantissa.size() > whole) text += "." + mantissa.substr(whole);
+    if (mantissa.size() > whole) text.append(".").append(mantissa, whole, std::string::npos);
   }
   if (text.find('.') != std::string::npos) {
     text.erase(text.find_last_not_of('0') + 1);
     if (text.back() == '.') text.pop_back();
   }
-  return sign + text;
+  return sign.append(text);
 }
