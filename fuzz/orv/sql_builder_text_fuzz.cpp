@@ -1,12 +1,13 @@
-// The SQL builder's text rules over any text: the checks end, and the
-// layout of a statement gives back every single-quoted literal exactly as
-// written and in its order.
+// The SQL builder's text rules over any text: the checks end, and a
+// condition cell made of any text keeps every single-quoted literal
+// exactly as written and in its order.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/core/zarur.h"
 #include "sqlwork/core/ovsqlbldtext.h"
 
 namespace {
@@ -37,8 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   BuilderCanShow(text);
   WithoutAs(text);
-  OneLine(text);
-  // A text that holds the layout's own stand-in byte is laid out as it is.
-  if (text.find('\x01') == std::string::npos && Literals(FormatKeepingLiterals(text)) != Literals(text)) std::abort();
+  if (Literals(OneLine(text)) != Literals(TrimBlanks(text))) std::abort();
   return 0;
 }

@@ -78,7 +78,7 @@ void TovSQLDesigner::BuildSQL() {
     snapshot_ = rows_;
     throw;
   }
-  SQLText = FormatKeepingLiterals(JoinSQLLines(lines));
+  SQLText = FormatSQL(JoinSQLLines(lines));
   lastSQL_ = SQLText;
   snapshot_ = rows_;
 }

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/ovformat.h"
 #include "app/core/zarur.h"
 
 namespace {
@@ -14,9 +13,6 @@ constexpr std::array<std::string_view, 7> kJoinKinds = {"LEFT", "RIGHT", "FULL",
 constexpr std::array<std::string_view, 5> kStatementWords = {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE VIEW"};
 constexpr char kLiteralQuote = '\'';
 constexpr char kNameQuote = '"';
-// Stands in for a literal while the formatter runs: a word to it, and a
-// byte no statement text holds.
-constexpr char kLiteralMark = '\x01';
 
 bool IsWordByte(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -120,40 +116,4 @@ std::string OneLine(const std::string& text) {
     ++i;
   }
   return TrimBlanks(line);
-}
-
-std::string FormatKeepingLiterals(const std::string& text) {
-  if (text.find(kLiteralMark) != std::string::npos) return FormatSQL(text);
-  std::vector<std::string> literals;
-  std::string masked;
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] == kNameQuote) {
-      const size_t end = QuotedEnd(text, i);
-      masked.append(text, i, end - i);
-      i = end;
-    } else if (text[i] == kLiteralQuote) {
-      const size_t end = QuotedEnd(text, i);
-      masked += kLiteralMark + std::to_string(literals.size()) + kLiteralMark;
-      literals.push_back(text.substr(i, end - i));
-      i = end;
-    } else {
-      masked += text[i++];
-    }
-  }
-  const std::string formatted = FormatSQL(masked);
-  // Each stand-in back in its place, each once and in order; a layout that
-  // lost or moved one is done again on the text as it is.
-  std::string out;
-  size_t next = 0;
-  for (size_t i = 0; i < formatted.size();) {
-    if (formatted[i] != kLiteralMark) {
-      out += formatted[i++];
-      continue;
-    }
-    const std::string expected = kLiteralMark + std::to_string(next) + kLiteralMark;
-    if (next >= literals.size() || formatted.compare(i, expected.size(), expected) != 0) return FormatSQL(text);
-    out += literals[next++];
-    i += expected.size();
-  }
-  return next == literals.size() ? out : FormatSQL(text);
 }

@@ -1,6 +1,6 @@
 // ovsqlbldtext: what the SQL builder checks in a statement's text before
-// it reads it into boxes and rows, and how it keeps literals as written
-// when it lays a statement out.
+// it reads it into boxes and rows, and the cell texts it reads from it
+// with their literals as written.
 #pragma once
 
 #include <string>
@@ -18,8 +18,3 @@ std::string WithoutAs(const std::string& text);
 // Line breaks outside quotes to blanks, then trimmed: a condition cell
 // holds one line, its literals as written.
 std::string OneLine(const std::string& text);
-
-// The statement laid out by FormatSQL with every single-quoted literal
-// exactly as written (the formatter would put blanks and indents into
-// doubled quotes and line breaks).
-std::string FormatKeepingLiterals(const std::string& text);
