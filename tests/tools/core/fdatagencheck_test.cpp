@@ -30,11 +30,13 @@ TEST(DataGenCheck, ColumnRecordsFromCatalogueRows) {
     int length;
     bool notNull;
     std::string defaultText;
+    int precision = 0;
+    int scale = 0;
   } cases[] = {
       {{"CODE", "CH", "NO", 5, Null(), Null(), Null(), Null()}, "CODE", "CHAR(5)", 5, true, ""},
-      {{"AMOUNT", "DE", "YES", Null(), 11, 2, Null(), "0"}, "AMOUNT", "DECIMAL(11,2)", 0, false, "0"},
-      {{"N", "IN", "YES", Null(), 10, 0, Null(), Null()}, "N", "INTEGER", 0, false, ""},
-      {{"SPAN", "IT", "YES", Null(), 2, Null(), 10, Null()}, "SPAN", "INTERVAL DAY(2) TO SECOND", 0, false, ""},
+      {{"AMOUNT", "DE", "YES", Null(), 11, 2, Null(), "0"}, "AMOUNT", "DECIMAL(11,2)", 0, false, "0", 11, 2},
+      {{"N", "IN", "YES", Null(), 10, 0, Null(), Null()}, "N", "INTEGER", 0, false, "", 10, 0},
+      {{"SPAN", "IT", "YES", Null(), 2, Null(), 10, Null()}, "SPAN", "INTERVAL DAY(2) TO SECOND", 0, false, "", 2, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -46,6 +48,8 @@ TEST(DataGenCheck, ColumnRecordsFromCatalogueRows) {
     EXPECT_EQ(col->Length, c.length);
     EXPECT_EQ(col->NotNull, c.notNull);
     EXPECT_EQ(col->DefaultText, c.defaultText);
+    EXPECT_EQ(col->Precision, c.precision);
+    EXPECT_EQ(col->Scale, c.scale);
     EXPECT_EQ(col->Rule.SetType, dgNone) << "rules start cleared";
   }
   // A table without columns gives one row of NULLs through its outer join.
