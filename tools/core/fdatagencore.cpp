@@ -160,12 +160,15 @@ std::string RandomNumberValue(const TColParams& col, TDataGenRandom& random) {
     // A unit too fine for its own text counts as no unit.
     if (unit == 0) decimals = 0;
   }
-  // The draw covers the user's range in steps of the unit's last decimal;
-  // without one, what the column holds from the from value on.
-  const double scale = static_cast<double>(Power10(decimals));
+  // A DECIMAL or NUMERIC of known scale without a unit draws in steps of
+  // its last decimal, so no value has more decimals than the column keeps.
   const std::optional<TDataGenTypeRange> type = DataGenTypeRange(col);
-  // A draw as wide as 64 bits allow; a wider range (a fine unit over a
-  // large span) is drawn from its start.
+  const bool columnSteps = unit == 0 && type && type->Decimals > 0;
+  if (columnSteps) decimals = type->Decimals;
+  // The draw covers the user's range in steps of the last decimal; without
+  // one, what the column holds from the from value on, as wide as 64 bits
+  // allow (a finer step over a larger span is drawn from its start).
+  const double scale = static_cast<double>(Power10(decimals));
   const auto drawn = [](double span, int64_t widest) {
     return static_cast<int64_t>(std::clamp(std::trunc(span), 0.0, static_cast<double>(widest)));
   };
@@ -174,7 +177,7 @@ std::string RandomNumberValue(const TColParams& col, TDataGenRandom& random) {
   else if (col.Length > 0)
     range = Power10(std::min(col.Length + decimals, kMaxLengthPower));
   else if (type)
-    range = drawn((type->Above - rule.NumFrom) * scale, kMaxInt32);
+    range = drawn((type->Above - rule.NumFrom) * scale, columnSteps ? Power10(kMaxLengthPower) : kMaxInt32);
   else
     range = kMaxInt32;
   int64_t r = random.Next(range);
@@ -182,9 +185,10 @@ std::string RandomNumberValue(const TColParams& col, TDataGenRandom& random) {
     r = (r / unit) * unit;
     return DataGenNumberText(static_cast<double>(r) / scale + rule.NumFrom);
   }
+  if (columnSteps) return DataGenNumberText(static_cast<double>(r) / scale + rule.NumFrom);
+  // A DECIMAL of scale 0 keeps whole numbers; one of unknown scale takes up to four decimals.
   if (col.TypeName == "DECIMAL" || col.TypeName == "NUMERIC") {
-    // No more decimals than the column keeps.
-    const int shifts = type ? std::min(type->Decimals + 1, kDecimalShiftDraw) : kDecimalShiftDraw;
+    const int shifts = type ? 1 : kDecimalShiftDraw;
     return DataGenNumberText(static_cast<double>(r) / static_cast<double>(Power10(static_cast<int>(random.Next(shifts)))) +
                              rule.NumFrom);
   }

@@ -270,7 +270,7 @@ TEST(DataGenRules, RandomNumbersWithoutBoundsStayWithinTheColumnsType) {
       const size_t point = text.find('.');
       if (point != std::string::npos) longestFraction = std::max(longestFraction, text.size() - point - 1);
     }
-    EXPECT_GT(largest, c.above * 0.99) << c.type << ": the type's whole range is drawn";
+    EXPECT_GE(largest, c.above * 0.99) << c.type << ": the type's whole range is drawn";
     EXPECT_EQ(longestFraction, c.decimals) << c.type;
   }
 }
