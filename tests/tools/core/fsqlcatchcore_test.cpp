@@ -100,10 +100,15 @@ class TraceFolder : public testing::Test {
     ASSERT_TRUE(out.open(QIODevice::ReadWrite));
     ASSERT_TRUE(out.setFileTime(kThreshold.addSecs(file.seconds), QFileDevice::FileModificationTime));
   }
+  // The folder holding these files alone.
+  void Fill(const std::vector<TraceFile>& files) {
+    for (const QString& name : QDir(dir_.path()).entryList(QDir::Files)) QFile::remove(dir_.filePath(name));
+    for (const TraceFile& file : files) Write(file);
+  }
   // The rows read with `summary`, sorted as the list sorts them.
-  Rows Read(bool summary, bool* found = nullptr) {
+  Rows Read(bool summary, bool* found = nullptr, size_t* cut = nullptr) {
     TTraceList list;
-    const bool any = ReadTraceFolder(Folder(), kThreshold, summary, list, nullptr);
+    const bool any = ReadTraceFolder(Folder(), kThreshold, summary, list, nullptr, cut);
     if (found) *found = any;
     Rows rows;
     for (int i = 0; i < list.Count(); ++i) rows.push_back(TraceRow(list, i));
@@ -165,8 +170,7 @@ TEST_F(TraceFolder, RecordsOfFixtureFiles) {
        {{"1", "1:02:03.004", "SELECT B"}}},
   };
   for (const Case& c : cases) {
-    for (const QString& name : QDir(dir_.path()).entryList(QDir::Files)) QFile::remove(dir_.filePath(name));
-    for (const TraceFile& file : c.files) Write(file);
+    Fill(c.files);
     EXPECT_EQ(Read(c.summary), c.rows) << c.what;
   }
 }
@@ -209,15 +213,9 @@ TEST_F(TraceFolder, DamagedFilesKeepTheirOtherRecords) {
        3},
   };
   for (const Case& c : cases) {
-    for (const QString& name : QDir(dir_.path()).entryList(QDir::Files)) QFile::remove(dir_.filePath(name));
-    for (const TraceFile& file : c.files) Write(file);
-    TTraceList list;
+    Fill(c.files);
     size_t cut = 99;
-    ASSERT_TRUE(ReadTraceFolder(Folder(), kThreshold, true, list, nullptr, &cut)) << c.what;
-    Rows rows;
-    for (int i = 0; i < list.Count(); ++i) rows.push_back(TraceRow(list, i));
-    std::sort(rows.begin(), rows.end());
-    EXPECT_EQ(rows, c.rows) << c.what;
+    EXPECT_EQ(Read(true, nullptr, &cut), c.rows) << c.what;
     EXPECT_EQ(cut, c.cut) << c.what;
   }
   EXPECT_EQ(CutTraceRecordsText(3), "ファイルの終わりで途切れているレコード 3 件は読み込んでいません。");
