@@ -130,6 +130,7 @@ TEST_F(Builder, ATypedTextIsReadWhenTheGridIsEnteredAndAnUnreadableOneIsLeftAlon
   // An outer join would come back as an inner one: it is refused alike.
   for (const std::string unreadable :
        {"SELECT FROM (", "SELECT a.ENO FROM ADMIN.EMP a LEFT OUTER JOIN ADMIN.DEPT b ON a.DEPT = b.DNO"}) {
+    env.Dialogs().messages.clear();
     SetText(*form, unreadable);
     form->txtSQL->setFocus();
     form->grdColumn->setFocus();
