@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <string_view>
+
 #include "platform/textwidth.h"
 
 namespace platform {
@@ -12,7 +14,7 @@ constexpr char kFallbackEncoding[] = "CP932";
 // text reader would take as the end of the file on the next read.
 constexpr char16_t kSubstitute = u'\x1A';
 
-bool IsValidUtf8(const std::string& text) {
+bool IsValidUtf8(std::string_view text) {
   char32_t code = 0;
   for (size_t pos = 0; pos < text.size();) {
     pos = SkipAscii(text, pos);
@@ -24,17 +26,50 @@ bool IsValidUtf8(const std::string& text) {
   return true;
 }
 
+// Bytes known not to be UTF-8, from CP932; without the converter they stay.
+// The converter gives an undecodable byte as SUB: the bytes are decoded
+// between their own SUBs, so every SUB it gives becomes U+FFFD.
+std::string FromCp932(QStringDecoder& decoder, std::string_view bytes) {
+  if (!decoder.isValid()) return std::string(bytes);
+  std::string text;
+  for (size_t start = 0;;) {
+    const size_t sub = bytes.find(static_cast<char>(kSubstitute), start);
+    const std::string_view piece = bytes.substr(start, sub == std::string_view::npos ? sub : sub - start);
+    decoder.resetState();
+    QString decoded = decoder.decode(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+    decoded.replace(QChar(kSubstitute), QChar(QChar::ReplacementCharacter));
+    text += decoded.toStdString();
+    if (sub == std::string_view::npos) return text;
+    text += static_cast<char>(kSubstitute);
+    start = sub + 1;
+  }
+}
+
 }  // namespace
 
 std::string DecodeUtf8OrCp932(std::string bytes) {
   if (IsValidUtf8(bytes)) return bytes;
   QStringDecoder decoder(kFallbackEncoding);
-  if (!decoder.isValid()) return bytes;
-  QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  // Where the bytes held no SUB, every SUB stands for an undecodable byte.
-  if (bytes.find(static_cast<char>(kSubstitute)) == std::string::npos)
-    text.replace(QChar(kSubstitute), QChar(QChar::ReplacementCharacter));
-  return text.toStdString();
+  return FromCp932(decoder, bytes);
+}
+
+std::string DecodeLinesUtf8OrCp932(std::string bytes) {
+  if (IsValidUtf8(bytes)) return bytes;
+  QStringDecoder decoder(kFallbackEncoding);
+  const std::string_view all(bytes);
+  std::string text;
+  text.reserve(bytes.size());
+  for (size_t start = 0; start < all.size();) {
+    const size_t lf = all.find('\n', start);
+    const size_t end = lf == std::string_view::npos ? all.size() : lf + 1;
+    const std::string_view line = all.substr(start, end - start);
+    if (IsValidUtf8(line))
+      text += line;
+    else
+      text += FromCp932(decoder, line);
+    start = end;
+  }
+  return text;
 }
 
 }  // namespace platform

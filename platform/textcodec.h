@@ -9,5 +9,9 @@ namespace platform {
 // CP932, the code page of files written by the Windows editions; a byte
 // CP932 cannot decode becomes U+FFFD.
 std::string DecodeUtf8OrCp932(std::string bytes);
+// The same, line by line (a line ending at LF, the LF kept): in a file
+// that mostly holds UTF-8, one damaged or CP932 line is read as CP932 and
+// the other lines stay as they are.
+std::string DecodeLinesUtf8OrCp932(std::string bytes);
 
 }  // namespace platform

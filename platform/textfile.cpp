@@ -32,9 +32,9 @@ void OpenForReading(QFile& file, const std::string& path) {
 
 }  // namespace
 
-std::string ReadTextFile(const std::string& path) { return *ReadTextFile(path, ReadProgress()); }
+std::string ReadTextFile(const std::string& path, CtrlZ ctrlZ) { return *ReadTextFile(path, ReadProgress(), ctrlZ); }
 
-std::optional<std::string> ReadTextFile(const std::string& path, const ReadProgress& progress) {
+std::optional<std::string> ReadTextFile(const std::string& path, const ReadProgress& progress, CtrlZ ctrlZ) {
   QFile file(QString::fromStdString(path));
   OpenForReading(file, path);
   const int64_t total = file.size();
@@ -49,12 +49,12 @@ std::optional<std::string> ReadTextFile(const std::string& path, const ReadProgr
     const qint64 read = file.read(bytes.data() + start, kBlockSize);
     if (read < 0 || file.error() != QFileDevice::NoError) throw FileError(path, file);
     bytes.resize(start + static_cast<size_t>(read));
-    const size_t mark = bytes.find(kEndOfFile, start);
+    const size_t mark = ctrlZ == CtrlZ::EndsText ? bytes.find(kEndOfFile, start) : std::string::npos;
     if (mark != std::string::npos) bytes.resize(mark);
     if (read == 0 || mark != std::string::npos) break;
     if (progress && !progress(static_cast<int64_t>(bytes.size()), total)) return std::nullopt;
   }
-  return DecodeUtf8OrCp932(std::move(bytes));
+  return DecodeLinesUtf8OrCp932(std::move(bytes));
 }
 
 bool StartsAsBinary(const std::string& path) {

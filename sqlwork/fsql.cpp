@@ -500,7 +500,7 @@ void TfrmSQL::LoadFiles(std::vector<std::string> fileNames) {
     for (const std::string& name : fileNames) {
       constexpr int kAskFlags = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
       if (platform::StartsAsBinary(name) && MsgBox(name + kBinaryQuestion, kAskFlags) != IDYES) continue;
-      const std::optional<std::string> text = platform::ReadTextFile(name, progress);
+      const std::optional<std::string> text = platform::ReadTextFile(name, progress, platform::CtrlZ::EndsText);
       if (!text) break;
       for (std::string& line : StatementLines(*text)) lines.push_back(std::move(line));
       txtSQL->Lines().Assign(lines);

@@ -242,11 +242,12 @@ void TfrmSQLCatch::Reload(QObject* sender) {
     UpdateActions();
     if (main) main->ShowObjectCount();
   };
+  size_t cutRecords = 0;
   try {
     if (main) main->ShowProgress(0, 0);
     const QDateTime threshold(dtpFromDate->date(), dtpFromTime->time());
     TTraceList list;
-    if (!ReadTraceFolder(*folder, threshold, chkSummary->isChecked(), list, AbortOnEscape)) {
+    if (!ReadTraceFolder(*folder, threshold, chkSummary->isChecked(), list, AbortOnEscape, &cutRecords)) {
       done();
       MsgBox(kNoTraceFiles, MB_ICONWARNING);
       return;
@@ -263,6 +264,7 @@ void TfrmSQLCatch::Reload(QObject* sender) {
     throw;
   }
   done();
+  if (cutRecords > 0) MsgBox(CutTraceRecordsText(cutRecords), MB_ICONINFORMATION);
 }
 
 void TfrmSQLCatch::actSelectFolderExecute() {

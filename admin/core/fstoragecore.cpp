@@ -1,5 +1,6 @@
 #include "admin/core/fstoragecore.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -65,7 +66,10 @@ int UsageBarWidth(const std::string& usage, int width) {
   } catch (const std::invalid_argument&) {
     value = 0;
   }
-  return static_cast<int>(std::lround(value * width));
+  // A report whose free size exceeds its total (or is negative) still
+  // draws within the cell.
+  if (!std::isfinite(value)) value = 0;
+  return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * width));
 }
 
 bool ReadStorageUsage(const std::vector<std::string>& lines, bool megabytes, std::vector<TStorageRow>& rows) {

@@ -35,8 +35,8 @@ bool ReadStorageUsage(const std::vector<std::string>& lines, bool megabytes, std
 std::string StorageSize(const std::string& text, bool megabytes);
 // (size - free) / size as "0.00"; a size of 0 is 0.00.
 std::string StorageUsage(const std::string& size, const std::string& free);
-// The blue part of a bar cell: round(usage * width); a usage that is not
-// a number counts as 0.
+// The blue part of a bar cell: round(usage * width), the usage held to
+// 0..1; a usage that is not a number counts as 0.
 int UsageBarWidth(const std::string& usage, int width);
 // Where a space's script goes: the one script file, or the folder, with
 // "TABLESPACE/" under SubDir, and "<name>.SQL".

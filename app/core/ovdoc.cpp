@@ -7,14 +7,13 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <functional>
 #include <iterator>
-#include <limits>
 
 #include "app/core/ovconst.h"
 #include "app/core/zarur.h"
+#include "app/core/zarurnum.h"
 #include "platform/process.h"
 #include "platform/savefile.h"
 
@@ -39,6 +38,9 @@ constexpr const char* kBody2Element = "BODY2";
 constexpr const char* kPlacementName = "NAME";
 constexpr const char* kRowName = "ROW";
 constexpr const char* kColName = "COL";
+// Documents nest three deep (root, kind, list entries); a file nesting far
+// deeper is no document of the program.
+constexpr int kMaxDocDepth = 16;
 
 std::map<std::string, std::string> Attributes(const QXmlStreamAttributes& attributes) {
   std::map<std::string, std::string> values;
@@ -60,15 +62,21 @@ bool NameLess(const TDocFile& a, const TDocFile& b) {
   return QString::fromStdString(a.Name).compare(QString::fromStdString(b.Name), Qt::CaseInsensitive) < 0;
 }
 
-// The decoded text of a document file that is well-formed XML. Checked
-// first, so that a broken document gets the format message whatever its
-// root says.
+// The decoded text of a document file that is well-formed XML and nests
+// no deeper than documents do. Checked first, so that a broken document
+// gets the format message whatever its root says, and the element reader
+// never goes deeper than this.
 QString WellFormedText(const std::string& path) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) throw EDocFormatError();
   const QString text = QString::fromStdString(platform::DecodeToolOutput(file.readAll().toStdString()));
   QXmlStreamReader check(text);
-  while (!check.atEnd()) check.readNext();
+  int depth = 0;
+  while (!check.atEnd()) {
+    const QXmlStreamReader::TokenType token = check.readNext();
+    if (token == QXmlStreamReader::StartElement && ++depth > kMaxDocDepth) throw EDocFormatError();
+    if (token == QXmlStreamReader::EndElement) --depth;
+  }
   if (check.hasError()) throw EDocFormatError();
   return text;
 }
@@ -262,6 +270,9 @@ std::string ReportDefinitionPath(const std::string& shareDir, const std::string&
 }
 
 std::string ReportFormPath(const std::string& shareDir, const std::string& xlsFile, const std::string& output) {
+  // A definition saved with an empty form box has no form: the report
+  // goes into a new workbook, not into the folder that would be named.
+  if (TrimBlanks(xlsFile).empty()) return {};
   std::string form = xlsFile;
   if (xlsFile.find('/') == std::string::npos) {
     const auto folder = FindFolderAnyCase(shareDir, kReportFolder);
@@ -362,11 +373,7 @@ std::string EnsureDocFolder(const std::string& shareDir, const std::string& name
   return folder;
 }
 
-std::string RealText(double value) {
-  char buffer[std::numeric_limits<double>::max_digits10 + std::numeric_limits<double>::max_exponent10 + 8];
-  const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value);
-  return std::string(buffer, result.ptr);
-}
+std::string RealText(double value) { return PlainDecimalText(value); }
 
 double AttrReal(const std::string* text, double def) {
   if (!text) return def;

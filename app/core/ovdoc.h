@@ -134,7 +134,8 @@ TReportDefinition ReadReportDefinition(const std::string& path, bool countFormat
 std::string ReportDefinitionPath(const std::string& shareDir, const std::string& name);
 // The form workbook of a definition saved as `output`: under the shared
 // folder's xlsdef when it names no folder, and the same name with the
-// output's extension when that file exists.
+// output's extension when that file exists; empty (no form, a new
+// workbook) for an empty or blank name.
 std::string ReportFormPath(const std::string& shareDir, const std::string& xlsFile, const std::string& output);
 // The conversion error of a text that is no integer.
 std::string InvalidIntegerText(const std::string& text);
@@ -191,7 +192,8 @@ std::string DocFolder(const std::string& shareDir, const std::string& name);
 std::string EnsureDocFolder(const std::string& shareDir, const std::string& name);
 
 // Attribute values as the documents write and read them. A value that
-// cannot be converted reads as the default.
+// cannot be converted reads as the default. Reals are written as plain
+// decimals (never "1e-05"); an exponent form reads as its value.
 std::string RealText(double value);
 double AttrReal(const std::string* text, double def = 0);
 int32_t AttrInteger(const std::string* text, int32_t def = 0);

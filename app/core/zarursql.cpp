@@ -492,7 +492,11 @@ class SqlScanner {
     while (i < s_.size()) {
       const char c = s_[i];
       if (quote_ != 0) {
-        if (c == quote_) Quote(i);
+        // A doubled quote stands for the quote itself and the literal goes on.
+        if (c == quote_ && i + 1 < s_.size() && s_[i + 1] == quote_)
+          ++i;
+        else if (c == quote_)
+          Quote(i);
         i = NextChar(s_, i);
       } else if (IsBlank(c) && (depth_ == 0 || lenient_)) {
         size_t next = kNone;

@@ -172,7 +172,7 @@ void TEditorStrings::Assign(const std::vector<std::string>& lines) {
 }
 
 void TEditorStrings::LoadFromFile(const std::string& fileName) {
-  std::string text = platform::ReadTextFile(fileName);
+  std::string text = platform::ReadTextFile(fileName, platform::CtrlZ::EndsText);
   BeginUpdate();
   Rows().Clear();
   FillRows(std::move(text));

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
+#include <utility>
 
 #include "app/core/zarur.h"
 #include "platform/textfile.h"
@@ -37,27 +39,61 @@ size_t TemplateEnd(const TTemplateFile& file, size_t head) {
   return end;
 }
 
-int EntryNamed(const TTemplateFile& file, const std::string& name) {
-  for (size_t i = 0; i < file.Index.size(); ++i)
-    if (file.Index[i].Name == name) return static_cast<int>(i);
-  return -1;
-}
-
-void Collect(const TTemplateFile& file, size_t entry, std::vector<bool>& taken, std::vector<size_t>& order) {
+// The templates reachable from `entry` through references, `entry` first,
+// depth first in placeholder order, each once; an explicit stack, so a
+// long chain of references needs no deep call stack.
+std::vector<size_t> Collect(const TTemplateFile& file, size_t entry) {
+  std::vector<bool> taken(file.Index.size(), false);
+  std::vector<size_t> order{entry};
   taken[entry] = true;
-  order.push_back(entry);
-  const size_t head = file.Index[entry].Line;
-  const size_t end = TemplateEnd(file, head);
-  for (size_t line = head + 1; line < end; ++line)
-    for (const std::string& name : Placeholders(file.Lines[line])) {
-      const int found = EntryNamed(file, name);
-      if (found >= 0 && !taken[static_cast<size_t>(found)]) Collect(file, static_cast<size_t>(found), taken, order);
+  // Each frame: a template and the next of its references to follow.
+  std::vector<std::pair<size_t, size_t>> stack{{entry, 0}};
+  while (!stack.empty()) {
+    auto& [at, next] = stack.back();
+    const std::vector<size_t>& references = file.References[at];
+    if (next == references.size()) {
+      stack.pop_back();
+      continue;
     }
+    const size_t found = references[next++];
+    if (taken[found]) continue;
+    taken[found] = true;
+    order.push_back(found);
+    stack.emplace_back(found, 0);
+  }
+  return order;
 }
 
-bool Contains(const std::vector<std::string>& lines, const std::string& text) {
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](const std::string& line) { return line.find(text) != std::string::npos; });
+// Per template: whether its whole text (its own lines and those of every
+// template it reaches) holds `text`. A template's own lines are searched
+// once; the answer spreads back along the references to every template
+// that reaches one holding it.
+std::vector<bool> Holding(const TTemplateFile& file, const std::string& text) {
+  const size_t count = file.Index.size();
+  std::vector<std::vector<size_t>> referredBy(count);
+  for (size_t entry = 0; entry < count; ++entry)
+    for (const size_t found : file.References[entry]) referredBy[found].push_back(entry);
+  std::vector<bool> holds(count, false);
+  std::vector<size_t> pending;
+  for (size_t entry = 0; entry < count; ++entry) {
+    const size_t head = file.Index[entry].Line;
+    const auto first = file.Lines.begin() + static_cast<std::ptrdiff_t>(head);
+    const auto last = file.Lines.begin() + static_cast<std::ptrdiff_t>(TemplateEnd(file, head));
+    if (std::any_of(first, last, [&](const std::string& line) { return line.find(text) != std::string::npos; })) {
+      holds[entry] = true;
+      pending.push_back(entry);
+    }
+  }
+  while (!pending.empty()) {
+    const size_t entry = pending.back();
+    pending.pop_back();
+    for (const size_t referrer : referredBy[entry]) {
+      if (holds[referrer]) continue;
+      holds[referrer] = true;
+      pending.push_back(referrer);
+    }
+  }
+  return holds;
 }
 
 }  // namespace
@@ -94,9 +130,20 @@ std::string TemplateLineName(const std::string& line) {
 TTemplateFile TemplateFileOf(std::vector<std::string> lines) {
   TTemplateFile file;
   file.Lines = std::move(lines);
-  for (size_t i = 0; i < file.Lines.size(); ++i)
-    if (TemplateLineKind(file.Lines[i]) == TTemplateLine::Head)
-      file.Index.push_back({TemplateLineName(file.Lines[i]), i});
+  std::unordered_map<std::string, size_t> named;
+  for (size_t i = 0; i < file.Lines.size(); ++i) {
+    if (TemplateLineKind(file.Lines[i]) != TTemplateLine::Head) continue;
+    named.try_emplace(TemplateLineName(file.Lines[i]), file.Index.size());
+    file.Index.push_back({TemplateLineName(file.Lines[i]), i});
+  }
+  file.References.resize(file.Index.size());
+  for (size_t entry = 0; entry < file.Index.size(); ++entry) {
+    const size_t head = file.Index[entry].Line;
+    const size_t end = TemplateEnd(file, head);
+    for (size_t line = head + 1; line < end; ++line)
+      for (const std::string& name : Placeholders(file.Lines[line]))
+        if (const auto found = named.find(name); found != named.end()) file.References[entry].push_back(found->second);
+  }
   return file;
 }
 
@@ -110,10 +157,7 @@ TTemplateFile ReadTemplateFile(const std::string& path) {
 std::vector<std::string> TemplateText(const TTemplateFile& file, size_t entry) {
   std::vector<std::string> text;
   if (entry >= file.Index.size()) return text;
-  std::vector<bool> taken(file.Index.size(), false);
-  std::vector<size_t> order;
-  Collect(file, entry, taken, order);
-  for (const size_t taken_entry : order) {
+  for (const size_t taken_entry : Collect(file, entry)) {
     const size_t head = file.Index[taken_entry].Line;
     text.insert(text.end(), file.Lines.begin() + static_cast<std::ptrdiff_t>(head),
                 file.Lines.begin() + static_cast<std::ptrdiff_t>(TemplateEnd(file, head)));
@@ -123,6 +167,7 @@ std::vector<std::string> TemplateText(const TTemplateFile& file, size_t entry) {
 
 std::vector<TTemplateNode> TemplateTree(const TTemplateFile& file, const std::string& search) {
   const std::string find = Trim(search);
+  const std::vector<bool> kept = find.empty() ? std::vector<bool>(file.Index.size(), true) : Holding(file, find);
   std::vector<TTemplateNode> tree;
   TTemplateNode* group = nullptr;
   size_t entry = 0;
@@ -133,7 +178,7 @@ std::vector<TTemplateNode> TemplateTree(const TTemplateFile& file, const std::st
       group = &tree.back();
     } else if (kind == TTemplateLine::Head) {
       const size_t at = entry++;
-      if (!find.empty() && !Contains(TemplateText(file, at), find)) continue;
+      if (!kept[at]) continue;
       (group ? group->Children : tree).push_back({file.Index[at].Name, false, at, {}});
     }
   }

@@ -27,13 +27,17 @@ struct TTemplateEntry {
 struct TTemplateFile {
   std::vector<std::string> Lines;
   std::vector<TTemplateEntry> Index;  // one per head line, in file order
+  // Per index position: the templates its body names, in placeholder
+  // order (a name of two templates means the first).
+  std::vector<std::vector<size_t>> References;
 };
 // Throws std::runtime_error with the file's error when it cannot be read.
 TTemplateFile ReadTemplateFile(const std::string& path);
 TTemplateFile TemplateFileOf(std::vector<std::string> lines);
 
 // The text of a template (by its index position) with the templates it
-// refers to, depth first, each once: head and body lines of each.
+// refers to, depth first, each once (a reference cycle ends at a template
+// already taken): head and body lines of each.
 std::vector<std::string> TemplateText(const TTemplateFile& file, size_t entry);
 
 // A node of the tree: a group with its templates, or a template (at the
@@ -45,7 +49,9 @@ struct TTemplateNode {
   std::vector<TTemplateNode> Children;
 };
 // The tree of the file; with a non-blank search text only the templates
-// whose whole text contains it (groups stay, also when empty).
+// whose whole text contains it (groups stay, also when empty). Each
+// template's own lines are searched once, whatever chains of references
+// the file holds.
 std::vector<TTemplateNode> TemplateTree(const TTemplateFile& file, const std::string& search);
 // The first node in display order, groups included, whose name contains
 // `search`, as the path of child positions; empty when none does.

@@ -10,6 +10,7 @@
 #include "app/core/zarur.h"
 #include "sqlwork/core/ovsqlbld.h"
 #include "sqlwork/core/ovsqlbldmodel.h"
+#include "sqlwork/core/ovsqlbldtext.h"
 
 namespace {
 
@@ -54,13 +55,6 @@ std::string SortKey(const std::string& digits) {
   char key[kSortKeySize];
   std::snprintf(key, sizeof key, kSortKeyFormat, number);
   return key;
-}
-
-// Line breaks to blanks, then trimmed: a condition cell holds one line.
-std::string OneLine(std::string text) {
-  std::replace_if(
-      text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  return TrimBlanks(text);
 }
 
 // "table.column" split at its first "."; each part trimmed and unquoted.
@@ -225,10 +219,12 @@ TParseResult TovSQLDesigner::ParseSQL() {
   StripSQLComments(lines, true);
   if (TrimBlanks(JoinSQLLines(lines)).empty()) return TParseResult::Parsed;
   ViewName.clear();
+  const std::string statement = JoinSQLLines(lines);
+  if (!BuilderCanShow(statement)) return TParseResult::Unreadable;
   TovSQLParts parts;
   int kind = sqlKindNone;
   try {
-    kind = AnalyzeSQL(JoinSQLLines(lines), parts, kCannotShowSQL);
+    kind = AnalyzeSQL(statement, parts, kCannotShowSQL);
   } catch (const ESQLParseError&) {
     return TParseResult::Unreadable;
   }
@@ -240,14 +236,15 @@ TParseResult TovSQLDesigner::ParseSQL() {
   SetSQLType(kind);
 
   // Table names go in as written: AddTable unquotes them for the catalogue.
-  for (int i = 0; i < parts.Tables.Count(); ++i) AddTable(parts.Tables.GetName(i), parts.Tables.GetValue(i));
+  for (int i = 0; i < parts.Tables.Count(); ++i)
+    AddTable(WithoutAs(parts.Tables.GetName(i)), parts.Tables.GetValue(i));
 
   const int outputs = parts.SelectItems.Count();
   rows_.resize(static_cast<size_t>(outputs) + 2);
   for (int i = 0; i < outputs; ++i) {
     TBuildRow& row = rows_[i + 1];
     row = {};
-    const std::string& expression = parts.SelectItems.GetName(i);
+    const std::string expression = WithoutAs(parts.SelectItems.GetName(i));
     row[bcExpression] = expression;
     row[bcAlias] = parts.SelectItems.GetValue(i);
     if (AllColumnsItem()) row[bcShow] = kChecked;

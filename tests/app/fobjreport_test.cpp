@@ -14,6 +14,7 @@
 #include "app/core/fmainactcore.h"
 #include "app/core/fobjreportcore.h"
 #include "app/core/ovkinds.h"
+#include "app/core/ovdoc.h"
 #include "app/core/zarur.h"
 #include "app/flogon.h"
 #include "app/fmain.h"
@@ -183,6 +184,20 @@ TEST_F(ReportTest, SheetsPerObjectTakeTheirNamesAndAnErrorWithholdsTheCompletion
   EXPECT_EQ(AppOption.ExcelDir, Path("elsewhere") + "/");
   EXPECT_EQ(Python("print(openpyxl.load_workbook(p).sheetnames)", second), "['SALES.BAD', 'SALES.CUSTOMER']");
   EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
+// A definition saved with an empty form box writes into a new workbook.
+TEST_F(ReportTest, ADefinitionWithoutAFormWritesANewWorkbook) {
+  Definition("bare", "<XLSDEF XLSFILE=\"\" BODYTOP=\"1\" BODYCOUNT=\"1\"><BODY NAME=\"OBJECTNAME\" ROW=\"1\" COL=\"1\"/></XLSDEF>");
+  Select({{okTable, "SALES", "ORDERS"}});
+  const std::string target = Path("out/bare.xlsx");
+  env.Dialogs().QueueFile(target);
+  env.Dialogs().QueueMessage(IDOK);
+  Run("bare");
+  EXPECT_EQ(Boxes(), Lines{"bare の出力が完了しました。"});
+  EXPECT_TRUE(QFile::exists(Q(target)));
+  EXPECT_EQ(ReportFormPath(ShareDir, "", target), "");
+  EXPECT_EQ(ReportFormPath(ShareDir, " ", target), "");
 }
 
 TEST_F(ReportTest, FilesPerObjectGoIntoTheChosenFolder) {

@@ -37,24 +37,34 @@ TEST(TextFile, ATextReadAndSavedUnchangedReadsBackTheSame) {
   struct Case {
     std::string bytes;
     std::string text;
+    std::string editorText;
   };
+  // The text as a file's reader sees it, and as the editor's file load
+  // sees it (a Ctrl-Z ends the text there alone).
   const Case cases[] = {
-      {"SELECT 1\x1A", "SELECT 1"},
-      {"SELECT 1\x1A\x1A", "SELECT 1"},
-      {"SELECT 1\r\n\x1A-- after the end mark", "SELECT 1\r\n"},
-      {"SELECT 1\xFF", "SELECT 1\xEF\xBF\xBD"},  // 0xFF is no CP932 character: U+FFFD, not SUB
-      {"-- \x93\xFA\x96\x7B\r\nSELECT 1\xFF\x1A", "-- 日本\r\nSELECT 1\xEF\xBF\xBD"},
-      {"SELECT '日本'\rFROM T\n", "SELECT '日本'\rFROM T\n"},
-      {"", ""},
+      {"SELECT 1\x1A", "SELECT 1\x1A", "SELECT 1"},
+      {"SELECT 1\x1A\x1A", "SELECT 1\x1A\x1A", "SELECT 1"},
+      {"SELECT 1\r\n\x1A-- after the end mark", "SELECT 1\r\n\x1A-- after the end mark", "SELECT 1\r\n"},
+      {"SELECT 1\xFF", "SELECT 1\xEF\xBF\xBD", "SELECT 1\xEF\xBF\xBD"},  // 0xFF is no CP932 character: U+FFFD, not SUB
+      {"-- \x93\xFA\x96\x7B\r\nSELECT 1\xFF\x1A", "-- 日本\r\nSELECT 1\xEF\xBF\xBD\x1A",
+       "-- 日本\r\nSELECT 1\xEF\xBF\xBD"},
+      {"SELECT '日本'\rFROM T\n", "SELECT '日本'\rFROM T\n", "SELECT '日本'\rFROM T\n"},
+      // One line that is not UTF-8 leaves the others as they are.
+      {"SELECT '日本'\r\n-- \x93\xFA\r\nSELECT '\xFF日本'\r\nSELECT 2", "SELECT '日本'\r\n-- 日\r\nSELECT '\xEF\xBF\xBD譌･譛ｬ'\r\nSELECT 2",
+       "SELECT '日本'\r\n-- 日\r\nSELECT '\xEF\xBF\xBD譌･譛ｬ'\r\nSELECT 2"},
+      {"", "", ""},
   };
   QTemporaryDir dir;
   const std::string path = dir.filePath("script.sql").toStdString();
   for (const Case& c : cases) {
-    WriteBytes(path, c.bytes);
-    const std::string first = platform::ReadTextFile(path);
-    EXPECT_EQ(first, c.text) << c.bytes;
-    platform::WriteTextFile(path, first);
-    EXPECT_EQ(platform::ReadTextFile(path), first) << c.bytes;
+    for (const platform::CtrlZ ctrlZ : {platform::CtrlZ::Kept, platform::CtrlZ::EndsText}) {
+      const std::string& text = ctrlZ == platform::CtrlZ::Kept ? c.text : c.editorText;
+      WriteBytes(path, c.bytes);
+      const std::string first = platform::ReadTextFile(path, ctrlZ);
+      EXPECT_EQ(first, text) << c.bytes;
+      platform::WriteTextFile(path, first);
+      EXPECT_EQ(platform::ReadTextFile(path, ctrlZ), first) << c.bytes;
+    }
   }
 }
 

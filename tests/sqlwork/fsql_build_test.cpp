@@ -127,13 +127,17 @@ TEST_F(Builder, ATypedTextIsReadWhenTheGridIsEnteredAndAnUnreadableOneIsLeftAlon
   EXPECT_EQ(Model(*form).Joins().size(), 1u);
   EXPECT_EQ(form->grdColumn->Cells(0, 2), "b.DNAME");
 
-  const std::string unreadable = "SELECT FROM (";
-  SetText(*form, unreadable);
-  form->txtSQL->setFocus();
-  form->grdColumn->setFocus();
-  EXPECT_EQ(Boxes(), (Lines{kCannotShowSQL}));
-  EXPECT_TRUE(Model(*form).Tables().empty());
-  EXPECT_EQ(Editor(*form), unreadable);
+  // An outer join would come back as an inner one: it is refused alike.
+  for (const std::string unreadable :
+       {"SELECT FROM (", "SELECT a.ENO FROM ADMIN.EMP a LEFT OUTER JOIN ADMIN.DEPT b ON a.DEPT = b.DNO"}) {
+    env.Dialogs().messages.clear();
+    SetText(*form, unreadable);
+    form->txtSQL->setFocus();
+    form->grdColumn->setFocus();
+    EXPECT_EQ(Boxes(), (Lines{kCannotShowSQL})) << unreadable;
+    EXPECT_TRUE(Model(*form).Tables().empty()) << unreadable;
+    EXPECT_EQ(Editor(*form), unreadable);
+  }
 }
 
 TEST_F(Builder, TheChooserListsTheKindsShownAndSearchesAndAddsTheChosenTables) {

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/appregister.h"
 #include "app/core/fobjcmdcore.h"
@@ -319,6 +321,41 @@ TEST_F(DataGenerate, TheTableEditorsGenerateOpensTheGeneratorThroughTheProgram) 
   EXPECT_EQ(count, "120");
   EXPECT_EQ(Boxes().back(), "前回の設定値を読み込みますか？");
   EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
+// Settings some writer left with exponent forms show and store as plain
+// decimals and generate what they say; columns without bounds draw only
+// what their types hold.
+TEST_F(DataGenerate, ExponentFormsAndTypeRangesAsTheWindowShowsStoresAndGenerates) {
+  TfrmObject* window = LogonWithTable(
+      "CREATE TABLE S1.N (S SMALLINT NOT NULL, D DECIMAL(5,2) NOT NULL, V DOUBLE PRECISION NOT NULL)");
+  std::filesystem::create_directories(ShareDir + kDataGenFolder);
+  std::ofstream(DataGenPath(ShareDir, "N"))
+      << "<OVDOC OVDOC-VERSION=\"2\"><DATAGEN MODE=\"0\" COUNT=\"200\">"
+         "<COL1 NAME=\"S\" SETTYPE=\"3\"/><COL2 NAME=\"D\" SETTYPE=\"3\"/>"
+         "<COL3 NAME=\"V\" SETTYPE=\"3\" NUMFROM=\"1e15\" NUMTO=\"2E+15\" MARUME=\"1e-05\"/>"
+         "</DATAGEN></OVDOC>";
+  auto* editor = qobject_cast<TfrmTable*>(OpenObject(*window, kTableKind, "S1", "N", 0, 0, 0));
+  ASSERT_NE(editor, nullptr);
+  std::vector<std::string> boxes;
+  WhenShown<TfrmDataGenerate>([&boxes, this](TfrmDataGenerate& form) {
+    form.lstColumn->setCurrentItem(form.lstColumn->topLevelItem(2));
+    for (TovNumEdit* box : {form.txtNumFrom, form.txtNumTo, form.txtMarume}) boxes.push_back(box->text().toStdString());
+    env.Dialogs().QueueMessage(kIdYes);
+    form.actExecute->trigger();
+    form.actExit->trigger();
+  });
+  env.Dialogs().QueueMessage(kIdYes);
+  editor->actDataGenerate->trigger();
+  EXPECT_EQ(boxes, (std::vector<std::string>{"1000000000000000", "2000000000000000", "0.00001"}));
+  EXPECT_EQ(Count(*window, "SELECT COUNT(*) FROM S1.N"), 200);
+  EXPECT_EQ(Count(*window, "SELECT COUNT(*) FROM S1.N WHERE S < 0 OR S > 32767 OR D < 0 OR D >= 1000"), 0);
+  EXPECT_EQ(Count(*window, "SELECT COUNT(*) FROM S1.N WHERE V < 1000000000000000 OR V >= 2000000000000000"), 0);
+  EXPECT_GT(Count(*window, "SELECT COUNT(DISTINCT V) FROM S1.N"), 1) << "not one value for every row";
+  std::ifstream stored(DataGenPath(ShareDir, "N"));
+  const std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("NUMFROM=\"1000000000000000\""), std::string::npos) << text;
+  EXPECT_NE(text.find("MARUME=\"0.00001\""), std::string::npos) << text;
 }
 
 // The log and the fixed-value box take the main window's editor settings:

@@ -155,6 +155,18 @@ TEST_F(SQLCatch, MissingFilesWarnAndAnUnreadableTimeLeavesTheListEmpty) {
   EXPECT_NE(Boxes()[0].find("は正しい時刻ではありません"), std::string::npos);
   EXPECT_EQ(form->lstTrace->topLevelItemCount(), 0);
 
+  // A file a running client is still writing: its whole records are
+  // listed, the cut one is counted once after the capture.
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("SQL statement :\nSELECT 1\nTotal Time   : 00:00:01(000)\nSQL TRACE END\n"
+            "SQL statement :\nSELECT 2\nTotal Time   : 00:0");
+  bad.close();
+  env.Dialogs().messages.clear();
+  form->actRefresh->trigger();
+  EXPECT_EQ(Boxes(), (Lines{"ファイルの終わりで途切れているレコード 1 件は読み込んでいません。"}));
+  ASSERT_EQ(form->lstTrace->topLevelItemCount(), 1);
+  EXPECT_EQ(form->lstTrace->topLevelItem(0)->text(2), "SELECT 1");
+
   // A folder that is gone is asked for again; cancelling ends quietly.
   TrcOption.Path = {"ORVTEST=" + env.Path("gone")};
   env.Dialogs().messages.clear();

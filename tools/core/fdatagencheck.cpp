@@ -36,8 +36,14 @@ std::optional<TDataGenProblem> CheckColumn(const TColParams& col, int index,
     case dgRandomNumber: {
       if (col.Length > 0) {
         const double limit = std::pow(static_cast<double>(kDecimalBase), col.Length);
-        if (rule.NumFrom > limit) return problem("開始値の値が大きすぎます。");
-        if (rule.SetType == dgRandomNumber && rule.NumTo > limit) return problem("終了値の値が大きすぎます。");
+        if (rule.NumFrom > limit) return problem(kFromAboveType);
+        if (rule.SetType == dgRandomNumber && rule.NumTo > limit) return problem(kToAboveType);
+      }
+      // What the column cannot hold is refused here, not row by row by the server.
+      if (const std::optional<TDataGenTypeRange> type = DataGenTypeRange(col)) {
+        if (rule.NumFrom < type->Lowest) return problem(kFromBelowType);
+        if (rule.NumFrom >= type->Above) return problem(kFromAboveType);
+        if (rule.SetType == dgRandomNumber && rule.NumTo > type->Above) return problem(kToAboveType);
       }
       if (rule.SetType == dgSequence && rule.Marume == 0) return problem("増分値が指定されていません。");
       // A to value of 0 is no bound; any other below the from value leaves no range.
@@ -89,6 +95,8 @@ std::optional<TColParams> DataGenColumnFromRow(const std::vector<QVariant>& row)
   col.TypeName = DataGenTypeName(row[fType].toString().trimmed().toStdString(), VarToIntDef(row[fRadix], 0),
                                  VarToIntDef(row[fPrecision], 0));
   col.Length = VarToIntDef(row[fLength], 0);
+  col.Precision = VarToIntDef(row[fPrecision], 0);
+  col.Scale = VarToIntDef(row[fScale], 0);
   col.NotNull = row[fNullable].toString().trimmed() == "NO";
   col.DefaultText = row[fDefault].isNull() ? std::string() : row[fDefault].toString().toStdString();
   const std::string size = ColumnSizeText(col.TypeName, row[fLength], row[fPrecision], row[fScale]);

@@ -32,6 +32,10 @@ struct TDataGenProblem {
   friend bool operator==(const TDataGenProblem&, const TDataGenProblem&) = default;
 };
 inline constexpr const char* kFromAboveTo = "From ＞ To の指定はできません。";
+// A from or to value the column cannot hold.
+inline constexpr const char* kFromAboveType = "開始値の値が大きすぎます。";
+inline constexpr const char* kToAboveType = "終了値の値が大きすぎます。";
+inline constexpr const char* kFromBelowType = "開始値の値が小さすぎます。";
 // The checks before a run, in their order; the first problem. A fixed value
 // that holds no ".NEXTVAL" is tried by `fixedValueWorks`.
 std::optional<TDataGenProblem> InputCheck(const TDataGenDocument& settings, const std::vector<TColParams>& cols,

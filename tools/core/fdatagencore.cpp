@@ -1,6 +1,7 @@
 #include "tools/core/fdatagencore.h"
 
 #include "app/core/zarur.h"
+#include "app/core/zarurnum.h"
 
 #include <QFile>
 #include <QStringList>
@@ -38,6 +39,8 @@ constexpr int kPercent = 100;
 constexpr int kMaxTextBytes = 1024;
 constexpr int kMaxLengthPower = 18;
 constexpr int64_t kMaxInt32 = 2147483647;
+constexpr double kSmallintLowest = -32768;
+constexpr double kIntegerLowest = -2147483648.0;
 constexpr int kDecimalShiftDraw = 5;
 constexpr int kTelephonePatterns = 5;
 // Digit groups of telephone numbers and postal codes.
@@ -157,12 +160,24 @@ std::string RandomNumberValue(const TColParams& col, TDataGenRandom& random) {
     // A unit too fine for its own text counts as no unit.
     if (unit == 0) decimals = 0;
   }
-  // The draw covers the user's range in steps of the unit's last decimal.
+  // A DECIMAL or NUMERIC of known scale without a unit draws in steps of
+  // its last decimal, so no value has more decimals than the column keeps.
+  const std::optional<TDataGenTypeRange> type = DataGenTypeRange(col);
+  const bool columnSteps = unit == 0 && type && type->Decimals > 0;
+  if (columnSteps) decimals = type->Decimals;
+  // The draw covers the user's range in steps of the last decimal; without
+  // one, what the column holds from the from value on, as wide as 64 bits
+  // allow (a finer step over a larger span is drawn from its start).
   const double scale = static_cast<double>(Power10(decimals));
+  const auto drawn = [](double span, int64_t widest) {
+    return static_cast<int64_t>(std::clamp(std::trunc(span), 0.0, static_cast<double>(widest)));
+  };
   int64_t range = 0;
-  if (rule.NumTo != 0) range = static_cast<int64_t>(std::trunc((rule.NumTo - rule.NumFrom) * scale));
+  if (rule.NumTo != 0) range = drawn((rule.NumTo - rule.NumFrom) * scale, Power10(kMaxLengthPower));
   else if (col.Length > 0)
     range = Power10(std::min(col.Length + decimals, kMaxLengthPower));
+  else if (type)
+    range = drawn((type->Above - rule.NumFrom) * scale, columnSteps ? Power10(kMaxLengthPower) : kMaxInt32);
   else
     range = kMaxInt32;
   int64_t r = random.Next(range);
@@ -170,10 +185,13 @@ std::string RandomNumberValue(const TColParams& col, TDataGenRandom& random) {
     r = (r / unit) * unit;
     return DataGenNumberText(static_cast<double>(r) / scale + rule.NumFrom);
   }
-  if (col.TypeName == "DECIMAL" || col.TypeName == "NUMERIC")
-    return DataGenNumberText(static_cast<double>(r) / static_cast<double>(Power10(static_cast<int>(
-                                                   random.Next(kDecimalShiftDraw)))) +
-                      rule.NumFrom);
+  if (columnSteps) return DataGenNumberText(static_cast<double>(r) / scale + rule.NumFrom);
+  // A DECIMAL of scale 0 keeps whole numbers; one of unknown scale takes up to four decimals.
+  if (col.TypeName == "DECIMAL" || col.TypeName == "NUMERIC") {
+    const int shifts = type ? 1 : kDecimalShiftDraw;
+    return DataGenNumberText(static_cast<double>(r) / static_cast<double>(Power10(static_cast<int>(random.Next(shifts)))) +
+                             rule.NumFrom);
+  }
   return DataGenNumberText(static_cast<double>(r) + rule.NumFrom);
 }
 
@@ -305,6 +323,16 @@ bool DataGenIsNumericType(const std::string& typeName) {
   return std::find(kNumericTypes.begin(), kNumericTypes.end(), typeName) != kNumericTypes.end();
 }
 
+std::optional<TDataGenTypeRange> DataGenTypeRange(const TColParams& col) {
+  if (col.TypeName == "SMALLINT") return TDataGenTypeRange{kSmallintLowest, -kSmallintLowest, 0};
+  if (col.TypeName == "INTEGER") return TDataGenTypeRange{kIntegerLowest, -kIntegerLowest, 0};
+  if ((col.TypeName != "DECIMAL" && col.TypeName != "NUMERIC") || col.Precision <= 0) return std::nullopt;
+  const int scale = std::clamp(col.Scale, 0, col.Precision);
+  const double above = std::pow(static_cast<double>(kDigitCount), col.Precision - scale);
+  const double step = std::pow(static_cast<double>(kDigitCount), -scale);
+  return TDataGenTypeRange{-(above - step), above, scale};
+}
+
 void AssignDefaultRule(TColParams& col, bool inKey, const QDateTime& now) {
   TDataGenColumn& rule = col.Rule;
   const std::string& type = col.TypeName;
@@ -367,13 +395,13 @@ std::string FixedExpressionText(const std::vector<std::string>& lines) {
 }
 
 std::string DataGenNumberText(double value) {
+  // The digits a double holds for certain.
+  constexpr int kNumberDigits = 15;
   // Whole numbers, the most common, without the formatter.
   constexpr double kExactWhole = 1e15;
   if (value == std::trunc(value) && std::fabs(value) < kExactWhole && !(value == 0 && std::signbit(value)))
     return std::to_string(static_cast<int64_t>(value));
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15g", value);
-  return buffer;
+  return PlainDecimalText(value, kNumberDigits);
 }
 
 std::string DoubleQuotedName(const std::string& name) {

@@ -51,6 +51,9 @@ struct TColParams {
   // parentheses when the column has one.
   std::string TypeText;
   int32_t Length = 0;
+  // NUMERIC_PRECISION and NUMERIC_SCALE; 0 when the catalogue has none.
+  int32_t Precision = 0;
+  int32_t Scale = 0;
   bool NotNull = false;
   std::string DefaultText;
   TDataGenColumn Rule;
@@ -64,8 +67,19 @@ struct TColParams {
 // from the radix and the leading precision.
 std::string DataGenTypeName(const std::string& code, int radix, int precision);
 bool DataGenIsNumericType(const std::string& typeName);
-// A number's shortest decimal text at 15 significant digits.
+// A number's shortest plain decimal text (never exponent form) at 15
+// significant digits.
 std::string DataGenNumberText(double value);
+// The values a numeric column holds: from Lowest up to, not including,
+// Above, with at most Decimals decimals. SMALLINT and INTEGER by their
+// size, DECIMAL and NUMERIC by precision and scale; nothing for the
+// floating types and a DECIMAL or NUMERIC without a precision.
+struct TDataGenTypeRange {
+  double Lowest = 0;
+  double Above = 0;
+  int Decimals = 0;
+};
+std::optional<TDataGenTypeRange> DataGenTypeRange(const TColParams& col);
 // A name in double quotes, inner quotes doubled.
 std::string DoubleQuotedName(const std::string& name);
 

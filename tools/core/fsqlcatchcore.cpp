@@ -91,6 +91,8 @@ std::optional<int64_t> ReadTimeOfDay(std::string_view text) {
 
 }  // namespace
 
+std::string CutTraceRecordsText(size_t count) { return Format(kCutTraceRecords, {std::to_string(count)}); }
+
 // ---- trace folder per data source ----
 
 std::string TraceFolderOf(const std::vector<std::string>& list, const std::string& dataSource) {
@@ -183,22 +185,32 @@ size_t StatementIn(const Lines& lines, size_t from, std::string& text) {
   return i;
 }
 
+// Returns 1 when the file ends inside a record (the one its writer is
+// still writing, its last line possibly cut inside the time): that record
+// is left out. An unreadable time anywhere else throws.
 template <class Lines>
-void ParseRecords(const Lines& lines, const TTraceRecordSink& sink) {
+size_t ParseRecords(const Lines& lines, const TTraceRecordSink& sink) {
   std::string text;
   size_t i = 0;
   while (true) {
     i = StatementStartIn(lines, i);
-    if (i >= lines.size()) return;
+    if (i >= lines.size()) return 0;
     i = StatementIn(lines, i + 1, text);
     int64_t millis = kOpenRecordMillis;
     bool closed = false;
     for (; i < lines.size() && !closed; ++i) {
-      if (Contains(lines[i], kTotalTimeMarker)) millis = TraceLineMillis(lines[i]);
+      if (Contains(lines[i], kTotalTimeMarker)) {
+        try {
+          millis = TraceLineMillis(lines[i]);
+        } catch (const ETraceTimeError&) {
+          if (i + 1 == lines.size()) return 1;
+          throw;
+        }
+      }
       // A record whose time was never read goes on to the next end marker.
       if (Contains(lines[i], kTraceEndMarker) && millis < kOpenRecordMillis) closed = true;
     }
-    if (!closed) return;
+    if (!closed) return 1;
     sink(text, millis);
   }
 }
@@ -272,8 +284,8 @@ size_t CollectStatement(const std::vector<std::string>& lines, size_t from, std:
   return StatementIn(lines, from, text);
 }
 
-void ParseTraceRecords(const std::vector<std::string>& lines, const TTraceRecordSink& sink) {
-  ParseRecords(lines, sink);
+size_t ParseTraceRecords(const std::vector<std::string>& lines, const TTraceRecordSink& sink) {
+  return ParseRecords(lines, sink);
 }
 
 // ---- TTraceList ----
@@ -335,8 +347,9 @@ void TTraceList::SetTotalTime(int index, double time) { At(index).TotalTime = ti
 // ---- reading a folder ----
 
 bool ReadTraceFolder(const std::string& folder, const QDateTime& threshold, bool summary, TTraceList& list,
-                     const std::function<void()>& step) {
+                     const std::function<void()>& step, size_t* cutRecords) {
   list.Clear();
+  if (cutRecords) *cutRecords = 0;
   const std::vector<TTraceEntry> entries = TraceEntries(folder);
   if (entries.empty()) return false;
   const auto sink = [&](const std::string& sql, int64_t millis) {
@@ -355,7 +368,10 @@ bool ReadTraceFolder(const std::string& folder, const QDateTime& threshold, bool
     if (step) step();
     if (entry.IsDirectory || entry.LastWrite < threshold) continue;
     // One file's text at a time, its lines read in place.
-    if (const std::optional<std::string> text = ReadTraceText(entry.Path)) ParseRecords(LineViews(*text), sink);
+    if (const std::optional<std::string> text = ReadTraceText(entry.Path)) {
+      const size_t cut = ParseRecords(LineViews(*text), sink);
+      if (cutRecords) *cutRecords += cut;
+    }
   }
   return true;
 }

@@ -93,9 +93,16 @@ size_t FindStatementStart(const std::vector<std::string>& lines, size_t from);
 size_t CollectStatement(const std::vector<std::string>& lines, size_t from, std::string& text);
 
 // Every finished record of one file in order: its statement text and its
-// time in milliseconds. Throws ETraceTimeError for an unreadable time.
+// time in milliseconds. A record that the file ends inside (the one a
+// running client is still writing, its last line possibly cut inside the
+// time) is left out: returns 1 then, else 0. Throws ETraceTimeError for an
+// unreadable time elsewhere.
 using TTraceRecordSink = std::function<void(const std::string& sql, int64_t millis)>;
-void ParseTraceRecords(const std::vector<std::string>& lines, const TTraceRecordSink& sink);
+size_t ParseTraceRecords(const std::vector<std::string>& lines, const TTraceRecordSink& sink);
+
+// Told once after a capture that left out records cut at a file's end.
+inline constexpr char kCutTraceRecords[] = "ファイルの終わりで途切れているレコード %s 件は読み込んでいません。";
+std::string CutTraceRecordsText(size_t count);
 
 // ---- the captured statements ----
 
@@ -141,9 +148,11 @@ class TTraceList {
 // Reads the trace files of `folder` last written at or after `threshold`
 // into `list` (cleared first): with `summary`, equal statements fold into
 // one item with their count and summed time. `step` runs before each entry
-// (AbortOnEscape in the windows). False when no entry matches "*.trc".
+// (AbortOnEscape in the windows). `cutRecords` receives the number of
+// records left out because their file ends inside them. False when no
+// entry matches "*.trc".
 bool ReadTraceFolder(const std::string& folder, const QDateTime& threshold, bool summary, TTraceList& list,
-                     const std::function<void()>& step);
+                     const std::function<void()>& step, size_t* cutRecords = nullptr);
 
 // The capture's row of item `index`: the count, the mean time of an item
 // counted more than once (else its time), the statement.

@@ -54,6 +54,20 @@ TEST(StorageUsage, BarWidth) {
   EXPECT_EQ(UsageBarWidth("0.75", 100), 75);
   EXPECT_EQ(UsageBarWidth("1.00", 37), 37);
   EXPECT_EQ(UsageBarWidth("x", 100), 0) << "not a number counts as 0";
+  // A report whose free size lies beyond its size keeps the bar in its cell.
+  const struct {
+    const char* size;
+    const char* free;
+    const char* usage;
+    int width;
+  } reports[] = {{"1024", "2048", "-1.00", 0}, {"1024", "-1024", "2.00", 100}, {"1024", "1024", "0.00", 0}};
+  for (const auto& r : reports) {
+    const std::string usage = StorageUsage(r.size, r.free);
+    EXPECT_EQ(usage, r.usage) << r.free;
+    EXPECT_EQ(UsageBarWidth(usage, 100), r.width) << r.free;
+  }
+  EXPECT_EQ(UsageBarWidth("nan", 100), 0);
+  EXPECT_EQ(UsageBarWidth("1e300", 100), 100);
   EXPECT_EQ(kStorageColumns[stUsage].Width, 100);
 }
 

@@ -170,12 +170,26 @@ TEST_F(Documents, ReportDefinitionsReadUnknownKeysAsTheObjectList) {
   EXPECT_EQ(doc.Body2, body2) << "BODY2 fills body grid 2 whatever the type";
 }
 
+// A document whose kind element holds `depth` more levels of nested elements.
+std::string Nested(int depth) {
+  std::string text = "<OVDOC OVDOC-VERSION=\"2\"><XLSDEF>";
+  for (int i = 0; i < depth; ++i) text += "<A>";
+  for (int i = 0; i < depth; ++i) text += "</A>";
+  return text + "</XLSDEF></OVDOC>";
+}
+
 TEST_F(Documents, RefusedDocuments) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* message;  // empty: accepted
   };
+  // Deep nesting is no document of the program, and reading it must not
+  // exhaust the stack (a folder of shared files may hold one).
+  constexpr int kDeepest = 30000;
   const Case cases[] = {
+      {Nested(14), ""},
+      {Nested(15), kUnknownFormat},
+      {Nested(kDeepest), kUnknownFormat},
       {"<OVDOC OVDOC-VERSION=\"2\"><XLSDEF/></OVDOC>", ""},
       {"<OVDOC OVDOC-VERSION=\"2.0\"><XLSDEF/></OVDOC>", ""},
       {"<OVDOC OVDOC-VERSION=\" 1 \"><XLSDEF/></OVDOC>", ""},
@@ -193,6 +207,14 @@ TEST_F(Documents, RefusedDocuments) {
     EXPECT_EQ(Refusal([&] { ReadUserCommandDocument(path); }), c.message) << c.text;
   }
   EXPECT_EQ(Refusal([&] { ReadUserCommandDocument(Share() + "missing.cmd"); }), kUnknownFormat);
+
+  // The user-command list shows such a file among the others.
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Share() + "usercmd")));
+  Write("usercmd/DEEP.cmd", Nested(kDeepest));
+  const std::vector<TUserCommandEntry> entries = UserCommandListEntries(Share());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].Name, "DEEP");
+  EXPECT_EQ(entries[0].Seq, 0);
 }
 
 TEST_F(Documents, NamesThatWouldLeaveTheirFolderAreRefused) {
@@ -218,6 +240,17 @@ TEST_F(Documents, WritersUseTheFolderAlreadyThereWhateverItsCase) {
 TEST_F(Documents, ValueEncodings) {
   EXPECT_EQ(RealText(0.1), "0.1");
   EXPECT_EQ(RealText(-3), "-3");
+  // Reals are plain decimals that read back exactly; an exponent form some
+  // writer left reads as its value.
+  for (const double value : {0.00001, 1e15, -2.5e-7, 1e300, 0.1 + 0.2}) {
+    const std::string text = RealText(value);
+    EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
+    EXPECT_EQ(AttrReal(&text), value) << text;
+  }
+  EXPECT_EQ(RealText(0.00001), "0.00001");
+  EXPECT_EQ(RealText(1e15), "1000000000000000");
+  for (const auto& [text, value] : {std::pair<std::string, double>{"1e-05", 0.00001}, {" 1E+15 ", 1e15}})
+    EXPECT_EQ(AttrReal(&text), value) << text;
   const std::string comma = "1,5";
   EXPECT_EQ(AttrReal(&comma, 9), 9);
   for (const char* set : {"True", "true", "1", "-4"}) {

@@ -43,7 +43,12 @@ TEST(AnalyzeSQL, ClassifiesAndSplitsClauses) {
       {"INSERT INTO T VALUES (1, 'a,b')", false, sqlKindInsert, {{"", "1"}, {"", "'a,b'"}}, {{"T", ""}}, {}, {}, {},
        {}, ""},
       {"delete from T where K <> 'it''s' and (A = 1 or B = 2)", false, sqlKindDelete, {}, {{"T", ""}},
-       {"K", "<>", "'it'", "'s'", "and", "(A = 1 or B = 2)"}, {}, {}, {}, ""},
+       {"K", "<>", "'it''s'", "and", "(A = 1 or B = 2)"}, {}, {}, {}, ""},
+      // A doubled quote stays inside its literal, also when the literal is
+      // nothing else, and a literal may span lines.
+      {"SELECT A FROM T WHERE A = '''' AND B = 'x\r\ny' GROUP BY A HAVING MAX(B) <> 'a''b'", false, sqlKindSelect,
+       {{"A", ""}}, {{"T", ""}}, {"A", "=", "''''", "AND", "B", "=", "'x\r\ny'"}, {}, {"A"},
+       {"MAX", "(B)", "<>", "'a''b'"}, ""},
       {"SELECT a.col AS x FROM T", false, sqlKindSelect, {{"a.col AS", "x"}}, {{"T", ""}}, {}, {}, {}, {}, ""},
       {"CREATE VIEW V AS SELECT a.col AS x FROM T", false, sqlKindCreateView, {{"x", ""}}, {{"T", ""}}, {}, {}, {},
        {}, "V"},

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/core/zarur.h"
+#include "app/core/zarurnum.h"
 
 namespace {
 
@@ -63,6 +66,22 @@ TEST(MatchesAndContains, CompareCaseSensitively) {
   EXPECT_FALSE(ContainsAny("DROP TABLE", list, true));
   EXPECT_FALSE(ContainsAny("drop table", list, false));
   EXPECT_FALSE(ContainsAny("x", {}, false));
+}
+
+TEST(PlainDecimalText, NeverExponentForm) {
+  const struct {
+    double value;
+    int digits;
+    const char* text;
+  } cases[] = {
+      {0.00001, 0, "0.00001"},     {0.00001, 15, "0.00001"},   {1e15, 0, "1000000000000000"},
+      {1e15, 15, "1000000000000000"}, {-2.5e-7, 15, "-0.00000025"}, {0.1 + 0.2, 15, "0.3"},
+      {0.1 + 0.2, 0, "0.30000000000000004"}, {123.456, 2, "120"}, {-0.0, 15, "-0"},
+      {99.5, 2, "100"},            {1.5, 15, "1.5"},           {0, 15, "0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlainDecimalText(c.value, c.digits), c.text) << c.value << " " << c.digits;
+  EXPECT_EQ(PlainDecimalText(1e300, 15), "1" + std::string(300, '0'));
+  EXPECT_EQ(PlainDecimalText(std::numeric_limits<double>::infinity()), "inf");
 }
 
 TEST(StrToHex, GivesTwoUpperCaseDigitsPerByte) {

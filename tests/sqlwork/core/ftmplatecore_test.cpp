@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
 
@@ -89,6 +90,41 @@ TEST(TemplateTree, SearchKeepsTemplatesWhoseWholeTextHoldsIt) {
   for (const auto& c : cases) EXPECT_EQ(Names(TemplateTree(file, c.Search)), c.Expected) << c.Search;
   const TTemplateFile ungrouped = TemplateFileOf({"【 T 】", "x", "%%%G", "【 U 】"});
   EXPECT_EQ(Names(TemplateTree(ungrouped, "")), (Lines{"T", "%G", "G/U"}));
+}
+
+// Templates T0..T<count-1>, each naming the next and the last the first.
+Lines ChainedTemplates(size_t count) {
+  Lines lines = {"%%%CHAIN"};
+  for (size_t i = 0; i < count; ++i) {
+    lines.push_back("【 T" + std::to_string(i) + " 】");
+    lines.push_back("SELECT <T" + std::to_string((i + 1) % count) + "> FROM X" + std::to_string(i));
+  }
+  return lines;
+}
+
+TEST(TemplateTree, LongChainsOfReferencesAreSearchedAndShownAtOnce) {
+  constexpr size_t kTemplates = 10000;
+  const auto started = std::chrono::steady_clock::now();
+  const TTemplateFile file = TemplateFileOf(ChainedTemplates(kTemplates));
+  // Every template reaches every other one: each whole text holds the
+  // last template's table; no template's holds a name absent from all.
+  EXPECT_EQ(TemplateTree(file, "X" + std::to_string(kTemplates - 1))[0].Children.size(), kTemplates);
+  EXPECT_TRUE(TemplateTree(file, "NOWHERE")[0].Children.empty());
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  EXPECT_LT(took.count(), 1.0) << "a search over " << kTemplates << " chained templates";
+
+  // A far longer chain is shown whole, the cycle back to the first ending it.
+  constexpr size_t kLongChain = 100000;
+  const TTemplateFile longFile = TemplateFileOf(ChainedTemplates(kLongChain));
+  const Lines text = TemplateText(longFile, 1);
+  ASSERT_EQ(text.size(), 2 * kLongChain);
+  EXPECT_EQ(text[0], "【 T1 】");
+  EXPECT_EQ(text[2 * kLongChain - 2], "【 T0 】");
+
+  // Of two templates of one name, a placeholder means the first.
+  const TTemplateFile twice = TemplateFileOf({"【 A 】", "<B>", "【 B 】", "first", "【 B 】", "second"});
+  EXPECT_EQ(TemplateText(twice, 0), (Lines{"【 A 】", "<B>", "【 B 】", "first"}));
+  EXPECT_EQ(Names(TemplateTree(twice, "second")), (Lines{"B"}));
 }
 
 TEST(TemplateTree, FirstNodeWhoseNameHoldsTheSearch) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "app/core/ovformat.h"
 #include "sqlwork/core/ovsqlbldmodel.h"
@@ -264,6 +266,93 @@ TEST_F(BuilderTest, TextThatCannotBeShownLeavesTheBuilderEmpty) {
     EXPECT_EQ(designer.SQLText, text);
     EXPECT_FALSE(designer.TextChanged());
     EXPECT_FALSE(designer.SQLDesign);
+  }
+}
+
+// Statements the builder would show as something else are refused as it
+// refuses what it cannot read: the builder empty, the text untouched.
+TEST_F(BuilderTest, JoinsDistinctAndRunTogetherKeywordsAreNotShown) {
+  const std::string texts[] = {
+      "SELECT a.ENO FROM ADMIN.EMP a LEFT OUTER JOIN ADMIN.DEPT b ON a.DEPT = b.DNO",
+      "SELECT a.ENO FROM ADMIN.EMP a right join ADMIN.DEPT b ON a.DEPT = b.DNO",
+      "SELECT a.ENO FROM ADMIN.EMP a FULL OUTER JOIN ADMIN.DEPT b ON a.DEPT = b.DNO",
+      "SELECT a.ENO FROM ADMIN.EMP a INNER JOIN ADMIN.DEPT b ON a.DEPT = b.DNO",
+      "SELECT a.ENO FROM ADMIN.EMP a CROSS JOIN ADMIN.DEPT b",
+      "SELECT a.ENO FROM ADMIN.EMP a NATURAL JOIN ADMIN.DEPT b",
+      "SELECT DISTINCT a.DEPT FROM ADMIN.EMP a",
+      "SELECT ALL a.DEPT FROM ADMIN.EMP a",
+      "CREATE VIEW V AS SELECT a.ENO AS N FROM ADMIN.EMP a",
+      "SELECTBY FROM ADMIN.EMP",
+  };
+  for (const std::string& text : texts) {
+    designer.SQLText = text;
+    EXPECT_EQ(designer.ParseSQL(), TParseResult::Unreadable) << text;
+    EXPECT_TRUE(designer.Tables().empty()) << text;
+    EXPECT_EQ(designer.RowCount(), 2) << text;
+    EXPECT_EQ(designer.SQLText, text);
+  }
+  // A join word inside a literal or a quoted name is no join; DISTINCT in a
+  // function and AS inside parentheses are read as before.
+  for (const std::string text : {"SELECT a.ENO FROM ADMIN.EMP a WHERE a.DEPT = 'LEFT JOIN'",
+                                 "SELECT COUNT(DISTINCT a.DEPT) FROM ADMIN.EMP a",
+                                 "CREATE VIEW V AS SELECT CAST(a.ENO AS CHAR(9)) FROM ADMIN.EMP a"}) {
+    designer.SQLText = text;
+    EXPECT_EQ(designer.ParseSQL(), TParseResult::Parsed) << text;
+  }
+}
+
+TEST_F(BuilderTest, AsIsReadAsTheWordItIs) {
+  designer.SQLText = "SELECT a.ENO AS N, a.SAL as S FROM ADMIN.EMP AS a";
+  ASSERT_EQ(designer.ParseSQL(), TParseResult::Parsed);
+  EXPECT_EQ(Boxes(designer), (std::vector<std::string>{"ADMIN.EMP a"}));
+  EXPECT_EQ(DataRows(), (Rows{{"a.ENO", "N", "1", "", "", "", ""}, {"a.SAL", "S", "1", "", "", "", ""}, {}}));
+}
+
+// Rows of a query on the stand-in, each row's fields joined by "|".
+std::vector<std::string> QueryRows(testing_sqlbld::RecordingConnection& connection, const std::string& sql) {
+  TovSQLQuery& q = connection.OpenSQL(sql);
+  std::vector<std::string> rows;
+  for (; !q.Eof(); q.Next()) {
+    std::string row;
+    for (size_t f = 0; f < q.Fields().size(); ++f) row += q.AsString(f) + "|";
+    rows.push_back(row);
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// Literals with doubled quotes or over two lines come back exactly as
+// written, and the rebuilt statement finds the same rows.
+TEST_F(BuilderTest, LiteralsComeBackAsWrittenAndFindTheSameRows) {
+  connection.Exec("CREATE TABLE ADMIN.NOTE (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(20))");
+  const char* notes[] = {"'it''s'", "''''", "'x\r\ny'", "'x y'", "'plain'"};
+  for (size_t i = 0; i < std::size(notes); ++i)
+    connection.Exec("INSERT INTO ADMIN.NOTE VALUES (" + std::to_string(i + 1) + ", " + notes[i] + ")");
+  const struct {
+    std::string text;
+    std::vector<std::string> literals;
+    size_t rows;
+  } cases[] = {
+      {"SELECT a.ID FROM ADMIN.NOTE a WHERE a.TXT = 'it''s'", {"'it''s'"}, 1},
+      {"SELECT a.ID FROM ADMIN.NOTE a WHERE a.TXT = ''''", {"''''"}, 1},
+      {"SELECT a.ID FROM ADMIN.NOTE a WHERE a.TXT = 'x\r\ny'", {"'x\r\ny'"}, 1},
+      {"SELECT a.ID FROM ADMIN.NOTE a WHERE a.TXT IN ('it''s', 'x\r\ny')", {"'it''s'", "'x\r\ny'"}, 2},
+      {"SELECT a.TXT FROM ADMIN.NOTE a GROUP BY a.TXT HAVING a.TXT <> 'it''s'", {"'it''s'"}, 4},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> before = QueryRows(connection, c.text);
+    EXPECT_EQ(before.size(), c.rows) << c.text;
+    designer.SQLText = c.text;
+    ASSERT_EQ(designer.ParseSQL(), TParseResult::Parsed) << c.text;
+    designer.BuildSQL();
+    const std::string rebuilt = designer.SQLText;
+    for (const std::string& literal : c.literals) EXPECT_NE(rebuilt.find(literal), std::string::npos) << rebuilt;
+    EXPECT_EQ(QueryRows(connection, rebuilt), before) << rebuilt;
+    // Read once more, the statement is built the same again.
+    designer.SQLText = rebuilt + " ";
+    ASSERT_EQ(designer.ParseSQL(), TParseResult::Parsed) << rebuilt;
+    designer.BuildSQL();
+    EXPECT_EQ(designer.SQLText, rebuilt);
   }
 }
 

@@ -30,11 +30,13 @@ TEST(DataGenCheck, ColumnRecordsFromCatalogueRows) {
     int length;
     bool notNull;
     std::string defaultText;
+    int precision = 0;
+    int scale = 0;
   } cases[] = {
       {{"CODE", "CH", "NO", 5, Null(), Null(), Null(), Null()}, "CODE", "CHAR(5)", 5, true, ""},
-      {{"AMOUNT", "DE", "YES", Null(), 11, 2, Null(), "0"}, "AMOUNT", "DECIMAL(11,2)", 0, false, "0"},
-      {{"N", "IN", "YES", Null(), 10, 0, Null(), Null()}, "N", "INTEGER", 0, false, ""},
-      {{"SPAN", "IT", "YES", Null(), 2, Null(), 10, Null()}, "SPAN", "INTERVAL DAY(2) TO SECOND", 0, false, ""},
+      {{"AMOUNT", "DE", "YES", Null(), 11, 2, Null(), "0"}, "AMOUNT", "DECIMAL(11,2)", 0, false, "0", 11, 2},
+      {{"N", "IN", "YES", Null(), 10, 0, Null(), Null()}, "N", "INTEGER", 0, false, "", 10, 0},
+      {{"SPAN", "IT", "YES", Null(), 2, Null(), 10, Null()}, "SPAN", "INTERVAL DAY(2) TO SECOND", 0, false, "", 2, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -46,6 +48,8 @@ TEST(DataGenCheck, ColumnRecordsFromCatalogueRows) {
     EXPECT_EQ(col->Length, c.length);
     EXPECT_EQ(col->NotNull, c.notNull);
     EXPECT_EQ(col->DefaultText, c.defaultText);
+    EXPECT_EQ(col->Precision, c.precision);
+    EXPECT_EQ(col->Scale, c.scale);
     EXPECT_EQ(col->Rule.SetType, dgNone) << "rules start cleared";
   }
   // A table without columns gives one row of NULLs through its outer join.
@@ -93,6 +97,13 @@ TEST(DataGenCheck, InputCheckStopsAtTheFirstProblemInItsOrder) {
     set(col.Rule);
     return col;
   };
+  const auto typed = [](const char* type, int precision, int scale, int32_t kind, auto set) {
+    TColParams col = Column("C", type, 0, kind);
+    col.Precision = precision;
+    col.Scale = scale;
+    set(col.Rule);
+    return col;
+  };
   const auto nothing = [](TDataGenColumn&) {};
   std::vector<std::string> tried;
   const auto fixedWorks = [&tried](const std::string& expression) {
@@ -118,6 +129,27 @@ TEST(DataGenCheck, InputCheckStopsAtTheFirstProblemInItsOrder) {
        TDataGenProblem{"開始値の値が大きすぎます。", TDataGenFocus::Column, 1}},
       {"to too large", normal, {column(dgRandomNumber, [](TDataGenColumn& r) { r.NumTo = 10001; })},
        TDataGenProblem{"終了値の値が大きすぎます。", TDataGenFocus::Column, 0}},
+      {"from below a SMALLINT", normal,
+       {typed("SMALLINT", 0, 0, dgRandomNumber, [](TDataGenColumn& r) { r.NumFrom = -32769; })},
+       TDataGenProblem{kFromBelowType, TDataGenFocus::Column, 0}},
+      {"to beyond a SMALLINT", normal,
+       {typed("SMALLINT", 0, 0, dgRandomNumber, [](TDataGenColumn& r) { r.NumTo = 32769; })},
+       TDataGenProblem{kToAboveType, TDataGenFocus::Column, 0}},
+      {"to just beyond the last SMALLINT (never drawn)", normal,
+       {typed("SMALLINT", 0, 0, dgRandomNumber, [](TDataGenColumn& r) { r.NumFrom = -32768; r.NumTo = 32768; })},
+       std::nullopt},
+      {"sequence from beyond an INTEGER", normal,
+       {typed("INTEGER", 0, 0, dgSequence, [](TDataGenColumn& r) { r.NumFrom = 2147483648.0; r.Marume = 1; })},
+       TDataGenProblem{kFromAboveType, TDataGenFocus::Column, 0}},
+      {"to beyond a DECIMAL(5,2)", normal,
+       {typed("DECIMAL", 5, 2, dgRandomNumber, [](TDataGenColumn& r) { r.NumTo = 1000.5; })},
+       TDataGenProblem{kToAboveType, TDataGenFocus::Column, 0}},
+      {"from below a DECIMAL(5,2)", normal,
+       {typed("NUMERIC", 5, 2, dgRandomNumber, [](TDataGenColumn& r) { r.NumFrom = -1000; })},
+       TDataGenProblem{kFromBelowType, TDataGenFocus::Column, 0}},
+      {"a DECIMAL(5,2) range it holds", normal,
+       {typed("DECIMAL", 5, 2, dgRandomNumber, [](TDataGenColumn& r) { r.NumFrom = -999.99; r.NumTo = 1000; })},
+       std::nullopt},
       {"no increment", normal, {column(dgSequence, nothing)},
        TDataGenProblem{"増分値が指定されていません。", TDataGenFocus::Column, 0}},
       {"to below from", normal, {column(dgRandomNumber, [](TDataGenColumn& r) { r.NumFrom = 20; r.NumTo = 10; })},

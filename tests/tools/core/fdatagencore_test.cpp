@@ -240,6 +240,66 @@ TEST(DataGenRules, RandomNumbersWithoutBounds) {
   EXPECT_LT(largest, 1e12);
 }
 
+// A NOT NULL numeric column's default rule draws only what its type holds,
+// the whole of it from 0 on.
+TEST(DataGenRules, RandomNumbersWithoutBoundsStayWithinTheColumnsType) {
+  const struct {
+    const char* type;
+    int precision, scale;
+    double above;
+    size_t decimals;
+  } cases[] = {
+      {"SMALLINT", 0, 0, 32768, 0},  {"INTEGER", 10, 0, 2147483648.0, 0}, {"DECIMAL", 5, 2, 1000, 2},
+      {"NUMERIC", 3, 0, 1000, 0},    {"DECIMAL", 2, 2, 1, 2},
+  };
+  constexpr int kRows = 20000;
+  for (const auto& c : cases) {
+    TColParams col = Column("N", c.type, 0, dgNone);
+    col.NotNull = true;
+    col.Precision = c.precision;
+    col.Scale = c.scale;
+    AssignDefaultRule(col, false, QDateTime());
+    ASSERT_EQ(col.Rule.SetType, dgRandomNumber) << c.type;
+    double largest = 0;
+    size_t longestFraction = 0;
+    for (const std::string& text : Draw(col, kRows)) {
+      const double value = std::stod(text);
+      ASSERT_GE(value, 0) << c.type << " " << text;
+      ASSERT_LT(value, c.above) << c.type << " " << text;
+      largest = std::max(largest, value);
+      const size_t point = text.find('.');
+      if (point != std::string::npos) longestFraction = std::max(longestFraction, text.size() - point - 1);
+    }
+    EXPECT_GE(largest, c.above * 0.99) << c.type << ": the type's whole range is drawn";
+    EXPECT_EQ(longestFraction, c.decimals) << c.type;
+  }
+}
+
+// Units and bounds of any size are plain decimals: "1e-05" or "1e+15"
+// would not read back in the window's number boxes.
+TEST(DataGenRules, NumbersAreWrittenWithoutExponents) {
+  const struct {
+    double value;
+    const char* text;
+  } texts[] = {{0.00001, "0.00001"}, {1e15, "1000000000000000"}, {2e15, "2000000000000000"},
+               {-1.5e-7, "-0.00000015"}, {0.1 + 0.2, "0.3"}, {123, "123"}};
+  for (const auto& t : texts) EXPECT_EQ(DataGenNumberText(t.value), t.text) << t.value;
+
+  TColParams col = Column("N", "DOUBLE PRECISION", 0, dgRandomNumber);
+  col.Rule.NumFrom = 1e15;
+  col.Rule.NumTo = 2e15;
+  col.Rule.Marume = 0.00001;
+  std::set<std::string> seen;
+  for (const std::string& text : Draw(col, kDraws / 10)) {
+    EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
+    const double value = std::stod(text);
+    EXPECT_GE(value, 1e15) << text;
+    EXPECT_LT(value, 2e15) << text;
+    seen.insert(text);
+  }
+  EXPECT_GT(seen.size(), 1u) << "not one value for every row";
+}
+
 TEST(DataGenRules, RandomStringShapes) {
   struct Case {
     int32_t kind;

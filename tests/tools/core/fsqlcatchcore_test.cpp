@@ -100,10 +100,15 @@ class TraceFolder : public testing::Test {
     ASSERT_TRUE(out.open(QIODevice::ReadWrite));
     ASSERT_TRUE(out.setFileTime(kThreshold.addSecs(file.seconds), QFileDevice::FileModificationTime));
   }
+  // The folder holding these files alone.
+  void Fill(const std::vector<TraceFile>& files) {
+    for (const QString& name : QDir(dir_.path()).entryList(QDir::Files)) QFile::remove(dir_.filePath(name));
+    for (const TraceFile& file : files) Write(file);
+  }
   // The rows read with `summary`, sorted as the list sorts them.
-  Rows Read(bool summary, bool* found = nullptr) {
+  Rows Read(bool summary, bool* found = nullptr, size_t* cut = nullptr) {
     TTraceList list;
-    const bool any = ReadTraceFolder(Folder(), kThreshold, summary, list, nullptr);
+    const bool any = ReadTraceFolder(Folder(), kThreshold, summary, list, nullptr, cut);
     if (found) *found = any;
     Rows rows;
     for (int i = 0; i < list.Count(); ++i) rows.push_back(TraceRow(list, i));
@@ -165,8 +170,7 @@ TEST_F(TraceFolder, RecordsOfFixtureFiles) {
        {{"1", "1:02:03.004", "SELECT B"}}},
   };
   for (const Case& c : cases) {
-    for (const QString& name : QDir(dir_.path()).entryList(QDir::Files)) QFile::remove(dir_.filePath(name));
-    for (const TraceFile& file : c.files) Write(file);
+    Fill(c.files);
     EXPECT_EQ(Read(c.summary), c.rows) << c.what;
   }
 }
@@ -180,14 +184,62 @@ TEST_F(TraceFolder, FolderWithoutFilesOrWithOnlyASubfolderNamedLikeOne) {
   EXPECT_TRUE(found) << "a subfolder is an entry, so no warning";
 }
 
+// Files as a crashed or still running client leaves them: each reads what
+// it holds, and only a record cut at a file's end is left out and counted.
+TEST_F(TraceFolder, DamagedFilesKeepTheirOtherRecords) {
+  struct Case {
+    const char* what;
+    std::vector<TraceFile> files;
+    Rows rows;
+    size_t cut;
+  };
+  const std::string japanese = Record("SELECT '日本' FROM T", "00:00:01(000)");
+  const std::vector<Case> cases = {
+      {"a Ctrl-Z byte is one more character",
+       {{"a.trc", Record("BEFORE", "00:00:01(000)") + "\x1A" + Record("AFTER \x1A", "00:00:02(000)"), 1}},
+       {{"1", "0:00:01.000", "BEFORE"}, {"1", "0:00:02.000", "AFTER \x1A"}},
+       0},
+      {"one line that is not UTF-8 leaves the others UTF-8, so copies still fold",
+       {{"a.trc", japanese + "SQL statement :\nSELECT '\x93\xFA' FROM T\xFF\nTotal Time   : 00:00:01(000)\nSQL TRACE END\n",
+         1},
+        {"b.trc", japanese, 1}},
+       {{"1", "0:00:01.000", "SELECT '日' FROM T\xEF\xBF\xBD"}, {"2", "0:00:01.000", "SELECT '日本' FROM T"}},
+       0},
+      {"a file being written ends inside a time, another inside its statement",
+       {{"a.trc", Record("WHOLE", "00:00:01(000)") + "SQL statement :\nCUT\nTotal Time   : 00:0", 1},
+        {"b.trc", Record("OTHER", "00:00:02(000)") + "SQL statement :\nNO TIME\n", 1},
+        {"c.trc", "SQL statement :\nCUT\nTotal Time   : 00:00:03(000)\n", 1}},
+       {{"1", "0:00:01.000", "WHOLE"}, {"1", "0:00:02.000", "OTHER"}},
+       3},
+  };
+  for (const Case& c : cases) {
+    Fill(c.files);
+    size_t cut = 99;
+    EXPECT_EQ(Read(true, nullptr, &cut), c.rows) << c.what;
+    EXPECT_EQ(cut, c.cut) << c.what;
+  }
+  EXPECT_EQ(CutTraceRecordsText(3), "ファイルの終わりで途切れているレコード 3 件は読み込んでいません。");
+}
+
 TEST_F(TraceFolder, AnUnreadableTimeEndsTheReading) {
-  Write({"a.trc", Record("GOOD", "00:00:01(000)") + Record("BAD", "00:0x:01(000)"), 0});
-  TTraceList list;
-  try {
-    ReadTraceFolder(Folder(), kThreshold, true, list, nullptr);
-    ADD_FAILURE();
-  } catch (const ETraceTimeError& error) {
-    EXPECT_EQ(std::string(error.what()), "'00:0x:01.000' は正しい時刻ではありません");
+  // Damage that is not at the file's end keeps stopping the capture, also
+  // a cut time line that a later line follows.
+  const struct {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {Record("GOOD", "00:00:01(000)") + Record("BAD", "00:0x:01(000)"), "'00:0x:01.000' は正しい時刻ではありません"},
+      {"SQL statement :\nCUT\nTotal Time   : 00:0\n\n", "'00:0.' は正しい時刻ではありません"},
+  };
+  for (const auto& c : cases) {
+    Write({"a.trc", c.text, 0});
+    TTraceList list;
+    try {
+      ReadTraceFolder(Folder(), kThreshold, true, list, nullptr);
+      ADD_FAILURE() << c.message;
+    } catch (const ETraceTimeError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
   }
 }
 
