@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -86,10 +85,14 @@ int64_t TClientTrace::Elapsed() const {
 void TClientTrace::Write(const std::string& statement, int64_t millis, const std::vector<std::string>& indexes) const {
   if (!Active()) return;
   const std::string text = TraceRecordText(statement, millis, indexes);
-  // One append per record; a trace that cannot be written never fails the
-  // statement, as the client's own trace does not.
-  QFile file(QString::fromStdString(path_));
-  if (file.open(QIODevice::Append)) file.write(text.data(), static_cast<qint64>(text.size()));
+  // The file stays open for the session; each record reaches it whole
+  // before the statement returns, so a reader never sees half of one. A
+  // trace that cannot be written never fails the statement, as the
+  // client's own trace does not; it is tried again with the next record.
+  if (!file_) file_.reset(std::fopen(path_.c_str(), "ab"));
+  if (!file_) return;
+  if (std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size() || std::fflush(file_.get()) != 0)
+    file_.reset();
 }
 
 }  // namespace symfoware

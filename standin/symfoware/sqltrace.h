@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,11 @@ class TClientTrace {
   void Write(const std::string& statement, int64_t millis, const std::vector<std::string>& indexes) const;
 
  private:
+  struct TCloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
   std::string path_;
+  mutable std::unique_ptr<std::FILE, TCloseFile> file_;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 

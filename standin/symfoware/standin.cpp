@@ -46,6 +46,10 @@ using platform::TFieldType;
 const QString kSqliteDriver = QStringLiteral("QSQLITE");
 const QString kMemory = QStringLiteral(":memory:");
 const char kDatabaseAttribute[] = "Database";
+// Per attached file: how much of it is read through a mapping, and how many
+// kilobytes of its pages the cache holds.
+constexpr long long kMappedBytes = 1LL << 32;
+constexpr long long kCacheKilobytes = 256 * 1024;
 
 const char kLogonRefused[] = "JYP5014E 利用者名またはパスワードが誤っています。";
 const char kAccountLocked[] = "JYP5015E 利用者のアカウントはロックされています。";
@@ -240,6 +244,7 @@ class StandinSession : public platform::SqlSession {
     if (!Database().open()) throw SqlError(StandinMessage(platform::SqlErrorText(Database().lastError())));
     Attach(kCatalogueSchema);
     user_ = CheckLogon(user, password);
+    KeepCatalogueKeys(Database());
     for (const std::string& schema : UserSchemas()) Attach(schema);
     Run("PRAGMA case_sensitive_like = ON");
     for (const char* view : kUnqualifiedViews) Run(view);
@@ -497,8 +502,17 @@ class StandinSession : public platform::SqlSession {
     return !notNull && !primaryKey;
   }
 
+  // A server keeps its dictionary and hot pages in memory: the files are
+  // read through a mapping, and a large transaction (a set-up, a big
+  // compile) keeps its changed pages in the cache instead of spilling them
+  // to the file before its commit.
   void Attach(const std::string& schema) {
     Run("ATTACH DATABASE ? AS \"" + schema + "\"", {Q(SchemaFilePath(folder_, schema))});
+    Run("PRAGMA \"" + schema + "\".mmap_size = " + std::to_string(kMappedBytes));
+    Run("PRAGMA \"" + schema + "\".cache_size = " + std::to_string(-kCacheKilobytes));
+    // A commit costs what a server's small transaction does: its journal
+    // still makes it all or nothing, but nothing waits for the disk.
+    Run("PRAGMA \"" + schema + "\".synchronous = OFF");
   }
 
   // The user as the catalogue spells it. Names match exactly or, when no
