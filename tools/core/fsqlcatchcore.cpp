@@ -218,6 +218,8 @@ std::vector<std::string_view> LineViews(std::string_view text) {
   return lines;
 }
 
+}  // namespace
+
 std::optional<std::string> ReadTraceText(const std::string& path) {
   try {
     return platform::ReadTextFile(path);
@@ -226,7 +228,7 @@ std::optional<std::string> ReadTraceText(const std::string& path) {
   }
 }
 
-}  // namespace
+std::vector<std::string_view> TraceLineViews(std::string_view text) { return LineViews(text); }
 
 std::optional<std::vector<std::string>> LoadTraceLines(const std::string& path) {
   const std::optional<std::string> text = ReadTraceText(path);
@@ -269,6 +271,14 @@ size_t FindStatementStart(const std::vector<std::string>& lines, size_t from) {
 }
 
 size_t CollectStatement(const std::vector<std::string>& lines, size_t from, std::string& text) {
+  return StatementIn(lines, from, text);
+}
+
+size_t FindStatementStart(const std::vector<std::string_view>& lines, size_t from) {
+  return StatementStartIn(lines, from);
+}
+
+size_t CollectStatement(const std::vector<std::string_view>& lines, size_t from, std::string& text) {
   return StatementIn(lines, from, text);
 }
 

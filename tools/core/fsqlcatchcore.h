@@ -58,6 +58,10 @@ std::vector<TTraceEntry> TraceEntries(const std::string& folder);
 // The file as lines (LF or CR LF ends a line); nothing when it cannot be
 // read.
 std::optional<std::vector<std::string>> LoadTraceLines(const std::string& path);
+// The same without a copy of each line: the file's text (nothing when it
+// cannot be read) and its lines as views into it.
+std::optional<std::string> ReadTraceText(const std::string& path);
+std::vector<std::string_view> TraceLineViews(std::string_view text);
 
 // ---- records ----
 
@@ -91,6 +95,9 @@ size_t FindStatementStart(const std::vector<std::string>& lines, size_t from);
 // up to the first line containing "Total Time"; returns that line's index,
 // or the count of lines when the file ends first.
 size_t CollectStatement(const std::vector<std::string>& lines, size_t from, std::string& text);
+// The same over lines viewed in a file's text.
+size_t FindStatementStart(const std::vector<std::string_view>& lines, size_t from);
+size_t CollectStatement(const std::vector<std::string_view>& lines, size_t from, std::string& text);
 
 // Every finished record of one file in order: its statement text and its
 // time in milliseconds. Throws ETraceTimeError for an unreadable time.
