@@ -66,7 +66,7 @@ size_t Compare(TfrmObject* const (&windows)[2]) {
     windows[side - 1]->GenerateDDL(kind, schema, name, ddl, "", "");
     return ddl.str();
   };
-  ports.Escape = [] { return false; };
+  ports.Escape = [] { return IsEscapePressed(); };  // as the window asks, which lets posted events run
   ports.Clear = [] {};
   ports.Row = [&](const TCompRow& row) { unequal += row.Result == TCompResult::NotEqual ? 1 : 0; };
   RunComparison({kSchema, kSchema, {true, true, true, true}}, ports);

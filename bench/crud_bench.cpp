@@ -10,7 +10,6 @@
 // resident memory of the reading: the statements are folded as they are
 // read, so it grows with the distinct statements, not the records.
 #include <QDateTime>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,18 +32,9 @@ const char kOwner[] = "SALES";
 
 int main(int argc, char** argv) {
   const bench::TOptions options = bench::ParseOptions(argc, argv);
-  const size_t megabytes =
-      (argc > 1 ? std::strtoull(argv[1], nullptr, 10) : kDefaultMegabytes) * static_cast<size_t>(options.Scale);
-  if (megabytes == 0) {
-    std::fprintf(stderr, "crud_bench: MEGABYTES must be a positive number\n");
-    return 2;
-  }
-  QTemporaryDir dir;
-  const size_t records = bench::WriteTraceFolder(dir.path(), megabytes << 20);
-  const std::string folder = dir.path().toStdString();
-  const bench::TGrepAnchor grep(dir.path());
-  std::printf("%zu MB of trace, %zu records, %zu distinct statements\n", megabytes, records,
-              bench::kDistinctStatements);
+  const bench::TTraceBenchFolder trace(options, argc, argv, kDefaultMegabytes);
+  const std::string folder = trace.Folder();
+  const bench::TGrepAnchor& grep = trace.Grep();
 
   const std::vector<std::string> tables = {"ORDERS", "ORDER_HISTORY"};
   size_t rows = 0;
@@ -67,7 +57,7 @@ int main(int argc, char** argv) {
   // process move its allocator's thresholds, and the files were just written.
   read();
   grep.Run(count);
-  const auto units = static_cast<double>(megabytes);
+  const double units = trace.Megabytes();
   bench::Compare(options, "read and build the matrix", {"table-access matrix", read, units},
                  {"grep -c", [&] { return grep.Run(count); }, units}, "MB", kGoal);
   std::printf("    %zu distinct statements, %zu matrix rows, %ld records counted by grep\n", distinct, rows, count);

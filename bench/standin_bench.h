@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -212,6 +213,18 @@ class TBareReplay {
  private:
   std::vector<symfoware::TJournalEntry> statements_;
 };
+
+// The catalogue a benchmark builds: OBJECTS (its first argument, else
+// `defaultObjects`) times the scale, built as `dataSource` and put to use;
+// the set-up's time is printed. Returns the objects.
+inline int BuildCatalogue(TStandinSources& sources, const char* dataSource, int argc, char** argv,
+                          int defaultObjects, int scale, const char* setupProgram) {
+  const int objects = (argc > 1 ? std::max(std::atoi(argv[1]), kSmallestCatalogue) : defaultObjects) * scale;
+  const double seconds = sources.Build(dataSource, CatalogueScript(objects), setupProgram);
+  std::printf("setup        %7d objects  built in %.1f s\n", objects, seconds);
+  sources.Use();
+  return objects;
+}
 
 inline std::unique_ptr<platform::SqlSession> OpenBareSession(const std::string& dataSource) {
   return symfoware::OpenStandinSession(dataSource, kStandinUser, kStandinPassword);

@@ -9,7 +9,6 @@
 // of the records has to do. The peak resident memory of the reading is
 // printed too: it grows with the distinct statements, not with the records.
 #include <QDateTime>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,18 +27,9 @@ constexpr char kGoal[] = "<= 4";
 
 int main(int argc, char** argv) {
   const bench::TOptions options = bench::ParseOptions(argc, argv);
-  const size_t megabytes =
-      (argc > 1 ? std::strtoull(argv[1], nullptr, 10) : kDefaultMegabytes) * static_cast<size_t>(options.Scale);
-  if (megabytes == 0) {
-    std::fprintf(stderr, "trace_bench: MEGABYTES must be a positive number\n");
-    return 2;
-  }
-  QTemporaryDir dir;
-  const size_t records = bench::WriteTraceFolder(dir.path(), megabytes << 20);
-  const std::string folder = dir.path().toStdString();
-  const bench::TGrepAnchor grep(dir.path());
-  std::printf("%zu MB of trace, %zu records, %zu distinct statements\n", megabytes, records,
-              bench::kDistinctStatements);
+  const bench::TTraceBenchFolder trace(options, argc, argv, kDefaultMegabytes);
+  const std::string folder = trace.Folder();
+  const bench::TGrepAnchor& grep = trace.Grep();
 
   TTraceList list;
   long count = 0;
@@ -57,7 +47,7 @@ int main(int argc, char** argv) {
   // process move its allocator's thresholds, and the files were just written.
   read();
   grep.Run(count);
-  const auto units = static_cast<double>(megabytes);
+  const double units = trace.Megabytes();
   bench::Compare(options, "read and fold", {"capture reader", read, units},
                  {"grep -c", [&] { return grep.Run(count); }, units}, "MB", kGoal);
   std::printf("    %d statements folded, %ld records counted by grep, peak resident %.1f MB\n", list.Count(), count,

@@ -10,9 +10,12 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "bench/bench_harness.h"
@@ -80,6 +83,33 @@ class TGrepAnchor {
 
  private:
   QStringList files_;
+};
+
+// The folder a trace benchmark reads: MEGABYTES (its first argument, else
+// `defaultMegabytes`) times the scale, written into a temporary folder,
+// with the anchor over it. A size that is not positive ends the program.
+class TTraceBenchFolder {
+ public:
+  TTraceBenchFolder(const TOptions& options, int argc, char** argv, size_t defaultMegabytes)
+      : megabytes_((argc > 1 ? std::strtoull(argv[1], nullptr, 10) : defaultMegabytes) *
+                   static_cast<size_t>(options.Scale)) {
+    if (megabytes_ == 0) {
+      std::fprintf(stderr, "%s: MEGABYTES must be a positive number\n", options.Name.c_str());
+      std::exit(2);
+    }
+    records_ = WriteTraceFolder(dir_.path(), megabytes_ << 20);
+    grep_ = std::make_unique<TGrepAnchor>(dir_.path());
+    std::printf("%zu MB of trace, %zu records, %zu distinct statements\n", megabytes_, records_, kDistinctStatements);
+  }
+  std::string Folder() const { return dir_.path().toStdString(); }
+  double Megabytes() const { return static_cast<double>(megabytes_); }
+  const TGrepAnchor& Grep() const { return *grep_; }
+
+ private:
+  QTemporaryDir dir_;
+  size_t megabytes_;
+  size_t records_ = 0;
+  std::unique_ptr<TGrepAnchor> grep_;
 };
 
 }  // namespace bench

@@ -145,13 +145,10 @@ int main(int argc, char* argv[]) {
   const bench::TOptions options = bench::ParseOptions(argc, argv);
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
-  const int objects =
-      (argc > 1 ? std::max(std::atoi(argv[1]), bench::kSmallestCatalogue) : kDefaultObjects) * options.Scale;
   QTemporaryDir work;
   bench::TStandinSources sources(work.path());
-  const double seconds = sources.Build(kDataSource, bench::CatalogueScript(objects), SYMFOWARE_SETUP);
-  std::printf("setup        %7d objects  built in %.1f s\n", objects, seconds);
-  sources.Use();
+  const int objects =
+      bench::BuildCatalogue(sources, kDataSource, argc, argv, kDefaultObjects, options.Scale, SYMFOWARE_SETUP);
 
   InitFolders();
   TfrmMain main;
