@@ -14,6 +14,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace symfoware {
 
@@ -25,6 +26,22 @@ std::string TraceRecordText(const std::string& statement, int64_t millis, const 
 // The indexes SQLite's plan of a (rewritten) statement searches; none for
 // a statement that cannot be explained.
 std::vector<std::string> SearchedIndexes(sqlite3* db, const std::string& statement);
+
+// The same for a session, which runs one statement many times over: the
+// plan of the last statement stays prepared, so a statement run again is
+// not explained anew.
+class TPlanReader {
+ public:
+  TPlanReader() = default;
+  ~TPlanReader();
+  TPlanReader(const TPlanReader&) = delete;
+  TPlanReader& operator=(const TPlanReader&) = delete;
+  std::vector<std::string> Indexes(sqlite3* db, const std::string& statement);
+
+ private:
+  sqlite3_stmt* plan_ = nullptr;
+  std::string text_;
+};
 
 class TClientTrace {
  public:

@@ -46,10 +46,8 @@ using platform::TFieldType;
 const QString kSqliteDriver = QStringLiteral("QSQLITE");
 const QString kMemory = QStringLiteral(":memory:");
 const char kDatabaseAttribute[] = "Database";
-// Per attached file: how much of it is read through a mapping, and how many
-// kilobytes of its pages the cache holds.
-constexpr long long kMappedBytes = 1LL << 32;
-constexpr long long kCacheKilobytes = 256 * 1024;
+// How many kilobytes of the catalogue's pages a session's cache holds.
+constexpr long long kCatalogueCacheKilobytes = 64 * 1024;
 
 const char kLogonRefused[] = "JYP5014E 利用者名またはパスワードが誤っています。";
 const char kAccountLocked[] = "JYP5015E 利用者のアカウントはロックされています。";
@@ -322,7 +320,7 @@ class StandinSession : public platform::SqlSession {
       const int64_t millis = trace_.Elapsed();
       trace_.Write(sql, millis,
                    query.lastError().isValid() ? std::vector<std::string>()
-                                               : SearchedIndexes(SqliteHandle(Database()), rewritten_));
+                                               : plans_.Indexes(SqliteHandle(Database()), rewritten_));
     }
     if (query.lastError().isValid()) {
       Journalize({sql, values, -1, ErrorText(query)});
@@ -502,14 +500,13 @@ class StandinSession : public platform::SqlSession {
     return !notNull && !primaryKey;
   }
 
-  // A server keeps its dictionary and hot pages in memory: the files are
-  // read through a mapping, and a large transaction (a set-up, a big
-  // compile) keeps its changed pages in the cache instead of spilling them
-  // to the file before its commit.
   void Attach(const std::string& schema) {
     Run("ATTACH DATABASE ? AS \"" + schema + "\"", {Q(SchemaFilePath(folder_, schema))});
-    Run("PRAGMA \"" + schema + "\".mmap_size = " + std::to_string(kMappedBytes));
-    Run("PRAGMA \"" + schema + "\".cache_size = " + std::to_string(-kCacheKilobytes));
+    // A server keeps its dictionary in memory: the catalogue's pages stay
+    // cached, also those a large transaction (a set-up, a big compile)
+    // changes, instead of being spilled to the file before its commit.
+    if (schema == kCatalogueSchema)
+      Run("PRAGMA \"" + schema + "\".cache_size = " + std::to_string(-kCatalogueCacheKilobytes));
     // A commit costs what a server's small transaction does: its journal
     // still makes it all or nothing, but nothing waits for the disk.
     Run("PRAGMA \"" + schema + "\".synchronous = OFF");
@@ -571,6 +568,7 @@ class StandinSession : public platform::SqlSession {
   // whose plan tells the indexes it searched.
   mutable TClientTrace trace_;
   mutable std::string rewritten_;
+  TPlanReader plans_;
   std::string user_;
   std::unique_ptr<TLengthChecks> lengths_;
   std::unique_ptr<TShapedStatements> shapes_;
