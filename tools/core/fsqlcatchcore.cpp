@@ -218,8 +218,6 @@ std::vector<std::string_view> LineViews(std::string_view text) {
   return lines;
 }
 
-}  // namespace
-
 std::optional<std::string> ReadTraceText(const std::string& path) {
   try {
     return platform::ReadTextFile(path);
@@ -228,7 +226,7 @@ std::optional<std::string> ReadTraceText(const std::string& path) {
   }
 }
 
-std::vector<std::string_view> TraceLineViews(std::string_view text) { return LineViews(text); }
+}  // namespace
 
 std::optional<std::vector<std::string>> LoadTraceLines(const std::string& path) {
   const std::optional<std::string> text = ReadTraceText(path);
@@ -366,6 +364,29 @@ bool ReadTraceFolder(const std::string& folder, const QDateTime& threshold, bool
     if (entry.IsDirectory || entry.LastWrite < threshold) continue;
     // One file's text at a time, its lines read in place.
     if (const std::optional<std::string> text = ReadTraceText(entry.Path)) ParseRecords(LineViews(*text), sink);
+  }
+  return true;
+}
+
+bool ForEachTraceFile(const std::string& folder, const QDateTime& threshold, const std::function<void()>& step,
+                      const std::function<void(const std::vector<std::string_view>&)>& read) {
+  const std::vector<TTraceEntry> entries = TraceEntries(folder);
+  if (entries.empty()) return false;
+  // One file's text at a time, its lines read in place. The last file's
+  // text and lines are let go only once the next file's are read, so that
+  // the allocator hands their memory on instead of giving it back to the
+  // system and taking it anew for every file.
+  std::optional<std::string> text;
+  std::vector<std::string_view> lines;
+  for (const TTraceEntry& entry : entries) {
+    if (step) step();
+    if (entry.IsDirectory || entry.LastWrite < threshold) continue;
+    std::optional<std::string> next = ReadTraceText(entry.Path);
+    if (!next) continue;
+    std::swap(text, next);
+    std::vector<std::string_view> nextLines = LineViews(*text);
+    std::swap(lines, nextLines);
+    read(lines);
   }
   return true;
 }

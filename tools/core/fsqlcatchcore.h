@@ -58,10 +58,6 @@ std::vector<TTraceEntry> TraceEntries(const std::string& folder);
 // The file as lines (LF or CR LF ends a line); nothing when it cannot be
 // read.
 std::optional<std::vector<std::string>> LoadTraceLines(const std::string& path);
-// The same without a copy of each line: the file's text (nothing when it
-// cannot be read) and its lines as views into it.
-std::optional<std::string> ReadTraceText(const std::string& path);
-std::vector<std::string_view> TraceLineViews(std::string_view text);
 
 // ---- records ----
 
@@ -151,6 +147,11 @@ class TTraceList {
 // (AbortOnEscape in the windows). False when no entry matches "*.trc".
 bool ReadTraceFolder(const std::string& folder, const QDateTime& threshold, bool summary, TTraceList& list,
                      const std::function<void()>& step);
+// Runs `read` over the lines of each trace file of `folder` last written at
+// or after `threshold`, viewed in the file's text (unreadable files passed
+// over); `step` runs before each entry. False when no entry matches "*.trc".
+bool ForEachTraceFile(const std::string& folder, const QDateTime& threshold, const std::function<void()>& step,
+                      const std::function<void(const std::vector<std::string_view>&)>& read);
 
 // The capture's row of item `index`: the count, the mean time of an item
 // counted more than once (else its time), the statement.

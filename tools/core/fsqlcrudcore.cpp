@@ -304,23 +304,7 @@ void ParseAccessRecords(const std::vector<std::string>& lines, bool normalise, T
 
 bool ReadAccessFolder(const std::string& folder, const QDateTime& threshold, bool normalise,
                       TAccessStatements& statements, const std::function<void()>& step) {
-  const std::vector<TTraceEntry> entries = TraceEntries(folder);
-  if (entries.empty()) return false;
-  // One file's text at a time, its lines read in place. The last file's
-  // text and lines are let go only once the next file's are read, so that
-  // the allocator hands their memory on instead of giving it back to the
-  // system and taking it anew for every file.
-  std::optional<std::string> text;
-  std::vector<std::string_view> lines;
-  for (const TTraceEntry& entry : entries) {
-    if (step) step();
-    if (entry.IsDirectory || entry.LastWrite < threshold) continue;
-    std::optional<std::string> next = ReadTraceText(entry.Path);
-    if (!next) continue;
-    std::swap(text, next);
-    std::vector<std::string_view> nextLines = TraceLineViews(*text);
-    std::swap(lines, nextLines);
+  return ForEachTraceFile(folder, threshold, step, [&](const std::vector<std::string_view>& lines) {
     ParseRecords(lines, normalise, statements);
-  }
-  return true;
+  });
 }
