@@ -21,6 +21,8 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
 
 namespace bench {
 
@@ -70,6 +72,31 @@ inline double Seconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Processor seconds (user and system) of this process spent in `work`, and
+// of the child processes it waited for: steadier than the wall clock on a
+// machine that others load, for two sides that each keep one processor busy.
+inline double ProcessSeconds(const std::function<void()>& work) {
+  const auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  };
+  const double start = now();
+  work();
+  return now() - start;
+}
+inline double ChildSeconds(const std::function<void()>& work) {
+  const auto used = [] {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  };
+  const double start = used();
+  work();
+  return used() - start;
 }
 
 // A field of /proc/self/status in bytes.

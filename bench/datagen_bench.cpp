@@ -8,7 +8,10 @@
 // The columns use a sequence, random numbers, random strings (one with a
 // NULL ratio), a random date, a pick list, a template, a fixed value and a
 // date sequence. Prints the medians, the ratio (goal: at most 1.5) and the
-// growth of resident memory per run, which must not follow the rows.
+// growth of resident memory per run, which must not follow the rows. Then
+// the same run at the setting's default commit interval beside the run at
+// 1000: the stand-in's commit and its client SQL trace, which is on as in
+// the sample, must cost what a server's would (goal: at most 2).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -29,6 +32,8 @@ namespace {
 
 constexpr int kDefaultRows = 1000000;
 constexpr int64_t kCommitInterval = 1000;
+constexpr int64_t kDefaultCommitInterval = 50;  // the DataGenCommit setting's default
+constexpr double kIntervalGoal = 2;
 constexpr uint64_t kSeed = 74;
 constexpr double kRatioGoal = 1.5;
 constexpr char kTable[] = "GEN";
@@ -101,7 +106,9 @@ int main(int argc, char** argv) {
   const QString folder = root.path() + "/" + bench_grid::kDataSource;
   symfoware::CreateDataSourceFolder(folder.toStdString(), bench_grid::kDataSource, bench_grid::kUser,
                                     bench_grid::kPassword);
-  bench_grid::WriteOdbcConfig(root.path(), folder);
+  const QString trace = root.path() + "/trace";
+  QDir().mkpath(trace);
+  bench_grid::WriteOdbcConfig(root.path(), folder, trace);
   WriteWords(root.path(), "SEI", "佐藤\n鈴木\n高橋\n田中\n伊藤\n");
   WriteWords(root.path(), "MEI", "太郎\n花子\n一郎\n陽子\n");
   TovSQLConnection connection;
@@ -119,21 +126,21 @@ int main(int argc, char** argv) {
   const auto empty = [&] {
     if (connection.InTransaction()) connection.CommitTrans();
     bench_grid::Run(connection, std::string("DELETE FROM ") + bench_grid::kSchema + "." + kTable);
+    // The session keeps its trace open and appends: emptied, not removed.
+    for (const QString& file : QDir(trace).entryList(QDir::Files)) QFile(trace + "/" + file).resize(0);
   };
 
   long ourGrowth = 0;
-  const bench::TSide ours{"generator run", [&] {
-                            empty();
-                            const long before = bench::ResidentBytes();
-                            TSeededRandom random(kSeed);
-                            TDataGenQueryPort port(connection, cols, {}, "", random, kQuietHooks);
-                            const double seconds = bench::Seconds([&] {
-                              RunNormal(cols, insert, rows, kCommitInterval, random, {}, port);
-                            });
-                            ourGrowth = std::max(ourGrowth, bench::ResidentBytes() - before);
-                            return seconds;
-                          },
-                          static_cast<double>(rows)};
+  const auto generate = [&](int64_t interval) {
+    empty();
+    const long before = bench::ResidentBytes();
+    TSeededRandom random(kSeed);
+    TDataGenQueryPort port(connection, cols, {}, "", random, kQuietHooks);
+    const double seconds = bench::Seconds([&] { RunNormal(cols, insert, rows, interval, random, {}, port); });
+    ourGrowth = std::max(ourGrowth, bench::ResidentBytes() - before);
+    return seconds;
+  };
+  const bench::TSide ours{"generator run", [&] { return generate(kCommitInterval); }, static_cast<double>(rows)};
   // The same statement with the values of one row, every time.
   TSeededRandom constant(kSeed);
   const std::vector<TDataGenValue> values = RowValues(cols, 0, constant, {});
@@ -157,6 +164,13 @@ int main(int argc, char** argv) {
   bench::Compare(options, "test data, " + std::to_string(rows) + " rows", ours, anchor, "row", goal);
   std::printf("    resident memory growth of a run: %.1f MB (%.1f bytes per row)\n", bench::Megabytes(ourGrowth),
               static_cast<double>(ourGrowth) / rows);
+  std::snprintf(goal, sizeof goal, "<= %.0f", kIntervalGoal);
+  bench::Compare(options, "commit interval, " + std::to_string(rows) + " rows",
+                 {"commit every " + std::to_string(kDefaultCommitInterval),
+                  [&] { return generate(kDefaultCommitInterval); }, static_cast<double>(rows)},
+                 {"commit every " + std::to_string(kCommitInterval), [&] { return generate(kCommitInterval); },
+                  static_cast<double>(rows)},
+                 "row", goal);
   connection.Disconnect();
   return 0;
 }

@@ -82,13 +82,15 @@ inline void Fill(const std::string& file, int rows) {
   sqlite3_close(db);
 }
 
-inline void WriteOdbcConfig(const QString& dir, const QString& folder) {
+// `trace`, when given, is the folder of the data source's client SQL trace.
+inline void WriteOdbcConfig(const QString& dir, const QString& folder, const QString& trace = {}) {
   QFile inst(dir + "/odbcinst.ini");
   inst.open(QIODevice::WriteOnly);
   inst.write("[Symfoware Server Stand-in]\nDescription=Symfoware Server Stand-in (embedded in orv)\n");
   QFile ini(dir + "/odbc.ini");
   ini.open(QIODevice::WriteOnly);
   ini.write(QStringLiteral("[%1]\nDriver=Symfoware Server Stand-in\nDatabase=%2\n").arg(kDataSource, folder).toUtf8());
+  if (!trace.isEmpty()) ini.write(QStringLiteral("SQLTrace=%1\n").arg(trace).toUtf8());
   qputenv("ODBCSYSINI", dir.toUtf8());
   qputenv("ODBCINI", (dir + "/odbc.ini").toUtf8());
 }

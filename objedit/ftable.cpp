@@ -68,6 +68,10 @@ constexpr const char* kTableSql =
     "SELECT COMMENT_VALUE FROM RDBII_SYSTEM.RDBII_COMMENT WHERE DB_CODE = :DB_CODE AND SCHEMA_CODE = :SCHEMA_CODE "
     "AND TABLE_CODE = :TABLE_CODE AND COLUMN_CODE = 0 AND INDEX_DSO_CODE = 0 AND COMMENT_TYPE = 'TV' WITH OPTION "
     "LOCK_MODE(NO LOCK)";
+// A temporary table's kind and spaces come with its storage report.
+constexpr const char* kTemporaryTableSql =
+    "SELECT 1 FROM RDBII_SYSTEM.RDBII_TABLE WHERE DB_CODE = :DB_CODE AND SCHEMA_CODE = :SCHEMA_CODE AND TABLE_CODE = "
+    ":TABLE_CODE AND (TABLE_TYPE = 'TD' OR TABLE_TYPE = 'TP') WITH OPTION LOCK_MODE(NO LOCK)";
 // Ordered by position: each row keeps the code it was read with.
 constexpr const char* kColumnSql =
     "SELECT TRIM(A.COLUMN_NAME), A.DATA_TYPE, A.CHAR_MAX_LENGTH, A.NUMERIC_PRECISION, A.NUMERIC_SCALE, "
@@ -459,8 +463,12 @@ bool TfrmTable::LoadObject() {
   }
   TovSQLQuery& comment = c.OpenSQLParams(kTableSql, codes);
   txtComment->setText(Q(comment.Eof() ? std::string() : comment.AsString(size_t{0})));
+  // A script without storage lines (a comparison's) starts no report for a
+  // base table: nothing it writes comes from it.
+  const bool report = !ScriptMode || TableStorageWanted(ScriptMode) || !c.OpenSQLParams(kTemporaryTableSql, codes).Eof();
   if (connection.InTransaction()) connection.CommitTrans();
-  storageRead_ = c.IsRemote() || fraStorage->LoadTableStorage();
+  // Unread on purpose only for a script that has no use for it.
+  storageRead_ = c.IsRemote() || (report ? fraStorage->LoadTableStorage() : true);
   std::vector<TCatalogColumn> read;
   CatalogueRead(c, [&] {
     for (TovSQLQuery& q = c.OpenSQLParams(kColumnSql, codes); !q.Eof(); q.Next())

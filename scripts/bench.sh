@@ -24,6 +24,9 @@ ALL=(
   sqlscript_bench # scripts of 10,000 small statements from the SQL window beside the sqlite3 program
   copy_bench    # 200,000 rows copied to the clipboard, the status bar shown and hidden
   trace_bench   # the SQL capture reading 200 MB of trace files beside grep -c
+  crud_bench    # the table-access matrix reading the same 200 MB beside grep -c
+  comp_bench    # the object comparison of 1,000 tables a side beside their column rows compared
+  xref_bench    # the matrix, the full-text search and the comment check over 1,000 tables beside their SELECTs
   datagen_bench # the test-data generator's run of a million rows beside constant values
 )
 BENCHES=("$@")

@@ -276,7 +276,7 @@ void TfrmSQLCRUD::Reload(QObject* sender) {
   std::vector<TAccessRow> rows;
   try {
     const QDateTime threshold(dtpFromDate->date(), dtpFromTime->time());
-    std::vector<TTracedStatement> statements;
+    TAccessStatements statements;
     if (!ReadAccessFolder(*folder, threshold, chkPerseSQL->isChecked(), statements, AbortOnEscape)) {
       done();
       MsgBox(kNoTraceFiles, MB_ICONWARNING);

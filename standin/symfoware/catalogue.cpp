@@ -157,13 +157,85 @@ const char* const kCatalogueDdl[] = {
     // of users, in the order of its ON list.
     "CREATE TABLE STANDIN_TEMPORARY_SPACE (SCHEMA_NAME VARCHAR(36), TABLE_NAME VARCHAR(36), "
     "SPACE_NAME VARCHAR(36), USERS INTEGER)",
-    // Lookups by name while objects are described, so that building a large
-    // data source stays linear, and by code for the joins of the lists.
-    "CREATE INDEX STANDIN_TABLE_NAME ON RDBII_TABLE (SCHEMA_CODE, TABLE_NAME)",
-    "CREATE INDEX STANDIN_TABLE_CODE ON RDBII_TABLE (TABLE_CODE)",
-    "CREATE INDEX STANDIN_COLUMN_NAME ON RDBII_COLUMN (TABLE_CODE, COLUMN_NAME)",
-    "CREATE INDEX STANDIN_INDEX_NAME ON RDBII_INDEX (SCHEMA_CODE, INDEX_DSO_NAME)",
 };
+
+// The catalogue's keys, as a server keeps its dictionary: every name and
+// code that the program's catalogue SELECTs filter and join on, and every
+// code by which a drop removes rows, so that a statement's cost does not
+// grow with the catalogue. The program compares trimmed names, which the
+// keys on TRIM(...) serve; the rows hold names without trailing blanks.
+// Folders made before a key existed get it when they are opened.
+struct TCatalogueKey {
+  const char* Name;
+  const char* Table;
+  const char* Columns;
+};
+const TCatalogueKey kCatalogueKeys[] = {
+    {"STANDIN_TABLE_NAME", "RDBII_TABLE", "SCHEMA_CODE, TABLE_NAME"},
+    {"STANDIN_TABLE_CODE", "RDBII_TABLE", "TABLE_CODE"},
+    {"STANDIN_TABLE_SCHEMA_NAME", "RDBII_TABLE", "SCHEMA_NAME, TABLE_NAME"},
+    {"STANDIN_TABLE_TRIMMED", "RDBII_TABLE", "TRIM(SCHEMA_NAME), TRIM(TABLE_NAME)"},
+    {"STANDIN_TABLE_TYPE", "RDBII_TABLE", "TABLE_TYPE"},
+    {"STANDIN_TABLE_EX_CODE", "RDBII_TABLE_EX", "TABLE_CODE"},
+    {"STANDIN_TABLE_EX_NAME", "RDBII_TABLE_EX", "SCHEMA_NAME, TABLE_NAME"},
+    {"STANDIN_TABLE_EX_TRIMMED", "RDBII_TABLE_EX", "TRIM(SCHEMA_NAME), TRIM(TABLE_NAME)"},
+    {"STANDIN_COLUMN_NAME", "RDBII_COLUMN", "TABLE_CODE, COLUMN_NAME"},
+    {"STANDIN_COLUMN_CODE", "RDBII_COLUMN", "COLUMN_CODE"},
+    {"STANDIN_COMMENT_TABLE", "RDBII_COMMENT", "TABLE_CODE, COLUMN_CODE"},
+    {"STANDIN_COMMENT_INDEX", "RDBII_COMMENT", "INDEX_DSO_CODE"},
+    {"STANDIN_INDEX_NAME", "RDBII_INDEX", "SCHEMA_CODE, INDEX_DSO_NAME"},
+    {"STANDIN_INDEX_TABLE", "RDBII_INDEX", "TABLE_CODE"},
+    {"STANDIN_INDEX_CODE", "RDBII_INDEX", "INDEX_DSO_CODE"},
+    {"STANDIN_INDEX_DSO_NAME", "RDBII_INDEX", "INDEX_DSO_NAME"},
+    {"STANDIN_CONSTRAINT_TABLE", "RDBII_CONSTRAINT", "TABLE_CODE"},
+    {"STANDIN_CONSTRAINT_CODE", "RDBII_CONSTRAINT", "CONSTRAINT_CODE"},
+    {"STANDIN_COLUMN_USAGE_TABLE", "RDBII_COLUMN_USAGE", "TABLE_CODE, COLUMN_CODE"},
+    {"STANDIN_COLUMN_USAGE_OBJECT", "RDBII_COLUMN_USAGE", "OBJECT_CODE"},
+    {"STANDIN_TRIGGER_NAME", "RDBII_TRIGGER", "TRIG_SCHEMA_NAME, TRIG_NAME"},
+    {"STANDIN_TRIGGER_TRIMMED", "RDBII_TRIGGER", "TRIM(TRIG_SCHEMA_NAME), TRIM(TRIG_NAME)"},
+    {"STANDIN_TRIGGER_EVENT_TRIMMED", "RDBII_TRIGGER", "TRIM(EVENT_OBJ_SCH_NAME), TRIM(EVENT_OBJ_TBL_NAME)"},
+    {"STANDIN_TRIGGER_CODE", "RDBII_TRIGGER", "TRIG_CODE"},
+    {"STANDIN_TRIGGER_TABLE", "RDBII_TRIGGER", "EVENT_OBJ_TBL_CODE"},
+    {"STANDIN_TRIG_COLUMNS_CODE", "RDBII_TRIG_COLUMNS", "TRIG_CODE"},
+    {"STANDIN_SEQUENCE_NAME", "RDBII_SEQUENCE", "SCHEMA_NAME, SEQUENCE_NAME"},
+    {"STANDIN_SEQUENCE_TRIMMED", "RDBII_SEQUENCE", "TRIM(SCHEMA_NAME), TRIM(SEQUENCE_NAME)"},
+    {"STANDIN_SEQUENCE_CODE", "RDBII_SEQUENCE", "SEQUENCE_CODE"},
+    {"STANDIN_OBJECT_SEQ_CODE", "RDBII_OBJECT_SEQ", "SEQ_CODE"},
+    {"STANDIN_PROC_NAME", "RDBII_PROC", "SCHEMA_NAME, PROCEDURE_NAME"},
+    {"STANDIN_PROC_TRIMMED", "RDBII_PROC", "TRIM(SCHEMA_NAME), TRIM(PROCEDURE_NAME)"},
+    {"STANDIN_PROC_CODE", "RDBII_PROC", "PROCEDURE_CODE"},
+    {"STANDIN_PROC_EX_CODE", "RDBII_PROC_EX", "PROCEDURE_CODE"},
+    {"STANDIN_PROC_COL_CODE", "RDBII_PROC_COL", "PROCEDURE_CODE"},
+    {"STANDIN_DESCRIPTION_CODE", "RDBII_DESCRIPTION", "OBJECT_CODE"},
+    {"STANDIN_TABLE_USAGE_OBJECT", "RDBII_TABLE_USAGE", "OBJECT_CODE"},
+    {"STANDIN_TABLE_USAGE_TABLE", "RDBII_TABLE_USAGE", "TABLE_CODE"},
+    {"STANDIN_PRIVILEGES_CODE", "RDBII_PRIVILEGES", "TABLE_CODE"},
+    {"STANDIN_ROLE_PRIV_CODE", "RDBII_ROLE_PRIV", "OBJECT_CODE"},
+    {"STANDIN_DSI_STATUS_TABLE", "RDBII_DSI_STATUS", "SCHEMA_NAME, TABLE_NAME"},
+    {"STANDIN_DSI_STATUS_DSO", "RDBII_DSI_STATUS", "DSO_NAME"},
+    {"STANDIN_DSI_STATUS_NAME", "RDBII_DSI_STATUS", "NAME"},
+    {"STANDIN_DSO_TABLE", "STANDIN_DSO", "SCHEMA_NAME, TABLE_NAME"},
+    {"STANDIN_DSO_NAME", "STANDIN_DSO", "DSO_NAME"},
+    {"STANDIN_DSI_TABLE", "STANDIN_DSI", "SCHEMA_NAME, TABLE_NAME"},
+    {"STANDIN_DSI_DSO", "STANDIN_DSI", "DSO_NAME"},
+    {"STANDIN_DSI_SPACE_TABLE", "STANDIN_DSI_SPACE", "SCHEMA_NAME, TABLE_NAME"},
+    {"STANDIN_DSI_SPACE_DSO", "STANDIN_DSI_SPACE", "DSO_NAME"},
+    {"STANDIN_SCOPE_TABLE", "STANDIN_SCOPE", "SCHEMA_NAME, TABLE_NAME"},
+    {"STANDIN_SCOPE_DSO", "STANDIN_SCOPE", "DSO_NAME"},
+    {"STANDIN_TEMPORARY_SPACE_TABLE", "STANDIN_TEMPORARY_SPACE", "SCHEMA_NAME, TABLE_NAME"},
+};
+
+// Creates the keys that `prefix`'s catalogue ("" for the main database)
+// does not have yet.
+void CreateCatalogueKeys(QSqlDatabase& db, const std::string& prefix) {
+  std::set<QString> existing;
+  QSqlQuery q = Run(db, "SELECT name FROM " + prefix + "sqlite_master WHERE type = 'index'");
+  while (q.next()) existing.insert(q.value(0).toString());
+  q.finish();
+  for (const TCatalogueKey& key : kCatalogueKeys)
+    if (!existing.count(QString::fromLatin1(key.Name)))
+      Run(db, std::string("CREATE INDEX ") + prefix + key.Name + " ON " + key.Table + " (" + key.Columns + ")");
+}
 
 // Tables the level probes look for that the stand-in never fills.
 const char* const kProbeOnlyTables[] = {"RDBII_LOGMNG"};
@@ -187,6 +259,7 @@ void InsertUser(QSqlDatabase& db, const std::string& prefix, const std::string& 
 void FillNewCatalogue(QSqlDatabase& db, const std::string& dataSource, const std::string& adminUser,
                       const std::string& adminPassword) {
   for (const char* ddl : kCatalogueDdl) Run(db, ddl);
+  CreateCatalogueKeys(db, "");
   Run(db, "INSERT INTO STANDIN_COUNTER VALUES (?)", {kFirstCode});
   Run(db, "INSERT INTO RDBII_ASSISTTABLE VALUES ('X')");
 
@@ -355,16 +428,17 @@ class ObjectDescriber {
   // Returns the last row of the schema's sqlite_master looked at.
   long long DescribeSince(long long upTo) {
     const std::string master = Quoted(schema_.name).toStdString() + ".sqlite_master";
-    QSqlQuery objects = Run(pass_.Database(), "SELECT type, name, sql, rowid FROM " + master +
+    QSqlQuery objects = Run(pass_.Database(), "SELECT type, name, sql, rowid, tbl_name FROM " + master +
                                                   " WHERE rowid > ? AND type IN ('table', 'view', 'index') ORDER BY rowid",
                             {upTo});
     struct Row {
-      QString type, name, sql;
+      QString type, name, sql, table;
     };
     std::vector<Row> rows;
     long long last = upTo;
     while (objects.next()) {
-      rows.push_back({objects.value(0).toString(), objects.value(1).toString(), objects.value(2).toString()});
+      rows.push_back({objects.value(0).toString(), objects.value(1).toString(), objects.value(2).toString(),
+                      objects.value(4).toString()});
       last = objects.value(3).toLongLong();
     }
     objects.finish();
@@ -373,7 +447,7 @@ class ObjectDescriber {
         DescribeTable(row.type == QLatin1String("view"), row.name, row.sql);
     // Indexes SQLite makes for keys have no text: they are not the user's.
     for (const Row& row : rows)
-      if (row.type == QLatin1String("index") && !row.sql.isEmpty()) DescribeIndex(row.name);
+      if (row.type == QLatin1String("index") && !row.sql.isEmpty()) DescribeIndex(row.name, row.table);
     return last;
   }
 
@@ -530,15 +604,11 @@ class ObjectDescriber {
     }
   }
 
-  void DescribeIndex(const QString& index) {
+  void DescribeIndex(const QString& index, const QString& tableName) {
     if (Exec("SELECT 1 FROM " + Qualified("RDBII_INDEX") + " WHERE SCHEMA_CODE = ? AND INDEX_DSO_NAME = ?",
              {schema_.code, index})
             .next())
       return;
-    QSqlQuery& table = Exec("SELECT tbl_name FROM " + Quoted(schema_.name).toStdString() +
-                                ".sqlite_master WHERE type = 'index' AND name = ?",
-                            {index});
-    const QString tableName = table.next() ? table.value(0).toString() : QString();
     long long tableCode = TableCode(tableName);
     long long code = pass_.NextCode();
     Exec("INSERT INTO " + Qualified("RDBII_INDEX") + " VALUES (?, ?, ?, ?, ?, ?, 0, ?)",
@@ -629,6 +699,8 @@ void CreateDataSourceFolder(const std::string& folder, const std::string& dataSo
   FillNewCatalogue(db, dataSource, adminUser, adminPassword);
   if (!db.commit()) throw platform::SqlError(platform::SqlErrorText(db.lastError()));
 }
+
+void KeepCatalogueKeys(QSqlDatabase& db) { CreateCatalogueKeys(db, std::string(kCatalogueSchema) + "."); }
 
 void AddUser(QSqlDatabase& db, const std::string& user, const std::string& password) {
   InsertUser(db, std::string(kCatalogueSchema) + ".", user, password, kUserKind);

@@ -41,6 +41,10 @@ struct ColumnType {
 };
 ColumnType TypeOfDeclaration(const QString& declared);
 
+// Gives a catalogue attached as RDBII_SYSTEM the keys of a new one, when a
+// folder made before them lacks any.
+void KeepCatalogueKeys(QSqlDatabase& db);
+
 // Adds a user who logs on with a password of the stand-in's own.
 void AddUser(QSqlDatabase& db, const std::string& user, const std::string& password);
 

@@ -5,12 +5,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -164,18 +164,48 @@ void TLengthChecks::BeforePrepare(const std::string& sql, unsigned long long rol
   if (!StartsWithAnyWord(sql, {"INSERT", "UPDATE"})) return;
   try {
     const long long others = OthersVersion();
-    if (synced_ && ownChanges_ == syncedOwn_ && rollbacks == syncedRollbacks_ && others == syncedOthers_) return;
-    // A rollback may have put back triggers of an earlier text under the
-    // same names: none of them is known to be this session's latest.
-    if (rollbacks != syncedRollbacks_) made_.clear();
-    Sync();
-    synced_ = true;
-    syncedOwn_ = ownChanges_;
-    syncedRollbacks_ = rollbacks;
-    syncedOthers_ = others;
+    if (ownChanges_ != syncedOwn_ || rollbacks != syncedRollbacks_ || others != syncedOthers_) {
+      // A rollback may have put back triggers of an earlier text under the
+      // same names: none of them is known to be this session's latest.
+      if (rollbacks != syncedRollbacks_) made_.clear();
+      checked_.clear();
+      lastStatement_.clear();
+      syncedOwn_ = ownChanges_;
+      syncedRollbacks_ = rollbacks;
+      syncedOthers_ = others;
+    }
+    // A statement run again costs nothing more once its tables are checked.
+    if (sql == lastStatement_) return;
+    for (const TWrittenTable& table : WrittenTables(sql))
+      if (checked_.insert(table).second) Sync(table.first, table.second);
+    lastStatement_ = sql;
   } catch (const platform::SqlError& e) {
     throw platform::SqlError(StandinMessage(e.what()));
   }
+}
+
+// The user tables a statement inserts into or updates, as SQLite resolves
+// its names: its authorizer names them while the statement is compiled.
+std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std::string& sql) {
+  std::vector<TWrittenTable> written;
+  const auto collect = [](void* data, int action, const char* table, const char*, const char* schema, const char*) {
+    const bool writes = action == SQLITE_INSERT || action == SQLITE_UPDATE;
+    if (writes && table && schema && std::strcmp(schema, "main") != 0 && std::strcmp(schema, "temp") != 0 &&
+        std::strcmp(schema, kCatalogueSchema) != 0) {
+      auto* list = static_cast<std::vector<TWrittenTable>*>(data);
+      TWrittenTable found{QString::fromUtf8(schema), QString::fromUtf8(table)};
+      if (std::find(list->begin(), list->end(), found) == list->end()) list->push_back(std::move(found));
+    }
+    return SQLITE_OK;
+  };
+  sqlite3* handle = SqliteHandle(db_);
+  sqlite3_set_authorizer(handle, collect, &written);
+  sqlite3_stmt* stmt = nullptr;
+  // A statement that does not compile fails in its own run, with its message.
+  sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+  sqlite3_finalize(stmt);
+  sqlite3_set_authorizer(handle, nullptr, nullptr);
+  return written;
 }
 
 long long TLengthChecks::OthersVersion() {
@@ -203,25 +233,24 @@ long long TLengthChecks::OthersVersion() {
 // program cuts values to. NCHAR counts characters as written. A DECIMAL or
 // NUMERIC holds fewer digits before its point than its precision less its
 // scale; digits past its scale are the server's to round, not to refuse.
-void TLengthChecks::Sync() {
-  std::map<std::pair<QString, QString>, TTableChecks> tables;
+void TLengthChecks::Sync(const QString& schema, const QString& table) {
+  TTableChecks checks;
   QSqlQuery columns = Run(db_,
-                          "SELECT T.SCHEMA_NAME, T.TABLE_NAME, C.COLUMN_NAME, C.DATA_TYPE, C.CHAR_MAX_LENGTH, "
-                          "C.NUMERIC_PRECISION, C.NUMERIC_SCALE FROM " +
+                          "SELECT C.COLUMN_NAME, C.DATA_TYPE, C.CHAR_MAX_LENGTH, C.NUMERIC_PRECISION, "
+                          "C.NUMERIC_SCALE FROM " +
                               Qualified("RDBII_TABLE") + " T JOIN " + Qualified("RDBII_COLUMN") +
-                              " C ON C.TABLE_CODE = T.TABLE_CODE WHERE T.TABLE_TYPE <> 'VW' "
-                              "AND C.DATA_TYPE IN ('CH', 'CV', 'CN', 'NV', 'SI', 'IN', 'DE', 'NU') "
-                              "ORDER BY C.ORDINAL_POSITION");
+                              " C ON C.TABLE_CODE = T.TABLE_CODE WHERE T.SCHEMA_NAME = ? AND T.TABLE_NAME = ? "
+                              "AND T.TABLE_TYPE <> 'VW' AND C.DATA_TYPE IN ('CH', 'CV', 'CN', 'NV', 'SI', 'IN', "
+                              "'DE', 'NU') ORDER BY C.ORDINAL_POSITION",
+                          {schema, table});
   while (columns.next()) {
-    const QString table = columns.value(1).toString();
-    const QString column = columns.value(2).toString();
+    const QString column = columns.value(0).toString();
     const std::optional<std::pair<TCheckKind, long long>> check = CheckOf(
-        columns.value(3).toString().toStdString(), columns.value(4), columns.value(5), columns.value(6));
+        columns.value(1).toString().toStdString(), columns.value(2), columns.value(3), columns.value(4));
     if (!check) continue;
     const QString value = "NEW." + Quoted(column);
     const QString head = Literal(column) + ", " + QString::number(check->second) + ", " +
                          QString::number(static_cast<int>(check->first)) + ", ";
-    TTableChecks& checks = tables[{columns.value(0).toString(), table}];
     checks.Inserted.push_back(head + value);
     // A row updated keeps what it held before the check existed.
     checks.Updated.push_back(head + "CASE WHEN " + value + " IS NOT OLD." + Quoted(column) + " THEN " + value + " END");
@@ -230,11 +259,10 @@ void TLengthChecks::Sync() {
   columns.finish();
 
   std::map<QString, QString> wanted;
-  for (const auto& [key, checks] : tables) {
-    const auto& [schema, table] = key;
+  const QString insertName = kInsertTrigger + schema + '.' + table;
+  const QString updateName = kUpdateTrigger + schema + '.' + table;
+  if (!checks.Names.empty()) {
     const QString target = Quoted(schema) + '.' + Quoted(table);
-    const QString insertName = kInsertTrigger + schema + '.' + table;
-    const QString updateName = kUpdateTrigger + schema + '.' + table;
     wanted[insertName] = "CREATE TEMP TRIGGER " + Quoted(insertName) + " BEFORE INSERT ON " + target + " BEGIN SELECT " +
                          CheckCalls(table, checks.Inserted) + "; END";
     wanted[updateName] = "CREATE TEMP TRIGGER " + Quoted(updateName) + " BEFORE UPDATE OF " + checks.Names.join(", ") +
@@ -242,33 +270,20 @@ void TLengthChecks::Sync() {
   }
 
   // A trigger goes with its table's drop and with the rollback of the
-  // transaction that made it: what exists is read; one not known to be of
-  // the wanted text is made anew.
-  std::set<QString> existing;
-  QSqlQuery found = Run(db_, "SELECT name FROM temp.sqlite_master WHERE type = 'trigger' AND substr(name, 1, ?) = ?",
-                        {kTriggerPrefix.size(), kTriggerPrefix});
-  while (found.next()) existing.insert(found.value(0).toString());
-  found.finish();
-  for (const QString& name : existing) {
+  // transaction that made it: whether it exists is read; one not known to
+  // be of the wanted text is made anew.
+  for (const QString& name : {insertName, updateName}) {
+    const bool exists =
+        Run(db_, "SELECT 1 FROM temp.sqlite_master WHERE type = 'trigger' AND name = ?", {name}).next();
     const auto want = wanted.find(name);
     const auto made = made_.find(name);
-    if (want != wanted.end() && made != made_.end() && made->second == want->second) continue;
-    Run(db_, "DROP TRIGGER IF EXISTS temp." + Quoted(name).toStdString());
+    const bool current = exists && want != wanted.end() && made != made_.end() && made->second == want->second;
+    if (current) continue;
+    if (exists) Run(db_, "DROP TRIGGER IF EXISTS temp." + Quoted(name).toStdString());
     if (made != made_.end()) made_.erase(made);
-  }
-  for (auto made = made_.begin(); made != made_.end();)
-    made = existing.count(made->first) ? std::next(made) : made_.erase(made);
-  for (const auto& [name, text] : wanted) {
-    if (made_.count(name)) continue;
-    try {
-      Run(db_, text.toStdString());
-    } catch (const platform::SqlError&) {
-      // A table the catalogue lists but this session cannot reach (a schema
-      // attached after it started, a temporary table of another session)
-      // cannot be written by it either.
-      continue;
-    }
-    made_[name] = text;
+    if (want == wanted.end()) continue;
+    Run(db_, want->second.toStdString());
+    made_[name] = want->second;
   }
 }
 

@@ -3,7 +3,9 @@
 // column's type (SMALLINT, INTEGER, DECIMAL and NUMERIC of a precision and
 // scale), fails its row. SQLite stores any length and any number, so every
 // table a session writes gets temporary triggers of that session, built
-// from the catalogue's column rows. They live outside the schema files,
+// from the catalogue's column rows when a statement first writes it (SQLite
+// looks through every temporary trigger when it compiles a write, so only
+// the tables written have them). They live outside the schema files,
 // where each table's SQL stays as it was written (the table editor's
 // rebuilds read it back).
 #pragma once
@@ -12,7 +14,10 @@
 #include <QString>
 
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -35,18 +40,20 @@ class TLengthChecks {
   TLengthChecks& operator=(const TLengthChecks&) = delete;
 
   // Before `sql`, as SQLite runs it, is prepared: when it inserts or
-  // updates and the catalogue may have changed since the last look (a
-  // change of this session or another's, or a rollback, given as the
-  // session's count of them, that took triggers with it), every table gets
-  // the checks of its CHAR, VARCHAR, NCHAR and NCHAR VARYING columns and
-  // of its SMALLINT, INTEGER, DECIMAL and NUMERIC columns as the catalogue
-  // declares them now. Otherwise a statement costs a look at its
-  // first word and a counter or two.
+  // updates, each table it writes that was not looked at since the
+  // catalogue last changed (a change of this session or another's, or a
+  // rollback, given as the session's count of them, that took triggers
+  // with it) gets the checks of its CHAR, VARCHAR, NCHAR and NCHAR VARYING
+  // columns and of its SMALLINT, INTEGER, DECIMAL and NUMERIC columns as
+  // the catalogue declares them now. The same statement run
+  // again costs a look at its first word and a counter or two.
   void BeforePrepare(const std::string& sql, unsigned long long rollbacks);
 
  private:
-  // Brings every table's triggers to what the catalogue declares.
-  void Sync();
+  using TWrittenTable = std::pair<QString, QString>;  // schema, table
+  std::vector<TWrittenTable> WrittenTables(const std::string& sql);
+  // Brings one table's triggers to what the catalogue declares.
+  void Sync(const QString& schema, const QString& table);
   // The catalogue file's version as other connections' commits move it.
   long long OthersVersion();
 
@@ -54,13 +61,16 @@ class TLengthChecks {
   // Asked before every write: prepared once and run without Qt's result.
   sqlite3_stmt* othersVersion_ = nullptr;
   std::map<QString, QString> made_;  // trigger name: its text
+  // Tables looked at since the catalogue last changed, and the statement
+  // last looked at.
+  std::set<TWrittenTable> checked_;
+  std::string lastStatement_;
   // What the triggers were made against: this session's catalogue row
   // changes, its rollbacks and the catalogue file's version.
   unsigned long long ownChanges_ = 0;
   unsigned long long syncedOwn_ = 0;
   unsigned long long syncedRollbacks_ = 0;
   long long syncedOthers_ = -1;
-  bool synced_ = false;
 };
 
 }  // namespace symfoware

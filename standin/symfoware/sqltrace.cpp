@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -54,21 +53,37 @@ std::string TraceRecordText(const std::string& statement, int64_t millis, const 
 }
 
 std::vector<std::string> SearchedIndexes(sqlite3* db, const std::string& statement) {
+  TPlanReader reader;
+  return reader.Indexes(db, statement);
+}
+
+TPlanReader::~TPlanReader() { sqlite3_finalize(plan_); }
+
+std::vector<std::string> TPlanReader::Indexes(sqlite3* db, const std::string& statement) {
   std::vector<std::string> indexes;
-  sqlite3_stmt* plan = nullptr;
-  const std::string text = kExplain + statement;
-  if (sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()), &plan, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(plan);
-    return indexes;
+  // The plan of the statement run before is kept prepared: SQLite prepares
+  // it again itself when the schema changed since.
+  if (!plan_ || statement != text_ || sqlite3_db_handle(plan_) != db) {
+    sqlite3_finalize(plan_);
+    plan_ = nullptr;
+    text_.clear();
+    const std::string explain = kExplain + statement;
+    if (sqlite3_prepare_v3(db, explain.c_str(), static_cast<int>(explain.size()), SQLITE_PREPARE_PERSISTENT, &plan_,
+                           nullptr) != SQLITE_OK) {
+      sqlite3_finalize(plan_);
+      plan_ = nullptr;
+      return indexes;
+    }
+    text_ = statement;
   }
-  while (sqlite3_step(plan) == SQLITE_ROW) {
-    const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(plan, kDetailColumn));
+  while (sqlite3_step(plan_) == SQLITE_ROW) {
+    const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(plan_, kDetailColumn));
     const QStringList words = QString::fromUtf8(detail ? detail : "").split(' ', Qt::SkipEmptyParts);
     // An automatic index is SQLite's own, built for the one statement.
     const qsizetype at = words.indexOf("INDEX");
     if (at > 0 && at + 1 < words.size() && !words.contains("AUTOMATIC")) indexes.push_back(words[at + 1].toStdString());
   }
-  sqlite3_finalize(plan);
+  sqlite3_reset(plan_);
   return indexes;
 }
 
@@ -86,10 +101,14 @@ int64_t TClientTrace::Elapsed() const {
 void TClientTrace::Write(const std::string& statement, int64_t millis, const std::vector<std::string>& indexes) const {
   if (!Active()) return;
   const std::string text = TraceRecordText(statement, millis, indexes);
-  // One append per record; a trace that cannot be written never fails the
-  // statement, as the client's own trace does not.
-  QFile file(QString::fromStdString(path_));
-  if (file.open(QIODevice::Append)) file.write(text.data(), static_cast<qint64>(text.size()));
+  // The file stays open for the session; each record reaches it whole
+  // before the statement returns, so a reader never sees half of one. A
+  // trace that cannot be written never fails the statement, as the
+  // client's own trace does not; it is tried again with the next record.
+  if (!file_) file_.reset(std::fopen(path_.c_str(), "ab"));
+  if (!file_) return;
+  if (std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size() || std::fflush(file_.get()) != 0)
+    file_.reset();
 }
 
 }  // namespace symfoware

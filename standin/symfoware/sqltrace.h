@@ -8,10 +8,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace symfoware {
 
@@ -23,6 +26,22 @@ std::string TraceRecordText(const std::string& statement, int64_t millis, const 
 // The indexes SQLite's plan of a (rewritten) statement searches; none for
 // a statement that cannot be explained.
 std::vector<std::string> SearchedIndexes(sqlite3* db, const std::string& statement);
+
+// The same for a session, which runs one statement many times over: the
+// plan of the last statement stays prepared, so a statement run again is
+// not explained anew.
+class TPlanReader {
+ public:
+  TPlanReader() = default;
+  ~TPlanReader();
+  TPlanReader(const TPlanReader&) = delete;
+  TPlanReader& operator=(const TPlanReader&) = delete;
+  std::vector<std::string> Indexes(sqlite3* db, const std::string& statement);
+
+ private:
+  sqlite3_stmt* plan_ = nullptr;
+  std::string text_;
+};
 
 class TClientTrace {
  public:
@@ -37,7 +56,11 @@ class TClientTrace {
   void Write(const std::string& statement, int64_t millis, const std::vector<std::string>& indexes) const;
 
  private:
+  struct TCloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
   std::string path_;
+  mutable std::unique_ptr<std::FILE, TCloseFile> file_;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 

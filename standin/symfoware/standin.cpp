@@ -46,6 +46,8 @@ using platform::TFieldType;
 const QString kSqliteDriver = QStringLiteral("QSQLITE");
 const QString kMemory = QStringLiteral(":memory:");
 const char kDatabaseAttribute[] = "Database";
+// How many kilobytes of the catalogue's pages a session's cache holds.
+constexpr long long kCatalogueCacheKilobytes = 64 * 1024;
 
 const char kLogonRefused[] = "JYP5014E 利用者名またはパスワードが誤っています。";
 const char kAccountLocked[] = "JYP5015E 利用者のアカウントはロックされています。";
@@ -240,6 +242,7 @@ class StandinSession : public platform::SqlSession {
     if (!Database().open()) throw SqlError(StandinMessage(platform::SqlErrorText(Database().lastError())));
     Attach(kCatalogueSchema);
     user_ = CheckLogon(user, password);
+    KeepCatalogueKeys(Database());
     for (const std::string& schema : UserSchemas()) Attach(schema);
     Run("PRAGMA case_sensitive_like = ON");
     for (const char* view : kUnqualifiedViews) Run(view);
@@ -317,7 +320,7 @@ class StandinSession : public platform::SqlSession {
       const int64_t millis = trace_.Elapsed();
       trace_.Write(sql, millis,
                    query.lastError().isValid() ? std::vector<std::string>()
-                                               : SearchedIndexes(SqliteHandle(Database()), rewritten_));
+                                               : plans_.Indexes(SqliteHandle(Database()), rewritten_));
     }
     if (query.lastError().isValid()) {
       Journalize({sql, values, -1, ErrorText(query)});
@@ -499,6 +502,14 @@ class StandinSession : public platform::SqlSession {
 
   void Attach(const std::string& schema) {
     Run("ATTACH DATABASE ? AS \"" + schema + "\"", {Q(SchemaFilePath(folder_, schema))});
+    // A server keeps its dictionary in memory: the catalogue's pages stay
+    // cached, also those a large transaction (a set-up, a big compile)
+    // changes, instead of being spilled to the file before its commit.
+    if (schema == kCatalogueSchema)
+      Run("PRAGMA \"" + schema + "\".cache_size = " + std::to_string(-kCatalogueCacheKilobytes));
+    // A commit costs what a server's small transaction does: its journal
+    // still makes it all or nothing, but nothing waits for the disk.
+    Run("PRAGMA \"" + schema + "\".synchronous = OFF");
   }
 
   // The user as the catalogue spells it. Names match exactly or, when no
@@ -557,6 +568,7 @@ class StandinSession : public platform::SqlSession {
   // whose plan tells the indexes it searched.
   mutable TClientTrace trace_;
   mutable std::string rewritten_;
+  TPlanReader plans_;
   std::string user_;
   std::unique_ptr<TLengthChecks> lengths_;
   std::unique_ptr<TShapedStatements> shapes_;

@@ -493,6 +493,37 @@ TEST_F(StandinTest, ChecksDeclaredLengthsOfEveryWriteAsTheCatalogueDeclaresThem)
   EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.WIDE (C1, C69) VALUES ('A', 'BC')"); }), tooLong + "WIDE.C69");
 }
 
+// A session's work per statement does not grow with the tables it never
+// writes: only a table written gets its length checks.
+TEST_F(StandinTest, MakesLengthChecksOnlyForTheTablesWritten) {
+  auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  Exec(*session, "CREATE SCHEMA S1");
+  for (const char* table : {"A", "B", "C"})
+    ExecDescribed(*session, std::string("CREATE TABLE S1.") + table + " (K CHAR(2))");
+  const auto checks = [&] {
+    return Query(*session, "SELECT name FROM temp.sqlite_master WHERE type = 'trigger' ORDER BY name");
+  };
+  EXPECT_EQ(checks(), Rows{});
+  Query(*session, "INSERT INTO S1.B SELECT K FROM S1.A");
+  EXPECT_EQ(checks(), (Rows{{"STANDIN_LENGTH_INSERT S1.B"}, {"STANDIN_LENGTH_UPDATE S1.B"}}));
+  EXPECT_EQ(ErrorOf([&] { Query(*session, "UPDATE S1.C SET K = 'XYZ'"); }), "");  // no rows: nothing refused
+  EXPECT_EQ(checks().size(), 4u);
+}
+
+// A folder made before the catalogue had its keys gets them when opened.
+TEST_F(StandinTest, AnOlderCatalogueGetsItsKeysWhenOpened) {
+  const Rows key{{"STANDIN_TABLE_TRIMMED"}};
+  const std::string find = "SELECT name FROM RDBII_SYSTEM.sqlite_master WHERE name = 'STANDIN_TABLE_TRIMMED'";
+  {
+    auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    EXPECT_EQ(Query(*session, find), key);
+    Query(*session, "DROP INDEX RDBII_SYSTEM.STANDIN_TABLE_TRIMMED");
+    EXPECT_EQ(Query(*session, find), Rows{});
+  }
+  auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  EXPECT_EQ(Query(*session, find), key);
+}
+
 TEST_F(StandinTest, RefusesToOverwriteAnExistingDataSource) {
   EXPECT_NE(ErrorOf([&] { odbc_.CreateStandin("OTHER", "x"); }).find("既に作成"), std::string::npos);
 }

@@ -209,8 +209,9 @@ TEST_F(ToolsTest, FailuresOnRequestByEnvironment) {
 TEST_F(ToolsTest, KeptStoragePrintsTheFullDefinitionLayout) {
   {
     std::unique_ptr<platform::SqlSession> session =
-        symfoware::OpenStandinSession(testing_tools::kSampleDataSource, testing_tools::kSampleUser,
-                                      testing_tools::kSamplePassword);
+        // The folder itself: unixODBC may still answer for the name from an
+        // earlier test's configuration of this process.
+        symfoware::OpenStandinFolder(sample.Folder(), testing_tools::kSampleUser, testing_tools::kSamplePassword);
     QSqlQuery create(session->Database());
     ASSERT_TRUE(create.exec("CREATE TABLE HR.EMP (EMP_NO INTEGER, DEPT_NO INTEGER)"));
     session->Executed("CREATE TABLE HR.EMP (EMP_NO INTEGER, DEPT_NO INTEGER)", {}, create);

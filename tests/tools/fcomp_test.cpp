@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include "admin/adminregister.h"
@@ -18,6 +20,7 @@
 #include "standin/symfoware/standin.h"
 #include "tests/sqlwork/sqlwindow_fixture.h"
 #include "tests/standin/session_script.h"
+#include "tests/standin/tools_sample.h"
 #include "tests/ui/core/workbook_fixture.h"
 #include "tools/fcomp.h"
 #include "tools/toolsregister.h"
@@ -102,12 +105,29 @@ TEST_F(ObjectComparison, TwoDataSourcesFromTheMenuShowEveryResult) {
   ScriptOption.Schema = kSchemaUnlessOwner;
   ScriptOption.Index = true;
   ScriptOption.Insert = true;
+  ScriptOption.Storage = true;
+  // Logons of a local connection, which run the stand-in's tools.
+  testing_tools::UseStandinTools();
+  first = new TfrmObject(main.get(), "secret", "ADMIN", "ORVTEST");
+  second = new TfrmObject(main.get(), "secret", "ADMIN", kSecondSource);
   TfrmComp* form = OpenFromMenu();
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->ConnectionWindow, first);
   EXPECT_EQ(form->cmbSchema1->currentText().toStdString(), kCompAllSchemas);
   EXPECT_FALSE(form->actCopy->isEnabled());
+  // The tools each side's DDL starts: the storage reports of the index's
+  // table (SAME), none for a table (CHANGED), whose storage lines the
+  // comparison leaves out.
+  const QTemporaryDir toolLog;
+  const QString logPath = toolLog.filePath("tools.log");
+  setenv("SYMFOWARE_TOOL_LOG", logPath.toUtf8().constData(), 1);
   Compare(*form, second, "S", "s");
+  unsetenv("SYMFOWARE_TOOL_LOG");
+  QFile log(logPath);
+  const QStringList calls =
+      log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts) : QStringList();
+  EXPECT_FALSE(calls.isEmpty()) << "the index's storage is read";
+  for (const QString& call : calls) EXPECT_TRUE(call.endsWith("/SAME.rdbprt")) << call.toStdString();
   EXPECT_EQ(RowTexts(*form), (Rows{"SAME_V|S|VIEW|内容一致|47", "SAME|S|TABLE|内容一致|45",
                                    "CHANGED|S|TABLE|内容不一致|45", "SEQ1|S|SEQUENCE|内容一致|58",
                                    "SAME_I|S|INDEX|内容一致|46", "ONLY1|S|TABLE|比較先１にのみ存在|45",
@@ -116,6 +136,7 @@ TEST_F(ObjectComparison, TwoDataSourcesFromTheMenuShowEveryResult) {
   EXPECT_EQ(ScriptOption.Schema, kSchemaUnlessOwner);
   EXPECT_TRUE(ScriptOption.Index);
   EXPECT_TRUE(ScriptOption.Insert);
+  EXPECT_TRUE(ScriptOption.Storage);
   EXPECT_EQ(CompOption, (TCompOption{true, true, true, true}));
   EXPECT_EQ(env.Dialogs().unanswered, 0);
 }

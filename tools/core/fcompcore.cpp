@@ -219,6 +219,7 @@ bool RunComparison(const TCompRun& run, const TCompPorts& ports) {
     ScriptOption.Schema = saved.Schema;
     ScriptOption.Index = saved.Index;
     ScriptOption.Insert = saved.Insert;
+    ScriptOption.Storage = saved.Storage;
   });
   std::vector<TCompObject> list1;
   std::vector<TCompObject> list2;
@@ -226,8 +227,11 @@ bool RunComparison(const TCompRun& run, const TCompPorts& ports) {
   const bool different = CompDifferentSchemas(run.Schema1, run.Schema2);
   if (different) ScriptOption.Schema = kSchemaNever;
   // A table's DDL without its indexes and rows: each is compared on its own.
+  // Nor with its storage lines, which the comparison leaves out: asked for
+  // without them, a table's DDL starts no storage report.
   ScriptOption.Index = false;
   ScriptOption.Insert = false;
+  ScriptOption.Storage = false;
   ports.Clear();
 
   const TCompOption& filter = run.Filter;

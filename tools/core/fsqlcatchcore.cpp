@@ -284,6 +284,14 @@ size_t CollectStatement(const std::vector<std::string>& lines, size_t from, std:
   return StatementIn(lines, from, text);
 }
 
+size_t FindStatementStart(const std::vector<std::string_view>& lines, size_t from) {
+  return StatementStartIn(lines, from);
+}
+
+size_t CollectStatement(const std::vector<std::string_view>& lines, size_t from, std::string& text) {
+  return StatementIn(lines, from, text);
+}
+
 size_t ParseTraceRecords(const std::vector<std::string>& lines, const TTraceRecordSink& sink) {
   return ParseRecords(lines, sink);
 }
@@ -372,6 +380,29 @@ bool ReadTraceFolder(const std::string& folder, const QDateTime& threshold, bool
       const size_t cut = ParseRecords(LineViews(*text), sink);
       if (cutRecords) *cutRecords += cut;
     }
+  }
+  return true;
+}
+
+bool ForEachTraceFile(const std::string& folder, const QDateTime& threshold, const std::function<void()>& step,
+                      const std::function<void(const std::vector<std::string_view>&)>& read) {
+  const std::vector<TTraceEntry> entries = TraceEntries(folder);
+  if (entries.empty()) return false;
+  // One file's text at a time, its lines read in place. The last file's
+  // text and lines are let go only once the next file's are read, so that
+  // the allocator hands their memory on instead of giving it back to the
+  // system and taking it anew for every file.
+  std::optional<std::string> text;
+  std::vector<std::string_view> lines;
+  for (const TTraceEntry& entry : entries) {
+    if (step) step();
+    if (entry.IsDirectory || entry.LastWrite < threshold) continue;
+    std::optional<std::string> next = ReadTraceText(entry.Path);
+    if (!next) continue;
+    std::swap(text, next);
+    std::vector<std::string_view> nextLines = LineViews(*text);
+    std::swap(lines, nextLines);
+    read(lines);
   }
   return true;
 }

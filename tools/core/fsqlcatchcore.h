@@ -91,6 +91,9 @@ size_t FindStatementStart(const std::vector<std::string>& lines, size_t from);
 // up to the first line containing "Total Time"; returns that line's index,
 // or the count of lines when the file ends first.
 size_t CollectStatement(const std::vector<std::string>& lines, size_t from, std::string& text);
+// The same over lines viewed in a file's text.
+size_t FindStatementStart(const std::vector<std::string_view>& lines, size_t from);
+size_t CollectStatement(const std::vector<std::string_view>& lines, size_t from, std::string& text);
 
 // Every finished record of one file in order: its statement text and its
 // time in milliseconds. A record that the file ends inside (the one a
@@ -153,6 +156,11 @@ class TTraceList {
 // entry matches "*.trc".
 bool ReadTraceFolder(const std::string& folder, const QDateTime& threshold, bool summary, TTraceList& list,
                      const std::function<void()>& step, size_t* cutRecords = nullptr);
+// Runs `read` over the lines of each trace file of `folder` last written at
+// or after `threshold`, viewed in the file's text (unreadable files passed
+// over); `step` runs before each entry. False when no entry matches "*.trc".
+bool ForEachTraceFile(const std::string& folder, const QDateTime& threshold, const std::function<void()>& step,
+                      const std::function<void(const std::vector<std::string_view>&)>& read);
 
 // The capture's row of item `index`: the count, the mean time of an item
 // counted more than once (else its time), the statement.

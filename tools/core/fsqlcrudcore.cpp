@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
 
 #include "app/core/zarur.h"
 #include "tools/core/fsqlcatchcore.h"
@@ -57,10 +56,28 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNameChar(char32_t code) {
   if (code < kFirstWide) {
     const auto c = static_cast<char>(code);
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$' || c == '#';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '_' || c == '$' || c == '#';
   }
   return QChar::isLetterOrNumber(code);
 }
+
+// Upper-cased as UpperCase does; an ASCII text, as traces mostly are, in place.
+std::string UpperText(const std::string& text) {
+  if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= kFirstWide; }))
+    return UpperCase(text);
+  std::string upper = text;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}
+
+// An ASCII character that starts no comment, literal or quoted name.
+bool IsPlain(char c) {
+  return static_cast<unsigned char>(c) < kFirstWide && !IsDigit(c) && c != '-' && c != '/' && c != '\'' && c != '"';
+}
+
+// The character after `at`, or NUL at the end.
+char Next(const std::string& text, size_t at) { return at + 1 < text.size() ? text[at + 1] : '\0'; }
 
 bool StartsWith(const std::string& text, size_t at, const char* head) {
   return text.compare(at, std::char_traits<char>::length(head), head) == 0;
@@ -87,8 +104,8 @@ std::string NormaliseLiterals(const std::string& sql) {
       out += '0';
       state = TState::Normal;
     }
-    const TCharAt ch = CharAt(sql, p);
-    if (ch.Length > 1 || static_cast<unsigned char>(c) >= kFirstWide) {
+    if (static_cast<unsigned char>(c) >= kFirstWide) {
+      const TCharAt ch = CharAt(sql, p);
       out.append(sql, p, ch.Length);
       p += ch.Length;
       if (state == TState::Normal) afterNameChar = IsNameChar(ch.Code);
@@ -96,9 +113,18 @@ std::string NormaliseLiterals(const std::string& sql) {
     }
     switch (state) {
       case TState::Normal:
-        if (StartsWith(sql, p, "--")) {
+        if (IsPlain(c)) {
+          // A run of characters that start nothing is taken whole.
+          size_t end = p + 1;
+          while (end < sql.size() && IsPlain(sql[end])) ++end;
+          out.append(sql, p, end - p);
+          afterNameChar = IsNameChar(static_cast<unsigned char>(sql[end - 1]));
+          p = end;
+          continue;
+        }
+        if (c == '-' && Next(sql, p) == '-') {
           state = TState::LineComment;
-        } else if (StartsWith(sql, p, "/*")) {
+        } else if (c == '/' && Next(sql, p) == '*') {
           state = TState::BlockComment;
           afterNameChar = false;
           out += "/*";
@@ -119,7 +145,7 @@ std::string NormaliseLiterals(const std::string& sql) {
         if (c == '\r' || c == '\n') state = TState::Normal;
         break;
       case TState::BlockComment:
-        if (StartsWith(sql, p, "*/")) {
+        if (c == '*' && Next(sql, p) == '/') {
           out += "*/";
           p += 2;
           state = TState::Normal;
@@ -151,7 +177,7 @@ std::string NormaliseLiterals(const std::string& sql) {
 std::string StatementKind(const std::string& sql) {
   const size_t blank = sql.find(' ');
   if (blank == 0 || blank == std::string::npos) return "";
-  const std::string word = UpperCase(sql.substr(0, blank));
+  const std::string word = UpperText(sql.substr(0, blank));
   return word.rfind(kSelectStar, 0) == 0 ? kSelect : word;
 }
 
@@ -176,16 +202,45 @@ bool NoTableTicked(const std::vector<TTableEntry>& entries) {
   return std::none_of(entries.begin(), entries.end(), [](const TTableEntry& e) { return e.Ticked; });
 }
 
+TAccessStatements::TAccessStatements(std::initializer_list<TTracedStatement> records) {
+  for (const TTracedStatement& record : records) Add(record);
+}
+
+void TAccessStatements::Add(TTracedStatement record) {
+  if (seen_.count(record.SQL)) return;
+  statements_.push_back(std::move(record));
+  seen_.insert(statements_.back().SQL);
+}
+
+namespace {
+
+// Where the table an INSERT, UPDATE or DELETE writes is named: past its
+// first word and the INTO or FROM that may follow it.
+size_t WrittenTableAt(const std::string& sql, TAccessKind kind) {
+  const auto blanksFrom = [&](size_t at) { return std::min(sql.find_first_not_of(" \t\r\n", at), sql.size()); };
+  size_t at = blanksFrom(sql.find(' '));
+  const char* joining = kind == TAccessKind::Insert ? "INTO" : kind == TAccessKind::Delete ? "FROM" : nullptr;
+  if (joining && StartsWith(sql, at, joining)) {
+    const size_t past = at + std::char_traits<char>::length(joining);
+    if (past < sql.size() && std::isspace(static_cast<unsigned char>(sql[past])) != 0) at = blanksFrom(past);
+  }
+  return at;
+}
+
+}  // namespace
+
 std::vector<TAccessRow> BuildAccessMatrix(const std::string& owner, const std::vector<std::string>& tables,
-                                          const std::vector<TTracedStatement>& statements) {
+                                          const TAccessStatements& statements) {
   std::vector<TAccessRow> rows;
   for (const std::string& table : tables) {
     const std::string key = owner + "." + table;
-    std::set<std::string> done;
     for (const TTracedStatement& statement : statements) {
       if (statement.SQL.find(key) == std::string::npos) continue;
-      const std::optional<TAccessKind> kind = AccessKindOf(statement.SQL);
-      if (!kind || !done.insert(statement.SQL).second) continue;
+      std::optional<TAccessKind> kind = AccessKindOf(statement.SQL);
+      if (!kind) continue;
+      // A table a writing statement names elsewhere than as its target is read.
+      if (*kind != TAccessKind::Select && !StartsWith(statement.SQL, WrittenTableAt(statement.SQL, *kind), key.c_str()))
+        kind = TAccessKind::Select;
       TAccessRow row{table, "", "", "", "", statement.SQL};
       std::string* column = &row.R;
       std::string mark = kAccessMark;
@@ -211,35 +266,45 @@ std::vector<TAccessRow> BuildAccessMatrix(const std::string& owner, const std::v
   return rows;
 }
 
-void ParseAccessRecords(const std::vector<std::string>& lines, bool normalise,
-                        std::vector<TTracedStatement>& statements) {
+namespace {
+
+bool Holds(std::string_view line, const char* marker) { return line.find(marker) != std::string_view::npos; }
+
+
+template <class Lines>
+void ParseRecords(const Lines& lines, bool normalise, TAccessStatements& statements) {
   const size_t end = lines.size();
   size_t at = 0;
+  std::string text;
   while ((at = FindStatementStart(lines, at)) < end) {
-    std::string text;
     at = CollectStatement(lines, at + 1, text);
     if (at >= end) return;
     if (normalise) text = NormaliseLiterals(text);
     const std::optional<TAccessKind> kind = AccessKindOf(text);
     if (!kind) continue;
-    TTracedStatement statement{UpperCase(text), false};
-    if (*kind == TAccessKind::Select) {
-      for (; at < end && lines[at].find(kTraceEndMarker) == std::string::npos; ++at)
-        statement.Index = statement.Index || lines[at].find(kIndexMarker) != std::string::npos;
+    TTracedStatement statement{UpperText(text), false};
+    // A SELECT's search for the next record goes on from its end; a writing
+    // statement's index lines (of the reads it makes) are only looked at,
+    // up to its end or the next record.
+    size_t line = at;
+    for (; line < end && !Holds(lines[line], kTraceEndMarker); ++line) {
+      if (*kind != TAccessKind::Select && line > at && Holds(lines[line], kStatementMarker)) break;
+      statement.Index = statement.Index || Holds(lines[line], kIndexMarker);
     }
-    statements.push_back(std::move(statement));
+    if (*kind == TAccessKind::Select) at = line;
+    statements.Add(std::move(statement));
   }
 }
 
+}  // namespace
+
+void ParseAccessRecords(const std::vector<std::string>& lines, bool normalise, TAccessStatements& statements) {
+  ParseRecords(lines, normalise, statements);
+}
+
 bool ReadAccessFolder(const std::string& folder, const QDateTime& threshold, bool normalise,
-                      std::vector<TTracedStatement>& statements, const std::function<void()>& step) {
-  const std::vector<TTraceEntry> entries = TraceEntries(folder);
-  if (entries.empty()) return false;
-  for (const TTraceEntry& entry : entries) {
-    if (step) step();
-    if (entry.IsDirectory || entry.LastWrite < threshold) continue;
-    if (const std::optional<std::vector<std::string>> lines = LoadTraceLines(entry.Path))
-      ParseAccessRecords(*lines, normalise, statements);
-  }
-  return true;
+                      TAccessStatements& statements, const std::function<void()>& step) {
+  return ForEachTraceFile(folder, threshold, step, [&](const std::vector<std::string_view>& lines) {
+    ParseRecords(lines, normalise, statements);
+  });
 }

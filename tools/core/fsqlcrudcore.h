@@ -6,9 +6,13 @@
 
 #include <QDateTime>
 
+#include <deque>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // Every number becomes "0" and every string literal "''", so that
@@ -46,6 +50,26 @@ struct TTracedStatement {
   std::string SQL;
   bool Index = false;
 };
+// The distinct statements of the records read, folded as they are read:
+// each text once, with the index mark of its first record, in the order of
+// first reading. Memory grows with the distinct statements, not the records.
+class TAccessStatements {
+ public:
+  TAccessStatements() = default;
+  TAccessStatements(std::initializer_list<TTracedStatement> records);
+  TAccessStatements(const TAccessStatements&) = delete;
+  TAccessStatements& operator=(const TAccessStatements&) = delete;
+  // Nothing when the text was read before.
+  void Add(TTracedStatement record);
+  size_t Size() const { return statements_.size(); }
+  const TTracedStatement& operator[](size_t at) const { return statements_[at]; }
+  std::deque<TTracedStatement>::const_iterator begin() const { return statements_.begin(); }
+  std::deque<TTracedStatement>::const_iterator end() const { return statements_.end(); }
+
+ private:
+  std::deque<TTracedStatement> statements_;  // stable, so that the views below stay valid
+  std::unordered_set<std::string_view> seen_;
+};
 // A matrix row: the table, the marks of C, R, U and D, the statement.
 struct TAccessRow {
   std::string Table;
@@ -63,18 +87,19 @@ inline constexpr char kFullRead[] = "F";
 inline constexpr char kAccessMark[] = "*";
 // One row per chosen table and distinct statement that contains
 // "<owner>.<table>" (a substring test), tables in the given order,
-// statements in reading order.
+// statements in reading order. An INSERT, UPDATE or DELETE marks its kind
+// only for the table it writes (the one its text names first, after INTO,
+// UPDATE or FROM); another table it names, as in INSERT ... SELECT, is read.
 std::vector<TAccessRow> BuildAccessMatrix(const std::string& owner, const std::vector<std::string>& tables,
-                                          const std::vector<TTracedStatement>& statements);
+                                          const TAccessStatements& statements);
 
 // The records of one trace file that the matrix shows, in order: the
-// statement (literals made alike when `normalise`) upper-cased, and for a
-// SELECT whether a line between its "Total Time" and "SQL TRACE END" lines
-// names an index. Records of other kinds are passed over.
-void ParseAccessRecords(const std::vector<std::string>& lines, bool normalise,
-                        std::vector<TTracedStatement>& statements);
+// statement (literals made alike when `normalise`) upper-cased, and whether
+// a line between its "Total Time" and "SQL TRACE END" lines names an index.
+// Records of other kinds are passed over.
+void ParseAccessRecords(const std::vector<std::string>& lines, bool normalise, TAccessStatements& statements);
 // The same over the trace files of `folder` last written at or after
 // `threshold`; `step` runs before each entry. False when no entry matches
 // "*.trc".
 bool ReadAccessFolder(const std::string& folder, const QDateTime& threshold, bool normalise,
-                      std::vector<TTracedStatement>& statements, const std::function<void()>& step);
+                      TAccessStatements& statements, const std::function<void()>& step);

@@ -124,6 +124,7 @@ class Comparison {
       schemaOptions.push_back(ScriptOption.Schema);
       EXPECT_FALSE(ScriptOption.Index);
       EXPECT_FALSE(ScriptOption.Insert);
+      EXPECT_FALSE(ScriptOption.Storage) << "no storage report for lines the comparison drops";
       if (throwDdl) throw std::runtime_error("JYP2001E");
       return ddl[{side, schema, name}];
     };
@@ -146,12 +147,14 @@ class ObjectComparisonRun : public testing::Test {
     ScriptOption.Schema = kSchemaUnlessOwner;
     ScriptOption.Index = true;
     ScriptOption.Insert = true;
+    ScriptOption.Storage = true;
   }
   ~ObjectComparisonRun() override { ScriptOption = saved_; }
   void ExpectOptionsRestored() const {
     EXPECT_EQ(ScriptOption.Schema, kSchemaUnlessOwner);
     EXPECT_TRUE(ScriptOption.Index);
     EXPECT_TRUE(ScriptOption.Insert);
+    EXPECT_TRUE(ScriptOption.Storage);
   }
 
  private:

@@ -62,7 +62,7 @@ TEST(AccessMatrixRules, ATickedStarChoosesEveryTable) {
 }
 
 TEST(AccessMatrixRules, BuildsOneRowPerTableAndDistinctStatement) {
-  const std::vector<TTracedStatement> statements = {
+  const TAccessStatements statements = {
       {"SELECT * FROM EMP", false},                                  // no schema: no row
       {"SELECT * FROM S.EMPLOYEE WHERE A = 0", true},                // EMP matches by substring
       {"SELECT * FROM S.EMP, S.DEPT WHERE S.EMP.D = S.DEPT.D", false},  // two tables, two rows
@@ -82,6 +82,30 @@ TEST(AccessMatrixRules, BuildsOneRowPerTableAndDistinctStatement) {
   };
   EXPECT_EQ(BuildAccessMatrix("S", {"EMP", "DEPT"}, statements), expected);
   EXPECT_TRUE(BuildAccessMatrix("X", {"EMP"}, statements).empty());
+}
+
+// A writing statement marks its kind for the table it writes; the other
+// tables it names are read, with the index mark of its record.
+TEST(AccessMatrixRules, TablesAWritingStatementOnlyNamesAreRead) {
+  const TAccessStatements statements = {
+      {"INSERT INTO SALES.X SELECT * FROM SALES.ORDERS", false},
+      {"INSERT  INTO  SALES.X(A) SELECT A FROM SALES.ORDERS WHERE B = 0", true},
+      {"UPDATE SALES.X SET A = (SELECT MAX(A) FROM SALES.ORDERS)", true},
+      {"DELETE FROM SALES.X WHERE A IN (SELECT A FROM SALES.ORDERS)", false},
+      {"DELETE SALES.ORDERS WHERE A = 0", false},
+  };
+  const std::vector<TAccessRow> expected = {
+      {"X", "*", "", "", "", "INSERT INTO SALES.X SELECT * FROM SALES.ORDERS"},
+      {"X", "*", "", "", "", "INSERT  INTO  SALES.X(A) SELECT A FROM SALES.ORDERS WHERE B = 0"},
+      {"X", "", "", "*", "", "UPDATE SALES.X SET A = (SELECT MAX(A) FROM SALES.ORDERS)"},
+      {"X", "", "", "", "*", "DELETE FROM SALES.X WHERE A IN (SELECT A FROM SALES.ORDERS)"},
+      {"ORDERS", "", "F", "", "", "INSERT INTO SALES.X SELECT * FROM SALES.ORDERS"},
+      {"ORDERS", "", "*", "", "", "INSERT  INTO  SALES.X(A) SELECT A FROM SALES.ORDERS WHERE B = 0"},
+      {"ORDERS", "", "*", "", "", "UPDATE SALES.X SET A = (SELECT MAX(A) FROM SALES.ORDERS)"},
+      {"ORDERS", "", "F", "", "", "DELETE FROM SALES.X WHERE A IN (SELECT A FROM SALES.ORDERS)"},
+      {"ORDERS", "", "", "", "*", "DELETE SALES.ORDERS WHERE A = 0"},
+  };
+  EXPECT_EQ(BuildAccessMatrix("SALES", {"X", "ORDERS"}, statements), expected);
 }
 
 }  // namespace
@@ -111,21 +135,44 @@ TEST(AccessMatrixRules, ReadsTheRecordsTheMatrixShows) {
       "Total Time   : 00:00:00(003)",
       "SQL TRACE END",
       "SQL statement :",
+      "INSERT INTO S.X SELECT * FROM S.T",
+      "Total Time   : 00:00:00(004)",
+      "    index dso name T_IX",
+      "SQL TRACE END",
+      "SQL statement :",
+      "INSERT INTO S.X VALUES (1)",  // its record ends at the next one
+      "Total Time   : 00:00:00(005)",
+      "SQL statement :",
+      "select * from s.t where a = 1",  // read again: folded
+      "Total Time   : 00:00:00(006)",
+      "SQL TRACE END",
+      "SQL statement :",
+      "SELECT A FROM S.T WHERE B = 'y'",
+      "Total Time   : 00:00:00(007)",
+      "    index dso name T_IX",
+      "SQL TRACE END",
+      "SQL statement :",
       "DELETE FROM S.T",  // cut short: no Total Time
   };
-  std::vector<TTracedStatement> plain;
+  TAccessStatements plain;
   ParseAccessRecords(lines, false, plain);
-  ASSERT_EQ(plain.size(), 3u);
+  ASSERT_EQ(plain.Size(), 6u);
   EXPECT_EQ(plain[0].SQL, "SELECT * FROM S.T WHERE A = 1");
   EXPECT_TRUE(plain[0].Index);
   EXPECT_EQ(plain[1].SQL, "SELECT A FROM S.T WHERE B = 'X'");
   EXPECT_FALSE(plain[1].Index);
   EXPECT_EQ(plain[2].SQL, "UPDATE S.T SET A = 2");
-  std::vector<TTracedStatement> normalised;
+  EXPECT_EQ(plain[3].SQL, "INSERT INTO S.X SELECT * FROM S.T");
+  EXPECT_TRUE(plain[3].Index);
+  EXPECT_EQ(plain[4].SQL, "INSERT INTO S.X VALUES (1)");
+  EXPECT_FALSE(plain[4].Index);
+  EXPECT_EQ(plain[5].SQL, "SELECT A FROM S.T WHERE B = 'Y'");
+  TAccessStatements normalised;
   ParseAccessRecords(lines, true, normalised);
-  ASSERT_EQ(normalised.size(), 3u);
+  ASSERT_EQ(normalised.Size(), 5u) << "the two SELECTs on B differ only in their literal";
   EXPECT_EQ(normalised[0].SQL, "SELECT * FROM S.T WHERE A = 0");
   EXPECT_EQ(normalised[1].SQL, "SELECT A FROM S.T WHERE B = ''");
+  EXPECT_FALSE(normalised[1].Index) << "the first record of a text gives its mark";
 }
 
 }  // namespace
