@@ -15,10 +15,22 @@ function(project_rescan_moc name files)
   endif()
 endfunction()
 
+# UNITY compiles a target's sources in batches of eight, one translation unit
+# each, which saves parsing the same headers again: names at file scope of
+# the folder's sources (anonymous namespaces, static functions) must then
+# differ. A new source that clashes with another in its batch renames its
+# helper or folds the twins into one shared piece; if a folder cannot keep
+# that, it drops UNITY.
+function(project_unity_build name unity)
+  if(unity)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # A static library of every .cpp in the calling folder (not its subfolders:
 # a core/ subfolder is a library of its own).
 function(project_folder_library name)
-  cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "LINK;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(ex ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
@@ -29,6 +41,7 @@ function(project_folder_library name)
   target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  project_unity_build(${name} ${ARG_UNITY})
 endfunction()
 
 # A subsystem's widget-free library: the calling folder as a library that
@@ -84,7 +97,7 @@ endfunction()
 # test case runs in a process of its own under CTest. DEPENDS names the
 # programs the tests start, so that building the tests builds them too.
 function(project_folder_tests name)
-  cmake_parse_arguments(ARG "" "" "LINK;ENV;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "LINK;ENV;DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -94,6 +107,7 @@ function(project_folder_tests name)
   target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gmock GTest::gtest_main)
+  project_unity_build(${name} ${ARG_UNITY})
   if(ARG_DEPENDS)
     add_dependencies(${name} ${ARG_DEPENDS})
   endif()

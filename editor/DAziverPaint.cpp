@@ -17,7 +17,7 @@ constexpr TColor kRed = 0x000000FF;
 constexpr TColor kBothMarks = 0x00C0C0;
 constexpr TColor kEdgeLight = 0x00FFFFFF;
 constexpr TColor kEdgeDark = 0x00808080;
-constexpr int kDigitMarks = 10;
+constexpr int kPaintedDigitMarks = 10;
 constexpr int kRowMarks = 16;
 constexpr int kEdge = 2;
 constexpr int kTickHalf = 3;
@@ -136,12 +136,12 @@ void TEditorPainter::PaintImagebar(int first, int last) {
     P.fillRect(0, y, width, FRowHeight, back);
     if (row >= FRows.GetCount()) continue;
     const uint16_t marks = FRows.RowMarks(row);
-    const int digit = LowestMark(marks, 0, kDigitMarks);
+    const int digit = LowestMark(marks, 0, kPaintedDigitMarks);
     const int x = image.LeftMargin;
     if (digit >= 0 && !(F.ImageDigits != nullptr && F.ImageDigits->Draw(P, x, y + kImageTop, digit))) {
       DrawDigitImage(P, x, y + kImageTop, digit);
     }
-    const int mark = LowestMark(marks, kDigitMarks, kRowMarks) - kDigitMarks;
+    const int mark = LowestMark(marks, kPaintedDigitMarks, kRowMarks) - kPaintedDigitMarks;
     const int markX = x + image.DigitWidth;
     if (mark >= 0 && !(F.ImageMarks != nullptr && F.ImageMarks->Draw(P, markX, y + kImageTop, mark))) {
       DrawMarkImage(P, markX, y + kImageTop, mark);

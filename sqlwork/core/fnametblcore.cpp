@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr char kSchemaSeparator = '.';
-constexpr char kLineBreak[] = "\r\n";
+constexpr char kNameTableSchemaSeparator = '.';
+constexpr char kNameTableLineBreak[] = "\r\n";
 constexpr char kSpaceLabel[] = "Database space :";
 constexpr char kLayoutMismatchCode[] = "JYP7205E";
 constexpr char kMissingTableCode[] = "JYP7202";
@@ -49,12 +49,12 @@ const std::vector<std::string>& ObjectUnion() {
 }  // namespace
 
 TNameTableName SplitNameTableEntry(const std::string& entry) {
-  const size_t dot = entry.find(kSchemaSeparator);
+  const size_t dot = entry.find(kNameTableSchemaSeparator);
   if (dot == std::string::npos) return {"", entry};
   return {entry.substr(0, dot), entry.substr(dot + 1)};
 }
 
-std::string NameTableEntry(const TNameTableName& table) { return table.Schema + kSchemaSeparator + table.Name; }
+std::string NameTableEntry(const TNameTableName& table) { return table.Schema + kNameTableSchemaSeparator + table.Name; }
 
 std::string NameTableCreateSQL(const TNameTableName& table, const std::optional<std::string>& space) {
   std::string sql = "CREATE TABLE " + Qualified(table) +
@@ -92,7 +92,7 @@ std::string InitialDataSQL(bool allObjects, const std::string& dataSource, int32
   if (!allObjects) lines.push_back("WHERE TRIM(SCHEMA_NAME) = " + QuoteStr(schema));
   lines.push_back("ORDER BY DB_NAME, \"SORT\", OBJECT_NAME");
   std::string sql;
-  for (const std::string& line : lines) sql += (sql.empty() ? "" : kLineBreak) + line;
+  for (const std::string& line : lines) sql += (sql.empty() ? "" : kNameTableLineBreak) + line;
   return sql;
 }
 

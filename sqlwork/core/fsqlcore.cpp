@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char kLineBreak[] = "\r\n";
+constexpr char kSqlLineBreak[] = "\r\n";
 constexpr char kElapsedPrefix[] = "処理時間：";
 // The parameter check looks at this many characters, not at the first clause.
 constexpr size_t kCreateLength = 6;
@@ -34,20 +34,20 @@ std::vector<std::string> ExecutedLines(std::vector<std::string> editorLines, con
   if (!usePartial || selectedText.empty()) return editorLines;
   std::vector<std::string> lines;
   size_t from = 0;
-  for (size_t at; (at = selectedText.find(kLineBreak, from)) != std::string::npos; from = at + 2)
+  for (size_t at; (at = selectedText.find(kSqlLineBreak, from)) != std::string::npos; from = at + 2)
     lines.push_back(selectedText.substr(from, at - from));
   lines.push_back(selectedText.substr(from));
   return lines;
 }
 
-bool ExecEnabled(const std::string& editorText) { return !editorText.empty() && editorText != kLineBreak; }
+bool ExecEnabled(const std::string& editorText) { return !editorText.empty() && editorText != kSqlLineBreak; }
 
 std::string ResultPageCaption(int resultNumber) {
   return resultNumber <= 1 ? kResultPageCaption : kResultPageCaption + std::to_string(resultNumber);
 }
 
 std::string RowCountMessage(int rows) {
-  return std::string(kExecutedMessage) + kLineBreak + "(対象：" + std::to_string(rows) + " レコード )";
+  return std::string(kExecutedMessage) + kSqlLineBreak + "(対象：" + std::to_string(rows) + " レコード )";
 }
 
 std::string ElapsedText(std::chrono::steady_clock::duration elapsed) {
