@@ -45,7 +45,6 @@ constexpr int kDesignWidth = 680;
 constexpr int kDesignHeight = 520;
 constexpr int kGridColWidth = 312;
 constexpr int kGridRowHeight = 17;
-constexpr int kGridMargin = 4;
 constexpr int kSetteiHeight = 50;
 constexpr int kNameColumnWidth = 250;
 constexpr int kValueColumnGap = 25;
@@ -98,8 +97,14 @@ TovStringGrid* MakeGrid(QWidget* parent, int rows) {
   grid->SetFixedRows(0);
   grid->SetFixedCols(0);
   grid->horizontalHeader()->setDefaultSectionSize(kGridColWidth);
+  grid->verticalHeader()->setMinimumSectionSize(kGridRowHeight);
   grid->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
-  grid->setFixedHeight(rows * kGridRowHeight + kGridMargin);
+  // The value column takes the rest of the width, so no scroll bar ever
+  // covers the rows: the grid is as high as its rows and its frame.
+  grid->horizontalHeader()->setStretchLastSection(true);
+  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setFixedHeight(grid->verticalHeader()->length() + 2 * grid->frameWidth());
   ShowSelection(*grid, false);
   return grid;
 }
@@ -155,7 +160,10 @@ TfrmDB::TfrmDB(TovConnectionWindow& connection) : TfrmAdmin(connection, kTitle) 
   AddQuery(&qryLogFile);
   qryParameter.SetSQL(kParameterSQL);
   qryLogFile.SetSQL(kLogFileSQL);
-  txtRdbFile->setText(Q(DbOption.RdbFile));
+  // Without a file of the user's, a local server's own is proposed.
+  std::string rdbFile = DbOption.RdbFile;
+  if (rdbFile.empty() && !connection.IsRemote()) rdbFile = FindRdbConfigFile(connection.Module().GetDataSourceName());
+  txtRdbFile->setText(Q(rdbFile));
   txtSysFile->setText(Q(DbOption.SysFile));
   {
     const QSignalBlocker blocker(pagDB);

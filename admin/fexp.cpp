@@ -141,9 +141,12 @@ void TfrmExp::btnExecClick() {
 }
 
 void TfrmExp::LoadWindowSize() {
-  resize(kFixedWidth, height());
   LoadWindowSizeFrom(kSizeKey);
-  Frame()->resize(FrameSizeFor(*Frame(), *this, QSize(kFixedWidth, height())).width(), Frame()->height());
+  // Only the height is remembered; the width is the window's own, except
+  // in a maximised or minimised frame, which keeps the area's.
+  QWidget* frame = Frame();
+  if (frame->isMaximized() || frame->isMinimized()) return;
+  frame->resize(FrameSizeFor(*frame, *this, QSize(kFixedWidth, height())).width(), frame->height());
 }
 
 void TfrmExp::SaveWindowSize() { SaveWindowSizeTo(kSizeKey); }

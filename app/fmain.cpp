@@ -272,7 +272,11 @@ void TfrmMain::ShowProgress(int done, int total) {
 
 void TfrmMain::ShowObjectCount() {
   const TovConnectionWindow* connection = AsConnectionWindow(CurrentConnection());
-  if (!connection) return;
+  // Without a connection no count shows, and no progress text stays either.
+  if (!connection) {
+    SetStatusText(kStatusMessagePanel, "");
+    return;
+  }
   const TObjectCount count = connection->ObjectCount();
   SetStatusText(kStatusMessagePanel, ObjectCountText(count.Items, count.Selected));
 }

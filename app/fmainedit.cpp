@@ -197,9 +197,10 @@ void TMainEditActions::ReplaceOne() {
 void TMainEditActions::ReplaceAll() {
   if (TovEditorCommands* ed = Editor()) {
     TovMainWindow& face = *frame_.Face;
-    ReplaceAllInEditor(*ed, dlgReplace->FindText(), dlgReplace->ReplaceText(), dlgReplace->MatchCase(),
-                       [&face](int count) { face.SetStatusText(kStatusMessagePanel, std::to_string(count) + kReplacingText); });
-    face.SetStatusText(kStatusMessagePanel, "");
+    const TReplaceProgress progress{
+        [&face](int count) { face.SetStatusText(kStatusMessagePanel, std::to_string(count) + kReplacingText); },
+        [&face] { face.SetStatusText(kStatusMessagePanel, ""); }};
+    ReplaceAllInEditor(*ed, dlgReplace->FindText(), dlgReplace->ReplaceText(), dlgReplace->MatchCase(), progress);
   }
 }
 

@@ -3,10 +3,15 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QKeySequence>
+#include <QLayout>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "app/core/odsql.h"
 #include "app/core/ovmainwin.h"
@@ -303,12 +308,79 @@ void TovForm::ShowErrorPosition(TovMemo& editor, TovSQLQuery& query, int firstLi
   ShowSQLErrorPosition(editor, query, owner, firstLine, lastLine, message);
 }
 
+namespace {
+// The frame and the window in it sized together: the window follows at
+// once, not when the frame lays it out.
+void ResizeFrame(QWidget& frame, QWidget& window, QSize size) {
+  frame.resize(size);
+  if (&frame != &window) window.resize(frame.size().shrunkBy(frame.contentsMargins()));
+  // Its panes too, before anything is measured in them.
+  if (QLayout* layout = window.layout()) layout->activate();
+}
+
+// `frame` moved and, when it must, shrunk to lie within `room`.
+void FitInside(QWidget& frame, const QRect& room) {
+  const QSize size = frame.size().boundedTo(room.size());
+  if (size != frame.size()) frame.resize(size);
+  const int left = std::clamp(frame.x(), room.left(), room.right() + 1 - size.width());
+  const int top = std::clamp(frame.y(), room.top(), room.bottom() + 1 - size.height());
+  if (QPoint(left, top) != frame.pos()) frame.move(left, top);
+}
+}  // namespace
+
 void TovForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (setupDone_) return;
   setupDone_ = true;
   ApplyControlSetup();
+  // The design size first, so that a window that keeps no size of its own
+  // opens at it too; a stored size then replaces it.
+  if (QWidget* frame = Frame(); !frame->isMaximized() && !frame->isMinimized())
+    ResizeFrame(*frame, *this, FirstFrameSize());
   LoadWindowSize();
+  PlaceWindow();
+}
+
+QRect TovForm::AreaRoom() const {
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+  if (!area || sub->isMaximized() || sub->isMinimized()) return {};
+  return area->viewport()->rect();
+}
+
+void TovForm::PlaceWindow() {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    const QRect room = AreaRoom();
+    if (room.isNull()) return;
+    // The area shows its children maximised: the new one joins them so at
+    // once, never drawn first as a normal window over them.
+    for (QMdiSubWindow* other : sub->mdiArea()->subWindowList())
+      if (other != sub && other->isMaximized()) {
+        sub->showMaximized();
+        return;
+      }
+    FitInside(*sub, room);
+    return;
+  }
+  if (!isWindow()) return;
+  QWidget* over = main_ ? main_->Window() : nullptr;
+  const QScreen* on = over ? over->screen() : screen();
+  if (!on) return;
+  const QRect room = on->availableGeometry();
+  const QSize frameExtra = frameGeometry().size() - size();
+  const QSize size = this->size().boundedTo(room.size() - frameExtra);
+  if (size != this->size()) resize(size);
+  // Centred over the main window.
+  QRect frame = frameGeometry();
+  if (over) frame.moveCenter(over->frameGeometry().center());
+  move(KeptOnScreen(frame, *on).topLeft());
+}
+
+QRect KeptOnScreen(QRect frame, const QScreen& screen) {
+  const QRect room = screen.availableGeometry();
+  frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())));
+  frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height())));
+  return frame;
 }
 
 void TovForm::ApplyControlSetup() {
@@ -358,9 +430,25 @@ void TovForm::SetDesignSize(int width, int height) {
   resize(designSize_);
 }
 
+QSize TovForm::FirstFrameSize() {
+  QWidget* frame = Frame();
+  // A window that set no design size of its own opens at what its layout
+  // asks for: the defaults fit no window's controls. Every window opens at
+  // least as large as its controls need.
+  const bool ownDesign = designSize_ != QSize(kDefaultClientWidth, kDefaultClientHeight);
+  const QSize design = ownDesign ? designSize_ : designSize_.expandedTo(sizeHint());
+  const QSize size = FrameSizeFor(*frame, *this, design.expandedTo(minimumSizeHint()));
+  const QRect room = AreaRoom();
+  return room.isNull() ? size : size.boundedTo(room.size());
+}
+
 void TovForm::LoadWindowSizeFrom(const std::string& keyName) {
   QWidget* frame = Frame();
-  LoadWindowSizeOf(*frame, keyName, FrameSizeFor(*frame, *this, designSize_));
+  LoadWindowSizeOf(*frame, keyName, FirstFrameSize());
+  // Within the MDI area already, so that what descendants lay out after
+  // this (pane heights) is laid out in the size the window keeps.
+  const QRect room = AreaRoom();
+  ResizeFrame(*frame, *this, room.isNull() ? frame->size() : frame->size().boundedTo(room.size()));
 }
 
 void TovForm::SaveWindowSizeTo(const std::string& keyName) { SaveWindowSizeOf(*Frame(), keyName); }

@@ -21,6 +21,7 @@
 #include "app/core/ovreg.h"
 
 class QAction;
+class QScreen;
 class QTabWidget;
 class QToolButton;
 class TovMainWindow;
@@ -59,6 +60,9 @@ QSize FrameSizeFor(const QWidget& frame, const QWidget& window, QSize design);
 // The smallest size a window's controls fit in.
 TWindowSize LeastSizeOf(const QWidget& window);
 void SaveWindowSizeOf(const QWidget& window, const std::string& keyName);
+// A top-level frame moved onto the screen's free area, its title bar and
+// left edge first when it is larger.
+QRect KeptOnScreen(QRect frame, const QScreen& screen);
 
 class TovForm : public QWidget {
   Q_OBJECT
@@ -145,11 +149,22 @@ class TovForm : public QWidget {
   void ApplyControlSetup();
   // The MDI frame around the window, or the window itself when it has none.
   QWidget* Frame();
-  // The size the window opens at when it has no stored size.
+  // The size the window opens at when it has no stored size; never less
+  // than what its layout asks for.
   void SetDesignSize(int width, int height);
 
  private:
   QSize designSize_;
+  // Puts the window on its first showing where it can be worked in: an MDI
+  // child maximised when another child is, else inside the MDI area; a
+  // window of its own over the main window and on its screen.
+  void PlaceWindow();
+  // The MDI area's view a child in a normal frame must lie in; empty for a
+  // maximised, minimised or top-level window.
+  QRect AreaRoom() const;
+  // The frame's size for the design size, or the larger size the layout
+  // asks for, within the MDI area.
+  QSize FirstFrameSize();
   void Init(QWidget* owner, TovConnectionWindow* connection, TPlace place);
   void RebindQueries();
   void FormKeyDown(bool pageUp);

@@ -77,6 +77,10 @@ class TovMemo : public TEditor, public TovEditorCommands {
   bool BoxSelection() const override { return Selection().Mode() == smBox; }
   void SetBoxSelection(bool on) override { SetSelectionMode(on ? smBox : smNormal); }
   bool FindText(const std::string& text, bool forward, bool matchCase) override;
+  int ReplaceAll(const std::string& find, const std::string& replace, bool matchCase,
+                 const std::function<bool(int)>& going) override {
+    return Lines().ReplaceAll(find, replace, matchCase, going);
+  }
   int CaretRowCount() const override;
   void JumpToLine(int line) override;
   void ScrollToFirstColumn() override { SetTopCol(0); }

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -86,6 +87,7 @@ void TfrmDDLExec::Run(TovConnectionWindow& connection, std::vector<std::string>&
     form->btnOK->setVisible(false);
   }
   if (QWidget* main = MainFormWidget()) {
+    if (auto* area = main->findChild<QMdiArea*>()) form->returnTo_ = area->activeSubWindow();
     main->setCursor(Qt::WaitCursor);
     main->setEnabled(false);
   }
@@ -160,6 +162,7 @@ void TfrmDDLExec::closeEvent(QCloseEvent* event) {
     main->unsetCursor();
     main->setEnabled(true);
   }
+  if (returnTo_ && returnTo_->mdiArea()) returnTo_->mdiArea()->setActiveSubWindow(returnTo_);
   SaveFormBounds(*this, kBoundsKey);
   std::erase(OpenWindows(), this);
   event->accept();

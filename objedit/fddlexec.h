@@ -6,6 +6,8 @@
 // window's own buttons stay usable.
 #pragma once
 
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QWidget>
 
 #include "app/core/ovddlhooks.h"
@@ -60,4 +62,9 @@ class TfrmDDLExec : public QWidget {
   void AddLog(const std::vector<std::string>& lines);
   void btnCancelClick();
   void Finish();
+
+  // The MDI child that was active when the run began: the main window is
+  // disabled meanwhile, which hands the activation to another child, and
+  // it gets it back when the run's window closes.
+  QPointer<QMdiSubWindow> returnTo_;
 };

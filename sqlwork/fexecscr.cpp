@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QSplitter>
@@ -58,6 +59,47 @@ constexpr int kDesignHeight = 480;
 constexpr uint16_t kErrorMarkWord = 2;
 // The entry's ran-cleanly flag.
 constexpr int kRanCleanlyRole = Qt::UserRole;
+
+// The file list's columns and texts, as the shell's list shows them.
+enum TFileColumn { fcName, fcSize, fcType, fcDate };
+const char* const kFileHeaders[] = {"名前", "サイズ", "種類", "更新日時"};
+constexpr char kFolderType[] = "ファイル フォルダー";
+constexpr char kFileType[] = "ファイル";
+constexpr char kKilobyteUnit[] = " KB";
+constexpr qint64 kBytesPerKilobyte = 1024;
+constexpr char kDefaultDateFormat[] = "yyyy/MM/dd";
+constexpr char kTimeFormat[] = " hh:mm";
+
+// The folder's files with their sizes in kilobytes (a started one counted
+// whole), types by extension and times in the program's date format,
+// whatever the desktop's language.
+class TScriptFileModel : public QFileSystemModel {
+ public:
+  using QFileSystemModel::QFileSystemModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || index.column() == fcName) return QFileSystemModel::data(index, role);
+    const QFileInfo info = fileInfo(index);
+    switch (index.column()) {
+      case fcSize:
+        if (info.isDir()) return QString();
+        return QLocale(QLocale::Japanese).toString((info.size() + kBytesPerKilobyte - 1) / kBytesPerKilobyte) +
+               kKilobyteUnit;
+      case fcType:
+        if (info.isDir()) return QString(kFolderType);
+        return info.suffix().isEmpty() ? QString(kFileType) : info.suffix().toUpper() + " " + kFileType;
+      case fcDate:
+        return info.lastModified().toString(Q(ShortDateFormat.empty() ? kDefaultDateFormat : ShortDateFormat) +
+                                            kTimeFormat);
+      default:
+        return QFileSystemModel::data(index, role);
+    }
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= fcName && section <= fcDate)
+      return QString(kFileHeaders[section]);
+    return QFileSystemModel::headerData(section, orientation, role);
+  }
+};
 
 constexpr TActionSpec kExec = {"実行(&E)", "実行|選択したスクリプトファイルを実行します。", 28};
 constexpr TActionSpec kSelect = {"≪", "選択|選択中のスクリプトを実行予定リストに追加します。", kNoActionImage};
@@ -144,7 +186,7 @@ void TfrmExecScript::setupUi() {
   folderRow->addWidget(lblFolder);
   folderRow->addWidget(cmbFolder, 1);
   fileLayout->addLayout(folderRow);
-  fileModel = new QFileSystemModel(this);
+  fileModel = new TScriptFileModel(this);
   fileModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
   fileModel->setRootPath(QDir::homePath());
   lstFile = new QTreeView(pnlFile);
@@ -339,12 +381,10 @@ std::string TfrmExecScript::Folder() const { return fileModel->rootPath().toStdS
 void TfrmExecScript::actExecExecute() {
   if (lstScript->count() == 0) return;
   std::vector<TScriptEntry> entries = Scripts();
+  // RunEnded also when the run fails on its way.
   struct TAfterRun {
     TfrmExecScript& form;
-    ~TAfterRun() {
-      form.waitCursor_.reset();
-      if (TovMainWindow* main = form.MainWindow()) main->ShowObjectCount();
-    }
+    ~TAfterRun() { form.RunEnded(); }
   };
   bool ran = false;
   {
@@ -388,6 +428,11 @@ bool TfrmExecScript::EscapePressed() { return IsEscapePressed(); }
 
 void TfrmExecScript::Progress(int file, int files) {
   if (MainWindow()) MainWindow()->ShowProgress(file, files);
+}
+
+void TfrmExecScript::RunEnded() {
+  waitCursor_.reset();
+  if (TovMainWindow* main = MainWindow()) main->ShowObjectCount();
 }
 
 void TfrmExecScript::ReportError(const std::string& message) { MsgBox(message, MB_ICONERROR); }

@@ -108,6 +108,7 @@ class TfrmExecScript : public TovForm, private TScriptRunPort {
   void Log(const std::vector<std::string>& lines, bool errorMark) override;
   bool EscapePressed() override;
   void Progress(int file, int files) override;
+  void RunEnded() override;
   void ReportError(const std::string& message) override;
 
   // The wait cursor of a run, from its start after the question.

@@ -480,10 +480,11 @@ void TfrmSQL::actLogExecute() {
 // ---- files ----
 
 // A file that looks binary is read only when the user says so; Esc stops
-// the reading, and the files read before stay in the editor.
+// the reading, and the files read before stay in the editor. The editor's
+// text, and its undo, go only when the first file has been read: a file
+// declined or a reading stopped leaves the text as it was.
 void TfrmSQL::LoadFiles(std::vector<std::string> fileNames) {
   std::sort(fileNames.begin(), fileNames.end());
-  txtSQL->Clear();
   std::vector<std::string> lines;
   TProgressPace pace;
   bool shown = false;

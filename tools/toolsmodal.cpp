@@ -13,14 +13,13 @@ void ShowModalForm(TovForm& form, const QWidget* centreOn) {
   QPointer<TovForm> alive(&form);
   form.setWindowModality(Qt::ApplicationModal);
   form.show();
-  // Placed once shown: its layout may widen it past its design size.
+  // Placed once shown: its layout may widen it past its design size. The
+  // window centred on may be an MDI child, whose frame lies in the MDI
+  // area's coordinates: its centre is taken on the screen.
   QRect frame = form.frameGeometry();
-  if (centreOn) {
-    frame.moveCenter(centreOn->frameGeometry().center());
-    form.move(frame.topLeft());
-  } else if (const QScreen* shown = form.screen()) {
-    frame.moveCenter(shown->availableGeometry().center());
-    form.move(frame.topLeft());
+  if (const QScreen* shown = form.screen()) {
+    frame.moveCenter(centreOn ? centreOn->mapToGlobal(centreOn->rect().center()) : shown->availableGeometry().center());
+    form.move(KeptOnScreen(frame, *shown).topLeft());
   }
   QEventLoop loop;
   QObject::connect(&form, &QObject::destroyed, &loop, &QEventLoop::quit);

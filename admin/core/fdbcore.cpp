@@ -1,5 +1,6 @@
 #include "admin/core/fdbcore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -9,6 +10,7 @@
 #include "admin/core/admincore.h"
 #include "app/core/ovreg.h"
 #include "app/core/zarur.h"
+#include "platform/odbcenv.h"
 #include "platform/textfile.h"
 
 namespace {
@@ -28,6 +30,11 @@ constexpr char kAiLabel[] = "Ai           :";
 constexpr char kBiLabel[] = "Bi           :";
 constexpr char kIndexLabel[] = "Index        :";
 
+// The data source's attribute that names its database folder, and the
+// configuration file's usual name there.
+constexpr char kDatabaseAttribute[] = "Database";
+constexpr char kConfigFileName[] = "rdb.cfg";
+constexpr char kConfigFilePattern[] = "*.cfg";
 constexpr char kConfigMissing[] = "RDB構成ファイルの指定が正しくありません";
 constexpr char kConfigWrongKind[] = "RDB構成ファイルではありません";
 constexpr char kEnvMissing[] = "システムパラメタファイルの指定が正しくありません";
@@ -86,6 +93,15 @@ TRdbConfig ParseRdbConfig(const std::vector<std::string>& lines) {
     }
   }
   return config;
+}
+
+std::string FindRdbConfigFile(const std::string& dataSource) {
+  const std::optional<std::string> database = platform::OdbcDataSourceAttribute(dataSource, kDatabaseAttribute);
+  if (!database || database->empty()) return {};
+  const QDir folder(QString::fromStdString(*database));
+  if (QFileInfo(folder.filePath(kConfigFileName)).isFile()) return folder.filePath(kConfigFileName).toStdString();
+  const QStringList found = folder.entryList({kConfigFilePattern}, QDir::Files);
+  return found.size() == 1 ? folder.filePath(found.front()).toStdString() : std::string();
 }
 
 TRdbConfig ReadRdbConfig(const std::string& path) {

@@ -28,6 +28,10 @@ struct TRdbConfig {
 
 // The values of a configuration file's lines (a later line wins).
 TRdbConfig ParseRdbConfig(const std::vector<std::string>& lines);
+// The configuration file a local server keeps beside its database: in the
+// folder the data source names as its database, "rdb.cfg", else the only
+// ".cfg" file there. Empty when there is none to be sure of.
+std::string FindRdbConfigFile(const std::string& dataSource);
 // Checks and reads a .cfg file; EDbInfoError with the message of a missing
 // file or a wrong extension.
 TRdbConfig ReadRdbConfig(const std::string& path);

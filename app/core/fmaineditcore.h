@@ -26,8 +26,12 @@ bool FindInEditor(TovEditorCommands& editor, const std::string& text, bool forwa
 // hit; none shows "検索文字列<text>は見つかりませんでした。".
 void ReplaceInEditor(TovEditorCommands& editor, const std::string& findText, const std::string& replaceText,
                      bool matchCase);
-// Told the replacements made so far while replace-all runs.
-using TReplaceProgress = std::function<void(int count)>;
+// What replace-all tells the window while it runs: the replacements made
+// so far, and that it ended (before its message shows).
+struct TReplaceProgress {
+  std::function<void(int count)> Show;
+  std::function<void()> Clear;
+};
 // Replaces every hit from the start of the text in one pass and one undo
 // step, and shows how many; Esc between replacements keeps those made.
 int ReplaceAllInEditor(TovEditorCommands& editor, const std::string& findText, const std::string& replaceText,

@@ -1,10 +1,10 @@
 #include "editor/core/DAziverLines.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
+#include "editor/core/heSearch.h"
 #include "platform/textfile.h"
 
 int TEditorStrings::GetCount() const {
@@ -104,63 +104,68 @@ std::string TEditorStrings::GetTextStr() const { return Rows().JoinRows(0, Rows(
 
 std::string TEditorStrings::GetTextHead(size_t bytes) const { return Rows().JoinRows(0, Rows().GetCount() - 1, bytes); }
 
-namespace {
-
-// Rows of a text whose lines end with LF: one a line, and with soft wrap at
-// `wrapWidth` one for each wrap width of a line's bytes, which its columns
-// exceed only by TABs.
-int ExpectedRows(std::string_view text, int wrapWidth) {
-  if (wrapWidth <= 0) return static_cast<int>(std::count(text.begin(), text.end(), '\n') + 1);
-  const auto width = static_cast<size_t>(wrapWidth);
-  size_t rows = 0;
-  for (size_t start = 0; start <= text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const size_t length = end - start - (end > start && text[end - 1] == '\r' ? 1 : 0);
-    rows += std::max<size_t>(1, (length + width - 1) / width);
-    start = end + 1;
-  }
-  return static_cast<int>(rows);
-}
-
-}  // namespace
-
-void TEditorStrings::FillRows(std::string text) {
-  TEditorScreenStrings& rows = Rows();
-  rows.LoadText(std::move(text));
-  const std::string_view view(rows.Text());
-  // Room for the rows of a CR LF or LF text, so that the list is not moved
-  // (and held twice) while it fills; other texts grow.
-  rows.SetCapacity(ExpectedRows(view, rows.WordWrap() ? rows.WrapOption().WrapByte() : 0));
-  TCellString scratch;
-  // The next CR and the next LF, each searched again only once passed.
-  const auto next = [&view](char c, size_t from) {
-    const size_t at = view.find(c, from);
-    return at == std::string_view::npos ? view.size() : at;
-  };
-  size_t cr = next('\r', 0);
-  size_t lf = next('\n', 0);
-  size_t start = 0;
-  while (start < view.size()) {
-    if (cr < start) cr = next('\r', start);
-    if (lf < start) lf = next('\n', start);
-    const size_t end = std::min(cr, lf);
-    if (end == view.size()) break;
-    rows.AddLine(start, end - start, scratch);
-    start = end + (end == cr && lf == end + 1 ? 2 : 1);
-  }
-  if (start < view.size()) {
-    rows.AddLine(start, view.size() - start, scratch);
-    rows.SetRows(rows.GetCount() - 1, raEof);
-  }
-  rows.InitRowStates();
-}
-
 void TEditorStrings::SetTextStr(const std::string& text) {
   BeginUpdate();
   Rows().Clear();
-  FillRows(text);
+  Rows().FillLines(text);
   EndUpdate();
+}
+
+int TEditorStrings::ReplaceAll(const std::string& find, const std::string& replace, bool matchCase,
+                               const std::function<bool(int)>& going) {
+  if (find.empty()) return 0;
+  TEditorScreenStrings& rows = Rows();
+  const TCellString pattern = TCellString::FromUtf8(find);
+  const TSearchOptions options = sfDown | (matchCase ? sfMatchCase : 0);
+  size_t bytes = 0;
+  for (int row = 0; row < rows.GetCount(); ++row) bytes += rows.Bytes(row).size() + sizeof(kCrLf) - 1;
+  std::string result;
+  result.reserve(bytes);
+  int count = 0;
+  bool stopped = false;
+  size_t caret = 0;
+  TCellString cells;
+  const auto replaceIn = [&](std::string_view chunk) {
+    size_t done = 0;
+    if (!stopped) {
+      cells.Assign(chunk);
+      TSearchSelection hit;
+      while (SearchText(cells, hit, pattern, options)) {
+        const size_t start = cells.ByteOffset(hit.Start);
+        result.append(chunk.substr(done, start - done));
+        result += replace;
+        done = cells.ByteOffset(hit.Start + hit.Length);
+        caret = result.size();
+        if (!going(++count)) {
+          stopped = true;
+          break;
+        }
+      }
+    }
+    result.append(chunk.substr(done));
+  };
+  if (find.find_first_of("\r\n") != std::string::npos) {
+    // A hit may span lines: the text is searched whole.
+    replaceIn(GetTextStr());
+  } else {
+    std::string paragraph;
+    for (int row = 0; row < rows.GetCount(); row = rows.ParagraphEnd(row) + 1) {
+      const int last = rows.ParagraphEnd(row);
+      if (last == row) {
+        replaceIn(rows.Bytes(row));
+      } else {
+        paragraph = rows.ParagraphText(row);
+        replaceIn(paragraph);
+      }
+      if (rows.Rows(last) == raCrlf) result += kCrLf;
+    }
+  }
+  if (count == 0) return 0;
+  Modify([&] {
+    rows.ReplaceWholeText(std::move(result));
+    return std::pair{0, static_cast<int>(caret)};
+  });
+  return count;
 }
 
 void TEditorStrings::Assign(const std::vector<std::string>& lines) {
@@ -175,7 +180,7 @@ void TEditorStrings::LoadFromFile(const std::string& fileName) {
   std::string text = platform::ReadTextFile(fileName, platform::CtrlZ::EndsText);
   BeginUpdate();
   Rows().Clear();
-  FillRows(std::move(text));
+  Rows().FillLines(std::move(text));
   EndUpdate();
 }
 

@@ -4,6 +4,7 @@
 // written as UTF-8 with CR LF line breaks.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ class TEditorStrings {
   // is asked often, also of long texts.
   std::string GetTextHead(size_t bytes) const;
   void SetTextStr(const std::string& text);
+  // Every hit of `find` from the start of the text replaced by `replace`,
+  // as one undo step, the caret after the last one. `going` hears the count
+  // after each hit; false stops there with the hits so far replaced.
+  // Returns the count. The text is read a line at a time and rebuilt as one
+  // block, so the work costs about twice the text's bytes, whatever it holds.
+  int ReplaceAll(const std::string& find, const std::string& replace, bool matchCase,
+                 const std::function<bool(int)>& going);
   void Assign(const std::vector<std::string>& lines);
   // Throws std::runtime_error with the system's message when the file
   // cannot be read; the text is then unchanged.
@@ -47,8 +55,6 @@ class TEditorStrings {
   // the caret `offset` cells after the start of `row`.
   template <class Edit>
   void Modify(Edit edit);
-  // Fills the rows with the text's lines; the rows keep the text as their block.
-  void FillRows(std::string text);
 
   TEditorView& FEditor;
 };

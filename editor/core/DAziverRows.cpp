@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "editor/core/heFountain.h"
 #include "editor/core/heUtils.h"
@@ -36,6 +37,23 @@ void CopyRow(const TRowAttributeStringList& from, int fromIndex, TRowAttributeSt
 bool EndsWithLineBreak(const TCellString& text) {
   const char32_t last = text.CodeAt(text.Length() - 1);
   return last == '\n' || last == '\r';
+}
+
+// Rows of a text whose lines end with LF: one a line, and with soft wrap at
+// `wrapWidth` one for each wrap width of a line's bytes, which its columns
+// exceed only by TABs.
+int ExpectedRows(std::string_view text, int wrapWidth) {
+  if (wrapWidth <= 0) return static_cast<int>(std::count(text.begin(), text.end(), '\n') + 1);
+  const auto width = static_cast<size_t>(wrapWidth);
+  size_t rows = 0;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const size_t length = end - start - (end > start && text[end - 1] == '\r' ? 1 : 0);
+    rows += std::max<size_t>(1, (length + width - 1) / width);
+    start = end + 1;
+  }
+  return static_cast<int>(rows);
 }
 
 }  // namespace
@@ -108,7 +126,7 @@ int TEditorScreenStrings::ParagraphEnd(int row) const {
   return row;
 }
 
-void TEditorScreenStrings::GetRowsText(int start, int count, int& kind, int& rowCount, TCellString& text) const {
+void TEditorScreenStrings::GetRowsText(int start, int count, int& kind, int& rowCount, std::string& text) const {
   const int last = count < 0 ? ParagraphEnd(start) : std::min(start + count - 1, GetCount() - 1);
   if (start < 0 || start >= GetCount() || last < start) {
     kind = kUndoNoText;
@@ -116,7 +134,7 @@ void TEditorScreenStrings::GetRowsText(int start, int count, int& kind, int& row
     text = {};
     return;
   }
-  text = TCellString::FromUtf8(JoinRows(start, last));
+  text = JoinRows(start, last);
   kind = Rows(last);
   rowCount = last - start + 1;
 }
@@ -138,6 +156,24 @@ std::string TEditorScreenStrings::JoinRows(int first, int last, size_t limit) co
   }
   if (text.size() > limit) text.resize(limit);
   return text;
+}
+
+std::vector<uint16_t> TEditorScreenStrings::LineMarks() const {
+  std::vector<uint16_t> marks;
+  for (int row = 0; row < GetCount(); ++row) {
+    if (row == 0 || Rows(row - 1) != raWrapped) marks.push_back(0);
+    marks.back() |= RowMarks(row);
+  }
+  return marks;
+}
+
+void TEditorScreenStrings::PutLineMarks(const std::vector<uint16_t>& marks) {
+  int row = 0;
+  for (size_t line = 0; line < marks.size() && row < GetCount(); ++line) {
+    SetRowMarks(row, RowMarks(row) | marks[line]);
+    // The marks of lines past the last one gather on it.
+    if (ParagraphEnd(row) + 1 < GetCount()) row = ParagraphEnd(row) + 1;
+  }
 }
 
 uint16_t TEditorScreenStrings::MarksOf(int first, int count) const {
@@ -251,16 +287,73 @@ void TEditorScreenStrings::ReplaceRows(int start, int count, const TCellString& 
   EndUpdate();
 }
 
+void TEditorScreenStrings::ReloadWholeText(std::string text, int& oldKind, std::string& oldText) {
+  const int oldCount = GetCount();
+  int rowCount = 0;
+  GetRowsText(0, oldCount, oldKind, rowCount, oldText);
+  const std::vector<uint16_t> marks = LineMarks();
+  FillLines(std::move(text));
+  PutLineMarks(marks);
+  SetLastChange(0, oldCount, GetCount(), GetCount());
+}
+
+void TEditorScreenStrings::ReplaceWholeText(std::string text) {
+  BeginUpdate();
+  TUndoData& undo = FUndoObj->NewUndoData();
+  undo.EditRow = 0;
+  ReloadWholeText(std::move(text), undo.RowEnd, undo.Text);
+  undo.RowCount = GetCount();
+  EndUpdate();
+}
+
+void TEditorScreenStrings::FillLines(std::string text) {
+  LoadText(std::move(text));
+  const std::string_view view(Text());
+  // Room for the rows of a CR LF or LF text, so that the list is not moved
+  // (and held twice) while it fills; other texts grow.
+  SetCapacity(ExpectedRows(view, FWordWrap ? FWrapOption->WrapByte() : 0));
+  TCellString scratch;
+  // The next CR and the next LF, each searched again only once passed.
+  const auto next = [&view](char c, size_t from) {
+    const size_t at = view.find(c, from);
+    return at == std::string_view::npos ? view.size() : at;
+  };
+  size_t cr = next('\r', 0);
+  size_t lf = next('\n', 0);
+  size_t start = 0;
+  while (start < view.size()) {
+    if (cr < start) cr = next('\r', start);
+    if (lf < start) lf = next('\n', start);
+    const size_t end = std::min(cr, lf);
+    if (end == view.size()) break;
+    AddLine(start, end - start, scratch);
+    start = end + (end == cr && lf == end + 1 ? 2 : 1);
+  }
+  if (start < view.size()) {
+    AddLine(start, view.size() - start, scratch);
+    SetRows(GetCount() - 1, raEof);
+  }
+  InitRowStates();
+}
+
 void TEditorScreenStrings::ReplayUndo(const TUndoData& record, const std::function<void(const TUndoApplied&)>& file) {
   BeginUpdate();
   TUndoApplied applied;
+  // A record of the whole text goes back as it came: as one block.
+  if (record.EditRow == 0 && record.RowCount == GetCount() && record.RowEnd != kUndoNoText) {
+    ReloadWholeText(record.Text, applied.RowEnd, applied.Text);
+    applied.RowsInserted = GetCount();
+    file(applied);
+    EndUpdate();
+    return;
+  }
   int rowsRead = 0;
   if (record.RowCount > 0) GetRowsText(record.EditRow, record.RowCount, applied.RowEnd, rowsRead, applied.Text);
   if (record.RowEnd == kUndoNoText) {
     DeleteRowsPassingMarks(record.EditRow, rowsRead);
   } else {
     TEditorStringList rows;
-    WrapText(record.Text, rows);
+    WrapText(TCellString::FromUtf8(record.Text), rows);
     // A paragraph cut off inside: its trailing empty row is no row of the text.
     if (record.RowEnd == raWrapped && rows.GetCount() > 1 && rows.Get(rows.GetCount() - 1).IsEmpty()) {
       rows.Delete(rows.GetCount() - 1);

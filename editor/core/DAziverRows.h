@@ -55,7 +55,7 @@ class TEditorScreenStrings : public TEditorStringList, public TUndoHost {
   int ParagraphEnd(int row) const;
   // The rows' texts joined, CR LF after each row of kind 0; count -1: to the
   // end of start's paragraph. Outside the text: empty, 0 rows, kind 3.
-  void GetRowsText(int start, int count, int& kind, int& rowCount, TCellString& text) const;
+  void GetRowsText(int start, int count, int& kind, int& rowCount, std::string& text) const;
   // The paragraph that starts at `first` as one line, without its break.
   std::string ParagraphText(int first) const;
   // Rows first..last as text: CR LF after each row of kind 0; at most
@@ -68,6 +68,13 @@ class TEditorScreenStrings : public TEditorStringList, public TUndoHost {
   void PutRows(int start, int oldCount, const TEditorStringList& rows);
   // The edit primitive: `text` replaces rows start.. start + count - 1.
   void ReplaceRows(int start, int count, const TCellString& text);
+  // `text` in place of the whole text as one undo step, its rows made as a
+  // loaded file's are (one block, no string per row); each line keeps the
+  // marks of the line of its number. Costs the text's bytes, never cells.
+  void ReplaceWholeText(std::string text);
+  // Fills the emptied list with the text's lines; the rows keep the text as
+  // their block. The undo history stays.
+  void FillLines(std::string text);
 
   // Re-scans the colouring state from `row`, at most two screens on; with
   // notify every view repaints the rows whose state changed, and their
@@ -136,6 +143,13 @@ class TEditorScreenStrings : public TEditorStringList, public TUndoHost {
   void InsertEmptyRows(int at, int count);
   // The mark word OR of rows first.. first + count - 1.
   uint16_t MarksOf(int first, int count) const;
+  // The marks of each logical line, and put back on the lines of the same
+  // numbers (those past the last line go to it).
+  std::vector<uint16_t> LineMarks() const;
+  void PutLineMarks(const std::vector<uint16_t>& marks);
+  // Puts `text` in place of every row, as ReplaceWholeText and the replay of
+  // its record do; returns the rows' kind of end and text before.
+  void ReloadWholeText(std::string text, int& oldKind, std::string& oldText);
   void ClampEditors();
   void SetLastChange(int start, int removed, int inserted, int recoloured);
   // Re-wraps one paragraph of `text`; returns rows that replace it.

@@ -6,10 +6,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "editor/core/DAziverView.h"
-#include "editor/core/heCells.h"
 
 // Row-end kind of a record that replaced nothing.
 inline constexpr int kUndoNoText = 3;
@@ -20,7 +20,9 @@ struct TUndoData {
   int EditRow = -1;
   int RowCount = 0;  // rows the change put in place
   int RowEnd = kUndoNoText;
-  TCellString Text;  // the replaced rows, CR LF after rows of kind 0
+  // The replaced rows as UTF-8, CR LF after rows of kind 0: bytes alone,
+  // so that a record of a long text holds no cell tables.
+  std::string Text;
 };
 
 using TUndoDataList = std::vector<std::unique_ptr<TUndoData>>;
@@ -29,7 +31,7 @@ using TUndoDataList = std::vector<std::unique_ptr<TUndoData>>;
 struct TUndoApplied {
   int RowsInserted = 0;
   int RowEnd = kUndoNoText;
-  TCellString Text;
+  std::string Text;
 };
 
 // The text a history belongs to (the row list).

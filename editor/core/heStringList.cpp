@@ -130,7 +130,9 @@ void TheStringList::Insert(int index, TCellString s) {
 
 void TheStringList::LoadText(std::string text) {
   BeginUpdate();
-  Clear();
+  // The items alone: a list with more to clear (an undo history) clears it
+  // itself when it means to.
+  TheStringList::Clear();
   FText = std::move(text);
   EndUpdate();
 }

@@ -132,6 +132,7 @@ bool RunScriptList(TScriptRunPort& port, std::vector<TScriptEntry>& entries, con
   if (!separatorEdit.empty()) AppOption.Separator = separatorEdit;
   port.ClearLog();
   const int errors = RunScripts(port, entries, AppOption.Separator, AppOption.ScriptErrStop);
+  port.RunEnded();
   if (AppOption.ScriptCompDel) entries = RemainingScripts(entries);
   MsgBox(ScriptRunMessage(errors), MB_ICONINFORMATION);
   return true;

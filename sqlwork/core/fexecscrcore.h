@@ -49,6 +49,9 @@ class TScriptRunPort {
   // Esc was pressed since the last call.
   virtual bool EscapePressed() = 0;
   virtual void Progress(int file, int files) = 0;
+  // The run ended (also by Esc or an error stop): its wait cursor and
+  // progress text go, before the closing message shows.
+  virtual void RunEnded() = 0;
   // The general error report of the program.
   virtual void ReportError(const std::string& message) = 0;
 };

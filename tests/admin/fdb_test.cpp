@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -61,7 +62,19 @@ TEST_F(DatabaseInformation, TheSampleServerFromTheCatalogue) {
   TfrmDB* form = OpenFromMenu<TfrmDB>("actAdminDatabase");
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->windowTitle().toStdString(), "データベース情報 - ORVUSER @ ORVSAMPLE");
-  EXPECT_EQ(Values(*form->grdCore), (Lines{"", "", "", ""}));  // nothing read without a file
+  // On a fresh store the local server's own configuration file is found
+  // beside its database and read at once.
+  EXPECT_EQ(form->txtRdbFile->text().toStdString(), Folder() + "/rdb.cfg");
+  EXPECT_EQ(Values(*form->grdBuffer), (Lines{"7.8"}));
+  // Every grid shows its rows whole, the value column beside the items.
+  QCoreApplication::processEvents();
+  for (TovStringGrid* grid : {form->grdBuffer, form->grdCore, form->grdMemory, form->grdIO}) {
+    const QRect last = grid->visualRect(grid->model()->index(grid->RowCount() - 1, 1));
+    EXPECT_GE(last.height(), 15) << grid->RowCount();
+    EXPECT_LE(last.bottom(), grid->viewport()->rect().bottom())
+        << grid->RowCount() << " rows, " << grid->viewport()->height() << " pixels high";
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+  }
 
   form->txtRdbFile->setText(QString::fromStdString(Folder() + "/rdb.cfg"));
   form->btnRdbShow->click();
@@ -115,13 +128,14 @@ TEST_F(DatabaseInformation, FileErrorsKeepThePageAsFarAsItGot) {
       {Folder() + "/none.cfg", "RDB構成ファイルの指定が正しくありません"},
       {Folder() + "/rdb.env", "RDB構成ファイルではありません"},
   };
+  const std::string stored = DbOption.RdbFile;
   for (const Case& c : cases) {
     env.Dialogs().messages.clear();
     form->txtRdbFile->setText(QString::fromStdString(c.file));
     form->btnRdbShow->click();
     EXPECT_EQ(Boxes(), (Lines{c.message})) << c.file;
   }
-  EXPECT_EQ(DbOption.RdbFile, "");
+  EXPECT_EQ(DbOption.RdbFile, stored) << "a file that failed is not kept";
 
   // Without its buffer file the values read stay and no defaults come.
   QFile::remove(QString::fromStdString(Folder() + "/rdbbuf"));

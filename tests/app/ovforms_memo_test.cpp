@@ -3,10 +3,13 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "app/core/fmainactcore.h"
@@ -16,6 +19,8 @@
 #include "app/fmainedit.h"
 #include "app/ovforms.h"
 #include "editor/ovmemo.h"
+#include "platform/gui/qtplatform.h"
+#include "platform/windowinput.h"
 #include "tests/platform/temp_settings.h"
 #include "tests/platform/testapp.h"
 #include "ui/ovfinddlg.h"
@@ -126,6 +131,56 @@ TEST_F(TovFormMemos, ReplaceAllIsOnePassAndOneUndoStep) {
   EXPECT_TRUE(memo->Lines().GetTextStr() == text) << "one undo step";
   main.actMain->Action("actEditRedo")->trigger();
   EXPECT_TRUE(memo->Lines().GetTextStr() == expected);
+  delete form;
+}
+
+// Esc pressed while replace-all runs: the replacing stops, the hits before
+// it stay replaced as one undo step, the count says how many, and the
+// progress text it showed leaves the status bar.
+TEST_F(TovFormMemos, EscStopsReplaceAllWithTheTextWholeAndClearsItsProgress) {
+  TfrmMain& main = *window;
+  auto* form = new TovForm(&main);
+  auto* memo = new TovMemo(form);
+  ASSERT_TRUE(ShowActive(*form));
+  constexpr int kLines = 200000;
+  std::string text;
+  for (int i = 0; i < kLines; ++i) text += "select a from t" + std::to_string(i) + ";\r\n";
+  memo->Lines().SetTextStr(text);
+  memo->setFocus();
+  main.actMain->Action("actEditReplace")->trigger();
+  TovFindDialog* replace = main.actMain->EditActions->dlgReplace;
+  replace->SetFindText("from");
+  replace->txtReplace->setText("FROM");
+  std::string shown;
+  // The key reaches the program while the replacing runs: its first look at
+  // the queue fires the timer, which presses Esc.
+  QTimer::singleShot(0, memo, [&] {
+    shown = main.StatusPanel(kStatusMessagePanel)->text().toStdString();
+    QTest::keyClick(memo, Qt::Key_Escape);
+  });
+  // The program's own Esc polling, as the shipped program installs it.
+  std::unique_ptr<platform::WindowInput> saved = platform::SetInput(platform::MakeQtWindowInput());
+  replace->btnReplaceAll->click();
+  platform::SetInput(std::move(saved));
+  replace->hide();
+  ASSERT_EQ(env.Dialogs().messages.size(), 1u);
+  const std::string& message = env.Dialogs().messages.back().text;
+  const int count = std::atoi(message.c_str());
+  EXPECT_EQ(message, std::to_string(count) + "個の置換を行いました。");
+  ASSERT_GT(count, 0);
+  ASSERT_LT(count, kLines) << "Esc stopped it";
+  EXPECT_EQ(shown, "1個を置換中...");
+  EXPECT_EQ(main.StatusPanel(kStatusMessagePanel)->text().toStdString(), "");
+  std::string expected = text;
+  size_t at = 0;
+  for (int i = 0; i < count; ++i) {
+    at = expected.find("from", at);
+    expected.replace(at, 4, "FROM");
+  }
+  EXPECT_TRUE(memo->Lines().GetTextStr() == expected) << "the first " << count << " hits replaced, the rest as it was";
+  memo->setFocus();
+  main.actMain->Action("actEditUndo")->trigger();
+  EXPECT_TRUE(memo->Lines().GetTextStr() == text) << "one undo step";
   delete form;
 }
 

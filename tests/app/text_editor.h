@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,16 @@ class TextEditor : public TovEditorCommands {
     if (needle.empty() || at == std::string::npos) return false;
     SetSelection(static_cast<int>(at), static_cast<int>(at + needle.size()));
     return true;
+  }
+  int ReplaceAll(const std::string& find, const std::string& replace, bool matchCase,
+                 const std::function<bool(int)>& going) override {
+    int count = 0;
+    SetSelection(0, 0);
+    while (FindText(find, true, matchCase)) {
+      ReplaceSelection(replace);
+      if (!going(++count)) break;
+    }
+    return count;
   }
   int CaretRowCount() const override {
     int rows = 1;

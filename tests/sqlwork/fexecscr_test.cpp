@@ -4,10 +4,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QSplitter>
@@ -17,6 +20,9 @@
 #include <QTextBrowser>
 #include <QTreeView>
 
+#include <utime.h>
+
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -98,6 +104,7 @@ TEST_F(ScriptWindow, TheMenuOpensTheRunnerWhichRunsItsFilesOnTheConnection) {
   EXPECT_EQ(Log(*form), (Lines{"", "スクリプト実行 [ " + a + " ]", "《正常終了》", "《正常終了》", "",
                                "スクリプト実行 [ " + b + " ]", "《正常終了》"}));
   EXPECT_EQ(Boxes(), (Lines{"スクリプトを実行しますか？", "スクリプトの実行を終了しました。"}));
+  EXPECT_EQ(Panel2().find("[ESC]"), std::string::npos) << "the run's progress text went: " << Panel2();
   EXPECT_TRUE(Entries(*form).empty()) << "clean files removed";
   EXPECT_TRUE(AppOption.ScriptCompDel);
   TovSQLQuery& rows = connection->OpenSQL("SELECT SUM(A) FROM S.T");
@@ -181,6 +188,53 @@ TEST_F(ScriptWindow, TheListTakesFilesOfTheFolderAndMovesOnlyOneEntry) {
   form->actExec->trigger();
   EXPECT_EQ(AppOption.ScrExecDir, env.Path("files"));
   EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
+// The file list speaks as the rest of the program: sizes in kilobytes,
+// types by extension and times in the program's date format, under
+// Japanese headings; a folder typed into the folder box opens.
+TEST_F(ScriptWindow, TheFileListShowsSizesTypesAndDatesAsTheProgramDoes) {
+  Logon();
+  TfrmExecScript* form = OpenRunner();
+  ASSERT_NE(form, nullptr);
+  QDir().mkpath(QString::fromStdString(env.Path("files/sub")));
+  const QDateTime stamp(QDate(2025, 3, 4), QTime(5, 6));
+  const struct {
+    const char* name;
+    size_t bytes;
+    Lines shown;  // size, type, date
+  } cases[] = {
+      {"a.sql", 98, {"1 KB", "SQL ファイル", "2025/03/04 05:06"}},
+      {"big.txt", 2000 * 1024 + 1, {"2,001 KB", "TXT ファイル", "2025/03/04 05:06"}},
+      {"empty.sql", 0, {"0 KB", "SQL ファイル", "2025/03/04 05:06"}},
+      {"README", 5, {"1 KB", "ファイル", "2025/03/04 05:06"}},
+      {"sub", 0, {"", "ファイル フォルダー", "2025/03/04 05:06"}},
+  };
+  utimbuf times{};
+  times.actime = times.modtime = static_cast<time_t>(stamp.toSecsSinceEpoch());
+  for (const auto& c : cases) {
+    const std::string path = env.Path(std::string("files/") + c.name);
+    if (!std::filesystem::is_directory(path)) Script(std::string("files/") + c.name, std::string(c.bytes, 'x'));
+    ASSERT_EQ(utime(path.c_str(), &times), 0) << c.name;
+  }
+  QLineEdit* folder = form->cmbFolder->lineEdit();
+  folder->selectAll();
+  QTest::keyClicks(folder, QString::fromStdString(env.Path("files")));
+  QTest::keyClick(folder, Qt::Key_Return);
+  const QModelIndex root = form->lstFile->rootIndex();
+  QTRY_COMPARE(form->fileModel->rowCount(root), static_cast<int>(std::size(cases)));
+  QAbstractItemModel& model = *form->lstFile->model();
+  Lines headers;
+  for (int column = 0; column < 4; ++column)
+    headers.push_back(model.headerData(column, Qt::Horizontal).toString().toStdString());
+  EXPECT_EQ(headers, (Lines{"名前", "サイズ", "種類", "更新日時"}));
+  for (const auto& c : cases) {
+    const QModelIndex name = form->fileModel->index(QString::fromStdString(env.Path(std::string("files/") + c.name)));
+    ASSERT_TRUE(name.isValid()) << c.name;
+    Lines shown;
+    for (int column = 1; column < 4; ++column) shown.push_back(name.siblingAtColumn(column).data().toString().toStdString());
+    EXPECT_EQ(shown, c.shown) << c.name;
+  }
 }
 
 TEST_F(ScriptWindow, TheListScrollsOverItsWidestEntryAndEveryRunnerSharesTheHeadersDirections) {

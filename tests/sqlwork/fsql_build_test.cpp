@@ -86,10 +86,16 @@ class Builder : public SQLWindow {
   TfrmObject* connection = nullptr;
 };
 
+constexpr int kRoomyWidth = 1024;
+constexpr int kRoomyHeight = 900;
+
 TEST_F(Builder, TheButtonShowsThePaneAtItsHeightsAndReadsTheText) {
   TfrmObject* logon = Logon();
   logon->ExecSQL("CREATE SCHEMA ADMIN");
   logon->ExecSQL("CREATE TABLE ADMIN.EMP (ENO INTEGER NOT NULL PRIMARY KEY, SAL INTEGER)");
+  // An MDI area with room for the window and its pane, which would
+  // otherwise grow the window past the area when it shows.
+  main->resize(kRoomyWidth, kRoomyHeight);
   TfrmSQL* form = OpenFromMain();
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(form->pnlBuild->isHidden());

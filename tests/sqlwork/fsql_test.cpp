@@ -387,14 +387,20 @@ TEST_F(SQLWindow, SizesAreKeptUnderExecSql) {
   EXPECT_GT(AppRegistry.ReadInteger("SQLHeight"), 0);
 }
 
-// Fresh windows open at their design size; a size stored from a window
-// squeezed to a title bar is ignored, and so is an editor height of nothing.
+// What a child's frame may take around its window: title bar and borders.
+constexpr int kFrameAllowance = 40;
+
+// Fresh windows open at their design size, as far as the MDI area has
+// room, and within it; a size stored from a window squeezed to a title bar
+// is ignored, and so is an editor height of nothing.
 TEST_F(SQLWindow, WindowsOpenAtTheirDesignSizeAndIgnoreSqueezedStoredSizes) {
   const QSize objectDesign(640, 440);
-  const QSize sqlDesign(640, 480);
-  const auto atLeast = [](QSize size, QSize design) {
+  const QRect area = main->mdiArea->viewport()->rect();
+  const auto atLeast = [&area](QSize size, QSize design) {
+    design = design.boundedTo(area.size() - QSize(kFrameAllowance, kFrameAllowance));
     return size.width() >= design.width() && size.height() >= design.height();
   };
+  const QSize sqlDesign(640, 480);
   TfrmObject* object = Logon();
   QCoreApplication::processEvents();
   EXPECT_TRUE(atLeast(object->size(), objectDesign)) << object->width() << "x" << object->height();
@@ -402,6 +408,7 @@ TEST_F(SQLWindow, WindowsOpenAtTheirDesignSizeAndIgnoreSqueezedStoredSizes) {
   ASSERT_NE(fresh, nullptr);
   QCoreApplication::processEvents();
   EXPECT_TRUE(atLeast(fresh->size(), sqlDesign)) << fresh->width() << "x" << fresh->height();
+  EXPECT_TRUE(area.contains(fresh->parentWidget()->geometry()));
   CloseFrame(fresh);
   {
     platform::KeyScope key(AppRegistry);

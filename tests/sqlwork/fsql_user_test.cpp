@@ -246,14 +246,21 @@ TEST_F(SQLWindow, ABinaryFileOpensOnlyWhenTheUserSaysSoAndEscStopsAReading) {
   WriteFile("program.exe", BinaryBytes(kFileSize));
   const std::string question = env.Path("program.exe") + "\nはテキストファイルではないようです。テキストとして開きますか？";
 
+  // いいえ keeps the text typed before, and its undo.
+  form->txtSQL->setFocus();
+  QTest::keyClicks(form->txtSQL, "SELECT 1");
   env.Dialogs().QueueFiles({env.Path("program.exe")});
   env.Dialogs().QueueMessage(IDNO);
   form->actOpen->trigger();
   EXPECT_EQ(Boxes(), testing_sqlwork::Lines{question});
   EXPECT_EQ(env.Dialogs().messages.back().flags & 0xF0u, static_cast<unsigned>(MB_ICONQUESTION));
-  EXPECT_TRUE(Editor(*form).empty());
+  EXPECT_EQ(Editor(*form), "SELECT 1");
+  form->txtSQL->setFocus();
+  QTest::keyClick(form->txtSQL, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Editor(*form), "SELECT ") << "the typing is still undone step by step";
 
-  // Esc pressed while a long script is read: nothing of it reaches the editor.
+  // Esc pressed while a long script is read: nothing of it reaches the
+  // editor, which keeps its text.
   WriteFile("long.sql", std::string(kFileSize, 'x'));
   env.Dialogs().QueueFiles({env.Path("long.sql")});
   QCoreApplication::postEvent(form->txtSQL, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
@@ -261,7 +268,7 @@ TEST_F(SQLWindow, ABinaryFileOpensOnlyWhenTheUserSaysSoAndEscStopsAReading) {
   std::unique_ptr<platform::WindowInput> saved = platform::SetInput(platform::MakeQtWindowInput());
   form->actOpen->trigger();
   platform::SetInput(std::move(saved));
-  EXPECT_TRUE(Editor(*form).empty());
+  EXPECT_EQ(Editor(*form), "SELECT ");
   EXPECT_EQ(Panel2(), "") << "no progress text stays";
 
   env.Dialogs().QueueFiles({env.Path("program.exe")});

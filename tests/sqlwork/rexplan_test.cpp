@@ -122,6 +122,26 @@ TEST_F(PlanWindow, ShowsTheFirstStatementsPlanThroughTheTool) {
   EXPECT_EQ(Boxes(), Lines{});
 }
 
+// A join's plan: each table's scan under its own operation, whichever way
+// the join is written.
+TEST_F(PlanWindow, AJoinShowsTheScanOfEachTable) {
+  TfrmSQL* form = OpenPlanWindow();
+  ASSERT_NE(form, nullptr);
+  TfrmObject* connection = qobject_cast<TfrmObject*>(form->ConnectionWindow->Window());
+  ASSERT_NE(connection, nullptr);
+  connection->ExecSQL("CREATE TABLE S.U (A INTEGER, C CHAR(8))");
+  connection->ExecSQL("COMMIT");
+  const Lines joined{"0|SELECT STATEMENT|", "1|SCAN|",   "2|TABLE ALL SCAN|S.U",
+                     "1|N-JOIN|",           "2|INDEX TABLE SCAN|S.T"};
+  for (const char* sql : {"SELECT U.C, T.B FROM S.U U, S.T T WHERE T.A = U.A",
+                          "select u.c, t.b\r\n  from s.u u inner join s.t t on t.a = u.a",
+                          "SELECT * FROM S.U JOIN S.T ON S.T.A = S.U.A"}) {
+    Plan(*form, sql);
+    EXPECT_EQ(Boxes(), Lines{}) << sql;
+    EXPECT_EQ(Tree(*form), joined) << sql;
+  }
+}
+
 TEST_F(PlanWindow, ErrorsOfTheServerAndTheToolAreShownWithTheErrorIcon) {
   TfrmSQL* form = OpenPlanWindow();
   ASSERT_NE(form, nullptr);

@@ -3,6 +3,7 @@
 // Qt's own edits and combo boxes answer through one adapter (ui/oveditadapter).
 #pragma once
 
+#include <functional>
 #include <string>
 
 class TovEditCommands {
@@ -56,6 +57,11 @@ class TovEditorCommands : public virtual TovEditCommands {
   virtual void SetBoxSelection(bool on) = 0;
   // Searches from the caret; a hit becomes the selection.
   virtual bool FindText(const std::string& text, bool forward, bool matchCase) = 0;
+  // Every hit from the start of the text replaced, as one undo step; `going`
+  // hears the count after each hit and stops the replacing with false, the
+  // hits so far replaced. Returns the count.
+  virtual int ReplaceAll(const std::string& find, const std::string& replace, bool matchCase,
+                         const std::function<bool(int)>& going) = 0;
   // The number of rows the caret can reach, and the jump to a 1-based line.
   virtual int CaretRowCount() const = 0;
   virtual void JumpToLine(int line) = 0;

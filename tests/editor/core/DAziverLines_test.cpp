@@ -179,3 +179,89 @@ TEST(EditorStrings, UpdateBracketReachesTheViewsOnce) {
   EXPECT_EQ(other.Refreshes, 1);
   EXPECT_EQ(view.CaretHides, 0);
 }
+
+namespace {
+
+struct TReplaceCase {
+  const char* name;
+  std::string text;
+  std::string find;
+  std::string replace;
+  bool matchCase;
+  bool wrap;
+  int stopAt;  // the count at which the caller says stop; 0: never
+  std::string expected;
+  int count;
+};
+
+}  // namespace
+
+// Replace-all over the logical lines, whatever their rows: every case goes
+// back in one undo step and comes again in one redo, and the caret lands
+// after the last replacement.
+TEST(ReplaceAll, ReplacesEveryHitAsOneUndoStep) {
+  const std::string wrapped = std::string(kW - 2, 'a') + "from" + std::string(kW, 'b');
+  const std::vector<TReplaceCase> cases = {
+      {"case-blind", "select a From t;\r\nFROM x\r\n", "from", "FROM", false, false, 0,
+       "select a FROM t;\r\nFROM x\r\n", 2},
+      {"case kept", "select a From t;\r\nfrom x", "from", "FROM", true, false, 0, "select a From t;\r\nFROM x", 1},
+      {"wide characters around", "表から\r\nあfromい from", "from", "ふろむ", true, false, 0,
+       "表から\r\nあふろむい ふろむ", 2},
+      {"a hit across wrapped rows", wrapped + "\r\nz", "from", "F", true, true, 0,
+       std::string(kW - 2, 'a') + "F" + std::string(kW, 'b') + "\r\nz", 1},
+      {"a find over a line break", "a\r\nb\r\na\r\nb", "a\r\nb", "x", true, false, 0, "x\r\nx", 2},
+      {"a replacement with a line break", "a;b;c", ";", "\r\n", true, false, 0, "a\r\nb\r\nc", 2},
+      {"stopped after two", "x x x x", "x", "yy", true, false, 2, "yy yy x x", 2},
+      {"nothing found", "abc", "z", "y", true, false, 0, "abc", 0},
+  };
+  for (const TReplaceCase& c : cases) {
+    TRecordingView view;
+    if (c.wrap) {
+      view.List().WrapOption().SetWrapByte(kW);
+      view.List().SetWordWrap(true);
+    }
+    view.Lines().SetTextStr(c.text);
+    const int count = view.Lines().ReplaceAll(c.find, c.replace, c.matchCase,
+                                              [&c](int done) { return c.stopAt == 0 || done < c.stopAt; });
+    EXPECT_EQ(count, c.count) << c.name;
+    EXPECT_EQ(view.Lines().GetTextStr(), c.expected) << c.name;
+    if (count == 0) {
+      EXPECT_FALSE(view.List().UndoObj().CanUndo()) << c.name;
+      continue;
+    }
+    // The caret goes after the last replacement: its byte offset in the new text.
+    const size_t lastEnd = c.expected.rfind(c.replace) + c.replace.size();
+    ASSERT_FALSE(view.Offsets.empty()) << c.name;
+    EXPECT_EQ(view.Offsets.back(), (std::pair<int, int>{0, static_cast<int>(lastEnd)})) << c.name;
+    view.List().Undo();
+    EXPECT_EQ(view.Lines().GetTextStr(), c.text) << c.name;
+    EXPECT_FALSE(view.List().UndoObj().CanUndo()) << c.name;
+    view.List().Redo();
+    EXPECT_EQ(view.Lines().GetTextStr(), c.expected) << c.name;
+  }
+}
+
+// The rows of a replaced text are the rows a loaded file has; the marks of
+// the lines stay on the lines of the same numbers, also through undo.
+TEST(ReplaceAll, KeepsTheRowsOfALoadedTextAndTheLinesMarks) {
+  TRecordingView view;
+  view.List().WrapOption().SetWrapByte(kW);
+  view.List().SetWordWrap(true);
+  const std::string text = "from\r\n" + std::string(kW + 3, 'x') + "\r\nfrom from";
+  view.Lines().SetTextStr(text);
+  view.List().SetRowMarks(1, 2);
+  view.List().SetRowMarks(3, 4);
+  ASSERT_EQ(view.Lines().ReplaceAll("from", "FROM", true, [](int) { return true; }), 3);
+  TRecordingView loaded;
+  loaded.List().WrapOption().SetWrapByte(kW);
+  loaded.List().SetWordWrap(true);
+  loaded.Lines().SetTextStr(view.Lines().GetTextStr());
+  EXPECT_EQ(RowDump(view.List()), RowDump(loaded.List()));
+  EXPECT_EQ(view.List().RowMarks(1), 2) << "the first row of the second line";
+  EXPECT_EQ(view.List().RowMarks(3), 4);
+  EXPECT_EQ(view.List().RowMarks(0) | view.List().RowMarks(2), 0);
+  view.List().Undo();
+  EXPECT_EQ(view.Lines().GetTextStr(), text);
+  EXPECT_EQ(view.List().RowMarks(1), 2);
+  EXPECT_EQ(view.List().RowMarks(3), 4);
+}

@@ -122,18 +122,18 @@ TEST(RowList, RowsTextAndDeletion) {
   TEditorScreenStrings& list = view.List();
   int kind = 0;
   int rows = 0;
-  TCellString text;
+  std::string text;
   list.GetRowsText(1, -1, kind, rows, text);
-  EXPECT_EQ(text.Utf8(), A(kW + 5) + "\r\n");
+  EXPECT_EQ(text, A(kW + 5) + "\r\n");
   EXPECT_EQ(rows, 2);
   EXPECT_EQ(kind, raCrlf);
   list.GetRowsText(3, 5, kind, rows, text);
-  EXPECT_EQ(text.Utf8(), "y");
+  EXPECT_EQ(text, "y");
   EXPECT_EQ(kind, raEof);
   list.GetRowsText(4, 1, kind, rows, text);
   EXPECT_EQ(kind, kUndoNoText);
   EXPECT_EQ(rows, 0);
-  EXPECT_TRUE(text.IsEmpty());
+  EXPECT_TRUE(text.empty());
 
   list.SetRowMarks(1, 1);
   list.SetRowMarks(2, 2);

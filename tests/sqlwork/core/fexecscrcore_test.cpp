@@ -33,6 +33,7 @@ class RecordingRunner : public TScriptRunPort {
   bool EscapePressed() override { return ++polls == escapeAt; }
   void Progress(int file, int files) override { progress.push_back(std::to_string(file) + "/" + std::to_string(files)); }
   void ReportError(const std::string& message) override { errors.push_back(message); }
+  void RunEnded() override { progress.push_back("ended"); }
 
   std::map<std::string, Lines> files;
   Lines sent;
@@ -91,6 +92,8 @@ TEST_P(ScriptRun, SendsLogsCountsAndKeepsTheList) {
   dialogs->QueueMessage(IDYES, {c.compDel, c.errStop});
   dialogs->QueueMessage(IDOK);
   ASSERT_TRUE(RunScriptList(runner, entries, ";"));
+  ASSERT_FALSE(runner.progress.empty());
+  EXPECT_EQ(runner.progress.back(), "ended") << "the progress ends, also after Esc or an error stop";
   EXPECT_EQ(AppOption.Separator, ";");
   EXPECT_EQ(runner.sent, c.sent);
   EXPECT_EQ(runner.log, c.log);
