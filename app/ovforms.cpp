@@ -370,10 +370,8 @@ void TovForm::PlaceWindow() {
   const QSize frameExtra = frameGeometry().size() - size();
   const QSize size = this->size().boundedTo(room.size() - frameExtra);
   if (size != this->size()) resize(size);
-  // Centred over the main window.
-  QRect frame = frameGeometry();
-  if (over) frame.moveCenter(over->frameGeometry().center());
-  move(KeptOnScreen(frame, *on).topLeft());
+  // Where the window placed itself, kept on the screen.
+  move(KeptOnScreen(frameGeometry(), *on).topLeft());
 }
 
 QRect KeptOnScreen(QRect frame, const QScreen& screen) {
@@ -438,7 +436,9 @@ QSize TovForm::FirstFrameSize() {
   const bool ownDesign = designSize_ != QSize(kDefaultClientWidth, kDefaultClientHeight);
   const QSize design = ownDesign ? designSize_ : designSize_.expandedTo(sizeHint());
   const QSize size = FrameSizeFor(*frame, *this, design.expandedTo(minimumSizeHint()));
-  const QRect room = AreaRoom();
+  QRect room = AreaRoom();
+  // A window of its own stays within its screen.
+  if (room.isNull() && isWindow() && screen()) room = screen()->availableGeometry();
   return room.isNull() ? size : size.boundedTo(room.size());
 }
 

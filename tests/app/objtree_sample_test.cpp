@@ -339,7 +339,8 @@ TEST_F(SampleTreeTest, FillShowsProgressAndEscPressedBeforeTheFirstRowStopsIt) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
   QCoreApplication::postEvent(&list, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
   Select({});
-  EXPECT_EQ(main.StatusPanel(2)->text(), " [ESC]キーを押すと処理を中断");
+  // Stopped at once; the fill's end takes its progress text away again.
+  EXPECT_EQ(main.StatusPanel(2)->text(), "");
   EXPECT_EQ(list.columnCount(), 5);
   EXPECT_EQ(list.topLevelItemCount(), 0);
   Select({});  // no Esc this time

@@ -74,7 +74,14 @@ TEST_F(OptionDialog, AnEmptyRegistryShowsTheDefaults) {
   const TovOption before = AppOption;
   const bool accepted = Run([](TfrmOption& form) {
     EXPECT_EQ(form.windowTitle().toStdString(), "オプション");
-    EXPECT_EQ(form.frameGeometry().center(), form.screen()->availableGeometry().center()) << "centred on the screen";
+    // Centred on the screen; a dialog taller than the screen keeps its top on it.
+    const QRect frame = form.frameGeometry();
+    const QRect room = form.screen()->availableGeometry();
+    EXPECT_EQ(frame.center().x(), room.center().x()) << "centred on the screen";
+    if (frame.height() <= room.height())
+      EXPECT_EQ(frame.center().y(), room.center().y()) << "centred on the screen";
+    else
+      EXPECT_EQ(frame.top(), room.top()) << "kept on the screen";
     EXPECT_EQ(form.pagOption->count(), 8);
     EXPECT_EQ(form.pagOption->tabText(0).toStdString(), "オブジェクトリスト");
     EXPECT_EQ(form.pagOption->currentIndex(), 0);
