@@ -22,6 +22,7 @@
 #include "objedit/core/ftablecatalog.h"
 #include "objedit/core/ftablecore.h"
 #include "objedit/core/objeditcore.h"
+#include "objedit/objeditor.h"
 #include "objedit/core/findexcore.h"
 #include "objedit/core/fviewcatalog.h"
 #include "objedit/rgrant.h"
@@ -67,29 +68,6 @@ class TOptionScope {
   T saved_;
 };
 
-// While it lives the statements run are not committed one by one as
-// AutoCommit asks: the transaction begun ends only as a whole.
-class THeldCompileTransaction {
- public:
-  explicit THeldCompileTransaction(TovSQLConnection& connection)
-      : connection_(connection), option_(AppOption.AutoCommit, false) {
-    if (connection_.InTransaction()) connection_.CommitTrans();
-    connection_.BeginTrans();
-  }
-  ~THeldCompileTransaction() {
-    if (connection_.InTransaction()) connection_.RollbackTrans();
-  }
-  void Commit() {
-    if (connection_.InTransaction()) connection_.CommitTrans();
-  }
-  THeldCompileTransaction(const THeldCompileTransaction&) = delete;
-  THeldCompileTransaction& operator=(const THeldCompileTransaction&) = delete;
-
- private:
-  TovSQLConnection& connection_;
-  TOptionScope<bool> option_;
-};
-
 std::string JoinedLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + kLineBreak;
@@ -123,10 +101,8 @@ TStageRun TConnectionCompilePort::RunStage(const std::vector<std::string>& state
   const TOptionScope<bool> close(AppOption.CloseDDL, more || AppOption.CloseDDL);
   std::vector<std::string> list = statements;
   TStageRun run;
-  THeldCompileTransaction transaction(window_.Module().Connection);
   try {
-    RunDDLExecAndWait(window_, list, TDDLRun::StopAtError);
-    transaction.Commit();
+    RunInOneTransaction(window_, [&] { RunDDLExecAndWait(window_, list, TDDLRun::StopAtError); });
     run.Completed = true;
   } catch (const EAbort&) {
   } catch (const std::exception& e) {
@@ -136,10 +112,10 @@ TStageRun TConnectionCompilePort::RunStage(const std::vector<std::string>& state
 }
 
 bool TConnectionCompilePort::RunQuietly(const std::vector<std::string>& statements) {
-  THeldCompileTransaction transaction(window_.Module().Connection);
   try {
-    for (const std::string& batch : ScriptBatches(statements, AppOption.Separator)) window_.ExecSQL(batch);
-    transaction.Commit();
+    RunInOneTransaction(window_, [&] {
+      for (const std::string& batch : ScriptBatches(statements, AppOption.Separator)) window_.ExecSQL(batch);
+    });
     return true;
   } catch (const std::exception&) {
     // The caller names what failed in its one message.
@@ -163,15 +139,10 @@ std::optional<std::string> TConnectionCompilePort::ReadBaseDso() {
 }
 
 bool TConnectionCompilePort::RunStatement(const std::string& statement) {
-  TovSQLConnection& connection = window_.Module().Connection;
   try {
-    if (connection.InTransaction()) connection.CommitTrans();
-    connection.BeginTrans();
-    window_.ExecSQL(statement);
-    if (connection.InTransaction()) connection.CommitTrans();
+    RunInOneTransaction(window_, [&] { window_.ExecSQL(statement); });
     return true;
   } catch (const std::exception& e) {
-    if (connection.InTransaction()) connection.RollbackTrans();
     MsgBox(std::string(e.what()) + kLineBreak + statement, MB_ICONERROR);
     return false;
   }
