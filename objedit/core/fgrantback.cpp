@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr const char* kViewOwnerSql =
-    "SELECT TRIM(TABLE_OWNER) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_CODE = :TABLE_CODE WITH OPTION "
-    "LOCK_MODE(NO LOCK)";
 constexpr const char* kSequenceOwnerSql =
     "SELECT TRIM(SEQUENCE_OWNER) FROM RDBII_SYSTEM.RDBII_SEQUENCE WHERE SEQUENCE_CODE = :SEQUENCE_CODE WITH OPTION "
     "LOCK_MODE(NO LOCK)";
@@ -35,7 +32,8 @@ std::vector<std::string> GrantBackStatements(TovConnectionWindow& window, int ki
   const std::string code = view ? window.GetTableCode(database, schema, name)
                                 : FirstValue(window, kSequenceCodeSql, {database, schema, name});
   if (Trim(code).empty()) return {};
-  const std::string owner = FirstValue(window, view ? kViewOwnerSql : kSequenceOwnerSql, {code});
+  const std::string owner =
+      view ? Trim(ReadTableOwner(window, schema, name)) : FirstValue(window, kSequenceOwnerSql, {code});
   return GrantStatements(ReadObjectGrants(window, schema, code), view ? kViewWord : kSequenceWord, schema, name,
                          owner, separator);
 }
