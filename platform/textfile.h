@@ -30,6 +30,9 @@ std::string ReadTextFile(const std::string& path, CtrlZ ctrlZ = CtrlZ::Kept);
 // the reading.
 std::optional<std::string> ReadTextFile(const std::string& path, const ReadProgress& progress,
                                         CtrlZ ctrlZ = CtrlZ::Kept);
+// The same into `text`, whose room is used again: a reader of many files
+// takes no new memory for each.
+void ReadTextFileInto(const std::string& path, std::string& text);
 // True when the file's first block holds a NUL byte, which no text file
 // does: the file is most likely not text. Throws as ReadTextFile.
 bool StartsAsBinary(const std::string& path);

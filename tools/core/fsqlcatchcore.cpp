@@ -215,9 +215,10 @@ size_t ParseRecords(const Lines& lines, const TTraceRecordSink& sink) {
   }
 }
 
-// The lines of a text as views into it (LF or CR LF ends a line).
-std::vector<std::string_view> LineViews(std::string_view text) {
-  std::vector<std::string_view> lines;
+// The lines of a text as views into it (LF or CR LF ends a line), into
+// `lines`, whose room is used again.
+void LineViews(std::string_view text, std::vector<std::string_view>& lines) {
+  lines.clear();
   size_t from = 0;
   while (from < text.size()) {
     size_t end = text.find('\n', from);
@@ -227,7 +228,6 @@ std::vector<std::string_view> LineViews(std::string_view text) {
     lines.push_back(text.substr(from, cut - from));
     from = end + 1;
   }
-  return lines;
 }
 
 std::optional<std::string> ReadTraceText(const std::string& path) {
@@ -243,8 +243,10 @@ std::optional<std::string> ReadTraceText(const std::string& path) {
 std::optional<std::vector<std::string>> LoadTraceLines(const std::string& path) {
   const std::optional<std::string> text = ReadTraceText(path);
   if (!text) return std::nullopt;
+  std::vector<std::string_view> views;
+  LineViews(*text, views);
   std::vector<std::string> lines;
-  for (std::string_view line : LineViews(*text)) lines.emplace_back(line);
+  for (std::string_view line : views) lines.emplace_back(line);
   return lines;
 }
 
@@ -358,8 +360,6 @@ bool ReadTraceFolder(const std::string& folder, const QDateTime& threshold, bool
                      const std::function<void()>& step, size_t* cutRecords) {
   list.Clear();
   if (cutRecords) *cutRecords = 0;
-  const std::vector<TTraceEntry> entries = TraceEntries(folder);
-  if (entries.empty()) return false;
   const auto sink = [&](const std::string& sql, int64_t millis) {
     const double days = static_cast<double>(millis) / static_cast<double>(kMillisPerDay);
     const int found = summary ? list.IndexOf(sql) : -1;
@@ -372,36 +372,29 @@ bool ReadTraceFolder(const std::string& folder, const QDateTime& threshold, bool
     list.SetExecCount(added, 1);
     list.SetTotalTime(added, days);
   };
-  for (const TTraceEntry& entry : entries) {
-    if (step) step();
-    if (entry.IsDirectory || entry.LastWrite < threshold) continue;
-    // One file's text at a time, its lines read in place.
-    if (const std::optional<std::string> text = ReadTraceText(entry.Path)) {
-      const size_t cut = ParseRecords(LineViews(*text), sink);
-      if (cutRecords) *cutRecords += cut;
-    }
-  }
-  return true;
+  return ForEachTraceFile(folder, threshold, step, [&](const std::vector<std::string_view>& lines) {
+    const size_t cut = ParseRecords(lines, sink);
+    if (cutRecords) *cutRecords += cut;
+  });
 }
 
 bool ForEachTraceFile(const std::string& folder, const QDateTime& threshold, const std::function<void()>& step,
                       const std::function<void(const std::vector<std::string_view>&)>& read) {
   const std::vector<TTraceEntry> entries = TraceEntries(folder);
   if (entries.empty()) return false;
-  // One file's text at a time, its lines read in place. The last file's
-  // text and lines are let go only once the next file's are read, so that
-  // the allocator hands their memory on instead of giving it back to the
-  // system and taking it anew for every file.
-  std::optional<std::string> text;
+  // One file's text at a time, its lines read in place; the text and the
+  // lines keep their room from one file to the next.
+  std::string text;
   std::vector<std::string_view> lines;
   for (const TTraceEntry& entry : entries) {
     if (step) step();
     if (entry.IsDirectory || entry.LastWrite < threshold) continue;
-    std::optional<std::string> next = ReadTraceText(entry.Path);
-    if (!next) continue;
-    std::swap(text, next);
-    std::vector<std::string_view> nextLines = LineViews(*text);
-    std::swap(lines, nextLines);
+    try {
+      platform::ReadTextFileInto(entry.Path, text);
+    } catch (const std::runtime_error&) {
+      continue;  // an unreadable file is passed over
+    }
+    LineViews(text, lines);
     read(lines);
   }
   return true;

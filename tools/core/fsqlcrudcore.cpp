@@ -62,13 +62,18 @@ bool IsNameChar(char32_t code) {
 }
 
 // Upper-cased as UpperCase does; an ASCII text, as traces mostly are, in place.
-std::string UpperText(const std::string& text) {
-  if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= kFirstWide; }))
-    return UpperCase(text);
-  std::string upper = text;
-  for (char& c : upper)
+void UpperInPlace(std::string& text) {
+  if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= kFirstWide; })) {
+    text = UpperCase(text);
+    return;
+  }
+  for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper;
+}
+
+std::string UpperText(std::string text) {
+  UpperInPlace(text);
+  return text;
 }
 
 // An ASCII character that starts no comment, literal or quoted name.
@@ -87,6 +92,12 @@ bool StartsWith(const std::string& text, size_t at, const char* head) {
 
 std::string NormaliseLiterals(const std::string& sql) {
   std::string out;
+  NormaliseLiterals(sql, out);
+  return out;
+}
+
+void NormaliseLiterals(const std::string& sql, std::string& out) {
+  out.clear();
   out.reserve(sql.size());
   TState state = TState::Normal;
   size_t literalStart = 0;  // where the open number or string begins in `out`
@@ -171,7 +182,6 @@ std::string NormaliseLiterals(const std::string& sql) {
     out.resize(literalStart);
     out += '0';
   }
-  return out;
 }
 
 std::string StatementKind(const std::string& sql) {
@@ -207,7 +217,7 @@ TAccessStatements::TAccessStatements(std::initializer_list<TTracedStatement> rec
 }
 
 void TAccessStatements::Add(TTracedStatement record) {
-  if (seen_.count(record.SQL)) return;
+  if (Holds(record.SQL)) return;
   statements_.push_back(std::move(record));
   seen_.insert(statements_.back().SQL);
 }
@@ -275,24 +285,28 @@ template <class Lines>
 void ParseRecords(const Lines& lines, bool normalise, TAccessStatements& statements) {
   const size_t end = lines.size();
   size_t at = 0;
-  std::string text;
+  std::string collected;
+  std::string normalised;
   while ((at = FindStatementStart(lines, at)) < end) {
-    at = CollectStatement(lines, at + 1, text);
+    at = CollectStatement(lines, at + 1, collected);
     if (at >= end) return;
-    if (normalise) text = NormaliseLiterals(text);
+    if (normalise) NormaliseLiterals(collected, normalised);
+    std::string& text = normalise ? normalised : collected;
     const std::optional<TAccessKind> kind = AccessKindOf(text);
     if (!kind) continue;
-    TTracedStatement statement{UpperText(text), false};
+    UpperInPlace(text);
+    bool index = false;
     // A SELECT's search for the next record goes on from its end; a writing
     // statement's index lines (of the reads it makes) are only looked at,
     // up to its end or the next record.
     size_t line = at;
     for (; line < end && !Holds(lines[line], kTraceEndMarker); ++line) {
       if (*kind != TAccessKind::Select && line > at && Holds(lines[line], kStatementMarker)) break;
-      statement.Index = statement.Index || Holds(lines[line], kIndexMarker);
+      index = index || Holds(lines[line], kIndexMarker);
     }
     if (*kind == TAccessKind::Select) at = line;
-    statements.Add(std::move(statement));
+    // A statement read before keeps what its first record said.
+    if (!statements.Holds(text)) statements.Add({text, index});
   }
 }
 

@@ -21,6 +21,8 @@
 // and stay; comments and quoted names stay as written; a wide character is
 // never taken for a quote, digit or comment mark.
 std::string NormaliseLiterals(const std::string& sql);
+// The same into `out`, whose room is used again.
+void NormaliseLiterals(const std::string& sql, std::string& out);
 
 // The statement's first word, upper-cased ("SELECT" for a word that starts
 // "SELECT*"); empty when the text starts with a blank or holds none.
@@ -61,6 +63,7 @@ class TAccessStatements {
   TAccessStatements& operator=(const TAccessStatements&) = delete;
   // Nothing when the text was read before.
   void Add(TTracedStatement record);
+  bool Holds(std::string_view sql) const { return seen_.count(sql) != 0; }
   size_t Size() const { return statements_.size(); }
   const TTracedStatement& operator[](size_t at) const { return statements_[at]; }
   std::deque<TTracedStatement>::const_iterator begin() const { return statements_.begin(); }
