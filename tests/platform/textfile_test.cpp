@@ -66,6 +66,18 @@ TEST(TextFile, ATextReadAndSavedUnchangedReadsBackTheSame) {
       EXPECT_EQ(platform::ReadTextFile(path, ctrlZ), first) << c.bytes;
     }
   }
+  // Read into one buffer kept from file to file, after a file longer than
+  // a read: each file gives its own text, nothing of the one before.
+  const std::string longer = std::string(3'000'000, 'z') + "\n";
+  std::string reused;
+  WriteBytes(path, longer);
+  platform::ReadTextFileInto(path, reused);
+  EXPECT_EQ(reused, longer);
+  for (const Case& c : cases) {
+    WriteBytes(path, c.bytes);
+    platform::ReadTextFileInto(path, reused);
+    EXPECT_EQ(reused, c.text) << c.bytes;
+  }
 }
 
 TEST(TextFile, ReadingReportsEachBlockAndStopsWhenTold) {
