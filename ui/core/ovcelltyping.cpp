@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/core/zarur.h"
+#include "platform/qstr.h"
 
 // How a typed or pasted text reads in a cell: a number, a date, a date and
 // time, or text.
@@ -59,8 +60,7 @@ std::optional<double> NumberOf(const std::string& text) {
 // user set, each alone or followed by a time.
 std::vector<QString> DateFormats() {
   std::vector<QString> formats = {"yyyy-MM-dd"};
-  const QString userFormat = QString::fromStdString(ShortDateFormat);
-  if (!userFormat.isEmpty() && userFormat != formats[0]) formats.push_back(userFormat);
+  if (!ShortDateFormat.empty() && Q(ShortDateFormat) != formats[0]) formats.push_back(Q(ShortDateFormat));
   return formats;
 }
 const char* const kTimeFormats[] = {" HH:mm:ss", " HH:mm:ss.zzz", " HH:mm"};
@@ -73,7 +73,7 @@ double SerialOf(const QDateTime& moment) {
 std::optional<TCellValue> DateOf(const std::string& text) {
   // Every date text starts with its year; the rest need no parsing.
   if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
-  const QString q = QString::fromStdString(text);
+  const QString q = Q(text);
   for (const QString& format : DateFormats()) {
     const QDate date = QDate::fromString(q, format);
     if (date.isValid()) {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qstr.h"
 #include "ui/core/ovcellnames.h"
 
 namespace xlsx {
@@ -37,7 +38,6 @@ inline constexpr const char* kNewStyles =
     "</styleSheet>";
 inline constexpr char16_t kFirstPrintable = 0x20;
 
-inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 inline std::string S(const QString& text) { return text.toStdString(); }
 
 [[noreturn]] void Fail(const std::string& message);
