@@ -21,7 +21,7 @@ constexpr int kPreviewHelpContext = 12100;
 // The screen's resolution when the platform tells none.
 constexpr double kDefaultScreenDpi = 96;
 
-enum : int { kIconPreview = 99, kIconPrint = 98, kIconPrev = 32, kIconNext = 33, kIconZoomUp = 100,
+enum : int { kIconPreview = 99, kIconPrev = 32, kIconNext = 33, kIconZoomUp = 100,
              kIconZoomDown = 101, kIconExit = 42 };
 
 // The caption and the status tip of a "short|long" hint.
@@ -71,7 +71,7 @@ void TfrmPreview::setupUi() {
     SetTextButtonWidths(*tolCmd, {action});
     return action;
   };
-  actPrint = add("印刷(&P)", "印刷|ダイアグラムを印刷します。", kIconPrint);
+  actPrint = add("印刷(&P)", "印刷|ダイアグラムを印刷します。", kImagePrint);
   actPrevPage = add("前頁(&R)", "前頁|前のページを表示します。", kIconPrev);
   actNextPage = add("次頁(&N)", "次頁|次のページを表示します。", kIconNext);
   actZoomUp = add("拡大(&U)", "拡大|印刷イメージを拡大します。", kIconZoomUp);

@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kSupportTitle = "サポート情報";
 constexpr const char* kOsRelease = "/etc/os-release";
 constexpr const char* kReportFont = "ＭＳ ゴシック";
-enum : int { kIconOutput = 36, kIconPrint = 98, kIconCopy = 21 };
+enum : int { kIconOutput = 36, kIconCopy = 21 };
 
 QAction* NewAction(QObject* owner, const char* caption, const char* hint, int image) {
   auto* action = new QAction(imgMain().Icon(image), caption, owner);
@@ -56,7 +56,7 @@ void TfrmSupport::setupUi() {
   actOutput = NewAction(this, "出力(&P)", "表の結果を外部に出力します。|表の結果を外部に出力します。", kIconOutput);
   actCopy = NewAction(this, "クリップボード出力(&C)",
                       "表の内容をクリップボードにコピーします。|表の内容をクリップボードにコピーします。", kIconCopy);
-  actPrint = NewAction(this, "印刷(&P)", "印刷|オブジェクトの情報を印刷します。", kIconPrint);
+  actPrint = NewAction(this, "印刷(&P)", "印刷|オブジェクトの情報を印刷します。", kImagePrint);
   popOutput = new QMenu(this);
   popOutput->addAction(actCopy);
   popOutput->addAction(actPrint);

@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QCompleter>
 #include <QImage>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
@@ -12,36 +11,28 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <limits>
 
 #include "app/core/zarur.h"
+#include "ui/ovdbgridshared.h"
+
+// The grids' shared base: its data link, layout, scrolling, cell editor, record
+// steps, painting and edit commands. Keys and the mouse are handled in
+// ovdbgridinput.cpp, the columns and field rows in ovdbgriditems.cpp.
 
 bool WholeRecordsV = false;
 bool WholeRecordsH = false;
 
 namespace {
 
-const char kConfirmOne[] = "レコードを削除しますか？";
-const char kConfirmMany[] = "選択されたレコードをすべて削除してよいですか？";
-// The time half of a date-time column's width; the date half follows the
-// program's date format.
-const char kShortTimeFormat[] = "hh:mm";
-
 constexpr int kIndicatorWidth = 11;
-constexpr int kTitlePadding = 4;
 constexpr int kRowPadding = 3;
 constexpr int kCellOffset = 2;
-constexpr int kMinTitleWidth = 64;
-constexpr int kKeepSelectionV = 10;
-constexpr int kKeepSelectionH = 17;
 constexpr int kSizingSlop = 3;
-constexpr int kWidthPadding = 4;
-constexpr int kWriteBackPadding = 3;
-constexpr int kDefaultDateTimeWidth = 18;
 constexpr size_t kBlobEditBytes = 100;
 constexpr int kNoRecordNumbersMax = 4;
 constexpr int kNoRecordNumbersMiddle = 2;
 constexpr int kRightTextGap = 3;
-constexpr int kDefaultColumnWidth = 64;
 constexpr int kFrameOffset = 1;
 
 // The vertical grid's indicator images, 6 x 11, '#' set and '.' clear;
@@ -112,25 +103,6 @@ const char* const kIndicatorPatterns[kIndicatorImages] = {
     "......",
 };
 
-// Keys along the two axes: the vertical grid steps records with Down and
-// Up and fields with Right and Left; the transposed grid the other way.
-struct TAxisKeys {
-  int recordForward, recordBack, fieldForward, fieldBack;
-};
-constexpr TAxisKeys kVerticalKeys{Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left};
-constexpr TAxisKeys kTransposedKeys{Qt::Key_Right, Qt::Key_Left, Qt::Key_Down, Qt::Key_Up};
-
-// Runs a user action; a data-set error reaches the user as the standard
-// error box instead of leaving the event handler.
-template <class F>
-void Guarded(F f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    MsgBox(e.what(), MB_OK | MB_ICONERROR);
-  }
-}
-
 }  // namespace
 
 void DrawCellText(QPainter& painter, const QRect& rect, int dx, TAlignment alignment, const QString& text, int dy) {
@@ -155,237 +127,6 @@ QPixmap IndicatorImage(bool transposed, TIndicatorImage image) {
   constexpr int kQuarterTurn = 90;
   return QPixmap::fromImage(transposed ? pixels.transformed(QTransform().rotate(kQuarterTurn)) : pixels);
 }
-
-// ---- TColumnTitle ----
-
-std::string TColumnTitle::Caption() const {
-  if (caption_) return *caption_;
-  const TovField* f = item_.Field();
-  return f ? f->DisplayLabel : item_.FieldName();
-}
-
-void TColumnTitle::SetCaption(const std::string& caption) {
-  // A default column names its field.
-  if (TovField* f = item_.Stored() ? nullptr : item_.LiveField()) {
-    f->DisplayLabel = caption;
-  } else {
-    caption_ = caption;
-  }
-  item_.Grid().UpdateLayout();
-}
-
-QColor TColumnTitle::Color() const { return color_.value_or(item_.Grid().FixedColor()); }
-
-void TColumnTitle::SetColor(const QColor& color) {
-  color_ = color;
-  item_.Grid().update();
-}
-
-QFont TColumnTitle::Font() const { return font_.value_or(item_.Grid().TitleFont()); }
-
-void TColumnTitle::SetFont(const QFont& font) {
-  font_ = font;
-  item_.Grid().UpdateLayout();
-}
-
-void TColumnTitle::SetAlignment(TAlignment alignment) {
-  alignment_ = alignment;
-  item_.Grid().update();
-}
-
-void TColumnTitle::ResetToDefaults() {
-  caption_.reset();
-  color_.reset();
-  font_.reset();
-  alignment_.reset();
-}
-
-// ---- TGridItem ----
-
-TGridItem::TGridItem(TovDBGridBase& grid, bool stored) : grid_(grid), stored_(stored), title_(*this) {}
-
-int TGridItem::Index() const {
-  for (size_t i = 0; i < grid_.items_.size(); ++i)
-    if (grid_.items_[i].get() == this) return static_cast<int>(i);
-  return -1;
-}
-
-const TovField* TGridItem::Field() const {
-  const TovClientDataSet* data = grid_.DataSet();
-  if (!data || !data->Active()) return nullptr;
-  if (field_ < 0 && !fieldName_.empty()) field_ = data->FieldIndex(fieldName_);
-  return field_ >= 0 && field_ < data->FieldCount() ? &data->Fields()[static_cast<size_t>(field_)] : nullptr;
-}
-
-TovField* TGridItem::LiveField() const {
-  return Field() ? &grid_.DataSet()->FieldDef(field_) : nullptr;
-}
-
-void TGridItem::Bind(int position) {
-  const TovClientDataSet* data = grid_.DataSet();
-  const std::string name =
-      position >= 0 && data ? data->Fields().at(static_cast<size_t>(position)).FieldName : fieldName_;
-  // A default column bound to another field starts from its defaults.
-  if (!stored_ && (position != field_ || name != fieldName_)) ResetToDefaults();
-  field_ = position;
-  fieldName_ = name;
-}
-
-void TGridItem::SetFieldName(const std::string& name) {
-  fieldName_ = name;
-  field_ = -1;
-  grid_.UpdateLayout();
-}
-
-QColor TGridItem::Color() const { return color_.value_or(grid_.palette().base().color()); }
-
-void TGridItem::SetColor(const QColor& color) {
-  color_ = color;
-  Changed();
-}
-
-QFont TGridItem::Font() const { return font_.value_or(grid_.font()); }
-
-void TGridItem::SetFont(const QFont& font) {
-  font_ = font;
-  Changed();
-}
-
-TAlignment TGridItem::Alignment() const {
-  if (alignment_) return *alignment_;
-  const TovField* f = Field();
-  return f ? f->Alignment : TAlignment::taLeftJustify;
-}
-
-template <class T>
-void TGridItem::Assign(T TovField::*setting, std::optional<T>& own, T value) {
-  if (TovField* f = stored_ ? nullptr : LiveField()) {
-    f->*setting = value;
-  } else {
-    own = value;
-  }
-  Changed();
-}
-
-void TGridItem::SetAlignment(TAlignment alignment) { Assign(&TovField::Alignment, alignment_, alignment); }
-
-bool TGridItem::ReadOnly() const {
-  if (readOnly_) return *readOnly_;
-  const TovField* f = Field();
-  return grid_.readOnly_ || (f && f->ReadOnly);
-}
-
-void TGridItem::SetReadOnly(bool readOnly) { Assign(&TovField::ReadOnly, readOnly_, readOnly); }
-
-void TGridItem::SetPickList(std::vector<std::string> items) {
-  pickList_ = std::move(items);
-  Changed();
-}
-
-void TGridItem::SetVisible(bool visible) {
-  visible_ = visible;
-  grid_.UpdateLayout();
-}
-
-void TGridItem::ResetToDefaults() {
-  title_.ResetToDefaults();
-  color_.reset();
-  font_.reset();
-  alignment_.reset();
-  readOnly_.reset();
-  pickList_.clear();
-  ButtonStyle = TColumnButtonStyle::cbsAuto;
-}
-
-void TGridItem::Changed() { grid_.ItemChanged(*this); }
-
-// ---- TColumn ----
-
-int TColumn::DefaultWidth() const {
-  const TovField* f = Field();
-  if (!f) return kDefaultColumnWidth;
-  const QFontMetrics metrics(Font());
-  int width = f->DisplayWidth * metrics.horizontalAdvance(QLatin1Char('0')) + kWidthPadding;
-  if (Grid().Options() & dgTitles)
-    width = std::max(width, QFontMetrics(Title().Font()).horizontalAdvance(QString::fromStdString(Title().Caption())) +
-                                kWidthPadding);
-  return width;
-}
-
-int TColumn::Width() const {
-  if (!Visible()) return -1;
-  return width_.value_or(DefaultWidth());
-}
-
-void TColumn::SetWidth(int width) {
-  if (width < 0) return;
-  const int before = DefaultWidth();
-  if (TovField* f = Stored() || !Grid().UpdateFields ? nullptr : LiveField()) {
-    const int average = std::max(1, QFontMetrics(Font()).averageCharWidth());
-    f->DisplayWidth = (width + average / 2 - kWriteBackPadding) / average;
-  }
-  if (width_ || width != before) width_ = width;
-  Changed();
-}
-
-void TColumn::ResetToDefaults() {
-  TGridItem::ResetToDefaults();
-  width_.reset();
-}
-
-// ---- TDBGridInplaceEdit ----
-
-TDBGridInplaceEdit::TDBGridInplaceEdit(TovDBGridBase* grid) : QLineEdit(grid), grid_(grid) {
-  setFrame(false);
-  hide();
-}
-
-void TDBGridInplaceEdit::focusOutEvent(QFocusEvent* event) {
-  QLineEdit::focusOutEvent(event);
-  grid_->FocusLeaving();
-}
-
-void TDBGridInplaceEdit::keyPressEvent(QKeyEvent* event) {
-  if (grid_->KeyTaken(event)) return;
-  const int key = event->key();
-  const bool whole = selectedText().size() >= text().size() || text().isEmpty();
-  const bool atStart = cursorPosition() == 0 || selectionStart() == 0;
-  const bool arrowOut = (key == Qt::Key_Left || key == Qt::Key_Right) && whole && atStart;
-  const bool gridKey = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up || key == Qt::Key_Down ||
-                       key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Tab ||
-                       key == Qt::Key_Backtab || key == Qt::Key_Escape || key == Qt::Key_Insert || key == Qt::Key_F2 ||
-                       (key == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier));
-  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-  if (enter && (event->modifiers() & Qt::ControlModifier) && grid_->editButton_->isVisible()) {
-    grid_->EditButtonClick();
-    return;
-  }
-  const bool dropDown = key == Qt::Key_F4 || (key == Qt::Key_Down && (event->modifiers() & Qt::AltModifier));
-  if (dropDown && completer()) {
-    grid_->ShowPickList();
-    return;
-  }
-  if (arrowOut || gridKey) {
-    grid_->HandleKey(key, event->modifiers());
-    event->accept();
-    return;
-  }
-  if (event->matches(QKeySequence::Copy) && grid_->SelectedRecords().Count() > 0) {
-    grid_->CopyToClipboard();
-    return;
-  }
-  if (event->matches(QKeySequence::Paste)) {
-    grid_->PasteFromClipboard();
-    return;
-  }
-  QLineEdit::keyPressEvent(event);
-}
-
-void TDBGridInplaceEdit::mouseDoubleClickEvent(QMouseEvent* event) {
-  QLineEdit::mouseDoubleClickEvent(event);
-  if (event->button() == Qt::LeftButton && grid_->OnDblClick) Guarded([this] { grid_->OnDblClick(); });
-}
-
 // ---- TovDBGridBase ----
 
 TovDBGridBase::TovDBGridBase(bool transposed, QWidget* parent)
@@ -406,9 +147,9 @@ TovDBGridBase::TovDBGridBase(bool transposed, QWidget* parent)
   for (int i = 0; i < kIndicatorImages; ++i) indicators_.push_back(IndicatorImage(transposed, static_cast<TIndicatorImage>(i)));
   pickList_->setModel(pickModel_);
   pickList_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-  connect(recordBar_, &QScrollBar::actionTriggered, this, [this](int action) { Guarded([&] { OnScroll(action); }); });
+  connect(recordBar_, &QScrollBar::actionTriggered, this, [this](int action) { dbgrid::Guarded([&] { OnScroll(action); }); });
   const auto edited = [this] {
-    Guarded([&] {
+    dbgrid::Guarded([&] {
       if (!MayModify()) return;
       if (data_->State() == TDataSetState::dsBrowse) data_->Edit();
       linkModified_ = true;
@@ -423,14 +164,8 @@ TovDBGridBase::TovDBGridBase(bool transposed, QWidget* parent)
 }
 
 void TovDBGridBase::EditButtonClick() {
-  if (OnEditButtonClick) Guarded([&] { OnEditButtonClick(); });
+  if (OnEditButtonClick) dbgrid::Guarded([&] { OnEditButtonClick(); });
 }
-
-void TovDBGridBase::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && OnDblClick) return Guarded([&] { OnDblClick(); });
-  QWidget::mouseDoubleClickEvent(event);
-}
-
 void TovDBGridBase::ShowPickList() {
   if (editor_->completer() == pickList_) pickList_->complete();
 }
@@ -489,7 +224,7 @@ int TovDBGridBase::RowHeight() const {
 int TovDBGridBase::IndicatorExtent() const {
   if (!(options_ & dgIndicator)) return 0;
   if (!transposed_) return kIndicatorWidth;
-  return (options_ & dgTitles) ? QFontMetrics(TitleFont()).height() + kTitlePadding : RowHeight();
+  return (options_ & dgTitles) ? QFontMetrics(TitleFont()).height() + dbgrid::kTitlePadding : RowHeight();
 }
 
 int TovDBGridBase::VisibleRecords() const {
@@ -921,262 +656,6 @@ void TovDBGridBase::MoveToField(int field, int direction) {
   UpdateEditor();
   update();
 }
-
-bool TovDBGridBase::ConfirmRecordDelete() {
-  if (!(options_ & dgConfirmDelete)) return true;
-  return MsgBox(selected_.Count() < 2 ? kConfirmOne : kConfirmMany, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
-}
-
-void TovDBGridBase::DiscardChanges() {
-  data_->CancelUpdates();
-  data_->Refresh();
-}
-
-void TovDBGridBase::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
-  if (!data_ || !data_->Active()) return;
-  modifiers_ = modifiers;
-  const TAxisKeys& axis = transposed_ ? kTransposedKeys : kVerticalKeys;
-  const bool ctrl = modifiers & Qt::ControlModifier;
-  const bool rowSelect = options_ & dgRowSelect;
-  const int last = MappedFieldCount() - 1;
-  const int visible = VisibleRecords();
-  const int bufferFirst = static_cast<int>(top_) + 1;
-  const int bufferLast = static_cast<int>(std::min(top_ + static_cast<size_t>(visible), data_->LoadedCount()));
-  const bool oneField = MappedFieldCount() <= 1 || rowSelect;
-  if (key == Qt::Key_Enter) key = Qt::Key_Return;
-  if (key == Qt::Key_Return) key = axis.fieldForward;
-  if (key != Qt::Key_Escape && key != Qt::Key_Tab && key != Qt::Key_Backtab) StoreEditText();
-  if (key == axis.recordForward) {
-    if (!ctrl) return NextRecord(true);
-    if (!transposed_) ClearRecordSelection();
-    return data_->SetRecNo(bufferLast);
-  }
-  if (key == axis.recordBack) {
-    if (!ctrl) return PriorRecord(true);
-    if (!transposed_) ClearRecordSelection();
-    return data_->SetRecNo(bufferFirst);
-  }
-  if (key == axis.fieldForward || key == axis.fieldBack) {
-    const bool forward = key == axis.fieldForward;
-    if (ctrl) {
-      if (transposed_) ClearRecordSelection();
-      return forward ? MoveToField(last, -1) : MoveToField(0, 1);
-    }
-    if (rowSelect) return forward ? NextRecord(false) : PriorRecord(false);
-    return MoveToField(currentField_ + (forward ? 1 : -1), forward ? 1 : -1);
-  }
-  switch (key) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: {
-      if (!(options_ & dgTabs) || (modifiers & Qt::AltModifier)) return;
-      StoreEditText();
-      const bool back = key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
-      if (!back && currentField_ >= last) {
-        NextRecord(false);
-        return MoveToField(0, 1);
-      }
-      if (back && currentField_ <= 0) {
-        PriorRecord(false);
-        return MoveToField(last, -1);
-      }
-      return MoveToField(currentField_ + (back ? -1 : 1), back ? -1 : 1);
-    }
-    case Qt::Key_PageDown:
-    case Qt::Key_PageUp:
-      ClearRecordSelection();
-      if (ctrl) return data_->SetRecNo(key == Qt::Key_PageDown ? bufferLast : bufferFirst);
-      data_->MoveBy(key == Qt::Key_PageDown ? visible : -visible);
-      return;
-    case Qt::Key_Home:
-    case Qt::Key_End: {
-      const bool end = key == Qt::Key_End;
-      if (ctrl || oneField) {
-        ClearRecordSelection();
-        return end ? data_->Last() : data_->First();
-      }
-      return end ? MoveToField(last, -1) : MoveToField(0, 1);
-    }
-    case Qt::Key_Insert:
-      if (ctrl || !CanAppend()) return;
-      ClearRecordSelection();
-      return data_->Insert();
-    case Qt::Key_Delete:
-      if (!ctrl || readOnly_ || data_->IsEmpty() || !data_->CanModify() || !ConfirmRecordDelete()) return;
-      if (selected_.Count() > 0) return DeleteSelectedRecords(*data_, selected_);
-      return data_->Delete();
-    case Qt::Key_Escape:
-      if (ctrl) return;
-      if (linkModified_) {
-        linkModified_ = false;
-        UpdateEditor();
-      } else {
-        data_->Cancel();
-      }
-      ClearRecordSelection();
-      DiscardChanges();
-      if (!(options_ & dgAlwaysShowEditor)) HideEditor();
-      return;
-    case Qt::Key_F2:
-      return SetEditorMode(true);
-    default:
-      return;
-  }
-}
-
-bool TovDBGridBase::KeyTaken(QKeyEvent* event) {
-  if (!OnKeyDown) return false;
-  bool taken = false;
-  Guarded([&] { taken = OnKeyDown(event->key(), event->modifiers()); });
-  return taken;
-}
-
-void TovDBGridBase::keyPressEvent(QKeyEvent* event) {
-  if (KeyTaken(event)) return;
-  if (event->matches(QKeySequence::Copy)) return CopyToClipboard();
-  if (event->matches(QKeySequence::Paste)) return Guarded([&] { PasteFromClipboard(); });
-  if (StartsTyping(*event)) return;
-  Guarded([&] { HandleKey(event->key(), event->modifiers()); });
-}
-
-// A character typed on a cell that may change opens its editor and becomes
-// the editor's text, as F2 then the key would.
-bool TovDBGridBase::StartsTyping(QKeyEvent& event) {
-  const QString text = event.text();
-  const bool character = !text.isEmpty() && text.at(0).isPrint() &&
-                         !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-  if (!character || !data_ || !data_->Active() || !MayModify()) return false;
-  // What was typed already stays; otherwise the first character replaces
-  // the cell's text.
-  if (!editor_->isVisible() || !linkModified_) Guarded([&] { SetEditorMode(true); });
-  if (!editor_->isVisible()) return false;
-  editor_->setFocus();
-  QCoreApplication::sendEvent(editor_, &event);
-  return true;
-}
-
-void TovDBGridBase::mousePressEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
-  const int fieldCoord = transposed_ ? at.y() : at.x();
-  const int keepZone = IndicatorOffset() + (transposed_ ? kKeepSelectionH : kKeepSelectionV);
-  if (event->button() == Qt::RightButton && selected_.Count() > 0 && fieldCoord < keepZone) return;
-  setFocus();
-  sizing_ = SizingLine(at);
-  if (sizing_ >= 0) return Guarded([&] { StoreEditText(); });
-  const TCellHit hit = HitTest(at);
-  mouseCell_ = transposed_ ? QPoint(hit.record + TitleOffset(), DataToGridIndex(hit.field))
-                           : QPoint(DataToGridIndex(hit.field), hit.record + TitleOffset());
-  if (!hit.inside || !data_ || !data_->Active()) return;
-  if (hit.record < 0) {
-    // A title: clicked, or dragged onto another to move the item.
-    if (event->button() == Qt::LeftButton) moving_ = hit.field;
-    return Guarded([&] { StoreEditText(); });
-  }
-  modifiers_ = event->modifiers();
-  Guarded([&] {
-    StoreEditText();
-    if (!(options_ & dgAlwaysShowEditor)) HideEditor();
-    const int before = data_->RecNo();
-    const int slot = before - 1 - static_cast<int>(top_);
-    if (hit.record != slot) data_->MoveBy(hit.record - slot);
-    if (hit.field >= 0) MoveToField(hit.field);
-    const bool inIndicator = hit.field < 0;
-    if (options_ & dgMultiSelect) {
-      selecting_ = false;
-      if (event->modifiers() & Qt::ControlModifier) {
-        SelectCurrent(!selected_.IsSelected(data_->Bookmark()));
-      } else {
-        if (event->modifiers() & Qt::ShiftModifier) {
-          selected_.Clear();
-          const int now = data_->RecNo();
-          const int step = now >= before ? 1 : -1;
-          data_->SetRecNo(before);
-          for (int n = before;; n += step) {
-            SelectCurrent(true);
-            if (n == now) break;
-            data_->MoveBy(step);
-          }
-          fieldEnd_ = currentField_;
-        } else {
-          selected_.Clear();
-          if (inIndicator) SelectCurrent(true);
-        }
-        WholeRecords() = inIndicator;
-      }
-    }
-    if (event->button() == Qt::LeftButton) ShowEditor();
-    if (data_->RecNo() != before) data_->ApplyUpdates(0);
-    update();
-  });
-}
-
-void TovDBGridBase::mouseMoveEvent(QMouseEvent* event) {
-  if (sizing_ < 0) return;
-  const QRect cell = SlotRect(transposed_ ? sizing_ : 0, transposed_ ? 0 : sizing_);
-  SizeChanged(sizing_, std::max(1, static_cast<int>(event->position().x()) - cell.left()));
-}
-
-void TovDBGridBase::mouseReleaseEvent(QMouseEvent* event) {
-  const bool sized = sizing_ >= 0;
-  const int moving = moving_;
-  sizing_ = moving_ = -1;
-  if (sized || event->button() != Qt::LeftButton || !data_ || !data_->Active()) return;
-  const TCellHit hit = HitTest(event->position().toPoint());
-  if (!hit.inside || hit.field < 0) return;
-  Guarded([&] {
-    if (moving >= 0 && hit.record < 0 && hit.field != moving && (options_ & dgColumnResize))
-      return MoveItem(moving, hit.field);
-    if (hit.record < 0) {
-      if (moving == hit.field && OnTitleClick) OnTitleClick(*items_[static_cast<size_t>(hit.field)]);
-      return;
-    }
-    if (OnCellClick && Item(currentField_)) OnCellClick(*Item(currentField_));
-  });
-}
-
-void TovDBGridBase::wheelEvent(QWheelEvent* event) {
-  const int delta = event->angleDelta().y();
-  event->accept();
-  if (delta == 0 || !data_ || !data_->Active()) return;
-  Guarded([&] {
-    if (transposed_) {
-      MoveToField(currentField_ + (delta < 0 ? 1 : -1));
-    } else {
-      HandleKey(delta < 0 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
-    }
-  });
-}
-
-void TovDBGridBase::resizeEvent(QResizeEvent*) { RefreshFromData(); }
-
-void TovDBGridBase::focusOutEvent(QFocusEvent* event) {
-  QWidget::focusOutEvent(event);
-  FocusLeaving();
-}
-
-// The focus left the grid and its editor: an untouched new record is
-// dropped, else the edit text stored; when that fails the grid takes the
-// focus back and the error is shown.
-void TovDBGridBase::FocusLeaving() {
-  const QWidget* next = QApplication::focusWidget();
-  if (next == this || next == editor_ || !data_ || !data_->Active()) return;
-  try {
-    if ((options_ & dgCancelOnExit) && data_->State() == TDataSetState::dsInsert && !data_->Modified() &&
-        !linkModified_) {
-      data_->Cancel();
-    } else {
-      StoreEditText();
-    }
-  } catch (const std::exception& e) {
-    setFocus();
-    MsgBox(e.what(), MB_OK | MB_ICONERROR);
-  }
-}
-
-bool TovDBGridBase::focusNextPrevChild(bool next) {
-  if (options_ & dgTabs) return false;
-  return QWidget::focusNextPrevChild(next);
-}
-
 void TovDBGridBase::DrawIndicator(QPainter& painter, const QRect& rect, size_t record) const {
   const bool current = record + 1 == static_cast<size_t>(data_->RecNo());
   const bool selected = selected_.IsSelected(data_->BookmarkAt(record));
@@ -1268,7 +747,7 @@ void TovDBGridBase::paintEvent(QPaintEvent*) {
 
 void TovDBGridBase::CopyToClipboard() {
   if (!data_ || !data_->Active() || data_->IsEmpty()) return;
-  Guarded([&] {
+  dbgrid::Guarded([&] {
     std::string text;
     if (selected_.Count() == 0) {
       const TovField* f = CurrentField();
@@ -1299,7 +778,7 @@ void TovDBGridBase::PasteFromClipboard() {
     return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  Guarded([&] {
+  dbgrid::Guarded([&] {
     StoreEditText();
     PasteRecords(*data_, text);
   });
@@ -1313,7 +792,7 @@ void TovDBGridBase::ClearSelection() {
     return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  Guarded([&] { DeleteSelectedRecords(*data_, selected_); });
+  dbgrid::Guarded([&] { DeleteSelectedRecords(*data_, selected_); });
   QApplication::restoreOverrideCursor();
 }
 
@@ -1329,7 +808,7 @@ void TovDBGridBase::SelectAll() {
 void TovDBGridBase::SelectAllRecords() {
   if (!data_ || !data_->Active()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  Guarded([&] {
+  dbgrid::Guarded([&] {
     const TovControlsOff off(*data_);
     data_->First();
     for (size_t i = 0; i < static_cast<size_t>(data_->RecordCount()); ++i)
@@ -1356,65 +835,3 @@ std::string TovDBGridBase::SelectedText() const {
   if (selected_.Count() > 0) return {};
   return editor_->selectedText().toStdString();
 }
-
-// ---- TovDBGridV ----
-
-TovDBGridV::TovDBGridV(QWidget* parent) : TovDBGridBase(false, parent) {}
-
-int TovDBGridV::FieldExtent(int dataIndex) const {
-  if (dataIndex < 0 || dataIndex >= columns_.Count()) return 0;
-  return std::max(0, columns_[dataIndex].Width());
-}
-
-std::unique_ptr<TGridItem> TovDBGridV::MakeItem(bool stored) { return std::make_unique<TColumn>(*this, stored); }
-
-// The title row is as high as the highest title font; a date-time field
-// still at its default display width takes the width of the program's
-// date and time formats.
-void TovDBGridV::LayoutFields() {
-  int titleHeight = QFontMetrics(TitleFont()).height();
-  for (int i = 0; i < columns_.Count(); ++i)
-    titleHeight = std::max(titleHeight, QFontMetrics(columns_[i].Title().Font()).height());
-  titleExtent_ = (Options() & dgTitles) ? titleHeight + kTitlePadding : 0;
-  for (int i = 0; i < columns_.Count(); ++i) {
-    TovField* f = columns_[i].LiveField();
-    if (f && f->DataType == TFieldType::ftDateTime && f->DisplayWidth == kDefaultDateTimeWidth &&
-        !ShortDateFormat.empty())
-      f->DisplayWidth = static_cast<int>(ShortDateFormat.size() + 1 + std::strlen(kShortTimeFormat));
-  }
-}
-
-void TovDBGridV::SizeChanged(int dataIndex, int width) {
-  if (dataIndex < 0 || dataIndex >= columns_.Count()) return;
-  columns_[dataIndex].SetWidth(width);
-}
-
-// ---- TovDBGridH ----
-
-TovDBGridH::TovDBGridH(QWidget* parent) : TovDBGridBase(true, parent) {}
-
-int TovDBGridH::FieldExtent(int dataIndex) const {
-  if (dataIndex < 0 || dataIndex >= rows_.Count() || !rows_[dataIndex].Visible()) return 0;
-  return RowHeight();
-}
-
-std::unique_ptr<TGridItem> TovDBGridH::MakeItem(bool stored) { return std::make_unique<TRow>(*this, stored); }
-
-// The title column is at least 64 pixels and as wide as the widest row title.
-void TovDBGridH::LayoutFields() {
-  titleExtent_ = 0;
-  if (!(Options() & dgTitles)) return;
-  titleExtent_ = kMinTitleWidth;
-  for (int i = 0; i < rows_.Count(); ++i) {
-    const TColumnTitle& title = rows_[i].Title();
-    titleExtent_ = std::max(titleExtent_, QFontMetrics(title.Font()).horizontalAdvance(QString::fromStdString(title.Caption())) +
-                                              kWidthPadding);
-  }
-}
-
-void TovDBGridH::SetDefaultColWidth(int width) {
-  defaultColWidth_ = std::max(1, width);
-  UpdateLayout();
-}
-
-void TovDBGridH::SizeChanged(int, int width) { SetDefaultColWidth(width); }

@@ -1,8 +1,8 @@
-// ovdbgrid: the data grids over a client data set. TovDBGridV shows one
-// record per row and one field per column; TovDBGridH is the same grid with
-// the axes exchanged. Both are one axis-neutral grid (records along one
-// axis, fields along the other) that differ only where the transposed grid
-// is not the mirror. Stepping to another record applies the data set's
+// ovdbgrid: the data grids over a client data set. TovDBGridV (ovdbgridv.h)
+// shows one record per row and one field per column; TovDBGridH
+// (ovdbgridh.h) is the same grid with the axes exchanged. Both are the one
+// axis-neutral grid here (records along one axis, fields along the other)
+// that differ only where the transposed grid is not the mirror. Stepping to another record applies the data set's
 // cached changes; a new record is appended at the end only when that apply
 // reported no error. Only the records that fit are read.
 #pragma once
@@ -507,58 +507,3 @@ void TDBGridItems<TItem>::Move(int from, int to) {
 
 using TDBGridColumns = TDBGridItems<TColumn>;
 using TDBGridRows = TDBGridItems<TRow>;
-
-class TovDBGridV : public TovDBGridBase {
- public:
-  explicit TovDBGridV(QWidget* parent = nullptr);
-  int ColStart() const { return fieldStart_; }
-  int ColEnd() const { return fieldEnd_; }
-  void SetColStart(int value) { fieldStart_ = value; }
-  void SetColEnd(int value) { fieldEnd_ = value; }
-  TDBGridColumns& Columns() { return columns_; }
-  // A column moved by the user (data indexes).
-  std::function<void(int from, int to)>& OnColumnMoved{OnItemMoved};
-  std::function<void(const TDrawCellInfo&)>& OnDrawColumnCell{OnDrawItemCell};
-  // Width of a data column in pixels.
-  int ColumnWidth(int dataIndex) const { return FieldExtent(dataIndex); }
-  void SetColumnWidth(int dataIndex, int width) { SizeChanged(dataIndex, width); }
-
- protected:
-  int FieldExtent(int dataIndex) const override;
-  int RecordExtent() const override { return RowHeight(); }
-  void SizeChanged(int dataIndex, int width) override;
-  void LayoutFields() override;
-  std::unique_ptr<TGridItem> MakeItem(bool stored) override;
-
- private:
-  TDBGridColumns columns_{*this};
-};
-
-class TovDBGridH : public TovDBGridBase {
- public:
-  static constexpr int kDefaultColWidth = 64;
-  explicit TovDBGridH(QWidget* parent = nullptr);
-  int RowStart() const { return fieldStart_; }
-  int RowEnd() const { return fieldEnd_; }
-  void SetRowStart(int value) { fieldStart_ = value; }
-  void SetRowEnd(int value) { fieldEnd_ = value; }
-  int DefaultColWidth() const { return defaultColWidth_; }
-  void SetDefaultColWidth(int width);
-  // Width of the title column.
-  int TitleWidth() const { return TitleExtent(); }
-  TDBGridRows& Rows() { return rows_; }
-  // A field row moved by the user (data indexes).
-  std::function<void(int from, int to)>& OnRowMoved{OnItemMoved};
-  std::function<void(const TDrawCellInfo&)>& OnDrawRowCell{OnDrawItemCell};
-
- protected:
-  int FieldExtent(int dataIndex) const override;
-  int RecordExtent() const override { return defaultColWidth_; }
-  void SizeChanged(int dataIndex, int width) override;
-  void LayoutFields() override;
-  std::unique_ptr<TGridItem> MakeItem(bool stored) override;
-
- private:
-  int defaultColWidth_ = kDefaultColWidth;
-  TDBGridRows rows_{*this};
-};

@@ -25,3 +25,6 @@ class TovImageList {
 
 // The one image list of the program.
 const TovImageList& imgMain();
+
+// The printer, on every window that prints.
+inline constexpr int kImagePrint = 98;

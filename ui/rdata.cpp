@@ -21,6 +21,7 @@
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
 #include "platform/inifile.h"
+#include "platform/qstr.h"
 #include "ui/fmemo.h"
 #include "ui/ovdbgrid.h"
 #include "ui/ovimages.h"
@@ -45,8 +46,6 @@ constexpr int kCellMargin = 2;
 constexpr TDBGridOptions kEditOptions = dgEditing | dgAlwaysShowEditor;
 // Raised by the frame's own query, so it carries that query's name.
 constexpr char kNoResultSetError[] = "qryData: CommandText does not return a result set";
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QAction* ToolButton(QToolBar* bar, int image, const char* hint) {
   QAction* action = bar->addAction(imgMain().Icon(image), QString());

@@ -14,7 +14,8 @@
 #include "ui/core/ovclientds.h"
 #include "ui/core/ovresolver.h"
 #include "ui/core/rdatacore.h"
-#include "ui/ovdbgrid.h"
+#include "ui/ovdbgridh.h"
+#include "ui/ovdbgridv.h"
 
 class QAction;
 class QDateTimeEdit;

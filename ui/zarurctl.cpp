@@ -10,7 +10,8 @@
 #include "app/core/zarur.h"
 #include "editor/ovmemo.h"
 #include "platform/gui/wingdi.h"
-#include "ui/ovdbgrid.h"
+#include "ui/ovdbgridh.h"
+#include "ui/ovdbgridv.h"
 #include "ui/ovgrid.h"
 
 namespace {

@@ -1,4 +1,5 @@
-#include "ui/ovdbgrid.h"
+#include "ui/ovdbgridh.h"
+#include "ui/ovdbgridv.h"
 
 #include <QApplication>
 #include <QAbstractItemView>

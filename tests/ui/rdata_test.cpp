@@ -34,7 +34,8 @@
 #include "tests/ui/test_data_host.h"
 #include "tests/ui/test_main_window.h"
 #include "ui/fmemo.h"
-#include "ui/ovdbgrid.h"
+#include "ui/ovdbgridh.h"
+#include "ui/ovdbgridv.h"
 #include "ui/zarurctl.h"
 
 namespace {

@@ -1,63 +1,34 @@
 #include "ui/core/ovworkbook.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTextStream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <optional>
-#include <set>
+#include <map>
 #include <tuple>
 
-#include "app/core/zarur.h"
-#include "platform/textwidth.h"
 #include "ui/core/ovdbgridcore.h"
+#include "ui/core/ovxlsxpackage.h"
+
+// The sheet model of a workbook: its sheets, their cells and the styles
+// that give cells their number formats.
+
+using namespace xlsx;
 
 namespace {
 
-// ---- package names and types ----
-constexpr const char* kContentTypesPart = "[Content_Types].xml";
-constexpr const char* kRootRelsPart = "_rels/.rels";
-constexpr const char* kRelNamespace = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr const char* kWorksheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
-constexpr const char* kStylesType = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 // Relationship types end alike in the transitional and the strict schemas.
-constexpr const char* kOfficeDocumentRel = "/officeDocument";
 constexpr const char* kWorksheetRel = "/worksheet";
-constexpr const char* kStylesRel = "/styles";
-constexpr const char* kSharedStringsRel = "/sharedStrings";
-constexpr const char* kCalcChainRel = "/calcChain";
-
-// A package read from outside is bounded, so that a crafted archive cannot
-// make the program take all memory.
-constexpr zip_uint64_t kMaxPartSize = 256ull << 20;
-constexpr zip_uint64_t kMaxPackageSize = 1ull << 30;
-constexpr size_t kReadChunk = 64 * 1024;
-// The leading bytes of a compound file, which an ".xls" workbook is.
-constexpr unsigned char kCompoundFileMagic[] = {0xD0, 0xCF, 0x11, 0xE0};
 
 // ---- the sheet ----
 constexpr qsizetype kMaxSheetNameLength = 31;
 constexpr const char* kForbiddenNameChars = ":\\/?*[]";
 constexpr const char* kReservedSheetName = "history";
-constexpr char16_t kFirstPrintable = 0x20;
 constexpr qsizetype kMaxCellTextLength = 32767;  // UTF-16 units the spreadsheet keeps in a cell
-constexpr int kLettersInAlphabet = 26;
 // Column widths are stored in the file as characters of the standard font
 // plus its cell padding: width = trunc((chars x digit + padding) / digit x
 // 256) / 256, with the 7-pixel digit of an 11-point font.
@@ -69,12 +40,6 @@ constexpr double kHundredths = 100;
 constexpr int kDoublePrecision = 17;
 
 // ---- values ----
-constexpr size_t kMaxSignificantDigits = 15;
-// Serial numbers count days from 1899-12-30; before 1900-03-01 the
-// spreadsheet's calendar differs from the real one, so such dates stay text.
-const QDate kSerialEpoch(1899, 12, 30);
-const QDate kFirstSerialDate(1900, 3, 1);
-constexpr double kMillisecondsPerDay = 86400.0 * 1000.0;
 constexpr const char* kDateNumberFormat = "yyyy/mm/dd";
 constexpr const char* kDateTimeNumberFormat = "yyyy/mm/dd hh:mm:ss";
 constexpr const char* kGeneralNumberFormat = "General";
@@ -93,42 +58,7 @@ constexpr TBuiltinFormat kBuiltinFormats[] = {
     {46, "[h]:mm:ss"},     {47, "mm:ss.0"},    {48, "##0.0E+0"},  {49, "@"},
 };
 
-// ---- the minimal parts of a new workbook ----
-constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-constexpr const char* kNewContentTypes =
-    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-    "<Override PartName=\"/xl/workbook.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-    "<Override PartName=\"/xl/styles.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-    "</Types>";
-constexpr const char* kNewRootRels =
-    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-    "Target=\"xl/workbook.xml\"/></Relationships>";
-constexpr const char* kNewWorkbook =
-    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-    "<bookViews><workbookView activeTab=\"0\"/></bookViews><sheets/></workbook>";
-constexpr const char* kNewWorkbookRels =
-    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
-    "Target=\"styles.xml\"/></Relationships>";
-constexpr const char* kNewStyles =
-    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-    "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"ＭＳ Ｐゴシック\"/><family val=\"3\"/>"
-    "<charset val=\"128\"/></font></fonts>"
-    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
-    "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
-    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-    "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
-    "<cellStyles count=\"1\"><cellStyle name=\"標準\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
-    "</styleSheet>";
+// ---- the parts of a new sheet ----
 constexpr const char* kNewSheet =
     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
@@ -137,258 +67,13 @@ constexpr const char* kNewSheet =
     "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
     "</worksheet>";
 constexpr const char* kNewSheetName = "Sheet";
-constexpr const char* kNewBookName = "Book";
-
-// Children of a worksheet that come after its merged cells, in order.
-const char* const kAfterMergeCells[] = {
-    "phoneticPr", "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions", "pageMargins",
-    "pageSetup", "headerFooter", "rowBreaks", "colBreaks", "customProperties", "cellWatches", "ignoredErrors",
-    "smartTags", "drawing", "legacyDrawing", "legacyDrawingHF", "drawingHF", "picture", "oleObjects",
-    "controls", "webPublishItems", "tableParts", "extLst"};
 // Children of a worksheet that come before its sheet views.
 const char* const kBeforeSheetViews[] = {"sheetPr", "dimension"};
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
-
-std::string FileName(const std::string& path) { return S(QFileInfo(Q(path)).fileName()); }
-
-[[noreturn]] void Fail(const std::string& message) { throw EWorkbookError(message); }
-
-[[noreturn]] void NotAWorkbook(const std::string& path) {
-  Fail(FileName(path) + " はExcelブック(.xlsx)として読めません。");
-}
-
-// An ".xls" workbook is of the older binary format, which this layer
-// neither reads nor writes.
-[[noreturn]] void XlsRefused(const std::string& path) {
-  Fail(FileName(path) + " はExcel 97-2003形式(.xls)のため読み書きできません。.xlsx形式のファイルを指定して下さい。");
-}
-
-QString LocalName(const QString& tag) {
-  const qsizetype colon = tag.indexOf(':');
-  return colon < 0 ? tag : tag.mid(colon + 1);
-}
-
-QString Prefix(const QString& tag) {
-  const qsizetype colon = tag.indexOf(':');
-  return colon < 0 ? QString() : tag.left(colon);
-}
-
-// Elements are matched by their local names: a package may give the main
-// namespace a prefix.
-std::vector<QDomElement> Children(const QDomNode& parent, const QString& local) {
-  std::vector<QDomElement> found;
-  for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-    if (LocalName(e.tagName()) == local) found.push_back(e);
-  }
-  return found;
-}
-
-QDomElement Child(const QDomNode& parent, const QString& local) {
-  for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-    if (LocalName(e.tagName()) == local) return e;
-  }
-  return {};
-}
-
-QDomElement NewElement(QDomDocument& doc, const QString& local) {
-  const QString prefix = Prefix(doc.documentElement().tagName());
-  return doc.createElement(prefix.isEmpty() ? local : prefix + ":" + local);
-}
-
-// The relationship id attribute (r:id, whatever its prefix) of an element.
-QString RelIdOf(const QDomElement& element) {
-  const QDomNamedNodeMap attributes = element.attributes();
-  for (int i = 0; i < attributes.count(); ++i) {
-    const QDomAttr a = attributes.item(i).toAttr();
-    if (LocalName(a.name()) == "id" && a.name() != "id") return a.name();
-  }
-  return {};
-}
-
-// The prefix the document's root gives the relationships namespace,
-// declared there when it gives none.
-QString RelPrefix(QDomDocument& doc) {
-  QDomElement root = doc.documentElement();
-  const QDomNamedNodeMap attributes = root.attributes();
-  for (int i = 0; i < attributes.count(); ++i) {
-    const QDomAttr a = attributes.item(i).toAttr();
-    if (a.name().startsWith("xmlns:") && a.value() == kRelNamespace) return LocalName(a.name());
-  }
-  QString prefix = "r";
-  while (root.hasAttribute("xmlns:" + prefix)) prefix += "r";
-  root.setAttribute("xmlns:" + prefix, kRelNamespace);
-  return prefix;
-}
-
-QDomDocument ParseXml(const std::string& bytes, const std::string& path) {
-  QDomDocument doc;
-  if (!doc.setContent(QByteArray::fromStdString(bytes), false) || doc.documentElement().isNull()) NotAWorkbook(path);
-  return doc;
-}
-
-std::string XmlText(const QDomDocument& doc) {
-  QString text = doc.toString(-1);
-  if (!text.startsWith("<?xml")) text.prepend(kXmlDeclaration);
-  return S(text);
-}
-
-std::string NodeXml(const QDomNode& node) {
-  QString text;
-  QTextStream out(&text);
-  node.save(out, -1);
-  return S(text);
-}
-
-void SetElementText(QDomDocument& doc, QDomElement element, const QString& text) {
-  while (element.hasChildNodes()) element.removeChild(element.firstChild());
-  element.appendChild(doc.createTextNode(text));
-}
-
-// Text for an XML element or attribute.
-std::string EscapeXml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\r': out += "&#13;"; break;  // a parser reads a bare CR as LF
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-// Cell texts keep what XML cannot carry in the spreadsheet's own escape
-// _xHHHH_; a text that looks like an escape has its "_" escaped.
-constexpr size_t kEscapeLength = 7;  // _xHHHH_
-constexpr size_t kEscapeDigits = 4;
-constexpr int kHexBase = 16;
-
-bool IsEscapeAt(std::string_view text, size_t at) {
-  if (text.size() - at < kEscapeLength || text[at] != '_' || text[at + 1] != 'x' ||
-      text[at + kEscapeLength - 1] != '_') {
-    return false;
-  }
-  const std::string_view digits = text.substr(at + 2, kEscapeDigits);
-  return std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-}
-
-// Characters an XML document can hold; the UTF-8 decoder already refuses surrogates.
-constexpr char32_t kNotCharFirst = 0xFFFE;
-constexpr char32_t kNotCharLast = 0xFFFF;
-bool IsXmlChar(char32_t c) {
-  return c == '\t' || c == '\n' || c == '\r' || (c >= kFirstPrintable && (c < kNotCharFirst || c > kNotCharLast));
-}
-
-// Bytes that are no UTF-8 character hold no character a workbook could keep:
-// each is written as the replacement character.
-constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
-
-bool AllXmlChars(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    char32_t code = 0;
-    const size_t length = DecodeUtf8(text, i, code);
-    if (length == 0 || !IsXmlChar(code)) return false;
-    i += length;
-  }
-  return true;
-}
-
-std::string CellTextEscaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    char32_t c = 0;
-    const size_t length = DecodeUtf8(text, i, c);
-    if (length == 0) {
-      out += kReplacementUtf8;
-      ++i;
-      continue;
-    }
-    if (!IsXmlChar(c)) {
-      char code[kEscapeLength + 1];
-      std::snprintf(code, sizeof code, "_x%04X_", static_cast<unsigned>(c));
-      out += code;
-    } else if (IsEscapeAt(text, i)) {
-      out += "_x005F_";
-    } else {
-      out.append(text, i, length);
-    }
-    i += length;
-  }
-  return out;
-}
-
-std::string CellTextUnescaped(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    if (IsEscapeAt(text, i)) {
-      unsigned code = 0;
-      std::from_chars(text.data() + i + 2, text.data() + i + 2 + kEscapeDigits, code, kHexBase);
-      const char32_t character = code;
-      out += S(QString::fromUcs4(&character, 1));
-      i += kEscapeLength;
-    } else {
-      out += text[i++];
-    }
-  }
-  return out;
-}
-
-// The part a relationship target names, seen from the folder of `source`.
-std::string ResolveTarget(const std::string& source, const std::string& target) {
-  if (!target.empty() && target[0] == '/') return target.substr(1);
-  const std::string folder = source.substr(0, source.rfind('/') + 1);
-  return S(QDir::cleanPath(Q(folder + target)));
-}
-
-std::string RelsPartOf(const std::string& part) {
-  const size_t slash = part.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : part.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? part : part.substr(slash + 1);
-  return folder + "_rels/" + name + ".rels";
-}
 
 std::string NumberText(double value) {
   char buffer[32];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
   return ec == std::errc() ? std::string(buffer, end) : "0";
-}
-
-bool ParseInt(const QString& text, int& value) {
-  bool ok = false;
-  value = text.toInt(&ok);
-  return ok;
-}
-
-// "B3" -> row 3, column 2; false when the text names no cell.
-bool ParseCellName(const QString& name, int& row, int& column) {
-  qsizetype letters = 0;
-  while (letters < name.size() && name[letters].isLetter()) ++letters;
-  column = ColumnIndex(S(name.left(letters).toUpper()));
-  return column > 0 && ParseInt(name.mid(letters), row) && row >= 1 && row <= kMaxSheetRows;
-}
-
-bool ParseRange(const QString& ref, TCellRange& range) {
-  const QStringList ends = ref.split(':');
-  if (ends.size() > 2) return false;
-  if (!ParseCellName(ends[0], range.Top, range.Left)) return false;
-  range.Bottom = range.Top;
-  range.Right = range.Left;
-  if (ends.size() == 2 && !ParseCellName(ends[1], range.Bottom, range.Right)) return false;
-  if (range.Bottom < range.Top) std::swap(range.Bottom, range.Top);
-  if (range.Right < range.Left) std::swap(range.Right, range.Left);
-  return true;
-}
-
-std::string RangeName(const TCellRange& r) {
-  const std::string first = CellName(r.Top, r.Left);
-  return r.Top == r.Bottom && r.Left == r.Right ? first : first + ":" + CellName(r.Bottom, r.Right);
 }
 
 bool Intersects(const TCellRange& a, const TCellRange& b) {
@@ -406,8 +91,6 @@ void CheckCell(int row, int column) {
   }
 }
 
-bool SameName(const std::string& a, const std::string& b) { return Q(a).compare(Q(b), Qt::CaseInsensitive) == 0; }
-
 // A formula's references to sheet `from`, bare (Name!) or quoted
 // ('Name'!), made references to sheet `to`.
 QString RenameSheetReferences(QString formula, const std::string& from, const std::string& to) {
@@ -423,96 +106,7 @@ double StoredWidth(double characters) {
   return std::trunc((characters * kMaxDigitWidth + kCellPadding) / kMaxDigitWidth * kWidthSteps) / kWidthSteps;
 }
 
-// ---- typed input ----
-bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string_view WithoutSign(std::string_view text) {
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
-  return text;
-}
-
-std::optional<double> NumberOf(const std::string& text) {
-  const std::string_view rest = WithoutSign(text);
-  const size_t exponent = rest.find_first_of("eE");
-  const std::string_view mantissa = rest.substr(0, exponent);
-  if (exponent != std::string_view::npos && !AllDigits(WithoutSign(rest.substr(exponent + 1)))) return std::nullopt;
-  const size_t point = mantissa.find('.');
-  const std::string_view whole = mantissa.substr(0, point);
-  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : mantissa.substr(point + 1);
-  if (whole.empty() && fraction.empty()) return std::nullopt;
-  if ((!whole.empty() && !AllDigits(whole)) || (!fraction.empty() && !AllDigits(fraction))) return std::nullopt;
-  // Leading zeros ("007") and digits past the fifteenth would be lost.
-  if (whole.size() > 1 && whole[0] == '0') return std::nullopt;
-  const std::string digits = std::string(whole) + std::string(fraction);
-  const size_t first = digits.find_first_not_of('0');
-  if (first != std::string::npos && digits.find_last_not_of('0') - first + 1 > kMaxSignificantDigits) {
-    return std::nullopt;
-  }
-  const std::string plain = text[0] == '+' ? text.substr(1) : text;
-  double value = 0;
-  auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-  if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-// The program's date texts: the data set's ISO form and the date format the
-// user set, each alone or followed by a time.
-std::vector<QString> DateFormats() {
-  std::vector<QString> formats = {"yyyy-MM-dd"};
-  if (!ShortDateFormat.empty() && Q(ShortDateFormat) != formats[0]) formats.push_back(Q(ShortDateFormat));
-  return formats;
-}
-const char* const kTimeFormats[] = {" HH:mm:ss", " HH:mm:ss.zzz", " HH:mm"};
-
-double SerialOf(const QDateTime& moment) {
-  return static_cast<double>(kSerialEpoch.daysTo(moment.date())) +
-         moment.time().msecsSinceStartOfDay() / kMillisecondsPerDay;
-}
-
-std::optional<TCellValue> DateOf(const std::string& text) {
-  // Every date text starts with its year; the rest need no parsing.
-  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
-  const QString q = Q(text);
-  for (const QString& format : DateFormats()) {
-    const QDate date = QDate::fromString(q, format);
-    if (date.isValid()) {
-      if (date < kFirstSerialDate) return std::nullopt;
-      return TCellValue{TCellValue::TKind::Date, SerialOf(QDateTime(date, QTime(0, 0))), {}};
-    }
-    for (const char* time : kTimeFormats) {
-      const QDateTime moment = QDateTime::fromString(q, format + time);
-      if (moment.isValid()) {
-        if (moment.date() < kFirstSerialDate) return std::nullopt;
-        return TCellValue{TCellValue::TKind::DateTime, SerialOf(moment), {}};
-      }
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace
-
-std::string ColumnName(int column) {
-  std::string name;
-  for (int n = column; n > 0; n = (n - 1) / kLettersInAlphabet) {
-    name.insert(name.begin(), static_cast<char>('A' + (n - 1) % kLettersInAlphabet));
-  }
-  return name;
-}
-
-int ColumnIndex(const std::string& name) {
-  int column = 0;
-  for (char c : name) {
-    if (c < 'A' || c > 'Z') return 0;
-    column = column * kLettersInAlphabet + (c - 'A' + 1);
-    if (column > kMaxSheetColumns) return 0;
-  }
-  return column;
-}
-
-std::string CellName(int row, int column) { return ColumnName(column) + std::to_string(row); }
 
 void CheckWorkbookPath(const std::string& path) {
   if (QFileInfo(Q(path)).suffix().compare("xls", Qt::CaseInsensitive) == 0) XlsRefused(path);
@@ -527,542 +121,199 @@ void CheckSheetName(const std::string& name) {
   if (forbidden) Fail("\"" + name + "\" はシート名に使用できません。");
 }
 
-TCellValue TypedValue(const std::string& text, bool textFormat) {
-  if (text.empty()) return {};
-  if (textFormat) return TCellValue::OfText(text);
-  if (std::optional<double> number = NumberOf(text)) return TCellValue::OfNumber(*number);
-  if (std::optional<TCellValue> date = DateOf(text)) return *date;
-  return TCellValue::OfText(text);
-}
-
-// ---- the workbook's state ----
-
-struct TCell {
-  std::string Type;     // the cell's t: "" number, "s" shared string, "inlineStr", "str", "b", "e"
-  std::string Value;    // the <v> text; an inline string's text (both escaped as in the file)
-  int Style = 0;
-  std::string Formula;  // the <f> element as read
-  std::string Rest;     // what follows <v> as read (a rich inline string, extensions)
-};
-
-struct TRowData {
-  std::vector<std::pair<QString, QString>> Attributes;  // all but r and spans
-  std::map<int, TCell> Cells;
-};
-
-using TAttributes = std::map<QString, QString>;
-
-struct TWorksheetData {
-  std::string Name;
-  std::string PartName;
-  QDomElement SheetElement;  // in the workbook part
-  bool Loaded = false;
-  bool Dirty = false;
-  QDomDocument Dom;  // the sheet with an empty sheetData, without columns and merged cells
-  std::map<int, TRowData> Rows;
-  std::map<int, TAttributes> Columns;  // one entry a column
-  std::vector<TCellRange> Merges;
-};
-
-struct TovWorkbook::TImpl {
-  std::string Path;  // where it was read from, for messages
-  std::vector<std::pair<std::string, std::string>> Parts;  // name, bytes, in package order
-  QDomDocument ContentTypes;
-  QDomDocument Workbook;
-  QDomDocument WorkbookRels;
-  std::string WorkbookPart;
-  bool StructureChanged = false;
-  std::vector<std::unique_ptr<TWorksheetData>> Sheets;
-
-  QDomDocument Styles;
-  std::string StylesPart;
-  bool StylesLoaded = false;
-  bool StylesDirty = false;
+// The workbook: its package with the sheets and styles on it.
+struct TovWorkbook::TImpl : TWorkbookPackage {
   std::map<std::pair<int, int>, int> StyleCache;  // (style, format id) -> style
   std::map<int, std::string> StyleFormats;        // style -> its format code
   std::map<std::string, int> FormatIds;           // format code -> id
 
-  bool StringsLoaded = false;
-  std::vector<std::string> SharedStrings;
-
-  // ---- parts ----
-  std::string* FindPart(const std::string& name) {
-    for (auto& [partName, bytes] : Parts) {
-      if (SameName(partName, name)) return &bytes;
-    }
-    return nullptr;
-  }
-  void SetPart(const std::string& name, std::string bytes) {
-    if (std::string* found = FindPart(name)) {
-      *found = std::move(bytes);
-    } else {
-      Parts.emplace_back(name, std::move(bytes));
-    }
-  }
-  void RemovePart(const std::string& name) {
-    std::erase_if(Parts, [&](const auto& part) { return SameName(part.first, name); });
-  }
-  const std::string& PartBytes(const std::string& name) {
-    if (std::string* found = FindPart(name)) return *found;
-    NotAWorkbook(Path);
-  }
-
-  // ---- relationships and content types ----
-  QDomElement RelOfType(const char* typeEnd) const {
-    for (const QDomElement& rel : Children(WorkbookRels.documentElement(), "Relationship")) {
-      if (rel.attribute("Type").endsWith(typeEnd)) return rel;
-    }
-    return {};
-  }
-  std::string NewRelId() const {
-    std::set<QString> used;
-    for (const QDomElement& rel : Children(WorkbookRels.documentElement(), "Relationship"))
-      used.insert(rel.attribute("Id"));
-    for (int n = 1;; ++n) {
-      if (!used.count(QString("rId%1").arg(n))) return "rId" + std::to_string(n);
-    }
-  }
-  // Relative to the workbook part's folder.
-  std::string RelTarget(const std::string& part) const {
-    const std::string folder = WorkbookPart.substr(0, WorkbookPart.rfind('/') + 1);
-    return part.rfind(folder, 0) == 0 ? part.substr(folder.size()) : "/" + part;
-  }
-  void AddRel(const std::string& id, const std::string& type, const std::string& part) {
-    QDomElement rel = WorkbookRels.createElement("Relationship");
-    rel.setAttribute("Id", Q(id));
-    rel.setAttribute("Type", Q(std::string(kRelNamespace) + type));
-    rel.setAttribute("Target", Q(RelTarget(part)));
-    WorkbookRels.documentElement().appendChild(rel);
-  }
-  void RemoveRel(const QString& id) {
-    for (const QDomElement& rel : Children(WorkbookRels.documentElement(), "Relationship")) {
-      if (rel.attribute("Id") == id) WorkbookRels.documentElement().removeChild(rel);
-    }
-  }
-  void AddOverride(const std::string& part, const char* type) {
-    QDomElement o = ContentTypes.createElement("Override");
-    o.setAttribute("PartName", Q("/" + part));
-    o.setAttribute("ContentType", type);
-    ContentTypes.documentElement().appendChild(o);
-  }
-  void RemoveOverride(const std::string& part) {
-    for (const QDomElement& o : Children(ContentTypes.documentElement(), "Override")) {
-      if (SameName(S(o.attribute("PartName")), "/" + part)) ContentTypes.documentElement().removeChild(o);
-    }
-  }
-
   // ---- sheets ----
-  QDomElement SheetsElement() const { return Child(Workbook.documentElement(), "sheets"); }
-  QDomElement WorkbookView() {
-    QDomElement views = Child(Workbook.documentElement(), "bookViews");
-    if (views.isNull()) {
-      views = NewElement(Workbook, "bookViews");
-      Workbook.documentElement().insertBefore(views, SheetsElement());
-    }
-    QDomElement view = Child(views, "workbookView");
-    if (view.isNull()) view = views.appendChild(NewElement(Workbook, "workbookView")).toElement();
-    return view;
-  }
-  int ActiveIndex() {
-    int active = 0;
-    ParseInt(WorkbookView().attribute("activeTab", "0"), active);
-    return std::clamp(active, 0, std::max(0, static_cast<int>(Sheets.size()) - 1));
-  }
-  int IndexOf(const TWorksheetData* sheet) const {
-    for (size_t i = 0; i < Sheets.size(); ++i) {
-      if (Sheets[i].get() == sheet) return static_cast<int>(i);
-    }
-    return -1;
-  }
-  TWorksheetData& SheetAt(int index) {
-    if (index < 0 || index >= static_cast<int>(Sheets.size())) {
-      Fail("シートのインデックスが範囲を超えています (" + std::to_string(index) + ")");
-    }
-    return *Sheets[static_cast<size_t>(index)];
-  }
-  std::string NewPartName() {
-    for (int n = 1;; ++n) {
-      const std::string name = "xl/worksheets/sheet" + std::to_string(n) + ".xml";
-      if (!FindPart(name)) return name;
-    }
-  }
-  std::string NewSheetId() const {
-    int max = 0;
-    for (const QDomElement& s : Children(SheetsElement(), "sheet")) {
-      int id = 0;
-      if (ParseInt(s.attribute("sheetId"), id)) max = std::max(max, id);
-    }
-    return std::to_string(max + 1);
-  }
-  void CheckSheetName(const std::string& name, const TWorksheetData* self) const {
-    ::CheckSheetName(name);
-    for (const auto& sheet : Sheets) {
-      if (sheet.get() != self && SameName(sheet->Name, name)) Fail("シート名 \"" + name + "\" はすでに使われています。");
-    }
-  }
+  QDomElement WorkbookView();
+  int ActiveIndex();
+  int IndexOf(const TWorksheetData* sheet) const;
+  TWorksheetData& SheetAt(int index);
+  std::string NewPartName();
+  std::string NewSheetId() const;
+  void CheckSheetName(const std::string& name, const TWorksheetData* self) const;
   // Sheet-local names follow their sheets' places; a deleted sheet's go.
-  void ShiftLocalNames(int from, int by) {
-    QDomElement names = Child(Workbook.documentElement(), "definedNames");
-    for (QDomElement name : Children(names, "definedName")) {
-      int local = 0;
-      if (!name.hasAttribute("localSheetId") || !ParseInt(name.attribute("localSheetId"), local)) continue;
-      if (by < 0 && local == from) {
-        names.removeChild(name);
-      } else if (local >= from) {
-        name.setAttribute("localSheetId", local + by);
-      }
-    }
-    if (!names.isNull() && names.firstChildElement().isNull()) Workbook.documentElement().removeChild(names);
-  }
-  void InsertSheet(std::unique_ptr<TWorksheetData> sheet, int before) {
-    QDomElement sheets = SheetsElement();
-    const std::vector<QDomElement> elements = Children(sheets, "sheet");
-    if (before < static_cast<int>(elements.size())) {
-      sheets.insertBefore(sheet->SheetElement, elements[static_cast<size_t>(before)]);
-    } else {
-      sheets.appendChild(sheet->SheetElement);
-    }
-    const int active = ActiveIndex();
-    const bool wasEmpty = Sheets.empty();
-    Sheets.insert(Sheets.begin() + before, std::move(sheet));
-    ShiftLocalNames(before, 1);
-    if (!wasEmpty && active >= before) WorkbookView().setAttribute("activeTab", active + 1);
-    StructureChanged = true;
-  }
-  std::unique_ptr<TWorksheetData> NewSheetData(const std::string& name, const std::string& xml) {
-    auto sheet = std::make_unique<TWorksheetData>();
-    sheet->Name = name;
-    sheet->PartName = NewPartName();
-    const std::string id = NewRelId();
-    AddRel(id, kWorksheetRel, sheet->PartName);
-    AddOverride(sheet->PartName, kWorksheetType);
-    sheet->SheetElement = NewElement(Workbook, "sheet");
-    sheet->SheetElement.setAttribute("name", Q(name));
-    sheet->SheetElement.setAttribute("sheetId", Q(NewSheetId()));
-    sheet->SheetElement.setAttribute(RelPrefix(Workbook) + ":id", Q(id));
-    SetPart(sheet->PartName, xml);
-    return sheet;
-  }
-
-  static QString InlineText(const QDomElement& is) {
-    QString text;
-    for (QDomElement e = is.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-      const QString local = LocalName(e.tagName());
-      if (local == "t") text += e.text();
-      if (local == "r") text += Child(e, "t").text();
-    }
-    return text;
-  }
-
-  // A style the styles part defines; any other stands for the default one,
-  // so that a style added later never takes its place.
-  static int KnownStyle(const QString& text, int styleCount) {
-    int style = 0;
-    if (!ParseInt(text, style) || style < 0 || style >= styleCount) return 0;
-    return style;
-  }
-
-  void LoadRows(TWorksheetData& sheet, const QDomElement& data, int styleCount) {
-    int lastRow = 0;
-    for (const QDomElement& rowElement : Children(data, "row")) {
-      int r = lastRow + 1;
-      if (rowElement.hasAttribute("r") && !ParseInt(rowElement.attribute("r"), r)) NotAWorkbook(Path);
-      if (r < 1 || r > kMaxSheetRows) NotAWorkbook(Path);
-      lastRow = r;
-      TRowData& row = sheet.Rows[r];
-      const QDomNamedNodeMap attributes = rowElement.attributes();
-      for (int i = 0; i < attributes.count(); ++i) {
-        const QDomAttr a = attributes.item(i).toAttr();
-        if (a.name() == "s") {
-          row.Attributes.emplace_back(a.name(), QString::number(KnownStyle(a.value(), styleCount)));
-        } else if (a.name() != "r" && a.name() != "spans") {
-          row.Attributes.emplace_back(a.name(), a.value());
-        }
-      }
-      int lastColumn = 0;
-      for (const QDomElement& c : Children(rowElement, "c")) {
-        int cellRow = r;
-        int column = lastColumn + 1;
-        if (c.hasAttribute("r") && (!ParseCellName(c.attribute("r"), cellRow, column) || cellRow != r)) {
-          NotAWorkbook(Path);
-        }
-        if (column > kMaxSheetColumns) NotAWorkbook(Path);
-        lastColumn = column;
-        TCell cell;
-        cell.Type = S(c.attribute("t"));
-        cell.Style = KnownStyle(c.attribute("s", "0"), styleCount);
-        for (QDomElement part = c.firstChildElement(); !part.isNull(); part = part.nextSiblingElement()) {
-          const QString local = LocalName(part.tagName());
-          if (local == "f") {
-            cell.Formula += NodeXml(part);
-          } else if (local == "v") {
-            cell.Value = S(part.text());
-          } else {
-            if (local == "is") cell.Value = S(InlineText(part));
-            cell.Rest += NodeXml(part);
-          }
-        }
-        row.Cells[column] = std::move(cell);
-      }
-    }
-  }
-
-  void Load(TWorksheetData& sheet) {
-    if (sheet.Loaded) return;
-    sheet.Dom = ParseXml(PartBytes(sheet.PartName), Path);
-    QDomElement root = sheet.Dom.documentElement();
-    if (LocalName(root.tagName()) != "worksheet") Fail("シート " + sheet.Name + " にはセルがありません。");
-    QDomElement data = Child(root, "sheetData");
-    if (data.isNull()) NotAWorkbook(Path);
-    const int styleCount = static_cast<int>(CellXfs().size());
-    LoadRows(sheet, data, styleCount);
-    // The cells are written back in place of the emptied element.
-    while (data.hasChildNodes()) data.removeChild(data.firstChild());
-    for (const QDomElement& cols : Children(root, "cols")) {
-      for (const QDomElement& col : Children(cols, "col")) {
-        int min = 0, max = 0;
-        if (!ParseInt(col.attribute("min"), min) || !ParseInt(col.attribute("max"), max) || min < 1 ||
-            max > kMaxSheetColumns || max < min) {
-          NotAWorkbook(Path);
-        }
-        TAttributes attributes;
-        const QDomNamedNodeMap list = col.attributes();
-        for (int i = 0; i < list.count(); ++i) {
-          const QDomAttr a = list.item(i).toAttr();
-          if (a.name() == "style") {
-            attributes[a.name()] = QString::number(KnownStyle(a.value(), styleCount));
-          } else if (a.name() != "min" && a.name() != "max") {
-            attributes[a.name()] = a.value();
-          }
-        }
-        for (int column = min; column <= max; ++column) sheet.Columns[column] = attributes;
-      }
-      root.removeChild(cols);
-    }
-    for (const QDomElement& merges : Children(root, "mergeCells")) {
-      for (const QDomElement& merge : Children(merges, "mergeCell")) {
-        TCellRange range;
-        if (ParseRange(merge.attribute("ref"), range)) sheet.Merges.push_back(range);
-      }
-      root.removeChild(merges);
-    }
-    sheet.Loaded = true;
-  }
-
-  // Where merged cells go: before the first child that follows them.
-  static QDomNode FirstAfterMergeCells(const QDomElement& root) {
-    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-      const QString local = LocalName(e.tagName());
-      for (const char* n : kAfterMergeCells)
-        if (local == n) return e;
-    }
-    return {};
-  }
-
-  // ---- shared strings ----
-  const std::vector<std::string>& Strings() {
-    if (StringsLoaded) return SharedStrings;
-    StringsLoaded = true;
-    const QDomElement rel = RelOfType(kSharedStringsRel);
-    if (rel.isNull()) return SharedStrings;
-    const std::string part = ResolveTarget(WorkbookPart, S(rel.attribute("Target")));
-    const QDomDocument doc = ParseXml(PartBytes(part), Path);
-    for (const QDomElement& si : Children(doc.documentElement(), "si")) SharedStrings.push_back(S(InlineText(si)));
-    return SharedStrings;
-  }
+  void ShiftLocalNames(int from, int by);
+  void InsertSheet(std::unique_ptr<TWorksheetData> sheet, int before);
+  std::unique_ptr<TWorksheetData> NewSheetData(const std::string& name, const std::string& xml);
 
   // ---- styles ----
-  QDomElement StyleSheet() {
-    if (!StylesLoaded) {
-      StylesLoaded = true;
-      const QDomElement rel = RelOfType(kStylesRel);
-      if (rel.isNull()) {
-        StylesPart = ResolveTarget(WorkbookPart, "styles.xml");
-        AddRel(NewRelId(), kStylesRel, StylesPart);
-        AddOverride(StylesPart, kStylesType);
-        Styles = ParseXml(kNewStyles, Path);
-        StylesDirty = true;
-        StructureChanged = true;
-      } else {
-        StylesPart = ResolveTarget(WorkbookPart, S(rel.attribute("Target")));
-        Styles = ParseXml(PartBytes(StylesPart), Path);
-      }
-    }
-    return Styles.documentElement();
-  }
-  std::vector<QDomElement> CellXfs() { return Children(Child(StyleSheet(), "cellXfs"), "xf"); }
-  int FormatIdOf(int style) {
-    const std::vector<QDomElement> xfs = CellXfs();
-    if (style < 0 || style >= static_cast<int>(xfs.size())) return 0;
-    int id = 0;
-    ParseInt(xfs[static_cast<size_t>(style)].attribute("numFmtId", "0"), id);
-    return id;
-  }
-  std::string FormatCode(int id) {
-    for (const QDomElement& f : Children(Child(StyleSheet(), "numFmts"), "numFmt")) {
-      if (f.attribute("numFmtId").toInt() == id) return S(f.attribute("formatCode"));
-    }
-    for (const TBuiltinFormat& b : kBuiltinFormats)
-      if (b.Id == id) return b.Code;
-    return kGeneralNumberFormat;
-  }
-  int FormatId(const std::string& code) {
-    for (const TBuiltinFormat& b : kBuiltinFormats)
-      if (code == b.Code) return b.Id;
-    QDomElement root = StyleSheet();
-    QDomElement formats = Child(root, "numFmts");
-    int max = kFirstCustomFormatId - 1;
-    for (const QDomElement& f : Children(formats, "numFmt")) {
-      if (S(f.attribute("formatCode")) == code) return f.attribute("numFmtId").toInt();
-      max = std::max(max, f.attribute("numFmtId").toInt());
-    }
-    if (formats.isNull()) formats = root.insertBefore(NewElement(Styles, "numFmts"), root.firstChild()).toElement();
-    QDomElement format = NewElement(Styles, "numFmt");
-    format.setAttribute("numFmtId", max + 1);
-    format.setAttribute("formatCode", Q(code));
-    formats.appendChild(format);
-    formats.setAttribute("count", static_cast<int>(Children(formats, "numFmt").size()));
-    StylesDirty = true;
-    return max + 1;
-  }
+  int FormatIdOf(int style);
+  std::string FormatCode(int id);
+  int FormatId(const std::string& code);
   // The style like `style` but with the number format `code`.
-  int StyleWithFormat(int style, const std::string& code) {
-    auto known = FormatIds.find(code);
-    if (known == FormatIds.end()) known = FormatIds.emplace(code, FormatId(code)).first;
-    const int id = known->second;
-    const auto key = std::make_pair(style, id);
-    if (auto found = StyleCache.find(key); found != StyleCache.end()) return found->second;
-    if (FormatIdOf(style) == id) return StyleCache[key] = style;
-    const std::vector<QDomElement> xfs = CellXfs();
-    if (xfs.empty()) NotAWorkbook(Path);
-    QDomElement wanted =
-        xfs[static_cast<size_t>(std::clamp(style, 0, static_cast<int>(xfs.size()) - 1))].cloneNode(true).toElement();
-    wanted.setAttribute("numFmtId", id);
-    wanted.setAttribute("applyNumberFormat", "1");
-    const std::string wantedXml = NodeXml(wanted);
-    int result = -1;
-    for (size_t i = 0; i < xfs.size() && result < 0; ++i) {
-      if (NodeXml(xfs[i]) == wantedXml) result = static_cast<int>(i);
-    }
-    if (result < 0) {
-      QDomElement list = Child(StyleSheet(), "cellXfs");
-      list.appendChild(wanted);
-      result = static_cast<int>(xfs.size());
-      list.setAttribute("count", result + 1);
-      StylesDirty = true;
-    }
-    StyleCache[key] = result;
-    return result;
-  }
+  int StyleWithFormat(int style, const std::string& code);
   // Styles and formats once defined never change, so what a style shows is
   // kept: a paste asks it once a cell.
-  const std::string& StyleFormatCode(int style) {
-    auto found = StyleFormats.find(style);
-    if (found == StyleFormats.end()) found = StyleFormats.emplace(style, FormatCode(FormatIdOf(style))).first;
-    return found->second;
-  }
-  bool IsTextStyle(int style) { return StyleFormatCode(style) == kTextNumberFormat; }
-
-  // ---- writing ----
-  static TCellRange UsedRange(const TWorksheetData& sheet) {
-    TCellRange used{kMaxSheetRows, kMaxSheetColumns, 1, 1};
-    bool any = false;
-    for (const auto& [r, row] : sheet.Rows) {
-      if (row.Cells.empty()) continue;
-      any = true;
-      used.Top = std::min(used.Top, r);
-      used.Bottom = std::max(used.Bottom, r);
-      used.Left = std::min(used.Left, row.Cells.begin()->first);
-      used.Right = std::max(used.Right, row.Cells.rbegin()->first);
-    }
-    return any ? used : TCellRange{};
-  }
-
-  static std::string CellsXml(const TWorksheetData& sheet, const std::string& p) {
-    std::string out;
-    auto open = [&](const char* tag) { out.append("<").append(p).append(tag); };
-    auto close = [&](const char* tag) { out.append("</").append(p).append(tag).append(">"); };
-    open("sheetData>");
-    for (const auto& [r, row] : sheet.Rows) {
-      open("row r=\"");
-      out.append(std::to_string(r)).append("\"");
-      for (const auto& [name, value] : row.Attributes) {
-        out.append(" ").append(S(name)).append("=\"").append(EscapeXml(S(value))).append("\"");
-      }
-      out.append(">");
-      for (const auto& [column, cell] : row.Cells) {
-        open("c r=\"");
-        out.append(CellName(r, column)).append("\"");
-        if (cell.Style != 0) out.append(" s=\"").append(std::to_string(cell.Style)).append("\"");
-        if (!cell.Type.empty()) out.append(" t=\"").append(EscapeXml(cell.Type)).append("\"");
-        out.append(">").append(cell.Formula);
-        if (cell.Type == "inlineStr" && cell.Rest.empty()) {
-          open("is>");
-          open("t xml:space=\"preserve\">");
-          out.append(EscapeXml(cell.Value));
-          close("t");
-          close("is");
-        } else if (cell.Type == "inlineStr") {
-          out.append(cell.Rest);
-        } else {
-          if (!cell.Value.empty()) {
-            open("v>");
-            out.append(EscapeXml(cell.Value));
-            close("v");
-          }
-          out.append(cell.Rest);
-        }
-        close("c");
-      }
-      close("row");
-    }
-    close("sheetData");
-    return out;
-  }
-
-  std::string SheetXml(TWorksheetData& sheet) {
-    QDomElement root = sheet.Dom.documentElement();
-    const QString prefix = Prefix(root.tagName());
-    const std::string p = prefix.isEmpty() ? std::string() : S(prefix) + ":";
-    // Columns and merged cells go back where the format wants them.
-    std::vector<QDomElement> added;
-    if (!sheet.Columns.empty()) {
-      QDomElement cols = NewElement(sheet.Dom, "cols");
-      for (auto it = sheet.Columns.begin(); it != sheet.Columns.end();) {
-        auto end = std::next(it);
-        while (end != sheet.Columns.end() && end->first == std::prev(end)->first + 1 && end->second == it->second) {
-          ++end;
-        }
-        QDomElement col = NewElement(sheet.Dom, "col");
-        col.setAttribute("min", it->first);
-        col.setAttribute("max", std::prev(end)->first);
-        for (const auto& [name, value] : it->second) col.setAttribute(name, value);
-        cols.appendChild(col);
-        it = end;
-      }
-      added.push_back(root.insertBefore(cols, Child(root, "sheetData")).toElement());
-    }
-    if (!sheet.Merges.empty()) {
-      QDomElement merges = NewElement(sheet.Dom, "mergeCells");
-      merges.setAttribute("count", static_cast<int>(sheet.Merges.size()));
-      for (const TCellRange& range : sheet.Merges) {
-        QDomElement merge = NewElement(sheet.Dom, "mergeCell");
-        merge.setAttribute("ref", Q(RangeName(range)));
-        merges.appendChild(merge);
-      }
-      added.push_back(root.insertBefore(merges, FirstAfterMergeCells(root)).toElement());
-    }
-    QDomElement dimension = Child(root, "dimension");
-    if (!dimension.isNull()) dimension.setAttribute("ref", Q(RangeName(UsedRange(sheet))));
-    std::string xml = XmlText(sheet.Dom);
-    for (const QDomElement& element : added) root.removeChild(element);
-    const std::string placeholder = "<" + p + "sheetData/>";
-    const size_t at = xml.find(placeholder);
-    if (at == std::string::npos) NotAWorkbook(Path);
-    xml.replace(at, placeholder.size(), CellsXml(sheet, p));
-    return xml;
-  }
+  const std::string& StyleFormatCode(int style);
+  bool IsTextStyle(int style);
 };
+
+// ---- sheets ----
+
+QDomElement TovWorkbook::TImpl::WorkbookView() {
+  QDomElement views = Child(Workbook.documentElement(), "bookViews");
+  if (views.isNull()) {
+    views = NewElement(Workbook, "bookViews");
+    Workbook.documentElement().insertBefore(views, SheetsElement());
+  }
+  QDomElement view = Child(views, "workbookView");
+  if (view.isNull()) view = views.appendChild(NewElement(Workbook, "workbookView")).toElement();
+  return view;
+}
+int TovWorkbook::TImpl::ActiveIndex() {
+  int active = 0;
+  ParseInt(WorkbookView().attribute("activeTab", "0"), active);
+  return std::clamp(active, 0, std::max(0, static_cast<int>(Sheets.size()) - 1));
+}
+int TovWorkbook::TImpl::IndexOf(const TWorksheetData* sheet) const {
+  for (size_t i = 0; i < Sheets.size(); ++i) {
+    if (Sheets[i].get() == sheet) return static_cast<int>(i);
+  }
+  return -1;
+}
+TWorksheetData& TovWorkbook::TImpl::SheetAt(int index) {
+  if (index < 0 || index >= static_cast<int>(Sheets.size())) {
+    Fail("シートのインデックスが範囲を超えています (" + std::to_string(index) + ")");
+  }
+  return *Sheets[static_cast<size_t>(index)];
+}
+std::string TovWorkbook::TImpl::NewPartName() {
+  for (int n = 1;; ++n) {
+    const std::string name = "xl/worksheets/sheet" + std::to_string(n) + ".xml";
+    if (!FindPart(name)) return name;
+  }
+}
+std::string TovWorkbook::TImpl::NewSheetId() const {
+  int max = 0;
+  for (const QDomElement& s : Children(SheetsElement(), "sheet")) {
+    int id = 0;
+    if (ParseInt(s.attribute("sheetId"), id)) max = std::max(max, id);
+  }
+  return std::to_string(max + 1);
+}
+void TovWorkbook::TImpl::CheckSheetName(const std::string& name, const TWorksheetData* self) const {
+  ::CheckSheetName(name);
+  for (const auto& sheet : Sheets) {
+    if (sheet.get() != self && SameName(sheet->Name, name)) Fail("シート名 \"" + name + "\" はすでに使われています。");
+  }
+}
+void TovWorkbook::TImpl::ShiftLocalNames(int from, int by) {
+  QDomElement names = Child(Workbook.documentElement(), "definedNames");
+  for (QDomElement name : Children(names, "definedName")) {
+    int local = 0;
+    if (!name.hasAttribute("localSheetId") || !ParseInt(name.attribute("localSheetId"), local)) continue;
+    if (by < 0 && local == from) {
+      names.removeChild(name);
+    } else if (local >= from) {
+      name.setAttribute("localSheetId", local + by);
+    }
+  }
+  if (!names.isNull() && names.firstChildElement().isNull()) Workbook.documentElement().removeChild(names);
+}
+void TovWorkbook::TImpl::InsertSheet(std::unique_ptr<TWorksheetData> sheet, int before) {
+  QDomElement sheets = SheetsElement();
+  const std::vector<QDomElement> elements = Children(sheets, "sheet");
+  if (before < static_cast<int>(elements.size())) {
+    sheets.insertBefore(sheet->SheetElement, elements[static_cast<size_t>(before)]);
+  } else {
+    sheets.appendChild(sheet->SheetElement);
+  }
+  const int active = ActiveIndex();
+  const bool wasEmpty = Sheets.empty();
+  Sheets.insert(Sheets.begin() + before, std::move(sheet));
+  ShiftLocalNames(before, 1);
+  if (!wasEmpty && active >= before) WorkbookView().setAttribute("activeTab", active + 1);
+  StructureChanged = true;
+}
+std::unique_ptr<TWorksheetData> TovWorkbook::TImpl::NewSheetData(const std::string& name, const std::string& xml) {
+  auto sheet = std::make_unique<TWorksheetData>();
+  sheet->Name = name;
+  sheet->PartName = NewPartName();
+  const std::string id = NewRelId();
+  AddRel(id, kWorksheetRel, sheet->PartName);
+  AddOverride(sheet->PartName, kWorksheetType);
+  sheet->SheetElement = NewElement(Workbook, "sheet");
+  sheet->SheetElement.setAttribute("name", Q(name));
+  sheet->SheetElement.setAttribute("sheetId", Q(NewSheetId()));
+  sheet->SheetElement.setAttribute(RelPrefix(Workbook) + ":id", Q(id));
+  SetPart(sheet->PartName, xml);
+  return sheet;
+}
+
+// ---- styles ----
+
+int TovWorkbook::TImpl::FormatIdOf(int style) {
+  const std::vector<QDomElement> xfs = CellXfs();
+  if (style < 0 || style >= static_cast<int>(xfs.size())) return 0;
+  int id = 0;
+  ParseInt(xfs[static_cast<size_t>(style)].attribute("numFmtId", "0"), id);
+  return id;
+}
+std::string TovWorkbook::TImpl::FormatCode(int id) {
+  for (const QDomElement& f : Children(Child(StyleSheet(), "numFmts"), "numFmt")) {
+    if (f.attribute("numFmtId").toInt() == id) return S(f.attribute("formatCode"));
+  }
+  for (const TBuiltinFormat& b : kBuiltinFormats)
+    if (b.Id == id) return b.Code;
+  return kGeneralNumberFormat;
+}
+int TovWorkbook::TImpl::FormatId(const std::string& code) {
+  for (const TBuiltinFormat& b : kBuiltinFormats)
+    if (code == b.Code) return b.Id;
+  QDomElement root = StyleSheet();
+  QDomElement formats = Child(root, "numFmts");
+  int max = kFirstCustomFormatId - 1;
+  for (const QDomElement& f : Children(formats, "numFmt")) {
+    if (S(f.attribute("formatCode")) == code) return f.attribute("numFmtId").toInt();
+    max = std::max(max, f.attribute("numFmtId").toInt());
+  }
+  if (formats.isNull()) formats = root.insertBefore(NewElement(Styles, "numFmts"), root.firstChild()).toElement();
+  QDomElement format = NewElement(Styles, "numFmt");
+  format.setAttribute("numFmtId", max + 1);
+  format.setAttribute("formatCode", Q(code));
+  formats.appendChild(format);
+  formats.setAttribute("count", static_cast<int>(Children(formats, "numFmt").size()));
+  StylesDirty = true;
+  return max + 1;
+}
+int TovWorkbook::TImpl::StyleWithFormat(int style, const std::string& code) {
+  auto known = FormatIds.find(code);
+  if (known == FormatIds.end()) known = FormatIds.emplace(code, FormatId(code)).first;
+  const int id = known->second;
+  const auto key = std::make_pair(style, id);
+  if (auto found = StyleCache.find(key); found != StyleCache.end()) return found->second;
+  if (FormatIdOf(style) == id) return StyleCache[key] = style;
+  const std::vector<QDomElement> xfs = CellXfs();
+  if (xfs.empty()) NotAWorkbook(Path);
+  QDomElement wanted =
+      xfs[static_cast<size_t>(std::clamp(style, 0, static_cast<int>(xfs.size()) - 1))].cloneNode(true).toElement();
+  wanted.setAttribute("numFmtId", id);
+  wanted.setAttribute("applyNumberFormat", "1");
+  const std::string wantedXml = NodeXml(wanted);
+  int result = -1;
+  for (size_t i = 0; i < xfs.size() && result < 0; ++i) {
+    if (NodeXml(xfs[i]) == wantedXml) result = static_cast<int>(i);
+  }
+  if (result < 0) {
+    QDomElement list = Child(StyleSheet(), "cellXfs");
+    list.appendChild(wanted);
+    result = static_cast<int>(xfs.size());
+    list.setAttribute("count", result + 1);
+    StylesDirty = true;
+  }
+  StyleCache[key] = result;
+  return result;
+}
+const std::string& TovWorkbook::TImpl::StyleFormatCode(int style) {
+  auto found = StyleFormats.find(style);
+  if (found == StyleFormats.end()) found = StyleFormats.emplace(style, FormatCode(FormatIdOf(style))).first;
+  return found->second;
+}
+bool TovWorkbook::TImpl::IsTextStyle(int style) { return StyleFormatCode(style) == kTextNumberFormat; }
 
 // ---- the sheet ----
 
@@ -1372,95 +623,16 @@ std::string TovWorksheet::NumberFormat(int row, int column) const {
 TovWorkbook::TovWorkbook(std::unique_ptr<TImpl> impl) : impl_(std::move(impl)) {}
 TovWorkbook::~TovWorkbook() = default;
 
-namespace {
-// Every entry of the archive, bounded in size.
-std::vector<std::pair<std::string, std::string>> ReadPackage(const std::string& path) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (!archive) NotAWorkbook(path);
-  std::unique_ptr<zip_t, decltype(&zip_discard)> owner(archive, &zip_discard);
-  std::vector<std::pair<std::string, std::string>> parts;
-  zip_uint64_t total = 0;
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
-  std::vector<char> buffer(kReadChunk);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-    if (!name) NotAWorkbook(path);
-    const std::string partName = name;
-    if (partName.empty() || partName.back() == '/') continue;
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-    if (!file) NotAWorkbook(path);
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> fileOwner(file, &zip_fclose);
-    std::string bytes;
-    for (;;) {
-      const zip_int64_t read = zip_fread(file, buffer.data(), buffer.size());
-      if (read < 0) NotAWorkbook(path);
-      if (read == 0) break;
-      bytes.append(buffer.data(), static_cast<size_t>(read));
-      total += static_cast<zip_uint64_t>(read);
-      if (bytes.size() > kMaxPartSize || total > kMaxPackageSize) NotAWorkbook(path);
-    }
-    parts.emplace_back(partName, std::move(bytes));
-  }
-  return parts;
-}
-
-bool StartsWithCompoundMagic(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  unsigned char head[sizeof kCompoundFileMagic] = {};
-  const ssize_t read = ::read(fd, head, sizeof head);
-  ::close(fd);
-  return read == static_cast<ssize_t>(sizeof head) && std::memcmp(head, kCompoundFileMagic, sizeof head) == 0;
-}
-}  // namespace
-
 std::unique_ptr<TovWorkbook> TovWorkbook::Open(const std::string& path) {
   CheckWorkbookPath(path);
-  if (!QFileInfo(Q(path)).isFile()) Fail(path + " が存在しません。");
-  if (StartsWithCompoundMagic(path)) XlsRefused(path);
   auto impl = std::make_unique<TImpl>();
-  impl->Path = path;
-  impl->Parts = ReadPackage(path);
-  impl->ContentTypes = ParseXml(impl->PartBytes(kContentTypesPart), path);
-  const QDomDocument rootRels = ParseXml(impl->PartBytes(kRootRelsPart), path);
-  for (const QDomElement& rel : Children(rootRels.documentElement(), "Relationship")) {
-    if (rel.attribute("Type").endsWith(kOfficeDocumentRel)) {
-      impl->WorkbookPart = ResolveTarget("", S(rel.attribute("Target")));
-    }
-  }
-  if (impl->WorkbookPart.empty()) NotAWorkbook(path);
-  impl->Workbook = ParseXml(impl->PartBytes(impl->WorkbookPart), path);
-  if (LocalName(impl->Workbook.documentElement().tagName()) != "workbook") NotAWorkbook(path);
-  impl->WorkbookRels = ParseXml(impl->PartBytes(RelsPartOf(impl->WorkbookPart)), path);
-  for (const QDomElement& s : Children(impl->SheetsElement(), "sheet")) {
-    auto sheet = std::make_unique<TWorksheetData>();
-    sheet->Name = S(s.attribute("name"));
-    sheet->SheetElement = s;
-    const QString id = s.attribute(RelIdOf(s));
-    for (const QDomElement& rel : Children(impl->WorkbookRels.documentElement(), "Relationship")) {
-      if (rel.attribute("Id") == id) sheet->PartName = ResolveTarget(impl->WorkbookPart, S(rel.attribute("Target")));
-    }
-    if (sheet->PartName.empty() || !impl->FindPart(sheet->PartName)) NotAWorkbook(path);
-    impl->Sheets.push_back(std::move(sheet));
-  }
-  if (impl->Sheets.empty()) NotAWorkbook(path);
+  impl->Read(path);
   return std::unique_ptr<TovWorkbook>(new TovWorkbook(std::move(impl)));
 }
 
 std::unique_ptr<TovWorkbook> TovWorkbook::Add(int sheets) {
   auto impl = std::make_unique<TImpl>();
-  impl->Path = kNewBookName;
-  impl->WorkbookPart = "xl/workbook.xml";
-  impl->ContentTypes = ParseXml(kNewContentTypes, impl->Path);
-  impl->Workbook = ParseXml(kNewWorkbook, impl->Path);
-  impl->WorkbookRels = ParseXml(kNewWorkbookRels, impl->Path);
-  // The package order puts the content types first.
-  impl->SetPart(kContentTypesPart, "");
-  impl->SetPart(kRootRelsPart, std::string(kXmlDeclaration) + kNewRootRels);
-  impl->SetPart(impl->WorkbookPart, "");
-  impl->SetPart(RelsPartOf(impl->WorkbookPart), "");
-  impl->SetPart("xl/styles.xml", std::string(kXmlDeclaration) + kNewStyles);
+  impl->New();
   for (int i = 0; i < std::max(1, sheets); ++i) {
     impl->InsertSheet(impl->NewSheetData(kNewSheetName + std::to_string(i + 1), std::string(kXmlDeclaration) + kNewSheet),
                       i);
@@ -1583,91 +755,7 @@ void TovWorkbook::DeleteSheet(int index) {
   Sheet(active > index ? active - 1 : std::min(active, SheetCount() - 1)).Activate();
 }
 
-namespace {
-// Removes the file it names unless released.
-class TTempFile {
- public:
-  explicit TTempFile(std::string path) : path_(std::move(path)) {}
-  ~TTempFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TTempFile(const TTempFile&) = delete;
-  TTempFile& operator=(const TTempFile&) = delete;
-  const std::string& Path() const { return path_; }
-  void Release() { path_.clear(); }
-
- private:
-  std::string path_;
-};
-
-constexpr mode_t kNewFileMode = 0666;
-constexpr mode_t kPermissionBits = 0777;
-
-// A replaced file keeps its permissions; a new one gets the usual ones.
-mode_t TargetMode(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) return info.st_mode & kPermissionBits;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return kNewFileMode & ~mask;
-}
-}  // namespace
-
 void TovWorkbook::SaveAs(const std::string& path) {
   CheckWorkbookPath(path);
-  TImpl& book = *impl_;
-  const QFileInfo target(Q(path));
-  const std::string failed = path + " に保存できませんでした。";
-  if (!QDir().mkpath(target.absolutePath())) Fail(failed);
-  // The parts that changed are written anew; the rest as they were read.
-  bool changed = book.StructureChanged || book.StylesDirty;
-  for (const auto& sheet : book.Sheets) {
-    if (sheet->Dirty) {
-      book.SetPart(sheet->PartName, book.SheetXml(*sheet));
-      changed = true;
-    }
-  }
-  if (book.StylesDirty) book.SetPart(book.StylesPart, XmlText(book.Styles));
-  if (changed) {
-    // The calculation chain names cells of the sheets as they were; the
-    // spreadsheet program builds it again.
-    const QDomElement chain = book.RelOfType(kCalcChainRel);
-    if (!chain.isNull()) {
-      const std::string part = ResolveTarget(book.WorkbookPart, S(chain.attribute("Target")));
-      book.RemovePart(part);
-      book.RemoveOverride(part);
-      book.RemoveRel(chain.attribute("Id"));
-    }
-    book.SetPart(book.WorkbookPart, XmlText(book.Workbook));
-    book.SetPart(RelsPartOf(book.WorkbookPart), XmlText(book.WorkbookRels));
-    book.SetPart(kContentTypesPart, XmlText(book.ContentTypes));
-  }
-
-  std::string pattern = S(target.absolutePath()) + "/." + S(target.fileName()) + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) Fail(failed + std::strerror(errno));
-  ::close(fd);
-  TTempFile temp(pattern);
-  int error = 0;
-  zip_t* archive = zip_open(temp.Path().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!archive) Fail(failed);
-  for (const auto& [name, bytes] : book.Parts) {
-    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-    if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-      if (source) zip_source_free(source);
-      const std::string reason = zip_strerror(archive);
-      zip_discard(archive);
-      Fail(failed + reason);
-    }
-  }
-  if (zip_close(archive) != 0) {
-    const std::string reason = zip_strerror(archive);
-    zip_discard(archive);
-    Fail(failed + reason);
-  }
-  if (::chmod(temp.Path().c_str(), TargetMode(path)) != 0 || ::rename(temp.Path().c_str(), path.c_str()) != 0) {
-    Fail(failed + std::strerror(errno));
-  }
-  temp.Release();
-  book.Path = path;
+  impl_->Save(path);
 }

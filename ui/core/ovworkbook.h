@@ -15,21 +15,15 @@
 
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ui/core/ovcellnames.h"
+
 // The extension of the spreadsheet files the program writes.
 inline constexpr const char* kExcelExt = ".XLSX";
-inline constexpr int kMaxSheetRows = 1048576;
-inline constexpr int kMaxSheetColumns = 16384;
 // The number format that keeps a cell's input as text.
 inline constexpr const char* kTextNumberFormat = "@";
-
-class EWorkbookError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // A value as the spreadsheet holds it. Dates and date-times are numbers of
 // days since 1899-12-30 shown in a date format.
@@ -44,19 +38,6 @@ struct TCellValue {
   friend bool operator==(const TCellValue&, const TCellValue&) = default;
 };
 using TCellValues = std::vector<std::vector<TCellValue>>;
-
-// Cells from (Top, Left) to (Bottom, Right), both included.
-struct TCellRange {
-  int Top = 1, Left = 1, Bottom = 1, Right = 1;
-  friend bool operator==(const TCellRange&, const TCellRange&) = default;
-};
-
-// "A", "B" .. "Z", "AA" .. for column 1, 2 ..; and the reverse (0 when the
-// text names no column).
-std::string ColumnName(int column);
-int ColumnIndex(const std::string& name);
-// "B3" for row 3, column 2.
-std::string CellName(int row, int column);
 
 // How a typed input reads: a number (not with leading zeros nor more than 15
 // significant digits, which the spreadsheet would lose), one of the

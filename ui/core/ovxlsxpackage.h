@@ -1,0 +1,171 @@
+// ovxlsxpackage: the Office Open XML package under a workbook: its zip
+// parts, the XML documents they hold, and the workbook's state as read from
+// them. The sheet model (ovworkbook) builds on it; no other unit uses it.
+//
+// A sheet is parsed when first used: its cells, columns and merged cells
+// are taken out of the sheet's document into plain records and written
+// back in place when the workbook is saved. What is never changed is
+// written back byte for byte.
+#pragma once
+
+#include <QDomDocument>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/qstr.h"
+#include "ui/core/ovcellnames.h"
+
+namespace xlsx {
+
+inline constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+// The styles part of a new workbook, or of one read without any.
+inline constexpr const char* kNewStyles =
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"ＭＳ Ｐゴシック\"/><family val=\"3\"/>"
+    "<charset val=\"128\"/></font></fonts>"
+    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+    "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+    "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+    "<cellStyles count=\"1\"><cellStyle name=\"標準\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+    "</styleSheet>";
+inline constexpr char16_t kFirstPrintable = 0x20;
+
+inline std::string S(const QString& text) { return text.toStdString(); }
+
+[[noreturn]] void Fail(const std::string& message);
+[[noreturn]] void NotAWorkbook(const std::string& path);
+// An ".xls" workbook is of the older binary format, which this layer
+// neither reads nor writes.
+[[noreturn]] void XlsRefused(const std::string& path);
+
+// Elements are matched by their local names: a package may give the main
+// namespace a prefix.
+QString LocalName(const QString& tag);
+QString Prefix(const QString& tag);
+std::vector<QDomElement> Children(const QDomNode& parent, const QString& local);
+QDomElement Child(const QDomNode& parent, const QString& local);
+// An element of the document's main namespace, with the root's prefix.
+QDomElement NewElement(QDomDocument& doc, const QString& local);
+// The relationship id attribute (r:id, whatever its prefix) of an element.
+QString RelIdOf(const QDomElement& element);
+// The prefix the document's root gives the relationships namespace,
+// declared there when it gives none.
+QString RelPrefix(QDomDocument& doc);
+QDomDocument ParseXml(const std::string& bytes, const std::string& path);
+std::string XmlText(const QDomDocument& doc);
+std::string NodeXml(const QDomNode& node);
+void SetElementText(QDomDocument& doc, QDomElement element, const QString& text);
+
+// Characters an XML document can hold, all of them valid UTF-8.
+bool AllXmlChars(std::string_view text);
+// Cell texts keep what XML cannot carry in the spreadsheet's own escape
+// _xHHHH_; a text that looks like an escape has its "_" escaped.
+std::string CellTextEscaped(std::string_view text);
+std::string CellTextUnescaped(std::string_view text);
+
+// The part a relationship target names, seen from the folder of `source`.
+std::string ResolveTarget(const std::string& source, const std::string& target);
+std::string RelsPartOf(const std::string& part);
+
+bool ParseInt(const QString& text, int& value);
+// "B3" -> row 3, column 2; false when the text names no cell.
+bool ParseCellName(const QString& name, int& row, int& column);
+bool ParseRange(const QString& ref, TCellRange& range);
+std::string RangeName(const TCellRange& r);
+// Sheet and part names compare without case.
+bool SameName(const std::string& a, const std::string& b);
+
+struct TCell {
+  std::string Type;     // the cell's t: "" number, "s" shared string, "inlineStr", "str", "b", "e"
+  std::string Value;    // the <v> text; an inline string's text (both escaped as in the file)
+  int Style = 0;
+  std::string Formula;  // the <f> element as read
+  std::string Rest;     // what follows <v> as read (a rich inline string, extensions)
+};
+
+struct TRowData {
+  std::vector<std::pair<QString, QString>> Attributes;  // all but r and spans
+  std::map<int, TCell> Cells;
+};
+
+using TAttributes = std::map<QString, QString>;
+
+}  // namespace xlsx
+
+struct TWorksheetData {
+  std::string Name;
+  std::string PartName;
+  QDomElement SheetElement;  // in the workbook part
+  bool Loaded = false;
+  bool Dirty = false;
+  QDomDocument Dom;  // the sheet with an empty sheetData, without columns and merged cells
+  std::map<int, xlsx::TRowData> Rows;
+  std::map<int, xlsx::TAttributes> Columns;  // one entry a column
+  std::vector<TCellRange> Merges;
+};
+
+// The parts of a workbook package and what is read of them.
+struct TWorkbookPackage {
+  std::string Path;  // where it was read from, for messages
+  std::vector<std::pair<std::string, std::string>> Parts;  // name, bytes, in package order
+  QDomDocument ContentTypes;
+  QDomDocument Workbook;
+  QDomDocument WorkbookRels;
+  std::string WorkbookPart;
+  bool StructureChanged = false;
+  std::vector<std::unique_ptr<TWorksheetData>> Sheets;
+
+  QDomDocument Styles;
+  std::string StylesPart;
+  bool StylesLoaded = false;
+  bool StylesDirty = false;
+
+  bool StringsLoaded = false;
+  std::vector<std::string> SharedStrings;
+
+  // Reads the package of an .xlsx file: its parts, the workbook and its
+  // sheets' names; a file that is no workbook package raises EWorkbookError.
+  void Read(const std::string& path);
+  // Makes this a new package with its content types, workbook and styles,
+  // without sheets.
+  void New();
+  // Writes the package to `path` through a new file that then replaces it,
+  // so that a failed save keeps the old file; the folder is made when
+  // missing.
+  void Save(const std::string& path);
+
+  // ---- parts, relationships, content types ----
+  std::string* FindPart(const std::string& name);
+  void SetPart(const std::string& name, std::string bytes);
+  void RemovePart(const std::string& name);
+  const std::string& PartBytes(const std::string& name);
+  QDomElement RelOfType(const char* typeEnd) const;
+  std::string NewRelId() const;
+  // Relative to the workbook part's folder.
+  std::string RelTarget(const std::string& part) const;
+  void AddRel(const std::string& id, const std::string& type, const std::string& part);
+  void RemoveRel(const QString& id);
+  void AddOverride(const std::string& part, const char* type);
+  void RemoveOverride(const std::string& part);
+  QDomElement SheetsElement() const;
+
+  // ---- what the parts hold ----
+  // The sheet's cells, columns and merged cells, read on first use.
+  void Load(TWorksheetData& sheet);
+  const std::vector<std::string>& Strings();
+  // The styles part, read on first use, or added when the package has none.
+  QDomElement StyleSheet();
+  std::vector<QDomElement> CellXfs();
+  std::string SheetXml(TWorksheetData& sheet);
+
+ private:
+  void LoadRows(TWorksheetData& sheet, const QDomElement& data, int styleCount);
+};
