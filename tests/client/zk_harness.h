@@ -21,6 +21,30 @@ struct ext_name {
   char text[30];
 };
 
+using bytes = std::vector<uint8_t>;
+
+// The server group the test server serves and the server functions a
+// session calls.
+constexpr char kGroup[] = "sds01";
+constexpr char kConnectFn[] = "p_f_sqa_cconnect";
+constexpr char kCommitFn[] = "p_f_sqa_ccommit";
+constexpr char kDisconnectFn[] = "p_f_sqa_cdisconnect";
+// The interface level word of a server at level 26.
+constexpr uint32_t kLevel26 = ~26u;
+// The request area layout the tests call with.
+constexpr int16_t kLayout = 0x0802;
+// The request code in a statement request.
+constexpr size_t kCodeAt = 56;
+constexpr char kCompleted[] = "KFPA12000-I Processing of SQL completed";
+
+inline std::string le32(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+// Fills a fixed field with text and pads it with blanks.
+inline void blank(char* field, size_t n, const char* text = "") {
+  memset(field, ' ', n);
+  memcpy(field, text, strnlen(text, n));
+}
+
 inline ext_name make_ext(const char* text) {
   ext_name n{};
   n.length = static_cast<int16_t>(strnlen(text, sizeof n.text));

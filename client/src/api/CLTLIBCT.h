@@ -1,4 +1,4 @@
-// The request dispatcher and the statement router.
+// The request dispatcher and the first call and end of a connection.
 #pragma once
 
 #include <stdint.h>
@@ -17,7 +17,3 @@ void clt_main_free();
 // Runs one request of the current context: 0, 100 or -10.
 int32_t clt_dispatch(rdb_sql_area* area);
 int32_t clt_dispatch_odbc(rdb_sql_area* area, rdb_odbc_buf* odbc);
-
-// Runs a request of an established connection ("DISC" and "DISR" also
-// without one): 0, or -1 with the SQLCA filled.
-int32_t clt_exec_statement(rdb_sql_area* area);

@@ -6,6 +6,8 @@
 #include <inttypes.h>
 #include <stdint.h>
 
+#include <initializer_list>
+
 // Function codes of the request codes; every later routine switches on them.
 enum clt_function : int32_t {
   CLT_FC_NONE = 0,
@@ -60,6 +62,24 @@ enum clt_function : int32_t {
   CLT_FC_CLRP = 53,
   CLT_FC_CLRM = 54,
 };
+
+// Whether a code (a function code, an SQLCODE) is one of a set.
+inline bool clt_in(int32_t value, std::initializer_list<int32_t> set) {
+  for (int32_t v : set) {
+    if (v == value) return true;
+  }
+  return false;
+}
+
+// Layout versions of the request area (its version word, 0xMMmm).
+constexpr int16_t CLT_LAYOUT_MULTI_VALUE = 0x0503;
+constexpr int16_t CLT_LAYOUT_ARRAYS = 0x0700;
+constexpr int16_t CLT_LAYOUT_EXTENDED_NAMES = 0x0702;
+constexpr int16_t CLT_LAYOUT_CHARSET_NAMES = 0x0802;
+
+// The two values of yes/no settings and flags.
+constexpr char CLT_YES = 'Y';
+constexpr char CLT_NO = 'N';
 
 // Return codes of the entry points besides 0 and the request results.
 enum clt_return_code : int32_t {

@@ -43,50 +43,20 @@ int32_t name_indirect_lookup(const char* name, const char* group, const char* se
   return clt_rpc_nam_svc.indirect_lookup(name, group, service, reserved, addr, info, reserved2);
 }
 
-constexpr const char* kModule = "CLTRPCSS";
 constexpr const char* kMsgParam = "KFPZ02404-E Parameter error, func=%s, item=%s\n";
-constexpr const char* kMsgInvalid = "KFPZ02411-E Invalid message received, IPaddr=%lx, port=%u, inf=%s:%d\n";
 constexpr const char* kMsgInfo = "KFPZ03000-I Error information, type=%s, inf=%s\n";
 
 constexpr char kSessEye[8] = "##vrpcx";
-constexpr char kBsessEye[8] = "##vrpcb";
 constexpr char kSqlPrefix[] = "p_f_sqa";
 constexpr char kConnectFunction[] = "p_f_sqa_cconnect";
 constexpr char kSqlService[] = "_pdscd";
 constexpr char kServerMark[] = "Marlo70";
 
-constexpr uint32_t kFrameMax = CLT_FRAME_BODY_MAX;
-constexpr int32_t kMsgKindError = 8;
-constexpr uint32_t kShortMark = 0x40300;
 constexpr uint32_t kAddrFamilyField = 0x1000000;
 constexpr uint16_t kFamily4096 = 4096;
 constexpr uint16_t kFamilyShm = 8;
 constexpr uint16_t kNoLookupPort = 0xFFFF;
 constexpr int32_t kConnectWaitDefault = 300;
-constexpr int32_t kMillisPerSecond = 1000;
-constexpr int32_t kBusyLogCode = -356;
-constexpr int32_t kRecvWaitMax = 65535;
-
-// Message header fields.
-constexpr uint32_t kHdrService = 0;
-constexpr uint32_t kHdrKind = 4;
-constexpr uint32_t kHdrId = 16;
-constexpr uint32_t kHdrSegment = 20;
-constexpr uint32_t kHdrOffset = 24;
-constexpr uint32_t kHdrTotal = 28;
-constexpr uint32_t kHdrLength = 32;
-constexpr uint32_t kHdrForm = 36;
-constexpr uint32_t kHdrOrder = 40;
-constexpr uint32_t kHdrCnct = 48;
-constexpr uint32_t kHdrNblock = 56;
-constexpr uint32_t kShortOrder = 8;
-constexpr uint32_t kShortOne = 12;
-constexpr uint8_t kSegmentLast = 0x80;
-constexpr uint32_t kSegmentMark = 1;
-constexpr uint32_t kRequestKind = 0x10;
-constexpr uint32_t kFormNormal = 0x10100;
-constexpr uint32_t kOrderRequest = 0x102;
-constexpr uint32_t kShortKind = 0x20;
 
 // Routing prefix and call header fields.
 constexpr uint32_t kRoutePort = 32;
@@ -149,11 +119,9 @@ constexpr uint32_t kShmObject = 66;
 constexpr uint16_t kShmAccepted = 8;
 constexpr int kSavedWords[CLT_REPLY_VALUES] = {24, 54, 10, 4, 1};
 
-// Control-block bits and feature bits.
+// Control-block bits.
 constexpr uint32_t kCallRunning = 1u << 16;
 constexpr uint32_t kCallDone = 1u << 17;
-constexpr uint8_t kFeatureOneFrame = 0x02;
-constexpr uint8_t kFeatureKeep = 0x04;
 constexpr int32_t kRdmReplyOk = 100;
 
 // Module-trace events.
@@ -165,19 +133,6 @@ constexpr uint16_t kPhaseExit = 2;
 
 // Fields in the client's order: little-endian on the wire.
 uint32_t word(const uint8_t* header, int n) { return get_be32(header + 4 * n); }
-
-// A server number: big-endian unless the server uses the client's order.
-int32_t server_word(const clt_main* main, const uint8_t* p) {
-  return static_cast<int32_t>(main != nullptr && main->byteorder != 0 ? get_le32(p) : get_be32(p));
-}
-
-clt_rpc_ctx no_call() { return clt_rpc_ctx{}; }
-clt_rpc_locator g_locator = no_call;
-// Settings of the running call, refreshed by every clt_rpc_cur.
-thread_local clt_rpc_env t_env;
-
-unsigned long addr_of(const sockaddr_in* a) { return a != nullptr ? a->sin_addr.s_addr : 0; }
-unsigned port_of(const sockaddr_in* a) { return a != nullptr ? a->sin_port : 0; }
 
 void mdl(uint32_t event, uint16_t phase, const char* name, int32_t result) {
   clt_com_ctx com = clt_com_cur();
@@ -193,140 +148,29 @@ int32_t traced(uint32_t event, const char* name, int32_t result) {
   return result;
 }
 
-uint32_t piece_total(const com_piece* pieces, int32_t count) {
-  uint32_t n = 0;
-  for (int32_t i = 0; i < count; ++i) n += pieces[i].len;
-  return n;
-}
-
-uint32_t millis_now() {
-  clt_timeb now{};
-  clt_get_timeb(&now);
-  return now.milliseconds;
-}
-
-int32_t wait_of(int32_t seconds) { return seconds == 0 ? -1 : seconds; }
-
 int32_t connect_wait(const clt_rpc_env* env) {
   const int32_t w = env != nullptr ? env->connectwaittime : 0;
   return w == 0 ? kConnectWaitDefault : w;
 }
 
 void session_free(clt_rpc_call* call) {
-  if (call->sess != nullptr) cltmem_free(call->sess, kModule, __LINE__);
+  if (call->sess != nullptr) cltmem_free(call->sess, CLT_RPC_MODULE, __LINE__);
   call->sess = nullptr;
 }
-
-}  // namespace
-
-int32_t pd_clt_sess_open(int32_t flags) {
-  clt_rpc_ctx ctx = clt_rpc_cur();
-  if (ctx.call == nullptr) return PD_E_SETUP;
-  if (ctx.call->bsess != nullptr) return PD_E_STATE;
-  if (flags != 0) return PD_E_PARAM;
-  auto* b = static_cast<pd_clt_bsess*>(cltmem_alloc(sizeof(pd_clt_bsess), 0, kModule, __LINE__));
-  if (b == nullptr) return PD_E_SETUP;
-  memset(b, 0, sizeof *b);
-  memcpy(b->eyecatcher, kBsessEye, sizeof kBsessEye);
-  b->session_id = millis_now();
-  b->reply_wait = ctx.env != nullptr ? wait_of(ctx.env->cwaittime) : -1;
-  ctx.call->bsess = b;
-  if (clt_tact_open(0, 0) != 0) {
-    cltmem_free(b, kModule, __LINE__);
-    ctx.call->bsess = nullptr;
-    return PD_E_SETUP;
-  }
-  sockaddr_in own{};
-  if (clt_tact_getaddr(&own, 0) == 0) {
-    b->client_addr = own.sin_addr.s_addr;
-    b->client_port = own.sin_port;
-  }
-  return 0;
-}
-
-int32_t pd_clt_sess_close(int32_t flags) {
-  clt_rpc_ctx ctx = clt_rpc_cur();
-  if (flags != 0) return PD_E_PARAM;
-  if (ctx.call == nullptr || ctx.call->bsess == nullptr) return PD_E_STATE;
-  clt_tact_close(0, 0);
-  cltmem_free(ctx.call->bsess, kModule, __LINE__);
-  ctx.call->bsess = nullptr;
-  return 0;
-}
-
-namespace {
 
 // Frees the staging buffer when the session allocated it.
 void free_staging(clt_rpc_call* call) {
   if (call->staging == nullptr) return;
   clt_com_ctx com = clt_com_cur();
   if (com.call != nullptr && com.call->staging == call->staging) com.call->staging = nullptr;
-  cltmem_free(call->staging, kModule, __LINE__);
+  cltmem_free(call->staging, CLT_RPC_MODULE, __LINE__);
   call->staging = nullptr;
-}
-
-// Whether a message goes in one frame: its frame body (header and data)
-// must fit, or, over a kept connection whose request may go in the
-// request-code form, what follows the first piece (that form leaves the
-// first piece out).
-bool fits_one_frame(uint32_t header_len, uint32_t data_len, uint32_t after_first, bool kept) {
-  if (header_len + data_len <= kFrameMax) return true;
-  if (!kept || after_first > kFrameMax) return false;
-  clt_com_ctx com = clt_com_cur();
-  if (com.conn == nullptr) return false;
-  const uint8_t saved = com.conn->features;
-  com.conn->features |= kFeatureOneFrame | kFeatureKeep;
-  const bool reqcode = clt_frame_reqcode_form(com.conn, com.main != nullptr ? com.main->funccode : 0, 0);
-  com.conn->features = saved;
-  return reqcode;
-}
-
-void set_features(uint8_t bits, bool on) {
-  clt_com_ctx com = clt_com_cur();
-  if (com.conn == nullptr) return;
-  if (on) {
-    com.conn->features |= bits;
-  } else {
-    com.conn->features &= static_cast<uint8_t>(~bits);
-  }
-}
-
-int32_t tact_send(sockaddr_in* peer, com_piece* pieces, int32_t count, int32_t tflags, uint32_t expect) {
-  clt_tact_req req{peer, count, pieces, 0, 0};
-  const int32_t rc = clt_tact_send(&req, tflags);
-  if (rc != 0) return pd_clt_tsend_code(rc);
-  return req.len_out < expect ? PD_E_NETWORK : 0;
-}
-
-// Error code of a server error reply: the first word of its data.
-int32_t error_code_of(const clt_main* main, const uint8_t* data) {
-  return pd_clt_server_code(server_word(main, data));
-}
-
-void keep_order(clt_main* main, const uint8_t* header, bool short_form) {
-  if (main == nullptr) return;
-  const uint8_t byte = short_form ? header[kShortOrder + 1] : header[kHdrOrder + 1];
-  main->byteorder = (byte & 1) != 0 ? 1 : 0;
 }
 
 void fes_lost(clt_rpc_conn* conn, int32_t code) {
   if (conn == nullptr) return;
   conn->fes_lost = 1;
   if (conn->fes_lost_reason == 0) conn->fes_lost_reason = code == -2472 ? 1 : code == -2474 ? 3 : 4;
-}
-
-// The first word of a reply's data, which follows the message header in
-// the first piece or starts the second; false when the reply holds none.
-bool first_data_word(const com_piece* pieces, int32_t count, uint32_t header_len, const uint8_t** word_at) {
-  if (pieces[0].len >= header_len + sizeof(uint32_t)) {
-    *word_at = pieces[0].addr + header_len;
-    return true;
-  }
-  if (pieces[0].len == header_len && count > 1 && pieces[1].len >= sizeof(uint32_t)) {
-    *word_at = pieces[1].addr;
-    return true;
-  }
-  return false;
 }
 
 bool is_fes_lost_code(int32_t code) { return code == -2472 || code == -2474 || code == -2475; }
@@ -344,7 +188,7 @@ int32_t lookup_code(int32_t rc) {
   }
 }
 
-bool reply_short(const uint8_t* header) { return word(header, kWordShortMark) == kShortMark; }
+bool reply_short(const uint8_t* header) { return word(header, kWordShortMark) == CLT_RPC_SHORT_MARK; }
 
 // The reply header of the call; true when it belongs to the call. An error reply carries its error code where the
 // sequence number stands, so only its service code can be checked.
@@ -356,7 +200,7 @@ bool reply_matches(const pd_clt_sess* s, const uint8_t* header, uint32_t len, co
       (error || get_le32(header + 4 * seq_word) == s->last_seq)) {
     return true;
   }
-  clt_errlog_msg(kMsgInvalid, addr_of(peer), port_of(peer), kModule, __LINE__);
+  clt_errlog_msg(CLT_RPC_MSG_INVALID, clt_rpc_addr_of(peer), clt_rpc_port_of(peer), CLT_RPC_MODULE, __LINE__);
   return false;
 }
 
@@ -390,158 +234,8 @@ void take_reply_values(clt_rpc_ctx& ctx, const uint8_t* header, bool short_form)
   if (conn != nullptr && value != 0) conn->value = static_cast<int32_t>(value);
 }
 
-}  // namespace
-
-void clt_rpc_settings(clt_rpc_env* out) {
-  *out = clt_rpc_env{};
-  out->service_group = "";
-  clt_com_ctx com = clt_com_cur();
-  const clt_env* e = com.env;
-  if (e == nullptr) return;
-  out->cwaittime = e->pdcwaittime;
-  out->connectwaittime = e->pdconnectwaittime;
-  out->calcmdwaittime = e->pdcalcmdwaittime;
-  out->nblock_wait = static_cast<uint16_t>(e->pdnblockwaittime);
-  int32_t port = 0;
-  if (e->pdserviceport[0] != '\0' && clt_env_num_part(e->pdserviceport, &port) == 0) {
-    out->service_port = static_cast<uint16_t>(port);
-  }
-  out->service_group = e->pdservicegrp;
-  if (e->pdfeshost[0] != '\0' && clt_env_host_part(e->pdfeshost, out->fes_host) == 0 &&
-      clt_env_port_part(e->pdfeshost, &port) == 0) {
-    out->fes_port = static_cast<uint16_t>(port);
-  }
-  if (e->pdhost[0] != '\0' && clt_env_host_part(e->pdhost, out->host) != 0) out->host[0] = '\0';
-  out->name_port = e->nameport_cur != 0 ? e->nameport_cur : e->pdnameport;
-  out->cache = e->pdcache;
-  out->opt_no_4096 = e->opt_p;
-  out->opt_no_reqcode = e->opt_r;
-  out->opt_busy_wait = e->opt_x;
-  out->cnctrtycount = e->pdcnctrtycount;
-  out->cnctrtywaittime = e->pdcnctrtywaittime;
-  out->swatchtime = e->pdswatchtime;
-  out->cltgrp = static_cast<uint8_t>(e->pdcltgrp);
-  out->hatrnqueuing = e->pdhatrnqueuing;
-  out->ipc = e->pdipc;
-  out->sendmemsize = e->pdsendmemsize;
-  out->recvmemsize = e->pdrecvmemsize;
-  out->srvtype = static_cast<uint16_t>(e->pdsrvtype);
-  out->tcpconopt = static_cast<char>(e->pdtcpconopt);
-}
-
-clt_rpc_ctx clt_rpc_parts(void) {
-  clt_rpc_ctx ctx = g_locator();
-  ctx.main = nullptr;
-  ctx.env = nullptr;
-  return ctx;
-}
-
-clt_rpc_ctx clt_rpc_cur(void) {
-  clt_rpc_ctx ctx = clt_rpc_parts();
-  const clt_com_ctx com = clt_com_cur();
-  ctx.main = com.main;
-  clt_rpc_settings(&t_env);
-  ctx.env = com.env != nullptr ? &t_env : nullptr;
-  return ctx;
-}
-
-clt_rpc_locator clt_rpc_set_locator(clt_rpc_locator locator) {
-  clt_rpc_locator old = g_locator;
-  g_locator = locator != nullptr ? locator : no_call;
-  return old;
-}
-
-int32_t pd_clt_server_code(int32_t code) {
-  return code <= -300 && code >= -399 ? code - 2100 : code;
-}
-
-int32_t pd_clt_tsend_code(int32_t rc) {
-  switch (rc) {
-    case CLT_TACT_E_CANCELLED: return PD_E_CANCELLED;
-    case CLT_TACT_E_ZERO: return PD_E_PROCESS_DOWN;
-    case CLT_TACT_E_TIMEOUT:
-    case CLT_TACT_E_REFUSED: return PD_E_REFUSED;
-    case CLT_TACT_E_NETWORK: return PD_E_NETWORK;
-    case CLT_TACT_E_NOENTRY:
-    case CLT_TACT_E_NOTABLE:
-    case CLT_TACT_E_SOCKETS:
-    case CLT_TACT_E_NOBUFS: return PD_E_MEMORY;
-    default: return PD_E_UNEXPECTED;
-  }
-}
-
-int32_t pd_clt_trecv_code(int32_t rc) {
-  switch (rc) {
-    case CLT_TACT_E_CANCELLED: return PD_E_CANCELLED;
-    case CLT_TACT_E_PROTOCOL: return PD_E_PROTOCOL;
-    case CLT_TACT_E_ZERO: return PD_E_PROCESS_DOWN;
-    case CLT_TACT_E_TRUNCATED: return PD_E_TRUNCATED;
-    case CLT_TACT_E_TIMEOUT: return PD_E_TIMEOUT;
-    case CLT_TACT_E_NETWORK: return PD_E_NETWORK;
-    case CLT_TACT_E_NOENTRY:
-    case CLT_TACT_E_NOTABLE:
-    case CLT_TACT_E_SOCKETS:
-    case CLT_TACT_E_NOBUFS: return PD_E_MEMORY;
-    default: return PD_E_UNEXPECTED;
-  }
-}
-
-int32_t pd_clt_status_map(int32_t status) {
-  switch (status) {
-    case 0: return 0;
-    case -897: return -2420;
-    case -894: {
-      clt_rpc_ctx ctx = clt_rpc_cur();
-      if (ctx.conn != nullptr) ctx.conn->busy = 1;
-      return PD_E_BUSY_STATUS;
-    }
-    case -893: return -2432;
-    case -892: return -2431;
-    case -889:
-    case -840: return PD_E_FES_NOT_UP;
-    case -888:
-    case -839:
-    case -836: return PD_E_NOT_UP;
-    case -880:
-    case -865:
-    case -816:
-    case -810: return -2416;
-    case -879: return -2465;
-    case -832:
-    case -831:
-    case -830: return -2417;
-    case -821: return -2412;
-    case -805: return PD_E_NETWORK;
-    default: break;
-  }
-  if (status >= -399 && status <= -300) return status - 2100;
-  return PD_E_UNEXPECTED;
-}
-
-void pd_clt_build_header(uint8_t* h, uint32_t service, uint32_t msg_id, uint16_t nblock_wait) {
-  memset(h, 0, PD_MSG_HEADER_SIZE);
-  put_be32(h + kHdrService, service);
-  put_be32(h + kHdrKind, kRequestKind);
-  put_le32(h + kHdrId, msg_id);
-  put_be32(h + kHdrLength, PD_MSG_HEADER_SIZE);
-  put_be32(h + kHdrForm, kFormNormal);
-  put_be32(h + kHdrOrder, kOrderRequest);
-  put_be32(h + kHdrNblock, nblock_wait);
-}
-
-void pd_clt_build_short(uint8_t* h, uint32_t service, uint32_t msg_id) {
-  memset(h, 0, PD_MSG_SHORT_SIZE);
-  put_be32(h + kHdrService, service);
-  put_be32(h + kHdrKind, kShortKind);
-  put_be32(h + kShortOrder, kOrderRequest);
-  put_be32(h + kShortOne, 1);
-  put_le32(h + kHdrId, msg_id);
-  put_be32(h + kHdrLength, PD_MSG_SHORT_SIZE);
-  put_be32(h + kHdrForm, kShortMark);
-}
-
-namespace {
 int32_t session_open(int32_t flags);
+
 }  // namespace
 
 int32_t pd_clt_open(int32_t flags) {
@@ -561,10 +255,10 @@ int32_t session_open(int32_t flags) {
   if (ctx.call == nullptr || com.call == nullptr) return traced(kEvOpen, "pd_open", PD_E_SETUP);
   if (ctx.call->sess != nullptr) return traced(kEvOpen, "pd_open", PD_E_STATE);
   if (com.call->staging == nullptr) {
-    com.call->staging = static_cast<uint8_t*>(cltmem_alloc(COM_STAGING_SIZE, 0, kModule, __LINE__));
+    com.call->staging = static_cast<uint8_t*>(cltmem_alloc(COM_STAGING_SIZE, 0, CLT_RPC_MODULE, __LINE__));
     ctx.call->staging = com.call->staging;
     if (com.call->staging == nullptr) {
-      clt_errlog_msg(PD_LOG_MEMORY, static_cast<unsigned long>(COM_STAGING_SIZE), kModule, __LINE__);
+      clt_errlog_msg(PD_LOG_MEMORY, static_cast<unsigned long>(COM_STAGING_SIZE), CLT_RPC_MODULE, __LINE__);
       return traced(kEvOpen, "pd_open", COM_E_NOBUFS);
     }
   }
@@ -579,14 +273,14 @@ int32_t session_open(int32_t flags) {
     return traced(kEvOpen, "pd_open", PD_E_PARAM);
   }
   int32_t rc = 0;
-  auto* s = static_cast<pd_clt_sess*>(cltmem_alloc(sizeof(pd_clt_sess), 0, kModule, __LINE__));
+  auto* s = static_cast<pd_clt_sess*>(cltmem_alloc(sizeof(pd_clt_sess), 0, CLT_RPC_MODULE, __LINE__));
   if (s == nullptr) {
     rc = PD_E_SETUP;
   } else {
     memset(s, 0, sizeof *s);
     memcpy(s->eyecatcher, kSessEye, sizeof kSessEye);
-    s->session_id = millis_now();
-    s->reply_wait = ctx.env != nullptr ? wait_of(ctx.env->cwaittime) : -1;
+    s->session_id = clt_rpc_millis_now();
+    s->reply_wait = ctx.env != nullptr ? clt_rpc_wait_of(ctx.env->cwaittime) : -1;
     ctx.call->sess = s;
     rc = pd_clt_sess_open(0) != 0 ? PD_E_SETUP : 0;
     if (rc == 0) {
@@ -817,7 +511,7 @@ int32_t pd_clt_exchange(clt_rpc_ctx& ctx, exchange_args& a, uint8_t* out, uint32
     build_compact(s, a);
     send[0] = com_piece{s->call_block, PD_COMPACT_SIZE};
     const bool long_wait = ctx.conn != nullptr && ctx.conn->long_wait != 0;
-    wait = long_wait ? wait_of(env != nullptr ? env->calcmdwaittime : 0) : s->reply_wait;
+    wait = long_wait ? clt_rpc_wait_of(env != nullptr ? env->calcmdwaittime : 0) : s->reply_wait;
   } else {
     service = PD_SVC_SQL;
     build_call_block(ctx, s, a);
@@ -855,8 +549,8 @@ int32_t pd_clt_exchange(clt_rpc_ctx& ctx, exchange_args& a, uint8_t* out, uint32
     const bool short_form = reply_short(header);
     if (rc == PD_E_SERVER_ERROR) {
       const int seq_word = short_form ? kWordShortSeq : kWordSeq;
-      const int32_t code = error_code_of(ctx.main, header + 4 * seq_word);
-      clt_errlog_msg(PD_LOG_REPLIED, static_cast<long>(code), addr_of(&from), port_of(&from), kModule, __LINE__);
+      const int32_t code = clt_rpc_error_code_of(ctx.main, header + 4 * seq_word);
+      clt_errlog_msg(PD_LOG_REPLIED, static_cast<long>(code), clt_rpc_addr_of(&from), clt_rpc_port_of(&from), CLT_RPC_MODULE, __LINE__);
       if (code == PD_E_BUSY) {
         if (ctx.conn != nullptr) ctx.conn->busy = 1;
         return PD_E_BUSY;
@@ -943,300 +637,6 @@ int32_t pd_clt_call(const char* group, const char* service, uint8_t* in, uint32_
   return finish(rc);
 }
 
-int32_t pd_clt_send(sockaddr_in* peer, uint32_t service, com_piece* pieces, int32_t count, com_piece* reply,
-                    int32_t reply_count, int32_t flags) {
-  constexpr int32_t kKnownFlags = PD_SEND_ONLY | PD_SEND_KEEP | PD_SEND_NO_CLOSE;
-  const bool send_only = (flags & PD_SEND_ONLY) != 0;
-  if ((flags & ~kKnownFlags) != 0 || count >= PD_SEND_PIECES_MAX + 1 || count <= 0 || peer == nullptr ||
-      pieces == nullptr || (!send_only && (reply == nullptr || reply_count <= 0 || reply_count > PD_SEND_PIECES_MAX))) {
-    return PD_E_PARAM;
-  }
-  clt_rpc_ctx ctx = clt_rpc_cur();
-  if (ctx.call == nullptr || ctx.call->bsess == nullptr) return PD_E_UNEXPECTED;
-  pd_clt_bsess* b = ctx.call->bsess;
-  const bool short_form = (b->kept & 1) != 0 && service >= PD_SVC_SHORT_LOW && service < PD_SVC_SHORT_HIGH;
-  com_piece list[PD_SEND_PIECES_MAX + 1];
-  int32_t n = 0;
-  uint32_t msg_id = 0;
-  // A receive shrinks the pieces to what arrived; a skipped reply or a
-  // resend after a busy one must find their whole room again.
-  uint32_t room[PD_SEND_PIECES_MAX] = {};
-  for (int32_t i = 0; !send_only && i < reply_count; ++i) room[i] = reply[i].len;
-  for (;;) {
-    if (short_form) {
-      // The short header goes into the first 40 bytes of the caller's first piece.
-      if (pieces[0].len < PD_MSG_SHORT_SIZE) return PD_E_PARAM;
-      msg_id = b->saved_id;
-      pd_clt_build_short(pieces[0].addr, service, msg_id);
-      n = 0;
-      for (int32_t i = 0; i < count; ++i) list[n++] = pieces[i];
-    } else {
-      msg_id = b->session_id << 16 | (++b->msg_counter & 0xFFFF);
-      pd_clt_build_header(b->header, service, msg_id, ctx.env != nullptr ? ctx.env->nblock_wait : 0);
-      list[0] = com_piece{b->header, PD_MSG_HEADER_SIZE};
-      n = 1;
-      for (int32_t i = 0; i < count; ++i) list[n++] = pieces[i];
-    }
-    if ((flags & PD_SEND_KEEP) != 0) set_features(kFeatureKeep, true);
-    int32_t rc = pd_clt_send_msg(peer, list, n, flags & (PD_SEND_KEEP | PD_SEND_NO_CLOSE));
-    if ((flags & PD_SEND_KEEP) != 0) {
-      set_features(kFeatureKeep, false);
-      if (rc == 0) b->kept |= 1;
-    }
-    if (rc == PD_E_PARAM || rc == PD_E_STATE) return PD_E_UNEXPECTED;
-    if (rc != 0) return rc;
-    if (send_only) return 0;
-
-    const com_reply_deadline deadline(clt_com_cur().call, b->reply_wait);
-    for (;;) {
-      for (int32_t i = 0; i < reply_count; ++i) reply[i].len = room[i];
-      sockaddr_in from{};
-      rc = pd_clt_recv(&from, reply, reply_count, b->reply_wait, flags & PD_SEND_KEEP);
-      if (rc == PD_E_PARAM || rc == PD_E_STATE) return PD_E_UNEXPECTED;
-      if (rc != 0 && rc != PD_E_TRUNCATED && rc != PD_E_SERVER_ERROR) return rc;
-      const uint8_t* h = reply[0].addr;
-      const bool got_short = reply[0].len >= PD_MSG_SHORT_SIZE && get_be32(h + kHdrForm) == kShortMark;
-      const uint32_t hlen = got_short ? PD_MSG_SHORT_SIZE : PD_MSG_HEADER_SIZE;
-      if (reply[0].len < hlen || get_le32(h + kHdrId) != msg_id || get_be32(h + kHdrService) != service) {
-        clt_errlog_msg(kMsgInvalid, addr_of(&from), port_of(&from), kModule, __LINE__);
-        continue;
-      }
-      if (rc != PD_E_SERVER_ERROR) return rc;
-      // The error code is the first word of the reply data.
-      const uint8_t* code_at = nullptr;
-      if (!first_data_word(reply, reply_count, hlen, &code_at)) return PD_E_UNEXPECTED;
-      const int32_t code = error_code_of(ctx.main, code_at);
-      if (ctx.env != nullptr && ctx.env->opt_busy_wait == 'Y') {
-        if (code == PD_E_BUSY) continue;
-        return code;
-      }
-      if (code != PD_E_BUSY) {
-        clt_errlog_msg(PD_LOG_REPLIED, static_cast<long>(code), addr_of(&from), port_of(&from), kModule, __LINE__);
-        return PD_E_UNEXPECTED;
-      }
-      const int32_t limit = ctx.env != nullptr ? ctx.env->cnctrtycount : 0;
-      if (limit == 0 || ctx.conn == nullptr || ctx.conn->busy_retries >= limit) {
-        clt_errlog_msg(PD_LOG_REPLIED, static_cast<long>(kBusyLogCode), addr_of(&from), port_of(&from), kModule,
-                       __LINE__);
-        return PD_E_BUSY;
-      }
-      clt_sleep_ms(static_cast<uint32_t>(ctx.env->cnctrtywaittime * kMillisPerSecond));
-      ++ctx.conn->busy_retries;
-      break;  // send the whole message again
-    }
-  }
-}
-
-int32_t pd_clt_send_msg(sockaddr_in* peer, com_piece* pieces, int32_t count, int32_t flags) {
-  clt_rpc_ctx ctx = clt_rpc_cur();
-  if (ctx.call == nullptr || ctx.call->bsess == nullptr) return PD_E_STATE;
-  const bool kept = (ctx.call->bsess->kept & 1) != 0;
-  const bool closing = (flags & PD_SEND_CLOSING) != 0;
-  if (closing) {
-    return tact_send(peer, nullptr, 0, kept ? CLT_TACT_FLAG_CLOSING : CLT_TACT_FLAG_CLOSING | CLT_TACT_FLAG_CLOSE, 0);
-  }
-  if (count <= 0 || pieces == nullptr || pieces[0].len < PD_MSG_SHORT_SIZE) return PD_E_PARAM;
-  uint8_t* header = pieces[0].addr;
-  const bool short_form = get_be32(header + kHdrForm) == kShortMark;
-  const uint32_t hlen = short_form ? PD_MSG_SHORT_SIZE : PD_MSG_HEADER_SIZE;
-  const uint32_t total = piece_total(pieces, count);
-  if (total < hlen) return PD_E_PARAM;
-  const uint32_t data_len = total - hlen;
-  const int32_t last_flags = kept ? 0 : ((flags & PD_SEND_NO_CLOSE) != 0 ? 0 : CLT_TACT_FLAG_CLOSE);
-  put_be32(header + kHdrSegment, 0);
-  put_be32(header + kHdrOffset, 0);
-  put_be32(header + kHdrTotal, data_len);
-  if (fits_one_frame(hlen, data_len, total - pieces[0].len, kept)) {
-    set_features(kFeatureOneFrame, true);
-    // In the request-code form the transport leaves the first piece out.
-    clt_com_ctx com = clt_com_cur();
-    const bool reqcode = com.conn != nullptr &&
-                         clt_frame_reqcode_form(com.conn, com.main != nullptr ? com.main->funccode : 0, 0);
-    int32_t rc = tact_send(peer, pieces, count, last_flags, reqcode ? total - pieces[0].len : total);
-    set_features(kFeatureOneFrame, false);
-    return rc;
-  }
-  // Segments: a copy of the header, then at most a frame's worth of data.
-  uint8_t seg_header[PD_MSG_HEADER_SIZE];
-  memcpy(seg_header, header, hlen);
-  const uint32_t room = kFrameMax - hlen;
-  int32_t piece = 0;
-  uint32_t in_piece = hlen;  // the header lies at the start of the first piece or is the first piece
-  if (pieces[0].len == hlen) {
-    piece = 1;
-    in_piece = 0;
-  }
-  uint32_t sent = 0;
-  while (sent < data_len) {
-    const uint32_t chunk = std::min(room, data_len - sent);
-    const bool last = sent + chunk == data_len;
-    put_be32(seg_header + kHdrSegment, kSegmentMark);
-    if (last) seg_header[kHdrSegment] = kSegmentLast;
-    put_be32(seg_header + kHdrOffset, sent);
-    put_be32(seg_header + kHdrTotal, data_len);
-    com_piece list[CLT_TACT_PIECES - 1];
-    int32_t n = 0;
-    list[n++] = com_piece{seg_header, hlen};
-    uint32_t need = chunk;
-    while (need > 0 && piece < count) {
-      const uint32_t avail = pieces[piece].len - in_piece;
-      if (avail == 0) {
-        ++piece;
-        in_piece = 0;
-        continue;
-      }
-      if (n == CLT_TACT_PIECES - 1) return PD_E_PARAM;
-      const uint32_t take = std::min(avail, need);
-      list[n++] = com_piece{pieces[piece].addr + in_piece, take};
-      in_piece += take;
-      need -= take;
-    }
-    const int32_t tflags = last ? last_flags : 0;
-    int32_t rc = tact_send(peer, list, n, tflags, chunk + hlen);
-    if (rc != 0) return rc;
-    sent += chunk;
-  }
-  return 0;
-}
-
-namespace {
-
-// Grows the connection's reply buffer for the next segment of a reply of
-// total_data bytes; the bytes already received are kept.
-int32_t grow_reply(com_piece* pieces, int32_t count, uint32_t total_data, uint32_t received_in_buffer) {
-  clt_com_ctx com = clt_com_cur();
-  clt_rpc_ctx ctx = clt_rpc_cur();
-  if (count < 2 || com.call == nullptr || com.call->reply_may_grow == 0) return 0;
-  if (com.call->reply_buf == nullptr || pieces[1].addr != com.call->reply_buf) return 0;
-  if (ctx.main != nullptr &&
-      (strncmp(ctx.main->srv_version, "04", 2) == 0 || strncmp(ctx.main->srv_version, "05", 2) == 0)) {
-    return 0;
-  }
-  // Room for the next segment's data, grown as segments arrive: a first
-  // segment may announce a total that never comes.
-  const uint64_t need = std::min<uint64_t>(total_data, static_cast<uint64_t>(received_in_buffer) + CLT_FRAME_BODY_MAX);
-  if (pieces[1].len >= need) return 0;
-  const uint32_t size = clt_grow_size(pieces[1].len, need, clt_round_step(total_data));
-  auto* grown = static_cast<uint8_t*>(cltmem_alloc(size, 0, kModule, __LINE__));
-  if (grown == nullptr) {
-    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, "MEMORY", kModule, __LINE__);
-    return PD_E_MEMORY;
-  }
-  memcpy(grown, pieces[1].addr, std::min(received_in_buffer, pieces[1].len));
-  cltmem_free(com.call->reply_buf, kModule, __LINE__);
-  com.call->reply_buf = grown;
-  com.call->reply_cur = grown;
-  if (com.conn != nullptr) com.conn->reply_buf_size = size;
-  pieces[1] = com_piece{grown, size};
-  return 0;
-}
-
-}  // namespace
-
-int32_t pd_clt_recv(sockaddr_in* peer, com_piece* pieces, int32_t count, int32_t wait, int32_t flags) {
-  if (count <= 0 || count > PD_RECV_PIECES_MAX || pieces == nullptr || wait < -1 || wait > kRecvWaitMax ||
-      (flags != 0 && flags != PD_SEND_KEEP)) {
-    return PD_E_PARAM;
-  }
-  clt_rpc_ctx ctx = clt_rpc_cur();
-  if (ctx.call == nullptr || ctx.call->bsess == nullptr) return PD_E_STATE;
-  const bool kept = (ctx.call->bsess->kept & 1) != 0 || flags == PD_SEND_KEEP;
-  const int32_t tflags = kept ? 0 : CLT_TACT_FLAG_CLOSE;
-  uint32_t capacity[PD_RECV_PIECES_MAX];
-  for (int32_t i = 0; i < count; ++i) capacity[i] = pieces[i].len;
-
-  const uint8_t* placed[PD_RECV_PIECES_MAX];
-  for (int32_t i = 0; i < count; ++i) placed[i] = pieces[i].addr;
-
-  sockaddr_in from{};
-  clt_tact_req req{&from, count, pieces, wait, 0};
-  int32_t rc = clt_tact_recv(&req, tflags);
-  if (rc != 0 && rc != CLT_TACT_E_TRUNCATED) return pd_clt_trecv_code(rc);
-  // A piece the transport moved into a bigger buffer has that buffer's room.
-  for (int32_t i = 0; i < count; ++i) {
-    if (pieces[i].addr != placed[i]) capacity[i] = pieces[i].len;
-  }
-  if (peer != nullptr) *peer = from;
-  bool truncated = rc == CLT_TACT_E_TRUNCATED;
-  uint32_t received = req.len_out;
-  if (received < PD_MSG_SHORT_SIZE || pieces[0].len < PD_MSG_SHORT_SIZE) return PD_E_NETWORK;
-  const uint8_t* header = pieces[0].addr;
-  const bool short_form = get_be32(header + kHdrForm) == kShortMark;
-  const uint32_t hlen = short_form ? PD_MSG_SHORT_SIZE : PD_MSG_HEADER_SIZE;
-  if (received < hlen || pieces[0].len < hlen) return PD_E_NETWORK;
-  keep_order(ctx.main, header, short_form);
-  const uint32_t cnct = short_form ? 0 : get_be32(header + kHdrCnct);
-  if (cnct != 0 && ctx.main != nullptr) ctx.main->cnct_number = cnct;
-  const int32_t kind = static_cast<int32_t>(get_be32(header + kHdrKind));
-  const uint32_t msg_id = get_le32(header + kHdrId);
-  const bool segmented = get_be32(header + kHdrSegment) != 0;
-
-  // Lengths given back per piece: what the bytes so far filled.
-  auto write_back = [&](uint32_t total) {
-    for (int32_t i = 0; i < count; ++i) {
-      const uint32_t take = std::min(total, capacity[i]);
-      pieces[i].len = take;
-      total -= take;
-    }
-  };
-  if (!segmented) {
-    write_back(received);
-    if (truncated) return PD_E_TRUNCATED;
-    return kind == kMsgKindError ? PD_E_SERVER_ERROR : 0;
-  }
-  const uint32_t total_data = get_be32(header + kHdrTotal);
-  if (get_be32(header + kHdrOffset) != 0 || clt_round_step(total_data) > UINT32_MAX) {
-    clt_errlog_msg(kMsgInvalid, addr_of(&from), port_of(&from), kModule, __LINE__);
-    return PD_E_NETWORK;
-  }
-  bool last = (header[kHdrSegment] & kSegmentLast) != 0;
-  uint32_t data = received - hlen;
-  pd_clt_bsess* b = ctx.call->bsess;
-  while (!last) {
-    if (truncated) return PD_E_TRUNCATED;
-    if (count >= 2) {
-      const uint32_t held = hlen + data;
-      rc = grow_reply(pieces, count, total_data, held > capacity[0] ? held - capacity[0] : 0);
-      if (rc != 0) return rc;
-      capacity[1] = pieces[1].len;
-    }
-    // Pieces after the bytes received so far, behind a header of their own.
-    com_piece rest[PD_RECV_PIECES_MAX + 1];
-    int32_t n = 0;
-    rest[n++] = com_piece{b->recv_header, hlen};
-    uint32_t skip = hlen + data;
-    for (int32_t i = 0; i < count && n <= PD_RECV_PIECES_MAX; ++i) {
-      if (skip >= capacity[i]) {
-        skip -= capacity[i];
-        continue;
-      }
-      rest[n++] = com_piece{pieces[i].addr + skip, capacity[i] - skip};
-      skip = 0;
-    }
-    if (n == 1) return PD_E_TRUNCATED;
-    clt_tact_req seg{&from, n, rest, wait, 0};
-    rc = clt_tact_recv(&seg, tflags);
-    if (rc != 0 && rc != CLT_TACT_E_TRUNCATED) return pd_clt_trecv_code(rc);
-    truncated = rc == CLT_TACT_E_TRUNCATED;
-    const uint8_t* sh = b->recv_header;
-    if (seg.len_out < hlen || get_be32(sh + kHdrSegment) == 0 || get_le32(sh + kHdrId) != msg_id ||
-        get_be32(sh + kHdrOffset) != data) {
-      clt_errlog_msg(kMsgInvalid, addr_of(&from), port_of(&from), kModule, __LINE__);
-      return PD_E_NETWORK;
-    }
-    keep_order(ctx.main, sh, short_form);
-    data += seg.len_out - hlen;
-    last = (sh[kHdrSegment] & kSegmentLast) != 0;
-    if (last && get_be32(sh + kHdrTotal) != data) {
-      clt_errlog_msg(kMsgInvalid, addr_of(&from), port_of(&from), kModule, __LINE__);
-      return PD_E_NETWORK;
-    }
-  }
-  write_back(hlen + data);
-  if (truncated) return PD_E_TRUNCATED;
-  return kind == kMsgKindError ? PD_E_SERVER_ERROR : 0;
-}
-
 namespace {
 
 // The peer of the connection-state and named services.
@@ -1290,7 +690,7 @@ int32_t service_result(clt_rpc_ctx& ctx, int32_t rc, bool rdm) {
     fes_lost(ctx.conn, rc);
     return PD_E_FES_LOST;
   }
-  clt_errlog_msg(CLT_LOG_CLIENT_ERROR, "UNEXPECT", kModule, __LINE__);
+  clt_errlog_msg(CLT_LOG_CLIENT_ERROR, "UNEXPECT", CLT_RPC_MODULE, __LINE__);
   return PD_E_UNEXPECTED;
 }
 
@@ -1325,15 +725,15 @@ int32_t service_call(const char* service, uint32_t code, com_piece* out, int32_t
     if (rdm) clt_errlog_msg(kMsgInfo, "INNER OPERATION", "rdm_send");
     return service_result(ctx, rc, rdm);
   }
-  const int32_t wait = rdm ? connect_wait(ctx.env) : wait_of(ctx.env != nullptr ? ctx.env->cwaittime : 0);
+  const int32_t wait = rdm ? connect_wait(ctx.env) : clt_rpc_wait_of(ctx.env != nullptr ? ctx.env->cwaittime : 0);
   sockaddr_in from{};
   rc = pd_clt_recv(&from, in, in_count, wait, 0);
   if (rc == PD_E_SERVER_ERROR) {
     const uint8_t* code_at = nullptr;
-    const int32_t code_value = first_data_word(in, in_count, PD_MSG_HEADER_SIZE, &code_at)
-                                   ? error_code_of(ctx.main, code_at)
+    const int32_t code_value = clt_rpc_first_data_word(in, in_count, PD_MSG_HEADER_SIZE, &code_at)
+                                   ? clt_rpc_error_code_of(ctx.main, code_at)
                                    : PD_E_UNEXPECTED;
-    clt_errlog_msg(PD_LOG_REPLIED, static_cast<long>(code_value), addr_of(&from), port_of(&from), kModule, __LINE__);
+    clt_errlog_msg(PD_LOG_REPLIED, static_cast<long>(code_value), clt_rpc_addr_of(&from), clt_rpc_port_of(&from), CLT_RPC_MODULE, __LINE__);
     if (code_value == PD_E_BUSY) return PD_E_BUSY;
     if (is_fes_lost_code(code_value)) {
       fes_lost(ctx.conn, code_value);
@@ -1346,7 +746,7 @@ int32_t service_call(const char* service, uint32_t code, com_piece* out, int32_t
     return service_result(ctx, rc, rdm);
   }
   if (in[0].len < 4 || get_be32(in[0].addr) != PD_SVC_STATE) {
-    clt_errlog_msg(kMsgInvalid, addr_of(&from), port_of(&from), kModule, __LINE__);
+    clt_errlog_msg(CLT_RPC_MSG_INVALID, clt_rpc_addr_of(&from), clt_rpc_port_of(&from), CLT_RPC_MODULE, __LINE__);
   }
   return 0;
 }

@@ -34,11 +34,6 @@ const std::vector<const char*> kSettings = {"PDMEMTRCFILE", "PDHOST",      "PDFE
                                             "PDAUTOCONNECT", "PDAUTORECONNECT", "PDRCCOUNT", "PDRCINTERVAL",
                                             "PDCWAITTIME",  "PDRCTRACE",   "PDCLTPATH", "PDCLTOPTIONSTR"};
 
-void blank(char* field, size_t n, const char* text) {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
-}
-
 class Reconnect : public ::testing::Test {
  protected:
   static inline int64_t seconds_ = kEpoch;
@@ -88,9 +83,9 @@ class Reconnect : public ::testing::Test {
 
   static int32_t connect() {
     zk::request r{"CNCT"};
-    blank(r.area.authid, sizeof r.area.authid, "scott");
-    blank(r.area.passwd, sizeof r.area.passwd, "tiger");
-    blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
+    zk::blank(r.area.authid, sizeof r.area.authid, "scott");
+    zk::blank(r.area.passwd, sizeof r.area.passwd, "tiger");
+    zk::blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
     r.exsql();
     return r.sqlcode();
   }

@@ -29,11 +29,6 @@ constexpr size_t kDcserviceParts = 2;
 constexpr size_t kHeaderPartsOffset = 14;
 constexpr long kBodyEnd = 384;
 
-void blank(char* field, size_t n, const char* text) {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
-}
-
 uint32_t be32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
@@ -119,9 +114,9 @@ struct WiredCall : ::testing::Test {
     unsetenv("PDUSER");
     g_seen = &s;
     clt_svc.runtime = executor_double;
-    blank(r.area.authid, sizeof r.area.authid, "scott");
-    blank(r.area.passwd, sizeof r.area.passwd, "tiger");
-    blank(r.area.cnctbody, sizeof r.area.cnctbody, "BODY");
+    zk::blank(r.area.authid, sizeof r.area.authid, "scott");
+    zk::blank(r.area.passwd, sizeof r.area.passwd, "tiger");
+    zk::blank(r.area.cnctbody, sizeof r.area.cnctbody, "BODY");
   }
   void TearDown() override {
     g_seen = nullptr;

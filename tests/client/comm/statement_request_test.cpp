@@ -15,6 +15,7 @@
 #include "clt_req_statement.h"
 #include "zk_seam.h"
 #include "zk_codes.h"
+#include "zk_harness.h"
 
 namespace {
 
@@ -56,11 +57,6 @@ bytes cat(std::initializer_list<bytes> parts) {
 }
 bytes txt(const std::string& s) { return bytes(s.begin(), s.end()); }
 
-void blank(char* field, size_t n, const char* text = "") {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
-}
-
 // A list of up to four variables.
 struct list4 {
   SQLDA da;
@@ -93,9 +89,9 @@ class StatementRequest : public ::testing::Test {
     old_ = clt_req_set_locator(locate);
     area.sqlca = &sqlca;
     memcpy(area.prefix, "PRE1", 4);
-    blank(area.name1, sizeof area.name1);
-    blank(area.name2, sizeof area.name2);
-    blank(area.optname, sizeof area.optname);
+    zk::blank(area.name1, sizeof area.name1);
+    zk::blank(area.name2, sizeof area.name2);
+    zk::blank(area.optname, sizeof area.optname);
     area.termbyte = 1;
     env->pdblkf = 1;
     env->pdrdablkf = 0xFFFF;
@@ -186,7 +182,7 @@ TEST_F(StatementRequest, PrepareWholePacketAtEachLevelAndByteOrder) {
       area.hold = 'Y';
       area.keep = 'Y';
       area.version = 0x0700;
-      blank(area.name1, sizeof area.name1, "STMT1");
+      zk::blank(area.name1, sizeof area.name1, "STMT1");
       sql("SELECT * FROM T");
       area.sqliasda = &l1.da;
       l1.da.sqln = 2;
@@ -285,7 +281,7 @@ TEST_F(StatementRequest, PrepareWholePacketAtEachLevelAndByteOrder) {
 TEST_F(StatementRequest, BlankNamesDeclarationAndNoticeElement) {
   request(CLT_FC_AUI2, "AUI2", 15);
   area.declkind = 'D';
-  blank(area.optname, sizeof area.optname, "DECL1");
+  zk::blank(area.optname, sizeof area.optname, "DECL1");
   conn.pending_notice = 1;
   ASSERT_EQ(clt_req_statement(), 0);
   EXPECT_EQ(get32(80), 0u);
@@ -361,7 +357,7 @@ TEST_F(StatementRequest, NothingIsWrittenBeyondTheRequestBuffer) {
     sqlca = SQLCA{};
     buf_size = size;
     request(CLT_FC_SET, "SET ", 24);
-    blank(area.name1, sizeof area.name1, "STMT1");
+    zk::blank(area.name1, sizeof area.name1, "STMT1");
     sql("SELECT * FROM T WHERE C = 1");
     area.extstmtname = &ext;
     audit[2].set = 1;

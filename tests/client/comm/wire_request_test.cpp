@@ -9,11 +9,6 @@
 
 namespace {
 
-void blank(char* field, size_t n, const char* text = "") {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
-}
-
 std::vector<uint8_t> comp_field(const std::string& plain) {
   std::vector<uint8_t> f(30, ' ');
   memcpy(f.data(), plain.data(), std::min<size_t>(plain.size(), 30));
@@ -41,12 +36,12 @@ class WireRequest : public ::testing::Test {
     area.sqlca = &sqlca;
     memcpy(area.prefix, "PRE1", 4);
     memcpy(area.reqcode, "CNCT", 4);
-    blank(area.cnctbody, sizeof area.cnctbody, "BODY");
-    blank(area.authid, sizeof area.authid, "scott");
-    blank(area.passwd, sizeof area.passwd, "tiger");
-    blank(area.rdnode, sizeof area.rdnode);
-    blank(area.name1, sizeof area.name1);
-    blank(area.name2, sizeof area.name2);
+    zk::blank(area.cnctbody, sizeof area.cnctbody, "BODY");
+    zk::blank(area.authid, sizeof area.authid, "scott");
+    zk::blank(area.passwd, sizeof area.passwd, "tiger");
+    zk::blank(area.rdnode, sizeof area.rdnode);
+    zk::blank(area.name1, sizeof area.name1);
+    zk::blank(area.name2, sizeof area.name2);
     area.termbyte = 2;
     area.stmtvalue = 0x01020304;
     main.funccode = 13;
@@ -178,7 +173,7 @@ TEST_F(WireRequest, ConnectPacketInClientOrderWithOptionAndPlugin) {
   main.byteorder = 1;
   memcpy(area.prefix, "*RBU", 4);
   area.optvalue = 9;
-  blank(area.optname, sizeof area.optname, "OPTVAL");
+  zk::blank(area.optname, sizeof area.optname, "OPTVAL");
   env->plugin_env.length = 16;
   memcpy(env->plugin_env.items, "PLUGIN=1", 8);
   ASSERT_EQ(clt_req_connect(), 0);
@@ -207,7 +202,7 @@ TEST_F(WireRequest, RbuOptionsWithoutANumberToSend) {
     EXPECT_EQ(at(204, 30), std::vector<uint8_t>(30, 0)) << opt;
   }
   area.optvalue = 46;
-  blank(area.optname, sizeof area.optname, "V46");
+  zk::blank(area.optname, sizeof area.optname, "V46");
   ASSERT_EQ(clt_req_connect(), 0);
   EXPECT_EQ(at(192, 4), (std::vector<uint8_t>{0, 0, 0, 46}));
   EXPECT_EQ(buf[204], 'V');
@@ -249,7 +244,7 @@ TEST_F(WireRequest, IdentityFollowsTheConnectKind) {
     memcpy(identity.password, pw.data(), 30);
     conn.connect_kind = r.kind;
     conn.sess_auth = r.sess_auth;
-    blank(area.authid, sizeof area.authid, r.area_id ? "scott" : "");
+    zk::blank(area.authid, sizeof area.authid, r.area_id ? "scott" : "");
     ASSERT_EQ(clt_req_connect(), 0);
     EXPECT_EQ(at(90, 30), comp_field(r.id)) << r.kind << r.sess_auth;
     EXPECT_EQ(at(120, 30), comp_field(r.pw)) << r.kind << r.sess_auth;
@@ -262,8 +257,8 @@ TEST_F(WireRequest, IdentityFollowsTheConnectKind) {
 
 TEST_F(WireRequest, ReconnectionAfterSessionAuthorizationSendsItsIdentity) {
   memcpy(area.reqcode, "SAUH", 4);
-  blank(area.authid, sizeof area.authid, "newuser");
-  blank(area.passwd, sizeof area.passwd, "newpw");
+  zk::blank(area.authid, sizeof area.authid, "newuser");
+  zk::blank(area.passwd, sizeof area.passwd, "newpw");
   ASSERT_EQ(clt_req_session_auth(), 0);
   EXPECT_EQ(total(), 136u);
   EXPECT_EQ(at(56, 6), (std::vector<uint8_t>{'S', 'A', 'U', 'H', 0, 30}));
@@ -273,7 +268,7 @@ TEST_F(WireRequest, ReconnectionAfterSessionAuthorizationSendsItsIdentity) {
   EXPECT_EQ(conn.sess_auth, 'Y');
 
   memcpy(area.reqcode, "RNCN", 4);
-  blank(area.authid, sizeof area.authid, "scott");
+  zk::blank(area.authid, sizeof area.authid, "scott");
   conn.connect_kind = 3;
   ASSERT_EQ(clt_req_connect(), 0);
   EXPECT_EQ(at(90, 30), comp_field("NEWUSER"));
@@ -291,7 +286,7 @@ TEST_F(WireRequest, RdnodeConnect) {
   EXPECT_EQ(std::string(sqlca.sqlerrmc, static_cast<size_t>(sqlca.sqlerrml)), "KFPA11371-E Invalid RDNODE name");
   EXPECT_EQ(std::string(area.sqlstate, 5), "R0000");
 
-  blank(area.rdnode, sizeof area.rdnode, "NODE7");
+  zk::blank(area.rdnode, sizeof area.rdnode, "NODE7");
   ASSERT_EQ(clt_req_connect(), 0);
   EXPECT_EQ(total(), 384u + 2 + 5);
   EXPECT_EQ(at(14, 2), (std::vector<uint8_t>{0, 2}));
@@ -361,7 +356,7 @@ TEST_F(WireRequest, SetOptionNumbers) {
   }
   EXPECT_EQ(conn.option_set, 'N');
   area.optvalue = 9;
-  blank(area.optname, sizeof area.optname, "NINE");
+  zk::blank(area.optname, sizeof area.optname, "NINE");
   ASSERT_EQ(clt_req_setopt(), 0);
   EXPECT_EQ(total(), 92u);
   EXPECT_EQ(at(52, 12), (std::vector<uint8_t>{'S', 'O', 'P', 'T', 0, 0, 0, 9, 'N', 'I', 'N', 'E'}));
@@ -395,7 +390,7 @@ TEST_F(WireRequest, SmallRequests) {
 
   area.section = 3;
   area.stmtid = 0x10203;
-  blank(area.name2, sizeof area.name2, "N2");
+  zk::blank(area.name2, sizeof area.name2, "N2");
   ASSERT_EQ(clt_req_ccmd(), 0);
   EXPECT_EQ(total(), 79u);
   EXPECT_EQ(at(56, 23), (std::vector<uint8_t>{'C', 'C', 'M', 'D', 0, 3, 0, 0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0,

@@ -21,19 +21,14 @@
 
 namespace {
 
-using bytes = std::vector<uint8_t>;
 
-constexpr char kGroup[] = "sds01";
-constexpr char kConnectFn[] = "p_f_sqa_cconnect";
 constexpr char kFetchFn[] = "p_f_sqa_cfetch";
-constexpr uint32_t kLevel26 = ~26u;
 constexpr size_t kMarkAt = 36 + 32 + 7;  // the SQLCA identifier's eighth character in reply_body
 constexpr size_t kSlot0 = 20;            // the first list's part in the request header
 constexpr size_t kFormByte = 69;
-constexpr size_t kCodeAt = 56;
 
 // A body of marlo::reply_body with a blank SQLCA mark and a data part.
-bytes with_data(bytes b, const bytes& data) {
+zk::bytes with_data(zk::bytes b, const zk::bytes& data) {
   b[kMarkAt] = ' ';
   if (data.empty()) return b;
   while (b.size() % 4 != 0) b.push_back(0);
@@ -49,26 +44,21 @@ bytes with_data(bytes b, const bytes& data) {
 }
 
 // One F0 column in the SQLDA form.
-bytes sqlda_row(int32_t value) {
+zk::bytes sqlda_row(int32_t value) {
   return {0, 1, static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
           static_cast<uint8_t>(value)};
 }
 
 // One F0 column in the descriptor form: the value after the descriptor.
-bytes descriptor_row(int32_t value) {
-  bytes d(16 + 16, 0);
+zk::bytes descriptor_row(int32_t value) {
+  zk::bytes d(16 + 16, 0);
   d[15] = 1;
   d[16 + 1] = 0xF0;
   d[16 + 5] = 4;
   d[16 + 11] = 32;
-  const bytes v = sqlda_row(value);
+  const zk::bytes v = sqlda_row(value);
   d.insert(d.end(), v.begin() + 2, v.end());
   return d;
-}
-
-void blank(char* field, size_t n, const char* text) {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
 }
 
 // What one FETCH request asked for.
@@ -77,30 +67,30 @@ struct fetch_request {
   char form;         // 'Y' descriptor form, 'N' SQLDA form
 };
 
-struct session {
+struct fetch_session {
   zk::temp_dir dir;
   std::unique_ptr<marlo::server> server;
   shipped::library lib;
 
-  session(const bytes& fetch_body, const char* options, bool little_endian = false,
+  fetch_session(const zk::bytes& fetch_body, const char* options, bool little_endian = false,
           const marlo::table* rows = nullptr, marlo::fetch_options fetch = {},
-          const std::map<std::string, bytes>& scripted = {}) {
+          const std::map<std::string, zk::bytes>& scripted = {}) {
     setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
-    setenv("PDSERVICEGRP", kGroup, 1);
+    setenv("PDSERVICEGRP", zk::kGroup, 1);
     setenv("PDHOST", "127.0.0.1", 1);
     setenv("PDAUTOCONNECT", "OFF", 1);
     setenv("PDCLTOPTIONSTR", options, 1);
     marlo::script s;
-    s.services.push_back(kGroup);
+    s.services.push_back(zk::kGroup);
     s.little_endian = little_endian;
-    s.bodies[kConnectFn] = with_data(marlo::connect_body(little_endian, "1j", "07-02-00", 777, kLevel26), {});
+    s.bodies[zk::kConnectFn] = with_data(marlo::connect_body(little_endian, "1j", "07-02-00", 777, zk::kLevel26), {});
     if (!fetch_body.empty()) s.bodies[kFetchFn] = fetch_body;
     for (const auto& [function, body] : scripted) s.bodies[function] = body;
     s.default_body = with_data(marlo::reply_body(little_endian, 0, "00000", ""), {});
     if (rows != nullptr) {
       // The statement service answers CONNECT (which asks it for a blank
       // mark) unless it is scripted, OPEN and FETCH from the table.
-      if (scripted.count(kConnectFn) == 0) s.bodies.erase(kConnectFn);
+      if (scripted.count(zk::kConnectFn) == 0) s.bodies.erase(zk::kConnectFn);
       s.sql_service = true;
       EXPECT_EQ(s.tables.declare(*rows), "");
       s.fetch = std::move(fetch);
@@ -109,7 +99,7 @@ struct session {
     setenv("PDFESHOST", ("127.0.0.1:" + std::to_string(server->name_port())).c_str(), 1);
   }
   // The connection ends as a program ends it, and takes its memory along.
-  ~session() {
+  ~fetch_session() {
     zk::request leave{"DISC"};
     lib.exsql(&leave.area);
     unsetenv("PDCLTOPTIONSTR");
@@ -117,9 +107,9 @@ struct session {
 
   void connect() {
     zk::request r{"CNCT"};
-    blank(r.area.authid, sizeof r.area.authid, "scott");
-    blank(r.area.passwd, sizeof r.area.passwd, "tiger");
-    blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
+    zk::blank(r.area.authid, sizeof r.area.authid, "scott");
+    zk::blank(r.area.passwd, sizeof r.area.passwd, "tiger");
+    zk::blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
     lib.exsql(&r.area);
     ASSERT_EQ(r.sqlca.SQLCODE, 0) << std::string(r.sqlca.sqlerrmc, static_cast<size_t>(r.sqlca.sqlerrml));
   }
@@ -131,7 +121,7 @@ struct session {
       const std::string code = "FETC";
       const auto at = std::search(q.data.begin(), q.data.end(), code.begin(), code.end());
       if (at == q.data.end()) continue;
-      const size_t start = static_cast<size_t>(at - q.data.begin()) - kCodeAt;
+      const size_t start = static_cast<size_t>(at - q.data.begin()) - zk::kCodeAt;
       uint32_t slot = 0;
       memcpy(&slot, q.data.data() + start + kSlot0, 4);
       out.push_back({slot != 0, static_cast<char>(q.data[start + kFormByte])});
@@ -143,12 +133,12 @@ struct session {
 // A cursor's FETCH with one integer variable.
 struct cursor_fetch {
   zk::request r{"FETC"};
-  bytes list = bytes(offsetof(SQLDA, sqlvar) + 2 * sizeof(SQLVAR), 0);
+  zk::bytes list = zk::bytes(offsetof(SQLDA, sqlvar) + 2 * sizeof(SQLVAR), 0);
   int32_t value = 0x5A5A5A5A;
   int16_t ind = 0;
   cursor_fetch() {
-    blank(r.area.name1, sizeof r.area.name1, "C1");
-    blank(r.area.name2, sizeof r.area.name2, "S1");
+    zk::blank(r.area.name1, sizeof r.area.name1, "C1");
+    zk::blank(r.area.name2, sizeof r.area.name2, "S1");
     r.area.section = 3;
     r.area.version = 0x802;
     r.area.blkf_perm1 = 1;
@@ -165,7 +155,7 @@ struct cursor_fetch {
     r.area.sqliasda = da;
   }
   SQLDA* sqlda() { return reinterpret_cast<SQLDA*>(list.data()); }
-  int32_t run(session& s) {
+  int32_t run(fetch_session& s) {
     memset(&r.sqlca, 0, sizeof r.sqlca);
     return s.lib.exsql(&r.area);
   }
@@ -179,7 +169,7 @@ struct step {
 
 // Runs the FETCHes of `steps` in turn; each is one request and carries the
 // description or not as its row says.
-void run_steps(session& s, cursor_fetch& f, const std::vector<step>& steps, int32_t expect_rc) {
+void run_steps(fetch_session& s, cursor_fetch& f, const std::vector<step>& steps, int32_t expect_rc) {
   size_t n = 0;
   for (const step& st : steps) {
     SCOPED_TRACE(st.what);
@@ -193,7 +183,7 @@ void run_steps(session& s, cursor_fetch& f, const std::vector<step>& steps, int3
 }
 
 TEST(ShippedFetch, AnUnchangedSqldaIsDescribedOnce) {
-  session s(with_data(marlo::reply_body(false, 0, "00000", ""), sqlda_row(42)), "");
+  fetch_session s(with_data(marlo::reply_body(false, 0, "00000", ""), sqlda_row(42)), "");
   ASSERT_TRUE(s.server->ok());
   ASSERT_EQ(s.lib.error(), "");
   s.connect();
@@ -210,7 +200,7 @@ TEST(ShippedFetch, AnUnchangedSqldaIsDescribedOnce) {
 // Past the end of the cursor nothing is converted, so any shape of SQLDA
 // may ask; the description is kept all the same.
 TEST(ShippedFetch, AChangedSqldaOrCursorIsDescribedAgain) {
-  session s(with_data(marlo::reply_body(false, 100, "02000", ""), {}), "");
+  fetch_session s(with_data(marlo::reply_body(false, 100, "02000", ""), {}), "");
   ASSERT_TRUE(s.server->ok());
   s.connect();
   cursor_fetch f;
@@ -229,14 +219,14 @@ TEST(ShippedFetch, AChangedSqldaOrCursorIsDescribedAgain) {
              {"unchanged", [](cursor_fetch&) {}, false},
              {"sqllen changed", [&](cursor_fetch&) { v.len.s.sqllen = 12; }, true},
              {"XDIM changed", [&](cursor_fetch&) { v.XDIM = 2; }, true},
-             {"another cursor under the same section", [](cursor_fetch& c) { blank(c.r.area.name1, 30, "C2"); }, true},
+             {"another cursor under the same section", [](cursor_fetch& c) { zk::blank(c.r.area.name1, 30, "C2"); }, true},
              {"another statement identifier", [](cursor_fetch& c) { c.r.area.stmtid = 9; }, true},
              {"unchanged at the end", [](cursor_fetch&) {}, false}},
             100);
 }
 
 TEST(ShippedFetch, AFailedFetchKeepsNoDescription) {
-  session s(with_data(marlo::reply_body(false, -204, "42000", "KFAA30204-E failed"), {}), "");
+  fetch_session s(with_data(marlo::reply_body(false, -204, "42000", "KFAA30204-E failed"), {}), "");
   ASSERT_TRUE(s.server->ok());
   s.connect();
   cursor_fetch f;
@@ -252,7 +242,7 @@ TEST(ShippedFetch, AFailedFetchKeepsNoDescription) {
 }
 
 TEST(ShippedFetch, TheEndOfTheCursorLeavesTheVariables) {
-  session s(with_data(marlo::reply_body(false, 100, "02000", ""), sqlda_row(42)), "");
+  fetch_session s(with_data(marlo::reply_body(false, 100, "02000", ""), sqlda_row(42)), "");
   ASSERT_TRUE(s.server->ok());
   s.connect();
   cursor_fetch f;
@@ -269,17 +259,17 @@ TEST(ShippedFetch, TheEndOfTheCursorLeavesTheVariables) {
 struct form_case {
   const char* what;
   const char* options;
-  bytes fetch_body;
+  zk::bytes fetch_body;
   uint8_t large_code;  // a second variable of this code; 0: none
   int32_t rc;
   std::vector<fetch_request> expect;
 };
 
 TEST(ShippedFetch, EachFetchAsksForItsFormAndCarriesTheDescriptionAsCachingAllows) {
-  const bytes sqlda_form = with_data(marlo::reply_body(false, 0, "00000", ""), sqlda_row(42));
-  const bytes descriptor_form = with_data(marlo::reply_body(false, 0, "00000", ""), descriptor_row(42));
+  const zk::bytes sqlda_form = with_data(marlo::reply_body(false, 0, "00000", ""), sqlda_row(42));
+  const zk::bytes descriptor_form = with_data(marlo::reply_body(false, 0, "00000", ""), descriptor_row(42));
   // The end of the cursor under a marked SQLCA: nothing to convert.
-  const bytes marked_end = marlo::reply_body(false, 100, "02000", "");
+  const zk::bytes marked_end = marlo::reply_body(false, 100, "02000", "");
   const form_case cases[] = {
       {"the SQLDA form, described once", "", sqlda_form, 0, 0, {{true, 'N'}, {false, 'N'}, {false, 'N'}}},
       {"option S: the descriptor form, described every time, no copy kept", "S", descriptor_form, 0, 0,
@@ -292,11 +282,11 @@ TEST(ShippedFetch, EachFetchAsksForItsFormAndCarriesTheDescriptionAsCachingAllow
   };
   for (const form_case& c : cases) {
     SCOPED_TRACE(c.what);
-    session s(c.fetch_body, c.options);
+    fetch_session s(c.fetch_body, c.options);
     ASSERT_TRUE(s.server->ok());
     s.connect();
     cursor_fetch f;
-    bytes lob(64, 0);
+    zk::bytes lob(64, 0);
     if (c.large_code != 0) {
       SQLDA* da = f.sqlda();
       da->sqld = 2;
@@ -326,7 +316,7 @@ TEST(ShippedFetch, EachFetchAsksForItsFormAndCarriesTheDescriptionAsCachingAllow
 // one, NULLs with and without data.
 struct typed_fetch {
   zk::request r{"FETC"};
-  bytes list = bytes(offsetof(SQLDA, sqlvar) + 6 * sizeof(SQLVAR), 0);
+  zk::bytes list = zk::bytes(offsetof(SQLDA, sqlvar) + 6 * sizeof(SQLVAR), 0);
   int32_t i4 = 0;
   char text[11] = {};
   char dec[6] = {};
@@ -338,8 +328,8 @@ struct typed_fetch {
   int16_t i2 = 0;
   int16_t ind[6] = {};
   typed_fetch() {
-    blank(r.area.name1, sizeof r.area.name1, "C1");
-    blank(r.area.name2, sizeof r.area.name2, "S1");
+    zk::blank(r.area.name1, sizeof r.area.name1, "C1");
+    zk::blank(r.area.name2, sizeof r.area.name2, "S1");
     r.area.version = 0x802;
     SQLDA* da = reinterpret_cast<SQLDA*>(list.data());
     memcpy(da->sqldaid, "SQLDA   ", 8);
@@ -363,7 +353,7 @@ struct typed_fetch {
     set(5, 0xF5, 2, &i2);
     r.area.sqliasda = da;
   }
-  int32_t run(session& s) {
+  int32_t run(fetch_session& s) {
     memset(&r.sqlca, 0, sizeof r.sqlca);
     return s.lib.exsql(&r.area);
   }
@@ -392,21 +382,21 @@ marlo::table one_column(const char* name, const marlo::column& c, const std::vec
 }
 
 // PREPARE of the SELECT and OPEN of the cursor over it.
-void open_cursor(session& s, const char* select) {
+void open_cursor(fetch_session& s, const char* select) {
   constexpr int16_t kRoom = 8;
-  bytes described(offsetof(SQLDA, sqlvar) + kRoom * sizeof(SQLVAR), 0);
+  zk::bytes described(offsetof(SQLDA, sqlvar) + kRoom * sizeof(SQLVAR), 0);
   SQLDA* da = reinterpret_cast<SQLDA*>(described.data());
   memcpy(da->sqldaid, "SQLDA   ", 8);
   da->sqln = kRoom;
   zk::request prep{"SET "};
-  blank(prep.area.name2, sizeof prep.area.name2, "S1");
+  zk::blank(prep.area.name2, sizeof prep.area.name2, "S1");
   prep.area.version = 0x802;
   prep.statement(select);
   prep.area.sqliasda = da;
   ASSERT_EQ(s.lib.exsql(&prep.area), 0) << prep.message();
   zk::request open{"OPEN"};
-  blank(open.area.name1, sizeof open.area.name1, "C1");
-  blank(open.area.name2, sizeof open.area.name2, "S1");
+  zk::blank(open.area.name1, sizeof open.area.name1, "C1");
+  zk::blank(open.area.name2, sizeof open.area.name2, "S1");
   open.area.version = 0x802;
   ASSERT_EQ(s.lib.exsql(&open.area), 0) << open.message();
 }
@@ -432,7 +422,7 @@ TEST(ShippedRows, EveryColumnInBothFormsFromBothKindsOfServer) {
   setenv("PDDFLNVAL", "USE", 1);
   each_setting({"", "S"}, [&](const char* options, bool le) {
     const marlo::table rows = typed_table();
-    session s({}, options, le, &rows);
+    fetch_session s({}, options, le, &rows);
     ASSERT_TRUE(s.server->ok());
     s.connect();
     open_cursor(s, "SELECT * FROM T");
@@ -477,7 +467,7 @@ TEST(ShippedRows, FlaggedColumnsCarryTheServersAddressText) {
   marlo::fetch_options flagged;
   flagged.flags = {0x01};
   setenv("PDDFLNVAL", "USE", 1);
-  session s({}, "", false, &rows, flagged);
+  fetch_session s({}, "", false, &rows, flagged);
   ASSERT_TRUE(s.server->ok());
   s.connect();
   open_cursor(s, "SELECT * FROM T");
@@ -505,7 +495,7 @@ TEST(ShippedRows, ValuesCutToTheirVariablesWarnWithTheirFullLength) {
     t.name = "T";
     t.columns = {column::of("TXT", 0xC0, 10), column::of("VC", 0xA0, 20)};
     t.rows = {{cell::of("abcdefgh"), cell::of("hello world")}, {cell::of("abc"), cell::of("hi")}};
-    session s({}, options, le, &t);
+    fetch_session s({}, options, le, &t);
     ASSERT_TRUE(s.server->ok());
     s.connect();
     open_cursor(s, "SELECT * FROM T");
@@ -549,7 +539,7 @@ TEST(ShippedRows, ValuesCutToTheirVariablesWarnWithTheirFullLength) {
 struct array_fetch {
   static constexpr int16_t kElements = 3;
   zk::request r{"FETC"};
-  bytes list = bytes(offsetof(SQLDA, sqlvar) + 5 * sizeof(SQLVAR), 0);
+  zk::bytes list = zk::bytes(offsetof(SQLDA, sqlvar) + 5 * sizeof(SQLVAR), 0);
   int32_t i4[kElements] = {};
   char text[kElements][11] = {};
   struct vchar {
@@ -560,8 +550,8 @@ struct array_fetch {
   int16_t i2[kElements] = {};
   int16_t ind[5][kElements] = {};
   array_fetch() {
-    blank(r.area.name1, sizeof r.area.name1, "C1");
-    blank(r.area.name2, sizeof r.area.name2, "S1");
+    zk::blank(r.area.name1, sizeof r.area.name1, "C1");
+    zk::blank(r.area.name2, sizeof r.area.name2, "S1");
     r.area.version = 0x802;
     r.area.fetchrows = kElements;
     r.area.termbyte = 1;  // the terminator counts in the element size
@@ -588,7 +578,7 @@ struct array_fetch {
     set(4, 0xF5, 2, 0, i2);
     r.area.sqliasda = da;
   }
-  int32_t run(session& s) {
+  int32_t run(fetch_session& s) {
     memset(&r.sqlca, 0, sizeof r.sqlca);
     return s.lib.exsql(&r.area);
   }
@@ -636,7 +626,7 @@ TEST(ShippedArrays, ArrayFetchesFillTheElementsInEveryReplyLayout) {
       const marlo::table rows = array_table();
       marlo::fetch_options options;
       options.row_records = l.records;
-      session s({}, l.options, le, &rows, options);
+      fetch_session s({}, l.options, le, &rows, options);
       ASSERT_TRUE(s.server->ok());
       s.connect();
       open_cursor(s, "SELECT * FROM T");
@@ -699,7 +689,7 @@ TEST(ShippedRows, RepetitionColumnsReachTheirElements) {
   // NULLs carry data: the NULL element's place takes the server's 0.
   setenv("PDDFLNVAL", "USE", 1);
   each_setting({"", "S"}, [&](const char* options, bool le) {
-    session s({}, options, le, &rows);
+    fetch_session s({}, options, le, &rows);
     ASSERT_TRUE(s.server->ok());
     s.connect();
     open_cursor(s, "SELECT * FROM R");
@@ -762,11 +752,11 @@ TEST(ShippedRows, RepetitionColumnsReachTheirElements) {
 
 // A character-set name area naming "MASTER" "UTF-16LE" for the first
 // variable: its head, one code entry, one name entry.
-bytes utf16_names() {
+zk::bytes utf16_names() {
   constexpr size_t kHead = 32;
   constexpr size_t kNameEntry = 64;
   constexpr size_t kNamePart = 32;
-  bytes area(kHead + 2 + kNameEntry, 0);
+  zk::bytes area(kHead + 2 + kNameEntry, 0);
   const auto put16 = [&](size_t at, uint16_t v) { memcpy(area.data() + at, &v, 2); };
   for (size_t at : {12, 14, 16, 18}) put16(at, 1);
   put16(kHead, 1);
@@ -782,14 +772,14 @@ bytes utf16_names() {
 // type list; an odd variable length cannot take it.
 TEST(ShippedRows, FixedUtf16ValuesArePaddedFromTheConnectTypeList) {
   const marlo::table rows = one_column("U", marlo::column::of("F", 0xC4, 4), {marlo::cell::of(std::string("a\0b\0", 4))});
-  const bytes connect = marlo::connect_body_with_types(false, "1j", kLevel26, {{"MASTER", "UTF-16LE", {0x20, 0x00}}});
+  const zk::bytes connect = marlo::connect_body_with_types(false, "1j", zk::kLevel26, {{"MASTER", "UTF-16LE", {0x20, 0x00}}});
   for (const int16_t sqllen : {8, 7}) {
     SCOPED_TRACE(sqllen);
-    session s({}, "", false, &rows, {}, {{kConnectFn, connect}});
+    fetch_session s({}, "", false, &rows, {}, {{zk::kConnectFn, connect}});
     ASSERT_TRUE(s.server->ok());
     s.connect();
     open_cursor(s, "SELECT * FROM U");
-    bytes names = utf16_names();
+    zk::bytes names = utf16_names();
     typed_fetch f;
     f.r.area.sqlcsna1 = names.data();
     SQLDA* da = reinterpret_cast<SQLDA*>(f.list.data());
@@ -826,19 +816,19 @@ TEST(ShippedRows, CallAndGetdOutputsReachTheSecondList) {
         e.len[le ? 0 : 1] = static_cast<uint8_t>(length);
         return e;
       };
-      bytes body = with_data(marlo::reply_body(le, 0, "00000", ""), {});
+      zk::bytes body = with_data(marlo::reply_body(le, 0, "00000", ""), {});
       const std::vector<marlo::fetch_entry> outputs = {entry(0xF1, 4), entry(0xA1, 20), entry(0xF5, 2)};
       ASSERT_EQ(marlo::row_reply(le, true, outputs,
                                  {marlo::cell::of("42"), marlo::cell::of("out"), marlo::cell::null_cell()}, {}, &body),
                 "");
-      session s({}, "", le, nullptr, {}, {{c.function, body}});
+      fetch_session s({}, "", le, nullptr, {}, {{c.function, body}});
       ASSERT_TRUE(s.server->ok());
       s.connect();
 
       typed_fetch out;
       int32_t in_value = 5;
       int16_t in_ind = 0;
-      bytes in_list(offsetof(SQLDA, sqlvar) + sizeof(SQLVAR), 0);
+      zk::bytes in_list(offsetof(SQLDA, sqlvar) + sizeof(SQLVAR), 0);
       SQLDA* in = reinterpret_cast<SQLDA*>(in_list.data());
       memcpy(in->sqldaid, "SQLDA   ", 8);
       in->sqln = 1;
@@ -858,7 +848,7 @@ TEST(ShippedRows, CallAndGetdOutputsReachTheSecondList) {
       da->sqlvar[2].SQLDATA = &out.i2;
       out.i2 = 77;
       zk::request r{c.code};
-      blank(r.area.name2, sizeof r.area.name2, "P1");
+      zk::blank(r.area.name2, sizeof r.area.name2, "P1");
       r.area.version = 0x802;
       r.statement("CALL P1(?, ?)");
       r.area.sqliasda = in;

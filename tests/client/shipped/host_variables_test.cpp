@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr char kGroup[] = "sds01";
-constexpr int16_t kLayout = 0x0802;
 constexpr uint8_t kGuardByte = 0xA5;
 constexpr size_t kGuard = 16;
 constexpr int16_t kNull = -1;
@@ -84,13 +82,7 @@ class arena {
 };
 
 std::string le16(int16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); }
-std::string le32(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 std::string le64(int64_t v) { return std::string(reinterpret_cast<const char*>(&v), 8); }
-
-void blank(char* field, size_t n, const char* text) {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
-}
 
 // One column type with the host variable that fills it.
 struct typed {
@@ -116,19 +108,19 @@ const std::vector<typed>& every_type() {
       {"R70", 0x70, 0x70, 4, 0, 0, "\xAA\xBB\xCC\xDD", 4, "\xAA\xBB\xCC\xDD", false},
       {"R78", 0x78, 0x78, 3, 0, 0, "\x01\x02\x03", 3, "\x01\x02\x03", false},
       {"R7C", 0x7C, 0x7C, 8, 0, 0, "ABCDEFGH", 8, "ABCDEFGH", false},
-      {"L90", 0x90, 0x90, 100, 0, 0, le32(5) + "hello", 104, "hello", false},
-      {"L92", 0x92, 0x92, 100, 0, 0, le32(0) + le32(5) + "world", 108, "world", false},
-      {"H9A", 0x9A, 0x9A, 4, 0, 0, le32(77), 4, "77", false},
+      {"L90", 0x90, 0x90, 100, 0, 0, zk::le32(5) + "hello", 104, "hello", false},
+      {"L92", 0x92, 0x92, 100, 0, 0, zk::le32(0) + zk::le32(5) + "world", 108, "world", false},
+      {"H9A", 0x9A, 0x9A, 4, 0, 0, zk::le32(77), 4, "77", false},
       {"VA0", 0xA0, 0xA0, 10, 0, 0, le16(3) + "var", 12, "var", false},
       {"FA4", 0xA4, 0xA4, 4, 0, 0, "abcd", 4, "abcd", false},
       {"NB0", 0xB0, 0xB0, 4, 0, 0, le16(2) + "\x82\xa0\x82\xa2", 10, "\x82\xa0\x82\xa2", false},
       {"NB4", 0xB4, 0xB4, 2, 0, 0, "\x82\xa4\x82\xa6", 4, "\x82\xa4\x82\xa6", false},
       {"IE0", 0xE0, 0xE0, 8, 0, 0, le64(-5000000000LL), 8, "-5000000000", false},
-      {"IE2", 0xE2, 0xE2, 4, 0, 0, le32(-7), 4, "-7", false},
+      {"IE2", 0xE2, 0xE2, 4, 0, 0, zk::le32(-7), 4, "-7", false},
       {"DE4", 0xE4, 0xE4, 0, 7, 2, "\x12\x34\x56\x7C", 4, "12345.67", false},
       {"DEA", 0xEA, 0xE4, 0, 5, 1, "-12345", 6, "-1234.5", false},
       {"DEC", 0xEC, 0xE4, 0, 4, 0, "1234", 4, "1234", false},
-      {"IF0", 0xF0, 0xF0, 4, 0, 0, le32(42), 4, "42", false},
+      {"IF0", 0xF0, 0xF0, 4, 0, 0, zk::le32(42), 4, "42", false},
       {"IF4", 0xF4, 0xF4, 2, 0, 0, le16(-3), 2, "-3", false},
       {"VC8", 0xC8, 0xC8, 10, 0, 0, le16(2) + "c8", 12, "c8", false},
   };
@@ -152,22 +144,22 @@ void describe(SQLVAR* v, uint8_t code, uint32_t length, uint8_t precision, uint8
   }
 }
 
-struct session {
+struct hv_session {
   zk::temp_dir dir;
   std::unique_ptr<marlo::server> server;
   shipped::library lib;
   bool little_endian;
 
-  explicit session(marlo::script s, const std::vector<marlo::table>& tables) : little_endian(s.little_endian) {
+  explicit hv_session(marlo::script s, const std::vector<marlo::table>& tables) : little_endian(s.little_endian) {
     setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
     setenv("PDCLTPATH", dir.path.c_str(), 1);
-    setenv("PDSERVICEGRP", kGroup, 1);
+    setenv("PDSERVICEGRP", zk::kGroup, 1);
     setenv("PDHOST", "127.0.0.1", 1);
     setenv("PDAUTOCONNECT", "OFF", 1);
     setenv("PDSTANDARDSQLSTATE", "YES", 1);
     setenv("PDCHKARYINSERT", "YES", 1);
     if (s.little_endian) setenv("PDSRVTYPE", "PC", 1);
-    s.services.push_back(kGroup);
+    s.services.push_back(zk::kGroup);
     s.sql_service = true;
     s.standard_sqlstate = 'Y';
     for (const marlo::table& t : tables) EXPECT_EQ(s.tables.declare(t), "");
@@ -179,9 +171,9 @@ struct session {
 
   void connect() const {
     zk::request r{"CNCT"};
-    blank(r.area.authid, sizeof r.area.authid, "scott");
-    blank(r.area.passwd, sizeof r.area.passwd, "tiger");
-    blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
+    zk::blank(r.area.authid, sizeof r.area.authid, "scott");
+    zk::blank(r.area.passwd, sizeof r.area.passwd, "tiger");
+    zk::blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
     ASSERT_EQ(lib.exsql(&r.area), 0) << r.message();
   }
   void disconnect() const {
@@ -205,7 +197,7 @@ struct session {
 void statement(zk::request& r, const std::string& text, uint16_t section, SQLDA* using_list) {
   r.statement(text);
   r.area.section = section;
-  r.area.version = kLayout;
+  r.area.version = zk::kLayout;
   r.area.sqliasda = using_list;
 }
 
@@ -222,7 +214,7 @@ TEST_P(HostVariables, EveryColumnTypeIsInsertedThroughHostVariablesWithAndWithou
     types.push_back(c);
     t.columns.push_back(marlo::column::of(c.name, c.column_code, c.length, c.precision, c.scale));
   }
-  session sess(s, {t});
+  hv_session sess(s, {t});
   ASSERT_TRUE(sess.server->ok());
   ASSERT_EQ(sess.lib.error(), "");
   sess.connect();
@@ -280,7 +272,7 @@ std::string name_at(const uint8_t* area, int i) {
 }
 
 TEST(ShippedHostVariables, PrepareDescribesTheSqldaThatExecuteThenFillsWithNullsAndArrays) {
-  session sess(marlo::script{}, {staff()});
+  hv_session sess(marlo::script{}, {staff()});
   ASSERT_TRUE(sess.server->ok());
   sess.connect();
   auto getparam = sess.lib.export_of<int32_t(void*)>("p_rdb_getparam");
@@ -315,7 +307,7 @@ TEST(ShippedHostVariables, PrepareDescribesTheSqldaThatExecuteThenFillsWithNulls
   EXPECT_EQ(std::vector<uint32_t>(per_column, per_column + 3), (std::vector<uint32_t>{1, 2, 3}));
 
   // One row with a NULL.
-  in->sqlvar[0].SQLDATA = a.value(le32(7), 4);
+  in->sqlvar[0].SQLDATA = a.value(zk::le32(7), 4);
   in->sqlvar[1].SQLDATA = a.value(le16(3) + "Cho", 12);
   in->sqlvar[1].SQLIND = a.indicator(0);
   in->sqlvar[2].SQLDATA = a.value(std::string("\x00\x00\x01\x23\x4C", 5), 5);
@@ -327,7 +319,7 @@ TEST(ShippedHostVariables, PrepareDescribesTheSqldaThatExecuteThenFillsWithNulls
 
   // Three rows at once; the per-row counts come back in the array given.
   in->sqlvar[0].len.s.SYS = 4;
-  in->sqlvar[0].SQLDATA = a.value(le32(10) + le32(11) + le32(12), 12);
+  in->sqlvar[0].SQLDATA = a.value(zk::le32(10) + zk::le32(11) + zk::le32(12), 12);
   in->sqlvar[1].len.s.SYS = 12;
   in->sqlvar[1].SQLDATA = a.value(le16(1) + "A" + std::string(9, '\0') + le16(0) + std::string(10, '\0') + le16(2) + "Cc", 36);
   in->sqlvar[1].SQLIND = a.value(le16(0) + le16(kNull) + le16(0), 6);
@@ -366,7 +358,7 @@ TEST(ShippedHostVariables, PrepareDescribesTheSqldaThatExecuteThenFillsWithNulls
 TEST(ShippedHostVariables, AnAbortedExecuteIsCancelledAndDisconnectSendsNothing) {
   marlo::script s;
   s.hold = "p_f_sqa_cauxi";
-  session sess(s, {staff()});
+  hv_session sess(s, {staff()});
   ASSERT_TRUE(sess.server->ok());
   sess.connect();
   auto abort_call = sess.lib.export_of<int32_t()>("p_rdb_abort");
@@ -475,7 +467,7 @@ const fault_case kFaults[] = {
      -311, "KFPA11311-E Invalid data type or length of variable \"    1\" (into)", "07002", true},
     {"more variables in use than allocated", "AUI2",
      [](zk::request& r, arena& a) {
-       SQLDA* da = one_varchar(a, 0xF0, 4, le32(1), 4);
+       SQLDA* da = one_varchar(a, 0xF0, 4, zk::le32(1), 4);
        da->sqld = 2;
        statement(r, "INSERT INTO STAFF (ID) VALUES (?)", 5, da);
      },
@@ -483,7 +475,7 @@ const fault_case kFaults[] = {
 };
 
 TEST(ShippedHostVariables, CallerFaultsAreReportedBeforeAnythingIsSent) {
-  session sess(marlo::script{}, {staff()});
+  hv_session sess(marlo::script{}, {staff()});
   ASSERT_TRUE(sess.server->ok());
   sess.connect();
   for (const fault_case& c : kFaults) {
@@ -506,7 +498,7 @@ TEST(ShippedHostVariables, CallerFaultsAreReportedBeforeAnythingIsSent) {
 }
 
 // The data of the last request of a server function.
-std::vector<uint8_t> last_request(const session& sess, const char* function) {
+std::vector<uint8_t> last_request(const hv_session& sess, const char* function) {
   std::vector<uint8_t> data;
   for (const marlo::request& q : sess.server->requests()) {
     if (q.function == function) data = q.data;
@@ -525,7 +517,7 @@ size_t lines_of(const std::string& text) { return static_cast<size_t>(std::count
 // SET-variables byte asks for it; without it nothing is described, and a
 // PREPARE without SQLDAs completes.
 TEST(ShippedHostVariables, APrepareDescribesOnlyWhenItsSetVariablesByteAsks) {
-  session sess(marlo::script{}, {staff()});
+  hv_session sess(marlo::script{}, {staff()});
   ASSERT_TRUE(sess.server->ok());
   sess.connect();
   zk::request bare{"SET "};
@@ -550,13 +542,13 @@ TEST(ShippedHostVariables, APrepareDescribesOnlyWhenItsSetVariablesByteAsks) {
 // error log has written so far.
 TEST(ShippedHostVariables, AStatementRequestCarriesTheErrorLogsLineCount) {
   constexpr size_t kErrlogCounterAt = 120;
-  session sess(marlo::script{}, {staff()});
+  hv_session sess(marlo::script{}, {staff()});
   ASSERT_TRUE(sess.server->ok());
   sess.connect();
   auto insert = [&](int32_t id) {
     arena a;
     zk::request r{"AUI2"};
-    statement(r, "INSERT INTO STAFF (ID) VALUES (?)", 5, one_varchar(a, 0xF0, 4, le32(id), 4));
+    statement(r, "INSERT INTO STAFF (ID) VALUES (?)", 5, one_varchar(a, 0xF0, 4, zk::le32(id), 4));
     EXPECT_EQ(sess.run(r), 0) << r.message();
     return be32_at(last_request(sess, "p_f_sqa_cauxi2"), kErrlogCounterAt);
   };
@@ -590,7 +582,7 @@ TEST(ShippedHostVariables, NothingPastAStringValueIsSent) {
   marlo::table notes;
   notes.name = "NOTES";
   notes.columns = {marlo::column::of("VA", 0xA0, 8), marlo::column::of("VC", 0xC0, 8)};
-  session sess(marlo::script{}, {notes});
+  hv_session sess(marlo::script{}, {notes});
   ASSERT_TRUE(sess.server->ok());
   sess.connect();
   for (const row& t : rows) {
@@ -614,7 +606,7 @@ TEST(ShippedHostVariables, AnOddNationalConversionIsRefused) {
   marlo::script s;
   s.code_set = "5u";
   setenv("PDCLTCNVMODE", "UTF8", 1);
-  session sess(s, {staff()});
+  hv_session sess(s, {staff()});
   ASSERT_TRUE(sess.server->ok());
   sess.connect();
   arena a;
@@ -652,9 +644,9 @@ struct odbc_connection {
     ASSERT_EQ(init(0, &handle), 0);
     buf.ctxhandle = handle;
     zk::request cn{"CNCT"};
-    blank(cn.area.authid, sizeof cn.area.authid, "scott");
-    blank(cn.area.passwd, sizeof cn.area.passwd, "tiger");
-    blank(cn.area.cnctbody, sizeof cn.area.cnctbody, "");
+    zk::blank(cn.area.authid, sizeof cn.area.authid, "scott");
+    zk::blank(cn.area.passwd, sizeof cn.area.passwd, "tiger");
+    zk::blank(cn.area.cnctbody, sizeof cn.area.cnctbody, "");
     ASSERT_EQ(run(&cn.area), 0) << cn.message();
   }
   int32_t run(rdb_sql_area* area) { return exodbc(0, area, &buf); }
@@ -668,7 +660,7 @@ struct odbc_connection {
 // The same statements on an ODBC connection: the ODBC buffer carries the
 // per-column array of PREPARE and the array of an array INSERT's counts.
 TEST(ShippedHostVariables, AnOdbcConnectionPreparesAndInsertsThroughItsBuffer) {
-  session sess(marlo::script{}, {staff()});
+  hv_session sess(marlo::script{}, {staff()});
   ASSERT_TRUE(sess.server->ok());
   odbc_connection cn(sess.lib);
   ASSERT_NO_FATAL_FAILURE(cn.connect());
@@ -696,7 +688,7 @@ TEST(ShippedHostVariables, AnOdbcConnectionPreparesAndInsertsThroughItsBuffer) {
   SQLDA* ids = a.sqlda(1);
   describe(&ids->sqlvar[0], 0xF0, 4, 0, 0);
   ids->sqlvar[0].len.s.SYS = 4;
-  ids->sqlvar[0].SQLDATA = a.value(le32(1) + le32(2), 8);
+  ids->sqlvar[0].SQLDATA = a.value(zk::le32(1) + zk::le32(2), 8);
   auto* counts = a.make<uint32_t>(2 * sizeof(uint32_t));
   odbc.parampointer = counts;
   zk::request ins{"AUI2"};
@@ -739,10 +731,10 @@ void open_ids(const std::function<int32_t(rdb_sql_area*)>& run, uint16_t section
 // goes on to its end.
 TEST(ShippedHostVariables, ADisconnectEndsOnlyItsOwnConnectionsStatements) {
   constexpr uint16_t kSection = 6;
-  session sess(marlo::script{}, {staff_of_one()});
+  hv_session sess(marlo::script{}, {staff_of_one()});
   ASSERT_TRUE(sess.server->ok());
   arena a;
-  SQLDA* into = one_varchar(a, 0xF0, 4, le32(0), 4);
+  SQLDA* into = one_varchar(a, 0xF0, 4, zk::le32(0), 4);
   sess.connect();
   open_ids([&](rdb_sql_area* area) { return sess.lib.exsql(area); }, kSection, into);
 
@@ -776,7 +768,7 @@ TEST(ShippedHostVariables, TheServerInformationReachesTheClientInformationItems)
   marlo::script s;
   s.info.byte26 = 3;
   s.info.byte27 = 'Y';
-  session sess(s, {staff()});
+  hv_session sess(s, {staff()});
   ASSERT_TRUE(sess.server->ok());
   auto srvinf = sess.lib.export_of<int32_t(uint32_t, rdb_sql_area*)>("p_rdb_srvinf");
   auto cltinf = sess.lib.export_of<int32_t(int16_t, int16_t, int16_t*, void*)>("p_rdb_get_CltInf");

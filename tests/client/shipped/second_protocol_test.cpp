@@ -22,16 +22,9 @@
 
 namespace {
 
-using bytes = std::vector<uint8_t>;
 
-constexpr char kCompleted[] = "JXZ2000I . R. PROCESSING OF SQL COMPLETED";
+constexpr char kRdCompleted[] = "JXZ2000I . R. PROCESSING OF SQL COMPLETED";
 constexpr char kNoRows[] = "JXZ2100I . R. NO ROWS SATISFYING SEARCH CONDITION";
-constexpr int16_t kLayout = 0x802;
-
-void blank(char* field, size_t n, const char* text) {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
-}
 
 marlo::table numbers() {
   marlo::table t;
@@ -43,12 +36,12 @@ marlo::table numbers() {
   return t;
 }
 
-struct session {
+struct rd_session {
   zk::temp_dir dir;
   std::unique_ptr<marlo::server> server;
   shipped::library lib;
 
-  explicit session(marlo::rd_options rd) {
+  explicit rd_session(marlo::rd_options rd) {
     setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
     setenv("PDCLTPATH", dir.path.c_str(), 1);
     setenv("PDHOST", "127.0.0.1", 1);
@@ -64,7 +57,7 @@ struct session {
     server = std::make_unique<marlo::server>(std::move(s));
     setenv("PDNAMEPORT", std::to_string(server->name_port()).c_str(), 1);
   }
-  ~session() {
+  ~rd_session() {
     unsetenv("PDSRVTYPE");
     unsetenv("PDNAMEPORT");
   }
@@ -73,11 +66,11 @@ struct session {
 
   int32_t connect() const {
     zk::request r{"CNCT"};
-    blank(r.area.authid, sizeof r.area.authid, "scott");
-    blank(r.area.passwd, sizeof r.area.passwd, "tiger");
-    blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
+    zk::blank(r.area.authid, sizeof r.area.authid, "scott");
+    zk::blank(r.area.passwd, sizeof r.area.passwd, "tiger");
+    zk::blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
     const int32_t rc = lib.exsql(&r.area);
-    EXPECT_EQ(r.message(), kCompleted);
+    EXPECT_EQ(r.message(), kRdCompleted);
     return rc;
   }
 
@@ -99,25 +92,25 @@ marlo::rd_options after_connect(marlo::rd_fault how) {
   return rd;
 }
 
-int32_t execute(const session& s, const char* text, uint16_t section, zk::request& r) {
+int32_t execute(const rd_session& s, const char* text, uint16_t section, zk::request& r) {
   r.statement(text);
   r.area.section = section;
-  r.area.version = kLayout;
+  r.area.version = zk::kLayout;
   return s.run(r);
 }
 
 struct cursor {
-  bytes list = bytes(offsetof(SQLDA, sqlvar) + 2 * sizeof(SQLVAR), 0);
+  zk::bytes list = zk::bytes(offsetof(SQLDA, sqlvar) + 2 * sizeof(SQLVAR), 0);
   int32_t value = 0;
   SQLDA* sqlda() { return reinterpret_cast<SQLDA*>(list.data()); }
 
-  void open(const session& s, const char* select) {
+  void open(const rd_session& s, const char* select) {
     SQLDA* da = sqlda();
     memcpy(da->sqldaid, "SQLDA   ", 8);
     da->sqln = 2;
     zk::request prep{"SET "};
-    blank(prep.area.name2, sizeof prep.area.name2, "S1");
-    prep.area.version = kLayout;
+    zk::blank(prep.area.name2, sizeof prep.area.name2, "S1");
+    prep.area.version = zk::kLayout;
     prep.statement(select);
     prep.area.sqliasda = da;
     ASSERT_EQ(s.run(prep), 0) << prep.message();
@@ -127,18 +120,18 @@ struct cursor {
     da->sqlvar[0].XDIM = 1;
     da->sqlvar[0].SQLDATA = &value;
     zk::request open{"OPEN"};
-    blank(open.area.name1, sizeof open.area.name1, "C1");
-    blank(open.area.name2, sizeof open.area.name2, "S1");
-    open.area.version = kLayout;
+    zk::blank(open.area.name1, sizeof open.area.name1, "C1");
+    zk::blank(open.area.name2, sizeof open.area.name2, "S1");
+    open.area.version = zk::kLayout;
     ASSERT_EQ(s.run(open), 0) << open.message();
-    EXPECT_EQ(open.message(), kCompleted);
+    EXPECT_EQ(open.message(), kRdCompleted);
   }
 
-  int32_t fetch(const session& s, std::string* message) {
+  int32_t fetch(const rd_session& s, std::string* message) {
     zk::request r{"FETC"};
-    blank(r.area.name1, sizeof r.area.name1, "C1");
-    blank(r.area.name2, sizeof r.area.name2, "S1");
-    r.area.version = kLayout;
+    zk::blank(r.area.name1, sizeof r.area.name1, "C1");
+    zk::blank(r.area.name2, sizeof r.area.name2, "S1");
+    r.area.version = zk::kLayout;
     r.area.sqliasda = sqlda();
     const int32_t rc = s.run(r);
     *message = r.message();
@@ -146,7 +139,7 @@ struct cursor {
   }
 };
 
-std::string text_at(const bytes& m, size_t at, size_t n) { return std::string(reinterpret_cast<const char*>(m.data() + at), n); }
+std::string text_at(const zk::bytes& m, size_t at, size_t n) { return std::string(reinterpret_cast<const char*>(m.data() + at), n); }
 
 TEST(ShippedSecondProtocol, AWholeConnectionRunsItsStatementsCommitsAndEnds) {
   // Plain FETCHes, block fetch, and a statement list that opens the
@@ -155,7 +148,7 @@ TEST(ShippedSecondProtocol, AWholeConnectionRunsItsStatementsCommitsAndEnds) {
   for (const auto& [name, value] : settings) {
     SCOPED_TRACE(std::string(name) + "=" + value);
     setenv(name, value, 1);
-    session s({});
+    rd_session s({});
     ASSERT_TRUE(s.server->ok());
     ASSERT_EQ(s.lib.error(), "");
     const int sockets_before = zk::open_sockets();
@@ -163,24 +156,24 @@ TEST(ShippedSecondProtocol, AWholeConnectionRunsItsStatementsCommitsAndEnds) {
 
     zk::request insert{"AUXI"};
     ASSERT_EQ(execute(s, "INSERT INTO T (N) VALUES (9)", 4, insert), 0) << insert.message();
-    EXPECT_EQ(insert.message(), kCompleted);
+    EXPECT_EQ(insert.message(), kRdCompleted);
     cursor c;
     c.open(s, "SELECT * FROM T");
     std::string message;
     for (int32_t expected : {7, 8, 9}) {
       ASSERT_EQ(c.fetch(s, &message), 0) << message;
       EXPECT_EQ(c.value, expected);
-      EXPECT_EQ(message, kCompleted);
+      EXPECT_EQ(message, kRdCompleted);
     }
     EXPECT_EQ(c.fetch(s, &message), 100);
     EXPECT_EQ(message, kNoRows);
     zk::request close{"CLOS"};
-    blank(close.area.name1, sizeof close.area.name1, "C1");
-    close.area.version = kLayout;
+    zk::blank(close.area.name1, sizeof close.area.name1, "C1");
+    close.area.version = zk::kLayout;
     EXPECT_EQ(s.run(close), 0) << close.message();
     zk::request commit{"CMIT"};
     EXPECT_EQ(s.run(commit), 0) << commit.message();
-    EXPECT_EQ(commit.message(), kCompleted);
+    EXPECT_EQ(commit.message(), kRdCompleted);
     EXPECT_EQ(commit.sqlstate(), "00000");
     zk::request leave{"DISC"};
     EXPECT_EQ(s.run(leave), 0) << leave.message();
@@ -196,7 +189,7 @@ TEST(ShippedSecondProtocol, AWholeConnectionRunsItsStatementsCommitsAndEnds) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), "p_f_sqa_cfetch"), seen.end());
 
     // The connect message names the client and carries the identifier in plain text.
-    const bytes m = s.server->requests().front().message;
+    const zk::bytes m = s.server->requests().front().message;
     ASSERT_GE(m.size(), 248u);
     EXPECT_EQ(text_at(m, 96, 13), std::string("Marlo Client\0", 13));
     EXPECT_EQ(text_at(m, 128, 4), "2804");
@@ -210,7 +203,7 @@ TEST(ShippedSecondProtocol, AWholeConnectionRunsItsStatementsCommitsAndEnds) {
 // An array FETCH takes the rows in one statement message whose size block
 // carries the sums of its variable, times the array count.
 TEST(ShippedSecondProtocol, AnArrayFetchCarriesTheSizeSumsOfItsRows) {
-  session s({});
+  rd_session s({});
   ASSERT_TRUE(s.server->ok());
   ASSERT_EQ(s.connect(), 0);
   zk::request insert{"AUXI"};
@@ -221,16 +214,16 @@ TEST(ShippedSecondProtocol, AnArrayFetchCarriesTheSizeSumsOfItsRows) {
   SQLDA* da = c.sqlda();
   da->sqlvar[0].SQLDATA = values;
   zk::request r{"FETC"};
-  blank(r.area.name1, sizeof r.area.name1, "C1");
-  blank(r.area.name2, sizeof r.area.name2, "S1");
-  r.area.version = kLayout;
+  zk::blank(r.area.name1, sizeof r.area.name1, "C1");
+  zk::blank(r.area.name2, sizeof r.area.name2, "S1");
+  r.area.version = zk::kLayout;
   r.area.fetchrows = 3;
   r.area.sqliasda = da;
   ASSERT_EQ(s.run(r), 0) << r.message();
   EXPECT_EQ(std::vector<int32_t>(values, values + 3), (std::vector<int32_t>{7, 8, 9}));
   const std::vector<marlo::request> seen = s.server->requests();
   ASSERT_EQ(seen.back().function, "p_f_sqa_cfetch");
-  const bytes& m = seen.back().message;
+  const zk::bytes& m = seen.back().message;
   ASSERT_GE(m.size(), 168u);
   // "*HRH" at 88 leads 80 bytes on to the request, past the size block at 64.
   EXPECT_EQ(m[88 + 35], 80);
@@ -260,7 +253,7 @@ TEST(ShippedSecondProtocol, ARemoteErrorOrAReplyTheClientRefusesEndsTheLink) {
   };
   for (const failure_case& fc : cases) {
     SCOPED_TRACE(fc.what);
-    session s(after_connect(fc.how));
+    rd_session s(after_connect(fc.how));
     ASSERT_TRUE(s.server->ok());
     ASSERT_EQ(s.connect(), 0);
     zk::request insert{"AUXI"};
@@ -281,7 +274,7 @@ TEST(ShippedSecondProtocol, ARemoteErrorOrAReplyTheClientRefusesEndsTheLink) {
 
 // ROLLBACK RELEASE rolls back first; when that fails nothing more is sent.
 TEST(ShippedSecondProtocol, ADisconnectWhoseRollbackFailsSendsNoDisconnect) {
-  session s(after_connect(marlo::rd_fault::remote_error));
+  rd_session s(after_connect(marlo::rd_fault::remote_error));
   ASSERT_TRUE(s.server->ok());
   ASSERT_EQ(s.connect(), 0);
   zk::request leave{"DISR"};
@@ -293,7 +286,7 @@ TEST(ShippedSecondProtocol, ADisconnectWhoseRollbackFailsSendsNoDisconnect) {
 TEST(ShippedSecondProtocol, ASilentServerTimesOutAtPdcwaittimeAndALostOneIsReportedAsSet) {
   {
     setenv("PDCWAITTIME", "2", 1);
-    session s(after_connect(marlo::rd_fault::silent));
+    rd_session s(after_connect(marlo::rd_fault::silent));
     ASSERT_TRUE(s.server->ok());
     ASSERT_EQ(s.connect(), 0);
     zk::request insert{"AUXI"};
@@ -308,7 +301,7 @@ TEST(ShippedSecondProtocol, ASilentServerTimesOutAtPdcwaittimeAndALostOneIsRepor
   for (const char* setting : {"NO", "YES"}) {
     SCOPED_TRACE(setting);
     setenv("PDRDNETERR722", setting, 1);
-    session s(after_connect(marlo::rd_fault::hang_up));
+    rd_session s(after_connect(marlo::rd_fault::hang_up));
     ASSERT_TRUE(s.server->ok());
     ASSERT_EQ(s.connect(), 0);
     zk::request insert{"AUXI"};
@@ -325,7 +318,7 @@ TEST(ShippedSecondProtocol, ASilentServerTimesOutAtPdcwaittimeAndALostOneIsRepor
 }
 
 TEST(ShippedSecondProtocol, AnAbortWhileTheServerIsSilentCancelsTheRequest) {
-  session s(after_connect(marlo::rd_fault::silent));
+  rd_session s(after_connect(marlo::rd_fault::silent));
   ASSERT_TRUE(s.server->ok());
   ASSERT_EQ(s.connect(), 0);
   auto abort_call = s.lib.export_of<int32_t()>("p_rdb_abort");

@@ -15,37 +15,27 @@
 
 namespace {
 
-constexpr char kGroup[] = "sds01";
-constexpr char kConnectFn[] = "p_f_sqa_cconnect";
-constexpr char kCommitFn[] = "p_f_sqa_ccommit";
-constexpr char kDisconnectFn[] = "p_f_sqa_cdisconnect";
-constexpr uint32_t kLevel26 = ~26u;
 constexpr int32_t kSqlSessionLost = -941;
 constexpr char kSessionLost[] = "KFPA11941-E Session lost";
 
-void blank(char* field, size_t n, const char* text) {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
-}
-
 void connect(const shipped::library& lib, zk::request& r) {
-  blank(r.area.authid, sizeof r.area.authid, "scott");
-  blank(r.area.passwd, sizeof r.area.passwd, "tiger");
-  blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
+  zk::blank(r.area.authid, sizeof r.area.authid, "scott");
+  zk::blank(r.area.passwd, sizeof r.area.passwd, "tiger");
+  zk::blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
   lib.exsql(&r.area);
 }
 
 TEST(ShippedSession, ASessionLostReplyClosesTheConnectionAndANewConnectWorks) {
   zk::temp_dir dir;
   setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
-  setenv("PDSERVICEGRP", kGroup, 1);
+  setenv("PDSERVICEGRP", zk::kGroup, 1);
   setenv("PDHOST", "127.0.0.1", 1);
   setenv("PDAUTOCONNECT", "OFF", 1);
   marlo::script s;
-  s.services.push_back(kGroup);
-  s.bodies[kConnectFn] = marlo::connect_body(false, "1j", "07-02-00", 777, kLevel26);
-  s.bodies[kCommitFn] = marlo::reply_body(false, kSqlSessionLost, "08S01", kSessionLost);
-  s.bodies[kDisconnectFn] = marlo::reply_body(false, 0, "00000", "");
+  s.services.push_back(zk::kGroup);
+  s.bodies[zk::kConnectFn] = marlo::connect_body(false, "1j", "07-02-00", 777, zk::kLevel26);
+  s.bodies[zk::kCommitFn] = marlo::reply_body(false, kSqlSessionLost, "08S01", kSessionLost);
+  s.bodies[zk::kDisconnectFn] = marlo::reply_body(false, 0, "00000", "");
   marlo::server server(std::move(s));
   ASSERT_TRUE(server.ok());
   setenv("PDFESHOST", ("127.0.0.1:" + std::to_string(server.name_port())).c_str(), 1);
@@ -71,7 +61,7 @@ TEST(ShippedSession, ASessionLostReplyClosesTheConnectionAndANewConnectWorks) {
 
   int connects = 0;
   for (const marlo::request& q : seen) {
-    connects += q.function == kConnectFn ? 1 : 0;
+    connects += q.function == zk::kConnectFn ? 1 : 0;
     // The server has ended the session: nothing takes its leave of it.
     EXPECT_NE(q.form, "closing");
   }

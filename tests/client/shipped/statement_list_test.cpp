@@ -20,30 +20,20 @@
 
 namespace {
 
-constexpr char kGroup[] = "sds01";
 constexpr char kPrefix[] = "p_f_sqa_c";
-constexpr int16_t kLayout = 0x0802;
-constexpr uint16_t kSection = 3;
+constexpr uint16_t kListSection = 3;
 constexpr int32_t kOk = 0;
 constexpr int32_t kEnd = 100;
 constexpr int32_t kNotOpen = -501;
 constexpr int32_t kAlreadyOpen = -502;
 constexpr int32_t kNotPrepared = -514;
 constexpr int32_t kBadVariable = -311;
-constexpr char kCompleted[] = "KFPA12000-I Processing of SQL completed";
-constexpr size_t kCodeAt = 56;      // the request code in a statement request
 constexpr size_t kFlagsAt = 109;    // statement flags
 constexpr size_t kSlot0At = 20;     // part-offset slots 0 and 2
 constexpr size_t kSlot2At = 28;
 
-std::string le32(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 
-void blank(char* field, size_t n, const char* text) {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
-}
-
-marlo::table staff() {
+marlo::table list_staff() {
   marlo::table t;
   t.name = "STAFF";
   marlo::column id = marlo::column::of("ID", 0xF0, 4);
@@ -91,28 +81,28 @@ struct one_var {
 
 using zk::ext_name;
 
-struct session {
+struct list_session {
   zk::temp_dir dir;
   std::unique_ptr<marlo::server> server;
   shipped::library lib;
 
-  explicit session(char level, marlo::script s = {}) {
+  explicit list_session(char level, marlo::script s = {}) {
     setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
     setenv("PDCLTPATH", dir.path.c_str(), 1);
-    setenv("PDSERVICEGRP", kGroup, 1);
+    setenv("PDSERVICEGRP", zk::kGroup, 1);
     setenv("PDHOST", "127.0.0.1", 1);
     setenv("PDAUTOCONNECT", "OFF", 1);
     const char value[] = {level, '\0'};
     setenv("PDCURSORLVL", value, 1);
     if (s.little_endian) setenv("PDSRVTYPE", "PC", 1);
-    s.services.push_back(kGroup);
+    s.services.push_back(zk::kGroup);
     s.sql_service = true;
     s.transaction_statements = true;
-    EXPECT_EQ(s.tables.declare(staff()), "");
+    EXPECT_EQ(s.tables.declare(list_staff()), "");
     server = std::make_unique<marlo::server>(std::move(s));
     setenv("PDFESHOST", ("127.0.0.1:" + std::to_string(server->name_port())).c_str(), 1);
   }
-  ~session() {
+  ~list_session() {
     zk::request r{"DISC"};
     lib.exsql(&r.area);
     unsetenv("PDCURSORLVL");
@@ -123,9 +113,9 @@ struct session {
 
   void connect() const {
     zk::request r{"CNCT"};
-    blank(r.area.authid, sizeof r.area.authid, "scott");
-    blank(r.area.passwd, sizeof r.area.passwd, "tiger");
-    blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
+    zk::blank(r.area.authid, sizeof r.area.authid, "scott");
+    zk::blank(r.area.passwd, sizeof r.area.passwd, "tiger");
+    zk::blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
     ASSERT_EQ(lib.exsql(&r.area), 0) << r.message();
   }
 
@@ -147,7 +137,7 @@ struct session {
       if (q.function != "p_f_sqa_cfetch") continue;
       const auto at = std::search(q.data.begin(), q.data.end(), code.begin(), code.end());
       if (at == q.data.end()) continue;
-      out.emplace_back(at - static_cast<long>(kCodeAt), q.data.end());
+      out.emplace_back(at - static_cast<long>(zk::kCodeAt), q.data.end());
     }
     return out;
   }
@@ -155,11 +145,11 @@ struct session {
 
 // A request on the cursor of section 3, its names blank as the
 // precompiler leaves them.
-void on_cursor(zk::request& r, uint16_t section = kSection) {
+void on_cursor(zk::request& r, uint16_t section = kListSection) {
   r.area.section = section;
-  r.area.version = kLayout;
-  blank(r.area.name1, sizeof r.area.name1, "");
-  blank(r.area.name2, sizeof r.area.name2, "");
+  r.area.version = zk::kLayout;
+  zk::blank(r.area.name1, sizeof r.area.name1, "");
+  zk::blank(r.area.name2, sizeof r.area.name2, "");
 }
 
 struct prepare_options {
@@ -168,7 +158,7 @@ struct prepare_options {
   const char* text = "SELECT ID FROM STAFF";
 };
 
-int32_t prepare(const session& s, prepare_options o = {}) {
+int32_t prepare(const list_session& s, prepare_options o = {}) {
   zk::request r{"SET "};
   r.statement(o.text);
   on_cursor(r);
@@ -185,7 +175,7 @@ int32_t prepare(const session& s, prepare_options o = {}) {
 constexpr char kById[] = "SELECT NAME FROM STAFF WHERE ID = ?";
 
 // A FETCH of the NAME that kById selects: its text.
-std::string fetch_name(const session& s) {
+std::string fetch_name(const list_session& s) {
   one_var name(0xC0, 10, 12);
   zk::request fetch{"FETC"};
   on_cursor(fetch);
@@ -195,7 +185,7 @@ std::string fetch_name(const session& s) {
 }
 
 // One step of a sequence: the request code and the SQLCODE it gives.
-struct step {
+struct list_step {
   const char* code;
   int32_t sqlcode;
 };
@@ -204,7 +194,7 @@ struct sequence {
   const char* what;
   char level;
   prepare_options prepared;
-  std::vector<step> steps;
+  std::vector<list_step> steps;
   std::vector<std::string> seen;  // what the server was asked after the PREPARE
   uint8_t fetch_flags = 0;        // status byte 7 of every FETCH reply
   uint8_t fetch_hold = 0;         // status byte 6 of every FETCH reply
@@ -221,7 +211,7 @@ TEST_P(StatementList, RequestSequencesGiveTheirCodesAndTheRequestsTheServerSaw) 
     script.statuses["p_f_sqa_cfetch"].flags7 = c.fetch_flags;
     script.statuses["p_f_sqa_cfetch"].hold = c.fetch_hold;
   }
-  session s(c.level, script);
+  list_session s(c.level, script);
   ASSERT_TRUE(s.server->ok());
   ASSERT_EQ(s.lib.error(), "");
   s.connect();
@@ -229,7 +219,7 @@ TEST_P(StatementList, RequestSequencesGiveTheirCodesAndTheRequestsTheServerSaw) 
   const size_t before = s.seen().size();
   one_var into(0xF0, 4, 4);
   for (size_t i = 0; i < c.steps.size(); ++i) {
-    const step& st = c.steps[i];
+    const list_step& st = c.steps[i];
     zk::request r{st.code};
     on_cursor(r);
     if (strcmp(st.code, "FETC") == 0) r.area.sqliasda = into.da();
@@ -314,14 +304,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A locally completed OPEN answers as the server would.
 TEST(ShippedStatementList, ALocalOpenReportsCompletionWithClearedCounts) {
-  session s('2');
+  list_session s('2');
   s.connect();
   ASSERT_EQ(prepare(s), 0);
   zk::request open{"OPEN"};
   on_cursor(open);
   open.sqlca.sqlerrd[2] = 7;
   EXPECT_EQ(s.run(open), 0);
-  EXPECT_EQ(open.message(), kCompleted);
+  EXPECT_EQ(open.message(), zk::kCompleted);
   EXPECT_EQ(open.sqlstate(), "00000");
   for (int32_t v : open.sqlca.sqlerrd) EXPECT_EQ(v, 0);
 }
@@ -329,16 +319,16 @@ TEST(ShippedStatementList, ALocalOpenReportsCompletionWithClearedCounts) {
 // The OPEN's values are copied when it runs: what the caller does with
 // its variables afterwards does not change the rows the FETCH finds.
 TEST(ShippedStatementList, TheFetchCarriesTheOpenValuesAsTheyWereAtTheOpen) {
-  session s('2');
+  list_session s('2');
   s.connect();
   ASSERT_EQ(prepare(s, {' ', ' ', kById}), 0);
   one_var id(0xF0, 4, 4);
-  id.set(le32(2));
+  id.set(zk::le32(2));
   zk::request open{"OPEN"};
   on_cursor(open);
   open.area.sqliasda = id.da();
   ASSERT_EQ(s.run(open), 0) << open.message();
-  id.set(le32(1));
+  id.set(zk::le32(1));
   id.indicator = -1;
   EXPECT_EQ(fetch_name(s), "Bo");
   EXPECT_EQ(s.seen(2), std::vector<std::string>{"fetch"});
@@ -347,7 +337,7 @@ TEST(ShippedStatementList, TheFetchCarriesTheOpenValuesAsTheyWereAtTheOpen) {
 // Two cursors allocated under extended names on one prepared statement:
 // each has its own entry, its own OPEN carried by its first FETCH.
 TEST(ShippedStatementList, ExtendedNameCursorsShareOneStatement) {
-  session s('2');
+  list_session s('2');
   s.connect();
   ext_name statement = zk::make_ext("S1");
   zk::request prep{"SET "};
@@ -405,8 +395,8 @@ TEST(ShippedStatementList, OnlyListedStatementKindsGetAnEntry) {
   for (const kind_case& c : cases) {
     SCOPED_TRACE(c.kind);
     marlo::script script;
-    script.statement_kinds[kSection] = c.kind;
-    session s('2', script);
+    script.statement_kinds[kListSection] = c.kind;
+    list_session s('2', script);
     s.connect();
     ASSERT_EQ(prepare(s), 0);
     zk::request open{"OPEN"};
@@ -420,13 +410,13 @@ TEST(ShippedStatementList, OnlyListedStatementKindsGetAnEntry) {
 // of its statement is copied for it, and its first FETCH carries the
 // OPEN with the statement's section.
 TEST(ShippedStatementList, ACursorOfItsOwnSectionRunsItsStatement) {
-  session s('2');
+  list_session s('2');
   s.connect();
   ASSERT_EQ(prepare(s), 0);
   constexpr uint16_t kCursorSection = 7;
   auto on_own_section = [](zk::request& r) {
     on_cursor(r, kCursorSection);
-    r.area.stmtsection = kSection;
+    r.area.stmtsection = kListSection;
   };
   zk::request open{"OPNR"};
   on_own_section(open);
@@ -455,12 +445,12 @@ TEST(ShippedStatementList, AnOpenValueBeyondItsDeclaredSizeIsRefused) {
     uint32_t length;
     std::string value;
   } cases[] = {
-      {"0x90 length word above the declared length", 0x90, 8, le32(9) + std::string(9, 'x')},
-      {"0x92 second word above the declared length", 0x92, 8, le32(0) + le32(9) + std::string(9, 'x')},
-      {"0x98 second word above the declared length", 0x98, 8, le32(0) + le32(100) + std::string(8, 'x')},
+      {"0x90 length word above the declared length", 0x90, 8, zk::le32(9) + std::string(9, 'x')},
+      {"0x92 second word above the declared length", 0x92, 8, zk::le32(0) + zk::le32(9) + std::string(9, 'x')},
+      {"0x98 second word above the declared length", 0x98, 8, zk::le32(0) + zk::le32(100) + std::string(8, 'x')},
       {"negative size", 0x30, static_cast<uint32_t>(static_cast<uint16_t>(-5)), "x"},
   };
-  session s('2');
+  list_session s('2');
   s.connect();
   ASSERT_EQ(prepare(s, {' ', ' ', kById}), 0);
   const size_t before = s.seen().size();
@@ -477,7 +467,7 @@ TEST(ShippedStatementList, AnOpenValueBeyondItsDeclaredSizeIsRefused) {
   }
   // A length within the declared one is kept and carried.
   one_var fits(0x90, 8, 12);
-  fits.set(le32(3) + "abc");
+  fits.set(zk::le32(3) + "abc");
   zk::request open{"OPEN"};
   on_cursor(open);
   open.area.sqliasda = fits.da();
@@ -494,11 +484,11 @@ TEST_P(CarriedOpen, GoldenBytesOfTheFetch) {
   const bool little = GetParam();
   marlo::script script;
   script.little_endian = little;
-  session s('2', script);
+  list_session s('2', script);
   s.connect();
   ASSERT_EQ(prepare(s, {' ', ' ', kById}), 0);
   one_var id(0xF0, 4, 4);
-  id.set(le32(2));
+  id.set(zk::le32(2));
   zk::request open{"OPN2"};
   open.statement(kById);
   on_cursor(open);
@@ -540,7 +530,7 @@ TEST_P(CarriedOpen, GoldenBytesOfTheFetch) {
   // Body.
   zeros(4);                       // area prefix
   text("FETC");
-  put(n16(kSection));
+  put(n16(kListSection));
   put(n16(0));                    // statement word
   zeros(3);                       // the entry's attribute bytes
   zeros(1);

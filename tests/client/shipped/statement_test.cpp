@@ -16,16 +16,11 @@
 
 namespace {
 
-constexpr char kGroup[] = "sds01";
-constexpr char kConnectFn[] = "p_f_sqa_cconnect";
-constexpr char kDisconnectFn[] = "p_f_sqa_cdisconnect";
-constexpr uint32_t kLevel26 = ~26u;
 constexpr int32_t kSqlNotFound = 100;
 constexpr int32_t kSqlNoTable = -204;
 constexpr int32_t kSqlCanceled = -735;
 constexpr int32_t kRcError = -10;
 // The client words a success in its own message.
-constexpr char kCompleted[] = "KFPA12000-I Processing of SQL completed";
 constexpr char kText[] = "SELECT C1 FROM T1";
 
 struct statement_case {
@@ -40,37 +35,32 @@ struct statement_case {
 constexpr statement_case kCases[] = {
     {"SET ", "p_f_sqa_csetup", kSqlNoTable, "42S02", "KFPA11204-E T1 not found", kRcError},
     {"AUX ", "p_f_sqa_caux", kSqlNotFound, "02000", "KFPA12100-I No rows satisfying search condition", kSqlNotFound},
-    {"OPEN", "p_f_sqa_copen", 0, "00000", kCompleted, 0},
-    {"CLOS", "p_f_sqa_cclose", 0, "00000", kCompleted, 0},
-    {"RNDS", "p_f_sqa_cdisc_rdnode", 0, "00000", kCompleted, 0},
+    {"OPEN", "p_f_sqa_copen", 0, "00000", zk::kCompleted, 0},
+    {"CLOS", "p_f_sqa_cclose", 0, "00000", zk::kCompleted, 0},
+    {"RNDS", "p_f_sqa_cdisc_rdnode", 0, "00000", zk::kCompleted, 0},
 };
 
-void blank(char* field, size_t n, const char* text) {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
-}
-
-struct session {
+struct stmt_session {
   zk::temp_dir dir;
   std::unique_ptr<marlo::server> server;
 
-  explicit session(marlo::script s) {
+  explicit stmt_session(marlo::script s) {
     setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
-    setenv("PDSERVICEGRP", kGroup, 1);
+    setenv("PDSERVICEGRP", zk::kGroup, 1);
     setenv("PDHOST", "127.0.0.1", 1);
     setenv("PDAUTOCONNECT", "OFF", 1);
-    s.services.push_back(kGroup);
-    s.bodies[kConnectFn] = marlo::connect_body(false, "1j", "07-02-00", 777, kLevel26);
-    s.bodies[kDisconnectFn] = marlo::reply_body(false, 0, "00000", "");
+    s.services.push_back(zk::kGroup);
+    s.bodies[zk::kConnectFn] = marlo::connect_body(false, "1j", "07-02-00", 777, zk::kLevel26);
+    s.bodies[zk::kDisconnectFn] = marlo::reply_body(false, 0, "00000", "");
     server = std::make_unique<marlo::server>(std::move(s));
     setenv("PDFESHOST", ("127.0.0.1:" + std::to_string(server->name_port())).c_str(), 1);
   }
 
   static void connect(const shipped::library& lib) {
     zk::request r{"CNCT"};
-    blank(r.area.authid, sizeof r.area.authid, "scott");
-    blank(r.area.passwd, sizeof r.area.passwd, "tiger");
-    blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
+    zk::blank(r.area.authid, sizeof r.area.authid, "scott");
+    zk::blank(r.area.passwd, sizeof r.area.passwd, "tiger");
+    zk::blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
     lib.exsql(&r.area);
     ASSERT_EQ(r.sqlca.SQLCODE, 0);
   }
@@ -88,7 +78,7 @@ bool holds(const std::vector<uint8_t>& data, const std::string& text) {
 
 // Each case in turn: its reply in the caller's areas, its request at the
 // server under its function (and in the given form when one is given).
-void run_cases(const shipped::library& lib, const session& sess, const char* form) {
+void run_cases(const shipped::library& lib, const stmt_session& sess, const char* form) {
   for (const statement_case& c : kCases) {
     SCOPED_TRACE(c.reqcode);
     zk::request r{c.reqcode};
@@ -109,11 +99,11 @@ void run_cases(const shipped::library& lib, const session& sess, const char* for
 TEST(ShippedStatement, EachStatementReachesItsFunctionAndTheReplyFillsTheAreas) {
   marlo::script s;
   for (const statement_case& c : kCases) s.bodies[c.function] = marlo::reply_body(false, c.sqlcode, c.sqlstate, c.message);
-  session sess(std::move(s));
+  stmt_session sess(std::move(s));
   ASSERT_TRUE(sess.server->ok());
   shipped::library lib;
   ASSERT_EQ(lib.error(), "");
-  session::connect(lib);
+  stmt_session::connect(lib);
 
   run_cases(lib, sess, nullptr);
   // PREPARE carries the statement's text.
@@ -126,7 +116,7 @@ TEST(ShippedStatement, EachStatementReachesItsFunctionAndTheReplyFillsTheAreas) 
   zk::request leave{"DISC"};
   lib.exsql(&leave.area);
   EXPECT_EQ(leave.sqlca.SQLCODE, 0);
-  EXPECT_EQ(sess.count(kDisconnectFn), 1);
+  EXPECT_EQ(sess.count(zk::kDisconnectFn), 1);
 }
 
 // A cancelled EXECUTE leaves the connection for DISCONNECT to end without
@@ -134,11 +124,11 @@ TEST(ShippedStatement, EachStatementReachesItsFunctionAndTheReplyFillsTheAreas) 
 TEST(ShippedStatement, AfterACancelledExecuteDisconnectSendsNothing) {
   marlo::script s;
   s.bodies["p_f_sqa_caux"] = marlo::reply_body(false, kSqlCanceled, "S1008", "KFPA11735-E FES(SDS) canceled");
-  session sess(std::move(s));
+  stmt_session sess(std::move(s));
   ASSERT_TRUE(sess.server->ok());
   shipped::library lib;
   ASSERT_EQ(lib.error(), "");
-  session::connect(lib);
+  stmt_session::connect(lib);
 
   zk::request execute{"AUX "};
   execute.statement(kText);
@@ -147,12 +137,12 @@ TEST(ShippedStatement, AfterACancelledExecuteDisconnectSendsNothing) {
   zk::request leave{"DISC"};
   lib.exsql(&leave.area);
   EXPECT_EQ(leave.sqlca.SQLCODE, 0);
-  EXPECT_EQ(sess.count(kDisconnectFn), 0);
+  EXPECT_EQ(sess.count(zk::kDisconnectFn), 0);
   // The next connection takes its leave again.
-  session::connect(lib);
+  stmt_session::connect(lib);
   zk::request again{"DISC"};
   lib.exsql(&again.area);
-  EXPECT_EQ(sess.count(kDisconnectFn), 1);
+  EXPECT_EQ(sess.count(zk::kDisconnectFn), 1);
 }
 
 // PDIPC=MEMORY: after CONNECT each statement goes through the shared-memory
@@ -161,11 +151,11 @@ TEST(ShippedStatement, OverTheSharedMemoryChannelEachStatementGivesTheSameResult
   marlo::script s;
   for (const statement_case& c : kCases) s.bodies[c.function] = marlo::reply_body(false, c.sqlcode, c.sqlstate, c.message);
   setenv("PDIPC", "MEMORY", 1);
-  session sess(std::move(s));
+  stmt_session sess(std::move(s));
   ASSERT_TRUE(sess.server->ok());
   shipped::library lib;
   ASSERT_EQ(lib.error(), "");
-  session::connect(lib);
+  stmt_session::connect(lib);
   const size_t after_connect = sess.server->requests().size();
 
   run_cases(lib, sess, "shm");
@@ -183,7 +173,7 @@ TEST(ShippedStatement, OverTheSharedMemoryChannelEachStatementGivesTheSameResult
       std::find_if(first, seen.end(), [](const marlo::request& q) { return q.form == "shm_disconnect"; });
   const auto own = std::find_if(first, seen.end(), on_socket);
   ASSERT_NE(own, seen.end());
-  EXPECT_EQ(own->function, kDisconnectFn);
+  EXPECT_EQ(own->function, zk::kDisconnectFn);
   EXPECT_LT(channel_end, own);
 }
 

@@ -86,11 +86,6 @@ class server_program {
   int input_ = -1, output_ = -1, errors_ = -1;
 };
 
-void blank(char* field, size_t n, const char* text) {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
-}
-
 TEST(ShippedTestServerProgram, TheSecondProtocolSwitchServesAWholeConnection) {
   server_program server({"--second-protocol", "--tables", std::string(TEST_FIXTURE_DIR) + "/zelkit/server/roundtrip.tables"});
   unsigned name = 0, sql = 0;
@@ -106,9 +101,9 @@ TEST(ShippedTestServerProgram, TheSecondProtocolSwitchServesAWholeConnection) {
   shipped::library lib;
   ASSERT_EQ(lib.error(), "");
   zk::request connect{"CNCT"};
-  blank(connect.area.authid, sizeof connect.area.authid, "scott");
-  blank(connect.area.passwd, sizeof connect.area.passwd, "tiger");
-  blank(connect.area.cnctbody, sizeof connect.area.cnctbody, "");
+  zk::blank(connect.area.authid, sizeof connect.area.authid, "scott");
+  zk::blank(connect.area.passwd, sizeof connect.area.passwd, "tiger");
+  zk::blank(connect.area.cnctbody, sizeof connect.area.cnctbody, "");
   ASSERT_EQ(lib.exsql(&connect.area), 0) << connect.message();
   zk::request del{"AUXI"};
   del.statement("DELETE FROM T1");

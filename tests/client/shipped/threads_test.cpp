@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr char kGroup[] = "sds01";
-constexpr int16_t kLayout = 0x0802;
 constexpr int32_t kRefused = -725;
 constexpr int32_t kOdbcRefused = -1;
 constexpr char kRefusedMessage[] = "KFPA11725-E Other SQL executing cannot execute next SQL";
@@ -51,12 +49,7 @@ const transport_case kTransports[] = {
 
 void PrintTo(const transport_case& c, std::ostream* os) { *os << c.name; }
 
-void blank(char* field, size_t n, const char* text) {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
-}
-
-marlo::table numbers() {
+marlo::table thread_numbers() {
   marlo::table t;
   t.name = "STAFF";
   marlo::column id = marlo::column::of("ID", 0xF0, 4);
@@ -66,20 +59,20 @@ marlo::table numbers() {
 }
 
 void fill_connect(zk::request& r) {
-  blank(r.area.authid, sizeof r.area.authid, "scott");
-  blank(r.area.passwd, sizeof r.area.passwd, "tiger");
-  blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
+  zk::blank(r.area.authid, sizeof r.area.authid, "scott");
+  zk::blank(r.area.passwd, sizeof r.area.passwd, "tiger");
+  zk::blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
 }
 
 // The test server and the shipped library, the settings choosing the
 // transport.
-struct session {
+struct thread_session {
   zk::temp_dir dir;
   std::unique_ptr<marlo::server> server;
   shipped::library lib;
   const transport_case& how;
 
-  session(const transport_case& t, marlo::script s) : how(t) {
+  thread_session(const transport_case& t, marlo::script s) : how(t) {
     for (const char* name : {"PDIPC", "PDCLTOPTIONSTR", "PDSRVTYPE", "PDNAMEPORT", "PDFESHOST", "PDSERVICEGRP"}) {
       unsetenv(name);
     }
@@ -94,12 +87,12 @@ struct session {
       setenv("PDSRVTYPE", "ZUM4", 1);
       s.rd.on = true;
     } else {
-      setenv("PDSERVICEGRP", kGroup, 1);
-      s.services.push_back(kGroup);
+      setenv("PDSERVICEGRP", zk::kGroup, 1);
+      s.services.push_back(zk::kGroup);
     }
     s.sql_service = true;
     s.standard_sqlstate = 'Y';
-    EXPECT_EQ(s.tables.declare(numbers()), "");
+    EXPECT_EQ(s.tables.declare(thread_numbers()), "");
     server = std::make_unique<marlo::server>(std::move(s));
     const std::string port = std::to_string(server->name_port());
     if (t.how == transport::second) {
@@ -137,14 +130,14 @@ struct session {
 };
 
 // A statement request with its text, section and first SQLDA.
-void statement(zk::request& r, const std::string& text, uint16_t section, SQLDA* using_list) {
+void thread_statement(zk::request& r, const std::string& text, uint16_t section, SQLDA* using_list) {
   if (text.empty()) {
     r.area.sqltext = nullptr;
   } else {
     r.statement(text);
   }
   r.area.section = section;
-  r.area.version = kLayout;
+  r.area.version = zk::kLayout;
   r.area.sqliasda = using_list;
 }
 
@@ -164,7 +157,7 @@ struct int_variable {
 };
 
 // Waits until the test server holds a request of the function.
-void wait_for_held(const session& sess, const char* function) {
+void wait_for_held(const thread_session& sess, const char* function) {
   for (int i = 0; i < 500 && sess.count(function) == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -180,12 +173,12 @@ class ShippedThreads : public ::testing::TestWithParam<transport_case> {};
 TEST_P(ShippedThreads, ARefusedCallLeavesTheRunningCallsConnection) {
   marlo::script s;
   s.hold = "p_f_sqa_cauxi";
-  session sess(GetParam(), s);
+  thread_session sess(GetParam(), s);
   ASSERT_TRUE(sess.server->ok());
   ASSERT_NO_FATAL_FAILURE(sess.connect());
 
   zk::request exec{"AUXI"};
-  statement(exec, "INSERT INTO STAFF (ID) VALUES (5)", 4, nullptr);
+  thread_statement(exec, "INSERT INTO STAFF (ID) VALUES (5)", 4, nullptr);
   std::thread caller([&] { sess.run(exec); });
   wait_for_held(sess, "p_f_sqa_cauxi");
   zk::request refused{"CMIT"};
@@ -196,7 +189,7 @@ TEST_P(ShippedThreads, ARefusedCallLeavesTheRunningCallsConnection) {
   EXPECT_EQ(exec.sqlcode(), kRefused) << exec.message();
 
   zk::request again{"AUXI"};
-  statement(again, "INSERT INTO STAFF (ID) VALUES (6)", 5, nullptr);
+  thread_statement(again, "INSERT INTO STAFF (ID) VALUES (6)", 5, nullptr);
   EXPECT_EQ(sess.run(again), 0) << again.message();
   EXPECT_EQ(again.sqlcode(), 0) << again.message();
   zk::request commit{"CMIT"};
@@ -220,15 +213,15 @@ TEST_P(ShippedThreads, CommitsFromAnotherThreadNeverEndTheFetchingConnection) {
   s.block.generated["STAFF"] = marlo::generated_rows{1000000, [](size_t i) {
     return std::vector<marlo::cell>{marlo::cell::of(std::to_string(i))};
   }};
-  session sess(GetParam(), s);
+  thread_session sess(GetParam(), s);
   ASSERT_TRUE(sess.server->ok());
   ASSERT_NO_FATAL_FAILURE(sess.connect());
   int_variable into;
   zk::request prep{"SET "};
-  statement(prep, "SELECT ID FROM STAFF", kSection, &into.da);
+  thread_statement(prep, "SELECT ID FROM STAFF", kSection, &into.da);
   ASSERT_EQ(sess.run(prep), 0) << prep.message();
   zk::request open{"OPN2"};
-  statement(open, "", kSection, nullptr);
+  thread_statement(open, "", kSection, nullptr);
   open.area.hold = 'Y';
   ASSERT_EQ(sess.run(open), 0) << open.message();
 
@@ -237,7 +230,7 @@ TEST_P(ShippedThreads, CommitsFromAnotherThreadNeverEndTheFetchingConnection) {
   std::thread fetcher([&] {
     while (committing.load()) {
       zk::request fetch{"FETC"};
-      statement(fetch, "", kSection, &into.da);
+      thread_statement(fetch, "", kSection, &into.da);
       sess.run(fetch);
       if (fetch.sqlcode() != 0 && fetch.sqlcode() != kRefused) fetch_codes.push_back(fetch.sqlcode());
     }
@@ -259,13 +252,13 @@ TEST_P(ShippedThreads, CommitsFromAnotherThreadNeverEndTheFetchingConnection) {
 }
 
 // A connection through the ODBC exports, with a context of its own.
-struct odbc_connection {
+struct thread_odbc_connection {
   int32_t (*init)(int32_t, void**);
   int32_t (*term)(int32_t, void*);
   int32_t (*exodbc)(int32_t, rdb_sql_area*, rdb_odbc_buf*);
   rdb_odbc_buf buf{};
 
-  explicit odbc_connection(const shipped::library& lib)
+  explicit thread_odbc_connection(const shipped::library& lib)
       : init(lib.export_of<int32_t(int32_t, void**)>("p_rdb_initodbc")),
         term(lib.export_of<int32_t(int32_t, void*)>("p_rdb_termodbc")),
         exodbc(lib.export_of<int32_t(int32_t, rdb_sql_area*, rdb_odbc_buf*)>("p_rdb_exodbc")) {}
@@ -289,17 +282,17 @@ void expect_refused(const zk::request& r, const char* state) {
 TEST_P(ShippedThreads, AnOdbcContextsRefusedCallReportsFromItsOwnContext) {
   marlo::script s;
   s.hold = "p_f_sqa_cauxi";
-  session sess(GetParam(), s);
+  thread_session sess(GetParam(), s);
   ASSERT_TRUE(sess.server->ok());
-  odbc_connection first(sess.lib);
-  odbc_connection second(sess.lib);
+  thread_odbc_connection first(sess.lib);
+  thread_odbc_connection second(sess.lib);
   ASSERT_TRUE(first.open());
   ASSERT_TRUE(second.open());
   zk::request first_connect{"CNCT"};
   fill_connect(first_connect);
   ASSERT_EQ(first.run(first_connect), 0) << first_connect.message();
   zk::request held{"AUXI"};
-  statement(held, "INSERT INTO STAFF (ID) VALUES (1)", 4, nullptr);
+  thread_statement(held, "INSERT INTO STAFF (ID) VALUES (1)", 4, nullptr);
   int32_t held_rc = 0;
   std::thread running([&] { held_rc = first.run(held); });
   wait_for_held(sess, "p_f_sqa_cauxi");
@@ -314,9 +307,9 @@ TEST_P(ShippedThreads, AnOdbcContextsRefusedCallReportsFromItsOwnContext) {
   zk::request second_connect{"CNCT"};
   fill_connect(second_connect);
   EXPECT_EQ(second.run(second_connect), 0) << second_connect.message();
-  for (odbc_connection* cn : {&first, &second}) {
+  for (thread_odbc_connection* cn : {&first, &second}) {
     zk::request insert{"AUXI"};
-    statement(insert, "INSERT INTO STAFF (ID) VALUES (2)", 4, nullptr);
+    thread_statement(insert, "INSERT INTO STAFF (ID) VALUES (2)", 4, nullptr);
     EXPECT_EQ(cn->run(insert), 0) << insert.message();
     zk::request disc{"DISC"};
     EXPECT_EQ(cn->run(disc), 0) << disc.message();
@@ -334,7 +327,7 @@ TEST_P(ShippedThreads, AnOdbcContextsRefusedCallReportsFromItsOwnContext) {
 TEST_P(ShippedThreads, TwoOdbcContextsConnectAndWorkSideBySide) {
   constexpr int kRounds = 15;
   constexpr int kTries = 100000;
-  session sess(GetParam(), marlo::script{});
+  thread_session sess(GetParam(), marlo::script{});
   ASSERT_TRUE(sess.server->ok());
   struct outcome {
     std::vector<std::string> faults;
@@ -342,7 +335,7 @@ TEST_P(ShippedThreads, TwoOdbcContextsConnectAndWorkSideBySide) {
   };
   auto work = [&](outcome* out) {
     // Runs one call until it is not refused.
-    auto until_run = [&](odbc_connection& cn, zk::request& r, const char* refused_state) {
+    auto until_run = [&](thread_odbc_connection& cn, zk::request& r, const char* refused_state) {
       for (int i = 0; i < kTries; ++i) {
         const int32_t rc = cn.run(r);
         if (rc != kOdbcRefused || r.sqlcode() != kRefused) {
@@ -358,7 +351,7 @@ TEST_P(ShippedThreads, TwoOdbcContextsConnectAndWorkSideBySide) {
       out->faults.push_back(std::string(r.area.reqcode, 4) + " never ran");
     };
     for (int round = 0; round < kRounds; ++round) {
-      odbc_connection cn(sess.lib);
+      thread_odbc_connection cn(sess.lib);
       if (!cn.open()) {
         out->faults.push_back("no context");
         return;
@@ -367,7 +360,7 @@ TEST_P(ShippedThreads, TwoOdbcContextsConnectAndWorkSideBySide) {
       fill_connect(connect);
       until_run(cn, connect, kNoConnectionState);
       zk::request insert{"AUXI"};
-      statement(insert, "INSERT INTO STAFF (ID) VALUES (" + std::to_string(round) + ")", 4, nullptr);
+      thread_statement(insert, "INSERT INTO STAFF (ID) VALUES (" + std::to_string(round) + ")", 4, nullptr);
       until_run(cn, insert, kStandardState);
       zk::request commit{"CMIT"};
       until_run(cn, commit, kStandardState);

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr char kGroup[] = "sds01";
 // Columns of the SQL trace's request line.
 constexpr size_t kTraceCounterAt = 18, kTraceCounterWidth = 6, kTraceCodeAt = 25, kTraceEndAt = 59,
                  kTraceOptionAt = 72;
@@ -30,7 +29,7 @@ constexpr char kOptimizer[] = "optimizer text\n";
 constexpr char kExecution[] = "execution text\n";
 constexpr size_t kAccessPathSize = 160;
 constexpr size_t kStatisticsWords = 108;
-constexpr uint16_t kSection = 7;
+constexpr uint16_t kTraceSection = 7;
 constexpr size_t kCinfHead = 24;
 constexpr size_t kItemLevelWord = 84;  // the record's item level
 constexpr uint32_t kItemLevelHashJoin = 21;
@@ -40,11 +39,6 @@ std::string read_file(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-void blank(char* field, size_t n, const char* text) {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
 }
 
 uint32_t word(const std::string& s, size_t at, bool little_endian) {
@@ -57,11 +51,11 @@ uint32_t word(const std::string& s, size_t at, bool little_endian) {
 marlo::script connectable(const zk::temp_dir& dir) {
   setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
   setenv("PDCLTPATH", dir.path.c_str(), 1);
-  setenv("PDSERVICEGRP", kGroup, 1);
+  setenv("PDSERVICEGRP", zk::kGroup, 1);
   setenv("PDHOST", "127.0.0.1", 1);
   setenv("PDAUTOCONNECT", "OFF", 1);
   marlo::script s;
-  s.services.push_back(kGroup);
+  s.services.push_back(zk::kGroup);
   s.sql_service = true;
   marlo::table t;
   t.name = "T1";
@@ -71,18 +65,18 @@ marlo::script connectable(const zk::temp_dir& dir) {
 }
 
 // The test server and the shipped library, connected.
-struct session {
+struct trace_session {
   marlo::server server;
   shipped::library lib;
-  explicit session(marlo::script s) : server(std::move(s)) {}
+  explicit trace_session(marlo::script s) : server(std::move(s)) {}
   void connect() const {
     ASSERT_TRUE(server.ok());
     ASSERT_EQ(lib.error(), "");
     setenv("PDFESHOST", ("127.0.0.1:" + std::to_string(server.name_port())).c_str(), 1);
     zk::request cn{"CNCT"};
-    blank(cn.area.authid, sizeof cn.area.authid, "scott");
-    blank(cn.area.passwd, sizeof cn.area.passwd, "tiger");
-    blank(cn.area.cnctbody, sizeof cn.area.cnctbody, "");
+    zk::blank(cn.area.authid, sizeof cn.area.authid, "scott");
+    zk::blank(cn.area.passwd, sizeof cn.area.passwd, "tiger");
+    zk::blank(cn.area.cnctbody, sizeof cn.area.cnctbody, "");
     ASSERT_EQ(lib.exsql(&cn.area), 0) << cn.message();
   }
 };
@@ -116,13 +110,13 @@ TEST_P(ShippedTraceFiles, OneConnectionWritesTheSqlTraceWriteLineAndAccessPathPa
   s.trace.execution = kExecution;
   s.trace.statistics.assign(kStatisticsWords, 3);
   s.trace.statistics[kItemLevelWord] = kItemLevelHashJoin;
-  session sess(std::move(s));
+  trace_session sess(std::move(s));
   const shipped::library& lib = sess.lib;
   sess.connect();
   if (::testing::Test::HasFatalFailure()) return;
   zk::request del{"AUXI"};
   del.statement("DELETE FROM T1");
-  del.area.section = kSection;
+  del.area.section = kTraceSection;
   EXPECT_GE(lib.exsql(&del.area), 0) << del.message();
   zk::request disc{"DISC"};
   EXPECT_EQ(lib.exsql(&disc.area), 0) << disc.message();
@@ -143,7 +137,7 @@ TEST_P(ShippedTraceFiles, OneConnectionWritesTheSqlTraceWriteLineAndAccessPathPa
   const auto* head = reinterpret_cast<const uint8_t*>(apinf.data());
   const uint16_t section = little_endian ? static_cast<uint16_t>(head[12] | head[13] << 8)
                                          : static_cast<uint16_t>(head[12] << 8 | head[13]);
-  EXPECT_EQ(section, kSection);
+  EXPECT_EQ(section, kTraceSection);
   EXPECT_NE(word(apinf, 8, little_endian), 0u) << "the request counter in the server's order";
   EXPECT_EQ(apinf.substr(14, 10), std::string(10, '\0'));
   EXPECT_EQ(apinf.substr(kCinfHead, 12), std::string(12, 'A'));
@@ -161,7 +155,7 @@ TEST(ShippedTraceWindow, TheServerOpensATraceOfTwoRequests) {
   s.trace.trace_request_function = "p_f_sqa_cauxi";
   s.trace.trace_count = 2;
   s.trace.trace_mask = 2;  // request lines
-  session sess(std::move(s));
+  trace_session sess(std::move(s));
   const shipped::library& lib = sess.lib;
   sess.connect();
   if (::testing::Test::HasFatalFailure()) return;
@@ -212,7 +206,7 @@ TEST(ShippedSqlTrace, OnlyARequestTheChannelCarriedIsMarked) {
   marlo::script s = connectable(dir);
   setenv("PDIPC", "MEMORY", 1);
   setenv("PDSQLTRACE", "1000000", 1);
-  session sess(std::move(s));
+  trace_session sess(std::move(s));
   sess.connect();
   if (::testing::Test::HasFatalFailure()) return;
   zk::request small{"AUXI"};
@@ -250,7 +244,7 @@ TEST(ShippedErrorLine, AFailedRequestNamesItsSqlTraceLine) {
     } else {
       unsetenv("PDSQLTRACE");
     }
-    session sess(std::move(s));
+    trace_session sess(std::move(s));
     sess.connect();
     if (::testing::Test::HasFatalFailure()) return;
     for (const char* text : {"DELETE FROM T1", "DELETE FROM NO_SUCH_TABLE"}) {
@@ -318,7 +312,7 @@ TEST(ShippedFilePairs, APieceGoesIntoTheFileTheSizesAndAgesChoose) {
   setenv("PDTAAPINFSIZE", std::to_string(kAccessPathLimit).c_str(), 1);
   s.trace.write_line = kWriteLine;
   s.trace.access_path.assign(kAccessPathSize, 'A');
-  session sess(std::move(s));
+  trace_session sess(std::move(s));
   sess.connect();
   if (::testing::Test::HasFatalFailure()) return;
   const struct {
@@ -349,7 +343,7 @@ TEST(ShippedFilePairs, APieceGoesIntoTheFileTheSizesAndAgesChoose) {
     }
     zk::request del{"AUXI"};
     del.statement("DELETE FROM T1");
-    del.area.section = kSection;
+    del.area.section = kTraceSection;
     EXPECT_GE(sess.lib.exsql(&del.area), 0) << del.message();
     for (size_t k = 0; k < 2; ++k) {
       SCOPED_TRACE(pairs[k].names[0]);

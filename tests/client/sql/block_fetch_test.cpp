@@ -47,11 +47,6 @@ rdb_odbc_buf* g_odbc = nullptr;
 
 int32_t call(zk::request& r) { return g_odbc != nullptr ? r.exodbc(g_odbc) : r.exsql(); }
 
-void blank(char* field, size_t n, const char* text) {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
-}
-
 // The three shapes a block comes in.
 enum class form { arrays, records, sqlda };
 const char* name_of(form f) {
@@ -86,8 +81,8 @@ struct fetch_list {
   int16_t ind[3] = {};
 
   fetch_list(uint16_t section, const char* cursor) {
-    blank(r.area.name1, sizeof r.area.name1, cursor);
-    blank(r.area.name2, sizeof r.area.name2, "S1");
+    zk::blank(r.area.name1, sizeof r.area.name1, cursor);
+    zk::blank(r.area.name2, sizeof r.area.name2, "S1");
     r.area.section = section;
     r.area.version = 0x802;
     r.area.blkf_perm1 = 1;
@@ -156,9 +151,9 @@ class BlockFetch : public ::testing::Test {
     ASSERT_TRUE(server->ok());
     setenv("PDFESHOST", ("127.0.0.1:" + std::to_string(server->name_port())).c_str(), 1);
     zk::request cn{"CNCT"};
-    blank(cn.area.authid, sizeof cn.area.authid, "scott");
-    blank(cn.area.passwd, sizeof cn.area.passwd, "tiger");
-    blank(cn.area.cnctbody, sizeof cn.area.cnctbody, "");
+    zk::blank(cn.area.authid, sizeof cn.area.authid, "scott");
+    zk::blank(cn.area.passwd, sizeof cn.area.passwd, "tiger");
+    zk::blank(cn.area.cnctbody, sizeof cn.area.cnctbody, "");
     ASSERT_EQ(call(cn), 0) << cn.message();
   }
 
@@ -169,8 +164,8 @@ class BlockFetch : public ::testing::Test {
     memcpy(da->sqldaid, "SQLDA   ", 8);
     da->sqln = 8;
     zk::request prep{"SET "};
-    blank(prep.area.name1, sizeof prep.area.name1, name1);
-    blank(prep.area.name2, sizeof prep.area.name2, "S1");
+    zk::blank(prep.area.name1, sizeof prep.area.name1, name1);
+    zk::blank(prep.area.name2, sizeof prep.area.name2, "S1");
     prep.area.section = section;
     prep.area.version = 0x802;
     prep.statement(select);
@@ -182,8 +177,8 @@ class BlockFetch : public ::testing::Test {
   void open(uint16_t section, const char* cursor, bool held = false, const char* select = "SELECT * FROM STAFF") {
     prepare(section, select);
     zk::request op{held ? "OPN2" : "OPEN"};
-    blank(op.area.name1, sizeof op.area.name1, cursor);
-    blank(op.area.name2, sizeof op.area.name2, "S1");
+    zk::blank(op.area.name1, sizeof op.area.name1, cursor);
+    zk::blank(op.area.name2, sizeof op.area.name2, "S1");
     op.area.section = section;
     op.area.version = 0x802;
     op.area.hold = held ? 'Y' : 'N';
@@ -193,8 +188,8 @@ class BlockFetch : public ::testing::Test {
   int32_t simple(const char* code, uint16_t section = 0, const char* cursor = "") {
     zk::request r{code};
     r.area.section = section;
-    blank(r.area.name1, sizeof r.area.name1, cursor);
-    blank(r.area.name2, sizeof r.area.name2, "S1");
+    zk::blank(r.area.name1, sizeof r.area.name1, cursor);
+    zk::blank(r.area.name2, sizeof r.area.name2, "S1");
     const int32_t rc = call(r);
     EXPECT_EQ(rc, 0) << code << ": " << r.message();
     return r.sqlcode();
@@ -530,8 +525,8 @@ struct plan_fetch {
       : list(offsetof(SQLDA, sqlvar) + c.columns.size() * sizeof(SQLVAR), 0),
         cells(c.columns.size() * kCellRoom),
         inds(c.columns.size()) {
-    blank(r.area.name1, sizeof r.area.name1, "C1");
-    blank(r.area.name2, sizeof r.area.name2, "S1");
+    zk::blank(r.area.name1, sizeof r.area.name1, "C1");
+    zk::blank(r.area.name2, sizeof r.area.name2, "S1");
     r.area.section = 1;
     r.area.version = 0x802;
     r.area.blkf_perm1 = 1;

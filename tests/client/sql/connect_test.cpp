@@ -46,11 +46,6 @@ int32_t complete(const uint8_t* body, uint32_t received, rdb_sql_area* area) {
   return clt_reply_complete(area->sqlca, body, received);
 }
 
-void blank(char* field, size_t n, const char* text) {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
-}
-
 std::unique_ptr<marlo::server> start(marlo::script s) {
   if (s.services.empty()) s.services.push_back(kGroup);
   auto server = std::make_unique<marlo::server>(std::move(s));
@@ -93,9 +88,9 @@ class Connect : public ::testing::Test {
     setenv("PDCWAITTIME", "40", 1);
     setenv("PDCONNECTWAITTIME", "40", 1);
     sa_set_round_us(wire::kRoundUs);
-    blank(r.area.authid, sizeof r.area.authid, "scott");
-    blank(r.area.passwd, sizeof r.area.passwd, "tiger");
-    blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
+    zk::blank(r.area.authid, sizeof r.area.authid, "scott");
+    zk::blank(r.area.passwd, sizeof r.area.passwd, "tiger");
+    zk::blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
   }
 
   void TearDown() override {

@@ -43,11 +43,6 @@ constexpr size_t kSrvinfSize = 512;
 
 const std::vector<const char*> kSettings = {"PDMEMTRCFILE", "PDHOST", "PDFESHOST", "PDSERVICEGRP", "PDAUTOCONNECT"};
 
-void blank(char* field, size_t n, const char* text) {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
-}
-
 uint32_t be32(const std::vector<uint8_t>& d, size_t at) {
   return uint32_t{d[at]} << 24 | uint32_t{d[at + 1]} << 16 | uint32_t{d[at + 2]} << 8 | d[at + 3];
 }
@@ -75,9 +70,9 @@ class Further : public ::testing::Test {
     ASSERT_TRUE(server->ok());
     setenv("PDFESHOST", ("127.0.0.1:" + std::to_string(server->name_port())).c_str(), 1);
     zk::request r{"CNCT"};
-    blank(r.area.authid, sizeof r.area.authid, "scott");
-    blank(r.area.passwd, sizeof r.area.passwd, "tiger");
-    blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
+    zk::blank(r.area.authid, sizeof r.area.authid, "scott");
+    zk::blank(r.area.passwd, sizeof r.area.passwd, "tiger");
+    zk::blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
     ASSERT_EQ(r.exsql(), 0) << r.message();
   }
 
@@ -115,9 +110,9 @@ TEST_F(Further, OdbcSetOptionRunsOnTheDriversConnection) {
   rdb_odbc_buf odbc{};
   odbc.ctxhandle = handle;
   zk::request cnct{"CNCT"};
-  blank(cnct.area.authid, sizeof cnct.area.authid, "scott");
-  blank(cnct.area.passwd, sizeof cnct.area.passwd, "tiger");
-  blank(cnct.area.cnctbody, sizeof cnct.area.cnctbody, "");
+  zk::blank(cnct.area.authid, sizeof cnct.area.authid, "scott");
+  zk::blank(cnct.area.passwd, sizeof cnct.area.passwd, "tiger");
+  zk::blank(cnct.area.cnctbody, sizeof cnct.area.cnctbody, "");
   ASSERT_EQ(cnct.exodbc(&odbc), 0) << cnct.message();
   zk::request r{"    "};
   EXPECT_EQ(p_rdb_odbsetopt(0, 1, &r.area, &odbc), 0) << r.message();
@@ -203,8 +198,8 @@ TEST_F(Further, SessionAuthorizationKeepsTheIdentityTheServerReturns) {
   s.bodies["p_f_sqa_cset_session"] = marlo::identity_body(false, "NEWUSER", std::vector<uint8_t>(30, 0x55));
   connect(s);
   zk::request r{"SAUH"};
-  blank(r.area.authid, sizeof r.area.authid, "other");
-  blank(r.area.passwd, sizeof r.area.passwd, "pw");
+  zk::blank(r.area.authid, sizeof r.area.authid, "other");
+  zk::blank(r.area.passwd, sizeof r.area.passwd, "pw");
   EXPECT_EQ(r.exsql(), 0) << r.message();
   zk::context_scope context;
   const auto* identity = reinterpret_cast<const clt_req_identity*>(clt_global.runtime.identity);

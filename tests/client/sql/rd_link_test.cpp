@@ -33,11 +33,6 @@ const std::vector<const char*> kSettings = {"PDMEMTRCFILE", "PDHOST", "PDFESHOST
                                             "PDSRVTYPE", "PDNAMEPORT", "PDTP1SERVICE", "DCSERVICE", "PDCLTRDNODE",
                                             "PDCWAITTIME", "PDCLTPATH", "PDSTANDARDSQLSTATE", "PDBLKF"};
 
-void blank(char* field, size_t n, const char* text) {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
-}
-
 std::string text_at(const bytes& m, size_t at, size_t n) {
   return std::string(reinterpret_cast<const char*>(m.data() + at), n);
 }
@@ -83,9 +78,9 @@ class RdLink : public ::testing::Test {
   }
 
   static int32_t connect(zk::request& r) {
-    blank(r.area.authid, sizeof r.area.authid, "scott");
-    blank(r.area.passwd, sizeof r.area.passwd, "tiger");
-    blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
+    zk::blank(r.area.authid, sizeof r.area.authid, "scott");
+    zk::blank(r.area.passwd, sizeof r.area.passwd, "tiger");
+    zk::blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
     return r.exsql();
   }
   static int32_t insert(zk::request& r) {
@@ -352,7 +347,7 @@ TEST_F(RdLink, AnImplicitCommitUnderBlockFetchKeepsTheRowsWhole) {
   memcpy(da->sqldaid, "SQLDA   ", 8);
   da->sqln = 1;
   zk::request prep{"SET "};
-  blank(prep.area.name2, sizeof prep.area.name2, "S1");
+  zk::blank(prep.area.name2, sizeof prep.area.name2, "S1");
   prep.area.version = kLayout;
   prep.statement("SELECT * FROM T");
   prep.area.sqliasda = da;
@@ -364,15 +359,15 @@ TEST_F(RdLink, AnImplicitCommitUnderBlockFetchKeepsTheRowsWhole) {
   da->sqlvar[0].XDIM = 1;
   da->sqlvar[0].SQLDATA = &value;
   zk::request open{"OPEN"};
-  blank(open.area.name1, sizeof open.area.name1, "C1");
-  blank(open.area.name2, sizeof open.area.name2, "S1");
+  zk::blank(open.area.name1, sizeof open.area.name1, "C1");
+  zk::blank(open.area.name2, sizeof open.area.name2, "S1");
   open.area.version = kLayout;
   ASSERT_EQ(open.exsql(), 0) << open.message();
   std::vector<int32_t> got;
   for (int i = 0; i < 8; ++i) {
     zk::request f{"FETC"};
-    blank(f.area.name1, sizeof f.area.name1, "C1");
-    blank(f.area.name2, sizeof f.area.name2, "S1");
+    zk::blank(f.area.name1, sizeof f.area.name1, "C1");
+    zk::blank(f.area.name2, sizeof f.area.name2, "S1");
     f.area.version = kLayout;
     f.area.blkf_perm1 = 1;
     f.area.blkf_perm2 = 1;

@@ -43,11 +43,6 @@ const std::vector<const char*> kSettings = {"PDMEMTRCFILE", "PDHOST",       "PDF
                                             "PDCNCTRTYCOUNT", "PDCNCTRTYWAITTIME", "PDCURSORLVL",
                                             "PDCLTOPTIONSTR", "DCSERVICE", "PDBLKF"};
 
-void blank(char* field, size_t n, const char* text) {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
-}
-
 class Session : public ::testing::Test {
  protected:
   zk::services_scope services;
@@ -96,9 +91,9 @@ class Session : public ::testing::Test {
   }
 
   static void connect(zk::request& r) {
-    blank(r.area.authid, sizeof r.area.authid, "scott");
-    blank(r.area.passwd, sizeof r.area.passwd, "tiger");
-    blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
+    zk::blank(r.area.authid, sizeof r.area.authid, "scott");
+    zk::blank(r.area.passwd, sizeof r.area.passwd, "tiger");
+    zk::blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
   }
 };
 

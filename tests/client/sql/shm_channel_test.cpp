@@ -47,11 +47,6 @@ const std::vector<const char*> kSettings = {"PDMEMTRCFILE", "PDHOST",        "PD
                                             "PDCWAITTIME",  "PDAUTOCONNECT", "PDIPC",          "PDSENDMEMSIZE",
                                             "PDRECVMEMSIZE", "PDCLTRCVPORT", "PDCLTPATH",      "PDCONNECTWAITTIME", "PDTRCSOC"};
 
-void blank(char* field, size_t n, const char* text) {
-  memset(field, ' ', n);
-  memcpy(field, text, strnlen(text, n));
-}
-
 bool is_socket_form(const marlo::request& q) { return q.form == "rpc" || q.form == "compact" || q.form == "frame"; }
 
 clt_main* main_block() { return clt_global.main; }
@@ -115,9 +110,9 @@ class Channel : public ::testing::Test {
   }
 
   static int32_t connect(zk::request& r) {
-    blank(r.area.authid, sizeof r.area.authid, "scott");
-    blank(r.area.passwd, sizeof r.area.passwd, "tiger");
-    blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
+    zk::blank(r.area.authid, sizeof r.area.authid, "scott");
+    zk::blank(r.area.passwd, sizeof r.area.passwd, "tiger");
+    zk::blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
     return r.exsql();
   }
 
