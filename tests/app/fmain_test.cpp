@@ -24,9 +24,11 @@
 #include "platform/gui/desktophelp.h"
 #include "platform/helpviewer.h"
 #include "tests/platform/temp_settings.h"
+#include "tests/app/opened_help.h"
 
 namespace {
 
+using testing_support::OpenedHelp;
 using platform::RegistryError;
 
 TEST(LogonSwitches, ParseUserPasswordAndDataSource) {
@@ -352,18 +354,6 @@ TEST_F(MainWindowTest, FirstPaintReadsTheCommandLineLogon) {
   EXPECT_EQ(main_->CommandLineLogon(), (TLogonRequest{"scott", "tiger", "DSN1"}));
   main_->close();
 }
-
-// A help viewer that records what it was asked to open.
-struct OpenedHelp : platform::HelpViewer {
-  std::vector<std::string>* opened;
-  explicit OpenedHelp(std::vector<std::string>* into) : opened(into) {}
-  bool OpenHelpFile(const std::string& helpFile) override {
-    opened->push_back(helpFile);
-    return true;
-  }
-  void ShowPopup(const std::string&, int, int) override {}
-  void ShowStatus(const std::string&) override {}
-};
 
 TEST_F(MainWindowTest, TheMainWindowServesHelpSoF1OpensIt) {
   std::vector<std::string> opened;

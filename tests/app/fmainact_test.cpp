@@ -46,8 +46,11 @@
 #include "ui/ovgrid.h"
 #include "ui/ovprinter.h"
 #include "ui/uiregister.h"
+#include "tests/app/opened_help.h"
 
 namespace {
+
+using testing_support::OpenedHelp;
 
 using Names = std::vector<std::string>;
 
@@ -540,18 +543,6 @@ TEST_F(MainActionsTest, EditActionsFollowTheFocusedSqlEditor) {
   editor->ReplaceSelection(" \r\n");
   EXPECT_EQ(enabled({"actEditFormat"}), "0");
 }
-
-// A help viewer that records the help files it opens.
-struct OpenedHelp : platform::HelpViewer {
-  explicit OpenedHelp(std::vector<std::string>* into) : opened(into) {}
-  bool OpenHelpFile(const std::string& helpFile) override {
-    opened->push_back(helpFile);
-    return true;
-  }
-  void ShowPopup(const std::string&, int, int) override {}
-  void ShowStatus(const std::string&) override {}
-  std::vector<std::string>* opened;
-};
 
 TEST_F(MainActionsTest, HelpOpensTheContentsThroughTheHelpComponent) {
   std::vector<std::string> opened;

@@ -347,7 +347,6 @@ TEST_F(SampleTreeTest, FillShowsProgressAndEscPressedBeforeTheFirstRowStopsIt) {
   EXPECT_EQ(list.topLevelItemCount(), 14);
 }
 
-}  // namespace
 
 TEST_F(SampleTreeTest, ListSortsByATitleClickAndKeepsItsOrderOnRefill) {
   Build();
@@ -360,3 +359,5 @@ TEST_F(SampleTreeTest, ListSortsByATitleClickAndKeepsItsOrderOnRefill) {
   Select({"SALES", "TABLE"});
   EXPECT_EQ(Names(), (std::vector<std::string>{"ORDERS@SALES", "CUSTOMER@SALES"})) << "the fill ends sorted by the list's order";
 }
+
+}  // namespace

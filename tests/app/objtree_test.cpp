@@ -85,7 +85,8 @@ TEST(ObjectTree, ShownTreeSelectsTheLoginSchemaWithoutSignals) {
   TestApp();
   QTreeWidget tree;
   int changes = 0;
-  QObject::connect(&tree, &QTreeWidget::currentItemChanged, [&] { ++changes; });
+  const QObject counting;  // the count ends before the tree, whose end may change its current item
+  QObject::connect(&tree, &QTreeWidget::currentItemChanged, &counting, [&] { ++changes; });
   TTreeInput input{"DS", {"HR", "ME"}, "ME", {}, kFilterAllSchemas, kTreeBySchema, {okTable}};
   ShowTreeModel(tree, BuildTreeModel(input));
   ASSERT_EQ(tree.topLevelItemCount(), 1);

@@ -172,7 +172,10 @@ TEST_F(ObjectWindowTest, AFillAskedForDuringAFillRunsAfterIt) {
   window->lstTree->setCurrentItem(Node(window, "SALES", "TABLE"));
   QCoreApplication::postEvent(window, new QEvent(static_cast<QEvent::Type>(kMsgReload)));
   int fills = 0;  // each fill empties the list first
-  QObject::connect(window->lstObject->model(), &QAbstractItemModel::modelReset, [&] { ++fills; });
+  // The count ends with the test body; the window's list is reset again when
+  // the main window closes after it.
+  const QObject counting;
+  QObject::connect(window->lstObject->model(), &QAbstractItemModel::modelReset, &counting, [&] { ++fills; });
   ASSERT_NO_THROW(window->FillObjectList(false));
   EXPECT_EQ(fills, 1);
   EXPECT_EQ(Names(window), (std::vector<std::string>{"CUSTOMER", "ORDERS"}));

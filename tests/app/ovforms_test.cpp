@@ -235,7 +235,8 @@ TEST_F(TovFormTest, ActivationSelectsTheConnectionIgnoringCaseWithoutTheChangeHa
   form->TaskButton->setChecked(false);
   main->cmbDBName->setCurrentIndex(0);
   int changes = 0;
-  QObject::connect(main->cmbDBName, &QComboBox::currentIndexChanged, [&] { ++changes; });
+  const QObject counting;  // the count ends with the test body, the main window later
+  QObject::connect(main->cmbDBName, &QComboBox::currentIndexChanged, &counting, [&] { ++changes; });
   form->Activate();
   EXPECT_EQ(main->cmbDBName->currentIndex(), 1);
   EXPECT_EQ(changes, 0);

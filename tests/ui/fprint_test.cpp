@@ -68,7 +68,6 @@ void RenderTwoParts(TfrmPrint&) {
   PrintLines("second", many, true);
   EndPrintJob();
 }
-}  // namespace
 
 TEST_F(Printing, PrintsAPdfThroughTheDialog) {
   const QString path = dir.filePath("out.pdf");
@@ -259,7 +258,6 @@ TEST_F(Printing, SupportPrintsItsReportAndReportsAFailure) {
   EXPECT_TRUE(text.contains("テスト")) << text.toStdString();
 }
 
-namespace {
 // A black square one inch wide at the body's top left, and a line across
 // the body below it, recorded in printer pixels.
 void RecordSquare() {
@@ -275,7 +273,6 @@ void RecordSquare() {
 
 bool IsDark(QRgb pixel) { return qGray(pixel) < 64; }
 bool IsLight(QRgb pixel) { return qGray(pixel) > 192; }
-}  // namespace
 
 TEST_F(Printing, ThePreviewReplaysThePageScaledFromPrinterPixels) {
   SetPrinterIndex(static_cast<int>(PrinterNames().size()) - 1);
@@ -326,3 +323,5 @@ TEST_F(Printing, PensAndBrushesReachThePrintedPage) {
   EXPECT_TRUE(IsDark(at(1.0, 2.0)));
   EXPECT_TRUE(IsLight(at(1.0, 1.5)));
 }
+
+}  // namespace

@@ -10,11 +10,11 @@
 namespace {
 
 // A shown list of three items.
-struct Form {
+struct CheckListForm {
   QDialog window;
   TovCheckListBox* list = new TovCheckListBox(&window);
   std::vector<char> events;
-  Form() {
+  CheckListForm() {
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(list);
     list->addItems({"SELECT", "INSERT", "UPDATE"});
@@ -59,7 +59,7 @@ TEST(CheckList, ClicksOnTheBoxesKeepThemTiedAndFireInOrder) {
   };
   for (const Case& c : cases) {
     const int at = static_cast<int>(&c - cases);
-    Form f;
+    CheckListForm f;
     f.list->AllowGrayed = c.allowGrayed;
     f.list->SetStateL(1, c.startL);
     f.list->SetStateR(1, c.startR);
@@ -75,7 +75,7 @@ TEST(CheckList, ClicksOnTheBoxesKeepThemTiedAndFireInOrder) {
 }
 
 TEST(CheckList, GrayedCycleAndTheEventsSeeBothBoxesSet) {
-  Form f;
+  CheckListForm f;
   f.list->AllowGrayed = true;
   f.list->SetStateR(0, cbChecked);
   std::vector<std::pair<TCheckBoxState, TCheckBoxState>> seen;
@@ -92,7 +92,7 @@ TEST(CheckList, GrayedCycleAndTheEventsSeeBothBoxesSet) {
 }
 
 TEST(CheckList, ClickOnTheTextTogglesNothing) {
-  Form f;
+  CheckListForm f;
   const QRect item = f.list->visualItemRect(f.list->item(0));
   QTest::mouseClick(f.list->viewport(), Qt::LeftButton, {},
                     QPoint(item.left() + 2 * f.list->SlotWidth() + 5, item.center().y()));
@@ -101,7 +101,7 @@ TEST(CheckList, ClickOnTheTextTogglesNothing) {
 }
 
 TEST(CheckList, SpaceTogglesTheLeftBoxOfTheCurrentItem) {
-  Form f;
+  CheckListForm f;
   f.list->setCurrentRow(2);
   QTest::keyClick(f.list, Qt::Key_Space);
   EXPECT_TRUE(f.list->CheckedL(2));
@@ -114,7 +114,7 @@ TEST(CheckList, SpaceTogglesTheLeftBoxOfTheCurrentItem) {
 }
 
 TEST(CheckList, ABadIndexRaisesTheListsMessage) {
-  Form f;
+  CheckListForm f;
   for (int index : {-1, 3, 10}) {
     try {
       f.list->StateL(index);
@@ -131,7 +131,7 @@ TEST(CheckList, ABadIndexRaisesTheListsMessage) {
 }
 
 TEST(CheckList, FlagsAndDataStayWithTheirItems) {
-  Form f;
+  CheckListForm f;
   EXPECT_EQ(f.list->StateR(1), cbUnchecked);
   EXPECT_TRUE(f.list->ItemEnabledL(1));
   f.list->SetStateL(1, cbGrayed);
@@ -149,7 +149,7 @@ TEST(CheckList, FlagsAndDataStayWithTheirItems) {
 }
 
 TEST(CheckList, RightToLeftPutsTheBoxesOnTheRight) {
-  Form f;
+  CheckListForm f;
   f.list->setLayoutDirection(Qt::RightToLeft);
   const QRect item = f.list->visualItemRect(f.list->item(0));
   const int slot = f.list->SlotWidth();
@@ -161,7 +161,7 @@ TEST(CheckList, RightToLeftPutsTheBoxesOnTheRight) {
 }
 
 TEST(CheckList, SnapshotTellsWhichItemsChanged) {
-  Form f;
+  CheckListForm f;
   f.list->SetCheckedL(0, true);
   f.list->SaveState();
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(f.list->ItemModified(i)) << i;

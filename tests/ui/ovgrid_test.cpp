@@ -23,10 +23,10 @@
 namespace {
 
 // A shown 5 x 5 grid (one fixed row and column) with the focus.
-struct Form {
+struct GridForm {
   QDialog window;
   TovStringGrid* grid = new TovStringGrid(&window);
-  Form() {
+  GridForm() {
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(grid);
     window.resize(400, 300);
@@ -64,7 +64,7 @@ TEST(StringGrid, EnterByModeAndStyle) {
   };
   for (const Case& c : cases) {
     const int at = static_cast<int>(&c - cases);
-    Form f;
+    GridForm f;
     for (int col = 1; col < f.grid->ColCount(); ++col) f.grid->SetEditStyle(col, c.style);
     f.grid->SetGridMode(c.mode);
     f.grid->FocusCell(c.col, c.row);
@@ -75,7 +75,7 @@ TEST(StringGrid, EnterByModeAndStyle) {
 }
 
 TEST(StringGrid, EnterInAnExcelEditorStoresAndMovesDown) {
-  Form f;
+  GridForm f;
   f.grid->SetGridMode(geExcel);
   f.grid->FocusCell(2, 1);
   f.Type("xy");
@@ -87,7 +87,7 @@ TEST(StringGrid, EnterInAnExcelEditorStoresAndMovesDown) {
 }
 
 TEST(StringGrid, AccessModeKeepsTheEditorAndArrowsLeaveAWhollySelectedText) {
-  Form f;
+  GridForm f;
   f.grid->SetGridMode(geAccess);
   f.grid->FocusCell(2, 1);
   ASSERT_TRUE(f.grid->Editing()) << "the editor is always shown";
@@ -105,7 +105,7 @@ TEST(StringGrid, AccessModeKeepsTheEditorAndArrowsLeaveAWhollySelectedText) {
 }
 
 TEST(StringGrid, PickListCompletesTypedText) {
-  Form f;
+  GridForm f;
   f.grid->SetEditStyle(2, gePickList);
   std::vector<std::pair<int, int>> asked;
   f.grid->OnGetPickListitems = [&](int col, int row, std::vector<std::string>& items) {
@@ -127,7 +127,7 @@ TEST(StringGrid, PickListCompletesTypedText) {
 }
 
 TEST(StringGrid, PickListDropsDownAndReportsTheChosenItem) {
-  Form f;
+  GridForm f;
   f.grid->SetEditStyle(1, geDropList);
   f.grid->OnGetPickListitems = [](int, int, std::vector<std::string>& items) { items = {"A", "B", "C"}; };
   int chosen = -1;
@@ -150,7 +150,7 @@ TEST(StringGrid, PickListDropsDownAndReportsTheChosenItem) {
 }
 
 TEST(StringGrid, EllipsisButtonFiresTheOwnersEvent) {
-  Form f;
+  GridForm f;
   f.grid->SetEditStyle(3, geEllipsis);
   int clicks = 0;
   f.grid->OnEditButtonClick = [&](TovStringGrid&) { ++clicks; };
@@ -163,7 +163,7 @@ TEST(StringGrid, EllipsisButtonFiresTheOwnersEvent) {
 }
 
 TEST(StringGrid, EveryStoreOfAnEditedTextIsAnnouncedFirst) {
-  Form f;
+  GridForm f;
   f.grid->SetEditStyle(3, geCheckBox);
   std::vector<std::tuple<int, int, std::string, std::string>> heard;  // col, row, value, cell before
   f.grid->OnBeforeSetEditText = [&](TovStringGrid& g, int col, int row, const std::string& value) {
@@ -190,7 +190,7 @@ TEST(StringGrid, CheckCellsToggleByClickAndPrintableKeyButNeverWhenViewOnly) {
     bool toggles;
   } cases[] = {{geCheckBox, true}, {geViewCheckBox, false}};
   for (const Case& c : cases) {
-    Form f;
+    GridForm f;
     f.grid->SetEditStyle(2, c.style);
     const std::string ticked = c.toggles ? "1" : "";
     f.Click(2, 2);
@@ -203,7 +203,7 @@ TEST(StringGrid, CheckCellsToggleByClickAndPrintableKeyButNeverWhenViewOnly) {
     f.Key(Qt::Key_Right);
     EXPECT_EQ(f.grid->Col(), 3) << "the key also reaches the grid";
   }
-  Form f;
+  GridForm f;
   f.grid->SetEditStyle(2, geCheckBox);
   f.grid->SetCells(2, 1, "2");
   EXPECT_FALSE(f.grid->CellChecked(2, 1)) << "grayed is not ticked";
@@ -214,7 +214,7 @@ TEST(StringGrid, CheckCellsToggleByClickAndPrintableKeyButNeverWhenViewOnly) {
 }
 
 TEST(StringGrid, CheckBoxesDrawByTheirText) {
-  Form f;
+  GridForm f;
   f.grid->SetEditStyle(1, geCheckBox);
   auto draw = [&](const char* text, bool enabled, bool flat) {
     f.grid->SetCells(1, 1, text);
@@ -235,7 +235,7 @@ TEST(StringGrid, CheckBoxesDrawByTheirText) {
 }
 
 TEST(StringGrid, EditStylesFollowTheColumnCount) {
-  Form f;
+  GridForm f;
   f.grid->SetEditStyle(10, geCheckBox);
   EXPECT_EQ(f.grid->EditStyle(10), std::nullopt);
   for (int col = 0; col < f.grid->ColCount(); ++col) EXPECT_EQ(f.grid->EditStyle(col), geSimple) << col;
@@ -248,7 +248,7 @@ TEST(StringGrid, EditStylesFollowTheColumnCount) {
 }
 
 TEST(StringGrid, HeaderIsALiveViewOfRowZero) {
-  Form f;
+  GridForm f;
   f.grid->Header().Assign({"", "Name", "Type"});
   EXPECT_EQ(f.grid->Cells(1, 0), "Name");
   EXPECT_EQ(f.grid->model()->headerData(1, Qt::Horizontal).toString(), "Type") << "shown as the title";
@@ -262,7 +262,7 @@ TEST(StringGrid, HeaderIsALiveViewOfRowZero) {
 }
 
 TEST(StringGrid, RowsAndColumnsMoveWithTheirTextsAndObjects) {
-  Form f;
+  GridForm f;
   for (int row = 1; row < 5; ++row) {
     f.grid->SetCells(1, row, std::to_string(row));
     f.grid->SetObjects(1, row, row);
@@ -288,7 +288,7 @@ TEST(StringGrid, RowsAndColumnsMoveWithTheirTextsAndObjects) {
 }
 
 TEST(StringGrid, DeleteRowKeepsTheCurrentIndexAndTheEditor) {
-  Form f;
+  GridForm f;
   f.grid->SetGridMode(geAccess);
   for (int row = 1; row < 5; ++row) f.grid->SetCells(1, row, std::to_string(row));
   f.grid->FocusCell(1, 2);
@@ -301,7 +301,7 @@ TEST(StringGrid, DeleteRowKeepsTheCurrentIndexAndTheEditor) {
 }
 
 TEST(StringGrid, SnapshotTellsWhatChanged) {
-  Form f;
+  GridForm f;
   f.grid->SetCells(1, 1, "a");
   f.grid->SaveData();
   EXPECT_FALSE(f.grid->Modified());
@@ -321,7 +321,7 @@ TEST(StringGrid, SnapshotTellsWhatChanged) {
 }
 
 TEST(StringGrid, ClearDataLeavesTheTitlesAndOneRow) {
-  Form f;
+  GridForm f;
   f.grid->Header().Assign({"", "Name"});
   f.grid->SetCells(1, 3, "x");
   f.grid->SetCells(0, 3, "fixed");
@@ -335,7 +335,7 @@ TEST(StringGrid, ClearDataLeavesTheTitlesAndOneRow) {
 }
 
 TEST(StringGrid, CopyTakesTheCurrentCellOrTheEditorsSelection) {
-  Form f;
+  GridForm f;
   f.grid->SetCells(2, 3, "cell text");
   f.grid->FocusCell(2, 3);
   f.Key(Qt::Key_C, Qt::ControlModifier);
@@ -352,7 +352,7 @@ TEST(StringGrid, CopyTakesTheCurrentCellOrTheEditorsSelection) {
 }
 
 TEST(StringGrid, PageScrollMovesHalfAPageAndUnneededBarsAreDisabled) {
-  Form f;
+  GridForm f;
   EXPECT_FALSE(f.grid->verticalScrollBar()->isEnabled());
   EXPECT_TRUE(f.grid->verticalScrollBar()->isVisible());
   f.grid->SetRowCount(200);
@@ -369,7 +369,7 @@ TEST(StringGrid, PageScrollMovesHalfAPageAndUnneededBarsAreDisabled) {
 }
 
 TEST(StringGrid, OpeningTheEditorAndFocusComingBackShowTheEditorToTheOwner) {
-  Form f;
+  GridForm f;
   std::vector<std::tuple<int, int, std::string>> shown;  // col, row, the editor's text
   f.grid->OnShowEditor = [&](TovStringGrid& g, int col, int row, TovInplaceEditor& editor) {
     EXPECT_EQ(&g, f.grid);
@@ -428,7 +428,7 @@ TEST(StringGrid, EveryMoveOpensTheEditorWithTheTargetCellsOwnText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::QtWarnings warnings;
-    Form f;
+    GridForm f;
     for (int row = 1; row < f.grid->RowCount(); ++row)
       for (int col = 1; col < f.grid->ColCount(); ++col) f.grid->SetCells(col, row, Own(col, row));
     f.grid->SetGridMode(c.mode);
@@ -481,7 +481,7 @@ TEST(StringGrid, EveryMoveOpensTheEditorWithTheTargetCellsOwnText) {
 }
 
 TEST(StringGrid, EscRevertsTheOwnersViewOfTheCellToo) {
-  Form f;
+  GridForm f;
   f.grid->SetGridMode(geAccess);
   f.grid->SetCells(2, 2, "old");
   std::vector<std::string> heard;

@@ -13,12 +13,12 @@
 namespace {
 
 // Three fields in a shown window: first, middle, last.
-struct Form {
+struct ControlsForm {
   QDialog window;
   TovStrEdit* first = new TovStrEdit(&window);
   TovComboBox* middle = new TovComboBox(&window);
   TovNumEdit* last = new TovNumEdit(&window);
-  Form() {
+  ControlsForm() {
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(first);
     layout->addWidget(middle);
@@ -31,7 +31,7 @@ struct Form {
 }  // namespace
 
 TEST(EditControls, EnterAndArrowsWalkTheFields) {
-  Form f;
+  ControlsForm f;
   f.first->setText("abc");
   f.first->setFocus();
   QTest::keyClick(f.first, Qt::Key_Return);
@@ -63,7 +63,7 @@ TEST(EditControls, EnterAndArrowsWalkTheFields) {
 }
 
 TEST(EditControls, WantReturnsOffAndWantTabsOn) {
-  Form f;
+  ControlsForm f;
   f.first->WantReturns = false;
   f.first->WantTabs = true;
   f.first->setFocus();
@@ -73,7 +73,7 @@ TEST(EditControls, WantReturnsOffAndWantTabsOn) {
 }
 
 TEST(EditControls, NumberEditFiltersTypedText) {
-  Form f;
+  ControlsForm f;
   struct Case {
     const char* typed;
     bool allowMinus;
@@ -101,7 +101,7 @@ TEST(EditControls, NumberEditFiltersTypedText) {
 }
 
 TEST(EditControls, CharCaseFollowsTypedAndSetText) {
-  Form f;
+  ControlsForm f;
   f.first->SetCharCase(ecUpperCase);
   f.first->setFocus();
   QTest::keyClicks(f.first, "abc");
@@ -122,7 +122,7 @@ TEST(EditControls, CharCaseFollowsTypedAndSetText) {
 }
 
 TEST(EditControls, RememberedValues) {
-  Form f;
+  ControlsForm f;
   f.first->setText("  ");
   EXPECT_TRUE(f.first->IsEmpty());
   EXPECT_TRUE(f.first->Modified()) << "blanks against the empty remembered text";
@@ -146,7 +146,7 @@ TEST(EditControls, RememberedValues) {
 }
 
 TEST(EditControls, GreyWhileDisabled) {
-  Form f;
+  ControlsForm f;
   const QColor face = f.first->palette().color(QPalette::Active, QPalette::Button);
   f.first->setEnabled(false);
   EXPECT_EQ(f.first->palette().color(QPalette::Disabled, QPalette::Base), face);
@@ -154,7 +154,7 @@ TEST(EditControls, GreyWhileDisabled) {
 }
 
 TEST(EditCommands, QtEditsAndCombosAnswerThroughTheAdapter) {
-  Form f;
+  ControlsForm f;
   f.first->setText("hello");
   f.first->setSelection(0, 4);
   auto commands = EditCommandsOf(f.first);

@@ -41,7 +41,7 @@ class RecordingConnection : public TTransactionPort {
   Lines events;
 };
 
-struct RuleCase {
+struct TransactionRuleCase {
   const char* name;
   bool autoCommit;
   bool inTransaction;
@@ -54,7 +54,7 @@ struct RuleCase {
 };
 
 TEST(ExecTransactionRule, TableOfCases) {
-  const RuleCase cases[] = {
+  const TransactionRuleCase cases[] = {
       {"first statement, autocommit", true, false, "X", {"begin", "exec X", "commit", "begin"}, true},
       {"first statement, manual", false, false, "X", {"begin", "exec X"}, true},
       {"open transaction, manual", false, true, "X", {"exec X"}, true},
@@ -70,7 +70,7 @@ TEST(ExecTransactionRule, TableOfCases) {
        true},
       {"failing commits are swallowed", true, true, "X", {"commit", "exec X", "commit"}, true, true},
   };
-  for (const RuleCase& c : cases) {
+  for (const TransactionRuleCase& c : cases) {
     RecordingConnection tx;
     tx.inTransaction = c.inTransaction;
     tx.failCommit = c.failCommit;

@@ -61,7 +61,8 @@ TEST(IsEscapePressed, FalseWithoutAnActiveWindow) {
 
 TEST_F(ActiveWindow, FlushActiveControlRunsTheLeaveHandlingOfTheFocusedControl) {
   int finished = 0;
-  QObject::connect(edit, &QLineEdit::editingFinished, [&] { ++finished; });
+  const QObject counting;  // the count ends with the test body, the edit later
+  QObject::connect(edit, &QLineEdit::editingFinished, &counting, [&] { ++finished; });
   QTest::keyClicks(edit, "ABC");
   FlushActiveControl();
   EXPECT_EQ(finished, 1);

@@ -50,7 +50,6 @@ std::vector<std::string> Lines(int count) {
   for (int i = 0; i < count; ++i) lines.push_back("line" + std::to_string(i));
   return lines;
 }
-}  // namespace
 
 TEST_F(PrintLayout, RestartNumbersEachPartFromOne) {
   Print({Lines(6), Lines(7)}, true);
@@ -158,3 +157,5 @@ TEST(PrintWrap, ABodyOfNoWidthStillEndsWithACharacterPerRow) {
   } cases[] = {{-100, "abあ", {"a", "b", "あ"}}, {0, "ab", {"a", "b"}}, {-1, "", {""}}, {TFixedMeasure::kNarrow, "abc", {"a", "b", "c"}}};
   for (const Case& c : cases) EXPECT_EQ(WrapLine(c.line, c.width, measure, font), c.rows) << c.width << " " << c.line;
 }
+
+}  // namespace

@@ -63,7 +63,6 @@ class ClientDataSetTest : public ::testing::Test {
   TovClientDataSet data_;
 };
 
-
 // Changes both change tables make: an edit, an insert and a delete, all
 // cached; and a delete of the last record.
 void EditInsertAndDelete(TovClientDataSet& d) {
@@ -81,8 +80,6 @@ void DeleteLast(TovClientDataSet& d) {
   d.Last();
   d.Delete();
 }
-
-}  // namespace
 
 TEST_F(ClientDataSetTest, FieldsFromTheQuery) {
   OpenTable("SELECT ID, NAME, PRICE, ID + 1 AS NEXT_ID FROM S.T");
@@ -498,8 +495,6 @@ TEST_F(ClientDataSetTest, RecordsOfEveryLengthReadBackWhole) {
   EXPECT_EQ(data_.FieldTextAt(0, 2), "z");
 }
 
-namespace {
-
 // A journal entry as "statement [values] rows", or "! failed" in place of
 // the rows when the database refused it (its words are the database's).
 std::vector<std::string> JournalLines() {
@@ -513,8 +508,6 @@ std::vector<std::string> JournalLines() {
   }
   return lines;
 }
-
-}  // namespace
 
 TEST_F(ClientDataSetTest, ResolverStatementsInTheJournal) {
   Exec("CREATE TABLE S.\"品目\" (\"id\" INTEGER NOT NULL, \"名前\" VARCHAR(20), \"b\" BLOB)");
@@ -656,7 +649,6 @@ TEST_F(ClientDataSetTest, FixtureTableShowsEveryTypeAndCopyPastesBack) {
       << "bytes that are no text come back whole";
 }
 
-
 TEST_F(ClientDataSetTest, LinksLearnOfAnOpenWhileTheirControlsWereDisabled) {
   struct Link : TovDataLink {
     void ActiveChanged(bool active) override { calls.push_back(active ? "open" : "closed"); }
@@ -680,3 +672,5 @@ TEST_F(ClientDataSetTest, LinksLearnOfAnOpenWhileTheirControlsWereDisabled) {
   EXPECT_EQ(link.calls.back(), "changed");
   data_.RemoveDataLink(&link);
 }
+
+}  // namespace

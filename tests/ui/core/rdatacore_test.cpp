@@ -233,9 +233,8 @@ TEST(ResultClipboard, AValueHoldingTheSeparatorIsQuoted) {
   for (const Case& c : cases) {
     for (const bool comma : {true, false}) {
       FakeRecords records({{"1", c.value}});
-      const char separator = comma ? ',' : '\t';
-      EXPECT_EQ(ResultClipboardText({}, comma, records), "1" + std::string(1, separator) + (comma ? c.comma : c.tab) + "\r\n")
-          << c.value;
+      const std::string separator = comma ? "," : "\t";
+      EXPECT_EQ(ResultClipboardText({}, comma, records), "1" + separator + (comma ? c.comma : c.tab) + "\r\n") << c.value;
     }
   }
 }
