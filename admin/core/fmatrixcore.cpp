@@ -99,67 +99,72 @@ std::optional<std::string> MatrixTypeText(const TMatrixColumnType& column) {
 TMatrixModel::TMatrixModel()
     : cells_(kMatrixFixed, std::vector<std::string>(kMatrixFixed)), rowKinds_(kMatrixFixed), colKinds_(kMatrixFixed) {}
 
-void TMatrixModel::InsertRow(int at) {
-  cells_.insert(cells_.begin() + at, std::vector<std::string>(Index(ColCount())));
-  rowKinds_.insert(rowKinds_.begin() + at, 0);
+int TMatrixModel::TLines::Add(THeader header) {
+  Headers.push_back(std::move(header));
+  return static_cast<int>(Headers.size()) - 1;
 }
 
-void TMatrixModel::InsertColumn(int at, const std::string& schema, const std::string& name, int kind) {
-  for (std::vector<std::string>& row : cells_) row.insert(row.begin() + at, std::string());
-  colKinds_.insert(colKinds_.begin() + at, kind);
-  cells_[kSchemaRow][Index(at)] = schema;
-  cells_[kNameRow][Index(at)] = name;
+std::vector<int> TMatrixModel::TLines::Places() const {
+  std::vector<int> places(Headers.size());
+  int place = kMatrixFixed;
+  for (const int line : InTurn) places[Index(line)] = place++;
+  for (const auto& [key, lines] : ByKey)
+    for (const int line : lines) places[Index(line)] = place++;
+  return places;
 }
 
 int TMatrixModel::AddObjectRow(const std::string& name, const std::string& schema, int kind) {
-  const int row = RowCount();
-  InsertRow(row);
-  cells_[Index(row)][kNameCol] = name;
-  cells_[Index(row)][kSecondCol] = schema;
-  rowKinds_[Index(row)] = kind;
+  const int row = rows_.Add({name, schema, kind});
+  rows_.InTurn.push_back(row);
   return row;
 }
 
 int TMatrixModel::ObjectColumn(const std::string& schema, const std::string& name, int kind) {
-  const std::string key = schema + kTab + name;
-  int col = kMatrixFixed;
-  for (; col < ColCount(); ++col) {
-    const std::string columnKey = Cell(kSchemaRow, col) + kTab + Cell(kNameRow, col);
-    if (key == columnKey) {
-      if (ColKind(col) == kind) return col;
-      break;
-    }
-    if (key < columnKey) break;
-  }
-  InsertColumn(col, schema, name, kind);
+  // Only the first column of a name is compared: another kind goes in front.
+  std::deque<int>& same = cols_.ByKey[schema + kTab + name];
+  if (!same.empty() && cols_.Headers[Index(same.front())].Kind == kind) return same.front();
+  const int col = cols_.Add({schema, name, kind});
+  same.push_front(col);
   return col;
 }
 
 int TMatrixModel::AddObjectColumn(const std::string& schema, const std::string& name, int kind) {
-  const int col = ColCount();
-  InsertColumn(col, schema, name, kind);
+  const int col = cols_.Add({schema, name, kind});
+  cols_.InTurn.push_back(col);
   return col;
 }
 
 int TMatrixModel::FieldRow(const std::string& columnName, const std::string& typeText) {
-  const std::string key = columnName + kTab + typeText;
-  int row = kMatrixFixed;
-  for (; row < RowCount(); ++row) {
-    const std::string rowKey = Cell(row, kNameCol) + kTab + Cell(row, kSecondCol);
-    if (key == rowKey) return row;
-    if (key < rowKey) break;
-  }
-  InsertRow(row);
-  cells_[Index(row)][kNameCol] = columnName;
-  cells_[Index(row)][kSecondCol] = typeText;
-  return row;
+  std::deque<int>& same = rows_.ByKey[columnName + kTab + typeText];
+  if (same.empty()) same.push_front(rows_.Add({columnName, typeText, 0}));
+  return same.front();
 }
 
-void TMatrixModel::Mark(int row, int col, const std::string& mark) { cells_[Index(row)][Index(col)] = mark; }
+void TMatrixModel::Mark(int row, int col, const std::string& mark) { marks_[{row, col}] = mark; }
 
 void TMatrixModel::Finish() {
-  while (RowCount() < kMatrixMinCount) InsertRow(RowCount());
-  while (ColCount() < kMatrixMinCount) InsertColumn(ColCount(), "", "", 0);
+  const size_t rowCount = std::max<size_t>(kMatrixMinCount, kMatrixFixed + rows_.Headers.size());
+  const size_t colCount = std::max<size_t>(kMatrixMinCount, kMatrixFixed + cols_.Headers.size());
+  cells_.assign(rowCount, std::vector<std::string>(colCount));
+  rowKinds_.assign(rowCount, 0);
+  colKinds_.assign(colCount, 0);
+  const std::vector<int> rowPlaces = rows_.Places();
+  const std::vector<int> colPlaces = cols_.Places();
+  for (size_t row = 0; row < rowPlaces.size(); ++row) {
+    const THeader& header = rows_.Headers[row];
+    const size_t place = Index(rowPlaces[row]);
+    cells_[place][kNameCol] = header.First;
+    cells_[place][kSecondCol] = header.Second;
+    rowKinds_[place] = header.Kind;
+  }
+  for (size_t col = 0; col < colPlaces.size(); ++col) {
+    const THeader& header = cols_.Headers[col];
+    const size_t place = Index(colPlaces[col]);
+    cells_[kSchemaRow][place] = header.First;
+    cells_[kNameRow][place] = header.Second;
+    colKinds_[place] = header.Kind;
+  }
+  for (const auto& [at, mark] : marks_) cells_[Index(rowPlaces[Index(at.first)])][Index(colPlaces[Index(at.second)])] = mark;
 }
 
 TMatrixBlockCopies MatrixBlockCopies(int rows, int cols, int pageRows, int pageCols) {

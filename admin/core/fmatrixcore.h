@@ -6,8 +6,11 @@
 
 #include <QVariant>
 
+#include <deque>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The pages in tab order.
@@ -47,6 +50,10 @@ std::optional<std::string> MatrixTypeText(const TMatrixColumnType& column);
 // column 1 the schemas of the rows' objects, on the field page column 0 the
 // column names and column 1 the type texts. Kinds ride on row 1 (columns)
 // and column 0 (rows), 0 where there is none.
+// Rows and columns are added and marked through the numbers the adding
+// calls return; Finish puts them in their places, and the grid is read
+// after it. A page adds its columns either by object (ObjectColumn) or in
+// turn (AddObjectColumn), and its rows either way too.
 class TMatrixModel {
  public:
   TMatrixModel();
@@ -69,13 +76,30 @@ class TMatrixModel {
   // The row of a column name with its type, at its byte-wise place.
   int FieldRow(const std::string& columnName, const std::string& typeText);
   void Mark(int row, int col, const std::string& mark);
-  // At least three rows and three columns.
+  // Lays out the grid, at least three rows and three columns.
   void Finish();
 
  private:
+  // A row's or a column's two header texts and kind.
+  struct THeader {
+    std::string First;
+    std::string Second;
+    int Kind = 0;
+  };
+  // Rows or columns in the making: those added in turn, and those placed
+  // by a key (byte-wise), each key holding its lines from the front.
+  struct TLines {
+    std::vector<THeader> Headers;
+    std::vector<int> InTurn;
+    std::map<std::string, std::deque<int>> ByKey;
+    int Add(THeader header);
+    // Places in the grid, by number.
+    std::vector<int> Places() const;
+  };
   static size_t Index(int i) { return static_cast<size_t>(i); }
-  void InsertColumn(int at, const std::string& schema, const std::string& name, int kind);
-  void InsertRow(int at);
+  TLines rows_;
+  TLines cols_;
+  std::map<std::pair<int, int>, std::string> marks_;
   std::vector<std::vector<std::string>> cells_;
   std::vector<int> rowKinds_;
   std::vector<int> colKinds_;

@@ -78,10 +78,8 @@ TEST_F(CataloguePlans, TheToolsSelectsOfOneObjectSearchTheCatalogueByItsKeys) {
     std::string sql;
   };
   const TCompTarget target{"ADMIN", "ORVTEST", "S", "1"};
-  // The referenced page's query is left out: its arms of routines and
-  // triggers reach the object through two LEFT JOINs from the routine or
-  // trigger, an order that SQLite keeps, so they read those tables whole.
   std::vector<Case> cases = {
+      {"matrix, referenced", MatrixObjectSql(TMatrixPage::Referenced)},
       {"matrix, referencing", MatrixObjectSql(TMatrixPage::Referencing)},
       {"matrix, primary key", kMatrixPrimaryKeySql},
       {"matrix, table columns", MatrixColumnSql(okTable)},
