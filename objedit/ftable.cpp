@@ -346,9 +346,9 @@ void TfrmTable::QuoteDefaults() {
 // ---- loading ----
 
 bool TfrmTable::TableCodes(std::vector<std::string>& codes) {
-  std::optional<std::vector<std::string>> read = ReadTableCodes(*ConnectionWindow, SchemaName(), ObjectName());
-  if (!read) return false;
-  codes = std::move(*read);
+  std::optional<TTableHead> head = ReadTableHead(*ConnectionWindow, SchemaName(), ObjectName());
+  if (!head) return false;
+  codes = std::move(head->Codes);
   return true;
 }
 
@@ -367,25 +367,22 @@ void TfrmTable::PrepareLoad() {
 
 bool TfrmTable::LoadObject() {
   TovConnectionWindow& c = *ConnectionWindow;
-  std::optional<std::vector<std::string>> codes;
-  TTableHead head;
-  CatalogueRead(c, [&] {
-    codes = ReadTableCodes(c, SchemaName(), ObjectName());
-    if (codes) head = ReadTableHead(c, *codes);
-  });
-  if (!codes) {
+  std::optional<TTableHead> head;
+  CatalogueRead(c, [&] { head = ReadTableHead(c, SchemaName(), ObjectName()); });
+  if (!head) {
     SetChanged(false);
     // The protocol keeps a script quiet; a table script says so as well.
     if (ScriptMode) MsgBox(kLoadFailed, MB_ICONERROR);
     return false;
   }
-  txtComment->setText(Q(head.Comment));
+  txtComment->setText(Q(head->Comment));
   // A script without storage lines starts no report for a base table:
   // nothing it writes comes from it.
-  const bool report = !ScriptMode || TableStorageWanted(ScriptMode) || head.Temporary;
+  const bool report = !ScriptMode || TableStorageWanted(ScriptMode) || head->Temporary;
   // Unread on purpose only for a script that has no use for it.
   storageRead_ = c.IsRemote() || (report ? fraStorage->LoadTableStorage() : true);
-  const std::vector<TTableColumn> columns = ReadTableColumns(c, *codes);
+  std::vector<TTableColumn> columns;
+  CatalogueRead(c, [&] { columns = ReadTableColumns(c, head->Codes); });
   filling_ = true;
   grdColumn->ClearData();
   grdColumn->SetRowCount(static_cast<int>(columns.size()) + 2);
@@ -484,8 +481,12 @@ void TfrmTable::LoadConstraints() {
     node->setData(0, kImageRole, image);
     for (const std::string& sub : subs) node->AddSubItem(Q(sub));
   };
-  const std::vector<TUniqueConstraint> uniques = ReadUniqueConstraints(c, codes);
-  const std::vector<TTableIndex> indexes = ReadTableIndexes(c, codes);
+  std::vector<TUniqueConstraint> uniques;
+  std::vector<TTableIndex> indexes;
+  CatalogueRead(c, [&] {
+    uniques = ReadUniqueConstraints(c, codes);
+    indexes = ReadTableIndexes(c, codes);
+  });
   std::vector<std::pair<std::string, std::string>> triggers;
   CatalogueRead(c, [&] {
     for (TovSQLQuery& q = c.OpenSQLParams(kTriggerSql, codes); !q.Eof(); q.Next())

@@ -172,10 +172,12 @@ void TfrmTable::WriteRows(TovConnectionWindow& owner, const TScriptArgs& args, s
 
 void TfrmTable::WriteIndexes(TovConnectionWindow& owner, const std::string& schema, const std::string& table,
                              std::ostream& stream) {
-  std::optional<std::vector<std::string>> codes;
-  CatalogueRead(owner, [&] { codes = ReadTableCodes(owner, schema, table); });
-  if (!codes) return;
-  for (const TTableIndex& index : ReadTableIndexes(owner, *codes)) {
+  std::vector<TTableIndex> indexes;
+  CatalogueRead(owner, [&] {
+    if (const std::optional<TTableHead> head = ReadTableHead(owner, schema, table))
+      indexes = ReadTableIndexes(owner, head->Codes);
+  });
+  for (const TTableIndex& index : indexes) {
     // An index that cannot be written is passed over whole.
     std::ostringstream one;
     try {

@@ -1,7 +1,6 @@
 #include "objedit/core/ftableddl.h"
 
 #include <algorithm>
-#include <set>
 
 #include "app/core/dsymfoware.h"
 #include "app/core/odsql.h"
@@ -12,19 +11,25 @@
 
 namespace {
 
-// The comment is the table's own ('TV' on no column and no index).
+// The table's codes, kind and comment (the table's own: 'TV' on no column
+// and no index) in one reading.
 constexpr const char* kHeadSql =
-    "SELECT T.TABLE_TYPE, C.COMMENT_VALUE FROM RDBII_SYSTEM.RDBII_TABLE T LEFT OUTER JOIN RDBII_SYSTEM.RDBII_COMMENT "
-    "C ON C.DB_CODE = T.DB_CODE AND C.SCHEMA_CODE = T.SCHEMA_CODE AND C.TABLE_CODE = T.TABLE_CODE AND C.COLUMN_CODE "
-    "= 0 AND C.INDEX_DSO_CODE = 0 AND C.COMMENT_TYPE = 'TV' WHERE T.DB_CODE = :DB_CODE AND T.SCHEMA_CODE = "
-    ":SCHEMA_CODE AND T.TABLE_CODE = :TABLE_CODE WITH OPTION LOCK_MODE(NO LOCK)";
-enum : size_t { kHeadTypeField = 0, kHeadCommentField };
+    "SELECT T.DB_CODE, T.SCHEMA_CODE, T.TABLE_CODE, T.TABLE_TYPE, C.COMMENT_VALUE FROM RDBII_SYSTEM.RDBII_TABLE T "
+    "LEFT OUTER JOIN RDBII_SYSTEM.RDBII_COMMENT C ON C.DB_CODE = T.DB_CODE AND C.SCHEMA_CODE = T.SCHEMA_CODE AND "
+    "C.TABLE_CODE = T.TABLE_CODE AND C.COLUMN_CODE = 0 AND C.INDEX_DSO_CODE = 0 AND C.COMMENT_TYPE = 'TV' WHERE "
+    "T.DB_NAME = :DB_NAME AND T.SCHEMA_NAME = :SCHEMA_NAME AND T.TABLE_NAME = :TABLE_NAME WITH OPTION "
+    "LOCK_MODE(NO LOCK)";
+enum : size_t { kHeadCodeFields = 3, kHeadTypeField = 3, kHeadCommentField };
 constexpr const char* kTemporaryTypes[] = {"TD", "TP"};
-// Ordered by position: each row keeps the code it was read with.
+// Ordered by position: each row keeps the code it was read with, and
+// whether the primary key has it.
 constexpr const char* kColumnSql =
     "SELECT TRIM(A.COLUMN_NAME), A.DATA_TYPE, A.CHAR_MAX_LENGTH, A.NUMERIC_PRECISION, A.NUMERIC_SCALE, "
     "TRIM(A.NULLABLE), A.DEFAULT_VALUE, B.COMMENT_VALUE, A.CHAR_MAX_LENGTH, 'B' CHAR_USED, A.NUMERIC_RADIX, "
-    "A.COLUMN_CODE FROM RDBII_SYSTEM.RDBII_COLUMN A LEFT OUTER JOIN RDBII_SYSTEM.RDBII_COMMENT B ON B.DB_CODE = "
+    "A.COLUMN_CODE, (SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_COLUMN_USAGE K, RDBII_SYSTEM.RDBII_CONSTRAINT P WHERE "
+    "K.DB_CODE = A.DB_CODE AND K.SCHEMA_CODE = A.SCHEMA_CODE AND K.TABLE_CODE = A.TABLE_CODE AND K.COLUMN_CODE = "
+    "A.COLUMN_CODE AND K.LIST_TYPE = 'U' AND P.DB_CODE = K.DB_CODE AND P.SCHEMA_CODE = K.SCHEMA_CODE AND "
+    "P.TABLE_CODE = K.TABLE_CODE AND P.CONSTRAINT_CODE = K.OBJECT_CODE AND P.CONSTRAINT_TYPE = 'PK') KEY_USES FROM RDBII_SYSTEM.RDBII_COLUMN A LEFT OUTER JOIN RDBII_SYSTEM.RDBII_COMMENT B ON B.DB_CODE = "
     "A.DB_CODE AND B.SCHEMA_CODE = A.SCHEMA_CODE AND B.TABLE_CODE = A.TABLE_CODE AND B.COLUMN_CODE = A.COLUMN_CODE "
     "AND B.INDEX_DSO_CODE = 0 AND B.COMMENT_TYPE = 'CL' WHERE A.DB_CODE = :DB_CODE AND A.SCHEMA_CODE = :SCHEMA_CODE "
     "AND A.TABLE_CODE = :TABLE_CODE ORDER BY A.ORDINAL_POSITION WITH OPTION LOCK_MODE(NO LOCK)";
@@ -38,14 +43,9 @@ enum : size_t {
   kDefaultField,
   kCommentField,
   kIntervalField = 10,
-  kCodeField = 11
+  kCodeField = 11,
+  kKeyUsesField = 12
 };
-// The codes of the primary key's columns, all in one reading.
-constexpr const char* kKeySql =
-    "SELECT A.COLUMN_CODE FROM RDBII_SYSTEM.RDBII_COLUMN_USAGE A WHERE A.DB_CODE = :DB_CODE AND A.SCHEMA_CODE = "
-    ":SCHEMA_CODE AND A.TABLE_CODE = :TABLE_CODE AND A.LIST_TYPE = 'U' AND A.OBJECT_CODE IN (SELECT CONSTRAINT_CODE "
-    "FROM RDBII_SYSTEM.RDBII_CONSTRAINT B WHERE B.DB_CODE = A.DB_CODE AND B.SCHEMA_CODE = A.SCHEMA_CODE AND "
-    "B.TABLE_CODE  = A.TABLE_CODE AND B.CONSTRAINT_TYPE = 'PK') WITH OPTION LOCK_MODE(NO LOCK)";
 constexpr const char* kUniqueSql =
     "SELECT TRIM(A.COLUMN_NAME),B.OBJECT_CODE FROM RDBII_SYSTEM.RDBII_COLUMN A,RDBII_SYSTEM.RDBII_COLUMN_USAGE B "
     "WHERE A.DB_CODE = :DB_CODE AND A.SCHEMA_CODE = :SCHEMA_CODE AND A.TABLE_CODE = :TABLE_CODE AND A.COLUMN_CODE = "
@@ -74,20 +74,12 @@ bool AllEmpty(const std::vector<std::string>& cells) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ReadTableCodes(TovConnectionWindow& window, const std::string& schema,
-                                                       const std::string& table) {
-  const std::string database = window.Module().Connection.DataSource;
-  std::vector<std::string> codes{window.GetDBCode(database), window.GetSchemaCode(database, schema),
-                                 window.GetTableCode(database, schema, table)};
-  for (const std::string& code : codes)
-    if (code.empty()) return std::nullopt;
-  return codes;
-}
-
-TTableHead ReadTableHead(TovConnectionWindow& window, const std::vector<std::string>& codes) {
+std::optional<TTableHead> ReadTableHead(TovConnectionWindow& window, const std::string& schema,
+                                       const std::string& table) {
+  TovSQLQuery& q = window.OpenSQLParams(kHeadSql, {window.Module().Connection.DataSource, schema, table});
+  if (q.Eof()) return std::nullopt;
   TTableHead head;
-  TovSQLQuery& q = window.OpenSQLParams(kHeadSql, codes);
-  if (q.Eof()) return head;
+  for (size_t field = 0; field < kHeadCodeFields; ++field) head.Codes.push_back(q.AsString(field));
   const std::string type = Trim(q.AsString(kHeadTypeField));
   head.Temporary = std::any_of(std::begin(kTemporaryTypes), std::end(kTemporaryTypes),
                                [&](const char* temporary) { return type == temporary; });
@@ -96,39 +88,30 @@ TTableHead ReadTableHead(TovConnectionWindow& window, const std::vector<std::str
 }
 
 std::vector<TTableColumn> ReadTableColumns(TovConnectionWindow& window, const std::vector<std::string>& codes) {
-  std::vector<TCatalogColumn> read;
-  std::set<std::string> keys;
-  CatalogueRead(window, [&] {
-    for (TovSQLQuery& q = window.OpenSQLParams(kColumnSql, codes); !q.Eof(); q.Next())
-      read.push_back({q.AsString(kNameField), q.AsString(kTypeField), q.Value(kLengthField),
-                      q.Value(kPrecisionField), q.Value(kScaleField), q.AsString(kNullableField),
-                      q.AsString(kDefaultField), q.AsString(kCommentField), q.AsString(kIntervalField),
-                      q.AsString(kCodeField)});
-    for (TovSQLQuery& q = window.OpenSQLParams(kKeySql, codes); !q.Eof(); q.Next())
-      keys.insert(Trim(q.AsString(size_t{0})));
-  });
   std::vector<TTableColumn> columns;
-  for (size_t k = 0; k < read.size(); ++k)
-    columns.push_back(ColumnOfCatalog(read[k], static_cast<int>(k) + 1, keys.count(Trim(read[k].ColumnCode)) > 0));
+  for (TovSQLQuery& q = window.OpenSQLParams(kColumnSql, codes); !q.Eof(); q.Next()) {
+    const TCatalogColumn read{q.AsString(kNameField),     q.AsString(kTypeField),    q.Value(kLengthField),
+                              q.Value(kPrecisionField),   q.Value(kScaleField),      q.AsString(kNullableField),
+                              q.AsString(kDefaultField),  q.AsString(kCommentField), q.AsString(kIntervalField),
+                              q.AsString(kCodeField)};
+    const bool key = q.Value(kKeyUsesField).toInt() > 0;
+    columns.push_back(ColumnOfCatalog(read, static_cast<int>(columns.size()) + 1, key));
+  }
   return columns;
 }
 
 std::vector<TUniqueConstraint> ReadUniqueConstraints(TovConnectionWindow& window,
                                                      const std::vector<std::string>& codes) {
   std::vector<TGroupedColumn> rows;
-  CatalogueRead(window, [&] {
-    for (TovSQLQuery& q = window.OpenSQLParams(kUniqueSql, codes); !q.Eof(); q.Next())
-      rows.push_back({q.AsString(size_t{0}), q.AsString(1)});
-  });
+  for (TovSQLQuery& q = window.OpenSQLParams(kUniqueSql, codes); !q.Eof(); q.Next())
+    rows.push_back({q.AsString(size_t{0}), q.AsString(1)});
   return GroupUniqueConstraints(rows);
 }
 
 std::vector<TTableIndex> ReadTableIndexes(TovConnectionWindow& window, const std::vector<std::string>& codes) {
   std::vector<TGroupedColumn> rows;
-  CatalogueRead(window, [&] {
-    for (TovSQLQuery& q = window.OpenSQLParams(kIndexSql, codes); !q.Eof(); q.Next())
-      rows.push_back({q.AsString(2), q.AsString(1)});
-  });
+  for (TovSQLQuery& q = window.OpenSQLParams(kIndexSql, codes); !q.Eof(); q.Next())
+    rows.push_back({q.AsString(2), q.AsString(1)});
   return GroupIndexes(rows);
 }
 
@@ -187,27 +170,25 @@ std::string FramedTableSpace(const std::vector<std::string>& spaces, const TTabl
 
 std::optional<TTableDefinition> ReadTableDefinition(TovConnectionWindow& window, const std::string& schema,
                                                     const std::string& table, bool storage) {
-  std::optional<std::vector<std::string>> codes;
-  TTableHead head;
-  CatalogueRead(window, [&] {
-    codes = ReadTableCodes(window, schema, table);
-    if (codes) head = ReadTableHead(window, *codes);
-  });
-  if (!codes) return std::nullopt;
+  std::optional<TTableHead> head;
+  CatalogueRead(window, [&] { head = ReadTableHead(window, schema, table); });
+  if (!head) return std::nullopt;
   TTableDefinition definition;
   definition.Schema = schema;
   definition.Name = table;
-  definition.Comment = head.Comment;
+  definition.Comment = head->Comment;
   std::optional<TTableStorage> read;
-  if (!window.IsRemote() && (storage || head.Temporary) &&
+  if (!window.IsRemote() && (storage || head->Temporary) &&
       LoadTableStorage(window, schema, table, read) == TReportResult::Failed)
     MsgBox(kLoadFailed, MB_ICONERROR);
-  definition.Columns = ReadTableColumns(window, *codes);
-  for (const TUniqueConstraint& unique : ReadUniqueConstraints(window, *codes))
-    definition.UniqueConstraints.push_back(unique.Columns);
-  definition.Storage = FramedTableStorage(read);
   std::vector<std::string> spaces;
-  window.GetDBSpaceList(spaces);
+  CatalogueRead(window, [&] {
+    definition.Columns = ReadTableColumns(window, head->Codes);
+    for (const TUniqueConstraint& unique : ReadUniqueConstraints(window, head->Codes))
+      definition.UniqueConstraints.push_back(unique.Columns);
+    window.GetDBSpaceList(spaces);
+  });
+  definition.Storage = FramedTableStorage(read);
   // The box takes the first allocation row as the frame's grid holds it.
   definition.Space = FramedTableSpace(spaces, read ? *read : TTableStorage{});
   return definition;

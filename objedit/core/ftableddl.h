@@ -13,19 +13,18 @@
 
 class TovConnectionWindow;
 
-// The database, schema and table codes, read in the open transaction of the
-// connection; none when the catalogue lacks any of them.
-std::optional<std::vector<std::string>> ReadTableCodes(TovConnectionWindow& window, const std::string& schema,
-                                                       const std::string& table);
+// The readers below run in the open transaction of the connection.
 
-// The table's own row: its comment, and whether it is a temporary table,
-// whose kind and spaces come with its storage report.
+// The table's own row: its database, schema and table codes, its comment,
+// and whether it is a temporary table, whose kind and spaces come with its
+// storage report. None when the catalogue lacks the table.
 struct TTableHead {
+  std::vector<std::string> Codes;
   std::string Comment;
   bool Temporary = false;
 };
-// Read in the open transaction of the connection.
-TTableHead ReadTableHead(TovConnectionWindow& window, const std::vector<std::string>& codes);
+std::optional<TTableHead> ReadTableHead(TovConnectionWindow& window, const std::string& schema,
+                                       const std::string& table);
 // The column grid's rows, in position order, with their primary-key marks.
 std::vector<TTableColumn> ReadTableColumns(TovConnectionWindow& window, const std::vector<std::string>& codes);
 std::vector<TUniqueConstraint> ReadUniqueConstraints(TovConnectionWindow& window,
