@@ -14,9 +14,7 @@
 // storage lines come from an rdbprt child, so the search runs once with it
 // off and once on. The costs per table at two sizes tell whether the
 // search's cost grows with the catalogue.
-#include <QApplication>
 #include <QSignalBlocker>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -28,8 +26,7 @@
 #include "app/core/ovoptions.h"
 #include "app/fmain.h"
 #include "app/fobject.h"
-#include "bench/bench_harness.h"
-#include "bench/standin_bench.h"
+#include "bench/catalogue_program.h"
 #include "objedit/objregister.h"
 #include "platform/dialogs.h"
 
@@ -63,13 +60,8 @@ std::vector<TObjectItem> SelectTables(TfrmObject& window) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const bench::TOptions options = bench::ParseOptions(argc, argv);
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  QTemporaryDir work;
-  bench::TStandinSources sources(work.path());
-  const int objects =
-      bench::BuildCatalogue(sources, kDataSource, argc, argv, kDefaultObjects, options.Scale, SYMFOWARE_SETUP);
+  const bench::TCatalogueProgram program(argc, argv, kDataSource, kDefaultObjects, SYMFOWARE_SETUP);
+  const bench::TOptions& options = program.Options;
   qputenv("PATH", QByteArray(SYMFOWARE_TOOLS) + ":" + qgetenv("PATH"));
 
   InitFolders();
@@ -84,7 +76,7 @@ int main(int argc, char* argv[]) {
   auto* window = new TfrmObject(&main, bench::kStandinPassword, bench::kStandinUser, kDataSource);
   const std::unique_ptr<platform::SqlSession> bare = bench::OpenBareSession(kDataSource);
   const std::vector<TObjectItem> tables = SelectTables(*window);
-  std::printf("%zu tables selected of a catalogue of %d objects\n", tables.size(), objects);
+  std::printf("%zu tables selected of a catalogue of %d objects\n", tables.size(), program.Objects);
 
   for (const bool storage : {false, true}) {
     ScriptOption.Storage = storage;
