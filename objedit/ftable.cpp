@@ -22,8 +22,12 @@
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
 #include "app/fobjddl.h"
+#include "app/ovforms.h"
 #include "editor/ovmemo.h"
+#include "objedit/core/fddlexeccore.h"
 #include "objedit/core/findexcore.h"
+#include "objedit/core/ftablecatalog.h"
+#include "objedit/core/ftableddl.h"
 #include "objedit/core/ftablecompile.h"
 #include "objedit/core/rstoragecore.h"
 #include "objedit/fconst.h"
@@ -64,39 +68,6 @@ constexpr const char* kUpperProperty = "orvUpperCase";
 // Column 6 takes the client width the others leave, less this margin.
 constexpr int kLastColumnMargin = 5;
 
-constexpr const char* kTableSql =
-    "SELECT COMMENT_VALUE FROM RDBII_SYSTEM.RDBII_COMMENT WHERE DB_CODE = :DB_CODE AND SCHEMA_CODE = :SCHEMA_CODE "
-    "AND TABLE_CODE = :TABLE_CODE AND COLUMN_CODE = 0 AND INDEX_DSO_CODE = 0 AND COMMENT_TYPE = 'TV' WITH OPTION "
-    "LOCK_MODE(NO LOCK)";
-// A temporary table's kind and spaces come with its storage report.
-constexpr const char* kTemporaryTableSql =
-    "SELECT 1 FROM RDBII_SYSTEM.RDBII_TABLE WHERE DB_CODE = :DB_CODE AND SCHEMA_CODE = :SCHEMA_CODE AND TABLE_CODE = "
-    ":TABLE_CODE AND (TABLE_TYPE = 'TD' OR TABLE_TYPE = 'TP') WITH OPTION LOCK_MODE(NO LOCK)";
-// Ordered by position: each row keeps the code it was read with.
-constexpr const char* kColumnSql =
-    "SELECT TRIM(A.COLUMN_NAME), A.DATA_TYPE, A.CHAR_MAX_LENGTH, A.NUMERIC_PRECISION, A.NUMERIC_SCALE, "
-    "TRIM(A.NULLABLE), A.DEFAULT_VALUE, B.COMMENT_VALUE, A.CHAR_MAX_LENGTH, 'B' CHAR_USED, A.NUMERIC_RADIX, "
-    "A.COLUMN_CODE FROM RDBII_SYSTEM.RDBII_COLUMN A LEFT OUTER JOIN RDBII_SYSTEM.RDBII_COMMENT B ON B.DB_CODE = "
-    "A.DB_CODE AND B.SCHEMA_CODE = A.SCHEMA_CODE AND B.TABLE_CODE = A.TABLE_CODE AND B.COLUMN_CODE = A.COLUMN_CODE "
-    "AND B.INDEX_DSO_CODE = 0 AND B.COMMENT_TYPE = 'CL' WHERE A.DB_CODE = :DB_CODE AND A.SCHEMA_CODE = :SCHEMA_CODE "
-    "AND A.TABLE_CODE = :TABLE_CODE ORDER BY A.ORDINAL_POSITION WITH OPTION LOCK_MODE(NO LOCK)";
-enum : size_t {
-  kNameField = 0,
-  kTypeField,
-  kLengthField,
-  kPrecisionField,
-  kScaleField,
-  kNullableField,
-  kDefaultField,
-  kCommentField,
-  kIntervalField = 10,
-  kCodeField = 11
-};
-constexpr const char* kKeySql =
-    "SELECT 1 FROM RDBII_SYSTEM.RDBII_COLUMN_USAGE A WHERE A.DB_CODE = :DB_CODE AND A.SCHEMA_CODE = :SCHEMA_CODE "
-    "AND A.TABLE_CODE = :TABLE_CODE AND A.COLUMN_CODE = :COLUMN_CODE AND A.LIST_TYPE = 'U' AND A.OBJECT_CODE IN "
-    "(SELECT CONSTRAINT_CODE FROM RDBII_SYSTEM.RDBII_CONSTRAINT B WHERE B.DB_CODE = A.DB_CODE AND B.SCHEMA_CODE = "
-    "A.SCHEMA_CODE AND B.TABLE_CODE  = A.TABLE_CODE AND B.CONSTRAINT_TYPE = 'PK') WITH OPTION LOCK_MODE(NO LOCK)";
 // The primary key's columns in key order.
 constexpr const char* kKeyOrderSql =
     "SELECT TRIM(A.COLUMN_NAME) FROM RDBII_SYSTEM.RDBII_COLUMN A, RDBII_SYSTEM.RDBII_COLUMN_USAGE B, "
@@ -105,24 +76,9 @@ constexpr const char* kKeyOrderSql =
     "B.COLUMN_CODE = A.COLUMN_CODE AND B.LIST_TYPE = 'U' AND C.DB_CODE = A.DB_CODE AND C.SCHEMA_CODE = A.SCHEMA_CODE "
     "AND C.TABLE_CODE = A.TABLE_CODE AND C.CONSTRAINT_CODE = B.OBJECT_CODE AND C.CONSTRAINT_TYPE = 'PK' ORDER BY "
     "B.ORDINAL_POSITION WITH OPTION LOCK_MODE(NO LOCK)";
-constexpr const char* kUniqueSql =
-    "SELECT TRIM(A.COLUMN_NAME),B.OBJECT_CODE FROM RDBII_SYSTEM.RDBII_COLUMN A,RDBII_SYSTEM.RDBII_COLUMN_USAGE B "
-    "WHERE A.DB_CODE = :DB_CODE AND A.SCHEMA_CODE = :SCHEMA_CODE AND A.TABLE_CODE = :TABLE_CODE AND A.COLUMN_CODE = "
-    "B.COLUMN_CODE AND B.DB_CODE = A.DB_CODE AND B.SCHEMA_CODE = A.SCHEMA_CODE AND B.TABLE_CODE  = A.TABLE_CODE AND "
-    "B.LIST_TYPE = 'U' AND B.OBJECT_CODE IN (SELECT CONSTRAINT_CODE FROM RDBII_SYSTEM.RDBII_CONSTRAINT C WHERE "
-    "C.DB_CODE = A.DB_CODE AND C.SCHEMA_CODE = A.SCHEMA_CODE AND C.TABLE_CODE  = A.TABLE_CODE AND C.CONSTRAINT_TYPE "
-    "= 'UK')  ORDER BY B.OBJECT_CODE WITH OPTION LOCK_MODE(NO LOCK)";
 constexpr const char* kTriggerSql =
     "SELECT TRIM(TRIG_SCHEMA_NAME), TRIM(TRIG_NAME) FROM RDBII_SYSTEM.RDBII_TRIGGER WHERE TRIG_DB_CODE = :DB_CODE "
     "AND EVENT_OBJ_SCH_CODE = :SCHEMA_CODE AND EVENT_OBJ_TBL_CODE = :TABLE_CODE WITH OPTION LOCK_MODE(NO LOCK)";
-constexpr const char* kIndexSql =
-    "SELECT C.OBJECT_CODE, TRIM(B.INDEX_DSO_NAME), TRIM(A.COLUMN_NAME) FROM RDBII_SYSTEM.RDBII_COLUMN A, "
-    "RDBII_SYSTEM.RDBII_INDEX B, RDBII_SYSTEM.RDBII_COLUMN_USAGE C WHERE A.DB_CODE = C.DB_CODE AND A.SCHEMA_CODE = "
-    "C.SCHEMA_CODE AND A.TABLE_CODE = C.TABLE_CODE AND A.COLUMN_CODE = C.COLUMN_CODE AND B.INDEX_DSO_CODE = "
-    "C.OBJECT_CODE AND B.DB_CODE = C.DB_CODE AND B.SCHEMA_CODE = C.SCHEMA_CODE AND B.TABLE_CODE = C.TABLE_CODE AND "
-    "C.DB_CODE = :DB_CODE AND C.SCHEMA_CODE = :SCHEMA_CODE AND C.TABLE_CODE = :TABLE_CODE AND C.LIST_TYPE = 'I' "
-    "ORDER BY C.OBJECT_CODE, B.INDEX_DSO_NAME, C.ORDINAL_POSITION";
-
 constexpr const char* kIndexQuestion = "インデックスを削除しますか？";
 constexpr const char* kIndexDeleted = "インデックスが削除されました。";
 constexpr const char* kTriggerQuestion = "トリガーを削除しますか？";
@@ -139,21 +95,6 @@ struct TRootNode {
 constexpr std::array<TRootNode, 3> kRootNodes{{{"CONSTRAINT", kConstraintImage},
                                                {"INDEX", kIndexImage},
                                                {"TRIGGER", kTriggerImage}}};
-
-// Reads the catalogue in a transaction of its own, closed in every case.
-template <class F>
-void CatalogueRead(TovConnectionWindow& window, F read) {
-  TovSQLConnection& connection = window.Module().Connection;
-  if (connection.InTransaction()) connection.CommitTrans();
-  connection.BeginTrans();
-  try {
-    read();
-  } catch (...) {
-    if (connection.InTransaction()) connection.CommitTrans();
-    throw;
-  }
-  if (connection.InTransaction()) connection.CommitTrans();
-}
 
 }  // namespace
 
@@ -358,25 +299,6 @@ TTableDefinition TfrmTable::Definition() const {
   return table;
 }
 
-void TfrmTable::WithTargetNames(const std::function<void()>& body) {
-  if (TargetSchema.empty() || TargetName.empty()) return body();
-  const QString schema = cmbSchema->currentText();
-  const QString name = txtName->text();
-  const QSignalBlocker quietSchema(cmbSchema);
-  const QSignalBlocker quietName(txtName);
-  cmbSchema->setCurrentText(Q(TargetSchema));
-  txtName->setText(Q(TargetName));
-  try {
-    body();
-  } catch (...) {
-    cmbSchema->setCurrentText(schema);
-    txtName->setText(name);
-    throw;
-  }
-  cmbSchema->setCurrentText(schema);
-  txtName->setText(name);
-}
-
 void TfrmTable::BuildCreateDDL(std::vector<std::string>& list) {
   BuildCreateText(list, TableStorageWanted(ScriptMode));
 }
@@ -385,12 +307,10 @@ void TfrmTable::BuildRebuildDDL(std::vector<std::string>& list) { BuildCreateTex
 
 void TfrmTable::BuildCreateText(std::vector<std::string>& list, bool storage) {
   TSqlWaitCursor wait;
-  WithTargetNames([&] {
-    TovConnectionWindow& c = *ConnectionWindow;
-    const TTableDdlContext context{SchemaPrefix(SchemaName()), AppOption.Separator, c.Level(), c.LevelReduced(),
-                                   c.IsRemote(), storage};
-    BuildTableCreateDDL(Definition(), context, list);
-  });
+  TovConnectionWindow& c = *ConnectionWindow;
+  const TTableDdlContext context{SchemaPrefix(SchemaName()), AppOption.Separator, c.Level(), c.LevelReduced(),
+                                 c.IsRemote(), storage};
+  BuildTableCreateDDL(Definition(), context, list);
 }
 
 void TfrmTable::BuildAlterDDL(std::vector<std::string>& list) {
@@ -426,12 +346,9 @@ void TfrmTable::QuoteDefaults() {
 // ---- loading ----
 
 bool TfrmTable::TableCodes(std::vector<std::string>& codes) {
-  TovConnectionWindow& c = *ConnectionWindow;
-  const std::string database = c.Module().Connection.DataSource;
-  codes = {c.GetDBCode(database), c.GetSchemaCode(database, SchemaName()),
-           c.GetTableCode(database, SchemaName(), ObjectName())};
-  for (const std::string& code : codes)
-    if (code.empty()) return false;
+  std::optional<TTableHead> head = ReadTableHead(*ConnectionWindow, SchemaName(), ObjectName());
+  if (!head) return false;
+  codes = std::move(head->Codes);
   return true;
 }
 
@@ -450,42 +367,22 @@ void TfrmTable::PrepareLoad() {
 
 bool TfrmTable::LoadObject() {
   TovConnectionWindow& c = *ConnectionWindow;
-  std::vector<std::string> codes;
-  TovSQLConnection& connection = c.Module().Connection;
-  if (connection.InTransaction()) connection.CommitTrans();
-  connection.BeginTrans();
-  if (!TableCodes(codes)) {
-    if (connection.InTransaction()) connection.RollbackTrans();
+  std::optional<TTableHead> head;
+  CatalogueRead(c, [&] { head = ReadTableHead(c, SchemaName(), ObjectName()); });
+  if (!head) {
     SetChanged(false);
     // The protocol keeps a script quiet; a table script says so as well.
     if (ScriptMode) MsgBox(kLoadFailed, MB_ICONERROR);
     return false;
   }
-  TovSQLQuery& comment = c.OpenSQLParams(kTableSql, codes);
-  txtComment->setText(Q(comment.Eof() ? std::string() : comment.AsString(size_t{0})));
-  // A script without storage lines (a comparison's) starts no report for a
-  // base table: nothing it writes comes from it.
-  const bool report = !ScriptMode || TableStorageWanted(ScriptMode) || !c.OpenSQLParams(kTemporaryTableSql, codes).Eof();
-  if (connection.InTransaction()) connection.CommitTrans();
+  txtComment->setText(Q(head->Comment));
+  // A script without storage lines starts no report for a base table:
+  // nothing it writes comes from it.
+  const bool report = !ScriptMode || TableStorageWanted(ScriptMode) || head->Temporary;
   // Unread on purpose only for a script that has no use for it.
   storageRead_ = c.IsRemote() || (report ? fraStorage->LoadTableStorage() : true);
-  std::vector<TCatalogColumn> read;
-  CatalogueRead(c, [&] {
-    for (TovSQLQuery& q = c.OpenSQLParams(kColumnSql, codes); !q.Eof(); q.Next())
-      read.push_back({q.AsString(kNameField), q.AsString(kTypeField), q.Value(kLengthField),
-                      q.Value(kPrecisionField), q.Value(kScaleField), q.AsString(kNullableField),
-                      q.AsString(kDefaultField), q.AsString(kCommentField), q.AsString(kIntervalField),
-                      q.AsString(kCodeField)});
-  });
   std::vector<TTableColumn> columns;
-  CatalogueRead(c, [&] {
-    for (size_t k = 0; k < read.size(); ++k) {
-      std::vector<std::string> keyArgs = codes;
-      keyArgs.push_back(read[k].ColumnCode);
-      const bool key = !c.OpenSQLParams(kKeySql, keyArgs).Eof();
-      columns.push_back(ColumnOfCatalog(read[k], static_cast<int>(k) + 1, key));
-    }
-  });
+  CatalogueRead(c, [&] { columns = ReadTableColumns(c, head->Codes); });
   filling_ = true;
   grdColumn->ClearData();
   grdColumn->SetRowCount(static_cast<int>(columns.size()) + 2);
@@ -584,24 +481,20 @@ void TfrmTable::LoadConstraints() {
     node->setData(0, kImageRole, image);
     for (const std::string& sub : subs) node->AddSubItem(Q(sub));
   };
-  std::vector<TGroupedColumn> uniqueRows;
-  std::vector<TGroupedColumn> indexRows;
+  std::vector<TUniqueConstraint> uniques;
+  std::vector<TTableIndex> indexes;
+  CatalogueRead(c, [&] {
+    uniques = ReadUniqueConstraints(c, codes);
+    indexes = ReadTableIndexes(c, codes);
+  });
   std::vector<std::pair<std::string, std::string>> triggers;
-  CatalogueRead(c, [&] {
-    for (TovSQLQuery& q = c.OpenSQLParams(kUniqueSql, codes); !q.Eof(); q.Next())
-      uniqueRows.push_back({q.AsString(size_t{0}), q.AsString(1)});
-  });
-  CatalogueRead(c, [&] {
-    for (TovSQLQuery& q = c.OpenSQLParams(kIndexSql, codes); !q.Eof(); q.Next())
-      indexRows.push_back({q.AsString(2), q.AsString(1)});
-  });
   CatalogueRead(c, [&] {
     for (TovSQLQuery& q = c.OpenSQLParams(kTriggerSql, codes); !q.Eof(); q.Next())
       triggers.emplace_back(q.AsString(size_t{0}), q.AsString(1));
   });
-  for (const TUniqueConstraint& u : GroupUniqueConstraints(uniqueRows))
+  for (const TUniqueConstraint& u : uniques)
     child(roots[0], "", kConstraintImage, {"UNIQUE", u.Columns, u.Code, ""});
-  for (const TTableIndex& index : GroupIndexes(indexRows))
+  for (const TTableIndex& index : indexes)
     child(roots[1], index.Name, kIndexImage, {"INDEX", index.Columns, "", SchemaName()});
   for (const auto& [schema, name] : triggers) child(roots[2], name, kTriggerImage, {"TRIGGER", "", "", schema});
   lstConst->expandAll();
@@ -819,18 +712,27 @@ void TfrmTable::SaveWindowSize() {
 }
 
 void TfrmTable::CreateScript(TovConnectionWindow& owner, const TScriptArgs& args, std::ostream& stream) {
-  auto* form = new TfrmTable(owner);
-  try {
-    if (!args.NewSchema.empty() && !args.NewName.empty()) {
-      form->TargetSchema = args.NewSchema;
-      form->TargetName = args.NewName;
-    }
-    form->WriteTableScript(args, stream);
-  } catch (...) {
-    form->Discard();
-    throw;
+  const bool storage = TableStorageWanted(true);
+  std::optional<TTableDefinition> table = ReadTableDefinition(owner, args.Schema, args.Name, storage);
+  if (!table) {
+    // The protocol keeps a script quiet; a table script says so as well.
+    MsgBox(kLoadFailed, MB_ICONERROR);
+    throw EAbort();
   }
-  form->Discard();
+  if (!args.NewSchema.empty() && !args.NewName.empty()) {
+    table->Schema = args.NewSchema;
+    table->Name = args.NewName;
+  }
+  const std::string prefix =
+      SchemaPrefixText(table->Schema, table->Schema, true, ScriptOption.Schema, owner.Module().GetUserName());
+  const TTableDdlContext context{prefix,         AppOption.Separator, owner.Level(), owner.LevelReduced(),
+                                 owner.IsRemote(), storage};
+  std::vector<std::string> lines;
+  BuildTableCreateDDL(*table, context, lines);
+  DeleteEmptyLines(lines);
+  stream << CrLfText(lines);
+  if (args.IncludeRows) WriteRows(owner, args, stream);
+  if (args.IncludeIndexes) WriteIndexes(owner, args.Schema, args.Name, stream);
 }
 
 void RegisterTableEditor() {

@@ -34,7 +34,7 @@ class TfrmTable : public TovObjectEditor, public TDataOwner {
   explicit TfrmTable(TovConnectionWindow& owner);
 
   // The script writer of kind 45: the CREATE text, under the target names
-  // when both are given.
+  // when both are given, written from the catalogue without a window.
   static void CreateScript(TovConnectionWindow& owner, const TScriptArgs& args, std::ostream& stream);
   // The invisible report writers: a workbook named after the table in
   // `folder`, or the given sheet.
@@ -80,8 +80,6 @@ class TfrmTable : public TovObjectEditor, public TDataOwner {
   std::vector<std::string> KeyColumns;
   std::vector<std::string> TypeNames;
   std::vector<std::string> CopyDDL;
-  std::string TargetSchema;
-  std::string TargetName;
 
   // The table as the window holds it now, and its rows as last loaded.
   TTableDefinition Definition() const;
@@ -122,8 +120,6 @@ class TfrmTable : public TovObjectEditor, public TDataOwner {
   void ReportMenuClick(QAction* item);
   void WriteReportFile(const std::string& definition, const std::string& fileName);
   void WriteReportSheet(const std::string& definition, TovWorksheet& sheet);
-  // The table's script with the rows and indexes the options ask for.
-  void WriteTableScript(const TScriptArgs& args, std::ostream& stream);
 
   // ---- TDataOwner ----
   TKind OwnerKind() const override { return TKind::TableEditor; }
@@ -161,8 +157,11 @@ class TfrmTable : public TovObjectEditor, public TDataOwner {
   // The grid rows of the where grid after a load; KeyColumns.
   void LoadDataConditions();
   void LoadKeyColumns();
-  void WriteRows(const TScriptArgs& args, std::ostream& stream);
-  void WriteIndexes(std::ostream& stream);
+  // The script's INSERT statements of the table's rows and its indexes'
+  // scripts, after its CREATE text.
+  static void WriteRows(TovConnectionWindow& owner, const TScriptArgs& args, std::ostream& stream);
+  static void WriteIndexes(TovConnectionWindow& owner, const std::string& schema, const std::string& table,
+                           std::ostream& stream);
   TTableReportData ReportData();
   // The three codes of the table; false when one is missing.
   bool TableCodes(std::vector<std::string>& codes);
@@ -171,8 +170,6 @@ class TfrmTable : public TovObjectEditor, public TDataOwner {
   void CellEdited(int col, int row);
   TovTreeNode* SelectedChild() const;
   int NodeImage(const TovTreeNode& node) const;
-  // Runs `body` with the target names in the name boxes.
-  void WithTargetNames(const std::function<void()>& body);
   void BuildCreateText(std::vector<std::string>& list, bool storage);
 
   std::vector<TTableColumn> loadedColumns_;

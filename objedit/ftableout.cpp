@@ -21,7 +21,10 @@
 #include "app/core/ovrunner.h"
 #include "app/core/ovshortcut.h"
 #include "app/core/zarur.h"
+#include "app/ovforms.h"
 #include "objedit/core/fddlexeccore.h"
+#include "objedit/core/ftablecatalog.h"
+#include "objedit/core/ftableddl.h"
 #include "objedit/findex.h"
 #include "objedit/objoutput.h"
 #include "objedit/ftable.h"
@@ -40,7 +43,6 @@ namespace {
 
 constexpr int kReportImage = 44;
 constexpr int kNoImage = -1;
-constexpr int kIndexNodeImage = 46;
 constexpr int kImageRole = Qt::UserRole;
 constexpr const char* kRowsSql = "SELECT * FROM %1.%2 WITH OPTION LOCK_MODE(NO LOCK)";
 
@@ -129,16 +131,19 @@ TTableReportData TfrmTable::ReportData() {
 
 // ---- the script writer ----
 
-void TfrmTable::WriteRows(const TScriptArgs& args, std::ostream& stream) {
-  TovSQLQuery query(&ConnectionWindow->Module().Connection);
+void TfrmTable::WriteRows(TovConnectionWindow& owner, const TScriptArgs& args, std::ostream& stream) {
+  TovSQLQuery query(&owner.Module().Connection);
   query.SetParamCheck(false);
   query.SetSQL(QString::fromUtf8(kRowsSql).arg(Q(QuoteIdent(args.Schema)), Q(QuoteIdent(args.Name))).toStdString());
   query.OpenCursor();
+  const auto prefix = [&](const std::string& schema) {
+    return SchemaPrefixText(schema, schema, true, ScriptOption.Schema, owner.Module().GetUserName());
+  };
   std::string head = "INSERT INTO ";
-  if (!TargetSchema.empty() && !TargetName.empty())
-    head += SchemaPrefix(TargetSchema) + QuoteIdent(TargetName);
+  if (!args.NewSchema.empty() && !args.NewName.empty())
+    head += prefix(args.NewSchema) + QuoteIdent(args.NewName);
   else
-    head += SchemaPrefix(args.Schema) + QuoteIdent(args.NewName.empty() ? args.Name : args.NewName);
+    head += prefix(args.Schema) + QuoteIdent(args.NewName.empty() ? args.Name : args.NewName);
   const std::optional<TDataFilePlace> place =
       ScriptOption.InsertMode == 0
           ? std::nullopt
@@ -165,31 +170,26 @@ void TfrmTable::WriteRows(const TScriptArgs& args, std::ostream& stream) {
   }
 }
 
-void TfrmTable::WriteIndexes(std::ostream& stream) {
-  for (int i = 0; i < lstConst->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem& root = *lstConst->topLevelItem(i);
-    for (int j = 0; j < root.childCount(); ++j) {
-      const QTreeWidgetItem& node = *root.child(j);
-      if (node.data(0, kImageRole).toInt() != kIndexNodeImage) continue;
-      // An index that cannot be written is passed over whole.
-      std::ostringstream one;
-      try {
-        TScriptArgs index;
-        index.Schema = ColumnText(node, 3);
-        index.Name = node.text(0).toStdString();
-        TovObjectEditor::CreateScript<TfrmIndex>(*ConnectionWindow, index, one);
-      } catch (...) {
-        continue;
-      }
-      stream << one.str();
+void TfrmTable::WriteIndexes(TovConnectionWindow& owner, const std::string& schema, const std::string& table,
+                             std::ostream& stream) {
+  std::vector<TTableIndex> indexes;
+  CatalogueRead(owner, [&] {
+    if (const std::optional<TTableHead> head = ReadTableHead(owner, schema, table))
+      indexes = ReadTableIndexes(owner, head->Codes);
+  });
+  for (const TTableIndex& index : indexes) {
+    // An index that cannot be written is passed over whole.
+    std::ostringstream one;
+    try {
+      TScriptArgs args;
+      args.Schema = schema;
+      args.Name = index.Name;
+      TovObjectEditor::CreateScript<TfrmIndex>(owner, args, one);
+    } catch (...) {
+      continue;
     }
+    stream << one.str();
   }
-}
-
-void TfrmTable::WriteTableScript(const TScriptArgs& args, std::ostream& stream) {
-  WriteScript(args, stream);
-  if (args.IncludeRows) WriteRows(args, stream);
-  if (args.IncludeIndexes) WriteIndexes(stream);
 }
 
 void TfrmTable::CreateReportFile(TovConnectionWindow& owner, const std::string& definition, const std::string& schema,

@@ -27,6 +27,7 @@ ALL=(
   crud_bench    # the table-access matrix reading the same 200 MB beside grep -c
   comp_bench    # the object comparison of 1,000 tables a side beside their column rows compared
   xref_bench    # the matrix, the full-text search and the comment check over 1,000 tables beside their SELECTs
+  grep_bench    # the connection window's full-text search of 1,000 tables beside the SELECTs it runs
   datagen_bench # the test-data generator's run of a million rows beside constant values
 )
 BENCHES=("$@")

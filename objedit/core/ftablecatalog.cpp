@@ -48,21 +48,6 @@ constexpr const char* kRoleGrantee = "R";
 constexpr const char* kViewWord = "TABLE";
 constexpr const char* kTriggerWord = "TRIGGER";
 
-// Reads the catalogue in a transaction of its own, closed in every case.
-template <class F>
-void CatalogueRead(TovConnectionWindow& window, F read) {
-  TovSQLConnection& connection = window.Module().Connection;
-  if (connection.InTransaction()) connection.CommitTrans();
-  connection.BeginTrans();
-  try {
-    read();
-  } catch (...) {
-    if (connection.InTransaction()) connection.CommitTrans();
-    throw;
-  }
-  if (connection.InTransaction()) connection.CommitTrans();
-}
-
 // Database, schema and table code; `database` as the reader names it.
 std::vector<std::string> Codes(TovConnectionWindow& window, const std::string& database, const std::string& schema,
                                const std::string& table) {
@@ -94,6 +79,19 @@ std::vector<TTableGrant> GrantsOf(TovConnectionWindow& window, const std::string
 }
 
 }  // namespace
+
+void CatalogueRead(TovConnectionWindow& window, const std::function<void()>& read) {
+  TovSQLConnection& connection = window.Module().Connection;
+  if (connection.InTransaction()) connection.CommitTrans();
+  connection.BeginTrans();
+  try {
+    read();
+  } catch (...) {
+    if (connection.InTransaction()) connection.CommitTrans();
+    throw;
+  }
+  if (connection.InTransaction()) connection.CommitTrans();
+}
 
 std::vector<TTableGrant> ReadObjectGrants(TovConnectionWindow& window, const std::string& schema,
                                           const std::string& objectCode) {

@@ -12,6 +12,9 @@
 
 class TovConnectionWindow;
 
+// Runs `read` in a catalogue transaction of its own, closed in every case.
+void CatalogueRead(TovConnectionWindow& window, const std::function<void()>& read);
+
 // The privileges held on a table, view or trigger of `schema`.
 std::vector<TTableGrant> ReadObjectGrants(TovConnectionWindow& window, const std::string& schema,
                                           const std::string& objectCode);

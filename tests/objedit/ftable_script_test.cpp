@@ -1,0 +1,153 @@
+// A table's script written from the catalogue without a window: byte for
+// byte the text the table editor's window writes for the same table and
+// options, over tables of every feature the CREATE text carries, on a
+// local connection whose storage comes from the definition report.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/fobjddl.h"
+#include "objedit/core/findexcore.h"
+#include "objedit/ftable.h"
+#include "tests/objedit/objedit_fixture.h"
+#include "tests/standin/tools_sample.h"
+#include "ui/ovstdctl.h"
+
+namespace testing_objedit {
+namespace {
+
+// The tables, each with what it shows: keys, unique constraints, defaults,
+// NOT NULL, comments, indexes, quoted and Japanese names, storage.
+const Lines kScriptTables{
+    "CREATE TABLE S1.T (C1 CHAR(4) NOT NULL, C2 INTEGER DEFAULT 0 COMMENT '件数', C3 NUMERIC(7,2), "
+    "PRIMARY KEY(C1), UNIQUE(C2, C3)) COMMENT '表' ON DBSPACE1",
+    "DROP DSI T CASCADE",
+    "DROP DSO T CASCADE",
+    "CREATE DSO D1 FROM S1.T TYPE SEQUENTIAL(PAGESIZE(4))",
+    "CREATE DSI D1A DSO D1 ALLOCATE DATA ON DBSPACE2 SIZE 1M",
+    "CREATE INDEX S1.T.IX KEY(C2) ON DBSPACE1",
+    "CREATE TABLE S1.\"low er\" (\"a b\" CHAR VARYING(10) DEFAULT 'x y' NOT NULL, \"Cd\" SMALLINT NOT NULL, "
+    "e DATE, PRIMARY KEY(\"Cd\", \"a b\")) COMMENT 'it''s quoted' ON DBSPACE1",
+    "CREATE TABLE S1.受注 (番号 INTEGER NOT NULL COMMENT '受注番号', 品名 NCHAR VARYING(20) DEFAULT '未定', "
+    "金額 DECIMAL(9,2) DEFAULT 0 NOT NULL, 日付 DATE, PRIMARY KEY(番号)) COMMENT '受注の表' ON DBSPACE1",
+    "CREATE INDEX S1.受注.受注索引 KEY(品名, 日付) ON DBSPACE1",
+    "CREATE TABLE S1.TYPES (A SMALLINT, B REAL, C DOUBLE PRECISION, D TIMESTAMP, E TIME, F NCHAR(3), G FLOAT(10), "
+    "H INTERVAL DAY(2) TO SECOND, UNIQUE(A), UNIQUE(B, C)) ON DBSPACE1",
+    "CREATE INDEX S1.TYPES.I1 KEY(D) ON DBSPACE1",
+    "CREATE INDEX S1.TYPES.I2 KEY(E, A) ON DBSPACE1",
+    "CREATE GLOBAL TEMPORARY TABLE S1.TP (A INTEGER NOT NULL COMMENT '一時', B CHAR(3), PRIMARY KEY(A)) "
+    "ON COMMIT PRESERVE ROWS COMMENT '一時表' ON DBSPACE1 10,DBSPACE2 5",
+    "CREATE GLOBAL TEMPORARY TABLE S1.TD (A INTEGER) ON COMMIT DELETE ROWS ON DBSPACE1 1",
+};
+const Lines kScriptTableNames{"T", "low er", "受注", "TYPES", "TP", "TD"};
+
+class TableScriptTest : public ObjEditTest {
+ protected:
+  TfrmObject* LogonWithTables() {
+    testing_tools::UseStandinTools();
+    TfrmObject* window = Logon();
+    window->ExecSQL("INSERT INTO RDBII_SYSTEM.RDBII_OBJECT VALUES ('ORVTEST', '2', 'DBSPACE2')");
+    for (const std::string& sql : kScriptTables) window->ExecSQL(sql);
+    return window;
+  }
+  // The script as the editor's window writes it: loaded invisibly, then its
+  // source lines. Its name box keeps the name's case, as the catalogue has it.
+  static std::string WindowScript(TfrmObject& window, const std::string& name) {
+    auto* form = new TfrmTable(window);
+    form->txtName->SetCharCase(ecNormal);
+    std::ostringstream out;
+    TScriptArgs args;
+    args.Schema = "S1";
+    args.Name = name;
+    try {
+      form->WriteScript(args, out);
+    } catch (...) {
+      form->Discard();
+      throw;
+    }
+    form->Discard();
+    return out.str();
+  }
+  static std::string Script(TfrmObject& window, const std::string& name, const std::string& newSchema = "",
+                            const std::string& newName = "") {
+    std::ostringstream out;
+    GenerateDDL(window, kTableKind, "S1", name, out, newSchema, newName);
+    return out.str();
+  }
+};
+
+TEST_F(TableScriptTest, TheWriterWritesWhatTheWindowWrites) {
+  TfrmObject* window = LogonWithTables();
+  ASSERT_FALSE(window->IsRemote());
+  struct Options {
+    bool storage;
+    int schema;
+  };
+  for (const Options options : {Options{false, kSchemaAlways}, Options{true, kSchemaAlways},
+                                Options{false, kSchemaNever}, Options{true, kSchemaUnlessLoginUser}}) {
+    ScriptOption.Storage = options.storage;
+    ScriptOption.Schema = options.schema;
+    for (const std::string& name : kScriptTableNames) {
+      SCOPED_TRACE(name + (options.storage ? " with storage" : "") + ", schema option " +
+                   std::to_string(options.schema));
+      // The same text and the same messages (a report that fails says so).
+      env.Dialogs().messages.clear();
+      std::string expected;
+      ASSERT_NO_THROW(expected = WindowScript(*window, name));
+      ASSERT_NE(expected, "");
+      const Lines windowBoxes = Boxes();
+      env.Dialogs().messages.clear();
+      EXPECT_EQ(Script(*window, name), expected);
+      EXPECT_EQ(Boxes(), windowBoxes);
+    }
+  }
+  // What the tables' scripts carry, so that the comparison above covers it.
+  ScriptOption.Storage = true;
+  ScriptOption.Schema = kSchemaAlways;
+  const std::string all = Script(*window, "T") + Script(*window, "low er") + Script(*window, "受注") +
+                          Script(*window, "TYPES") + Script(*window, "TP");
+  for (const char* part : {"PRIMARY KEY(C1)", "UNIQUE(C2, C3)", "COMMENT '件数'", "COMMENT '表'", "CREATE DSO D1",
+                           "ON DBSPACE2", "S1.\"low er\"", "DEFAULT 'x y' NOT NULL", "PRIMARY KEY(\"a b\",\"Cd\")",
+                           "COMMENT 'it''s quoted'", "S1.受注", "COMMENT '受注番号'", "DEFAULT '未定'",
+                           "UNIQUE(B, C)", "INTERVAL DAY(2) TO SECOND", "CREATE GLOBAL TEMPORARY TABLE S1.TP",
+                           "ON COMMIT PRESERVE ROWS", "ON DBSPACE1 10,DBSPACE2 5"})
+    EXPECT_NE(all.find(part), std::string::npos) << part << "\n" << all;
+}
+
+TEST_F(TableScriptTest, TargetNamesIndexesAndAMissingTable) {
+  TfrmObject* window = LogonWithTables();
+  ScriptOption.Storage = true;
+  ScriptOption.Schema = kSchemaAlways;
+  // Under target names every qualified name of the table is the target's.
+  std::string renamed = WindowScript(*window, "T");
+  for (size_t at = renamed.find("S1.T"); at != std::string::npos; at = renamed.find("S1.T", at))
+    renamed.replace(at, 4, "S2.U");
+  EXPECT_EQ(Script(*window, "T", "S2", "U"), renamed);
+  // One target name alone changes nothing.
+  EXPECT_EQ(Script(*window, "T", "", "U"), WindowScript(*window, "T"));
+
+  // With the indexes, each index's own script follows the table's.
+  const auto kindScript = [&](int kind, const std::string& name) {
+    std::ostringstream out;
+    GenerateDDL(*window, kind, "S1", name, out, "", "");
+    return out.str();
+  };
+  const std::string table = Script(*window, "TYPES");
+  ScriptOption.Index = true;
+  const std::string indexes = kindScript(kIndexKind, "I1") + kindScript(kIndexKind, "I2");
+  EXPECT_NE(indexes.find("I2"), std::string::npos) << indexes;
+  EXPECT_EQ(kindScript(kTableKind, "TYPES"), table + indexes);
+  ScriptOption.Index = false;
+
+  // A name the catalogue has in lower case is read as it stands.
+  ScriptOption.Storage = false;
+  env.Dialogs().messages.clear();
+  EXPECT_EQ(Script(*window, "low er").rfind("CREATE TABLE S1.\"low er\"\r\n(\r\n    \"a b\"", 0), 0u);
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+
+  EXPECT_EQ(Script(*window, "NONE"), "");
+  EXPECT_EQ(Boxes(), Lines{"定義情報を読み込めませんでした。"});
+}
+
+}  // namespace
+}  // namespace testing_objedit
