@@ -19,6 +19,7 @@
 #include "app/core/ovkinds.h"
 #include "app/core/ovmainwin.h"
 #include "app/core/ovoptions.h"
+#include "app/core/ovpaste.h"
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
 #include "app/fobjddl.h"
@@ -39,9 +40,6 @@ constexpr char kTitle[] = "コメントチェック";
 constexpr char kSizeKey[] = "COMMENT";
 constexpr char kBookName[] = "COMMENT";
 constexpr char kSaved[] = "ファイルに出力しました。";
-constexpr char kCopyQuestion[] = "結果をクリップボードにコピーしますか？";
-constexpr char kCommaItem[] = "カンマ区切りにする(非チェック時はタブ区切り)";
-constexpr char kCopied[] = "クリップボードに出力しました。";
 constexpr int kWindowImage = 88;
 constexpr int kDesignWidth = 700;
 constexpr int kDesignHeight = 400;
@@ -278,13 +276,8 @@ void TfrmComment::actExcelExecute() {
 }
 
 void TfrmComment::actCopyExecute() {
-  bool comma = AppOption.PasteColumn == 1;
-  if (AppOption.PasteDialog) {
-    TCheckList checks = {{kCommaItem, comma}};
-    if (MsgBoxWithChecks(kCopyQuestion, MB_YESNO | MB_ICONQUESTION, checks) != IDYES) return;
-    comma = checks[0].checked;
-  }
-  AppOption.PasteColumn = comma ? 1 : 0;
+  const std::optional<TPasteAnswer> answer = AskPaste();
+  if (!answer) return;
   const TObjectCountAgain countAgain;
   QApplication::clipboard()->clear();
   std::vector<std::vector<std::string>> rows = GridRows(false);
@@ -292,7 +285,7 @@ void TfrmComment::actCopyExecute() {
     for (std::string& cell : row) cell = OutputCellText(cell);
   TovMainWindow* main = MainWindow();
   const int total = static_cast<int>(rows.size());
-  const std::string text = RowsClipboardText(rows, comma, [] { return IsEscapePressed(); }, [&](int number) {
+  const std::string text = RowsClipboardText(rows, answer->Comma, [] { return IsEscapePressed(); }, [&](int number) {
     if (main) main->ShowProgress(number, total);
   });
   QApplication::clipboard()->setText(Q(text));

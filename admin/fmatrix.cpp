@@ -24,6 +24,7 @@
 #include "app/core/ovkinds.h"
 #include "app/core/ovmainwin.h"
 #include "app/core/ovoptions.h"
+#include "app/core/ovpaste.h"
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
 #include "platform/dialogs.h"
@@ -42,9 +43,6 @@ constexpr char kTitle[] = "マトリックス表";
 constexpr char kSizeKey[] = "MATRIX";
 constexpr char kBookName[] = "MATRIX";
 constexpr char kSaved[] = "ファイルが出力されました。";
-constexpr char kCopyQuestion[] = "結果をクリップボードにコピーしますか？";
-constexpr char kCommaItem[] = "カンマ区切りにする(非チェック時はタブ区切り)";
-constexpr char kCopied[] = "クリップボードに出力しました。";
 constexpr int kWindowImage = 1;
 constexpr int kDesignWidth = 700;
 constexpr int kDesignHeight = 450;
@@ -332,19 +330,14 @@ std::vector<std::vector<std::string>> TfrmMatrix::GridRows() const {
 }
 
 void TfrmMatrix::actCopyExecute() {
-  bool comma = AppOption.PasteColumn == 1;
-  if (AppOption.PasteDialog) {
-    TCheckList checks = {{kCommaItem, comma}};
-    if (MsgBoxWithChecks(kCopyQuestion, MB_YESNO | MB_ICONQUESTION, checks) != IDYES) return;
-    comma = checks[0].checked;
-  }
-  AppOption.PasteColumn = comma ? 1 : 0;
+  const std::optional<TPasteAnswer> answer = AskPaste();
+  if (!answer) return;
   const TObjectCountAgain countAgain;
   QApplication::clipboard()->clear();
   const std::vector<std::vector<std::string>> rows = GridRows();
   TovMainWindow* main = MainWindow();
   const int total = static_cast<int>(rows.size());
-  const std::string text = RowsClipboardText(rows, comma, [] { return IsEscapePressed(); }, [&](int number) {
+  const std::string text = RowsClipboardText(rows, answer->Comma, [] { return IsEscapePressed(); }, [&](int number) {
     if (main) main->ShowProgress(number, total);
   });
   QApplication::clipboard()->setText(Q(text));

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/ovmainwin.h"
+#include "app/core/ovpaste.h"
 #include "app/core/ovreg.h"
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
@@ -162,13 +163,8 @@ static TPlanNode PlainNode(const TovTreeNode& node) {
 }
 
 void TfraExplan::btnCopyClick() {
-  bool comma = AppOption.PasteColumn == 1;
-  if (AppOption.PasteDialog) {
-    TCheckList checks = {{kPlanCommaItem, comma}};
-    if (MsgBoxWithChecks(kPlanCopyQuestion, MB_YESNO | MB_ICONQUESTION, checks) != IDYES) return;
-    comma = checks[0].checked;
-  }
-  AppOption.PasteColumn = comma ? 1 : 0;
+  const std::optional<TPasteAnswer> answer = AskPaste();
+  if (!answer) return;
   const TObjectCountAgain countAgain;
   QApplication::clipboard()->clear();
   const std::vector<std::pair<TovTreeNode*, int>> nodes = TreeNodes(*lstPlan);
@@ -176,10 +172,10 @@ void TfraExplan::btnCopyClick() {
   std::string text;
   for (size_t i = 0; i < nodes.size() && !IsEscapePressed(); ++i) {
     if (main) main->ShowProgress(static_cast<int>(i) + 1, static_cast<int>(nodes.size()));
-    text += PlanCopyLine(PlainNode(*nodes[i].first), nodes[i].second, ColumnCount(), comma);
+    text += PlanCopyLine(PlainNode(*nodes[i].first), nodes[i].second, ColumnCount(), answer->Comma);
   }
   QApplication::clipboard()->setText(Q(text));
-  MsgBox(kPlanCopied, MB_ICONINFORMATION);
+  MsgBox(kCopied, MB_ICONINFORMATION);
 }
 
 void TfraExplan::btnExcelClick() {

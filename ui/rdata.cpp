@@ -18,6 +18,7 @@
 
 #include "app/core/ovmainwin.h"
 #include "app/core/ovoptions.h"
+#include "app/core/ovpaste.h"
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
 #include "platform/inifile.h"
@@ -704,18 +705,11 @@ std::function<void(int)> TfraData::ProgressTo(int count) {
 
 void TfraData::btnCopyClick() {
   if (!cdsData.Active()) return;
-  bool title = AppOption.PasteTitle < kPasteTitleNone;
-  bool comma = AppOption.PasteColumn == 1;
-  if (AppOption.PasteDialog) {
-    TCheckList checks = {{"見出しを出力する", title}, {"カンマ区切りにする(非チェック時はタブ区切り)", comma}};
-    if (MsgBoxWithChecks("結果をクリップボードにコピーしますか？", MB_YESNO | MB_ICONQUESTION, checks) != IDYES) return;
-    title = checks[0].checked;
-    comma = checks[1].checked;
-  }
+  const std::optional<TPasteAnswer> answer = AskPaste(AppOption.PasteTitle < kPasteTitleNone);
+  if (!answer) return;
   TSqlWaitCursor wait;
-  AppOption.PasteColumn = comma ? 1 : 0;
   std::vector<std::string> titles;
-  if (title) titles = ResultTitles(ResultFields(cdsData, FieldComments()), AppOption.PasteTitle);
+  if (answer->Title) titles = ResultTitles(ResultFields(cdsData, FieldComments()), AppOption.PasteTitle);
   std::string text;
   // The progress text reset at the start, the object count again at the end.
   if (TovMainWindow* main = ControlOptionsWindow()) main->ShowProgress(0, 0);
@@ -725,8 +719,8 @@ void TfraData::btnCopyClick() {
     const int count = cdsData.RecordCount();
     cdsData.First();
     TDataSetRecords records(cdsData, TOutputValues::Clipboard, ProgressTo(count));
-    text = ResultClipboardText(titles, comma, records);
+    text = ResultClipboardText(titles, answer->Comma, records);
   }
   QApplication::clipboard()->setText(QString::fromStdString(text));
-  MsgBox("クリップボードに出力しました。", MB_ICONINFORMATION);
+  MsgBox(kCopied, MB_ICONINFORMATION);
 }

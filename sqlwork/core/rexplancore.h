@@ -13,9 +13,6 @@ inline constexpr char kPlanScriptFile[] = "plan2N.rdbexecsql";
 inline constexpr char kPlanTraceFile[] = "plan2N.trc";
 inline constexpr char kFullScanText[] = "TABLE ALL SCAN";
 inline constexpr char kPlanCommandFailed[] = "コマンドの実行に失敗しました。";
-inline constexpr char kPlanCopyQuestion[] = "結果をクリップボードにコピーしますか？";
-inline constexpr char kPlanCommaItem[] = "カンマ区切りにする(非チェック時はタブ区切り)";
-inline constexpr char kPlanCopied[] = "クリップボードに出力しました。";
 inline constexpr char kPlanSaved[] = "ファイルに出力しました。";
 inline constexpr char kPlanBookName[] = "EXECUTEPLAN";
 

@@ -11,6 +11,7 @@
 #include "app/core/ovatexit.h"
 #include "app/core/ovmainwin.h"
 #include "app/core/ovoptions.h"
+#include "app/core/ovpaste.h"
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
 #include "platform/dialogs.h"
@@ -77,18 +78,13 @@ std::string ReportClipboardText(const TReportTable& table, bool comma, const std
 
 void ReportToClipboard(const TReportTable& table, TovMainWindow* main) {
   const auto countAgain = CountAgain(main);
-  bool comma = AppOption.PasteColumn == 1;
-  if (AppOption.PasteDialog) {
-    TCheckList checks = {{kReportCommaItem, comma}};
-    if (MsgBoxWithChecks(kReportCopyQuestion, MB_YESNO | MB_ICONQUESTION, checks) != IDYES) return;
-    comma = checks[0].checked;
-  }
-  AppOption.PasteColumn = comma ? 1 : 0;
+  const std::optional<TPasteAnswer> answer = AskPaste();
+  if (!answer) return;
   QGuiApplication::clipboard()->clear();
   const int total = static_cast<int>(table.Rows.size());
-  const std::string text = ReportClipboardText(table, comma, [] { return IsEscapePressed(); }, [&](int number) {
+  const std::string text = ReportClipboardText(table, answer->Comma, [] { return IsEscapePressed(); }, [&](int number) {
     if (main) main->ShowProgress(number, total);
   });
   QGuiApplication::clipboard()->setText(Q(text));
-  MsgBox(kReportCopied, MB_ICONINFORMATION);
+  MsgBox(kCopied, MB_ICONINFORMATION);
 }

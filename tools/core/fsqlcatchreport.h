@@ -12,9 +12,6 @@
 class TovMainWindow;
 
 inline constexpr char kReportSaved[] = "ファイルに出力しました。";
-inline constexpr char kReportCopied[] = "クリップボードに出力しました。";
-inline constexpr char kReportCopyQuestion[] = "結果をクリップボードにコピーしますか？";
-inline constexpr char kReportCommaItem[] = "カンマ区切りにする(非チェック時はタブ区切り)";
 
 struct TReportTable {
   std::vector<std::string> Captions;
