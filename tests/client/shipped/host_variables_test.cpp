@@ -770,7 +770,9 @@ TEST(ShippedHostVariables, TheServerInformationReachesTheClientInformationItems)
   s.info.byte27 = 'Y';
   hv_session sess(s, {staff()});
   ASSERT_TRUE(sess.server->ok());
-  auto srvinf = sess.lib.export_of<int32_t(uint32_t, rdb_sql_area*)>("p_rdb_srvinf");
+  // Its declaration's type, which carries the calling convention: on a
+  // 32-bit build the callee pops its arguments.
+  auto srvinf = sess.lib.export_of<decltype(p_rdb_srvinf)>("p_rdb_srvinf");
   auto cltinf = sess.lib.export_of<int32_t(int16_t, int16_t, int16_t*, void*)>("p_rdb_get_CltInf");
   ASSERT_TRUE(srvinf != nullptr && cltinf != nullptr);
   sess.connect();
