@@ -148,23 +148,27 @@ void TMatrixModel::Finish() {
   cells_.assign(rowCount, std::vector<std::string>(colCount));
   rowKinds_.assign(rowCount, 0);
   colKinds_.assign(colCount, 0);
-  const std::vector<int> rowPlaces = rows_.Places();
-  const std::vector<int> colPlaces = cols_.Places();
-  for (size_t row = 0; row < rowPlaces.size(); ++row) {
-    const THeader& header = rows_.Headers[row];
-    const size_t place = Index(rowPlaces[row]);
+  // Each header's texts and kind at its place; returns the places by number.
+  const auto lay = [](const TLines& lines, std::vector<int>& kinds, const auto& put) {
+    const std::vector<int> places = lines.Places();
+    for (size_t line = 0; line < places.size(); ++line) {
+      const THeader& header = lines.Headers[line];
+      const size_t place = Index(places[line]);
+      put(place, header);
+      kinds[place] = header.Kind;
+    }
+    return places;
+  };
+  const std::vector<int> rowPlaces = lay(rows_, rowKinds_, [&](size_t place, const THeader& header) {
     cells_[place][kNameCol] = header.First;
     cells_[place][kSecondCol] = header.Second;
-    rowKinds_[place] = header.Kind;
-  }
-  for (size_t col = 0; col < colPlaces.size(); ++col) {
-    const THeader& header = cols_.Headers[col];
-    const size_t place = Index(colPlaces[col]);
+  });
+  const std::vector<int> colPlaces = lay(cols_, colKinds_, [&](size_t place, const THeader& header) {
     cells_[kSchemaRow][place] = header.First;
     cells_[kNameRow][place] = header.Second;
-    colKinds_[place] = header.Kind;
-  }
-  for (const auto& [at, mark] : marks_) cells_[Index(rowPlaces[Index(at.first)])][Index(colPlaces[Index(at.second)])] = mark;
+  });
+  for (const auto& [at, mark] : marks_)
+    cells_[Index(rowPlaces[Index(at.first)])][Index(colPlaces[Index(at.second)])] = mark;
 }
 
 TMatrixBlockCopies MatrixBlockCopies(int rows, int cols, int pageRows, int pageCols) {
