@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTimeEdit>
@@ -20,11 +21,11 @@
 #include "sqlwork/ovconncombo.h"
 #include "tools/core/fsqlcatchcore.h"
 #include "tools/core/fsqlcatchreport.h"
-#include "tools/tracebar.h"
 #include "tools/tracelists.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovimages.h"
 #include "ui/ovstdctl.h"
+#include "ui/ovtoolbar.h"
 
 namespace {
 
@@ -52,19 +53,53 @@ QHBoxLayout* TfrmTraceWindow::SetupTraceTop(QVBoxLayout& layout) {
   actCopy = MakeAction(this, kCopy);
   actExit = MakeAction(this, kExit);
 
-  const TTraceBar bar = BuildTraceBar(this, {actRefresh, actSelectFolder, look_.SelectFolderButton, actOutput,
-                                              actExcel, actCopy, actExit});
-  tolCmd = bar.tolCmd;
-  popOutput = bar.popOutput;
-  btnOutput = bar.btnOutput;
-  cmbDBName = bar.cmbDBName;
+  // 表示, the folder button, 出力 with its menu, 終了, then the data source.
+  tolCmd = new QToolBar(this);
+  tolCmd->setObjectName("tolCmd");
+  tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  tolCmd->addAction(actRefresh);
+  auto* btnSelectfolder = new QToolButton(tolCmd);
+  btnSelectfolder->setObjectName("btnSelectfolder");
+  btnSelectfolder->setDefaultAction(actSelectFolder);
+  btnSelectfolder->setText(Q(look_.SelectFolderButton));
+  btnSelectfolder->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  tolCmd->addWidget(btnSelectfolder);
+  popOutput = new QMenu(this);
+  popOutput->addAction(actExcel);
+  popOutput->addAction(actCopy);
+  btnOutput = new QToolButton(tolCmd);
+  btnOutput->setObjectName("btnOutput");
+  btnOutput->setDefaultAction(actOutput);
+  btnOutput->setMenu(popOutput);
+  btnOutput->setPopupMode(QToolButton::MenuButtonPopup);
+  btnOutput->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  tolCmd->addWidget(btnOutput);
+  tolCmd->addAction(actExit);
+  SetTextButtonWidths(*tolCmd, {actRefresh, actExit});
+  for (QToolButton* button : {btnSelectfolder, btnOutput}) button->setMinimumWidth(kTextButtonWidth);
+  tolCmd->addWidget(new QLabel(Q("\u3000データベース"), this));
+  cmbDBName = new TovComboBox(this);
+  cmbDBName->setObjectName("cmbDBName");
+  cmbDBName->setEditable(false);
+  tolCmd->addWidget(cmbDBName);
   layout.addWidget(tolCmd);
 
-  const TTraceDates times = BuildTraceDates(this);
-  dtpFromDate = times.dtpFromDate;
-  dtpFromTime = times.dtpFromTime;
-  layout.addWidget(times.pnlDate);
-  return times.Row;
+  // The trace files' earliest update time; the window adds its own options
+  // after the times.
+  auto* pnlDate = new QWidget(this);
+  auto* row = new QHBoxLayout(pnlDate);
+  row->addWidget(new QLabel(Q("対象トレースファイル更新日時"), pnlDate));
+  dtpFromDate = new QDateEdit(pnlDate);
+  dtpFromDate->setObjectName("dtpFromDate");
+  dtpFromDate->setDisplayFormat("yyyy/MM/dd");
+  dtpFromTime = new QTimeEdit(pnlDate);
+  dtpFromTime->setObjectName("dtpFromTime");
+  dtpFromTime->setDisplayFormat("HH:mm:ss");
+  row->addWidget(dtpFromDate);
+  row->addWidget(dtpFromTime);
+  row->addWidget(new QLabel(Q("( セッションの初回トレース開始またはセッション切断時刻 )"), pnlDate));
+  layout.addWidget(pnlDate);
+  return row;
 }
 
 TovListView* TfrmTraceWindow::AddTraceList(const char* name, std::span<const TTraceColumn> columns, int sqlColumn,
