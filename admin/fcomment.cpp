@@ -107,7 +107,7 @@ class TCommentDelegate : public QStyledItemDelegate {
 
 TfrmComment* TfrmComment::Create(TovConnectionWindow& connection) { return new TfrmComment(connection); }
 
-TfrmComment::TfrmComment(TovConnectionWindow& connection) : TovForm(connection) {
+TfrmComment::TfrmComment(TovConnectionWindow& connection) : TfrmOutputList(connection, kTitle) {
   setObjectName("frmComment");
   SetDesignSize(kDesignWidth, kDesignHeight);
   setupUi();
@@ -122,17 +122,7 @@ TfrmComment::TfrmComment(TovConnectionWindow& connection) : TovForm(connection) 
 }
 
 void TfrmComment::setupUi() {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  const TOutputBar bar = AddOutputBar(*this, *layout, {kRefresh, kOutput, kExcel, kCopy, kExit});
-  tolCmd = bar.Bar;
-  mnuOutput = bar.Menu;
-  actRefresh = bar.Refresh;
-  actOutput = bar.Output;
-  actExcel = bar.Excel;
-  actCopy = bar.Copy;
-  actExit = bar.Exit;
+  QVBoxLayout* layout = SetupOutputBar({kRefresh, kOutput, kExcel, kCopy, kExit});
   SetTextButtonWidths(*tolCmd, {actRefresh, actOutput, actExit});
   grdComment = new TovStringGrid(this);
   grdComment->setObjectName("grdComment");
@@ -148,10 +138,6 @@ void TfrmComment::setupUi() {
   mnuSource = popComment->addAction(QString::fromUtf8("ソースを表示(&V)"));
   mnuSource->setObjectName("mnuSource");
 
-  connect(actRefresh, &QAction::triggered, this, [this] { RunReported([this] { Reload(this); }); });
-  connect(actExcel, &QAction::triggered, this, [this] { RunReported([this] { actExcelExecute(); }); });
-  connect(actCopy, &QAction::triggered, this, [this] { RunReported([this] { actCopyExecute(); }); });
-  connect(actExit, &QAction::triggered, this, [this] { Frame()->close(); });
   connect(mnuSource, &QAction::triggered, this, [this] { mnuSourceClick(); });
   connect(grdComment, &QAbstractItemView::doubleClicked, this, [this] { mnuSourceClick(); });
   // A right click makes the cell under the mouse current first.
@@ -177,9 +163,7 @@ void TfrmComment::Reload(QObject* sender) {
   (void)sender;
   if (!ConnectionWindow) return;
   TdmSymfoware& module = ConnectionWindow->Module();
-  const std::string label = module.GetUserName() + " @ " + module.GetDataSourceName();
-  setWindowTitle(Q(std::string(kTitle) + " - " + label));
-  SetTaskCaption(label);
+  ShowConnectionCaption();
   const TSqlWaitCursor wait;
   grdComment->ClearData();
   grdComment->SetRowCount(2);
@@ -251,14 +235,7 @@ void TfrmComment::mnuSourceClick() {
 }
 
 void TfrmComment::actExcelExecute() {
-  const TObjectCountAgain countAgain;
-  const std::string proposed = UniqueFileName(AppOption.ExcelDir + kBookName + AppOption.ExcelExt);
-  const platform::FileRequest request{platform::FileDialogKind::Save, "", "", proposed, ExcelSaveFilter()};
-  const std::optional<std::string> chosen = platform::Dialogs().ShowFile(request);
-  if (!chosen) return;
-  {
-    const TSqlWaitCursor wait;
-    CheckWorkbookPath(*chosen);
+  SaveWorkbook(kBookName, kSaved, [this](const std::string&) {
     std::unique_ptr<TovWorkbook> book = TovWorkbook::Add();
     TovWorksheet sheet = book->ActiveSheet();
     sheet.Activate();
@@ -267,29 +244,17 @@ void TfrmComment::actExcelExecute() {
     for (size_t r = 0; r < rows.size(); ++r)
       for (size_t c = 0; c < rows[r].size(); ++c)
         sheet.SetText(static_cast<int>(r) + 1, static_cast<int>(c) + 1, OutputCellText(rows[r][c]));
-    QDir().mkpath(QFileInfo(Q(*chosen)).absolutePath());
-    // The workbook replaces an existing file only once written whole.
-    book->SaveAs(*chosen);
-  }
-  MsgBox(kSaved, MB_ICONINFORMATION);
-  AppOption.ExcelDir = QFileInfo(Q(*chosen)).absolutePath().toStdString() + "/";
+    return book;
+  });
 }
 
 void TfrmComment::actCopyExecute() {
-  const std::optional<TPasteAnswer> answer = AskPaste();
-  if (!answer) return;
-  const TObjectCountAgain countAgain;
-  QApplication::clipboard()->clear();
-  std::vector<std::vector<std::string>> rows = GridRows(false);
-  for (std::vector<std::string>& row : rows)
-    for (std::string& cell : row) cell = OutputCellText(cell);
-  TovMainWindow* main = MainWindow();
-  const int total = static_cast<int>(rows.size());
-  const std::string text = RowsClipboardText(rows, answer->Comma, [] { return IsEscapePressed(); }, [&](int number) {
-    if (main) main->ShowProgress(number, total);
+  CopyRows([this] {
+    TTextRows rows = GridRows(false);
+    for (std::vector<std::string>& row : rows)
+      for (std::string& cell : row) cell = OutputCellText(cell);
+    return rows;
   });
-  QApplication::clipboard()->setText(Q(text));
-  MsgBox(kCopied, MB_ICONINFORMATION);
 }
 
 void TfrmComment::LoadWindowSize() { LoadWindowSizeFrom(kSizeKey); }

@@ -7,29 +7,21 @@
 #include <vector>
 
 #include "admin/core/fcommentcore.h"
-#include "app/ovforms.h"
+#include "admin/outputbar.h"
 
 class QAction;
 class QMenu;
-class QToolBar;
 class TovStringGrid;
 
-class TfrmComment : public TovForm {
+class TfrmComment : public TfrmOutputList {
   Q_OBJECT
 
  public:
   // Opens a new window on the connection's selected objects.
   static TfrmComment* Create(TovConnectionWindow& connection);
 
-  QToolBar* tolCmd;
   TovStringGrid* grdComment;
   QMenu* popComment;
-  QMenu* mnuOutput;
-  QAction* actRefresh;
-  QAction* actOutput;
-  QAction* actExcel;
-  QAction* actCopy;
-  QAction* actExit;
   QAction* mnuSource;
 
   const std::vector<TCommentObject>& Objects() const { return objects_; }
@@ -39,8 +31,8 @@ class TfrmComment : public TovForm {
   void Reload(QObject* sender) override;
   void LoadWindowSize() override;
   void SaveWindowSize() override;
-  void actExcelExecute();
-  void actCopyExecute();
+  void actExcelExecute() override;
+  void actCopyExecute() override;
   void mnuSourceClick();
 
  protected:

@@ -49,36 +49,19 @@ TfrmExp::TfrmExp(TovConnectionWindow& connection) : TfrmToolAdmin(connection, kT
 
 void TfrmExp::setupUi() {
   SetupToolBar([this] { btnExecClick(); });
-  pagExp = new QTabWidget(this);
-  pagExp->setObjectName("pagExp");
-  pages_ = pagExp;
-  tabSelect = new QWidget(pagExp);
-  pagExp->addTab(tabSelect, "選択");
-  tabLog = LogPage(*pagExp);
-  layout_->addWidget(pagExp, 1);
-
-  auto* page = new QVBoxLayout(tabSelect);
-  QGroupBox* group = RadioGroup(tabSelect, kBackupModeGroup, kBackupModeCaptions, rdoMode, "rdoMode");
-  for (TovRadioButton* button : rdoMode) connect(button, &QRadioButton::clicked, this, [this] { rdoModeClick(); });
-  page->addWidget(group);
-
-  auto* grid = new QGridLayout();
-  page->addLayout(grid);
-  txtExpFile = FileRow(*grid, 0, lblExpFile, "出力先", btnExpFile);
+  const TModePages m = ModePages("pagExp", rdoMode, [this] { rdoModeClick(); });
+  pagExp = m.Pages;
+  tabSelect = m.Select;
+  tabLog = m.Log;
+  txtExpFile = FileRow(*m.Grid, 0, lblExpFile, "出力先", btnExpFile);
   txtExpFile->setObjectName("txtExpFile");
-  lblOutDsi = new QLabel("DSI", tabSelect);
-  cmbOutDsi = new TovComboBox(tabSelect);
-  cmbOutDsi->setObjectName("cmbOutDsi");
-  lblOutDsi->setBuddy(cmbOutDsi);
-  FillOnDropDown(*cmbOutDsi);
-  grid->addWidget(lblOutDsi, 1, 0);
-  grid->addWidget(cmbOutDsi, 1, 1);
-  txtCtrlFile = FileRow(*grid, 2, lblCtrlFile, kListFileLabel, btnCtrlFile);
+  cmbOutDsi = DsiRow(*m.Grid, 1, lblOutDsi, "cmbOutDsi");
+  txtCtrlFile = FileRow(*m.Grid, 2, lblCtrlFile, kListFileLabel, btnCtrlFile);
   txtCtrlFile->setObjectName("txtCtrlFile");
   chkErrStop = new TovCheckBox("出力先がすで存在する場合に中断する", tabSelect);
   chkErrStop->setObjectName("chkErrStop");
-  page->addWidget(chkErrStop);
-  page->addStretch(1);
+  m.Page->addWidget(chkErrStop);
+  m.Page->addStretch(1);
 
   connect(btnExpFile, &QToolButton::clicked, this,
           [this] { BrowseFile(*txtExpFile, platform::FileDialogKind::Save, kDumpFileFilter); });
@@ -104,7 +87,7 @@ void TfrmExp::rdoModeClick() {
 TBackupInput TfrmExp::Input() const {
   TBackupInput in;
   in.Mode = CheckedMode();
-  if (ConnectionWindow) in.DataSource = Q(ConnectionWindow->Module().GetDataSourceName()).trimmed().toStdString();
+  in.DataSource = DataSourceName();
   in.Dsi = cmbOutDsi->currentText().trimmed().toStdString();
   in.ExpFile = txtExpFile->text().toStdString();
   in.CtrlFile = txtCtrlFile->text().toStdString();
@@ -124,9 +107,7 @@ void TfrmExp::btnExecClick() {
   ExpOption.ExpFile = in.ExpFile;
   ExpOption.OutDsi = cmbOutDsi->currentText().toStdString();
   ExpOption.ErrStop = in.ErrStop;
-  pagExp->setCurrentWidget(tabLog);
-  CommitOpenTransaction();
-  SetLog({});
+  StartLog();
   TToolSequence run;
   try {
     if (in.Mode == bmDsiList) in.ListLines = ListFileLines(in.CtrlFile);

@@ -93,34 +93,17 @@ TfrmImp::TfrmImp(TovConnectionWindow& connection) : TfrmToolAdmin(connection, kT
 
 void TfrmImp::setupUi() {
   SetupToolBar([this] { btnExecClick(); });
-  pagImp = new QTabWidget(this);
-  pagImp->setObjectName("pagImp");
-  pages_ = pagImp;
-  tabSelect = new QWidget(pagImp);
-  pagImp->addTab(tabSelect, "選択");
-  tabLog = LogPage(*pagImp);
-  layout_->addWidget(pagImp, 1);
-
-  auto* page = new QVBoxLayout(tabSelect);
-  QGroupBox* group = RadioGroup(tabSelect, kBackupModeGroup, kBackupModeCaptions, rdoMode, "rdoMode");
-  for (TovRadioButton* button : rdoMode) connect(button, &QRadioButton::clicked, this, [this] { rdoModeClick(); });
-  page->addWidget(group);
-
-  auto* grid = new QGridLayout();
-  page->addLayout(grid);
-  txtImpFile = FileRow(*grid, 0, lblImpFile, kInputFileLabel, btnImpFile);
+  const TModePages m = ModePages("pagImp", rdoMode, [this] { rdoModeClick(); });
+  pagImp = m.Pages;
+  tabSelect = m.Select;
+  tabLog = m.Log;
+  txtImpFile = FileRow(*m.Grid, 0, lblImpFile, kInputFileLabel, btnImpFile);
   txtImpFile->setObjectName("txtImpFile");
-  lblInDsi = new QLabel("DSI", tabSelect);
-  cmbInDsi = new TovComboBox(tabSelect);
-  cmbInDsi->setObjectName("cmbInDsi");
-  lblInDsi->setBuddy(cmbInDsi);
-  FillOnDropDown(*cmbInDsi);
-  grid->addWidget(lblInDsi, 1, 0);
-  grid->addWidget(cmbInDsi, 1, 1);
-  txtWorkDir = FileRow(*grid, 2, lblWorkDir, "ワークファイルパス", btnWorkDir);
+  cmbInDsi = DsiRow(*m.Grid, 1, lblInDsi, "cmbInDsi");
+  txtWorkDir = FileRow(*m.Grid, 2, lblWorkDir, "ワークファイルパス", btnWorkDir);
   txtWorkDir->setObjectName("txtWorkDir");
-  grid->addWidget(new QLabel("複数指定の場合は ; 区切りで指定", tabSelect), 3, 1);
-  page->addStretch(1);
+  m.Grid->addWidget(new QLabel("複数指定の場合は ; 区切りで指定", tabSelect), 3, 1);
+  m.Page->addStretch(1);
 
   connect(btnImpFile, &QToolButton::clicked, this, [this] { btnImpFileClick(); });
   connect(btnWorkDir, &QToolButton::clicked, this, [this] { btnWorkDirClick(); });
@@ -161,7 +144,7 @@ void TfrmImp::btnWorkDirClick() {
 TRestoreInput TfrmImp::Input() const {
   TRestoreInput in;
   in.Mode = CheckedMode();
-  if (ConnectionWindow) in.DataSource = Q(ConnectionWindow->Module().GetDataSourceName()).trimmed().toStdString();
+  in.DataSource = DataSourceName();
   in.DsiText = cmbInDsi->currentText().toStdString();
   in.Dsi = cmbInDsi->currentText().trimmed().toStdString();
   in.File = txtImpFile->text().toStdString();
@@ -189,9 +172,7 @@ void TfrmImp::btnExecClick() {
   ImpOption.InDsi = in.DsiText;
   ImpOption.WorkDir = in.WorkDir;
   ImpOption.Mode = in.Mode;
-  pagImp->setCurrentWidget(tabLog);
-  CommitOpenTransaction();
-  SetLog({});
+  StartLog();
   if (in.Mode == bmDictionary) {
     RestoreDictionary(in.File);
     return;

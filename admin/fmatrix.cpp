@@ -156,7 +156,7 @@ std::unique_ptr<TovWorkbook> MatrixBook(const std::string& chosen, int rows, int
 
 TfrmMatrix* TfrmMatrix::Create(TovConnectionWindow& connection) { return new TfrmMatrix(connection); }
 
-TfrmMatrix::TfrmMatrix(TovConnectionWindow& connection) : TovForm(connection) {
+TfrmMatrix::TfrmMatrix(TovConnectionWindow& connection) : TfrmOutputList(connection, kTitle) {
   setObjectName("frmMatrix");
   SetDesignSize(kDesignWidth, kDesignHeight);
   setupUi();
@@ -168,17 +168,7 @@ TfrmMatrix::TfrmMatrix(TovConnectionWindow& connection) : TovForm(connection) {
 }
 
 void TfrmMatrix::setupUi() {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  const TOutputBar bar = AddOutputBar(*this, *layout, {kRefresh, kOutput, kExcel, kCopy, kExit});
-  tolCmd = bar.Bar;
-  mnuOutput = bar.Menu;
-  actRefresh = bar.Refresh;
-  actOutput = bar.Output;
-  actExcel = bar.Excel;
-  actCopy = bar.Copy;
-  actExit = bar.Exit;
+  QVBoxLayout* layout = SetupOutputBar({kRefresh, kOutput, kExcel, kCopy, kExit});
   mnuMatrix = new QMenu(QString::fromUtf8("マトリックス表(&O)"), this);
   mnuMatrix->addAction(actExcel);
   mnuMatrix->addAction(actCopy);
@@ -204,10 +194,6 @@ void TfrmMatrix::setupUi() {
   pageLayout->setContentsMargins(0, 0, 0, 0);
   pageLayout->addWidget(grdMatrix);
 
-  connect(actRefresh, &QAction::triggered, this, [this] { RunReported([this] { Reload(this); }); });
-  connect(actExcel, &QAction::triggered, this, [this] { RunReported([this] { actExcelExecute(); }); });
-  connect(actCopy, &QAction::triggered, this, [this] { RunReported([this] { actCopyExecute(); }); });
-  connect(actExit, &QAction::triggered, this, [this] { Frame()->close(); });
   connect(pagMatrix, &QTabWidget::currentChanged, this, [this] { RunReported([this] { pagMatrixChange(); }); });
 }
 
@@ -296,10 +282,7 @@ void TfrmMatrix::FitHeaders() {
 void TfrmMatrix::Reload(QObject* sender) {
   (void)sender;
   if (!ConnectionWindow) return;
-  TdmSymfoware& module = ConnectionWindow->Module();
-  const std::string label = module.GetUserName() + " @ " + module.GetDataSourceName();
-  setWindowTitle(Q(std::string(kTitle) + " - " + label));
-  SetTaskCaption(label);
+  ShowConnectionCaption();
   grdMatrix->setUpdatesEnabled(false);
   const TSqlWaitCursor wait;
   const TObjectCountAgain countAgain;
@@ -330,32 +313,14 @@ std::vector<std::vector<std::string>> TfrmMatrix::GridRows() const {
 }
 
 void TfrmMatrix::actCopyExecute() {
-  const std::optional<TPasteAnswer> answer = AskPaste();
-  if (!answer) return;
-  const TObjectCountAgain countAgain;
-  QApplication::clipboard()->clear();
-  const std::vector<std::vector<std::string>> rows = GridRows();
-  TovMainWindow* main = MainWindow();
-  const int total = static_cast<int>(rows.size());
-  const std::string text = RowsClipboardText(rows, answer->Comma, [] { return IsEscapePressed(); }, [&](int number) {
-    if (main) main->ShowProgress(number, total);
-  });
-  QApplication::clipboard()->setText(Q(text));
-  MsgBox(kCopied, MB_ICONINFORMATION);
+  CopyRows([this] { return GridRows(); });
 }
 
 void TfrmMatrix::actExcelExecute() {
-  const TObjectCountAgain countAgain;
-  const std::string proposed = UniqueFileName(AppOption.ExcelDir + kBookName + AppOption.ExcelExt);
-  const platform::FileRequest request{platform::FileDialogKind::Save, "", "", proposed, ExcelSaveFilter()};
-  const std::optional<std::string> chosen = platform::Dialogs().ShowFile(request);
-  if (!chosen) return;
-  {
-    const TSqlWaitCursor wait;
-    CheckWorkbookPath(*chosen);
+  SaveWorkbook(kBookName, kSaved, [this](const std::string& chosen) {
     const std::vector<std::vector<std::string>> rows = GridRows();
     std::unique_ptr<TovWorkbook> book =
-        MatrixBook(*chosen, static_cast<int>(rows.size()), rows.empty() ? 0 : static_cast<int>(rows.front().size()));
+        MatrixBook(chosen, static_cast<int>(rows.size()), rows.empty() ? 0 : static_cast<int>(rows.front().size()));
     TovWorksheet sheet = book->ActiveSheet();
     // One write of every row, each on its own sheet row (grid row r on
     // sheet row r + 1).
@@ -369,13 +334,8 @@ void TfrmMatrix::actExcelExecute() {
     sheet.SetValues(1, 1, values);
     sheet.Select(1, 1);
     sheet.SetText(1, 1, MatrixPageTitle(Page()));
-    QDir().mkpath(QFileInfo(Q(*chosen)).absolutePath());
-    // The workbook replaces an existing file only once written whole, so a
-    // failure before leaves the chosen file as it was.
-    book->SaveAs(*chosen);
-  }
-  MsgBox(kSaved, MB_ICONINFORMATION);
-  AppOption.ExcelDir = QFileInfo(Q(*chosen)).absolutePath().toStdString() + "/";
+    return book;
+  });
 }
 
 void TfrmMatrix::LoadWindowSize() { LoadWindowSizeFrom(kSizeKey); }

@@ -6,30 +6,21 @@
 #pragma once
 
 #include "admin/core/fmatrixcore.h"
-#include "app/ovforms.h"
+#include "admin/outputbar.h"
 
-class QAction;
 class QMenu;
 class QTabWidget;
-class QToolBar;
 class TovStringGrid;
 
-class TfrmMatrix : public TovForm {
+class TfrmMatrix : public TfrmOutputList {
   Q_OBJECT
 
  public:
   static TfrmMatrix* Create(TovConnectionWindow& connection);
 
-  QToolBar* tolCmd;
   QTabWidget* pagMatrix;
   TovStringGrid* grdMatrix;
   QMenu* mnuMatrix;
-  QMenu* mnuOutput;
-  QAction* actRefresh;
-  QAction* actOutput;
-  QAction* actExcel;
-  QAction* actCopy;
-  QAction* actExit;
 
   TMatrixPage Page() const;
   // The grid's texts, fixed rows and columns included.
@@ -39,8 +30,8 @@ class TfrmMatrix : public TovForm {
   void LoadWindowSize() override;
   void SaveWindowSize() override;
   void pagMatrixChange();
-  void actExcelExecute();
-  void actCopyExecute();
+  void actExcelExecute() override;
+  void actCopyExecute() override;
 
  private:
   explicit TfrmMatrix(TovConnectionWindow& connection);

@@ -91,7 +91,50 @@ QWidget* TfrmToolAdmin::LogPage(QTabWidget& pages) {
   txtLog->SetReadOnly(true);
   layout->addWidget(txtLog);
   pages.addTab(page, "結果ログ");
+  logPage_ = page;
   return page;
+}
+
+TfrmToolAdmin::TModePages TfrmToolAdmin::ModePages(const char* name, TovRadioButton* (&modes)[kBackupModes],
+                                                   const std::function<void()>& modeClick) {
+  TModePages m;
+  m.Pages = new QTabWidget(this);
+  m.Pages->setObjectName(name);
+  pages_ = m.Pages;
+  m.Select = new QWidget(m.Pages);
+  m.Pages->addTab(m.Select, "選択");
+  m.Log = LogPage(*m.Pages);
+  layout_->addWidget(m.Pages, 1);
+
+  m.Page = new QVBoxLayout(m.Select);
+  QGroupBox* group = RadioGroup(m.Select, kBackupModeGroup, kBackupModeCaptions, modes, "rdoMode");
+  for (TovRadioButton* button : modes) connect(button, &QRadioButton::clicked, this, modeClick);
+  m.Page->addWidget(group);
+  m.Grid = new QGridLayout();
+  m.Page->addLayout(m.Grid);
+  return m;
+}
+
+TovComboBox* TfrmToolAdmin::DsiRow(QGridLayout& grid, int row, QLabel*& label, const char* name) {
+  QWidget* parent = grid.parentWidget();
+  label = new QLabel("DSI", parent);
+  auto* combo = new TovComboBox(parent);
+  combo->setObjectName(name);
+  label->setBuddy(combo);
+  FillOnDropDown(*combo);
+  grid.addWidget(label, row, 0);
+  grid.addWidget(combo, row, 1);
+  return combo;
+}
+
+void TfrmToolAdmin::StartLog() {
+  pages_->setCurrentWidget(logPage_);
+  CommitOpenTransaction();
+  SetLog({});
+}
+
+std::string TfrmToolAdmin::DataSourceName() const {
+  return ConnectionWindow ? Q(ConnectionWindow->Module().GetDataSourceName()).trimmed().toStdString() : std::string();
 }
 
 void TfrmToolAdmin::showEvent(QShowEvent* event) {

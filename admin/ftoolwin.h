@@ -18,6 +18,7 @@ class QLabel;
 class QShowEvent;
 class QTabWidget;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 class TovComboBox;
 class TovMemo;
@@ -73,6 +74,25 @@ class TfrmToolAdmin : public TfrmAdmin {
   void SetupToolBar(const std::function<void()>& execute);
   // The log page: a read-only memo without wrapping.
   QWidget* LogPage(QTabWidget& pages);
+  struct TModePages {
+    QTabWidget* Pages;
+    QWidget* Select;
+    QWidget* Log;
+    QVBoxLayout* Page;  // the select page's rows
+    QGridLayout* Grid;  // the window's rows below the radio group
+  };
+  // The pages of the backup and restore windows: the select page with the
+  // backup units' radio group, each button running `modeClick`, and the
+  // log page.
+  TModePages ModePages(const char* name, TovRadioButton* (&modes)[kBackupModes],
+                       const std::function<void()>& modeClick);
+  // The DSI row of `grid`: a label and a combo filled on drop-down.
+  TovComboBox* DsiRow(QGridLayout& grid, int row, QLabel*& label, const char* name);
+  // The run starts: the log page shown empty, the open transaction
+  // committed first.
+  void StartLog();
+  // The data source of the window's connection, trimmed.
+  std::string DataSourceName() const;
   void SetLog(const std::vector<std::string>& lines);
   // RunCommand on the window's connection, after committing its transaction.
   TToolRun ToolRun();
@@ -88,4 +108,7 @@ class TfrmToolAdmin : public TfrmAdmin {
   void showEvent(QShowEvent* event) override;
 
   QTabWidget* pages_ = nullptr;
+
+ private:
+  QWidget* logPage_ = nullptr;
 };

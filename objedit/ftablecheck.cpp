@@ -1,23 +1,14 @@
 // The table editor's compile: TfrmTable::Compile and its checks.
 #include "objedit/ftablecompile.h"
 
-#include <sstream>
-
 #include "app/core/dsymfoware.h"
-#include "app/core/fobjectcore.h"
-#include "app/core/fobjectreport.h"
 #include "app/core/ovconnwin.h"
-#include "app/core/ovddlhooks.h"
-#include "app/core/ovkinds.h"
 #include "app/core/ovoptions.h"
 #include "app/core/zarur.h"
-#include "app/fobjddl.h"
-#include "app/ovforms.h"
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/ftablecatalog.h"
 #include "objedit/core/findexcore.h"
 #include "objedit/ftable.h"
-#include "objedit/rgrant.h"
 #include "objedit/rstorage.h"
 #include "platform/qstr.h"
 #include "ui/ovgrid.h"

@@ -16,7 +16,6 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
-#include <QMimeData>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -34,9 +33,9 @@
 #include "platform/qstr.h"
 #include "platform/textfile.h"
 #include "sqlwork/ovconncombo.h"
+#include "sqlwork/runbar.h"
 #include "sqlwork/sqlactions.h"
 #include "ui/core/rdatacore.h"
-#include "ui/ovimages.h"
 #include "ui/ovmenubar.h"
 #include "ui/ovstdctl.h"
 #include "ui/zarurctl.h"
@@ -53,8 +52,6 @@ constexpr int kWindowImage = 11;
 constexpr int kHelpContext = 30200;
 constexpr int kScriptListMinWidth = 30;
 constexpr int kFolderRows = 20;
-constexpr int kDesignWidth = 640;
-constexpr int kDesignHeight = 480;
 // The log's failed lines carry this mark word (row mark 1).
 constexpr uint16_t kErrorMarkWord = 2;
 // The entry's ran-cleanly flag.
@@ -114,13 +111,9 @@ void ShowExecScript(TovConnectionWindow& connection) { new TfrmExecScript(connec
 
 TfrmExecScript::TfrmExecScript(TovConnectionWindow& connection) : TovForm(connection) {
   setObjectName("frmExecScript");
-  SetDesignSize(kDesignWidth, kDesignHeight);
+  SetDesignSize(kRunWindowWidth, kRunWindowHeight);
   setupUi();
-  SetImageIndex(kWindowImage);
-  SetHelpContext(kHelpContext);
-  setWindowIcon(imgMain().Icon(kWindowImage));
-  CreateTaskButton();
-  setAcceptDrops(true);
+  ShowRunWindow(*this, kWindowImage, kHelpContext);
   AddQuery(&qryExec);
   txtLog->SetReadOnly(true);
   ShowCaretInStatusBar(*txtLog);
@@ -139,28 +132,20 @@ void TfrmExecScript::setupUi() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  actExec = MakeAction(this, kExec);
-  actSelect = MakeAction(this, kSelect);
-  actUp = MakeAction(this, kUp);
-  actDown = MakeAction(this, kDown);
-  actDelete = MakeAction(this, kDelete);
-  actExit = MakeAction(this, kExit);
+  MakeActions(*this, {{actExec, kExec},
+                      {actSelect, kSelect},
+                      {actUp, kUp},
+                      {actDown, kDown},
+                      {actDelete, kDelete},
+                      {actExit, kExit}});
 
-  // Shown in the main window's bar while this window is active.
-  mnuMain = new QMenu("スクリプト実行(&O)", this);
-  SetMenuGroup(*mnuMain, kWindowMenuGroup);
-  mnuMain->addAction(actExec);
-
-  tolCmd = new QToolBar(this);
-  tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  tolCmd->addActions({actExec, actUp, actDown, actDelete, actExit});
-  SetTextButtonWidths(*tolCmd, {actExec, actUp, actDown, actDelete, actExit});
-  pnlName = new QLabel(QString::fromUtf8("\u3000データベース"), this);
-  cmbDBName = new TovComboBox(this);
-  cmbDBName->setEditable(false);
-  lblSeparator = new QLabel("区切り文字", this);
-  txtSeparator = new TovStrEdit(this);
-  for (QWidget* w : std::initializer_list<QWidget*>{pnlName, cmbDBName, lblSeparator, txtSeparator}) tolCmd->addWidget(w);
+  mnuMain = AddRunMenu(*this, "スクリプト実行(&O)", actExec);
+  tolCmd = AddRunBar(*this, {actExec, actUp, actDown, actDelete, actExit});
+  const TRunBarTail tail = AddRunBarTail(*tolCmd, *this);
+  pnlName = tail.NameLabel;
+  cmbDBName = tail.DataSource;
+  lblSeparator = tail.SeparatorLabel;
+  txtSeparator = tail.Separator;
   layout->addWidget(tolCmd);
 
   splHeader = new QSplitter(Qt::Vertical, this);
@@ -205,14 +190,11 @@ void TfrmExecScript::setupUi() {
   txtLog->setObjectName("txtLog");
   layout->addWidget(splHeader, 1);
 
-  auto guarded = [this](QAction* action, void (TfrmExecScript::*handler)()) {
-    connect(action, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
-  };
-  guarded(actExec, &TfrmExecScript::actExecExecute);
-  guarded(actSelect, &TfrmExecScript::actSelectExecute);
-  guarded(actUp, &TfrmExecScript::actUpExecute);
-  guarded(actDown, &TfrmExecScript::actDownExecute);
-  guarded(actDelete, &TfrmExecScript::actDeleteExecute);
+  ConnectReported<TfrmExecScript>(*this, {{actExec, &TfrmExecScript::actExecExecute},
+                                           {actSelect, &TfrmExecScript::actSelectExecute},
+                                           {actUp, &TfrmExecScript::actUpExecute},
+                                           {actDown, &TfrmExecScript::actDownExecute},
+                                           {actDelete, &TfrmExecScript::actDeleteExecute}});
   connect(actExit, &QAction::triggered, this, [this] { Frame()->close(); });
   connect(cmbDBName, &QComboBox::activated, this, [this] { cmbDBNameChange(); });
   connect(cmbFolder, &QComboBox::textActivated, this, [this](const QString& text) { SetFolder(text.toStdString()); });
@@ -225,18 +207,8 @@ void TfrmExecScript::setupUi() {
     if (fileModel->isDir(index))
       SetFolder(fileModel->filePath(index).toStdString());
     else
-      Guarded([this] { actSelectExecute(); });
+      RunReported([this] { actSelectExecute(); });
   });
-}
-
-template <class F>
-void TfrmExecScript::Guarded(F handler) {
-  try {
-    handler();
-  } catch (const EAbort&) {
-  } catch (const std::exception& e) {
-    MsgBox(e.what(), MB_ICONERROR);
-  }
 }
 
 // ---- the script list ----
@@ -341,17 +313,11 @@ void TfrmExecScript::lstFileColumnClick(int column) {
 
 void TfrmExecScript::WMDropFiles(std::vector<std::string> fileNames) { AddScripts(std::move(fileNames)); }
 
-void TfrmExecScript::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
+void TfrmExecScript::dragEnterEvent(QDragEnterEvent* event) { AcceptUrlDrag(*event); }
 
 void TfrmExecScript::dropEvent(QDropEvent* event) {
-  // Paths are taken whole, however long.
-  std::vector<std::string> names;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) names.push_back(url.toLocalFile().toStdString());
-  event->acceptProposedAction();
-  if (!names.empty()) WMDropFiles(names);
+  std::vector<std::string> names = DroppedFiles(*event);
+  if (!names.empty()) WMDropFiles(std::move(names));
 }
 
 // ---- folders ----
@@ -454,14 +420,7 @@ void TfrmExecScript::cmbDBNameChange() {
 void TfrmExecScript::DBChange(QObject* sender) {
   (void)sender;
   const QWidget* current = ConnectionWindow ? ConnectionWindow->Window() : nullptr;
-  FillConnectionCombo(*cmbDBName, MainWindow());
-  const int index = EntryOfWindow(*cmbDBName, current);
-  if (index < 0) {
-    Frame()->close();
-    return;
-  }
-  const QSignalBlocker blocker(cmbDBName);
-  cmbDBName->setCurrentIndex(index);
+  if (!RefillConnectionCombo(*cmbDBName, MainWindow(), current)) Frame()->close();
 }
 
 // ---- window ----

@@ -98,8 +98,6 @@ class TfrmExecScript : public TovForm, private TScriptRunPort {
   void UpdateScrollRange();
   // Moves the one selected entry by `step` rows.
   void MoveEntry(int step);
-  template <class F>
-  void Guarded(F handler);
 
   // ---- TScriptRunPort ----
   std::vector<std::string> ReadScript(const std::string& path) override;

@@ -6,14 +6,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,10 +30,10 @@
 #include "sqlwork/ovconncombo.h"
 #include "sqlwork/ovsqlbld.h"
 #include "sqlwork/rexplan.h"
+#include "sqlwork/runbar.h"
 #include "sqlwork/sqlactions.h"
 #include "ui/core/rdatacore.h"
 #include "ui/ovgrid.h"
-#include "ui/ovimages.h"
 #include "ui/ovmenubar.h"
 #include "ui/ovpages.h"
 #include "ui/ovstdctl.h"
@@ -60,9 +58,6 @@ constexpr char kPlanHint[] = "実行計画|実行計画を表示します。";
 constexpr int kWindowImage = 10;
 constexpr int kHelpContext = 30100;
 constexpr int kSQLPanelMinHeight = 30;
-// The window's design size: an editor and a result page of a few rows each.
-constexpr int kDesignWidth = 640;
-constexpr int kDesignHeight = 480;
 // The editor keeps three quarters of the room under the tool bar.
 constexpr int kHeightQuarters = 4;
 constexpr int kSQLQuarters = 3;
@@ -107,13 +102,9 @@ int KiloBytes(int64_t bytes) { return static_cast<int>(bytes / kProgressUnit); }
 TfrmSQL::TfrmSQL(TovConnectionWindow& connection) : TovForm(connection) {
   setObjectName("frmSQL");
   setWindowTitle(QString::fromUtf8(kCaption));
-  SetDesignSize(kDesignWidth, kDesignHeight);
+  SetDesignSize(kRunWindowWidth, kRunWindowHeight);
   setupUi();
-  SetImageIndex(kWindowImage);
-  SetHelpContext(kHelpContext);
-  setWindowIcon(imgMain().Icon(kWindowImage));
-  CreateTaskButton();
-  setAcceptDrops(true);
+  ShowRunWindow(*this, kWindowImage, kHelpContext);
   fraData->ColWidthKey = kColWidthKey;
   AddQuery(&qrySQL);
   FillConnections();
@@ -131,27 +122,21 @@ void TfrmSQL::setupUi() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  actExec = MakeAction(this, kExec);
-  actPrev = MakeAction(this, kPrev);
-  actNext = MakeAction(this, kNext);
-  actLog = MakeAction(this, kLog);
-  actOpen = MakeAction(this, kOpen);
-  actSave = MakeAction(this, kSave);
-  actExit = MakeAction(this, kExit);
+  MakeActions(*this, {{actExec, kExec},
+                      {actPrev, kPrev},
+                      {actNext, kNext},
+                      {actLog, kLog},
+                      {actOpen, kOpen},
+                      {actSave, kSave},
+                      {actExit, kExit}});
 
-  // Shown in the main window's bar while this window is active.
-  mnuMain = new QMenu("SQL実行(&O)", this);
-  SetMenuGroup(*mnuMain, kWindowMenuGroup);
-  mnuMain->addAction(actExec);
+  mnuMain = AddRunMenu(*this, "SQL実行(&O)", actExec);
   mnuMain->addSeparator();
   mnuMain->addActions({actPrev, actNext, actLog});
   mnuMain->addSeparator();
   mnuMain->addActions({actOpen, actSave});
 
-  tolCmd = new QToolBar(this);
-  tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  tolCmd->addActions({actExec, actPrev, actNext, actLog, actExit});
-  SetTextButtonWidths(*tolCmd, {actExec, actPrev, actNext, actLog, actExit});
+  tolCmd = AddRunBar(*this, {actExec, actPrev, actNext, actLog, actExit});
   btnExplan = new QToolButton(tolCmd);
   btnExplan->setText(QString::fromUtf8(kPlanCaption));
   btnExplan->setCheckable(true);
@@ -165,16 +150,12 @@ void TfrmSQL::setupUi() {
     if (auto* button = qobject_cast<QToolButton*>(tolCmd->widgetForAction(action)))
       button->setToolButtonStyle(Qt::ToolButtonIconOnly);
   }
-  pnlName = new QLabel(QString::fromUtf8("\u3000データベース"), this);
-  cmbDBName = new TovComboBox(this);
-  cmbDBName->setEditable(false);
-  lblSeparater = new QLabel("区切り文字", this);
-  txtSeparater = new TovStrEdit(this);
+  const TRunBarTail tail = AddRunBarTail(*tolCmd, *this);
+  pnlName = tail.NameLabel;
+  cmbDBName = tail.DataSource;
+  lblSeparater = tail.SeparatorLabel;
+  txtSeparater = tail.Separator;
   txtSeparater->SetCharCase(ecUpperCase);
-  tolCmd->addWidget(pnlName);
-  tolCmd->addWidget(cmbDBName);
-  tolCmd->addWidget(lblSeparater);
-  tolCmd->addWidget(txtSeparater);
   layout->addWidget(tolCmd);
 
   splSQL = new QSplitter(Qt::Vertical, this);
@@ -209,15 +190,12 @@ void TfrmSQL::setupUi() {
   splSQL->addWidget(pagExplan);
   layout->addWidget(splSQL, 1);
 
-  const auto guarded = [this](QAction* action, void (TfrmSQL::*handler)()) {
-    connect(action, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
-  };
-  connect(actExec, &QAction::triggered, this, [this] { Guarded([this] { actExecExecute(nullptr); }); });
-  guarded(actPrev, &TfrmSQL::actPrevExecute);
-  guarded(actNext, &TfrmSQL::actNextExecute);
-  guarded(actLog, &TfrmSQL::actLogExecute);
-  guarded(actOpen, &TfrmSQL::actOpenExecute);
-  guarded(actSave, &TfrmSQL::actSaveExecute);
+  connect(actExec, &QAction::triggered, this, [this] { RunReported([this] { actExecExecute(nullptr); }); });
+  ConnectReported<TfrmSQL>(*this, {{actPrev, &TfrmSQL::actPrevExecute},
+                                    {actNext, &TfrmSQL::actNextExecute},
+                                    {actLog, &TfrmSQL::actLogExecute},
+                                    {actOpen, &TfrmSQL::actOpenExecute},
+                                    {actSave, &TfrmSQL::actSaveExecute}});
   connect(actExit, &QAction::triggered, this, [this] { Frame()->close(); });
   connect(cmbDBName, &QComboBox::activated, this, [this] { cmbDBNameSelect(); });
   connect(btnExplan, &QToolButton::toggled, this, [this] { btnExplanClick(); });
@@ -535,16 +513,11 @@ void TfrmSQL::actSaveExecute() {
 
 void TfrmSQL::actSaveUpdate() { actSave->setEnabled(!txtSQL->Lines().GetTextHead(1).empty()); }
 
-void TfrmSQL::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
+void TfrmSQL::dragEnterEvent(QDragEnterEvent* event) { AcceptUrlDrag(*event); }
 
 void TfrmSQL::dropEvent(QDropEvent* event) {
-  std::vector<std::string> names;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) names.push_back(url.toLocalFile().toStdString());
-  event->acceptProposedAction();
-  if (!names.empty()) Guarded([&] { WMDropFiles(names); });
+  const std::vector<std::string> names = DroppedFiles(*event);
+  if (!names.empty()) RunReported([&] { WMDropFiles(names); });
 }
 
 // ---- connections ----
@@ -577,14 +550,7 @@ void TfrmSQL::cmbDBNameSelect() {
 void TfrmSQL::DBChange(QObject* sender) {
   (void)sender;
   TovConnectionWindow* current = ConnectionOfEntry(*cmbDBName, cmbDBName->currentIndex());
-  FillConnections();
-  const int index = current ? EntryOfWindow(*cmbDBName, current->Window()) : -1;
-  if (index < 0) {
-    Frame()->close();
-    return;
-  }
-  const QSignalBlocker blocker(cmbDBName);
-  cmbDBName->setCurrentIndex(index);
+  if (!RefillConnectionCombo(*cmbDBName, MainWindow(), current ? current->Window() : nullptr)) Frame()->close();
 }
 
 // ---- window ----

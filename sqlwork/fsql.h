@@ -170,8 +170,6 @@ class TfrmSQL : public TovForm, public TDataOwner, private TSQLWindowPort, priva
   void FillConnections();
   TovSQLConnection* Connection() const;
   // Runs a handler, showing what it raises in the error box.
-  template <class F>
-  void Guarded(F handler);
 
   // ---- TSQLWindowPort ----
   TTransactionPort& Transactions() override;
@@ -200,13 +198,3 @@ class TfrmSQL : public TovForm, public TDataOwner, private TSQLWindowPort, priva
   int runFirstRow_ = 0;
   std::optional<TConnectionTransactions> transactions_;
 };
-
-template <class F>
-void TfrmSQL::Guarded(F handler) {
-  try {
-    handler();
-  } catch (const EAbort&) {
-  } catch (const std::exception& e) {
-    MsgBox(e.what(), MB_ICONERROR);
-  }
-}

@@ -25,6 +25,7 @@
 #include "sqlwork/fsqlbldc.h"
 #include "sqlwork/ftablelist.h"
 #include "sqlwork/ovsqlbld.h"
+#include "sqlwork/runbar.h"
 #include "sqlwork/sqlactions.h"
 #include "ui/ovgrid.h"
 #include "ui/ovimages.h"
@@ -173,22 +174,19 @@ QSplitter* TfrmSQL::setupBuilder(QWidget* editorPane) {
   splBuild->addWidget(editorPane);
   pnlBuild->hide();
 
-  const auto guarded = [this](QAction* action, void (TfrmSQL::*handler)()) {
-    connect(action, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
-  };
-  connect(btnShowDesign, &QToolButton::clicked, this, [this] { Guarded([this] { btnShowDesignClick(); }); });
-  guarded(actInsTable, &TfrmSQL::actInsTableExecute);
-  guarded(actDelTable, &TfrmSQL::actDelTableExecute);
-  guarded(btnInsColumn, &TfrmSQL::btnInsColumnClick);
-  guarded(btnDelColumn, &TfrmSQL::btnDelColumnClick);
-  guarded(btnUpColumn, &TfrmSQL::btnUpColumnClick);
-  guarded(btnDownColumn, &TfrmSQL::btnDownColumnClick);
+  connect(btnShowDesign, &QToolButton::clicked, this, [this] { RunReported([this] { btnShowDesignClick(); }); });
+  ConnectReported<TfrmSQL>(*this, {{actInsTable, &TfrmSQL::actInsTableExecute},
+                                    {actDelTable, &TfrmSQL::actDelTableExecute},
+                                    {btnInsColumn, &TfrmSQL::btnInsColumnClick},
+                                    {btnDelColumn, &TfrmSQL::btnDelColumnClick},
+                                    {btnUpColumn, &TfrmSQL::btnUpColumnClick},
+                                    {btnDownColumn, &TfrmSQL::btnDownColumnClick}});
   connect(btnSQLType, &QToolButton::clicked, this, [this] {
     popSQLType->actions().value(SQLDesign->Model().SQLType() - 1)->setChecked(true);
     popSQLType->popup(btnSQLType->mapToGlobal(btnSQLType->rect().bottomLeft()));
   });
   for (int kind = sqlKindSelect; kind <= sqlKindCreateView; ++kind)
-    connect(kindItems[kind - 1], &QAction::triggered, this, [this, kind] { Guarded([&] { mnuSQLTypeClick(kind); }); });
+    connect(kindItems[kind - 1], &QAction::triggered, this, [this, kind] { RunReported([&] { mnuSQLTypeClick(kind); }); });
   connect(SQLDesign, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     popSQLDesign->popup(SQLDesign->mapToGlobal(at));
   });
@@ -198,10 +196,10 @@ QSplitter* TfrmSQL::setupBuilder(QWidget* editorPane) {
   };
   SQLDesign->OnChange();
   SQLDesign->OnConnectDblClick = [this](TovSQLBuildConnect& join) {
-    Guarded([&] { SQLDesignConnectDblClick(join); });
+    RunReported([&] { SQLDesignConnectDblClick(join); });
   };
   SQLDesign->OnDragOver = [this](const QMimeData& data) { return SQLDesignDragOver(data); };
-  SQLDesign->OnDragDrop = [this](const QMimeData& data) { Guarded([&] { SQLDesignDragDrop(data); }); };
+  SQLDesign->OnDragDrop = [this](const QMimeData& data) { RunReported([&] { SQLDesignDragDrop(data); }); };
   return splBuild;
 }
 

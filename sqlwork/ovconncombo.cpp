@@ -40,6 +40,15 @@ bool RefillConnectionCombo(QComboBox& combo, TovMainWindow* main) {
   return true;
 }
 
+bool RefillConnectionCombo(QComboBox& combo, TovMainWindow* main, const QWidget* window) {
+  FillConnectionCombo(combo, main);
+  const int index = EntryOfWindow(combo, window);
+  if (index < 0) return false;
+  const QSignalBlocker blocker(combo);
+  combo.setCurrentIndex(index);
+  return true;
+}
+
 TovConnectionWindow* ConnectionOfEntry(const QComboBox& combo, int index) {
   if (index < 0 || index >= combo.count()) return nullptr;
   return AsConnectionWindow(EntryWindow(combo, index));

@@ -17,6 +17,9 @@ void FillConnectionCombo(QComboBox& combo, TovMainWindow* main, const QWidget* w
 // selects the entry it showed, without a change signal; false when that
 // entry is gone (its window then closes).
 bool RefillConnectionCombo(QComboBox& combo, TovMainWindow* main);
+// Fills the combo again and selects the entry of `window`, without a change
+// signal; false when it has none (its window then closes).
+bool RefillConnectionCombo(QComboBox& combo, TovMainWindow* main, const QWidget* window);
 // The connection window of the combo's entry `index`, or none.
 TovConnectionWindow* ConnectionOfEntry(const QComboBox& combo, int index);
 // The index of the entry of `window`, -1 when it has none.

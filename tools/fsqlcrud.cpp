@@ -1,8 +1,6 @@
 #include "tools/fsqlcrud.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,7 +11,6 @@
 #include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/core/ovmainwin.h"
@@ -22,13 +19,9 @@
 #include "admin/fadmin.h"
 #include "app/core/zarur.h"
 #include "platform/qstr.h"
-#include "sqlwork/ovconncombo.h"
 #include "sqlwork/sqlactions.h"
 #include "tools/core/fsqlcatchcore.h"
-#include "tools/tracebar.h"
-#include "tools/tracelists.h"
 #include "ui/ovcomctrls.h"
-#include "ui/ovimages.h"
 #include "ui/ovmenubar.h"
 #include "ui/ovstdctl.h"
 #include "ui/ovtoolbar.h"
@@ -52,18 +45,9 @@ constexpr TActionSpec kSelectFolder = {"トレースフォルダ選択",
                                        "トレースフォルダを選択します。|トレースファイルが格納されているフォルダを選択します。",
                                        17};
 constexpr char kSelectFolderButton[] = "選択(&D)";
-constexpr TActionSpec kExplan = {"実行計画(&P)", "実行計画|SQL文の実行計画を表示します。", 89};
-constexpr TActionSpec kSQLCopy = {"SQL文をコピー(&C)", "SQL文をコピー|SQL文をクリップボードにコピーします。", 21};
-constexpr TActionSpec kOutput = {"出力(&P)", "出力|一覧を出力します。", 36};
-constexpr TActionSpec kExcel = {"エクセル出力", "エクセル出力|一覧をExcelファイルに出力します。", 44};
-constexpr TActionSpec kCopy = {"クリップボード出力", "クリップボード出力|一覧をクリップボードに出力します。", 21};
-constexpr TActionSpec kExit = {"終了(&X)", "終了|画面を閉じます。", 42};
 
-struct TMatrixColumn {
-  const char* Caption;
-  int Width;  // 0: the rest
-};
-constexpr TMatrixColumn kColumns[] = {{"テーブル名", 140}, {"C", 30}, {"R", 30}, {"U", 30}, {"D", 30}, {"SQL", 0}};
+constexpr TTraceColumn kColumns[] = {{"テーブル名", 140, nullptr}, {"C", 30, nullptr}, {"R", 30, nullptr},
+                                     {"U", 30, nullptr},          {"D", 30, nullptr}, {"SQL", 0, nullptr}};
 constexpr int kTableColumn = 0;
 constexpr int kSQLColumn = 5;
 
@@ -74,55 +58,23 @@ TfrmSQLCRUD* TfrmSQLCRUD::Open(TovConnectionWindow& connection) {
   return new TfrmSQLCRUD(connection);
 }
 
-TfrmSQLCRUD::TfrmSQLCRUD(TovConnectionWindow& connection) : TovForm(connection) {
+TfrmSQLCRUD::TfrmSQLCRUD(TovConnectionWindow& connection)
+    : TfrmTraceWindow(connection, {kTitle, kReportKey, kRefresh, kSelectFolder, kSelectFolderButton}) {
   setObjectName("frmSQLCRUD");
   SetDesignSize(kDesignWidth, kDesignHeight);
   SetHelpContext(kHelpContext);
   setupUi();
-  CreateTaskButton();
-  SetImageIndex(kWindowImage);
-  setWindowIcon(imgMain().Icon(kWindowImage));
-  dtpFromDate->setDate(QDate::currentDate());
-  dtpFromTime->setTime(QTime(0, 0, 0));
-  FillConnectionCombo(*cmbDBName, MainWindow(), connection.Window());
-  RunReported([this] { cmbDBNameChange(); });
-  // Asked once, when no folder is kept for the data source yet.
-  if (TraceFolderOf(TrcOption.Path, DataSource()).empty()) RunReported([this] { actSelectFolderExecute(); });
-  TaskButtonClick();
+  StartTrace(connection, kWindowImage);
 }
 
 void TfrmSQLCRUD::setupUi() {
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  actRefresh = MakeAction(this, kRefresh);
-  actSelectFolder = MakeAction(this, kSelectFolder);
-  actExplan = MakeAction(this, kExplan);
-  actSQLCopy = MakeAction(this, kSQLCopy);
-  actOutput = MakeAction(this, kOutput);
-  actExcel = MakeAction(this, kExcel);
-  actCopy = MakeAction(this, kCopy);
-  actExit = MakeAction(this, kExit);
-
-  const TTraceBar bar = BuildTraceBar(this, {actRefresh, actSelectFolder, kSelectFolderButton, actOutput, actExcel,
-                                              actCopy, actExit});
-  tolCmd = bar.tolCmd;
-  popOutput = bar.popOutput;
-  btnOutput = bar.btnOutput;
-  cmbDBName = bar.cmbDBName;
-  layout->addWidget(tolCmd);
-
-  const TTraceDates times = BuildTraceDates(this);
-  QWidget* pnlDate = times.pnlDate;
-  QHBoxLayout* dates = times.Row;
-  dtpFromDate = times.dtpFromDate;
-  dtpFromTime = times.dtpFromTime;
-  chkPerseSQL = new QCheckBox(Q("固定の数値・文字列情報を無視する"), pnlDate);
+  QHBoxLayout* dates = SetupTraceTop(*layout);
+  chkPerseSQL = new QCheckBox(Q("固定の数値・文字列情報を無視する"), dates->parentWidget());
   chkPerseSQL->setObjectName("chkPerseSQL");
   chkPerseSQL->setChecked(true);
   dates->addWidget(chkPerseSQL);
   dates->addStretch(1);
-  layout->addWidget(pnlDate);
 
   auto* body = new QHBoxLayout;
   body->setSpacing(0);
@@ -140,24 +92,9 @@ void TfrmSQLCRUD::setupUi() {
   lstTable->setObjectName("lstTable");
   tables->addWidget(lstTable, 1);
   body->addWidget(pnlTableList);
-  lstCRUD = new TovListView(this);
-  lstCRUD->setObjectName("lstCRUD");
-  lstCRUD->SetListStyle(false);
-  lstCRUD->SetRowSelect(true);
-  lstCRUD->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  lstCRUD->setSelectionMode(QAbstractItemView::SingleSelection);
-  lstCRUD->setColumnCount(static_cast<int>(std::size(kColumns)));
-  QStringList titles;
-  for (const TMatrixColumn& column : kColumns) titles << Q(column.Caption);
-  lstCRUD->setHeaderLabels(titles);
-  for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
-    if (kColumns[i].Width > 0) lstCRUD->setColumnWidth(i, kColumns[i].Width);
+  lstCRUD = AddTraceList("lstCRUD", kColumns, kSQLColumn);
+  for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
     if (i != kTableColumn && i != kSQLColumn) lstCRUD->headerItem()->setTextAlignment(i, Qt::AlignCenter);
-  }
-  lstCRUD->header()->setStretchLastSection(true);
-  lstCRUD->setContextMenuPolicy(Qt::ActionsContextMenu);
-  lstCRUD->addAction(actExplan);
-  lstCRUD->addAction(actSQLCopy);
   body->addWidget(lstCRUD, 1);
   layout->addLayout(body, 1);
 
@@ -169,35 +106,8 @@ void TfrmSQLCRUD::setupUi() {
   mnuSQLCRUD->addAction(actSQLCopy);
   SetMenuGroup(*mnuSQLCRUD, kMenuGroup);
 
-  connect(cmbDBName, &QComboBox::currentIndexChanged, this, [this] { RunReported([this] { cmbDBNameChange(); }); });
   connect(cmbOwner, &QComboBox::currentIndexChanged, this, [this] { RunReported([this] { cmbOwnerSelect(); }); });
-  connect(actRefresh, &QAction::triggered, this, [this] { RunReported([this] { Reload(this); }); });
-  connect(actSelectFolder, &QAction::triggered, this, [this] { RunReported([this] { actSelectFolderExecute(); }); });
-  connect(actExplan, &QAction::triggered, this, [this] { RunReported([this] { actExplanExecute(); }); });
-  connect(actSQLCopy, &QAction::triggered, this, [this] { RunReported([this] { actSQLCopyExecute(); }); });
-  connect(actOutput, &QAction::triggered, this, [this] { btnOutput->showMenu(); });
-  connect(actExcel, &QAction::triggered, this, [this] { RunReported([this] { actExcelExecute(); }); });
-  connect(actCopy, &QAction::triggered, this, [this] { RunReported([this] { actCopyExecute(); }); });
-  connect(actExit, &QAction::triggered, this, [this] { Frame()->close(); });
-  connect(lstCRUD, &QTreeWidget::itemDoubleClicked, this, [this] { RunReported([this] { actExplanExecute(); }); });
-  connect(lstCRUD, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
-  UpdateActions();
-}
-
-std::string TfrmSQLCRUD::DataSource() const {
-  return ConnectionWindow ? ConnectionWindow->Module().GetDataSourceName() : std::string();
-}
-
-void TfrmSQLCRUD::UpdateActions() {
-  const bool selected = !lstCRUD->selectedItems().isEmpty();
-  const bool rows = lstCRUD->topLevelItemCount() > 0;
-  for (QAction* action : {actExplan, actSQLCopy}) action->setEnabled(selected);
-  for (QAction* action : {actOutput, actExcel, actCopy}) action->setEnabled(rows);
-}
-
-std::string TfrmSQLCRUD::SelectedSQL() const {
-  const QList<QTreeWidgetItem*> items = lstCRUD->selectedItems();
-  return items.isEmpty() ? std::string() : items.front()->text(kSQLColumn).toStdString();
+  ConnectTraceActions();
 }
 
 std::vector<TAccessRow> TfrmSQLCRUD::Rows() const {
@@ -217,19 +127,14 @@ std::vector<TTableEntry> TfrmSQLCRUD::TableEntries() const {
   return entries;
 }
 
-void TfrmSQLCRUD::cmbDBNameChange() {
-  TovConnectionWindow* connection = ConnectionOfEntry(*cmbDBName, cmbDBName->currentIndex());
-  if (!connection) return;
-  SetConnectionWindow(connection);
-  setWindowTitle(Q(TfrmAdmin::CaptionOf(kTitle, *connection)));
-  SetTaskCaption(TfrmAdmin::LabelOf(*connection));
+void TfrmSQLCRUD::ConnectionChosen(TovConnectionWindow& connection) {
   std::vector<std::string> schemas;
-  connection->GetSchemaList(schemas, false);
+  connection.GetSchemaList(schemas, false);
   {
     const QSignalBlocker blocker(cmbOwner);
     cmbOwner->clear();
     for (const std::string& schema : schemas) cmbOwner->addItem(Q(schema));
-    cmbOwner->setCurrentIndex(cmbOwner->findText(Q(connection->Module().GetUserName())));
+    cmbOwner->setCurrentIndex(cmbOwner->findText(Q(connection.Module().GetUserName())));
   }
   cmbOwnerSelect();
 }
@@ -247,11 +152,6 @@ void TfrmSQLCRUD::cmbOwnerSelect() {
     // "*" alone starts ticked.
     item->setCheckState(i == 0 ? Qt::Checked : Qt::Unchecked);
   }
-}
-
-void TfrmSQLCRUD::DBChange(QObject* sender) {
-  (void)sender;
-  if (!RefillConnectionCombo(*cmbDBName, MainWindow())) Frame()->close();
 }
 
 void TfrmSQLCRUD::Reload(QObject* sender) {
@@ -298,24 +198,6 @@ void TfrmSQLCRUD::Reload(QObject* sender) {
   lstCRUD->CustomSort();
   done();
 }
-
-void TfrmSQLCRUD::actSelectFolderExecute() {
-  if (ConnectionWindow) SelectTraceFolder(DataSource());
-}
-
-void TfrmSQLCRUD::actExplanExecute() {
-  const std::string sql = SelectedSQL();
-  if (!sql.empty() && ConnectionWindow) ShowAccessPlan(*ConnectionWindow, sql);
-}
-
-void TfrmSQLCRUD::actSQLCopyExecute() {
-  const std::string sql = SelectedSQL();
-  if (!sql.empty()) QApplication::clipboard()->setText(Q(sql));
-}
-
-void TfrmSQLCRUD::actExcelExecute() { ReportToSpreadsheet(kReportKey, ListReportTable(*lstCRUD), MainWindow()); }
-
-void TfrmSQLCRUD::actCopyExecute() { ReportToClipboard(ListReportTable(*lstCRUD), MainWindow()); }
 
 void TfrmSQLCRUD::LoadWindowSize() { LoadWindowSizeFrom(kSizeKey); }
 

@@ -6,49 +6,29 @@
 // clipboard. The rules are tools/core/fsqlcrudcore.
 #pragma once
 
-#include <string>
 #include <vector>
 
-#include "app/ovforms.h"
 #include "tools/core/fsqlcrudcore.h"
+#include "tools/tracewin.h"
 
-class QAction;
 class QCheckBox;
-class QDateEdit;
 class QListWidget;
 class QMenu;
-class QTimeEdit;
-class QToolBar;
-class QToolButton;
 class TovComboBox;
 class TovListView;
 
-class TfrmSQLCRUD : public TovForm {
+class TfrmSQLCRUD : public TfrmTraceWindow {
   Q_OBJECT
 
  public:
   // The open matrix of the connection comes forward, else a new one opens.
   static TfrmSQLCRUD* Open(TovConnectionWindow& connection);
 
-  QToolBar* tolCmd;
-  QToolButton* btnOutput;
-  QMenu* popOutput;
-  TovComboBox* cmbDBName;
-  QDateEdit* dtpFromDate;
-  QTimeEdit* dtpFromTime;
   QCheckBox* chkPerseSQL;
   TovComboBox* cmbOwner;
   QListWidget* lstTable;
   TovListView* lstCRUD;
   QMenu* mnuSQLCRUD;
-  QAction* actRefresh;
-  QAction* actSelectFolder;
-  QAction* actExplan;
-  QAction* actSQLCopy;
-  QAction* actOutput;
-  QAction* actExcel;
-  QAction* actCopy;
-  QAction* actExit;
 
   // The matrix as it shows: table, C, R, U, D, statement.
   std::vector<TAccessRow> Rows() const;
@@ -56,21 +36,15 @@ class TfrmSQLCRUD : public TovForm {
   std::vector<TTableEntry> TableEntries() const;
 
   void Reload(QObject* sender) override;
-  void DBChange(QObject* sender) override;
   void LoadWindowSize() override;
   void SaveWindowSize() override;
-  void cmbDBNameChange();
   void cmbOwnerSelect();
-  void actSelectFolderExecute();
-  void actExplanExecute();
-  void actSQLCopyExecute();
-  void actExcelExecute();
-  void actCopyExecute();
+
+ protected:
+  // The schemas of the connection, its user's chosen.
+  void ConnectionChosen(TovConnectionWindow& connection) override;
 
  private:
   explicit TfrmSQLCRUD(TovConnectionWindow& connection);
   void setupUi();
-  void UpdateActions();
-  std::string SelectedSQL() const;
-  std::string DataSource() const;
 };
