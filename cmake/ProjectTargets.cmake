@@ -108,6 +108,12 @@ function(project_folder_tests name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gmock GTest::gtest_main)
   project_unity_build(${name} ${ARG_UNITY})
+  # GCC 12 at -O2 and -O3 reports overlapping copies inside libstdc++'s
+  # string assignment (a known false positive of that compiler), which the
+  # wider inlining of a unity batch brings out in the tests.
+  if(ARG_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-Wno-restrict>)
+  endif()
   if(ARG_DEPENDS)
     add_dependencies(${name} ${ARG_DEPENDS})
   endif()

@@ -5,11 +5,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue.h"
 #include "tests/platform/testapp.h"
 
@@ -64,5 +69,19 @@ class OdbcFixture {
   }
   QDir dir_;
 };
+
+// Runs a statement on the session's database as it stands, without the
+// session's rewriting, and gives every row's values as texts.
+inline std::vector<std::vector<std::string>> DirectQuery(platform::SqlSession& session, const std::string& sql) {
+  QSqlQuery q(session.Database());
+  if (!q.exec(QString::fromStdString(sql))) throw platform::SqlError(platform::SqlErrorText(q.lastError()));
+  std::vector<std::vector<std::string>> rows;
+  while (q.next()) {
+    std::vector<std::string> row;
+    for (int i = 0; i < q.record().count(); ++i) row.push_back(q.value(i).toString().toStdString());
+    rows.push_back(row);
+  }
+  return rows;
+}
 
 }  // namespace testing_odbc

@@ -14,21 +14,11 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-Rows Query(platform::SqlSession& session, const std::string& sql) {
-  QSqlQuery q(session.Database());
-  if (!q.exec(QString::fromStdString(sql))) throw platform::SqlError(platform::SqlErrorText(q.lastError()));
-  Rows rows;
-  while (q.next()) {
-    std::vector<std::string> row;
-    for (int i = 0; i < q.record().count(); ++i) row.push_back(q.value(i).toString().toStdString());
-    rows.push_back(row);
-  }
-  return rows;
-}
+using testing_odbc::DirectQuery;
 
 using testing_odbc::RunDdl;
 
-std::string ErrorOf(platform::SqlSession& session, const std::string& sql) {
+std::string DdlErrorOf(platform::SqlSession& session, const std::string& sql) {
   try {
     RunDdl(session, sql);
   } catch (const platform::SqlError& e) {
@@ -40,7 +30,7 @@ std::string ErrorOf(platform::SqlSession& session, const std::string& sql) {
 // Names of the objects of schema S1 in the catalogue, by kind, and of the
 // tables and views SQLite holds there.
 Rows CatalogueObjects(platform::SqlSession& session) {
-  return Query(session,
+  return DirectQuery(session,
                "SELECT OBJECT_TYPE, OBJECT_NAME FROM ALL_OBJECTS WHERE OWNER = 'S1' "
                "UNION ALL SELECT 'INDEX', INDEX_DSO_NAME FROM RDBII_SYSTEM.RDBII_INDEX "
                "UNION ALL SELECT 'SQLITE', name FROM S1.sqlite_master WHERE type IN ('table', 'view', 'index') "
@@ -49,7 +39,7 @@ Rows CatalogueObjects(platform::SqlSession& session) {
 
 // Catalogue rows that still carry a code no object has any more.
 Rows OrphanRows(platform::SqlSession& session) {
-  return Query(session,
+  return DirectQuery(session,
                "SELECT 'COLUMN', COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN WHERE TABLE_CODE NOT IN "
                "(SELECT TABLE_CODE FROM RDBII_SYSTEM.RDBII_TABLE) "
                "UNION ALL SELECT 'USAGE', LIST_TYPE FROM RDBII_SYSTEM.RDBII_COLUMN_USAGE WHERE TABLE_CODE NOT IN "
@@ -112,7 +102,7 @@ class UpkeepTest : public ::testing::Test {
              "INSERT INTO RDBII_SYSTEM.RDBII_DSI_STATUS SELECT S.DB_CODE, 'ORVTEST', 'S1', 'T1', 'I1', 'I1_DSI', 1, "
              "'I'" + schema,
          })
-      Query(*session_, sql);
+      DirectQuery(*session_, sql);
     symfoware::ClearStatementJournal();
   }
 
@@ -126,7 +116,7 @@ TEST_F(UpkeepTest, DescribesWhatIsCreatedAndForgetsWhatIsDropped) {
                   {"SQLITE", "T1"}, {"SQLITE", "T2"}, {"SQLITE", "V1"}, {"SQLITE", "V2"},
                   {"SQLITE", "sqlite_autoindex_T1_1"}, {"TABLE", "T1"}, {"TABLE", "T2"}, {"TRIGGER", "TR1"},
                   {"VIEW", "V1"}, {"VIEW", "V2"}}));
-  EXPECT_EQ(Query(*session_,
+  EXPECT_EQ(DirectQuery(*session_,
                   "SELECT C.COLUMN_NAME, C.NULLABLE FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T "
                   "WHERE C.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'T1' ORDER BY C.ORDINAL_POSITION"),
             (Rows{{"C1", "NO"}, {"C2", "YES"}}));
@@ -153,15 +143,15 @@ TEST_F(UpkeepTest, DescribesWhatIsCreatedAndForgetsWhatIsDropped) {
   const Rows before = CatalogueObjects(*session_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);
-    Query(*session_, "SAVEPOINT CASE_START");
+    DirectQuery(*session_, "SAVEPOINT CASE_START");
     RunDdl(*session_, c.statement);
     Rows expected;
     for (const auto& row : before)
       if (std::find(c.gone.begin(), c.gone.end(), row) == c.gone.end()) expected.push_back(row);
     EXPECT_EQ(CatalogueObjects(*session_), expected);
     EXPECT_EQ(OrphanRows(*session_), Rows{});
-    Query(*session_, "ROLLBACK TO CASE_START");
-    Query(*session_, "RELEASE CASE_START");
+    DirectQuery(*session_, "ROLLBACK TO CASE_START");
+    DirectQuery(*session_, "RELEASE CASE_START");
   }
   EXPECT_EQ(CatalogueObjects(*session_), before);
 }
@@ -182,7 +172,7 @@ TEST_F(UpkeepTest, RefusesWhatTheServerRefusesAndChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);
-    EXPECT_NE(ErrorOf(*session_, c.statement).find(c.error), std::string::npos) << ErrorOf(*session_, c.statement);
+    EXPECT_NE(DdlErrorOf(*session_, c.statement).find(c.error), std::string::npos) << DdlErrorOf(*session_, c.statement);
     EXPECT_EQ(CatalogueObjects(*session_), before);
     // The refusal is journalled with its message, as a failed statement is.
     const std::vector<symfoware::TJournalEntry> journal = symfoware::StatementJournal();
@@ -190,7 +180,7 @@ TEST_F(UpkeepTest, RefusesWhatTheServerRefusesAndChangesNothing) {
     EXPECT_EQ(journal.back().Statement, c.statement);
     EXPECT_NE(journal.back().Error.find(c.error), std::string::npos);
   }
-  EXPECT_EQ(Query(*session_, "SELECT C1 FROM S1.V2"), (Rows{{"A"}}));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT C1 FROM S1.V2"), (Rows{{"A"}}));
 }
 
 TEST_F(UpkeepTest, ATableMadeAgainAfterADropIsDescribedAnewAndCopiesTakeRowsOnly) {
@@ -200,12 +190,12 @@ TEST_F(UpkeepTest, ATableMadeAgainAfterADropIsDescribedAnewAndCopiesTakeRowsOnly
   RunDdl(*session_, "CREATE TABLE S1.T2 (A CHAR(2), B INTEGER)");
   RunDdl(*session_, "CREATE TABLE S1.T3 (C1 CHAR(4), C2 INTEGER)");
   RunDdl(*session_, "INSERT INTO S1.T3 SELECT * FROM S1.T1");
-  EXPECT_EQ(Query(*session_,
+  EXPECT_EQ(DirectQuery(*session_,
                   "SELECT T.TABLE_NAME, C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_TABLE T, RDBII_SYSTEM.RDBII_COLUMN C "
                   "WHERE C.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME IN ('T2', 'T3') "
                   "ORDER BY T.TABLE_NAME, C.ORDINAL_POSITION"),
             (Rows{{"T2", "A"}, {"T2", "B"}, {"T3", "C1"}, {"T3", "C2"}}));
-  EXPECT_EQ(Query(*session_, "SELECT C1, C2 FROM S1.T3"), (Rows{{"A", "1"}}));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT C1, C2 FROM S1.T3"), (Rows{{"A", "1"}}));
   EXPECT_EQ(symfoware::StatementJournal().at(4).RowsAffected, 1);
   EXPECT_EQ(OrphanRows(*session_), Rows{});
   // The catalogue's own objects change without being described.
@@ -215,12 +205,12 @@ TEST_F(UpkeepTest, ATableMadeAgainAfterADropIsDescribedAnewAndCopiesTakeRowsOnly
 }
 
 TEST_F(UpkeepTest, ARolledBackDropLeavesObjectAndRows) {
-  Query(*session_, "BEGIN");
+  DirectQuery(*session_, "BEGIN");
   RunDdl(*session_, "DROP TABLE S1.T1 CASCADE");
   RunDdl(*session_, "DROP SEQUENCE S1.SQ1");
-  Query(*session_, "ROLLBACK");
-  EXPECT_EQ(Query(*session_, "SELECT C1 FROM S1.V2"), (Rows{{"A"}}));
-  EXPECT_EQ(Query(*session_,
+  DirectQuery(*session_, "ROLLBACK");
+  EXPECT_EQ(DirectQuery(*session_, "SELECT C1 FROM S1.V2"), (Rows{{"A"}}));
+  EXPECT_EQ(DirectQuery(*session_,
                   "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME IN ('T1', 'V1', 'V2') UNION ALL "
                   "SELECT SEQ_NUM FROM RDBII_SYSTEM.RDBII_OBJECT_SEQ"),
             (Rows{{"3"}, {"7"}}));
@@ -231,23 +221,23 @@ TEST_F(UpkeepTest, ARolledBackDropLeavesObjectAndRows) {
 namespace {
 
 TEST_F(UpkeepTest, ATableCreatedOnASpaceIsListedInItAndAnUnknownSpaceIsRefused) {
-  Query(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_OBJECT VALUES ('ORVTEST', '2', 'SPACE2')");
+  DirectQuery(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_OBJECT VALUES ('ORVTEST', '2', 'SPACE2')");
   RunDdl(*session_, "CREATE TABLE S1.\"t3\"(  A VARCHAR(30),  B VARCHAR(50))   ON SPACE2");
-  EXPECT_EQ(Query(*session_,
+  EXPECT_EQ(DirectQuery(*session_,
                   "SELECT T.TABLE_NAME, X.DBSPACE_NAME FROM RDBII_SYSTEM.RDBII_TABLE T, RDBII_SYSTEM.RDBII_TABLE_EX X "
                   "WHERE T.TABLE_CODE = X.TABLE_CODE AND T.SCHEMA_NAME = 'S1' AND T.TABLE_TYPE = 'BS' ORDER BY T.TABLE_NAME"),
             (Rows{{"T1", "DBSPACE1"}, {"T2", "DBSPACE1"}, {"t3", "SPACE2"}}));
-  EXPECT_EQ(Query(*session_, "SELECT COUNT(*) FROM S1.\"t3\""), Rows{{"0"}});
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM S1.\"t3\""), Rows{{"0"}});
   ASSERT_EQ(symfoware::StatementJournal().size(), 1u);
   EXPECT_EQ(symfoware::StatementJournal()[0].Error, "");
 
-  const std::string error = ErrorOf(*session_, "CREATE TABLE S1.T4 (A INTEGER) ON NOSPACE");
+  const std::string error = DdlErrorOf(*session_, "CREATE TABLE S1.T4 (A INTEGER) ON NOSPACE");
   EXPECT_NE(error.find("NOSPACE"), std::string::npos) << error;
-  EXPECT_TRUE(Query(*session_, "SELECT name FROM S1.sqlite_master WHERE name = 'T4'").empty());
-  EXPECT_TRUE(Query(*session_, "SELECT 1 FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'T4'").empty());
+  EXPECT_TRUE(DirectQuery(*session_, "SELECT name FROM S1.sqlite_master WHERE name = 'T4'").empty());
+  EXPECT_TRUE(DirectQuery(*session_, "SELECT 1 FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'T4'").empty());
   // A table made afterwards is described as before.
   RunDdl(*session_, "CREATE TABLE S1.T5 (A INTEGER)");
-  EXPECT_EQ(Query(*session_, "SELECT X.DBSPACE_NAME FROM RDBII_SYSTEM.RDBII_TABLE_EX X WHERE X.TABLE_NAME = 'T5'"),
+  EXPECT_EQ(DirectQuery(*session_, "SELECT X.DBSPACE_NAME FROM RDBII_SYSTEM.RDBII_TABLE_EX X WHERE X.TABLE_NAME = 'T5'"),
             Rows{{"DBSPACE1"}});
 }
 
@@ -255,15 +245,15 @@ TEST_F(UpkeepTest, ChosenStatementsFailWithTheGivenMessageUntilCleared) {
   symfoware::FailStatementAt(1, "JYP2001E first");
   symfoware::FailStatementsMatching("^drop\\s+view", "JYP2002E second");
   RunDdl(*session_, "CREATE TABLE S1.T3 (A INTEGER)");
-  EXPECT_EQ(ErrorOf(*session_, "CREATE TABLE S1.T4 (A INTEGER)"), "JYP2001E first");
-  EXPECT_EQ(ErrorOf(*session_, "DROP VIEW S1.V2"), "JYP2002E second");
+  EXPECT_EQ(DdlErrorOf(*session_, "CREATE TABLE S1.T4 (A INTEGER)"), "JYP2001E first");
+  EXPECT_EQ(DdlErrorOf(*session_, "DROP VIEW S1.V2"), "JYP2002E second");
   symfoware::ClearStatementFailures();
   RunDdl(*session_, "DROP VIEW S1.V2");
   std::vector<std::string> journal;
   for (const symfoware::TJournalEntry& e : symfoware::StatementJournal()) journal.push_back(e.Error);
   EXPECT_EQ(journal, (std::vector<std::string>{"", "JYP2001E first", "JYP2002E second", ""}));
   // What failed did not run.
-  EXPECT_EQ(Query(*session_, "SELECT name FROM S1.sqlite_master WHERE name IN ('T3', 'T4', 'V2')"),
+  EXPECT_EQ(DirectQuery(*session_, "SELECT name FROM S1.sqlite_master WHERE name IN ('T3', 'T4', 'V2')"),
             Rows{{"T3"}});
 }
 
@@ -274,9 +264,9 @@ TEST_F(UpkeepTest, ChosenStatementsFailWithTheGivenMessageUntilCleared) {
 TEST_F(UpkeepTest, GrantAndRevokeKeepThePrivilegeRowsTrue) {
   symfoware::AddUser(session_->Database(), "U2", "pw");
   symfoware::AddUser(session_->Database(), "U3", "pw");
-  Query(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')");
+  DirectQuery(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')");
   const auto privileges = [&](const std::string& object, long long code) {
-    return Query(*session_,
+    return DirectQuery(*session_,
                  "SELECT GRANTOR, GRANTEE, OBJECT_TYPE, PRIVILEGE_TYPE, IS_GRANTABLE FROM "
                  "RDBII_SYSTEM.RDBII_PRIVILEGES WHERE GRANTEE <> 'ADMIN' AND TABLE_CODE = " +
                      (code ? std::to_string(code)
@@ -331,7 +321,7 @@ TEST_F(UpkeepTest, GrantAndRevokeKeepThePrivilegeRowsTrue) {
     RunDdl(*session_, step.sql);
     EXPECT_EQ(privileges(step.object ? step.object : "", step.code), step.rows);
   }
-  EXPECT_TRUE(Query(*session_, "SELECT * FROM S1.sqlite_master WHERE sql LIKE '%GRANT%'").empty());
+  EXPECT_TRUE(DirectQuery(*session_, "SELECT * FROM S1.sqlite_master WHERE sql LIKE '%GRANT%'").empty());
 }
 
 // What the grantee passed on goes with a revoke under CASCADE and stops
@@ -339,14 +329,14 @@ TEST_F(UpkeepTest, GrantAndRevokeKeepThePrivilegeRowsTrue) {
 TEST_F(UpkeepTest, RevokesFollowTheGrantChainAndRefuseWhatCannotBe) {
   symfoware::AddUser(session_->Database(), "U2", "pw");
   symfoware::AddUser(session_->Database(), "U3", "pw");
-  Query(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')");
+  DirectQuery(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')");
   RunDdl(*session_, "GRANT SELECT ON TABLE S1.T1 TO U2 WITH GRANT OPTION");
   auto u2 = symfoware::OpenStandinSession("ORVTEST", "U2", "pw");
   RunDdl(*u2, "GRANT SELECT ON TABLE S1.T1 TO U3, ROLE R1");
   const std::string held =
       "SELECT GRANTEE FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE PRIVILEGE_TYPE = 'SELECT' AND GRANTEE <> 'ADMIN' "
       "UNION ALL SELECT 'ROLE' FROM RDBII_SYSTEM.RDBII_ROLE_PRIV ORDER BY 1";
-  EXPECT_EQ(Query(*session_, held), (Rows{{"ROLE"}, {"U2"}, {"U3"}}));
+  EXPECT_EQ(DirectQuery(*session_, held), (Rows{{"ROLE"}, {"U2"}, {"U3"}}));
   const struct {
     const char* sql;
     const char* error;
@@ -362,11 +352,11 @@ TEST_F(UpkeepTest, RevokesFollowTheGrantChainAndRefuseWhatCannotBe) {
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(r.sql);
-    EXPECT_NE(ErrorOf(*session_, r.sql).find(r.error), std::string::npos);
-    EXPECT_EQ(Query(*session_, held), (Rows{{"ROLE"}, {"U2"}, {"U3"}}));
+    EXPECT_NE(DdlErrorOf(*session_, r.sql).find(r.error), std::string::npos);
+    EXPECT_EQ(DirectQuery(*session_, held), (Rows{{"ROLE"}, {"U2"}, {"U3"}}));
   }
   RunDdl(*session_, "REVOKE SELECT ON TABLE S1.T1 FROM U2 CASCADE");
-  EXPECT_TRUE(Query(*session_, held).empty());
+  EXPECT_TRUE(DirectQuery(*session_, held).empty());
 }
 
 }  // namespace
@@ -375,7 +365,7 @@ namespace {
 
 // Storage rows of schema S1: DSO rows, DSIs with their DSO and spaces, scopes.
 Rows StorageRows(platform::SqlSession& session) {
-  return Query(session,
+  return DirectQuery(session,
                "SELECT 'DSO', DSO_NAME, TABLE_NAME, DSO_TYPE FROM RDBII_SYSTEM.STANDIN_DSO "
                "UNION ALL SELECT 'DSI', NAME, DSO_NAME, TYPE || CODE FROM RDBII_SYSTEM.RDBII_DSI_STATUS "
                "WHERE DSO_NAME <> 'I1' "
@@ -406,7 +396,7 @@ TEST_F(UpkeepTest, StorageStatementsAreKeptAndDroppedWithWhatTheyBelongTo) {
                   {"SPACE", "X2A", "BASE", "DBSPACE1 64K"},  {"SPACE", "X2A", "INDEX", "DBSPACE1 64K"}};
   EXPECT_EQ(StorageRows(*session_), kept);
   // The index DSO is an index of SQLite and of the catalogue.
-  EXPECT_EQ(Query(*session_, "SELECT name FROM S1.sqlite_master WHERE name = 'X2' UNION ALL "
+  EXPECT_EQ(DirectQuery(*session_, "SELECT name FROM S1.sqlite_master WHERE name = 'X2' UNION ALL "
                              "SELECT INDEX_DSO_NAME FROM RDBII_SYSTEM.RDBII_INDEX WHERE INDEX_DSO_NAME = 'X2'"),
             (Rows{{"X2"}, {"X2"}}));
 
@@ -428,7 +418,7 @@ TEST_F(UpkeepTest, StorageStatementsAreKeptAndDroppedWithWhatTheyBelongTo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);
-    Query(*session_, "SAVEPOINT CASE_START");
+    DirectQuery(*session_, "SAVEPOINT CASE_START");
     RunDdl(*session_, c.statement);
     Rows expected;
     for (const auto& row : kept) {
@@ -437,8 +427,8 @@ TEST_F(UpkeepTest, StorageStatementsAreKeptAndDroppedWithWhatTheyBelongTo) {
       if (!gone) expected.push_back(row);
     }
     EXPECT_EQ(StorageRows(*session_), expected);
-    Query(*session_, "ROLLBACK TO CASE_START");
-    Query(*session_, "RELEASE CASE_START");
+    DirectQuery(*session_, "ROLLBACK TO CASE_START");
+    DirectQuery(*session_, "RELEASE CASE_START");
   }
 }
 
@@ -471,7 +461,7 @@ TEST_F(UpkeepTest, StorageStatementsTheServerRefusesChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);
-    EXPECT_NE(ErrorOf(*session_, c.statement).find(c.error), std::string::npos) << ErrorOf(*session_, c.statement);
+    EXPECT_NE(DdlErrorOf(*session_, c.statement).find(c.error), std::string::npos) << DdlErrorOf(*session_, c.statement);
     EXPECT_EQ(StorageRows(*session_), before);
   }
 }
@@ -485,12 +475,12 @@ TEST_F(UpkeepTest, CreateIndexWithKeysMakesAnIndexOfSqliteAndTheCatalogue) {
       "RDBII_SYSTEM.RDBII_COLUMN C WHERE I.INDEX_DSO_NAME IN ('IX2', 'IX3') AND U.OBJECT_CODE = I.INDEX_DSO_CODE "
       "AND U.LIST_TYPE = 'I' AND C.TABLE_CODE = U.TABLE_CODE AND C.COLUMN_CODE = U.COLUMN_CODE "
       "ORDER BY I.INDEX_DSO_NAME, U.ORDINAL_POSITION";
-  EXPECT_EQ(Query(*session_, keys), (Rows{{"IX2", "C2"}, {"IX2", "C1"}, {"IX3", "K"}}));
-  EXPECT_EQ(Query(*session_, "SELECT name FROM S1.sqlite_master WHERE name IN ('IX2', 'IX3') ORDER BY 1"),
+  EXPECT_EQ(DirectQuery(*session_, keys), (Rows{{"IX2", "C2"}, {"IX2", "C1"}, {"IX3", "K"}}));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT name FROM S1.sqlite_master WHERE name IN ('IX2', 'IX3') ORDER BY 1"),
             (Rows{{"IX2"}, {"IX3"}}));
-  EXPECT_NE(ErrorOf(*session_, "CREATE INDEX S1.T1.IX2 KEY(C1)").find("JYP9011E"), std::string::npos);
+  EXPECT_NE(DdlErrorOf(*session_, "CREATE INDEX S1.T1.IX2 KEY(C1)").find("JYP9011E"), std::string::npos);
   RunDdl(*session_, "DROP DSO IX2 CASCADE");
-  EXPECT_EQ(Query(*session_, keys), (Rows{{"IX3", "K"}}));
+  EXPECT_EQ(DirectQuery(*session_, keys), (Rows{{"IX3", "K"}}));
   EXPECT_EQ(OrphanRows(*session_), Rows{});
 }
 
@@ -501,7 +491,7 @@ TEST_F(UpkeepTest, ObjectsAreOwnedByTheUserWhoCreatedThem) {
   for (const char* sql : {"CREATE TABLE S1.T9 (A INTEGER)", "CREATE INDEX S1.I9 ON T9 (A)",
                           "CREATE VIEW S1.V9 AS SELECT A FROM S1.T9", "CREATE SEQUENCE S1.Q9"})
     RunDdl(*other, sql);
-  EXPECT_EQ(Query(*session_,
+  EXPECT_EQ(DirectQuery(*session_,
                   "SELECT TABLE_NAME, TABLE_OWNER FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S1' "
                   "UNION ALL SELECT INDEX_DSO_NAME, INDEX_DSO_OWNER FROM RDBII_SYSTEM.RDBII_INDEX "
                   "UNION ALL SELECT SEQUENCE_NAME, SEQUENCE_OWNER FROM RDBII_SYSTEM.RDBII_SEQUENCE WHERE SEQUENCE_NAME = 'Q9' "
@@ -528,12 +518,12 @@ TEST_F(UpkeepTest, DropIndexOfTheOlderServersNamesTheTableAndTheIndex) {
   };
   for (const Case& c : cases) {
     if (c.error)
-      EXPECT_NE(ErrorOf(*session_, c.sql).find(c.error), std::string::npos) << c.sql;
+      EXPECT_NE(DdlErrorOf(*session_, c.sql).find(c.error), std::string::npos) << c.sql;
     else
       RunDdl(*session_, c.sql);
-    EXPECT_EQ(Query(*session_, indexes), c.left) << c.sql;
+    EXPECT_EQ(DirectQuery(*session_, indexes), c.left) << c.sql;
   }
-  EXPECT_EQ(Query(*session_, "SELECT name FROM S1.sqlite_master WHERE name IN ('IX2', 'IX3')"), Rows{});
+  EXPECT_EQ(DirectQuery(*session_, "SELECT name FROM S1.sqlite_master WHERE name IN ('IX2', 'IX3')"), Rows{});
   EXPECT_EQ(OrphanRows(*session_), Rows{});
 }
 
@@ -564,25 +554,25 @@ TEST_F(UpkeepTest, SequenceRoleAndSchemaStatementsTheServerRefusesChangeNothing)
   };
   const Rows before = CatalogueObjects(*session_);
   for (const Case& c : cases) {
-    const std::string error = ErrorOf(*session_, c.sql);
+    const std::string error = DdlErrorOf(*session_, c.sql);
     EXPECT_NE(error.find(c.error), std::string::npos) << c.sql << ": " << error;
   }
   EXPECT_EQ(CatalogueObjects(*session_), before);
-  EXPECT_EQ(Query(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_ROLE_GRANT"), Rows{{"0"}});
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_ROLE_GRANT"), Rows{{"0"}});
 
   // What is kept: the sequence's clauses, the role's grants and its drop.
   RunDdl(*session_, "CREATE SEQUENCE S1.Q INCREMENT BY -2 MAXVALUE -1 CYCLE CACHE 20, 5 ORDER");
-  EXPECT_EQ(Query(*session_,
+  EXPECT_EQ(DirectQuery(*session_,
                   "SELECT START_WITH_VAL, MIN_VAL, MAX_VAL, INCREMENT_VAL, CYCLE_SPEC, ORDER_SPEC, CACHE_VAL, "
                   "CACHE_MIN_VAL FROM RDBII_SYSTEM.RDBII_SEQUENCE WHERE SEQUENCE_NAME = 'Q'"),
             (Rows{{"-1", "-999999999999999999", "-1", "-2", "Y", "Y", "20", "5"}}));
   RunDdl(*session_, "GRANT R1 TO ADMIN, PUBLIC");
   RunDdl(*session_, "REVOKE R1 FROM PUBLIC");
-  EXPECT_EQ(Query(*session_, "SELECT GRANTOR, GRANTEE FROM RDBII_SYSTEM.RDBII_ROLE_GRANT"),
+  EXPECT_EQ(DirectQuery(*session_, "SELECT GRANTOR, GRANTEE FROM RDBII_SYSTEM.RDBII_ROLE_GRANT"),
             (Rows{{"ADMIN", "ADMIN"}}));
   RunDdl(*session_, "DROP ROLE R1");
-  EXPECT_EQ(Query(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_ROLE_GRANT"), Rows{{"0"}});
-  EXPECT_EQ(Query(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_ROLE"), Rows{{"0"}});
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_ROLE_GRANT"), Rows{{"0"}});
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_ROLE"), Rows{{"0"}});
 }
 
 }  // namespace
@@ -592,21 +582,21 @@ namespace {
 TEST_F(UpkeepTest, AlterTableAddsColumnsAndKeepsCommentsAndATableOnASpaceHasItsBaseStorage) {
   RunDdl(*session_, "CREATE TABLE S1.T6 (A INTEGER NOT NULL, PRIMARY KEY(A)) ON DBSPACE1");
   const std::string dsis = "SELECT DSO_NAME, NAME, CODE, TYPE FROM RDBII_SYSTEM.RDBII_DSI_STATUS WHERE TABLE_NAME = 'T6'";
-  EXPECT_EQ(Query(*session_, dsis), (Rows{{"T6", "T6", "1", "T"}}));
-  EXPECT_NE(ErrorOf(*session_, "CREATE DSO D6 FROM S1.T6 TYPE SEQUENTIAL(PAGESIZE(4))").find("JYP9012E"),
+  EXPECT_EQ(DirectQuery(*session_, dsis), (Rows{{"T6", "T6", "1", "T"}}));
+  EXPECT_NE(DdlErrorOf(*session_, "CREATE DSO D6 FROM S1.T6 TYPE SEQUENTIAL(PAGESIZE(4))").find("JYP9012E"),
             std::string::npos);
 
   RunDdl(*session_, "ALTER TABLE S1.T6\r\nADD(B                              CHAR(3) DEFAULT 'x(')\r\nADD(C INTEGER)");
   const std::string columns =
       "SELECT C.COLUMN_NAME, C.ORDINAL_POSITION, C.DATA_TYPE, C.DEFAULT_VALUE FROM RDBII_SYSTEM.RDBII_COLUMN C, "
       "RDBII_SYSTEM.RDBII_TABLE T WHERE C.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'T6' ORDER BY C.COLUMN_CODE";
-  EXPECT_EQ(Query(*session_, columns),
+  EXPECT_EQ(DirectQuery(*session_, columns),
             (Rows{{"A", "1", "IN", "NULL"}, {"B", "2", "CH", "'x('"}, {"C", "3", "IN", "NULL"}}));
-  EXPECT_EQ(Query(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_CONSTRAINT C, RDBII_SYSTEM.RDBII_TABLE T "
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_CONSTRAINT C, RDBII_SYSTEM.RDBII_TABLE T "
                              "WHERE C.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'T6'"),
             Rows{{"1"}});
   RunDdl(*session_, "INSERT INTO S1.T6 (A, C) SELECT C2, C2 FROM S1.T1");
-  EXPECT_EQ(Query(*session_, "SELECT A, B, C FROM S1.T6"), (Rows{{"1", "x(", "1"}}));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT A, B, C FROM S1.T6"), (Rows{{"1", "x(", "1"}}));
 
   const std::string comments =
       "SELECT M.COMMENT_TYPE, M.COLUMN_CODE = 0, M.COMMENT_VALUE FROM RDBII_SYSTEM.RDBII_COMMENT M, "
@@ -614,33 +604,33 @@ TEST_F(UpkeepTest, AlterTableAddsColumnsAndKeepsCommentsAndATableOnASpaceHasItsB
   RunDdl(*session_, "ALTER TABLE S1.T6 COMMENT '表''s'");
   RunDdl(*session_, "ALTER TABLE S1.T6 MODIFY B COMMENT 'b'");
   RunDdl(*session_, "ALTER TABLE S1.T6 COMMENT 'new'");
-  EXPECT_EQ(Query(*session_, comments), (Rows{{"CL", "0", "b"}, {"TV", "1", "new"}}));
+  EXPECT_EQ(DirectQuery(*session_, comments), (Rows{{"CL", "0", "b"}, {"TV", "1", "new"}}));
   RunDdl(*session_, "ALTER TABLE S1.T6 MODIFY B COMMENT OFF");
-  EXPECT_EQ(Query(*session_, comments), (Rows{{"TV", "1", "new"}}));
+  EXPECT_EQ(DirectQuery(*session_, comments), (Rows{{"TV", "1", "new"}}));
   RunDdl(*session_, "ALTER TABLE S1.T6 COMMENT OFF");
-  EXPECT_EQ(Query(*session_, comments), Rows{});
-  EXPECT_NE(ErrorOf(*session_, "ALTER TABLE S1.T6 MODIFY Z COMMENT 'z'").find("Z"), std::string::npos);
-  EXPECT_NE(ErrorOf(*session_, "ALTER TABLE S1.NONE COMMENT 'x'").find("JYP9003E"), std::string::npos);
-  EXPECT_NE(ErrorOf(*session_, "ALTER TABLE S1.T6 ADD(D INTEGER) ADD E").find("JYP9026E"), std::string::npos);
-  EXPECT_EQ(Query(*session_, columns).size(), 3u);
+  EXPECT_EQ(DirectQuery(*session_, comments), Rows{});
+  EXPECT_NE(DdlErrorOf(*session_, "ALTER TABLE S1.T6 MODIFY Z COMMENT 'z'").find("Z"), std::string::npos);
+  EXPECT_NE(DdlErrorOf(*session_, "ALTER TABLE S1.NONE COMMENT 'x'").find("JYP9003E"), std::string::npos);
+  EXPECT_NE(DdlErrorOf(*session_, "ALTER TABLE S1.T6 ADD(D INTEGER) ADD E").find("JYP9026E"), std::string::npos);
+  EXPECT_EQ(DirectQuery(*session_, columns).size(), 3u);
 
   // A compile's second stage: the base storage goes, the table's own comes.
   RunDdl(*session_, "DROP DSI T6 CASCADE");
   RunDdl(*session_, "DROP DSO T6 CASCADE");
-  EXPECT_EQ(Query(*session_, dsis), Rows{});
+  EXPECT_EQ(DirectQuery(*session_, dsis), Rows{});
   RunDdl(*session_, "CREATE DSO D6 FROM S1.T6 TYPE SEQUENTIAL(PAGESIZE(4))");
 }
 
 TEST_F(UpkeepTest, AFailureAskedForSomeTimesEndsAfterThem) {
   symfoware::FailStatementsMatching("^CREATE TABLE S1\\.T9", "JYP9999E once", 1);
-  EXPECT_EQ(ErrorOf(*session_, "CREATE TABLE S1.T9 (A INTEGER)"), "JYP9999E once");
-  EXPECT_EQ(ErrorOf(*session_, "CREATE TABLE S1.T9 (A INTEGER)"), "");
+  EXPECT_EQ(DdlErrorOf(*session_, "CREATE TABLE S1.T9 (A INTEGER)"), "JYP9999E once");
+  EXPECT_EQ(DdlErrorOf(*session_, "CREATE TABLE S1.T9 (A INTEGER)"), "");
   symfoware::ClearStatementFailures();
 }
 
 TEST_F(UpkeepTest, GrantsToUsersAndRolesHoldOnATableMadeAgainUnderItsName) {
   symfoware::AddUser(session_->Database(), "U2", "pw");
-  Query(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')");
+  DirectQuery(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')");
   const std::string grants =
       "SELECT P.GRANTEE, P.PRIVILEGE_TYPE, P.IS_GRANTABLE FROM RDBII_SYSTEM.RDBII_PRIVILEGES P, "
       "RDBII_SYSTEM.RDBII_TABLE T WHERE P.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'T2' AND P.GRANTEE <> 'ADMIN' "
@@ -650,9 +640,9 @@ TEST_F(UpkeepTest, GrantsToUsersAndRolesHoldOnATableMadeAgainUnderItsName) {
   for (int round = 0; round < 2; ++round) {
     RunDdl(*session_, "GRANT SELECT ON TABLE S1.T2 TO U2 WITH GRANT OPTION");
     RunDdl(*session_, "GRANT INSERT ON TABLE S1.T2 TO ROLE R1");
-    EXPECT_EQ(Query(*session_, grants), (Rows{{"R1", "INSERT", ""}, {"U2", "SELECT", "YES"}})) << round;
+    EXPECT_EQ(DirectQuery(*session_, grants), (Rows{{"R1", "INSERT", ""}, {"U2", "SELECT", "YES"}})) << round;
     RunDdl(*session_, "DROP TABLE S1.T2 CASCADE");
-    EXPECT_EQ(Query(*session_, grants), Rows{});
+    EXPECT_EQ(DirectQuery(*session_, grants), Rows{});
     RunDdl(*session_, "CREATE TABLE S1.T2 (K INTEGER) ON DBSPACE1");
   }
   EXPECT_EQ(OrphanRows(*session_), Rows{});
@@ -667,7 +657,7 @@ using Row = std::vector<std::string>;
 // The catalogue's rows of view S1.W: check option, query, view comment,
 // and per column name, type, lengths and comment.
 Rows ViewRows(platform::SqlSession& session) {
-  return Query(session,
+  return DirectQuery(session,
                "SELECT 'TABLE', T.CHECK_OPTION, D.DESC_VALUE, IFNULL(M.COMMENT_VALUE, ''), '', 0 FROM "
                "RDBII_SYSTEM.RDBII_TABLE T LEFT JOIN RDBII_SYSTEM.RDBII_DESCRIPTION D ON D.OBJECT_CODE = T.TABLE_CODE "
                "LEFT JOIN RDBII_SYSTEM.RDBII_COMMENT M ON M.TABLE_CODE = T.TABLE_CODE AND M.COMMENT_TYPE = 'TV' "
@@ -690,25 +680,25 @@ TEST_F(UpkeepTest, AViewInTheLongFormKeepsItsClausesInTheCatalogueAndARollbackTa
   EXPECT_EQ((Row{made[1].begin(), made[1].end() - 1}), (Row{"A", "IN", "", "", "キー"}));
   // A national character column: its bytes, not its characters.
   EXPECT_EQ((Row{made[2].begin(), made[2].end() - 1}), (Row{"B", "NV", "10", "20", ""}));
-  EXPECT_EQ(Query(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE_USAGE U, RDBII_SYSTEM.RDBII_TABLE T, "
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE_USAGE U, RDBII_SYSTEM.RDBII_TABLE T, "
                              "RDBII_SYSTEM.RDBII_TABLE V WHERE U.OBJECT_CODE = V.TABLE_CODE AND V.TABLE_NAME = 'W' "
                              "AND U.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'N'"),
             (Rows{{"1"}}));
 
   // The editor's compile: DROP and a CREATE that fails, rolled back.
-  Query(*session_, "BEGIN");
+  DirectQuery(*session_, "BEGIN");
   RunDdl(*session_, "DROP VIEW S1.W");
-  EXPECT_FALSE(ErrorOf(*session_, "CREATE VIEW S1.W AS SELEC K FROM S1.N").empty());
-  Query(*session_, "ROLLBACK");
+  EXPECT_FALSE(DdlErrorOf(*session_, "CREATE VIEW S1.W AS SELEC K FROM S1.N").empty());
+  DirectQuery(*session_, "ROLLBACK");
   EXPECT_EQ(ViewRows(*session_), made);
-  EXPECT_EQ(Query(*session_, "SELECT COUNT(*) FROM S1.W"), (Rows{{"0"}}));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM S1.W"), (Rows{{"0"}}));
 
   // A view made after the rollback is described, in the short form without
   // the clauses.
-  Query(*session_, "BEGIN");
+  DirectQuery(*session_, "BEGIN");
   RunDdl(*session_, "DROP VIEW S1.W");
   RunDdl(*session_, "CREATE VIEW S1.W AS SELECT NM FROM S1.N");
-  Query(*session_, "COMMIT");
+  DirectQuery(*session_, "COMMIT");
   const Rows remade = ViewRows(*session_);
   ASSERT_EQ(remade.size(), 2u);
   EXPECT_EQ(remade[0], (Row{"TABLE", "N", "SELECT NM FROM S1.N", "", "", "0"}));

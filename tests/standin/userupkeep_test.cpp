@@ -14,23 +14,13 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-Rows Query(platform::SqlSession& session, const std::string& sql) {
-  QSqlQuery q(session.Database());
-  if (!q.exec(QString::fromStdString(sql))) throw platform::SqlError(platform::SqlErrorText(q.lastError()));
-  Rows rows;
-  while (q.next()) {
-    std::vector<std::string> row;
-    for (int i = 0; i < q.record().count(); ++i) row.push_back(q.value(i).toString().toStdString());
-    rows.push_back(row);
-  }
-  return rows;
-}
+using testing_odbc::DirectQuery;
 
 void Catalogue(platform::SqlSession& session, const std::string& sql) {
   if (!session.Intercept(session.Rewrite(sql))) throw std::logic_error("not a catalogue statement: " + sql);
 }
 
-std::string ErrorOf(platform::SqlSession& session, const std::string& sql) {
+std::string CatalogueErrorOf(platform::SqlSession& session, const std::string& sql) {
   try {
     Catalogue(session, sql);
   } catch (const platform::SqlError& e) {
@@ -55,11 +45,11 @@ class UserUpkeepTest : public ::testing::Test {
     session_ = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   }
   Rows User(const std::string& name) {
-    return Query(*session_, "SELECT IDENT, USER_KIND, PASSWORD_STATUS FROM RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = '" +
+    return DirectQuery(*session_, "SELECT IDENT, USER_KIND, PASSWORD_STATUS FROM RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = '" +
                                 name + "'");
   }
   Rows Parameters(const std::string& name) {
-    return Query(*session_,
+    return DirectQuery(*session_,
                  "SELECT P.PARAMETER_NAME, P.PARAMETER_VALUE FROM RDBII_SYSTEM.RDBII_PARAMETER P, "
                  "RDBII_SYSTEM.RDBII_USER U WHERE P.USER_CODE = U.USER_CODE AND U.USER_NAME = '" +
                      name + "' ORDER BY 1");
@@ -96,10 +86,10 @@ TEST_F(UserUpkeepTest, ADroppedUserTakesItsGrantsAlong) {
   Catalogue(*session_, "CREATE USER U1 WITH DBMS PASSWORD 'PW' FOR USER MAX_CONNECTION = 1");
   Catalogue(*session_, "CREATE ROLE R1");
   Catalogue(*session_, "GRANT R1 TO U1");
-  Query(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_PRIVILEGES VALUES ('ADMIN', 'U1', 1, 2, 3, 'TV', 'SELECT', 'NO')");
+  DirectQuery(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_PRIVILEGES VALUES ('ADMIN', 'U1', 1, 2, 3, 'TV', 'SELECT', 'NO')");
   Catalogue(*session_, "DROP USER U1");
   EXPECT_TRUE(User("U1").empty());
-  EXPECT_EQ(Query(*session_,
+  EXPECT_EQ(DirectQuery(*session_,
                   "SELECT (SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_PARAMETER) + (SELECT COUNT(*) FROM "
                   "RDBII_SYSTEM.RDBII_ROLE_GRANT) + (SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE "
                   "GRANTEE = 'U1')"),
@@ -116,12 +106,12 @@ TEST_F(UserUpkeepTest, RefusedUserStatementsChangeNothing) {
       {"DROP USER U9", "JYP9042E"},
       {"ALTER USER U1 WITH DBMS PASSWORD 'X' FOR USER MAX_SOMETHING = 1", "JYP9043E"},
   };
-  const Rows before = Query(*session_, "SELECT USER_NAME, IDENT, PASSWORD_STATUS FROM RDBII_SYSTEM.RDBII_USER");
+  const Rows before = DirectQuery(*session_, "SELECT USER_NAME, IDENT, PASSWORD_STATUS FROM RDBII_SYSTEM.RDBII_USER");
   for (const auto& c : refused) {
-    const std::string error = ErrorOf(*session_, c[0]);
+    const std::string error = CatalogueErrorOf(*session_, c[0]);
     EXPECT_NE(error.find(c[1]), std::string::npos) << c[0] << ": " << error;
   }
-  EXPECT_EQ(Query(*session_, "SELECT USER_NAME, IDENT, PASSWORD_STATUS FROM RDBII_SYSTEM.RDBII_USER"), before);
+  EXPECT_EQ(DirectQuery(*session_, "SELECT USER_NAME, IDENT, PASSWORD_STATUS FROM RDBII_SYSTEM.RDBII_USER"), before);
   EXPECT_EQ(LogonError("U1", "PW"), "");
 }
 

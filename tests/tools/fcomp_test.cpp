@@ -29,7 +29,7 @@
 
 namespace {
 
-using Rows = std::vector<std::string>;
+using RowLines = std::vector<std::string>;
 
 constexpr char kSecondSource[] = "ORVTEST2";
 const std::string kFixtures = TEST_FIXTURE_DIR "/standin/comp/";
@@ -82,8 +82,8 @@ class ObjectComparison : public testing_sqlwork::SQLWindow {
     env.Dialogs().QueueMessage(IDOK);
     form.btnExec->trigger();
   }
-  static Rows RowTexts(const TfrmComp& form) {
-    Rows rows;
+  static RowLines RowTexts(const TfrmComp& form) {
+    RowLines rows;
     for (const TCompRow& row : form.Rows())
       rows.push_back(row.Name + "|" + row.Schema + "|" + row.Type + "|" + CompResultText(row.Result) + "|" +
                      std::to_string(row.Kind));
@@ -128,11 +128,11 @@ TEST_F(ObjectComparison, TwoDataSourcesFromTheMenuShowEveryResult) {
       log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts) : QStringList();
   EXPECT_FALSE(calls.isEmpty()) << "the index's storage is read";
   for (const QString& call : calls) EXPECT_TRUE(call.endsWith("/SAME.rdbprt")) << call.toStdString();
-  EXPECT_EQ(RowTexts(*form), (Rows{"SAME_V|S|VIEW|内容一致|47", "SAME|S|TABLE|内容一致|45",
+  EXPECT_EQ(RowTexts(*form), (RowLines{"SAME_V|S|VIEW|内容一致|47", "SAME|S|TABLE|内容一致|45",
                                    "CHANGED|S|TABLE|内容不一致|45", "SEQ1|S|SEQUENCE|内容一致|58",
                                    "SAME_I|S|INDEX|内容一致|46", "ONLY1|S|TABLE|比較先１にのみ存在|45",
                                    "ONLY2|S|TABLE|比較先２にのみ存在|45"}));
-  EXPECT_EQ(Boxes(), Rows{"オブジェクト比較を終了しました。"});
+  EXPECT_EQ(Boxes(), RowLines{"オブジェクト比較を終了しました。"});
   EXPECT_EQ(ScriptOption.Schema, kSchemaUnlessOwner);
   EXPECT_TRUE(ScriptOption.Index);
   EXPECT_TRUE(ScriptOption.Insert);
@@ -146,7 +146,7 @@ TEST_F(ObjectComparison, TwoSchemasOfOneConnectionCompareWithoutSchemaNames) {
   ASSERT_NE(form, nullptr);
   form->chkOnly1->setChecked(false);
   Compare(*form, first, "S", "T");
-  EXPECT_EQ(RowTexts(*form), (Rows{"SAME|S|TABLE|内容一致|45", "CHANGED|S|TABLE|内容不一致|45"}));
+  EXPECT_EQ(RowTexts(*form), (RowLines{"SAME|S|TABLE|内容一致|45", "CHANGED|S|TABLE|内容不一致|45"}));
   EXPECT_FALSE(CompOption.Only1);
   EXPECT_EQ(env.Dialogs().unanswered, 0);
 }
@@ -158,7 +158,7 @@ TEST_F(ObjectComparison, RefusesTheSamePlaceWithTheFocusOnTheFirstSchema) {
   form->cmbSchema1->setEditText("S");
   form->cmbSchema2->setEditText("S");
   form->btnExec->trigger();
-  EXPECT_EQ(Boxes(), Rows{kCompSamePlace});
+  EXPECT_EQ(Boxes(), RowLines{kCompSamePlace});
   EXPECT_TRUE(form->cmbSchema1->hasFocus() || !form->isActiveWindow());
   EXPECT_EQ(form->lstComp->topLevelItemCount(), 0);
 }
@@ -183,7 +183,7 @@ TEST_F(ObjectComparison, OpensTheSidesOfTheSelectedRows) {
   std::vector<std::string> opened;
   for (TovObjectEditor* editor : Forms<TovObjectEditor>())
     opened.push_back(editor->ObjectName() + "@" + editor->ConnectionWindow->Module().GetDataSourceName());
-  EXPECT_EQ(opened, (Rows{"CHANGED@ORVTEST", "CHANGED@ORVTEST2", "ONLY2@ORVTEST2"}));
+  EXPECT_EQ(opened, (RowLines{"CHANGED@ORVTEST", "CHANGED@ORVTEST2", "ONLY2@ORVTEST2"}));
   EXPECT_TRUE(form->lstComp->selectedItems().isEmpty()) << "each row is deselected after its turn";
 }
 

@@ -35,7 +35,7 @@ namespace {
 
 using testing_support::WhenShown;
 
-constexpr uint64_t kSeed = 74;
+constexpr uint64_t kWindowSeed = 74;
 constexpr int kIdNo = 7;
 constexpr int kIdYes = 6;
 
@@ -126,7 +126,7 @@ TEST_F(DataGenerate, ThePortInsertsCommitsAsksAndRollsBackOnTheStandin) {
                                   return answer;
                                 }};
   const auto run = [&](std::vector<TColParams> cols, int64_t count, int slowRow = -1) {
-    TSeededRandom random(kSeed);
+    TSeededRandom random(kWindowSeed);
     TSlowPort port(connection, cols, {}, "", random, hooks);
     port.SlowRow = slowRow;
     slow = &port;
@@ -215,7 +215,7 @@ TEST_F(DataGenerate, LinkAndParentRowsComeFromTheirTables) {
   cols[2].Rule.LinkTable = "P";
   cols[2].Rule.LinkColumn = "NAME";
   const std::vector<std::string> links = BuildLinkQueries(cols);
-  TSeededRandom random(kSeed);
+  TSeededRandom random(kWindowSeed);
   TDataGenQueryPort port(window->Module().Connection, cols, links, DataGenParentSQL("S1", "P"), random,
                          {[] { return false; }, [](const std::string&) {}, [](bool&) { return true; }});
   EXPECT_EQ(RunDependent(cols, BuildInsertSQL(cols, "S1", "C", ""), 2, 2, 0, random, {}, port).Inserted, 6);

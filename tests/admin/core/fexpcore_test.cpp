@@ -12,7 +12,7 @@ using testing_admin::ToolScript;
 
 const Lines kDumped = {"rdbdmp: DB01.DSI1 を DSI1.DMP@/bk に出力しました", "rdbdmpが正常終了しました 復帰コード 00"};
 
-TBackupInput Dsi(int mode) {
+TBackupInput BackupDsi(int mode) {
   TBackupInput in;
   in.Mode = mode;
   in.DataSource = "DB01";
@@ -23,8 +23,8 @@ TBackupInput Dsi(int mode) {
   return in;
 }
 
-TBackupInput List(const Lines& lines) {
-  TBackupInput in = Dsi(bmDsiList);
+TBackupInput BackupList(const Lines& lines) {
+  TBackupInput in = BackupDsi(bmDsiList);
   in.ListLines = lines;
   return in;
 }
@@ -38,12 +38,12 @@ struct BackupCase {
 };
 
 TEST(Backup, RunsItsToolsInOrderAndJudgesTheRun) {
-  TBackupInput stop = Dsi(bmDsi);
+  TBackupInput stop = BackupDsi(bmDsi);
   stop.ErrStop = true;
-  TBackupInput blanks = Dsi(bmDsi);
+  TBackupInput blanks = BackupDsi(bmDsi);
   blanks.ExpFile = "/back ups/it's.DMP";
   const BackupCase cases[] = {
-      {"the DSI trio", Dsi(bmDsi), {{"rdbdmp", true, kDumped}},
+      {"the DSI trio", BackupDsi(bmDsi), {{"rdbdmp", true, kDumped}},
        {"rdbrtr -i DB01.DSI1", "rdbdmp -i DB01.DSI1 -f DSI1.DMP@/bk -N -e -y", "rdbrls -i DB01.DSI1"}, true},
       {"the stop box gives -N alone", stop, {{"rdbdmp", true, kDumped}},
        {"rdbrtr -i DB01.DSI1", "rdbdmp -i DB01.DSI1 -f DSI1.DMP@/bk -N", "rdbrls -i DB01.DSI1"}, true},
@@ -51,36 +51,36 @@ TEST(Backup, RunsItsToolsInOrderAndJudgesTheRun) {
        {"rdbrtr -i DB01.DSI1", "rdbdmp -i DB01.DSI1 -f \"it's.DMP@/back ups\" -N -e -y", "rdbrls -i DB01.DSI1"},
        true},
       {"a talkative retain: no dump, no release",
-       Dsi(bmDsi),
+       BackupDsi(bmDsi),
        {{"rdbrtr", true, {"rdbrtr: DSI DB01.DSI1 は他のプロセスで退避中です"}}},
        {"rdbrtr -i DB01.DSI1"},
        false},
-      {"a failing retain", Dsi(bmDsi), {{"rdbrtr", false, {}}}, {"rdbrtr -i DB01.DSI1"}, false},
+      {"a failing retain", BackupDsi(bmDsi), {{"rdbrtr", false, {}}}, {"rdbrtr -i DB01.DSI1"}, false},
       {"a failed dump fails the run though the release succeeds",
-       Dsi(bmDsi),
+       BackupDsi(bmDsi),
        {{"rdbdmp", false, {"rdbdmpが異常終了しました 復帰コード 12"}}},
        {"rdbrtr -i DB01.DSI1", "rdbdmp -i DB01.DSI1 -f DSI1.DMP@/bk -N -e -y", "rdbrls -i DB01.DSI1"},
        false},
-      {"a dump that prints nothing fails", Dsi(bmDsi), {},
+      {"a dump that prints nothing fails", BackupDsi(bmDsi), {},
        {"rdbrtr -i DB01.DSI1", "rdbdmp -i DB01.DSI1 -f DSI1.DMP@/bk -N -e -y", "rdbrls -i DB01.DSI1"}, false},
-      {"a failing release fails the run", Dsi(bmDsi), {{"rdbdmp", true, kDumped}, {"rdbrls", false, {}}},
+      {"a failing release fails the run", BackupDsi(bmDsi), {{"rdbdmp", true, kDumped}, {"rdbrls", false, {}}},
        {"rdbrtr -i DB01.DSI1", "rdbdmp -i DB01.DSI1 -f DSI1.DMP@/bk -N -e -y", "rdbrls -i DB01.DSI1"}, false},
-      {"the extent dumps to the space file", Dsi(bmExtent), {{"rdbdmp", true, kDumped}},
+      {"the extent dumps to the space file", BackupDsi(bmExtent), {{"rdbdmp", true, kDumped}},
        {"rdbrtr -i DB01.DSI1", "rdbdmp -i DB01.DSI1 -f /bk/list.txt -N -e -y", "rdbrls -i DB01.DSI1"}, true},
-      {"the dictionary", Dsi(bmDictionary), {{"rdbdmpdic", true, kDumped}},
+      {"the dictionary", BackupDsi(bmDictionary), {{"rdbdmpdic", true, kDumped}},
        {"rdbrtr -z -rw", "rdbdmpdic -f DSI1.DMP@/bk -N -e -y", "rdbrls -z -rw"}, true},
       {"a list: every DSI retained, one dump, every DSI released",
-       List({"# backup of DB01", "  DB01.DSI1 /bk/DSI1.DMP", "", "DB01.DSI2 /bk/DSI2.DMP", "NOBLANK"}),
+       BackupList({"# backup of DB01", "  DB01.DSI1 /bk/DSI1.DMP", "", "DB01.DSI2 /bk/DSI2.DMP", "NOBLANK"}),
        {{"rdbdmp", true, kDumped}},
        {"rdbrtr -i DB01.DSI1", "rdbrtr -i DB01.DSI2", "rdbdmp -t /bk/list.txt -N -e -y", "rdbrls -i DB01.DSI1",
         "rdbrls -i DB01.DSI2"},
        true},
       {"a list whose third line fails: two DSIs released",
-       List({"DB01.A x", "#DB01.B x", "DB01.C x", "DB01.D x", "DB01.E x"}),
+       BackupList({"DB01.A x", "#DB01.B x", "DB01.C x", "DB01.D x", "DB01.E x"}),
        {{"rdbrtr -i DB01.D", false, {"rdbrtrが異常終了しました 復帰コード 12"}}, {"rdbdmp", true, kDumped}},
        {"rdbrtr -i DB01.A", "rdbrtr -i DB01.C", "rdbrtr -i DB01.D", "rdbrls -i DB01.A", "rdbrls -i DB01.C"},
        false},
-      {"a list of comments only runs nothing", List({"# one", "#two x", "   "}), {}, {}, false},
+      {"a list of comments only runs nothing", BackupList({"# one", "#two x", "   "}), {}, {}, false},
   };
   for (const BackupCase& c : cases) {
     ToolScript script(c.answers);
@@ -93,7 +93,7 @@ TEST(Backup, RunsItsToolsInOrderAndJudgesTheRun) {
 
 TEST(Backup, OnlyTheDumpCountsEmptyOutputAsFailureAndEveryOutputIsLogged) {
   ToolScript script({{"rdbdmp", true, kDumped}, {"rdbrls", true, {"rdbrlsが正常終了しました 復帰コード 00"}}});
-  const TToolSequence run = RunBackup(Dsi(bmDsi), script.Runner());
+  const TToolSequence run = RunBackup(BackupDsi(bmDsi), script.Runner());
   EXPECT_EQ(script.emptyFails, (std::vector<bool>{false, true, false}));
   EXPECT_EQ(run.Log, (Lines{kDumped[0], kDumped[1], "rdbrlsが正常終了しました 復帰コード 00"}));
 }

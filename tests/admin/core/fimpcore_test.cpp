@@ -16,7 +16,7 @@ using testing_admin::ToolScript;
 const Lines kRecovered = {"rdbrcvが正常終了しました 復帰コード 00"};
 const Lines kRecoveryFailed = {"rdbrcvが異常終了しました 復帰コード 12"};
 
-TRestoreInput Dsi(int mode) {
+TRestoreInput RestoreDsi(int mode) {
   TRestoreInput in;
   in.Mode = mode;
   in.DataSource = "DB01";
@@ -26,8 +26,8 @@ TRestoreInput Dsi(int mode) {
   return in;
 }
 
-TRestoreInput List(const Lines& lines) {
-  TRestoreInput in = Dsi(bmDsiList);
+TRestoreInput RestoreList(const Lines& lines) {
+  TRestoreInput in = RestoreDsi(bmDsiList);
   in.File = "/bk/ctrl.txt";
   in.ListLines = lines;
   return in;
@@ -49,19 +49,19 @@ struct RestoreCase {
 
 TEST(Restore, RunsItsToolsInOrderAndSaysHowItEnded) {
   const RestoreCase cases[] = {
-      {"a recovered DSI needs no permit", Dsi(bmDsi), {{"rdbrcv", true, kRecovered}},
+      {"a recovered DSI needs no permit", RestoreDsi(bmDsi), {{"rdbrcv", true, kRecovered}},
        {"rdbinh -i DB01.DSI1", "rdbrcv -L -i DB01.DSI1 -f DSI1.DMP@/bk -w \"/work;/work 2\""},
        TRestoreEnd::Completed},
-      {"a failed recovery gives access back", Dsi(bmDsi), {{"rdbrcv", false, kRecoveryFailed}},
+      {"a failed recovery gives access back", RestoreDsi(bmDsi), {{"rdbrcv", false, kRecoveryFailed}},
        {"rdbinh -i DB01.DSI1", "rdbrcv -L -i DB01.DSI1 -f DSI1.DMP@/bk -w \"/work;/work 2\"", "rdbpmt -i DB01.DSI1"},
        TRestoreEnd::Failed},
-      {"a talkative inhibit stops silently", Dsi(bmDsi), {{"rdbinh", true, {"rdbinh: 閉塞中です"}}},
+      {"a talkative inhibit stops silently", RestoreDsi(bmDsi), {{"rdbinh", true, {"rdbinh: 閉塞中です"}}},
        {"rdbinh -i DB01.DSI1"}, TRestoreEnd::Silent},
-      {"a failing inhibit stops silently", Dsi(bmExtent), {{"rdbinh", false, {}}}, {"rdbinh -i DB01.DSI1"},
+      {"a failing inhibit stops silently", RestoreDsi(bmExtent), {{"rdbinh", false, {}}}, {"rdbinh -i DB01.DSI1"},
        TRestoreEnd::Silent},
       {"the extent recovers from the trimmed control file",
        [] {
-         TRestoreInput in = Dsi(bmExtent);
+         TRestoreInput in = RestoreDsi(bmExtent);
          in.File = " /bk/space.txt ";
          return in;
        }(),
@@ -69,17 +69,17 @@ TEST(Restore, RunsItsToolsInOrderAndSaysHowItEnded) {
        {"rdbinh -i DB01.DSI1", "rdbrcv -L -i DB01.DSI1 -f /bk/space.txt -w \"/work;/work 2\""},
        TRestoreEnd::Completed},
       {"a list: every DSI inhibited, one recovery, every DSI released",
-       List({"DB01.A /bk/A.DMP", "# DB01.B", "", "DB01.C /bk/C.DMP"}),
+       RestoreList({"DB01.A /bk/A.DMP", "# DB01.B", "", "DB01.C /bk/C.DMP"}),
        {{"rdbrcv", true, kRecovered}},
        {"rdbinh -i DB01.A", "rdbinh -i DB01.C", "rdbrcv -L -t /bk/ctrl.txt -w \"/work;/work 2\"", "rdbrls -i DB01.A",
         "rdbrls -i DB01.C"},
        TRestoreEnd::Completed},
       {"a list releases up to the last inhibited line",
-       List({"DB01.A x", "DB01.B x", "DB01.C x", "DB01.D x"}),
+       RestoreList({"DB01.A x", "DB01.B x", "DB01.C x", "DB01.D x"}),
        {{"rdbinh -i DB01.C", true, {"rdbinh: 閉塞中です"}}},
        {"rdbinh -i DB01.A", "rdbinh -i DB01.B", "rdbinh -i DB01.C", "rdbrls -i DB01.A", "rdbrls -i DB01.B"},
        TRestoreEnd::Failed},
-      {"a list recovery that prints nothing failed", List({"DB01.A x"}), {},
+      {"a list recovery that prints nothing failed", RestoreList({"DB01.A x"}), {},
        {"rdbinh -i DB01.A", "rdbrcv -L -t /bk/ctrl.txt -w \"/work;/work 2\"", "rdbrls -i DB01.A"},
        TRestoreEnd::Failed},
   };
@@ -93,7 +93,7 @@ TEST(Restore, RunsItsToolsInOrderAndSaysHowItEnded) {
 
 TEST(Restore, OnlyTheInhibitsAndRecoveriesAreLogged) {
   ToolScript script({{"rdbrcv", false, kRecoveryFailed}, {"rdbpmt", true, {"rdbpmt: 解除しました"}}});
-  const TRestoreRun run = RunRestore(Dsi(bmDsi), script.Runner());
+  const TRestoreRun run = RunRestore(RestoreDsi(bmDsi), script.Runner());
   EXPECT_EQ(run.Sequence.Log, kRecoveryFailed);
 }
 

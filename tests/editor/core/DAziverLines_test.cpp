@@ -8,10 +8,12 @@
 #include <iterator>
 
 #include "recordingview.h"
+#include "wrap_rows.h"
 
 namespace {
 
-constexpr int kW = TEditorWrapOption::kMinWrapByte;
+using testing_editor::kW;
+
 // The block size the Windows edition read files in.
 constexpr size_t kBlock = 8192;
 

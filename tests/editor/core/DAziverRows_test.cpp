@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "recordingview.h"
+#include "wrap_rows.h"
 
 namespace {
 
-constexpr int kW = TEditorWrapOption::kMinWrapByte;
-
-std::string A(int n, char c = 'a') { return std::string(static_cast<size_t>(n), c); }
+using testing_editor::kW;
+using testing_editor::A;
 
 std::vector<int> MarkDump(const TEditorScreenStrings& list) {
   std::vector<int> marks;

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "recordingview.h"
+#include "wrap_rows.h"
 
 namespace {
 
-constexpr int kW = TEditorWrapOption::kMinWrapByte;
+using testing_editor::kW;
 
 // Types `text` at the end of row 0 as the editor does: the row replaced.
 void TypeAtEnd(TEditorScreenStrings& list, const std::string& text) {

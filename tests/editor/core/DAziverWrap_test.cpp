@@ -5,12 +5,13 @@
 #include <functional>
 
 #include "editor/core/heRaStrings.h"
+#include "wrap_rows.h"
 
 namespace {
 
-constexpr int kW = TEditorWrapOption::kMinWrapByte;
+using testing_editor::kW;
+using testing_editor::A;
 
-std::string A(int n, char c = 'a') { return std::string(static_cast<size_t>(n), c); }
 std::string Repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;

@@ -24,8 +24,6 @@ class SqlScanner : public ::testing::Test {
   std::unique_ptr<TEditorFountain> fountain = MakeSqlFountain();
 };
 
-}  // namespace
-
 TEST_F(SqlScanner, Numbers) {
   Expect({
       {"42", {{toInteger, 0, 2}}},
@@ -147,8 +145,6 @@ TEST(SqlScannerCreation, NeedsAFountain) {
   }
 }
 
-namespace {
-
 // Counts broadcasts.
 struct TEditorStub : TObject {
   int Notified = 0;
@@ -157,8 +153,6 @@ struct TEditorStub : TObject {
     fountain.NotifyEventList().Add(TNotifyEvent::Of<TEditorStub, &TEditorStub::Notify>(this));
   }
 };
-
-}  // namespace
 
 TEST(SqlColours, DefaultsAsStored) {
   auto fountain = Make<TEditorFountain>();
@@ -252,3 +246,5 @@ TEST(SqlColours, FifteenthBracketIsRefused) {
   EXPECT_EQ(fountain->Brackets().Count(), 14);
   EXPECT_EQ(editor.Notified, 0);
 }
+
+}  // namespace

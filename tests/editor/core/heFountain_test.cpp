@@ -53,8 +53,6 @@ class RowState : public ::testing::Test {
   TRowAttributeStringList rows;
 };
 
-}  // namespace
-
 TEST_F(RowState, BracketRegionCarriedOverRows) {
   SetRows({{"x /* open", raCrlf}, {"still */ y", raCrlf}, {"z", raEof}});
   const TRowAttributeData end0 = Out(0, Start());
@@ -141,8 +139,6 @@ TEST_F(RowState, CommentRunningOnCoversTheWholeRow) {
   EXPECT_EQ(Paint(3, state), (std::vector<TTok>{{toAnk, 0, 1}}));
 }
 
-namespace {
-
 // The framework alone: no colours of its own.
 class TPlainParser : public TFountainParser {
  public:
@@ -156,8 +152,6 @@ class TPlainFountain : public TFountain {
     return [](TFountain* f) -> std::unique_ptr<TFountainParser> { return std::make_unique<TPlainParser>(f); };
   }
 };
-
-}  // namespace
 
 TEST(FountainFramework, QuotedStringsContinueFromACarriedKind) {
   auto fountain = Make<TPlainFountain>();
@@ -187,3 +181,5 @@ TEST(FountainFramework, ReservedWordsAreFoundWithoutRegardToCase) {
   parser->Next();
   EXPECT_FALSE(parser->IsReserveWord());
 }
+
+}  // namespace

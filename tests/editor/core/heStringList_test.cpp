@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "cell_text.h"
 
 namespace {
 
-TCellString T(const char* s) { return TCellString::FromUtf8(s); }
+using testing_editor::T;
 
 // Counts the events of a list.
 struct TEventCounter : TObject {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "cell_text.h"
+
 namespace {
 
-TCellString T(const char* s) { return TCellString::FromUtf8(s); }
+using testing_editor::T;
 
 }  // namespace
 

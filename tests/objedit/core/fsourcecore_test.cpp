@@ -6,11 +6,12 @@
 
 #include "app/core/ovkinds.h"
 #include "app/core/ovoptions.h"
+#include "ddl_separator.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-constexpr const char* kSep = "/";
+using testing_objedit::kSep;
 
 TEST(RoutineSourceRules, FunctionTextFromCatalogueRows) {
   AppOption.UserLowerName = false;

@@ -7,6 +7,7 @@
 
 #include "app/core/fobjectcore.h"
 #include "app/core/ovoptions.h"
+#include "ddl_separator.h"
 
 // Readable failures for the records.
 void PrintTo(const TStorageSize& s, std::ostream* os) { *os << s.Value << "/" << s.Unit; }
@@ -296,7 +297,7 @@ TEST(StorageReport, ReportsThatCannotBeReadAsATable) {
 
 namespace {
 
-constexpr const char* kSep = "/";
+using testing_objedit::kSep;
 
 TStorageDsi Dsi(const std::string& name, const std::string& scope = "") {
   return {name, "", {}, {}, {}, scope, "", ""};

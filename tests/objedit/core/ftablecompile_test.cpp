@@ -11,20 +11,20 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-constexpr const char* kSep = ";";
+constexpr const char* kStatementEnd = ";";
 constexpr const char* kCopy = "T_0123153045";
 
 // S1.T as loaded: C1 CHAR(4) key (code 11), C2 INTEGER (code 12), C3 (code
 // 15), on DBS1 with a DSO of its own; the copy text as the editor makes it.
 Lines LoadedCreate() {
   return {"CREATE TABLE S1.T", "(", "    C1 CHAR(4) NOT NULL,", "    C2 INTEGER,", "    C3 INTEGER,",
-          "    PRIMARY KEY(C1)", ")", "ON DBS1", kSep, "CREATE DSO D1", "FROM S1.T", "TYPE SEQUENTIAL(PAGESIZE(4))",
-          kSep};
+          "    PRIMARY KEY(C1)", ")", "ON DBS1", kStatementEnd, "CREATE DSO D1", "FROM S1.T", "TYPE SEQUENTIAL(PAGESIZE(4))",
+          kStatementEnd};
 }
 Lines CopyDDL() {
   return {"CREATE TABLE S1.T_0123153045", "(", "    C1 CHAR(4) NOT NULL,", "    C2 INTEGER,", "    C3 INTEGER,",
-          "    PRIMARY KEY(C1)", ")", "ON DBS1", kSep, "CREATE DSO D1_0123153045", "FROM S1.T_0123153045",
-          "TYPE SEQUENTIAL(PAGESIZE(4))", kSep};
+          "    PRIMARY KEY(C1)", ")", "ON DBS1", kStatementEnd, "CREATE DSO D1_0123153045", "FROM S1.T_0123153045",
+          "TYPE SEQUENTIAL(PAGESIZE(4))", kStatementEnd};
 }
 const std::vector<TStoredColumn> kStored{{"C1", "11"}, {"C2", "12"}, {"C3", "15"}};
 
@@ -36,28 +36,28 @@ TTableCompile Rebuild() {
   c.Schema = "S1";
   c.Name = "T";
   c.Owner = "ADMIN";
-  c.Separator = kSep;
+  c.Separator = kStatementEnd;
   c.Rebuild = true;
   c.KeepData = true;
   c.LoadedCreate = LoadedCreate();
   c.CopyDDL = CopyDDL();
   c.Statements = {"CREATE TABLE S1.T", "(", "    C1 CHAR(4) NOT NULL,", "    C3 INTEGER,", "    C2 INTEGER,",
-                  "    PRIMARY KEY(C1)", ")", "ON DBS1", kSep, "CREATE DSO D1", "FROM S1.T",
-                  "TYPE SEQUENTIAL(PAGESIZE(4))", kSep};
-  c.Indexes = {{"CREATE INDEX S1.T.IX KEY(C2)", kSep}};
+                  "    PRIMARY KEY(C1)", ")", "ON DBS1", kStatementEnd, "CREATE DSO D1", "FROM S1.T",
+                  "TYPE SEQUENTIAL(PAGESIZE(4))", kStatementEnd};
+  c.Indexes = {{"CREATE INDEX S1.T.IX KEY(C2)", kStatementEnd}};
   c.Grants = {{"U2", "SELECT", true, false},
               {"R1", "INSERT", false, true},
               {"S1", "SELECT", false, false},
               {"ADMIN", "DELETE", true, false}};
   c.Dependents = {{"TABLE", "S1", "V", {"CREATE VIEW S1.V AS SELECT C1 FROM S1.T"}, {{"U2", "SELECT", false, false}},
                    "ADMIN"}};
-  c.Restore = RestoreStatement("S1", "T", kCopy, kStored, {{"C1", "11"}, {"C3", "15"}, {"C2", "12"}}, kSep);
+  c.Restore = RestoreStatement("S1", "T", kCopy, kStored, {{"C1", "11"}, {"C3", "15"}, {"C2", "12"}}, kStatementEnd);
   return c;
 }
 
 const Lines kCopyStatements{"CREATE TABLE S1.T_0123153045", "(", "    C1 CHAR(4) NOT NULL,", "    C2 INTEGER,",
-                            "    C3 INTEGER", ")", "ON DBS1", kSep,
-                            "INSERT INTO S1.T_0123153045 SELECT * FROM S1.T", kSep};
+                            "    C3 INTEGER", ")", "ON DBS1", kStatementEnd,
+                            "INSERT INTO S1.T_0123153045 SELECT * FROM S1.T", kStatementEnd};
 
 // A row of the column grid.
 TTableColumn GridRow(const std::string& name, const char* type, const char* size = "", bool notNull = false,
@@ -140,14 +140,14 @@ TEST(TableCompile, GridInputTheServerRefusesStopsTheCompile) {
 }
 
 TEST(TableCompile, TheCopyTakesTheColumnsWithoutKeysAndItsNameFromTheCopyText) {
-  EXPECT_EQ(CopyTableStatements(CopyDDL(), "S1", "T", kSep), kCopyStatements);
+  EXPECT_EQ(CopyTableStatements(CopyDDL(), "S1", "T", kStatementEnd), kCopyStatements);
   EXPECT_EQ(CopyTableName(CopyDDL()), kCopy);
   EXPECT_EQ(CopyTableName({"CREATE GLOBAL TEMPORARY TABLE S1.\"t_0123153045\""}), "\"t_0123153045\"");
   EXPECT_EQ(CopyTableName({"(", ")"}), "");
-  Lines unique{"CREATE TABLE S1.T_1", "(", "    C1 INTEGER,", "    UNIQUE(C1)", ")", kSep};
-  EXPECT_EQ(CopyTableStatements(unique, "S1", "T", kSep),
-            (Lines{"CREATE TABLE S1.T_1", "(", "    C1 INTEGER", ")", kSep, "INSERT INTO S1.T_1 SELECT * FROM S1.T",
-                   kSep}));
+  Lines unique{"CREATE TABLE S1.T_1", "(", "    C1 INTEGER,", "    UNIQUE(C1)", ")", kStatementEnd};
+  EXPECT_EQ(CopyTableStatements(unique, "S1", "T", kStatementEnd),
+            (Lines{"CREATE TABLE S1.T_1", "(", "    C1 INTEGER", ")", kStatementEnd, "INSERT INTO S1.T_1 SELECT * FROM S1.T",
+                   kStatementEnd}));
 }
 
 TEST(TableCompile, RowsComeBackByTheCodeEachRowWasReadWith) {
@@ -159,53 +159,53 @@ TEST(TableCompile, RowsComeBackByTheCodeEachRowWasReadWith) {
   const std::vector<Case> cases{
       {"moved",
        {{"C1", "11"}, {"C3", "15"}, {"C2", "12"}},
-       {"INSERT INTO S1.T", "  (C1, C2, C3)", "  SELECT C1, C2, C3 FROM S1.T_0123153045", kSep}},
+       {"INSERT INTO S1.T", "  (C1, C2, C3)", "  SELECT C1, C2, C3 FROM S1.T_0123153045", kStatementEnd}},
       {"renamed", {{"C1", "11"}, {"NEW", "12"}, {"C3", "15"}},
-       {"INSERT INTO S1.T", "  (C1, NEW, C3)", "  SELECT C1, C2, C3 FROM S1.T_0123153045", kSep}},
+       {"INSERT INTO S1.T", "  (C1, NEW, C3)", "  SELECT C1, C2, C3 FROM S1.T_0123153045", kStatementEnd}},
       {"deleted and added", {{"C1", "11"}, {"C4", ""}, {"C3", "15"}},
-       {"INSERT INTO S1.T", "  (C1, C3)", "  SELECT C1, C3 FROM S1.T_0123153045", kSep}},
+       {"INSERT INTO S1.T", "  (C1, C3)", "  SELECT C1, C3 FROM S1.T_0123153045", kStatementEnd}},
       // Codes 11, 12, 15 are no positions: a row read third keeps code 15.
       {"a name cleared", {{"C1", "11"}, {" ", "12"}, {"c3", "15"}},
-       {"INSERT INTO S1.T", "  (C1, \"c3\")", "  SELECT C1, C3 FROM S1.T_0123153045", kSep}},
+       {"INSERT INTO S1.T", "  (C1, \"c3\")", "  SELECT C1, C3 FROM S1.T_0123153045", kStatementEnd}},
       {"nothing read", {{"A", ""}, {"B", ""}}, {}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(RestoreStatement("S1", "T", kCopy, kStored, c.edited, kSep), c.expected) << c.what;
+    EXPECT_EQ(RestoreStatement("S1", "T", kCopy, kStored, c.edited, kStatementEnd), c.expected) << c.what;
 }
 
 TEST(TableCompile, GrantsGoBackToEveryoneButTheOwner) {
-  const Lines kTableGrants{"GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION", kSep,
-                           "GRANT INSERT ON TABLE S1.T TO ROLE R1",             kSep,
-                           "GRANT SELECT ON TABLE S1.T TO S1",                  kSep};
-  EXPECT_EQ(GrantStatements(Rebuild().Grants, "TABLE", "S1", "T", "ADMIN", kSep), kTableGrants);
-  EXPECT_EQ(GrantStatements({{"u3", "DROP", false, false}}, "TRIGGER", "S1", "tr", "ADMIN", kSep),
-            (Lines{"GRANT DROP ON TRIGGER S1.\"tr\" TO \"u3\"", kSep}));
+  const Lines kTableGrants{"GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION", kStatementEnd,
+                           "GRANT INSERT ON TABLE S1.T TO ROLE R1",             kStatementEnd,
+                           "GRANT SELECT ON TABLE S1.T TO S1",                  kStatementEnd};
+  EXPECT_EQ(GrantStatements(Rebuild().Grants, "TABLE", "S1", "T", "ADMIN", kStatementEnd), kTableGrants);
+  EXPECT_EQ(GrantStatements({{"u3", "DROP", false, false}}, "TRIGGER", "S1", "tr", "ADMIN", kStatementEnd),
+            (Lines{"GRANT DROP ON TRIGGER S1.\"tr\" TO \"u3\"", kStatementEnd}));
   // A role named like the owner is no owner.
-  EXPECT_EQ(GrantStatements({{"ADMIN", "SELECT", false, true}}, "TABLE", "S1", "T", "ADMIN", kSep),
-            (Lines{"GRANT SELECT ON TABLE S1.T TO ROLE ADMIN", kSep}));
+  EXPECT_EQ(GrantStatements({{"ADMIN", "SELECT", false, true}}, "TABLE", "S1", "T", "ADMIN", kStatementEnd),
+            (Lines{"GRANT SELECT ON TABLE S1.T TO ROLE ADMIN", kStatementEnd}));
 }
 
 TEST(TableCompile, StatementListsOfAlterAndRebuild) {
   TTableCompile alter;
   alter.Schema = "S1";
   alter.Name = "T";
-  alter.Separator = kSep;
-  alter.Statements = {"ALTER TABLE S1.T COMMENT 'x'", kSep};
-  alter.PageStatements = {"GRANT SELECT ON TABLE S1.T TO U3", kSep};
-  EXPECT_EQ(TableCompileStatements(alter), (Lines{"ALTER TABLE S1.T COMMENT 'x'", kSep,
-                                                  "GRANT SELECT ON TABLE S1.T TO U3", kSep}));
+  alter.Separator = kStatementEnd;
+  alter.Statements = {"ALTER TABLE S1.T COMMENT 'x'", kStatementEnd};
+  alter.PageStatements = {"GRANT SELECT ON TABLE S1.T TO U3", kStatementEnd};
+  EXPECT_EQ(TableCompileStatements(alter), (Lines{"ALTER TABLE S1.T COMMENT 'x'", kStatementEnd,
+                                                  "GRANT SELECT ON TABLE S1.T TO U3", kStatementEnd}));
 
   Lines expected = kCopyStatements;
-  for (const Lines& part : {Lines{"DROP TABLE S1.T CASCADE", kSep}, Rebuild().Statements,
-                            Lines{"CREATE INDEX S1.T.IX KEY(C2)", kSep},
-                            Lines{"GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION", kSep,
-                                  "GRANT INSERT ON TABLE S1.T TO ROLE R1", kSep, "GRANT SELECT ON TABLE S1.T TO S1", kSep},
-                            Lines{"INSERT INTO S1.T", "  (C1, C2, C3)", "  SELECT C1, C2, C3 FROM S1.T_0123153045", kSep},
-                            Lines{"CREATE VIEW S1.V AS SELECT C1 FROM S1.T", kSep, "GRANT SELECT ON TABLE S1.V TO U2",
-                                  kSep}})
+  for (const Lines& part : {Lines{"DROP TABLE S1.T CASCADE", kStatementEnd}, Rebuild().Statements,
+                            Lines{"CREATE INDEX S1.T.IX KEY(C2)", kStatementEnd},
+                            Lines{"GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION", kStatementEnd,
+                                  "GRANT INSERT ON TABLE S1.T TO ROLE R1", kStatementEnd, "GRANT SELECT ON TABLE S1.T TO S1", kStatementEnd},
+                            Lines{"INSERT INTO S1.T", "  (C1, C2, C3)", "  SELECT C1, C2, C3 FROM S1.T_0123153045", kStatementEnd},
+                            Lines{"CREATE VIEW S1.V AS SELECT C1 FROM S1.T", kStatementEnd, "GRANT SELECT ON TABLE S1.V TO U2",
+                                  kStatementEnd}})
     expected.insert(expected.end(), part.begin(), part.end());
   TTableCompile c = Rebuild();
-  c.Restore = RestoreStatement("S1", "T", kCopy, kStored, {{"C1", "11"}, {"C3", "15"}, {"C2", "12"}}, kSep);
+  c.Restore = RestoreStatement("S1", "T", kCopy, kStored, {{"C1", "11"}, {"C3", "15"}, {"C2", "12"}}, kStatementEnd);
   // Each stored column into its row, whatever the grid's order.
   ASSERT_EQ(c.Restore[1], "  (C1, C2, C3)");
   EXPECT_EQ(TableCompileStatements(c), expected);
@@ -215,7 +215,7 @@ TEST(TableCompile, StatementListsOfAlterAndRebuild) {
   c.Restore.clear();
   c.Indexes.clear();
   const Lines plain = TableCompileStatements(c);
-  EXPECT_EQ(Lines(plain.begin(), plain.begin() + 2), (Lines{"DROP TABLE S1.T CASCADE", kSep}));
+  EXPECT_EQ(Lines(plain.begin(), plain.begin() + 2), (Lines{"DROP TABLE S1.T CASCADE", kStatementEnd}));
   EXPECT_EQ(std::count_if(plain.begin(), plain.end(), [](const std::string& l) { return l.find("INSERT") == 0; }), 0);
   EXPECT_EQ(std::count_if(plain.begin(), plain.end(), [](const std::string& l) { return l.find("INDEX") != l.npos; }),
             0);
@@ -231,18 +231,18 @@ TEST(TableCompile, TheWayBackBuildsTheTableWithItsRowsFirstThenEachKeptThingOnIt
     std::string Item;
   };
   const std::vector<Expected> expected{
-      {TKind::Drop, {"DROP TABLE S1.T CASCADE", kSep}, "DROP TABLE S1.T CASCADE"},
+      {TKind::Drop, {"DROP TABLE S1.T CASCADE", kStatementEnd}, "DROP TABLE S1.T CASCADE"},
       {TKind::Create, Lines(loaded.begin(), loaded.begin() + 9), "CREATE TABLE S1.T"},
-      {TKind::Storage, {"CREATE DSO D1", "FROM S1.T", "TYPE SEQUENTIAL(PAGESIZE(4))", kSep}, "CREATE DSO D1"},
-      {TKind::Rows, {"INSERT INTO S1.T SELECT * FROM S1.T_0123153045", kSep},
+      {TKind::Storage, {"CREATE DSO D1", "FROM S1.T", "TYPE SEQUENTIAL(PAGESIZE(4))", kStatementEnd}, "CREATE DSO D1"},
+      {TKind::Rows, {"INSERT INTO S1.T SELECT * FROM S1.T_0123153045", kStatementEnd},
        "INSERT INTO S1.T SELECT * FROM S1.T_0123153045"},
-      {TKind::Kept, {"CREATE INDEX S1.T.IX KEY(C2)", kSep}, "CREATE INDEX S1.T.IX KEY(C2)"},
-      {TKind::Kept, {"GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION", kSep},
+      {TKind::Kept, {"CREATE INDEX S1.T.IX KEY(C2)", kStatementEnd}, "CREATE INDEX S1.T.IX KEY(C2)"},
+      {TKind::Kept, {"GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION", kStatementEnd},
        "GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION"},
-      {TKind::Kept, {"GRANT INSERT ON TABLE S1.T TO ROLE R1", kSep}, "GRANT INSERT ON TABLE S1.T TO ROLE R1"},
-      {TKind::Kept, {"GRANT SELECT ON TABLE S1.T TO S1", kSep}, "GRANT SELECT ON TABLE S1.T TO S1"},
-      {TKind::Kept, {"CREATE VIEW S1.V AS SELECT C1 FROM S1.T", kSep}, "CREATE VIEW S1.V AS SELECT C1 FROM S1.T"},
-      {TKind::Kept, {"GRANT SELECT ON TABLE S1.V TO U2", kSep}, "GRANT SELECT ON TABLE S1.V TO U2"},
+      {TKind::Kept, {"GRANT INSERT ON TABLE S1.T TO ROLE R1", kStatementEnd}, "GRANT INSERT ON TABLE S1.T TO ROLE R1"},
+      {TKind::Kept, {"GRANT SELECT ON TABLE S1.T TO S1", kStatementEnd}, "GRANT SELECT ON TABLE S1.T TO S1"},
+      {TKind::Kept, {"CREATE VIEW S1.V AS SELECT C1 FROM S1.T", kStatementEnd}, "CREATE VIEW S1.V AS SELECT C1 FROM S1.T"},
+      {TKind::Kept, {"GRANT SELECT ON TABLE S1.V TO U2", kStatementEnd}, "GRANT SELECT ON TABLE S1.V TO U2"},
   };
   ASSERT_EQ(steps.size(), expected.size());
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -294,12 +294,12 @@ TEST(TableCompile, AnIndexCommentIsNamedAsLostAndSavedBeforeTheDrop) {
 }
 
 TEST(TableCompile, StagesSplitAtTheFirstStorageStatement) {
-  const TCompileStages stages = SplitCompileStages({"CREATE TABLE S1.T", kSep, "  create  DSO  X", "CREATE  DSO D", kSep});
-  EXPECT_EQ(stages.First, (Lines{"CREATE TABLE S1.T", kSep, "  create  DSO  X"}));
+  const TCompileStages stages = SplitCompileStages({"CREATE TABLE S1.T", kStatementEnd, "  create  DSO  X", "CREATE  DSO D", kStatementEnd});
+  EXPECT_EQ(stages.First, (Lines{"CREATE TABLE S1.T", kStatementEnd, "  create  DSO  X"}));
   ASSERT_TRUE(stages.Second);
-  EXPECT_EQ(*stages.Second, (Lines{"CREATE  DSO D", kSep}));
-  EXPECT_FALSE(SplitCompileStages({"ALTER TABLE S1.T COMMENT OFF", kSep}).Second);
-  EXPECT_EQ(CountBatches({"A", kSep, "", kSep, "B", kSep}, kSep), 2u);
+  EXPECT_EQ(*stages.Second, (Lines{"CREATE  DSO D", kStatementEnd}));
+  EXPECT_FALSE(SplitCompileStages({"ALTER TABLE S1.T COMMENT OFF", kStatementEnd}).Second);
+  EXPECT_EQ(CountBatches({"A", kStatementEnd, "", kStatementEnd, "B", kStatementEnd}, kStatementEnd), 2u);
 }
 
 // A server that rolls a failed transaction back: each stage and each quiet
@@ -350,7 +350,7 @@ class RecordingPort : public TTableCompilePort {
   static std::string Text(const std::vector<std::string>& batch) {
     std::string text;
     for (const std::string& line : batch) {
-      if (line == kSep) continue;
+      if (line == kStatementEnd) continue;
       if (!text.empty()) text += ' ';
       text += line.substr(std::min(line.find_first_not_of(' '), line.size()));
     }
@@ -368,7 +368,7 @@ class RecordingPort : public TTableCompilePort {
     std::vector<std::string> rest = statements;
     std::string next = code;
     bool copied = false;
-    while (std::optional<std::vector<std::string>> batch = TakeDDLBatch(rest, kSep)) {
+    while (std::optional<std::vector<std::string>> batch = TakeDDLBatch(rest, kStatementEnd)) {
       const std::string text = Text(*batch);
       if (Fails(text)) {
         events.push_back("failed: " + text);
@@ -413,8 +413,8 @@ TEST(TableCompile, RemoteAndAlterRunOneStageWithoutTheReport) {
   EXPECT_EQ(port.events.back(), "DROP TABLE S1.T_0123153045");
 
   TTableCompile alter;
-  alter.Separator = kSep;
-  alter.Statements = {"ALTER TABLE S1.T COMMENT OFF", kSep};
+  alter.Separator = kStatementEnd;
+  alter.Statements = {"ALTER TABLE S1.T COMMENT OFF", kStatementEnd};
   RecordingPort altered;
   EXPECT_EQ(RunTableCompile(alter, TableCompileStatements(alter), altered), TTableCompileOutcome::Compiled);
   EXPECT_EQ(altered.events, (Lines{"stage", "ALTER TABLE S1.T COMMENT OFF"}));

@@ -4,11 +4,12 @@
 
 #include "app/core/ovoptions.h"
 #include "objedit/core/ftablecompile.h"
+#include "ddl_separator.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-constexpr const char* kSep = "/";
+using testing_objedit::kSep;
 
 std::string Blanks(size_t n) { return std::string(n, ' '); }
 

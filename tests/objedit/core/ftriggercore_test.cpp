@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/core/ovoptions.h"
+#include "ddl_separator.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-constexpr const char* kSep = "/";
+using testing_objedit::kSep;
 
 TTriggerDef Insert() {
   const std::string schema = "S.";

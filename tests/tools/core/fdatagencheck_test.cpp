@@ -9,7 +9,7 @@
 
 namespace {
 
-TColParams Column(const std::string& name, const std::string& type, int length, int32_t kind) {
+TColParams TypedColumn(const std::string& name, const std::string& type, int length, int32_t kind) {
   TColParams col;
   col.ColumnName = name;
   col.TypeName = type;
@@ -58,7 +58,7 @@ TEST(DataGenCheck, ColumnRecordsFromCatalogueRows) {
 
 TEST(DataGenCheck, SummariesAsTheColumnListShowsThem) {
   const auto with = [](int32_t kind, auto set) {
-    TColParams col = Column("C", "CHAR", 10, kind);
+    TColParams col = TypedColumn("C", "CHAR", 10, kind);
     set(col.Rule);
     return col;
   };
@@ -93,12 +93,12 @@ TEST(DataGenCheck, InputCheckStopsAtTheFirstProblemInItsOrder) {
   dependent.CountF = 1;
   dependent.CountT = 3;
   const auto column = [](int32_t kind, auto set, int length = 4) {
-    TColParams col = Column("C", "CHAR", length, kind);
+    TColParams col = TypedColumn("C", "CHAR", length, kind);
     set(col.Rule);
     return col;
   };
   const auto typed = [](const char* type, int precision, int scale, int32_t kind, auto set) {
-    TColParams col = Column("C", type, 0, kind);
+    TColParams col = TypedColumn("C", type, 0, kind);
     col.Precision = precision;
     col.Scale = scale;
     set(col.Rule);
@@ -122,10 +122,10 @@ TEST(DataGenCheck, InputCheckStopsAtTheFirstProblemInItsOrder) {
        TDataGenProblem{"親テーブルを指定して下さい。", TDataGenFocus::MasterTable, -1}},
       {"no child count", TDataGenDocument{1, 0, "S", "P", 0, 1, {}}, {},
        TDataGenProblem{"作成件数を入力して下さい。", TDataGenFocus::ChildCount, -1}},
-      {"all unset", normal, {Column("A", "CHAR", 1, dgNone)},
+      {"all unset", normal, {TypedColumn("A", "CHAR", 1, dgNone)},
        TDataGenProblem{"いずれかの項目に設定値を指定して下さい。", TDataGenFocus::ColumnList, -1}},
       {"from too large", normal,
-       {Column("A", "CHAR", 1, dgNone), column(dgSequence, [](TDataGenColumn& r) { r.NumFrom = 10001; r.Marume = 1; })},
+       {TypedColumn("A", "CHAR", 1, dgNone), column(dgSequence, [](TDataGenColumn& r) { r.NumFrom = 10001; r.Marume = 1; })},
        TDataGenProblem{"開始値の値が大きすぎます。", TDataGenFocus::Column, 1}},
       {"to too large", normal, {column(dgRandomNumber, [](TDataGenColumn& r) { r.NumTo = 10001; })},
        TDataGenProblem{"終了値の値が大きすぎます。", TDataGenFocus::Column, 0}},
@@ -197,7 +197,7 @@ TEST(DataGenCheck, TheTestTableIsAQuotedCopyOnItsSpace) {
   // Cut at 19 columns, never inside a character.
   EXPECT_EQ(DataGenTestTableName("受注明細テーブルの控え", now), "受注明細テーブルの0304050607");
   EXPECT_EQ(DataGenTestTableName("ABCDEFGHIJKLMNOPQRSTUV", now), "ABCDEFGHIJKLMNOPQRS0304050607");
-  std::vector<TColParams> cols = {Column("A", "CHAR", 5, dgSequence), Column("b\"c", "INTEGER", 0, dgNone)};
+  std::vector<TColParams> cols = {TypedColumn("A", "CHAR", 5, dgSequence), TypedColumn("b\"c", "INTEGER", 0, dgNone)};
   cols[0].TypeText = "CHAR(5)";
   EXPECT_EQ(DataGenTestCreateSQL("S1", "T0304050607", cols, "DBSPACE1"),
             "CREATE GLOBAL TEMPORARY TABLE S1.T0304050607(\"A\" CHAR(5),\"b\"\"c\" INTEGER) ON COMMIT DELETE ROWS "

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint64_t kSeed = 7;
+constexpr uint64_t kRunSeed = 7;
 
 class TRecordingPort : public TDataGenPort {
  public:
@@ -71,7 +71,7 @@ std::vector<TColParams> Columns() {
 }
 
 TDataGenRunResult RunRows(TRecordingPort& port, int64_t count, int64_t interval) {
-  TSeededRandom random(kSeed);
+  TSeededRandom random(kRunSeed);
   const std::vector<TColParams> cols = Columns();
   return RunNormal(cols, BuildInsertSQL(cols, "S", "T", ""), count, interval, random, {}, port);
 }
@@ -166,7 +166,7 @@ TEST(DataGenRun, DependentRowsFollowEachParentRow) {
   const std::string sql = BuildInsertSQL(cols, "S", "C", "");
   TParentPort port;
   port.ParentRows = 50;
-  TSeededRandom random(kSeed);
+  TSeededRandom random(kRunSeed);
   const TDataGenRunResult result = RunDependent(cols, sql, 2, 4, 25, random, {}, port);
   std::map<std::string, std::vector<std::string>> byParent;
   for (const std::string& row : port.Rows) {
@@ -190,7 +190,7 @@ TEST(DataGenRun, DependentRowsFollowEachParentRow) {
   no.ParentRows = 10;
   no.FailingRows = {3};
   no.ContinueAnswer = false;
-  TSeededRandom again(kSeed);
+  TSeededRandom again(kRunSeed);
   EXPECT_EQ(RunDependent(cols, sql, 2, 2, 0, again, {}, no).Inserted, 3);
   EXPECT_EQ(no.Committed, 3);
   EXPECT_EQ(no.ParentsRead, 2);
@@ -198,7 +198,7 @@ TEST(DataGenRun, DependentRowsFollowEachParentRow) {
   TParentPort esc;
   esc.ParentRows = 10;
   esc.EscAtRow = 4;
-  TSeededRandom third(kSeed);
+  TSeededRandom third(kRunSeed);
   const TDataGenRunResult interrupted = RunDependent(cols, sql, 2, 2, 0, third, {}, esc);
   EXPECT_TRUE(interrupted.Interrupted);
   EXPECT_EQ(esc.Committed, 0);
@@ -209,7 +209,7 @@ TEST(DataGenRun, TestRunsStopAtAHundredRowsAndRaiseTheirFirstError) {
   const std::vector<TColParams> cols = Columns();
   const std::string sql = BuildInsertSQL(cols, "S", "T", "");
   TRecordingPort normal;
-  TSeededRandom random(kSeed);
+  TSeededRandom random(kRunSeed);
   EXPECT_EQ(RunTest(cols, sql, {false, 500, 0, 0}, random, {}, normal).Inserted, kDataGenTestRows);
   EXPECT_TRUE(normal.LogLines.empty());
   EXPECT_EQ(normal.Committed, 0) << "the caller reads the rows before anything commits";
