@@ -18,11 +18,6 @@ constexpr const char* kUserDirsFile = "user-dirs.dirs";
 constexpr const char* kDocumentsKey = "XDG_DOCUMENTS_DIR=";
 constexpr const char* kHomeMarker = "$HOME";
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string(v) : std::string();
-}
-
 bool Absolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
 std::string WithoutFinalSlash(std::string path) {
@@ -44,7 +39,7 @@ std::string DocumentsFromUserDirs() {
     std::string value = line.substr(std::string(kDocumentsKey).size());
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     if (value.rfind(kHomeMarker, 0) == 0) {
-      const std::string home = Env("HOME");
+      const std::string home = EnvironmentVariable("HOME");
       if (!Absolute(home)) return {};
       value = home + value.substr(std::string(kHomeMarker).size());
     }
@@ -55,6 +50,11 @@ std::string DocumentsFromUserDirs() {
 
 }  // namespace
 
+std::string EnvironmentVariable(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
 std::string ExecutablePath() {
   std::error_code ec;
   const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -62,27 +62,27 @@ std::string ExecutablePath() {
 }
 
 std::string DocumentsFolder() {
-  const std::string env = Env("XDG_DOCUMENTS_DIR");
+  const std::string env = EnvironmentVariable("XDG_DOCUMENTS_DIR");
   if (Absolute(env)) return WithoutFinalSlash(env);
   const std::string listed = DocumentsFromUserDirs();
   if (!listed.empty()) return WithoutFinalSlash(listed);
-  const std::string home = Env("HOME");
+  const std::string home = EnvironmentVariable("HOME");
   return Absolute(home) ? WithoutFinalSlash(home) + "/Documents" : std::string();
 }
 
 std::string SharedDataFolder() {
-  const std::string data = Env("XDG_DATA_HOME");
+  const std::string data = EnvironmentVariable("XDG_DATA_HOME");
   if (Absolute(data)) return WithoutFinalSlash(data);
-  const std::string home = Env("HOME");
+  const std::string home = EnvironmentVariable("HOME");
   return Absolute(home) ? WithoutFinalSlash(home) + "/.local/share" : std::string();
 }
 
 bool CreateFolder(const std::string& path) { return QDir().mkpath(QString::fromStdString(path)); }
 
 std::string ConfigHome() {
-  const std::string config = Env("XDG_CONFIG_HOME");
+  const std::string config = EnvironmentVariable("XDG_CONFIG_HOME");
   if (Absolute(config)) return config;
-  std::string home = Env("HOME");
+  std::string home = EnvironmentVariable("HOME");
   if (!Absolute(home)) {
     const passwd* account = getpwuid(getuid());
     home = account != nullptr && account->pw_dir != nullptr ? account->pw_dir : "";

@@ -7,6 +7,8 @@
 
 namespace platform {
 
+// An environment variable's value; empty when it is not set.
+std::string EnvironmentVariable(const char* name);
 // The full path of the running executable.
 std::string ExecutablePath();
 // The user's documents folder: $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR

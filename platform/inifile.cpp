@@ -29,7 +29,7 @@ bool SameName(const std::string& a, const std::string& b) {
   });
 }
 
-bool IsValidUtf8(const std::string& bytes) {
+bool IsIniUtf8(const std::string& bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
     const auto b = static_cast<unsigned char>(bytes[i]);
@@ -43,7 +43,7 @@ bool IsValidUtf8(const std::string& bytes) {
 }
 
 // Files written by the Windows editions are CP932.
-std::string FromCp932(const std::string& bytes) {
+std::string IniFromCp932(const std::string& bytes) {
   iconv_t cd = iconv_open("UTF-8", "CP932");
   if (cd == reinterpret_cast<iconv_t>(-1)) return bytes;
   std::string out;
@@ -108,7 +108,7 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
   const QByteArray raw = file.readAll();
   std::string text(raw.constData(), static_cast<size_t>(raw.size()));
   if (text.compare(0, kUtf8BomLength, kUtf8Bom) == 0) text.erase(0, kUtf8BomLength);
-  Parse(IsValidUtf8(text) ? text : FromCp932(text));
+  Parse(IsIniUtf8(text) ? text : IniFromCp932(text));
 }
 
 void IniFile::Parse(const std::string& text) {

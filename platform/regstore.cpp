@@ -39,11 +39,6 @@ constexpr mode_t kFileMode = 0600;
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string(v) : std::string();
-}
-
 std::string Quote(const std::string& s) {
   static const char* kHex = "0123456789abcdef";
   std::string out = "\"";
@@ -555,7 +550,7 @@ std::string UserStorePath() {
 }
 
 std::string MachineStorePath() {
-  std::string dirs = Env("XDG_CONFIG_DIRS");
+  std::string dirs = EnvironmentVariable("XDG_CONFIG_DIRS");
   if (dirs.empty()) dirs = kDefaultConfigDirs;
   std::string first;
   size_t start = 0;

@@ -3,13 +3,12 @@
 #include <QString>
 
 #include "app/core/fobjectcore.h"
+#include "app/core/ovlinebreak.h"
 #include "app/core/zarur.h"
 #include "ui/core/oveditcmd.h"
 
 namespace {
 
-constexpr const char* kLineBreak = "\r\n";
-constexpr size_t kLineBreakSize = 2;
 
 bool SameSelection(const std::string& selected, const std::string& text, bool matchCase) {
   return QString::fromStdString(selected).compare(QString::fromStdString(text),

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kGrantable = "YES";
 constexpr const char* kHistoryExtension = ".SQL";
 
-std::string WithSlash(const std::string& folder) {
+std::string WithFinalSlash(const std::string& folder) {
   if (folder.empty() || folder.back() == '/') return folder;
   return folder + "/";
 }
@@ -127,11 +127,11 @@ std::string FolderComponent(const std::string& name) {
 }  // namespace
 
 std::string HistoryFolder(const std::string& dir, const std::string& schema, int kind) {
-  return WithSlash(dir) + FolderComponent(schema) + "/" + FolderComponent(ObjectKindName(kind));
+  return WithFinalSlash(dir) + FolderComponent(schema) + "/" + FolderComponent(ObjectKindName(kind));
 }
 
 std::string HistoryFilePath(const std::string& folder, const std::string& base, bool renumber) {
-  const std::string stem = WithSlash(folder) + base;
+  const std::string stem = WithFinalSlash(folder) + base;
   if (!renumber) return stem + kHistoryExtension;
   for (int n = 0;; ++n) {
     const std::string path = stem + "_" + Format("%.2d", {n}) + kHistoryExtension;

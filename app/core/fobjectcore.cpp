@@ -4,11 +4,10 @@
 
 #include <algorithm>
 
+#include "app/core/ovlinebreak.h"
 #include "app/core/zarur.h"
 
 namespace {
-
-constexpr char kLineBreak[] = "\r\n";
 
 constexpr char kTableProbe[] =
     "SELECT 1 FROM RDBII_SYSTEM.RDBII_TABLE WHERE DB_NAME = 'RDBII_DICTIONARY' AND TRIM(TABLE_NAME) = :TABLE";
@@ -26,7 +25,6 @@ constexpr int kTaskCaptionMax = 12;
 constexpr int kTaskCaptionCut = 10;
 constexpr char kEllipsis[] = "…";
 
-constexpr char kBaseDsoLabel[] = "Base DSO name ...... ";
 constexpr char kDsiListLabel[] = "DSI information";
 constexpr char kFirstDsiBlock[] = "No. 1";
 constexpr char kRdbinfDsiLabel[] = "DSI       :";

@@ -11,6 +11,9 @@
 
 #include "app/core/odsql.h"
 
+// Every table's report names the table's base DSO on a line of this head.
+inline constexpr char kBaseDsoLabel[] = "Base DSO name ...... ";
+
 // What the SQL routines need of a connection's transaction.
 class TTransactionPort {
  public:

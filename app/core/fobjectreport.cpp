@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QString>
 
+#include "app/core/fobjectcore.h"
 #include "app/core/ovconnwin.h"
+#include "app/core/ovlinebreak.h"
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
 #include "platform/process.h"
@@ -11,9 +13,6 @@
 namespace {
 
 constexpr char kControlFileSuffix[] = ".rdbprt";
-// Every table's report names the table's base DSO.
-constexpr char kBaseDsoLabel[] = "Base DSO name ...... ";
-constexpr char kLineBreak[] = "\r\n";
 
 // A report ends with its return-code line and names the table's base DSO;
 // output without either is the tool's message, not a report.

@@ -21,7 +21,7 @@ std::map<int, TObjectReport>& Reports() {
 }
 
 // Table and view share their catalogue table and their comment type.
-constexpr const char* kTableComment =
+constexpr const char* kTableCommentQuery =
     "SELECT C.COMMENT_VALUE FROM RDBII_SYSTEM.RDBII_TABLE A LEFT OUTER JOIN RDBII_SYSTEM.RDBII_COMMENT C "
     "ON C.DB_CODE = A.DB_CODE AND C.SCHEMA_CODE = A.SCHEMA_CODE AND C.TABLE_CODE = A.TABLE_CODE "
     "AND C.COMMENT_TYPE = 'TV'  WHERE TRIM(A.DB_NAME) = :DB AND TRIM(A.SCHEMA_NAME) = :SCHEMA "
@@ -125,7 +125,7 @@ std::optional<std::string> CommentQuery(int kind) {
   switch (kind) {
     case okTable:
     case okView:
-      return kTableComment;
+      return kTableCommentQuery;
     case okProcedure:
       return std::string(kRoutineCommentHead) + " AND A.PROCEDURE_TYPE = 1 AND ROUTINE_TYPE = 0" + kRoutineCommentName;
     case okFunction:

@@ -209,13 +209,13 @@ TListLayout ObjectListLayout(const std::string& kindPattern, bool treeData, int3
 
 namespace {
 
-constexpr const char* kTableComment =
+constexpr const char* kTableCommentJoin =
     " LEFT OUTER JOIN RDBII_SYSTEM.RDBII_COMMENT C ON C.DB_CODE = A.DB_CODE AND C.SCHEMA_CODE = A.SCHEMA_CODE AND "
     "C.TABLE_CODE = A.TABLE_CODE AND C.COMMENT_TYPE = 'TV'  WHERE TRIM(A.DB_NAME) = :DB_NAME";
 
 std::string TableOrViewHead(const std::string& kind, const std::string& columns, bool ex) {
   return "SELECT '" + kind + "', TRIM(A.TABLE_NAME), TRIM(A.SCHEMA_NAME), '" + kind + "', " + columns +
-         " FROM RDBII_SYSTEM." + (ex ? "RDBII_TABLE_EX" : "RDBII_TABLE") + " A" + kTableComment;
+         " FROM RDBII_SYSTEM." + (ex ? "RDBII_TABLE_EX" : "RDBII_TABLE") + " A" + kTableCommentJoin;
 }
 
 std::string GeneralQuery(const std::string& c, const std::string& p, const std::string& k) {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "app/core/ovkinds.h"
+#include "app/core/ovlinebreak.h"
 #include "app/core/ovoptions.h"
 #include "app/core/zarur.h"
 
 namespace {
 
-constexpr std::string_view kLineBreak = "\r\n";
 // Clause keywords are padded to this width; the item follows one blank later.
 constexpr size_t kKeywordColumn = 6;
 // Continuation indents by clause type.
@@ -92,9 +92,9 @@ std::string Cased(std::string_view word, int trans) {
   return result;
 }
 
-class TSqlFormatter {
+class TFormatPass {
  public:
-  explicit TSqlFormatter(std::string_view in) : opt_(FormatOption), in_(in) {
+  explicit TFormatPass(std::string_view in) : opt_(FormatOption), in_(in) {
     out_.reserve(in.size() + in.size() / 2);
   }
 
@@ -768,7 +768,7 @@ std::string ReplaceNoCase(const std::string& text, std::string_view word, std::s
 
 }  // namespace
 
-std::string FormatSQL(std::string_view text) { return TSqlFormatter(text).Run(); }
+std::string FormatSQL(std::string_view text) { return TFormatPass(text).Run(); }
 
 void FormatSQLBlock(std::string& sql) {
   if (TrimBlanks(sql).empty()) return;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/core/ovlinebreak.h"
 #include "app/core/ovreg.h"
 #include "app/core/zarur.h"
 #include "platform/folders.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr char kLineBreak[] = "\r\n";
 constexpr char kListDatabases[] = "rdbprt -m DB";
 constexpr int kDatabaseListHeadings = 2;
 constexpr size_t kDatabaseNameField = 1;

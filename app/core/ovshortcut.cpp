@@ -54,7 +54,7 @@ const TKeyRow* RowOfVirtualKey(int vk) {
   return nullptr;
 }
 
-bool SameText(const std::string& a, const std::string& b) {
+bool SameKeyName(const std::string& a, const std::string& b) {
   return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
 }
 
@@ -79,7 +79,7 @@ int TextToShortCut(const std::string& text) {
     for (const auto& m : kModifiers) {
       // "Ctrl++" style keys are not in the table, so a prefix always names
       // a modifier here.
-      if (rest.size() > m.Prefix.size() && SameText(rest.substr(0, m.Prefix.size()), m.Prefix)) {
+      if (rest.size() > m.Prefix.size() && SameKeyName(rest.substr(0, m.Prefix.size()), m.Prefix)) {
         modifiers |= m.Code;
         rest.erase(0, m.Prefix.size());
         found = true;
@@ -87,7 +87,7 @@ int TextToShortCut(const std::string& text) {
     }
   }
   for (const auto& row : KeyTable())
-    if (SameText(row.Name, rest)) return modifiers | row.VirtualKey;
+    if (SameKeyName(row.Name, rest)) return modifiers | row.VirtualKey;
   return kScNone;
 }
 

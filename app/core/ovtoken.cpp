@@ -6,9 +6,9 @@
 namespace {
 
 // The 33 delimiters: blank . : ; , + - < > / * % ^ = ( ) [ ] | & ~ @ # $ \ ` { } ! ? LF CR TAB
-constexpr std::string_view kDelimiters = " .:;,+-<>/*%^=()[]|&~@#$\\`{}!?\n\r\t";
+constexpr std::string_view kTokenDelimiters = " .:;,+-<>/*%^=()[]|&~@#$\\`{}!?\n\r\t";
 
-bool IsDelimiter(char c) { return kDelimiters.find(c) != std::string_view::npos; }
+bool IsTokenDelimiter(char c) { return kTokenDelimiters.find(c) != std::string_view::npos; }
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -25,7 +25,7 @@ int ExtractToken(std::string_view& text, std::string& token) {
   const char c = text[start];
   size_t end = start + 1;
   int kind;
-  if (IsDelimiter(c)) {
+  if (IsTokenDelimiter(c)) {
     kind = tkDelimiter;
   } else if (IsQuote(c)) {
     kind = tkQuoted;
@@ -34,7 +34,7 @@ int ExtractToken(std::string_view& text, std::string& token) {
     if (end < text.size()) ++end;
   } else {
     kind = IsDigit(c) ? tkNumber : tkWord;
-    while (end < text.size() && !IsDelimiter(text[end]) && !IsQuote(text[end])) ++end;
+    while (end < text.size() && !IsTokenDelimiter(text[end]) && !IsQuote(text[end])) ++end;
   }
   token = text.substr(start, end - start);
   text.remove_prefix(end);

@@ -12,7 +12,7 @@ namespace {
 const char kUnknownColumn[] = "ORA-00904";
 const char kUnknownTable[] = "ORA-00942";
 const char kAllTablesSQL[] = "SELECT TABLE_NAME FROM ALL_TABLES WHERE OWNER = :OWNER AND TABLE_NAME = :TABLE_NAME";
-const std::string_view kDelimiters = " ()%;.,+-<>{}[]\"'\r\n\t";
+const std::string_view kErrorPosDelimiters = " ()%;.,+-<>{}[]\"'\r\n\t";
 // The editor joins its rows with CR LF.
 constexpr size_t kLineBreakLength = 2;
 
@@ -23,7 +23,7 @@ std::string AsciiUpperCase(std::string text) {
   return text;
 }
 
-bool IsDelimiter(char c) { return kDelimiters.find(c) != std::string_view::npos; }
+bool IsErrorPosDelimiter(char c) { return kErrorPosDelimiters.find(c) != std::string_view::npos; }
 
 // The text between the message's first ":" and the next one, without double
 // quotes.
@@ -58,8 +58,8 @@ std::optional<TovTextRange> FindWholeName(const std::vector<std::string>& rows, 
       const std::string upper = AsciiUpperCase(text);
       for (size_t at = upper.find(wanted); at != std::string::npos; at = upper.find(wanted, at + 1)) {
         const size_t end = at + wanted.size();
-        const bool before = at == 0 || IsDelimiter(upper[at - 1]);
-        const bool after = end == upper.size() || IsDelimiter(upper[end]);
+        const bool before = at == 0 || IsErrorPosDelimiter(upper[at - 1]);
+        const bool after = end == upper.size() || IsErrorPosDelimiter(upper[end]);
         if (before && after) return TovTextRange{rowStart + at, wanted.size()};
       }
     }

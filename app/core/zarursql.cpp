@@ -65,9 +65,9 @@ void TovParseList::Clear() {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsSqlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char SqlUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Bytes of the UTF-8 character whose first byte is `c`; a stray byte counts
 // alone, so a broken text never stalls the scanners.
@@ -85,7 +85,7 @@ size_t NextChar(std::string_view s, size_t i) {
 bool StartsWithNoCase(std::string_view s, size_t at, std::string_view word) {
   if (s.size() - at < word.size()) return false;
   for (size_t k = 0; k < word.size(); ++k)
-    if (AsciiUpper(s[at + k]) != word[k]) return false;
+    if (SqlUpper(s[at + k]) != word[k]) return false;
   return true;
 }
 
@@ -122,7 +122,7 @@ bool IsJunkLine(const std::string& line) {
   const std::string t = TrimBlanks(line);
   if (t.empty()) return true;
   for (const std::string_view word : {std::string_view("REM"), std::string_view("REMARK")})
-    if (StartsWithNoCase(t, 0, word) && (t.size() == word.size() || IsBlank(t[word.size()]))) return true;
+    if (StartsWithNoCase(t, 0, word) && (t.size() == word.size() || IsSqlBlank(t[word.size()]))) return true;
   return false;
 }
 
@@ -439,12 +439,12 @@ class SqlScanner {
   size_t Blank(size_t i, size_t& next) {
     FlushWord(i);
     size_t start = i;
-    while (start < s_.size() && IsBlank(s_[start])) ++start;
+    while (start < s_.size() && IsSqlBlank(s_[start])) ++start;
     size_t end = start;
     while (end < s_.size() && IsWordChar(s_[end])) end = NextChar(s_, end);
     if (end == start) return start;
     std::string w(s_.substr(start, end - start));
-    std::transform(w.begin(), w.end(), w.begin(), AsciiUpper);
+    std::transform(w.begin(), w.end(), w.begin(), SqlUpper);
     if (Keyword(w, start, end) == WordResult::NextStatement) {
       next = start;
       return kNone;
@@ -498,7 +498,7 @@ class SqlScanner {
         else if (c == quote_)
           Quote(i);
         i = NextChar(s_, i);
-      } else if (IsBlank(c) && (depth_ == 0 || lenient_)) {
+      } else if (IsSqlBlank(c) && (depth_ == 0 || lenient_)) {
         size_t next = kNone;
         i = Blank(i, next);
         if (i == kNone) {
