@@ -51,8 +51,11 @@ tests "include layers" python3 scripts/check_layers.py
 configure build -DCMAKE_BUILD_TYPE=Release
 build build
 
+# Its tests run under qemu-i386: optimised a little and without debug
+# information they run in half the time and compile faster, asserts kept.
 configure build32 -DCMAKE_BUILD_TYPE=Debug -DZELKIT_ONLY=ON \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/i386-toolchain.cmake
+  -DCMAKE_TOOLCHAIN_FILE=cmake/i386-toolchain.cmake \
+  -DCMAKE_C_FLAGS_DEBUG=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-O1
 build build32
 
 # zelkit's wire code and orv's readers of files and input under
