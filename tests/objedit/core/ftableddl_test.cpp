@@ -9,7 +9,7 @@ namespace {
 // Every field in order: kind, DSO, data, prime and overflow page sizes,
 // order, precedence, divide columns, cluster key, not unique, rule, DSIs,
 // allocations, temporary spaces, rows kept.
-TTableStorage Sequential() {
+TTableStorage ReadSequential() {
   return {kStorageSequential, "D1", "4", "", "", false, true, "(A)", "(B)", false, "R",
           {{"D1A", "", {"1", "M"}, {}, {"2", "M"}, "", "", ""}, {}},
           {{"D1A", kAllocData, "DBSPACE2", "1", "M"}, {}}, {}, false};
@@ -21,7 +21,7 @@ TEST(FramedTableStorage, KeepsWhatTheFrameShowsOfEachKind) {
     std::optional<TTableStorage> read;
     TTableStorage framed;
   };
-  const TTableStorage sequential = Sequential();
+  const TTableStorage sequential = ReadSequential();
   const TTableStorage sequentialFramed{kStorageSequential, "D1", "4", "", "", false, true, "", "", false, "",
                                        {sequential.Dsis.front()}, {sequential.Allocations.front()}, {}, false};
   // A prime page size the lists do not offer.

@@ -3,23 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/core/ovconst.h"
+#include "tests/objedit/core/report_cells.h"
 
 namespace {
 
-TReportPlacement At(int32_t row, int32_t col, const char* key) {
-  return {row, col, FindReportItem(key, kReportItemKey)};
-}
-
-TTableColumn Column(const std::string& name, const std::string& type, const std::string& size, bool notNull,
-                    const std::string& comment = "") {
-  TTableColumn c;
-  c.Name = name;
-  c.Type = type;
-  c.Size = size;
-  c.NotNull = notNull;
-  c.Comment = comment;
-  return c;
-}
+using testing_objedit::At;
+using testing_objedit::Column;
 
 TTableReportData Table() {
   return TTableReportData{"S", "T", "表", "", "", "",
