@@ -29,8 +29,6 @@ constexpr int32_t kSrvTypeSecondProtocol = 2;
 constexpr int32_t kBlockFetchOn = 1;  // PDBLKF above this uses block fetch
 constexpr size_t kWarnSummary = 0;
 constexpr size_t kWarnBlockFetchEnd = 6;  // the flag at +310
-constexpr char kSqlstateSuccess[] = "00000";
-constexpr char kSecondProtocolCompleted[] = "JXZ2000I . R. PROCESSING OF SQL COMPLETED";
 
 // Server levels: "level n" is a raw level word of -n or below; a level
 // not reported yet (0) passes.
@@ -202,16 +200,8 @@ bool cursor_level2(const clt_main* main) {
 
 // Answers a cursor request without the server.
 int32_t complete_locally(const clt_main* main, rdb_sql_area* area) {
-  clt_msg_token token;
-  if (clt_env_get(main, clt_setting::srvtype) == kSrvTypeSecondProtocol) {
-    clt_set_msg("%s", &token, 0, kSecondProtocolCompleted);
-  } else {
-    clt_set_msg(CLT_MSG_COMPLETED, &token, 0);
-  }
-  clt_reset_sqlca(area->sqlca);
-  clt_set_sqlca(area->sqlca, kModule, __LINE__, 0, 0, 0, 0, &token, nullptr);
-  clt_set_sqlstate(area, kSqlstateSuccess);
-  return 0;
+  return clt_report_completed(area, clt_env_get(main, clt_setting::srvtype) == kSrvTypeSecondProtocol, kModule,
+                              __LINE__);
 }
 
 bool block_fetch_wanted(const clt_main* main) {

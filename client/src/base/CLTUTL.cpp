@@ -15,6 +15,7 @@ namespace {
 constexpr char kSqlcaId[] = "SQLCA   ";
 constexpr size_t kSqlcaIdSize = 8;
 constexpr size_t kSqlstateSize = 5;
+constexpr char kSqlstateCompleted[] = "00000";
 constexpr char kBlank = ' ';
 constexpr char kTokenSeparator = '\xFF';
 constexpr char kWarningMark = 'W';
@@ -220,6 +221,19 @@ int32_t clt_report(rdb_sql_area* area, const char* module, int32_t line, int32_t
   report_v(clt_report_basis_of(clt_cur_main()), area, module, line, sqlcode, default_state, format, args);
   va_end(args);
   return -1;
+}
+
+int32_t clt_report_completed(rdb_sql_area* area, bool second, const char* module, int32_t line) {
+  clt_msg_token token;
+  if (second) {
+    clt_set_msg("%s", &token, 0, CLT_MSG_COMPLETED_SECOND);
+  } else {
+    clt_set_msg(CLT_MSG_COMPLETED, &token, 0);
+  }
+  clt_reset_sqlca(area->sqlca);
+  clt_set_sqlca(area->sqlca, module, line, 0, 0, 0, 0, &token, nullptr);
+  clt_set_sqlstate(area, kSqlstateCompleted);
+  return 0;
 }
 
 int32_t clt_report_on(const clt_report_basis& basis, rdb_sql_area* area, const char* module, int32_t line,

@@ -52,6 +52,11 @@ int32_t clt_report(rdb_sql_area* area, const char* module, int32_t line, int32_t
                    const char* default_state, const char* format, ...)
     __attribute__((format(printf, 6, 7)));
 
+// The report of a request completed: the completion message (the second
+// server protocol's when `second`), SQLCODE 0, SQLSTATE "00000".
+// Returns 0.
+int32_t clt_report_completed(rdb_sql_area* area, bool second, const char* module, int32_t line);
+
 // What a report reads of a connection's control block. A refused call
 // reads it of its own context while another thread's call runs, so the
 // two bytes are written and read as atomics.

@@ -42,7 +42,6 @@ uint32_t clt_server32(const clt_main* main, const uint8_t* p) {
 namespace {
 
 constexpr const char* kModule = "CLTSQLEX";
-constexpr char kSqlstateSuccess[] = "00000";
 constexpr const char* kLogClientInfo = "KFPZ02445-I Client information, Type=%s, Inf=%s\n";
 
 // Transport failures after which CONNECT tries the next host.
@@ -643,16 +642,7 @@ uint32_t now_seconds() {
 void free_work_blocks(const connection& c) { clt_reply_free_work(clt_main_reply(c.main)); }
 
 int32_t report_completed(const connection& c, rdb_sql_area* area) {
-  clt_msg_token token;
-  if (c.env->pdsrvtype == kSrvTypeSecond) {
-    clt_set_msg("%s", &token, 0, CLT_MSG_COMPLETED_SECOND);
-  } else {
-    clt_set_msg(CLT_MSG_COMPLETED, &token, 0);
-  }
-  clt_reset_sqlca(area->sqlca);
-  clt_set_sqlca(area->sqlca, kModule, __LINE__, 0, 0, 0, 0, &token, nullptr);
-  clt_set_sqlstate(area, kSqlstateSuccess);
-  return 0;
+  return clt_report_completed(area, c.env->pdsrvtype == kSrvTypeSecond, kModule, __LINE__);
 }
 
 // A block of `size` bytes at `pos` of the reply into a new block of the
