@@ -9,9 +9,7 @@
 // that took. Then, in a real connection window, fills the list for a schema
 // node and for the root, in turns with the anchor: the same catalogue
 // SELECTs run bare on the same connection, every field of every row read.
-#include <QApplication>
 #include <QSignalBlocker>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -26,8 +24,7 @@
 #include "app/core/zarur.h"
 #include "app/fmain.h"
 #include "app/fobject.h"
-#include "bench/bench_harness.h"
-#include "bench/standin_bench.h"
+#include "bench/catalogue_program.h"
 
 namespace {
 
@@ -77,12 +74,8 @@ void Measure(const bench::TOptions& options, TfrmObject& window, QTreeWidgetItem
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const bench::TOptions options = bench::ParseOptions(argc, argv);
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  QTemporaryDir work;
-  bench::TStandinSources sources(work.path());
-  bench::BuildCatalogue(sources, kDataSource, argc, argv, kDefaultObjects, options.Scale, SYMFOWARE_SETUP);
+  const bench::TCatalogueProgram program(argc, argv, kDataSource, kDefaultObjects, SYMFOWARE_SETUP);
+  const bench::TOptions& options = program.Options;
 
   InitFolders();
   TfrmMain main;

@@ -12,9 +12,7 @@
 // catalogue SELECTs bare on a session of the stand-in itself, every field
 // of every row read. The costs per object at two sizes tell whether a
 // tool's cost grows with the catalogue.
-#include <QApplication>
 #include <QSignalBlocker>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -33,8 +31,7 @@
 #include "app/core/zarur.h"
 #include "app/fmain.h"
 #include "app/fobject.h"
-#include "bench/bench_harness.h"
-#include "bench/standin_bench.h"
+#include "bench/catalogue_program.h"
 #include "objedit/objregister.h"
 
 namespace {
@@ -142,13 +139,8 @@ void MeasureComments(const bench::TOptions& options, TfrmObject& window, platfor
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const bench::TOptions options = bench::ParseOptions(argc, argv);
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  QTemporaryDir work;
-  bench::TStandinSources sources(work.path());
-  const int objects =
-      bench::BuildCatalogue(sources, kDataSource, argc, argv, kDefaultObjects, options.Scale, SYMFOWARE_SETUP);
+  const bench::TCatalogueProgram program(argc, argv, kDataSource, kDefaultObjects, SYMFOWARE_SETUP);
+  const bench::TOptions& options = program.Options;
 
   InitFolders();
   TfrmMain main;
@@ -157,7 +149,7 @@ int main(int argc, char* argv[]) {
   auto* window = new TfrmObject(&main, bench::kStandinPassword, bench::kStandinUser, kDataSource);
   const std::unique_ptr<platform::SqlSession> bare = bench::OpenBareSession(kDataSource);
   const std::vector<TObjectItem> tables = Select(*window, "TABLE");
-  std::printf("%zu tables selected of a catalogue of %d objects\n", tables.size(), objects);
+  std::printf("%zu tables selected of a catalogue of %d objects\n", tables.size(), program.Objects);
   MeasureMatrix(options, *window, *bare, tables);
   MeasureSearch(options, *window, *bare, tables);
   MeasureComments(options, *window, *bare, Select(*window, "PROCEDURE"));
