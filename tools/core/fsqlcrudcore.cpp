@@ -90,12 +90,6 @@ bool StartsWith(const std::string& text, size_t at, const char* head) {
 
 }  // namespace
 
-std::string NormaliseLiterals(const std::string& sql) {
-  std::string out;
-  NormaliseLiterals(sql, out);
-  return out;
-}
-
 void NormaliseLiterals(const std::string& sql, std::string& out) {
   out.clear();
   out.reserve(sql.size());

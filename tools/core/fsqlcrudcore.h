@@ -20,8 +20,7 @@
 // a letter, digit, "_", "$", "#" or any non-ASCII letter belong to a name
 // and stay; comments and quoted names stay as written; a wide character is
 // never taken for a quote, digit or comment mark.
-std::string NormaliseLiterals(const std::string& sql);
-// The same into `out`, whose room is used again.
+// `out` is written over and its room used again.
 void NormaliseLiterals(const std::string& sql, std::string& out);
 
 // The statement's first word, upper-cased ("SELECT" for a word that starts

@@ -28,7 +28,11 @@ TEST(AccessMatrixRules, NormalisesLiteralsButKeepsNamesCommentsAndQuotedNames) {
       {"WHERE A = 'OPEN", "WHERE A = 'OPEN"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(NormaliseLiterals(c.sql), c.normalised) << c.sql;
+  std::string out = "a longer text left by the statement before";
+  for (const Case& c : cases) {
+    NormaliseLiterals(c.sql, out);
+    EXPECT_EQ(out, c.normalised) << c.sql;
+  }
 }
 
 TEST(AccessMatrixRules, TakesTheKindFromTheFirstWord) {
