@@ -19,7 +19,6 @@
 
 namespace {
 
-
 using zk::ext_name;
 using zk::make_ext;
 

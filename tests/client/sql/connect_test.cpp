@@ -702,7 +702,6 @@ TEST_F(Connect, ATypeListBeyondTheReplyIsRefused) {
   EXPECT_EQ(r.sqlcode(), -733);
 }
 
-
 // The status part of a scripted body, found through its directory.
 uint8_t* status_part(std::vector<uint8_t>& body) {
   return body.data() + ((uint32_t{body[8]} << 24) | (uint32_t{body[9]} << 16) | (uint32_t{body[10]} << 8) | body[11]);

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 using zk::ext_name;
 using zk::make_ext;
 

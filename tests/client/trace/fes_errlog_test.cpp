@@ -28,7 +28,6 @@
 
 namespace {
 
-
 const std::vector<const char*> kErrlogSettings = {
     "PDMEMTRCFILE", "PDHOST",    "PDFESHOST",    "PDSERVICEGRP",   "PDSERVICEPORT",     "PDNAMEPORT",
     "PDCLTPATH",    "PDCLTAPNAME",  "PDERRSTD",  "PDTRCMODE",    "PDUAPERLOG",     "PDCNCTRTYCOUNT",    "PDCNCTRTYWAITTIME",

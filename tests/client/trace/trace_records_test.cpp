@@ -31,7 +31,6 @@ using records_clock = zk::fixed_clock<1700000000, 250>;
 const std::vector<const char*> kRecordsSettings = {"PDMEMTRCFILE", "PDCLTPATH", "PDTRCMODE", "PDTRCMDL",
                                             "PDTRCRPC",     "PDTRCSOC",  "PDTRCSOCSIZE", "PDUAPERLOG"};
 
-
 uint32_t le32(const std::string& s, size_t at) { return get_le32(reinterpret_cast<const uint8_t*>(s.data() + at)); }
 
 // A connection's first call with the settings given, the context held.
