@@ -29,6 +29,10 @@ namespace wire {
 // One wait round in the tests: a "second" of 5 ms.
 constexpr int64_t kRoundUs = 5000;
 
+// The function codes of a commit and a connect in a request.
+constexpr int32_t kFuncCommit = 10;
+constexpr int32_t kFuncConnect = 13;
+
 struct soc_record {
   int32_t call;
   int32_t phase;

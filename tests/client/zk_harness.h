@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ constexpr char kGroup[] = "sds01";
 constexpr char kConnectFn[] = "p_f_sqa_cconnect";
 constexpr char kCommitFn[] = "p_f_sqa_ccommit";
 constexpr char kDisconnectFn[] = "p_f_sqa_cdisconnect";
+constexpr char kRollbackFn[] = "p_f_sqa_crollback";
 // The interface level word of a server at level 26.
 constexpr uint32_t kLevel26 = ~26u;
 // The request area layout the tests call with.
@@ -36,6 +39,10 @@ constexpr int16_t kLayout = 0x0802;
 // The request code in a statement request.
 constexpr size_t kCodeAt = 56;
 constexpr char kCompleted[] = "KFPA12000-I Processing of SQL completed";
+constexpr char kNoRows[] = "KFPA12100-I No rows satisfying search condition";
+// The process and connection numbers a scripted connect reports.
+constexpr uint32_t kPid = 777;
+constexpr uint32_t kConnectionNumber = 0x1234;
 
 inline std::string le32(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 
@@ -130,6 +137,12 @@ struct temp_dir {
   temp_dir& operator=(const temp_dir&) = delete;
   std::string file(const std::string& name) const { return path + "/" + name; }
 };
+
+// A file's whole content, empty when it cannot be read.
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // A loopback port held bound but never listening: a connection to it is
 // refused, and no test running beside this one can take it meanwhile.

@@ -20,17 +20,12 @@
 
 namespace {
 
-constexpr char kGroup[] = "sds01";
-constexpr char kConnectFn[] = "p_f_sqa_cconnect";
 constexpr char kOpenFn[] = "p_f_sqa_copen";
-constexpr uint32_t kLevel26 = ~26u;
-constexpr uint32_t kPid = 777;
 constexpr uint32_t kRestartPid = 888;
-constexpr uint32_t kConnectionNumber = 0x1234;
 constexpr uint32_t kRestartConnectionNumber = 0x2345;
 constexpr int64_t kEpoch = 1800000000;
 
-const std::vector<const char*> kSettings = {"PDMEMTRCFILE", "PDHOST",      "PDFESHOST",   "PDSERVICEGRP",
+const std::vector<const char*> kReconnectSettings = {"PDMEMTRCFILE", "PDHOST",      "PDFESHOST",   "PDSERVICEGRP",
                                             "PDAUTOCONNECT", "PDAUTORECONNECT", "PDRCCOUNT", "PDRCINTERVAL",
                                             "PDCWAITTIME",  "PDRCTRACE",   "PDCLTPATH", "PDCLTOPTIONSTR"};
 
@@ -57,7 +52,7 @@ class Reconnect : public ::testing::Test {
     sleeps_.clear();
     setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
     setenv("PDCLTPATH", dir.path.c_str(), 1);
-    setenv("PDSERVICEGRP", kGroup, 1);
+    setenv("PDSERVICEGRP", zk::kGroup, 1);
     setenv("PDHOST", "127.0.0.1", 1);
     setenv("PDAUTOCONNECT", "OFF", 1);
     setenv("PDAUTORECONNECT", "YES", 1);
@@ -66,13 +61,13 @@ class Reconnect : public ::testing::Test {
     zk::request leave{"DISC"};
     leave.exsql();
     clt_clock_install(nullptr);
-    for (const char* name : kSettings) unsetenv(name);
+    for (const char* name : kReconnectSettings) unsetenv(name);
   }
 
   void start(marlo::script s) {
-    s.services.push_back(kGroup);
-    s.connection_number = kConnectionNumber;
-    s.bodies[kConnectFn] = marlo::connect_body(false, "1j", "07-02-00", kPid, kLevel26);
+    s.services.push_back(zk::kGroup);
+    s.connection_number = zk::kConnectionNumber;
+    s.bodies[zk::kConnectFn] = marlo::connect_body(false, "1j", "07-02-00", zk::kPid, zk::kLevel26);
     s.reconnect.restart_pid = kRestartPid;
     s.reconnect.restart_connection_number = kRestartConnectionNumber;
     s.reconnect.clock = [] { return seconds_; };
@@ -93,7 +88,7 @@ class Reconnect : public ::testing::Test {
   std::vector<std::string> functions() const {
     std::vector<std::string> out;
     for (const marlo::request& q : server->requests()) {
-      if (q.function == kConnectFn || q.function == kOpenFn) out.push_back(q.function);
+      if (q.function == zk::kConnectFn || q.function == kOpenFn) out.push_back(q.function);
     }
     return out;
   }
@@ -115,7 +110,7 @@ TEST_F(Reconnect, ARequestThatLosesItsLinkRunsAgainOnANewConnection) {
   zk::request r{"OPEN"};
   r.statement("SELECT 1");
   EXPECT_EQ(r.exsql(), 0) << r.message();
-  EXPECT_EQ(functions(), (std::vector<std::string>{kConnectFn, kOpenFn, kConnectFn, kOpenFn}));
+  EXPECT_EQ(functions(), (std::vector<std::string>{zk::kConnectFn, kOpenFn, zk::kConnectFn, kOpenFn}));
   EXPECT_EQ(sleeps_, std::vector<uint32_t>{2000});
   zk::context_scope context;
   EXPECT_EQ(clt_global.main->srv_pid, kRestartPid);
@@ -175,7 +170,7 @@ TEST_F(Reconnect, RetriesKeepTheirLimits) {
     EXPECT_EQ(r.sqlcode(), t.sqlcode) << r.message();
     EXPECT_EQ(sleeps_, t.sleeps);
     const std::vector<std::string> seen = functions();
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), kConnectFn), t.connects);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), zk::kConnectFn), t.connects);
     EXPECT_NE(file("pderr1.trc").find("KFPZ02445-I Client information, Type=Reconnect, Inf=" + std::string(t.logged) +
                                       "\n"),
               std::string::npos);
@@ -195,7 +190,7 @@ TEST_F(Reconnect, AFrontEndCancelConnectsAgainAndReportsTheNewServer) {
   EXPECT_EQ(r.exsql(), -10);
   EXPECT_EQ(r.sqlcode(), -735);
   EXPECT_EQ(r.message(), "KFPA11735-E FES(SDS) canceled");
-  EXPECT_EQ(functions(), (std::vector<std::string>{kConnectFn, kOpenFn, kConnectFn}));
+  EXPECT_EQ(functions(), (std::vector<std::string>{zk::kConnectFn, kOpenFn, zk::kConnectFn}));
   const std::string log = file("pderr1.trc");
   EXPECT_NE(log.find("KFPZ03000-I Error information, type=SERVER INFO, inf=Server changed to host(127.0.0.1:"),
             std::string::npos)

@@ -16,6 +16,7 @@
 #include "CLTUTL.h"
 #include "CLTUTLEV.h"
 #include "wire_support.h"
+#include "zk_bytes.h"
 #include "zk_harness.h"
 
 namespace {
@@ -28,10 +29,6 @@ constexpr size_t kFieldSize = 30;
 constexpr size_t kDcserviceParts = 2;
 constexpr size_t kHeaderPartsOffset = 14;
 constexpr long kBodyEnd = 384;
-
-uint32_t be32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
 
 std::vector<uint8_t> complemented(const std::string& plain) {
   std::vector<uint8_t> f(kFieldSize, ' ');
@@ -68,7 +65,7 @@ int32_t executor_double(clt_runtime_op which, rdb_sql_area* area) {
   ctx->runtime.cur_req = ctx->runtime.req_buf;
   s.built = clt_req_connect();
   if (s.built == 0) {
-    const uint32_t total = be32(ctx->runtime.cur_req + 8);
+    const uint32_t total = get_be32(ctx->runtime.cur_req + 8);
     s.packet.assign(ctx->runtime.cur_req, ctx->runtime.cur_req + total);
   }
   const clt_req_ctx rc = clt_req_cur();
@@ -145,7 +142,7 @@ TEST_F(WiredCall, ConnectPacketIsBuiltFromTheAreaAndSettingsAndReachesTheSocket)
   EXPECT_EQ(std::vector<uint8_t>(s.packet.begin() + kAuthOffset, s.packet.begin() + kAuthOffset + 60),
             std::vector<uint8_t>(golden.begin() + kAuthOffset, golden.begin() + kAuthOffset + 60));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.packet.data()) + kApnameOffset, 7), "wireapp");
-  EXPECT_EQ(be32(s.packet.data() + kSwaittimeOffset), 600u);
+  EXPECT_EQ(get_be32(s.packet.data() + kSwaittimeOffset), 600u);
   // The identity is saved in the call's context.
   EXPECT_EQ(s.identity, "SCOTT");
   EXPECT_EQ(s.identity_password, complemented("TIGER"));
@@ -181,7 +178,7 @@ TEST_F(WiredCall, TheSessionRebuildsConnectWhereItAsks) {
   clt_cur()->runtime.cur_req = placed.data();
   uint32_t length = 0;
   ASSERT_EQ(call->rebuild_connect(rebuilt.data(), &length), 0) << r.message();
-  EXPECT_EQ(length, be32(rebuilt.data() + 8));
+  EXPECT_EQ(length, get_be32(rebuilt.data() + 8));
   EXPECT_GE(length, 384u);
   EXPECT_EQ(std::vector<uint8_t>(rebuilt.begin(), rebuilt.begin() + 4), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xE5}));
   EXPECT_EQ(rebuilt[length], 0xEE);

@@ -272,8 +272,6 @@ TEST_F(first_call, NoReportDirectoryNoSqlTraceNames) {
   for (char* name : clt_cur()->main->trc_names) EXPECT_EQ(name, nullptr);
 }
 
-}  // namespace
-
 TEST_F(first_call, OptionLetterRKeepsRequestsOutOfTheRequestCodeForm) {
   setenv("PDCLTOPTIONSTR", "R", 1);
   ASSERT_EQ(clt_first_call_init(&r.area), 0);
@@ -287,3 +285,5 @@ TEST_F(first_call, OptionLetterRKeepsRequestsOutOfTheRequestCodeForm) {
   com->no_reqcode = 'Y';
   EXPECT_NE(withoutR, clt_frame_reqcode_form(com, 10, 0));
 }
+
+}  // namespace

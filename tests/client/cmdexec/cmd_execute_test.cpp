@@ -8,27 +8,17 @@
 #include "cltclock.h"
 #include "cmd_support.h"
 #include "zelkit.h"
+#include "zk_clock.h"
 #include "zk_harness.h"
 
+namespace cmd_test {
 namespace {
 
-using cmd_test::bytes;
-using cmd_test::command_body;
-using cmd_test::peer;
-using cmd_test::record;
-
-constexpr int64_t kPinnedSeconds = 0x65000000;
-
-void pinned_now(clt_clock_reading* out) {
-  out->seconds = kPinnedSeconds;
-  out->milliseconds = 0;
-}
-void no_sleep(uint32_t) {}
-const clt_clock_ops kPinned{pinned_now, no_sleep};
+using execute_clock = zk::fixed_clock<0x65000000, 0>;
 
 std::string reason(const std::string& why) { return "KFPZ02471-E Communication error occurred, reason=" + why + "\n"; }
 
-class cmd_execute : public cmd_test::scratch {
+class cmd_execute : public scratch {
  protected:
   std::vector<char> out;
   uint32_t out_len = 0;
@@ -36,7 +26,7 @@ class cmd_execute : public cmd_test::scratch {
 
   void SetUp() override {
     scratch::SetUp();
-    clt_clock_install(&kPinned);
+    execute_clock::install();
   }
   void TearDown() override {
     clt_clock_install(nullptr);
@@ -56,8 +46,8 @@ TEST_F(cmd_execute, LogonAndCommandRecordsOnTheWire) {
   set_minimum(p.port);
   set("PDASTUSER", "astusr/astpw");
   ASSERT_EQ(run("pdls -d srv"), 0) << text();
-  EXPECT_EQ(p.logon, cmd_test::fixture_hex("logon_record.hex"));
-  EXPECT_EQ(p.command, cmd_test::fixture_hex("command_record.hex"));
+  EXPECT_EQ(p.logon, fixture_hex("logon_record.hex"));
+  EXPECT_EQ(p.command, fixture_hex("command_record.hex"));
   EXPECT_EQ(delivered(), "ok");
   EXPECT_EQ(rc_out, 0);
 }
@@ -451,3 +441,4 @@ TEST_F(cmd_execute, AnAnnouncedLengthIsNotAllocatedAheadOfItsBytes) {
 }
 
 }  // namespace
+}  // namespace cmd_test

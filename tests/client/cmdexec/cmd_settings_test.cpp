@@ -5,10 +5,8 @@
 #include "cltasenv.h"
 #include "cmd_support.h"
 
+namespace cmd_test {
 namespace {
-
-using cmd_test::name_of;
-using cmd_test::work_block;
 
 std::string env_error(const std::string& variable, const std::string& reason) {
   return "KFPA11724-E Environment definition error, variable=" + variable + ", reason=" + reason + "\n";
@@ -19,7 +17,7 @@ std::string registry(const std::string& group, const std::string& values) {
   return "# Tessavar registry store 1\nkey \"Software\" \"VELMORA\" \"Marlo.INI\" \"" + group + "\"\n" + values;
 }
 
-class cmd_settings : public cmd_test::scratch {
+class cmd_settings : public scratch {
  protected:
   void SetUp() override {
     scratch::SetUp();
@@ -377,3 +375,4 @@ TEST_F(cmd_settings, TextLookupSources) {
 }
 
 }  // namespace
+}  // namespace cmd_test

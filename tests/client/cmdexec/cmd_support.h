@@ -23,6 +23,7 @@
 #include "cltascmd.h"
 #include "iniread.h"
 #include "sockadapt.h"
+#include "zk_harness.h"
 
 extern char** environ;
 
@@ -50,13 +51,8 @@ inline std::vector<uint8_t> from_hex(const std::string& text) {
   return out;
 }
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 inline std::vector<uint8_t> fixture_hex(const std::string& name) {
-  const std::string text = read_file(std::string(TEST_FIXTURE_DIR) + "/zelkit/cmd/" + name);
+  const std::string text = zk::read_file(std::string(TEST_FIXTURE_DIR) + "/zelkit/cmd/" + name);
   EXPECT_FALSE(text.empty()) << name;
   return from_hex(text);
 }

@@ -8,25 +8,15 @@
 #include "cmd_support.h"
 #include "zelkit.h"
 #include "zk_build.h"
+#include "zk_clock.h"
 
+namespace cmd_test {
 namespace {
 
-using cmd_test::command_body;
-using cmd_test::peer;
-using cmd_test::read_file;
-using cmd_test::record;
-
-constexpr int64_t kPinnedSeconds = 1700000000;
-
-void pinned_now(clt_clock_reading* out) {
-  out->seconds = kPinnedSeconds;
-  out->milliseconds = 250;
-}
-void no_sleep(uint32_t) {}
-const clt_clock_ops kPinned{pinned_now, no_sleep};
+using trace_clock = zk::fixed_clock<1700000000, 250>;
 
 std::string local_time_text() {
-  const time_t t = kPinnedSeconds;
+  const time_t t = trace_clock::seconds;
   tm lt{};
   localtime_r(&t, &lt);
   char text[64];
@@ -44,11 +34,11 @@ std::string line_prefix(int line) {
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-class cmd_trace : public cmd_test::scratch {
+class cmd_trace : public scratch {
  protected:
   void SetUp() override {
     scratch::SetUp();
-    clt_clock_install(&kPinned);
+    trace_clock::install();
   }
   void TearDown() override {
     clt_clock_install(nullptr);
@@ -80,8 +70,8 @@ TEST_F(cmd_trace, CommandTraceHoldsBannerSettingsCommandAndMessages) {
       ")\n    PDSYSTEMID(SYS1)\n    PDUSER(dbusr)\n    PDASTUSER(astusr)\n    PDCMDWAITTIME(0)\n    ENVGROUP()\n" +
       "    CLTPID(" + std::to_string(getpid()) + ")  CLTTID(0)\n\n" + line_prefix(0) + "pdls -d srv\n" +
       line_prefix(1) + "KFPZ02471-E Communication error occurred, reason=INIT ERROR,CODE=7\n";
-  EXPECT_EQ(read_file(path("pdccmd1.trc")), expected);
-  EXPECT_EQ(read_file(path("pdccmd2.trc")), "");
+  EXPECT_EQ(zk::read_file(path("pdccmd1.trc")), expected);
+  EXPECT_EQ(zk::read_file(path("pdccmd2.trc")), "");
   struct stat st{};
   ASSERT_EQ(stat(path("pdccmd1.trc").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0666u);
@@ -131,8 +121,8 @@ TEST_F(cmd_trace, FilesAlternateAtTheLimit) {
       ASSERT_EQ(utimes(file.c_str(), times), 0);
     }
     clt_ast_trc_write("line\n", 5, CLT_AST_TRC_CMD, w.ctx.get());
-    EXPECT_EQ(read_file(path("pdccmd1.trc")).size(), c.after1);
-    EXPECT_EQ(read_file(path("pdccmd2.trc")).size(), c.after2);
+    EXPECT_EQ(zk::read_file(path("pdccmd1.trc")).size(), c.after1);
+    EXPECT_EQ(zk::read_file(path("pdccmd2.trc")).size(), c.after2);
     clt_ast_trc_close(w.ctx.get());
   }
 }
@@ -155,7 +145,7 @@ struct soc_record {
 };
 
 std::vector<soc_record> soc_records(const std::string& file) {
-  const std::string raw = read_file(file);
+  const std::string raw = zk::read_file(file);
   std::vector<soc_record> out;
   size_t pos = 0;
   while (pos + sizeof(clt_ast_soc_head) <= raw.size()) {
@@ -189,7 +179,7 @@ TEST_F(cmd_trace, SocketTraceRecordsEveryCall) {
     for (size_t i = 0; i < recs.size(); ++i) {
       EXPECT_EQ(recs[i].head.seq, i + 1);
       EXPECT_EQ(recs[i].head.pid, static_cast<uint32_t>(getpid()));
-      EXPECT_EQ(recs[i].head.seconds, static_cast<uint32_t>(kPinnedSeconds));
+      EXPECT_EQ(recs[i].head.seconds, static_cast<uint32_t>(trace_clock::seconds));
       EXPECT_EQ(recs[i].head.milliseconds, 250u);
     }
     EXPECT_EQ(recs.front().head.call, CLT_AST_CALL_GETHOSTNAME);
@@ -223,3 +213,4 @@ TEST_F(cmd_trace, TooSmallDataSizeSwitchesTheSocketTraceOff) {
 }
 
 }  // namespace
+}  // namespace cmd_test

@@ -19,9 +19,9 @@ using bytes = std::vector<uint8_t>;
 
 // An expected message: zeros, with the fields of the layout tables
 // written in by offset.
-struct golden {
+struct golden_packet {
   bytes b;
-  explicit golden(size_t n) : b(n, 0) {}
+  explicit golden_packet(size_t n) : b(n, 0) {}
   void be32(size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
   }
@@ -48,7 +48,7 @@ clt_rd_msg_base base(const char* dcservice = nullptr) {
 // A request packet of `size` bytes: its total at 8, the request code at
 // 56, and for CONNECT the identifier "SCOTT" complemented at 90.
 bytes request(size_t size, const char* code) {
-  golden r(size);
+  golden_packet r(size);
   r.be32(8, static_cast<uint32_t>(size));
   r.text(52, "PRE1");
   r.text(56, code);
@@ -80,9 +80,9 @@ TEST(RdWire, TheThreeControlMessagesAre48Bytes) {
 
 // Prefix, block 1 and block 2 of a large message: its kind, block 1's
 // marker byte, block 2's three offsets, and where its "*HRH" block lies.
-golden large_head(size_t total, uint16_t kind, uint8_t marker, uint16_t to_hrh, uint16_t to_id, uint16_t statement,
+golden_packet large_head(size_t total, uint16_t kind, uint8_t marker, uint16_t to_hrh, uint16_t to_id, uint16_t statement,
                   size_t hrh) {
-  golden g(total);
+  golden_packet g(total);
   g.be32(0, static_cast<uint32_t>(total));
   g.be16(4, kind);
   g.be16(8, 20);
@@ -111,8 +111,8 @@ golden large_head(size_t total, uint16_t kind, uint8_t marker, uint16_t to_hrh, 
 
 // The connect message's head: prefix, block 1, block 2, the
 // identification block and the "*HRH" block before the request.
-golden connect_head(size_t total, uint32_t hrh_to_end, uint32_t service_at, uint16_t node_len, const std::string& node) {
-  golden g = large_head(total, 0x157D, 1, 200, 40, 0, 248);
+golden_packet connect_head(size_t total, uint32_t hrh_to_end, uint32_t service_at, uint16_t node_len, const std::string& node) {
+  golden_packet g = large_head(total, 0x157D, 1, 200, 40, 0, 248);
   g.be16(88, 64);
   g.be16(90, 5);
   g.be16(92, 0xFFFF);
@@ -136,7 +136,7 @@ TEST(RdWire, TheConnectMessageWithAndWithoutNodeAndService) {
     SCOPED_TRACE("no node name, no DCSERVICE");
     bytes out(120 + CLT_RD_MESSAGE_ROOM, 0);
     const uint32_t n = clt_rd_connect_message(out.data(), base(), "", 0, req.data(), 120);
-    golden g = connect_head(432, 184, 0, 0, "");
+    golden_packet g = connect_head(432, 184, 0, 0, "");
     g.put(312, req);
     out.resize(n);
     EXPECT_EQ(out, g.b);
@@ -145,7 +145,7 @@ TEST(RdWire, TheConnectMessageWithAndWithoutNodeAndService) {
     SCOPED_TRACE("node name and a DCSERVICE of 5 characters: a block of 2 + 8 + 2 bytes");
     bytes out(120 + CLT_RD_MESSAGE_ROOM, 0);
     const uint32_t n = clt_rd_connect_message(out.data(), base("DCSV1"), "NODE01", 6, req.data(), 120);
-    golden g = connect_head(444, 184 + 2 + 5, 184, 6, "NODE01");
+    golden_packet g = connect_head(444, 184 + 2 + 5, 184, 6, "NODE01");
     g.put(312, req);
     g.be16(432, 5);
     g.text(434, "DCSV1");
@@ -157,7 +157,7 @@ TEST(RdWire, TheConnectMessageWithAndWithoutNodeAndService) {
     const std::string long_service(32, 'S');
     bytes out(120 + CLT_RD_MESSAGE_ROOM, 0);
     const uint32_t n = clt_rd_connect_message(out.data(), base(long_service.c_str()), "", 0, req.data(), 120);
-    golden g = connect_head(432, 184, 0, 0, "");
+    golden_packet g = connect_head(432, 184, 0, 0, "");
     g.put(312, req);
     out.resize(n);
     EXPECT_EQ(out, g.b);
@@ -176,8 +176,8 @@ TEST(RdWire, TheConnectMessageWithAndWithoutNodeAndService) {
   }
 }
 
-golden statement_head(size_t total, bool sizes, uint32_t request_len) {
-  golden g = large_head(total, 0x157F, 1, 40, 0xFFFF, 0xFFFF, 88);
+golden_packet statement_head(size_t total, bool sizes, uint32_t request_len) {
+  golden_packet g = large_head(total, 0x157F, 1, 40, 0xFFFF, 0xFFFF, 88);
   g.be32(116, 64 + request_len);
   g.be32(120, sizes ? 80 : 64);
   g.be32(132, sizes ? 64 : 0);
@@ -189,7 +189,7 @@ TEST(RdWire, TheStatementMessageWithAndWithoutTheSizeBlock) {
   const uint32_t sums[3] = {70, 0, 20};
   bytes out(60 + CLT_RD_MESSAGE_ROOM, 0);
   uint32_t n = clt_rd_statement_message(out.data(), base(), sums, 1, req.data(), 60);
-  golden with = statement_head(228, true, 60);
+  golden_packet with = statement_head(228, true, 60);
   with.be32(152, 16);
   with.be32(156, 70);
   with.be32(160, 0);
@@ -198,7 +198,7 @@ TEST(RdWire, TheStatementMessageWithAndWithoutTheSizeBlock) {
   EXPECT_EQ(bytes(out.begin(), out.begin() + n), with.b);
 
   n = clt_rd_statement_message(out.data(), base(), nullptr, 7, req.data(), 60);
-  golden without = statement_head(212, false, 60);
+  golden_packet without = statement_head(212, false, 60);
   without.put(152, req);
   EXPECT_EQ(bytes(out.begin(), out.begin() + n), without.b);
 }
@@ -233,7 +233,7 @@ TEST(RdWire, TheDisconnectMessageSendsRollbackReleaseAsDisc) {
   const bytes req = request(60, "DISR");
   bytes out(60 + CLT_RD_MESSAGE_ROOM, 0);
   const uint32_t n = clt_rd_disconnect_message(out.data(), base(), req.data(), 60, true);
-  golden g = large_head(212, 0x157E, 0, 40, 0xFFFF, 0, 88);
+  golden_packet g = large_head(212, 0x157E, 0, 40, 0xFFFF, 0, 88);
   g.be32(116, 124);
   g.be32(120, 64);
   g.put(152, req);
@@ -253,7 +253,7 @@ TEST(RdWire, TheClientBuiltPackets) {
 
   bytes out(CLT_RD_PACKET_SIZE + 8, 0xEE);
   clt_rd_commit_packet(out.data(), 16);
-  golden c(CLT_RD_PACKET_SIZE);
+  golden_packet c(CLT_RD_PACKET_SIZE);
   c.be32(0, 380);
   c.be32(8, 36);
   c.be32(12, 56);
@@ -269,7 +269,7 @@ TEST(RdWire, TheClientBuiltPackets) {
   sqlca.sqlerrml = static_cast<int16_t>(msg.size());
   memcpy(sqlca.sqlerrmc, msg.data(), msg.size());
   clt_rd_error_packet(out.data(), sqlca, 0x01020304);
-  golden e(CLT_RD_PACKET_SIZE);
+  golden_packet e(CLT_RD_PACKET_SIZE);
   e.be32(0, 380);
   e.be32(8, 36);
   e.be32(12, 56);
@@ -289,7 +289,7 @@ TEST(RdWire, TheClientBuiltPackets) {
 // A reply as the test server writes it: blocks 1 to 3, the server block,
 // and a reply packet of `packet_len` bytes.
 bytes reply(uint32_t packet_len) {
-  golden g(20 + 28 + 40 + 16 + 48 + packet_len);
+  golden_packet g(20 + 28 + 40 + 16 + 48 + packet_len);
   g.be32(0, static_cast<uint32_t>(g.b.size()));
   g.be16(4, 2001);
   g.be16(8, 20);
@@ -392,7 +392,7 @@ TEST(RdWire, TheTransactionStateTable) {
 // A describe reply: SQLCA part at 16 with its SQLCODE, description at 64
 // with sqln, sqld and entries.
 bytes describe_reply(int32_t sqlcode, int16_t sqln, int16_t sqld, const std::vector<int16_t>& counts) {
-  golden g(64 + 16 + 16 * counts.size());
+  golden_packet g(64 + 16 + 16 * counts.size());
   g.be32(0, static_cast<uint32_t>(g.b.size()));
   g.be32(12, 16);
   g.be32(16 + 12, static_cast<uint32_t>(sqlcode));

@@ -22,9 +22,9 @@ namespace {
 constexpr uint8_t kGuard = 0xEE;
 
 // An expected packet, written field by field in the server's order.
-class golden {
+class request_golden {
  public:
-  golden(bool big, size_t size) : big_(big), b_(size, 0) {}
+  request_golden(bool big, size_t size) : big_(big), b_(size, 0) {}
   void u32(size_t off, uint32_t v) {
     for (int i = 0; i < 4; ++i) b_[off + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (big_ ? 24 - 8 * i : 8 * i));
   }
@@ -201,7 +201,7 @@ TEST_F(StatementRequest, PrepareWholePacketAtEachLevelAndByteOrder) {
 
       ASSERT_EQ(clt_req_statement(), 0);
 
-      golden g(big, 512);
+      request_golden g(big, 512);
       const bool wide = level >= 15;
       uint32_t len = wide ? 132 : 112;
       g.byte(12, 1);

@@ -19,7 +19,7 @@ std::vector<uint8_t> frame(uint8_t flags, uint8_t kind, uint32_t body_len, const
   return out;
 }
 
-std::vector<uint8_t> pattern(size_t n, uint8_t seed) {
+std::vector<uint8_t> transport_pattern(size_t n, uint8_t seed) {
   std::vector<uint8_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 3);
   return v;
@@ -104,7 +104,7 @@ TEST(WireTransportTables, ActionsAndResults) {
 }
 
 TEST_F(WireTransport, OperationsNeedAnOpenSessionOnce) {
-  std::vector<uint8_t> body = pattern(4, 1);
+  std::vector<uint8_t> body = transport_pattern(4, 1);
   sockaddr_in to = wire::loopback(1);
   EXPECT_EQ(send_body(to, body, 0), CLT_TACT_E_STATE);
   com_piece p{body.data(), 4};
@@ -151,8 +151,8 @@ TEST_F(WireTransport, OneShotRequestAndReplyThroughTheReceiveSocket) {
   ASSERT_EQ(clt_tact_open(0, 0), 0);
   const sockaddr_in me = own();
   listener server;
-  std::vector<uint8_t> request = pattern(20, 7);
-  const std::vector<uint8_t> reply = pattern(30, 50);
+  std::vector<uint8_t> request = transport_pattern(20, 7);
+  const std::vector<uint8_t> reply = transport_pattern(30, 50);
   received_frame got;
   std::thread peer([&] {
     int fd = server.accept_one();
@@ -200,9 +200,9 @@ TEST_F(WireTransport, OneShotRequestAndReplyThroughTheReceiveSocket) {
 TEST_F(WireTransport, KeptConnectionCarriesRequestsAndReplies) {
   ASSERT_EQ(clt_tact_open(0, 0), 0);
   listener server;
-  std::vector<uint8_t> first = pattern(10, 1), second = pattern(4000, 2);
+  std::vector<uint8_t> first = transport_pattern(10, 1), second = transport_pattern(4000, 2);
   std::vector<received_frame> got(2);
-  const std::vector<uint8_t> reply = pattern(8, 9);
+  const std::vector<uint8_t> reply = transport_pattern(8, 9);
   std::thread peer([&] {
     int fd = server.accept_one();
     read_frame(fd, &got[0]);
@@ -231,7 +231,7 @@ TEST_F(WireTransport, FreedEntryServesTheNextPeer) {
   env.pdsocnum = 2;
   ASSERT_EQ(clt_tact_open(0, 0), 0);
   listener a, b;
-  std::vector<uint8_t> body = pattern(16, 3);
+  std::vector<uint8_t> body = transport_pattern(16, 3);
   std::thread peers([&] {
     for (const listener* l : {&a, &b}) {
       int fd = l->accept_one();
@@ -269,7 +269,7 @@ TEST_F(WireTransport, RefusedConnectsAreRetriedByTheSettings) {
   };
   ASSERT_EQ(clt_tact_open(0, 0), 0);
   const sockaddr_in nobody = wire::loopback(wire::refused_port());
-  std::vector<uint8_t> body = pattern(4, 0);
+  std::vector<uint8_t> body = transport_pattern(4, 0);
   for (const row& r : rows) {
     env.pdretrycount = r.retry_count;
     env.pdretryinterval = 250000;
@@ -290,7 +290,7 @@ TEST_F(WireTransport, RefusedConnectsAreRetriedByTheSettings) {
 TEST_F(WireTransport, SilentServerTimesOutOnTheKeptConnection) {
   ASSERT_EQ(clt_tact_open(0, 0), 0);
   listener server;
-  std::vector<uint8_t> body = pattern(4, 0);
+  std::vector<uint8_t> body = transport_pattern(4, 0);
   ASSERT_EQ(send_body(server.addr(), body, 0), 0);
   int fd = server.accept_one();
   uint8_t buf[8];
@@ -305,7 +305,7 @@ TEST_F(WireTransport, SilentServerTimesOutOnTheKeptConnection) {
 TEST_F(WireTransport, CancelWhileWaitingForTheReply) {
   ASSERT_EQ(clt_tact_open(0, 0), 0);
   listener server;
-  std::vector<uint8_t> body = pattern(4, 0);
+  std::vector<uint8_t> body = transport_pattern(4, 0);
   ASSERT_EQ(send_body(server.addr(), body, 0), 0);
   int fd = server.accept_one();
   std::thread aborter([&] {
@@ -325,7 +325,7 @@ TEST_F(WireTransport, CancelWhileWaitingForTheReply) {
 TEST_F(WireTransport, ResetDuringSendIsALostConnection) {
   ASSERT_EQ(clt_tact_open(0, 0), 0);
   listener server;
-  std::vector<uint8_t> body = pattern(4096, 0);
+  std::vector<uint8_t> body = transport_pattern(4096, 0);
   ASSERT_EQ(send_body(server.addr(), body, 0), 0);
   int fd = server.accept_one();
   received_frame f;
@@ -349,12 +349,12 @@ struct bad_reply {
 TEST_F(WireTransport, RefusedRepliesGetTheirCodes) {
   const std::vector<bad_reply> rows = {
       {"header cut short", std::vector<uint8_t>(5, 0x80), CLT_TACT_E_NETWORK, 0},
-      {"error kind", frame(0x80, 0x05, 10, pattern(10, 0)), CLT_FRAME_E_KIND, 0},
+      {"error kind", frame(0x80, 0x05, 10, transport_pattern(10, 0)), CLT_FRAME_E_KIND, 0},
       {"empty RPC body", frame(0x80, 0x00, 0, {}), CLT_TACT_E_PROTOCOL, 0},
-      {"body cut short", frame(0xC0, 0x00, 50, pattern(20, 0)), CLT_TACT_E_NETWORK, 0},
-      {"body larger than the area", frame(0xC0, 0x00, 200, pattern(200, 0)), CLT_TACT_E_TRUNCATED, 64},
+      {"body cut short", frame(0xC0, 0x00, 50, transport_pattern(20, 0)), CLT_TACT_E_NETWORK, 0},
+      {"body larger than the area", frame(0xC0, 0x00, 200, transport_pattern(200, 0)), CLT_TACT_E_TRUNCATED, 64},
       {"marked kind without body", frame(0xC0, 0x08, 0, {}), 0, 0},
-      {"exact body", frame(0xC0, 0x00, 64, pattern(64, 5)), 0, 64},
+      {"exact body", frame(0xC0, 0x00, 64, transport_pattern(64, 5)), 0, 64},
   };
   ASSERT_EQ(clt_tact_open(0, 0), 0);
   for (const bad_reply& r : rows) {
@@ -386,8 +386,8 @@ TEST_F(WireTransport, RequestCodeFormLeavesTheCallBlockOut) {
   memcpy(conn.reply_values, values, sizeof values);
   ASSERT_EQ(clt_tact_open(0, 0), 0);
   listener server;
-  std::vector<uint8_t> call_block(96, 0xCB), request = pattern(20, 4);
-  const std::vector<uint8_t> reply = pattern(30, 8);
+  std::vector<uint8_t> call_block(96, 0xCB), request = transport_pattern(20, 4);
+  const std::vector<uint8_t> reply = transport_pattern(30, 8);
   received_frame got;
   std::thread peer([&] {
     int fd = server.accept_one();
@@ -427,7 +427,7 @@ TEST_F(WireTransport, FrameBodyStopsAt4096Bytes) {
     read_frame(fd, &got);
     close(fd);
   });
-  std::vector<uint8_t> a = pattern(3000, 1), b = pattern(2000, 2);
+  std::vector<uint8_t> a = transport_pattern(3000, 1), b = transport_pattern(2000, 2);
   sockaddr_in to = server.addr();
   com_piece out[] = {{a.data(), 3000}, {b.data(), 2000}};
   clt_tact_req req{&to, 2, out, -1, 0};
@@ -444,7 +444,7 @@ TEST_F(WireTransport, MorePiecesThanAFrameHoldsAreRefused) {
   ASSERT_EQ(clt_tact_open(0, 0), 0);
   listener server;
   std::thread peer([&] { close(server.accept_one()); });
-  std::vector<uint8_t> small = pattern(8, 1);
+  std::vector<uint8_t> small = transport_pattern(8, 1);
   std::vector<com_piece> out(6, com_piece{small.data(), 8});
   sockaddr_in to = server.addr();
   clt_tact_req req{&to, 6, out.data(), -1, 0};
@@ -476,7 +476,7 @@ TEST_F(WireTransport, ReplyBufferGrowsToTheBody) {
   call.reply_may_grow = 1;
   call.reply_buf = static_cast<uint8_t*>(cltmem_alloc(4096, 0, "test", __LINE__));
   ASSERT_EQ(clt_tact_open(0, 0), 0);
-  const std::vector<uint8_t> body = pattern(10000, 1);
+  const std::vector<uint8_t> body = transport_pattern(10000, 1);
   std::thread peer = reply_from_peer(frame(0xC0, 0, 10000, body));
   uint8_t head[256] = {};
   com_piece in[] = {{head, sizeof head}, {call.reply_buf, 4096}};
@@ -504,7 +504,7 @@ TEST_F(WireTransport, OnlyThePieceThatIsTheReplyBufferIsReplaced) {
   for (const row& t : {row{"inside the reply buffer", buffer + 1000}, row{"memory of the caller", caller}}) {
     SCOPED_TRACE(t.name);
     ASSERT_EQ(clt_tact_open(0, 0), 0);
-    const std::vector<uint8_t> body = pattern(3000, 3);
+    const std::vector<uint8_t> body = transport_pattern(3000, 3);
     std::thread peer = reply_from_peer(frame(0xC0, 0, 3000, body));
     uint8_t head[256] = {};
     com_piece in[] = {{head, sizeof head}, {t.piece, 1024}};

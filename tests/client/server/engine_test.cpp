@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr uint32_t kBodyEnd = 132;  // header and the 80-byte body
+constexpr uint32_t kEngineBodyEnd = 132;  // header and the 80-byte body
 const marlo::byte_order kBig{false};
 
 // A statement request of a level-26 client, big-endian.
 struct packet {
-  std::vector<uint8_t> b = std::vector<uint8_t>(kBodyEnd, 0);
+  std::vector<uint8_t> b = std::vector<uint8_t>(kEngineBodyEnd, 0);
 
   void u16(uint32_t at, uint16_t v) { kBig.put16(b.data() + at, v); }
   void u32(uint32_t at, uint32_t v) { kBig.put32(b.data() + at, v); }
@@ -56,7 +56,7 @@ struct packet {
 
 // One input variable: its entry and the bytes of its value and indicator,
 // each placed at the next offset of its alignment.
-struct var {
+struct column_var {
   uint8_t code;
   uint8_t len_hi;  // sqllen high byte, or the precision
   uint8_t len_lo;  // sqllen low byte, or the scale
@@ -66,7 +66,7 @@ struct var {
 };
 
 // The descriptor part in slot 0: head, entries, then values.
-void add_descriptor(packet* p, const std::vector<var>& vars) {
+void add_descriptor(packet* p, const std::vector<column_var>& vars) {
   p->align();
   const uint32_t part = static_cast<uint32_t>(p->b.size());
   p->u32(20, part);
@@ -75,7 +75,7 @@ void add_descriptor(packet* p, const std::vector<var>& vars) {
   p->u16(part + 12, static_cast<uint16_t>(vars.size()));
   p->u16(part + 14, static_cast<uint16_t>(vars.size()));
   for (size_t i = 0; i < vars.size(); ++i) {
-    const var& v = vars[i];
+    const column_var& v = vars[i];
     const uint32_t e = part + 16 + 16 * static_cast<uint32_t>(i);
     p->b[e + 1] = v.code;
     p->u16(e + 2, 1);
@@ -226,7 +226,7 @@ TEST(TestServerEngine, AnArrayInsertTakesEveryRowAndAnswersItsCounts) {
   packet exec("AUX ", 3);
   exec.rows(2);
   // Strings: a table of row offsets (from the part start), then the slots.
-  const uint32_t part = (kBodyEnd + 3) & ~3u;
+  const uint32_t part = (kEngineBodyEnd + 3) & ~3u;
   const uint32_t names_at = 16 + 3 * 16 + 8;  // after the entries and the two integers
   const std::vector<uint8_t> names =
       join({be32(names_at + 8), be32(0), varchar("Eda"), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}});

@@ -18,9 +18,8 @@
 #include "marlo_reply.h"
 #include "rows_support.h"
 
+namespace rows {
 namespace {
-
-using namespace rows;
 
 constexpr uint16_t kRows = 3;
 constexpr uint8_t kNationalSpace[2] = {0xA1, 0xA1};
@@ -541,3 +540,4 @@ TEST_F(ArrayConversion, AnArrayFetchWhileTheCursorsBlockIsCurrentIsRefused) {
 }
 
 }  // namespace
+}  // namespace rows

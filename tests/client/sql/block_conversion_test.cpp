@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "CLTSQLAF.h"
-#include "CLTSQLDA.h"
 #include "cltsqlbf.h"
+#include "CLTSQLDA.h"
 #include "marlo_block.h"
 #include "marlo_server.h"
 #include "rows_support.h"
+#include "zk_bytes.h"
 
 namespace {
 
@@ -23,11 +24,8 @@ constexpr uint32_t kBodyData = 16;
 constexpr uint32_t kDescriptors = 16;
 constexpr uint32_t kDesc = 16;
 
-uint32_t be32(const bytes& b, size_t at) {
-  return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
-}
-void put_be32(bytes& b, size_t at, uint32_t v) { rows::order{false}.put32(b, at, v); }
-void put_be16(bytes& b, size_t at, uint16_t v) { rows::order{false}.put16(b, at, v); }
+void put_be32_at(bytes& b, size_t at, uint32_t v) { rows::order{false}.put32(b, at, v); }
+void put_be16_at(bytes& b, size_t at, uint16_t v) { rows::order{false}.put16(b, at, v); }
 
 class BlockConversion : public rows::row_lists {
  protected:
@@ -102,30 +100,30 @@ TEST_F(BlockConversion, CorruptBlocksAreRefusedBeforeAnyVariableIsWritten) {
   const uint32_t id_desc = kDescriptors;
   const uint32_t name_desc = kDescriptors + kDesc;
   const corruption cases[] = {
-      {"more rows than PDBLKF", false, [](bytes& b, uint32_t) { put_be16(b, be32(b, kBodyStatus) + 14, 4); }},
+      {"more rows than PDBLKF", false, [](bytes& b, uint32_t) { put_be16_at(b, get_be32(b.data() + kBodyStatus) + 14, 4); }},
       {"a fixed column's values past the reply", false,
-       [&](bytes& b, uint32_t data) { put_be32(b, data + id_desc + 8, static_cast<uint32_t>(b.size()) - data - 2); }},
+       [&](bytes& b, uint32_t data) { put_be32_at(b, data + id_desc + 8, static_cast<uint32_t>(b.size()) - data - 2); }},
       {"a row's value offset past the reply", false,
        [&](bytes& b, uint32_t data) {
-         const uint32_t offsets = be32(b, data + name_desc + 8);
-         put_be32(b, data + offsets, static_cast<uint32_t>(b.size()));
+         const uint32_t offsets = get_be32(b.data() + data + name_desc + 8);
+         put_be32_at(b, data + offsets, static_cast<uint32_t>(b.size()));
        }},
       {"the offset table past the reply", false,
-       [&](bytes& b, uint32_t data) { put_be32(b, data + name_desc + 8, 0xFFFFFFF0); }},
+       [&](bytes& b, uint32_t data) { put_be32_at(b, data + name_desc + 8, 0xFFFFFFF0); }},
       {"an indicator array past the reply", false,
-       [&](bytes& b, uint32_t data) { put_be32(b, data + name_desc + 12, static_cast<uint32_t>(b.size()) - data); }},
+       [&](bytes& b, uint32_t data) { put_be32_at(b, data + name_desc + 12, static_cast<uint32_t>(b.size()) - data); }},
       {"a value's length past the reply", false,
        [&](bytes& b, uint32_t data) {
-         const uint32_t offsets = be32(b, data + name_desc + 8);
-         put_be16(b, data + be32(b, data + offsets), 0x7FFF);
+         const uint32_t offsets = get_be32(b.data() + data + name_desc + 8);
+         put_be16_at(b, data + get_be32(b.data() + data + offsets), 0x7FFF);
        }},
-      {"descriptors past the reply", true, [](bytes& b, uint32_t data) { put_be16(b, data + 14, 0x4000); }},
+      {"descriptors past the reply", true, [](bytes& b, uint32_t data) { put_be16_at(b, data + 14, 0x4000); }},
       {"a record's value table past the reply", true,
-       [&](bytes& b, uint32_t data) { put_be32(b, data + kDescriptors + 2 * kDesc + 4, 0xFFFFFF00); }},
+       [&](bytes& b, uint32_t data) { put_be32_at(b, data + kDescriptors + 2 * kDesc + 4, 0xFFFFFF00); }},
       {"a record's value past the reply", true,
        [&](bytes& b, uint32_t data) {
-         const uint32_t table = be32(b, data + kDescriptors + 2 * kDesc + 4);
-         put_be32(b, data + table, static_cast<uint32_t>(b.size()));
+         const uint32_t table = get_be32(b.data() + data + kDescriptors + 2 * kDesc + 4);
+         put_be32_at(b, data + table, static_cast<uint32_t>(b.size()));
        }},
       {"a total beyond the bytes received", false,
        [](bytes& b, uint32_t) { b.resize(b.size() - 8); }},
@@ -133,7 +131,7 @@ TEST_F(BlockConversion, CorruptBlocksAreRefusedBeforeAnyVariableIsWritten) {
   for (const corruption& c : cases) {
     SCOPED_TRACE(c.what);
     bytes body = block(c.variant5, 3);
-    c.apply(body, be32(body, kBodyData));
+    c.apply(body, get_be32(body.data() + kBodyData));
     entry->next_row = 0;
     entry->row_record = nullptr;
     for (int i = 0; i < 2; ++i) fresh(i);
@@ -195,7 +193,7 @@ TEST_F(BlockConversion, ACodedDateOfAnotherLengthIsRefusedOnEveryProtocol) {
     env()->pdsrvtype = type;
     bytes body = marlo::reply_body(false, 0, "00000", "");
     ASSERT_EQ(marlo::block_reply(false, true, false, 0, kSqln, d, {{marlo::cell::of("abc")}}, {}, &body), "");
-    put_be16(body, be32(body, kBodyData) + kDescriptors + 4, 4);
+    put_be16_at(body, get_be32(body.data() + kBodyData) + kDescriptors + 4, 4);
     entry->next_row = 0;
     fresh(0);
     EXPECT_EQ(convert(false, body), -1);
@@ -207,9 +205,9 @@ TEST_F(BlockConversion, ACodedDateOfAnotherLengthIsRefusedOnEveryProtocol) {
 TEST_F(BlockConversion, AFailedRowStillMovesTheBlockOn) {
   bytes body = block(false, 3);
   // Row 1's value offset past the reply.
-  const uint32_t data = be32(body, kBodyData);
-  const uint32_t offsets = be32(body, data + kDescriptors + kDesc + 8);
-  put_be32(body, data + offsets + 4, static_cast<uint32_t>(body.size()));
+  const uint32_t data = get_be32(body.data() + kBodyData);
+  const uint32_t offsets = get_be32(body.data() + data + kDescriptors + kDesc + 8);
+  put_be32_at(body, data + offsets + 4, static_cast<uint32_t>(body.size()));
   ASSERT_EQ(convert(false, body), 0) << r.message();
   EXPECT_EQ(id(), 0);
   EXPECT_EQ(convert(false, body), -1);

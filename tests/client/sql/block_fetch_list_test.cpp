@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kLevel26 = ~26u;
-
 using zk::ext_name;
 using zk::make_ext;
 
@@ -39,7 +37,7 @@ class BlockList : public ::testing::Test {
     setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
     ASSERT_EQ(clt_first_call_init(&r.area), 0);
     main()->funccode = CLT_FC_FETC;
-    main()->srv_level = static_cast<int32_t>(kLevel26);
+    main()->srv_level = static_cast<int32_t>(zk::kLevel26);
     main()->blkf_flag = 0;
     clt_main_env(main())->pdblkf = 10;
     SQLDA* da = sqlda();

@@ -28,15 +28,12 @@
 
 namespace {
 
-constexpr char kGroup[] = "sds01";
 constexpr char kFetchFn[] = "p_f_sqa_cfetch";
-constexpr char kCompleted[] = "KFPA12000-I Processing of SQL completed";
-constexpr char kNoRows[] = "KFPA12100-I No rows satisfying search condition";
 constexpr int16_t kRoom = 4;
 constexpr int32_t kFailed = -10;
 constexpr size_t kBlockOfFour = 4;
 
-const std::vector<const char*> kSettings = {
+const std::vector<const char*> kBlockFetchSettings = {
     "PDMEMTRCFILE", "PDHOST",    "PDFESHOST",      "PDSERVICEGRP", "PDAUTOCONNECT", "PDBLKF",
     "PDCLTOPTIONSTR", "PDDFLNVAL", "PDBLKFERRBREAK", "PDSRVTYPE",    "PDBINARYBLKF",  "PDCURSORLVL",
     "PDIPC"};
@@ -121,9 +118,9 @@ class BlockFetch : public ::testing::Test {
   std::unique_ptr<marlo::server> server;
 
   void SetUp() override {
-    for (const char* name : kSettings) unsetenv(name);
+    for (const char* name : kBlockFetchSettings) unsetenv(name);
     setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
-    setenv("PDSERVICEGRP", kGroup, 1);
+    setenv("PDSERVICEGRP", zk::kGroup, 1);
     setenv("PDHOST", "127.0.0.1", 1);
     setenv("PDAUTOCONNECT", "OFF", 1);
     setenv("PDBLKF", "3", 1);
@@ -131,7 +128,7 @@ class BlockFetch : public ::testing::Test {
   void TearDown() override {
     zk::request disc{"DISC"};
     call(disc);
-    for (const char* name : kSettings) unsetenv(name);
+    for (const char* name : kBlockFetchSettings) unsetenv(name);
   }
 
   // The next case of a table on a connection and a server of its own.
@@ -143,7 +140,7 @@ class BlockFetch : public ::testing::Test {
   // The server with `t` and the block replies of `f`; CONNECT done.
   void start(form f, const marlo::table& t, marlo::script s = {}) {
     if (f == form::sqlda) setenv("PDDFLNVAL", "USE", 1);  // a blank mark: FETCH asks for the SQLDA form
-    s.services.push_back(kGroup);
+    s.services.push_back(zk::kGroup);
     s.sql_service = true;
     s.block.variant5 = f == form::records;
     EXPECT_EQ(s.tables.declare(t), "");
@@ -249,7 +246,7 @@ TEST_P(BlockForms, RowsComeInBlocksAndTheRestOfABlockWithoutTraffic) {
     EXPECT_EQ(fetch_requests(), requests_after[i]);
     if (i < 7) {
       EXPECT_EQ(f.r.sqlcode(), 0) << f.r.message();
-      EXPECT_EQ(f.r.message(), kCompleted);
+      EXPECT_EQ(f.r.message(), zk::kCompleted);
       EXPECT_TRUE(f.holds_row(i)) << f.id << " " << f.text();
       if (i % 3 != 2 && i != 6) {
         EXPECT_EQ(f.r.sqlstate(), "00000");
@@ -257,7 +254,7 @@ TEST_P(BlockForms, RowsComeInBlocksAndTheRestOfABlockWithoutTraffic) {
     } else {
       // After the block that ended with 100: 100 again, nothing sent.
       EXPECT_EQ(f.r.sqlcode(), 100);
-      EXPECT_EQ(f.r.message(), kNoRows);
+      EXPECT_EQ(f.r.message(), zk::kNoRows);
       EXPECT_EQ(f.id, -1);
     }
   }
@@ -494,7 +491,7 @@ struct plan_case {
 
 constexpr size_t kCellRoom = 48;
 constexpr uint32_t kTableText = 40;  // bytes of each variable, beyond every value here
-constexpr uint8_t kUntouched = 0xA5;
+constexpr uint8_t kCellUntouched = 0xA5;
 constexpr int16_t kIndicatorUntouched = 0x5A5A;
 
 bool decimal_host(uint8_t code) {
@@ -553,7 +550,7 @@ struct plan_fetch {
   }
   SQLDA* sqlda() { return reinterpret_cast<SQLDA*>(list.data()); }
   outcome run() {
-    std::fill(cells.begin(), cells.end(), kUntouched);
+    std::fill(cells.begin(), cells.end(), kCellUntouched);
     std::fill(inds.begin(), inds.end(), kIndicatorUntouched);
     memset(&r.sqlca, 0, sizeof r.sqlca);
     outcome o;
@@ -709,18 +706,18 @@ TEST_F(BlockFetch, ABlocksPlanFollowsWhatTheCallerChangesBetweenRows) {
   const change changes[] = {
       {"a variable moved",
        [&](plan_fetch& f) {
-         std::fill(elsewhere.begin(), elsewhere.end(), kUntouched);
+         std::fill(elsewhere.begin(), elsewhere.end(), kCellUntouched);
          f.sqlda()->sqlvar[1].SQLDATA = elsewhere.data();
        },
        [&](const plan_fetch&, const plan_fetch::outcome& o) {
          EXPECT_EQ(std::string(reinterpret_cast<const char*>(elsewhere.data()), 4), std::string("nul\0", 4));
-         EXPECT_EQ(o.cells[kCellRoom], kUntouched);
+         EXPECT_EQ(o.cells[kCellRoom], kCellUntouched);
        }},
       {"the terminator setting",
        [](plan_fetch& f) { f.r.area.termbyte = 2; },
        [](const plan_fetch&, const plan_fetch::outcome& o) {
          EXPECT_EQ(std::string(reinterpret_cast<const char*>(o.cells.data() + kCellRoom), 3), "nul");
-         EXPECT_EQ(o.cells[kCellRoom + 3], kUntouched);
+         EXPECT_EQ(o.cells[kCellRoom + 3], kCellUntouched);
        }},
       {"a variable's length",
        [](plan_fetch& f) { f.sqlda()->sqlvar[1].len.s.sqllen = 9; },

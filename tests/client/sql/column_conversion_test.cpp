@@ -8,9 +8,8 @@
 #include "zk_reply_routes.h"
 #include "rows_support.h"
 
+namespace rows {
 namespace {
-
-using namespace rows;
 
 // One column of a descriptor-form reply.
 struct dcol {
@@ -569,3 +568,4 @@ TEST_F(ColumnConversion, SecondProtocolTakesThreeCodedBytesOfAnyLength) {
 }
 
 }  // namespace
+}  // namespace rows

@@ -27,16 +27,9 @@
 
 namespace {
 
-constexpr char kGroup[] = "sds01";
-constexpr char kConnectFn[] = "p_f_sqa_cconnect";
-constexpr uint32_t kPid = 777;
-constexpr uint32_t kLevel26 = ~26u;
-constexpr uint32_t kConnectionNumber = 0x1234;
-constexpr int32_t kFuncCommit = 10;
 constexpr int32_t kStatusMaxUsers = -892;  // RPC status: too many users
-constexpr char kCompleted[] = "KFPA12000-I Processing of SQL completed";
 
-const std::vector<const char*> kSettings = {
+const std::vector<const char*> kConnectSettings = {
     "PDMEMTRCFILE", "PDHOST",         "PDFESHOST",      "PDSERVICEGRP", "PDSERVICEPORT", "PDNAMEPORT",
     "PDFESGRP",     "PDCLTCNVMODE",   "PDCLTOPTIONSTR", "PDRETRYCOUNT", "PDUSER",        "PDCWAITTIME",
     "PDCONNECTWAITTIME", "PDCNCTRTYCOUNT", "PDRETRYINTERVAL", "PDHATRNQUEUING", "PDSRVTYPE",
@@ -47,7 +40,7 @@ int32_t complete(const uint8_t* body, uint32_t received, rdb_sql_area* area) {
 }
 
 std::unique_ptr<marlo::server> start(marlo::script s) {
-  if (s.services.empty()) s.services.push_back(kGroup);
+  if (s.services.empty()) s.services.push_back(zk::kGroup);
   auto server = std::make_unique<marlo::server>(std::move(s));
   EXPECT_TRUE(server->ok());
   return server;
@@ -58,10 +51,10 @@ constexpr uint32_t kDiscAreaSize = 400;
 
 marlo::script accepting(const char* code_set = "1j", const char* version = "07-02-00", uint16_t space = 0) {
   marlo::script s;
-  std::vector<uint8_t> body = marlo::connect_body(false, code_set, version, kPid, kLevel26, space);
+  std::vector<uint8_t> body = marlo::connect_body(false, code_set, version, zk::kPid, zk::kLevel26, space);
   const uint32_t info = (uint32_t{body[28]} << 24) | (uint32_t{body[29]} << 16) | (uint32_t{body[30]} << 8) | body[31];
   for (int i = 0; i < 4; ++i) body[info + 28 + i] = static_cast<uint8_t>(kDiscAreaSize >> (24 - 8 * i));
-  s.bodies[kConnectFn] = body;
+  s.bodies[zk::kConnectFn] = body;
   return s;
 }
 
@@ -79,9 +72,9 @@ class Connect : public ::testing::Test {
   clt_exec_services saved_exec = clt_exec_svc;
 
   void SetUp() override {
-    for (const char* name : kSettings) unsetenv(name);
+    for (const char* name : kConnectSettings) unsetenv(name);
     setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
-    setenv("PDSERVICEGRP", kGroup, 1);
+    setenv("PDSERVICEGRP", zk::kGroup, 1);
     setenv("PDHOST", "127.0.0.1", 1);
     // Refused connections are retried after the shortest interval.
     setenv("PDRETRYINTERVAL", "30", 1);
@@ -101,7 +94,7 @@ class Connect : public ::testing::Test {
     }
     clt_exec_svc = saved_exec;
     sa_set_round_us(0);
-    for (const char* name : kSettings) unsetenv(name);
+    for (const char* name : kConnectSettings) unsetenv(name);
   }
 
   // Front-end hosts on loopback at the servers' name ports.
@@ -124,16 +117,16 @@ TEST_F(Connect, CompletesAgainstTheServerAndKeepsWhatItSays) {
   EXPECT_EQ(clt_global.audit[1].set, 0);
   EXPECT_EQ(clt_global.audit_long.set, 0);
   EXPECT_EQ(r.sqlcode(), 0);
-  EXPECT_EQ(r.message(), kCompleted);
+  EXPECT_EQ(r.message(), zk::kCompleted);
   EXPECT_EQ(r.sqlstate(), "00000");
   ASSERT_NE(main(), nullptr);
   EXPECT_EQ(main()->connected, 1);
   EXPECT_EQ(main()->session_open, 1);
-  EXPECT_EQ(static_cast<uint32_t>(main()->srv_level), kLevel26);
+  EXPECT_EQ(static_cast<uint32_t>(main()->srv_level), zk::kLevel26);
   EXPECT_EQ(std::string(main()->srv_version, 8), "07-02-00");
   EXPECT_EQ(std::string(main()->srv_codeset, 2), "1j");
-  EXPECT_EQ(main()->cnct_number, kConnectionNumber);
-  EXPECT_EQ(main()->srv_pid, kPid);
+  EXPECT_EQ(main()->cnct_number, zk::kConnectionNumber);
+  EXPECT_EQ(main()->srv_pid, zk::kPid);
   EXPECT_EQ(main()->disc_area_size, kDiscAreaSize);
   EXPECT_EQ(main()->funccode, 13);
   EXPECT_EQ(clt_main_rpc(main())->direct, 'Y');
@@ -144,11 +137,11 @@ TEST_F(Connect, CompletesAgainstTheServerAndKeepsWhatItSays) {
   EXPECT_EQ(clt_main_reply(main())->sqlca_mark, 'S');
 
   // The request is the CONNECT packet of the caller's identity.
-  ASSERT_EQ(count(*server, kConnectFn), 1);
+  ASSERT_EQ(count(*server, zk::kConnectFn), 1);
   const std::vector<uint8_t> golden = wire::fixture_hex("connect_be.hex");
   std::vector<uint8_t> sent;
   for (const marlo::request& q : server->requests()) {
-    if (q.function == kConnectFn) sent = q.data;
+    if (q.function == zk::kConnectFn) sent = q.data;
   }
   ASSERT_GE(sent.size(), 150u);
   EXPECT_EQ(std::vector<uint8_t>(sent.begin(), sent.begin() + 8), std::vector<uint8_t>(golden.begin(), golden.begin() + 8));
@@ -161,17 +154,17 @@ TEST_F(Connect, AServerInTheClientsByteOrder) {
   setenv("PDSRVTYPE", "PC", 1);
   marlo::script s;
   s.little_endian = true;
-  s.bodies[kConnectFn] = marlo::connect_body(true, "1j", "07-02-00", kPid, kLevel26);
+  s.bodies[zk::kConnectFn] = marlo::connect_body(true, "1j", "07-02-00", zk::kPid, zk::kLevel26);
   auto server = start(s);
   front_ends({server->name_port()});
   EXPECT_EQ(r.exsql(), 0) << r.message();
   ASSERT_NE(main(), nullptr);
   EXPECT_EQ(main()->byteorder, 1);
-  EXPECT_EQ(static_cast<uint32_t>(main()->srv_level), kLevel26);
-  EXPECT_EQ(main()->srv_pid, kPid);
+  EXPECT_EQ(static_cast<uint32_t>(main()->srv_level), zk::kLevel26);
+  EXPECT_EQ(main()->srv_pid, zk::kPid);
   std::vector<uint8_t> sent;
   for (const marlo::request& q : server->requests()) {
-    if (q.function == kConnectFn) sent = q.data;
+    if (q.function == zk::kConnectFn) sent = q.data;
   }
   ASSERT_GE(sent.size(), 4u);
   EXPECT_EQ(std::vector<uint8_t>(sent.begin(), sent.begin() + 4), (std::vector<uint8_t>{0xE5, 0xFF, 0xFF, 0xFF}));
@@ -179,7 +172,7 @@ TEST_F(Connect, AServerInTheClientsByteOrder) {
 
 TEST_F(Connect, ARefusingServerLeavesItsSqlcaAndNoLink) {
   marlo::script s;
-  s.bodies[kConnectFn] = marlo::reply_body(false, -554, "28000", "KFPA11554-E Invalid authorization identifier");
+  s.bodies[zk::kConnectFn] = marlo::reply_body(false, -554, "28000", "KFPA11554-E Invalid authorization identifier");
   auto server = start(s);
   front_ends({server->name_port()});
   EXPECT_EQ(r.exsql(), -10);
@@ -203,14 +196,14 @@ TEST_F(Connect, TheNextHostAfterAnUnreachableServerButNotAfterARefusal) {
   for (const row& t : {row{true, 0, 1}, row{false, -554, 0}}) {
     SCOPED_TRACE(t.first_down);
     marlo::script refusing;
-    refusing.bodies[kConnectFn] = marlo::reply_body(false, -554, "28000", "KFPA11554-E refused");
+    refusing.bodies[zk::kConnectFn] = marlo::reply_body(false, -554, "28000", "KFPA11554-E refused");
     auto first = start(refusing);
     auto second = start(accepting());
     const uint16_t first_port = t.first_down ? wire::refused_port() : first->name_port();
     front_ends({first_port, second->name_port()});
     r.exsql();
     EXPECT_EQ(r.sqlcode(), t.sqlcode) << r.message();
-    EXPECT_EQ(count(*second, kConnectFn), t.second_requests);
+    EXPECT_EQ(count(*second, zk::kConnectFn), t.second_requests);
     zk::context_scope context;
     if (clt_global.main != nullptr) {
       clt_close_link(&r.area);
@@ -229,9 +222,9 @@ TEST_F(Connect, CodeSetOfTheServerAgainstTheConversionMode) {
   };
   std::vector<row> rows = {
       {"UCS2_HJ", "9x", -1802, "KFPA19802-E Incompatible character code set,Marlo=UNKNOWN, PDCLTCNVMODE=UCS2_HJ", 0},
-      {"AUTO", "3j", 0, kCompleted, 2},
-      {"AUTO", "5u", 0, kCompleted, 6},
-      {"AUTO", "1j", 0, kCompleted, 0},
+      {"AUTO", "3j", 0, zk::kCompleted, 2},
+      {"AUTO", "5u", 0, zk::kCompleted, 6},
+      {"AUTO", "1j", 0, zk::kCompleted, 0},
   };
   // Each UCS-2 mode against every server code set but its own.
   struct code_set {
@@ -378,11 +371,11 @@ TEST_F(Connect, DirectFrameFromServerVersion0702UnlessOptionP) {
 
 TEST_F(Connect, MalformedFrontEndGroupFailsBeforeAnyServerIsAsked) {
   auto server = start(accepting());
-  setenv("PDFESGRP", ("127.0.0.1:" + std::string(kGroup)).c_str(), 1);
+  setenv("PDFESGRP", ("127.0.0.1:" + std::string(zk::kGroup)).c_str(), 1);
   EXPECT_EQ(r.exsql(), -10);
   EXPECT_EQ(r.sqlcode(), -724);
   EXPECT_EQ(r.message(), "KFPA11724-E Environment definition error, variable=PDFESGRP, reason=INVALID CHAR");
-  EXPECT_EQ(count(*server, kConnectFn), 0);
+  EXPECT_EQ(count(*server, zk::kConnectFn), 0);
 }
 
 TEST_F(Connect, FrontEndGroupNamesHostGroupAndPort) {
@@ -390,12 +383,12 @@ TEST_F(Connect, FrontEndGroupNamesHostGroupAndPort) {
   unsetenv("PDSERVICEGRP");
   setenv("PDNAMEPORT", std::to_string(server->name_port()).c_str(), 1);
   setenv("PDFESGRP", ("nowhere.invalid:grp:" + std::to_string(server->name_port()) + ",127.0.0.1:" +
-                      std::string(kGroup) + ":" + std::to_string(server->name_port())).c_str(), 1);
+                      std::string(zk::kGroup) + ":" + std::to_string(server->name_port())).c_str(), 1);
   EXPECT_EQ(r.exsql(), 0) << r.message();
-  EXPECT_EQ(count(*server, kConnectFn), 1);
+  EXPECT_EQ(count(*server, zk::kConnectFn), 1);
   zk::context_scope context;
   EXPECT_EQ(clt_main_com(main())->fes_group_index, 0u);
-  EXPECT_STREQ(clt_main_env(main())->pdservicegrp, kGroup);
+  EXPECT_STREQ(clt_main_env(main())->pdservicegrp, zk::kGroup);
 }
 
 TEST_F(Connect, TooManyUsersIsRetriedUpToPdretrycountAttempts) {
@@ -412,7 +405,7 @@ TEST_F(Connect, TooManyUsersIsRetriedUpToPdretrycountAttempts) {
     front_ends({server->name_port()});
     r.exsql();
     EXPECT_EQ(r.sqlcode(), -932) << r.message();
-    EXPECT_EQ(count(*server, kConnectFn), t.attempts);
+    EXPECT_EQ(count(*server, zk::kConnectFn), t.attempts);
     zk::context_scope context;
     if (clt_global.main != nullptr) clt_last_call_term(&r.area);
   }
@@ -431,7 +424,7 @@ TEST_F(Connect, HostListTriesTheNextHost) {
   ASSERT_NE(main(), nullptr);
   EXPECT_STREQ(clt_main_env(main())->pdhost, "127.0.0.1");
   EXPECT_EQ(clt_main_com(main())->loopback, 1);
-  EXPECT_EQ(count(*server, kConnectFn), 1);
+  EXPECT_EQ(count(*server, zk::kConnectFn), 1);
 }
 
 // While the server has too many users, CONNECT waits as long as the
@@ -484,7 +477,7 @@ TEST_F(MaxUsersWait, WaitsAsTheServerAsksAndEndsWithTimeOverAtThePdcwaittimeLimi
     log.clear();
     r.exsql();
     EXPECT_EQ(r.sqlcode(), t.sqlcode) << r.message();
-    EXPECT_EQ(count(*server, kConnectFn), t.attempts);
+    EXPECT_EQ(count(*server, zk::kConnectFn), t.attempts);
     EXPECT_EQ(logged("KFPZ02445-I Client information, Type=Reconnect, Inf=MAX_USERS_OVER,time=3"), t.attempts > 1);
     zk::context_scope context;
     if (clt_global.main != nullptr) clt_last_call_term(&r.area);
@@ -494,7 +487,7 @@ TEST_F(MaxUsersWait, WaitsAsTheServerAsksAndEndsWithTimeOverAtThePdcwaittimeLimi
 
 // Replies whose directory is empty or whose parts lie outside the reply.
 TEST_F(Connect, InconsistentRepliesAreRefusedAndCloseTheLink) {
-  const std::vector<uint8_t> good = marlo::connect_body(false, "1j", "07-02-00", kPid, kLevel26);
+  const std::vector<uint8_t> good = marlo::connect_body(false, "1j", "07-02-00", zk::kPid, zk::kLevel26);
   auto with = [&](uint32_t offset, uint32_t value) {
     std::vector<uint8_t> b = good;
     for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
@@ -511,7 +504,7 @@ TEST_F(Connect, InconsistentRepliesAreRefusedAndCloseTheLink) {
   for (size_t i = 0; i < bodies.size(); ++i) {
     SCOPED_TRACE(i);
     marlo::script s;
-    s.bodies[kConnectFn] = bodies[i];
+    s.bodies[zk::kConnectFn] = bodies[i];
     auto server = start(s);
     front_ends({server->name_port()});
     r.exsql();
@@ -536,7 +529,7 @@ TEST_F(Connect, WithoutTheBuffersNothingIsSent) {
   clt_exec_svc.bind_input = nullptr;
   EXPECT_EQ(r.exsql(), -10);
   EXPECT_EQ(r.sqlcode(), -720);
-  EXPECT_EQ(count(*server, kConnectFn), 0);
+  EXPECT_EQ(count(*server, zk::kConnectFn), 0);
 }
 
 TEST_F(Connect, FrameCarriesARequestOverTheConnection) {
@@ -548,10 +541,10 @@ TEST_F(Connect, FrameCarriesARequestOverTheConnection) {
   zk::context_scope context;
   zk::request commit{"CMIT"};
   main()->area = &commit.area;
-  main()->funccode = kFuncCommit;
+  main()->funccode = wire::kFuncCommit;
   EXPECT_EQ(clt_exec_frame(&commit.area, clt_req_control, complete), 0) << commit.message();
   EXPECT_EQ(commit.sqlcode(), 0);
-  EXPECT_EQ(commit.message(), kCompleted);
+  EXPECT_EQ(commit.message(), zk::kCompleted);
   EXPECT_EQ(clt_global.runtime.cur_req, nullptr);
   // The direct frame that CONNECT switched on carries it.
   const marlo::request last = server->requests().back();
@@ -671,7 +664,7 @@ TEST_F(Connect, TheTypeListIsKeptWithItsLengthsInTheClientsOrder) {
     if (le) setenv("PDSRVTYPE", "PC", 1);
     marlo::script s;
     s.little_endian = le;
-    s.bodies[kConnectFn] = marlo::connect_body_with_types(le, "1j", kLevel26, {{"MASTER", "UTF-16LE", {0x20, 0x00}},
+    s.bodies[zk::kConnectFn] = marlo::connect_body_with_types(le, "1j", zk::kLevel26, {{"MASTER", "UTF-16LE", {0x20, 0x00}},
                                                                              {"OWNER1", "TYPE_A", {0x81, 0x40}}});
     auto server = start(s);
     front_ends({server->name_port()});
@@ -702,14 +695,12 @@ TEST_F(Connect, TheTypeListIsKeptWithItsLengthsInTheClientsOrder) {
 
 TEST_F(Connect, ATypeListBeyondTheReplyIsRefused) {
   marlo::script s;
-  s.bodies[kConnectFn] = marlo::connect_body_with_types(false, "1j", kLevel26, {{"MASTER", "UTF-16LE", {0x20, 0x20}}}, 5);
+  s.bodies[zk::kConnectFn] = marlo::connect_body_with_types(false, "1j", zk::kLevel26, {{"MASTER", "UTF-16LE", {0x20, 0x20}}}, 5);
   auto server = start(s);
   front_ends({server->name_port()});
   EXPECT_NE(r.exsql(), 0);
   EXPECT_EQ(r.sqlcode(), -733);
 }
-
-constexpr char kDisconnectFn[] = "p_f_sqa_cdisconnect";
 
 // The status part of a scripted body, found through its directory.
 uint8_t* status_part(std::vector<uint8_t>& body) {
@@ -731,7 +722,7 @@ TEST_F(Connect, ARefusingServerGivesItsVersionUnlessItHasNone) {
     st[5] = 'F';
     memcpy(st + 6, "07-01-05  ", 10);
     st[29] = 0x42;
-    s.bodies[kConnectFn] = body;
+    s.bodies[zk::kConnectFn] = body;
     auto server = start(s);
     front_ends({server->name_port()});
     memset(r.area.srvversion, 0, sizeof r.area.srvversion);
@@ -749,11 +740,11 @@ TEST_F(Connect, AnAcceptingServerGivesVersionAttributeAndItsStandardSqlstateAnsw
   for (const auto& t : rows) {
     SCOPED_TRACE(t.level);
     marlo::script s;
-    std::vector<uint8_t> body = marlo::connect_body(false, "1j", "07-02-00", kPid, ~t.level);
+    std::vector<uint8_t> body = marlo::connect_body(false, "1j", "07-02-00", zk::kPid, ~t.level);
     const uint32_t info = (uint32_t{body[28]} << 24) | (uint32_t{body[29]} << 16) | (uint32_t{body[30]} << 8) | body[31];
     body[info + 22] = 0x21;
     body[info + 36] = 'Y';
-    s.bodies[kConnectFn] = body;
+    s.bodies[zk::kConnectFn] = body;
     auto server = start(s);
     front_ends({server->name_port()});
     r.area.mode = 'Y';
@@ -790,7 +781,7 @@ TEST_F(Connect, DisconnectKeepsTheBlocksOfItsExtensionPart) {
   put(ext + 8, block + 7);
   memcpy(&body[ext + block + 7], "log", 4);
   put(0, static_cast<uint32_t>(body.size()));
-  s.bodies[kDisconnectFn] = body;
+  s.bodies[zk::kDisconnectFn] = body;
   auto server = start(s);
   front_ends({server->name_port()});
   ASSERT_EQ(r.exsql(), 0) << r.message();
@@ -800,7 +791,7 @@ TEST_F(Connect, DisconnectKeepsTheBlocksOfItsExtensionPart) {
   ASSERT_NE(main(), nullptr);
   main()->funccode = 14;
   EXPECT_EQ(clt_exec_disconnect(&disc.area), 0) << disc.message();
-  EXPECT_EQ(count(*server, kDisconnectFn), 1);
+  EXPECT_EQ(count(*server, zk::kDisconnectFn), 1);
   const clt_reply_conn* kept = clt_main_reply(main());
   ASSERT_NE(kept->disc_trace, nullptr);
   EXPECT_EQ(kept->disc_trace[kDiscAreaSize - 1], static_cast<uint8_t>(kDiscAreaSize - 1));

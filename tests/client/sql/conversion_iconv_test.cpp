@@ -22,8 +22,8 @@ using cnv::sjis_lead;
 using cnv::sjis_trail;
 using cnv::surrogate;
 
-constexpr int32_t C = CLT_CNV_SLOT_CLIENT;
-constexpr int32_t S = CLT_CNV_SLOT_SERVER;
+using cnv::C;
+using cnv::S;
 
 // One iconv direction, one character at a time.
 class reference {

@@ -23,19 +23,19 @@ using cnv::utf8;
 using cnv::sjis_lead;
 using cnv::surrogate;
 
-constexpr int32_t C = CLT_CNV_SLOT_CLIENT;
-constexpr int32_t S = CLT_CNV_SLOT_SERVER;
+using cnv::C;
+using cnv::S;
 
 enum class source_set { sjis, euc, utf8, ucs2 };
 
-struct direction {
+struct text_direction {
   const char* name;
   uint8_t mode;
   int32_t slot;
   source_set set;
 };
 
-const direction kDirections[] = {
+const text_direction kDirections[] = {
     {"SJIS to EUC", CLT_CNV_EUCHJ, C, source_set::sjis},
     {"EUC to SJIS", CLT_CNV_EUCHJ, S, source_set::euc},
     {"SJIS to UTF-8", CLT_CNV_UTF8, C, source_set::sjis},
@@ -90,7 +90,7 @@ std::vector<bytes> characters(source_set set) {
 }
 
 constexpr int32_t kLongestRun = 9;
-constexpr int32_t kRoom = 16;  // the most one character needs
+constexpr int32_t kCharRoom = 16;  // the most one character needs
 
 // The text: each character, then a run of ASCII letters (up to
 // `longest_run`); with each character's own result, in order.
@@ -100,11 +100,11 @@ struct text {
   uint32_t replaced = 0;
 };
 
-text make_text(cnv::converter& cv, const direction& d, size_t most, int32_t longest_run = kLongestRun) {
+text make_text(cnv::converter& cv, const text_direction& d, size_t most, int32_t longest_run = kLongestRun) {
   const bool wide_source = d.set == source_set::ucs2;
   text t;
   auto add = [&](const bytes& ch) {
-    const cnv::outcome o = cv.run(d.slot, ch, kRoom, CLT_CNV_STORE);
+    const cnv::outcome o = cv.run(d.slot, ch, kCharRoom, CLT_CNV_STORE);
     EXPECT_EQ(o.rc, CLT_CNV_DONE) << cnv::show(ch);
     t.source.insert(t.source.end(), ch.begin(), ch.end());
     t.outs.push_back(o.out);
@@ -130,7 +130,7 @@ bytes joined(const std::vector<bytes>& outs, size_t count) {
 }
 
 TEST(ConversionOfLongTexts, ConvertsAsItsCharactersDoOneByOne) {
-  for (const direction& d : kDirections) {
+  for (const text_direction& d : kDirections) {
     for (const int32_t longest_run : {kLongestRun, 0}) {
       SCOPED_TRACE(std::string(d.name) + (longest_run == 0 ? ", dense" : ""));
       cnv::converter cv(d.mode);
@@ -150,7 +150,7 @@ TEST(ConversionOfLongTexts, ConvertsAsItsCharactersDoOneByOne) {
 TEST(ConversionOfLongTexts, StopsBeforeTheFirstCharacterThatDoesNotFit) {
   // Enough characters for many rounds of the bulk.
   constexpr size_t kCharacters = 300;
-  for (const direction& d : kDirections) {
+  for (const text_direction& d : kDirections) {
     SCOPED_TRACE(d.name);
     cnv::converter cv(d.mode);
     const text t = make_text(cv, d, kCharacters);

@@ -61,6 +61,10 @@ struct outcome {
   uint32_t replaced;
 };
 
+// The two slots of a conversion: the client's code and the server's.
+constexpr int32_t C = CLT_CNV_SLOT_CLIENT;
+constexpr int32_t S = CLT_CNV_SLOT_SERVER;
+
 constexpr size_t kGuard = 8;
 constexpr uint8_t kGuardByte = 0xCC;
 

@@ -19,8 +19,8 @@ namespace {
 using cnv::bytes;
 using cnv::hex;
 
-constexpr int32_t C = CLT_CNV_SLOT_CLIENT;
-constexpr int32_t S = CLT_CNV_SLOT_SERVER;
+using cnv::C;
+using cnv::S;
 
 struct conversion_case {
   const char* what;
@@ -32,7 +32,7 @@ struct conversion_case {
   uint32_t replaced;
 };
 
-const conversion_case kCases[] = {
+const conversion_case kConversionCases[] = {
     // SJIS and EUC.
     {"hiragana a to EUC", CLT_CNV_EUCHJ, C, "82A0", "A4A2", 0, 0},
     {"hiragana a back", CLT_CNV_EUCHJ, S, "A4A2", "82A0", 0, 0},
@@ -114,7 +114,7 @@ const conversion_case kCases[] = {
 };
 
 TEST(Conversion, EachConverterByteForByte) {
-  for (const conversion_case& c : kCases) {
+  for (const conversion_case& c : kConversionCases) {
     SCOPED_TRACE(c.what);
     cnv::converter cv(c.mode);
     const cnv::outcome o = cv.convert(c.slot, hex(c.source));

@@ -22,17 +22,15 @@
 #include "CLTSQLSC.h"
 #include "marlo_replies.h"
 #include "marlo_server.h"
+#include "zk_bytes.h"
 #include "zk_harness.h"
 
 namespace {
 
-constexpr char kGroup[] = "sds01";
-constexpr char kConnectFn[] = "p_f_sqa_cconnect";
 constexpr char kJarInstallFn[] = "p_f_sqa_cjar_install";
 constexpr char kJarRemoveFn[] = "p_f_sqa_cjar_uninst";
 constexpr char kUtlFn[] = "p_f_sqa_cexecute_utl";
 constexpr char kSrvinfFn[] = "p_f_sqa_csvrinf";
-constexpr uint32_t kLevel26 = ~26u;
 constexpr uint32_t kBlock = 102400;
 constexpr uint32_t kJarFirstBlockMark = 16;  // the first block's kind word
 constexpr uint32_t kJarDataLen = 8;
@@ -41,11 +39,7 @@ constexpr uint32_t kJarNameLen = 44;
 constexpr uint32_t kJarName = 46;
 constexpr size_t kSrvinfSize = 512;
 
-const std::vector<const char*> kSettings = {"PDMEMTRCFILE", "PDHOST", "PDFESHOST", "PDSERVICEGRP", "PDAUTOCONNECT"};
-
-uint32_t be32(const std::vector<uint8_t>& d, size_t at) {
-  return uint32_t{d[at]} << 24 | uint32_t{d[at + 1]} << 16 | uint32_t{d[at + 2]} << 8 | d[at + 3];
-}
+const std::vector<const char*> kFurtherExecSettings = {"PDMEMTRCFILE", "PDHOST", "PDFESHOST", "PDSERVICEGRP", "PDAUTOCONNECT"};
 
 class Further : public ::testing::Test {
  protected:
@@ -55,17 +49,17 @@ class Further : public ::testing::Test {
   void TearDown() override {
     zk::request leave{"DISC"};
     leave.exsql();
-    for (const char* name : kSettings) unsetenv(name);
+    for (const char* name : kFurtherExecSettings) unsetenv(name);
   }
 
   // Starts the server with the bodies given and connects to it.
   void connect(marlo::script s) {
     setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
-    setenv("PDSERVICEGRP", kGroup, 1);
+    setenv("PDSERVICEGRP", zk::kGroup, 1);
     setenv("PDHOST", "127.0.0.1", 1);
     setenv("PDAUTOCONNECT", "OFF", 1);
-    s.services.push_back(kGroup);
-    s.bodies[kConnectFn] = marlo::connect_body(false, "1j", "07-02-00", 777, kLevel26);
+    s.services.push_back(zk::kGroup);
+    s.bodies[zk::kConnectFn] = marlo::connect_body(false, "1j", "07-02-00", 777, zk::kLevel26);
     server = std::make_unique<marlo::server>(std::move(s));
     ASSERT_TRUE(server->ok());
     setenv("PDFESHOST", ("127.0.0.1:" + std::to_string(server->name_port())).c_str(), 1);
@@ -240,10 +234,10 @@ TEST_F(Further, JarFilesGoOutInNumberedBlocks) {
     for (size_t i = 0; i < sent.size(); ++i) {
       const std::vector<uint8_t>& d = sent[i].data;
       ASSERT_GE(d.size(), 16u);
-      EXPECT_EQ(be32(d, kJarKind), i == 0 ? kJarFirstBlockMark : 0u);
-      EXPECT_EQ(be32(d, kJarDataLen), t.blocks[i]);
-      const uint32_t at = be32(d, 12);
-      received.append(reinterpret_cast<const char*>(d.data()) + at, be32(d, kJarDataLen));
+      EXPECT_EQ(get_be32(d.data() + kJarKind), i == 0 ? kJarFirstBlockMark : 0u);
+      EXPECT_EQ(get_be32(d.data() + kJarDataLen), t.blocks[i]);
+      const uint32_t at = get_be32(d.data() + 12);
+      received.append(reinterpret_cast<const char*>(d.data()) + at, get_be32(d.data() + kJarDataLen));
       if (i == 0) {
         const uint16_t n = static_cast<uint16_t>(d[kJarNameLen] << 8 | d[kJarNameLen + 1]);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.data()) + kJarName, n), t.file);

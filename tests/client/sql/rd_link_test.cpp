@@ -29,7 +29,7 @@ namespace {
 using bytes = std::vector<uint8_t>;
 
 constexpr int16_t kLayout = 0x802;
-const std::vector<const char*> kSettings = {"PDMEMTRCFILE", "PDHOST", "PDFESHOST", "PDSERVICEGRP", "PDAUTOCONNECT",
+const std::vector<const char*> kRdLinkSettings = {"PDMEMTRCFILE", "PDHOST", "PDFESHOST", "PDSERVICEGRP", "PDAUTOCONNECT",
                                             "PDSRVTYPE", "PDNAMEPORT", "PDTP1SERVICE", "DCSERVICE", "PDCLTRDNODE",
                                             "PDCWAITTIME", "PDCLTPATH", "PDSTANDARDSQLSTATE", "PDBLKF"};
 
@@ -45,7 +45,7 @@ class RdLink : public ::testing::Test {
   std::unique_ptr<marlo::server> server;
 
   void SetUp() override {
-    for (const char* name : kSettings) unsetenv(name);
+    for (const char* name : kRdLinkSettings) unsetenv(name);
     setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
     setenv("PDCLTPATH", dir.path.c_str(), 1);
     setenv("PDHOST", "127.0.0.1", 1);
@@ -56,7 +56,7 @@ class RdLink : public ::testing::Test {
   void TearDown() override {
     end();
     sa_set_round_us(0);
-    for (const char* name : kSettings) unsetenv(name);
+    for (const char* name : kRdLinkSettings) unsetenv(name);
   }
 
   void start(marlo::rd_options rd, uint8_t standard_sqlstate = 0) {

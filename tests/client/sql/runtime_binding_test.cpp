@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kLevel26 = ~26u;
 constexpr uint32_t kLevel9 = ~9u;
 // Fixed request bound of an OPEN: base, request head, the OPEN's part.
 constexpr uint32_t kOpenFixed = 55 + 99 + 145;
@@ -71,7 +70,7 @@ class Binding : public ::testing::Test {
     log.clear();
     ASSERT_EQ(clt_first_call_init(&r.area), 0);
     main()->funccode = CLT_FC_OPEN;
-    main()->srv_level = static_cast<int32_t>(kLevel26);
+    main()->srv_level = static_cast<int32_t>(zk::kLevel26);
     main()->byteorder = 0;
   }
   void TearDown() override {
@@ -224,7 +223,7 @@ TEST_F(Binding, NullLargeObjectLengthCountsOnlyOnOldServers) {
     uint32_t level;
     int32_t rc;
   };
-  for (const row& t : {row{0x93, kLevel26, 0}, row{0x93, kLevel9, -1}, row{0x91, kLevel26, -1}}) {
+  for (const row& t : {row{0x93, zk::kLevel26, 0}, row{0x93, kLevel9, -1}, row{0x91, zk::kLevel26, -1}}) {
     SCOPED_TRACE(static_cast<int>(t.code));
     main()->srv_level = static_cast<int32_t>(t.level);
     sqlda_buf list(1);

@@ -24,20 +24,13 @@
 
 namespace {
 
-constexpr char kGroup[] = "sds01";
-constexpr char kConnectFn[] = "p_f_sqa_cconnect";
-constexpr char kCommitFn[] = "p_f_sqa_ccommit";
-constexpr char kRollbackFn[] = "p_f_sqa_crollback";
-constexpr char kDisconnectFn[] = "p_f_sqa_cdisconnect";
-constexpr uint32_t kLevel26 = ~26u;
-constexpr char kCompleted[] = "KFPA12000-I Processing of SQL completed";
 constexpr char kNotConnected[] = "KFPA11563-E Unable to execute SQL before CONNECT";
 constexpr int32_t kSqlNotConnected = -563;
 constexpr int32_t kExsqlFailed = -10;
 constexpr int32_t kSqlCommFailed = -723;
 constexpr char kServerBusy[] = "KFPA11723-E Communication error occurred, reason=Marlo BUSY";
 
-const std::vector<const char*> kSettings = {"PDMEMTRCFILE", "PDHOST",       "PDFESHOST",   "PDSERVICEGRP",
+const std::vector<const char*> kSessionSettings = {"PDMEMTRCFILE", "PDHOST",       "PDFESHOST",   "PDSERVICEGRP",
                                             "PDNAMEPORT",   "PDCWAITTIME",  "PDCONNECTWAITTIME",
                                             "PDRETRYINTERVAL", "PDAUTOCONNECT", "PDCLTCNVMODE",
                                             "PDCNCTRTYCOUNT", "PDCNCTRTYWAITTIME", "PDCURSORLVL",
@@ -50,9 +43,9 @@ class Session : public ::testing::Test {
   std::unique_ptr<marlo::server> server;
 
   void SetUp() override {
-    for (const char* name : kSettings) unsetenv(name);
+    for (const char* name : kSessionSettings) unsetenv(name);
     setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
-    setenv("PDSERVICEGRP", kGroup, 1);
+    setenv("PDSERVICEGRP", zk::kGroup, 1);
     setenv("PDHOST", "127.0.0.1", 1);
     setenv("PDRETRYINTERVAL", "30", 1);
     setenv("PDCWAITTIME", "40", 1);
@@ -70,12 +63,12 @@ class Session : public ::testing::Test {
       clt_last_call_term(&r.area);
     }
     sa_set_round_us(0);
-    for (const char* name : kSettings) unsetenv(name);
+    for (const char* name : kSessionSettings) unsetenv(name);
   }
 
   void start(const char* version, marlo::script s = {}, const char* code_set = "1j") {
-    s.services.push_back(kGroup);
-    s.bodies[kConnectFn] = marlo::connect_body(false, code_set, version, 777, kLevel26);
+    s.services.push_back(zk::kGroup);
+    s.bodies[zk::kConnectFn] = marlo::connect_body(false, code_set, version, 777, zk::kLevel26);
     server = std::make_unique<marlo::server>(std::move(s));
     ASSERT_TRUE(server->ok());
     setenv("PDFESHOST", ("127.0.0.1:" + std::to_string(server->name_port())).c_str(), 1);
@@ -119,7 +112,7 @@ TEST_F(Session, ConnectCommitDisconnectAndARequestAfterTheEnd) {
     zk::request commit{"CMIT"};
     EXPECT_EQ(commit.exsql(), 0) << commit.message();
     EXPECT_EQ(commit.sqlcode(), 0);
-    EXPECT_EQ(commit.message(), kCompleted);
+    EXPECT_EQ(commit.message(), zk::kCompleted);
     EXPECT_EQ(commit.sqlstate(), "00000");
     zk::request rollback{"ROLL"};
     EXPECT_EQ(rollback.exsql(), 0) << rollback.message();
@@ -128,7 +121,7 @@ TEST_F(Session, ConnectCommitDisconnectAndARequestAfterTheEnd) {
     zk::request disc{"DISC"};
     EXPECT_EQ(disc.exsql(), 0) << disc.message();
     EXPECT_EQ(disc.sqlcode(), 0);
-    EXPECT_EQ(disc.message(), kCompleted);
+    EXPECT_EQ(disc.message(), zk::kCompleted);
     {
       zk::context_scope context;
       // The connection ended with its control block.
@@ -139,7 +132,7 @@ TEST_F(Session, ConnectCommitDisconnectAndARequestAfterTheEnd) {
     // COMMIT and ROLLBACK went over the kept connection in the request-code
     // frame (the direct frame and the RPC session's request-code form look
     // alike on the wire); DISCONNECT always goes by an RPC call.
-    for (const char* fn : {kCommitFn, kRollbackFn}) {
+    for (const char* fn : {zk::kCommitFn, zk::kRollbackFn}) {
       const std::vector<marlo::request> q = seen(fn);
       ASSERT_EQ(q.size(), 1u) << fn;
       EXPECT_EQ(q[0].form, "frame") << fn;
@@ -148,7 +141,7 @@ TEST_F(Session, ConnectCommitDisconnectAndARequestAfterTheEnd) {
       EXPECT_EQ(std::vector<uint8_t>(q[0].data.begin(), q[0].data.begin() + 4),
                 (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xE5}));
     }
-    const std::vector<marlo::request> d = seen(kDisconnectFn);
+    const std::vector<marlo::request> d = seen(zk::kDisconnectFn);
     ASSERT_EQ(d.size(), 1u);
     EXPECT_NE(d[0].form, "frame");
 
@@ -156,7 +149,7 @@ TEST_F(Session, ConnectCommitDisconnectAndARequestAfterTheEnd) {
     EXPECT_EQ(after.exsql(), kExsqlFailed);
     EXPECT_EQ(after.sqlcode(), kSqlNotConnected);
     EXPECT_EQ(after.message(), kNotConnected);
-    EXPECT_EQ(seen(kCommitFn).size(), 1u);
+    EXPECT_EQ(seen(zk::kCommitFn).size(), 1u);
 
     zk::context_scope context;
     if (clt_global.main != nullptr) clt_last_call_term(&after.area);
@@ -197,7 +190,7 @@ TEST_F(Session, MisbehavingServersEndTheRequestWithinTheWait) {
         s.how = f.how;
         s.drip_ms = 2;  // well within one wait round; the whole reply takes far longer than the wait
         s.fault_after = on_commit ? 1 : 0;
-        s.bodies[kCommitFn] = marlo::reply_body(false, 0, "00000", std::string(300, 'x'));
+        s.bodies[zk::kCommitFn] = marlo::reply_body(false, 0, "00000", std::string(300, 'x'));
         start(p.version, s);
         zk::request cnct{"CNCT"};
         connect(cnct);
@@ -229,7 +222,7 @@ TEST_F(Session, MisbehavingServersEndTheRequestWithinTheWait) {
 // The server's answer to COMMIT reaches the caller; the connection stays.
 TEST_F(Session, ARefusedCommitReportsTheServersSqlcode) {
   marlo::script s;
-  s.bodies[kCommitFn] = marlo::reply_body(false, -911, "40001", "KFPA11911-E Deadlock");
+  s.bodies[zk::kCommitFn] = marlo::reply_body(false, -911, "40001", "KFPA11911-E Deadlock");
   start("07-02-00", s);
   zk::request cnct{"CNCT"};
   connect(cnct);
@@ -240,7 +233,7 @@ TEST_F(Session, ARefusedCommitReportsTheServersSqlcode) {
   EXPECT_EQ(commit.message(), "KFPA11911-E Deadlock");
   zk::request disc{"DISC"};
   EXPECT_EQ(disc.exsql(), 0) << disc.message();
-  EXPECT_EQ(seen(kDisconnectFn).size(), 1u);
+  EXPECT_EQ(seen(zk::kDisconnectFn).size(), 1u);
 }
 
 // A CONNECT that refuses the server's code set takes its leave of the
@@ -252,7 +245,7 @@ TEST_F(Session, ACodeSetMismatchDisconnectsFromTheServer) {
   connect(cnct);
   EXPECT_EQ(cnct.exsql(), kExsqlFailed);
   EXPECT_EQ(cnct.sqlcode(), -1802);
-  EXPECT_EQ(seen(kDisconnectFn).size(), 1u);
+  EXPECT_EQ(seen(zk::kDisconnectFn).size(), 1u);
 }
 
 // DISCONNECT of a connection that never connected asks no server and
@@ -262,7 +255,7 @@ TEST_F(Session, DisconnectWithoutAConnectionCompletesLocally) {
   zk::request disc{"DISC"};
   EXPECT_EQ(disc.exsql(), 0) << disc.message();
   EXPECT_EQ(disc.sqlcode(), 0);
-  EXPECT_EQ(disc.message(), kCompleted);
+  EXPECT_EQ(disc.message(), zk::kCompleted);
   EXPECT_TRUE(server->requests().empty());
 }
 
@@ -270,11 +263,11 @@ TEST_F(Session, DisconnectWithoutAConnectionCompletesLocally) {
 // ends all the same.
 TEST_F(Session, ADisconnectReplyWithoutItsPartsIsRefused) {
   marlo::script s;
-  s.services.push_back(kGroup);
-  s.bodies[kConnectFn] = marlo::connect_body(false, "1j", "07-02-00", 777, kLevel26);
+  s.services.push_back(zk::kGroup);
+  s.bodies[zk::kConnectFn] = marlo::connect_body(false, "1j", "07-02-00", 777, zk::kLevel26);
   std::vector<uint8_t> bad = marlo::reply_body(false, 0, "00000", "");
   for (int i = 12; i < 16; ++i) bad[i] = 0;
-  s.bodies[kDisconnectFn] = bad;
+  s.bodies[zk::kDisconnectFn] = bad;
   server = std::make_unique<marlo::server>(std::move(s));
   ASSERT_TRUE(server->ok());
   setenv("PDFESHOST", ("127.0.0.1:" + std::to_string(server->name_port())).c_str(), 1);
@@ -350,7 +343,7 @@ TEST_F(Session, CursorLevelsLeaveCommitAndRollbackDone) {
     for (const char* code : {"CMIT", "ROLL"}) {
       zk::request r{code};
       EXPECT_EQ(r.exsql(), 0) << code << ": " << r.message();
-      EXPECT_EQ(r.message(), kCompleted) << code;
+      EXPECT_EQ(r.message(), zk::kCompleted) << code;
     }
     zk::request disc{"DISC"};
     EXPECT_EQ(disc.exsql(), 0) << disc.message();
@@ -373,7 +366,7 @@ TEST_F(Session, TheConnectOfAMarkedConnectionLeavesDcserviceOut) {
     connect(cnct);
     cnct.area.cnctattr = t.attribute;
     ASSERT_EQ(cnct.exsql(), 0) << cnct.message();
-    const std::vector<marlo::request> q = seen(kConnectFn);
+    const std::vector<marlo::request> q = seen(zk::kConnectFn);
     ASSERT_EQ(q.size(), 1u);
     const std::string service(kService);
     const bool found = std::search(q[0].data.begin(), q[0].data.end(), service.begin(), service.end()) !=
@@ -440,8 +433,6 @@ std::vector<uint32_t> kept_blocks() {
   return out;
 }
 
-}  // namespace
-
 // COMMIT keeps the blocks of held cursors, ROLLBACK and DISCONNECT free
 // all; an AUX reply's status flags release what they name.
 TEST_F(Session, TransactionsAndStatusFlagsReleaseBlockFetchBuffers) {
@@ -490,3 +481,5 @@ TEST_F(Session, TransactionsAndStatusFlagsReleaseBlockFetchBuffers) {
   EXPECT_EQ(disc.exsql(), 0) << disc.message();
   EXPECT_TRUE(clt_global.main == nullptr || clt_global.main->blkf_list == nullptr);
 }
+
+}  // namespace

@@ -13,9 +13,7 @@ namespace {
 
 using wire2::pattern;
 
-constexpr int32_t kFuncConnect = 13;
 constexpr int32_t kFuncDisconnect = 14;
-constexpr int32_t kFuncCommit = 10;
 
 class ServerCall : public wire2::rpc_test {
  protected:
@@ -53,11 +51,11 @@ TEST_F(ServerCall, RequestsGoByRpcOrByTheDirectFrame) {
   ASSERT_EQ(open_link(), 0) << message();
   EXPECT_EQ(main.session_open, 1);
   EXPECT_EQ(rconn.fes_looked_up, 0);
-  ASSERT_EQ(exchange(kFuncConnect), 0) << message();
+  ASSERT_EQ(exchange(wire::kFuncConnect), 0) << message();
   EXPECT_EQ(main.connected, 1);
   EXPECT_EQ(seen("rpc").back().flags, 4u);
   rconn.direct = 'Y';
-  ASSERT_EQ(exchange(kFuncCommit), 0) << message();
+  ASSERT_EQ(exchange(wire::kFuncCommit), 0) << message();
   EXPECT_EQ(seen("frame").back().reqcode, 0x87);
   EXPECT_EQ(std::vector<uint8_t>(reply.begin(), reply.begin() + 40), pattern(40, 2));
   EXPECT_EQ(rconn.progress[0] & 0xC0, 0xC0u) << "the call started and ended";
@@ -85,13 +83,13 @@ TEST_F(ServerCall, AfterAFailureTheLinkIsClosedAndTheNextRequestRefused) {
   s.how = marlo::fault::corrupt_reply;
   start(s);
   ASSERT_EQ(open_link(), 0) << message();
-  EXPECT_EQ(exchange(kFuncConnect), -1);
+  EXPECT_EQ(exchange(wire::kFuncConnect), -1);
   EXPECT_EQ(sqlca.SQLCODE, -723);
   EXPECT_EQ(message(), "KFPA11723-E Communication error occurred, reason=NETWORK");
   EXPECT_EQ(std::string(area.sqlstate, 5), "R0000");
   EXPECT_EQ(main.session_open, 0);
   EXPECT_EQ(main.connected, 0);
-  EXPECT_EQ(exchange(kFuncConnect), -1);
+  EXPECT_EQ(exchange(wire::kFuncConnect), -1);
   EXPECT_EQ(sqlca.SQLCODE, -720);
 }
 
@@ -102,7 +100,7 @@ TEST_F(ServerCall, ABusyServerIsRetriedOnANewLinkOrReported) {
   env.pdcnctrtycount = 3;
   env.pdcnctrtywaittime = 2;
   ASSERT_EQ(open_link(), 0) << message();
-  EXPECT_EQ(exchange(kFuncConnect), -1);
+  EXPECT_EQ(exchange(wire::kFuncConnect), -1);
   EXPECT_EQ(rconn.busy, 1) << "the busy mark stays for the CONNECT entry";
   EXPECT_EQ(sqlca.SQLCODE, 0) << "a retry reports nothing";
   EXPECT_EQ(main.session_open, 0);
@@ -111,7 +109,7 @@ TEST_F(ServerCall, ABusyServerIsRetriedOnANewLinkOrReported) {
 
   env.pdcnctrtycount = 0;
   ASSERT_EQ(open_link(), 0) << message();
-  EXPECT_EQ(exchange(kFuncConnect), -1);
+  EXPECT_EQ(exchange(wire::kFuncConnect), -1);
   EXPECT_EQ(sqlca.SQLCODE, -723);
   EXPECT_EQ(message(), "KFPA11723-E Communication error occurred, reason=Marlo BUSY");
   EXPECT_EQ(rconn.busy, 0);
@@ -124,10 +122,10 @@ TEST_F(ServerCall, ATimeOutSendsTheConnectionEndNoticeFirst) {
   s.connection_number = 77;
   start(s);
   ASSERT_EQ(open_link(), 0) << message();
-  ASSERT_EQ(exchange(kFuncConnect), 0) << message();
+  ASSERT_EQ(exchange(wire::kFuncConnect), 0) << message();
   env.pdcwaittime = 3;
   snprintf(env.pdcltapname, sizeof env.pdcltapname, "tester");
-  EXPECT_EQ(exchange(kFuncCommit), -1);
+  EXPECT_EQ(exchange(wire::kFuncCommit), -1);
   EXPECT_EQ(sqlca.SQLCODE, -732);
   EXPECT_EQ(message(), "KFPA11732-E Time over, no response from Marlo");
   for (int i = 0; i < 100 && seen("notice").empty(); ++i) usleep(5000);
@@ -151,13 +149,13 @@ TEST_F(ServerCall, ACancelledRequestIsReportedAfterTheNotice) {
   s.fault_after = 1;
   start(s);
   ASSERT_EQ(open_link(), 0) << message();
-  ASSERT_EQ(exchange(kFuncConnect), 0) << message();
+  ASSERT_EQ(exchange(wire::kFuncConnect), 0) << message();
   env.pdcwaittime = 0;  // no limit: only the cancel ends the wait
   std::thread abort_call([this] {
     usleep(30000);
     clt_com_cancel_set(&main, 1);
   });
-  EXPECT_EQ(exchange(kFuncCommit), -1);
+  EXPECT_EQ(exchange(wire::kFuncCommit), -1);
   abort_call.join();
   EXPECT_EQ(sqlca.SQLCODE, -735);
   EXPECT_EQ(message(), "KFPA11735-E FES(SDS) canceled");
@@ -187,7 +185,7 @@ TEST_F(ServerCall, ExchangeResultsBecomeMessages) {
     start(s);
     rconn = clt_rpc_conn{};
     ASSERT_EQ(open_link(), 0) << message();
-    EXPECT_EQ(exchange(kFuncConnect), -1);
+    EXPECT_EQ(exchange(wire::kFuncConnect), -1);
     EXPECT_EQ(sqlca.SQLCODE, r.sqlcode);
     EXPECT_EQ(message().rfind(r.text, 0), 0u) << message();
   }
@@ -199,7 +197,7 @@ TEST_F(ServerCall, AnotherCallArrivingMeanwhileRefusesTheRequest) {
   clt_global_data other{};
   other.refused_call = 1;
   clt_cur_global.store(&other);
-  EXPECT_EQ(exchange(kFuncConnect), -1);
+  EXPECT_EQ(exchange(wire::kFuncConnect), -1);
   clt_cur_global.store(nullptr);
   EXPECT_EQ(sqlca.SQLCODE, -725);
   EXPECT_TRUE(server->requests().empty());

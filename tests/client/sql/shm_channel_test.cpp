@@ -32,18 +32,12 @@ namespace {
 
 using bytes = std::vector<uint8_t>;
 
-constexpr char kGroup[] = "sds01";
-constexpr char kConnectFn[] = "p_f_sqa_cconnect";
-constexpr char kCommitFn[] = "p_f_sqa_ccommit";
-constexpr char kRollbackFn[] = "p_f_sqa_crollback";
-constexpr char kDisconnectFn[] = "p_f_sqa_cdisconnect";
 constexpr char kSetupFn[] = "p_f_sqa_csetup";
 constexpr char kErrorlogFn[] = "p_f_sqa_cerrorlog";
-constexpr uint32_t kLevel26 = ~26u;
 constexpr size_t kHeader = 24;
 constexpr size_t kPacket = 64;
 
-const std::vector<const char*> kSettings = {"PDMEMTRCFILE", "PDHOST",        "PDFESHOST",      "PDSERVICEGRP",
+const std::vector<const char*> kShmSettings = {"PDMEMTRCFILE", "PDHOST",        "PDFESHOST",      "PDSERVICEGRP",
                                             "PDCWAITTIME",  "PDAUTOCONNECT", "PDIPC",          "PDSENDMEMSIZE",
                                             "PDRECVMEMSIZE", "PDCLTRCVPORT", "PDCLTPATH",      "PDCONNECTWAITTIME", "PDTRCSOC"};
 
@@ -59,9 +53,9 @@ class Channel : public ::testing::Test {
   std::vector<std::string>& log = zk::errlog_lines();
 
   void SetUp() override {
-    for (const char* name : kSettings) unsetenv(name);
+    for (const char* name : kShmSettings) unsetenv(name);
     setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
-    setenv("PDSERVICEGRP", kGroup, 1);
+    setenv("PDSERVICEGRP", zk::kGroup, 1);
     setenv("PDHOST", "127.0.0.1", 1);
     setenv("PDAUTOCONNECT", "OFF", 1);
     setenv("PDCONNECTWAITTIME", "40", 1);
@@ -77,7 +71,7 @@ class Channel : public ::testing::Test {
   void TearDown() override {
     end();
     sa_set_round_us(0);
-    for (const char* name : kSettings) unsetenv(name);
+    for (const char* name : kShmSettings) unsetenv(name);
   }
 
   // The connection and its control block go, as at the end of a program.
@@ -91,10 +85,10 @@ class Channel : public ::testing::Test {
   }
 
   void start(marlo::script s = {}) {
-    s.services.push_back(kGroup);
-    s.bodies[kConnectFn] = marlo::connect_body(false, "1j", "07-02-00", 777, kLevel26);
-    s.bodies[kDisconnectFn] = marlo::reply_body(false, 0, "00000", "");
-    if (s.bodies.count(kCommitFn) == 0) s.bodies[kCommitFn] = marlo::reply_body(false, 0, "00000", "");
+    s.services.push_back(zk::kGroup);
+    s.bodies[zk::kConnectFn] = marlo::connect_body(false, "1j", "07-02-00", 777, zk::kLevel26);
+    s.bodies[zk::kDisconnectFn] = marlo::reply_body(false, 0, "00000", "");
+    if (s.bodies.count(zk::kCommitFn) == 0) s.bodies[zk::kCommitFn] = marlo::reply_body(false, 0, "00000", "");
     server = std::make_unique<marlo::server>(std::move(s));
     ASSERT_TRUE(server->ok());
     setenv("PDFESHOST", ("127.0.0.1:" + std::to_string(server->name_port())).c_str(), 1);
@@ -119,7 +113,7 @@ class Channel : public ::testing::Test {
   // The requests after CONNECT.
   std::vector<marlo::request> after_connect() const {
     std::vector<marlo::request> all = server->requests();
-    auto at = std::find_if(all.begin(), all.end(), [](const marlo::request& q) { return q.function == kConnectFn; });
+    auto at = std::find_if(all.begin(), all.end(), [](const marlo::request& q) { return q.function == zk::kConnectFn; });
     return at == all.end() ? all : std::vector<marlo::request>(at + 1, all.end());
   }
 
@@ -178,7 +172,7 @@ TEST_F(Channel, EveryRequestAfterConnectGoesThroughTheSectionsAndDisconnectEndsT
   ASSERT_EQ(connect(cnct), 0) << cnct.message();
   ASSERT_EQ(cnct.sqlcode(), 0) << cnct.message();
   const std::vector<marlo::request> all = server->requests();
-  auto offer = std::find_if(all.begin(), all.end(), [](const marlo::request& q) { return q.function == kConnectFn; });
+  auto offer = std::find_if(all.begin(), all.end(), [](const marlo::request& q) { return q.function == zk::kConnectFn; });
   ASSERT_NE(offer, all.end());
   EXPECT_EQ(offer->form, "rpc");
   EXPECT_EQ(offer->family, 8);
@@ -199,7 +193,7 @@ TEST_F(Channel, EveryRequestAfterConnectGoesThroughTheSectionsAndDisconnectEndsT
 
   const std::vector<marlo::request> seen = after_connect();
   ASSERT_GE(seen.size(), 5u);
-  const char* const functions[] = {kCommitFn, kCommitFn, kRollbackFn};
+  const char* const functions[] = {zk::kCommitFn, zk::kCommitFn, zk::kRollbackFn};
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(seen[i].form, "shm");
@@ -224,7 +218,7 @@ TEST_F(Channel, EveryRequestAfterConnectGoesThroughTheSectionsAndDisconnectEndsT
   ASSERT_GE(seen[3].message.size(), golden.size());
   EXPECT_TRUE(std::equal(golden.begin(), golden.end(), seen[3].message.begin()));
   EXPECT_TRUE(is_socket_form(seen[4]));
-  EXPECT_EQ(seen[4].function, kDisconnectFn);
+  EXPECT_EQ(seen[4].function, zk::kDisconnectFn);
   for (size_t i = 0; i < 4; ++i) EXPECT_FALSE(is_socket_form(seen[i])) << i;
   // Each side unlinked what it made: the client at DISCONNECT, the server
   // when it ends.

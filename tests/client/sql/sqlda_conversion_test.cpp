@@ -7,9 +7,8 @@
 #include "cltsqadg.h"
 #include "rows_support.h"
 
+namespace rows {
 namespace {
-
-using namespace rows;
 
 encode counted(const std::string& s) {
   return [s](const order& o) { return cat({o.u16(static_cast<uint16_t>(s.size())), text(s)}); };
@@ -26,7 +25,7 @@ class SqldaConversion : public row_lists {
   }
 };
 
-struct value_row {
+struct sqlda_value_row {
   const char* what;
   uint8_t code;
   std::function<void(SQLVAR&)> shape;
@@ -37,7 +36,7 @@ struct value_row {
 
 
 TEST_F(SqldaConversion, EveryCodeInEitherByteOrder) {
-  const value_row rows[] = {
+  const sqlda_value_row rows[] = {
       {"ended character", 0x30, sqllen(5), counted("abc"), raw(cat({text("abc"), {0}})), 4},
       {"bytes blank-filled", 0x44, sqllen(5), counted("ab"), raw(text("ab   ")), 5},
       {"fixed character padded and ended", 0xA4, sqllen(5), counted("ab"), raw(cat({text("ab   "), {0}})), 6},
@@ -73,7 +72,7 @@ TEST_F(SqldaConversion, EveryCodeInEitherByteOrder) {
   for (bool le : {false, true}) {
     const order o{le};
     order_of(le);
-    for (const value_row& row : rows) {
+    for (const sqlda_value_row& row : rows) {
       SCOPED_TRACE(std::string(row.what) + (le ? " (PC server)" : " (big-endian server)"));
       fresh(0);
       SQLVAR& v = list.var(0);
@@ -218,7 +217,7 @@ TEST_F(SqldaConversion, ACutValueGetsItsMeasuredLength) {
   EXPECT_EQ(r.sqlstate(), "01000");
 }
 
-struct cut_row {
+struct sqlda_cut_row {
   const char* what;
   uint8_t mode;
   uint8_t code;
@@ -230,7 +229,7 @@ struct cut_row {
 
 TEST_F(SqldaConversion, ConversionsCutPerFamilyAndMode) {
   const order o{false};
-  const cut_row rows[] = {
+  const sqlda_cut_row rows[] = {
       {"ended host, EUC", CLT_CNV_UJIS, 0x31, 3, counted("abcdef"), cat({text("abc"), {0}}), 6},
       {"prefixed host, UTF-8", CLT_CNV_UTF8, 0xA1, 3, counted("abcdef"), cat({host<uint16_t>(3), text("abc")}), 6},
       {"prefixed host, EUCHJ2 leaves no blanks", CLT_CNV_EUCHJ2, 0xC1, 2, counted("abc"),
@@ -244,7 +243,7 @@ TEST_F(SqldaConversion, ConversionsCutPerFamilyAndMode) {
        {0x82, 0xA0, 0x82, 0xA2, 0}, 3},
       {"UCS-2 ended host, two zero bytes", CLT_CNV_UCS2_UJIS, 0x31, 4, counted("abc"), {'a', 0, 'b', 0, 0, 0}, 6},
   };
-  for (const cut_row& row : rows) {
+  for (const sqlda_cut_row& row : rows) {
     SCOPED_TRACE(row.what);
     fresh_case(row.mode, row.code, row.sqllen);
     ASSERT_EQ(convert(o, 1, cat({o.u16(0), row.value(o)})), 0) << r.message();
@@ -405,3 +404,4 @@ TEST_F(SqldaConversion, NoRowsTouchesNothing) {
 }
 
 }  // namespace
+}  // namespace rows

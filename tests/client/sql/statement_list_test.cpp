@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kLevel26 = ~26u;
-
 using zk::ext_name;
 using zk::make_ext;
 
@@ -32,7 +30,7 @@ class StatementListOps : public ::testing::Test {
   void SetUp() override {
     setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
     ASSERT_EQ(clt_first_call_init(&r.area), 0);
-    main()->srv_level = static_cast<int32_t>(kLevel26);
+    main()->srv_level = static_cast<int32_t>(zk::kLevel26);
     clt_main_env(main())->pdcursorlvl = '2';
     statement(3, 0);
   }

@@ -10,10 +10,8 @@ namespace {
 using wire2::kConnect;
 using wire2::pattern;
 
-constexpr int32_t kFuncCommit = 10;
 constexpr uint8_t kReqcodeCommit = 0x87;
 constexpr int32_t kFuncCcmd = 51;
-constexpr char kCommitFn[] = "p_f_sqa_ccommit";
 
 class DirectFrame : public wire2::rpc_test {
  protected:
@@ -23,7 +21,7 @@ class DirectFrame : public wire2::rpc_test {
     ASSERT_EQ(open(), 0);
     uint32_t len = 0;
     ASSERT_EQ(call_fn(kConnect, pattern(20, 1), &len), 0) << log_text();
-    main.funccode = kFuncCommit;
+    main.funccode = wire::kFuncCommit;
     call.reply_buf = static_cast<uint8_t*>(cltmem_alloc(wire2::kReplyBufSize, 0, "test", __LINE__));
     call.reply_cur = call.reply_buf;
   }
@@ -39,12 +37,12 @@ class DirectFrame : public wire2::rpc_test {
 
 TEST_F(DirectFrame, AWholeRequestTravelsInOneFrame) {
   marlo::script s;
-  s.bodies[kCommitFn] = pattern(700, 3);
+  s.bodies[wire2::kCommit] = pattern(700, 3);
   connect(s);
   uint32_t len = 0;
   const std::vector<uint8_t> request = pattern(10000, 4);
   ASSERT_EQ(send(request, &len), 0) << log_text();
-  EXPECT_EQ(reply_bytes(len), s.bodies[kCommitFn]);
+  EXPECT_EQ(reply_bytes(len), s.bodies[wire2::kCommit]);
   const marlo::request got = seen("frame").back();
   EXPECT_EQ(got.reqcode, kReqcodeCommit);
   EXPECT_EQ(got.capacity, wire2::kReplyBufSize);
@@ -62,14 +60,14 @@ TEST_F(DirectFrame, ALargerReplyReplacesTheReplyBuffer) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.body);
     marlo::script s;
-    s.bodies[kCommitFn] = pattern(r.body, 5);
+    s.bodies[wire2::kCommit] = pattern(r.body, 5);
     connect(s);
     conn.reply_buf_size = wire2::kReplyBufSize;
     uint32_t len = 0;
     ASSERT_EQ(send(pattern(10, 1), &len), 0) << log_text();
     EXPECT_EQ(len, r.body);
     EXPECT_EQ(conn.reply_buf_size, r.buffer);
-    EXPECT_EQ(reply_bytes(len), s.bodies[kCommitFn]);
+    EXPECT_EQ(reply_bytes(len), s.bodies[wire2::kCommit]);
     pd_clt_close_session(1);
     cltmem_free(call.reply_buf, "test", __LINE__);
     call.reply_buf = nullptr;
@@ -85,14 +83,14 @@ TEST_F(DirectFrame, TheReplyHeaderIsCheckedAndRemoved) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.result);
     marlo::script s;
-    s.bodies[kCommitFn] = pattern(100, 7);
+    s.bodies[wire2::kCommit] = pattern(100, 7);
     s.frame_reply_header = true;
     s.frame_return_code = r.return_code;
     s.retry_wait = 9;
     connect(s);
     uint32_t len = 0;
     EXPECT_EQ(send(pattern(10, 1), &len), r.result) << log_text();
-    EXPECT_EQ(reply_bytes(len), s.bodies[kCommitFn]);
+    EXPECT_EQ(reply_bytes(len), s.bodies[wire2::kCommit]);
     EXPECT_EQ(rconn.retry_wait, 9u);
     pd_clt_close_session(1);
     cltmem_free(call.reply_buf, "test", __LINE__);
@@ -106,7 +104,7 @@ TEST_F(DirectFrame, AnErrorReplyWithALostServerAsksForReconnection) {
   std::vector<uint8_t> body(64, 0);
   const uint32_t lost = static_cast<uint32_t>(-2474);
   for (int i = 0; i < 4; ++i) body[32 + i] = static_cast<uint8_t>(lost >> (24 - 8 * i));
-  s.bodies[kCommitFn] = body;
+  s.bodies[wire2::kCommit] = body;
   s.frame_reply_header = true;
   s.how = marlo::fault::error_reply;
   s.error_code = -1234;
@@ -160,7 +158,7 @@ TEST_F(DirectFrame, ADrippingReplyEndsAtTheWaitForTheWholeReply) {
   s.how = marlo::fault::drip;
   s.drip_ms = 2;  // well within one wait round
   s.fault_after = 1;
-  s.bodies[kCommitFn] = pattern(700, 3);
+  s.bodies[wire2::kCommit] = pattern(700, 3);
   connect(s);
   env.pdcwaittime = 20;  // 20 rounds of 5 ms; the dripped reply alone would take 1.4 s
   uint32_t len = 0;
@@ -178,7 +176,7 @@ TEST_F(DirectFrame, AnAnnouncedLengthIsNotAllocatedAheadOfItsBytes) {
   s.how = marlo::fault::huge_reply;
   s.huge_length = 0x7FFFF000;
   s.fault_after = 1;
-  s.bodies[kCommitFn] = pattern(9000, 3);
+  s.bodies[wire2::kCommit] = pattern(9000, 3);
   connect(s);
   conn.reply_buf_size = wire2::kReplyBufSize;
   uint8_t* const before = call.reply_buf;

@@ -12,8 +12,6 @@ using wire2::pattern;
 constexpr int32_t kFuncFetch = 1;
 constexpr int32_t kFuncPrepare = 3;
 constexpr int32_t kFuncDescribe = 9;
-constexpr int32_t kFuncCommit = 10;
-constexpr int32_t kFuncConnect = 13;
 // Level words: the complement of the level.
 constexpr int32_t kLevel12 = ~12;
 constexpr int32_t kLevel24 = ~24;
@@ -102,7 +100,7 @@ class ReplyAnalysis : public wire::call_test {
     };
     area.sqlca = &sqlca;
     main.srv_level = kLevel24;
-    main.funccode = kFuncCommit;
+    main.funccode = wire::kFuncCommit;
   }
   void TearDown() override {
     clt_reply_free(&rconn);
@@ -785,7 +783,7 @@ TEST_F(ReplyAnalysis, ValuesWithoutAConverterOrSqldaAreAClientError) {
 }
 
 TEST_F(ReplyAnalysis, ConnectKeepsTheServersMessageUnconverted) {
-  main.funccode = kFuncConnect;
+  main.funccode = wire::kFuncConnect;
   env.pdcltcnvmode = 6;
   body_builder b(false);
   b.status("08004");

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,36 +23,18 @@
 #include "cltclock.h"
 #include "marlo_server.h"
 #include "wire_support.h"
+#include "zk_clock.h"
 #include "zk_harness.h"
 
 namespace {
 
-constexpr char kConnectFn[] = "p_f_sqa_cconnect";
-constexpr uint32_t kLevel26 = ~26u;
-
-const std::vector<const char*> kSettings = {
+const std::vector<const char*> kErrlogSettings = {
     "PDMEMTRCFILE", "PDHOST",    "PDFESHOST",    "PDSERVICEGRP",   "PDSERVICEPORT",     "PDNAMEPORT",
     "PDCLTPATH",    "PDCLTAPNAME",  "PDERRSTD",  "PDTRCMODE",    "PDUAPERLOG",     "PDCNCTRTYCOUNT",    "PDCNCTRTYWAITTIME",
     "PDCWAITTIME",  "PDCONNECTWAITTIME", "PDTRCMDL", "PDTRCRPC", "PDTRCSOC", "PDTRCSOCSIZE", "PDRETRYCOUNT",
 };
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<uint32_t>& sleeps() {
-  static std::vector<uint32_t> list;
-  return list;
-}
-void fixed_now(clt_clock_reading* out) {
-  out->seconds = 1700000000;
-  out->milliseconds = 250;
-}
-void record_sleep(uint32_t ms) { sleeps().push_back(ms); }
-const clt_clock_ops kClock{fixed_now, record_sleep};
+using errlog_clock = zk::fixed_clock<1700000000, 250>;
 
 
 // The connection-manager call scripted: each result in turn (the last
@@ -115,7 +96,7 @@ std::string standard_output_of(const std::string& path, F run) {
   run();
   dup2(saved, STDOUT_FILENO);
   close(saved);
-  return read_file(path);
+  return zk::read_file(path);
 }
 
 // The head of a message line at the pinned clock: process, thread, server
@@ -148,15 +129,14 @@ class FrontEnd : public ::testing::Test {
   zk::request r{"CNCT"};
 
   void SetUp() override {
-    for (const char* name : kSettings) unsetenv(name);
+    for (const char* name : kErrlogSettings) unsetenv(name);
     setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
     setenv("PDHOST", "127.0.0.1", 1);
     setenv("PDCLTPATH", dir.path.c_str(), 1);
     setenv("PDCWAITTIME", "40", 1);
     setenv("PDCONNECTWAITTIME", "40", 1);
     sa_set_round_us(wire::kRoundUs);
-    clt_clock_install(&kClock);
-    sleeps().clear();
+    errlog_clock::install();
     zk::blank(r.area.authid, sizeof r.area.authid, "scott");
     zk::blank(r.area.passwd, sizeof r.area.passwd, "tiger");
     zk::blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
@@ -166,12 +146,12 @@ class FrontEnd : public ::testing::Test {
     end_row();
     clt_clock_install(nullptr);
     sa_set_round_us(0);
-    for (const char* name : kSettings) unsetenv(name);
+    for (const char* name : kErrlogSettings) unsetenv(name);
   }
 
   std::unique_ptr<marlo::server> start(marlo::script s) {
     s.services.push_back("sds01");
-    s.bodies[kConnectFn] = marlo::connect_body(false, "1j", "07-02-00", 777, kLevel26);
+    s.bodies[zk::kConnectFn] = marlo::connect_body(false, "1j", "07-02-00", 777, zk::kLevel26);
     auto server = std::make_unique<marlo::server>(std::move(s));
     EXPECT_TRUE(server->ok());
     setenv("PDNAMEPORT", std::to_string(server->name_port()).c_str(), 1);
@@ -184,7 +164,7 @@ class FrontEnd : public ::testing::Test {
     return n;
   }
 
-  std::string errlog() const { return read_file(dir.file("pderr1.trc")); }
+  std::string errlog() const { return zk::read_file(dir.file("pderr1.trc")); }
 
   // Ends the connection of one row of a table so that the next starts anew.
   void end_row() {
@@ -257,7 +237,7 @@ TEST_F(FrontEnd, ABusyManagerIsWaitedForWhileTheRetriesLast) {
   for (const row& t : {row{"0", -1, -723, {}}, row{"2", -1, -723, {3000, 3000}}, row{"2", 1, 0, {3000}}}) {
     SCOPED_TRACE(std::string(t.count) + "/" + std::to_string(t.fault_count));
     setenv("PDCNCTRTYCOUNT", t.count, 1);
-    sleeps().clear();
+    errlog_clock::sleeps.clear();
     marlo::script s;
     s.how = marlo::fault::fes_busy;
     s.fault_count = t.fault_count;
@@ -267,7 +247,7 @@ TEST_F(FrontEnd, ABusyManagerIsWaitedForWhileTheRetriesLast) {
     if (t.sqlcode != 0) {
       EXPECT_EQ(r.message(), "KFPA11723-E Communication error occurred, reason=Marlo BUSY");
     }
-    EXPECT_EQ(sleeps(), t.waits);
+    EXPECT_EQ(errlog_clock::sleeps, t.waits);
     end_row();
   }
 }

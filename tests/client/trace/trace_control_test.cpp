@@ -28,7 +28,7 @@ struct control_case {
   const char* reason;  // of the error-log line, empty: none
 };
 
-const control_case kCases[] = {
+const control_case kControlCases[] = {
     {"7\n100000\nAPP1\n", "APP1", 0, 7, 100000, 0, ""},
     {"5 1\n", "Unknown", 0, 5, -1, 1, ""},
     {"5 2\n", "Unknown", -1, 0, -1, 0, "OUT OF RANGE"},
@@ -53,7 +53,7 @@ const control_case kCases[] = {
 };
 
 TEST(TraceControl, EachContentGivesItsFieldsOrItsError) {
-  for (const control_case& c : kCases) {
+  for (const control_case& c : kControlCases) {
     SCOPED_TRACE(c.content != nullptr ? c.content : "(no file)");
     zk::temp_dir dir;
     if (c.content != nullptr) std::ofstream(dir.file(".#pdtrc"), std::ios::binary) << c.content;

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,34 +20,16 @@
 #include "CLTTRCES.h"
 #include "cltclock.h"
 #include "zk_bytes.h"
+#include "zk_clock.h"
 #include "zk_harness.h"
 #include "zk_loghook.h"
 
 namespace {
 
-constexpr int64_t kSeconds = 1700000000;
-constexpr uint16_t kMillis = 250;
+using records_clock = zk::fixed_clock<1700000000, 250>;
 
-const std::vector<const char*> kSettings = {"PDMEMTRCFILE", "PDCLTPATH", "PDTRCMODE", "PDTRCMDL",
+const std::vector<const char*> kRecordsSettings = {"PDMEMTRCFILE", "PDCLTPATH", "PDTRCMODE", "PDTRCMDL",
                                             "PDTRCRPC",     "PDTRCSOC",  "PDTRCSOCSIZE", "PDUAPERLOG"};
-
-std::vector<uint32_t>& sleeps() {
-  static std::vector<uint32_t> list;
-  return list;
-}
-void fixed_now(clt_clock_reading* out) {
-  out->seconds = kSeconds;
-  out->milliseconds = kMillis;
-}
-void record_sleep(uint32_t ms) { sleeps().push_back(ms); }
-const clt_clock_ops kClock{fixed_now, record_sleep};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 uint32_t le32(const std::string& s, size_t at) { return get_le32(reinterpret_cast<const uint8_t*>(s.data() + at)); }
 
@@ -59,11 +40,10 @@ class TraceRecords : public ::testing::Test {
   zk::request r{"CMIT"};
 
   void SetUp() override {
-    for (const char* name : kSettings) unsetenv(name);
+    for (const char* name : kRecordsSettings) unsetenv(name);
     setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
     setenv("PDCLTPATH", dir.path.c_str(), 1);
-    clt_clock_install(&kClock);
-    sleeps().clear();
+    records_clock::install();
   }
   void TearDown() override {
     if (clt_cur() != nullptr) {
@@ -71,13 +51,13 @@ class TraceRecords : public ::testing::Test {
       clt_release_context();
     }
     clt_clock_install(nullptr);
-    for (const char* name : kSettings) unsetenv(name);
+    for (const char* name : kRecordsSettings) unsetenv(name);
   }
   void open_connection() {
     ASSERT_TRUE(clt_take_context(&clt_global));
     ASSERT_EQ(clt_first_call_init(&r.area), 0);
   }
-  std::string file(const char* name) const { return read_file(dir.file(name)); }
+  std::string file(const char* name) const { return zk::read_file(dir.file(name)); }
 };
 
 TEST_F(TraceRecords, ModuleRecordIsFortyEightLittleEndianBytes) {
@@ -91,8 +71,8 @@ TEST_F(TraceRecords, ModuleRecordIsFortyEightLittleEndianBytes) {
   ASSERT_EQ(got.size(), 96u);
   std::vector<uint8_t> want(48, 0);
   put_le32(want.data(), 1);
-  put_le32(want.data() + 4, kSeconds);
-  put_le32(want.data() + 8, kMillis);
+  put_le32(want.data() + 4, records_clock::seconds);
+  put_le32(want.data() + 8, records_clock::millis);
   put_le32(want.data() + 12, static_cast<uint32_t>(getpid()));
   put_le32(want.data() + 28, 0x180101);
   put_le16(want.data() + 32, 1);
@@ -133,8 +113,8 @@ TEST_F(TraceRecords, RpcCallAndSocketRecordsKeepTheirDataCut) {
   std::vector<uint8_t> head(44, 0);
   put_le32(head.data(), 1068);
   put_le32(head.data() + 4, 1);
-  put_le32(head.data() + 8, kSeconds);
-  put_le32(head.data() + 12, kMillis);
+  put_le32(head.data() + 8, records_clock::seconds);
+  put_le32(head.data() + 12, records_clock::millis);
   put_le32(head.data() + 16, static_cast<uint32_t>(getpid()));
   put_le16(head.data() + 28, 19);
   put_le16(head.data() + 30, 2);
@@ -226,14 +206,14 @@ TEST_F(TraceRecords, TheErrorLogAlternatesAtItsLimitByModificationTime) {
   set_time(p1, 100);
   set_time(p2, 100);
   clt_errlog_msg("KFPZ02406-E Error occurred in Marlo/client, reason=%s, inf=%s:%d\n", "NETWORK", "X", 1);
-  EXPECT_EQ(read_file(p1).size(), 4096u) << "equal times and file 1 full: file 2";
-  EXPECT_GT(read_file(p2).size(), 2u);
+  EXPECT_EQ(zk::read_file(p1).size(), 4096u) << "equal times and file 1 full: file 2";
+  EXPECT_GT(zk::read_file(p2).size(), 2u);
   // File 2 newer and full: file 1, full too, is emptied and written.
   std::ofstream(p2, std::ios::app) << std::string(4096, 'b');
   set_time(p1, 100);
   set_time(p2, 200);
   clt_errlog_msg("KFPZ02406-E Error occurred in Marlo/client, reason=%s, inf=%s:%d\n", "MEMORY", "X", 2);
-  const std::string one = read_file(p1);
+  const std::string one = zk::read_file(p1);
   EXPECT_EQ(one.rfind("> ", 0), 0u);
   EXPECT_NE(one.find("reason=MEMORY"), std::string::npos);
 }
@@ -259,12 +239,12 @@ TEST_F(TraceRecords, ASocketLockHeldByAnotherProcessDropsTheRecordUntilItsHolder
   char c = 0;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
   clt_trc_soc(18, 1, 0, 3, 0, 0, nullptr, 0);
-  EXPECT_EQ(read_file(dir.file("pdsoc1.trc")), "") << "dropped while the lock is held";
-  EXPECT_EQ(sleeps(), std::vector<uint32_t>(CLT_TRC_LOCK_TRIES - 1, CLT_TRC_LOCK_WAIT_MS));
+  EXPECT_EQ(zk::read_file(dir.file("pdsoc1.trc")), "") << "dropped while the lock is held";
+  EXPECT_EQ(records_clock::sleeps, std::vector<uint32_t>(CLT_TRC_LOCK_TRIES - 1, CLT_TRC_LOCK_WAIT_MS));
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   clt_trc_soc(18, 1, 0, 3, 0, 0, nullptr, 0);
-  EXPECT_EQ(read_file(dir.file("pdsoc1.trc")).size(), 44u) << "the lock died with its holder";
+  EXPECT_EQ(zk::read_file(dir.file("pdsoc1.trc")).size(), 44u) << "the lock died with its holder";
   close(ready[0]);
   close(ready[1]);
 }
@@ -279,7 +259,7 @@ TEST_F(TraceRecords, TheStreamDumpWritesPlaceholdersOnceTheBuffersAreGone) {
   com->received.count = 1;
   clt_global.main->srv_pid = 9;
   clt_trc_stream_dump();
-  const std::string got = read_file(dir.file("pdess1.trc"));
+  const std::string got = zk::read_file(dir.file("pdess1.trc"));
   ASSERT_EQ(got.size(), 48u + 13u + 48u);
   std::vector<uint8_t> head(48, 0);
   put_le32(head.data(), static_cast<uint32_t>(getpid()));

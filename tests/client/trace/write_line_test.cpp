@@ -28,7 +28,7 @@ struct write_line_case {
   bool invalid;           // the error log has the refusal
 };
 
-const write_line_case kCases[] = {
+const write_line_case kWriteLineCases[] = {
     {"written", -27, kExtAt, kBlockOffset, 5, "hello", false},
     {"no extension part", -27, 0, kBlockOffset, 5, "", false},
     {"server level -18", -18, kExtAt, kBlockOffset, 5, "", false},
@@ -40,7 +40,7 @@ const write_line_case kCases[] = {
 };
 
 TEST_F(sql_trace, WriteLineBlocksAreCheckedAgainstTheReply) {
-  for (const write_line_case& c : kCases) {
+  for (const write_line_case& c : kWriteLineCases) {
     SCOPED_TRACE(c.name);
     restart();
     unlink(dir.file("pdwrtln1.trc").c_str());
