@@ -29,7 +29,6 @@ namespace {
 constexpr char kCaption[] = "SQL 一覧";
 constexpr char kLayoutKey[] = "SQLLOG";
 constexpr int kImageSelect = 15;
-constexpr int kImageExit = 42;
 constexpr int kImageUp = 35;
 constexpr int kImageDown = 36;
 constexpr int kImageDelete = 41;
