@@ -32,6 +32,7 @@ inline constexpr int kImageNone = -1;
 inline constexpr int kImagePrint = 98;
 // The images of the actions many windows share.
 inline constexpr int kImageSave = 18;
+inline constexpr int kImageCopy = 21;
 inline constexpr int kImageExec = 28;
 inline constexpr int kImageOutput = 36;
 inline constexpr int kImageExit = 42;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/core/ovlinebreak.h"
 #include "app/core/zarur.h"
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/ftablecore.h"
@@ -17,7 +18,6 @@ constexpr const char* kDsoHead = "CREATE DSO ";
 constexpr const char* kKeyLine = "    PRIMARY KEY(";
 constexpr const char* kUniqueLine = "    UNIQUE(";
 constexpr const char* kCopyNamePlaceholder = "%s";
-constexpr const char* kLineBreak = "\r\n";
 constexpr const char* kIndexCommentSuffix = " の注釈";
 constexpr const char* kSavedCommentPrefix = "-- ";
 

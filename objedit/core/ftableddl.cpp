@@ -20,7 +20,7 @@ constexpr const char* kHeadSql =
     "T.DB_NAME = :DB_NAME AND T.SCHEMA_NAME = :SCHEMA_NAME AND T.TABLE_NAME = :TABLE_NAME WITH OPTION "
     "LOCK_MODE(NO LOCK)";
 enum : size_t { kHeadCodeFields = 3, kHeadTypeField = 3, kHeadCommentField };
-constexpr const char* kTemporaryTypes[] = {"TD", "TP"};
+constexpr const char* kDdlTemporaryTypes[] = {"TD", "TP"};
 // Ordered by position: each row keeps the code it was read with, and
 // whether the primary key has it.
 constexpr const char* kDdlColumnSql =
@@ -81,7 +81,7 @@ std::optional<TTableHead> ReadTableHead(TovConnectionWindow& window, const std::
   TTableHead head;
   for (size_t field = 0; field < kHeadCodeFields; ++field) head.Codes.push_back(q.AsString(field));
   const std::string type = Trim(q.AsString(kHeadTypeField));
-  head.Temporary = std::any_of(std::begin(kTemporaryTypes), std::end(kTemporaryTypes),
+  head.Temporary = std::any_of(std::begin(kDdlTemporaryTypes), std::end(kDdlTemporaryTypes),
                                [&](const char* temporary) { return type == temporary; });
   head.Comment = q.AsString(kHeadCommentField);
   return head;
