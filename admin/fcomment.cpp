@@ -36,18 +36,18 @@
 
 namespace {
 
-constexpr char kTitle[] = "コメントチェック";
-constexpr char kSizeKey[] = "COMMENT";
-constexpr char kBookName[] = "COMMENT";
-constexpr char kSaved[] = "ファイルに出力しました。";
-constexpr int kWindowImage = 88;
-constexpr int kDesignWidth = 700;
-constexpr int kDesignHeight = 400;
+constexpr char kCommentTitle[] = "コメントチェック";
+constexpr char kCommentSizeKey[] = "COMMENT";
+constexpr char kCommentBookName[] = "COMMENT";
+constexpr char kCommentSaved[] = "ファイルに出力しました。";
+constexpr int kCommentWindowImage = 88;
+constexpr int kCommentDesignWidth = 700;
+constexpr int kCommentDesignHeight = 400;
 constexpr int kNameWidth = 150;
 constexpr int kSchemaWidth = 150;
 constexpr int kTypeWidth = 100;
 constexpr int kCommentMargin = 3;
-constexpr int kTextTop = 2;
+constexpr int kCommentTextTop = 2;
 constexpr double kCommentBookWidth = 100;
 constexpr int kTypeColumn = 2;
 constexpr size_t kValueField = 0;
@@ -55,11 +55,10 @@ constexpr uint8_t kPageSource = 1;
 const QColor kNoCommentColour(255, 0, 0);
 const QColor kCommentColour(0, 0x80, 0);
 
-constexpr TActionSpec kRefresh = {"最新(&R)", "最新|一覧を最新の状態にします。", 16};
-constexpr TActionSpec kOutput = {"出力(&P)", "出力|一覧を出力します。", 36};
-constexpr TActionSpec kExcel = {"Excel出力(&E)", "Excel出力|一覧をExcelファイルに出力します。", 44};
-constexpr TActionSpec kCopy = {"クリップボード出力(&C)", "クリップボード出力|一覧をクリップボードに出力します。", 21};
-constexpr TActionSpec kExit = {"終了(&X)", "終了|画面を閉じます。", 42};
+constexpr TActionSpec kCommentRefresh = {"最新(&R)", "最新|一覧を最新の状態にします。", 16};
+constexpr TActionSpec kCommentOutput = {"出力(&P)", "出力|一覧を出力します。", 36};
+constexpr TActionSpec kCommentExcel = {"Excel出力(&E)", "Excel出力|一覧をExcelファイルに出力します。", 44};
+constexpr TActionSpec kCommentCopy = {"クリップボード出力(&C)", "クリップボード出力|一覧をクリップボードに出力します。", 21};
 
 QColor ColourOf(TCommentColour colour) {
   switch (colour) {
@@ -92,7 +91,7 @@ class TCommentDelegate : public QStyledItemDelegate {
     painter->setFont(option.font);
     const QFontMetrics metrics(option.font);
     int x = option.rect.left();
-    const int baseline = option.rect.top() + kTextTop + metrics.ascent();
+    const int baseline = option.rect.top() + kCommentTextTop + metrics.ascent();
     for (const TCommentPiece& piece : CommentPieces(index.data().toString().toStdString(), TabSize())) {
       painter->setPen(ColourOf(piece.Colour));
       const QString text = Q(piece.Text);
@@ -107,13 +106,13 @@ class TCommentDelegate : public QStyledItemDelegate {
 
 TfrmComment* TfrmComment::Create(TovConnectionWindow& connection) { return new TfrmComment(connection); }
 
-TfrmComment::TfrmComment(TovConnectionWindow& connection) : TfrmOutputList(connection, kTitle) {
+TfrmComment::TfrmComment(TovConnectionWindow& connection) : TfrmOutputList(connection, kCommentTitle) {
   setObjectName("frmComment");
-  SetDesignSize(kDesignWidth, kDesignHeight);
+  SetDesignSize(kCommentDesignWidth, kCommentDesignHeight);
   setupUi();
   CreateTaskButton();
-  SetImageIndex(kWindowImage);
-  setWindowIcon(imgMain().Icon(kWindowImage));
+  SetImageIndex(kCommentWindowImage);
+  setWindowIcon(imgMain().Icon(kCommentWindowImage));
   // The window keeps its own copy: later changes of the list do not reach it.
   for (const TObjectItem& item : connection.SelectedObjects())
     objects_.push_back({item.Kind, item.Name, item.Schema, ObjectKindName(item.Kind)});
@@ -122,7 +121,7 @@ TfrmComment::TfrmComment(TovConnectionWindow& connection) : TfrmOutputList(conne
 }
 
 void TfrmComment::setupUi() {
-  QVBoxLayout* layout = SetupOutputBar({kRefresh, kOutput, kExcel, kCopy, kExit});
+  QVBoxLayout* layout = SetupOutputBar({kCommentRefresh, kCommentOutput, kCommentExcel, kCommentCopy, kExitAction});
   SetTextButtonWidths(*tolCmd, {actRefresh, actOutput, actExit});
   grdComment = new TovStringGrid(this);
   grdComment->setObjectName("grdComment");
@@ -235,7 +234,7 @@ void TfrmComment::mnuSourceClick() {
 }
 
 void TfrmComment::actExcelExecute() {
-  SaveWorkbook(kBookName, kSaved, [this](const std::string&) {
+  SaveWorkbook(kCommentBookName, kCommentSaved, [this](const std::string&) {
     std::unique_ptr<TovWorkbook> book = TovWorkbook::Add();
     TovWorksheet sheet = book->ActiveSheet();
     sheet.Activate();
@@ -257,6 +256,6 @@ void TfrmComment::actCopyExecute() {
   });
 }
 
-void TfrmComment::LoadWindowSize() { LoadWindowSizeFrom(kSizeKey); }
+void TfrmComment::LoadWindowSize() { LoadWindowSizeFrom(kCommentSizeKey); }
 
-void TfrmComment::SaveWindowSize() { SaveWindowSizeTo(kSizeKey); }
+void TfrmComment::SaveWindowSize() { SaveWindowSizeTo(kCommentSizeKey); }

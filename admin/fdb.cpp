@@ -36,13 +36,13 @@
 
 namespace {
 
-constexpr char kTitle[] = "データベース情報";
-constexpr int kWindowImage = 1;
+constexpr char kDbTitle[] = "データベース情報";
+constexpr int kDbWindowImage = 1;
 constexpr int kFindImage = 23;
 constexpr int kGroupImage = 72;
 constexpr int kFileImage = 71;
-constexpr int kDesignWidth = 680;
-constexpr int kDesignHeight = 520;
+constexpr int kDbDesignWidth = 680;
+constexpr int kDbDesignHeight = 520;
 constexpr int kGridColWidth = 312;
 constexpr int kGridRowHeight = 17;
 constexpr int kSetteiHeight = 50;
@@ -69,8 +69,7 @@ constexpr char kLogFileSQL[] =
     "BI_LOG_SIZE, FREE_BI_SIZE, LOG_INDEX_PATH FROM RDBII_SYSTEM.RDBII_TEMP_LOG WITH OPTION LOCK_MODE(NO LOCK)";
 enum TLogField { lfGroup, lfStatus, lfAiPath, lfAiSize, lfAiFree, lfBiPath, lfBiSize, lfBiFree, lfIndexPath };
 
-constexpr TActionSpec kRefresh = {"最新(&R)", "最新|表示内容を最新の状態に変更します。", 16};
-constexpr TActionSpec kExit = {"終了(&X)", "終了|画面を閉じます。", 42};
+constexpr TActionSpec kDbRefresh = {"最新(&R)", "最新|表示内容を最新の状態に変更します。", 16};
 
 const char* const kBufferLabels[] = {"共用バッファメモリ量(MB)"};
 const char* const kCoreLabels[] = {"コアファイル出力フォルダ", "パフォーマンスデータ出力フォルダ",
@@ -145,17 +144,17 @@ TovTreeNode* AddLogNode(TovTreeView& tree, TovTreeNode* parent, const std::strin
 }  // namespace
 
 void TfrmDB::Open(TovConnectionWindow& connection) {
-  if (BringForward<TfrmDB>(kTitle, connection)) return;
+  if (BringForward<TfrmDB>(kDbTitle, connection)) return;
   new TfrmDB(connection);
 }
 
-TfrmDB::TfrmDB(TovConnectionWindow& connection) : TfrmAdmin(connection, kTitle) {
+TfrmDB::TfrmDB(TovConnectionWindow& connection) : TfrmAdmin(connection, kDbTitle) {
   setObjectName("frmDB");
-  SetDesignSize(kDesignWidth, kDesignHeight);
+  SetDesignSize(kDbDesignWidth, kDbDesignHeight);
   setupUi();
   CreateTaskButton();
-  SetImageIndex(kWindowImage);
-  setWindowIcon(imgMain().Icon(kWindowImage));
+  SetImageIndex(kDbWindowImage);
+  setWindowIcon(imgMain().Icon(kDbWindowImage));
   AddQuery(&qryParameter);
   AddQuery(&qryLogFile);
   qryParameter.SetSQL(kParameterSQL);
@@ -174,8 +173,8 @@ TfrmDB::TfrmDB(TovConnectionWindow& connection) : TfrmAdmin(connection, kTitle) 
 }
 
 void TfrmDB::setupUi() {
-  actRefresh = MakeAction(this, kRefresh);
-  actExit = MakeAction(this, kExit);
+  actRefresh = MakeAction(this, kDbRefresh);
+  actExit = MakeAction(this, kExitAction);
   connect(actRefresh, &QAction::triggered, this, [this] { RunReported([this] { Reload(this); }); });
   connect(actExit, &QAction::triggered, this, [this] { Frame()->close(); });
   for (QAction* action : {actRefresh, actExit}) AddToolAction(action);

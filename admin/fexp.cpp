@@ -16,28 +16,28 @@
 
 namespace {
 
-constexpr char kTitle[] = "バックアップ";
-constexpr char kSizeKey[] = "EXPORT";
-constexpr int kWindowImage = 7;
+constexpr char kExpTitle[] = "バックアップ";
+constexpr char kExpSizeKey[] = "EXPORT";
+constexpr int kExpWindowImage = 7;
 // The window keeps this width; only its height is remembered.
 constexpr int kFixedWidth = 489;
-constexpr int kDesignHeight = 330;
+constexpr int kExpDesignHeight = 330;
 constexpr char kListFileLabel[] = "DSI指定ファイル";
 constexpr char kSpaceFileLabel[] = "データベーススペース指定ファイル";
 
 }  // namespace
 
 void TfrmExp::Open(TovConnectionWindow& connection) {
-  if (BringForward<TfrmExp>(kTitle, connection)) return;
+  if (BringForward<TfrmExp>(kExpTitle, connection)) return;
   new TfrmExp(connection);
 }
 
-TfrmExp::TfrmExp(TovConnectionWindow& connection) : TfrmToolAdmin(connection, kTitle) {
+TfrmExp::TfrmExp(TovConnectionWindow& connection) : TfrmToolAdmin(connection, kExpTitle) {
   setObjectName("frmExp");
-  SetDesignSize(kFixedWidth, kDesignHeight);
+  SetDesignSize(kFixedWidth, kExpDesignHeight);
   setupUi();
   CreateTaskButton();
-  setWindowIcon(imgMain().Icon(kWindowImage));
+  setWindowIcon(imgMain().Icon(kExpWindowImage));
   StartOn(connection);
   txtExpFile->setText(Q(ExpOption.ExpFile));
   cmbOutDsi->setEditText(Q(ExpOption.OutDsi));
@@ -122,7 +122,7 @@ void TfrmExp::btnExecClick() {
 }
 
 void TfrmExp::LoadWindowSize() {
-  LoadWindowSizeFrom(kSizeKey);
+  LoadWindowSizeFrom(kExpSizeKey);
   // Only the height is remembered; the width is the window's own, except
   // in a maximised or minimised frame, which keeps the area's.
   QWidget* frame = Frame();
@@ -130,4 +130,4 @@ void TfrmExp::LoadWindowSize() {
   frame->resize(FrameSizeFor(*frame, *this, QSize(kFixedWidth, height())).width(), frame->height());
 }
 
-void TfrmExp::SaveWindowSize() { SaveWindowSizeTo(kSizeKey); }
+void TfrmExp::SaveWindowSize() { SaveWindowSizeTo(kExpSizeKey); }

@@ -31,11 +31,11 @@
 
 namespace {
 
-constexpr char kTitle[] = "復元";
-constexpr char kSizeKey[] = "IMP";
-constexpr int kWindowImage = 8;
-constexpr int kDesignWidth = 489;
-constexpr int kDesignHeight = 330;
+constexpr char kImpTitle[] = "復元";
+constexpr char kImpSizeKey[] = "IMP";
+constexpr int kImpWindowImage = 8;
+constexpr int kImpDesignWidth = 489;
+constexpr int kImpDesignHeight = 330;
 constexpr char kControlFileLabel[] = "バックアップ制御ファイル";
 constexpr char kInputFileLabel[] = "入力ファイル";
 constexpr char kAnyFilter[] = "すべてのファイル(*.*)|*.*";
@@ -72,16 +72,16 @@ void StartScript(const std::string& path) {
 }  // namespace
 
 void TfrmImp::Open(TovConnectionWindow& connection) {
-  if (BringForward<TfrmImp>(kTitle, connection)) return;
+  if (BringForward<TfrmImp>(kImpTitle, connection)) return;
   new TfrmImp(connection);
 }
 
-TfrmImp::TfrmImp(TovConnectionWindow& connection) : TfrmToolAdmin(connection, kTitle) {
+TfrmImp::TfrmImp(TovConnectionWindow& connection) : TfrmToolAdmin(connection, kImpTitle) {
   setObjectName("frmImp");
-  SetDesignSize(kDesignWidth, kDesignHeight);
+  SetDesignSize(kImpDesignWidth, kImpDesignHeight);
   setupUi();
   CreateTaskButton();
-  setWindowIcon(imgMain().Icon(kWindowImage));
+  setWindowIcon(imgMain().Icon(kImpWindowImage));
   StartOn(connection);
   txtImpFile->setText(Q(ImpOption.FileName));
   cmbInDsi->setEditText(Q(ImpOption.InDsi));
@@ -200,5 +200,5 @@ void TfrmImp::RestoreDictionary(const std::string& dumpFile) {
   if (RunDictionaryRestore(WorkFolder(), dumpFile, port)) MsgBox(kImportDone, MB_ICONINFORMATION);
 }
 
-void TfrmImp::LoadWindowSize() { LoadWindowSizeFrom(kSizeKey); }
-void TfrmImp::SaveWindowSize() { SaveWindowSizeTo(kSizeKey); }
+void TfrmImp::LoadWindowSize() { LoadWindowSizeFrom(kImpSizeKey); }
+void TfrmImp::SaveWindowSize() { SaveWindowSizeTo(kImpSizeKey); }

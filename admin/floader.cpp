@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr char kTitle[] = "ロード";
-constexpr char kSizeKey[] = "LOADER";
-constexpr int kWindowImage = 9;
-constexpr int kDesignWidth = 490;
-constexpr int kDesignHeight = 470;
+constexpr char kLoaderTitle[] = "ロード";
+constexpr char kLoaderSizeKey[] = "LOADER";
+constexpr int kLoaderWindowImage = 9;
+constexpr int kLoaderDesignWidth = 490;
+constexpr int kLoaderDesignHeight = 470;
 constexpr int kFormats = 3;
 // -1 stands for an empty number edit in the options.
 constexpr int kEmptyNumber = -1;
@@ -47,17 +47,17 @@ int NumberOf(const TovNumEdit& edit) {
 }  // namespace
 
 void TfrmLoader::Open(TovConnectionWindow& connection) {
-  if (BringForward<TfrmLoader>(kTitle, connection)) return;
+  if (BringForward<TfrmLoader>(kLoaderTitle, connection)) return;
   new TfrmLoader(connection);
 }
 
-TfrmLoader::TfrmLoader(TovConnectionWindow& connection) : TfrmToolAdmin(connection, kTitle) {
+TfrmLoader::TfrmLoader(TovConnectionWindow& connection) : TfrmToolAdmin(connection, kLoaderTitle) {
   setObjectName("frmLoader");
-  SetDesignSize(kDesignWidth, kDesignHeight);
-  setMinimumSize(kDesignWidth, kDesignHeight);
+  SetDesignSize(kLoaderDesignWidth, kLoaderDesignHeight);
+  setMinimumSize(kLoaderDesignWidth, kLoaderDesignHeight);
   setupUi();
   CreateTaskButton();
-  setWindowIcon(imgMain().Icon(kWindowImage));
+  setWindowIcon(imgMain().Icon(kLoaderWindowImage));
   pagLoader->setCurrentWidget(tabUnload);
   FillFromOptions();
   StartOn(connection);
@@ -300,5 +300,5 @@ void TfrmLoader::RunTool(const std::string& command) {
   SetLog(lines);
 }
 
-void TfrmLoader::LoadWindowSize() { LoadWindowSizeFrom(kSizeKey); }
-void TfrmLoader::SaveWindowSize() { SaveWindowSizeTo(kSizeKey); }
+void TfrmLoader::LoadWindowSize() { LoadWindowSizeFrom(kLoaderSizeKey); }
+void TfrmLoader::SaveWindowSize() { SaveWindowSizeTo(kLoaderSizeKey); }

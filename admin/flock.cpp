@@ -13,16 +13,15 @@
 
 namespace {
 
-constexpr char kTitle[] = "ロック情報";
-constexpr char kSizeKey[] = "LOCK";
-constexpr int kWindowImage = 6;
-constexpr int kDesignWidth = 800;
-constexpr int kDesignHeight = 400;
+constexpr char kLockTitle[] = "ロック情報";
+constexpr char kLockSizeKey[] = "LOCK";
+constexpr int kLockWindowImage = 6;
+constexpr int kLockDesignWidth = 800;
+constexpr int kLockDesignHeight = 400;
 
-constexpr TActionSpec kRefresh = {"最新(&R)", "最新|リストの内容を最新の状態に変更します。", 16};
-constexpr TActionSpec kExit = {"終了(&X)", "終了|画面を閉じます。", 42};
+constexpr TActionSpec kLockRefresh = {"最新(&R)", "最新|リストの内容を最新の状態に変更します。", 16};
 
-const std::vector<TAdminColumn> kColumns = {
+const std::vector<TAdminColumn> kLockColumns = {
     {"DSI名", 250, false},  {"ﾌﾟﾛｾｽID", 70, false},          {"ｾｯｼｮﾝID", 70, false},
     {"状態", 70, false},    {"ﾕｰｻﾞｰ", 85, false},            {"ｸﾗｲｱﾝﾄﾌﾟﾛｾｽ種別", 130, false},
     {"ﾓｼﾞｭｰﾙ名", 160, false}, {"排他単位", 100, false}, {"占有目的", 0, false}};
@@ -30,30 +29,30 @@ const std::vector<TAdminColumn> kColumns = {
 }  // namespace
 
 void TfrmLock::Open(TovConnectionWindow& connection) {
-  if (BringForward<TfrmLock>(kTitle, connection)) return;
+  if (BringForward<TfrmLock>(kLockTitle, connection)) return;
   new TfrmLock(connection);
 }
 
-TfrmLock::TfrmLock(TovConnectionWindow& connection) : TfrmAdmin(connection, kTitle) {
+TfrmLock::TfrmLock(TovConnectionWindow& connection) : TfrmAdmin(connection, kLockTitle) {
   setObjectName("frmLock");
-  SetDesignSize(kDesignWidth, kDesignHeight);
+  SetDesignSize(kLockDesignWidth, kLockDesignHeight);
   setupUi();
   CreateTaskButton();
-  SetImageIndex(kWindowImage);
-  setWindowIcon(imgMain().Icon(kWindowImage));
+  SetImageIndex(kLockWindowImage);
+  setWindowIcon(imgMain().Icon(kLockWindowImage));
   StartOn(connection);
   TaskButtonClick();
 }
 
 void TfrmLock::setupUi() {
-  btnRollback = MakeAction(this, kRefresh);
-  btnExit = MakeAction(this, kExit);
+  btnRollback = MakeAction(this, kLockRefresh);
+  btnExit = MakeAction(this, kExitAction);
   connect(btnRollback, &QAction::triggered, this, [this] { RunReported([this] { Reload(this); }); });
   connect(btnExit, &QAction::triggered, this, [this] { Frame()->close(); });
   for (QAction* action : {btnRollback, btnExit}) AddToolAction(action);
   lstLock = new TovListView(this);
   lstLock->setObjectName("lstLock");
-  SetupAdminList(*lstLock, kColumns);
+  SetupAdminList(*lstLock, kLockColumns);
   layout_->addWidget(lstLock, 1);
 }
 
@@ -76,12 +75,12 @@ void TfrmLock::ReloadRows() {
   if (!RunCommand(kLockCommand, lines, true)) return;
   const std::string login = ConnectionWindow->Module().Connection.UserName;
   for (const TLockRow& row : ParseLocks(lines))
-    AddAdminRow(*lstLock, kColumns,
+    AddAdminRow(*lstLock, kLockColumns,
                 {row.Dsi, row.ProcessId, row.SessionId, row.State, row.User, row.ClientType, row.Module, row.Unit,
                  row.Purpose},
                 IsOwnProgramRow(row.Module, row.User, login));
 }
 
-void TfrmLock::LoadWindowSize() { LoadWindowSizeFrom(kSizeKey); }
+void TfrmLock::LoadWindowSize() { LoadWindowSizeFrom(kLockSizeKey); }
 
-void TfrmLock::SaveWindowSize() { SaveWindowSizeTo(kSizeKey); }
+void TfrmLock::SaveWindowSize() { SaveWindowSizeTo(kLockSizeKey); }

@@ -30,6 +30,7 @@
 #include "platform/dialogs.h"
 #include "platform/qstr.h"
 #include "sqlwork/sqlactions.h"
+#include "ui/core/ovimagetable.h"
 #include "ui/core/ovworkbook.h"
 #include "ui/fxlssql.h"
 #include "ui/ovgrid.h"
@@ -39,19 +40,18 @@
 
 namespace {
 
-constexpr char kTitle[] = "マトリックス表";
-constexpr char kSizeKey[] = "MATRIX";
-constexpr char kBookName[] = "MATRIX";
-constexpr char kSaved[] = "ファイルが出力されました。";
-constexpr int kWindowImage = 1;
-constexpr int kDesignWidth = 700;
-constexpr int kDesignHeight = 450;
+constexpr char kMatrixTitle[] = "マトリックス表";
+constexpr char kMatrixSizeKey[] = "MATRIX";
+constexpr char kMatrixBookName[] = "MATRIX";
+constexpr char kMatrixSaved[] = "ファイルが出力されました。";
+constexpr int kMatrixWindowImage = 1;
+constexpr int kMatrixDesignWidth = 700;
+constexpr int kMatrixDesignHeight = 450;
 constexpr int kCellSize = 18;
-constexpr int kImageSize = 16;
 constexpr int kNameRow = 1;
-constexpr int kNameCol = 0;
+constexpr int kMatrixNameCol = 0;
 constexpr int kTextIndent = 20;
-constexpr int kTextTop = 2;
+constexpr int kMatrixTextTop = 2;
 constexpr int kImageLeft = 2;
 constexpr int kRotatedLeft = 2;
 constexpr int kRotatedBottom = 2;
@@ -72,11 +72,10 @@ constexpr size_t kPrecisionField = 4;
 constexpr size_t kScaleField = 5;
 constexpr size_t kRadixField = 6;
 
-constexpr TActionSpec kRefresh = {"最新(&R)", "最新|表を最新の状態にします。", 16};
-constexpr TActionSpec kOutput = {"出力(&O)", "出力|表を出力します。", 36};
-constexpr TActionSpec kExcel = {"Excel出力(&E)", "Excel出力|表をExcelファイルに出力します。", 44};
-constexpr TActionSpec kCopy = {"クリップボード出力(&C)", "クリップボード出力|表をクリップボードに出力します。", 21};
-constexpr TActionSpec kExit = {"終了(&X)", "終了|画面を閉じます。", 42};
+constexpr TActionSpec kMatrixRefresh = {"最新(&R)", "最新|表を最新の状態にします。", 16};
+constexpr TActionSpec kMatrixOutput = {"出力(&O)", "出力|表を出力します。", 36};
+constexpr TActionSpec kMatrixExcel = {"Excel出力(&E)", "Excel出力|表をExcelファイルに出力します。", 44};
+constexpr TActionSpec kMatrixCopy = {"クリップボード出力(&C)", "クリップボード出力|表をクリップボードに出力します。", 21};
 
 // Draws the header cells: the row names with their kind images, and the
 // column headers rotated to read upwards, the names with their images.
@@ -86,7 +85,7 @@ class TMatrixDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const int row = index.row();
     const int col = index.column();
-    const bool rowHeader = col == kNameCol && row >= kNameRow;
+    const bool rowHeader = col == kMatrixNameCol && row >= kNameRow;
     const bool colHeader = row < kMatrixFixed && col >= 1;
     if (!rowHeader && !colHeader) {
       QStyledItemDelegate::paint(painter, option, index);
@@ -100,7 +99,7 @@ class TMatrixDelegate : public QStyledItemDelegate {
     const QRect r = option.rect;
     if (rowHeader) {
       const int kind = grid_.Objects(col, row).toInt();
-      painter->drawText(r.left() + kTextIndent, r.top() + kTextTop + metrics.ascent(), text);
+      painter->drawText(r.left() + kTextIndent, r.top() + kMatrixTextTop + metrics.ascent(), text);
       if (kind > 0) imgMain().Icon(kind).paint(painter, r.left() + kImageLeft, r.top(), kImageSize, kImageSize);
     } else {
       const int bottom = row == kNameRow ? kRotatedNameBottom : kRotatedBottom;
@@ -156,19 +155,19 @@ std::unique_ptr<TovWorkbook> MatrixBook(const std::string& chosen, int rows, int
 
 TfrmMatrix* TfrmMatrix::Create(TovConnectionWindow& connection) { return new TfrmMatrix(connection); }
 
-TfrmMatrix::TfrmMatrix(TovConnectionWindow& connection) : TfrmOutputList(connection, kTitle) {
+TfrmMatrix::TfrmMatrix(TovConnectionWindow& connection) : TfrmOutputList(connection, kMatrixTitle) {
   setObjectName("frmMatrix");
-  SetDesignSize(kDesignWidth, kDesignHeight);
+  SetDesignSize(kMatrixDesignWidth, kMatrixDesignHeight);
   setupUi();
   CreateTaskButton();
-  SetImageIndex(kWindowImage);
-  setWindowIcon(imgMain().Icon(kWindowImage));
+  SetImageIndex(kMatrixWindowImage);
+  setWindowIcon(imgMain().Icon(kMatrixWindowImage));
   RunReported([this] { Reload(this); });
   TaskButtonClick();
 }
 
 void TfrmMatrix::setupUi() {
-  QVBoxLayout* layout = SetupOutputBar({kRefresh, kOutput, kExcel, kCopy, kExit});
+  QVBoxLayout* layout = SetupOutputBar({kMatrixRefresh, kMatrixOutput, kMatrixExcel, kMatrixCopy, kExitAction});
   mnuMatrix = new QMenu(QString::fromUtf8("マトリックス表(&O)"), this);
   mnuMatrix->addAction(actExcel);
   mnuMatrix->addAction(actCopy);
@@ -189,7 +188,7 @@ void TfrmMatrix::setupUi() {
   grdMatrix->verticalHeader()->setDefaultSectionSize(kCellSize);
   auto* delegate = new TMatrixDelegate(*grdMatrix);
   for (int i = 0; i < kMatrixFixed; ++i) grdMatrix->setItemDelegateForRow(i, delegate);
-  grdMatrix->setItemDelegateForColumn(kNameCol, delegate);
+  grdMatrix->setItemDelegateForColumn(kMatrixNameCol, delegate);
   auto* pageLayout = new QVBoxLayout(pagMatrix->widget(0));
   pageLayout->setContentsMargins(0, 0, 0, 0);
   pageLayout->addWidget(grdMatrix);
@@ -262,7 +261,7 @@ void TfrmMatrix::ShowModel(const TMatrixModel& model) {
   for (int r = 0; r < model.RowCount(); ++r)
     for (int c = 0; c < model.ColCount(); ++c) grdMatrix->SetCells(c, r, model.Cell(r, c));
   for (int c = kMatrixFixed; c < model.ColCount(); ++c) grdMatrix->SetObjects(c, kNameRow, model.ColKind(c));
-  for (int r = kMatrixFixed; r < model.RowCount(); ++r) grdMatrix->SetObjects(kNameCol, r, model.RowKind(r));
+  for (int r = kMatrixFixed; r < model.RowCount(); ++r) grdMatrix->SetObjects(kMatrixNameCol, r, model.RowKind(r));
 }
 
 void TfrmMatrix::FitHeaders() {
@@ -317,7 +316,7 @@ void TfrmMatrix::actCopyExecute() {
 }
 
 void TfrmMatrix::actExcelExecute() {
-  SaveWorkbook(kBookName, kSaved, [this](const std::string& chosen) {
+  SaveWorkbook(kMatrixBookName, kMatrixSaved, [this](const std::string& chosen) {
     const std::vector<std::vector<std::string>> rows = GridRows();
     std::unique_ptr<TovWorkbook> book =
         MatrixBook(chosen, static_cast<int>(rows.size()), rows.empty() ? 0 : static_cast<int>(rows.front().size()));
@@ -338,6 +337,6 @@ void TfrmMatrix::actExcelExecute() {
   });
 }
 
-void TfrmMatrix::LoadWindowSize() { LoadWindowSizeFrom(kSizeKey); }
+void TfrmMatrix::LoadWindowSize() { LoadWindowSizeFrom(kMatrixSizeKey); }
 
-void TfrmMatrix::SaveWindowSize() { SaveWindowSizeTo(kSizeKey); }
+void TfrmMatrix::SaveWindowSize() { SaveWindowSizeTo(kMatrixSizeKey); }

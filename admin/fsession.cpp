@@ -21,20 +21,19 @@
 
 namespace {
 
-constexpr char kTitle[] = "セッション情報";
-constexpr char kSizeKey[] = "SESSION";
+constexpr char kSessionTitle[] = "セッション情報";
+constexpr char kSessionSizeKey[] = "SESSION";
 constexpr char kListHeightValue[] = "ListHeight";
 constexpr char kKillQuestion[] = "指定したプロセスを切断しますか？";
-constexpr int kWindowImage = 5;
+constexpr int kSessionWindowImage = 5;
 constexpr int kListMinHeight = 30;
-constexpr int kDesignWidth = 640;
-constexpr int kDesignHeight = 400;
+constexpr int kSessionDesignWidth = 640;
+constexpr int kSessionDesignHeight = 400;
 
 constexpr TActionSpec kKill = {"切断(&D)", "切断|選択中のセッションをデータベースより切断します。", 41};
-constexpr TActionSpec kRefresh = {"最新(&R)", "最新|リストの内容を最新の状態に変更します。", 16};
-constexpr TActionSpec kExit = {"終了(&X)", "終了|画面を閉じます。", 42};
+constexpr TActionSpec kSessionRefresh = {"最新(&R)", "最新|リストの内容を最新の状態に変更します。", 16};
 
-const std::vector<TAdminColumn> kColumns = {{"ﾌﾟﾛｾｽID", 70, false}, {"ｾｯｼｮﾝID", 70, true},     {"動作状態", 70, false},
+const std::vector<TAdminColumn> kSessionColumns = {{"ﾌﾟﾛｾｽID", 70, false}, {"ｾｯｼｮﾝID", 70, true},     {"動作状態", 70, false},
                                 {"ﾕｰｻﾞｰ", 90, false},    {"経過時間", 100, true},    {"ｸﾗｲｱﾝﾄﾌﾟﾛｾｽ種別", 140, false},
                                 {"ﾓｼﾞｭｰﾙ名", 200, false}};
 // The session ID's column.
@@ -43,17 +42,17 @@ constexpr int kSessionColumn = 1;
 }  // namespace
 
 void TfrmSession::Open(TovConnectionWindow& connection) {
-  if (BringForward<TfrmSession>(kTitle, connection)) return;
+  if (BringForward<TfrmSession>(kSessionTitle, connection)) return;
   new TfrmSession(connection);
 }
 
-TfrmSession::TfrmSession(TovConnectionWindow& connection) : TfrmAdmin(connection, kTitle) {
+TfrmSession::TfrmSession(TovConnectionWindow& connection) : TfrmAdmin(connection, kSessionTitle) {
   setObjectName("frmSession");
-  SetDesignSize(kDesignWidth, kDesignHeight);
+  SetDesignSize(kSessionDesignWidth, kSessionDesignHeight);
   setupUi();
   CreateTaskButton();
-  SetImageIndex(kWindowImage);
-  setWindowIcon(imgMain().Icon(kWindowImage));
+  SetImageIndex(kSessionWindowImage);
+  setWindowIcon(imgMain().Icon(kSessionWindowImage));
   AddQuery(&qrySession);
   StartOn(connection);
   TaskButtonClick();
@@ -61,8 +60,8 @@ TfrmSession::TfrmSession(TovConnectionWindow& connection) : TfrmAdmin(connection
 
 void TfrmSession::setupUi() {
   actKill = MakeAction(this, kKill);
-  actRefresh = MakeAction(this, kRefresh);
-  actExit = MakeAction(this, kExit);
+  actRefresh = MakeAction(this, kSessionRefresh);
+  actExit = MakeAction(this, kExitAction);
   connect(actKill, &QAction::triggered, this, [this] { RunReported([this] { actKillExecute(); }); });
   connect(actRefresh, &QAction::triggered, this, [this] { RunReported([this] { Reload(this); }); });
   connect(actExit, &QAction::triggered, this, [this] { Frame()->close(); });
@@ -79,7 +78,7 @@ void TfrmSession::setupUi() {
   lstSession = new TovListView(spl1);
   lstSession->setObjectName("lstSession");
   lstSession->setMinimumHeight(kListMinHeight);
-  SetupAdminList(*lstSession, kColumns);
+  SetupAdminList(*lstSession, kSessionColumns);
   lstSession->setContextMenuPolicy(Qt::ActionsContextMenu);
   lstSession->addAction(actKill);
   lstSession->installEventFilter(this);
@@ -136,7 +135,7 @@ void TfrmSession::ReloadRows() {
   if (!RunCommand(kSessionCommand, lines, true)) lines.clear();
   const std::string login = ConnectionWindow->Module().Connection.UserName;
   for (const TSessionRow& row : SessionList(lines, ConnectionWindow->Level(), [this] { return CatalogueRows(); })) {
-    AddAdminRow(*lstSession, kColumns,
+    AddAdminRow(*lstSession, kSessionColumns,
                 {row.ProcessId, row.SessionId, row.State, row.User, row.Elapsed, row.ClientType, row.Module},
                 IsOwnProgramRow(row.Module, row.User, login));
   }
@@ -174,9 +173,9 @@ void TfrmSession::actKillExecute() {
 }
 
 void TfrmSession::LoadWindowSize() {
-  LoadWindowSizeFrom(kSizeKey);
+  LoadWindowSizeFrom(kSessionSizeKey);
   platform::KeyScope key(AppRegistry);
-  if (!AppRegistry.OpenKey(GuiKey(kSizeKey), true)) return;
+  if (!AppRegistry.OpenKey(GuiKey(kSessionSizeKey), true)) return;
   const int height = std::max(AppRegistry.ReadIntegerDef(kListHeightValue, this->height() / 2),
                               spl1->widget(1)->minimumHeight());
   const int room = std::max(spl1->height(), height);
@@ -184,8 +183,8 @@ void TfrmSession::LoadWindowSize() {
 }
 
 void TfrmSession::SaveWindowSize() {
-  SaveWindowSizeTo(kSizeKey);
+  SaveWindowSizeTo(kSessionSizeKey);
   platform::KeyScope key(AppRegistry);
-  if (!AppRegistry.OpenKey(GuiKey(kSizeKey), true)) return;
+  if (!AppRegistry.OpenKey(GuiKey(kSessionSizeKey), true)) return;
   AppRegistry.WriteInteger(kListHeightValue, lstSession->height());
 }

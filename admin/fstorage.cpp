@@ -29,8 +29,8 @@ namespace {
 constexpr char kStorageTitle[] = "データベーススペース情報";
 constexpr const char* kUnitMB = "MB";
 constexpr const char* kUnitKB = "KB";
-constexpr int kDesignWidth = 760;
-constexpr int kDesignHeight = 400;
+constexpr int kStorageDesignWidth = 760;
+constexpr int kStorageDesignHeight = 400;
 constexpr int kTextMargin = 5;
 constexpr int kBarInset = 2;
 constexpr QColor kFreeColor = QColor(255, 0, 255);
@@ -72,7 +72,7 @@ void TfrmStorage::Open(TovConnectionWindow& connection) {
 
 TfrmStorage::TfrmStorage(TovConnectionWindow& connection) : TfrmAdminObjects(connection, kStorageTitle) {
   setObjectName("frmStorage");
-  SetDesignSize(kDesignWidth, kDesignHeight);
+  SetDesignSize(kStorageDesignWidth, kStorageDesignHeight);
   for (size_t tag = 0; tag < stCount; ++tag) Columns[tag] = kStorageColumns[tag];
   // The columns are known before the first load, which the combo starts.
   ReadColumns();

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr TActionSpec kExec = {"実行(&E)", "実行|処理を実行します。", 28};
-constexpr TActionSpec kExit = {"終了(&X)", "終了|画面を閉じます。", 42};
 constexpr char kAnyFileWindows[] = "*.*";
 constexpr char kAnyFile[] = "*";
 
@@ -74,7 +73,7 @@ void TfrmToolAdmin::Reload(QObject* sender) {
 
 void TfrmToolAdmin::SetupToolBar(const std::function<void()>& execute) {
   btnExec = MakeAction(this, kExec);
-  btnExit = MakeAction(this, kExit);
+  btnExit = MakeAction(this, kExitAction);
   btnExec->setObjectName("btnExec");
   btnExit->setObjectName("btnExit");
   connect(btnExec, &QAction::triggered, this, [execute] { RunReported(execute); });

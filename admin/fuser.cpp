@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int kPaneParts = 3;  // the role pane takes one part of three
-constexpr int kNameCol = 0;
+constexpr int kUserNameCol = 0;
 constexpr int kValueCol = 1;
 constexpr int kNameColWidth = 200;
 constexpr int kValueColWidth = 120;
@@ -99,7 +99,7 @@ void TfrmUser::setupUi() {
   grdUserOpt->SetFixedRows(1);
   grdUserOpt->SetFixedCols(0);
   grdUserOpt->Header().Assign({"オプション名", "設定値"});
-  grdUserOpt->setColumnWidth(kNameCol, kNameColWidth);
+  grdUserOpt->setColumnWidth(kUserNameCol, kNameColWidth);
   grdUserOpt->setColumnWidth(kValueCol, kValueColWidth);
   grdUserOpt->SetGridMode(geAccess);
   grdUserOpt->OnShowEditor = [](TovStringGrid&, int col, int, TovInplaceEditor& editor) {
@@ -168,7 +168,7 @@ void TfrmUser::PrepareLoad() {
     item->setCheckState(Qt::Unchecked);
   }
   for (int row = 0; row < static_cast<int>(kUserParameterNames.size()); ++row) {
-    grdUserOpt->SetCells(kNameCol, row + 1, kUserParameterNames[static_cast<size_t>(row)]);
+    grdUserOpt->SetCells(kUserNameCol, row + 1, kUserParameterNames[static_cast<size_t>(row)]);
     grdUserOpt->SetCells(kValueCol, row + 1, "");
   }
   chkLock->hide();
@@ -195,7 +195,7 @@ bool TfrmUser::LoadObject() {
   for (TovSQLQuery& q = ConnectionWindow->OpenSQLParams(kParametersSql, {code}); !q.Eof(); q.Next()) {
     const std::string name = Trim(q.AsString(kParameterNameField));
     for (int row = 1; row < grdUserOpt->RowCount(); ++row)
-      if (grdUserOpt->Cells(kNameCol, row) == name) grdUserOpt->SetCells(kValueCol, row, Trim(q.AsString(kParameterValueField)));
+      if (grdUserOpt->Cells(kUserNameCol, row) == name) grdUserOpt->SetCells(kValueCol, row, Trim(q.AsString(kParameterValueField)));
   }
   const auto check = [this](const std::vector<std::string>& roles, bool owned) {
     for (const std::string& role : roles)
@@ -238,7 +238,7 @@ TUserDefinition TfrmUser::Definition() const {
   user.Password = txtPassword1->text().toStdString();
   user.Locked = chkLock->isChecked();
   for (int row = 1; row < grdUserOpt->RowCount(); ++row)
-    user.Parameters.push_back({grdUserOpt->Cells(kNameCol, row), grdUserOpt->Cells(kValueCol, row)});
+    user.Parameters.push_back({grdUserOpt->Cells(kUserNameCol, row), grdUserOpt->Cells(kValueCol, row)});
   for (int i = 0; i < chkRole->count(); ++i) {
     const QListWidgetItem* item = chkRole->item(i);
     user.Roles.push_back({item->text().toStdString(), (item->flags() & Qt::ItemIsEnabled) != 0,

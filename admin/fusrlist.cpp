@@ -28,10 +28,10 @@
 
 namespace {
 
-constexpr char kSizeKey[] = "USERLIST";
-constexpr int kWindowImage = 3;
-constexpr int kDesignWidth = 640;
-constexpr int kDesignHeight = 400;
+constexpr char kUsrlistSizeKey[] = "USERLIST";
+constexpr int kUsrlistWindowImage = 3;
+constexpr int kUsrlistDesignWidth = 640;
+constexpr int kUsrlistDesignHeight = 400;
 // The image a row was given, kept beside its icon.
 constexpr int kRowImageRole = Qt::UserRole + 1;
 
@@ -41,7 +41,7 @@ void SetRowImage(QTreeWidgetItem& row, int image) {
 }
 
 // The editors' kind code of a page's rows.
-int EditorKindOf(int pageImage) { return pageImage == kUserPageImage ? kUserKind : pageImage; }
+int PageEditorKind(int pageImage) { return pageImage == kUserPageImage ? kUserKind : pageImage; }
 
 }  // namespace
 
@@ -52,11 +52,11 @@ void TfrmUserList::Open(TovConnectionWindow& connection) {
 
 TfrmUserList::TfrmUserList(TovConnectionWindow& connection) : TfrmAdminObjects(connection, kUserListTitle) {
   setObjectName("frmUserList");
-  SetDesignSize(kDesignWidth, kDesignHeight);
+  SetDesignSize(kUsrlistDesignWidth, kUsrlistDesignHeight);
   setupUi();
   CreateTaskButton();
-  SetImageIndex(kWindowImage);
-  setWindowIcon(imgMain().Icon(kWindowImage));
+  SetImageIndex(kUsrlistWindowImage);
+  setWindowIcon(imgMain().Icon(kUsrlistWindowImage));
   StartOn(connection);
   TaskButtonClick();
 }
@@ -154,7 +154,7 @@ void TfrmUserList::OpenEditor(const std::string& name, uint8_t mode) {
   if (PageImage() == kSchemaPageImage)
     TovObjectEditor::CreateEditor<TfrmSchema>(*ConnectionWindow, {"", name, 0, mode, 0, ""});
   else
-    CreateObjectEditor(*ConnectionWindow, EditorKindOf(PageImage()), "", name, mode, 0);
+    CreateObjectEditor(*ConnectionWindow, PageEditorKind(PageImage()), "", name, mode, 0);
 }
 
 void TfrmUserList::actNewExecute() { OpenEditor("", 0); }
@@ -197,7 +197,7 @@ void TfrmUserList::WriteScripts(const std::string& target) {
                 [&](const TObjectItem& item) {
                   std::ostringstream ddl;
                   // A schema has no script: its file stays empty.
-                  if (page != kSchemaPageImage) GenerateDDL(connection, EditorKindOf(page), "", item.Name, ddl, "", "");
+                  if (page != kSchemaPageImage) GenerateDDL(connection, PageEditorKind(page), "", item.Name, ddl, "", "");
                   // Only a user's own object privileges: a role's DDL carries its privileges.
                   std::string grants;
                   if (option.Grant && page == kUserPageImage)
@@ -247,6 +247,6 @@ void TfrmUserList::actDeleteExecute() {
   connection.BuildTree();
 }
 
-void TfrmUserList::LoadWindowSize() { LoadWindowSizeFrom(kSizeKey); }
+void TfrmUserList::LoadWindowSize() { LoadWindowSizeFrom(kUsrlistSizeKey); }
 
-void TfrmUserList::SaveWindowSize() { SaveWindowSizeTo(kSizeKey); }
+void TfrmUserList::SaveWindowSize() { SaveWindowSizeTo(kUsrlistSizeKey); }

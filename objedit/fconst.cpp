@@ -18,16 +18,14 @@
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/ftablecatalog.h"
 #include "objedit/core/ftablecore.h"
+#include "objedit/ffldlist.h"
 #include "objedit/ftablecompile.h"
 #include "platform/qstr.h"
+#include "ui/ovimages.h"
 #include "ui/ovstdctl.h"
 
 namespace {
 
-constexpr int kInsAllImage = 31;
-constexpr int kInsImage = 32;
-constexpr int kDelImage = 33;
-constexpr int kDelAllImage = 34;
 constexpr const char* kConstraintStem = "CONSTRAINT - ";
 constexpr const char* kConstraintSizeKey = "CONST";
 
@@ -48,12 +46,6 @@ constexpr const char* kUniqueKeySql =
     "B.SCHEMA_CODE = A.SCHEMA_CODE AND B.TABLE_CODE = A.TABLE_CODE AND B.LIST_TYPE = 'U' AND B.OBJECT_CODE = "
     "CONSTRAINT_CODE AND C.DB_CODE = B.DB_CODE AND C.SCHEMA_CODE = B.SCHEMA_CODE AND C.TABLE_CODE = B.TABLE_CODE "
     "ORDER BY C.CONSTRAINT_TYPE, B.OBJECT_CODE, B.ORDINAL_POSITION WITH OPTION LOCK_MODE(NO LOCK)";
-
-std::vector<std::string> Items(const QListWidget& list) {
-  std::vector<std::string> items;
-  for (int i = 0; i < list.count(); ++i) items.push_back(list.item(i)->text().toStdString());
-  return items;
-}
 
 }  // namespace
 
@@ -91,10 +83,10 @@ void TfrmConst::setupUi() {
   lists->addLayout(left, 1);
   auto* buttons = new QToolBar(tabPrimary);
   buttons->setOrientation(Qt::Vertical);
-  btnInsAll = MakeAction(this, "btnInsAll", "", "全て追加", kInsAllImage);
-  btnIns = MakeAction(this, "btnIns", "", "追加", kInsImage);
-  btnDel = MakeAction(this, "btnDel", "", "削除", kDelImage);
-  btnDelAll = MakeAction(this, "btnDelAll", "", "全て削除", kDelAllImage);
+  btnInsAll = MakeAction(this, "btnInsAll", "", "全て追加", kImageMoveAllIn);
+  btnIns = MakeAction(this, "btnIns", "", "追加", kImageMoveIn);
+  btnDel = MakeAction(this, "btnDel", "", "削除", kImageMoveOut);
+  btnDelAll = MakeAction(this, "btnDelAll", "", "全て削除", kImageMoveAllOut);
   for (QAction* action : {btnInsAll, btnIns, btnDel, btnDelAll}) buttons->addAction(action);
   lists->addWidget(buttons);
   auto* right = new QVBoxLayout;
@@ -166,7 +158,7 @@ void TfrmConst::btnInsAllClick() { Move(true, true); }
 void TfrmConst::btnDelClick() { Move(false, false); }
 void TfrmConst::btnDelAllClick() { Move(false, true); }
 
-std::vector<std::string> TfrmConst::ConstraintColumns() const { return Items(*lstIdxCol); }
+std::vector<std::string> TfrmConst::ConstraintColumns() const { return ListTexts(*lstIdxCol); }
 
 bool TfrmConst::CheckConstraint() {
   FlushActiveControl();

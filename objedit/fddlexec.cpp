@@ -24,13 +24,13 @@
 namespace {
 
 constexpr const char* kCaption = "スクリプト実行";
-constexpr const char* kBoundsKey = "LOG";
+constexpr const char* kExecBoundsKey = "LOG";
 constexpr const char* kAbandonQuestion = "処理を中断しますか？";
 constexpr const char* kCancelCaption = "中止(&A)";
 constexpr const char* kFinishedCaption = "終了(&X)";
-constexpr int kIconIndex = 10;
-constexpr int kClientWidth = 600;
-constexpr int kClientHeight = 400;
+constexpr int kExecIcon = 10;
+constexpr int kExecClientWidth = 600;
+constexpr int kExecClientHeight = 400;
 
 std::vector<TfrmDDLExec*>& OpenWindows() {
   static std::vector<TfrmDDLExec*> windows;
@@ -51,7 +51,7 @@ std::vector<TfrmDDLExec*> TfrmDDLExec::Windows() { return OpenWindows(); }
 
 void TfrmDDLExec::setupUi() {
   setWindowTitle(Q(kCaption));
-  setWindowIcon(imgMain().Icon(kIconIndex));
+  setWindowIcon(imgMain().Icon(kExecIcon));
   txtLog = new TovMemo(this);
   txtLog->setObjectName("txtLog");
   txtLog->SetReadOnly(true);
@@ -75,7 +75,7 @@ void TfrmDDLExec::setupUi() {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(txtLog, 1);
   layout->addLayout(buttons);
-  resize(kClientWidth, kClientHeight);
+  resize(kExecClientWidth, kExecClientHeight);
 }
 
 void TfrmDDLExec::Run(TovConnectionWindow& connection, std::vector<std::string>& list, TDDLRun run) {
@@ -97,7 +97,7 @@ void TfrmDDLExec::Run(TovConnectionWindow& connection, std::vector<std::string>&
   form->List = &list;
   form->ErrorCount = 0;
   CentreOnMainForm(*form);
-  LoadFormBounds(*form, kBoundsKey);
+  LoadFormBounds(*form, kExecBoundsKey);
   form->show();
   form->RunBatches();
 }
@@ -163,7 +163,7 @@ void TfrmDDLExec::closeEvent(QCloseEvent* event) {
     main->setEnabled(true);
   }
   if (returnTo_ && returnTo_->mdiArea()) returnTo_->mdiArea()->setActiveSubWindow(returnTo_);
-  SaveFormBounds(*this, kBoundsKey);
+  SaveFormBounds(*this, kExecBoundsKey);
   std::erase(OpenWindows(), this);
   event->accept();
 }

@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr const char* kBoundsKey = "SQLPREVIEW";
-constexpr int kIconIndex = 10;
-constexpr int kClientWidth = 600;
-constexpr int kClientHeight = 400;
-constexpr const char* kSaveTitle = "SQL文の保存";
+constexpr const char* kPreviewBoundsKey = "SQLPREVIEW";
+constexpr int kPreviewIcon = 10;
+constexpr int kPreviewClientWidth = 600;
+constexpr int kPreviewClientHeight = 400;
+constexpr const char* kPreviewSaveTitle = "SQL文の保存";
 constexpr const char* kSaved = "SQL文の保存が完了しました。";
 
 std::vector<std::string> EditorLines(const TovMemo& memo) {
@@ -40,7 +40,7 @@ TfrmDDLPreview::TfrmDDLPreview(QWidget* owner) : QDialog(owner) { setupUi(); }
 
 void TfrmDDLPreview::setupUi() {
   setSizeGripEnabled(true);
-  setWindowIcon(imgMain().Icon(kIconIndex));
+  setWindowIcon(imgMain().Icon(kPreviewIcon));
   txtLog = new TovMemo(this);
   txtLog->setObjectName("txtLog");
   txtLog->SetReadOnly(true);
@@ -70,11 +70,11 @@ void TfrmDDLPreview::setupUi() {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(txtLog, 1);
   layout->addLayout(buttons);
-  resize(kClientWidth, kClientHeight);
+  resize(kPreviewClientWidth, kPreviewClientHeight);
 }
 
 void TfrmDDLPreview::btnSaveClick() {
-  const platform::FileRequest request{platform::FileDialogKind::Save, kSaveTitle, "",
+  const platform::FileRequest request{platform::FileDialogKind::Save, kPreviewSaveTitle, "",
                                       DDLPreviewFileName(SchemaName, ObjectName), kSqlFileFilter};
   const std::optional<std::string> path = platform::Dialogs().ShowFile(request);
   if (!path) return;
@@ -92,12 +92,12 @@ bool TfrmDDLPreview::Execute(std::vector<std::string>& list, const std::string& 
   form.ObjectName = name;
   form.setWindowTitle(Q(DDLPreviewCaption(schema, name)));
   CentreOnMainForm(form);
-  LoadFormBounds(form, kBoundsKey);
+  LoadFormBounds(form, kPreviewBoundsKey);
   ApplyControlOptions(form.txtLog);
   form.txtLog->SetReadOnly(true);
   form.txtLog->Lines().Assign(list);
   const bool ok = form.exec() == QDialog::Accepted;
   if (ok) list = EditorLines(*form.txtLog);
-  SaveFormBounds(form, kBoundsKey);
+  SaveFormBounds(form, kPreviewBoundsKey);
   return ok;
 }

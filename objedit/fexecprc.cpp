@@ -30,14 +30,12 @@
 
 namespace {
 
-constexpr int kExecImage = 28;
-constexpr int kExitImage = 42;
-constexpr int kHelpContext = 20100;
+constexpr int kExecProcHelp = 20100;
 constexpr int kNameWidth = 200;
 constexpr int kTypeWidth = 110;
 constexpr int kEditorIndent = 2;
-constexpr int kDesignWidth = 560;
-constexpr int kDesignHeight = 420;
+constexpr int kExecProcDesignWidth = 560;
+constexpr int kExecProcDesignHeight = 420;
 constexpr int kOutputDesignHeight = 120;
 constexpr const char* kOutputHeightValue = "OutputHeight";
 // Sections of the header, and the column texts of a node after its name.
@@ -54,7 +52,7 @@ constexpr const char* kParamsSql =
 // Columns of that query.
 enum { kPositionColumn, kNameColumn, kModeColumn, kTypeColumn, kPrecisionColumn, kScaleColumn, kLengthColumn };
 
-std::string Caption(TovConnectionWindow& owner, const std::string& schema, const std::string& name) {
+std::string ExecProcCaption(TovConnectionWindow& owner, const std::string& schema, const std::string& name) {
   return kExecStem + schema + "." + name + " @ " + owner.Module().GetDataSourceName();
 }
 
@@ -70,7 +68,7 @@ int IntOf(const std::string& text) {
 
 TfrmExecProc* TfrmExecProc::CreateRun(TovConnectionWindow& owner, const std::string& schema, const std::string& name,
                                       int kind) {
-  AbortForOpenTwin<TfrmExecProc>(Caption(owner, schema, name));
+  AbortForOpenTwin<TfrmExecProc>(ExecProcCaption(owner, schema, name));
   auto* form = new TfrmExecProc(owner, schema, name, kind);
   try {
     form->LoadParams();
@@ -86,10 +84,10 @@ TfrmExecProc::TfrmExecProc(TovConnectionWindow& owner, const std::string& schema
     : TovForm(owner), ObjectKind(kind), schema_(schema), name_(name) {
   setupUi();
   CreateTaskButton();
-  SetImageIndex(kExecImage);
-  SetHelpContext(kHelpContext);
-  SetDesignSize(kDesignWidth, kDesignHeight);
-  setWindowTitle(Q(Caption(owner, schema, name)));
+  SetImageIndex(kImageExec);
+  SetHelpContext(kExecProcHelp);
+  SetDesignSize(kExecProcDesignWidth, kExecProcDesignHeight);
+  setWindowTitle(Q(ExecProcCaption(owner, schema, name)));
   SetTaskCaption(name);
   AddQuery(&qryExec);
   cmbSchema->setCurrentText(Q(schema));
@@ -102,8 +100,8 @@ TfrmExecProc::TfrmExecProc(TovConnectionWindow& owner, const std::string& schema
 }
 
 void TfrmExecProc::setupUi() {
-  btnExec = MakeAction(this, "btnExec", "実行(&E)", "", kExecImage);
-  btnExit = MakeAction(this, "btnExit", "終了(&X)", "", kExitImage);
+  btnExec = MakeAction(this, "btnExec", "実行(&E)", "", kImageExec);
+  btnExit = MakeAction(this, "btnExit", "終了(&X)", "", kImageExit);
   connect(btnExec, &QAction::triggered, this, [this] { RunReported([this] { btnExecClick(); }); });
   connect(btnExit, &QAction::triggered, this, [this] { Frame()->close(); });
   auto* tolCmd = new QToolBar(this);
@@ -175,7 +173,7 @@ void TfrmExecProc::setupUi() {
   splOutput = new QSplitter(Qt::Vertical, this);
   splOutput->addWidget(params);
   splOutput->addWidget(txtOutput);
-  splOutput->setSizes({kDesignHeight - kOutputDesignHeight, kOutputDesignHeight});
+  splOutput->setSizes({kExecProcDesignHeight - kOutputDesignHeight, kOutputDesignHeight});
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

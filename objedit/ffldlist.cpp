@@ -27,14 +27,10 @@ constexpr const char* kStateKey = "FIELDLIST";
 constexpr const char* kWindowState = "WindowState";
 constexpr int kStateNormal = 0;
 constexpr int kStateMaximised = 2;
-constexpr int kIconIndex = 12;
-constexpr int kInsAllImage = 31;
-constexpr int kInsImage = 32;
-constexpr int kDelImage = 33;
-constexpr int kDelAllImage = 34;
+constexpr int kFieldListIcon = 12;
 constexpr int kToolButtonSize = 24;
-constexpr int kClientWidth = 420;
-constexpr int kClientHeight = 320;
+constexpr int kFieldListWidth = 420;
+constexpr int kFieldListHeight = 320;
 
 constexpr const char* kColumnsSql =
     "SELECT TRIM(A.COLUMN_NAME) FROM RDBII_SYSTEM.RDBII_COLUMN A LEFT OUTER JOIN RDBII_SYSTEM.RDBII_TABLE B "
@@ -60,12 +56,6 @@ void MoveItems(QListWidget* source, QListWidget* target, bool all) {
     if (all || source->item(i)->isSelected()) rows.push_back(i);
   for (int row : rows) target->addItem(source->item(row)->text());
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) delete source->takeItem(*it);
-}
-
-std::vector<std::string> Items(const QListWidget* list) {
-  std::vector<std::string> items;
-  for (int i = 0; i < list->count(); ++i) items.push_back(list->item(i)->text().toStdString());
-  return items;
 }
 
 std::vector<std::string> TableColumns(TovConnectionWindow& connection, const std::string& schema,
@@ -105,13 +95,19 @@ void SaveState(const QDialog& form) {
 
 }  // namespace
 
+std::vector<std::string> ListTexts(const QListWidget& list) {
+  std::vector<std::string> items;
+  for (int i = 0; i < list.count(); ++i) items.push_back(list.item(i)->text().toStdString());
+  return items;
+}
+
 TfrmFieldList::TfrmFieldList(QWidget* owner) : QDialog(owner) {
   setWindowFlag(Qt::WindowStaysOnTopHint);
   setupUi();
 }
 
 void TfrmFieldList::setupUi() {
-  setWindowIcon(imgMain().Icon(kIconIndex));
+  setWindowIcon(imgMain().Icon(kFieldListIcon));
   lstSelect = new QListWidget(this);
   lstSelect->setObjectName("lstSelect");
   lstAll = new QListWidget(this);
@@ -122,10 +118,10 @@ void TfrmFieldList::setupUi() {
   }
   auto* bar = new QToolBar(this);
   bar->setOrientation(Qt::Vertical);
-  btnInsAll = ToolButton(bar, "btnInsAll", "全て追加", kInsAllImage);
-  btnIns = ToolButton(bar, "btnIns", "追加", kInsImage);
-  btnDel = ToolButton(bar, "btnDel", "削除", kDelImage);
-  btnDelAll = ToolButton(bar, "btnDelAll", "全て削除", kDelAllImage);
+  btnInsAll = ToolButton(bar, "btnInsAll", "全て追加", kImageMoveAllIn);
+  btnIns = ToolButton(bar, "btnIns", "追加", kImageMoveIn);
+  btnDel = ToolButton(bar, "btnDel", "削除", kImageMoveOut);
+  btnDelAll = ToolButton(bar, "btnDelAll", "全て削除", kImageMoveAllOut);
   btnSelect = new QPushButton(Q("選択(&S)"), this);
   btnSelect->setObjectName("btnSelect");
   btnExit = new QPushButton(Q("閉じる(&X)"), this);
@@ -158,7 +154,7 @@ void TfrmFieldList::setupUi() {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(centre, 1);
   layout->addLayout(buttons);
-  resize(kClientWidth, kClientHeight);
+  resize(kFieldListWidth, kFieldListHeight);
 }
 
 void TfrmFieldList::btnInsAllClick() { MoveItems(lstAll, lstSelect, true); }
@@ -201,6 +197,6 @@ void ShowFieldList(TovConnectionWindow& connection, const std::string& schema, c
   for (const std::string& name : choice.Selected) form.lstSelect->addItem(Q(name));
   for (const std::string& name : choice.Available) form.lstAll->addItem(Q(name));
   LoadState(form);
-  if (form.exec() == QDialog::Accepted) list = ChosenFieldList(Items(form.lstSelect), list);
+  if (form.exec() == QDialog::Accepted) list = ChosenFieldList(ListTexts(*form.lstSelect), list);
   SaveState(form);
 }

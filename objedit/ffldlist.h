@@ -41,6 +41,9 @@ class TfrmFieldList : public QDialog {
   void setupUi();
 };
 
+// The texts of the list's items, top to bottom.
+std::vector<std::string> ListTexts(const QListWidget& list);
+
 // Lets the user choose columns of `schema`.`table` on the connection; OK
 // with a choice replaces `list` by it, anything else leaves it. A failing
 // catalogue read shows its message and leaves the list.

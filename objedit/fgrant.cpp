@@ -40,32 +40,30 @@ constexpr const char* kGranted = "権限を付与しました。";
 constexpr const char* kAskRevoke = "オブジェクト権限を取り消しますか？";
 constexpr const char* kRevoked = "権限を取り消しました。";
 constexpr const char* kCascadeCheck = "CASCADE オプション";
-constexpr int kHelpContext = 20800;
-constexpr int kExecImage = 28;
-constexpr int kExitImage = 42;
+constexpr int kGrantHelp = 20800;
 constexpr int kMenuGroup = 2;
 constexpr int kWindowIcon = 91;
 constexpr int kTypeColumnWidth = 60;
 constexpr int kGranteeColumnWidth = 140;
-constexpr int kPrivilegeColumnWidth = 120;
+constexpr int kGrantPrivilegeWidth = 120;
 constexpr int kGrantableColumnWidth = 124;
-constexpr int kDesignWidth = 640;
-constexpr int kDesignHeight = 480;
-constexpr int kImageRole = Qt::UserRole;
+constexpr int kGrantDesignWidth = 640;
+constexpr int kGrantDesignHeight = 480;
+constexpr int kGranteeImageRole = Qt::UserRole;
 constexpr int kPrivilegeRowHeight = 16;
 // Columns of lstGrant, the hidden ones last.
 enum { kColGrantee, kColPrivilege, kColGrantable, kColObject, kColKindName, kColGranteeType, kGrantColumns };
 
-std::string Caption(TovConnectionWindow& owner) {
+std::string GrantCaption(TovConnectionWindow& owner) {
   return kCaptionStem + owner.Module().GetUserName() + " @ " + owner.Module().GetDataSourceName();
 }
 
-int ImageOf(const QTreeWidgetItem& item) { return item.data(0, kImageRole).toInt(); }
+int ImageOf(const QTreeWidgetItem& item) { return item.data(0, kGranteeImageRole).toInt(); }
 
 }  // namespace
 
 TfrmGrant* TfrmGrant::Open(TovConnectionWindow& owner) {
-  AbortForOpenTwin<TfrmGrant>(Caption(owner));
+  AbortForOpenTwin<TfrmGrant>(GrantCaption(owner));
   auto* form = new TfrmGrant(owner);
   try {
     form->LoadGrantees();
@@ -81,9 +79,9 @@ TfrmGrant::TfrmGrant(TovConnectionWindow& owner) : TovForm(owner) {
   setupUi();
   CreateTaskButton();
   SetImageIndex(kWindowIcon);
-  SetHelpContext(kHelpContext);
-  SetDesignSize(kDesignWidth, kDesignHeight);
-  setWindowTitle(Q(Caption(owner)));
+  SetHelpContext(kGrantHelp);
+  SetDesignSize(kGrantDesignWidth, kGrantDesignHeight);
+  setWindowTitle(Q(GrantCaption(owner)));
   SetTaskCaption(owner.Module().GetUserName() + " @ " + owner.Module().GetDataSourceName());
   for (TovSQLQuery* q : {&qryGrantUser, &qryGrantRole, &qryGAll}) AddQuery(q);
   // Every activation works on the objects selected at that moment.
@@ -92,8 +90,8 @@ TfrmGrant::TfrmGrant(TovConnectionWindow& owner) : TovForm(owner) {
 }
 
 void TfrmGrant::setupUi() {
-  actExec = MakeAction(this, "actExec", "実行(&E)", "実行|権限の付与を行います。", kExecImage);
-  actExit = MakeAction(this, "actExit", "終了(&X)", "終了|画面を閉じます。", kExitImage);
+  actExec = MakeAction(this, "actExec", "実行(&E)", "実行|権限の付与を行います。", kImageExec);
+  actExit = MakeAction(this, "actExit", "終了(&X)", "終了|画面を閉じます。", kImageExit);
   connect(actExec, &QAction::triggered, this, [this] { RunReported([this] { Compile(this); }); });
   connect(actExit, &QAction::triggered, this, [this] { Frame()->close(); });
   mnuObject = new QMenu("権限付与(&O)", this);
@@ -132,7 +130,7 @@ void TfrmGrant::setupUi() {
   lstGrant->setRootIsDecorated(false);
   lstGrant->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lstGrant->setColumnWidth(kColGrantee, kGranteeColumnWidth);
-  lstGrant->setColumnWidth(kColPrivilege, kPrivilegeColumnWidth);
+  lstGrant->setColumnWidth(kColPrivilege, kGrantPrivilegeWidth);
   lstGrant->setColumnWidth(kColGrantable, kGrantableColumnWidth);
   lstGrant->setColumnHidden(kColKindName, true);
   lstGrant->setColumnHidden(kColGranteeType, true);
@@ -195,7 +193,7 @@ void TfrmGrant::LoadGrantees() {
   ConnectionWindow->GetRoleList(roles);
   auto add = [this](const std::string& name, const char* type, int image) {
     auto* item = new QTreeWidgetItem(lstUser, {Q(name), type});
-    item->setData(0, kImageRole, image);
+    item->setData(0, kGranteeImageRole, image);
     item->setIcon(0, imgMain().Icon(image));
   };
   for (const std::string& user : users)

@@ -32,17 +32,12 @@
 
 namespace {
 
-constexpr int kOutputImage = 36;
-constexpr int kPrintImage = 98;
-constexpr int kSaveImage = 18;
 constexpr int kAddImage = 32;
 constexpr int kRemoveImage = 33;
 constexpr int kFirstDsoLevel = 10;
 // Each key list is half the definition page wide less this.
 constexpr int kListMargin = 40;
-constexpr const char* kTableKind = "TABLE";
-constexpr const char* kStoragePageCaption = "領域情報";
-constexpr const char* kSaveTitle = "名前を付けて保存";
+constexpr const char* kTableTypeName = "TABLE";
 
 constexpr const char* kIndexSql =
     "SELECT TRIM(B.INDEX_DSO_NAME) INDEX_DSO_NAME, TRIM(B.INDEX_DSO_NAME) INDEX_DSO_NAME, ' ' DUMMY2, B.DB_CODE, "
@@ -150,7 +145,7 @@ void TfrmIndex::setupUi() {
   cmbTableOwner->setObjectName("cmbTableOwner");
   cmbTableName = new TRefillingCombo(tabDefine, [this] {
     std::vector<std::string> tables;
-    ConnectionWindow->GetObjectNames(tables, Trim(cmbTableOwner->currentText().toStdString()), kTableKind);
+    ConnectionWindow->GetObjectNames(tables, Trim(cmbTableOwner->currentText().toStdString()), kTableTypeName);
     RefillItems(*cmbTableName, tables);
   });
   cmbTableName->setObjectName("cmbTableName");
@@ -199,10 +194,10 @@ void TfrmIndex::setupUi() {
   AddPage(TEditorPage::Storage, tabStorage, kStoragePageCaption);
 
   actOutput = MakeAction(this, "actOutput", "出力(&P)",
-                         "オブジェクトの情報を外部に出力します。|オブジェクトの情報を外部に出力します。", kOutputImage);
-  actPrint = MakeAction(this, "actPrint", "印刷(&P)", "印刷|オブジェクトの情報を印刷します。", kPrintImage);
+                         "オブジェクトの情報を外部に出力します。|オブジェクトの情報を外部に出力します。", kImageOutput);
+  actPrint = MakeAction(this, "actPrint", "印刷(&P)", "印刷|オブジェクトの情報を印刷します。", kImagePrint);
   actSave = MakeAction(this, "actSave", "ファイル保存(&S)", "ファイル保存|プログラムソースをファイルに保存します。",
-                       kSaveImage);
+                       kImageSave);
   popOutput = new QMenu(this);
   popOutput->setObjectName("popOutput");
   popOutput->addAction(actPrint);
@@ -482,7 +477,7 @@ void TfrmIndex::actPrintExecute() {
 }
 
 void TfrmIndex::actSaveExecute() {
-  const platform::FileRequest request{platform::FileDialogKind::Save, kSaveTitle, "",
+  const platform::FileRequest request{platform::FileDialogKind::Save, kSaveAsTitle, "",
                                       IndexSaveFileName(AppOption.FileDir, SchemaName(), ObjectName()),
                                       kSqlFileFilter};
   const std::optional<std::string> path = platform::Dialogs().ShowFile(request);

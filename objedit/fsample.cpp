@@ -20,12 +20,11 @@
 
 namespace {
 
-constexpr int kExitImage = 42;
 constexpr const char* kSampleKey = "SAMPLE";
 constexpr int kNormalState = 0;
 constexpr int kMaximizedState = 2;
-constexpr int kDesignWidth = 480;
-constexpr int kDesignHeight = 360;
+constexpr int kSampleDesignWidth = 480;
+constexpr int kSampleDesignHeight = 360;
 
 }  // namespace
 
@@ -33,12 +32,12 @@ TfrmSample::TfrmSample(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowS
   setObjectName("frmSample");
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(Q("サンプル"));
-  resize(kDesignWidth, kDesignHeight);
+  resize(kSampleDesignWidth, kSampleDesignHeight);
   auto* bar = new QToolBar(this);
   btnExit = new QToolButton(bar);
   btnExit->setObjectName("btnExit");
   btnExit->setText(Q("終了(&X)"));
-  btnExit->setIcon(imgMain().Icon(kExitImage));
+  btnExit->setIcon(imgMain().Icon(kImageExit));
   btnExit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   bar->addWidget(btnExit);
   connect(btnExit, &QToolButton::clicked, this, &QWidget::close);

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int kIncImage = 32;
-constexpr const char* kGrantPageCaption = "権限";
 
 constexpr const char* kSequenceSql =
     "SELECT CAST(START_WITH_VAL AS VARCHAR(19)), CAST(MIN_VAL AS VARCHAR(19)), CAST(MAX_VAL AS VARCHAR(19)), "

@@ -32,16 +32,11 @@
 
 namespace {
 
-constexpr int kExecImage = 28;
-constexpr int kOutputImage = 36;
-constexpr int kPrintImage = 98;
-constexpr int kSaveImage = 18;
 constexpr int kSampleImage = 99;
 constexpr int kProcedureHelp = 10800;
 constexpr int kFunctionHelp = 10900;
 // The catalogue holds routine texts from this level on.
 constexpr int kCatalogueTextLevel = 10;
-constexpr const char* kSaveTitle = "名前を付けて保存";
 
 constexpr const char* kProcSourceSql =
     "SELECT A.DESC_VALUE FROM RDBII_SYSTEM.RDBII_DESCRIPTION A LEFT OUTER JOIN RDBII_SYSTEM.RDBII_PROC_EX B ON "
@@ -72,10 +67,10 @@ void TfrmSource::setupUi() {
   RemovePage(TEditorPage::Define);
   AddFramePages(tabGrant, fraGrant, tabCross, fraCross);
 
-  actExec = MakeAction(this, "actExec", "実行(&E)", "プログラムを実行します。", kExecImage);
-  actOutput = MakeAction(this, "actOutput", "出力(&P)", "プログラムの内容を外部に出力します。", kOutputImage);
-  actPrint = MakeAction(this, "actPrint", "印刷(&P)", "オブジェクトの情報を印刷します。", kPrintImage);
-  actSave = MakeAction(this, "actSave", "ファイル保存(&S)", "プログラムソースをファイルに保存します。", kSaveImage);
+  actExec = MakeAction(this, "actExec", "実行(&E)", "プログラムを実行します。", kImageExec);
+  actOutput = MakeAction(this, "actOutput", "出力(&P)", "プログラムの内容を外部に出力します。", kImageOutput);
+  actPrint = MakeAction(this, "actPrint", "印刷(&P)", "オブジェクトの情報を印刷します。", kImagePrint);
+  actSave = MakeAction(this, "actSave", "ファイル保存(&S)", "プログラムソースをファイルに保存します。", kImageSave);
   actSample = MakeAction(this, "actSample", "サンプル", "サンプルコードを表示します。", kSampleImage);
   popOutput = new QMenu(this);
   popOutput->addAction(actPrint);
@@ -278,7 +273,7 @@ void TfrmSource::actPrintExecute() {
 }
 
 void TfrmSource::actSaveExecute() {
-  const platform::FileRequest request{platform::FileDialogKind::Save, kSaveTitle, "",
+  const platform::FileRequest request{platform::FileDialogKind::Save, kSaveAsTitle, "",
                                       AppOption.FileDir + SchemaName() + "." + ObjectName() + ".sql",
                                       kSqlFileFilter};
   const std::optional<std::string> path = platform::Dialogs().ShowFile(request);

@@ -49,12 +49,12 @@ constexpr int kColInsertImage = 39;
 constexpr int kColDeleteImage = 40;
 constexpr int kColUpImage = 35;
 constexpr int kColDownImage = 36;
-constexpr int kOpenImage = 17;
-constexpr int kDeleteImage = 41;
+constexpr int kConstOpenImage = 17;
+constexpr int kConstDeleteImage = 41;
 constexpr int kConstraintImage = 66;
 constexpr int kIndexImage = 46;
 constexpr int kTriggerImage = 57;
-constexpr int kDefaultRowHeight = 18;
+constexpr int kColumnRowHeight = 18;
 // The constraint tree's header: name, kind, then the parameters in the rest.
 struct TConstSection {
   const char* Caption;
@@ -62,11 +62,11 @@ struct TConstSection {
 };
 constexpr TConstSection kConstSections[] = {{"名前", 180}, {"タイプ", 120}, {"パラメータ", 0}};
 constexpr int kConstHeightThirds = 3;
-constexpr int kImageRole = Qt::UserRole;
+constexpr int kNodeImageRole = Qt::UserRole;
 constexpr const char* kConstHeightValue = "ConstHeight";
 constexpr const char* kUpperProperty = "orvUpperCase";
 // Column 6 takes the client width the others leave, less this margin.
-constexpr int kLastColumnMargin = 5;
+constexpr int kColumnMargin = 5;
 
 // The primary key's columns in key order.
 constexpr const char* kKeyOrderSql =
@@ -76,15 +76,13 @@ constexpr const char* kKeyOrderSql =
     "B.COLUMN_CODE = A.COLUMN_CODE AND B.LIST_TYPE = 'U' AND C.DB_CODE = A.DB_CODE AND C.SCHEMA_CODE = A.SCHEMA_CODE "
     "AND C.TABLE_CODE = A.TABLE_CODE AND C.CONSTRAINT_CODE = B.OBJECT_CODE AND C.CONSTRAINT_TYPE = 'PK' ORDER BY "
     "B.ORDINAL_POSITION WITH OPTION LOCK_MODE(NO LOCK)";
-constexpr const char* kTriggerSql =
+constexpr const char* kTriggerNamesSql =
     "SELECT TRIM(TRIG_SCHEMA_NAME), TRIM(TRIG_NAME) FROM RDBII_SYSTEM.RDBII_TRIGGER WHERE TRIG_DB_CODE = :DB_CODE "
     "AND EVENT_OBJ_SCH_CODE = :SCHEMA_CODE AND EVENT_OBJ_TBL_CODE = :TABLE_CODE WITH OPTION LOCK_MODE(NO LOCK)";
 constexpr const char* kIndexQuestion = "インデックスを削除しますか？";
 constexpr const char* kIndexDeleted = "インデックスが削除されました。";
 constexpr const char* kTriggerQuestion = "トリガーを削除しますか？";
 constexpr const char* kTriggerDeleted = "トリガーが削除されました。";
-constexpr const char* kStoragePageCaption = "領域情報";
-constexpr const char* kGrantPageCaption = "権限";
 constexpr const char* kCrossPageCaption = "相関";
 
 // The tree's three roots in their order.
@@ -177,7 +175,7 @@ void TfrmTable::setupGrid() {
   grdColumn->SetFixedCols(0);
   grdColumn->SetFixedRows(1);
   grdColumn->SetRowCount(2);
-  grdColumn->verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
+  grdColumn->verticalHeader()->setDefaultSectionSize(kColumnRowHeight);
   grdColumn->SetGridMode(geAccess);
   for (int col = 0; col < kTableGridCols; ++col) {
     grdColumn->SetCells(col, 0, kTableGridHeaders[static_cast<size_t>(col)]);
@@ -247,8 +245,8 @@ void TfrmTable::setupTree() {
   lstConst->setContextMenuPolicy(Qt::CustomContextMenu);
   popConst = new QMenu(this);
   popConst->setObjectName("popConst");
-  mnuConstOpen = popConst->addAction(imgMain().Icon(kOpenImage), Q("開く(&O)"));
-  mnuConstDelete = popConst->addAction(imgMain().Icon(kDeleteImage), Q("削除(&D)"));
+  mnuConstOpen = popConst->addAction(imgMain().Icon(kConstOpenImage), Q("開く(&O)"));
+  mnuConstDelete = popConst->addAction(imgMain().Icon(kConstDeleteImage), Q("削除(&D)"));
   mnuConstNew = popConst->addAction(Q("新規作成(&N)"));
   connect(mnuConstOpen, &QAction::triggered, this, [this] { RunReported([this] { mnuConstOpenClick(); }); });
   connect(mnuConstDelete, &QAction::triggered, this, [this] { RunReported([this] { mnuConstDeleteClick(); }); });
@@ -262,7 +260,7 @@ void TfrmTable::setupTree() {
 }
 
 void TfrmTable::FormResize() {
-  int used = kLastColumnMargin;
+  int used = kColumnMargin;
   for (int col = 0; col < kColComment; ++col) used += grdColumn->columnWidth(col);
   grdColumn->setColumnWidth(kColComment, std::max(grdColumn->viewport()->width() - used, 0));
 }
@@ -467,7 +465,7 @@ void TfrmTable::LoadConstraints() {
     auto* node = new TovTreeNode(lstConst);
     node->setText(0, Q(root.Text));
     node->setIcon(0, imgMain().Icon(root.Image));
-    node->setData(0, kImageRole, root.Image);
+    node->setData(0, kNodeImageRole, root.Image);
     roots.push_back(node);
   }
   if (IsNew) return;
@@ -478,7 +476,7 @@ void TfrmTable::LoadConstraints() {
     auto* node = new TovTreeNode(parent);
     node->setText(0, Q(text));
     node->setIcon(0, imgMain().Icon(image));
-    node->setData(0, kImageRole, image);
+    node->setData(0, kNodeImageRole, image);
     for (const std::string& sub : subs) node->AddSubItem(Q(sub));
   };
   std::vector<TUniqueConstraint> uniques;
@@ -489,7 +487,7 @@ void TfrmTable::LoadConstraints() {
   });
   std::vector<std::pair<std::string, std::string>> triggers;
   CatalogueRead(c, [&] {
-    for (TovSQLQuery& q = c.OpenSQLParams(kTriggerSql, codes); !q.Eof(); q.Next())
+    for (TovSQLQuery& q = c.OpenSQLParams(kTriggerNamesSql, codes); !q.Eof(); q.Next())
       triggers.emplace_back(q.AsString(size_t{0}), q.AsString(1));
   });
   for (const TUniqueConstraint& u : uniques)
@@ -576,7 +574,7 @@ void TfrmTable::actColDownExecute() {
 
 // ---- the constraints tree ----
 
-int TfrmTable::NodeImage(const TovTreeNode& node) const { return node.data(0, kImageRole).toInt(); }
+int TfrmTable::NodeImage(const TovTreeNode& node) const { return node.data(0, kNodeImageRole).toInt(); }
 
 TovTreeNode* TfrmTable::SelectedChild() const {
   QTreeWidgetItem* item = lstConst->currentItem();
@@ -644,7 +642,7 @@ void TfrmTable::mnuConstDeleteClick() {
 void TfrmTable::mnuConstNewClick() {
   QTreeWidgetItem* item = lstConst->currentItem();
   if (IsNew || !item) return;
-  switch (item->data(0, kImageRole).toInt()) {
+  switch (item->data(0, kNodeImageRole).toInt()) {
     case kIndexImage: {
       const TOpenArgs args{SchemaName(), "", kIndexKind, 0, 0, ObjectName()};
       TovObjectEditor::CreateEditor<TfrmIndex>(*ConnectionWindow, args);

@@ -20,7 +20,6 @@ constexpr const char* kSourceRowsQuestion =
     "ソース修正時には、既存のデータは別テーブルに退避され、再作成後のテーブルは空になります。\r\n処理を続行しますか？";
 constexpr const char* kStorageUnread =
     "領域情報を読み込めなかった為、テーブルを再作成できません。\r\n画面を開き直してから実行して下さい。";
-constexpr int kWarningFlags = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
 // The cell of grdDSIsub that names the first DSI's database space.
 constexpr int kDsiSpaceCol = 2;
 constexpr int kDsiSpaceRow = 1;

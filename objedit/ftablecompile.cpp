@@ -35,7 +35,6 @@
 namespace {
 
 constexpr const char* kLineBreak = "\r\n";
-constexpr int kWarningFlags = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/zarur.h"
 #include "objedit/core/ftablecompile.h"
 
 class TovConnectionWindow;
@@ -37,6 +38,8 @@ class TConnectionCompilePort : public TTableCompilePort {
   std::string table_;
 };
 
+// The yes/no question that warns of lost data, "no" the default.
+inline constexpr int kWarningFlags = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
 inline constexpr const char* kDataLostQuestion =
     "テーブルを再作成する為、既存のデータは全て失われます。\r\nまた、テーブルの作成に失敗しても、テーブルは削除されます"
     "のでご注意ください。\r\n処理を続行しますか？";

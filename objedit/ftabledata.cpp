@@ -13,14 +13,13 @@
 #include "objedit/ftable.h"
 #include "objedit/rwhere.h"
 #include "platform/qstr.h"
+#include "ui/ovimages.h"
 #include "ui/ovstdctl.h"
 #include "ui/zarurctl.h"
 
 namespace {
 
-constexpr const char* kDataPageCaption = "データ";
 constexpr const char* kDataGenerateHint = "テストデータ生成";
-constexpr int kNoImage = -1;
 
 }  // namespace
 
@@ -36,7 +35,7 @@ void TfrmTable::setupDataPage() {
   fraData = new TfraData(*this, &ConnectionWindow->Module().Connection, splWhere);
   splWhere->setStretchFactor(1, 1);
   AddPage(TEditorPage::Data, tabData, kDataPageCaption);
-  actDataGenerate = AddDataGenerateAction(kDataGenerateHint, kNoImage);
+  actDataGenerate = AddDataGenerateAction(kDataGenerateHint, kImageNone);
 }
 
 // ---- TDataOwner ----

@@ -41,9 +41,8 @@
 
 namespace {
 
-constexpr int kReportImage = 44;
-constexpr int kNoImage = -1;
-constexpr int kImageRole = Qt::UserRole;
+constexpr int kTableReportImage = 44;
+constexpr int kConstraintImageRole = Qt::UserRole;
 constexpr const char* kRowsSql = "SELECT * FROM %1.%2 WITH OPTION LOCK_MODE(NO LOCK)";
 
 // A level-1 node's column text k (the tree's parameters).
@@ -54,9 +53,9 @@ std::string ColumnText(const QTreeWidgetItem& node, int k) {
 }  // namespace
 
 void TfrmTable::setupOutput() {
-  actOutput = MakeAction(this, "actOutput", "出力(&P)", "出力", kReportImage);
-  actPrint = MakeAction(this, "actPrint", "印刷(&P)", "印刷|オブジェクトの情報を印刷します。", kNoImage);
-  actSave = MakeAction(this, "actSave", "ファイル保存(&S)", "ファイル保存|オブジェクトの情報をファイルに保存します。", kNoImage);
+  actOutput = MakeAction(this, "actOutput", "出力(&P)", "出力", kTableReportImage);
+  actPrint = MakeAction(this, "actPrint", "印刷(&P)", "印刷|オブジェクトの情報を印刷します。", kImageNone);
+  actSave = MakeAction(this, "actSave", "ファイル保存(&S)", "ファイル保存|オブジェクトの情報をファイルに保存します。", kImageNone);
   popOutput = new QMenu(this);
   popOutput->setObjectName("popOutput");
   popOutput->addAction(actPrint);
@@ -123,7 +122,7 @@ TTableReportData TfrmTable::ReportData() {
     const QTreeWidgetItem& root = *lstConst->topLevelItem(i);
     for (int j = 0; j < root.childCount(); ++j) {
       const QTreeWidgetItem& node = *root.child(j);
-      data.Constraints.push_back({node.data(0, kImageRole).toInt(), node.text(0).toStdString(), ColumnText(node, 1)});
+      data.Constraints.push_back({node.data(0, kConstraintImageRole).toInt(), node.text(0).toStdString(), ColumnText(node, 1)});
     }
   }
   return data;

@@ -32,6 +32,7 @@
 #include "ui/fmemo.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovgrid.h"
+#include "ui/ovimages.h"
 #include "ui/ovstdctl.h"
 #include "ui/zarurctl.h"
 
@@ -49,18 +50,14 @@ enum TViewGridCol : int {
 };
 constexpr std::array<const char*, kViewGridCols> kViewGridHeaders{"項目名", "型", "長さ", "必須", "省略時値", "コメント"};
 constexpr std::array<int, kViewGridCols - 1> kViewGridWidths{180, 100, 100, 60, 100};
-constexpr int kDefaultRowHeight = 18;
+constexpr int kViewRowHeight = 18;
 // The comment column takes the client width the others leave, less this.
-constexpr int kLastColumnMargin = 5;
+constexpr int kViewColumnMargin = 5;
 // The check box stands this far right of the comment box.
 constexpr int kCheckOptionGap = 16;
 constexpr int kGenerateImage = 103;
-constexpr int kOutputImage = 36;
-constexpr int kPrintImage = 98;
-constexpr int kSaveImage = 18;
 constexpr const char* kGenerateHint = "テーブルデータを自動生成します。|テーブルデータを自動生成します。";
 constexpr const char* kOutputHint = "オブジェクトの情報を外部に出力します。|オブジェクトの情報を外部に出力します。";
-constexpr const char* kDataPageCaption = "データ";
 constexpr const char* kExplanPageCaption = "実行計画";
 
 // The condition grid's column of a definition row.
@@ -112,7 +109,7 @@ void TfrmView::setupGrid() {
   grdColumn->SetFixedCols(0);
   grdColumn->SetFixedRows(1);
   grdColumn->SetRowCount(2);
-  grdColumn->verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
+  grdColumn->verticalHeader()->setDefaultSectionSize(kViewRowHeight);
   grdColumn->SetGridMode(geAccess);
   for (int col = 0; col < kViewGridCols; ++col) grdColumn->SetCells(col, 0, kViewGridHeaders[static_cast<size_t>(col)]);
   for (size_t col = 0; col < kViewGridWidths.size(); ++col)
@@ -160,10 +157,10 @@ void TfrmView::setupPages() {
 
 void TfrmView::setupOutput() {
   actDataGenerate = AddDataGenerateAction(kGenerateHint, kGenerateImage);
-  actOutput = MakeAction(this, "actOutput", "出力(&P)", kOutputHint, kOutputImage);
-  actPrint = MakeAction(this, "actPrint", "印刷(&P)", "印刷|オブジェクトの情報を印刷します。", kPrintImage);
+  actOutput = MakeAction(this, "actOutput", "出力(&P)", kOutputHint, kImageOutput);
+  actPrint = MakeAction(this, "actPrint", "印刷(&P)", "印刷|オブジェクトの情報を印刷します。", kImagePrint);
   actSave = MakeAction(this, "actSave", "ファイル保存(&S)", "ファイル保存|オブジェクトの情報をファイルに保存します。",
-                       kSaveImage);
+                       kImageSave);
   popOutput = new QMenu(this);
   popOutput->setObjectName("popOutput");
   popOutput->addAction(actPrint);
@@ -201,7 +198,7 @@ void TfrmView::ActionsUpdated() {
 }
 
 void TfrmView::FormResize() {
-  int used = kLastColumnMargin;
+  int used = kViewColumnMargin;
   for (int col = 0; col < kViewColComment; ++col) used += grdColumn->columnWidth(col);
   grdColumn->setColumnWidth(kViewColComment, std::max(grdColumn->viewport()->width() - used, 0));
 }

@@ -38,9 +38,8 @@ namespace {
 
 // Images of the main window's button list.
 constexpr int kCompileImage = 15;
-constexpr int kDeleteImage = 41;
+constexpr int kEditorDeleteImage = 41;
 constexpr int kRefreshImage = 16;
-constexpr int kExitImage = 42;
 // Before the main window's own menus.
 constexpr int kEditorMenuGroup = 2;
 // Unqualified kinds put one full-width space before the panel's caption.
@@ -186,8 +185,8 @@ void TovObjectEditor::setupUi() {
   actCompile = MakeAction(this, "actCompile", "作成(&C)", "現在の設定値を元にオブジェクトを作成・修正します。",
                           kCompileImage);
   actRefresh = MakeAction(this, "actRefresh", "戻す(&R)", "表示中の情報を変更前の状態に戻します。", kRefreshImage);
-  actDelete = MakeAction(this, "actDelete", "削除(&D)", "オブジェクトを削除します。", kDeleteImage);
-  actExit = MakeAction(this, "actExit", "終了(&X)", "画面を閉じます。", kExitImage);
+  actDelete = MakeAction(this, "actDelete", "削除(&D)", "オブジェクトを削除します。", kEditorDeleteImage);
+  actExit = MakeAction(this, "actExit", "終了(&X)", "画面を閉じます。", kImageExit);
   connect(actCompile, &QAction::triggered, this, [this] { RunReported([this] { Compile(this); }); });
   connect(actRefresh, &QAction::triggered, this, [this] { RunReported([this] { Reload(this); }); });
   connect(actDelete, &QAction::triggered, this, [this] { RunReported([this] { actDeleteExecute(); }); });

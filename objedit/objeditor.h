@@ -31,6 +31,13 @@ class TfraGrant;
 class TovMemo;
 class TovStrEdit;
 
+// The captions of the pages several editors share.
+inline constexpr const char* kStoragePageCaption = "領域情報";
+inline constexpr const char* kGrantPageCaption = "権限";
+inline constexpr const char* kDataPageCaption = "データ";
+// The title of the dialog that saves an editor's text to a file.
+inline constexpr const char* kSaveAsTitle = "名前を付けて保存";
+
 // How an editor runs its statements.
 enum class TCompileVariant {
   Previewed,      // preview, then the execution window

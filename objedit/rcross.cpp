@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kOpenImage = 17;
+constexpr int kCrossOpenImage = 17;
 constexpr int kTreeIndent = 19;
 constexpr int kPanelMinWidth = 30;
 // The node's kind rides on its first column.
@@ -127,7 +127,7 @@ void TfraCross::setupUi() {
 
   popTree = new QMenu(this);
   popTree->setObjectName("popTree");
-  popOpen = popTree->addAction(imgMain().Icon(kOpenImage), Q("オブジェクト情報を表示"));
+  popOpen = popTree->addAction(imgMain().Icon(kCrossOpenImage), Q("オブジェクト情報を表示"));
   popTree->addSeparator();
   popExpand = popTree->addAction(Q("開く"));
   popCollapse = popTree->addAction(Q("閉じる"));

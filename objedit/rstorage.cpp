@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kFieldListImage = 12;
 constexpr int kInsertImage = 39;
-constexpr int kDeleteImage = 40;
+constexpr int kStorageDeleteImage = 40;
 constexpr int kCaptionWidth = 149;  // the edits of a panel leave room for its caption and button
 constexpr int kGridSpareRows = 2;   // the header and the spare row
 constexpr const char* kPageCaption = "格納領域";
@@ -223,7 +223,7 @@ void TfraStorage::setupUi() {
     grdTemp->setObjectName("grdTemp");
     SetupGrid(*grdTemp, TStorageGrid::Temp);
     btnTempIns = Button(tabTemp, "btnTempIns", kInsertImage);
-    btnTempDel = Button(tabTemp, "btnTempDel", kDeleteImage);
+    btnTempDel = Button(tabTemp, "btnTempDel", kStorageDeleteImage);
     grpOnCommit = new QGroupBox(Q("データ保持期間"), tabTemp);
     grpOnCommit->setObjectName("grpOnCommit");
     rdoTransaction = new TovRadioButton(Q("トランザクション内有効"), grpOnCommit);
@@ -275,9 +275,9 @@ void TfraStorage::setupUi() {
   grdDSIsub->setObjectName("grdDSIsub");
   SetupGrid(*grdDSIsub, TStorageGrid::DsiSub);
   btnDSImainIns = Button(pnlDSI, "btnDSImainIns", kInsertImage);
-  btnDSImainDel = Button(pnlDSI, "btnDSImainDel", kDeleteImage);
+  btnDSImainDel = Button(pnlDSI, "btnDSImainDel", kStorageDeleteImage);
   btnDSIsubIns = Button(pnlDSI, "btnDSIsubIns", kInsertImage);
-  btnDSIsubDel = Button(pnlDSI, "btnDSIsubDel", kDeleteImage);
+  btnDSIsubDel = Button(pnlDSI, "btnDSIsubDel", kStorageDeleteImage);
   auto* dsiLayout = new QGridLayout(pnlDSI);
   dsiLayout->addWidget(grdDSImain, 0, 0, 2, 1);
   dsiLayout->addWidget(btnDSImainIns, 0, 1);

@@ -19,14 +19,14 @@
 #include "objedit/objeditor.h"
 #include "platform/qstr.h"
 #include "ui/ovgrid.h"
+#include "ui/ovimages.h"
 #include "ui/ovstdctl.h"
 #include "ui/rdata.h"
 #include "ui/zarurctl.h"
 
 namespace {
 
-constexpr int kExecImage = 28;
-constexpr int kFieldImage = 12;
+constexpr int kWhereFieldImage = 12;
 constexpr int kWhereImage = 96;
 constexpr int kWhereClearImage = 117;
 constexpr int kWhereRowHeight = 18;
@@ -80,8 +80,8 @@ void TfraWhere::setupUi() {
   auto* bar = new QHBoxLayout;
   tolWhere = new QToolBar(this);
   tolWhere->setObjectName("tolWhere");
-  btnExec = MakeAction(this, "btnExec", "", "データを表示", kExecImage);
-  btnField = MakeAction(this, "btnField", "", "表示項目の指定", kFieldImage);
+  btnExec = MakeAction(this, "btnExec", "", "データを表示", kImageExec);
+  btnField = MakeAction(this, "btnField", "", "表示項目の指定", kWhereFieldImage);
   btnWhere = MakeAction(this, "btnWhere", "", "抽出条件・ソート順設定", kWhereImage);
   btnWhere->setCheckable(true);
   btnGrdWhereClear = MakeAction(this, "btnGrdWhereClear", "", "抽出条件・ソート順設定クリア", kWhereClearImage);

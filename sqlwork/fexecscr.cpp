@@ -43,13 +43,13 @@
 
 namespace {
 
-constexpr char kCaptionPrefix[] = "スクリプト実行 - ";
-constexpr char kSizeKey[] = "EXECSCRIPT";
+constexpr char kScriptCaptionPrefix[] = "スクリプト実行 - ";
+constexpr char kScriptSizeKey[] = "EXECSCRIPT";
 constexpr char kHeaderHeightValue[] = "HeaderHeight";
 constexpr char kListWidthValue[] = "ListWidth";
 constexpr char kTwoSelected[] = "同時に複数行を移動する事は出来ません。１行だけ選択して下さい。";
-constexpr int kWindowImage = 11;
-constexpr int kHelpContext = 30200;
+constexpr int kScriptWindowImage = 11;
+constexpr int kScriptHelp = 30200;
 constexpr int kScriptListMinWidth = 30;
 constexpr int kFolderRows = 20;
 // The log's failed lines carry this mark word (row mark 1).
@@ -98,12 +98,11 @@ class TScriptFileModel : public QFileSystemModel {
   }
 };
 
-constexpr TActionSpec kExec = {"実行(&E)", "実行|選択したスクリプトファイルを実行します。", 28};
+constexpr TActionSpec kScriptExec = {"実行(&E)", "実行|選択したスクリプトファイルを実行します。", 28};
 constexpr TActionSpec kSelect = {"≪", "選択|選択中のスクリプトを実行予定リストに追加します。", kNoActionImage};
 constexpr TActionSpec kUp = {"上に移動", "上に移動|選択したスクリプトファイルを上に移動します。", 35};
 constexpr TActionSpec kDown = {"下に移動", "下に移動|選択したスクリプトファイルを下に移動します。", 36};
 constexpr TActionSpec kDelete = {"削除", "削除|選択したスクリプトファイルを実行予定リストより削除します。", 41};
-constexpr TActionSpec kExit = {"終了(&X)", "終了|画面を閉じます。", 42};
 
 }  // namespace
 
@@ -113,7 +112,7 @@ TfrmExecScript::TfrmExecScript(TovConnectionWindow& connection) : TovForm(connec
   setObjectName("frmExecScript");
   SetDesignSize(kRunWindowWidth, kRunWindowHeight);
   setupUi();
-  ShowRunWindow(*this, kWindowImage, kHelpContext);
+  ShowRunWindow(*this, kScriptWindowImage, kScriptHelp);
   AddQuery(&qryExec);
   txtLog->SetReadOnly(true);
   ShowCaretInStatusBar(*txtLog);
@@ -132,12 +131,12 @@ void TfrmExecScript::setupUi() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  MakeActions(*this, {{actExec, kExec},
+  MakeActions(*this, {{actExec, kScriptExec},
                       {actSelect, kSelect},
                       {actUp, kUp},
                       {actDown, kDown},
                       {actDelete, kDelete},
-                      {actExit, kExit}});
+                      {actExit, kExitAction}});
 
   mnuMain = AddRunMenu(*this, "スクリプト実行(&O)", actExec);
   tolCmd = AddRunBar(*this, {actExec, actUp, actDown, actDelete, actExit});
@@ -413,7 +412,7 @@ void TfrmExecScript::cmbDBNameChange() {
   SetFormOwner(this, connection->Window());
   qryExec.SetConnection(&connection->Module().Connection);
   const std::string label = cmbDBName->currentText().toStdString();
-  setWindowTitle(Q(kCaptionPrefix + label));
+  setWindowTitle(Q(kScriptCaptionPrefix + label));
   SetTaskCaption(label);
 }
 
@@ -426,9 +425,9 @@ void TfrmExecScript::DBChange(QObject* sender) {
 // ---- window ----
 
 void TfrmExecScript::LoadWindowSize() {
-  LoadWindowSizeFrom(kSizeKey);
+  LoadWindowSizeFrom(kScriptSizeKey);
   platform::KeyScope key(AppRegistry);
-  if (!AppRegistry.OpenKey(GuiKey(kSizeKey), true)) return;
+  if (!AppRegistry.OpenKey(GuiKey(kScriptSizeKey), true)) return;
   const int room = std::max(height() - tolCmd->height(), 0);
   const int header = std::max(AppRegistry.ReadIntegerDef(kHeaderHeightValue, height() / 2),
                               splList->minimumSizeHint().height());
@@ -438,9 +437,9 @@ void TfrmExecScript::LoadWindowSize() {
 }
 
 void TfrmExecScript::SaveWindowSize() {
-  SaveWindowSizeTo(kSizeKey);
+  SaveWindowSizeTo(kScriptSizeKey);
   platform::KeyScope key(AppRegistry);
-  if (!AppRegistry.OpenKey(GuiKey(kSizeKey), true)) return;
+  if (!AppRegistry.OpenKey(GuiKey(kScriptSizeKey), true)) return;
   AppRegistry.WriteInteger(kHeaderHeightValue, splList->height());
   AppRegistry.WriteInteger(kListWidthValue, lstScript->width());
 }

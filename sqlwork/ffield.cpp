@@ -36,26 +36,24 @@
 
 namespace {
 
-constexpr int kHelpContext = 30300;
-constexpr char kCaptionPrefix[] = "表・列 - ";
-constexpr char kLayoutKey[] = "FIELD";
+constexpr int kFieldHelp = 30300;
+constexpr char kFieldCaptionPrefix[] = "表・列 - ";
+constexpr char kFieldLayoutKey[] = "FIELD";
 constexpr char kTableWidthValue[] = "TableWidth";
 constexpr char kPublicSchema[] = "PUBLIC";
-constexpr char kViewType[] = "VW";
+constexpr char kFieldViewType[] = "VW";
 constexpr char kAliasCaption[] = "別名の指定";
 constexpr char kAliasPrompt[] = " の別名を指定して下さい。";
 constexpr int kIconImage = 12;
-constexpr int kCopyImage = 21;
-constexpr int kExitImage = 42;
 constexpr int kKeyImage = 46;
 constexpr int kOwnerRows = 20;
 constexpr int kTableMinWidth = 30;
-constexpr int kNameColumn = 0;
+constexpr int kFieldNameColumn = 0;
 constexpr int kTypeColumn = 1;
 // The room the column list keeps beside its two columns (its scroll bar).
 constexpr int kColumnListRest = 16;
-constexpr int kDesignWidth = 480;
-constexpr int kDesignHeight = 360;
+constexpr int kFieldDesignWidth = 480;
+constexpr int kFieldDesignHeight = 360;
 constexpr int kDesignTableWidth = 160;
 // What a column item keeps besides its caption.
 constexpr int kCommentRole = Qt::UserRole;
@@ -85,7 +83,7 @@ TfrmField::TfrmField(TovConnectionWindow& connection)
   setupUi();
   TdmSymfoware& module = connection_.Module();
   database_ = module.GetDataSourceName();
-  setWindowTitle(Q(kCaptionPrefix + module.GetUserName() + " @ " + module.GetDataSourceName()));
+  setWindowTitle(Q(kFieldCaptionPrefix + module.GetUserName() + " @ " + module.GetDataSourceName()));
   setWindowIcon(imgMain().Icon(kIconImage));
   cmbOwner->addItem(Q(module.GetUserName()));
   if (TovMainWindow* main = ControlOptionsWindow())
@@ -101,7 +99,7 @@ TfrmField::~TfrmField() { SaveWindowSize(); }
 
 void TfrmField::setupUi() {
   setObjectName("frmField");
-  setProperty(platform::kHelpContextProperty, kHelpContext);
+  setProperty(platform::kHelpContextProperty, kFieldHelp);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -119,11 +117,11 @@ void TfrmField::setupUi() {
     button->setCheckable(true);
     button->setChecked(true);
   }
-  btnCopy = ToolButton(pnlTop, "btnCopy", kCopyImage, nullptr);
+  btnCopy = ToolButton(pnlTop, "btnCopy", kImageCopy, nullptr);
   btnCopy->setText(Q("コピー(&C)"));
   btnCopy->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   btnCopy->setPopupMode(QToolButton::MenuButtonPopup);
-  btnExit = ToolButton(pnlTop, "btnExit", kExitImage, nullptr);
+  btnExit = ToolButton(pnlTop, "btnExit", kImageExit, nullptr);
   btnExit->setText(Q("終了(&X)"));
   btnExit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   top->addWidget(cmbOwner, 1);
@@ -178,7 +176,7 @@ void TfrmField::setupUi() {
 
   popField = new QMenu(this);
   popField->setObjectName("popField");
-  mnuCopy = popField->addAction(imgMain().Icon(kCopyImage), Q("コピー(&C)"));
+  mnuCopy = popField->addAction(imgMain().Icon(kImageCopy), Q("コピー(&C)"));
   mnuCopy->setObjectName("mnuCopy");
   popField->addSeparator();
   mnuCopySelect = popField->addAction(Q("SELECT文生成"));
@@ -193,8 +191,8 @@ void TfrmField::setupUi() {
     connect(list, &QWidget::customContextMenuRequested, this,
             [this, list](const QPoint& at) { popField->popup(list->mapToGlobal(at)); });
   }
-  resize(kDesignWidth, kDesignHeight);
-  splField->setSizes({kDesignTableWidth, kDesignWidth - kDesignTableWidth});
+  resize(kFieldDesignWidth, kFieldDesignHeight);
+  splField->setSizes({kDesignTableWidth, kFieldDesignWidth - kDesignTableWidth});
 
   connect(cmbOwner, &QComboBox::activated, this, [this] { RunReported([this] { RefreshTables(); }); });
   connect(btnTable, &QToolButton::clicked, this, &TfrmField::btnTableClick);
@@ -271,7 +269,7 @@ void TfrmField::RefreshTables() {
   for (; !q.Eof(); q.Next()) {
     const std::string name = q.AsString(0);
     if (filtered && name.find(find) == std::string::npos) continue;
-    const int kind = Trim(q.AsString(1)) == kViewType ? okView : okTable;
+    const int kind = Trim(q.AsString(1)) == kFieldViewType ? okView : okTable;
     new QListWidgetItem(imgMain().Icon(kind), Q(name), lstTable);
   }
 }
@@ -296,12 +294,12 @@ void TfrmField::RefreshColumns() {
                             q.Value(cfRadix)};
       const TFieldColumn column{tables.size() > 1 ? table : std::string(), name};
       auto* item = new QTreeWidgetItem(lstColumn);
-      item->setText(kNameColumn, Q(FieldCaption(column)));
-      item->setData(kNameColumn, kTableRole, Q(column.Table));
-      item->setData(kNameColumn, kColumnRole, Q(column.Column));
+      item->setText(kFieldNameColumn, Q(FieldCaption(column)));
+      item->setData(kFieldNameColumn, kTableRole, Q(column.Table));
+      item->setData(kFieldNameColumn, kColumnRole, Q(column.Column));
       item->setText(kTypeColumn, Q(FieldTypeText(type)));
-      item->setData(kNameColumn, kCommentRole, q.Value(cfComment));
-      if (std::find(keys.begin(), keys.end(), name) != keys.end()) item->setIcon(kNameColumn, imgMain().Icon(kKeyImage));
+      item->setData(kFieldNameColumn, kCommentRole, q.Value(cfComment));
+      if (std::find(keys.begin(), keys.end(), name) != keys.end()) item->setIcon(kFieldNameColumn, imgMain().Icon(kKeyImage));
     }
   }
   mnuCopyInsert->setEnabled(tables.size() == 1);
@@ -320,7 +318,7 @@ void TfrmField::btnViewClick() {
 }
 
 void TfrmField::lstColumnClick(QTreeWidgetItem* item) {
-  const QString comment = item ? item->data(kNameColumn, kCommentRole).toString() : QString();
+  const QString comment = item ? item->data(kFieldNameColumn, kCommentRole).toString() : QString();
   if (!comment.isEmpty()) lstColumn->setToolTip(comment);
 }
 
@@ -339,8 +337,8 @@ std::vector<TFieldColumn> TfrmField::SelectedColumns() const {
   for (int row = 0; row < lstColumn->topLevelItemCount(); ++row) {
     const QTreeWidgetItem* item = lstColumn->topLevelItem(row);
     if (item->isSelected())
-      columns.push_back({S(item->data(kNameColumn, kTableRole).toString()),
-                         S(item->data(kNameColumn, kColumnRole).toString())});
+      columns.push_back({S(item->data(kFieldNameColumn, kTableRole).toString()),
+                         S(item->data(kFieldNameColumn, kColumnRole).toString())});
   }
   return columns;
 }
@@ -394,7 +392,7 @@ void TfrmField::mnuCopyUpdateClick() {
 // ---- window ----
 
 void TfrmField::ResizeColumns() {
-  lstColumn->setColumnWidth(kNameColumn,
+  lstColumn->setColumnWidth(kFieldNameColumn,
                             std::max(0, lstColumn->viewport()->width() - kTypeColumnWidth - kColumnListRest));
 }
 
@@ -431,7 +429,7 @@ bool TfrmField::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmField::LoadWindowSize() {
   platform::KeyScope key(AppRegistry);
-  if (!AppRegistry.OpenKey(GuiKey(kLayoutKey), true)) return;
+  if (!AppRegistry.OpenKey(GuiKey(kFieldLayoutKey), true)) return;
   if (LoadWindowState(*this) == kWindowNormal) {
     const TWindowSize size = ReadWindowSize(AppRegistry, {width(), height()});
     resize(size.Width, size.Height);
@@ -442,7 +440,7 @@ void TfrmField::LoadWindowSize() {
 
 void TfrmField::SaveWindowSize() {
   platform::KeyScope key(AppRegistry);
-  if (!AppRegistry.OpenKey(GuiKey(kLayoutKey), true)) return;
+  if (!AppRegistry.OpenKey(GuiKey(kFieldLayoutKey), true)) return;
   if (SaveWindowState(*this) == kWindowNormal) WriteWindowSize(AppRegistry, {width(), height()});
   AppRegistry.WriteInteger(kTableWidthValue, std::max(lstTable->width(), kTableMinWidth));
 }

@@ -26,17 +26,16 @@
 
 namespace {
 
-constexpr char kCaptionPrefix[] = "スクリプト名テーブル編集 - ";
-constexpr char kSizeKey[] = "NAMETABLE";
-constexpr char kTableKind[] = "TABLE";
-constexpr int kHelpContext = 50300;
+constexpr char kNameTableCaptionPrefix[] = "スクリプト名テーブル編集 - ";
+constexpr char kNameTableSizeKey[] = "NAMETABLE";
+constexpr char kNameTableKind[] = "TABLE";
+constexpr int kNameTableHelp = 50300;
 constexpr int kCommitImage = 15;
 constexpr int kInitialDataImage = 39;
-constexpr int kExitImage = 42;
 // Catalogues above this level know the database space of a table.
 constexpr int32_t kLastLevelWithoutSpaces = 9;
-constexpr int kDesignWidth = 480;
-constexpr int kDesignHeight = 360;
+constexpr int kNameTableDesignWidth = 480;
+constexpr int kNameTableDesignHeight = 360;
 
 // Refills a combo's list keeping the text typed in it.
 void FillList(TovComboBox& combo, const std::vector<std::string>& items) {
@@ -56,10 +55,10 @@ void CommitIfOpen(TovSQLConnection& connection) {
 TfrmNameTable::TfrmNameTable(QWidget* owner, TovConnectionWindow& connection)
     : TovForm(owner, TPlace::OwnWindow) {
   setObjectName("frmNameTable");
-  SetDesignSize(kDesignWidth, kDesignHeight);
+  SetDesignSize(kNameTableDesignWidth, kNameTableDesignHeight);
   SetConnectionWindow(&connection);
   setupUi();
-  SetHelpContext(kHelpContext);
+  SetHelpContext(kNameTableHelp);
   AddQuery(&qrySQL);
   spaceShown_ = !connection.LevelReduced();
   lblDBSpaceName->setVisible(spaceShown_);
@@ -84,7 +83,7 @@ void TfrmNameTable::setupUi() {
   btnCommit->setMenu(menu);
   btnExit = new QToolButton(tolCmd);
   btnExit->setText("終了(&X)");
-  btnExit->setIcon(imgMain().Icon(kExitImage));
+  btnExit->setIcon(imgMain().Icon(kImageExit));
   btnExit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   tolCmd->addWidget(btnCommit);
   tolCmd->addWidget(btnExit);
@@ -172,7 +171,7 @@ void TfrmNameTable::cmbDBNameChange() {
     for (; !qrySQL.Eof(); qrySQL.Next()) cmbDBSpaceName->setEditText(Q(qrySQL.AsString(size_t{0})));
     qrySQL.Close();
   }
-  const std::string caption = kCaptionPrefix + NameTableEntry(table) + " @ " + DataSource();
+  const std::string caption = kNameTableCaptionPrefix + NameTableEntry(table) + " @ " + DataSource();
   setWindowTitle(Q(caption));
   SetTaskCaption(table.Name);
   ReloadRows();
@@ -205,7 +204,7 @@ void TfrmNameTable::cmbSchemaDropDown() {
 void TfrmNameTable::cmbNameDropDown() {
   if (!ConnectionWindow) return;
   std::vector<std::string> names;
-  ConnectionWindow->GetObjectNames(names, cmbSchema->currentText().toStdString(), kTableKind);
+  ConnectionWindow->GetObjectNames(names, cmbSchema->currentText().toStdString(), kNameTableKind);
   FillList(*cmbName, names);
 }
 
@@ -337,8 +336,8 @@ bool TfrmNameTable::CloseQuery() {
   return TovForm::CloseQuery();
 }
 
-void TfrmNameTable::LoadWindowSize() { LoadWindowSizeFrom(kSizeKey); }
-void TfrmNameTable::SaveWindowSize() { SaveWindowSizeTo(kSizeKey); }
+void TfrmNameTable::LoadWindowSize() { LoadWindowSizeFrom(kNameTableSizeKey); }
+void TfrmNameTable::SaveWindowSize() { SaveWindowSizeTo(kNameTableSizeKey); }
 
 void ShowNameTable(TovConnectionWindow& connection) {
   TovMainWindow* main = ControlOptionsWindow();

@@ -16,6 +16,7 @@
 #include "app/core/fobjddlcore.h"
 #include "app/core/odsql.h"
 #include "app/core/ovconnwin.h"
+#include "app/core/ovlinebreak.h"
 #include "app/core/ovoptions.h"
 #include "app/core/zarur.h"
 #include "app/ovforms.h"
@@ -29,15 +30,14 @@
 
 namespace {
 
-constexpr int kHelpContext = 20300;
+constexpr int kOptionHelp = 20300;
 constexpr char kOutputCaption[] = "スクリプト出力";
 constexpr char kOutputButton[] = "開始";
 constexpr char kOptionCaption[] = "スクリプト出力オプション";
 constexpr char kOptionButton[] = "OK";
 constexpr char kFolderCaption[] = "出力先を選択して下さい。";
 constexpr char kScriptFilter[] = "SQLファイル(*.sql);;すべてのファイル(*.*)";
-constexpr char kTableKind[] = "TABLE";
-constexpr char kLineBreak[] = "\r\n";
+constexpr char kOptionTableKind[] = "TABLE";
 constexpr char kFolderEnd = '/';
 // The folder picture of the button beside the target.
 constexpr int kFolderImage = 17;
@@ -79,7 +79,7 @@ void SetEnabled(QButtonGroup* group, bool enabled) {
 TfrmScriptOption::TfrmScriptOption(QWidget* owner, TovConnectionWindow* connection)
     : QDialog(owner), connection_(connection) {
   setupUi();
-  setProperty(platform::kHelpContextProperty, kHelpContext);
+  setProperty(platform::kHelpContextProperty, kOptionHelp);
   setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint) &
                  ~Qt::WindowContextHelpButtonHint);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -205,7 +205,7 @@ void TfrmScriptOption::cmbNameTableDropDown() {
   if (!connection_) return;
   std::vector<std::string> names;
   const std::string entry = NameTableFor(ScriptOption.NameTable, DataSource());
-  connection_->GetObjectNames(names, NameTableSchemaPart(entry), kTableKind);
+  connection_->GetObjectNames(names, NameTableSchemaPart(entry), kOptionTableKind);
   const QString text = cmbNameTable->currentText();
   const QSignalBlocker blocker(cmbNameTable);
   cmbNameTable->clear();

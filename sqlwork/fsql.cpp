@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "app/core/fmainactcore.h"
+#include "app/core/ovlinebreak.h"
 #include "app/core/ovmainwin.h"
 #include "app/core/ovreg.h"
 #include "app/core/ovrunner.h"
@@ -42,10 +43,9 @@
 
 namespace {
 
-constexpr char kCaption[] = "SQL 実行";
-constexpr char kLineBreak[] = "\r\n";
-constexpr char kCaptionPrefix[] = "SQL 実行 - ";
-constexpr char kSizeKey[] = "EXECSQL";
+constexpr char kSqlCaption[] = "SQL 実行";
+constexpr char kSqlCaptionPrefix[] = "SQL 実行 - ";
+constexpr char kSqlSizeKey[] = "EXECSQL";
 constexpr char kSQLHeightValue[] = "SQLHeight";
 constexpr char kColWidthKey[] = "SQL";
 constexpr char kDefaultScriptName[] = "Script.sql";
@@ -55,18 +55,18 @@ constexpr char kBinaryQuestion[] = "\nはテキストファイルではないよ
 constexpr int64_t kProgressUnit = 1024;
 constexpr char kPlanCaption[] = "実行計画";
 constexpr char kPlanHint[] = "実行計画|実行計画を表示します。";
-constexpr int kWindowImage = 10;
-constexpr int kHelpContext = 30100;
+constexpr int kSqlWindowImage = 10;
+constexpr int kSqlHelp = 30100;
 constexpr int kSQLPanelMinHeight = 30;
 // The editor keeps three quarters of the room under the tool bar.
-constexpr int kHeightQuarters = 4;
-constexpr int kSQLQuarters = 3;
+constexpr int kSqlHeightQuarters = 4;
+constexpr int kSqlPaneQuarters = 3;
 // The bind-variable grid takes a third of the editor panel.
 constexpr int kParamGridShare = 3;
-constexpr int kNameColumn = 0;
+constexpr int kSqlNameColumn = 0;
 constexpr int kValueColumn = 1;
 
-constexpr TActionSpec kExec = {"実行(&E)",
+constexpr TActionSpec kSqlExec = {"実行(&E)",
                                "入力したSQL文を実行します。|入力したSQL文を実行します。"
                                "複数のSQLを実行する場合は/(スラッシュ)行で区切ります。",
                                28};
@@ -76,7 +76,7 @@ constexpr TActionSpec kLog = {"履歴(&L)",
                               "過去に実行したSQL文を一覧表示します。|過去に実行したSQL文を一覧表示します。", 86};
 constexpr TActionSpec kOpen = {"開く(&O)", "開く|SQLスクリプトファイルを開きます。", 17};
 constexpr TActionSpec kSave = {"保存(&S)", "保存|入力したSQL文をスクリプトファイルとして保存します。", 18};
-constexpr TActionSpec kExit = {"終了(&X)", "画面を閉じます。|画面を閉じます。", 42};
+constexpr TActionSpec kSqlExit = {"終了(&X)", "画面を閉じます。|画面を閉じます。", 42};
 
 // Offset of the name cells' texts from the cell's left and top.
 constexpr int kNameCellMargin = 2;
@@ -101,10 +101,10 @@ int KiloBytes(int64_t bytes) { return static_cast<int>(bytes / kProgressUnit); }
 
 TfrmSQL::TfrmSQL(TovConnectionWindow& connection) : TovForm(connection) {
   setObjectName("frmSQL");
-  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowTitle(QString::fromUtf8(kSqlCaption));
   SetDesignSize(kRunWindowWidth, kRunWindowHeight);
   setupUi();
-  ShowRunWindow(*this, kWindowImage, kHelpContext);
+  ShowRunWindow(*this, kSqlWindowImage, kSqlHelp);
   fraData->ColWidthKey = kColWidthKey;
   AddQuery(&qrySQL);
   FillConnections();
@@ -122,13 +122,13 @@ void TfrmSQL::setupUi() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  MakeActions(*this, {{actExec, kExec},
+  MakeActions(*this, {{actExec, kSqlExec},
                       {actPrev, kPrev},
                       {actNext, kNext},
                       {actLog, kLog},
                       {actOpen, kOpen},
                       {actSave, kSave},
-                      {actExit, kExit}});
+                      {actExit, kSqlExit}});
 
   mnuMain = AddRunMenu(*this, "SQL実行(&O)", actExec);
   mnuMain->addSeparator();
@@ -205,7 +205,7 @@ void TfrmSQL::setupUi() {
     SQLDesign->UpdateEnabled();
   };
   // Only the value column is typed into.
-  grdParam->setItemDelegateForColumn(kNameColumn, new TParamNameDelegate(grdParam));
+  grdParam->setItemDelegateForColumn(kSqlNameColumn, new TParamNameDelegate(grdParam));
   connect(grdParam->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
     // A key typed at once after a click on the value cell opens its editor
     // with that key: a click on the current cell waits for no double click.
@@ -378,7 +378,7 @@ TParamGrid TfrmSQL::ParamGrid() const {
   TParamGrid grid;
   grid.Visible = !grdParam->isHidden();
   for (int row = 1; row < grdParam->RowCount(); ++row) {
-    grid.Names.push_back(grdParam->Cells(kNameColumn, row));
+    grid.Names.push_back(grdParam->Cells(kSqlNameColumn, row));
     grid.Values.push_back(grdParam->Cells(kValueColumn, row));
   }
   return grid;
@@ -397,13 +397,13 @@ void TfrmSQL::ShowParamGrid(const TParamGrid& grid) {
     splParam->setSizes({pnlSQL->width() - width, width});
     // The value column fills the client area: a wider one scrolls the
     // names out of view as soon as a value cell is shown whole.
-    grdParam->setColumnWidth(kValueColumn, grdParam->viewport()->width() - grdParam->columnWidth(kNameColumn) - 1);
+    grdParam->setColumnWidth(kValueColumn, grdParam->viewport()->width() - grdParam->columnWidth(kSqlNameColumn) - 1);
   }
   grdParam->SetRowCount(static_cast<int>(grid.Names.size()) + 1);
-  grdParam->SetCells(kNameColumn, 0, kBindNameCaption);
+  grdParam->SetCells(kSqlNameColumn, 0, kBindNameCaption);
   grdParam->SetCells(kValueColumn, 0, kBindValueCaption);
   for (size_t r = 0; r < grid.Names.size(); ++r) {
-    grdParam->SetCells(kNameColumn, static_cast<int>(r) + 1, grid.Names[r]);
+    grdParam->SetCells(kSqlNameColumn, static_cast<int>(r) + 1, grid.Names[r]);
     grdParam->SetCells(kValueColumn, static_cast<int>(r) + 1, grid.Values[r]);
   }
   grdParam->SetFixedRows(1);
@@ -541,7 +541,7 @@ void TfrmSQL::cmbDBNameSelect() {
   for (const QPointer<TfraData>& frame : ResultFrames)
     if (frame && frame != fraData) frame->SetConnection(sql);
   const std::string label = cmbDBName->itemText(index).toStdString();
-  setWindowTitle(Q(kCaptionPrefix + label));
+  setWindowTitle(Q(kSqlCaptionPrefix + label));
   SetTaskCaption(label);
 }
 
@@ -569,15 +569,15 @@ bool TfrmSQL::CloseQuery() {
 }
 
 void TfrmSQL::LoadWindowSize() {
-  LoadWindowSizeFrom(kSizeKey);
+  LoadWindowSizeFrom(kSqlSizeKey);
   platform::KeyScope key(AppRegistry);
-  if (AppRegistry.OpenKey(GuiKey(kSizeKey), true)) {
+  if (AppRegistry.OpenKey(GuiKey(kSqlSizeKey), true)) {
     const int room = std::max(height() - tolCmd->height(), 0);
-    const int quarter = room / kHeightQuarters;
+    const int quarter = room / kSqlHeightQuarters;
     // A height stored from a squeezed window would leave the editor no rows.
     const int least = std::max(pnlSQL->minimumSizeHint().height(), kSQLPanelMinHeight);
-    int sqlHeight = AppRegistry.ReadIntegerDef(kSQLHeightValue, kSQLQuarters * quarter);
-    if (sqlHeight <= least) sqlHeight = kSQLQuarters * quarter;
+    int sqlHeight = AppRegistry.ReadIntegerDef(kSQLHeightValue, kSqlPaneQuarters * quarter);
+    if (sqlHeight <= least) sqlHeight = kSqlPaneQuarters * quarter;
     sqlHeight = std::min(sqlHeight, room);
     splSQL->setSizes({sqlHeight, room - sqlHeight});
     LoadBuildSize(sqlHeight);
@@ -586,9 +586,9 @@ void TfrmSQL::LoadWindowSize() {
 }
 
 void TfrmSQL::SaveWindowSize() {
-  SaveWindowSizeTo(kSizeKey);
+  SaveWindowSizeTo(kSqlSizeKey);
   platform::KeyScope key(AppRegistry);
-  if (AppRegistry.OpenKey(GuiKey(kSizeKey), true)) {
+  if (AppRegistry.OpenKey(GuiKey(kSqlSizeKey), true)) {
     AppRegistry.WriteInteger(kSQLHeightValue, pnlSQL->height());
     SaveBuildSize();
   }

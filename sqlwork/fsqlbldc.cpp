@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr char kCaption[] = "結合";
-constexpr int kHelpContext = 51100;
-constexpr int kDropDownRows = 20;
+constexpr char kConditionCaption[] = "結合";
+constexpr int kConditionHelp = 51100;
+constexpr int kConditionDropDownRows = 20;
 // The choices in the order of the join operators.
 constexpr std::array<const char*, joCount> kOperatorChoices = {"＝", "＞", ">=", "＜", "<=", "<>"};
 
@@ -38,8 +38,8 @@ void FillColumns(TovComboBox& combo, const TovSQLBuildTable& table, const std::s
 TfrmSQLBldConnect::TfrmSQLBldConnect(QWidget* owner, TovSQLDesigner& designer, TovSQLBuildConnect& join)
     : QDialog(owner), designer_(designer), join_(&join) {
   setObjectName("frmSQLBldConnect");
-  setWindowTitle(QString::fromUtf8(kCaption));
-  setProperty(platform::kHelpContextProperty, kHelpContext);
+  setWindowTitle(QString::fromUtf8(kConditionCaption));
+  setProperty(platform::kHelpContextProperty, kConditionHelp);
   auto* root = new QVBoxLayout(this);
   auto* tables = new QHBoxLayout;
   grpTable1 = new QGroupBox(this);
@@ -48,7 +48,7 @@ TfrmSQLBldConnect::TfrmSQLBldConnect(QWidget* owner, TovSQLDesigner& designer, T
   cmbColumn2 = new TovComboBox(grpTable2);
   for (auto [group, combo] : {std::pair{grpTable1, cmbColumn1}, std::pair{grpTable2, cmbColumn2}}) {
     combo->setEditable(false);
-    combo->setMaxVisibleItems(kDropDownRows);
+    combo->setMaxVisibleItems(kConditionDropDownRows);
     (new QVBoxLayout(group))->addWidget(combo);
     tables->addWidget(group);
   }

@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr char kSizeKey[] = "EXECSQL";
+constexpr char kBuildSizeKey[] = "EXECSQL";
 constexpr char kShowBuildValue[] = "ShowBuild";
 constexpr char kBuildHeightValue[] = "BuildHeight";
 constexpr char kDesignHeightValue[] = "DesignHeight";
@@ -51,8 +51,8 @@ constexpr TActionSpec kDownColumn = {"", "下に移動", 36};
 constexpr int kBuildMinHeight = 60;
 // A quarter of the room under the tool bar: the editor panel three, the
 // pane two and the canvas one.
-constexpr int kHeightQuarters = 4;
-constexpr int kSQLQuarters = 3;
+constexpr int kBuildHeightQuarters = 4;
+constexpr int kBuildSQLQuarters = 3;
 constexpr int kBuildQuarters = 2;
 // The grid's rows are the font's size and this much more.
 constexpr int kRowHeightExtra = 6;
@@ -212,10 +212,10 @@ void TfrmSQL::SetBuildHeights(int sqlHeight, int buildHeight, int designHeight) 
 }
 
 void TfrmSQL::btnShowDesignClick() {
-  const int quarter = RoomHeight() / kHeightQuarters;
+  const int quarter = RoomHeight() / kBuildHeightQuarters;
   if (btnShowDesign->isChecked()) {
     pnlBuild->show();
-    SetBuildHeights(kSQLQuarters * quarter, kBuildQuarters * quarter, quarter);
+    SetBuildHeights(kBuildSQLQuarters * quarter, kBuildQuarters * quarter, quarter);
   } else {
     const int build = pnlBuild->height();
     pnlBuild->hide();
@@ -231,7 +231,7 @@ void TfrmSQL::RebuildDesign() {
 }
 
 void TfrmSQL::LoadBuildSize(int sqlHeight) {
-  const int quarter = RoomHeight() / kHeightQuarters;
+  const int quarter = RoomHeight() / kBuildHeightQuarters;
   const bool shown = AppRegistry.ReadBoolDef(kShowBuildValue, false);
   {
     const QSignalBlocker blocker(btnShowDesign);

@@ -26,10 +26,9 @@
 
 namespace {
 
-constexpr char kCaption[] = "SQL 一覧";
-constexpr char kLayoutKey[] = "SQLLOG";
+constexpr char kLogCaption[] = "SQL 一覧";
+constexpr char kLogLayoutKey[] = "SQLLOG";
 constexpr int kImageSelect = 15;
-constexpr int kImageExit = 42;
 constexpr int kImageUp = 35;
 constexpr int kImageDown = 36;
 constexpr int kImageDelete = 41;
@@ -38,8 +37,8 @@ constexpr int kImageFind = 23;
 constexpr int kTextOffset = 2;
 // The colour of a line the last search marked (red 0, green 0, blue 255).
 constexpr QColor kMarkColour(0, 0, 255);
-constexpr int kDesignWidth = 560;
-constexpr int kDesignHeight = 420;
+constexpr int kLogDesignWidth = 560;
+constexpr int kLogDesignHeight = 420;
 constexpr int kListStretch = 1;
 constexpr int kPreviewStretch = 2;
 
@@ -90,7 +89,7 @@ class TLogItemDelegate : public QStyledItemDelegate {
 TfrmSQLLog::TfrmSQLLog(QWidget* owner) : QDialog(owner) { setupUi(); }
 
 void TfrmSQLLog::setupUi() {
-  setWindowTitle(Q(kCaption));
+  setWindowTitle(Q(kLogCaption));
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setSizeGripEnabled(true);
   auto* layout = new QVBoxLayout(this);
@@ -131,7 +130,7 @@ void TfrmSQLLog::setupUi() {
   splSQL->setStretchFactor(0, kListStretch);
   splSQL->setStretchFactor(1, kPreviewStretch);
   layout->addWidget(splSQL, 1);
-  resize(kDesignWidth, kDesignHeight);
+  resize(kLogDesignWidth, kLogDesignHeight);
 
   connect(btnSelect, &QToolButton::clicked, this, &TfrmSQLLog::btnSelectClick);
   connect(btnExit, &QToolButton::clicked, this, &TfrmSQLLog::btnExitClick);
@@ -230,9 +229,9 @@ int TfrmSQLLog::ToolBarRest() const {
   return std::max(rest, kToolBarRest);
 }
 
-void TfrmSQLLog::LoadWindowSize() { LoadWindowSizeOf(*this, kLayoutKey, QSize(kDesignWidth, kDesignHeight)); }
+void TfrmSQLLog::LoadWindowSize() { LoadWindowSizeOf(*this, kLogLayoutKey, QSize(kLogDesignWidth, kLogDesignHeight)); }
 
-void TfrmSQLLog::SaveWindowSize() { SaveWindowSizeOf(*this, kLayoutKey); }
+void TfrmSQLLog::SaveWindowSize() { SaveWindowSizeOf(*this, kLogLayoutKey); }
 
 bool TfrmSQLLog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tolCmd && event->type() == QEvent::Resize) {

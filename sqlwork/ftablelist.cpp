@@ -24,17 +24,16 @@
 
 namespace {
 
-constexpr char kCaptionPrefix[] = "表の選択 - ";
-constexpr char kSizeKey[] = "TABLELIST";
-constexpr int kWindowImage = 12;
+constexpr char kTableListCaptionPrefix[] = "表の選択 - ";
+constexpr char kTableListSizeKey[] = "TABLELIST";
+constexpr int kTableListWindowImage = 12;
 constexpr int kOkImage = 28;
-constexpr int kExitImage = 42;
-constexpr int kDropDownRows = 20;
+constexpr int kTableListDropDownRows = 20;
 constexpr int kListMinWidth = 30;
 constexpr int kItemHeight = 16;
 constexpr char kTableTypes[] = ",'BS','TD','TP'";
 constexpr char kViewTypes[] = ",'VW'";
-constexpr char kViewType[] = "VW";
+constexpr char kTableListViewType[] = "VW";
 constexpr char kListSQL[] =
     "SELECT TRIM(TABLE_NAME), TABLE_TYPE FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE IN (";
 constexpr char kListSQLTail[] = ") AND DB_NAME = :DB_NAME AND SCHEMA_NAME = :OWNER";
@@ -69,13 +68,13 @@ TfrmTableList::TfrmTableList(QWidget* owner, TovConnectionWindow& connection)
   setWindowFlag(Qt::WindowStaysOnTopHint);
   setWindowFlag(Qt::WindowMinMaxButtonsHint);
   dbName_ = UpperCase(connection.Module().GetDataSourceName());
-  setWindowTitle(Q(kCaptionPrefix + connection.Module().GetUserName() + " @ " + dbName_));
-  setWindowIcon(imgMain().Icon(kWindowImage));
+  setWindowTitle(Q(kTableListCaptionPrefix + connection.Module().GetUserName() + " @ " + dbName_));
+  setWindowIcon(imgMain().Icon(kTableListWindowImage));
 
   auto* root = new QVBoxLayout(this);
   auto* tools = new QHBoxLayout;
   btnOk = TextButton(this, "選択(&O)", "選択", kOkImage);
-  btnExit = TextButton(this, "終了(&X)", "終了", kExitImage);
+  btnExit = TextButton(this, "終了(&X)", "終了", kImageExit);
   btnTable = KindButton(this, "テーブル表示", ObjectKindFromName("TABLE"));
   btnView = KindButton(this, "ビュー表示", ObjectKindFromName("VIEW"));
   for (QToolButton* button : {btnOk, btnExit, btnTable, btnView}) tools->addWidget(button);
@@ -84,7 +83,7 @@ TfrmTableList::TfrmTableList(QWidget* owner, TovConnectionWindow& connection)
   auto* filter = new QHBoxLayout;
   cmbOwner = new TovComboBox(this);
   cmbOwner->setEditable(false);
-  cmbOwner->setMaxVisibleItems(kDropDownRows);
+  cmbOwner->setMaxVisibleItems(kTableListDropDownRows);
   txtFindTable = new TovStrEdit(this);
   txtFindTable->SetCharCase(ecUpperCase);
   filter->addWidget(new QLabel("所有者", this));
@@ -153,7 +152,7 @@ void TfrmTableList::RefreshList() {
   for (; !qryTable.Eof(); qryTable.Next()) {
     const std::string name = qryTable.AsString(size_t{0});
     if (!TrimBlanks(find).empty() && name.find(find) == std::string::npos) continue;
-    const int kind = UpperCase(qryTable.AsString(size_t{1})) == kViewType ? ObjectKindFromName("VIEW")
+    const int kind = UpperCase(qryTable.AsString(size_t{1})) == kTableListViewType ? ObjectKindFromName("VIEW")
                                                                         : ObjectKindFromName("TABLE");
     auto* item = new QListWidgetItem(imgMain().Icon(kind), Q(name), lstTable);
     item->setData(Qt::UserRole, kind);
@@ -179,7 +178,7 @@ std::vector<std::string> TfrmTableList::ChosenNames() const {
 
 void TfrmTableList::LoadWindowSize() {
   platform::KeyScope key(AppRegistry);
-  if (!AppRegistry.OpenKey(GuiKey(kSizeKey), true)) return;
+  if (!AppRegistry.OpenKey(GuiKey(kTableListSizeKey), true)) return;
   int state = AppRegistry.ReadIntegerDef("WindowState", kStateNormal);
   if (state == kStateMinimized) state = kStateNormal;
   if (state == kStateMaximized) {
@@ -195,7 +194,7 @@ void TfrmTableList::LoadWindowSize() {
 
 void TfrmTableList::SaveWindowSize() {
   platform::KeyScope key(AppRegistry);
-  if (!AppRegistry.OpenKey(GuiKey(kSizeKey), true)) return;
+  if (!AppRegistry.OpenKey(GuiKey(kTableListSizeKey), true)) return;
   const int state = isMaximized() ? kStateMaximized : isMinimized() ? kStateMinimized : kStateNormal;
   AppRegistry.WriteInteger("WindowState", state);
   if (state != kStateNormal) return;

@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr int kHelpContext = 30400;
-constexpr char kCaption[] = "SQL リファレンス";
-constexpr char kLayoutKey[] = "TEMPLATE";
+constexpr int kTemplateHelp = 30400;
+constexpr char kTemplateCaption[] = "SQL リファレンス";
+constexpr char kTemplateLayoutKey[] = "TEMPLATE";
 constexpr int kGroupImage = 72;
 constexpr int kTemplateImage = 93;
 constexpr int kVersionRows = 20;
@@ -35,8 +35,8 @@ constexpr int kShortPanelHeight = 28;
 constexpr int kShortFindTop = 2;
 constexpr int kShortLabelTop = 6;
 constexpr int kMargin = 2;
-constexpr int kDesignWidth = 520;
-constexpr int kDesignHeight = 420;
+constexpr int kTemplateDesignWidth = 520;
+constexpr int kTemplateDesignHeight = 420;
 constexpr int kTreeStretch = 1;
 constexpr int kTextStretch = 2;
 constexpr const char* kPlaceholderOpen = "<";
@@ -73,8 +73,8 @@ void TfrmTemplate::showEvent(QShowEvent* event) {
 
 void TfrmTemplate::setupUi() {
   setObjectName("frmTemplate");
-  setProperty(platform::kHelpContextProperty, kHelpContext);
-  setWindowTitle(Q(kCaption));
+  setProperty(platform::kHelpContextProperty, kTemplateHelp);
+  setWindowTitle(Q(kTemplateCaption));
   setWindowIcon(imgMain().Icon(kTemplateImage));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -112,7 +112,7 @@ void TfrmTemplate::setupUi() {
   split->setStretchFactor(0, kTreeStretch);
   split->setStretchFactor(1, kTextStretch);
   layout->addWidget(split, 1);
-  resize(kDesignWidth, kDesignHeight);
+  resize(kTemplateDesignWidth, kTemplateDesignHeight);
 
   changeTimer_.setSingleShot(true);
   changeTimer_.setInterval(kChangeDelay);
@@ -192,7 +192,7 @@ bool TfrmTemplate::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmTemplate::LoadWindowSize() {
   platform::KeyScope key(AppRegistry);
-  const std::string name = GuiKey(kLayoutKey);
+  const std::string name = GuiKey(kTemplateLayoutKey);
   if (!AppRegistry.KeyExists(name) || !AppRegistry.OpenKey(name, false)) return;
   if (LoadWindowState(*this) == kWindowNormal) {
     const TWindowBounds b = ReadWindowBounds(AppRegistry, {x(), y(), width(), height()});
@@ -202,7 +202,7 @@ void TfrmTemplate::LoadWindowSize() {
 
 void TfrmTemplate::SaveWindowSize() {
   platform::KeyScope key(AppRegistry);
-  if (!AppRegistry.OpenKey(GuiKey(kLayoutKey), true)) return;
+  if (!AppRegistry.OpenKey(GuiKey(kTemplateLayoutKey), true)) return;
   if (SaveWindowState(*this) == kWindowNormal) WriteWindowBounds(AppRegistry, {x(), y(), width(), height()});
 }
 

@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int kExcelImage = 44;
-constexpr int kCopyImage = 21;
 constexpr int kOperationWidth = 260;
 constexpr int kObjectMaxWidth = 1000;
 constexpr int kTreeIndent = 19;
@@ -54,7 +53,7 @@ void TfraExplan::setupUi() {
   btnExcel->setIcon(imgMain().Icon(kExcelImage));
   btnExcel->setToolTip("結果をExcelファイルに出力する");
   btnCopy = new QToolButton(tolLeft);
-  btnCopy->setIcon(imgMain().Icon(kCopyImage));
+  btnCopy->setIcon(imgMain().Icon(kImageCopy));
   btnCopy->setToolTip("結果をクリップボードにコピーする");
   tolLeft->addWidget(btnExcel);
   tolLeft->addWidget(btnCopy);

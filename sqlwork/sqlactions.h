@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "ui/ovimages.h"
+
 class QAction;
 class QObject;
 
@@ -12,6 +14,8 @@ struct TActionSpec {
   const char* Hint;
   int Image;
 };
+// The action that closes a window.
+inline constexpr TActionSpec kExitAction = {"終了(&X)", "終了|画面を閉じます。", kImageExit};
 // An action without a picture.
 inline constexpr int kNoActionImage = -1;
 // The group of a window's own menu among the main window's when it merges

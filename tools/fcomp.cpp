@@ -33,19 +33,19 @@
 
 namespace {
 
-constexpr char kTitle[] = "オブジェクト比較";
-constexpr char kSizeKey[] = "COMP";
-constexpr char kReportKey[] = "OBJECTCOMP";
+constexpr char kCompTitle[] = "オブジェクト比較";
+constexpr char kCompSizeKey[] = "COMP";
+constexpr char kCompReportKey[] = "OBJECTCOMP";
 constexpr char kRunning[] = " 比較中... [ESC]キーを押すと処理を中断";
 constexpr char kFinished[] = "オブジェクト比較を終了しました。";
-constexpr int kWindowImage = 1;
-constexpr int kHelpContext = 50600;
-constexpr int kDesignWidth = 720;
-constexpr int kDesignHeight = 480;
-constexpr int kSchemaRows = 20;
-constexpr int kNameWidth = 200;
+constexpr int kCompWindowImage = 1;
+constexpr int kCompHelpContext = 50600;
+constexpr int kCompDesignWidth = 720;
+constexpr int kCompDesignHeight = 480;
+constexpr int kCompSchemaRows = 20;
+constexpr int kCompNameWidth = 200;
 constexpr int kSchemaWidth = 120;
-constexpr int kTypeWidth = 120;
+constexpr int kCompTypeWidth = 120;
 constexpr int kNameColumn = 0;
 constexpr int kSchemaColumn = 1;
 constexpr int kTypeColumn = 2;
@@ -53,11 +53,10 @@ constexpr int kResultColumn = 3;
 // The kind code a row was made with, kept beside its icon.
 constexpr int kRowKindRole = Qt::UserRole + 1;
 
-constexpr TActionSpec kExec = {"実行(&E)", "実行|オブジェクトを比較します。", 28};
-constexpr TActionSpec kOutput = {"出力(&P)", "出力|比較結果を出力します。", 36};
-constexpr TActionSpec kExcel = {"エクセル出力", "エクセル出力|比較結果をExcelファイルに出力します。", 44};
-constexpr TActionSpec kCopy = {"クリップボード出力", "クリップボード出力|比較結果をクリップボードに出力します。", 21};
-constexpr TActionSpec kExit = {"終了(&X)", "終了|画面を閉じます。", 42};
+constexpr TActionSpec kCompExec = {"実行(&E)", "実行|オブジェクトを比較します。", 28};
+constexpr TActionSpec kCompOutput = {"出力(&P)", "出力|比較結果を出力します。", 36};
+constexpr TActionSpec kCompExcel = {"エクセル出力", "エクセル出力|比較結果をExcelファイルに出力します。", 44};
+constexpr TActionSpec kCompCopy = {"クリップボード出力", "クリップボード出力|比較結果をクリップボードに出力します。", 21};
 
 struct TKindButton {
   const char* Name;
@@ -77,7 +76,7 @@ constexpr TKindButton kKindButtons[] = {
 
 const char* const kColumnCaptions[] = {"オブジェクト名", "スキーマ", "タイプ", "比較結果"};
 
-std::string Text(const QComboBox& box) { return box.currentText().toStdString(); }
+std::string CompText(const QComboBox& box) { return box.currentText().toStdString(); }
 
 }  // namespace
 
@@ -85,14 +84,14 @@ TfrmComp* TfrmComp::Create(TovConnectionWindow& connection) { return new TfrmCom
 
 TfrmComp::TfrmComp(TovConnectionWindow& connection) : TovForm(connection) {
   setObjectName("frmComp");
-  setWindowTitle(Q(kTitle));
-  SetHelpContext(kHelpContext);
-  SetDesignSize(kDesignWidth, kDesignHeight);
+  setWindowTitle(Q(kCompTitle));
+  SetHelpContext(kCompHelpContext);
+  SetDesignSize(kCompDesignWidth, kCompDesignHeight);
   setupUi();
   CreateTaskButton();
-  SetTaskCaption(kTitle);
-  SetImageIndex(kWindowImage);
-  setWindowIcon(imgMain().Icon(kWindowImage));
+  SetTaskCaption(kCompTitle);
+  SetImageIndex(kCompWindowImage);
+  setWindowIcon(imgMain().Icon(kCompWindowImage));
   chkEqurl->setChecked(CompOption.Equrl);
   chkNotEqurl->setChecked(CompOption.NotEqurl);
   chkOnly1->setChecked(CompOption.Only1);
@@ -113,7 +112,7 @@ QWidget* TfrmComp::MakeTargetGroup(QGroupBox* group, QComboBox*& connections, To
   connections = new QComboBox(group);
   schemas = new TovComboBox(group);
   schemas->SetCharCase(ecUpperCase);
-  schemas->setMaxVisibleItems(kSchemaRows);
+  schemas->setMaxVisibleItems(kCompSchemaRows);
   grid->addWidget(new QLabel(Q("DB"), group), 0, 0);
   grid->addWidget(connections, 0, 1);
   grid->addWidget(new QLabel(Q("所有者"), group), 1, 0);
@@ -126,7 +125,7 @@ void TfrmComp::setupUi() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  const TOutputBar bar = AddOutputBar(*this, *layout, {kExec, kOutput, kExcel, kCopy, kExit});
+  const TOutputBar bar = AddOutputBar(*this, *layout, {kCompExec, kCompOutput, kCompExcel, kCompCopy, kExitAction});
   tolCmd = bar.Bar;
   popOutput = bar.Menu;
   btnExec = bar.Refresh;
@@ -197,9 +196,9 @@ void TfrmComp::setupUi() {
   QStringList captions;
   for (const char* caption : kColumnCaptions) captions << Q(caption);
   lstComp->setHeaderLabels(captions);
-  lstComp->setColumnWidth(kNameColumn, kNameWidth);
+  lstComp->setColumnWidth(kNameColumn, kCompNameWidth);
   lstComp->setColumnWidth(kSchemaColumn, kSchemaWidth);
-  lstComp->setColumnWidth(kTypeColumn, kTypeWidth);
+  lstComp->setColumnWidth(kTypeColumn, kCompTypeWidth);
   lstComp->header()->setStretchLastSection(true);
   lstComp->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(lstComp, 1);
@@ -314,7 +313,7 @@ bool TfrmComp::ListTarget(int side, const std::vector<TCompKind>& kinds, std::ve
   if (!target || kinds.empty()) return true;
   TdmSymfoware& module = target->Module();
   const std::string dataSource = module.GetDataSourceName();
-  const TCompTarget listed = {module.GetUserName(), dataSource, Text(side == 1 ? *cmbSchema1 : *cmbSchema2),
+  const TCompTarget listed = {module.GetUserName(), dataSource, CompText(side == 1 ? *cmbSchema1 : *cmbSchema2),
                               target->GetDBCode(dataSource)};
   const TCompListing listing = CompListingQuery(kinds, listed);
   TovSQLQuery& q = target->OpenSQLParams(listing.SQL, listing.Values);
@@ -363,7 +362,7 @@ void TfrmComp::btnExecClick() {
   FlushActiveControl();
   const TCompOption filter = {chkEqurl->isChecked(), chkNotEqurl->isChecked(), chkOnly1->isChecked(),
                               chkOnly2->isChecked()};
-  const TCompInput input = {filter, Text(*cmbDBName1), Text(*cmbSchema1), Text(*cmbDBName2), Text(*cmbSchema2)};
+  const TCompInput input = {filter, CompText(*cmbDBName1), CompText(*cmbSchema1), CompText(*cmbDBName2), CompText(*cmbSchema2)};
   if (const std::optional<TCompProblem> problem = CheckCompInput(input)) {
     MsgBox(problem->Message, MB_ICONWARNING);
     FocusOn(problem->Focus);
@@ -386,7 +385,7 @@ void TfrmComp::btnExecClick() {
     ports.Escape = [] { return IsEscapePressed(); };
     ports.Clear = [this] { lstComp->clear(); };
     ports.Row = [this](const TCompRow& row) { AddRow(row); };
-    finished = RunComparison({Text(*cmbSchema1), Text(*cmbSchema2), filter}, ports);
+    finished = RunComparison({CompText(*cmbSchema1), CompText(*cmbSchema2), filter}, ports);
     UpdateActions();
   }
   if (finished) MsgBox(kFinished, MB_ICONINFORMATION);
@@ -421,7 +420,7 @@ void TfrmComp::OpenSelected(TCompOpen which) {
     const std::string name = item->text(kNameColumn).toStdString();
     if (result)
       for (const TCompOpenTarget& target : CompOpenTargets(*result, item->text(kSchemaColumn).toStdString(), which,
-                                                          Text(*cmbSchema1), Text(*cmbSchema2)))
+                                                          CompText(*cmbSchema1), CompText(*cmbSchema2)))
         if (TovConnectionWindow* connection = TargetOf(target.Side))
           OpenObject(*connection, kind, target.Schema, name, static_cast<uint8_t>(AppOption.OpenMode), 0, 0);
     item->setSelected(false);
@@ -444,12 +443,12 @@ void TfrmComp::UpdateActions() {
 // ---- reports ----
 
 void TfrmComp::actExcelExecute() {
-  const std::optional<std::string> saved = ReportToSpreadsheet(kReportKey, ListReportTable(*lstComp), MainWindow());
+  const std::optional<std::string> saved = ReportToSpreadsheet(kCompReportKey, ListReportTable(*lstComp), MainWindow());
   if (saved) AppOption.ExcelDir = QFileInfo(Q(*saved)).absolutePath().toStdString() + "/";
 }
 
 void TfrmComp::actCopyExecute() { ReportToClipboard(ListReportTable(*lstComp), MainWindow()); }
 
-void TfrmComp::LoadWindowSize() { LoadWindowSizeFrom(kSizeKey); }
+void TfrmComp::LoadWindowSize() { LoadWindowSizeFrom(kCompSizeKey); }
 
-void TfrmComp::SaveWindowSize() { SaveWindowSizeTo(kSizeKey); }
+void TfrmComp::SaveWindowSize() { SaveWindowSizeTo(kCompSizeKey); }

@@ -37,23 +37,23 @@
 
 namespace {
 
-constexpr char kCaption[] = "データ生成ツール";
-constexpr char kSizeKey[] = "DATAGENERATE";
-constexpr int kHelpContext = 21200;
-constexpr int kWindowImage = 103;
+constexpr char kDatagenCaption[] = "データ生成ツール";
+constexpr char kDatagenSizeKey[] = "DATAGENERATE";
+constexpr int kDatagenHelpContext = 21200;
+constexpr int kDatagenWindowImage = 103;
 constexpr int kKeyImage = 46;
-constexpr int kClientWidth = 720;
-constexpr int kClientHeight = 560;
+constexpr int kDatagenClientWidth = 720;
+constexpr int kDatagenClientHeight = 560;
 constexpr int kToolButtonWidth = 78;
 constexpr int kCountDigits = 8;
-constexpr int kNumberDigits = 18;
+constexpr int kDatagenNumberDigits = 18;
 constexpr int kPercentMax = 100;
 constexpr int kMonthAhead = 1;
 constexpr char kOptionPage[] = "オプション";
 constexpr char kResultPage[] = " 結果";
 constexpr char kEscapeHint[] = "[ESC]キーを押すと処理を中断";
 constexpr char kRunQuestion[] = "データを生成します。よろしいですか？";
-constexpr char kTestQuestion[] =
+constexpr char kDatagenTestQuestion[] =
     "データ生成のテストを行い、生成されるデータを表示します。\r\n(実際にテーブルにはデータは生成されません。)よろしいですか？";
 constexpr char kLoadQuestion[] = "前回の設定値を読み込みますか？";
 constexpr char kSequenceUnit[] = "増分値";
@@ -62,13 +62,12 @@ constexpr char kTemplateExtension[] = ".txt";
 constexpr int32_t kServerLevelWithSpaces = 10;
 
 constexpr TActionSpec kExecute = {"実行(&E)", "実行|データを生成します。", 28};
-constexpr TActionSpec kTest = {"テスト(&T)", "テスト|生成されるデータを表示します。", 43};
-constexpr TActionSpec kExit = {"終了(&X)", "終了|画面を閉じます。", 42};
+constexpr TActionSpec kDatagenTest = {"テスト(&T)", "テスト|生成されるデータを表示します。", 43};
 
 // The columns of the column list.
-enum TListColumn { lcName, lcType, lcNotNull, lcKind, lcSummary, lcCount };
-constexpr int kNameWidth = 160;
-constexpr int kTypeWidth = 160;
+enum TDatagenListColumn { lcName, lcType, lcNotNull, lcKind, lcSummary, lcCount };
+constexpr int kDatagenNameWidth = 160;
+constexpr int kDatagenTypeWidth = 160;
 constexpr int kKindWidth = 140;
 
 // The rule pages, one per group of kinds.
@@ -104,7 +103,7 @@ void Fill(TovComboBox* box, const std::vector<std::string>& items, bool leadingE
   box->setCurrentText(text);
 }
 
-std::string Text(const TovComboBox* box) { return box->currentText().trimmed().toStdString(); }
+std::string DatagenText(const TovComboBox* box) { return box->currentText().trimmed().toStdString(); }
 
 // A fresh seed per run: the rows of two runs differ.
 uint64_t RunSeed() {
@@ -117,13 +116,13 @@ TfrmDataGenerate::TfrmDataGenerate(TovConnectionWindow& connection, const std::s
                                    const std::string& table)
     : TovForm(connection.Window(), TPlace::OwnWindow), schema_(schema), table_(table) {
   setObjectName("frmDataGenerate");
-  setWindowTitle(kCaption);
+  setWindowTitle(kDatagenCaption);
   setWindowFlag(Qt::WindowStaysOnTopHint);
-  setWindowIcon(imgMain().Icon(kWindowImage));
-  SetImageIndex(kWindowImage);
-  SetDesignSize(kClientWidth, kClientHeight);
+  setWindowIcon(imgMain().Icon(kDatagenWindowImage));
+  SetImageIndex(kDatagenWindowImage);
+  SetDesignSize(kDatagenClientWidth, kDatagenClientHeight);
   setupUi();
-  SetHelpContext(kHelpContext);
+  SetHelpContext(kDatagenHelpContext);
   ConnectControls();
 }
 
@@ -133,8 +132,8 @@ void TfrmDataGenerate::setupUi() {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   actExecute = MakeAction(this, kExecute);
-  actTest = MakeAction(this, kTest);
-  actExit = MakeAction(this, kExit);
+  actTest = MakeAction(this, kDatagenTest);
+  actExit = MakeAction(this, kExitAction);
   tolMain = new QToolBar(this);
   tolMain->setObjectName("tolMain");
   tolMain->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -169,8 +168,8 @@ void TfrmDataGenerate::setupUi() {
   lstColumn->setHeaderLabels({"項目名", "データ型", "必須", "設定値", "パラメータ"});
   lstColumn->setRootIsDecorated(false);
   lstColumn->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  lstColumn->setColumnWidth(lcName, kNameWidth);
-  lstColumn->setColumnWidth(lcType, kTypeWidth);
+  lstColumn->setColumnWidth(lcName, kDatagenNameWidth);
+  lstColumn->setColumnWidth(lcType, kDatagenTypeWidth);
   lstColumn->setColumnWidth(lcKind, kKindWidth);
   option->addWidget(lstColumn, 1);
   option->addWidget(BuildRulePanel(tabOption));
@@ -266,7 +265,7 @@ void TfrmDataGenerate::BuildPages() {
   txtMarume = new TovNumEdit(number);
   for (TovNumEdit* edit : {txtNumFrom, txtNumTo, txtMarume}) {
     edit->SetAllowMinus(true);
-    edit->setMaxLength(kNumberDigits);
+    edit->setMaxLength(kDatagenNumberDigits);
   }
   txtNumFrom->setObjectName("txtNumFrom");
   txtNumTo->setObjectName("txtNumTo");
@@ -434,7 +433,7 @@ void TfrmDataGenerate::FillDropDowns() {
   };
   cmbMasterTable->OnDropDown = [this, connection] {
     std::vector<std::string> tables;
-    connection->GetObjectNames(tables, Text(cmbMasterSchema), "TABLE");
+    connection->GetObjectNames(tables, DatagenText(cmbMasterSchema), "TABLE");
     Fill(cmbMasterTable, tables);
   };
   cmbLinkOwner->OnDropDown = [this, connection] {
@@ -445,8 +444,8 @@ void TfrmDataGenerate::FillDropDowns() {
   cmbLinkTable->OnDropDown = [this, connection] {
     std::vector<std::string> tables;
     std::vector<std::string> views;
-    connection->GetObjectNames(tables, Text(cmbLinkOwner), "TABLE");
-    connection->GetObjectNames(views, Text(cmbLinkOwner), "VIEW");
+    connection->GetObjectNames(tables, DatagenText(cmbLinkOwner), "TABLE");
+    connection->GetObjectNames(views, DatagenText(cmbLinkOwner), "VIEW");
     tables.insert(tables.end(), views.begin(), views.end());
     Fill(cmbLinkTable, tables);
   };
@@ -459,10 +458,10 @@ void TfrmDataGenerate::FillDropDowns() {
     return names;
   };
   cmbLinkColumn->OnDropDown = [this, columnsOf] {
-    Fill(cmbLinkColumn, columnsOf(Text(cmbLinkOwner), Text(cmbLinkTable)));
+    Fill(cmbLinkColumn, columnsOf(DatagenText(cmbLinkOwner), DatagenText(cmbLinkTable)));
   };
   connect(cmbMasterTable, &QComboBox::currentTextChanged, this, [this, columnsOf] {
-    RunReported([&] { Fill(cmbColumn, columnsOf(Text(cmbMasterSchema), Text(cmbMasterTable))); });
+    RunReported([&] { Fill(cmbColumn, columnsOf(DatagenText(cmbMasterSchema), DatagenText(cmbMasterTable))); });
   });
 }
 
@@ -473,8 +472,8 @@ void TfrmDataGenerate::showEvent(QShowEvent* event) {
   RunReported([this] { LoadSettings(); });
 }
 
-void TfrmDataGenerate::LoadWindowSize() { LoadWindowSizeFrom(kSizeKey); }
-void TfrmDataGenerate::SaveWindowSize() { SaveWindowSizeTo(kSizeKey); }
+void TfrmDataGenerate::LoadWindowSize() { LoadWindowSizeFrom(kDatagenSizeKey); }
+void TfrmDataGenerate::SaveWindowSize() { SaveWindowSizeTo(kDatagenSizeKey); }
 
 bool TfrmDataGenerate::InKey(const std::string& column) const {
   return std::find(primaryKey_.begin(), primaryKey_.end(), column) != primaryKey_.end() || InUnique(column);
@@ -573,8 +572,8 @@ TDataGenDocument TfrmDataGenerate::Settings() const {
   TDataGenDocument doc;
   doc.Mode = mode_;
   doc.Count = txtCount->AsInteger();
-  doc.MastOwner = Text(cmbMasterSchema);
-  doc.MastTable = Text(cmbMasterTable);
+  doc.MastOwner = DatagenText(cmbMasterSchema);
+  doc.MastTable = DatagenText(cmbMasterTable);
   doc.CountF = txtCountFrom->AsInteger();
   doc.CountT = txtCountTo->AsInteger();
   for (const TColParams& col : cols_) {
@@ -703,7 +702,7 @@ void TfrmDataGenerate::ApplyKindControls() {
   dtpDateTo->setVisible(kind != dgDateSequence);
   for (QLineEdit* edit : std::initializer_list<QLineEdit*>{txtNumTo, txtStrDigit, txtPrefix})
     if (!edit->isEnabled()) edit->clear();
-  if (kind == dgLink && Text(cmbLinkOwner).empty()) cmbLinkOwner->setCurrentText(Q(schema_));
+  if (kind == dgLink && DatagenText(cmbLinkOwner).empty()) cmbLinkOwner->setCurrentText(Q(schema_));
 }
 
 std::vector<std::string> TfrmDataGenerate::GridLines() const {
@@ -749,16 +748,16 @@ void TfrmDataGenerate::StoreColumnRule() {
       break;
     }
     case dgTemplate:
-      rule.Temp1 = Text(cmbTemplate1);
-      rule.Temp2 = Text(cmbTemplate2);
+      rule.Temp1 = DatagenText(cmbTemplate1);
+      rule.Temp2 = DatagenText(cmbTemplate2);
       rule.TempSep = txtTemplateSep->text().toStdString();
       break;
     case dgLink:
-      rule.LinkOwner = Text(cmbLinkOwner);
-      rule.LinkTable = Text(cmbLinkTable);
-      rule.LinkColumn = Text(cmbLinkColumn);
+      rule.LinkOwner = DatagenText(cmbLinkOwner);
+      rule.LinkTable = DatagenText(cmbLinkTable);
+      rule.LinkColumn = DatagenText(cmbLinkColumn);
       break;
-    case dgParent: rule.LinkColumn = Text(cmbColumn); break;
+    case dgParent: rule.LinkColumn = DatagenText(cmbColumn); break;
     default: break;
   }
   rule.NullPar = updNull->value();
@@ -885,7 +884,7 @@ std::string TfrmDataGenerate::TestTableSpace() {
 void TfrmDataGenerate::btnTestClick() {
   FlushActiveControl();
   if (!CheckInput()) return;
-  if (MsgBox(kTestQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  if (MsgBox(kDatagenTestQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   SaveSettings();
   ShowLog(false);
   RunTestRows();

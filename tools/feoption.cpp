@@ -33,8 +33,8 @@
 
 namespace {
 
-constexpr int kHelpContext = 50200;
-constexpr char kCaption[] = "エディタオプション";
+constexpr int kEoptionHelpContext = 50200;
+constexpr char kEoptionCaption[] = "エディタオプション";
 constexpr char kSampleText[] = "/* 表示サンプル */\nSELECT COL01, 'ABC' FROM SAMPLE01\n\tORDER BY 1; -- COL01 でソート";
 constexpr char kSizeMessage[] = "サイズは1以上の整数で入力して下さい。";
 constexpr char kBlankWordMessage[] = "予約語に空白が含まれているため登録できません。(";
@@ -50,8 +50,8 @@ constexpr int kRulerUnits[] = {TEditorRuler::kMaxGaugeRange, TEditorRuler::kMinG
 constexpr int kRulerUnitItem8 = 1;
 // A family name of a vertical face begins with this.
 constexpr char kVerticalFacePrefix = '@';
-constexpr int kDesignWidth = 560;
-constexpr int kDesignHeight = 460;
+constexpr int kEoptionDesignWidth = 560;
+constexpr int kEoptionDesignHeight = 460;
 
 constexpr const char* kColorItems[] = {"基本色",         "コメント",         "リテラル値", "予約語", "EOF記号",
                                        "改行記号",       "半角スペース記号", "全角スペース記号", "下線", "検索結果"};
@@ -200,10 +200,10 @@ bool TEditorColorManager::eventFilter(QObject* watched, QEvent* event) {
 
 TfrmEditorOption::TfrmEditorOption(QWidget* owner) : TovForm(owner, TPlace::OwnWindow) {
   setObjectName("frmEditorOption");
-  setWindowTitle(kCaption);
-  SetDesignSize(kDesignWidth, kDesignHeight);
+  setWindowTitle(kEoptionCaption);
+  SetDesignSize(kEoptionDesignWidth, kEoptionDesignHeight);
   setupUi();
-  SetHelpContext(kHelpContext);
+  SetHelpContext(kEoptionHelpContext);
   ConnectControls();
 }
 

@@ -47,18 +47,18 @@
 
 namespace {
 
-constexpr char kTitle[] = "インデックスアドバイザ";
-constexpr char kSizeKey[] = "INDEXADVISER";
+constexpr char kIndexadviserTitle[] = "インデックスアドバイザ";
+constexpr char kIndexadviserSizeKey[] = "INDEXADVISER";
 constexpr char kColCountValue[] = "ColCount";
 constexpr int kDefaultColCount = 2;
-constexpr int kHelpContext = 30100;
-constexpr int kWindowImage = 46;
+constexpr int kIndexadviserHelpContext = 30100;
+constexpr int kIndexadviserWindowImage = 46;
 constexpr int kTableImage = 45;
 constexpr int kIndexImage = 46;
-constexpr int kDesignWidth = 760;
-constexpr int kDesignHeight = 560;
-constexpr int kNameWidth = 220;
-constexpr int kTypeWidth = 120;
+constexpr int kIndexadviserDesignWidth = 760;
+constexpr int kIndexadviserDesignHeight = 560;
+constexpr int kIndexadviserNameWidth = 220;
+constexpr int kIndexadviserTypeWidth = 120;
 constexpr int kStateWidth = 110;
 constexpr int kTypeItem = 0;
 constexpr int kParamItem = 1;
@@ -68,13 +68,12 @@ constexpr int kFirstNewerLevel = 10;
 const QColor kUnusedColour = Qt::red;
 const QColor kCreatedColour = Qt::gray;
 
-constexpr TActionSpec kExec = {"解析(&E)", "解析|SQL文を解析してインデックスを提案します。", 28};
+constexpr TActionSpec kIndexadviserExec = {"解析(&E)", "解析|SQL文を解析してインデックスを提案します。", 28};
 constexpr TActionSpec kPrev = {"前(&P)", "前|前のSQL文を表示します。", 29};
 constexpr TActionSpec kNext = {"次(&N)", "次|次のSQL文を表示します。", 30};
 constexpr TActionSpec kLog = {"履歴(&L)", "履歴|SQL文の履歴を表示します。", 86};
-constexpr TActionSpec kExit = {"終了(&X)", "終了|画面を閉じます。", 42};
 constexpr TActionSpec kCreate = {"作成", "作成|インデックスを作成します。", 15};
-constexpr TActionSpec kTest = {"テスト", "テスト|インデックス作成前後の実行時間を比較します。", 43};
+constexpr TActionSpec kIndexadviserTest = {"テスト", "テスト|インデックス作成前後の実行時間を比較します。", 43};
 constexpr TActionSpec kNameChange = {"インデックス名の変更", "インデックス名の変更|インデックス名を変更します。", kNoActionImage};
 constexpr TActionSpec kIndexOpen = {"開く(&O)", "開く|インデックスを開きます。", 17};
 constexpr TActionSpec kIndexDelete = {"削除(&D)", "削除|インデックスを削除します。", 41};
@@ -87,7 +86,7 @@ constexpr char kNoDefinition[] = "定義情報を読み込めませんでした�
 constexpr char kDeleteUsed[] = "インデックスを削除しますか？";
 constexpr char kDeleteUnused[] = "このインデックスが他のSQLで使用される場合もありますが、\r\nインデックスを削除しますか？";
 constexpr char kDeleted[] = "インデックスが削除されました。";
-constexpr char kTestQuestion[] =
+constexpr char kIndexadviserTestQuestion[] =
     "作成前と作成後でコストを比較します。\r\n(インデックスを作成し、比較後にインデックスを削除します。)\r\nよろしいですか？";
 constexpr char kRenameCaption[] = "インデックス名の変更";
 constexpr char kRenamePrompt[] = "新しいインデックス名を入力して下さい。";
@@ -130,8 +129,8 @@ QHeaderView* MakeHeader(QWidget* parent, const QStringList& titles) {
   model->setHorizontalHeaderLabels(titles);
   auto* header = new QHeaderView(Qt::Horizontal, parent);
   header->setModel(model);
-  header->resizeSection(0, kNameWidth);
-  header->resizeSection(1, kTypeWidth);
+  header->resizeSection(0, kIndexadviserNameWidth);
+  header->resizeSection(1, kIndexadviserTypeWidth);
   header->resizeSection(3, kStateWidth);
   header->setSectionResizeMode(2, QHeaderView::Stretch);
   return header;
@@ -176,14 +175,14 @@ TfrmIndexAdviser* TfrmIndexAdviser::Open(TovConnectionWindow& connection) { retu
 
 TfrmIndexAdviser::TfrmIndexAdviser(TovConnectionWindow& connection) : TovForm(connection) {
   setObjectName("frmIndexAdviser");
-  SetDesignSize(kDesignWidth, kDesignHeight);
-  SetHelpContext(kHelpContext);
+  SetDesignSize(kIndexadviserDesignWidth, kIndexadviserDesignHeight);
+  SetHelpContext(kIndexadviserHelpContext);
   setupUi();
   AddQuery(&qryTest);
   AddQuery(&qryAssist);
   CreateTaskButton();
-  SetImageIndex(kWindowImage);
-  setWindowIcon(imgMain().Icon(kWindowImage));
+  SetImageIndex(kIndexadviserWindowImage);
+  setWindowIcon(imgMain().Icon(kIndexadviserWindowImage));
   FillConnectionCombo(*cmbDBName, MainWindow(), connection.Window());
   cmbDBNameChange();
   TaskButtonClick();
@@ -193,13 +192,13 @@ void TfrmIndexAdviser::setupUi() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  actExec = MakeAction(this, kExec);
+  actExec = MakeAction(this, kIndexadviserExec);
   actPrev = MakeAction(this, kPrev);
   actNext = MakeAction(this, kNext);
   actLog = MakeAction(this, kLog);
-  actExit = MakeAction(this, kExit);
+  actExit = MakeAction(this, kExitAction);
   actCreate = MakeAction(this, kCreate);
-  actTest = MakeAction(this, kTest);
+  actTest = MakeAction(this, kIndexadviserTest);
   actNameChange = MakeAction(this, kNameChange);
   mnuIndexOpen = MakeAction(this, kIndexOpen);
   mnuIndexDelete = MakeAction(this, kIndexDelete);
@@ -329,7 +328,7 @@ void TfrmIndexAdviser::cmbDBNameChange() {
   TovConnectionWindow* connection = ConnectionOfEntry(*cmbDBName, cmbDBName->currentIndex());
   if (!connection) return;
   SetConnectionWindow(connection);
-  setWindowTitle(Q(TfrmAdmin::CaptionOf(kTitle, *connection)));
+  setWindowTitle(Q(TfrmAdmin::CaptionOf(kIndexadviserTitle, *connection)));
   SetTaskCaption(TfrmAdmin::LabelOf(*connection));
 }
 
@@ -339,7 +338,7 @@ void TfrmIndexAdviser::DBChange(QObject* sender) {
 }
 
 void TfrmIndexAdviser::LoadWindowSize() {
-  LoadWindowSizeFrom(kSizeKey);
+  LoadWindowSizeFrom(kIndexadviserSizeKey);
   // A squeezed existing-index panel takes half of each neighbour.
   QList<int> sizes = splPanels->sizes();
   if (sizes.size() == 3 && sizes[1] == 0) {
@@ -347,16 +346,16 @@ void TfrmIndexAdviser::LoadWindowSize() {
     splPanels->setSizes({sizes[0] - fromSQL, fromSQL + fromProposals, sizes[2] - fromProposals});
   }
   platform::KeyScope key(AppRegistry);
-  if (AppRegistry.OpenKey(GuiKey(kSizeKey), true))
+  if (AppRegistry.OpenKey(GuiKey(kIndexadviserSizeKey), true))
     txtColCount->SetInteger(std::max(1, AppRegistry.ReadIntegerDef(kColCountValue, kDefaultColCount)));
 }
 
-void TfrmIndexAdviser::SaveWindowSize() { SaveWindowSizeTo(kSizeKey); }
+void TfrmIndexAdviser::SaveWindowSize() { SaveWindowSizeTo(kIndexadviserSizeKey); }
 
 void TfrmIndexAdviser::closeEvent(QCloseEvent* event) {
   {
     platform::KeyScope key(AppRegistry);
-    if (AppRegistry.OpenKey(GuiKey(kSizeKey), true)) AppRegistry.WriteInteger(kColCountValue, txtColCount->AsInteger());
+    if (AppRegistry.OpenKey(GuiKey(kIndexadviserSizeKey), true)) AppRegistry.WriteInteger(kColCountValue, txtColCount->AsInteger());
   }
   TovForm::closeEvent(event);
 }
@@ -738,7 +737,7 @@ std::string TfrmIndexAdviser::MeasureStatement() {
 void TfrmIndexAdviser::actTestExecute() {
   TovTreeNode* proposal = SelectedProposal();
   if (!proposal || !ConnectionWindow) return;
-  if (MsgBox(kTestQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  if (MsgBox(kIndexadviserTestQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   const std::string row = proposal->parent()->text(0).toStdString();
   const std::string name = QuoteIdent(proposal->text(0).toStdString());
   std::string before, after;

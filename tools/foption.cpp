@@ -47,10 +47,10 @@ namespace {
 
 using O = TovOption;
 
-constexpr int kHelpContext = 50100;
-constexpr int kClientWidth = 534;
-constexpr int kClientHeight = 480;
-constexpr char kCaption[] = "オプション";
+constexpr int kOptionHelpContext = 50100;
+constexpr int kOptionClientWidth = 534;
+constexpr int kOptionClientHeight = 480;
+constexpr char kOptionCaption[] = "オプション";
 constexpr char kFontSample[] = "ABCxzy\r\nあいう亜井宇";
 constexpr char kFormatSample[] =
     "/* 表示サンプル */\r\nBEGIN SELECT S01.COL01, S01.COL02 FROM SAMPLE01 S01, SMAPLE02 S02 WHERE S01.COL01 = "
@@ -60,7 +60,7 @@ constexpr char kDuplicateMessage[] = "同じ%sが既に存在しています。"
 constexpr char kDuplicateWhat[] = "ショートカット";
 constexpr char kOutputFolderTitle[] = "出力先を選択して下さい。";
 constexpr char kTempFolderTitle[] = "作業ファイル作成先を選択して下さい。";
-constexpr char kAllFilesFilter[] = "すべてのファイル(*.*)";
+constexpr char kOptionAllFilesFilter[] = "すべてのファイル(*.*)";
 constexpr char kFormatSampleFont[] = "FixedSys";
 constexpr int kDigits2 = 2;
 constexpr int kDigits3 = 3;
@@ -129,10 +129,10 @@ TovNumEdit* Number(QWidget* parent, QGridLayout* grid, const char* label, int di
 
 TfrmOption::TfrmOption(QWidget* owner) : TovForm(owner, TPlace::OwnWindow) {
   setObjectName("frmOption");
-  setWindowTitle(kCaption);
-  SetDesignSize(kClientWidth, kClientHeight);
+  setWindowTitle(kOptionCaption);
+  SetDesignSize(kOptionClientWidth, kOptionClientHeight);
   setupUi();
-  SetHelpContext(kHelpContext);
+  SetHelpContext(kOptionHelpContext);
   ConnectControls();
 }
 
@@ -746,7 +746,7 @@ void TfrmOption::BrowseForm(TovStrEdit* box) {
   if (box->text().endsWith('/')) box->setText(box->text().chopped(1));
   platform::FileRequest request;
   request.fileName = box->text().toStdString();
-  request.filter = ExcelFileFilter + ";;" + kAllFilesFilter;
+  request.filter = ExcelFileFilter + ";;" + kOptionAllFilesFilter;
   if (const std::optional<std::string> chosen = platform::Dialogs().ShowFile(request)) box->setText(Q(*chosen));
 }
 

@@ -34,29 +34,29 @@
 
 namespace {
 
-constexpr char kTitle[] = "SQLキャッチ";
-constexpr char kSizeKey[] = "SQLCATCH";
-constexpr char kReportKey[] = "SQLCATCH";
-constexpr int kHelpContext = 51200;
-constexpr int kWindowImage = 105;
+constexpr char kSqlcatchTitle[] = "SQLキャッチ";
+constexpr char kSqlcatchSizeKey[] = "SQLCATCH";
+constexpr char kSqlcatchReportKey[] = "SQLCATCH";
+constexpr int kSqlcatchHelpContext = 51200;
+constexpr int kSqlcatchWindowImage = 105;
 // The window's menu merges among the main window's in this group.
-constexpr int kMenuGroup = 2;
-constexpr int kDesignWidth = 760;
-constexpr int kDesignHeight = 480;
+constexpr int kSqlcatchMenuGroup = 2;
+constexpr int kSqlcatchDesignWidth = 760;
+constexpr int kSqlcatchDesignHeight = 480;
 
-constexpr TActionSpec kRefresh = {"表示(&V)", "表示|トレースファイルを読み込んで表示します。", 86};
-constexpr TActionSpec kSelectFolder = {"トレースフォルダ選択", "トレースフォルダ選択|トレースファイル格納フォルダを選択します。",
+constexpr TActionSpec kSqlcatchRefresh = {"表示(&V)", "表示|トレースファイルを読み込んで表示します。", 86};
+constexpr TActionSpec kSqlcatchSelectFolder = {"トレースフォルダ選択", "トレースフォルダ選択|トレースファイル格納フォルダを選択します。",
                                        17};
-constexpr char kSelectFolderButton[] = "選択(&S)";
+constexpr char kSqlcatchSelectFolderButton[] = "選択(&S)";
 constexpr TActionSpec kIndexAdviser = {"インデックスアドバイザ(&I)",
                                        "インデックスアドバイザ|SQL文をインデックスアドバイザで解析します。", 118};
 
-constexpr TTraceColumn kColumns[] = {
+constexpr TTraceColumn kSqlcatchColumns[] = {
     {"COUNT", 70, "実行回数|SQL を実行した回数を表示します。"},
     {"実行時間", 120, "実行時間|SQL を実行した時間を表示します。"},
     {"SQL", 0, "SQL文|SQL文を表示します。"},
 };
-constexpr int kSQLColumn = 2;
+constexpr int kSqlcatchSQLColumn = 2;
 
 // The column whose edges hold x (a boundary belongs to the left column);
 // -1 right of the last.
@@ -71,17 +71,17 @@ int ColumnAt(const QHeaderView& header, int x) {
 }  // namespace
 
 TfrmSQLCatch* TfrmSQLCatch::Open(TovConnectionWindow& connection) {
-  if (TfrmSQLCatch* open = BringForward<TfrmSQLCatch>(kTitle, connection)) return open;
+  if (TfrmSQLCatch* open = BringForward<TfrmSQLCatch>(kSqlcatchTitle, connection)) return open;
   return new TfrmSQLCatch(connection);
 }
 
 TfrmSQLCatch::TfrmSQLCatch(TovConnectionWindow& connection)
-    : TfrmTraceWindow(connection, {kTitle, kReportKey, kRefresh, kSelectFolder, kSelectFolderButton}) {
+    : TfrmTraceWindow(connection, {kSqlcatchTitle, kSqlcatchReportKey, kSqlcatchRefresh, kSqlcatchSelectFolder, kSqlcatchSelectFolderButton}) {
   setObjectName("frmSQLCatch");
-  SetDesignSize(kDesignWidth, kDesignHeight);
-  SetHelpContext(kHelpContext);
+  SetDesignSize(kSqlcatchDesignWidth, kSqlcatchDesignHeight);
+  SetHelpContext(kSqlcatchHelpContext);
   setupUi();
-  StartTrace(connection, kWindowImage);
+  StartTrace(connection, kSqlcatchWindowImage);
 }
 
 void TfrmSQLCatch::setupUi() {
@@ -102,7 +102,7 @@ void TfrmSQLCatch::setupUi() {
   tolTrace->addAction(actExplan);
   tolTrace->addAction(actSQLCopy);
   body->addWidget(tolTrace);
-  lstTrace = AddTraceList("lstTrace", kColumns, kSQLColumn, {actIndexAdviser});
+  lstTrace = AddTraceList("lstTrace", kSqlcatchColumns, kSqlcatchSQLColumn, {actIndexAdviser});
   lstTrace->setMouseTracking(true);
   lstTrace->viewport()->installEventFilter(this);
   body->addWidget(lstTrace, 1);
@@ -115,7 +115,7 @@ void TfrmSQLCatch::setupUi() {
   mnuSQLCatch->addAction(actSQLCopy);
   mnuSQLCatch->addAction(actExplan);
   mnuSQLCatch->addAction(actIndexAdviser);
-  SetMenuGroup(*mnuSQLCatch, kMenuGroup);
+  SetMenuGroup(*mnuSQLCatch, kSqlcatchMenuGroup);
 
   connect(actIndexAdviser, &QAction::triggered, this, [this] { RunReported([this] { actIndexAdviserExecute(); }); });
   ConnectTraceActions();
@@ -176,13 +176,13 @@ bool TfrmSQLCatch::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lstTrace->viewport() && event->type() == QEvent::MouseMove) {
     const int column = ColumnAt(*lstTrace->header(), static_cast<QMouseEvent*>(event)->position().toPoint().x());
     if (column >= 0) {
-      lstTrace->setToolTip(Q(ShortHint(kColumns[column].Hint)));
-      lstTrace->setStatusTip(Q(LongHint(kColumns[column].Hint)));
+      lstTrace->setToolTip(Q(ShortHint(kSqlcatchColumns[column].Hint)));
+      lstTrace->setStatusTip(Q(LongHint(kSqlcatchColumns[column].Hint)));
     }
   }
   return TovForm::eventFilter(watched, event);
 }
 
-void TfrmSQLCatch::LoadWindowSize() { LoadWindowSizeFrom(kSizeKey); }
+void TfrmSQLCatch::LoadWindowSize() { LoadWindowSizeFrom(kSqlcatchSizeKey); }
 
-void TfrmSQLCatch::SaveWindowSize() { SaveWindowSizeTo(kSizeKey); }
+void TfrmSQLCatch::SaveWindowSize() { SaveWindowSizeTo(kSqlcatchSizeKey); }

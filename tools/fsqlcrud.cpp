@@ -29,42 +29,42 @@
 
 namespace {
 
-constexpr char kTitle[] = "テーブルアクセス表";
-constexpr char kSizeKey[] = "SQLCRUD";
-constexpr char kReportKey[] = "TBLACCESS";
-constexpr char kTableKind[] = "TABLE";
-constexpr int kHelpContext = 51300;
-constexpr int kWindowImage = 106;
-constexpr int kMenuGroup = 2;
-constexpr int kDesignWidth = 800;
-constexpr int kDesignHeight = 500;
-constexpr int kSchemaRows = 20;
+constexpr char kSqlcrudTitle[] = "テーブルアクセス表";
+constexpr char kSqlcrudSizeKey[] = "SQLCRUD";
+constexpr char kSqlcrudReportKey[] = "TBLACCESS";
+constexpr char kSqlcrudTableKind[] = "TABLE";
+constexpr int kSqlcrudHelpContext = 51300;
+constexpr int kSqlcrudWindowImage = 106;
+constexpr int kSqlcrudMenuGroup = 2;
+constexpr int kSqlcrudDesignWidth = 800;
+constexpr int kSqlcrudDesignHeight = 500;
+constexpr int kSqlcrudSchemaRows = 20;
 
-constexpr TActionSpec kRefresh = {"表示(&V)", "表示|トレースデータを元に、テーブル別のSQL文を表示します。", 86};
-constexpr TActionSpec kSelectFolder = {"トレースフォルダ選択",
+constexpr TActionSpec kSqlcrudRefresh = {"表示(&V)", "表示|トレースデータを元に、テーブル別のSQL文を表示します。", 86};
+constexpr TActionSpec kSqlcrudSelectFolder = {"トレースフォルダ選択",
                                        "トレースフォルダを選択します。|トレースファイルが格納されているフォルダを選択します。",
                                        17};
-constexpr char kSelectFolderButton[] = "選択(&D)";
+constexpr char kSqlcrudSelectFolderButton[] = "選択(&D)";
 
-constexpr TTraceColumn kColumns[] = {{"テーブル名", 140, nullptr}, {"C", 30, nullptr}, {"R", 30, nullptr},
+constexpr TTraceColumn kSqlcrudColumns[] = {{"テーブル名", 140, nullptr}, {"C", 30, nullptr}, {"R", 30, nullptr},
                                      {"U", 30, nullptr},          {"D", 30, nullptr}, {"SQL", 0, nullptr}};
 constexpr int kTableColumn = 0;
-constexpr int kSQLColumn = 5;
+constexpr int kSqlcrudSQLColumn = 5;
 
 }  // namespace
 
 TfrmSQLCRUD* TfrmSQLCRUD::Open(TovConnectionWindow& connection) {
-  if (TfrmSQLCRUD* open = BringForward<TfrmSQLCRUD>(kTitle, connection)) return open;
+  if (TfrmSQLCRUD* open = BringForward<TfrmSQLCRUD>(kSqlcrudTitle, connection)) return open;
   return new TfrmSQLCRUD(connection);
 }
 
 TfrmSQLCRUD::TfrmSQLCRUD(TovConnectionWindow& connection)
-    : TfrmTraceWindow(connection, {kTitle, kReportKey, kRefresh, kSelectFolder, kSelectFolderButton}) {
+    : TfrmTraceWindow(connection, {kSqlcrudTitle, kSqlcrudReportKey, kSqlcrudRefresh, kSqlcrudSelectFolder, kSqlcrudSelectFolderButton}) {
   setObjectName("frmSQLCRUD");
-  SetDesignSize(kDesignWidth, kDesignHeight);
-  SetHelpContext(kHelpContext);
+  SetDesignSize(kSqlcrudDesignWidth, kSqlcrudDesignHeight);
+  SetHelpContext(kSqlcrudHelpContext);
   setupUi();
-  StartTrace(connection, kWindowImage);
+  StartTrace(connection, kSqlcrudWindowImage);
 }
 
 void TfrmSQLCRUD::setupUi() {
@@ -86,15 +86,15 @@ void TfrmSQLCRUD::setupUi() {
   cmbOwner->setObjectName("cmbOwner");
   cmbOwner->setEditable(false);
   cmbOwner->SetCharCase(ecUpperCase);
-  cmbOwner->setMaxVisibleItems(kSchemaRows);
+  cmbOwner->setMaxVisibleItems(kSqlcrudSchemaRows);
   tables->addWidget(cmbOwner);
   lstTable = new QListWidget(pnlTableList);
   lstTable->setObjectName("lstTable");
   tables->addWidget(lstTable, 1);
   body->addWidget(pnlTableList);
-  lstCRUD = AddTraceList("lstCRUD", kColumns, kSQLColumn);
-  for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
-    if (i != kTableColumn && i != kSQLColumn) lstCRUD->headerItem()->setTextAlignment(i, Qt::AlignCenter);
+  lstCRUD = AddTraceList("lstCRUD", kSqlcrudColumns, kSqlcrudSQLColumn);
+  for (int i = 0; i < static_cast<int>(std::size(kSqlcrudColumns)); ++i)
+    if (i != kTableColumn && i != kSqlcrudSQLColumn) lstCRUD->headerItem()->setTextAlignment(i, Qt::AlignCenter);
   body->addWidget(lstCRUD, 1);
   layout->addLayout(body, 1);
 
@@ -104,7 +104,7 @@ void TfrmSQLCRUD::setupUi() {
   mnuSQLCRUD->addSeparator();
   mnuSQLCRUD->addAction(actExcel);
   mnuSQLCRUD->addAction(actSQLCopy);
-  SetMenuGroup(*mnuSQLCRUD, kMenuGroup);
+  SetMenuGroup(*mnuSQLCRUD, kSqlcrudMenuGroup);
 
   connect(cmbOwner, &QComboBox::currentIndexChanged, this, [this] { RunReported([this] { cmbOwnerSelect(); }); });
   ConnectTraceActions();
@@ -115,7 +115,7 @@ std::vector<TAccessRow> TfrmSQLCRUD::Rows() const {
   for (int i = 0; i < lstCRUD->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* item = lstCRUD->topLevelItem(i);
     const auto text = [item](int column) { return item->text(column).toStdString(); };
-    rows.push_back({text(0), text(1), text(2), text(3), text(4), text(kSQLColumn)});
+    rows.push_back({text(0), text(1), text(2), text(3), text(4), text(kSqlcrudSQLColumn)});
   }
   return rows;
 }
@@ -143,7 +143,7 @@ void TfrmSQLCRUD::cmbOwnerSelect() {
   const std::string owner = cmbOwner->currentText().toStdString();
   if (owner.empty() || !ConnectionWindow) return;
   std::vector<std::string> names;
-  ConnectionWindow->GetObjectNames(names, owner, kTableKind);
+  ConnectionWindow->GetObjectNames(names, owner, kSqlcrudTableKind);
   lstTable->clear();
   names.insert(names.begin(), kAllTablesEntry);
   for (size_t i = 0; i < names.size(); ++i) {
@@ -192,13 +192,13 @@ void TfrmSQLCRUD::Reload(QObject* sender) {
     const std::string texts[] = {row.Table, row.C, row.R, row.U, row.D, row.SQL};
     for (int c = 0; c < static_cast<int>(std::size(texts)); ++c) {
       item->setText(c, Q(texts[c]));
-      if (c != kTableColumn && c != kSQLColumn) item->setTextAlignment(c, Qt::AlignCenter);
+      if (c != kTableColumn && c != kSqlcrudSQLColumn) item->setTextAlignment(c, Qt::AlignCenter);
     }
   }
   lstCRUD->CustomSort();
   done();
 }
 
-void TfrmSQLCRUD::LoadWindowSize() { LoadWindowSizeFrom(kSizeKey); }
+void TfrmSQLCRUD::LoadWindowSize() { LoadWindowSizeFrom(kSqlcrudSizeKey); }
 
-void TfrmSQLCRUD::SaveWindowSize() { SaveWindowSizeTo(kSizeKey); }
+void TfrmSQLCRUD::SaveWindowSize() { SaveWindowSizeTo(kSqlcrudSizeKey); }

@@ -30,22 +30,21 @@
 
 namespace {
 
-constexpr char kCaption[] = "ユーザー定義コマンド";
-constexpr int kHelpContext = 50400;
-constexpr int kClientWidth = 640;
-constexpr int kClientHeight = 480;
+constexpr char kUsrcmdCaption[] = "ユーザー定義コマンド";
+constexpr int kUsrcmdHelpContext = 50400;
+constexpr int kUsrcmdClientWidth = 640;
+constexpr int kUsrcmdClientHeight = 480;
 constexpr int kListWidth = 160;
 constexpr int kSeqDigits = 9;
 constexpr char kNoHotKey[] = "なし";
-constexpr char kDeleteQuestion[] = "選択中のコマンドを削除しますか？";
-constexpr char kRevertQuestion[] = "全ての変更を取り消しますか？";
+constexpr char kUsrcmdDeleteQuestion[] = "選択中のコマンドを削除しますか？";
+constexpr char kUsrcmdRevertQuestion[] = "全ての変更を取り消しますか？";
 constexpr char kRegisterQuestion[] = "情報が変更されています。登録しますか？";
 
-constexpr TActionSpec kSave = {"保存(&S)", "保存|選択中のコマンドを保存します。", 15};
-constexpr TActionSpec kAdd = {"追加(&A)", "追加|入力したコマンドを追加します。", 39};
-constexpr TActionSpec kDelete = {"削除(&D)", "削除|選択中のコマンドを削除します。", 41};
-constexpr TActionSpec kRevert = {"戻す(&R)", "戻す|変更を取り消します。", 16};
-constexpr TActionSpec kExit = {"終了(&X)", "終了|画面を閉じます。", 42};
+constexpr TActionSpec kUsrcmdSave = {"保存(&S)", "保存|選択中のコマンドを保存します。", 15};
+constexpr TActionSpec kUsrcmdAdd = {"追加(&A)", "追加|入力したコマンドを追加します。", 39};
+constexpr TActionSpec kUsrcmdDelete = {"削除(&D)", "削除|選択中のコマンドを削除します。", 41};
+constexpr TActionSpec kUsrcmdRevert = {"戻す(&R)", "戻す|変更を取り消します。", 16};
 
 // The substitution variables a command text may hold, as the window lists them.
 constexpr const char* kVariableLines[] = {
@@ -96,22 +95,22 @@ void TovHotKey::keyPressEvent(QKeyEvent* event) {
 
 TfrmUserCommand::TfrmUserCommand(QWidget* owner) : TovForm(owner, TPlace::OwnWindow) {
   setObjectName("frmUserCommand");
-  setWindowTitle(kCaption);
+  setWindowTitle(kUsrcmdCaption);
   setWindowFlag(Qt::WindowStaysOnTopHint);
-  SetDesignSize(kClientWidth, kClientHeight);
+  SetDesignSize(kUsrcmdClientWidth, kUsrcmdClientHeight);
   setupUi();
-  SetHelpContext(kHelpContext);
+  SetHelpContext(kUsrcmdHelpContext);
   ConnectControls();
 }
 
 void TfrmUserCommand::setupUi() {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
-  actSave = MakeAction(this, kSave);
-  actAdd = MakeAction(this, kAdd);
-  actDelete = MakeAction(this, kDelete);
-  actRevert = MakeAction(this, kRevert);
-  actExit = MakeAction(this, kExit);
+  actSave = MakeAction(this, kUsrcmdSave);
+  actAdd = MakeAction(this, kUsrcmdAdd);
+  actDelete = MakeAction(this, kUsrcmdDelete);
+  actRevert = MakeAction(this, kUsrcmdRevert);
+  actExit = MakeAction(this, kExitAction);
   tolMain = new QToolBar(this);
   tolMain->setObjectName("tolMain");
   tolMain->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -282,14 +281,14 @@ void TfrmUserCommand::actAddExecute() {
 
 void TfrmUserCommand::actDeleteExecute() {
   if (shown_ < 0) return;
-  if (MsgBox(kDeleteQuestion, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return;
+  if (MsgBox(kUsrcmdDeleteQuestion, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return;
   // A file already gone is no error; the list is read again in any case.
   QFile::remove(Q(UserCommandPath(ShareDir, entries_[static_cast<size_t>(shown_)].Name)));
   ListCommands();
 }
 
 void TfrmUserCommand::actRevertExecute() {
-  if (MsgBox(kRevertQuestion, MB_YESNO | MB_ICONQUESTION) == IDYES) LoadCommand();
+  if (MsgBox(kUsrcmdRevertQuestion, MB_YESNO | MB_ICONQUESTION) == IDYES) LoadCommand();
 }
 
 // Another command chosen: the changed one is saved first on request. The

@@ -35,19 +35,19 @@
 
 namespace {
 
-constexpr char kCaption[] = "レポート定義";
-constexpr int kHelpContext = 50500;
-constexpr int kWindowImage = 44;
-constexpr int kClientWidth = 720;
-constexpr int kClientHeight = 520;
-constexpr int kNumberDigits = 5;
+constexpr char kXlssetupCaption[] = "レポート定義";
+constexpr int kXlssetupHelpContext = 50500;
+constexpr int kXlssetupWindowImage = 44;
+constexpr int kXlssetupClientWidth = 720;
+constexpr int kXlssetupClientHeight = 520;
+constexpr int kXlssetupNumberDigits = 5;
 constexpr char kLayoutKey[] = "XLSSETUP";
 constexpr const char* kGridLayoutNames[kXlsGridCount] = {"HEADER", "BODY1", "BODY2"};
 constexpr char kSaveQuestion[] = "情報が変更されています。保存しますか？";
-constexpr char kRevertQuestion[] = "全ての変更を取り消しますか？";
-constexpr char kDeleteQuestion[] = "この%sを削除しますか？";
+constexpr char kXlssetupRevertQuestion[] = "全ての変更を取り消しますか？";
+constexpr char kXlssetupDeleteQuestion[] = "この%sを削除しますか？";
 constexpr char kFormTitle[] = "フォームファイルの選択";
-constexpr char kAllFilesFilter[] = "すべてのファイル(*.*)";
+constexpr char kXlssetupAllFilesFilter[] = "すべてのファイル(*.*)";
 
 // The columns of an item grid.
 constexpr int kColRow = 0;
@@ -58,11 +58,10 @@ constexpr const char* kGridTitles[kGridCols] = {"行", "桁", "表示項目"};
 constexpr int kGridWidths[kGridCols] = {40, 40, 160};
 constexpr int kTitleRow = 1;
 
-constexpr TActionSpec kSave = {"登録(&C)", "登録|定義を保存します。", 15};
-constexpr TActionSpec kAdd = {"追加(&A)", "追加|定義を追加します。", 39};
-constexpr TActionSpec kDelete = {"削除(&D)", "削除|選択中の定義を削除します。", 40};
-constexpr TActionSpec kRevert = {"戻す(&R)", "戻す|変更を取り消します。", 16};
-constexpr TActionSpec kExit = {"終了(&X)", "終了|画面を閉じます。", 42};
+constexpr TActionSpec kXlssetupSave = {"登録(&C)", "登録|定義を保存します。", 15};
+constexpr TActionSpec kXlssetupAdd = {"追加(&A)", "追加|定義を追加します。", 39};
+constexpr TActionSpec kXlssetupDelete = {"削除(&D)", "削除|選択中の定義を削除します。", 40};
+constexpr TActionSpec kXlssetupRevert = {"戻す(&R)", "戻す|変更を取り消します。", 16};
 constexpr TActionSpec kRowAdd = {"追加", "追加|行を挿入します。", 39};
 constexpr TActionSpec kRowDelete = {"削除", "削除|行を削除します。", 40};
 constexpr TActionSpec kRowUp = {"上に移動", "上に移動|行を上に移動します。", 35};
@@ -79,11 +78,11 @@ QToolBar* TextToolBar(QWidget* parent, std::initializer_list<QAction*> actions) 
 
 TfrmXLSSetup::TfrmXLSSetup(QWidget* owner) : TovForm(owner, TPlace::OwnWindow) {
   setObjectName("frmXLSSetup");
-  setWindowTitle(kCaption);
-  SetDesignSize(kClientWidth, kClientHeight);
+  setWindowTitle(kXlssetupCaption);
+  SetDesignSize(kXlssetupClientWidth, kXlssetupClientHeight);
   setupUi();
-  SetHelpContext(kHelpContext);
-  setWindowIcon(imgMain().Icon(kWindowImage));
+  SetHelpContext(kXlssetupHelpContext);
+  setWindowIcon(imgMain().Icon(kXlssetupWindowImage));
   ConnectControls();
 }
 
@@ -115,11 +114,11 @@ TfrmXLSSetup::TItemGrid TfrmXLSSetup::MakeGrid(QWidget* parent, const char* capt
 void TfrmXLSSetup::setupUi() {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
-  actSave = MakeAction(this, kSave);
-  actAdd = MakeAction(this, kAdd);
-  actDelete = MakeAction(this, kDelete);
-  actRevert = MakeAction(this, kRevert);
-  actExit = MakeAction(this, kExit);
+  actSave = MakeAction(this, kXlssetupSave);
+  actAdd = MakeAction(this, kXlssetupAdd);
+  actDelete = MakeAction(this, kXlssetupDelete);
+  actRevert = MakeAction(this, kXlssetupRevert);
+  actExit = MakeAction(this, kExitAction);
   tolMain = TextToolBar(this, {actSave, actAdd, actDelete, actRevert, actExit});
   tolMain->setObjectName("tolMain");
   for (QAction* action : tolMain->actions()) tolMain->widgetForAction(action)->setMinimumWidth(kTextButtonWidth);
@@ -147,10 +146,10 @@ void TfrmXLSSetup::setupUi() {
   btnXlsFile->setText("フォームファイル");
   txtBodyTop = new TovNumEdit(fields);
   txtBodyTop->setObjectName("txtBodyTop");
-  txtBodyTop->setMaxLength(kNumberDigits);
+  txtBodyTop->setMaxLength(kXlssetupNumberDigits);
   txtBodyCount = new TovNumEdit(fields);
   txtBodyCount->setObjectName("txtBodyCount");
-  txtBodyCount->setMaxLength(kNumberDigits);
+  txtBodyCount->setMaxLength(kXlssetupNumberDigits);
   top->addWidget(new QLabel(kXlsNameCaption, fields), 0, 0);
   top->addWidget(txtName, 0, 1);
   top->addWidget(new QLabel(kXlsTypeCaption, fields), 0, 2);
@@ -473,7 +472,7 @@ void TfrmXLSSetup::btnXlsFileClick() {
   request.caption = kFormTitle;
   request.directory = DocFolder(ShareDir, kReportFolder);
   request.fileName = txtXlsFile->text().toStdString();
-  request.filter = ExcelFileFilter + ";;" + kAllFilesFilter;
+  request.filter = ExcelFileFilter + ";;" + kXlssetupAllFilesFilter;
   if (const auto chosen = platform::Dialogs().ShowFile(request)) txtXlsFile->setText(Q(*chosen));
 }
 
@@ -492,14 +491,14 @@ void TfrmXLSSetup::actAddExecute() {
 
 void TfrmXLSSetup::actDeleteExecute() {
   if (shown_ < 0) return;
-  if (MsgBoxFmt(kDeleteQuestion, {kXlsDefinitionCaption}, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return;
+  if (MsgBoxFmt(kXlssetupDeleteQuestion, {kXlsDefinitionCaption}, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return;
   const std::string name = names_[static_cast<size_t>(shown_)];
   if (!name.empty()) QFile::remove(Q(ReportDefinitionPath(ShareDir, name)));
   ListDefinitions();
 }
 
 void TfrmXLSSetup::actRevertExecute() {
-  if (MsgBox(kRevertQuestion, MB_YESNO | MB_ICONQUESTION) == IDYES) ListDefinitions();
+  if (MsgBox(kXlssetupRevertQuestion, MB_YESNO | MB_ICONQUESTION) == IDYES) ListDefinitions();
 }
 
 void TfrmXLSSetup::tabDefinitionChange(int index) {

@@ -31,10 +31,9 @@ namespace {
 
 constexpr TActionSpec kExplan = {"実行計画(&P)", "実行計画|SQL文の実行計画を表示します。", 89};
 constexpr TActionSpec kSQLCopy = {"SQL文をコピー(&C)", "SQL文をコピー|SQL文をクリップボードにコピーします。", 21};
-constexpr TActionSpec kOutput = {"出力(&P)", "出力|一覧を出力します。", 36};
-constexpr TActionSpec kExcel = {"エクセル出力", "エクセル出力|一覧をExcelファイルに出力します。", 44};
-constexpr TActionSpec kCopy = {"クリップボード出力", "クリップボード出力|一覧をクリップボードに出力します。", 21};
-constexpr TActionSpec kExit = {"終了(&X)", "終了|画面を閉じます。", 42};
+constexpr TActionSpec kTracewinOutput = {"出力(&P)", "出力|一覧を出力します。", 36};
+constexpr TActionSpec kTracewinExcel = {"エクセル出力", "エクセル出力|一覧をExcelファイルに出力します。", 44};
+constexpr TActionSpec kTracewinCopy = {"クリップボード出力", "クリップボード出力|一覧をクリップボードに出力します。", 21};
 
 }  // namespace
 
@@ -48,10 +47,10 @@ QHBoxLayout* TfrmTraceWindow::SetupTraceTop(QVBoxLayout& layout) {
   actSelectFolder = MakeAction(this, look_.SelectFolder);
   actExplan = MakeAction(this, kExplan);
   actSQLCopy = MakeAction(this, kSQLCopy);
-  actOutput = MakeAction(this, kOutput);
-  actExcel = MakeAction(this, kExcel);
-  actCopy = MakeAction(this, kCopy);
-  actExit = MakeAction(this, kExit);
+  actOutput = MakeAction(this, kTracewinOutput);
+  actExcel = MakeAction(this, kTracewinExcel);
+  actCopy = MakeAction(this, kTracewinCopy);
+  actExit = MakeAction(this, kExitAction);
 
   // 表示, the folder button, 出力 with its menu, 終了, then the data source.
   tolCmd = new QToolBar(this);

@@ -26,5 +26,18 @@ class TovImageList {
 // The one image list of the program.
 const TovImageList& imgMain();
 
+// No picture: the list's blank image.
+inline constexpr int kImageNone = -1;
 // The printer, on every window that prints.
 inline constexpr int kImagePrint = 98;
+// The images of the actions many windows share.
+inline constexpr int kImageSave = 18;
+inline constexpr int kImageCopy = 21;
+inline constexpr int kImageExec = 28;
+inline constexpr int kImageOutput = 36;
+inline constexpr int kImageExit = 42;
+// The arrows that move items between two lists.
+inline constexpr int kImageMoveAllIn = 31;
+inline constexpr int kImageMoveIn = 32;
+inline constexpr int kImageMoveOut = 33;
+inline constexpr int kImageMoveAllOut = 34;

@@ -35,7 +35,6 @@ constexpr int kToolButtonHeight = 25;
 constexpr int kImageUpdate = 88;
 constexpr int kImageGridType = 87;
 constexpr int kImageExcel = 44;
-constexpr int kImageCopy = 21;
 constexpr int kImageIns = 39;
 constexpr int kImageDel = 40;
 constexpr int kImageFirst = 37;

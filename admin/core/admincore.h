@@ -12,6 +12,9 @@
 inline constexpr int kLastLevelWithoutViews = 9;
 inline constexpr bool HasInformationViews(int level) { return level > kLastLevelWithoutViews; }
 
+// The text without the blanks, wide ones too, at either end.
+inline std::string Trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
+
 // A text that is a whole number and nothing else, or none.
 inline std::optional<long long> WholeNumber(const std::string& text) {
   bool ok = false;

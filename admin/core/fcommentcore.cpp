@@ -16,11 +16,11 @@ constexpr char kProcedureSql[] = " AND A.PROCEDURE_TYPE = 1 AND ROUTINE_TYPE = 0
 constexpr char kFunctionSql[] = " AND A.PROCEDURE_TYPE = 2 ";
 constexpr char kObjectSql[] = " AND DB_NAME = :DB_NAME  AND SCHEMA_NAME = :SCHEMA  AND PROCEDURE_NAME = :NAME ";
 
-constexpr char32_t kTab = U'\t';
+constexpr char32_t kCommentTab = U'\t';
 constexpr char32_t kCr = U'\r';
 constexpr char32_t kLf = U'\n';
 constexpr char32_t kDoubleQuote = U'"';
-constexpr char32_t kSingleQuote = U'\'';
+constexpr char32_t kCommentSingleQuote = U'\'';
 constexpr char kCommentStart[] = "--";
 constexpr int kWideColumns = 2;
 
@@ -78,7 +78,7 @@ std::vector<TCommentPiece> CommentPieces(const std::string& text, int tabSize) {
     }
     const std::string piece = text.substr(pos, length);
     if (code == kCr || code == kLf) break;
-    if (code == kTab) {
+    if (code == kCommentTab) {
       const int stop = tabSize > 0 ? tabSize : 1;
       const int blanks = stop - column % stop;
       column += blanks;
@@ -89,7 +89,7 @@ std::vector<TCommentPiece> CommentPieces(const std::string& text, int tabSize) {
     if (!comment) {
       if (code == kDoubleQuote && quoted != TQuoted::Single)
         quoted = quoted == TQuoted::Double ? TQuoted::None : TQuoted::Double;
-      else if (code == kSingleQuote && quoted != TQuoted::Double)
+      else if (code == kCommentSingleQuote && quoted != TQuoted::Double)
         quoted = quoted == TQuoted::Single ? TQuoted::None : TQuoted::Single;
       else if (quoted == TQuoted::None && text.compare(pos, 2, kCommentStart) == 0) {
         comment = true;

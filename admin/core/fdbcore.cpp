@@ -18,7 +18,7 @@ namespace {
 constexpr char kBufferFolderKey[] = "RDBSYSBUF";
 constexpr char kBufferFileName[] = "rdbbuf";
 constexpr char kBufferMark[] = "BUFFER";
-constexpr double kKilobytesPerMegabyte = 1024.0;
+constexpr double kDbKilobytesPerMegabyte = 1024.0;
 constexpr double kBytesPerKilobyte = 1024.0;
 constexpr long long kKilobytesPerG = 1048576;
 constexpr long long kKilobytesPerM = 1024;
@@ -125,7 +125,7 @@ long long BufferKilobytes(const std::vector<std::string>& lines) {
 }
 
 std::string BufferMegabytes(long long kilobytes) {
-  return QString::number(static_cast<double>(kilobytes) / kKilobytesPerMegabyte, 'f', 1).toStdString();
+  return QString::number(static_cast<double>(kilobytes) / kDbKilobytesPerMegabyte, 'f', 1).toStdString();
 }
 
 void ApplyConfigDefaults(std::array<std::string, kConfigValueKeys>& values, int level) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "admin/core/admincore.h"
 #include "platform/process.h"
 
 namespace {
@@ -12,10 +13,6 @@ constexpr char kRetainDictionary[] = "rdbrtr -z -rw";
 constexpr char kReleaseDictionary[] = "rdbrls -z -rw";
 // Unless the user asked to stop on an existing output, it is overwritten.
 constexpr char kOverwrite[] = " -e -y";
-
-std::string Trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
-
-std::string Arg(const std::string& value) { return platform::QuoteArgument(value); }
 
 void Append(std::vector<std::string>& to, const std::vector<std::string>& lines) {
   to.insert(to.end(), lines.begin(), lines.end());
@@ -66,7 +63,7 @@ std::string DumpFileName(const std::string& path) {
   return path.substr(slash + 1) + "@" + folder;
 }
 
-std::string DumpFileArgument(const std::string& path) { return Arg(DumpFileName(path)); }
+std::string DumpFileArgument(const std::string& path) { return platform::QuoteArgument(DumpFileName(path)); }
 
 std::optional<TInputError> CheckBackupInput(const TBackupInput& in) {
   if (in.Mode == bmDsi || in.Mode == bmDictionary) {
@@ -86,12 +83,12 @@ TToolSequence RunBackup(const TBackupInput& in, const TToolRun& run) {
   TToolSequence out;
   Calls calls{run, out};
   const std::string option = std::string(" -N") + (in.ErrStop ? "" : kOverwrite);
-  const std::string dsi = Arg(in.DataSource + "." + in.Dsi);
+  const std::string dsi = platform::QuoteArgument(in.DataSource + "." + in.Dsi);
   switch (in.Mode) {
     case bmDsi:
     case bmExtent: {
       if (!calls.Retain("rdbrtr -i " + dsi)) return out;
-      const std::string target = in.Mode == bmDsi ? DumpFileArgument(in.ExpFile) : Arg(in.CtrlFile);
+      const std::string target = in.Mode == bmDsi ? DumpFileArgument(in.ExpFile) : platform::QuoteArgument(in.CtrlFile);
       const bool dumped = calls.Call("rdbdmp -i " + dsi + " -f " + target + option, true);
       const bool released = calls.Call("rdbrls -i " + dsi, false);
       out.Success = dumped && released;
@@ -103,7 +100,7 @@ TToolSequence RunBackup(const TBackupInput& in, const TToolRun& run) {
       for (const std::string& line : in.ListLines) {
         const std::string name = DsiListName(line);
         if (SkipsDsiListLine(name)) continue;
-        if (!calls.Retain("rdbrtr -i " + Arg(name))) {
+        if (!calls.Retain("rdbrtr -i " + platform::QuoteArgument(name))) {
           failed = true;
           break;
         }
@@ -111,9 +108,9 @@ TToolSequence RunBackup(const TBackupInput& in, const TToolRun& run) {
       }
       // A list that names no DSI backs up nothing.
       if (retained.empty()) return out;
-      const bool dumped = !failed && calls.Call("rdbdmp -t " + Arg(in.CtrlFile) + option, true);
+      const bool dumped = !failed && calls.Call("rdbdmp -t " + platform::QuoteArgument(in.CtrlFile) + option, true);
       bool released = true;
-      for (const std::string& name : retained) released = calls.Call("rdbrls -i " + Arg(name), false);
+      for (const std::string& name : retained) released = calls.Call("rdbrls -i " + platform::QuoteArgument(name), false);
       out.Success = !failed && dumped && released;
       return out;
     }

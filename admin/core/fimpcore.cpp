@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "admin/core/admincore.h"
 #include "app/core/zarur.h"
 #include "platform/process.h"
 
@@ -13,8 +14,6 @@ constexpr char kDsiDumpKind[] = "DSI";
 constexpr char kDictionaryDumpCommand[] = "rdbdmpdic";
 constexpr char kDictionaryDumpKind[] = "DIC";
 
-std::string Trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
-std::string Arg(const std::string& value) { return platform::QuoteArgument(value); }
 bool Holds(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
 
 // The text as one word of a POSIX shell.
@@ -63,7 +62,7 @@ std::optional<TInputError> CheckRestoreInput(const TRestoreInput& in) {
   return std::nullopt;
 }
 
-std::string DumpInformationCommand(const std::string& file) { return "rdbdvinf -r " + Arg(file) + " -h -a"; }
+std::string DumpInformationCommand(const std::string& file) { return "rdbdvinf -r " + platform::QuoteArgument(file) + " -h -a"; }
 
 bool DumpMatches(const std::vector<std::string>& lines, int mode, const std::string& dsiText) {
   if (lines.size() != kDumpInformationLines) return false;
@@ -75,13 +74,13 @@ bool DumpMatches(const std::vector<std::string>& lines, int mode, const std::str
 TRestoreRun RunRestore(const TRestoreInput& in, const TToolRun& run) {
   TRestoreRun result;
   Logged calls{run, result.Sequence};
-  const std::string work = Arg(in.WorkDir);
-  const std::string dsi = Arg(in.DataSource + "." + in.Dsi);
+  const std::string work = platform::QuoteArgument(in.WorkDir);
+  const std::string dsi = platform::QuoteArgument(in.DataSource + "." + in.Dsi);
   switch (in.Mode) {
     case bmDsi:
     case bmExtent: {
       if (!calls.Inhibit(dsi)) return result;
-      const std::string source = in.Mode == bmDsi ? DumpFileArgument(in.File) : Arg(Trimmed(in.File));
+      const std::string source = in.Mode == bmDsi ? DumpFileArgument(in.File) : platform::QuoteArgument(Trimmed(in.File));
       const bool recovered = calls.Call("rdbrcv -L -i " + dsi + " -f " + source + " -w " + work, false, true);
       if (!recovered) calls.Call("rdbpmt -i " + dsi, false, false);
       result.End = recovered ? TRestoreEnd::Completed : TRestoreEnd::Failed;
@@ -93,15 +92,15 @@ TRestoreRun RunRestore(const TRestoreInput& in, const TToolRun& run) {
       for (const std::string& line : in.ListLines) {
         const std::string name = DsiListName(line);
         if (SkipsDsiListLine(name)) continue;
-        if (!calls.Inhibit(Arg(name))) {
+        if (!calls.Inhibit(platform::QuoteArgument(name))) {
           failed = true;
           break;
         }
         inhibited.push_back(name);
       }
       const bool recovered =
-          !failed && calls.Call("rdbrcv -L -t " + Arg(in.File) + " -w " + work, true, true);
-      for (const std::string& name : inhibited) calls.Call("rdbrls -i " + Arg(name), false, false);
+          !failed && calls.Call("rdbrcv -L -t " + platform::QuoteArgument(in.File) + " -w " + work, true, true);
+      for (const std::string& name : inhibited) calls.Call("rdbrls -i " + platform::QuoteArgument(name), false, false);
       result.End = recovered ? TRestoreEnd::Completed : TRestoreEnd::Failed;
       return result;
     }

@@ -2,19 +2,18 @@
 
 #include <QString>
 
+#include "admin/core/admincore.h"
 #include "platform/process.h"
 
 namespace {
 
 constexpr int kLeastErrorCount = 1;
 constexpr char kAllErrors[] = "ALL";
-constexpr char kSingleQuote[] = "'";
+constexpr char kLoaderSingleQuote[] = "'";
 
-std::string Trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
 bool Blank(const std::string& text) { return Trimmed(text).empty(); }
-std::string Arg(const std::string& value) { return platform::QuoteArgument(value); }
 
-std::string FormatOption(int dataFormat) {
+std::string DataFormatOption(int dataFormat) {
   if (dataFormat == ldText) return " -t";
   if (dataFormat == ldBinaryValid) return " -o";
   return "";
@@ -45,7 +44,7 @@ std::optional<TLoaderError> CheckLoadInput(const TLoadInput& in) {
 }
 
 std::string UnloadCommand(const TUnloadInput& in) {
-  std::string command = "rdbunl -i " + Arg(in.DataSource + "." + in.Dsi) + FormatOption(in.DataFormat);
+  std::string command = "rdbunl -i " + platform::QuoteArgument(in.DataSource + "." + in.Dsi) + DataFormatOption(in.DataFormat);
   if (in.NoNullRows) command += " -n";
   if (in.OutFormat == ufCondition)
     command += " -f ";
@@ -54,29 +53,29 @@ std::string UnloadCommand(const TUnloadInput& in) {
   else
     command += " ";
   if (UnloadWritesOutFile(in.OutFormat))
-    command += Arg(in.OutFile);
+    command += platform::QuoteArgument(in.OutFile);
   else if (in.OutFormat == ufCondition || in.OutFormat == ufSplit)
-    command += Arg(in.CtrlFile);
+    command += platform::QuoteArgument(in.CtrlFile);
   return command;
 }
 
 std::string LoadCommand(const TLoadInput& in) {
   // Built by appending: GCC 12 misjudges "literal" + std::string here.
   std::string command = "rdbsaloader -ma -i ";
-  command += Arg(in.DataSource + "." + in.Dsi);
+  command += platform::QuoteArgument(in.DataSource + "." + in.Dsi);
   const std::string ratio = in.IdxMisiyo == kDefaultIdxMisiyo ? std::string() : in.IdxMisiyo;
-  if (!Blank(ratio)) command.append(" -f ").append(Arg(Trimmed(ratio)));
-  command += FormatOption(in.DataFormat);
+  if (!Blank(ratio)) command.append(" -f ").append(platform::QuoteArgument(Trimmed(ratio)));
+  command += DataFormatOption(in.DataFormat);
   if (IsBinaryFormat(in.DataFormat) && in.NullRows) command += " -n";
   if (IsTextFormat(in.DataFormat)) {
     if (in.DelimiterAfterLast) command += " -e";
-    if (!Blank(in.Delimiter)) command.append(" -p ").append(Arg(in.Delimiter));
-    if (in.Quote == lqSingle) command.append(" -l ").append(Arg(kSingleQuote));
+    if (!Blank(in.Delimiter)) command.append(" -p ").append(platform::QuoteArgument(in.Delimiter));
+    if (in.Quote == lqSingle) command.append(" -l ").append(platform::QuoteArgument(kLoaderSingleQuote));
     if (in.Quote == lqNoneValidSpace || in.Quote == lqNoneAtAll) command.append(" -l ").append(kLoaderQuoteItems[in.Quote]);
   }
   if (in.Error) {
     command.append(" -r ").append(Blank(in.ErrRec) ? std::string(kAllErrors) : Trimmed(in.ErrRec));
-    command.append(",").append(Arg(in.ErrFile));
+    command.append(",").append(platform::QuoteArgument(in.ErrFile));
   }
-  return command.append(" ").append(Arg(in.InFile));
+  return command.append(" ").append(platform::QuoteArgument(in.InFile));
 }

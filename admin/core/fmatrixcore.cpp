@@ -33,7 +33,7 @@ constexpr char kTableColumnSql[] =
     "ORDER BY B.ORDINAL_POSITION WITH OPTION LOCK_MODE(NO LOCK)";
 
 constexpr char kIntervalType[] = "IT";
-constexpr char kTab = '\t';
+constexpr char kMatrixTab = '\t';
 constexpr int kSchemaRow = 0;
 constexpr int kNameRow = 1;
 constexpr int kNameCol = 0;
@@ -121,7 +121,7 @@ int TMatrixModel::AddObjectRow(const std::string& name, const std::string& schem
 
 int TMatrixModel::ObjectColumn(const std::string& schema, const std::string& name, int kind) {
   // Only the first column of a name is compared: another kind goes in front.
-  std::deque<int>& same = cols_.ByKey[schema + kTab + name];
+  std::deque<int>& same = cols_.ByKey[schema + kMatrixTab + name];
   if (!same.empty() && cols_.Headers[Index(same.front())].Kind == kind) return same.front();
   const int col = cols_.Add({schema, name, kind});
   same.push_front(col);
@@ -135,7 +135,7 @@ int TMatrixModel::AddObjectColumn(const std::string& schema, const std::string& 
 }
 
 int TMatrixModel::FieldRow(const std::string& columnName, const std::string& typeText) {
-  std::deque<int>& same = rows_.ByKey[columnName + kTab + typeText];
+  std::deque<int>& same = rows_.ByKey[columnName + kMatrixTab + typeText];
   if (same.empty()) same.push_front(rows_.Add({columnName, typeText, 0}));
   return same.front();
 }

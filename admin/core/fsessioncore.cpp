@@ -17,7 +17,7 @@ constexpr char kOwnClientType[] = "RDBCMD";
 constexpr char kOwnModule[] = "rdbps";
 constexpr char kKillSuccess[] = "qdg13294i:";
 
-enum TSessionWord { wUser, wPid, wSid, wState, wElapsed, wType, wModule, kSessionWords };
+enum TSessionWord { swUser, swPid, swSid, swState, swElapsed, swType, swModule, kSessionWords };
 
 }  // namespace
 
@@ -31,10 +31,10 @@ std::vector<TSessionRow> ParseSessions(const std::vector<std::string>& lines) {
   for (size_t i = kHeadingLines; i < table.size(); ++i) {
     TAryStr w = table[i];
     w.resize(kSessionWords);
-    if (w[wType] == kOwnClientType && w[wModule] == kOwnModule) continue;
-    const std::optional<long long> pid = WholeNumber(w[wPid]);
+    if (w[swType] == kOwnClientType && w[swModule] == kOwnModule) continue;
+    const std::optional<long long> pid = WholeNumber(w[swPid]);
     if (!pid) break;
-    rows.push_back({ProcessIdCaption(*pid), w[wSid], w[wState], w[wUser], w[wElapsed], w[wType], w[wModule]});
+    rows.push_back({ProcessIdCaption(*pid), w[swSid], w[swState], w[swUser], w[swElapsed], w[swType], w[swModule]});
   }
   return rows;
 }

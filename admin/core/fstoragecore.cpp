@@ -14,11 +14,11 @@ namespace {
 
 constexpr size_t kNameColumn = 18;
 constexpr size_t kValueColumn = 12;
-constexpr double kKilobytesPerMegabyte = 1024.0;
-constexpr const char* kSpaceLabel = "Database space :";
-constexpr const char* kToolStop = "rdbspcinf";
+constexpr double kStorageKilobytesPerMegabyte = 1024.0;
+constexpr const char* kStorageSpaceLabel = "Database space :";
+constexpr const char* kStorageToolStop = "rdbspcinf";
 
-std::string FromColumn(const std::string& line, size_t column) {
+std::string StorageFromColumn(const std::string& line, size_t column) {
   return line.size() >= column ? Trim(line.substr(column - 1)) : std::string();
 }
 
@@ -50,7 +50,7 @@ std::string StorageSize(const std::string& text, bool megabytes) {
   value = Trim(value);
   if (!megabytes) return value;
   // "0.##0": the last zero forces all three decimals.
-  return Fixed(ToNumber(value) / kKilobytesPerMegabyte, 3);
+  return Fixed(ToNumber(value) / kStorageKilobytesPerMegabyte, 3);
 }
 
 std::string StorageUsage(const std::string& size, const std::string& free) {
@@ -75,25 +75,25 @@ int UsageBarWidth(const std::string& usage, int width) {
 bool ReadStorageUsage(const std::vector<std::string>& lines, bool megabytes, std::vector<TStorageRow>& rows) {
   rows.clear();
   bool named = false;
-  for (const std::string& line : lines) named = named || line.find(kSpaceLabel) != std::string::npos;
+  for (const std::string& line : lines) named = named || line.find(kStorageSpaceLabel) != std::string::npos;
   if (!named) return false;
   TStorageTag next = stCount;
   for (const std::string& line : lines) {
-    if (line.starts_with(kToolStop)) break;
+    if (line.starts_with(kStorageToolStop)) break;
     if (next != stCount) {
-      if (!rows.empty()) rows.back()[next] = StorageSize(FromColumn(line, kValueColumn), megabytes);
+      if (!rows.empty()) rows.back()[next] = StorageSize(StorageFromColumn(line, kValueColumn), megabytes);
       next = stCount;
       continue;
     }
-    if (line.find(kSpaceLabel) != std::string::npos) {
+    if (line.find(kStorageSpaceLabel) != std::string::npos) {
       rows.push_back({});
-      rows.back()[stName] = FromColumn(line, kNameColumn);
+      rows.back()[stName] = StorageFromColumn(line, kNameColumn);
     }
     if (rows.empty()) continue;
     TStorageRow& row = rows.back();
-    if (line.find("Device         :") != std::string::npos) row[stDevice] = FromColumn(line, kNameColumn);
+    if (line.find("Device         :") != std::string::npos) row[stDevice] = StorageFromColumn(line, kNameColumn);
     if (line.find("Size           :") != std::string::npos)
-      row[stSize] = StorageSize(FromColumn(line, kNameColumn), megabytes);
+      row[stSize] = StorageSize(StorageFromColumn(line, kNameColumn), megabytes);
     if (line.find("Static allocate size") != std::string::npos) next = stStatic;
     if (line.find("Dynamic allocate size") != std::string::npos) next = stDynamic;
     if (line.find("Free size") != std::string::npos) next = stFree;

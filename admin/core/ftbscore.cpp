@@ -15,16 +15,16 @@ constexpr size_t kPrivilegeColumn = 21;
 constexpr size_t kGrantorColumn = 23;
 constexpr size_t kRoleColumn = 33;
 constexpr size_t kUsageColumn = 12;
-constexpr size_t kKilobytesPerMegabyte = 1024;
+constexpr size_t kTbsKilobytesPerMegabyte = 1024;
 constexpr const char* kControlLineBreak = "\r\n";
-constexpr const char* kToolStop = "rdbspcinf";
+constexpr const char* kTbsToolStop = "rdbspcinf";
 
-constexpr const char* kSpaceLabel = "Database space name ...... ";
+constexpr const char* kTbsSpaceLabel = "Database space name ...... ";
 constexpr const char* kPrivilegeSection = "  Privilege information";
 constexpr const char* kDsiSection = "  DSI information";
 constexpr const char* kSpaceUsageLabel = "Database space :";
 
-std::string FromColumn(const std::string& line, size_t column) {
+std::string TbsFromColumn(const std::string& line, size_t column) {
   return line.size() >= column ? Trim(line.substr(column - 1)) : std::string();
 }
 std::string AfterLabel(const std::string& line, size_t at, const std::string& label) {
@@ -35,7 +35,7 @@ std::string AfterLabel(const std::string& line, size_t at, const std::string& la
 bool Take(std::string& line, const std::string& label, size_t column, std::string& value) {
   const size_t at = line.find(label);
   if (at == std::string::npos) return false;
-  value = column == 0 ? AfterLabel(line, at, label) : FromColumn(line, column);
+  value = column == 0 ? AfterLabel(line, at, label) : TbsFromColumn(line, column);
   line = value;
   return true;
 }
@@ -44,7 +44,7 @@ bool Contains(const std::string& line, const char* text) { return line.find(text
 
 // "4096K" -> "4096".
 std::string WithoutUnit(const std::string& line) {
-  std::string value = FromColumn(line, kUsageColumn);
+  std::string value = TbsFromColumn(line, kUsageColumn);
   if (!value.empty()) value.pop_back();
   return Trim(value);
 }
@@ -55,7 +55,7 @@ std::string Quoted(const std::string& text) { return platform::QuoteArgument(tex
 
 bool ReadTbsDefinition(const std::vector<std::string>& lines, TTbsReport& report) {
   bool named = false;
-  for (const std::string& line : lines) named = named || Contains(line, kSpaceLabel);
+  for (const std::string& line : lines) named = named || Contains(line, kTbsSpaceLabel);
   if (!named) return false;
   report = {};
   TTbsDefinition& d = report.Definition;
@@ -67,7 +67,7 @@ bool ReadTbsDefinition(const std::vector<std::string>& lines, TTbsReport& report
   std::string privilege;
   for (std::string line : lines) {
     std::string value;
-    Take(line, kSpaceLabel, 0, d[tfName]);
+    Take(line, kTbsSpaceLabel, 0, d[tfName]);
     for (const auto& [label, field] : definitionLabels) Take(line, label, kDefinitionColumn, d[field]);
     if (Contains(line, kPrivilegeSection)) { privileges = true; continue; }
     if (Contains(line, kDsiSection)) { dsis = true; continue; }
@@ -102,7 +102,7 @@ bool ReadTbsUsage(const std::vector<std::string>& lines, TTbsDefinition& definit
   enum { kNone, kStatic, kDynamic } part = kNone;
   bool freeNext = false;
   for (const std::string& line : lines) {
-    if (line.starts_with(kToolStop)) break;
+    if (line.starts_with(kTbsToolStop)) break;
     if (freeNext) {
       definition[tfFree] = WithoutUnit(line);
       freeNext = false;
@@ -141,7 +141,7 @@ long long ToInteger(const std::string& text) {
 std::string InKilobytes(const std::string& size) {
   if (const size_t at = size.find("(M byte)"); at != std::string::npos) {
     const std::string number = Trim(size.substr(0, at));
-    return IsInteger(number) ? std::to_string(std::stoll(number) * static_cast<long long>(kKilobytesPerMegabyte))
+    return IsInteger(number) ? std::to_string(std::stoll(number) * static_cast<long long>(kTbsKilobytesPerMegabyte))
                              : "0";
   }
   if (const size_t at = size.find("(K byte)"); at != std::string::npos) return Trim(size.substr(0, at));
@@ -174,10 +174,10 @@ std::vector<std::string> ReadRoleGrants(const std::vector<std::string>& lines, c
   const std::string roleLabel = "Role name ...... ";
   for (const std::string& line : lines) {
     if (const size_t at = line.find(roleLabel); at != std::string::npos) role = AfterLabel(line, at, roleLabel);
-    if (Contains(line, "      Type                ......")) type = FromColumn(line, kRoleColumn);
-    if (Contains(line, "      Database name       ......")) database = FromColumn(line, kRoleColumn);
+    if (Contains(line, "      Type                ......")) type = TbsFromColumn(line, kRoleColumn);
+    if (Contains(line, "      Database name       ......")) database = TbsFromColumn(line, kRoleColumn);
     if (Contains(line, "      Database space name ......") && type == "DBSPACE" && database == dataSource &&
-        FromColumn(line, kRoleColumn) == space)
+        TbsFromColumn(line, kRoleColumn) == space)
       roles.push_back(role);
   }
   return roles;

@@ -11,12 +11,10 @@ constexpr const char* kCreateTable = "CREATE TABLE ";
 constexpr const char* kFrom = "FROM ";
 constexpr const char* kListEnd = ")";
 
-bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
-
 // The ")" that closes the CREATE TABLE's list: the first after that line.
 std::optional<size_t> ListEnd(const std::vector<std::string>& script) {
   const auto create =
-      std::find_if(script.begin(), script.end(), [](const std::string& line) { return StartsWith(line, kCreateTable); });
+      std::find_if(script.begin(), script.end(), [](const std::string& line) { return line.starts_with(kCreateTable); });
   if (create == script.end()) return std::nullopt;
   const auto end = std::find(create, script.end(), kListEnd);
   if (end == script.end()) return std::nullopt;
@@ -46,7 +44,7 @@ std::optional<std::vector<std::string>> ChangeConstraintLine(std::vector<std::st
     return script;
   }
   const auto found = std::find_if(script.begin(), script.end(), [&](const std::string& line) {
-    return StartsWith(line, change.CurrentLine);
+    return line.starts_with(change.CurrentLine);
   });
   if (found == script.end()) return std::nullopt;
   if (change.NewLine) {
@@ -62,7 +60,7 @@ std::optional<std::vector<std::string>> ChangeConstraintLine(std::vector<std::st
 void QualifyScript(std::vector<std::string>& script, const std::string& schema) {
   for (std::string& line : script)
     for (const std::string head : {kCreateTable, kFrom})
-      if (StartsWith(line, head) && line.find('.') == std::string::npos) line.insert(head.size(), schema + ".");
+      if (line.starts_with(head) && line.find('.') == std::string::npos) line.insert(head.size(), schema + ".");
 }
 
 TTableScriptParts SplitTableScript(const std::vector<std::string>& script) {

@@ -9,7 +9,7 @@ const char kCrLf[] = "\r\n";
 const char kPreviewCaptionSuffix[] = " のコンパイル";
 const char kSqlSuffix[] = ".sql";
 
-std::string Qualified(const std::string& schema, const std::string& name) {
+std::string OptionallyQualified(const std::string& schema, const std::string& name) {
   return schema.empty() ? name : schema + "." + name;
 }
 }  // namespace
@@ -56,9 +56,9 @@ std::vector<std::string> MessageLines(const std::string& message) {
 std::string DDLErrorCountLine(int count) { return "エラー: " + std::to_string(count) + " 件"; }
 
 std::string DDLPreviewCaption(const std::string& schema, const std::string& name) {
-  return Qualified(schema, name) + kPreviewCaptionSuffix;
+  return OptionallyQualified(schema, name) + kPreviewCaptionSuffix;
 }
 
 std::string DDLPreviewFileName(const std::string& schema, const std::string& name) {
-  return Qualified(schema, name) + kSqlSuffix;
+  return OptionallyQualified(schema, name) + kSqlSuffix;
 }

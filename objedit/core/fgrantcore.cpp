@@ -5,13 +5,13 @@
 #include "app/core/ovkinds.h"
 #include "app/core/zarur.h"
 #include "app/core/zarursql.h"
+#include "objedit/core/objeditcore.h"
 
 namespace {
 
 constexpr const char* kRoleWord = "ROLE";
 constexpr const char* kTableWord = "TABLE";
 constexpr const char* kNotHeldCode = "JYP3522E";
-constexpr const char* kGrantOptionSuffix = " WITH GRANT OPTION";
 constexpr const char* kCascadeSuffix = " CASCADE";
 constexpr const char* kNameFilter = "DB_NAME = :DATABASE AND SCHEMA_NAME = :OWNER AND OBJ_NAME = :NAME";
 constexpr const char* kNoLock = " WITH OPTION LOCK_MODE(NO LOCK)";

@@ -75,14 +75,13 @@ constexpr const char* kKiloUnit = "KB";
 constexpr std::array<std::pair<const char*, long long>, 3> kUnitKilobytes{
     {{"KB", 1}, {"MB", 1024}, {"GB", 1024 * 1024}}};
 
-bool StartsWith(const std::string& line, const char* label) { return line.starts_with(label); }
-bool Contains(const std::string& line, const char* label) { return line.find(label) != std::string::npos; }
+bool LineHas(const std::string& line, const char* label) { return line.find(label) != std::string::npos; }
 // The value after a starts-with label, trimmed.
-std::string ValueAfter(const std::string& line, const char* label) {
+std::string ValueAfterHead(const std::string& line, const char* label) {
   return Trim(line.substr(std::string(label).size()));
 }
 // The text after the first blank, trimmed; empty when there is none.
-std::string ItemOf(const std::string& line) {
+std::string ItemAfterBlank(const std::string& line) {
   const size_t blank = line.find(' ');
   return blank == std::string::npos ? std::string() : Trim(line.substr(blank));
 }
@@ -119,7 +118,7 @@ class TReport {
     Lines items;
     const size_t end = EmptyFrom(from);
     for (size_t i = from; i < end; ++i)
-      if (!StartsWith(lines_[i], kHeading)) items.push_back(ItemOf(lines_[i]));
+      if (!lines_[i].starts_with(kHeading)) items.push_back(ItemAfterBlank(lines_[i]));
     return items;
   }
 
@@ -171,14 +170,14 @@ bool NamesAfter(const std::string& line, const char* label, const std::string& n
 }
 // A "No." heading line that carries `label` at the block label's column.
 bool HeadingWithLabel(const std::string& line, const char* label) {
-  return StartsWith(line, kHeading) && line.size() >= kBlockLabelColumn &&
+  return line.starts_with(kHeading) && line.size() >= kBlockLabelColumn &&
          line.compare(kBlockLabelColumn, std::string(label).size(), label) == 0;
 }
 bool IsTableBlockLine(const std::string& line) { return HeadingWithLabel(line, kDsiNameLabel); }
 bool IsTableBlockOf(const std::string& line, const std::string& name) {
   return IsTableBlockLine(line) && Trim(line.substr(kBlockLabelColumn + std::string(kDsiNameLabel).size())) == name;
 }
-bool IsIndexBlockLine(const std::string& line) { return Contains(line, kDsiNameLabel); }
+bool IsIndexBlockLine(const std::string& line) { return LineHas(line, kDsiNameLabel); }
 
 // The divide columns of a divide-condition line: from its second character
 // (a wide first one is passed over whole) to the one before its first ")".
@@ -216,28 +215,28 @@ class TBlockReader {
   void ReadBlock(size_t from, size_t end, TStorageDsi& row) {
     for (size_t i = from; i < end; ++i) {
       const std::string& line = r_[i];
-      if (!index_ && Contains(line, kDivideValueLabel) && i + 1 < r_.Last()) {
+      if (!index_ && LineHas(line, kDivideValueLabel) && i + 1 < r_.Last()) {
         const std::string& next = r_[i + 1];
         const size_t open = next.find('(');
         const size_t close = open == std::string::npos ? open : next.find(')', open);
         if (close != std::string::npos) row.DivideValue = Trim(next.substr(open + 1, close - open - 1));
-      } else if (Contains(line, kAlarmTitle)) {
+      } else if (LineHas(line, kAlarmTitle)) {
         i = ReadAlarm(i + 1, std::min(end, r_.EmptyFrom(i + 1)), row) - 1;
-      } else if (index_ ? StartsWith(line, kAllocationTitle) : Contains(line, kAllocationTitle)) {
+      } else if (index_ ? line.starts_with(kAllocationTitle) : LineHas(line, kAllocationTitle)) {
         // The section also ends at a second allocation title, which would
         // otherwise count its entries twice; the scope inside stays visible.
         const size_t stop = r_.Find(
-            i + 1, end, [](const std::string& l) { return Contains(l, kAlarmTitle) || Contains(l, kAllocationTitle); });
+            i + 1, end, [](const std::string& l) { return LineHas(l, kAlarmTitle) || LineHas(l, kAllocationTitle); });
         ReadAllocations(i + 1, stop, row.Name);
-      } else if (!index_ && Contains(line, kScopeTitle)) {
+      } else if (!index_ && LineHas(line, kScopeTitle)) {
         const Lines scopes = r_.Items(i + 1);
         if (!scopes.empty()) row.Scope = scopes.front();
-      } else if (index_ && StartsWith(line, kBaseDsiTitle) && i + kBaseDsiItemOffset < r_.Last()) {
-        row.TableDsi = ItemOf(r_[i + kBaseDsiItemOffset]);
-      } else if (index_ && StartsWith(line, kDsiDegenerateLabel)) {
-        degenerate_ = ValueAfter(line, kDsiDegenerateLabel);
-      } else if (index_ && StartsWith(line, kDsiRealignmentLabel)) {
-        realignment_ = ValueAfter(line, kDsiRealignmentLabel);
+      } else if (index_ && line.starts_with(kBaseDsiTitle) && i + kBaseDsiItemOffset < r_.Last()) {
+        row.TableDsi = ItemAfterBlank(r_[i + kBaseDsiItemOffset]);
+      } else if (index_ && line.starts_with(kDsiDegenerateLabel)) {
+        degenerate_ = ValueAfterHead(line, kDsiDegenerateLabel);
+      } else if (index_ && line.starts_with(kDsiRealignmentLabel)) {
+        realignment_ = ValueAfterHead(line, kDsiRealignmentLabel);
       }
     }
   }
@@ -245,13 +244,13 @@ class TBlockReader {
   size_t ReadAlarm(size_t from, size_t end, TStorageDsi& row) {
     for (size_t i = from; i < end; ++i) {
       const std::string& line = r_[i];
-      if (StartsWith(line, kAlarmLabel)) {
-        row.Alarm = SizeOf(ValueAfter(line, kAlarmLabel));
-      } else if (StartsWith(line, kExpandLabel)) {
-        row.Expand = SizeOf(ValueAfter(line, kExpandLabel));
-      } else if (StartsWith(line, kAllocationSizeLabel)) {
-        row.Allocation = SizeOf(ValueAfter(line, kAllocationSizeLabel));
-      } else if (StartsWith(line, kStandByTitle)) {
+      if (line.starts_with(kAlarmLabel)) {
+        row.Alarm = SizeOf(ValueAfterHead(line, kAlarmLabel));
+      } else if (line.starts_with(kExpandLabel)) {
+        row.Expand = SizeOf(ValueAfterHead(line, kExpandLabel));
+      } else if (line.starts_with(kAllocationSizeLabel)) {
+        row.Allocation = SizeOf(ValueAfterHead(line, kAllocationSizeLabel));
+      } else if (line.starts_with(kStandByTitle)) {
         for (const std::string& space : r_.Items(i + 1))
           allocations_.push_back({row.Name, kAllocExpand, space, {}, {}});
       }
@@ -265,7 +264,7 @@ class TBlockReader {
       const std::string& line = r_[i];
       if (HeadingWithLabel(line, kTargetLabel)) {
         kind = Trim(line.substr(kBlockLabelColumn + std::string(kTargetLabel).size()));
-      } else if (index_ ? StartsWith(line, kUsedSpaceTitle) : Contains(line, kUsedSpaceTitle)) {
+      } else if (index_ ? line.starts_with(kUsedSpaceTitle) : LineHas(line, kUsedSpaceTitle)) {
         for (const std::string& item : r_.Items(i + 1)) AddAllocation(allocations_, dsi, kind, item);
       }
     }
@@ -293,57 +292,57 @@ struct TTableLevel {
 
 void ReadTableLine(const TReport& r, size_t i, TTableLevel& t) {
   const std::string& line = r[i];
-  if (StartsWith(line, kTypeLabel)) {
-    t.Type = ValueAfter(line, kTypeLabel);
+  if (line.starts_with(kTypeLabel)) {
+    t.Type = ValueAfterHead(line, kTypeLabel);
     return;
   }
   const bool temporary = t.Type == kTemporaryType;
   if (temporary) {
-    if (StartsWith(line, kUsedSpaceTitle)) {
+    if (line.starts_with(kUsedSpaceTitle)) {
       for (const std::string& item : r.Items(i + 1)) {
         const size_t blank = item.find(' ');
         t.Storage.TemporarySpaces.push_back(
             {Trim(item.substr(0, blank)), blank == std::string::npos ? std::string() : Trim(item.substr(blank))});
       }
-    } else if (Contains(line, kPreserveNo)) {
+    } else if (LineHas(line, kPreserveNo)) {
       t.Storage.PreserveRows = false;
-    } else if (Contains(line, kPreserveYes)) {
+    } else if (LineHas(line, kPreserveYes)) {
       t.Storage.PreserveRows = true;
     }
     return;
   }
-  if (StartsWith(line, kStructureTitle)) {
+  if (line.starts_with(kStructureTitle)) {
     t.InStructure = true;
     t.InDivide = false;
-  } else if (StartsWith(line, kDivideTitle)) {
+  } else if (line.starts_with(kDivideTitle)) {
     t.InDivide = true;
     t.InStructure = false;
-  } else if (t.InDivide && !t.DivideFound && (Contains(line, kListMark) || Contains(line, kRangeMark))) {
+  } else if (t.InDivide && !t.DivideFound && (LineHas(line, kListMark) || LineHas(line, kRangeMark))) {
     t.DivideFound = true;
-    t.Partitioning = Contains(line, kListMark) ? TPartitioning::List : TPartitioning::Range;
+    t.Partitioning = LineHas(line, kListMark) ? TPartitioning::List : TPartitioning::Range;
     t.Storage.DivideColumns = DivideColumnsOf(line);
   } else if (t.InStructure) {
     TTableStorage& s = t.Storage;
-    if (StartsWith(line, kStructureTypeLabel)) {
-      t.StructureType = ValueAfter(line, kStructureTypeLabel);
-    } else if (StartsWith(line, kDataPageLabel)) {
-      s.DataPageSize = SizeNumber(ValueAfter(line, kDataPageLabel));
-    } else if (StartsWith(line, kPrimePageLabel)) {
-      s.PrimePageSize = ValueAfter(line, kPrimePageLabel);
-    } else if (StartsWith(line, kOverflowPageLabel)) {
-      s.OverflowPageSize = ValueAfter(line, kOverflowPageLabel);
-    } else if (StartsWith(line, kOrderLabel)) {
-      t.OrderValue = ValueAfter(line, kOrderLabel);
-    } else if (Contains(line, kPrecedenceLabel)) {
+    if (line.starts_with(kStructureTypeLabel)) {
+      t.StructureType = ValueAfterHead(line, kStructureTypeLabel);
+    } else if (line.starts_with(kDataPageLabel)) {
+      s.DataPageSize = SizeNumber(ValueAfterHead(line, kDataPageLabel));
+    } else if (line.starts_with(kPrimePageLabel)) {
+      s.PrimePageSize = ValueAfterHead(line, kPrimePageLabel);
+    } else if (line.starts_with(kOverflowPageLabel)) {
+      s.OverflowPageSize = ValueAfterHead(line, kOverflowPageLabel);
+    } else if (line.starts_with(kOrderLabel)) {
+      t.OrderValue = ValueAfterHead(line, kOrderLabel);
+    } else if (LineHas(line, kPrecedenceLabel)) {
       s.Precedence = true;
-    } else if (StartsWith(line, kClusterTitle)) {
+    } else if (line.starts_with(kClusterTitle)) {
       for (size_t j = i + 1; j < r.EmptyFrom(i + 1); ++j) {
-        if (StartsWith(r[j], kNotUniqueLabel))
+        if (r[j].starts_with(kNotUniqueLabel))
           s.NotUnique = true;
-        else if (!StartsWith(r[j], kHeading))
-          t.ClusterColumns.push_back(ItemOf(r[j]));
+        else if (!r[j].starts_with(kHeading))
+          t.ClusterColumns.push_back(ItemAfterBlank(r[j]));
       }
-    } else if (StartsWith(line, kRuleTitle) && i + 1 < r.Last()) {
+    } else if (line.starts_with(kRuleTitle) && i + 1 < r.Last()) {
       s.Rule = r[i + 1];
     }
   }
@@ -362,7 +361,7 @@ std::string Joined(const std::vector<std::string>& items, const std::string& sep
 }
 
 size_t DsiSectionStart(const TReport& r) {
-  const size_t at = r.Find(0, r.Size(), [](const std::string& line) { return StartsWith(line, kDsiTitle); });
+  const size_t at = r.Find(0, r.Size(), [](const std::string& line) { return line.starts_with(kDsiTitle); });
   return at;
 }
 
@@ -410,15 +409,15 @@ TIndexStorage ReadIndexStorage(const std::vector<std::string>& lines, const std:
   size_t listEnd = r.Size();
   for (size_t i = start; i < r.Last(); ++i) {
     const std::string& line = r[i];
-    if (StartsWith(line, kBasePageLabel)) {
-      s.BasePageSize = ValueAfter(line, kBasePageLabel);
-    } else if (StartsWith(line, kIndexPageLabel)) {
-      s.IndexPageSize = ValueAfter(line, kIndexPageLabel);
-    } else if (StartsWith(line, kDegenerateLabel)) {
-      degenerate = ValueAfter(line, kDegenerateLabel);
-    } else if (StartsWith(line, kRealignmentLabel)) {
-      realignment = ValueAfter(line, kRealignmentLabel);
-    } else if (StartsWith(line, kDsiTitle)) {
+    if (line.starts_with(kBasePageLabel)) {
+      s.BasePageSize = ValueAfterHead(line, kBasePageLabel);
+    } else if (line.starts_with(kIndexPageLabel)) {
+      s.IndexPageSize = ValueAfterHead(line, kIndexPageLabel);
+    } else if (line.starts_with(kDegenerateLabel)) {
+      degenerate = ValueAfterHead(line, kDegenerateLabel);
+    } else if (line.starts_with(kRealignmentLabel)) {
+      realignment = ValueAfterHead(line, kRealignmentLabel);
+    } else if (line.starts_with(kDsiTitle)) {
       for (const std::string& name : r.Items(i + 1)) s.Dsis.push_back(DsiNamed(name));
       listEnd = r.EmptyFrom(i + 1);
       break;

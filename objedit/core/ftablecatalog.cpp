@@ -45,7 +45,7 @@ constexpr const char* kOwnerSql =
     "AND TABLE_CODE = :TABLE_CODE WITH OPTION LOCK_MODE(NO LOCK)";
 constexpr const char* kGrantable = "YES";
 constexpr const char* kRoleGrantee = "R";
-constexpr const char* kViewWord = "TABLE";
+constexpr const char* kViewObjectWord = "TABLE";
 constexpr const char* kTriggerWord = "TRIGGER";
 
 // Database, schema and table code; `database` as the reader names it.
@@ -184,7 +184,7 @@ std::vector<TTableDependent> ReadTableDependents(TovConnectionWindow& window, co
     dependents.push_back({word, row.Schema, row.Name, write(kind, row.Schema, row.Name),
                           GrantsOf(window, codes[0], row.SchemaCode, row.Code), row.Owner});
   };
-  for (const TDependentRow& view : views) add(view, okView, kViewWord);
+  for (const TDependentRow& view : views) add(view, okView, kViewObjectWord);
   for (const TDependentRow& trigger : triggers) add(trigger, okTrigger, kTriggerWord);
   return dependents;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/core/ovlinebreak.h"
 #include "app/core/zarur.h"
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/ftablecore.h"
@@ -17,13 +18,10 @@ constexpr const char* kDsoHead = "CREATE DSO ";
 constexpr const char* kKeyLine = "    PRIMARY KEY(";
 constexpr const char* kUniqueLine = "    UNIQUE(";
 constexpr const char* kCopyNamePlaceholder = "%s";
-constexpr const char* kLineBreak = "\r\n";
 constexpr const char* kIndexCommentSuffix = " の注釈";
 constexpr const char* kSavedCommentPrefix = "-- ";
 
-bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
-
-std::string Qualified(const std::string& schema, const std::string& name) {
+std::string QuotedQualified(const std::string& schema, const std::string& name) {
   return QuoteIdent(schema) + "." + QuoteIdent(name);
 }
 
@@ -133,7 +131,7 @@ std::string CatalogueName(const std::string& written) {
 }
 
 // The first line of a statement group, trimmed: how a message names it.
-std::string ItemOf(const std::vector<std::string>& statements) {
+std::string FirstNonBlankLine(const std::vector<std::string>& statements) {
   for (const std::string& line : statements)
     if (!Trim(line).empty()) return Trim(line);
   return {};
@@ -238,7 +236,7 @@ std::vector<std::string> GrantStatements(const std::vector<TTableGrant>& grants,
   std::vector<std::string> lines;
   for (const TTableGrant& g : grants) {
     if (!g.Role && g.Grantee == owner) continue;
-    std::string line = "GRANT " + g.Privilege + " ON " + kindWord + " " + Qualified(schema, name) + " TO " +
+    std::string line = "GRANT " + g.Privilege + " ON " + kindWord + " " + QuotedQualified(schema, name) + " TO " +
                        (g.Role ? "ROLE " : "") + QuoteIdent(g.Grantee);
     if (g.Grantable && !g.Role) line += " WITH GRANT OPTION";
     lines.push_back(line);
@@ -251,13 +249,13 @@ std::vector<std::string> CopyTableStatements(const std::vector<std::string>& cop
                                              const std::string& table, const std::string& separator) {
   std::vector<std::string> lines;
   for (const std::string& line : copyDDL) {
-    if (StartsWith(line, kDsoHead)) break;
-    if (StartsWith(line, kKeyLine) || StartsWith(line, kUniqueLine)) continue;
+    if (line.starts_with(kDsoHead)) break;
+    if (line.starts_with(kKeyLine) || line.starts_with(kUniqueLine)) continue;
     if (line == ")" && !lines.empty() && !lines.back().empty() && lines.back().back() == ',') lines.back().pop_back();
     lines.push_back(line);
   }
   lines.push_back("INSERT INTO " + QualifiedCopy(schema, CopyTableName(copyDDL)) + " SELECT * FROM " +
-                  Qualified(schema, table));
+                  QuotedQualified(schema, table));
   lines.push_back(separator);
   return lines;
 }
@@ -291,7 +289,7 @@ std::vector<std::string> RestoreStatement(const std::string& schema, const std::
       break;
     }
   if (targets.empty()) return {};
-  return {"INSERT INTO " + Qualified(schema, table), "  (" + targets + ")",
+  return {"INSERT INTO " + QuotedQualified(schema, table), "  (" + targets + ")",
           "  SELECT " + sources + " FROM " + QualifiedCopy(schema, copyName), separator};
 }
 
@@ -335,7 +333,7 @@ std::vector<TWayBackStep> WayBackSteps(const TTableCompile& c, bool built) {
   using TKind = TWayBackStep::TKind;
   std::vector<TWayBackStep> steps;
   const auto add = [&](TKind kind, std::vector<std::string> statements, std::optional<size_t> needs = std::nullopt) {
-    std::string item = ItemOf(statements);
+    std::string item = FirstNonBlankLine(statements);
     steps.push_back({kind, std::move(statements), std::move(item), needs});
   };
   if (built) {
@@ -351,7 +349,7 @@ std::vector<TWayBackStep> WayBackSteps(const TTableCompile& c, bool built) {
   add(TKind::Create, stages.First);
   if (stages.Second) add(TKind::Storage, *stages.Second);
   if (c.KeepData)
-    add(TKind::Rows, {"INSERT INTO " + Qualified(c.Schema, c.Name) + " SELECT * FROM " +
+    add(TKind::Rows, {"INSERT INTO " + QuotedQualified(c.Schema, c.Name) + " SELECT * FROM " +
                           QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL)),
                       c.Separator});
   for (std::vector<std::string>& group : KeptGroups(c)) add(TKind::Kept, std::move(group));

@@ -62,7 +62,7 @@ void AppendListed(std::string& text, const char* separator, const std::string& i
 
 bool Filled(const std::string& text) { return !Trim(text).empty(); }
 
-void DropTrailingComma(std::vector<std::string>& list) {
+void DropListTrailingComma(std::vector<std::string>& list) {
   if (!list.empty() && !list.back().empty() && list.back().back() == ',') list.back().pop_back();
 }
 
@@ -114,8 +114,6 @@ std::string CopyName(const std::string& rest, const std::function<std::string()>
   const bool quoted = !name.empty() && name.back() == '"';
   return quoted ? name.substr(0, name.size() - 1) + suffix + '"' : name + suffix;
 }
-
-bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
 
 }  // namespace
 
@@ -196,7 +194,7 @@ void BuildTableCreateDDL(const TTableDefinition& table, const TTableDdlContext& 
   if (!keys.empty()) list.push_back(std::string(kIndent) + "PRIMARY KEY(" + keys + "),");
   for (const std::string& unique : table.UniqueConstraints) list.push_back(std::string(kIndent) + "UNIQUE" + unique + ",");
   // Only a comma is taken off: a table without a column keeps its "(".
-  DropTrailingComma(list);
+  DropListTrailingComma(list);
   list.push_back(")");
   if (temporary) list.push_back(table.Storage.PreserveRows ? "ON COMMIT PRESERVE ROWS" : "ON COMMIT DELETE ROWS");
   if (Filled(table.Comment)) list.push_back("COMMENT " + QuoteStr(table.Comment));
@@ -297,20 +295,20 @@ void ChangeObjectName(std::vector<std::string>& lines, const std::function<std::
   bool dsiRewritten = false;
   for (const std::string& line : lines) {
     const std::string text = Trim(line);
-    if (StartsWith(text, kTemporaryHead)) {
+    if (text.starts_with(kTemporaryHead)) {
       copy = CopyName(text.substr(kTemporaryHead.size()), stamp);
       out.push_back(kTemporaryHead + copy);
-    } else if (StartsWith(text, kTableHead)) {
+    } else if (text.starts_with(kTableHead)) {
       const std::string rest = text.substr(kTableHead.size());
       source = FirstWord(rest);
       copy = CopyName(rest, stamp);
       out.push_back(kTableHead + copy);
-    } else if (StartsWith(text, kDsoHead)) {
+    } else if (text.starts_with(kDsoHead)) {
       dso = CopyName(text.substr(kDsoHead.size()), stamp);
       out.push_back(kDsoHead + dso);
-    } else if (StartsWith(text, kFromHead)) {
+    } else if (text.starts_with(kFromHead)) {
       out.push_back(kFromHead + copy);
-    } else if (StartsWith(text, kDsiHead)) {
+    } else if (text.starts_with(kDsiHead)) {
       out.push_back(kDsiHead + CopyName(text.substr(kDsiHead.size()), stamp) + " DSO " + dso);
       dsiRewritten = true;
     } else {

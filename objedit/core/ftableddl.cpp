@@ -20,10 +20,10 @@ constexpr const char* kHeadSql =
     "T.DB_NAME = :DB_NAME AND T.SCHEMA_NAME = :SCHEMA_NAME AND T.TABLE_NAME = :TABLE_NAME WITH OPTION "
     "LOCK_MODE(NO LOCK)";
 enum : size_t { kHeadCodeFields = 3, kHeadTypeField = 3, kHeadCommentField };
-constexpr const char* kTemporaryTypes[] = {"TD", "TP"};
+constexpr const char* kDdlTemporaryTypes[] = {"TD", "TP"};
 // Ordered by position: each row keeps the code it was read with, and
 // whether the primary key has it.
-constexpr const char* kColumnSql =
+constexpr const char* kDdlColumnSql =
     "SELECT TRIM(A.COLUMN_NAME), A.DATA_TYPE, A.CHAR_MAX_LENGTH, A.NUMERIC_PRECISION, A.NUMERIC_SCALE, "
     "TRIM(A.NULLABLE), A.DEFAULT_VALUE, B.COMMENT_VALUE, A.CHAR_MAX_LENGTH, 'B' CHAR_USED, A.NUMERIC_RADIX, "
     "A.COLUMN_CODE, (SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_COLUMN_USAGE K, RDBII_SYSTEM.RDBII_CONSTRAINT P WHERE "
@@ -53,7 +53,7 @@ constexpr const char* kUniqueSql =
     "B.LIST_TYPE = 'U' AND B.OBJECT_CODE IN (SELECT CONSTRAINT_CODE FROM RDBII_SYSTEM.RDBII_CONSTRAINT C WHERE "
     "C.DB_CODE = A.DB_CODE AND C.SCHEMA_CODE = A.SCHEMA_CODE AND C.TABLE_CODE  = A.TABLE_CODE AND C.CONSTRAINT_TYPE "
     "= 'UK')  ORDER BY B.OBJECT_CODE WITH OPTION LOCK_MODE(NO LOCK)";
-constexpr const char* kIndexSql =
+constexpr const char* kDdlIndexSql =
     "SELECT C.OBJECT_CODE, TRIM(B.INDEX_DSO_NAME), TRIM(A.COLUMN_NAME) FROM RDBII_SYSTEM.RDBII_COLUMN A, "
     "RDBII_SYSTEM.RDBII_INDEX B, RDBII_SYSTEM.RDBII_COLUMN_USAGE C WHERE A.DB_CODE = C.DB_CODE AND A.SCHEMA_CODE = "
     "C.SCHEMA_CODE AND A.TABLE_CODE = C.TABLE_CODE AND A.COLUMN_CODE = C.COLUMN_CODE AND B.INDEX_DSO_CODE = "
@@ -81,7 +81,7 @@ std::optional<TTableHead> ReadTableHead(TovConnectionWindow& window, const std::
   TTableHead head;
   for (size_t field = 0; field < kHeadCodeFields; ++field) head.Codes.push_back(q.AsString(field));
   const std::string type = Trim(q.AsString(kHeadTypeField));
-  head.Temporary = std::any_of(std::begin(kTemporaryTypes), std::end(kTemporaryTypes),
+  head.Temporary = std::any_of(std::begin(kDdlTemporaryTypes), std::end(kDdlTemporaryTypes),
                                [&](const char* temporary) { return type == temporary; });
   head.Comment = q.AsString(kHeadCommentField);
   return head;
@@ -89,7 +89,7 @@ std::optional<TTableHead> ReadTableHead(TovConnectionWindow& window, const std::
 
 std::vector<TTableColumn> ReadTableColumns(TovConnectionWindow& window, const std::vector<std::string>& codes) {
   std::vector<TTableColumn> columns;
-  for (TovSQLQuery& q = window.OpenSQLParams(kColumnSql, codes); !q.Eof(); q.Next()) {
+  for (TovSQLQuery& q = window.OpenSQLParams(kDdlColumnSql, codes); !q.Eof(); q.Next()) {
     const TCatalogColumn read{q.AsString(kNameField),     q.AsString(kTypeField),    q.Value(kLengthField),
                               q.Value(kPrecisionField),   q.Value(kScaleField),      q.AsString(kNullableField),
                               q.AsString(kDefaultField),  q.AsString(kCommentField), q.AsString(kIntervalField),
@@ -110,7 +110,7 @@ std::vector<TUniqueConstraint> ReadUniqueConstraints(TovConnectionWindow& window
 
 std::vector<TTableIndex> ReadTableIndexes(TovConnectionWindow& window, const std::vector<std::string>& codes) {
   std::vector<TGroupedColumn> rows;
-  for (TovSQLQuery& q = window.OpenSQLParams(kIndexSql, codes); !q.Eof(); q.Next())
+  for (TovSQLQuery& q = window.OpenSQLParams(kDdlIndexSql, codes); !q.Eof(); q.Next())
     rows.push_back({q.AsString(2), q.AsString(1)});
   return GroupIndexes(rows);
 }

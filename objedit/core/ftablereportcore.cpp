@@ -21,7 +21,7 @@ int32_t Largest(const std::vector<TReportPlacement>& entries, int32_t TReportPla
 
 bool IsRecordImage(int image) { return image == kReportConstraintImage || image == kReportIndexImage; }
 
-std::optional<std::string> HeaderValue(const TTableReportData& data, uint8_t item) {
+std::optional<std::string> TableHeaderValue(const TTableReportData& data, uint8_t item) {
   if (item == Item("SCHEMA")) return data.Schema;
   if (item == Item("TABLENAME")) return data.Table;
   if (item == Item("COMMENT")) return data.Comment;
@@ -107,7 +107,7 @@ TReportLayout TableReportLayout(const TReportDefinition& definition, const TTabl
   layout.BlockBottom = definition.BodyTop + blockRows - 1;
   for (size_t p = 1; p < blocks; ++p) layout.BlockCopies.push_back(definition.BodyTop + static_cast<int32_t>(p) * blockRows);
   for (const TReportPlacement& p : definition.Header)
-    if (const auto text = HeaderValue(data, p.Item)) layout.Header.push_back({p.Row, p.Col, *text});
+    if (const auto text = TableHeaderValue(data, p.Item)) layout.Header.push_back({p.Row, p.Col, *text});
   layout.Values.assign(records * static_cast<size_t>(height),
                        std::vector<std::optional<std::string>>(static_cast<size_t>(width)));
   for (const TReportPlacement& p : definition.Body)

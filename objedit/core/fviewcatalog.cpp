@@ -20,15 +20,15 @@ constexpr const char* kViewColumnSql =
     "B.INDEX_DSO_CODE = 0 AND B.COMMENT_TYPE = 'CL' WHERE A.DB_CODE = :DB_CODE AND A.SCHEMA_CODE = :SCHEMA_CODE AND "
     "A.TABLE_CODE = :TABLE_CODE ORDER BY A.COLUMN_CODE WITH OPTION LOCK_MODE(NO LOCK)";
 enum : size_t {
-  kNameField = 0,
-  kTypeField,
-  kOctetField,
-  kPrecisionField,
-  kScaleField,
-  kNullableField,
-  kDefaultField,
-  kCommentField,
-  kIntervalField = 10
+  kViewNameField = 0,
+  kViewTypeField,
+  kViewOctetField,
+  kViewPrecisionField,
+  kViewScaleField,
+  kViewNullableField,
+  kViewDefaultField,
+  kViewCommentField,
+  kViewIntervalField = 10
 };
 constexpr const char* kViewCommentSql =
     "SELECT COMMENT_VALUE FROM RDBII_SYSTEM.RDBII_COMMENT WHERE DB_CODE = :DB_CODE AND SCHEMA_CODE = :SCHEMA_CODE AND "
@@ -57,9 +57,9 @@ std::optional<TViewDefinition> ReadViewDefinition(TovConnectionWindow& window, c
   }
   int k = 0;
   for (TovSQLQuery& q = window.OpenSQLParams(kViewColumnSql, codes); !q.Eof(); q.Next()) {
-    const TCatalogColumn read{q.AsString(kNameField), q.AsString(kTypeField),     q.Value(kOctetField),
-                              q.Value(kPrecisionField), q.Value(kScaleField),  q.AsString(kNullableField),
-                              q.AsString(kDefaultField), q.AsString(kCommentField), q.AsString(kIntervalField),
+    const TCatalogColumn read{q.AsString(kViewNameField), q.AsString(kViewTypeField),     q.Value(kViewOctetField),
+                              q.Value(kViewPrecisionField), q.Value(kViewScaleField),  q.AsString(kViewNullableField),
+                              q.AsString(kViewDefaultField), q.AsString(kViewCommentField), q.AsString(kViewIntervalField),
                               ""};
     view.Columns.push_back(ColumnOfCatalog(read, ++k, false));
   }

@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* kDdlLineBreak = "\r\n";
 
-std::optional<std::string> HeaderValue(const TViewReportData& data, uint8_t item) {
+std::optional<std::string> ViewHeaderValue(const TViewReportData& data, uint8_t item) {
   const auto is = [item](const char* key) { return item == FindReportItem(key, kReportItemKey); };
   if (is("SCHEMA")) return data.Schema;
   if (is("VIEWNAME")) return data.View;
@@ -33,7 +33,7 @@ TReportLayout ViewReportLayout(const TReportDefinition& definition, const TViewR
   layout.BlockBottom = definition.BodyTop + definition.BodyCount * sizes.RowsPerObject - 1;
   layout.BlockCopies = BodyBlockCopies(definition, sizes, records);
   for (const TReportPlacement& p : definition.Header)
-    if (const auto text = HeaderValue(data, p.Item)) layout.Header.push_back({p.Row, p.Col, *text});
+    if (const auto text = ViewHeaderValue(data, p.Item)) layout.Header.push_back({p.Row, p.Col, *text});
   if (!definition.Body.empty())
     layout.Values = BodyGrid(definition, sizes, records, [&data](size_t n, uint8_t item) {
       return ColumnReportValue(data.Columns[n], n, item);

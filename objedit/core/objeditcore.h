@@ -21,6 +21,8 @@ struct TEditorKind {
 };
 
 inline constexpr const char* kNewObjectCaption = "新規";
+// The tail of a GRANT that passes the right on.
+inline constexpr const char* kGrantOptionSuffix = " WITH GRANT OPTION";
 
 // "<stem><schema>.<name> @ <data source>" ("<stem><name> @ ..." for an
 // unqualified kind), or "<stem>新規" for an object that does not exist yet.

@@ -5,6 +5,7 @@
 
 #include "app/core/ovkinds.h"
 #include "app/core/zarur.h"
+#include "objedit/core/objeditcore.h"
 
 const char kGrantSql[] =
     "SELECT TRIM(GRANTEE) GRANTEE, TRIM(PRIVILEGE_TYPE) PRIVILEGE_TYPE, TRIM(IS_GRANTABLE) IS_GRANTABLE FROM "
@@ -26,7 +27,6 @@ const char kSequenceCodeSql[] =
 namespace {
 
 constexpr const char* kGrantableYes = "YES";
-constexpr const char* kGrantOptionSuffix = " WITH GRANT OPTION";
 constexpr const char* kRolePrefix = "ROLE ";
 
 const TGrantPrivilege kAlter{"ALTER", "ALTER(定義変更権)"};

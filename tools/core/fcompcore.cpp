@@ -12,7 +12,7 @@ namespace {
 
 // The catalogue level up to which a remote server hides its routines.
 constexpr int kLastLevelWithoutRemoteRoutines = 9;
-constexpr char kLineBreak[] = "\n";
+constexpr char kCompLineBreak[] = "\n";
 constexpr char kUnion[] = "UNION";
 constexpr char kOrder[] = "ORDER BY 1, 2, 3";
 const char* const kStorageHeads[] = {"CREATE DSO", "CREATE DSI"};
@@ -92,7 +92,7 @@ bool IsRoutine(TCompKind kind) { return kind == TCompKind::Procedure || kind == 
 std::string BoxText(const std::string& text) { return UpperCase(Trim(text)); }
 bool IsAllSchemas(const std::string& text) { return BoxText(text) == kCompAllSchemas; }
 
-std::string BoundValue(const TCompTarget& target, TBound bound) {
+std::string CompBoundValue(const TCompTarget& target, TBound bound) {
   switch (bound) {
     case TBound::User:
       return target.User;
@@ -151,12 +151,12 @@ TCompListing CompListingQuery(const std::vector<TCompKind>& kinds, const TCompTa
   const bool allSchemas = IsAllSchemas(target.Schema);
   for (const TKindListing& kind : KindListings()) {
     if (std::find(kinds.begin(), kinds.end(), kind.Kind) == kinds.end()) continue;
-    if (!listing.SQL.empty()) listing.SQL += std::string(kUnion) + kLineBreak;
-    listing.SQL += std::string(kind.Select) + kLineBreak;
+    if (!listing.SQL.empty()) listing.SQL += std::string(kUnion) + kCompLineBreak;
+    listing.SQL += std::string(kind.Select) + kCompLineBreak;
     for (const TCondition& condition : kind.Conditions) {
       if (condition.Value == TBound::Schema && allSchemas) continue;
-      listing.SQL += std::string(condition.Text) + kLineBreak;
-      listing.Values.push_back(BoundValue(target, condition.Value));
+      listing.SQL += std::string(condition.Text) + kCompLineBreak;
+      listing.Values.push_back(CompBoundValue(target, condition.Value));
     }
   }
   listing.SQL += kOrder;

@@ -50,8 +50,8 @@ constexpr int kGroup4 = 4;
 constexpr int kUrlLetterSlack = 10;
 constexpr int kUrlMinLetters = 3;
 constexpr int kMailMinLetters = 4;
-constexpr int kHoursPerDay = 24;
-constexpr int kMinutesPerHour = 60;
+constexpr int kDatagenHoursPerDay = 24;
+constexpr int kDatagenMinutesPerHour = 60;
 constexpr int kSecondsPerDay = 86400;
 constexpr const char* kDefaultShortDate = "yyyy/MM/dd";
 constexpr const char* kIsoDate = "yyyy-MM-dd";
@@ -258,9 +258,9 @@ std::string RandomDateValue(const TColParams& col, TDataGenRandom& random, const
   const TDataGenColumn& rule = col.Rule;
   if (col.TypeName == "TIME") {
     if (rule.DateType == kDataGenDateOnly) return "00:00:00";
-    const int64_t hours = random.Next(kHoursPerDay);
-    const int64_t minutes = random.Next(kMinutesPerHour);
-    const int64_t seconds = random.Next(kMinutesPerHour);
+    const int64_t hours = random.Next(kDatagenHoursPerDay);
+    const int64_t minutes = random.Next(kDatagenMinutesPerHour);
+    const int64_t seconds = random.Next(kDatagenMinutesPerHour);
     return std::to_string(hours) + ":" + std::to_string(minutes) + ":" + std::to_string(seconds);
   }
   const QDate first = rule.DateFrom.date();

@@ -10,7 +10,7 @@ constexpr int64_t kLinkDraw = 20;
 constexpr int64_t kLinkKeep = 0;
 constexpr int64_t kLinkMoveAgain = 1;
 
-QVariant BoundValue(const TDataGenValue& value) {
+QVariant DatagenportBoundValue(const TDataGenValue& value) {
   if (!value) return QVariant(QMetaType::fromType<QString>());
   return QString::fromStdString(*value);
 }
@@ -45,7 +45,7 @@ void TDataGenQueryPort::Prepare(const std::string& sql) {
 void TDataGenQueryPort::Execute(const std::vector<TDataGenValue>& values) {
   std::vector<TovParameter>& parameters = exec_.Parameters();
   for (size_t i = 0; i < parameters.size(); ++i)
-    parameters[i].Value = i < values.size() ? BoundValue(values[i]) : QVariant(QMetaType::fromType<QString>());
+    parameters[i].Value = i < values.size() ? DatagenportBoundValue(values[i]) : QVariant(QMetaType::fromType<QString>());
   exec_.ExecSQL();
 }
 

@@ -34,7 +34,7 @@ constexpr TColor kNamedColors[] = {
 constexpr size_t kGrayIndex = 7;
 constexpr size_t kSilverIndex = 8;
 
-constexpr char kLineBreak = '\n';
+constexpr char kEoptionLineBreak = '\n';
 constexpr int kUnreadableSize = 10;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -83,17 +83,17 @@ std::vector<std::string> CleanReserveWords(const std::vector<std::string>& lines
     trimmed.push_back(std::move(word));
   }
   std::string text;
-  for (size_t i = 0; i < trimmed.size(); ++i) text += (i ? std::string(1, kLineBreak) : "") + trimmed[i];
+  for (size_t i = 0; i < trimmed.size(); ++i) text += (i ? std::string(1, kEoptionLineBreak) : "") + trimmed[i];
   // One pass: a pair of breaks becomes one, and the scan goes on after it.
   std::string joined;
   for (size_t i = 0; i < text.size(); ++i) {
     joined += text[i];
-    if (text[i] == kLineBreak && i + 1 < text.size() && text[i + 1] == kLineBreak) ++i;
+    if (text[i] == kEoptionLineBreak && i + 1 < text.size() && text[i + 1] == kEoptionLineBreak) ++i;
   }
   std::vector<std::string> words;
   if (trimmed.empty()) return words;
   size_t start = 0;
-  for (size_t end; (end = joined.find(kLineBreak, start)) != std::string::npos; start = end + 1)
+  for (size_t end; (end = joined.find(kEoptionLineBreak, start)) != std::string::npos; start = end + 1)
     words.push_back(joined.substr(start, end - start));
   words.push_back(joined.substr(start));
   return words;

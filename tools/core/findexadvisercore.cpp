@@ -9,6 +9,7 @@
 
 #include "app/core/zarur.h"
 #include "platform/qstr.h"
+#include "sqlwork/core/ovsqlbldmodel.h"
 #include "tools/core/fsqlcatchcore.h"
 
 namespace {
@@ -34,10 +35,10 @@ constexpr char kNumberHead[] = "No.";
 constexpr char kDsiNameLead[] = "DSI name ...... ";
 constexpr char kUsedSpace[] = "Used database space information";
 constexpr size_t kSpaceLineBelow = 2;
-constexpr char kTotalTimeLead[] = "Total Time   :";
+constexpr char kIndexadviserTotalTimeLead[] = "Total Time   :";
 constexpr char kTotalTimeText[] = "Total Time   : ";
-constexpr int64_t kMillisPerSecond = 1000;
-constexpr int64_t kSecondsPerMinute = 60;
+constexpr int64_t kIndexadviserMillisPerSecond = 1000;
+constexpr int64_t kIndexadviserSecondsPerMinute = 60;
 constexpr int64_t kSecondsPerHour = 3600;
 
 bool Has(const std::string& line, const char* what) { return line.find(what) != std::string::npos; }
@@ -51,8 +52,6 @@ std::string After(const std::string& line, const char* what) {
   return line.substr(line.find(what) + std::char_traits<char>::length(what));
 }
 
-bool StartsWith(const std::string& text, const char* head) { return text.rfind(head, 0) == 0; }
-
 std::string FirstWord(const std::string& text) {
   const std::string trimmed = Trim(text);
   return trimmed.substr(0, trimmed.find(' '));
@@ -62,8 +61,6 @@ std::string WithoutBlanks(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
   return text;
 }
-
-bool SameText(const std::string& a, const std::string& b) { return UpperCase(a) == UpperCase(b); }
 
 }  // namespace
 
@@ -184,10 +181,10 @@ std::string ProposalName(const std::string& table, const std::vector<std::string
 std::vector<std::string> ReportDSIList(const std::vector<std::string>& lines) {
   std::vector<std::string> dsis;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (!StartsWith(Trim(lines[i]), kDsiInformation)) continue;
+    if (!Trim(lines[i]).starts_with(kDsiInformation)) continue;
     for (++i; i < lines.size() && !Trim(lines[i]).empty(); ++i) {
       const std::string line = Trim(lines[i]);
-      if (StartsWith(line, kNumberHead)) continue;
+      if (line.starts_with(kNumberHead)) continue;
       const size_t blank = line.find(' ');
       const std::string name = blank == std::string::npos ? std::string() : Trim(line.substr(blank + 1));
       if (!name.empty() && std::find(dsis.begin(), dsis.end(), name) == dsis.end()) dsis.push_back(name);
@@ -201,7 +198,7 @@ std::string ReportDSISpace(const std::vector<std::string>& lines, const std::str
   for (size_t i = 0; i < lines.size(); ++i) {
     if (!Has(lines[i], lead.c_str())) continue;
     for (size_t j = i + 1; j < lines.size(); ++j) {
-      if (!StartsWith(Trim(lines[j]), kUsedSpace)) continue;
+      if (!Trim(lines[j]).starts_with(kUsedSpace)) continue;
       if (j + kSpaceLineBelow >= lines.size()) return {};
       const std::string line = Trim(lines[j + kSpaceLineBelow]);
       const size_t blank = line.find(' ');
@@ -267,10 +264,10 @@ std::string TraceStatementKey(const std::string& statement) {
 std::string LastRecordTime(const std::vector<std::string>& lines, const std::string& statement) {
   // The first line of the file never starts the record looked at.
   for (size_t i = lines.size(); i-- > 1;) {
-    if (!StartsWith(Trim(lines[i]), kStatementMarker)) continue;
+    if (!Trim(lines[i]).starts_with(kStatementMarker)) continue;
     std::string joined;
     for (size_t j = i + 1; j < lines.size(); ++j) {
-      if (StartsWith(Trim(lines[j]), kTotalTimeLead)) {
+      if (Trim(lines[j]).starts_with(kIndexadviserTotalTimeLead)) {
         if (joined != TraceStatementKey(statement)) return {};
         std::string time = lines[j];
         const size_t lead = UpperCase(time).find(UpperCase(kTotalTimeText));
@@ -306,15 +303,15 @@ int64_t TimeMillis(const std::string& text) {
   int h = 0, m = 0, s = 0, z = 0;
   char end = 0;
   if (std::sscanf(text.c_str(), "%d:%d:%d.%d%c", &h, &m, &s, &z, &end) != 4) return 0;
-  return ((h * kSecondsPerMinute + m) * kSecondsPerMinute + s) * kMillisPerSecond + z;
+  return ((h * kIndexadviserSecondsPerMinute + m) * kIndexadviserSecondsPerMinute + s) * kIndexadviserMillisPerSecond + z;
 }
 
 std::string DifferenceText(int64_t millis) {
-  const int64_t seconds = millis / kMillisPerSecond;
+  const int64_t seconds = millis / kIndexadviserMillisPerSecond;
   char text[32];
   std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld:%03lld", static_cast<long long>(seconds / kSecondsPerHour),
-                static_cast<long long>(seconds / kSecondsPerMinute % kSecondsPerMinute),
-                static_cast<long long>(seconds % kSecondsPerMinute), static_cast<long long>(millis % kMillisPerSecond));
+                static_cast<long long>(seconds / kIndexadviserSecondsPerMinute % kIndexadviserSecondsPerMinute),
+                static_cast<long long>(seconds % kIndexadviserSecondsPerMinute), static_cast<long long>(millis % kIndexadviserMillisPerSecond));
   return text;
 }
 

@@ -19,14 +19,14 @@
 
 namespace {
 
-constexpr char kTotalTimeLead[] = "Total Time   : ";
+constexpr char kSqlcatchTotalTimeLead[] = "Total Time   : ";
 constexpr char kTimeErrorFormat[] = "'%s' は正しい時刻ではありません";
 // "hh:nn:ss" before the milliseconds the trace writes in parentheses.
 constexpr size_t kMillisDotPosition = 8;
-constexpr int64_t kMillisPerSecond = 1000;
-constexpr int64_t kSecondsPerMinute = 60;
-constexpr int64_t kMinutesPerHour = 60;
-constexpr int64_t kHoursPerDay = 24;
+constexpr int64_t kSqlcatchMillisPerSecond = 1000;
+constexpr int64_t kSqlcatchSecondsPerMinute = 60;
+constexpr int64_t kSqlcatchMinutesPerHour = 60;
+constexpr int64_t kSqlcatchHoursPerDay = 24;
 constexpr int kMaxMillisDigits = 3;
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -60,7 +60,7 @@ std::string NameOf(const std::string& line) { return line.substr(0, line.find('=
 // Reads "h:m:s" with an optional ".zzz" (up to three digits); every part
 // digits only.
 std::optional<int64_t> ReadTimeOfDay(std::string_view text) {
-  const std::array<int64_t, 3> limits = {kHoursPerDay, kMinutesPerHour, kSecondsPerMinute};
+  const std::array<int64_t, 3> limits = {kSqlcatchHoursPerDay, kSqlcatchMinutesPerHour, kSqlcatchSecondsPerMinute};
   int64_t seconds = 0;
   size_t at = 0;
   for (size_t part = 0; part < limits.size(); ++part) {
@@ -86,7 +86,7 @@ std::optional<int64_t> ReadTimeOfDay(std::string_view text) {
       millis = millis * 10 + (i < digits ? text[start + i] - '0' : 0);
   }
   if (at != text.size()) return std::nullopt;
-  return seconds * kMillisPerSecond + millis;
+  return seconds * kSqlcatchMillisPerSecond + millis;
 }
 
 }  // namespace
@@ -189,7 +189,7 @@ size_t StatementIn(const Lines& lines, size_t from, std::string& text) {
 // still writing, its last line possibly cut inside the time): that record
 // is left out. An unreadable time anywhere else throws.
 template <class Lines>
-size_t ParseRecords(const Lines& lines, const TTraceRecordSink& sink) {
+size_t SqlcatchParseRecords(const Lines& lines, const TTraceRecordSink& sink) {
   std::string text;
   size_t i = 0;
   while (true) {
@@ -254,8 +254,8 @@ std::optional<std::vector<std::string>> LoadTraceLines(const std::string& path) 
 
 int64_t TraceLineMillis(std::string_view line) {
   std::string text(line);
-  if (const size_t at = FindText(text, kTotalTimeLead); at != std::string::npos)
-    text.erase(at, std::char_traits<char>::length(kTotalTimeLead));
+  if (const size_t at = FindText(text, kSqlcatchTotalTimeLead); at != std::string::npos)
+    text.erase(at, std::char_traits<char>::length(kSqlcatchTotalTimeLead));
   if (const size_t at = text.find('('); at != std::string::npos) text.erase(at, 1);
   if (const size_t at = text.find(')'); at != std::string::npos) text.erase(at, 1);
   // Built piecewise: an insert in place trips a false overlap warning.
@@ -268,12 +268,12 @@ int64_t TraceLineMillis(std::string_view line) {
 
 std::string TraceTimeText(double days) {
   const auto millis = static_cast<int64_t>(std::llround(days * static_cast<double>(kMillisPerDay)));
-  const int64_t seconds = millis / kMillisPerSecond;
+  const int64_t seconds = millis / kSqlcatchMillisPerSecond;
   char text[32];
   std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%03lld",
-                static_cast<long long>(seconds / (kSecondsPerMinute * kMinutesPerHour)),
-                static_cast<long long>(seconds / kSecondsPerMinute % kMinutesPerHour),
-                static_cast<long long>(seconds % kSecondsPerMinute), static_cast<long long>(millis % kMillisPerSecond));
+                static_cast<long long>(seconds / (kSqlcatchSecondsPerMinute * kSqlcatchMinutesPerHour)),
+                static_cast<long long>(seconds / kSqlcatchSecondsPerMinute % kSqlcatchMinutesPerHour),
+                static_cast<long long>(seconds % kSqlcatchSecondsPerMinute), static_cast<long long>(millis % kSqlcatchMillisPerSecond));
   return text;
 }
 
@@ -295,7 +295,7 @@ size_t CollectStatement(const std::vector<std::string_view>& lines, size_t from,
 }
 
 size_t ParseTraceRecords(const std::vector<std::string>& lines, const TTraceRecordSink& sink) {
-  return ParseRecords(lines, sink);
+  return SqlcatchParseRecords(lines, sink);
 }
 
 // ---- TTraceList ----
@@ -373,7 +373,7 @@ bool ReadTraceFolder(const std::string& folder, const QDateTime& threshold, bool
     list.SetTotalTime(added, days);
   };
   return ForEachTraceFile(folder, threshold, step, [&](const std::vector<std::string_view>& lines) {
-    const size_t cut = ParseRecords(lines, sink);
+    const size_t cut = SqlcatchParseRecords(lines, sink);
     if (cutRecords) *cutRecords += cut;
   });
 }

@@ -84,7 +84,7 @@ bool IsPlain(char c) {
 // The character after `at`, or NUL at the end.
 char Next(const std::string& text, size_t at) { return at + 1 < text.size() ? text[at + 1] : '\0'; }
 
-bool StartsWith(const std::string& text, size_t at, const char* head) {
+bool SqlcrudStartsWith(const std::string& text, size_t at, const char* head) {
   return text.compare(at, std::char_traits<char>::length(head), head) == 0;
 }
 
@@ -224,7 +224,7 @@ size_t WrittenTableAt(const std::string& sql, TAccessKind kind) {
   const auto blanksFrom = [&](size_t at) { return std::min(sql.find_first_not_of(" \t\r\n", at), sql.size()); };
   size_t at = blanksFrom(sql.find(' '));
   const char* joining = kind == TAccessKind::Insert ? "INTO" : kind == TAccessKind::Delete ? "FROM" : nullptr;
-  if (joining && StartsWith(sql, at, joining)) {
+  if (joining && SqlcrudStartsWith(sql, at, joining)) {
     const size_t past = at + std::char_traits<char>::length(joining);
     if (past < sql.size() && std::isspace(static_cast<unsigned char>(sql[past])) != 0) at = blanksFrom(past);
   }
@@ -243,7 +243,7 @@ std::vector<TAccessRow> BuildAccessMatrix(const std::string& owner, const std::v
       std::optional<TAccessKind> kind = AccessKindOf(statement.SQL);
       if (!kind) continue;
       // A table a writing statement names elsewhere than as its target is read.
-      if (*kind != TAccessKind::Select && !StartsWith(statement.SQL, WrittenTableAt(statement.SQL, *kind), key.c_str()))
+      if (*kind != TAccessKind::Select && !SqlcrudStartsWith(statement.SQL, WrittenTableAt(statement.SQL, *kind), key.c_str()))
         kind = TAccessKind::Select;
       TAccessRow row{table, "", "", "", "", statement.SQL};
       std::string* column = &row.R;
@@ -276,7 +276,7 @@ bool Holds(std::string_view line, const char* marker) { return line.find(marker)
 
 
 template <class Lines>
-void ParseRecords(const Lines& lines, bool normalise, TAccessStatements& statements) {
+void SqlcrudParseRecords(const Lines& lines, bool normalise, TAccessStatements& statements) {
   const size_t end = lines.size();
   size_t at = 0;
   std::string collected;
@@ -307,12 +307,12 @@ void ParseRecords(const Lines& lines, bool normalise, TAccessStatements& stateme
 }  // namespace
 
 void ParseAccessRecords(const std::vector<std::string>& lines, bool normalise, TAccessStatements& statements) {
-  ParseRecords(lines, normalise, statements);
+  SqlcrudParseRecords(lines, normalise, statements);
 }
 
 bool ReadAccessFolder(const std::string& folder, const QDateTime& threshold, bool normalise,
                       TAccessStatements& statements, const std::function<void()>& step) {
   return ForEachTraceFile(folder, threshold, step, [&](const std::vector<std::string_view>& lines) {
-    ParseRecords(lines, normalise, statements);
+    SqlcrudParseRecords(lines, normalise, statements);
   });
 }

@@ -14,7 +14,7 @@ const std::array<std::array<std::vector<uint8_t>, kXlsGridCount>, kXlsTypeCount>
     {{{7, 9, 13, 14, 15, 16}, {5, 9, 19, 20, 21, 22, 23, 24, 25}, {}}},
 }};
 
-bool SameName(const std::string& a, const std::string& b) {
+bool XlssetupSameName(const std::string& a, const std::string& b) {
   return QString::fromStdString(Trim(a)).compare(QString::fromStdString(Trim(b)), Qt::CaseInsensitive) == 0;
 }
 
@@ -64,7 +64,7 @@ bool XlsOutputChoice(int type) { return type >= kXlsFirstDefinitionType && type 
 std::string ProposedXlsName(const std::string& caption, const std::vector<std::string>& existing) {
   const auto taken = [&existing](const std::string& name) {
     for (const std::string& e : existing)
-      if (SameName(e, name)) return true;
+      if (XlssetupSameName(e, name)) return true;
     return false;
   };
   std::string name = caption;
@@ -79,9 +79,9 @@ std::optional<TXlsProblem> CheckXlsFields(const TXlsFields& fields, const std::v
   if (name.empty()) return TXlsProblem{Format(kXlsMissingValue, {kXlsNameCaption}), TXlsField::Name};
   if (!IsDocumentName(name)) return TXlsProblem{kInvalidNameMessage, TXlsField::Name};
   // Saving under the name of another definition would overwrite it.
-  if (!SameName(name, loadedName))
+  if (!XlssetupSameName(name, loadedName))
     for (const std::string& other : otherNames)
-      if (SameName(other, name)) return TXlsProblem{Format(kXlsDuplicate, {kXlsNameCaption}), TXlsField::Name};
+      if (XlssetupSameName(other, name)) return TXlsProblem{Format(kXlsDuplicate, {kXlsNameCaption}), TXlsField::Name};
   if (fields.BodyTop < 1) return TXlsProblem{kXlsBadRow, TXlsField::BodyTop};
   if (fields.BodyCount < 1) return TXlsProblem{kXlsBadRow, TXlsField::BodyCount};
   for (int grid = 0; grid < kXlsGridCount; ++grid) {
