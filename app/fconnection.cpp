@@ -19,7 +19,7 @@ namespace {
 const char kProductKey[] = "\\Software\\Tessavar\\";
 const char kLogonSubkey[] = "\\DATABASE";
 const char kUninstallKey[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-const std::string kWindowKey = GuiKey("CONNECTION");
+const std::string kConnectionWindowKey = GuiKey("CONNECTION");
 // Edition 7 kept no mode (the system users logged on in mode 1) and
 // editions up to 10 no OS.
 constexpr int kFirstEdition = 7;
@@ -29,13 +29,13 @@ const char kNoLogonFound[] = "取込可能な接続情報が見つかりませ�
 const char kImported[] = "接続情報を取り込みました。";
 const char kDefaultOs[] = "0";
 
-constexpr int kDefaultWidth = 520;
-constexpr int kDefaultHeight = 300;
+constexpr int kConnectionWidth = 520;
+constexpr int kConnectionHeight = 300;
 struct ColumnWidth {
   const char* name;
   int width;
 };
-const ColumnWidth kColumns[] = {{"Col0", 90}, {"Col1", 120}, {"Col2", 260}};
+const ColumnWidth kUserColumns[] = {{"Col0", 90}, {"Col1", 120}, {"Col2", 260}};
 
 // Hidden values of a row of the window's list.
 constexpr int kRowPassword = 0x0100;
@@ -167,7 +167,7 @@ TfrmConnection::TfrmConnection(QWidget* owner) : QDialog(owner) { setupUi(); }
 void TfrmConnection::setupUi() {
   setObjectName(QStringLiteral("frmConnection"));
   setWindowTitle(QStringLiteral("接続先リスト取込"));
-  resize(kDefaultWidth, kDefaultHeight);
+  resize(kConnectionWidth, kConnectionHeight);
   lstUserID = new TovListView(this);
   lstUserID->setObjectName(QStringLiteral("lstUserID"));
   lstUserID->setHeaderLabels(
@@ -220,23 +220,23 @@ std::vector<TFoundLogon> TfrmConnection::SelectedLogons() const {
 
 void TfrmConnection::LoadWindowSize() {
   platform::KeyScope key(AppRegistry);
-  if (!AppRegistry.OpenKeyReadOnly(kWindowKey)) {
-    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
-      lstUserID->setColumnWidth(i, kColumns[i].width);
+  if (!AppRegistry.OpenKeyReadOnly(kConnectionWindowKey)) {
+    for (int i = 0; i < static_cast<int>(std::size(kUserColumns)); ++i)
+      lstUserID->setColumnWidth(i, kUserColumns[i].width);
     return;
   }
-  const TWindowSize size = ReadWindowSize(AppRegistry, {kDefaultWidth, kDefaultHeight}, LeastSizeOf(*this));
+  const TWindowSize size = ReadWindowSize(AppRegistry, {kConnectionWidth, kConnectionHeight}, LeastSizeOf(*this));
   resize(size.Width, size.Height);
-  for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
-    lstUserID->setColumnWidth(i, AppRegistry.ReadIntegerDef(kColumns[i].name, kColumns[i].width));
+  for (int i = 0; i < static_cast<int>(std::size(kUserColumns)); ++i)
+    lstUserID->setColumnWidth(i, AppRegistry.ReadIntegerDef(kUserColumns[i].name, kUserColumns[i].width));
 }
 
 void TfrmConnection::SaveWindowSize() {
   platform::KeyScope key(AppRegistry);
-  AppRegistry.OpenKey(kWindowKey, true);
+  AppRegistry.OpenKey(kConnectionWindowKey, true);
   WriteWindowSize(AppRegistry, {width(), height()});
-  for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
-    AppRegistry.WriteInteger(kColumns[i].name, lstUserID->columnWidth(i));
+  for (int i = 0; i < static_cast<int>(std::size(kUserColumns)); ++i)
+    AppRegistry.WriteInteger(kUserColumns[i].name, lstUserID->columnWidth(i));
 }
 
 void TfrmConnection::done(int result) {

@@ -31,11 +31,11 @@
 
 namespace {
 
-const std::string kWindowKey = GuiKey("LOGON");
+const std::string kLogonWindowKey = GuiKey("LOGON");
 const char kSymfowareDriver[] = "Symfoware";
 constexpr int kHelpContext = 200;
-constexpr int kDefaultWidth = 344;
-constexpr int kDefaultHeight = 327;
+constexpr int kLogonWidth = 344;
+constexpr int kLogonHeight = 327;
 constexpr int kMaxFieldLength = 255;
 constexpr int kDropDownRows = 20;
 constexpr int kUserColumnWidth = 120;
@@ -65,7 +65,7 @@ class PasswordStyle : public QProxyStyle {
 };
 
 // The application's standard exception box.
-void ShowException(const std::exception& e) { MsgBox(e.what(), MB_OK | MB_ICONERROR); }
+void ShowLogonException(const std::exception& e) { MsgBox(e.what(), MB_OK | MB_ICONERROR); }
 
 }  // namespace
 
@@ -105,7 +105,7 @@ void TfrmLogon::setupUi() {
   setWindowTitle(QStringLiteral("ログオン"));
   setProperty(kHelpContextProperty, kHelpContext);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  resize(kDefaultWidth, kDefaultHeight);
+  resize(kLogonWidth, kLogonHeight);
   QFont fieldFont(QString::fromUtf8(kFieldFont));
 
   lblUserID = new QLabel(QStringLiteral("接続先リスト"), this);
@@ -255,7 +255,7 @@ bool TfrmLogon::LogonDatabase(const std::string& DataSource, const std::string& 
       dialog.SaveLogonList(true);
       return true;
     } catch (const std::exception& e) {
-      ShowException(e);
+      ShowLogonException(e);
       dataSource = Text(dialog.cmbDatabase);
       user = Text(dialog.txtUserID);
       password = Text(dialog.txtPassword);
@@ -347,17 +347,17 @@ void TfrmLogon::SaveLogonList(bool WriteLast) {
 }
 
 void TfrmLogon::LoadWindowSize() {
-  TWindowSize size{kDefaultWidth, kDefaultHeight};
+  TWindowSize size{kLogonWidth, kLogonHeight};
   {
     platform::KeyScope key(AppRegistry);
-    if (AppRegistry.OpenKeyReadOnly(kWindowKey)) size = ReadWindowSize(AppRegistry, size, LeastSizeOf(*this));
+    if (AppRegistry.OpenKeyReadOnly(kLogonWindowKey)) size = ReadWindowSize(AppRegistry, size, LeastSizeOf(*this));
   }
   resize(size.Width, size.Height);
 }
 
 void TfrmLogon::SaveWindowSize() {
   platform::KeyScope key(AppRegistry);
-  AppRegistry.OpenKey(kWindowKey, true);
+  AppRegistry.OpenKey(kLogonWindowKey, true);
   WriteWindowSize(AppRegistry, {width(), height()});
 }
 

@@ -45,8 +45,8 @@ constexpr const char* kFilterXlsx = "Excelファイル(*.xlsx)";
 constexpr const char* kFilterXls = "Excelファイル(*.xls)";
 constexpr const char* kFontName = "ＭＳ ゴシック";
 constexpr int kFontPixels = 13;
-constexpr int kDefaultWidth = 1024;
-constexpr int kDefaultHeight = 720;
+constexpr int kMainWidth = 1024;
+constexpr int kMainHeight = 720;
 // The program's own icon: image 0 of the image list.
 constexpr int kProgramImage = 0;
 constexpr int kDefaultWorkSpaceSize = 120;
@@ -61,7 +61,7 @@ constexpr unsigned kMessageError = 0x10;  // MB_OK | MB_ICONERROR
 constexpr int kMainHelpContext = 100;
 
 // The class library's standard box for an exception that reached the window.
-void ShowException(const std::exception& e) {
+void ShowMainException(const std::exception& e) {
   platform::MessageRequest request{kApplicationTitle, e.what(), kMessageError, {}};
   platform::Dialogs().ShowMessage(request);
 }
@@ -97,7 +97,7 @@ void TfrmMain::setupUi() {
   QFont font(kFontName);
   font.setPixelSize(kFontPixels);
   setFont(font);
-  resize(kDefaultWidth, kDefaultHeight);
+  resize(kMainWidth, kMainHeight);
 
   auto makeBar = [this](QToolBar*& bar, const char* name, const char* caption) {
     bar = new QToolBar(QString::fromUtf8(caption), this);
@@ -216,7 +216,7 @@ void TfrmMain::FormCreate() {
     try {
       LoadLayout();
     } catch (const std::exception& e) {
-      ShowException(e);
+      ShowMainException(e);
     }
     BuildUserCommandMenu();
     BuildReportMenu();
@@ -226,7 +226,7 @@ void TfrmMain::FormCreate() {
     ColourToolBars();
     cmbDBNameChange();
   } catch (const std::exception& e) {
-    ShowException(e);
+    ShowMainException(e);
   }
 }
 
@@ -549,7 +549,7 @@ void TfrmMain::FormClose() {
     actMain->StoreShortCuts();
     SaveOptions(*prpEditor);
   } catch (const std::exception& e) {
-    ShowException(e);
+    ShowMainException(e);
     return;
   }
   // The history index is a work file: failing to write it is ignored.

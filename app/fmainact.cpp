@@ -39,7 +39,6 @@ namespace {
 constexpr char kShortCutProperty[] = "ovShortCut";
 // The state the connection-state rules gave an action.
 constexpr char kRuleEnabledProperty[] = "ovRuleEnabled";
-constexpr char kTagProperty[] = "Tag";
 
 // The tool-bar items, tagged 1 to 6 in the order of the frame's tool bars.
 constexpr const char* kToolBarCaptions[] = {"標準", "編集", "表示", "ツール", "管理", "新規作成"};

@@ -33,15 +33,12 @@ constexpr int kTitleRole = Qt::UserRole + 1;
 constexpr int kNameColumn = 1;
 constexpr int kSchemaColumn = 2;
 constexpr int kConnectColumn = 3;
-constexpr uint8_t kPageDefinition = 0;
-constexpr uint8_t kPageSource = 1;
-constexpr uint8_t kPageData = 2;
 
 struct TColumnDef {
   const char* Caption;
   int Width;
 };
-constexpr TColumnDef kColumns[] = {{"タイトル", 200}, {"オブジェクト名", 160}, {"スキーマ", 160}, {"データベース", 160}};
+constexpr TColumnDef kWorkSpaceColumns[] = {{"タイトル", 200}, {"オブジェクト名", 160}, {"スキーマ", 160}, {"データベース", 160}};
 
 struct TAlignItem {
   const char* Name;
@@ -70,10 +67,10 @@ std::vector<QTreeWidgetItem*> SelectedItems(const QTreeWidget& list) {
 
 void TfrmMain::setupWorkSpace() {
   QStringList captions;
-  for (const TColumnDef& column : kColumns) captions << column.Caption;
+  for (const TColumnDef& column : kWorkSpaceColumns) captions << column.Caption;
   lstWorkSpace->setColumnCount(static_cast<int>(captions.size()));
   lstWorkSpace->setHeaderLabels(captions);
-  for (int i = 0; i < lstWorkSpace->columnCount(); ++i) lstWorkSpace->setColumnWidth(i, kColumns[i].Width);
+  for (int i = 0; i < lstWorkSpace->columnCount(); ++i) lstWorkSpace->setColumnWidth(i, kWorkSpaceColumns[i].Width);
   lstWorkSpace->setRootIsDecorated(false);
   lstWorkSpace->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lstWorkSpace->setEditTriggers(QAbstractItemView::NoEditTriggers);

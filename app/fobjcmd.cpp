@@ -24,6 +24,7 @@
 #include "app/core/ovddlhooks.h"
 #include "app/core/ovatexit.h"
 #include "app/core/ovkinds.h"
+#include "app/core/ovlinebreak.h"
 #include "app/core/ovdoc.h"
 #include "app/core/ovmsg.h"
 #include "app/core/ovmainwin.h"
@@ -65,15 +66,9 @@ constexpr const char* kStatusSql =
 constexpr const char* kInvalidStatus = "INVALID";
 constexpr const char* kLevel1HintBySchema = "ユーザー選択時にオブジェクト一覧を表示する";
 constexpr const char* kLevel1HintByKind = "オブジェクトタイプ選択時にオブジェクト一覧を表示する";
-constexpr const char* kLineBreak = "\r\n";
 constexpr int kOwnerColumn = 1;
 constexpr int kKindColumn = 2;
 constexpr int kStatusColumn = 3;
-constexpr int32_t kLastLevelWithoutRemoteRoutines = 9;
-constexpr uint8_t kPageDefinition = 0;
-constexpr uint8_t kPageSource = 1;
-constexpr uint8_t kPageData = 2;
-constexpr uint8_t kPageCrossReference = 3;
 
 // The main window's action whose short-cut a command takes, where it is
 // not the command's own name.

@@ -11,6 +11,7 @@
 
 #include "app/core/fobjcmdcore.h"
 #include "app/core/fobjddlcore.h"
+#include "app/core/ovlinebreak.h"
 #include "app/core/odsql.h"
 #include "app/core/ovconnwin.h"
 #include "app/ovforms.h"
@@ -38,15 +39,11 @@ const TEditorEntry* EditorOf(int kind) {
   return found == Editors().end() ? nullptr : &found->second;
 }
 
-// Routines cannot be read from a remote server with an old catalogue.
-constexpr int32_t kLastLevelWithoutRemoteRoutines = 9;
-
 bool RoutineHidden(const TovConnectionWindow& connection, int kind) {
   return connection.Level() <= kLastLevelWithoutRemoteRoutines && connection.IsRemote() &&
          (kind == okProcedure || kind == okFunction);
 }
 
-constexpr const char* kLineBreak = "\r\n";
 constexpr int kCodeQueryMaxRecords = 100;
 
 constexpr const char* kDBCodeSQL =

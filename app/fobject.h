@@ -35,6 +35,12 @@ class QTimer;
 class TovMainWindow;
 class TovForm;
 
+// The page an object window opens on.
+inline constexpr uint8_t kPageDefinition = 0;
+inline constexpr uint8_t kPageSource = 1;
+inline constexpr uint8_t kPageData = 2;
+inline constexpr uint8_t kPageCrossReference = 3;
+
 class TfrmObject;
 
 // The connection window that owns a window (see kOwnerProperty), or none.
@@ -91,6 +97,7 @@ class TfrmObject : public QWidget, public TovConnectionWindow {
   // ---- object tree and list, open-object dispatch, DDL ----
   void BuildTree() override;
   void FillObjectList(bool skipFind);
+  // mode: the page the window opens on (kPageDefinition ...).
   TovForm* OpenObject(int kind, const std::string& schema, const std::string& name, uint8_t mode, int reserved,
                       int topCount);
   void GenerateDDL(int kind, const std::string& schema, const std::string& name, std::ostream& stream,

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/core/fmainactcore.h"
 #include "app/core/fobjreportcore.h"
 #include "app/core/ovdoc.h"
 #include "app/core/ovkinds.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr const char* kTagProperty = "Tag";
 constexpr const char* kChooseFolder = "出力先を選択して下さい。";
 constexpr const char* kReportDone = " の出力が完了しました。";
 // Output modes of a report entry.

@@ -17,6 +17,12 @@ if(NOT TARGET fuzz_all)
   add_custom_target(fuzz_all)
 endif()
 
+# The replay driver, compiled once for every replay program.
+if(NOT ORV_FUZZ AND NOT TARGET fuzz_replay_main)
+  add_library(fuzz_replay_main OBJECT ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+  target_compile_options(fuzz_replay_main PRIVATE ${PROJECT_WARNINGS})
+endif()
+
 function(project_fuzz_harness name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
@@ -27,7 +33,8 @@ function(project_fuzz_harness name)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   else()
     set(target replay_${name})
-    add_executable(${target} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE fuzz_replay_main)
     add_test(NAME fuzz_replay_${name} COMMAND ${target} ${corpus} ${regress})
     set_tests_properties(fuzz_replay_${name} PROPERTIES LABELS fuzz
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1" TIMEOUT 300)

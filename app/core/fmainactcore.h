@@ -74,6 +74,8 @@ const std::vector<TNewObjectButton>& NewObjectButtons();
 // The property that carries the kind (image) of a new-object button or
 // action: the new-object command creates an object of that kind.
 inline constexpr const char* kImageIndexProperty = "ImageIndex";
+// The number a menu item or button carries for its command.
+inline constexpr char kTagProperty[] = "Tag";
 
 // What the connection-state rules read.
 struct TConnectionState {

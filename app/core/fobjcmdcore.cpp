@@ -18,9 +18,6 @@ std::vector<TCopyObjectList> CopiedObjects;
 
 namespace {
 
-// Routines cannot be read from a remote server with an old catalogue.
-constexpr int32_t kLastLevelWithoutRemoteRoutines = 9;
-
 constexpr const char* kEditorPrefix = "kind:";
 constexpr const char* kRowCountPrompt = "レコード件数";
 constexpr const char* kMakeDefault = "既定値にする";

@@ -40,6 +40,9 @@ extern std::vector<TCopyObjectList> CopiedObjects;
 
 // ---- windows of other subsystems the commands open ----
 
+// Routines cannot be read from a remote server with an old catalogue.
+inline constexpr int32_t kLastLevelWithoutRemoteRoutines = 9;
+
 // Named handlers (RegisterActionHandler); each gets the connection window
 // as TActionRequest::Connection (the routine runner's, kExecProcCommand, is
 // in fmainactcore.h).

@@ -9,7 +9,6 @@ namespace {
 constexpr int kAttrLimit = 10000;
 constexpr int kWrapAttrExtra = 3;
 
-constexpr char32_t kAsciiEnd = 0x80;
 // Half-width punctuation and katakana, U+FF61-FF9F, are the bytes 0xA1-0xDF.
 constexpr char32_t kHalfWidthFirst = 0xFF61;
 constexpr char32_t kHalfWidthLast = 0xFF9F;

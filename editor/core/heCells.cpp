@@ -12,9 +12,6 @@ constexpr unsigned char kFirstNonAscii = 0x80;
 // Below the soft hyphen no character is zero-width.
 constexpr char32_t kFirstZeroWidth = 0xAD;
 
-struct TCodeRange {
-  char32_t First, Last;
-};
 // Blocks without a mark or format character.
 constexpr TCodeRange kNeverZeroWidth[] = {{0x3041, 0x3096}, {0x309B, 0x30FF}, {0x4E00, 0x9FFF}, {0xFF01, 0xFF9D}};
 

@@ -18,6 +18,14 @@ enum class TCellType : uint8_t { Single, Lead, Trail };
 
 // An invalid byte b is cell code kInvalidByteCode + b: never a character.
 inline constexpr char32_t kInvalidByteCode = 0x110000;
+// The codes below this are ASCII.
+inline constexpr char32_t kAsciiEnd = 0x80;
+
+// A block of codes, both ends included.
+struct TCodeRange {
+  char32_t First, Last;
+  bool Holds(char32_t c) const { return c >= First && c <= Last; }
+};
 
 // Four bytes a cell: a text keeps one per column, so its size is the
 // editor's memory.

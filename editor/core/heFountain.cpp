@@ -29,10 +29,6 @@ constexpr char32_t kFullMinus = 0xFF0D;       // － (CP932's minus)
 constexpr char32_t kFullComma = 0xFF0C;       // ，
 constexpr char32_t kFullFullStop = 0xFF0E;    // ．
 
-struct TCodeRange {
-  char32_t First, Last;
-  bool Holds(char32_t c) const { return c >= First && c <= Last; }
-};
 constexpr TCodeRange kFullDigits{0xFF10, 0xFF19};
 constexpr TCodeRange kFullUpper{0xFF21, 0xFF3A};
 constexpr TCodeRange kFullLower{0xFF41, 0xFF5A};

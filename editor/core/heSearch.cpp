@@ -54,7 +54,6 @@ constexpr std::array<TCaseRange, 7> kCaseRanges = {{
 
 // The word delimiters among the narrow characters: ASCII but letters and
 // digits, and the half-width punctuation ｡｢｣､･.
-constexpr char32_t kAsciiEnd = 0x80;
 constexpr char32_t kHalfPunctLast = 0xFF65;
 
 bool IsSearchDelimiter(const TCell& cell) {
