@@ -29,9 +29,6 @@ QString Quoted(const QString& name) { return '"' + QString(name).replace('"', "\
 
 namespace {
 
-// Catalogue tables belong to this database, which keeps them out of the
-// user's lists; the level probes look for their rows there.
-const char kDictionary[] = "RDBII_DICTIONARY";
 const char kFileSuffix[] = ".sqlite";
 const char kDefaultSpace[] = "DBSPACE1";
 // SQL's defaults of CHAR and NUMERIC without a length or precision, and the

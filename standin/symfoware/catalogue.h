@@ -41,6 +41,21 @@ struct ColumnType {
 };
 ColumnType TypeOfDeclaration(const QString& declared);
 
+// Catalogue tables belong to this database, which keeps them out of the
+// user's lists; the level probes look for their rows there.
+inline constexpr char kDictionary[] = "RDBII_DICTIONARY";
+// A DSO's or DSI's type: a table's or an index's.
+inline constexpr char kTableDsoType[] = "T";
+inline constexpr char kIndexDsoType[] = "I";
+// The grantee that stands for every user.
+inline constexpr char kPublic[] = "PUBLIC";
+// A privilege row's IS_GRANTABLE.
+inline constexpr char kGrantable[] = "YES";
+inline constexpr char kNotGrantable[] = "NO";
+// A routine row's PROCEDURE_TYPE.
+inline constexpr int kProcedureType = 1;
+inline constexpr int kFunctionType = 2;
+
 // Gives a catalogue attached as RDBII_SYSTEM the keys of a new one, when a
 // folder made before them lacks any.
 void KeepCatalogueKeys(QSqlDatabase& db);

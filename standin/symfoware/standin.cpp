@@ -43,7 +43,6 @@ namespace {
 using platform::SqlError;
 using platform::TFieldType;
 
-const QString kSqliteDriver = QStringLiteral("QSQLITE");
 const QString kMemory = QStringLiteral(":memory:");
 const char kDatabaseAttribute[] = "Database";
 // How many kilobytes of the catalogue's pages a session's cache holds.
@@ -233,7 +232,7 @@ class StandinSession : public platform::SqlSession {
  public:
   StandinSession(const std::string& folder, const std::string& user, const std::string& password,
                  const std::string& traceFolder)
-      : SqlSession(QSqlDatabase::addDatabase(kSqliteDriver, platform::NewConnectionName())),
+      : SqlSession(AddSqliteConnection()),
         folder_(folder),
         trace_(traceFolder) {
     std::string catalogue = SchemaFilePath(folder, kCatalogueSchema);

@@ -29,7 +29,6 @@ constexpr char kIndexScan[] = "INDEX TABLE SCAN";
 // The label column of an element's details.
 constexpr size_t kLabelWidth = 16;
 
-std::string Upper(const std::string& s) { return QString::fromStdString(s).toUpper().toStdString(); }
 std::string Trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
 
 // The text upper-cased with every run of blanks made one blank.

@@ -79,6 +79,7 @@
 
 namespace {
 
+using symfoware::tools::Failure;
 using symfoware::tools::FindDatabase;
 using symfoware::tools::LocalDatabase;
 using symfoware::tools::ParseToolArguments;
@@ -160,7 +161,6 @@ std::vector<LocalDatabase> LocalDatabases() {
   return databases;
 }
 
-Report Failure(const std::string& message) { return {{message}, false}; }
 
 // Control files are UTF-8, else CP932, with LF or CRLF.
 std::string ReadControlText(const std::string& path) {

@@ -17,9 +17,6 @@ namespace symfoware::tools {
 
 namespace {
 
-constexpr char kDictionary[] = "RDBII_DICTIONARY";
-constexpr char kTableDsiType[] = "T";
-constexpr char kIndexDsiType[] = "I";
 constexpr char kTableSize[] = "1024";
 constexpr char kIndexSize[] = "256";
 // TABLE_TYPE of a global temporary table by what ends its rows.
@@ -37,7 +34,6 @@ std::vector<std::string> Column(QSqlDatabase& db, const std::string& sql, const 
   return result;
 }
 
-QVariant V(const std::string& s) { return QString::fromStdString(s); }
 
 std::string BlockHead(int number, const std::string& label) {
   std::string head = "No. " + std::to_string(number);
@@ -53,7 +49,6 @@ void AddList(std::vector<std::string>& lines, const std::string& title, const st
   for (const std::string& item : items) lines.push_back(std::to_string(++n) + " " + item);
 }
 
-Report Failure(const std::string& message) { return {{message}, false}; }
 
 // The table's database space: the one of its extended row, else the first
 // space of the database.
@@ -63,7 +58,7 @@ std::string TableSpace(QSqlDatabase& db, const std::string& database, long long 
              {tableCode});
   if (!spaces.empty() && !spaces[0].empty()) return spaces[0];
   spaces = Column(db, "SELECT OBJECT_NAME FROM RDBII_OBJECT WHERE OBJECT_ID = '2' AND UPPER(DB_NAME) = UPPER(?) "
-                      "ORDER BY rowid", {V(database)});
+                      "ORDER BY rowid", {Q(database)});
   return spaces.empty() ? std::string() : spaces[0];
 }
 
@@ -85,14 +80,14 @@ Storage StorageOf(QSqlDatabase& db, const Table& table, const std::string& dso, 
   std::vector<std::string> dsis = Column(db,
                                          "SELECT NAME FROM RDBII_DSI_STATUS WHERE SCHEMA_NAME = ? AND TABLE_NAME = ? "
                                          "AND TYPE = ? AND (? = '' OR DSO_NAME = ?) ORDER BY rowid",
-                                         {V(table.schema), V(table.name), type, V(type == std::string(kIndexDsiType) ? dso : ""),
-                                          V(dso)});
+                                         {Q(table.schema), Q(table.name), type, Q(type == std::string(kIndexDsoType) ? dso : ""),
+                                          Q(dso)});
   std::string dsoName = dso;
-  if (type == std::string(kTableDsiType)) {
+  if (type == std::string(kTableDsoType)) {
     std::vector<std::string> dsos = Column(db,
                                            "SELECT DSO_NAME FROM RDBII_DSI_STATUS WHERE SCHEMA_NAME = ? AND "
                                            "TABLE_NAME = ? AND TYPE = 'T' ORDER BY rowid",
-                                           {V(table.schema), V(table.name)});
+                                           {Q(table.schema), Q(table.name)});
     dsoName = dsos.empty() ? table.name : dsos[0];
   }
   if (dsis.empty()) dsis.push_back(dsoName);
@@ -105,7 +100,7 @@ std::vector<Table> TablesOf(QSqlDatabase& db, const std::string& database, const
                     "SELECT TABLE_CODE, SCHEMA_NAME, TABLE_NAME, TABLE_TYPE FROM RDBII_TABLE WHERE UPPER(DB_NAME) = UPPER(?) "
                     "AND DB_NAME <> ? AND TABLE_TYPE <> 'VW' AND (? = '' OR (SCHEMA_NAME = ? AND TABLE_NAME = ?)) "
                     "ORDER BY TABLE_CODE",
-                    {V(database), kDictionary, V(name), V(schema), V(name)});
+                    {Q(database), kDictionary, Q(name), Q(schema), Q(name)});
   std::vector<Table> tables;
   while (q.next())
     tables.push_back({q.value(0).toLongLong(), q.value(1).toString().toStdString(), q.value(2).toString().toStdString(),
@@ -133,10 +128,10 @@ std::vector<SpaceDsi> DsisInSpace(QSqlDatabase& db, const std::string& database,
     if (QString::fromStdString(TableSpace(db, database, table.code))
             .compare(QString::fromStdString(space), Qt::CaseInsensitive) != 0)
       continue;
-    const Storage data = StorageOf(db, table, "", kTableDsiType);
+    const Storage data = StorageOf(db, table, "", kTableDsoType);
     for (const std::string& dsi : data.dsis) dsis.push_back({dsi, table, "DATA", kTableSize, data.dso});
     for (const std::string& index : IndexesOf(db, table))
-      for (const std::string& dsi : StorageOf(db, table, index, kIndexDsiType).dsis)
+      for (const std::string& dsi : StorageOf(db, table, index, kIndexDsoType).dsis)
         dsis.push_back({dsi, table, "BASE", kIndexSize, index});
   }
   return dsis;
@@ -223,7 +218,7 @@ std::optional<KeptDso> KeptDsoOf(QSqlDatabase& db, const Table& table, const std
                     "SELECT DSO_NAME, STRUCTURE, PAGE_SIZE1, PAGE_SIZE2, ORDER_VALUE, PRECEDENCE, CLUSTER_KEY, "
                     "NOT_UNIQUE, RULE_TEXT, DIVIDE_COLUMNS, RANGE_DIVIDED, INDEX_OPTION FROM STANDIN_DSO "
                     "WHERE SCHEMA_NAME = ? AND TABLE_NAME = ? AND DSO_TYPE = ? AND (? = '' OR DSO_NAME = ?)",
-                    {V(table.schema), V(table.name), type, V(dso), V(dso)});
+                    {Q(table.schema), Q(table.name), type, Q(dso), Q(dso)});
   if (!q.next()) return std::nullopt;
   auto text = [&q](int i) { return q.value(i).toString().toStdString(); };
   return KeptDso{text(0), text(1), text(2), text(3), text(4), q.value(5).toInt() != 0, ListOf(text(6)),
@@ -236,7 +231,7 @@ std::vector<KeptDsi> KeptDsisOf(QSqlDatabase& db, const std::string& dso) {
                     "SELECT S.NAME, D.DIVIDE_VALUE, D.DSI_OPTION, D.BASE_DSI, D.ALARM, D.CAPACITY, D.EXPAND_SIZE "
                     "FROM RDBII_DSI_STATUS S LEFT JOIN STANDIN_DSI D ON D.DSI_NAME = S.NAME "
                     "WHERE S.DSO_NAME = ? ORDER BY S.CODE",
-                    {V(dso)});
+                    {Q(dso)});
   while (q.next()) {
     auto text = [&q](int i) { return q.value(i).toString().toStdString(); };
     dsis.push_back({text(0), text(1), text(2), text(3), text(4), text(5), text(6), {}, {}});
@@ -245,12 +240,12 @@ std::vector<KeptDsi> KeptDsisOf(QSqlDatabase& db, const std::string& dso) {
     QSqlQuery spaces = Run(db,
                            "SELECT KIND, SPACE_NAME, SPACE_SIZE FROM STANDIN_DSI_SPACE WHERE DSI_NAME = ? "
                            "ORDER BY rowid",
-                           {V(dsi.name)});
+                           {Q(dsi.name)});
     while (spaces.next())
       dsi.spaces.push_back({spaces.value(0).toString().toStdString(), spaces.value(1).toString().toStdString(),
                             spaces.value(2).toString().toStdString()});
     const std::vector<std::string> scopes =
-        Column(db, "SELECT SCOPE_NAME FROM STANDIN_SCOPE WHERE DSI_NAME = ? ORDER BY rowid", {V(dsi.name)});
+        Column(db, "SELECT SCOPE_NAME FROM STANDIN_SCOPE WHERE DSI_NAME = ? ORDER BY rowid", {Q(dsi.name)});
     if (!scopes.empty()) dsi.scope = scopes.front();
   }
   return dsis;
@@ -388,7 +383,7 @@ void AddTemporaryTable(std::vector<std::string>& lines, QSqlDatabase& db, const 
   QSqlQuery q = Run(db,
                     "SELECT SPACE_NAME, USERS FROM STANDIN_TEMPORARY_SPACE WHERE SCHEMA_NAME = ? AND TABLE_NAME = ? "
                     "ORDER BY rowid",
-                    {V(table.schema), V(table.name)});
+                    {Q(table.schema), Q(table.name)});
   while (q.next()) spaces.push_back(q.value(0).toString().toStdString() + " " + q.value(1).toString().toStdString());
   lines.insert(lines.end(), {"Base DSO name ...... " + table.name, "Type          ...... GLOBAL TEMPORARY", ""});
   AddList(lines, "Used database space information", "No.  Database space name  Users", spaces);
@@ -408,13 +403,13 @@ Report TableDefinition(QSqlDatabase& db, const std::string& database, const std:
   if (tables.empty())
     return Failure("rdbprt: 表が見つかりません: " + m.captured(1).toStdString() + "." + m.captured(2).toStdString());
   const Table& table = tables.front();
-  const Storage storage = StorageOf(db, table, "", kTableDsiType);
+  const Storage storage = StorageOf(db, table, "", kTableDsoType);
   const std::string space = TableSpace(db, database, table.code);
 
   std::vector<std::string> lines{"RDB definition information", "Table name    ...... " + table.schema + "." + table.name};
   if (table.type == kDeleteRowsType || table.type == kPreserveRowsType) {
     AddTemporaryTable(lines, db, table);
-  } else if (const std::optional<KeptDso> kept = KeptDsoOf(db, table, "", kTableDsiType)) {
+  } else if (const std::optional<KeptDso> kept = KeptDsoOf(db, table, "", kTableDsoType)) {
     AddKeptTable(lines, *kept, KeptDsisOf(db, kept->name));
   } else {
     lines.insert(lines.end(), {"Base DSO name ...... " + storage.dso, "Type          ...... BASE TABLE", "",
@@ -430,11 +425,11 @@ Report TableDefinition(QSqlDatabase& db, const std::string& database, const std:
     }
   }
   for (const std::string& index : IndexesOf(db, table)) {
-    if (const std::optional<KeptDso> kept = KeptDsoOf(db, table, index, kIndexDsiType)) {
+    if (const std::optional<KeptDso> kept = KeptDsoOf(db, table, index, kIndexDsoType)) {
       AddKeptIndex(lines, *kept, KeptDsisOf(db, index), storage.dsis.front());
       continue;
     }
-    const Storage indexStorage = StorageOf(db, table, index, kIndexDsiType);
+    const Storage indexStorage = StorageOf(db, table, index, kIndexDsoType);
     lines.push_back("");
     lines.push_back("Index information");
     lines.push_back("DSO name ...... " + index);
@@ -463,7 +458,7 @@ Report TableDefinition(QSqlDatabase& db, const std::string& database, const std:
 Report DsiInformation(QSqlDatabase& db, const std::string& database, const std::string& space) {
   const std::vector<std::string> spaces =
       Column(db, "SELECT OBJECT_NAME FROM RDBII_OBJECT WHERE OBJECT_ID = '2' AND UPPER(DB_NAME) = UPPER(?) "
-                 "AND UPPER(OBJECT_NAME) = UPPER(?)", {V(database), V(space)});
+                 "AND UPPER(OBJECT_NAME) = UPPER(?)", {Q(database), Q(space)});
   if (spaces.empty()) return Failure("rdbinf: データベーススペースが見つかりません: " + database + "." + space);
   std::vector<std::string> lines{"Database space : " + spaces[0]};
   for (const SpaceDsi& dsi : DsisInSpace(db, database, spaces[0])) {
@@ -479,7 +474,7 @@ Report DatabaseSpaces(QSqlDatabase& db, const std::string& database) {
   std::vector<std::string> lines;
   const std::vector<std::string> spaces =
       Column(db, "SELECT OBJECT_NAME FROM RDBII_OBJECT WHERE OBJECT_ID = '2' AND UPPER(DB_NAME) = UPPER(?) "
-                 "ORDER BY rowid", {V(database)});
+                 "ORDER BY rowid", {Q(database)});
   for (const std::string& space : spaces) {
     long long used = 0;
     for (const SpaceDsi& dsi : DsisInSpace(db, database, space)) used += std::stoll(dsi.size);
@@ -506,6 +501,10 @@ std::vector<SpaceDsiRow> DsisOfSpace(QSqlDatabase& db, const std::string& databa
 }
 
 std::string SizeTotalLine(long long kilobytes) { return SizeTotal(kilobytes); }
+
+Report Failure(const std::string& message) { return {{message}, false}; }
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+std::string Upper(const std::string& text) { return Q(text).toUpper().toStdString(); }
 
 const LocalDatabase* FindDatabase(const std::vector<LocalDatabase>& databases, const std::string& name) {
   for (const LocalDatabase& db : databases)

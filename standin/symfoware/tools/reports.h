@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QString>
 
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ struct LocalDatabase {
   std::string name;
   std::string folder;
 };
+
+// Pieces every tool's report uses: a failed report of one message, a
+// QString of a std::string, and upper case as Qt folds it.
+Report Failure(const std::string& message);
+QString Q(const std::string& text);
+std::string Upper(const std::string& text);
 
 // The database of that name, whatever its case; none when there is none.
 const LocalDatabase* FindDatabase(const std::vector<LocalDatabase>& databases, const std::string& name);
