@@ -96,11 +96,14 @@ Storage StorageOf(QSqlDatabase& db, const Table& table, const std::string& dso, 
 
 std::vector<Table> TablesOf(QSqlDatabase& db, const std::string& database, const std::string& schema,
                             const std::string& name) {
-  QSqlQuery q = Run(db,
-                    "SELECT TABLE_CODE, SCHEMA_NAME, TABLE_NAME, TABLE_TYPE FROM RDBII_TABLE WHERE UPPER(DB_NAME) = UPPER(?) "
-                    "AND DB_NAME <> ? AND TABLE_TYPE <> 'VW' AND (? = '' OR (SCHEMA_NAME = ? AND TABLE_NAME = ?)) "
-                    "ORDER BY TABLE_CODE",
-                    {Q(database), kDictionary, Q(name), Q(schema), Q(name)});
+  // One table is looked up by its name's key, not found by a scan.
+  const std::string select =
+      "SELECT TABLE_CODE, SCHEMA_NAME, TABLE_NAME, TABLE_TYPE FROM RDBII_TABLE WHERE UPPER(DB_NAME) = UPPER(?) "
+      "AND DB_NAME <> ? AND TABLE_TYPE <> 'VW' ";
+  const std::string order = "ORDER BY TABLE_CODE";
+  QSqlQuery q = name.empty() ? Run(db, select + order, {Q(database), kDictionary})
+                             : Run(db, select + "AND SCHEMA_NAME = ? AND TABLE_NAME = ? " + order,
+                                   {Q(database), kDictionary, Q(schema), Q(name)});
   std::vector<Table> tables;
   while (q.next())
     tables.push_back({q.value(0).toLongLong(), q.value(1).toString().toStdString(), q.value(2).toString().toStdString(),
