@@ -11,10 +11,10 @@
 #include <map>
 #include <string>
 
+#include "standin/symfoware/names.h"
+
 namespace symfoware {
 
-// Name of the catalogue schema and of its file in a data-source folder.
-extern const char kCatalogueSchema[];
 // A catalogue object named with its schema ("RDBII_SYSTEM.RDBII_TABLE").
 std::string Qualified(const std::string& table);
 // A name as a quoted identifier, its quotes doubled.
@@ -41,12 +41,6 @@ struct ColumnType {
 };
 ColumnType TypeOfDeclaration(const QString& declared);
 
-// Catalogue tables belong to this database, which keeps them out of the
-// user's lists; the level probes look for their rows there.
-inline constexpr char kDictionary[] = "RDBII_DICTIONARY";
-// A DSO's or DSI's type: a table's or an index's.
-inline constexpr char kTableDsoType[] = "T";
-inline constexpr char kIndexDsoType[] = "I";
 // The grantee that stands for every user.
 inline constexpr char kPublic[] = "PUBLIC";
 // A privilege row's IS_GRANTABLE.

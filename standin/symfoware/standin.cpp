@@ -36,7 +36,6 @@
 
 namespace symfoware {
 
-const char kStandinDriverName[] = "Symfoware Server Stand-in";
 
 namespace {
 
@@ -577,7 +576,6 @@ class StandinSession : public platform::SqlSession {
 
 }  // namespace
 
-bool IsStandinDriver(const std::string& driver) { return driver == kStandinDriverName; }
 
 std::vector<TJournalEntry> StatementJournal() {
   TJournal& journal = Journal();

@@ -22,7 +22,6 @@ constexpr char kExplain[] = "EXPLAIN QUERY PLAN ";
 constexpr char kRan[] = "rdbexecsql: スクリプトを実行しました";
 constexpr char kTraceWritten[] = "rdbexecsql: アクセスプランを出力しました: ";
 constexpr char kServerMessage[] = "SQLMSG=";
-constexpr char kLineBreak[] = "\r\n";
 constexpr int kRuleWidth = 79;
 constexpr char kFullScan[] = "TABLE ALL SCAN";
 constexpr char kIndexScan[] = "INDEX TABLE SCAN";

@@ -8,19 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "standin/symfoware/tools/toolstart.h"
+
 namespace symfoware::tools {
-
-// A report: its lines and whether the tool ended well.
-struct Report {
-  std::vector<std::string> lines;
-  bool ok = true;
-};
-
-// One local database: its name and the catalogue file that holds it.
-struct LocalDatabase {
-  std::string name;
-  std::string folder;
-};
 
 // Pieces every tool's report uses: a failed report of one message, a
 // QString of a std::string, and upper case as Qt folds it.
