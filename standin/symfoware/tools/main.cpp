@@ -79,7 +79,9 @@
 namespace {
 
 using symfoware::tools::Failure;
+using symfoware::tools::kFailEnvironment;
 using symfoware::tools::kFailureCode;
+using symfoware::tools::kLogEnvironment;
 using symfoware::tools::LocalDatabases;
 using symfoware::tools::Options;
 using symfoware::tools::ParseOptions;
@@ -91,8 +93,6 @@ using symfoware::tools::LocalDatabase;
 using symfoware::tools::ParseToolArguments;
 using symfoware::tools::Report;
 
-constexpr char kFailEnvironment[] = "SYMFOWARE_TOOL_FAIL";
-constexpr char kLogEnvironment[] = "SYMFOWARE_TOOL_LOG";
 constexpr char kUserEnvironment[] = "USER";
 constexpr char kDefaultOwnUser[] = "RDBUSER";
 constexpr char kKillSuccessMark[] = "qdg13294i:";

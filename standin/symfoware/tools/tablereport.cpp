@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "standin/symfoware/names.h"
@@ -344,6 +346,13 @@ std::optional<std::vector<std::string>> CatalogueReader::ColumnIfValid(const std
   sqlite3_finalize(probe);
   if (!valid) return std::nullopt;
   return Column(sql, {});
+}
+
+const CatalogueReader& OpenCatalogue(const std::string& folder) {
+  static std::map<std::string, std::unique_ptr<CatalogueReader>> open;
+  std::unique_ptr<CatalogueReader>& reader = open[folder];
+  if (!reader) reader = std::make_unique<CatalogueReader>(CatalogueFile(folder));
+  return *reader;
 }
 
 std::string TableSpace(const CatalogueReader& db, const std::string& database, long long tableCode) {

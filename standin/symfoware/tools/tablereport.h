@@ -38,6 +38,10 @@ class CatalogueReader {
   bool own_ = false;
 };
 
+// The catalogue of a data-source folder, opened once per process: SQLite
+// reads a file's whole schema at its first statement.
+const CatalogueReader& OpenCatalogue(const std::string& folder);
+
 struct Table {
   long long code = 0;
   std::string schema;

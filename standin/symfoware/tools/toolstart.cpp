@@ -31,7 +31,7 @@ std::vector<LocalDatabase> LocalDatabases() {
     if (!driver || !IsStandinDriver(*driver) || !folder || folder->empty()) continue;
     const std::string catalogue = CatalogueFile(*folder);
     if (access(catalogue.c_str(), F_OK) != 0) continue;
-    const CatalogueReader reader(catalogue);
+    const CatalogueReader& reader = OpenCatalogue(*folder);
     // A file without the database table is no catalogue: skipped like a
     // data source of another driver.
     std::optional<std::vector<std::string>> names =

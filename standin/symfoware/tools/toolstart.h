@@ -37,6 +37,9 @@ struct Options {
 };
 Options ParseOptions(int argc, char* argv[]);
 
+// Tests tell a tool by these to fail in a given way, and to log its call.
+inline constexpr char kFailEnvironment[] = "SYMFOWARE_TOOL_FAIL";
+inline constexpr char kLogEnvironment[] = "SYMFOWARE_TOOL_LOG";
 // The end of every line the tools write.
 inline constexpr char kLineBreak[] = "\r\n";
 // The exit code of a tool that ended badly.
