@@ -21,7 +21,6 @@
 
 namespace symfoware {
 
-const char kCatalogueSchema[] = "RDBII_SYSTEM";
 
 std::string Qualified(const std::string& table) { return std::string(kCatalogueSchema) + "." + table; }
 
@@ -29,10 +28,6 @@ QString Quoted(const QString& name) { return '"' + QString(name).replace('"', "\
 
 namespace {
 
-// Catalogue tables belong to this database, which keeps them out of the
-// user's lists; the level probes look for their rows there.
-const char kDictionary[] = "RDBII_DICTIONARY";
-const char kFileSuffix[] = ".sqlite";
 const char kDefaultSpace[] = "DBSPACE1";
 // SQL's defaults of CHAR and NUMERIC without a length or precision, and the
 // bytes of one national character.
@@ -644,7 +639,7 @@ class ObjectDescriber {
 
 std::string SchemaFilePath(const std::string& folder, const std::string& schema) {
   return QDir(QString::fromStdString(folder))
-      .filePath(QString::fromStdString(schema + kFileSuffix))
+      .filePath(QString::fromStdString(schema + kSchemaFileSuffix))
       .toStdString();
 }
 

@@ -11,10 +11,10 @@
 #include <map>
 #include <string>
 
+#include "standin/symfoware/names.h"
+
 namespace symfoware {
 
-// Name of the catalogue schema and of its file in a data-source folder.
-extern const char kCatalogueSchema[];
 // A catalogue object named with its schema ("RDBII_SYSTEM.RDBII_TABLE").
 std::string Qualified(const std::string& table);
 // A name as a quoted identifier, its quotes doubled.
@@ -40,6 +40,15 @@ struct ColumnType {
   QVariant qualifier;  // NUMERIC_RADIX, 1 to 13
 };
 ColumnType TypeOfDeclaration(const QString& declared);
+
+// The grantee that stands for every user.
+inline constexpr char kPublic[] = "PUBLIC";
+// A privilege row's IS_GRANTABLE.
+inline constexpr char kGrantable[] = "YES";
+inline constexpr char kNotGrantable[] = "NO";
+// A routine row's PROCEDURE_TYPE.
+inline constexpr int kProcedureType = 1;
+inline constexpr int kFunctionType = 2;
 
 // Gives a catalogue attached as RDBII_SYSTEM the keys of a new one, when a
 // folder made before them lacks any.

@@ -19,6 +19,19 @@ namespace symfoware {
 
 using namespace upkeep;
 
+// What a privilege statement may name after ON, and what it may grant;
+// with its grantees, outside the anonymous namespace, as the statement holds both.
+struct PrivilegeKind {
+  const char* word;  // the keyword before the object; null for none
+  std::vector<const Kind*> kinds;
+  const char* objectType;
+};
+
+struct Grantee {
+  QString name;
+  bool role;
+};
+
 namespace {
 
 using platform::SqlError;
@@ -27,15 +40,6 @@ const char kNoSuchPrivilege[] = "JYP9007E このオブジェクトには指定�
 const char kNotHeld[] = "JYP3522E 取り消す権限が付与されていません: ";
 const char kDependentGrants[] =
     "JYP9009E 他の利用者に付与された権限があるため取り消せません。CASCADE を指定してください: ";
-const char kGrantable[] = "YES";
-const char kNotGrantable[] = "NO";
-
-// What a privilege statement may name after ON, and what it may grant.
-struct PrivilegeKind {
-  const char* word;  // the keyword before the object; null for none
-  std::vector<const Kind*> kinds;
-  const char* objectType;
-};
 
 const std::vector<const char*> kTablePrivileges{"ALTER",  "DELETE", "DROP",    "INDEX",
                                                 "INSERT", "SELECT", "TRIGGER", "UPDATE"};
@@ -56,11 +60,6 @@ const std::vector<const char*>& PrivilegesOf(const Kind& kind) {
 const PrivilegeKind kPrivilegeKinds[] = {{"TABLE", {&kTable, &kView}, "TV"}, {"PROCEDURE", {&kProcedure}, "PR"},
                                          {"FUNCTION", {&kFunction}, "PR"},   {"TRIGGER", {&kTrigger}, "TR"},
                                          {"SEQUENCE", {&kSequence}, "SQ"},   {nullptr, {&kTable, &kView}, "TV"}};
-struct Grantee {
-  QString name;
-  bool role;
-};
-
 }  // namespace
 
 struct CatalogueUpkeep::PrivilegeStatement {

@@ -27,7 +27,7 @@ using platform::SqlSpanKind;
 // literal, a quoted name or a comment.
 enum class TokenKind { Blank, Word, Other, Literal, QuotedName, Comment };
 
-struct Token {
+struct RewriteToken {
   TokenKind kind;
   std::string_view text;
 };
@@ -44,8 +44,8 @@ TokenKind KindOfSpan(SqlSpanKind kind) {
   return TokenKind::Other;
 }
 
-std::vector<Token> Tokenize(std::string_view sql) {
-  std::vector<Token> tokens;
+std::vector<RewriteToken> Tokenize(std::string_view sql) {
+  std::vector<RewriteToken> tokens;
   // Statements average a few bytes a token.
   constexpr size_t kBytesPerToken = 4;
   tokens.reserve(sql.size() / kBytesPerToken);
@@ -72,13 +72,13 @@ std::vector<Token> Tokenize(std::string_view sql) {
   return tokens;
 }
 
-bool IsWord(const Token& token, const char* word) {
+bool IsWord(const RewriteToken& token, const char* word) {
   return token.kind == TokenKind::Word && platform::SameSqlWord(token.text, word);
 }
 
 constexpr const char* kNestedOption = "WITH OPTION 句は文の末尾にだけ書けます";
 
-bool IsOther(const Token& token, char c) { return token.kind == TokenKind::Other && token.text[0] == c; }
+bool IsOther(const RewriteToken& token, char c) { return token.kind == TokenKind::Other && token.text[0] == c; }
 
 // Rewrites one statement from its tokens; each rule that matches at a
 // token writes its replacement and moves past what it replaced.
@@ -116,7 +116,7 @@ class Rewriter {
   }
 
  private:
-  const Token* At(size_t i) const { return i < tokens_.size() ? &tokens_[i] : nullptr; }
+  const RewriteToken* At(size_t i) const { return i < tokens_.size() ? &tokens_[i] : nullptr; }
 
   size_t SkipBlanks(size_t i) const {
     while (i < tokens_.size() && tokens_[i].kind == TokenKind::Blank) ++i;
@@ -126,7 +126,7 @@ class Rewriter {
   // A name of a NEXTVAL reference as the catalogue holds it: a closed quoted
   // name as written ("" read as "), an unquoted one upper-cased. False for
   // any other token.
-  static bool CatalogueName(const Token* token, std::string& name) {
+  static bool CatalogueName(const RewriteToken* token, std::string& name) {
     if (!token) return false;
     if (token->kind == TokenKind::Word) {
       const char first = token->text[0];
@@ -180,7 +180,7 @@ class Rewriter {
   }
 
   bool StartsWithSelect() const {
-    for (const Token& token : tokens_) {
+    for (const RewriteToken& token : tokens_) {
       if (token.kind == TokenKind::Blank || token.kind == TokenKind::Comment || IsOther(token, '(')) continue;
       return IsWord(token, "SELECT");
     }
@@ -308,7 +308,7 @@ class Rewriter {
   // meets a literal or quoted name before it is kept apart by a blank, so
   // 'a'N'b' stays two literals.
   size_t LiteralPrefix(size_t i) {
-    const Token& word = tokens_[i];
+    const RewriteToken& word = tokens_[i];
     size_t p = i + 1;
     if (IsWord(word, "DATE") || IsWord(word, "TIME") || IsWord(word, "TIMESTAMP"))
       p = SkipBlanks(p);
@@ -319,7 +319,7 @@ class Rewriter {
     return p;
   }
 
-  std::vector<Token> tokens_;
+  std::vector<RewriteToken> tokens_;
   size_t sourceSize_;
   std::string out_;
 };

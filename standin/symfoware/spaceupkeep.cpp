@@ -18,9 +18,6 @@ using platform::SqlError;
 constexpr char kNoSuchSpace[] = "データベーススペースが見つかりません: ";
 constexpr char kNoSuchGrantee[] = "利用者が見つかりません: ";
 constexpr char kNotGranted[] = "ALLOCATE権は付与されていません: ";
-constexpr char kEveryone[] = "PUBLIC";
-constexpr char kGrantable[] = "YES";
-constexpr char kNotGrantable[] = "NO";
 
 // A name, quoted or not.
 const QString kName = QStringLiteral("(\"(?:[^\"]|\"\")*\"|[^\\s,;\"]+)");
@@ -59,7 +56,7 @@ bool CatalogueUpkeep::Allocate(const std::string& sql) {
   const auto checkGrantee = [&](const QString& grantee, bool role) {
     if (role) {
       RoleCode(grantee);
-    } else if (grantee != kEveryone && UserCode(grantee) == 0) {
+    } else if (grantee != kPublic && UserCode(grantee) == 0) {
       throw SqlError(StandinMessage(kNoSuchGrantee + grantee.toStdString()));
     }
   };
@@ -76,7 +73,7 @@ bool CatalogueUpkeep::Allocate(const std::string& sql) {
         checkGrantee(grantee, role);
         Run(db_, "DELETE FROM " + privileges + which, {db, space, grantee, role ? 1 : 0});
         Run(db_, "INSERT INTO " + privileges + " VALUES (?, ?, ?, ?, ?, ?)",
-            {db.toUpper(), space, grantee, user_, option && !role && grantee != kEveryone ? kGrantable : kNotGrantable,
+            {db.toUpper(), space, grantee, user_, option && !role && grantee != kPublic ? kGrantable : kNotGrantable,
              role ? 1 : 0});
       }
     });

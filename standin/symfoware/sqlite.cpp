@@ -18,6 +18,8 @@ const char kMessagePrefix[] = "[Symfoware Stand-in] ";
 const QString kSqliteDriver = QStringLiteral("QSQLITE");
 }  // namespace
 
+QSqlDatabase AddSqliteConnection() { return QSqlDatabase::addDatabase(kSqliteDriver, platform::NewConnectionName()); }
+
 QSqlQuery Run(QSqlDatabase& db, const std::string& sql, const std::vector<QVariant>& values) {
   QSqlQuery query(db);
   query.setForwardOnly(true);
@@ -77,7 +79,7 @@ sqlite3* SqliteHandle(QSqlDatabase& db) {
 }
 
 SqliteFile::SqliteFile(const std::string& path)
-    : db_(QSqlDatabase::addDatabase(kSqliteDriver, platform::NewConnectionName())) {
+    : db_(AddSqliteConnection()) {
   db_.setDatabaseName(QString::fromStdString(path));
   if (!db_.open()) {
     std::string message = platform::SqlErrorText(db_.lastError());

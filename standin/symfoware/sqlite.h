@@ -31,6 +31,9 @@ std::optional<std::string> SeveralStatementsError(sqlite3* db, const std::string
 // Runs a statement with positional values; raises the SQLite message.
 QSqlQuery Run(QSqlDatabase& db, const std::string& sql, const std::vector<QVariant>& values = {});
 
+// A new Qt SQLite connection under a name of its own, not yet open.
+QSqlDatabase AddSqliteConnection();
+
 // The sqlite3 handle of an open Qt SQLite connection.
 sqlite3* SqliteHandle(QSqlDatabase& db);
 

@@ -36,14 +36,12 @@
 
 namespace symfoware {
 
-const char kStandinDriverName[] = "Symfoware Server Stand-in";
 
 namespace {
 
 using platform::SqlError;
 using platform::TFieldType;
 
-const QString kSqliteDriver = QStringLiteral("QSQLITE");
 const QString kMemory = QStringLiteral(":memory:");
 const char kDatabaseAttribute[] = "Database";
 // How many kilobytes of the catalogue's pages a session's cache holds.
@@ -233,7 +231,7 @@ class StandinSession : public platform::SqlSession {
  public:
   StandinSession(const std::string& folder, const std::string& user, const std::string& password,
                  const std::string& traceFolder)
-      : SqlSession(QSqlDatabase::addDatabase(kSqliteDriver, platform::NewConnectionName())),
+      : SqlSession(AddSqliteConnection()),
         folder_(folder),
         trace_(traceFolder) {
     std::string catalogue = SchemaFilePath(folder, kCatalogueSchema);
@@ -578,7 +576,6 @@ class StandinSession : public platform::SqlSession {
 
 }  // namespace
 
-bool IsStandinDriver(const std::string& driver) { return driver == kStandinDriverName; }
 
 std::vector<TJournalEntry> StatementJournal() {
   TJournal& journal = Journal();

@@ -11,16 +11,12 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/names.h"
 
 namespace symfoware {
 
-// The driver name of stand-in data sources in odbcinst.ini and odbc.ini;
-// it contains "Symfoware", so the logon dialog lists them.
-extern const char kStandinDriverName[];
 // SQLite attaches at most ten databases: the catalogue and nine schemas.
 constexpr int kMaxUserSchemas = 9;
-
-bool IsStandinDriver(const std::string& driver);
 
 // One statement the program ran on a stand-in data source: its text as
 // written (markers and all), its values in order, the rows it inserted,

@@ -15,9 +15,6 @@ namespace {
 
 using platform::SqlError;
 
-// The unit letters of a size and the byte word the report prints after them.
-const char kByteWord[] = " byte)";
-const char kNoUnit[] = "  byte)";
 
 
 // The settings inside TYPE <structure>( ... ).
@@ -205,12 +202,6 @@ std::optional<TStorageStatement> ParseStorageStatement(const std::string& sql) {
   p.Accept("CASCADE");
   p.End();
   return drop;
-}
-
-std::string ReportSize(const std::string& size) {
-  if (!size.empty() && std::isalpha(static_cast<unsigned char>(size.back())))
-    return size.substr(0, size.size() - 1) + "(" + size.back() + kByteWord;
-  return size + "(" + kNoUnit;
 }
 
 }  // namespace symfoware

@@ -5,6 +5,7 @@
 // catalogue upkeep.
 #pragma once
 
+#include <cctype>
 #include <optional>
 #include <string>
 #include <variant>
@@ -80,6 +81,10 @@ std::optional<TStorageStatement> ParseStorageStatement(const std::string& sql);
 
 // A size as written ("10M", "800K", "64") as the definition report prints
 // it: "10(M byte)".
-std::string ReportSize(const std::string& size);
+inline std::string ReportSize(const std::string& size) {
+  if (!size.empty() && std::isalpha(static_cast<unsigned char>(size.back())))
+    return size.substr(0, size.size() - 1) + "(" + size.back() + " byte)";
+  return size + "(  byte)";
+}
 
 }  // namespace symfoware

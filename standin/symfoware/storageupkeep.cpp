@@ -28,7 +28,6 @@ const char kNoSuchDso[] = "JYP9013E DSOが存在しません: ";
 const char kDsiExists[] = "JYP9014E 同じ名前のDSIが既に定義されています: ";
 const char kNoSuchDsi[] = "JYP9015E DSIが存在しません: ";
 const char kScopeExists[] = "JYP9016E 同じ名前のスコープが既に定義されています: ";
-const char kIndexDsoType[] = "I";
 // Lists kept in one text column (cluster keys, divide columns).
 const char kListSeparator = '\n';
 

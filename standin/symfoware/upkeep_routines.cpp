@@ -24,10 +24,7 @@ const char kNoSuchColumn[] = "JYP9048E 列が存在しません: ";
 const char kRoutineComment[] = "PR";
 const char kRoutinePrivilegeType[] = "PR";
 const char kTriggerPrivilegeType[] = "TR";
-const char kGrantable[] = "YES";
 const char* const kRoutineOwnerPrivileges[] = {"DROP", "EXECUTE"};
-constexpr int kProcedureType = 1;
-constexpr int kFunctionType = 2;
 // Functions and procedures alike: code assist and the object lists read 0.
 constexpr int kRoutineType = 0;
 

@@ -27,9 +27,6 @@ inline constexpr char kNoSuchObject[] = "JYP9003E 削除するオブジェクト
 inline constexpr char kAmbiguousName[] =
     "JYP9005E 同じ名前のオブジェクトが複数のスキーマにあります。スキーマ名を指定してください: ";
 inline constexpr char kNoSuchGrantee[] = "JYP9006E 権限の受領者が存在しません: ";
-inline constexpr char kPublic[] = "PUBLIC";
-// The DSO type of a table's storage structure.
-inline constexpr char kTableDsoType[] = "T";
 
 // Catalogue rows that belong to an object, found by its code.
 struct CodeColumn {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
@@ -23,12 +24,16 @@ struct ToolRun {
   int exitCode = -1;
 };
 
-ToolRun RunTool(const std::string& tool, const QStringList& args) {
+ToolRun RunProgram(const std::string& program, const QStringList& args) {
   QProcess process;
-  process.start(QString::fromStdString(testing_tools::kToolBin + "/" + tool), args);
+  process.start(QString::fromStdString(program), args);
   process.waitForFinished();
   return {process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString(),
           process.exitCode()};
+}
+
+ToolRun RunTool(const std::string& tool, const QStringList& args) {
+  return RunProgram(testing_tools::kToolBin + "/" + tool, args);
 }
 
 Lines LinesOf(const std::string& text) {
@@ -109,6 +114,37 @@ TEST_F(ToolsTest, UnknownTablesControlTextsAndDatabasesFailWithACode) {
     EXPECT_EQ(lines.back(), "rdbprtが異常終了しました 復帰コード 08") << control;
   }
   EXPECT_EQ(LinesOf(RunTool("rdbinf", {"-p", "NODB.DBSPACE1"}).out).back(), "rdbinfが異常終了しました 復帰コード 08");
+}
+
+// rdbprt's table report comes from a start without Qt; the full tool is
+// the reference for every control text and database name, printed or refused.
+TEST_F(ToolsTest, TableReportsOfTheQuickStartAreTheFullToolsByteForByte) {
+  const QString full = QString::fromStdString(sample.Path("full"));
+  ASSERT_TRUE(QDir().mkpath(full));
+  ASSERT_TRUE(QFile::link(QStringLiteral(TEST_BINARY_DIR "/standin/symfoware/tools/symfoware-tool-full"),
+                          full + "/rdbprt"));
+  struct Case {
+    const char* database;
+    const char* control;
+  };
+  const Case cases[] = {
+      {"ORVSAMPLE", "TABLE (SALES.ORDERS)"},           // kept storage with an index
+      {"orvsample", "  table(\"HR\".\"EMPLOYEE\")  "},   // any case, quoted, blanks
+      {"ORVSAMPLE", "TABLE (STOCK.ITEM)"},
+      {"ORVSAMPLE", "TABLE (SALES.NOSUCH)"},           // refused
+      {"ORVSAMPLE", "TABLE SALES.ORDERS"},             // malformed
+      {"NODB", "TABLE (SALES.ORDERS)"},                // no such database
+      {"ORVSAMPLE", "TABLE (SALES.\xe8\xa1\xa8)"},     // not ASCII
+  };
+  for (const Case& c : cases) {
+    const QStringList args{"-d", c.database, "-m", "DEF", "-f", QString::fromStdString(Control(c.control))};
+    const ToolRun quick = RunTool("rdbprt", args);
+    const ToolRun reference = RunProgram((full + "/rdbprt").toStdString(), args);
+    EXPECT_EQ(quick.out, reference.out) << c.control;
+    EXPECT_EQ(quick.err, reference.err) << c.control;
+    EXPECT_EQ(quick.exitCode, reference.exitCode) << c.control;
+    EXPECT_FALSE(reference.out.empty()) << c.control;
+  }
 }
 
 TEST_F(ToolsTest, StatisticsAnswerForTablesDsosAndDsisTheCatalogueKnows) {

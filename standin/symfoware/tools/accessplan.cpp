@@ -22,14 +22,12 @@ constexpr char kExplain[] = "EXPLAIN QUERY PLAN ";
 constexpr char kRan[] = "rdbexecsql: スクリプトを実行しました";
 constexpr char kTraceWritten[] = "rdbexecsql: アクセスプランを出力しました: ";
 constexpr char kServerMessage[] = "SQLMSG=";
-constexpr char kLineBreak[] = "\r\n";
 constexpr int kRuleWidth = 79;
 constexpr char kFullScan[] = "TABLE ALL SCAN";
 constexpr char kIndexScan[] = "INDEX TABLE SCAN";
 // The label column of an element's details.
 constexpr size_t kLabelWidth = 16;
 
-std::string Upper(const std::string& s) { return QString::fromStdString(s).toUpper().toStdString(); }
 std::string Trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
 
 // The text upper-cased with every run of blanks made one blank.

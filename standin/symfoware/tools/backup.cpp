@@ -30,8 +30,6 @@ namespace {
 constexpr char kStateFolder[] = "dsistate";
 constexpr char kRetained[] = ".retained";
 constexpr char kInhibited[] = ".inhibited";
-constexpr char kDictionary[] = "RDBII_DICTIONARY";
-constexpr char kTableDsiType[] = "T";
 constexpr char kDumpFormat[] = "orv-standin-dump";
 constexpr char kDsiKind[] = "DSI";
 constexpr char kDictionaryKind[] = "DIC";
@@ -43,10 +41,7 @@ constexpr int kKilobyte = 1024;
 constexpr int kCommandWidth = 10;
 constexpr int kKindWidth = 6;
 
-Report Fail(const std::string& message) { return {{message}, false}; }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 bool SameName(const std::string& a, const std::string& b) { return Q(a).compare(Q(b), Qt::CaseInsensitive) == 0; }
-std::string Upper(const std::string& s) { return Q(s).toUpper().toStdString(); }
 
 // ---- state ----
 
@@ -175,7 +170,7 @@ Report Restrict(const std::string& tool, const ToolArguments& args, const std::v
   const bool inhibit = tool == "rdbinh";
   for (const std::string& folder : target.folders) {
     if ((retain && InState(folder, target.name, kRetained)) || (inhibit && InState(folder, target.name, kInhibited)))
-      return Fail(tool + ": DSI " + target.name + " は他のプロセスで" + (retain ? "退避中" : "閉塞中") + "です");
+      return Failure(tool + ": DSI " + target.name + " は他のプロセスで" + (retain ? "退避中" : "閉塞中") + "です");
   }
   for (const std::string& folder : target.folders) {
     if (retain || inhibit) SetState(folder, target.name, retain ? kRetained : kInhibited, true);
@@ -194,7 +189,7 @@ Report Dump(const ToolArguments& args, const std::vector<LocalDatabase>& databas
       WriteDump(path, DumpOf(FindDsiTable(databases, name)), overwrite);
       report.lines.push_back("rdbdmp: " + name + " を " + path + " に出力しました");
     }
-    if (report.lines.empty()) return Fail("rdbdmp: 指定ファイルにDSIがありません");
+    if (report.lines.empty()) return Failure("rdbdmp: 指定ファイルにDSIがありません");
     return report;
   }
   const DsiTable dsi = FindDsiTable(databases, args.Value("-i"));
@@ -226,7 +221,7 @@ std::string Padded(const QString& text, int width) { return text.leftJustified(w
 Report DescribeDump(const ToolArguments& args) {
   const std::string path = args.Value("-r");
   const std::optional<QJsonObject> dump = ReadDump(path);
-  if (!dump) return Fail("rdbdvinf: ダンプファイルではありません: " + path);
+  if (!dump) return Failure("rdbdvinf: ダンプファイルではありません: " + path);
   const QJsonObject& d = *dump;
   const long long size = QFileInfo(Q(path)).size();
   return {{"RDB dump file information", "File name    : " + path,
@@ -291,7 +286,7 @@ Report RecoverTool(const ToolArguments& args, const std::vector<LocalDatabase>& 
   Report report;
   if (args.Has("-t")) {
     for (const auto& [name, path] : ListEntries(args.Value("-t"))) report.lines.push_back(Recover(databases, name, path));
-    if (report.lines.empty()) return Fail("rdbrcv: 制御ファイルにDSIがありません");
+    if (report.lines.empty()) return Failure("rdbrcv: 制御ファイルにDSIがありません");
     return report;
   }
   const std::string spec = args.Value("-f");
@@ -305,13 +300,13 @@ Report RecoverDictionary(const ToolArguments& args) {
   const std::string path = DumpPath(args.Value("-f"));
   const std::optional<QJsonObject> dump = ReadDump(path);
   if (!dump || (*dump)["kind"].toString() != kDictionaryKind)
-    return Fail("rdbrcvdic: ディクショナリのダンプファイルではありません: " + path);
+    return Failure("rdbrcvdic: ディクショナリのダンプファイルではありません: " + path);
   for (const QJsonValue& value : (*dump)["catalogues"].toArray()) {
     const QJsonObject catalogue = value.toObject();
     const QByteArray bytes = QByteArray::fromBase64(catalogue["bytes"].toString().toLatin1());
     const std::string target = SchemaFilePath(catalogue["folder"].toString().toStdString(), kCatalogueSchema);
     if (const int error = platform::SaveFileWhole(target, std::string_view(bytes.constData(), bytes.size())))
-      return Fail("rdbrcvdic: ディクショナリを書き込めません: " + target + ": " + std::strerror(error));
+      return Failure("rdbrcvdic: ディクショナリを書き込めません: " + target + ": " + std::strerror(error));
   }
   return {{"rdbrcvdic: ディクショナリを " + path + " から復元しました"}, true};
 }
@@ -373,7 +368,7 @@ DsiTable FindDsiTable(const std::vector<LocalDatabase>& databases, const std::st
             "AND UPPER(NAME) = UPPER(?) AND TYPE = ?");
   q.addBindValue(Q(found.database->name));
   q.addBindValue(Q(target.substr(dot + 1)));
-  q.addBindValue(kTableDsiType);
+  q.addBindValue(kTableDsoType);
   if (!q.exec() || !q.next()) throw std::runtime_error("表のDSIが見つかりません: " + target);
   found.dsi = q.value(0).toString().toStdString();
   found.schema = q.value(1).toString().toStdString();
@@ -404,9 +399,9 @@ Report RunBackupTool(const std::string& tool, const ToolArguments& args, const s
     if (tool == "rdbstop") return {{"rdbstop: Symfoware/RDBを停止しました"}, true};
     if (tool == "rdbstart") return {{"rdbstart: Symfoware/RDBを起動しました"}, true};
   } catch (const std::exception& e) {
-    return Fail(tool + ": " + e.what());
+    return Failure(tool + ": " + e.what());
   }
-  return Fail(tool + ": この機能はスタンドインにありません");
+  return Failure(tool + ": この機能はスタンドインにありません");
 }
 
 }  // namespace symfoware::tools

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/upkeep.h"
 
@@ -19,20 +20,16 @@ constexpr char kDeviceFolder[] = "/standin/dbspace/";
 constexpr char kDefaultKind[] = "FILE";
 constexpr char kDefaultLogGroup[] = "system";
 constexpr long long kKilobytesPerMegabyte = 1024;
-constexpr char kGrantable[] = "YES";
-constexpr char kEveryone[] = "PUBLIC";
 constexpr char kDateFormat[] = "yyyy-MM-dd hh:mm:ss";
 // Report labels, padded so that every value starts at its column.
 constexpr char kRoleValueLabel[] = "      ";
 
-Report Failure(const std::string& message) { return {{message}, false}; }
-QVariant V(const std::string& s) { return QString::fromStdString(s); }
 
 bool SpaceExists(QSqlDatabase& db, const std::string& database, const std::string& space) {
   QSqlQuery q = Run(db,
                     "SELECT 1 FROM RDBII_OBJECT WHERE OBJECT_ID = '2' AND UPPER(DB_NAME) = UPPER(?) AND "
                     "OBJECT_NAME = ?",
-                    {V(database), V(space)});
+                    {Q(database), Q(space)});
   return q.next();
 }
 
@@ -44,7 +41,6 @@ std::string Inside(const std::string& text, const char* word) {
   return m.hasMatch() ? m.captured(1).trimmed().toStdString() : std::string();
 }
 
-std::string Upper(const std::string& text) { return QString::fromStdString(text).toUpper().toStdString(); }
 
 Report CreateSpace(QSqlDatabase& db, const std::string& database, const QRegularExpressionMatch& m,
                    const std::string& user) {
@@ -55,13 +51,13 @@ Report CreateSpace(QSqlDatabase& db, const std::string& database, const QRegular
   const std::string db_ = Upper(database);
   db.transaction();
   try {
-    Run(db, "INSERT INTO RDBII_OBJECT VALUES (?, '2', ?)", {V(db_), V(space)});
+    Run(db, "INSERT INTO RDBII_OBJECT VALUES (?, '2', ?)", {Q(db_), Q(space)});
     Run(db, "INSERT INTO STANDIN_DBSPACE VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-        {V(db_), V(space), m.captured(3).trimmed(), network ? "NETWORK FILE" : kDefaultKind, size, V(user),
+        {Q(db_), Q(space), m.captured(3).trimmed(), network ? "NETWORK FILE" : kDefaultKind, size, Q(user),
          QDateTime::currentDateTime().toString(kDateFormat), kDefaultLogGroup});
     // The creator may allocate and grant that on.
     Run(db, "INSERT INTO STANDIN_DBSPACE_PRIV VALUES (?, ?, ?, ?, ?, 0)",
-        {V(db_), V(space), V(user), V(user), kGrantable});
+        {Q(db_), Q(space), Q(user), Q(user), kGrantable});
   } catch (...) {
     db.rollback();
     throw;
@@ -77,10 +73,10 @@ Report DropSpace(QSqlDatabase& db, const std::string& database, const std::strin
   db.transaction();
   try {
     Run(db, "DELETE FROM RDBII_OBJECT WHERE OBJECT_ID = '2' AND UPPER(DB_NAME) = UPPER(?) AND OBJECT_NAME = ?",
-        {V(database), V(space)});
+        {Q(database), Q(space)});
     for (const char* table : {"STANDIN_DBSPACE", "STANDIN_DBSPACE_PRIV"})
       Run(db, std::string("DELETE FROM ") + table + " WHERE UPPER(DB_NAME) = UPPER(?) AND SPACE_NAME = ?",
-          {V(database), V(space)});
+          {Q(database), Q(space)});
   } catch (...) {
     db.rollback();
     throw;
@@ -97,7 +93,7 @@ SpaceFile SpaceFileOf(QSqlDatabase& db, const std::string& database, const std::
   QSqlQuery q = Run(db,
                     "SELECT FILE_NAME, DEVICE_KIND, SIZE_KB, CREATOR, CREATED, LOG_GROUP FROM STANDIN_DBSPACE "
                     "WHERE UPPER(DB_NAME) = UPPER(?) AND SPACE_NAME = ?",
-                    {V(database), V(space)});
+                    {Q(database), Q(space)});
   if (!q.next()) return {kDeviceFolder + space, kDefaultKind, kDefaultSpaceSize, "", "", kDefaultLogGroup};
   return {q.value(0).toString().toStdString(), q.value(1).toString().toStdString(), q.value(2).toLongLong(),
           q.value(3).toString().toStdString(), q.value(4).toString().toStdString(),
@@ -136,13 +132,13 @@ Report SpaceDefinition(QSqlDatabase& db, const std::string& database, const std:
   QSqlQuery q = Run(db,
                     "SELECT GRANTEE, GRANTOR, IS_GRANTABLE FROM STANDIN_DBSPACE_PRIV WHERE UPPER(DB_NAME) = UPPER(?) "
                     "AND SPACE_NAME = ? AND IS_ROLE = 0 ORDER BY rowid",
-                    {V(database), V(space)});
+                    {Q(database), Q(space)});
   bool first = true;
   while (q.next()) {
     if (first) lines.push_back("    Privilege ...... ALLOCATE");
     first = false;
     const std::string grantee = q.value(0).toString().toStdString();
-    lines.push_back("      Grantee ...... " + (grantee == kEveryone ? std::string("*") : grantee));
+    lines.push_back("      Grantee ...... " + (grantee == kPublic ? std::string("*") : grantee));
     lines.push_back("        Grantor   .... " + q.value(1).toString().toStdString());
     lines.push_back("        Grantable .... " + q.value(2).toString().toStdString());
   }
@@ -167,7 +163,7 @@ Report RoleDefinition(QSqlDatabase& db, const std::string& database, const std::
     QSqlQuery q = Run(db,
                       "SELECT DB_NAME, SPACE_NAME FROM STANDIN_DBSPACE_PRIV WHERE GRANTEE = ? AND IS_ROLE = 1 "
                       "AND UPPER(DB_NAME) = UPPER(?) ORDER BY rowid",
-                      {V(name), V(database)});
+                      {Q(name), Q(database)});
     while (q.next()) {
       lines.push_back(std::string(kRoleValueLabel) + "Type                ...... DBSPACE");
       lines.push_back(std::string(kRoleValueLabel) + "Database name       ...... " + q.value(0).toString().toStdString());

@@ -23,8 +23,6 @@ constexpr char kNoQuote[] = "NONE";
 constexpr char kNoQuoteKeepBlanks[] = "NONE_VALIDSPACE";
 constexpr char kAllErrors[] = "ALL";
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-Report Fail(const std::string& message) { return {{message}, false}; }
 
 void RequireText(const ToolArguments& args, const std::string& tool) {
   if (!args.Has("-t"))
@@ -138,7 +136,7 @@ Report Unload(const ToolArguments& args, const std::vector<LocalDatabase>& datab
       WriteLines(outputs[i], rows.mid(static_cast<qsizetype>(i) * run, run));
     return {{"rdbunl: " + std::to_string(rows.size()) + " 件のデータを出力しました"}, true};
   } catch (const std::exception& e) {
-    return Fail(std::string("rdbunl: ") + e.what());
+    return Failure(std::string("rdbunl: ") + e.what());
   }
 }
 
@@ -198,7 +196,7 @@ Report Load(const ToolArguments& args, const std::vector<LocalDatabase>& databas
         if (limit == 0 || (limit > 0 && failed.size() >= limit)) {
           db.rollback();
           if (!errorFile.empty()) WriteLines(errorFile, failed);
-          return Fail("rdbsaloader: " + std::to_string(failed.size()) + " 件のエラーのため中断しました: " +
+          return Failure("rdbsaloader: " + std::to_string(failed.size()) + " 件のエラーのため中断しました: " +
                       line.toStdString());
         }
       }
@@ -209,7 +207,7 @@ Report Load(const ToolArguments& args, const std::vector<LocalDatabase>& databas
     if (!failed.isEmpty()) report.lines.push_back("rdbsaloader: " + std::to_string(failed.size()) + " 件のエラーがありました");
     return report;
   } catch (const std::exception& e) {
-    return Fail(std::string("rdbsaloader: ") + e.what());
+    return Failure(std::string("rdbsaloader: ") + e.what());
   }
 }
 

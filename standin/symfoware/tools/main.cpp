@@ -65,7 +65,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/odbcenv.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/standin.h"
@@ -79,25 +78,29 @@
 
 namespace {
 
+using symfoware::tools::Failure;
+using symfoware::tools::kFailEnvironment;
+using symfoware::tools::kFailureCode;
+using symfoware::tools::kLogEnvironment;
+using symfoware::tools::LocalDatabases;
+using symfoware::tools::Options;
+using symfoware::tools::ParseOptions;
+using symfoware::tools::Print;
+using symfoware::tools::ReturnCodeLine;
+using symfoware::tools::SilentOnSuccess;
 using symfoware::tools::FindDatabase;
 using symfoware::tools::LocalDatabase;
 using symfoware::tools::ParseToolArguments;
 using symfoware::tools::Report;
 
-constexpr char kFailEnvironment[] = "SYMFOWARE_TOOL_FAIL";
-constexpr char kLogEnvironment[] = "SYMFOWARE_TOOL_LOG";
 constexpr char kUserEnvironment[] = "USER";
 constexpr char kDefaultOwnUser[] = "RDBUSER";
 constexpr char kKillSuccessMark[] = "qdg13294i:";
 constexpr char kLogStatusLabel[] = "Status       :";
 constexpr char kSpaceNameLabel[] = "Database space name ......";
 constexpr char kSpaceUsageLabel[] = "Database space :";
-constexpr char kDriverAttribute[] = "Driver";
-constexpr char kDatabaseAttribute[] = "Database";
-constexpr char kLineBreak[] = "\r\n";
 constexpr char kExtraInformationLine[] = "Comment      : -";
 constexpr char kControlFallbackEncoding[] = "CP932";
-constexpr int kFailureCode = 8;
 constexpr char kRequestedErrorText[] = "JYP9999E 要求された異常が発生しました";
 constexpr int kRequestedFailureCode = 12;
 constexpr int kRequestedExitStatus = 1;
@@ -124,43 +127,9 @@ FailMode RequestedFailure(const std::string& tool) {
   return FailMode::None;
 }
 
-struct Options {
-  std::map<std::string, std::string> values;  // "-d" -> "DB"
-  std::vector<std::string> bare;
-};
 
-Options ParseOptions(int argc, char* argv[]) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg.size() == 2 && arg[0] == '-' && i + 1 < argc && argv[i + 1][0] != '-')
-      options.values[arg] = argv[++i];
-    else if (arg.size() == 2 && arg[0] == '-')
-      options.values[arg] = "";
-    else
-      options.bare.push_back(arg);
-  }
-  return options;
-}
 
-// Every database of the stand-in data sources, with its folder.
-std::vector<LocalDatabase> LocalDatabases() {
-  std::vector<LocalDatabase> databases;
-  for (const platform::OdbcDataSource& source : platform::ListOdbcDataSources()) {
-    std::optional<std::string> driver = platform::OdbcDataSourceAttribute(source.name, kDriverAttribute);
-    std::optional<std::string> folder = platform::OdbcDataSourceAttribute(source.name, kDatabaseAttribute);
-    if (!driver || !symfoware::IsStandinDriver(*driver) || !folder || folder->empty()) continue;
-    const std::string catalogue = symfoware::SchemaFilePath(*folder, symfoware::kCatalogueSchema);
-    if (!QFileInfo::exists(QString::fromStdString(catalogue))) continue;
-    symfoware::SqliteFile file(catalogue);
-    QSqlQuery q(file.Database());
-    if (!q.exec("SELECT DB_NAME FROM RDBII_DATABASE ORDER BY DB_CODE")) continue;
-    while (q.next()) databases.push_back({q.value(0).toString().toStdString(), *folder});
-  }
-  return databases;
-}
 
-Report Failure(const std::string& message) { return {{message}, false}; }
 
 // Control files are UTF-8, else CP932, with LF or CRLF.
 std::string ReadControlText(const std::string& path) {
@@ -181,7 +150,7 @@ Report WithCatalogue(const std::string& tool, const std::string& database, F&& r
   const std::vector<LocalDatabase> databases = LocalDatabases();
   const LocalDatabase* db = FindDatabase(databases, database);
   if (!db) return Failure(tool + ": データベースが見つかりません: " + database);
-  symfoware::SqliteFile file(symfoware::SchemaFilePath(db->folder, symfoware::kCatalogueSchema));
+  symfoware::SqliteFile file(symfoware::tools::CatalogueFile(db->folder));
   return report(file.Database(), db->name);
 }
 
@@ -340,25 +309,8 @@ void LogCall(int argc, char* argv[]) {
   log.write(line + '\n');
 }
 
-void Print(FILE* stream, const std::vector<std::string>& lines, bool lastLineBreak) {
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::fputs(lines[i].c_str(), stream);
-    if (i + 1 < lines.size() || lastLineBreak) std::fputs(kLineBreak, stream);
-  }
-  std::fflush(stream);
-}
 
-// The tools that print no return-code line when they end well.
-bool SilentOnSuccess(const std::string& tool) {
-  static const std::vector<std::string> kSilent = {"rdblkinf", "rdbrtr", "rdbrls", "rdbinh", "rdbpmt", "rdbdvinf"};
-  return std::find(kSilent.begin(), kSilent.end(), tool) != kSilent.end();
-}
 
-std::string ReturnCodeLine(const std::string& tool, bool ok, int code) {
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%02d", code);
-  return tool + (ok ? "が正常終了しました" : "が異常終了しました") + " 復帰コード " + digits;
-}
 
 }  // namespace
 

@@ -3,23 +3,20 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QString>
 
 #include <string>
 #include <vector>
 
+#include "standin/symfoware/tools/toolstart.h"
+
 namespace symfoware::tools {
 
-// A report: its lines and whether the tool ended well.
-struct Report {
-  std::vector<std::string> lines;
-  bool ok = true;
-};
-
-// One local database: its name and the catalogue file that holds it.
-struct LocalDatabase {
-  std::string name;
-  std::string folder;
-};
+// Pieces every tool's report uses: a failed report of one message, a
+// QString of a std::string, and upper case as Qt folds it.
+Report Failure(const std::string& message);
+QString Q(const std::string& text);
+std::string Upper(const std::string& text);
 
 // The database of that name, whatever its case; none when there is none.
 const LocalDatabase* FindDatabase(const std::vector<LocalDatabase>& databases, const std::string& name);

@@ -6,11 +6,12 @@
 
 #include <array>
 
+#include "standin/symfoware/catalogue.h"
+
 namespace symfoware::tools {
 
 namespace {
 
-constexpr int kFunctionType = 2;
 constexpr int kReturnMode = 5;
 constexpr std::array<const char*, 16> kTypeNames = {
     "CHAR",    "CHAR VARYING", "BLOB",  "NCHAR",  "NCHAR VARYING",    "INTEGER", "SMALLINT",  "NUMERIC",
@@ -46,7 +47,7 @@ std::string TypeText(int code, const QVariant& length, const QVariant& precision
   return type;
 }
 
-std::string Quoted(const std::string& text) {
+std::string QuotedLiteral(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
   return quoted + "'";
@@ -89,7 +90,7 @@ Report RoutineDefinition(QSqlDatabase& db, const std::string& database, const st
   comment.addBindValue(code);
   if (comment.exec() && comment.next() && !comment.value(0).toString().isEmpty()) {
     lines.push_back("  Comment");
-    lines.push_back("    " + Quoted(comment.value(0).toString().toStdString()));
+    lines.push_back("    " + QuotedLiteral(comment.value(0).toString().toStdString()));
   }
   QSqlQuery params(db);
   params.prepare("SELECT COLUMN_TYPE, DATA_TYPE, CHAR_MAX_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE FROM "

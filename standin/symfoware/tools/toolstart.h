@@ -1,0 +1,55 @@
+// What every stand-in tool does around its report, free of Qt so that the
+// tools' quick start can use it: the report, the local databases of the
+// stand-in data sources, the options, and the printing with the
+// return-code line.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace symfoware::tools {
+
+// A report: its lines and whether the tool ended well.
+struct Report {
+  std::vector<std::string> lines;
+  bool ok = true;
+};
+
+// One local database: its name and the folder of the catalogue that holds it.
+struct LocalDatabase {
+  std::string name;
+  std::string folder;
+};
+
+// Every database of the stand-in data sources, with its folder.
+std::vector<LocalDatabase> LocalDatabases();
+
+// The catalogue file of a data-source folder.
+std::string CatalogueFile(const std::string& folder);
+
+// Options as "-x value" pairs ("-x" alone has an empty value) and the
+// words that are no option's value.
+struct Options {
+  std::map<std::string, std::string> values;  // "-d" -> "DB"
+  std::vector<std::string> bare;
+};
+Options ParseOptions(int argc, char* argv[]);
+
+// Tests tell a tool by these to fail in a given way, and to log its call.
+inline constexpr char kFailEnvironment[] = "SYMFOWARE_TOOL_FAIL";
+inline constexpr char kLogEnvironment[] = "SYMFOWARE_TOOL_LOG";
+// The end of every line the tools write.
+inline constexpr char kLineBreak[] = "\r\n";
+// The exit code of a tool that ended badly.
+inline constexpr int kFailureCode = 8;
+
+// The report's lines, each ended by CR LF, the last one only when asked.
+void Print(FILE* stream, const std::vector<std::string>& lines, bool lastLineBreak);
+// The tools that print no return-code line when they end well.
+bool SilentOnSuccess(const std::string& tool);
+// "<tool>が正常終了しました 復帰コード 00" or its failure form.
+std::string ReturnCodeLine(const std::string& tool, bool ok, int code);
+
+}  // namespace symfoware::tools
