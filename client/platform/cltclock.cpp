@@ -6,7 +6,6 @@
 namespace {
 
 constexpr long kNanosPerMilli = 1000000L;
-constexpr uint32_t kMillisPerSecond = 1000;
 
 void system_now(clt_clock_reading* out) {
   timespec ts{};
@@ -17,8 +16,8 @@ void system_now(clt_clock_reading* out) {
 
 void system_sleep_ms(uint32_t milliseconds) {
   timespec want{};
-  want.tv_sec = static_cast<time_t>(milliseconds / kMillisPerSecond);
-  want.tv_nsec = static_cast<long>(milliseconds % kMillisPerSecond) * kNanosPerMilli;
+  want.tv_sec = static_cast<time_t>(milliseconds / CLT_MILLIS_PER_SECOND);
+  want.tv_nsec = static_cast<long>(milliseconds % CLT_MILLIS_PER_SECOND) * kNanosPerMilli;
   // A signal must not cut the wait short: sleep for what is left.
   while (nanosleep(&want, &want) != 0 && errno == EINTR) {
   }

@@ -4,6 +4,11 @@
 
 #include <stdint.h>
 
+// Units of the platform's time values.
+inline constexpr uint32_t CLT_MILLIS_PER_SECOND = 1000;
+inline constexpr int64_t CLT_MICROS_PER_SECOND = 1000000;
+inline constexpr int64_t CLT_NANOS_PER_MICRO = 1000;
+
 struct clt_clock_reading {
   int64_t seconds;       // since 1 January 1970, UTC
   uint16_t milliseconds;

@@ -10,6 +10,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "cltclock.h"
+
 namespace {
 
 constexpr char kSectionFormat[] = "/marlo_mmm_map%d";
@@ -20,8 +22,6 @@ constexpr mode_t kMode = 0660;
 // Where the C library keeps a named semaphore, so that its mode can be
 // set on an open file rather than through the umask.
 constexpr char kSemaphoreDir[] = "/dev/shm/sem.";
-constexpr int64_t kMicrosPerSecond = 1000000;
-constexpr int64_t kNanosPerMicro = 1000;
 constexpr unsigned kNotSignalled = 0;
 
 sem_t* as_sem(void* p) { return static_cast<sem_t*>(p); }
@@ -200,9 +200,9 @@ clt_shmobj_wait_result clt_shmobj_wait(clt_shm_event* event, int64_t microsecond
   }
   timespec end{};
   clock_gettime(CLOCK_MONOTONIC, &end);
-  const int64_t nanos = end.tv_nsec + (microseconds % kMicrosPerSecond) * kNanosPerMicro;
-  end.tv_sec += static_cast<time_t>(microseconds / kMicrosPerSecond + nanos / (kMicrosPerSecond * kNanosPerMicro));
-  end.tv_nsec = static_cast<long>(nanos % (kMicrosPerSecond * kNanosPerMicro));
+  const int64_t nanos = end.tv_nsec + (microseconds % CLT_MICROS_PER_SECOND) * CLT_NANOS_PER_MICRO;
+  end.tv_sec += static_cast<time_t>(microseconds / CLT_MICROS_PER_SECOND + nanos / (CLT_MICROS_PER_SECOND * CLT_NANOS_PER_MICRO));
+  end.tv_nsec = static_cast<long>(nanos % (CLT_MICROS_PER_SECOND * CLT_NANOS_PER_MICRO));
   for (;;) {
     if (sem_clockwait(as_sem(event->sem), CLOCK_MONOTONIC, &end) == 0) return clt_shmobj_wait_result::signalled;
     if (errno == EINTR) continue;

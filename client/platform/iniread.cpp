@@ -19,18 +19,6 @@ std::string_view trim(std::string_view s) {
   return s.substr(first, last - first + 1);
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto ca = static_cast<unsigned char>(a[i]);
-    const auto cb = static_cast<unsigned char>(b[i]);
-    const auto la = (ca >= 'A' && ca <= 'Z') ? ca + ('a' - 'A') : ca;
-    const auto lb = (cb >= 'A' && cb <= 'Z') ? cb + ('a' - 'A') : cb;
-    if (la != lb) return false;
-  }
-  return true;
-}
-
 std::string resolve(const char* file) {
   if (std::strchr(file, '/') != nullptr) return file;
   return g_profile_dir + "/" + file;
@@ -63,12 +51,12 @@ uint32_t ini_read_string(const char* file, const char* section, const char* key,
     if (text.front() == '[') {
       const auto close = text.find(']');
       if (close == std::string_view::npos) continue;
-      in_section = same_name(trim(text.substr(1, close - 1)), section);
+      in_section = ini_same_name(trim(text.substr(1, close - 1)), section);
       continue;
     }
     if (!in_section) continue;
     const auto eq = text.find('=');
-    if (eq == std::string_view::npos || !same_name(trim(text.substr(0, eq)), key)) continue;
+    if (eq == std::string_view::npos || !ini_same_name(trim(text.substr(0, eq)), key)) continue;
     const std::string_view value = trim(text.substr(eq + 1));
     const size_t n = value.size() < size - 1 ? value.size() : size - 1;
     if (n > 0) std::memcpy(buf, value.data(), n);
@@ -76,4 +64,16 @@ uint32_t ini_read_string(const char* file, const char* section, const char* key,
     return static_cast<uint32_t>(n);
   }
   return 0;
+}
+
+bool ini_same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    const auto la = (ca >= 'A' && ca <= 'Z') ? ca + ('a' - 'A') : ca;
+    const auto lb = (cb >= 'A' && cb <= 'Z') ? cb + ('a' - 'A') : cb;
+    if (la != lb) return false;
+  }
+  return true;
 }

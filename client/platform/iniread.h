@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include <string_view>
+
 // Directory where a bare file name (one without '/') is looked for; it
 // stands in for the Windows directory of the profile functions.
 inline constexpr const char* INI_PROFILE_DIR = "/etc";
@@ -22,3 +24,7 @@ void ini_set_profile_dir(const char* dir);
 // value is empty.
 uint32_t ini_read_string(const char* file, const char* section, const char* key,
                          char* buf, uint32_t size);
+
+// Whether two names are the same, ASCII letters in any case: the rule of
+// ini section and key names and of registry value names.
+bool ini_same_name(std::string_view a, std::string_view b);

@@ -1,11 +1,12 @@
 #include "regread.h"
 
 #include <stdlib.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
+
+#include "iniread.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ constexpr size_t kDwordBytes = 4;
 std::string env_text(const char* name) {
   const char* v = getenv(name);
   return v != nullptr ? v : "";
-}
-
-bool same_name(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 int hex_digit(char c) {
@@ -159,7 +156,7 @@ bool parse_value(const std::string& kind, line_reader& in, reg_value* v) {
 
 const reg_value* reg_key::find(const char* name) const {
   for (const reg_value& v : values) {
-    if (same_name(v.name, name)) return &v;
+    if (ini_same_name(v.name, name)) return &v;
   }
   return nullptr;
 }
@@ -221,7 +218,7 @@ bool reg_open_key(reg_root root, const char* path, reg_key* out) {
       any_key = true;
       // A key line makes every key on its path exist.
       bool prefix = parts.size() >= want.size();
-      for (size_t i = 0; prefix && i < want.size(); ++i) prefix = same_name(parts[i], want[i]);
+      for (size_t i = 0; prefix && i < want.size(); ++i) prefix = ini_same_name(parts[i], want[i]);
       found = found || prefix;
       in_key = prefix && parts.size() == want.size();
       continue;

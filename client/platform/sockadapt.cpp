@@ -12,10 +12,9 @@
 #include <time.h>
 #include <unistd.h>
 
-namespace {
+#include "cltclock.h"
 
-constexpr int64_t kMicrosPerSecond = 1000000;
-constexpr int64_t kNanosPerMicro = 1000;
+namespace {
 
 struct errno_pair {
   int err;
@@ -95,18 +94,18 @@ int32_t wsa_from_gai(int rc) {
 
 timespec to_timespec(int64_t us) {
   timespec ts{};
-  ts.tv_sec = static_cast<time_t>(us / kMicrosPerSecond);
-  ts.tv_nsec = static_cast<long>((us % kMicrosPerSecond) * kNanosPerMicro);
+  ts.tv_sec = static_cast<time_t>(us / CLT_MICROS_PER_SECOND);
+  ts.tv_nsec = static_cast<long>((us % CLT_MICROS_PER_SECOND) * CLT_NANOS_PER_MICRO);
   return ts;
 }
 
 int64_t mono_us() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * kMicrosPerSecond + ts.tv_nsec / kNanosPerMicro;
+  return static_cast<int64_t>(ts.tv_sec) * CLT_MICROS_PER_SECOND + ts.tv_nsec / CLT_NANOS_PER_MICRO;
 }
 
-int64_t g_round_us = kMicrosPerSecond;
+int64_t g_round_us = CLT_MICROS_PER_SECOND;
 
 }  // namespace
 
@@ -276,6 +275,6 @@ int64_t sa_round_us(void) { return g_round_us; }
 
 int64_t sa_set_round_us(int64_t microseconds) {
   int64_t old = g_round_us;
-  g_round_us = microseconds > 0 ? microseconds : kMicrosPerSecond;
+  g_round_us = microseconds > 0 ? microseconds : CLT_MICROS_PER_SECOND;
   return old;
 }

@@ -19,12 +19,11 @@ constexpr const char* kUsage =
     "[--code-set XX]\n";
 
 constexpr uint32_t kPid = 4242;
-constexpr size_t kMarkAt = 36 + 32 + 7;  // the SQLCA identifier's eighth character of reply_body
 
 // A reply of the server with a blank SQLCA mark: FETCH then asks for the
 // SQLDA form, and values follow NULL indicators.
 std::vector<uint8_t> blank_mark(std::vector<uint8_t> body) {
-  body[kMarkAt] = ' ';
+  body[marlo::kBodyMarkAt] = ' ';
   return body;
 }
 

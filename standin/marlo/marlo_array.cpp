@@ -10,17 +10,10 @@ namespace {
 
 constexpr size_t kFetchRows = 98;  // the request's array count
 
-// The reply body: directory, status part, descriptor form.
-constexpr size_t kBodyTotal = 0;
-constexpr size_t kBodyStatus = 8;
-constexpr size_t kBodySqlca = 12;
-constexpr size_t kBodyData = 16;
-constexpr size_t kStatusRows = 14;
-constexpr size_t kMarkAt = 7;  // of the SQLCA identifier
+// The reply body's parts beyond the shared ones.
+constexpr size_t kSqlcaMarkAt = 7;  // of the SQLCA identifier
 constexpr size_t kDataSqln = 12;
 constexpr size_t kDataColumns = 14;
-constexpr size_t kDescHead = 16;
-constexpr size_t kDescSize = 16;
 constexpr size_t kDescCode = 1;
 constexpr size_t kDescLength = 4;
 constexpr size_t kDescStep = 6;
@@ -34,7 +27,7 @@ constexpr uint8_t kNationalFixed = 0xB4;
 constexpr size_t kNationalUnit = 2;
 
 // Appends and puts numbers in the server's order.
-struct writer {
+struct array_writer {
   byte_order o;
   std::vector<uint8_t>& b;
   size_t append(size_t n) {
@@ -47,7 +40,7 @@ struct writer {
   void bytes(const std::vector<uint8_t>& v) { b.insert(b.end(), v.begin(), v.end()); }
 };
 
-bool varying(uint8_t c) {
+bool array_varying(uint8_t c) {
   return c == 0xA0 || c == 0xA8 || c == 0xC0 || c == 0xC8 || c == 0xB0 || c == 0xB8 || c == 0x90;
 }
 bool stepped(uint8_t c) { return c == 0x44 || c == 0xA4 || c == 0xC4 || c == 0xB4; }
@@ -104,7 +97,7 @@ std::string describe(const byte_order& o, const fetch_entry& d, const std::vecto
   return "";
 }
 
-void put_indicator(writer& w, size_t at, size_t size, int32_t indicator) {
+void put_indicator(array_writer& w, size_t at, size_t size, int32_t indicator) {
   if (size == kWide) {
     w.put32(at, static_cast<uint32_t>(indicator));
   } else {
@@ -113,14 +106,14 @@ void put_indicator(writer& w, size_t at, size_t size, int32_t indicator) {
 }
 
 // Column arrays: each column's values of all rows, then its indicators.
-void column_arrays(writer& w, size_t data, const std::vector<fetch_entry>& d, const std::vector<column_values>& cols,
+void array_columns(array_writer& w, size_t data, const std::vector<fetch_entry>& d, const std::vector<column_values>& cols,
                    const std::vector<std::vector<cell>>& rows, const fetch_options& options) {
   for (size_t i = 0; i < cols.size(); ++i) {
     const column_values& c = cols[i];
     const size_t desc = data + kDescHead + kDescSize * i;
     w.align();
     w.put32(desc + kDescValue, static_cast<uint32_t>(w.b.size() - data));
-    if (varying(c.code)) {
+    if (array_varying(c.code)) {
       const size_t table = w.append(sizeof(uint32_t) * rows.size());
       for (size_t r = 0; r < rows.size(); ++r) {
         if (rows[r][i].null) continue;
@@ -146,7 +139,7 @@ void column_arrays(writer& w, size_t data, const std::vector<fetch_entry>& d, co
 
 // Row records: the next record, the row's value offsets, the indicators
 // of its nullable columns; then the value-offset array and the values.
-void row_records(writer& w, size_t data, const std::vector<fetch_entry>& d, const std::vector<column_values>& cols,
+void array_rows(array_writer& w, size_t data, const std::vector<fetch_entry>& d, const std::vector<column_values>& cols,
                  const std::vector<std::vector<cell>>& rows) {
   size_t previous = 0;
   for (size_t r = 0; r < rows.size(); ++r) {
@@ -182,14 +175,14 @@ int16_t array_count(bool little_endian, const std::vector<uint8_t>& packet) {
 std::string array_reply(bool little_endian, bool descriptors, const std::vector<fetch_entry>& d,
                         const std::vector<std::vector<cell>>& rows, const fetch_options& options,
                         std::vector<uint8_t>* head) {
-  writer w{byte_order{little_endian}, *head};
+  array_writer w{byte_order{little_endian}, *head};
   const size_t columns = rows.empty() ? d.size() : std::min(rows.front().size(), d.size());
   w.align();
   const size_t data = w.b.size();
   w.put32(kBodyData, static_cast<uint32_t>(data));
   w.put16(w.o.u32(head->data() + kBodyStatus) + kStatusRows, static_cast<uint16_t>(rows.size()));
   if (!descriptors) {
-    const bool carry = (*head)[w.o.u32(head->data() + kBodySqlca) + kMarkAt] == ' ';
+    const bool carry = (*head)[w.o.u32(head->data() + kBodySqlca) + kSqlcaMarkAt] == ' ';
     w.put16(w.append(sizeof(uint16_t)), static_cast<uint16_t>(columns));
     for (const std::vector<cell>& row : rows) {
       if (std::string why = sqlda_row(little_endian, d, row, carry, head); !why.empty()) return why;
@@ -206,9 +199,9 @@ std::string array_reply(bool little_endian, bool descriptors, const std::vector<
       memcpy(head->data() + desc + kDescLength, cols[i].len, kLengthField);
     }
     if (options.row_records) {
-      row_records(w, data, d, cols, rows);
+      array_rows(w, data, d, cols, rows);
     } else {
-      column_arrays(w, data, d, cols, rows, options);
+      array_columns(w, data, d, cols, rows, options);
     }
   }
   append_extension(little_endian, options.flags, descriptors && options.row_records ? kVariantRecords : 0, head);

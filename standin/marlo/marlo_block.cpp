@@ -15,19 +15,12 @@ constexpr size_t kBlockWord = 98;
 constexpr size_t kListSlot = 20;  // the first list's part
 constexpr size_t kListSqln = 12;
 
-// The reply body and the parts this side writes.
-constexpr size_t kBodyTotal = 0;
-constexpr size_t kBodyStatus = 8;
-constexpr size_t kBodyData = 16;
-constexpr size_t kStatusRows = 14;
-constexpr size_t kMarkAt = 36 + 32 + 7;  // the SQLCA identifier's eighth character of a reply body
-constexpr size_t kDescHead = 16;
-constexpr size_t kDescSize = 16;
+// Rows go in conversion variant 5.
 constexpr uint32_t kVariant5 = 5;
 
 using writer = reply_writer;
 
-bool wide_indicator(uint8_t code) { return code == 0x90 || code == 0x94 || code == 0x9A || code == 0x9E; }
+bool block_wide_indicator(uint8_t code) { return code == 0x90 || code == 0x94 || code == 0x9A || code == 0x9E; }
 
 // Codes whose rows give the offset of their value; the others lie a
 // fixed step apart.
@@ -112,7 +105,7 @@ std::string column_arrays(writer& w, size_t data, const std::vector<fetch_entry>
       w.align();
       w.at(at + 12, static_cast<uint32_t>(w.b.size() - data), 4);
       for (const std::vector<cell>& row : rows) {
-        w.n(static_cast<uint64_t>(indicator_of(w.le, d[i], row[i])), wide_indicator(code) ? 4 : 2);
+        w.n(static_cast<uint64_t>(indicator_of(w.le, d[i], row[i])), block_wide_indicator(code) ? 4 : 2);
       }
     }
   }
@@ -131,7 +124,7 @@ std::string row_records(writer& w, size_t data, const std::vector<fetch_entry>& 
     w.n(0, 4);
     for (size_t i = 0; i < d.size(); ++i) {
       if ((d[i].code & 1) == 0) continue;
-      w.n(static_cast<uint64_t>(indicator_of(w.le, d[i], row[i])), wide_indicator(d[i].code & 0xFE) ? 4 : 2);
+      w.n(static_cast<uint64_t>(indicator_of(w.le, d[i], row[i])), block_wide_indicator(d[i].code & 0xFE) ? 4 : 2);
     }
     w.align();
     const size_t table = w.b.size();
@@ -182,7 +175,7 @@ std::string block_reply(bool le, bool descriptors, bool variant5, int extra_rows
   w.align();
   const size_t data = w.b.size();
   w.at(kBodyData, static_cast<uint32_t>(data), 4);
-  const bool carry = w.b[kMarkAt] == ' ';
+  const bool carry = w.b[kBodyMarkAt] == ' ';
   if (descriptors) {
     w.b.resize(data + kDescHead + kDescSize * d.size(), 0);
     w.at(data + 12, sqln, 2);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "marlo_array.h"
+#include "marlo_reconnect.h"
 #include "marlo_values.h"
 
 namespace marlo {
@@ -52,7 +53,6 @@ constexpr uint32_t kExtNameHead = 8;
 constexpr int kMaxElements = 64;
 
 // Description part and name entries.
-constexpr uint32_t kDescHead = 16;
 constexpr uint32_t kDescEntry = 16;
 constexpr uint32_t kNameRoom = 30;
 constexpr uint32_t kNameEntry = 32;
@@ -82,7 +82,6 @@ constexpr uint32_t kExtDirectory = 52;
 // The connection information of a CONNECT reply.
 constexpr uint32_t kInfoSize = 40;
 constexpr uint32_t kInfoVersion = 2;
-constexpr uint32_t kInfoPid = 12;
 constexpr uint32_t kInfoLevel = 24;
 constexpr uint32_t kInfoStandardState = 36;
 constexpr uint32_t kInfoStatisticsArea = 28;
@@ -229,7 +228,7 @@ reply engine::connect_reply() const {
   std::vector<uint8_t> info(kInfoSize, 0);
   memcpy(info.data(), config_.code_set.data(), std::min<size_t>(config_.code_set.size(), 2));
   memcpy(info.data() + kInfoVersion, config_.version.data(), std::min(config_.version.size(), kVersionSize));
-  order_.put32(info.data() + kInfoPid, config_.pid);
+  order_.put32(info.data() + kConnectInfoPid, config_.pid);
   order_.put32(info.data() + kInfoLevel, ~config_.level);
   if (config_.level >= kLevelStandardState) info[kInfoStandardState] = config_.standard_sqlstate;
   order_.put32(info.data() + kInfoStatisticsArea, statistics_area(config_.trace));

@@ -19,14 +19,9 @@ constexpr size_t kListHead = 16;
 constexpr size_t kListSqld = 14;
 constexpr size_t kEntrySize = 16;
 
-// The reply body: its directory and the parts this side adds.
-constexpr size_t kBodyTotal = 0;
-constexpr size_t kBodyData = 16;
-constexpr size_t kBodyExt = 28;
-constexpr size_t kMarkAt = 36 + 32 + 7;  // the SQLCA identifier's eighth character of a reply body
+// The reply body: the parts this side adds.
 constexpr size_t kExtFields = 52;         // the extension part's offsets, all left 0 but the flag bytes'
 constexpr size_t kExtVariant = 24;        // a value: the conversion variant
-constexpr size_t kDescHead = 16;
 constexpr int16_t kNull = -1;
 
 using out = reply_writer;
@@ -286,7 +281,7 @@ std::string row_reply(bool le, bool descriptors, const std::vector<fetch_entry>&
   o.align();
   const size_t data = b.size();
   o.at(kBodyData, data, 4);
-  const bool carry = b[kMarkAt] == ' ';
+  const bool carry = b[kBodyMarkAt] == ' ';
   if (descriptors) {
     b.resize(data + kDescHead + kEntrySize * columns, 0);
     o.at(data + 12, columns, 2);

@@ -13,6 +13,19 @@
 
 namespace marlo {
 
+// The reply body: its directory, the status part's row count, the mark
+// (the SQLCA identifier's eighth character), and the descriptor form's
+// head and descriptors.
+constexpr size_t kBodyTotal = 0;
+constexpr size_t kBodyStatus = 8;
+constexpr size_t kBodySqlca = 12;
+constexpr size_t kBodyData = 16;
+constexpr size_t kBodyExt = 28;
+constexpr size_t kStatusRows = 14;
+constexpr size_t kBodyMarkAt = 36 + 32 + 7;
+constexpr size_t kDescHead = 16;
+constexpr size_t kDescSize = 16;
+
 // Numbers in the server's order appended to a reply, or put in place.
 struct reply_writer {
   bool le;

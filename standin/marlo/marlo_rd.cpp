@@ -25,7 +25,7 @@ constexpr uint32_t kBlock2Size = 40;
 constexpr uint32_t kServerSize = 16;
 constexpr uint32_t kBlock3Size = 48;
 constexpr uint32_t kErrorBlock = 8;
-constexpr uint32_t kMessageMax = 1u << 24;
+constexpr uint32_t kRdMessageMax = 1u << 24;
 constexpr uint32_t kHugeLength = 0x7FFFFFF0;
 constexpr uint16_t kOffsetNone = 0xFFFF;
 constexpr uint32_t kBlock2ToHrh = 60;
@@ -146,7 +146,7 @@ void rd_session::run() {
     uint8_t head[4];
     if (!read_all(fd_, head, sizeof head, stop_)) break;
     const uint32_t length = get32(head);
-    if (length < sizeof head || length > kMessageMax) break;
+    if (length < sizeof head || length > kRdMessageMax) break;
     std::vector<uint8_t> m(length);
     memcpy(m.data(), head, sizeof head);
     if (!read_all(fd_, m.data() + sizeof head, length - sizeof head, stop_)) break;

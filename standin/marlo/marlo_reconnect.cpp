@@ -9,7 +9,6 @@ namespace marlo {
 namespace {
 
 constexpr uint32_t kDirInfo = 28;
-constexpr uint32_t kInfoPid = 12;
 constexpr char kLinkLost[] = "the link to the server is lost";
 
 }  // namespace
@@ -33,7 +32,7 @@ std::vector<uint8_t> reconnect_state::connect_body(std::vector<uint8_t> body, bo
   if (!dropped_ || s_.restart_pid == 0 || body.size() < kDirInfo + 4) return body;
   const byte_order o{little_endian};
   const uint32_t info = o.u32(body.data() + kDirInfo);
-  if (info != 0 && info + kInfoPid + 4 <= body.size()) o.put32(body.data() + info + kInfoPid, s_.restart_pid);
+  if (info != 0 && info + kConnectInfoPid + 4 <= body.size()) o.put32(body.data() + info + kConnectInfoPid, s_.restart_pid);
   return body;
 }
 

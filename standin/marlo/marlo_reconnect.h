@@ -11,6 +11,10 @@
 
 namespace marlo {
 
+// The server's process id in a CONNECT reply's connection information;
+// a restarted server answers with another one.
+constexpr uint32_t kConnectInfoPid = 12;
+
 struct reconnect_script {
   // SQL requests answered before the server loses the link of the next
   // one (once): it answers that one with drop_sqlcode and closes the link.

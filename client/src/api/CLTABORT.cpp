@@ -13,7 +13,6 @@ namespace {
 
 constexpr int32_t kNothingToCancel = -40;
 constexpr int32_t kAlreadyCancelled = -80;
-constexpr size_t kCodeSize = 4;
 
 // Requests that are never cancelled: no request at all, and those that
 // make, end or repair a connection or end a transaction.
@@ -22,7 +21,7 @@ constexpr const char* kNotCancellable[] = {"    ", "CNCT", "RNCN", "RNSC", "DISC
 
 bool cancellable_request(const char* code) {
   for (const char* refused : kNotCancellable) {
-    if (memcmp(code, refused, kCodeSize) == 0) return false;
+    if (memcmp(code, refused, CLT_REQCODE_SIZE) == 0) return false;
   }
   return true;
 }
@@ -41,7 +40,7 @@ int32_t p_rdb_abort(void) {
   clt_main* main = ctx ? ctx->main : nullptr;
   if (!main) return kNothingToCancel;
   if (flag(main->cancel_recorded).load() == 1) return kAlreadyCancelled;
-  char code[kCodeSize];
+  char code[CLT_REQCODE_SIZE];
   clt_reqcode_get(ctx, code);
   if (!cancellable_request(code)) return kNothingToCancel;
   if (flag(main->cancellable).load() == 0) return kNothingToCancel;

@@ -24,7 +24,7 @@ namespace {
 
 // Audit reports carry the request module's name, as every embedded-SQL
 // report does.
-constexpr char kModule[] = "CLTLIBMN";
+constexpr char kCltclinfModule[] = "CLTLIBMN";
 
 constexpr int32_t kNotConnected = -40;
 constexpr int32_t kNoParameter = -1;
@@ -116,8 +116,6 @@ constexpr uint8_t kByte26Three = 3;
 constexpr int32_t kFlagByte26One = 1;
 constexpr int32_t kFlagByte26Three = 3;
 constexpr int32_t kFlagByte27Yes = 4;
-constexpr uint8_t kYes = 'Y';
-constexpr uint8_t kNo = 'N';
 
 const info_item* find_item(int16_t item) {
   for (const info_item& i : kInfoItems) {
@@ -164,7 +162,7 @@ int32_t srvinf_flags(const clt_main* main) {
     if (main->srvinf_byte26 == kByte26One) flags += kFlagByte26One;
     if (main->srvinf_byte26 == kByte26Three) flags += kFlagByte26Three;
   }
-  if (main->srvinf_byte27 == kYes) flags += kFlagByte27Yes;
+  if (main->srvinf_byte27 == CLT_YES) flags += kFlagByte27Yes;
   return flags;
 }
 
@@ -182,7 +180,7 @@ info_reply answer(clt_main* main, int16_t item) {
       r.put_value(ntohs(main->srv_port));
       break;
     case kItemConnected: {
-      const uint8_t flag[] = {main && main->connected == 1 ? kYes : kNo, '\0'};
+      const uint8_t flag[] = {static_cast<uint8_t>(main && main->connected == 1 ? CLT_YES : CLT_NO), '\0'};
       r.put(flag, sizeof(flag), 1);
       break;
     }
@@ -242,7 +240,7 @@ int32_t fetch_server_info(static_context& context) {
   }
   now->srvinf = info;
   now->srvinf_byte26 = info[CLT_SRVINF_BYTE26];
-  now->srvinf_byte27 = info[CLT_SRVINF_BYTE27] ? info[CLT_SRVINF_BYTE27] : kNo;
+  now->srvinf_byte27 = info[CLT_SRVINF_BYTE27] ? info[CLT_SRVINF_BYTE27] : CLT_NO;
   return 0;
 }
 
@@ -301,7 +299,7 @@ void report_completed(rdb_sql_area* area) {
   clt_set_msg(CLT_MSG_COMPLETED, &token, 0);
   SQLCA* sqlca = area->sqlca;
   clt_reset_sqlca(sqlca);
-  clt_set_sqlca(sqlca, kModule, __LINE__, 0, 0, 0, 0, &token, nullptr);
+  clt_set_sqlca(sqlca, kCltclinfModule, __LINE__, 0, 0, 0, 0, &token, nullptr);
   clt_set_sqlstate(area, CLT_SQLSTATE_DEFAULT);
   memset(sqlca->sqlerrp, ' ', sizeof(sqlca->sqlerrp));
   memset(sqlca->sqlerrd, 0, sizeof(sqlca->sqlerrd));
@@ -310,14 +308,14 @@ void report_completed(rdb_sql_area* area) {
 
 // A refused variable: the report, and its line of the given kind in the error log.
 int32_t report_type(rdb_sql_area* area, int32_t number, const SQLVAR& var, int32_t log_kind) {
-  clt_report(area, kModule, __LINE__, CLT_SQL_VARIABLE_TYPE, CLT_SQLSTATE_VAR_TYPE, CLT_MSG_VARIABLE_TYPE, number,
+  clt_report(area, kCltclinfModule, __LINE__, CLT_SQL_VARIABLE_TYPE, CLT_SQLSTATE_VAR_TYPE, CLT_MSG_VARIABLE_TYPE, number,
              kUsing);
   clt_errlog_sqlvar(log_kind, number, &var);
   return -1;
 }
 
 int32_t report_address(rdb_sql_area* area, int32_t number) {
-  return clt_report(area, kModule, __LINE__, CLT_SQL_VARIABLE_ADDRESS, CLT_SQLSTATE_DEFAULT,
+  return clt_report(area, kCltclinfModule, __LINE__, CLT_SQL_VARIABLE_ADDRESS, CLT_SQLSTATE_DEFAULT,
                     CLT_MSG_VARIABLE_ADDRESS, number);
 }
 
@@ -368,7 +366,7 @@ int32_t check_text(rdb_sql_area* area, const SQLVAR& var, int32_t mode, audit_va
 int32_t check_variables(rdb_sql_area* area, int32_t mode, audit_value* value) {
   const SQLDA* da = area->sqliasda;
   if (da->sqld != kAuditVariables || da->sqln < kAuditVariables) {
-    clt_report(area, kModule, __LINE__, CLT_SQL_VARIABLE_COUNT, CLT_SQLSTATE_VAR_COUNT, CLT_MSG_VARIABLE_COUNT);
+    clt_report(area, kCltclinfModule, __LINE__, CLT_SQL_VARIABLE_COUNT, CLT_SQLSTATE_VAR_COUNT, CLT_MSG_VARIABLE_COUNT);
     clt_errlog_sqlda(CLT_LOG_SQLN, da);
     return -1;
   }
@@ -456,7 +454,7 @@ int32_t p_rdb_setaudinf(rdb_sql_area* area, int32_t mode) {
   static_context context;
   if (!context.held()) {
     // The running request reads the slots; they are not changed under it.
-    if (area && area->sqlca) clt_refuse_second_call(area, &clt_global, kModule, __LINE__);
+    if (area && area->sqlca) clt_refuse_second_call(area, &clt_global, kCltclinfModule, __LINE__);
     return CLT_RC_CALL_RUNNING;
   }
   if (!area || !area->sqliasda || !area->sqlca || (mode != kModeItems && mode != kModeExtended)) {

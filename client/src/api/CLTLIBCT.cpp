@@ -28,9 +28,7 @@
 
 namespace {
 
-constexpr char kModule[] = "CLTLIBCT";
-constexpr char kIdleRequest[] = "    ";
-constexpr size_t kCodeSize = 4;
+constexpr char kCltlibctModule[] = "CLTLIBCT";
 
 constexpr int32_t kResultWarning = 100;
 
@@ -128,7 +126,7 @@ int32_t result_of(int32_t sqlcode) {
 
 const request_code* find_request(const char* code) {
   for (const request_code& r : kRequestCodes) {
-    if (memcmp(r.code, code, kCodeSize) == 0) return &r;
+    if (memcmp(r.code, code, CLT_REQCODE_SIZE) == 0) return &r;
   }
   return nullptr;
 }
@@ -158,7 +156,7 @@ int32_t keep_statement(clt_main* main, rdb_sql_area* area) {
   if (!area->sqltext || main->lib_install) return 0;
   int32_t length = area->sqltext->length;
   if (length < 0) {
-    return clt_report(area, kModule, __LINE__, CLT_SQL_SQL_LENGTH, CLT_SQLSTATE_DEFAULT,
+    return clt_report(area, kCltlibctModule, __LINE__, CLT_SQL_SQL_LENGTH, CLT_SQLSTATE_DEFAULT,
                       CLT_MSG_SQL_LENGTH);
   }
   if (!ucs2_mode(main)) {
@@ -262,8 +260,8 @@ bool start_request(dispatch_call& call) {
   const request_code* request = find_request(area->reqcode);
   main->funccode = request ? request->function : CLT_FC_NONE;
   if (!request) {
-    clt_report(area, kModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT,
-               CLT_MSG_CLIENT_ERROR, kModule, static_cast<int32_t>(__LINE__));
+    clt_report(area, kCltlibctModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT,
+               CLT_MSG_CLIENT_ERROR, kCltlibctModule, static_cast<int32_t>(__LINE__));
     return false;
   }
   if (request->library) main->lib_install = 1;
@@ -309,7 +307,7 @@ bool start_request(dispatch_call& call) {
 }
 
 int32_t report_not_connected(rdb_sql_area* area) {
-  return clt_report(area, kModule, __LINE__, CLT_SQL_NOT_CONNECTED, CLT_SQLSTATE_DEFAULT,
+  return clt_report(area, kCltlibctModule, __LINE__, CLT_SQL_NOT_CONNECTED, CLT_SQLSTATE_DEFAULT,
                     CLT_MSG_NOT_CONNECTED);
 }
 
@@ -357,7 +355,7 @@ int32_t front_end_cancel(clt_main* main, rdb_sql_area* area) {
   clt_runtime(clt_runtime_op::connect_entry, area);
   clt_trace(clt_trace_op::errlog_uap, area);
   clt_log_server_changed();
-  return clt_report(area, kModule, __LINE__, CLT_SQL_FES_CANCELED, CLT_SQLSTATE_DEFAULT, CLT_MSG_FES_CANCELED);
+  return clt_report(area, kCltlibctModule, __LINE__, CLT_SQL_FES_CANCELED, CLT_SQLSTATE_DEFAULT, CLT_MSG_FES_CANCELED);
 }
 
 // After a reconnection the request runs once more, and a front-end
@@ -376,7 +374,7 @@ void save_sqlca(clt_main* main, const SQLCA* sqlca) {
 
 int32_t route_connect(clt_main* main, rdb_sql_area* area) {
   if (main->connected) {
-    return clt_report(area, kModule, __LINE__, CLT_SQL_ALREADY_CONNECTED, CLT_SQLSTATE_DEFAULT,
+    return clt_report(area, kCltlibctModule, __LINE__, CLT_SQL_ALREADY_CONNECTED, CLT_SQLSTATE_DEFAULT,
                       CLT_MSG_ALREADY_CONNECTED);
   }
   main->icnct_mode = kConnectByCaller;
@@ -439,7 +437,7 @@ int32_t route_lost(clt_global_data* ctx, rdb_sql_area* area) {
 }
 
 // Routing by the connection state.
-int32_t route(dispatch_call& call) {
+int32_t route_call(dispatch_call& call) {
   clt_global_data* ctx = clt_cur();
   clt_main* main = ctx->main;
   rdb_sql_area* area = call.area;
@@ -537,10 +535,10 @@ bool ends_connection(const clt_global_data* ctx, int32_t sqlcode) {
   const clt_main* main = ctx->main;
   if (!main || sqlcode == CLT_SQL_NO_END) return false;
   const char* code = ctx->reqcode;
-  bool disconnect = memcmp(code, "DISC", kCodeSize) == 0 || memcmp(code, "DISR", kCodeSize) == 0 ||
-                    memcmp(code, "DIST", kCodeSize) == 0;
+  bool disconnect = memcmp(code, "DISC", CLT_REQCODE_SIZE) == 0 || memcmp(code, "DISR", CLT_REQCODE_SIZE) == 0 ||
+                    memcmp(code, "DIST", CLT_REQCODE_SIZE) == 0;
   bool failed_connect =
-      memcmp(code, "CNCT", kCodeSize) == 0 && sqlcode < 0 && sqlcode != CLT_SQL_ALREADY_CONNECTED;
+      memcmp(code, "CNCT", CLT_REQCODE_SIZE) == 0 && sqlcode < 0 && sqlcode != CLT_SQL_ALREADY_CONNECTED;
   return disconnect || failed_connect || (sqlcode < 0 && !main->connected) ||
          sqlcode == CLT_SQL_SESSION_LOST;
 }
@@ -557,9 +555,9 @@ void end_connection(clt_global_data* ctx, rdb_sql_area* area, int32_t sqlcode) {
   clt_trace(clt_trace_op::sqltrc_close, area);
   // The server in use is kept for the trace of the next reconnection; a
   // caller's disconnect forgets it.
-  bool disconnect = memcmp(ctx->reqcode, "DISC", kCodeSize) == 0 ||
-                    memcmp(ctx->reqcode, "DISR", kCodeSize) == 0 ||
-                    memcmp(ctx->reqcode, "DIST", kCodeSize) == 0;
+  bool disconnect = memcmp(ctx->reqcode, "DISC", CLT_REQCODE_SIZE) == 0 ||
+                    memcmp(ctx->reqcode, "DISR", CLT_REQCODE_SIZE) == 0 ||
+                    memcmp(ctx->reqcode, "DIST", CLT_REQCODE_SIZE) == 0;
   const clt_rcnct_blk* trc = clt_rcnct_cur();
   static_assert(sizeof ctx->saved_identity == CLT_RCNCT_SERVER_SIZE, "the saved identity is a server text");
   if (!disconnect && ctx->connected_before && trc != nullptr && trc->old_server[0] != '\0') {
@@ -608,11 +606,11 @@ int32_t complete_request(dispatch_call& call) {
   }
   if (main && (main->srvtrc_active || main->srvtrc_pending)) clt_trace(clt_trace_op::srvtrc_window, area);
   // As one word: the library's compare of four bytes is a call.
-  static_assert(kCodeSize == sizeof(uint32_t));
+  static_assert(CLT_REQCODE_SIZE == sizeof(uint32_t));
   uint32_t code = 0;
   uint32_t trace = 0;
-  memcpy(&code, ctx->reqcode, kCodeSize);
-  memcpy(&trace, "TRC2", kCodeSize);
+  memcpy(&code, ctx->reqcode, CLT_REQCODE_SIZE);
+  memcpy(&trace, "TRC2", CLT_REQCODE_SIZE);
   const bool trc2 = code == trace;
   if (ctx->sqltrc_block && main && (call.odbc_variant || !trc2)) {
     clt_make_trc_names();
@@ -646,7 +644,7 @@ int32_t complete_request(dispatch_call& call) {
     __atomic_store_n(&main->cancel_recorded, 0, __ATOMIC_SEQ_CST);
     main->reqstatus |= kStatusEnded;
   }
-  clt_reqcode_put(ctx, kIdleRequest);
+  clt_reqcode_put(ctx, CLT_REQCODE_IDLE);
   area->optvalue = 0;
   return result_of(area->sqlca->SQLCODE);
 }
@@ -654,10 +652,10 @@ int32_t complete_request(dispatch_call& call) {
 int32_t dispatch(dispatch_call& call) {
   // Nothing of the caller's last request may pass for this one's outcome.
   clt_reset_sqlca(call.area->sqlca);
-  if (start_request(call) && route(call) != 0 && call.area->sqlca->SQLCODE >= 0) {
+  if (start_request(call) && route_call(call) != 0 && call.area->sqlca->SQLCODE >= 0) {
     // A failure that reported nothing is still a failure.
-    clt_report(call.area, kModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT,
-               CLT_MSG_CLIENT_ERROR, kModule, static_cast<int32_t>(__LINE__));
+    clt_report(call.area, kCltlibctModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT,
+               CLT_MSG_CLIENT_ERROR, kCltlibctModule, static_cast<int32_t>(__LINE__));
   }
   return complete_request(call);
 }

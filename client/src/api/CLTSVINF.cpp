@@ -2,14 +2,13 @@
 // ordinary request path with a request code of their own.
 #include <string.h>
 
+#include "CLTCOMCTX.h"
 #include "CLTLIBMN.h"
 #include "zelkit.h"
 #include "zk_codes.h"
 
 namespace {
 
-constexpr size_t kCodeSize = 4;
-constexpr char kIdleRequest[] = "    ";
 constexpr char kSetOption[] = "SOPT";
 constexpr char kServerInfo[] = "SINF";
 
@@ -21,7 +20,7 @@ int32_t run_odbc(rdb_sql_area* area, rdb_odbc_buf* odbc) { return p_rdb_exodbc(0
 // These requests carry no statement; the caller's text pointer survives.
 int32_t run_without_text(rdb_sql_area* area, rdb_odbc_buf* odbc, const char* code,
                          request_export run) {
-  memcpy(area->reqcode, code, kCodeSize);
+  memcpy(area->reqcode, code, CLT_REQCODE_SIZE);
   rdb_sql_text* text = area->sqltext;
   area->sqltext = nullptr;
   int32_t result = run(area, odbc);
@@ -38,7 +37,7 @@ int32_t set_option(uint32_t value, rdb_sql_area* area, rdb_odbc_buf* odbc, reque
   }
   // The precompiled code reuses the area; no option may linger in it.
   area->optvalue = 0;
-  memcpy(area->reqcode, kIdleRequest, kCodeSize);
+  memcpy(area->reqcode, CLT_REQCODE_IDLE, CLT_REQCODE_SIZE);
   return result;
 }
 

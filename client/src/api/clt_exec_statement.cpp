@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr char kModule[] = "CLTLIBCT";
+constexpr char kExecStatementModule[] = "CLTLIBCT";
 constexpr int32_t kLocBindFailed = -20;
 
 constexpr int32_t kMaxArrayElements = 30000;
@@ -109,7 +109,7 @@ int32_t check_gates(const clt_main* main, rdb_sql_area* area) {
   // The level first: a server at the gate's level ends its test there.
   for (const feature_gate& gate : kGates) {
     if (!at_level(main, gate.level) && clt_in(main->funccode, gate.functions) && uses(area, gate.used)) {
-      return clt_report(area, kModule, __LINE__, CLT_SQL_NOT_SUPPORTED, CLT_SQLSTATE_DEFAULT,
+      return clt_report(area, kExecStatementModule, __LINE__, CLT_SQL_NOT_SUPPORTED, CLT_SQLSTATE_DEFAULT,
                         CLT_MSG_NOT_SUPPORTED, gate.token);
     }
   }
@@ -145,7 +145,7 @@ int32_t check_array_variables(rdb_sql_area* area, const SQLDA* da, bool limit_le
                (is_long_binary(var.sqlcod) &&
                 (length % kBinaryLengthUnit != 0 || (limit_length && length > kMaxBinaryLength)));
     if (bad) {
-      return clt_report(area, kModule, __LINE__, CLT_SQL_VARIABLE_TYPE, default_state, CLT_MSG_VARIABLE_TYPE,
+      return clt_report(area, kExecStatementModule, __LINE__, CLT_SQL_VARIABLE_TYPE, default_state, CLT_MSG_VARIABLE_TYPE,
                         i + 1, role);
     }
   }
@@ -164,12 +164,12 @@ int32_t check_old_layout(rdb_sql_area* area, int32_t fc) {
   if (area->version >= CLT_LAYOUT_MULTI_VALUE) return 0;
   bool outputs_too = clt_in(fc, {CLT_FC_AUXO, CLT_FC_CALL, CLT_FC_GETD});
   if (single_values(area->sqliasda) && (!outputs_too || single_values(area->sqliasda2))) return 0;
-  return clt_report(area, kModule, __LINE__, CLT_SQL_MULTI_VALUE, CLT_SQLSTATE_DEFAULT,
+  return clt_report(area, kExecStatementModule, __LINE__, CLT_SQL_MULTI_VALUE, CLT_SQLSTATE_DEFAULT,
                     CLT_MSG_MULTI_VALUE);
 }
 
 int32_t report_element_count(rdb_sql_area* area) {
-  return clt_report(area, kModule, __LINE__, CLT_SQL_ELEMENT_COUNT, CLT_SQLSTATE_DEFAULT,
+  return clt_report(area, kExecStatementModule, __LINE__, CLT_SQL_ELEMENT_COUNT, CLT_SQLSTATE_DEFAULT,
                     CLT_MSG_ELEMENT_COUNT);
 }
 
@@ -200,7 +200,7 @@ bool cursor_level2(const clt_main* main) {
 
 // Answers a cursor request without the server.
 int32_t complete_locally(const clt_main* main, rdb_sql_area* area) {
-  return clt_report_completed(area, clt_env_get(main, clt_setting::srvtype) == kSrvTypeSecondProtocol, kModule,
+  return clt_report_completed(area, clt_env_get(main, clt_setting::srvtype) == kSrvTypeSecondProtocol, kExecStatementModule,
                               __LINE__);
 }
 
@@ -227,7 +227,7 @@ open_outcome open_with_cursor_list(clt_main* main, rdb_sql_area* area, int32_t f
   int32_t state = clt_loc_state(main);
   if (state != CLT_LOC_NONE && (state & CLT_LOC_OPEN) && !(state & CLT_LOC_CLOSE_PENDING)) {
     if (!cursor_level2(main)) return open_outcome::send;
-    clt_report(area, kModule, __LINE__, CLT_SQL_CURSOR_OPEN, CLT_SQLSTATE_DEFAULT, CLT_MSG_CURSOR_OPEN);
+    clt_report(area, kExecStatementModule, __LINE__, CLT_SQL_CURSOR_OPEN, CLT_SQLSTATE_DEFAULT, CLT_MSG_CURSOR_OPEN);
     return open_outcome::failed;
   }
   if (clt_runtime(clt_runtime_op::loc_store_vars, area) != 0) return open_outcome::failed;
@@ -317,7 +317,7 @@ int32_t check_fetch(clt_main* main, rdb_sql_area* area, int32_t fc) {
       clt_runtime(clt_runtime_op::loc_find, area) == 0) {
     int32_t state = clt_loc_state(main);
     if (state != CLT_LOC_NONE && !(state & CLT_LOC_OPEN)) {
-      return clt_report(area, kModule, __LINE__, CLT_SQL_CURSOR_NOT_OPEN, CLT_SQLSTATE_DEFAULT,
+      return clt_report(area, kExecStatementModule, __LINE__, CLT_SQL_CURSOR_NOT_OPEN, CLT_SQLSTATE_DEFAULT,
                         CLT_MSG_CURSOR_NOT_OPEN);
     }
   }
@@ -368,7 +368,7 @@ int32_t execute_fetch(clt_main* main, rdb_sql_area* area) {
   return general(area);
 }
 
-int32_t route(clt_main* main, rdb_sql_area* area) {
+int32_t route_statement(clt_main* main, rdb_sql_area* area) {
   int32_t fc = main->funccode;
   switch (fc) {
     case CLT_FC_FETC:
@@ -415,11 +415,11 @@ int32_t clt_exec_statement(rdb_sql_area* area) {
   main->blkf_flag = 0;
   main->ary_checked = CLT_NO;
   if (area->rowif == kRowInterface && main->byteorder == 0) {
-    return clt_report(area, kModule, __LINE__, CLT_SQL_INVALID_PART, CLT_SQLSTATE_DEFAULT,
+    return clt_report(area, kExecStatementModule, __LINE__, CLT_SQL_INVALID_PART, CLT_SQLSTATE_DEFAULT,
                       CLT_MSG_INVALID_PART, "ROW");
   }
   if (check_gates(main, area) != 0) return -1;
-  if (route(main, area) != 0) return -1;
+  if (route_statement(main, area) != 0) return -1;
   // Both warnings say the server ended the transaction: what a ROLLBACK
   // releases goes. Without them the lists stay as they are.
   const char* warn = area->sqlca->sqlwarn;

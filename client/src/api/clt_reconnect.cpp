@@ -11,19 +11,18 @@
 #include "clt_rcnct_trc.h"
 #include "zk_codes.h"
 #include "zk_seam.h"
+#include "cltclock.h"
 
 namespace {
 
-constexpr const char* kModule = "CLTLIBCT";
+constexpr const char* kReconnectModule = "CLTLIBCT";
 constexpr char kLogClientInfo[] = "KFPZ02445-I Client information, Type=%s, Inf=%s\n";
 constexpr char kLogErrorInfo[] = "KFPZ03000-I Error information, type=%s, inf=%s\n";
 constexpr char kTypeReconnect[] = "Reconnect";
 constexpr char kTypeServerInfo[] = "SERVER INFO";
 constexpr char kCodeConnect[] = "CNCT";
-constexpr size_t kCodeSize = 4;
 constexpr size_t kInfSize = 128;
 constexpr size_t kServerChangedSize = 1024;
-constexpr uint32_t kMillisPerSecond = 1000;
 constexpr int16_t kModeReconnect = 4;
 constexpr int16_t kPhaseReconnect = 3;
 constexpr uint16_t kStateRetried = 1;
@@ -81,10 +80,10 @@ void forget_saved_sqlca(clt_main* main) {
   memset(&main->saved_sqlca, 0, sizeof main->saved_sqlca);
 }
 
-bool is_connect(const rdb_sql_area* area) { return memcmp(area->reqcode, kCodeConnect, kCodeSize) == 0; }
+bool is_connect(const rdb_sql_area* area) { return memcmp(area->reqcode, kCodeConnect, CLT_REQCODE_SIZE) == 0; }
 
 int32_t report_time_over(rdb_sql_area* area) {
-  return clt_report(area, kModule, __LINE__, CLT_SQL_TIME_OVER, CLT_SQLSTATE_DEFAULT, "%s", CLT_MSG_TIME_OVER);
+  return clt_report(area, kReconnectModule, __LINE__, CLT_SQL_TIME_OVER, CLT_SQLSTATE_DEFAULT, "%s", CLT_MSG_TIME_OVER);
 }
 
 }  // namespace
@@ -119,7 +118,7 @@ int32_t clt_reconnect_auto(rdb_sql_area* area, SQLCA* sqlca) {
   char inf[kInfSize];
   snprintf(inf, sizeof inf, "AUTO_RECONNECT,number=%d,interval=%d", env->pdrccount, env->pdrcinterval);
   clt_errlog_msg(kLogClientInfo, kTypeReconnect, inf);
-  const uint32_t interval_ms = env->pdrcinterval > 0 ? static_cast<uint32_t>(env->pdrcinterval) * kMillisPerSecond : 0;
+  const uint32_t interval_ms = env->pdrcinterval > 0 ? static_cast<uint32_t>(env->pdrcinterval) * CLT_MILLIS_PER_SECOND : 0;
   for (int32_t tries = 0; tries < env->pdrccount; ++tries) {
     clt_sleep_ms(interval_ms);
     if (env->pdcwaittime != 0 && now_seconds() - main->rcnct_start >= static_cast<uint32_t>(env->pdcwaittime)) {
@@ -156,7 +155,7 @@ int32_t clt_reconnect_maint(rdb_sql_area* area, SQLCA* sqlca) {
   snprintf(inf, sizeof inf, "MAINTENANCE,time=%d", static_cast<int>(main->maint_wait_limit));
   clt_errlog_msg(kLogClientInfo, kTypeReconnect, inf);
   for (;;) {
-    clt_sleep_ms(kMillisPerSecond);
+    clt_sleep_ms(CLT_MILLIS_PER_SECOND);
     if (now_seconds() - main->rcnct_start >= main->maint_wait_limit) break;
     if (connect_again(main, area, sqlca)) {
       forget_saved_sqlca(main);
@@ -170,7 +169,7 @@ int32_t clt_reconnect_maint(rdb_sql_area* area, SQLCA* sqlca) {
   } else if (main->saved_sqlca_set != 0 && main->saved_sqlca.SQLCODE == CLT_SQL_MAINTENANCE) {
     *sqlca = main->saved_sqlca;
   } else {
-    clt_report(area, kModule, __LINE__, CLT_SQL_MAINTENANCE, CLT_SQLSTATE_DEFAULT, CLT_MSG_MAINTENANCE,
+    clt_report(area, kReconnectModule, __LINE__, CLT_SQL_MAINTENANCE, CLT_SQLSTATE_DEFAULT, CLT_MSG_MAINTENANCE,
                static_cast<int>(main->maint_code));
   }
   forget_saved_sqlca(main);

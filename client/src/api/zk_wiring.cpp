@@ -41,7 +41,7 @@
 namespace {
 
 // The memory trace names the module that has always owned these buffers.
-constexpr const char* kModule = "CLTCOMCTX";
+constexpr const char* kWiringModule = "CLTCOMCTX";
 
 static_assert(sizeof(clt_req_identity) == CLT_REQ_IDENTITY_SIZE, "identity storage fits its record");
 static_assert(alignof(clt_req_identity) == 1, "identity storage needs no alignment");
@@ -97,8 +97,8 @@ void free_buffers() {
   clt_global_data* ctx = clt_cur();
   if (ctx == nullptr || ctx->main == nullptr) return;
   clt_global_runtime& rt = ctx->runtime;
-  if (rt.req_buf != nullptr) cltmem_free(rt.req_buf, kModule, __LINE__);
-  if (rt.com.reply_buf != nullptr) cltmem_free(rt.com.reply_buf, kModule, __LINE__);
+  if (rt.req_buf != nullptr) cltmem_free(rt.req_buf, kWiringModule, __LINE__);
+  if (rt.com.reply_buf != nullptr) cltmem_free(rt.com.reply_buf, kWiringModule, __LINE__);
   rt.req_buf = nullptr;
   rt.cur_req = nullptr;
   rt.com.reply_buf = nullptr;

@@ -7,7 +7,6 @@ namespace {
 
 constexpr char kGlobalEyecatcher[] = "Marlo_Client_Global_Data";
 constexpr char kGlobalTag[] = "CLTSTS ";
-constexpr char kIdleRequest[] = "    ";
 constexpr char kEndMarker[] = "END";
 
 clt_global_data make_static_block() {
@@ -16,7 +15,7 @@ clt_global_data make_static_block() {
   memcpy(g.tag, kGlobalTag, sizeof(kGlobalTag));
   g.tact_state[0] = CLT_TACT_STATE_INITIAL[0];
   g.tact_state[1] = CLT_TACT_STATE_INITIAL[1];
-  memcpy(g.reqcode, kIdleRequest, sizeof(g.reqcode));
+  memcpy(g.reqcode, CLT_REQCODE_IDLE, sizeof(g.reqcode));
   memcpy(g.end_marker, kEndMarker, sizeof(kEndMarker));
   for (clt_audit_item& item : g.audit) item.length = CLT_AUDIT_NULL_LENGTH;
   g.audit_long.length = CLT_AUDIT_NULL_LENGTH;

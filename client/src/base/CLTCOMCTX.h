@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include <atomic>
 #include <mutex>
@@ -34,6 +35,14 @@ inline clt_env* clt_current_env(void) {
 // at the running call's context; the running call publishes and withdraws
 // its control block, its request code and its marks under it.
 std::mutex& clt_context_lock();
+
+// A request code is four characters, blanks while no call runs.
+inline constexpr size_t CLT_REQCODE_SIZE = 4;
+inline constexpr char CLT_REQCODE_IDLE[] = "    ";
+// Whether the area's request code is `code`.
+inline bool clt_reqcode_is(const rdb_sql_area* area, const char* code) {
+  return memcmp(area->reqcode, code, CLT_REQCODE_SIZE) == 0;
+}
 
 // The request code and the cancellable flag cross threads too: the
 // running call writes them as the call starts and ends, p_rdb_abort

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kModule = "CLTCOMD";
+constexpr const char* kCltcomdModule = "CLTCOMD";
 
 constexpr const char* kMsgComm = CLT_MSG_COMM_ERROR;
 constexpr const char* kMsgConnect = CLT_MSG_COMM_ERROR_ADDR;
@@ -40,8 +40,6 @@ constexpr uint32_t kEvSend = 0x180303;
 constexpr uint32_t kEvRecv = 0x180304;
 constexpr uint32_t kEvSendto = 0x180305;
 constexpr uint32_t kEvRcvfrom = 0x180306;
-constexpr uint16_t kPhaseEntry = 1;
-constexpr uint16_t kPhaseExit = 2;
 
 // Settings in force without a control block: their defaults.
 const clt_env kDefaultEnv = [] {
@@ -213,7 +211,7 @@ void mdl_enter(const clt_com_ctx& ctx, uint32_t event, const char* name) {
   uint32_t* words = ctx.call->mdl_data;
   memset(words, 0, sizeof ctx.call->mdl_data);
   memcpy(words, name, std::min(strlen(name), sizeof ctx.call->mdl_data - 1));
-  clt_trc_mdl(event, kPhaseEntry, words);
+  clt_trc_mdl(event, CLT_TRC_ENTRY, words);
 }
 
 // Module trace at exit: "com", the result and the last WinSock error.
@@ -224,7 +222,7 @@ int32_t mdl_exit(const clt_com_ctx& ctx, uint32_t event, int32_t result) {
   memcpy(&words[0], kTag, sizeof kTag);
   words[1] = static_cast<uint32_t>(result);
   words[2] = static_cast<uint32_t>(ctx.call->wsa_error);
-  clt_trc_mdl(event, kPhaseExit, words);
+  clt_trc_mdl(event, CLT_TRC_EXIT, words);
   return result;
 }
 
@@ -396,10 +394,10 @@ int32_t open_connect(const clt_com_ctx& ctx, sockaddr_in* addr) {
   int32_t err = 0;
   com_wsa_args a;
   if (env.pdnblockwaittime != 0) {
-    soc_trace(ctx, CLT_SOC_CONNECT, kPhaseEntry, 0, s, 0, nullptr);
+    soc_trace(ctx, CLT_SOC_CONNECT, CLT_TRC_ENTRY, 0, s, 0, nullptr);
     int32_t rc = sa_set_nonblocking(s, &err);
     if (ctx.call != nullptr) ctx.call->wsa_error = err;
-    soc_trace(ctx, CLT_SOC_CONNECT, kPhaseExit, err, s, 0, nullptr);
+    soc_trace(ctx, CLT_SOC_CONNECT, CLT_TRC_EXIT, err, s, 0, nullptr);
     if (rc < 0) {
       msg_comm("ioctlsocket", err);
       return close_after_failure(ctx, s, COM_E_INVALID);
@@ -613,12 +611,12 @@ int32_t com_wsa_call(int32_t code, int32_t* wsa_error, com_wsa_args& args) {
   clt_com_ctx ctx = clt_com_cur();
   const int32_t call = trace_call(code);
   const bool sending = code == COM_WSA_SEND_ALL || code == COM_WSA_SENDTO;
-  soc_trace(ctx, call, kPhaseEntry, 0, args.sock, sending ? static_cast<int32_t>(args.len) : 0,
+  soc_trace(ctx, call, CLT_TRC_ENTRY, 0, args.sock, sending ? static_cast<int32_t>(args.len) : 0,
             sending ? args.buf : nullptr);
   int32_t rc = adapter_call(ctx, code, wsa_error, args);
   if (ctx.call != nullptr) ctx.call->wsa_error = *wsa_error;
   const bool received = (code == COM_WSA_RECV || code == COM_WSA_RECVFROM) && rc > 0;
-  soc_trace(ctx, call, kPhaseExit, *wsa_error, args.sock, received ? rc : 0, received ? args.buf : nullptr);
+  soc_trace(ctx, call, CLT_TRC_EXIT, *wsa_error, args.sock, received ? rc : 0, received ? args.buf : nullptr);
   return rc;
 }
 
@@ -711,7 +709,7 @@ int32_t com_send(int32_t sock, const com_piece* pieces, int32_t count) {
   mdl_enter(ctx, kEvSend, "com_send");
   uint8_t* staging = ctx.call != nullptr ? ctx.call->staging : nullptr;
   if (staging == nullptr) {
-    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, "UNEXPECT", kModule, __LINE__);
+    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, "UNEXPECT", kCltcomdModule, __LINE__);
     return mdl_exit(ctx, kEvSend, COM_E_OTHER);
   }
   if (ctx.conn != nullptr) ctx.conn->cur_socket = sock;
@@ -896,7 +894,7 @@ int32_t com_hostaddr(const char* name, uint32_t* addr) {
 
 int32_t com_broadcast_addr(uint32_t* addr) {
   if (com_hostaddr("broadcast", addr) != 0) {
-    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, "UNEXPECT", kModule, __LINE__);
+    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, "UNEXPECT", kCltcomdModule, __LINE__);
     return COM_E_BROADCAST;
   }
   return 0;

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "zelkit.h"
+#include "zk_codes.h"
 
 constexpr int32_t CLT_SQLDA_MAX_VARS = 30000;
 constexpr int32_t CLT_XDIM_MAX = 30000;
@@ -220,7 +221,6 @@ struct clt_type_env {
   bool server_utf8;      // the server's code set is "5u"
 };
 
-constexpr int16_t CLT_SRVTYPE_SECOND = 2;
 constexpr char CLT_CODESET_UTF8[] = "5u";
 constexpr uint8_t CLT_TERM_NUL = 1;  // terminator byte: character values end with a NUL
 
@@ -230,6 +230,8 @@ inline clt_type_env clt_type_env_of(uint16_t byteorder, int16_t srvtype, const c
 }
 
 constexpr int32_t CLT_LEN_CHAR = 32000;
+// BINARY values longer than this travel only where the server allows it.
+constexpr uint32_t CLT_LEN_LONG_BINARY = 32000;
 constexpr int32_t CLT_LEN_FIXED = 30000;
 constexpr int32_t CLT_LEN_NATIONAL = 16000;
 constexpr int32_t CLT_LEN_NFIXED = 15000;

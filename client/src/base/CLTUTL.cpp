@@ -16,7 +16,6 @@ constexpr char kSqlcaId[] = "SQLCA   ";
 constexpr size_t kSqlcaIdSize = 8;
 constexpr size_t kSqlstateSize = 5;
 constexpr char kSqlstateCompleted[] = "00000";
-constexpr char kBlank = ' ';
 constexpr char kTokenSeparator = '\xFF';
 constexpr char kWarningMark = 'W';
 constexpr int kStdout = 1;
@@ -99,11 +98,11 @@ void clt_reset_sqlca(SQLCA* sqlca) {
   sqlca->sqlcabc = CLT_SQLCA_SIZE;
   sqlca->SQLCODE = 0;
   sqlca->sqlerrml = 0;
-  memset(sqlca->sqlerrp, kBlank, sizeof(sqlca->sqlerrp));
+  memset(sqlca->sqlerrp, CLT_BLANK, sizeof(sqlca->sqlerrp));
   sqlca->sqlerrd[2] = 0;
   sqlca->sqlerrd[3] = 0;
-  memset(sqlca->sqlwarn, kBlank, sizeof(sqlca->sqlwarn));
-  memset(sqlca->sqlsrcfile, kBlank, sizeof(sqlca->sqlsrcfile));
+  memset(sqlca->sqlwarn, CLT_BLANK, sizeof(sqlca->sqlwarn));
+  memset(sqlca->sqlsrcfile, CLT_BLANK, sizeof(sqlca->sqlsrcfile));
   sqlca->sqlsrcline = 0;
 }
 
@@ -115,7 +114,7 @@ void fill_sqlca(const clt_report_basis& basis, SQLCA* sqlca, const char* source,
   sqlca->sqlerrd[0] = 0;
   if (sqlcode != 0) {
     sqlca->sqlerrml = 0;
-    memset(sqlca->sqlerrmc, kBlank, sizeof(sqlca->sqlerrmc));
+    memset(sqlca->sqlerrmc, CLT_BLANK, sizeof(sqlca->sqlerrmc));
     sqlca->SQLCODE = sqlcode;
   }
   // A length the caller left out of range would write past the field.
@@ -123,12 +122,12 @@ void fill_sqlca(const clt_report_basis& basis, SQLCA* sqlca, const char* source,
     sqlca->sqlerrml = 0;
   }
   if (token && token->length != 0) {
-    memset(sqlca->sqlerrmc, kBlank, sizeof(sqlca->sqlerrmc));
+    memset(sqlca->sqlerrmc, CLT_BLANK, sizeof(sqlca->sqlerrmc));
     for (const clt_msg_token* t = token; t; t = va_arg(more, const clt_msg_token*)) {
       append_token(sqlca, t);
     }
   }
-  if (source && source[0] != kBlank) {
+  if (source && source[0] != CLT_BLANK) {
     const char* name = clt_module_name(source);
     size_t length = strnlen(name, sizeof(sqlca->sqlsrcfile));
     memcpy(sqlca->sqlsrcfile, name, length);
@@ -203,7 +202,7 @@ void clt_put_token(char* field, int32_t position, int32_t length, const char* so
     copied = source_length < length ? source_length : length;
     memcpy(target, source + (source_position - 1), static_cast<size_t>(copied));
   }
-  memset(target + copied, kBlank, static_cast<size_t>(length - copied));
+  memset(target + copied, CLT_BLANK, static_cast<size_t>(length - copied));
 }
 
 const char* clt_sqlstate_for(const clt_main* main, int32_t sqlcode, const char* default_state) {

@@ -77,9 +77,20 @@ constexpr int16_t CLT_LAYOUT_ARRAYS = 0x0700;
 constexpr int16_t CLT_LAYOUT_EXTENDED_NAMES = 0x0702;
 constexpr int16_t CLT_LAYOUT_CHARSET_NAMES = 0x0802;
 
+// PDSRVTYPE ZUM4 as clt_env::pdsrvtype keeps it; its servers speak the
+// second protocol.
+inline constexpr int16_t CLT_SRVTYPE_SECOND = 2;
+
+// PDTRCMODE ALL.
+inline constexpr int32_t CLT_TRCMODE_ALL = 1;
+
 // The two values of yes/no settings and flags.
 constexpr char CLT_YES = 'Y';
 constexpr char CLT_NO = 'N';
+// The warning flags of the SQLCA: raised, or blank; a blank also pads
+// names.
+constexpr char CLT_WARN = 'W';
+constexpr char CLT_BLANK = ' ';
 
 // Return codes of the entry points besides 0 and the request results.
 enum clt_return_code : int32_t {
@@ -115,6 +126,7 @@ enum : int32_t {
 enum clt_sqlcode : int32_t {
   CLT_SQL_COMPLETED = 0,
   CLT_SQL_NO_ROWS = 100,
+  CLT_SQL_NO_ROWS_END = 110,
   CLT_SQL_INVALID_PART = -104,
   CLT_SQL_IDENTIFIER_LONG = -107,
   CLT_SQL_NULL_INDICATOR = -305,

@@ -5,7 +5,11 @@
 
 #include <stdint.h>
 
-// One module-trace record: event id, phase (1 entry, 2 exit), three words.
+// Phases of module-trace and socket-trace records.
+inline constexpr uint16_t CLT_TRC_ENTRY = 1;
+inline constexpr uint16_t CLT_TRC_EXIT = 2;
+
+// One module-trace record: event id, phase (entry or exit), three words.
 void clt_trc_mdl(uint32_t event, uint16_t phase, const uint32_t words[3]);
 // One socket-trace record; data kind bit 0: data is a piece list and
 // length its count.

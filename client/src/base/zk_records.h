@@ -10,6 +10,7 @@
 
 #include "cltshm.h"
 #include "zelkit.h"
+#include "zk_codes.h"
 
 // Text areas of the control block that hold the longer setting texts, in
 // their order within the application section.
@@ -46,6 +47,30 @@ inline constexpr uint32_t CLT_NOTGIVEN_CALCMDWAITTIME = 1u << 4;
 // The user conversion function of the external-character library:
 // (kind, source bytes, target bytes); its result is not used.
 typedef int (*clt_cnv_user_fn)(int kind, const unsigned char* source, unsigned char* target);
+
+// Modes of a conversion: storing, or measuring only.
+inline constexpr uint32_t CLT_CNV_STORE = 0;
+inline constexpr uint32_t CLT_CNV_MEASURE = 1;
+
+// Codes of PDCLTCNVMODE.
+enum clt_cnv_mode_code : uint8_t {
+  CLT_CNV_NOUSE = 0,
+  CLT_CNV_AUTO = 1,
+  CLT_CNV_EUCHJ = 2,
+  CLT_CNV_UJIS = 3,
+  CLT_CNV_EUCHJ2 = 4,
+  CLT_CNV_UJIS2 = 5,
+  CLT_CNV_UTF8 = 6,
+  CLT_CNV_UTF8MS = 7,
+  CLT_CNV_UTF8_TXT = 8,
+  CLT_CNV_UTF8MS_TXT = 9,
+  CLT_CNV_UCS2_UTF8 = 10,
+  CLT_CNV_UCS2_UJIS = 11,
+  CLT_CNV_UCS2_HJ = 12,
+  CLT_CNV_UTF8_EX = 13,
+  CLT_CNV_UTF8_EX2 = 14,
+};
+inline bool clt_cnv_ucs2_mode(uint8_t mode) { return mode >= CLT_CNV_UCS2_UTF8 && mode <= CLT_CNV_UCS2_HJ; }
 
 // Conversion slots: 1 converts client data into the server's code set, 2
 // server data into the client's. The fixed part is set at CONNECT; each
@@ -671,6 +696,9 @@ struct clt_rpc_call {
 };
 
 constexpr uint32_t CLT_REPLY_EXT44_SIZE = 16;
+
+// A column flag byte's bit of a column whose value comes as an address text.
+inline constexpr uint8_t CLT_COL_FLAG_ADDRESS = 0x01;
 
 // A kept copy of a reply's column flag bytes, one per column.
 struct clt_flag_copy {

@@ -156,6 +156,11 @@ void pd_clt_close(int32_t flags);
 int32_t clt_loc_state(clt_main* main);
 void clt_loc_mark_open(clt_main* main);
 
+// Conversion slots, and the most a text grows through one.
+inline constexpr int32_t CLT_CNV_TO_SERVER = 1;
+inline constexpr int32_t CLT_CNV_TO_CLIENT = 2;
+inline constexpr int32_t CLT_CNV_GROWTH = 3;
+
 // Converts a text through conversion slot 1 (client to server) or 2
 // (server to client), for the layers below the conversion: 0 when the
 // whole text was converted, 1 or 2 when it stopped, -1 when it failed.

@@ -18,17 +18,17 @@
 
 namespace {
 
-constexpr const char* kModule = "cltascmd";
+constexpr const char* kCltascmdModule = "cltascmd";
 constexpr char kEyecatcher[8] = "CLT_CMD";
 constexpr const char* kMsgMemory = "KFPZ02402-E Memory shortage, size=%" PRIu32 ", inf=%s:%d";
 constexpr const char* kMsgParameter = "KFPZ02470-E Invalid parameter, parameter number=%s\n";
-constexpr const char* kMsgComm = "KFPZ02471-E Communication error occurred, reason=%s\n";
+constexpr const char* kMsgCommReason = "KFPZ02471-E Communication error occurred, reason=%s\n";
 constexpr const char* kMsgServer = "KFPZ02472-E Error occurred in Zadede-Razado, code=%d\n";
 constexpr const char* kReasonNotUp = "Zadede-Razado NOT UP";
 constexpr const char* kReasonInit = "INIT ERROR,CODE=%d";
 constexpr const char* kReasonNetwork = "NETWORK";
 constexpr const char* kReasonBusy = "Rododa-Durodu BUSY";
-constexpr size_t kMessageSize = 256;
+constexpr size_t kCommandMessageSize = 256;
 constexpr size_t kReasonSize = 64;
 constexpr size_t kParamListSize = 64;
 
@@ -82,8 +82,8 @@ void put_header(uint8_t* r, uint32_t length, uint32_t type, uint32_t seq) {
 // straight into the caller's buffer when one is given.
 void report_no_memory(uint32_t size, int32_t output_size, const uint32_t* output_length, char* output) {
   if (output_size <= 0 || output_length == nullptr || output == nullptr) return;
-  char text[kMessageSize];
-  const int n = snprintf(text, sizeof text, kMsgMemory, size, kModule, __LINE__);
+  char text[kCommandMessageSize];
+  const int n = snprintf(text, sizeof text, kMsgMemory, size, kCltascmdModule, __LINE__);
   const size_t len = std::min(static_cast<size_t>(n), sizeof text - 2);
   text[len] = '\n';
   text[len + 1] = '\0';
@@ -95,7 +95,7 @@ void report_no_memory(uint32_t size, int32_t output_size, const uint32_t* output
   }
 }
 
-void put_reason(clt_cmd_ctx* ctx, const char* reason) { clt_ast_put_format(ctx, kMsgComm, reason); }
+void put_reason(clt_cmd_ctx* ctx, const char* reason) { clt_ast_put_format(ctx, kMsgCommReason, reason); }
 
 // The reason and result of a failed exchange.
 int32_t exchange_failed(clt_cmd_ctx* ctx, int32_t rc) {

@@ -28,7 +28,7 @@ constexpr const char* kFuncFopen = "fopen";
 constexpr const char* kFuncGetcwd = "getcwd";
 constexpr size_t kFileNameShown = 100;
 constexpr const char* kReasonNoGroup = "NOT ENVIRONMENT GROUP";
-constexpr size_t kMessageSize = 512;
+constexpr size_t kSettingMessageSize = 512;
 
 constexpr size_t kPathMax = 256;
 constexpr size_t kUserQuotedMax = CLT_CMD_NAME_MAX + 2;
@@ -110,7 +110,7 @@ int32_t common_ini(const char* name, char* buf, int32_t size) {
 
 void report(clt_cmd_ctx* ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void report(clt_cmd_ctx* ctx, const char* format, ...) {
-  char text[kMessageSize];
+  char text[kSettingMessageSize];
   va_list args;
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kModule = "cltastcp";
+constexpr const char* kCltastcpModule = "cltastcp";
 constexpr const char* kMsgComm = CLT_MSG_COMM_ERROR;
 constexpr const char* kMsgConnect = CLT_MSG_COMM_ERROR_ADDR;
 constexpr const char* kMsgMemory = "KFPZ02402-E Memory shortage, size=%" PRIu32 ", inf=%s:%d\n";
@@ -176,7 +176,7 @@ int32_t clt_ast_recv(clt_cmd_ctx* ctx) {
   // it announced.
   if (reply_len < CLT_AST_HEADER_SIZE) {
     clt_ast_trc_msg(ctx, kMsgReply, static_cast<int32_t>(reply_len), static_cast<uint32_t>(ntohl(ctx->host_addr)),
-                    static_cast<unsigned>(ctx->port), kModule, __LINE__);
+                    static_cast<unsigned>(ctx->port), kCltastcpModule, __LINE__);
     return CLT_AST_E_REPLY;
   }
   // The buffer grows as the reply's bytes arrive, never ahead of them: a
@@ -188,7 +188,7 @@ int32_t clt_ast_recv(clt_cmd_ctx* ctx) {
       const uint32_t size = clt_grow_size(room, static_cast<uint64_t>(got) + 1, reply_len);
       auto* next = static_cast<uint8_t*>(cltmem_alloc_plain(size, 0));
       if (next == nullptr) {
-        clt_ast_trc_msg(ctx, kMsgMemory, size, kModule, __LINE__);
+        clt_ast_trc_msg(ctx, kMsgMemory, size, kCltastcpModule, __LINE__);
         cltmem_free_plain(buf);
         return CLT_AST_E_MEMORY;
       }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kModule = "CLTFRAME";
+constexpr const char* kCltframeModule = "CLTFRAME";
 constexpr const char* kMsgProtocol = CLT_MSG_PROTOCOL_ERROR;
 constexpr const char* kMsgSize = "KFPZ02421-E Invalid size, received size=%lu, size in head=%ld, IPaddr=%lx, port=%d\n";
 
@@ -90,7 +90,7 @@ int32_t clt_frame_check_header(const clt_frame_header* header, int32_t received,
 
 int32_t clt_rpc_reply_header(const clt_com_conn* conn, const com_piece* first) {
   if (first->len < CLT_REPLY_HEADER_SIZE) {
-    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, "UNEXPECT", kModule, __LINE__);
+    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, "UNEXPECT", kCltframeModule, __LINE__);
     return CLT_FRAME_E_REPLY_HEADER;
   }
   uint32_t words[CLT_REPLY_HEADER_SIZE / sizeof(uint32_t)] = {};

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kModule = "CLTNAMSV";
+constexpr const char* kCltnamsvModule = "CLTNAMSV";
 constexpr const char* kMsgVersion = "KFPZ02403-E %s version error, Marlo/client(%lx):object(%lx)\n";
 constexpr const char* kMsgCanceled = CLT_MSG_FES_CANCELED "\n";
 
@@ -37,12 +37,10 @@ constexpr int32_t kLookupBitsEnd = 1 << 11;
 constexpr int32_t kNotFound = -5;
 
 // Module-trace events.
-constexpr uint32_t kEvOpen = 0x180201;
-constexpr uint32_t kEvClose = 0x180202;
+constexpr uint32_t kNamEvOpen = 0x180201;
+constexpr uint32_t kNamEvClose = 0x180202;
 constexpr uint32_t kEvLookup = 0x180203;
 constexpr uint32_t kEvIndirect = 0x180205;
-constexpr uint16_t kPhaseEntry = 1;
-constexpr uint16_t kPhaseExit = 2;
 
 // Item fields of a query.
 constexpr uint32_t kItemLen = 0;
@@ -56,7 +54,7 @@ constexpr uint32_t kItemInfoOff = 14;
 constexpr uint32_t kItemFlags = 16;
 constexpr uint32_t kItemResult = 20;
 
-constexpr uint8_t kActions[NAM_STATES][NAM_EVENTS] = {
+constexpr uint8_t kNamActions[NAM_STATES][NAM_EVENTS] = {
     {0, 1, 1, 2, 2, 2, 2, 2, 2, 1, 1},
     {2, 2, 2, 2, 2, 3, 4, 2, 5, 2, 2},
     {2, 2, 2, 6, 2, 3, 4, 3, 2, 2, 2},
@@ -75,24 +73,24 @@ nam_cntl* cntl_of() {
   return ctx.call != nullptr ? ctx.call->nam : nullptr;
 }
 
-void mdl(uint32_t event, uint16_t phase, int32_t result) {
+void nam_mdl(uint32_t event, uint16_t phase, int32_t result) {
   clt_com_ctx com = clt_com_cur();
   if (com.call == nullptr || com.call->mdl_trace_on == 0) return;
-  uint32_t words[3] = {static_cast<uint32_t>(event), 0, phase == kPhaseExit ? static_cast<uint32_t>(result) : 0};
+  uint32_t words[3] = {static_cast<uint32_t>(event), 0, phase == CLT_TRC_EXIT ? static_cast<uint32_t>(result) : 0};
   clt_trc_mdl(event, phase, words);
 }
 
 int32_t reason(const char* text, int32_t code, int line) {
-  clt_errlog_msg(CLT_LOG_CLIENT_ERROR, text, kModule, line);
+  clt_errlog_msg(CLT_LOG_CLIENT_ERROR, text, kCltnamsvModule, line);
   return code;
 }
 
-uint8_t* base(nam_cntl* c) { return reinterpret_cast<uint8_t*>(c); }
+uint8_t* nam_base(nam_cntl* c) { return reinterpret_cast<uint8_t*>(c); }
 nam_cache_entry* entry_at(nam_cntl* c, uint32_t off) {
-  return off == 0 ? nullptr : reinterpret_cast<nam_cache_entry*>(base(c) + off);
+  return off == 0 ? nullptr : reinterpret_cast<nam_cache_entry*>(nam_base(c) + off);
 }
-uint32_t off_of(nam_cntl* c, const nam_cache_entry* e) {
-  return static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(e) - base(c));
+uint32_t nam_off_of(nam_cntl* c, const nam_cache_entry* e) {
+  return static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(e) - nam_base(c));
 }
 void unlink(nam_cntl* c, uint32_t* head, uint32_t* tail, nam_cache_entry* e) {
   if (e->prev != 0) entry_at(c, e->prev)->next = e->next; else *head = e->next;
@@ -100,21 +98,21 @@ void unlink(nam_cntl* c, uint32_t* head, uint32_t* tail, nam_cache_entry* e) {
   e->next = e->prev = 0;
 }
 void push_front(nam_cntl* c, uint32_t* head, uint32_t* tail, nam_cache_entry* e) {
-  const uint32_t off = off_of(c, e);
+  const uint32_t off = nam_off_of(c, e);
   e->prev = 0;
   e->next = *head;
   if (*head != 0) entry_at(c, *head)->prev = off; else *tail = off;
   *head = off;
 }
 void push_back(nam_cntl* c, uint32_t* head, uint32_t* tail, nam_cache_entry* e) {
-  const uint32_t off = off_of(c, e);
+  const uint32_t off = nam_off_of(c, e);
   e->next = 0;
   e->prev = *tail;
   if (*tail != 0) entry_at(c, *tail)->next = off; else *head = off;
   *tail = off;
 }
 
-constexpr uint32_t kEntriesOffset =
+constexpr uint32_t kNamEntriesOffset =
     (sizeof(nam_cntl) + alignof(nam_cache_entry) - 1) / alignof(nam_cache_entry) * alignof(nam_cache_entry);
 
 bool same_text(const char* a, const char* b) { return strncmp(a, b, NAM_NAME_SIZE) == 0; }
@@ -267,7 +265,7 @@ void post_query(nam_sess* s, nam_cntl* c, const nam_record& to) {
   s->result = 0;
 }
 
-void lookup(nam_sess* s, nam_cntl* c, bool indirect) {
+void nam_lookup(nam_sess* s, nam_cntl* c, bool indirect) {
   if (nam_cache_find(c, s->req) == 0) {
     finish(s, 0, NAM_ST_OPEN);
     return;
@@ -296,7 +294,7 @@ void post_registration(nam_sess* s, nam_cntl* c, int32_t state) {
   s->result = 0;
 }
 
-int32_t act(int32_t action, nam_sess* s) {
+int32_t nam_act(int32_t action, nam_sess* s) {
   nam_cntl* c = cntl_of();
   if (c == nullptr && action != 0 && action != 1 && action != 2 && action != 8) return NAM_E_UNEXPECTED;
   uint32_t got_version = 0;
@@ -376,7 +374,7 @@ int32_t act(int32_t action, nam_sess* s) {
     case 6:
     case 20: {
       const int32_t rc = check_registration(s, c, &got_version);
-      if (rc == -3) return act(action == 6 ? 7 : 21, s);
+      if (rc == -3) return nam_act(action == 6 ? 7 : 21, s);
       if (rc != 0) {
         if (rc == -2) version_error(c->version, got_version);
         if (action == 20) {
@@ -384,7 +382,7 @@ int32_t act(int32_t action, nam_sess* s) {
           finish(s, NAM_E_UNEXPECTED, NAM_ST_OPEN);
           return 0;
         }
-        return act(2, s);
+        return nam_act(2, s);
       }
       close_socket(s);
       if (action == 20 && s->req != nullptr) {
@@ -400,14 +398,14 @@ int32_t act(int32_t action, nam_sess* s) {
       return 0;
     case 9:
     case 22:
-      if (s->req == nullptr) return act(10, s);
-      lookup(s, c, action == 22);
+      if (s->req == nullptr) return nam_act(10, s);
+      nam_lookup(s, c, action == 22);
       return 0;
     case 10:
       finish(s, NAM_E_UNEXPECTED, NAM_ST_OPEN);
       return 0;
     case 11:
-      if (s->req == nullptr || nam_cache_delete(c, s->req) != 0) return act(10, s);
+      if (s->req == nullptr || nam_cache_delete(c, s->req) != 0) return nam_act(10, s);
       finish(s, 0, NAM_ST_OPEN);
       return 0;
     case 12:
@@ -424,17 +422,17 @@ int32_t act(int32_t action, nam_sess* s) {
       return 0;
     case 15: {
       const int32_t rc = nam_msg_parse(s->recv, s->recv_len, NAM_MAGIC_QUERY, c->version, s->seq, &got_version);
-      if (rc == -3) return act(16, s);
+      if (rc == -3) return nam_act(16, s);
       if (rc != 0) {
         if (rc == -2) version_error(c->version, got_version);
-        return act(10, s);
+        return nam_act(10, s);
       }
       const int32_t answer = read_answer(s);
       if (answer == NAM_E_NOT_REGISTERED) {
         finish(s, NAM_E_NOT_REGISTERED, NAM_ST_OPEN);
         return 0;
       }
-      if (answer != 0) return act(10, s);
+      if (answer != 0) return nam_act(10, s);
       nam_cache_add(c, s->req);
       finish(s, 0, NAM_ST_OPEN);
       return 0;
@@ -547,7 +545,7 @@ void nam_post_event(nam_sess* sess, int32_t step, const void* data) {
 
 int32_t nam_act1_dispatch(int32_t state, int32_t event, nam_sess* sess) {
   if (state < 0 || state >= NAM_STATES || event < 0 || event >= NAM_EVENTS) return NAM_E_UNEXPECTED;
-  return act(kActions[state][event], sess);
+  return nam_act(kNamActions[state][event], sess);
 }
 
 int32_t nam_run_event(nam_sess* s) {
@@ -685,10 +683,10 @@ int32_t nam_cache_open(void) {
   clt_rpc_ctx ctx = clt_rpc_cur();
   if (ctx.call == nullptr) return NAM_E_UNEXPECTED;
   const int32_t count = ctx.env != nullptr && ctx.env->cache > 0 ? ctx.env->cache : 0;
-  const uint32_t size = kEntriesOffset + sizeof(nam_cache_entry) * static_cast<uint32_t>(count);
-  auto* c = static_cast<nam_cntl*>(cltmem_alloc(size, 0, kModule, __LINE__));
+  const uint32_t size = kNamEntriesOffset + sizeof(nam_cache_entry) * static_cast<uint32_t>(count);
+  auto* c = static_cast<nam_cntl*>(cltmem_alloc(size, 0, kCltnamsvModule, __LINE__));
   if (c == nullptr) {
-    clt_errlog_msg(PD_LOG_MEMORY, static_cast<unsigned long>(size), kModule, __LINE__);
+    clt_errlog_msg(PD_LOG_MEMORY, static_cast<unsigned long>(size), kCltnamsvModule, __LINE__);
     return NAM_E_MEMORY;
   }
   memset(c, 0, size);
@@ -698,14 +696,14 @@ int32_t nam_cache_open(void) {
   c->sock = -1;
   c->reply_wait = ctx.env != nullptr && ctx.env->cwaittime != 0 ? ctx.env->cwaittime : -1;
   c->count = count;
-  c->first_entry = count > 0 ? kEntriesOffset : 0;
+  c->first_entry = count > 0 ? kNamEntriesOffset : 0;
   ctx.call->nam = c;
   if (nam_setup_hosts(c, 1) != 0) {
     nam_cache_close();
     return NAM_E_UNEXPECTED;
   }
   for (int32_t i = 0; i < count; ++i) {
-    auto* e = reinterpret_cast<nam_cache_entry*>(base(c) + kEntriesOffset + sizeof(nam_cache_entry) * i);
+    auto* e = reinterpret_cast<nam_cache_entry*>(nam_base(c) + kNamEntriesOffset + sizeof(nam_cache_entry) * i);
     push_back(c, &c->free_head, &c->free_tail, e);
   }
   return 0;
@@ -714,7 +712,7 @@ int32_t nam_cache_open(void) {
 void nam_cache_close(void) {
   clt_rpc_ctx ctx = clt_rpc_cur();
   if (ctx.call == nullptr || ctx.call->nam == nullptr) return;
-  cltmem_free(ctx.call->nam, kModule, __LINE__);
+  cltmem_free(ctx.call->nam, kCltnamsvModule, __LINE__);
   ctx.call->nam = nullptr;
 }
 
@@ -800,28 +798,28 @@ int32_t nam_setup_hosts(nam_cntl* c, int32_t mode) {
 }
 
 int32_t nam_open(int32_t flags) {
-  mdl(kEvOpen, kPhaseEntry, 0);
+  nam_mdl(kNamEvOpen, CLT_TRC_ENTRY, 0);
   if (flags != 0) {
-    mdl(kEvOpen, kPhaseExit, NAM_E_ARG);
+    nam_mdl(kNamEvOpen, CLT_TRC_EXIT, NAM_E_ARG);
     return NAM_E_ARG;
   }
   const int32_t rc = run(NAM_EV_OPEN, nullptr);
-  mdl(kEvOpen, kPhaseExit, rc);
+  nam_mdl(kNamEvOpen, CLT_TRC_EXIT, rc);
   return rc;
 }
 
 int32_t nam_close(int32_t flags) {
-  mdl(kEvClose, kPhaseEntry, 0);
+  nam_mdl(kNamEvClose, CLT_TRC_ENTRY, 0);
   int32_t rc = NAM_E_ARG;
   if (flags == 0) rc = cntl_of() == nullptr ? NAM_E_MEMORY : run(NAM_EV_CLOSE, nullptr);
-  mdl(kEvClose, kPhaseExit, rc);
+  nam_mdl(kNamEvClose, CLT_TRC_EXIT, rc);
   return rc;
 }
 
 int32_t nam_lookup(const char* service, const char* group, nam_address* addr, uint8_t* info, int32_t flags) {
-  mdl(kEvLookup, kPhaseEntry, 0);
+  nam_mdl(kEvLookup, CLT_TRC_ENTRY, 0);
   if ((flags & ~1) != 0 || service == nullptr || addr == nullptr) {
-    mdl(kEvLookup, kPhaseExit, NAM_E_ARG);
+    nam_mdl(kEvLookup, CLT_TRC_EXIT, NAM_E_ARG);
     return NAM_E_ARG;
   }
   nam_record record{};
@@ -831,16 +829,16 @@ int32_t nam_lookup(const char* service, const char* group, nam_address* addr, ui
   if ((flags & 1) != 0) rc = run(NAM_EV_DROP, &req);
   if (rc == 0) rc = run(NAM_EV_LOOKUP, &req);
   if (rc == 0) *addr = nam_address{record.family, record.port, record.addr};
-  mdl(kEvLookup, kPhaseExit, rc);
+  nam_mdl(kEvLookup, CLT_TRC_EXIT, rc);
   return rc;
 }
 
 int32_t nam_indirect_lookup(const char* name, const char* group, const char* service, void* reserved,
                             nam_address* addr, uint8_t* info, void* reserved2) {
   (void)reserved;
-  mdl(kEvIndirect, kPhaseEntry, 0);
+  nam_mdl(kEvIndirect, CLT_TRC_ENTRY, 0);
   if (name == nullptr || service == nullptr || addr == nullptr || reserved2 != nullptr) {
-    mdl(kEvIndirect, kPhaseExit, NAM_E_ARG);
+    nam_mdl(kEvIndirect, CLT_TRC_EXIT, NAM_E_ARG);
     return NAM_E_ARG;
   }
   clt_rpc_ctx ctx = clt_rpc_cur();
@@ -851,6 +849,6 @@ int32_t nam_indirect_lookup(const char* name, const char* group, const char* ser
   const int32_t rc = run(NAM_EV_INDIRECT, &req);
   if (rc == 0) *addr = nam_address{record.family, record.port, record.addr};
   if (ctx.conn != nullptr) ctx.conn->state |= kLookupBitsEnd;
-  mdl(kEvIndirect, kPhaseExit, rc);
+  nam_mdl(kEvIndirect, CLT_TRC_EXIT, rc);
   return rc;
 }

@@ -18,7 +18,7 @@ using namespace clt_pkt;
 
 namespace {
 
-constexpr const char* kModule = "CLTRPCPR";
+constexpr const char* kCltrpcprModule = "CLTRPCPR";
 constexpr const char* kStateVarCount = "07008";
 constexpr const char* kStateVarType = "07001";
 constexpr const char* kStateVarInto = "07002";
@@ -95,11 +95,6 @@ constexpr int32_t kFuncJari = 41;
 constexpr int32_t kFuncJarr = 42;
 constexpr int32_t kFuncClin = 52;
 constexpr int32_t kFuncClrp = 53;
-constexpr uint8_t kCnvNone = 0;
-constexpr uint8_t kCnvAuto = 1;
-constexpr int32_t kCnvToServer = 1;
-constexpr int32_t kCnvGrowth = 3;
-constexpr uint32_t kCnvStore = 0;
 // Function code 51.
 enum : uint32_t { kCcPrefix = 52, kCcCode = 56, kCcSection = 60, kCcStmtid = 64, kCcName1 = 68, kCcName2 = 72,
                   kCcNames = 76 };
@@ -130,7 +125,7 @@ clt_req_locator g_locator = from_context;
 // reporting a name of blanks.
 int32_t rdnode_part(packet& w, const clt_req_ctx& c, uint32_t len, uint16_t* parts) {
   const int32_t n = trimmed(c.area->rdnode, sizeof c.area->rdnode);
-  if (n == 0) return clt_report(c.area, kModule, __LINE__, CLT_SQL_RDNODE, CLT_SQLSTATE_DEFAULT, CLT_MSG_RDNODE);
+  if (n == 0) return clt_report(c.area, kCltrpcprModule, __LINE__, CLT_SQL_RDNODE, CLT_SQLSTATE_DEFAULT, CLT_MSG_RDNODE);
   const uint32_t off = round_to(len, 2);
   w.u16(off, static_cast<uint16_t>(n));
   w.bytes(off + 2, c.area->rdnode, static_cast<size_t>(n));
@@ -329,7 +324,7 @@ void clt_req_encode_auth(uint8_t field[CLT_AUTH_FIELD_SIZE], const char* value, 
 
 int32_t clt_req_connect(void) {
   const clt_req_ctx c = clt_req_cur();
-  if (!ready(c, kModule, __LINE__)) return -1;
+  if (!ready(c, kCltrpcprModule, __LINE__)) return -1;
   packet w(c.packet, c.main->byteorder);
   uint16_t parts = 1;
   header_whole(w, parts);
@@ -365,7 +360,7 @@ int32_t clt_req_connect(void) {
 
 int32_t clt_req_control(void) {
   const clt_req_ctx c = clt_req_cur();
-  if (!ready(c, kModule, __LINE__)) return -1;
+  if (!ready(c, kCltrpcprModule, __LINE__)) return -1;
   packet w(c.packet, c.main->byteorder);
   uint16_t parts = 1;
   header_from_12(w, parts);
@@ -394,7 +389,7 @@ int32_t clt_req_control(void) {
 
 int32_t clt_req_session_auth(void) {
   const clt_req_ctx c = clt_req_cur();
-  if (!ready(c, kModule, __LINE__)) return -1;
+  if (!ready(c, kCltrpcprModule, __LINE__)) return -1;
   packet w(c.packet, c.main->byteorder);
   header_whole(w, 1);
   w.zero(CLT_REQ_HEADER_SIZE, kSaEnd);
@@ -419,11 +414,11 @@ int32_t clt_req_session_auth(void) {
 
 int32_t clt_req_setopt(void) {
   const clt_req_ctx c = clt_req_cur();
-  if (!ready(c, kModule, __LINE__)) return -1;
+  if (!ready(c, kCltrpcprModule, __LINE__)) return -1;
   const uint32_t opt = c.area->optvalue;
   if (opt < kOptionMin || opt > kOptionMax) {
-    return clt_report(c.area, kModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR,
-                      kModule, static_cast<int32_t>(__LINE__));
+    return clt_report(c.area, kCltrpcprModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR,
+                      kCltrpcprModule, static_cast<int32_t>(__LINE__));
   }
   packet w(c.packet, c.main->byteorder);
   header_from_12(w, 1);
@@ -439,7 +434,7 @@ int32_t clt_req_setopt(void) {
 
 int32_t clt_req_srvinf(void) {
   const clt_req_ctx c = clt_req_cur();
-  if (!ready(c, kModule, __LINE__)) return -1;
+  if (!ready(c, kCltrpcprModule, __LINE__)) return -1;
   packet w(c.packet, c.main->byteorder);
   header_from_12(w, 1);
   w.zero(CLT_REQ_HEADER_SIZE, kSiEnd);
@@ -451,7 +446,7 @@ int32_t clt_req_srvinf(void) {
 
 int32_t clt_req_errorlog(void) {
   const clt_req_ctx c = clt_req_cur();
-  if (!ready(c, kModule, __LINE__)) return -1;
+  if (!ready(c, kCltrpcprModule, __LINE__)) return -1;
   packet w(c.packet, c.main->byteorder);
   header_from_12(w, 1);
   w.bytes(kElPrefix, c.area->prefix, sizeof c.area->prefix);
@@ -462,7 +457,7 @@ int32_t clt_req_errorlog(void) {
 
 int32_t clt_req_ccmd(void) {
   const clt_req_ctx c = clt_req_cur();
-  if (!ready(c, kModule, __LINE__)) return -1;
+  if (!ready(c, kCltrpcprModule, __LINE__)) return -1;
   packet w(c.packet, c.main->byteorder);
   header_from_12(w, 1);
   w.zero(CLT_REQ_HEADER_SIZE, kCcNames);
@@ -504,10 +499,10 @@ uint16_t var_length(const SQLVAR& v) {
 
 int32_t clt_req_execute_utl(void) {
   const clt_req_ctx c = clt_req_cur();
-  if (!ready(c, kModule, __LINE__)) return -1;
+  if (!ready(c, kCltrpcprModule, __LINE__)) return -1;
   const SQLDA* da = c.area->sqliasda;
   if (da == nullptr || da->sqld != kEuVars) {
-    clt_report(c.area, kModule, __LINE__, CLT_SQL_VARIABLE_COUNT, kStateVarCount, CLT_MSG_VARIABLE_COUNT);
+    clt_report(c.area, kCltrpcprModule, __LINE__, CLT_SQL_VARIABLE_COUNT, kStateVarCount, CLT_MSG_VARIABLE_COUNT);
     if (da != nullptr) clt_errlog_sqlda(CLT_LOG_SQLN, da);
     return -1;
   }
@@ -516,24 +511,24 @@ int32_t clt_req_execute_utl(void) {
   const SQLVAR& result = da->sqlvar[2];
   if (!utl_var_ok(stmt, kCodeVarchar) || stmt.len.s.sqllen > CLT_UTL_STMT_MAX || stmt.len.s.sqllen < 0 ||
       var_length(stmt) > stmt.len.s.sqllen) {
-    return clt_req_var_error(c, kModule, __LINE__, c.area->sqliasda, 1, false, CLT_VAR_REAL_LENGTH);
+    return clt_req_var_error(c, kCltrpcprModule, __LINE__, c.area->sqliasda, 1, false, CLT_VAR_REAL_LENGTH);
   }
   if (!utl_var_ok(file, kCodeVarchar) || file.len.s.sqllen < 0 || var_length(file) > file.len.s.sqllen) {
-    return clt_req_var_error(c, kModule, __LINE__, c.area->sqliasda, 2, false, CLT_VAR_REAL_LENGTH);
+    return clt_req_var_error(c, kCltrpcprModule, __LINE__, c.area->sqliasda, 2, false, CLT_VAR_REAL_LENGTH);
   }
-  if (!utl_var_ok(result, kCodeInteger) || result.len.s.sqllen > kResultMax) return clt_req_var_error(c, kModule, __LINE__, c.area->sqliasda, 3, false, CLT_VAR_REAL_LENGTH);
+  if (!utl_var_ok(result, kCodeInteger) || result.len.s.sqllen > kResultMax) return clt_req_var_error(c, kCltrpcprModule, __LINE__, c.area->sqliasda, 3, false, CLT_VAR_REAL_LENGTH);
 
   const uint16_t name_len = var_length(file);
   const uint32_t name_size = static_cast<uint32_t>(name_len) + 1;
-  auto* name = static_cast<char*>(cltmem_alloc(name_size, 0, kModule, __LINE__));
+  auto* name = static_cast<char*>(cltmem_alloc(name_size, 0, kCltrpcprModule, __LINE__));
   if (name == nullptr) {
-    return clt_report(c.area, kModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
+    return clt_report(c.area, kCltrpcprModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
                       CLT_MEMORY_AREA_PROCESS, name_size);
   }
   memcpy(name, static_cast<const uint8_t*>(file.SQLDATA) + sizeof(uint16_t), name_len);
   name[name_len] = '\0';
   // A name kept from an earlier EXECUTE UTL that its executor did not take.
-  if (c.conn->utl_file != nullptr) cltmem_free(c.conn->utl_file, kModule, __LINE__);
+  if (c.conn->utl_file != nullptr) cltmem_free(c.conn->utl_file, kCltrpcprModule, __LINE__);
   c.conn->utl_file = name;
   c.conn->utl_result = result.SQLDATA;
   c.conn->utl_len = var_length(stmt);
@@ -554,7 +549,7 @@ int32_t clt_req_execute_utl(void) {
 
 int32_t clt_req_jar(int32_t kind, uint32_t data_len, const void* data) {
   const clt_req_ctx c = clt_req_cur();
-  if (!ready(c, kModule, __LINE__)) return -1;
+  if (!ready(c, kCltrpcprModule, __LINE__)) return -1;
   packet w(c.packet, c.main->byteorder);
   const int32_t func = c.main->funccode;
   const bool carries_data = func == kFuncJari || func == kFuncJarr || func == kFuncClin || func == kFuncClrp;
@@ -568,15 +563,15 @@ int32_t clt_req_jar(int32_t kind, uint32_t data_len, const void* data) {
     if (clt_srv_level_at_least(static_cast<uint32_t>(c.main->srv_level), kTrioLevel)) trio(w, kJrTrio, c);
     int32_t name_len = c.conn->jar_name != nullptr ? c.conn->jar_name_len : 0;
     const uint8_t mode = c.env->pdcltcnvmode;
-    if (name_len > 0 && mode != kCnvNone && mode != kCnvAuto) {
+    if (name_len > 0 && mode != CLT_CNV_NOUSE && mode != CLT_CNV_AUTO) {
       int32_t converted = 0;
-      int32_t room = name_len * kCnvGrowth;
+      int32_t room = name_len * CLT_CNV_GROWTH;
       uint32_t replaced = 0;
       char* target = reinterpret_cast<char*>(c.packet) + kJrName;
-      if (clt_cnv_through_slot(kCnvToServer, &name_len, c.conn->jar_name, &room, target, &converted, &replaced,
-                               kCnvStore) != 0) {
-        return clt_report(c.area, kModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR,
-                          kModule, static_cast<int32_t>(__LINE__));
+      if (clt_cnv_through_slot(CLT_CNV_TO_SERVER, &name_len, c.conn->jar_name, &room, target, &converted, &replaced,
+                               CLT_CNV_STORE) != 0) {
+        return clt_report(c.area, kCltrpcprModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR,
+                          kCltrpcprModule, static_cast<int32_t>(__LINE__));
       }
       name_len = converted;
     } else if (name_len > 0) {

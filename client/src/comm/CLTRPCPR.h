@@ -19,6 +19,12 @@ clt_req_locator clt_req_set_locator(clt_req_locator locator);
 
 // server level >= n, tested on the level word read unsigned.
 bool clt_srv_level_at_least(uint32_t level_word, uint32_t n);
+// The server level from which a disconnection returns its area.
+inline constexpr uint32_t CLT_LEVEL_DISC_AREA = 17;
+// The same for the connection of `main`; without one, no level.
+inline bool clt_main_level_at_least(const clt_main* main, uint32_t n) {
+  return main != nullptr && clt_srv_level_at_least(static_cast<uint32_t>(main->srv_level), n);
+}
 
 // Whether the connection keeps the statement list: PDCURSORLVL '1' or
 // '2' on a server of level 23 or later.

@@ -125,26 +125,24 @@ constexpr uint32_t kCallDone = 1u << 17;
 constexpr int32_t kRdmReplyOk = 100;
 
 // Module-trace events.
-constexpr uint32_t kEvOpen = 0x180001;
-constexpr uint32_t kEvClose = 0x180002;
+constexpr uint32_t kRpcEvOpen = 0x180001;
+constexpr uint32_t kRpcEvClose = 0x180002;
 constexpr uint32_t kEvCall = 0x180003;
-constexpr uint16_t kPhaseEntry = 1;
-constexpr uint16_t kPhaseExit = 2;
 
 // Fields in the client's order: little-endian on the wire.
 uint32_t word(const uint8_t* header, int n) { return get_be32(header + 4 * n); }
 
-void mdl(uint32_t event, uint16_t phase, const char* name, int32_t result) {
+void rpc_mdl(uint32_t event, uint16_t phase, const char* name, int32_t result) {
   clt_com_ctx com = clt_com_cur();
   if (com.call == nullptr || com.call->mdl_trace_on == 0) return;
   uint32_t words[3] = {};
   memcpy(words, name, std::min<size_t>(strlen(name), sizeof words[0] * 2));
-  if (phase == kPhaseExit) words[2] = static_cast<uint32_t>(result);
+  if (phase == CLT_TRC_EXIT) words[2] = static_cast<uint32_t>(result);
   clt_trc_mdl(event, phase, words);
 }
 
 int32_t traced(uint32_t event, const char* name, int32_t result) {
-  mdl(event, kPhaseExit, name, result);
+  rpc_mdl(event, CLT_TRC_EXIT, name, result);
   return result;
 }
 
@@ -249,28 +247,28 @@ int32_t pd_clt_open(int32_t flags) {
 namespace {
 
 int32_t session_open(int32_t flags) {
-  mdl(kEvOpen, kPhaseEntry, "pd_open", 0);
+  rpc_mdl(kRpcEvOpen, CLT_TRC_ENTRY, "pd_open", 0);
   clt_rpc_ctx ctx = clt_rpc_cur();
   clt_com_ctx com = clt_com_cur();
-  if (ctx.call == nullptr || com.call == nullptr) return traced(kEvOpen, "pd_open", PD_E_SETUP);
-  if (ctx.call->sess != nullptr) return traced(kEvOpen, "pd_open", PD_E_STATE);
+  if (ctx.call == nullptr || com.call == nullptr) return traced(kRpcEvOpen, "pd_open", PD_E_SETUP);
+  if (ctx.call->sess != nullptr) return traced(kRpcEvOpen, "pd_open", PD_E_STATE);
   if (com.call->staging == nullptr) {
     com.call->staging = static_cast<uint8_t*>(cltmem_alloc(COM_STAGING_SIZE, 0, CLT_RPC_MODULE, __LINE__));
     ctx.call->staging = com.call->staging;
     if (com.call->staging == nullptr) {
       clt_errlog_msg(PD_LOG_MEMORY, static_cast<unsigned long>(COM_STAGING_SIZE), CLT_RPC_MODULE, __LINE__);
-      return traced(kEvOpen, "pd_open", COM_E_NOBUFS);
+      return traced(kRpcEvOpen, "pd_open", COM_E_NOBUFS);
     }
   }
   if (com_startup() != 0) {
     free_staging(ctx.call);
-    return traced(kEvOpen, "pd_open", PD_E_SETUP);
+    return traced(kRpcEvOpen, "pd_open", PD_E_SETUP);
   }
   if (flags != 0) {
     clt_errlog_msg(kMsgParam, "pd_clt_open", "flags");
     com_cleanup();
     free_staging(ctx.call);
-    return traced(kEvOpen, "pd_open", PD_E_PARAM);
+    return traced(kRpcEvOpen, "pd_open", PD_E_PARAM);
   }
   int32_t rc = 0;
   auto* s = static_cast<pd_clt_sess*>(cltmem_alloc(sizeof(pd_clt_sess), 0, CLT_RPC_MODULE, __LINE__));
@@ -309,21 +307,21 @@ int32_t session_open(int32_t flags) {
     com_cleanup();
     free_staging(ctx.call);
   }
-  return traced(kEvOpen, "pd_open", rc);
+  return traced(kRpcEvOpen, "pd_open", rc);
 }
 
 }  // namespace
 
 int32_t pd_clt_close_session(int32_t flags) {
-  mdl(kEvClose, kPhaseEntry, "pd_close", 0);
+  rpc_mdl(kRpcEvClose, CLT_TRC_ENTRY, "pd_close", 0);
   if (flags != 0 && flags != 1) {
     clt_errlog_msg(kMsgParam, "pd_clt_close", "flags");
-    return traced(kEvClose, "pd_close", PD_E_PARAM);
+    return traced(kRpcEvClose, "pd_close", PD_E_PARAM);
   }
   clt_rpc_ctx ctx = clt_rpc_cur();
   clt_com_ctx com = clt_com_cur();
   if (ctx.conn != nullptr) ctx.conn->direct = 0;
-  if (ctx.call == nullptr || ctx.call->sess == nullptr) return traced(kEvClose, "pd_close", PD_E_STATE);
+  if (ctx.call == nullptr || ctx.call->sess == nullptr) return traced(kRpcEvClose, "pd_close", PD_E_STATE);
   pd_clt_sess* s = ctx.call->sess;
   if (flags == 0 && ctx.main != nullptr && ctx.main->connected != 0 && (s->kept & 1) != 0) {
     if (com.call != nullptr) com.call->session_end = 1;
@@ -337,7 +335,7 @@ int32_t pd_clt_close_session(int32_t flags) {
   com_cleanup();
   free_staging(ctx.call);
   clt_trc_close_rpcsoc();
-  return traced(kEvClose, "pd_close", 0);
+  return traced(kRpcEvClose, "pd_close", 0);
 }
 
 int32_t pd_clt_call_check(const char* group, const char* service, const uint8_t* in, const uint32_t* in_len,
@@ -604,7 +602,7 @@ void trace_call(const char* group, const char* service, const uint8_t* in, const
 
 int32_t pd_clt_call(const char* group, const char* service, uint8_t* in, uint32_t* in_len, uint8_t* out,
                     uint32_t* out_len, int32_t flags) {
-  mdl(kEvCall, kPhaseEntry, "pd_call", 0);
+  rpc_mdl(kEvCall, CLT_TRC_ENTRY, "pd_call", 0);
   clt_rpc_ctx ctx = clt_rpc_cur();
   if (ctx.conn != nullptr) ctx.conn->state = (ctx.conn->state | kCallRunning) & ~kCallDone;
   auto finish = [&](int32_t rc) {

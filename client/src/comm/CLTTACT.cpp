@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kModule = "CLTTACT";
+constexpr const char* kClttactModule = "CLTTACT";
 
 constexpr char kTableEye[8] = "##vtbse";
 constexpr char kEntryEye[8] = "##vtsoc";
@@ -28,13 +28,11 @@ constexpr int32_t kTraceOff1 = 0;
 constexpr int32_t kTraceOff2 = 2;
 
 // Module-trace events and their tags.
-constexpr uint32_t kEvOpen = 0x180101;
-constexpr uint32_t kEvClose = 0x180102;
+constexpr uint32_t kTactEvOpen = 0x180101;
+constexpr uint32_t kTactEvClose = 0x180102;
 constexpr uint32_t kEvSend = 0x180103;
 constexpr uint32_t kEvRecv = 0x180104;
 constexpr uint32_t kEvGetaddr = 0x180105;
-constexpr uint16_t kPhaseEntry = 1;
-constexpr uint16_t kPhaseExit = 2;
 
 // Actions.
 enum : uint16_t {
@@ -92,11 +90,11 @@ int class_of(int32_t soc_code) {
   return kClassOther;
 }
 
-void mdl(const clt_com_ctx& ctx, uint32_t event, uint16_t phase, const char tag[4], int32_t result) {
+void tact_mdl(const clt_com_ctx& ctx, uint32_t event, uint16_t phase, const char tag[4], int32_t result) {
   if (ctx.call == nullptr || ctx.call->mdl_trace_on == 0) return;
   uint32_t* words = ctx.call->mdl_data;
   memcpy(&words[0], tag, sizeof words[0]);
-  words[1] = phase == kPhaseExit ? static_cast<uint32_t>(result) : 0;
+  words[1] = phase == CLT_TRC_EXIT ? static_cast<uint32_t>(result) : 0;
   words[2] = 0;
   clt_trc_mdl(event, phase, words);
 }
@@ -106,12 +104,12 @@ void mdl(const clt_com_ctx& ctx, uint32_t event, uint16_t phase, const char tag[
 class op_scope {
  public:
   op_scope(const clt_com_ctx& ctx, uint32_t event, const char tag[4]) : ctx_(ctx), event_(event), tag_(tag) {
-    mdl(ctx_, event_, kPhaseEntry, tag_, 0);
+    tact_mdl(ctx_, event_, CLT_TRC_ENTRY, tag_, 0);
     if (ctx_.call != nullptr) ctx_.call->tact_work = ctx_.call->tact_table;
   }
   int32_t done(int32_t result) {
     if (ctx_.call != nullptr) ctx_.call->tact_work = nullptr;
-    mdl(ctx_, event_, kPhaseExit, tag_, result);
+    tact_mdl(ctx_, event_, CLT_TRC_EXIT, tag_, result);
     return result;
   }
 
@@ -158,7 +156,7 @@ clt_sock_table* table_create(int32_t count) {
   // A table that would not fit the allocator's 32-bit size is no table.
   if (static_cast<uint64_t>(count) > (UINT32_MAX - kEntriesOffset) / sizeof(clt_sock_entry)) return nullptr;
   const uint32_t size = kEntriesOffset + sizeof(clt_sock_entry) * static_cast<uint32_t>(count);
-  auto* t = static_cast<clt_sock_table*>(cltmem_alloc(size, 0, kModule, __LINE__));
+  auto* t = static_cast<clt_sock_table*>(cltmem_alloc(size, 0, kClttactModule, __LINE__));
   if (t == nullptr) return nullptr;
   memset(t, 0, size);
   memcpy(t->eyecatcher, kTableEye, sizeof kTableEye);
@@ -206,7 +204,7 @@ struct action_ctx {
 // A socket-layer code becomes the entry's result through its class.
 void fail_soc(action_ctx& a, int32_t soc_code, int line) {
   const int c = class_of(soc_code);
-  if (kClasses[c].reason != nullptr) clt_errlog_msg(CLT_LOG_CLIENT_ERROR, kClasses[c].reason, kModule, line);
+  if (kClasses[c].reason != nullptr) clt_errlog_msg(CLT_LOG_CLIENT_ERROR, kClasses[c].reason, kClttactModule, line);
   a.entry->soc_code = soc_code;
   if (a.ctx.call != nullptr) a.ctx.call->tact_class = static_cast<uint16_t>(c);
   const uint16_t phase = a.ctx.call != nullptr ? a.ctx.call->tact_phase : static_cast<uint16_t>(kPhClose);
@@ -369,7 +367,7 @@ bool send_step(action_ctx& a) {
   a.entry->moved = static_cast<int32_t>(sent);
   a.req->len_out = body;
   if (sent - body != CLT_FRAME_HEADER_SIZE) {
-    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, "UNEXPECT", kModule, __LINE__);
+    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, "UNEXPECT", kClttactModule, __LINE__);
     a.req->len_out = 0;
     a.entry->result = CLT_TACT_E_NETWORK;
     return false;
@@ -386,7 +384,7 @@ bool accept_step(action_ctx& a) {
   // The client never fills a receive entry for other families.
   clt_sock_entry* listener = family == kFamilyInet ? receive_entry(a) : at(a.table, a.table->recv_entry2);
   if (listener == nullptr || listener->sock < 0) {
-    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, "UNEXPECT", kModule, __LINE__);
+    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, "UNEXPECT", kClttactModule, __LINE__);
     a.entry->result = CLT_TACT_E_OTHER;
     return false;
   }
@@ -472,13 +470,13 @@ bool receive_frame(action_ctx& a) {
     com_piece& buf = req->pieces[1];
     const uint32_t size = clt_grow_size(buf.len, static_cast<uint64_t>(buf.len) + 1,
                                         clt_round_step(body_len - first_room));
-    auto* grown = static_cast<uint8_t*>(cltmem_alloc(size, 0, kModule, __LINE__));
+    auto* grown = static_cast<uint8_t*>(cltmem_alloc(size, 0, kClttactModule, __LINE__));
     if (grown == nullptr) {
       fail_soc(a, COM_E_NOBUFS, __LINE__);
       return false;
     }
     memcpy(grown, buf.addr, buf.len);
-    cltmem_free(call->reply_buf, kModule, __LINE__);
+    cltmem_free(call->reply_buf, kClttactModule, __LINE__);
     call->reply_buf = grown;
     call->reply_cur = grown;
     com_piece tail{grown + buf.len, std::min(size - buf.len, left)};
@@ -656,7 +654,7 @@ int32_t clt_tact_open(int32_t reserved, int32_t flags) {
   (void)reserved;
   (void)flags;
   clt_com_ctx ctx = clt_com_cur();
-  op_scope op(ctx, kEvOpen, "npot");
+  op_scope op(ctx, kTactEvOpen, "npot");
   clt_com_call* call = ctx.call;
   if (call == nullptr) return op.done(CLT_TACT_E_NOTABLE);
   if (call->tact_table != nullptr) return op.done(CLT_TACT_E_STATE);
@@ -672,7 +670,7 @@ int32_t clt_tact_open(int32_t reserved, int32_t flags) {
   e->event = CLT_TACT_EV_OPEN;
   int32_t rc = clt_tact_run(e, nullptr, 0);
   if (rc != 0) {
-    cltmem_free(t, kModule, __LINE__);
+    cltmem_free(t, kClttactModule, __LINE__);
     call->tact_table = nullptr;
   }
   return op.done(rc);
@@ -682,20 +680,20 @@ int32_t clt_tact_close(int32_t reserved, int32_t flags) {
   (void)reserved;
   (void)flags;
   clt_com_ctx ctx = clt_com_cur();
-  op_scope op(ctx, kEvClose, "slct");
+  op_scope op(ctx, kTactEvClose, "slct");
   clt_com_call* call = ctx.call;
   if (call == nullptr || call->tact_table == nullptr) return op.done(CLT_TACT_E_STATE);
   clt_sock_table* t = call->tact_table;
   clt_sock_entry* e = at(t, t->used_head);
   int32_t rc;
   if (e == nullptr) {
-    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kModule, __LINE__);
+    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kClttactModule, __LINE__);
     rc = CLT_TACT_E_NOTABLE;
   } else {
     e->event = CLT_TACT_EV_CLOSE;
     rc = clt_tact_run(e, nullptr, 0);
   }
-  cltmem_free(t, kModule, __LINE__);
+  cltmem_free(t, kClttactModule, __LINE__);
   call->tact_table = nullptr;
   return op.done(rc);
 }

@@ -14,22 +14,14 @@ using namespace clt_pkt;
 
 namespace {
 
-constexpr const char* kModule = "CLTRPCPR";
+constexpr const char* kReqPutVarsModule = "CLTRPCPR";
 constexpr uint32_t kNullOffsetLevel = 10;
 constexpr uint32_t kEntrySize = 16;
-constexpr uint32_t kListHead = 16;
 constexpr int32_t kLengthFactor = 3;
-constexpr int16_t kArrayVersion = 0x700;
-constexpr int16_t kManyRows = 2;
-constexpr int16_t kSecondProtocol = 2;
 constexpr uint8_t kNullable = 0x01;
-constexpr uint32_t kCnvStore = 0, kCnvMeasure = 1;  // modes of the conversion slots
 
 // Entry fields.
-enum : uint32_t { kCode = 1, kXdim = 2, kLength = 4, kSize = 6, kValueOff = 8, kIndOff = 12 };
-
-// Conversion modes that copy character data as it stands.
-enum : uint8_t { kCnvNone = 0, kCnvAuto = 1, kCnvUtf8Txt = 8, kCnvUtf8MsTxt = 9, kCnvUcs2First = 10, kCnvUcs2Last = 12 };
+enum : uint32_t { kVarCode = 1, kXdim = 2, kLength = 4, kSize = 6, kValueOff = 8, kIndOff = 12 };
 
 // Codes, even forms.
 enum : uint8_t {
@@ -103,9 +95,9 @@ class encoder {
   }
   bool converting(int32_t i, uint8_t k) const {
     const uint8_t m = c_.env->pdcltcnvmode;
-    if (m == kCnvNone || m == kCnvAuto) return false;
+    if (m == CLT_CNV_NOUSE || m == CLT_CNV_AUTO) return false;
     const bool national = nvarchar(k) || k == kNFixB4;
-    if (!national && (m == kCnvUtf8Txt || m == kCnvUtf8MsTxt)) return false;
+    if (!national && (m == CLT_CNV_UTF8_TXT || m == CLT_CNV_UTF8MS_TXT)) return false;
     return national || !clt_csna_names(csna_, i);
   }
 
@@ -121,8 +113,8 @@ class encoder {
 
   void entry_head(uint32_t e, const SQLVAR& v) {
     const uint8_t k = static_cast<uint8_t>(v.sqlcod & ~kNullable);
-    w_.zero(e + kCode, e + kEntrySize);
-    w_.byte(e + kCode, sent_code(v.sqlcod));
+    w_.zero(e + kVarCode, e + kEntrySize);
+    w_.byte(e + kVarCode, sent_code(v.sqlcod));
     w_.i16(e + kXdim, v.XDIM);
     if (long32(k)) {
       w_.u32(e + kLength, v.len.sqllen32);
@@ -189,7 +181,7 @@ class encoder {
     return at;
   }
   int32_t no_room(int line) {
-    snprintf(token_, CLT_PUT_VARS_TOKEN, CLT_MSG_CLIENT_ERROR, kModule, static_cast<int32_t>(line));
+    snprintf(token_, CLT_PUT_VARS_TOKEN, CLT_MSG_CLIENT_ERROR, kReqPutVarsModule, static_cast<int32_t>(line));
     return CLT_SQL_CLIENT_ERROR;
   }
 
@@ -216,7 +208,7 @@ class encoder {
   int32_t input_var(uint32_t e, const SQLVAR& v, int32_t i) {
     const uint8_t k = static_cast<uint8_t>(v.sqlcod & ~kNullable);
     const bool nullable = (v.sqlcod & kNullable) != 0 && v.SQLIND != nullptr;
-    const bool second = c_.env->pdsrvtype == kSecondProtocol;
+    const bool second = c_.env->pdsrvtype == CLT_SRVTYPE_SECOND;
     if (((k == kBlob98 || k == kLoc94) && !second) || !known(k)) return refuse(i, CLT_VAR_TYPE);
     if (v.SQLDATA == nullptr) return refuse(i, CLT_VAR_TYPE);
     if (v.XDIM >= 2) return repetition(e, v, i, k);
@@ -273,7 +265,7 @@ class encoder {
             return refuse(i, CLT_VAR_REAL_LENGTH);
           }
           if (convert(src, n, reinterpret_cast<char*>(c_.packet) + *running_, room_for(national, sqllen, n), &count,
-                      kCnvMeasure) != 0) {
+                      CLT_CNV_MEASURE) != 0) {
             return no_room(__LINE__);
           }
           if (national && count % 2 != 0) return odd_national(i);
@@ -306,7 +298,7 @@ class encoder {
         if (!conv) {
           w_.bytes(slot + 2, src, static_cast<size_t>(n));
         } else if (convert(src, n, reinterpret_cast<char*>(c_.packet) + slot + 2, static_cast<int32_t>(width), &m,
-                           kCnvStore) != 0) {
+                           CLT_CNV_STORE) != 0) {
           return no_room(__LINE__);
         }
         w_.u16(slot, static_cast<uint16_t>(national ? m / 2 : m));
@@ -321,7 +313,7 @@ class encoder {
         int32_t m = 0;
         const auto* row = reinterpret_cast<const char*>(host + static_cast<size_t>(step) * j);
         if (convert(row, national ? 2 * sqllen : sqllen, reinterpret_cast<char*>(c_.packet) + first + width * j,
-                    static_cast<int32_t>(width), &m, kCnvStore) != 0) {
+                    static_cast<int32_t>(width), &m, CLT_CNV_STORE) != 0) {
           return no_room(__LINE__);
         }
       }
@@ -400,7 +392,7 @@ class encoder {
   // The host stride of a repetition element.
   int32_t stride(const SQLVAR& v) const {
     const uint8_t m = c_.env->pdcltcnvmode;
-    const int32_t term = term_ != kTermDefault ? 0 : (m >= kCnvUcs2First && m <= kCnvUcs2Last) ? 2 : 1;
+    const int32_t term = term_ != kTermDefault ? 0 : clt_cnv_ucs2_mode(m) ? 2 : 1;
     return clt_element_stride(v, term);
   }
 
@@ -468,7 +460,7 @@ class encoder {
         return refuse(i, CLT_VAR_REAL_LENGTH);
       }
       if (convert(src, bytes, reinterpret_cast<char*>(c_.packet) + *running_, room_for(national, sqllen, bytes), &m,
-                  kCnvMeasure) != 0) {
+                  CLT_CNV_MEASURE) != 0) {
         return no_room(__LINE__);
       }
       if (national && m % 2 != 0) return odd_national(i);
@@ -492,7 +484,7 @@ class encoder {
     const int32_t room = fixed ? width : room_for(national, v.len.s.sqllen, n);
     const uint32_t at = place(1, head + static_cast<uint32_t>(room));
     if (at == 0) return no_room(__LINE__);
-    if (convert(src, n, reinterpret_cast<char*>(c_.packet) + at + head, room, &m, kCnvStore) != 0) {
+    if (convert(src, n, reinterpret_cast<char*>(c_.packet) + at + head, room, &m, CLT_CNV_STORE) != 0) {
       return no_room(__LINE__);
     }
     if (fixed) return 0;
@@ -645,7 +637,7 @@ class encoder {
     const uint32_t head = fixed ? 0 : 2;
     const uint32_t at = place(fixed ? 1 : 2, head + static_cast<uint32_t>(room));
     if (at == 0) return no_room(__LINE__);
-    if (convert(src, n, reinterpret_cast<char*>(c_.packet) + at + head, room, &m, kCnvStore) != 0) {
+    if (convert(src, n, reinterpret_cast<char*>(c_.packet) + at + head, room, &m, CLT_CNV_STORE) != 0) {
       return no_room(__LINE__);
     }
     if (national && m % 2 != 0) return odd_national(i);

@@ -17,7 +17,7 @@ using namespace clt_pkt;
 
 namespace {
 
-constexpr const char* kModule = "CLTRPCPR";
+constexpr const char* kReqStatementModule = "CLTRPCPR";
 
 constexpr uint32_t kWideBodyLevel = 15;
 constexpr uint32_t kArrayLevel = 18;
@@ -29,11 +29,8 @@ constexpr uint32_t kNamePairLevel = 26;
 constexpr uint32_t kNarrowEnd = 112;
 constexpr uint32_t kWideEnd = 132;
 constexpr int16_t kKeepVersion = 0x601;
-constexpr int16_t kArrayVersion = 0x700;
-constexpr int16_t kManyRows = 2;
 constexpr uint16_t kNoList = 0xFFFF;
 constexpr int32_t kNameRoom = 30;
-constexpr uint32_t kListHead = 16;
 constexpr uint32_t kCsnaHead = 32;
 constexpr uint32_t kCsnaIdentifier = 8;
 constexpr uint32_t kCsnaWord = 8;
@@ -44,11 +41,6 @@ constexpr uint32_t kExt49Size = 36;
 constexpr uint32_t kExtNoticeSize = 4;
 constexpr uint32_t kSqlTextAlign = 4;
 constexpr uint32_t kWorstGap = 3;
-constexpr int32_t kCnvGrowth = 3;
-constexpr int32_t kCnvToServer = 1;
-constexpr uint32_t kCnvStore = 0;
-constexpr uint8_t kCnvNone = 0;
-constexpr uint8_t kCnvAuto = 1;
 constexpr char kGlobalName = 'G';
 
 // Fixed body offsets.
@@ -147,7 +139,7 @@ class builder {
   // gap included; no part is written beyond the request buffer.
   bool fits(uint64_t need) const { return uint64_t{len_} + need + kWorstGap <= c_.packet_size; }
   int32_t too_long(int line) {
-    return clt_report(c_.area, kModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kModule,
+    return clt_report(c_.area, kReqStatementModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kReqStatementModule,
                       static_cast<int32_t>(line));
   }
   bool set_y() const { return func_ == CLT_FC_SET && yes(c_.area->setvars); }
@@ -308,16 +300,16 @@ class builder {
   int32_t put_text(uint32_t off, const char* text, int32_t n, int line) {
     const uint8_t mode = c_.env->pdcltcnvmode;
     if (n <= 0) return 0;
-    if (mode == kCnvNone || mode == kCnvAuto) {
+    if (mode == CLT_CNV_NOUSE || mode == CLT_CNV_AUTO) {
       w_.bytes(off, text, static_cast<size_t>(n));
       return n;
     }
-    int32_t source = n, room = n * kCnvGrowth, converted = 0;
+    int32_t source = n, room = n * CLT_CNV_GROWTH, converted = 0;
     uint32_t replaced = 0;
-    if (clt_cnv_through_slot(kCnvToServer, &source, text, &room, reinterpret_cast<char*>(c_.packet) + off, &converted,
-                             &replaced, kCnvStore) != 0) {
-      return clt_report(c_.area, kModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR,
-                        kModule, static_cast<int32_t>(line));
+    if (clt_cnv_through_slot(CLT_CNV_TO_SERVER, &source, text, &room, reinterpret_cast<char*>(c_.packet) + off, &converted,
+                             &replaced, CLT_CNV_STORE) != 0) {
+      return clt_report(c_.area, kReqStatementModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR,
+                        kReqStatementModule, static_cast<int32_t>(line));
     }
     return converted;
   }
@@ -330,7 +322,7 @@ class builder {
                                     CLT_FC_AUI3});
     if (!carries || text == nullptr) return 0;
     const uint8_t mode = c_.env->pdcltcnvmode;
-    const int64_t growth = (mode == kCnvNone || mode == kCnvAuto) ? 1 : kCnvGrowth;
+    const int64_t growth = (mode == CLT_CNV_NOUSE || mode == CLT_CNV_AUTO) ? 1 : CLT_CNV_GROWTH;
     if (text->length < 0 || !fits(sizeof(uint32_t) + growth * text->length)) return too_long(__LINE__);
     const uint32_t off = pad_to(w_, len_, kSqlTextAlign);
     const int32_t n = put_text(off + sizeof(uint32_t), text->text, text->length, __LINE__);
@@ -426,9 +418,9 @@ class builder {
     const int32_t rc = clt_req_put_vars(c_, da, csna, off, into, &len_, token, mode, &fault);
     if (rc == 0) return 0;
     if (rc == CLT_SQL_VARIABLE_TYPE) {
-      return clt_req_var_error(c_, kModule, __LINE__, da, fault.number, into_list, fault.kind);
+      return clt_req_var_error(c_, kReqStatementModule, __LINE__, da, fault.number, into_list, fault.kind);
     }
-    return clt_report(c_.area, kModule, __LINE__, rc, CLT_SQLSTATE_DEFAULT, "%s", token);
+    return clt_report(c_.area, kReqStatementModule, __LINE__, rc, CLT_SQLSTATE_DEFAULT, "%s", token);
   }
 
   int32_t lists(const rdb_sql_area& a) {
@@ -468,9 +460,9 @@ class builder {
       uint16_t n = 0;
       if (v.SQLDATA != nullptr) memcpy(&n, v.SQLDATA, sizeof n);
       if (v.SQLDATA == nullptr || n > kNameRoom || n > v.len.s.sqllen) {
-        return clt_req_var_error(c_, kModule, __LINE__, da, i + 1, false, CLT_VAR_REAL_LENGTH);
+        return clt_req_var_error(c_, kReqStatementModule, __LINE__, da, i + 1, false, CLT_VAR_REAL_LENGTH);
       }
-      if (!fits(kExtHeader + kCnvGrowth * kNameRoom)) return too_long(__LINE__);
+      if (!fits(kExtHeader + CLT_CNV_GROWTH * kNameRoom)) return too_long(__LINE__);
       const uint32_t off = chain.open(len_);
       const int32_t m = put_text(off + kExtHeader, static_cast<const char*>(v.SQLDATA) + sizeof n, n, __LINE__);
       if (m < 0) return -1;
@@ -487,7 +479,7 @@ class builder {
   int32_t extended_name(ext_chain& chain, const void* p, uint16_t kind, const char* what) {
     const auto* name = static_cast<const ext_name*>(p);
     if (name->length > kNameRoom) {
-      return clt_report(c_.area, kModule, __LINE__, CLT_SQL_IDENTIFIER_LONG, CLT_SQLSTATE_DEFAULT,
+      return clt_report(c_.area, kReqStatementModule, __LINE__, CLT_SQL_IDENTIFIER_LONG, CLT_SQLSTATE_DEFAULT,
                         CLT_MSG_IDENTIFIER_LONG, first30(name->text).c_str());
     }
     if (!fits(kExtNameSize)) return too_long(__LINE__);
@@ -497,7 +489,7 @@ class builder {
     if (name->length > 0) w_.bytes(off + kExtHeader + 2, name->text, static_cast<size_t>(name->length));
     char* text = reinterpret_cast<char*>(c_.packet) + off + kExtHeader + 2;
     if (name->length <= 0 || clt_chk_identifier(c_.env->rdcltcode, text, name->length) != 0) {
-      return clt_report(c_.area, kModule, __LINE__, CLT_SQL_INVALID_VALUE, CLT_SQLSTATE_DEFAULT, CLT_MSG_INVALID_VALUE,
+      return clt_report(c_.area, kReqStatementModule, __LINE__, CLT_SQL_INVALID_VALUE, CLT_SQLSTATE_DEFAULT, CLT_MSG_INVALID_VALUE,
                         what);
     }
     w_.byte(off + 4, kGlobalName);
@@ -513,11 +505,11 @@ class builder {
   int32_t name49(ext_chain& chain, const void* p, uint16_t kind, const char* what) {
     const auto* name = static_cast<const ext_name*>(p);
     if (name->length > kNameRoom) {
-      return clt_report(c_.area, kModule, __LINE__, CLT_SQL_IDENTIFIER_LONG, CLT_SQLSTATE_DEFAULT,
+      return clt_report(c_.area, kReqStatementModule, __LINE__, CLT_SQL_IDENTIFIER_LONG, CLT_SQLSTATE_DEFAULT,
                         CLT_MSG_IDENTIFIER_LONG, first30(name->text).c_str());
     }
     if (name->length < 0) {
-      return clt_report(c_.area, kModule, __LINE__, CLT_SQL_INVALID_VALUE, CLT_SQLSTATE_DEFAULT, CLT_MSG_INVALID_VALUE,
+      return clt_report(c_.area, kReqStatementModule, __LINE__, CLT_SQL_INVALID_VALUE, CLT_SQLSTATE_DEFAULT, CLT_MSG_INVALID_VALUE,
                         what);
     }
     if (!fits(kExt49Size)) return too_long(__LINE__);
@@ -581,7 +573,7 @@ int32_t clt_req_statement(void) {
   const clt_req_ctx c = clt_req_cur();
   if (c.conn != nullptr) c.conn->build_state = static_cast<uint16_t>((c.conn->build_state & ~CLT_REQ_BUILT) | CLT_REQ_BUILDING);
   int32_t rc = -1;
-  if (ready(c, kModule, __LINE__)) rc = builder(c).build();
+  if (ready(c, kReqStatementModule, __LINE__)) rc = builder(c).build();
   if (c.conn != nullptr) c.conn->build_state |= CLT_REQ_BUILT;
   return rc;
 }

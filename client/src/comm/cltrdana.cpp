@@ -4,17 +4,18 @@
 
 #include "CLTSQLDA.h"
 #include "zk_bytes.h"
+#include "zk_reply_body.h"
 
 namespace {
 
-constexpr uint32_t kPrefix = 20;
+constexpr uint32_t kReplyPrefix = 20;
 constexpr uint32_t kToBlock1 = 8;
-constexpr uint32_t kB1ToBlock2 = 4;
+constexpr uint32_t kReplyB1ToBlock2 = 4;
 constexpr uint32_t kB1Size = 6;
 constexpr uint32_t kB2ToBlock3 = 12;
 constexpr uint32_t kB2ToServer = 16;
 constexpr uint32_t kB2Implicit = 25;
-constexpr uint32_t kB2Size = 26;
+constexpr uint32_t kReplyB2Size = 26;
 constexpr uint32_t kB3ToPacket = 32;
 constexpr uint32_t kB3ServerFlag = 40;
 constexpr uint32_t kB3TrnByte = 41;
@@ -25,9 +26,6 @@ constexpr uint32_t kOffsetHigh = 65534;
 constexpr uint32_t kWord = 4;
 
 // Packet parts.
-constexpr uint32_t kPkStatusAt = 8;
-constexpr uint32_t kPkSqlcaAt = 12;
-constexpr uint32_t kPkDataAt = 16;
 constexpr uint32_t kStatusFlags = 7;
 constexpr uint32_t kSqlcaCode = 12;
 constexpr uint32_t kDaSqln = 12;
@@ -158,12 +156,12 @@ uint32_t indicator(uint8_t code, uint32_t n, bool array_fetch) {
 
 int32_t clt_rd_map_reply(const uint8_t* reply, uint32_t received, clt_rd_reply_map* map) {
   *map = clt_rd_reply_map{};
-  if (received < kPrefix) return kCheckPrefix;
+  if (received < kReplyPrefix) return kCheckPrefix;
   uint32_t b1 = 0;
   uint32_t b2 = 0;
   uint32_t b3 = 0;
   if (!follow(reply, received, kToBlock1, 0, kB1Size, &b1)) return kCheckBlock1;
-  if (!follow(reply, received, b1 + kB1ToBlock2, b1, kB2Size, &b2)) return kCheckBlock2;
+  if (!follow(reply, received, b1 + kReplyB1ToBlock2, b1, kReplyB2Size, &b2)) return kCheckBlock2;
   if (!follow(reply, received, b2 + kB2ToBlock3, b2, kB3Size, &b3)) return kCheckBlock3;
   const uint32_t to_server = get_be16(reply + b2 + kB2ToServer);
   if (to_server != 0 && !follow(reply, received, b2 + kB2ToServer, b2, kServerSize, &map->server)) return kCheckServer;
@@ -193,18 +191,18 @@ bool clt_rd_trn_step(uint8_t state, uint8_t s, uint8_t* next, uint8_t* status_by
 }
 
 uint32_t clt_rd_status_flags_at(const uint8_t* packet, uint32_t length) {
-  if (length < kPkStatusAt + kWord) return 0;
-  const uint32_t status = get_be32(packet + kPkStatusAt);
+  if (length < CLT_BODY_STATUS + kWord) return 0;
+  const uint32_t status = get_be32(packet + CLT_BODY_STATUS);
   if (status == 0 || uint64_t{status} + kStatusFlags >= length) return 0;
   return status + kStatusFlags;
 }
 
 int32_t clt_rd_fix_describe(uint8_t* packet, uint32_t length) {
-  if (length < kPkDataAt + kWord) return kCheckSqlca;
-  const uint32_t sqlca = get_be32(packet + kPkSqlcaAt);
+  if (length < CLT_BODY_DATA + kWord) return kCheckSqlca;
+  const uint32_t sqlca = get_be32(packet + CLT_BODY_SQLCA);
   if (sqlca == 0 || uint64_t{sqlca} + kSqlcaCode + kWord > length) return kCheckSqlca;
   if (static_cast<int32_t>(get_be32(packet + sqlca + kSqlcaCode)) < 0) return 0;
-  const uint32_t part = get_be32(packet + kPkDataAt);
+  const uint32_t part = get_be32(packet + CLT_BODY_DATA);
   if (part == 0 || uint64_t{part} + kDaEntries > length) return kCheckData;
   const int16_t sqln = static_cast<int16_t>(get_be16(packet + part + kDaSqln));
   const int16_t sqld = static_cast<int16_t>(get_be16(packet + part + kDaSqld));

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kModule = "cltrdbuf";
+constexpr const char* kCltrdbufModule = "cltrdbuf";
 
 // Grows one buffer to at least `needed` bytes (whole steps); a buffer
 // that is large enough stays.
@@ -17,24 +17,24 @@ int32_t grow(clt_rd_buffer* b, uint64_t needed, rdb_sql_area* area) {
   const uint64_t size = clt_round_step(needed);
   if (b->data != nullptr && b->size >= size) return 0;
   if (size > static_cast<uint64_t>(CLT_SIZE_MAX)) {
-    clt_report(area, kModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
+    clt_report(area, kCltrdbufModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
                CLT_MEMORY_AREA_PROCESS, UINT32_MAX);
     return CLT_RD_E_REPORTED;
   }
-  void* fresh = cltmem_alloc(static_cast<uint32_t>(size), 0, kModule, __LINE__);
+  void* fresh = cltmem_alloc(static_cast<uint32_t>(size), 0, kCltrdbufModule, __LINE__);
   if (fresh == nullptr) {
-    clt_report(area, kModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
+    clt_report(area, kCltrdbufModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
                CLT_MEMORY_AREA_PROCESS, static_cast<uint32_t>(size));
     return CLT_RD_E_REPORTED;
   }
-  if (b->data != nullptr) cltmem_free(b->data, kModule, __LINE__);
+  if (b->data != nullptr) cltmem_free(b->data, kCltrdbufModule, __LINE__);
   b->data = static_cast<uint8_t*>(fresh);
   b->size = static_cast<uint32_t>(size);
   return 0;
 }
 
 void release(clt_rd_buffer* b) {
-  if (b->data != nullptr) cltmem_free(b->data, kModule, __LINE__);
+  if (b->data != nullptr) cltmem_free(b->data, kCltrdbufModule, __LINE__);
   b->data = nullptr;
   b->size = 0;
 }

@@ -5,6 +5,7 @@
 #include "zk_bytes.h"
 #include "zk_packet.h"
 #include "zk_codes.h"
+#include "zk_reply_body.h"
 
 namespace {
 
@@ -79,8 +80,6 @@ constexpr size_t kCodeSize = 4;
 constexpr uint8_t kComplement = 0xFF;
 
 // Packets.
-constexpr uint32_t kPkStatusAt = 8;
-constexpr uint32_t kPkSqlcaAt = 12;
 constexpr uint32_t kPkStatus = 36;
 constexpr uint32_t kPkResult = 41;
 constexpr uint32_t kPkFlags = 43;
@@ -251,8 +250,8 @@ uint8_t clt_rd_end_status(bool commit, uint8_t trn_state) {
 void clt_rd_commit_packet(uint8_t* out, uint8_t status_byte) {
   memset(out, 0, CLT_RD_PACKET_SIZE);
   put_be32(out, CLT_RD_PACKET_SIZE);
-  put_be32(out + kPkStatusAt, kPkStatus);
-  put_be32(out + kPkSqlcaAt, kPkSqlca);
+  put_be32(out + CLT_BODY_STATUS, kPkStatus);
+  put_be32(out + CLT_BODY_SQLCA, kPkSqlca);
   memcpy(out + kPkStatus, kStateOk, sizeof kStateOk - 1);
   out[kPkResult] = ' ';
   out[kPkFlags] = status_byte;
@@ -263,8 +262,8 @@ void clt_rd_commit_packet(uint8_t* out, uint8_t status_byte) {
 void clt_rd_error_packet(uint8_t* out, const SQLCA& sqlca, uint32_t position) {
   memset(out, 0, CLT_RD_PACKET_SIZE);
   put_be32(out, CLT_RD_PACKET_SIZE);
-  put_be32(out + kPkStatusAt, kPkStatus);
-  put_be32(out + kPkSqlcaAt, kPkSqlca);
+  put_be32(out + CLT_BODY_STATUS, kPkStatus);
+  put_be32(out + CLT_BODY_SQLCA, kPkSqlca);
   memcpy(out + kPkStatus, kStateError, sizeof kStateError - 1);
   out[kPkResult] = ' ';
   memcpy(out + kPkSqlca, kSqlcaId, sizeof kSqlcaId - 1);

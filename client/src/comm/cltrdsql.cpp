@@ -21,10 +21,7 @@
 
 namespace {
 
-constexpr const char* kModule = "cltrdsql";
-constexpr int16_t kSecondProtocol = 2;
-constexpr char kYes = 'Y';
-constexpr char kNo = 'N';
+constexpr const char* kCltrdsqlModule = "cltrdsql";
 // The error log's line of a list whose sqld is refused.
 constexpr int32_t kErrlogSqld = 2;
 
@@ -71,7 +68,7 @@ link_parts current() {
 
 int32_t refuse(rdb_sql_area* area, int32_t line) {
   if (area != nullptr) {
-    clt_report(area, kModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kModule, line);
+    clt_report(area, kCltrdsqlModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kCltrdsqlModule, line);
   }
   return CLT_RD_E_REPORTED;
 }
@@ -96,7 +93,7 @@ clt_rd_msg_base base_of(const link_parts& p) {
   b.client_addr = p.link->client_addr;
   b.link_flag[0] = p.link->link_flag[0];
   b.link_flag[1] = p.link->link_flag[1];
-  b.dcservice = p.env->pdtp1service == kYes ? p.env->dcservice : nullptr;
+  b.dcservice = p.env->pdtp1service == CLT_YES ? p.env->dcservice : nullptr;
   b.client_order = p.main->byteorder != 0;
   return b;
 }
@@ -127,7 +124,7 @@ int32_t remote_msg(const link_parts& p, uint32_t received, rdb_sql_area* area, c
   char text[kRemoteTextMax + 1] = {};
   const size_t room = received - static_cast<size_t>(text_at);
   memcpy(text, r + text_at, strnlen(reinterpret_cast<const char*>(r + text_at), room < kRemoteTextMax ? room : kRemoteTextMax));
-  clt_report(area, kModule, __LINE__, CLT_SQL_RD_REMOTE_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_RD_REMOTE_ERROR, text);
+  clt_report(area, kCltrdsqlModule, __LINE__, CLT_SQL_RD_REMOTE_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_RD_REMOTE_ERROR, text);
   clt_rd_error_packet(p.link->recv.data, *area->sqlca, __LINE__);
   *packet = p.link->recv.data;
   *packet_len = CLT_RD_PACKET_SIZE;
@@ -158,7 +155,7 @@ int32_t op_connect(const link_parts& p, const uint8_t* request, uint32_t request
   if (rc != 0) return rc;
   p.main->connected = 1;
   p.main->session_open = 1;
-  p.link->server_flag = map.server_flag == kYes ? kYes : kNo;
+  p.link->server_flag = map.server_flag == CLT_YES ? CLT_YES : CLT_NO;
   uint8_t* pk = p.link->recv.data + map.packet;
   if (map.packet_len >= kPkInfoAt + sizeof(uint32_t)) {
     const uint32_t info = server32(p.main, pk + kPkInfoAt);
@@ -253,7 +250,7 @@ int32_t put_vars(const link_parts& p, rdb_sql_area* area) {
   if (fc == CLT_FC_AUI2 && da->sqld >= 1 && area->outcount >= 1) count = area->outcount;
   if (count < 1) return 0;
   if (da->sqld < 0 || da->sqld > CLT_SQLDA_MAX_VARS || da->sqld > da->sqln) {
-    clt_report(area, kModule, __LINE__, CLT_SQL_VARIABLE_COUNT, CLT_SQLSTATE_VAR_COUNT, CLT_MSG_VARIABLE_COUNT);
+    clt_report(area, kCltrdsqlModule, __LINE__, CLT_SQL_VARIABLE_COUNT, CLT_SQLSTATE_VAR_COUNT, CLT_MSG_VARIABLE_COUNT);
     clt_errlog_sqlda(kErrlogSqld, da);
     return CLT_RD_E_REPORTED;
   }
@@ -262,11 +259,11 @@ int32_t put_vars(const link_parts& p, rdb_sql_area* area) {
   switch (r.fault) {
     case clt_rd_var_fault::none: return 0;
     case clt_rd_var_fault::address:
-      clt_report(area, kModule, __LINE__, CLT_SQL_VARIABLE_ADDRESS, CLT_SQLSTATE_DEFAULT, CLT_MSG_VARIABLE_ADDRESS, r.number);
+      clt_report(area, kCltrdsqlModule, __LINE__, CLT_SQL_VARIABLE_ADDRESS, CLT_SQLSTATE_DEFAULT, CLT_MSG_VARIABLE_ADDRESS, r.number);
       return CLT_RD_E_REPORTED;
     case clt_rd_var_fault::count:
     case clt_rd_var_fault::type: {
-      clt_report(area, kModule, __LINE__, CLT_SQL_VARIABLE_TYPE, CLT_SQLSTATE_OUT_VAR, CLT_MSG_VARIABLE_TYPE, r.number,
+      clt_report(area, kCltrdsqlModule, __LINE__, CLT_SQL_VARIABLE_TYPE, CLT_SQLSTATE_OUT_VAR, CLT_MSG_VARIABLE_TYPE, r.number,
                  "(into)");
       const int32_t kind = r.fault == clt_rd_var_fault::count ? CLT_VAR_LENGTH : CLT_VAR_TYPE;
       clt_errlog_sqlvar(kind, r.number, &da->sqlvar[r.number - 1]);
@@ -338,7 +335,7 @@ int32_t clt_rd_open(rdb_sql_area* area) {
     clt_rd_free_link_buffers(p.link);
     p.main->connected = 0;
     if (rc == -1) {
-      return clt_report(area, kModule, __LINE__, CLT_SQL_COMM_FAILED, CLT_SQLSTATE_DEFAULT, CLT_MSG_COMM_FAILED, "INIT ERROR");
+      return clt_report(area, kCltrdsqlModule, __LINE__, CLT_SQL_COMM_FAILED, CLT_SQLSTATE_DEFAULT, CLT_MSG_COMM_FAILED, "INIT ERROR");
     }
     return rc;
   }
@@ -354,7 +351,7 @@ int32_t clt_rd_open(rdb_sql_area* area) {
       // The connection manager hears of nothing on this protocol.
       if (p.main->blkf_list != nullptr) clt_runtime(clt_runtime_op::blkf_free_all, area);
       clt_free_request_buffers(p.main);
-      return clt_report(area, kModule, __LINE__, CLT_SQL_FES_CANCELED, CLT_SQLSTATE_DEFAULT, "%s", CLT_MSG_FES_CANCELED);
+      return clt_report(area, kCltrdsqlModule, __LINE__, CLT_SQL_FES_CANCELED, CLT_SQLSTATE_DEFAULT, "%s", CLT_MSG_FES_CANCELED);
     }
     return rc;
   }
@@ -411,7 +408,7 @@ void clt_rd_free_buffers(rdb_sql_area*) {
 
 void clt_rd_release() {
   const link_parts p = current();
-  if (p.link == nullptr || p.env->pdsrvtype != kSecondProtocol) return;
+  if (p.link == nullptr || p.env->pdsrvtype != CLT_SRVTYPE_SECOND) return;
   clt_rd_close(nullptr);
   clt_rd_free_link_buffers(p.link);
 }

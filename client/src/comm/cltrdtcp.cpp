@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kModule = "cltrdtcp";
+constexpr const char* kCltrdtcpModule = "cltrdtcp";
 constexpr uint32_t kHostNameSize = 512;
 constexpr uint32_t kLengthField = 4;
 constexpr int32_t kAddressBytes = 4;
@@ -28,7 +28,7 @@ constexpr int32_t kPhaseAfter = 2;
 void log_failure(const char* func, int32_t err) { clt_errlog_msg(CLT_MSG_COMM_ERROR, func, err); }
 
 int32_t refuse(rdb_sql_area* area, int32_t line) {
-  clt_report(area, kModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kModule, line);
+  clt_report(area, kCltrdtcpModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kCltrdtcpModule, line);
   return CLT_RD_E_REPORTED;
 }
 

@@ -23,6 +23,11 @@ constexpr uint32_t kAuditLevel = 24;
 constexpr int32_t kAuditSlots = 4;
 constexpr int16_t kNullLength = -1;
 constexpr uint16_t kAuditNull = 65535;
+// Array requests: the area version that carries them, the row count from
+// which a request is one, and the head of the variable list.
+constexpr int16_t kArrayVersion = 0x700;
+constexpr int16_t kManyRows = 2;
+constexpr uint32_t kListHead = 16;
 
 // Writes numbers in the server's order: big-endian unless the server
 // uses the client's own order.

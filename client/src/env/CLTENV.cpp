@@ -20,13 +20,12 @@
 
 namespace {
 
-constexpr const char* kModule = "CLTENV";
+constexpr const char* kCltenvModule = "CLTENV";
 
 constexpr const char* kAreaMarkRbd = "*RBD";  // caller mark of the request area
 constexpr size_t kAreaKindChar = 3;            // a 'D' here picks client group '9'
 constexpr const char* kRequestReconnect = "RNCN";
 
-constexpr int32_t kPathMax = 256;              // PDCLTPATH, PDREPPATH, PDTRCPATH
 constexpr size_t kPddirEnvMax = 1023;
 constexpr const char* kPddirIni = "/conf/emb/Marlo.ini";
 constexpr const char* kDefaultApName = "Unknown";
@@ -45,8 +44,7 @@ constexpr int32_t kDlkPrioRbd = 96;
 constexpr int32_t kDlkPrioDefault = 64;
 constexpr int32_t kWatchTimeMax = 65535;
 constexpr int32_t kUapReplvlTextLen = 4;
-constexpr int32_t kRepU = 1, kRepS = 2, kRepP = 4, kRepR = 16, kRepAll = 23;
-constexpr int32_t kApbOptReport = 12;
+constexpr int32_t kRepU = 1, kRepS = 2, kRepR = 16, kRepAll = 23;  // p: CLT_ENV_REP_P
 constexpr int32_t kLibInstTransfer = 102400;
 constexpr int32_t kServiceportMax = 15;
 constexpr int32_t kRcvPortMax = 15;
@@ -59,7 +57,6 @@ constexpr int32_t kRdNodeMax = 30;
 constexpr uint32_t kLowByte = 0xFF;
 constexpr int32_t kMemPageKb = 4;
 constexpr int32_t kMemPageBytes = 4096;
-constexpr int16_t kSrvZum4 = 2;
 constexpr const char* kPluginVariable = "PDPLUGIN*";
 constexpr const char* kWrnpntAbsent = "-1";
 constexpr const char* kFuncGetcwd = "getcwd";
@@ -69,12 +66,8 @@ bool area_is_rbd(const clt_env_conn& c) {
   return c.area != nullptr && std::memcmp(c.area->prefix, kAreaMarkRbd, sizeof c.area->prefix) == 0;
 }
 
-int32_t text(const clt_env_conn& c, const char* name, char* buf) {
-  return clt_getenv_str_in(c.env, name, buf, CLT_ENV_VALUE_SIZE, clt_env_file(c), CLT_ENV_VALUE_SIZE);
-}
-
-int32_t fail(const clt_env_conn& c, int32_t line, const char* name, const char* reason) {
-  clt_env_report(c, kModule, line, name, reason);
+int32_t fail_setting(const clt_env_conn& c, int32_t line, const char* name, const char* reason) {
+  clt_env_report(c, kCltenvModule, line, name, reason);
   return -1;
 }
 
@@ -104,8 +97,8 @@ void read_pddir(const clt_env_conn& c) {
 int32_t rd_cltpath(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
   char* area = clt_env_text(c, CLT_TXT_CLTPATH);
-  const int32_t len = text(c, r.name, buf);
-  if (len > kPathMax) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  const int32_t len = clt_env_value(c, r.name, buf);
+  if (len > CLT_ENV_PATH_MAX) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   if (len > 0) {
     copy_text(area, buf, static_cast<size_t>(len));
     return 0;
@@ -113,7 +106,7 @@ int32_t rd_cltpath(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   if (::getcwd(area, kCwdMax + 1) == nullptr) {
     const int32_t err = errno;
     area[0] = '\0';
-    clt_env_report_syscall(c, kModule, __LINE__, kFuncGetcwd, err);
+    clt_env_report_syscall(c, kCltenvModule, __LINE__, kFuncGetcwd, err);
     return -1;
   }
   return 0;
@@ -121,8 +114,8 @@ int32_t rd_cltpath(const clt_env_conn& c, const clt_env_rule& r, const char*) {
 
 int32_t rd_host(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
-  const int32_t len = text(c, r.name, buf);
-  if (len > kHostMax) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  const int32_t len = clt_env_value(c, r.name, buf);
+  if (len > kHostMax) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   copy_text(clt_env_text(c, CLT_TXT_HOST), buf, static_cast<size_t>(len));
   copy_text(c.env->pdhost, buf, static_cast<size_t>(len));
   return 0;
@@ -131,16 +124,16 @@ int32_t rd_host(const clt_env_conn& c, const clt_env_rule& r, const char*) {
 int32_t rd_feshost(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
   clt_env& e = *c.env;
-  const int32_t len = text(c, r.name, buf);
-  if (len > kFesHostMax) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  const int32_t len = clt_env_value(c, r.name, buf);
+  if (len > kFesHostMax) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   copy_text(e.pdfeshost, buf, static_cast<size_t>(len));
   copy_text(e.pdfeshost_copy, buf, static_cast<size_t>(len));
   for (const char* item = buf; *item != '\0';) {
     int32_t port = 0;
     const int32_t rc = clt_env_port_part(item, &port);
-    if (rc == CLT_ENV_RANGE) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
-    if (rc == CLT_ENV_INVALID) return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
-    if (rc == CLT_ENV_OK && (port < kPortLow || port > kPortHigh)) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+    if (rc == CLT_ENV_RANGE) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
+    if (rc == CLT_ENV_INVALID) return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
+    if (rc == CLT_ENV_OK && (port < kPortLow || port > kPortHigh)) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
     const char* comma = std::strchr(item, ',');
     if (comma == nullptr) break;
     item = comma + 1;
@@ -151,8 +144,8 @@ int32_t rd_feshost(const clt_env_conn& c, const clt_env_rule& r, const char*) {
 int32_t rd_servicegrp(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
   clt_env& e = *c.env;
-  const int32_t len = text(c, r.name, buf);
-  if (len > kServiceGrpMax) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  const int32_t len = clt_env_value(c, r.name, buf);
+  if (len > kServiceGrpMax) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   copy_text(e.pdservicegrp, buf, static_cast<size_t>(len));
   copy_text(e.pdservicegrp_copy, buf, static_cast<size_t>(len));
   // The front-end host and the service group only work together.
@@ -170,31 +163,31 @@ bool part_fits(const char* p, size_t len) {
 
 int32_t rd_user(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
-  const int32_t len = text(c, r.name, buf);
+  const int32_t len = clt_env_value(c, r.name, buf);
   if (len == 0) {
     if (c.area == nullptr) return 0;
     const bool reconnect = std::memcmp(c.area->reqcode, kRequestReconnect, sizeof c.area->reqcode) == 0;
     bool blank = true;
     for (size_t i = 0; i < sizeof c.area->authid && blank; ++i) blank = c.area->authid[i] == ' ';
-    return (reconnect || blank) ? fail(c, __LINE__, r.name, CLT_REASON_NO_VALUE) : 0;
+    return (reconnect || blank) ? fail_setting(c, __LINE__, r.name, CLT_REASON_NO_VALUE) : 0;
   }
   const char* body = buf;
   size_t body_len = static_cast<size_t>(len);
   if (buf[0] == '\'') {
-    if (body_len < 2 || buf[body_len - 1] != '\'') return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
+    if (body_len < 2 || buf[body_len - 1] != '\'') return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
     ++body;
     body_len -= 2;
-    if (body_len == 0 || body[0] == '/') return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
+    if (body_len == 0 || body[0] == '/') return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
   } else if (buf[0] == '/') {
-    return fail(c, __LINE__, r.name, CLT_REASON_NO_VALUE);
+    return fail_setting(c, __LINE__, r.name, CLT_REASON_NO_VALUE);
   }
   const char* slash = static_cast<const char*>(std::memchr(body, '/', body_len));
   const size_t user_len = slash != nullptr ? static_cast<size_t>(slash - body) : body_len;
   const char* pw = slash != nullptr ? slash + 1 : body + body_len;
   const size_t pw_len = static_cast<size_t>(body + body_len - pw);
-  if (!part_fits(body, user_len) || !part_fits(pw, pw_len)) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  if (!part_fits(body, user_len) || !part_fits(pw, pw_len)) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   if (pw_len > 0 && pw[0] == '"' && (pw_len < 2 || pw[pw_len - 1] != '"'))
-    return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
+    return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
   copy_text(clt_env_text(c, CLT_TXT_USER), body, user_len);
   copy_text(clt_env_text(c, CLT_TXT_PASSWORD), pw, pw_len);
   return 0;
@@ -202,7 +195,7 @@ int32_t rd_user(const clt_env_conn& c, const clt_env_rule& r, const char*) {
 
 int32_t rd_apname(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
-  const int32_t len = text(c, r.name, buf);
+  const int32_t len = clt_env_value(c, r.name, buf);
   if (len == 0) {
     std::strcpy(c.env->pdcltapname, kDefaultApName);
   } else {
@@ -213,8 +206,8 @@ int32_t rd_apname(const clt_env_conn& c, const clt_env_rule& r, const char*) {
 
 int32_t rd_trcpath(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
-  const int32_t len = text(c, r.name, buf);
-  if (len > kPathMax) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  const int32_t len = clt_env_value(c, r.name, buf);
+  if (len > CLT_ENV_PATH_MAX) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   copy_text(clt_env_text(c, CLT_TXT_TRCPATH), buf, static_cast<size_t>(len));
   // No trace-control values until the trace-control file of the directory
   // gives some; without a directory none is read at all.
@@ -261,20 +254,20 @@ int32_t rd_uaperlog(const clt_env_conn& c, const clt_env_rule& r, const char* mo
 // Exactly one character, 'Y' or 'N'.
 int32_t rd_one_yn(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
-  const int32_t len = text(c, r.name, buf);
+  const int32_t len = clt_env_value(c, r.name, buf);
   if (len == 0) {
     clt_env_store(*c.env, r.field, r.def);
     return 0;
   }
-  if (len != 1) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
-  if (buf[0] != 'Y' && buf[0] != 'N') return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
+  if (len != 1) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
+  if (buf[0] != 'Y' && buf[0] != 'N') return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
   clt_env_store(*c.env, r.field, buf[0]);
   return 0;
 }
 
 int32_t rd_errstd(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
-  text(c, r.name, buf);
+  clt_env_value(c, r.name, buf);
   c.env->pderrstd = (buf[0] == 'Y' || buf[0] == 'y') ? 'Y' : 'N';
   return 0;
 }
@@ -287,7 +280,7 @@ int32_t rd_num_set(const clt_env_conn& c, const clt_env_rule& r, const char* mod
   if (given) {
     bool member = false;
     for (int32_t i = 0; i < r.word_count && !member; ++i) member = r.words[i].value == v;
-    if (!member) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+    if (!member) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   }
   clt_env_store(*c.env, r.field, v);
   return 0;
@@ -337,15 +330,15 @@ int32_t rd_srvtype_code(const clt_env_conn& c, const clt_env_rule&, const char*)
   std::memset(e.rdcltcode, 0, sizeof e.rdcltcode);
   e.rdlocale[0] = '\0';
   char buf[CLT_ENV_VALUE_SIZE];
-  if (text(c, kSrvtype, buf) == 0 || std::strcmp(buf, kZum4) != 0) return 0;
-  if (text(c, kCltCode, buf) == 0) return 0;
+  if (clt_env_value(c, kSrvtype, buf) == 0 || std::strcmp(buf, kZum4) != 0) return 0;
+  if (clt_env_value(c, kCltCode, buf) == 0) return 0;
   for (const auto& k : kCodes) {
     if (std::strcmp(buf, k.word) != 0) continue;
     if (k.server_code != nullptr) std::memcpy(e.rdcltcode, k.server_code, sizeof e.rdcltcode);
     std::strcpy(e.rdlocale, k.locale);
     return 0;
   }
-  return fail(c, __LINE__, kCltCode, CLT_REASON_CHAR);
+  return fail_setting(c, __LINE__, kCltCode, CLT_REASON_CHAR);
 }
 
 clt_env_rule as_lenient(const clt_env_rule& r) {
@@ -376,13 +369,13 @@ int32_t rd_dlkprio(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   const int32_t rc = clt_getenv_num_in(c.env, r.name, &v, 10, clt_env_file(c));
   if (rc == CLT_ENV_OK) {
     if (std::find(std::begin(kPrios), std::end(kPrios), v) == std::end(kPrios))
-      return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+      return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
     c.env->pddlkprio = v;
     return 0;
   }
-  if (rc == CLT_ENV_INVALID) return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
+  if (rc == CLT_ENV_INVALID) return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
   if (rc != CLT_ENV_RANGE && rc != CLT_ENV_ABSENT && rc != CLT_ENV_NOT_FOUND) {
-    clt_env_report_syscall(c, kModule, __LINE__, CLT_FUNC_PROFILE, 0);
+    clt_env_report_syscall(c, kCltenvModule, __LINE__, CLT_FUNC_PROFILE, 0);
     return -1;
   }
   // Absent, or too large for 32 bits, which counts as absent.
@@ -397,10 +390,10 @@ int32_t rd_swatchtime(const clt_env_conn& c, const clt_env_rule& r, const char*)
     c.env->pdswatchtime = v == 0 ? -1 : (v > kWatchTimeMax ? 0 : v);
     return 0;
   }
-  if (rc == CLT_ENV_INVALID) return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
-  if (rc == CLT_ENV_RANGE) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  if (rc == CLT_ENV_INVALID) return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
+  if (rc == CLT_ENV_RANGE) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   if (rc != CLT_ENV_ABSENT && rc != CLT_ENV_NOT_FOUND) {
-    clt_env_report_syscall(c, kModule, __LINE__, CLT_FUNC_PROFILE, 0);
+    clt_env_report_syscall(c, kCltenvModule, __LINE__, CLT_FUNC_PROFILE, 0);
     return -1;
   }
   c.env->pdswatchtime = 0;
@@ -412,12 +405,12 @@ int32_t rd_swatchtime(const clt_env_conn& c, const clt_env_rule& r, const char*)
 int32_t rd_optlvl(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
   clt_env& e = *c.env;
-  const int32_t len = text(c, r.name, buf);
+  const int32_t len = clt_env_value(c, r.name, buf);
   if (len == 0) {
     clt_env_store(e, r.field, -1);
     return 0;
   }
-  if (len > CLT_OPTLVL_TEXT_MAX) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  if (len > CLT_OPTLVL_TEXT_MAX) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   char cleaned[CLT_OPTLVL_TEXT_MAX + 1];
   size_t n = 0;
   bool quoted = false;
@@ -435,18 +428,18 @@ int32_t rd_optlvl(const clt_env_conn& c, const clt_env_rule& r, const char*) {
     std::strcpy(clt_env_chars(e, r.display), cleaned);
     return 0;
   }
-  if (rc == CLT_OPT_BAD_NUMBER) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  if (rc == CLT_OPT_BAD_NUMBER) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   if (rc == CLT_OPT_BAD_ITEM) {
-    clt_env_report(c, kModule, __LINE__, r.name, CLT_REASON_IDENT, ident);
+    clt_env_report(c, kCltenvModule, __LINE__, r.name, CLT_REASON_IDENT, ident);
     return -1;
   }
-  return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
+  return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
 }
 
 int32_t rd_uapreplvl(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
   clt_env& e = *c.env;
-  const int32_t len = text(c, r.name, buf);
+  const int32_t len = clt_env_value(c, r.name, buf);
   e.pduapreplvl = 0;
   if (len == 0) return 0;
   copy_text(e.uapreplvl_text, buf, std::min<size_t>(static_cast<size_t>(len), kUapReplvlTextLen));
@@ -455,10 +448,10 @@ int32_t rd_uapreplvl(const clt_env_conn& c, const clt_env_rule& r, const char*) 
     switch (*p) {
       case 'u': bits |= kRepU; break;
       case 's': bits |= kRepS; break;
-      case 'p': bits |= kRepP; break;
+      case 'p': bits |= CLT_ENV_REP_P; break;
       case 'r': bits |= kRepR; break;
       case 'a': bits = kRepAll; break;
-      default: return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
+      default: return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
     }
   }
   if (c.kind == 1) {
@@ -472,11 +465,11 @@ int32_t rd_uapreplvl(const clt_env_conn& c, const clt_env_rule& r, const char*) 
 int32_t rd_apbopt(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
   clt_env& e = *c.env;
-  const int32_t len = text(c, r.name, buf);
+  const int32_t len = clt_env_value(c, r.name, buf);
   e.pdapbopt = 0;
   if (len > 0) {
-    if (buf[0] != 'p') return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
-    e.pdapbopt = kApbOptReport;
+    if (buf[0] != 'p') return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
+    e.pdapbopt = CLT_ENV_APBOPT_REPORT;
     e.pduapreplvl = 0;
     e.trcctl_size = -1;
     e.trcctl_bits = 0;
@@ -491,12 +484,12 @@ int32_t rd_hashtblsize(const clt_env_conn& c, const clt_env_rule& r, const char*
   int32_t v = 0;
   const int32_t rc = clt_getenv_num_in(c.env, r.name, &v, 10, clt_env_file(c));
   if (rc == CLT_ENV_OK) {
-    if (v < r.low || v > r.high) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+    if (v < r.low || v > r.high) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
     c.env->pdhashtblsize = v;
     return 0;
   }
   if (rc != CLT_ENV_INVALID && rc != CLT_ENV_RANGE && rc != CLT_ENV_ABSENT && rc != CLT_ENV_NOT_FOUND) {
-    clt_env_report_syscall(c, kModule, __LINE__, CLT_FUNC_PROFILE, 0);
+    clt_env_report_syscall(c, kCltenvModule, __LINE__, CLT_FUNC_PROFILE, 0);
     return -1;
   }
   c.env->pdhashtblsize = r.def;
@@ -507,16 +500,16 @@ int32_t rd_cnvmode(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
   clt_env& e = *c.env;
   e.pdcltcnvmode = 0;
-  if (text(c, r.name, buf) > 0) {
+  if (clt_env_value(c, r.name, buf) > 0) {
     const clt_cnv_mode* mode = nullptr;
     for (const auto& m : CLT_CNV_MODES)
       if (std::strcmp(buf, m.keyword) == 0) mode = &m;
-    if (mode == nullptr) return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
+    if (mode == nullptr) return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
     e.pdcltcnvmode = mode->code;
   }
   // A server code from PDRDCLTCODE fixes the conversion itself.
   const bool server_code = e.rdcltcode[0] != '\0' || e.rdcltcode[1] != '\0';
-  if (e.pdcltcnvmode != 0 && server_code) return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
+  if (e.pdcltcnvmode != 0 && server_code) return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
   return 0;
 }
 
@@ -524,16 +517,16 @@ int32_t rd_serviceport(const clt_env_conn& c, const clt_env_rule& r, const char*
   char buf[CLT_ENV_VALUE_SIZE];
   clt_env& e = *c.env;
   e.pdserviceport[0] = e.serviceport_disp[0] = '\0';
-  const int32_t len = text(c, r.name, buf);
-  if (len > kServiceportMax) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  const int32_t len = clt_env_value(c, r.name, buf);
+  if (len > kServiceportMax) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   copy_text(e.pdserviceport, buf, static_cast<size_t>(len));
   copy_text(e.serviceport_disp, buf, static_cast<size_t>(len));
   for (const char* item = buf; *item != '\0';) {
     int32_t port = 0;
     const int32_t rc = clt_env_num_part(item, &port);
-    if (rc == CLT_ENV_RANGE) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
-    if (rc == CLT_ENV_INVALID) return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
-    if (port < kPortLow || port > kPortHigh) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+    if (rc == CLT_ENV_RANGE) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
+    if (rc == CLT_ENV_INVALID) return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
+    if (port < kPortLow || port > kPortHigh) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
     const char* comma = std::strchr(item, ',');
     if (comma == nullptr) break;
     item = comma + 1;
@@ -554,7 +547,7 @@ constexpr option_letter kLetters[] = {
 int32_t rd_optionstr(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   clt_env& e = *c.env;
   char buf[CLT_ENV_VALUE_SIZE];
-  text(c, r.name, buf);
+  clt_env_value(c, r.name, buf);
   for (const char* p = buf; *p != '\0'; ++p)
     for (const auto& l : kLetters)
       if (*p == l.ch) e.*l.flag = 'Y';
@@ -565,7 +558,7 @@ int32_t rd_cltgrp(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   static constexpr char kGroupOdbcArea = '9', kGroupKind1 = '8', kGroupDefault = '2';
   char buf[CLT_ENV_VALUE_SIZE];
   clt_env& e = *c.env;
-  const int32_t len = text(c, r.name, buf);
+  const int32_t len = clt_env_value(c, r.name, buf);
   if (len == 0) {
     if (c.area != nullptr && c.area->prefix[kAreaKindChar] == 'D')
       e.pdcltgrp = kGroupOdbcArea;
@@ -573,14 +566,14 @@ int32_t rd_cltgrp(const clt_env_conn& c, const clt_env_rule& r, const char*) {
       e.pdcltgrp = c.kind == 1 ? kGroupKind1 : kGroupDefault;
     return 0;
   }
-  if (len != 1) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  if (len != 1) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   const char ch = buf[0];
   if (ch >= 'a' && ch <= 'z') {
     e.pdcltgrp = static_cast<char>(ch - 'a' + 'A');
   } else if ((ch >= 'A' && ch <= 'Z') || ch == '0' || ch == '4') {
     e.pdcltgrp = ch;
   } else {
-    return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
+    return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
   }
   return 0;
 }
@@ -588,7 +581,7 @@ int32_t rd_cltgrp(const clt_env_conn& c, const clt_env_rule& r, const char*) {
 int32_t rd_plugin(const clt_env_conn& c, const clt_env_rule&, const char*) {
   clt_env& e = *c.env;
   if (clt_build_plugin_env(&e, &e.plugin_env, clt_cnv_plugin_item(e.pdcltcnvmode)) != 0)
-    return fail(c, __LINE__, kPluginVariable, CLT_REASON_RANGE);
+    return fail_setting(c, __LINE__, kPluginVariable, CLT_REASON_RANGE);
   return 0;
 }
 
@@ -596,21 +589,21 @@ int32_t rd_rcvport(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
   clt_env& e = *c.env;
   e.rcvport_low = e.rcvport_high = 0;
-  const int32_t len = text(c, r.name, buf);
+  const int32_t len = clt_env_value(c, r.name, buf);
   if (len == 0) {
     std::strcpy(e.pdcltrcvport, "0");
     return 0;
   }
-  if (len > kRcvPortMax) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  if (len > kRcvPortMax) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   copy_text(e.pdcltrcvport, buf, static_cast<size_t>(len));
   int32_t n = 0, m = 0;
   const int32_t rc = clt_env_num_range(buf, &n, &m, 10);
-  if (rc == CLT_ENV_RANGE) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
-  if (rc != CLT_ENV_OK) return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
+  if (rc == CLT_ENV_RANGE) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
+  if (rc != CLT_ENV_OK) return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
   if (n == 0 && m == -1) return 0;
-  if (n < kRcvPortLow || n > kPortHigh) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  if (n < kRcvPortLow || n > kPortHigh) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   if (m == -1) m = n;
-  if (n > m || m > kPortHigh) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  if (n > m || m > kPortHigh) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   e.rcvport_low = static_cast<uint16_t>(n);
   e.rcvport_high = static_cast<uint16_t>(m);
   return 0;
@@ -621,7 +614,7 @@ int32_t rd_rcvaddr(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   clt_env& e = *c.env;
   e.rcvaddr = 0;
   e.rcvaddr_host[0] = e.rcvaddr_disp[0] = '\0';
-  const int32_t len = text(c, r.name, buf);
+  const int32_t len = clt_env_value(c, r.name, buf);
   if (len == 0) return 0;
   copy_text(e.rcvaddr_disp, buf, std::min<size_t>(static_cast<size_t>(len), kDisplayMax));
   int32_t dots = 0;
@@ -633,11 +626,11 @@ int32_t rd_rcvaddr(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   if (dotted && dots == kAddrDots) {
     // inet_addr's failure value is also the address 255.255.255.255.
     const in_addr_t a = ::inet_addr(buf);
-    if (a == INADDR_NONE) return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
+    if (a == INADDR_NONE) return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
     e.rcvaddr = a;
     return 0;
   }
-  if (static_cast<size_t>(len) > kRcvHostMax) return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
+  if (static_cast<size_t>(len) > kRcvHostMax) return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
   copy_text(e.rcvaddr_host, buf, static_cast<size_t>(len));
   return 0;
 }
@@ -649,7 +642,7 @@ int32_t rd_rdnode(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   std::memset(e.rdnode, 0, sizeof e.rdnode);
   // A 30-byte value buffer for the environment; the ini file may give 30.
   const int32_t len = clt_getenv_str_in(c.env, r.name, buf, kRdNodeEnvSize, clt_env_file(c), CLT_ENV_VALUE_SIZE);
-  if (len > kRdNodeMax) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  if (len > kRdNodeMax) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   copy_text(e.rdnode, buf, static_cast<size_t>(len));
   e.rdnode_len = static_cast<uint16_t>(len);
   return 0;
@@ -662,9 +655,9 @@ int32_t rd_debug1(const clt_env_conn& c, const clt_env_rule& r, const char*) {
     c.env->rd_debug1 = static_cast<uint8_t>(static_cast<uint32_t>(v) & kLowByte);
     return 0;
   }
-  if (rc == CLT_ENV_INVALID || rc == CLT_ENV_RANGE) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  if (rc == CLT_ENV_INVALID || rc == CLT_ENV_RANGE) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   if (rc != CLT_ENV_ABSENT && rc != CLT_ENV_NOT_FOUND) {
-    clt_env_report_syscall(c, kModule, __LINE__, CLT_FUNC_PROFILE, 0);
+    clt_env_report_syscall(c, kCltenvModule, __LINE__, CLT_FUNC_PROFILE, 0);
     return -1;
   }
   c.env->rd_debug1 = 0;
@@ -673,10 +666,10 @@ int32_t rd_debug1(const clt_env_conn& c, const clt_env_rule& r, const char*) {
 
 int32_t rd_errskipcode(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
-  if (text(c, r.name, buf) == 0) return 0;
+  if (clt_env_value(c, r.name, buf) == 0) return 0;
   const int32_t rc = clt_env_num_list(buf, c.env->pderrskipcode);
-  if (rc == CLT_ENV_RANGE) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
-  if (rc != 0) return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
+  if (rc == CLT_ENV_RANGE) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
+  if (rc != 0) return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
   return 0;
 }
 
@@ -687,7 +680,7 @@ int32_t rd_ipc(const clt_env_conn& c, const clt_env_rule& r, const char* module)
   kw.kind = clt_rule_kind::keyword;
   if (clt_env_read_rule(c, kw, module) != 0) return -1;
   clt_env& e = *c.env;
-  if (area_is_rbd(c) || e.pdsrvtype == kSrvZum4 || (e.pduapreplvl & (kRepP | kRepR)) != 0) e.pdipc = 'N';
+  if (area_is_rbd(c) || e.pdsrvtype == CLT_SRVTYPE_SECOND || (e.pduapreplvl & (CLT_ENV_REP_P | kRepR)) != 0) e.pdipc = 'N';
   if (e.pdipc == 'Y') e.opt_p = 'Y';
   return 0;
 }
@@ -704,7 +697,7 @@ int32_t rd_memsize(const clt_env_conn& c, const clt_env_rule& r, const char* mod
 int32_t rd_wrnpnt(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
   clt_env& e = *c.env;
-  if (text(c, r.name, buf) == 0) {
+  if (clt_env_value(c, r.name, buf) == 0) {
     e.wrnpnt_short = -1;
     e.wrnpnt_sec = e.wrnpnt_usec = -1;
     std::strcpy(e.wrnpnt_text, kWrnpntAbsent);
@@ -713,8 +706,8 @@ int32_t rd_wrnpnt(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   int16_t short_value = 0;
   int32_t sec = 0, usec = 0;
   const int32_t rc = clt_env_parse_time(buf, e.pdcwaittime, &short_value, &sec, &usec);
-  if (rc == CLT_ENV_RANGE) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
-  if (rc != CLT_ENV_OK) return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
+  if (rc == CLT_ENV_RANGE) return fail_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
+  if (rc != CLT_ENV_OK) return fail_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
   e.wrnpnt_short = short_value;
   e.wrnpnt_sec = sec;
   e.wrnpnt_usec = usec;
@@ -722,11 +715,9 @@ int32_t rd_wrnpnt(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   return 0;
 }
 
-bool zum4(const clt_env_conn& c) { return c.env->pdsrvtype == kSrvZum4; }
 bool prmtrc_on(const clt_env_conn& c) { return c.env->pdprmtrc != 'N'; }
 bool retry_on(const clt_env_conn& c) { return c.env->pdcnctrtycount > 0; }
 
-constexpr clt_keyword kYesNo[] = {{"YES", 'Y'}, {"NO", 'N'}};
 constexpr clt_keyword kDbLog[] = {{"ALL", 0}, {"NO", 1}, {"NON", 2}};
 constexpr clt_keyword kDflnval[] = {{"USE", 'Y'}, {"NOUSE", 'N'}};
 constexpr clt_keyword kLockSkip[] = {{"YES", 'Y'}, {"NO", 0}};
@@ -747,7 +738,7 @@ using K = clt_rule_kind;
 // PDDIR to PDCLTEMPRATE, in reading order.
 const clt_env_rule kGroup1[] = {
     {.name = "PDCLTPATH", .kind = K::custom, .routine = rd_cltpath},
-    {.name = "PDREPPATH", .kind = K::text, .high = kPathMax, .area = CLT_TXT_REPPATH},
+    {.name = "PDREPPATH", .kind = K::text, .high = CLT_ENV_PATH_MAX, .area = CLT_TXT_REPPATH},
     {.name = "PDHOST", .kind = K::custom, .routine = rd_host},
     {.name = "PDFESHOST", .kind = K::custom, .routine = rd_feshost},
     {.name = "PDSERVICEGRP", .kind = K::custom, .routine = rd_servicegrp},
@@ -784,7 +775,7 @@ const clt_env_rule kGroup1[] = {
     {.name = "PDODBSTATCACHE", .kind = K::lenient, .field = F(pdodbstatcache), .low = 0, .high = 1, .def = 0},
     {.name = "PDODBESCAPE", .kind = K::custom, .low = 0, .high = 1, .def = 0, .routine = rd_odbescape},
     {.name = "PDTRCLVL", .kind = K::lenient, .field = F(pdtrclvl), .low = 0, .high = 2, .def = 2},
-    {.name = "PDEXWARN", .kind = K::keyword, .field = F(pdexwarn), .def = 'N', .words = kYesNo, .word_count = clt_count(kYesNo)},
+    {.name = "PDEXWARN", .kind = K::keyword, .field = F(pdexwarn), .def = 'N', .words = CLT_ENV_YES_NO, .word_count = clt_count(CLT_ENV_YES_NO)},
     {.name = "PDAGGR", .kind = K::number, .field = F(pdaggr), .low = 0, .high = 0x7FFFFFFF, .def = 1024},
     {.name = "PDDLKPRIO", .kind = K::custom, .routine = rd_dlkprio},
     {.name = "PDSWATCHTIME", .kind = K::custom, .routine = rd_swatchtime},
@@ -802,9 +793,9 @@ const clt_env_rule kGroup1[] = {
 
 // PDDSQLOBJCACHE to PDCNCTRTYWAITTIME, in reading order.
 const clt_env_rule kGroup2[] = {
-    {.name = "PDDSQLOBJCACHE", .kind = K::keyword, .field = F(pddsqlobjcache), .def = 0, .words = kYesNo,
-     .word_count = clt_count(kYesNo)},
-    {.name = "PDPLGIXMK", .kind = K::keyword, .field = F(pdplgixmk), .def = 'N', .words = kYesNo, .word_count = clt_count(kYesNo)},
+    {.name = "PDDSQLOBJCACHE", .kind = K::keyword, .field = F(pddsqlobjcache), .def = 0, .words = CLT_ENV_YES_NO,
+     .word_count = clt_count(CLT_ENV_YES_NO)},
+    {.name = "PDPLGIXMK", .kind = K::keyword, .field = F(pdplgixmk), .def = 'N', .words = CLT_ENV_YES_NO, .word_count = clt_count(CLT_ENV_YES_NO)},
     {.name = "PDHASHTBLSIZE", .kind = K::custom, .low = 128, .high = 2097152, .def = -1, .routine = rd_hashtblsize},
     {.name = "PDCLTCNVMODE", .kind = K::custom, .routine = rd_cnvmode},
     {.name = "PDCLTGAIJIDLL", .kind = K::text, .field = F(pdcltgaijidll), .high = 79, .too_long = CLT_REASON_CHAR},
@@ -826,34 +817,34 @@ const clt_env_rule kGroup2[] = {
     {.name = "PDPLGPFSZEXP", .kind = K::number, .field = F(pdplgpfszexp), .low = 1, .high = 1048573000, .def = 8192},
     {.name = "PDSPACELVL", .kind = K::custom, .field = F(pdspacelvl), .low = 0, .high = 3, .def = 255, .words = kSpaceLvl,
      .word_count = clt_count(kSpaceLvl), .routine = rd_num_set},
-    {.name = "PDSTJTRNOUT", .kind = K::keyword, .field = F(pdstjtrnout), .def = 0, .words = kYesNo, .word_count = clt_count(kYesNo)},
+    {.name = "PDSTJTRNOUT", .kind = K::keyword, .field = F(pdstjtrnout), .def = 0, .words = CLT_ENV_YES_NO, .word_count = clt_count(CLT_ENV_YES_NO)},
     {.name = "PDCLTRDNODE", .kind = K::custom, .routine = rd_rdnode},
     {.name = "RD_DEBUG1", .kind = K::custom, .routine = rd_debug1},
     {.name = "PDRDNETERR722", .kind = K::keyword, .field = F(pdrdneterr722), .def = 0, .words = kNetErr,
-     .word_count = clt_count(kNetErr), .when = zum4, .otherwise = 0},
+     .word_count = clt_count(kNetErr), .when = clt_env_zum4, .otherwise = 0},
     {.name = "PDPRMTRC", .kind = K::keyword, .field = F(pdprmtrc), .def = 'N', .words = kPrmTrc, .word_count = clt_count(kPrmTrc)},
     {.name = "PDPRMTRCSIZE", .kind = K::number, .field = F(pdprmtrcsize), .low = 4, .high = 32008, .def = 256,
      .when = prmtrc_on, .otherwise = 256},
     {.name = "PDTRCMODE", .kind = K::keyword, .field = F(pdtrcmode), .def = 0, .words = kTrcMode, .word_count = clt_count(kTrcMode)},
     {.name = "PDERRSKIPCODE", .kind = K::custom, .routine = rd_errskipcode},
-    {.name = "PDGDATAOPT", .kind = K::keyword, .field = F(pdgdataopt), .def = 'N', .words = kYesNo, .word_count = clt_count(kYesNo)},
+    {.name = "PDGDATAOPT", .kind = K::keyword, .field = F(pdgdataopt), .def = 'N', .words = CLT_ENV_YES_NO, .word_count = clt_count(CLT_ENV_YES_NO)},
     {.name = "PDIPC", .kind = K::custom, .field = F(pdipc), .def = 'N', .words = kIpc, .word_count = clt_count(kIpc),
      .routine = rd_ipc},
     {.name = "PDSENDMEMSIZE", .kind = K::custom, .field = F(pdsendmemsize), .low = 4, .high = 2097152, .def = 16,
      .when = ipc_on, .otherwise = 0, .routine = rd_memsize},
     {.name = "PDRECVMEMSIZE", .kind = K::custom, .field = F(pdrecvmemsize), .low = 4, .high = 2097152, .def = 32,
      .when = ipc_on, .otherwise = 0, .routine = rd_memsize},
-    {.name = "PDCMMTBFDDL", .kind = K::keyword, .field = F(pdcmmtbfddl), .def = 0, .words = kYesNo, .word_count = clt_count(kYesNo)},
+    {.name = "PDCMMTBFDDL", .kind = K::keyword, .field = F(pdcmmtbfddl), .def = 0, .words = CLT_ENV_YES_NO, .word_count = clt_count(CLT_ENV_YES_NO)},
     {.name = "PDDBACCS", .kind = K::number, .field = F(pddbaccs), .low = 0, .high = 10, .def = -1},
     {.name = "PDSQLTRCOPENMODE", .kind = K::keyword, .field = F(pdsqltrcopenmode), .def = 0, .words = kTrcOpen,
      .word_count = clt_count(kTrcOpen), .display = F(sqltrcopenmode_disp)},
     {.name = "PDAUTOCONNECT", .kind = K::keyword, .field = F(pdautoconnect), .def = 1, .words = kAutoConnect,
      .word_count = clt_count(kAutoConnect), .display = F(autoconnect_disp)},
-    {.name = "PDPRPCRCLS", .kind = K::keyword, .field = F(pdprpcrcls), .def = 0, .words = kYesNo, .word_count = clt_count(kYesNo)},
+    {.name = "PDPRPCRCLS", .kind = K::keyword, .field = F(pdprpcrcls), .def = 0, .words = CLT_ENV_YES_NO, .word_count = clt_count(CLT_ENV_YES_NO)},
     {.name = "PDTCPCONOPT", .kind = K::keyword, .field = F(pdtcpconopt), .def = 0, .words = kTcpConOpt,
      .word_count = clt_count(kTcpConOpt)},
     {.name = "PDCWAITTIMEWRNPNT", .kind = K::custom, .routine = rd_wrnpnt},
-    {.name = "PDHUBMODE", .kind = K::keyword, .field = F(pdhubmode), .def = 'N', .words = kYesNo, .word_count = clt_count(kYesNo)},
+    {.name = "PDHUBMODE", .kind = K::keyword, .field = F(pdhubmode), .def = 'N', .words = CLT_ENV_YES_NO, .word_count = clt_count(CLT_ENV_YES_NO)},
     {.name = "PDCNCTRTYCOUNT", .kind = K::number, .field = F(pdcnctrtycount), .low = 0, .high = 300, .def = 3},
     {.name = "PDCNCTRTYWAITTIME", .kind = K::number, .field = F(pdcnctrtywaittime), .low = 0, .high = 60, .def = 2,
      .when = retry_on, .otherwise = 0},
@@ -869,8 +860,8 @@ void clt_set_uap_name_to(const clt_env& env, char* uap_name) {
 
 int32_t clt_read_env_conn(const clt_env_conn& conn) {
   read_pddir(conn);
-  if (clt_env_read_rules(conn, kGroup1, std::size(kGroup1), kModule) != 0) return -1;
-  if (clt_env_read_rules(conn, kGroup2, std::size(kGroup2), kModule) != 0) return -1;
+  if (clt_env_read_rules(conn, kGroup1, std::size(kGroup1), kCltenvModule) != 0) return -1;
+  if (clt_env_read_rules(conn, kGroup2, std::size(kGroup2), kCltenvModule) != 0) return -1;
   if (clt_read_env2_conn(conn) != 0) return -1;
   if (conn.uap_name != nullptr) clt_set_uap_name_to(*conn.env, conn.uap_name);
   return 0;

@@ -130,6 +130,21 @@ char* clt_env_chars(clt_env& env, clt_field field);
 // The settings file that the connection's lookups pass.
 inline const char* clt_env_file(const clt_env_conn& conn) { return conn.env->own_ini_file; }
 
+// Both settings readers share these limits and values.
+inline constexpr int32_t CLT_ENV_PATH_MAX = 256;         // PDCLTPATH, PDREPPATH, PDTRCPATH, PDWRTLNPATH
+inline constexpr int32_t CLT_ENV_REP_P = 4;              // PDUAPREPLVL p
+inline constexpr int32_t CLT_ENV_APBOPT_REPORT = 12;
+inline constexpr clt_keyword CLT_ENV_YES_NO[] = {{"YES", 'Y'}, {"NO", 'N'}};
+
+// The value of setting `name` as the connection sees it: its length, 0
+// when absent.
+inline int32_t clt_env_value(const clt_env_conn& conn, const char* name, char* buf) {
+  return clt_getenv_str_in(conn.env, name, buf, CLT_ENV_VALUE_SIZE, clt_env_file(conn), CLT_ENV_VALUE_SIZE);
+}
+
+// A row condition: the connection's server is a ZUM4 one.
+inline bool clt_env_zum4(const clt_env_conn& conn) { return conn.env->pdsrvtype == CLT_SRVTYPE_SECOND; }
+
 // Usual checks of a numeric row: `*value` gets the number or, when absent
 // (or any failure of a lenient row), the row's default; `*given` says which.
 // 0, or -1 after reporting.

@@ -9,16 +9,12 @@
 
 namespace {
 
-constexpr const char* kModule = "cltenv3";
+constexpr const char* kCltenv3Module = "cltenv3";
 
-constexpr int32_t kPathMax = 256;
-constexpr int16_t kSrvZum4 = 2;
-constexpr int32_t kRepP = 4;
-constexpr int32_t kApbOptReport = 12;
 constexpr int32_t kSqlTextFull = 2000000;
 constexpr int32_t kSqlTextDefault = 4096;
 constexpr size_t kFesGrpMax = 1024;
-constexpr size_t kFesHostMax = 523;
+constexpr size_t kFesGrpHostMax = 523;
 constexpr size_t kFesGroupMax = 31;
 constexpr const char* kBindRetryUnlimited = "-1";
 constexpr int32_t kBindRetryMax = 1000;
@@ -27,13 +23,9 @@ constexpr const char* kTaapinfNames[2] = {"pdtaapinf1", "pdtaapinf2"};
 // never reports the NT family, so the flag stays off.
 constexpr int16_t kExclusiveAddrPlatform = 0;
 
-int32_t fail(const clt_env_conn& c, int32_t line, const char* name, const char* reason) {
-  clt_env_report(c, kModule, line, name, reason);
+int32_t fail_later_setting(const clt_env_conn& c, int32_t line, const char* name, const char* reason) {
+  clt_env_report(c, kCltenv3Module, line, name, reason);
   return -1;
-}
-
-int32_t text(const clt_env_conn& c, const char* name, char* buf) {
-  return clt_getenv_str_in(c.env, name, buf, CLT_ENV_VALUE_SIZE, clt_env_file(c), CLT_ENV_VALUE_SIZE);
 }
 
 int32_t rd_wrtlnfilsz(const clt_env_conn& c, const clt_env_rule& r, const char* module) {
@@ -54,19 +46,18 @@ int32_t rd_wrtlnpath(const clt_env_conn& c, const clt_env_rule& r, const char*) 
   area[0] = '\0';
   if (!wrtln_on(c)) return 0;
   char buf[CLT_ENV_VALUE_SIZE];
-  const int32_t len = text(c, r.name, buf);
-  if (len > kPathMax) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  const int32_t len = clt_env_value(c, r.name, buf);
+  if (len > CLT_ENV_PATH_MAX) return fail_later_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   std::strcpy(area, len > 0 ? buf : clt_env_text(c, CLT_TXT_CLTPATH));
   return 0;
 }
 
-bool zum4(const clt_env_conn& c) { return c.env->pdsrvtype == kSrvZum4; }
-bool not_zum4(const clt_env_conn& c) { return c.env->pdsrvtype != kSrvZum4; }
+bool not_zum4(const clt_env_conn& c) { return c.env->pdsrvtype != CLT_SRVTYPE_SECOND; }
 bool autoreconnect_on(const clt_env_conn& c) { return c.env->pdautoreconnect == 'Y'; }
 bool besconhold_on(const clt_env_conn& c) { return c.env->pdbesconhold == 'Y'; }
 bool odblocator_on(const clt_env_conn& c) { return c.env->pdodblocator == 'Y'; }
 bool taapinf_on(const clt_env_conn& c) { return c.env->taapinf_on == '1'; }
-bool taapinf_readable(const clt_env_conn& c) { return c.env->pdapbopt != kApbOptReport; }
+bool taapinf_readable(const clt_env_conn& c) { return c.env->pdapbopt != CLT_ENV_APBOPT_REPORT; }
 
 int32_t rd_autoreconnect(const clt_env_conn& c, const clt_env_rule& r, const char* module) {
   clt_env_rule kw = r;
@@ -80,7 +71,7 @@ int32_t rd_autoreconnect(const clt_env_conn& c, const clt_env_rule& r, const cha
 int32_t rd_sqltextsize(const clt_env_conn& c, const clt_env_rule& r, const char* module) {
   clt_env& e = *c.env;
   clt_env_rule d = r;
-  d.def = (e.pduapreplvl & kRepP) != 0 ? kSqlTextFull : kSqlTextDefault;
+  d.def = (e.pduapreplvl & CLT_ENV_REP_P) != 0 ? kSqlTextFull : kSqlTextDefault;
   int32_t v = 0;
   bool given = false;
   if (clt_env_check_num(c, d, module, &v, &given) != 0) return -1;
@@ -101,9 +92,9 @@ int32_t rd_fesgrp(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
   clt_env& e = *c.env;
   e.pdfesgrp[0] = '\0';
-  const int32_t len = text(c, r.name, buf);
+  const int32_t len = clt_env_value(c, r.name, buf);
   if (static_cast<size_t>(len) > kFesGrpMax || clt_env_check_fesgrp(buf) != 0)
-    return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
+    return fail_later_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
   std::strcpy(e.pdfesgrp, buf);
   return 0;
 }
@@ -133,8 +124,8 @@ int32_t rd_taapinfpath(const clt_env_conn& c, const clt_env_rule& r, const char*
   clt_env& e = *c.env;
   char* area = clt_env_text(c, CLT_TXT_TAAPINF);
   area[0] = '\0';
-  const int32_t len = text(c, r.name, buf);
-  if (len > kPathMax) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  const int32_t len = clt_env_value(c, r.name, buf);
+  if (len > CLT_ENV_PATH_MAX) return fail_later_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   if (len == 0) return 0;
   std::strcpy(area, buf);
   e.taapinf_on = '1';
@@ -145,9 +136,9 @@ int32_t rd_taapinfpath(const clt_env_conn& c, const clt_env_rule& r, const char*
 int32_t rd_taapinfmode(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
   clt_env& e = *c.env;
-  const int32_t len = text(c, r.name, buf);
+  const int32_t len = clt_env_value(c, r.name, buf);
   const char mode = len == 0 ? '0' : buf[0];
-  if (len > 1 || (mode != '0' && mode != '1')) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  if (len > 1 || (mode != '0' && mode != '1')) return fail_later_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   e.pdtaapinfmode = mode;
   // Mode "1" gets per-connection names at CONNECT.
   for (size_t i = 0; i < std::size(kTaapinfNames); ++i) e.taapinf_names[i] = mode == '0' ? kTaapinfNames[i] : nullptr;
@@ -157,7 +148,7 @@ int32_t rd_taapinfmode(const clt_env_conn& c, const clt_env_rule& r, const char*
 int32_t rd_bindretrycount(const clt_env_conn& c, const clt_env_rule& r, const char*) {
   char buf[CLT_ENV_VALUE_SIZE];
   clt_env& e = *c.env;
-  if (text(c, r.name, buf) == 0) {
+  if (clt_env_value(c, r.name, buf) == 0) {
     e.pdbindretrycount = static_cast<int16_t>(r.def);
     return 0;
   }
@@ -168,8 +159,8 @@ int32_t rd_bindretrycount(const clt_env_conn& c, const clt_env_rule& r, const ch
   char* end = nullptr;
   errno = 0;
   const long long n = std::strtoll(buf, &end, 10);
-  if (end == buf || *end != '\0') return fail(c, __LINE__, r.name, CLT_REASON_CHAR);
-  if (errno == ERANGE || n < 0 || n > kBindRetryMax) return fail(c, __LINE__, r.name, CLT_REASON_RANGE);
+  if (end == buf || *end != '\0') return fail_later_setting(c, __LINE__, r.name, CLT_REASON_CHAR);
+  if (errno == ERANGE || n < 0 || n > kBindRetryMax) return fail_later_setting(c, __LINE__, r.name, CLT_REASON_RANGE);
   e.pdbindretrycount = static_cast<int16_t>(n);
   return 0;
 }
@@ -196,7 +187,6 @@ int32_t rd_loopbackaddr(const clt_env_conn& c, const clt_env_rule& r, const char
   return 0;
 }
 
-constexpr clt_keyword kYesNo[] = {{"YES", 'Y'}, {"NO", 'N'}};
 constexpr clt_keyword kYesOnly[] = {{"YES", 'Y'}, {"NO", 0}};
 constexpr clt_keyword kConstraint[] = {{"LEADING", 'L'}, {"TRAILING", 'T'}};
 constexpr clt_keyword kHashing[] = {{"TYPE1", '1'}, {"TYPE2", '2'}};
@@ -208,7 +198,7 @@ constexpr clt_keyword kRowid[] = {{"CHAR", 'C'}, {"BINARY", 'B'}};
 using K = clt_rule_kind;
 #define F CLT_ENV_FIELD
 #define YESNO(setting, member, dflt) \
-  {.name = setting, .kind = K::keyword, .field = F(member), .def = dflt, .words = kYesNo, .word_count = clt_count(kYesNo)}
+  {.name = setting, .kind = K::keyword, .field = F(member), .def = dflt, .words = CLT_ENV_YES_NO, .word_count = clt_count(CLT_ENV_YES_NO)}
 #define KEYWORDS(setting, member, dflt, list) \
   {.name = setting, .kind = K::keyword, .field = F(member), .def = dflt, .words = list, .word_count = clt_count(list)}
 
@@ -219,10 +209,10 @@ const clt_env_rule kGroup3[] = {
     {.name = "PDWRTLNCOMSZ", .kind = K::number, .field = F(pdwrtlncomsz), .low = 1024, .high = 131072, .def = 1024,
      .when = wrtln_on, .otherwise = 1024},
     {.name = "PDUAPENVFILE", .kind = K::text, .field = F(pduapenvfile), .high = 8},
-    {.name = "PDTP1SERVICE", .kind = K::keyword, .field = F(pdtp1service), .def = 'N', .words = kYesNo,
-     .word_count = clt_count(kYesNo), .when = zum4, .otherwise = 'N'},
-    {.name = "PDAUTORECONNECT", .kind = K::custom, .field = F(pdautoreconnect), .def = 'N', .words = kYesNo,
-     .word_count = clt_count(kYesNo), .routine = rd_autoreconnect},
+    {.name = "PDTP1SERVICE", .kind = K::keyword, .field = F(pdtp1service), .def = 'N', .words = CLT_ENV_YES_NO,
+     .word_count = clt_count(CLT_ENV_YES_NO), .when = clt_env_zum4, .otherwise = 'N'},
+    {.name = "PDAUTORECONNECT", .kind = K::custom, .field = F(pdautoreconnect), .def = 'N', .words = CLT_ENV_YES_NO,
+     .word_count = clt_count(CLT_ENV_YES_NO), .routine = rd_autoreconnect},
     {.name = "PDRCCOUNT", .kind = K::number, .field = F(pdrccount), .low = 0, .high = 200, .def = 5,
      .when = autoreconnect_on, .otherwise = 0},
     {.name = "PDRCINTERVAL", .kind = K::number, .field = F(pdrcinterval), .low = 0, .high = 600, .def = 5,
@@ -247,7 +237,7 @@ const clt_env_rule kGroup3[] = {
     YESNO("PDODBCWRNSKIP", pdodbcwrnskip, 'N'),
     YESNO("PDUAPEXERLOGUSE", pduapexerloguse, 0),
     {.name = "PDUAPEXERLOGPRMSZ", .kind = K::custom, .low = 0, .high = 32008, .def = -1, .routine = rd_exerlogprmsz},
-    KEYWORDS("PDDBBUFLRU", pddbbuflru, 'Y', kYesNo),
+    KEYWORDS("PDDBBUFLRU", pddbbuflru, 'Y', CLT_ENV_YES_NO),
     YESNO("PDPIPEERRMSGOUT", pdpipeerrmsgout, 'N'),
     {.name = "PDNBLOCKWAITTIME", .kind = K::custom, .low = 0, .high = 120, .def = 0, .routine = rd_nblockwaittime},
     YESNO("PDEXCLUDESV", pdexcludesv, 'N'),
@@ -270,15 +260,15 @@ const clt_env_rule kGroup3[] = {
     KEYWORDS("PDROWIDDATATYPE", pdrowiddatatype, 'C', kRowid),
     YESNO("PDJETCOMPATIBLE", pdjetcompatible, 'N'),
     {.name = "PDSUBSTRLEN", .kind = K::number, .field = F(pdsubstrlen), .low = 3, .high = 6, .def = 0},
-    KEYWORDS("PDBLKFUPD", pdblkfupd, 'Y', kYesNo),
+    KEYWORDS("PDBLKFUPD", pdblkfupd, 'Y', CLT_ENV_YES_NO),
     {.name = "PDBINDRETRYCOUNT", .kind = K::custom, .def = 10, .routine = rd_bindretrycount},
     {.name = "PDBINDRETRYINTERVAL", .kind = K::number, .field = F(pdbindretryinterval), .low = 0, .high = 1000, .def = 0},
     YESNO("PDARYERRPOS", pdaryerrpos, 'N'),
     {.name = "PDCALCMDWAITTIME", .kind = K::custom, .low = 0, .high = 65535, .routine = rd_calcmdwaittime},
     YESNO("PDBLKFERRBREAK", pdblkferrbreak, 'N'),
     YESNO("PDXAAUTORECONNECT", pdxaautoreconnect, 'N'),
-    {.name = "PDCLTBINDLOOPBACKADDR", .kind = K::custom, .field = F(pdcltbindloopbackaddr), .def = 'N', .words = kYesNo,
-     .word_count = clt_count(kYesNo), .routine = rd_loopbackaddr},
+    {.name = "PDCLTBINDLOOPBACKADDR", .kind = K::custom, .field = F(pdcltbindloopbackaddr), .def = 'N', .words = CLT_ENV_YES_NO,
+     .word_count = clt_count(CLT_ENV_YES_NO), .routine = rd_loopbackaddr},
     YESNO("PDSTANDARDSQLSTATE", pdstandardsqlstate, 0),
 };
 
@@ -299,7 +289,7 @@ int32_t clt_env_check_fesgrp(const char* value) {
     const size_t host = static_cast<size_t>(c1 - p);
     const size_t group = static_cast<size_t>(c2 - c1 - 1);
     const size_t port = static_cast<size_t>(p + item - c2 - 1);
-    if (host == 0 || host > kFesHostMax || group == 0 || group > kFesGroupMax || port == 0) return -1;
+    if (host == 0 || host > kFesGrpHostMax || group == 0 || group > kFesGroupMax || port == 0) return -1;
     int64_t n = 0;
     if (clt_env_conv_num(c2 + 1, port, 10, &n) != CLT_ENV_OK) return -1;
     p += item;
@@ -309,5 +299,5 @@ int32_t clt_env_check_fesgrp(const char* value) {
 }
 
 int32_t clt_read_env2_conn(const clt_env_conn& conn) {
-  return clt_env_read_rules(conn, kGroup3, std::size(kGroup3), kModule);
+  return clt_env_read_rules(conn, kGroup3, std::size(kGroup3), kCltenv3Module);
 }

@@ -10,16 +10,16 @@
 #include "zk_bytes.h"
 #include "zk_codes.h"
 #include "zk_result_rows.h"
+#include "cltclock.h"
 
 namespace {
 
-constexpr const char* kModule = "CLTGFES";
+constexpr const char* kCltgfesModule = "CLTGFES";
 constexpr char kRdmService[] = "_pdrdm";
 constexpr uint32_t kLookupStarted = 0x100;
 constexpr uint32_t kLookupEnded = 0x200;
 constexpr int32_t kNotYetAttempts = 10;
 constexpr int32_t kRetryFlags = 0x100;
-constexpr uint32_t kMillisPerSecond = 1000;
 // Retried once like a result without a row of its own.
 constexpr int32_t kRetriedResult = -2405;
 
@@ -42,12 +42,12 @@ constexpr clt_result_row kResults[] = {
 };
 
 int32_t client_error(rdb_sql_area* area, int32_t line) {
-  return clt_report(area, kModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kModule,
+  return clt_report(area, kCltgfesModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kCltgfesModule,
                     line);
 }
 
 int32_t server_reason(rdb_sql_area* area, const char* reason) {
-  return clt_report(area, kModule, __LINE__, CLT_SQL_SERVER_REASON, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_REASON, reason);
+  return clt_report(area, kCltgfesModule, __LINE__, CLT_SQL_SERVER_REASON, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_REASON, reason);
 }
 
 // Takes the front end of the answer into the settings record for the CONNECT that follows.
@@ -87,7 +87,7 @@ bool busy(int32_t rc) { return rc == PD_E_BUSY_STATUS || rc == PD_E_BUSY; }
 // A busy answer is waited out while the connection's busy retries last.
 bool wait_busy(const clt_env* env, clt_rpc_conn* conn) {
   if (env->pdcnctrtycount == 0 || conn->busy_retries >= env->pdcnctrtycount) return false;
-  clt_sleep_ms(static_cast<uint32_t>(env->pdcnctrtywaittime) * kMillisPerSecond);
+  clt_sleep_ms(static_cast<uint32_t>(env->pdcnctrtywaittime) * CLT_MILLIS_PER_SECOND);
   ++conn->busy_retries;
   return true;
 }
@@ -119,8 +119,8 @@ int32_t lookup(clt_main* main, rdb_sql_area* area, clt_fes_call call) {
         case CLT_FES_NONE: return server_reason(area, "NO FES(SDS)");
         case CLT_FES_SHUTDOWN: return server_reason(area, "SHUTDOWN");
         default:
-          return clt_report(area, kModule, __LINE__, CLT_SQL_SERVER_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_ERROR,
-                            kModule, static_cast<int32_t>(__LINE__));
+          return clt_report(area, kCltgfesModule, __LINE__, CLT_SQL_SERVER_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_ERROR,
+                            kCltgfesModule, static_cast<int32_t>(__LINE__));
       }
     }
     const clt_result_row* row = clt_result_row_of(kResults, rc);
@@ -131,7 +131,7 @@ int32_t lookup(clt_main* main, rdb_sql_area* area, clt_fes_call call) {
       ++attempts;
       continue;
     }
-    return clt_report_row(area, kModule, __LINE__, *row, conn);
+    return clt_report_row(area, kCltgfesModule, __LINE__, *row, conn);
   }
 }
 

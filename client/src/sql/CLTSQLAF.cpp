@@ -15,29 +15,21 @@
 #include "cltsqadc.h"
 #include "cltsqlbf.h"
 #include "zk_codes.h"
+#include "zk_reply_body.h"
 
 namespace {
 
-constexpr const char* kModule = "CLTSQLAF";
-constexpr int32_t kSqlNoRowsEnd = 110;
+constexpr const char* kCltsqlafModule = "CLTSQLAF";
 constexpr char kSqlstateCompleted[] = "00000";
-constexpr char kBlank = ' ';
-constexpr char kYes = 'Y';
 constexpr uint32_t kLevelLongBinary = 20;
 constexpr uint32_t kLevelCharsets = 24;
 
 // Body directory, status part and SQLCA part.
-constexpr uint32_t kBodyTotal = 0;
-constexpr uint32_t kBodyStatus = 8;
-constexpr uint32_t kBodySqlca = 12;
-constexpr uint32_t kBodyData = 16;
 constexpr uint32_t kBodyDirectory = 20;
 constexpr uint32_t kStatusHold = 6;
-constexpr uint32_t kStatusRows = 14;
 constexpr uint32_t kStatusSize = 16;
 constexpr uint32_t kCaMarkFrom = 5;  // identifier bytes 5 to 7 go with every completion report
 constexpr uint32_t kCaMarkSize = 3;
-constexpr uint32_t kCaCode = 12;
 constexpr uint32_t kCaErrd2 = 24;
 constexpr uint32_t kCaSize = 28;
 // The descriptor form of the data part.
@@ -71,17 +63,13 @@ struct block {
   }
 };
 
-int32_t refuse(rdb_sql_area* area, int32_t line) {
-  return clt_report(area, kModule, line, CLT_SQL_SERVER_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_ERROR, kModule,
+int32_t refuse_reply(rdb_sql_area* area, int32_t line) {
+  return clt_report(area, kCltsqlafModule, line, CLT_SQL_SERVER_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_ERROR, kCltsqlafModule,
                     line);
 }
 
 int32_t modified(rdb_sql_area* area, int32_t line, const char* what) {
-  return clt_report(area, kModule, line, CLT_SQL_MODIFIED, CLT_SQLSTATE_DEFAULT, CLT_MSG_MODIFIED, what);
-}
-
-bool level_at_least(const clt_main* main, uint32_t n) {
-  return clt_srv_level_at_least(static_cast<uint32_t>(main->srv_level), n);
+  return clt_report(area, kCltsqlafModule, line, CLT_SQL_MODIFIED, CLT_SQLSTATE_DEFAULT, CLT_MSG_MODIFIED, what);
 }
 
 // The rows a FETCH of the entry asks for: PDBLKF when it asks by count.
@@ -101,7 +89,7 @@ const SQLCA& completion_sqlca(bool second) {
       clt_msg_token token{};
       clt_set_msg("%s", &token, 0, i == 0 ? CLT_MSG_COMPLETED : CLT_MSG_COMPLETED_SECOND);
       clt_reset_sqlca(&ca[i]);
-      clt_set_sqlca(&ca[i], kModule, __LINE__, 0, 0, 0, 0, &token, nullptr);
+      clt_set_sqlca(&ca[i], kCltsqlafModule, __LINE__, 0, 0, 0, 0, &token, nullptr);
     }
     return ca;
   }();
@@ -263,26 +251,26 @@ int32_t deliver(const uint8_t* body, uint32_t length, rdb_sql_area* area, clt_ma
                 clt_block_layout layout) {
   clt_col_env env{};
   clt_col_env_of(area, false, e->sqlca_mark, &env);
-  if (length < kBodyDirectory) return refuse(area, __LINE__);
-  block b{body, std::min(clt_col_u32(env, body + kBodyTotal), length), env};
+  if (length < kBodyDirectory) return refuse_reply(area, __LINE__);
+  block b{body, std::min(clt_col_u32(env, body + CLT_BODY_TOTAL), length), env};
   uint32_t status = 0;
   uint32_t ca = 0;
-  if (!b.u32(kBodyStatus, &status) || !b.u32(kBodySqlca, &ca) || status == 0 || ca == 0 ||
+  if (!b.u32(CLT_BODY_STATUS, &status) || !b.u32(CLT_BODY_SQLCA, &ca) || status == 0 || ca == 0 ||
       !b.has(status, kStatusSize) || !b.has(ca, kCaSize)) {
-    return refuse(area, __LINE__);
+    return refuse_reply(area, __LINE__);
   }
-  const uint16_t rows = clt_col_u16(env, body + status + kStatusRows);
-  if (more_than_asked(e, rows)) return refuse(area, __LINE__);
-  e->block_sqlcode = static_cast<int32_t>(clt_col_u32(env, body + ca + kCaCode));
+  const uint16_t rows = clt_col_u16(env, body + status + CLT_STATUS_ROWS);
+  if (more_than_asked(e, rows)) return refuse_reply(area, __LINE__);
+  e->block_sqlcode = static_cast<int32_t>(clt_col_u32(env, body + ca + CLT_SQLCA_CODE));
   const int32_t analysed = area->sqlca->SQLCODE;
-  const int32_t limit = analysed != CLT_SQL_NO_ROWS && analysed != kSqlNoRowsEnd && analysed >= 0 ? rows - 1 : rows;
+  const int32_t limit = analysed != CLT_SQL_NO_ROWS && analysed != CLT_SQL_NO_ROWS_END && analysed >= 0 ? rows - 1 : rows;
   ++e->cumulative;
   if (e->next_row < limit) {
     clt_blkf_report_completion(area, main, e, body + ca, clt_col_u32(env, body + ca + kCaErrd2) != 0);
   }
   const int32_t code = area->sqlca->SQLCODE;
   if (code == CLT_SQL_NO_ROWS || code < 0) return 0;
-  if (code == kSqlNoRowsEnd) {
+  if (code == CLT_SQL_NO_ROWS_END) {
     --e->cumulative;
     return 0;
   }
@@ -290,24 +278,24 @@ int32_t deliver(const uint8_t* body, uint32_t length, rdb_sql_area* area, clt_ma
 
   SQLDA* da = area->sqliasda;
   if (da == nullptr) {
-    return clt_report(area, kModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR,
-                      kModule, static_cast<int32_t>(__LINE__));
+    return clt_report(area, kCltsqlafModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR,
+                      kCltsqlafModule, static_cast<int32_t>(__LINE__));
   }
   uint32_t data = 0;
-  if (!b.u32(kBodyData, &data) || data == 0 || !b.has(data, kDataDescriptors)) return refuse(area, __LINE__);
+  if (!b.u32(CLT_BODY_DATA, &data) || data == 0 || !b.has(data, kDataDescriptors)) return refuse_reply(area, __LINE__);
   const uint16_t sqln = clt_col_u16(env, body + data + kDataSqln);
   const uint16_t columns = clt_col_u16(env, body + data + kDataColumns);
-  if (!b.has(uint64_t{data} + kDataDescriptors, uint64_t{kDescSize} * columns)) return refuse(area, __LINE__);
+  if (!b.has(uint64_t{data} + kDataDescriptors, uint64_t{kDescSize} * columns)) return refuse_reply(area, __LINE__);
   // A row-record cursor of the SQLDA form converts into its SQLDA as it
   // stands. Both keep the block's row count: a block whose count went
   // unrecorded would be dropped after its first row.
   if (layout == clt_block_layout::arrays || e->sqlda_form == 0) {
     if (!sqlda_matches(b, data, sqln, columns, da)) return modified(area, __LINE__, "SQLDA");
-    if (level_at_least(main, kLevelCharsets) && !clt_blkf_csna_same(e, env.csna)) {
+    if (clt_main_level_at_least(main, kLevelCharsets) && !clt_blkf_csna_same(e, env.csna)) {
       return modified(area, __LINE__, "SQLCSNA");
     }
   } else if (columns > std::max<int16_t>(da->sqld, 0)) {
-    return refuse(area, __LINE__);
+    return refuse_reply(area, __LINE__);
   }
   e->rows = rows;
   e->hold = body[status + kStatusHold];
@@ -315,7 +303,7 @@ int32_t deliver(const uint8_t* body, uint32_t length, rdb_sql_area* area, clt_ma
   const uint8_t* before = kept.bytes;
   const uint8_t* flags = nullptr;
   uint16_t flag_count = 0;
-  const int32_t flagged = clt_col_flags(body, b.total, area, columns, true, &kept, kModule, &flags, &flag_count);
+  const int32_t flagged = clt_col_flags(body, b.total, area, columns, true, &kept, kCltsqlafModule, &flags, &flag_count);
   if (kept.bytes != before) {
     // A new copy: the conversion reads the kept one as widened.
     if (clt_blkf_keep_flags(area, e, kept) != 0) return -1;
@@ -329,29 +317,29 @@ int32_t deliver(const uint8_t* body, uint32_t length, rdb_sql_area* area, clt_ma
   static thread_local std::vector<clt_block_cell> cells;
   if (cells.size() < columns) cells.resize(columns);
   if (layout == clt_block_layout::arrays) {
-    if (!array_cells(b, data, columns, da, e->next_row, &cells)) return refuse(area, __LINE__);
+    if (!array_cells(b, data, columns, da, e->next_row, &cells)) return refuse_reply(area, __LINE__);
   } else {
     // The record after the current one; the first follows the descriptors.
     uint32_t record = kDataDescriptors + kDescSize * columns;
     if (e->row_record != nullptr &&
         !b.u32(static_cast<uint64_t>(e->row_record - body) + kRecordNext, &record)) {
-      return refuse(area, __LINE__);
+      return refuse_reply(area, __LINE__);
     }
-    if (!b.has(uint64_t{data} + record, kRecordIndicators)) return refuse(area, __LINE__);
+    if (!b.has(uint64_t{data} + record, kRecordIndicators)) return refuse_reply(area, __LINE__);
     e->row_record = const_cast<uint8_t*>(body) + data + record;
-    if (!record_cells(b, data, columns, da, record, &cells)) return refuse(area, __LINE__);
+    if (!record_cells(b, data, columns, da, record, &cells)) return refuse_reply(area, __LINE__);
   }
   const clt_env* settings = clt_main_env(main);
   const clt_block_row row{layout, cells.data(),
-                          level_at_least(main, kLevelLongBinary) && settings->pdbinaryblkf == kYes};
-  return clt_block_row_conv(body, b.total, data, columns, da, env, flags, flag_count, row, kModule);
+                          clt_main_level_at_least(main, kLevelLongBinary) && settings->pdbinaryblkf == CLT_YES};
+  return clt_block_row_conv(body, b.total, data, columns, da, env, flags, flag_count, row, kCltsqlafModule);
 }
 
 int32_t convert(const uint8_t* body, uint32_t length, rdb_sql_area* area, clt_block_layout layout) {
   clt_main* main = clt_cur_main();
   clt_blkf_entry* e = main != nullptr ? static_cast<clt_blkf_entry*>(main->blkf_current) : nullptr;
   if (e == nullptr) {
-    return clt_report(area, kModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
+    return clt_report(area, kCltsqlafModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
                       CLT_MEMORY_AREA_PROCESS, static_cast<uint32_t>(sizeof(clt_blkf_entry)));
   }
   const int32_t rc = deliver(body, length, area, main, e, layout);

@@ -14,12 +14,11 @@
 #include "CLTUTL.h"
 #include "clt_cnv.h"
 #include "zk_codes.h"
+#include "zk_reply_body.h"
 
 namespace {
 
-constexpr const char* kModule = "CLTSQLAG";
-constexpr char kBlank = ' ';
-constexpr char kWarn = 'W';
+constexpr const char* kCltsqlagModule = "CLTSQLAG";
 constexpr char kSqlstateCut[] = "01000";
 constexpr uint8_t kNoTerminator = 2;
 constexpr uint8_t kTerminatorCounts = 1;
@@ -28,16 +27,9 @@ constexpr uint32_t kWideFactor = 3;
 constexpr uint32_t kLevelCharsets = 24;
 constexpr uint32_t kLevelFlags = 12;
 constexpr int16_t kCharsetVersion = 0x802;
-constexpr int32_t kSqlNoRowsEnd = 110;
-
-// Body directory.
-constexpr uint32_t kBodyTotal = 0;
-constexpr uint32_t kBodyData = 16;
-constexpr uint32_t kBodyExt = 28;
 
 // Character-set names: two names of a u16 length and 30 bytes each.
-constexpr uint32_t kNameField = 30;
-constexpr uint32_t kNamePart = 2 + kNameField;
+constexpr uint32_t kNamePart = 2 + CLT_NAME_FIELD;
 constexpr uint32_t kCsnaNameEntry = 2 * kNamePart;
 constexpr char kMaster[] = "MASTER";
 constexpr const char* kUtf16[] = {"UTF-16BE", "UTF-16LE"};
@@ -52,7 +44,6 @@ constexpr uint32_t kTypePadMax = kTypeEntry - kTypePad;
 constexpr uint8_t kUcs2Blank[2] = {0x20, 0x00};
 constexpr uint8_t kUcs2Space[2] = {0x00, 0x30};
 
-constexpr uint8_t kFlagAddress = 0x01;
 
 // Codes whose values come with an i32 indicator.
 bool wide_host_indicator(uint8_t code) {
@@ -91,7 +82,7 @@ bool same_name(const uint8_t* a, const uint8_t* b) {
   uint16_t la, lb;
   memcpy(&la, a, sizeof la);
   memcpy(&lb, b, sizeof lb);
-  return la == lb && la <= kNameField && memcmp(a + 2, b + 2, la) == 0;
+  return la == lb && la <= CLT_NAME_FIELD && memcmp(a + 2, b + 2, la) == 0;
 }
 
 // The pad unit of the column's character set, or null.
@@ -194,7 +185,7 @@ void clt_col_env_of(rdb_sql_area* area, bool second_list, char sqlca_mark, clt_c
   e->no_terminator = area->termbyte == kNoTerminator;
   e->term_size = e->ucs2 ? kUcs2Terminator : 1;
   e->term_room = area->termbyte == kTerminatorCounts ? e->term_size : 0;
-  e->carry_data = env != nullptr && env->pddflnval == 'Y' && sqlca_mark == kBlank;
+  e->carry_data = env != nullptr && env->pddflnval == 'Y' && sqlca_mark == CLT_BLANK;
   e->option_n = env != nullptr && env->opt_n == 'Y';
   const bool charsets = main != nullptr && clt_srv_level_at_least(static_cast<uint32_t>(main->srv_level), kLevelCharsets) &&
                         area->version >= kCharsetVersion;
@@ -229,8 +220,8 @@ void clt_col_swapped(const clt_col_env& e, uint8_t* dst, const uint8_t* src, siz
 
 void clt_col_warn(const clt_col_env& e, bool state) {
   if (e.dry) return;
-  e.area->sqlca->sqlwarn[0] = kWarn;
-  e.area->sqlca->sqlwarn[1] = kWarn;
+  e.area->sqlca->sqlwarn[0] = CLT_WARN;
+  e.area->sqlca->sqlwarn[1] = CLT_WARN;
   if (state && e.area->sqlca->SQLCODE == 0) clt_set_sqlstate(e.area, kSqlstateCut);
 }
 
@@ -282,7 +273,7 @@ bool clt_col_char(const clt_col_env& e, clt_char_family f, const SQLVAR& v, cons
     out->cut = whole > capacity;
   } else if (!e.dry) {
     const bool skip_fill = (r.fill_ucs2 && e.ucs2) || (r.fill_eucj2 && e.fill_skipped);
-    if (!skip_fill) memset(text, kBlank, static_cast<size_t>(capacity));
+    if (!skip_fill) memset(text, CLT_BLANK, static_cast<size_t>(capacity));
     const int32_t rc = convert_pieces(prefix, prefix_len, value, n, text, capacity, &length);
     out->cut = rc == CLT_CNV_FULL;
     if (out->cut) convert_pieces(prefix, prefix_len, value, n, nullptr, capacity, &whole);
@@ -307,7 +298,7 @@ bool clt_col_char(const clt_col_env& e, clt_char_family f, const SQLVAR& v, cons
       if (unit == nullptr && length < sqllen) {
         if (!e.dry) {
           clt_col_keep(e, text + length, static_cast<size_t>(sqllen - length));
-          memset(text + length, kBlank, static_cast<size_t>(sqllen - length));
+          memset(text + length, CLT_BLANK, static_cast<size_t>(sqllen - length));
         }
         length = sqllen;
       }
@@ -329,7 +320,7 @@ bool clt_col_char(const clt_col_env& e, clt_char_family f, const SQLVAR& v, cons
     case clt_char_family::nfixed: {
       if (!copy && e.ucs2) put_pairs(e, text, &length, capacity, kUcs2Space);
       put_pairs(e, text, &length, capacity, e.national_space);
-      if (length < capacity) clt_col_put(e, text + length, &kBlank, 1);
+      if (length < capacity) clt_col_put(e, text + length, &CLT_BLANK, 1);
       put_terminator(e, text + capacity);
       break;
     }
@@ -347,7 +338,7 @@ int32_t clt_col_flags(const uint8_t* body, uint32_t total, rdb_sql_area* area, u
   const bool level = main != nullptr && clt_srv_level_at_least(static_cast<uint32_t>(main->srv_level), kLevelFlags);
   uint32_t ext = 0;
   uint32_t rel = 0;
-  if (level && use && total >= kBodyExt + sizeof ext) ext = clt_col_u32(e, body + kBodyExt);
+  if (level && use && total >= CLT_BODY_EXT + sizeof ext) ext = clt_col_u32(e, body + CLT_BODY_EXT);
   if (ext != 0 && ext <= total && total - ext >= sizeof rel) rel = clt_col_u32(e, body + ext);
   // Flag bytes that do not lie within the reply are none.
   const uint64_t at = uint64_t{ext} + rel;
@@ -375,7 +366,6 @@ int32_t clt_col_flags(const uint8_t* body, uint32_t total, rdb_sql_area* area, u
 
 namespace {
 
-enum class step { ok, failed, stop };
 
 // One descriptor-form row: the reply, the list and the per-call rules;
 // a block row also carries the places its block gives each column.
@@ -387,14 +377,14 @@ struct row {
   SQLDA* da;
   const uint8_t* flags;
   uint16_t flag_count;
-  const char* module = kModule;
+  const char* module = kCltsqlagModule;
   const clt_block_row* block = nullptr;
 
   bool arrays() const { return block != nullptr && block->layout == clt_block_layout::arrays; }
   bool records() const { return block != nullptr && block->layout == clt_block_layout::records; }
-  step refuse(int32_t line) const {
+  clt_col_step refuse(int32_t line) const {
     clt_report(e.area, module, line, CLT_SQL_SERVER_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_ERROR, module, line);
-    return step::failed;
+    return clt_col_step::failed;
   }
   // The body position of an offset from the data part, when `size` bytes
   // from there lie within the body.
@@ -404,7 +394,7 @@ struct row {
     *pos = static_cast<uint32_t>(p);
     return true;
   }
-  bool flagged(int32_t i) const { return flags != nullptr && i < flag_count && (flags[i] & kFlagAddress) != 0; }
+  bool flagged(int32_t i) const { return flags != nullptr && i < flag_count && (flags[i] & CLT_COL_FLAG_ADDRESS) != 0; }
 };
 
 struct column_desc {
@@ -508,7 +498,7 @@ struct value_io {
   bool indicator_set;
 };
 
-step store_value(row& r, const column_desc& d, const SQLVAR& v, const uint8_t* names, value_io& io,
+clt_col_step store_value(row& r, const column_desc& d, const SQLVAR& v, const uint8_t* names, value_io& io,
                  uint32_t* used) {
   const clt_col_env& e = r.e;
   const uint8_t* src = r.body + io.pos;
@@ -518,12 +508,12 @@ step store_value(row& r, const column_desc& d, const SQLVAR& v, const uint8_t* n
   auto need = [&](uint64_t n) { return n <= left; };
   clt_char_out out{};
   auto after_char = [&](bool ok) {
-    if (!ok) return step::stop;
+    if (!ok) return clt_col_step::stop;
     if (out.cut && io.substitute && io.reply_indicator == 0) {
       io.indicator = out.measured;
       io.indicator_set = true;
     }
-    return step::ok;
+    return clt_col_step::ok;
   };
   switch (d.code) {
     case CLT_T_BYTES: {
@@ -531,7 +521,7 @@ step store_value(row& r, const column_desc& d, const SQLVAR& v, const uint8_t* n
       clt_col_put(e, io.dst, src, size);
       for (int32_t k = d.length; k < v.len.s.sqllen; ++k) clt_col_put(e, io.dst + k, " ", 1);
       *used = size;
-      return step::ok;
+      return clt_col_step::ok;
     }
     case CLT_T_PACKED8: case CLT_T_PACKED6: case CLT_T_DECIMAL: case CLT_T_DECIMAL2: {
       if (!need(size)) return r.refuse(__LINE__);
@@ -544,7 +534,7 @@ step store_value(row& r, const column_desc& d, const SQLVAR& v, const uint8_t* n
       } else if (packed_host(host) || d.code == CLT_T_PACKED8 || d.code == CLT_T_PACKED6) {
         clt_col_put(e, io.dst, src, size);
       }
-      return step::ok;
+      return clt_col_step::ok;
     }
     case CLT_T_CODED4: case CLT_T_CODED3: case CLT_T_CODED_VAR: {
       if (!need(size)) return r.refuse(__LINE__);
@@ -553,7 +543,7 @@ step store_value(row& r, const column_desc& d, const SQLVAR& v, const uint8_t* n
       const uint32_t room = d.code == CLT_T_CODED3 ? std::min<uint32_t>(size, std::max<int16_t>(v.len.s.sqllen, 0)) : size;
       clt_col_put(e, io.dst, src, room);
       *used = size;
-      return step::ok;
+      return clt_col_step::ok;
     }
     case CLT_T_LOB: case CLT_T_LOB_RSV: case CLT_T_LOB_RSV2: {
       if (!need(2 * sizeof(uint32_t))) return r.refuse(__LINE__);
@@ -563,25 +553,25 @@ step store_value(row& r, const column_desc& d, const SQLVAR& v, const uint8_t* n
       clt_col_put32(e, at, static_cast<int32_t>(n));
       clt_col_put(e, at + sizeof(uint32_t), src + 2 * sizeof(uint32_t), n);
       *used = n + 2 * sizeof(uint32_t);
-      return step::ok;
+      return clt_col_step::ok;
     }
     case CLT_T_HANDLE: case CLT_T_HANDLE2: case CLT_T_HANDLE3: case CLT_T_INT32: {
       if (!need(size)) return r.refuse(__LINE__);
       clt_col_put32(e, io.dst, static_cast<int32_t>(clt_col_u32(e, src)));
       *used = size;
-      return step::ok;
+      return clt_col_step::ok;
     }
     case CLT_T_INT16: {
       if (!need(size)) return r.refuse(__LINE__);
       clt_col_put16(e, io.dst, static_cast<int16_t>(clt_col_u16(e, src)));
       *used = size;
-      return step::ok;
+      return clt_col_step::ok;
     }
     case CLT_T_INT64: case CLT_T_INT32B: {
       if (!need(size)) return r.refuse(__LINE__);
       clt_col_swapped(e, io.dst, src, size);
       *used = size;
-      return step::ok;
+      return clt_col_step::ok;
     }
     case CLT_T_VARCHAR: case CLT_T_VARCHAR2: case CLT_T_MVARCHAR: case CLT_T_MVARCHAR2:
     case CLT_T_NVARCHAR: case CLT_T_NVARCHAR2: {
@@ -610,13 +600,13 @@ step store_value(row& r, const column_desc& d, const SQLVAR& v, const uint8_t* n
   }
 }
 
-step report_invalid(const row& r, int32_t i) {
-  if (r.e.dry) return step::stop;
+clt_col_step report_invalid(const row& r, int32_t i) {
+  if (r.e.dry) return clt_col_step::stop;
   clt_col_invalid(r.e.area, r.module, __LINE__, i);
-  return step::stop;
+  return clt_col_step::stop;
 }
 
-step repetition(row& r, int32_t i, const column_desc& d, const SQLVAR& v, const uint8_t* names, bool nullable) {
+clt_col_step repetition(row& r, int32_t i, const column_desc& d, const SQLVAR& v, const uint8_t* names, bool nullable) {
   const clt_col_env& e = r.e;
   // Without a value the column has no elements; its indicator still goes.
   uint32_t at = 0;
@@ -642,9 +632,9 @@ step repetition(row& r, int32_t i, const column_desc& d, const SQLVAR& v, const 
       clt_col_put16(e, sqlind + sizeof(int32_t) + 2 * k, x);
     }
   }
-  if (d.value == 0) return step::ok;
+  if (d.value == 0) return clt_col_step::ok;
   // A row record's null column takes nothing, not even its count.
-  if (r.records() && column_indicator < 0 && !e.carry_data) return step::ok;
+  if (r.records() && column_indicator < 0 && !e.carry_data) return clt_col_step::ok;
   auto* var = static_cast<uint8_t*>(v.SQLDATA);
   clt_col_put32(e, var, static_cast<int32_t>(n));
   const uint32_t stride = element_stride(e, d, v);
@@ -655,22 +645,22 @@ step repetition(row& r, int32_t i, const column_desc& d, const SQLVAR& v, const 
     if (consult && x < 0) continue;
     value_io io{pos, var + sizeof(uint32_t) + uint64_t{stride} * k, r.flagged(i), x, deliver, 0, false};
     uint32_t used = 0;
-    const step s = store_value(r, d, v, names, io, &used);
-    if (s == step::stop) return report_invalid(r, i);
-    if (s != step::ok) return s;
+    const clt_col_step s = store_value(r, d, v, names, io, &used);
+    if (s == clt_col_step::stop) return report_invalid(r, i);
+    if (s != clt_col_step::ok) return s;
     if (io.indicator_set) clt_col_put16(e, sqlind + sizeof(int32_t) + 2 * k, static_cast<int16_t>(io.indicator));
     pos += used;
   }
-  return step::ok;
+  return clt_col_step::ok;
 }
 
-step report_no_indicator(const row& r, int32_t i) {
-  if (r.e.dry) return step::stop;
+clt_col_step report_no_indicator(const row& r, int32_t i) {
+  if (r.e.dry) return clt_col_step::stop;
   clt_report(r.e.area, r.module, __LINE__, CLT_SQL_NULL_INDICATOR, CLT_SQLSTATE_DEFAULT, CLT_MSG_NULL_INDICATOR, i + 1);
-  return step::failed;
+  return clt_col_step::failed;
 }
 
-step column(row& r, int32_t i) {
+clt_col_step out_column(row& r, int32_t i) {
   const clt_col_env& e = r.e;
   const uint8_t* desc = r.body + r.data + CLT_DATA_DESCRIPTORS + CLT_DESC_SIZE * static_cast<uint32_t>(i);
   column_desc d{};
@@ -696,8 +686,8 @@ step column(row& r, int32_t i) {
   if (d.value != 0 && !checks_hold(e, d, v, names != nullptr, r.block)) return r.refuse(__LINE__);
   if (rep) {
     if (r.arrays() && nullable && r.block->cells[i].no_structure) return report_no_indicator(r, i);
-    const step s = repetition(r, i, d, v, names, nullable);
-    if (s != step::ok) return s;
+    const clt_col_step s = repetition(r, i, d, v, names, nullable);
+    if (s != clt_col_step::ok) return s;
   }
   // The scalar indicator as the reply carries it.
   uint32_t ind = 0;
@@ -720,29 +710,29 @@ step column(row& r, int32_t i) {
     value_io io{pos, static_cast<uint8_t*>(v.SQLDATA), r.flagged(i) && varchar_code(d.code),
                 static_cast<int16_t>(indicator), has_ind && v.SQLIND != nullptr, indicator, false};
     uint32_t used = 0;
-    const step s = store_value(r, d, v, names, io, &used);
-    if (s == step::stop) return report_invalid(r, i);
-    if (s != step::ok) return s;
+    const clt_col_step s = store_value(r, d, v, names, io, &used);
+    if (s == clt_col_step::stop) return report_invalid(r, i);
+    if (s != clt_col_step::ok) return s;
     if (io.indicator_set) indicator = io.indicator;
     else if (indicator > 0 && grows) indicator += e.address_len;
   } else if (indicator > 0 && grows) {
     indicator += e.address_len;
   }
-  if (!has_ind) return step::ok;
+  if (!has_ind) return clt_col_step::ok;
   if (v.SQLIND == nullptr) {
     // A row record's repetition column then only has no indicator.
-    if (rep && r.records()) return step::ok;
+    if (rep && r.records()) return clt_col_step::ok;
     return report_no_indicator(r, i);
   }
-  if (rep) return step::ok;
+  if (rep) return clt_col_step::ok;
   // A row record delivers a non-negative indicator with a value only.
-  if (r.records() && indicator >= 0 && d.value == 0) return step::ok;
+  if (r.records() && indicator >= 0 && d.value == 0) return clt_col_step::ok;
   if (wide) {
     clt_col_put32(e, v.SQLIND, indicator);
   } else {
     clt_col_put16(e, v.SQLIND, static_cast<int16_t>(std::min<int32_t>(indicator, INT16_MAX)));
   }
-  return step::ok;
+  return clt_col_step::ok;
 }
 
 // The checking pass, then the storing pass, over the row's columns.
@@ -750,9 +740,9 @@ int32_t convert_row(row& r, uint16_t columns) {
   for (const bool dry : {true, false}) {
     r.e.dry = dry;
     for (int32_t i = 0; i < columns; ++i) {
-      const step s = column(r, i);
-      if (s == step::failed) return -1;
-      if (s == step::stop) break;
+      const clt_col_step s = out_column(r, i);
+      if (s == clt_col_step::failed) return -1;
+      if (s == clt_col_step::stop) break;
     }
   }
   return 0;
@@ -790,9 +780,9 @@ void clt_col_invalid(rdb_sql_area* area, const char* module, int32_t line, int32
 }
 
 bool clt_col_body(const clt_col_env& e, const uint8_t* body, uint32_t length, uint32_t* total, uint32_t* data) {
-  if (length < kBodyData + sizeof(uint32_t)) return false;
-  *total = std::min(clt_col_u32(e, body + kBodyTotal), length);
-  *data = clt_col_u32(e, body + kBodyData);
+  if (length < CLT_BODY_DATA + sizeof(uint32_t)) return false;
+  *total = std::min(clt_col_u32(e, body + CLT_BODY_TOTAL), length);
+  *data = clt_col_u32(e, body + CLT_BODY_DATA);
   return *data < *total;
 }
 
@@ -809,11 +799,11 @@ bool clt_col_checks(const clt_col_env& e, uint8_t code, int16_t length, uint8_t 
 
 int32_t clt_out_conv(const uint8_t* body, uint32_t length, rdb_sql_area* area) {
   const int32_t code = area->sqlca->SQLCODE;
-  if (code == CLT_SQL_NO_ROWS || code == kSqlNoRowsEnd) return 0;
+  if (code == CLT_SQL_NO_ROWS || code == CLT_SQL_NO_ROWS_END) return 0;
   clt_main* main = clt_cur_main();
   if (main == nullptr) {
-    return clt_report(area, kModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR,
-                      kModule, static_cast<int32_t>(__LINE__));
+    return clt_report(area, kCltsqlagModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR,
+                      kCltsqlagModule, static_cast<int32_t>(__LINE__));
   }
   clt_reply_conn* reply = clt_main_reply(main);
   const bool fetch = main->funccode == CLT_FC_FETC || main->funccode == CLT_FC_RSFT;
@@ -822,16 +812,16 @@ int32_t clt_out_conv(const uint8_t* body, uint32_t length, rdb_sql_area* area) {
   clt_col_env e{};
   clt_col_env_of(area, da == area->sqliasda2 && da != nullptr, reply->sqlca_mark, &e);
   auto refuse = [&](int32_t line) {
-    return clt_report(area, kModule, line, CLT_SQL_SERVER_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_ERROR, kModule,
+    return clt_report(area, kCltsqlagModule, line, CLT_SQL_SERVER_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_ERROR, kCltsqlagModule,
                       line);
   };
   if (da == nullptr) {
-    return clt_report(area, kModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR,
-                      kModule, static_cast<int32_t>(__LINE__));
+    return clt_report(area, kCltsqlagModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR,
+                      kCltsqlagModule, static_cast<int32_t>(__LINE__));
   }
-  if (length < kBodyData + sizeof(uint32_t)) return refuse(__LINE__);
-  const uint32_t total = std::min(clt_col_u32(e, body + kBodyTotal), length);
-  const uint32_t data = clt_col_u32(e, body + kBodyData);
+  if (length < CLT_BODY_DATA + sizeof(uint32_t)) return refuse(__LINE__);
+  const uint32_t total = std::min(clt_col_u32(e, body + CLT_BODY_TOTAL), length);
+  const uint32_t data = clt_col_u32(e, body + CLT_BODY_DATA);
   if (data >= total || total - data < CLT_DATA_DESCRIPTORS) return refuse(__LINE__);
   const uint16_t columns = clt_col_u16(e, body + data + CLT_DATA_COLUMNS);
   // The reply never names more columns than the list receives.
@@ -841,7 +831,7 @@ int32_t clt_out_conv(const uint8_t* body, uint32_t length, rdb_sql_area* area) {
   const uint8_t* flags = nullptr;
   uint16_t flag_count = 0;
   if (clt_col_flags(body, total, area, columns, area->outcount > 0 || fetch, fetch ? &reply->kept_flags : nullptr,
-                    kModule, &flags, &flag_count) != 0) {
+                    kCltsqlagModule, &flags, &flag_count) != 0) {
     return -1;
   }
   if (flags != nullptr) clt_col_take_address(&e);

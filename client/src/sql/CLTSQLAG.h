@@ -40,6 +40,17 @@ enum : uint32_t {
   CLT_DESC_INDICATOR = 12,
 };
 
+// Whether values of type `code` come with a four-byte indicator.
+inline bool clt_wide_indicator(uint8_t code) {
+  return code == CLT_T_LOB || code == CLT_T_HANDLE || code == CLT_T_HANDLE2 || code == CLT_T_HANDLE3;
+}
+// The variable's SQLLEN, a negative one as 0.
+inline uint32_t clt_sqllen_of(const SQLVAR& v) { return static_cast<uint32_t>(std::max<int16_t>(v.len.s.sqllen, 0)); }
+
+// How a column's conversion ends: go on, failed (reported), or stop the
+// checking pass.
+enum class clt_col_step { ok, failed, stop };
+
 // The character families and their target rules.
 enum class clt_char_family {
   var_prefixed,  // variable character into a u16-prefixed host

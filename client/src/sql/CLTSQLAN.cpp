@@ -19,25 +19,18 @@
 #include "CLTUTL.h"
 #include "clt_cnv.h"
 #include "cltsqlsl.h"
+#include "zk_reply_body.h"
 
 clt_reply_services clt_reply_svc{};
 
 namespace {
 
-constexpr const char* kModule = "CLTSQLAN";
+constexpr const char* kCltsqlanModule = "CLTSQLAN";
 constexpr const char* kMsgRdNoRows = "JXZ2100I . R. NO ROWS SATISFYING SEARCH CONDITION";
 constexpr const char* kMsgLogMemory = "KFPZ02406-E Error occurred in Marlo/client, reason=%s, inf=%d:%s:%d\n";
 
-constexpr uint16_t kSecondProtocol = 2;
-constexpr uint8_t kModeNouse = 0;
-constexpr uint8_t kModeAuto = 1;
-constexpr uint8_t kModeUcs2First = 10;
-constexpr uint8_t kModeUcs2Last = 12;
 constexpr uint32_t kUcs2Room = 254;
-constexpr char kBlank = ' ';
-constexpr char kWarn = 'W';
 constexpr char kNameRequest = 'S';
-constexpr char kYes = 'Y';
 constexpr uint8_t kComplementedBlank = 0xDF;
 
 // Function codes the analysis tells apart.
@@ -56,19 +49,11 @@ enum : int32_t {
 };
 
 // Body directory.
-constexpr uint32_t kBodyTotal = 0;
-constexpr uint32_t kBodyStatus = 8;
-constexpr uint32_t kBodySqlca = 12;
-constexpr uint32_t kBodyData = 16;
-constexpr uint32_t kBodyNames = 20;
-constexpr uint32_t kBodyPerColumn = 24;
-constexpr uint32_t kBodyExt = 28;
 constexpr uint32_t kBodyCharset = 32;
 
 // SQLCA part.
 constexpr uint32_t kCaIdent = 0;
 constexpr uint32_t kCaMessage = 8;
-constexpr uint32_t kCaCode = 12;
 constexpr uint32_t kCaErrd = 16;
 constexpr uint32_t kCaWarn = 40;
 constexpr uint32_t kCaSource = 44;
@@ -101,9 +86,7 @@ constexpr uint32_t kStResult = 5;
 
 // Extension part.
 constexpr uint32_t kExtTrace = 4;
-constexpr uint32_t kExtApinf = 8;
 constexpr uint32_t kExtWriteLine = 16;
-constexpr uint32_t kExtSqltrc = 20;
 constexpr uint32_t kExtTrcctl = 32;
 constexpr uint32_t kExtErrlog = 36;
 constexpr uint32_t kExtAuth = 40;
@@ -119,7 +102,6 @@ constexpr uint32_t kApinfHead = 28;
 constexpr uint32_t kApinfHeadWord = 24;
 constexpr int32_t kReplvlSplit = 0x04;
 constexpr uint32_t kAuthSecond = 32;
-constexpr uint32_t kNameField = 30;
 constexpr uint32_t kNameEntry = 32;
 constexpr uint32_t kUcs2NameField = 60;
 constexpr uint32_t kUcs2NameEntry = 62;
@@ -189,33 +171,28 @@ bool make_view(const uint8_t* body, uint32_t received, view* v) {
   v->big_endian = com.main == nullptr || com.main->byteorder == 0;
   if (body == nullptr || received < sizeof(uint32_t)) return false;
   v->total = received;
-  const uint32_t total = v->u32(kBodyTotal);
+  const uint32_t total = v->u32(CLT_BODY_TOTAL);
   if (total > received) return false;
   v->total = total;
   return true;
 }
 
-bool level_at_least(const clt_main* main, uint32_t n) {
-  return main != nullptr && clt_srv_level_at_least(static_cast<uint32_t>(main->srv_level), n);
-}
-
-uint8_t cnv_mode(const clt_env* env) { return env != nullptr ? env->pdcltcnvmode : kModeNouse; }
-bool ucs2_mode(uint8_t mode) { return mode >= kModeUcs2First && mode <= kModeUcs2Last; }
-bool plain_mode(uint8_t mode) { return mode == kModeNouse || mode == kModeAuto; }
+uint8_t cnv_mode(const clt_env* env) { return env != nullptr ? env->pdcltcnvmode : uint8_t{CLT_CNV_NOUSE}; }
+bool plain_mode(uint8_t mode) { return mode == CLT_CNV_NOUSE || mode == CLT_CNV_AUTO; }
 
 int32_t refuse(rdb_sql_area* area, int32_t line) {
-  return clt_report(area, kModule, line, CLT_SQL_SERVER_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_ERROR, kModule, line);
+  return clt_report(area, kCltsqlanModule, line, CLT_SQL_SERVER_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_ERROR, kCltsqlanModule, line);
 }
 
 int32_t client_error(rdb_sql_area* area, int32_t line) {
-  return clt_report(area, kModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kModule, line);
+  return clt_report(area, kCltsqlanModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kCltsqlanModule, line);
 }
 
 // Converts a text through slot 2 into a field of `room` bytes, blank-filled
 // first; a text longer than the field keeps the characters that fit. The
 // text is copied unchanged when it cannot be converted.
 uint16_t convert_text(const uint8_t* text, uint32_t len, char* field, uint32_t room) {
-  memset(field, kBlank, room);
+  memset(field, CLT_BLANK, room);
   int32_t source_length = static_cast<int32_t>(len);
   int32_t target_size = static_cast<int32_t>(room);
   int32_t out = 0;
@@ -232,10 +209,10 @@ uint16_t convert_text(const uint8_t* text, uint32_t len, char* field, uint32_t r
 
 // Replaces a kept block by a new copy; false when there is no memory.
 bool keep_block(uint8_t** slot, uint32_t size, rdb_sql_area* area, int32_t line) {
-  if (*slot != nullptr) cltmem_free(*slot, kModule, line);
-  *slot = static_cast<uint8_t*>(cltmem_alloc(size, 0, kModule, line));
+  if (*slot != nullptr) cltmem_free(*slot, kCltsqlanModule, line);
+  *slot = static_cast<uint8_t*>(cltmem_alloc(size, 0, kCltsqlanModule, line));
   if (*slot != nullptr) return true;
-  clt_report(area, kModule, line, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY, CLT_MEMORY_AREA_PROCESS, size);
+  clt_report(area, kCltsqlanModule, line, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY, CLT_MEMORY_AREA_PROCESS, size);
   return false;
 }
 
@@ -251,7 +228,7 @@ bool keep_extension_blocks(const view& v, uint32_t ext, clt_main* main, clt_env*
     if (!keep_block(&rc->trace_block, CLT_REPLY_TRACE_BLOCK, area, __LINE__)) return false;
     memcpy(rc->trace_block, v.p + pos, CLT_REPLY_TRACE_BLOCK);
   }
-  if (v.u32_at(ext, kExtApinf, &off) && off != 0) {
+  if (v.u32_at(ext, CLT_EXT_APINF, &off) && off != 0) {
     uint32_t at = 0;
     uint32_t len = 0;
     uint32_t data_at = 0;
@@ -263,7 +240,7 @@ bool keep_extension_blocks(const view& v, uint32_t ext, clt_main* main, clt_env*
     const bool to_file = path != nullptr && path[0] != '\0';
     uint32_t first = len;
     // Either SQL trace's report level may ask for the optimizer result.
-    if (to_file && ((env->pduapreplvl | env->trcctl_bits) & kReplvlSplit) != 0 && level_at_least(main, 23)) {
+    if (to_file && ((env->pduapreplvl | env->trcctl_bits) & kReplvlSplit) != 0 && clt_main_level_at_least(main, 23)) {
       uint32_t rec = 0;
       uint32_t rec_at = 0;
       if (!v.u32_at(data_at, kApinfSplit, &rec) || !v.at(data_at, rec, &rec_at) ||
@@ -288,7 +265,7 @@ bool keep_extension_blocks(const view& v, uint32_t ext, clt_main* main, clt_env*
       memcpy(rc->apinf2 + sizeof len, data + (to_file ? first : 0), rest);
     }
   }
-  if (level_at_least(main, kLevelSqltrc) && v.u32_at(ext, kExtSqltrc, &off) && off != 0) {
+  if (clt_main_level_at_least(main, kLevelSqltrc) && v.u32_at(ext, CLT_EXT_SQLTRC, &off) && off != 0) {
     uint32_t len = 0;
     uint32_t data_at = 0;
     if (!v.at(ext, off, &pos) || !v.u32_at(pos, &len) || !v.at(pos, sizeof len, &data_at) || !v.has(data_at, len)) {
@@ -305,7 +282,7 @@ bool keep_extension_data(const view& v, uint32_t ext, clt_main* main, clt_env* e
                          rdb_sql_area* area) {
   uint32_t off = 0;
   uint32_t at = 0;
-  if (level_at_least(main, kLevelSqltrc) && v.u32_at(ext, kExtTrcctl, &off) && off != 0) {
+  if (clt_main_level_at_least(main, kLevelSqltrc) && v.u32_at(ext, kExtTrcctl, &off) && off != 0) {
     if (!v.at(ext, off, &at) || !v.has(at, CLT_REPLY_TRCCTL_SIZE)) return refuse(area, __LINE__) == 0;
     main->srvtrc_value = v.u32(at);
     main->srvtrc_count = v.u32(at + 4);
@@ -314,10 +291,10 @@ bool keep_extension_data(const view& v, uint32_t ext, clt_main* main, clt_env* e
     main->srvtrc_mode = v.p[at + 11];
     main->srvtrc_pending = 0xFF;
   }
-  if (level_at_least(main, kLevelErrlog) && v.u32_at(ext, kExtErrlog, &off) && off != 0) {
+  if (clt_main_level_at_least(main, kLevelErrlog) && v.u32_at(ext, kExtErrlog, &off) && off != 0) {
     if (!v.at(ext, off, &at) || clt_reply_keep_errlog(rc, v.p + at, v.total - at) != 0) return refuse(area, __LINE__) == 0;
   }
-  if (level_at_least(main, kLevelAuth) && v.u32_at(ext, kExtAuth, &off) && off != 0) {
+  if (clt_main_level_at_least(main, kLevelAuth) && v.u32_at(ext, kExtAuth, &off) && off != 0) {
     if (!v.at(ext, off, &at) || !v.has(at, kAuthSecond + sizeof(uint16_t))) return refuse(area, __LINE__) == 0;
     const uint16_t len1 = v.u16(at);
     const uint16_t len2 = v.u16(at + kAuthSecond);
@@ -332,22 +309,22 @@ bool keep_extension_data(const view& v, uint32_t ext, clt_main* main, clt_env* e
       memset(req.identity->password, kComplementedBlank, CLT_AUTH_FIELD_SIZE);
       memcpy(req.identity->password, v.p + at + kAuthSecond + 2, len2);
     }
-    if (req.conn != nullptr) req.conn->sess_auth = kYes;
+    if (req.conn != nullptr) req.conn->sess_auth = CLT_YES;
   }
-  if (level_at_least(main, kLevelAuth) && v.u32_at(ext, kExtKeep16, &off) && off != 0) {
+  if (clt_main_level_at_least(main, kLevelAuth) && v.u32_at(ext, kExtKeep16, &off) && off != 0) {
     if (!v.at(ext, off, &at) || !v.has(at, CLT_REPLY_EXT44_SIZE)) return refuse(area, __LINE__) == 0;
     memcpy(rc->ext44, v.p + at, CLT_REPLY_EXT44_SIZE);
     rc->ext44_kept = 1;
   }
-  if (level_at_least(main, kLevelNames) && v.u32_at(ext, kExtNames, &off) && off != 0 && area->namepair != nullptr) {
+  if (clt_main_level_at_least(main, kLevelNames) && v.u32_at(ext, kExtNames, &off) && off != 0 && area->namepair != nullptr) {
     if (!v.at(ext, off, &at) || !v.has(at, kNameEntry * 2)) return refuse(area, __LINE__) == 0;
     const uint8_t mode = cnv_mode(env);
     auto* out = static_cast<uint8_t*>(area->namepair);
     for (int i = 0; i < 2; ++i) {
       const uint32_t src = at + kNameEntry * static_cast<uint32_t>(i);
-      const uint16_t len = std::min<uint16_t>(v.u16(src), kNameField);
-      const uint32_t entry = ucs2_mode(mode) ? kUcs2NameEntry : kNameEntry;
-      const uint32_t room = ucs2_mode(mode) ? kUcs2NameField : kNameField;
+      const uint16_t len = std::min<uint16_t>(v.u16(src), CLT_NAME_FIELD);
+      const uint32_t entry = clt_cnv_ucs2_mode(mode) ? kUcs2NameEntry : kNameEntry;
+      const uint32_t room = clt_cnv_ucs2_mode(mode) ? kUcs2NameField : CLT_NAME_FIELD;
       uint8_t* dst = out + entry * static_cast<uint32_t>(i);
       uint16_t stored = len;
       if (plain_mode(mode)) {
@@ -474,13 +451,13 @@ bool copy_charset(const view& v, uint32_t at, void* target, rdb_sql_area* area) 
 // One column name, copied or converted, into the entry at `dst` (u16
 // length, then the name's room); names longer than 30 bytes are refused.
 bool store_name(const view& v, uint32_t src, uint16_t len, uint8_t* dst, uint8_t mode) {
-  if (len > kNameField) return false;
+  if (len > CLT_NAME_FIELD) return false;
   uint16_t stored = len;
   if (len != 0) {
     if (plain_mode(mode)) {
       memcpy(dst + 2, v.p + src, len);
     } else {
-      stored = convert_text(v.p + src, len, reinterpret_cast<char*>(dst + 2), ucs2_mode(mode) ? kUcs2NameField : len);
+      stored = convert_text(v.p + src, len, reinterpret_cast<char*>(dst + 2), clt_cnv_ucs2_mode(mode) ? kUcs2NameField : len);
     }
   }
   memcpy(dst, &stored, sizeof stored);
@@ -497,7 +474,7 @@ bool copy_names(const view& v, uint32_t at, const SQLDA* da, void* names, uint8_
       !v.has(at + 2, static_cast<uint32_t>(count) * kNameEntry)) {
     return refuse(area, __LINE__) == 0;
   }
-  const uint32_t entry_size = ucs2_mode(mode) ? kUcs2NameEntry : kNameEntry;
+  const uint32_t entry_size = clt_cnv_ucs2_mode(mode) ? kUcs2NameEntry : kNameEntry;
   auto* out = static_cast<uint8_t*>(names);
   memcpy(out, &count, sizeof count);
   for (uint16_t i = 0; i < count; ++i) {
@@ -522,7 +499,7 @@ bool copy_type_names(const view& v, uint32_t at, const SQLDA* da, void* target, 
   constexpr uint32_t kUcs2Room2 = 60;
   constexpr uint32_t kUcs2Entry = 80;
   if (target == nullptr || da == nullptr) return client_error(area, __LINE__) == 0;
-  const bool ucs2 = ucs2_mode(mode);
+  const bool ucs2 = clt_cnv_ucs2_mode(mode);
   const uint32_t rooms[2] = {ucs2 ? kUcs2Room1 : kRoom1, ucs2 ? kUcs2Room2 : kRoom2};
   const uint32_t limits[2] = {kRoom1, kRoom2};
   const uint32_t entry = ucs2 ? kUcs2Entry : kEntry;
@@ -569,7 +546,7 @@ bool copy_packed_names(const view& v, uint32_t at, const SQLDA* da, void* names,
   const uint16_t count = v.u16(at);
   // The caller's area has an entry for each variable of its SQLDA and no more.
   if (count > static_cast<uint16_t>(std::max<int16_t>(da->sqln, 0))) return refuse(area, __LINE__) == 0;
-  const uint32_t entry_size = ucs2_mode(mode) ? kUcs2NameEntry : kNameEntry;
+  const uint32_t entry_size = clt_cnv_ucs2_mode(mode) ? kUcs2NameEntry : kNameEntry;
   auto* out = static_cast<uint8_t*>(names);
   memcpy(out, &count, sizeof count);
   uint32_t pos = at + sizeof(uint16_t);
@@ -588,11 +565,11 @@ bool copy_packed_names(const view& v, uint32_t at, const SQLDA* da, void* names,
 // The array statement's row count, and its per-row result counts into the
 // array the statement registered; the registration ends with the reply.
 bool take_array_counts(const view& v, uint32_t ext, clt_main* main, rdb_sql_area* area) {
-  if (level_at_least(main, kLevelArrayCount) && area->arycount != 0) main->ary_count = area->arycount;
+  if (clt_main_level_at_least(main, kLevelArrayCount) && area->arycount != 0) main->ary_count = area->arycount;
   clt_req_conn* conn = clt_req_cur().conn;
   if (conn == nullptr || conn->array_result == 0) return true;
   conn->array_result = 0;
-  if (!level_at_least(main, kLevelSqltrc) || ext == 0 || main->param_pointer == nullptr) return true;
+  if (!clt_main_level_at_least(main, kLevelSqltrc) || ext == 0 || main->param_pointer == nullptr) return true;
   auto* out = static_cast<uint32_t*>(main->param_pointer);
   const uint32_t room = static_cast<uint32_t>(std::max<int16_t>(area->arycount, 0));
   uint32_t rel = 0;
@@ -638,17 +615,17 @@ int32_t clt_reply_keep_errlog(clt_reply_conn* rc, const uint8_t* text, uint32_t 
   if (end == nullptr) return -1;
   const uint32_t size = static_cast<uint32_t>(static_cast<const uint8_t*>(end) - text) + 1;
   if (rc->errlog_text == nullptr || rc->errlog_size < size) {
-    if (rc->errlog_text != nullptr) cltmem_free(rc->errlog_text, kModule, __LINE__);
-    rc->errlog_text = static_cast<char*>(cltmem_alloc(size, 0, kModule, __LINE__));
+    if (rc->errlog_text != nullptr) cltmem_free(rc->errlog_text, kCltsqlanModule, __LINE__);
+    rc->errlog_text = static_cast<char*>(cltmem_alloc(size, 0, kCltsqlanModule, __LINE__));
     rc->errlog_size = rc->errlog_text != nullptr ? size : 0;
   }
   if (rc->errlog_text == nullptr) {
     // Only the log hears of it: the text is dropped and the request goes on.
-    clt_errlog_msg(kMsgLogMemory, "MEMORY", static_cast<int>(size), kModule, __LINE__);
+    clt_errlog_msg(kMsgLogMemory, "MEMORY", static_cast<int>(size), kCltsqlanModule, __LINE__);
     rc->errlog_flag = 0;
   } else {
     memcpy(rc->errlog_text, text, size);
-    rc->errlog_flag = kYes;
+    rc->errlog_flag = CLT_YES;
   }
   return 0;
 }
@@ -661,19 +638,19 @@ clt_reply_locator clt_reply_set_locator(clt_reply_locator locator) {
 
 void clt_reply_free_work(clt_reply_conn* conn) {
   for (uint8_t** block : {&conn->trace_block, &conn->apinf, &conn->apinf2, &conn->sqltrc}) {
-    if (*block != nullptr) cltmem_free(*block, kModule, __LINE__);
+    if (*block != nullptr) cltmem_free(*block, kCltsqlanModule, __LINE__);
     *block = nullptr;
   }
 }
 
 bool clt_blkf_configured(const clt_main* main, const clt_env* env) {
   return env != nullptr &&
-         (env->pdblkf >= CLT_MULTIPLE || (env->pdblkbuffsize > 0 && level_at_least(main, CLT_LEVEL_BLOCK_BUFFER)));
+         (env->pdblkf >= CLT_MULTIPLE || (env->pdblkbuffsize > 0 && clt_main_level_at_least(main, CLT_LEVEL_BLOCK_BUFFER)));
 }
 
 void clt_reply_drop_description(clt_reply_conn* conn) {
   for (uint8_t** block : {&conn->fetch_desc, &conn->kept_flags.bytes}) {
-    if (*block != nullptr) cltmem_free(*block, kModule, __LINE__);
+    if (*block != nullptr) cltmem_free(*block, kCltsqlanModule, __LINE__);
     *block = nullptr;
   }
   conn->kept_flags.count = 0;
@@ -684,10 +661,10 @@ void clt_reply_free(clt_reply_conn* conn) {
   clt_reply_free_work(conn);
   clt_reply_drop_description(conn);
   for (uint8_t** block : {&conn->disc_trace, &conn->type_list}) {
-    if (*block != nullptr) cltmem_free(*block, kModule, __LINE__);
+    if (*block != nullptr) cltmem_free(*block, kCltsqlanModule, __LINE__);
     *block = nullptr;
   }
-  if (conn->errlog_text != nullptr) cltmem_free(conn->errlog_text, kModule, __LINE__);
+  if (conn->errlog_text != nullptr) cltmem_free(conn->errlog_text, kCltsqlanModule, __LINE__);
   conn->errlog_text = nullptr;
   conn->errlog_size = 0;
   conn->errlog_flag = 0;
@@ -698,24 +675,24 @@ int32_t clt_reply_complete(SQLCA* sqlca, const uint8_t* body, uint32_t received)
   if (!make_view(body, received, &v) || sqlca == nullptr) return -1;
   clt_com_ctx com = clt_com_cur();
   clt_main* main = com.main;
-  const bool rd = com.env != nullptr && com.env->pdsrvtype == kSecondProtocol;
+  const bool rd = com.env != nullptr && com.env->pdsrvtype == CLT_SRVTYPE_SECOND;
   uint32_t ca = 0;
-  if (!v.u32_at(kBodySqlca, &ca) || ca == 0 || !v.has(ca, kCaSize)) return -1;
+  if (!v.u32_at(CLT_BODY_SQLCA, &ca) || ca == 0 || !v.has(ca, kCaSize)) return -1;
   const uint8_t* p = v.p + ca;
   memcpy(sqlca->sqlcaid, p + kCaIdent, sizeof sqlca->sqlcaid);
   clt_reply_conn* rc = clt_reply_cur();
   const char mark = static_cast<char>(p[kCaIdent + 7]);
-  if (rc != nullptr && mark != kBlank) rc->sqlca_mark = rd && mark == 'D' ? kBlank : mark;
+  if (rc != nullptr && mark != CLT_BLANK) rc->sqlca_mark = rd && mark == 'D' ? CLT_BLANK : mark;
   memcpy(sqlca->sqlsrcfile, p + kCaSource, kCaSourceSize);
   sqlca->sqlsrcline = static_cast<int32_t>(v.u32(ca + kCaLine));
   sqlca->sqlcabc = CLT_SQLCA_SIZE;
-  memset(sqlca->sqlerrp, kBlank, sizeof sqlca->sqlerrp);
+  memset(sqlca->sqlerrp, CLT_BLANK, sizeof sqlca->sqlerrp);
   for (int i = 0; i < kErrdCount; ++i) sqlca->sqlerrd[i] = static_cast<int32_t>(v.u32(ca + kCaErrd + 4 * i));
   for (int i = 0; i < 2 * kWarnBits; ++i) {
     const uint8_t bits = p[kCaWarn + i / kWarnBits];
-    sqlca->sqlwarn[i] = (bits & (0x80 >> (i % kWarnBits))) != 0 ? kWarn : kBlank;
+    sqlca->sqlwarn[i] = (bits & (0x80 >> (i % kWarnBits))) != 0 ? CLT_WARN : CLT_BLANK;
   }
-  const int32_t code = static_cast<int32_t>(v.u32(ca + kCaCode));
+  const int32_t code = static_cast<int32_t>(v.u32(ca + CLT_SQLCA_CODE));
   sqlca->SQLCODE = code;
   const char* fixed = code == 0 ? (rd ? CLT_MSG_COMPLETED_SECOND : CLT_MSG_COMPLETED)
                       : code == CLT_SQL_NO_ROWS ? (rd ? kMsgRdNoRows : CLT_MSG_NO_ROWS)
@@ -743,14 +720,14 @@ int32_t clt_reply_complete(SQLCA* sqlca, const uint8_t* body, uint32_t received)
     memcpy(main->msg_copy, text, kept);
     main->msg_copy_length = static_cast<uint16_t>(kept);
   }
-  sqlca->sqlerrml = static_cast<int16_t>(convert_text(text, kept, sqlca->sqlerrmc, ucs2_mode(mode) ? kUcs2Room : kept));
+  sqlca->sqlerrml = static_cast<int16_t>(convert_text(text, kept, sqlca->sqlerrmc, clt_cnv_ucs2_mode(mode) ? kUcs2Room : kept));
   return 0;
 }
 
 bool clt_reply_status(const uint8_t* body, uint32_t received, uint32_t at, uint8_t* out) {
   view v;
   uint32_t st = 0;
-  if (!make_view(body, received, &v) || !v.u32_at(kBodyStatus, &st) || st == 0 || !v.has(st, at + 1)) return false;
+  if (!make_view(body, received, &v) || !v.u32_at(CLT_BODY_STATUS, &st) || st == 0 || !v.has(st, at + 1)) return false;
   *out = v.p[st + at];
   return true;
 }
@@ -772,13 +749,13 @@ uint32_t* start_analysis() {
 // A block of row records: the extension part names conversion variant 5.
 bool variant5(const view& v, uint32_t ext, const clt_main* main) {
   uint32_t variant = 0;
-  return level_at_least(main, kLevelSqltrc) && ext != 0 && v.u32_at(ext, kExtVariant, &variant) &&
+  return clt_main_level_at_least(main, kLevelSqltrc) && ext != 0 && v.u32_at(ext, kExtVariant, &variant) &&
          variant == kVariant5;
 }
 
 uint32_t extension_of(const view& v, const clt_main* main) {
   uint32_t ext = 0;
-  return level_at_least(main, kLevelExt) && v.u32_at(kBodyExt, &ext) ? ext : 0;
+  return clt_main_level_at_least(main, kLevelExt) && v.u32_at(CLT_BODY_EXT, &ext) ? ext : 0;
 }
 
 }  // namespace
@@ -793,10 +770,10 @@ int32_t clt_reply_analyse_row(const uint8_t* body, uint32_t received, rdb_sql_ar
   SQLDA* da = area->sqliasda;
   // The first row's analysis took what the rest of the reply carries; the
   // character-set names go to the caller's area with every row.
-  if (main == nullptr || !make_view(body, received, &v) || !v.u32_at(kBodyStatus, &st) || st == 0 ||
-      !v.has(st, kStSize) || !v.u32_at(kBodyData, &data) || data == 0 || data >= v.total || da == nullptr ||
+  if (main == nullptr || !make_view(body, received, &v) || !v.u32_at(CLT_BODY_STATUS, &st) || st == 0 ||
+      !v.has(st, kStSize) || !v.u32_at(CLT_BODY_DATA, &data) || data == 0 || data >= v.total || da == nullptr ||
       da->sqld < 0 || clt_reply_svc.convert == nullptr ||
-      (level_at_least(main, kLevelCursors) && v.u32_at(kBodyCharset, &charset) && charset != 0)) {
+      (clt_main_level_at_least(main, kLevelCursors) && v.u32_at(kBodyCharset, &charset) && charset != 0)) {
     return CLT_REPLY_ROW_FULL;
   }
   uint32_t* state = clt_reply_row_begin(main, area, v.p[st + kStResult], block_sqlcode);
@@ -852,40 +829,40 @@ int32_t clt_reply_analyse(const uint8_t* body, uint32_t received, rdb_sql_area* 
     if (!v.has(ext, kExtFirstField)) return done(refuse(area, __LINE__));
     if (!keep_extension_blocks(v, ext, main, env, rc, area)) return done(-1);
     uint32_t wrtln = 0;
-    if (level_at_least(main, kLevelWriteLine) && env->wrtln_on == kYes && v.u32_at(ext, kExtWriteLine, &wrtln) &&
+    if (clt_main_level_at_least(main, kLevelWriteLine) && env->wrtln_on == CLT_YES && v.u32_at(ext, kExtWriteLine, &wrtln) &&
         wrtln != 0 && func != kFetch) {
-      main->wrtln_pending = kYes;
+      main->wrtln_pending = CLT_YES;
     }
   }
   if ((func == kAui2 || func == kAux) && !take_array_counts(v, ext, main, area)) return done(-1);
   if (ext != 0 && !keep_extension_data(v, ext, main, env, rc, area)) return done(-1);
 
   uint32_t st = 0;
-  if (!v.u32_at(kBodyStatus, &st) || st == 0 || !v.has(st, kStSize)) return done(refuse(area, __LINE__));
+  if (!v.u32_at(CLT_BODY_STATUS, &st) || st == 0 || !v.has(st, kStSize)) return done(refuse(area, __LINE__));
   const uint8_t flags7 = v.p[st + kStFlags7];
   const uint8_t flags16 = v.p[st + kStFlags16];
-  rc->reconnect_state = !level_at_least(main, kLevelReconnect) ? 2
+  rc->reconnect_state = !clt_main_level_at_least(main, kLevelReconnect) ? 2
                         : (flags7 & kSt7Reconnect1) != 0   ? 1
                         : (flags7 & kSt7Reconnect0) != 0   ? 0
                                                            : 2;
   memcpy(area->sqlstate, v.p + st + kStSqlstate, sizeof area->sqlstate);
   area->result = v.p[st + kStResult];
   area->trcword = 0;
-  if (func == kPrepare && env->pdchkaryinsert == kYes) {
-    area->aryinsans = !level_at_least(main, kLevelArrayCheck) ? 'U' : (flags16 & kSt16ArrayInsert) != 0 ? kYes : 'N';
+  if (func == kPrepare && env->pdchkaryinsert == CLT_YES) {
+    area->aryinsans = !clt_main_level_at_least(main, kLevelArrayCheck) ? 'U' : (flags16 & kSt16ArrayInsert) != 0 ? CLT_YES : 'N';
   }
 
   // Only a reply that came through the sections tells of error-log text.
   const clt_com_conn* com_conn = clt_main_com(main);
-  if ((flags16 & kSt16Notice) != 0 && level_at_least(main, kLevelNotice) && com_conn->shm_channel == 1 &&
+  if ((flags16 & kSt16Notice) != 0 && clt_main_level_at_least(main, kLevelNotice) && com_conn->shm_channel == 1 &&
       com_conn->shm.oversize == 0) {
-    rc->notice = kYes;
+    rc->notice = CLT_YES;
   }
-  if ((flags16 & kSt16Finished) != 0 && level_at_least(main, kLevelCursors)) {
-    rc->finished = kYes;
+  if ((flags16 & kSt16Finished) != 0 && clt_main_level_at_least(main, kLevelCursors)) {
+    rc->finished = CLT_YES;
     return done(0);
   }
-  if ((flags7 & kSt7CursorsClosed) != 0 && level_at_least(main, kLevelCursors)) {
+  if ((flags7 & kSt7CursorsClosed) != 0 && clt_main_level_at_least(main, kLevelCursors)) {
     release_blocks = true;
     if ((env->pdcursorlvl == '1' || env->pdcursorlvl == '2') && main->loc_list != nullptr &&
         clt_loc_free_all(area) != 0) {
@@ -901,33 +878,33 @@ int32_t clt_reply_analyse(const uint8_t* body, uint32_t received, rdb_sql_area* 
   const bool block = fetch && clt_blkf_configured(main, env) && main->blkf_flag == 0;
   // A FETCH that failed keeps no description: the next one sends it again.
   if (code < 0 && fetch && rc->fetch_desc != nullptr) {
-    cltmem_free(rc->fetch_desc, kModule, __LINE__);
+    cltmem_free(rc->fetch_desc, kCltsqlanModule, __LINE__);
     rc->fetch_desc = nullptr;
     ++rc->desc_generation;
   }
   if (clt_cursor_list_kept(main, env)) {
     uint32_t ca = 0;
-    const uint16_t kind = v.u32_at(kBodySqlca, &ca) && v.has(ca, kCaSize) ? v.u16(ca + kCaKind) : 0;
+    const uint16_t kind = v.u32_at(CLT_BODY_SQLCA, &ca) && v.has(ca, kCaSize) ? v.u16(ca + kCaKind) : 0;
     if (clt_loc_after_reply(area, code, v.p[st + kStHold], kind) != 0) return done(-1);
   }
   if (code < 0) {
-    const bool goes_on = (block && !(env->pdblkferrbreak == kYes && (flags7 & 0x04) != 0)) || func == kCall ||
+    const bool goes_on = (block && !(env->pdblkferrbreak == CLT_YES && (flags7 & 0x04) != 0)) || func == kCall ||
                          (fetch && area->fetchrows >= 2);
     if (!goes_on) return done(0);
   }
 
   uint32_t data = 0;
-  if (v.u32_at(kBodyData, &data) && data != 0 && has_output(func, area)) {
+  if (v.u32_at(CLT_BODY_DATA, &data) && data != 0 && has_output(func, area)) {
     if (data >= v.total) return done(refuse(area, __LINE__));
     SQLDA* da = uses_second_sqlda(func) ? area->sqliasda2 : area->sqliasda;
     if (da == nullptr || (fetch && da->sqld < 0)) return done(client_error(area, __LINE__));
-    const bool charsets = level_at_least(main, kLevelCursors);
+    const bool charsets = clt_main_level_at_least(main, kLevelCursors);
     if (is_describe(func) && func != kPrepare) {
       uint32_t per_column = 0;
       uint32_t charset = 0;
       if (!copy_description(v, data, da, area)) return done(-1);
       uint32_t written = 0;
-      if (v.u32_at(kBodyPerColumn, &per_column) && !copy_per_column(v, per_column, 0, da, main, area, &written)) {
+      if (v.u32_at(CLT_BODY_PER_COLUMN, &per_column) && !copy_per_column(v, per_column, 0, da, main, area, &written)) {
         return done(-1);
       }
       void* csna = uses_second_sqlda(func) ? area->sqlcsna2 : area->sqlcsna1;
@@ -1016,12 +993,12 @@ int32_t clt_reply_analyse(const uint8_t* body, uint32_t received, rdb_sql_area* 
         if (!v.at(data, rel, &names)) return done(refuse(area, __LINE__));
         if (!copy_names(v, names, list.da, list.target, mode, area)) return done(-1);
       }
-    } else if (v.u32_at(kBodyNames, &names) && names != 0) {
+    } else if (v.u32_at(CLT_BODY_NAMES, &names) && names != 0) {
       if (!copy_names(v, names, area->sqliasda, area->colnames1, mode, area)) return done(-1);
     }
   }
   uint32_t type_attr_names = 0;
-  if (area->desckind == kNameRequest && func == kDescType && v.u32_at(kBodyNames, &type_attr_names) &&
+  if (area->desckind == kNameRequest && func == kDescType && v.u32_at(CLT_BODY_NAMES, &type_attr_names) &&
       type_attr_names != 0 && !copy_packed_names(v, type_attr_names, area->sqliasda2, area->colnames2, mode, area)) {
     return done(-1);
   }
@@ -1033,8 +1010,8 @@ int32_t clt_reply_analyse(const uint8_t* body, uint32_t received, rdb_sql_area* 
       if (data != 0 && v.u32_at(data, kPrepTypeNames, &rel) && rel != 0 && !v.at(data, rel, &part)) {
         return done(refuse(area, __LINE__));
       }
-    } else if (!level_at_least(main, kLevelExt)) {
-      v.u32_at(kBodyExt, &part);
+    } else if (!clt_main_level_at_least(main, kLevelExt)) {
+      v.u32_at(CLT_BODY_EXT, &part);
     } else if (ext != 0 && v.u32_at(ext, kExtTypeNames, &rel) && rel != 0 && !v.at(ext, rel, &part)) {
       return done(refuse(area, __LINE__));
     }

@@ -18,17 +18,16 @@
 
 namespace {
 
-constexpr const char* kModule = "CLTSQLBR";
+constexpr const char* kCltsqlbrModule = "CLTSQLBR";
 
 // Fixed parts of the reply bound.
-constexpr int64_t kBase = 62;
+constexpr int64_t kCheckBase = 62;
 constexpr int64_t kBaseConnect = 74;
 constexpr int64_t kBaseSrvinf = 554;
 constexpr int64_t kConnectInfo = 128;
 constexpr int64_t kDisconnect = 15;
 constexpr int64_t kConnectTail = 327;
 constexpr int64_t kTail = 339;
-constexpr uint32_t kLevelDiscArea = 17;
 constexpr uint32_t kLevelRowHead = 20;
 constexpr uint32_t kLevelExtension = 22;
 constexpr uint32_t kLevelCsna = 24;
@@ -44,15 +43,6 @@ constexpr int64_t kBlockBuffUnit = 1024;
 constexpr int64_t kRowLength = 4;  // a blocked row's length word
 constexpr int32_t kReportPR = 4 | 16;  // report levels p and r
 constexpr int32_t kApbOptP = 12;
-constexpr char kYes = 'Y';
-
-bool in(int32_t fc, std::initializer_list<int32_t> codes) {
-  return std::find(codes.begin(), codes.end(), fc) != codes.end();
-}
-
-bool level_at_least(const clt_main* main, uint32_t n) {
-  return clt_srv_level_at_least(static_cast<uint32_t>(main->srv_level), n);
-}
 
 struct checking {
   rdb_sql_area* area;
@@ -66,18 +56,16 @@ struct checking {
 };
 
 int32_t fail_count(const checking& c, const char* state, int32_t log_kind, const SQLDA* sqlda) {
-  return clt_var_fail_count(c.area, kModule, __LINE__, state, log_kind, sqlda);
+  return clt_var_fail_count(c.area, kCltsqlbrModule, __LINE__, state, log_kind, sqlda);
 }
 
 int32_t fail_memory(const checking& c, int64_t size) {
-  return clt_report(c.area, kModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
+  return clt_report(c.area, kCltsqlbrModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
                     CLT_MEMORY_AREA_PROCESS, static_cast<uint32_t>(size));
 }
 
-int32_t check_sqln(const checking& c, const SQLDA* sqlda) { return clt_var_check_sqln(c.area, kModule, sqlda); }
-int32_t check_sqld(const checking& c, const SQLDA* sqlda) { return clt_var_check_sqld(c.area, kModule, sqlda); }
-
-int64_t round_even(int64_t n) { return (n + 1) / 2 * 2; }
+int32_t check_sqln(const checking& c, const SQLDA* sqlda) { return clt_var_check_sqln(c.area, kCltsqlbrModule, sqlda); }
+int32_t check_sqld(const checking& c, const SQLDA* sqlda) { return clt_var_check_sqld(c.area, kCltsqlbrModule, sqlda); }
 
 struct sizes {
   int64_t plain;
@@ -100,7 +88,7 @@ sizes var_sizes(const checking& c, const SQLVAR& v) {
   switch (k) {
     case clt_kind::char_nul: {
       const int64_t l2 = converted(CLT_LEN_CHAR);
-      const int64_t e = round_even(l2 + 1) + 2;
+      const int64_t e = clt_round_even(l2 + 1) + 2;
       return {l2 + 3, e * n + 7, e, 1};
     }
     case clt_kind::bytes: return {len + 2, len + 2, len + 2, 0};
@@ -158,13 +146,13 @@ struct walk_sum {
 int32_t check_variable(const checking& c, const SQLVAR& v, int32_t i, const void* csna, bool array, walk_sum* sum) {
   const int32_t number = i + 1;
   const clt_kind k = clt_kind_of(v.sqlcod);
-  if (v.SQLDATA == nullptr) return clt_var_fail_address(c.area, kModule, __LINE__, number);
+  if (v.SQLDATA == nullptr) return clt_var_fail_address(c.area, kCltsqlbrModule, __LINE__, number);
   if (v.XDIM < 1 || v.XDIM > CLT_XDIM_MAX) {
-    return clt_var_fail_type(c.area, kModule, __LINE__, clt_dir::out, number, CLT_VAR_LENGTH, &v);
+    return clt_var_fail_type(c.area, kCltsqlbrModule, __LINE__, clt_dir::out, number, CLT_VAR_LENGTH, &v);
   }
   const bool repetition = clt_repetition(v);
   if (clt_nullable(v.sqlcod)) {
-    if (v.SQLIND == nullptr) return clt_var_fail_address(c.area, kModule, __LINE__, number);
+    if (v.SQLIND == nullptr) return clt_var_fail_address(c.area, kCltsqlbrModule, __LINE__, number);
     const bool wide = clt_wide_indicator(k);
     if (array) {
       sum->bytes += wide ? 4 : 2;
@@ -174,10 +162,10 @@ int32_t check_variable(const checking& c, const SQLVAR& v, int32_t i, const void
     }
   }
   if (clt_csna_names(csna, i) && !clt_csna_allowed(v.sqlcod, clt_dir::out)) {
-    return clt_var_fail_type(c.area, kModule, __LINE__, clt_dir::out, number, CLT_VAR_LENGTH, &v);
+    return clt_var_fail_type(c.area, kCltsqlbrModule, __LINE__, clt_dir::out, number, CLT_VAR_LENGTH, &v);
   }
   const clt_var_fault fault = clt_type_rule(v, clt_dir::out, c.types);
-  if (fault != CLT_VAR_OK) return clt_var_fail_type(c.area, kModule, __LINE__, clt_dir::out, number, fault, &v);
+  if (fault != CLT_VAR_OK) return clt_var_fail_type(c.area, kCltsqlbrModule, __LINE__, clt_dir::out, number, fault, &v);
   if (clt_long_length(k) && sum->bytes + clt_var_len(v) + 15 > CLT_SIZE_MAX) return fail_memory(c, CLT_SIZE_MAX);
   const sizes s = var_sizes(c, v);
   if (array) {
@@ -198,7 +186,7 @@ int64_t fetch_rows(const checking& c, int64_t u, int64_t n) {
   const int64_t x = allowed && c.env->pdblkf >= CLT_MULTIPLE ? kRowLength : 0;
   const int64_t e = (x * b + 3) * n;
   const int64_t k = kBlockBuffUnit * c.env->pdblkbuffsize;
-  if (!allowed || !level_at_least(c.main, kLevelRowHead) || c.env->pdblkbuffsize == 0) return u * b + e;
+  if (!allowed || !clt_main_level_at_least(c.main, kLevelRowHead) || c.env->pdblkbuffsize == 0) return u * b + e;
   if (b < 2) return u > k ? u * b + e : k;
   if (u > k) return u + 3 * n;
   return u * b + e <= k ? u * b + e : k;
@@ -214,7 +202,7 @@ int32_t check_into(const checking& c, const SQLDA* sqlda, const void* csna, int6
   if (aui2 && c.area->outcount > sqlda->sqld) return fail_count(c, CLT_SQLSTATE_VAR_COUNT, CLT_LOG_SQLD, sqlda);
   *reply += CLT_WIRE_SQLVAR * sqlda->sqld + CLT_WIRE_LIST_HEAD;
   const int64_t n = aui2 ? c.area->outcount : sqlda->sqld;
-  const bool fetch = in(c.fc, {CLT_FC_FETC, CLT_FC_RSFT});
+  const bool fetch = clt_in(c.fc, {CLT_FC_FETC, CLT_FC_RSFT});
   const int64_t rows = c.area->fetchrows;
   const bool array = fetch && rows >= CLT_MULTIPLE;
   walk_sum sum;
@@ -226,7 +214,7 @@ int32_t check_into(const checking& c, const SQLDA* sqlda, const void* csna, int6
     *reply += u;
     return 0;
   }
-  if (level_at_least(c.main, kLevelRowHead)) u += kRowHead;
+  if (clt_main_level_at_least(c.main, kLevelRowHead)) u += kRowHead;
   *reply += array ? u * rows + (4 * rows + 3) * sum.var_columns + sum.allowance : fetch_rows(c, u, n);
   return 0;
 }
@@ -253,7 +241,7 @@ int32_t check_set(const checking& c, int64_t* reply) {
   const SQLDA* first = c.area->sqliasda;
   const SQLDA* second = c.area->sqliasda2;
   if (first == nullptr && second == nullptr) {
-    return clt_report(c.area, kModule, __LINE__, CLT_SQL_CALL_PARAMETER, CLT_SQLSTATE_DEFAULT,
+    return clt_report(c.area, kCltsqlbrModule, __LINE__, CLT_SQL_CALL_PARAMETER, CLT_SQLSTATE_DEFAULT,
                       CLT_MSG_CALL_PARAMETER, "Invalid", "SET", "sqliasda & sqliasda2");
   }
   int64_t sqln_sum = 0;
@@ -287,10 +275,10 @@ int32_t check_csna(const checking& c, const void* csna, int32_t sqld, int64_t* r
 
 // Steps 2 to 5: the lists the function code names.
 int32_t check_lists(const checking& c, int64_t* reply) {
-  const bool csna_on = level_at_least(c.main, kLevelCsna);
+  const bool csna_on = clt_main_level_at_least(c.main, kLevelCsna);
   const rdb_sql_area* area = c.area;
   if (c.fc == CLT_FC_SET) {
-    if (area->setvars != kYes) return 0;
+    if (area->setvars != CLT_YES) return 0;
     if (check_set(c, reply) != 0) return -1;
     if (!csna_on) return 0;
     if (area->sqlcsna1 != nullptr && check_csna(c, area->sqlcsna1, 0, reply) != 0) return -1;
@@ -298,16 +286,16 @@ int32_t check_lists(const checking& c, int64_t* reply) {
   }
   const SQLDA* sqlda = nullptr;
   const void* csna = nullptr;
-  if (in(c.fc, {CLT_FC_FETC, CLT_FC_AUI2, CLT_FC_DESC, CLT_FC_HVAR, CLT_FC_RSDC, CLT_FC_RSFT})) {
+  if (clt_in(c.fc, {CLT_FC_FETC, CLT_FC_AUI2, CLT_FC_DESC, CLT_FC_HVAR, CLT_FC_RSDC, CLT_FC_RSFT})) {
     sqlda = area->sqliasda;
     csna = area->sqlcsna1;
-  } else if (in(c.fc, {CLT_FC_AUX, CLT_FC_AUXI, CLT_FC_AUXO, CLT_FC_CALL, CLT_FC_GETD, CLT_FC_DEST, CLT_FC_AUI3})) {
+  } else if (clt_in(c.fc, {CLT_FC_AUX, CLT_FC_AUXI, CLT_FC_AUXO, CLT_FC_CALL, CLT_FC_GETD, CLT_FC_DEST, CLT_FC_AUI3})) {
     sqlda = area->sqliasda2;
     csna = area->sqlcsna2;
   }
   if (sqlda == nullptr) return 0;
   if (!csna_on) csna = nullptr;
-  const bool describe = in(c.fc, {CLT_FC_DESC, CLT_FC_HVAR, CLT_FC_DEST, CLT_FC_RSDC});
+  const bool describe = clt_in(c.fc, {CLT_FC_DESC, CLT_FC_HVAR, CLT_FC_DEST, CLT_FC_RSDC});
   if (describe ? check_describe(c, sqlda, reply) != 0 : check_into(c, sqlda, csna, reply) != 0) return -1;
   return csna != nullptr ? check_csna(c, csna, sqlda->sqld, reply) : 0;
 }
@@ -315,11 +303,11 @@ int32_t check_lists(const checking& c, int64_t* reply) {
 // The fixed part of every reply, by function code.
 int64_t fixed_part(const checking& c) {
   const int32_t fc = c.fc;
-  int64_t reply = fc == CLT_FC_CNCT ? kBaseConnect : fc == CLT_FC_SINF ? kBaseSrvinf : kBase;
-  if (in(fc, {CLT_FC_CNCT, CLT_FC_RNCN})) reply += kConnectInfo;
+  int64_t reply = fc == CLT_FC_CNCT ? kBaseConnect : fc == CLT_FC_SINF ? kBaseSrvinf : kCheckBase;
+  if (clt_in(fc, {CLT_FC_CNCT, CLT_FC_RNCN})) reply += kConnectInfo;
   if (fc == CLT_FC_DISC) {
     reply += kDisconnect;
-    reply += level_at_least(c.main, kLevelDiscArea) ? static_cast<int64_t>(c.main->disc_area_size) + kAreaHead
+    reply += clt_main_level_at_least(c.main, CLT_LEVEL_DISC_AREA) ? static_cast<int64_t>(c.main->disc_area_size) + kAreaHead
                                                     : kTail;
   }
   reply += fc == CLT_FC_CNCT ? kConnectTail : kTail;
@@ -329,17 +317,17 @@ int64_t fixed_part(const checking& c) {
 // The common additions: array error positions and the rest.
 int64_t common_part(const checking& c, int64_t reply) {
   const rdb_sql_area* area = c.area;
-  if (in(c.fc, {CLT_FC_AUI2, CLT_FC_AUX}) && level_at_least(c.main, kLevelRowHead) && area->arycount != 0 &&
-      c.env->pdaryerrpos == kYes) {
+  if (clt_in(c.fc, {CLT_FC_AUI2, CLT_FC_AUX}) && clt_main_level_at_least(c.main, kLevelRowHead) && area->arycount != 0 &&
+      c.env->pdaryerrpos == CLT_YES) {
     reply += 4 * static_cast<int64_t>(area->arycount);
   }
   reply += kCommon;
-  if (c.types.second_protocol && c.env->wrtln_on == kYes) reply += c.env->pdwrtlncomsz;
+  if (c.types.second_protocol && c.env->wrtln_on == CLT_YES) reply += c.env->pdwrtlncomsz;
   const int32_t levels = c.env->pduapreplvl | clt_env_get(c.main, clt_setting::trcctl_level);
-  if ((levels & kReportPR) != 0 || in(c.fc, {CLT_FC_EUTL, CLT_FC_ERLG}) || c.env->pdapbopt == kApbOptP) {
+  if ((levels & kReportPR) != 0 || clt_in(c.fc, {CLT_FC_EUTL, CLT_FC_ERLG}) || c.env->pdapbopt == kApbOptP) {
     reply = (reply / kReportStep + 1) * kReportStep;
   }
-  if (in(c.fc, {CLT_FC_AUX, CLT_FC_AUXI}) && level_at_least(c.main, kLevelExtension)) reply += kExtension;
+  if (clt_in(c.fc, {CLT_FC_AUX, CLT_FC_AUXI}) && clt_main_level_at_least(c.main, kLevelExtension)) reply += kExtension;
   return reply;
 }
 
@@ -354,7 +342,7 @@ int32_t clt_sqlda_check(rdb_sql_area* area) {
              env,
              main->funccode,
              clt_cnv_length_factor(*env),
-             (area->elemsize != 0) || env->opt_n == kYes,
+             (area->elemsize != 0) || env->opt_n == CLT_YES,
              area->termbyte == CLT_TERM_NUL,
              clt_type_env_of(main->byteorder, env->pdsrvtype, main->srv_codeset)};
   int64_t reply = fixed_part(c);
@@ -366,7 +354,7 @@ int32_t clt_sqlda_check(rdb_sql_area* area) {
   clt_com_call& call = ctx->runtime.com;
   const uint8_t* before = call.reply_buf;
   const uint32_t failed = clt_grow_buffer(&call.reply_buf, &com->reply_buf_size, static_cast<uint32_t>(reply),
-                                          kModule, __LINE__);
+                                          kCltsqlbrModule, __LINE__);
   if (call.reply_buf != before) call.reply_cur = nullptr;
   if (failed != 0) return fail_memory(c, failed);
   com->reply_len = static_cast<uint32_t>(reply);

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kModule = "CLTSQLBS";
+constexpr const char* kCltsqlbsModule = "CLTSQLBS";
 
 constexpr uint32_t kBufferStep = 4096;
 
@@ -60,14 +60,7 @@ const code_bytes kByCode[] = {
 };
 constexpr int64_t kByCodeOther = 145;
 
-bool in(int32_t fc, std::initializer_list<int32_t> codes) {
-  return std::find(codes.begin(), codes.end(), fc) != codes.end();
-}
-
 // Conversion modes of PDCLTCNVMODE.
-constexpr uint8_t kModeAuto = 1;
-constexpr uint8_t kModeUtf8Txt = 8;
-constexpr uint8_t kModeUtf8MsTxt = 9;
 constexpr int64_t kConvertFactor = 3;
 
 struct binding {
@@ -81,24 +74,20 @@ struct binding {
   clt_type_env types;
 };
 
-bool level_at_least(const clt_main* main, uint32_t n) {
-  return clt_srv_level_at_least(static_cast<uint32_t>(main->srv_level), n);
-}
-
 int32_t fail_count(const binding& b, const char* state, int32_t log_kind, const SQLDA* sqlda) {
-  return clt_var_fail_count(b.area, kModule, __LINE__, state, log_kind, sqlda);
+  return clt_var_fail_count(b.area, kCltsqlbsModule, __LINE__, state, log_kind, sqlda);
 }
 
 int32_t fail_address(const binding& b, int32_t number) {
-  return clt_var_fail_address(b.area, kModule, __LINE__, number);
+  return clt_var_fail_address(b.area, kCltsqlbsModule, __LINE__, number);
 }
 
 int32_t fail_type(const binding& b, int32_t number, int32_t kind, const SQLVAR& v) {
-  return clt_var_fail_type(b.area, kModule, __LINE__, clt_dir::in, number, kind, &v);
+  return clt_var_fail_type(b.area, kCltsqlbsModule, __LINE__, clt_dir::in, number, kind, &v);
 }
 
 int32_t fail_memory(const binding& b, int64_t size) {
-  return clt_report(b.area, kModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
+  return clt_report(b.area, kCltsqlbsModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
                     CLT_MEMORY_AREA_PROCESS, static_cast<uint32_t>(size));
 }
 
@@ -117,8 +106,6 @@ int64_t measured(const char* text, int64_t length) {
 }
 
 int64_t text_length(const char* text, int64_t length, bool measure) { return measure ? measured(text, length) : length; }
-
-int64_t round_even(int64_t n) { return (n + 1) / 2 * 2; }
 
 uint16_t u16_at(const uint8_t* p) {
   uint16_t v;
@@ -239,7 +226,7 @@ row_part array_bytes(const binding& b, const SQLVAR& v) {
   switch (k) {
     case clt_kind::char_nul:
     case clt_kind::char_pad: {
-      const int64_t s = round_even(len + 1) + 2;
+      const int64_t s = clt_round_even(len + 1) + 2;
       return {b.array_convert ? kConvertFactor * s - 4 : s, 1};
     }
     case clt_kind::varchar:
@@ -304,7 +291,7 @@ int32_t bind_variable(const binding& b, const SQLDA* sqlda, const void* csna, in
   }
   // A NULL large object with a reserved word is not sized, so its length
   // does not matter.
-  const bool sized = !null_value || !level_at_least(b.main, kLevelNullSized);
+  const bool sized = !null_value || !clt_main_level_at_least(b.main, kLevelNullSized);
   if (sized || k != clt_kind::lob_rsv) {
     const clt_var_fault fault = clt_type_rule(v, clt_dir::in, b.types);
     if (fault != CLT_VAR_OK) return fail_type(b, number, fault, v);
@@ -339,12 +326,12 @@ int32_t bind_variable(const binding& b, const SQLDA* sqlda, const void* csna, in
   return 0;
 }
 
-int32_t check_sqln(const binding& b, const SQLDA* sqlda) { return clt_var_check_sqln(b.area, kModule, sqlda); }
-int32_t check_sqld(const binding& b, const SQLDA* sqlda) { return clt_var_check_sqld(b.area, kModule, sqlda); }
+int32_t check_sqln(const binding& b, const SQLDA* sqlda) { return clt_var_check_sqln(b.area, kCltsqlbsModule, sqlda); }
+int32_t check_sqld(const binding& b, const SQLDA* sqlda) { return clt_var_check_sqld(b.area, kCltsqlbsModule, sqlda); }
 
 bool is_array_statement(const binding& b) {
   constexpr int16_t kArrayLayout = 0x0700;
-  return in(b.fc, {CLT_FC_AUI2, CLT_FC_AUX}) && b.area->version >= kArrayLayout && b.area->arycount >= CLT_MULTIPLE;
+  return clt_in(b.fc, {CLT_FC_AUI2, CLT_FC_AUX}) && b.area->version >= kArrayLayout && b.area->arycount >= CLT_MULTIPLE;
 }
 
 int32_t bind_list(const binding& b, const SQLDA* sqlda, const void* csna, int32_t first, bool array,
@@ -355,22 +342,22 @@ int32_t bind_using(const binding& b, int64_t* total) {
   const SQLDA* sqlda = b.area->sqliasda;
   if (sqlda == nullptr) return 0;
   if (check_sqln(b, sqlda) != 0) return -1;
-  if (in(b.fc, {CLT_FC_FETC, CLT_FC_RSFT})) {
+  if (clt_in(b.fc, {CLT_FC_FETC, CLT_FC_RSFT})) {
     if (check_sqld(b, sqlda) != 0) return -1;
     // The INTO list's description goes with a FETCH whose description
     // changed; the bound always leaves room for it.
     *total += CLT_WIRE_SQLVAR * sqlda->sqld + CLT_WIRE_LIST_HEAD;
     return 0;
   }
-  if (in(b.fc, {CLT_FC_DESC, CLT_FC_HVAR, CLT_FC_RSDC})) {
+  if (clt_in(b.fc, {CLT_FC_DESC, CLT_FC_HVAR, CLT_FC_RSDC})) {
     *total += kDescribeTarget;
     return 0;
   }
-  if (!in(b.fc, {CLT_FC_AUI2, CLT_FC_OPEN, CLT_FC_OPN2, CLT_FC_AUX, CLT_FC_AUXI, CLT_FC_OPNR, CLT_FC_AUXO,
+  if (!clt_in(b.fc, {CLT_FC_AUI2, CLT_FC_OPEN, CLT_FC_OPN2, CLT_FC_AUX, CLT_FC_AUXI, CLT_FC_OPNR, CLT_FC_AUXO,
                  CLT_FC_CALL, CLT_FC_GETD, CLT_FC_DEST, CLT_FC_AUI3})) {
     return 0;
   }
-  const void* csna = level_at_least(b.main, kLevelAudit) ? b.area->sqlcsna1 : nullptr;
+  const void* csna = clt_main_level_at_least(b.main, kLevelAudit) ? b.area->sqlcsna1 : nullptr;
   const int32_t first = b.fc == CLT_FC_AUI2 ? std::max<int32_t>(0, b.area->outcount) : 0;
   return bind_list(b, sqlda, csna, first, is_array_statement(b), total);
 }
@@ -397,7 +384,7 @@ int32_t bind_list(const binding& b, const SQLDA* sqlda, const void* csna, int32_
 // The second SQLDA, an INTO list that is counted only.
 int32_t count_second(const binding& b, int64_t* total) {
   const SQLDA* sqlda = b.area->sqliasda2;
-  if (sqlda == nullptr || !in(b.fc, {CLT_FC_AUX, CLT_FC_AUXI, CLT_FC_AUXO, CLT_FC_CALL, CLT_FC_GETD, CLT_FC_AUI3})) {
+  if (sqlda == nullptr || !clt_in(b.fc, {CLT_FC_AUX, CLT_FC_AUXI, CLT_FC_AUXO, CLT_FC_CALL, CLT_FC_GETD, CLT_FC_AUI3})) {
     return 0;
   }
   if (check_sqln(b, sqlda) != 0 || check_sqld(b, sqlda) != 0) return -1;
@@ -412,7 +399,7 @@ int32_t count_csna(const binding& b, const void* csna, bool check_used, int64_t*
   if (check_used && (used < 0 || used > CLT_SQLDA_MAX_VARS || used > codes)) {
     return fail_count(b, CLT_SQLSTATE_VAR_COUNT, 0, nullptr);
   }
-  if (in(b.fc, {CLT_FC_DESC, CLT_FC_HVAR, CLT_FC_RSDC})) {
+  if (clt_in(b.fc, {CLT_FC_DESC, CLT_FC_HVAR, CLT_FC_RSDC})) {
     *total += kCsnaDescribe;
   } else {
     const int64_t names = std::max<int16_t>(0, clt_csna_count(csna, CLT_CSNA_NAMES_USED));
@@ -423,14 +410,14 @@ int32_t count_csna(const binding& b, const void* csna, bool check_used, int64_t*
 
 // The SQLCSNA parts of both lists.
 int32_t count_csnas(const binding& b, int64_t* total) {
-  if (!level_at_least(b.main, kLevelAudit)) return 0;
-  const bool first_list = in(b.fc, {CLT_FC_FETC, CLT_FC_AUI2, CLT_FC_OPEN, CLT_FC_OPN2, CLT_FC_AUX, CLT_FC_AUXI,
+  if (!clt_main_level_at_least(b.main, kLevelAudit)) return 0;
+  const bool first_list = clt_in(b.fc, {CLT_FC_FETC, CLT_FC_AUI2, CLT_FC_OPEN, CLT_FC_OPN2, CLT_FC_AUX, CLT_FC_AUXI,
                                     CLT_FC_DESC, CLT_FC_OPNR, CLT_FC_AUXO, CLT_FC_HVAR, CLT_FC_CALL, CLT_FC_GETD,
                                     CLT_FC_DEST, CLT_FC_RSDC, CLT_FC_RSFT, CLT_FC_AUI3});
-  const bool check_used = in(b.fc, {CLT_FC_FETC, CLT_FC_AUI2, CLT_FC_OPEN, CLT_FC_OPN2, CLT_FC_AUX, CLT_FC_AUXI,
+  const bool check_used = clt_in(b.fc, {CLT_FC_FETC, CLT_FC_AUI2, CLT_FC_OPEN, CLT_FC_OPN2, CLT_FC_AUX, CLT_FC_AUXI,
                                     CLT_FC_OPNR, CLT_FC_AUXO, CLT_FC_CALL, CLT_FC_GETD, CLT_FC_RSFT, CLT_FC_AUI3});
   if (first_list && b.area->sqlcsna1 != nullptr && count_csna(b, b.area->sqlcsna1, check_used, total) != 0) return -1;
-  const bool second_list = in(b.fc, {CLT_FC_AUX, CLT_FC_AUXI, CLT_FC_AUXO, CLT_FC_CALL, CLT_FC_GETD, CLT_FC_AUI3});
+  const bool second_list = clt_in(b.fc, {CLT_FC_AUX, CLT_FC_AUXI, CLT_FC_AUXO, CLT_FC_CALL, CLT_FC_GETD, CLT_FC_AUI3});
   if (second_list && b.area->sqlcsna2 != nullptr && count_csna(b, b.area->sqlcsna2, true, total) != 0) return -1;
   return 0;
 }
@@ -451,17 +438,17 @@ int32_t bind_deferred(const binding& b, int64_t* total) {
     *total += text_length(text, std::max<int32_t>(0, length), b.measure) + kElement;
   }
   if (e->vars != nullptr) {
-    const void* csna = level_at_least(b.main, kLevelAudit) ? e->csna : nullptr;
+    const void* csna = clt_main_level_at_least(b.main, kLevelAudit) ? e->csna : nullptr;
     if (check_sqln(b, e->vars) != 0 || bind_list(b, e->vars, csna, 0, false, total) != 0) return -1;
   }
-  if (level_at_least(b.main, kLevelAudit) && e->csna != nullptr && count_csna(b, e->csna, true, total) != 0) {
+  if (clt_main_level_at_least(b.main, kLevelAudit) && e->csna != nullptr && count_csna(b, e->csna, true, total) != 0) {
     return -1;
   }
   return 0;
 }
 
 bool is_jar(int32_t fc) {
-  return in(fc, {CLT_FC_JARI, CLT_FC_JARR, CLT_FC_JARU, CLT_FC_CLIN, CLT_FC_CLRP, CLT_FC_CLRM});
+  return clt_in(fc, {CLT_FC_JARI, CLT_FC_JARR, CLT_FC_JARU, CLT_FC_CLIN, CLT_FC_CLRP, CLT_FC_CLRM});
 }
 
 // Steps 2 and 3: the request's fixed parts, names and texts.
@@ -473,11 +460,11 @@ int64_t fixed_part(const binding& b) {
     total += static_cast<int64_t>(strnlen(b.env->dcservice, sizeof b.env->dcservice)) + kElement;
   }
   total += kHead;
-  if (area->extcursname != nullptr && in(fc, {CLT_FC_FETC, CLT_FC_AUI2, CLT_FC_OPEN, CLT_FC_CLOS, CLT_FC_DESC})) {
+  if (area->extcursname != nullptr && clt_in(fc, {CLT_FC_FETC, CLT_FC_AUI2, CLT_FC_OPEN, CLT_FC_CLOS, CLT_FC_DESC})) {
     total += kExtName;
   }
   if (area->extstmtname != nullptr &&
-      in(fc, {CLT_FC_SET, CLT_FC_AUX, CLT_FC_DESC, CLT_FC_AUXO, CLT_FC_HVAR, CLT_FC_DEST, CLT_FC_DSET})) {
+      clt_in(fc, {CLT_FC_SET, CLT_FC_AUX, CLT_FC_DESC, CLT_FC_AUXO, CLT_FC_HVAR, CLT_FC_DEST, CLT_FC_DSET})) {
     total += kExtName;
   }
   if (fc == CLT_FC_ALCR) {
@@ -485,26 +472,26 @@ int64_t fixed_part(const binding& b) {
     if (area->extstmtname != nullptr) total += kExtName;
     if (area->name49b != nullptr) total += area->name49a != nullptr ? 2 * kAlcrFourth : kAlcrFourth;
   }
-  if (level_at_least(b.main, kLevelAudit)) {
+  if (clt_main_level_at_least(b.main, kLevelAudit)) {
     for (const clt_audit_item& item : b.ctx->audit) total += item.set == 1 ? kAuditShort : 0;
     if (b.ctx->audit_long.set == 1) total += kAuditLong;
   }
   int64_t by_code = kByCodeOther;
   for (const code_bytes& c : kByCode) {
-    if (in(fc, c.codes)) by_code = c.bytes;
+    if (clt_in(fc, c.codes)) by_code = c.bytes;
   }
   total += by_code;
-  if (in(fc, {CLT_FC_RNCN, CLT_FC_RNDS, CLT_FC_RNSC, CLT_FC_AUI2, CLT_FC_OPN2, CLT_FC_CALL})) total += kRdnodePart;
+  if (clt_in(fc, {CLT_FC_RNCN, CLT_FC_RNDS, CLT_FC_RNSC, CLT_FC_AUI2, CLT_FC_OPN2, CLT_FC_CALL})) total += kRdnodePart;
 
   const rdb_sql_text* text = area->sqltext;
-  if (text != nullptr && in(fc, {CLT_FC_AUI2, CLT_FC_SET, CLT_FC_OPN2, CLT_FC_AUXI, CLT_FC_CALL, CLT_FC_GETD,
+  if (text != nullptr && clt_in(fc, {CLT_FC_AUI2, CLT_FC_SET, CLT_FC_OPN2, CLT_FC_AUXI, CLT_FC_CALL, CLT_FC_GETD,
                                  CLT_FC_AUI3})) {
     total += text_length(text->text, std::max<int32_t>(0, text->length), b.measure) + kElement;
   }
   if (is_jar(fc)) {
     const clt_req_conn* req = clt_main_req(b.main);
     if (req->jar_name != nullptr) total += text_length(req->jar_name, req->jar_name_len, b.measure) + kElement;
-    if (in(fc, {CLT_FC_JARI, CLT_FC_JARR, CLT_FC_CLIN, CLT_FC_CLRP})) total += kJarTransferUnit + 3;
+    if (clt_in(fc, {CLT_FC_JARI, CLT_FC_JARR, CLT_FC_CLIN, CLT_FC_CLRP})) total += kJarTransferUnit + 3;
   }
   return total;
 }
@@ -533,8 +520,8 @@ int32_t clt_bind_input(rdb_sql_area* area) {
             env,
             ctx,
             main->funccode,
-            mode > kModeAuto,
-            mode > kModeAuto && mode != kModeUtf8Txt && mode != kModeUtf8MsTxt,
+            mode > CLT_CNV_AUTO,
+            mode > CLT_CNV_AUTO && mode != CLT_CNV_UTF8_TXT && mode != CLT_CNV_UTF8MS_TXT,
             clt_type_env_of(main->byteorder, env->pdsrvtype, main->srv_codeset)};
   int64_t total = fixed_part(b);
   if (bind_using(b, &total) != 0 || bind_deferred(b, &total) != 0 || count_second(b, &total) != 0 ||
@@ -546,7 +533,7 @@ int32_t clt_bind_input(rdb_sql_area* area) {
   clt_com_conn* com = clt_main_com(main);
   const bool replaced = ctx->runtime.req_buf == nullptr || com->req_buf_size < total;
   const uint32_t failed = clt_grow_buffer(&ctx->runtime.req_buf, &com->req_buf_size, static_cast<uint32_t>(total),
-                                          kModule, __LINE__);
+                                          kCltsqlbsModule, __LINE__);
   if (replaced) ctx->runtime.cur_req = nullptr;
   if (failed != 0) return fail_memory(b, failed);
   com->req_len = static_cast<uint32_t>(total);

@@ -31,3 +31,6 @@ constexpr char CLT_SQLSTATE_SQLN[] = "22504";
 int32_t clt_var_fail_address(rdb_sql_area* area, const char* module, int32_t line, int32_t number);
 int32_t clt_var_fail_type(rdb_sql_area* area, const char* module, int32_t line, clt_dir dir, int32_t number,
                           int32_t log_kind, const SQLVAR* var);
+
+// `n` rounded up to an even number, as lengths in the request are.
+inline int64_t clt_round_even(int64_t n) { return (n + 1) / 2 * 2; }

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kModule = "CLTSQLDR";
+constexpr const char* kCltsqldrModule = "CLTSQLDR";
 constexpr const char* kMsgProtocol = CLT_MSG_PROTOCOL_ERROR;
 
 constexpr uint8_t kBodyOnly = 0x80;
@@ -90,7 +90,7 @@ int32_t check_reply_header(const clt_rpc_ctx& ctx, const uint8_t* body, uint32_t
   auto server_word = [le](const uint8_t* p) { return static_cast<int32_t>(le ? get_le32(p) : get_be32(p)); };
   if (get_be32(body + kHdrKind) == kKindError) {
     const peer_info p = peer_of(ctx);
-    clt_errlog_msg(PD_LOG_REPLIED, static_cast<long>(server_word(body + kHdrErrorCode)), p.addr, p.port, kModule,
+    clt_errlog_msg(PD_LOG_REPLIED, static_cast<long>(server_word(body + kHdrErrorCode)), p.addr, p.port, kCltsqldrModule,
                    __LINE__);
     // The detail code is read only when the reply holds it.
     if (len >= kDetailCode + sizeof(uint32_t)) {
@@ -172,19 +172,19 @@ int32_t clt_send_direct(uint8_t* request, uint32_t* request_len, uint8_t* reply,
   uint32_t room = *reply_len;
   uint8_t* grown = nullptr;
   auto drop = [&grown](int32_t result) {
-    if (grown != nullptr) cltmem_free(grown, kModule, __LINE__);
+    if (grown != nullptr) cltmem_free(grown, kCltsqldrModule, __LINE__);
     return result;
   };
   for (uint32_t got_len = 0; got_len < body_len;) {
     if (got_len >= room) {
       const uint32_t size = clt_grow_size(room, got_len + 1, clt_round_step(body_len));
-      auto* next = static_cast<uint8_t*>(cltmem_alloc(size, 0, kModule, __LINE__));
+      auto* next = static_cast<uint8_t*>(cltmem_alloc(size, 0, kCltsqldrModule, __LINE__));
       if (next == nullptr) {
-        clt_errlog_msg(CLT_LOG_CLIENT_ERROR, "MEMORY", kModule, __LINE__);
+        clt_errlog_msg(CLT_LOG_CLIENT_ERROR, "MEMORY", kCltsqldrModule, __LINE__);
         return drop(PD_E_MEMORY);
       }
       memcpy(next, target, got_len);
-      if (grown != nullptr) cltmem_free(grown, kModule, __LINE__);
+      if (grown != nullptr) cltmem_free(grown, kCltsqldrModule, __LINE__);
       grown = target = next;
       room = size;
     }
@@ -195,7 +195,7 @@ int32_t clt_send_direct(uint8_t* request, uint32_t* request_len, uint8_t* reply,
     got_len += static_cast<uint32_t>(rc);
   }
   if (grown != nullptr) {
-    if (com.call->reply_buf != nullptr) cltmem_free(com.call->reply_buf, kModule, __LINE__);
+    if (com.call->reply_buf != nullptr) cltmem_free(com.call->reply_buf, kCltsqldrModule, __LINE__);
     com.call->reply_buf = grown;
     conn->reply_buf_size = room;
   }

@@ -30,6 +30,7 @@
 #include "clt_shm_exec.h"
 #include "clt_blkf_plan.h"
 #include "zk_reply_routes.h"
+#include "zk_reply_body.h"
 
 clt_exec_services clt_exec_svc{};
 
@@ -41,7 +42,7 @@ uint32_t clt_server32(const clt_main* main, const uint8_t* p) {
 
 namespace {
 
-constexpr const char* kModule = "CLTSQLEX";
+constexpr const char* kCltsqlexModule = "CLTSQLEX";
 constexpr const char* kLogClientInfo = "KFPZ02445-I Client information, Type=%s, Inf=%s\n";
 
 // Transport failures after which CONNECT tries the next host.
@@ -61,8 +62,6 @@ constexpr uint32_t kLevelExtErrlog = 21;
 constexpr int32_t kExtErrlogSize = 65536;
 constexpr char kDirectFrom[] = "07-02";
 constexpr size_t kDirectCompare = 5;
-constexpr char kYes = 'Y';
-constexpr char kBlank = ' ';
 constexpr char kFailed = 'F';
 constexpr uint16_t kRequestMark = 1;
 
@@ -76,14 +75,10 @@ constexpr progress_bits kProgressClose{0x100000, 0x200000};
 constexpr progress_bits kProgressFetch{0x4000, 0x8000};
 
 // CONNECT reply: body directory, status part and connection information.
-constexpr uint32_t kBodyTotal = 0;
-constexpr uint32_t kBodyStatus = 8;
-constexpr uint32_t kBodySqlca = 12;
 constexpr uint32_t kBodyCnctInfo = 28;
-constexpr uint32_t kBodyDirectory = 32;
-constexpr uint32_t kStatusSize = 30;       // through the server attribute byte
+constexpr uint32_t kBodyDirectoryWithExt = 32;
+constexpr uint32_t kStatusThroughAttribute = 30;       // through the server attribute byte
 constexpr uint32_t kSqlstateSize = 5;
-constexpr uint32_t kStatusResult = 5;
 constexpr uint32_t kStatusVersion = 6;     // a refusing server's version
 constexpr uint32_t kStatusAttr = 29;       // and its attribute byte
 constexpr int32_t kSqlNoVersion = -984;    // a refusal that carries no version
@@ -110,7 +105,6 @@ constexpr uint32_t kCnctExtErrlog = 23;
 constexpr uint32_t kCnctLevel = 24;
 constexpr uint32_t kCnctRead = kCnctLevel + sizeof(uint32_t);  // the fields taken here
 constexpr uint32_t kCnctDiscArea = 28;
-constexpr uint32_t kLevelDiscArea = 17;
 constexpr uint32_t kCnctTypeList = 32;
 constexpr uint32_t kLevelTypeList = 24;
 
@@ -161,13 +155,13 @@ connection current() {
 }
 
 int32_t report_client(rdb_sql_area* area, int32_t line) {
-  return clt_report(area, kModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kModule, line);
+  return clt_report(area, kCltsqlexModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kCltsqlexModule, line);
 }
 
 // An inconsistent reply: the link failed.
 int32_t report_reply(const connection& c, rdb_sql_area* area, int32_t line) {
   c.rpc->failure_mark = kFailed;
-  return clt_report(area, kModule, line, CLT_SQL_SERVER_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_ERROR, kModule, line);
+  return clt_report(area, kCltsqlexModule, line, CLT_SQL_SERVER_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_ERROR, kCltsqlexModule, line);
 }
 
 uint16_t server16(const clt_main* main, const uint8_t* p) {
@@ -177,10 +171,6 @@ uint16_t server16(const clt_main* main, const uint8_t* p) {
 }
 
 // server level >= n on the level word read unsigned.
-bool level_at_least(const clt_main* main, uint32_t n) {
-  return clt_srv_level_at_least(static_cast<uint32_t>(main->srv_level), n);
-}
-
 // Steps 3 to 7 of the frame: the variables bound and checked, the request
 // and reply buffers in place.
 int32_t prepare(const connection& c, rdb_sql_area* area) {
@@ -188,7 +178,7 @@ int32_t prepare(const connection& c, rdb_sql_area* area) {
   if (clt_exec_svc.bind_input(area) != 0) return -1;
   c.ctx->runtime.cur_req = c.ctx->runtime.req_buf;
   if (c.ctx->runtime.cur_req == nullptr) {
-    return clt_report(area, kModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
+    return clt_report(area, kCltsqlexModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
                       CLT_MEMORY_AREA_PROCESS, c.com->req_buf_size);
   }
   if (clt_exec_svc.sqlda_check == nullptr) return report_client(area, __LINE__);
@@ -196,7 +186,7 @@ int32_t prepare(const connection& c, rdb_sql_area* area) {
   clt_com_call& call = c.ctx->runtime.com;
   call.reply_cur = call.reply_buf;
   if (call.reply_cur == nullptr) {
-    return clt_report(area, kModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
+    return clt_report(area, kCltsqlexModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
                       CLT_MEMORY_AREA_PROCESS, c.com->reply_buf_size);
   }
   clt_shm_place(c.com->req_len, c.com->reply_len, &c.ctx->runtime.cur_req, &call.reply_cur);
@@ -217,7 +207,7 @@ int32_t exchange(const connection& c, rdb_sql_area* area) {
 void clear_current(const connection& c, rdb_sql_area* area) {
   c.ctx->runtime.cur_req = nullptr;
   c.ctx->runtime.com.reply_cur = nullptr;
-  area->mode = kBlank;
+  area->mode = CLT_BLANK;
 }
 
 const char* code_set_name(const char* code) {
@@ -245,7 +235,7 @@ int32_t check_code_set(const connection& c, rdb_sql_area* area, const char* serv
     const code_name& need = kUcs2Modes[mode - CLT_CNV_UCS2_UTF8];
     if (memcmp(server_code, need.code, 2) != 0) {
       disconnect_refused(c, area);
-      return clt_report(area, kModule, __LINE__, CLT_SQL_CODE_SET, CLT_SQLSTATE_DEFAULT, CLT_MSG_CODE_SET,
+      return clt_report(area, kCltsqlexModule, __LINE__, CLT_SQL_CODE_SET, CLT_SQLSTATE_DEFAULT, CLT_MSG_CODE_SET,
                         code_set_name(server_code), need.name);
     }
     return 0;
@@ -266,7 +256,7 @@ int32_t check_code_set(const connection& c, rdb_sql_area* area, const char* serv
 void set_up_conversion(const connection& c, const uint8_t* space) {
   const uint8_t mode = c.env->pdcltcnvmode;
   clt_cnv_setup(c.env, mode);
-  c.ctx->msgconv = clt_cnv_ucs2_mode(mode) ? kYes : 0;
+  c.ctx->msgconv = clt_cnv_ucs2_mode(mode) ? CLT_YES : 0;
   memcpy(c.main->national_space, space, sizeof c.main->national_space);
   if (std::find(std::begin(kSpaceKept), std::end(kSpaceKept), mode) == std::end(kSpaceKept)) {
     int32_t length = sizeof c.main->national_space;
@@ -285,10 +275,10 @@ void set_up_conversion(const connection& c, const uint8_t* space) {
 int32_t check_directory(const connection& c, rdb_sql_area* area, uint32_t received, uint32_t status_size,
                         uint32_t* limit) {
   const uint8_t* reply = c.ctx->runtime.com.reply_cur;
-  if (reply == nullptr || received < kBodyDirectory) return report_reply(c, area, __LINE__);
-  const uint32_t total = clt_server32(c.main, reply + kBodyTotal);
-  const uint32_t status = clt_server32(c.main, reply + kBodyStatus);
-  const uint32_t sqlca_at = clt_server32(c.main, reply + kBodySqlca);
+  if (reply == nullptr || received < kBodyDirectoryWithExt) return report_reply(c, area, __LINE__);
+  const uint32_t total = clt_server32(c.main, reply + CLT_BODY_TOTAL);
+  const uint32_t status = clt_server32(c.main, reply + CLT_BODY_STATUS);
+  const uint32_t sqlca_at = clt_server32(c.main, reply + CLT_BODY_SQLCA);
   if (total == 0 || status == 0 || sqlca_at == 0) return report_reply(c, area, __LINE__);
   // Parts that would lie outside what arrived are refused, never read.
   *limit = std::min(total, received);
@@ -300,9 +290,9 @@ int32_t check_directory(const connection& c, rdb_sql_area* area, uint32_t receiv
 // part into the caller's.
 int32_t take_status(const connection& c, rdb_sql_area* area, uint32_t limit) {
   const uint8_t* reply = c.ctx->runtime.com.reply_cur;
-  const uint8_t* status = reply + clt_server32(c.main, reply + kBodyStatus);
+  const uint8_t* status = reply + clt_server32(c.main, reply + CLT_BODY_STATUS);
   memcpy(area->sqlstate, status, kSqlstateSize);
-  area->result = status[kStatusResult];
+  area->result = status[CLT_STATUS_RESULT];
   if (clt_reply_complete(area->sqlca, reply, limit) != 0) return report_reply(c, area, __LINE__);
   return 0;
 }
@@ -320,11 +310,11 @@ int32_t keep_type_list(const connection& c, rdb_sql_area* area, uint32_t limit, 
   const uint32_t size = kEntry * count + sizeof count;
   if (at + size > limit) return report_reply(c, area, __LINE__);
   clt_reply_conn* kept = clt_main_reply(c.main);
-  if (kept->type_list != nullptr) cltmem_free(kept->type_list, kModule, __LINE__);
-  kept->type_list = static_cast<uint8_t*>(cltmem_alloc(size, 0, kModule, __LINE__));
+  if (kept->type_list != nullptr) cltmem_free(kept->type_list, kCltsqlexModule, __LINE__);
+  kept->type_list = static_cast<uint8_t*>(cltmem_alloc(size, 0, kCltsqlexModule, __LINE__));
   if (kept->type_list == nullptr) {
     disconnect_refused(c, area);
-    return clt_report(area, kModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
+    return clt_report(area, kCltsqlexModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
                       CLT_MEMORY_AREA_PROCESS, size);
   }
   memcpy(kept->type_list, reply + at, size);
@@ -346,13 +336,13 @@ int32_t keep_type_list(const connection& c, rdb_sql_area* area, uint32_t limit, 
 // from it by the same analysis, not copied as an SQLCA image.
 int32_t take_reply(const connection& c, rdb_sql_area* area, uint32_t received) {
   uint32_t limit = 0;
-  if (check_directory(c, area, received, kStatusSize, &limit) != 0) return -1;
+  if (check_directory(c, area, received, kStatusThroughAttribute, &limit) != 0) return -1;
   const uint8_t* reply = c.ctx->runtime.com.reply_cur;
   c.main->connected = 1;
   if (take_status(c, area, limit) != 0) return -1;
   if (area->sqlca->SQLCODE < 0) {
     if (area->sqlca->SQLCODE != kSqlNoVersion) {
-      const uint8_t* status = reply + clt_server32(c.main, reply + kBodyStatus);
+      const uint8_t* status = reply + clt_server32(c.main, reply + CLT_BODY_STATUS);
       memcpy(area->srvversion, status + kStatusVersion, sizeof area->srvversion);
       c.main->srv_attr = status[kStatusAttr];
     }
@@ -367,41 +357,41 @@ int32_t take_reply(const connection& c, rdb_sql_area* area, uint32_t received) {
   memcpy(area->srvversion, info + kCnctVersion, sizeof area->srvversion);
   c.main->srv_attr = info[kCnctAttr];
   c.main->srv_level = static_cast<int32_t>(clt_server32(c.main, info + kCnctLevel));
-  if (level_at_least(c.main, kLevelFeature)) c.com->features |= kFeatureLevel8;
-  if (level_at_least(c.main, kLevelExtErrlog) && c.env->pduapexerloguse == '\0' && info[kCnctExtErrlog] == kYes &&
-      c.env->uaperlog_given != kYes) {
+  if (clt_main_level_at_least(c.main, kLevelFeature)) c.com->features |= kFeatureLevel8;
+  if (clt_main_level_at_least(c.main, kLevelExtErrlog) && c.env->pduapexerloguse == '\0' && info[kCnctExtErrlog] == CLT_YES &&
+      c.env->uaperlog_given != CLT_YES) {
     c.env->pduaperlog = kExtErrlogSize;
   }
   // The DISCONNECT of a refused code set sizes its reply with this.
   const bool second = c.env->pdsrvtype == kSrvTypeSecond;
   c.main->disc_area_size = 0;
-  if (!second && level_at_least(c.main, kLevelDiscArea)) {
+  if (!second && clt_main_level_at_least(c.main, CLT_LEVEL_DISC_AREA)) {
     if (limit - info_at < kCnctDiscArea + sizeof(uint32_t)) return report_reply(c, area, __LINE__);
     c.main->disc_area_size = clt_server32(c.main, info + kCnctDiscArea);
   }
-  if (level_at_least(c.main, kLevelTypeList)) {
+  if (clt_main_level_at_least(c.main, kLevelTypeList)) {
     if (limit - info_at < kCnctTypeList + sizeof(uint32_t)) return report_reply(c, area, __LINE__);
     const uint32_t list = clt_server32(c.main, info + kCnctTypeList);
     if (list != 0 && keep_type_list(c, area, limit, uint64_t{info_at} + list) != 0) return -1;
   }
   if (check_code_set(c, area, reinterpret_cast<const char*>(info + kCnctCodeSet)) != 0) return -1;
   // The server's answer to PDSTANDARDSQLSTATE; an older server leaves it 0.
-  if (level_at_least(c.main, kLevelStdSqlstate)) {
+  if (clt_main_level_at_least(c.main, kLevelStdSqlstate)) {
     if (limit - info_at <= kCnctStdSqlstate) return report_reply(c, area, __LINE__);
     // A refused call of another thread may read it meanwhile.
     __atomic_store_n(&c.main->std_sqlstate, info[kCnctStdSqlstate], __ATOMIC_RELAXED);
   }
   set_up_conversion(c, info + kCnctSpace);
   if (!second) c.main->srv_pid = clt_server32(c.main, info + kCnctPid);
-  const bool direct_off = c.env->opt_p == kYes || c.env->pdipc == kYes || second;
-  if (!direct_off && memcmp(c.main->srv_version, kDirectFrom, kDirectCompare) >= 0) c.rpc->direct = kYes;
+  const bool direct_off = c.env->opt_p == CLT_YES || c.env->pdipc == CLT_YES || second;
+  if (!direct_off && memcmp(c.main->srv_version, kDirectFrom, kDirectCompare) >= 0) c.rpc->direct = CLT_YES;
   return 0;
 }
 
 // Steps 2 to 22 of one attempt.
 int32_t attempt(const connection& c, rdb_sql_area* area) {
   if (c.main->session_open == 0 && clt_open_link(area) != 0) return -1;
-  clt_shm_connect_begin(c.env->pdipc == kYes);
+  clt_shm_connect_begin(c.env->pdipc == CLT_YES);
   if (prepare(c, area) != 0) return -1;
   // The request leaves the DCSERVICE element out on connections of kind 1 and 3.
   clt_main_req(c.main)->conn_attr = static_cast<uint16_t>(c.main->kind);
@@ -421,7 +411,7 @@ void finish(const connection& c, rdb_sql_area* area, int32_t saved_func, int32_t
     c.main->session_open = 0;
     c.main->connected = 0;
   }
-  if (c.env->pdipc == kYes && (sqlcode < 0 || c.com->shm_channel != 1)) {
+  if (c.env->pdipc == CLT_YES && (sqlcode < 0 || c.com->shm_channel != 1)) {
     if (clt_link_svc.shm_close_peer != nullptr) clt_link_svc.shm_close_peer();
     if (clt_link_svc.shm_close_own != nullptr) clt_link_svc.shm_close_own();
   }
@@ -505,7 +495,7 @@ int32_t by_front_end_groups(const connection& c, rdb_sql_area* area, const char*
     int32_t port = 0;
     if (clt_env_grp_part(item, host, group, &port) != 0) {
       c.com->fes_group_index = 0;
-      return clt_report(area, kModule, __LINE__, CLT_SQL_ENV_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_ENV_ERROR, "PDFESGRP",
+      return clt_report(area, kCltsqlexModule, __LINE__, CLT_SQL_ENV_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_ENV_ERROR, "PDFESGRP",
                         "INVALID CHAR");
     }
     set_front_end(c, host, c.env->pdnameport);
@@ -642,15 +632,15 @@ uint32_t now_seconds() {
 void free_work_blocks(const connection& c) { clt_reply_free_work(clt_main_reply(c.main)); }
 
 int32_t report_completed(const connection& c, rdb_sql_area* area) {
-  return clt_report_completed(area, c.env->pdsrvtype == kSrvTypeSecond, kModule, __LINE__);
+  return clt_report_completed(area, c.env->pdsrvtype == kSrvTypeSecond, kCltsqlexModule, __LINE__);
 }
 
 // A block of `size` bytes at `pos` of the reply into a new block of the
 // connection; -1 after reporting no memory.
 int32_t keep_reply_block(const connection& c, rdb_sql_area* area, uint8_t** slot, uint32_t pos, uint32_t size) {
-  *slot = static_cast<uint8_t*>(cltmem_alloc(size, 0, kModule, __LINE__));
+  *slot = static_cast<uint8_t*>(cltmem_alloc(size, 0, kCltsqlexModule, __LINE__));
   if (*slot == nullptr) {
-    return clt_report(area, kModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
+    return clt_report(area, kCltsqlexModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
                       CLT_MEMORY_AREA_PROCESS, size);
   }
   memcpy(*slot, c.ctx->runtime.com.reply_cur + pos, size);
@@ -661,10 +651,10 @@ int32_t keep_reply_block(const connection& c, rdb_sql_area* area, uint8_t** slot
 // length-prefixed trace block and the error-log text.
 int32_t keep_disconnect_blocks(const connection& c, rdb_sql_area* area, uint32_t limit) {
   clt_reply_conn* reply = clt_main_reply(c.main);
-  if (reply->disc_trace != nullptr) cltmem_free(reply->disc_trace, kModule, __LINE__);
+  if (reply->disc_trace != nullptr) cltmem_free(reply->disc_trace, kCltsqlexModule, __LINE__);
   reply->disc_trace = nullptr;
   const uint8_t* body = c.ctx->runtime.com.reply_cur;
-  if (!level_at_least(c.main, kLevelDiscExt) || limit < kBodyDirectory) return 0;
+  if (!clt_main_level_at_least(c.main, kLevelDiscExt) || limit < kBodyDirectoryWithExt) return 0;
   const uint32_t ext = clt_server32(c.main, body + kBodyCnctInfo);
   if (ext == 0) return 0;
   // Every block lies within what arrived, or the reply is refused.
@@ -675,23 +665,23 @@ int32_t keep_disconnect_blocks(const connection& c, rdb_sql_area* area, uint32_t
   };
   uint32_t pos = 0;
   if (!block_at(kDiscExtTrace, &pos)) return report_reply(c, area, __LINE__);
-  const uint32_t size = level_at_least(c.main, kLevelDiscArea) ? c.main->disc_area_size : kDiscTraceArea;
+  const uint32_t size = clt_main_level_at_least(c.main, CLT_LEVEL_DISC_AREA) ? c.main->disc_area_size : kDiscTraceArea;
   if (pos != 0 && size != 0) {
     if (limit - pos < size) return report_reply(c, area, __LINE__);
     if (keep_reply_block(c, area, &reply->disc_trace, pos, size) != 0) return -1;
   }
-  if (level_at_least(c.main, kLevelDiscSqltrc)) {
+  if (clt_main_level_at_least(c.main, kLevelDiscSqltrc)) {
     if (!block_at(kDiscExtSqltrc, &pos)) return report_reply(c, area, __LINE__);
     if (pos != 0) {
       if (limit - pos < sizeof(uint32_t)) return report_reply(c, area, __LINE__);
       const uint32_t length = clt_server32(c.main, body + pos);
       if (limit - pos - sizeof(uint32_t) < length) return report_reply(c, area, __LINE__);
-      if (reply->sqltrc != nullptr) cltmem_free(reply->sqltrc, kModule, __LINE__);
+      if (reply->sqltrc != nullptr) cltmem_free(reply->sqltrc, kCltsqlexModule, __LINE__);
       reply->sqltrc = nullptr;
       if (keep_reply_block(c, area, &reply->sqltrc, pos, length + sizeof(uint32_t)) != 0) return -1;
     }
   }
-  if (level_at_least(c.main, kLevelDiscErrlog)) {
+  if (clt_main_level_at_least(c.main, kLevelDiscErrlog)) {
     if (!block_at(kDiscExtErrlog, &pos)) return report_reply(c, area, __LINE__);
     if (pos != 0 && clt_reply_keep_errlog(reply, body + pos, limit - pos) != 0) return report_reply(c, area, __LINE__);
   }
@@ -704,7 +694,7 @@ int32_t disconnect_exchange(const connection& c, rdb_sql_area* area) {
   if (clt_req_control() != 0) return -1;
   if (exchange(c, area) != 0) return -1;
   uint32_t limit = 0;
-  if (check_directory(c, area, c.com->reply_capacity, kStatusResult + 1, &limit) != 0) return -1;
+  if (check_directory(c, area, c.com->reply_capacity, CLT_STATUS_RESULT + 1, &limit) != 0) return -1;
   if (take_status(c, area, limit) != 0) return -1;
   return keep_disconnect_blocks(c, area, limit);
 }
@@ -845,7 +835,7 @@ int32_t analyse_with_upkeep(const uint8_t* body, uint32_t received, rdb_sql_area
   const clt_env* env = clt_main_env(main);
   uint8_t flags = 0;
   if (!clt_reply_status(body, received, CLT_STATUS_FLAGS, &flags)) return 0;
-  if (main->blkf_list != nullptr && clt_blkf_configured(main, env) && level_at_least(main, kLevelBlockUpkeep) &&
+  if (main->blkf_list != nullptr && clt_blkf_configured(main, env) && clt_main_level_at_least(main, kLevelBlockUpkeep) &&
       one_of(kBlockUpkeepCodes, main->funccode)) {
     if ((flags & CLT_STATUS_FREE_UNHELD) != 0) {
       if (clt_blkf_free_unheld(area) != 0) return -1;
@@ -868,7 +858,7 @@ int32_t clt_exec_general(rdb_sql_area* area) {
   // Only the length-prefixed trace block: the others stay for the
   // statements that follow.
   clt_reply_conn* reply = clt_main_reply(c.main);
-  if (reply->sqltrc != nullptr) cltmem_free(reply->sqltrc, kModule, __LINE__);
+  if (reply->sqltrc != nullptr) cltmem_free(reply->sqltrc, kCltsqlexModule, __LINE__);
   reply->sqltrc = nullptr;
   const int32_t rc = clt_exec_frame(area, clt_req_statement, analyse_with_upkeep);
   return finish_statement(c, area, kProgressGeneral, rc);
@@ -885,15 +875,11 @@ int32_t clt_exec_close(rdb_sql_area* area) {
 
 namespace {
 
-constexpr int32_t kSqlNoRowsEnd = 110;
 // What a block's reply needs in the channel's reply section beyond the block.
 constexpr uint32_t kBlockReplyMargin = 256;
-constexpr uint32_t kBodyExt = 28;
 // Extension words that a replayed analysis of a kept block must not take
 // again, and the server levels from which each is there.
 constexpr uint32_t kExtTraceBlock = 4;
-constexpr uint32_t kExtApinf = 8;
-constexpr uint32_t kExtSqltrc = 20;
 constexpr uint32_t kExtSqltrcCtl = 32;
 constexpr uint32_t kLevelExtWords = 13;
 constexpr uint32_t kLevelSqltrcCtl = 20;
@@ -909,12 +895,12 @@ void settle_description(clt_reply_conn* reply, const rdb_sql_area* area) {
 bool served_from_block(const clt_blkf_entry* e) {
   const bool rows_left = e->next_row >= 1 && e->next_row < e->rows;
   const bool used_up = e->next_row >= e->rows;
-  return rows_left || (used_up && e->block_sqlcode == kSqlNoRowsEnd) || e->block_sqlcode == CLT_SQL_NO_ROWS ||
+  return rows_left || (used_up && e->block_sqlcode == CLT_SQL_NO_ROWS_END) || e->block_sqlcode == CLT_SQL_NO_ROWS ||
          e->block_sqlcode < 0;
 }
 
 int32_t no_memory(rdb_sql_area* area, int32_t line, uint32_t size) {
-  return clt_report(area, kModule, line, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
+  return clt_report(area, kCltsqlexModule, line, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
                     CLT_MEMORY_AREA_PROCESS, size);
 }
 
@@ -949,9 +935,9 @@ int32_t fetch_block(const connection& c, rdb_sql_area* area, clt_blkf_entry* e) 
   if (channel_reply != nullptr) {
     // The block stays with the cursor: out of the section into its buffer.
     if (c.com->reply_capacity > e->reply_buf_size) {
-      auto* larger = static_cast<uint8_t*>(cltmem_alloc(c.com->reply_capacity, 0, kModule, __LINE__));
+      auto* larger = static_cast<uint8_t*>(cltmem_alloc(c.com->reply_capacity, 0, kCltsqlexModule, __LINE__));
       if (larger == nullptr) return no_memory(area, __LINE__, c.com->reply_capacity);
-      cltmem_free(e->block, kModule, __LINE__);
+      cltmem_free(e->block, kCltsqlexModule, __LINE__);
       e->block = larger;
       e->reply_buf_size = c.com->reply_capacity;
     }
@@ -960,7 +946,7 @@ int32_t fetch_block(const connection& c, rdb_sql_area* area, clt_blkf_entry* e) 
   } else if (call.reply_cur != e->block && call.reply_cur != nullptr && call.reply_cur == call.reply_buf) {
     // A reply longer than the entry's buffer came in a larger buffer that
     // replaced the connection's: the entry takes that one over.
-    cltmem_free(e->block, kModule, __LINE__);
+    cltmem_free(e->block, kCltsqlexModule, __LINE__);
     e->block = call.reply_buf;
     e->reply_buf_size = c.com->reply_buf_size;
     call.reply_buf = nullptr;
@@ -981,7 +967,7 @@ int32_t serve_block(const connection& c, rdb_sql_area* area, clt_blkf_entry* e) 
     return no_memory(area, __LINE__, e->reply_buf_size);
   }
   c.ctx->runtime.com.reply_cur = e->block;
-  const uint32_t total = std::min(clt_server32(c.main, e->block + kBodyTotal), e->reply_buf_size);
+  const uint32_t total = std::min(clt_server32(c.main, e->block + CLT_BODY_TOTAL), e->reply_buf_size);
   const bool reported_row = e->next_row + 1 < e->rows && e->block_sqlcode >= 0;
   const bool by_plan = reported_row && !clt_cursor_list_kept(c.main, c.env);
   // A row the plan serves had its description checked with the plan.
@@ -1001,16 +987,16 @@ int32_t serve_block(const connection& c, rdb_sql_area* area, clt_blkf_entry* e) 
     }
     if (rc != CLT_REPLY_ROW_FULL) return rc;
   }
-  const uint32_t ext = total >= kBodyDirectory ? clt_server32(c.main, e->block + kBodyExt) : 0;
-  if (level_at_least(c.main, kLevelExtWords) && ext != 0) {
+  const uint32_t ext = total >= kBodyDirectoryWithExt ? clt_server32(c.main, e->block + CLT_BODY_EXT) : 0;
+  if (clt_main_level_at_least(c.main, kLevelExtWords) && ext != 0) {
     const bool cursor_list = clt_cursor_list_kept(c.main, c.env);
     const struct {
       uint32_t at;
       bool cleared;
     } words[] = {{kExtTraceBlock, true},
-                 {kExtSqltrcCtl, level_at_least(c.main, kLevelSqltrcCtl)},
-                 {kExtSqltrc, cursor_list},
-                 {kExtApinf, cursor_list}};
+                 {kExtSqltrcCtl, clt_main_level_at_least(c.main, kLevelSqltrcCtl)},
+                 {CLT_EXT_SQLTRC, cursor_list},
+                 {CLT_EXT_APINF, cursor_list}};
     for (const auto& w : words) {
       if (w.cleared && ext <= total && total - ext >= w.at + sizeof(uint32_t)) {
         memset(e->block + ext + w.at, 0, sizeof(uint32_t));
@@ -1052,7 +1038,7 @@ int32_t clt_exec_connect(rdb_sql_area* area) {
   c.main->funccode = CLT_FC_CNCT;
   if (c.main->kind == CLT_KIND_ODBC) {
     c.main->trn_mode = kTrnModeOdbc;
-  } else if (area->mode == kYes) {
+  } else if (area->mode == CLT_YES) {
     c.main->trn_mode = kTrnModeArea;
   }
   const int32_t rc = attempt(c, area) == 0 ? 0 : -1;
@@ -1087,7 +1073,7 @@ int32_t clt_connect_retry_wait(rdb_sql_area* area, SQLCA* sqlca, int32_t mode) {
   for (;;) {
     if (now_seconds() - c.main->rcnct_start >= limit) {
       if (limit != static_cast<uint32_t>(c.env->pdcwaittime)) return kWaitFailed;
-      clt_report(area, kModule, __LINE__, CLT_SQL_TIME_OVER, CLT_SQLSTATE_DEFAULT, "%s", CLT_MSG_TIME_OVER);
+      clt_report(area, kCltsqlexModule, __LINE__, CLT_SQL_TIME_OVER, CLT_SQLSTATE_DEFAULT, "%s", CLT_MSG_TIME_OVER);
       end_wait(c);
       return kWaitFailed;
     }

@@ -24,10 +24,9 @@ clt_link_services clt_link_svc{};
 
 namespace {
 
-constexpr const char* kModule = "CLTSQLSC";
+constexpr const char* kCltsqlscModule = "CLTSQLSC";
 
 constexpr char kRdmService[] = "_pdrdm";
-constexpr uint16_t kSecondProtocol = 2;
 constexpr int32_t kFlagsCall = 4;
 constexpr int32_t kFlagsDisconnect = 0;
 constexpr int32_t kMillisPerSecond = 1000;
@@ -100,10 +99,10 @@ struct call_parts {
 
 call_parts parts() { return call_parts{clt_rpc_cur(), clt_com_cur()}; }
 
-bool second_protocol(const clt_com_ctx& com) { return com.env != nullptr && com.env->pdsrvtype == kSecondProtocol; }
+bool second_protocol(const clt_com_ctx& com) { return com.env != nullptr && com.env->pdsrvtype == CLT_SRVTYPE_SECOND; }
 
-int32_t client_error(rdb_sql_area* area, int32_t line) {
-  return clt_report(area, kModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kModule, line);
+int32_t sc_client_error(rdb_sql_area* area, int32_t line) {
+  return clt_report(area, kCltsqlscModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kCltsqlscModule, line);
 }
 
 // The mark another thread's refused call sets under the context lock.
@@ -141,9 +140,9 @@ int32_t notify(uint8_t reason);
 int32_t report_result(const call_parts& p, rdb_sql_area* area, int32_t rc) {
   const clt_env* env = p.com.env;
   const clt_result_row* row = clt_result_row_of(kResults, rc);
-  if (row == nullptr) return client_error(area, __LINE__);
+  if (row == nullptr) return sc_client_error(area, __LINE__);
   const bool rd_net = (rc == -2406 || rc == -2418) && second_protocol(p.com) && env->pdrdneterr722 == 1;
-  if (rd_net) return clt_report(area, kModule, __LINE__, CLT_SQL_COMM_SERVER_DOWN, CLT_SQLSTATE_DEFAULT, CLT_MSG_COMM_SERVER_DOWN, "SERVER PROCESS DOWN");
+  if (rd_net) return clt_report(area, kCltsqlscModule, __LINE__, CLT_SQL_COMM_SERVER_DOWN, CLT_SQLSTATE_DEFAULT, CLT_MSG_COMM_SERVER_DOWN, "SERVER PROCESS DOWN");
   if (row->kind == clt_report_kind::time_over) notify(kReasonTimeout);
   if (row->kind == clt_report_kind::cancelled) {
     if (p.com.main != nullptr) {
@@ -153,7 +152,7 @@ int32_t report_result(const call_parts& p, rdb_sql_area* area, int32_t rc) {
     }
     notify(kReasonCancel);
   }
-  return clt_report_row(area, kModule, __LINE__, *row, p.rpc.conn);
+  return clt_report_row(area, kCltsqlscModule, __LINE__, *row, p.rpc.conn);
 }
 
 // The failure of an exchange over the socket or the direct frame.
@@ -287,7 +286,7 @@ int32_t clt_call_server(uint8_t* request, uint32_t* request_len, uint8_t* reply,
   call_parts p = parts();
   clt_main* main = p.com.main;
   clt_rpc_conn* conn = p.rpc.conn;
-  if (main == nullptr || conn == nullptr) return client_error(area, __LINE__);
+  if (main == nullptr || conn == nullptr) return sc_client_error(area, __LINE__);
   conn->progress[0] = (conn->progress[0] & ~kCallEnded) | kCallStarted;
   conn->progress[1] &= ~kSecondWordCleared;
   auto end = [&](int32_t result) {
@@ -295,17 +294,17 @@ int32_t clt_call_server(uint8_t* request, uint32_t* request_len, uint8_t* reply,
     return result;
   };
   if (collision()) {
-    return end(clt_report(area, kModule, __LINE__, CLT_SQL_OTHER_SQL_EXECUTING, CLT_SQLSTATE_DEFAULT, "%s", CLT_MSG_OTHER_SQL_EXECUTING));
+    return end(clt_report(area, kCltsqlscModule, __LINE__, CLT_SQL_OTHER_SQL_EXECUTING, CLT_SQLSTATE_DEFAULT, "%s", CLT_MSG_OTHER_SQL_EXECUTING));
   }
   int32_t rc;
   const bool rd = second_protocol(p.com);
   if (rd) {
-    if (clt_link_svc.rd_exec == nullptr) return end(client_error(area, __LINE__));
+    if (clt_link_svc.rd_exec == nullptr) return end(sc_client_error(area, __LINE__));
     rc = clt_link_svc.rd_exec(request, request_len, reply, reply_len, area);
   } else {
-    if (main->session_open == 0) return end(client_error(area, __LINE__));
+    if (main->session_open == 0) return end(sc_client_error(area, __LINE__));
     const char* function = clt_server_function(main->funccode);
-    if (function == nullptr) return end(client_error(area, __LINE__));
+    if (function == nullptr) return end(sc_client_error(area, __LINE__));
     if (conn->direct == 'Y') {
       rc = clt_send_direct(request, request_len, reply, reply_len, area);
     } else {
@@ -344,7 +343,7 @@ clt_exchange_end clt_exchange_settle(rdb_sql_area* area, int32_t rc, int32_t (*r
   if (rc == 0 && main != nullptr) main->connected = 1;
   if (collision()) {
     // The link stays for the next call when the exchange itself went well.
-    return {clt_report(area, kModule, __LINE__, CLT_SQL_OTHER_SQL_EXECUTING, CLT_SQLSTATE_DEFAULT, "%s",
+    return {clt_report(area, kCltsqlscModule, __LINE__, CLT_SQL_OTHER_SQL_EXECUTING, CLT_SQLSTATE_DEFAULT, "%s",
                        CLT_MSG_OTHER_SQL_EXECUTING),
             rc != 0};
   }
@@ -356,12 +355,12 @@ int32_t clt_open_link(rdb_sql_area* area) {
   call_parts p = parts();
   clt_main* main = p.com.main;
   const clt_env* env = p.com.env;
-  if (main == nullptr || env == nullptr || p.rpc.conn == nullptr) return client_error(area, __LINE__);
+  if (main == nullptr || env == nullptr || p.rpc.conn == nullptr) return sc_client_error(area, __LINE__);
   if (second_protocol(p.com)) {
     // A library built without the second protocol names the setting that
     // asked for it.
     if (clt_link_svc.rd_open == nullptr) {
-      return clt_report(area, kModule, __LINE__, CLT_SQL_ENV_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_ENV_ERROR, "PDSRVTYPE",
+      return clt_report(area, kCltsqlscModule, __LINE__, CLT_SQL_ENV_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_ENV_ERROR, "PDSRVTYPE",
                         kReasonUnbuilt);
     }
     // The link open reports what the protocol's open left to it.
@@ -372,9 +371,9 @@ int32_t clt_open_link(rdb_sql_area* area) {
   }
   if (main->session_open != 0) return 0;
   const int32_t rc = pd_clt_open(0);
-  if (rc == PD_E_SETUP) return clt_report(area, kModule, __LINE__, CLT_SQL_COMM_FAILED, CLT_SQLSTATE_DEFAULT, CLT_MSG_COMM_FAILED, "INIT ERROR");
-  if (rc == PD_E_NOT_UP) return clt_report(area, kModule, __LINE__, CLT_SQL_COMM_FAILED, CLT_SQLSTATE_DEFAULT, CLT_MSG_COMM_FAILED, "Marlo NOT UP");
-  if (rc != 0) return client_error(area, __LINE__);
+  if (rc == PD_E_SETUP) return clt_report(area, kCltsqlscModule, __LINE__, CLT_SQL_COMM_FAILED, CLT_SQLSTATE_DEFAULT, CLT_MSG_COMM_FAILED, "INIT ERROR");
+  if (rc == PD_E_NOT_UP) return clt_report(area, kCltsqlscModule, __LINE__, CLT_SQL_COMM_FAILED, CLT_SQLSTATE_DEFAULT, CLT_MSG_COMM_FAILED, "Marlo NOT UP");
+  if (rc != 0) return sc_client_error(area, __LINE__);
   main->session_open = 1;
   const bool fixed = (env->pdfeshost[0] != '\0' && env->pdservicegrp[0] != '\0') ||
                      (env->pdservicegrp[0] != '\0' && env->pdserviceport[0] != '\0' && atoi(env->pdserviceport) != 0);
@@ -382,7 +381,7 @@ int32_t clt_open_link(rdb_sql_area* area) {
     p.rpc.conn->fes_looked_up = 0;
     return 0;
   }
-  const int32_t fes = clt_link_svc.get_fes != nullptr ? clt_link_svc.get_fes() : client_error(area, __LINE__);
+  const int32_t fes = clt_link_svc.get_fes != nullptr ? clt_link_svc.get_fes() : sc_client_error(area, __LINE__);
   if (fes != 0) {
     clt_close_link(area);
     return -1;

@@ -14,30 +14,27 @@
 #include "CLTSQLDA.h"
 #include "cltsqlbf.h"
 #include "cltsqlef.h"
+#include "zk_reply_body.h"
 
 namespace {
 
-constexpr const char* kModule = "cltsqlbp";
+constexpr const char* kBlkfPlanModule = "cltsqlbp";
 // Body directory, status part and SQLCA part.
-constexpr uint32_t kBodyTotal = 0;
-constexpr uint32_t kBodyStatus = 8;
-constexpr uint32_t kBodySqlca = 12;
-constexpr uint32_t kBodyData = 16;
 constexpr uint32_t kBodyDirectory = 20;
-constexpr uint32_t kStatusResult = 5;
 constexpr uint32_t kStatusHold = 6;
-constexpr uint32_t kStatusRows = 14;
-constexpr uint32_t kStatusSize = 17;
-constexpr uint32_t kCaCode = 12;
+constexpr uint32_t kPlanStatusSize = 17;
 constexpr uint32_t kCaErrd2 = 24;
-constexpr uint32_t kCaSize = 28;
+constexpr uint32_t kPlanCaSize = 28;
 constexpr uint32_t kColumnCount = sizeof(uint16_t);
 constexpr uint32_t kLength = sizeof(uint16_t);
-constexpr uint8_t kFlagAddress = 0x01;
-constexpr char kBlank = ' ';
-constexpr char kYes = 'Y';
 // Cursors whose blocks keep a plan at one time.
 constexpr size_t kPlanSlots = 4;
+
+}  // namespace
+
+// The control block keeps plans (clt_row_plans), so their types have
+// linkage.
+namespace clt_blkf_plans {
 
 // How a variable takes its value: the plain copies of the whole way's
 // converter for the variable's code.
@@ -52,10 +49,6 @@ enum class kind : uint8_t {
   bytes,         // a length, the bytes cut or blank-filled to `keep`
   dec_text,      // packed decimal as its text
 };
-
-bool counted_length(kind k) {
-  return k == kind::fixed_char || k == kind::var_prefixed || k == kind::var_nul || k == kind::bytes;
-}
 
 struct column_step {
   kind how;
@@ -114,7 +107,15 @@ struct plan {
   std::vector<column> columns;
 };
 
-uint32_t sqllen_of(const SQLVAR& v) { return static_cast<uint32_t>(std::max<int16_t>(v.len.s.sqllen, 0)); }
+}  // namespace clt_blkf_plans
+
+namespace {
+
+using namespace clt_blkf_plans;
+
+bool counted_length(kind k) {
+  return k == kind::fixed_char || k == kind::var_prefixed || k == kind::var_nul || k == kind::bytes;
+}
 
 // The variable's plain copy; false for what a plan leaves to the whole way.
 bool step_of(const clt_col_env& env, const SQLVAR& v, column_step* s) {
@@ -124,7 +125,7 @@ bool step_of(const clt_col_env& env, const SQLVAR& v, column_step* s) {
   s->dst = static_cast<uint8_t*>(v.SQLDATA);
   s->has_ind = clt_nullable(v.sqlcod) && v.SQLIND != nullptr;
   s->ind = static_cast<uint8_t*>(v.SQLIND);
-  const uint32_t sqllen = sqllen_of(v);
+  const uint32_t sqllen = clt_sqllen_of(v);
   const uint32_t p = v.len.d.sqlprcsn;
   s->keep = sqllen;
   switch (code) {
@@ -217,14 +218,14 @@ void copy_value(uint8_t* dst, const uint8_t* src, size_t n) {
 
 constexpr std::array<uint8_t, 2 * sizeof(uint64_t)> kBlanks = [] {
   std::array<uint8_t, 2 * sizeof(uint64_t)> b{};
-  b.fill(kBlank);
+  b.fill(CLT_BLANK);
   return b;
 }();
 
 // Blanks after a value shorter than its variable.
 void fill_blanks(uint8_t* dst, size_t n) {
   if (short_move<uint64_t>(dst, kBlanks.data(), n) || short_move<uint32_t>(dst, kBlanks.data(), n)) return;
-  memset(dst, kBlank, n);
+  memset(dst, CLT_BLANK, n);
 }
 
 void put16(uint8_t* at, int32_t v) {
@@ -294,7 +295,7 @@ void write_value(const clt_col_env& env, const column_step& s, const value_place
 }  // namespace
 
 struct clt_row_plans {
-  std::vector<plan> kept;
+  std::vector<clt_blkf_plans::plan> kept;
   size_t next = 0;  // the slot a new cursor's plan takes when all are used
 };
 
@@ -329,23 +330,23 @@ bool make_plan(clt_main* main, rdb_sql_area* area, const clt_blkf_entry* e, uint
   clt_col_env_of(area, false, e->sqlca_mark, &env);
   if (env.convert_mode || env.csna != nullptr || total_in < kBodyDirectory) return false;
   const uint8_t* body = e->block;
-  const uint32_t total = std::min(clt_col_u32(env, body + kBodyTotal), total_in);
-  const uint32_t status = clt_col_u32(env, body + kBodyStatus);
-  const uint32_t ca = clt_col_u32(env, body + kBodySqlca);
-  const uint32_t data = clt_col_u32(env, body + kBodyData);
+  const uint32_t total = std::min(clt_col_u32(env, body + CLT_BODY_TOTAL), total_in);
+  const uint32_t status = clt_col_u32(env, body + CLT_BODY_STATUS);
+  const uint32_t ca = clt_col_u32(env, body + CLT_BODY_SQLCA);
+  const uint32_t data = clt_col_u32(env, body + CLT_BODY_DATA);
   auto within = [total](uint32_t at, uint32_t n) { return at != 0 && at <= total && total - at >= n; };
-  if (!within(status, kStatusSize) || !within(ca, kCaSize) || !within(data, kColumnCount)) return false;
+  if (!within(status, kPlanStatusSize) || !within(ca, kPlanCaSize) || !within(data, kColumnCount)) return false;
   const uint16_t columns = clt_col_u16(env, body + data);
   if (columns > da->sqld) return false;
   // Flag bytes of the reply's own renew the entry's copy with each row.
   const uint8_t* own = nullptr;
   uint16_t own_count = 0;
-  if (clt_col_flags(body, total, area, columns, true, nullptr, kModule, &own, &own_count) != 0 || own != nullptr) {
+  if (clt_col_flags(body, total, area, columns, true, nullptr, kBlkfPlanModule, &own, &own_count) != 0 || own != nullptr) {
     return false;
   }
   const clt_flag_copy flags = clt_blkf_flags(e, columns);
   for (uint16_t i = 0; i < flags.count; ++i) {
-    if ((flags.bytes[i] & kFlagAddress) != 0) return false;
+    if ((flags.bytes[i] & CLT_COL_FLAG_ADDRESS) != 0) return false;
   }
   p->columns.resize(columns);
   for (uint16_t i = 0; i < columns; ++i) {
@@ -369,15 +370,15 @@ bool make_plan(clt_main* main, rdb_sql_area* area, const clt_blkf_entry* e, uint
   p->total = total;
   p->data = data;
   clt_blkf_completion_of(main, body + ca, &p->report);
-  p->ca_code = static_cast<int32_t>(clt_col_u32(env, body + ca + kCaCode));
+  p->ca_code = static_cast<int32_t>(clt_col_u32(env, body + ca + CLT_SQLCA_CODE));
   p->counted = clt_col_u32(env, body + ca + kCaErrd2) != 0;
-  p->rows = clt_col_u16(env, body + status + kStatusRows);
+  p->rows = clt_col_u16(env, body + status + CLT_STATUS_ROWS);
   p->hold = body[status + kStatusHold];
-  p->result = body[status + kStatusResult];
+  p->result = body[status + CLT_STATUS_RESULT];
   // An entry found by its extended name says nothing of the area's names,
   // which the check compares too.
   const clt_reply_conn* reply = clt_main_reply(main);
-  p->desc_kept = e->ext_flag != kYes && clt_fetch_description_kept(reply, area);
+  p->desc_kept = e->ext_flag != CLT_YES && clt_fetch_description_kept(reply, area);
   p->desc_generation = reply->desc_generation;
   return p->rows == e->rows && !writes_into_reads(*p, area);
 }

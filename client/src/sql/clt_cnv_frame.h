@@ -15,38 +15,25 @@
 
 #include "zk_records.h"
 
+// Landmarks of the code sets that several converters share.
+inline constexpr uint8_t CLT_EUC_SS2 = 0x8E;         // EUC half-width katakana prefix
+inline constexpr uint8_t CLT_EUC_SS3 = 0x8F;         // EUC JIS X 0212 prefix
+inline constexpr uint8_t CLT_EUC_FIRST_USER = 0xF5;  // EUC rows 85 to 94
+inline constexpr uint16_t CLT_EUC_OFFSET = 0x8080;
+inline constexpr uint8_t CLT_SJIS_LAST_JIS_LEAD = 0xEF;  // SJIS leads beyond are user-defined
+inline constexpr uint8_t CLT_KANA_FIRST = 0xA1;      // JIS X 0201 katakana
+inline constexpr uint8_t CLT_KANA_LAST = 0xDF;
+inline constexpr uint32_t CLT_UTF8_FIRST_THREE_BYTE = 0x800;  // code points of three UTF-8 bytes
+
 // Results of clt_cnv_convert and of every converter.
 inline constexpr int32_t CLT_CNV_FAILED = -1;    // bad slot or lengths
 inline constexpr int32_t CLT_CNV_DONE = 0;       // the whole source converted
 inline constexpr int32_t CLT_CNV_PARTIAL = 1;    // the source ends inside a character
 inline constexpr int32_t CLT_CNV_FULL = 2;       // the next character does not fit
 
-inline constexpr uint32_t CLT_CNV_STORE = 0;
-inline constexpr uint32_t CLT_CNV_MEASURE = 1;
-
 inline constexpr uint32_t CLT_CNV_FLAG_CP932 = 0x100;      // Microsoft code page 932 tables
 inline constexpr uint32_t CLT_CNV_FLAG_BACKSLASH = 0x200;  // 0x5C stays U+005C
 inline constexpr uint32_t CLT_CNV_REPLACED = 1;            // bit of the replacement flag word
-
-// Codes of PDCLTCNVMODE.
-enum clt_cnv_mode_code : uint8_t {
-  CLT_CNV_NOUSE = 0,
-  CLT_CNV_AUTO = 1,
-  CLT_CNV_EUCHJ = 2,
-  CLT_CNV_UJIS = 3,
-  CLT_CNV_EUCHJ2 = 4,
-  CLT_CNV_UJIS2 = 5,
-  CLT_CNV_UTF8 = 6,
-  CLT_CNV_UTF8MS = 7,
-  CLT_CNV_UTF8_TXT = 8,
-  CLT_CNV_UTF8MS_TXT = 9,
-  CLT_CNV_UCS2_UTF8 = 10,
-  CLT_CNV_UCS2_UJIS = 11,
-  CLT_CNV_UCS2_HJ = 12,
-  CLT_CNV_UTF8_EX = 13,
-  CLT_CNV_UTF8_EX2 = 14,
-};
-inline bool clt_cnv_ucs2_mode(uint8_t mode) { return mode >= CLT_CNV_UCS2_UTF8 && mode <= CLT_CNV_UCS2_HJ; }
 
 // Kinds of the user conversion.
 enum clt_cnv_kind : int {

@@ -6,14 +6,9 @@
 
 namespace {
 
-constexpr uint8_t kSingleShift2 = 0x8E;  // EUC half-width katakana prefix
-constexpr uint8_t kSingleShift3 = 0x8F;  // EUC JIS X 0212 prefix
 constexpr uint8_t kLastPlain = 0x80;     // SJIS bytes up to here pass unchanged
-constexpr uint8_t kLastJisLead = 0xEF;   // SJIS leads beyond are user-defined
-constexpr uint8_t kFirstUserEuc = 0xF5;  // EUC rows 85 to 94
 constexpr uint8_t kEucSpace = 0xA0;
 constexpr uint8_t kEucEnd = 0xFF;
-constexpr uint16_t kEucOffset = 0x8080;
 
 // The two bytes of a user conversion or of the slot's replacement.
 void put_user(clt_cnv_run& r, int kind, const uint8_t* source, bool flag) {
@@ -44,7 +39,7 @@ int32_t clt_cnv_sjis(clt_cnv_run& io) {
       }
       if (!clt_cnv_sjis_lead(b)) {
         if (!r.fits(2)) return CLT_CNV_FULL;
-        r.put(kSingleShift2);
+        r.put(CLT_EUC_SS2);
         r.put(b);
         ++r.pos;
         continue;
@@ -53,8 +48,8 @@ int32_t clt_cnv_sjis(clt_cnv_run& io) {
       if (!r.fits(2)) return CLT_CNV_FULL;
       const uint8_t t = r.src[r.pos + 1];
       const bool valid = clt_cnv_sjis_trail(t);
-      if (valid && b <= kLastJisLead) {
-        r.put_code(static_cast<uint16_t>(clt_cnv_sjis_to_jis(b, t) + kEucOffset));
+      if (valid && b <= CLT_SJIS_LAST_JIS_LEAD) {
+        r.put_code(static_cast<uint16_t>(clt_cnv_sjis_to_jis(b, t) + CLT_EUC_OFFSET));
       } else if (valid || clt_cnv_gaiji_named(r.env)) {
         // The user-defined area is not a replacement; a bad trail is.
         put_user(r, CLT_CNV_USER_SJIS_EUC, r.src + r.pos, !valid);
@@ -73,8 +68,8 @@ constexpr std::array<euc_class, 256> kEucClass = [] {
   std::array<euc_class, 256> t{};
   for (int b = 0; b < 0x100; ++b) {
     t[b] = b <= kLastPlain          ? euc_class::ascii
-           : b == kSingleShift2     ? euc_class::kana
-           : (b >= 0xA1 && b < kFirstUserEuc) ? euc_class::jis
+           : b == CLT_EUC_SS2     ? euc_class::kana
+           : (b >= 0xA1 && b < CLT_EUC_FIRST_USER) ? euc_class::jis
                                                : euc_class::other;
   }
   return t;
@@ -116,7 +111,7 @@ int32_t clt_cnv_euc(clt_cnv_run& io) {
       if (r.pos >= r.n) break;
       if (r.full()) return CLT_CNV_FULL;
       const uint8_t b = r.src[r.pos];
-      if (b < kEucSpace && b != kSingleShift2 && b != kSingleShift3) {
+      if (b < kEucSpace && b != CLT_EUC_SS2 && b != CLT_EUC_SS3) {
         if (!r.fits(1)) return CLT_CNV_FULL;
         r.put(b);
         ++r.pos;
@@ -129,7 +124,7 @@ int32_t clt_cnv_euc(clt_cnv_run& io) {
         ++r.pos;
         continue;
       }
-      if (b == kSingleShift2) {
+      if (b == CLT_EUC_SS2) {
         if (r.left() < 2) return CLT_CNV_PARTIAL;
         if (!r.fits(1)) return CLT_CNV_FULL;
         const uint8_t s = r.src[r.pos + 1];
@@ -142,7 +137,7 @@ int32_t clt_cnv_euc(clt_cnv_run& io) {
         r.pos += 2;
         continue;
       }
-      if (b == kSingleShift3) {
+      if (b == CLT_EUC_SS3) {
         if (r.left() < 3) return CLT_CNV_PARTIAL;
         if (!r.fits(2)) return CLT_CNV_FULL;
         put_replacement(r);
@@ -153,7 +148,7 @@ int32_t clt_cnv_euc(clt_cnv_run& io) {
       if (!r.fits(2)) return CLT_CNV_FULL;
       const uint8_t t = r.src[r.pos + 1];
       const bool named = clt_cnv_gaiji_named(r.env);
-      if (clt_cnv_euc_byte(t) && b < kFirstUserEuc) {
+      if (clt_cnv_euc_byte(t) && b < CLT_EUC_FIRST_USER) {
         r.put_code(clt_cnv_jis_to_sjis(static_cast<uint8_t>(b - 0x80), static_cast<uint8_t>(t - 0x80)));
       } else if (named && (clt_cnv_euc_byte(t) || r.env.pdcltcnvmode == CLT_CNV_EUCHJ)) {
         put_user(r, CLT_CNV_USER_EUC_SJIS, r.src + r.pos, true);

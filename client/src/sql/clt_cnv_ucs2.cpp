@@ -15,19 +15,12 @@ constexpr uint16_t kLastSurrogate = 0xDFFF;
 constexpr uint16_t kLowMask = 0x3FF;
 constexpr int32_t kLongestUtf8 = 4;
 constexpr uint16_t kFirstTwoByte = 0x80;  // code points from here take more than one UTF-8 byte
-constexpr uint16_t kFirstThreeByte = 0x800;
 constexpr int32_t kUnit = 2;
 constexpr int32_t kPair = 4;
 
-constexpr uint8_t kSingleShift2 = 0x8E;
-constexpr uint8_t kSingleShift3 = 0x8F;
 constexpr uint8_t kLastAscii = 0x7F;
-constexpr uint8_t kFirstKana = 0xA1;
-constexpr uint8_t kLastKana = 0xDF;
-constexpr uint8_t kFirstUserEuc = 0xF5;  // EUC rows 85 to 94
 constexpr uint8_t kFirstJisByte = 0x21;
 constexpr uint8_t kLastJisByte = 0x7E;
-constexpr uint16_t kEucOffset = 0x8080;
 constexpr uint16_t kKanaShift = 0x80;
 constexpr uint16_t kPrivateFirst = 0xE000;
 constexpr uint16_t kPrivateLast = 0xF8FF;
@@ -78,7 +71,7 @@ constexpr std::array<uint32_t, kBlocks> kUtf8Blocks = [] {
     const uint32_t u = block << kBlockBits;
     if (u < kFirstTwoByte) {
       t[block] = u | 1u << kLengthShift;
-    } else if (u < kFirstThreeByte) {
+    } else if (u < CLT_UTF8_FIRST_THREE_BYTE) {
       t[block] = (0xC0 | u >> 6) | 0x80u << 8 | 2u << kLengthShift;
     } else if (u < kHighSurrogate || u > kLastSurrogate) {
       t[block] = (0xE0 | u >> 12) | (0x80 | (u >> 6 & 0x3F)) << 8 | 0x80u << 16 | 3u << kLengthShift;
@@ -216,13 +209,13 @@ int32_t clt_cnv_ucs2_euc(clt_cnv_run& io) {
       }
       if (!r.fits(2)) return CLT_CNV_FULL;
       if (kind == CLT_JIS_KANA) {
-        r.put(kSingleShift2);
+        r.put(CLT_EUC_SS2);
         r.put(static_cast<uint8_t>((w & 0xFF) + kKanaShift));
         r.pos += kUnit;
         continue;
       }
       if (jis0208_word(w)) {
-        r.put_code(static_cast<uint16_t>(w - CLT_JIS_0208 + kEucOffset));
+        r.put_code(static_cast<uint16_t>(w - CLT_JIS_0208 + CLT_EUC_OFFSET));
         r.pos += kUnit;
         continue;
       }
@@ -255,7 +248,7 @@ int32_t clt_cnv_euc_ucs2(clt_cnv_run& io) {
     while (r.pos < r.n) {
       if (r.full()) return CLT_CNV_FULL;
       const uint8_t b = r.src[r.pos];
-      int32_t used = b <= kLastAscii ? 1 : b == kSingleShift3 ? 3 : 2;
+      int32_t used = b <= kLastAscii ? 1 : b == CLT_EUC_SS3 ? 3 : 2;
       if (r.left() < used) return CLT_CNV_FULL;
       const uint8_t t = used > 1 ? r.src[r.pos + 1] : 0;
       uint16_t units[2] = {0, 0};
@@ -265,10 +258,10 @@ int32_t clt_cnv_euc_ucs2(clt_cnv_run& io) {
       if (b <= kLastAscii) {
         // A byte without a character (0x7F) is U+0000 too.
         units[0] = clt_cnv_jis0201_ucs2[b];
-      } else if (b == kSingleShift2) {
-        mapped = t >= kFirstKana && t <= kLastKana;
+      } else if (b == CLT_EUC_SS2) {
+        mapped = t >= CLT_KANA_FIRST && t <= CLT_KANA_LAST;
         if (mapped) units[0] = clt_cnv_jis0201_ucs2[t];
-      } else if (clt_cnv_euc_byte(b) && b < kFirstUserEuc) {
+      } else if (clt_cnv_euc_byte(b) && b < CLT_EUC_FIRST_USER) {
         if (clt_cnv_euc_byte(t)) {
           // A code without an entry is U+0000.
           units[0] = clt_cnv_from_jis0208(static_cast<uint8_t>(b - 0x80), static_cast<uint8_t>(t - 0x80));
@@ -277,7 +270,7 @@ int32_t clt_cnv_euc_ucs2(clt_cnv_run& io) {
         } else {
           mapped = false;
           // A shift byte as the trail begins the next character.
-          if (t == kSingleShift2 || t == kSingleShift3) used = 1;
+          if (t == CLT_EUC_SS2 || t == CLT_EUC_SS3) used = 1;
         }
       } else if (clt_cnv_euc_byte(b) && clt_cnv_euc_byte(t)) {
         user = true;

@@ -14,11 +14,7 @@ constexpr uint8_t kFirstPrintable = 0x20;
 constexpr uint8_t kDelete = 0x7F;
 constexpr uint8_t kBackslash = 0x5C;
 constexpr uint8_t kTilde = 0x7E;
-constexpr uint8_t kLastJisLead = 0xEF;   // SJIS leads beyond are user-defined
 constexpr uint8_t kFirstCp932Lead = 0xFA;  // IBM extensions of code page 932
-constexpr uint8_t kFirstKana = 0xA1;  // JIS X 0201 katakana
-constexpr uint8_t kLastKana = 0xDF;
-constexpr uint32_t kFirstThreeByte = 0x800;  // code points of three UTF-8 bytes
 constexpr int32_t kLongestSjisSequence = 3;  // longer forms lie beyond UCS-2
 
 // Private-use ranges of UCS-2: the first two are code page 932's user area
@@ -46,7 +42,7 @@ struct sjis_first {
 constexpr int32_t kBytes = 256;
 constexpr int32_t kJisLeads = [] {
   int32_t n = 0;
-  for (int b = 0; b < kBytes; ++b) n += clt_cnv_sjis_lead(static_cast<uint8_t>(b)) && b <= kLastJisLead;
+  for (int b = 0; b < kBytes; ++b) n += clt_cnv_sjis_lead(static_cast<uint8_t>(b)) && b <= CLT_SJIS_LAST_JIS_LEAD;
   return n;
 }();
 struct sjis_utf8_table {
@@ -56,7 +52,7 @@ struct sjis_utf8_table {
 
 utf8_cell three_byte_cell(uint32_t cp) {
   utf8_cell c{};
-  if (cp < kFirstThreeByte) return c;
+  if (cp < CLT_UTF8_FIRST_THREE_BYTE) return c;
   uint8_t* d = c.bytes;
   clt_cnv_store_utf8_3(d, cp);
   c.size = CLT_CNV_UTF8_THREE;
@@ -68,7 +64,7 @@ sjis_utf8_table make_sjis_utf8(bool ms) {
   int32_t row = 1;
   for (int b = 0; b < kBytes; ++b) {
     const auto v = static_cast<uint8_t>(b);
-    if (clt_cnv_sjis_lead(v) && v <= kLastJisLead) {
+    if (clt_cnv_sjis_lead(v) && v <= CLT_SJIS_LAST_JIS_LEAD) {
       const int32_t base = row++ * kBytes;
       t.first[b] = {static_cast<uint16_t>(base), 2};
       for (int trail = 0; trail < kBytes; ++trail) {
@@ -83,7 +79,7 @@ sjis_utf8_table make_sjis_utf8(bool ms) {
     t.first[b] = {static_cast<uint16_t>(b), 1};
     if (clt_cnv_plain_ascii(v)) {
       t.cells[b] = {{v, v, v}, 1};
-    } else if (v >= kFirstKana && v <= kLastKana) {
+    } else if (v >= CLT_KANA_FIRST && v <= CLT_KANA_LAST) {
       t.cells[b] = three_byte_cell(clt_cnv_jis0201_ucs2[b]);
     }
   }
@@ -184,11 +180,11 @@ int32_t clt_cnv_sjis_utf8(clt_cnv_run& io) {
         } else {
           const uint8_t t = r.src[r.pos + 1];
           used = 2;
-          if (ms && (b <= kLastJisLead || b >= kFirstCp932Lead)) {
+          if (ms && (b <= CLT_SJIS_LAST_JIS_LEAD || b >= kFirstCp932Lead)) {
             cp = clt_cnv_from_cp932(static_cast<uint16_t>(b << 8 | t));
             // Beyond the JIS leads the table's 0 is U+0000 itself.
             mapped = cp != 0 || b >= kFirstCp932Lead;
-          } else if (b <= kLastJisLead) {
+          } else if (b <= CLT_SJIS_LAST_JIS_LEAD) {
             const uint16_t jis = clt_cnv_sjis_to_jis(b, t);
             cp = clt_cnv_from_jis0208(static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis));
             mapped = cp != 0;

@@ -313,7 +313,6 @@ CLT_WIDE void sjis_utf8(clt_cnv_run& r, const uint32_t* cells) {
 
 CLT_WIDE void euc_sjis(clt_cnv_run& r) {
   constexpr uint32_t kTaken = kWindow - 1;  // characters that start before here end in the window
-  constexpr uint8_t kSingleShift2 = 0x8E;
   const __m512i at = positions();
   const __m512i to_next = _mm512_add_epi8(at, bytes_of(1));
   const __m512i to_previous = _mm512_sub_epi8(at, bytes_of(1));
@@ -323,7 +322,7 @@ CLT_WIDE void euc_sjis(clt_cnv_run& r) {
   const uint8_t* d_end = r.dst + r.size;
   while (s_end - s >= kWindow && d_end - d >= kWindow) {
     const __m512i w = _mm512_loadu_si512(s);
-    const uint64_t shift2 = _mm512_cmpeq_epi8_mask(w, bytes_of(kSingleShift2));
+    const uint64_t shift2 = _mm512_cmpeq_epi8_mask(w, bytes_of(CLT_EUC_SS2));
     const uint64_t euc = in_range(w, 0xA1, 0xFE);
     const uint64_t leads = paired_leads(shift2 | euc);
     const uint64_t trails = leads << 1;

@@ -16,16 +16,13 @@
 #include "CLTSQLEX.h"
 #include "CLTUTL.h"
 #include "zk_codes.h"
+#include "zk_reply_body.h"
 
 namespace {
 
-constexpr const char* kModule = "CLTSQLEX";
+constexpr const char* kExecFurtherModule = "CLTSQLEX";
 
 // Reply body directory and the EXECUTE UTL extension part.
-constexpr uint32_t kBodyTotal = 0;
-constexpr uint32_t kBodyStatus = 8;
-constexpr uint32_t kBodySqlca = 12;
-constexpr uint32_t kBodyExtension = 28;
 constexpr uint32_t kBodyDirectory = 32;
 constexpr uint32_t kSqlstateSize = 5;
 constexpr uint32_t kSrvinfSize = 512;
@@ -47,7 +44,7 @@ constexpr mode_t kUtlFileMode = 0666;  // the caller's umask filters it
 constexpr uint8_t kLongWait = 1;
 
 int32_t report_reply(rdb_sql_area* area, int32_t line) {
-  return clt_report(area, kModule, line, CLT_SQL_SERVER_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_ERROR, kModule,
+  return clt_report(area, kExecFurtherModule, line, CLT_SQL_SERVER_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_ERROR, kExecFurtherModule,
                     line);
 }
 
@@ -55,8 +52,8 @@ int32_t report_reply(rdb_sql_area* area, int32_t line) {
 // receives the bytes of it that may be read.
 bool directory_ok(const clt_main* main, const uint8_t* body, uint32_t received, uint32_t* limit) {
   if (body == nullptr || received < kBodyDirectory) return false;
-  const uint32_t total = clt_server32(main, body + kBodyTotal);
-  if (total == 0 || clt_server32(main, body + kBodyStatus) == 0 || clt_server32(main, body + kBodySqlca) == 0) return false;
+  const uint32_t total = clt_server32(main, body + CLT_BODY_TOTAL);
+  if (total == 0 || clt_server32(main, body + CLT_BODY_STATUS) == 0 || clt_server32(main, body + CLT_BODY_SQLCA) == 0) return false;
   *limit = total < received ? total : received;
   return true;
 }
@@ -70,7 +67,7 @@ int32_t complete_with_status(const uint8_t* body, uint32_t received, rdb_sql_are
   const clt_main* main = clt_cur_main();
   uint32_t limit = 0;
   if (!directory_ok(main, body, received, &limit)) return report_reply(area, __LINE__);
-  const uint32_t status = clt_server32(main, body + kBodyStatus);
+  const uint32_t status = clt_server32(main, body + CLT_BODY_STATUS);
   if (server_info) {
     // Only a status part that holds all 512 bytes is copied.
     if (!within(status, kSrvinfSize, limit)) return report_reply(area, __LINE__);
@@ -107,7 +104,7 @@ struct jar_file {
 int32_t report_file(const jar_file& f, const std::string& name, const char* func, int error) {
   // A long name is shown by its end.
   const std::string shown = name.size() > kShownNameMax ? name.substr(name.size() - kShownNameMax) : name;
-  return clt_report(f.area, kModule, __LINE__, CLT_SQL_FILE_ACCESS, CLT_SQLSTATE_DEFAULT, CLT_MSG_FILE_ACCESS, f.kind,
+  return clt_report(f.area, kExecFurtherModule, __LINE__, CLT_SQL_FILE_ACCESS, CLT_SQLSTATE_DEFAULT, CLT_MSG_FILE_ACCESS, f.kind,
                     shown.c_str(), func, error);
 }
 
@@ -156,9 +153,9 @@ ssize_t read_block(int fd, uint8_t* block) {
 }
 
 int32_t send_file(const jar_file& f) {
-  auto* block = static_cast<uint8_t*>(cltmem_alloc(CLT_JAR_BLOCK_SIZE, 0, kModule, __LINE__));
+  auto* block = static_cast<uint8_t*>(cltmem_alloc(CLT_JAR_BLOCK_SIZE, 0, kExecFurtherModule, __LINE__));
   if (block == nullptr) {
-    return clt_report(f.area, kModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
+    return clt_report(f.area, kExecFurtherModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
                       CLT_MEMORY_AREA_PROCESS, CLT_JAR_BLOCK_SIZE);
   }
   int32_t rc = 0;
@@ -178,7 +175,7 @@ int32_t send_file(const jar_file& f) {
     }
     close(fd);
   }
-  cltmem_free(block, kModule, __LINE__);
+  cltmem_free(block, kExecFurtherModule, __LINE__);
   return rc;
 }
 
@@ -200,9 +197,9 @@ int32_t run_jar(clt_main* main, clt_req_conn* conn, jar_file& f) {
   const size_t slash = f.path.rfind('/');
   const std::string base = f.path.substr(slash + 1);
   const auto name_size = static_cast<uint32_t>(base.size() + 1);
-  auto* name = static_cast<char*>(cltmem_alloc(name_size, 0, kModule, __LINE__));
+  auto* name = static_cast<char*>(cltmem_alloc(name_size, 0, kExecFurtherModule, __LINE__));
   if (name == nullptr) {
-    return clt_report(f.area, kModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
+    return clt_report(f.area, kExecFurtherModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
                       CLT_MEMORY_AREA_PROCESS, name_size);
   }
   memcpy(name, base.c_str(), name_size);
@@ -217,7 +214,7 @@ int32_t run_jar(clt_main* main, clt_req_conn* conn, jar_file& f) {
 }
 
 int32_t report_utl(rdb_sql_area* area, const char* func, int error) {
-  return clt_report(area, kModule, __LINE__, CLT_SQL_UTL_OUTPUT, CLT_SQLSTATE_DEFAULT, CLT_MSG_UTL_OUTPUT, func, error);
+  return clt_report(area, kExecFurtherModule, __LINE__, CLT_SQL_UTL_OUTPUT, CLT_SQLSTATE_DEFAULT, CLT_MSG_UTL_OUTPUT, func, error);
 }
 
 // The output text into the file that the statement names, replacing it;
@@ -248,11 +245,11 @@ int32_t complete_with_extension(const uint8_t* body, uint32_t received, rdb_sql_
                                 uint32_t* limit, uint32_t* ext) {
   const clt_main* main = clt_cur_main();
   if (body == nullptr || received < kBodyDirectory) return report_reply(area, __LINE__);
-  const uint32_t total = clt_server32(main, body + kBodyTotal);
+  const uint32_t total = clt_server32(main, body + CLT_BODY_TOTAL);
   *limit = total < received ? total : received;
   if (clt_reply_complete(area->sqlca, body, *limit) != 0) return report_reply(area, __LINE__);
   if (area->sqlca->SQLCODE < 0) return -1;
-  *ext = clt_server32(main, body + kBodyExtension);
+  *ext = clt_server32(main, body + CLT_BODY_EXT);
   if (total == 0 || *ext == 0 || !within(*ext, size, *limit)) return report_reply(area, __LINE__);
   return 0;
 }
@@ -294,8 +291,8 @@ int32_t clt_exec_setopt(rdb_sql_area* area) { return clt_exec_frame(area, clt_re
 
 int32_t clt_exec_srvinf(rdb_sql_area* area) {
   if (area->srvinfbuf == nullptr) {
-    return clt_report(area, kModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR,
-                      kModule, static_cast<int32_t>(__LINE__));
+    return clt_report(area, kExecFurtherModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR,
+                      kExecFurtherModule, static_cast<int32_t>(__LINE__));
   }
   return clt_exec_frame(area, clt_req_srvinf, srvinf_reply);
 }
@@ -318,7 +315,7 @@ int32_t clt_exec_jar(rdb_sql_area* area) {
   clt_req_conn* conn = clt_main_req(main);
   jar_file f{area, jar_kind(main->funccode) ? kKindJar : kKindClib, {}, {}};
   const int32_t rc = run_jar(main, conn, f);
-  if (conn->jar_name != nullptr) cltmem_free(const_cast<char*>(conn->jar_name), kModule, __LINE__);
+  if (conn->jar_name != nullptr) cltmem_free(const_cast<char*>(conn->jar_name), kExecFurtherModule, __LINE__);
   conn->jar_name = nullptr;
   conn->jar_name_len = 0;
   conn->jar_total = 0;
@@ -337,7 +334,7 @@ int32_t clt_exec_execute_utl(rdb_sql_area* area) {
     rc = clt_exec_send(area, clt_server32(clt_cur_main(), request + offsetof(clt_req_header, total)), &reply, &received);
   }
   if (rc == 0) rc = take_utl_reply(conn, area, reply, received);
-  if (conn->utl_file != nullptr) cltmem_free(conn->utl_file, kModule, __LINE__);
+  if (conn->utl_file != nullptr) cltmem_free(conn->utl_file, kExecFurtherModule, __LINE__);
   conn->utl_file = nullptr;
   conn->utl_result = nullptr;
   clt_exec_clear(area);
@@ -349,7 +346,7 @@ int32_t clt_exec_ccmd(rdb_sql_area* area) {
   clt_main* main = ctx->main;
   clt_reply_conn* reply_conn = clt_main_reply(main);
   clt_rpc_conn* rpc = clt_main_rpc(main);
-  if (reply_conn->sqltrc != nullptr) cltmem_free(reply_conn->sqltrc, kModule, __LINE__);
+  if (reply_conn->sqltrc != nullptr) cltmem_free(reply_conn->sqltrc, kExecFurtherModule, __LINE__);
   reply_conn->sqltrc = nullptr;
   reply_conn->finished = 0;
   const int32_t saved_func = main->funccode;

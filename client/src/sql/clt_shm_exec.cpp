@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kModule = "cltrpcsw";
+constexpr const char* kShmExecModule = "cltrpcsw";
 // Results that only the socket path gives; on the channel they are
 // unexpected.
 constexpr int32_t kSocketOnly[] = {-2456, -2498};
@@ -34,7 +34,7 @@ parts current() {
 bool active(const parts& p) { return p.conn != nullptr && p.conn->shm_channel == 1 && p.shm->peer.view != nullptr; }
 
 int32_t client_error(rdb_sql_area* area, int32_t line) {
-  return clt_report(area, kModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kModule,
+  return clt_report(area, kShmExecModule, line, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kShmExecModule,
                     line);
 }
 
@@ -126,7 +126,7 @@ int32_t clt_shm_connect_end(rdb_sql_area* area) {
   }
   if (clt_shm_open() == 0) return 0;
   rpc->failure_mark = kFailed;
-  return clt_report(area, kModule, __LINE__, CLT_SQL_COMM_FAILED, CLT_SQLSTATE_DEFAULT, CLT_MSG_COMM_FAILED,
+  return clt_report(area, kShmExecModule, __LINE__, CLT_SQL_COMM_FAILED, CLT_SQLSTATE_DEFAULT, CLT_MSG_COMM_FAILED,
                     "CLIENT MEMORY");
 }
 

@@ -11,21 +11,19 @@
 #include "cltsqlaa.h"
 #include "cltsqlbf.h"
 #include "zk_codes.h"
+#include "zk_reply_body.h"
 
 namespace {
 
-constexpr const char* kModule = "cltsqadc";
-constexpr int32_t kSqlNoRowsEnd = 110;
-constexpr uint32_t kBodyStatus = 8;
+constexpr const char* kCltsqadcModule = "cltsqadc";
 constexpr uint32_t kStatusHold = 6;
-constexpr uint32_t kStatusRows = 14;
 constexpr uint32_t kStatusSize = 16;
 constexpr uint32_t kLevelCharsets = 24;
 // The size reported when the entry holds no SQLDA copy.
 constexpr uint32_t kSqldaCopyMissing = 64016;
 
 int32_t no_memory(rdb_sql_area* area, int32_t line, uint32_t size) {
-  return clt_report(area, kModule, line, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
+  return clt_report(area, kCltsqadcModule, line, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
                     CLT_MEMORY_AREA_PROCESS, size);
 }
 
@@ -66,13 +64,13 @@ struct sqlda_reply {
 // describes is refused. 0, or -1 after the failure was reported.
 int32_t open_reply(const uint8_t* body, uint32_t length, rdb_sql_area* area, sqlda_reply* out) {
   clt_main* main = clt_cur_main();
-  if (main == nullptr || area->sqliasda == nullptr) return clt_col_client_error(area, kModule, __LINE__);
+  if (main == nullptr || area->sqliasda == nullptr) return clt_col_client_error(area, kCltsqadcModule, __LINE__);
   out->reply = clt_main_reply(main);
   clt_col_env_of(area, false, out->reply->sqlca_mark, &out->e);
   uint32_t data = 0;
   if (!clt_col_body(out->e, body, length, &out->total, &data) || data == 0 || out->total - data < sizeof(uint16_t) ||
       clt_col_u16(out->e, body + data) > static_cast<uint16_t>(std::max<int16_t>(area->sqliasda->sqld, 0))) {
-    return clt_col_refuse(area, kModule, __LINE__);
+    return clt_col_refuse(area, kCltsqadcModule, __LINE__);
   }
   out->columns = static_cast<int16_t>(clt_col_u16(out->e, body + data));
   return 0;
@@ -82,7 +80,7 @@ int32_t open_reply(const uint8_t* body, uint32_t length, rdb_sql_area* area, sql
 
 int32_t clt_sqlda_row_conv(const uint8_t* body, uint32_t length, rdb_sql_area* area) {
   const int32_t code = area->sqlca->SQLCODE;
-  if (code == CLT_SQL_NO_ROWS || code == kSqlNoRowsEnd) return 0;
+  if (code == CLT_SQL_NO_ROWS || code == CLT_SQL_NO_ROWS_END) return 0;
   sqlda_reply in{};
   if (open_reply(body, length, area, &in) != 0) return -1;
   int32_t position = 0;
@@ -98,7 +96,7 @@ int32_t clt_sqlda_array_conv(const uint8_t* body, uint32_t length, rdb_sql_area*
   if (open_reply(body, length, area, &in) != 0) return -1;
   uint16_t rows = 0;
   // More rows than the array holds are refused before any is written.
-  if (!clt_array_rows(in.e, body, in.total, area, &rows)) return clt_col_refuse(area, kModule, __LINE__);
+  if (!clt_array_rows(in.e, body, in.total, area, &rows)) return clt_col_refuse(area, kCltsqadcModule, __LINE__);
   main->array_rows = rows;
   int32_t position = 0;
   for (uint16_t r = 0; r < rows; ++r) {
@@ -123,21 +121,21 @@ int32_t clt_sqlda_blkf_conv(const clt_col_env& env, const uint8_t* body, uint32_
   uint32_t data = 0;
   const bool has_data = clt_col_body(env, body, length, &total, &data);
   // A body too short for its directory leaves the total 0.
-  const uint32_t status = total != 0 ? clt_col_u32(env, body + kBodyStatus) : 0;
-  if (status == 0 || status > total || total - status < kStatusSize) return clt_col_refuse(area, kModule, __LINE__);
-  e->rows = clt_col_u16(env, body + status + kStatusRows);
+  const uint32_t status = total != 0 ? clt_col_u32(env, body + CLT_BODY_STATUS) : 0;
+  if (status == 0 || status > total || total - status < kStatusSize) return clt_col_refuse(area, kCltsqadcModule, __LINE__);
+  e->rows = clt_col_u16(env, body + status + CLT_STATUS_ROWS);
   e->hold = body[status + kStatusHold];
   const SQLDA* da = area->sqliasda;
   if (da == nullptr || !same_sqlda(da, e->sqlda)) {
-    return clt_report(area, kModule, __LINE__, CLT_SQL_MODIFIED, CLT_SQLSTATE_DEFAULT, CLT_MSG_MODIFIED, "SQLDA");
+    return clt_report(area, kCltsqadcModule, __LINE__, CLT_SQL_MODIFIED, CLT_SQLSTATE_DEFAULT, CLT_MSG_MODIFIED, "SQLDA");
   }
   if (clt_srv_level_at_least(static_cast<uint32_t>(main->srv_level), kLevelCharsets) &&
       !clt_blkf_csna_same(e, env.csna)) {
-    return clt_report(area, kModule, __LINE__, CLT_SQL_MODIFIED, CLT_SQLSTATE_DEFAULT, CLT_MSG_MODIFIED, "SQLCSNA");
+    return clt_report(area, kCltsqadcModule, __LINE__, CLT_SQL_MODIFIED, CLT_SQLSTATE_DEFAULT, CLT_MSG_MODIFIED, "SQLCSNA");
   }
   if (!has_data || data == 0 || total - data < sizeof(uint16_t) ||
       clt_col_u16(env, body + data) > static_cast<uint16_t>(std::max<int16_t>(da->sqld, 0))) {
-    return clt_col_refuse(area, kModule, __LINE__);
+    return clt_col_refuse(area, kCltsqadcModule, __LINE__);
   }
   const auto columns = static_cast<int16_t>(clt_col_u16(env, body + data));
   // The row position lives in the block counter, which each new block

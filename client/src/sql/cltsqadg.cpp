@@ -10,17 +10,14 @@
 #include "CLTSQLDA.h"
 #include "CLTUTL.h"
 #include "zk_codes.h"
+#include "zk_reply_body.h"
 
 namespace {
 
-constexpr const char* kModule = "cltsqadg";
-constexpr uint32_t kBodyTotal = 0;
-constexpr uint32_t kBodyData = 16;
+constexpr const char* kCltsqadgModule = "cltsqadg";
 constexpr uint32_t kColumnCount = sizeof(uint16_t);
 constexpr uint32_t kAlign = 4;
-constexpr uint8_t kFlagAddress = 0x01;
 
-enum class step { ok, failed, stop };
 
 // The row in the reply: values read in sequence, each checked against the body.
 struct reader {
@@ -42,15 +39,14 @@ struct row {
   uint16_t flag_count;
   uint8_t* element_end;  // an array element's end, or null
 
-  step refuse(int32_t line) const {
-    clt_report(e.area, kModule, line, CLT_SQL_SERVER_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_ERROR, kModule, line);
-    return step::failed;
+  clt_col_step refuse(int32_t line) const {
+    clt_report(e.area, kCltsqadgModule, line, CLT_SQL_SERVER_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_ERROR, kCltsqadgModule, line);
+    return clt_col_step::failed;
   }
-  bool flagged(int32_t i) const { return flags != nullptr && i < flag_count && (flags[i] & kFlagAddress) != 0; }
+  bool flagged(int32_t i) const { return flags != nullptr && i < flag_count && (flags[i] & CLT_COL_FLAG_ADDRESS) != 0; }
 };
 
 bool prefix_code(uint8_t c) { return c == CLT_T_CHAR_NUL || c == CLT_T_VARCHAR || c == CLT_T_MVARCHAR; }
-bool wide_indicator(uint8_t c) { return c == CLT_T_LOB || c == CLT_T_HANDLE || c == CLT_T_HANDLE2 || c == CLT_T_HANDLE3; }
 bool no_repetition(uint8_t c) { return c == CLT_T_BYTES || (c >= CLT_T_LOB && c <= CLT_T_HANDLE3 + 1); }
 bool refused_code(uint8_t c) { return c == CLT_T_LOB_RSV || c == CLT_T_LOB_RSV2; }
 
@@ -69,14 +65,13 @@ constexpr std::array<bool, kCodeValues> kKnown = [] {
 }();
 bool known_code(uint8_t c) { return kKnown[c]; }
 
-uint32_t sqllen_of(const SQLVAR& v) { return static_cast<uint32_t>(std::max<int16_t>(v.len.s.sqllen, 0)); }
 
 // Where element e of an array FETCH lies: the size of one element.
 uint64_t element_size(const clt_col_env& e, const SQLVAR& v, uint8_t code) {
   const bool by_sys = e.area->fetchrows >= CLT_MULTIPLE &&
                       ((e.area->elemsize != 0 && v.len.s.SYS != 0) || e.option_n);
   if (by_sys && code != CLT_T_LOB) return v.len.s.SYS;
-  const uint32_t sqllen = sqllen_of(v);
+  const uint32_t sqllen = clt_sqllen_of(v);
   const uint32_t room = static_cast<uint32_t>(e.term_room);
   const uint32_t p = v.len.d.sqlprcsn;
   switch (code) {
@@ -110,18 +105,18 @@ struct value_out {
 
 // One value (or element) at the reader into `dst`. `fixed_len` carries
 // the length of a repetition's fixed character elements after the first.
-step one_value(row& r, int32_t i, const SQLVAR& v, uint8_t code, const uint8_t* names, uint8_t* dst, bool in_rep,
+clt_col_step one_value(row& r, int32_t i, const SQLVAR& v, uint8_t code, const uint8_t* names, uint8_t* dst, bool in_rep,
                bool first_fixed, uint16_t* fixed_len, int32_t reply_indicator, bool has_ind, value_out* vo) {
   const clt_col_window window(r.e, r.element_end);
   const clt_col_env& e = r.e;
   reader& in = r.in;
-  const uint32_t sqllen = sqllen_of(v);
+  const uint32_t sqllen = clt_sqllen_of(v);
   const uint32_t p = v.len.d.sqlprcsn;
   auto copy_fixed = [&](uint32_t n, uint32_t keep) {
     if (!in.has(n)) return r.refuse(__LINE__);
     clt_col_put(e, dst, in.here(), std::min(n, keep));
     in.pos += n;
-    return step::ok;
+    return clt_col_step::ok;
   };
   auto u16_length = [&](uint16_t* n) {
     if (!in.has(sizeof(uint16_t))) return false;
@@ -133,7 +128,7 @@ step one_value(row& r, int32_t i, const SQLVAR& v, uint8_t code, const uint8_t* 
   auto character = [&](clt_char_family f, uint32_t bytes, bool prefixed) {
     if (!in.has(bytes)) return r.refuse(__LINE__);
     const bool ok = clt_col_char(e, f, v, names, in.here(), static_cast<int32_t>(bytes), prefixed, dst, &out);
-    if (!ok) return step::stop;
+    if (!ok) return clt_col_step::stop;
     in.pos += bytes;
     if (out.cut && has_ind && reply_indicator == 0) {
       vo->substituted = true;
@@ -142,7 +137,7 @@ step one_value(row& r, int32_t i, const SQLVAR& v, uint8_t code, const uint8_t* 
       vo->substituted = true;
       vo->indicator = out.pad_length;
     }
-    return step::ok;
+    return clt_col_step::ok;
   };
   switch (code) {
     case CLT_T_CHAR_NUL: case CLT_T_VARCHAR: case CLT_T_MVARCHAR: case CLT_T_NVARCHAR: {
@@ -171,7 +166,7 @@ step one_value(row& r, int32_t i, const SQLVAR& v, uint8_t code, const uint8_t* 
       for (uint32_t k = kept; k < sqllen; ++k) clt_col_put(e, dst + k, " ", 1);
       if (n > sqllen) clt_col_warn(e, true);
       in.pos += n;
-      return step::ok;
+      return clt_col_step::ok;
     }
     case CLT_T_PACKED8: case CLT_T_PACKED6: case CLT_T_DECIMAL: return copy_fixed(p / 2 + 1, p / 2 + 1);
     case CLT_T_CODED4: return copy_fixed(4, 4);
@@ -184,26 +179,26 @@ step one_value(row& r, int32_t i, const SQLVAR& v, uint8_t code, const uint8_t* 
       clt_col_put32(e, dst, static_cast<int32_t>(n));
       clt_col_put(e, dst + sizeof(uint32_t), in.here() + 2 * sizeof(uint32_t), n);
       in.pos += n + 2 * sizeof(uint32_t);
-      return step::ok;
+      return clt_col_step::ok;
     }
     case CLT_T_HANDLE: case CLT_T_HANDLE2: case CLT_T_HANDLE3: case CLT_T_INT32: {
       if (!in.has(sizeof(uint32_t))) return r.refuse(__LINE__);
       clt_col_put32(e, dst, static_cast<int32_t>(clt_col_u32(e, in.here())));
       in.pos += sizeof(uint32_t);
-      return step::ok;
+      return clt_col_step::ok;
     }
     case CLT_T_INT16: {
       if (!in.has(sizeof(uint16_t))) return r.refuse(__LINE__);
       clt_col_put16(e, dst, static_cast<int16_t>(clt_col_u16(e, in.here())));
       in.pos += sizeof(uint16_t);
-      return step::ok;
+      return clt_col_step::ok;
     }
     case CLT_T_INT64: case CLT_T_INT32B: {
       const uint32_t n = code == CLT_T_INT64 ? 8 : 4;
       if (!in.has(n)) return r.refuse(__LINE__);
       clt_col_swapped(e, dst, in.here(), n);
       in.pos += n;
-      return step::ok;
+      return clt_col_step::ok;
     }
     case CLT_T_DEC_TEXT: case CLT_T_ZONED: {
       const uint32_t n = p / 2 + 1;
@@ -214,18 +209,18 @@ step one_value(row& r, int32_t i, const SQLVAR& v, uint8_t code, const uint8_t* 
       clt_col_decimal_text(in.here(), static_cast<uint8_t>(p), sign, text);
       clt_col_put(e, dst, text, p + (sign ? 1u : 0u));
       in.pos += n;
-      return step::ok;
+      return clt_col_step::ok;
     }
     default: return r.refuse(__LINE__);
   }
 }
 
-step report_invalid(const row& r, int32_t i) {
+clt_col_step report_invalid(const row& r, int32_t i) {
   if (!r.e.dry) {
-    clt_report(r.e.area, kModule, __LINE__, CLT_SQL_INVALID_DATA, CLT_SQLSTATE_DEFAULT, CLT_MSG_OUTPUT_DATA,
+    clt_report(r.e.area, kCltsqadgModule, __LINE__, CLT_SQL_INVALID_DATA, CLT_SQLSTATE_DEFAULT, CLT_MSG_OUTPUT_DATA,
                "to output", i + 1);
   }
-  return step::stop;
+  return clt_col_step::stop;
 }
 
 int16_t read16(const clt_col_env& e, reader& in) {
@@ -240,10 +235,10 @@ int32_t read32(const clt_col_env& e, reader& in) {
   return v;
 }
 
-step scalar(row& r, int32_t i, const SQLVAR& v, uint8_t code, const uint8_t* names, uint8_t* dst, uint8_t* ind) {
+clt_col_step scalar(row& r, int32_t i, const SQLVAR& v, uint8_t code, const uint8_t* names, uint8_t* dst, uint8_t* ind) {
   const clt_col_env& e = r.e;
   reader& in = r.in;
-  const bool wide = wide_indicator(code);
+  const bool wide = clt_wide_indicator(code);
   int32_t indicator = 0;
   if (ind != nullptr) {
     if (!in.has(wide ? 4 : 2)) return r.refuse(__LINE__);
@@ -254,17 +249,17 @@ step scalar(row& r, int32_t i, const SQLVAR& v, uint8_t code, const uint8_t* nam
     } else {
       clt_col_put16(e, ind, static_cast<int16_t>(std::min<int32_t>(indicator, INT16_MAX)));
     }
-    if (indicator < 0 && !e.carry_data) return step::ok;
+    if (indicator < 0 && !e.carry_data) return clt_col_step::ok;
   }
   value_out vo{};
   uint16_t fixed_len = 0;
-  const step s = one_value(r, i, v, code, names, dst, false, true, &fixed_len, indicator, ind != nullptr, &vo);
-  if (s != step::ok) return s;
+  const clt_col_step s = one_value(r, i, v, code, names, dst, false, true, &fixed_len, indicator, ind != nullptr, &vo);
+  if (s != clt_col_step::ok) return s;
   if (vo.substituted) clt_col_put16(e, ind, static_cast<int16_t>(vo.indicator));
-  return step::ok;
+  return clt_col_step::ok;
 }
 
-step repetition(row& r, int32_t i, const SQLVAR& v, uint8_t code, const uint8_t* names, uint8_t* dst, uint8_t* ind) {
+clt_col_step repetition(row& r, int32_t i, const SQLVAR& v, uint8_t code, const uint8_t* names, uint8_t* dst, uint8_t* ind) {
   const clt_col_env& e = r.e;
   reader& in = r.in;
   // The column starts on a multiple of 4 counted from the body's start.
@@ -295,27 +290,27 @@ step repetition(row& r, int32_t i, const SQLVAR& v, uint8_t code, const uint8_t*
     const int16_t x = ind != nullptr ? static_cast<int16_t>(clt_col_u16(e, r.in.body + indicators_at + 4 + 2 * k)) : 0;
     if (ind != nullptr && x < 0 && !e.carry_data) continue;
     value_out vo{};
-    const step s = one_value(r, i, v, code, names, dst + sizeof(uint32_t) + stride * k, true, first, &fixed_len, x,
+    const clt_col_step s = one_value(r, i, v, code, names, dst + sizeof(uint32_t) + stride * k, true, first, &fixed_len, x,
                              ind != nullptr, &vo);
-    if (s != step::ok) return s;
+    if (s != clt_col_step::ok) return s;
     first = false;
     if (vo.substituted) clt_col_put16(e, ind + sizeof(int32_t) + 2 * k, static_cast<int16_t>(vo.indicator));
   }
-  return step::ok;
+  return clt_col_step::ok;
 }
 
-step column(row& r, int32_t i) {
+clt_col_step column(row& r, int32_t i) {
   const clt_col_env& e = r.e;
   const SQLVAR& v = r.da->sqlvar[i];
   const uint8_t code = v.sqlcod & 0xFE;
   if (refused_code(code)) {
-    if (e.dry) return step::stop;
-    clt_report(e.area, kModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kModule,
+    if (e.dry) return clt_col_step::stop;
+    clt_report(e.area, kCltsqadgModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR, kCltsqadgModule,
                static_cast<int32_t>(__LINE__));
-    return step::failed;
+    return clt_col_step::failed;
   }
   if (!known_code(code)) {
-    if (e.dry) return step::stop;
+    if (e.dry) return clt_col_step::stop;
     return r.refuse(__LINE__);
   }
   const bool has_ind = clt_nullable(v.sqlcod) && v.SQLIND != nullptr;
@@ -326,12 +321,12 @@ step column(row& r, int32_t i) {
   // No value of an array FETCH is written past its element.
   r.element_end = array ? dst + size : nullptr;
   uint8_t* ind = has_ind ? static_cast<uint8_t*>(v.SQLIND) +
-                               (wide_indicator(code) ? sizeof(int32_t) : sizeof(int16_t)) * static_cast<uint64_t>(r.element)
+                               (clt_wide_indicator(code) ? sizeof(int32_t) : sizeof(int16_t)) * static_cast<uint64_t>(r.element)
                          : nullptr;
   const uint8_t* names = clt_col_names(e, i);
   const bool rep = v.XDIM >= CLT_MULTIPLE && !no_repetition(code);
-  const step s = rep ? repetition(r, i, v, code, names, dst, ind) : scalar(r, i, v, code, names, dst, ind);
-  if (s == step::stop) return report_invalid(r, i);
+  const clt_col_step s = rep ? repetition(r, i, v, code, names, dst, ind) : scalar(r, i, v, code, names, dst, ind);
+  if (s == clt_col_step::stop) return report_invalid(r, i);
   return s;
 }
 
@@ -369,24 +364,24 @@ int32_t clt_sqlda_conv_in(const clt_col_env& env, const uint8_t* body, uint32_t 
   clt_main* main = env.main;
   SQLDA* da = area->sqliasda;
   if (main == nullptr || da == nullptr) {
-    return clt_report(area, kModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR,
-                      kModule, static_cast<int32_t>(__LINE__));
+    return clt_report(area, kCltsqadgModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_CLIENT_ERROR,
+                      kCltsqadgModule, static_cast<int32_t>(__LINE__));
   }
   // The passes below mark their own copy as dry or not.
   clt_col_env e = env;
   auto refuse = [&](int32_t line) {
-    return clt_report(area, kModule, line, CLT_SQL_SERVER_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_ERROR, kModule,
+    return clt_report(area, kCltsqadgModule, line, CLT_SQL_SERVER_ERROR, CLT_SQLSTATE_DEFAULT, CLT_MSG_SERVER_ERROR, kCltsqadgModule,
                       line);
   };
-  if (length < kBodyData + sizeof(uint32_t)) return refuse(__LINE__);
-  const uint32_t total = std::min(clt_col_u32(e, body + kBodyTotal), length);
-  const uint32_t data = clt_col_u32(e, body + kBodyData);
+  if (length < CLT_BODY_DATA + sizeof(uint32_t)) return refuse(__LINE__);
+  const uint32_t total = std::min(clt_col_u32(e, body + CLT_BODY_TOTAL), length);
+  const uint32_t data = clt_col_u32(e, body + CLT_BODY_DATA);
   if (data >= total) return refuse(__LINE__);
   const bool fetch = main->funccode == CLT_FC_FETC || main->funccode == CLT_FC_RSFT;
   const uint8_t* flags = nullptr;
   uint16_t flag_count = 0;
   const uint16_t flag_columns = static_cast<uint16_t>(std::max<int16_t>(columns, 0));
-  if (clt_col_flags(body, total, area, flag_columns, true, fetch ? kept : nullptr, kModule, &flags, &flag_count) != 0) {
+  if (clt_col_flags(body, total, area, flag_columns, true, fetch ? kept : nullptr, kCltsqadgModule, &flags, &flag_count) != 0) {
     return -1;
   }
   if (flags != nullptr) clt_col_take_address(&e);
@@ -405,12 +400,12 @@ int32_t clt_sqlda_conv_in(const clt_col_env& env, const uint8_t* body, uint32_t 
     e.dry = false;
     e.undo = &kept_writes;
     for (int32_t i = 0; i < count; ++i) {
-      const step s = column(r, i);
-      if (s == step::failed) {
+      const clt_col_step s = column(r, i);
+      if (s == clt_col_step::failed) {
         kept_writes.restore();
         return -1;
       }
-      if (s == step::stop) return 0;
+      if (s == clt_col_step::stop) return 0;
     }
     *position = static_cast<int32_t>(in.pos - data);
     return 0;
@@ -419,9 +414,9 @@ int32_t clt_sqlda_conv_in(const clt_col_env& env, const uint8_t* body, uint32_t 
     e.dry = dry;
     in.pos = static_cast<uint32_t>(start);
     for (int32_t i = 0; i < count; ++i) {
-      const step s = column(r, i);
-      if (s == step::failed) return -1;
-      if (s == step::stop) {
+      const clt_col_step s = column(r, i);
+      if (s == clt_col_step::failed) return -1;
+      if (s == clt_col_step::stop) {
         if (dry) break;
         return 0;
       }

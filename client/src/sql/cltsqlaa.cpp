@@ -8,14 +8,13 @@
 #include "CLTSQLDA.h"
 #include "CLTUTL.h"
 #include "zk_codes.h"
+#include "zk_reply_body.h"
 
 namespace {
 
-constexpr const char* kModule = "cltsqlaa";
+constexpr const char* kCltsqlaaModule = "cltsqlaa";
 
-// Body directory and status part.
-constexpr uint32_t kBodyStatus = 8;
-constexpr uint32_t kStatusRows = 14;
+// Status part.
 // A row record of conversion variant 5: the next record, the row's value
 // offsets, then the indicators of its nullable columns.
 constexpr uint32_t kRecordNext = 0;
@@ -23,12 +22,9 @@ constexpr uint32_t kRecordValues = 4;
 constexpr uint32_t kRecordIndicators = 8;
 
 constexpr uint32_t kLevelLongBinary = 20;  // 0x90 values above 32000 bytes
-constexpr uint32_t kLongBinary = 32000;
 constexpr uint32_t kLobHead = 2 * sizeof(uint32_t);  // a word not used, the length
-constexpr uint8_t kFlagAddress = 0x01;
 constexpr uint8_t kOddBit = 0x01;
 
-enum class step { ok, failed, stop };
 
 struct column_desc {
   uint8_t code;   // even form
@@ -48,17 +44,13 @@ bool varchar_code(uint8_t c) {
 bool nvarchar_code(uint8_t c) { return c == CLT_T_NVARCHAR || c == CLT_T_NVARCHAR2; }
 // Values found through a table of offsets, one per row.
 bool varying_code(uint8_t c) { return varchar_code(c) || nvarchar_code(c) || c == CLT_T_LOB; }
-// Values the descriptor's step apart.
+// Values the descriptor's clt_col_step apart.
 bool stepped_code(uint8_t c) {
   return c == CLT_T_BYTES || c == CLT_T_FIXCHAR || c == CLT_T_MFIXCHAR || c == CLT_T_NFIXCHAR;
 }
 bool packed_host(uint8_t host) { return (host & 0xFC) == CLT_T_DECIMAL; }
 bool text_host(uint8_t host) { return (host & 0xFE) == CLT_T_DEC_TEXT || (host & 0xFE) == CLT_T_ZONED; }
 // Reply codes 0x91, 0x95, 0x9B and 0x9F come with i32 indicators.
-bool wide_indicator(uint8_t code) {
-  return code == CLT_T_LOB || code == CLT_T_HANDLE || code == CLT_T_HANDLE2 || code == CLT_T_HANDLE3;
-}
-uint32_t sqllen_of(const SQLVAR& v) { return static_cast<uint32_t>(std::max<int16_t>(v.len.s.sqllen, 0)); }
 
 // Bytes of one value of a fixed-length code; 0 for the varying codes.
 uint32_t value_size(const column_desc& d) {
@@ -86,7 +78,7 @@ uint64_t element_size(const clt_col_env& e, const SQLVAR& v) {
   const uint8_t host = v.sqlcod & 0xFE;
   // The 32-bit length of 0x90 covers the bytes of SYS: that length rules.
   if (host != CLT_T_LOB && sys_elements(e, v)) return v.len.s.SYS;
-  const uint32_t sqllen = sqllen_of(v);
+  const uint32_t sqllen = clt_sqllen_of(v);
   const auto room = static_cast<uint32_t>(e.term_room);
   const uint32_t p = v.len.d.sqlprcsn;
   switch (host) {
@@ -121,7 +113,7 @@ bool checks_hold(const clt_col_env& e, const column_desc& d, const SQLVAR& v, bo
     case CLT_T_LOB:
       if (var5) return d.length32 >= 1 && d.length32 <= static_cast<uint32_t>(INT32_MAX);
       return d.length32 != 0 &&
-             (d.length32 <= kLongBinary ||
+             (d.length32 <= CLT_LEN_LONG_BINARY ||
               clt_srv_level_at_least(static_cast<uint32_t>(e.main->srv_level), kLevelLongBinary));
     case CLT_T_LOB_RSV: case CLT_T_LOB_RSV2: return false;
     default: return clt_col_checks(e, d.code, d.length, d.precision, d.scale, d.length32, v, cs, nullptr);
@@ -153,9 +145,9 @@ struct array_reply {
   const uint8_t* flags;
   uint16_t flag_count;
 
-  step refuse(int32_t line) const {
-    clt_col_refuse(e.area, kModule, line);
-    return step::failed;
+  clt_col_step refuse(int32_t line) const {
+    clt_col_refuse(e.area, kCltsqlaaModule, line);
+    return clt_col_step::failed;
   }
   // The body position of an offset from the data part, when `size` bytes
   // from there lie within the body.
@@ -165,7 +157,7 @@ struct array_reply {
     *pos = static_cast<uint32_t>(p);
     return true;
   }
-  bool flagged(int32_t i) const { return flags != nullptr && i < flag_count && (flags[i] & kFlagAddress) != 0; }
+  bool flagged(int32_t i) const { return flags != nullptr && i < flag_count && (flags[i] & CLT_COL_FLAG_ADDRESS) != 0; }
   column_desc descriptor(int32_t i) const {
     const uint8_t* p = body + data + CLT_DATA_DESCRIPTORS + CLT_DESC_SIZE * static_cast<uint32_t>(i);
     column_desc d{};
@@ -193,24 +185,24 @@ struct value_io {
   bool prefixed;            // the address text goes in front
   int32_t reply_indicator;  // 0 lets a cut deliver the whole length
   bool substitute;          // the variable takes an indicator
-  int32_t indicator;        // what the indicator step delivers
+  int32_t indicator;        // what the indicator clt_col_step delivers
 };
 
-step store_value(array_reply& a, const column_desc& d, const SQLVAR& v, const uint8_t* names, bool var5,
+clt_col_step store_value(array_reply& a, const column_desc& d, const SQLVAR& v, const uint8_t* names, bool var5,
                  value_io& io) {
   clt_col_env& e = a.e;
   const uint8_t* src = a.body + io.pos;
   const uint32_t left = a.total - io.pos;
   const uint32_t size = value_size(d);
-  const uint32_t sqllen = sqllen_of(v);
+  const uint32_t sqllen = clt_sqllen_of(v);
   auto need = [&](uint64_t n) { return n <= left; };
   const clt_col_window scope(e, io.end);
   clt_char_out out{};
   auto character = [&](clt_char_family f, uint32_t bytes) {
-    if (!clt_col_char(e, f, v, names, src, static_cast<int32_t>(bytes), io.prefixed, io.dst, &out)) return step::stop;
+    if (!clt_col_char(e, f, v, names, src, static_cast<int32_t>(bytes), io.prefixed, io.dst, &out)) return clt_col_step::stop;
     if (out.cut && io.substitute && io.reply_indicator == 0) io.indicator = out.measured;
     if (out.pad_cut && io.substitute) io.indicator = out.pad_length;
-    return step::ok;
+    return clt_col_step::ok;
   };
   switch (d.code) {
     case CLT_T_BYTES:
@@ -218,11 +210,11 @@ step store_value(array_reply& a, const column_desc& d, const SQLVAR& v, const ui
       clt_col_put(e, io.dst, src, size);
       // Row records bring the bytes alone; column arrays fill with blanks.
       for (uint32_t k = size; !var5 && k < sqllen; ++k) clt_col_put(e, io.dst + k, " ", 1);
-      return step::ok;
+      return clt_col_step::ok;
     case CLT_T_PACKED8: case CLT_T_PACKED6: case CLT_T_CODED4: case CLT_T_CODED3: case CLT_T_CODED_VAR:
       if (!need(size)) return a.refuse(__LINE__);
       clt_col_put(e, io.dst, src, size);
-      return step::ok;
+      return clt_col_step::ok;
     case CLT_T_DECIMAL: case CLT_T_DECIMAL2:
       if (!need(size)) return a.refuse(__LINE__);
       if (text_host(v.sqlcod)) {
@@ -233,26 +225,26 @@ step store_value(array_reply& a, const column_desc& d, const SQLVAR& v, const ui
       } else if (packed_host(v.sqlcod)) {
         clt_col_put(e, io.dst, src, size);
       }
-      return step::ok;
+      return clt_col_step::ok;
     case CLT_T_HANDLE: case CLT_T_HANDLE2: case CLT_T_HANDLE3: case CLT_T_INT32:
       if (!need(size)) return a.refuse(__LINE__);
       clt_col_put32(e, io.dst, static_cast<int32_t>(clt_col_u32(e, src)));
-      return step::ok;
+      return clt_col_step::ok;
     case CLT_T_INT16:
       if (!need(size)) return a.refuse(__LINE__);
       clt_col_put16(e, io.dst, static_cast<int16_t>(clt_col_u16(e, src)));
-      return step::ok;
+      return clt_col_step::ok;
     case CLT_T_INT64: case CLT_T_INT32B:
       if (!need(size)) return a.refuse(__LINE__);
       clt_col_swapped(e, io.dst, src, size);
-      return step::ok;
+      return clt_col_step::ok;
     case CLT_T_LOB: {
       if (!need(kLobHead)) return a.refuse(__LINE__);
       const uint32_t n = clt_col_u32(e, src + sizeof(uint32_t));
       if (n > v.len.sqllen32 || !need(uint64_t{n} + kLobHead)) return a.refuse(__LINE__);
       clt_col_put32(e, io.dst, static_cast<int32_t>(n));
       clt_col_put(e, io.dst + sizeof(uint32_t), src + kLobHead, n);
-      return step::ok;
+      return clt_col_step::ok;
     }
     case CLT_T_VARCHAR: case CLT_T_VARCHAR2: case CLT_T_MVARCHAR: case CLT_T_MVARCHAR2:
     case CLT_T_NVARCHAR: case CLT_T_NVARCHAR2: {
@@ -277,16 +269,16 @@ step store_value(array_reply& a, const column_desc& d, const SQLVAR& v, const ui
 }
 
 // KFPA11306-E ends the array conversion as a failure.
-step report_invalid(const array_reply& a, int32_t i) {
-  if (a.e.dry) return step::stop;
-  clt_col_invalid(a.e.area, kModule, __LINE__, i);
-  return step::failed;
+clt_col_step report_invalid(const array_reply& a, int32_t i) {
+  if (a.e.dry) return clt_col_step::stop;
+  clt_col_invalid(a.e.area, kCltsqlaaModule, __LINE__, i);
+  return clt_col_step::failed;
 }
 
-step missing_indicator(const array_reply& a, int32_t i) {
-  if (a.e.dry) return step::stop;
-  clt_report(a.e.area, kModule, __LINE__, CLT_SQL_NULL_INDICATOR, CLT_SQLSTATE_DEFAULT, CLT_MSG_NULL_INDICATOR, i + 1);
-  return step::failed;
+clt_col_step missing_indicator(const array_reply& a, int32_t i) {
+  if (a.e.dry) return clt_col_step::stop;
+  clt_report(a.e.area, kCltsqlaaModule, __LINE__, CLT_SQL_NULL_INDICATOR, CLT_SQLSTATE_DEFAULT, CLT_MSG_NULL_INDICATOR, i + 1);
+  return clt_col_step::failed;
 }
 
 void put_indicator(const clt_col_env& e, uint8_t* sqlind, uint16_t row, bool wide, int32_t indicator) {
@@ -299,14 +291,14 @@ void put_indicator(const clt_col_env& e, uint8_t* sqlind, uint16_t row, bool wid
 
 // One column of column arrays: its values row by row (or in one copy),
 // then its indicators.
-step column_major(array_reply& a, int32_t i) {
+clt_col_step column_major(array_reply& a, int32_t i) {
   clt_col_env& e = a.e;
   const column_desc d = a.descriptor(i);
   const SQLVAR& v = a.da->sqlvar[i];
   const uint8_t* names = clt_col_names(e, i);
   if (d.value != 0 && !checks_hold(e, d, v, names != nullptr, false)) return a.refuse(__LINE__);
   const bool has_ind = d.nullable && d.indicator != 0;
-  const bool wide = wide_indicator(d.code);
+  const bool wide = clt_wide_indicator(d.code);
   const uint32_t ind_size = wide ? sizeof(int32_t) : sizeof(int16_t);
   uint32_t ind_pos = 0;
   if (has_ind && !a.at(d.indicator, uint64_t{ind_size} * a.rows, &ind_pos)) return a.refuse(__LINE__);
@@ -337,19 +329,19 @@ step column_major(array_reply& a, int32_t i) {
       value_io io{0, var + vstep * r, var + vstep * (r + 1), a.flagged(i) && varchar_code(d.code), indicator,
                   has_ind && sqlind != nullptr, delivered};
       if (!a.at(off, 0, &io.pos)) return a.refuse(__LINE__);
-      const step s = store_value(a, d, v, names, false, io);
-      if (s == step::stop) return report_invalid(a, i);
-      if (s != step::ok) return s;
+      const clt_col_step s = store_value(a, d, v, names, false, io);
+      if (s == clt_col_step::stop) return report_invalid(a, i);
+      if (s != clt_col_step::ok) return s;
       delivered = io.indicator;
     }
     if (has_ind && sqlind != nullptr) put_indicator(e, sqlind, r, wide, delivered);
   }
   if (has_ind && sqlind == nullptr) return missing_indicator(a, i);
-  return step::ok;
+  return clt_col_step::ok;
 }
 
 // The rows of row records, one record after the other.
-step row_major(array_reply& a) {
+clt_col_step row_major(array_reply& a) {
   clt_col_env& e = a.e;
   uint64_t record = CLT_DATA_DESCRIPTORS + uint64_t{CLT_DESC_SIZE} * a.columns;
   for (uint16_t r = 0; r < a.rows; ++r) {
@@ -365,7 +357,7 @@ step row_major(array_reply& a) {
       const SQLVAR& v = a.da->sqlvar[i];
       const uint8_t* names = clt_col_names(e, i);
       if (r == 0 && !checks_hold(e, d, v, names != nullptr, true)) return a.refuse(__LINE__);
-      const bool wide = wide_indicator(d.code);
+      const bool wide = clt_wide_indicator(d.code);
       int32_t indicator = 0;
       if (d.nullable) {
         const uint32_t size = wide ? sizeof(int32_t) : sizeof(int16_t);
@@ -383,9 +375,9 @@ step row_major(array_reply& a) {
         value_io io{0, var + vstep * r, var + vstep * (r + 1), a.flagged(i) && varchar_code(d.code), indicator,
                     d.nullable && sqlind != nullptr, indicator};
         if (!a.at(off, 0, &io.pos)) return a.refuse(__LINE__);
-        const step s = store_value(a, d, v, names, true, io);
-        if (s == step::stop) return report_invalid(a, i);
-        if (s != step::ok) return s;
+        const clt_col_step s = store_value(a, d, v, names, true, io);
+        if (s == clt_col_step::stop) return report_invalid(a, i);
+        if (s != clt_col_step::ok) return s;
         delivered = io.indicator;
       }
       if (!d.nullable) continue;
@@ -396,13 +388,13 @@ step row_major(array_reply& a) {
     }
     record = clt_col_u32(e, a.body + head + kRecordNext);
   }
-  return step::ok;
+  return clt_col_step::ok;
 }
 
 int32_t convert(const uint8_t* body, uint32_t length, rdb_sql_area* area, bool var5) {
   clt_main* main = clt_cur_main();
   SQLDA* da = area->sqliasda;
-  if (main == nullptr || da == nullptr) return clt_col_client_error(area, kModule, __LINE__);
+  if (main == nullptr || da == nullptr) return clt_col_client_error(area, kCltsqlaaModule, __LINE__);
   main->array_rows = 0;
   clt_reply_conn* reply = clt_main_reply(main);
   clt_col_env e{};
@@ -412,31 +404,31 @@ int32_t convert(const uint8_t* body, uint32_t length, rdb_sql_area* area, bool v
   uint16_t rows = 0;
   if (!clt_col_body(e, body, length, &total, &data) || total - data < CLT_DATA_DESCRIPTORS ||
       !clt_array_rows(e, body, total, area, &rows)) {
-    return clt_col_refuse(area, kModule, __LINE__);
+    return clt_col_refuse(area, kCltsqlaaModule, __LINE__);
   }
   const uint16_t columns = clt_col_u16(e, body + data + CLT_DATA_COLUMNS);
   if (columns > std::max<int16_t>(da->sqld, 0) ||
       uint64_t{data} + CLT_DATA_DESCRIPTORS + uint64_t{CLT_DESC_SIZE} * columns > total) {
-    return clt_col_refuse(area, kModule, __LINE__);
+    return clt_col_refuse(area, kCltsqlaaModule, __LINE__);
   }
   main->array_rows = rows;
   const uint8_t* flags = nullptr;
   uint16_t flag_count = 0;
-  if (clt_col_flags(body, total, area, columns, true, &reply->kept_flags, kModule, &flags, &flag_count) != 0) {
+  if (clt_col_flags(body, total, area, columns, true, &reply->kept_flags, kCltsqlaaModule, &flags, &flag_count) != 0) {
     return -1;
   }
   if (flags != nullptr) clt_col_take_address(&e);
   array_reply a{e, body, total, data, da, rows, columns, flags, flag_count};
   for (const bool dry : {true, false}) {
     e.dry = dry;
-    step s = step::ok;
+    clt_col_step s = clt_col_step::ok;
     if (var5) {
       s = row_major(a);
     } else {
-      for (int32_t i = 0; i < columns && s == step::ok; ++i) s = column_major(a, i);
+      for (int32_t i = 0; i < columns && s == clt_col_step::ok; ++i) s = column_major(a, i);
     }
     // A stop of the checking pass lets the storing pass report it.
-    if (s == step::failed) return -1;
+    if (s == clt_col_step::failed) return -1;
   }
   return 0;
 }
@@ -445,10 +437,10 @@ int32_t convert(const uint8_t* body, uint32_t length, rdb_sql_area* area, bool v
 
 bool clt_array_rows(const clt_col_env& e, const uint8_t* body, uint32_t total, const rdb_sql_area* area,
                     uint16_t* rows) {
-  if (total < kBodyStatus + sizeof(uint32_t)) return false;
-  const uint32_t status = clt_col_u32(e, body + kBodyStatus);
-  if (status == 0 || status > total || total - status < kStatusRows + sizeof(uint16_t)) return false;
-  *rows = clt_col_u16(e, body + status + kStatusRows);
+  if (total < CLT_BODY_STATUS + sizeof(uint32_t)) return false;
+  const uint32_t status = clt_col_u32(e, body + CLT_BODY_STATUS);
+  if (status == 0 || status > total || total - status < CLT_STATUS_ROWS + sizeof(uint16_t)) return false;
+  *rows = clt_col_u16(e, body + status + CLT_STATUS_ROWS);
   return *rows <= std::max<int16_t>(area->fetchrows, 0);
 }
 

@@ -15,17 +15,15 @@
 
 namespace {
 
-constexpr const char* kModule = "cltsqlbf";
-constexpr char kTag[CLT_BLKF_TAG_SIZE] = "##blkft";
-constexpr char kYes = 'Y';
-constexpr char kNo = 'N';
+constexpr const char* kCltsqlbfModule = "cltsqlbf";
+constexpr char kBlkfTag[CLT_BLKF_TAG_SIZE] = "##blkft";
 constexpr uint32_t kCsnaCodeSize = 2;
 constexpr uint16_t kFlagRoom = INT16_MAX;  // the most variables an SQLDA describes
 
-clt_blkf_entry* head_of(const clt_main* main) { return static_cast<clt_blkf_entry*>(main->blkf_list); }
+clt_blkf_entry* blkf_head(const clt_main* main) { return static_cast<clt_blkf_entry*>(main->blkf_list); }
 
-int32_t no_memory(rdb_sql_area* area, int32_t line, uint32_t size) {
-  return clt_report(area, kModule, line, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
+int32_t blkf_no_memory(rdb_sql_area* area, int32_t line, uint32_t size) {
+  return clt_report(area, kCltsqlbfModule, line, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
                     CLT_MEMORY_AREA_PROCESS, size);
 }
 
@@ -40,7 +38,7 @@ uint16_t ext_length_of(const ext_name* name) { return static_cast<uint16_t>(std:
 size_t ext_bytes(uint16_t length) { return std::min<size_t>(length, CLT_BLKF_NAME_SIZE); }
 
 bool matches(const clt_blkf_entry* e, const rdb_sql_area* area) {
-  if (e->ext_flag == kYes) {
+  if (e->ext_flag == CLT_YES) {
     const auto* name = static_cast<const ext_name*>(area->extcursname);
     return name != nullptr && ext_length_of(name) == e->ext_length &&
            memcmp(name->text, e->ext_name, ext_bytes(e->ext_length)) == 0;
@@ -50,18 +48,18 @@ bool matches(const clt_blkf_entry* e, const rdb_sql_area* area) {
          memcmp(e->name2, area->name2, CLT_BLKF_NAME_SIZE) == 0;
 }
 
-void free_entry(clt_blkf_entry* e) {
+void free_blkf_entry(clt_blkf_entry* e) {
   for (void* owned : {static_cast<void*>(e->block), static_cast<void*>(e->sqlda), static_cast<void*>(e->flags),
                       static_cast<void*>(e->csna)}) {
-    if (owned != nullptr) cltmem_free(owned, kModule, __LINE__);
+    if (owned != nullptr) cltmem_free(owned, kCltsqlbfModule, __LINE__);
   }
-  cltmem_free(e, kModule, __LINE__);
+  cltmem_free(e, kCltsqlbfModule, __LINE__);
 }
 
 // A copy of `size` bytes of `source` into *copy; -1 after reporting.
 int32_t copy_block(rdb_sql_area* area, int32_t line, const void* source, uint32_t size, void** copy) {
-  *copy = cltmem_alloc(size, 0, kModule, line);
-  if (*copy == nullptr) return no_memory(area, line, size);
+  *copy = cltmem_alloc(size, 0, kCltsqlbfModule, line);
+  if (*copy == nullptr) return blkf_no_memory(area, line, size);
   memcpy(*copy, source, size);
   return 0;
 }
@@ -84,11 +82,11 @@ int32_t clt_blkf_keep_flags(rdb_sql_area* area, clt_blkf_entry* e, const clt_fla
   e->flags = kept.bytes;
   constexpr uint16_t room = kFlagRoom;
   if (kept.bytes == nullptr || kept.count >= room) return 0;
-  auto* wide = static_cast<uint8_t*>(cltmem_alloc(room, 0, kModule, __LINE__));
-  if (wide == nullptr) return no_memory(area, __LINE__, room);
+  auto* wide = static_cast<uint8_t*>(cltmem_alloc(room, 0, kCltsqlbfModule, __LINE__));
+  if (wide == nullptr) return blkf_no_memory(area, __LINE__, room);
   memcpy(wide, kept.bytes, kept.count);
   memset(wide + kept.count, 0, room - kept.count);
-  cltmem_free(kept.bytes, kModule, __LINE__);
+  cltmem_free(kept.bytes, kCltsqlbfModule, __LINE__);
   e->flags = wide;
   return 0;
 }
@@ -128,24 +126,24 @@ int32_t clt_blkf_add(rdb_sql_area* area) {
   clt_global_data* ctx = clt_cur();
   clt_main* main = ctx->main;
   const clt_env* env = clt_main_env(main);
-  auto* e = static_cast<clt_blkf_entry*>(cltmem_alloc(sizeof(clt_blkf_entry), 0, kModule, __LINE__));
-  if (e == nullptr) return no_memory(area, __LINE__, sizeof(clt_blkf_entry));
+  auto* e = static_cast<clt_blkf_entry*>(cltmem_alloc(sizeof(clt_blkf_entry), 0, kCltsqlbfModule, __LINE__));
+  if (e == nullptr) return blkf_no_memory(area, __LINE__, sizeof(clt_blkf_entry));
   memset(e, 0, sizeof *e);
-  memcpy(e->tag, kTag, sizeof e->tag);
+  memcpy(e->tag, kBlkfTag, sizeof e->tag);
   e->rows_setting = static_cast<uint16_t>(env->pdblkf);
   e->section = area->section;
   memcpy(e->name1, area->name1, CLT_BLKF_NAME_SIZE);
   memcpy(e->name2, area->name2, CLT_BLKF_NAME_SIZE);
   e->stmtid = area->stmtid;
-  e->ext_flag = kNo;
+  e->ext_flag = CLT_NO;
   if (area->extcursname != nullptr) {
     const auto* name = static_cast<const ext_name*>(area->extcursname);
-    e->ext_flag = kYes;
+    e->ext_flag = CLT_YES;
     e->ext_length = ext_length_of(name);
     memcpy(e->ext_name, name->text, ext_bytes(e->ext_length));
   }
   if (clt_sqlda_check(area) != 0) {
-    cltmem_free(e, kModule, __LINE__);
+    cltmem_free(e, kCltsqlbfModule, __LINE__);
     return -1;
   }
   // The entry keeps the reply buffer the check sized; the next exchange
@@ -168,7 +166,7 @@ int32_t clt_blkf_add(rdb_sql_area* area) {
                                             sizeof(SQLVAR) * static_cast<size_t>(std::max<int16_t>(da->sqld, 0)));
     void* copy = nullptr;
     if (copy_block(area, __LINE__, da, size, &copy) != 0) {
-      free_entry(e);
+      free_blkf_entry(e);
       return -1;
     }
     e->sqlda = static_cast<SQLDA*>(copy);
@@ -177,12 +175,12 @@ int32_t clt_blkf_add(rdb_sql_area* area) {
   if (area->sqlcsna1 != nullptr) {
     void* copy = nullptr;
     if (copy_block(area, __LINE__, area->sqlcsna1, clt_csna_size(area->sqlcsna1), &copy) != 0) {
-      free_entry(e);
+      free_blkf_entry(e);
       return -1;
     }
     e->csna = static_cast<uint8_t*>(copy);
   }
-  e->next = head_of(main);
+  e->next = blkf_head(main);
   main->blkf_list = e;
   main->blkf_current = e;
   return 0;
@@ -191,7 +189,7 @@ int32_t clt_blkf_add(rdb_sql_area* area) {
 int32_t clt_blkf_find(rdb_sql_area* area) {
   clt_main* main = clt_cur_main();
   main->blkf_current = nullptr;
-  for (clt_blkf_entry* e = head_of(main); e != nullptr; e = e->next) {
+  for (clt_blkf_entry* e = blkf_head(main); e != nullptr; e = e->next) {
     if (matches(e, area)) {
       main->blkf_current = e;
       break;
@@ -207,7 +205,7 @@ int32_t clt_blkf_release(rdb_sql_area* area) {
     clt_blkf_entry* e = *link;
     if (matches(e, area)) {
       *link = e->next;
-      free_entry(e);
+      free_blkf_entry(e);
       break;
     }
   }
@@ -224,7 +222,7 @@ int32_t clt_blkf_free_unheld(rdb_sql_area*) {
       link = &e->next;
     } else {
       *link = e->next;
-      free_entry(e);
+      free_blkf_entry(e);
     }
   }
   return 0;
@@ -232,12 +230,12 @@ int32_t clt_blkf_free_unheld(rdb_sql_area*) {
 
 int32_t clt_blkf_free_every(rdb_sql_area*) {
   clt_main* main = clt_cur_main();
-  clt_blkf_entry* e = head_of(main);
+  clt_blkf_entry* e = blkf_head(main);
   main->blkf_list = nullptr;
   main->blkf_current = nullptr;
   while (e != nullptr) {
     clt_blkf_entry* next = e->next;
-    free_entry(e);
+    free_blkf_entry(e);
     e = next;
   }
   return 0;

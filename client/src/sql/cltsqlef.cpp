@@ -15,17 +15,10 @@
 
 namespace {
 
-constexpr const char* kModule = "cltsqlef";
-constexpr char kYes = 'Y';
-constexpr char kBlank = ' ';
+constexpr const char* kCltsqlefModule = "cltsqlef";
 constexpr uint32_t kConnectionMark = 2;  // CONNECT has set up the byte order
-constexpr uint32_t kLongBinary = 32000;
 constexpr uint32_t kSqldaHead = sizeof(clt_fetch_desc_head::sqlda);
 static_assert(offsetof(SQLDA, sqlvar) == kSqldaHead, "the SQLDA's header is 16 bytes on every build");
-
-bool level_at_least(const clt_main* main, uint32_t n) {
-  return clt_srv_level_at_least(static_cast<uint32_t>(main->srv_level), n);
-}
 
 int32_t variables(const SQLDA* da) { return da != nullptr ? std::max<int16_t>(da->sqld, 0) : 0; }
 
@@ -68,9 +61,9 @@ bool description_changed(const uint8_t* saved, const rdb_sql_area* area) {
 int32_t save_description(clt_reply_conn* rc, rdb_sql_area* area) {
   const SQLDA* da = area->sqliasda;
   const uint32_t size = CLT_FETCH_DESC_HEAD + CLT_FETCH_DESC_VAR * static_cast<uint32_t>(variables(da));
-  auto* saved = static_cast<uint8_t*>(cltmem_alloc(size, 0, kModule, __LINE__));
+  auto* saved = static_cast<uint8_t*>(cltmem_alloc(size, 0, kCltsqlefModule, __LINE__));
   if (saved == nullptr) {
-    return clt_report(area, kModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
+    return clt_report(area, kCltsqlefModule, __LINE__, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
                       CLT_MEMORY_AREA_PROCESS, size);
   }
   clt_fetch_desc_head head{};
@@ -83,7 +76,7 @@ int32_t save_description(clt_reply_conn* rc, rdb_sql_area* area) {
   for (int32_t i = 0; i < variables(da); ++i) {
     image_of(da->sqlvar[i], saved + sizeof head + CLT_FETCH_DESC_VAR * static_cast<uint32_t>(i));
   }
-  if (rc->fetch_desc != nullptr) cltmem_free(rc->fetch_desc, kModule, __LINE__);
+  if (rc->fetch_desc != nullptr) cltmem_free(rc->fetch_desc, kCltsqlefModule, __LINE__);
   rc->fetch_desc = saved;
   ++rc->desc_generation;
   return 0;
@@ -117,8 +110,8 @@ int32_t clt_exec_array(rdb_sql_area* area) {
   bool forced = false;
   bool no_block_fetch = false;
   const bool second = env->pdsrvtype == CLT_SRVTYPE_SECOND;
-  if (env->opt_s == kYes || rc->sqlca_mark != kBlank ||
-      (clt_main_com(main)->protocol != kConnectionMark && env->opt_l != kYes)) {
+  if (env->opt_s == CLT_YES || rc->sqlca_mark != CLT_BLANK ||
+      (clt_main_com(main)->protocol != kConnectionMark && env->opt_l != CLT_YES)) {
     forced = true;
     rc->descriptor_form = 1;
     rc->desc_changed = 1;
@@ -134,7 +127,7 @@ int32_t clt_exec_array(rdb_sql_area* area) {
     }
     if (k == clt_kind::lob) {
       if (!second) rc->descriptor_form = 1;
-      if (v.len.sqllen32 > kLongBinary && (!level_at_least(main, CLT_LEVEL_BLOCK_BUFFER) || env->pdbinaryblkf != kYes)) {
+      if (v.len.sqllen32 > CLT_LEN_LONG_BINARY && (!clt_main_level_at_least(main, CLT_LEVEL_BLOCK_BUFFER) || env->pdbinaryblkf != CLT_YES)) {
         no_block_fetch = true;
       }
     }
@@ -164,7 +157,7 @@ int32_t clt_exec_array(rdb_sql_area* area) {
       // An executor that left the check undone leaves no undecided flag.
       if (rc->desc_changed == CLT_DESC_UNSETTLED) clt_fetch_settle_description(rc, area);
     } else if (area->fetchrows != 0 && cursor_has_block(main, area)) {
-      return clt_report(area, kModule, __LINE__, CLT_SQL_ELEMENT_COUNT, CLT_SQLSTATE_DEFAULT, CLT_MSG_ELEMENT_COUNT);
+      return clt_report(area, kCltsqlefModule, __LINE__, CLT_SQL_ELEMENT_COUNT, CLT_SQLSTATE_DEFAULT, CLT_MSG_ELEMENT_COUNT);
     } else {
       rc_exec = clt_runtime(clt_runtime_op::exec_general, area);
     }

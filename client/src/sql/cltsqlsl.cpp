@@ -15,10 +15,8 @@
 
 namespace {
 
-constexpr const char* kModule = "cltsqlsl";
+constexpr const char* kCltsqlslModule = "cltsqlsl";
 constexpr char kTag[CLT_LOC_TAG_SIZE] = "##aopcl";
-constexpr char kYes = 'Y';
-constexpr char kNo = 'N';
 constexpr int16_t kCsnaLayout = 0x0802;
 constexpr uint32_t kLengthWord = 4;
 constexpr uint32_t kLobRsvHead = 8;  // reserved word and length word
@@ -76,25 +74,25 @@ bool matches_release(const clt_loc_entry* e, const rdb_sql_area* area) {
 void free_vars(SQLDA* vars) {
   for (int32_t i = 0; i < std::max<int16_t>(vars->sqld, 0); ++i) {
     SQLVAR& v = vars->sqlvar[i];
-    if (v.SQLDATA != nullptr) cltmem_free(v.SQLDATA, kModule, __LINE__);
-    if (v.SQLIND != nullptr) cltmem_free(v.SQLIND, kModule, __LINE__);
+    if (v.SQLDATA != nullptr) cltmem_free(v.SQLDATA, kCltsqlslModule, __LINE__);
+    if (v.SQLIND != nullptr) cltmem_free(v.SQLIND, kCltsqlslModule, __LINE__);
   }
-  cltmem_free(vars, kModule, __LINE__);
+  cltmem_free(vars, kCltsqlslModule, __LINE__);
 }
 
 void free_copies(clt_loc_entry* e) {
   if (e->vars != nullptr) free_vars(e->vars);
-  if (e->open_block != nullptr) cltmem_free(e->open_block, kModule, __LINE__);
-  if (e->csna != nullptr) cltmem_free(e->csna, kModule, __LINE__);
+  if (e->open_block != nullptr) cltmem_free(e->open_block, kCltsqlslModule, __LINE__);
+  if (e->csna != nullptr) cltmem_free(e->csna, kCltsqlslModule, __LINE__);
   e->vars = nullptr;
   e->open_block = nullptr;
   e->csna = nullptr;
 }
 
 void close_cursor(clt_loc_entry* e) {
-  e->fetched = kNo;
-  e->end = kNo;
-  e->open = kNo;
+  e->fetched = CLT_NO;
+  e->end = CLT_NO;
+  e->open = CLT_NO;
 }
 
 // An entry whose content came from another: closed, and without the
@@ -109,7 +107,7 @@ void close_without_copies(clt_loc_entry* e) {
 void free_entry(clt_main* main, clt_loc_entry* e) {
   if (main->loc_current == e) main->loc_current = nullptr;
   free_copies(e);
-  cltmem_free(e, kModule, __LINE__);
+  cltmem_free(e, kCltsqlslModule, __LINE__);
 }
 
 // Unlinks and frees every entry for which `drop` holds; the others pass
@@ -129,14 +127,14 @@ void sweep(clt_main* main, Drop drop, Keep keep) {
   }
 }
 
-int32_t no_memory(rdb_sql_area* area, int32_t line, uint64_t size) {
-  return clt_report(area, kModule, line, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
+int32_t loc_no_memory(rdb_sql_area* area, int32_t line, uint64_t size) {
+  return clt_report(area, kCltsqlslModule, line, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
                     CLT_MEMORY_AREA_PROCESS, static_cast<uint32_t>(size));
 }
 
 clt_loc_entry* new_entry(rdb_sql_area* area, int32_t line) {
-  auto* e = static_cast<clt_loc_entry*>(cltmem_alloc(sizeof(clt_loc_entry), 0, kModule, line));
-  if (e == nullptr) no_memory(area, line, sizeof(clt_loc_entry));
+  auto* e = static_cast<clt_loc_entry*>(cltmem_alloc(sizeof(clt_loc_entry), 0, kCltsqlslModule, line));
+  if (e == nullptr) loc_no_memory(area, line, sizeof(clt_loc_entry));
   return e;
 }
 
@@ -153,11 +151,11 @@ void fill_statement(clt_loc_entry* e, const rdb_sql_area* area) {
   e->stmtid = area->stmtid;
   memcpy(e->name1, area->name1, CLT_LOC_NAME_SIZE);
   memcpy(e->name2, area->name2, CLT_LOC_NAME_SIZE);
-  e->hold = area->hold == kYes ? 1 : 0;
-  e->kept = area->keep == kYes ? kYes : kNo;
+  e->hold = area->hold == CLT_YES ? 1 : 0;
+  e->kept = area->keep == CLT_YES ? CLT_YES : CLT_NO;
   memcpy(e->attr, &area->stmtattr, CLT_LOC_ATTR_SIZE);
   close_without_copies(e);
-  e->held_commit = kNo;
+  e->held_commit = CLT_NO;
 }
 
 // A copy of `from` for another cursor of its statement: the flags closed,
@@ -231,8 +229,8 @@ uint32_t indicator_size(const SQLVAR& v) {
 }
 
 int32_t copy_of(rdb_sql_area* area, int32_t line, const void* source, uint64_t size, uint64_t room, void** out) {
-  *out = cltmem_alloc(static_cast<uint32_t>(room), 0, kModule, line);
-  if (*out == nullptr) return no_memory(area, line, room);
+  *out = cltmem_alloc(static_cast<uint32_t>(room), 0, kCltsqlslModule, line);
+  if (*out == nullptr) return loc_no_memory(area, line, room);
   memset(*out, 0, room);
   memcpy(*out, source, size);
   return 0;
@@ -241,7 +239,7 @@ int32_t copy_of(rdb_sql_area* area, int32_t line, const void* source, uint64_t s
 // The OPEN's variables with copies of their values and indicators.
 int32_t copy_vars(rdb_sql_area* area, const clt_env* env, SQLDA** out) {
   const SQLDA* da = area->sqliasda;
-  if (clt_var_check_sqln(area, kModule, da) != 0 || clt_var_check_sqld(area, kModule, da) != 0) return -1;
+  if (clt_var_check_sqln(area, kCltsqlslModule, da) != 0 || clt_var_check_sqld(area, kCltsqlslModule, da) != 0) return -1;
   const size_t size = offsetof(SQLDA, sqlvar) + sizeof(SQLVAR) * static_cast<size_t>(da->sqld);
   void* block = nullptr;
   if (copy_of(area, __LINE__, da, size, size, &block) != 0) return -1;
@@ -253,7 +251,7 @@ int32_t copy_vars(rdb_sql_area* area, const clt_env* env, SQLDA** out) {
     const SQLVAR& v = da->sqlvar[i];
     if (v.SQLDATA == nullptr) {
       free_vars(copy);
-      return clt_var_fail_address(area, kModule, __LINE__, i + 1);
+      return clt_var_fail_address(area, kCltsqlslModule, __LINE__, i + 1);
     }
     const clt_kind k = clt_kind_of(v.sqlcod);
     // A NULL large object's words are not read: its head stays cleared.
@@ -261,7 +259,7 @@ int32_t copy_vars(rdb_sql_area* area, const clt_env* env, SQLDA** out) {
     const int64_t bytes = null_lob ? 0 : value_size(v, terminator);
     if (bytes < 0 || bytes > CLT_SIZE_MAX) {
       free_vars(copy);
-      return clt_var_fail_type(area, kModule, __LINE__, clt_dir::in, i + 1, CLT_VAR_LENGTH, &v);
+      return clt_var_fail_type(area, kCltsqlslModule, __LINE__, clt_dir::in, i + 1, CLT_VAR_LENGTH, &v);
     }
     // A NUL-terminated string is searched one byte past its length.
     const uint64_t room = null_lob ? lob_head(k) : static_cast<uint64_t>(bytes) + (k == clt_kind::char_nul ? 1 : 0);
@@ -450,7 +448,7 @@ int32_t clt_loc_free_ext(rdb_sql_area* area) {
 // The hold attribute counts as set when it is non-zero, wherever it is read.
 int32_t clt_loc_free_unheld(rdb_sql_area*) {
   sweep(
-      main_of(), [](const clt_loc_entry* e) { return !(e->kept == kYes || (e->hold != 0 && e->held_commit == kYes)); },
+      main_of(), [](const clt_loc_entry* e) { return !(e->kept == CLT_YES || (e->hold != 0 && e->held_commit == CLT_YES)); },
       [](clt_loc_entry* e) {
         free_copies(e);
         close_cursor(e);
@@ -460,10 +458,10 @@ int32_t clt_loc_free_unheld(rdb_sql_area*) {
 
 int32_t clt_loc_free_closed(rdb_sql_area*) {
   sweep(
-      main_of(), [](const clt_loc_entry* e) { return e->hold == 0 && e->kept != kYes; },
+      main_of(), [](const clt_loc_entry* e) { return e->hold == 0 && e->kept != CLT_YES; },
       [](clt_loc_entry* e) {
         if (e->hold != 0) {
-          e->held_commit = kYes;
+          e->held_commit = CLT_YES;
           return;
         }
         free_copies(e);
@@ -489,10 +487,10 @@ int32_t clt_loc_state_of(clt_main* main) {
   const auto* e = static_cast<const clt_loc_entry*>(main->loc_current);
   if (e == nullptr) return CLT_LOC_NONE;
   int32_t state = 0;
-  if (e->open == kYes) state |= CLT_LOC_OPEN;
-  if (e->end == kYes) state |= CLT_LOC_CLOSE_PENDING;
+  if (e->open == CLT_YES) state |= CLT_LOC_OPEN;
+  if (e->end == CLT_YES) state |= CLT_LOC_CLOSE_PENDING;
   // The OPEN has not reached the server until the first FETCH carries it.
-  if (e->open == kYes && e->fetched == kNo) state |= CLT_LOC_OPEN_PENDING;
+  if (e->open == CLT_YES && e->fetched == CLT_NO) state |= CLT_LOC_OPEN_PENDING;
   if (e->stmtsection != 0) state |= CLT_LOC_OTHER_SECTIONS;
   return state;
 }
@@ -500,9 +498,9 @@ int32_t clt_loc_state_of(clt_main* main) {
 void clt_loc_open_current(clt_main* main) {
   auto* e = static_cast<clt_loc_entry*>(main->loc_current);
   if (e == nullptr) return;
-  e->open = kYes;
-  e->fetched = kNo;
-  e->end = kNo;
+  e->open = CLT_YES;
+  e->fetched = CLT_NO;
+  e->end = CLT_NO;
 }
 
 int32_t clt_loc_after_reply(rdb_sql_area* area, int32_t sqlcode, uint8_t hold, uint16_t kind) {
@@ -511,9 +509,9 @@ int32_t clt_loc_after_reply(rdb_sql_area* area, int32_t sqlcode, uint8_t hold, u
     case CLT_FC_FETC:
       if (clt_loc_find(area) == 0) {
         clt_loc_entry* e = clt_loc_current();
-        if (sqlcode == CLT_SQL_NO_ROWS) e->end = kYes;
-        if (e->fetched == kNo) {
-          e->fetched = kYes;
+        if (sqlcode == CLT_SQL_NO_ROWS) e->end = CLT_YES;
+        if (e->fetched == CLT_NO) {
+          e->fetched = CLT_YES;
           if (e->open_block != nullptr) e->hold = hold;
         }
       }

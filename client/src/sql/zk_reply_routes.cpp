@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kModule = "cltsqadc";
+constexpr const char* kReplyRoutesModule = "cltsqadc";
 
 }  // namespace
 
@@ -20,6 +20,6 @@ int32_t clt_col_convert(clt_reply_route route, const uint8_t* body, uint32_t len
     case clt_reply_route::column_variant: return clt_col_conv_var5(body, length, area);
     case clt_reply_route::block: return clt_fetch_conv(body, length, area);
     case clt_reply_route::block_variant: return clt_fetch_conv_var5(body, length, area);
-    default: return clt_col_client_error(area, kModule, __LINE__);
+    default: return clt_col_client_error(area, kReplyRoutesModule, __LINE__);
   }
 }

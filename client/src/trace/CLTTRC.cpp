@@ -15,11 +15,10 @@
 
 namespace {
 
-constexpr const char* kModule = "CLTTRC";
+constexpr const char* kClttrcModule = "CLTTRC";
 constexpr char kCurrentDir[] = ".";
 
 // PDTRCMODE values.
-constexpr int32_t kModeAll = 1;
 constexpr int32_t kModeNone = 2;
 
 // Fixed file names of the slots; the SQL slots name their files per connection.
@@ -38,7 +37,7 @@ bool passes(int32_t kind, int32_t mode) {
     case CLT_TRC_KIND_SQL:
     case CLT_TRC_KIND_SQLCTL:
     case CLT_TRC_KIND_RCNCT: return true;
-    default: return mode == kModeAll;
+    default: return mode == CLT_TRCMODE_ALL;
   }
 }
 
@@ -244,13 +243,13 @@ void clt_trc_open_mdl() {
     ctx->mdl_trc_state = CLT_TRC_OFF;
     return;
   }
-  ctx->mdl_trc_record = cltmem_alloc(CLT_MDL_RECORD_SIZE, 0, kModule, __LINE__);
+  ctx->mdl_trc_record = cltmem_alloc(CLT_MDL_RECORD_SIZE, 0, kClttrcModule, __LINE__);
   if (ctx->mdl_trc_record) {
     ctx->mdl_trc_state = CLT_TRC_READY;
     ctx->runtime.com.mdl_trace_on = 1;
   } else {
     ctx->mdl_trc_state = CLT_TRC_NO_MEMORY;
-    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kModule, __LINE__);
+    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kClttrcModule, __LINE__);
   }
 }
 
@@ -258,7 +257,7 @@ void clt_trc_close_mdl() {
   clt_global_data* ctx = clt_cur();
   ctx->runtime.com.mdl_trace_on = 0;
   if (ctx->mdl_trc_record) {
-    cltmem_free(ctx->mdl_trc_record, kModule, __LINE__);
+    cltmem_free(ctx->mdl_trc_record, kClttrcModule, __LINE__);
     ctx->mdl_trc_record = nullptr;
   }
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kModule = "CLTTRCDT";
+constexpr const char* kClttrcdtModule = "CLTTRCDT";
 constexpr char kMemLine[] = " %d %04d/%02d/%02d %02d:%02d:%02d %s";
 constexpr size_t kMemLineSize = 512;
 
@@ -51,15 +51,15 @@ void stamp(uint8_t* at, uint32_t seq, uint32_t seconds) {
 
 // A record buffer of a trace: ready, or the state that says why not.
 uint16_t allocate(uint8_t** record, uint32_t size, int32_t line) {
-  *record = static_cast<uint8_t*>(cltmem_alloc(size, 0, kModule, line));
+  *record = static_cast<uint8_t*>(cltmem_alloc(size, 0, kClttrcdtModule, line));
   if (*record != nullptr) return CLT_TRC_READY;
-  clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kModule, line);
+  clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kClttrcdtModule, line);
   return CLT_TRC_NO_MEMORY;
 }
 
 void release(uint8_t** record) {
   if (*record == nullptr) return;
-  cltmem_free(*record, kModule, __LINE__);
+  cltmem_free(*record, kClttrcdtModule, __LINE__);
   *record = nullptr;
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kModule = "CLTTRCEL";
+constexpr const char* kClttrcelModule = "CLTTRCEL";
 constexpr char kMsgPrefix[] = "> %5d %5d %5d %5d %04d/%02d/%02d %02d:%02d:%02d ";
 constexpr char kUapPrefix[] = ">>%5d %5d %5d %5d %04d/%02d/%02d %02d:%02d:%02d ";
 constexpr int32_t kCenturyPivot = 70;
@@ -175,7 +175,7 @@ void clt_errlog_open_blk() {
   const clt_env* env = clt_main_env(main);
   ctx->runtime.trc.limit[CLT_TRC_SLOT_ERRLOG] = env->pduaperlog;
   clt_errlog_close_blk();
-  auto* b = static_cast<clt_errlog_blk*>(cltmem_alloc(sizeof(clt_errlog_blk), 0, kModule, __LINE__));
+  auto* b = static_cast<clt_errlog_blk*>(cltmem_alloc(sizeof(clt_errlog_blk), 0, kClttrcelModule, __LINE__));
   if (b == nullptr) return;
   memset(b, 0, sizeof *b);
   memcpy(b->eyecatcher, CLT_ERRLOG_EYECATCHER, sizeof b->eyecatcher);
@@ -192,7 +192,7 @@ uint16_t clt_errlog_counter() {
 void clt_errlog_close_blk() {
   clt_global_data* ctx = clt_cur();
   if (ctx == nullptr || ctx->errlog_block == nullptr) return;
-  cltmem_free(ctx->errlog_block, kModule, __LINE__);
+  cltmem_free(ctx->errlog_block, kClttrcelModule, __LINE__);
   ctx->errlog_block = nullptr;
 }
 
@@ -230,7 +230,7 @@ void clt_errlog_uap(rdb_sql_area* area) {
   // Two line feeds and the terminator must fit beside the extra text.
   const size_t need = length + 1 + extra_len + 1 + 1;
   if (extra != nullptr && need > sizeof b->line) {
-    temp = static_cast<char*>(cltmem_alloc(static_cast<uint32_t>(need), 0, kModule, __LINE__));
+    temp = static_cast<char*>(cltmem_alloc(static_cast<uint32_t>(need), 0, kClttrcelModule, __LINE__));
     if (temp != nullptr) {
       memcpy(temp, b->line, length);
       line = temp;
@@ -245,7 +245,7 @@ void clt_errlog_uap(rdb_sql_area* area) {
   }
   line[length++] = '\n';
   emit(b, line, length);
-  if (temp != nullptr) cltmem_free(temp, kModule, __LINE__);
+  if (temp != nullptr) cltmem_free(temp, kClttrcelModule, __LINE__);
 }
 
 void clt_errlog_sqlda(int32_t kind, const SQLDA* sqlda) {

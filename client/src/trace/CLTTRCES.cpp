@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr const char* kModule = "CLTTRCES";
-constexpr int32_t kModeAll = 1;
+constexpr const char* kClttrcesModule = "CLTTRCES";
 constexpr uint32_t kFrameHeaderLength = 12;
 constexpr uint32_t kFreedLength = sizeof CLT_ESS_FREED - 1;
 
@@ -116,12 +115,12 @@ void clt_trc_open_ess() {
   clt_trc_ctx& t = ctx->runtime.trc;
   t.limit[CLT_TRC_SLOT_ESS] = CLT_ESS_LIMIT;
   if (t.ess_buf != nullptr) return;
-  t.ess_buf = static_cast<uint8_t*>(cltmem_alloc(CLT_ESS_BUF_SIZE, 0, kModule, __LINE__));
+  t.ess_buf = static_cast<uint8_t*>(cltmem_alloc(CLT_ESS_BUF_SIZE, 0, kClttrcesModule, __LINE__));
   if (t.ess_buf != nullptr) {
     t.ess_state = CLT_TRC_READY;
   } else {
     t.ess_state = CLT_TRC_NO_MEMORY;
-    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kModule, __LINE__);
+    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kClttrcesModule, __LINE__);
   }
 }
 
@@ -129,7 +128,7 @@ void clt_trc_close_ess() {
   clt_global_data* ctx = clt_cur();
   clt_trc_ctx& t = ctx->runtime.trc;
   if (t.ess_buf == nullptr) return;
-  cltmem_free(t.ess_buf, kModule, __LINE__);
+  cltmem_free(t.ess_buf, kClttrcesModule, __LINE__);
   t.ess_buf = nullptr;
 }
 
@@ -138,7 +137,7 @@ void clt_trc_stream_dump() {
   if (ctx == nullptr || ctx->main == nullptr) return;
   clt_trc_ctx& t = ctx->runtime.trc;
   if (t.ess_state != CLT_TRC_READY || t.ess_buf == nullptr) return;
-  if (clt_env_get(ctx->main, clt_setting::trcmode) != kModeAll) return;
+  if (clt_env_get(ctx->main, clt_setting::trcmode) != CLT_TRCMODE_ALL) return;
   char paths[2][CLT_TRC_PATH_SIZE];
   clt_trc_filename(CLT_TRC_SLOT_ESS, 0, paths[0], sizeof paths[0]);
   clt_trc_filename(CLT_TRC_SLOT_ESS, 1, paths[1], sizeof paths[1]);

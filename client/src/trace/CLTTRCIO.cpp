@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr size_t kCode = 4;
 constexpr size_t kLineBytes = 16;
 constexpr size_t kHexCell = 3;
 constexpr int kScalarIndent = 18;
@@ -24,9 +23,8 @@ const char* const kInputCodes[] = {"OPEN", "OPN2", "AUI2", "AUX ", "AUXI", "OPNR
 const char* const kOutputCodes[] = {"AUXO", "AUI3", "AUX ", "AUXI", "CALL", "GETD"};
 
 bool code_in(const rdb_sql_area* area, const char* const* codes, size_t count) {
-  return std::any_of(codes, codes + count, [&](const char* c) { return memcmp(area->reqcode, c, kCode) == 0; });
+  return std::any_of(codes, codes + count, [&](const char* c) { return memcmp(area->reqcode, c, CLT_REQCODE_SIZE) == 0; });
 }
-bool code_is(const rdb_sql_area* area, const char* code) { return memcmp(area->reqcode, code, kCode) == 0; }
 
 // Type codes.
 bool is_lob_len(uint8_t t) { return t >= 0x90 && t <= 0x99; }
@@ -81,8 +79,8 @@ class dumper {
     const clt_env* env = clt_main_env(main);
     mode_ = env->pdprmtrc;
     limit_ = static_cast<uint32_t>(std::max(env->pdprmtrcsize, 0));
-    zum4_ = env->pdsrvtype == CLT_SRVTYPE_ZUM4;
-    ucs2_ = env->pdcltcnvmode >= CLT_CNV_UCS2_FIRST && env->pdcltcnvmode <= CLT_CNV_UCS2_LAST;
+    zum4_ = env->pdsrvtype == CLT_SRVTYPE_SECOND;
+    ucs2_ = clt_cnv_ucs2_mode(env->pdcltcnvmode);
   }
 
   void run(const pass& p, int32_t array_count) {
@@ -297,16 +295,16 @@ void clt_sqltrc_dump_variables(clt_sqltrc_buf* b, clt_main* main, const rdb_sql_
   if (mode == kNone || mode == '\0') return;
   memset(b->text, ' ', b->text_size);
   dumper d(b, main, area, want);
-  const bool fetch = code_is(area, "FETC") || code_is(area, "RSFT");
+  const bool fetch = clt_reqcode_is(area, "FETC") || clt_reqcode_is(area, "RSFT");
   const bool array_fetch = fetch && area->fetchrows > 1;
   // The reply analysis keeps the row count of an array statement.
-  const bool array_statement = (code_is(area, "AUI2") || code_is(area, "AUX ")) && main->ary_count > 0;
+  const bool array_statement = (clt_reqcode_is(area, "AUI2") || clt_reqcode_is(area, "AUX ")) && main->ary_count > 0;
   const int32_t input_count = array_statement ? area->arycount : 0;
   constexpr int kAll = 1 << 15;
   const char* in_label = mode == kParam ? "*PARAM*" : "*INPRM*";
   const pass in{area->sqliasda, 0, kAll, in_label};
 
-  if (code_is(area, "AUI2") && area->outcount != 0) {
+  if (clt_reqcode_is(area, "AUI2") && area->outcount != 0) {
     const int outs = area->outcount;
     const pass outputs{area->sqliasda, 0, outs, "*OUTPM*"};
     const pass inputs{area->sqliasda, outs, kAll, "*INPRM*"};

@@ -19,11 +19,8 @@
 
 namespace {
 
-constexpr const char* kModule = "CLTTRCSQ";
-constexpr size_t kCode = 4;
-constexpr char kBlank = ' ';
+constexpr const char* kClttrcsqModule = "CLTTRCSQ";
 constexpr char kLf = '\n';
-constexpr char kYes = 'Y';
 
 // The work buffer: 96 bytes per 16-byte dump line and room for a header.
 constexpr uint32_t kDumpLineRoom = 96;
@@ -63,7 +60,6 @@ constexpr uint32_t kSqlHeadLen = sizeof kSqlHead - 1;
 constexpr uint32_t kStatementExtra = kSqlHeadLen + 1;  // head and line feed
 constexpr uint8_t kPrintLow = 0x20, kPrintHigh = 0x7E;
 constexpr uint32_t kUcs2Factor = 3;
-constexpr uint32_t kCnvStore = 0;
 
 // Server statistics block: four time words, four counts, two more from level -23 on.
 constexpr size_t kStatTimeWords = 4;
@@ -74,11 +70,10 @@ constexpr size_t kServerColExec = 16, kServerColPlain = 13, kDiffColExec = 33, k
 
 const char* const kStatementCodes[] = {"SET ", "AUI2", "OPN2", "CALL", "AUI3", "AUXI"};
 
-bool code_is(const rdb_sql_area* area, const char* code) { return memcmp(area->reqcode, code, kCode) == 0; }
 
 // Copies a formatted field into the line without its terminator.
-void put_field(char* line, size_t column, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void put_field(char* line, size_t column, const char* format, ...) {
+void put_format(char* line, size_t column, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void put_format(char* line, size_t column, const char* format, ...) {
   char field[64];
   va_list args;
   va_start(args, format);
@@ -90,7 +85,7 @@ void put_field(char* line, size_t column, const char* format, ...) {
 void put_clock(char* line, size_t column, uint32_t seconds, uint16_t millis, bool compact) {
   clt_tm tm{};
   clt_localtime(&seconds, &tm);
-  put_field(line, column, compact ? "%02d%02d%02d%03hd" : "%02d:%02d:%02d.%03hd", tm.hour, tm.min, tm.sec,
+  put_format(line, column, compact ? "%02d%02d%02d%03hd" : "%02d:%02d:%02d.%03hd", tm.hour, tm.min, tm.sec,
             static_cast<short>(millis));
 }
 
@@ -98,10 +93,10 @@ void put_clock(char* line, size_t column, uint32_t seconds, uint16_t millis, boo
 void put_warnings(char* line, size_t column, const char* warn) {
   uint32_t bits = 0;
   for (size_t i = 0; i < kWarnChars; ++i) {
-    if (warn[i] != kBlank) bits |= 1u << (kWarnChars - 1 - i);
+    if (warn[i] != CLT_BLANK) bits |= 1u << (kWarnChars - 1 - i);
   }
-  if (warn[0] == kBlank) bits = 0;
-  put_field(line, column, "%c%04x", warn[0] == kBlank ? '-' : warn[0], bits);
+  if (warn[0] == CLT_BLANK) bits = 0;
+  put_format(line, column, "%c%04x", warn[0] == CLT_BLANK ? '-' : warn[0], bits);
 }
 
 // The elapsed time of step 4 in microseconds, the microsecond part kept in the buffer.
@@ -124,35 +119,35 @@ double execution_micros(clt_sqltrc_buf* b, int64_t* whole_seconds) {
 }
 
 void put_option(char* line, clt_main* main, const rdb_sql_area* area) {
-  const bool array_fetch = (code_is(area, "FETC") || code_is(area, "RSFT")) && area->fetchrows > 1;
+  const bool array_fetch = (clt_reqcode_is(area, "FETC") || clt_reqcode_is(area, "RSFT")) && area->fetchrows > 1;
   const uint32_t value = array_fetch ? main->array_rows : static_cast<uint16_t>(main->icnct_phase);
-  put_field(line, kColOption, "%04x", value);
+  put_format(line, kColOption, "%04x", value);
   if (clt_main_com(main)->shm.carried == 1) line[kColOption] = 'M';
-  if (code_is(area, "SET ") && area->setvars == kYes) line[kColOption + 1] = 'D';
+  if (clt_reqcode_is(area, "SET ") && area->setvars == CLT_YES) line[kColOption + 1] = 'D';
 }
 
 // Steps 2 to 4: the request line, and the user line after "SAUH".
 uint32_t build_request_line(clt_sqltrc_buf* b, clt_main* main, const rdb_sql_area* area) {
   const clt_env* env = clt_main_env(main);
   char* line = b->text;
-  memset(line, kBlank, CLT_SQLTRC_TEXT_SIZE);
+  memset(line, CLT_BLANK, CLT_SQLTRC_TEXT_SIZE);
   if (++b->counter > kCounterMax) b->counter = 1;
   const SQLCA* sqlca = area->sqlca;
-  const bool exec = env->pdsqlexectime == kYes;
+  const bool exec = env->pdsqlexectime == CLT_YES;
   int64_t whole = 0;
   const double micros = execution_micros(b, &whole);
   if (env->pdtrclvl == kLevelNewLayout) {
-    put_field(line, kColCnct, "%5d", static_cast<int>(main->cnct_number));
-    put_field(line, kColPid, "%5d", static_cast<int>(clt_getpid()));
-    put_field(line, kColTid, "%5d", 0);
-    put_field(line, kColCounter, "%6d", static_cast<int>(b->counter));
-    memcpy(line + kColCode, area->reqcode, kCode);
-    put_field(line, kColSection, "%4d", area->section);
-    put_field(line, kColSqlcode, "%5d", static_cast<int>(sqlca->SQLCODE));
+    put_format(line, kColCnct, "%5d", static_cast<int>(main->cnct_number));
+    put_format(line, kColPid, "%5d", static_cast<int>(clt_getpid()));
+    put_format(line, kColTid, "%5d", 0);
+    put_format(line, kColCounter, "%6d", static_cast<int>(b->counter));
+    memcpy(line + kColCode, area->reqcode, CLT_REQCODE_SIZE);
+    put_format(line, kColSection, "%4d", area->section);
+    put_format(line, kColSqlcode, "%5d", static_cast<int>(sqlca->SQLCODE));
     put_warnings(line, kColWarn, sqlca->sqlwarn);
     if (main->srvtrc_first) {
-      put_field(line, kColStart, "%s:%s:%s.%s", "--", "--", "--", "---");
-      put_field(line, kColEnd, "%s:%s:%s.%s", "--", "--", "--", "---");
+      put_format(line, kColStart, "%s:%s:%s.%s", "--", "--", "--", "---");
+      put_format(line, kColEnd, "%s:%s:%s.%s", "--", "--", "--", "---");
     } else {
       put_clock(line, kColStart, b->start_sec, b->start_msec, false);
       put_clock(line, kColEnd, b->end_sec, b->end_msec, false);
@@ -160,25 +155,25 @@ uint32_t build_request_line(clt_sqltrc_buf* b, clt_main* main, const rdb_sql_are
     put_option(line, main, area);
     if (exec) {
       if (main->srvtrc_first) {
-        put_field(line, kColExec, "%s", "-----------");
+        put_format(line, kColExec, "%s", "-----------");
       } else {
-        put_field(line, kColExec, "%11.0lf", micros);
+        put_format(line, kColExec, "%11.0lf", micros);
       }
     }
   } else {
-    put_field(line, kOldCounter, "%6d", static_cast<int>(b->counter));
-    memcpy(line + kOldCode, area->reqcode, kCode);
-    put_field(line, kOldSection, "%4d", area->section);
-    put_field(line, kOldSqlcode, "%5d", static_cast<int>(sqlca->SQLCODE));
+    put_format(line, kOldCounter, "%6d", static_cast<int>(b->counter));
+    memcpy(line + kOldCode, area->reqcode, CLT_REQCODE_SIZE);
+    put_format(line, kOldSection, "%4d", area->section);
+    put_format(line, kOldSqlcode, "%5d", static_cast<int>(sqlca->SQLCODE));
     memcpy(line + kOldSqlstate, area->sqlstate, kSqlstate);
-    for (size_t i = 0; i < kWarnChars; ++i) line[kOldWarn + i] = sqlca->sqlwarn[i] == kBlank ? '-' : sqlca->sqlwarn[i];
+    for (size_t i = 0; i < kWarnChars; ++i) line[kOldWarn + i] = sqlca->sqlwarn[i] == CLT_BLANK ? '-' : sqlca->sqlwarn[i];
     put_clock(line, kOldStart, b->start_sec, b->start_msec, true);
     put_clock(line, kOldEnd, b->end_sec, b->end_msec, true);
   }
   const size_t end = exec ? kLineEndExec : kLineEnd;
   line[end] = kLf;
   uint32_t length = static_cast<uint32_t>(end + 1);
-  if (code_is(area, "SAUH")) {
+  if (clt_reqcode_is(area, "SAUH")) {
     memcpy(line + length, kUserLine, sizeof kUserLine - 1);
     length += sizeof kUserLine - 1;
     memcpy(line + length, area->authid, kAuthid);
@@ -190,7 +185,7 @@ uint32_t build_request_line(clt_sqltrc_buf* b, clt_main* main, const rdb_sql_are
 
 bool carries_statement(const rdb_sql_area* area) {
   return std::any_of(std::begin(kStatementCodes), std::end(kStatementCodes),
-                     [&](const char* code) { return code_is(area, code); });
+                     [&](const char* code) { return clt_reqcode_is(area, code); });
 }
 
 // Step 5; false when the rest of the request's trace is left out.
@@ -201,11 +196,11 @@ bool write_statement(clt_sqltrc_buf* b, clt_main* main, const rdb_sql_area* area
   const char* text = stmt->text;
   int32_t length = stmt->length;
   char* converted = nullptr;
-  if (env->pdcltcnvmode >= CLT_CNV_UCS2_FIRST && env->pdcltcnvmode <= CLT_CNV_UCS2_LAST) {
+  if (clt_cnv_ucs2_mode(env->pdcltcnvmode)) {
     const uint32_t room = static_cast<uint32_t>(length) * kUcs2Factor;
-    converted = static_cast<char*>(cltmem_alloc(std::max<uint32_t>(room, 1), 0, kModule, __LINE__));
+    converted = static_cast<char*>(cltmem_alloc(std::max<uint32_t>(room, 1), 0, kClttrcsqModule, __LINE__));
     if (converted == nullptr) {
-      clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kModule, static_cast<int32_t>(__LINE__));
+      clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kClttrcsqModule, static_cast<int32_t>(__LINE__));
       return true;
     }
     int32_t source_length = length;
@@ -213,7 +208,7 @@ bool write_statement(clt_sqltrc_buf* b, clt_main* main, const rdb_sql_area* area
     int32_t out = 0;
     uint32_t replaced = 0;
     if (clt_cnv_through_slot(CLT_CNV_SLOT_CLIENT, &source_length, text, &target_size, converted, &out, &replaced,
-                             kCnvStore) < 0) {
+                             CLT_CNV_STORE) < 0) {
       out = 0;
     }
     text = converted;
@@ -224,12 +219,12 @@ bool write_statement(clt_sqltrc_buf* b, clt_main* main, const rdb_sql_area* area
     length = std::min(length, env->pdsqltextsize);
     const uint32_t need = static_cast<uint32_t>(length) + kStatementExtra;
     if (b->stmt_size < need) {
-      if (b->stmt_buf != nullptr) cltmem_free(b->stmt_buf, kModule, __LINE__);
+      if (b->stmt_buf != nullptr) cltmem_free(b->stmt_buf, kClttrcsqModule, __LINE__);
       b->stmt_size = 0;
-      b->stmt_buf = static_cast<char*>(cltmem_alloc(need, 0, kModule, __LINE__));
+      b->stmt_buf = static_cast<char*>(cltmem_alloc(need, 0, kClttrcsqModule, __LINE__));
       if (b->stmt_buf == nullptr) {
-        clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kModule, static_cast<int32_t>(__LINE__));
-        if (converted != nullptr) cltmem_free(converted, kModule, __LINE__);
+        clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kClttrcsqModule, static_cast<int32_t>(__LINE__));
+        if (converted != nullptr) cltmem_free(converted, kClttrcsqModule, __LINE__);
         return false;
       }
       b->stmt_size = need;
@@ -238,7 +233,7 @@ bool write_statement(clt_sqltrc_buf* b, clt_main* main, const rdb_sql_area* area
   if (b->stmt_buf != nullptr && b->stmt_size >= static_cast<uint32_t>(length) + kStatementExtra) {
     record = b->stmt_buf;
   } else {
-    memset(record, kBlank, CLT_SQLTRC_TEXT_SIZE);
+    memset(record, CLT_BLANK, CLT_SQLTRC_TEXT_SIZE);
   }
   if (length == env->pdsqltextsize && length > 0) {
     const uint8_t last = static_cast<uint8_t>(text[length - 1]);
@@ -254,7 +249,7 @@ bool write_statement(clt_sqltrc_buf* b, clt_main* main, const rdb_sql_area* area
   memset(body + used, 0, static_cast<size_t>(length) - used);
   body[length] = kLf;
   clt_sqltrc_emit(record, static_cast<uint32_t>(length) + kStatementExtra, want);
-  if (converted != nullptr) cltmem_free(converted, kModule, __LINE__);
+  if (converted != nullptr) cltmem_free(converted, kClttrcsqModule, __LINE__);
   return true;
 }
 
@@ -263,20 +258,20 @@ void write_server_line(clt_sqltrc_buf* b, clt_main* main, const bool want[2]) {
   const uint8_t* block = clt_main_reply(main)->trace_block;
   if (block == nullptr) return;
   const clt_env* env = clt_main_env(main);
-  const bool exec = env->pdsqlexectime == kYes;
+  const bool exec = env->pdsqlexectime == CLT_YES;
   const bool dashed = main->srvtrc_first != 0;
   char* line = b->text;
-  memset(line, kBlank, CLT_SQLTRC_TEXT_SIZE);
+  memset(line, CLT_BLANK, CLT_SQLTRC_TEXT_SIZE);
   uint32_t words[kStatTimeWords + kStatCounts + kStatLateCounts];
   for (size_t i = 0; i < std::size(words); ++i) words[i] = clt_trc_server32(main, block + i * sizeof(uint32_t));
   int64_t client_micros = 0;
   if (dashed) {
-    put_field(line, 0, "%s:%s:%s.%s", "--", "--", "--", exec ? "------" : "---");
+    put_format(line, 0, "%s:%s:%s.%s", "--", "--", "--", exec ? "------" : "---");
   } else if (exec) {
     int64_t whole = 0;
     execution_micros(b, &whole);
     if (whole >= kDaySeconds) whole = kDaySeconds;
-    put_field(line, 0, "%02d:%02d:%02d.%06ld", static_cast<int>(whole / kSecondsPerHour),
+    put_format(line, 0, "%02d:%02d:%02d.%06ld", static_cast<int>(whole / kSecondsPerHour),
               static_cast<int>(whole % kSecondsPerHour / kSecondsPerMinute), static_cast<int>(whole % kSecondsPerMinute),
               static_cast<long>(b->exec_usec));
     client_micros = whole * kMicros + b->exec_usec;
@@ -287,7 +282,7 @@ void write_server_line(clt_sqltrc_buf* b, clt_main* main, const bool want[2]) {
       millis += kMillisPerSecond;
       --seconds;
     }
-    put_field(line, 0, "%02d:%02d:%02d.%03ld", static_cast<int>(seconds / kSecondsPerHour),
+    put_format(line, 0, "%02d:%02d:%02d.%03ld", static_cast<int>(seconds / kSecondsPerHour),
               static_cast<int>(seconds % kSecondsPerHour / kSecondsPerMinute),
               static_cast<int>(seconds % kSecondsPerMinute), static_cast<long>(millis));
     client_micros = (seconds * kMillisPerSecond + millis) * kMillisPerSecond;
@@ -298,7 +293,7 @@ void write_server_line(clt_sqltrc_buf* b, clt_main* main, const bool want[2]) {
     server_usec += kMicros;
     --server_seconds;
   }
-  put_field(line, exec ? kServerColExec : kServerColPlain, "%02d:%02d:%02d.%06ld",
+  put_format(line, exec ? kServerColExec : kServerColPlain, "%02d:%02d:%02d.%06ld",
             static_cast<int>(server_seconds / kSecondsPerHour),
             static_cast<int>(server_seconds % kSecondsPerHour / kSecondsPerMinute),
             static_cast<int>(server_seconds % kSecondsPerMinute), static_cast<long>(server_usec));
@@ -319,7 +314,7 @@ void write_server_line(clt_sqltrc_buf* b, clt_main* main, const bool want[2]) {
   for (size_t i = 0; i < counts; ++i) {
     at += static_cast<size_t>(snprintf(line + at, CLT_SQLTRC_TEXT_SIZE - at, " %u", words[kStatTimeWords + i]));
   }
-  line[at++] = kBlank;
+  line[at++] = CLT_BLANK;
   line[at++] = kLf;
   clt_sqltrc_emit(line, static_cast<uint32_t>(at), want);
 }
@@ -367,9 +362,9 @@ void clt_sqltrc_open() {
                            kDumpBytesPerLine;
     size = std::max(size, kDumpLineRoom * lines + kDumpHeaderRoom);
   }
-  auto* b = static_cast<clt_sqltrc_buf*>(cltmem_alloc(sizeof(clt_sqltrc_buf) + size, 0, kModule, __LINE__));
+  auto* b = static_cast<clt_sqltrc_buf*>(cltmem_alloc(sizeof(clt_sqltrc_buf) + size, 0, kClttrcsqModule, __LINE__));
   if (b == nullptr) {
-    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kModule, static_cast<int32_t>(__LINE__));
+    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kClttrcsqModule, static_cast<int32_t>(__LINE__));
     return;
   }
   memset(b, 0, sizeof *b);
@@ -455,8 +450,8 @@ void clt_sqltrc_close() {
     }
   }
   if (b == nullptr) return;
-  if (b->stmt_buf != nullptr) cltmem_free(b->stmt_buf, kModule, __LINE__);
-  cltmem_free(b, kModule, __LINE__);
+  if (b->stmt_buf != nullptr) cltmem_free(b->stmt_buf, kClttrcsqModule, __LINE__);
+  cltmem_free(b, kClttrcsqModule, __LINE__);
   ctx->sqltrc_block = nullptr;
   ctx->cur_trc_block = nullptr;
 }

@@ -12,10 +12,11 @@
 #include "clt_sqltrc_buf.h"
 #include "zk_codes.h"
 #include "zk_seam.h"
+#include "cltclock.h"
 
 namespace {
 
-constexpr const char* kModule = "CLTTRCSQ";
+constexpr const char* kClttrcsvModule = "CLTTRCSQ";
 
 constexpr char kOptimizerHead[] = "Result of SQL Optimizer :\n";
 constexpr char kExecutionHead[] = "Result of SQL Execution :\n";
@@ -30,7 +31,7 @@ constexpr uint32_t kItemLevelLate = 2;     // above: [94] to [112]
 constexpr uint32_t kItemLevelHashJoin = 20;  // above: [113] to [115]
 constexpr int32_t kLevelSchedule = -18;    // [92] and [93] from this level word down
 constexpr int32_t kLevelLateItems = -19;   // [94] to [115]
-constexpr uint32_t kMillis = 1000;
+constexpr uint32_t kMicrosPerMilli = 1000;
 constexpr int kWaitItem = 9;
 constexpr int kAverageItem = 98;
 constexpr int kInsertsItem = 94, kFlushesItem = 95;
@@ -98,7 +99,7 @@ struct stats {
     return off + sizeof(uint32_t) <= size ? clt_trc_server32(main, record + off) : 0;
   }
   uint32_t value(int n) const {
-    if (n == kWaitItem) return word(kWaitSeconds) * kMillis + word(kWaitMicros) / kMillis;
+    if (n == kWaitItem) return word(kWaitSeconds) * CLT_MILLIS_PER_SECOND + word(kWaitMicros) / kMicrosPerMilli;
     if (n == kAverageItem) {
       // No inserts leave no average: 0.
       const uint32_t inserts = word(offset_of(kInsertsItem));
@@ -133,9 +134,9 @@ bool write_result(clt_sqltrc_buf* b, clt_main* main, const uint8_t* block, int32
   const uint32_t total = kResultHeadLen + length;
   char* out = b->text_area();
   if (total > b->text_size) {
-    out = static_cast<char*>(cltmem_alloc(total, 0, kModule, __LINE__));
+    out = static_cast<char*>(cltmem_alloc(total, 0, kClttrcsvModule, __LINE__));
     if (out == nullptr) {
-      clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kModule, static_cast<int32_t>(__LINE__));
+      clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kClttrcsvModule, static_cast<int32_t>(__LINE__));
       return false;
     }
     b->text = out;
@@ -143,7 +144,7 @@ bool write_result(clt_sqltrc_buf* b, clt_main* main, const uint8_t* block, int32
   memcpy(out, head, kResultHeadLen);
   memcpy(out + kResultHeadLen, block + sizeof(uint32_t), length);
   clt_sqltrc_emit(out, total, want);
-  if (out != b->text_area()) cltmem_free(out, kModule, __LINE__);
+  if (out != b->text_area()) cltmem_free(out, kClttrcsvModule, __LINE__);
   b->text = b->text_area();
   return true;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kModule = "CLTTRCEL";
+constexpr const char* kRcnctTrcModule = "CLTTRCEL";
 constexpr char kEyecatcher[] = "##RCNCT";
 constexpr size_t kResultColumn = 11;
 constexpr size_t kTimesColumn = 13;
@@ -45,7 +45,7 @@ void clt_rcnct_trc_open() {
   ctx->runtime.trc.limit[CLT_TRC_SLOT_RCNCT] = clt_main_env(main)->pdrctrace;
   if (main->rcnct_trc != nullptr) return;
   // Without memory the trace stays off, without a word.
-  auto* b = static_cast<clt_rcnct_blk*>(cltmem_alloc(sizeof(clt_rcnct_blk), 0, kModule, __LINE__));
+  auto* b = static_cast<clt_rcnct_blk*>(cltmem_alloc(sizeof(clt_rcnct_blk), 0, kRcnctTrcModule, __LINE__));
   if (b == nullptr) return;
   memset(b, 0, sizeof *b);
   memcpy(b->eyecatcher, kEyecatcher, sizeof kEyecatcher);
@@ -88,7 +88,7 @@ void clt_rcnct_trc_write() {
 void clt_rcnct_trc_close() {
   clt_main* main = clt_cur_main();
   if (main == nullptr || main->rcnct_trc == nullptr) return;
-  cltmem_free(main->rcnct_trc, kModule, __LINE__);
+  cltmem_free(main->rcnct_trc, kRcnctTrcModule, __LINE__);
   main->rcnct_trc = nullptr;
 }
 

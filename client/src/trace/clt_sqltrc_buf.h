@@ -48,10 +48,6 @@ struct clt_sqltrc_buf {
 // PDSQLTRCOPENMODE: a record per opening, or the files kept open.
 enum : int16_t { CLT_SQLTRC_OPEN_PER_RECORD = 0, CLT_SQLTRC_OPEN_CNCT = 1 };
 
-// PDCLTCNVMODE's UCS-2 modes and PDSRVTYPE "ZUM4" as the settings keep them.
-constexpr uint8_t CLT_CNV_UCS2_FIRST = 10, CLT_CNV_UCS2_LAST = 12;
-constexpr int16_t CLT_SRVTYPE_ZUM4 = 2;
-
 // Which records a kind wants for the running request (both kinds at once).
 struct clt_sqltrc_wants {
   bool line[2];

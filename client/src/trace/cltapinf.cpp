@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr const char* kModule = "cltapinf";
+constexpr const char* kCltapinfModule = "cltapinf";
 constexpr char kCode[4] = {'C', 'I', 'N', 'F'};
 constexpr size_t kCnctAt = 4, kCounterAt = 8, kSectionAt = 12, kZeroAt = 14, kHead = 24;
 constexpr char kPerConnection = '1';
-constexpr size_t kNameSize = 32;
+constexpr size_t kApinfNameSize = 32;
 
 void put32(const clt_main* main, uint8_t* p, uint32_t v) {
   if (main->byteorder == 1) {
@@ -63,14 +63,14 @@ void clt_apinf_write() {
     put32(main, record + kCounterAt, main->reqcounter);
     put16(main, record + kSectionAt, main->area != nullptr ? main->area->section : 0);
     memset(record + kZeroAt, 0, kHead - kZeroAt);
-    char names[2][kNameSize];
-    clt_apinf_filename(main, 0, names[0], kNameSize);
-    clt_apinf_filename(main, 1, names[1], kNameSize);
+    char names[2][kApinfNameSize];
+    clt_apinf_filename(main, 0, names[0], kApinfNameSize);
+    clt_apinf_filename(main, 1, names[1], kApinfNameSize);
     const char* const pair[2] = {names[0], names[1]};
     clt_trc_append_piece(clt_text(main, CLT_TEXT_TAAPINFPATH), pair, record, length,
                          clt_main_env(main)->pdtaapinfsize);
   }
   // Written once: the block belongs to the request that brought it.
-  cltmem_free(block, kModule, __LINE__);
+  cltmem_free(block, kCltapinfModule, __LINE__);
   rc->apinf = nullptr;
 }

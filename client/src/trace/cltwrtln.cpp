@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kModule = "cltwrtln";
+constexpr const char* kCltwrtlnModule = "cltwrtln";
 constexpr const char* kMsgInvalid = "KFPZ02411-E Invalid message received, IPaddr=%lx, port=%u, inf=%s:%d\n";
 constexpr char kCutMark[] = "** PDWRTLNCOMSZ over **\n";
 constexpr uint32_t kCutMarkLen = sizeof kCutMark - 1;
@@ -26,7 +26,7 @@ constexpr uint32_t kBlockCut = 8;
 constexpr uint32_t kBlockText = 12;
 constexpr uint8_t kCutByServer = 1;
 constexpr int32_t kLevelWriteLine = -19;
-constexpr size_t kNameSize = 16;
+constexpr size_t kWrtlnNameSize = 16;
 
 // A word of the reply at `at`, when the reply holds it.
 bool word_at(const clt_main* main, const uint8_t* reply, uint32_t size, uint32_t at, uint32_t* out) {
@@ -36,7 +36,7 @@ bool word_at(const clt_main* main, const uint8_t* reply, uint32_t size, uint32_t
 }
 
 void invalid(const clt_main* main, int32_t line) {
-  clt_errlog_msg(kMsgInvalid, 0L, static_cast<unsigned>(ntohs(main->srv_port)), kModule, line);
+  clt_errlog_msg(kMsgInvalid, 0L, static_cast<unsigned>(ntohs(main->srv_port)), kCltwrtlnModule, line);
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ void clt_wrtln_write() {
   // request; what arrived of it bounds every read.
   const uint8_t* reply = ctx->runtime.com.reply_cur != nullptr ? ctx->runtime.com.reply_cur : ctx->runtime.com.reply_buf;
   if (reply == nullptr) {
-    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kModule, static_cast<int32_t>(__LINE__));
+    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kCltwrtlnModule, static_cast<int32_t>(__LINE__));
     return;
   }
   const clt_com_conn* com = clt_main_com(main);
@@ -77,22 +77,22 @@ void clt_wrtln_write() {
   const uint8_t* text = reply + at + kBlockText;
   const clt_env* env = clt_main_env(main);
   const char* dir = clt_text(main, CLT_TEXT_WRTLNPATH);
-  char names[2][kNameSize];
-  clt_wrtln_filename(0, names[0], kNameSize);
-  clt_wrtln_filename(1, names[1], kNameSize);
+  char names[2][kWrtlnNameSize];
+  clt_wrtln_filename(0, names[0], kWrtlnNameSize);
+  clt_wrtln_filename(1, names[1], kWrtlnNameSize);
   const char* const pair[2] = {names[0], names[1]};
   const int32_t limit = env->pdwrtlnfilsz > 0 ? env->pdwrtlnfilsz : 0;
   if (reply[at + kBlockCut] != kCutByServer) {
     clt_trc_append_piece(dir, pair, text, length, limit);
     return;
   }
-  auto* copy = static_cast<uint8_t*>(cltmem_alloc(length + kCutMarkLen, 0, kModule, __LINE__));
+  auto* copy = static_cast<uint8_t*>(cltmem_alloc(length + kCutMarkLen, 0, kCltwrtlnModule, __LINE__));
   if (copy == nullptr) {
-    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kModule, static_cast<int32_t>(__LINE__));
+    clt_errlog_msg(CLT_LOG_CLIENT_ERROR, CLT_LOG_REASON_MEMORY, kCltwrtlnModule, static_cast<int32_t>(__LINE__));
     return;
   }
   memcpy(copy, text, length);
   memcpy(copy + length, kCutMark, kCutMarkLen);
   clt_trc_append_piece(dir, pair, copy, length + kCutMarkLen, limit);
-  cltmem_free(copy, kModule, __LINE__);
+  cltmem_free(copy, kCltwrtlnModule, __LINE__);
 }
