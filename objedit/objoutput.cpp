@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/core/fmainactcore.h"
 #include "app/core/fobjreportcore.h"
 #include "app/core/fobjtreecore.h"
 #include "app/core/ovmainwin.h"
@@ -32,7 +33,6 @@
 namespace {
 
 constexpr int kReportImage = 44;
-constexpr const char* kTagProperty = "Tag";
 constexpr const char* kFileWritten = "ファイルが出力されました。";
 constexpr const char* kAllFilesFilter = "すべてのファイル(*.*)";
 

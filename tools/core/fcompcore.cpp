@@ -4,14 +4,13 @@
 #include <deque>
 #include <unordered_map>
 
+#include "app/core/fobjcmdcore.h"
 #include "app/core/ovatexit.h"
 #include "app/core/ovkinds.h"
 #include "app/core/zarur.h"
 
 namespace {
 
-// The catalogue level up to which a remote server hides its routines.
-constexpr int kLastLevelWithoutRemoteRoutines = 9;
 constexpr char kCompLineBreak[] = "\n";
 constexpr char kUnion[] = "UNION";
 constexpr char kOrder[] = "ORDER BY 1, 2, 3";
