@@ -5,8 +5,12 @@
 #include <immintrin.h>
 
 // GCC 12's AVX-512 headers fill unused lanes from a deliberately
-// uninitialised value, which its own warning then reports.
+// uninitialised value, which its own warning then reports. Kept to this
+// file, which a unity batch shares with others; clang has no such warning.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <algorithm>
 
@@ -391,6 +395,10 @@ void clt_cnv_wide_sjis_utf8(clt_cnv_run& r, const uint32_t* cells) {
 void clt_cnv_wide_euc_sjis(clt_cnv_run& r) {
   if (r.store && clt_cnv_wide_ready()) euc_sjis(r);
 }
+
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #else
 
