@@ -258,8 +258,7 @@ void TfrmMatrix::ShowModel(const TMatrixModel& model) {
   grdMatrix->ClearData();
   grdMatrix->SetRowCount(model.RowCount());
   grdMatrix->SetColCount(model.ColCount());
-  for (int r = 0; r < model.RowCount(); ++r)
-    for (int c = 0; c < model.ColCount(); ++c) grdMatrix->SetCells(c, r, model.Cell(r, c));
+  for (const TMatrixModel::TFilledCell& cell : model.Filled()) grdMatrix->SetCells(cell.Col, cell.Row, cell.Text);
   for (int c = kMatrixFixed; c < model.ColCount(); ++c) grdMatrix->SetObjects(c, kNameRow, model.ColKind(c));
   for (int r = kMatrixFixed; r < model.RowCount(); ++r) grdMatrix->SetObjects(kMatrixNameCol, r, model.RowKind(r));
 }

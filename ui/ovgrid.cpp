@@ -109,6 +109,18 @@ class TGridModel : public QAbstractTableModel {
     cells_[static_cast<size_t>(row)][static_cast<size_t>(col)].Text = text;
     Changed(col, row);
   }
+  // Empties the texts of the cells from (col, row) on, past the fixed
+  // ones, with one signal for them all.
+  void ClearTexts(int fromCol, int fromRow) {
+    bool cleared = false;
+    for (size_t row = static_cast<size_t>(fromRow); row < cells_.size(); ++row)
+      for (size_t col = static_cast<size_t>(fromCol); col < static_cast<size_t>(cols_); ++col) {
+        std::string& text = cells_[row][col].Text;
+        cleared = cleared || !text.empty();
+        text.clear();
+      }
+    if (cleared) emit dataChanged(index(fromRow - fixedRows_, fromCol - fixedCols_), index(rowCount() - 1, columnCount() - 1));
+  }
   void SetObject(int col, int row, const QVariant& object) {
     Check(col, row);
     cells_[static_cast<size_t>(row)][static_cast<size_t>(col)].Object = object;
@@ -740,8 +752,7 @@ void TovStringGrid::ClearData() {
       grid.viewport()->update();
     }
   } redraw{*this};
-  for (int row = FixedRows(); row < RowCount(); ++row)
-    for (int col = FixedCols(); col < ColCount(); ++col) SetCells(col, row, "");
+  model_->ClearTexts(FixedCols(), FixedRows());
   SetRowCount(std::max(RowCount(), FixedRows() + 1));
   FocusCell(FixedCols(), FixedRows());
   SetRowCount(FixedRows() + 1);

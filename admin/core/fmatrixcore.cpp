@@ -97,7 +97,7 @@ std::optional<std::string> MatrixTypeText(const TMatrixColumnType& column) {
 }
 
 TMatrixModel::TMatrixModel()
-    : cells_(kMatrixFixed, std::vector<std::string>(kMatrixFixed)), rowKinds_(kMatrixFixed), colKinds_(kMatrixFixed) {}
+    : rowKinds_(kMatrixFixed), colKinds_(kMatrixFixed) {}
 
 int TMatrixModel::TLines::Add(THeader header) {
   Headers.push_back(std::move(header));
@@ -145,7 +145,7 @@ void TMatrixModel::Mark(int row, int col, const std::string& mark) { marks_[{row
 void TMatrixModel::Finish() {
   const size_t rowCount = std::max<size_t>(kMatrixMinCount, kMatrixFixed + rows_.Headers.size());
   const size_t colCount = std::max<size_t>(kMatrixMinCount, kMatrixFixed + cols_.Headers.size());
-  cells_.assign(rowCount, std::vector<std::string>(colCount));
+  filled_.clear();
   rowKinds_.assign(rowCount, 0);
   colKinds_.assign(colCount, 0);
   // Each header's texts and kind at its place; returns the places by number.
@@ -153,22 +153,23 @@ void TMatrixModel::Finish() {
     const std::vector<int> places = lines.Places();
     for (size_t line = 0; line < places.size(); ++line) {
       const THeader& header = lines.Headers[line];
-      const size_t place = Index(places[line]);
-      put(place, header);
-      kinds[place] = header.Kind;
+      put(places[line], header);
+      kinds[Index(places[line])] = header.Kind;
     }
     return places;
   };
-  const std::vector<int> rowPlaces = lay(rows_, rowKinds_, [&](size_t place, const THeader& header) {
-    cells_[place][kNameCol] = header.First;
-    cells_[place][kSecondCol] = header.Second;
+  const auto fill = [this](int row, int col, const std::string& text) {
+    if (!text.empty()) filled_.push_back({row, col, text});
+  };
+  const std::vector<int> rowPlaces = lay(rows_, rowKinds_, [&](int place, const THeader& header) {
+    fill(place, kNameCol, header.First);
+    fill(place, kSecondCol, header.Second);
   });
-  const std::vector<int> colPlaces = lay(cols_, colKinds_, [&](size_t place, const THeader& header) {
-    cells_[kSchemaRow][place] = header.First;
-    cells_[kNameRow][place] = header.Second;
+  const std::vector<int> colPlaces = lay(cols_, colKinds_, [&](int place, const THeader& header) {
+    fill(kSchemaRow, place, header.First);
+    fill(kNameRow, place, header.Second);
   });
-  for (const auto& [at, mark] : marks_)
-    cells_[Index(rowPlaces[Index(at.first)])][Index(colPlaces[Index(at.second)])] = mark;
+  for (const auto& [at, mark] : marks_) fill(rowPlaces[Index(at.first)], colPlaces[Index(at.second)], mark);
 }
 
 TMatrixBlockCopies MatrixBlockCopies(int rows, int cols, int pageRows, int pageCols) {

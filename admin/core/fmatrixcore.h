@@ -58,12 +58,20 @@ class TMatrixModel {
  public:
   TMatrixModel();
 
-  int RowCount() const { return static_cast<int>(cells_.size()); }
-  int ColCount() const { return static_cast<int>(cells_.front().size()); }
-  const std::string& Cell(int row, int col) const { return cells_[Index(row)][Index(col)]; }
+  // A cell that holds a text, at its place in the grid.
+  struct TFilledCell {
+    int Row;
+    int Col;
+    std::string Text;
+  };
+
+  int RowCount() const { return static_cast<int>(rowKinds_.size()); }
+  int ColCount() const { return static_cast<int>(colKinds_.size()); }
   int RowKind(int row) const { return rowKinds_[Index(row)]; }
   int ColKind(int col) const { return colKinds_[Index(col)]; }
-  const std::vector<std::vector<std::string>>& Cells() const { return cells_; }
+  // The cells that hold a text, headers first; every other cell is empty,
+  // so a grid of many objects costs what it holds, not its area.
+  const std::vector<TFilledCell>& Filled() const { return filled_; }
 
   // Object pages: a row for the selected object, appended.
   int AddObjectRow(const std::string& name, const std::string& schema, int kind);
@@ -100,7 +108,7 @@ class TMatrixModel {
   TLines rows_;
   TLines cols_;
   std::map<std::pair<int, int>, std::string> marks_;
-  std::vector<std::vector<std::string>> cells_;
+  std::vector<TFilledCell> filled_;
   std::vector<int> rowKinds_;
   std::vector<int> colKinds_;
 };

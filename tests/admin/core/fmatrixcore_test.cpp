@@ -8,11 +8,20 @@ namespace {
 
 using Grid = std::vector<std::vector<std::string>>;
 
+// The whole grid as the window lays it out: the filled cells on empty ones.
+Grid Cells(const TMatrixModel& m) {
+  Grid grid(static_cast<size_t>(m.RowCount()), std::vector<std::string>(static_cast<size_t>(m.ColCount())));
+  for (const TMatrixModel::TFilledCell& cell : m.Filled())
+    grid.at(static_cast<size_t>(cell.Row)).at(static_cast<size_t>(cell.Col)) = cell.Text;
+  return grid;
+}
+
 // A column's object as the header rows show it.
 std::vector<std::string> ColumnKeys(const TMatrixModel& m) {
+  const Grid grid = Cells(m);
   std::vector<std::string> keys;
-  for (int c = kMatrixFixed; c < m.ColCount(); ++c)
-    keys.push_back(m.Cell(0, c) + "." + m.Cell(1, c) + "/" + std::to_string(m.ColKind(c)));
+  for (size_t c = kMatrixFixed; c < grid.front().size(); ++c)
+    keys.push_back(grid[0][c] + "." + grid[1][c] + "/" + std::to_string(m.ColKind(static_cast<int>(c))));
   return keys;
 }
 
@@ -48,12 +57,9 @@ TEST(TMatrixModel, ObjectColumnsSortedSharedAndSplitByKind) {
     }
     m.Finish();
     EXPECT_EQ(ColumnKeys(m), c.columns) << c.name;
+    const Grid grid = Cells(m);
     Grid marks;
-    for (int r = kMatrixFixed; r < m.RowCount(); ++r) {
-      std::vector<std::string> line;
-      for (int col = kMatrixFixed; col < m.ColCount(); ++col) line.push_back(m.Cell(r, col));
-      marks.push_back(line);
-    }
+    for (size_t r = kMatrixFixed; r < grid.size(); ++r) marks.emplace_back(grid[r].begin() + kMatrixFixed, grid[r].end());
     EXPECT_EQ(marks, c.marks) << c.name;
   }
 }
@@ -67,7 +73,7 @@ TEST(TMatrixModel, FieldRowsSortedByNameAndType) {
   m.Mark(m.FieldRow("NAME", "CHAR(10)"), dept, kMatrixCross);
   m.Mark(m.FieldRow("ID", "CHAR(4)"), dept, kMatrixKey);
   m.Finish();
-  EXPECT_EQ(m.Cells(), (Grid{{"", "", "HR", "HR"},
+  EXPECT_EQ(Cells(m), (Grid{{"", "", "HR", "HR"},
                              {"", "", "EMP", "DEPT"},
                              {"ID", "CHAR(4)", "", "◎"},
                              {"ID", "INT", "◎", ""},
@@ -86,7 +92,7 @@ TEST(TMatrixModel, NothingFoundIsThreeByThree) {
   one.Finish();
   EXPECT_EQ(one.RowCount(), 3);
   EXPECT_EQ(one.ColCount(), 3);
-  EXPECT_EQ(one.Cell(2, 0), "V");
+  EXPECT_EQ(Cells(one)[2][0], "V");
 }
 
 TEST(MatrixTypeText, TypesSizesAndIntervals) {
