@@ -4,6 +4,7 @@
 // loading Qt; every other call, and any report this start cannot make
 // exactly as the full tool does, goes on in the full tool beside this
 // program with the same arguments and tool name.
+#include <pwd.h>
 #include <unistd.h>
 
 #include <strings.h>
@@ -34,6 +35,8 @@ constexpr std::string_view kTableKeyword = "TABLE";
 constexpr size_t kReadChunk = 4096;
 // The highest character of ASCII.
 constexpr unsigned char kLastAscii = 0x7f;
+// Room for the user's entry in the password database.
+constexpr size_t kUserEntrySize = 4096;
 
 std::string FileName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
@@ -119,6 +122,17 @@ class TableControl {
   size_t at_ = 0;
 };
 
+// The driver manager finds the user's own ODBC files through the user's
+// entry. Linked statically, this program reads it with the glibc modules
+// of its build, which a later glibc may no longer load: without the entry
+// the full tool, which loads the modules of the day, answers.
+bool UserEntryFound() {
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[kUserEntrySize];
+  return getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found;
+}
+
 // The first database of the asked name, as the full tool finds it; nothing
 // when that database is not sure to be the one, since an earlier name not in
 // plain ASCII might compare otherwise under Qt's rules.
@@ -152,7 +166,7 @@ std::optional<int> QuickTableReport(int argc, char* argv[]) {
   const std::optional<std::string> control = AsciiControlText(path);
   if (!control) return std::nullopt;
   const std::optional<TableName> table = TableControl(*control).Names();
-  if (!table) return std::nullopt;
+  if (!table || !UserEntryFound()) return std::nullopt;
   try {
     const std::optional<LocalDatabase> found = AsciiDatabase(database->second);
     if (!found) return std::nullopt;
