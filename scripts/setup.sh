@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev googletest
   qt6-base-dev libqt6sql6-odbc libqt6sql6-sqlite libgl-dev
-  unixodbc unixodbc-dev odbcinst libsqliteodbc
+  unixodbc unixodbc-dev odbcinst libsqliteodbc libltdl-dev
   libsqlite3-dev sqlite3
   libzip-dev
   python3 python3-openpyxl python3-sqlparse

@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,32 +120,122 @@ TEST_F(ToolsTest, UnknownTablesControlTextsAndDatabasesFailWithACode) {
 
 // rdbprt's table report comes from a start without Qt; the full tool is
 // the reference for every control text and database name, printed or refused.
-TEST_F(ToolsTest, TableReportsOfTheQuickStartAreTheFullToolsByteForByte) {
-  const QString full = QString::fromStdString(sample.Path("full"));
-  ASSERT_TRUE(QDir().mkpath(full));
-  ASSERT_TRUE(QFile::link(QStringLiteral(TEST_BINARY_DIR "/standin/symfoware/tools/symfoware-tool-full"),
-                          full + "/rdbprt"));
+// A copy of the start alone, with no full tool beside it to hand over to,
+// tells which of them the start answers itself.
+class QuickStartTest : public ToolsTest {
+ protected:
+  QuickStartTest() {
+    const QString full = QString::fromStdString(sample.Path("full"));
+    const QString lone = QString::fromStdString(sample.Path("lone"));
+    QDir().mkpath(full);
+    QDir().mkpath(lone);
+    QFile::link(QStringLiteral(TEST_BINARY_DIR "/standin/symfoware/tools/symfoware-tool-full"), full + "/rdbprt");
+    QFile::copy(QStringLiteral(TEST_BINARY_DIR "/standin/symfoware/tools/symfoware-tool"), lone + "/rdbprt");
+    QFile::setPermissions(lone + "/rdbprt", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+
+  // The start's, the full tool's and the lone start's runs agree; the lone
+  // start prints nothing of its own when it is to hand over.
+  void ExpectTheFullToolsReport(const QStringList& args, bool answered, const std::string& label) {
+    const ToolRun quick = RunTool("rdbprt", args);
+    const ToolRun reference = RunProgram(sample.Path("full/rdbprt"), args);
+    const ToolRun lone = RunProgram(sample.Path("lone/rdbprt"), args);
+    EXPECT_EQ(quick.out, reference.out) << label;
+    EXPECT_EQ(quick.err, reference.err) << label;
+    EXPECT_EQ(quick.exitCode, reference.exitCode) << label;
+    EXPECT_FALSE(reference.out.empty()) << label;
+    if (answered) {
+      EXPECT_EQ(lone.out, reference.out) << label;
+      EXPECT_EQ(lone.exitCode, reference.exitCode) << label;
+    } else {
+      EXPECT_EQ(lone.out, "") << label;
+      EXPECT_NE(lone.err.find("symfoware-tool-full"), std::string::npos) << label;
+    }
+  }
+};
+
+TEST_F(QuickStartTest, TableReportsOfTheQuickStartAreTheFullToolsByteForByte) {
   struct Case {
     const char* database;
     const char* control;
+    bool answered;  // by the start itself
   };
   const Case cases[] = {
-      {"ORVSAMPLE", "TABLE (SALES.ORDERS)"},           // kept storage with an index
-      {"orvsample", "  table(\"HR\".\"EMPLOYEE\")  "},   // any case, quoted, blanks
-      {"ORVSAMPLE", "TABLE (STOCK.ITEM)"},
-      {"ORVSAMPLE", "TABLE (SALES.NOSUCH)"},           // refused
-      {"ORVSAMPLE", "TABLE SALES.ORDERS"},             // malformed
-      {"NODB", "TABLE (SALES.ORDERS)"},                // no such database
-      {"ORVSAMPLE", "TABLE (SALES.\xe8\xa1\xa8)"},     // not ASCII
+      {"ORVSAMPLE", "TABLE (SALES.ORDERS)", true},                // kept storage with an index
+      {"orvsample", "  table(\"HR\".\"EMPLOYEE\")  ", true},      // any case, quoted, blanks
+      {"ORVSAMPLE", "TABLE (STOCK.ITEM)", true},
+      {"ORVSAMPLE", "TABLE\t(\vSALES\f.\r\n\"ORDERS\" )", true},  // every blank
+      {"ORVSAMPLE", "TABLE (SALES.NOSUCH)", false},               // refused
+      {"ORVSAMPLE", "TABLE (SALES.ORDERS.X)", false},             // a dot in the table name
+      {"ORVSAMPLE", "TABLE SALES.ORDERS", false},                 // malformed
+      {"ORVSAMPLE", "TABLE ((SALES.ORDERS))", false},
+      {"ORVSAMPLE", "TABLES (SALES.ORDERS)", false},
+      {"ORVSAMPLE", "TABLE (SALES.ORDERS", false},
+      {"ORVSAMPLE", "TABLE (SALES.ORDERS) X", false},
+      {"ORVSAMPLE", "", false},                                   // nothing to read
+      {"NODB", "TABLE (SALES.ORDERS)", false},                    // no such database
+      {"ORVSAMPLE", "TABLE (SALES.\xe8\xa1\xa8)", false},          // not ASCII
+  };
+  for (const Case& c : cases)
+    ExpectTheFullToolsReport({"-d", c.database, "-m", "DEF", "-f", QString::fromStdString(Control(c.control))},
+                             c.answered, c.control);
+}
+
+// With two data sources whose catalogues hold the asked database, the first
+// listed answers; the start stops at it as the full tool does, unless a name
+// before it is not plain ASCII, which Qt may take for the asked one.
+TEST_F(QuickStartTest, TheFirstDataSourceHoldingTheDatabaseAnswers) {
+  // "orvcopy": the sample's folder copied, with another name for the DSO of
+  // SALES.ORDERS.
+  const std::string copy = sample.Path("COPY");
+  std::filesystem::copy(sample.Folder(), copy, std::filesystem::copy_options::recursive);
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "copy");
+    db.setDatabaseName(QString::fromStdString(copy + "/RDBII_SYSTEM.sqlite"));
+    ASSERT_TRUE(db.open());
+    QSqlQuery rename(db);
+    ASSERT_TRUE(rename.exec("UPDATE RDBII_DSI_STATUS SET DSO_NAME = 'COPY_DSO' WHERE TABLE_NAME = 'ORDERS' AND TYPE = 'T'"));
+  }
+  QSqlDatabase::removeDatabase("copy");
+  const std::string ini = sample.Path("odbc/odbc.ini");
+  QFile file(QString::fromStdString(ini));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray own = file.readAll();
+  file.close();
+  const QByteArray other = QByteArray(own).replace("[ORVSAMPLE]", "[orvcopy]").replace(
+      QByteArray::fromStdString(sample.Folder()), QByteArray::fromStdString(copy));
+
+  struct Case {
+    bool copyFirst;
+    const char* copyDatabase;  // the database name in the copy
+    bool answered;
+    const char* shows;  // which data source answered
+  };
+  const Case cases[] = {
+      {false, "ORVSAMPLE", true, "Base DSO name ...... ORDERS_DSO"},
+      {true, "ORVSAMPLE", true, "Base DSO name ...... COPY_DSO"},
+      // Qt folds the long s to s, and the copy holds no table of that database.
+      {true, "ORVſAMPLE", false, "表が見つかりません"},
+      {false, "ORVſAMPLE", true, "Base DSO name ...... ORDERS_DSO"},
   };
   for (const Case& c : cases) {
-    const QStringList args{"-d", c.database, "-m", "DEF", "-f", QString::fromStdString(Control(c.control))};
-    const ToolRun quick = RunTool("rdbprt", args);
-    const ToolRun reference = RunProgram((full + "/rdbprt").toStdString(), args);
-    EXPECT_EQ(quick.out, reference.out) << c.control;
-    EXPECT_EQ(quick.err, reference.err) << c.control;
-    EXPECT_EQ(quick.exitCode, reference.exitCode) << c.control;
-    EXPECT_FALSE(reference.out.empty()) << c.control;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "copy");
+      db.setDatabaseName(QString::fromStdString(copy + "/RDBII_SYSTEM.sqlite"));
+      ASSERT_TRUE(db.open());
+      QSqlQuery rename(db);
+      rename.prepare("UPDATE RDBII_DATABASE SET DB_NAME = ?");
+      rename.addBindValue(QString::fromUtf8(c.copyDatabase));
+      ASSERT_TRUE(rename.exec());
+    }
+    QSqlDatabase::removeDatabase("copy");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(c.copyFirst ? other + "\n" + own : own + "\n" + other);
+    file.close();
+    const QStringList args{"-d", "OrvSample", "-m", "DEF", "-f", QString::fromStdString(Control("TABLE (SALES.ORDERS)"))};
+    const std::string label = std::string(c.copyFirst ? "copy first, " : "sample first, ") + c.copyDatabase;
+    ExpectTheFullToolsReport(args, c.answered, label);
+    EXPECT_NE(RunTool("rdbprt", args).out.find(c.shows), std::string::npos) << label;
   }
 }
 

@@ -62,6 +62,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,6 @@ using symfoware::tools::ParseOptions;
 using symfoware::tools::Print;
 using symfoware::tools::ReturnCodeLine;
 using symfoware::tools::SilentOnSuccess;
-using symfoware::tools::FindDatabase;
 using symfoware::tools::LocalDatabase;
 using symfoware::tools::ParseToolArguments;
 using symfoware::tools::Report;
@@ -147,8 +147,7 @@ std::string ReadControlText(const std::string& path) {
 
 template <class F>
 Report WithCatalogue(const std::string& tool, const std::string& database, F&& report) {
-  const std::vector<LocalDatabase> databases = LocalDatabases();
-  const LocalDatabase* db = FindDatabase(databases, database);
+  const std::optional<LocalDatabase> db = symfoware::tools::FindLocalDatabase(database);
   if (!db) return Failure(tool + ": データベースが見つかりません: " + database);
   symfoware::SqliteFile file(symfoware::tools::CatalogueFile(db->folder));
   return report(file.Database(), db->name);

@@ -133,10 +133,27 @@ Report Failure(const std::string& message) { return {{message}, false}; }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string Upper(const std::string& text) { return Q(text).toUpper().toStdString(); }
 
+namespace {
+
+bool SameDatabaseName(const std::string& one, const std::string& other) {
+  return Q(one).compare(Q(other), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
 const LocalDatabase* FindDatabase(const std::vector<LocalDatabase>& databases, const std::string& name) {
   for (const LocalDatabase& db : databases)
-    if (QString::fromStdString(db.name).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0) return &db;
+    if (SameDatabaseName(db.name, name)) return &db;
   return nullptr;
+}
+
+std::optional<LocalDatabase> FindLocalDatabase(const std::string& name) {
+  std::optional<LocalDatabase> found;
+  VisitLocalDatabases([&](const LocalDatabase& db) {
+    if (SameDatabaseName(db.name, name)) found = db;
+    return found.has_value();
+  });
+  return found;
 }
 
 }  // namespace symfoware::tools

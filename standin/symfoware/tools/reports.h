@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ std::string Upper(const std::string& text);
 
 // The database of that name, whatever its case; none when there is none.
 const LocalDatabase* FindDatabase(const std::vector<LocalDatabase>& databases, const std::string& name);
+// The first local database of that name, whatever its case, opening no
+// catalogue after the one that holds it.
+std::optional<LocalDatabase> FindLocalDatabase(const std::string& name);
 
 // "rdbprt -m DB": two heading lines, then "<n> <NAME>" per database.
 Report DatabaseList(const std::vector<LocalDatabase>& databases);

@@ -4,19 +4,20 @@
 // loading Qt; every other call, and any report this start cannot make
 // exactly as the full tool does, goes on in the full tool beside this
 // program with the same arguments and tool name.
+#include <pwd.h>
 #include <unistd.h>
+
+#include <strings.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <optional>
-#include <regex>
 #include <string>
-#include <strings.h>
+#include <string_view>
 
 #include "standin/symfoware/tools/tablereport.h"
 #include "standin/symfoware/tools/toolstart.h"
@@ -28,24 +29,123 @@ using symfoware::tools::LocalDatabase;
 constexpr char kQuickTool[] = "rdbprt";
 constexpr char kFullTool[] = "symfoware-tool-full";
 constexpr char kOwnExecutable[] = "/proc/self/exe";
+// What the full tool trims, and its pattern's \s, in ASCII.
+constexpr std::string_view kBlanks = " \t\n\v\f\r";
+constexpr std::string_view kTableKeyword = "TABLE";
+constexpr size_t kReadChunk = 4096;
+// The highest character of ASCII.
+constexpr unsigned char kLastAscii = 0x7f;
+// Room for the user's entry in the password database.
+constexpr size_t kUserEntrySize = 4096;
 
 std::string FileName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
-bool IsAscii(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+// ASCII without NUL reads the same in every encoding the full tool tries,
+// and compares without case as Qt compares it.
+bool IsPlainAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code != 0 && code <= kLastAscii;
+  });
 }
 
-// The control text, trimmed; nothing unless it is plain ASCII, which reads
-// the same in every encoding the full tool tries.
+// The control text, trimmed; nothing unless it is plain ASCII. Read with C
+// stdio, as C++ streams would set up their locale at each start.
 std::optional<std::string> AsciiControlText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (!IsAscii(text)) return std::nullopt;
-  const char* blanks = " \t\n\v\f\r";
-  const size_t first = text.find_first_not_of(blanks);
+  std::string text;
+  char chunk[kReadChunk];
+  size_t length;
+  while ((length = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, length);
+  if (!IsPlainAscii(text)) return std::nullopt;
+  const size_t first = text.find_first_not_of(kBlanks);
   if (first == std::string::npos) return std::nullopt;
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+struct TableName {
+  std::string schema;
+  std::string name;
+};
+
+// The names of a control text the full tool reads with the pattern
+// ^\s*TABLE\s*\(\s*"?([^."\s]+)"?\s*\.\s*"?([^)"\s]+)"?\s*\)\s*$ (any case).
+// Each part of it ends where the next one's first character stands, so
+// no other reading matches: it is read here in one pass, which costs
+// nothing at start where a regular expression's set-up would.
+class TableControl {
+ public:
+  explicit TableControl(const std::string& text) : text_(text) {}
+
+  std::optional<TableName> Names() {
+    Blanks();
+    if (strncasecmp(text_.c_str() + at_, kTableKeyword.data(), kTableKeyword.size()) != 0) return std::nullopt;
+    at_ += kTableKeyword.size();
+    Blanks();
+    if (!Take('(')) return std::nullopt;
+    Blanks();
+    Take('"');
+    TableName names{Word('.'), {}};
+    Take('"');
+    Blanks();
+    if (names.schema.empty() || !Take('.')) return std::nullopt;
+    Blanks();
+    Take('"');
+    names.name = Word(')');
+    Take('"');
+    Blanks();
+    if (names.name.empty() || !Take(')')) return std::nullopt;
+    Blanks();
+    if (at_ != text_.size()) return std::nullopt;
+    return names;
+  }
+
+ private:
+  static bool IsBlank(char c) { return kBlanks.find(c) != std::string_view::npos; }
+  void Blanks() {
+    while (at_ < text_.size() && IsBlank(text_[at_])) ++at_;
+  }
+  bool Take(char c) {
+    if (at_ >= text_.size() || text_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+  // Up to a blank, a quote or `end`.
+  std::string Word(char end) {
+    const size_t from = at_;
+    while (at_ < text_.size() && !IsBlank(text_[at_]) && text_[at_] != '"' && text_[at_] != end) ++at_;
+    return text_.substr(from, at_ - from);
+  }
+
+  const std::string& text_;
+  size_t at_ = 0;
+};
+
+// The driver manager finds the user's own ODBC files through the user's
+// entry. Linked statically, this program reads it with the glibc modules
+// of its build, which a later glibc may no longer load: without the entry
+// the full tool, which loads the modules of the day, answers.
+bool UserEntryFound() {
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[kUserEntrySize];
+  return getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found;
+}
+
+// The first database of the asked name, as the full tool finds it; nothing
+// when that database is not sure to be the one, since an earlier name not in
+// plain ASCII might compare otherwise under Qt's rules.
+std::optional<LocalDatabase> AsciiDatabase(const std::string& asked) {
+  std::optional<LocalDatabase> found;
+  bool sure = true;
+  symfoware::tools::VisitLocalDatabases([&](const LocalDatabase& database) {
+    sure = IsPlainAscii(database.name);
+    if (sure && strcasecmp(database.name.c_str(), asked.c_str()) == 0) found = database;
+    return !sure || found.has_value();
+  });
+  if (!sure) return std::nullopt;
+  return found;
 }
 
 // The report of "rdbprt -d <db> -m DEF -f <file>" naming a table, printed
@@ -60,24 +160,20 @@ std::optional<int> QuickTableReport(int argc, char* argv[]) {
   const auto database = o.values.find("-d");
   const auto file = o.values.find("-f");
   if (mode == o.values.end() || mode->second != "DEF" || database == o.values.end() ||
-      database->second.empty() || !IsAscii(database->second))
+      database->second.empty() || !IsPlainAscii(database->second))
     return std::nullopt;
   const std::string path = file != o.values.end() ? file->second : o.bare.empty() ? std::string() : o.bare.front();
   const std::optional<std::string> control = AsciiControlText(path);
   if (!control) return std::nullopt;
-  static const std::regex kTable(R"re(^\s*TABLE\s*\(\s*"?([^."\s]+)"?\s*\.\s*"?([^)"\s]+)"?\s*\)\s*$)re",
-                                 std::regex::ECMAScript | std::regex::icase);
-  std::smatch m;
-  if (!std::regex_match(*control, m, kTable)) return std::nullopt;
+  const std::optional<TableName> table = TableControl(*control).Names();
+  if (!table || !UserEntryFound()) return std::nullopt;
   try {
-    const std::vector<LocalDatabase> databases = symfoware::tools::LocalDatabases();
-    if (!std::all_of(databases.begin(), databases.end(), [](const LocalDatabase& d) { return IsAscii(d.name); }))
-      return std::nullopt;
-    const auto found = std::find_if(databases.begin(), databases.end(), [&](const LocalDatabase& d) {
-      return strcasecmp(d.name.c_str(), database->second.c_str()) == 0;
-    });
-    if (found == databases.end()) return std::nullopt;
-    symfoware::tools::Report report = symfoware::tools::TableDefinitionOf(symfoware::tools::OpenCatalogue(found->folder), found->name, m[1].str(), m[2].str());
+    const std::optional<LocalDatabase> found = AsciiDatabase(database->second);
+    if (!found) return std::nullopt;
+    const symfoware::tools::CatalogueReader& catalogue = symfoware::tools::OpenCatalogue(found->folder);
+    const symfoware::tools::ReadTransaction snapshot(catalogue);
+    symfoware::tools::Report report =
+        symfoware::tools::TableDefinitionOf(catalogue, found->name, table->schema, table->name);
     if (!report.ok) return std::nullopt;
     report.lines.push_back(symfoware::tools::ReturnCodeLine(tool, true, 0));
     symfoware::tools::Print(stdout, report.lines, true);

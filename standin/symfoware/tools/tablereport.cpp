@@ -348,6 +348,13 @@ std::optional<std::vector<std::string>> CatalogueReader::ColumnIfValid(const std
   return Column(sql, {});
 }
 
+ReadTransaction::ReadTransaction(const CatalogueReader& reader) : db_(reader.db_) {
+  if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
+}
+
+// Nothing was written: ending it cannot fail in a way that matters.
+ReadTransaction::~ReadTransaction() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+
 const CatalogueReader& OpenCatalogue(const std::string& folder) {
   static std::map<std::string, std::unique_ptr<CatalogueReader>> open;
   std::unique_ptr<CatalogueReader>& reader = open[folder];

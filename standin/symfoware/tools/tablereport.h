@@ -34,8 +34,22 @@ class CatalogueReader {
   std::optional<std::vector<std::string>> ColumnIfValid(const std::string& sql) const;
 
  private:
+  friend class ReadTransaction;
   sqlite3* db_ = nullptr;
   bool own_ = false;
+};
+
+// While it lives, the reader's statements see one state of the file, which
+// SQLite then locks and checks for changes once, not at every statement.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(const CatalogueReader& reader);
+  ~ReadTransaction();
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  sqlite3* db_;
 };
 
 // The catalogue of a data-source folder, opened once per process: SQLite

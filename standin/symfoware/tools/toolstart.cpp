@@ -23,8 +23,7 @@ std::string CatalogueFile(const std::string& folder) {
   return folder + (folder.back() == '/' ? "" : "/") + kCatalogueSchema + kSchemaFileSuffix;
 }
 
-std::vector<LocalDatabase> LocalDatabases() {
-  std::vector<LocalDatabase> databases;
+void VisitLocalDatabases(const std::function<bool(const LocalDatabase&)>& stop) {
   for (const platform::OdbcDataSource& source : platform::ListOdbcDataSources()) {
     std::optional<std::string> driver = platform::OdbcDataSourceAttribute(source.name, kDriverAttribute);
     std::optional<std::string> folder = platform::OdbcDataSourceAttribute(source.name, kDatabaseAttribute);
@@ -37,8 +36,17 @@ std::vector<LocalDatabase> LocalDatabases() {
     std::optional<std::vector<std::string>> names =
         reader.ColumnIfValid("SELECT DB_NAME FROM RDBII_DATABASE ORDER BY DB_CODE");
     if (!names) continue;
-    for (const std::string& name : *names) databases.push_back({name, *folder});
+    for (const std::string& name : *names)
+      if (stop({name, *folder})) return;
   }
+}
+
+std::vector<LocalDatabase> LocalDatabases() {
+  std::vector<LocalDatabase> databases;
+  VisitLocalDatabases([&](const LocalDatabase& database) {
+    databases.push_back(database);
+    return false;
+  });
   return databases;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct LocalDatabase {
 
 // Every database of the stand-in data sources, with its folder.
 std::vector<LocalDatabase> LocalDatabases();
+// The same databases in the same order, each handed to `stop` until it
+// returns true: the catalogues after that one are never opened.
+void VisitLocalDatabases(const std::function<bool(const LocalDatabase&)>& stop);
 
 // The catalogue file of a data-source folder.
 std::string CatalogueFile(const std::string& folder);
