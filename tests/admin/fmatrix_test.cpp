@@ -72,6 +72,22 @@ TEST_F(CrossMatrix, PagesOfTheSampleTables) {
   EXPECT_TRUE(custKey);
 }
 
+// Only a page's own cells are filled: nothing of the page shown before
+// stays behind, whichever page was larger.
+TEST_F(CrossMatrix, EachPageShowsItsOwnCellsAlone) {
+  TfrmMatrix* form = Open("SALES", "TABLE");
+  ASSERT_NE(form, nullptr);
+  std::vector<Grid> first;
+  for (int page = 0; page < form->pagMatrix->count(); ++page) {
+    form->pagMatrix->setCurrentIndex(page);
+    first.push_back(form->GridRows());
+  }
+  for (const int page : {0, 2, 1, 0}) {
+    form->pagMatrix->setCurrentIndex(page);
+    EXPECT_EQ(form->GridRows(), first[static_cast<size_t>(page)]) << "page " << page;
+  }
+}
+
 TEST_F(CrossMatrix, NothingFoundIsThreeByThreeAndTheClipboardCarriesEveryRow) {
   TfrmMatrix* form = Open("STOCK", "TABLE", {"ITEM"});
   ASSERT_NE(form, nullptr);
