@@ -5,7 +5,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include "admin/fmatrix.h"
 #include "app/core/ovkinds.h"
@@ -77,15 +79,17 @@ TEST_F(CrossMatrix, PagesOfTheSampleTables) {
 TEST_F(CrossMatrix, EachPageShowsItsOwnCellsAlone) {
   TfrmMatrix* form = Open("SALES", "TABLE");
   ASSERT_NE(form, nullptr);
+  QTabBar* tabs = form->pagMatrix->tabBar();
+  // The page changes as the user changes it: a click on its tab.
+  const auto show = [&](int page) {
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    EXPECT_EQ(form->pagMatrix->currentIndex(), page);
+    return form->GridRows();
+  };
   std::vector<Grid> first;
-  for (int page = 0; page < form->pagMatrix->count(); ++page) {
-    form->pagMatrix->setCurrentIndex(page);
-    first.push_back(form->GridRows());
-  }
-  for (const int page : {0, 2, 1, 0}) {
-    form->pagMatrix->setCurrentIndex(page);
-    EXPECT_EQ(form->GridRows(), first[static_cast<size_t>(page)]) << "page " << page;
-  }
+  for (int page = 0; page < form->pagMatrix->count(); ++page) first.push_back(show(page));
+  for (const int page : {0, 2, 1, 0})
+    EXPECT_EQ(show(page), first[static_cast<size_t>(page)]) << "page " << page;
 }
 
 TEST_F(CrossMatrix, NothingFoundIsThreeByThreeAndTheClipboardCarriesEveryRow) {
