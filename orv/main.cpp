@@ -1,4 +1,3 @@
-#include <QApplication>
 #include <QFont>
 
 #include "admin/adminregister.h"
@@ -6,6 +5,7 @@
 #include "app/core/zarur.h"
 #include "app/fmain.h"
 #include "objedit/objregister.h"
+#include "platform/gui/qtapplication.h"
 #include "platform/gui/qtplatform.h"
 #include "sqlwork/sqlregister.h"
 #include "tools/toolsregister.h"
@@ -18,7 +18,7 @@ const QStringList kGothicSubstitutes = {"IPAGothic", "IPAゴシック", "Noto Sa
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  platform::ProgramApplication app(argc, argv);
   platform::InstallQtPlatform();
   InitFolders();
   QApplication::setApplicationName(kApplicationTitle);

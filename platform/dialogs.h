@@ -18,6 +18,9 @@ struct DialogCheck {
   bool checked = false;
 };
 
+// The error icon of a message box's flags.
+inline constexpr unsigned kMessageIconError = 0x10;
+
 // A message box. `flags` are the Windows message-box flag bits (button set
 // in bits 0-3, icon in bits 4-7, default button in bits 8-9); the answer is
 // the Windows button identifier (1 OK ... 7 No, 8 for any other ending).

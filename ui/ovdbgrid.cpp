@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QToolButton>
@@ -418,7 +419,7 @@ void TovDBGridBase::UpdateRecordScrollBar() {
 }
 
 void TovDBGridBase::OnScroll(int action) {
-  if (!data_ || !data_->Active()) return;
+  if (!data_ || !data_->Active() || !StoreEditText()) return;
   setFocus();
   const int visible = VisibleRecords();
   const int slot = data_->RecNo() - 1 - static_cast<int>(top_);
@@ -561,11 +562,41 @@ void TovDBGridBase::UpdateEditor() {
   }
 }
 
-void TovDBGridBase::StoreEditText() {
-  if (!data_ || !data_->Active() || !linkModified_) return;
+bool TovDBGridBase::StoreEditText() {
+  if (!data_ || !data_->Active() || !linkModified_) return true;
+  if (refusing_) return false;
   const TovField* f = CurrentField();
+  if (!f) {
+    linkModified_ = false;
+    return true;
+  }
+  const std::string text = editor_->text().toStdString();
+  if (const std::optional<std::string> error = data_->FieldTextError(f->Index, text)) {
+    RefuseEditText(*error);
+    return false;
+  }
   linkModified_ = false;
-  if (f) data_->SetFieldText(f->Index, editor_->text().toStdString());
+  data_->SetFieldText(f->Index, text);
+  return true;
+}
+
+// The typed text stays in the editor, whatever the message box let run
+// meanwhile, and the editor has the focus again for the user to mend it
+// or take it back with Esc.
+void TovDBGridBase::RefuseEditText(const std::string& message) {
+  const QString typed = editor_->text();
+  const int cursor = editor_->cursorPosition();
+  {
+    const QScopedValueRollback<bool> refusing(refusing_, true);
+    MsgBox(message, MB_OK | MB_ICONERROR);
+  }
+  if (editor_->text() != typed) {
+    editor_->setText(typed);
+    editor_->setCursorPosition(cursor);
+  }
+  linkModified_ = true;
+  editor_->show();
+  editor_->setFocus();
 }
 
 bool TovDBGridBase::AtEnd() const { return data_->AllFetched() && data_->RecNo() == static_cast<int>(data_->LoadedCount()); }
@@ -630,7 +661,7 @@ void TovDBGridBase::PriorRecord(bool select) {
 }
 
 void TovDBGridBase::MoveToField(int field, int direction) {
-  StoreEditText();
+  if (!StoreEditText()) return;
   field = std::clamp(field, 0, std::max(0, MappedFieldCount() - 1));
   if (direction != 0) {
     while (field >= 0 && field < MappedFieldCount() && FieldExtent(field) <= 0) field += direction;
@@ -779,8 +810,7 @@ void TovDBGridBase::PasteFromClipboard() {
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   dbgrid::Guarded([&] {
-    StoreEditText();
-    PasteRecords(*data_, text);
+    if (StoreEditText()) PasteRecords(*data_, text);
   });
   QApplication::restoreOverrideCursor();
 }

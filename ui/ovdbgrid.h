@@ -310,7 +310,10 @@ class TovDBGridBase : public QWidget, public TovEditCommands, private TovDataLin
   // Selects every record (the main window's Select All).
   void SelectAllRecords();
   // Writes the editor's text into the current field when it was changed.
-  void StoreEditText();
+  // A text the field cannot take is not stored: the field's message is
+  // shown, the editor keeps the text and the focus, and the answer is false
+  // (the move or step that asked goes no further).
+  bool StoreEditText();
   // The grid's key handling (the editor hands keys here too).
   void HandleKey(int key, Qt::KeyboardModifiers modifiers);
   // The item at a data index; none outside.
@@ -407,6 +410,7 @@ class TovDBGridBase : public QWidget, public TovEditCommands, private TovDataLin
   bool KeyTaken(QKeyEvent* event);
   bool StartsTyping(QKeyEvent& event);
   void FocusLeaving();
+  void RefuseEditText(const std::string& message);
   void SyncTop();
   void UpdateRecordScrollBar();
   void OnScroll(int action);
@@ -440,6 +444,8 @@ class TovDBGridBase : public QWidget, public TovEditCommands, private TovDataLin
   int firstField_ = 0;
   bool linkModified_ = false;
   bool loadingEditor_ = false;
+  // A refused text's message is up: the focus it takes stores nothing.
+  bool refusing_ = false;
   QPoint mouseCell_;
   // Shift and Ctrl of the key or press being handled.
   Qt::KeyboardModifiers modifiers_;

@@ -63,7 +63,7 @@ void TDBGridInplaceEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (arrowOut || gridKey) {
-    grid_->HandleKey(key, event->modifiers());
+    dbgrid::Guarded([&] { grid_->HandleKey(key, event->modifiers()); });
     event->accept();
     return;
   }
@@ -109,7 +109,7 @@ void TovDBGridBase::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
   const bool oneField = MappedFieldCount() <= 1 || rowSelect;
   if (key == Qt::Key_Enter) key = Qt::Key_Return;
   if (key == Qt::Key_Return) key = axis.fieldForward;
-  if (key != Qt::Key_Escape && key != Qt::Key_Tab && key != Qt::Key_Backtab) StoreEditText();
+  if (key != Qt::Key_Escape && key != Qt::Key_Tab && key != Qt::Key_Backtab && !StoreEditText()) return;
   if (key == axis.recordForward) {
     if (!ctrl) return NextRecord(true);
     if (!transposed_) ClearRecordSelection();
@@ -132,8 +132,7 @@ void TovDBGridBase::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
   switch (key) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab: {
-      if (!(options_ & dgTabs) || (modifiers & Qt::AltModifier)) return;
-      StoreEditText();
+      if (!(options_ & dgTabs) || (modifiers & Qt::AltModifier) || !StoreEditText()) return;
       const bool back = key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
       if (!back && currentField_ >= last) {
         NextRecord(false);
@@ -231,13 +230,16 @@ void TovDBGridBase::mousePressEvent(QMouseEvent* event) {
                            : QPoint(DataToGridIndex(hit.field), hit.record + TitleOffset());
   if (!hit.inside || !data_ || !data_->Active()) return;
   if (hit.record < 0) {
-    // A title: clicked, or dragged onto another to move the item.
+    // A title: clicked, or dragged onto another to move the item; neither
+    // while the editor holds a text its field refused.
     if (event->button() == Qt::LeftButton) moving_ = hit.field;
-    return dbgrid::Guarded([&] { StoreEditText(); });
+    return dbgrid::Guarded([&] {
+      if (!StoreEditText()) moving_ = -1;
+    });
   }
   modifiers_ = event->modifiers();
   dbgrid::Guarded([&] {
-    StoreEditText();
+    if (!StoreEditText()) return;
     if (!(options_ & dgAlwaysShowEditor)) HideEditor();
     const int before = data_->RecNo();
     const int slot = before - 1 - static_cast<int>(top_);
@@ -318,8 +320,9 @@ void TovDBGridBase::focusOutEvent(QFocusEvent* event) {
 }
 
 // The focus left the grid and its editor: an untouched new record is
-// dropped, else the edit text stored; when that fails the grid takes the
-// focus back and the error is shown.
+// dropped, else the edit text stored (a text the field refuses takes the
+// focus back to the editor); when that fails the grid takes the focus back
+// and the error is shown.
 void TovDBGridBase::FocusLeaving() {
   const QWidget* next = QApplication::focusWidget();
   if (next == this || next == editor_ || !data_ || !data_->Active()) return;

@@ -305,6 +305,8 @@ void TfraData::CloseData() {
 
 void TfraData::ApplyPending() {
   if (!cdsData.CanModify()) return;
+  // A typed text the field refuses is shown and left out; the other
+  // changes are still written.
   if (Built()) VisibleGrid().StoreEditText();
   const bool editing = cdsData.State() != TDataSetState::dsBrowse && cdsData.Modified();
   if (editing || cdsData.ChangeCount() > 0) ApplyWithProgress();
@@ -505,8 +507,8 @@ void TfraData::grdData1EditButtonClick() {
   const bool ellipsis = item != nullptr && item->ButtonStyle == TColumnButtonStyle::cbsEllipsis;
   // Leaving the grid ends its cell editing; the typed text is taken over
   // also when the window is not the active one.
+  if (!grid.StoreEditText()) return;
   scrButton->setFocus();
-  grid.StoreEditText();
   switch (CellEditorFor(field.DataType)) {
     case TCellEditor::Memo:
       EditText(grid, field);
@@ -586,7 +588,7 @@ void TfraData::btnUpdateClick() {
 }
 
 void TfraData::btnInsClick() {
-  if (!cdsData.Active()) return;
+  if (!cdsData.Active() || !VisibleGrid().StoreEditText()) return;
   VisibleGrid().SelectedRecords().Clear();
   cdsData.ApplyUpdates(0);
   cdsData.Insert();
@@ -610,7 +612,7 @@ void TfraData::btnDelClick() {
 }
 
 void TfraData::Navigate(void (TovClientDataSet::*move)()) {
-  if (!cdsData.Active()) return;
+  if (!cdsData.Active() || !VisibleGrid().StoreEditText()) return;
   VisibleGrid().SelectedRecords().Clear();
   (cdsData.*move)();
 }

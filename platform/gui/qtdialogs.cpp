@@ -24,7 +24,6 @@ constexpr unsigned kButtonMask = 0x0F;
 constexpr unsigned kIconMask = 0xF0;
 constexpr unsigned kDefaultMask = 0x300;
 constexpr unsigned kDefaultShift = 8;
-constexpr unsigned kIconError = 0x10;
 constexpr unsigned kIconQuestion = 0x20;
 constexpr unsigned kIconWarning = 0x30;
 constexpr unsigned kIconInformation = 0x40;
@@ -57,7 +56,7 @@ std::vector<ButtonSpec> ButtonsFor(unsigned flags) {
 
 QMessageBox::Icon IconFor(unsigned flags) {
   switch (flags & kIconMask) {
-    case kIconError: return QMessageBox::Critical;
+    case kMessageIconError: return QMessageBox::Critical;
     case kIconQuestion: return QMessageBox::Question;
     case kIconWarning: return QMessageBox::Warning;
     case kIconInformation: return QMessageBox::Information;

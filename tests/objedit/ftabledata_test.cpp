@@ -31,6 +31,7 @@
 #include "ui/core/ovworkbook.h"
 #include "ui/fprint.h"
 #include "ui/ovprinter.h"
+#include "tests/common/dbgrid_typing.h"
 #include "tests/platform/whenshown.h"
 #include "ui/ovgrid.h"
 
@@ -113,6 +114,48 @@ TEST_F(TableDataTest, ConditionsSortCellsAndTheRowLimitShapeTheQuery) {
   // The frame's titles take the comments by column name.
   EXPECT_EQ(editor->FieldComment("B"), "");
   editor->Discard();
+}
+
+// Values a field cannot take, typed into the data page's cells and into a
+// new record: each is refused where it was typed, whichever way the user
+// leaves the cell, and the table keeps its rows as they were.
+TEST_F(TableDataTest, ValuesAFieldCannotTakeAreRefusedWhereTheyWereTyped) {
+  TfrmObject* window = Logon();
+  window->ExecSQL("CREATE TABLE S1.R (K INTEGER NOT NULL PRIMARY KEY, Q INTEGER, P DECIMAL(7,2), D DATE, N CHAR(3))");
+  window->ExecSQL("INSERT INTO S1.R VALUES (1, 10, 1.25, DATE'2001-02-03', 'one')");
+  window->ExecSQL("INSERT INTO S1.R VALUES (2, 20, 2.5, NULL, 'two')");
+  const auto rows = [&] {
+    std::string all;
+    for (const char* key : {"1", "2", "3"})
+      all += Value(*window, "SELECT K || '|' || Q || '|' || P || '|' || COALESCE(CAST(D AS CHAR(10)), '-') || '|' || N "
+                            "FROM S1.R WHERE K = " + std::string(key)) + ";";
+    return all;
+  };
+  const std::string before = rows();
+  ASSERT_EQ(before, "1|10|1.25|2001-02-03|one;2|20|2.5|-|two;;");
+  AppOption.UpdateMode = true;
+  const TOpenArgs args{"S1", "R", kTableKind, 2, 0, ""};
+  auto* editor = qobject_cast<TfrmTable*>(TovObjectEditor::CreateEditor<TfrmTable>(*window, args));
+  ASSERT_NE(editor, nullptr);
+  TfraData& frame = *editor->fraData;
+  ASSERT_EQ(frame.cdsData.RecordCount(), 2);
+  TovDBGridV& grid = *frame.grdData1;
+  const testing_support::TDataGridUnderTest typed{grid, false, *editor->pnlWhere->txtRecord};
+  constexpr int kKey = 0, kQuantity = 1, kPrice = 2, kDate = 3;
+  const std::vector<int> fields = {kQuantity, kPrice, kDate};
+  testing_support::ExpectEveryRefusal(typed, env.Dialogs(), fields, 1, testing_support::kLeaveWays, [&] {
+    if (frame.cdsData.RecNo() != 1) frame.cdsData.First();
+  });
+  constexpr int kLastSlot = 1;
+  testing_support::ExpectEveryRefusal(typed, env.Dialogs(), fields, 0, testing_support::kLeaveWays, [&] {
+    if (frame.cdsData.State() == TDataSetState::dsInsert) return;
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, testing_support::DataCell(typed, kKey, kLastSlot).center());
+    QTest::keyClick(grid.Editor(), Qt::Key_Down);
+    ASSERT_EQ(frame.cdsData.State(), TDataSetState::dsInsert);
+  });
+  EXPECT_EQ(rows(), before);
+  editor->Discard();
+  EXPECT_EQ(rows(), before);
 }
 
 TEST_F(TableDataTest, BindVariablesAreAskedForThenBound) {

@@ -1,13 +1,14 @@
 // The application object of a test, created on first use (each test case
 // runs in a process of its own). It is never destroyed: tearing Qt down
 // among the static destructors at exit crashes. A test binary built with
-// widgets gets a QApplication; one without them (the stand-in's) gets the
-// core application, which is all Qt SQL needs.
+// widgets gets the program's own application object, which shows what
+// escapes a handler as the program does; one without them (the stand-in's)
+// gets the core application, which is all Qt SQL needs.
 #pragma once
 
 #if __has_include(<QApplication>)
-#include <QApplication>
-using TestApplication = QApplication;
+#include "platform/gui/qtapplication.h"
+using TestApplication = platform::ProgramApplication;
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;

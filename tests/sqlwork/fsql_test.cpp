@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -459,6 +461,38 @@ TEST_F(SQLWindow, RunAndSaveAreEnabledByTheTextAfterEachEdit) {
     EXPECT_EQ(form->actExec->isEnabled(), c.run);
     EXPECT_EQ(form->actSave->isEnabled(), c.save);
   }
+}
+
+// What escapes a handler of the window is shown as the program's error and
+// the user goes on with the window as it was: here a key handler of the
+// editor made to fail once (a test's filter of its keys).
+TEST_F(SQLWindow, AnErrorEscapingAHandlerIsShownAndTheWindowGoesOn) {
+  class FailOnce : public QObject {
+   public:
+    bool armed = true;
+
+   protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::KeyPress && std::exchange(armed, false)) throw EDatabaseError("the key failed");
+      return false;
+    }
+  } failOnce;
+  Logon();
+  TfrmSQL* form = OpenFromMain();
+  ASSERT_NE(form, nullptr);
+  form->txtSQL->setFocus();
+  form->txtSQL->installEventFilter(&failOnce);
+  QTest::keyClick(form->txtSQL, Qt::Key_X);
+  EXPECT_EQ(Boxes(), Lines{"the key failed"});
+  ASSERT_FALSE(env.Dialogs().messages.empty());
+  EXPECT_EQ(env.Dialogs().messages[0].flags & MB_ICONERROR, MB_ICONERROR);
+  EXPECT_EQ(Editor(*form), "");
+  QTest::keyClicks(form->txtSQL, "SELECT 7 AS N FROM RDBII_SYSTEM.RDBII_TABLE");
+  EXPECT_EQ(Editor(*form), "SELECT 7 AS N FROM RDBII_SYSTEM.RDBII_TABLE");
+  ASSERT_TRUE(form->actExec->isEnabled());
+  form->actExec->trigger();
+  EXPECT_TRUE(form->fraData->cdsData.Active());
+  EXPECT_EQ(Boxes(), Lines{"the key failed"});
 }
 
 TEST_F(SQLWindow, TheSqlWindowCommandRunsItsText) {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "sqlwork/fsql.h"
+#include "tests/common/dbgrid_typing.h"
 #include "tests/common/grid_typing.h"
 #include "tests/sqlwork/sqlwindow_fixture.h"
 #include "ui/ovdbgrid.h"
@@ -129,6 +130,45 @@ TEST_F(ResultGrids, AChangeTypedIntoAResultIsWrittenBeforeTheResultGoes) {
     // Editing switched on again, as the user does.
     if (form_ && !form_->fraData->btnUpdate->isChecked()) form_->fraData->btnUpdate->trigger();
   }
+}
+
+// Values a field cannot take, typed into a result's cells and into a new
+// record after the last: each is refused where it was typed, whichever way
+// the user leaves the cell, and the table keeps its rows as they were.
+TEST_F(ResultGrids, ValuesAFieldCannotTakeAreRefusedWhereTheyWereTyped) {
+  TfrmObject* connection =
+      LogonWith({"CREATE TABLE S.R (K INTEGER NOT NULL PRIMARY KEY, Q INTEGER, P DECIMAL(7,2), D DATE, N VARCHAR(10))",
+                 "INSERT INTO S.R VALUES (1, 10, 1.25, DATE'2001-02-03', 'one')",
+                 "INSERT INTO S.R VALUES (2, 20, 2.5, NULL, 'two')"});
+  const std::string rowsSql = "SELECT COUNT(*) || ':' || MIN(K || '|' || Q || '|' || P || '|' || COALESCE(CAST(D AS "
+                              "CHAR(10)), '-') || '|' || N) || ':' || MAX(K || '|' || Q || '|' || P || '|' || N) "
+                              "FROM S.R";
+  const std::string rows = Value(*connection, rowsSql);
+  ASSERT_EQ(rows, "2:1|10|1.25|2001-02-03|one:2|20|2.5|two");
+  AppOption.UpdateMode = true;
+  TfrmSQL* form = Run("SELECT K, Q, P, D, N FROM S.R ORDER BY K");
+  ASSERT_NE(form, nullptr);
+  TfraData& frame = *form->fraData;
+  ASSERT_EQ(frame.cdsData.RecordCount(), 2);
+  TovDBGridV& grid = *frame.grdData1;
+  const testing_support::TDataGridUnderTest typed{grid, false, *form->txtSQL};
+  constexpr int kKey = 0, kQuantity = 1, kPrice = 2, kDate = 3;
+  const std::vector<int> fields = {kQuantity, kPrice, kDate};
+  testing_support::ExpectEveryRefusal(typed, env.Dialogs(), fields, 1, testing_support::kLeaveWays, [&] {
+    if (frame.cdsData.RecNo() != 1) frame.cdsData.First();
+  });
+  // A new record, made as the user makes it: Down on the last one.
+  constexpr int kLastSlot = 1;
+  testing_support::ExpectEveryRefusal(typed, env.Dialogs(), fields, 0, testing_support::kLeaveWays, [&] {
+    if (frame.cdsData.State() == TDataSetState::dsInsert) return;
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, testing_support::DataCell(typed, kKey, kLastSlot).center());
+    QTest::keyClick(grid.Editor(), Qt::Key_Down);
+    ASSERT_EQ(frame.cdsData.State(), TDataSetState::dsInsert);
+  });
+  EXPECT_EQ(Value(*connection, rowsSql), rows);
+  CloseFrame(form);
+  form_ = nullptr;
+  EXPECT_EQ(Value(*connection, rowsSql), rows) << "nothing is written when the window closes";
 }
 
 // The program's locale and the C library's set to a decimal comma, as long

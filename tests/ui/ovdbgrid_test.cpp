@@ -15,6 +15,7 @@
 
 #include "app/core/zarur.h"
 #include "platform/dialogs.h"
+#include "tests/common/dbgrid_typing.h"
 #include "tests/standin/odbc_fixture.h"
 #include "ui/core/ovresolver.h"
 
@@ -567,9 +568,52 @@ TEST(DBGridV, LeavingWithARejectedValueTakesTheFocusBack) {
   dialogs->QueueMessage(IDOK);
   other.setFocus();
   ASSERT_EQ(dialogs->messages.size(), 1U);
-  EXPECT_NE(dialogs->messages[0].text.find("abc"), std::string::npos);
-  EXPECT_TRUE(f.grid.hasFocus()) << "the grid takes the focus back";
+  EXPECT_EQ(dialogs->messages[0].text, testing_support::RefusalMessage("abc", "A"));
+  EXPECT_TRUE(f.grid.Editor()->hasFocus()) << "the grid's editor takes the focus back";
+  EXPECT_EQ(f.grid.Editor()->text().toStdString(), "abc");
 }
+
+namespace {
+
+// A value its field cannot take is refused where it was typed, in either
+// grid, however the user leaves the cell; the table keeps its rows.
+template <class Grid>
+void ExpectRefusalsInGrid(bool transposed) {
+  QWidget box;  // outlives the grid it holds
+  GridFixture<Grid> f;
+  f.Exec("CREATE TABLE S.N (K INTEGER, Q INTEGER, P DECIMAL(7,2), D DATE, V VARCHAR(10))");
+  f.Exec("INSERT INTO S.N VALUES (1, 10, 1.25, DATE'2001-02-03', 'a')");
+  f.Exec("INSERT INTO S.N VALUES (2, 20, 2.5, NULL, 'b')");
+  f.query_.SetSQL("SELECT K, Q, P, D, V FROM S.N ORDER BY K");
+  f.data_.Open(f.query_, &f.resolver_);
+  f.grid.setParent(&box);
+  QLineEdit other(&box);
+  other.move(0, 420);
+  box.resize(600, 460);
+  box.show();
+  box.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+  const auto rows = [&] {
+    TovSQLQuery q(&f.connection_);
+    q.SetSQL("SELECT K || Q || P || COALESCE(CAST(D AS CHAR(10)), '-') || V FROM S.N ORDER BY K");
+    q.Open();
+    std::string all;
+    for (; !q.Eof(); q.Next()) all += q.AsString(size_t{0}) + ";";
+    return all;
+  };
+  const std::string before = rows();
+  platform::ScopedScriptedDialogs dialogs;
+  testing_support::ExpectEveryRefusal({f.grid, transposed, other}, *dialogs, {1, 2, 3}, 1,
+                                      testing_support::kLeaveWays, [&] {
+                                        if (f.data_.RecNo() != 1) f.data_.First();
+                                      });
+  EXPECT_EQ(rows(), before);
+}
+
+}  // namespace
+
+TEST(DBGridV, ValuesTheFieldCannotTakeAreRefusedWhereTyped) { ExpectRefusalsInGrid<TovDBGridV>(false); }
+TEST(DBGridH, ValuesTheFieldCannotTakeAreRefusedWhereTyped) { ExpectRefusalsInGrid<TovDBGridH>(true); }
 
 TEST(DBGridColumns, DrawEventEllipsisButtonAndDoubleClick) {
   VFixture f;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <limits>
 #include <iterator>
 #include <utility>
 #include <cstdlib>
@@ -34,8 +36,17 @@ constexpr int kIntegerWidth = 11;
 constexpr int kLargeintWidth = 20;
 constexpr int kFloatWidth = 22;
 constexpr int kUnknownWidth = 20;
-constexpr int kSmallintMin = -32768;
-constexpr int kSmallintMax = 32767;
+// The integer types narrower than the text's own 64-bit reading.
+struct TIntegerRange {
+  TFieldType Type;
+  qlonglong Least, Greatest;
+};
+constexpr TIntegerRange kIntegerRanges[] = {
+    {TFieldType::ftSmallint, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()},
+    {TFieldType::ftInteger, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()},
+    {TFieldType::ftWord, 0, std::numeric_limits<std::uint16_t>::max()},
+};
+constexpr double kDecimalRadix = 10;
 
 bool IsIntegerType(TFieldType type) {
   return type == TFieldType::ftSmallint || type == TFieldType::ftInteger || type == TFieldType::ftWord ||
@@ -46,21 +57,27 @@ bool IsNumberType(TFieldType type) {
   return IsIntegerType(type) || type == TFieldType::ftFloat || type == TFieldType::ftBCD;
 }
 
-// Whether the text is a value of the field's type; empty text is null and
-// always accepted.
+// Whether the text is a value of the field's type that the field can hold
+// (a number within its type, an exact number with no more digits before
+// its point than it has; digits past its scale are the server's to round);
+// empty text is null and always accepted.
 bool AcceptsText(const TovField& field, const std::string& text) {
   if (text.empty()) return true;
   const QString q = QString::fromStdString(text).trimmed();
   if (IsIntegerType(field.DataType)) {
     bool ok = false;
     const qlonglong v = q.toLongLong(&ok);
-    if (field.DataType == TFieldType::ftSmallint) return ok && v >= kSmallintMin && v <= kSmallintMax;
-    return ok;
+    if (!ok) return false;
+    for (const TIntegerRange& range : kIntegerRanges)
+      if (range.Type == field.DataType) return v >= range.Least && v <= range.Greatest;
+    return true;
   }
   if (IsNumberType(field.DataType)) {
     bool ok = false;
-    q.toDouble(&ok);
-    return ok;
+    const double v = q.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return false;
+    if (field.DataType != TFieldType::ftBCD || field.Precision <= 0) return true;
+    return std::fabs(v) < std::pow(kDecimalRadix, field.Precision - std::max(field.Scale, 0));
   }
   if (field.DataType == TFieldType::ftDate) return QDate::fromString(q, QLatin1String(kDateFormat)).isValid();
   if (field.DataType == TFieldType::ftDateTime)
@@ -71,8 +88,8 @@ bool AcceptsText(const TovField& field, const std::string& text) {
   return true;
 }
 
-[[noreturn]] void BadValue(const TovField& field, const std::string& text) {
-  throw EDatabaseError("'" + text + "' " + kBadValue + field.DisplayLabel);
+std::string BadValueText(const TovField& field, const std::string& text) {
+  return "'" + text + "' " + kBadValue + field.DisplayLabel;
 }
 
 }  // namespace
@@ -282,6 +299,8 @@ void TovClientDataSet::Open(TovSQLQuery& query, TovResolver* resolver) {
     f.DisplayLabel = def.name;
     f.DataType = def.type;
     f.Size = std::max(def.size, 0);
+    f.Precision = def.precision;
+    f.Scale = def.scale;
     f.DisplayWidth = DefaultDisplayWidth(def.type, def.size, def.precision);
     f.Alignment = IsNumberType(def.type) ? TAlignment::taRightJustify : TAlignment::taLeftJustify;
     f.BaseSchema = def.baseSchema;
@@ -554,10 +573,16 @@ QVariant TovClientDataSet::Value(int field) const {
   return FieldVariant(fields_[static_cast<size_t>(field)], v);
 }
 
-void TovClientDataSet::SetFieldText(int field, const std::string& text) {
+std::optional<std::string> TovClientDataSet::FieldTextError(int field, const std::string& text) const {
   CheckField(field);
   const TovField& f = fields_[static_cast<size_t>(field)];
-  if (!AcceptsText(f, text)) BadValue(f, text);
+  if (AcceptsText(f, text)) return std::nullopt;
+  return BadValueText(f, text);
+}
+
+void TovClientDataSet::SetFieldText(int field, const std::string& text) {
+  if (const std::optional<std::string> error = FieldTextError(field, text)) throw EDatabaseError(*error);
+  const TovField& f = fields_[static_cast<size_t>(field)];
   if (state_ == TDataSetState::dsBrowse) Edit();
   if (f.ReadOnly) throw EDatabaseError(kReadOnly);
   buffer_[static_cast<size_t>(field)] = {text.empty(), text};
@@ -831,7 +856,7 @@ void PasteRecords(TovClientDataSet& data, std::string_view text) {
       if (f.ReadOnly) continue;
       // Binary values travel as hexadecimal, as the grids show and copy them.
       const std::optional<std::string> bytes = f.IsBlob() ? BytesOfHex(line[i]) : std::optional<std::string>(line[i]);
-      if (!bytes) BadValue(f, line[i]);
+      if (!bytes) throw EDatabaseError(BadValueText(f, line[i]));
       data.SetFieldText(f.Index, *bytes);
     }
     // The next record goes after this one, so the lines keep their order.

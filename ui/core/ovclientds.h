@@ -31,6 +31,9 @@ struct TovField {
   std::string DisplayLabel;
   TFieldType DataType = TFieldType::ftUnknown;
   int Size = 0;
+  // Digits of an exact number, and of them after the point; -1 unknown.
+  int Precision = -1;
+  int Scale = -1;
   int DisplayWidth = 0;
   bool Visible = true;
   bool ReadOnly = false;
@@ -158,8 +161,12 @@ class TovClientDataSet {
   // The value's text as held (binary fields their bytes).
   std::string AsString(int field) const;
   QVariant Value(int field) const;
-  // Checks the text against the field's type and puts it into the edit
-  // buffer (empty text is null); puts the data set into edit state first.
+  // The field's message when the text is no value the field can take
+  // (not of its type, or a number outside it); nothing when it can.
+  std::optional<std::string> FieldTextError(int field, const std::string& text) const;
+  // Checks the text as FieldTextError does (raising its message) and puts
+  // it into the edit buffer (empty text is null); puts the data set into
+  // edit state first.
   void SetFieldText(int field, const std::string& text);
   void SetNull(int field);
 

@@ -254,6 +254,41 @@ TEST_F(ClientDataSetTest, RejectedValuesAndStates) {
   EXPECT_EQ(data_.RecordCount(), 4);
 }
 
+// The check before a typed value is stored: a text of the field's type
+// that the field can hold passes; any other gets the field's message, which
+// SetFieldText raises.
+TEST_F(ClientDataSetTest, TypedTextsAreCheckedAgainstTheirFieldsTypeAndSize) {
+  Exec("CREATE TABLE S.K (SM SMALLINT, I INTEGER, DE DECIMAL(5,2), DB DOUBLE PRECISION, DA DATE, TS TIMESTAMP, "
+       "V VARCHAR(5))");
+  OpenTable("SELECT SM, I, DE, DB, DA, TS, V FROM S.K");
+  struct Case {
+    int field;
+    const char* text;
+    bool taken;
+  } cases[] = {
+      {0, "32767", true},         {0, "32768", false},         {0, "-32768", true},
+      {0, "-32769", false},       {1, "2147483647", true},     {1, "2147483648", false},
+      {1, "-2147483648", true},   {1, "-2147483649", false},   {1, "abc", false},
+      {1, "数量", false},         {1, " 12 ", true},           {1, "1.5", false},
+      {1, "", true},              {2, "999.99", true},         {2, "999.999", true},
+      {2, "1000", false},         {2, "-1000", false},         {2, "123456789012345678901", false},
+      {2, "nan", false},          {2, "inf", false},           {3, "1e300", true},
+      {3, "-inf", false},         {4, "2001-02-03", true},     {4, "20010203", false},
+      {4, "2001-02-30", false},   {4, "数量", false},          {5, "2001-02-03 10:11:12", true},
+      {5, "12345678901234", false}, {6, "any text", true},
+  };
+  for (const Case& c : cases) {
+    const std::string& name = data_.Fields()[static_cast<size_t>(c.field)].FieldName;
+    SCOPED_TRACE(name + " " + c.text);
+    const std::optional<std::string> error = data_.FieldTextError(c.field, c.text);
+    EXPECT_EQ(!error, c.taken);
+    if (c.taken) continue;
+    EXPECT_EQ(error, "'" + std::string(c.text) + "' は次のフィールドの値として正しくありません: " + name);
+    EXPECT_THROW(data_.SetFieldText(c.field, c.text), EDatabaseError);
+    EXPECT_EQ(data_.State(), TDataSetState::dsBrowse);
+  }
+}
+
 TEST_F(ClientDataSetTest, AChangeToAColumnNoStatementWritesIsRefusedWhole) {
   OpenTable("SELECT ID, NAME, ID + 1 AS NEXT_ID FROM S.T ORDER BY ID, NOTE");
   ASSERT_TRUE(data_.Fields()[2].ReadOnly) << "computed";
