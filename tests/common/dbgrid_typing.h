@@ -160,4 +160,21 @@ inline void ExpectEveryRefusal(const TDataGridUnderTest& g, platform::ScriptedDi
       }
 }
 
+// The first record's cells of `fields`, then the same cells of a new
+// record made as the user makes one: Down on the last record's key field.
+inline void ExpectRefusalsInRecordAndNewRecord(const TDataGridUnderTest& g, platform::ScriptedDialogs& dialogs,
+                                               const std::vector<int>& fields, int keyField) {
+  TovClientDataSet& data = *g.grid.DataSet();
+  const int lastSlot = data.RecordCount() - 1;
+  ExpectEveryRefusal(g, dialogs, fields, lastSlot, kLeaveWays, [&] {
+    if (data.RecNo() != 1) data.First();
+  });
+  ExpectEveryRefusal(g, dialogs, fields, 0, kLeaveWays, [&] {
+    if (data.State() == TDataSetState::dsInsert) return;
+    QTest::mouseClick(&g.grid, Qt::LeftButton, {}, DataCell(g, keyField, lastSlot).center());
+    QTest::keyClick(g.grid.Editor(), Qt::Key_Down);
+    ASSERT_EQ(data.State(), TDataSetState::dsInsert);
+  });
+}
+
 }  // namespace testing_support

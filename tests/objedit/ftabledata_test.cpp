@@ -142,17 +142,7 @@ TEST_F(TableDataTest, ValuesAFieldCannotTakeAreRefusedWhereTheyWereTyped) {
   TovDBGridV& grid = *frame.grdData1;
   const testing_support::TDataGridUnderTest typed{grid, false, *editor->pnlWhere->txtRecord};
   constexpr int kKey = 0, kQuantity = 1, kPrice = 2, kDate = 3;
-  const std::vector<int> fields = {kQuantity, kPrice, kDate};
-  testing_support::ExpectEveryRefusal(typed, env.Dialogs(), fields, 1, testing_support::kLeaveWays, [&] {
-    if (frame.cdsData.RecNo() != 1) frame.cdsData.First();
-  });
-  constexpr int kLastSlot = 1;
-  testing_support::ExpectEveryRefusal(typed, env.Dialogs(), fields, 0, testing_support::kLeaveWays, [&] {
-    if (frame.cdsData.State() == TDataSetState::dsInsert) return;
-    QTest::mouseClick(&grid, Qt::LeftButton, {}, testing_support::DataCell(typed, kKey, kLastSlot).center());
-    QTest::keyClick(grid.Editor(), Qt::Key_Down);
-    ASSERT_EQ(frame.cdsData.State(), TDataSetState::dsInsert);
-  });
+  testing_support::ExpectRefusalsInRecordAndNewRecord(typed, env.Dialogs(), {kQuantity, kPrice, kDate}, kKey);
   EXPECT_EQ(rows(), before);
   editor->Discard();
   EXPECT_EQ(rows(), before);

@@ -85,6 +85,17 @@ class GridFixture {
 using VFixture = GridFixture<TovDBGridV>;
 using HFixture = GridFixture<TovDBGridH>;
 
+// Shows the grid in an active window of its own with an edit below it.
+void ShowWithEditBelow(QWidget& box, QWidget& grid, QLineEdit& below) {
+  grid.setParent(&box);
+  below.setParent(&box);
+  below.move(0, 420);
+  box.resize(600, 460);
+  box.show();
+  box.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+}
+
 }  // namespace
 
 TEST(DBGridV, RecordStepsApplyAndAppend) {
@@ -553,13 +564,8 @@ TEST(DBGridColumns, TitleClickCellClickAndDragToMove) {
 TEST(DBGridV, LeavingWithARejectedValueTakesTheFocusBack) {
   QWidget box;  // outlives the grid it holds
   VFixture f;
-  f.grid.setParent(&box);
-  QLineEdit other(&box);
-  other.move(0, 420);
-  box.resize(600, 460);
-  box.show();
-  box.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+  QLineEdit other;
+  ShowWithEditBelow(box, f.grid, other);
   f.grid.setFocus();
   f.Key(Qt::Key_F2);
   ASSERT_TRUE(f.grid.Editor()->hasFocus());
@@ -586,13 +592,8 @@ void ExpectRefusalsInGrid(bool transposed) {
   f.Exec("INSERT INTO S.N VALUES (2, 20, 2.5, NULL, 'b')");
   f.query_.SetSQL("SELECT K, Q, P, D, V FROM S.N ORDER BY K");
   f.data_.Open(f.query_, &f.resolver_);
-  f.grid.setParent(&box);
-  QLineEdit other(&box);
-  other.move(0, 420);
-  box.resize(600, 460);
-  box.show();
-  box.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+  QLineEdit other;
+  ShowWithEditBelow(box, f.grid, other);
   const auto rows = [&] {
     TovSQLQuery q(&f.connection_);
     q.SetSQL("SELECT K || Q || P || COALESCE(CAST(D AS CHAR(10)), '-') || V FROM S.N ORDER BY K");

@@ -408,6 +408,40 @@ TEST_F(DataFrame, InsertNavigationAndDeleteOfSelectedRecords) {
   EXPECT_TRUE(frame_->btnDel->isEnabled());
 }
 
+// The navigator and insert buttons take a cell's typed text along into its
+// record; a text its field refuses stays in the editor and the record
+// stays where it is.
+TEST_F(DataFrame, TheButtonsTakeATypedCellTextAlongOrKeepARefusedOne) {
+  OpenWritable("SELECT ID, V FROM S.ALLTYPES WHERE ID < 4 ORDER BY ID");
+  frame_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+  TovClientDataSet& data = frame_->cdsData;
+  TovDBGridV& grid = *frame_->grdData1;
+  const auto typeInto = [&](int field, const char* text) {
+    QTest::mouseClick(&grid, Qt::LeftButton, {},
+                      grid.CellRect(grid.DataToGridIndex(field), grid.TitleOffset() + data.RecNo() - 1).center());
+    QTest::keyClick(grid.Editor(), Qt::Key_End);
+    QTest::keyClick(grid.Editor(), Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClicks(grid.Editor(), text);
+  };
+  typeInto(1, "typed");
+  frame_->btnNext->trigger();
+  EXPECT_EQ(data.RecNo(), 2);
+  EXPECT_EQ(data.FieldTextAt(0, 1), "typed");
+  EXPECT_EQ(data.ChangeCount(), 1) << "kept to be written";
+  typeInto(0, "abc");
+  for (QAction* button : {frame_->btnNext, frame_->btnLast, frame_->btnIns}) {
+    SCOPED_TRACE(button->text().toStdString());
+    settings_.Dialogs().messages.clear();
+    button->trigger();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"'abc' は次のフィールドの値として正しくありません: ID"});
+    EXPECT_EQ(data.RecNo(), 2);
+    EXPECT_EQ(data.State(), TDataSetState::dsEdit);
+    EXPECT_EQ(grid.Editor()->text().toStdString(), "abc");
+  }
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM S.ALLTYPES WHERE ID < 4"), "3");
+}
+
 TEST_F(DataFrame, PasteEntersTheEditorModeOfTheVisibleGrid) {
   OpenWritable("SELECT ID, V FROM S.ALLTYPES WHERE ID = 1");
   frame_->btnGridTypeClick();
