@@ -196,7 +196,8 @@ TEST_F(TableRebuildTest, EveryFailingStatementLeavesTheRowsInTheTableAndNamesWha
       {"^GRANT SELECT ON TABLE S1\\.T TO U2", "GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION"},
       {"^GRANT SELECT ON TABLE S1\\.T TO S1", "GRANT SELECT ON TABLE S1.T TO S1"},
       {"^GRANT INSERT ON TABLE S1\\.T TO ROLE", "GRANT INSERT ON TABLE S1.T TO ROLE R1"},
-      {"^INSERT INTO S1\\.T\\s*\\(", ""},
+      // The edit's restore (C3 moved up), not the way back's own.
+      {"^INSERT INTO S1\\.T\\r?\\n\\s*\\(", ""},
       {"^CREATE VIEW S1\\.V", "CREATE VIEW S1.V\r\nGRANT SELECT ON TABLE S1.V TO U2\r\nCREATE VIEW S1.W\r\n"
                               "GRANT SELECT ON TABLE S1.W TO ROLE R1"},
       {"^GRANT SELECT ON TABLE S1\\.V", "GRANT SELECT ON TABLE S1.V TO U2"},
@@ -227,7 +228,12 @@ TEST_F(TableRebuildTest, EveryFailingStatementLeavesTheRowsInTheTableAndNamesWha
       if (missing.empty()) {
         EXPECT_EQ(after, before);
         EXPECT_EQ(State(*window).Columns, columns);
-        EXPECT_EQ(boxes, Lines{});
+        // A way back names what it made back; a failure before the drop says nothing more.
+        if (!boxes.empty()) {
+          ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+          EXPECT_EQ(boxes[0].rfind(kWentBack, 0), 0u) << boxes[0];
+          EXPECT_NE(boxes[0].find("データ: 3 件"), std::string::npos) << boxes[0];
+        }
       } else {
         ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
         const std::string head = std::string("次のものは元に戻せませんでした。\r\n") + missing + "\r\n定義の保存先: ";

@@ -310,9 +310,22 @@ TEST(TableCompile, StagesSplitAtTheFirstStorageStatement) {
 constexpr int kAlways = -1;
 class RecordingPort : public TTableCompilePort {
  public:
-  TStageRun RunStage(const std::vector<std::string>& statements, bool more) override {
+  TStageRun RunStage(const std::vector<std::string>& statements, bool more,
+                     const std::function<void()>& beforeCommit) override {
     events.push_back(std::string("stage") + (more ? "+" : ""));
-    return {Run(statements)};
+    const std::string before = code;
+    if (!Run(statements)) return {false};
+    if (failCommits > 0) {
+      --failCommits;
+      events.push_back("commit failed");
+      code = before;
+      return {false};
+    }
+    beforeCommit();
+    return {true};
+  }
+  std::optional<long long> CountRows(const std::string& qualified) override {
+    return qualified == "S1.T" ? tableRows : copyRows;
   }
   bool RunQuietly(const std::vector<std::string>& statements) override {
     events.push_back("quietly");
@@ -345,6 +358,9 @@ class RecordingPort : public TTableCompilePort {
   std::string copyCode;
   std::map<std::string, int> failing;  // head of a batch -> failures left
   int reportFailures = 0;
+  int failCommits = 0;  // stages whose commit fails (after their batches ran) and rolls them back
+  std::optional<long long> tableRows = 3;
+  std::optional<long long> copyRows = 3;
 
  private:
   static std::string Text(const std::vector<std::string>& batch) {
@@ -483,9 +499,14 @@ TEST(TableCompile, EveryFailureEndsWithTheTableAsBeforeOrBackWithItsRows) {
       else if (always && failing.rfind("INSERT INTO S1.T (", 0) != 0)
         missing = failing;
       if (failing == "CREATE VIEW S1.V AS SELECT C1 FROM S1.T" && always) missing += "\r\nGRANT SELECT ON TABLE S1.V TO U2";
-      EXPECT_EQ(port.Errors(), missing.empty() ? Lines{}
-                                               : Lines{std::string("error: 次のものは元に戻せませんでした。\r\n") + missing})
-          << what;
+      if (missing.empty()) {
+        // What went back is named, the rows counted.
+        ASSERT_EQ(port.Errors().size(), 1u) << what;
+        EXPECT_EQ(port.Errors()[0].rfind(std::string("error: ") + kWentBack, 0), 0u) << what;
+        EXPECT_NE(port.Errors()[0].find("データ: 3 件"), std::string::npos) << what;
+      } else {
+        EXPECT_EQ(port.Errors(), Lines{std::string("error: 次のものは元に戻せませんでした。\r\n") + missing}) << what;
+      }
     }
 }
 
