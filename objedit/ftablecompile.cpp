@@ -55,6 +55,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 constexpr const char* kSavedDefinitionsSuffix = "_rebuild";
 constexpr const char* kCannotSave = "ファイルに書き込めません: ";
 constexpr mode_t kPrivateFileMode = 0600;
+constexpr const char* kIndexUnwritten = "インデックスの定義を読み込めないため、処理を中止しました: ";
 
 // Sets an option for the life of the scope.
 template <class T>
@@ -181,6 +182,14 @@ std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window,
                                          return ObjectDDLLines(window, kind, schema, name);
                                        });
   }
+  // An index whose definition could not be read whole would be lost by the
+  // drop: nothing runs (the report's own message has been shown).
+  for (size_t i = 0; i < c.Indexes.size(); ++i)
+    if (StatementsEmpty(c.Indexes[i])) {
+      const std::string name = i < c.IndexNames.size() ? c.Schema + "." + c.IndexNames[i] : c.Schema + "." + c.Name;
+      MsgBox(kIndexUnwritten + name, MB_ICONERROR);
+      return std::nullopt;
+    }
   if (askDataLoss && MsgBox(kDataLostQuestion, kWarningFlags) != IDYES) return std::nullopt;
   const std::vector<std::string> unwritten = UnwrittenDependents(c);
   if (!unwritten.empty()) {

@@ -23,6 +23,9 @@ constexpr const char* kUniqueLine = "    UNIQUE(";
 constexpr const char* kCopyNamePlaceholder = "%s";
 constexpr const char* kIndexCommentSuffix = " の注釈";
 constexpr const char* kSavedCommentPrefix = "-- ";
+constexpr const char* kSavedWayBackHead = "テーブル %s を再作成前の状態に戻す文です。";
+constexpr const char* kSavedCopyNote =
+    "退避テーブル %s が残っている間だけ実行し、件数を確かめてから退避テーブルを削除して下さい。";
 
 std::string QuotedQualified(const std::string& schema, const std::string& name) {
   return QuoteIdent(schema) + "." + QuoteIdent(name);
@@ -341,9 +344,17 @@ std::vector<std::string> TableCompileStatements(const TTableCompile& c) {
 }
 
 std::vector<std::string> SavedDefinitions(const TTableCompile& c) {
-  std::vector<std::string> lines = EndedStatements(c.LoadedCreate, c.Separator);
-  AppendKept(c, lines);
-  AppendDependents(c, lines);
+  // The way back as a script: what stands in the table's place dropped,
+  // the table, its storage after the drop of what the server made for it
+  // (named after the table), the rows by column names, then what hangs on it.
+  const std::string table = QuotedQualified(c.Schema, c.Name);
+  std::vector<std::string> lines{kSavedCommentPrefix + Substituted(kSavedWayBackHead, table)};
+  if (c.KeepData)
+    lines.push_back(kSavedCommentPrefix + Substituted(kSavedCopyNote, QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL))));
+  BuildTableDropDDL(c.Schema, c.Name, true, c.Separator, lines);
+  for (const TWayBackStep& step : WayBackSteps(c, false))
+    Append(lines, step.Kind == TWayBackStep::TKind::Storage ? BaseStorageDrop(c.Name, c.Separator, step.Statements)
+                                                           : EndedStatements(step.Statements, c.Separator));
   for (const TIndexComment& ic : c.IndexComments)
     lines.push_back(kSavedCommentPrefix + c.Schema + "." + ic.Index + kIndexCommentSuffix + ": " + ic.Comment);
   return lines;

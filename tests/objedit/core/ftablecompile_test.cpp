@@ -261,11 +261,26 @@ TEST(TableCompile, TheWayBackBuildsTheTableWithItsRowsFirstThenEachKeptThingOnIt
   EXPECT_EQ(plain.front().Statements, LoadedCreate());
   EXPECT_EQ(plain[1].Kind, TKind::Kept);
 
-  // What is saved before the drop: the table as loaded and all it keeps.
-  Lines saved = LoadedCreate();
-  for (const TWayBackStep& step : WayBackSteps(Rebuild(), false))
-    if (step.Kind == TKind::Kept) saved.insert(saved.end(), step.Statements.begin(), step.Statements.end());
+  // What is saved before the drop is the way back as a script that runs as
+  // it stands: what stands in the table's place dropped, the table, the
+  // storage after the drop of the server's own, the rows, all it keeps.
+  Lines saved{"-- テーブル S1.T を再作成前の状態に戻す文です。",
+              "-- 退避テーブル S1.T_0123153045 が残っている間だけ実行し、件数を確かめてから退避テーブルを削除して下さい。",
+              "DROP TABLE S1.T CASCADE", kStatementEnd};
+  for (const TWayBackStep& step : WayBackSteps(Rebuild(), false)) {
+    if (step.Kind == TKind::Storage)
+      saved.insert(saved.end(), {"DROP DSI T CASCADE", kStatementEnd, "DROP DSO T CASCADE", kStatementEnd});
+    saved.insert(saved.end(), step.Statements.begin(), step.Statements.end());
+  }
   EXPECT_EQ(SavedDefinitions(Rebuild()), saved);
+  // The rows go back by the names of the columns they had.
+  TTableCompile named = Rebuild();
+  named.OldColumns = {"C1", "C2", "C3"};
+  const std::vector<TWayBackStep> byName = WayBackSteps(named, false);
+  const auto rows = std::find_if(byName.begin(), byName.end(), [](const TWayBackStep& s) { return s.Kind == TKind::Rows; });
+  ASSERT_NE(rows, byName.end());
+  EXPECT_EQ(rows->Statements,
+            (Lines{"INSERT INTO S1.T (C1, C2, C3) SELECT C1, C2, C3 FROM S1.T_0123153045", kStatementEnd}));
 }
 
 TEST(TableCompile, ADependentWithoutDDLIsNamedFirst) {
