@@ -25,8 +25,6 @@
 #include "editor/ovmemo.h"
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/frolecore.h"
-#include "objedit/core/ftablecore.h"
-#include "objedit/ftablerecover.h"
 #include "objedit/objwindows.h"
 #include "objedit/rcross.h"
 #include "objedit/rgrant.h"
@@ -87,6 +85,13 @@ class THeldTransaction {
 }
 
 }  // namespace
+
+TOpeningHook& OpeningHook() {
+  static TOpeningHook hook;
+  return hook;
+}
+
+void SetOpeningHook(TOpeningHook hook) { OpeningHook() = std::move(hook); }
 
 void RunInOneTransaction(TovConnectionWindow& connection, const std::function<void()>& run) {
   TovSQLConnection& sql = connection.Module().Connection;
@@ -374,8 +379,8 @@ void TovObjectEditor::OpenEditor(const TOpenArgs& args) {
   Opening(args);
   ActivatePage(PageOfMode(pageModes_, args.Mode));
   SetIsNew(args.Name.empty());
-  // A rebuild of this table left part-way is settled before it is shown.
-  if (kind_.ImageIndex == kTableKind && !IsNew) RecoverTableRebuilds(*ConnectionWindow, SchemaName(), ObjectName());
+  // What the object was left in part-way is settled before it is shown.
+  if (!IsNew && OpeningHook()) OpeningHook()(*ConnectionWindow, kind_.ImageIndex, SchemaName(), ObjectName());
   LoadActivePage();
   // Shown once loaded, as a twin is brought forward: a window whose object
   // is gone never appears.

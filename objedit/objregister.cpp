@@ -14,6 +14,8 @@
 #include "objedit/fsource.h"
 #include "objedit/ftable.h"
 #include "objedit/ftablerecover.h"
+#include "objedit/objeditor.h"
+#include "objedit/core/ftablecore.h"
 #include "objedit/ftrigger.h"
 #include "objedit/fview.h"
 
@@ -22,6 +24,9 @@ void RegisterObjEdit() {
   SetRunDDLExec(&TfrmDDLExec::Run);
   SetWaitDDLExec(&TfrmDDLExec::Wait);
   SetLogonHook([](TovConnectionWindow& window) { RecoverTableRebuilds(window); });
+  SetOpeningHook([](TovConnectionWindow& window, int kind, const std::string& schema, const std::string& name) {
+    if (kind == kTableKind) RecoverTableRebuilds(window, schema, name);
+  });
   RegisterIndexEditor();
   RegisterTableEditor();
   RegisterConstraintEditor();

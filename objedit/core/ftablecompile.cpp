@@ -538,3 +538,22 @@ TTableCompileOutcome RunTableCompile(const TTableCompile& c, const std::vector<s
   keeper.Finish(port);
   return TTableCompileOutcome::Compiled;
 }
+
+TRebuildRecord RebuildRecordOf(const TTableCompile& c, const std::string& dataSource) {
+  TRebuildRecord r;
+  r.DataSource = dataSource;
+  r.Schema = c.Schema;
+  r.Table = c.Name;
+  r.Copy = CopyTableName(c.CopyDDL);
+  r.OldColumns = c.OldColumns;
+  r.NewColumns = c.NewColumns;
+  r.Saved = c.SavedAt;
+  r.Separator = c.Separator;
+  r.Remote = c.Remote;
+  for (const std::string& index : c.IndexNames) r.Objects.push_back({kRebuildIndex, c.Schema, index});
+  for (const TTableDependent& d : c.Dependents)
+    if (!StatementsEmpty(d.DDL))
+      r.Objects.push_back({d.KindWord == "TRIGGER" ? kRebuildTrigger : kRebuildView, d.Schema, d.Name});
+  r.WayBack = WayBackSteps(c, false);
+  return r;
+}

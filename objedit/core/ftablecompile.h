@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "objedit/core/rebuildrecord.h"
+
 struct TTableColumn;
 
 // The first fault of the column rows (the entry row among them) that stops
@@ -156,9 +158,11 @@ std::vector<std::string> UnwrittenDependents(const TTableCompile& compile);
 // drop, the edit's statements, indexes, grants, the privilege page's
 // statements, the rows back, then the dependents with their grants.
 std::vector<std::string> TableCompileStatements(const TTableCompile& compile);
-// The DDL of everything a re-creation drops, to be saved before it runs:
-// the table as loaded, its indexes and grants, then each dependent with
-// its grants, and the index comments as comment lines.
+// The DDL of everything a re-creation drops, saved before it runs as the
+// way back that runs as it stands: the drop of what stands in the table's
+// place, the table as loaded, its storage after the drop of the server's
+// own, the rows by column names, its indexes and grants, each dependent
+// with its grants, and the index comments as comment lines.
 std::vector<std::string> SavedDefinitions(const TTableCompile& compile);
 
 // The steps that build the table as loaded again, in their order: what was
@@ -167,13 +171,6 @@ std::vector<std::string> SavedDefinitions(const TTableCompile& compile);
 // they were kept); then each index, grant and dependent as a step of its
 // own. Each step is one transaction; `Item` names the step in a message;
 // a dependent's grant needs the step that makes the dependent.
-struct TWayBackStep {
-  enum class TKind { Drop, Create, Storage, Rows, Kept };
-  TKind Kind = TKind::Kept;
-  std::vector<std::string> Statements;
-  std::string Item;
-  std::optional<size_t> Needs;
-};
 std::vector<TWayBackStep> WayBackSteps(const TTableCompile& compile, bool built);
 
 // A way back as it runs, from a compile or from a rebuild record.
@@ -266,6 +263,10 @@ inline constexpr const char* kContinueQuestion = "処理を続行しますか？
 // statement failed.
 TTableCompileOutcome RunTableCompile(const TTableCompile& compile, const std::vector<std::string>& list,
                                      TTableCompilePort& port);
+// The record of a rebuild about to run: the compile's names, the columns
+// before and after, the dependents and the way back.
+TRebuildRecord RebuildRecordOf(const TTableCompile& compile, const std::string& dataSource);
+
 // Runs a way back: each step a transaction of its own, on past failures;
 // the copy dropped only once the table counts as many rows. One message
 // names what was made back (the rows counted) and what could not.

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <set>
 
-#include "objedit/core/fddlexeccore.h"
 #include "platform/savefile.h"
 
 namespace {
@@ -189,23 +188,4 @@ std::vector<std::string> FindRebuildRecords(const std::vector<std::string>& root
     }
   }
   return paths;
-}
-
-TRebuildRecord RebuildRecordOf(const TTableCompile& c, const std::string& dataSource) {
-  TRebuildRecord r;
-  r.DataSource = dataSource;
-  r.Schema = c.Schema;
-  r.Table = c.Name;
-  r.Copy = CopyTableName(c.CopyDDL);
-  r.OldColumns = c.OldColumns;
-  r.NewColumns = c.NewColumns;
-  r.Saved = c.SavedAt;
-  r.Separator = c.Separator;
-  r.Remote = c.Remote;
-  for (const std::string& index : c.IndexNames) r.Objects.push_back({kRebuildIndex, c.Schema, index});
-  for (const TTableDependent& d : c.Dependents)
-    if (!StatementsEmpty(d.DDL))
-      r.Objects.push_back({d.KindWord == "TRIGGER" ? kRebuildTrigger : kRebuildView, d.Schema, d.Name});
-  r.WayBack = WayBackSteps(c, false);
-  return r;
 }

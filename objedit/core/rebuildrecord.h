@@ -12,11 +12,23 @@
 // one) and never written through a link.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "objedit/core/ftablecompile.h"
+// One step of a way back that builds a table as it was again: the drop of
+// what stands in its place, its CREATE, its storage (run after the base
+// DSO is read), the rows from the copy, or an index, grant or dependent.
+// Each step is one transaction; `Item` names it in a message; `Needs` is
+// the step that makes its object.
+struct TWayBackStep {
+  enum class TKind { Drop, Create, Storage, Rows, Kept };
+  TKind Kind = TKind::Kept;
+  std::vector<std::string> Statements;
+  std::string Item;
+  std::optional<size_t> Needs;
+};
 
 // How far a rebuild got. Each stage is one transaction: a record says the
 // stage was about to commit; whether it did, the catalogue tells (the copy
@@ -71,7 +83,3 @@ std::optional<TRebuildRecord> ReadRebuildRecord(const std::string& path);
 int RemoveRebuildRecord(const std::string& path);
 // Every record under "<root>/<schema>/TABLE/" of each root, each path once.
 std::vector<std::string> FindRebuildRecords(const std::vector<std::string>& roots);
-
-// The record of a rebuild about to run: the compile's names, the columns
-// before and after, the dependents and the way back.
-TRebuildRecord RebuildRecordOf(const TTableCompile& compile, const std::string& dataSource);
