@@ -29,6 +29,7 @@
 #include "app/core/fobjectcore.h"
 #include "app/core/fobjectreport.h"
 #include "app/core/ovatexit.h"
+#include "app/core/ovlogonhook.h"
 #include "app/core/ovmainwin.h"
 #include "app/fobjtree.h"
 #include "app/ovforms.h"
@@ -224,6 +225,8 @@ TfrmObject::TfrmObject(TovMainWindow* owner, std::unique_ptr<TdmSymfoware> dataM
     }
     throw;
   }
+  // What a rebuild killed in an earlier session left is found now.
+  RunLogonHook(*this);
 }
 
 TfrmObject::~TfrmObject() = default;

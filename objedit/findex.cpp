@@ -307,7 +307,10 @@ bool TfrmIndex::LoadObject() {
   if (!c.IsRemote()) {
     fraStorage->Init(SchemaName(), ObjectName());
     fraStorage->txtDSOnameIdx->setText(Q(dso));
-    fraStorage->LoadIndexStorage(SchemaName(), cmbTableName->currentText().toStdString());
+    // A script is written whole or not at all: from a report cut short it
+    // would make another index than this one.
+    if (!fraStorage->LoadIndexStorage(SchemaName(), cmbTableName->currentText().toStdString()) && ScriptMode)
+      throw EAbort();
   }
   return true;
 }

@@ -94,8 +94,10 @@ void TfrmTable::Compile(QObject*) {
   else
     c.Statements = BuildStatements(page);
   if (c.Rebuild && !window.LevelReduced())
-    for (const std::string& index : ReadTableIndexNames(window, c.Schema, c.Name))
+    for (const std::string& index : ReadTableIndexNames(window, c.Schema, c.Name)) {
       c.Indexes.push_back(ObjectDDLLines(window, kIndexKind, c.Schema, index));
+      c.IndexNames.push_back(index);
+    }
   if (StatementsEmpty(TableCompileStatements(c))) {
     MsgBox(kNothingChanged, MB_ICONINFORMATION);
     SetIsNew(false);
@@ -110,6 +112,7 @@ void TfrmTable::Compile(QObject*) {
     bool read = false;
     for (const TTableColumn& column : Columns()) {
       edited.push_back({column.Name, column.ColumnCode});
+      if (!Trim(column.Name).empty()) c.NewColumns.push_back(Trim(column.Name));
       read = read || (!column.ColumnCode.empty() && !Trim(column.Name).empty());
     }
     c.Restore = RestoreStatement(c.Schema, c.Name, CopyTableName(c.CopyDDL),

@@ -22,6 +22,8 @@
 #include "objedit/core/ftablecatalog.h"
 #include "objedit/core/ftablecore.h"
 #include "objedit/core/objeditcore.h"
+#include "objedit/core/rebuildcheck.h"
+#include "objedit/core/rebuildrecord.h"
 #include "objedit/objeditor.h"
 #include "objedit/core/findexcore.h"
 #include "objedit/core/fviewcatalog.h"
@@ -52,6 +54,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 constexpr const char* kSavedDefinitionsSuffix = "_rebuild";
 constexpr const char* kCannotSave = "ファイルに書き込めません: ";
+constexpr mode_t kPrivateFileMode = 0600;
+constexpr const char* kIndexUnwritten = "インデックスの定義を読み込めないため、処理を中止しました: ";
 
 // Sets an option for the life of the scope.
 template <class T>
@@ -96,12 +100,16 @@ std::vector<std::string> ObjectDDLLines(TovConnectionWindow& window, int kind, c
 TConnectionCompilePort::TConnectionCompilePort(TovConnectionWindow& window, std::string schema, std::string table)
     : window_(window), schema_(std::move(schema)), table_(std::move(table)) {}
 
-TStageRun TConnectionCompilePort::RunStage(const std::vector<std::string>& statements, bool more) {
+TStageRun TConnectionCompilePort::RunStage(const std::vector<std::string>& statements, bool more,
+                                           const std::function<void()>& beforeCommit) {
   const TOptionScope<bool> close(AppOption.CloseDDL, more || AppOption.CloseDDL);
   std::vector<std::string> list = statements;
   TStageRun run;
   try {
-    RunInOneTransaction(window_, [&] { RunDDLExecAndWait(window_, list, TDDLRun::StopAtError); });
+    RunInOneTransaction(window_, [&] {
+      RunDDLExecAndWait(window_, list, TDDLRun::StopAtError);
+      beforeCommit();
+    });
     run.Completed = true;
   } catch (const EAbort&) {
   } catch (const std::exception& e) {
@@ -149,6 +157,10 @@ bool TConnectionCompilePort::RunStatement(const std::string& statement) {
 
 void TConnectionCompilePort::ShowError(const std::string& message) { MsgBox(message, MB_ICONERROR); }
 
+std::optional<long long> TConnectionCompilePort::CountRows(const std::string& qualified) {
+  return CountTableRows(window_, qualified);
+}
+
 std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window, TTableCompile& c,
                                                     bool askDataLoss, bool existing) {
   if (c.Rebuild) {
@@ -170,6 +182,14 @@ std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window,
                                          return ObjectDDLLines(window, kind, schema, name);
                                        });
   }
+  // An index whose definition could not be read whole would be lost by the
+  // drop: nothing runs (the report's own message has been shown).
+  for (size_t i = 0; i < c.Indexes.size(); ++i)
+    if (StatementsEmpty(c.Indexes[i])) {
+      const std::string name = i < c.IndexNames.size() ? c.Schema + "." + c.IndexNames[i] : c.Schema + "." + c.Name;
+      MsgBox(kIndexUnwritten + name, MB_ICONERROR);
+      return std::nullopt;
+    }
   if (askDataLoss && MsgBox(kDataLostQuestion, kWarningFlags) != IDYES) return std::nullopt;
   const std::vector<std::string> unwritten = UnwrittenDependents(c);
   if (!unwritten.empty()) {
@@ -183,11 +203,19 @@ std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window,
   if (existing) SaveSourceBefore(window, c.Schema, c.Name, kTableKind);
   if (c.Rebuild) {
     const std::string path = SavedDefinitionsPath(c.Schema, c.Name);
-    if (platform::SaveFileWhole(path, JoinedLines(SavedDefinitions(c))) != 0) {
+    if (c.KeepData && c.OldColumns.empty())
+      for (const TStoredColumn& column : ReadStoredColumns(window, c.Schema, c.Name)) c.OldColumns.push_back(column.Name);
+    c.SavedAt = path;
+    if (platform::SaveFileWhole(path, JoinedLines(SavedDefinitions(c)), kPrivateFileMode) != 0) {
       MsgBox(kCannotSave + path, MB_ICONERROR);
       return std::nullopt;
     }
-    c.SavedAt = path;
+    // With the rows set aside the rebuild is recorded: a kill between its
+    // stages leaves them in the copy, and the next logon finds them.
+    if (c.KeepData) {
+      c.RecordAt = RebuildRecordPath(path);
+      c.DataSource = window.Module().Connection.DataSource;
+    }
   }
   TConnectionCompilePort port(window, c.Schema, c.Name);
   const TTableCompileOutcome outcome = RunTableCompile(c, list, port);

@@ -6,6 +6,7 @@
 // through RunTableRebuild.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ class TConnectionCompilePort : public TTableCompilePort {
   // Each stage in an execution window of its own and a transaction of its
   // own; the window closes by itself after a stage without error when
   // another stage follows.
-  TStageRun RunStage(const std::vector<std::string>& statements, bool more) override;
+  TStageRun RunStage(const std::vector<std::string>& statements, bool more,
+                     const std::function<void()>& beforeCommit) override;
   bool RunQuietly(const std::vector<std::string>& statements) override;
   std::string TableCode(const std::string& name) override;
   // The report of the table; "定義情報を読み込めませんでした。" when it
@@ -31,6 +33,7 @@ class TConnectionCompilePort : public TTableCompilePort {
   // statement.
   bool RunStatement(const std::string& statement) override;
   void ShowError(const std::string& message) override;
+  std::optional<long long> CountRows(const std::string& qualified) override;
 
  private:
   TovConnectionWindow& window_;

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <sstream>
 
 #include "app/core/fmainactcore.h"
@@ -69,7 +70,28 @@ class THeldTransaction {
   bool autoCommit_;
 };
 
+// A rollback that failed after `cause`: both are shown, the cause first. A
+// silent abort (its message already shown) leaves the rollback's alone.
+[[noreturn]] void ThrowWithRollbackFailure(const std::exception_ptr& cause, const std::exception& rollback) {
+  try {
+    std::rethrow_exception(cause);
+  } catch (const EAbort&) {
+    throw EDatabaseError(rollback.what());
+  } catch (const std::exception& e) {
+    throw EDatabaseError(std::string(e.what()) + "\r\n" + rollback.what());
+  } catch (...) {
+    throw EDatabaseError(rollback.what());
+  }
+}
+
 }  // namespace
+
+TOpeningHook& OpeningHook() {
+  static TOpeningHook hook;
+  return hook;
+}
+
+void SetOpeningHook(TOpeningHook hook) { OpeningHook() = std::move(hook); }
 
 void RunInOneTransaction(TovConnectionWindow& connection, const std::function<void()>& run) {
   TovSQLConnection& sql = connection.Module().Connection;
@@ -80,7 +102,13 @@ void RunInOneTransaction(TovConnectionWindow& connection, const std::function<vo
     run();
     CommitIfOpen(sql);
   } catch (...) {
-    if (sql.InTransaction()) sql.RollbackTrans();
+    const std::exception_ptr cause = std::current_exception();
+    if (!sql.InTransaction()) throw;
+    try {
+      sql.RollbackTrans();
+    } catch (const std::exception& rollback) {
+      ThrowWithRollbackFailure(cause, rollback);
+    }
     throw;
   }
 }
@@ -351,6 +379,8 @@ void TovObjectEditor::OpenEditor(const TOpenArgs& args) {
   Opening(args);
   ActivatePage(PageOfMode(pageModes_, args.Mode));
   SetIsNew(args.Name.empty());
+  // What the object was left in part-way is settled before it is shown.
+  if (!IsNew && OpeningHook()) OpeningHook()(*ConnectionWindow, kind_.ImageIndex, SchemaName(), ObjectName());
   LoadActivePage();
   // Shown once loaded, as a twin is brought forward: a window whose object
   // is gone never appears.

@@ -73,10 +73,17 @@ void OnDeleteKey(QWidget& widget, std::function<void()> handler);
 // raised), and "権限を取り消しました。" follows a complete run.
 void RevokeSelected(QListWidget& list, TovConnectionWindow& connection,
                     const std::function<std::string(size_t index)>& statement, const std::function<void()>& reload);
+// What runs as an existing object's editor opens, before the object is
+// loaded (the table rebuilds left part-way are settled there).
+using TOpeningHook = std::function<void(TovConnectionWindow& connection, int kind, const std::string& schema,
+                                        const std::string& name)>;
+TOpeningHook& OpeningHook();
+void SetOpeningHook(TOpeningHook hook);
 // Runs `run` as one transaction of the connection whatever AutoCommit
 // says: an open transaction is committed first, the statements of the run
 // are committed together when it returns and rolled back together when it
-// raises (the exception then goes on).
+// raises (the exception then goes on; a rollback that fails too raises
+// both messages, the cause first).
 void RunInOneTransaction(TovConnectionWindow& connection, const std::function<void()>& run);
 // Brings the MDI child forward; the editors' twin check.
 void ShowTwin(QWidget& form);

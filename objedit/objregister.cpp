@@ -1,6 +1,7 @@
 #include "objedit/objregister.h"
 
 #include "app/core/ovddlhooks.h"
+#include "app/core/ovlogonhook.h"
 #include "objedit/fddlexec.h"
 #include "objedit/fconst.h"
 #include "objedit/fddlpreview.h"
@@ -12,6 +13,9 @@
 #include "objedit/fseq.h"
 #include "objedit/fsource.h"
 #include "objedit/ftable.h"
+#include "objedit/ftablerecover.h"
+#include "objedit/objeditor.h"
+#include "objedit/core/ftablecore.h"
 #include "objedit/ftrigger.h"
 #include "objedit/fview.h"
 
@@ -19,6 +23,10 @@ void RegisterObjEdit() {
   SetShowDDLPreview(&TfrmDDLPreview::Execute);
   SetRunDDLExec(&TfrmDDLExec::Run);
   SetWaitDDLExec(&TfrmDDLExec::Wait);
+  SetLogonHook([](TovConnectionWindow& window) { RecoverTableRebuilds(window); });
+  SetOpeningHook([](TovConnectionWindow& window, int kind, const std::string& schema, const std::string& name) {
+    if (kind == kTableKind) RecoverTableRebuilds(window, schema, name);
+  });
   RegisterIndexEditor();
   RegisterTableEditor();
   RegisterConstraintEditor();

@@ -26,6 +26,16 @@
 
 namespace {
 
+// What an index's DSO and DSI statements cannot do without: the page sizes
+// and a named DSI with a space to allocate on.
+bool IndexStorageWhole(const TIndexStorage& s) {
+  const auto named = [](const TStorageDsi& dsi) { return !Trim(dsi.Name).empty(); };
+  const auto placed = [](const TStorageAllocation& a) { return !Trim(a.Space).empty(); };
+  return !Trim(s.DsoName).empty() && !Trim(s.BasePageSize).empty() && !Trim(s.IndexPageSize).empty() &&
+         std::any_of(s.Dsis.begin(), s.Dsis.end(), named) &&
+         std::any_of(s.Allocations.begin(), s.Allocations.end(), placed);
+}
+
 constexpr int kFieldListImage = 12;
 constexpr int kInsertImage = 39;
 constexpr int kStorageDeleteImage = 40;
@@ -604,7 +614,7 @@ bool TfraStorage::LoadTableStorage() {
   return true;
 }
 
-void TfraStorage::LoadIndexStorage(const std::string& schema, const std::string& table) {
+bool TfraStorage::LoadIndexStorage(const std::string& schema, const std::string& table) {
   TSqlWaitCursor wait;
   cmbTBSDropDown();
   FillGrid(*grdDSImain, {});
@@ -612,16 +622,22 @@ void TfraStorage::LoadIndexStorage(const std::string& schema, const std::string&
   TIndexStorage storage;
   const TReportResult result =
       ::LoadIndexStorage(*owner_.ConnectionWindow, schema, table, txtDSOnameIdx->text().toStdString(), storage);
-  if (result == TReportResult::Failed) MsgBox(kLoadFailed, MB_ICONERROR);
+  // A report cut short may still read, without the values the statements need.
+  if (result == TReportResult::Failed || (result == TReportResult::Read && !IndexStorageWhole(storage))) {
+    MsgBox(kLoadFailed, MB_ICONERROR);
+    return false;
+  }
   if (result == TReportResult::Read) SetIndexStorage(storage);
+  return true;
 }
 
-void TfraStorage::LoadDSIList(std::vector<std::string>& list, const std::string& tableOwner,
+bool TfraStorage::LoadDSIList(std::vector<std::string>& list, const std::string& tableOwner,
                               const std::string& tableName) {
   TSqlWaitCursor wait;
-  if (::LoadDsiList(*owner_.ConnectionWindow, tableOwner, tableName, list) == TReportResult::Failed)
-    MsgBox(kLoadFailed, MB_ICONERROR);
+  const bool read = ::LoadDsiList(*owner_.ConnectionWindow, tableOwner, tableName, list) != TReportResult::Failed;
+  if (!read) MsgBox(kLoadFailed, MB_ICONERROR);
   tableDsis_ = list;
+  return read;
 }
 
 void TfraStorage::SaveState() {
@@ -668,7 +684,8 @@ bool TfraStorage::BuildIndexStorageDDL(std::vector<std::string>& list, const std
   TSqlWaitCursor wait;
   if (Trim(tableOwner).empty() || Trim(tableName).empty()) return false;
   std::vector<std::string> tableDsis;
-  LoadDSIList(tableDsis, tableOwner, tableName);
+  // Without the table's DSIs the index's BASE lines would be left out.
+  if (!LoadDSIList(tableDsis, tableOwner, tableName)) return false;
   ::BuildIndexStorageDDL(IndexStorage(), tableOwner, tableName, keyColumns, tableDsis, AppOption.Separator, list);
   return true;
 }

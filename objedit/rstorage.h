@@ -47,15 +47,17 @@ class TfraStorage : public QWidget {
   // for what the reader cleared first.
   // False when the report could not be read (the user was told).
   bool LoadTableStorage();
-  void LoadIndexStorage(const std::string& schema, const std::string& table);
-  void LoadDSIList(std::vector<std::string>& list, const std::string& tableOwner, const std::string& tableName);
+  // False when the report could not be read whole or lacks a value the
+  // index's statements need (the user was told).
+  bool LoadIndexStorage(const std::string& schema, const std::string& table);
+  bool LoadDSIList(std::vector<std::string>& list, const std::string& tableOwner, const std::string& tableName);
   void SaveState();
   bool IsChanged() const;
   int GetStorageKind() const;
   // The table's storage statements, unless the settings leave them out.
   void BuildStorageDDL(std::vector<std::string>& list, const std::string& schemaPrefix, const std::string& name);
   // The index DSO and DSI statements; false when the table boxes are empty
-  // (the caller abandons its list).
+  // or the table's DSIs could not be read (the caller abandons its list).
   bool BuildIndexStorageDDL(std::vector<std::string>& list, const std::string& tableOwner,
                             const std::string& tableName, const std::vector<std::string>& keyColumns);
   void cmbTBSDropDown();

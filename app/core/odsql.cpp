@@ -74,15 +74,25 @@ void TovSQLConnection::CommitTrans() {
   QSqlDatabase& db = Session().Database();
   if (!inTransaction_) throw EDatabaseError(kNoTransaction);
   Session().Committing();
-  if (!db.commit()) throw EDatabaseError(platform::SqlErrorText(db.lastError()));
+  if (db.commit()) {
+    inTransaction_ = false;
+    return;
+  }
+  // A commit that fails ends the transaction on the server: the connection
+  // must not go on as if one were open. A server that kept it open (SQLite
+  // after some errors) is told to drop it; that it has none is no news.
+  const std::string message = platform::SqlErrorText(db.lastError());
   inTransaction_ = false;
+  db.rollback();
+  throw EDatabaseError(message);
 }
 
 void TovSQLConnection::RollbackTrans() {
   QSqlDatabase& db = Session().Database();
   if (!inTransaction_) throw EDatabaseError(kNoTransaction);
-  if (!db.rollback()) throw EDatabaseError(platform::SqlErrorText(db.lastError()));
+  // Whether or not the server could roll back, the transaction is over.
   inTransaction_ = false;
+  if (!db.rollback()) throw EDatabaseError(platform::SqlErrorText(db.lastError()));
 }
 
 // ---- TovSQLQuery ----

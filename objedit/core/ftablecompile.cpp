@@ -4,11 +4,14 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 
 #include "app/core/ovlinebreak.h"
 #include "app/core/zarur.h"
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/ftablecore.h"
+#include "objedit/core/rebuildrecord.h"
 
 namespace {
 
@@ -20,6 +23,9 @@ constexpr const char* kUniqueLine = "    UNIQUE(";
 constexpr const char* kCopyNamePlaceholder = "%s";
 constexpr const char* kIndexCommentSuffix = " の注釈";
 constexpr const char* kSavedCommentPrefix = "-- ";
+constexpr const char* kSavedWayBackHead = "テーブル %s を再作成前の状態に戻す文です。";
+constexpr const char* kSavedCopyNote =
+    "退避テーブル %s が残っている間だけ実行し、件数を確かめてから退避テーブルを削除して下さい。";
 
 std::string QuotedQualified(const std::string& schema, const std::string& name) {
   return QuoteIdent(schema) + "." + QuoteIdent(name);
@@ -137,64 +143,81 @@ std::string FirstNonBlankLine(const std::vector<std::string>& statements) {
   return {};
 }
 
+// Keeps a rebuild's record (none without RecordAt) as the rebuild goes.
+class TRecordKeeper {
+ public:
+  explicit TRecordKeeper(const TTableCompile& c) : path_(c.RecordAt) {
+    if (!path_.empty()) record_ = RebuildRecordOf(c, c.DataSource);
+  }
+  // Raises std::runtime_error when the record cannot be written: what it
+  // guards must not run then.
+  void Mark(TRebuildStage stage) {
+    if (path_.empty()) return;
+    record_.Stage = stage;
+    if (const int error = WriteRebuildRecord(path_, record_))
+      throw std::runtime_error(kCannotKeepRecord + path_ + kLineBreak + std::strerror(error));
+  }
+  // False (the port has shown why) when it could not be written.
+  bool MarkOrSay(TRebuildStage stage, TTableCompilePort& port) {
+    try {
+      Mark(stage);
+      return true;
+    } catch (const std::runtime_error& e) {
+      port.ShowError(e.what());
+      return false;
+    }
+  }
+  void Finish(TTableCompilePort& port) {
+    if (path_.empty()) return;
+    if (const int error = RemoveRebuildRecord(path_))
+      port.ShowError(kCannotKeepRecord + path_ + kLineBreak + std::strerror(error));
+  }
+
+ private:
+  std::string path_;
+  TRebuildRecord record_;
+};
+
 // Runs a list in its stages: the first; then, on a local connection and
 // when there is a second, the base DSO read and the second after the drop
-// of that DSO. A failure ends the run.
-bool RunStages(const TTableCompile& c, const std::vector<std::string>& list, TTableCompilePort& port) {
+// of that DSO. A failure ends the run; each stage marks the record just
+// before its commit.
+bool RunStages(const TTableCompile& c, const std::vector<std::string>& list, TTableCompilePort& port,
+               TRecordKeeper& keeper) {
   TCompileStages stages = SplitCompileStages(list);
   if (c.Remote) {
     stages.First = list;
     stages.Second.reset();
   }
-  if (!port.RunStage(stages.First, stages.Second.has_value()).Completed) return false;
-  if (!stages.Second) return true;
-  const std::optional<std::string> base = port.ReadBaseDso();
-  if (!base) return false;
-  return port.RunStage(BaseStorageDrop(*base, c.Separator, *stages.Second), false).Completed;
+  const bool two = stages.Second.has_value();
+  const TRebuildStage first = two ? TRebuildStage::FirstCommitting : TRebuildStage::SecondCommitting;
+  if (!port.RunStage(stages.First, two, [&] { keeper.Mark(first); }).Completed) return false;
+  if (two) {
+    const std::optional<std::string> base = port.ReadBaseDso();
+    if (!base) return false;
+    if (!port.RunStage(BaseStorageDrop(*base, c.Separator, *stages.Second), false,
+                       [&] { keeper.Mark(TRebuildStage::SecondCommitting); })
+             .Completed)
+      return false;
+  }
+  keeper.MarkOrSay(TRebuildStage::SecondCommitted, port);
+  return true;
 }
 
-TTableCompileOutcome GoBack(const TTableCompile& c, bool built, TTableCompilePort& port) {
-  using TKind = TWayBackStep::TKind;
-  bool tableMade = true;
-  bool rowsBack = !c.KeepData;
-  std::vector<std::string> missing;
-  const std::vector<TWayBackStep> steps = WayBackSteps(c, built);
-  std::vector<bool> made(steps.size(), false);
-  for (size_t i = 0; i < steps.size(); ++i) {
-    const TWayBackStep& step = steps[i];
-    // Without the table nothing else can be made, nor a grant without its
-    // object; the rows are named apart.
-    if (!tableMade || (step.Needs && !made[*step.Needs])) {
-      if (step.Kind != TKind::Rows) missing.push_back(step.Item);
-      continue;
-    }
-    bool ran = false;
-    if (step.Kind == TKind::Storage) {
-      const std::optional<std::string> base = port.ReadBaseDso();
-      ran = base && port.RunQuietly(BaseStorageDrop(*base, c.Separator, step.Statements));
-    } else {
-      ran = port.RunQuietly(step.Statements);
-    }
-    made[i] = ran;
-    if (step.Kind == TKind::Drop || step.Kind == TKind::Create) tableMade = ran;
-    if (step.Kind == TKind::Rows) rowsBack = ran;
-    if (!ran && step.Kind != TKind::Rows && step.Kind != TKind::Drop) missing.push_back(step.Item);
-  }
-  if (tableMade && rowsBack && c.KeepData) port.RunStatement(DropCopyStatement(c).front());
-  if (tableMade && rowsBack && missing.empty()) return TTableCompileOutcome::WentBack;
-  std::string message;
-  if (!tableMade || !rowsBack) {
-    message = kWayBackFailed;
-    if (c.KeepData) message += Substituted(kRowsLeftIn, QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL)));
-  }
-  if (!missing.empty()) {
-    if (!message.empty()) message += kLineBreak;
-    message += kNotMadeBack;
-    for (const std::string& item : missing) message += kLineBreak + item;
-    if (!c.SavedAt.empty()) message += kLineBreak + Substituted(kSavedIn, c.SavedAt);
-  }
-  port.ShowError(message);
-  return tableMade && rowsBack ? TTableCompileOutcome::WentBack : TTableCompileOutcome::BackFailed;
+std::string Joined(const std::string& head, const std::vector<std::string>& items) {
+  std::string text = head;
+  for (const std::string& item : items) text += kLineBreak + item;
+  return text;
+}
+
+// The copy dropped once the table counts as many rows as it.
+enum class TCopyDrop { Dropped, Failed /* the port has shown why */, Uncounted };
+TCopyDrop DropCountedCopy(const std::string& schema, const std::string& table, const std::string& copy,
+                          TTableCompilePort& port, std::optional<long long>& rows) {
+  rows = port.CountRows(QuotedQualified(schema, table));
+  const std::optional<long long> kept = port.CountRows(QualifiedCopy(schema, copy));
+  if (!rows || !kept || *rows != *kept) return TCopyDrop::Uncounted;
+  return port.RunStatement("DROP TABLE " + QualifiedCopy(schema, copy)) ? TCopyDrop::Dropped : TCopyDrop::Failed;
 }
 
 }  // namespace
@@ -321,12 +344,46 @@ std::vector<std::string> TableCompileStatements(const TTableCompile& c) {
 }
 
 std::vector<std::string> SavedDefinitions(const TTableCompile& c) {
-  std::vector<std::string> lines = EndedStatements(c.LoadedCreate, c.Separator);
-  AppendKept(c, lines);
-  AppendDependents(c, lines);
+  // The way back as a script: what stands in the table's place dropped,
+  // the table, its storage after the drop of what the server made for it
+  // (named after the table), the rows by column names, then what hangs on it.
+  const std::string table = QuotedQualified(c.Schema, c.Name);
+  std::vector<std::string> lines{kSavedCommentPrefix + Substituted(kSavedWayBackHead, table)};
+  if (c.KeepData)
+    lines.push_back(kSavedCommentPrefix + Substituted(kSavedCopyNote, QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL))));
+  BuildTableDropDDL(c.Schema, c.Name, true, c.Separator, lines);
+  for (const TWayBackStep& step : WayBackSteps(c, false))
+    Append(lines, step.Kind == TWayBackStep::TKind::Storage ? BaseStorageDrop(c.Name, c.Separator, step.Statements)
+                                                           : EndedStatements(step.Statements, c.Separator));
   for (const TIndexComment& ic : c.IndexComments)
     lines.push_back(kSavedCommentPrefix + c.Schema + "." + ic.Index + kIndexCommentSuffix + ": " + ic.Comment);
   return lines;
+}
+
+std::vector<std::string> RowsBackStatement(const std::string& schema, const std::string& table,
+                                           const std::string& copy, const std::vector<std::string>& columns,
+                                           const std::string& separator) {
+  if (columns.empty())
+    return {"INSERT INTO " + QuotedQualified(schema, table) + " SELECT * FROM " + QualifiedCopy(schema, copy),
+            separator};
+  std::string list;
+  for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + QuoteIdent(column);
+  return {"INSERT INTO " + QuotedQualified(schema, table) + " (" + list + ") SELECT " + list + " FROM " +
+              QualifiedCopy(schema, copy),
+          separator};
+}
+
+TWayBackPlan WayBackPlan(const TTableCompile& c, bool built) {
+  return {c.Schema, c.Name, c.Separator, c.KeepData ? CopyTableName(c.CopyDDL) : std::string(), c.SavedAt,
+          WayBackSteps(c, built)};
+}
+
+void AddWayBackDrop(TWayBackPlan& plan) {
+  std::vector<std::string> drop;
+  BuildTableDropDDL(plan.Schema, plan.Name, true, plan.Separator, drop);
+  for (TWayBackStep& step : plan.Steps)
+    if (step.Needs) ++*step.Needs;
+  plan.Steps.insert(plan.Steps.begin(), {TWayBackStep::TKind::Drop, drop, FirstNonBlankLine(drop), std::nullopt});
 }
 
 std::vector<TWayBackStep> WayBackSteps(const TTableCompile& c, bool built) {
@@ -349,9 +406,7 @@ std::vector<TWayBackStep> WayBackSteps(const TTableCompile& c, bool built) {
   add(TKind::Create, stages.First);
   if (stages.Second) add(TKind::Storage, *stages.Second);
   if (c.KeepData)
-    add(TKind::Rows, {"INSERT INTO " + QuotedQualified(c.Schema, c.Name) + " SELECT * FROM " +
-                          QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL)),
-                      c.Separator});
+    add(TKind::Rows, RowsBackStatement(c.Schema, c.Name, CopyTableName(c.CopyDDL), c.OldColumns, c.Separator));
   for (std::vector<std::string>& group : KeptGroups(c)) add(TKind::Kept, std::move(group));
   for (const TTableDependent& d : c.Dependents) {
     if (StatementsEmpty(d.DDL)) continue;
@@ -385,24 +440,120 @@ size_t CountBatches(const std::vector<std::string>& lines, const std::string& se
   return count;
 }
 
+TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& port) {
+  using TKind = TWayBackStep::TKind;
+  bool tableMade = true;
+  bool rowsBack = plan.Copy.empty();
+  std::vector<std::string> missing, madeBack;
+  std::vector<bool> made(plan.Steps.size(), false);
+  for (size_t i = 0; i < plan.Steps.size(); ++i) {
+    const TWayBackStep& step = plan.Steps[i];
+    // Without the table nothing else can be made, nor a grant without its
+    // object; the rows are named apart.
+    if (!tableMade || (step.Needs && !made[*step.Needs])) {
+      if (step.Kind != TKind::Rows) missing.push_back(step.Item);
+      continue;
+    }
+    bool ran = false;
+    if (step.Kind == TKind::Storage) {
+      const std::optional<std::string> base = port.ReadBaseDso();
+      ran = base && port.RunQuietly(BaseStorageDrop(*base, plan.Separator, step.Statements));
+    } else {
+      ran = port.RunQuietly(step.Statements);
+    }
+    made[i] = ran;
+    if (step.Kind == TKind::Drop || step.Kind == TKind::Create) tableMade = ran;
+    if (step.Kind == TKind::Rows) rowsBack = ran;
+    const bool named = step.Kind != TKind::Rows && step.Kind != TKind::Drop;
+    if (named) (ran ? madeBack : missing).push_back(step.Item);
+  }
+  std::optional<long long> rows;
+  bool counted = true;
+  if (tableMade && rowsBack && !plan.Copy.empty()) {
+    // A copy that would not drop holds rows the table has too: the way back is done.
+    counted = DropCountedCopy(plan.Schema, plan.Name, plan.Copy, port, rows) != TCopyDrop::Uncounted;
+    rowsBack = counted;
+  }
+  if (tableMade && rowsBack && missing.empty()) {
+    std::string message = Joined(std::string(kWentBack) + kLineBreak + kMadeBack, madeBack);
+    if (rows) message += kLineBreak + Substituted(kRowsBack, std::to_string(*rows));
+    port.ShowError(message);
+    return TTableCompileOutcome::WentBack;
+  }
+  std::string message;
+  if (!tableMade || !rowsBack) {
+    message = kWayBackFailed;
+    if (!counted) message += std::string(kLineBreak) + kRowsUncounted;
+    if (!plan.Copy.empty()) message += Substituted(kRowsLeftIn, QualifiedCopy(plan.Schema, plan.Copy));
+  }
+  if (!missing.empty()) {
+    if (!message.empty()) message += kLineBreak;
+    message += Joined(kNotMadeBack, missing);
+    if (!plan.SavedAt.empty()) message += kLineBreak + Substituted(kSavedIn, plan.SavedAt);
+  }
+  port.ShowError(message);
+  return tableMade && rowsBack ? TTableCompileOutcome::WentBack : TTableCompileOutcome::BackFailed;
+}
+
 TTableCompileOutcome RunTableCompile(const TTableCompile& c, const std::vector<std::string>& list,
                                      TTableCompilePort& port) {
+  TRecordKeeper keeper(c);
+  if (!keeper.MarkOrSay(TRebuildStage::Begun, port)) return TTableCompileOutcome::Failed;
   const std::string code = c.Rebuild ? port.TableCode(c.Name) : std::string();
-  const bool completed = RunStages(c, list, port);
-  if (!c.Rebuild) return completed ? TTableCompileOutcome::Compiled : TTableCompileOutcome::Failed;
+  const bool completed = RunStages(c, list, port, keeper);
+  if (!c.Rebuild) {
+    keeper.Finish(port);
+    return completed ? TTableCompileOutcome::Compiled : TTableCompileOutcome::Failed;
+  }
   if (!completed) {
     // The catalogue tells whether the table is still the one loaded: a
-    // stage rolled back leaves it so, a committed drop does not.
+    // stage rolled back (a failed statement or commit) leaves it so, a
+    // committed drop does not.
     const std::string now = port.TableCode(c.Name);
     if (!now.empty() && now == code) {
       // A copy made on a server that cannot roll it back is all to undo.
       if (c.KeepData && !port.TableCode(CatalogueName(CopyTableName(c.CopyDDL))).empty())
         port.RunStatement(DropCopyStatement(c).front());
+      keeper.Finish(port);
       return TTableCompileOutcome::Failed;
     }
-    return GoBack(c, !now.empty(), port);
+    // Unrecorded, a way back killed part-way would be found by nothing.
+    if (!keeper.MarkOrSay(TRebuildStage::GoingBack, port)) return TTableCompileOutcome::BackFailed;
+    const TTableCompileOutcome outcome = RunWayBack(WayBackPlan(c, !now.empty()), port);
+    // Rows left in the copy keep their record: the next logon offers them.
+    if (outcome == TTableCompileOutcome::WentBack) keeper.Finish(port);
+    return outcome;
   }
-  // The rows are in the new table only when they were brought back.
-  if (c.KeepData && !c.Restore.empty()) port.RunStatement(DropCopyStatement(c).front());
+  // The rows are in the new table only when they were brought back; the
+  // copy goes once the table counts them all.
+  if (c.KeepData && !c.Restore.empty()) {
+    const std::string copy = CopyTableName(c.CopyDDL);
+    std::optional<long long> rows;
+    const TCopyDrop dropped = DropCountedCopy(c.Schema, c.Name, copy, port, rows);
+    if (dropped == TCopyDrop::Uncounted)
+      port.ShowError(kRowsUncounted + Substituted(kRowsLeftIn, QualifiedCopy(c.Schema, copy)));
+    // The record stays with the copy: the next logon offers to finish.
+    if (dropped != TCopyDrop::Dropped) return TTableCompileOutcome::Compiled;
+  }
+  keeper.Finish(port);
   return TTableCompileOutcome::Compiled;
+}
+
+TRebuildRecord RebuildRecordOf(const TTableCompile& c, const std::string& dataSource) {
+  TRebuildRecord r;
+  r.DataSource = dataSource;
+  r.Schema = c.Schema;
+  r.Table = c.Name;
+  r.Copy = CopyTableName(c.CopyDDL);
+  r.OldColumns = c.OldColumns;
+  r.NewColumns = c.NewColumns;
+  r.Saved = c.SavedAt;
+  r.Separator = c.Separator;
+  r.Remote = c.Remote;
+  for (const std::string& index : c.IndexNames) r.Objects.push_back({kRebuildIndex, c.Schema, index});
+  for (const TTableDependent& d : c.Dependents)
+    if (!StatementsEmpty(d.DDL))
+      r.Objects.push_back({d.KindWord == "TRIGGER" ? kRebuildTrigger : kRebuildView, d.Schema, d.Name});
+  r.WayBack = WayBackSteps(c, false);
+  return r;
 }

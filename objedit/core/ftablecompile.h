@@ -23,9 +23,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "objedit/core/rebuildrecord.h"
 
 struct TTableColumn;
 
@@ -139,6 +142,13 @@ struct TTableCompile {
   std::vector<TIndexComment> IndexComments;
   std::vector<std::string> Restore;  // RestoreStatement, or empty (source page, rows dropped)
   std::string SavedAt;  // the file that holds the DDL of the table and its dependents, when written
+  std::vector<std::string> IndexNames;  // the indexes Indexes makes, when known
+  std::vector<std::string> OldColumns;  // the columns as stored, in order: the way back brings rows by them
+  std::vector<std::string> NewColumns;  // the columns as edited
+  // The durable record of the rebuild (rebuildrecord.h), kept while it
+  // runs; empty: none is kept.
+  std::string RecordAt;
+  std::string DataSource;
 };
 
 // What a re-creation loses: the dependents whose DDL could not be written,
@@ -148,9 +158,11 @@ std::vector<std::string> UnwrittenDependents(const TTableCompile& compile);
 // drop, the edit's statements, indexes, grants, the privilege page's
 // statements, the rows back, then the dependents with their grants.
 std::vector<std::string> TableCompileStatements(const TTableCompile& compile);
-// The DDL of everything a re-creation drops, to be saved before it runs:
-// the table as loaded, its indexes and grants, then each dependent with
-// its grants, and the index comments as comment lines.
+// The DDL of everything a re-creation drops, saved before it runs as the
+// way back that runs as it stands: the drop of what stands in the table's
+// place, the table as loaded, its storage after the drop of the server's
+// own, the rows by column names, its indexes and grants, each dependent
+// with its grants, and the index comments as comment lines.
 std::vector<std::string> SavedDefinitions(const TTableCompile& compile);
 
 // The steps that build the table as loaded again, in their order: what was
@@ -159,14 +171,25 @@ std::vector<std::string> SavedDefinitions(const TTableCompile& compile);
 // they were kept); then each index, grant and dependent as a step of its
 // own. Each step is one transaction; `Item` names the step in a message;
 // a dependent's grant needs the step that makes the dependent.
-struct TWayBackStep {
-  enum class TKind { Drop, Create, Storage, Rows, Kept };
-  TKind Kind = TKind::Kept;
-  std::vector<std::string> Statements;
-  std::string Item;
-  std::optional<size_t> Needs;
-};
 std::vector<TWayBackStep> WayBackSteps(const TTableCompile& compile, bool built);
+
+// A way back as it runs, from a compile or from a rebuild record.
+struct TWayBackPlan {
+  std::string Schema;
+  std::string Name;
+  std::string Separator;
+  std::string Copy;  // the copy table as statements write it (after the schema); empty: no rows kept
+  std::string SavedAt;
+  std::vector<TWayBackStep> Steps;
+};
+TWayBackPlan WayBackPlan(const TTableCompile& compile, bool built);
+// The drop of what stands in the table's place, put before the steps.
+void AddWayBackDrop(TWayBackPlan& plan);
+// The rows back from the copy, by the names of the columns as they were
+// (the copy keeps their order; the table may not), or all of them.
+std::vector<std::string> RowsBackStatement(const std::string& schema, const std::string& table,
+                                           const std::string& copy, const std::vector<std::string>& columns,
+                                           const std::string& separator);
 
 // The first stage: the lines before the first line that contains "CREATE
 // DSO " (trimmed, blanks reduced); the second: that line and the rest,
@@ -191,7 +214,10 @@ class TTableCompilePort {
   // Runs the batches of one stage as one transaction whatever AutoCommit
   // says, stopping at the first failure (the window shows it) and rolling
   // the stage back; `more` when another stage follows.
-  virtual TStageRun RunStage(const std::vector<std::string>& statements, bool more) = 0;
+  // `beforeCommit` runs once every batch has, inside the transaction:
+  // when it raises, the stage is rolled back.
+  virtual TStageRun RunStage(const std::vector<std::string>& statements, bool more,
+                             const std::function<void()>& beforeCommit) = 0;
   // Runs the batches as one transaction without a window; false, rolled
   // back and unshown, when one fails.
   virtual bool RunQuietly(const std::vector<std::string>& statements) = 0;
@@ -206,6 +232,9 @@ class TTableCompilePort {
   virtual bool RunStatement(const std::string& statement) = 0;
   // Shows an error message.
   virtual void ShowError(const std::string& message) = 0;
+  // The rows of "<schema>.<name>" (written as a statement writes them) now;
+  // none when they cannot be counted.
+  virtual std::optional<long long> CountRows(const std::string& qualified) = 0;
 };
 
 enum class TTableCompileOutcome {
@@ -219,9 +248,26 @@ inline constexpr const char* kWayBackFailed = "テーブルを元に戻せませ
 inline constexpr const char* kRowsLeftIn = "データは %s に残っています。";
 inline constexpr const char* kNotMadeBack = "次のものは元に戻せませんでした。";
 inline constexpr const char* kSavedIn = "定義の保存先: %s";
+inline constexpr const char* kWentBack = "テーブルを再作成前の状態に戻しました。";
+inline constexpr const char* kMadeBack = "元に戻したもの:";
+inline constexpr const char* kRowsBack = "データ: %s 件";
+inline constexpr const char* kRowsUncounted = "データの件数が一致しません。";
+inline constexpr const char* kCannotKeepRecord = "再作成の記録を書き込めません: ";
 inline constexpr const char* kDependentsLostQuestion = "テーブルの再作成により、次のオブジェクトが削除されます。";
 inline constexpr const char* kContinueQuestion = "処理を続行しますか？";
 
-// Runs the confirmed statement list of `compile` in its stages.
+// Runs the confirmed statement list of `compile` in its stages, keeping
+// its rebuild record (RecordAt) up to date: written before the first
+// statement and before each commit, removed when the rebuild or its way
+// back has finished. A stage whose commit fails goes back as one whose
+// statement failed.
 TTableCompileOutcome RunTableCompile(const TTableCompile& compile, const std::vector<std::string>& list,
                                      TTableCompilePort& port);
+// The record of a rebuild about to run: the compile's names, the columns
+// before and after, the dependents and the way back.
+TRebuildRecord RebuildRecordOf(const TTableCompile& compile, const std::string& dataSource);
+
+// Runs a way back: each step a transaction of its own, on past failures;
+// the copy dropped only once the table counts as many rows. One message
+// names what was made back (the rows counted) and what could not.
+TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& port);

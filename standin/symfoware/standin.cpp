@@ -106,12 +106,22 @@ TJournal& Journal() {
   return journal;
 }
 
+std::function<void(const TJournalEntry&)>& JournalHook() {
+  static std::function<void(const TJournalEntry&)> hook;
+  return hook;
+}
+
 void Journalize(TJournalEntry entry) {
   TJournal& journal = Journal();
-  const std::lock_guard<std::mutex> hold(journal.lock);
-  journal.entries.push_back(std::move(entry));
-  ++journal.journalled;
-  if (journal.entries.size() > kJournalLimit) journal.entries.pop_front();
+  std::function<void(const TJournalEntry&)> hook;
+  {
+    const std::lock_guard<std::mutex> hold(journal.lock);
+    journal.entries.push_back(entry);
+    ++journal.journalled;
+    if (journal.entries.size() > kJournalLimit) journal.entries.pop_front();
+    hook = JournalHook();
+  }
+  if (hook) hook(entry);
 }
 
 // The message of a failure asked for the statement about to run, if any.
@@ -588,6 +598,11 @@ void ClearStatementJournal() {
   const std::lock_guard<std::mutex> hold(journal.lock);
   journal.entries.clear();
   journal.journalled = 0;
+}
+
+void SetJournalHook(std::function<void(const TJournalEntry&)> hook) {
+  const std::lock_guard<std::mutex> hold(Journal().lock);
+  JournalHook() = std::move(hook);
 }
 
 void FailStatementAt(size_t position, const std::string& message) { AddFailure({position, {}, message}); }

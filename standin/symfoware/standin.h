@@ -5,6 +5,7 @@
 
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,10 @@ struct TJournalEntry {
 constexpr size_t kJournalLimit = 1000;
 std::vector<TJournalEntry> StatementJournal();
 void ClearStatementJournal();
+// Calls `hook` with each entry once it is journalled, outside the
+// journal's lock (a test that kills its process at a statement); an empty
+// hook removes it.
+void SetJournalHook(std::function<void(const TJournalEntry&)> hook);
 
 // Makes statements run without a result set (DDL and the like) fail with
 // `message` instead of running, journalled as failed: the one that comes

@@ -345,7 +345,7 @@ TEST_F(TableCompileFailureTest, AFailedWayBackKeepsEveryRowInTheCopyAndSaysSo) {
   ASSERT_NE(editor, nullptr);
   MoveC3Up(*editor);
   symfoware::FailStatementsMatching("^CREATE DSO D1", "JYP9999E injected", 1);
-  symfoware::FailStatementsMatching("^INSERT INTO S1\\.T SELECT", "JYP9999E injected");
+  symfoware::FailStatementsMatching("^INSERT INTO S1\\.T \\(", "JYP9999E injected");
   Compile(*editor);
   const TTableState after = State(*window);
   ASSERT_EQ(after.Copies.size(), 1u);

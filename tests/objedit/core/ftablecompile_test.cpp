@@ -261,11 +261,26 @@ TEST(TableCompile, TheWayBackBuildsTheTableWithItsRowsFirstThenEachKeptThingOnIt
   EXPECT_EQ(plain.front().Statements, LoadedCreate());
   EXPECT_EQ(plain[1].Kind, TKind::Kept);
 
-  // What is saved before the drop: the table as loaded and all it keeps.
-  Lines saved = LoadedCreate();
-  for (const TWayBackStep& step : WayBackSteps(Rebuild(), false))
-    if (step.Kind == TKind::Kept) saved.insert(saved.end(), step.Statements.begin(), step.Statements.end());
+  // What is saved before the drop is the way back as a script that runs as
+  // it stands: what stands in the table's place dropped, the table, the
+  // storage after the drop of the server's own, the rows, all it keeps.
+  Lines saved{"-- テーブル S1.T を再作成前の状態に戻す文です。",
+              "-- 退避テーブル S1.T_0123153045 が残っている間だけ実行し、件数を確かめてから退避テーブルを削除して下さい。",
+              "DROP TABLE S1.T CASCADE", kStatementEnd};
+  for (const TWayBackStep& step : WayBackSteps(Rebuild(), false)) {
+    if (step.Kind == TKind::Storage)
+      saved.insert(saved.end(), {"DROP DSI T CASCADE", kStatementEnd, "DROP DSO T CASCADE", kStatementEnd});
+    saved.insert(saved.end(), step.Statements.begin(), step.Statements.end());
+  }
   EXPECT_EQ(SavedDefinitions(Rebuild()), saved);
+  // The rows go back by the names of the columns they had.
+  TTableCompile named = Rebuild();
+  named.OldColumns = {"C1", "C2", "C3"};
+  const std::vector<TWayBackStep> byName = WayBackSteps(named, false);
+  const auto rows = std::find_if(byName.begin(), byName.end(), [](const TWayBackStep& s) { return s.Kind == TKind::Rows; });
+  ASSERT_NE(rows, byName.end());
+  EXPECT_EQ(rows->Statements,
+            (Lines{"INSERT INTO S1.T (C1, C2, C3) SELECT C1, C2, C3 FROM S1.T_0123153045", kStatementEnd}));
 }
 
 TEST(TableCompile, ADependentWithoutDDLIsNamedFirst) {
@@ -310,9 +325,22 @@ TEST(TableCompile, StagesSplitAtTheFirstStorageStatement) {
 constexpr int kAlways = -1;
 class RecordingPort : public TTableCompilePort {
  public:
-  TStageRun RunStage(const std::vector<std::string>& statements, bool more) override {
+  TStageRun RunStage(const std::vector<std::string>& statements, bool more,
+                     const std::function<void()>& beforeCommit) override {
     events.push_back(std::string("stage") + (more ? "+" : ""));
-    return {Run(statements)};
+    const std::string before = code;
+    if (!Run(statements)) return {false};
+    if (failCommits > 0) {
+      --failCommits;
+      events.push_back("commit failed");
+      code = before;
+      return {false};
+    }
+    beforeCommit();
+    return {true};
+  }
+  std::optional<long long> CountRows(const std::string& qualified) override {
+    return qualified == "S1.T" ? tableRows : copyRows;
   }
   bool RunQuietly(const std::vector<std::string>& statements) override {
     events.push_back("quietly");
@@ -345,6 +373,9 @@ class RecordingPort : public TTableCompilePort {
   std::string copyCode;
   std::map<std::string, int> failing;  // head of a batch -> failures left
   int reportFailures = 0;
+  int failCommits = 0;  // stages whose commit fails (after their batches ran) and rolls them back
+  std::optional<long long> tableRows = 3;
+  std::optional<long long> copyRows = 3;
 
  private:
   static std::string Text(const std::vector<std::string>& batch) {
@@ -483,9 +514,14 @@ TEST(TableCompile, EveryFailureEndsWithTheTableAsBeforeOrBackWithItsRows) {
       else if (always && failing.rfind("INSERT INTO S1.T (", 0) != 0)
         missing = failing;
       if (failing == "CREATE VIEW S1.V AS SELECT C1 FROM S1.T" && always) missing += "\r\nGRANT SELECT ON TABLE S1.V TO U2";
-      EXPECT_EQ(port.Errors(), missing.empty() ? Lines{}
-                                               : Lines{std::string("error: 次のものは元に戻せませんでした。\r\n") + missing})
-          << what;
+      if (missing.empty()) {
+        // What went back is named, the rows counted.
+        ASSERT_EQ(port.Errors().size(), 1u) << what;
+        EXPECT_EQ(port.Errors()[0].rfind(std::string("error: ") + kWentBack, 0), 0u) << what;
+        EXPECT_NE(port.Errors()[0].find("データ: 3 件"), std::string::npos) << what;
+      } else {
+        EXPECT_EQ(port.Errors(), Lines{std::string("error: 次のものは元に戻せませんでした。\r\n") + missing}) << what;
+      }
     }
 }
 

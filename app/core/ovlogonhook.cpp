@@ -1,0 +1,29 @@
+#include "app/core/ovlogonhook.h"
+
+#include <exception>
+
+#include "app/core/ovabort.h"
+#include "app/core/zarur.h"
+
+namespace {
+
+TLogonHook& InstalledLogonHook() {
+  static TLogonHook hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetLogonHook(TLogonHook hook) { InstalledLogonHook() = std::move(hook); }
+
+void RunLogonHook(TovConnectionWindow& window) {
+  const TLogonHook& hook = InstalledLogonHook();
+  if (!hook) return;
+  try {
+    hook(window);
+  } catch (const EAbort&) {
+    // Said already.
+  } catch (const std::exception& e) {
+    MsgBox(e.what(), MB_ICONERROR);
+  }
+}
