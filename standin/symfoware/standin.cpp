@@ -314,6 +314,11 @@ class StandinSession : public platform::SqlSession {
   }
 
   void Executed(const std::string& sql, const std::vector<QVariant>& values, const QSqlQuery& query) override {
+    // Read first: the plan read for the trace below ends with a count of
+    // its own.
+    const QVariant handle = query.result()->handle();
+    auto* stmt = handle.isValid() ? *static_cast<sqlite3_stmt* const*>(handle.constData()) : nullptr;
+    const int rows = WritesRows(stmt) ? sqlite3_changes(sqlite3_db_handle(stmt)) : -1;
     if (trace_.Active()) {
       const int64_t millis = trace_.Elapsed();
       trace_.Write(sql, millis,
@@ -324,9 +329,7 @@ class StandinSession : public platform::SqlSession {
       Journalize({sql, values, -1, ErrorText(query)});
       return;
     }
-    const QVariant handle = query.result()->handle();
-    auto* stmt = handle.isValid() ? *static_cast<sqlite3_stmt* const*>(handle.constData()) : nullptr;
-    Journalize({sql, values, WritesRows(stmt) ? sqlite3_changes(sqlite3_db_handle(stmt)) : -1, {}});
+    Journalize({sql, values, rows, {}});
     upkeep_->Executed(sql);
   }
 
