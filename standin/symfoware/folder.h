@@ -19,6 +19,10 @@ namespace symfoware {
 // over several files runs.
 inline constexpr char kCommitFileName[] = "STANDIN_COMMIT.db";
 
+// The SQLite file layer of every connection on a folder: it waits for the
+// disk only while a commit over several files runs.
+inline constexpr char kCommitFilesVfs[] = "standin-commit";
+
 // Opens `db` (a Qt SQLite connection, not yet open) on the folder's commit
 // file, made the user's alone when missing. SqlError on failure.
 void OpenCommitFile(QSqlDatabase& db, const std::string& folder);

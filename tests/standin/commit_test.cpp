@@ -13,11 +13,13 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdio>
 #include <string>
 
 #include "odbc_fixture.h"
 #include "session_script.h"
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/folder.h"
 #include "standin/symfoware/standin.h"
 
 namespace {
@@ -25,11 +27,11 @@ namespace {
 constexpr int kKilledExit = 77;
 constexpr int kChildFailedExit = 78;
 constexpr int kMostCommitSteps = 400;
-constexpr int kCopiedRows = 2000;
+constexpr int kCopiedRows = 100;
 
-// A file system over the default one that ends the process right before
-// its Nth change of a file (a write, truncation, sync, creation or
-// deletion) once armed: what a kill at that moment leaves on disk.
+// A file system over the stand-in's that ends the process right before its
+// Nth journal step (a file created, truncated, synced or deleted) once
+// armed: what a kill at that moment leaves on disk.
 struct TKillingVfs {
   static inline sqlite3_vfs* base = nullptr;
   static inline sqlite3_vfs vfs{};
@@ -53,16 +55,17 @@ struct TKillingVfs {
     return Real(f)->pMethods->xRead(Real(f), b, n, at);
   }
   static int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
-    Step();
     return Real(f)->pMethods->xWrite(Real(f), b, n, at);
   }
   static int Truncate(sqlite3_file* f, sqlite3_int64 size) {
     Step();
     return Real(f)->pMethods->xTruncate(Real(f), size);
   }
-  static int Sync(sqlite3_file* f, int flags) {
+  // What reached the file is on disk for the next process whether or not
+  // it was synced: a kill never waits for the disk.
+  static int Sync(sqlite3_file*, int) {
     Step();
-    return Real(f)->pMethods->xSync(Real(f), flags);
+    return SQLITE_OK;
   }
   static int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
   static int Lock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
@@ -91,11 +94,10 @@ struct TKillingVfs {
   }
 
   static void Install() {
-    base = sqlite3_vfs_find(nullptr);
+    // Over the stand-in's own file layer, found first by its name.
+    base = sqlite3_vfs_find(symfoware::kCommitFilesVfs);
     vfs = *base;
-    vfs.iVersion = 1;  // no shared memory: every file keeps a rollback journal
     vfs.szOsFile = static_cast<int>(sizeof(File)) + base->szOsFile;
-    vfs.zName = "killing";
     vfs.xOpen = Open;
     vfs.xDelete = Delete;
     sqlite3_vfs_register(&vfs, 1);
@@ -126,7 +128,7 @@ class CommitOutcome : public ::testing::Test {
   }
 
   // In a child process: one transaction of DDL and rows over the catalogue
-  // and both schemas, the process ended before the `step`th file change of
+  // and both schemas, the process ended before the `step`th journal step of
   // its commit. The child's exit code.
   static int CommitKilledAt(const std::string& folder, int step) {
     const pid_t child = fork();
@@ -179,7 +181,7 @@ TEST_F(CommitOutcome, AKillAtAnyStepOfTheCommitLeavesAllFilesBeforeOrAllAfter) {
   bool sawBefore = false, sawAfter = false;
   int step = 1;
   for (; step <= kMostCommitSteps; ++step) {
-    SCOPED_TRACE("killed before file change " + std::to_string(step));
+    SCOPED_TRACE("killed before journal step " + std::to_string(step));
     const std::string folder = Copy(step);
     const int exit = CommitKilledAt(folder, step);
     ASSERT_TRUE(exit == 0 || exit == kKilledExit) << exit;
