@@ -22,7 +22,9 @@ endfunction()
 # helper or folds the twins into one shared piece; if a folder cannot keep
 # that, it drops UNITY.
 function(project_unity_build name unity)
-  if(unity)
+  # -DCMAKE_UNITY_BUILD=OFF builds every source on its own, which shows a
+  # source that compiles only inside its batch.
+  if(unity AND (NOT DEFINED CMAKE_UNITY_BUILD OR CMAKE_UNITY_BUILD))
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
 endfunction()

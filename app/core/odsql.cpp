@@ -179,7 +179,7 @@ QSqlQuery TovSQLQuery::Execute(platform::SqlSession& session, const std::string&
 }
 
 QSqlQuery& TovSQLQuery::Run(platform::SqlSession& session, QSqlQuery& query, const std::string& rewritten,
-                            bool prepare, TRowsRead rows) {
+                            bool prepare, TRowsRead rows, int* affected) {
   bool ok = true;
   std::vector<QVariant> values;
   QSqlQuery* ran = &query;
@@ -205,19 +205,22 @@ QSqlQuery& TovSQLQuery::Run(platform::SqlSession& session, QSqlQuery& query, con
     // Executed directly, so nothing in the text is taken for a marker.
     ok = direct();
   }
+  // The session's own upkeep after the statement may run statements of its
+  // own on the connection, whose count the driver would give instead.
+  if (affected) *affected = ok ? ran->numRowsAffected() : -1;
   session.Executed(sql_, values, *ran);
   if (!ok) throw EDatabaseError(session.ErrorText(*ran));
   return *ran;
 }
 
-QSqlQuery& TovSQLQuery::KeptQuery(platform::SqlSession& session) {
+QSqlQuery& TovSQLQuery::KeptQuery(platform::SqlSession& session, int& affected) {
   const bool reuse = prepared_ && preparedFor_ == &session;
   if (!reuse) {
     prepared_.emplace(session.Database());
     prepared_->setForwardOnly(true);
   }
   try {
-    Run(session, *prepared_, rewrittenText_, !reuse, TRowsRead::No);
+    Run(session, *prepared_, rewrittenText_, !reuse, TRowsRead::No, &affected);
   } catch (...) {
     // A statement that failed to prepare is not kept.
     if (!reuse) ForgetPrepared();
@@ -280,8 +283,9 @@ int TovSQLQuery::ExecSQL() {
     fresh.emplace(session.Database());
     fresh->setForwardOnly(true);
   }
-  QSqlQuery& query = fresh ? Run(session, *fresh, rewrittenText_, true, TRowsRead::No) : KeptQuery(session);
-  int affected = query.numRowsAffected();
+  int affected = -1;
+  QSqlQuery& query =
+      fresh ? Run(session, *fresh, rewrittenText_, true, TRowsRead::No, &affected) : KeptQuery(session, affected);
   if (paramCheck_) {
     const QVariantList bound = query.boundValues();
     ReadBack(std::vector<QVariant>(bound.begin(), bound.end()));

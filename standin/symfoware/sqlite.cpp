@@ -16,6 +16,8 @@ namespace symfoware {
 namespace {
 const char kMessagePrefix[] = "[Symfoware Stand-in] ";
 const QString kSqliteDriver = QStringLiteral("QSQLITE");
+// Followed by where the first statement ends.
+const char kSeveralStatements[] = "JYP3010E 複数のSQL文を1つの文として実行することはできません: ";
 }  // namespace
 
 QSqlDatabase AddSqliteConnection() { return QSqlDatabase::addDatabase(kSqliteDriver, platform::NewConnectionName()); }
@@ -48,8 +50,8 @@ std::optional<std::string> SeveralStatementsError(sqlite3* db, const std::string
   const size_t lineStart = at == 0 ? 0 : sql.rfind('\n', at - 1) + 1;  // npos + 1 is 0
   const int line = static_cast<int>(std::count(sql.begin(), sql.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
   const auto column = QString::fromStdString(sql.substr(lineStart, at - lineStart)).size() + 1;
-  return "near \"" + std::string(1, sql[at]) + "\": syntax error at line " + std::to_string(line) + ", column " +
-         std::to_string(column);
+  return std::string(kSeveralStatements) + std::to_string(line) + " 行 " + std::to_string(column) + " 列の \"" +
+         std::string(1, sql[at]) + "\" の後に次の文があります";
 }
 
 std::string ServerErrorText(const std::string& sqliteText) {

@@ -22,8 +22,8 @@ std::string StandinMessage(const std::string& text);
 // first ":"); any other text unchanged.
 std::string ServerErrorText(const std::string& sqliteText);
 
-// The server's refusal of a text that holds more than one statement: a
-// syntax error at the ";" that ends the first, with its line and column.
+// The server's refusal of a text that holds more than one statement, saying
+// so, with the line and column of the ";" that ends the first.
 // SQLite would prepare the first statement alone, and Qt then refuses the
 // rest with SQLite's "not an error". Nothing for a single statement.
 std::optional<std::string> SeveralStatementsError(sqlite3* db, const std::string& sql);

@@ -25,6 +25,7 @@
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/createtable.h"
+#include "standin/symfoware/folder.h"
 #include "standin/symfoware/functions.h"
 #include "standin/symfoware/insertshape.h"
 #include "standin/symfoware/lengthcheck.h"
@@ -42,10 +43,7 @@ namespace {
 using platform::SqlError;
 using platform::TFieldType;
 
-const QString kMemory = QStringLiteral(":memory:");
 const char kDatabaseAttribute[] = "Database";
-// How many kilobytes of the catalogue's pages a session's cache holds.
-constexpr long long kCatalogueCacheKilobytes = 64 * 1024;
 
 const char kLogonRefused[] = "JYP5014E 利用者名またはパスワードが誤っています。";
 const char kAccountLocked[] = "JYP5015E 利用者のアカウントはロックされています。";
@@ -246,8 +244,7 @@ class StandinSession : public platform::SqlSession {
         trace_(traceFolder) {
     std::string catalogue = SchemaFilePath(folder, kCatalogueSchema);
     if (!QFileInfo::exists(Q(catalogue))) throw SqlError(StandinMessage(kNoDatabase + folder));
-    Database().setDatabaseName(kMemory);
-    if (!Database().open()) throw SqlError(StandinMessage(platform::SqlErrorText(Database().lastError())));
+    OpenCommitFile(Database(), folder);
     Attach(kCatalogueSchema);
     user_ = CheckLogon(user, password);
     KeepCatalogueKeys(Database());
@@ -324,6 +321,11 @@ class StandinSession : public platform::SqlSession {
   }
 
   void Executed(const std::string& sql, const std::vector<QVariant>& values, const QSqlQuery& query) override {
+    // Read first: the plan read for the trace below ends with a count of
+    // its own.
+    const QVariant handle = query.result()->handle();
+    auto* stmt = handle.isValid() ? *static_cast<sqlite3_stmt* const*>(handle.constData()) : nullptr;
+    const int rows = WritesRows(stmt) ? sqlite3_changes(sqlite3_db_handle(stmt)) : -1;
     if (trace_.Active()) {
       const int64_t millis = trace_.Elapsed();
       trace_.Write(sql, millis,
@@ -334,9 +336,7 @@ class StandinSession : public platform::SqlSession {
       Journalize({sql, values, -1, ErrorText(query)});
       return;
     }
-    const QVariant handle = query.result()->handle();
-    auto* stmt = handle.isValid() ? *static_cast<sqlite3_stmt* const*>(handle.constData()) : nullptr;
-    Journalize({sql, values, WritesRows(stmt) ? sqlite3_changes(sqlite3_db_handle(stmt)) : -1, {}});
+    Journalize({sql, values, rows, {}});
     upkeep_->Executed(sql);
   }
 
@@ -509,15 +509,11 @@ class StandinSession : public platform::SqlSession {
   }
 
   void Attach(const std::string& schema) {
-    Run("ATTACH DATABASE ? AS \"" + schema + "\"", {Q(SchemaFilePath(folder_, schema))});
-    // A server keeps its dictionary in memory: the catalogue's pages stay
-    // cached, also those a large transaction (a set-up, a big compile)
-    // changes, instead of being spilled to the file before its commit.
-    if (schema == kCatalogueSchema)
-      Run("PRAGMA \"" + schema + "\".cache_size = " + std::to_string(-kCatalogueCacheKilobytes));
-    // A commit costs what a server's small transaction does: its journal
-    // still makes it all or nothing, but nothing waits for the disk.
-    Run("PRAGMA \"" + schema + "\".synchronous = OFF");
+    try {
+      AttachSchemaFile(Database(), folder_, schema);
+    } catch (const SqlError& e) {
+      throw SqlError(StandinMessage(e.what()));
+    }
   }
 
   // The user as the catalogue spells it. Names match exactly or, when no
@@ -538,13 +534,11 @@ class StandinSession : public platform::SqlSession {
   }
 
   std::vector<std::string> UserSchemas() {
-    QSqlQuery q =
-        Run("SELECT SCHEMA_NAME FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME <> ? "
-            "ORDER BY SCHEMA_CODE",
-            {kCatalogueSchema});
-    std::vector<std::string> names;
-    while (q.next()) names.push_back(q.value(0).toString().toStdString());
-    return names;
+    try {
+      return ListedSchemas(Database());
+    } catch (const SqlError& e) {
+      throw SqlError(StandinMessage(e.what()));
+    }
   }
 
   // SQLite attaches only outside a transaction: an open one is committed

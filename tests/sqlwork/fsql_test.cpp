@@ -548,4 +548,47 @@ TEST_F(SQLWindow, RenewingAResultRunsTheWindowAgain) {
   EXPECT_TRUE(form.fraData->cdsData.Active());
 }
 
+// Each statement of a script reports the rows it changed itself, also
+// while the connection writes its client SQL trace as the sample's does.
+TEST_F(SQLWindow, ReportsTheRowsEachStatementChanged) {
+  QDir().mkpath(QString::fromStdString(odbc.Path("trace")));
+  TfrmObject* connection = Logon();
+  connection->ExecSQL("CREATE SCHEMA S");
+  connection->ExecSQL("CREATE TABLE S.T (A INTEGER, B VARCHAR(4))");
+  connection->ExecSQL("CREATE TABLE S.U (A INTEGER, B VARCHAR(4))");
+  connection->ExecSQL(
+      "INSERT INTO S.T WITH RECURSIVE R(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM R WHERE N < 1000) "
+      "SELECT N, 'x' FROM R");
+  connection->ExecSQL("COMMIT");
+  TfrmSQL* form = OpenFromMain();
+  ASSERT_NE(form, nullptr);
+  SetText(*form,
+          "UPDATE S.T SET B = 'y' WHERE A = 0\r\n;\r\nUPDATE S.T SET B = 'y' WHERE A = 1\r\n;\r\n"
+          "UPDATE S.T SET B = 'z'\r\n;\r\nDELETE FROM S.T WHERE A <= 10\r\n;\r\n"
+          "INSERT INTO S.U SELECT A, B FROM S.T WHERE A <= 20\r\n;\r\nDELETE FROM S.U");
+  for (int i = 0; i < 6; ++i) env.Dialogs().QueueMessage(IDOK);
+  form->actExec->trigger();
+  const auto counted = [](int rows) { return " SQLを実行しました。\r\n(対象：" + std::to_string(rows) + " レコード )"; };
+  EXPECT_EQ(Boxes(), (Lines{counted(0), counted(1), counted(1000), counted(10), counted(10), counted(10)}));
+}
+
+// Statements that each end in ";" on their own line make one statement
+// under the separator-line rule; the server refuses it and says why.
+TEST_F(SQLWindow, SeveralStatementsSentAsOneAreRefusedWithTheirReason) {
+  TfrmObject* connection = Logon();
+  connection->ExecSQL("CREATE SCHEMA S");
+  connection->ExecSQL("CREATE TABLE S.T (A INTEGER)");
+  connection->ExecSQL("COMMIT");
+  TfrmSQL* form = OpenFromMain();
+  ASSERT_NE(form, nullptr);
+  SetText(*form, "INSERT INTO S.T VALUES (1);\r\nINSERT INTO S.T VALUES (2);\r\n");
+  env.Dialogs().QueueMessage(IDOK);
+  form->actExec->trigger();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0],
+            "[Symfoware Stand-in] JYP3010E 複数のSQL文を1つの文として実行することはできません: 1 行 27 列の "
+            "\";\" の後に次の文があります");
+  EXPECT_EQ(env.Dialogs().messages[0].flags & MB_ICONWARNING, unsigned{MB_ICONWARNING});
+}
+
 }  // namespace

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/folder.h"
 #include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/standin.h"
+#include "tests/standin/session_script.h"
 #include "tests/standin/odbc_fixture.h"
 #include "tests/standin/tools_sample.h"
 
@@ -33,9 +36,10 @@ class BackupToolsTest : public ::testing::Test {
     }
     return path;
   }
-  long long Count(const std::string& schema, const std::string& sql) {
-    symfoware::SqliteFile file(symfoware::SchemaFilePath(sample.Folder(), schema));
-    QSqlQuery q(file.Database());
+  // A count on the data source as a session sees it.
+  long long Count(const std::string& sql) {
+    symfoware::SqliteFolder folder(sample.Folder());
+    QSqlQuery q(folder.Database());
     q.exec(QString::fromStdString(sql));
     q.next();
     return q.value(0).toLongLong();
@@ -93,7 +97,7 @@ TEST_F(BackupToolsTest, ADumpIsDescribedInNineLinesAndKeptUnlessOverwritingIsAsk
     QSqlQuery(file.Database()).exec("DELETE FROM ITEM");
   }
   EXPECT_EQ(ToolLines("rdbrcv", recover).back(), "rdbrcvが正常終了しました 復帰コード 00");
-  EXPECT_EQ(Count("STOCK", "SELECT COUNT(*) FROM ITEM WHERE PRICE = 1200.5 AND ITEM_NAME = 'ノート'"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM STOCK.ITEM WHERE PRICE = 1200.5 AND ITEM_NAME = 'ノート'"), 1);
 }
 
 TEST_F(BackupToolsTest, TheLoaderHonoursItsDelimiterQuotesAndErrorCount) {
@@ -106,11 +110,11 @@ TEST_F(BackupToolsTest, TheLoaderHonoursItsDelimiterQuotesAndErrorCount) {
   // At the first failing row the load stops and adds nothing.
   EXPECT_EQ(ToolLines("rdbsaloader", load + QStringList{"1," + errors, data}).back(),
             "rdbsaloaderが異常終了しました 復帰コード 08");
-  EXPECT_EQ(Count("STOCK", "SELECT COUNT(*) FROM ITEM"), 2);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM STOCK.ITEM"), 2);
   EXPECT_EQ(ToolLines("rdbsaloader", load + QStringList{"ALL," + errors, data}),
             (Lines{"rdbsaloader: 2 件のデータを追加しました", "rdbsaloader: 1 件のエラーがありました",
                    "rdbsaloaderが正常終了しました 復帰コード 00"}));
-  EXPECT_EQ(Count("STOCK", "SELECT COUNT(*) FROM ITEM WHERE ITEM_CODE = 'D-400' AND ITEM_NAME = 'x;y' AND PRICE IS NULL"),
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM STOCK.ITEM WHERE ITEM_CODE = 'D-400' AND ITEM_NAME = 'x;y' AND PRICE IS NULL"),
             1);
   QFile failed(errors);
   failed.open(QIODevice::ReadOnly);
@@ -126,6 +130,33 @@ TEST_F(BackupToolsTest, TheLoaderHonoursItsDelimiterQuotesAndErrorCount) {
   written.open(QIODevice::ReadOnly);
   EXPECT_EQ(written.readAll().toStdString(), "\"A-100\",\"ボールペン\",150,0.02\r\n\"C-300\",\"消しゴム\",80.5,0.01\r\n");
   EXPECT_EQ(ToolLines("rdbunl", {"-i", "ORVSAMPLE.ITEM_DSI", "-o", out}).back(), "rdbunlが異常終了しました 復帰コード 08");
+}
+
+// Views name their tables with the schema, as every rebuild makes them; the
+// tools read, load, dump and recover such a schema and one beside it.
+TEST_F(BackupToolsTest, ToolsWorkOnSchemasWhoseViewsNameTheirSchema) {
+  {
+    auto session = symfoware::OpenStandinFolder(sample.Folder(), testing_tools::kSampleUser,
+                                                testing_tools::kSamplePassword);
+    testing_odbc::RunDdl(*session, "CREATE VIEW STOCK.ITEM_CODES AS SELECT ITEM_CODE FROM STOCK.ITEM");
+    testing_odbc::RunDdl(*session, "CREATE VIEW SALES.BIG_ORDERS AS SELECT * FROM SALES.ORDERS WHERE AMOUNT > 100");
+  }
+  const QString out = QString::fromStdString(sample.Path("items.out"));
+  EXPECT_EQ(ToolLines("rdbunl", {"-i", "ORVSAMPLE.ITEM_DSI", "-t", out}).front(), "rdbunl: 2 件のデータを出力しました");
+  const QString data = File("more.dat", "\"Z-900\",\"定規\",300,0.1\r\n");
+  EXPECT_EQ(ToolLines("rdbsaloader", {"-ma", "-i", "ORVSAMPLE.ITEM_DSI", "-t", data}).front(),
+            "rdbsaloader: 1 件のデータを追加しました");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM STOCK.ITEM"), 3);
+  QDir().mkpath(QString::fromStdString(sample.Path("bk")));
+  const QString target = QString::fromStdString("ITEM.DMP@" + sample.Path("bk"));
+  EXPECT_EQ(ToolLines("rdbdmp", {"-i", "ORVSAMPLE.ITEM_DSI", "-f", target, "-N"}).back(),
+            "rdbdmpが正常終了しました 復帰コード 00");
+  ToolLines("rdbinh", {"-i", "ORVSAMPLE.ITEM_DSI"});
+  EXPECT_EQ(ToolLines("rdbrcv", {"-L", "-i", "ORVSAMPLE.ITEM_DSI", "-f", target, "-w",
+                                 QString::fromStdString(sample.Path("bk"))})
+                .back(),
+            "rdbrcvが正常終了しました 復帰コード 00");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM STOCK.ITEM"), 3);
 }
 
 }  // namespace

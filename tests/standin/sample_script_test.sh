@@ -25,4 +25,13 @@ has_mine "$work/sample/ORVSAMPLE" && fail "a changed script did not build a new 
 aside=$(find "$work/sample" -maxdepth 1 -name 'ORVSAMPLE.2*' -type d | head -n 1)
 [ -n "$aside" ] || fail "the old sample was not kept aside"
 has_mine "$aside" || fail "the sample kept aside lost what was done in it"
-echo "sample script: 1 passed, 0 failed"
+
+# A file damaged on disk (as a machine crash may leave it) is found at the
+# next start: the sample is set aside and built afresh, saying so.
+printf 'garbage' | dd of="$work/sample/ORVSAMPLE/SALES.sqlite" bs=1 seek=4096 conv=notrunc status=none
+printf '\x00\x00\x00\x00' | dd of="$work/sample/ORVSAMPLE/SALES.sqlite" bs=1 seek=100 conv=notrunc status=none
+out=$(bash "$sample_sh" "$setup_tool" "$work/sample" "$work/changed.sql")
+echo "$out" | grep -q "SALES.sqlite is damaged" || fail "a damaged sample was not reported: $out"
+[ "$(sqlite3 "$work/sample/ORVSAMPLE/SALES.sqlite" 'PRAGMA quick_check')" = ok ] || fail "the damaged sample was not rebuilt"
+[ "$(find "$work/sample" -maxdepth 1 -name 'ORVSAMPLE.2*' -type d | wc -l)" -eq 2 ] || fail "the damaged sample was not kept aside"
+echo "sample script: 2 passed, 0 failed"

@@ -289,21 +289,22 @@ TEST_F(StandinTest, WordsUnknownTablesAndColumnsAsTheServer) {
   EXPECT_EQ(column.substr(first + 1, column.find(':', first + 1) - first - 1), " \"NOCOL\"");
 }
 
-// A text of several statements is refused as the server refuses it, at the
-// ";" ending the first, never with SQLite's "not an error".
-TEST_F(StandinTest, RefusesSeveralStatementsWithTheSyntaxErrorsPosition) {
+// A text of several statements is refused as the server refuses it, saying
+// so, with where the first ends, never with SQLite's "not an error".
+TEST_F(StandinTest, RefusesSeveralStatementsSayingSoWithWhereTheFirstEnds) {
   auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   const std::string table = "RDBII_SYSTEM.RDBII_ASSISTTABLE";
+  const auto Several = [](int line, size_t column) {
+    return "JYP3010E 複数のSQL文を1つの文として実行することはできません: " + std::to_string(line) + " 行 " +
+           std::to_string(column) + " 列の \";\" の後に次の文があります";
+  };
   struct Case {
     std::string sql;
     std::string error;  // empty: runs
   } cases[] = {
-      {"SELECT 1 FROM " + table + "; SELECT 2 FROM " + table, "near \";\": syntax error at line 1, column " +
-                                                                   std::to_string(15 + table.size())},
-      {"SELECT 1 FROM " + table + ";SELECT 2 FROM " + table + ";", "near \";\": syntax error at line 1, column " +
-                                                                        std::to_string(15 + table.size())},
-      {"SELECT '漢字'\r\nFROM " + table + " ;\r\nSELECT 2 FROM " + table,
-       "near \";\": syntax error at line 2, column " + std::to_string(7 + table.size())},
+      {"SELECT 1 FROM " + table + "; SELECT 2 FROM " + table, Several(1, 15 + table.size())},
+      {"SELECT 1 FROM " + table + ";SELECT 2 FROM " + table + ";", Several(1, 15 + table.size())},
+      {"SELECT '漢字'\r\nFROM " + table + " ;\r\nSELECT 2 FROM " + table, Several(2, 7 + table.size())},
       {"SELECT 1 FROM " + table + ";  \r\n", ""},
       {"SELECT 1 FROM " + table, ""},
   };

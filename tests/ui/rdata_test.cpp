@@ -498,6 +498,34 @@ TEST_F(DataFrame, WrittenChangesCommitUnderAutoCommitAndStayOpenWithoutIt) {
   }
 }
 
+// A change posted to one row is reported applied and held by the database,
+// also on a connection writing its client SQL trace (as the sample's does).
+TEST_F(DataFrame, EditInsertAndDeleteOfOneRowAreReportedAppliedUnderTheTrace) {
+  QDir().mkpath(QString::fromStdString(odbc_.Path("trace")));
+  frame_.reset();
+  connection_.Disconnect();
+  connection_.Connect();
+  frame_ = std::make_unique<TfraData>(host_, &connection_);
+  frame_->show();
+  OpenWritable("SELECT ID, V FROM S.ALLTYPES WHERE ID IN (1, 2) ORDER BY ID");
+  TovClientDataSet& data = frame_->cdsData;
+  data.SetFieldText(1, "edited");
+  data.Post();
+  EXPECT_EQ(data.ApplyUpdates(0), 0);
+  frame_->mnuIns->trigger();
+  data.SetFieldText(0, "900");
+  data.SetFieldText(1, "inserted");
+  data.Post();
+  EXPECT_EQ(data.ApplyUpdates(0), 0);
+  OpenWritable("SELECT ID, V FROM S.ALLTYPES WHERE ID = 2");
+  settings_.Dialogs().QueueMessage(IDOK);
+  frame_->mnuDel->trigger();
+  EXPECT_EQ(Messages().size(), 1u) << "the delete's question alone";
+  EXPECT_EQ(Value("SELECT V FROM S.ALLTYPES WHERE ID = 1"), "edited");
+  EXPECT_EQ(Value("SELECT V FROM S.ALLTYPES WHERE ID = 900"), "inserted");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM S.ALLTYPES WHERE ID = 2"), "0");
+}
+
 TEST_F(DataFrame, AFailedChangeIsShownAndEveryPendingChangeDiscarded) {
   Open("SELECT ID FROM S.ALLTYPES");  // the transaction state of a plain open
   ASSERT_FALSE(connection_.InTransaction());

@@ -21,6 +21,7 @@
 
 #include "platform/savefile.h"
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/folder.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware::tools {
@@ -105,12 +106,11 @@ QVariant Decode(const QJsonValue& value) {
   return QByteArray::fromBase64(o["b"].toString().toLatin1());
 }
 
-QString Quoted(const std::string& name) { return symfoware::Quoted(Q(name)); }
 
 QJsonObject DumpOf(const DsiTable& dsi) {
-  SqliteFile file(SchemaFilePath(dsi.database->folder, dsi.schema));
-  QSqlQuery q(file.Database());
-  if (!q.exec("SELECT * FROM " + Quoted(dsi.table)))
+  SqliteFolder folder(dsi.database->folder);
+  QSqlQuery q(folder.Database());
+  if (!q.exec(Q("SELECT * FROM " + dsi.Qualified())))
     throw std::runtime_error("表を読み込めません: " + dsi.schema + "." + dsi.table);
   QJsonArray columns;
   const QSqlRecord record = q.record();
@@ -253,8 +253,8 @@ std::string Recover(const std::vector<LocalDatabase>& databases, const std::stri
   if (!dump || (*dump)["kind"].toString() != kDsiKind) throw std::runtime_error("ダンプファイルではありません: " + path);
   if (!SameName((*dump)["target"].toString().toStdString(), name))
     throw std::runtime_error("ダンプファイルは " + (*dump)["target"].toString().toStdString() + " のものです");
-  SqliteFile file(SchemaFilePath(dsi.database->folder, dsi.schema));
-  QSqlDatabase& db = file.Database();
+  SqliteFolder folder(dsi.database->folder);
+  QSqlDatabase& db = folder.Database();
   QStringList columns;
   QStringList markers;
   for (const QJsonValue& column : (*dump)["columns"].toArray()) {
@@ -264,8 +264,8 @@ std::string Recover(const std::vector<LocalDatabase>& databases, const std::stri
   const QJsonArray rows = (*dump)["rows"].toArray();
   db.transaction();
   try {
-    Run(db, "DELETE FROM " + Quoted(dsi.table).toStdString());
-    const std::string insert = "INSERT INTO " + Quoted(dsi.table).toStdString() + " (" +
+    Run(db, "DELETE FROM " + dsi.Qualified());
+    const std::string insert = "INSERT INTO " + dsi.Qualified() + " (" +
                                columns.join(", ").toStdString() + ") VALUES (" + markers.join(", ").toStdString() + ")";
     for (const QJsonValue& row : rows) {
       std::vector<QVariant> values;
@@ -354,6 +354,10 @@ std::string DumpPath(const std::string& spec) {
   if (at == std::string::npos) return spec;
   const std::string folder = spec.substr(at + 1);
   return QDir(Q(folder)).filePath(Q(spec.substr(0, at))).toStdString();
+}
+
+std::string DsiTable::Qualified() const {
+  return (symfoware::Quoted(Q(schema)) + '.' + symfoware::Quoted(Q(table))).toStdString();
 }
 
 DsiTable FindDsiTable(const std::vector<LocalDatabase>& databases, const std::string& target) {

@@ -42,6 +42,9 @@ struct DsiTable {
   std::string dsi;
   std::string schema;
   std::string table;
+  // The table's name with its schema, as a statement on the folder's
+  // connection (symfoware::SqliteFolder) names it.
+  std::string Qualified() const;
 };
 // Throws std::runtime_error with the tool's message when there is none.
 DsiTable FindDsiTable(const std::vector<LocalDatabase>& databases, const std::string& target);

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/folder.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware::tools {
@@ -114,10 +115,10 @@ Report Unload(const ToolArguments& args, const std::vector<LocalDatabase>& datab
     } else {
       throw std::runtime_error("出力先を指定してください");
     }
-    SqliteFile file(SchemaFilePath(dsi.database->folder, dsi.schema));
-    QSqlQuery q(file.Database());
+    SqliteFolder folder(dsi.database->folder);
+    QSqlQuery q(folder.Database());
     const QString where = condition.isEmpty() ? QString() : " WHERE " + condition;
-    if (!q.exec("SELECT * FROM " + symfoware::Quoted(Q(dsi.table)) + where))
+    if (!q.exec(Q("SELECT * FROM " + dsi.Qualified()) + where))
       throw std::runtime_error("表を読み込めません: " + q.lastError().text().toStdString());
     QStringList rows;
     while (q.next()) {
@@ -167,15 +168,15 @@ Report Load(const ToolArguments& args, const std::vector<LocalDatabase>& databas
     QFile input(Q(args.bare.front()));
     if (!input.open(QIODevice::ReadOnly)) throw std::runtime_error("入力ファイルを読み込めません: " + args.bare.front());
     QStringList lines = QString::fromUtf8(input.readAll()).split('\n');
-    SqliteFile file(SchemaFilePath(dsi.database->folder, dsi.schema));
-    QSqlDatabase& db = file.Database();
+    SqliteFolder folder(dsi.database->folder);
+    QSqlDatabase& db = folder.Database();
     QSqlQuery columns(db);
-    if (!columns.exec("SELECT * FROM " + symfoware::Quoted(Q(dsi.table)) + " LIMIT 0"))
+    if (!columns.exec(Q("SELECT * FROM " + dsi.Qualified() + " LIMIT 0")))
       throw std::runtime_error("表を読み込めません: " + dsi.table);
     const int width = columns.record().count();
     QStringList markers;
     for (int i = 0; i < width; ++i) markers << "?";
-    const std::string insert = "INSERT INTO " + symfoware::Quoted(Q(dsi.table)).toStdString() + " VALUES (" +
+    const std::string insert = "INSERT INTO " + dsi.Qualified() + " VALUES (" +
                                markers.join(", ").toStdString() + ")";
     QStringList failed;
     long long added = 0;

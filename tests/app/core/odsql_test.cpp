@@ -430,4 +430,40 @@ TEST_F(StandinConnectionTest, OutputParametersAreReadBackInMarkerOrderAfterTheRu
   symfoware::ClearRoutineAnswers();
 }
 
+// The count ExecSQL gives is the statement's own, also while the session
+// writes its client SQL trace (as the sample does), whose plan reading runs
+// on the same connection after the statement.
+TEST_F(StandinConnectionTest, ExecSqlCountsTheRowsOfTheStatementItself) {
+  QDir().mkpath(QString::fromStdString(odbc_.Path("trace")));
+  TovSQLConnection connection;
+  Logon(connection);
+  TovSQLQuery q(&connection);
+  const auto run = [&](const std::string& sql) {
+    q.SetSQL(sql);
+    return q.ExecSQL();
+  };
+  run("CREATE SCHEMA S1");
+  run("CREATE TABLE S1.T (A INTEGER NOT NULL, B VARCHAR(10))");
+  run("CREATE TABLE S1.U (A INTEGER NOT NULL, B VARCHAR(10))");
+  run("INSERT INTO S1.T WITH RECURSIVE R(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM R WHERE N < 1000) "
+      "SELECT N, 'x' FROM R");
+  const struct {
+    const char* sql;
+    int rows;
+  } cases[] = {
+      {"UPDATE S1.T SET B = 'y' WHERE A = 0", 0},
+      {"UPDATE S1.T SET B = 'y' WHERE A = 1", 1},
+      {"UPDATE S1.T SET B = 'z'", 1000},
+      {"DELETE FROM S1.T WHERE A <= 10", 10},
+      {"INSERT INTO S1.U SELECT A, B FROM S1.T WHERE A <= 20", 10},
+      {"INSERT INTO S1.U VALUES (1, 'a')", 1},
+      {"DELETE FROM S1.U", 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(run(c.sql), c.rows);
+    EXPECT_EQ(symfoware::StatementJournal().back().RowsAffected, c.rows);
+  }
+}
+
 }  // namespace

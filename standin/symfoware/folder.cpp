@@ -1,0 +1,173 @@
+#include "standin/symfoware/folder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/names.h"
+#include "standin/symfoware/sqlite.h"
+
+namespace symfoware {
+
+namespace {
+
+constexpr mode_t kCommitFileMode = 0600;
+// How many kilobytes of the catalogue's pages a connection's cache holds.
+constexpr long long kCatalogueCacheKb = 64 * 1024;
+const char kNoCommitFile[] = "データベースのフォルダにファイルを作成できません: ";
+
+void CloseFolderConnection(QSqlDatabase& db) {
+  const QString name = db.connectionName();
+  db.close();
+  db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(name);
+}
+
+// The stand-in's file layer: SQLite's own, except that it waits for the
+// disk only while a commit over several files runs, from the creation of
+// its super-journal to the deletion that decides the commit. A commit of
+// one file is not waited for, as a server's small transaction costs no
+// disk wait either; the rollback journals keep it whole when the process
+// dies.
+struct TCommitFiles {
+  static inline sqlite3_vfs* base = nullptr;
+  static inline sqlite3_vfs vfs{};
+  static inline std::mutex lock;
+  static inline std::set<std::string> superJournals;  // of the commits running
+
+  struct File {
+    sqlite3_file head;
+    sqlite3_file* real;
+  };
+  static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+
+  static bool Waiting() {
+    const std::lock_guard<std::mutex> hold(lock);
+    return !superJournals.empty();
+  }
+
+  static int Close(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
+  static int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+    return Real(f)->pMethods->xRead(Real(f), b, n, at);
+  }
+  static int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+    return Real(f)->pMethods->xWrite(Real(f), b, n, at);
+  }
+  static int Truncate(sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); }
+  static int Sync(sqlite3_file* f, int flags) { return Waiting() ? Real(f)->pMethods->xSync(Real(f), flags) : SQLITE_OK; }
+  static int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
+  static int Lock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
+  static int Unlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
+  static int Reserved(sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); }
+  static int Control(sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); }
+  static int SectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
+  static int Device(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
+
+  // Rollback journals only: no shared memory, no memory mapping.
+  static inline const sqlite3_io_methods kMethods = {1,        Close,   Read,       Write,  Truncate, Sync,
+                                                     FileSize, Lock,    Unlock,     Reserved, Control, SectorSize,
+                                                     Device,   nullptr, nullptr,    nullptr, nullptr, nullptr,
+                                                     nullptr};
+
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    auto* file = reinterpret_cast<File*>(f);
+    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->head.pMethods = nullptr;
+    const int rc = base->xOpen(base, name, file->real, flags, outFlags);
+    if (rc != SQLITE_OK) return rc;
+    file->head.pMethods = &kMethods;
+    if ((flags & SQLITE_OPEN_SUPER_JOURNAL) && name) {
+      const std::lock_guard<std::mutex> hold(lock);
+      superJournals.insert(name);
+    }
+    return rc;
+  }
+  static int Delete(sqlite3_vfs*, const char* name, int syncDir) {
+    const int rc = base->xDelete(base, name, syncDir);
+    const std::lock_guard<std::mutex> hold(lock);
+    superJournals.erase(name);
+    return rc;
+  }
+
+  static void Register() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      base = sqlite3_vfs_find(nullptr);
+      vfs = *base;
+      vfs.iVersion = 1;
+      vfs.szOsFile = static_cast<int>(sizeof(File)) + base->szOsFile;
+      vfs.zName = kCommitFilesVfs;
+      vfs.xOpen = Open;
+      vfs.xDelete = Delete;
+      sqlite3_vfs_register(&vfs, 0);
+    });
+  }
+};
+
+}  // namespace
+
+void OpenCommitFile(QSqlDatabase& db, const std::string& folder) {
+  const std::string path = QDir(QString::fromStdString(folder)).filePath(QLatin1String(kCommitFileName)).toStdString();
+  // Never through a link: O_NOFOLLOW; an existing file is kept as it is.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kCommitFileMode);
+  if (fd < 0) throw platform::SqlError(StandinMessage(kNoCommitFile + path + ": " + std::strerror(errno)));
+  ::close(fd);
+  TCommitFiles::Register();
+  // The attached files take the main database's file layer.
+  db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+  db.setDatabaseName(QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded) +
+                     QStringLiteral("?vfs=") + QLatin1String(kCommitFilesVfs));
+  if (!db.open()) throw platform::SqlError(StandinMessage(platform::SqlErrorText(db.lastError())));
+}
+
+void AttachSchemaFile(QSqlDatabase& db, const std::string& folder, const std::string& schema) {
+  Run(db, "ATTACH DATABASE ? AS \"" + schema + "\"", {QString::fromStdString(SchemaFilePath(folder, schema))});
+  // A server keeps its dictionary in memory: the catalogue's pages stay
+  // cached, also those a large transaction (a set-up, a big compile)
+  // changes, instead of being spilled to the file before its commit.
+  if (schema == kCatalogueSchema)
+    Run(db, "PRAGMA \"" + schema + "\".cache_size = " + std::to_string(-kCatalogueCacheKb));
+  // SQLite writes a super-journal, which makes a commit over several files
+  // all or nothing, only for files whose synchronous setting is not OFF;
+  // the file layer above decides which of its syncs wait for the disk.
+  Run(db, "PRAGMA \"" + schema + "\".synchronous = NORMAL");
+}
+
+std::vector<std::string> ListedSchemas(QSqlDatabase& db) {
+  QSqlQuery q = Run(db,
+                    "SELECT SCHEMA_NAME FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME <> ? "
+                    "ORDER BY SCHEMA_CODE",
+                    {QString::fromLatin1(kCatalogueSchema)});
+  std::vector<std::string> names;
+  while (q.next()) names.push_back(q.value(0).toString().toStdString());
+  return names;
+}
+
+SqliteFolder::SqliteFolder(const std::string& folder) : db_(AddSqliteConnection()) {
+  try {
+    OpenCommitFile(db_, folder);
+    AttachSchemaFile(db_, folder, kCatalogueSchema);
+    for (const std::string& schema : ListedSchemas(db_)) AttachSchemaFile(db_, folder, schema);
+  } catch (...) {
+    CloseFolderConnection(db_);
+    throw;
+  }
+}
+
+SqliteFolder::~SqliteFolder() { CloseFolderConnection(db_); }
+
+}  // namespace symfoware

@@ -1,0 +1,51 @@
+// A data-source folder opened as one SQLite connection: the folder's commit
+// file as the main database and the catalogue and every schema attached
+// under their names. SQLite commits the attached files of a transaction all
+// together (a super-journal beside the main database decides the outcome)
+// only when the main database is a file with a rollback journal, so every
+// connection that writes a folder's files opens it this way; a view naming
+// its tables with their schema reads there as in a session.
+#pragma once
+
+#include <QSqlDatabase>
+
+#include <string>
+#include <vector>
+
+namespace symfoware {
+
+// The folder's commit file: the main database of every connection on it. It
+// holds nothing; SQLite keeps its super-journal beside it while a commit
+// over several files runs.
+inline constexpr char kCommitFileName[] = "STANDIN_COMMIT.db";
+
+// The SQLite file layer of every connection on a folder: it waits for the
+// disk only while a commit over several files runs.
+inline constexpr char kCommitFilesVfs[] = "standin-commit";
+
+// Opens `db` (a Qt SQLite connection, not yet open) on the folder's commit
+// file, made the user's alone when missing. SqlError on failure.
+void OpenCommitFile(QSqlDatabase& db, const std::string& folder);
+
+// Attaches the schema's file of the folder under the schema's name, with
+// the stand-in's cache and synchronous settings.
+void AttachSchemaFile(QSqlDatabase& db, const std::string& folder, const std::string& schema);
+
+// The user schemas the catalogue lists, by their codes.
+std::vector<std::string> ListedSchemas(QSqlDatabase& db);
+
+// A folder opened for the command-line tools: the catalogue and every user
+// schema attached, closed on destruction.
+class SqliteFolder {
+ public:
+  explicit SqliteFolder(const std::string& folder);
+  ~SqliteFolder();
+  SqliteFolder(const SqliteFolder&) = delete;
+  SqliteFolder& operator=(const SqliteFolder&) = delete;
+  QSqlDatabase& Database() { return db_; }
+
+ private:
+  QSqlDatabase db_;
+};
+
+}  // namespace symfoware

@@ -1,0 +1,200 @@
+// One commit, one outcome: a transaction that changes the catalogue and two
+// schema files, its process killed before each file operation of its
+// commit, leaves every file as before it or every file as after it.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdio>
+#include <string>
+
+#include "odbc_fixture.h"
+#include "session_script.h"
+#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/folder.h"
+#include "standin/symfoware/standin.h"
+
+namespace {
+
+constexpr int kKilledExit = 77;
+constexpr int kChildFailedExit = 78;
+constexpr int kMostCommitSteps = 400;
+constexpr int kCopiedRows = 100;
+
+// A file system over the stand-in's that ends the process right before its
+// Nth journal step (a file created, truncated, synced or deleted) once
+// armed: what a kill at that moment leaves on disk.
+struct TKillingVfs {
+  static inline sqlite3_vfs* base = nullptr;
+  static inline sqlite3_vfs vfs{};
+  static inline int countdown = 0;  // 0: not armed
+
+  struct File {
+    sqlite3_file head;
+    sqlite3_file* real;
+  };
+
+  static void Step() {
+    if (countdown > 0 && --countdown == 0) _exit(kKilledExit);
+  }
+  static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+
+  static int Close(sqlite3_file* f) {
+    sqlite3_file* real = Real(f);
+    return real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
+  }
+  static int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+    return Real(f)->pMethods->xRead(Real(f), b, n, at);
+  }
+  static int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+    return Real(f)->pMethods->xWrite(Real(f), b, n, at);
+  }
+  static int Truncate(sqlite3_file* f, sqlite3_int64 size) {
+    Step();
+    return Real(f)->pMethods->xTruncate(Real(f), size);
+  }
+  // What reached the file is on disk for the next process whether or not
+  // it was synced: a kill never waits for the disk.
+  static int Sync(sqlite3_file*, int) {
+    Step();
+    return SQLITE_OK;
+  }
+  static int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
+  static int Lock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
+  static int Unlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
+  static int Reserved(sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); }
+  static int Control(sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); }
+  static int SectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
+  static int Device(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
+
+  static inline const sqlite3_io_methods kMethods = {
+      1,    Close, Read,    Write, Truncate, Sync, FileSize, Lock, Unlock, Reserved, Control, SectorSize,
+      Device, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    if (flags & SQLITE_OPEN_CREATE) Step();
+    auto* file = reinterpret_cast<File*>(f);
+    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->head.pMethods = nullptr;
+    const int rc = base->xOpen(base, name, file->real, flags, outFlags);
+    if (rc == SQLITE_OK) file->head.pMethods = &kMethods;
+    return rc;
+  }
+  static int Delete(sqlite3_vfs*, const char* name, int syncDir) {
+    Step();
+    return base->xDelete(base, name, syncDir);
+  }
+
+  static void Install() {
+    // Over the stand-in's own file layer, found first by its name.
+    base = sqlite3_vfs_find(symfoware::kCommitFilesVfs);
+    vfs = *base;
+    vfs.szOsFile = static_cast<int>(sizeof(File)) + base->szOsFile;
+    vfs.xOpen = Open;
+    vfs.xDelete = Delete;
+    sqlite3_vfs_register(&vfs, 1);
+  }
+};
+
+class CommitOutcome : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    template_ = dir_.filePath("template").toStdString();
+    symfoware::CreateDataSourceFolder(template_, "ORVKILL", "ADMIN", "secret");
+    auto session = symfoware::OpenStandinFolder(template_, "ADMIN", "secret");
+    for (const char* sql : {"CREATE SCHEMA S1", "CREATE SCHEMA S2", "CREATE TABLE S1.OLD (A INTEGER, B VARCHAR(8))",
+                            "CREATE TABLE S2.T (A INTEGER, B VARCHAR(8))"})
+      testing_odbc::RunDdl(*session, sql);
+    testing_odbc::RunDdl(*session,
+                         "INSERT INTO S1.OLD WITH RECURSIVE R(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM R WHERE N < " +
+                             std::to_string(kCopiedRows) + ") SELECT N, 'row' FROM R");
+  }
+
+  // A fresh copy of the data source's files.
+  std::string Copy(int n) {
+    const QString target = dir_.filePath(QString::number(n));
+    QDir().mkpath(target);
+    for (const QString& name : QDir(QString::fromStdString(template_)).entryList(QDir::Files))
+      QFile::copy(QString::fromStdString(template_) + '/' + name, target + '/' + name);
+    return target.toStdString();
+  }
+
+  // In a child process: one transaction of DDL and rows over the catalogue
+  // and both schemas, the process ended before the `step`th journal step of
+  // its commit. The child's exit code.
+  static int CommitKilledAt(const std::string& folder, int step) {
+    const pid_t child = fork();
+    if (child == 0) {
+      try {
+        TKillingVfs::Install();
+        auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+        session->Database().transaction();
+        for (const char* sql :
+             {"CREATE TABLE S1.NEWT (A INTEGER, B VARCHAR(8))", "CREATE VIEW S1.NEWV AS SELECT A FROM S1.NEWT",
+              "CREATE INDEX S1.NEWI ON OLD (B)", "INSERT INTO S2.T SELECT A, B FROM S1.OLD",
+              "DELETE FROM S1.OLD WHERE A > 10"})
+          testing_odbc::RunDdl(*session, sql);
+        session->Committing();
+        TKillingVfs::countdown = step;
+        const bool ok = session->Database().commit();
+        _exit(ok ? 0 : kChildFailedExit);
+      } catch (const std::exception& e) {
+        fprintf(stderr, "commit child: %s\n", e.what());
+        _exit(kChildFailedExit);
+      }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  QTemporaryDir dir_;
+  std::string template_;
+};
+
+using Counts = std::vector<std::string>;
+
+// What the catalogue and SQLite hold of the transaction's work.
+Counts Outcome(platform::SqlSession& session) {
+  const auto count = [&](const std::string& sql) { return testing_odbc::DirectQuery(session, sql).at(0).at(0); };
+  return {
+      count("SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S1' AND TABLE_NAME IN ('NEWT', 'NEWV')"),
+      count("SELECT COUNT(*) FROM S1.sqlite_master WHERE name IN ('NEWT', 'NEWV')"),
+      count("SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_INDEX WHERE INDEX_DSO_NAME = 'NEWI'"),
+      count("SELECT COUNT(*) FROM S1.sqlite_master WHERE name = 'NEWI'"),
+      count("SELECT COUNT(*) FROM S2.T"),
+      count("SELECT COUNT(*) FROM S1.OLD"),
+  };
+}
+
+TEST_F(CommitOutcome, AKillAtAnyStepOfTheCommitLeavesAllFilesBeforeOrAllAfter) {
+  const Counts before{"0", "0", "0", "0", "0", std::to_string(kCopiedRows)};
+  const Counts after{"2", "2", "1", "1", std::to_string(kCopiedRows), "10"};
+  bool sawBefore = false, sawAfter = false;
+  int step = 1;
+  for (; step <= kMostCommitSteps; ++step) {
+    SCOPED_TRACE("killed before journal step " + std::to_string(step));
+    const std::string folder = Copy(step);
+    const int exit = CommitKilledAt(folder, step);
+    ASSERT_TRUE(exit == 0 || exit == kKilledExit) << exit;
+    auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+    const Counts outcome = Outcome(*session);
+    EXPECT_TRUE(outcome == before || outcome == after) << testing::PrintToString(outcome);
+    sawBefore = sawBefore || outcome == before;
+    sawAfter = sawAfter || outcome == after;
+    if (exit == 0) break;
+  }
+  EXPECT_LT(step, kMostCommitSteps) << "the commit ended";
+  EXPECT_TRUE(sawBefore);
+  EXPECT_TRUE(sawAfter);
+}
+
+}  // namespace
