@@ -158,6 +158,14 @@ int32_t clt_shmobj_open(int32_t number, uint32_t size, clt_shm_section* section,
   return 0;
 }
 
+void clt_shmobj_unlink(int32_t number) {
+  char section_name[CLT_SHM_NAME_SIZE];
+  char event_name[CLT_SHM_NAME_SIZE];
+  clt_shmobj_names(number, section_name, event_name);
+  shm_unlink(section_name);
+  sem_unlink(event_name);
+}
+
 int32_t clt_shmobj_close_section(clt_shm_section* section, const char* unlink_name, int32_t* err) {
   if (section->view == nullptr) return 0;
   int32_t rc = 0;

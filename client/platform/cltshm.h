@@ -47,6 +47,9 @@ int32_t clt_shmobj_open(int32_t number, uint32_t size, clt_shm_section* section,
 // Unmaps and closes; the creator also unlinks the names. Handles already
 // clear are skipped. 0, or -1 with *err when the unmap failed (the rest
 // is released all the same).
+// Removes the names of the section and event of the number; what is open
+// stays usable.
+void clt_shmobj_unlink(int32_t number);
 int32_t clt_shmobj_close_section(clt_shm_section* section, const char* unlink_name, int32_t* err);
 void clt_shmobj_close_event(clt_shm_event* event, const char* unlink_name);
 

@@ -21,6 +21,25 @@ constexpr uint32_t kName1Offset = 80;
 constexpr uint32_t kOutCount = 88;
 constexpr uint32_t kStmtSection = 94;
 constexpr uint32_t kHoldByte = 97;
+// What a description request asks to be told beyond the descriptions:
+// column names when its describe kind is 'S', the per-column values when
+// the caller registered an area for them; a PREPARE says it per list in
+// its descriptor bits, with each list's sqln (none: 0xFFFF).
+constexpr uint32_t kDescribeKind = 67;
+constexpr uint8_t kNamesAsked = 'S';
+constexpr uint32_t kPerColumnAsked = 96;
+constexpr uint32_t kSecondSqln = 112;
+constexpr uint32_t kFirstSqln = 114;
+constexpr uint32_t kDescriptorBits = 117;
+constexpr uint16_t kNoSqlda = 0xFFFF;
+constexpr uint8_t kBitFirstPerColumn = 0x40;
+constexpr uint8_t kBitSecondPerColumn = 0x04;
+constexpr uint8_t kBitFirstNames = 0x10;
+constexpr uint8_t kBitSecondNames = 0x01;
+constexpr uint32_t kLevelLongBody = 15;
+constexpr uint32_t kPartSqln = 12;
+constexpr uint32_t kPartHead = 16;
+constexpr uint32_t kUnlimited = UINT32_MAX;
 constexpr uint32_t kKeepByte = 108;
 constexpr uint32_t kStmtFlags = 109;
 // Statement flags of a FETCH of a cursor in the client's statement list:
@@ -143,6 +162,15 @@ std::vector<uint8_t> packed_name(const byte_order& o, const std::string& name, u
 
 }  // namespace
 
+// What a request asks to be told of one list of columns: the list's
+// room (the caller's sqln), its names, its per-column values.
+struct engine::list_wanted {
+  bool present = true;
+  uint32_t room = kUnlimited;
+  bool names = false;
+  bool per_column = false;
+};
+
 struct engine::request_view {
   const std::vector<uint8_t>& p;
   byte_order o;
@@ -207,6 +235,28 @@ struct engine::request_view {
     return "";
   }
   decode_context decoding() const { return decode_context{o, level, rows()}; }
+  // A DESCRIBE's list: the room its SQLDA's head gives.
+  list_wanted described() const {
+    list_wanted w;
+    const uint32_t part = slot(kSlotFirstSqlda);
+    if (part != 0 && has(part, kPartHead)) w.room = u16(part + kPartSqln);
+    w.names = byte(kDescribeKind) == kNamesAsked;
+    w.per_column = byte(kPerColumnAsked) == kYes;
+    return w;
+  }
+  // A PREPARE's first (output) or second (input) list, by its sqln and
+  // descriptor bits; a short body asks for no names nor values.
+  list_wanted prepared_list(bool first) const {
+    list_wanted w;
+    if (level < kLevelLongBody) return w;
+    const uint16_t sqln = u16(first ? kFirstSqln : kSecondSqln);
+    w.present = sqln != kNoSqlda;
+    w.room = w.present ? sqln : 0;
+    const uint8_t bits = byte(kDescriptorBits);
+    w.names = (bits & (first ? kBitFirstNames : kBitSecondNames)) != 0;
+    w.per_column = (bits & (first ? kBitFirstPerColumn : kBitSecondPerColumn)) != 0;
+    return w;
+  }
 };
 
 engine::engine(table_set tables, engine_config config)
@@ -247,13 +297,15 @@ reply engine::server_information(const request_view& rq) const {
   return r;
 }
 
-std::vector<uint8_t> engine::description(const std::vector<column>& cols) const {
-  std::vector<uint8_t> b(kDescHead + kDescEntry * cols.size(), 0);
+std::vector<uint8_t> engine::description(const std::vector<column>& cols, uint32_t room) const {
+  // A list without room for every column learns only how many there are.
+  const size_t entries = cols.size() <= room ? cols.size() : 0;
+  std::vector<uint8_t> b(kDescHead + kDescEntry * entries, 0);
   memcpy(b.data(), "SQLDA   ", 8);
   order_.put32(b.data() + 8, static_cast<uint32_t>(b.size()));
-  order_.put16(b.data() + 12, static_cast<uint16_t>(cols.size()));
+  order_.put16(b.data() + 12, static_cast<uint16_t>(entries));
   order_.put16(b.data() + 14, static_cast<uint16_t>(cols.size()));
-  for (size_t i = 0; i < cols.size(); ++i) {
+  for (size_t i = 0; i < entries; ++i) {
     const column& c = cols[i];
     uint8_t* e = b.data() + kDescHead + kDescEntry * i;
     e[1] = c.described_code();
@@ -272,10 +324,12 @@ std::vector<uint8_t> engine::description(const std::vector<column>& cols) const 
 
 // Column names: u16 count and 32-byte entries, or (DESCRIBE TYPE) packed
 // entries of a u16 length and exactly that many bytes.
-std::vector<uint8_t> engine::names(const std::vector<column>& cols, bool packed) const {
+std::vector<uint8_t> engine::names(const std::vector<column>& cols, bool packed, uint32_t room) const {
+  const size_t count = std::min<size_t>(cols.size(), room);
   std::vector<uint8_t> b(2, 0);
-  order_.put16(b.data(), static_cast<uint16_t>(cols.size()));
-  for (const column& c : cols) {
+  order_.put16(b.data(), static_cast<uint16_t>(count));
+  for (size_t i = 0; i < count; ++i) {
+    const column& c = cols[i];
     if (packed) {
       const std::vector<uint8_t> e = packed_name(order_, c.name, kNameRoom);
       b.insert(b.end(), e.begin(), e.end());
@@ -288,10 +342,19 @@ std::vector<uint8_t> engine::names(const std::vector<column>& cols, bool packed)
 }
 
 // One u32 per column: its position in its table, from 1.
-std::vector<uint8_t> engine::per_column(const std::vector<int>& positions) const {
-  std::vector<uint8_t> b(4 * positions.size(), 0);
-  for (size_t i = 0; i < positions.size(); ++i) order_.put32(b.data() + 4 * i, static_cast<uint32_t>(positions[i] + 1));
+std::vector<uint8_t> engine::per_column(const std::vector<int>& positions, uint32_t room) const {
+  const size_t count = std::min<size_t>(positions.size(), room);
+  std::vector<uint8_t> b(4 * count, 0);
+  for (size_t i = 0; i < count; ++i) order_.put32(b.data() + 4 * i, static_cast<uint32_t>(positions[i] + 1));
   return b;
+}
+
+void engine::add_list(part_builder* dir, const prepare_keys& keys, const std::vector<column>& cols,
+                      const std::vector<int>& positions, const list_wanted& w) const {
+  if (!w.present) return;
+  dir->add(keys.desc, description(cols, w.room));
+  if (w.names) dir->add(keys.names, names(cols, false, w.room));
+  if (w.per_column) dir->add(keys.per_column, per_column(positions, w.room));
 }
 
 // The character-set part, from level 24, when a column names one.
@@ -437,12 +500,9 @@ reply engine::prepare(const request_view& rq) {
   // PREPARE with its SET-variables flag brings.
   if ((rq.byte(kStmtFlags) & kFlagSetVariables) == 0) return r;
   part_builder dir(order_, kPrepDirectory);
-  dir.add(kPrepOutDesc, description(out_cols));
-  dir.add(kPrepOutNames, names(out_cols, false));
-  dir.add(kPrepOutPerColumn, per_column(out_positions));
-  dir.add(kPrepInDesc, description(in_cols));
-  dir.add(kPrepInNames, names(in_cols, false));
-  dir.add(kPrepInPerColumn, per_column(inputs));
+  add_list(&dir, prepare_keys{kPrepOutDesc, kPrepOutNames, kPrepOutPerColumn}, out_cols, out_positions,
+           rq.prepared_list(true));
+  add_list(&dir, prepare_keys{kPrepInDesc, kPrepInNames, kPrepInPerColumn}, in_cols, inputs, rq.prepared_list(false));
   dir.add(kPrepTypeNames, type_names(in_cols));
   const std::vector<uint8_t> out_sets = charsets(out_cols);
   const std::vector<uint8_t> in_sets = charsets(in_cols);
@@ -465,9 +525,10 @@ reply engine::describe(const request_view& rq) {
   if (it->second.st.kind != statement_kind::select) selected.clear();
   for (int i : selected) cols.push_back(t->columns[static_cast<size_t>(i)]);
   reply r;
-  r.parts[kReplyData] = description(cols);
-  r.parts[kReplyNames] = names(cols, false);
-  r.parts[kReplyPerColumn] = per_column(selected);
+  const list_wanted w = rq.described();
+  r.parts[kReplyData] = description(cols, w.room);
+  if (w.names) r.parts[kReplyNames] = names(cols, false, w.room);
+  if (w.per_column) r.parts[kReplyPerColumn] = per_column(selected, w.room);
   if (std::vector<uint8_t> sets = charsets(cols); !sets.empty()) r.parts[kReplyCharset] = sets;
   if (config_.level >= kLevelExtension) {
     part_builder ext(order_, kExtDirectory);
@@ -485,9 +546,10 @@ reply engine::describe_type(const request_view& rq) {
   std::vector<int> positions;
   for (size_t i = 0; i < t->columns.size(); ++i) positions.push_back(static_cast<int>(i));
   reply r;
-  r.parts[kReplyData] = description(t->columns);
-  r.parts[kReplyNames] = names(t->columns, true);
-  r.parts[kReplyPerColumn] = per_column(positions);
+  const list_wanted w = rq.described();
+  r.parts[kReplyData] = description(t->columns, kUnlimited);
+  if (w.names) r.parts[kReplyNames] = names(t->columns, true, kUnlimited);
+  if (w.per_column) r.parts[kReplyPerColumn] = per_column(positions, kUnlimited);
   if (std::vector<uint8_t> sets = charsets(t->columns); !sets.empty()) r.parts[kReplyCharset] = sets;
   if (config_.level >= kLevelExtension) {
     part_builder ext(order_, kExtDirectory);

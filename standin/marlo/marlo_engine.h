@@ -98,6 +98,7 @@ class engine {
     bool kept = false;  // it outlives the end of its transaction
   };
   struct request_view;
+  struct list_wanted;
 
   reply connect_reply() const;
   reply server_information(const request_view& rq) const;
@@ -132,9 +133,18 @@ class engine {
   std::string resolve(const statement& st, const table** t, std::vector<int>* selected,
                       std::vector<int>* marker_columns) const;
 
-  std::vector<uint8_t> description(const std::vector<column>& cols) const;
-  std::vector<uint8_t> names(const std::vector<column>& cols, bool packed) const;
-  std::vector<uint8_t> per_column(const std::vector<int>& positions) const;
+  // Each for at most `room` columns, the caller's sqln.
+  std::vector<uint8_t> description(const std::vector<column>& cols, uint32_t room) const;
+  std::vector<uint8_t> names(const std::vector<column>& cols, bool packed, uint32_t room) const;
+  std::vector<uint8_t> per_column(const std::vector<int>& positions, uint32_t room) const;
+  // One list of a PREPARE's directory, as far as the request asks for it.
+  struct prepare_keys {
+    uint32_t desc;
+    uint32_t names;
+    uint32_t per_column;
+  };
+  void add_list(part_builder* dir, const prepare_keys& keys, const std::vector<column>& cols,
+                const std::vector<int>& positions, const list_wanted& w) const;
   std::vector<uint8_t> charsets(const std::vector<column>& cols) const;
   std::vector<uint8_t> type_names(const std::vector<column>& cols) const;
   reply error(int32_t sqlcode, const char* sqlstate, const std::string& message) const;

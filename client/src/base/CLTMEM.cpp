@@ -5,7 +5,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "CLTCOMCTX.h"
 #include "zk_seam.h"
@@ -15,7 +18,8 @@
 namespace {
 
 constexpr char kMemTraceVariable[] = "PDMEMTRCFILE";
-constexpr char kMemTraceDefault[] = "/tmp/pdmem.trc";
+constexpr char kTraceFolderVariable[] = "PDCLTPATH";
+constexpr char kMemTraceName[] = "pdmem.trc";
 constexpr size_t kTraceLineSize = 256;
 
 bool memtrc_on() {
@@ -52,14 +56,28 @@ void cltmem_free_plain(void* block) { free(block); }
 
 void cltmem_zero(void* block, uint32_t size) { memset(block, 0, size); }
 
-const char* clt_memtrc_path() {
+int clt_memtrc_open() {
   // Only the run-time library's environment names it, not the settings.
-  const char* path = getenv(kMemTraceVariable);
-  return path != nullptr ? path : kMemTraceDefault;
+  const char* named = getenv(kMemTraceVariable);
+  std::string path;
+  if (named != nullptr) {
+    path = named;
+  } else {
+    const char* folder = getenv(kTraceFolderVariable);
+    path = folder != nullptr && folder[0] != '\0' ? std::string(folder) + "/" + kMemTraceName : kMemTraceName;
+  }
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 void clt_memtrc_switch(clt_global_data* ctx) {
-  int fd = open(clt_memtrc_path(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int fd = clt_memtrc_open();
   if (fd >= 0) {
     close(fd);
     ctx->memtrc = CLT_MEMTRC_ON;

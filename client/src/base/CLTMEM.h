@@ -38,11 +38,15 @@ constexpr uint32_t clt_grow_size(uint32_t have, uint64_t need, uint64_t limit) {
   return static_cast<uint32_t>(size < cap ? size : cap);
 }
 
-// Switches the context's memory trace on when the file that PDMEMTRCFILE
-// names can be opened for appending; the file is never created.
+// Switches the context's memory trace on when its file can be opened for
+// appending; the file is never created.
 void clt_memtrc_switch(clt_global_data* ctx);
-// The memory-trace file: PDMEMTRCFILE of the process environment, or the default.
-const char* clt_memtrc_path();
+// The memory-trace file opened for appending, or -1. It is PDMEMTRCFILE of
+// the process environment, else pdmem.trc in the trace folder (PDCLTPATH,
+// else the current folder); it is taken only when it is a file of the
+// calling user, reached without a link: a file another user made would
+// collect the addresses and activity of everyone's programs.
+int clt_memtrc_open();
 
 void clt_sleep_ms(uint32_t milliseconds);
 

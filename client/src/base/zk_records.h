@@ -524,6 +524,7 @@ struct clt_shm_conn {
   uint8_t oversize;           // 1: the running request goes over the socket
   uint8_t carried;            // 1: the running request itself went over the channel
   int32_t own_number;         // the number the own objects were named with
+  uint8_t own_named;          // 1 while the own objects can still be found by their names
   clt_shm_section own;
   clt_shm_event own_event;
   int32_t peer_number;

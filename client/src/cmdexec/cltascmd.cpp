@@ -57,6 +57,9 @@ constexpr uint32_t kSystemIdOffset = 48;
 constexpr uint32_t kNameFields = 56;
 constexpr uint32_t kNameFieldSize = 32;
 constexpr uint32_t kNameCount = 4;
+// The fields of the two passwords, and what stands for their bytes in a trace.
+constexpr uint32_t kPasswordFields[] = {1, 3};
+constexpr uint8_t kPasswordShown = '*';
 static_assert(kNameFields + kNameCount * kNameFieldSize == CLT_AST_LOGON_SIZE);
 constexpr uint32_t kSystemIdField = 8;
 static_assert(kNamePairs + kNameCount * kNamePairSize == kSystemIdOffset);
@@ -197,6 +200,10 @@ void build_logon(clt_cmd_ctx* ctx) {
     memcpy(r + field, names[i]->text, names[i]->length);
   }
   memcpy(r + kSystemIdOffset, ctx->system_id, CLT_CMD_SYSTEMID_LEN);
+  memcpy(ctx->logon_traced, r, CLT_AST_LOGON_SIZE);
+  for (uint32_t i : kPasswordFields) {
+    memset(ctx->logon_traced + kNameFields + i * kNameFieldSize, kPasswordShown, names[i]->length);
+  }
 }
 
 void build_command(clt_cmd_ctx* ctx) {

@@ -147,8 +147,8 @@ int32_t clt_ast_send(clt_cmd_ctx* ctx) {
   const bool logon = ctx->state == CLT_AST_SEND_LOGON;
   const uint8_t* record = logon ? ctx->logon_record : ctx->command_record;
   const uint32_t len = logon ? CLT_AST_LOGON_SIZE : ctx->command_record_len;
-  clt_ast_trc_soc(CLT_AST_CALL_SEND, CLT_AST_BEFORE, 0, ctx->sock, static_cast<int32_t>(len), record,
-                  CLT_AST_DATA_PLAIN, ctx);
+  clt_ast_trc_soc(CLT_AST_CALL_SEND, CLT_AST_BEFORE, 0, ctx->sock, static_cast<int32_t>(len),
+                  logon ? ctx->logon_traced : record, CLT_AST_DATA_PLAIN, ctx);
   int32_t wsa = 0;
   for (uint32_t done = 0; done < len;) {
     const int32_t n = sa_send(ctx->sock, record + done, len - done, &wsa);

@@ -1,6 +1,5 @@
 #include "clttrcmd.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <inttypes.h>
 #include <stdarg.h>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "CLTMEM.h"
+#include "CLTTRC.h"
 #include "cltclock.h"
 #include "zk_build.h"
 
@@ -24,7 +24,6 @@ constexpr const char* kFileNames[CLT_CMD_TRC_FILES] = {"pdcsoc1.trc", "pdcsoc2.t
 constexpr int32_t kFilesPerPair = 2;
 constexpr int32_t kPairSocket = 0;
 constexpr int32_t kPairCommand = 1;
-constexpr mode_t kFileMode = 0666;  // read and write for everyone
 constexpr size_t kScratchSize = 4096;
 constexpr uint32_t kThreadId = 0;   // the thread id field is always 0
 constexpr int kYearBase = 1900;
@@ -52,18 +51,12 @@ tm local_now() {
   return out;
 }
 
-// Opens a trace file for appending. A file made here gets its mode in
-// full without clearing the process's creation mask, which other threads
-// share.
-int open_append(const char* path) {
-  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-  if (fd >= 0) {
-    fchmod(fd, kFileMode);
-    return fd;
-  }
-  if (errno != EEXIST) return -1;
-  return open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
-}
+// A trace file is opened for appending, and never through a link: a link
+// planted under its name would have the library write to or empty the
+// file it points at. A file made here is the user's alone, as every trace.
+constexpr int kTraceOpen = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+
+int open_append(const char* path) { return open(path, kTraceOpen | O_CREAT, CLT_TRC_FILE_MODE); }
 
 int64_t limit_of(int32_t pair, const clt_cmd_ctx* ctx) {
   return pair == kPairSocket ? ctx->soc_trace_size : ctx->cmd_trace_size;
@@ -112,7 +105,7 @@ void clt_ast_trc_write(const void* data, size_t length, int32_t kind, clt_cmd_ct
     int target = fd[chosen];
     if (limit != 0 && st[chosen].st_size >= limit) {
       close(fd[chosen]);
-      fd[chosen] = target = open(files[chosen], O_WRONLY | O_APPEND | O_TRUNC | O_CLOEXEC);
+      fd[chosen] = target = open(files[chosen], kTraceOpen | O_TRUNC);
     }
     if (target >= 0) {
       const ssize_t written = write(target, data, length);

@@ -89,6 +89,7 @@ struct clt_cmd_ctx {
   uint32_t host_addr;    // the connected host, network order
 
   uint8_t logon_record[CLT_AST_LOGON_SIZE];
+  uint8_t logon_traced[CLT_AST_LOGON_SIZE];  // the record as the socket trace shows it: no password
   uint8_t* command_record;  // right behind the block
   uint32_t command_record_len;
   uint8_t* logon_reply;

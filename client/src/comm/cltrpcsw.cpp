@@ -152,6 +152,7 @@ int32_t clt_shm_call(const uint32_t* reqcode, uint8_t* request, uint32_t* total,
   if (r.total - CLT_SHM_PACKET > *capacity) return PD_E_TRUNCATED;
   if (r.status < 0) return r.status + kStatusBase;
   if (r.retry != 0 && c.com.main != nullptr) clt_main_rpc(c.com.main)->retry_wait = r.retry;
+  *capacity = r.total - CLT_SHM_PACKET;
   return 0;
 }
 
@@ -239,6 +240,7 @@ int32_t clt_shm_create(void) {
     return report_failure(why, number, "CreateFileMapping", "CreateEvent");
   }
   c.shm->own_number = number;
+  c.shm->own_named = 1;
   memset(c.shm->own.view, 0, c.shm->own.size);
   return 0;
 }
@@ -256,9 +258,18 @@ int32_t clt_shm_open(void) {
   return 0;
 }
 
+void clt_shm_unname_own(void) {
+  const channel c = current();
+  if (c.shm == nullptr || c.shm->own_named == 0) return;
+  clt_shmobj_unlink(c.shm->own_number);
+  c.shm->own_named = 0;
+}
+
 int32_t clt_shm_close_own(void) {
   const channel c = current();
-  if (c.shm != nullptr) close_pair(&c.shm->own, &c.shm->own_event, c.shm->own_number, true);
+  if (c.shm == nullptr) return 0;
+  close_pair(&c.shm->own, &c.shm->own_event, c.shm->own_number, c.shm->own_named != 0);
+  c.shm->own_named = 0;
   return 0;
 }
 

@@ -53,7 +53,9 @@ bool clt_shm_route_of(int32_t func_code, clt_shm_route* out);
 
 // One exchange: the header written, the event set, the reply awaited and
 // checked. 0, or -2402, -2407, -2409, -2418, -2430, -2499, or the
-// server's status minus 2100.
+// server's status minus 2100. *capacity is the room for the reply packet;
+// on 0 it holds the packet's length as checked: the server may write its
+// section at any time, so the header is never read a second time.
 int32_t clt_shm_call(const uint32_t* reqcode, uint8_t* request, uint32_t* total, uint8_t* reply,
                      uint32_t* capacity, uint32_t kind);
 int32_t clt_shm_signal(uint8_t* request, uint32_t* total);
@@ -63,6 +65,9 @@ int32_t clt_shm_wait(uint8_t* reply, uint32_t* capacity);
 // pair (0, -2404, -2418), kept in the control block.
 int32_t clt_shm_create(void);
 int32_t clt_shm_open(void);
+// Once the server has opened the client's pair, its names go: a client
+// that dies later leaves nothing behind.
+void clt_shm_unname_own(void);
 // Release what each made or opened; clear handles are skipped.
 int32_t clt_shm_close_own(void);
 int32_t clt_shm_close_peer(void);

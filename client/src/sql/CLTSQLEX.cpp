@@ -933,15 +933,9 @@ int32_t fetch_block(const connection& c, rdb_sql_area* area, clt_blkf_entry* e) 
   c.com->reply_capacity = e->reply_buf_size;
   if (clt_shm_exchange(rt.cur_req, &length, call.reply_cur, &c.com->reply_capacity, area) != 0) return -1;
   if (channel_reply != nullptr) {
-    // The block stays with the cursor: out of the section into its buffer.
-    if (c.com->reply_capacity > e->reply_buf_size) {
-      auto* larger = static_cast<uint8_t*>(cltmem_alloc(c.com->reply_capacity, 0, kCltsqlexModule, __LINE__));
-      if (larger == nullptr) return no_memory(area, __LINE__, c.com->reply_capacity);
-      cltmem_free(e->block, kCltsqlexModule, __LINE__);
-      e->block = larger;
-      e->reply_buf_size = c.com->reply_capacity;
-    }
-    memcpy(e->block, channel_reply, c.com->reply_capacity);
+    // The block stays with the cursor: out of the section into its buffer,
+    // which the channel's capacity (the buffer's size) never exceeds.
+    memcpy(e->block, channel_reply, std::min(c.com->reply_capacity, e->reply_buf_size));
     call.reply_cur = e->block;
   } else if (call.reply_cur != e->block && call.reply_cur != nullptr && call.reply_cur == call.reply_buf) {
     // A reply longer than the entry's buffer came in a larger buffer that

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "CLTCOMCTX.h"
 #include "CLTSQLSC.h"
 #include "CLTUTL.h"
@@ -124,7 +126,11 @@ int32_t clt_shm_connect_end(rdb_sql_area* area) {
     p.conn->shm_channel = 0;
     return 0;
   }
-  if (clt_shm_open() == 0) return 0;
+  if (clt_shm_open() == 0) {
+    // The server took the offer, so it holds the client's pair open.
+    clt_shm_unname_own();
+    return 0;
+  }
   rpc->failure_mark = kFailed;
   return clt_report(area, kShmExecModule, __LINE__, CLT_SQL_COMM_FAILED, CLT_SQLSTATE_DEFAULT, CLT_MSG_COMM_FAILED,
                     "CLIENT MEMORY");
@@ -165,13 +171,12 @@ int32_t clt_shm_exchange(uint8_t* request, uint32_t* request_len, uint8_t* reply
   }
   if (p.shm->oversize == 0 && request == p.shm->own.view + CLT_SHM_PACKET) {
     uint32_t total = *request_len + CLT_SHM_PACKET;
-    // The reply may take the whole section.
-    uint32_t capacity = p.shm->peer.size - CLT_SHM_PACKET;
+    // The connection's reply capacity, as on every other transport, and
+    // never more than the section holds.
+    uint32_t capacity = std::min(*reply_len, p.shm->peer.size - CLT_SHM_PACKET);
     p.shm->carried = 1;
     if (clt_shm_exec(p.shm->own.view, &total, p.shm->peer.view, &capacity, area) != 0) return -1;
-    clt_shm_reply r;
-    memcpy(&r, p.shm->peer.view, sizeof r);
-    *reply_len = r.total - CLT_SHM_PACKET;
+    *reply_len = capacity;
     return 0;
   }
   const int32_t first = is_disconnect(p.main->funccode) ? p.main->funccode : CLT_FC_SHM_NOTICE;

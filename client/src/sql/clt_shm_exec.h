@@ -10,8 +10,9 @@
 
 // One request through the channel under the running function code.
 // request and reply are the section views, *total the request's length
-// with the 64 header bytes. 0, or -1 with the SQLCA filled (a server
-// status of -366 leaves it as it was).
+// with the 64 header bytes, *capacity the room for the reply packet, and
+// after a success the packet's length as checked. 0, or -1 with the SQLCA
+// filled (a server status of -366 leaves it as it was).
 int32_t clt_shm_exec(uint8_t* request, uint32_t* total, uint8_t* reply, uint32_t* capacity, rdb_sql_area* area);
 
 // CONNECT before its request: with the channel wanted (PDIPC=MEMORY) the

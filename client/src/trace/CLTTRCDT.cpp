@@ -191,7 +191,7 @@ void clt_trc_mem_line(const char* text) {
   clt_global_data* ctx = clt_cur();
   // With a context the file was found at its first call; without one it is looked for each time.
   if (ctx != nullptr && ctx->main != nullptr && ctx->memtrc != CLT_MEMTRC_ON) return;
-  const int fd = open(clt_memtrc_path(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int fd = clt_memtrc_open();
   if (fd < 0) return;
   const uint32_t now = clt_time_now(0);
   clt_tm tm{};

@@ -10,7 +10,9 @@
  * ZK_WORD gives, in hexadecimal, a word in the client's code that the
  * text columns carry there and back (its bytes two to a character in the
  * national columns); ZK_SAME_ORDER=1 says that the server shares the
- * client's byte order, which the byte-string column needs.
+ * client's byte order, which the byte-string column needs; ZK_SKIP names
+ * the columns to leave out (blank-separated); ZK_REMOTE=1 that the server
+ * is reached by the second protocol.
  * Exit status 0 when every check held. */
 #include <stddef.h>
 #include <stdint.h>
@@ -34,12 +36,16 @@ enum {
 };
 static const unsigned char GUARD = 0xA5;
 static const int16_t NULL_INDICATOR = -1;
+/* The end of a cursor in the client's words, and over the second protocol. */
 static const char END_OF_CURSOR[] = "KFPA12100-I No rows satisfying search condition";
+static const char END_OF_CURSOR_REMOTE[] = "JXZ2100I . R. NO ROWS SATISFYING SEARCH CONDITION";
 /* The one column the second row fills, and its value there. */
 static const char SECOND_ROW_COLUMN[] = "TXT";
 static const char SECOND_ROW_TEXT[] = "abc";
 
 static int failures = 0;
+/* The server is reached by the second protocol (ZK_REMOTE=1). */
+static int remote = 0;
 
 static void check(int ok, const char* what, const char* column, int row) {
   if (!ok) {
@@ -229,6 +235,29 @@ static void declare_columns(const unsigned char* word, size_t word_len, int same
     c = add("REPF", 0xA4, 0xA4, 3, b, 11, 11);
     c->xdim = 2;
   }
+}
+
+/* Whether the blank-separated list names the column. */
+static int listed(const char* names, const char* name) {
+  const size_t n = strlen(name);
+  for (const char* at = names; *at != '\0';) {
+    const size_t len = strcspn(at, " ");
+    if (len == n && strncmp(at, name, n) == 0) return 1;
+    at += len;
+    at += strspn(at, " ");
+  }
+  return 0;
+}
+
+/* Leaves out the columns that ZK_SKIP names: types that the setting's
+ * transport or server does not carry. */
+static void leave_out(const char* names) {
+  int kept = 0;
+  if (names == NULL) return;
+  for (int i = 0; i < column_count; ++i) {
+    if (!listed(names, columns[i].name)) columns[kept++] = columns[i];
+  }
+  column_count = kept;
 }
 
 /* One request area with its SQLCA. */
@@ -473,9 +502,11 @@ static void cursor_pass(int16_t section, const int* which, int n, union list* de
     r.area.sqliasda = &into.da;
     if (run(&r, "FETCH") == NO_ROWS) {
       check(row == ROWS + 1, "the end of the cursor after two rows", "", row);
-      check(r.sqlca.sqlerrml == (int16_t)strlen(END_OF_CURSOR) &&
-                memcmp(r.sqlca.sqlerrmc, END_OF_CURSOR, strlen(END_OF_CURSOR)) == 0,
-            "end message", "", row);
+      const char* end = remote ? END_OF_CURSOR_REMOTE : END_OF_CURSOR;
+      const int end_message =
+          r.sqlca.sqlerrml == (int16_t)strlen(end) && memcmp(r.sqlca.sqlerrmc, end, strlen(end)) == 0;
+      check(end_message, "end message", "", row);
+      if (!end_message) fprintf(stderr, "zk_roundtrip: the message was: %.*s\n", r.sqlca.sqlerrml, r.sqlca.sqlerrmc);
       for (size_t b = 0; b < sizeof *h; ++b) {
         if (((unsigned char*)h)[b] != GUARD) {
           check(0, "the end of the cursor wrote a variable", "", row);
@@ -547,6 +578,8 @@ int main(void) {
   const size_t word_len = from_hex(getenv("ZK_WORD"), word, sizeof word);
   const char* same = getenv("ZK_SAME_ORDER");
   declare_columns(word, word_len, same != NULL && strcmp(same, "1") == 0);
+  leave_out(getenv("ZK_SKIP"));
+  remote = getenv("ZK_REMOTE") != NULL && strcmp(getenv("ZK_REMOTE"), "1") == 0;
 
   struct request r;
   start(&r, "CNCT");

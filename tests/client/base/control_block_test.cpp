@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "CLTCOMCTX.h"
 #include "CLTFRAME.h"
 #include "CLTMEM.h"
+#include "CLTTRCDT.h"
 #include "CLTUTL.h"
 #include "zk_harness.h"
 
@@ -196,6 +198,56 @@ TEST_F(first_call, MemoryTraceLogsEveryBlockWithItsOrigin) {
                            return l.find("SIZE=64;CLTLIBCT.c:7\n") != std::string::npos;
                          }),
             zk::memtrc_lines().end());
+}
+
+// The memory trace is switched on by its file, but only by a file of the
+// calling user's reached without a link; without PDMEMTRCFILE the file
+// lies in the trace folder. A file it does not take is never written.
+TEST_F(first_call, OnlyAMemoryTraceFileOfTheUsersOwnSwitchesTheTraceOn) {
+  constexpr uid_t kOtherUser = 65534;
+  enum class made { own, other_user, link, in_trace_folder };
+  const struct {
+    const char* what;
+    made how;
+    char memtrc;
+  } cases[] = {
+      {"a file of the user's", made::own, 'Y'},
+      {"a file of another user", made::other_user, 'N'},
+      {"a link to a file of the user's", made::link, 'N'},
+      {"pdmem.trc in the trace folder", made::in_trace_folder, 'Y'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.how == made::other_user && geteuid() != 0) continue;  // only root can give a file away
+    zk::temp_dir own;
+    const std::string target = own.file("target.trc");
+    std::string named = own.file("pdmem.trc");
+    std::ofstream(target).close();
+    switch (c.how) {
+      case made::own: named = target; break;
+      case made::other_user:
+        named = target;
+        ASSERT_EQ(chown(target.c_str(), kOtherUser, kOtherUser), 0);
+        break;
+      case made::link: ASSERT_EQ(symlink(target.c_str(), named.c_str()), 0); break;
+      case made::in_trace_folder:
+        std::ofstream(named).close();
+        unsetenv("PDMEMTRCFILE");
+        setenv("PDCLTPATH", own.path.c_str(), 1);
+        break;
+    }
+    if (c.how != made::in_trace_folder) setenv("PDMEMTRCFILE", named.c_str(), 1);
+    ASSERT_EQ(clt_first_call_init(&r.area), 0);
+    EXPECT_EQ(clt_cur()->memtrc, c.memtrc);
+    clt_last_call_term(&r.area);
+    // Without a control block the writer looks for the file at each line.
+    clt_trc_mem_line("ALLOC:\n");
+    const std::string written = zk::read_file(c.how == made::in_trace_folder ? named : target);
+    EXPECT_EQ(written.find("ALLOC:") != std::string::npos, c.memtrc == 'Y') << written;
+    unsetenv("PDCLTPATH");
+    setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
+  }
+  zk::memtrc_lines().clear();
 }
 
 TEST_F(first_call, MissingMemoryTraceFileIsNeverCreated) {

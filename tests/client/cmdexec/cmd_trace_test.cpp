@@ -14,6 +14,9 @@ namespace cmd_test {
 namespace {
 
 using trace_clock = zk::fixed_clock<1700000000, 250>;
+// Where the logon record holds the two passwords.
+constexpr size_t kAstPasswordField = 56 + 32;
+constexpr size_t kPasswordField = 56 + 3 * 32;
 
 std::string local_time_text() {
   const time_t t = trace_clock::seconds;
@@ -59,9 +62,7 @@ TEST_F(cmd_trace, CommandTraceHoldsBannerSettingsCommandAndMessages) {
   set("PDCMDTRACE", "0");
   set("PDCLTAPNAME", "myapp");
   set("PDASTUSER", "astusr/astpw");
-  const mode_t old_mask = umask(022);
   EXPECT_EQ(run("pdls -d srv"), -20);
-  umask(old_mask);
 
   const std::string expected =
       std::string("  ** COMMAND TRACE (CLT:08-04   :") + zk_build_date + ") WIN32**\n\n" +
@@ -72,11 +73,46 @@ TEST_F(cmd_trace, CommandTraceHoldsBannerSettingsCommandAndMessages) {
       line_prefix(1) + "KFPZ02471-E Communication error occurred, reason=INIT ERROR,CODE=7\n";
   EXPECT_EQ(zk::read_file(path("pdccmd1.trc")), expected);
   EXPECT_EQ(zk::read_file(path("pdccmd2.trc")), "");
-  struct stat st{};
-  ASSERT_EQ(stat(path("pdccmd1.trc").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0666u);
   // Socket trace off: its files are never made.
   EXPECT_FALSE(exists(path("pdcsoc1.trc")));
+}
+
+// Each trace file is the user's alone whatever the creation mask, and a
+// link planted under a trace file's name is neither followed nor emptied.
+TEST_F(cmd_trace, TraceFilesAreTheUsersAloneAndNoLinkIsFollowed) {
+  const char* const files[] = {"pdcsoc1.trc", "pdcsoc2.trc", "pdccmd1.trc", "pdccmd2.trc"};
+  for (mode_t mask : {mode_t{000}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    for (const char* f : files) std::filesystem::remove(path(f));
+    peer p(peer::service(0, record(0, command_body(0, 1, 2, "ok"))));
+    set_minimum(p.port);
+    set("PDCMDTRACE", "0");
+    set("PDTRCSOC", "1");
+    const mode_t old_mask = umask(mask);
+    EXPECT_EQ(run("cmd"), 0);
+    umask(old_mask);
+    for (const char* f : files) {
+      SCOPED_TRACE(f);
+      struct stat st{};
+      ASSERT_EQ(stat(path(f).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+  }
+  // Links in place of both files of each pair, to a file of the user's.
+  // Larger than the limit below: a switch to it would empty it.
+  const std::string victim = path("victim.txt");
+  const std::string kept = "keep me\n" + std::string(5000, 'x');
+  write_file(victim, kept);
+  for (const char* f : files) {
+    std::filesystem::remove(path(f));
+    std::filesystem::create_symlink(victim, path(f));
+  }
+  set("PDCMDTRACE", "4096");
+  peer p(peer::service(0, record(0, command_body(0, 1, 2, "ok"))));
+  set("PDASTPORT", std::to_string(p.port));
+  EXPECT_EQ(run("cmd"), 0);
+  EXPECT_EQ(zk::read_file(victim), kept);
+  for (const char* f : files) EXPECT_TRUE(std::filesystem::is_symlink(path(f))) << f;
 }
 
 TEST_F(cmd_trace, NoCommandTraceWithoutItsSetting) {
@@ -193,7 +229,16 @@ TEST_F(cmd_trace, SocketTraceRecordsEveryCall) {
     ASSERT_NE(logon, recs.end());
     EXPECT_EQ(logon->head.data_length, CLT_AST_LOGON_SIZE);
     EXPECT_EQ(logon->head.length, sizeof(clt_ast_soc_head) + c.kept);
-    EXPECT_EQ(logon->data, std::vector<uint8_t>(p.logon.begin(), p.logon.begin() + static_cast<long>(c.kept)));
+    // As sent, but each password's bytes shown as asterisks (both fields
+    // hold dbpw: PDASTUSER is not set).
+    std::vector<uint8_t> shown = p.logon;
+    for (size_t field : {kAstPasswordField, kPasswordField}) memset(shown.data() + field, '*', 4);
+    EXPECT_EQ(logon->data, std::vector<uint8_t>(shown.begin(), shown.begin() + static_cast<long>(c.kept)));
+    ASSERT_EQ(std::string(p.logon.begin() + kPasswordField, p.logon.begin() + kPasswordField + 4), "dbpw");
+    // No trace holds the password.
+    for (const char* f : {"pdcsoc1.trc", "pdcsoc2.trc", "pdccmd1.trc", "pdccmd2.trc"}) {
+      EXPECT_EQ(zk::read_file(path(f)).find("dbpw"), std::string::npos) << f;
+    }
     const auto connect = std::find_if(recs.begin(), recs.end(), [](const soc_record& r) {
       return r.head.call == CLT_AST_CALL_CONNECT && r.head.phase == CLT_AST_BEFORE;
     });

@@ -44,6 +44,26 @@ struct packet {
     b[109] |= 0x01;
     return *this;
   }
+  // A PREPARE's two lists: their sqln (0xFFFF: none) and descriptor bits.
+  packet& lists(uint16_t first_sqln, uint16_t second_sqln, uint8_t bits) {
+    u16(114, first_sqln);
+    u16(112, second_sqln);
+    b[117] = bits;
+    return *this;
+  }
+  // A DESCRIBE's asks: describe kind 'S' for names, 'Y' for the per-column
+  // values; its SQLDA's head in slot 0 gives the room.
+  packet& describe(bool names, bool per_column, uint16_t sqln) {
+    b[67] = names ? 'S' : ' ';
+    b[96] = per_column ? 'Y' : 'N';
+    align();
+    const uint32_t part = static_cast<uint32_t>(b.size());
+    u32(20, part);
+    b.resize(part + 16, 0);
+    memcpy(b.data() + part, "SQLDA   ", 8);
+    u16(part + 12, sqln);
+    return *this;
+  }
   packet& rows(uint16_t r) {
     u16(110, r);
     return *this;
@@ -170,7 +190,8 @@ TEST(TestServerEngine, PrepareAnswersItsDirectoryWithTheInputDescription) {
   service s;
   // Without the SET-variables bit there is nothing to describe into.
   EXPECT_EQ(s.ask("p_f_sqa_csetup", packet("SET ", 4).text(kInsert).done()).u32(16), 0u);
-  const reply_view r = s.ask("p_f_sqa_csetup", packet("SET ", 3).text(kInsert).set_variables().done());
+  const reply_view r =
+      s.ask("p_f_sqa_csetup", packet("SET ", 3).text(kInsert).set_variables().lists(4, 4, 0x01).done());
   ASSERT_EQ(r.sqlcode(), 0) << r.message();
   EXPECT_EQ(r.u16(r.sqlca() + 16 + 16 + 2), 0x1100);  // statement kind, second half of sqlerrd[4]
   EXPECT_EQ(r.status(16) & 0x01, 0x01);               // an array insert may follow
@@ -192,6 +213,82 @@ TEST(TestServerEngine, PrepareAnswersItsDirectoryWithTheInputDescription) {
   EXPECT_EQ(r.u16(cs + 32), 0);
   EXPECT_EQ(r.u16(cs + 34), 1);
   EXPECT_EQ(std::string(r.b.begin() + cs + 38 + 32 + 2, r.b.begin() + cs + 38 + 32 + 7), "MS932");
+}
+
+// A description request gets the names and the per-column values only
+// when it asks for them, and no list more than the caller's SQLDA holds.
+TEST(TestServerEngine, DescriptionsCarryWhatTheRequestAsksForAndFitTheCallersList) {
+  constexpr uint16_t kNone = 0xFFFF;
+  constexpr uint32_t kPrepOutDesc = 20, kPrepOutNames = 24, kPrepOutPerColumn = 32;
+  constexpr uint32_t kData = 16, kNames = 20, kPerColumn = 24;
+  struct ask_case {
+    const char* what;
+    bool prepare;
+    uint16_t sqln;
+    uint8_t bits;  // PREPARE: descriptor bits; DESCRIBE: 0x10 names, 0x40 values
+    int entries;   // of the description; -1: none sent
+    int names;     // -1: none sent
+    int values;    // -1: none sent
+  };
+  const ask_case cases[] = {
+      {"PREPARE asking for nothing more", true, 3, 0x00, 3, -1, -1},
+      {"PREPARE asking for names", true, 3, 0x10, 3, 3, -1},
+      {"PREPARE with a parameter area", true, 3, 0x40, 3, -1, 3},
+      {"PREPARE asking for both", true, 3, 0x50, 3, 3, 3},
+      {"PREPARE into a list of two", true, 2, 0x50, 0, 2, 2},
+      {"PREPARE without an output list", true, kNone, 0x50, -1, -1, -1},
+      {"DESCRIBE asking for nothing more", false, 3, 0x00, 3, -1, -1},
+      {"DESCRIBE asking for names", false, 3, 0x10, 3, 3, -1},
+      {"DESCRIBE with a parameter area", false, 3, 0x40, 3, -1, 3},
+      {"DESCRIBE into a list of two", false, 2, 0x50, 0, 2, 2},
+  };
+  for (const ask_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    service s;
+    packet prep("SET ", 3);
+    prep.text("SELECT * FROM STAFF").set_variables();
+    prep.lists(c.prepare ? c.sqln : 3, kNone, c.prepare ? c.bits : 0);
+    reply_view r = s.ask("p_f_sqa_csetup", prep.done());
+    ASSERT_EQ(r.sqlcode(), 0) << r.message();
+    uint32_t desc = 0, names = 0, values = 0;
+    if (c.prepare) {
+      const uint32_t dir = r.u32(16);
+      const auto part = [&](uint32_t key) { return r.u32(dir + key) == 0 ? 0 : dir + r.u32(dir + key); };
+      desc = part(kPrepOutDesc);
+      names = part(kPrepOutNames);
+      values = part(kPrepOutPerColumn);
+      EXPECT_EQ(r.u32(dir + 4), 0u);  // nor is the input list, which has no SQLDA
+    } else {
+      packet d("DESC", 3);
+      d.describe((c.bits & 0x10) != 0, (c.bits & 0x40) != 0, c.sqln);
+      r = s.ask("p_f_sqa_cdescribe", d.done());
+      ASSERT_EQ(r.sqlcode(), 0) << r.message();
+      desc = r.u32(kData);
+      names = r.u32(kNames);
+      values = r.u32(kPerColumn);
+    }
+    if (c.entries < 0) {
+      EXPECT_EQ(desc, 0u);
+    } else {
+      ASSERT_NE(desc, 0u);
+      EXPECT_EQ(r.u16(desc + 12), c.entries);
+      EXPECT_EQ(r.u16(desc + 14), 3);  // sqld: every column, whatever the room
+    }
+    if (c.names < 0) {
+      EXPECT_EQ(names, 0u);
+    } else {
+      ASSERT_NE(names, 0u);
+      EXPECT_EQ(r.u16(names), c.names);
+      EXPECT_EQ(r.name(names, 0), "ID");
+    }
+    if (c.values < 0) {
+      EXPECT_EQ(values, 0u);
+    } else {
+      ASSERT_NE(values, 0u);
+      EXPECT_EQ(r.u32(values), 1u);
+      EXPECT_EQ(r.u32(values + 4 * (c.values - 1)), static_cast<uint32_t>(c.values));
+    }
+  }
 }
 
 TEST(TestServerEngine, ExecuteDecodesTheInputValuesAndRollbackUndoesThem) {

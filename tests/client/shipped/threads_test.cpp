@@ -17,9 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "marlo_server.h"
-#include "shipped_library.h"
-#include "zk_harness.h"
+#include "transport_session.h"
 
 namespace {
 
@@ -31,23 +29,9 @@ constexpr char kRefusedMessage[] = "KFPA11725-E Other SQL executing cannot execu
 constexpr char kNoConnectionState[] = "R0000";
 constexpr char kStandardState[] = "54202";
 
-enum class transport { frame, rpc, shm, second };
-
-struct transport_case {
-  const char* name;
-  transport how;
-  const char* form;  // how the test server sees a statement arrive
-};
-
-const transport_case kTransports[] = {
-    {"DirectFrame", transport::frame, "frame"},
-    // The RPC session sends statements in the request-code form too.
-    {"RpcSession", transport::rpc, "frame"},
-    {"SharedMemory", transport::shm, "shm"},
-    {"SecondProtocol", transport::second, "rd"},
-};
-
-void PrintTo(const transport_case& c, std::ostream* os) { *os << c.name; }
+using shipped::fill_connect;
+using shipped::kTransports;
+using shipped::transport_case;
 
 marlo::table thread_numbers() {
   marlo::table t;
@@ -58,74 +42,16 @@ marlo::table thread_numbers() {
   return t;
 }
 
-void fill_connect(zk::request& r) {
-  zk::blank(r.area.authid, sizeof r.area.authid, "scott");
-  zk::blank(r.area.passwd, sizeof r.area.passwd, "tiger");
-  zk::blank(r.area.cnctbody, sizeof r.area.cnctbody, "");
+// The session of the case with standard SQLSTATEs and a table of numbers.
+marlo::script with_numbers(marlo::script s) {
+  s.standard_sqlstate = 'Y';
+  EXPECT_EQ(s.tables.declare(thread_numbers()), "");
+  return s;
 }
 
-// The test server and the shipped library, the settings choosing the
-// transport.
-struct thread_session {
-  zk::temp_dir dir;
-  std::unique_ptr<marlo::server> server;
-  shipped::library lib;
-  const transport_case& how;
-
-  thread_session(const transport_case& t, marlo::script s) : how(t) {
-    for (const char* name : {"PDIPC", "PDCLTOPTIONSTR", "PDSRVTYPE", "PDNAMEPORT", "PDFESHOST", "PDSERVICEGRP"}) {
-      unsetenv(name);
-    }
-    setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
-    setenv("PDCLTPATH", dir.path.c_str(), 1);
-    setenv("PDHOST", "127.0.0.1", 1);
-    setenv("PDAUTOCONNECT", "OFF", 1);
+struct thread_session : shipped::transport_session {
+  thread_session(const transport_case& t, marlo::script s) : transport_session(t, with_numbers(std::move(s))) {
     setenv("PDSTANDARDSQLSTATE", "YES", 1);
-    if (t.how == transport::rpc) setenv("PDCLTOPTIONSTR", "P", 1);
-    if (t.how == transport::shm) setenv("PDIPC", "MEMORY", 1);
-    if (t.how == transport::second) {
-      setenv("PDSRVTYPE", "ZUM4", 1);
-      s.rd.on = true;
-    } else {
-      setenv("PDSERVICEGRP", zk::kGroup, 1);
-      s.services.push_back(zk::kGroup);
-    }
-    s.sql_service = true;
-    s.standard_sqlstate = 'Y';
-    EXPECT_EQ(s.tables.declare(thread_numbers()), "");
-    server = std::make_unique<marlo::server>(std::move(s));
-    const std::string port = std::to_string(server->name_port());
-    if (t.how == transport::second) {
-      setenv("PDNAMEPORT", port.c_str(), 1);
-    } else {
-      setenv("PDFESHOST", ("127.0.0.1:" + port).c_str(), 1);
-    }
-  }
-
-  int32_t run(zk::request& r) const { return lib.exsql(&r.area); }
-
-  void connect() const {
-    zk::request r{"CNCT"};
-    fill_connect(r);
-    ASSERT_EQ(run(r), 0) << r.message();
-  }
-
-  int count(const char* function) const {
-    int n = 0;
-    for (const marlo::request& q : server->requests()) n += q.function == function;
-    return n;
-  }
-  // Links the client closed.
-  int closings() const {
-    int n = 0;
-    for (const marlo::request& q : server->requests()) n += q.form == "closing";
-    return n;
-  }
-  // Requests of the function that came over the transport of the case.
-  int carried(const char* function) const {
-    int n = 0;
-    for (const marlo::request& q : server->requests()) n += q.function == function && q.form == how.form;
-    return n;
   }
 };
 

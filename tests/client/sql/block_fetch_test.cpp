@@ -5,6 +5,8 @@
 // transaction or a status flag of a reply frees it.
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -21,10 +23,32 @@
 #include "CLTSQLSC.h"
 #include "CLTSQLAN.h"
 #include "clt_blkf_plan.h"
+#include "cltrpcsw.h"
 #include "cltsqlbf.h"
 #include "marlo_server.h"
 #include "zk_reply_routes.h"
 #include "zk_harness.h"
+
+// The channel's exchange as a server writing its section at the worst
+// moment makes it: the tests link the library with this wrapper in place
+// of clt_shm_call (-Wl,--wrap), which, when asked, rewrites the reply
+// header's total once the call has checked it.
+namespace {
+uint32_t g_rewritten_total = 0;  // 0: the exchange is left alone
+int g_rewrites = 0;
+}  // namespace
+
+extern "C" int32_t __real__Z12clt_shm_callPKjPhPjS1_S2_j(const uint32_t* reqcode, uint8_t* request, uint32_t* total,
+                                                          uint8_t* reply, uint32_t* capacity, uint32_t kind);
+extern "C" int32_t __wrap__Z12clt_shm_callPKjPhPjS1_S2_j(const uint32_t* reqcode, uint8_t* request, uint32_t* total,
+                                                          uint8_t* reply, uint32_t* capacity, uint32_t kind) {
+  const int32_t rc = __real__Z12clt_shm_callPKjPhPjS1_S2_j(reqcode, request, total, reply, capacity, kind);
+  if (rc == 0 && g_rewritten_total != 0 && kind == CLT_SHM_KIND_REQUEST) {
+    memcpy(reply + offsetof(clt_shm_reply, total), &g_rewritten_total, sizeof g_rewritten_total);
+    ++g_rewrites;
+  }
+  return rc;
+}
 
 namespace {
 
@@ -197,6 +221,57 @@ class BlockFetch : public ::testing::Test {
     for (const marlo::request& q : server->requests()) n += q.function == kFetchFn ? 1 : 0;
     return n;
   }
+  // In a child process: over the channel, the FETCH of a block of seven
+  // rows or a PREPARE with its description, the reply's total `total`
+  // either written by the server or put in after the client's check.
+  void tampered_request(bool block, bool after_check, uint32_t total) {
+    setenv("PDIPC", "MEMORY", 1);
+    setenv("PDBLKF", block ? "7" : "1", 1);
+    marlo::script s;
+    if (!after_check) {
+      // The PREPARE and the OPEN of the block's cursor go well.
+      s.shm = marlo::shm_options{.how = marlo::shm_fault::short_total, .fault_after = block ? 2 : 0, .short_total = total};
+    }
+    ASSERT_NO_FATAL_FAILURE(start(form::arrays, staff(7), std::move(s)));
+    if (block) {
+      ASSERT_NO_FATAL_FAILURE(open(1, "C1"));
+    }
+    g_rewritten_total = after_check ? total : 0;
+    fetch_list f(1, "C1");
+    std::vector<uint8_t> described(offsetof(SQLDA, sqlvar) + kRoom * sizeof(SQLVAR), 0);
+    auto* da = reinterpret_cast<SQLDA*>(described.data());
+    memcpy(da->sqldaid, "SQLDA   ", 8);
+    da->sqln = kRoom;
+    zk::request prep{"SET "};
+    zk::blank(prep.area.name2, sizeof prep.area.name2, "S1");
+    prep.area.section = 1;
+    prep.area.version = 0x802;
+    prep.statement("SELECT * FROM STAFF");
+    prep.area.sqliasda = da;
+    prep.area.setvars = 'Y';
+    zk::request& r = block ? f.r : prep;
+    const int32_t rc = block ? f.run() : call(prep);
+    g_rewritten_total = 0;
+    if (!after_check) {
+      EXPECT_EQ(r.sqlcode(), -723) << r.message();
+      EXPECT_NE(r.message().find("Marlo DATA ERROR"), std::string::npos) << r.message();
+      return;
+    }
+    EXPECT_EQ(g_rewrites, 1);
+    ASSERT_EQ(rc, 0) << r.message();
+    if (!block) {
+      EXPECT_EQ(da->sqld, 3);
+      return;
+    }
+    // Every row of the block as the server sent it.
+    EXPECT_TRUE(f.holds_row(0)) << f.id;
+    for (int i = 1; i < 7; ++i) {
+      ASSERT_EQ(f.run(), 0) << f.r.message();
+      EXPECT_TRUE(f.holds_row(i)) << f.id;
+    }
+    EXPECT_EQ(fetch_requests(), 1u);
+  }
+
   // The entries of the connection's block-fetch list.
   size_t entries() const {
     zk::context_scope context;
@@ -953,5 +1028,33 @@ INSTANTIATE_TEST_SUITE_P(Forms, BlockForms, ::testing::Values(form::arrays, form
                            for (char& c : n) c = isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return n;
                          });
+
+// A reply total that a server (or any member of the channel objects'
+// group) writes past the capacity is refused with a code and a message;
+// one rewritten after the client checked it is never read again: the
+// request goes on with the reply as checked. Each value in a process of
+// its own, with block FETCH (the block copied out of the section) and
+// without (a PREPARE analysed in the section): never a crash nor a copy
+// past the section or the block's buffer.
+TEST_F(BlockFetch, AChannelReplyTotalIsCheckedOnceAndNeverReadAgain) {
+  const uint32_t totals[] = {1u << 20, 0x7FFFFFF0u, 10u, 40000u};
+  for (bool block : {true, false}) {
+    for (bool after_check : {true, false}) {
+      for (uint32_t total : totals) {
+        SCOPED_TRACE(std::string(block ? "block FETCH" : "PREPARE") + (after_check ? ", rewritten after the check" : ", written before it") + ", total " + std::to_string(total));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          tampered_request(block, after_check, total);
+          _exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+      }
+    }
+  }
+}
 
 }  // namespace

@@ -178,7 +178,9 @@ TEST_F(Channel, EveryRequestAfterConnectGoesThroughTheSectionsAndDisconnectEndsT
   EXPECT_EQ(offer->family, 8);
   EXPECT_TRUE(channel_open());
   const std::pair<int32_t, int32_t> numbers = object_numbers();
-  EXPECT_EQ(objects_of(numbers.first), 2);
+  // The server holds the client's pair open, so its names are gone: a
+  // client that dies from here on leaves nothing behind. The server's stay.
+  EXPECT_EQ(objects_of(numbers.first), 0);
   EXPECT_EQ(objects_of(numbers.second), 2);
 
   for (const char* code : {"CMIT", "CMIT", "ROLL"}) {
