@@ -27,6 +27,7 @@
 #include "app/core/ovreg.h"
 #include "app/core/zarur.h"
 #include "platform/odbcenv.h"
+#include "platform/gui/screenplace.h"
 #include "platform/qstr.h"
 
 namespace {
@@ -438,7 +439,8 @@ void TfrmLogon::showEvent(QShowEvent* event) {
 void TfrmLogon::CentreOnOwner() {
   if (!parentWidget()) return;
   const QWidget* owner = parentWidget()->window();
-  move(owner->frameGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+  platform::PlaceOnScreen(*this, owner->frameGeometry().center() -
+                                     QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
 }
 
 bool TfrmLogon::eventFilter(QObject* watched, QEvent* event) {

@@ -28,6 +28,7 @@
 #include "app/fobject.h"
 #include "app/ovforms.h"
 #include "app/ovhhelp.h"
+#include "platform/gui/screenplace.h"
 #include "platform/qstr.h"
 #include "platform/dialogs.h"
 #include "platform/gui/wingdi.h"
@@ -421,6 +422,8 @@ void TfrmMain::ApplyLayout(const TMainLayout& l) {
     setWindowState(Qt::WindowNoState);
     move(l.Left, l.Top);
     resize(l.Width, l.Height);
+    // A layout left on a larger screen is brought onto this one.
+    platform::KeepOnScreen(*this);
   }
   workSpaceStyle_ = l.WorkSpaceStyle;
   SetWorkSpaceStyle(l.WorkSpaceStyle == kWorkSpaceIcons);
@@ -513,32 +516,9 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 // window that still refuses keeps the main window open, as destroying it
 // with the frame would drop its open transaction without a word.
 bool TfrmMain::FormCloseQuery() {
-  std::vector<QPointer<QMdiSubWindow>> children;
-  for (QMdiSubWindow* sub : mdiArea->subWindowList(QMdiArea::CreationOrder)) children.emplace_back(sub);
+  QList<QMdiSubWindow*> children = mdiArea->subWindowList(QMdiArea::CreationOrder);
   std::reverse(children.begin(), children.end());
-  std::vector<QPointer<TovForm>> agreed;
-  const auto withdraw = [&agreed] {
-    for (const QPointer<TovForm>& form : agreed)
-      if (form) form->WithdrawCloseAgreement();
-  };
-  for (const QPointer<QMdiSubWindow>& sub : children) {
-    auto* form = qobject_cast<TovForm*>(sub->widget());
-    if (!form) continue;
-    if (!form->AgreeToClose()) {
-      withdraw();
-      return false;
-    }
-    agreed.emplace_back(form);
-  }
-  for (const QPointer<QMdiSubWindow>& sub : children) {
-    // A window closed meanwhile by its connection window is hidden until it goes.
-    if (!sub || sub->isHidden()) continue;
-    if (!sub->close()) {
-      withdraw();
-      return false;
-    }
-  }
-  return true;
+  return CloseFramesAsked({children.begin(), children.end()});
 }
 
 // A failing save is shown (settings that silently fail to save would be lost

@@ -19,6 +19,7 @@
 #include <set>
 #include <stdexcept>
 #include <sstream>
+#include <utility>
 
 #include "app/core/fmainactcore.h"
 #include "app/core/ovddlhooks.h"
@@ -119,6 +120,10 @@ class WalkScope {
 
 TFileMode ModeOf(const std::string& path) {
   return ScriptFileMode(QFileInfo::exists(Q(path)), ScriptOption.SameName);
+}
+
+bool IsSchemaNode(const QTreeWidgetItem* node) {
+  return node && (ItemImage(*node) == kImageSchema || ItemImage(*node) == kImageLoginSchema);
 }
 
 }  // namespace
@@ -449,7 +454,11 @@ void TfrmObject::actOpenDataTopExecute() {
 
 void TfrmObject::actNewExecute(QObject* sender) {
   const int kind = sender ? sender->property(kImageIndexProperty).toInt() : 0;
-  OpenObject(kind, DataModule->GetUserName(), "", kPageDefinition, 0, 0);
+  std::vector<std::string> schemas;
+  GetSchemaList(schemas, false);
+  const std::string schema = NewObjectSchema(TreeSelectionOf(*lstTree), IsSchemaNode(lstTree->currentItem()),
+                                             AppOption.TreeSort, DataModule->GetUserName(), schemas);
+  OpenObject(kind, schema, "", kPageDefinition, 0, 0);
 }
 
 // ---- execute, recompile, synonym, cross-reference ----
@@ -587,10 +596,8 @@ void TfrmObject::actCopyExecute() {
 
 void TfrmObject::actPasteExecute() {
   if (CopiedObjects.empty()) return;
-  const QTreeWidgetItem* node = lstTree->currentItem();
-  const bool schemaNode = node && (ItemImage(*node) == kImageSchema || ItemImage(*node) == kImageLoginSchema);
-  const std::string target =
-      PasteTargetSchema(TreeSelectionOf(*lstTree), schemaNode, AppOption.TreeSort, DataModule->GetUserName());
+  const std::string target = PasteTargetSchema(TreeSelectionOf(*lstTree), IsSchemaNode(lstTree->currentItem()),
+                                               AppOption.TreeSort, DataModule->GetUserName());
   const TScriptOption saved = ScriptOption;
   AtExit restore([&saved] { ScriptOption = saved; });
   // The records as they were when the paste began.
@@ -679,7 +686,14 @@ void TfrmObject::SearchObjects(const TGrepRequest& request) {
   ScriptOption.Insert = false;
   TSqlWaitCursor wait;
   if (request.Scope == gsAll && lstTree->topLevelItemCount() > 0) lstTree->setCurrentItem(lstTree->topLevelItem(0));
-  if (request.Scope == gsRefetched || request.Scope == gsAll) FillObjectList(true);
+  if (request.Scope == gsAll) {
+    // Every object, also where the root's own list is switched off.
+    const bool level0 = std::exchange(AppOption.ShowLevel0, true);
+    AtExit back([level0] { AppOption.ShowLevel0 = level0; });
+    FillObjectList(true);
+  } else if (request.Scope == gsRefetched) {
+    FillObjectList(true);
+  }
   std::vector<std::unique_ptr<QTreeWidgetItem>> candidates;
   for (int i = 0; i < lstObject->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* item = lstObject->topLevelItem(i);

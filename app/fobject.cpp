@@ -398,16 +398,15 @@ void TfrmObject::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-// An owned window is asked by closing it: it closes unless it refuses, and
-// it would close with this window anyway.
+// Every owned window is asked before any closes: a Cancel anywhere keeps
+// them all, and none that would close with this window is lost unasked.
 bool TfrmObject::FormCloseQuery() {
   const std::vector<QWidget*> children = main_->ChildWindows();
-  for (auto it = children.crbegin(); it != children.crend(); ++it) {
-    if (FormOwner(*it) != this) continue;
-    auto* frame = qobject_cast<QMdiSubWindow*>((*it)->parentWidget());
-    if (frame && !frame->close()) return false;
-  }
-  return true;
+  std::vector<QMdiSubWindow*> frames;
+  for (auto it = children.crbegin(); it != children.crend(); ++it)
+    if (FormOwner(*it) == this)
+      if (auto* frame = qobject_cast<QMdiSubWindow*>((*it)->parentWidget())) frames.push_back(frame);
+  return CloseFramesAsked(frames);
 }
 
 void TfrmObject::FormClose() {

@@ -20,6 +20,7 @@
 #include "app/ovhhelp.h"
 #include "app/zarurmemo.h"
 #include "editor/ovmemo.h"
+#include "platform/gui/screenplace.h"
 #include "platform/qstr.h"
 #include "ui/ovpages.h"
 #include "ui/ovstdctl.h"
@@ -245,6 +246,33 @@ bool TovForm::CloseQuery() {
   return result;
 }
 
+bool CloseFramesAsked(const std::vector<QMdiSubWindow*>& frames) {
+  std::vector<QPointer<QMdiSubWindow>> subs(frames.begin(), frames.end());
+  std::vector<QPointer<TovForm>> agreed;
+  const auto withdraw = [&agreed] {
+    for (const QPointer<TovForm>& form : agreed)
+      if (form) form->WithdrawCloseAgreement();
+  };
+  for (const QPointer<QMdiSubWindow>& sub : subs) {
+    auto* form = sub ? qobject_cast<TovForm*>(sub->widget()) : nullptr;
+    if (!form) continue;
+    if (!form->AgreeToClose()) {
+      withdraw();
+      return false;
+    }
+    agreed.emplace_back(form);
+  }
+  for (const QPointer<QMdiSubWindow>& sub : subs) {
+    // A window closed meanwhile by another one is hidden until it goes.
+    if (!sub || sub->isHidden()) continue;
+    if (!sub->close()) {
+      withdraw();
+      return false;
+    }
+  }
+  return true;
+}
+
 bool TovForm::AgreeToClose() {
   closeAgreed_ = CloseQuery();
   return closeAgreed_;
@@ -371,14 +399,7 @@ void TovForm::PlaceWindow() {
   const QSize size = this->size().boundedTo(room.size() - frameExtra);
   if (size != this->size()) resize(size);
   // Where the window placed itself, kept on the screen.
-  move(KeptOnScreen(frameGeometry(), *on).topLeft());
-}
-
-QRect KeptOnScreen(QRect frame, const QScreen& screen) {
-  const QRect room = screen.availableGeometry();
-  frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())));
-  frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height())));
-  return frame;
+  move(platform::KeptOnScreen(frameGeometry(), *on).topLeft());
 }
 
 void TovForm::ApplyControlSetup() {

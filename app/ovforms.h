@@ -21,7 +21,7 @@
 #include "app/core/ovreg.h"
 
 class QAction;
-class QScreen;
+class QMdiSubWindow;
 class QTabWidget;
 class QToolButton;
 class TovMainWindow;
@@ -49,6 +49,11 @@ TovConnectionWindow* AsConnectionWindow(QWidget* window);
 // none of them reaches its connection once it is gone.
 void ReleaseConnectionWindow(TovConnectionWindow* connection);
 
+// Closes the MDI frames in the order given after every window in them was
+// asked first: one refusal keeps every window open, none closed, and the
+// others' agreement withdrawn. False when a window stayed open.
+bool CloseFramesAsked(const std::vector<QMdiSubWindow*>& frames);
+
 // A window's size under "GUI\<keyName>" ("Width" and "Height"), read and
 // written only while the window is neither minimised nor maximised. Without
 // a stored size, or with one below what the window's controls need, the
@@ -60,9 +65,6 @@ QSize FrameSizeFor(const QWidget& frame, const QWidget& window, QSize design);
 // The smallest size a window's controls fit in.
 TWindowSize LeastSizeOf(const QWidget& window);
 void SaveWindowSizeOf(const QWidget& window, const std::string& keyName);
-// A top-level frame moved onto the screen's free area, its title bar and
-// left edge first when it is larger.
-QRect KeptOnScreen(QRect frame, const QScreen& screen);
 
 class TovForm : public QWidget {
   Q_OBJECT

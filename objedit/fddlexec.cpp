@@ -39,7 +39,8 @@ std::vector<TfrmDDLExec*>& OpenWindows() {
 
 }  // namespace
 
-TfrmDDLExec::TfrmDDLExec() : QWidget(nullptr, Qt::Window) {
+TfrmDDLExec::TfrmDDLExec(QWidget* owner) : QWidget(owner, Qt::Window) {
+  setObjectName("frmDDLExec");
   setAttribute(Qt::WA_DeleteOnClose);
   setupUi();
   OpenWindows().push_back(this);
@@ -79,17 +80,21 @@ void TfrmDDLExec::setupUi() {
 }
 
 void TfrmDDLExec::Run(TovConnectionWindow& connection, std::vector<std::string>& list, TDDLRun run) {
-  auto* form = new TfrmDDLExec;
+  QWidget* main = MainFormWidget();
+  auto* form = new TfrmDDLExec(main);
   form->Mode = run;
   if (run == TDDLRun::StopAtError) {
     form->chkErrorStop->setChecked(true);
     form->chkErrorStop->setEnabled(false);
     form->btnOK->setVisible(false);
   }
-  if (QWidget* main = MainFormWidget()) {
+  if (main) {
     if (auto* area = main->findChild<QMdiArea*>()) form->returnTo_ = area->activeSubWindow();
     main->setCursor(Qt::WaitCursor);
     main->setEnabled(false);
+    // A window of its own stays usable inside the disabled one.
+    form->setEnabled(true);
+    main->installEventFilter(form);
   }
   ApplyEditorOptionsVariant(*form->txtLog, TEditorOptionsVariant::PlainText);
   form->txtLog->SetReadOnly(true);
@@ -145,6 +150,19 @@ void TfrmDDLExec::Finish() {
   if (ErrorCount == 0 && AppOption.CloseDDL) close();
 }
 
+bool TfrmDDLExec::eventFilter(QObject* watched, QEvent* event) {
+  // Once the main window's activation is done, not inside it.
+  if (event->type() == QEvent::WindowActivate && watched == parentWidget() && isVisible())
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          raise();
+          activateWindow();
+        },
+        Qt::QueuedConnection);
+  return QWidget::eventFilter(watched, event);
+}
+
 void TfrmDDLExec::btnCancelClick() {
   QCoreApplication::processEvents();
   close();
@@ -159,6 +177,7 @@ void TfrmDDLExec::closeEvent(QCloseEvent* event) {
     Finished = true;
   }
   if (QWidget* main = MainFormWidget()) {
+    main->removeEventFilter(this);
     main->unsetCursor();
     main->setEnabled(true);
   }

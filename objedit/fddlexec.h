@@ -24,7 +24,9 @@ class TfrmDDLExec : public QWidget {
   Q_OBJECT
 
  public:
-  TfrmDDLExec();
+  // Owned by the window it holds modal (the main window), so that the
+  // window system keeps it in front of that window.
+  explicit TfrmDDLExec(QWidget* owner = nullptr);
   ~TfrmDDLExec() override;
 
   // RunDDLExec: a new window runs `list` on `connection` at once, taking
@@ -56,6 +58,9 @@ class TfrmDDLExec : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The disabled main window activated (a click on it): this window comes
+  // back to the front, as the only one that takes input.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void setupUi();

@@ -18,6 +18,7 @@
 #include "app/ovforms.h"
 #include "objedit/core/ffldlistcore.h"
 #include "objedit/objwindows.h"
+#include "platform/gui/screenplace.h"
 #include "platform/qstr.h"
 #include "ui/ovimages.h"
 
@@ -191,7 +192,8 @@ void ShowFieldList(TovConnectionWindow& connection, const std::string& schema, c
   form.setWindowTitle(Q(FieldListCaption(schema, table, connection.Module().GetDataSourceName())));
   if (owner) {
     const QPoint client = owner->mapToGlobal(QPoint(0, 0));
-    form.move(client.x() + QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight), client.y());
+    platform::PlaceOnScreen(form,
+                            {client.x() + QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight), client.y()});
   }
   const TFieldChoice choice = SplitFieldChoice(columns, list);
   for (const std::string& name : choice.Selected) form.lstSelect->addItem(Q(name));

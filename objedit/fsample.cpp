@@ -15,6 +15,7 @@
 #include "app/core/zarur.h"
 #include "editor/ovmemo.h"
 #include "objedit/core/fsourcecore.h"
+#include "platform/gui/screenplace.h"
 #include "platform/qstr.h"
 #include "ui/ovimages.h"
 
@@ -64,10 +65,10 @@ void TfrmSample::LoadPosition() {
     return;
   }
   const int caption = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-  const QPoint at = QCursor::pos() - QPoint(caption, caption);
-  move(at);
   const TWindowSize size = ReadWindowSize(reg, {width(), height()});
   resize(size.Width, size.Height);
+  // At the mouse, but whole on the screen however near its edge the mouse is.
+  platform::PlaceOnScreen(*this, QCursor::pos() - QPoint(caption, caption));
 }
 
 void TfrmSample::SavePosition() {

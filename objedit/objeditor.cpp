@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QTabBar>
@@ -45,6 +46,8 @@ constexpr int kRefreshImage = 16;
 constexpr int kEditorMenuGroup = 2;
 // Unqualified kinds put one full-width space before the panel's caption.
 constexpr const char* kUnqualifiedNameCaption = "\u3000名前";
+// The schema box shows a name of this many characters whole.
+constexpr int kSchemaComboChars = 18;
 
 struct TPageCaption {
   TEditorPage page;
@@ -243,6 +246,9 @@ void TovObjectEditor::setupUi() {
     cmbSchema->setObjectName("cmbSchema");
     cmbSchema->SetCharCase(nameCase);
     cmbSchema->setEditable(true);
+    // Wide enough for the longest schema it lists, and for a name typed in.
+    cmbSchema->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cmbSchema->setMinimumContentsLength(kSchemaComboChars);
     nameLayout->addWidget(new QLabel(Q("スキーマ"), pnlName));
     nameLayout->addWidget(cmbSchema);
     nameLayout->addWidget(new QLabel(Q("名前"), pnlName));
@@ -374,6 +380,7 @@ void TovObjectEditor::OpenEditor(const TOpenArgs& args) {
     const QSignalBlocker quiet(cmbSchema);
     for (const std::string& schema : schemas) cmbSchema->addItem(Q(schema));
     cmbSchema->setCurrentText(Q(EditorSchema(schemas, args.Schema)));
+    cmbSchema->lineEdit()->setCursorPosition(0);
   }
   txtName->setText(Q(args.Name));
   Opening(args);

@@ -6,6 +6,7 @@
 #include "app/core/ovreg.h"
 #include "app/core/zarur.h"
 #include "app/ovforms.h"
+#include "platform/gui/screenplace.h"
 #include "ui/zarurctl.h"
 
 namespace {
@@ -24,7 +25,7 @@ QWidget* MainFormWidget() {
 
 void CentreOnMainForm(QWidget& window) {
   if (QWidget* main = MainFormWidget())
-    window.move(main->geometry().center() - QPoint(window.width() / 2, window.height() / 2));
+    platform::PlaceOnScreen(window, main->geometry().center() - QPoint(window.width() / 2, window.height() / 2));
 }
 
 void LoadFormBounds(QWidget& window, const std::string& key) {
@@ -33,6 +34,8 @@ void LoadFormBounds(QWidget& window, const std::string& key) {
   if (!AppRegistry.KeyExists(path) || !AppRegistry.OpenKey(path, false)) return;
   const TWindowBounds b = ReadWindowBounds(AppRegistry, BoundsOf(window));
   window.setGeometry(b.Left, b.Top, b.Width, b.Height);
+  // Bounds kept from a larger screen may lie beyond this one.
+  platform::KeepOnScreen(window);
 }
 
 void SaveFormBounds(const QWidget& window, const std::string& key) {

@@ -27,6 +27,7 @@
 #include "app/core/zarur.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
+#include "platform/gui/screenplace.h"
 #include "platform/qstr.h"
 #include "sqlwork/ovsqlwin.h"
 #include "ui/ovcomctrls.h"
@@ -93,6 +94,7 @@ TfrmField::TfrmField(TovConnectionWindow& connection)
   const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
   move(QCursor::pos() - QPoint(caption, caption));
   LoadWindowSize();
+  platform::KeepOnScreen(*this);
 }
 
 TfrmField::~TfrmField() { SaveWindowSize(); }

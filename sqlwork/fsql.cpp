@@ -50,6 +50,7 @@ constexpr char kSQLHeightValue[] = "SQLHeight";
 constexpr char kColWidthKey[] = "SQL";
 constexpr char kDefaultScriptName[] = "Script.sql";
 constexpr char kSavedMessage[] = "ファイルに出力しました。";
+constexpr char kTypedTextQuestion[] = "情報が変更されています。保存しますか？";
 constexpr char kBinaryQuestion[] = "\nはテキストファイルではないようです。テキストとして開きますか？";
 // The reading's progress counts kilobytes.
 constexpr int64_t kProgressUnit = 1024;
@@ -243,6 +244,7 @@ void TfrmSQL::actExecExecute(QObject* sender) {
     LogIndex = 0;
   }
   txtSQL->SetModified(false);
+  KeepText();
   const std::string selected = txtSQL->SelText();
   // A selection's lines are counted from the editor row it starts on.
   runFirstRow_ = 0;
@@ -423,6 +425,7 @@ void TfrmSQL::LoadLogEntry(int index) {
   txtSQL->GetUndoObj().Clear();
   txtSQL->SetRow(0);
   txtSQL->SetCol(0);
+  KeepText();
   RebuildDesign();
 }
 
@@ -486,6 +489,7 @@ void TfrmSQL::LoadFiles(std::vector<std::string> fileNames) {
       txtSQL->GetUndoObj().Clear();
       txtSQL->SetRow(0);
       txtSQL->SetCol(0);
+      KeepText();
     }
   } catch (...) {
     clearProgress();
@@ -503,13 +507,19 @@ void TfrmSQL::actOpenExecute() {
 
 void TfrmSQL::WMDropFiles(const std::vector<std::string>& fileNames) { LoadFiles(fileNames); }
 
-void TfrmSQL::actSaveExecute() {
+void TfrmSQL::actSaveExecute() { SaveTextAs(); }
+
+bool TfrmSQL::SaveTextAs() {
   const platform::FileRequest request{platform::FileDialogKind::Save, "", "", kDefaultScriptName, kSQLFileFilter};
   const std::optional<std::string> name = platform::Dialogs().ShowFile(request);
-  if (!name) return;
+  if (!name) return false;
   txtSQL->Lines().SaveToFile(*name);
+  KeepText();
   MsgBox(kSavedMessage, MB_ICONINFORMATION);
+  return true;
 }
+
+void TfrmSQL::KeepText() { keptText_ = txtSQL->Text(); }
 
 void TfrmSQL::actSaveUpdate() { actSave->setEnabled(!txtSQL->Lines().GetTextHead(1).empty()); }
 
@@ -556,6 +566,16 @@ void TfrmSQL::DBChange(QObject* sender) {
 // ---- window ----
 
 bool TfrmSQL::CloseQuery() {
+  // Typed text is kept or given up by the user, never dropped unasked.
+  if (txtSQL->Text() != keptText_) {
+    const int answer = MsgBox(kTypedTextQuestion, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL) return false;
+    if (answer == IDYES) {
+      bool saved = false;
+      RunReported([this, &saved] { saved = SaveTextAs(); });
+      if (!saved) return false;
+    }
+  }
   // No change typed into a result is left behind unwritten.
   RunReported([this] {
     fraData->CloseData();

@@ -167,6 +167,10 @@ class TfrmSQL : public TovForm, public TDataOwner, private TSQLWindowPort, priva
   // Empties the editor and appends the files' lines, sorted by name; a file
   // that cannot be read ends it with the files before it in place.
   void LoadFiles(std::vector<std::string> fileNames);
+  // The editor's text to a file the user names; false when cancelled.
+  bool SaveTextAs();
+  // The text counts as kept once it was loaded, saved or run.
+  void KeepText();
   void FillConnections();
   TovSQLConnection* Connection() const;
   // Runs a handler, showing what it raises in the error box.
@@ -197,4 +201,7 @@ class TfrmSQL : public TovForm, public TDataOwner, private TSQLWindowPort, priva
   // The editor row of the run's first line (a selection may start lower).
   int runFirstRow_ = 0;
   std::optional<TConnectionTransactions> transactions_;
+  // The text last loaded, saved or run: any other text was typed and is
+  // not given up at close without a question.
+  std::string keptText_;
 };

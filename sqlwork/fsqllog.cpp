@@ -18,6 +18,7 @@
 #include "app/core/zarur.h"
 #include "app/ovforms.h"
 #include "editor/ovmemo.h"
+#include "platform/gui/screenplace.h"
 #include "platform/qstr.h"
 #include "ui/ovimages.h"
 #include "ui/ovstdctl.h"
@@ -287,7 +288,7 @@ int ShowSQLLog(TovForm* owner) {
   if (owner) {
     form.setWindowIcon(owner->windowIcon());
     const QPoint client = owner->mapToGlobal(QPoint(0, 0));
-    form.move(client.x() + form.style()->pixelMetric(QStyle::PM_TitleBarHeight), client.y());
+    platform::PlaceOnScreen(form, {client.x() + form.style()->pixelMetric(QStyle::PM_TitleBarHeight), client.y()});
   }
   ApplyControlOptions(form.txtSQL);
   form.txtSQL->SetReadOnly(true);

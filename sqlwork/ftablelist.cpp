@@ -18,6 +18,7 @@
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
 #include "app/ovforms.h"
+#include "platform/gui/screenplace.h"
 #include "platform/qstr.h"
 #include "ui/ovimages.h"
 #include "ui/ovstdctl.h"
@@ -186,8 +187,8 @@ void TfrmTableList::LoadWindowSize() {
     return;
   }
   const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
-  move(QCursor::pos() - QPoint(caption, caption));
   resize(AppRegistry.ReadIntegerDef("Width", width()), AppRegistry.ReadIntegerDef("Height", height()));
+  platform::PlaceOnScreen(*this, QCursor::pos() - QPoint(caption, caption));
   btnTable->setChecked(AppRegistry.ReadBoolDef("ShowTable", btnTable->isChecked()));
   btnView->setChecked(AppRegistry.ReadBoolDef("ShowView", btnView->isChecked()));
 }

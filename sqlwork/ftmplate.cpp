@@ -15,6 +15,7 @@
 #include "app/core/zarur.h"
 #include "editor/ovmemo.h"
 #include "platform/helpviewer.h"
+#include "platform/gui/screenplace.h"
 #include "platform/qstr.h"
 #include "sqlwork/ovsqlwin.h"
 #include "ui/ovimages.h"
@@ -197,6 +198,7 @@ void TfrmTemplate::LoadWindowSize() {
   if (LoadWindowState(*this) == kWindowNormal) {
     const TWindowBounds b = ReadWindowBounds(AppRegistry, {x(), y(), width(), height()});
     setGeometry(b.Left, b.Top, b.Width, b.Height);
+    platform::KeepOnScreen(*this);
   }
 }
 

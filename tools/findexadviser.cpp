@@ -703,10 +703,8 @@ void TfrmIndexAdviser::actNameChangeExecute() {
 
 // ---- test ----
 
-std::string TfrmIndexAdviser::ReadTraceTime() {
-  const std::string folder = TraceFolderOf(TrcOption.Path, ConnectionWindow->Module().GetDataSourceName());
-  const std::optional<std::string> file = folder.empty() || !QFileInfo(Q(folder)).isDir() ? std::nullopt
-                                                                                          : LatestTraceFile(folder);
+std::string TfrmIndexAdviser::ReadTraceTime(const std::string& folder) {
+  const std::optional<std::string> file = LatestTraceFile(folder);
   if (!file) {
     MsgBox(kTraceFileMissing, MB_ICONWARNING);
     return {};
@@ -715,7 +713,7 @@ std::string TfrmIndexAdviser::ReadTraceTime() {
   return lines ? LastRecordTime(*lines, statementText_) : std::string();
 }
 
-std::string TfrmIndexAdviser::MeasureStatement() {
+std::string TfrmIndexAdviser::MeasureStatement(const std::string& folder) {
   TovSQLConnection& connection = ConnectionWindow->Module().Connection;
   if (connection.InTransaction()) connection.CommitTrans();
   connection.BeginTrans();
@@ -731,19 +729,23 @@ std::string TfrmIndexAdviser::MeasureStatement() {
     qryTest.ExecSQL();
     qryTest.Close();
   }
-  return ReadTraceTime();
+  return ReadTraceTime(folder);
 }
 
 void TfrmIndexAdviser::actTestExecute() {
   TovTreeNode* proposal = SelectedProposal();
   if (!proposal || !ConnectionWindow) return;
   if (MsgBox(kIndexadviserTestQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  // The data source's trace folder as the SQL capture finds it: the one
+  // kept for it, else asked for once and kept; cancelled, nothing is run.
+  const std::optional<std::string> folder = ResolveTraceFolder(ConnectionWindow->Module().GetDataSourceName());
+  if (!folder) return;
   const std::string row = proposal->parent()->text(0).toStdString();
   const std::string name = QuoteIdent(proposal->text(0).toStdString());
   std::string before, after;
   {
     const TSqlWaitCursor wait;
-    before = MeasureStatement();
+    before = MeasureStatement(*folder);
     const std::vector<std::string> lines = ProposalDDL(*proposal);
     const auto drop = [&] {
       TovSQLConnection& connection = ConnectionWindow->Module().Connection;
@@ -754,7 +756,7 @@ void TfrmIndexAdviser::actTestExecute() {
     };
     try {
       ConnectionWindow->ExecScript(lines, false);
-      after = MeasureStatement();
+      after = MeasureStatement(*folder);
     } catch (const std::exception& failure) {
       // What the script made goes again; the failure is still the one shown.
       std::string message = failure.what();

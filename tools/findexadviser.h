@@ -101,8 +101,9 @@ class TfrmIndexAdviser : public TovForm {
   std::vector<std::string> ProposalDDL(const TovTreeNode& proposal);
   // Runs the statement in a transaction that is rolled back, and returns
   // its time from the client SQL trace.
-  std::string MeasureStatement();
-  std::string ReadTraceTime();
+  // The statement's elapsed time from the latest trace file of `folder`.
+  std::string MeasureStatement(const std::string& folder);
+  std::string ReadTraceTime(const std::string& folder);
 
   std::string statementText_;
   TovSQLQuery qryTest;

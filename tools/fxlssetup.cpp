@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -54,9 +56,14 @@ constexpr int kColRow = 0;
 constexpr int kColCol = 1;
 constexpr int kColItem = 2;
 constexpr int kGridCols = 3;
-constexpr const char* kGridTitles[kGridCols] = {"行", "桁", "表示項目"};
+constexpr const char* kGridTitles[kGridCols] = {kXlsRowTitle, kXlsColTitle, "表示項目"};
 constexpr int kGridWidths[kGridCols] = {40, 40, 160};
 constexpr int kTitleRow = 1;
+// Rows a grid shows at least below its title: the entry row and one more.
+constexpr int kGridVisibleRows = 2;
+constexpr int kGridRowPadding = 8;
+// The tab of a definition not named yet.
+constexpr char kUnnamedTab[] = "（新規）";
 
 constexpr TActionSpec kXlssetupSave = {"登録(&C)", "登録|定義を保存します。", 15};
 constexpr TActionSpec kXlssetupAdd = {"追加(&A)", "追加|定義を追加します。", 39};
@@ -94,7 +101,11 @@ TfrmXLSSetup::TItemGrid TfrmXLSSetup::MakeGrid(QWidget* parent, const char* capt
   item.actDelete = MakeAction(item.Group, kRowDelete);
   item.actUp = MakeAction(item.Group, kRowUp);
   item.actDown = MakeAction(item.Group, kRowDown);
-  layout->addWidget(TextToolBar(item.Group, {item.actAdd, item.actDelete, item.actUp, item.actDown}));
+  QToolBar* bar = TextToolBar(item.Group, {item.actAdd, item.actDelete, item.actUp, item.actDown});
+  // Small icons: the bar and the grid's rows share the group's height.
+  const int icon = bar->style()->pixelMetric(QStyle::PM_SmallIconSize);
+  bar->setIconSize(QSize(icon, icon));
+  layout->addWidget(bar);
   item.Grid = new TovStringGrid(item.Group);
   item.Grid->setObjectName(name);
   item.Grid->SetColCount(kGridCols);
@@ -107,6 +118,12 @@ TfrmXLSSetup::TItemGrid TfrmXLSSetup::MakeGrid(QWidget* parent, const char* capt
   }
   item.Grid->SetEditStyle(kColItem, geDropList);
   item.Grid->SetGridMode(geAccess);
+  // Rows as high as their text needs; tall enough to type into: the
+  // title, the entry row and a row above it.
+  item.Grid->verticalHeader()->setDefaultSectionSize(item.Grid->fontMetrics().height() + kGridRowPadding);
+  item.Grid->setMinimumHeight(item.Grid->horizontalHeader()->sizeHint().height() +
+                              kGridVisibleRows * item.Grid->verticalHeader()->defaultSectionSize() +
+                              item.Grid->horizontalScrollBar()->sizeHint().height() + 2 * item.Grid->frameWidth());
   layout->addWidget(item.Grid, 1);
   return item;
 }
@@ -203,6 +220,11 @@ void TfrmXLSSetup::ConnectControls() {
   connect(cmbType, &QComboBox::currentIndexChanged, this, [this] { RunReported([this] { cmbTypeChange(); }); });
   for (QLineEdit* box : std::initializer_list<QLineEdit*>{txtName, txtXlsFile, txtBodyTop, txtBodyCount})
     connect(box, &QLineEdit::textChanged, this, [this] { MarkChanged(); });
+  // The tab shows the name as it is typed.
+  connect(txtName, &QLineEdit::textChanged, this, [this](const QString& name) {
+    if (tabDefinition->currentIndex() >= 0)
+      tabDefinition->setTabText(tabDefinition->currentIndex(), TabCaption(name.toStdString()));
+  });
   connect(rdoOutput, &QButtonGroup::idToggled, this, [this] { MarkChanged(); });
   for (int i = 0; i < kXlsGridCount; ++i) ConnectGrid(grids[static_cast<size_t>(i)], static_cast<TXlsGrid>(i));
 }
@@ -228,6 +250,8 @@ void TfrmXLSSetup::ConnectGrid(TItemGrid& item, TXlsGrid which) {
 }
 
 // ---- state ----
+
+QString TfrmXLSSetup::TabCaption(const std::string& name) { return Trim(name).empty() ? kUnnamedTab : Q(name); }
 
 void TfrmXLSSetup::MarkChanged() {
   if (loading_) return;
@@ -290,7 +314,8 @@ void TfrmXLSSetup::UpdateGridActions(TItemGrid& item) {
   const int row = item.Grid->Row();
   const int last = item.Grid->RowCount() - 1;
   const bool data = row >= kTitleRow && row < last;
-  item.actAdd->setEnabled(data);
+  // On the entry row it opens the row for typing.
+  item.actAdd->setEnabled(row >= kTitleRow);
   item.actDelete->setEnabled(data);
   item.actUp->setEnabled(data && row > kTitleRow);
   item.actDown->setEnabled(row >= kTitleRow && row < last - 1);
@@ -299,8 +324,13 @@ void TfrmXLSSetup::UpdateGridActions(TItemGrid& item) {
 void TfrmXLSSetup::GridAdd(TItemGrid& item) {
   TovStringGrid& grid = *item.Grid;
   const int row = grid.Row();
-  if (row < kTitleRow || row >= grid.RowCount() - 1) return;
+  if (row < kTitleRow) return;
   grid.setFocus();
+  if (row == grid.RowCount() - 1) {
+    // The entry row is where a new row is typed: its first cell opens.
+    grid.FocusCell(kColRow, row);
+    return;
+  }
   loading_ = true;
   grid.InsertRow(row);
   for (int col = 0; col < kGridCols; ++col) grid.SetCells(col, row, "");
@@ -361,7 +391,7 @@ void TfrmXLSSetup::ShowTabs(const std::vector<std::string>& names, int selected)
   for (const std::string& name : names) {
     auto* page = new QWidget(tabDefinition);
     page->setMaximumHeight(0);
-    tabDefinition->addTab(page, Q(name));
+    tabDefinition->addTab(page, TabCaption(name));
   }
   names_ = names;
   tabDefinition->setCurrentIndex(selected);
@@ -424,11 +454,7 @@ void TfrmXLSSetup::cmbTypeChange() {
     UpdateGridActions(item);
   }
   cmbType->SaveText();
-  if (txtName->text().isEmpty()) {
-    std::vector<std::string> taken;
-    for (int i = 0; i < tabDefinition->count(); ++i) taken.push_back(tabDefinition->tabText(i).toStdString());
-    txtName->setText(Q(ProposedXlsName(cmbType->currentText().toStdString(), taken)));
-  }
+  if (txtName->text().isEmpty()) txtName->setText(Q(ProposedXlsName(cmbType->currentText().toStdString(), names_)));
   EnableOutput();
   UpdateActions();
 }

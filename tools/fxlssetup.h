@@ -91,6 +91,7 @@ class TfrmXLSSetup : public TovForm {
   void UpdateGridActions(TItemGrid& grid);
   void tabDefinitionChange(int index);
   void ShowTabs(const std::vector<std::string>& names, int selected);
+  static QString TabCaption(const std::string& name);
 
   std::vector<std::string> names_;
   int shown_ = -1;

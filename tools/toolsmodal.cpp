@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "app/ovforms.h"
+#include "platform/gui/screenplace.h"
 
 void ShowModalForm(TovForm& form, const QWidget* centreOn) {
   QPointer<TovForm> alive(&form);
@@ -19,7 +20,7 @@ void ShowModalForm(TovForm& form, const QWidget* centreOn) {
   QRect frame = form.frameGeometry();
   if (const QScreen* shown = form.screen()) {
     frame.moveCenter(centreOn ? centreOn->mapToGlobal(centreOn->rect().center()) : shown->availableGeometry().center());
-    form.move(KeptOnScreen(frame, *shown).topLeft());
+    form.move(platform::KeptOnScreen(frame, *shown).topLeft());
   }
   QEventLoop loop;
   QObject::connect(&form, &QObject::destroyed, &loop, &QEventLoop::quit);

@@ -9,6 +9,7 @@
 #include "app/core/ovreg.h"
 #include "app/core/zarur.h"
 #include "editor/ovmemo.h"
+#include "platform/gui/screenplace.h"
 #include "platform/qstr.h"
 #include "ui/ovimages.h"
 #include "ui/zarurctl.h"
@@ -91,6 +92,8 @@ int ShowMemoDialog(std::string& text) {
       form.setGeometry(b.Left, b.Top, b.Width, b.Height);
     }
   }
+  // Bounds kept from a larger screen may lie beyond this one.
+  platform::KeepOnScreen(form);
   ApplyControlOptions(form.txtComment);
   form.txtComment->Lines().SetTextStr(text);
   const int result = form.exec() == mrOk ? mrOk : mrCancel;

@@ -392,6 +392,13 @@ std::string PasteTargetSchema(const TTreeSelection& node, bool schemaNode, int t
   return node.ParentText;
 }
 
+std::string NewObjectSchema(const TTreeSelection& node, bool schemaNode, int treeSort, const std::string& userName,
+                            const std::vector<std::string>& schemas) {
+  std::string schema = PasteTargetSchema(node, schemaNode, treeSort, userName);
+  if (schema == userName && std::find(schemas.begin(), schemas.end(), schema) == schemas.end()) schema.clear();
+  return schema;
+}
+
 std::vector<std::string> PasteLines(std::vector<std::string> lines, const TCopyObjectList& record,
                                     const std::string& targetSchema, const std::string& newName, bool withData) {
   if (lines.empty()) return lines;

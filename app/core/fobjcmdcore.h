@@ -220,6 +220,11 @@ std::optional<std::string> GrantFilePath(const TScriptOption& option, const TScr
 
 // The schema a paste creates its objects in.
 std::string PasteTargetSchema(const TTreeSelection& node, bool schemaNode, int treeSort, const std::string& userName);
+// The schema a new object starts in: the tree's schema as for a paste; the
+// login user's only when it is one of `schemas`, else none (the editor
+// then takes the first of the user's schemas).
+std::string NewObjectSchema(const TTreeSelection& node, bool schemaNode, int treeSort, const std::string& userName,
+                            const std::vector<std::string>& schemas);
 // The copied object's DDL under the new schema and name: the first line
 // renamed, a routine's END line renamed, and with `withData` the rows
 // copied by one INSERT … SELECT.

@@ -9,6 +9,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <sstream>
+#include "app/core/ovkinds.h"
 
 #include "admin/fanalyze.h"
 #include "admin/fgrep.h"
@@ -172,6 +175,41 @@ TEST_F(ObjectToolsProgram, GrepReturnsTheWordScopeAndCase) {
   Select("SALES", "TABLE");
   WhenShown<TfrmGrep>([&](TfrmGrep& form) { form.btnCancel->click(); });
   Command("actGrep")->trigger();
+}
+
+// The search over everything finds each object whose DDL holds the text,
+// wherever the text stands in it: a view's query, a trigger's event column
+// and its condition, not only a table's columns.
+TEST_F(ObjectToolsProgram, TheSearchOverAllObjectsFindsTheViewAndTheTriggerThatHoldTheText) {
+  for (const char* sql :
+       {"CREATE TABLE SALES.MOVES (ID INTEGER NOT NULL PRIMARY KEY, QTY INTEGER, MEMO CHAR(20))",
+        "CREATE VIEW SALES.MOVE_SUMMARY AS\r\nSELECT ID\r\n      ,QTY\r\n      ,QTY * 2 AS DOUBLED\r\n  FROM SALES.MOVES",
+        "CREATE TRIGGER SALES.MOVES_CHECK\r\nBEFORE UPDATE OF QTY\r\nON SALES.MOVES\r\nREFERENCING NEW AS N\r\n"
+        "FOR EACH ROW WHEN (N.QTY < 0)\r\nSET N.MEMO = 'NEGATIVE';",
+        "COMMIT"})
+    window->ExecSQL(sql);
+  ASSERT_TRUE(GrepDialog());
+  // The root's own list is off: the search over everything still reads it all.
+  AppOption.ShowLevel0 = false;
+  Select("SALES", "TABLE");
+  WhenShown<TfrmGrep>([](TfrmGrep& form) {
+    QTest::keyClicks(form.txtGrepWord, "qty");
+    QAbstractButton* all = form.rdoTarget->button(gsAll);
+    all->setFocus();
+    QTest::keyClick(all, Qt::Key_Space);
+    QTest::mouseClick(form.btnOk, Qt::LeftButton);
+  });
+  env.Dialogs().QueueMessage(IDOK);
+  Command("actGrep")->trigger();
+  Lines found;
+  for (int i = 0; i < window->lstObject->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = window->lstObject->topLevelItem(i);
+    found.push_back(item->text(1).toStdString() + "." + item->text(0).toStdString());
+  }
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (Lines{"SALES.MOVES", "SALES.MOVES_CHECK", "SALES.MOVE_SUMMARY"}));
+  EXPECT_EQ(Boxes().back(), "検索を完了しました。");
+  EXPECT_FALSE(AppOption.ShowLevel0) << "the setting is the user's";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTest>
+#include <QWindow>
 #include <QTimer>
 
 #include <fstream>
@@ -21,6 +24,18 @@ namespace testing_objedit {
 namespace {
 
 using testing_support::WhenShown;
+
+// How long the window system may take to hand the activation over.
+constexpr int kFrontWait = 1000;
+
+// The windows activated, in order.
+struct ActivationLog : QObject {
+  std::vector<QObject*> Seen;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowActivate) Seen.push_back(watched);
+    return false;
+  }
+};
 
 const Lines kThreeBatches{"INSERT INTO S1.NOSUCH VALUES (1)", ";", "CREATE TABLE S1.A (X INTEGER)", ";",
                           "CREATE TABLE S1.B (X INTEGER)",    ";"};
@@ -130,6 +145,50 @@ TEST_F(DDLWindowTest, AbortAsksAndYesLeavesTheRestUnrun) {
   EXPECT_EQ(Boxes(), (Lines{"処理を中断しますか？", "処理を中断しますか？"}));
   EXPECT_EQ(Journal(), Lines{"failed: INSERT INTO S1.NOSUCH VALUES (1)"});
   EXPECT_EQ(list.size(), 4u);
+}
+
+// Stopped at an error and kept open (中止, then いいえ), the window holds the
+// program modal: a click on the disabled main window, which the window
+// system answers by activating it, brings the execution window back to the
+// front, and the window system keeps it above the main window.
+TEST_F(DDLWindowTest, AStoppedRunStaysInFrontOfTheDisabledMainWindow) {
+  TfrmObject* connection = Logon();
+  Lines list = kThreeBatches;
+  env.Dialogs().QueueMessage(IDNO);
+  env.Dialogs().QueueMessage(IDYES);
+  QWidget* active = nullptr;
+  const bool stopped = RunAndWait(
+      *connection, list,
+      {[&](TfrmDDLExec& form) { QTest::mouseClick(form.btnCancel, Qt::LeftButton); },
+       [&](TfrmDDLExec& form) {
+         ASSERT_TRUE(form.isVisible());
+         EXPECT_EQ(form.windowHandle()->transientParent(), main->windowHandle()) << "kept above the main window";
+         // The window system activated the new window; the click on the
+         // main window activates that one.
+         ActivationLog log;
+         main->installEventFilter(&log);
+         form.installEventFilter(&log);
+         form.activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+         QTest::mouseClick(main.get(), Qt::LeftButton, {}, main->rect().center());
+         main->activateWindow();
+         EXPECT_TRUE(QTest::qWaitFor(
+             [&] {
+               const auto clicked = std::find(log.Seen.begin(), log.Seen.end(), main.get());
+               return clicked != log.Seen.end() && std::find(clicked, log.Seen.end(), &form) != log.Seen.end();
+             },
+             kFrontWait))
+             << "the main window activated, then the execution window again";
+         active = QApplication::activeWindow();
+         EXPECT_FALSE(main->isEnabled());
+         EXPECT_TRUE(form.isEnabled());
+       },
+       [&](TfrmDDLExec& form) { QTest::mouseClick(form.btnCancel, Qt::LeftButton); }});
+  EXPECT_TRUE(stopped);
+  ASSERT_NE(active, nullptr);
+  EXPECT_EQ(active->objectName().toStdString(), "frmDDLExec") << active->metaObject()->className();
+  EXPECT_EQ(Boxes(), (Lines{"処理を中断しますか？", "処理を中断しますか？"}));
+  EXPECT_TRUE(main->isEnabled());
 }
 
 TEST_F(DDLWindowTest, AGoodRunClosesItselfOnlyWithCloseDDL) {

@@ -11,7 +11,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTest>
+#include <QTreeWidget>
 #include <QToolButton>
 
 #include "app/core/fmainactcore.h"
@@ -29,6 +32,8 @@
 #include "objedit/frole.h"
 #include "objedit/fseq.h"
 #include "objedit/fsource.h"
+#include "objedit/ftable.h"
+#include "objedit/objeditor.h"
 #include "objedit/ftrigger.h"
 #include "objedit/fview.h"
 #include "objedit/rcross.h"
@@ -421,6 +426,110 @@ TEST_F(ProgramTest, AViewOpenedThroughItsDefinitionShowsItsPagesAndCompiles) {
   EXPECT_EQ(Journal(), (Lines{"DROP VIEW S1.V2", "CREATE VIEW S1.V2 AS SELECT C1, C2 FROM S1.T1"}));
   EXPECT_EQ(editor.grdColumn->RowCount(), 3);
   EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
+// The connection window with the program's own editors and SQL windows.
+class ConnectionWindowTest : public ObjEditTest {
+ protected:
+  ConnectionWindowTest() {
+    ClearActionHandlers();
+    RegisterUi(*main);
+    RegisterSqlWork();
+    RegisterObjEdit();
+  }
+  TfrmSQL* SQLWindowWith(const char* typed) {
+    main->actMain->Action("actViewSQL")->trigger();
+    TfrmSQL* sql = Windows<TfrmSQL>().back();
+    sql->txtSQL->setFocus();
+    QTest::keyClicks(sql->txtSQL, typed);
+    return sql;
+  }
+  // The tree node `text` under the root, clicked.
+  void ClickNode(TfrmObject& connection, const std::string& text) {
+    QTreeWidgetItem* root = connection.lstTree->topLevelItem(0);
+    QTreeWidgetItem* node = root;
+    for (int i = 0; i < root->childCount(); ++i)
+      if (root->child(i)->text(0).toStdString() == text) node = root->child(i);
+    connection.lstTree->scrollToItem(node);
+    QTest::mouseClick(connection.lstTree->viewport(), Qt::LeftButton, {},
+                      connection.lstTree->visualItemRect(node).center());
+    ASSERT_EQ(connection.lstTree->currentItem(), node) << text;
+  }
+};
+
+// データベース切断 asks every window of the logon before any closes: the SQL
+// window whose text was typed and not run, the table editor with changes;
+// the SQL window whose text ran is not asked. Cancel in any of them keeps
+// every window open and the logon connected.
+TEST_F(ConnectionWindowTest, DisconnectAsksEveryWindowFirstAndCancelKeepsThemAll) {
+  TfrmObject* connection = Logon();
+  connection->ExecSQL("CREATE TABLE S1.T (C INTEGER)");
+  auto* table = qobject_cast<TfrmTable*>(OpenObject(*connection, okTable, "S1", "T", 0, 0, 0));
+  ASSERT_NE(table, nullptr);
+  table->txtComment->setFocus();
+  QTest::keyClicks(table->txtComment, "NOTE");
+  ASSERT_TRUE(table->Changed);
+  TfrmSQL* ran = SQLWindowWith("SELECT 1");
+  ran->actExec->trigger();
+  TfrmSQL* typed = SQLWindowWith("UPDATE T SET C = 1");
+  const QPointer<QWidget> windows[] = {connection, table, ran, typed};
+  const Lines questions{"情報が変更されています。保存しますか？", "情報が変更されています。コンパイルしますか？"};
+
+  env.Dialogs().messages.clear();
+  env.Dialogs().QueueMessage(IDNO);      // the typed text may go
+  env.Dialogs().QueueMessage(IDCANCEL);  // the table's changes stay
+  main->actMain->Action("actDBLogoff")->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Boxes(), questions);
+  for (const QPointer<QWidget>& window : windows) {
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible()) << window->metaObject()->className();
+  }
+  EXPECT_EQ(typed->txtSQL->Text(), "UPDATE T SET C = 1");
+  EXPECT_TRUE(connection->Module().Connection.Connected());
+
+  // Asked again, both agree: everything closes.
+  env.Dialogs().messages.clear();
+  env.Dialogs().QueueMessage(IDNO);
+  env.Dialogs().QueueMessage(IDNO);
+  main->actMain->Action("actDBLogoff")->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Boxes(), questions);
+  for (const QPointer<QWidget>& window : windows) EXPECT_TRUE(window.isNull());
+}
+
+// 新規作成 from a schema node, or from a kind node below it, starts the new
+// object in that schema; from the root, in a schema the user has (the user
+// name is none here). The schema box shows the whole name.
+TEST_F(ConnectionWindowTest, ANewObjectStartsInTheSchemaOfItsNode) {
+  TfrmObject* connection = Logon();
+  connection->ExecSQL("CREATE SCHEMA SALES_DEPARTMENT");
+  connection->BuildTree();
+  std::vector<std::string> own;
+  connection->GetSchemaList(own, false);
+  ASSERT_FALSE(own.empty());
+  const struct {
+    const char* node;
+    const char* action;
+    std::string schema;
+  } cases[] = {{"SALES_DEPARTMENT", "actNewTable", "SALES_DEPARTMENT"},
+               {"SALES_DEPARTMENT", "actNewIndex", "SALES_DEPARTMENT"},
+               {"SALES_DEPARTMENT", "actNewSequence", "SALES_DEPARTMENT"},
+               {"S1", "actNewTable", "S1"},
+               {"", "actNewSequence", own.front()}};
+  for (const auto& c : cases) {
+    ClickNode(*connection, c.node);
+    connection->mnuObjectClick();
+    const size_t before = Windows<TovObjectEditor>().size();
+    connection->Action(c.action)->trigger();
+    ASSERT_EQ(Windows<TovObjectEditor>().size(), before + 1) << c.action;
+    TovObjectEditor* editor = Windows<TovObjectEditor>().back();
+    ASSERT_NE(editor->cmbSchema, nullptr);
+    EXPECT_EQ(editor->cmbSchema->currentText().toStdString(), c.schema) << c.node << " " << c.action;
+    QLineEdit* box = editor->cmbSchema->lineEdit();
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text())) << c.action << ": cut";
+    EXPECT_EQ(box->cursorPosition(), 0);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 #include "app/core/odsql.h"
@@ -171,6 +173,36 @@ TEST_F(IndexAdviser, TestingAnUpdateKeepsTheRowsAndLeavesNoIndexAlsoWhenTheAfter
   EXPECT_NE(Boxes()[1].find("forced failure"), std::string::npos) << Boxes()[1];
   EXPECT_EQ(Rows(*connection), rows);
   EXPECT_EQ(Value(*connection, indexes), "0") << "the index made goes again";
+}
+
+// On a fresh settings folder no trace folder is kept for the data source
+// yet: the test asks for it once, as the SQL capture does, keeps it, and
+// the before and after times are read on this first use.
+TEST_F(IndexAdviser, TheFirstTestFindsTheTraceFolderAsTheCaptureDoes) {
+  Prepare();
+  TrcOption.Path.clear();
+  TfrmIndexAdviser* form = OpenFromMenu();
+  ASSERT_NE(form, nullptr);
+  Analyse(*form, kUpdate);
+  Select(*form, *form->lstNewIndex, "IDX_T");
+  env.Dialogs().files.clear();
+  env.Dialogs().QueueMessage(IDYES);
+  env.Dialogs().QueueFile(Trace());
+  env.Dialogs().QueueMessage(IDOK);  // the result
+  QTest::mouseClick(form->btnTest, Qt::LeftButton);
+  ASSERT_EQ(env.Dialogs().files.size(), 1u);
+  EXPECT_EQ(env.Dialogs().files[0].caption, "トレースファイル格納フォルダの選択");
+  EXPECT_EQ(TraceFolderOf(TrcOption.Path, "ORVTEST"), Trace());
+  ASSERT_EQ(Boxes().size(), 2u) << "the question and the result, no warning";
+  EXPECT_NE(Boxes()[1].find("【テスト結果】"), std::string::npos) << Boxes()[1];
+  EXPECT_EQ(Boxes()[1].find("[インデックス作成前]　　\r\n"), std::string::npos) << Boxes()[1];
+  EXPECT_EQ(Boxes()[1].find("[インデックス作成後]　　\r\n"), std::string::npos) << Boxes()[1];
+  // The next test asks no more.
+  env.Dialogs().QueueMessage(IDYES);
+  env.Dialogs().QueueMessage(IDOK);
+  QTest::mouseClick(form->btnTest, Qt::LeftButton);
+  EXPECT_EQ(env.Dialogs().files.size(), 1u);
+  EXPECT_EQ(env.Dialogs().unanswered, 0);
 }
 
 TEST_F(IndexAdviser, RefusedStatementsAndTheDeletionOfAnExistingIndex) {

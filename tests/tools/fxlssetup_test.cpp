@@ -147,7 +147,7 @@ TEST_F(ReportDefinitionEditor, SavingChecksRenamesAndRefusesTheNameOfAnother) {
     form.txtName->setText("C");
     Edit(*form.grids[xgHeader].Grid, 0, 1, "0");
     form.actSave->trigger();
-    EXPECT_EQ(Boxes().back(), "行の指定が無効です。");
+    EXPECT_EQ(Boxes().back(), "行の指定が無効です。\r\n見出部 1行目の「行」に1以上の数値を入力して下さい。（入力値: 0）");
     EXPECT_EQ(form.grids[xgHeader].Grid->Row(), 1);
     Edit(*form.grids[xgHeader].Grid, 0, 1, "3");
     form.actSave->trigger();
@@ -165,7 +165,7 @@ TEST_F(ReportDefinitionEditor, GridRowsAreInsertedDeletedAndMoved) {
     TovStringGrid& grid = *body.Grid;
     ASSERT_EQ(grid.RowCount(), 5);
     grid.FocusCell(0, 4);
-    EXPECT_FALSE(body.actAdd->isEnabled()) << "the empty last row";
+    EXPECT_TRUE(body.actAdd->isEnabled()) << "the empty last row opens for typing";
     EXPECT_FALSE(body.actDelete->isEnabled());
     grid.FocusCell(0, 1);
     EXPECT_FALSE(body.actUp->isEnabled());

@@ -10,9 +10,18 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -20,11 +29,18 @@
 #include "app/core/fobjcmdcore.h"
 #include "app/core/ovkinds.h"
 #include "app/fmainact.h"
+#include "app/core/ovreg.h"
+#include "objedit/core/fsourcecore.h"
+#include "objedit/fddlexec.h"
+#include "objedit/fsample.h"
 #include "objedit/fseq.h"
+#include "objedit/fsource.h"
 #include "objedit/ftable.h"
 #include "ui/ovstdctl.h"
 #include "tests/admin/admin_fixture.h"
 #include "tools/fdatagen.h"
+#include "tools/fxlssetup.h"
+#include "ui/fmemo.h"
 #include "tools/toolsregister.h"
 
 namespace {
@@ -211,6 +227,114 @@ TEST_F(WindowPlaces, AfterACompileTheEditorStaysInFront) {
     QCoreApplication::processEvents();
     ASSERT_NE(main->mdiArea->activeSubWindow(), nullptr) << c.name;
     EXPECT_EQ(main->mdiArea->activeSubWindow()->widget(), editor) << c.name;
+  }
+}
+
+// ---- windows that place themselves, on a small and on a large screen ----
+
+// The environment value that makes a run of this binary the one on a screen
+// of the size asked for (the offscreen platform takes its screens from a
+// file given at start).
+constexpr char kScreenRunVariable[] = "ORV_TEST_SCREEN_RUN";
+// The place of a window left on a larger screen.
+constexpr int kBeyondScreen = 2000;
+
+std::string Where(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+
+// Each window is placed where it places itself: at the mouse in the lower
+// right corner, or at bounds kept from a larger screen. Its frame must lie
+// on the screen.
+TEST_F(WindowPlaces, SelfPlacingWindowsOnThisScreen) {
+  if (!qEnvironmentVariableIsSet(kScreenRunVariable)) GTEST_SKIP() << "run on each screen by the test below";
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  std::cout << "screen " << Where(room) << std::endl;
+  TfrmObject* connection = Logon();
+  const auto keptBeyond = [](const char* key) {
+    platform::KeyScope scope(AppRegistry);
+    ASSERT_TRUE(AppRegistry.OpenKey(GuiKey(key), true));
+    WriteWindowBounds(AppRegistry, {kBeyondScreen, kBeyondScreen, 600, 400});
+  };
+  const auto onScreen = [&room](const char* what, const QWidget& window) {
+    EXPECT_TRUE(room.contains(window.frameGeometry())) << what << " at " << Where(window.frameGeometry());
+  };
+
+  // The routine editor's sample, opened by a click on its button with the
+  // mouse near the screen's lower right corner.
+  const std::string sample = SampleFilePath(okProcedure);
+  QDir().mkpath(QFileInfo(QString::fromStdString(sample)).absolutePath());
+  QFile file(QString::fromStdString(sample));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("CREATE PROCEDURE S.P()\r\n");
+  file.close();
+  auto* source = qobject_cast<TfrmSource*>(connection->OpenObject(okProcedure, "SALES", "ADD_ORDER", 0, 0, 0));
+  ASSERT_NE(source, nullptr);
+  QWidget* button = nullptr;
+  for (QToolBar* bar : source->findChildren<QToolBar*>())
+    if (QWidget* w = bar->widgetForAction(source->actSample)) button = w;
+  ASSERT_NE(button, nullptr);
+  QCursor::setPos(room.bottomRight() - QPoint(2, 2));
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_FALSE(source->SampleForm.isNull());
+  onScreen("sample", *source->SampleForm);
+  source->SampleForm->close();
+
+  // The DDL execution window at bounds kept elsewhere.
+  keptBeyond("LOG");
+  AppOption.CloseDDL = false;
+  std::vector<std::string> none;
+  TfrmDDLExec::Run(*connection, none);
+  ASSERT_EQ(TfrmDDLExec::Windows().size(), 1u);
+  onScreen("DDL execution", *TfrmDDLExec::Windows().front());
+  TfrmDDLExec::Windows().front()->close();
+  TfrmDDLExec::Wait();
+
+  // The report definition editor and the comment editor, modal.
+  keptBeyond("XLSSETUP");
+  testing_support::WhenShown<TfrmXLSSetup>([&](TfrmXLSSetup& form) {
+    onScreen("report definitions", form);
+    form.actExit->trigger();
+  });
+  ShowXLSSetup();
+  keptBeyond("COMMENT");
+  testing_support::WhenShown<TfrmMemo>([&](TfrmMemo& form) {
+    onScreen("memo", form);
+    form.reject();
+  });
+  std::string text;
+  ShowMemoDialog(text);
+}
+
+TEST(WindowsOnScreens, EveryWindowThatPlacesItselfStaysOnSmallAndLargeScreens) {
+  const struct {
+    int width;
+    int height;
+  } screens[] = {{800, 600}, {1400, 900}};
+  for (const auto& screen : screens) {
+    const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+    const QTemporaryDir folder;
+    const QString config = folder.filePath("screen.json");
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QString::fromStdString("{\"screens\": [{\"name\": \"S\", \"x\": 0, \"y\": 0, \"width\": " +
+                                      std::to_string(screen.width) + ", \"height\": " + std::to_string(screen.height) +
+                                      ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                   .toUtf8());
+    file.close();
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
+    environment.insert(kScreenRunVariable, "1");
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WindowPlaces.SelfPlacingWindowsOnThisScreen"});
+    ASSERT_TRUE(run.waitForFinished(-1)) << size;
+    const std::string output = run.readAll().toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << size << "\n" << output;
+    EXPECT_NE(output.find("screen 0,0 " + size), std::string::npos) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
   }
 }
 

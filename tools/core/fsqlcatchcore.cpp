@@ -132,7 +132,8 @@ std::string WithoutSlash(std::string folder) {
 
 std::optional<std::string> ResolveTraceFolder(const std::string& dataSource) {
   std::string folder = TraceFolderOf(TrcOption.Path, dataSource);
-  if (!QFileInfo(Q(folder)).isDir()) {
+  // No folder kept is no folder, not the current one.
+  if (folder.empty() || !QFileInfo(Q(folder)).isDir()) {
     const std::optional<std::string> chosen = AskTraceFolder("");
     if (!chosen) return std::nullopt;
     folder = WithoutSlash(*chosen);

@@ -46,6 +46,17 @@ std::vector<TXlsRow> RowsOf(const std::vector<TReportPlacement>& placements) {
   return rows;
 }
 
+// The refusal `first` with the line that names the field and the value typed.
+std::string BadNumber(const char* first, const std::string& place, const std::string& typed) {
+  std::string text = std::string(first) + "\r\n" + Format(kXlsNumberWanted, {place});
+  if (!Trim(typed).empty()) text += Format(kXlsTypedValue, {Trim(typed)});
+  return text;
+}
+
+std::string CellPlace(int grid, size_t row, const char* column) {
+  return Format(kXlsCellPlace, {kXlsGridCaptions[grid], static_cast<int>(row + 1), column});
+}
+
 }  // namespace
 
 std::vector<uint8_t> XlsGridItems(int type, TXlsGrid grid) {
@@ -82,14 +93,19 @@ std::optional<TXlsProblem> CheckXlsFields(const TXlsFields& fields, const std::v
   if (!XlssetupSameName(name, loadedName))
     for (const std::string& other : otherNames)
       if (XlssetupSameName(other, name)) return TXlsProblem{Format(kXlsDuplicate, {kXlsNameCaption}), TXlsField::Name};
-  if (fields.BodyTop < 1) return TXlsProblem{kXlsBadRow, TXlsField::BodyTop};
-  if (fields.BodyCount < 1) return TXlsProblem{kXlsBadRow, TXlsField::BodyCount};
+  if (fields.BodyTop < 1) return TXlsProblem{BadNumber(kXlsBadRow, kXlsBodyTopCaption, ""), TXlsField::BodyTop};
+  if (fields.BodyCount < 1)
+    return TXlsProblem{BadNumber(kXlsBadRow, kXlsBodyCountCaption, ""), TXlsField::BodyCount};
   for (int grid = 0; grid < kXlsGridCount; ++grid) {
     const std::vector<TXlsRow>& rows = fields.Grids[static_cast<size_t>(grid)];
     for (size_t i = 0; i < rows.size(); ++i) {
       if (TrimBlanks(rows[i].Item).empty()) continue;
-      if (!PositiveNumber(rows[i].Row)) return TXlsProblem{kXlsBadRow, TXlsField::Grid, grid, static_cast<int>(i), false};
-      if (!PositiveNumber(rows[i].Col)) return TXlsProblem{kXlsBadCol, TXlsField::Grid, grid, static_cast<int>(i), true};
+      if (!PositiveNumber(rows[i].Row))
+        return TXlsProblem{BadNumber(kXlsBadRow, CellPlace(grid, i, kXlsRowTitle), rows[i].Row), TXlsField::Grid,
+                           grid, static_cast<int>(i), false};
+      if (!PositiveNumber(rows[i].Col))
+        return TXlsProblem{BadNumber(kXlsBadCol, CellPlace(grid, i, kXlsColTitle), rows[i].Col), TXlsField::Grid,
+                           grid, static_cast<int>(i), true};
     }
   }
   return std::nullopt;

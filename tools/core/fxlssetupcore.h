@@ -19,6 +19,18 @@ inline constexpr const char* kXlsMissingValue = "%sを入力して下さい。";
 inline constexpr const char* kXlsDuplicate = "同じ%sが既に存在しています。";
 inline constexpr const char* kXlsBadRow = "行の指定が無効です。";
 inline constexpr const char* kXlsBadCol = "桁の指定が無効です。";
+// The second line of a refused row or column: where, and what is wanted.
+inline constexpr const char* kXlsNumberWanted = "%sに1以上の数値を入力して下さい。";
+inline constexpr const char* kXlsCellPlace = "%s %d行目の「%s」";
+inline constexpr const char* kXlsTypedValue = "（入力値: %s）";
+inline constexpr const char* kXlsBodyTopCaption = "明細開始位置";
+inline constexpr const char* kXlsBodyCountCaption = "明細行数";
+// The item grids' captions, in grid order.
+inline constexpr const char* kXlsGridCaptions[] = {"見出部", "明細部1", "明細部2"};
+
+// The titles of the grids' number columns.
+inline constexpr const char* kXlsRowTitle = "行";
+inline constexpr const char* kXlsColTitle = "桁";
 
 // The three item grids, in check order.
 enum TXlsGrid { xgHeader = 0, xgBody1 = 1, xgBody2 = 2 };
@@ -70,7 +82,9 @@ struct TXlsProblem {
 };
 // The first problem in check order: the type, the name (blank, no file
 // name, the name of another definition than `loadedName`, ignoring case),
-// the body start and rows, then each grid's non-blank rows.
+// the body start and rows, then each grid's non-blank rows. A refused row
+// or column says on a second line which field or cell it is and what it
+// wants, with the value typed there.
 std::optional<TXlsProblem> CheckXlsFields(const TXlsFields& fields, const std::vector<std::string>& otherNames,
                                           const std::string& loadedName);
 

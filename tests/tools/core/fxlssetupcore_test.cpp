@@ -48,21 +48,26 @@ TEST(ReportDefinitionRules, ChecksStopAtTheFirstProblem) {
   const std::string noType = "定義タイプを入力して下さい。";
   const std::string noName = "Excel定義名を入力して下さい。";
   const std::string clash = "同じExcel定義名が既に存在しています。";
+  // A refused number names its field or cell and what it wants.
+  const std::string bad = "行の指定が無効です。\r\n";
+  const std::string badCol = "桁の指定が無効です。\r\n";
+  const std::string wanted = "1以上の数値を入力して下さい。";
   const Case cases[] = {
       {"no type", [](TXlsFields& f) { f.Type = -1; f.Name = ""; }, noType, TXlsField::Type},
       {"no name", [](TXlsFields& f) { f.Name = "  "; }, noName, TXlsField::Name},
       {"path", [](TXlsFields& f) { f.Name = "a/b"; }, kInvalidNameMessage, TXlsField::Name},
       {"clash", [](TXlsFields& f) { f.Name = "other"; }, clash, TXlsField::Name},
-      {"body start", [](TXlsFields& f) { f.BodyTop = 0; f.BodyCount = 0; }, kXlsBadRow, TXlsField::BodyTop},
-      {"body rows", [](TXlsFields& f) { f.BodyCount = 0; }, kXlsBadRow, TXlsField::BodyCount},
-      {"row 0", [](TXlsFields& f) { f.Grids[xgBody1] = {{"1", "1", "連番"}, {"0", "1", "注釈"}}; }, kXlsBadRow,
-       TXlsField::Grid, xgBody1, 1, false},
-      {"row no number", [](TXlsFields& f) { f.Grids[xgBody2] = {{"x", "1", "連番"}}; }, kXlsBadRow, TXlsField::Grid,
-       xgBody2, 0, false},
-      {"col 0", [](TXlsFields& f) { f.Grids[xgHeader] = {{"1", "0", "注釈"}}; }, kXlsBadCol, TXlsField::Grid, xgHeader,
-       0, true},
-      {"col empty", [](TXlsFields& f) { f.Grids[xgHeader] = {{"1", "", "注釈"}}; }, kXlsBadCol, TXlsField::Grid,
-       xgHeader, 0, true},
+      {"body start", [](TXlsFields& f) { f.BodyTop = 0; f.BodyCount = 0; }, bad + "明細開始位置に" + wanted,
+       TXlsField::BodyTop},
+      {"body rows", [](TXlsFields& f) { f.BodyCount = 0; }, bad + "明細行数に" + wanted, TXlsField::BodyCount},
+      {"row 0", [](TXlsFields& f) { f.Grids[xgBody1] = {{"1", "1", "連番"}, {"0", "1", "注釈"}}; },
+       bad + "明細部1 2行目の「行」に" + wanted + "（入力値: 0）", TXlsField::Grid, xgBody1, 1, false},
+      {"row no number", [](TXlsFields& f) { f.Grids[xgBody2] = {{" x ", "1", "連番"}}; },
+       bad + "明細部2 1行目の「行」に" + wanted + "（入力値: x）", TXlsField::Grid, xgBody2, 0, false},
+      {"col 0", [](TXlsFields& f) { f.Grids[xgHeader] = {{"1", "0", "注釈"}}; },
+       badCol + "見出部 1行目の「桁」に" + wanted + "（入力値: 0）", TXlsField::Grid, xgHeader, 0, true},
+      {"col empty", [](TXlsFields& f) { f.Grids[xgHeader] = {{"1", "", "注釈"}}; },
+       badCol + "見出部 1行目の「桁」に" + wanted, TXlsField::Grid, xgHeader, 0, true},
   };
   for (const Case& c : cases) {
     TXlsFields fields = Valid();
