@@ -32,9 +32,11 @@ std::string RecordText(const std::vector<std::string>& values, bool vertical) {
   return text;
 }
 
-// Texts the sheet must not read as numbers or dates: strings, binary values
-// (shown as hexadecimal, "0E10" being no number) and long texts.
-bool IsTextField(TFieldType type) {
+}  // namespace
+
+// A binary value's hexadecimal text ("0E10") is no number, a long text no
+// date.
+bool XlsTextField(TFieldType type) {
   switch (type) {
     case TFieldType::ftString:
     case TFieldType::ftWord:
@@ -52,15 +54,13 @@ bool IsTextField(TFieldType type) {
   }
 }
 
-}  // namespace
-
 std::vector<TXlsField> XlsFields(const TovClientDataSet& data, const std::function<std::string(int)>& comment,
                                  int title) {
   const std::vector<std::string> titles = ResultTitles(ResultFields(data, comment), title);
   std::vector<TXlsField> fields;
   for (const TovField& field : data.Fields()) {
     if (!field.Visible) continue;
-    fields.push_back({titles[fields.size()], field.DisplayWidth, IsTextField(field.DataType)});
+    fields.push_back({titles[fields.size()], field.DisplayWidth, XlsTextField(field.DataType)});
   }
   return fields;
 }

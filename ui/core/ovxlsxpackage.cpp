@@ -422,20 +422,22 @@ void TWorkbookPackage::AddRel(const std::string& id, const std::string& type, co
   SetAttr(rel, "Id", id);
   SetAttr(rel, "Type", std::string(kRelNamespace) + type);
   SetAttr(rel, "Target", RelTarget(part));
+  RelsChanged = true;
 }
 void TWorkbookPackage::RemoveRel(const std::string& id) {
   for (const pugi::xml_node& rel : Children(Root(WorkbookRels), "Relationship")) {
-    if (Attr(rel, "Id") == id) Root(WorkbookRels).remove_child(rel);
+    if (Attr(rel, "Id") == id) RelsChanged = Root(WorkbookRels).remove_child(rel) || RelsChanged;
   }
 }
 void TWorkbookPackage::AddOverride(const std::string& part, const char* type) {
   pugi::xml_node o = Root(ContentTypes).append_child(QualifiedName(ContentTypes, "Override").c_str());
   SetAttr(o, "PartName", "/" + part);
   SetAttr(o, "ContentType", type);
+  TypesChanged = true;
 }
 void TWorkbookPackage::RemoveOverride(const std::string& part) {
   for (const pugi::xml_node& o : Children(Root(ContentTypes), "Override")) {
-    if (SameName(Attr(o, "PartName"), "/" + part)) Root(ContentTypes).remove_child(o);
+    if (SameName(Attr(o, "PartName"), "/" + part)) TypesChanged = Root(ContentTypes).remove_child(o) || TypesChanged;
   }
 }
 
@@ -797,6 +799,7 @@ void TWorkbookPackage::New() {
   SetPart(WorkbookPart, "");
   SetPart(RelsPartOf(WorkbookPart), "");
   SetPart("xl/styles.xml", std::string(kXmlDeclaration) + kNewStyles);
+  StructureChanged = RelsChanged = TypesChanged = true;
 }
 
 namespace {
@@ -851,10 +854,10 @@ void TWorkbookPackage::Save(const std::string& path) {
       RemoveOverride(part);
       RemoveRel(Attr(chain, "Id"));
     }
-    SetPart(WorkbookPart, XmlText(Workbook));
-    SetPart(RelsPartOf(WorkbookPart), XmlText(WorkbookRels));
-    SetPart(kContentTypesPart, XmlText(ContentTypes));
   }
+  if (StructureChanged) SetPart(WorkbookPart, XmlText(Workbook));
+  if (RelsChanged) SetPart(RelsPartOf(WorkbookPart), XmlText(WorkbookRels));
+  if (TypesChanged) SetPart(kContentTypesPart, XmlText(ContentTypes));
 
   std::string pattern = S(target.absolutePath()) + "/." + S(target.fileName()) + ".XXXXXX";
   const int fd = ::mkstemp(pattern.data());

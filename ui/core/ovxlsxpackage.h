@@ -130,7 +130,11 @@ struct TWorkbookPackage {
   pugi::xml_document Workbook;
   pugi::xml_document WorkbookRels;
   std::string WorkbookPart;
+  // The workbook part, its relationships and the content types are written
+  // anew only when changed.
   bool StructureChanged = false;
+  bool RelsChanged = false;
+  bool TypesChanged = false;
   std::vector<std::unique_ptr<TWorksheetData>> Sheets;
 
   pugi::xml_document Styles;
