@@ -1,5 +1,7 @@
 #include "app/core/zarursql.h"
 
+#include "app/core/ovsqlstate.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>

@@ -91,16 +91,6 @@ struct TovSQLParts {
 // user's data and stays as typed, its lines' blanks included.
 void StripSQLComments(std::vector<std::string>& lines, bool cutAtSemicolon);
 
-// Where a reader of SQL text stands at a line's end: inside a string
-// literal, a quoted name or a block comment, or outside them all.
-struct TSQLTextState {
-  bool InString = false;
-  bool InName = false;
-  bool InComment = false;
-  bool Open() const { return InString || InName || InComment; }
-};
-// The state after reading `line` from `state`.
-void AdvanceSQLState(const std::string& line, TSQLTextState& state);
 
 // Classifies the (first) statement of `sql` and splits its clauses into
 // `parts`. A non-empty message is strict: every fault raises ESQLParseError

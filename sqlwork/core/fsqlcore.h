@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/core/fobjectcore.h"
+#include "app/core/ovsqlstate.h"
 #include "app/core/zarur.h"
-#include "app/core/zarursql.h"
 
 inline constexpr char kResultPageCaption[] = "結果";
 inline constexpr char kExecutedMessage[] = " SQLを実行しました。";

@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "app/core/zarur.h"
@@ -193,6 +195,28 @@ TEST_F(Workbook, AFailedSaveKeepsTheOldTarget) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), before);
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target.xlsx"});
+}
+
+// A new workbook and the folders made for it are the user's alone from the
+// first byte, whatever the umask; a replaced file keeps its own permissions.
+TEST_F(Workbook, NewFilesAndFoldersAreTheUsersAloneAndAReplacedFileKeepsItsMode) {
+  constexpr mode_t kOpenUmask = 0;
+  constexpr mode_t kKeptMode = 0640;
+  constexpr mode_t kPermissionBits = 0777;
+  const mode_t saved = ::umask(kOpenUmask);
+  const std::string path = Path("made/for/it/new.xlsx");
+  TovWorkbook::Add()->SaveAs(path);
+  const auto modeOf = [](const std::string& name) {
+    struct stat info {};
+    return ::stat(name.c_str(), &info) == 0 ? info.st_mode & kPermissionBits : kPermissionBits + 1;
+  };
+  EXPECT_EQ(modeOf(path), 0600u);
+  EXPECT_EQ(modeOf(Path("made")), 0700u);
+  EXPECT_EQ(modeOf(Path("made/for/it")), 0700u);
+  ASSERT_EQ(::chmod(path.c_str(), kKeptMode), 0);
+  TovWorkbook::Add()->SaveAs(path);
+  EXPECT_EQ(modeOf(path), kKeptMode);
+  ::umask(saved);
 }
 
 TEST_F(Workbook, XlsFilesAndForbiddenSheetNamesAreRefused) {
