@@ -76,15 +76,6 @@ std::string FreeSheetName(TovWorkbook& book, const std::string& name, int sheetI
   });
 }
 
-TCellValues CellsOf(const std::vector<std::vector<std::optional<std::string>>>& grid) {
-  TCellValues cells;
-  for (const auto& row : grid) {
-    std::vector<TCellValue>& line = cells.emplace_back();
-    for (const auto& value : row) line.push_back(value ? TypedValue(*value, false) : TCellValue{});
-  }
-  return cells;
-}
-
 }  // namespace
 
 void TfrmObject::CopyReportMenu() {
@@ -218,7 +209,7 @@ void TfrmObject::WriteObjectList(const std::string& definitionName, const std::v
             return std::nullopt;
         }
       };
-      sheet->SetValues(definition.BodyTop, 1, CellsOf(BodyGrid(definition, sizes, group.Count, value)));
+      sheet->SetTexts(definition.BodyTop, 1, BodyGrid(definition, sizes, group.Count, value));
       for (const TReportPlacement& p : definition.Header) {
         if (p.Item == kItemObjectType) sheet->SetText(p.Row, p.Col, group.KindName);
         if (p.Item == kItemSchema) sheet->SetText(p.Row, p.Col, group.Schema);

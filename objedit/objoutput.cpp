@@ -49,16 +49,6 @@ struct TObjectCountBack {
   }
 };
 
-TCellValues TypedCells(const std::vector<std::vector<std::optional<std::string>>>& values) {
-  TCellValues cells;
-  cells.reserve(values.size());
-  for (const auto& row : values) {
-    std::vector<TCellValue>& line = cells.emplace_back();
-    for (const auto& value : row) line.push_back(value ? TypedValue(*value, false) : TCellValue{});
-  }
-  return cells;
-}
-
 }  // namespace
 
 void PrintObjectLines(const std::string& title, const std::function<std::vector<std::string>()>& lines) {
@@ -161,7 +151,7 @@ void WriteReportLayout(TovWorksheet& sheet, const TReportDefinition& definition,
   const TCellRange block{definition.BodyTop, 1, layout.BlockBottom, kBodyBlockColumns};
   for (int32_t row : layout.BlockCopies) sheet.CopyRange(block, row, 1);
   for (const TReportCell& cell : layout.Header) sheet.SetText(cell.Row, cell.Col, cell.Text);
-  if (!layout.Values.empty()) sheet.SetValues(definition.BodyTop, 1, TypedCells(layout.Values));
+  if (!layout.Values.empty()) sheet.SetTexts(definition.BodyTop, 1, layout.Values);
   sheet.Activate();
   sheet.Select(1, 1);
 }

@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev libqt6sql6-odbc libqt6sql6-sqlite libgl-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc libltdl-dev
   libsqlite3-dev sqlite3
-  libzip-dev
+  libzip-dev libpugixml-dev
   python3 python3-openpyxl python3-sqlparse
   gcc-multilib g++-multilib qemu-user
   xvfb xauth fonts-ipafont-gothic

@@ -77,6 +77,11 @@ bool IsDelimiter(char c) {
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Characters operators are made of. Written next to each other they are one
+// operator ("!=", "<>", "||", ":="), written apart several.
+bool IsOperatorChar(char c) {
+  return std::string_view("<>=!^|~@&+-*/%:?").find(c) != std::string_view::npos;
+}
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -129,6 +134,7 @@ class TFormatPass {
   bool whileSeen_ = false;
   bool cursorSeen_ = false;
   bool endSeen_ = false;
+  bool commentOnSeen_ = false;  // COMMENT ON: its IS opens no routine
 
   char Peek(size_t offset) const { return at_ + offset < in_.size() ? in_[at_ + offset] : '\0'; }
   bool LineEmpty() const { return out_.size() == lineStart_; }
@@ -240,19 +246,25 @@ class TFormatPass {
     if (!pending_.empty()) return pending_.back();
     return LineEmpty() || out_.back() == ',' ? ' ' : out_.back();
   }
+  // Whether the piece starting at input position `at` continues an
+  // operator the input wrote without a blank ("!" then "=").
+  bool GluedAt(size_t at) const {
+    return !blank_ && at > 0 && at < in_.size() && IsOperatorChar(in_[at - 1]) && IsOperatorChar(in_[at]);
+  }
   // A word after ")" gets its blank too: "F(X) IS NULL", not "F(X)IS NULL".
-  void CollectWord(std::string_view text, bool quoted = false) {
+  void CollectWord(std::string_view text, bool quoted = false, bool glued = false) {
     const char last = LastCollected();
-    if (last != '(' && last != ' ' && !(quoted && last == '.')) pending_ += ' ';
+    if (!glued && last != '(' && last != ' ' && !(quoted && last == '.')) pending_ += ' ';
     pending_ += text;
   }
-  // Operators are joined ("<=", "<>"), but never into "--" or "/*": that
-  // would turn the rest of the statement into a comment.
-  void CollectCharacter(char c) {
+  // An operator keeps its characters together as the input has them, and
+  // characters the input wrote apart stay apart: joined they would make
+  // another operator, or "--" and "/*" that turn the rest into a comment.
+  void CollectCharacter(char c, bool glued) {
     const char last = LastCollected();
-    const bool opensComment = (last == '-' && c == '-') || (last == '/' && c == '*');
-    const bool joins = last == '(' || last == '-' || last == '/' || last == '<' || last == '>';
-    if (c != '(' && c != ')' && last != ' ' && (!joins || opensComment)) pending_ += ' ';
+    const bool apart = !glued && IsOperatorChar(last) && IsOperatorChar(c);
+    const bool joins = glued || (!apart && (last == '(' || last == '-' || last == '/' || last == '<' || last == '>'));
+    if (c != '(' && c != ')' && last != ' ' && !joins) pending_ += ' ';
     pending_ += c;
   }
   void FlushPending() {
@@ -312,13 +324,14 @@ class TFormatPass {
     const size_t close = in_.find("*/", at_ + 2);
     const size_t end = close == std::string_view::npos ? in_.size() : close + 2;
     Put({});
+    // Its inner lines stay as written: only the line breaks become the
+    // output's.
     while (at_ < end) {
       const char c = in_[at_];
       if (IsLineEnd(c)) {
         ConsumeLineBreak();
         out_ += kLineBreak;
         lineStart_ = out_.size();
-        out_.append(static_cast<size_t>(blockIndent_ + (Statement() ? ContinuationIndent(false) : 0)), ' ');
       } else {
         out_ += c;
         ++at_;
@@ -359,6 +372,7 @@ class TFormatPass {
   }
   void EndWithSlash() {
     ++at_;
+    commentOnSeen_ = false;
     FlushPending();
     BreakLine();
     EndStatement();
@@ -372,6 +386,7 @@ class TFormatPass {
       PutBlank();
       Put(std::string_view(&c, 1));
       if (c == ';' && endSeen_) BreakLine();
+      if (c == ';') commentOnSeen_ = false;
       endSeen_ = false;
       return;
     }
@@ -413,6 +428,7 @@ class TFormatPass {
     }
   }
   void CollectingCharacter(char c) {
+    const bool glued = GluedAt(at_ - 1);
     blank_ = false;
     if (c == ',' && clause_ == Clause::SetList && !inParen_) {
       FlushPending();
@@ -421,7 +437,7 @@ class TFormatPass {
     }
     if (c == '(') inParen_ = true;
     if (c == ')') inParen_ = false;
-    CollectCharacter(c);
+    CollectCharacter(c, glued);
   }
   void OpenParenthesis() {
     if (clause_ == Clause::InsertInto && !insertParen_) {
@@ -494,7 +510,7 @@ class TFormatPass {
     }
     if (keyword == Kw::Between) betweenSeen_ = true;
     if (Collecting()) {
-      CollectWord(WordText(word));
+      CollectWord(WordText(word), false, GluedAt(static_cast<size_t>(word.data() - in_.data())));
       blank_ = false;
     } else {
       PutItem(WordText(word));
@@ -648,6 +664,8 @@ class TFormatPass {
     const bool afterEnd = endSeen_;
     endSeen_ = false;
     if (!keyword) {
+      std::string_view on;
+      if (upper_ == "COMMENT" && NextWordIs("ON", on)) commentOnSeen_ = true;
       Plain(word);
       return;
     }
@@ -656,7 +674,7 @@ class TFormatPass {
       case Kw::Create:
         BreakLine();
         blockIndent_ = 0;
-        inException_ = whenSeen_ = inDeclare_ = forSeen_ = whileSeen_ = cursorSeen_ = false;
+        inException_ = whenSeen_ = inDeclare_ = forSeen_ = whileSeen_ = cursorSeen_ = commentOnSeen_ = false;
         beforeFirstBegin_ = true;
         Put(KeywordText(word));
         return;
@@ -666,8 +684,8 @@ class TFormatPass {
         inDeclare_ = true;
         return;
       case Kw::Is:
-        if (cursorSeen_ || blockIndent_ != 0) {
-          cursorSeen_ = false;
+        if (cursorSeen_ || commentOnSeen_ || blockIndent_ != 0) {
+          cursorSeen_ = commentOnSeen_ = false;
           Plain(word);
           return;
         }

@@ -1,5 +1,7 @@
 #include "app/core/zarursql.h"
 
+#include "app/core/ovsqlstate.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -116,6 +118,9 @@ void AddIfNotEmpty(std::vector<std::string>& list, const std::string& text) {
 
 namespace {
 
+// What TrimBlanks takes from a line's ends.
+constexpr const char* kLineBlanks = " \t\r\n";
+
 // Compared by ASCII case alone: no other letter's capital is one of the
 // words' letters, and a script's every statement passes here.
 bool IsJunkLine(const std::string& line) {
@@ -126,39 +131,33 @@ bool IsJunkLine(const std::string& line) {
   return false;
 }
 
-struct StripState {
-  bool inString = false;
-  bool inName = false;
-  bool inComment = false;
-};
-
 // Cleans one line; returns true when a ";" cut it (the caller ends there).
-bool StripLine(std::string& line, StripState& st, bool cutAtSemicolon) {
+bool StripLine(std::string& line, TSQLTextState& st, bool cutAtSemicolon) {
   size_t commentStart = 0;  // a comment carried in from an earlier line starts at column 0
   size_t i = 0;
   while (i < line.size()) {
     const char c = line[i];
     const bool hasNext = i + 1 < line.size();
-    if (st.inComment) {
+    if (st.InComment) {
       if (c == '*' && hasNext && line[i + 1] == '/') {
         // Scanning goes on where the comment was: the state before it is
         // the state at its start, so nothing earlier needs reading again.
         line.erase(commentStart, i + 2 - commentStart);
         i = commentStart;
-        st.inComment = false;
+        st.InComment = false;
         continue;
       }
-    } else if (c == '\'' && !st.inName) {
-      st.inString = !st.inString;
-    } else if (c == '"' && !st.inString) {
-      st.inName = !st.inName;
-    } else if (!st.inString && !st.inName) {
+    } else if (c == '\'' && !st.InName) {
+      st.InString = !st.InString;
+    } else if (c == '"' && !st.InString) {
+      st.InName = !st.InName;
+    } else if (!st.InString && !st.InName) {
       if (c == '-' && hasNext && line[i + 1] == '-') {
         line.erase(i);
         return false;
       }
       if (c == '/' && hasNext && line[i + 1] == '*') {
-        st.inComment = true;
+        st.InComment = true;
         commentStart = i;
         i += 2;
         continue;
@@ -170,7 +169,7 @@ bool StripLine(std::string& line, StripState& st, bool cutAtSemicolon) {
     }
     i = NextChar(line, i);
   }
-  if (st.inComment) line.erase(commentStart);
+  if (st.InComment) line.erase(commentStart);
   return false;
 }
 
@@ -179,14 +178,25 @@ bool StripLine(std::string& line, StripState& st, bool cutAtSemicolon) {
 void StripSQLComments(std::vector<std::string>& lines, bool cutAtSemicolon) {
   while (!lines.empty() && IsJunkLine(lines.front())) lines.erase(lines.begin());
   while (!lines.empty() && IsJunkLine(lines.back())) lines.pop_back();
-  StripState st;
+  TSQLTextState st;
   for (size_t row = 0; row < lines.size(); ++row) {
-    lines[row] = TrimBlanks(lines[row]);
-    if (StripLine(lines[row], st, cutAtSemicolon)) {
+    std::string& line = lines[row];
+    // Blanks at a line's ends go unless a literal or a quoted name holds
+    // them: one open from an earlier line, or one the line leaves open.
+    if (!st.InString && !st.InName) line.erase(0, line.find_first_not_of(kLineBlanks));
+    TSQLTextState end = st;
+    AdvanceSQLState(line, end);
+    if (!end.InString && !end.InName) line.erase(line.find_last_not_of(kLineBlanks) + 1);
+    if (StripLine(line, st, cutAtSemicolon)) {
       lines.resize(row + 1);
       return;
     }
   }
+}
+
+void AdvanceSQLState(const std::string& line, TSQLTextState& state) {
+  std::string scanned = line;
+  StripLine(scanned, state, false);
 }
 
 // ---- AnalyzeSQL ----

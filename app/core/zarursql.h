@@ -85,9 +85,12 @@ struct TovSQLParts {
 };
 
 // Cleans a statement held as lines in place: REM lines and empty lines at
-// both ends, "--" and "/* */" comments; with cutAtSemicolon the text ends
-// before the first ";" outside quotes and comments.
+// both ends, "--" and "/* */" comments, blanks at each line's ends; with
+// cutAtSemicolon the text ends before the first ";" outside quotes and
+// comments. What lies inside a string literal or a quoted name is the
+// user's data and stays as typed, its lines' blanks included.
 void StripSQLComments(std::vector<std::string>& lines, bool cutAtSemicolon);
+
 
 // Classifies the (first) statement of `sql` and splits its clauses into
 // `parts`. A non-empty message is strict: every fault raises ESQLParseError

@@ -87,10 +87,11 @@ int RunScripts(TScriptRunPort& port, std::vector<TScriptEntry>& entries, const s
         }
       };
       port.Log({"", ScriptHeading(entry.Path)}, false);
+      TStatementSplitter splitter(separator);
       for (const std::string& line : lines) {
         if (port.EscapePressed()) throw TErrorStop{};
         port.Progress(f, files);
-        if (IsSeparatorLine(line, separator))
+        if (splitter.EndsStatement(line))
           runBuffer();
         else
           buffer.push_back(line);

@@ -29,6 +29,12 @@ void RunBox(const std::string& text, int icon, const char* item, bool offer, boo
 
 bool IsSeparatorLine(const std::string& line, const std::string& separator) { return Trim(line) == separator; }
 
+bool TStatementSplitter::EndsStatement(const std::string& line) {
+  if (!state_.Open() && IsSeparatorLine(line, separator_)) return true;
+  AdvanceSQLState(line, state_);
+  return false;
+}
+
 std::vector<std::string> ExecutedLines(std::vector<std::string> editorLines, const std::string& selectedText,
                                        bool usePartial) {
   if (!usePartial || selectedText.empty()) return editorLines;
@@ -106,24 +112,28 @@ void TSQLRunner::Run(std::vector<std::string> executedLines, const std::string& 
   TSQLRunState state;
   state.ExecutedLines = std::move(executedLines);
   const int count = static_cast<int>(state.ExecutedLines.size());
+  TStatementSplitter splitter(AppOption.Separator);
   for (int j = 0; j < count; ++j) {
     const std::string& line = state.ExecutedLines[static_cast<size_t>(j)];
-    if (!IsSeparatorLine(line, AppOption.Separator)) {
+    if (!splitter.EndsStatement(line)) {
       state.StatementLines.push_back(line);
       continue;
     }
     state.CurrentLine = j;
+    state.EndedBySeparator = true;
     if (ExecuteStatement(state)) return;
     state.FirstLine = j + 1;
   }
   state.CurrentLine = count - 1;
+  state.EndedBySeparator = false;
   ExecuteStatement(state);
 }
 
 void TSQLRunner::RunPlan(TPlanFramePort& plan, const std::vector<std::string>& executedLines) {
   std::vector<std::string> lines;
+  TStatementSplitter splitter(AppOption.Separator);
   for (const std::string& line : executedLines) {
-    if (IsSeparatorLine(line, AppOption.Separator)) break;
+    if (splitter.EndsStatement(line)) break;
     lines.push_back(line);
   }
   StripSQLComments(lines, false);
@@ -225,9 +235,7 @@ bool TSQLRunner::Failed(TSQLRunState& state, const std::string& message) {
   // The separator line that ended the statement is none of its rows; taken
   // in, it hides the statement's names from the position search.
   int lastRow = state.CurrentLine;
-  if (lastRow >= 0 && lastRow < static_cast<int>(state.ExecutedLines.size()) &&
-      IsSeparatorLine(state.ExecutedLines[static_cast<size_t>(lastRow)], AppOption.Separator))
-    --lastRow;
+  if (state.EndedBySeparator) --lastRow;
   try {
     port_.ShowErrorPosition(state.FirstLine, lastRow, message);
   } catch (const std::exception&) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/fobjectcore.h"
+#include "app/core/ovsqlstate.h"
 #include "app/core/zarur.h"
 
 inline constexpr char kResultPageCaption[] = "結果";
@@ -24,6 +25,21 @@ inline constexpr char kFrameQueryName[] = "qryData";
 // The line ends a statement: trimmed of blanks and control characters it
 // equals the separator exactly.
 bool IsSeparatorLine(const std::string& line, const std::string& separator);
+
+// Reads a run's lines in order and tells which end a statement: a separator
+// line (IsSeparatorLine) outside any string literal, quoted name or block
+// comment that an earlier line left open. Inside them the line is the
+// statement's text, so a commented-out block keeps its separators.
+class TStatementSplitter {
+ public:
+  explicit TStatementSplitter(std::string separator) : separator_(std::move(separator)) {}
+  // Whether `line`, the next line, ends the statement; reads it.
+  bool EndsStatement(const std::string& line);
+
+ private:
+  std::string separator_;
+  TSQLTextState state_;
+};
 // The lines a run takes: the selection cut at every CR LF when partial runs
 // are on and something is selected, else the editor's lines.
 std::vector<std::string> ExecutedLines(std::vector<std::string> editorLines, const std::string& selectedText,
@@ -101,6 +117,7 @@ struct TSQLRunState {
   std::vector<std::string> StatementLines;
   int FirstLine = 0;
   int CurrentLine = 0;
+  bool EndedBySeparator = false;  // the statement's last line read is its separator
   bool NoFurtherResultBoxes = false;
   bool ContinueAfterError = false;
   std::chrono::steady_clock::time_point StartTime;

@@ -219,8 +219,11 @@ TParseResult TovSQLDesigner::ParseSQL() {
   StripSQLComments(lines, true);
   if (TrimBlanks(JoinSQLLines(lines)).empty()) return TParseResult::Parsed;
   ViewName.clear();
-  const std::string statement = JoinSQLLines(lines);
-  if (!BuilderCanShow(statement)) return TParseResult::Unreadable;
+  const std::string written = JoinSQLLines(lines);
+  if (!BuilderCanShow(written)) return TParseResult::Unreadable;
+  const std::optional<std::string> plain = WithInnerJoinsAsConditions(written);
+  if (!plain) return TParseResult::Unreadable;
+  const std::string& statement = *plain;
   TovSQLParts parts;
   int kind = sqlKindNone;
   try {

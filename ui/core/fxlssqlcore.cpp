@@ -12,6 +12,12 @@ namespace {
 constexpr const char* kCrLf = "\r\n";
 constexpr char kTab = '\t';
 
+// A form's own format of the first record's cell stays: the text format
+// goes only where the cell has none.
+bool KeepsGeneral(const TovWorksheet& sheet, int row, int column) {
+  return sheet.NumberFormat(row, column) == kGeneralNumberFormat;
+}
+
 // A record as pasted text: one sheet row of TAB-separated values, or one
 // sheet column of values each on a line. Nothing follows the last value,
 // so the paste never clears a cell beside the result.
@@ -28,14 +34,33 @@ std::string RecordText(const std::vector<std::string>& values, bool vertical) {
 
 }  // namespace
 
+// A binary value's hexadecimal text ("0E10") is no number, a long text no
+// date.
+bool XlsTextField(TFieldType type) {
+  switch (type) {
+    case TFieldType::ftString:
+    case TFieldType::ftWord:
+    case TFieldType::ftWideString:
+    case TFieldType::ftBytes:
+    case TFieldType::ftVarBytes:
+    case TFieldType::ftBlob:
+    case TFieldType::ftMemo:
+    case TFieldType::ftWideMemo:
+    case TFieldType::ftOraBlob:
+    case TFieldType::ftOraClob:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::vector<TXlsField> XlsFields(const TovClientDataSet& data, const std::function<std::string(int)>& comment,
                                  int title) {
   const std::vector<std::string> titles = ResultTitles(ResultFields(data, comment), title);
   std::vector<TXlsField> fields;
   for (const TovField& field : data.Fields()) {
     if (!field.Visible) continue;
-    const bool text = field.DataType == TFieldType::ftString || field.DataType == TFieldType::ftWord;
-    fields.push_back({titles[fields.size()], field.DisplayWidth, text});
+    fields.push_back({titles[fields.size()], field.DisplayWidth, XlsTextField(field.DataType)});
   }
   return fields;
 }
@@ -70,23 +95,23 @@ int WriteResultSheet(TovWorksheet& sheet, const TXlsOutput& output, const std::v
   const bool titled = output.Title != kPasteTitleNone;
   const int s = output.StartRow;
   const int c = output.StartColumn;
+  // Record k lands in sheet row s + t + k, or sheet column c + t + k.
+  const int t = titled ? 1 : 0;
   for (size_t i = 0; i < fields.size(); ++i) {
     const int at = static_cast<int>(i) + 1;
     const TXlsField& field = fields[i];
     if (vertical) {
       if (titled) sheet.SetValue(s + 1, c + at, TCellValue::OfText(field.Title));
       sheet.SetColumnWidth(c + at, std::clamp(field.DisplayWidth, kXlsMinColumnWidth, kXlsMaxColumnWidth));
-      if (field.Text) sheet.SetColumnNumberFormat(c + at, kTextNumberFormat);
+      if (field.Text && KeepsGeneral(sheet, s + t + 1, c + at)) sheet.SetColumnNumberFormat(c + at, kTextNumberFormat);
     } else {
       if (titled) sheet.SetValue(s + at, c + 1, TCellValue::OfText(field.Title));
-      if (field.Text) sheet.SetRowNumberFormat(s + at, kTextNumberFormat);
+      if (field.Text && KeepsGeneral(sheet, s + at, c + t + 1)) sheet.SetRowNumberFormat(s + at, kTextNumberFormat);
     }
   }
   // The titles' column is always the sheet's first, whatever the start.
   if (!vertical && !fields.empty()) sheet.SetColumnWidth(1, kXlsTitleColumnWidth);
 
-  // Record k lands in sheet row s + t + k, or sheet column c + t + k.
-  const int t = titled ? 1 : 0;
   std::string chunk;
   int chunkFirst = t + 1;
   const auto flush = [&] {

@@ -45,6 +45,10 @@ struct TXlsField {
   bool Text = false;  // its cells are formatted "@"
 };
 
+// Fields whose values the sheet takes as text whatever they look like:
+// strings, binary values (shown as hexadecimal) and long texts.
+bool XlsTextField(TFieldType type);
+
 // The fields of the data set for the output: the shared title rule
 // (ResultTitles) over the visible fields, their widths and text formats.
 std::vector<TXlsField> XlsFields(const TovClientDataSet& data, const std::function<std::string(int)>& comment,

@@ -1,8 +1,8 @@
 #include "ui/core/ovworkbook.h"
 
-#include <QDomDocument>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <charconv>
@@ -42,7 +42,6 @@ constexpr int kDoublePrecision = 17;
 // ---- values ----
 constexpr const char* kDateNumberFormat = "yyyy/mm/dd";
 constexpr const char* kDateTimeNumberFormat = "yyyy/mm/dd hh:mm:ss";
-constexpr const char* kGeneralNumberFormat = "General";
 constexpr int kFirstCustomFormatId = 164;
 
 // Formats the spreadsheet knows by number without listing them.
@@ -128,7 +127,7 @@ struct TovWorkbook::TImpl : TWorkbookPackage {
   std::map<std::string, int> FormatIds;           // format code -> id
 
   // ---- sheets ----
-  QDomElement WorkbookView();
+  pugi::xml_node WorkbookView();
   int ActiveIndex();
   int IndexOf(const TWorksheetData* sheet) const;
   TWorksheetData& SheetAt(int index);
@@ -154,19 +153,17 @@ struct TovWorkbook::TImpl : TWorkbookPackage {
 
 // ---- sheets ----
 
-QDomElement TovWorkbook::TImpl::WorkbookView() {
-  QDomElement views = Child(Workbook.documentElement(), "bookViews");
-  if (views.isNull()) {
-    views = NewElement(Workbook, "bookViews");
-    Workbook.documentElement().insertBefore(views, SheetsElement());
-  }
-  QDomElement view = Child(views, "workbookView");
-  if (view.isNull()) view = views.appendChild(NewElement(Workbook, "workbookView")).toElement();
+pugi::xml_node TovWorkbook::TImpl::WorkbookView() {
+  pugi::xml_node root = Root(Workbook);
+  pugi::xml_node views = Child(root, "bookViews");
+  if (!views) views = root.insert_child_before(QualifiedName(Workbook, "bookViews").c_str(), SheetsElement());
+  pugi::xml_node view = Child(views, "workbookView");
+  if (!view) view = views.append_child(QualifiedName(Workbook, "workbookView").c_str());
   return view;
 }
 int TovWorkbook::TImpl::ActiveIndex() {
   int active = 0;
-  ParseInt(WorkbookView().attribute("activeTab", "0"), active);
+  ParseInt(Attr(WorkbookView(), "activeTab", "0"), active);
   return std::clamp(active, 0, std::max(0, static_cast<int>(Sheets.size()) - 1));
 }
 int TovWorkbook::TImpl::IndexOf(const TWorksheetData* sheet) const {
@@ -189,9 +186,9 @@ std::string TovWorkbook::TImpl::NewPartName() {
 }
 std::string TovWorkbook::TImpl::NewSheetId() const {
   int max = 0;
-  for (const QDomElement& s : Children(SheetsElement(), "sheet")) {
+  for (const pugi::xml_node& s : Children(SheetsElement(), "sheet")) {
     int id = 0;
-    if (ParseInt(s.attribute("sheetId"), id)) max = std::max(max, id);
+    if (ParseInt(s.attribute("sheetId").value(), id)) max = std::max(max, id);
   }
   return std::to_string(max + 1);
 }
@@ -202,31 +199,29 @@ void TovWorkbook::TImpl::CheckSheetName(const std::string& name, const TWorkshee
   }
 }
 void TovWorkbook::TImpl::ShiftLocalNames(int from, int by) {
-  QDomElement names = Child(Workbook.documentElement(), "definedNames");
-  for (QDomElement name : Children(names, "definedName")) {
+  pugi::xml_node names = Child(Root(Workbook), "definedNames");
+  for (pugi::xml_node name : Children(names, "definedName")) {
     int local = 0;
-    if (!name.hasAttribute("localSheetId") || !ParseInt(name.attribute("localSheetId"), local)) continue;
+    if (!name.attribute("localSheetId") || !ParseInt(name.attribute("localSheetId").value(), local)) continue;
     if (by < 0 && local == from) {
-      names.removeChild(name);
+      names.remove_child(name);
     } else if (local >= from) {
-      name.setAttribute("localSheetId", local + by);
+      SetAttr(name, "localSheetId", local + by);
     }
   }
-  if (!names.isNull() && names.firstChildElement().isNull()) Workbook.documentElement().removeChild(names);
+  if (names && !HasChildElements(names)) Root(Workbook).remove_child(names);
 }
 void TovWorkbook::TImpl::InsertSheet(std::unique_ptr<TWorksheetData> sheet, int before) {
-  QDomElement sheets = SheetsElement();
-  const std::vector<QDomElement> elements = Children(sheets, "sheet");
-  if (before < static_cast<int>(elements.size())) {
-    sheets.insertBefore(sheet->SheetElement, elements[static_cast<size_t>(before)]);
-  } else {
-    sheets.appendChild(sheet->SheetElement);
+  pugi::xml_node sheets = SheetsElement();
+  const std::vector<pugi::xml_node> elements = Children(sheets, "sheet");
+  if (before < static_cast<int>(elements.size()) && elements[static_cast<size_t>(before)] != sheet->SheetElement) {
+    sheets.insert_move_before(sheet->SheetElement, elements[static_cast<size_t>(before)]);
   }
   const int active = ActiveIndex();
   const bool wasEmpty = Sheets.empty();
   Sheets.insert(Sheets.begin() + before, std::move(sheet));
   ShiftLocalNames(before, 1);
-  if (!wasEmpty && active >= before) WorkbookView().setAttribute("activeTab", active + 1);
+  if (!wasEmpty && active >= before) SetAttr(WorkbookView(), "activeTab", active + 1);
   StructureChanged = true;
 }
 std::unique_ptr<TWorksheetData> TovWorkbook::TImpl::NewSheetData(const std::string& name, const std::string& xml) {
@@ -236,10 +231,11 @@ std::unique_ptr<TWorksheetData> TovWorkbook::TImpl::NewSheetData(const std::stri
   const std::string id = NewRelId();
   AddRel(id, kWorksheetRel, sheet->PartName);
   AddOverride(sheet->PartName, kWorksheetType);
-  sheet->SheetElement = NewElement(Workbook, "sheet");
-  sheet->SheetElement.setAttribute("name", Q(name));
-  sheet->SheetElement.setAttribute("sheetId", Q(NewSheetId()));
-  sheet->SheetElement.setAttribute(RelPrefix(Workbook) + ":id", Q(id));
+  // Placed last; InsertSheet moves it where the sheet goes.
+  sheet->SheetElement = SheetsElement().append_child(QualifiedName(Workbook, "sheet").c_str());
+  SetAttr(sheet->SheetElement, "name", name);
+  SetAttr(sheet->SheetElement, "sheetId", NewSheetId());
+  SetAttr(sheet->SheetElement, (RelPrefix(Workbook) + ":id").c_str(), id);
   SetPart(sheet->PartName, xml);
   return sheet;
 }
@@ -247,15 +243,16 @@ std::unique_ptr<TWorksheetData> TovWorkbook::TImpl::NewSheetData(const std::stri
 // ---- styles ----
 
 int TovWorkbook::TImpl::FormatIdOf(int style) {
-  const std::vector<QDomElement> xfs = CellXfs();
+  const std::vector<pugi::xml_node> xfs = CellXfs();
   if (style < 0 || style >= static_cast<int>(xfs.size())) return 0;
   int id = 0;
-  ParseInt(xfs[static_cast<size_t>(style)].attribute("numFmtId", "0"), id);
+  ParseInt(Attr(xfs[static_cast<size_t>(style)], "numFmtId", "0"), id);
   return id;
 }
 std::string TovWorkbook::TImpl::FormatCode(int id) {
-  for (const QDomElement& f : Children(Child(StyleSheet(), "numFmts"), "numFmt")) {
-    if (f.attribute("numFmtId").toInt() == id) return S(f.attribute("formatCode"));
+  for (const pugi::xml_node& f : Children(Child(StyleSheet(), "numFmts"), "numFmt")) {
+    int fid = -1;
+    if (ParseInt(f.attribute("numFmtId").value(), fid) && fid == id) return Attr(f, "formatCode");
   }
   for (const TBuiltinFormat& b : kBuiltinFormats)
     if (b.Id == id) return b.Code;
@@ -264,19 +261,20 @@ std::string TovWorkbook::TImpl::FormatCode(int id) {
 int TovWorkbook::TImpl::FormatId(const std::string& code) {
   for (const TBuiltinFormat& b : kBuiltinFormats)
     if (code == b.Code) return b.Id;
-  QDomElement root = StyleSheet();
-  QDomElement formats = Child(root, "numFmts");
+  pugi::xml_node root = StyleSheet();
+  pugi::xml_node formats = Child(root, "numFmts");
   int max = kFirstCustomFormatId - 1;
-  for (const QDomElement& f : Children(formats, "numFmt")) {
-    if (S(f.attribute("formatCode")) == code) return f.attribute("numFmtId").toInt();
-    max = std::max(max, f.attribute("numFmtId").toInt());
+  for (const pugi::xml_node& f : Children(formats, "numFmt")) {
+    int fid = 0;
+    ParseInt(f.attribute("numFmtId").value(), fid);
+    if (Attr(f, "formatCode") == code) return fid;
+    max = std::max(max, fid);
   }
-  if (formats.isNull()) formats = root.insertBefore(NewElement(Styles, "numFmts"), root.firstChild()).toElement();
-  QDomElement format = NewElement(Styles, "numFmt");
-  format.setAttribute("numFmtId", max + 1);
-  format.setAttribute("formatCode", Q(code));
-  formats.appendChild(format);
-  formats.setAttribute("count", static_cast<int>(Children(formats, "numFmt").size()));
+  if (!formats) formats = root.prepend_child(QualifiedName(Styles, "numFmts").c_str());
+  pugi::xml_node format = formats.append_child(QualifiedName(Styles, "numFmt").c_str());
+  SetAttr(format, "numFmtId", max + 1);
+  SetAttr(format, "formatCode", code);
+  SetAttr(formats, "count", static_cast<int>(Children(formats, "numFmt").size()));
   StylesDirty = true;
   return max + 1;
 }
@@ -287,22 +285,23 @@ int TovWorkbook::TImpl::StyleWithFormat(int style, const std::string& code) {
   const auto key = std::make_pair(style, id);
   if (auto found = StyleCache.find(key); found != StyleCache.end()) return found->second;
   if (FormatIdOf(style) == id) return StyleCache[key] = style;
-  const std::vector<QDomElement> xfs = CellXfs();
+  const std::vector<pugi::xml_node> xfs = CellXfs();
   if (xfs.empty()) NotAWorkbook(Path);
-  QDomElement wanted =
-      xfs[static_cast<size_t>(std::clamp(style, 0, static_cast<int>(xfs.size()) - 1))].cloneNode(true).toElement();
-  wanted.setAttribute("numFmtId", id);
-  wanted.setAttribute("applyNumberFormat", "1");
+  pugi::xml_document scratch;
+  pugi::xml_node wanted =
+      scratch.append_copy(xfs[static_cast<size_t>(std::clamp(style, 0, static_cast<int>(xfs.size()) - 1))]);
+  SetAttr(wanted, "numFmtId", id);
+  SetAttr(wanted, "applyNumberFormat", "1");
   const std::string wantedXml = NodeXml(wanted);
   int result = -1;
   for (size_t i = 0; i < xfs.size() && result < 0; ++i) {
     if (NodeXml(xfs[i]) == wantedXml) result = static_cast<int>(i);
   }
   if (result < 0) {
-    QDomElement list = Child(StyleSheet(), "cellXfs");
-    list.appendChild(wanted);
+    pugi::xml_node list = Child(StyleSheet(), "cellXfs");
+    list.append_copy(wanted);
     result = static_cast<int>(xfs.size());
-    list.setAttribute("count", result + 1);
+    SetAttr(list, "count", result + 1);
     StylesDirty = true;
   }
   StyleCache[key] = result;
@@ -323,69 +322,88 @@ void TovWorksheet::SetName(const std::string& name) {
   TovWorkbook::TImpl& book = *book_->impl_;
   book.CheckSheetName(name, data_);
   // Names that point into the sheet follow it.
-  QDomElement names = Child(book.Workbook.documentElement(), "definedNames");
-  for (const QDomElement& n : Children(names, "definedName")) {
-    SetElementText(book.Workbook, n, RenameSheetReferences(n.text(), data_->Name, name));
+  pugi::xml_node names = Child(Root(book.Workbook), "definedNames");
+  for (const pugi::xml_node& n : Children(names, "definedName")) {
+    SetElementText(n, S(RenameSheetReferences(Q(n.text().get()), data_->Name, name)));
   }
   data_->Name = name;
-  data_->SheetElement.setAttribute("name", Q(name));
+  SetAttr(data_->SheetElement, "name", name);
   book.StructureChanged = true;
 }
+
+namespace {
+// Whether a sheet part not yet read shows its tab selected: its views are
+// read up to the cells, where the part's views end.
+bool TabSelectedInPart(const std::string& bytes) {
+  QXmlStreamReader xml(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  bool selected = false;
+  while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::Invalid) {
+    if (!xml.isStartElement()) continue;
+    if (xml.name() == u"sheetData") break;
+    if (xml.name() == u"sheetView") {
+      const QStringView value = xml.attributes().value("tabSelected");
+      selected = selected || value == u"1" || value == u"true";
+    }
+  }
+  return selected;
+}
+}  // namespace
 
 void TovWorksheet::Activate() {
   TovWorkbook::TImpl& book = *book_->impl_;
   const int index = book.IndexOf(data_);
-  QDomElement view = book.WorkbookView();
-  view.setAttribute("activeTab", index);
+  pugi::xml_node view = book.WorkbookView();
   int first = 0;
-  if (ParseInt(view.attribute("firstSheet"), first) && first > index) view.setAttribute("firstSheet", index);
-  // One selected tab: several would group the sheets.
+  const bool firstMoves = ParseInt(view.attribute("firstSheet").value(), first) && first > index;
+  if (Attr(view, "activeTab", "0") != std::to_string(index) || firstMoves) {
+    SetAttr(view, "activeTab", index);
+    if (firstMoves) SetAttr(view, "firstSheet", index);
+    book.StructureChanged = true;
+  }
+  // One selected tab: several would group the sheets. A sheet whose tab is
+  // as it should be is left as it was read.
   for (const auto& sheet : book.Sheets) {
-    if (!sheet->Loaded && sheet.get() != data_ &&
-        book.PartBytes(sheet->PartName).find("tabSelected") == std::string::npos) {
-      continue;
-    }
+    const bool wanted = sheet.get() == data_;
+    if (!sheet->Loaded && TabSelectedInPart(book.PartBytes(sheet->PartName)) == wanted) continue;
     book.Load(*sheet);
-    for (QDomElement sheetView : Children(Child(sheet->Dom.documentElement(), "sheetViews"), "sheetView")) {
-      if (sheet.get() == data_) {
-        sheetView.setAttribute("tabSelected", "1");
-      } else {
-        sheetView.removeAttribute("tabSelected");
+    for (pugi::xml_node sheetView : Children(Child(Root(sheet->Dom), "sheetViews"), "sheetView")) {
+      const pugi::xml_attribute tab = sheetView.attribute("tabSelected");
+      const std::string_view value = tab.value();
+      if (wanted && value != "1" && value != "true") {
+        SetAttr(sheetView, "tabSelected", "1");
+        sheet->Dirty = true;
+      } else if (!wanted && tab) {
+        sheetView.remove_attribute(tab);
+        sheet->Dirty = true;
       }
     }
-    sheet->Dirty = true;
   }
-  book.StructureChanged = true;
 }
 
 void TovWorksheet::Select(int row, int column) {
   CheckCell(row, column);
   TovWorkbook::TImpl& book = *book_->impl_;
   book.Load(*data_);
-  QDomElement root = data_->Dom.documentElement();
-  QDomElement views = Child(root, "sheetViews");
-  if (views.isNull()) {
-    views = NewElement(data_->Dom, "sheetViews");
-    QDomNode after;
+  pugi::xml_node root = Root(data_->Dom);
+  pugi::xml_node views = Child(root, "sheetViews");
+  if (!views) {
+    pugi::xml_node after;
     for (const char* name : kBeforeSheetViews)
-      if (!Child(root, name).isNull()) after = Child(root, name);
-    if (after.isNull()) {
-      root.insertBefore(views, root.firstChild());
-    } else {
-      root.insertAfter(views, after);
-    }
+      if (Child(root, name)) after = Child(root, name);
+    const std::string viewsName = QualifiedName(data_->Dom, "sheetViews");
+    views = after ? root.insert_child_after(viewsName.c_str(), after) : root.prepend_child(viewsName.c_str());
   }
-  QDomElement view = Child(views, "sheetView");
-  if (view.isNull()) {
-    view = views.appendChild(NewElement(data_->Dom, "sheetView")).toElement();
-    view.setAttribute("workbookViewId", "0");
+  pugi::xml_node view = Child(views, "sheetView");
+  if (!view) {
+    view = views.append_child(QualifiedName(data_->Dom, "sheetView").c_str());
+    SetAttr(view, "workbookViewId", "0");
   }
-  std::vector<QDomElement> selections = Children(view, "selection");
-  if (selections.empty()) selections.push_back(view.appendChild(NewElement(data_->Dom, "selection")).toElement());
-  const QString cell = Q(CellName(row, column));
-  for (QDomElement selection : selections) {
-    selection.setAttribute("activeCell", cell);
-    selection.setAttribute("sqref", cell);
+  std::vector<pugi::xml_node> selections = Children(view, "selection");
+  if (selections.empty()) selections.push_back(view.append_child(QualifiedName(data_->Dom, "selection").c_str()));
+  const std::string cell = CellName(row, column);
+  for (pugi::xml_node selection : selections) {
+    SetAttr(selection, "activeCell", cell);
+    SetAttr(selection, "sqref", cell);
   }
   data_->Dirty = true;
 }
@@ -402,7 +420,7 @@ TCellValue TovWorksheet::Value(int row, int column) const {
   if (cell.Type == "s") {
     int index = -1;
     const std::vector<std::string>& strings = book.Strings();
-    if (!ParseInt(Q(cell.Value), index) || index < 0 || index >= static_cast<int>(strings.size())) return {};
+    if (!ParseInt(cell.Value, index) || index < 0 || index >= static_cast<int>(strings.size())) return {};
     return TCellValue::OfText(CellTextUnescaped(strings[static_cast<size_t>(index)]));
   }
   if (cell.Type == "inlineStr" || cell.Type == "str" || cell.Type == "e") {
@@ -478,8 +496,12 @@ void TovWorksheet::SetValue(int row, int column, const TCellValue& value) {
     case TCellValue::TKind::Date:
     case TCellValue::TKind::DateTime:
       cell.Value = NumberText(value.Number);
-      cell.Style = book.StyleWithFormat(
-          style, value.Kind == TCellValue::TKind::Date ? kDateNumberFormat : kDateTimeNumberFormat);
+      // A form's own date or time format stays; the program's goes only
+      // where the cell has none.
+      if (book.StyleFormatCode(style) == kGeneralNumberFormat) {
+        cell.Style = book.StyleWithFormat(
+            style, value.Kind == TCellValue::TKind::Date ? kDateNumberFormat : kDateTimeNumberFormat);
+      }
       break;
     case TCellValue::TKind::Empty:
       break;
@@ -498,6 +520,19 @@ void TovWorksheet::SetValues(int row, int column, const TCellValues& values) {
   for (size_t i = 0; i < values.size(); ++i) {
     for (size_t j = 0; j < values[i].size(); ++j) {
       SetValue(row + static_cast<int>(i), column + static_cast<int>(j), values[i][j]);
+    }
+  }
+}
+
+void TovWorksheet::SetTexts(int row, int column, const TTextGrid& texts) {
+  for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t j = 0; j < texts[i].size(); ++j) {
+      const int r = row + static_cast<int>(i);
+      const int c = column + static_cast<int>(j);
+      if (texts[i][j])
+        SetText(r, c, *texts[i][j]);
+      else
+        SetValue(r, c, {});
     }
   }
 }
@@ -559,7 +594,7 @@ double TovWorksheet::ColumnWidth(int column) const {
   const auto c = data_->Columns.find(column);
   double stored = 0;
   if (c != data_->Columns.end()) {
-    if (auto w = c->second.find("width"); w != c->second.end()) stored = w->second.toDouble();
+    if (auto w = c->second.find("width"); w != c->second.end()) stored = Q(w->second).toDouble();
   }
   if (stored <= 0) return kDefaultColumnWidth;
   const double characters = (stored * kMaxDigitWidth - kCellPadding) / kMaxDigitWidth;
@@ -571,7 +606,7 @@ void TovWorksheet::SetColumnWidth(int column, double width) {
   if (!(width >= 0)) Fail("列幅が正しくありません。");
   book_->impl_->Load(*data_);
   TAttributes& attributes = data_->Columns[column];
-  attributes["width"] = QString::number(width == 0 ? 0 : StoredWidth(width), 'g', kDoublePrecision);
+  attributes["width"] = S(QString::number(width == 0 ? 0 : StoredWidth(width), 'g', kDoublePrecision));
   attributes["customWidth"] = "1";
   data_->Dirty = true;
 }
@@ -583,10 +618,10 @@ void TovWorksheet::SetColumnNumberFormat(int column, const std::string& format) 
   TAttributes& attributes = data_->Columns[column];
   int style = 0;
   if (auto s = attributes.find("style"); s != attributes.end()) ParseInt(s->second, style);
-  attributes["style"] = QString::number(book.StyleWithFormat(style, format));
+  attributes["style"] = std::to_string(book.StyleWithFormat(style, format));
   // A column entry without a width would show the column at none.
   if (attributes.find("width") == attributes.end()) {
-    attributes["width"] = QString::number(StoredWidth(kDefaultColumnWidth), 'g', kDoublePrecision);
+    attributes["width"] = S(QString::number(StoredWidth(kDefaultColumnWidth), 'g', kDoublePrecision));
   }
   for (auto& [r, row] : data_->Rows) {
     if (auto c = row.Cells.find(column); c != row.Cells.end()) {
@@ -605,7 +640,7 @@ void TovWorksheet::SetRowNumberFormat(int row, const std::string& format) {
   for (const auto& [name, value] : data.Attributes)
     if (name == "s") ParseInt(value, style);
   std::erase_if(data.Attributes, [](const auto& a) { return a.first == "s" || a.first == "customFormat"; });
-  data.Attributes.emplace_back("s", QString::number(book.StyleWithFormat(style, format)));
+  data.Attributes.emplace_back("s", std::to_string(book.StyleWithFormat(style, format)));
   data.Attributes.emplace_back("customFormat", "1");
   for (auto& [column, cell] : data.Cells) cell.Style = book.StyleWithFormat(cell.Style, format);
   data_->Dirty = true;
@@ -672,29 +707,29 @@ TovWorksheet TovWorkbook::AddSheet() {
 namespace {
 // The copy of a sheet has no relationships of its own: what points at the
 // source's drawings, comments, tables or printer settings is left out.
-void DropRelationships(QDomElement root) {
-  std::vector<QDomElement> linked;
-  std::vector<QDomElement> stack{root};
+void DropRelationships(pugi::xml_node root) {
+  std::vector<pugi::xml_node> linked;
+  std::vector<pugi::xml_node> stack{root};
   while (!stack.empty()) {
-    QDomElement e = stack.back();
+    pugi::xml_node e = stack.back();
     stack.pop_back();
-    const QString id = RelIdOf(e);
-    if (!id.isEmpty()) {
-      if (LocalName(e.tagName()) == "pageSetup") {
-        e.removeAttribute(id);
+    const std::string id = RelIdOf(e);
+    if (!id.empty()) {
+      if (LocalName(e.name()) == "pageSetup") {
+        e.remove_attribute(id.c_str());
       } else {
         linked.push_back(e);
         continue;
       }
     }
-    for (QDomElement child = e.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-      stack.push_back(child);
+    for (const pugi::xml_node& child : e.children()) {
+      if (child.type() == pugi::node_element) stack.push_back(child);
     }
   }
-  for (const QDomElement& e : linked) {
-    QDomNode parent = e.parentNode();
-    parent.removeChild(e);
-    if (parent != root && parent.toElement().firstChildElement().isNull()) parent.parentNode().removeChild(parent);
+  for (const pugi::xml_node& e : linked) {
+    pugi::xml_node parent = e.parent();
+    parent.remove_child(e);
+    if (parent != root && !HasChildElements(parent)) parent.parent().remove_child(parent);
   }
 }
 }  // namespace
@@ -714,25 +749,24 @@ TovWorksheet TovWorkbook::CopySheet(int index, int before) {
     if (!FindSheet(candidate)) name = candidate;
   }
   auto copy = book.NewSheetData(name, "");
-  copy->Dom = source.Dom.cloneNode(true).toDocument();
+  copy->Dom.reset(source.Dom);
   copy->Rows = source.Rows;
   copy->Columns = source.Columns;
   copy->Merges = source.Merges;
   copy->Loaded = true;
   copy->Dirty = true;
-  QDomElement root = copy->Dom.documentElement();
+  pugi::xml_node root = Root(copy->Dom);
   DropRelationships(root);
-  for (QDomElement view : Children(Child(root, "sheetViews"), "sheetView")) view.removeAttribute("tabSelected");
+  for (pugi::xml_node view : Children(Child(root, "sheetViews"), "sheetView")) view.remove_attribute("tabSelected");
   const int sourceIndex = index >= before ? index + 1 : index;
   book.InsertSheet(std::move(copy), before);
   // The source's own names (print area, print titles) are the copy's too.
-  QDomElement names = Child(book.Workbook.documentElement(), "definedNames");
-  for (const QDomElement& n : Children(names, "definedName")) {
-    if (n.attribute("localSheetId") != QString::number(sourceIndex)) continue;
-    QDomElement copied = n.cloneNode(true).toElement();
-    copied.setAttribute("localSheetId", before);
-    SetElementText(book.Workbook, copied, RenameSheetReferences(copied.text(), source.Name, name));
-    names.insertAfter(copied, n);
+  pugi::xml_node names = Child(Root(book.Workbook), "definedNames");
+  for (const pugi::xml_node& n : Children(names, "definedName")) {
+    if (Attr(n, "localSheetId") != std::to_string(sourceIndex)) continue;
+    pugi::xml_node copied = names.insert_copy_after(n, n);
+    SetAttr(copied, "localSheetId", before);
+    SetElementText(copied, S(RenameSheetReferences(Q(copied.text().get()), source.Name, name)));
   }
   TovWorksheet sheet = Sheet(before);
   sheet.Activate();
@@ -744,8 +778,8 @@ void TovWorkbook::DeleteSheet(int index) {
   TWorksheetData& sheet = book.SheetAt(index);
   if (SheetCount() == 1) Fail("ブックには少なくとも1枚のシートが必要です。");
   const int active = book.ActiveIndex();
-  book.SheetsElement().removeChild(sheet.SheetElement);
-  book.RemoveRel(sheet.SheetElement.attribute(RelIdOf(sheet.SheetElement)));
+  book.RemoveRel(Attr(sheet.SheetElement, RelIdOf(sheet.SheetElement).c_str()));
+  book.SheetsElement().remove_child(sheet.SheetElement);
   book.RemoveOverride(sheet.PartName);
   book.RemovePart(sheet.PartName);
   book.RemovePart(RelsPartOf(sheet.PartName));

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 inline constexpr const char* kExcelExt = ".XLSX";
 // The number format that keeps a cell's input as text.
 inline constexpr const char* kTextNumberFormat = "@";
+// The format code of a cell without a number format of its own.
+inline constexpr const char* kGeneralNumberFormat = "General";
 
 // A value as the spreadsheet holds it. Dates and date-times are numbers of
 // days since 1899-12-30 shown in a date format.
@@ -73,6 +76,10 @@ class TovWorksheet {
   void SetText(int row, int column, const std::string& text);
   // The rows of `values` from (row, column) on.
   void SetValues(int row, int column, const TCellValues& values);
+  // The rows of `texts` from (row, column) on, each typed into its cell
+  // (SetText); a missing text empties its cell.
+  using TTextGrid = std::vector<std::vector<std::optional<std::string>>>;
+  void SetTexts(int row, int column, const TTextGrid& texts);
   // TAB-separated cells in CR LF-ended lines (a cell in double quotes may
   // hold TAB, line breaks and doubled quotes) from (row, column) on, each
   // typed as TypedValue says under its cell's format.

@@ -1,9 +1,9 @@
 #include "ui/core/ovxlsxpackage.h"
 
 #include <QDir>
-#include <QDomDocument>
+#include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
+#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <sstream>
 
 #include "platform/textwidth.h"
 
@@ -43,6 +44,9 @@ constexpr const char* kCalcChainRel = "/calcChain";
 constexpr zip_uint64_t kMaxPartSize = 256ull << 20;
 constexpr zip_uint64_t kMaxPackageSize = 1ull << 30;
 constexpr size_t kReadChunk = 64 * 1024;
+// The deepest part of a workbook (a sheet's extensions) nests about ten
+// deep; a part nesting far deeper is no part of a workbook.
+constexpr int kMaxPartDepth = 64;
 // The leading bytes of a compound file, which an ".xls" workbook is.
 constexpr unsigned char kCompoundFileMagic[] = {0xD0, 0xCF, 0x11, 0xE0};
 
@@ -137,85 +141,127 @@ namespace xlsx {
   Fail(FileName(path) + " はExcel 97-2003形式(.xls)のため読み書きできません。.xlsx形式のファイルを指定して下さい。");
 }
 
-QString LocalName(const QString& tag) {
-  const qsizetype colon = tag.indexOf(':');
-  return colon < 0 ? tag : tag.mid(colon + 1);
+std::string_view LocalName(std::string_view tag) {
+  const size_t colon = tag.find(':');
+  return colon == std::string_view::npos ? tag : tag.substr(colon + 1);
 }
 
-QString Prefix(const QString& tag) {
-  const qsizetype colon = tag.indexOf(':');
-  return colon < 0 ? QString() : tag.left(colon);
+std::string_view Prefix(std::string_view tag) {
+  const size_t colon = tag.find(':');
+  return colon == std::string_view::npos ? std::string_view() : tag.substr(0, colon);
 }
 
 // Elements are matched by their local names: a package may give the main
 // namespace a prefix.
-std::vector<QDomElement> Children(const QDomNode& parent, const QString& local) {
-  std::vector<QDomElement> found;
-  for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-    if (LocalName(e.tagName()) == local) found.push_back(e);
+std::vector<pugi::xml_node> Children(const pugi::xml_node& parent, std::string_view local) {
+  std::vector<pugi::xml_node> found;
+  for (pugi::xml_node e = parent.first_child(); e; e = e.next_sibling()) {
+    if (e.type() == pugi::node_element && LocalName(e.name()) == local) found.push_back(e);
   }
   return found;
 }
 
-QDomElement Child(const QDomNode& parent, const QString& local) {
-  for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-    if (LocalName(e.tagName()) == local) return e;
+pugi::xml_node Child(const pugi::xml_node& parent, std::string_view local) {
+  for (pugi::xml_node e = parent.first_child(); e; e = e.next_sibling()) {
+    if (e.type() == pugi::node_element && LocalName(e.name()) == local) return e;
   }
   return {};
 }
 
-QDomElement NewElement(QDomDocument& doc, const QString& local) {
-  const QString prefix = Prefix(doc.documentElement().tagName());
-  return doc.createElement(prefix.isEmpty() ? local : prefix + ":" + local);
+bool HasChildElements(const pugi::xml_node& parent) {
+  for (pugi::xml_node e = parent.first_child(); e; e = e.next_sibling()) {
+    if (e.type() == pugi::node_element) return true;
+  }
+  return false;
 }
 
+pugi::xml_node Root(const pugi::xml_document& doc) { return doc.document_element(); }
+
+std::string QualifiedName(const pugi::xml_document& doc, std::string_view local) {
+  const std::string_view prefix = Prefix(Root(doc).name());
+  return prefix.empty() ? std::string(local) : std::string(prefix) + ":" + std::string(local);
+}
+
+std::string Attr(const pugi::xml_node& element, const char* name, const char* fallback) {
+  const pugi::xml_attribute a = element.attribute(name);
+  return a ? a.value() : fallback;
+}
+
+void SetAttr(pugi::xml_node element, const char* name, const std::string& value) {
+  pugi::xml_attribute a = element.attribute(name);
+  if (!a) a = element.append_attribute(name);
+  a.set_value(value.c_str());
+}
+
+void SetAttr(pugi::xml_node element, const char* name, int value) { SetAttr(element, name, std::to_string(value)); }
+
 // The relationship id attribute (r:id, whatever its prefix) of an element.
-QString RelIdOf(const QDomElement& element) {
-  const QDomNamedNodeMap attributes = element.attributes();
-  for (int i = 0; i < attributes.count(); ++i) {
-    const QDomAttr a = attributes.item(i).toAttr();
-    if (LocalName(a.name()) == "id" && a.name() != "id") return a.name();
+std::string RelIdOf(const pugi::xml_node& element) {
+  for (const pugi::xml_attribute& a : element.attributes()) {
+    const std::string_view name = a.name();
+    if (LocalName(name) == "id" && name != "id") return std::string(name);
   }
   return {};
 }
 
 // The prefix the document's root gives the relationships namespace,
 // declared there when it gives none.
-QString RelPrefix(QDomDocument& doc) {
-  QDomElement root = doc.documentElement();
-  const QDomNamedNodeMap attributes = root.attributes();
-  for (int i = 0; i < attributes.count(); ++i) {
-    const QDomAttr a = attributes.item(i).toAttr();
-    if (a.name().startsWith("xmlns:") && a.value() == kRelNamespace) return LocalName(a.name());
+std::string RelPrefix(pugi::xml_document& doc) {
+  pugi::xml_node root = Root(doc);
+  for (const pugi::xml_attribute& a : root.attributes()) {
+    const std::string_view name = a.name();
+    if (name.starts_with("xmlns:") && std::string_view(a.value()) == kRelNamespace) {
+      return std::string(LocalName(name));
+    }
   }
-  QString prefix = "r";
-  while (root.hasAttribute("xmlns:" + prefix)) prefix += "r";
-  root.setAttribute("xmlns:" + prefix, kRelNamespace);
+  std::string prefix = "r";
+  while (root.attribute(("xmlns:" + prefix).c_str())) prefix += "r";
+  SetAttr(root, ("xmlns:" + prefix).c_str(), kRelNamespace);
   return prefix;
 }
 
-QDomDocument ParseXml(const std::string& bytes, const std::string& path) {
-  QDomDocument doc;
-  if (!doc.setContent(QByteArray::fromStdString(bytes), false) || doc.documentElement().isNull()) NotAWorkbook(path);
-  return doc;
+void ParseXml(pugi::xml_document& doc, const std::string& bytes, const std::string& path) {
+  // Text of white space alone is a cell's value; the declaration is written
+  // back with the part.
+  constexpr unsigned kParseOptions = pugi::parse_full | pugi::parse_ws_pcdata;
+  if (!doc.load_buffer(bytes.data(), bytes.size(), kParseOptions) || !Root(doc)) NotAWorkbook(path);
+  // Walked without recursion: the parser builds any depth, this refuses it.
+  int depth = 0;
+  for (pugi::xml_node n = doc.first_child(); n;) {
+    if (n.first_child()) {
+      if (++depth > kMaxPartDepth) NotAWorkbook(path);
+      n = n.first_child();
+      continue;
+    }
+    while (n && !n.next_sibling()) {
+      n = n.parent();
+      --depth;
+    }
+    if (n) n = n.next_sibling();
+  }
 }
 
-std::string XmlText(const QDomDocument& doc) {
-  QString text = doc.toString(-1);
-  if (!text.startsWith("<?xml")) text.prepend(kXmlDeclaration);
-  return S(text);
+std::string XmlText(const pugi::xml_document& doc) {
+  // Written as UTF-8, whatever the part was read in.
+  const pugi::xml_node declaration = doc.first_child();
+  if (declaration.type() == pugi::node_declaration && declaration.attribute("encoding")) {
+    declaration.attribute("encoding").set_value("UTF-8");
+  }
+  std::ostringstream out;
+  if (declaration.type() != pugi::node_declaration) out << kXmlDeclaration;
+  doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return std::move(out).str();
 }
 
-std::string NodeXml(const QDomNode& node) {
-  QString text;
-  QTextStream out(&text);
-  node.save(out, -1);
-  return S(text);
+std::string NodeXml(const pugi::xml_node& node) {
+  std::ostringstream out;
+  node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+  return std::move(out).str();
 }
 
-void SetElementText(QDomDocument& doc, QDomElement element, const QString& text) {
-  while (element.hasChildNodes()) element.removeChild(element.firstChild());
-  element.appendChild(doc.createTextNode(text));
+void SetElementText(pugi::xml_node element, const std::string& text) {
+  while (element.first_child()) element.remove_child(element.first_child());
+  element.append_child(pugi::node_pcdata).set_value(text.c_str());
 }
 
 bool AllXmlChars(std::string_view text) {
@@ -283,27 +329,34 @@ std::string RelsPartOf(const std::string& part) {
   return folder + "_rels/" + name + ".rels";
 }
 
-bool ParseInt(const QString& text, int& value) {
-  bool ok = false;
-  value = text.toInt(&ok);
-  return ok;
+bool ParseInt(std::string_view text, int& value) {
+  const char* end = text.data() + text.size();
+  const char* first = text.data();
+  if (first != end && *first == '+') ++first;
+  auto [stop, ec] = std::from_chars(first, end, value);
+  return ec == std::errc() && stop == end && first != end;
 }
 
 // "B3" -> row 3, column 2; false when the text names no cell.
-bool ParseCellName(const QString& name, int& row, int& column) {
-  qsizetype letters = 0;
-  while (letters < name.size() && name[letters].isLetter()) ++letters;
-  column = ColumnIndex(S(name.left(letters).toUpper()));
-  return column > 0 && ParseInt(name.mid(letters), row) && row >= 1 && row <= kMaxSheetRows;
+bool ParseCellName(std::string_view name, int& row, int& column) {
+  size_t letters = 0;
+  while (letters < name.size() && std::isalpha(static_cast<unsigned char>(name[letters]))) ++letters;
+  std::string columnName(name.substr(0, letters));
+  std::transform(columnName.begin(), columnName.end(), columnName.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  column = ColumnIndex(columnName);
+  return column > 0 && ParseInt(name.substr(letters), row) && row >= 1 && row <= kMaxSheetRows;
 }
 
-bool ParseRange(const QString& ref, TCellRange& range) {
-  const QStringList ends = ref.split(':');
-  if (ends.size() > 2) return false;
-  if (!ParseCellName(ends[0], range.Top, range.Left)) return false;
+bool ParseRange(std::string_view ref, TCellRange& range) {
+  const size_t colon = ref.find(':');
+  if (colon != std::string_view::npos && ref.find(':', colon + 1) != std::string_view::npos) return false;
+  if (!ParseCellName(ref.substr(0, colon), range.Top, range.Left)) return false;
   range.Bottom = range.Top;
   range.Right = range.Left;
-  if (ends.size() == 2 && !ParseCellName(ends[1], range.Bottom, range.Right)) return false;
+  if (colon != std::string_view::npos && !ParseCellName(ref.substr(colon + 1), range.Bottom, range.Right)) {
+    return false;
+  }
   if (range.Bottom < range.Top) std::swap(range.Bottom, range.Top);
   if (range.Right < range.Left) std::swap(range.Right, range.Left);
   return true;
@@ -343,20 +396,20 @@ const std::string& TWorkbookPackage::PartBytes(const std::string& name) {
 
 // ---- relationships and content types ----
 
-QDomElement TWorkbookPackage::SheetsElement() const { return Child(Workbook.documentElement(), "sheets"); }
+pugi::xml_node TWorkbookPackage::SheetsElement() const { return Child(Root(Workbook), "sheets"); }
 
-QDomElement TWorkbookPackage::RelOfType(const char* typeEnd) const {
-  for (const QDomElement& rel : Children(WorkbookRels.documentElement(), "Relationship")) {
-    if (rel.attribute("Type").endsWith(typeEnd)) return rel;
+pugi::xml_node TWorkbookPackage::RelOfType(const char* typeEnd) const {
+  for (const pugi::xml_node& rel : Children(Root(WorkbookRels), "Relationship")) {
+    if (std::string_view(rel.attribute("Type").value()).ends_with(typeEnd)) return rel;
   }
   return {};
 }
 std::string TWorkbookPackage::NewRelId() const {
-  std::set<QString> used;
-  for (const QDomElement& rel : Children(WorkbookRels.documentElement(), "Relationship"))
-    used.insert(rel.attribute("Id"));
+  std::set<std::string> used;
+  for (const pugi::xml_node& rel : Children(Root(WorkbookRels), "Relationship")) used.insert(Attr(rel, "Id"));
   for (int n = 1;; ++n) {
-    if (!used.count(QString("rId%1").arg(n))) return "rId" + std::to_string(n);
+    const std::string id = "rId" + std::to_string(n);
+    if (!used.count(id)) return id;
   }
 }
 // Relative to the workbook part's folder.
@@ -365,66 +418,68 @@ std::string TWorkbookPackage::RelTarget(const std::string& part) const {
   return part.rfind(folder, 0) == 0 ? part.substr(folder.size()) : "/" + part;
 }
 void TWorkbookPackage::AddRel(const std::string& id, const std::string& type, const std::string& part) {
-  QDomElement rel = WorkbookRels.createElement("Relationship");
-  rel.setAttribute("Id", Q(id));
-  rel.setAttribute("Type", Q(std::string(kRelNamespace) + type));
-  rel.setAttribute("Target", Q(RelTarget(part)));
-  WorkbookRels.documentElement().appendChild(rel);
+  pugi::xml_node rel = Root(WorkbookRels).append_child(QualifiedName(WorkbookRels, "Relationship").c_str());
+  SetAttr(rel, "Id", id);
+  SetAttr(rel, "Type", std::string(kRelNamespace) + type);
+  SetAttr(rel, "Target", RelTarget(part));
+  RelsChanged = true;
 }
-void TWorkbookPackage::RemoveRel(const QString& id) {
-  for (const QDomElement& rel : Children(WorkbookRels.documentElement(), "Relationship")) {
-    if (rel.attribute("Id") == id) WorkbookRels.documentElement().removeChild(rel);
+void TWorkbookPackage::RemoveRel(const std::string& id) {
+  for (const pugi::xml_node& rel : Children(Root(WorkbookRels), "Relationship")) {
+    if (Attr(rel, "Id") == id) RelsChanged = Root(WorkbookRels).remove_child(rel) || RelsChanged;
   }
 }
 void TWorkbookPackage::AddOverride(const std::string& part, const char* type) {
-  QDomElement o = ContentTypes.createElement("Override");
-  o.setAttribute("PartName", Q("/" + part));
-  o.setAttribute("ContentType", type);
-  ContentTypes.documentElement().appendChild(o);
+  pugi::xml_node o = Root(ContentTypes).append_child(QualifiedName(ContentTypes, "Override").c_str());
+  SetAttr(o, "PartName", "/" + part);
+  SetAttr(o, "ContentType", type);
+  TypesChanged = true;
 }
 void TWorkbookPackage::RemoveOverride(const std::string& part) {
-  for (const QDomElement& o : Children(ContentTypes.documentElement(), "Override")) {
-    if (SameName(S(o.attribute("PartName")), "/" + part)) ContentTypes.documentElement().removeChild(o);
+  for (const pugi::xml_node& o : Children(Root(ContentTypes), "Override")) {
+    if (SameName(Attr(o, "PartName"), "/" + part)) TypesChanged = Root(ContentTypes).remove_child(o) || TypesChanged;
   }
 }
 
 // ---- reading the parts ----
 
-QDomElement TWorkbookPackage::StyleSheet() {
+pugi::xml_node TWorkbookPackage::StyleSheet() {
   if (!StylesLoaded) {
     StylesLoaded = true;
-    const QDomElement rel = RelOfType(kStylesRel);
-    if (rel.isNull()) {
+    const pugi::xml_node rel = RelOfType(kStylesRel);
+    if (!rel) {
       StylesPart = ResolveTarget(WorkbookPart, "styles.xml");
       AddRel(NewRelId(), kStylesRel, StylesPart);
       AddOverride(StylesPart, kStylesType);
-      Styles = ParseXml(kNewStyles, Path);
+      ParseXml(Styles, kNewStyles, Path);
       StylesDirty = true;
       StructureChanged = true;
     } else {
-      StylesPart = ResolveTarget(WorkbookPart, S(rel.attribute("Target")));
-      Styles = ParseXml(PartBytes(StylesPart), Path);
+      StylesPart = ResolveTarget(WorkbookPart, Attr(rel, "Target"));
+      ParseXml(Styles, PartBytes(StylesPart), Path);
     }
   }
-  return Styles.documentElement();
+  return Root(Styles);
 }
-std::vector<QDomElement> TWorkbookPackage::CellXfs() { return Children(Child(StyleSheet(), "cellXfs"), "xf"); }
+std::vector<pugi::xml_node> TWorkbookPackage::CellXfs() { return Children(Child(StyleSheet(), "cellXfs"), "xf"); }
 
 namespace {
 
-QString InlineText(const QDomElement& is) {
-  QString text;
-  for (QDomElement e = is.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-    const QString local = LocalName(e.tagName());
-    if (local == "t") text += e.text();
-    if (local == "r") text += Child(e, "t").text();
+// The text of a string item, its runs' texts one after another; white
+// space alone is text too.
+std::string InlineText(const pugi::xml_node& is) {
+  std::string text;
+  for (pugi::xml_node e = is.first_child(); e; e = e.next_sibling()) {
+    const std::string_view local = LocalName(e.name());
+    if (local == "t") text += e.text().get();
+    if (local == "r") text += Child(e, "t").text().get();
   }
   return text;
 }
 
 // A style the styles part defines; any other stands for the default one,
 // so that a style added later never takes its place.
-int KnownStyle(const QString& text, int styleCount) {
+int KnownStyle(std::string_view text, int styleCount) {
   int style = 0;
   if (!ParseInt(text, style) || style < 0 || style >= styleCount) return 0;
   return style;
@@ -432,43 +487,43 @@ int KnownStyle(const QString& text, int styleCount) {
 
 }  // namespace
 
-void TWorkbookPackage::LoadRows(TWorksheetData& sheet, const QDomElement& data, int styleCount) {
+void TWorkbookPackage::LoadRows(TWorksheetData& sheet, const pugi::xml_node& data, int styleCount) {
   int lastRow = 0;
-  for (const QDomElement& rowElement : Children(data, "row")) {
+  for (const pugi::xml_node& rowElement : Children(data, "row")) {
     int r = lastRow + 1;
-    if (rowElement.hasAttribute("r") && !ParseInt(rowElement.attribute("r"), r)) NotAWorkbook(Path);
+    if (rowElement.attribute("r") && !ParseInt(rowElement.attribute("r").value(), r)) NotAWorkbook(Path);
     if (r < 1 || r > kMaxSheetRows) NotAWorkbook(Path);
     lastRow = r;
     TRowData& row = sheet.Rows[r];
-    const QDomNamedNodeMap attributes = rowElement.attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-      const QDomAttr a = attributes.item(i).toAttr();
-      if (a.name() == "s") {
-        row.Attributes.emplace_back(a.name(), QString::number(KnownStyle(a.value(), styleCount)));
-      } else if (a.name() != "r" && a.name() != "spans") {
-        row.Attributes.emplace_back(a.name(), a.value());
+    for (const pugi::xml_attribute& a : rowElement.attributes()) {
+      const std::string_view name = a.name();
+      if (name == "s") {
+        row.Attributes.emplace_back(name, std::to_string(KnownStyle(a.value(), styleCount)));
+      } else if (name != "r" && name != "spans") {
+        row.Attributes.emplace_back(name, a.value());
       }
     }
     int lastColumn = 0;
-    for (const QDomElement& c : Children(rowElement, "c")) {
+    for (const pugi::xml_node& c : Children(rowElement, "c")) {
       int cellRow = r;
       int column = lastColumn + 1;
-      if (c.hasAttribute("r") && (!ParseCellName(c.attribute("r"), cellRow, column) || cellRow != r)) {
+      if (c.attribute("r") && (!ParseCellName(c.attribute("r").value(), cellRow, column) || cellRow != r)) {
         NotAWorkbook(Path);
       }
       if (column > kMaxSheetColumns) NotAWorkbook(Path);
       lastColumn = column;
       TCell cell;
-      cell.Type = S(c.attribute("t"));
-      cell.Style = KnownStyle(c.attribute("s", "0"), styleCount);
-      for (QDomElement part = c.firstChildElement(); !part.isNull(); part = part.nextSiblingElement()) {
-        const QString local = LocalName(part.tagName());
+      cell.Type = Attr(c, "t");
+      cell.Style = KnownStyle(Attr(c, "s", "0"), styleCount);
+      for (pugi::xml_node part = c.first_child(); part; part = part.next_sibling()) {
+        if (part.type() != pugi::node_element) continue;
+        const std::string_view local = LocalName(part.name());
         if (local == "f") {
           cell.Formula += NodeXml(part);
         } else if (local == "v") {
-          cell.Value = S(part.text());
+          cell.Value = part.text().get();
         } else {
-          if (local == "is") cell.Value = S(InlineText(part));
+          if (local == "is") cell.Value = InlineText(part);
           cell.Rest += NodeXml(part);
         }
       }
@@ -479,42 +534,41 @@ void TWorkbookPackage::LoadRows(TWorksheetData& sheet, const QDomElement& data, 
 
 void TWorkbookPackage::Load(TWorksheetData& sheet) {
   if (sheet.Loaded) return;
-  sheet.Dom = ParseXml(PartBytes(sheet.PartName), Path);
-  QDomElement root = sheet.Dom.documentElement();
-  if (LocalName(root.tagName()) != "worksheet") Fail("シート " + sheet.Name + " にはセルがありません。");
-  QDomElement data = Child(root, "sheetData");
-  if (data.isNull()) NotAWorkbook(Path);
+  ParseXml(sheet.Dom, PartBytes(sheet.PartName), Path);
+  pugi::xml_node root = Root(sheet.Dom);
+  if (LocalName(root.name()) != "worksheet") Fail("シート " + sheet.Name + " にはセルがありません。");
+  pugi::xml_node data = Child(root, "sheetData");
+  if (!data) NotAWorkbook(Path);
   const int styleCount = static_cast<int>(CellXfs().size());
   LoadRows(sheet, data, styleCount);
   // The cells are written back in place of the emptied element.
-  while (data.hasChildNodes()) data.removeChild(data.firstChild());
-  for (const QDomElement& cols : Children(root, "cols")) {
-    for (const QDomElement& col : Children(cols, "col")) {
+  while (data.first_child()) data.remove_child(data.first_child());
+  for (const pugi::xml_node& cols : Children(root, "cols")) {
+    for (const pugi::xml_node& col : Children(cols, "col")) {
       int min = 0, max = 0;
-      if (!ParseInt(col.attribute("min"), min) || !ParseInt(col.attribute("max"), max) || min < 1 ||
+      if (!ParseInt(col.attribute("min").value(), min) || !ParseInt(col.attribute("max").value(), max) || min < 1 ||
           max > kMaxSheetColumns || max < min) {
         NotAWorkbook(Path);
       }
       TAttributes attributes;
-      const QDomNamedNodeMap list = col.attributes();
-      for (int i = 0; i < list.count(); ++i) {
-        const QDomAttr a = list.item(i).toAttr();
-        if (a.name() == "style") {
-          attributes[a.name()] = QString::number(KnownStyle(a.value(), styleCount));
-        } else if (a.name() != "min" && a.name() != "max") {
-          attributes[a.name()] = a.value();
+      for (const pugi::xml_attribute& a : col.attributes()) {
+        const std::string name = a.name();
+        if (name == "style") {
+          attributes[name] = std::to_string(KnownStyle(a.value(), styleCount));
+        } else if (name != "min" && name != "max") {
+          attributes[name] = a.value();
         }
       }
       for (int column = min; column <= max; ++column) sheet.Columns[column] = attributes;
     }
-    root.removeChild(cols);
+    root.remove_child(cols);
   }
-  for (const QDomElement& merges : Children(root, "mergeCells")) {
-    for (const QDomElement& merge : Children(merges, "mergeCell")) {
+  for (const pugi::xml_node& merges : Children(root, "mergeCells")) {
+    for (const pugi::xml_node& merge : Children(merges, "mergeCell")) {
       TCellRange range;
-      if (ParseRange(merge.attribute("ref"), range)) sheet.Merges.push_back(range);
+      if (ParseRange(merge.attribute("ref").value(), range)) sheet.Merges.push_back(range);
     }
-    root.removeChild(merges);
+    root.remove_child(merges);
   }
   sheet.Loaded = true;
 }
@@ -522,11 +576,12 @@ void TWorkbookPackage::Load(TWorksheetData& sheet) {
 const std::vector<std::string>& TWorkbookPackage::Strings() {
   if (StringsLoaded) return SharedStrings;
   StringsLoaded = true;
-  const QDomElement rel = RelOfType(kSharedStringsRel);
-  if (rel.isNull()) return SharedStrings;
-  const std::string part = ResolveTarget(WorkbookPart, S(rel.attribute("Target")));
-  const QDomDocument doc = ParseXml(PartBytes(part), Path);
-  for (const QDomElement& si : Children(doc.documentElement(), "si")) SharedStrings.push_back(S(InlineText(si)));
+  const pugi::xml_node rel = RelOfType(kSharedStringsRel);
+  if (!rel) return SharedStrings;
+  const std::string part = ResolveTarget(WorkbookPart, Attr(rel, "Target"));
+  pugi::xml_document doc;
+  ParseXml(doc, PartBytes(part), Path);
+  for (const pugi::xml_node& si : Children(Root(doc), "si")) SharedStrings.push_back(InlineText(si));
   return SharedStrings;
 }
 
@@ -535,9 +590,10 @@ const std::vector<std::string>& TWorkbookPackage::Strings() {
 namespace {
 
 // Where merged cells go: before the first child that follows them.
-QDomNode FirstAfterMergeCells(const QDomElement& root) {
-  for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-    const QString local = LocalName(e.tagName());
+pugi::xml_node FirstAfterMergeCells(const pugi::xml_node& root) {
+  for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling()) {
+    if (e.type() != pugi::node_element) continue;
+    const std::string_view local = LocalName(e.name());
     for (const char* n : kAfterMergeCells)
       if (local == n) return e;
   }
@@ -567,7 +623,7 @@ std::string CellsXml(const TWorksheetData& sheet, const std::string& p) {
     open("row r=\"");
     out.append(std::to_string(r)).append("\"");
     for (const auto& [name, value] : row.Attributes) {
-      out.append(" ").append(S(name)).append("=\"").append(EscapeXml(S(value))).append("\"");
+      out.append(" ").append(name).append("=\"").append(EscapeXml(value)).append("\"");
     }
     out.append(">");
     for (const auto& [column, cell] : row.Cells) {
@@ -603,45 +659,55 @@ std::string CellsXml(const TWorksheetData& sheet, const std::string& p) {
 }  // namespace
 
 std::string TWorkbookPackage::SheetXml(TWorksheetData& sheet) {
-  QDomElement root = sheet.Dom.documentElement();
-  const QString prefix = Prefix(root.tagName());
-  const std::string p = prefix.isEmpty() ? std::string() : S(prefix) + ":";
+  pugi::xml_node root = Root(sheet.Dom);
+  const std::string_view prefix = Prefix(root.name());
+  const std::string p = prefix.empty() ? std::string() : std::string(prefix) + ":";
   // Columns and merged cells go back where the format wants them.
-  std::vector<QDomElement> added;
+  std::vector<pugi::xml_node> added;
+  pugi::xml_node data = Child(root, "sheetData");
   if (!sheet.Columns.empty()) {
-    QDomElement cols = NewElement(sheet.Dom, "cols");
+    pugi::xml_node cols = root.insert_child_before(QualifiedName(sheet.Dom, "cols").c_str(), data);
     for (auto it = sheet.Columns.begin(); it != sheet.Columns.end();) {
       auto end = std::next(it);
       while (end != sheet.Columns.end() && end->first == std::prev(end)->first + 1 && end->second == it->second) {
         ++end;
       }
-      QDomElement col = NewElement(sheet.Dom, "col");
-      col.setAttribute("min", it->first);
-      col.setAttribute("max", std::prev(end)->first);
-      for (const auto& [name, value] : it->second) col.setAttribute(name, value);
-      cols.appendChild(col);
+      pugi::xml_node col = cols.append_child(QualifiedName(sheet.Dom, "col").c_str());
+      SetAttr(col, "min", it->first);
+      SetAttr(col, "max", std::prev(end)->first);
+      for (const auto& [name, value] : it->second) SetAttr(col, name.c_str(), value);
       it = end;
     }
-    added.push_back(root.insertBefore(cols, Child(root, "sheetData")).toElement());
+    added.push_back(cols);
   }
   if (!sheet.Merges.empty()) {
-    QDomElement merges = NewElement(sheet.Dom, "mergeCells");
-    merges.setAttribute("count", static_cast<int>(sheet.Merges.size()));
+    const pugi::xml_node after = FirstAfterMergeCells(root);
+    const std::string name = QualifiedName(sheet.Dom, "mergeCells");
+    pugi::xml_node merges = after ? root.insert_child_before(name.c_str(), after) : root.append_child(name.c_str());
+    SetAttr(merges, "count", static_cast<int>(sheet.Merges.size()));
     for (const TCellRange& range : sheet.Merges) {
-      QDomElement merge = NewElement(sheet.Dom, "mergeCell");
-      merge.setAttribute("ref", Q(RangeName(range)));
-      merges.appendChild(merge);
+      SetAttr(merges.append_child(QualifiedName(sheet.Dom, "mergeCell").c_str()), "ref", RangeName(range));
     }
-    added.push_back(root.insertBefore(merges, FirstAfterMergeCells(root)).toElement());
+    added.push_back(merges);
   }
-  QDomElement dimension = Child(root, "dimension");
-  if (!dimension.isNull()) dimension.setAttribute("ref", Q(RangeName(UsedRange(sheet))));
+  pugi::xml_node dimension = Child(root, "dimension");
+  if (dimension) SetAttr(dimension, "ref", RangeName(UsedRange(sheet)));
+  // The cells take the place of a mark no text of the part can hold.
+  const std::string mark = "orv-cells-" + std::to_string(QRandomGenerator::global()->generate64());
+  pugi::xml_node placeholder = data.append_child(pugi::node_pi);
+  placeholder.set_name(mark.c_str());
   std::string xml = XmlText(sheet.Dom);
-  for (const QDomElement& element : added) root.removeChild(element);
-  const std::string placeholder = "<" + p + "sheetData/>";
-  const size_t at = xml.find(placeholder);
+  data.remove_child(placeholder);
+  for (const pugi::xml_node& element : added) root.remove_child(element);
+  const std::string printed = "<?" + mark + "?>";
+  const size_t at = xml.find(printed);
   if (at == std::string::npos) NotAWorkbook(Path);
-  xml.replace(at, placeholder.size(), CellsXml(sheet, p));
+  const std::string cells = CellsXml(sheet, p);
+  // The emptied element around the mark is written as the cells' own.
+  const size_t open = xml.rfind('<', at - 1);
+  const size_t close = xml.find('>', at + printed.size());
+  if (open == std::string::npos || close == std::string::npos) NotAWorkbook(Path);
+  xml.replace(open, close + 1 - open, cells);
   return xml;
 }
 
@@ -695,24 +761,25 @@ void TWorkbookPackage::Read(const std::string& path) {
   if (StartsWithCompoundMagic(path)) XlsRefused(path);
   Path = path;
   Parts = ReadPackage(path);
-  ContentTypes = ParseXml(PartBytes(kContentTypesPart), path);
-  const QDomDocument rootRels = ParseXml(PartBytes(kRootRelsPart), path);
-  for (const QDomElement& rel : Children(rootRels.documentElement(), "Relationship")) {
-    if (rel.attribute("Type").endsWith(kOfficeDocumentRel)) {
-      WorkbookPart = ResolveTarget("", S(rel.attribute("Target")));
+  ParseXml(ContentTypes, PartBytes(kContentTypesPart), path);
+  pugi::xml_document rootRels;
+  ParseXml(rootRels, PartBytes(kRootRelsPart), path);
+  for (const pugi::xml_node& rel : Children(Root(rootRels), "Relationship")) {
+    if (std::string_view(rel.attribute("Type").value()).ends_with(kOfficeDocumentRel)) {
+      WorkbookPart = ResolveTarget("", Attr(rel, "Target"));
     }
   }
   if (WorkbookPart.empty()) NotAWorkbook(path);
-  Workbook = ParseXml(PartBytes(WorkbookPart), path);
-  if (LocalName(Workbook.documentElement().tagName()) != "workbook") NotAWorkbook(path);
-  WorkbookRels = ParseXml(PartBytes(RelsPartOf(WorkbookPart)), path);
-  for (const QDomElement& s : Children(SheetsElement(), "sheet")) {
+  ParseXml(Workbook, PartBytes(WorkbookPart), path);
+  if (LocalName(Root(Workbook).name()) != "workbook") NotAWorkbook(path);
+  ParseXml(WorkbookRels, PartBytes(RelsPartOf(WorkbookPart)), path);
+  for (const pugi::xml_node& s : Children(SheetsElement(), "sheet")) {
     auto sheet = std::make_unique<TWorksheetData>();
-    sheet->Name = S(s.attribute("name"));
+    sheet->Name = Attr(s, "name");
     sheet->SheetElement = s;
-    const QString id = s.attribute(RelIdOf(s));
-    for (const QDomElement& rel : Children(WorkbookRels.documentElement(), "Relationship")) {
-      if (rel.attribute("Id") == id) sheet->PartName = ResolveTarget(WorkbookPart, S(rel.attribute("Target")));
+    const std::string id = Attr(s, RelIdOf(s).c_str());
+    for (const pugi::xml_node& rel : Children(Root(WorkbookRels), "Relationship")) {
+      if (Attr(rel, "Id") == id) sheet->PartName = ResolveTarget(WorkbookPart, Attr(rel, "Target"));
     }
     if (sheet->PartName.empty() || !FindPart(sheet->PartName)) NotAWorkbook(path);
     Sheets.push_back(std::move(sheet));
@@ -723,15 +790,16 @@ void TWorkbookPackage::Read(const std::string& path) {
 void TWorkbookPackage::New() {
   Path = kNewBookName;
   WorkbookPart = "xl/workbook.xml";
-  ContentTypes = ParseXml(kNewContentTypes, Path);
-  Workbook = ParseXml(kNewWorkbook, Path);
-  WorkbookRels = ParseXml(kNewWorkbookRels, Path);
+  ParseXml(ContentTypes, kNewContentTypes, Path);
+  ParseXml(Workbook, kNewWorkbook, Path);
+  ParseXml(WorkbookRels, kNewWorkbookRels, Path);
   // The package order puts the content types first.
   SetPart(kContentTypesPart, "");
   SetPart(kRootRelsPart, std::string(kXmlDeclaration) + kNewRootRels);
   SetPart(WorkbookPart, "");
   SetPart(RelsPartOf(WorkbookPart), "");
   SetPart("xl/styles.xml", std::string(kXmlDeclaration) + kNewStyles);
+  StructureChanged = RelsChanged = TypesChanged = true;
 }
 
 namespace {
@@ -751,23 +819,22 @@ class TTempFile {
   std::string path_;
 };
 
-constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPermissionBits = 0777;
+constexpr mode_t kNewFolderMode = 0700;
 
-// A replaced file keeps its permissions; a new one gets the usual ones.
-mode_t TargetMode(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) return info.st_mode & kPermissionBits;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return kNewFileMode & ~mask;
+// Each missing folder of `folder` is made the user's alone.
+bool MakeFolders(const QString& folder) {
+  const QFileInfo info(folder);
+  if (info.isDir()) return true;
+  if (info.exists() || !MakeFolders(info.absolutePath())) return false;
+  return ::mkdir(QFile::encodeName(folder).constData(), kNewFolderMode) == 0 || QFileInfo(folder).isDir();
 }
 }  // namespace
 
 void TWorkbookPackage::Save(const std::string& path) {
   const QFileInfo target(Q(path));
   const std::string failed = path + " に保存できませんでした。";
-  if (!QDir().mkpath(target.absolutePath())) Fail(failed);
+  if (!MakeFolders(target.absolutePath())) Fail(failed);
   // The parts that changed are written anew; the rest as they were read.
   bool changed = StructureChanged || StylesDirty;
   for (const auto& sheet : Sheets) {
@@ -780,17 +847,17 @@ void TWorkbookPackage::Save(const std::string& path) {
   if (changed) {
     // The calculation chain names cells of the sheets as they were; the
     // spreadsheet program builds it again.
-    const QDomElement chain = RelOfType(kCalcChainRel);
-    if (!chain.isNull()) {
-      const std::string part = ResolveTarget(WorkbookPart, S(chain.attribute("Target")));
+    const pugi::xml_node chain = RelOfType(kCalcChainRel);
+    if (chain) {
+      const std::string part = ResolveTarget(WorkbookPart, Attr(chain, "Target"));
       RemovePart(part);
       RemoveOverride(part);
-      RemoveRel(chain.attribute("Id"));
+      RemoveRel(Attr(chain, "Id"));
     }
-    SetPart(WorkbookPart, XmlText(Workbook));
-    SetPart(RelsPartOf(WorkbookPart), XmlText(WorkbookRels));
-    SetPart(kContentTypesPart, XmlText(ContentTypes));
   }
+  if (StructureChanged) SetPart(WorkbookPart, XmlText(Workbook));
+  if (RelsChanged) SetPart(RelsPartOf(WorkbookPart), XmlText(WorkbookRels));
+  if (TypesChanged) SetPart(kContentTypesPart, XmlText(ContentTypes));
 
   std::string pattern = S(target.absolutePath()) + "/." + S(target.fileName()) + ".XXXXXX";
   const int fd = ::mkstemp(pattern.data());
@@ -814,7 +881,12 @@ void TWorkbookPackage::Save(const std::string& path) {
     zip_discard(archive);
     Fail(failed + reason);
   }
-  if (::chmod(temp.Path().c_str(), TargetMode(path)) != 0 || ::rename(temp.Path().c_str(), path.c_str()) != 0) {
+  // The new file is the user's alone from its first byte (mkstemp); a
+  // replaced file keeps the permissions its owner gave it.
+  struct stat existing {};
+  const bool replaces = ::stat(path.c_str(), &existing) == 0;
+  if ((replaces && ::chmod(temp.Path().c_str(), existing.st_mode & kPermissionBits) != 0) ||
+      ::rename(temp.Path().c_str(), path.c_str()) != 0) {
     Fail(failed + std::strerror(errno));
   }
   temp.Release();

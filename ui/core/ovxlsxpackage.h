@@ -8,8 +8,9 @@
 // written back byte for byte.
 #pragma once
 
-#include <QDomDocument>
 #include <QString>
+
+#include <pugixml.hpp>
 
 #include <map>
 #include <memory>
@@ -48,21 +49,30 @@ inline std::string S(const QString& text) { return text.toStdString(); }
 
 // Elements are matched by their local names: a package may give the main
 // namespace a prefix.
-QString LocalName(const QString& tag);
-QString Prefix(const QString& tag);
-std::vector<QDomElement> Children(const QDomNode& parent, const QString& local);
-QDomElement Child(const QDomNode& parent, const QString& local);
-// An element of the document's main namespace, with the root's prefix.
-QDomElement NewElement(QDomDocument& doc, const QString& local);
+std::string_view LocalName(std::string_view tag);
+std::string_view Prefix(std::string_view tag);
+std::vector<pugi::xml_node> Children(const pugi::xml_node& parent, std::string_view local);
+pugi::xml_node Child(const pugi::xml_node& parent, std::string_view local);
+bool HasChildElements(const pugi::xml_node& parent);
+// The name of an element of the document's main namespace, with the root's
+// prefix.
+std::string QualifiedName(const pugi::xml_document& doc, std::string_view local);
+pugi::xml_node Root(const pugi::xml_document& doc);
+// An attribute's value; `fallback` when the element has none.
+std::string Attr(const pugi::xml_node& element, const char* name, const char* fallback = "");
+void SetAttr(pugi::xml_node element, const char* name, const std::string& value);
+void SetAttr(pugi::xml_node element, const char* name, int value);
 // The relationship id attribute (r:id, whatever its prefix) of an element.
-QString RelIdOf(const QDomElement& element);
+std::string RelIdOf(const pugi::xml_node& element);
 // The prefix the document's root gives the relationships namespace,
 // declared there when it gives none.
-QString RelPrefix(QDomDocument& doc);
-QDomDocument ParseXml(const std::string& bytes, const std::string& path);
-std::string XmlText(const QDomDocument& doc);
-std::string NodeXml(const QDomNode& node);
-void SetElementText(QDomDocument& doc, QDomElement element, const QString& text);
+std::string RelPrefix(pugi::xml_document& doc);
+// Parts are read keeping every text, white space alone included, and
+// refused when they nest deeper than any part of a workbook does.
+void ParseXml(pugi::xml_document& doc, const std::string& bytes, const std::string& path);
+std::string XmlText(const pugi::xml_document& doc);
+std::string NodeXml(const pugi::xml_node& node);
+void SetElementText(pugi::xml_node element, const std::string& text);
 
 // Characters an XML document can hold, all of them valid UTF-8.
 bool AllXmlChars(std::string_view text);
@@ -75,10 +85,10 @@ std::string CellTextUnescaped(std::string_view text);
 std::string ResolveTarget(const std::string& source, const std::string& target);
 std::string RelsPartOf(const std::string& part);
 
-bool ParseInt(const QString& text, int& value);
+bool ParseInt(std::string_view text, int& value);
 // "B3" -> row 3, column 2; false when the text names no cell.
-bool ParseCellName(const QString& name, int& row, int& column);
-bool ParseRange(const QString& ref, TCellRange& range);
+bool ParseCellName(std::string_view name, int& row, int& column);
+bool ParseRange(std::string_view ref, TCellRange& range);
 std::string RangeName(const TCellRange& r);
 // Sheet and part names compare without case.
 bool SameName(const std::string& a, const std::string& b);
@@ -92,21 +102,21 @@ struct TCell {
 };
 
 struct TRowData {
-  std::vector<std::pair<QString, QString>> Attributes;  // all but r and spans
+  std::vector<std::pair<std::string, std::string>> Attributes;  // all but r and spans
   std::map<int, TCell> Cells;
 };
 
-using TAttributes = std::map<QString, QString>;
+using TAttributes = std::map<std::string, std::string>;
 
 }  // namespace xlsx
 
 struct TWorksheetData {
   std::string Name;
   std::string PartName;
-  QDomElement SheetElement;  // in the workbook part
+  pugi::xml_node SheetElement;  // in the workbook part
   bool Loaded = false;
   bool Dirty = false;
-  QDomDocument Dom;  // the sheet with an empty sheetData, without columns and merged cells
+  pugi::xml_document Dom;  // the sheet with an empty sheetData, without columns and merged cells
   std::map<int, xlsx::TRowData> Rows;
   std::map<int, xlsx::TAttributes> Columns;  // one entry a column
   std::vector<TCellRange> Merges;
@@ -116,14 +126,18 @@ struct TWorksheetData {
 struct TWorkbookPackage {
   std::string Path;  // where it was read from, for messages
   std::vector<std::pair<std::string, std::string>> Parts;  // name, bytes, in package order
-  QDomDocument ContentTypes;
-  QDomDocument Workbook;
-  QDomDocument WorkbookRels;
+  pugi::xml_document ContentTypes;
+  pugi::xml_document Workbook;
+  pugi::xml_document WorkbookRels;
   std::string WorkbookPart;
+  // The workbook part, its relationships and the content types are written
+  // anew only when changed.
   bool StructureChanged = false;
+  bool RelsChanged = false;
+  bool TypesChanged = false;
   std::vector<std::unique_ptr<TWorksheetData>> Sheets;
 
-  QDomDocument Styles;
+  pugi::xml_document Styles;
   std::string StylesPart;
   bool StylesLoaded = false;
   bool StylesDirty = false;
@@ -147,25 +161,25 @@ struct TWorkbookPackage {
   void SetPart(const std::string& name, std::string bytes);
   void RemovePart(const std::string& name);
   const std::string& PartBytes(const std::string& name);
-  QDomElement RelOfType(const char* typeEnd) const;
+  pugi::xml_node RelOfType(const char* typeEnd) const;
   std::string NewRelId() const;
   // Relative to the workbook part's folder.
   std::string RelTarget(const std::string& part) const;
   void AddRel(const std::string& id, const std::string& type, const std::string& part);
-  void RemoveRel(const QString& id);
+  void RemoveRel(const std::string& id);
   void AddOverride(const std::string& part, const char* type);
   void RemoveOverride(const std::string& part);
-  QDomElement SheetsElement() const;
+  pugi::xml_node SheetsElement() const;
 
   // ---- what the parts hold ----
   // The sheet's cells, columns and merged cells, read on first use.
   void Load(TWorksheetData& sheet);
   const std::vector<std::string>& Strings();
   // The styles part, read on first use, or added when the package has none.
-  QDomElement StyleSheet();
-  std::vector<QDomElement> CellXfs();
+  pugi::xml_node StyleSheet();
+  std::vector<pugi::xml_node> CellXfs();
   std::string SheetXml(TWorksheetData& sheet);
 
  private:
-  void LoadRows(TWorksheetData& sheet, const QDomElement& data, int styleCount);
+  void LoadRows(TWorksheetData& sheet, const pugi::xml_node& data, int styleCount);
 };

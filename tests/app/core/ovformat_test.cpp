@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -130,6 +132,84 @@ TEST_F(FormatSqlTest, GoldenLayouts) {
     FormatOption = c.options;
     EXPECT_EQ(FormatSQL(c.input), Lines(c.expected)) << c.name;
   }
+}
+
+// The tokens of SQL text without its blanks: quoted texts and comments
+// whole (their line breaks as LF), words upper-cased, a run of operator
+// characters one token, any other character one.
+std::vector<std::string> LayoutTokens(std::string_view text) {
+  const auto isOperator = [](char c) { return std::string_view("<>=!^|~@&+-*/%:?").find(c) != std::string_view::npos; };
+  const auto isWord = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || c == '_' || c == '$' || c == '#' || c == '.' || u >= 0x80;
+  };
+  std::vector<std::string> tokens;
+  for (size_t i = 0; i < text.size();) {
+    size_t end = i + 1;
+    const char c = text[i];
+    if (c == '\'' || c == '"') {
+      end = text.find(c, i + 1);
+      while (end != std::string_view::npos && end + 1 < text.size() && text[end + 1] == c) end = text.find(c, end + 2);
+      end = end == std::string_view::npos ? text.size() : end + 1;
+    } else if (text.substr(i).starts_with("--")) {
+      end = std::min(text.find_first_of("\r\n", i), text.size());
+    } else if (text.substr(i).starts_with("/*")) {
+      end = text.find("*/", i + 2);
+      end = end == std::string_view::npos ? text.size() : end + 2;
+    } else if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+      continue;
+    } else if (isWord(c) || isOperator(c)) {
+      const bool word = isWord(c);
+      while (end < text.size() && (word ? isWord(text[end]) : isOperator(text[end]) && !text.substr(end).starts_with("--") &&
+                                                                 !text.substr(end).starts_with("/*")))
+        ++end;
+    }
+    std::string token(text.substr(i, end - i));
+    if (c == '\'' || c == '"' || c == '-' || c == '/') {
+      for (size_t at; (at = token.find("\r\n")) != std::string::npos;) token.erase(at, 1);
+    } else {
+      std::transform(token.begin(), token.end(), token.begin(), [](unsigned char u) { return std::toupper(u); });
+    }
+    tokens.push_back(std::move(token));
+    i = end;
+  }
+  return tokens;
+}
+
+// Operators stay whole and apart as written, comments keep their inner
+// lines, whatever the layout; COMMENT ON's IS opens no routine.
+TEST_F(FormatSqlTest, KeepsTheTokenSequenceOperatorsAndCommentLines) {
+  const char* const inputs[] = {
+      "select c.relname from pg_class c where c.relkind != 'r' and c.relname <> 'x' and a <= 1 and b >= 2",
+      "SELECT a||b, c!=d FROM t WHERE x!=1 AND y^=2 OR z<>3 AND w~=4 AND v !< 5 AND u!>6",
+      "update t set a = b || 'x', c = d != e, g = h^=i where f != g and k =>l",
+      "select a from t where b < -1 and c > = 2 and d = - 1 and e<-1 and f*-1 = 2 and g < > h",
+      "begin x := a || b; if x != 1 then null; end if; end;",
+      "select a from t where b !=c and d@>e and f::int = 1 and g<<2 = h>>1",
+      "select a /* first\n    second\n      third */ from t where b = 1 /* x\r\n  y */ and c = 2",
+      "create procedure p is\nbegin\n  /* keep\n      me */\n  x := 1;\nend;",
+      "COMMENT ON TABLE t IS 'the table';\ncreate function f return int is\nbegin\n return 1;\nend;",
+  };
+  const TFormatOption options[] = {
+      kDefaults,
+      TFormatOption{.Indent = 2, .ReservePos = 1, .CommaPos = 1, .AndPos = 1},
+      TFormatOption{.Indent = 4, .ItemReturn = 1, .ReserveTrans = 1, .ItemTrans = 1},
+  };
+  for (const TFormatOption& option : options) {
+    FormatOption = option;
+    for (const char* sql : inputs) {
+      const std::string formatted = FormatSQL(sql);
+      EXPECT_EQ(LayoutTokens(formatted), LayoutTokens(sql)) << sql << "\n=>\n" << formatted;
+    }
+  }
+  FormatOption = kDefaults;
+  EXPECT_EQ(FormatSQL("select a from t where b != 1 and c<>2 or d ^=e"),
+            Lines({"SELECT A", "  FROM T", " WHERE B != 1", "   AND C <> 2", "    OR D ^= E"}));
+  EXPECT_EQ(FormatSQL("select a /* one\n   two\n     three */ from t"),
+            Lines({"SELECT A /* one", "   two", "     three */", "  FROM T"}));
+  EXPECT_EQ(FormatSQL("comment on table t is 'x';\nselect a from t;"),
+            Lines({"COMMENT ON TABLE T IS 'x';", "SELECT A", "  FROM T;"}));
 }
 
 TEST_F(FormatSqlTest, KeepsCodeCommentsAndQuotedTexts) {

@@ -150,6 +150,27 @@ TEST(StripSQLComments, RemovesCommentsAndEdgeJunk) {
   }
 }
 
+// Lines of a literal or a quoted name keep their blanks: the text is the
+// user's data. A line leaving one open keeps its trailing blanks, one
+// starting inside keeps its leading ones.
+TEST(StripSQLComments, KeepsTheBlanksOfLiteralsAndQuotedNames) {
+  struct Case {
+    Words lines;
+    Words expected;
+  };
+  const Case cases[] = {
+      {{"  INSERT INTO T VALUES ('a  ", "    b  ", "  c')  ", ""}, {"INSERT INTO T VALUES ('a  ", "    b  ", "  c')"}},
+      {{" SELECT \"x ", "  y\" FROM T "}, {"SELECT \"x ", "  y\" FROM T"}},
+      {{"SELECT 'a -- b  ", "  /* c */ ' /* d */  ", "  FROM T"}, {"SELECT 'a -- b  ", "  /* c */ ' ", "FROM T"}},
+      {{"SELECT 1 /* it's ", "  */ , 'x' FROM T"}, {"SELECT 1 ", " , 'x' FROM T"}},
+  };
+  for (const Case& c : cases) {
+    Words lines = c.lines;
+    StripSQLComments(lines, false);
+    EXPECT_EQ(lines, c.expected) << c.lines.front();
+  }
+}
+
 TEST(TovParseList, GrowsInStepsAndChecksIndexes) {
   TovParseList list;
   std::vector<int> capacities;

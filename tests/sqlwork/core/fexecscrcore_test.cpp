@@ -154,6 +154,18 @@ INSTANTIATE_TEST_SUITE_P(
                 kOneError, {"/a.sql", "/b.sql"}}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
+// A separator line inside a literal, a quoted name or a block comment is the
+// statement's text: a commented-out part of a script stays out of the run.
+TEST(ScriptSplit, SeparatorLinesInsideLiteralsAndCommentsEndNothing) {
+  RecordingRunner runner;
+  runner.files["/c.sql"] = {"/*", "DROP TABLE T", ";", "*/", "INSERT INTO T VALUES ('a", ";", "  b  ')", ";",
+                            "SELECT \"x", ";", "\" FROM T", ";", "-- it's", "DELETE FROM T", ";", "COMMIT"};
+  std::vector<TScriptEntry> entries{{"/c.sql", false}};
+  EXPECT_EQ(RunScripts(runner, entries, ";", true), 0);
+  EXPECT_EQ(runner.sent, (Lines{"/*\r\nDROP TABLE T\r\n;\r\n*/\r\nINSERT INTO T VALUES ('a\r\n;\r\n  b  ')",
+                                "SELECT \"x\r\n;\r\n\" FROM T", "-- it's\r\nDELETE FROM T", "COMMIT"}));
+}
+
 TEST(ScriptRunQuestion, NoRunsNothingButKeepsTheChoices) {
   platform::ScopedScriptedDialogs dialogs;
   const TovOption saved = AppOption;

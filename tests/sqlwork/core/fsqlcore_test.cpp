@@ -145,6 +145,19 @@ TEST_F(SQLRun, StatementsEndAtSeparatorLinesAndOnlySelectsOpen) {
        {"exec WITH X AS (SELECT 1 FROM T)\r\nSELECT * FROM X"}},
       {"comment-only statement", {"-- nothing here", "/* nor here */", ";", "  select 1 FROM T  "}, "",
        {"open select 1 FROM T"}},
+      // What a literal, a quoted name or a comment holds reaches the server
+      // as typed: their lines keep their blanks, and a separator line inside
+      // them ends nothing.
+      {"multi-line literal",
+       {"  INSERT INTO T VALUES ('first  ", "    indented  ", ";", "  last')  ", ";", "SELECT * FROM T"}, "",
+       {"exec INSERT INTO T VALUES ('first  \r\n    indented  \r\n;\r\n  last')", "open SELECT * FROM T"}},
+      {"quoted name", {"SELECT 1 AS \"a ", ";", "  b\" FROM T"}, "", {"open SELECT 1 AS \"a \r\n;\r\n  b\" FROM T"}},
+      {"commented-out block", {"/*", "DELETE FROM T", ";", "*/", "SELECT * FROM A", ";", "SELECT * FROM B"}, "",
+       {"open \r\n\r\n\r\n\r\nSELECT * FROM A", "open SELECT * FROM B"}},
+      {"quote in a line comment", {"SELECT 1 FROM A -- it's", ";", "SELECT 2 FROM B"}, "",
+       {"open SELECT 1 FROM A ", "open SELECT 2 FROM B"}},
+      {"doubled quote", {"UPDATE T SET A = 'it''s", ";", "x'", ";", "DELETE FROM T"}, "",
+       {"exec UPDATE T SET A = 'it''s\r\n;\r\nx'", "exec DELETE FROM T"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

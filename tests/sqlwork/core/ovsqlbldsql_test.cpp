@@ -356,6 +356,55 @@ TEST_F(BuilderTest, LiteralsComeBackAsWrittenAndFindTheSameRows) {
   }
 }
 
+// A plain JOIN is the inner join it is: its table joins the FROM list, its
+// ON condition the WHERE condition by AND, and the statement built from it
+// finds the rows its text found. A JOIN the builder cannot write so, and a
+// statement keyword inside a literal or a quoted name, are refused.
+TEST_F(BuilderTest, PlainJoinsAreReadAsInnerJoinsAndFindTheSameRows) {
+  for (const char* row : {"1, 5, 'D1', 1", "2, 20, 'D1', 2", "3, 95, 'D2', 3", "4, 120, 'D3', 4", "5, 40, NULL, 5"})
+    connection.Exec(std::string("INSERT INTO ADMIN.EMP VALUES (") + row + ")");
+  for (const char* row : {"'D1', 'one', 1", "'D2', 'two', 2", "'D4', 'four', 4"})
+    connection.Exec(std::string("INSERT INTO ADMIN.DEPT VALUES (") + row + ")");
+  const struct {
+    std::string text;
+    std::vector<std::string> boxes;
+    std::vector<std::string> joins;
+  } cases[] = {
+      {"SELECT a.ENO, b.DNAME FROM ADMIN.EMP a JOIN ADMIN.DEPT b ON a.DEPT = b.DNO WHERE a.SAL > 10",
+       {"ADMIN.EMP a", "ADMIN.DEPT b"},
+       {"a.DEPT = b.DNO"}},
+      {"SELECT a.ENO, c.ENO FROM ADMIN.EMP a join ADMIN.DEPT b on a.DEPT = b.DNO\r\njoin ADMIN.EMP c on c.DEPT = b.DNO "
+       "and c.ENO <> a.ENO",
+       {"ADMIN.EMP a", "ADMIN.DEPT b", "ADMIN.EMP c"},
+       {"a.DEPT = b.DNO", "c.DEPT = b.DNO", "c.ENO <> a.ENO"}},
+      {"SELECT a.ENO FROM ADMIN.EMP a JOIN ADMIN.DEPT b ON a.DEPT = b.DNO OR a.SAL > 100 "
+       "WHERE a.SAL < 10 OR a.SAL > 90 ORDER BY a.ENO",
+       {"ADMIN.EMP a", "ADMIN.DEPT b"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> before = QueryRows(connection, c.text);
+    ASSERT_FALSE(before.empty()) << c.text;
+    designer.SQLText = c.text;
+    ASSERT_EQ(designer.ParseSQL(), TParseResult::Parsed) << c.text;
+    EXPECT_EQ(Boxes(designer), c.boxes) << c.text;
+    EXPECT_EQ(Joins(designer), c.joins) << c.text;
+    designer.BuildSQL();
+    const std::string rebuilt = designer.SQLText;
+    EXPECT_EQ(UpperCase(rebuilt).find("JOIN"), std::string::npos) << rebuilt;
+    EXPECT_EQ(QueryRows(connection, rebuilt), before) << c.text << "\n=>\n" << rebuilt;
+  }
+  for (const std::string text : {"SELECT a.ENO FROM ADMIN.EMP a JOIN ADMIN.DEPT b USING (X)",
+                                 "SELECT a.ENO FROM ADMIN.EMP a WHERE a.ENO IN (SELECT c.ENO FROM ADMIN.EMP c "
+                                 "JOIN ADMIN.DEPT d ON c.DEPT = d.DNO)",
+                                 "'SELECT/* a.ENO */ FROM ADMIN.EMP a", "\"SELECT\" a.ENO FROM ADMIN.EMP a"}) {
+    designer.SQLText = text;
+    EXPECT_EQ(designer.ParseSQL(), TParseResult::Unreadable) << text;
+    EXPECT_TRUE(designer.Tables().empty()) << text;
+    EXPECT_EQ(designer.SQLText, text);
+  }
+}
+
 TEST_F(BuilderTest, AnUnknownTableEndsTheParseWithItsMessage) {
   designer.SQLText = "SELECT a.ENO FROM EMP a, NOSUCH b";
   try {

@@ -226,6 +226,35 @@ TEST_F(XlsOutput, XlsFilesAndForbiddenSheetNamesAreRefusedBeforeWriting) {
   }
 }
 
+// Binary and long-text values arrive as the grid shows them, never as
+// numbers or dates; a form's own column formats take the records.
+TEST_F(XlsOutput, BinaryAndLongTextStayTextAndAFormKeepsItsColumnFormats) {
+  const std::pair<TFieldType, bool> types[] = {
+      {TFieldType::ftString, true},   {TFieldType::ftWideString, true}, {TFieldType::ftBytes, true},
+      {TFieldType::ftVarBytes, true}, {TFieldType::ftBlob, true},       {TFieldType::ftMemo, true},
+      {TFieldType::ftWideMemo, true}, {TFieldType::ftInteger, false},   {TFieldType::ftBCD, false},
+      {TFieldType::ftDate, false},    {TFieldType::ftDateTime, false},  {TFieldType::ftUnknown, false}};
+  for (const auto& [type, text] : types) EXPECT_EQ(XlsTextField(type), text) << static_cast<int>(type);
+
+  TXlsOutput output = Output("form-out.xlsx");
+  output.Form = MakeShapedForm(testing_workbook::FormShape::LibreOffice, "form.xlsx");
+  output.Sheet = "Form";
+  output.StartRow = 4;
+  const std::vector<TXlsField> fields = {{"D", 10, false}, {"CODE", 10, true}, {"BIN", 10, true}, {"MEMO", 10, true}};
+  FakeRecords records(Rows{{"2024-01-31", "00123", "1E50", "2024-01-01"}, {"2024-02-01", "0E10", "0E10", "616263"}});
+  EXPECT_EQ(WriteXlsOutput(output, fields, records), 2);
+  EXPECT_EQ(Python(R"(
+ws = openpyxl.load_workbook(p)["Form"]
+for row in ws.iter_rows(min_row=6, max_row=7):
+    print([(type(c.value).__name__, str(c.value), c.number_format) for c in row])
+)",
+                   output.Target),
+            "[('datetime', '2024-01-31 00:00:00', 'yyyy\"年\"m\"月\"d\"日\"'), ('str', '00123', '@'), "
+            "('str', '1E50', '@'), ('str', '2024-01-01', '@')]\n"
+            "[('datetime', '2024-02-01 00:00:00', 'yyyy\"年\"m\"月\"d\"日\"'), ('str', '0E10', '@'), "
+            "('str', '0E10', '@'), ('str', '616263', '@')]");
+}
+
 TEST(XlsExtent, AResultRunningPastTheSheetsLastRowOrColumnIsRefused) {
   const std::string pastRow = "出力する結果がシートの最終行(1048576行目)を超えます。";
   const std::string pastColumn = "出力する結果がシートの最終列(XFD列)を超えます。";

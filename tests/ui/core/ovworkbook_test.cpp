@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "app/core/zarur.h"
@@ -11,6 +15,7 @@
 
 namespace {
 class Workbook : public testing_workbook::WorkbookFixture {};
+using testing_workbook::FormShape;
 
 TEST_F(Workbook, ASheetCopiedBeforeAnotherKeepsFormatsMergedCellsAndWidths) {
   auto book = TovWorkbook::Open(MakeForm());
@@ -163,8 +168,7 @@ print(ws["A1"].font.b, ws["A1"].fill.fgColor.rgb, ws["A2"].value, wb["Other"]["B
 )";
   EXPECT_EQ(Python(compare, Path("out.xlsx")),
             "[]\n"
-            "['[Content_Types].xml', 'xl/_rels/workbook.xml.rels', 'xl/styles.xml', 'xl/workbook.xml', "
-            "'xl/worksheets/sheet1.xml']\n"
+            "['xl/styles.xml', 'xl/worksheets/sheet1.xml']\n"
             "True 00FFFF00 2024-01-31 00:00:00 12.5 30.0");
 }
 
@@ -191,6 +195,28 @@ TEST_F(Workbook, AFailedSaveKeepsTheOldTarget) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), before);
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target.xlsx"});
+}
+
+// A new workbook and the folders made for it are the user's alone from the
+// first byte, whatever the umask; a replaced file keeps its own permissions.
+TEST_F(Workbook, NewFilesAndFoldersAreTheUsersAloneAndAReplacedFileKeepsItsMode) {
+  constexpr mode_t kOpenUmask = 0;
+  constexpr mode_t kKeptMode = 0640;
+  constexpr mode_t kPermissionBits = 0777;
+  const mode_t saved = ::umask(kOpenUmask);
+  const std::string path = Path("made/for/it/new.xlsx");
+  TovWorkbook::Add()->SaveAs(path);
+  const auto modeOf = [](const std::string& name) {
+    struct stat info {};
+    return ::stat(name.c_str(), &info) == 0 ? info.st_mode & kPermissionBits : kPermissionBits + 1;
+  };
+  EXPECT_EQ(modeOf(path), 0600u);
+  EXPECT_EQ(modeOf(Path("made")), 0700u);
+  EXPECT_EQ(modeOf(Path("made/for/it")), 0700u);
+  ASSERT_EQ(::chmod(path.c_str(), kKeptMode), 0);
+  TovWorkbook::Add()->SaveAs(path);
+  EXPECT_EQ(modeOf(path), kKeptMode);
+  ::umask(saved);
 }
 
 TEST_F(Workbook, XlsFilesAndForbiddenSheetNamesAreRefused) {
@@ -268,6 +294,83 @@ TEST_F(Workbook, TextsXmlCannotHoldAreEscapedAndSheetNamesWithThemRefused) {
       EXPECT_EQ(e.what(), std::string("\"") + name + "\" はシート名に使用できません。");
     }
   }
+}
+
+// What another spreadsheet program wrote stays: the form's own formats take
+// the values written into them, text of white space alone comes back, and a
+// sheet the run never changed is written back byte for byte.
+TEST_F(Workbook, FormsOfOtherProgramsKeepFormatsWhiteSpaceAndUntouchedSheets) {
+  for (const FormShape shape : {FormShape::LibreOffice, FormShape::Gnumeric}) {
+    const std::string form = MakeShapedForm(shape, "shaped.xlsx");
+    const std::string out = Path("shaped-out.xlsx");
+    auto book = TovWorkbook::Open(form);
+    TovWorksheet sheet = book->Sheet(0);
+    sheet.Activate();
+    EXPECT_EQ(sheet.Value(2, 2), TCellValue::OfText("\t"));
+    EXPECT_EQ(sheet.Value(3, 1), TCellValue::OfText("  "));
+    sheet.SetTexts(5, 1, {{"2024-01-01", "00123", "2024-02-03"}, {"2024-12-31", "1E50", std::nullopt}});
+    sheet.SetValue(7, 1, {TCellValue::TKind::Date, 45292, {}});
+    sheet.SetValue(7, 2, TCellValue::OfText(" "));
+    sheet.Select(1, 1);
+    book->SaveAs(out);
+    EXPECT_EQ(Python("source = r'" + form + "'" + R"(
+ws = openpyxl.load_workbook(p)["Form"]
+for ref in ("A5", "B5", "C5", "A6", "B6", "A7"):
+    print(ref, type(ws[ref].value).__name__, ws[ref].value, ws[ref].number_format)
+print([ws[ref].value for ref in ("A2", "B2", "C2", "D2", "A3", "B3", "B7")])
+form, written = zipfile.ZipFile(source), zipfile.ZipFile(p)
+print([n for n in form.namelist() if form.read(n) == written.read(n)])
+)",
+                     out),
+              "A5 datetime 2024-01-01 00:00:00 yyyy\"年\"m\"月\"d\"日\"\n"
+              "B5 str 00123 @\n"
+              "C5 datetime 2024-02-03 00:00:00 yyyy/mm/dd\n"
+              "A6 datetime 2024-12-31 00:00:00 yyyy\"年\"m\"月\"d\"日\"\n"
+              "B6 str 1E50 @\n"
+              "A7 datetime 2024-01-01 00:00:00 yyyy\"年\"m\"月\"d\"日\"\n"
+              "[' ', '\\t', '\\n', '\\u3000', '  ', '\\t', ' ']\n"
+              "['[Content_Types].xml', '_rels/.rels', 'xl/workbook.xml', 'xl/_rels/workbook.xml.rels', "
+              "'xl/sharedStrings.xml', 'xl/worksheets/sheet2.xml']")
+        << (shape == FormShape::Gnumeric ? "Gnumeric" : "LibreOffice");
+  }
+}
+
+// A part nesting far deeper than any workbook part is refused at once with
+// the format message; the rest of the workbook reads and saves as it was.
+TEST_F(Workbook, ADeeplyNestedPartIsRefusedQuicklyAndNothingElseIsLost) {
+  const std::string form = MakeShapedForm(FormShape::LibreOffice, "deep.xlsx");
+  Python(R"(
+levels = 120000
+src = zipfile.ZipFile(p)
+parts = {n: src.read(n) for n in src.namelist()}
+src.close()
+deep = "<extLst>" + "<ext>" * levels + "</ext>" * levels + "</extLst></worksheet>"
+parts["xl/worksheets/sheet1.xml"] = parts["xl/worksheets/sheet1.xml"].replace(b"</worksheet>", deep.encode())
+with zipfile.ZipFile(p, "w", zipfile.ZIP_DEFLATED) as z:
+    for name, data in parts.items():
+        z.writestr(name, data)
+)",
+         form);
+  const auto start = std::chrono::steady_clock::now();
+  auto book = TovWorkbook::Open(form);
+  try {
+    book->Sheet(0).Value(1, 1);
+    ADD_FAILURE() << "the nested part was read";
+  } catch (const EWorkbookError& e) {
+    EXPECT_EQ(std::string(e.what()), "deep.xlsx はExcelブック(.xlsx)として読めません。");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  TovWorksheet other = book->Sheet(1);
+  EXPECT_EQ(other.Value(1, 1), TCellValue::OfText("見出し"));
+  other.SetText(3, 1, "kept");
+  book->SaveAs(Path("deep-out.xlsx"));
+  EXPECT_EQ(Python("source = r'" + form + "'" + R"(
+form, written = zipfile.ZipFile(source), zipfile.ZipFile(p)
+print(form.read("xl/worksheets/sheet1.xml") == written.read("xl/worksheets/sheet1.xml"))
+print(openpyxl.load_workbook(p, read_only=True)["Other"]["A3"].value)
+)",
+                   Path("deep-out.xlsx")),
+            "True\nkept");
 }
 
 TEST(WorkbookNames, ColumnsAndCells) {

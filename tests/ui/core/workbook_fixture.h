@@ -28,6 +28,9 @@ inline std::string RunPython(const std::string& script, const std::string& path)
   return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString();
 }
 
+// The program that wrote a form (WorkbookFixture::MakeShapedForm).
+enum class FormShape { LibreOffice, Gnumeric };
+
 class WorkbookFixture : public testing::Test {
  protected:
   std::string Path(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
@@ -58,6 +61,71 @@ other = wb.create_sheet("Other")
 other["A1"] = "keep me"
 other["B2"] = 12.5
 wb.save(p)
+)",
+           path);
+    return path;
+  }
+
+  // A form as another spreadsheet program leaves one, written part by part:
+  // shared strings (white space alone among them), every sheet's tab
+  // flagged, column A in a Japanese date format, column B formatted as text.
+  // LibreOffice writes each part on one line with "true"/"false" flags;
+  // Gnumeric indents its elements and writes "1"/"0".
+  std::string MakeShapedForm(FormShape shape, const std::string& name) const {
+    const std::string path = Path(name);
+    const bool gnumeric = shape == FormShape::Gnumeric;
+    Python(std::string("gnumeric = ") + (gnumeric ? "True" : "False") + R"(
+on, off = ("1", "0") if gnumeric else ("true", "false")
+def part(*elements):
+    sep = "\n  " if gnumeric else ""
+    return '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' + elements[0] + sep + sep.join(elements[1:-1]) + ("\n" if gnumeric else "") + elements[-1]
+main = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+ct = "application/vnd.openxmlformats-officedocument.spreadsheetml."
+def sheet(selected, cells):
+    return part(f'<worksheet {main}>', '<dimension ref="A1:D3"/>',
+                f'<sheetViews><sheetView tabSelected="{selected}" workbookViewId="0"><selection activeCell="A1" sqref="A1"/></sheetView></sheetViews>',
+                '<cols><col min="1" max="1" style="1" width="16" customWidth="1"/><col min="2" max="2" style="2" width="12" customWidth="1"/></cols>',
+                '<sheetData>' + cells + '</sheetData>', '<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>', '</worksheet>')
+def s(ref, index): return f'<c r="{ref}" t="s"><v>{index}</v></c>'
+def inline(ref, text): return f'<c r="{ref}" t="inlineStr"><is><t xml:space="preserve">{text}</t></is></c>'
+strings = ["見出し", " ", "\t", "\n", "\u3000"]
+parts = {
+  "[Content_Types].xml": part('<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">',
+      '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>',
+      '<Default Extension="xml" ContentType="application/xml"/>',
+      f'<Override PartName="/xl/workbook.xml" ContentType="{ct}sheet.main+xml"/>',
+      f'<Override PartName="/xl/worksheets/sheet1.xml" ContentType="{ct}worksheet+xml"/>',
+      f'<Override PartName="/xl/worksheets/sheet2.xml" ContentType="{ct}worksheet+xml"/>',
+      f'<Override PartName="/xl/styles.xml" ContentType="{ct}styles+xml"/>',
+      f'<Override PartName="/xl/sharedStrings.xml" ContentType="{ct}sharedStrings+xml"/>', '</Types>'),
+  "_rels/.rels": part('<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">',
+      f'<Relationship Id="rId1" Type="{rel}officeDocument" Target="xl/workbook.xml"/>', '</Relationships>'),
+  "xl/workbook.xml": part(f'<workbook {main}>', '<bookViews><workbookView activeTab="0"/></bookViews>',
+      '<sheets><sheet name="Form" sheetId="1" r:id="rId2"/><sheet name="Other" sheetId="2" r:id="rId3"/></sheets>', '</workbook>'),
+  "xl/_rels/workbook.xml.rels": part('<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">',
+      f'<Relationship Id="rId1" Type="{rel}styles" Target="styles.xml"/>',
+      f'<Relationship Id="rId2" Type="{rel}worksheet" Target="worksheets/sheet1.xml"/>',
+      f'<Relationship Id="rId3" Type="{rel}worksheet" Target="worksheets/sheet2.xml"/>',
+      f'<Relationship Id="rId4" Type="{rel}sharedStrings" Target="sharedStrings.xml"/>', '</Relationships>'),
+  "xl/styles.xml": part(f'<styleSheet {main}>',
+      '<numFmts count="1"><numFmt numFmtId="164" formatCode="yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;"/></numFmts>',
+      '<fonts count="1"><font><sz val="10"/><name val="Arial"/></font></fonts>',
+      '<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>',
+      '<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>',
+      '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>',
+      '<cellXfs count="3"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
+      '<xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>'
+      '<xf numFmtId="49" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs>', '</styleSheet>'),
+  "xl/sharedStrings.xml": part(f'<sst {main} count="{len(strings)}" uniqueCount="{len(strings)}">',
+      *[f'<si><t xml:space="preserve">{t}</t></si>' for t in strings], '</sst>'),
+  "xl/worksheets/sheet1.xml": sheet(on, '<row r="1">' + s("A1", 0) + '</row><row r="2">' + s("A2", 1) + s("B2", 2) + s("C2", 3) + s("D2", 4)
+      + '</row><row r="3">' + inline("A3", "  ") + inline("B3", "\t") + '</row>'),
+  "xl/worksheets/sheet2.xml": sheet(off, '<row r="1">' + s("A1", 0) + inline("B1", " ") + '</row><row r="2"><c r="A2" s="1"><v>45292</v></c></row>'),
+}
+with zipfile.ZipFile(p, "w", zipfile.ZIP_DEFLATED) as z:
+    for name, text in parts.items():
+        z.writestr(name, text)
 )",
            path);
     return path;
