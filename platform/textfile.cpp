@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -19,6 +20,8 @@ constexpr char kEndOfFile = '\x1A';
 constexpr int64_t kBlockSize = 8192;
 // Without progress to tell, a file is read in reads of this size.
 constexpr int64_t kQuietBlockSize = int64_t{1} << 20;
+// The room past a file's size for the read that finds its end.
+constexpr size_t kEndProbe = 1;
 
 std::runtime_error FileError(const std::string& path, const std::string& reason) {
   return std::runtime_error(path + ": " + reason);
@@ -35,19 +38,21 @@ void OpenForReading(QFile& file, const std::string& path, QIODevice::OpenMode ex
 // The file's bytes into `bytes`, read in blocks of `block`, telling
 // `progress` after each; false when it stopped the reading. What `bytes`
 // held is written over, so that its room is used again without being
-// cleared first.
+// cleared first: only bytes past its present size are ever zeroed, and
+// those are the file's own, so a kept string costs by what each file holds.
 bool ReadBytes(QFile& file, const std::string& path, int64_t block, const ReadProgress& progress, CtrlZ ctrlZ,
                std::string& bytes) {
   const int64_t total = file.size();
-  const auto room = static_cast<size_t>(block);
   size_t filled = 0;
-  // Room for the last block's read past the end as well: growing the string
-  // there would copy the whole text and hold it twice.
-  if (bytes.size() < static_cast<size_t>(total) + room) bytes.resize(static_cast<size_t>(total) + room);
+  // Room for the file and the read that finds its end, so that a file of a
+  // known size is never grown into (growing copies the whole text).
+  const size_t expected = static_cast<size_t>(total) + kEndProbe;
+  if (bytes.size() < expected) bytes.resize(expected);
   // A file that grew, or one without a size (a pipe), is read to its end.
   for (;;) {
-    if (bytes.size() < filled + room) bytes.resize(filled + room);
-    const qint64 read = file.read(bytes.data() + filled, block);
+    if (bytes.size() == filled) bytes.resize(filled + static_cast<size_t>(block));
+    const int64_t room = std::min(block, static_cast<int64_t>(bytes.size() - filled));
+    const qint64 read = file.read(bytes.data() + filled, room);
     if (read < 0 || file.error() != QFileDevice::NoError) throw FileError(path, file);
     const size_t start = filled;
     filled += static_cast<size_t>(read);
@@ -78,7 +83,7 @@ void ReadTextFileInto(const std::string& path, std::string& text) {
   // Large reads straight into the text, not through the file's own buffer.
   OpenForReading(file, path, QIODevice::Unbuffered);
   ReadBytes(file, path, kQuietBlockSize, ReadProgress(), CtrlZ::Kept, text);
-  text = DecodeLinesUtf8OrCp932(std::move(text));
+  DecodeLinesUtf8OrCp932InPlace(text);
 }
 
 bool StartsAsBinary(const std::string& path) {
