@@ -92,10 +92,9 @@ void MeasureMatrix(const bench::TOptions& options, TfrmObject& window, platform:
     const auto units = static_cast<double>(tables.size());
     long growth = 0;
     const auto reload = [&] {
-      // Emptied first, so that the peak is what this page's filling takes.
+      // Emptied first (one row left), so that the peak is what this page's
+      // filling takes.
       matrix->grdMatrix->ClearData();
-      matrix->grdMatrix->SetRowCount(0);
-      matrix->grdMatrix->SetColCount(0);
       const long before = bench::SettledResidentBytes();
       bench::ResetPeakResident();
       const double seconds = bench::Seconds([&] { matrix->Reload(nullptr); });
