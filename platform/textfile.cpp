@@ -2,7 +2,12 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -79,10 +84,34 @@ std::optional<std::string> ReadTextFile(const std::string& path, const ReadProgr
 }
 
 void ReadTextFileInto(const std::string& path, std::string& text) {
-  QFile file(QString::fromStdString(path));
-  // Large reads straight into the text, not through the file's own buffer.
-  OpenForReading(file, path, QIODevice::Unbuffered);
-  ReadBytes(file, path, kQuietBlockSize, ReadProgress(), CtrlZ::Kept, text);
+  // The system's calls alone (open, one status, the reads, close): a reader
+  // of many small files, a trace folder, pays for little more than the bytes.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FileError(path, std::strerror(errno));
+  const struct TClose {
+    int Fd;
+    ~TClose() { ::close(Fd); }
+  } closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) throw FileError(path, std::strerror(errno));
+  if (S_ISDIR(status.st_mode)) throw FileError(path, std::strerror(EISDIR));
+  const bool regular = S_ISREG(status.st_mode);
+  const size_t size = regular ? static_cast<size_t>(status.st_size) : 0;
+  // What `text` held is written over: only bytes past its present size are
+  // zeroed, and those are this file's own.
+  if (text.size() < size + kEndProbe) text.resize(size + kEndProbe);
+  size_t filled = 0;
+  for (;;) {
+    if (text.size() == filled) text.resize(filled + static_cast<size_t>(kQuietBlockSize));
+    const ssize_t read = ::read(fd, text.data() + filled, text.size() - filled);
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) throw FileError(path, std::strerror(errno));
+    filled += static_cast<size_t>(read);
+    // A regular file that gave less than its size and the probe has ended;
+    // one that grew, or a pipe, is read until a read gives nothing.
+    if (read == 0 || (regular && filled <= size)) break;
+  }
+  text.resize(filled);
   DecodeLinesUtf8OrCp932InPlace(text);
 }
 
