@@ -6,7 +6,9 @@
 // Builds a stand-in data source of OBJECTS objects (tables, indexes and
 // views that SQLite holds, sequences, procedures, functions and triggers
 // that only the catalogue lists) with symfoware-setup and prints how long
-// that took. Then, in a real connection window, fills the list for a schema
+// that took. Past 100,000 objects (the run at ten times the size) the
+// tables, indexes and views are catalogue rows alone: the list reads only
+// the catalogue, and SQLite's own cost of a CREATE grows with its file. Then, in a real connection window, fills the list for a schema
 // node and for the root, in turns with the anchor: the same catalogue
 // SELECTs run bare on the same connection, every field of every row read.
 #include <QSignalBlocker>

@@ -70,6 +70,45 @@ inline void AddCatalogueRows(std::string& script, std::string_view table, int co
 }
 }  // namespace detail
 
+// Past this many objects a catalogue's tables, indexes and views are its
+// catalogue rows alone, with no SQLite object behind them: SQLite's cost per
+// CREATE grows with the objects already in its file, and what reads only
+// the catalogue (the object list) reads the same rows either way.
+inline constexpr int kLargestPhysicalCatalogue = 100000;
+
+inline bool CatalogueRowsOnly(int objects) { return objects > kLargestPhysicalCatalogue; }
+
+namespace detail {
+// The tables, views and indexes of one schema as catalogue rows.
+inline void AddObjectRows(std::string& script, const std::string& schema, int tables, int indexes, int views) {
+  const std::string time = "'2026-01-04 10:00:00'";
+  std::string inSchema;
+  Add(inSchema, {"RDBII_SYSTEM.RDBII_SCHEMA S, N WHERE S.SCHEMA_NAME = '", schema, "'"});
+  const auto named = [](char prefix) { return std::string("'") + prefix + "' || substr('00000' || I, -6, 6)"; };
+  const auto tableRows = [&](int count, char prefix, const char* type, const char* updatable) {
+    std::string select;
+    Add(select, {"S.DB_CODE, S.DB_NAME, S.SCHEMA_CODE, S.SCHEMA_NAME, NEXT_OBJECT_CODE(), ", named(prefix), ", '",
+                 type, "', 'ORVUSER', ", time, ", ", updatable, ", NULL"});
+    AddCatalogueRows(script, "RDBII_TABLE", count, select, inSchema);
+  };
+  tableRows(tables, 'T', "BS", "NULL");
+  tableRows(views, 'V', "VW", "'YES'");
+  Add(script, {"INSERT INTO RDBII_SYSTEM.RDBII_TABLE_EX SELECT *, 'DBSPACE1' FROM RDBII_SYSTEM.RDBII_TABLE "
+               "WHERE SCHEMA_NAME = '",
+               schema, "' AND TABLE_TYPE IN ('BS', 'VW');\n"});
+  // Index In is on table Tn, Tn+T, ... as the physical catalogue's; the
+  // tables' codes were handed out in order, from T000001's on (a join by
+  // name would read the tables once per index).
+  std::string first;
+  Add(first, {"RDBII_SYSTEM.RDBII_TABLE T, N WHERE T.SCHEMA_NAME = '", schema, "' AND T.TABLE_NAME = '",
+              ObjectName('T', 1), "'"});
+  AddCatalogueRows(script, "RDBII_INDEX", indexes,
+                   "T.DB_CODE, T.SCHEMA_CODE, T.TABLE_CODE + (I - 1) % " + std::to_string(tables) +
+                       ", NEXT_OBJECT_CODE(), " + named('I') + ", 'ORVUSER', 0, " + time,
+                   first);
+}
+}  // namespace detail
+
 inline std::string CatalogueScript(int objects) {
   std::string script;
   const int perSchema = objects / kCatalogueSchemas;
@@ -81,6 +120,10 @@ inline std::string CatalogueScript(int objects) {
     std::string schema = "S";
     schema.append(std::to_string(s));
     Add(script, {"CREATE SCHEMA ", schema, ";\n"});
+    if (CatalogueRowsOnly(objects)) {
+      detail::AddObjectRows(script, schema, tables, indexes, views);
+      continue;
+    }
     for (int i = 1; i <= tables; ++i)
       Add(script, {"CREATE TABLE ", schema, ".", ObjectName('T', i),
                    " (ID INTEGER NOT NULL PRIMARY KEY, NAME CHAR(20));\n"});
@@ -221,7 +264,8 @@ inline int BuildCatalogue(TStandinSources& sources, const char* dataSource, int 
                           int defaultObjects, int scale, const char* setupProgram) {
   const int objects = (argc > 1 ? std::max(std::atoi(argv[1]), kSmallestCatalogue) : defaultObjects) * scale;
   const double seconds = sources.Build(dataSource, CatalogueScript(objects), setupProgram);
-  std::printf("setup        %7d objects  built in %.1f s\n", objects, seconds);
+  std::printf("setup        %7d objects  built in %.1f s%s\n", objects, seconds,
+              CatalogueRowsOnly(objects) ? " (tables, indexes and views as catalogue rows only)" : "");
   sources.Use();
   return objects;
 }

@@ -8,10 +8,17 @@
 // anchor: grep -c "SQL TRACE END" over the same files, the least any reader
 // of the records has to do. The peak resident memory of the reading is
 // printed too: it grows with the distinct statements, not with the records.
+// Then the same reader over kSplitRecords records written one to a file,
+// against the same records in one file, once in UTF-8 and once with a
+// CP932 line in each record: a reader of many small files keeps its room
+// from one file to the next, so a record costs about the same either way.
 #include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "bench/bench_harness.h"
@@ -22,6 +29,41 @@ namespace {
 
 constexpr size_t kDefaultMegabytes = 200;
 constexpr char kGoal[] = "<= 4";
+constexpr size_t kSplitRecords = 5000;
+constexpr char kSplitGoal[] = "<= 3";
+// A comment line in CP932 (hiragana A), which the reader decodes.
+constexpr char kCp932Line[] = "-- \x82\xa0\r\n";
+
+// `records` records into `folder`, one to a file or all in one.
+void WriteRecords(const QString& folder, size_t records, bool oneAFile, bool cp932) {
+  std::ofstream out;
+  for (size_t n = 0; n < records; ++n) {
+    if (!out.is_open() || oneAFile) {
+      out.close();
+      out.open(QDir(folder).filePath(QString("pdsql_%1.trc").arg(n)).toStdString(), std::ios::binary);
+    }
+    if (cp932) out << kCp932Line;
+    out << bench::TraceRecord(n);
+  }
+}
+
+void CompareSplit(const bench::TOptions& options, bool cp932) {
+  const size_t records = kSplitRecords * static_cast<size_t>(options.Scale);
+  QTemporaryDir split, whole;
+  WriteRecords(split.path(), records, true, cp932);
+  WriteRecords(whole.path(), records, false, cp932);
+  TTraceList list;
+  const auto reader = [&](const QTemporaryDir& dir) {
+    return [&list, folder = dir.path().toStdString()] {
+      return bench::ProcessSeconds(
+          [&] { ReadTraceFolder(folder, QDateTime::fromSecsSinceEpoch(0), true, list, nullptr); });
+    };
+  };
+  const auto units = static_cast<double>(records);
+  bench::Compare(options, cp932 ? "one record a file, CP932" : "one record a file",
+                 {"one record a file", reader(split), units}, {"one file", reader(whole), units}, "record",
+                 kSplitGoal);
+}
 
 }  // namespace
 
@@ -52,5 +94,7 @@ int main(int argc, char** argv) {
                  {"grep -c", [&] { return grep.Run(count); }, units}, "MB", kGoal);
   std::printf("    %d statements folded, %ld records counted by grep, peak resident %.1f MB\n", list.Count(), count,
               bench::Megabytes(static_cast<double>(peak)));
+  CompareSplit(options, false);
+  CompareSplit(options, true);
   return 0;
 }

@@ -33,13 +33,16 @@
 #include "app/fobject.h"
 #include "bench/catalogue_program.h"
 #include "objedit/objregister.h"
+#include "ui/ovgrid.h"
 
 namespace {
 
 constexpr int kDefaultObjects = 10000;
 constexpr int kSelected = 1000;
 const char kDataSource[] = "ORVXREF";
-const char kSearched[] = "NO SUCH TEXT";  // found nowhere: every candidate is searched whole
+const char kSearched[] = "NO SUCH TEXT";
+// The matrix's memory is kept by the cells that hold a mark.
+constexpr double kMatrixMemoryGoalMegabytes = 16;  // found nowhere: every candidate is searched whole
 
 // Lists every object (the root node) and selects the first kSelected of a kind.
 std::vector<TObjectItem> Select(TfrmObject& window, const char* kind) {
@@ -87,8 +90,22 @@ void MeasureMatrix(const bench::TOptions& options, TfrmObject& window, platform:
     }
     const std::string label = "matrix, " + matrix->pagMatrix->tabText(page).toStdString();
     const auto units = static_cast<double>(tables.size());
-    bench::Compare(options, label, {"matrix page", [&] { return bench::Seconds([&] { matrix->Reload(nullptr); }); }, units},
+    long growth = 0;
+    const auto reload = [&] {
+      // Emptied first (one row left), so that the peak is what this page's
+      // filling takes.
+      matrix->grdMatrix->ClearData();
+      const long before = bench::SettledResidentBytes();
+      bench::ResetPeakResident();
+      const double seconds = bench::Seconds([&] { matrix->Reload(nullptr); });
+      growth = std::max(growth, bench::PeakResidentBytes() - before);
+      return seconds;
+    };
+    bench::Compare(options, label, {"matrix page", reload, units},
                    {"bare SELECTs", [&] { return Bare(replay, bare); }, units}, "object");
+    std::printf("    %d x %d cells; peak resident growth of the filling %.1f MB  goal <= %.0f MB\n",
+                matrix->grdMatrix->RowCount(), matrix->grdMatrix->ColCount(), bench::Megabytes(static_cast<double>(growth)),
+                kMatrixMemoryGoalMegabytes);
   }
   matrix->close();
 }

@@ -72,4 +72,11 @@ std::string DecodeLinesUtf8OrCp932(std::string bytes) {
   return text;
 }
 
+void DecodeLinesUtf8OrCp932InPlace(std::string& text) {
+  if (IsValidUtf8(text)) return;
+  // Copied back rather than moved in, so that the text keeps its room.
+  const std::string decoded = DecodeLinesUtf8OrCp932(text);
+  text.assign(decoded);
+}
+
 }  // namespace platform

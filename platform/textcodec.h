@@ -13,5 +13,8 @@ std::string DecodeUtf8OrCp932(std::string bytes);
 // that mostly holds UTF-8, one damaged or CP932 line is read as CP932 and
 // the other lines stay as they are.
 std::string DecodeLinesUtf8OrCp932(std::string bytes);
+// The same in place: a text kept from one file to the next keeps its room,
+// converted or not.
+void DecodeLinesUtf8OrCp932InPlace(std::string& text);
 
 }  // namespace platform

@@ -2,6 +2,12 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -19,6 +25,8 @@ constexpr char kEndOfFile = '\x1A';
 constexpr int64_t kBlockSize = 8192;
 // Without progress to tell, a file is read in reads of this size.
 constexpr int64_t kQuietBlockSize = int64_t{1} << 20;
+// The room past a file's size for the read that finds its end.
+constexpr size_t kEndProbe = 1;
 
 std::runtime_error FileError(const std::string& path, const std::string& reason) {
   return std::runtime_error(path + ": " + reason);
@@ -35,19 +43,21 @@ void OpenForReading(QFile& file, const std::string& path, QIODevice::OpenMode ex
 // The file's bytes into `bytes`, read in blocks of `block`, telling
 // `progress` after each; false when it stopped the reading. What `bytes`
 // held is written over, so that its room is used again without being
-// cleared first.
+// cleared first: only bytes past its present size are ever zeroed, and
+// those are the file's own, so a kept string costs by what each file holds.
 bool ReadBytes(QFile& file, const std::string& path, int64_t block, const ReadProgress& progress, CtrlZ ctrlZ,
                std::string& bytes) {
   const int64_t total = file.size();
-  const auto room = static_cast<size_t>(block);
   size_t filled = 0;
-  // Room for the last block's read past the end as well: growing the string
-  // there would copy the whole text and hold it twice.
-  if (bytes.size() < static_cast<size_t>(total) + room) bytes.resize(static_cast<size_t>(total) + room);
+  // Room for the file and the read that finds its end, so that a file of a
+  // known size is never grown into (growing copies the whole text).
+  const size_t expected = static_cast<size_t>(total) + kEndProbe;
+  if (bytes.size() < expected) bytes.resize(expected);
   // A file that grew, or one without a size (a pipe), is read to its end.
   for (;;) {
-    if (bytes.size() < filled + room) bytes.resize(filled + room);
-    const qint64 read = file.read(bytes.data() + filled, block);
+    if (bytes.size() == filled) bytes.resize(filled + static_cast<size_t>(block));
+    const int64_t room = std::min(block, static_cast<int64_t>(bytes.size() - filled));
+    const qint64 read = file.read(bytes.data() + filled, room);
     if (read < 0 || file.error() != QFileDevice::NoError) throw FileError(path, file);
     const size_t start = filled;
     filled += static_cast<size_t>(read);
@@ -74,11 +84,35 @@ std::optional<std::string> ReadTextFile(const std::string& path, const ReadProgr
 }
 
 void ReadTextFileInto(const std::string& path, std::string& text) {
-  QFile file(QString::fromStdString(path));
-  // Large reads straight into the text, not through the file's own buffer.
-  OpenForReading(file, path, QIODevice::Unbuffered);
-  ReadBytes(file, path, kQuietBlockSize, ReadProgress(), CtrlZ::Kept, text);
-  text = DecodeLinesUtf8OrCp932(std::move(text));
+  // The system's calls alone (open, one status, the reads, close): a reader
+  // of many small files, a trace folder, pays for little more than the bytes.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FileError(path, std::strerror(errno));
+  const struct TClose {
+    int Fd;
+    ~TClose() { ::close(Fd); }
+  } closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) throw FileError(path, std::strerror(errno));
+  if (S_ISDIR(status.st_mode)) throw FileError(path, std::strerror(EISDIR));
+  const bool regular = S_ISREG(status.st_mode);
+  const size_t size = regular ? static_cast<size_t>(status.st_size) : 0;
+  // What `text` held is written over: only bytes past its present size are
+  // zeroed, and those are this file's own.
+  if (text.size() < size + kEndProbe) text.resize(size + kEndProbe);
+  size_t filled = 0;
+  for (;;) {
+    if (text.size() == filled) text.resize(filled + static_cast<size_t>(kQuietBlockSize));
+    const ssize_t read = ::read(fd, text.data() + filled, text.size() - filled);
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) throw FileError(path, std::strerror(errno));
+    filled += static_cast<size_t>(read);
+    // A regular file that gave less than its size and the probe has ended;
+    // one that grew, or a pipe, is read until a read gives nothing.
+    if (read == 0 || (regular && filled <= size)) break;
+  }
+  text.resize(filled);
+  DecodeLinesUtf8OrCp932InPlace(text);
 }
 
 bool StartsAsBinary(const std::string& path) {

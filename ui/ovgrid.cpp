@@ -59,6 +59,16 @@ class TGridModel : public QAbstractTableModel {
     std::string Text;
     QVariant Object;
   };
+  using TRow = std::vector<std::pair<int, TCell>>;
+
+ private:
+  static bool IsEmpty(const TCell& cell) { return cell.Text.empty() && !cell.Object.isValid(); }
+  template <typename Row>
+  static auto Find(Row& row, int col) {
+    return std::lower_bound(row.begin(), row.end(), col, [](const auto& cell, int c) { return cell.first < c; });
+  }
+
+ public:
 
   TGridModel(TovStringGrid& grid) : QAbstractTableModel(&grid), grid_(grid) {}
 
@@ -102,28 +112,32 @@ class TGridModel : public QAbstractTableModel {
 
   const TCell& At(int col, int row) const {
     Check(col, row);
-    return cells_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+    const TRow& cells = cells_[static_cast<size_t>(row)];
+    const auto it = Find(cells, col);
+    return it != cells.end() && it->first == col ? it->second : kEmptyCell;
   }
   void SetText(int col, int row, const std::string& text) {
     Check(col, row);
-    cells_[static_cast<size_t>(row)][static_cast<size_t>(col)].Text = text;
+    Put(col, row, [&](TCell& cell) { cell.Text = text; });
     Changed(col, row);
   }
   // Empties the texts of the cells from (col, row) on, past the fixed
   // ones, with one signal for them all.
   void ClearTexts(int fromCol, int fromRow) {
     bool cleared = false;
-    for (size_t row = static_cast<size_t>(fromRow); row < cells_.size(); ++row)
-      for (size_t col = static_cast<size_t>(fromCol); col < static_cast<size_t>(cols_); ++col) {
-        std::string& text = cells_[row][col].Text;
-        cleared = cleared || !text.empty();
-        text.clear();
+    for (size_t row = static_cast<size_t>(fromRow); row < cells_.size(); ++row) {
+      TRow& cells = cells_[row];
+      for (auto it = Find(cells, fromCol); it != cells.end(); ++it) {
+        cleared = cleared || !it->second.Text.empty();
+        it->second.Text.clear();
       }
+      std::erase_if(cells, [&](const TRow::value_type& cell) { return cell.first >= fromCol && IsEmpty(cell.second); });
+    }
     if (cleared) emit dataChanged(index(fromRow - fixedRows_, fromCol - fixedCols_), index(rowCount() - 1, columnCount() - 1));
   }
   void SetObject(int col, int row, const QVariant& object) {
     Check(col, row);
-    cells_[static_cast<size_t>(row)][static_cast<size_t>(col)].Object = object;
+    Put(col, row, [&](TCell& cell) { cell.Object = object; });
   }
 
   void SetRows(int rows) {
@@ -131,7 +145,7 @@ class TGridModel : public QAbstractTableModel {
     if (rows == Rows()) return;
     if (rows > Rows()) {
       beginInsertRows({}, Rows() - fixedRows_, rows - fixedRows_ - 1);
-      cells_.resize(static_cast<size_t>(rows), std::vector<TCell>(static_cast<size_t>(cols_)));
+      cells_.resize(static_cast<size_t>(rows));
       endInsertRows();
     } else {
       beginRemoveRows({}, rows - fixedRows_, Rows() - fixedRows_ - 1);
@@ -148,7 +162,8 @@ class TGridModel : public QAbstractTableModel {
     else
       beginRemoveColumns({}, cols - fixedCols_, cols_ - fixedCols_ - 1);
     cols_ = cols;
-    for (std::vector<TCell>& row : cells_) row.resize(static_cast<size_t>(cols));
+    if (!grow)
+      for (TRow& row : cells_) row.erase(Find(row, cols), row.end());
     grow ? endInsertColumns() : endRemoveColumns();
   }
   void SetFixed(int fixedCols, int fixedRows) {
@@ -156,8 +171,7 @@ class TGridModel : public QAbstractTableModel {
     fixedCols_ = fixedCols;
     fixedRows_ = fixedRows;
     if (cols_ < fixedCols_) cols_ = fixedCols_;
-    for (std::vector<TCell>& row : cells_) row.resize(static_cast<size_t>(cols_));
-    if (Rows() < fixedRows_) cells_.resize(static_cast<size_t>(fixedRows_), std::vector<TCell>(static_cast<size_t>(cols_)));
+    if (Rows() < fixedRows_) cells_.resize(static_cast<size_t>(fixedRows_));
     endResetModel();
   }
 
@@ -177,10 +191,20 @@ class TGridModel : public QAbstractTableModel {
     if (from == to) return;
     const int vf = from - fixedCols_;
     const int vt = (to > from ? to + 1 : to) - fixedCols_;
+    // Where each column lands when the one at `from` moves to `to`.
+    const auto moved = [&](int col) {
+      if (col == from) return to;
+      if (from < to && col > from && col <= to) return col - 1;
+      if (to < from && col >= to && col < from) return col + 1;
+      return col;
+    };
     Restructure(
         from >= fixedCols_ && to >= fixedCols_, [&] { beginMoveColumns({}, vf, vf, {}, vt); },
         [&] {
-          for (std::vector<TCell>& row : cells_) Rotate(row, from, to);
+          for (TRow& row : cells_) {
+            for (TRow::value_type& cell : row) cell.first = moved(cell.first);
+            std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+          }
         },
         [&] { endMoveColumns(); });
   }
@@ -194,9 +218,9 @@ class TGridModel : public QAbstractTableModel {
 
   TGridCells Texts() const {
     TGridCells texts;
-    for (const std::vector<TCell>& row : cells_) {
-      std::vector<std::string>& line = texts.emplace_back();
-      for (const TCell& cell : row) line.push_back(cell.Text);
+    for (const TRow& row : cells_) {
+      std::vector<std::string>& line = texts.emplace_back(static_cast<size_t>(cols_));
+      for (const TRow::value_type& cell : row) line[static_cast<size_t>(cell.first)] = cell.second.Text;
     }
     return texts;
   }
@@ -236,8 +260,23 @@ class TGridModel : public QAbstractTableModel {
     }
   }
 
+  // Changes one cell, making it when it is missing and dropping it when it
+  // ends up holding nothing.
+  template <typename Change>
+  void Put(int col, int row, Change change) {
+    TRow& cells = cells_[static_cast<size_t>(row)];
+    auto it = Find(cells, col);
+    if (it == cells.end() || it->first != col) it = cells.insert(it, {col, TCell{}});
+    change(it->second);
+    if (IsEmpty(it->second)) cells.erase(it);
+  }
+
+  inline static const TCell kEmptyCell{};
   TovStringGrid& grid_;
-  std::vector<std::vector<TCell>> cells_;
+  // Each row keeps only the cells that hold a text or an object, by column:
+  // a wide grid with few filled cells (the cross-reference matrix) costs
+  // what it holds, not rows times columns.
+  std::vector<TRow> cells_;
   int cols_ = 0;
   int fixedRows_ = 0;
   int fixedCols_ = 0;

@@ -77,6 +77,8 @@ TEST(TextFile, ATextReadAndSavedUnchangedReadsBackTheSame) {
     WriteBytes(path, c.bytes);
     platform::ReadTextFileInto(path, reused);
     EXPECT_EQ(reused, c.text) << c.bytes;
+    // Its room stays for the next file, also after a CP932 file.
+    EXPECT_GE(reused.capacity(), longer.size()) << c.bytes;
   }
 }
 

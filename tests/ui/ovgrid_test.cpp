@@ -13,7 +13,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <numeric>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -285,6 +289,49 @@ TEST(StringGrid, RowsAndColumnsMoveWithTheirTextsAndObjects) {
   EXPECT_EQ(f.grid->Cells(1, 3), "");
   EXPECT_EQ(f.grid->Cells(2, 3), "3");
   EXPECT_THROW(f.grid->MoveRow(1, 40), std::out_of_range);
+}
+
+// A wide grid holding a few cells: each move, shrink and clear keeps every
+// cell's text and object at the place the grid shows it.
+TEST(StringGrid, FewFilledCellsOfAWideGridFollowEveryChange) {
+  GridForm f;
+  f.grid->SetColCount(40);
+  const std::vector<int> filled = {1, 2, 7, 20, 39};
+  for (int col : filled) {
+    f.grid->SetCells(col, 2, "c" + std::to_string(col));
+    f.grid->SetCells(col, 1, "o");
+    f.grid->SetObjects(col, 1, col);
+  }
+  // What each column held before new columns went in at 2 and at 25 (-1: nothing).
+  std::vector<int> order(40);
+  std::iota(order.begin(), order.end(), 0);
+  for (int at : {2, 25}) {
+    f.grid->InsertColumn(at);
+    order.insert(order.begin() + at, -1);
+  }
+  ASSERT_EQ(f.grid->ColCount(), 42);
+  for (int col = 0; col < 42; ++col) {
+    const int was = order[static_cast<size_t>(col)];
+    const bool kept = std::count(filled.begin(), filled.end(), was) > 0;
+    EXPECT_EQ(f.grid->Cells(col, 2), kept ? "c" + std::to_string(was) : "") << col;
+    EXPECT_EQ(f.grid->Objects(col, 1).isValid() ? f.grid->Objects(col, 1).toInt() : -1, kept ? was : -1) << col;
+  }
+  const auto held = [&](int col) {
+    return std::count(filled.begin(), filled.end(), order[static_cast<size_t>(col)]) > 0;
+  };
+  // Columns past a smaller count are gone, also when the count grows again.
+  f.grid->SetColCount(10);
+  f.grid->SetColCount(42);
+  for (int col = 10; col < 42; ++col) {
+    EXPECT_EQ(f.grid->Cells(col, 2), "") << col;
+    EXPECT_FALSE(f.grid->Objects(col, 1).isValid()) << col;
+  }
+  // Clearing empties the texts and keeps the objects of the row it leaves.
+  f.grid->ClearData();
+  for (int col = 1; col < 10; ++col) {
+    EXPECT_EQ(f.grid->Cells(col, 1), "") << col;
+    EXPECT_EQ(f.grid->Objects(col, 1).isValid(), held(col)) << col;
+  }
 }
 
 TEST(StringGrid, DeleteRowKeepsTheCurrentIndexAndTheEditor) {
