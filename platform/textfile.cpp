@@ -2,7 +2,6 @@
 
 #include <QFile>
 
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -90,7 +89,7 @@ bool StartsAsBinary(const std::string& path) {
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {
-  if (const int error = SaveFileWhole(path, text); error != 0) throw FileError(path, std::strerror(error));
+  WriteFileWhole(path, text);
 }
 
 }  // namespace platform
