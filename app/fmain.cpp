@@ -422,7 +422,6 @@ void TfrmMain::ApplyLayout(const TMainLayout& l) {
     move(l.Left, l.Top);
     resize(l.Width, l.Height);
   }
-  workSpaceStyle_ = l.WorkSpaceStyle;
   SetWorkSpaceStyle(l.WorkSpaceStyle == kWorkSpaceIcons);
   lstWorkSpace->setVisible(l.WorkSpace);
   SetWorkSpacePlace(l.WorkSpaceAlign, l.WorkSpaceSize);
