@@ -545,8 +545,7 @@ bool TfrmMain::FormCloseQuery() {
 void TfrmMain::FormClose() {
   try {
     SaveLayout();
-    actMain->StoreShortCuts();
-    SaveOptions(*prpEditor);
+    SaveOptionSettings();
   } catch (const std::exception& e) {
     ShowMainException(e);
     return;
@@ -576,6 +575,11 @@ std::string TfrmMain::ActionCaption(const std::string& name) const {
 }
 
 int TfrmMain::ActionShortCut(const std::string& name) const { return actMain->ShortCut(name); }
+
+void TfrmMain::SaveOptionSettings() {
+  actMain->StoreShortCuts();
+  SaveOptions(*prpEditor);
+}
 
 void TfrmMain::SetActionShortCuts(const std::map<std::string, int>& codes) { actMain->SetShortCuts(codes); }
 

@@ -65,6 +65,7 @@ class TfrmMain : public QMainWindow, public TovMainWindow {
   void ApplyConnectionState() override;
   QMenu* EditorPopupMenu() const override;
   TovMemoProp& EditorProperties() const override { return *prpEditor; }
+  void SaveOptionSettings() override;
   void BuildUserCommandMenu() override;
   void BuildReportMenu() override;
   std::vector<TReportEntry> ReportMenuItems() const override;
