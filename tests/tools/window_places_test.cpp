@@ -7,10 +7,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 #include <string>
@@ -20,6 +22,7 @@
 #include "app/core/fobjcmdcore.h"
 #include "app/core/ovkinds.h"
 #include "app/fmainact.h"
+#include "app/ovforms.h"
 #include "objedit/fseq.h"
 #include "objedit/ftable.h"
 #include "ui/ovstdctl.h"
@@ -179,6 +182,48 @@ TEST_F(WindowPlaces, TheGeneratorOpensOnTheScreenOverTheMainWindow) {
   }
   EXPECT_TRUE(placed.contains(main->frameGeometry().center()) || main->frameGeometry().contains(placed.center()))
       << where;
+}
+
+// The tool windows of one connection share their task caption, the
+// connection's label cut short; each button shows its window's image and
+// names the window in its hint, and a click on it brings that window up.
+TEST_F(WindowPlaces, TheTaskButtonsOfToolWindowsTellThemApart) {
+  TfrmObject* connection = Logon();
+  main->resize(1024, 768);
+  struct TButton {
+    std::string Name;
+    QMdiSubWindow* Frame;
+    QToolButton* Button;
+  };
+  std::vector<TButton> buttons;
+  // The trace folder, asked for once by the first trace window.
+  QDir().mkpath(QString::fromStdString(env.Path("trace")));
+  env.Dialogs().QueueFile(env.Path("trace"));
+  for (const char* action : {"actViewSQL", "actViewScript", "actAdminExport", "actToolIndexAdviser", "actViewSQLCatch",
+                             "actViewSQLCRUD"}) {
+    QMdiSubWindow* frame = OpenChild(Action(action), *connection);
+    ASSERT_NE(frame, nullptr) << action;
+    auto* form = qobject_cast<TovForm*>(frame->widget());
+    ASSERT_NE(form, nullptr) << action;
+    ASSERT_NE(form->TaskButton, nullptr) << action;
+    buttons.push_back({action, frame, form->TaskButton});
+  }
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const TButton& b = buttons[i];
+    EXPECT_EQ(b.Button->text(), buttons.front().Button->text()) << b.Name << ": the Parts' caption";
+    EXPECT_EQ(b.Button->toolTip(), b.Frame->widget()->windowTitle()) << b.Name;
+    ASSERT_FALSE(b.Button->icon().isNull()) << b.Name;
+    const QImage image = b.Button->icon().pixmap(16).toImage();
+    for (size_t k = 0; k < i; ++k) {
+      EXPECT_NE(image, buttons[k].Button->icon().pixmap(16).toImage()) << b.Name << " and " << buttons[k].Name;
+      EXPECT_NE(b.Button->toolTip(), buttons[k].Button->toolTip()) << b.Name << " and " << buttons[k].Name;
+    }
+  }
+  for (const TButton& b : buttons) {
+    QTest::mouseClick(b.Button, Qt::LeftButton);
+    EXPECT_EQ(main->mdiArea->activeSubWindow(), b.Frame) << b.Name;
+  }
+  EXPECT_EQ(env.Dialogs().unanswered, 0);
 }
 
 // A compile runs in windows of its own and re-reads the catalogue; the
