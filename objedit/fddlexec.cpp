@@ -88,6 +88,9 @@ void TfrmDDLExec::Run(TovConnectionWindow& connection, std::vector<std::string>&
   }
   if (QWidget* main = MainFormWidget()) {
     if (auto* area = main->findChild<QMdiArea*>()) form->returnTo_ = area->activeSubWindow();
+    // Disabled, the main window forgets where its focus was; activated
+    // again without one, it would focus the first window of its area.
+    form->returnFocus_ = main->focusWidget();
     main->setCursor(Qt::WaitCursor);
     main->setEnabled(false);
   }
@@ -163,6 +166,7 @@ void TfrmDDLExec::closeEvent(QCloseEvent* event) {
     main->setEnabled(true);
   }
   if (returnTo_ && returnTo_->mdiArea()) returnTo_->mdiArea()->setActiveSubWindow(returnTo_);
+  if (returnFocus_ && returnFocus_->isEnabled()) returnFocus_->setFocus(Qt::OtherFocusReason);
   SaveFormBounds(*this, kExecBoundsKey);
   std::erase(OpenWindows(), this);
   event->accept();

@@ -227,7 +227,9 @@ TEST_F(WindowPlaces, TheTaskButtonsOfToolWindowsTellThemApart) {
 }
 
 // A compile runs in windows of its own and re-reads the catalogue; the
-// editor compiled stays the active MDI child, whatever the editor.
+// editor compiled stays the active MDI child, whatever the editor, and
+// keeps the main window's focus, which a window manager gives back when it
+// activates the main window again.
 TEST_F(WindowPlaces, AfterACompileTheEditorStaysInFront) {
   TfrmObject* connection = Logon();
   const struct {
@@ -256,6 +258,10 @@ TEST_F(WindowPlaces, AfterACompileTheEditorStaysInFront) {
     QCoreApplication::processEvents();
     ASSERT_NE(main->mdiArea->activeSubWindow(), nullptr) << c.name;
     EXPECT_EQ(main->mdiArea->activeSubWindow()->widget(), editor) << c.name;
+    // The main window, active again, gives the focus back into the editor.
+    QWidget* focus = main->focusWidget();
+    EXPECT_TRUE(focus && editor->isAncestorOf(focus))
+        << c.name << ": " << (focus ? focus->metaObject()->className() : "none");
   }
 }
 
