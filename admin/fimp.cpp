@@ -14,7 +14,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cstring>
 #include <stdexcept>
 
 #include "app/core/ovmainwin.h"
@@ -50,8 +49,7 @@ constexpr mode_t kScriptMode = 0700;
 void WriteScript(const std::string& path, const std::string& text) {
   QDir().mkpath(QFileInfo(Q(path)).absolutePath());
   QFile::remove(Q(path));
-  if (const int error = platform::SaveFileWhole(path, text, kScriptMode))
-    throw std::runtime_error(path + ": " + std::strerror(error));
+  platform::WriteFileWhole(path, text, kScriptMode);
 }
 
 // In the desktop's terminal when there is one; otherwise without one, its

@@ -425,7 +425,6 @@ void TfrmMain::ApplyLayout(const TMainLayout& l) {
     // A layout left on a larger screen is brought onto this one.
     platform::KeepOnScreen(*this);
   }
-  workSpaceStyle_ = l.WorkSpaceStyle;
   SetWorkSpaceStyle(l.WorkSpaceStyle == kWorkSpaceIcons);
   lstWorkSpace->setVisible(l.WorkSpace);
   SetWorkSpacePlace(l.WorkSpaceAlign, l.WorkSpaceSize);
@@ -526,8 +525,7 @@ bool TfrmMain::FormCloseQuery() {
 void TfrmMain::FormClose() {
   try {
     SaveLayout();
-    actMain->StoreShortCuts();
-    SaveOptions(*prpEditor);
+    SaveOptionSettings();
   } catch (const std::exception& e) {
     ShowMainException(e);
     return;
@@ -557,6 +555,11 @@ std::string TfrmMain::ActionCaption(const std::string& name) const {
 }
 
 int TfrmMain::ActionShortCut(const std::string& name) const { return actMain->ShortCut(name); }
+
+void TfrmMain::SaveOptionSettings() {
+  actMain->StoreShortCuts();
+  SaveOptions(*prpEditor);
+}
 
 void TfrmMain::SetActionShortCuts(const std::map<std::string, int>& codes) { actMain->SetShortCuts(codes); }
 

@@ -65,6 +65,7 @@ class TfrmMain : public QMainWindow, public TovMainWindow {
   void ApplyConnectionState() override;
   QMenu* EditorPopupMenu() const override;
   TovMemoProp& EditorProperties() const override { return *prpEditor; }
+  void SaveOptionSettings() override;
   void BuildUserCommandMenu() override;
   void BuildReportMenu() override;
   std::vector<TReportEntry> ReportMenuItems() const override;
@@ -166,7 +167,8 @@ class TfrmMain : public QMainWindow, public TovMainWindow {
   std::array<QLabel*, 3> statusPanels_{};
   // A progress text drawn for every item costs more than the items.
   TProgressPace progressPace_;
-  int32_t workSpaceStyle_ = 0;
+  // The list is built showing its column titles.
+  int32_t workSpaceStyle_ = kWorkSpaceDetails;
   int32_t workSpaceAlign_ = kAlignBottom;
   int32_t workSpaceSize_ = 0;
   bool painted_ = false;

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstring>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -129,8 +128,7 @@ void SaveSource(const TSourceHistory& history, TovConnectionWindow& connection, 
          << QDateTime::currentDateTime().toString(Q(ShortDateFormat) + kDefaultTimeFormat).toStdString()
          << history.HeadText << kLineBreak;
   GenerateDDL(connection, kind, schema, name, text, "", "");
-  if (const int error = platform::SaveFileWhole(path, text.str()); error != 0)
-    throw std::runtime_error("Cannot create file \"" + path + "\". " + std::strerror(error));
+  platform::WriteFileWhole(path, text.str());
 }
 
 }  // namespace

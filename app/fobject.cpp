@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "app/flogon.h"
 #include "app/fobjddl.h"
@@ -75,6 +77,17 @@ constexpr char kPublic[] = "PUBLIC";
 constexpr unsigned kErrorFlags = MB_ICONERROR;
 // A walk through the tree with the arrow keys refills the list only where it stops.
 constexpr int kTreeChangeDelayMillis = 50;
+// While definitions changed on the connection wait for their commit or
+// rollback, the list looks again this often.
+constexpr int kDefinitionsSettleMillis = 250;
+
+// A statement that makes, changes or removes objects the list shows.
+bool ChangesDefinitions(const std::string& sql) {
+  static const std::array<std::string_view, 4> kWords{"CREATE", "DROP", "ALTER", "RENAME"};
+  const std::string text = TrimBlanks(sql);
+  const std::string head = UpperCase(text.substr(0, text.find_first_of(" \t\r\n(")));
+  return std::find(kWords.begin(), kWords.end(), head) != kWords.end();
+}
 
 constexpr char kUserListSql[] = "SELECT TRIM(USER_NAME) FROM RDBII_SYSTEM.RDBII_USER ORDER BY 1";
 constexpr char kSchemaListSql[] =
@@ -492,6 +505,7 @@ void TfrmObject::ExecSQL(const std::string& sql) {
     qryExec.SetSQL(text);
     qryExec.ExecSQL();
   });
+  if (definitionsChanged_ && ChangesDefinitions(sql)) definitionsChanged_->start(0);
 }
 
 void TfrmObject::ExecScript(const std::vector<std::string>& lines, bool ignoreErrors) {
@@ -660,6 +674,16 @@ void TfrmObject::ConnectTreeAndList() {
   treeChangeDelay_->setSingleShot(true);
   treeChangeDelay_->setInterval(kTreeChangeDelayMillis);
   connect(treeChangeDelay_, &QTimer::timeout, this, &TfrmObject::RefillObjectList);
+  // The list shows objects made or changed through this connection (a new
+  // table, a rebuilt table's creation time) once their transaction ended.
+  definitionsChanged_ = new QTimer(this);
+  definitionsChanged_->setSingleShot(true);
+  connect(definitionsChanged_, &QTimer::timeout, this, [this] {
+    if (DataModule->Connection.InTransaction())
+      definitionsChanged_->start(kDefinitionsSettleMillis);
+    else
+      RefillObjectList();
+  });
   connect(lstTree, &QTreeWidget::currentItemChanged, treeChangeDelay_, qOverload<>(&QTimer::start));
   connect(btnWhere, &QToolButton::clicked, this, &TfrmObject::RefillObjectList);
   connect(cmbFind->lineEdit(), &QLineEdit::returnPressed, this, &TfrmObject::RefillObjectList);

@@ -261,6 +261,7 @@ class TfrmObject : public QWidget, public TovConnectionWindow {
 
   TovMainWindow* main_;
   QTimer* treeChangeDelay_ = nullptr;
+  QTimer* definitionsChanged_ = nullptr;
   // A fill lets events through between rows (a timer, a reload message);
   // one that asks for a fill then is served once the running fill is over.
   bool filling_ = false;

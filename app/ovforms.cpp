@@ -193,6 +193,11 @@ void TovForm::CreateTaskButton() {
   if (TaskButton || !main_) return;
   auto* button = new QToolButton();
   button->setToolTip(windowTitle());
+  // Windows of one connection share their caption there; the window's
+  // image tells them apart, as on the window itself.
+  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button->setIcon(windowIcon());
+  connect(this, &QWidget::windowIconChanged, button, &QToolButton::setIcon);
   button->setProperty("Tag", QVariant::fromValue(static_cast<QObject*>(this)));
   button->setCheckable(true);
   button->setAutoExclusive(true);

@@ -90,6 +90,9 @@ void TfrmDDLExec::Run(TovConnectionWindow& connection, std::vector<std::string>&
   }
   if (main) {
     if (auto* area = main->findChild<QMdiArea*>()) form->returnTo_ = area->activeSubWindow();
+    // Disabled, the main window forgets where its focus was; activated
+    // again without one, it would focus the first window of its area.
+    form->returnFocus_ = main->focusWidget();
     main->setCursor(Qt::WaitCursor);
     main->setEnabled(false);
     // A window of its own stays usable inside the disabled one.
@@ -182,6 +185,7 @@ void TfrmDDLExec::closeEvent(QCloseEvent* event) {
     main->setEnabled(true);
   }
   if (returnTo_ && returnTo_->mdiArea()) returnTo_->mdiArea()->setActiveSubWindow(returnTo_);
+  if (returnFocus_ && returnFocus_->isEnabled()) returnFocus_->setFocus(Qt::OtherFocusReason);
   SaveFormBounds(*this, kExecBoundsKey);
   std::erase(OpenWindows(), this);
   event->accept();

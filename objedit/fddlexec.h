@@ -72,4 +72,5 @@ class TfrmDDLExec : public QWidget {
   // disabled meanwhile, which hands the activation to another child, and
   // it gets it back when the run's window closes.
   QPointer<QMdiSubWindow> returnTo_;
+  QPointer<QWidget> returnFocus_;
 };

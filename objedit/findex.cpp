@@ -20,6 +20,7 @@
 #include "app/fobjddl.h"
 #include "editor/ovmemo.h"
 #include "objedit/core/fddlexeccore.h"
+#include "objedit/objwindows.h"
 #include "objedit/rstorage.h"
 #include "platform/dialogs.h"
 #include "platform/qstr.h"
@@ -399,6 +400,7 @@ std::vector<std::string> TfrmIndex::SourceLines() {
 }
 
 bool TfrmIndex::CheckDefinition() {
+  if (!AcceptObjectName(*txtName, IsNew)) return false;
   initIdxStrage();
   if (ConnectionWindow->Level() < kFirstDsoLevel && fraStorage->cmbTBS->currentText().isEmpty()) {
     MsgBox(kSpaceMissing, MB_ICONWARNING);

@@ -20,6 +20,7 @@
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/fsourcecore.h"
 #include "objedit/ffldlist.h"
+#include "objedit/objwindows.h"
 #include "objedit/rcross.h"
 #include "objedit/rgrant.h"
 #include "platform/qstr.h"
@@ -332,6 +333,7 @@ void TfrmTrigger::Compile(QObject*) {
   };
   if (SchemaName().empty()) return refuse(kSchemaMissing, cmbSchema);
   if (ObjectName().empty()) return refuse(kNameMissing, txtName);
+  if (!AcceptObjectName(*txtName, IsNew)) return;
   if (page == TEditorPage::Define && Trim(cmbTableName->currentText().toStdString()).empty())
     return refuse(kTableNameMissing, cmbTableName);
   if (page == TEditorPage::Define && Event() == TTriggerEvent::None) return refuse(kTriggerEventMissing, rdoInsert);

@@ -7,6 +7,8 @@
 #include "app/core/zarur.h"
 #include "app/ovforms.h"
 #include "platform/gui/screenplace.h"
+#include "objedit/core/objeditcore.h"
+#include "ui/ovstdctl.h"
 #include "ui/zarurctl.h"
 
 namespace {
@@ -43,9 +45,18 @@ void SaveFormBounds(const QWidget& window, const std::string& key) {
   if (AppRegistry.OpenKey(GuiKey(key), true)) WriteWindowBounds(AppRegistry, BoundsOf(window));
 }
 
-
 TovForm* OwningForm(const QWidget& frame) {
   for (QWidget* w = frame.parentWidget(); w; w = w->parentWidget())
     if (auto* form = qobject_cast<TovForm*>(w)) return form;
   return nullptr;
+}
+
+bool AcceptObjectName(TovStrEdit& edit, bool isNew) {
+  const std::string name = Trim(edit.text().toStdString());
+  if (!isNew && name == Trim(edit.SavedText())) return true;
+  const char* problem = ObjectNameProblem(name);
+  if (!problem) return true;
+  MsgBox(problem, MB_ICONWARNING);
+  edit.setFocus();
+  return false;
 }

@@ -7,6 +7,7 @@
 
 class QWidget;
 class TovForm;
+class TovStrEdit;
 
 // The main window, or none before it exists.
 QWidget* MainFormWidget();
@@ -20,3 +21,8 @@ void SaveFormBounds(const QWidget& window, const std::string& key);
 
 // The editor window a frame lives in, or none.
 TovForm* OwningForm(const QWidget& frame);
+
+// Refuses the name in an editor's name box when the catalogue cannot hold
+// it or the server cannot take it, with its message, the box focused. The
+// name an existing object was loaded with is the catalogue's own and passes.
+bool AcceptObjectName(TovStrEdit& edit, bool isNew);

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 
 namespace platform {
 namespace {
@@ -94,6 +96,15 @@ int SaveFileWhole(const std::string& linkOrPath, std::string_view bytes, std::op
   if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) ::unlink(temp.c_str());
   return error;
+}
+
+void WriteFileWhole(const std::string& path, std::string_view bytes, std::optional<mode_t> mode) {
+  if (const int error = SaveFileWhole(path, bytes, mode); error != 0)
+    throw std::runtime_error(CannotWriteText(path, error));
+}
+
+std::string CannotWriteText(const std::string& path, int error) {
+  return "ファイル " + path + " に書き込めません。（" + std::strerror(error) + "）";
 }
 
 }  // namespace platform

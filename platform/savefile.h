@@ -17,5 +17,10 @@ namespace platform {
 // ones under the umask. Returns 0, or the errno of the step that failed
 // (the old file then stays and the temporary file is gone).
 int SaveFileWhole(const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
+// The same, raising the program's message with the system's reason when
+// the save fails.
+void WriteFileWhole(const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
+// "ファイル <path> に書き込めません。（<reason>）" for an errno.
+std::string CannotWriteText(const std::string& path, int error);
 
 }  // namespace platform

@@ -124,7 +124,7 @@ bool StartsAsBinary(const std::string& path) {
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {
-  if (const int error = SaveFileWhole(path, text); error != 0) throw FileError(path, std::strerror(error));
+  WriteFileWhole(path, text);
 }
 
 }  // namespace platform

@@ -185,6 +185,8 @@ void TfrmDataGenerate::setupUi() {
   fraData->setObjectName("fraData");
   result->addWidget(fraData, 1);
   lblEscape = new QLabel(kEscapeHint, tabResult);
+  lblEscape->setObjectName("lblEscape");
+  lblEscape->setVisible(false);
   result->addWidget(lblEscape);
   pgcMain->addTab(tabResult, kResultPage);
   root->addWidget(pgcMain, 1);
@@ -827,7 +829,13 @@ void TfrmDataGenerate::actExecuteExecute() {
   if (MsgBox(kRunQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   SaveSettings();
   ShowLog(true);
-  RunGeneration();
+  RunWithEscapeHint(&TfrmDataGenerate::RunGeneration);
+}
+
+void TfrmDataGenerate::RunWithEscapeHint(void (TfrmDataGenerate::*run)()) {
+  lblEscape->setVisible(true);
+  AtExit hide([this] { lblEscape->setVisible(false); });
+  (this->*run)();
 }
 
 void TfrmDataGenerate::RunGeneration() {
@@ -887,7 +895,7 @@ void TfrmDataGenerate::btnTestClick() {
   if (MsgBox(kDatagenTestQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   SaveSettings();
   ShowLog(false);
-  RunTestRows();
+  RunWithEscapeHint(&TfrmDataGenerate::RunTestRows);
 }
 
 void TfrmDataGenerate::RunTestRows() {

@@ -129,6 +129,8 @@ class TfrmDataGenerate : public TovForm, public TDataOwner {
   TDataGenDocument Settings() const;
   void ShowLog(bool log);
   void AppendLog(const std::string& line);
+  // Runs a generation or a test with the Esc hint shown while it works.
+  void RunWithEscapeHint(void (TfrmDataGenerate::*run)());
   void RunGeneration();
   void RunTestRows();
   std::string TestTableSpace();

@@ -553,5 +553,6 @@ bool ShowEditorOption(TovMemoProp& prop) {
   const bool accepted = form->Execute(&prop);
   delete form.data();
   if (accepted) RefreshEditorOptions();
+  if (accepted && main) main->SaveOptionSettings();
   return accepted;
 }

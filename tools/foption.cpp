@@ -770,5 +770,6 @@ bool ShowOption() {
   QPointer<TfrmOption> form = new TfrmOption(main ? main->Window() : nullptr);
   const bool accepted = form->Execute();
   delete form.data();
+  if (accepted && main) main->SaveOptionSettings();
   return accepted;
 }

@@ -259,7 +259,7 @@ bool RunWithControlFile(const std::string& workFolder, const std::string& fileNa
   std::filesystem::remove(path, ignored);
   std::string text;
   for (const std::string& line : lines) text += line + kControlLineBreak;
-  if (platform::SaveFileWhole(path, text) != 0) throw std::runtime_error("cannot write " + path);
+  platform::WriteFileWhole(path, text);
   bool ok = false;
   try {
     ok = run(commandFor(path));

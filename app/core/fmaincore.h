@@ -50,9 +50,11 @@ struct TToolBarLayout {
 inline constexpr int kWindowNormal = 0;
 inline constexpr int kWindowMinimized = 1;
 inline constexpr int kWindowMaximized = 2;
-// View styles of the workspace list (WorkSpaceStyle).
+// View styles of the workspace list (WorkSpaceStyle): 0 icons, 1 small
+// icons, 2 list, 3 details. The list shows icons or details; any style but
+// icons shows details (earlier versions wrote 1 for them).
 inline constexpr int kWorkSpaceIcons = 0;
-inline constexpr int kWorkSpaceDetails = 1;
+inline constexpr int kWorkSpaceDetails = 3;
 inline constexpr int kAlignTop = 1;
 inline constexpr int kAlignBottom = 2;
 inline constexpr int kAlignLeft = 3;

@@ -7,7 +7,6 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <iterator>
 
@@ -345,8 +344,7 @@ void WriteDocument(const std::string& path, const TDocElement& kind) {
   WriteElement(xml, kind);
   xml.writeEndElement();
   xml.writeEndDocument();
-  if (const int error = platform::SaveFileWhole(path, std::string_view(bytes.constData(), bytes.size())); error != 0)
-    throw std::runtime_error("ファイル " + path + " に書き込めません。" + std::strerror(error));
+  platform::WriteFileWhole(path, std::string_view(bytes.constData(), bytes.size()));
 }
 
 TDocument ReadDocument(const std::string& path, double missingVersion) {

@@ -91,6 +91,10 @@ class TovMainWindow {
   virtual int ActionShortCut(const std::string& name) const = 0;
   // Gives actions new short-cuts (codes by action name) and lets the keys act.
   virtual void SetActionShortCuts(const std::map<std::string, int>& codes) = 0;
+  // Writes the options, the short-cuts and the editor's settings as the
+  // program does at exit: an options dialog closed with OK keeps its
+  // changes also when the program is killed later.
+  virtual void SaveOptionSettings() = 0;
 
   // Rebuilds the workspace list from the stored entries, showing those of
   // the open connection windows except `leftOut` (none: every one).

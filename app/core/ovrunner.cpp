@@ -23,7 +23,6 @@ constexpr int kDatabaseListHeadings = 2;
 constexpr size_t kDatabaseNameField = 1;
 constexpr int kLocal = 0;
 constexpr int kRemote = 1;
-constexpr char kCannotWrite[] = "ファイルに書き込めません: ";
 
 const char kPathDelimiter = '/';
 
@@ -77,7 +76,7 @@ std::string WriteTempFile(const std::string& fileName, const std::string& text) 
   const std::string path = WorkFolder() + fileName;
   const std::string folder = path.substr(0, path.rfind(kPathDelimiter) + 1);
   platform::CreateFolder(folder);
-  if (platform::SaveFileWhole(path, text + kLineBreak) != 0) throw std::runtime_error(kCannotWrite + path);
+  platform::WriteFileWhole(path, text + kLineBreak);
   // Quoted always: a path with a blank or a lower-case letter would
   // otherwise split or change on the command line.
   const std::string quoted = QuoteIdent(path);

@@ -12,6 +12,7 @@
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/ftablecore.h"
 #include "objedit/core/rebuildrecord.h"
+#include "objedit/core/objeditcore.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ std::string QualifiedCopy(const std::string& schema, const std::string& copyName
 
 void Append(std::vector<std::string>& to, const std::vector<std::string>& lines) {
   to.insert(to.end(), lines.begin(), lines.end());
-}
-
-// A column name the server takes once quoted: no blank, double quote or
-// control character in it.
-bool UsableName(const std::string& name) {
-  return std::none_of(name.begin(), name.end(),
-                      [](char c) { return c == ' ' || c == '"' || static_cast<unsigned char>(c) < 0x20; });
 }
 
 bool Digits(const std::string& text) {
@@ -238,7 +232,7 @@ std::optional<TColumnProblem> CheckTableColumns(const std::vector<TTableColumn>&
     if (std::find(names.begin(), names.end(), name) != names.end())
       return TColumnProblem{kColumnNameTwice, row, kColName};
     names.push_back(name);
-    if (name.size() > kMaxNameBytes) return TColumnProblem{kColumnNameTooLong, row, kColName};
+    if (!NameFits(name)) return TColumnProblem{kColumnNameTooLong, row, kColName};
     if (!UsableName(name)) return TColumnProblem{kColumnNameUnusable, row, kColName};
     if (r.Type.empty()) return TColumnProblem{kColumnTypeMissing, row, kColType};
     if (r.Size.empty() && std::find(kLengthTypes.begin(), kLengthTypes.end(), r.Type) != kLengthTypes.end())

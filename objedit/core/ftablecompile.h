@@ -50,8 +50,6 @@ inline constexpr const char* kColumnNameTooLong = "列の名前が長すぎま�
 inline constexpr const char* kColumnNameUnusable = "列の名前に使用できない文字が含まれています。";
 inline constexpr const char* kColumnSizeNotNumber = "列の長さには数値を指定して下さい。";
 inline constexpr const char* kColumnDefaultUnquoted = "文字列型の省略時値は引用符で囲んで下さい。";
-// The longest name the catalogue keeps, in bytes.
-inline constexpr size_t kMaxNameBytes = 36;
 // Checks what the server would refuse: a row without a name but with
 // other cells, a name twice, a name too long or holding a blank, a double
 // quote or a control character, a missing type or length, a length or

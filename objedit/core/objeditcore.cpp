@@ -49,3 +49,19 @@ std::string DropStatement(const TEditorKind& kind, const std::string& schema, co
   if (cascade) text += kCascade;
   return text;
 }
+
+bool NameFits(const std::string& name) { return DisplayWidth(name) <= kMaxNameColumns; }
+
+bool UsableName(const std::string& name) {
+  // Below the blank lie the control characters.
+  constexpr unsigned char kFirstPrintable = 0x20;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return c == ' ' || c == '"' || static_cast<unsigned char>(c) < kFirstPrintable;
+  });
+}
+
+const char* ObjectNameProblem(const std::string& name) {
+  if (!NameFits(name)) return kNameTooLong;
+  if (!UsableName(name)) return kNameUnusable;
+  return nullptr;
+}

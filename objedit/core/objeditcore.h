@@ -85,5 +85,18 @@ inline constexpr const char* kCompiled = "コンパイルは正常に終了し�
 inline constexpr const char* kLoadFailed = "定義情報を読み込めませんでした。";
 inline constexpr const char* kSchemaMissing = "スキーマ名を入力して下さい。";
 inline constexpr const char* kNameMissing = "名前を入力して下さい。";
+inline constexpr const char* kNameTooLong = "名前が長すぎます。";
+inline constexpr const char* kNameUnusable = "名前に使用できない文字が含まれています。";
+
+// The longest name the catalogue keeps, in display columns.
+inline constexpr int kMaxNameColumns = 36;
+// A name the catalogue holds whole.
+bool NameFits(const std::string& name);
+// A name the server takes once quoted: no blank, double quote or control
+// character in it.
+bool UsableName(const std::string& name);
+// The message that refuses an object's name, or none for a name that fits
+// and is usable.
+const char* ObjectNameProblem(const std::string& name);
 // The file types of saved SQL.
 inline constexpr const char* kSqlFileFilter = "SQLファイル(*.sql);;すべてのファイル(*.*)";

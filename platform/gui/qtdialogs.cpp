@@ -5,10 +5,13 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -32,6 +35,54 @@ constexpr unsigned kIconInformation = 0x40;
 // buttons and the margins. Qt sizes a box for its caption in the text font
 // with far less room, and frames cut the caption short.
 constexpr int kTitleBarExtraWidth = 160;
+
+// Qt's file model writes sizes and dates in the desktop's locale and
+// folders as "Folder": the detail view shows them in the program's.
+class TFileDetails : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files) return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    switch (index.column()) {
+      case kSizeColumn:
+        return files->isDir(source) ? QString() : QLocale().formattedDataSize(files->size(source));
+      case kTypeColumn:
+        return files->isDir(source) ? QStringLiteral("フォルダー") : files->type(source);
+      case kDateColumn: return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+      default: return QIdentityProxyModel::data(index, role);
+    }
+  }
+
+ private:
+  static constexpr int kSizeColumn = 1;
+  static constexpr int kTypeColumn = 2;
+  static constexpr int kDateColumn = 3;
+};
+
+// Qt's own file dialog, its detail view in the program's language.
+std::optional<QStringList> ExecFileDialog(FileDialogKind kind, const QString& caption, const QString& start,
+                                          const QString& filter, bool several) {
+  QFileDialog dialog(QApplication::activeWindow(), caption, start, filter);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setProxyModel(new TFileDetails(&dialog));
+  switch (kind) {
+    case FileDialogKind::Open:
+      dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+      break;
+    case FileDialogKind::Save:
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setFileMode(QFileDialog::AnyFile);
+      break;
+    case FileDialogKind::Folder:
+      dialog.setFileMode(QFileDialog::Directory);
+      dialog.setOption(QFileDialog::ShowDirsOnly);
+      break;
+  }
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.selectedFiles();
+}
 
 // Windows button identifiers.
 constexpr int kIdOk = 1, kIdCancel = 2, kIdAbort = 3, kIdRetry = 4, kIdIgnore = 5, kIdYes = 6,
@@ -139,31 +190,21 @@ class QtDialogs : public DialogSeam {
   }
 
   std::optional<std::string> ShowFile(const FileRequest& request) override {
-    QWidget* parent = QApplication::activeWindow();
-    QString path;
-    const QString start = request.fileName.empty()
+    const QString start = request.fileName.empty() || request.kind == FileDialogKind::Folder
                               ? Q(request.directory)
                               : QDir(Q(request.directory)).filePath(Q(request.fileName));
-    switch (request.kind) {
-      case FileDialogKind::Open:
-        path = QFileDialog::getOpenFileName(parent, Q(request.caption), start, Q(request.filter));
-        break;
-      case FileDialogKind::Save:
-        path = QFileDialog::getSaveFileName(parent, Q(request.caption), start, Q(request.filter));
-        break;
-      case FileDialogKind::Folder:
-        path = QFileDialog::getExistingDirectory(parent, Q(request.caption), Q(request.directory));
-        break;
-    }
-    if (path.isEmpty()) return std::nullopt;
-    return path.toStdString();
+    const std::optional<QStringList> paths =
+        ExecFileDialog(request.kind, Q(request.caption), start, Q(request.filter), false);
+    if (!paths || paths->isEmpty() || paths->front().isEmpty()) return std::nullopt;
+    return paths->front().toStdString();
   }
 
   std::vector<std::string> ShowFiles(const FileRequest& request) override {
     std::vector<std::string> paths;
-    for (const QString& path : QFileDialog::getOpenFileNames(QApplication::activeWindow(), Q(request.caption),
-                                                             Q(request.directory), Q(request.filter)))
-      paths.push_back(path.toStdString());
+    const std::optional<QStringList> chosen =
+        ExecFileDialog(FileDialogKind::Open, Q(request.caption), Q(request.directory), Q(request.filter), true);
+    if (chosen)
+      for (const QString& path : *chosen) paths.push_back(path.toStdString());
     return paths;
   }
 };

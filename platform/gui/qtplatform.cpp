@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <QWidget>
 
@@ -28,10 +29,12 @@ class QtWindowInput : public WindowInput {
 };
 
 // Qt's own dialogs and buttons speak the program's language, whatever the
-// desktop's locale.
+// desktop's locale; so do the texts Qt writes by locale (the file types of
+// the file dialogs, the dates of date boxes).
 constexpr char kQtCatalogue[] = "qt_ja";
 
 void InstallQtTranslations() {
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
   auto* translator = new QTranslator(QCoreApplication::instance());
   if (translator->load(kQtCatalogue, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(translator);

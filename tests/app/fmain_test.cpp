@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include "ui/ovcomctrls.h"
 #include <QScrollArea>
 #include <QSplitter>
@@ -239,6 +242,47 @@ TEST_F(MainWindowTest, ClosingSavesLayoutSettingsAndHistoryIndex) {
   reg.CloseKey();
   EXPECT_EQ(ReadFile(temp + "SQLLOG.IDX"), "SQLLOG4.SQL\r\nSQLLOG3.SQL\r\nSQLLOG1.SQL\r\n");
   EXPECT_TRUE(env.Dialogs().messages.empty());
+}
+
+// The workspace pane keeps the view the user chose from one start to the
+// next: its column titles at first, icons once chosen from its menu.
+TEST_F(MainWindowTest, TheWorkSpaceKeepsItsViewFromOneStartToTheNext) {
+  const auto titlesShown = [this] { return !main_->lstWorkSpace->header()->isHidden(); };
+  const auto startAgain = [this] {
+    ShowAndClose();
+    main_.reset();
+    env.Restart();
+    main_ = std::make_unique<TfrmMain>();
+  };
+  const auto choose = [this](const char* caption) {
+    main_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
+    QWidget* list = main_->lstWorkSpace->viewport();
+    QContextMenuEvent menuKey(QContextMenuEvent::Mouse, list->rect().center(), list->mapToGlobal(list->rect().center()));
+    QCoreApplication::sendEvent(list, &menuKey);
+    QMenu* menu = main_->popWorkSpace;
+    ASSERT_TRUE(menu->isVisible());
+    for (QAction* action : menu->actions())
+      if (action->text() == QString::fromUtf8(caption))
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    ASSERT_FALSE(menu->isVisible());
+  };
+  Start();
+  EXPECT_TRUE(titlesShown());
+  startAgain();
+  EXPECT_TRUE(titlesShown()) << "the column titles at the next start";
+  choose("アイコン表示(&V)");
+  EXPECT_FALSE(titlesShown());
+  startAgain();
+  EXPECT_FALSE(titlesShown()) << "icons kept";
+  choose("リスト表示(&L)");
+  EXPECT_TRUE(titlesShown());
+  startAgain();
+  EXPECT_TRUE(titlesShown());
+  TovRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kMainLayoutKey, false));
+  EXPECT_EQ(reg.ReadInteger("WorkSpaceStyle"), kWorkSpaceDetails);
+  EXPECT_EQ(kWorkSpaceDetails, 3) << "details as the settings store them";
 }
 
 TEST_F(MainWindowTest, SecondStartRestoresTheSavedLayout) {

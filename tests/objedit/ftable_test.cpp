@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include <algorithm>
 #include <sstream>
 
 #include "app/core/fobjddlcore.h"
@@ -324,6 +325,40 @@ TEST_F(TableEditorTest, ANewTableOnARemoteConnectionTakesTheFirstSpace) {
   EXPECT_EQ(statements, (Lines{"CREATE TABLE S1.N", "(", Padded("    A", 30) + "INTEGER", ")",
                                "ON DBSPACE1", ";"}));
   editor->SetChanged(false);
+}
+
+// The connection window's list of a schema's tables shows a table made in
+// a table editor once the compile is over, without a refresh by the user.
+TEST_F(TableEditorTest, ATableMadeInTheEditorAppearsInTheConnectionsList) {
+  TfrmObject* window = Logon();
+  window->ExecSQL("CREATE TABLE S1.OLD (A INTEGER)");
+  window->BuildTree();
+  QTreeWidgetItem* tables = nullptr;
+  QTreeWidgetItem* root = window->lstTree->topLevelItem(0);
+  for (int i = 0; i < root->childCount(); ++i)
+    if (root->child(i)->text(0) == "S1")
+      for (int k = 0; k < root->child(i)->childCount(); ++k)
+        if (root->child(i)->child(k)->text(0) == "TABLE") tables = root->child(i)->child(k);
+  ASSERT_NE(tables, nullptr);
+  window->lstTree->setCurrentItem(tables);
+  const auto listed = [window] {
+    Lines names;
+    for (int i = 0; i < window->lstObject->topLevelItemCount(); ++i)
+      names.push_back(window->lstObject->topLevelItem(i)->text(0).toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == Lines{"OLD"}; }));
+
+  TfrmTable* editor = Open(*window, "");
+  ASSERT_NE(editor, nullptr);
+  editor->txtName->setFocus();
+  QTest::keyClicks(editor->txtName, "NEW");
+  editor->grdColumn->SetEditText(kColName, 1, "A");
+  editor->grdColumn->SetEditText(kColType, 1, "INTEGER");
+  PreviewedCompile(*editor);
+  EXPECT_FALSE(editor->IsNew);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == (Lines{"NEW", "OLD"}); })) << listed().size();
 }
 
 TEST_F(TableEditorTest, TheCreateTextRunAndReadBackGivesTheSameTable) {

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
 #include <QThread>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <iterator>
 
 #include "app/appregister.h"
+#include "app/core/ovmainwin.h"
 #include "app/core/fobjcmdcore.h"
 #include "app/core/ovoptions.h"
 #include "app/fobjddl.h"
@@ -321,6 +325,38 @@ TEST_F(DataGenerate, TheTableEditorsGenerateOpensTheGeneratorThroughTheProgram) 
   EXPECT_EQ(count, "120");
   EXPECT_EQ(Boxes().back(), "前回の設定値を読み込みますか？");
   EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
+// With its default rules the generator gives every numeric column a value,
+// nullable or not, and its Esc hint shows only while it works.
+TEST_F(DataGenerate, TheDefaultRulesGiveEveryNumericColumnAValue) {
+  TfrmObject* window = LogonWithTable(
+      "CREATE TABLE S1.BIG (ID INTEGER NOT NULL PRIMARY KEY, CODE CHAR(4), QTY INTEGER, PRICE DECIMAL(9,2), "
+      "SMALL SMALLINT, RATE DOUBLE PRECISION, NUM NUMERIC(5), NEED INTEGER NOT NULL, COST DECIMAL(7,1) NOT NULL)");
+  auto* editor = qobject_cast<TfrmTable*>(OpenObject(*window, kTableKind, "S1", "BIG", 0, 0, 0));
+  ASSERT_NE(editor, nullptr);
+  constexpr int kRows = 60;
+  bool hintBefore = true;
+  bool hintAfter = true;
+  std::string status;
+  WhenShown<TfrmDataGenerate>([&](TfrmDataGenerate& form) {
+    form.txtCount->setFocus();
+    form.txtCount->selectAll();
+    QTest::keyClicks(form.txtCount, QString::number(kRows));
+    hintBefore = !form.lblEscape->isHidden();
+    env.Dialogs().QueueMessage(kIdYes);
+    QTest::mouseClick(form.tolMain->widgetForAction(form.actExecute), Qt::LeftButton);
+    hintAfter = !form.lblEscape->isHidden();
+    status = main->StatusPanel(kStatusMessagePanel)->text().toStdString();
+    form.actExit->trigger();
+  });
+  editor->actDataGenerate->trigger();
+  EXPECT_EQ(Count(*window, "SELECT COUNT(*) FROM S1.BIG"), kRows);
+  for (const char* column : {"QTY", "PRICE", "SMALL", "RATE", "NUM", "NEED", "COST"})
+    EXPECT_EQ(Count(*window, std::string("SELECT COUNT(*) FROM S1.BIG WHERE ") + column + " IS NULL"), 0) << column;
+  EXPECT_FALSE(hintBefore);
+  EXPECT_FALSE(hintAfter) << "the hint goes when the work ends";
+  EXPECT_EQ(status.find("[ESC]"), std::string::npos) << status;
 }
 
 // Settings some writer left with exponent forms show and store as plain

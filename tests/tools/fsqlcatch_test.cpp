@@ -9,7 +9,9 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QTimeEdit>
+#include <QToolBar>
 #include <QCheckBox>
 #include <QToolButton>
 
@@ -45,6 +47,22 @@ class SQLCatch : public testing_tools::TraceWindows {
     return rows;
   }
 };
+
+// A statement written on several lines lists with a blank where each line
+// broke, so that no two words run together.
+TEST_F(SQLCatch, AStatementOfSeveralLinesKeepsItsWordsApart) {
+  TfrmObject* connection = Logon();
+  connection->ExecSQL("CREATE SCHEMA S");
+  connection->ExecSQL("CREATE TABLE S.T (A CHAR(4))");
+  connection->ExecSQL("CREATE INDEX S.T_A ON\r\nT (A)");
+  connection->ExecSQL("COMMIT");
+  TfrmSQLCatch* form = OpenFromMenu();
+  ASSERT_NE(form, nullptr);
+  QTest::mouseClick(form->tolCmd->widgetForAction(form->actRefresh), Qt::LeftButton);
+  const std::vector<Lines> rows = Rows(*form, "CREATE INDEX");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][2], "CREATE INDEX S.T_A ON T (A)");
+}
 
 TEST_F(SQLCatch, StatementsRunOnTheConnectionAreListedFoldedAndOpenTheirPlan) {
   TfrmObject* connection = Logon();

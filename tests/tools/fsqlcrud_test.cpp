@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QDateEdit>
 #include <QListWidget>
+#include <QTest>
+#include <QToolBar>
 
 #include <algorithm>
 
@@ -96,6 +98,21 @@ TEST_F(AccessMatrix, TracedStatementsGiveOneRowPerTableAndStatement) {
   EXPECT_NE(copied.find("DEPT\t\t\t\t*\tDELETE FROM ADMIN.DEPT\r\n"), std::string::npos) << copied;
   EXPECT_NE(copied.find("DEPT\t\tF\t\t\tSELECT D FROM ADMIN.DEPT\r\n"), std::string::npos) << copied;
   EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
+// A copy made with INSERT ... SELECT, named after its table as the table
+// editor names its copies: the copy is created, the table only read.
+TEST_F(AccessMatrix, TheTableACopyIsFilledFromIsRead) {
+  TfrmObject* connection = Logon();
+  for (const char* sql : {"CREATE SCHEMA ADMIN", "CREATE TABLE ADMIN.BIG (A INTEGER)",
+                          "CREATE TABLE ADMIN.BIG_1212130524 (A INTEGER)",
+                          "INSERT INTO ADMIN.BIG_1212130524 SELECT * FROM ADMIN.BIG", "COMMIT"})
+    connection->ExecSQL(sql);
+  TfrmSQLCRUD* form = OpenFromMenu();
+  ASSERT_NE(form, nullptr);
+  QTest::mouseClick(form->tolCmd->widgetForAction(form->actRefresh), Qt::LeftButton);
+  EXPECT_EQ(RowTexts(*form), (Lines{"BIG_1212130524|*||||INSERT INTO ADMIN.BIG_1212130524 SELECT * FROM ADMIN.BIG",
+                                    "BIG||F|||INSERT INTO ADMIN.BIG_1212130524 SELECT * FROM ADMIN.BIG"}));
 }
 
 }  // namespace

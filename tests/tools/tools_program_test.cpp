@@ -314,4 +314,31 @@ TEST_F(ToolsProgram, TheProgramOptionsOfTheToolMenuReachTheMainWindowAndEveryCon
   EXPECT_EQ(env.Dialogs().unanswered, 0);
 }
 
+// What an option dialog keeps with OK is in the settings at once: a program
+// killed afterwards starts with it.
+TEST_F(ToolsProgram, OptionsKeptWithOkAreStoredBeforeTheProgramEnds) {
+  AppOption.Find = true;
+  WhenShown<TfrmOption>([](TfrmOption& form) {
+    Tick(form.chkFind);
+    QTest::mouseClick(form.btnOk, Qt::LeftButton);
+  });
+  MenuItem("ツール", "オプション(&P)...")->trigger();
+  ASSERT_FALSE(AppOption.Find);
+  const bool ruler = main->EditorProperties().Ruler().Values().Visible;
+  WhenShown<TfrmEditorOption>([](TfrmEditorOption& form) {
+    Tick(form.chkRuler);
+    QTest::mouseClick(form.btnOk, Qt::LeftButton);
+  });
+  MenuItem("ツール", "エディタオプション(&E)...")->trigger();
+
+  // A start after a kill reads the settings as they were stored.
+  env.Restart();
+  AppOption = {};
+  std::unique_ptr<TovMemoProp> prop = Make<TovMemoProp>();
+  LoadOptions(*prop);
+  EXPECT_FALSE(AppOption.Find);
+  EXPECT_EQ(prop->Ruler().Values().Visible, !ruler);
+  EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
 }  // namespace

@@ -7,11 +7,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QCursor>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -33,6 +33,7 @@
 #include "objedit/core/fsourcecore.h"
 #include "objedit/fddlexec.h"
 #include "objedit/fsample.h"
+#include "app/ovforms.h"
 #include "objedit/fseq.h"
 #include "objedit/fsource.h"
 #include "objedit/ftable.h"
@@ -197,8 +198,52 @@ TEST_F(WindowPlaces, TheGeneratorOpensOnTheScreenOverTheMainWindow) {
       << where;
 }
 
+// The tool windows of one connection share their task caption, the
+// connection's label cut short; each button shows its window's image and
+// names the window in its hint, and a click on it brings that window up.
+TEST_F(WindowPlaces, TheTaskButtonsOfToolWindowsTellThemApart) {
+  TfrmObject* connection = Logon();
+  main->resize(1024, 768);
+  struct TButton {
+    std::string Name;
+    QMdiSubWindow* Frame;
+    QToolButton* Button;
+  };
+  std::vector<TButton> buttons;
+  // The trace folder, asked for once by the first trace window.
+  QDir().mkpath(QString::fromStdString(env.Path("trace")));
+  env.Dialogs().QueueFile(env.Path("trace"));
+  for (const char* action : {"actViewSQL", "actViewScript", "actAdminExport", "actToolIndexAdviser", "actViewSQLCatch",
+                             "actViewSQLCRUD"}) {
+    QMdiSubWindow* frame = OpenChild(Action(action), *connection);
+    ASSERT_NE(frame, nullptr) << action;
+    auto* form = qobject_cast<TovForm*>(frame->widget());
+    ASSERT_NE(form, nullptr) << action;
+    ASSERT_NE(form->TaskButton, nullptr) << action;
+    buttons.push_back({action, frame, form->TaskButton});
+  }
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const TButton& b = buttons[i];
+    EXPECT_EQ(b.Button->text(), buttons.front().Button->text()) << b.Name << ": the Parts' caption";
+    EXPECT_EQ(b.Button->toolTip(), b.Frame->widget()->windowTitle()) << b.Name;
+    ASSERT_FALSE(b.Button->icon().isNull()) << b.Name;
+    const QImage image = b.Button->icon().pixmap(16).toImage();
+    for (size_t k = 0; k < i; ++k) {
+      EXPECT_NE(image, buttons[k].Button->icon().pixmap(16).toImage()) << b.Name << " and " << buttons[k].Name;
+      EXPECT_NE(b.Button->toolTip(), buttons[k].Button->toolTip()) << b.Name << " and " << buttons[k].Name;
+    }
+  }
+  for (const TButton& b : buttons) {
+    QTest::mouseClick(b.Button, Qt::LeftButton);
+    EXPECT_EQ(main->mdiArea->activeSubWindow(), b.Frame) << b.Name;
+  }
+  EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
 // A compile runs in windows of its own and re-reads the catalogue; the
-// editor compiled stays the active MDI child, whatever the editor.
+// editor compiled stays the active MDI child, whatever the editor, and
+// keeps the main window's focus, which a window manager gives back when it
+// activates the main window again.
 TEST_F(WindowPlaces, AfterACompileTheEditorStaysInFront) {
   TfrmObject* connection = Logon();
   const struct {
@@ -227,6 +272,10 @@ TEST_F(WindowPlaces, AfterACompileTheEditorStaysInFront) {
     QCoreApplication::processEvents();
     ASSERT_NE(main->mdiArea->activeSubWindow(), nullptr) << c.name;
     EXPECT_EQ(main->mdiArea->activeSubWindow()->widget(), editor) << c.name;
+    // The main window, active again, gives the focus back into the editor.
+    QWidget* focus = main->focusWidget();
+    EXPECT_TRUE(focus && editor->isAncestorOf(focus))
+        << c.name << ": " << (focus ? focus->metaObject()->className() : "none");
   }
 }
 

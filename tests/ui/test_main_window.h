@@ -40,6 +40,7 @@ class TTestMainWindow : public QWidget, public TovMainWindow {
   std::string ActionCaption(const std::string&) const override { return ""; }
   int ActionShortCut(const std::string&) const override { return 0; }
   void SetActionShortCuts(const std::map<std::string, int>&) override {}
+  void SaveOptionSettings() override { ++optionSaves; }
   void RefreshWorkSpace(const QWidget*) override {}
   void SetStatusText(int, const std::string&) override {}
   void ShowProgress(int, int) override {}
@@ -48,4 +49,5 @@ class TTestMainWindow : public QWidget, public TovMainWindow {
   TovPrintdata prtData{Printer()};
   QMenu* menu = new QMenu(this);
   std::unique_ptr<TovMemoProp> prop = Make<TovMemoProp>();
+  int optionSaves = 0;  // calls of SaveOptionSettings
 };

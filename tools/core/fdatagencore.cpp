@@ -360,6 +360,10 @@ void AssignDefaultRule(TColParams& col, bool inKey, const QDateTime& now) {
       rule.SetType = dgRandomString;
   } else if (IsCharType(type) || IsNationalType(type)) {
     rule.SetType = dgRandomString;
+  } else if (DataGenIsNumericType(type)) {
+    // Test data without numbers tests nothing: a nullable number gets one
+    // as a nullable text gets a text.
+    rule.SetType = dgRandomNumber;
   }
 }
 

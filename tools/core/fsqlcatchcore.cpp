@@ -178,11 +178,18 @@ size_t StatementStartIn(const Lines& lines, size_t from) {
   return lines.size();
 }
 
+// The statement's lines joined as they stand, with a blank where neither
+// side of a line break has one: the words on either side stay apart.
 template <class Lines>
 size_t StatementIn(const Lines& lines, size_t from, std::string& text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   text.clear();
   size_t i = from;
-  for (; i < lines.size() && !Contains(lines[i], kTotalTimeMarker); ++i) text += lines[i];
+  for (; i < lines.size() && !Contains(lines[i], kTotalTimeMarker); ++i) {
+    const auto& line = lines[i];
+    if (i > from && !text.empty() && !blank(text.back()) && !line.empty() && !blank(line.front())) text += ' ';
+    text += line;
+  }
   return i;
 }
 

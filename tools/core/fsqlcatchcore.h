@@ -87,7 +87,8 @@ std::string TraceTimeText(double days);
 // From line `from`, the index of the first line whose trimmed text begins
 // with "SQL statement :"; the count of lines when there is none.
 size_t FindStatementStart(const std::vector<std::string>& lines, size_t from);
-// The statement lines from `from` joined without separator into `text`,
+// The statement lines from `from` joined into `text`, with a blank where
+// neither side of a line break has one,
 // up to the first line containing "Total Time"; returns that line's index,
 // or the count of lines when the file ends first.
 size_t CollectStatement(const std::vector<std::string>& lines, size_t from, std::string& text);

@@ -231,6 +231,16 @@ size_t WrittenTableAt(const std::string& sql, TAccessKind kind) {
   return at;
 }
 
+// The statement names `key` whole at `at`: a longer name that begins with
+// it (S.BIG_COPY for S.BIG) is another table.
+bool NamesWholeAt(const std::string& sql, size_t at, const std::string& key) {
+  if (!SqlcrudStartsWith(sql, at, key.c_str())) return false;
+  const size_t past = at + key.size();
+  if (past >= sql.size()) return true;
+  const unsigned char c = static_cast<unsigned char>(sql[past]);
+  return c < kFirstWide && std::isalnum(c) == 0 && c != '_' && c != '$' && c != '#';
+}
+
 }  // namespace
 
 std::vector<TAccessRow> BuildAccessMatrix(const std::string& owner, const std::vector<std::string>& tables,
@@ -243,7 +253,7 @@ std::vector<TAccessRow> BuildAccessMatrix(const std::string& owner, const std::v
       std::optional<TAccessKind> kind = AccessKindOf(statement.SQL);
       if (!kind) continue;
       // A table a writing statement names elsewhere than as its target is read.
-      if (*kind != TAccessKind::Select && !SqlcrudStartsWith(statement.SQL, WrittenTableAt(statement.SQL, *kind), key.c_str()))
+      if (*kind != TAccessKind::Select && !NamesWholeAt(statement.SQL, WrittenTableAt(statement.SQL, *kind), key))
         kind = TAccessKind::Select;
       TAccessRow row{table, "", "", "", "", statement.SQL};
       std::string* column = &row.R;

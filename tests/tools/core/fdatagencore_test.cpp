@@ -80,7 +80,8 @@ TEST(DataGenRules, DefaultRulePerTypeKeyAndDefault) {
                                          {"TIME", true, false, "", dgRandomDate, false},
                                          {"BLOB", true, false, "", dgRandomString, false},
                                          {"NCHAR VARYING", false, false, "", dgRandomString, false},
-                                         {"INTEGER", false, false, "", dgNone, false},
+                                         {"INTEGER", false, false, "", dgRandomNumber, false},
+                                         {"DECIMAL", false, false, "NULL", dgRandomNumber, false},
                                          {"DATE", false, false, "", dgNone, false}}) {
     TColParams col = Column("C", c.type, 0, dgNone);
     col.NotNull = c.notNull;

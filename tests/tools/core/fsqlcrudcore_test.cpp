@@ -112,6 +112,23 @@ TEST(AccessMatrixRules, TablesAWritingStatementOnlyNamesAreRead) {
   EXPECT_EQ(BuildAccessMatrix("SALES", {"X", "ORDERS"}, statements), expected);
 }
 
+// A copy whose name begins with the table's is another table: the table it
+// is filled from is only read.
+TEST(AccessMatrixRules, ACopyNamedAfterTheTableItReadsDoesNotWriteIt) {
+  const TAccessStatements statements = {
+      {"INSERT INTO SALES.BIG_1212130524 SELECT * FROM SALES.BIG", false},
+      {"UPDATE SALES.BIG$2 SET A = (SELECT MAX(A) FROM SALES.BIG)", false},
+      {"DELETE FROM SALES.BIG(A) WHERE A = 0", false},
+  };
+  const std::vector<TAccessRow> expected = {
+      {"BIG", "", "F", "", "", "INSERT INTO SALES.BIG_1212130524 SELECT * FROM SALES.BIG"},
+      {"BIG", "", "F", "", "", "UPDATE SALES.BIG$2 SET A = (SELECT MAX(A) FROM SALES.BIG)"},
+      {"BIG", "", "", "", "*", "DELETE FROM SALES.BIG(A) WHERE A = 0"},
+      {"BIG_1212130524", "*", "", "", "", "INSERT INTO SALES.BIG_1212130524 SELECT * FROM SALES.BIG"},
+  };
+  EXPECT_EQ(BuildAccessMatrix("SALES", {"BIG", "BIG_1212130524"}, statements), expected);
+}
+
 }  // namespace
 
 namespace {
