@@ -50,7 +50,7 @@ constexpr mode_t kScriptMode = 0700;
 void WriteScript(const std::string& path, const std::string& text) {
   QDir().mkpath(QFileInfo(Q(path)).absolutePath());
   QFile::remove(Q(path));
-  if (const int error = platform::SaveFileWhole(path, text, kScriptMode))
+  if (const int error = platform::SaveWorkFile(path, text, kScriptMode))
     throw std::runtime_error(path + ": " + std::strerror(error));
 }
 

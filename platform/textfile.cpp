@@ -93,4 +93,8 @@ void WriteTextFile(const std::string& path, const std::string& text) {
   if (const int error = SaveFileWhole(path, text); error != 0) throw FileError(path, std::strerror(error));
 }
 
+void WriteWorkTextFile(const std::string& path, const std::string& text) {
+  if (const int error = SaveWorkFile(path, text); error != 0) throw FileError(path, std::strerror(error));
+}
+
 }  // namespace platform

@@ -76,12 +76,9 @@ std::optional<std::string> FailingReturnCodeLine(const std::vector<std::string>&
 std::string WriteTempFile(const std::string& fileName, const std::string& text) {
   const std::string path = WorkFolder() + fileName;
   const std::string folder = path.substr(0, path.rfind(kPathDelimiter) + 1);
-  platform::CreateFolder(folder);
-  if (platform::SaveFileWhole(path, text + kLineBreak) != 0) throw std::runtime_error(kCannotWrite + path);
-  // Quoted always: a path with a blank or a lower-case letter would
-  // otherwise split or change on the command line.
-  const std::string quoted = QuoteIdent(path);
-  return quoted.starts_with('"') ? quoted : '"' + quoted + '"';
+  platform::CreatePrivateFolder(folder);
+  if (platform::SaveWorkFile(path, text + kLineBreak) != 0) throw std::runtime_error(kCannotWrite + path);
+  return platform::QuotePathArgument(path);
 }
 
 bool RunCommand(const std::string& commandLine, std::vector<std::string>& lines, bool failOnEmpty) {
