@@ -49,7 +49,7 @@ constexpr mode_t kScriptMode = 0700;
 void WriteScript(const std::string& path, const std::string& text) {
   QDir().mkpath(QFileInfo(Q(path)).absolutePath());
   QFile::remove(Q(path));
-  platform::WriteFileWhole(path, text, kScriptMode);
+  platform::WriteWorkFile(path, text, kScriptMode);
 }
 
 // In the desktop's terminal when there is one; otherwise without one, its

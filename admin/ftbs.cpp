@@ -281,7 +281,7 @@ bool TfrmTBS::LoadObject() {
   TTbsReport report;
   const std::vector<std::string> definition = RunReport([&](const TToolRunner& run) {
     return RunWithControlFile(
-        AppOption.TempDir, kPrtControlFile, {"DBSPACE(" + name + ")"},
+        AppOption.TempDir, kPrtControlFile, {SpaceControlText(name)},
         [&](const std::string& path) { return RdbprtSpaceCommand(DataSource(), path); }, run);
   });
   if (!ReadTbsDefinition(definition, report)) RefuseReport();

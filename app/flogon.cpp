@@ -418,12 +418,9 @@ void TfrmLogon::actDelExecute() {
 }
 
 void TfrmLogon::actImportExecute() {
-  // Saved with "save" on for the moment, so that a password typed for a
-  // listed entry is kept.
-  bool save = chkSave->isChecked();
-  chkSave->setChecked(true);
+  // The order is kept before the import reloads the list; a typed password
+  // is stored only when the user chose to save it.
   SaveLogonList(false);
-  chkSave->setChecked(save);
   LoadLogonList();
   if (TfrmConnection::ShowConnection(lstUserID, this)) LoadLogonList();
 }

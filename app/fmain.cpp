@@ -493,7 +493,8 @@ void TfrmMain::FormPaint() {
   std::vector<std::string> arguments;
   const QStringList args = QCoreApplication::arguments();
   for (qsizetype i = 1; i < args.size(); ++i) arguments.push_back(args[i].toStdString());
-  commandLineLogon_ = ParseLogonSwitches(arguments);
+  // main took the switches (and wiped the password from the arguments).
+  commandLineLogon_ = TakenLogonSwitches().value_or(ParseLogonSwitches(arguments));
   if (!LogonProcedure()) return;
   QCoreApplication::processEvents();
   LogonProcedure()(*this, commandLineLogon_);

@@ -17,6 +17,7 @@
 #include "app/core/ovkinds.h"
 #include "app/core/zarur.h"
 #include "platform/dialogs.h"
+#include "platform/folders.h"
 #include "platform/qstr.h"
 #include "platform/savefile.h"
 
@@ -110,7 +111,7 @@ void SaveSource(const TSourceHistory& history, TovConnectionWindow& connection, 
                 const std::string& name, int kind) {
   if (!history.Enabled) return;
   const std::string folder = HistoryFolder(history.Dir, schema, kind);
-  QDir().mkpath(Q(folder));
+  platform::CreatePrivateFolder(folder);
   const std::string base = SanitizeFileName(HistoryBaseName(connection, schema, name, kind));
   std::string path = HistoryFilePath(folder, base, history.Renumber);
   if (history.Dialog) {
@@ -128,7 +129,12 @@ void SaveSource(const TSourceHistory& history, TovConnectionWindow& connection, 
          << QDateTime::currentDateTime().toString(Q(ShortDateFormat) + kDefaultTimeFormat).toStdString()
          << history.HeadText << kLineBreak;
   GenerateDDL(connection, kind, schema, name, text, "", "");
-  platform::WriteFileWhole(path, text.str());
+  // The history's own file is the user's alone and never written through a
+  // link; a file the user named in the dialog may be one.
+  if (history.Dialog)
+    platform::WriteFileWhole(path, text.str());
+  else
+    platform::WriteWorkFile(path, text.str());
 }
 
 }  // namespace

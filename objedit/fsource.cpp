@@ -23,6 +23,7 @@
 #include "objedit/rcross.h"
 #include "objedit/rgrant.h"
 #include "platform/dialogs.h"
+#include "platform/process.h"
 #include "platform/qstr.h"
 #include "platform/textfile.h"
 #include "ui/fprint.h"
@@ -106,7 +107,7 @@ std::vector<std::string> TfrmSource::ReportSource() {
   TovSQLConnection& connection = ConnectionWindow->Module().Connection;
   if (connection.InTransaction()) connection.CommitTrans();
   std::vector<std::string> report;
-  if (!RunCommand("rdbprt -d " + connection.DataSource + " -m DEF " + path, report, true))
+  if (!RunCommand("rdbprt -d " + platform::QuoteArgument(connection.DataSource) + " -m DEF " + path, report, true))
     throw std::runtime_error(kLoadFailed);
   return ParseRoutineReport(report, Kind().ImageIndex, SchemaName(), ObjectName(), AppOption.Separator);
 }

@@ -564,7 +564,11 @@ void TfraStorage::SetTableStorage(const TTableStorage& s) {
     (s.PreserveRows ? rdoSession : rdoTransaction)->setChecked(true);
   } else {
     // Every page takes the values, so that another kind keeps them.
-    for (TovStrEdit* edit : TableDsoEdits()) edit->setText(Q(s.DsoName));
+    // A name read back keeps its case, as the table's own name does.
+    for (TovStrEdit* edit : TableDsoEdits()) {
+      if (UpperCase(s.DsoName) != s.DsoName) edit->SetCharCase(ecNormal);
+      edit->setText(Q(s.DsoName));
+    }
     for (TovComboBox* combo : {cmbPageSizeSeq, cmbPageSizePartition, cmbPageSizeObj}) SelectItem(*combo, s.DataPageSize);
     for (TovComboBox* combo : {cmbPageSizeNormalPrime, cmbPageSizeRandPrime}) SelectItem(*combo, s.PrimePageSize);
     for (TovComboBox* combo : {cmbPageSizeNormalOver, cmbPageSizeRandOver}) SelectItem(*combo, s.OverflowPageSize);
@@ -583,6 +587,7 @@ void TfraStorage::SetTableStorage(const TTableStorage& s) {
 }
 
 void TfraStorage::SetIndexStorage(const TIndexStorage& s) {
+  if (UpperCase(s.DsoName) != s.DsoName) txtDSOnameIdx->SetCharCase(ecNormal);
   txtDSOnameIdx->setText(Q(s.DsoName));
   SelectItem(*cmbPageSizeIdxData, s.BasePageSize);
   SelectItem(*cmbPageSizeIdxIndex, s.IndexPageSize);

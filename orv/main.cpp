@@ -2,6 +2,7 @@
 
 #include "admin/adminregister.h"
 #include "app/appregister.h"
+#include "app/core/fmaincore.h"
 #include "app/core/zarur.h"
 #include "app/fmain.h"
 #include "objedit/objregister.h"
@@ -18,6 +19,8 @@ const QStringList kGothicSubstitutes = {"IPAGothic", "IPAゴシック", "Noto Sa
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before anything else: the password leaves the process's argument list.
+  TakeLogonSwitches(argc, argv);
   platform::ProgramApplication app(argc, argv);
   platform::InstallQtPlatform();
   InitFolders();

@@ -5,7 +5,10 @@
 #include <QTextStream>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +20,8 @@ namespace {
 constexpr const char* kUserDirsFile = "user-dirs.dirs";
 constexpr const char* kDocumentsKey = "XDG_DOCUMENTS_DIR=";
 constexpr const char* kHomeMarker = "$HOME";
+constexpr mode_t kPrivateFolderMode = 0700;
+constexpr mode_t kOthersBits = 0077;
 
 bool Absolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
@@ -78,6 +83,20 @@ std::string SharedDataFolder() {
 }
 
 bool CreateFolder(const std::string& path) { return QDir().mkpath(QString::fromStdString(path)); }
+
+bool CreatePrivateFolder(const std::string& path) {
+  const std::string folder = WithoutFinalSlash(path);
+  if (folder.empty()) return false;
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (::mkdir(part.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (st.st_uid != ::getuid() || (st.st_mode & kOthersBits) == 0) return true;
+  return ::chmod(folder.c_str(), (st.st_mode & ALLPERMS & ~kOthersBits) | kPrivateFolderMode) == 0;
+}
 
 std::string ConfigHome() {
   const std::string config = EnvironmentVariable("XDG_CONFIG_HOME");

@@ -21,5 +21,10 @@ std::string SharedDataFolder();
 std::string ConfigHome();
 // Creates a folder with its missing parents; false when that fails.
 bool CreateFolder(const std::string& path);
+// A folder of the program's own (the shared data folder, the work folder,
+// the source history): missing folders of the path are created 0700, and
+// the folder itself, when the user owns it and others may enter it, is
+// tightened to 0700. False when it cannot be created or tightened.
+bool CreatePrivateFolder(const std::string& path);
 
 }  // namespace platform

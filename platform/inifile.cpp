@@ -233,7 +233,8 @@ void IniFile::UpdateFile() {
     text += "[" + s.name + "]\n";
     for (const Entry& e : s.entries) text += Escape(e.key, true) + "=" + Escape(e.value, false) + "\n";
   }
-  if (const int error = SaveFileWhole(path_, text); error != 0)
+  // Ini files are the program's own work files (histories, column widths).
+  if (const int error = SaveWorkFile(path_, text); error != 0)
     throw std::runtime_error("ファイル " + path_ + " に書き込めません。" + std::strerror(error));
   dirty_ = false;
 }

@@ -121,6 +121,11 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
   return args;
 }
 
+std::string QuotePathArgument(const std::string& path) {
+  static const std::string kHere = "./";
+  return QuoteArgument(path.starts_with('-') ? kHere + path : path);
+}
+
 std::string QuoteArgument(const std::string& argument) {
   static const std::string_view kPlain =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-./:=@%+,";

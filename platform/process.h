@@ -19,6 +19,9 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // blanks, quotes, backslashes or shell characters it holds; a plain word
 // stays as it is.
 std::string QuoteArgument(const std::string& argument);
+// A file's path as one argument that a tool never takes for an option: a
+// relative path beginning with "-" gets "./" in front.
+std::string QuotePathArgument(const std::string& path);
 
 // Lines of a process's output streams: each stream is split at LF with CR
 // removed, so a line unfinished on one stream never takes in text of the

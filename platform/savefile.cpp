@@ -15,7 +15,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 namespace platform {
 namespace {
@@ -28,6 +30,12 @@ constexpr char kSuffixCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnop
 constexpr int kCreateTries = 100;
 // Files created new get these permissions under the umask, as any editor's.
 constexpr mode_t kNewFileMode = 0666;
+// What the temporary file has until it is complete.
+constexpr mode_t kTemporaryMode = 0600;
+constexpr mode_t kStrictestUmask = 0077;
+constexpr char kProcessStatus[] = "/proc/self/status";
+constexpr char kUmaskField[] = "Umask:";
+constexpr int kOctal = 8;
 // A save in progress touches its file with every write; one untouched this
 // long belongs to a save that ended without finishing (another process may
 // be saving the same file just now).
@@ -57,7 +65,7 @@ void RemoveStaleSaves(const std::string& path) {
 int CreateTemporary(const std::string& path, std::string& temp) {
   for (int attempt = 0; attempt < kCreateTries; ++attempt) {
     temp = path + kSaveInfix + RandomSuffix();
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kTemporaryMode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -79,18 +87,17 @@ std::string LinkTarget(const std::string& path) {
   return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
-}  // namespace
-
-int SaveFileWhole(const std::string& linkOrPath, std::string_view bytes, std::optional<mode_t> mode) {
-  const std::string path = LinkTarget(linkOrPath);
+// Replaces `path` (no link any more) with the bytes; the new file gets
+// `mode`, or the old file's permissions, or those of a new file.
+int Replace(const std::string& path, std::string_view bytes, std::optional<mode_t> mode) {
   RemoveStaleSaves(path);
   struct stat old {};
-  if (!mode && ::stat(path.c_str(), &old) == 0) mode = old.st_mode & ALLPERMS;
+  if (!mode) mode = ::stat(path.c_str(), &old) == 0 ? old.st_mode & ALLPERMS : kNewFileMode & ~CurrentUmask();
   std::string temp;
   const int fd = CreateTemporary(path, temp);
   if (fd < 0) return errno;
   int error = WriteAll(fd, bytes);
-  if (error == 0 && mode && ::fchmod(fd, *mode) != 0) error = errno;
+  if (error == 0 && ::fchmod(fd, *mode) != 0) error = errno;
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
@@ -98,8 +105,41 @@ int SaveFileWhole(const std::string& linkOrPath, std::string_view bytes, std::op
   return error;
 }
 
+}  // namespace
+
+mode_t CurrentUmask() {
+  // The file's size is 0 to stat, so it is read as a stream to its end.
+  std::ifstream status(kProcessStatus);
+  std::string line;
+  while (std::getline(status, line)) {
+    if (!line.starts_with(kUmaskField)) continue;
+    try {
+      const unsigned long mask = std::stoul(line.substr(sizeof kUmaskField - 1), nullptr, kOctal);
+      return static_cast<mode_t>(mask) & ALLPERMS;
+    } catch (const std::exception&) {
+      return kStrictestUmask;
+    }
+  }
+  return kStrictestUmask;
+}
+
+int SaveFileWhole(const std::string& linkOrPath, std::string_view bytes, std::optional<mode_t> mode) {
+  return Replace(LinkTarget(linkOrPath), bytes, mode);
+}
+
+int SaveWorkFile(const std::string& path, std::string_view bytes, mode_t mode) {
+  struct stat at {};
+  if (::lstat(path.c_str(), &at) == 0 && S_ISLNK(at.st_mode)) return ELOOP;
+  return Replace(path, bytes, mode);
+}
+
 void WriteFileWhole(const std::string& path, std::string_view bytes, std::optional<mode_t> mode) {
   if (const int error = SaveFileWhole(path, bytes, mode); error != 0)
+    throw std::runtime_error(CannotWriteText(path, error));
+}
+
+void WriteWorkFile(const std::string& path, std::string_view bytes, mode_t mode) {
+  if (const int error = SaveWorkFile(path, bytes, mode); error != 0)
     throw std::runtime_error(CannotWriteText(path, error));
 }
 

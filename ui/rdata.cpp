@@ -4,7 +4,6 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QDateTimeEdit>
-#include <QDir>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@
 #include "app/core/ovpaste.h"
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
+#include "platform/folders.h"
 #include "platform/inifile.h"
 #include "platform/qstr.h"
 #include "ui/fmemo.h"
@@ -436,7 +436,7 @@ void TfraData::ApplyColumnWidths() {
   }
   std::unique_ptr<platform::IniFile> file;
   if (owner_.OwnerKind() == TDataOwner::TKind::TableEditor && !ColWidthKey.empty()) {
-    QDir().mkpath(Q(AppOption.TempDir));
+    platform::CreatePrivateFolder(AppOption.TempDir);
     file = std::make_unique<platform::IniFile>(ColWidthFileName(AppOption.TempDir, ColWidthKey));
   }
   const std::vector<int> widths = FittedColumnWidths(captions, current, cap, file.get());
@@ -452,7 +452,7 @@ void TfraData::qryDataBeforeClose() {
   if (owner_.OwnerKind() != TDataOwner::TKind::TableEditor || ColWidthKey.empty() || count == 0 ||
       count >= kMaxSizedColumns || grdData1->Columns()[0].Title().Caption().empty())
     return;
-  QDir().mkpath(Q(AppOption.TempDir));
+  platform::CreatePrivateFolder(AppOption.TempDir);
   platform::IniFile file(ColWidthFileName(AppOption.TempDir, ColWidthKey));
   std::vector<std::string> captions;
   std::vector<int> widths;

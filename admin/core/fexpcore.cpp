@@ -88,7 +88,7 @@ TToolSequence RunBackup(const TBackupInput& in, const TToolRun& run) {
     case bmDsi:
     case bmExtent: {
       if (!calls.Retain("rdbrtr -i " + dsi)) return out;
-      const std::string target = in.Mode == bmDsi ? DumpFileArgument(in.ExpFile) : platform::QuoteArgument(in.CtrlFile);
+      const std::string target = in.Mode == bmDsi ? DumpFileArgument(in.ExpFile) : platform::QuotePathArgument(in.CtrlFile);
       const bool dumped = calls.Call("rdbdmp -i " + dsi + " -f " + target + option, true);
       const bool released = calls.Call("rdbrls -i " + dsi, false);
       out.Success = dumped && released;
@@ -108,7 +108,7 @@ TToolSequence RunBackup(const TBackupInput& in, const TToolRun& run) {
       }
       // A list that names no DSI backs up nothing.
       if (retained.empty()) return out;
-      const bool dumped = !failed && calls.Call("rdbdmp -t " + platform::QuoteArgument(in.CtrlFile) + option, true);
+      const bool dumped = !failed && calls.Call("rdbdmp -t " + platform::QuotePathArgument(in.CtrlFile) + option, true);
       bool released = true;
       for (const std::string& name : retained) released = calls.Call("rdbrls -i " + platform::QuoteArgument(name), false);
       out.Success = !failed && dumped && released;

@@ -74,13 +74,13 @@ bool DumpMatches(const std::vector<std::string>& lines, int mode, const std::str
 TRestoreRun RunRestore(const TRestoreInput& in, const TToolRun& run) {
   TRestoreRun result;
   Logged calls{run, result.Sequence};
-  const std::string work = platform::QuoteArgument(in.WorkDir);
+  const std::string work = platform::QuotePathArgument(in.WorkDir);
   const std::string dsi = platform::QuoteArgument(in.DataSource + "." + in.Dsi);
   switch (in.Mode) {
     case bmDsi:
     case bmExtent: {
       if (!calls.Inhibit(dsi)) return result;
-      const std::string source = in.Mode == bmDsi ? DumpFileArgument(in.File) : platform::QuoteArgument(Trimmed(in.File));
+      const std::string source = in.Mode == bmDsi ? DumpFileArgument(in.File) : platform::QuotePathArgument(Trimmed(in.File));
       const bool recovered = calls.Call("rdbrcv -L -i " + dsi + " -f " + source + " -w " + work, false, true);
       if (!recovered) calls.Call("rdbpmt -i " + dsi, false, false);
       result.End = recovered ? TRestoreEnd::Completed : TRestoreEnd::Failed;
@@ -99,7 +99,7 @@ TRestoreRun RunRestore(const TRestoreInput& in, const TToolRun& run) {
         inhibited.push_back(name);
       }
       const bool recovered =
-          !failed && calls.Call("rdbrcv -L -t " + platform::QuoteArgument(in.File) + " -w " + work, true, true);
+          !failed && calls.Call("rdbrcv -L -t " + platform::QuotePathArgument(in.File) + " -w " + work, true, true);
       for (const std::string& name : inhibited) calls.Call("rdbrls -i " + platform::QuoteArgument(name), false, false);
       result.End = recovered ? TRestoreEnd::Completed : TRestoreEnd::Failed;
       return result;

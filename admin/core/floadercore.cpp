@@ -53,9 +53,9 @@ std::string UnloadCommand(const TUnloadInput& in) {
   else
     command += " ";
   if (UnloadWritesOutFile(in.OutFormat))
-    command += platform::QuoteArgument(in.OutFile);
+    command += platform::QuotePathArgument(in.OutFile);
   else if (in.OutFormat == ufCondition || in.OutFormat == ufSplit)
-    command += platform::QuoteArgument(in.CtrlFile);
+    command += platform::QuotePathArgument(in.CtrlFile);
   return command;
 }
 
@@ -75,7 +75,7 @@ std::string LoadCommand(const TLoadInput& in) {
   }
   if (in.Error) {
     command.append(" -r ").append(Blank(in.ErrRec) ? std::string(kAllErrors) : Trimmed(in.ErrRec));
-    command.append(",").append(platform::QuoteArgument(in.ErrFile));
+    command.append(",").append(platform::QuotePathArgument(in.ErrFile));
   }
-  return command.append(" ").append(platform::QuoteArgument(in.InFile));
+  return command.append(" ").append(platform::QuotePathArgument(in.InFile));
 }

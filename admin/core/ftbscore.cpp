@@ -183,10 +183,15 @@ std::vector<std::string> ReadRoleGrants(const std::vector<std::string>& lines, c
   return roles;
 }
 
+std::string SpaceControlText(const std::string& space) { return "DBSPACE(" + QuoteIdent(space) + ")"; }
+
 std::string RoleControlText(const std::vector<std::string>& roles) {
   if (roles.empty()) return {};
   std::string text = "ROLE(";
-  for (size_t i = 0; i < roles.size(); ++i) text += (i ? "," : "") + roles[i];
+  for (size_t i = 0; i < roles.size(); ++i) {
+    if (i > 0) text += ',';
+    text += QuoteIdent(roles[i]);
+  }
   return text + ")";
 }
 
@@ -198,7 +203,7 @@ TTbsCheck CheckTbsInput(const TTbsInput& input) {
 }
 
 std::vector<std::string> TbsCreateLines(const TTbsInput& input) {
-  return {"CREATE DBSPACE " + QuoteIdent(input.Name),
+  return {"CREATE DBSPACE " + QuoteTypedIdent(input.Name),
           std::string(input.Network ? "  ALLOCATE NETWORK FILE " : "  ALLOCATE FILE ") + input.Device,
           "  ATTRIBUTE SPACE (" + input.Size + (input.Megabytes ? "M" : "K") + ")"};
 }
@@ -240,15 +245,15 @@ std::vector<std::string> TbsGrantStatements(const std::string& space, const std:
 }
 
 std::string RdbddlexCommand(const std::string& dataSource, const std::string& path) {
-  return "rdbddlex -d " + Quoted(dataSource) + " " + Quoted(path);
+  return "rdbddlex -d " + Quoted(dataSource) + " " + platform::QuotePathArgument(path);
 }
 std::string RdbspcinfPCommand(const std::string& dataSource, const std::string& name) {
   return "rdbspcinf -p " + Quoted(dataSource + "." + name);
 }
 std::string RdbprtSpaceCommand(const std::string& dataSource, const std::string& path) {
-  return "rdbprt -m DEF -d " + Quoted(dataSource) + " -p -f " + Quoted(path);
+  return "rdbprt -m DEF -d " + Quoted(dataSource) + " -p -f " + platform::QuotePathArgument(path);
 }
-std::string RdbprtRoleCommand(const std::string& path) { return "rdbprt -m DEF -f " + Quoted(path); }
+std::string RdbprtRoleCommand(const std::string& path) { return "rdbprt -m DEF -f " + platform::QuotePathArgument(path); }
 
 bool RunWithControlFile(const std::string& workFolder, const std::string& fileName,
                         const std::vector<std::string>& lines,
@@ -259,7 +264,7 @@ bool RunWithControlFile(const std::string& workFolder, const std::string& fileNa
   std::filesystem::remove(path, ignored);
   std::string text;
   for (const std::string& line : lines) text += line + kControlLineBreak;
-  platform::WriteFileWhole(path, text);
+  platform::WriteWorkFile(path, text);
   bool ok = false;
   try {
     ok = run(commandFor(path));

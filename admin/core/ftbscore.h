@@ -66,7 +66,11 @@ void MergeDsiSizes(std::vector<TTbsDsi>& dsis);
 // data source.
 std::vector<std::string> ReadRoleGrants(const std::vector<std::string>& lines, const std::string& dataSource,
                                         const std::string& space);
-// The ROLE report's control text, or empty without roles.
+// The DBSPACE report's control text; the name through QuoteIdent.
+std::string SpaceControlText(const std::string& space);
+// The ROLE report's control text, or empty without roles; each name
+// through QuoteIdent, so a comma or a parenthesis in one never names
+// another role.
 std::string RoleControlText(const std::vector<std::string>& roles);
 
 // What the definition page holds.

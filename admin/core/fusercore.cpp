@@ -39,7 +39,7 @@ void AddParameters(std::vector<std::string>& lines, const TUserDefinition& user)
 // The lock is an ALTER like any other: its FOR USER names the parameters,
 // which it would otherwise set to none.
 std::vector<std::string> LockLines(const TUserDefinition& user, const std::string& separator) {
-  std::vector<std::string> lines{"ALTER USER " + user.Name, "  WITH DBMS PASSWORD LOCK"};
+  std::vector<std::string> lines{"ALTER USER " + QuoteIdent(user.Name), "  WITH DBMS PASSWORD LOCK"};
   AddParameters(lines, user);
   lines.push_back(separator);
   return lines;
@@ -62,13 +62,13 @@ std::vector<TUserPrivilege> ReadUserPrivileges(TovConnectionWindow& connection, 
 }
 
 std::vector<std::string> UserCreateLines(const TUserDefinition& user, const std::string& separator) {
-  std::vector<std::string> lines{kUserControl, separator, "CREATE USER " + user.Name};
+  std::vector<std::string> lines{kUserControl, separator, "CREATE USER " + QuoteTypedIdent(user.Name)};
   lines.push_back(user.Dbms ? "  WITH DBMS PASSWORD " + QuoteStr(user.Password) : "  WITH OS ");
   AddParameters(lines, user);
   lines.push_back(separator);
   for (const TRoleMember& role : user.Roles)
     if (role.Enabled && role.Checked)
-      Add(lines, {"GRANT " + QuoteIdent(role.Name) + " TO " + QuoteIdent(user.Name), separator});
+      Add(lines, {"GRANT " + QuoteIdent(role.Name) + " TO " + QuoteTypedIdent(user.Name), separator});
   return lines;
 }
 
@@ -88,7 +88,7 @@ std::vector<std::string> UserAlterLines(const TUserDefinition& user, const std::
     Add(lines, {kUserControl, separator});
     const bool password = UserPasswordSent(user, changes, false);
     if (!user.Dbms || password) {
-      lines.push_back("ALTER USER " + user.Name);
+      lines.push_back("ALTER USER " + QuoteIdent(user.Name));
       lines.push_back(user.Dbms ? "  WITH DBMS PASSWORD " + QuoteStr(user.Password) : "  WITH OS ");
       AddParameters(lines, user);
       lines.push_back(separator);

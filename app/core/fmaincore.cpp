@@ -1,6 +1,7 @@
 #include "app/core/fmaincore.h"
 
 #include <algorithm>
+#include <cstring>
 
 std::string ExcelFileFilter;
 
@@ -27,15 +28,39 @@ int32_t GetLE32(const unsigned char* at) {
   return static_cast<int32_t>(v);
 }
 
+bool IsLogonSwitch(const std::string& arg) {
+  if (arg.size() < kLogonSwitchLength) return false;
+  std::string head = arg.substr(0, kLogonSwitchLength);
+  std::transform(head.begin(), head.end(), head.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
+  return head == kLogonSwitch;
+}
+
+std::optional<TLogonRequest>& TakenRequest() {
+  static std::optional<TLogonRequest> request;
+  return request;
+}
+
+// The argument's room is unchanged, so the process's argument area keeps
+// its size.
+void WipePassword(char* argument) {
+  const size_t length = std::strlen(argument);
+  char* slash = std::strchr(argument + kLogonSwitchLength, '/');
+  if (slash == nullptr) return;
+  char* from = slash + 1;
+  char* to = std::strchr(from, '@');
+  if (to == nullptr) to = argument + length;
+  const size_t tail = static_cast<size_t>(argument + length - to);
+  const size_t removed = static_cast<size_t>(to - from);
+  std::memmove(from, to, tail);
+  std::memset(from + tail, 0, removed);
+}
+
 }  // namespace
 
 TLogonRequest ParseLogonSwitches(const std::vector<std::string>& arguments) {
   TLogonRequest logon;
   for (const auto& arg : arguments) {
-    if (arg.size() < kLogonSwitchLength) continue;
-    std::string head = arg.substr(0, kLogonSwitchLength);
-    std::transform(head.begin(), head.end(), head.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
-    if (head != kLogonSwitch) continue;
+    if (!IsLogonSwitch(arg)) continue;
     const std::string rest = arg.substr(kLogonSwitchLength);
     logon = {};
     const size_t slash = rest.find('/');
@@ -51,6 +76,22 @@ TLogonRequest ParseLogonSwitches(const std::vector<std::string>& arguments) {
   }
   return logon;
 }
+
+TLogonRequest TakeLogonSwitches(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  const TLogonRequest request = ParseLogonSwitches(arguments);
+  WipeLogonPasswords(argc, argv);
+  TakenRequest() = request;
+  return request;
+}
+
+void WipeLogonPasswords(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (IsLogonSwitch(argv[i])) WipePassword(argv[i]);
+}
+
+const std::optional<TLogonRequest>& TakenLogonSwitches() { return TakenRequest(); }
 
 std::string ProgressText(int done, int total) {
   if (done == 0 && total == 0) return kEscHint;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,17 @@ struct TLogonRequest {
 // Reads the "/U=user/password@dsn" switches of the arguments (the program
 // name left out); a later switch replaces an earlier one.
 TLogonRequest ParseLogonSwitches(const std::vector<std::string>& arguments);
+// Reads the switches of the process's own arguments (main's argc and argv)
+// and wipes each password from the arguments' memory at once, so that the
+// process's argument list, which other local users can read, never shows
+// it; the request read is kept for TakenLogonSwitches.
+TLogonRequest TakeLogonSwitches(int argc, char** argv);
+// Wipes the password of every /U= switch of the arguments in place: the text
+// between the first "/" after the user and the next "@" (or the end) goes,
+// the rest moves up and the freed bytes become NULs.
+void WipeLogonPasswords(int argc, char** argv);
+// What TakeLogonSwitches read; none when it has not run.
+const std::optional<TLogonRequest>& TakenLogonSwitches();
 
 // The status-bar text of a long operation after `done` of `total` items
 // (total 0 or less: not known).

@@ -430,24 +430,141 @@ bool GrepMatches(const std::string& ddl, const std::string& text, bool caseSensi
 namespace {
 
 constexpr char kPlaceholderMark = '&';
+constexpr char kLiteralQuote = '\'';
+constexpr char kNameQuote = '"';
+constexpr std::string_view kLineComment = "--";
+constexpr std::string_view kBlockCommentStart = "/*";
+constexpr std::string_view kBlockCommentEnd = "*/";
+constexpr std::string_view kBlockCommentEndBroken = "* /";
 
-void ReplaceAnyCase(QString& text, const QString& placeholder, const std::string& value) {
-  text.replace(placeholder, QString::fromStdString(value), Qt::CaseInsensitive);
+// Where a placeholder stands in the command's own text.
+enum class TCommandPlace { Statement, Literal, QuotedName, LineComment, BlockComment };
+
+bool StartsWithNoCase(std::string_view text, size_t at, std::string_view word) {
+  if (text.size() - at < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
+  return true;
+}
+
+std::string Doubled(const std::string& value, char quote) {
+  std::string out;
+  for (char c : value) {
+    if (c == quote) out += quote;
+    out += c;
+  }
+  return out;
+}
+
+std::string ReplacedAll(std::string text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// The value as it may stand at `place` without ending it: quotes doubled in
+// a literal or a quoted name, line breaks made blanks in a line comment, the
+// comment's end broken in a block comment; a name in the statement itself
+// through QuoteIdent, any other value as it is.
+std::string PlacedValue(const std::string& value, TCommandPlace place, bool isName) {
+  switch (place) {
+    case TCommandPlace::Literal:
+      return Doubled(value, kLiteralQuote);
+    case TCommandPlace::QuotedName:
+      return Doubled(value, kNameQuote);
+    case TCommandPlace::LineComment: {
+      std::string out = value;
+      std::replace(out.begin(), out.end(), '\n', ' ');
+      std::replace(out.begin(), out.end(), '\r', ' ');
+      return out;
+    }
+    case TCommandPlace::BlockComment:
+      return ReplacedAll(value, kBlockCommentEnd, kBlockCommentEndBroken);
+    case TCommandPlace::Statement:
+      break;
+  }
+  return isName ? QuoteIdent(value) : value;
+}
+
+struct TPlaceholderMatch {
+  size_t Length = 0;  // of the placeholder after "&"; 0 for none
+  std::string Value;
+  bool IsName = false;
+};
+
+// The placeholder after the "&" at `at`: a word, or the highest sub-item
+// number the digits there begin with.
+TPlaceholderMatch MatchPlaceholder(std::string_view text, size_t at, const std::string& name,
+                                   const std::vector<std::string>& subItems) {
+  const std::string none;
+  const std::string& owner = subItems.empty() ? none : subItems[0];
+  const std::string& type = subItems.size() < 2 ? none : subItems[1];
+  const std::pair<std::string_view, TPlaceholderMatch> words[] = {
+      {"NAME", {0, name, true}}, {"0", {0, name, true}}, {"OWNER", {0, owner, true}}, {"TYPE", {0, type, false}}};
+  for (const auto& [word, match] : words)
+    if (StartsWithNoCase(text, at, word)) return {word.size(), match.Value, match.IsName};
+  for (size_t k = subItems.empty() ? 0 : subItems.size() - 1; k >= 1; --k) {
+    const std::string number = std::to_string(k);
+    if (text.compare(at, number.size(), number) == 0) return {number.size(), subItems[k - 1], false};
+  }
+  return {};
 }
 
 }  // namespace
 
 std::string ReplaceCommandPlaceholders(const std::string& text, const std::string& name,
                                        const std::vector<std::string>& subItems) {
-  QString result = QString::fromStdString(text);
-  const std::string none;
-  ReplaceAnyCase(result, "&NAME", name);
-  ReplaceAnyCase(result, "&0", name);
-  ReplaceAnyCase(result, "&OWNER", subItems.empty() ? none : subItems[0]);
-  ReplaceAnyCase(result, "&TYPE", subItems.size() < 2 ? none : subItems[1]);
-  for (size_t k = subItems.empty() ? 0 : subItems.size() - 1; k >= 1; --k)
-    ReplaceAnyCase(result, QString("&%1").arg(k), subItems[k - 1]);
-  return result.toStdString();
+  // One pass over the command's own text: a value put in is never read
+  // again, and the quotes and comments around a placeholder are the
+  // author's, never a value's.
+  std::string out;
+  TCommandPlace place = TCommandPlace::Statement;
+  const std::string_view source(text);
+  for (size_t at = 0; at < source.size();) {
+    const char c = source[at];
+    if (c == kPlaceholderMark) {
+      const TPlaceholderMatch match = MatchPlaceholder(source, at + 1, name, subItems);
+      if (match.Length > 0) {
+        out += PlacedValue(match.Value, place, match.IsName);
+        at += 1 + match.Length;
+        continue;
+      }
+    }
+    switch (place) {
+      case TCommandPlace::Statement:
+        if (c == kLiteralQuote) place = TCommandPlace::Literal;
+        else if (c == kNameQuote) place = TCommandPlace::QuotedName;
+        else if (source.substr(at, kLineComment.size()) == kLineComment) place = TCommandPlace::LineComment;
+        else if (source.substr(at, kBlockCommentStart.size()) == kBlockCommentStart) {
+          place = TCommandPlace::BlockComment;
+          out += kBlockCommentStart;
+          at += kBlockCommentStart.size();
+          continue;
+        }
+        break;
+      case TCommandPlace::Literal:
+        // A doubled quote inside stays inside: the second one opens again.
+        if (c == kLiteralQuote) place = TCommandPlace::Statement;
+        break;
+      case TCommandPlace::QuotedName:
+        if (c == kNameQuote) place = TCommandPlace::Statement;
+        break;
+      case TCommandPlace::LineComment:
+        if (c == '\n') place = TCommandPlace::Statement;
+        break;
+      case TCommandPlace::BlockComment:
+        if (source.substr(at, kBlockCommentEnd.size()) == kBlockCommentEnd) {
+          place = TCommandPlace::Statement;
+          out += kBlockCommentEnd;
+          at += kBlockCommentEnd.size();
+          continue;
+        }
+        break;
+    }
+    out += c;
+    ++at;
+  }
+  return out;
 }
 
 bool HasCommandPlaceholders(const std::string& text) { return text.find(kPlaceholderMark) != std::string::npos; }

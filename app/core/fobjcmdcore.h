@@ -241,8 +241,12 @@ bool GrepMatches(const std::string& ddl, const std::string& text, bool caseSensi
 
 // A user command's text for one list item: "&NAME" and "&0" the name,
 // "&OWNER" and "&TYPE" the first and second sub-item, "&k" the k-th
-// sub-item for k from the count minus 1 down to 1, so that "&12" goes
-// before "&1"; any case, every occurrence.
+// sub-item for the highest k from the count minus 1 down to 1 whose digits
+// stand there, so that "&12" goes before "&1"; any case, every occurrence.
+// The text is read once: a value put in is never taken for a placeholder.
+// Inside the author's quotes a value has those quotes doubled, inside a
+// comment it cannot end the comment, and the name and the owner standing
+// in the statement itself go through QuoteIdent.
 std::string ReplaceCommandPlaceholders(const std::string& text, const std::string& name,
                                        const std::vector<std::string>& subItems);
 // Whether the text is run per selected item.

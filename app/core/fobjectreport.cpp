@@ -41,7 +41,7 @@ class TControlFile {
 }  // namespace
 
 std::string TableReportControl(const std::string& schema, const std::string& table) {
-  return "TABLE (" + schema + "." + table + ")";
+  return "TABLE (" + QuoteIdent(schema) + "." + QuoteIdent(table) + ")";
 }
 
 std::vector<std::string> TableReport(TovConnectionWindow& window, const std::string& fileStem,

@@ -8,8 +8,8 @@
 
 class TovConnectionWindow;
 
-// The report's control text, "TABLE (<schema>.<table>)" with the names as
-// given.
+// The report's control text, "TABLE (<schema>.<table>)" with each name
+// through QuoteIdent, so that the tool reports exactly that table.
 std::string TableReportControl(const std::string& schema, const std::string& table);
 
 // Runs "rdbprt -d <data source> -m DEF -f <control file>" for the control

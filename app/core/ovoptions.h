@@ -256,7 +256,8 @@ struct TFormatOption {
   friend bool operator==(const TFormatOption&, const TFormatOption&) = default;
 };
 
-// Subkey DBTEST, stored and restored only (Password in plain text).
+// Subkey DBTEST, stored and restored only (Password scrambled as saved
+// logons are; a clear text written by an older release is still read).
 struct TDBTestOption {
   int32_t Session = 0;
   int32_t SpanTime = 0;

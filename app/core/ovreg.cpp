@@ -161,10 +161,14 @@ Field<R> Float(const char* name, double R::*m, double def) {
           [=](TovRegistry& reg, const R& r) { reg.WriteFloat(name, r.*m); }};
 }
 
-// A password held in plain text and stored scrambled.
+// A password held in plain text and stored scrambled; a clear text that an
+// older release stored is read as it stands.
 template <class R>
 Field<R> Scrambled(const char* name, std::string R::*m) {
-  return {[=](const TovRegistry& reg, R& r) { r.*m = UnscramblePassword(reg.ReadStringDef(name, {})); },
+  return {[=](const TovRegistry& reg, R& r) {
+            const std::string stored = reg.ReadStringDef(name, {});
+            r.*m = IsScrambledPassword(stored) ? UnscramblePassword(stored) : stored;
+          },
           [=](TovRegistry& reg, const R& r) { reg.WriteString(name, ScramblePassword(r.*m)); }};
 }
 
@@ -368,7 +372,7 @@ std::vector<Field<TFormatOption>> FormatFields() {
 std::vector<Field<TDBTestOption>> DBTestFields() {
   using D = TDBTestOption;
   return {Int("Session", &D::Session, 10), Int("SpanTime", &D::SpanTime, 0), Str("UserId", &D::UserId),
-          Str("Password", &D::Password), Bool("Error", &D::Error, true)};
+          Scrambled("Password", &D::Password), Bool("Error", &D::Error, true)};
 }
 
 // The EDITOR values as stored, passed on at once to and from the main

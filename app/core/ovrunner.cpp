@@ -75,12 +75,9 @@ std::optional<std::string> FailingReturnCodeLine(const std::vector<std::string>&
 std::string WriteTempFile(const std::string& fileName, const std::string& text) {
   const std::string path = WorkFolder() + fileName;
   const std::string folder = path.substr(0, path.rfind(kPathDelimiter) + 1);
-  platform::CreateFolder(folder);
-  platform::WriteFileWhole(path, text + kLineBreak);
-  // Quoted always: a path with a blank or a lower-case letter would
-  // otherwise split or change on the command line.
-  const std::string quoted = QuoteIdent(path);
-  return quoted.starts_with('"') ? quoted : '"' + quoted + '"';
+  platform::CreatePrivateFolder(folder);
+  platform::WriteWorkFile(path, text + kLineBreak);
+  return platform::QuotePathArgument(path);
 }
 
 bool RunCommand(const std::string& commandLine, std::vector<std::string>& lines, bool failOnEmpty) {

@@ -37,8 +37,10 @@ std::string WorkFolder();
 std::optional<std::string> FailingReturnCodeLine(const std::vector<std::string>& lines);
 
 // Writes `text` and one CRLF as the file `fileName` of the work folder,
-// creating missing folders, and returns the full path through QuoteIdent.
-// A file that cannot be written raises std::runtime_error.
+// creating missing folders, and returns the full path as one argument of a
+// command line (platform::QuotePathArgument). The file is private to the
+// user and never written through a link; a file that cannot be written
+// (a link at its name among them) raises std::runtime_error.
 std::string WriteTempFile(const std::string& fileName, const std::string& text);
 
 // Runs the command line and appends its printed lines to `lines`. False

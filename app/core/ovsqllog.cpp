@@ -10,6 +10,8 @@
 
 void LoadSQLLogIndex() {
   SQLLogFiles.clear();
+  // The work folder keeps typed statements: private from the first start.
+  platform::CreatePrivateFolder(WorkFolder());
   try {
     SQLLogFiles = TextToList(platform::ReadTextFile(WorkFolder() + kSQLLogIndex));
   } catch (const std::runtime_error&) {
@@ -18,6 +20,6 @@ void LoadSQLLogIndex() {
 }
 
 void SaveSQLLogIndex() {
-  platform::CreateFolder(WorkFolder());
-  platform::WriteTextFile(WorkFolder() + kSQLLogIndex, ListToText(SQLLogFiles));
+  platform::CreatePrivateFolder(WorkFolder());
+  platform::WriteWorkTextFile(WorkFolder() + kSQLLogIndex, ListToText(SQLLogFiles));
 }

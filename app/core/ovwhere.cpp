@@ -1,12 +1,12 @@
 #include "app/core/ovwhere.h"
 
-#include <QDir>
 
 #include <algorithm>
 
 #include "app/core/ovrunner.h"
 #include "app/core/ovreg.h"
 #include "app/core/zarur.h"
+#include "platform/folders.h"
 #include "platform/inifile.h"
 
 namespace {
@@ -15,7 +15,7 @@ constexpr char kWhereSection[] = "WHERE";
 
 std::string ValueName(int index) { return Format("%.2d", {index}); }
 
-void CreateWorkFolder() { QDir().mkpath(QString::fromStdString(WorkFolder())); }
+void CreateWorkFolder() { platform::CreatePrivateFolder(WorkFolder()); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "app/core/zarur.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -38,7 +39,8 @@ void InitFolders() {
   UserDir = f.UserDir;
   platform::CreateFolder(UserDir);
   ShareDir = f.ShareDir;
-  platform::CreateFolder(ShareDir);
+  // The program's own files (saved commands, the work folder) are the user's alone.
+  platform::CreatePrivateFolder(ShareDir);
 }
 
 // ---- saved-password scrambling ----
@@ -95,6 +97,12 @@ std::string ScramblePasswordWith(const std::string& password, int key, int fille
     text[n + 2 + i] = kScrambleAlphabet[((b & 15) + shift) % kNibble];
   }
   return text;
+}
+
+bool IsScrambledPassword(const std::string& text) {
+  constexpr size_t kFrame = 4;
+  return text.size() >= 2 * kScramblePadTo + kFrame && text.size() % 2 == 0 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return AlphabetPosition(c) != 0; });
 }
 
 std::string UnscramblePassword(const std::string& scrambled) {
@@ -322,25 +330,58 @@ std::string UpperCase(const std::string& text) {
   return Q(text).toUpper().toStdString();
 }
 
-std::string QuoteIdent(const std::string& name) {
-  static const std::string kPublic = "PUBLIC";
-  static const std::string kParentheses[] = {"(", ")", "（", "）"};
-  if (name == kPublic) return name;
-  const std::string trimmed = Trim(name);
-  bool quote = false;
-  if (trimmed.empty() || trimmed[0] != '"')
-    quote = trimmed != UpperCase(name) || name.find('-') != std::string::npos || AppOption.UserLowerName;
-  if (!quote)
-    for (const std::string& p : kParentheses)
-      if (name.find(p) != std::string::npos) quote = true;
-  if (!quote) return name;
-  std::string out = "\"";
+namespace {
+
+constexpr char kIdentQuote = '"';
+
+bool IsPlainAsciiIdentChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+
+// A name the server reads as written without quotes: it begins with an
+// upper-case letter or a letter of another script and holds only such
+// letters, digits and "_". Anything else (a blank, a comma, a quote, a
+// comment mark, a lower-case or a punctuation character) would change what
+// the statement says.
+bool IsPlainIdentifier(const std::string& name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9') || name[0] == '_') return false;
+  constexpr char32_t kFirstNonAscii = 0x80;
+  for (const char32_t c : Q(name).toUcs4()) {
+    const bool plain = c < kFirstNonAscii ? IsPlainAsciiIdentChar(static_cast<char>(c))
+                                          : QChar::isLetterOrNumber(c) && !QChar::isLower(c);
+    if (!plain) return false;
+  }
+  return true;
+}
+
+std::string DoubleQuoted(const std::string& name) {
+  std::string out(1, kIdentQuote);
   for (char c : name) {
-    if (c == '"') out += '"';
+    if (c == kIdentQuote) out += kIdentQuote;
     out += c;
   }
-  return out + "\"";
+  return out + kIdentQuote;
 }
+
+}  // namespace
+
+std::string QuoteIdent(const std::string& name) {
+  static const std::string kPublic = "PUBLIC";
+  if (name == kPublic) return name;
+  if (name.empty() && !AppOption.UserLowerName) return name;
+  if (!AppOption.UserLowerName && IsPlainIdentifier(name)) return name;
+  return DoubleQuoted(name);
+}
+
+bool IsQuotedIdent(const std::string& text) {
+  if (text.size() < 3 || text.front() != kIdentQuote || text.back() != kIdentQuote) return false;
+  for (size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] != kIdentQuote) continue;
+    if (i + 2 >= text.size() || text[i + 1] != kIdentQuote) return false;
+    ++i;
+  }
+  return true;
+}
+
+std::string QuoteTypedIdent(const std::string& typed) { return IsQuotedIdent(typed) ? typed : QuoteIdent(typed); }
 
 std::string QuoteStr(const std::string& text) {
   std::string out = "'";

@@ -58,6 +58,10 @@ std::string ScramblePassword(const std::string& password);
 std::string ScramblePasswordWith(const std::string& password, int key, int filler1, int filler2, int filler3);
 // The password of a scrambled text; empty for an empty or undecodable text.
 std::string UnscramblePassword(const std::string& scrambled);
+// Whether the text has the form ScramblePassword gives: at least 2 x 64 + 4
+// characters, an even count, each of the scrambling alphabet. A password
+// kept in clear text by an older release never has it in practice.
+bool IsScrambledPassword(const std::string& text);
 
 // ---- message boxes and input dialog ----
 #include <concepts>
@@ -148,10 +152,20 @@ std::string Trim(const std::string& text);
 // Upper case of every letter, multi-byte characters included.
 std::string UpperCase(const std::string& text);
 
-// The name as written into generated SQL: double-quoted when it is not all
-// upper case, has blanks or control characters at its ends, holds "-" or a
-// parenthesis, or when UserLowerName is on; "PUBLIC" stays bare.
+// The name as written into generated SQL, so that the server reads exactly
+// this name: bare when it is a plain identifier (upper-case letters,
+// letters of other scripts, digits and "_", not beginning with a digit or
+// "_") and UserLowerName is off, else in double quotes with every double
+// quote doubled. "PUBLIC" and, unless UserLowerName is on, the empty name
+// stay bare. A name that begins with a double quote is a name like any
+// other: the catalogue may hold one.
 std::string QuoteIdent(const std::string& name);
+// Whether the text is one name in double quotes, every inner quote doubled.
+bool IsQuotedIdent(const std::string& text);
+// A name the user typed into a name box: kept as typed when the user wrote
+// it in double quotes (IsQuotedIdent), else through QuoteIdent. Never for a
+// name read from the catalogue.
+std::string QuoteTypedIdent(const std::string& typed);
 // The text as an SQL string literal.
 std::string QuoteStr(const std::string& text);
 

@@ -32,7 +32,7 @@ std::vector<std::string> CreateIndexLines(const TCreateIndex& index) {
   std::string keys;
   for (const std::string& column : index.KeyColumns) keys += (keys.empty() ? "" : ", ") + QuoteIdent(column);
   std::vector<std::string> lines{
-      "CREATE INDEX " + index.SchemaPrefix + QuoteIdent(index.Table) + "." + QuoteIdent(index.Name),
+      "CREATE INDEX " + index.SchemaPrefix + QuoteIdent(index.Table) + "." + QuoteTypedIdent(index.Name),
       "KEY(" + keys + ")"};
   bool temporary = false;
   for (const char* type : kTemporaryTypes) temporary = temporary || index.TableType == type;

@@ -54,7 +54,7 @@ std::string RevokeRolePrivilege(const TRolePrivilege& privilege, const std::stri
 
 std::vector<std::string> RoleCreateLines(const std::string& role, const std::vector<TRolePrivilege>& privileges,
                                          const std::vector<TRoleMember>& members, const std::string& separator) {
-  const std::string quoted = QuoteIdent(role);
+  const std::string quoted = QuoteTypedIdent(role);
   std::vector<std::string> lines{"CREATE ROLE " + quoted, separator};
   for (const TRolePrivilege& p : privileges) {
     lines.push_back("GRANT " + RolePrivilegeClause(p) + " TO ROLE " + quoted);
@@ -62,7 +62,7 @@ std::vector<std::string> RoleCreateLines(const std::string& role, const std::vec
   }
   for (const TRoleMember& m : members)
     if (m.Enabled && m.Checked) {
-      lines.push_back("GRANT " + quoted + " TO " + m.Name);
+      lines.push_back("GRANT " + quoted + " TO " + QuoteIdent(m.Name));
       lines.push_back(separator);
     }
   return lines;
@@ -75,7 +75,8 @@ std::vector<std::string> RoleMemberChanges(const std::string& role, const std::v
   for (size_t i = 0; i < members.size() && i < loaded.size(); ++i) {
     const TRoleMember& m = members[i];
     if (!m.Enabled || m.Checked == loaded[i]) continue;
-    lines.push_back(m.Checked ? "GRANT " + quoted + " TO " + m.Name : "REVOKE " + quoted + " FROM " + m.Name);
+    const std::string member = QuoteIdent(m.Name);
+    lines.push_back(m.Checked ? "GRANT " + quoted + " TO " + member : "REVOKE " + quoted + " FROM " + member);
     lines.push_back(separator);
   }
   return lines;

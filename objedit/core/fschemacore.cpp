@@ -3,7 +3,7 @@
 #include "app/core/zarur.h"
 
 std::vector<std::string> SchemaCreateLines(const std::string& name, const std::string& comment) {
-  std::vector<std::string> lines{"CREATE SCHEMA " + QuoteIdent(name)};
+  std::vector<std::string> lines{"CREATE SCHEMA " + QuoteTypedIdent(name)};
   if (!comment.empty()) lines.push_back(" COMMENT " + QuoteStr(comment));
   return lines;
 }

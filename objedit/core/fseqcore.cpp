@@ -21,7 +21,7 @@ std::optional<long long> Number(const std::string& text) {
 }  // namespace
 
 std::vector<std::string> SequenceCreateLines(const TSequenceDef& def) {
-  std::vector<std::string> lines{"CREATE SEQUENCE " + def.SchemaPrefix + QuoteIdent(def.Name)};
+  std::vector<std::string> lines{"CREATE SEQUENCE " + def.SchemaPrefix + QuoteTypedIdent(def.Name)};
   if (!def.Increment.empty()) lines.push_back("INCREMENT BY " + def.Increment);
   if (!def.Start.empty()) lines.push_back("START WITH " + def.Start);
   if (!def.Max.empty()) lines.push_back("MAXVALUE " + def.Max);

@@ -192,7 +192,7 @@ std::vector<std::string> ParseRoutineReport(const std::vector<std::string>& repo
 }
 
 std::string RoutineControlText(const std::string& schema, const std::string& name) {
-  return "ROUTINE(" + schema + "." + name + ")";
+  return "ROUTINE(" + QuoteIdent(schema) + "." + QuoteIdent(name) + ")";
 }
 
 std::vector<std::string> RoutineSkeleton(int kind, const std::string& schema, const std::string& name,

@@ -58,7 +58,8 @@ std::vector<std::string> FunctionTextFromCatalogue(const TFuncText& func, const 
 std::vector<std::string> ParseRoutineReport(const std::vector<std::string>& report, int kind,
                                             const std::string& schema, const std::string& name,
                                             const std::string& separator);
-// The control text that asks rdbprt for one routine's report.
+// The control text that asks rdbprt for one routine's report; the names
+// through QuoteIdent.
 std::string RoutineControlText(const std::string& schema, const std::string& name);
 
 // The text a new routine starts from (names quoted where they need it).

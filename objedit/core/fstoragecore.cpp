@@ -513,7 +513,8 @@ void AddAllocationLines(const std::vector<TStorageAllocation>& rows, const std::
   bool first = true;
   for (const TStorageAllocation& row : rows) {
     if (row.Dsi != dsi || row.Kind != kind) continue;
-    out.push_back((first ? head : std::string(indent, ' ')) + row.Space + " SIZE " + Sized(row.Size, row.Unit));
+    out.push_back((first ? head : std::string(indent, ' ')) + QuoteIdent(row.Space) + " SIZE " +
+                  Sized(row.Size, row.Unit));
     first = false;
   }
 }
@@ -521,7 +522,7 @@ void AddAllocationLines(const std::vector<TStorageAllocation>& rows, const std::
 std::string ExpansionLine(const std::vector<TStorageAllocation>& rows, const TStorageDsi& dsi) {
   std::vector<std::string> spaces;
   for (const TStorageAllocation& row : rows)
-    if (row.Dsi == dsi.Name && row.Kind == kAllocExpand) spaces.push_back(row.Space);
+    if (row.Dsi == dsi.Name && row.Kind == kAllocExpand) spaces.push_back(QuoteIdent(row.Space));
   if (spaces.empty()) return ",FORMAT EXPAND OFF";
   std::string line = ",FORMAT EXPAND ON " + Joined(spaces);
   if (!IsBlank(dsi.Alarm.Value)) line += " ALARM " + Sized(dsi.Alarm.Value, dsi.Alarm.Unit);
@@ -578,7 +579,7 @@ void BuildTableStorageDDL(const TTableStorage& s, const std::string& schemaPrefi
   std::vector<std::string> scopes;
   for (const TStorageDsi& dsi : s.Dsis) {
     if (IsBlank(dsi.Name)) continue;
-    out.push_back("CREATE DSI " + dsi.Name + " DSO " + (dso.empty() ? dso : QuoteIdent(dso)));
+    out.push_back("CREATE DSI " + QuoteIdent(dsi.Name) + " DSO " + (dso.empty() ? dso : QuoteIdent(dso)));
     if (!IsBlank(dsi.DivideValue)) out.push_back("USING (" + dsi.DivideValue + ")");
     AddAllocationLines(s.Allocations, dsi.Name, kAllocData, "ALLOCATE DATA ON ", kDataIndent, out);
     AddAllocationLines(s.Allocations, dsi.Name, kAllocPrime, "ALLOCATE    PRIME ON ", kPrimeIndent, out);
@@ -591,10 +592,10 @@ void BuildTableStorageDDL(const TTableStorage& s, const std::string& schemaPrefi
   for (const std::string& scope : scopes) {
     std::vector<std::string> members;
     for (const TStorageDsi& dsi : s.Dsis)
-      if (!IsBlank(dsi.Name) && dsi.Scope == scope) members.push_back(dsi.Name);
-    out.push_back("DROP SCOPE " + scope);
+      if (!IsBlank(dsi.Name) && dsi.Scope == scope) members.push_back(QuoteIdent(dsi.Name));
+    out.push_back("DROP SCOPE " + QuoteIdent(scope));
     out.push_back(separator);
-    out.push_back("CREATE SCOPE " + scope + " DSI(" + Joined(members) + ")");
+    out.push_back("CREATE SCOPE " + QuoteIdent(scope) + " DSI(" + Joined(members) + ")");
     out.push_back(separator);
   }
 }
@@ -616,7 +617,7 @@ void BuildIndexStorageDDL(const TIndexStorage& s, const std::string& tableSchema
     out.push_back("CREATE DSI " + QuoteIdent(dsi.Name) + " INDEX DSO " + QuoteIdent(s.DsoName));
     if (dsi.Option == kIndexRealignment) out.push_back("OPTION(REALIGNMENT)");
     if (dsi.Option == kIndexDegenerate) out.push_back("OPTION(DEGENERATE)");
-    if (tableDsis.size() > 1) out.push_back("BASE " + dsi.TableDsi);
+    if (tableDsis.size() > 1) out.push_back("BASE " + QuoteIdent(dsi.TableDsi));
     AddAllocationLines(s.Allocations, dsi.Name, kAllocBase, "ALLOCATE BASE ON ", kDataIndent, out);
     AddAllocationLines(s.Allocations, dsi.Name, kAllocIndex, ",INDEX ON ", kIndexIndent, out);
     out.push_back(ExpansionLine(s.Allocations, dsi));

@@ -181,7 +181,7 @@ void BuildTableCreateDDL(const TTableDefinition& table, const TTableDdlContext& 
                          std::vector<std::string>& list) {
   const bool temporary = table.Storage.Kind == kStorageTemporary;
   list.push_back(std::string(temporary ? "CREATE GLOBAL TEMPORARY TABLE " : "CREATE TABLE ") + context.SchemaPrefix +
-                 QuoteIdent(table.Name));
+                 QuoteTypedIdent(table.Name));
   list.push_back("(");
   std::string keys;
   for (const TTableColumn& c : table.Columns) {

@@ -17,7 +17,7 @@ bool TriggerUsesOld(TTriggerEvent event) { return event == TTriggerEvent::Delete
 bool TriggerUsesNew(TTriggerEvent event) { return event == TTriggerEvent::Insert || event == TTriggerEvent::Update; }
 
 std::vector<std::string> TriggerCreateLines(const TTriggerDef& def, const std::string& separator) {
-  std::vector<std::string> lines{"CREATE TRIGGER " + def.SchemaPrefix + QuoteIdent(def.Name)};
+  std::vector<std::string> lines{"CREATE TRIGGER " + def.SchemaPrefix + QuoteTypedIdent(def.Name)};
   std::string event;
   if (def.Timing == TTriggerTiming::Before) event = "BEFORE ";
   else if (def.Timing == TTriggerTiming::After) event = "AFTER ";

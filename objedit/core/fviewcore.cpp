@@ -44,7 +44,7 @@ bool ReplaceFirst(std::vector<std::string>& lines, const std::string& from, cons
 
 std::vector<std::string> ViewCreateLines(const TViewDef& def, bool longForm) {
   std::vector<std::string> lines;
-  const std::string head = kCreateView + def.SchemaPrefix + QuoteIdent(def.Name);
+  const std::string head = kCreateView + def.SchemaPrefix + QuoteTypedIdent(def.Name);
   if (!longForm) {
     lines.push_back(head + " AS");
   } else {
@@ -75,7 +75,7 @@ std::string DropViewStatement(const std::string& schema, const std::string& name
 }
 
 std::vector<std::string> NewViewSkeleton(const std::string& schemaPrefix, const std::string& name) {
-  return {kCreateView + schemaPrefix + QuoteIdent(name) + " AS", "SELECT"};
+  return {kCreateView + schemaPrefix + QuoteTypedIdent(name) + " AS", "SELECT"};
 }
 
 bool ReplaceSchemaInSource(std::vector<std::string>& lines, const std::string& oldSchema,

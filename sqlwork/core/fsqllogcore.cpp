@@ -64,8 +64,8 @@ void RecordSQLLog(const std::vector<std::string>& lines) {
     SQLLogFiles = std::move(list);
     return;
   }
-  platform::CreateFolder(WorkFolder());
-  platform::WriteTextFile(WorkFolder() + name, ListToText(lines));
+  platform::CreatePrivateFolder(WorkFolder());
+  platform::WriteWorkTextFile(WorkFolder() + name, ListToText(lines));
   list.insert(list.begin(), name);
   SQLLogFiles = std::move(list);
   SaveSQLLogIndex();

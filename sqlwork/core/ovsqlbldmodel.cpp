@@ -95,6 +95,9 @@ std::string FirstWord(const std::string& text) {
   return UpperCase(std::string(text.begin(), end));
 }
 
+// A column as the statement names it; "*" stands for all of them.
+std::string BuildColumnText(const std::string& name) { return name == kAllColumns ? name : QuoteIdent(name); }
+
 }  // namespace
 
 bool SameText(const std::string& a, const std::string& b) { return UpperCase(a) == UpperCase(b); }
@@ -108,7 +111,7 @@ bool TBuildRect::Intersects(const TBuildRect& other) const {
 std::string TovSQLBuildTable::GetName() const { return Alias.empty() ? Table : Alias; }
 
 std::string TovSQLBuildTable::SchemaPrefix() const {
-  return TrimBlanks(Schema).empty() ? std::string() : QuoteIdent(Schema) + ".";
+  return TrimBlanks(Schema).empty() ? std::string() : QuoteTypedIdent(Schema) + ".";
 }
 
 std::string TovSQLBuildTable::ColumnPrefix(int kind) const {
@@ -121,7 +124,7 @@ std::string TovSQLBuildTable::Caption() const { return Schema.empty() ? Table : 
 bool TovSQLBuildTable::IsDerived() const { return Table.starts_with('(') && Table.ends_with(')'); }
 
 std::string TovSQLBuildTable::Reference() const {
-  std::string text = SchemaPrefix() + (IsDerived() ? Table : QuoteIdent(Table));
+  std::string text = SchemaPrefix() + (IsDerived() ? Table : QuoteTypedIdent(Table));
   if (GetName() != Table) text += " " + GetName();
   return text;
 }
@@ -436,7 +439,8 @@ std::vector<std::string> TovSQLDesigner::PickList(int col) const {
   switch (col) {
     case bcExpression:
       for (const auto& box : tables_) {
-        for (const TBuildColumn& item : box->Items) list.push_back(box->ColumnPrefix(sqlType_) + QuoteIdent(item.Name));
+        for (const TBuildColumn& item : box->Items)
+          list.push_back(box->ColumnPrefix(sqlType_) + BuildColumnText(item.Name));
       }
       break;
     case bcSort:
@@ -478,7 +482,7 @@ void TovSQLDesigner::GridSetEditText(int col, int row, const std::string& text) 
 void TovSQLDesigner::AddColumns(const TovSQLBuildTable& box, const std::vector<std::string>& items) {
   if (SQLDesign) return;
   for (const std::string& item : items) {
-    FillLastRow({box.ColumnPrefix(sqlType_) + QuoteIdent(item), "", AllColumnsItem() ? kChecked : ""});
+    FillLastRow({box.ColumnPrefix(sqlType_) + BuildColumnText(item), "", AllColumnsItem() ? kChecked : ""});
   }
   BuildSQL();
 }

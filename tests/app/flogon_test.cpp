@@ -211,6 +211,26 @@ TEST_F(LogonTest, SavesANewLogonUnderTheFirstFreeNumber) {
   EXPECT_EQ(SavedKeys().size(), 3u);
 }
 
+// The import keeps the list's order before it reloads it, and stores the
+// typed password of a listed entry only when the user chose to save it.
+TEST_F(LogonTest, TheImportStoresATypedPasswordOnlyWhenSaveIsChosen) {
+  SaveLogon("DB000", "GUEST", "ORVTEST", "old");
+  TfrmLogon dialog(nullptr);
+  dialog.LoadLogonList();
+  dialog.txtUserID->setText("GUEST");
+  dialog.cmbDatabase->setEditText("ORVTEST");
+  const std::string key = std::string(kDatabaseKey) + "\\DB000";
+  for (const bool save : {false, true}) {
+    dialog.chkSave->setChecked(save);
+    dialog.txtPassword->setText("typed");
+    dialog.actImport->trigger();
+    EXPECT_EQ(UnscramblePassword(ReadValue(key, "Password")), save ? "typed" : "old") << save;
+    EXPECT_EQ(dialog.chkSave->isChecked(), save);
+    EXPECT_EQ(ReadValue(kDatabaseKey, "Sort"), "DB000\r\n");
+  }
+  EXPECT_EQ(settings_.Dialogs().messages.size(), 2u) << "no older edition: the import says so";
+}
+
 TEST_F(LogonTest, MovesAndDeletesEntries) {
   SaveLogon("DB000", "A", "ORVTEST", "a");
   SaveLogon("DB001", "B", "ORVTEST", "b");

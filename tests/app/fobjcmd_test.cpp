@@ -32,6 +32,8 @@
 #include "app/appregister.h"
 #include "app/core/fmainactcore.h"
 #include "app/core/fobjcmdcore.h"
+#include "app/core/fobjddlcore.h"
+#include "app/core/fobjectreport.h"
 #include "app/core/ovddlhooks.h"
 #include "app/core/ovkinds.h"
 #include "app/core/ovreg.h"
@@ -361,6 +363,79 @@ TEST_F(CommandsTest, DeleteRetriesDependenciesInPassesAndQualifiesIndexes) {
   Show(window, "STOCK", "INDEX");
   EXPECT_EQ(Names(*window->lstObject, false), Lines{"ORDERS_CUST"});
   EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
+// A table whose name would change a DROP written bare: deleting it drops
+// that table alone, whatever the name holds.
+TEST_F(CommandsTest, DeletingATableOfACraftedNameDropsThatTableAlone) {
+  TfrmObject* window = Logon();
+  const Lines crafted = {"ORDERS CASCADE",
+                         "ORDERS,CUSTOMER_ORDERS",
+                         "ORDERS;DROP TABLE SALES.ORDERS",
+                         "\"ORDERS\"",
+                         "ORDERS\"X",
+                         "ORDERS--X",
+                         "受注 明細",
+                         "受注表",
+                         "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"};
+  for (const std::string& name : crafted) window->ExecSQL("CREATE TABLE SALES." + QuoteIdent(name) + " (A INTEGER)");
+  Show(window, "SALES", "TABLE");
+  const Lines before = Names(*window->lstObject, false);
+  for (const std::string& name : crafted) {
+    ASSERT_EQ(std::count(before.begin(), before.end(), name), 1) << name;
+    Show(window, "SALES", "TABLE", {name});
+    ASSERT_EQ(Names(*window->lstObject, true), Lines{name});
+    env.Dialogs().QueueMessage(IDYES, {false});
+    env.Dialogs().QueueMessage(IDOK);
+    Trigger(window, "actDelete");
+    EXPECT_EQ(Boxes().back(), "オブジェクトが削除されました。") << name;
+    Show(window, "SALES", "TABLE");
+    Lines expected = before;
+    for (const std::string& gone : crafted) {
+      expected.erase(std::remove(expected.begin(), expected.end(), gone), expected.end());
+      if (gone == name) break;
+    }
+    EXPECT_EQ(Names(*window->lstObject, false), expected) << name;
+  }
+  Show(window, "SALES", "VIEW");
+  EXPECT_EQ(Names(*window->lstObject, false), Lines{"CUSTOMER_ORDERS"}) << "the view on ORDERS stays";
+  EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
+// The GRANT lines and the rdbprt report of a table of a crafted name name
+// that table alone when the stand-in runs them.
+TEST_F(CommandsTest, GrantsAndTheTableReportOfACraftedNameTouchThatTableAlone) {
+  TfrmObject* window = Logon();
+  const Lines crafted = {"ORDERS CASCADE", "ORDERS,CUSTOMER", "\"ORDERS\"", "ORDERS\"X", "ORDERS--X", "受注 明細",
+                         "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"};
+  for (const std::string& name : crafted) window->ExecSQL("CREATE TABLE SALES." + QuoteIdent(name) + " (A INTEGER)");
+  const auto grantedTables = [&] {
+    Lines tables;
+    TovSQLQuery& q = window->OpenSQL(
+        "SELECT T.TABLE_NAME FROM RDBII_SYSTEM.RDBII_PRIVILEGES P, RDBII_SYSTEM.RDBII_TABLE T "
+        "WHERE P.TABLE_CODE = T.TABLE_CODE AND TRIM(P.GRANTEE) = 'PUBLIC' ORDER BY T.TABLE_NAME");
+    for (; !q.Eof(); q.Next()) tables.push_back(Trim(q.AsString(size_t{0})));
+    q.Close();
+    return tables;
+  };
+  const Lines grantedBefore = grantedTables();
+  for (const std::string& name : crafted) {
+    SCOPED_TRACE(name);
+    for (const std::string& line : GrantLines({{"PUBLIC", "SELECT", "NO"}}, {okTable, "SALES", name}, "X", "Y", 2, "/"))
+      if (line != "/") window->ExecSQL(line);
+    Lines expected = grantedBefore;
+    expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(grantedTables(), expected);
+    window->ExecSQL("REVOKE SELECT ON TABLE SALES." + QuoteIdent(name) + " FROM PUBLIC");
+
+    bool ok = false;
+    const Lines report = TableReport(*window, name, TableReportControl("SALES", name), ok);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(std::find(report.begin(), report.end(), "Table name    ...... SALES." + name), report.end())
+        << ::testing::PrintToString(report);
+  }
+  EXPECT_EQ(env.Dialogs().messages.size(), 0u);
 }
 
 TEST_F(CommandsTest, PasteRenamesIntoTheTargetSchemaThenReloads) {

@@ -41,6 +41,45 @@ std::string Inside(const std::string& text, const char* word) {
   return m.hasMatch() ? m.captured(1).trimmed().toStdString() : std::string();
 }
 
+// The names of a list "A,"B C",D": split at commas outside double quotes,
+// each trimmed and a quoted one without its quotes (a doubled quote is one).
+std::vector<std::string> ListedNames(const std::string& list) {
+  std::vector<std::string> names;
+  std::string name;
+  bool quoted = false, wasQuoted = false;
+  const auto finish = [&] {
+    const std::string kept = wasQuoted ? name : QString::fromStdString(name).trimmed().toStdString();
+    if (!kept.empty()) names.push_back(kept);
+    name.clear();
+    wasQuoted = false;
+  };
+  for (size_t i = 0; i < list.size(); ++i) {
+    const char c = list[i];
+    if (c == '"') {
+      if (quoted && i + 1 < list.size() && list[i + 1] == '"') {
+        name += c;
+        ++i;
+      } else {
+        if (!quoted) name.clear();
+        quoted = !quoted;
+        wasQuoted = true;
+      }
+    } else if (c == ',' && !quoted) {
+      finish();
+    } else if (quoted || !wasQuoted) {
+      name += c;
+    }
+  }
+  finish();
+  return names;
+}
+
+// The one name of "DBSPACE(N)"; empty unless it names exactly one.
+std::string SpaceOfControl(const std::string& controlText) {
+  const std::vector<std::string> names = ListedNames(Inside(controlText, "DBSPACE"));
+  return names.size() == 1 ? names.front() : std::string();
+}
+
 
 Report CreateSpace(QSqlDatabase& db, const std::string& database, const QRegularExpressionMatch& m,
                    const std::string& user) {
@@ -118,7 +157,7 @@ Report RunDdl(QSqlDatabase& db, const std::string& database, const std::string& 
 }
 
 Report SpaceDefinition(QSqlDatabase& db, const std::string& database, const std::string& controlText) {
-  const std::string space = Inside(controlText, "DBSPACE");
+  const std::string space = SpaceOfControl(controlText);
   if (!SpaceExists(db, database, space)) return Failure("rdbprt: データベーススペースが見つかりません: " + space);
   const SpaceFile file = SpaceFileOf(db, database, space);
   std::vector<std::string> lines{Labelled("Database space name ...... ", space),
@@ -157,8 +196,7 @@ Report SpaceDefinition(QSqlDatabase& db, const std::string& database, const std:
 
 Report RoleDefinition(QSqlDatabase& db, const std::string& database, const std::string& controlText) {
   std::vector<std::string> lines;
-  for (const QString& role : QString::fromStdString(Inside(controlText, "ROLE")).split(',', Qt::SkipEmptyParts)) {
-    const std::string name = role.trimmed().toStdString();
+  for (const std::string& name : ListedNames(Inside(controlText, "ROLE"))) {
     lines.push_back("Role name ...... " + name);
     QSqlQuery q = Run(db,
                       "SELECT DB_NAME, SPACE_NAME FROM STANDIN_DBSPACE_PRIV WHERE GRANTEE = ? AND IS_ROLE = 1 "

@@ -72,14 +72,23 @@ Report DatabaseList(const std::vector<LocalDatabase>& databases) {
   return report;
 }
 
+std::optional<std::pair<std::string, std::string>> ControlNames(const std::string& controlText, const char* word) {
+  static const QString kPart = QStringLiteral("(?:\"((?:[^\"]|\"\")+)\"|([^.\"\\s()]+))");
+  const QRegularExpression pattern(QStringLiteral("^\\s*%1\\s*\\(\\s*%2\\s*\\.\\s*%2\\s*\\)\\s*$").arg(QString::fromLatin1(word), kPart),
+                                   QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = pattern.match(QString::fromStdString(controlText));
+  if (!m.hasMatch()) return std::nullopt;
+  const auto part = [&](int quoted, int bare) {
+    return m.capturedStart(quoted) >= 0 ? m.captured(quoted).replace(QStringLiteral("\"\""), QStringLiteral("\"")).toStdString()
+                                 : m.captured(bare).toStdString();
+  };
+  return std::make_pair(part(1, 2), part(3, 4));
+}
+
 Report TableDefinition(QSqlDatabase& db, const std::string& database, const std::string& controlText) {
-  static const QRegularExpression kTable(
-      QStringLiteral("^\\s*TABLE\\s*\\(\\s*\"?([^.\"\\s]+)\"?\\s*\\.\\s*\"?([^)\"\\s]+)\"?\\s*\\)\\s*$"),
-      QRegularExpression::CaseInsensitiveOption);
-  const QRegularExpressionMatch m = kTable.match(QString::fromStdString(controlText));
-  if (!m.hasMatch()) return Failure("rdbprt: 制御文が正しくありません: " + controlText);
-  return TableDefinitionOf(CatalogueReader(SqliteHandle(db)), database, m.captured(1).toStdString(),
-                           m.captured(2).toStdString());
+  const auto names = ControlNames(controlText, "TABLE");
+  if (!names) return Failure("rdbprt: 制御文が正しくありません: " + controlText);
+  return TableDefinitionOf(CatalogueReader(SqliteHandle(db)), database, names->first, names->second);
 }
 
 Report DsiInformation(QSqlDatabase& db, const std::string& database, const std::string& space) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "standin/symfoware/tools/toolstart.h"
@@ -18,6 +19,11 @@ namespace symfoware::tools {
 Report Failure(const std::string& message);
 QString Q(const std::string& text);
 std::string Upper(const std::string& text);
+
+// The schema and the name of a control text "<WORD> (S.T)", any case,
+// each part bare or in double quotes (a doubled quote inside one quote):
+// the names as written, without their quotes; none for any other text.
+std::optional<std::pair<std::string, std::string>> ControlNames(const std::string& controlText, const char* word);
 
 // The database of that name, whatever its case; none when there is none.
 const LocalDatabase* FindDatabase(const std::vector<LocalDatabase>& databases, const std::string& name);

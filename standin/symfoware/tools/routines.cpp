@@ -7,6 +7,7 @@
 #include <array>
 
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/tools/reports.h"
 
 namespace symfoware::tools {
 
@@ -17,12 +18,6 @@ constexpr std::array<const char*, 16> kTypeNames = {
     "CHAR",    "CHAR VARYING", "BLOB",  "NCHAR",  "NCHAR VARYING",    "INTEGER", "SMALLINT",  "NUMERIC",
     "DECIMAL", "FLOAT",        "DOUBLE PRECISION", "REAL", "TIMESTAMP", "DATE",   "TIME", "INTERVAL"};
 
-const QRegularExpression& RoutinePattern() {
-  static const QRegularExpression pattern(
-      QStringLiteral("^\\s*ROUTINE\\s*\\(\\s*\"?([^.\"\\s]+)\"?\\s*\\.\\s*\"?([^)\"\\s]+)\"?\\s*\\)\\s*$"),
-      QRegularExpression::CaseInsensitiveOption);
-  return pattern;
-}
 
 std::string ModeName(int mode) {
   switch (mode) {
@@ -56,13 +51,13 @@ std::string QuotedLiteral(const std::string& text) {
 }  // namespace
 
 bool IsRoutineControl(const std::string& controlText) {
-  return RoutinePattern().match(QString::fromStdString(controlText)).hasMatch();
+  return ControlNames(controlText, "ROUTINE").has_value();
 }
 
 Report RoutineDefinition(QSqlDatabase& db, const std::string& database, const std::string& controlText) {
-  const QRegularExpressionMatch m = RoutinePattern().match(QString::fromStdString(controlText));
-  if (!m.hasMatch()) return {{"rdbprt: 制御文が正しくありません: " + controlText}, false};
-  const QString schema = m.captured(1), name = m.captured(2);
+  const auto names = ControlNames(controlText, "ROUTINE");
+  if (!names) return {{"rdbprt: 制御文が正しくありません: " + controlText}, false};
+  const QString schema = QString::fromStdString(names->first), name = QString::fromStdString(names->second);
   QSqlQuery q(db);
   q.prepare("SELECT PROCEDURE_CODE, PROCEDURE_TYPE FROM RDBII_PROC WHERE UPPER(DB_NAME) = UPPER(?) AND "
             "SCHEMA_NAME = ? AND PROCEDURE_NAME = ?");

@@ -32,6 +32,8 @@ constexpr char kOwnExecutable[] = "/proc/self/exe";
 // What the full tool trims, and its pattern's \s, in ASCII.
 constexpr std::string_view kBlanks = " \t\n\v\f\r";
 constexpr std::string_view kTableKeyword = "TABLE";
+// Characters that end a bare name of a control text.
+constexpr std::string_view kBareNameEnds = "\".()";
 constexpr size_t kReadChunk = 4096;
 // The highest character of ASCII.
 constexpr unsigned char kLastAscii = 0x7f;
@@ -69,11 +71,11 @@ struct TableName {
   std::string name;
 };
 
-// The names of a control text the full tool reads with the pattern
-// ^\s*TABLE\s*\(\s*"?([^."\s]+)"?\s*\.\s*"?([^)"\s]+)"?\s*\)\s*$ (any case).
-// Each part of it ends where the next one's first character stands, so
-// no other reading matches: it is read here in one pass, which costs
-// nothing at start where a regular expression's set-up would.
+// The names of a control text "TABLE (S.T)" as the full tool reads them
+// (ControlNames): each part bare, or in double quotes with a doubled quote
+// for one inside. Each part ends where the next one's first character
+// stands, so no other reading matches: it is read here in one pass, which
+// costs nothing at start where a regular expression's set-up would.
 class TableControl {
  public:
   explicit TableControl(const std::string& text) : text_(text) {}
@@ -85,15 +87,11 @@ class TableControl {
     Blanks();
     if (!Take('(')) return std::nullopt;
     Blanks();
-    Take('"');
-    TableName names{Word('.'), {}};
-    Take('"');
+    TableName names{Part(), {}};
     Blanks();
     if (names.schema.empty() || !Take('.')) return std::nullopt;
     Blanks();
-    Take('"');
-    names.name = Word(')');
-    Take('"');
+    names.name = Part();
     Blanks();
     if (names.name.empty() || !Take(')')) return std::nullopt;
     Blanks();
@@ -111,11 +109,25 @@ class TableControl {
     ++at_;
     return true;
   }
-  // Up to a blank, a quote or `end`.
-  std::string Word(char end) {
-    const size_t from = at_;
-    while (at_ < text_.size() && !IsBlank(text_[at_]) && text_[at_] != '"' && text_[at_] != end) ++at_;
-    return text_.substr(from, at_ - from);
+  // One name: in double quotes, a doubled quote standing for one, or bare
+  // up to a blank, a quote, a period or a parenthesis; empty when neither.
+  std::string Part() {
+    if (!Take('"')) {
+      const size_t from = at_;
+      while (at_ < text_.size() && !IsBlank(text_[at_]) && kBareNameEnds.find(text_[at_]) == std::string_view::npos)
+        ++at_;
+      return text_.substr(from, at_ - from);
+    }
+    std::string name;
+    while (at_ < text_.size()) {
+      if (text_[at_] == '"' && !(at_ + 1 < text_.size() && text_[at_ + 1] == '"')) {
+        ++at_;
+        return name;
+      }
+      if (text_[at_] == '"') ++at_;
+      name += text_[at_++];
+    }
+    return {};
   }
 
   const std::string& text_;

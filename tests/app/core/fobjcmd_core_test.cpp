@@ -370,3 +370,34 @@ TEST(UserCommandText, PlaceholdersAreReplacedPerItem) {
   EXPECT_TRUE(HasCommandPlaceholders("A & B"));
   EXPECT_FALSE(HasCommandPlaceholders("SELECT 1"));
 }
+
+// Values from the catalogue are put in once and never read again, and
+// cannot end the quotes or the comment the command's author wrote.
+TEST(UserCommandText, ValuesNeverChangeTheCommandAroundThem) {
+  struct Case {
+    std::string text;
+    std::string name;
+    std::vector<std::string> subItems;
+    std::string want;
+  };
+  const std::vector<std::string> owner = {"ORVUSER", "TABLE", "x', other = 'y"};
+  const Case cases[] = {
+      // A placeholder inside a value stays as it is.
+      {"DROP TABLE &OWNER.&NAME", "&OWNER", owner, "DROP TABLE ORVUSER.\"&OWNER\""},
+      {"SELECT '&NAME'", "&1&TYPE", owner, "SELECT '&1&TYPE'"},
+      // A value holding a quote: doubled inside the author's literal.
+      {"COMMENT ON TABLE &OWNER.&NAME IS '&2 (checked)'", "T", owner,
+       "COMMENT ON TABLE ORVUSER.T IS 'x'', other = ''y (checked)'"},
+      {"SELECT * FROM \"&OWNER\".\"&NAME\"", "A\"B", owner, "SELECT * FROM \"ORVUSER\".\"A\"\"B\""},
+      // A name in the statement itself goes through QuoteIdent.
+      {"DROP TABLE &OWNER.&NAME", "T1 CASCADE", owner, "DROP TABLE ORVUSER.\"T1 CASCADE\""},
+      {"DROP TABLE &OWNER.&NAME", "T1\nDROP TABLE T2", owner, "DROP TABLE ORVUSER.\"T1\nDROP TABLE T2\""},
+      // A newline cannot leave a line comment, nor "*/" a block comment.
+      {"-- &NAME\nSELECT 1", "X\nDROP TABLE T2", owner, "-- X DROP TABLE T2\nSELECT 1"},
+      {"/* &NAME */ SELECT 1", "X */ DROP TABLE T2 /*", owner, "/* X * / DROP TABLE T2 /* */ SELECT 1"},
+      // The author's own doubled quote keeps the literal open.
+      {"SELECT 'it''s &NAME'", "O'K", owner, "SELECT 'it''s O''K'"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReplaceCommandPlaceholders(c.text, c.name, c.subItems), c.want) << c.text << " / " << c.name;
+}

@@ -359,7 +359,7 @@ TEST_F(OptionsTest, EveryStoredValueIsLoadedAndWrittenBackFromItsOwnField) {
     const std::vector<platform::RegValue> values = StoredKey(Sub(key.key))->values;
     ASSERT_TRUE(reg.OpenKey(Sub(key.key), false));
     for (const auto& v : values) {
-      if (v.name == "Version" || v.name == "PlanPass") continue;
+      if (v.name == "Version" || v.name == "PlanPass" || v.name == "Password") continue;
       if (v.type == RegDataType::Dword) {
         const auto inRange = key.key == std::string("EDITOR") ? editorInRange.find(v.name) : editorInRange.end();
         reg.WriteInteger(v.name, inRange != editorInRange.end() ? inRange->second : static_cast<int32_t>(v.dword ^ 1));
@@ -503,6 +503,25 @@ TEST_F(OptionsTest, PlanPassIsStoredScrambled) {
   Restart();
   LoadOptions(*prop);
   EXPECT_EQ(TrcOption.PlanPass, "tiger");
+}
+
+TEST_F(OptionsTest, DBTestPasswordIsStoredScrambledAndAnOldClearOneStillReads) {
+  LoadOptions(*prop);
+  DBTestOption.Password = "tiger";
+  SaveOptions(*prop);
+  TovRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(Sub("DBTEST"), false));
+  const std::string stored = reg.ReadString("Password");
+  EXPECT_EQ(stored.find("tiger"), std::string::npos);
+  EXPECT_EQ(UnscramblePassword(stored), "tiger");
+  // As an older release left it: in clear text, even of scrambling letters.
+  for (const std::string clear : {"tiger", "]~@<;_=[", "p@ss word"}) {
+    reg.WriteString("Password", clear);
+    Restart();
+    LoadOptions(*prop);
+    EXPECT_EQ(DBTestOption.Password, clear);
+  }
+  reg.CloseKey();
 }
 
 TEST_F(OptionsTest, ReservedWordsAreValueNamesSortedAndRewritten) {

@@ -1,17 +1,22 @@
 #include "app/core/ovrunner.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/core/ovreg.h"
 #include "platform/process.h"
+#include "platform/savefile.h"
 #include "tests/platform/temp_settings.h"
 #include "tests/standin/odbc_fixture.h"
 
@@ -55,6 +60,16 @@ TEST(QuoteArgument, EveryTextComesBackAsOneArgument) {
   }
   EXPECT_EQ(platform::QuoteArgument("ORVSAMPLE.DBSPACE1"), "ORVSAMPLE.DBSPACE1");
   EXPECT_EQ(platform::QuoteArgument("/tmp/ORV/temp/T.rdbprt"), "/tmp/ORV/temp/T.rdbprt");
+}
+
+TEST(QuoteArgument, AFilePathIsNeverTakenForAnOption) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"-f", "./-f"}, {"-my file", "\"./-my file\""}, {"/tmp/-x", "/tmp/-x"}, {"./-x", "./-x"}, {"data.dat", "data.dat"}};
+  for (const auto& [path, argument] : cases) {
+    EXPECT_EQ(platform::QuotePathArgument(path), argument) << path;
+    EXPECT_EQ(platform::SplitCommandLine("rdbunl " + platform::QuotePathArgument(path)).back(),
+              std::string(path).starts_with('-') ? std::string("./") + path : path);
+  }
 }
 
 TEST(OutputLines, SplitAtLineFeedWithCarriageReturnsRemovedAndTheLastLineKept) {
@@ -207,18 +222,46 @@ TEST_F(RunnerTest, DatabaseSpaceControlFilePausesEveryPassOfRunCommandOnly) {
   EXPECT_LT(timer.elapsed(), AppOption.SleepTime);
 }
 
-TEST_F(RunnerTest, WriteTempFileWritesOneLineAndAlwaysQuotesThePath) {
+TEST_F(RunnerTest, WriteTempFileWritesOneLineAndReturnsThePathAsOneArgument) {
+  const std::string base = AppOption.TempDir;
   for (const std::string& sub : {std::string("ctl/t.rdbprt"), std::string("UPPER.TXT")}) {
     const std::string path = WriteTempFile(sub, "TABLE (S.T)");
-    EXPECT_EQ(path, "\"" + AppOption.TempDir + sub + "\"");
-    QFile file(QString::fromStdString(AppOption.TempDir + sub));
+    EXPECT_EQ(platform::SplitCommandLine("rdbprt -f " + path).back(), base + sub);
+    QFile file(QString::fromStdString(base + sub));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(), "TABLE (S.T)\r\n");
   }
-  // The quoted path survives the command-line split with blanks in it.
-  AppOption.TempDir = env.Path("my work") + "/";
-  const std::string path = WriteTempFile("T.rdbprt", "x");
-  EXPECT_EQ(platform::SplitCommandLine("rdbprt -f " + path).back(), AppOption.TempDir + "T.rdbprt");
+  // Blanks, quotes and backslashes in the work folder never split the
+  // path into more arguments.
+  for (const std::string& folder : {env.Path("my work") + "/", env.Path("a\\\" -x \\") + "/"}) {
+    AppOption.TempDir = folder;
+    const std::string path = WriteTempFile("T.rdbprt", "x");
+    EXPECT_EQ(platform::SplitCommandLine("rdbprt -f " + path),
+              (std::vector<std::string>{"rdbprt", "-f", folder + "T.rdbprt"}))
+        << folder;
+  }
+}
+
+// A link planted at a work file's fixed name is never followed: the write
+// is refused with the program's message and the link's target stays.
+TEST_F(RunnerTest, WriteTempFileRefusesALinkAtItsName) {
+  QDir().mkpath(QString::fromStdString(AppOption.TempDir));
+  const std::string victim = env.Path("victim.txt");
+  std::ofstream(victim) << "keep";
+  for (const std::string name : {"plan2N.rdbexecsql", "ORVUSER.T1.rdbprt", "routine.txt", "ovimp.sh"}) {
+    const std::string link = AppOption.TempDir + name;
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    try {
+      WriteTempFile(name, "DROP TABLE T1");
+      ADD_FAILURE() << name << " was written through the link";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), platform::CannotWriteText(link, ELOOP));
+    }
+    std::ifstream in(victim);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "keep") << name;
+  }
 }
 
 TEST_F(RunnerTest, LocalDataSourceIsTheOneRdbprtListsInAnyCase) {

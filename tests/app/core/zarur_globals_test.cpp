@@ -2,8 +2,12 @@
 
 #include <QDir>
 
+#include <sys/stat.h>
+
 #include <set>
 
+#include "app/core/ovreg.h"
+#include "app/core/ovsqllog.h"
 #include "app/core/zarur.h"
 #include "tests/platform/temp_settings.h"
 
@@ -38,6 +42,32 @@ TEST(Folders, InitFoldersCreatesTheUserAndSharedFolders) {
   EXPECT_TRUE(ProgramDir.ends_with("/tests/app/"));
   EXPECT_TRUE(QDir(QString::fromStdString(UserDir)).exists());
   EXPECT_TRUE(QDir(QString::fromStdString(ShareDir)).exists());
+}
+
+// A first start under the usual umask: the program's own folders and the
+// files it keeps there are the user's alone; a folder found open is closed.
+TEST(Folders, AFirstStartMakesTheProgramsFoldersAndFilesPrivate) {
+  testing_support::TempSettings env;
+  const mode_t saved = ::umask(022);
+  QDir().mkpath(QString::fromStdString(env.Path("data")));
+  InitFolders();
+  AppOption.TempDir = ShareDir + "temp/";
+  LoadSQLLogIndex();
+  SQLLogFiles = {"SQLLOG1.SQL"};
+  SaveSQLLogIndex();
+  ::umask(saved);
+  const auto mode = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  };
+  EXPECT_EQ(mode(ShareDir), 0700u);
+  EXPECT_EQ(mode(ShareDir + "temp"), 0700u);
+  EXPECT_EQ(mode(ShareDir + "temp/" + kSQLLogIndex), 0600u);
+  EXPECT_EQ(mode(UserDir), 0755u) << "the documents folder is the user's to set";
+  ASSERT_EQ(::chmod(ShareDir.c_str(), 0755), 0);
+  InitFolders();
+  EXPECT_EQ(mode(ShareDir), 0700u);
+  SQLLogFiles.clear();
 }
 
 // Texts made by an independent implementation of the scheme, with the key

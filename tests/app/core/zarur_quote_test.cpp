@@ -27,17 +27,16 @@ TEST_F(QuoteIdentTest, QuotesOnlyWhatSymfowareWouldNotReadAsWritten) {
       {"PUBLIC", "PUBLIC"},
       {"public", "\"public\""},
       {"TABLE1", "TABLE1"},
+      {"T_1", "T_1"},
       {"Table1", "\"Table1\""},
       {" TABLE1", "\" TABLE1\""},
       {"TABLE1\t", "\"TABLE1\t\""},
-      {"MY TABLE", "MY TABLE"},
       {"MY-TABLE", "\"MY-TABLE\""},
       {"F(X)", "\"F(X)\""},
       {"表（１）", "\"表（１）\""},
       {"表名", "表名"},
-      {"\"Quoted\"", "\"Quoted\""},
-      {"\"A(B)\"", "\"\"\"A(B)\"\"\""},
-      {"A\"B", "A\"B"},
+      {"ＡＢＣ表", "ＡＢＣ表"},
+      {"\"A(B)\"", "\"\"\"A(B)\"\"\"\""},
       {"a\"b", "\"a\"\"b\""},
       {"", ""},
       {"/home/user/temp/x.ctl", "\"/home/user/temp/x.ctl\""},
@@ -46,13 +45,47 @@ TEST_F(QuoteIdentTest, QuotesOnlyWhatSymfowareWouldNotReadAsWritten) {
   for (const auto& [name, quoted] : cases) EXPECT_EQ(QuoteIdent(name), quoted) << name;
 }
 
-TEST_F(QuoteIdentTest, UserLowerNameQuotesEveryNameButPublicAndQuotedOnes) {
+// Names a catalogue may hold that would change a statement written bare:
+// each is quoted whole, its quotes doubled, so the server reads that name.
+TEST_F(QuoteIdentTest, CraftedNamesAreQuotedWhole) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"T1 CASCADE", "\"T1 CASCADE\""},
+      {"T1,T2", "\"T1,T2\""},
+      {"T1;DROP TABLE T2", "\"T1;DROP TABLE T2\""},
+      {"\"T1\"", "\"\"\"T1\"\"\""},
+      {"\"Quoted\"", "\"\"\"Quoted\"\"\""},
+      {"A\"B", "\"A\"\"B\""},
+      {"T1--X", "\"T1--X\""},
+      {"T1.T2", "\"T1.T2\""},
+      {"1T", "\"1T\""},
+      {"_T", "\"_T\""},
+      {"T1\nDROP", "\"T1\nDROP\""},
+      {"表　名", "\"表　名\""},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"},
+  };
+  AppOption.UserLowerName = false;
+  for (const auto& [name, quoted] : cases) EXPECT_EQ(QuoteIdent(name), quoted) << name;
+}
+
+TEST_F(QuoteIdentTest, UserLowerNameQuotesEveryNameButPublic) {
   AppOption.UserLowerName = true;
   const std::pair<const char*, const char*> cases[] = {
       {"TABLE1", "\"TABLE1\""}, {"PUBLIC", "PUBLIC"}, {"", "\"\""},
-      {"\"X\"", "\"X\""},       {"表名", "\"表名\""},
+      {"\"X\"", "\"\"\"X\"\"\""}, {"表名", "\"表名\""},
   };
   for (const auto& [name, quoted] : cases) EXPECT_EQ(QuoteIdent(name), quoted) << name;
+}
+
+// A name typed in double quotes into a name box is kept as typed; any
+// other typed text is a name like a catalogue's.
+TEST_F(QuoteIdentTest, TypedNamesInQuotesAreKept) {
+  AppOption.UserLowerName = false;
+  const std::pair<const char*, const char*> cases[] = {
+      {"\"abc\"", "\"abc\""},          {"\"A\"\"B\"", "\"A\"\"B\""}, {"ABC", "ABC"},
+      {"abc", "\"abc\""},              {"\"A\"B\"", "\"\"\"A\"\"B\"\"\""},  {"\"\"", "\"\"\"\"\"\""},
+      {"\"T1\" CASCADE", "\"\"\"T1\"\" CASCADE\""},
+  };
+  for (const auto& [typed, written] : cases) EXPECT_EQ(QuoteTypedIdent(typed), written) << typed;
 }
 
 TEST_F(DeleteEmptyLinesTest, RemovesEmptyEntriesOnlyWhenNullLineIsOn) {
