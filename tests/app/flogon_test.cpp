@@ -161,8 +161,9 @@ TEST_F(LogonTest, SavedValuesOfAnotherTypeReadAsEmpty) {
 // The dialog sits in the middle of the main window, also when the window
 // system places that window only after the dialog has shown (as at start).
 TEST_F(LogonTest, TheDialogStaysCentredOnItsOwner) {
+  // The owner on the screen: a dialog centred on it is on the screen too.
   QWidget owner;
-  owner.setGeometry(100, 80, 900, 700);
+  owner.setGeometry(100, 80, 600, 560);
   owner.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
   const auto centred = [&owner](const TfrmLogon& d) {
@@ -172,7 +173,7 @@ TEST_F(LogonTest, TheDialogStaysCentredOnItsOwner) {
   bool afterMove = false;
   OnDialogs({[&](TfrmLogon& d) {
     atFirst = centred(d);
-    owner.move(260, 150);
+    owner.move(160, 150);
     QCoreApplication::processEvents();
     afterMove = centred(d);
     d.actCancel->trigger();

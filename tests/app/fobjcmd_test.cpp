@@ -250,13 +250,14 @@ TEST_F(CommandsTest, OpenWalksTheSelectionUntilEscape) {
   EXPECT_EQ(AppOption.DefTopRecord, 0);
   EXPECT_TRUE(Names(*window->lstObject, true).empty());
 
-  // New: the kind of the main window's button, in the user's schema.
+  // New: the kind of the main window's button, in the schema of the
+  // tree's node (SALES > TABLE).
   opened.clear();
   main->actMain->ApplyConnectionState();
   main->actMain->NewObjectButton("btnNewView")->click();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(openedKinds.back(), okView);
-  EXPECT_EQ(opened[0].Schema, testing_tools::kSampleUser);
+  EXPECT_EQ(opened[0].Schema, "SALES");
   EXPECT_EQ(opened[0].Name, "");
   EXPECT_EQ(env.Dialogs().unanswered, 0);
 }

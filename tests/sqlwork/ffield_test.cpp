@@ -276,6 +276,7 @@ TEST_F(FieldWindow, ActionsOpenThePickerOverTheEditorAndTheReference) {
   windows.front()->close();
 
   QPointer<TfrmField> picker(form);
+  env.Dialogs().QueueMessage(IDNO);  // the SQL window's text, never run, may go
   qobject_cast<QMdiSubWindow*>(connection->parentWidget())->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(picker.isNull()) << "destroyed with its connection window";
