@@ -245,10 +245,14 @@ struct engine::request_view {
     return w;
   }
   // A PREPARE's first (output) or second (input) list, by its sqln and
-  // descriptor bits; a short body asks for no names nor values.
+  // descriptor bits; a short body has neither and asks for both lists alike.
   list_wanted prepared_list(bool first) const {
     list_wanted w;
-    if (level < kLevelLongBody) return w;
+    if (level < kLevelLongBody) {
+      w.names = byte(kDescribeKind) == kNamesAsked;
+      w.per_column = byte(kPerColumnAsked) == kYes;
+      return w;
+    }
     const uint16_t sqln = u16(first ? kFirstSqln : kSecondSqln);
     w.present = sqln != kNoSqlda;
     w.room = w.present ? sqln : 0;

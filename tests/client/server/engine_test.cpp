@@ -289,6 +289,21 @@ TEST(TestServerEngine, DescriptionsCarryWhatTheRequestAsksForAndFitTheCallersLis
       EXPECT_EQ(r.u32(values + 4 * (c.values - 1)), static_cast<uint32_t>(c.values));
     }
   }
+  // Below level 15 a PREPARE has no descriptor bits: its describe kind and
+  // per-column bytes ask for both lists alike.
+  marlo::engine_config short_body;
+  short_body.level = 14;
+  service s(short_body);
+  packet prep("SET ", 3);
+  prep.text("SELECT * FROM STAFF").set_variables();
+  prep.b[67] = 'S';
+  prep.b[96] = 'Y';
+  const reply_view r = s.ask("p_f_sqa_csetup", prep.done());
+  ASSERT_EQ(r.sqlcode(), 0) << r.message();
+  const uint32_t dir = r.u32(16);
+  EXPECT_EQ(r.u16(dir + r.u32(dir + kPrepOutDesc) + 12), 3);
+  EXPECT_EQ(r.u16(dir + r.u32(dir + kPrepOutNames)), 3);
+  EXPECT_EQ(r.u32(dir + r.u32(dir + kPrepOutPerColumn) + 8), 3u);
 }
 
 TEST(TestServerEngine, ExecuteDecodesTheInputValuesAndRollbackUndoesThem) {

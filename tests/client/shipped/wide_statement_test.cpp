@@ -184,6 +184,9 @@ TEST_P(ShippedWideStatements, AReplyLongerThanItsCapacityIsRefused) {
     EXPECT_LT(prep.sqlcode(), 0) << prep.message();
     EXPECT_NE(prep.message(), "");
   }
+  // What is left of the connection ends with the program.
+  zk::request disc{"DISC"};
+  sess.run(disc);
 }
 
 std::vector<transport_case> every_transport() {

@@ -1046,7 +1046,11 @@ TEST_F(BlockFetch, AChannelReplyTotalIsCheckedOnceAndNeverReadAgain) {
         ASSERT_GE(child, 0);
         if (child == 0) {
           tampered_request(block, after_check, total);
-          _exit(::testing::Test::HasFailure() ? 1 : 0);
+          const bool failed = ::testing::Test::HasFailure();
+          // The connection and the server end here: nothing of theirs stays behind.
+          TearDown();
+          server.reset();
+          _exit(failed ? 1 : 0);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
