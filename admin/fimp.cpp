@@ -23,6 +23,7 @@
 #include "app/core/ovsqllog.h"
 #include "app/core/zarur.h"
 #include "editor/core/EditorProp.h"
+#include "platform/folders.h"
 #include "platform/qstr.h"
 #include "platform/savefile.h"
 #include "ui/ovimages.h"
@@ -47,8 +48,7 @@ constexpr mode_t kScriptMode = 0700;
 
 
 void WriteScript(const std::string& path, const std::string& text) {
-  QDir().mkpath(QFileInfo(Q(path)).absolutePath());
-  QFile::remove(Q(path));
+  platform::CreatePrivateFolder(QFileInfo(Q(path)).absolutePath().toStdString());
   platform::WriteWorkFile(path, text, kScriptMode);
 }
 

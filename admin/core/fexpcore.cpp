@@ -63,7 +63,8 @@ std::string DumpFileName(const std::string& path) {
   return path.substr(slash + 1) + "@" + folder;
 }
 
-std::string DumpFileArgument(const std::string& path) { return platform::QuoteArgument(DumpFileName(path)); }
+// A name beginning with "-" gets "./", which the tool joins to the folder.
+std::string DumpFileArgument(const std::string& path) { return platform::QuotePathArgument(DumpFileName(path)); }
 
 std::optional<TInputError> CheckBackupInput(const TBackupInput& in) {
   if (in.Mode == bmDsi || in.Mode == bmDictionary) {

@@ -90,7 +90,7 @@ void TovSQLDesigner::ComposeLines(std::vector<std::string>& lines) {
   auto add = [&](const std::string& line) { lines.push_back(line); };
 
   if (kind == sqlKindCreateView)
-    add("CREATE VIEW " + QuoteIdent(Connection->Module().GetUserName()) + "." + ViewName + " AS ");
+    add("CREATE VIEW " + QuoteIdent(Connection->Module().GetUserName()) + "." + QuoteTypedIdent(ViewName) + " AS ");
   if (selecting) {
     if (hasBox) add("SELECT");
     bool written = false;

@@ -171,6 +171,30 @@ TEST_F(SpaceEditorTest, ASpaceIsMadeGrantedAndDropped) {
   EXPECT_FALSE(Has(Spaces(), "NEWSPACE"));
 }
 
+// A space whose name would name other spaces or end the control text bare:
+// made, read back and dropped through the tools as that space alone.
+TEST_F(SpaceEditorTest, ACraftedSpaceNameNamesThatSpaceAlone) {
+  connection->CatalogLevel = 9;
+  for (const std::string name : {"DBSPACE1,DBSPACE2", "DBSPACE1) X", "\"DBSPACE1\"X"}) {
+    SCOPED_TRACE(name);
+    env.Dialogs().messages.clear();
+    TfrmTBS* editor = NewSpace(name, "/data/odd", "2");
+    editor->actCompile->trigger();
+    EXPECT_EQ(Boxes(), Lines{"オブジェクトが作成されました。"});
+    EXPECT_TRUE(Has(Spaces(), name));
+    EXPECT_EQ(editor->txtDevice->text().toStdString(), "/data/odd") << "its own definition read back";
+    env.Dialogs().messages.clear();
+    env.Dialogs().QueueMessage(IDYES);
+    editor->actDelete->trigger();
+    EXPECT_EQ(Boxes(), (Lines{"オブジェクトを削除しますか？", "オブジェクトが削除されました。"}));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Has(Spaces(), name));
+    EXPECT_TRUE(Has(Spaces(), "DBSPACE1"));
+    EXPECT_TRUE(Has(Spaces(), "DBSPACE2"));
+  }
+  EXPECT_EQ(RoleControlText({"A,B", "R\"1", "R2"}), "ROLE(\"A,B\",\"R\"\"1\",R2)");
+}
+
 // A name that holds DROP makes no drop; from level 10 the editor's drop is
 // a statement.
 TEST_F(SpaceEditorTest, ANameWithDropOnlyCreatesAndANewerCatalogueDropsBySql) {

@@ -138,3 +138,10 @@ TEST(Backup, ChecksItsInputsInOrder) {
 }
 
 }  // namespace
+
+// A file the user names is never taken for an option by the tool.
+TEST(Backup, ADumpFileBeginningWithAMinusIsNoOption) {
+  EXPECT_EQ(DumpFileArgument("/home/u/-t x.dmp"), "\"./-t x.dmp@/home/u\"");
+  EXPECT_EQ(DumpFileArgument("/home/u/data.dmp"), "data.dmp@/home/u");
+  EXPECT_EQ(DumpFileName("/-x"), "-x@/");
+}

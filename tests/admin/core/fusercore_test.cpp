@@ -118,7 +118,7 @@ TEST(UserDdl, GrantsAndRevokesQuoteTheUserTheRoleAndTheObject) {
       {"GRANT of a privilege", {GrantUserPrivilege(odd, "a-b")},
        {"GRANT SELECT ON TABLE \"s1\".\"t1\" TO \"a-b\" WITH GRANT OPTION"}},
       {"a role granted at CREATE", UserCreateLines(user, kSep),
-       {kUserControl, ";", "CREATE USER a-b", "  WITH OS ", "  FOR USER", ";", "GRANT \"Role One\" TO \"a-b\"", ";"}},
+       {kUserControl, ";", "CREATE USER \"a-b\"", "  WITH OS ", "  FOR USER", ";", "GRANT \"Role One\" TO \"a-b\"", ";"}},
       {"roles granted and revoked by ALTER", UserAlterLines(changed, {true, false}, {}, kSep),
        {"REVOKE \"Role One\" FROM \"a-b\"", ";", "GRANT R2 TO \"a-b\"", ";"}},
   };

@@ -380,13 +380,13 @@ TEST(UserCommandText, ValuesNeverChangeTheCommandAroundThem) {
     std::vector<std::string> subItems;
     std::string want;
   };
-  const std::vector<std::string> owner = {"ORVUSER", "TABLE", "x', other = 'y"};
+  const std::vector<std::string> owner = {"ORVUSER", "TABLE", "x', other = 'y", "last"};
   const Case cases[] = {
       // A placeholder inside a value stays as it is.
       {"DROP TABLE &OWNER.&NAME", "&OWNER", owner, "DROP TABLE ORVUSER.\"&OWNER\""},
       {"SELECT '&NAME'", "&1&TYPE", owner, "SELECT '&1&TYPE'"},
       // A value holding a quote: doubled inside the author's literal.
-      {"COMMENT ON TABLE &OWNER.&NAME IS '&2 (checked)'", "T", owner,
+      {"COMMENT ON TABLE &OWNER.&NAME IS '&3 (checked)'", "T", owner,
        "COMMENT ON TABLE ORVUSER.T IS 'x'', other = ''y (checked)'"},
       {"SELECT * FROM \"&OWNER\".\"&NAME\"", "A\"B", owner, "SELECT * FROM \"ORVUSER\".\"A\"\"B\""},
       // A name in the statement itself goes through QuoteIdent.

@@ -514,14 +514,17 @@ TEST_F(OptionsTest, DBTestPasswordIsStoredScrambledAndAnOldClearOneStillReads) {
   const std::string stored = reg.ReadString("Password");
   EXPECT_EQ(stored.find("tiger"), std::string::npos);
   EXPECT_EQ(UnscramblePassword(stored), "tiger");
+  reg.CloseKey();
   // As an older release left it: in clear text, even of scrambling letters.
   for (const std::string clear : {"tiger", "]~@<;_=[", "p@ss word"}) {
-    reg.WriteString("Password", clear);
+    TovRegistry old;
+    ASSERT_TRUE(old.OpenKey(Sub("DBTEST"), false));
+    old.WriteString("Password", clear);
+    old.CloseKey();
     Restart();
     LoadOptions(*prop);
     EXPECT_EQ(DBTestOption.Password, clear);
   }
-  reg.CloseKey();
 }
 
 TEST_F(OptionsTest, ReservedWordsAreValueNamesSortedAndRewritten) {

@@ -3,11 +3,15 @@
 #include <QDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <set>
+#include <stdexcept>
 
 #include "app/core/ovreg.h"
 #include "app/core/ovsqllog.h"
+#include "app/core/ovwhere.h"
 #include "app/core/zarur.h"
 #include "tests/platform/temp_settings.h"
 
@@ -68,6 +72,29 @@ TEST(Folders, AFirstStartMakesTheProgramsFoldersAndFilesPrivate) {
   InitFolders();
   EXPECT_EQ(mode(ShareDir), 0700u);
   SQLLogFiles.clear();
+}
+
+// Links planted at the fixed names of the history files are not followed:
+// the save fails with its message and what the link leads to stays.
+TEST(Folders, HistoryFilesAreNeverWrittenThroughALink) {
+  testing_support::TempSettings env;
+  AppOption.TempDir = env.Path("work") + "/";
+  QDir().mkpath(QString::fromStdString(AppOption.TempDir));
+  const std::string victim = env.Path("victim.txt");
+  { std::ofstream(victim) << "keep"; }
+  const auto plant = [&](const std::string& name) {
+    ASSERT_EQ(::symlink(victim.c_str(), (AppOption.TempDir + name).c_str()), 0) << name;
+  };
+  plant(kSQLLogIndex);
+  SQLLogFiles = {"SQLLOG1.SQL"};
+  EXPECT_THROW(SaveSQLLogIndex(), std::runtime_error);
+  SQLLogFiles.clear();
+  plant("%.%.ini");
+  EXPECT_THROW(SaveWhereHistory("%", "%", {"NAME LIKE 'A%'"}), std::runtime_error);
+  std::ifstream in(victim);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "keep");
 }
 
 // Texts made by an independent implementation of the scheme, with the key

@@ -36,7 +36,7 @@ TEST_F(QuoteIdentTest, QuotesOnlyWhatSymfowareWouldNotReadAsWritten) {
       {"表（１）", "\"表（１）\""},
       {"表名", "表名"},
       {"ＡＢＣ表", "ＡＢＣ表"},
-      {"\"A(B)\"", "\"\"\"A(B)\"\"\"\""},
+      {"\"A(B)\"", "\"\"\"A(B)\"\"\""},
       {"a\"b", "\"a\"\"b\""},
       {"", ""},
       {"/home/user/temp/x.ctl", "\"/home/user/temp/x.ctl\""},
