@@ -145,7 +145,7 @@ TEST(TextFile, AFailedWriteNamesItsCauseAndKeepsTheOldFile) {
   }
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(message, path + ": File too large");
+  EXPECT_EQ(message, "ファイル " + path + " に書き込めません。（File too large）");
   EXPECT_EQ(Bytes(path), "SELECT 1");
   EXPECT_EQ(FolderEntries(dir), QStringList{"script.sql"}) << "no temporary file stays";
 }

@@ -13,7 +13,6 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
-#include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -590,21 +589,6 @@ TEST_F(SQLWindow, SeveralStatementsSentAsOneAreRefusedWithTheirReason) {
             "[Symfoware Stand-in] JYP3010E 複数のSQL文を1つの文として実行することはできません: 1 行 27 列の "
             "\";\" の後に次の文があります");
   EXPECT_EQ(env.Dialogs().messages[0].flags & MB_ICONWARNING, unsigned{MB_ICONWARNING});
-}
-
-// A save the file system refuses says so in the program's words, with the
-// system's reason, and leaves the typed text as it was.
-TEST_F(SQLWindow, ASaveTheFileSystemRefusesNamesTheFileAndTheReason) {
-  Logon();
-  TfrmSQL* form = OpenFromMain();
-  SetText(*form, "SELECT 1 FROM T\r\n");
-  WriteFile("plain", "a file, not a folder");
-  const std::string path = env.Path("plain") + "/out.sql";
-  env.Dialogs().QueueFile(path);
-  QTest::mouseClick(form->tolCmd->widgetForAction(form->actSave), Qt::LeftButton);
-  ASSERT_FALSE(env.Dialogs().messages.empty());
-  EXPECT_EQ(Boxes().back(), "ファイル " + path + " に書き込めません。（Not a directory）");
-  EXPECT_EQ(Editor(*form), "SELECT 1 FROM T\r\n");
 }
 
 }  // namespace

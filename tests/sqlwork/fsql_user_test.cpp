@@ -296,11 +296,11 @@ TEST_F(SQLWindow, AnOpenedScriptSavedUnchangedOpensAgainTheSame) {
   form->actOpen->trigger();
   EXPECT_EQ(Editor(*form), opened);
 
-  // A save that fails says why.
+  // A save that fails says so in the program's words, with the system's reason.
   const std::string nowhere = env.Path("missing") + "/saved.sql";
   env.Dialogs().QueueFile(nowhere);
   form->actSave->trigger();
-  EXPECT_EQ(Boxes().back(), nowhere + ": No such file or directory");
+  EXPECT_EQ(Boxes().back(), "ファイル " + nowhere + " に書き込めません。（No such file or directory）");
 }
 
 }  // namespace

@@ -131,8 +131,9 @@ TEST_F(SQLLogTest, AFailedWriteLeavesTheHistoryAsItWas) {
     RecordSQLLog({"SELECT 1"});
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find(blocked + "/work/SQLLOG1.SQL: "), std::string::npos) << e.what();
-    EXPECT_GT(std::string(e.what()).size(), (blocked + "/work/SQLLOG1.SQL: ").size()) << "the system's reason";
+    const std::string head = "ファイル " + blocked + "/work/SQLLOG1.SQL に書き込めません。（";
+    EXPECT_EQ(std::string(e.what()).rfind(head, 0), 0u) << e.what();
+    EXPECT_GT(std::string(e.what()).size(), head.size() + std::string("）").size()) << "the system's reason";
   }
   EXPECT_EQ(SQLLogFiles, Names({3, 2, 1}));
 }
