@@ -45,6 +45,18 @@ constexpr std::array<TTypeCode, 16> kTypeCodes{{{"CH", "CHAR"},
 constexpr std::array<const char*, 7> kSizedTypes{"CHAR",    "CHAR VARYING", "NCHAR", "NCHAR VARYING",
                                                  "DECIMAL", "NUMERIC",      "FLOAT"};
 
+// Types that take no length, precision or scale: a size the grid still
+// holds from the column's earlier type is not written (the server refuses
+// "INTEGER(50)").
+constexpr std::array<const char*, 7> kSizelessTypes{"INTEGER", "SMALLINT", "REAL",     "DOUBLE PRECISION",
+                                                    "DATE",    "TIME",     "TIMESTAMP"};
+
+bool TakesNoSize(const std::string& type) {
+  for (const char* sizeless : kSizelessTypes)
+    if (type == sizeless) return true;
+  return false;
+}
+
 // " YEAR" after "INTERVAL"; nothing for a code that is not a number 1 to 13.
 std::string IntervalQualifier(const std::string& code, const std::string& precision) {
   int number = 0;
@@ -70,7 +82,7 @@ void DropListTrailingComma(std::vector<std::string>& list) {
 // NOT NULL.
 std::string ColumnBody(const TTableColumn& c) {
   std::string text = c.Type;
-  if (!c.Size.empty()) text += "(" + c.Size + ")";
+  if (!c.Size.empty() && !TakesNoSize(c.Type)) text += "(" + c.Size + ")";
   if (!c.Default.empty()) text += " DEFAULT " + c.Default;
   if (c.NotNull) text += " NOT NULL";
   return text;

@@ -37,7 +37,17 @@ constexpr int kColumnArguments = 4;
 // The kinds of check and what the limit is to each: a length in display
 // columns or in characters, the largest integer (the smallest is one less
 // than its negative), the digits before the decimal point.
-enum TCheckKind { kCheckBytes, kCheckCharacters, kCheckInteger, kCheckDecimal };
+// A number of no other limit, a date, a time and a timestamp have none.
+enum TCheckKind {
+  kCheckBytes,
+  kCheckCharacters,
+  kCheckInteger,
+  kCheckDecimal,
+  kCheckNumber,
+  kCheckDate,
+  kCheckTime,
+  kCheckTimestamp
+};
 struct TIntegerType {
   const char* Code;
   long long Largest;
@@ -45,6 +55,12 @@ struct TIntegerType {
 constexpr TIntegerType kIntegerTypes[] = {{"SI", std::numeric_limits<int16_t>::max()},
                                          {"IN", std::numeric_limits<int32_t>::max()}};
 const char* const kDecimalCodes[] = {"DE", "NU"};
+struct TOtherType {
+  const char* Code;
+  TCheckKind Kind;
+};
+constexpr TOtherType kOtherTypes[] = {{"FL", kCheckNumber}, {"RE", kCheckNumber}, {"DP", kCheckNumber},
+                                      {"DT", kCheckDate},   {"TI", kCheckTime},   {"TM", kCheckTimestamp}};
 constexpr double kRadix = 10.0;
 constexpr unsigned char kContinuationMask = 0xC0;
 constexpr unsigned char kContinuationBits = 0x80;
@@ -76,6 +92,50 @@ bool OutOfRange(sqlite3_value* value, int kind, sqlite3_int64 limit) {
   return std::fabs(sqlite3_value_double(value)) >= std::pow(kRadix, static_cast<double>(limit));
 }
 
+// Whether `text` from `at` holds `count` digits, moving past them.
+bool Digits(std::string_view text, size_t& at, size_t count) {
+  for (size_t end = at + count; at < end; ++at)
+    if (at >= text.size() || text[at] < '0' || text[at] > '9') return false;
+  return true;
+}
+
+// "yyyy-mm-dd".
+bool DatePart(std::string_view text, size_t& at) {
+  return Digits(text, at, 4) && at < text.size() && text[at++] == '-' && Digits(text, at, 2) && at < text.size() &&
+         text[at++] == '-' && Digits(text, at, 2);
+}
+
+// "hh:mm", then ":ss" and a fraction, each if present, to the end.
+bool TimePart(std::string_view text, size_t& at) {
+  if (!Digits(text, at, 2) || at >= text.size() || text[at++] != ':' || !Digits(text, at, 2)) return false;
+  if (at < text.size() && text[at] == ':') {
+    ++at;
+    if (!Digits(text, at, 2)) return false;
+    if (at < text.size() && text[at] == '.') {
+      ++at;
+      const size_t first = at;
+      while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+      if (at == first) return false;
+    }
+  }
+  return at == text.size();
+}
+
+// Whether a value can be one of a date, time or timestamp column: its
+// text, as the program writes it (a date may carry a time, joined by a
+// blank or a "T").
+bool OfDateType(sqlite3_value* value, int kind) {
+  if (sqlite3_value_type(value) != SQLITE_TEXT) return false;
+  const std::string_view text = TextOf(value);
+  size_t at = 0;
+  if (kind == kCheckTime) return TimePart(text, at);
+  if (!DatePart(text, at)) return false;
+  if (at == text.size()) return true;
+  if (text[at] != ' ' && text[at] != 'T') return false;
+  ++at;
+  return TimePart(text, at);
+}
+
 // Fails the statement with the refusal of the first value longer than its
 // column, or of the first number its type cannot hold; a NULL value is not
 // checked. One call per row keeps the trigger small, which every statement
@@ -87,9 +147,16 @@ void CheckValues(sqlite3_context* context, int argc, sqlite3_value** argv) {
     const sqlite3_int64 limit = sqlite3_value_int64(argv[at + 1]);
     const int kind = sqlite3_value_int(argv[at + 2]);
     const char* refusal = nullptr;
-    if (kind == kCheckInteger || kind == kCheckDecimal) {
+    const bool number = kind == kCheckInteger || kind == kCheckDecimal || kind == kCheckNumber;
+    // The column's affinity has made a number of every text that reads as one.
+    const int type = sqlite3_value_type(value);
+    if (number && type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+      refusal = kNotOfColumnType;
+    } else if (kind == kCheckInteger || kind == kCheckDecimal) {
       if (OutOfRange(value, kind, limit)) refusal = kOutOfRangeValue;
-    } else {
+    } else if (kind == kCheckDate || kind == kCheckTime || kind == kCheckTimestamp) {
+      if (!OfDateType(value, kind)) refusal = kNotOfColumnType;
+    } else if (kind != kCheckNumber) {
       const std::string_view text = TextOf(value);
       const size_t width = kind == kCheckCharacters ? Characters(text) : static_cast<size_t>(TextColumns(text));
       if (width > static_cast<size_t>(limit)) refusal = kTooLongValue;
@@ -110,9 +177,11 @@ std::optional<std::pair<TCheckKind, long long>> CheckOf(const std::string& code,
     if (code == t.Code) return std::pair{kCheckInteger, t.Largest};
   for (const char* d : kDecimalCodes)
     if (code == d) {
-      if (precision.isNull()) return std::nullopt;
+      if (precision.isNull()) return std::pair{kCheckNumber, 0LL};
       return std::pair{kCheckDecimal, precision.toLongLong() - scale.toLongLong()};
     }
+  for (const TOtherType& t : kOtherTypes)
+    if (code == t.Code) return std::pair{t.Kind, 0LL};
   if (length.isNull()) return std::nullopt;
   for (const char* n : kNationalCodes)
     if (code == n) return std::pair{kCheckCharacters, length.toLongLong()};
@@ -241,7 +310,7 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
                               Qualified("RDBII_TABLE") + " T JOIN " + Qualified("RDBII_COLUMN") +
                               " C ON C.TABLE_CODE = T.TABLE_CODE WHERE T.SCHEMA_NAME = ? AND T.TABLE_NAME = ? "
                               "AND T.TABLE_TYPE <> 'VW' AND C.DATA_TYPE IN ('CH', 'CV', 'CN', 'NV', 'SI', 'IN', "
-                              "'DE', 'NU') ORDER BY C.ORDINAL_POSITION",
+                              "'DE', 'NU', 'FL', 'RE', 'DP', 'DT', 'TI', 'TM') ORDER BY C.ORDINAL_POSITION",
                           {schema, table});
   while (columns.next()) {
     const QString column = columns.value(0).toString();

@@ -29,6 +29,9 @@ inline constexpr char kTooLongValue[] = "JYP5013E 列の長さを超える値は
 // The server's refusal of a number its column's type cannot hold (SQLSTATE
 // 22003), worded alike.
 inline constexpr char kOutOfRangeValue[] = "JYP5016E 列のデータ型の範囲を超える値は格納できません: ";
+// The server's refusal of a value its column's type cannot hold at all
+// (SQLSTATE 22018): a text in a number, date or time column, worded alike.
+inline constexpr char kNotOfColumnType[] = "JYP5017E 列のデータ型に変換できない値は格納できません: ";
 
 class TLengthChecks {
  public:
@@ -44,8 +47,9 @@ class TLengthChecks {
   // catalogue last changed (a change of this session or another's, or a
   // rollback, given as the session's count of them, that took triggers
   // with it) gets the checks of its CHAR, VARCHAR, NCHAR and NCHAR VARYING
-  // columns and of its SMALLINT, INTEGER, DECIMAL and NUMERIC columns as
-  // the catalogue declares them now. The same statement run
+  // columns, of its SMALLINT, INTEGER, DECIMAL and NUMERIC columns, and of
+  // its FLOAT, REAL, DOUBLE PRECISION, DATE, TIME and TIMESTAMP columns (a
+  // value of the type at all) as the catalogue declares them now. The same statement run
   // again costs a look at its first word and a counter or two.
   void BeforePrepare(const std::string& sql, unsigned long long rollbacks);
 

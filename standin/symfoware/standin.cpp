@@ -65,6 +65,8 @@ const char kSchemaObjectsSql[] =
     "UNION ALL SELECT 'TABLE', TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = ? "
     "AND TABLE_TYPE <> 'VW'";
 const size_t kSchemaObjectKinds = 5;  // the parts of the union, each bound to the schema
+// Followed by the type.
+const char kSizeOnSizelessType[] = "JYP3011E このデータ型には長さも位取りも指定できません: ";
 
 // Views of the catalogue that are read without a schema; SQLite lets only
 // temporary views reach into attached databases.
@@ -283,6 +285,7 @@ class StandinSession : public platform::SqlSession {
       // Rows are SQLite's alone; none of the catalogue's statements below
       // need to read them.
       if (IsRowStatement(sql)) return false;
+      RefuseSizeOnSizelessType(sql);
       if (!InterceptCreateSchema(sql) && !InterceptDropSchema(sql) && !upkeep_->Allocate(sql) && !upkeep_->Storage(sql) && !upkeep_->Drop(sql) &&
           !upkeep_->CreateTableOn(sql) && !upkeep_->CreateView(sql) && !upkeep_->AlterTable(sql) && !upkeep_->Privilege(sql) && !upkeep_->CreateSequence(sql) &&
           !upkeep_->Role(sql) && !upkeep_->User(sql))
@@ -459,6 +462,25 @@ class StandinSession : public platform::SqlSession {
     }
     if (!ok) throw SqlError(StandinMessage(platform::SqlErrorText(query.lastError())));
     return query;
+  }
+
+  // The server refuses a length, precision or scale on a type that takes
+  // none ("INTEGER(50)"); SQLite would ignore it.
+  static void RefuseSizeOnSizelessType(const std::string& sql) {
+    if (!StartsWithAnyWord(sql, {"CREATE", "ALTER"})) return;
+    static const QRegularExpression kTableStatement(
+        QStringLiteral("^\\s*(CREATE\\s+(GLOBAL\\s+TEMPORARY\\s+)?TABLE|ALTER\\s+TABLE)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression kSized(
+        QStringLiteral("\\b(INTEGER|INT|SMALLINT|REAL|DOUBLE\\s+PRECISION|DATE|TIME|TIMESTAMP)\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!kTableStatement.match(Q(sql)).hasMatch()) return;
+    for (const platform::SqlSpan& span : platform::SplitSqlSpans(sql)) {
+      if (span.kind != platform::SqlSpanKind::Code) continue;
+      const QRegularExpressionMatch m = kSized.match(Q(sql.substr(span.begin, span.end - span.begin)));
+      if (m.hasMatch())
+        throw SqlError(StandinMessage(kSizeOnSizelessType + m.captured(1).toUpper().simplified().toStdString()));
+    }
   }
 
   static bool IsRowStatement(const std::string& sql) {

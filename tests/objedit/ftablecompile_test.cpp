@@ -323,6 +323,23 @@ TEST_F(TableCompileFailureTest, EveryFailureLeavesTheTableAsBeforeOrAfter) {
   }
 }
 
+// A type its rows cannot take (CHAR to INTEGER over 'A', 'B', 'C') fails
+// the copy back: the rebuild goes back, with every row.
+TEST_F(TableCompileFailureTest, ARetypeItsRowsCannotTakeGoesBackWithEveryRow) {
+  TfrmObject* window = LogonWithTable();
+  const TTableState before = State(*window);
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  editor->grdColumn->SetEditText(kColType, 1, "INTEGER");
+  const Lines previewed = Compile(*editor);
+  EXPECT_NE(std::find(previewed.begin(), previewed.end(), "    C1                             INTEGER NOT NULL,"),
+            previewed.end())
+      << "no length on INTEGER";
+  EXPECT_EQ(State(*window), before);
+  EXPECT_EQ(Column(*window, "SELECT C1 FROM S1.T ORDER BY 1"), (Lines{"A", "B", "C"}));
+  editor->SetChanged(false);
+}
+
 TEST_F(TableCompileFailureTest, AFailedCopyDropLeavesTheCopyAndNamesIt) {
   TfrmObject* window = LogonWithTable();
   TfrmTable* editor = Open(*window);

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "odbc_fixture.h"
+#include "session_script.h"
 #include "platform/odbcenv.h"
 #include "standin/symfoware/catalogue.h"
 
@@ -659,6 +660,72 @@ TEST(SampleDataSource, AnswersTheObjectListQueries) {
   EXPECT_EQ(kinds, (std::vector<std::string>{"FUNCTION TAX_RATE", "INDEX ORDERS_CUST", "PROCEDURE ADD_ORDER",
                                              "SEQUENCE ORDER_SEQ", "TABLE CUSTOMER", "TABLE ORDERS",
                                              "TRIGGER ORDERS_CHECK", "VIEW CUSTOMER_ORDERS"}));
+}
+
+// A value its column's type cannot hold is refused with the server's
+// message, by INSERT, UPDATE and INSERT ... SELECT alike; a value of the
+// type is kept.
+TEST_F(StandinTest, RefusesValuesTheirColumnsTypeCannotHold) {
+  auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  Exec(*session, "CREATE SCHEMA S1");
+  testing_odbc::RunDdl(*session,
+       "CREATE TABLE S1.V (SI SMALLINT, I INTEGER, DE DECIMAL(7,2), NU NUMERIC, FL FLOAT, RE REAL, "
+       "DP DOUBLE PRECISION, DT DATE, TI TIME, TM TIMESTAMP, CV VARCHAR(3), T VARCHAR(40))");
+  const char kRefused[] = "JYP5017E";
+  struct Case {
+    const char* column;
+    const char* value;  // a literal
+    bool kept;
+  } cases[] = {
+      {"SI", "'12'", true},         {"SI", "'x'", false},         {"I", "'first'", false},
+      {"I", "'it''s'", false},      {"I", "''", false},           {"I", "42", true},
+      {"DE", "'12.5'", true},       {"DE", "'1,5'", false},       {"NU", "'abc'", false},
+      {"FL", "'1e3'", true},        {"FL", "'x'", false},         {"RE", "'x'", false},
+      {"DP", "'-0.5'", true},       {"DP", "'x'", false},         {"DT", "'2024-02-29'", true},
+      {"DT", "'2024-02-29T10:00:00.000'", true}, {"DT", "'tomorrow'", false}, {"DT", "20240229", false},
+      {"TI", "'10:20:30'", true},   {"TI", "'10:20'", true},      {"TI", "'25 past'", false},
+      {"TM", "'2024-02-29 10:20:30.5'", true}, {"TM", "'2024-02-29 10'", false}, {"CV", "'abcd'", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " = " + c.value);
+    const std::string column = c.column;
+    const std::string inserted =
+        ErrorOf([&] { Exec(*session, "INSERT INTO S1.V (" + column + ") VALUES (" + c.value + ")"); });
+    const std::string selected = ErrorOf([&] {
+      Exec(*session, "INSERT INTO S1.V (" + column + ", T) VALUES (NULL, 'row')");
+      Exec(*session, "DELETE FROM S1.V WHERE T = 'src'");
+      Exec(*session, std::string("INSERT INTO S1.V (T) VALUES ('src')"));
+      Exec(*session, "UPDATE S1.V SET T = " + std::string(c.value) + " WHERE T = 'src'");
+      Exec(*session, "INSERT INTO S1.V (" + column + ") SELECT T FROM S1.V WHERE T = " + c.value);
+    });
+    const std::string updated =
+        ErrorOf([&] { Exec(*session, "UPDATE S1.V SET " + column + " = " + c.value + " WHERE T = 'row'"); });
+    for (const std::string* error : {&inserted, &selected, &updated}) {
+      if (c.kept) {
+        EXPECT_EQ(*error, "");
+      } else if (column == "CV") {
+        EXPECT_NE(error->find("JYP5013E"), std::string::npos) << *error;
+      } else {
+        EXPECT_NE(error->find(kRefused), std::string::npos) << *error;
+        EXPECT_NE(error->find("V." + column), std::string::npos) << *error;
+      }
+    }
+  }
+}
+
+// A length or scale on a type that takes none is refused, as the server
+// refuses it; the table is not made.
+TEST_F(StandinTest, RefusesALengthOnATypeThatTakesNone) {
+  auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  Exec(*session, "CREATE SCHEMA S1");
+  for (const char* type : {"INTEGER(50)", "SMALLINT (4)", "REAL(5)", "DOUBLE PRECISION(8)", "DATE(10)", "TIME(0)",
+                           "TIMESTAMP(6)"}) {
+    SCOPED_TRACE(type);
+    EXPECT_NE(ErrorOf([&] { Exec(*session, std::string("CREATE TABLE S1.L (MEMO ") + type + ")"); }).find("JYP3011E"),
+              std::string::npos);
+    EXPECT_EQ(Query(*session, "SELECT COUNT(*) FROM S1.sqlite_master WHERE name = 'L'"), (Rows{{"0"}}));
+  }
+  Exec(*session, "CREATE TABLE S1.L (MEMO VARCHAR(50), N DECIMAL(5, 2), F FLOAT(10), C CHAR(2) DEFAULT 'DATE(')");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/names.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/storage.h"
 #include "standin/symfoware/tools/dbspace.h"

@@ -144,6 +144,24 @@ TEST_F(TableRules, CreateTextLayout) {
   EXPECT_EQ(held[5], "    PRIMARY KEY(C1)");
 }
 
+// A size the grid still holds from a column's earlier type is written only
+// for a type that takes one: the server refuses "INTEGER(50)".
+TEST_F(TableRules, NoSizeIsWrittenOnATypeThatTakesNone) {
+  TTableDefinition t = GoldenTable();
+  struct Case {
+    const char* type;
+    const char* written;
+  } cases[] = {{"INTEGER", "INTEGER"},   {"SMALLINT", "SMALLINT"},
+               {"REAL", "REAL"},         {"DOUBLE PRECISION", "DOUBLE PRECISION"},
+               {"DATE", "DATE"},         {"TIME", "TIME"},
+               {"TIMESTAMP", "TIMESTAMP"}, {"CHAR VARYING", "CHAR VARYING(50)"},
+               {"DECIMAL", "DECIMAL(50)"}, {"FLOAT", "FLOAT(50)"}};
+  for (const Case& c : cases) {
+    t.Columns = {Column("MEMO", c.type, "50")};
+    EXPECT_EQ(Create(t)[2], "    MEMO" + Blanks(27) + c.written);
+  }
+}
+
 TEST_F(TableRules, TemporaryTable) {
   TTableDefinition t = GoldenTable();
   t.Storage.Kind = kStorageTemporary;
