@@ -321,15 +321,15 @@ void TfrmMatrix::actExcelExecute() {
         MatrixBook(chosen, static_cast<int>(rows.size()), rows.empty() ? 0 : static_cast<int>(rows.front().size()));
     TovWorksheet sheet = book->ActiveSheet();
     // One write of every row, each on its own sheet row (grid row r on
-    // sheet row r + 1).
-    TCellValues values;
+    // sheet row r + 1), typed under each cell's format: a template's text
+    // column keeps its marks as text.
+    TovWorksheet::TTextGrid texts;
     for (int r = 0; r < static_cast<int>(rows.size()) && !IsEscapePressed(); ++r) {
       if (TovMainWindow* main = MainWindow()) main->ShowProgress(r + 1, static_cast<int>(rows.size()));
-      std::vector<TCellValue> line;
-      for (const std::string& cell : rows[static_cast<size_t>(r)]) line.push_back(TypedValue(cell, false));
-      values.push_back(line);
+      const std::vector<std::string>& row = rows[static_cast<size_t>(r)];
+      texts.emplace_back(row.begin(), row.end());
     }
-    sheet.SetValues(1, 1, values);
+    sheet.SetTexts(1, 1, texts);
     sheet.Select(1, 1);
     sheet.SetText(1, 1, MatrixPageTitle(Page()));
     return book;
