@@ -127,8 +127,4 @@ void WriteTextFile(const std::string& path, const std::string& text) {
   WriteFileWhole(path, text);
 }
 
-void WriteWorkTextFile(const std::string& path, const std::string& text) {
-  if (const int error = SaveWorkFile(path, text); error != 0) throw FileError(path, std::strerror(error));
-}
-
 }  // namespace platform

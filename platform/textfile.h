@@ -37,10 +37,8 @@ void ReadTextFileInto(const std::string& path, std::string& text);
 // does: the file is most likely not text. Throws as ReadTextFile.
 bool StartsAsBinary(const std::string& path);
 // Replaces the file with `text`; on failure the old file stays and
-// std::runtime_error "<path>: <system's reason>" is thrown.
+// std::runtime_error with the program's message and the system's reason
+// (CannotWriteText) is thrown.
 void WriteTextFile(const std::string& path, const std::string& text);
-// The same for a work file of the program's own: private to the user and
-// never written through a link (SaveWorkFile).
-void WriteWorkTextFile(const std::string& path, const std::string& text);
 
 }  // namespace platform

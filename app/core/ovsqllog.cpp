@@ -6,6 +6,7 @@
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
 #include "platform/folders.h"
+#include "platform/savefile.h"
 #include "platform/textfile.h"
 
 void LoadSQLLogIndex() {
@@ -21,5 +22,5 @@ void LoadSQLLogIndex() {
 
 void SaveSQLLogIndex() {
   platform::CreatePrivateFolder(WorkFolder());
-  platform::WriteWorkTextFile(WorkFolder() + kSQLLogIndex, ListToText(SQLLogFiles));
+  platform::WriteWorkFile(WorkFolder() + kSQLLogIndex, ListToText(SQLLogFiles));
 }

@@ -11,6 +11,7 @@
 #include "app/core/ovsqllog.h"
 #include "app/core/zarur.h"
 #include "platform/folders.h"
+#include "platform/savefile.h"
 #include "platform/textfile.h"
 
 namespace {
@@ -65,7 +66,7 @@ void RecordSQLLog(const std::vector<std::string>& lines) {
     return;
   }
   platform::CreatePrivateFolder(WorkFolder());
-  platform::WriteWorkTextFile(WorkFolder() + name, ListToText(lines));
+  platform::WriteWorkFile(WorkFolder() + name, ListToText(lines));
   list.insert(list.begin(), name);
   SQLLogFiles = std::move(list);
   SaveSQLLogIndex();

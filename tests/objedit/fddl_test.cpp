@@ -156,7 +156,8 @@ TEST_F(DDLWindowTest, AStoppedRunStaysInFrontOfTheDisabledMainWindow) {
   Lines list = kThreeBatches;
   env.Dialogs().QueueMessage(IDNO);
   env.Dialogs().QueueMessage(IDYES);
-  QWidget* active = nullptr;
+  // Read while the window lives: it is gone once the run has ended.
+  std::string active;
   const bool stopped = RunAndWait(
       *connection, list,
       {[&](TfrmDDLExec& form) { QTest::mouseClick(form.btnCancel, Qt::LeftButton); },
@@ -179,14 +180,15 @@ TEST_F(DDLWindowTest, AStoppedRunStaysInFrontOfTheDisabledMainWindow) {
              },
              kFrontWait))
              << "the main window activated, then the execution window again";
-         active = QApplication::activeWindow();
+         const QWidget* activated = QApplication::activeWindow();
+         ASSERT_NE(activated, nullptr);
+         active = activated->objectName().toStdString() + " " + activated->metaObject()->className();
          EXPECT_FALSE(main->isEnabled());
          EXPECT_TRUE(form.isEnabled());
        },
        [&](TfrmDDLExec& form) { QTest::mouseClick(form.btnCancel, Qt::LeftButton); }});
   EXPECT_TRUE(stopped);
-  ASSERT_NE(active, nullptr);
-  EXPECT_EQ(active->objectName().toStdString(), "frmDDLExec") << active->metaObject()->className();
+  EXPECT_TRUE(active.starts_with("frmDDLExec ")) << active;
   EXPECT_EQ(Boxes(), (Lines{"処理を中断しますか？", "処理を中断しますか？"}));
   EXPECT_TRUE(main->isEnabled());
 }

@@ -79,7 +79,7 @@ TEST(SaveFile, WorkFilesArePrivateAndNeverWrittenThroughALink) {
   ASSERT_EQ(::unlink(work.c_str()), 0);
   ASSERT_EQ(::symlink(target.c_str(), work.c_str()), 0);
   EXPECT_EQ(platform::SaveWorkFile(work, "overwritten"), ELOOP);
-  EXPECT_THROW(platform::WriteWorkTextFile(work, "overwritten"), std::runtime_error);
+  EXPECT_THROW(platform::WriteWorkFile(work, "overwritten"), std::runtime_error);
   EXPECT_EQ(Contents(target), "keep");
   EXPECT_TRUE(QFileInfo(QString::fromStdString(work)).isSymLink());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2)
