@@ -307,8 +307,11 @@ class postgres {
     as_ = pg != nullptr ? "runuser -u postgres -- " : "";
     const std::string data = std::string(kPgDataDir) + "/data";
     if (!run(std::string(kPgBinDir) + "/initdb -A trust -U bench -E UTF8 --no-sync -D " + data)) return false;
+    // The single-row runs leave their scan early; a synchronised scan
+    // would start the next cursor where that one stopped.
     started_ = run(std::string(kPgBinDir) + "/pg_ctl -w -s -D " + data + " -l " + kPgDataDir + "/log -o \"-p " +
-                   std::to_string(port_) + " -k " + kPgDataDir + " -c listen_addresses=127.0.0.1 -c fsync=off\" start");
+                   std::to_string(port_) + " -k " + kPgDataDir +
+                   " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronize_seqscans=off\" start");
     return started_;
   }
   void stop() {
