@@ -5,15 +5,19 @@
 //
 // zelkit: the test server runs in a process of its own on loopback and
 // answers from a table of ROWS rows (INTEGER, CHAR(20), DECIMAL(9,2)) made
-// by a rule as the cursor reaches them; the client FETCHes every row with
-// PDBLKF 1000 in the SQLDA form. libpq: a PostgreSQL server that the
-// benchmark starts on a private loopback port, its data folder under the
-// build folder, holds the same rows (INTEGER, CHAR(20), NUMERIC(10,2)); the
-// client reads them through a cursor, FETCH 1000 at a time, into the same
-// host variables. Both count the client thread's own CPU time, so the
-// servers' work does not count. The two run in turns with both servers up;
-// prints the medians, their ratio (goal: zelkit at most libpq), and, as
-// information, the time the same reply bytes take over raw loopback TCP.
+// by a rule as the cursor reaches them; the client FETCHes the rows in the
+// SQLDA form three ways: block FETCH (PDBLKF 1000, a row per call), array
+// FETCH (1000 rows per call into arrays) and single-row FETCH (a round
+// trip per row, over the first hundredth of the rows). libpq: a PostgreSQL
+// server that the benchmark starts on a private loopback port, its data
+// folder under the build folder, holds the same rows (INTEGER, CHAR(20),
+// NUMERIC(10,2)); the client reads them through a cursor, FETCH 1000 at a
+// time into the same host variables (into arrays of 1000 rows beside the
+// array FETCH), FETCH 1 beside the single-row FETCH. Both count the client
+// thread's own CPU time, so the servers' work does not count. The two run
+// in turns with both servers up; prints the medians, their ratio (goal for
+// block FETCH: zelkit at most 0.75 of libpq), and, as information, the
+// time the same reply bytes take over raw loopback TCP.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -169,14 +173,32 @@ uint16_t start_server(size_t rows, pid_t* child, int* stop) {
   return port;
 }
 
-// One client's run over every row: wall time and its own thread's CPU time.
+// One client's run over its rows: wall time and its own thread's CPU time.
 struct fetch_result {
   double seconds = 0;
   double cpu = 0;
   size_t rows = 0;
 };
 
-bool fetch_all(uint16_t port, fetch_result* out) {
+// How a client takes the rows: a block of kBlockRows kept by the client
+// and handed out a row per FETCH; kBlockRows rows per FETCH into arrays;
+// one row per FETCH, each a round trip.
+enum class fetch_way { block, array, single };
+
+// The single-row runs take this share of the rows: each row is a round trip.
+constexpr size_t kSingleShare = 100;
+
+// Host variables of one row, or of kBlockRows rows for the array FETCH.
+struct host_rows {
+  static constexpr size_t kNameStride = kNameLength + 1;  // the terminator counts in the element
+  static constexpr size_t kPayBytes = kPrecision / 2 + 1;
+  std::vector<int32_t> id;
+  std::vector<char> name;
+  std::vector<uint8_t> pay;
+  explicit host_rows(size_t n) : id(n), name(n * kNameStride), pay(n * kPayBytes) {}
+};
+
+bool fetch_all(uint16_t port, fetch_way way, size_t wanted, fetch_result* out) {
   setenv("PDSERVICEGRP", kGroup, 1);
   setenv("PDHOST", "127.0.0.1", 1);
   setenv("PDFESHOST", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
@@ -199,45 +221,53 @@ bool fetch_all(uint16_t port, fetch_result* out) {
   request open("OPEN");
   if (!open.run("OPEN")) return false;
 
+  const bool array = way == fetch_way::array;
+  host_rows host(array ? kBlockRows : 1);
   std::vector<uint8_t> list(offsetof(SQLDA, sqlvar) + 3 * sizeof(SQLVAR), 0);
   auto* da = reinterpret_cast<SQLDA*>(list.data());
   memcpy(da->sqldaid, "SQLDA   ", 8);
   da->sqln = da->sqld = 3;
-  int32_t id = 0;
-  char name[kNameLength + 1];
-  uint8_t pay[kPrecision / 2 + 1];
   da->sqlvar[0].sqlcod = 0xF0;
   da->sqlvar[0].len.s.sqllen = 4;
-  da->sqlvar[0].SQLDATA = &id;
+  da->sqlvar[0].SQLDATA = host.id.data();
   da->sqlvar[1].sqlcod = 0xA4;
   da->sqlvar[1].len.s.sqllen = kNameLength;
-  da->sqlvar[1].SQLDATA = name;
+  da->sqlvar[1].SQLDATA = host.name.data();
   da->sqlvar[2].sqlcod = 0xE4;
   da->sqlvar[2].len.d.sqlprcsn = kPrecision;
   da->sqlvar[2].len.d.sqlscale = kScale;
-  da->sqlvar[2].SQLDATA = pay;
+  da->sqlvar[2].SQLDATA = host.pay.data();
   for (int i = 0; i < 3; ++i) da->sqlvar[i].XDIM = 1;
   request fetch("FETC");
   fetch.area.sqliasda = da;
-  fetch.area.blkf_perm1 = 1;
-  fetch.area.blkf_perm2 = 1;
+  const bool blocks = way == fetch_way::block;
+  fetch.area.blkf_perm1 = blocks ? 1 : 0;
+  fetch.area.blkf_perm2 = blocks ? 1 : 0;
+  if (array) {
+    fetch.area.fetchrows = kBlockRows;
+    fetch.area.termbyte = 1;
+  }
 
   const double start = now(CLOCK_MONOTONIC);
   const double cpu_start = now(CLOCK_THREAD_CPUTIME_ID);
-  for (size_t n = 0;; ++n) {
+  while (out->rows < wanted) {
     const int32_t rc = p_rdb_exsql(&fetch.area);
-    if (rc != 0 || fetch.sqlca.SQLCODE != 0) {
-      if (fetch.sqlca.SQLCODE != 100) {
-        fprintf(stderr, "blkf_bench: FETCH failed: %.*s\n", fetch.sqlca.sqlerrml, fetch.sqlca.sqlerrmc);
-        return false;
-      }
-      break;
-    }
-    if (static_cast<size_t>(id) != n) {
-      fprintf(stderr, "blkf_bench: row %zu came as %d\n", n, id);
+    const int32_t code = fetch.sqlca.SQLCODE;
+    if (rc < 0 || (code != 0 && code != 100)) {
+      fprintf(stderr, "blkf_bench: FETCH failed: %.*s\n", fetch.sqlca.sqlerrml, fetch.sqlca.sqlerrmc);
       return false;
     }
-    ++out->rows;
+    // An array FETCH says how many rows it filled; the others fill one
+    // unless the rows have ended.
+    const size_t filled = array ? static_cast<size_t>(std::max(fetch.sqlca.sqlerrd[2], 0)) : (code == 0 ? 1 : 0);
+    for (size_t i = 0; i < filled; ++i) {
+      if (static_cast<size_t>(host.id[i]) != out->rows) {
+        fprintf(stderr, "blkf_bench: row %zu came as %d\n", out->rows, host.id[i]);
+        return false;
+      }
+      ++out->rows;
+    }
+    if (code == 100) break;
   }
   out->cpu = now(CLOCK_THREAD_CPUTIME_ID) - cpu_start;
   out->seconds = now(CLOCK_MONOTONIC) - start;
@@ -277,8 +307,11 @@ class postgres {
     as_ = pg != nullptr ? "runuser -u postgres -- " : "";
     const std::string data = std::string(kPgDataDir) + "/data";
     if (!run(std::string(kPgBinDir) + "/initdb -A trust -U bench -E UTF8 --no-sync -D " + data)) return false;
+    // The single-row runs leave their scan early; a synchronised scan
+    // would start the next cursor where that one stopped.
     started_ = run(std::string(kPgBinDir) + "/pg_ctl -w -s -D " + data + " -l " + kPgDataDir + "/log -o \"-p " +
-                   std::to_string(port_) + " -k " + kPgDataDir + " -c listen_addresses=127.0.0.1 -c fsync=off\" start");
+                   std::to_string(port_) + " -k " + kPgDataDir +
+                   " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronize_seqscans=off\" start");
     return started_;
   }
   void stop() {
@@ -313,19 +346,24 @@ bool pg_fill(PGconn* c, size_t rows) {
   return pg_ok(c, PQexec(c, fill), PGRES_COMMAND_OK, "CREATE TABLE");
 }
 
-// The same rows through libpq: a cursor, FETCH kBlockRows at a time, each
-// row into the host variables that zelkit fills.
-bool pg_fetch_all(PGconn* c, fetch_result* out) {
+// The same rows through libpq: a cursor, FETCH kBlockRows at a time (FETCH
+// 1 for the single-row way), each row into the host variables that zelkit
+// fills; the array way fills arrays of kBlockRows rows, as zelkit's array
+// FETCH does.
+bool pg_fetch_all(PGconn* c, fetch_way way, size_t wanted, fetch_result* out) {
   bool ok = pg_ok(c, PQexec(c, "BEGIN"), PGRES_COMMAND_OK, "BEGIN") &&
             pg_ok(c, PQexec(c, "DECLARE c NO SCROLL CURSOR FOR SELECT id, name, pay FROM bench"), PGRES_COMMAND_OK,
                   "DECLARE");
-  const std::string next = "FETCH " + std::to_string(kBlockRows) + " FROM c";
-  int32_t id = 0;
-  char name[kNameLength + 1];
-  char pay[kPgPrecision + 3];
+  const size_t per_fetch = way == fetch_way::single ? 1 : kBlockRows;
+  const std::string next = "FETCH " + std::to_string(per_fetch) + " FROM c";
+  constexpr size_t kPayText = kPgPrecision + 3;
+  const size_t slots = way == fetch_way::array ? kBlockRows : 1;
+  std::vector<int32_t> id(slots);
+  std::vector<char> name(slots * (kNameLength + 1));
+  std::vector<char> pay(slots * kPayText);
   const double start = now(CLOCK_MONOTONIC);
   const double cpu_start = now(CLOCK_THREAD_CPUTIME_ID);
-  while (ok) {
+  while (ok && out->rows < wanted) {
     PGresult* r = PQexec(c, next.c_str());
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
       ok = pg_ok(c, r, PGRES_TUPLES_OK, "FETCH");
@@ -333,11 +371,13 @@ bool pg_fetch_all(PGconn* c, fetch_result* out) {
     }
     const int n = PQntuples(r);
     for (int i = 0; i < n; ++i) {
-      id = static_cast<int32_t>(strtol(PQgetvalue(r, i, 0), nullptr, 10));
-      memcpy(name, PQgetvalue(r, i, 1), std::min<size_t>(static_cast<size_t>(PQgetlength(r, i, 1)), kNameLength));
-      snprintf(pay, sizeof pay, "%s", PQgetvalue(r, i, 2));
-      if (static_cast<size_t>(id) != out->rows) {
-        fprintf(stderr, "blkf_bench: PostgreSQL row %zu came as %d\n", out->rows, id);
+      const size_t k = slots == 1 ? 0 : static_cast<size_t>(i);
+      id[k] = static_cast<int32_t>(strtol(PQgetvalue(r, i, 0), nullptr, 10));
+      memcpy(&name[k * (kNameLength + 1)], PQgetvalue(r, i, 1),
+             std::min<size_t>(static_cast<size_t>(PQgetlength(r, i, 1)), kNameLength));
+      snprintf(&pay[k * kPayText], kPayText, "%s", PQgetvalue(r, i, 2));
+      if (static_cast<size_t>(id[k]) != out->rows) {
+        fprintf(stderr, "blkf_bench: PostgreSQL row %zu came as %d\n", out->rows, id[k]);
         ok = false;
         break;
       }
@@ -454,23 +494,36 @@ int main(int argc, char** argv) {
   }
   const double mb = static_cast<double>(bytes) / kMegabyte;
   printf("blkf_bench: %zu rows in blocks of %d, %.1f MB of zelkit replies; client CPU time\n", rows, kBlockRows, mb);
-  bench::Compare(
-      options, "block FETCH",
-      {"zelkit",
-       [&] {
-         fetch_result f;
-         const bool fetched = fetch_all(port, &f);
-         return checked_cpu("zelkit", rows, fetched, f);
-       },
-       static_cast<double>(rows)},
-      {"libpq cursor, FETCH " + std::to_string(kBlockRows),
-       [&] {
-         fetch_result p;
-         const bool fetched = pg_fetch_all(c, &p);
-         return checked_cpu("libpq", rows, fetched, p);
-       },
-       static_cast<double>(rows)},
-      "row", "<= 1");
+  const struct {
+    const char* label;
+    fetch_way way;
+    size_t rows;
+    const char* anchor;
+    const char* goal;
+  } ways[] = {
+      {"block FETCH", fetch_way::block, rows, "libpq cursor, FETCH 1000", "<= 0.75"},
+      {"array FETCH", fetch_way::array, rows, "libpq cursor, FETCH 1000 into arrays", ""},
+      {"single-row FETCH", fetch_way::single, std::max<size_t>(rows / kSingleShare, 1), "libpq cursor, FETCH 1", ""}};
+  for (const auto& w : ways) {
+    if (w.way == fetch_way::single) printf("single-row FETCH takes the first %zu rows, a round trip each\n", w.rows);
+    bench::Compare(
+        options, w.label,
+        {"zelkit",
+         [&] {
+           fetch_result f;
+           const bool fetched = fetch_all(port, w.way, w.rows, &f);
+           return checked_cpu("zelkit", w.rows, fetched, f);
+         },
+         static_cast<double>(w.rows)},
+        {w.anchor,
+         [&] {
+           fetch_result p;
+           const bool fetched = pg_fetch_all(c, w.way, w.rows, &p);
+           return checked_cpu("libpq", w.rows, fetched, p);
+         },
+         static_cast<double>(w.rows)},
+        "row", w.goal);
+  }
   PQfinish(c);
   pg.stop();
   close(stop);

@@ -737,12 +737,15 @@ namespace {
 constexpr uint32_t kAnalysing = 0x10;
 constexpr uint32_t kAnalysed = 0x20;
 
+void mark_analysing(uint32_t* state) {
+  if (state != nullptr) *state = (*state | kAnalysing) & ~kAnalysed;
+}
+
 // The connection's analysis state word, marked as analysing; null
 // without an RPC connection.
 uint32_t* start_analysis() {
-  const clt_rpc_ctx rpc = clt_rpc_parts();
-  uint32_t* state = rpc.conn != nullptr ? &rpc.conn->state : nullptr;
-  if (state != nullptr) *state = (*state | kAnalysing) & ~kAnalysed;
+  uint32_t* state = clt_reply_state();
+  mark_analysing(state);
   return state;
 }
 
@@ -783,15 +786,26 @@ int32_t clt_reply_analyse_row(const uint8_t* body, uint32_t received, rdb_sql_ar
   return rc;
 }
 
+uint32_t* clt_reply_state() {
+  const clt_rpc_ctx rpc = clt_rpc_parts();
+  return rpc.conn != nullptr ? &rpc.conn->state : nullptr;
+}
+
 uint32_t* clt_reply_row_begin(clt_main* main, rdb_sql_area* area, uint8_t result, int32_t block_sqlcode) {
-  uint32_t* state = start_analysis();
+  uint32_t* state = clt_reply_state();
+  clt_reply_row_begin_at(state, main, area, result, block_sqlcode);
+  return state;
+}
+
+void clt_reply_row_begin_at(uint32_t* state, clt_main* main, rdb_sql_area* area, uint8_t result,
+                            int32_t block_sqlcode) {
+  mark_analysing(state);
   main->ary_count = 0;
   area->result = result;
   area->trcword = 0;
   area->sqlca->SQLCODE = block_sqlcode;
   clt_global_data* ctx = clt_cur();
   if (ctx != nullptr) memset(ctx->runtime.req_counters, 0, sizeof ctx->runtime.req_counters);
-  return state;
 }
 
 void clt_reply_row_end(uint32_t* state) {

@@ -73,6 +73,12 @@ int32_t clt_reply_analyse_row(const uint8_t* body, uint32_t received, rdb_sql_ar
 // RPC connection).
 uint32_t* clt_reply_row_begin(clt_main* main, rdb_sql_area* area, uint8_t result, int32_t block_sqlcode);
 void clt_reply_row_end(uint32_t* state);
+// The connection's analysis state word (null without an RPC connection),
+// unmarked: it is the connection's for its life, so a block's row plan
+// finds it once and begins each row with it.
+uint32_t* clt_reply_state();
+void clt_reply_row_begin_at(uint32_t* state, clt_main* main, rdb_sql_area* area, uint8_t result,
+                            int32_t block_sqlcode);
 
 // Byte `at` of the reply's status part into *out; false when the body
 // has no status part that holds it.

@@ -105,6 +105,7 @@ struct plan {
   bool desc_kept = false;
   uint32_t desc_generation = 0;
   std::vector<column> columns;
+  uint32_t* state = nullptr;  // the connection's analysis state word
 };
 
 }  // namespace clt_blkf_plans
@@ -380,6 +381,7 @@ bool make_plan(clt_main* main, rdb_sql_area* area, const clt_blkf_entry* e, uint
   const clt_reply_conn* reply = clt_main_reply(main);
   p->desc_kept = e->ext_flag != CLT_YES && clt_fetch_description_kept(reply, area);
   p->desc_generation = reply->desc_generation;
+  p->state = clt_reply_state();
   return p->rows == e->rows && !writes_into_reads(*p, area);
 }
 
@@ -445,7 +447,7 @@ bool clt_row_plan_serve(clt_main* main, rdb_sql_area* area, clt_blkf_entry* e, u
   const uint32_t end = place_row(*p, e);
   if (end == 0) return false;
   // The row is served: what the whole way changes, in its order.
-  uint32_t* state = clt_reply_row_begin(main, area, p->result, e->block_sqlcode);
+  clt_reply_row_begin_at(p->state, main, area, p->result, e->block_sqlcode);
   e->block_sqlcode = p->ca_code;
   ++e->cumulative;
   clt_blkf_put_completion(area, p->report, e, p->counted);
@@ -460,7 +462,7 @@ bool clt_row_plan_serve(clt_main* main, rdb_sql_area* area, clt_blkf_entry* e, u
   }
   e->block_counter = end - p->data;
   clt_blkf_next_row(main, e);
-  clt_reply_row_end(state);
+  clt_reply_row_end(p->state);
   return true;
 }
 
