@@ -19,6 +19,10 @@ namespace {
 
 constexpr const char* kSourceRowsQuestion =
     "ソース修正時には、既存のデータは別テーブルに退避され、再作成後のテーブルは空になります。\r\n処理を続行しますか？";
+constexpr const char* kRetypeQuestion =
+    "次の列の型または長さを変更します: %s\r\n"
+    "新しい型に変換できない値の行があると、再作成は行われず元の状態に戻ります。\r\n処理を続行しますか？";
+constexpr const char kRetypeSeparator[] = ", ";
 constexpr const char* kStorageUnread =
     "領域情報を読み込めなかった為、テーブルを再作成できません。\r\n画面を開き直してから実行して下さい。";
 // The cell of grdDSIsub that names the first DSI's database space.
@@ -126,6 +130,14 @@ void TfrmTable::Compile(QObject*) {
     }
   }
   if (c.KeepData && page == TEditorPage::Source && MsgBox(kSourceRowsQuestion, kWarningFlags) != IDYES) return;
+  // Asked before anything is dropped: rows the new type cannot hold make
+  // the whole rebuild go back.
+  if (rowsBack) {
+    std::string retyped;
+    for (const std::string& name : RetypedColumns(Columns(), loadedColumns_))
+      retyped += (retyped.empty() ? "" : kRetypeSeparator) + name;
+    if (!retyped.empty() && MsgBox(Format(kRetypeQuestion, {retyped}), kWarningFlags) != IDYES) return;
+  }
   const std::optional<TTableCompileOutcome> run =
       RunTableRebuild(window, c, c.Rebuild && !c.KeepData && !temporary, !IsNew);
   if (!run) return;

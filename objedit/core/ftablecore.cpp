@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -288,6 +289,20 @@ bool NeedsRebuild(const TRebuildTest& t) {
     }
   }
   return counter < t.LoadedColumns.size();
+}
+
+std::vector<std::string> RetypedColumns(const std::vector<TTableColumn>& columns,
+                                        const std::vector<TTableColumn>& loaded) {
+  std::vector<std::string> retyped;
+  for (const TTableColumn& now : columns) {
+    if (now.ColumnCode.empty()) continue;
+    const auto before = std::find_if(loaded.begin(), loaded.end(),
+                                     [&](const TTableColumn& c) { return c.ColumnCode == now.ColumnCode; });
+    if (before == loaded.end()) continue;
+    if (UpperCase(Trim(now.Type)) != UpperCase(Trim(before->Type)) || Trim(now.Size) != Trim(before->Size))
+      retyped.push_back(Trim(now.Name));
+  }
+  return retyped;
 }
 
 std::string CopyTimeStamp() {

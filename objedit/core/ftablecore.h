@@ -149,6 +149,11 @@ struct TRebuildTest {
 };
 // Only comments and one column appended after the last one are altered.
 bool NeedsRebuild(const TRebuildTest& test);
+// The names of the columns read from the catalogue whose type or length the
+// user changed: their rows go back into the new type, and a row it cannot
+// hold makes a rebuild go back.
+std::vector<std::string> RetypedColumns(const std::vector<TTableColumn>& columns,
+                                        const std::vector<TTableColumn>& loaded);
 
 // "mmddhhnnss" of the moment, which a copy's names carry after "_".
 std::string CopyTimeStamp();

@@ -331,7 +331,17 @@ TEST_F(TableCompileFailureTest, ARetypeItsRowsCannotTakeGoesBackWithEveryRow) {
   TfrmTable* editor = Open(*window);
   ASSERT_NE(editor, nullptr);
   editor->grdColumn->SetEditText(kColType, 1, "INTEGER");
+  // Asked before anything is dropped; No runs nothing.
+  const std::string question =
+      "次の列の型または長さを変更します: C1\r\n"
+      "新しい型に変換できない値の行があると、再作成は行われず元の状態に戻ります。\r\n処理を続行しますか？";
+  env.Dialogs().QueueMessage(IDNO);
+  editor->actCompile->trigger();
+  EXPECT_EQ(Boxes(), Lines{question});
+  EXPECT_EQ(State(*window), before);
+  env.Dialogs().QueueMessage(IDYES);
   const Lines previewed = Compile(*editor);
+  EXPECT_EQ(Boxes().at(1), question);
   EXPECT_NE(std::find(previewed.begin(), previewed.end(), "    C1                             INTEGER NOT NULL,"),
             previewed.end())
       << "no length on INTEGER";

@@ -41,15 +41,18 @@ TEST_F(TableRebuildTest, EveryRebuildKeepsRowsCommentsGrantsViewsAndTrigger) {
     std::function<void(TfrmTable&)> change;
     std::map<std::string, std::string> renamed;
     std::string column;  // the changed column as the catalogue then reads it
+    Lines asked;         // the questions before the drop, each answered Yes
   };
   const std::vector<Case> cases{
-      {"a moved column", [](TfrmTable& e) { MoveC3Up(e); }, {}, "C3 IN YES NULL"},
+      {"a moved column", [](TfrmTable& e) { MoveC3Up(e); }, {}, "C3 IN YES NULL", {}},
       {"a renamed column", [](TfrmTable& e) { e.grdColumn->SetEditText(kColName, RowOf(e, "C3"), "C9"); }, {{"C9", "C3"}},
-       "C9 IN YES NULL"},
+       "C9 IN YES NULL", {}},
       {"a changed type", [](TfrmTable& e) { e.grdColumn->SetEditText(kColType, RowOf(e, "C9"), "SMALLINT"); }, {{"C9", "C3"}},
-       "C9 SI YES NULL"},
+       "C9 SI YES NULL",
+       {"次の列の型または長さを変更します: C9\r\n"
+        "新しい型に変換できない値の行があると、再作成は行われず元の状態に戻ります。\r\n処理を続行しますか？"}},
       {"NOT NULL", [](TfrmTable& e) { e.grdColumn->SetEditText(kColNotNull, RowOf(e, "C2"), kChecked); },
-       {{"C9", "C3"}}, "C2 IN NO 0"},
+       {{"C9", "C3"}}, "C2 IN NO 0", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -58,10 +61,11 @@ TEST_F(TableRebuildTest, EveryRebuildKeepsRowsCommentsGrantsViewsAndTrigger) {
     c.change(*editor);
     ASSERT_TRUE(editor->NeedsRebuild());
     env.Dialogs().messages.clear();
+    for (size_t i = 0; i < c.asked.size(); ++i) env.Dialogs().QueueMessage(IDYES);
     Compile(*editor);
     for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
       if (!e.Error.empty()) ADD_FAILURE() << e.Statement << " -> " << e.Error;
-    EXPECT_EQ(Boxes(), Lines{});
+    EXPECT_EQ(Boxes(), c.asked);
     EXPECT_EQ(Snapshot(*window, c.renamed), before);
     const Lines columns = State(*window).Columns;
     EXPECT_NE(std::find(columns.begin(), columns.end(), c.column), columns.end()) << ::testing::PrintToString(columns);

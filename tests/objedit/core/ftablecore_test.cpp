@@ -258,6 +258,51 @@ TEST_F(TableRules, DefaultAutoQuote) {
     EXPECT_EQ(AutoQuoteDefault(text), quoted) << text;
 }
 
+// Only a column read from the catalogue whose type or length changed is
+// named: a move, a rename, a case change or an added column is not.
+TEST_F(TableRules, RetypedColumnsAreThoseReadWithAnotherTypeOrLength) {
+  const auto read = [](const char* name, const char* type, const char* size, const char* code) {
+    TTableColumn c;
+    c.Name = name;
+    c.Type = type;
+    c.Size = size;
+    c.ColumnCode = code;
+    return c;
+  };
+  const std::vector<TTableColumn> loaded{read("C1", "CHAR", "10", "1"), read("C2", "INTEGER", "", "2"),
+                                         read("C3", "DECIMAL", "9,2", "3")};
+  struct Case {
+    const char* Edit;
+    std::function<void(std::vector<TTableColumn>&)> Apply;
+    std::vector<std::string> Retyped;
+  };
+  const std::vector<Case> cases{
+      {"nothing", [](auto&) {}, {}},
+      {"moved and renamed",
+       [](auto& rows) {
+         std::swap(rows[0], rows[2]);
+         rows[1].Name = "N2";
+       },
+       {}},
+      {"type in lower case", [](auto& rows) { rows[1].Type = " integer"; }, {}},
+      {"added column", [&](auto& rows) { rows.push_back(read("C4", "DATE", "", "")); }, {}},
+      {"type", [](auto& rows) { rows[0].Type = "INTEGER"; }, {"C1"}},
+      {"length", [](auto& rows) { rows[0].Size = "5"; }, {"C1"}},
+      {"renamed and retyped",
+       [](auto& rows) {
+         rows[1].Name = "N2";
+         rows[1].Type = "DATE";
+         rows[2].Size = "5,1";
+       },
+       {"N2", "C3"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TTableColumn> columns = loaded;
+    c.Apply(columns);
+    EXPECT_EQ(RetypedColumns(columns, loaded), c.Retyped) << c.Edit;
+  }
+}
+
 TEST_F(TableRules, NeedsRebuildByEdit) {
   const std::vector<TTableColumn> loaded = GoldenTable().Columns;
   const std::vector<TTableColumn> read(loaded.begin(), loaded.end() - 1);  // without the entry row
