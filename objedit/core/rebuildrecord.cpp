@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <set>
 
+#include "platform/folders.h"
 #include "platform/savefile.h"
 
 namespace {
@@ -24,7 +25,6 @@ constexpr const char* kTableFolder = "TABLE";
 constexpr const char* kFormatKey = "format";
 constexpr int kFormat = 1;
 constexpr mode_t kRecordMode = S_IRUSR | S_IWUSR;
-constexpr mode_t kFolderMode = S_IRWXU;
 
 QString RecordText(const std::string& text) { return QString::fromStdString(text); }
 std::string RecordString(const QJsonValue& value) { return value.toString().toStdString(); }
@@ -67,16 +67,6 @@ std::optional<TWayBackStep> StepOf(const QJsonObject& o, size_t index) {
     step.Needs = static_cast<size_t>(needs);
   }
   return step;
-}
-
-// The folder made private before anything goes in.
-int PrivateFolder(const std::string& folder) {
-  if (!QDir().mkpath(RecordText(folder))) return EACCES;
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0) return errno;
-  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-  if ((st.st_mode & ALLPERMS) != kFolderMode && ::chmod(folder.c_str(), kFolderMode) != 0) return errno;
-  return 0;
 }
 
 int SyncFolder(const std::string& folder) {
@@ -122,12 +112,10 @@ int WriteRebuildRecord(const std::string& path, const TRebuildRecord& r) {
   for (const TWayBackStep& step : r.WayBack) steps.append(StepObject(step));
   o["wayBack"] = steps;
   const std::string folder = RecordFolder(path);
-  if (const int error = PrivateFolder(folder)) return error;
-  // The record is never written through a link someone put in its place.
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return ELOOP;
+  if (!platform::CreatePrivateFolder(folder)) return EACCES;
+  // A work file: never written through a link someone put in its place.
   const QByteArray bytes = QJsonDocument(o).toJson(QJsonDocument::Indented);
-  if (const int error = platform::SaveFileWhole(path, std::string_view(bytes.constData(), bytes.size()), kRecordMode))
+  if (const int error = platform::SaveWorkFile(path, std::string_view(bytes.constData(), bytes.size()), kRecordMode))
     return error;
   return SyncFolder(folder);
 }
