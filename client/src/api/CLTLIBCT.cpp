@@ -649,15 +649,42 @@ int32_t complete_request(dispatch_call& call) {
   return result_of(area->sqlca->SQLCODE);
 }
 
+// The routing of a FETCH that repeats the plan-served one before it.
+bool route_repeat(clt_global_data* ctx, rdb_sql_area* area, const clt_fetch_repeat& repeat) {
+  clt_main_reply(ctx->main)->reconnect_state = kAdviceNone;
+  return clt_exec_statement_repeat(area, repeat);
+}
+
 int32_t dispatch(dispatch_call& call) {
+  clt_global_data* ctx = clt_cur();
+  rdb_sql_area* area = call.area;
+  // Looked at before anything of this call touches the area.
+  const clt_fetch_repeat* repeat =
+      call.odbc_variant ? nullptr : clt_row_plan_repeat(ctx->main, area, ctx->runtime.takes);
   // Nothing of the caller's last request may pass for this one's outcome.
-  clt_reset_sqlca(call.area->sqlca);
-  if (start_request(call) && route_call(call) != 0 && call.area->sqlca->SQLCODE >= 0) {
-    // A failure that reported nothing is still a failure.
-    clt_report(call.area, kCltlibctModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT,
-               CLT_MSG_CLIENT_ERROR, kCltlibctModule, static_cast<int32_t>(__LINE__));
+  clt_reset_sqlca(area->sqlca);
+  // The connection of a call whose FETCH a plan served.
+  clt_main* served_on = nullptr;
+  bool repeated = false;
+  if (start_request(call)) {
+    if (repeat != nullptr && route_repeat(ctx, area, *repeat)) {
+      served_on = ctx->main;
+      repeated = true;
+    } else {
+      const uint64_t served = clt_row_plan_served(ctx->main);
+      if (route_call(call) != 0 && area->sqlca->SQLCODE >= 0) {
+        // A failure that reported nothing is still a failure.
+        clt_report(area, kCltlibctModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT,
+                   CLT_MSG_CLIENT_ERROR, kCltlibctModule, static_cast<int32_t>(__LINE__));
+      }
+      if (!call.odbc_variant && clt_row_plan_served(ctx->main) == served + 1) served_on = ctx->main;
+    }
   }
-  return complete_request(call);
+  const int32_t result = complete_request(call);
+  if (served_on != nullptr && ctx->main == served_on && clt_fetch_repeatable(served_on, area)) {
+    clt_row_plan_note(served_on, area, ctx->runtime.takes, repeated);
+  }
+  return result;
 }
 
 // Report levels of the trace-control file.

@@ -8,7 +8,9 @@
 #include "CLTENV.h"
 #include "CLTCOMCTX.h"
 #include "CLTSQLDA.h"
+#include "CLTSQLEX.h"
 #include "CLTUTL.h"
+#include "clt_blkf_plan.h"
 #include "clt_cnv.h"
 #include "zk_codes.h"
 
@@ -409,6 +411,20 @@ int32_t route_statement(clt_main* main, rdb_sql_area* area) {
 }
 
 }  // namespace
+
+bool clt_fetch_repeatable(const clt_main* main, const rdb_sql_area* area) {
+  const SQLCA* ca = area->sqlca;
+  return main->connected && main->funccode == CLT_FC_FETC && at_level(main, kLevelArrayFetch) && ca->SQLCODE >= 0 &&
+         !(ca->sqlwarn[kWarnSummary] == 'W' && ca->sqlwarn[kWarnBlockFetchEnd] == 'W');
+}
+
+bool clt_exec_statement_repeat(rdb_sql_area* area, const clt_fetch_repeat& repeat) {
+  clt_main* main = clt_cur_main();
+  if (!clt_fetch_repeatable(main, area)) return false;
+  main->blkf_flag = 0;
+  main->ary_checked = CLT_NO;
+  return clt_exec_fetch_repeat(area, repeat);
+}
 
 int32_t clt_exec_statement(rdb_sql_area* area) {
   clt_main* main = clt_cur_main();

@@ -51,7 +51,9 @@ std::mutex& clt_context_lock() {
 
 bool clt_take_context(clt_global_data* ctx) {
   clt_global_data* expected = nullptr;
-  return clt_cur_global.compare_exchange_strong(expected, ctx);
+  if (!clt_cur_global.compare_exchange_strong(expected, ctx)) return false;
+  ++ctx->runtime.takes;
+  return true;
 }
 
 // Release: whoever takes the context next sees all the call left in it;

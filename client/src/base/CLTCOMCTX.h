@@ -48,7 +48,13 @@ inline bool clt_reqcode_is(const rdb_sql_area* area, const char* code) {
 // running call writes them as the call starts and ends, p_rdb_abort
 // reads them.
 inline void clt_reqcode_put(clt_global_data* ctx, const char* code) {
-  for (size_t i = 0; i < sizeof ctx->reqcode; ++i) __atomic_store_n(&ctx->reqcode[i], code[i], __ATOMIC_RELAXED);
+  static_assert(sizeof ctx->reqcode == CLT_REQCODE_SIZE);
+  // Spelt out: a loop of atomic stores is not unrolled, and every request
+  // writes the code twice.
+  __atomic_store_n(&ctx->reqcode[0], code[0], __ATOMIC_RELAXED);
+  __atomic_store_n(&ctx->reqcode[1], code[1], __ATOMIC_RELAXED);
+  __atomic_store_n(&ctx->reqcode[2], code[2], __ATOMIC_RELAXED);
+  __atomic_store_n(&ctx->reqcode[3], code[3], __ATOMIC_RELAXED);
 }
 inline void clt_reqcode_get(const clt_global_data* ctx, char* code) {
   for (size_t i = 0; i < sizeof ctx->reqcode; ++i) code[i] = __atomic_load_n(&ctx->reqcode[i], __ATOMIC_RELAXED);

@@ -816,6 +816,7 @@ struct clt_global_runtime {
   uint16_t req_counters[CLT_REQ_COUNTERS];  // per-request counters, cleared after each reply
   uint32_t call_number;          // the running call's number (never 0), p_rdb_exsql's calls counted
   uint32_t refused_number;       // the number of the call that refused_call marks
+  uint32_t takes;                // calls that took the context: what one call keeps for the next is its own
 };
 
 struct clt_global_data {

@@ -949,6 +949,17 @@ int32_t fetch_block(const connection& c, rdb_sql_area* area, clt_blkf_entry* e) 
   return clt_reply_analyse(e->block, c.com->reply_capacity, area);
 }
 
+// The kept block's length as the analysis takes it.
+uint32_t block_total(const connection& c, const clt_blkf_entry* e) {
+  return std::min(clt_server32(c.main, e->block + CLT_BODY_TOTAL), e->reply_buf_size);
+}
+
+// A further row of the block with a completion report of its own, which a
+// plan may serve.
+bool row_by_plan(const connection& c, const clt_blkf_entry* e) {
+  return e->next_row + 1 < e->rows && e->block_sqlcode >= 0 && !clt_cursor_list_kept(c.main, c.env);
+}
+
 // The next row of the kept block. A row with a completion report of its
 // own takes only what changes from row to row; the block's last row, and
 // every row under the statement list, which follows each reply, the
@@ -961,9 +972,8 @@ int32_t serve_block(const connection& c, rdb_sql_area* area, clt_blkf_entry* e) 
     return no_memory(area, __LINE__, e->reply_buf_size);
   }
   c.ctx->runtime.com.reply_cur = e->block;
-  const uint32_t total = std::min(clt_server32(c.main, e->block + CLT_BODY_TOTAL), e->reply_buf_size);
-  const bool reported_row = e->next_row + 1 < e->rows && e->block_sqlcode >= 0;
-  const bool by_plan = reported_row && !clt_cursor_list_kept(c.main, c.env);
+  const uint32_t total = block_total(c, e);
+  const bool by_plan = row_by_plan(c, e);
   // A row the plan serves had its description checked with the plan.
   if (by_plan && clt_row_plan_serve(c.main, area, e, total)) {
     reply->desc_changed = 0;
@@ -1022,6 +1032,34 @@ int32_t clt_exec_fetch(rdb_sql_area* area) {
     rc = clt_blkf_release(area);
   }
   return finish_statement(c, area, kProgressFetch, rc == 0 ? 0 : -1);
+}
+
+bool clt_exec_fetch_repeat(rdb_sql_area* area, const clt_fetch_repeat& repeat) {
+  const connection c = current();
+  auto* e = const_cast<clt_blkf_entry*>(repeat.entry);
+  if (e->block == nullptr || !served_from_block(e) || !row_by_plan(c, e)) return false;
+  // The description flags as the array executor leaves them for this one.
+  clt_reply_conn* reply = clt_main_reply(c.main);
+  const uint8_t form = reply->descriptor_form;
+  const uint8_t changed = reply->desc_changed;
+  const uint8_t caching = reply->desc_caching;
+  uint8_t* const cur = c.ctx->runtime.com.reply_cur;
+  reply->descriptor_form = repeat.descriptor_form;
+  reply->desc_caching = repeat.desc_caching;
+  reply->desc_changed = repeat.desc_caching != 0 ? CLT_DESC_UNSETTLED : 1;
+  c.ctx->runtime.com.reply_cur = e->block;
+  if (!clt_row_plan_serve(c.main, area, e, block_total(c, e))) {
+    reply->descriptor_form = form;
+    reply->desc_changed = changed;
+    reply->desc_caching = caching;
+    c.ctx->runtime.com.reply_cur = cur;
+    return false;
+  }
+  reply->desc_changed = 0;
+  c.main->blkf_current = e;
+  progress_start(c, kProgressFetch);
+  finish_statement(c, area, kProgressFetch, 0);
+  return true;
 }
 
 int32_t clt_exec_connect(rdb_sql_area* area) {

@@ -8,6 +8,8 @@
 #include "zelkit.h"
 #include "zk_seam.h"
 
+struct clt_fetch_repeat;
+
 // The input binding and the variable checks, which size the connection's
 // request and reply buffers: clt_bind_input and clt_sqlda_check, reached
 // through these slots so that a test can make a buffer go missing. An
@@ -61,6 +63,10 @@ int32_t clt_exec_close(rdb_sql_area* area);
 // a new block asked of the server when the kept one has no row left to
 // serve, else the next row of the kept block without a request.
 int32_t clt_exec_fetch(rdb_sql_area* area);
+// A FETCH that repeats the plan-served one before it: the next row of the
+// same kept block by its plan, with what the array executor and this one
+// leave behind; false, with nothing changed, when the plan cannot serve it.
+bool clt_exec_fetch_repeat(rdb_sql_area* area, const clt_fetch_repeat& repeat);
 
 // CONNECT: the entry with its choice of server and retries, one attempt,
 // and the wait while the server has too many users.

@@ -13,7 +13,9 @@
 #include "CLTSQLAN.h"
 #include "CLTSQLDA.h"
 #include "cltsqlbf.h"
+#include "clt_exec_further.h"
 #include "cltsqlef.h"
+#include "zk_seam.h"
 #include "zk_reply_body.h"
 
 namespace {
@@ -298,6 +300,19 @@ void write_value(const clt_col_env& env, const column_step& s, const value_place
 struct clt_row_plans {
   std::vector<clt_blkf_plans::plan> kept;
   size_t next = 0;  // the slot a new cursor's plan takes when all are used
+  uint64_t served = 0;                        // rows served by plan
+  uint64_t repeated = 0;                      // of them, rows of FETCHes that repeated the one before
+  const clt_blkf_entry* last_entry = nullptr;  // the entry of the last such row
+  // The caller's area as the last call found it; once that call's FETCH
+  // is noted, what the next call must find to repeat it.
+  struct {
+    bool valid = false;
+    uint32_t take = 0;  // the call that found the area so
+    const rdb_sql_area* area = nullptr;
+    rdb_sql_area image{};
+    clt_fetch_repeat facts{};
+    decltype(clt_services::env_get) env_get = nullptr;
+  } noted;
 };
 
 namespace {
@@ -463,7 +478,47 @@ bool clt_row_plan_serve(clt_main* main, rdb_sql_area* area, clt_blkf_entry* e, u
   e->block_counter = end - p->data;
   clt_blkf_next_row(main, e);
   clt_reply_row_end(p->state);
+  clt_row_plans* plans = reply->row_plans;
+  ++plans->served;
+  plans->last_entry = e;
   return true;
+}
+
+uint64_t clt_row_plan_served(clt_main* main) {
+  const clt_row_plans* plans = main != nullptr ? clt_main_reply(main)->row_plans : nullptr;
+  return plans != nullptr ? plans->served : 0;
+}
+
+uint64_t clt_row_plan_repeated(clt_main* main) {
+  const clt_row_plans* plans = main != nullptr ? clt_main_reply(main)->row_plans : nullptr;
+  return plans != nullptr ? plans->repeated : 0;
+}
+
+void clt_row_plan_note(clt_main* main, const rdb_sql_area* area, uint32_t take, bool repeated) {
+  clt_reply_conn* reply = clt_main_reply(main);
+  clt_row_plans* plans = reply->row_plans;
+  auto& noted = plans->noted;
+  if (noted.take != take || noted.area != area) return;
+  if (repeated) ++plans->repeated;
+  noted.valid = true;
+  noted.facts = clt_fetch_repeat{plans->last_entry, reply->descriptor_form, reply->desc_caching};
+  noted.env_get = clt_svc.env_get;
+}
+
+const clt_fetch_repeat* clt_row_plan_repeat(clt_main* main, const rdb_sql_area* area, uint32_t take) {
+  clt_row_plans* plans = main != nullptr ? clt_main_reply(main)->row_plans : nullptr;
+  if (plans == nullptr) return nullptr;
+  auto& noted = plans->noted;
+  // Only the shipped executor: a repeat passes by the executor's slot.
+  const bool repeats = noted.valid && noted.take + 1 == take && noted.area == area &&
+                       clt_svc.runtime == clt_exec_runtime_further && noted.env_get == clt_svc.env_get &&
+                       memcmp(&noted.image, area, sizeof noted.image) == 0;
+  noted.valid = false;
+  noted.take = take;
+  if (repeats) return &noted.facts;
+  noted.area = area;
+  memcpy(&noted.image, area, sizeof noted.image);
+  return nullptr;
 }
 
 void clt_row_plan_keep(clt_main* main, rdb_sql_area* area, const clt_blkf_entry* e, uint32_t total) {

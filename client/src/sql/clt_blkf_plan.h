@@ -43,3 +43,29 @@ void clt_row_plan_forget(clt_main* main, const clt_blkf_entry* e);
 
 // Frees the connection's plans: at its end, and at CONNECT.
 void clt_row_plan_free(clt_reply_conn* reply);
+
+// Rows the connection's plans have served so far, and how many of them
+// were rows of FETCHes that repeated the one before.
+uint64_t clt_row_plan_served(clt_main* main);
+uint64_t clt_row_plan_repeated(clt_main* main);
+
+// What a FETCH that repeats a plan-served one needs of it: the entry the
+// plan served, and what the array executor left in the reply's
+// description flags.
+struct clt_fetch_repeat {
+  const clt_blkf_entry* entry;
+  uint8_t descriptor_form;
+  uint8_t desc_caching;
+};
+
+// After the call of take `take` whose FETCH was a row a plan served
+// (`repeated`: as the repeat of the call before): notes it for the next
+// call.
+void clt_row_plan_note(clt_main* main, const rdb_sql_area* area, uint32_t take, bool repeated);
+
+// At the start of the call of take `take`, before anything touches the
+// area: the noted call's facts when that call was the one before this,
+// `area` is its area as it found it, not a byte changed, and the executor
+// and settings seams are the same; otherwise null, and the area as this
+// call finds it is kept for its own note.
+const clt_fetch_repeat* clt_row_plan_repeat(clt_main* main, const rdb_sql_area* area, uint32_t take);

@@ -642,7 +642,7 @@ struct plan_fetch {
 
 // The engine's table for a case: character columns whose values suit
 // every variable here; the blocks then carry the case's own values.
-marlo::script plan_server(const plan_case& c) {
+marlo::script plan_server(const plan_case& c, size_t block_rows = kBlockOfFour) {
   marlo::table t;
   t.name = "STAFF";
   std::vector<marlo::cell> row;
@@ -652,7 +652,7 @@ marlo::script plan_server(const plan_case& c) {
     t.columns.push_back(mc);
     row.push_back(marlo::cell::of("1"));
   }
-  t.rows.assign(2 * kBlockOfFour, row);
+  t.rows.assign(2 * block_rows, row);
   marlo::script s;
   s.little_endian = c.little;
   EXPECT_EQ(s.tables.declare(t), "");
@@ -671,13 +671,13 @@ marlo::script plan_server(const plan_case& c) {
   }
   std::vector<marlo::cell> values;
   for (const plan_column& col : c.columns) values.push_back(col.value);
-  s.reply_edit = [le, sent, values](const std::string& function, std::vector<uint8_t>* body) {
+  s.reply_edit = [le, sent, values, block_rows](const std::string& function, std::vector<uint8_t>* body) {
     if (function != kFetchFn) return;
     const uint8_t* at = body->data() + 16;  // the data part's offset
     const size_t data = le ? (at[0] | at[1] << 8 | at[2] << 16 | static_cast<size_t>(at[3]) << 24)
                            : (static_cast<size_t>(at[0]) << 24 | at[1] << 16 | at[2] << 8 | at[3]);
     body->resize(data);
-    const std::vector<std::vector<marlo::cell>> rows(kBlockOfFour, values);
+    const std::vector<std::vector<marlo::cell>> rows(block_rows, values);
     EXPECT_EQ(marlo::block_reply(le, false, false, 0, 0, sent, rows, {}, body), "");
   };
   return s;
@@ -801,18 +801,118 @@ TEST_F(BlockFetch, ABlocksPlanFollowsWhatTheCallerChangesBetweenRows) {
          EXPECT_EQ(f.r.message(), "KFPA11850-E SQLDA was modified after first blocked fetch");
        }},
   };
-  for (const change& ch : changes) {
-    SCOPED_TRACE(ch.what);
-    setenv("PDBLKF", "4", 1);
-    start(form::sqlda, staff(0), plan_server(c));
+  // The change comes before the first row a plan serves, and later, before
+  // a FETCH that would have repeated the one before it.
+  constexpr size_t kBlockOfEight = 8;
+  for (const int rows_before : {2, 4}) {
+    for (const change& ch : changes) {
+      SCOPED_TRACE(std::string(ch.what) + " after " + std::to_string(rows_before) + " rows");
+      setenv("PDBLKF", std::to_string(kBlockOfEight).c_str(), 1);
+      start(form::sqlda, staff(0), plan_server(c, kBlockOfEight));
+      open(1, "C1");
+      plan_fetch f(c);
+      for (int i = 0; i < rows_before; ++i) f.run();
+      ch.apply(f);
+      const plan_fetch::outcome o = f.run();
+      ch.check(f, o);
+      EXPECT_TRUE(plan_held());
+      restart();
+    }
+  }
+}
+
+// A FETCH that repeats the one before it, its area untouched, skips the
+// routing's checks: each row it takes is the row, SQLCA and area of the
+// whole way. The whole way here: two lists of the same variables taking
+// turns, so that no call repeats the one before and no plan serves.
+TEST_F(BlockFetch, RepeatedFetchesTakeTheRowsOfTheWholeWay) {
+  constexpr int kRows = 21;
+  struct outcome {
+    int32_t rc;
+    int32_t id;
+    std::string text;
+    std::vector<int16_t> inds;
+    std::vector<uint8_t> pay;
+    std::vector<uint8_t> sqlca;
+    std::vector<uint8_t> area;
+  };
+  std::vector<outcome> ways[2];
+  uint64_t repeated[2] = {};
+  for (const bool turns : {false, true}) {
+    setenv("PDBLKF", "8", 1);
+    start(form::sqlda, staff(kRows));
     open(1, "C1");
-    plan_fetch f(c);
-    f.run();
-    f.run();
-    ASSERT_TRUE(plan_held());
-    ch.apply(f);
-    const plan_fetch::outcome o = f.run();
-    ch.check(f, o);
+    fetch_list lists[2] = {fetch_list(1, "C1"), fetch_list(1, "C1")};
+    // Past the last row: the end of the rows, then a FETCH after it.
+    for (int i = 0; i < kRows + 2; ++i) {
+      fetch_list& f = lists[turns ? i % 2 : 0];
+      // What a FETCH leaves alone must look the same in either list.
+      memset(&f.name, kCellUntouched, sizeof f.name);
+      memset(f.pay, kCellUntouched, sizeof f.pay);
+      std::fill(std::begin(f.ind), std::end(f.ind), kIndicatorUntouched);
+      outcome o;
+      o.rc = f.run();
+      o.id = f.id;
+      o.text = f.text();
+      o.inds.assign(std::begin(f.ind), std::end(f.ind));
+      o.pay.assign(std::begin(f.pay), std::end(f.pay));
+      const auto* ca = reinterpret_cast<const uint8_t*>(&f.r.sqlca);
+      o.sqlca.assign(ca, ca + sizeof f.r.sqlca);
+      // The area less its pointers, which differ between the lists.
+      rdb_sql_area area = f.r.area;
+      area.sqlca = nullptr;
+      area.sqliasda = nullptr;
+      const auto* a = reinterpret_cast<const uint8_t*>(&area);
+      o.area.assign(a, a + sizeof area);
+      ways[turns ? 1 : 0].push_back(o);
+      if (i < kRows) {
+        EXPECT_TRUE(f.holds_row(i)) << i << ": " << f.id;
+      }
+    }
+    {
+      zk::context_scope context;
+      repeated[turns ? 1 : 0] = clt_row_plan_repeated(clt_global.main);
+    }
+    restart();
+  }
+  ASSERT_EQ(ways[0].size(), ways[1].size());
+  for (size_t i = 0; i < ways[0].size(); ++i) {
+    SCOPED_TRACE(i);
+    const outcome& a = ways[0][i];
+    const outcome& b = ways[1][i];
+    EXPECT_EQ(a.rc, b.rc);
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(a.text, b.text);
+    EXPECT_EQ(a.inds, b.inds);
+    EXPECT_EQ(a.pay, b.pay);
+    EXPECT_EQ(a.sqlca, b.sqlca);
+    EXPECT_EQ(a.area, b.area);
+  }
+  EXPECT_GT(repeated[0], 0u);
+  EXPECT_EQ(repeated[1], 0u);
+}
+
+// What ends a run of repeated FETCHes: another call between two of them,
+// or a change of the area; the next row is still the cursor's next.
+TEST_F(BlockFetch, ACallOrAChangeBetweenRepeatedFetchesEndsTheRepeat) {
+  const std::function<void(fetch_list&, fetch_list&)> betweens[] = {
+      [](fetch_list&, fetch_list& other) { EXPECT_EQ(other.run(), 0) << other.r.message(); },
+      [](fetch_list& f, fetch_list&) { f.r.area.termbyte = 2; },
+      [](fetch_list& f, fetch_list&) { f.r.area.sqliasda->sqlvar[1].SQLDATA = &f.name; },
+  };
+  for (size_t k = 0; k < std::size(betweens); ++k) {
+    SCOPED_TRACE(k);
+    setenv("PDBLKF", "8", 1);
+    start(form::sqlda, staff(16));
+    open(1, "C1");
+    open(2, "C2");
+    fetch_list f(1, "C1");
+    fetch_list other(2, "C2");
+    for (int i = 0; i < 16; ++i) {
+      if (i == 4) betweens[k](f, other);
+      ASSERT_EQ(f.run(), 0) << f.r.message();
+      EXPECT_TRUE(f.holds_row(i)) << i << ": " << f.id;
+    }
     restart();
   }
 }
