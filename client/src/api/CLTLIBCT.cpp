@@ -232,29 +232,10 @@ void reset_request_state(clt_global_data* ctx, clt_main* main, rdb_sql_area* are
   }
 }
 
-// Start of a request; false when it goes straight to the completion.
-bool start_request(dispatch_call& call) {
-  clt_global_data* ctx = clt_cur();
+// What the request is: its layout, function, statement text and lists;
+// false when it goes straight to the completion.
+bool identify_request(dispatch_call& call, clt_main* main) {
   rdb_sql_area* area = call.area;
-  clt_reqcode_put(ctx, area->reqcode);
-  if (ctx->main) {
-    ctx->main->area = area;
-  } else {
-    int32_t rc = call.odbc_variant ? clt_first_call_init_odbc(area, call.odbc)
-                                   : clt_first_call_init(area);
-    if (rc != 0) return false;
-    clt_main* created = ctx->main;
-    if (clt_env_get(created, clt_setting::sqltrace) != 0 ||
-        clt_env_get(created, clt_setting::trcctl_size) != 0) {
-      clt_trace(clt_trace_op::sqltrc_open, area);
-    }
-    if (clt_env_get(created, clt_setting::rctrace) != 0) {
-      clt_trace(clt_trace_op::rcnct_trc_open, area);
-    }
-    if (call.odbc_variant) fill_odbc_after_first_call(created, call.odbc);
-  }
-  clt_main* main = ctx->main;
-  reset_request_state(ctx, main, area);
   apply_layout_gates(area);
 
   const request_code* request = find_request(area->reqcode);
@@ -296,6 +277,37 @@ bool start_request(dispatch_call& call) {
     area->sqliasda = nullptr;
     area->sqliasda2 = nullptr;
   }
+  return true;
+}
+
+// Start of a request; false when it goes straight to the completion. A
+// FETCH that repeats the one before it to the letter (`repeat`) is what
+// that one was: its identification would write what it wrote.
+bool start_request(dispatch_call& call, bool repeat) {
+  clt_global_data* ctx = clt_cur();
+  rdb_sql_area* area = call.area;
+  clt_reqcode_put(ctx, area->reqcode);
+  if (ctx->main) {
+    ctx->main->area = area;
+  } else {
+    int32_t rc = call.odbc_variant ? clt_first_call_init_odbc(area, call.odbc)
+                                   : clt_first_call_init(area);
+    if (rc != 0) return false;
+    clt_main* created = ctx->main;
+    if (clt_env_get(created, clt_setting::sqltrace) != 0 ||
+        clt_env_get(created, clt_setting::trcctl_size) != 0) {
+      clt_trace(clt_trace_op::sqltrc_open, area);
+    }
+    if (clt_env_get(created, clt_setting::rctrace) != 0) {
+      clt_trace(clt_trace_op::rcnct_trc_open, area);
+    }
+    if (call.odbc_variant) fill_odbc_after_first_call(created, call.odbc);
+  }
+  clt_main* main = ctx->main;
+  reset_request_state(ctx, main, area);
+  if (!repeat && !identify_request(call, main)) return false;
+
+  const int32_t fc = main->funccode;
   if (call.odbc_variant || (fc != CLT_FC_AUI2 && fc != CLT_FC_AUX)) {
     main->aryins_flag = 0;
     main->aryins_word = 0;
@@ -641,7 +653,7 @@ int32_t complete_request(dispatch_call& call) {
     // p_rdb_abort reads and sets these from its own thread.
     clt_cancellable_put(main, 0);
     clt_com_cancel_set(main, 0);
-    __atomic_store_n(&main->cancel_recorded, 0, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&main->cancel_recorded, 0, __ATOMIC_RELEASE);
     main->reqstatus |= kStatusEnded;
   }
   clt_reqcode_put(ctx, CLT_REQCODE_IDLE);
@@ -666,7 +678,7 @@ int32_t dispatch(dispatch_call& call) {
   // The connection of a call whose FETCH a plan served.
   clt_main* served_on = nullptr;
   bool repeated = false;
-  if (start_request(call)) {
+  if (start_request(call, repeat != nullptr)) {
     if (repeat != nullptr && route_repeat(ctx, area, *repeat)) {
       served_on = ctx->main;
       repeated = true;

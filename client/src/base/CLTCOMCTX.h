@@ -90,8 +90,12 @@ inline bool clt_call_refused(const clt_global_data* ctx) {
          __atomic_load_n(&ctx->runtime.refused_number, __ATOMIC_ACQUIRE) ==
              __atomic_load_n(&ctx->runtime.call_number, __ATOMIC_ACQUIRE);
 }
+// The running call's stores of the cancel flags need no full fence: the
+// abort export reads a flag before it stores, never after, so no load of
+// either thread waits on the order of the other's stores (and a fence
+// costs every request more than its conversion of a row).
 inline void clt_cancellable_put(clt_main* main, uint16_t value) {
-  __atomic_store_n(&main->cancellable, value, __ATOMIC_SEQ_CST);
+  __atomic_store_n(&main->cancellable, value, __ATOMIC_RELEASE);
 }
 
 // Makes ctx the running context; false when another call runs. The test
@@ -120,5 +124,5 @@ inline uint16_t clt_com_cancel_get(const clt_main* main) {
   return __atomic_load_n(&main->cancel_requested, __ATOMIC_SEQ_CST);
 }
 inline void clt_com_cancel_set(clt_main* main, uint16_t value) {
-  __atomic_store_n(&main->cancel_requested, value, __ATOMIC_SEQ_CST);
+  __atomic_store_n(&main->cancel_requested, value, __ATOMIC_RELEASE);
 }
