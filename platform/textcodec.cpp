@@ -92,8 +92,13 @@ void TLinesDecoder::DecodeInPlace(std::string& text) {
   decoded_.clear();
   decoded_.reserve(text.size());
   AppendLines(*cp932_, text, decoded_);
-  // Copied back rather than swapped, so that the text keeps its own room.
-  text.assign(decoded_);
+  // The text keeps the larger room: a converted text that outgrew its own
+  // trades places with the room it was decoded in, which is kept for the
+  // next text to be decoded into; otherwise it is copied back.
+  if (decoded_.capacity() > text.capacity())
+    text.swap(decoded_);
+  else
+    text.assign(decoded_);
 }
 
 }  // namespace platform

@@ -17,9 +17,10 @@ std::string DecodeUtf8OrCp932(std::string bytes);
 // the other lines stay as they are.
 std::string DecodeLinesUtf8OrCp932(std::string bytes);
 
-// DecodeLinesUtf8OrCp932 in place for one text after another: the text, the
-// room it is decoded in and the CP932 converter keep from one to the next,
-// so a reader of many files takes no new memory for each, converted or not.
+// DecodeLinesUtf8OrCp932 in place for one text after another: the text's
+// room, the room it is decoded in and the CP932 converter keep from one to
+// the next, so a reader of many files takes no new memory for each,
+// converted or not.
 class TLinesDecoder {
  public:
   TLinesDecoder();
