@@ -27,6 +27,8 @@ constexpr int64_t kBlockSize = 8192;
 constexpr int64_t kQuietBlockSize = int64_t{1} << 20;
 // The room past a file's size for the read that finds its end.
 constexpr size_t kEndProbe = 1;
+// A kept text that must grow takes 1/kRoomToSpare of the file more.
+constexpr size_t kRoomToSpare = 8;
 
 std::runtime_error FileError(const std::string& path, const std::string& reason) {
   return std::runtime_error(path + ": " + reason);
@@ -108,7 +110,13 @@ bool EndsWithInAnyCase(std::string_view name, std::string_view suffix) {
 // again: what it held is written over, and only bytes past its present size
 // are zeroed, which are this file's own. 0, or the system's error number.
 int ReadOpenFile(int fd, size_t size, std::string& text) {
-  if (text.size() < size + kEndProbe) text.resize(size + kEndProbe);
+  const size_t room = size + kEndProbe;
+  if (text.size() < room) {
+    // A little more room than this file needs, so that the files of about
+    // its size that follow fit, rather than twice as much.
+    if (text.capacity() < room) text.reserve(room + room / kRoomToSpare);
+    text.resize(room);
+  }
   size_t filled = 0;
   for (;;) {
     if (text.size() == filled) text.resize(filled + static_cast<size_t>(kQuietBlockSize));
