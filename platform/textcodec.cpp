@@ -13,6 +13,8 @@ constexpr char kFallbackEncoding[] = "CP932";
 // The converter gives bytes it cannot decode as SUB (U+001A), which the
 // text reader would take as the end of the file on the next read.
 constexpr char16_t kSubstitute = u'\x1A';
+// A two-byte CP932 character grows by half in UTF-8.
+constexpr size_t kTwoByteGrowth = 2;
 
 bool IsValidUtf8(std::string_view text) {
   char32_t code = 0;
@@ -90,7 +92,10 @@ void TLinesDecoder::DecodeInPlace(std::string& text) {
   if (IsValidUtf8(text)) return;
   if (!cp932_) cp932_ = std::make_unique<QStringDecoder>(kFallbackEncoding);
   decoded_.clear();
-  decoded_.reserve(text.size());
+  // Room for a text of two-byte characters, which take three in UTF-8:
+  // growing while decoding would copy what is decoded so far. Room not
+  // written to costs no memory.
+  decoded_.reserve(text.size() + text.size() / kTwoByteGrowth);
   AppendLines(*cp932_, text, decoded_);
   // The text keeps the larger room: a converted text that outgrew its own
   // trades places with the room it was decoded in, which is kept for the
