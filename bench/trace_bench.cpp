@@ -8,10 +8,11 @@
 // anchor: grep -c "SQL TRACE END" over the same files, the least any reader
 // of the records has to do. The peak resident memory of the reading is
 // printed too: it grows with the distinct statements, not with the records.
-// Then the same reader over kSplitRecords records written one to a file,
-// against the same records in one file, once in UTF-8 and once with a
-// CP932 line in each record: a reader of many small files keeps its room
-// from one file to the next, so a record costs about the same either way.
+// Then the same reader, and the table-access matrix's, over kSplitRecords
+// records written one to a file, against the same records in one file,
+// once in UTF-8 and once with a CP932 line in each record: a reader of many
+// small files keeps its room from one file to the next, so a record costs
+// about the same either way.
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include "bench/bench_harness.h"
 #include "bench/trace_folder.h"
 #include "tools/core/fsqlcatchcore.h"
+#include "tools/core/fsqlcrudcore.h"
 
 namespace {
 
@@ -52,17 +54,25 @@ void CompareSplit(const bench::TOptions& options, bool cp932) {
   QTemporaryDir split, whole;
   WriteRecords(split.path(), records, true, cp932);
   WriteRecords(whole.path(), records, false, cp932);
-  TTraceList list;
-  const auto reader = [&](const QTemporaryDir& dir) {
-    return [&list, folder = dir.path().toStdString()] {
-      return bench::ProcessSeconds(
-          [&] { ReadTraceFolder(folder, QDateTime::fromSecsSinceEpoch(0), true, list, nullptr); });
+  const QDateTime all = QDateTime::fromSecsSinceEpoch(0);
+  const auto capture = [&](const QTemporaryDir& dir) {
+    return [&all, folder = dir.path().toStdString()] {
+      TTraceList list;
+      return bench::ProcessSeconds([&] { ReadTraceFolder(folder, all, true, list, nullptr); });
+    };
+  };
+  const auto matrix = [&](const QTemporaryDir& dir) {
+    return [&all, folder = dir.path().toStdString()] {
+      TAccessStatements statements;
+      return bench::ProcessSeconds([&] { ReadAccessFolder(folder, all, true, statements, nullptr); });
     };
   };
   const auto units = static_cast<double>(records);
-  bench::Compare(options, cp932 ? "one record a file, CP932" : "one record a file",
-                 {"one record a file", reader(split), units}, {"one file", reader(whole), units}, "record",
-                 kSplitGoal);
+  const std::string code = cp932 ? ", CP932" : "";
+  bench::Compare(options, "one record a file" + code, {"one record a file", capture(split), units},
+                 {"one file", capture(whole), units}, "record", kSplitGoal);
+  bench::Compare(options, "matrix, one record a file" + code, {"one record a file", matrix(split), units},
+                 {"one file", matrix(whole), units}, "record", kSplitGoal);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // textcodec: text that the program reads from files and tools, as UTF-8.
 #pragma once
 
+#include <memory>
 #include <string>
+
+class QStringDecoder;
 
 namespace platform {
 
@@ -13,8 +16,22 @@ std::string DecodeUtf8OrCp932(std::string bytes);
 // that mostly holds UTF-8, one damaged or CP932 line is read as CP932 and
 // the other lines stay as they are.
 std::string DecodeLinesUtf8OrCp932(std::string bytes);
-// The same in place: a text kept from one file to the next keeps its room,
+
+// DecodeLinesUtf8OrCp932 in place for one text after another: the text's
+// room, the room it is decoded in and the CP932 converter keep from one to
+// the next, so a reader of many files takes no new memory for each,
 // converted or not.
-void DecodeLinesUtf8OrCp932InPlace(std::string& text);
+class TLinesDecoder {
+ public:
+  TLinesDecoder();
+  ~TLinesDecoder();
+  TLinesDecoder(const TLinesDecoder&) = delete;
+  TLinesDecoder& operator=(const TLinesDecoder&) = delete;
+  void DecodeInPlace(std::string& text);
+
+ private:
+  std::string decoded_;
+  std::unique_ptr<QStringDecoder> cp932_;  // made for the first text that needs it
+};
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +14,6 @@
 #include <utility>
 
 #include "platform/savefile.h"
-#include "platform/textcodec.h"
 
 namespace platform {
 namespace {
@@ -27,6 +27,8 @@ constexpr int64_t kBlockSize = 8192;
 constexpr int64_t kQuietBlockSize = int64_t{1} << 20;
 // The room past a file's size for the read that finds its end.
 constexpr size_t kEndProbe = 1;
+// A kept text that must grow takes 1/kRoomToSpare of the file more.
+constexpr size_t kRoomToSpare = 8;
 
 std::runtime_error FileError(const std::string& path, const std::string& reason) {
   return std::runtime_error(path + ": " + reason);
@@ -83,36 +85,159 @@ std::optional<std::string> ReadTextFile(const std::string& path, const ReadProgr
   return DecodeLinesUtf8OrCp932(std::move(bytes));
 }
 
-void ReadTextFileInto(const std::string& path, std::string& text) {
-  // The system's calls alone (open, one status, the reads, close): a reader
-  // of many small files, a trace folder, pays for little more than the bytes.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FileError(path, std::strerror(errno));
-  const struct TClose {
-    int Fd;
-    ~TClose() { ::close(Fd); }
-  } closer{fd};
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) throw FileError(path, std::strerror(errno));
-  if (S_ISDIR(status.st_mode)) throw FileError(path, std::strerror(EISDIR));
-  const bool regular = S_ISREG(status.st_mode);
-  const size_t size = regular ? static_cast<size_t>(status.st_size) : 0;
-  // What `text` held is written over: only bytes past its present size are
-  // zeroed, and those are this file's own.
-  if (text.size() < size + kEndProbe) text.resize(size + kEndProbe);
+namespace {
+
+constexpr int64_t kMillisPerSecond = 1000;
+constexpr int64_t kNanosPerMilli = 1000000;
+
+int64_t LastWriteMillis(const struct stat& status) {
+  return static_cast<int64_t>(status.st_mtim.tv_sec) * kMillisPerSecond + status.st_mtim.tv_nsec / kNanosPerMilli;
+}
+
+EntryKind KindOf(const struct stat& status) {
+  if (S_ISDIR(status.st_mode)) return EntryKind::Directory;
+  return S_ISREG(status.st_mode) ? EntryKind::File : EntryKind::Other;
+}
+
+bool EndsWithInAnyCase(std::string_view name, std::string_view suffix) {
+  if (name.size() < suffix.size()) return false;
+  const std::string_view end = name.substr(name.size() - suffix.size());
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::equal(end.begin(), end.end(), suffix.begin(), [&](char a, char b) { return lower(a) == lower(b); });
+}
+
+// The open regular file of `size` bytes into `text`, whose room is used
+// again: what it held is written over, and only bytes past its present size
+// are zeroed, which are this file's own. 0, or the system's error number.
+int ReadOpenFile(int fd, size_t size, std::string& text) {
+  const size_t room = size + kEndProbe;
+  if (text.size() < room) {
+    // A little more room than this file needs, so that the files of about
+    // its size that follow fit, rather than twice as much.
+    if (text.capacity() < room) text.reserve(room + room / kRoomToSpare);
+    text.resize(room);
+  }
   size_t filled = 0;
   for (;;) {
     if (text.size() == filled) text.resize(filled + static_cast<size_t>(kQuietBlockSize));
     const ssize_t read = ::read(fd, text.data() + filled, text.size() - filled);
     if (read < 0 && errno == EINTR) continue;
-    if (read < 0) throw FileError(path, std::strerror(errno));
+    if (read < 0) return errno;
     filled += static_cast<size_t>(read);
-    // A regular file that gave less than its size and the probe has ended;
-    // one that grew, or a pipe, is read until a read gives nothing.
-    if (read == 0 || (regular && filled <= size)) break;
+    // A file that gave no more than its size has ended, the probe's room
+    // left unfilled; one that grew is read until a read gives nothing.
+    if (read == 0 || filled <= size) break;
   }
   text.resize(filled);
-  DecodeLinesUtf8OrCp932InPlace(text);
+  return 0;
+}
+
+}  // namespace
+
+struct TFolderFiles::TState {
+  std::string Folder;
+  std::string Suffix;
+  DIR* Listing = nullptr;
+  TFolderEntry Entry;
+  int File = -1;  // the current entry, open when it is a file that opened
+  size_t Size = 0;
+  int Error = 0;  // why the current entry has no open file
+
+  ~TState() {
+    CloseFile();
+    if (Listing) ::closedir(Listing);
+  }
+
+  void CloseFile() {
+    if (File >= 0) ::close(File);
+    File = -1;
+  }
+
+  void Describe(const struct stat& status) {
+    Entry.Kind = KindOf(status);
+    Entry.LastWrite = LastWriteMillis(status);
+    Error = Entry.Kind == EntryKind::Directory ? EISDIR : EINVAL;
+  }
+
+  // Opens the entry and describes it by the open file. Never blocks: a
+  // file swapped for a pipe since it was listed is opened without waiting
+  // for a writer, and then is no File.
+  bool Open(const char* name) {
+    File = ::openat(::dirfd(Listing), name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat status {};
+    if (File < 0 || ::fstat(File, &status) != 0) {
+      Error = errno;
+      CloseFile();
+      return false;
+    }
+    Describe(status);
+    if (Entry.Kind != EntryKind::File) CloseFile();
+    Size = static_cast<size_t>(status.st_size);
+    return true;
+  }
+
+  // False when the entry is gone.
+  bool Take(const dirent& found) {
+    Entry.Name = found.d_name;
+    if (found.d_type == DT_DIR) {
+      Entry.Kind = EntryKind::Directory;
+      Entry.LastWrite = 0;
+      Error = EISDIR;
+      return true;
+    }
+    // A plain file: opened straight away, its status read from it.
+    if (found.d_type == DT_REG && Open(found.d_name)) return true;
+    const int openError = Error;
+    // A link (followed; one that leads nowhere is described by itself), a
+    // file the file system does not type, or a plain file that did not open.
+    struct stat status {};
+    if (::fstatat(::dirfd(Listing), found.d_name, &status, 0) != 0 &&
+        ::fstatat(::dirfd(Listing), found.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+      return false;
+    Describe(status);
+    if (Entry.Kind != EntryKind::File) return true;
+    if (found.d_type == DT_REG) {
+      Error = openError;
+      return true;
+    }
+    // A link to a file: opened only now that it is known not to lead to a
+    // device; one that does not open stays described by its target.
+    Open(found.d_name);
+    return true;
+  }
+};
+
+TFolderFiles::TFolderFiles(const std::string& folder, std::string_view suffix) : state_(std::make_unique<TState>()) {
+  state_->Folder = folder;
+  state_->Suffix = suffix;
+  state_->Listing = ::opendir(folder.c_str());
+}
+
+TFolderFiles::~TFolderFiles() = default;
+
+const TFolderEntry* TFolderFiles::Next() {
+  TState& state = *state_;
+  state.CloseFile();
+  if (!state.Listing) return nullptr;
+  while (const dirent* found = ::readdir(state.Listing)) {
+    if (EndsWithInAnyCase(found->d_name, state.Suffix) && state.Take(*found)) return &state.Entry;
+  }
+  return nullptr;
+}
+
+std::string TFolderFiles::Path() const {
+  const std::string& folder = state_->Folder;
+  const bool slash = !folder.empty() && folder.back() != '/';
+  return folder + (slash ? "/" : "") + std::string(state_->Entry.Name);
+}
+
+std::string_view TFolderFiles::ReadText(TTextReader& reader) {
+  const TState& state = *state_;
+  if (state.File < 0) throw FileError(Path(), std::strerror(state.Error));
+  if (const int error = ReadOpenFile(state.File, state.Size, reader.text_); error != 0)
+    throw FileError(Path(), std::strerror(error));
+  reader.decoder_.DecodeInPlace(reader.text_);
+  return reader.text_;
 }
 
 bool StartsAsBinary(const std::string& path) {

@@ -7,8 +7,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "platform/textcodec.h"
 
 namespace platform {
 
@@ -30,9 +34,54 @@ std::string ReadTextFile(const std::string& path, CtrlZ ctrlZ = CtrlZ::Kept);
 // the reading.
 std::optional<std::string> ReadTextFile(const std::string& path, const ReadProgress& progress,
                                         CtrlZ ctrlZ = CtrlZ::Kept);
-// The same into `text`, whose room is used again: a reader of many files
-// takes no new memory for each.
-void ReadTextFileInto(const std::string& path, std::string& text);
+
+// What a reader of many text files keeps from one file to the next: the
+// text and its decoder (TLinesDecoder), so that it takes no new memory for
+// each file, CP932 or not.
+class TTextReader {
+ private:
+  friend class TFolderFiles;
+  std::string text_;
+  TLinesDecoder decoder_;
+};
+
+// What a folder entry is, links followed: a link that leads nowhere, a pipe
+// or a device is Other, which has no text to read.
+enum class EntryKind { Directory, File, Other };
+
+struct TFolderEntry {
+  std::string_view Name;  // valid until the next entry
+  EntryKind Kind = EntryKind::Other;
+  int64_t LastWrite = 0;  // milliseconds since the epoch; not known for a directory
+};
+
+// The entries of a folder whose names end with a suffix (ASCII letters in
+// any case), in the order the file system gives them, and their texts. The
+// folder is opened once and every entry is found relative to it; a file is
+// opened as it is listed and its status read from the open file, so that
+// the file read is the one described and a reader of many small files pays
+// little more than a file's open, status, read and close.
+class TFolderFiles {
+ public:
+  TFolderFiles(const std::string& folder, std::string_view suffix);
+  ~TFolderFiles();
+  TFolderFiles(const TFolderFiles&) = delete;
+  TFolderFiles& operator=(const TFolderFiles&) = delete;
+
+  // The next entry; nothing after the last, and at once when the folder
+  // cannot be listed.
+  const TFolderEntry* Next();
+  // The path of the current entry: the folder, "/" and its name.
+  std::string Path() const;
+  // The text of the current entry, a File, as ReadTextFile reads it; it
+  // stays in `reader` until its next read. Throws std::runtime_error
+  // "<path>: <system's reason>" when the file cannot be read.
+  std::string_view ReadText(TTextReader& reader);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
 // True when the file's first block holds a NUL byte, which no text file
 // does: the file is most likely not text. Throws as ReadTextFile.
 bool StartsAsBinary(const std::string& path);

@@ -1,7 +1,9 @@
 #include "platform/textfile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -66,20 +69,95 @@ TEST(TextFile, ATextReadAndSavedUnchangedReadsBackTheSame) {
       EXPECT_EQ(platform::ReadTextFile(path, ctrlZ), first) << c.bytes;
     }
   }
-  // Read into one buffer kept from file to file, after a file longer than
-  // a read: each file gives its own text, nothing of the one before.
+  // A folder's files read into one text kept from file to file, after a
+  // file longer than a read: each file gives its own text, nothing of the
+  // one before, in the same room, also after a CP932 file.
+  QTemporaryDir longFolder, caseFolder;
   const std::string longer = std::string(3'000'000, 'z') + "\n";
-  std::string reused;
-  WriteBytes(path, longer);
-  platform::ReadTextFileInto(path, reused);
-  EXPECT_EQ(reused, longer);
-  for (const Case& c : cases) {
-    WriteBytes(path, c.bytes);
-    platform::ReadTextFileInto(path, reused);
-    EXPECT_EQ(reused, c.text) << c.bytes;
-    // Its room stays for the next file, also after a CP932 file.
-    EXPECT_GE(reused.capacity(), longer.size()) << c.bytes;
+  WriteBytes(longFolder.filePath("long.txt").toStdString(), longer);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    WriteBytes(caseFolder.filePath(QString("%1.txt").arg(i)).toStdString(), cases[i].bytes);
+  platform::TTextReader reader;
+  platform::TFolderFiles longFiles(longFolder.path().toStdString(), ".txt");
+  ASSERT_NE(longFiles.Next(), nullptr);
+  const std::string_view first = longFiles.ReadText(reader);
+  EXPECT_EQ(first, longer);
+  platform::TFolderFiles caseFiles(caseFolder.path().toStdString(), ".txt");
+  size_t read = 0;
+  while (const platform::TFolderEntry* entry = caseFiles.Next()) {
+    const Case& c = cases[std::stoul(std::string(entry->Name))];
+    const std::string_view text = caseFiles.ReadText(reader);
+    EXPECT_EQ(text, c.text) << c.bytes;
+    EXPECT_EQ(text.data(), first.data()) << c.bytes;
+    ++read;
   }
+  EXPECT_EQ(read, std::size(cases));
+}
+
+// A folder's entries as the trace readers see them: names by their ending
+// in any case, links followed, what cannot be read told apart from files,
+// and a file read whole when it grew after it was listed.
+TEST(TextFile, FolderEntriesByTheirEndingAndKind) {
+  QTemporaryDir dir;
+  const auto at = [&](const char* name) { return dir.filePath(name).toStdString(); };
+  const std::string record = "SELECT 1\n";
+  WriteBytes(at("a.trc"), record);
+  WriteBytes(at("B.TRC"), "SELECT 2\n");
+  WriteBytes(at(".hidden.Trc"), "SELECT 3\n");
+  WriteBytes(at("a.trc.bak"), "no");
+  WriteBytes(at("trc"), "no");
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.trc"));
+  ASSERT_EQ(::symlink("a.trc", at("link.trc").c_str()), 0);
+  ASSERT_EQ(::symlink("missing", at("dangling.trc").c_str()), 0);
+  ASSERT_EQ(::mkfifo(at("pipe.trc").c_str(), 0600), 0);
+  // A time with milliseconds, read through the link too.
+  const timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000, 123'456'789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, at("a.trc").c_str(), times, 0), 0);
+
+  // Each entry's kind and text (a file's, else what reading it threw).
+  using Seen = std::pair<platform::EntryKind, std::string>;
+  constexpr char kRefused[] = "refused";
+  const std::map<std::string, Seen> expected = {
+      {"a.trc", {platform::EntryKind::File, record}},
+      {"B.TRC", {platform::EntryKind::File, "SELECT 2\n"}},
+      {".hidden.Trc", {platform::EntryKind::File, "SELECT 3\n"}},
+      {"link.trc", {platform::EntryKind::File, record}},
+      {"folder.trc", {platform::EntryKind::Directory, kRefused}},
+      {"dangling.trc", {platform::EntryKind::Other, kRefused}},
+      {"pipe.trc", {platform::EntryKind::Other, kRefused}},
+  };
+  std::map<std::string, Seen> seen;
+  platform::TTextReader reader;
+  platform::TFolderFiles files(dir.path().toStdString(), ".trc");
+  while (const platform::TFolderEntry* entry = files.Next()) {
+    const std::string name(entry->Name);
+    EXPECT_EQ(files.Path(), at(name.c_str()));
+    if (name == "a.trc" || name == "link.trc") {
+      EXPECT_EQ(entry->LastWrite, 1'700'000'000'123) << name;
+    }
+    std::string text;
+    try {
+      text = files.ReadText(reader);
+    } catch (const std::runtime_error& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(files.Path() + ": ")) << error.what();
+      text = kRefused;
+    }
+    seen[name] = {entry->Kind, text};
+  }
+  EXPECT_EQ(seen, expected);
+
+  // A file that grows between its listing and its reading is read whole.
+  QTemporaryDir growing;
+  const std::string path = growing.filePath("g.trc").toStdString();
+  WriteBytes(path, record);
+  platform::TFolderFiles one(growing.path().toStdString(), ".trc");
+  ASSERT_NE(one.Next(), nullptr);
+  std::ofstream(path, std::ios::binary | std::ios::app) << std::string(100'000, 'x');
+  EXPECT_EQ(one.ReadText(reader), record + std::string(100'000, 'x'));
+  EXPECT_EQ(one.Next(), nullptr);
+
+  platform::TFolderFiles missing(growing.filePath("none").toStdString(), ".trc");
+  EXPECT_EQ(missing.Next(), nullptr);
 }
 
 TEST(TextFile, ReadingReportsEachBlockAndStopsWhenTold) {

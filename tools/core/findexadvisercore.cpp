@@ -1,14 +1,12 @@
 #include "tools/core/findexadvisercore.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
 #include "app/core/zarur.h"
 #include "platform/qstr.h"
+#include "platform/textfile.h"
 #include "sqlwork/core/ovsqlbldmodel.h"
 #include "tools/core/fsqlcatchcore.h"
 
@@ -285,12 +283,13 @@ std::string LastRecordTime(const std::vector<std::string>& lines, const std::str
 
 std::optional<std::string> LatestTraceFile(const std::string& folder) {
   std::optional<std::string> latest;
-  QDateTime when;
-  for (const TTraceEntry& entry : TraceEntries(folder)) {
-    if (entry.IsDirectory) continue;
-    if (!latest || entry.LastWrite > when) {
-      latest = entry.Path;
-      when = entry.LastWrite;
+  int64_t when = 0;
+  platform::TFolderFiles files(folder, kTraceFileSuffix);
+  while (const platform::TFolderEntry* entry = files.Next()) {
+    if (entry->Kind == platform::EntryKind::Directory) continue;
+    if (!latest || entry->LastWrite > when) {
+      latest = files.Path();
+      when = entry->LastWrite;
     }
   }
   return latest;

@@ -1,6 +1,5 @@
 #include "tools/core/fsqlcatchcore.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "app/core/ovabort.h"
 #include "app/core/ovoptions.h"
@@ -156,17 +156,6 @@ void AbortOnEscape() {
   throw EAbort();
 }
 
-std::vector<TTraceEntry> TraceEntries(const std::string& folder) {
-  const QDir dir(Q(folder));
-  const QFileInfoList infos =
-      dir.entryInfoList({kTraceFilePattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDir::NoSort);
-  std::vector<TTraceEntry> entries;
-  for (const QFileInfo& info : infos)
-    entries.push_back({info.filePath().toStdString(), info.isDir(), info.lastModified()});
-  return entries;
-}
-
 namespace {
 
 // The steps of the record parse over any list of lines (the files are read
@@ -195,10 +184,10 @@ size_t StatementIn(const Lines& lines, size_t from, std::string& text) {
 
 // Returns 1 when the file ends inside a record (the one its writer is
 // still writing, its last line possibly cut inside the time): that record
-// is left out. An unreadable time anywhere else throws.
+// is left out. An unreadable time anywhere else throws. `text` holds each
+// statement in turn; a reader of many files keeps its room.
 template <class Lines>
-size_t SqlcatchParseRecords(const Lines& lines, const TTraceRecordSink& sink) {
-  std::string text;
+size_t SqlcatchParseRecords(const Lines& lines, const TTraceRecordSink& sink, std::string& text) {
   size_t i = 0;
   while (true) {
     i = StatementStartIn(lines, i);
@@ -303,7 +292,8 @@ size_t CollectStatement(const std::vector<std::string_view>& lines, size_t from,
 }
 
 size_t ParseTraceRecords(const std::vector<std::string>& lines, const TTraceRecordSink& sink) {
-  return SqlcatchParseRecords(lines, sink);
+  std::string text;
+  return SqlcatchParseRecords(lines, sink, text);
 }
 
 // ---- TTraceList ----
@@ -380,32 +370,37 @@ bool ReadTraceFolder(const std::string& folder, const QDateTime& threshold, bool
     list.SetExecCount(added, 1);
     list.SetTotalTime(added, days);
   };
+  std::string text;
   return ForEachTraceFile(folder, threshold, step, [&](const std::vector<std::string_view>& lines) {
-    const size_t cut = SqlcatchParseRecords(lines, sink);
+    const size_t cut = SqlcatchParseRecords(lines, sink, text);
     if (cutRecords) *cutRecords += cut;
   });
 }
 
 bool ForEachTraceFile(const std::string& folder, const QDateTime& threshold, const std::function<void()>& step,
                       const std::function<void(const std::vector<std::string_view>&)>& read) {
-  const std::vector<TTraceEntry> entries = TraceEntries(folder);
-  if (entries.empty()) return false;
+  // No threshold reads every file.
+  const int64_t from = threshold.isValid() ? threshold.toMSecsSinceEpoch() : std::numeric_limits<int64_t>::min();
+  platform::TFolderFiles files(folder, kTraceFileSuffix);
   // One file's text at a time, its lines read in place; the text and the
   // lines keep their room from one file to the next.
-  std::string text;
+  platform::TTextReader reader;
   std::vector<std::string_view> lines;
-  for (const TTraceEntry& entry : entries) {
+  bool any = false;
+  while (const platform::TFolderEntry* entry = files.Next()) {
+    any = true;
     if (step) step();
-    if (entry.IsDirectory || entry.LastWrite < threshold) continue;
+    if (entry->Kind != platform::EntryKind::File || entry->LastWrite < from) continue;
+    std::string_view text;
     try {
-      platform::ReadTextFileInto(entry.Path, text);
+      text = files.ReadText(reader);
     } catch (const std::runtime_error&) {
       continue;  // an unreadable file is passed over
     }
     LineViews(text, lines);
     read(lines);
   }
-  return true;
+  return any;
 }
 
 std::vector<std::string> TraceRow(const TTraceList& list, int index) {

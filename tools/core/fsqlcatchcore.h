@@ -19,7 +19,8 @@
 // ---- trace folder per data source ----
 
 inline constexpr char kTraceFolderCaption[] = "トレースファイル格納フォルダの選択";
-inline constexpr char kTraceFilePattern[] = "*.trc";
+// Trace files are the entries whose names end so, in any case.
+inline constexpr char kTraceFileSuffix[] = ".trc";
 inline constexpr char kNoTraceFiles[] =
     "Symfowareのトレースファイルが見つかりません。\r\nトレースファイル設定の確認の上、\r\n"
     "トレースファイル格納フォルダを設定してください。";
@@ -46,15 +47,6 @@ bool SelectTraceFolder(const std::string& dataSource);
 // and EAbort.
 void AbortOnEscape();
 
-// One entry of a folder whose name matches "*.trc" in any case.
-struct TTraceEntry {
-  std::string Path;
-  bool IsDirectory = false;
-  QDateTime LastWrite;  // local time
-};
-// The entries of the folder (directories included), in the order the file
-// system gives them.
-std::vector<TTraceEntry> TraceEntries(const std::string& folder);
 // The file as lines (LF or CR LF ends a line); nothing when it cannot be
 // read.
 std::optional<std::vector<std::string>> LoadTraceLines(const std::string& path);
@@ -158,8 +150,9 @@ class TTraceList {
 bool ReadTraceFolder(const std::string& folder, const QDateTime& threshold, bool summary, TTraceList& list,
                      const std::function<void()>& step, size_t* cutRecords = nullptr);
 // Runs `read` over the lines of each trace file of `folder` last written at
-// or after `threshold`, viewed in the file's text (unreadable files passed
-// over); `step` runs before each entry. False when no entry matches "*.trc".
+// or after `threshold`, viewed in the file's text (unreadable files, and
+// entries that are no plain file, passed over); `step` runs before each
+// entry. False when no entry matches "*.trc".
 bool ForEachTraceFile(const std::string& folder, const QDateTime& threshold, const std::function<void()>& step,
                       const std::function<void(const std::vector<std::string_view>&)>& read);
 

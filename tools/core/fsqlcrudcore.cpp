@@ -285,12 +285,20 @@ namespace {
 bool Holds(std::string_view line, const char* marker) { return line.find(marker) != std::string_view::npos; }
 
 
+// What the parse of one file works in: a reader of many files keeps its
+// room from one to the next.
+struct TSqlcrudScratch {
+  std::string Collected;
+  std::string Normalised;
+};
+
 template <class Lines>
-void SqlcrudParseRecords(const Lines& lines, bool normalise, TAccessStatements& statements) {
+void SqlcrudParseRecords(const Lines& lines, bool normalise, TAccessStatements& statements,
+                         TSqlcrudScratch& scratch) {
   const size_t end = lines.size();
   size_t at = 0;
-  std::string collected;
-  std::string normalised;
+  std::string& collected = scratch.Collected;
+  std::string& normalised = scratch.Normalised;
   while ((at = FindStatementStart(lines, at)) < end) {
     at = CollectStatement(lines, at + 1, collected);
     if (at >= end) return;
@@ -317,12 +325,14 @@ void SqlcrudParseRecords(const Lines& lines, bool normalise, TAccessStatements& 
 }  // namespace
 
 void ParseAccessRecords(const std::vector<std::string>& lines, bool normalise, TAccessStatements& statements) {
-  SqlcrudParseRecords(lines, normalise, statements);
+  TSqlcrudScratch scratch;
+  SqlcrudParseRecords(lines, normalise, statements, scratch);
 }
 
 bool ReadAccessFolder(const std::string& folder, const QDateTime& threshold, bool normalise,
                       TAccessStatements& statements, const std::function<void()>& step) {
+  TSqlcrudScratch scratch;
   return ForEachTraceFile(folder, threshold, step, [&](const std::vector<std::string_view>& lines) {
-    SqlcrudParseRecords(lines, normalise, statements);
+    SqlcrudParseRecords(lines, normalise, statements, scratch);
   });
 }
