@@ -170,6 +170,14 @@ int32_t sa_recv(int32_t s, void* buf, uint32_t len, int32_t* wsa) {
   return done(static_cast<int>(n), wsa);
 }
 
+int32_t sa_recv_ready(int32_t s, void* buf, uint32_t len, int32_t* wsa) {
+  ssize_t n;
+  do {
+    n = recv(s, buf, len, MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  return done(static_cast<int>(n), wsa);
+}
+
 int32_t sa_sendto(int32_t s, const void* buf, uint32_t len, const sockaddr_in* to, int32_t* wsa) {
   ssize_t n;
   do {

@@ -71,6 +71,8 @@ int32_t sa_connect_error(int32_t s, int32_t* wsa);
 // One send or recv call; send never raises SIGPIPE.
 int32_t sa_send(int32_t s, const void* buf, uint32_t len, int32_t* wsa);
 int32_t sa_recv(int32_t s, void* buf, uint32_t len, int32_t* wsa);
+// A recv that never waits: SA_WSAEWOULDBLOCK when nothing has arrived.
+int32_t sa_recv_ready(int32_t s, void* buf, uint32_t len, int32_t* wsa);
 int32_t sa_sendto(int32_t s, const void* buf, uint32_t len, const sockaddr_in* to, int32_t* wsa);
 int32_t sa_recvfrom(int32_t s, void* buf, uint32_t len, sockaddr_in* from, int32_t* wsa);
 int32_t sa_close(int32_t s, int32_t* wsa);

@@ -186,7 +186,8 @@ int32_t trace_call(int32_t code) {
     case COM_WSA_HOSTADDR: return CLT_SOC_GETHOSTBYNAME;
     case COM_WSA_CLOSE: return CLT_SOC_CLOSE;
     case COM_WSA_SEND_ALL: return CLT_SOC_SEND;
-    case COM_WSA_RECV: return CLT_SOC_RECV;
+    case COM_WSA_RECV:
+    case COM_WSA_RECV_READY: return CLT_SOC_RECV;
     case COM_WSA_GETHOSTNAME: return CLT_SOC_GETHOSTNAME;
     case COM_WSA_LINGER:
     case COM_WSA_SNDBUF:
@@ -310,6 +311,7 @@ int32_t adapter_call(const clt_com_ctx& ctx, int32_t code, int32_t* wsa, com_wsa
       return static_cast<int32_t>(a.len);
     }
     case COM_WSA_RECV: return sa_recv(a.sock, a.buf, a.len, wsa);
+    case COM_WSA_RECV_READY: return sa_recv_ready(a.sock, a.buf, a.len, wsa);
     case COM_WSA_GETHOSTNAME: return sa_gethostname(static_cast<char*>(a.buf), a.len, wsa);
     case COM_WSA_LINGER: return sa_set_linger(a.sock, static_cast<uint16_t>(a.value), wsa);
     case COM_WSA_SNDBUF: return sa_set_sndbuf(a.sock, a.value, wsa);
@@ -615,7 +617,7 @@ int32_t com_wsa_call(int32_t code, int32_t* wsa_error, com_wsa_args& args) {
             sending ? args.buf : nullptr);
   int32_t rc = adapter_call(ctx, code, wsa_error, args);
   if (ctx.call != nullptr) ctx.call->wsa_error = *wsa_error;
-  const bool received = (code == COM_WSA_RECV || code == COM_WSA_RECVFROM) && rc > 0;
+  const bool received = (code == COM_WSA_RECV || code == COM_WSA_RECV_READY || code == COM_WSA_RECVFROM) && rc > 0;
   soc_trace(ctx, call, CLT_TRC_EXIT, *wsa_error, args.sock, received ? rc : 0, received ? args.buf : nullptr);
   return rc;
 }
@@ -748,6 +750,10 @@ int32_t com_recv(int32_t sock, const com_piece* pieces, int32_t count, const com
     ctx.conn->recv_socket = sock;
   }
   const int32_t wait_code = ctx.main != nullptr ? COM_WSA_WAIT_READ_CANCEL : COM_WSA_WAIT_READ;
+  // Bytes that should be there already are read before any wait: a reply's
+  // body has mostly come with its header. The socket trace keeps showing
+  // each receive after its wait.
+  bool ready = wait != nullptr && wait->ready && (ctx.call == nullptr || ctx.call->soc_trace_on == 0);
   int32_t total = 0;
   for (int32_t i = 0; i < count; ++i) {
     uint32_t got = 0;
@@ -757,6 +763,28 @@ int32_t com_recv(int32_t sock, const com_piece* pieces, int32_t count, const com
       com_wsa_args a;
       a.sock = sock;
       a.wait = wait;
+      if (ready) {
+        a.buf = pieces[i].addr + got;
+        a.len = std::min(limit, pieces[i].len - got);
+        const int32_t rc = com_wsa_call(COM_WSA_RECV_READY, &err, a);
+        if (rc > 0) {
+          got += static_cast<uint32_t>(rc);
+          total += rc;
+          continue;
+        }
+        if (rc == 0) {
+          msg_comm("recv", 0);
+          return mdl_exit(ctx, kEvRecv, COM_E_NETWORK);
+        }
+        if (err != SA_WSAEWOULDBLOCK && err != SA_WSAENOBUFS) {
+          msg_comm("recv", err);
+          return mdl_exit(ctx, kEvRecv, com_wsa_errmap(COM_WSA_RECV, err));
+        }
+        // Not there yet, or too much at once: the wait and the receive
+        // that follow it take the rest.
+        ready = false;
+        err = 0;
+      }
       if (ctx.call != nullptr) ctx.call->waiting_reply = 1;
       int32_t rc = com_wsa_call(wait_code, &err, a);
       if (ctx.call != nullptr) ctx.call->waiting_reply = 0;

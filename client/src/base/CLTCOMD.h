@@ -14,10 +14,13 @@ struct com_piece {
   uint32_t len;
 };
 
-// A wait: seconds (0 = no limit) and microseconds.
+// A wait: seconds (0 = no limit) and microseconds. `ready`: the bytes
+// follow others that have just arrived (a reply's body after its header),
+// so they are read before any wait, which only what has not yet come takes.
 struct com_wait {
   int32_t sec;
   int32_t usec;
+  bool ready = false;
 };
 
 constexpr uint32_t COM_STAGING_SIZE = 0x100C;
@@ -68,6 +71,7 @@ enum : int32_t {
   COM_WSA_SNDBUF = 20,
   COM_WSA_RCVBUF = 21,
   COM_WSA_EXCLUSIVE = 22,
+  COM_WSA_RECV_READY = 23,
   COM_WSA_STARTUP = 30,
   COM_WSA_CLEANUP = 31,
   COM_WSA_VERSION = 81,

@@ -465,7 +465,9 @@ bool receive_frame(action_ctx& a) {
     return rest;
   };
   uint32_t left = lay_out(grows ? 2 : req->count);
-  n = com_recv(a.entry->sock, area, used, &w);
+  com_wait body_wait = w;
+  body_wait.ready = true;
+  n = com_recv(a.entry->sock, area, used, &body_wait);
   while (n >= 0 && grows && left > 0) {
     com_piece& buf = req->pieces[1];
     const uint32_t size = clt_grow_size(buf.len, static_cast<uint64_t>(buf.len) + 1,

@@ -155,6 +155,7 @@ int32_t clt_send_direct(uint8_t* request, uint32_t* request_len, uint8_t* reply,
   if (rc < 0) return result_of(rc, kHeader);
   if (rc == 0) return protocol_error(ctx, "SIZE ZERO", PD_E_PROCESS_DOWN);
   const uint32_t body_len = clt_frame_body_len(&got);
+  const com_wait body_wait{wait_seconds, 0, true};
   const uint8_t kind = got.kind;
   if ((kind & kBodyOnly) == 0 && (kind & kKindErrorBits) != 0) return protocol_error(ctx, "INF2 ERROR", PD_E_UNEXPECTED);
   if (((kind & kBodyOnly) != 0 || kind == 0) && body_len == 0) return protocol_error(ctx, "INF2 ERROR", PD_E_PROTOCOL);
@@ -189,7 +190,7 @@ int32_t clt_send_direct(uint8_t* request, uint32_t* request_len, uint8_t* reply,
       room = size;
     }
     com_piece bp{target + got_len, std::min(body_len, room) - got_len};
-    rc = com_recv(sock, &bp, 1, &wait);
+    rc = com_recv(sock, &bp, 1, &body_wait);
     if (rc < 0) return drop(result_of(rc, kBody));
     if (rc == 0) return drop(protocol_error(ctx, "SIZE ZERO", PD_E_PROCESS_DOWN));
     got_len += static_cast<uint32_t>(rc);
