@@ -763,47 +763,32 @@ int32_t com_recv(int32_t sock, const com_piece* pieces, int32_t count, const com
       com_wsa_args a;
       a.sock = sock;
       a.wait = wait;
-      if (ready) {
-        a.buf = pieces[i].addr + got;
-        a.len = std::min(limit, pieces[i].len - got);
-        const int32_t rc = com_wsa_call(COM_WSA_RECV_READY, &err, a);
-        if (rc > 0) {
-          got += static_cast<uint32_t>(rc);
-          total += rc;
-          continue;
+      if (!ready) {
+        if (ctx.call != nullptr) ctx.call->waiting_reply = 1;
+        const int32_t waited = com_wsa_call(wait_code, &err, a);
+        if (ctx.call != nullptr) ctx.call->waiting_reply = 0;
+        if (ctx.main != nullptr && clt_com_cancel_get(ctx.main) == 1) {
+          clt_com_cancel_set(ctx.main, 0);
+          return mdl_exit(ctx, kEvRecv, COM_E_CANCELLED);
         }
-        if (rc == 0) {
-          msg_comm("recv", 0);
-          return mdl_exit(ctx, kEvRecv, COM_E_NETWORK);
+        if (waited == 0) {
+          msg_comm("select", 0);
+          return mdl_exit(ctx, kEvRecv, COM_E_TIMEOUT);
         }
-        if (err != SA_WSAEWOULDBLOCK && err != SA_WSAENOBUFS) {
-          msg_comm("recv", err);
-          return mdl_exit(ctx, kEvRecv, com_wsa_errmap(COM_WSA_RECV, err));
+        if (waited < 0) {
+          msg_comm("select", err);
+          return mdl_exit(ctx, kEvRecv, com_wsa_errmap(COM_WSA_WAIT_READ, err));
         }
-        // Not there yet, or too much at once: the wait and the receive
-        // that follow it take the rest.
-        ready = false;
-        err = 0;
-      }
-      if (ctx.call != nullptr) ctx.call->waiting_reply = 1;
-      int32_t rc = com_wsa_call(wait_code, &err, a);
-      if (ctx.call != nullptr) ctx.call->waiting_reply = 0;
-      if (ctx.main != nullptr && clt_com_cancel_get(ctx.main) == 1) {
-        clt_com_cancel_set(ctx.main, 0);
-        return mdl_exit(ctx, kEvRecv, COM_E_CANCELLED);
-      }
-      if (rc == 0) {
-        msg_comm("select", 0);
-        return mdl_exit(ctx, kEvRecv, COM_E_TIMEOUT);
-      }
-      if (rc < 0) {
-        msg_comm("select", err);
-        return mdl_exit(ctx, kEvRecv, com_wsa_errmap(COM_WSA_WAIT_READ, err));
       }
       const uint32_t ask = std::min(limit, pieces[i].len - got);
       a.buf = pieces[i].addr + got;
       a.len = ask;
-      rc = com_wsa_call(COM_WSA_RECV, &err, a);
+      const int32_t rc = com_wsa_call(ready ? COM_WSA_RECV_READY : COM_WSA_RECV, &err, a);
+      if (ready && rc < 0 && err == SA_WSAEWOULDBLOCK) {
+        // Not there yet: the wait takes the rest.
+        ready = false;
+        continue;
+      }
       if (rc == 0) {
         msg_comm("recv", 0);
         return mdl_exit(ctx, kEvRecv, COM_E_NETWORK);
