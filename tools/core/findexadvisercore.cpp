@@ -286,7 +286,8 @@ std::optional<std::string> LatestTraceFile(const std::string& folder) {
   int64_t when = 0;
   platform::TFolderFiles files(folder, kTraceFileSuffix);
   while (const platform::TFolderEntry* entry = files.Next()) {
-    if (entry->Kind == platform::EntryKind::Directory) continue;
+    // Only a plain file has a text to read: a pipe would hold the reading.
+    if (entry->Kind != platform::EntryKind::File) continue;
     if (!latest || entry->LastWrite > when) {
       latest = files.Path();
       when = entry->LastWrite;

@@ -4,10 +4,12 @@
 #include "tools/core/findexadvisercore.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <set>
@@ -191,6 +193,11 @@ TEST(IndexAdviserTimes, TheLastRecordOfTheLatestFileGivesTheTime) {
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(now.addSecs(-age), QFileDevice::FileModificationTime));
   }
+  EXPECT_EQ(LatestTraceFile(dir.path().toStdString()), dir.filePath("b.TRC").toStdString());
+  // Newer entries that are no plain file are passed over: a pipe's reading
+  // would wait for a writer that never comes.
+  ASSERT_EQ(mkfifo(dir.filePath("d.trc").toLocal8Bit().constData(), 0600), 0);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("e.trc"));
   EXPECT_EQ(LatestTraceFile(dir.path().toStdString()), dir.filePath("b.TRC").toStdString());
 }
 
