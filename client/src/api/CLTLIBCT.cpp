@@ -20,6 +20,7 @@
 #include "CLTUTL.h"
 #include "clt_blkf_plan.h"
 #include "clt_cnv.h"
+#include "clt_exec_further.h"
 #include "clt_exec_statement.h"
 #include "clt_rcnct_trc.h"
 #include "clt_reconnect.h"
@@ -670,9 +671,10 @@ bool route_repeat(clt_global_data* ctx, rdb_sql_area* area, const clt_fetch_repe
 int32_t dispatch(dispatch_call& call) {
   clt_global_data* ctx = clt_cur();
   rdb_sql_area* area = call.area;
-  // Looked at before anything of this call touches the area.
-  const clt_fetch_repeat* repeat =
-      call.odbc_variant ? nullptr : clt_row_plan_repeat(ctx->main, area, ctx->runtime.takes);
+  // Looked at before anything of this call touches the area. Only under the
+  // shipped executor: a repeat passes by the executor's slot.
+  const bool may_repeat = !call.odbc_variant && clt_svc.runtime == clt_exec_runtime_further;
+  const clt_fetch_repeat* repeat = may_repeat ? clt_row_plan_repeat(ctx->main, area, ctx->runtime.takes) : nullptr;
   // Nothing of the caller's last request may pass for this one's outcome.
   clt_reset_sqlca(area->sqlca);
   // The connection of a call whose FETCH a plan served.

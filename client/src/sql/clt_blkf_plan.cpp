@@ -13,7 +13,6 @@
 #include "CLTSQLAN.h"
 #include "CLTSQLDA.h"
 #include "cltsqlbf.h"
-#include "clt_exec_further.h"
 #include "cltsqlef.h"
 #include "zk_seam.h"
 #include "zk_reply_body.h"
@@ -509,9 +508,7 @@ const clt_fetch_repeat* clt_row_plan_repeat(clt_main* main, const rdb_sql_area* 
   clt_row_plans* plans = main != nullptr ? clt_main_reply(main)->row_plans : nullptr;
   if (plans == nullptr) return nullptr;
   auto& noted = plans->noted;
-  // Only the shipped executor: a repeat passes by the executor's slot.
-  const bool repeats = noted.valid && noted.take + 1 == take && noted.area == area &&
-                       clt_svc.runtime == clt_exec_runtime_further && noted.env_get == clt_svc.env_get &&
+  const bool repeats = noted.valid && noted.take + 1 == take && noted.area == area && noted.env_get == clt_svc.env_get &&
                        memcmp(&noted.image, area, sizeof noted.image) == 0;
   noted.valid = false;
   noted.take = take;

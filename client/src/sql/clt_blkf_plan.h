@@ -65,7 +65,8 @@ void clt_row_plan_note(clt_main* main, const rdb_sql_area* area, uint32_t take, 
 
 // At the start of the call of take `take`, before anything touches the
 // area: the noted call's facts when that call was the one before this,
-// `area` is its area as it found it, not a byte changed, and the executor
-// and settings seams are the same; otherwise null, and the area as this
-// call finds it is kept for its own note.
+// `area` is its area as it found it, not a byte changed, and the settings
+// seam is the same; otherwise null, and the area as this call finds it is
+// kept for its own note. Only the shipped executor's calls ask: a repeat
+// passes by the executor's slot.
 const clt_fetch_repeat* clt_row_plan_repeat(clt_main* main, const rdb_sql_area* area, uint32_t take);
