@@ -734,7 +734,10 @@ struct server::impl {
     uint16_t family = kFamilyShm;
     if (s.shm.how == shm_fault::decline) {
       family = 0;
-    } else if (s.shm.how != shm_fault::no_section) {
+    } else if (s.shm.how == shm_fault::no_section) {
+      // None at all: not one a killed server left under this port either.
+      shm_channel::remove_leftovers(number);
+    } else {
       auto serve = [this, sql](uint32_t kind, uint32_t code, const std::vector<uint8_t>& message) {
         return serve_shm(kind, code, message, sql.get());
       };

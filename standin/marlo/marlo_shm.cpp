@@ -1,6 +1,5 @@
 #include "marlo_shm.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <semaphore.h>
 #include <stdio.h>
@@ -72,24 +71,24 @@ std::unique_ptr<shm_channel> shm_channel::start(int32_t client_number, uint32_t 
   if (c->peer_view_ == nullptr || peer_event == SEM_FAILED) return nullptr;
   c->peer_event_ = peer_event;
 
-  // The number is the port this server holds: a section of that name is
-  // a leftover of a server that is gone.
+  remove_leftovers(number);
   const names own(number);
   c->own_fd_ = shm_open(own.section, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (c->own_fd_ < 0 && errno == EEXIST) {
-    shm_unlink(own.section);
-    c->own_fd_ = shm_open(own.section, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  }
   if (c->own_fd_ < 0 || fchmod(c->own_fd_, kMode) != 0 || ftruncate(c->own_fd_, reply_size) != 0) return nullptr;
   c->own_size_ = reply_size;
   c->own_view_ = map(c->own_fd_, reply_size);
-  sem_unlink(own.event);
   sem_t* own_event = sem_open(own.event, O_CREAT | O_EXCL, kMode, 0);
   if (c->own_view_ == nullptr || own_event == SEM_FAILED) return nullptr;
   c->own_event_ = own_event;
   shm_channel* raw = c.get();
   c->thread_ = std::thread([raw] { raw->run(); });
   return c;
+}
+
+void shm_channel::remove_leftovers(int32_t number) {
+  const names own(number);
+  shm_unlink(own.section);
+  sem_unlink(own.event);
 }
 
 shm_channel::~shm_channel() {

@@ -53,6 +53,9 @@ class shm_channel {
   static std::unique_ptr<shm_channel> start(int32_t client_number, uint32_t request_size, int32_t number,
                                             uint32_t reply_size, const shm_options& options, shm_serve serve,
                                             std::function<void()> go_away);
+  // Unlinks the section and event a server that is gone left under
+  // number, the port this server holds.
+  static void remove_leftovers(int32_t number);
   ~shm_channel();
   shm_channel(const shm_channel&) = delete;
   shm_channel& operator=(const shm_channel&) = delete;
