@@ -22,10 +22,10 @@ stage() {
   time "$@"
 }
 
-status=0
-# Runs a group of tests; a failing group is reported at the end.
+failed=()
+# Runs a group of tests; a failing group is named again at the end.
 tests() {
-  stage "$@" || status=1
+  stage "$@" || failed+=("$1")
 }
 
 configure() {
@@ -75,4 +75,7 @@ tests "zelkit tests and fuzz inputs under the sanitizers" in_tree build-asan \
 tests "zelkit's threaded tests under ThreadSanitizer" in_tree build-tsan \
   env TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$JOBS" -L threads
 tests "all tests" in_tree build ctest --output-on-failure -j "$JOBS"
-exit $status
+if [ ${#failed[@]} -ne 0 ]; then
+  printf '== failed: %s\n' "${failed[@]}"
+  exit 1
+fi
