@@ -89,7 +89,7 @@ inline Kept Keep(std::string_view text) {
       const size_t end = std::min(text.find_first_of("\r\n", i), text.size());
       comment(i, end);
       i = end;
-    } else if (text.substr(i).starts_with("/*") && !(i > 0 && text[i - 1] == '*')) {
+    } else if (text.substr(i).starts_with("/*")) {
       const size_t close = text.find("*/", i + 2);
       const size_t end = close == std::string_view::npos ? text.size() : close + 2;
       comment(i, end);

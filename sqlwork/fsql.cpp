@@ -254,7 +254,7 @@ void TfrmSQL::actExecExecute(QObject* sender) {
       ++runFirstRow_;
   }
   Runner.Run(ExecutedLines(EditorLines(), selected, AppOption.UsePartial), txtSeparater->text().toStdString(),
-             btnExplan->isChecked() ? static_cast<TPlanFramePort*>(this) : nullptr);
+             btnExplan->isChecked() ? static_cast<TPlanFramePort*>(this) : nullptr, runFirstRow_);
   // A script's lines and each statement's working state are freed now;
   // what is shown stays.
   platform::ReturnFreeMemory();

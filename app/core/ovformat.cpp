@@ -12,6 +12,7 @@
 #include "app/core/ovkinds.h"
 #include "app/core/ovlinebreak.h"
 #include "app/core/ovoptions.h"
+#include "app/core/ovsqlstate.h"
 #include "app/core/zarur.h"
 
 namespace {
@@ -99,7 +100,7 @@ std::string Cased(std::string_view word, int trans) {
 
 class TFormatPass {
  public:
-  explicit TFormatPass(std::string_view in) : opt_(FormatOption), in_(in) {
+  explicit TFormatPass(std::string_view in) : opt_(FormatOption), separator_(AppOption.Separator), in_(in) {
     out_.reserve(in.size() + in.size() / 2);
   }
 
@@ -111,6 +112,7 @@ class TFormatPass {
 
  private:
   const TFormatOption opt_;
+  const std::string separator_;
   const std::string_view in_;
   size_t at_ = 0;
   std::string out_;
@@ -145,7 +147,9 @@ class TFormatPass {
 
   void Step() {
     const char c = in_[at_];
-    if (IsBlank(c)) {
+    if (SeparatorLine()) {
+      EndWithSeparator();
+    } else if (IsBlank(c)) {
       ++at_;
       blank_ = true;
     } else if (IsLineEnd(c)) {
@@ -154,7 +158,7 @@ class TFormatPass {
       Quoted(c);
     } else if (c == '-' && Peek(1) == '-') {
       LineComment();
-    } else if (c == '/' && Peek(1) == '*' && !(at_ > 0 && in_[at_ - 1] == '*')) {
+    } else if (c == '/' && Peek(1) == '*') {
       BlockComment();
     } else if (c == '/' && SlashLine()) {
       EndWithSlash();
@@ -254,7 +258,9 @@ class TFormatPass {
   // A word after ")" gets its blank too: "F(X) IS NULL", not "F(X)IS NULL".
   void CollectWord(std::string_view text, bool quoted = false, bool glued = false) {
     const char last = LastCollected();
-    if (!glued && last != '(' && last != ' ' && !(quoted && last == '.')) pending_ += ' ';
+    // A qualified name stays whole where a part of it is quoted.
+    const bool qualified = (quoted && last == '.') || (last == '"' && text.starts_with('.'));
+    if (!glued && last != '(' && last != ' ' && !qualified) pending_ += ' ';
     pending_ += text;
   }
   // An operator keeps its characters together as the input has them, and
@@ -360,6 +366,22 @@ class TFormatPass {
 
   // ---- statement ends ----
 
+  // The line starting here is a separator line: the SQL window and the
+  // script runner end a statement there, so it stays a line of its own.
+  bool SeparatorLine() const {
+    if (at_ > 0 && !IsLineEnd(in_[at_ - 1])) return false;
+    const size_t end = std::min(in_.size(), in_.find_first_of("\r\n", at_));
+    return IsSeparatorLine(in_.substr(at_, end - at_), separator_);
+  }
+  void EndWithSeparator() {
+    while (at_ < in_.size() && !IsLineEnd(in_[at_])) ++at_;
+    commentOnSeen_ = endSeen_ = false;
+    FlushPending();
+    BreakLine();
+    EndStatement();
+    out_ += separator_;
+    blank_ = false;
+  }
   // A "/" alone on its line.
   bool SlashLine() const {
     const bool lineStart = at_ == 0 || in_[at_ - 1] == '\n';

@@ -119,84 +119,123 @@ void AddIfNotEmpty(std::vector<std::string>& list, const std::string& text) {
 namespace {
 
 // What TrimBlanks takes from a line's ends.
-constexpr const char* kLineBlanks = " \t\r\n";
+constexpr std::string_view kLineBlanks = " \t\r\n";
 
-// Compared by ASCII case alone: no other letter's capital is one of the
-// words' letters, and a script's every statement passes here.
-bool IsJunkLine(const std::string& line) {
-  const std::string t = TrimBlanks(line);
+std::string_view TrimmedView(std::string_view line, bool (*strip)(char)) {
+  size_t first = 0, last = line.size();
+  while (first < last && strip(line[first])) ++first;
+  while (last > first && strip(line[last - 1])) --last;
+  return line.substr(first, last - first);
+}
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// Where the reading of one line stopped.
+enum class TLineEnd { End, LineComment, Semicolon };
+
+// Reads a line once from `st`: the state moves on, and with `kept` the text
+// outside comments is appended to it piece by piece, so that a line of many
+// comments costs no more than one without. With `cutAtSemicolon` reading
+// ends at the first ";" outside quotes and comments.
+TLineEnd ScanLine(std::string_view line, TSQLTextState& st, bool cutAtSemicolon, std::string* kept,
+                  TSQLLineScan& found) {
+  size_t keepFrom = 0;  // a comment carried in from an earlier line keeps nothing before its end
+  const auto keep = [&](size_t to) {
+    if (kept && to > keepFrom) kept->append(line.substr(keepFrom, to - keepFrom));
+  };
+  size_t i = 0;
+  while (i < line.size()) {
+    if (st.InComment) {
+      const size_t close = line.find("*/", i);
+      if (close == std::string_view::npos) return TLineEnd::End;
+      st.InComment = false;
+      i = keepFrom = close + 2;
+      continue;
+    }
+    const char c = line[i];
+    const bool hasNext = i + 1 < line.size();
+    if (c == '\'' && !st.InName) {
+      st.InString = !st.InString;
+      found.OpenedHere = found.OpenedHere || st.InString;
+      found.Code = true;
+    } else if (c == '"' && !st.InString) {
+      st.InName = !st.InName;
+      found.OpenedHere = found.OpenedHere || st.InName;
+      found.Code = true;
+    } else if (st.InQuotes()) {
+      found.Code = true;
+    } else if (c == '-' && hasNext && line[i + 1] == '-') {
+      keep(i);
+      return TLineEnd::LineComment;
+    } else if (c == '/' && hasNext && line[i + 1] == '*') {
+      keep(i);
+      st.InComment = true;
+      i += 2;
+      continue;
+    } else if (c == ';' && cutAtSemicolon) {
+      keep(i);
+      return TLineEnd::Semicolon;
+    } else if (!IsSqlBlank(c)) {
+      found.Code = true;
+    }
+    i = NextChar(line, i);
+  }
+  if (!st.InComment) keep(line.size());
+  return TLineEnd::End;
+}
+
+}  // namespace
+
+bool IsRemarkLine(std::string_view line) {
+  const std::string_view t = TrimmedView(line, IsSqlBlank);
   if (t.empty()) return true;
+  // Compared by ASCII case alone: no other letter's capital is one of the
+  // words' letters, and a script's every line passes here.
   for (const std::string_view word : {std::string_view("REM"), std::string_view("REMARK")})
     if (StartsWithNoCase(t, 0, word) && (t.size() == word.size() || IsSqlBlank(t[word.size()]))) return true;
   return false;
 }
 
-// Cleans one line; returns true when a ";" cut it (the caller ends there).
-bool StripLine(std::string& line, TSQLTextState& st, bool cutAtSemicolon) {
-  size_t commentStart = 0;  // a comment carried in from an earlier line starts at column 0
-  size_t i = 0;
-  while (i < line.size()) {
-    const char c = line[i];
-    const bool hasNext = i + 1 < line.size();
-    if (st.InComment) {
-      if (c == '*' && hasNext && line[i + 1] == '/') {
-        // Scanning goes on where the comment was: the state before it is
-        // the state at its start, so nothing earlier needs reading again.
-        line.erase(commentStart, i + 2 - commentStart);
-        i = commentStart;
-        st.InComment = false;
-        continue;
-      }
-    } else if (c == '\'' && !st.InName) {
-      st.InString = !st.InString;
-    } else if (c == '"' && !st.InString) {
-      st.InName = !st.InName;
-    } else if (!st.InString && !st.InName) {
-      if (c == '-' && hasNext && line[i + 1] == '-') {
-        line.erase(i);
-        return false;
-      }
-      if (c == '/' && hasNext && line[i + 1] == '*') {
-        st.InComment = true;
-        commentStart = i;
-        i += 2;
-        continue;
-      }
-      if (c == ';' && cutAtSemicolon) {
-        line.erase(i);
-        return true;
-      }
-    }
-    i = NextChar(line, i);
-  }
-  if (st.InComment) line.erase(commentStart);
-  return false;
+bool IsSeparatorLine(std::string_view line, const std::string& separator) {
+  return !separator.empty() && TrimmedView(line, IsBlankOrControl) == separator;
 }
 
-}  // namespace
+TSQLLineScan AdvanceSQLState(std::string_view line, TSQLTextState& state) {
+  TSQLLineScan found;
+  ScanLine(line, state, false, nullptr, found);
+  return found;
+}
 
 void StripSQLComments(std::vector<std::string>& lines, bool cutAtSemicolon) {
-  while (!lines.empty() && IsJunkLine(lines.front())) lines.erase(lines.begin());
-  while (!lines.empty() && IsJunkLine(lines.back())) lines.pop_back();
+  while (!lines.empty() && IsRemarkLine(lines.front())) lines.erase(lines.begin());
+  while (!lines.empty() && IsRemarkLine(lines.back())) lines.pop_back();
   TSQLTextState st;
+  std::string kept;
   for (size_t row = 0; row < lines.size(); ++row) {
     std::string& line = lines[row];
+    // A remark line between code lines stays as typed; its quotes and
+    // comment marks are no SQL.
+    if (!st.Open() && IsRemarkLine(line)) {
+      line = TrimBlanks(line);
+      continue;
+    }
     // Blanks at a line's ends go unless a literal or a quoted name holds
     // them: one open from an earlier line, or one the line leaves open.
-    if (!st.InString && !st.InName) line.erase(0, line.find_first_not_of(kLineBlanks));
-    TSQLTextState end = st;
-    AdvanceSQLState(line, end);
-    if (!end.InString && !end.InName) line.erase(line.find_last_not_of(kLineBlanks) + 1);
-    if (StripLine(line, st, cutAtSemicolon)) {
+    std::string_view body = line;
+    if (!st.InQuotes()) body.remove_prefix(std::min(body.size(), body.find_first_not_of(kLineBlanks)));
+    const size_t tail = body.size() - std::min(body.size(), body.find_last_not_of(kLineBlanks) + 1);
+    kept.clear();
+    TSQLLineScan found;
+    const TLineEnd end = ScanLine(body, st, cutAtSemicolon, &kept, found);
+    // Blanks the line ends with are the kept text's last ones when reading
+    // ended outside quotes and comments.
+    if (end == TLineEnd::End && !st.Open()) kept.resize(kept.size() - std::min(tail, kept.size()));
+    line.swap(kept);
+    if (end == TLineEnd::Semicolon) {
       lines.resize(row + 1);
       return;
     }
   }
-}
-
-void AdvanceSQLState(const std::string& line, TSQLTextState& state) {
-  std::string scanned = line;
-  StripLine(scanned, state, false);
 }
 
 // ---- AnalyzeSQL ----
@@ -380,6 +419,9 @@ class SqlScanner {
     if (quote_ == 0) {
       quote_ = s_[i];
       if (words) FlushWord(i);
+      // A quoted name after a blank starts a word as a bare one does: the
+      // correlation name in `"S"."T" "a"` is no part of the table's.
+      else if (quote_ == '"' && depth_ == 0 && i > 0 && IsSqlBlank(s_[i - 1])) aliasStart_ = i;
     } else {
       quote_ = 0;
       if (words) {

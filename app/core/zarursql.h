@@ -84,9 +84,10 @@ struct TovSQLParts {
   std::string ViewName;  // emptied at each statement; the name of a CREATE VIEW
 };
 
-// Cleans a statement held as lines in place: REM lines and empty lines at
-// both ends, "--" and "/* */" comments, blanks at each line's ends; with
-// cutAtSemicolon the text ends before the first ";" outside quotes and
+// Cleans a statement held as lines in place: remark lines (IsRemarkLine) at
+// both ends, "--" and "/* */" comments, blanks at each line's ends; a remark
+// line between them is kept trimmed and not read for quotes or comments;
+// with cutAtSemicolon the text ends before the first ";" outside quotes and
 // comments. What lies inside a string literal or a quoted name is the
 // user's data and stays as typed, its lines' blanks included.
 void StripSQLComments(std::vector<std::string>& lines, bool cutAtSemicolon);

@@ -12,24 +12,13 @@ namespace {
 constexpr size_t kLoggedHead = 3;
 constexpr size_t kLoggedWhole = 4;
 
-bool StartsWithWord(const std::string& text, const std::string& word) {
-  if (text == word) return true;
-  return text.size() > word.size() && text.compare(0, word.size(), word) == 0 &&
-         std::string(" \t\r\n").find(text[word.size()]) != std::string::npos;
-}
-
 // Raised to end the run at the first error.
 struct TErrorStop {};
 
 }  // namespace
 
-bool IsRemarkLine(const std::string& line) {
-  const std::string text = UpperCase(TrimBlanks(line));
-  return text.empty() || StartsWithWord(text, "REM") || StartsWithWord(text, "REMARK");
-}
-
 std::vector<std::string> StripRemarkLines(std::vector<std::string> lines) {
-  auto first = std::find_if_not(lines.begin(), lines.end(), IsRemarkLine);
+  auto first = std::find_if_not(lines.begin(), lines.end(), [](const std::string& l) { return IsRemarkLine(l); });
   lines.erase(lines.begin(), first);
   while (!lines.empty() && IsRemarkLine(lines.back())) lines.pop_back();
   return lines;
@@ -69,34 +58,44 @@ int RunScripts(TScriptRunPort& port, std::vector<TScriptEntry>& entries, const s
       }
       bool clean = true;
       std::vector<std::string> buffer;
-      auto runBuffer = [&] {
+      TStatementSplitter splitter(separator);
+      auto failed = [&](const std::vector<std::string>& statement, const std::string& message) {
+        clean = false;
+        ++errors;
+        std::vector<std::string> log{kScriptFailed};
+        for (std::string& line : LoggedStatement(statement)) log.push_back(std::move(line));
+        for (std::string& line : SQLTextLines(message)) log.push_back(std::move(line));
+        port.Log(log, true);
+        if (errorStop) throw TErrorStop{};
+      };
+      // `hasCode` is what the splitter read of the buffer: remark lines and
+      // comments alone are nothing to send.
+      auto runBuffer = [&](bool hasCode) {
         std::vector<std::string> statement = StripRemarkLines(std::move(buffer));
         buffer.clear();
-        if (Trim(JoinSQLLines(statement)).empty()) return;
+        if (!hasCode) return;
         try {
           port.ExecStatement(JoinSQLLines(statement));
           port.Log({kScriptSucceeded}, false);
         } catch (const std::exception& e) {
-          clean = false;
-          ++errors;
-          std::vector<std::string> log{kScriptFailed};
-          for (std::string& line : LoggedStatement(statement)) log.push_back(std::move(line));
-          for (std::string& line : SQLTextLines(e.what())) log.push_back(std::move(line));
-          port.Log(log, true);
-          if (errorStop) throw TErrorStop{};
+          failed(statement, e.what());
         }
       };
       port.Log({"", ScriptHeading(entry.Path)}, false);
-      TStatementSplitter splitter(separator);
       for (const std::string& line : lines) {
         if (port.EscapePressed()) throw TErrorStop{};
         port.Progress(f, files);
+        const bool hasCode = splitter.HasCode();
         if (splitter.EndsStatement(line))
-          runBuffer();
+          runBuffer(hasCode);
         else
           buffer.push_back(line);
       }
-      runBuffer();
+      const int unclosed = splitter.UnclosedQuoteLine();
+      if (unclosed >= 0)
+        failed(StripRemarkLines(std::move(buffer)), UnclosedQuoteMessage(unclosed + 1, splitter.UnclosedName()));
+      else
+        runBuffer(splitter.HasCode());
       entry.RanCleanly = clean;
     }
   } catch (const TErrorStop&) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/ovsqlstate.h"
+
 inline constexpr char kScriptRunQuestion[] = "スクリプトを実行しますか？";
 inline constexpr char kScriptCompDelItem[] = "正常終了したスクリプトをリストから削除する";
 inline constexpr char kScriptErrStopItem[] = "エラーが発生した時点で処理を中断する";
@@ -14,9 +16,6 @@ inline constexpr char kScriptSucceeded[] = "《正常終了》";
 inline constexpr char kScriptFailed[] = "《エラー》";
 inline constexpr char kScriptOmitted[] = "  -- (中略) --";
 
-// A remark line: trimmed of blanks, TABs, CRs and LFs and upper-cased it is
-// empty, "REM" or "REMARK", or one of them followed by a blank, TAB, CR or LF.
-bool IsRemarkLine(const std::string& line);
 // The statement without its leading and trailing remark lines.
 std::vector<std::string> StripRemarkLines(std::vector<std::string> lines);
 // A failed statement as the log shows it: lines 1 to 3, "  -- (中略) --" and
@@ -58,6 +57,8 @@ class TScriptRunPort {
 
 // Runs the entries' files in order with `separator` lines between
 // statements; with `errorStop` the first failing statement ends the run.
+// A statement of remark lines and comments alone is not sent; a file's last
+// one that leaves a literal open fails unsent, naming the line it opens on.
 // Every entry's flag is cleared first and set when its file ran to its end
 // without an error. Esc ends the run before the next line; an unreadable
 // file is reported, counts as an error and ends it. The error count.

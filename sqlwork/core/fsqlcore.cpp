@@ -15,6 +15,8 @@ constexpr char kSqlLineBreak[] = "\r\n";
 constexpr char kElapsedPrefix[] = "処理時間：";
 // The parameter check looks at this many characters, not at the first clause.
 constexpr size_t kCreateLength = 6;
+constexpr char kUnclosedLiteral[] = "%d 行目で始まる文字列が閉じられていません。";
+constexpr char kUnclosedName[] = "%d 行目で始まる引用符付きの名前が閉じられていません。";
 
 // A box of the run offering one check item bound to `flag` unless the
 // statement is the editor's last.
@@ -27,12 +29,23 @@ void RunBox(const std::string& text, int icon, const char* item, bool offer, boo
 
 }  // namespace
 
-bool IsSeparatorLine(const std::string& line, const std::string& separator) { return Trim(line) == separator; }
-
-bool TStatementSplitter::EndsStatement(const std::string& line) {
-  if (!state_.Open() && IsSeparatorLine(line, separator_)) return true;
-  AdvanceSQLState(line, state_);
+bool TStatementSplitter::EndsStatement(std::string_view line) {
+  const int at = lines_++;
+  if (!state_.Open()) {
+    if (IsSeparatorLine(line, separator_)) {
+      code_ = false;
+      return true;
+    }
+    if (IsRemarkLine(line)) return false;
+  }
+  const TSQLLineScan found = AdvanceSQLState(line, state_);
+  if (found.OpenedHere) openedAt_ = at;
+  code_ = code_ || found.Code;
   return false;
+}
+
+std::string UnclosedQuoteMessage(int row, bool name) {
+  return Format(name ? kUnclosedName : kUnclosedLiteral, {row});
 }
 
 std::vector<std::string> ExecutedLines(std::vector<std::string> editorLines, const std::string& selectedText,
@@ -99,7 +112,7 @@ bool SyncParamRows(TParamGrid& grid, const std::vector<std::string>& names) {
 }
 
 void TSQLRunner::Run(std::vector<std::string> executedLines, const std::string& separatorEdit,
-                     TPlanFramePort* plan) {
+                     TPlanFramePort* plan, int firstRow) {
   port_.DiscardResults();
   StatementIndex = 0;
   ResultCount = 0;
@@ -126,6 +139,8 @@ void TSQLRunner::Run(std::vector<std::string> executedLines, const std::string& 
   }
   state.CurrentLine = count - 1;
   state.EndedBySeparator = false;
+  const int unclosed = splitter.UnclosedQuoteLine();
+  if (unclosed >= 0) state.Unclosed = UnclosedQuoteMessage(firstRow + unclosed + 1, splitter.UnclosedName());
   ExecuteStatement(state);
 }
 
@@ -173,16 +188,22 @@ bool TSQLRunner::ExecuteStatement(TSQLRunState& state) {
   const std::string text = JoinSQLLines(state.StatementLines);
   if (Trim(text).empty()) return false;
   bool stop = false;
-  try {
-    const bool paramCheck = UpperCase(text.substr(0, kCreateLength)) != "CREATE";
-    const std::vector<std::string> names = port_.PrepareStatement(StatementIndex, !FirstResultShown, text, paramCheck);
-    if (SyncParamGrid(names)) {
-      stop = true;
-    } else {
-      Executed(state, text);
+  if (!state.Unclosed.empty()) {
+    // The server would refuse it too, without saying where the quote opens.
+    stop = Failed(state, state.Unclosed);
+  } else {
+    try {
+      const bool paramCheck = UpperCase(text.substr(0, kCreateLength)) != "CREATE";
+      const std::vector<std::string> names =
+          port_.PrepareStatement(StatementIndex, !FirstResultShown, text, paramCheck);
+      if (SyncParamGrid(names)) {
+        stop = true;
+      } else {
+        Executed(state, text);
+      }
+    } catch (const std::exception& e) {
+      stop = Failed(state, e.what());
     }
-  } catch (const std::exception& e) {
-    stop = Failed(state, e.what());
   }
   state.StatementLines.clear();
   ++StatementIndex;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core/fobjectcore.h"
@@ -22,24 +23,35 @@ inline constexpr char kBindValueCaption[] = "値";
 // The frame's own query names itself in the errors it raises.
 inline constexpr char kFrameQueryName[] = "qryData";
 
-// The line ends a statement: trimmed of blanks and control characters it
-// equals the separator exactly.
-bool IsSeparatorLine(const std::string& line, const std::string& separator);
-
 // Reads a run's lines in order and tells which end a statement: a separator
 // line (IsSeparatorLine) outside any string literal, quoted name or block
 // comment that an earlier line left open. Inside them the line is the
-// statement's text, so a commented-out block keeps its separators.
+// statement's text, so a commented-out block keeps its separators. Remark
+// lines are not read for quotes and comments: "REM don't" opens nothing.
 class TStatementSplitter {
  public:
   explicit TStatementSplitter(std::string separator) : separator_(std::move(separator)) {}
   // Whether `line`, the next line, ends the statement; reads it.
-  bool EndsStatement(const std::string& line);
+  bool EndsStatement(std::string_view line);
+  // The lines read since the last separator line hold more than remark
+  // lines, blanks and comments.
+  bool HasCode() const { return code_; }
+  // The index (among the lines read) of the line that opens the literal or
+  // quoted name still open, or -1.
+  int UnclosedQuoteLine() const { return state_.InQuotes() ? openedAt_ : -1; }
+  // Whether what is still open is a quoted name rather than a literal.
+  bool UnclosedName() const { return state_.InName; }
 
  private:
   std::string separator_;
   TSQLTextState state_;
+  int lines_ = 0;
+  int openedAt_ = -1;
+  bool code_ = false;
 };
+// The message of a statement whose literal (or quoted name, `name`) opened
+// on the 1-based line `row` never closes: it is not sent.
+std::string UnclosedQuoteMessage(int row, bool name);
 // The lines a run takes: the selection cut at every CR LF when partial runs
 // are on and something is selected, else the editor's lines.
 std::vector<std::string> ExecutedLines(std::vector<std::string> editorLines, const std::string& selectedText,
@@ -118,6 +130,7 @@ struct TSQLRunState {
   int FirstLine = 0;
   int CurrentLine = 0;
   bool EndedBySeparator = false;  // the statement's last line read is its separator
+  std::string Unclosed;           // the message of a literal left open: nothing is sent
   bool NoFurtherResultBoxes = false;
   bool ContinueAfterError = false;
   std::chrono::steady_clock::time_point StartTime;
@@ -134,9 +147,10 @@ class TSQLRunner {
 
   // Runs the lines (ExecutedLines) statement by statement, or with `plan`
   // (plan mode) shows the plan of their first statement. `separatorEdit`,
-  // when not empty, becomes the `Separator` option first.
+  // when not empty, becomes the `Separator` option first. `firstRow` is the
+  // editor row of the first line, for the messages that name a line.
   void Run(std::vector<std::string> executedLines, const std::string& separatorEdit,
-           TPlanFramePort* plan = nullptr);
+           TPlanFramePort* plan = nullptr, int firstRow = 0);
   // Plan mode: the first statement's plan in the frame.
   void RunPlan(TPlanFramePort& plan, const std::vector<std::string>& executedLines);
   // Runs the collected statement; true stops the run.

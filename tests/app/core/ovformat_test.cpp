@@ -212,6 +212,45 @@ TEST_F(FormatSqlTest, KeepsTheTokenSequenceOperatorsAndCommentLines) {
             Lines({"COMMENT ON TABLE T IS 'x';", "SELECT A", "  FROM T;"}));
 }
 
+// The SQL window and the script runner end a statement only at a line
+// holding the separator alone: the formatter keeps such a line as it is, so
+// a formatted script runs as the same statements.
+TEST_F(FormatSqlTest, SeparatorLinesStayLinesOfTheirOwn) {
+  struct Case {
+    const char* name;
+    std::string separator;
+    const char* input;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"semicolon line", ";", "select a from t\r\n;\r\nselect b from t",
+       {"SELECT A", "  FROM T", ";", "SELECT B", "  FROM T"}},
+      {"semicolon at a line's end", ";", "select a from t;\nselect b from t",
+       {"SELECT A", "  FROM T;", "SELECT B", "  FROM T"}},
+      {"slash line with blanks", "/", "delete from t where a = 1 -- gone\r\n  /  \r\nupdate t set a = 1",
+       {"DELETE", "  FROM T", " WHERE A = 1 -- gone", "/", "UPDATE T", "   SET A = 1"}},
+      {"GO after procedural text", "GO", "begin\r\nnull;\r\nend;\r\nGO\r\nselect 1 from t",
+       {"BEGIN", "    NULL;", "END;", "GO", "SELECT 1", "  FROM T"}},
+      {"inside a literal it is text", ";", "select 'a\r\n;\r\nb' from t", {"SELECT 'a", ";", "b'", "  FROM T"}},
+  };
+  const std::string saved = AppOption.Separator;
+  FormatOption = kDefaults;
+  for (const Case& c : cases) {
+    AppOption.Separator = c.separator;
+    EXPECT_EQ(FormatSQL(c.input), Lines(c.expected)) << c.name;
+  }
+  AppOption.Separator = saved;
+}
+
+// "/*" right after "*" opens a comment: its words keep their case and a
+// quote in it opens nothing.
+TEST_F(FormatSqlTest, ACommentRightAfterAnAsteriskIsAComment) {
+  FormatOption = kDefaults;
+  EXPECT_EQ(FormatSQL("select 2*/*Factor*/3 from t"), Lines({"SELECT 2* /*Factor*/3", "  FROM T"}));
+  EXPECT_EQ(FormatSQL("select a from t where b = 2*/*it's*/c and d = 1"),
+            Lines({"SELECT A", "  FROM T", " WHERE B = 2 * /*it's*/ C", "   AND D = 1"}));
+}
+
 TEST_F(FormatSqlTest, KeepsCodeCommentsAndQuotedTexts) {
   std::vector<std::string> corpus(std::begin(sql_corpus::kStatements), std::end(sql_corpus::kStatements));
   corpus.insert(corpus.end(), {

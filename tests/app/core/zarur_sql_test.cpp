@@ -142,6 +142,9 @@ TEST(StripSQLComments, RemovesCommentsAndEdgeJunk) {
       {{"SELECT ';' FROM A; SELECT 2", "FROM B"}, true, {"SELECT ';' FROM A"}},
       {{"SELECT 1; -- x"}, false, {"SELECT 1; "}},
       {{"REM only", ""}, true, {}},
+      // A remark line's quotes and comment openers are no SQL.
+      {{"REM don't", "SELECT 1", "  rem it's  ", "FROM T -- x", "REM /* y"}, false, {"SELECT 1", "rem it's", "FROM T "}},
+      {{"SELECT 1", "REMARK /* old", "FROM T"}, true, {"SELECT 1", "REMARK /* old", "FROM T"}},
   };
   for (const Case& c : cases) {
     Words lines = c.lines;

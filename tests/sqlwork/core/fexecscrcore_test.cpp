@@ -7,6 +7,7 @@
 
 #include "app/core/zarur.h"
 #include "platform/dialogs.h"
+#include "tests/sqlwork/core/script_cases.h"
 
 namespace {
 
@@ -164,6 +165,37 @@ TEST(ScriptSplit, SeparatorLinesInsideLiteralsAndCommentsEndNothing) {
   EXPECT_EQ(RunScripts(runner, entries, ";", true), 0);
   EXPECT_EQ(runner.sent, (Lines{"/*\r\nDROP TABLE T\r\n;\r\n*/\r\nINSERT INTO T VALUES ('a\r\n;\r\n  b  ')",
                                 "SELECT \"x\r\n;\r\n\" FROM T", "-- it's\r\nDELETE FROM T", "COMMIT"}));
+}
+
+// The runner reads remark lines as the window does: their quotes and
+// comment openers leave later separators alone, and a batch of remarks and
+// comments alone is not sent.
+TEST(ScriptSplit, ScriptsRunAsWritten) {
+  const TovOption saved = AppOption;
+  for (const testing_scripts::ScriptCase& c : testing_scripts::ScriptCases()) {
+    SCOPED_TRACE(c.name);
+    RecordingRunner runner;
+    runner.files["/s.sql"] = testing_scripts::ScriptLines(c);
+    std::vector<TScriptEntry> entries{{"/s.sql", false}};
+    EXPECT_EQ(RunScripts(runner, entries, c.separator, true), 0);
+    EXPECT_EQ(runner.sent, c.runner);
+    EXPECT_TRUE(entries[0].RanCleanly);
+  }
+  AppOption = saved;
+}
+
+// A file whose last statement leaves a literal open fails without sending
+// it; the log names the line of the file where the literal opens.
+TEST(ScriptSplit, AnUnclosedLiteralFailsUnsentNamingItsLine) {
+  RecordingRunner runner;
+  runner.files["/u.sql"] = {"DELETE FROM T", ";", "REM don't", "INSERT INTO T", "VALUES ('a", ";", "DELETE FROM U"};
+  std::vector<TScriptEntry> entries{{"/u.sql", true}};
+  EXPECT_EQ(RunScripts(runner, entries, ";", false), 1);
+  EXPECT_EQ(runner.sent, Lines{"DELETE FROM T"});
+  EXPECT_EQ(runner.log, (Lines{"", "スクリプト実行 [ /u.sql ]", "《正常終了》", "#《エラー》", "INSERT INTO T",
+                               "VALUES ('a", ";", "DELETE FROM U",
+                               "5 行目で始まる文字列が閉じられていません。"}));
+  EXPECT_FALSE(entries[0].RanCleanly);
 }
 
 TEST(ScriptRunQuestion, NoRunsNothingButKeepsTheChoices) {

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <stdexcept>
 
 #include "platform/dialogs.h"
 #include "platform/sqlmarkers.h"
+#include "tests/sqlwork/core/script_cases.h"
 
 namespace {
 
@@ -168,6 +171,80 @@ TEST_F(SQLRun, StatementsEndAtSeparatorLinesAndOnlySelectsOpen) {
   }
   EXPECT_EQ(AppOption.Separator, ";") << "the last run's empty edit left the option";
   EXPECT_EQ(dialogs->unanswered, static_cast<int>(dialogs->messages.size()));
+}
+
+// Remark lines are no SQL: their quotes and comment openers leave the
+// separators after them alone; comments and remarks alone send nothing; a
+// formatted script runs as the same statements.
+TEST_F(SQLRun, ScriptsRunAsWritten) {
+  for (const testing_scripts::ScriptCase& c : testing_scripts::ScriptCases()) {
+    SCOPED_TRACE(c.name);
+    const Lines lines = testing_scripts::ScriptLines(c);
+    window.events.clear();
+    Run(lines, c.separator);
+    EXPECT_EQ(window.Statements(), c.window);
+  }
+}
+
+// A literal or quoted name that never closes would take the rest of the
+// text: the statement is not sent, and the message names the line where the
+// quote opens, counted from the editor row the run starts on.
+TEST_F(SQLRun, AnUnclosedQuoteIsNotSentAndItsLineIsNamed) {
+  struct Case {
+    const char* name;
+    Lines lines;
+    int firstRow;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"literal", {"DELETE FROM A", ";", "REM it's fine", "INSERT INTO T", "VALUES ('it''s", ";", "DELETE FROM B"}, 0,
+       "5 行目で始まる文字列が閉じられていません。"},
+      {"quoted name in a selection", {"SELECT \"a FROM T", "", "DELETE FROM B"}, 10,
+       "11 行目で始まる引用符付きの名前が閉じられていません。"},
+      {"closed and opened again", {"UPDATE T SET A = 'x'", "WHERE B = 'y' OR C = 'z", ";"}, 0,
+       "2 行目で始まる文字列が閉じられていません。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.events.clear();
+    dialogs->messages.clear();
+    window.lastLine = static_cast<int>(c.lines.size()) - 1;
+    runner.Run(c.lines, "", nullptr, c.firstRow);
+    for (const std::string& sent : window.Statements()) EXPECT_EQ(sent.find("FROM B"), std::string::npos) << sent;
+    ASSERT_FALSE(dialogs->messages.empty());
+    EXPECT_EQ(dialogs->messages.back().text, c.message);
+    EXPECT_EQ(dialogs->messages.back().flags, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+  }
+}
+
+// Cutting and comment stripping read each line once: a long line of many
+// comments costs about what a line of plain text of the same length does.
+TEST_F(SQLRun, ALongLineOfCommentsCutsInLinearTime) {
+  constexpr size_t kLineBytes = 1 << 20;
+  constexpr int kRounds = 3;
+  constexpr double kBound = 3.0;
+  const auto line = [&](std::string_view piece) {
+    std::string text = "SELECT 1";
+    while (text.size() < kLineBytes) text += piece;
+    return text + " FROM T";
+  };
+  const std::string plain = line(" + 1 + 2 + 3 + 4 ");
+  const std::string comments = line(" + /* x */ 1 ");
+  ASSERT_EQ(std::string_view(plain).substr(0, 8), std::string_view(comments).substr(0, 8));
+  const auto best = [&](const std::string& text) {
+    auto fastest = std::chrono::steady_clock::duration::max();
+    for (int round = 0; round < kRounds; ++round) {
+      window.events.clear();
+      const auto start = std::chrono::steady_clock::now();
+      Run({text, ";", text});
+      fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
+    }
+    return std::chrono::duration<double>(fastest).count();
+  };
+  const double plainSeconds = best(plain);
+  const double commentSeconds = best(comments);
+  EXPECT_EQ(window.Statements().size(), 2u);
+  EXPECT_LT(commentSeconds, kBound * plainSeconds) << commentSeconds << " s against " << plainSeconds << " s";
 }
 
 TEST_F(SQLRun, SeparatorEditBecomesTheOption) {

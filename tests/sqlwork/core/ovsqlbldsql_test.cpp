@@ -356,6 +356,43 @@ TEST_F(BuilderTest, LiteralsComeBackAsWrittenAndFindTheSameRows) {
   }
 }
 
+// A table name and its correlation name stay apart whatever quotes either
+// has: the statement is built with both as written, finds the same rows,
+// and reads back into the same boxes.
+TEST_F(BuilderTest, QuotedTablesAndCorrelationNamesRoundTrip) {
+  for (const char* row : {"1, 5, 'D1', 1", "2, 20, 'D2', 2"})
+    connection.Exec(std::string("INSERT INTO ADMIN.EMP VALUES (") + row + ")");
+  const struct {
+    std::string text;
+    std::vector<std::string> boxes;  // caption and alias
+    std::string built;
+  } cases[] = {
+      {"SELECT a.ENO FROM \"ADMIN\".\"EMP\" \"a\"", {"\"ADMIN\".\"EMP\" \"a\""},
+       "SELECT A.ENO\r\n  FROM \"ADMIN\".\"EMP\" \"a\""},
+      {"SELECT a.ENO FROM \"ADMIN\".\"EMP\" a", {"\"ADMIN\".\"EMP\" a"}, "SELECT A.ENO\r\n  FROM \"ADMIN\".\"EMP\" A"},
+      {"SELECT a.ENO FROM ADMIN.EMP \"a\"", {"ADMIN.EMP \"a\""}, "SELECT A.ENO\r\n  FROM ADMIN.EMP \"a\""},
+      {"SELECT a.ENO, b.DNAME FROM \"ADMIN\".\"EMP\" \"a\", ADMIN.\"DEPT\" \"b\" WHERE a.DEPT = b.DNO",
+       {"\"ADMIN\".\"EMP\" \"a\"", "ADMIN.\"DEPT\" \"b\""},
+       "SELECT A.ENO\r\n      ,B.DNAME\r\n  FROM \"ADMIN\".\"EMP\" \"a\"\r\n      ,ADMIN.\"DEPT\" \"b\"\r\n"
+       " WHERE \"a\".DEPT = \"b\".DNO"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> before = QueryRows(connection, c.text);
+    designer.SQLText = c.text;
+    ASSERT_EQ(designer.ParseSQL(), TParseResult::Parsed) << c.text;
+    EXPECT_EQ(Boxes(designer), c.boxes) << c.text;
+    designer.BuildSQL();
+    EXPECT_EQ(designer.SQLText, c.built);
+    EXPECT_EQ(QueryRows(connection, designer.SQLText), before) << designer.SQLText;
+    TovSQLDesigner reader(&connection);
+    reader.SQLText = designer.SQLText;
+    ASSERT_EQ(reader.ParseSQL(), TParseResult::Parsed) << designer.SQLText;
+    EXPECT_EQ(Boxes(reader).size(), c.boxes.size());
+    reader.BuildSQL();
+    EXPECT_EQ(reader.SQLText, c.built);
+  }
+}
+
 // A plain JOIN is the inner join it is: its table joins the FROM list, its
 // ON condition the WHERE condition by AND, and the statement built from it
 // finds the rows its text found. A JOIN the builder cannot write so, and a
