@@ -31,6 +31,7 @@
 #include "editor/ovmemo.h"
 #include "sqlwork/fsql.h"
 #include "standin/symfoware/standin.h"
+#include "tests/sqlwork/core/script_cases.h"
 #include "tests/sqlwork/sqlwindow_fixture.h"
 #include "tests/standin/tools_sample.h"
 #include "ui/ovstdctl.h"
@@ -324,6 +325,38 @@ TEST_F(ScriptWindow, ClosesWithItsConnectionAndKeepsItsSizes) {
   EXPECT_EQ(AppRegistry.ReadIntegerDef("ListWidth", -1), form->lstScript->width());
   CloseFrame(connection);
   EXPECT_TRUE(form.isNull());
+}
+
+// Each script of the table, run from a file by the window, sends the
+// statements it holds: remark lines with quotes or comment openers end no
+// statement early and swallow no separator, comments alone are not sent.
+TEST_F(ScriptWindow, ScriptsRunAsWrittenOnTheServer) {
+  TfrmObject* connection = Logon();
+  for (const char* sql : {"CREATE SCHEMA S", "CREATE TABLE S.T (A INTEGER, B INTEGER)", "COMMIT"})
+    connection->ExecSQL(sql);
+  TfrmExecScript* form = OpenRunner();
+  ASSERT_NE(form, nullptr);
+  int file = 0;
+  for (const testing_scripts::ScriptCase& c : testing_scripts::ScriptCases()) {
+    SCOPED_TRACE(c.name);
+    form->txtSeparator->setText(QString::fromStdString(c.separator));
+    form->WMDropFiles({Script("case" + std::to_string(++file) + ".sql", JoinSQLLines(testing_scripts::ScriptLines(c)))});
+    symfoware::ClearStatementJournal();
+    env.Dialogs().QueueMessage(IDYES, {true, false});
+    env.Dialogs().QueueMessage(IDOK);
+    form->actExec->trigger();
+    Lines sent;
+    int failed = 0;
+    for (const symfoware::TJournalEntry& entry : symfoware::StatementJournal()) {
+      sent.push_back(entry.Statement);
+      if (!entry.Error.empty()) ++failed;
+    }
+    EXPECT_EQ(sent, c.runner);
+    EXPECT_EQ(failed == 0, c.accepted) << failed;
+    EXPECT_EQ(Entries(*form).empty(), c.accepted) << "only a clean file leaves the list";
+    form->lstScript->selectAll();
+    form->actDelete->trigger();
+  }
 }
 
 }  // namespace

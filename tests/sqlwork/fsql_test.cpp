@@ -33,8 +33,10 @@
 #include "sqlwork/core/fsqllogcore.h"
 #include "sqlwork/fsqllog.h"
 #include "sqlwork/sqlregister.h"
+#include "standin/symfoware/standin.h"
 #include "tests/platform/temp_settings.h"
 #include "tests/platform/whenshown.h"
+#include "tests/sqlwork/core/script_cases.h"
 #include "tests/sqlwork/sqlwindow_fixture.h"
 #include "tests/standin/odbc_fixture.h"
 #include "ui/ovcomctrls.h"
@@ -589,6 +591,47 @@ TEST_F(SQLWindow, SeveralStatementsSentAsOneAreRefusedWithTheirReason) {
             "[Symfoware Stand-in] JYP3010E 複数のSQL文を1つの文として実行することはできません: 1 行 27 列の "
             "\";\" の後に次の文があります");
   EXPECT_EQ(env.Dialogs().messages[0].flags & MB_ICONWARNING, unsigned{MB_ICONWARNING});
+}
+
+// Scripts with remark lines, trailing comments and formatted text run on
+// the server as the statements they hold; a formatted script is formatted
+// by the main window's action, as the user does.
+TEST_F(SQLWindow, ScriptsRunAsWrittenOnTheServer) {
+  constexpr char kLockModeOption[] = "\r\n WITH OPTION LOCK_MODE";
+  TfrmObject* connection = Logon();
+  for (const char* sql : {"CREATE SCHEMA S", "CREATE TABLE S.T (A INTEGER, B INTEGER)", "COMMIT"})
+    connection->ExecSQL(sql);
+  TfrmSQL* form = OpenFromMain();
+  ASSERT_NE(form, nullptr);
+  QAction* format = main->actMain->Action("actEditFormat");
+  for (const testing_scripts::ScriptCase& c : testing_scripts::ScriptCases()) {
+    if (!c.accepted) continue;
+    SCOPED_TRACE(c.name);
+    AppOption.Separator = c.separator;
+    form->txtSeparater->setText(QString::fromStdString(c.separator));
+    SetText(*form, JoinSQLLines(c.lines));
+    if (c.formatted) {
+      form->txtSQL->setFocus();
+      // The action turns on in the idle update that follows, as on the screen.
+      constexpr int kIdleWaits = 100;
+      constexpr int kIdleWaitMillis = 10;
+      for (int i = 0; i < kIdleWaits && !format->isEnabled(); ++i) QTest::qWait(kIdleWaitMillis);
+      format->trigger();
+      EXPECT_EQ(Editor(*form), JoinSQLLines(testing_scripts::ScriptLines(c)));
+    }
+    symfoware::ClearStatementJournal();
+    env.Dialogs().messages.clear();
+    form->actExec->trigger();
+    Lines sent;
+    for (const symfoware::TJournalEntry& entry : symfoware::StatementJournal()) {
+      EXPECT_EQ(entry.Error, "") << entry.Statement;
+      // A result frame asks for its lock mode behind the statement.
+      sent.push_back(entry.Statement.substr(0, entry.Statement.rfind(kLockModeOption)));
+    }
+    Lines expected;
+    for (const std::string& statement : c.window) expected.push_back(statement.substr(statement.find(' ') + 1));
+    EXPECT_EQ(sent, expected);
+  }
 }
 
 }  // namespace
