@@ -18,7 +18,7 @@ struct TErrorStop {};
 }  // namespace
 
 std::vector<std::string> StripRemarkLines(std::vector<std::string> lines) {
-  auto first = std::find_if_not(lines.begin(), lines.end(), [](const std::string& l) { return IsRemarkLine(l); });
+  auto first = std::find_if_not(lines.begin(), lines.end(), IsRemarkLine);
   lines.erase(lines.begin(), first);
   while (!lines.empty() && IsRemarkLine(lines.back())) lines.pop_back();
   return lines;
