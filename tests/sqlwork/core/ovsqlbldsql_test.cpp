@@ -371,6 +371,7 @@ TEST_F(BuilderTest, QuotedTablesAndCorrelationNamesRoundTrip) {
        "SELECT A.ENO\r\n  FROM \"ADMIN\".\"EMP\" \"a\""},
       {"SELECT a.ENO FROM \"ADMIN\".\"EMP\" a", {"\"ADMIN\".\"EMP\" a"}, "SELECT A.ENO\r\n  FROM \"ADMIN\".\"EMP\" A"},
       {"SELECT a.ENO FROM ADMIN.EMP \"a\"", {"ADMIN.EMP \"a\""}, "SELECT A.ENO\r\n  FROM ADMIN.EMP \"a\""},
+      {"SELECT a.ENO \"No\" FROM ADMIN.EMP a", {"ADMIN.EMP a"}, "SELECT A.ENO \"No\"\r\n  FROM ADMIN.EMP A"},
       {"SELECT a.ENO, b.DNAME FROM \"ADMIN\".\"EMP\" \"a\", ADMIN.\"DEPT\" \"b\" WHERE a.DEPT = b.DNO",
        {"\"ADMIN\".\"EMP\" \"a\"", "ADMIN.\"DEPT\" \"b\""},
        "SELECT A.ENO\r\n      ,B.DNAME\r\n  FROM \"ADMIN\".\"EMP\" \"a\"\r\n      ,ADMIN.\"DEPT\" \"b\"\r\n"
