@@ -70,6 +70,25 @@ struct Kept {
 
 inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The end of the remark line starting at `i` (a line whose first word is REM
+// or REMARK, any case): no SQL, kept like a comment. `i` itself when the
+// line there is none.
+inline size_t RemarkLineEnd(std::string_view text, size_t i) {
+  if (i > 0 && text[i - 1] != '\n' && text[i - 1] != '\r') return i;
+  const size_t end = std::min(text.find_first_of("\r\n", i), text.size());
+  size_t word = i;
+  while (word < end && IsSpace(text[word])) ++word;
+  for (const std::string_view remark : {std::string_view("REMARK"), std::string_view("REM")}) {
+    const size_t after = word + remark.size();
+    if (after > end) continue;
+    bool same = true;
+    for (size_t k = 0; k < remark.size(); ++k)
+      same = same && std::toupper(static_cast<unsigned char>(text[word + k])) == remark[k];
+    if (same && (after == end || IsSpace(text[after]))) return end;
+  }
+  return i;
+}
+
 inline Kept Keep(std::string_view text) {
   Kept kept;
   const auto comment = [&](size_t from, size_t to) {
@@ -78,7 +97,10 @@ inline Kept Keep(std::string_view text) {
   };
   for (size_t i = 0; i < text.size();) {
     const char c = text[i];
-    if (c == '\'' || c == '"') {
+    if (const size_t remarkEnd = RemarkLineEnd(text, i); remarkEnd != i) {
+      comment(i, remarkEnd);
+      i = remarkEnd;
+    } else if (c == '\'' || c == '"') {
       size_t close = text.find(c, i + 1);
       while (close != std::string_view::npos && close + 1 < text.size() && text[close + 1] == c)
         close = text.find(c, close + 2);

@@ -147,8 +147,10 @@ class TFormatPass {
 
   void Step() {
     const char c = in_[at_];
-    if (SeparatorLine()) {
+    if (AtLineStart() && SeparatorLine()) {
       EndWithSeparator();
+    } else if (AtLineStart() && RemarkLine()) {
+      CopyRemarkLine();
     } else if (IsBlank(c)) {
       ++at_;
       blank_ = true;
@@ -366,15 +368,33 @@ class TFormatPass {
 
   // ---- statement ends ----
 
-  // The line starting here is a separator line: the SQL window and the
-  // script runner end a statement there, so it stays a line of its own.
-  bool SeparatorLine() const {
-    if (at_ > 0 && !IsLineEnd(in_[at_ - 1])) return false;
-    const size_t end = std::min(in_.size(), in_.find_first_of("\r\n", at_));
-    return IsSeparatorLine(in_.substr(at_, end - at_), separator_);
+  bool AtLineStart() const { return at_ == 0 || IsLineEnd(in_[at_ - 1]); }
+  // The input line starting here.
+  std::string_view InputLine() const {
+    return in_.substr(at_, std::min(in_.size(), in_.find_first_of("\r\n", at_)) - at_);
+  }
+  // A separator line: the SQL window and the script runner end a statement
+  // there, so it stays a line of its own.
+  bool SeparatorLine() const { return IsSeparatorLine(InputLine(), separator_); }
+  // A remark line that is not empty: no SQL, and dropped at a statement's
+  // edges by the run, so it keeps a line of its own and its text as typed.
+  bool RemarkLine() const {
+    const std::string_view line = InputLine();
+    return line.find_first_not_of(" \t") != std::string_view::npos && IsRemarkLine(line);
+  }
+  void CopyRemarkLine() {
+    const std::string_view line = InputLine();
+    at_ += line.size();
+    FlushPending();
+    BreakLine();
+    out_ += TrimBlanks(std::string(line));
+    protectedEnd_ = out_.size();
+    if (at_ == in_.size()) return;
+    ConsumeLineBreak();
+    ContinuationLine();
   }
   void EndWithSeparator() {
-    while (at_ < in_.size() && !IsLineEnd(in_[at_])) ++at_;
+    at_ += InputLine().size();
     commentOnSeen_ = endSeen_ = false;
     FlushPending();
     BreakLine();

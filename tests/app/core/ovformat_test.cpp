@@ -213,9 +213,10 @@ TEST_F(FormatSqlTest, KeepsTheTokenSequenceOperatorsAndCommentLines) {
 }
 
 // The SQL window and the script runner end a statement only at a line
-// holding the separator alone: the formatter keeps such a line as it is, so
-// a formatted script runs as the same statements.
-TEST_F(FormatSqlTest, SeparatorLinesStayLinesOfTheirOwn) {
+// holding the separator alone, and drop remark lines at a statement's
+// edges: the formatter keeps such lines as they are, so a formatted script
+// runs as the same statements.
+TEST_F(FormatSqlTest, SeparatorAndRemarkLinesStayLinesOfTheirOwn) {
   struct Case {
     const char* name;
     std::string separator;
@@ -232,6 +233,11 @@ TEST_F(FormatSqlTest, SeparatorLinesStayLinesOfTheirOwn) {
       {"GO after procedural text", "GO", "begin\r\nnull;\r\nend;\r\nGO\r\nselect 1 from t",
        {"BEGIN", "    NULL;", "END;", "GO", "SELECT 1", "  FROM T"}},
       {"inside a literal it is text", ";", "select 'a\r\n;\r\nb' from t", {"SELECT 'a", ";", "b'", "  FROM T"}},
+      {"remark lines", ";",
+       "REM don't load twice\r\nselect a from t\r\n  rem it's done\r\n;\r\nselect b from t where c = 1\r\n"
+       "REMARK /* old\r\nand d = 2\r\nREMARKS x",
+       {"REM don't load twice", "SELECT A", "  FROM T", "rem it's done", ";", "SELECT B", "  FROM T", " WHERE C = 1",
+        "REMARK /* old", "   AND D = 2 REMARKS X"}},
   };
   const std::string saved = AppOption.Separator;
   FormatOption = kDefaults;
@@ -262,6 +268,7 @@ TEST_F(FormatSqlTest, KeepsCodeCommentsAndQuotedTexts) {
       "insert into t (a, b) values ('it''s', \"q\"\"x\") -- end ' open\r\n/\r\nbegin null; end;",
       "select f(g(a, b), c), d from t where (x = (1) and y = 2) or z = 3 group by 1 having 1 = 1 order by 2",
       "update t set a = 'x' -- c\r\n, b = 2 where c = 'unterminated",
+      "REM don't\r\nselect a from t\r\n  rem /* x\r\n;\r\nselect 'b' from u where c = 1\r\nremark it's\r\nand d = 2",
   });
   // The sample database's script and the benchmark's text, whole.
   std::ifstream sample(TEST_FIXTURE_DIR "/../../standin/symfoware/sample.sql", std::ios::binary);

@@ -94,6 +94,13 @@ inline const std::vector<ScriptCase>& ScriptCases() {
        true,
        {"exec INSERT INTO S.T\r\n(A)\r\nVALUES (1)", "exec DELETE\r\nFROM S.T\r\nWHERE A = 1 ", "open SELECT *\r\nFROM S.T"},
        {"INSERT INTO S.T\r\n       (A)\r\nVALUES (1)", "DELETE\r\n  FROM S.T\r\n WHERE A = 1 -- gone", "SELECT *\r\n  FROM S.T"}},
+      {"remark lines formatted",
+       ";",
+       {"REM don't load twice", "select a from s.t", "rem it's done", ";", "REMARK /* old", "update s.t set a = 1 where b = 2"},
+       true,
+       true,
+       {"open SELECT A\r\nFROM S.T", "exec UPDATE S.T\r\nSET A = 1\r\nWHERE B = 2"},
+       {"SELECT A\r\n  FROM S.T", "UPDATE S.T\r\n   SET A = 1\r\n WHERE B = 2"}},
   };
   return cases;
 }
