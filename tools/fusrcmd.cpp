@@ -57,7 +57,7 @@ constexpr char kVariableTitle[] = "【 利用可能な置換変数 】";
 constexpr char kVariableNote[] = "※数値はオブジェクトリスト中の詳細情報の連番です。";
 // What a value becomes where it is put.
 constexpr char kPlacementNote[] =
-    "※引用符の外の置換変数には値がそのまま入ります（&0, &NAME, &OWNER は名前として引用符で囲まれます）。"
+    "※引用符の外の置換変数には値がそのまま入ります（&0, &NAME, &OWNER は名前として、必要なら引用符で囲まれます）。"
     "引用符の中では値の引用符が二重になります。";
 
 // The keys that alone are no short-cut: the modifiers themselves.
