@@ -489,6 +489,13 @@ std::string PlacedValue(const std::string& value, TCommandPlace place, bool isNa
   return isName ? QuoteIdent(value) : value;
 }
 
+// A value placed in a block comment cannot end it with the "*" before it or
+// the "/" after it either: a blank keeps them apart.
+void KeepFromCommentEnd(std::string& placed, std::string_view before, std::string_view after) {
+  if (before.ends_with(kBlockCommentEnd.front()) && placed.starts_with(kBlockCommentEnd.back())) placed.insert(0, 1, ' ');
+  if (placed.ends_with(kBlockCommentEnd.front()) && after.starts_with(kBlockCommentEnd.back())) placed += ' ';
+}
+
 struct TPlaceholderMatch {
   size_t Length = 0;  // of the placeholder after "&"; 0 for none
   std::string Value;
@@ -583,8 +590,11 @@ std::string ReplaceCommandPlaceholders(const std::string& text, const std::strin
     if (source[at] == kPlaceholderMark) {
       const TPlaceholderMatch match = MatchPlaceholder(source, at + 1, name, subItems);
       if (match.Length > 0) {
-        out += PlacedValue(match.Value, tracker.Follow(out), match.IsName);
+        const TCommandPlace place = tracker.Follow(out);
+        std::string placed = PlacedValue(match.Value, place, match.IsName);
         at += 1 + match.Length;
+        if (place == TCommandPlace::BlockComment) KeepFromCommentEnd(placed, out, source.substr(at));
+        out += placed;
         continue;
       }
     }

@@ -395,6 +395,8 @@ TEST(UserCommandText, ValuesNeverChangeTheCommandAroundThem) {
       // A newline cannot leave a line comment, nor "*/" a block comment.
       {"-- &NAME\nSELECT 1", "X\nDROP TABLE T2", owner, "-- X DROP TABLE T2\nSELECT 1"},
       {"/* &NAME */ SELECT 1", "X */ DROP TABLE T2 /*", owner, "/* X * / DROP TABLE T2 /* */ SELECT 1"},
+      // Nor with the author's "*" before it or "/" after it.
+      {"/* *&NAME/ */ SELECT 1", "/ X *", owner, "/* * / X * / */ SELECT 1"},
       // The author's own doubled quote keeps the literal open.
       {"SELECT 'it''s &NAME'", "O'K", owner, "SELECT 'it''s O''K'"},
   };
