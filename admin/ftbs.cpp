@@ -20,6 +20,7 @@
 #include "app/core/zarur.h"
 #include "app/fobjddl.h"
 #include "objedit/core/fddlexeccore.h"
+#include "objedit/objwindows.h"
 #include "platform/dialogs.h"
 #include "platform/qstr.h"
 #include "ui/ovchklst.h"
@@ -403,7 +404,9 @@ bool TfrmTBS::Refuse(const char* message, QWidget* focus) {
 void TfrmTBS::Compile(QObject*) {
   FlushActiveControl();
   const TTbsInput input = Input();
-  switch (CheckTbsInput(input)) {
+  const TTbsCheck check = CheckTbsInput(input);
+  if (check != TTbsCheck::NameMissing && !AcceptObjectName(*txtName, IsNew)) return;
+  switch (check) {
     case TTbsCheck::NameMissing:
       Refuse(kTbsNameMissing, txtName);
       return;

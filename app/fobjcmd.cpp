@@ -550,7 +550,7 @@ void TfrmObject::WriteScripts(const std::string& target, const std::string& name
       q.Close();
     }
     std::ostringstream ddl;
-    GenerateDDL(item.Kind, item.Schema, item.Name, ddl, "", "");
+    GenerateDDL(item.Kind, item.Schema, item.Name, ddl, "", "", true);
     std::ostringstream grants;
     if (option.Grant) ::WriteGrantDDL(*this, {item.Kind, item.Schema, item.Name}, item.Schema, grants);
     const std::optional<std::string> grantPath = GrantFilePath(option, place);

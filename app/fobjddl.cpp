@@ -74,10 +74,10 @@ constexpr const char* kObjectCodeSQL =
     "SCHEMA_NAME FROM RDBII_SYSTEM.RDBII_SEQUENCE A) ALL_OBJECT WHERE DB_NAME = :DB_NAME AND SCHEMA_NAME = "
     ":SCHEMA_NAME AND OBJECT_NAME = :OBJECT_NAME WITH OPTION LOCK_MODE(NO LOCK)";
 constexpr const char* kPrivilegeSQL =
-    "SELECT TRIM(A.GRANTEE) GRANTEE, TRIM(A.PRIVILEGE_TYPE) PRIVILEGE_TYPE, TRIM(A.IS_GRANTABLE) IS_GRANTABLE FROM "
-    "RDBII_SYSTEM.RDBII_PRIVILEGES A WHERE DB_CODE = :DB_CODE AND SCHEMA_CODE = :SCHEMA_CODE AND TABLE_CODE = "
-    ":OBJECT_CODE UNION SELECT TRIM(B.ROLE_NAME) GRANTEE, TRIM(A.PRIVILEGE_TYPE) PRIVILEGE_TYPE, '' IS_GRANTABLE "
-    "FROM RDBII_SYSTEM.RDBII_ROLE_PRIV A LEFT OUTER JOIN RDBII_SYSTEM.RDBII_ROLE B ON B.ROLE_CODE = A.ROLE_CODE WHERE "
+    "SELECT TRIM(A.GRANTEE) GRANTEE, TRIM(A.PRIVILEGE_TYPE) PRIVILEGE_TYPE, TRIM(A.IS_GRANTABLE) IS_GRANTABLE, "
+    "'USER' GRANTEE_TYPE FROM RDBII_SYSTEM.RDBII_PRIVILEGES A WHERE DB_CODE = :DB_CODE AND SCHEMA_CODE = :SCHEMA_CODE "
+    "AND TABLE_CODE = :OBJECT_CODE UNION SELECT TRIM(B.ROLE_NAME) GRANTEE, TRIM(A.PRIVILEGE_TYPE) PRIVILEGE_TYPE, "
+    "'' IS_GRANTABLE, 'ROLE' GRANTEE_TYPE FROM RDBII_SYSTEM.RDBII_ROLE_PRIV A LEFT OUTER JOIN RDBII_SYSTEM.RDBII_ROLE B ON B.ROLE_CODE = A.ROLE_CODE WHERE "
     "A.DB_CODE = :DB_CODE AND A.SCHEMA_CODE = :SCHEMA_CODE AND A.OBJECT_CODE = :OBJECT_CODE WITH OPTION "
     "LOCK_MODE(NO LOCK)";
 
@@ -174,9 +174,10 @@ bool EditorRegistered(int kind) {
 }
 
 void GenerateDDL(TovConnectionWindow& connection, int kind, const std::string& schema, const std::string& name,
-                 std::ostream& stream, const std::string& newSchema, const std::string& newName) {
+                 std::ostream& stream, const std::string& newSchema, const std::string& newName, bool runsAlone) {
   if (RoutineHidden(connection, kind)) return;
-  const std::optional<TScriptArgs> args = ScriptArgsFor(kind, schema, name, newSchema, newName);
+  std::optional<TScriptArgs> args = ScriptArgsFor(kind, schema, name, newSchema, newName);
+  if (args) args->RunsAlone = runsAlone;
   const TEditorEntry* editor = args ? EditorOf(kind) : nullptr;
   if (!editor || !editor->Script) return;
   try {
@@ -200,7 +201,8 @@ void WriteGrantDDL(TovConnectionWindow& connection, const TGrantItem& item, cons
       connection.OpenSQLParams(kPrivilegeSQL, {dbCode, schemaCode, objectCode, dbCode, schemaCode, objectCode});
   std::vector<TPrivilegeRow> rows;
   for (; !query.Eof(); query.Next())
-    rows.push_back({query.AsString("GRANTEE"), query.AsString("PRIVILEGE_TYPE"), query.AsString("IS_GRANTABLE")});
+    rows.push_back({query.AsString("GRANTEE"), query.AsString("PRIVILEGE_TYPE"), query.AsString("IS_GRANTABLE"),
+                    query.AsString("GRANTEE_TYPE") == kRoleGrantee});
   for (const std::string& line : GrantLines(rows, item, owner, connection.Module().GetUserName(),
                                             ScriptOption.Schema, AppOption.Separator))
     stream << line << kLineBreak;

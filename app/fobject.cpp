@@ -722,8 +722,8 @@ TovForm* TfrmObject::OpenObject(int kind, const std::string& schema, const std::
 }
 
 void TfrmObject::GenerateDDL(int kind, const std::string& schema, const std::string& name, std::ostream& stream,
-                             const std::string& newSchema, const std::string& newName) {
-  ::GenerateDDL(*this, kind, schema, name, stream, newSchema, newName);
+                             const std::string& newSchema, const std::string& newName, bool runsAlone) {
+  ::GenerateDDL(*this, kind, schema, name, stream, newSchema, newName, runsAlone);
 }
 
 void TfrmObject::WriteGrantDDL(const std::string& owner, std::ostream& stream) {

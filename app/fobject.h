@@ -101,7 +101,7 @@ class TfrmObject : public QWidget, public TovConnectionWindow {
   TovForm* OpenObject(int kind, const std::string& schema, const std::string& name, uint8_t mode, int reserved,
                       int topCount);
   void GenerateDDL(int kind, const std::string& schema, const std::string& name, std::ostream& stream,
-                   const std::string& newSchema, const std::string& newName);
+                   const std::string& newSchema, const std::string& newName, bool runsAlone = false);
   // The GRANT statements of the object selected in lstObject.
   void WriteGrantDDL(const std::string& owner, std::ostream& stream);
   void SaveSourceBefore(const std::string& schema, const std::string& name, int kind);

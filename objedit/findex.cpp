@@ -20,7 +20,6 @@
 #include "app/fobjddl.h"
 #include "editor/ovmemo.h"
 #include "objedit/core/fddlexeccore.h"
-#include "objedit/objwindows.h"
 #include "objedit/rstorage.h"
 #include "platform/dialogs.h"
 #include "platform/qstr.h"
@@ -400,7 +399,6 @@ std::vector<std::string> TfrmIndex::SourceLines() {
 }
 
 bool TfrmIndex::CheckDefinition() {
-  if (!AcceptObjectName(*txtName, IsNew)) return false;
   initIdxStrage();
   if (ConnectionWindow->Level() < kFirstDsoLevel && fraStorage->cmbTBS->currentText().isEmpty()) {
     MsgBox(kSpaceMissing, MB_ICONWARNING);

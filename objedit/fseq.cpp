@@ -13,7 +13,6 @@
 #include "app/fobjddl.h"
 #include "editor/ovmemo.h"
 #include "objedit/core/fgrantback.h"
-#include "objedit/objwindows.h"
 #include "objedit/rgrant.h"
 #include "platform/qstr.h"
 #include "ui/ovstdctl.h"
@@ -206,7 +205,6 @@ TSequenceDef TfrmSeq::CreatedDefinition() const {
 }
 
 bool TfrmSeq::CheckDefinition() {
-  if (!AcceptObjectName(*txtName, IsNew)) return false;
   if (ActivePage() != TEditorPage::Define) return true;
   // Checked before the DROP runs: a START WITH the server refuses would
   // leave the sequence dropped.

@@ -177,16 +177,7 @@ std::vector<std::string> TfrmSource::BuildStatements(TEditorPage page) {
 
 void TfrmSource::Compile(QObject*) {
   FlushActiveControl();
-  if (SchemaName().empty()) {
-    MsgBox(kSchemaMissing, MB_ICONWARNING);
-    cmbSchema->setFocus();
-    return;
-  }
-  if (ObjectName().empty()) {
-    MsgBox(kNameMissing, MB_ICONWARNING);
-    txtName->setFocus();
-    return;
-  }
+  if (!CheckNames()) return;
   TovConnectionWindow& connection = *ConnectionWindow;
   const std::string schema = SchemaName(), name = ObjectName();
   const int kind = Kind().ImageIndex;

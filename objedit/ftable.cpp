@@ -723,8 +723,8 @@ void TfrmTable::CreateScript(TovConnectionWindow& owner, const TScriptArgs& args
   }
   const std::string prefix =
       SchemaPrefixText(table->Schema, table->Schema, true, ScriptOption.Schema, owner.Module().GetUserName());
-  const TTableDdlContext context{prefix,         AppOption.Separator, owner.Level(), owner.LevelReduced(),
-                                 owner.IsRemote(), storage};
+  const TTableDdlContext context{prefix,           AppOption.Separator, owner.Level(), owner.LevelReduced(),
+                                 owner.IsRemote(), storage,             args.RunsAlone};
   std::vector<std::string> lines;
   BuildTableCreateDDL(*table, context, lines);
   DeleteEmptyLines(lines);

@@ -9,7 +9,6 @@
 #include "objedit/core/findexcore.h"
 #include "objedit/core/ftablecatalog.h"
 #include "objedit/ftable.h"
-#include "objedit/objwindows.h"
 #include "objedit/rstorage.h"
 #include "platform/qstr.h"
 #include "ui/ovgrid.h"
@@ -34,7 +33,6 @@ constexpr int kDsiSpaceRow = 1;
 // ---- the table editor's compile ----
 
 bool TfrmTable::CheckDefinition() {
-  if (!AcceptObjectName(*txtName, IsNew)) return false;
   if (ActivePage() == TEditorPage::Define) {
     std::vector<TTableColumn> rows = Columns();
     std::array<std::string, kTableGridCols> cells;

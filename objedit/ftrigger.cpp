@@ -20,7 +20,6 @@
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/fsourcecore.h"
 #include "objedit/ffldlist.h"
-#include "objedit/objwindows.h"
 #include "objedit/rcross.h"
 #include "objedit/rgrant.h"
 #include "platform/qstr.h"
@@ -331,9 +330,7 @@ void TfrmTrigger::Compile(QObject*) {
     MsgBox(message, MB_ICONWARNING);
     control->setFocus();
   };
-  if (SchemaName().empty()) return refuse(kSchemaMissing, cmbSchema);
-  if (ObjectName().empty()) return refuse(kNameMissing, txtName);
-  if (!AcceptObjectName(*txtName, IsNew)) return;
+  if (!CheckNames()) return;
   if (page == TEditorPage::Define && Trim(cmbTableName->currentText().toStdString()).empty())
     return refuse(kTableNameMissing, cmbTableName);
   if (page == TEditorPage::Define && Event() == TTriggerEvent::None) return refuse(kTriggerEventMissing, rdoInsert);

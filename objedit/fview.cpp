@@ -23,7 +23,6 @@
 #include "objedit/core/fgrantback.h"
 #include "objedit/core/fviewcatalog.h"
 #include "objedit/objoutput.h"
-#include "objedit/objwindows.h"
 #include "objedit/rcross.h"
 #include "objedit/rgrant.h"
 #include "objedit/rwhere.h"
@@ -358,7 +357,6 @@ std::vector<std::string> TfrmView::BuildStatements(TEditorPage page) {
   return list;
 }
 
-bool TfrmView::CheckDefinition() { return AcceptObjectName(*txtName, IsNew); }
 
 void TfrmView::CompileCleanUp() {
   // The data page shows every column of the new definition.

@@ -107,7 +107,6 @@ class TfrmView : public TovObjectEditor, public TDataOwner {
   bool Recreates(TEditorPage page) override {
     return page == TEditorPage::Define || page == TEditorPage::Source;
   }
-  bool CheckDefinition() override;
   void CompileCleanUp() override;
   void Opening(const TOpenArgs& args) override;
   void ActionsUpdated() override;

@@ -499,7 +499,7 @@ bool TovObjectEditor::CheckNames() {
     txtName->setFocus();
     return false;
   }
-  return true;
+  return AcceptObjectName(*txtName, IsNew);
 }
 
 void TovObjectEditor::Compile(QObject*) {

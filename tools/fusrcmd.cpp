@@ -55,6 +55,10 @@ constexpr const char* kVariableLines[] = {
 };
 constexpr char kVariableTitle[] = "【 利用可能な置換変数 】";
 constexpr char kVariableNote[] = "※数値はオブジェクトリスト中の詳細情報の連番です。";
+// What a value becomes where it is put.
+constexpr char kPlacementNote[] =
+    "※引用符の外の置換変数には値がそのまま入ります（&0, &NAME, &OWNER は名前として、必要なら引用符で囲まれます）。"
+    "引用符の中では値の引用符が二重になります。";
 
 // The keys that alone are no short-cut: the modifiers themselves.
 bool ModifierOnly(int key) {
@@ -159,6 +163,10 @@ void TfrmUserCommand::setupUi() {
   variableLayout->addWidget(new QLabel(kVariableTitle, variables));
   for (const char* line : kVariableLines) variableLayout->addWidget(new QLabel(QString::fromUtf8(line), variables));
   variableLayout->addWidget(new QLabel(kVariableNote, variables));
+  auto* placement = new QLabel(kPlacementNote, variables);
+  placement->setObjectName("lblPlacement");
+  placement->setWordWrap(true);
+  variableLayout->addWidget(placement);
   fieldLayout->addWidget(variables);
   split->setStretchFactor(1, 1);
   root->addWidget(split, 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 std::string ExcelFileFilter;
 
@@ -40,15 +41,31 @@ std::optional<TLogonRequest>& TakenRequest() {
   return request;
 }
 
+// Where the password lies in the rest of a switch (after "/U="): from
+// after the first "/" to the last "@", which begins the data source (a
+// password may hold "@"), or to the end; empty when the switch has none.
+struct TPasswordSpan {
+  size_t From = std::string_view::npos;
+  size_t To = std::string_view::npos;
+};
+
+TPasswordSpan PasswordSpan(std::string_view rest) {
+  const size_t at = rest.rfind('@');
+  const size_t end = at == std::string_view::npos ? rest.size() : at;
+  const size_t slash = rest.substr(0, end).find('/');
+  if (slash == std::string_view::npos) return {};
+  return {slash + 1, end};
+}
+
 // The argument's room is unchanged, so the process's argument area keeps
 // its size.
 void WipePassword(char* argument) {
   const size_t length = std::strlen(argument);
-  char* slash = std::strchr(argument + kLogonSwitchLength, '/');
-  if (slash == nullptr) return;
-  char* from = slash + 1;
-  char* to = std::strchr(from, '@');
-  if (to == nullptr) to = argument + length;
+  char* rest = argument + kLogonSwitchLength;
+  const TPasswordSpan span = PasswordSpan(rest);
+  if (span.From == std::string_view::npos) return;
+  char* from = rest + span.From;
+  char* to = rest + span.To;
   const size_t tail = static_cast<size_t>(argument + length - to);
   const size_t removed = static_cast<size_t>(to - from);
   std::memmove(from, to, tail);
@@ -63,14 +80,13 @@ TLogonRequest ParseLogonSwitches(const std::vector<std::string>& arguments) {
     if (!IsLogonSwitch(arg)) continue;
     const std::string rest = arg.substr(kLogonSwitchLength);
     logon = {};
-    const size_t slash = rest.find('/');
-    const size_t at = rest.find('@');
-    if (slash == std::string::npos) {
+    const size_t at = rest.rfind('@');
+    const TPasswordSpan span = PasswordSpan(rest);
+    if (span.From == std::string::npos) {
       logon.User = rest.substr(0, at);
     } else {
-      logon.User = rest.substr(0, slash);
-      logon.Password = rest.substr(slash + 1);
-      logon.Password = logon.Password.substr(0, logon.Password.find('@'));
+      logon.User = rest.substr(0, span.From - 1);
+      logon.Password = rest.substr(span.From, span.To - span.From);
     }
     if (at != std::string::npos) logon.DataSource = rest.substr(at + 1);
   }

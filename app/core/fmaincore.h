@@ -20,7 +20,9 @@ struct TLogonRequest {
 };
 
 // Reads the "/U=user/password@dsn" switches of the arguments (the program
-// name left out); a later switch replaces an earlier one.
+// name left out); a later switch replaces an earlier one. The data source
+// follows the last "@", so a password may hold "@"; the user ends at the
+// first "/".
 TLogonRequest ParseLogonSwitches(const std::vector<std::string>& arguments);
 // Reads the switches of the process's own arguments (main's argc and argv)
 // and wipes each password from the arguments' memory at once, so that the
@@ -28,7 +30,7 @@ TLogonRequest ParseLogonSwitches(const std::vector<std::string>& arguments);
 // it; the request read is kept for TakenLogonSwitches.
 TLogonRequest TakeLogonSwitches(int argc, char** argv);
 // Wipes the password of every /U= switch of the arguments in place: the text
-// between the first "/" after the user and the next "@" (or the end) goes,
+// between the first "/" after the user and the last "@" (or the end) goes,
 // the rest moves up and the freed bytes become NULs.
 void WipeLogonPasswords(int argc, char** argv);
 // What TakeLogonSwitches read; none when it has not run.

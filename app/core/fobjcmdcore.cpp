@@ -432,12 +432,15 @@ namespace {
 constexpr char kPlaceholderMark = '&';
 constexpr char kLiteralQuote = '\'';
 constexpr char kNameQuote = '"';
+constexpr std::string_view kLiteralMark(&kLiteralQuote, 1);
+constexpr std::string_view kNameMark(&kNameQuote, 1);
+constexpr std::string_view kLineEnd = "\n";
 constexpr std::string_view kLineComment = "--";
 constexpr std::string_view kBlockCommentStart = "/*";
 constexpr std::string_view kBlockCommentEnd = "*/";
 constexpr std::string_view kBlockCommentEndBroken = "* /";
 
-// Where a placeholder stands in the command's own text.
+// Where a placeholder stands in the statement built.
 enum class TCommandPlace { Statement, Literal, QuotedName, LineComment, BlockComment };
 
 bool StartsWithNoCase(std::string_view text, size_t at, std::string_view word) {
@@ -486,6 +489,13 @@ std::string PlacedValue(const std::string& value, TCommandPlace place, bool isNa
   return isName ? QuoteIdent(value) : value;
 }
 
+// A value placed in a block comment cannot end it with the "*" before it or
+// the "/" after it either: a blank keeps them apart.
+void KeepFromCommentEnd(std::string& placed, std::string_view before, std::string_view after) {
+  if (before.ends_with(kBlockCommentEnd.front()) && placed.starts_with(kBlockCommentEnd.back())) placed.insert(0, 1, ' ');
+  if (placed.ends_with(kBlockCommentEnd.front()) && after.starts_with(kBlockCommentEnd.back())) placed += ' ';
+}
+
 struct TPlaceholderMatch {
   size_t Length = 0;  // of the placeholder after "&"; 0 for none
   std::string Value;
@@ -510,58 +520,85 @@ TPlaceholderMatch MatchPlaceholder(std::string_view text, size_t at, const std::
   return {};
 }
 
+// Where the end of a growing text stands: read on from where it stopped
+// each time it is asked.
+class TPlaceTracker {
+ public:
+  TCommandPlace Follow(std::string_view text) {
+    while (at_ < text.size()) {
+      const size_t step = Step(text.substr(at_));
+      // The last character may begin a two-character mark; alone it
+      // changes nothing, so the place stands until more text follows.
+      if (step == 0) break;
+      at_ += step;
+    }
+    return place_;
+  }
+
+ private:
+  // The characters the place's next mark (or one plain character) takes
+  // at the start of `rest`; 0 when `rest` may be the first half of a mark.
+  size_t Step(std::string_view rest) {
+    const auto mark = [&](std::string_view m, TCommandPlace next) {
+      if (!rest.starts_with(m)) return false;
+      place_ = next;
+      return true;
+    };
+    const auto halfOf = [&](std::string_view m) { return rest.size() < m.size() && m.starts_with(rest); };
+    switch (place_) {
+      case TCommandPlace::Statement:
+        if (mark(kLiteralMark, TCommandPlace::Literal)) return 1;
+        if (mark(kNameMark, TCommandPlace::QuotedName)) return 1;
+        if (mark(kLineComment, TCommandPlace::LineComment)) return kLineComment.size();
+        if (mark(kBlockCommentStart, TCommandPlace::BlockComment)) return kBlockCommentStart.size();
+        if (halfOf(kLineComment) || halfOf(kBlockCommentStart)) return 0;
+        return 1;
+      case TCommandPlace::Literal:
+        // A doubled quote inside stays inside: the second one opens again.
+        mark(kLiteralMark, TCommandPlace::Statement);
+        return 1;
+      case TCommandPlace::QuotedName:
+        mark(kNameMark, TCommandPlace::Statement);
+        return 1;
+      case TCommandPlace::LineComment:
+        mark(kLineEnd, TCommandPlace::Statement);
+        return 1;
+      case TCommandPlace::BlockComment:
+        if (mark(kBlockCommentEnd, TCommandPlace::Statement)) return kBlockCommentEnd.size();
+        return halfOf(kBlockCommentEnd) ? 0 : 1;
+    }
+    return 1;
+  }
+
+  TCommandPlace place_ = TCommandPlace::Statement;
+  size_t at_ = 0;
+};
+
 }  // namespace
 
 std::string ReplaceCommandPlaceholders(const std::string& text, const std::string& name,
                                        const std::vector<std::string>& subItems) {
   // One pass over the command's own text: a value put in is never read
-  // again, and the quotes and comments around a placeholder are the
-  // author's, never a value's.
+  // again for placeholders. Where a value lands is read from the output
+  // as it stands, values included: a quote or comment mark inside a value
+  // pasted as written moves the later placeholders with it, and they are
+  // placed for where they really stand.
   std::string out;
-  TCommandPlace place = TCommandPlace::Statement;
+  TPlaceTracker tracker;
   const std::string_view source(text);
   for (size_t at = 0; at < source.size();) {
-    const char c = source[at];
-    if (c == kPlaceholderMark) {
+    if (source[at] == kPlaceholderMark) {
       const TPlaceholderMatch match = MatchPlaceholder(source, at + 1, name, subItems);
       if (match.Length > 0) {
-        out += PlacedValue(match.Value, place, match.IsName);
+        const TCommandPlace place = tracker.Follow(out);
+        std::string placed = PlacedValue(match.Value, place, match.IsName);
         at += 1 + match.Length;
+        if (place == TCommandPlace::BlockComment) KeepFromCommentEnd(placed, out, source.substr(at));
+        out += placed;
         continue;
       }
     }
-    switch (place) {
-      case TCommandPlace::Statement:
-        if (c == kLiteralQuote) place = TCommandPlace::Literal;
-        else if (c == kNameQuote) place = TCommandPlace::QuotedName;
-        else if (source.substr(at, kLineComment.size()) == kLineComment) place = TCommandPlace::LineComment;
-        else if (source.substr(at, kBlockCommentStart.size()) == kBlockCommentStart) {
-          place = TCommandPlace::BlockComment;
-          out += kBlockCommentStart;
-          at += kBlockCommentStart.size();
-          continue;
-        }
-        break;
-      case TCommandPlace::Literal:
-        // A doubled quote inside stays inside: the second one opens again.
-        if (c == kLiteralQuote) place = TCommandPlace::Statement;
-        break;
-      case TCommandPlace::QuotedName:
-        if (c == kNameQuote) place = TCommandPlace::Statement;
-        break;
-      case TCommandPlace::LineComment:
-        if (c == '\n') place = TCommandPlace::Statement;
-        break;
-      case TCommandPlace::BlockComment:
-        if (source.substr(at, kBlockCommentEnd.size()) == kBlockCommentEnd) {
-          place = TCommandPlace::Statement;
-          out += kBlockCommentEnd;
-          at += kBlockCommentEnd.size();
-          continue;
-        }
-        break;
-    }
-    out += c;
+    out += source[at];
     ++at;
   }
   return out;

@@ -244,9 +244,12 @@ bool GrepMatches(const std::string& ddl, const std::string& text, bool caseSensi
 // sub-item for the highest k from the count minus 1 down to 1 whose digits
 // stand there, so that "&12" goes before "&1"; any case, every occurrence.
 // The text is read once: a value put in is never taken for a placeholder.
-// Inside the author's quotes a value has those quotes doubled, inside a
-// comment it cannot end the comment, and the name and the owner standing
-// in the statement itself go through QuoteIdent.
+// Inside quotes a value has those quotes doubled, inside a comment it
+// cannot end the comment, the name and the owner standing in the statement
+// itself go through QuoteIdent, and any other value there is pasted as
+// written. Where a placeholder stands is read from the statement built so
+// far, values included, so a quote a pasted value brings along never
+// leaves a later value unescaped inside a literal.
 std::string ReplaceCommandPlaceholders(const std::string& text, const std::string& name,
                                        const std::vector<std::string>& subItems);
 // Whether the text is run per selected item.

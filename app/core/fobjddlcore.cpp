@@ -97,7 +97,7 @@ std::vector<std::string> GrantLines(const std::vector<TPrivilegeRow>& rows, cons
   std::vector<std::string> lines;
   for (const TPrivilegeRow& row : rows) {
     std::string line = "GRANT " + Trim(row.Privilege) + " ON TABLE " + prefix + QuoteIdent(item.Name) + " TO " +
-                       QuoteIdent(row.Grantee);
+                       (row.Role ? "ROLE " : "") + QuoteIdent(row.Grantee);
     // The grant option follows the catalogue, not a comparison of names.
     if (Trim(row.IsGrantable) == kGrantable) line += " WITH GRANT OPTION";
     lines.push_back(line);

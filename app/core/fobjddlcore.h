@@ -32,6 +32,9 @@ struct TScriptArgs {
   std::string NewName;
   bool IncludeIndexes = false;
   bool IncludeRows = false;  // a table's rows as INSERT statements
+  // A script that is run on its own, as the script output writes it, rather
+  // than the text an editor compiles in its own steps.
+  bool RunsAlone = false;
 
   friend bool operator==(const TScriptArgs&, const TScriptArgs&) = default;
 };
@@ -62,10 +65,14 @@ struct TPrivilegeRow {
   std::string Grantee;
   std::string Privilege;
   std::string IsGrantable;
+  bool Role = false;  // the grantee is a role
 };
+// The privilege query's GRANTEE_TYPE of a role's row.
+inline constexpr const char* kRoleGrantee = "ROLE";
 
 // The GRANT lines of an object, each followed by a separator line; the
-// grant option only where the catalogue says the privilege is grantable.
+// grant option only where the catalogue says the privilege is grantable; a
+// role named as the server takes it back, "TO ROLE".
 std::vector<std::string> GrantLines(const std::vector<TPrivilegeRow>& rows, const TGrantItem& item,
                                     const std::string& owner, const std::string& userName, int schemaOption,
                                     const std::string& separator);

@@ -36,7 +36,7 @@ std::vector<std::string> CreateIndexLines(const TCreateIndex& index) {
       "KEY(" + keys + ")"};
   bool temporary = false;
   for (const char* type : kTemporaryTypes) temporary = temporary || index.TableType == type;
-  if (!temporary && !index.Reduced) lines.push_back("ON " + index.Space);
+  if (!temporary && !index.Reduced) lines.push_back("ON " + QuoteIdent(index.Space));
   return lines;
 }
 

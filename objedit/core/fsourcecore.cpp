@@ -172,7 +172,8 @@ std::vector<std::string> FunctionTextFromCatalogue(const TFuncText& func, const 
               ParamTypeText(param.DataType, param.Length, param.Precision, param.Scale);
     if (!param.Nullable) params += " NOT NULL";
   }
-  std::vector<std::string> lines{"CREATE FUNCTION " + func.Schema + "." + func.Name + "(" + params + ")",
+  std::vector<std::string> lines{"CREATE FUNCTION " + QuoteIdent(func.Schema) + "." + QuoteIdent(func.Name) + "(" +
+                                     params + ")",
                                  "RETURNS  " + returns};
   if (!func.Comment.empty()) lines.push_back("COMMENT  " + QuoteStr(func.Comment));
   lines.push_back("LANGUAGE C");

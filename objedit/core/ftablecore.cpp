@@ -216,12 +216,15 @@ void BuildTableCreateDDL(const TTableDefinition& table, const TTableDdlContext& 
     for (const TTemporarySpace& space : table.Storage.TemporarySpaces)
       if (!space.Space.empty()) AppendListed(spaces, ",", QuoteIdent(space.Space) + " " + space.Users);
     if (!spaces.empty()) list.push_back("ON " + spaces);
-  } else if (!(context.CatalogLevel == kReducibleLevel && context.Reduced)) {
-    list.push_back("ON " + table.Space);
   }
-  list.push_back(context.Separator);
+  std::vector<std::string> storage;
   if (!context.Reduced && !context.Remote && context.StorageWanted)
-    BuildTableStorageDDL(table.Storage, context.SchemaPrefix, table.Name, context.Separator, list);
+    BuildTableStorageDDL(table.Storage, context.SchemaPrefix, table.Name, context.Separator, storage);
+  const bool placedByStorage = context.RunsAlone && !storage.empty();
+  if (!temporary && !placedByStorage && !(context.CatalogLevel == kReducibleLevel && context.Reduced))
+    list.push_back("ON " + QuoteIdent(table.Space));
+  list.push_back(context.Separator);
+  list.insert(list.end(), storage.begin(), storage.end());
 }
 
 void BuildTableAlterDDL(const TTableDefinition& table, const std::string& loadedComment,

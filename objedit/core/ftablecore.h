@@ -119,11 +119,16 @@ struct TTableDdlContext {
   bool Reduced = false;  // the connection's TidUnionMissing
   bool Remote = false;
   bool StorageWanted = false;  // TableStorageWanted of the window
+  bool RunsAlone = false;      // a script run on its own (TScriptArgs)
 };
 
 // The quoted column name padded to 31 display columns (a longer one as it is).
 std::string PaddedColumnName(const std::string& name);
 // Appends the CREATE statement, its separator and the storage statements.
+// A script that runs alone leaves the ON line out when storage statements
+// of the table's own follow: ON has the server give the table a base DSO
+// and DSI, and its own DSO would then be refused (a compile drops that base
+// storage between its two stages; a script has no such step).
 void BuildTableCreateDDL(const TTableDefinition& table, const TTableDdlContext& context,
                          std::vector<std::string>& list);
 // Appends the ALTER statements for added columns and changed comments

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include <QChar>
+#include <QList>
+#include <QString>
+
 #include "app/core/zarur.h"
 
 namespace {
@@ -53,10 +57,14 @@ std::string DropStatement(const TEditorKind& kind, const std::string& schema, co
 bool NameFits(const std::string& name) { return DisplayWidth(name) <= kMaxNameColumns; }
 
 bool UsableName(const std::string& name) {
-  // Below the blank lie the control characters.
-  constexpr unsigned char kFirstPrintable = 0x20;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    return c == ' ' || c == '"' || static_cast<unsigned char>(c) < kFirstPrintable;
+  // Any blank (the ideographic one, the no-break ones, line separators ...)
+  // or control character is refused as the ASCII blank is: a name holding
+  // one looks like another name or like none.
+  constexpr char32_t kNameQuote = U'"';
+  const QList<uint> codes = QString::fromStdString(name).toUcs4();
+  return std::none_of(codes.begin(), codes.end(), [](uint code) {
+    const auto c = static_cast<char32_t>(code);
+    return c == kNameQuote || QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control;
   });
 }
 

@@ -92,8 +92,9 @@ inline constexpr const char* kNameUnusable = "名前に使用できない文字�
 inline constexpr int kMaxNameColumns = 36;
 // A name the catalogue holds whole.
 bool NameFits(const std::string& name);
-// A name the server takes once quoted: no blank, double quote or control
-// character in it.
+// A name the server takes once quoted and no other name looks like: no
+// blank of any kind (Unicode's white space, the ideographic blank among
+// them), double quote or control character in it.
 bool UsableName(const std::string& name);
 // The message that refuses an object's name, or none for a name that fits
 // and is usable.

@@ -172,10 +172,11 @@ TEST_F(SpaceEditorTest, ASpaceIsMadeGrantedAndDropped) {
 }
 
 // A space whose name would name other spaces or end the control text bare:
-// made, read back and dropped through the tools as that space alone.
+// made, read back and dropped through the tools as that space alone. (Names
+// with a blank or a double quote are refused as every object name is.)
 TEST_F(SpaceEditorTest, ACraftedSpaceNameNamesThatSpaceAlone) {
   connection->CatalogLevel = 9;
-  for (const std::string name : {"DBSPACE1,DBSPACE2", "DBSPACE1) X", "\"DBSPACE1\"X"}) {
+  for (const std::string name : {"DBSPACE1,DBSPACE2", "DBSPACE1)X", "DBSPACE1(X", "DBSPACE1'X"}) {
     SCOPED_TRACE(name);
     env.Dialogs().messages.clear();
     TfrmTBS* editor = NewSpace(name, "/data/odd", "2");

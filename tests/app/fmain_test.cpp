@@ -44,8 +44,11 @@ TEST(LogonSwitches, ParseUserPasswordAndDataSource) {
       {{"/u=scott"}, {"scott", "", ""}},
       {{"/U=scott@DSN1"}, {"scott", "", "DSN1"}},
       {{"/U=scott/tiger"}, {"scott", "tiger", ""}},
-      {{"/U=a@b/c"}, {"a@b", "c", "b/c"}},  // "@" before "/"
-      {{"/U=Scott/Ti@ger@D"}, {"Scott", "Ti", "ger@D"}},
+      {{"/U=a@b/c"}, {"a", "", "b/c"}},  // "@" before "/"
+      // The data source follows the last "@": a password keeps its own.
+      {{"/U=Scott/Ti@ger@D"}, {"Scott", "Ti@ger", "D"}},
+      {{"/U=scott/p@ss/w@@DSN1"}, {"scott", "p@ss/w@", "DSN1"}},
+      {{"/U=scott/@@DSN1"}, {"scott", "@", "DSN1"}},
       {{"/U="}, {"", "", ""}},
       {{"/U=first/x@A", "/u=second"}, {"second", "", ""}},  // the later one wins
       {{"/U=first/x@A", "other", "/X=y", "/U"}, {"first", "x", "A"}},

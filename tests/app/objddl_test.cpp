@@ -77,12 +77,12 @@ TEST(OpenDispatch, ScriptArgumentsPerKind) {
 
 TEST(GrantStatements, GrantOptionFollowsTheCatalogueAndThePrefixTheScriptOption) {
   const std::vector<TPrivilegeRow> rows = {
-      {"GUEST", "SELECT ", "YES"}, {"SALES", "UPDATE", "NO"}, {"SALES_READER", "SELECT", ""}};
+      {"GUEST", "SELECT ", "YES"}, {"SALES", "UPDATE", "NO"}, {"SALES_READER", "SELECT", "", true}};
   const TGrantItem item{okTable, "SALES", "Orders"};
   EXPECT_EQ(GrantLines(rows, item, "HR", "ORVUSER", kSchemaAlways, ";"),
             (std::vector<std::string>{"GRANT SELECT ON TABLE SALES.\"Orders\" TO GUEST WITH GRANT OPTION", ";",
                                       "GRANT UPDATE ON TABLE SALES.\"Orders\" TO SALES", ";",
-                                      "GRANT SELECT ON TABLE SALES.\"Orders\" TO SALES_READER", ";"}));
+                                      "GRANT SELECT ON TABLE SALES.\"Orders\" TO ROLE SALES_READER", ";"}));
   struct Case {
     const char* owner;
     int option;
@@ -237,7 +237,8 @@ TEST_F(DispatchTest, GrantStatementsOfAListedObject) {
   std::ostringstream role;
   ScriptOption.Schema = kSchemaUnlessOwner;
   WriteGrantDDL(conn, {okView, "SALES", "CUSTOMER_ORDERS"}, "SALES", role);
-  EXPECT_NE(role.str().find("\r\nGRANT SELECT ON TABLE CUSTOMER_ORDERS TO SALES_READER\r\n;\r\n"), std::string::npos);
+  EXPECT_NE(role.str().find("\r\nGRANT SELECT ON TABLE CUSTOMER_ORDERS TO ROLE SALES_READER\r\n;\r\n"),
+            std::string::npos);
   EXPECT_EQ(role.str().find("SALES_READER WITH"), std::string::npos);
 
   std::ostringstream index;

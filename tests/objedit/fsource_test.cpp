@@ -207,6 +207,52 @@ TEST_F(SourceEditorTest, AFunctionCompiledUnchangedKeepsItsReturnTypeSizes) {
   EXPECT_EQ(Value(*window, columns), before);
 }
 
+// A function read from the catalogue whose name needs quotes is written
+// with them: compiled unchanged, the text drops and makes that function
+// again, and the function its bare name would name stays as it was.
+TEST_F(SourceEditorTest, AFunctionWhoseNameNeedsQuotesIsCompiledIntoItselfAlone) {
+  TfrmObject* window = Prepared();
+  struct Case {
+    std::string name;    // as the catalogue holds it
+    std::string quoted;  // as a statement names it
+    bool lowerNames;     // the option that lets lower-case names be typed
+  };
+  const Case cases[] = {
+      {"\"T1\"", "\"\"\"T1\"\"\"", false},
+      {"lower", "\"lower\"", true},
+      {"--X", "\"--X\"", false},
+  };
+  // The functions the bare names would name.
+  for (const char* twin : {"T1", "LOWER"})
+    window->ExecSQL(std::string("CREATE FUNCTION S1.") + twin +
+                    "(IN A INT) RETURNS INT LANGUAGE C NAME 'twin' LIBRARY '/lib/twin.so'");
+  const std::string twins = "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_PROC WHERE PROCEDURE_NAME IN ('T1', 'LOWER')";
+  ASSERT_EQ(Value(*window, twins), "2");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppOption.UserLowerName = c.lowerNames;
+    const std::string schema = c.lowerNames ? "\"S1\"" : "S1";
+    window->ExecSQL("CREATE FUNCTION S1." + c.quoted + "(IN A INT) RETURNS INT LANGUAGE C NAME 'f' LIBRARY '/lib/f.so'");
+    auto* editor = qobject_cast<TfrmSource*>(OpenObject(*window, okFunction, "S1", c.name, 0, 0, 0));
+    ASSERT_NE(editor, nullptr) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(Text(*editor).front(), "CREATE FUNCTION " + schema + "." + c.quoted + "(IN INT)");
+    symfoware::ClearStatementJournal();
+    env.Dialogs().messages.clear();
+    editor->actCompile->trigger();
+    EXPECT_EQ(Boxes(), Lines{kCompiled});
+    const Lines journal = Journal();
+    ASSERT_EQ(journal.size(), 2u) << ::testing::PrintToString(journal);
+    EXPECT_EQ(journal[0], "DROP FUNCTION " + schema + "." + c.quoted);
+    EXPECT_EQ(journal[1].rfind("CREATE FUNCTION " + schema + "." + c.quoted + "(IN INT)", 0), 0u) << journal[1];
+    EXPECT_EQ(Value(*window, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_PROC WHERE PROCEDURE_NAME = " + QuoteStr(c.name)),
+              "1");
+    EXPECT_EQ(Value(*window, twins), "2");
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  AppOption.UserLowerName = false;
+}
+
 TEST_F(SourceEditorTest, ACompiledRoutineIsKeptByTheServerAndItsNewTextBecomesTheLastGood) {
   TfrmObject* window = Prepared();
   auto* editor = qobject_cast<TfrmSource*>(OpenObject(*window, okProcedure, "S1", "P", 0, 0, 0));

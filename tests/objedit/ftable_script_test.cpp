@@ -4,11 +4,16 @@
 // local connection whose storage comes from the definition report.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "app/core/fobjcmdcore.h"
+#include "app/core/ovatexit.h"
 #include "app/fobjddl.h"
 #include "objedit/core/findexcore.h"
 #include "objedit/ftable.h"
+#include "standin/symfoware/catalogue.h"
 #include "tests/objedit/objedit_fixture.h"
 #include "tests/standin/tools_sample.h"
 #include "ui/ovstdctl.h"
@@ -147,6 +152,99 @@ TEST_F(TableScriptTest, TargetNamesIndexesAndAMissingTable) {
 
   EXPECT_EQ(Script(*window, "NONE"), "");
   EXPECT_EQ(Boxes(), Lines{"定義情報を読み込めませんでした。"});
+}
+
+// The connection window's script output of a table with its rows, index,
+// storage of its own and grants to a user and to a role, run on a fresh data
+// source, makes the table again whole: what the catalogue there holds is
+// what it held here, and the same output written there is the same text.
+TEST_F(TableScriptTest, AnExportedTableRunsBackWholeOnAFreshDataSource) {
+  const auto prepare = [&](TfrmObject& window) {
+    symfoware::AddUser(window.Module().Connection.Session().Database(), "GUEST", "pw");
+    window.ExecSQL("CREATE ROLE R1");
+  };
+  TfrmObject* window = LogonWithTables();
+  prepare(*window);
+  // The index with storage of its own, as the script writes every index.
+  for (const char* sql : {"DROP DSO IX CASCADE", "CREATE DSO IX INDEX ON S1.T(C2) TYPE BTREE(PAGESIZE1(4), PAGESIZE2(4))",
+                          "CREATE DSI IX INDEX DSO IX ALLOCATE BASE ON DBSPACE1 SIZE 256K ,INDEX ON DBSPACE1 SIZE 256K "
+                          ",FORMAT EXPAND OFF",
+                          "INSERT INTO S1.T VALUES ('A', 1, 1.5)", "INSERT INTO S1.T VALUES ('B''C', 2, NULL)",
+                          "GRANT SELECT ON TABLE S1.T TO GUEST WITH GRANT OPTION",
+                          "GRANT INSERT, UPDATE ON TABLE S1.T TO ROLE R1"})
+    window->ExecSQL(sql);
+  ScriptOption.OneScript = false;
+  ScriptOption.SubDir = false;
+  ScriptOption.Schema = kSchemaAlways;
+  ScriptOption.Storage = true;
+  ScriptOption.Index = true;
+  ScriptOption.Insert = true;
+  ScriptOption.InsertMode = 0;
+  ScriptOption.Grant = true;
+  ScriptOption.GrantMode = 0;
+  const std::string folder = env.Path("out") + "/";
+  SetScriptOutputDialog([&](TovConnectionWindow&, std::string& chosen, std::string&) {
+    chosen = folder;
+    return true;
+  });
+  const AtExit noDialog([] { SetScriptOutputDialog(nullptr); });
+  // The table chosen in the connection window's list; its script read back.
+  const auto exportTable = [&](TfrmObject& from) {
+    from.BuildTree();
+    QTreeWidgetItem* root = from.lstTree->topLevelItem(0);
+    for (int i = 0; i < root->childCount(); ++i)
+      if (root->child(i)->text(0) == "S1")
+        for (int k = 0; k < root->child(i)->childCount(); ++k)
+          if (root->child(i)->child(k)->text(0) == "TABLE") from.lstTree->setCurrentItem(root->child(i)->child(k));
+    from.FillObjectList(true);
+    for (int i = 0; i < from.lstObject->topLevelItemCount(); ++i)
+      from.lstObject->topLevelItem(i)->setSelected(from.lstObject->topLevelItem(i)->text(0) == "T");
+    from.mnuObjectClick();
+    env.Dialogs().messages.clear();
+    from.Action("actScript")->trigger();
+    EXPECT_EQ(Boxes(), Lines{"スクリプトが出力されました。"});
+    std::ifstream file(folder + "T.SQL", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  };
+  const std::string script = exportTable(*window);
+  for (const char* part : {"CREATE DSO D1", "CREATE DSI D1A", "INSERT INTO", "TO ROLE R1", "TO GUEST WITH GRANT"})
+    EXPECT_NE(script.find(part), std::string::npos) << part << "\n" << script;
+
+  odbc.CreateStandin("ADMIN", "secret", "ORVTEST2");
+  auto* fresh = new TfrmObject(main.get(), "secret", "ADMIN", "ORVTEST2");
+  fresh->ExecSQL("CREATE SCHEMA S1");
+  fresh->ExecSQL("INSERT INTO RDBII_SYSTEM.RDBII_OBJECT VALUES ('ORVTEST2', '2', 'DBSPACE2')");
+  prepare(*fresh);
+  symfoware::ClearStatementJournal();
+  Lines lines;
+  for (const QString& line : QString::fromStdString(script).split("\r\n")) lines.push_back(line.toStdString());
+  EXPECT_NO_THROW(fresh->ExecScript(lines, false));
+  for (const std::string& statement : Journal()) EXPECT_NE(statement.rfind("failed: ", 0), 0u) << statement;
+
+  // The catalogue's own rows, without the codes a data source gives.
+  const Lines facts{
+      "SELECT GROUP_CONCAT(C.COLUMN_NAME || ':' || C.DATA_TYPE || ':' || C.NULLABLE, ' ') FROM "
+      "RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T WHERE C.TABLE_CODE = T.TABLE_CODE AND "
+      "T.TABLE_NAME = 'T' ORDER BY C.COLUMN_CODE",
+      "SELECT GROUP_CONCAT(C1 || '/' || C2 || '/' || IFNULL(C3, '-'), ' ') FROM (SELECT * FROM S1.T ORDER BY C1)",
+      "SELECT GROUP_CONCAT(I.INDEX_DSO_NAME, ' ') FROM RDBII_SYSTEM.RDBII_INDEX I, RDBII_SYSTEM.RDBII_TABLE T WHERE "
+      "I.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'T'",
+      "SELECT GROUP_CONCAT(DSO_NAME || ':' || NAME || ':' || TYPE, ' ') FROM (SELECT * FROM "
+      "RDBII_SYSTEM.RDBII_DSI_STATUS WHERE TABLE_NAME = 'T' ORDER BY NAME)",
+      "SELECT GROUP_CONCAT(GRANTEE || ':' || PRIVILEGE_TYPE || ':' || IS_GRANTABLE, ' ') FROM (SELECT * FROM "
+      "RDBII_SYSTEM.RDBII_PRIVILEGES P, RDBII_SYSTEM.RDBII_TABLE T WHERE P.TABLE_CODE = T.TABLE_CODE AND "
+      "T.TABLE_NAME = 'T' ORDER BY GRANTEE, PRIVILEGE_TYPE)",
+      "SELECT GROUP_CONCAT(R.ROLE_NAME || ':' || P.PRIVILEGE_TYPE, ' ') FROM (SELECT * FROM "
+      "RDBII_SYSTEM.RDBII_ROLE_PRIV ORDER BY PRIVILEGE_TYPE) P, RDBII_SYSTEM.RDBII_ROLE R WHERE "
+      "P.ROLE_CODE = R.ROLE_CODE",
+  };
+  for (const std::string& sql : facts) {
+    SCOPED_TRACE(sql);
+    const std::string original = Value(*window, sql);
+    EXPECT_NE(original, "");
+    EXPECT_EQ(Value(*fresh, sql), original);
+  }
+  EXPECT_EQ(exportTable(*fresh), script);
 }
 
 }  // namespace

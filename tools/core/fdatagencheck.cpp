@@ -198,5 +198,5 @@ std::string DataGenTestCreateSQL(const std::string& schema, const std::string& n
   std::vector<std::string> columns;
   for (const TColParams& col : cols) columns.push_back(DoubleQuotedName(col.ColumnName) + " " + col.TypeText);
   return "CREATE GLOBAL TEMPORARY TABLE " + DataGenTestTarget(schema, name) + "(" + Joined(columns, ",") +
-         ") ON COMMIT DELETE ROWS " + (space.empty() ? std::string("ON DEFAULT DBSPACE 1") : "ON " + space + " 1");
+         ") ON COMMIT DELETE ROWS " + (space.empty() ? std::string("ON DEFAULT DBSPACE 1") : "ON " + QuoteIdent(space) + " 1");
 }

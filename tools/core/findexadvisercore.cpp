@@ -207,32 +207,41 @@ std::string ReportDSISpace(const std::vector<std::string>& lines, const std::str
   return {};
 }
 
+namespace {
+// The table of an analysis row ("schema.table", or "table" of `schema`) as a
+// statement names it, so that the server reads exactly those names.
+std::string RowTable(const std::string& row, const std::string& schema) {
+  const size_t dot = row.find('.');
+  const std::string s = dot == std::string::npos ? schema : EraseStr(row.substr(0, dot));
+  const std::string t = EraseStr(dot == std::string::npos ? row : row.substr(dot + 1));
+  return QuoteIdent(s) + "." + QuoteIdent(t);
+}
+}  // namespace
+
 std::vector<std::string> BuildIndexDDL(const TIndexDDLInput& in) {
   std::vector<std::string> lines;
   const std::string& n = in.Name;
-  const size_t dot = in.TableRow.find('.');
-  const std::string s = dot == std::string::npos ? in.Schema : EraseStr(in.TableRow.substr(0, dot));
-  const std::string t = EraseStr(dot == std::string::npos ? in.TableRow : in.TableRow.substr(dot + 1));
-  const std::string keyed = "CREATE INDEX " + s + "." + t + "." + n + " KEY(" + in.Columns + ")";
+  const std::string table = RowTable(in.TableRow, in.Schema);
+  const std::string keyed = "CREATE INDEX " + table + "." + n + " KEY(" + in.Columns + ")";
   // Without storage management the index gets the server's storage.
   if (in.Level >= 10 && in.LevelReduced) return {keyed, in.Separator};
   if (in.DSIs.empty()) return lines;
   if (in.Level < 10) {
     if (in.DSIs.size() != 1) return lines;
-    return {keyed + " ON " + in.SpaceOf(in.DSIs[0]), in.Separator};
+    return {keyed + " ON " + QuoteIdent(in.SpaceOf(in.DSIs[0])), in.Separator};
   }
-  lines = {"CREATE DSO " + n, "INDEX ON " + in.TableRow + "(" + in.Columns + ")",
+  lines = {"CREATE DSO " + n, "INDEX ON " + table + "(" + in.Columns + ")",
            "TYPE BTREE (PAGESIZE1(" + in.Sizes.BasePageSize + "), PAGESIZE2(" + in.Sizes.IndexPageSize + "), REALIGNMENT)",
            in.Separator};
   const bool several = in.DSIs.size() > 1;
   for (size_t k = 0; k < in.DSIs.size(); ++k) {
     const std::string& d = in.DSIs[k];
-    const std::string p = in.SpaceOf(d);
+    const std::string p = QuoteIdent(in.SpaceOf(d));
     std::string head = "CREATE DSI " + n;
     if (several) head.append("_").append(std::to_string(k));
     lines.push_back(head.append(" INDEX DSO ").append(n));
     lines.push_back("OPTION(REALIGNMENT)");
-    if (several) lines.push_back("BASE " + d);
+    if (several) lines.push_back("BASE " + QuoteIdent(d));
     lines.push_back("ALLOCATE BASE ON " + p + " SIZE " + in.Sizes.BaseAllocation + "K");
     lines.push_back(",INDEX ON " + p + " SIZE " + in.Sizes.IndexAllocation + "K");
     lines.push_back(",FORMAT EXPAND OFF");
@@ -243,7 +252,9 @@ std::vector<std::string> BuildIndexDDL(const TIndexDDLInput& in) {
 
 std::string DropProposalSQL(int level, const std::string& tableRow, const std::string& name) {
   if (level >= 10) return "DROP DSO " + name + " CASCADE";
-  return "DROP INDEX " + tableRow + "." + name;
+  const std::string table =
+      tableRow.find('.') == std::string::npos ? QuoteIdent(EraseStr(tableRow)) : RowTable(tableRow, "");
+  return "DROP INDEX " + table + "." + name;
 }
 
 std::string TraceStatementKey(const std::string& statement) {

@@ -395,9 +395,43 @@ TEST(UserCommandText, ValuesNeverChangeTheCommandAroundThem) {
       // A newline cannot leave a line comment, nor "*/" a block comment.
       {"-- &NAME\nSELECT 1", "X\nDROP TABLE T2", owner, "-- X DROP TABLE T2\nSELECT 1"},
       {"/* &NAME */ SELECT 1", "X */ DROP TABLE T2 /*", owner, "/* X * / DROP TABLE T2 /* */ SELECT 1"},
+      // Nor with the author's "*" before it or "/" after it.
+      {"/* *&NAME/ */ SELECT 1", "/ X *", owner, "/* * / X * / */ SELECT 1"},
       // The author's own doubled quote keeps the literal open.
       {"SELECT 'it''s &NAME'", "O'K", owner, "SELECT 'it''s O''K'"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ReplaceCommandPlaceholders(c.text, c.name, c.subItems), c.want) << c.text << " / " << c.name;
+}
+
+// A value outside quotes is pasted as written, quotes and comment marks
+// included: every later placeholder is placed for where it then really
+// stands, so a catalogue name is never left bare inside or outside a
+// literal that a value opened or closed.
+TEST(UserCommandText, LaterValuesArePlacedWhereTheStatementBuiltPutsThem) {
+  struct Case {
+    std::string text;
+    std::string pasted;  // the value of &3, pasted as written
+    std::string name;
+    std::string want;
+  };
+  const Case cases[] = {
+      // The pasted quote closes with the author's own: the name stands bare.
+      {"UPDATE T SET C = &3 WHERE N = '&NAME'", "'", "a'b\"c", "UPDATE T SET C = ' WHERE N = '\"a'b\"\"c\"'"},
+      {"SELECT &3, '&NAME'", "'x", "A B", "SELECT 'x, '\"A B\"'"},
+      // A pasted quote opens a literal: the name inside it has its quotes doubled.
+      {"SELECT &3 &NAME", "'", "O'K", "SELECT ' O''K"},
+      {"SELECT &3 &NAME", "\"", "A\"B", "SELECT \" A\"\"B"},
+      // A quote doubled inside the author's literal leaves it as it was.
+      {"SELECT '&3' &NAME", "a'b", "T", "SELECT 'a''b' T"},
+      // Comment marks pasted, also one completed by the author's text.
+      {"SELECT &3 &NAME\nX", "--", "X\nDROP TABLE T2", "SELECT -- X DROP TABLE T2\nX"},
+      {"SELECT -&3 &NAME\nX", "-y", "X\nDROP", "SELECT --y X DROP\nX"},
+      {"SELECT &3 &NAME */", "/*", "X */ DROP", "SELECT /* X * / DROP */"},
+      {"SELECT &3 &NAME", "/* a */", "T 1", "SELECT /* a */ \"T 1\""},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> subItems = {"ORVUSER", "TABLE", c.pasted, "last"};
+    EXPECT_EQ(ReplaceCommandPlaceholders(c.text, c.name, subItems), c.want) << c.text << " / " << c.pasted;
+  }
 }

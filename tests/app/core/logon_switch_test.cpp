@@ -17,8 +17,11 @@ namespace {
 
 constexpr char kLogonChildVariable[] = "ORV_TEST_LOGON_SWITCH_CHILD";
 constexpr char kLogonChildTest[] = "--gtest_filter=LogonSwitchWipe.InTheChildTheArgumentsLoseThePassword";
-constexpr char kLogonSwitchArgument[] = "/u=ORVUSER/s3cret-pw@ORVSAMPLE";
-constexpr char kLogonSecret[] = "s3cret-pw";
+// A password holding "@" goes whole: neither of its parts stays.
+constexpr char kLogonSwitchArgument[] = "/u=ORVUSER/s3cr@t-pw@ORVSAMPLE";
+constexpr char kLogonSecret[] = "s3cr@t-pw";
+constexpr char kLogonSecretHead[] = "s3cr";
+constexpr char kLogonSecretTail[] = "t-pw";
 
 std::string OwnCommandLine() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
@@ -40,7 +43,8 @@ TEST(LogonSwitchWipe, InTheChildTheArgumentsLoseThePassword) {
   ASSERT_TRUE(TakenLogonSwitches().has_value());
   EXPECT_EQ(*TakenLogonSwitches(), request);
   const std::string after = OwnCommandLine();
-  EXPECT_EQ(after.find(kLogonSecret), std::string::npos) << after;
+  EXPECT_EQ(after.find(kLogonSecretHead), std::string::npos) << after;
+  EXPECT_EQ(after.find(kLogonSecretTail), std::string::npos) << after;
   EXPECT_NE(after.find("/u=ORVUSER/@ORVSAMPLE"), std::string::npos) << "user and data source stay";
   EXPECT_EQ(after.size(), before.size());
 }
@@ -71,7 +75,7 @@ TEST(LogonSwitchWipe, OnlyThePasswordOfEachSwitchGoes) {
   EXPECT_EQ(std::string(argv[2]), "/U=ORVUSER@DS");
   EXPECT_EQ(std::string(argv[3]), "/u=A/");
   EXPECT_EQ(tail, std::string("/u=A/\0\0", 7));
-  EXPECT_EQ(std::string(argv[4]), "/U=B/@w@D");
+  EXPECT_EQ(std::string(argv[4]), "/U=B/@D");
 }
 
 }  // namespace

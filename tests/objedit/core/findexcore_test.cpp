@@ -52,8 +52,8 @@ TEST(IndexEditorRules, CreateIndexLines) {
   index.Reduced = true;
   EXPECT_EQ(CreateIndexLines(index).size(), 2u);
   // Key order as listed, names quoted where they need it.
-  index = {"", "t", "I", {"C2", "c1"}, "BS", "D1", false};
-  EXPECT_EQ(CreateIndexLines(index), (Lines{"CREATE INDEX \"t\".I", "KEY(C2, \"c1\")", "ON D1"}));
+  index = {"", "t", "I", {"C2", "c1"}, "BS", "d 1", false};
+  EXPECT_EQ(CreateIndexLines(index), (Lines{"CREATE INDEX \"t\".I", "KEY(C2, \"c1\")", "ON \"d 1\""}));
 }
 
 TEST(IndexEditorRules, DefaultStorageOfANewIndex) {

@@ -44,6 +44,27 @@ TEST(RoutineSourceRules, FunctionTextFromCatalogueRows) {
   }
 }
 
+// The catalogue's names are written so that the server reads exactly them:
+// the text that re-creates a function names that function and no other.
+TEST(RoutineSourceRules, FunctionTextFromCatalogueQuotesItsNames) {
+  AppOption.UserLowerName = false;
+  struct Case {
+    std::string Schema;
+    std::string Name;
+    std::string Head;
+  };
+  const std::vector<Case> cases = {
+      {"PROBE", "\"T1\"", "CREATE FUNCTION PROBE.\"\"\"T1\"\"\"()"},
+      {"PROBE", "lower", "CREATE FUNCTION PROBE.\"lower\"()"},
+      {"PROBE", "--X", "CREATE FUNCTION PROBE.\"--X\"()"},
+      {"my schema", "F", "CREATE FUNCTION \"my schema\".F()"},
+  };
+  for (const Case& c : cases) {
+    const TFuncText func{c.Schema, c.Name, "sym", "/lib/f.so", "", {}};
+    EXPECT_EQ(FunctionTextFromCatalogue(func, kSep).front(), c.Head) << c.Name;
+  }
+}
+
 TEST(RoutineSourceRules, TypeTexts) {
   EXPECT_EQ(ParamTypeText(1, "10", "", ""), "CHAR(10)");
   EXPECT_EQ(ParamTypeText(5, "4", "", ""), "NCHAR VARYING(4)");

@@ -204,6 +204,8 @@ TEST(DataGenCheck, TheTestTableIsAQuotedCopyOnItsSpace) {
             "ON DBSPACE1 1");
   EXPECT_EQ(DataGenTestCreateSQL("s1", "t", {cols[0]}, ""),
             "CREATE GLOBAL TEMPORARY TABLE \"s1\".\"t\"(\"A\" CHAR(5)) ON COMMIT DELETE ROWS ON DEFAULT DBSPACE 1");
+  EXPECT_EQ(DataGenTestCreateSQL("S1", "T", {cols[0]}, "space 2"),
+            "CREATE GLOBAL TEMPORARY TABLE S1.T(\"A\" CHAR(5)) ON COMMIT DELETE ROWS ON \"space 2\" 1");
   EXPECT_EQ(DataGenTestTarget("s1", "T1"), "\"s1\".T1");
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -148,6 +149,14 @@ TEST(IndexAdviserDDL, StatementsPerCatalogueLevelAndDsiCount) {
       << "a row without schema takes the analysis's";
   EXPECT_EQ(DropProposalSQL(10, "S.T", "IDX_T"), "DROP DSO IDX_T CASCADE");
   EXPECT_EQ(DropProposalSQL(9, "S.T", "IDX_T"), "DROP INDEX S.T.IDX_T");
+  // Names the catalogue holds in lower case or with a blank are quoted.
+  EXPECT_EQ(DropProposalSQL(9, "\"s 1\".\"t\"", "IDX_T"), "DROP INDEX \"s 1\".\"t\".IDX_T");
+  const TIndexDDLInput odd{10, false, "S", "\"s 1\".\"t\"", "IDX_T", "A", {"D 1", "d2"},
+                           [](const std::string& dsi) { return dsi == "d2" ? "sp" : "SP 1"; }, sizes, ";"};
+  const Lines oddDDL = BuildIndexDDL(odd);
+  for (const char* line : {"INDEX ON \"s 1\".\"t\"(A)", "BASE \"D 1\"", "BASE \"d2\"", "ALLOCATE BASE ON \"SP 1\" SIZE 1024K",
+                           ",INDEX ON \"sp\" SIZE 512K"})
+    EXPECT_NE(std::find(oddDDL.begin(), oddDDL.end(), line), oddDDL.end()) << line;
 }
 
 TEST(IndexAdviserDDL, DefinitionReportGivesTheDsisAndTheirSpaces) {
