@@ -29,6 +29,7 @@
 #include "objedit/core/fviewcatalog.h"
 #include "objedit/rgrant.h"
 #include "objedit/rstorage.h"
+#include "platform/folders.h"
 #include "platform/qstr.h"
 #include "platform/savefile.h"
 #include "ui/ovgrid.h"
@@ -83,7 +84,7 @@ std::string SavedDefinitionsPath(const std::string& schema, const std::string& t
   const TSourceHistory history = BeforeSourceHistory(AppOption);
   const std::string dir = history.Enabled && !history.Dir.empty() ? history.Dir : WorkFolder();
   const std::string folder = HistoryFolder(dir, schema, kTableKind);
-  QDir().mkpath(Q(folder));
+  platform::RequirePrivateFolder(folder);
   return HistoryFilePath(folder, SanitizeFileName(table + kSavedDefinitionsSuffix), true);
 }
 
