@@ -98,8 +98,9 @@ std::vector<std::string> ObjectDDLLines(TovConnectionWindow& window, int kind, c
   return lines;
 }
 
-TConnectionCompilePort::TConnectionCompilePort(TovConnectionWindow& window, std::string schema, std::string table)
-    : window_(window), schema_(std::move(schema)), table_(std::move(table)) {}
+TConnectionCompilePort::TConnectionCompilePort(TovConnectionWindow& window, std::string schema, std::string table,
+                                               TDDLRun stages)
+    : window_(window), schema_(std::move(schema)), stages_(stages), table_(std::move(table)) {}
 
 TStageRun TConnectionCompilePort::RunStage(const std::vector<std::string>& statements, bool more,
                                            const std::function<void()>& beforeCommit) {
@@ -108,7 +109,7 @@ TStageRun TConnectionCompilePort::RunStage(const std::vector<std::string>& state
   TStageRun run;
   try {
     RunInOneTransaction(window_, [&] {
-      RunDDLExecAndWait(window_, list, TDDLRun::StopAtError);
+      RunDDLExecAndWait(window_, list, stages_);
       beforeCommit();
     });
     run.Completed = true;
@@ -218,7 +219,7 @@ std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window,
       c.DataSource = window.Module().Connection.DataSource;
     }
   }
-  TConnectionCompilePort port(window, c.Schema, c.Name);
+  TConnectionCompilePort port(window, c.Schema, c.Name, c.Rebuild ? TDDLRun::RebuildStage : TDDLRun::StopAtError);
   const TTableCompileOutcome outcome = RunTableCompile(c, list, port);
   if (outcome == TTableCompileOutcome::Compiled) SaveSourceAfter(window, c.Schema, c.Name, kTableKind);
   return outcome;
