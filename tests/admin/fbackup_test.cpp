@@ -3,6 +3,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -293,7 +295,29 @@ TEST_F(BackupAndRestore, TheDictionaryRestoreRunsWhetherOrNotTheTerminalOpens) {
     EXPECT_EQ(text.find(c.logLacks), std::string::npos) << text;
     EXPECT_NE(text.find("rdbrcvdic: ディクショナリを"), std::string::npos) << text;
     EXPECT_NE(text.find("ディクショナリの復元処理が終了しました"), std::string::npos) << text;
+    const QFileInfo log(QString::fromStdString(AppOption.TempDir + "ovimp.log"));
+    EXPECT_EQ(log.permissions() & (QFile::ReadGroup | QFile::ReadOther), 0) << "the log is the user's alone";
   }
+
+  // A work folder others may write to: a script someone put there is
+  // neither replaced nor started, and the user is told why.
+  const std::string open = Folder("open work");
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  const std::string planted = open + "/ovimp.sh";
+  const std::string marker = env.Path("planted ran");
+  std::ofstream(planted) << "#!/bin/sh\ntouch '" << marker << "'\n";
+  QFile::setPermissions(QString::fromStdString(planted), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  AppOption.TempDir = open + "/";
+  UseOwnPath("");
+  RestoreDictionary(*imp);
+  EXPECT_EQ(Boxes().back(), "フォルダ " + open + " を使用できません。（他の利用者も書き込めるフォルダです）");
+  QTest::qWait(kLogPollMillis);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(marker)));
+  std::ifstream script(planted);
+  std::string first;
+  std::getline(script, first);
+  std::getline(script, first);
+  EXPECT_EQ(first, "touch '" + marker + "'");
 }
 
 }  // namespace
