@@ -65,10 +65,11 @@ bool StillNamed(int fd, const std::string& folder) {
 // The process id of an own folder's name ("orv.<digits>"); none otherwise.
 std::optional<pid_t> OwnFolderProcess(const QString& name) {
   if (!name.startsWith(QLatin1String(kOwnFolderPrefix))) return std::nullopt;
+  const QString digits = name.mid(static_cast<qsizetype>(std::strlen(kOwnFolderPrefix)));
   bool number = false;
-  const long long pid = name.mid(static_cast<qsizetype>(std::strlen(kOwnFolderPrefix))).toLongLong(&number);
-  if (!number || pid <= 0 || QString::number(pid) != name.mid(static_cast<qsizetype>(std::strlen(kOwnFolderPrefix))))
-    return std::nullopt;
+  const long long pid = digits.toLongLong(&number);
+  // Only the name this program gives: no sign, no leading zero.
+  if (!number || pid <= 0 || QString::number(pid) != digits) return std::nullopt;
   return static_cast<pid_t>(pid);
 }
 

@@ -62,10 +62,11 @@ struct TCommitFiles {
     sqlite3_int64 size = 0;
     if (Real(f)->pMethods->xFileSize(Real(f), &size) != SQLITE_OK) return false;
     const long long growth = std::max<long long>(0, at + n - size);
-    while (growth > 0) {
+    if (growth == 0) return true;
+    // Another connection may take space, or the limit be lifted, meanwhile.
+    while (left >= 0) {
       if (left < growth) return false;
-      if (space.compare_exchange_weak(left, left - growth)) break;
-      if (left < 0) break;
+      if (space.compare_exchange_weak(left, left - growth)) return true;
     }
     return true;
   }
