@@ -11,9 +11,17 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <stdexcept>
 
 #include "app/core/ovmainwin.h"
@@ -45,25 +53,78 @@ constexpr char kFolderSeparator[] = ";";
 constexpr char kTerminal[] = "x-terminal-emulator";
 constexpr char kTerminalRun[] = "-e";
 constexpr mode_t kScriptMode = 0700;
+// A terminal that cannot open its window (no display, say) ends with an
+// error within this time; one still running then shows the script.
+constexpr int kTerminalSettleMillis = 1000;
+constexpr int kTerminalPollMillis = 20;
+constexpr char kNullDevice[] = "/dev/null";
 
+std::string FolderOf(const std::string& path) { return QFileInfo(Q(path)).absolutePath().toStdString(); }
 
 void WriteScript(const std::string& path, const std::string& text) {
-  platform::CreatePrivateFolder(QFileInfo(Q(path)).absolutePath().toStdString());
+  platform::RequirePrivateFolder(FolderOf(path));
   platform::WriteWorkFile(path, text, kScriptMode);
 }
 
-// In the desktop's terminal when there is one; otherwise without one, its
-// output in the log beside it. Either way it outlives the program.
+// The script is started only as the user's own file in the user's own
+// folder: nobody else had a chance to put another one in its place.
+void CheckScript(const std::string& path) {
+  platform::RequirePrivateFolder(FolderOf(path));
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error(platform::CannotWriteText(path, errno));
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    throw std::runtime_error(platform::CannotWriteText(path, EPERM));
+}
+
+// A new, empty log of the user's own, never through a link.
+void CreateLog(const std::string& log) {
+  QFile::remove(Q(log));
+  const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, platform::kPrivateFileMode);
+  if (fd < 0) throw std::runtime_error(platform::CannotWriteText(log, errno));
+  ::close(fd);
+}
+
+// Starts the terminal on the script, its own messages going to the log.
+// True when it shows the script: it still runs after the settling time or
+// has ended well; false when it could not start or ended with an error.
+bool StartedInTerminal(const std::string& terminal, const std::string& script, const std::string& log) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, kNullDevice, O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW, 0);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::string program = terminal;
+  std::string run = kTerminalRun;
+  std::string target = script;
+  char* argv[] = {program.data(), run.data(), target.data(), nullptr};
+  pid_t pid = 0;
+  const int failed = posix_spawn(&pid, terminal.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return false;
+  for (int waited = 0; waited < kTerminalSettleMillis; waited += kTerminalPollMillis) {
+    int status = 0;
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ended < 0) return false;
+    QThread::msleep(kTerminalPollMillis);
+  }
+  return true;
+}
+
+// In the desktop's terminal when there is one that opens; otherwise without
+// one, its output in the log beside it (after what the terminal said).
+// Either way it outlives the program.
 void StartScript(const std::string& path) {
+  CheckScript(path);
+  const std::string log = QFileInfo(Q(path)).dir().filePath(kDictionaryScriptLog).toStdString();
+  CreateLog(log);
   const QString terminal = QStandardPaths::findExecutable(kTerminal);
-  if (!terminal.isEmpty() && QProcess::startDetached(terminal, {kTerminalRun, Q(path)})) return;
-  const QString log = QFileInfo(Q(path)).dir().filePath(kDictionaryScriptLog);
-  QFile::remove(log);
+  if (!terminal.isEmpty() && StartedInTerminal(terminal.toStdString(), path, log)) return;
   QProcess process;
   process.setProgram(Q(path));
   process.setStandardInputFile(QProcess::nullDevice());
-  process.setStandardOutputFile(log, QIODevice::Append);
-  process.setStandardErrorFile(log, QIODevice::Append);
+  process.setStandardOutputFile(Q(log), QIODevice::Append);
+  process.setStandardErrorFile(Q(log), QIODevice::Append);
   if (!process.startDetached()) throw std::runtime_error(path + ": " + process.errorString().toStdString());
 }
 

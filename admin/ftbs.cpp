@@ -85,7 +85,7 @@ bool DropDBSpace(TovConnectionWindow& connection, const std::string& name) {
     connection.ExecSQL(TbsDropLine(name));
     return true;
   }
-  return RunRdbddlex(AppOption.TempDir, kDropControlFile, {TbsDropLine(name)},
+  return RunRdbddlex(OwnWorkFolder(), kDropControlFile, {TbsDropLine(name)},
                      connection.Module().GetDataSourceName(), SpaceToolRunner(connection));
 }
 
@@ -282,7 +282,7 @@ bool TfrmTBS::LoadObject() {
   TTbsReport report;
   const std::vector<std::string> definition = RunReport([&](const TToolRunner& run) {
     return RunWithControlFile(
-        AppOption.TempDir, kPrtControlFile, {SpaceControlText(name)},
+        OwnWorkFolder(), kPrtControlFile, {SpaceControlText(name)},
         [&](const std::string& path) { return RdbprtSpaceCommand(DataSource(), path); }, run);
   });
   if (!ReadTbsDefinition(definition, report)) RefuseReport();
@@ -305,7 +305,7 @@ std::vector<std::string> TfrmTBS::ReadRoleGrants() {
   std::vector<std::string> lines;
   // The runner has shown why the report failed.
   if (!RunWithControlFile(
-          AppOption.TempDir, kRoleControlFile, {RoleControlText(roles)},
+          OwnWorkFolder(), kRoleControlFile, {RoleControlText(roles)},
           [](const std::string& path) { return RdbprtRoleCommand(path); }, SpaceToolRunner(*ConnectionWindow, &lines)))
     throw EAbort();
   return ::ReadRoleGrants(lines, DataSource(), ObjectName());
@@ -432,7 +432,7 @@ void TfrmTBS::Compile(QObject*) {
     TTbsCompileOutcome outcome;
     {
       TSqlWaitCursor wait;
-      outcome = RunTbsCompile(AppOption.TempDir, input, drop, create, DataSource(), SpaceToolRunner(*ConnectionWindow));
+      outcome = RunTbsCompile(OwnWorkFolder(), input, drop, create, DataSource(), SpaceToolRunner(*ConnectionWindow));
     }
     switch (outcome) {
       case TTbsCompileOutcome::DropFailed:

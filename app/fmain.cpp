@@ -22,6 +22,7 @@
 #include <stdexcept>
 
 #include "app/core/ovreg.h"
+#include "app/core/ovrunner.h"
 #include "app/core/ovsqllog.h"
 #include "app/core/zarur.h"
 #include "app/fmainact.h"
@@ -211,7 +212,14 @@ void TfrmMain::FormCreate() {
     actMain->ApplyShortCuts();
     ShortDateFormat = AppOption.DateFormat;
     LongDateFormat = AppOption.DateFormat;
-    LoadSQLLogIndex();
+    // A work folder that is not the user's own is named; the rest of the
+    // set-up still runs.
+    try {
+      LoadSQLLogIndex();
+      RemoveLeftoverWorkFiles();
+    } catch (const std::exception& e) {
+      ShowMainException(e);
+    }
     // A bad layout value is reported, but the window still gets its
     // remaining set-up: without it the actions would not match the state.
     try {

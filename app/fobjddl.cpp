@@ -111,7 +111,7 @@ void SaveSource(const TSourceHistory& history, TovConnectionWindow& connection, 
                 const std::string& name, int kind) {
   if (!history.Enabled) return;
   const std::string folder = HistoryFolder(history.Dir, schema, kind);
-  platform::CreatePrivateFolder(folder);
+  platform::RequirePrivateFolder(folder);
   const std::string base = SanitizeFileName(HistoryBaseName(connection, schema, name, kind));
   std::string path = HistoryFilePath(folder, base, history.Renumber);
   if (history.Dialog) {

@@ -26,6 +26,11 @@ namespace {
 constexpr const char* kCaption = "スクリプト実行";
 constexpr const char* kExecBoundsKey = "LOG";
 constexpr const char* kAbandonQuestion = "処理を中断しますか？";
+// While a rebuild's stage waits here, its table holds no rows.
+constexpr const char* kRebuildAbandonQuestion =
+    "処理を中断しますか？\r\n"
+    "はい: 処理を中断し、テーブルを再作成前の状態に戻します。\r\n"
+    "いいえ: この画面に戻ります。どちらかを選ぶまで、テーブルは空のままです。";
 constexpr const char* kCancelCaption = "中止(&A)";
 constexpr const char* kFinishedCaption = "終了(&X)";
 constexpr int kExecIcon = 10;
@@ -83,7 +88,7 @@ void TfrmDDLExec::Run(TovConnectionWindow& connection, std::vector<std::string>&
   QWidget* main = MainFormWidget();
   auto* form = new TfrmDDLExec(main);
   form->Mode = run;
-  if (run == TDDLRun::StopAtError) {
+  if (run != TDDLRun::Continuable) {
     form->chkErrorStop->setChecked(true);
     form->chkErrorStop->setEnabled(false);
     form->btnOK->setVisible(false);
@@ -173,7 +178,8 @@ void TfrmDDLExec::btnCancelClick() {
 
 void TfrmDDLExec::closeEvent(QCloseEvent* event) {
   if (!Finished) {
-    if (MsgBox(kAbandonQuestion, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+    const char* question = Mode == TDDLRun::RebuildStage ? kRebuildAbandonQuestion : kAbandonQuestion;
+    if (MsgBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
       event->ignore();
       return;
     }

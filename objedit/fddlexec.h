@@ -33,8 +33,8 @@ class TfrmDDLExec : public QWidget {
   // batches off its head. A stop at a failure raises EAbort with the window
   // still open and the rest of the list left in it; the list must outlive
   // the window, so callers call Wait before it goes.
-  // With TDDLRun::StopAtError the error-stop box is ticked and locked and
-  // "継続" stays off: a failure ends the run.
+  // With TDDLRun::StopAtError or RebuildStage the error-stop box is ticked
+  // and locked and "継続" stays off: a failure ends the run.
   static void Run(TovConnectionWindow& connection, std::vector<std::string>& list,
                   TDDLRun run = TDDLRun::Continuable);
   // WaitDDLExec: processes events until no execution window is left.

@@ -29,6 +29,7 @@
 #include "objedit/core/fviewcatalog.h"
 #include "objedit/rgrant.h"
 #include "objedit/rstorage.h"
+#include "platform/folders.h"
 #include "platform/qstr.h"
 #include "platform/savefile.h"
 #include "ui/ovgrid.h"
@@ -83,7 +84,7 @@ std::string SavedDefinitionsPath(const std::string& schema, const std::string& t
   const TSourceHistory history = BeforeSourceHistory(AppOption);
   const std::string dir = history.Enabled && !history.Dir.empty() ? history.Dir : WorkFolder();
   const std::string folder = HistoryFolder(dir, schema, kTableKind);
-  QDir().mkpath(Q(folder));
+  platform::RequirePrivateFolder(folder);
   return HistoryFilePath(folder, SanitizeFileName(table + kSavedDefinitionsSuffix), true);
 }
 
@@ -97,8 +98,9 @@ std::vector<std::string> ObjectDDLLines(TovConnectionWindow& window, int kind, c
   return lines;
 }
 
-TConnectionCompilePort::TConnectionCompilePort(TovConnectionWindow& window, std::string schema, std::string table)
-    : window_(window), schema_(std::move(schema)), table_(std::move(table)) {}
+TConnectionCompilePort::TConnectionCompilePort(TovConnectionWindow& window, std::string schema, std::string table,
+                                               TDDLRun stages)
+    : window_(window), schema_(std::move(schema)), stages_(stages), table_(std::move(table)) {}
 
 TStageRun TConnectionCompilePort::RunStage(const std::vector<std::string>& statements, bool more,
                                            const std::function<void()>& beforeCommit) {
@@ -107,7 +109,7 @@ TStageRun TConnectionCompilePort::RunStage(const std::vector<std::string>& state
   TStageRun run;
   try {
     RunInOneTransaction(window_, [&] {
-      RunDDLExecAndWait(window_, list, TDDLRun::StopAtError);
+      RunDDLExecAndWait(window_, list, stages_);
       beforeCommit();
     });
     run.Completed = true;
@@ -217,7 +219,7 @@ std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window,
       c.DataSource = window.Module().Connection.DataSource;
     }
   }
-  TConnectionCompilePort port(window, c.Schema, c.Name);
+  TConnectionCompilePort port(window, c.Schema, c.Name, c.Rebuild ? TDDLRun::RebuildStage : TDDLRun::StopAtError);
   const TTableCompileOutcome outcome = RunTableCompile(c, list, port);
   if (outcome == TTableCompileOutcome::Compiled) SaveSourceAfter(window, c.Schema, c.Name, kTableKind);
   return outcome;

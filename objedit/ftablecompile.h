@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/ovddlhooks.h"
 #include "app/core/zarur.h"
 #include "objedit/core/ftablecompile.h"
 
@@ -18,7 +19,9 @@ class TovConnectionWindow;
 
 class TConnectionCompilePort : public TTableCompilePort {
  public:
-  TConnectionCompilePort(TovConnectionWindow& window, std::string schema, std::string table);
+  // `stages`: how the compile's stages meet a failure.
+  TConnectionCompilePort(TovConnectionWindow& window, std::string schema, std::string table,
+                         TDDLRun stages = TDDLRun::StopAtError);
   // Each stage in an execution window of its own and a transaction of its
   // own; the window closes by itself after a stage without error when
   // another stage follows.
@@ -38,6 +41,7 @@ class TConnectionCompilePort : public TTableCompilePort {
  private:
   TovConnectionWindow& window_;
   std::string schema_;
+  TDDLRun stages_;
   std::string table_;
 };
 

@@ -5,12 +5,15 @@
 #include <QTextStream>
 
 #include <pwd.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <filesystem>
 #include <system_error>
 
@@ -22,12 +25,21 @@ constexpr const char* kDocumentsKey = "XDG_DOCUMENTS_DIR=";
 constexpr const char* kHomeMarker = "$HOME";
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kOthersBits = 0077;
+constexpr mode_t kOthersWriteBits = 0022;
+constexpr char kFolderIsLink[] = "シンボリックリンクです";
+constexpr char kFolderNotOwn[] = "他の利用者のフォルダです";
+constexpr char kFolderWritableByOthers[] = "他の利用者も書き込めるフォルダです";
 
 bool Absolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
 std::string WithoutFinalSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+// "フォルダ <path> を使用できません。（<reason>）", as a file's write failure reads.
+std::string FolderText(const std::string& folder, const std::string& reason) {
+  return "フォルダ " + folder + " を使用できません。（" + reason + "）";
 }
 
 
@@ -84,19 +96,47 @@ std::string SharedDataFolder() {
 
 bool CreateFolder(const std::string& path) { return QDir().mkpath(QString::fromStdString(path)); }
 
-bool CreatePrivateFolder(const std::string& path) {
+namespace {
+
+// The program's message of a refusal; empty when the folder is ready.
+std::string PrivateFolderProblem(const std::string& path) {
   const std::string folder = WithoutFinalSlash(path);
-  if (folder.empty()) return false;
+  if (folder.empty()) return FolderText(path, std::strerror(ENOENT));
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
-    if (::mkdir(part.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) return false;
+    if (::mkdir(part.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST)
+      return FolderText(part, std::strerror(errno));
     if (slash == std::string::npos) break;
   }
+  // Opened without following a link, so what is judged is what is used.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return FolderText(folder, kFolderIsLink);
+    return FolderText(folder, std::strerror(error));
+  }
   struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  if (st.st_uid != ::getuid() || (st.st_mode & kOthersBits) == 0) return true;
-  return ::chmod(folder.c_str(), (st.st_mode & ALLPERMS & ~kOthersBits) | kPrivateFolderMode) == 0;
+  std::string problem;
+  if (::fstat(fd, &st) != 0)
+    problem = FolderText(folder, std::strerror(errno));
+  else if (st.st_uid != ::getuid())
+    problem = FolderText(folder, kFolderNotOwn);
+  else if ((st.st_mode & kOthersWriteBits) != 0)
+    problem = FolderText(folder, kFolderWritableByOthers);
+  else if ((st.st_mode & kOthersBits) != 0 && ::fchmod(fd, kPrivateFolderMode) != 0)
+    problem = FolderText(folder, std::strerror(errno));
+  ::close(fd);
+  return problem;
 }
+
+}  // namespace
+
+void RequirePrivateFolder(const std::string& path) {
+  if (std::string problem = PrivateFolderProblem(path); !problem.empty()) throw std::runtime_error(problem);
+}
+
+bool CreatePrivateFolder(const std::string& path) { return PrivateFolderProblem(path).empty(); }
 
 std::string ConfigHome() {
   const std::string config = EnvironmentVariable("XDG_CONFIG_HOME");

@@ -24,7 +24,12 @@ bool CreateFolder(const std::string& path);
 // A folder of the program's own (the shared data folder, the work folder,
 // the source history): missing folders of the path are created 0700, and
 // the folder itself, when the user owns it and others may enter it, is
-// tightened to 0700. False when it cannot be created or tightened.
+// tightened to 0700. A folder another account owns, one that others may
+// write to (they may have put files in it), a link and a file are refused.
+// The folder is judged on its opened descriptor, not on its name. A
+// refusal raises std::runtime_error with the program's message.
+void RequirePrivateFolder(const std::string& path);
+// The same for a caller that words the refusal itself: false when refused.
 bool CreatePrivateFolder(const std::string& path);
 
 }  // namespace platform

@@ -298,7 +298,13 @@ void TfraData::SetSQL(const std::string& text) {
 void TfraData::CloseData() {
   if (cdsData.Active()) {
     ApplyPending();
-    qryDataBeforeClose();
+    // The data set closes even when its column widths cannot be kept.
+    try {
+      qryDataBeforeClose();
+    } catch (...) {
+      cdsData.Close();
+      throw;
+    }
   }
   cdsData.Close();
 }
@@ -385,9 +391,10 @@ void TfraData::ShowResultState() {
   mnuDel->setEnabled(btnDel->isEnabled());
   mnuPaste->setEnabled(btnDel->isEnabled());
   if (!active) return;
-  ApplyColumnWidths();
   SetButtonStyles();
   SetDateButtonStyles();
+  // Last: a work folder that is not the user's own stops only the widths.
+  ApplyColumnWidths();
 }
 
 namespace {
@@ -436,7 +443,7 @@ void TfraData::ApplyColumnWidths() {
   }
   std::unique_ptr<platform::IniFile> file;
   if (owner_.OwnerKind() == TDataOwner::TKind::TableEditor && !ColWidthKey.empty()) {
-    platform::CreatePrivateFolder(AppOption.TempDir);
+    platform::RequirePrivateFolder(AppOption.TempDir);
     file = std::make_unique<platform::IniFile>(ColWidthFileName(AppOption.TempDir, ColWidthKey));
   }
   const std::vector<int> widths = FittedColumnWidths(captions, current, cap, file.get());
@@ -452,7 +459,7 @@ void TfraData::qryDataBeforeClose() {
   if (owner_.OwnerKind() != TDataOwner::TKind::TableEditor || ColWidthKey.empty() || count == 0 ||
       count >= kMaxSizedColumns || grdData1->Columns()[0].Title().Caption().empty())
     return;
-  platform::CreatePrivateFolder(AppOption.TempDir);
+  platform::RequirePrivateFolder(AppOption.TempDir);
   platform::IniFile file(ColWidthFileName(AppOption.TempDir, ColWidthKey));
   std::vector<std::string> captions;
   std::vector<int> widths;

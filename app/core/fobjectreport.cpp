@@ -47,7 +47,7 @@ std::string TableReportControl(const std::string& schema, const std::string& tab
 std::vector<std::string> TableReport(TovConnectionWindow& window, const std::string& fileStem,
                                      const std::string& controlText, bool& ok) {
   const std::string controlName = SanitizeFileName(fileStem) + kControlFileSuffix;
-  const TControlFile control(WorkFolder() + controlName);
+  const TControlFile control(OwnWorkFolder() + controlName);
   const std::string path = WriteTempFile(controlName, controlText);
   TovSQLConnection& connection = window.Module().Connection;
   if (connection.InTransaction()) connection.CommitTrans();

@@ -17,8 +17,10 @@ using TShowDDLPreview =
     std::function<bool(std::vector<std::string>& list, const std::string& schema, const std::string& name)>;
 // How a run meets a failed batch: the user may continue past it, or the
 // run ends there (the error-stop box ticked and locked, no "継続"), as a
-// stage whose later statements must not run without the earlier ones.
-enum class TDDLRun { Continuable, StopAtError };
+// stage whose later statements must not run without the earlier ones. A
+// stage of a table rebuild ends there too, and its window's abandon
+// question says what each answer leaves of the table.
+enum class TDDLRun { Continuable, StopAtError, RebuildStage };
 // Runs the list batch by batch on the connection window, consuming it; a
 // stop at an error raises the silent abort.
 using TRunDDLExec =

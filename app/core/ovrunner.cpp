@@ -1,10 +1,20 @@
 #include "app/core/ovrunner.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -25,10 +35,61 @@ constexpr int kLocal = 0;
 constexpr int kRemote = 1;
 
 const char kPathDelimiter = '/';
+// A program's own work folder is this prefix and its process id; its lock
+// file, held while the program runs, is in it.
+constexpr char kOwnFolderPrefix[] = "orv.";
+constexpr char kOwnFolderLock[] = ".lock";
+// A start clearing a dead program's folder of the same number may remove
+// the folder while it is being taken: taken again, a few times.
+constexpr int kOwnFolderTries = 3;
+
+// This program's own folder, whether or not it is made yet.
+std::string OwnFolderPath() {
+  return WorkFolder() + kOwnFolderPrefix + std::to_string(::getpid()) + kPathDelimiter;
+}
+
+// The lock file of an own folder, opened (created with `create`); -1 with
+// errno set when that fails.
+int OpenOwnFolderLock(const std::string& folder, bool create) {
+  return ::open((folder + kOwnFolderLock).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0),
+                platform::kPrivateFileMode);
+}
+
+// The locked file is still the one at the lock's name.
+bool StillNamed(int fd, const std::string& folder) {
+  struct stat opened {}, named {};
+  return ::fstat(fd, &opened) == 0 && ::lstat((folder + kOwnFolderLock).c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// The process id of an own folder's name ("orv.<digits>"); none otherwise.
+std::optional<pid_t> OwnFolderProcess(const QString& name) {
+  if (!name.startsWith(QLatin1String(kOwnFolderPrefix))) return std::nullopt;
+  const QString digits = name.mid(static_cast<qsizetype>(std::strlen(kOwnFolderPrefix)));
+  bool number = false;
+  const long long pid = digits.toLongLong(&number);
+  // Only the name this program gives: no sign, no leading zero.
+  if (!number || pid <= 0 || QString::number(pid) != digits) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+// Removes an own folder whose program has ended: its lock is free, or,
+// when it died before making the lock, no process of its number runs.
+void RemoveIfLeft(const std::string& folder, pid_t pid) {
+  const int fd = OpenOwnFolderLock(folder, false);
+  if (fd < 0) {
+    if (errno == ENOENT && ::kill(pid, 0) != 0 && errno == ESRCH) QDir(Q(folder)).removeRecursively();
+    return;
+  }
+  // Removed while the lock is held: a program taking the folder of the
+  // same number waits for the lock, finds its file gone and makes it anew.
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) QDir(Q(folder)).removeRecursively();
+  ::close(fd);
+}
 
 // True while the database-space window's control file asks for a pause.
 bool DbSpaceBeingCreated() {
-  QFile file(Q(WorkFolder() + kDbSpaceControlFile));
+  QFile file(Q(OwnFolderPath() + kDbSpaceControlFile));
   if (!file.open(QIODevice::ReadOnly)) return false;
   const std::string head = file.read(static_cast<qint64>(sizeof(kDbSpaceCreating) - 1)).toStdString();
   return head == kDbSpaceCreating;
@@ -63,6 +124,35 @@ std::string WorkFolder() {
   return folder.empty() || folder.back() == kPathDelimiter ? folder : folder + kPathDelimiter;
 }
 
+std::string OwnWorkFolder() {
+  static std::map<std::string, int> held;  // own folder -> its lock, never released
+  const std::string folder = OwnFolderPath();
+  if (held.contains(folder) && StillNamed(held[folder], folder)) return folder;
+  for (int attempt = 0; attempt < kOwnFolderTries; ++attempt) {
+    platform::RequirePrivateFolder(folder);
+    const int fd = OpenOwnFolderLock(folder, true);
+    if (fd < 0) throw std::runtime_error(platform::CannotWriteText(folder + kOwnFolderLock, errno));
+    if (::flock(fd, LOCK_EX) == 0 && StillNamed(fd, folder)) {
+      if (held.contains(folder)) ::close(held[folder]);
+      held[folder] = fd;
+      return folder;
+    }
+    ::close(fd);
+  }
+  throw std::runtime_error(platform::CannotWriteText(folder + kOwnFolderLock, EAGAIN));
+}
+
+void RemoveLeftoverWorkFiles() {
+  const QDir work(Q(WorkFolder()));
+  const QStringList names = work.entryList({QString(kOwnFolderPrefix) + '*'},
+                                           QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot | QDir::Hidden);
+  for (const QString& name : names) {
+    const std::optional<pid_t> pid = OwnFolderProcess(name);
+    if (!pid || *pid == ::getpid()) continue;
+    RemoveIfLeft(work.filePath(name).toStdString() + kPathDelimiter, *pid);
+  }
+}
+
 std::optional<std::string> FailingReturnCodeLine(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     if (line.find(kReturnCodeWord) == std::string::npos) continue;
@@ -73,9 +163,9 @@ std::optional<std::string> FailingReturnCodeLine(const std::vector<std::string>&
 }
 
 std::string WriteTempFile(const std::string& fileName, const std::string& text) {
-  const std::string path = WorkFolder() + fileName;
+  const std::string path = OwnWorkFolder() + fileName;
   const std::string folder = path.substr(0, path.rfind(kPathDelimiter) + 1);
-  platform::CreatePrivateFolder(folder);
+  platform::RequirePrivateFolder(folder);
   platform::WriteWorkFile(path, text + kLineBreak);
   return platform::QuotePathArgument(path);
 }

@@ -31,12 +31,24 @@ class TSqlWaitCursor {
 
 // The work folder (the TempDir setting) with its final "/".
 std::string WorkFolder();
+// This program's own folder in the work folder ("orv.<process id>/" with
+// its final "/"), made private and locked for the program's life when first
+// asked: the work files of fixed names (control files, scripts, traces) go
+// there, so two running programs never write the same file. A folder that
+// cannot be made or locked raises std::runtime_error with the message.
+std::string OwnWorkFolder();
+// Removes what programs no longer running left in the work folder (a kill,
+// a crash): their own folders with the work files in them. A folder whose
+// program still runs (it holds its lock) is left alone, and so is anything
+// that is not such a folder.
+void RemoveLeftoverWorkFiles();
 
 // The first return-code line of `lines` when it is not "復帰コード 00";
 // nothing when the first one is a success or there is none.
 std::optional<std::string> FailingReturnCodeLine(const std::vector<std::string>& lines);
 
-// Writes `text` and one CRLF as the file `fileName` of the work folder,
+// Writes `text` and one CRLF as the file `fileName` of the program's own
+// work folder (OwnWorkFolder),
 // creating missing folders, and returns the full path as one argument of a
 // command line (platform::QuotePathArgument). The file is private to the
 // user and never written through a link; a file that cannot be written

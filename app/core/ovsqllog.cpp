@@ -12,7 +12,7 @@
 void LoadSQLLogIndex() {
   SQLLogFiles.clear();
   // The work folder keeps typed statements: private from the first start.
-  platform::CreatePrivateFolder(WorkFolder());
+  platform::RequirePrivateFolder(WorkFolder());
   try {
     SQLLogFiles = TextToList(platform::ReadTextFile(WorkFolder() + kSQLLogIndex));
   } catch (const std::runtime_error&) {
@@ -21,6 +21,6 @@ void LoadSQLLogIndex() {
 }
 
 void SaveSQLLogIndex() {
-  platform::CreatePrivateFolder(WorkFolder());
+  platform::RequirePrivateFolder(WorkFolder());
   platform::WriteWorkFile(WorkFolder() + kSQLLogIndex, ListToText(SQLLogFiles));
 }

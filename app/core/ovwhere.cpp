@@ -15,7 +15,7 @@ constexpr char kWhereSection[] = "WHERE";
 
 std::string ValueName(int index) { return Format("%.2d", {index}); }
 
-void CreateWorkFolder() { platform::CreatePrivateFolder(WorkFolder()); }
+void CreateWorkFolder() { platform::RequirePrivateFolder(WorkFolder()); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <stdexcept>
 
 #include "platform/folders.h"
 
@@ -39,8 +40,14 @@ void InitFolders() {
   UserDir = f.UserDir;
   platform::CreateFolder(UserDir);
   ShareDir = f.ShareDir;
-  // The program's own files (saved commands, the work folder) are the user's alone.
-  platform::CreatePrivateFolder(ShareDir);
+  // The program's own files (saved commands, the work folder) are the user's
+  // alone. A folder that cannot be made so is named now; each later use of
+  // it refuses it again.
+  try {
+    platform::RequirePrivateFolder(ShareDir);
+  } catch (const std::runtime_error& e) {
+    MsgBox(e.what(), MB_ICONWARNING);
+  }
 }
 
 // ---- saved-password scrambling ----

@@ -65,7 +65,7 @@ void RecordSQLLog(const std::vector<std::string>& lines) {
     SQLLogFiles = std::move(list);
     return;
   }
-  platform::CreatePrivateFolder(WorkFolder());
+  platform::RequirePrivateFolder(WorkFolder());
   platform::WriteWorkFile(WorkFolder() + name, ListToText(lines));
   list.insert(list.begin(), name);
   SQLLogFiles = std::move(list);

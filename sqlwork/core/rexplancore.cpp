@@ -278,11 +278,13 @@ std::string PlanCopyLine(const TPlanNode& node, int level, int columns, bool com
 
 TPlanTraceResult RunAccessPlanTrace(const std::string& sqlText, const TPlanLogon& logon,
                                     const std::function<void()>& commit) {
-  const std::string tracePath = WorkFolder() + kPlanTraceFile;
+  const std::string own = OwnWorkFolder();
+  const std::string tracePath = own + kPlanTraceFile;
   QFile::remove(QString::fromStdString(tracePath));
   struct TScriptRemoval {
-    ~TScriptRemoval() { QFile::remove(QString::fromStdString(WorkFolder() + kPlanScriptFile)); }
-  } removal;
+    const std::string path;
+    ~TScriptRemoval() { QFile::remove(QString::fromStdString(path)); }
+  } removal{own + kPlanScriptFile};
   const std::string script = WriteTempFile(kPlanScriptFile, PlanScriptText(tracePath, sqlText));
   const std::string command = PlanCommandLine(logon.DataSource, logon.User, logon.Password, script);
   commit();

@@ -11,7 +11,10 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -26,6 +29,7 @@ namespace symfoware {
 namespace {
 
 constexpr mode_t kCommitFileMode = 0600;
+constexpr long long kNoSpaceLimit = -1;
 // How many kilobytes of the catalogue's pages a connection's cache holds.
 constexpr long long kCatalogueCacheKb = 64 * 1024;
 const char kNoCommitFile[] = "データベースのフォルダにファイルを作成できません: ";
@@ -48,6 +52,24 @@ struct TCommitFiles {
   static inline sqlite3_vfs vfs{};
   static inline std::mutex lock;
   static inline std::set<std::string> superJournals;  // of the commits running
+  static inline std::atomic<long long> space{kNoSpaceLimit};  // bytes the files may still grow by
+
+  // Takes the growth of a write from the space left; false when it does
+  // not fit, as a full disk refuses it.
+  static bool Fits(sqlite3_file* f, int n, sqlite3_int64 at) {
+    long long left = space.load();
+    if (left < 0) return true;
+    sqlite3_int64 size = 0;
+    if (Real(f)->pMethods->xFileSize(Real(f), &size) != SQLITE_OK) return false;
+    const long long growth = std::max<long long>(0, at + n - size);
+    if (growth == 0) return true;
+    // Another connection may take space, or the limit be lifted, meanwhile.
+    while (left >= 0) {
+      if (left < growth) return false;
+      if (space.compare_exchange_weak(left, left - growth)) return true;
+    }
+    return true;
+  }
 
   struct File {
     sqlite3_file head;
@@ -65,6 +87,7 @@ struct TCommitFiles {
     return Real(f)->pMethods->xRead(Real(f), b, n, at);
   }
   static int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+    if (!Fits(f, n, at)) return SQLITE_FULL;
     return Real(f)->pMethods->xWrite(Real(f), b, n, at);
   }
   static int Truncate(sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); }
@@ -114,11 +137,14 @@ struct TCommitFiles {
       vfs.xOpen = Open;
       vfs.xDelete = Delete;
       sqlite3_vfs_register(&vfs, 0);
+      if (const char* limit = std::getenv(kDiskSpaceEnvironment)) space = std::atoll(limit);
     });
   }
 };
 
 }  // namespace
+
+void SetDiskSpaceForTests(long long bytes) { TCommitFiles::space = bytes < 0 ? kNoSpaceLimit : bytes; }
 
 void OpenCommitFile(QSqlDatabase& db, const std::string& folder) {
   const std::string path = QDir(QString::fromStdString(folder)).filePath(QLatin1String(kCommitFileName)).toStdString();

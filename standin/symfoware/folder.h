@@ -23,6 +23,14 @@ inline constexpr char kCommitFileName[] = "STANDIN_COMMIT.db";
 // disk only while a commit over several files runs.
 inline constexpr char kCommitFilesVfs[] = "standin-commit";
 
+// For tests: once `bytes` more bytes have been added to the files of every
+// connection on a folder, writes that would make a file grow fail as on a
+// full disk (SQLite's SQLITE_FULL); a negative value lifts the limit. The
+// environment variable STANDIN_DISK_SPACE sets it for a process when its
+// first connection opens.
+inline constexpr char kDiskSpaceEnvironment[] = "STANDIN_DISK_SPACE";
+void SetDiskSpaceForTests(long long bytes);
+
 // Opens `db` (a Qt SQLite connection, not yet open) on the folder's commit
 // file, made the user's alone when missing. SqlError on failure.
 void OpenCommitFile(QSqlDatabase& db, const std::string& folder);

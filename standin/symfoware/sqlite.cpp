@@ -64,6 +64,7 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"no such table: ", "JYP7202E ORA-00942: 表またはビューが存在しません: ", ""},
       {"no such column: ", "JYP7205E ORA-00904: \"", "\": 列が存在しません"},
       {"NOT NULL constraint failed: ", "JYP5012E NULL値は格納できません: ", ""},
+      {"database or disk is full", "JYP5030E ディスクに空きがないため書き込めません", ""},
   };
   for (const Mapping& m : kMappings) {
     if (!sqliteText.starts_with(m.sqlite)) continue;

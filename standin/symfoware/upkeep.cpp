@@ -51,6 +51,15 @@ namespace {
 
 const char kUsedByView[] = "JYP9004E ビューから参照されているため削除できません: ";
 const char kSavepoint[] = "STANDIN_UPKEEP";
+// Joins a failure and the failure of going back from it.
+const char kThenLabel[] = " / ";
+
+// A failure of SQLite's that the server has words for (a full disk among
+// them) in the server's words; any other stays as it is.
+SqlError ServerError(const std::string& text) {
+  const std::string worded = ServerErrorText(text);
+  return SqlError(worded == text ? text : StandinMessage(worded));
+}
 
 const std::vector<CodeColumn> kTableRows{
     {"RDBII_TABLE", "TABLE_CODE"},        {"RDBII_TABLE_EX", "TABLE_CODE"},   {"RDBII_COLUMN", "TABLE_CODE"},
@@ -249,12 +258,24 @@ void CatalogueUpkeep::Atomically(const std::function<void()>& change) {
   Run(db_, std::string("SAVEPOINT ") + kSavepoint);
   try {
     change();
-  } catch (...) {
-    Run(db_, std::string("ROLLBACK TO ") + kSavepoint);
-    Run(db_, std::string("RELEASE ") + kSavepoint);
-    throw;
+  } catch (const SqlError& e) {
+    // After some failures (a full disk among them) SQLite has ended the
+    // whole transaction itself: no savepoint is left to go back to.
+    if (!sqlite3_get_autocommit(SqliteHandle(db_))) {
+      try {
+        Run(db_, std::string("ROLLBACK TO ") + kSavepoint);
+        Run(db_, std::string("RELEASE ") + kSavepoint);
+      } catch (const SqlError& rollback) {
+        throw SqlError(ServerError(e.what()).what() + std::string(kThenLabel) + rollback.what());
+      }
+    }
+    throw ServerError(e.what());
   }
-  Run(db_, std::string("RELEASE ") + kSavepoint);
+  try {
+    Run(db_, std::string("RELEASE ") + kSavepoint);
+  } catch (const SqlError& e) {
+    throw ServerError(e.what());
+  }
 }
 
 void CatalogueUpkeep::Executed(const std::string& sql) {

@@ -1,6 +1,12 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
 
 #include "admin/fexp.h"
 #include "admin/fimp.h"
@@ -28,6 +34,47 @@ class BackupAndRestore : public testing_admin::AdminProgram {
     QDir().mkpath(QString::fromStdString(path));
     return path;
   }
+  // The PATH of this test alone: the stand-in tools, the two system tools
+  // the restore script uses, and a terminal only when `terminal` holds its
+  // script; none the machine has gets in.
+  void UseOwnPath(const std::string& terminal) {
+    const std::string bin = Folder("bin");
+    for (const char* tool : {"stty", "dd"}) {
+      const QString found = QStandardPaths::findExecutable(tool);
+      ASSERT_FALSE(found.isEmpty()) << tool;
+      QFile::link(found, QString::fromStdString(bin + "/" + tool));
+    }
+    const QString fake = QString::fromStdString(bin + "/x-terminal-emulator");
+    QFile::remove(fake);
+    if (!terminal.empty()) {
+      std::ofstream(fake.toStdString()) << "#!/bin/sh\n" << terminal;
+      QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    setenv("PATH", (bin + ":" + testing_tools::kToolBin).c_str(), 1);
+  }
+  // The restore script's log once the script has said it ended.
+  static std::string ScriptLog() {
+    const QString log = QString::fromStdString(AppOption.TempDir + "ovimp.log");
+    QString text;
+    for (int i = 0; i < kLogPolls && !text.contains("ディクショナリの復元処理が終了しました"); ++i) {
+      QTest::qWait(kLogPollMillis);
+      QFile file(log);
+      if (file.open(QIODevice::ReadOnly)) text = QString::fromUtf8(file.readAll());
+    }
+    return text.toStdString();
+  }
+  // The dictionary restore of the window, answered Yes throughout.
+  void RestoreDictionary(TfrmImp& imp) {
+    env.Dialogs().messages.clear();
+    for (int answer : {IDYES, IDYES, IDOK, IDOK}) env.Dialogs().QueueMessage(answer);
+    imp.btnExec->trigger();
+  }
+  static constexpr int kLogPolls = 100;
+  static constexpr int kLogPollMillis = 100;
+
+  void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
+  const std::string savedPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+
   static Lines LogLines(TfrmToolAdmin& form) {
     Lines lines;
     for (const QString& line : QString::fromStdString(form.txtLog->Text()).split('\n', Qt::SkipEmptyParts))
@@ -171,6 +218,7 @@ TEST_F(BackupAndRestore, TheBackupWindowKeepsItsWidth) {
 namespace {
 
 TEST_F(BackupAndRestore, TheDictionaryRestoreWritesItsScriptStartsItAndEndsTheProgram) {
+  UseOwnPath("");
   Logon();
   TfrmExp* exp = OpenFromMenu<TfrmExp>("actAdminExport");
   ASSERT_NE(exp, nullptr);
@@ -197,12 +245,7 @@ TEST_F(BackupAndRestore, TheDictionaryRestoreWritesItsScriptStartsItAndEndsThePr
                             "Symfowareサーバーの停止を行うためOrvantoを終了いたします。\r\n続行してよろしいですか？"}));
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(script)));
 
-  env.Dialogs().messages.clear();
-  env.Dialogs().QueueMessage(IDYES);
-  env.Dialogs().QueueMessage(IDYES);
-  env.Dialogs().QueueMessage(IDOK);
-  env.Dialogs().QueueMessage(IDOK);
-  imp->btnExec->trigger();
+  RestoreDictionary(*imp);
   EXPECT_EQ(Boxes(), (Lines{"インポートを開始します。よろしいですか？",
                             "Symfowareサーバーの停止を行うためOrvantoを終了いたします。\r\n続行してよろしいですか？",
                             "Orvantoを終了いたします。\r\n復元の完了後、再度Orvantoを起動の上、接続してください。",
@@ -212,15 +255,69 @@ TEST_F(BackupAndRestore, TheDictionaryRestoreWritesItsScriptStartsItAndEndsThePr
   EXPECT_EQ(written.permissions() & (QFile::ExeOwner | QFile::ExeOther), QFile::ExeOwner);
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(AppOption.TempDir + "SQLLOG.IDX")));
   // Without a terminal the script runs by itself, its output in its log.
-  const QString log = QString::fromStdString(AppOption.TempDir + "ovimp.log");
-  QString text;
-  for (int i = 0; i < 100 && !text.contains("ディクショナリの復元処理が終了しました"); ++i) {
-    QTest::qWait(100);
-    QFile file(log);
-    if (file.open(QIODevice::ReadOnly)) text = QString::fromUtf8(file.readAll());
+  const std::string text = ScriptLog();
+  EXPECT_NE(text.find("rdbrcvdic: ディクショナリを"), std::string::npos) << text;
+  EXPECT_NE(text.find("ディクショナリの復元処理が終了しました"), std::string::npos) << text;
+}
+
+// A terminal that opens shows the script; one that ends at once with an
+// error leaves it to run without a terminal: either way the restore runs.
+TEST_F(BackupAndRestore, TheDictionaryRestoreRunsWhetherOrNotTheTerminalOpens) {
+  Logon();
+  TfrmExp* exp = OpenFromMenu<TfrmExp>("actAdminExport");
+  ASSERT_NE(exp, nullptr);
+  const std::string dump = Folder("dic") + "/DIC.DMP";
+  exp->rdoMode[bmDictionary]->click();
+  exp->txtExpFile->setText(QString::fromStdString(dump));
+  env.Dialogs().QueueMessage(IDYES);
+  env.Dialogs().QueueMessage(IDOK);
+  exp->btnExec->trigger();
+  TfrmImp* imp = OpenFromMenu<TfrmImp>("actAdminImport");
+  ASSERT_NE(imp, nullptr);
+  imp->rdoMode[bmDictionary]->click();
+  imp->txtImpFile->setText(QString::fromStdString(dump));
+  struct Case {
+    const char* terminal;
+    const char* logHas;
+    const char* logLacks;
+  };
+  const Case cases[] = {
+      {"echo \"terminal: $1\"\nexec \"$2\"\n", "terminal: -e", "Error:"},
+      {"echo 'Error: DISPLAY not set!' >&2\nexit 1\n", "Error: DISPLAY not set!", "terminal:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminal);
+    UseOwnPath(c.terminal);
+    RestoreDictionary(*imp);
+    EXPECT_EQ(Boxes().back(), "インポートを完了しました。");
+    const std::string text = ScriptLog();
+    EXPECT_NE(text.find(c.logHas), std::string::npos) << text;
+    EXPECT_EQ(text.find(c.logLacks), std::string::npos) << text;
+    EXPECT_NE(text.find("rdbrcvdic: ディクショナリを"), std::string::npos) << text;
+    EXPECT_NE(text.find("ディクショナリの復元処理が終了しました"), std::string::npos) << text;
+    const QFileInfo log(QString::fromStdString(AppOption.TempDir + "ovimp.log"));
+    EXPECT_EQ(log.permissions() & (QFile::ReadGroup | QFile::ReadOther), 0) << "the log is the user's alone";
   }
-  EXPECT_TRUE(text.contains("rdbrcvdic: ディクショナリを")) << text.toStdString();
-  EXPECT_TRUE(text.contains("ディクショナリの復元処理が終了しました")) << text.toStdString();
+
+  // A work folder others may write to: a script someone put there is
+  // neither replaced nor started, and the user is told why.
+  const std::string open = Folder("open work");
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  const std::string planted = open + "/ovimp.sh";
+  const std::string marker = env.Path("planted ran");
+  std::ofstream(planted) << "#!/bin/sh\ntouch '" << marker << "'\n";
+  QFile::setPermissions(QString::fromStdString(planted), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  AppOption.TempDir = open + "/";
+  UseOwnPath("");
+  RestoreDictionary(*imp);
+  EXPECT_EQ(Boxes().back(), "フォルダ " + open + " を使用できません。（他の利用者も書き込めるフォルダです）");
+  QTest::qWait(kLogPollMillis);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(marker)));
+  std::ifstream script(planted);
+  std::string first;
+  std::getline(script, first);
+  std::getline(script, first);
+  EXPECT_EQ(first, "touch '" + marker + "'");
 }
 
 }  // namespace

@@ -247,7 +247,7 @@ TEST_F(StorageListTest, ToolDropsStopAtEscapeAndAtAFailure) {
   EXPECT_EQ(boxes[1].find("オブジェクトが削除されました。"), std::string::npos);
   EXPECT_FALSE(Row("S2").empty());
   EXPECT_EQ(list->lstObject->selectedItems().size(), 1);
-  EXPECT_TRUE(QDir(QString::fromStdString(AppOption.TempDir)).entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(QDir(QString::fromStdString(OwnWorkFolder())).entryList(QDir::Files).isEmpty());
 }
 
 // The running program: the list from the menu makes a space in the editor,
@@ -268,7 +268,7 @@ TEST_F(StorageListTest, ASpaceMadeFromTheListIsListedGrantedAndDropped) {
   EXPECT_EQ(Boxes(), Lines{"オブジェクトが作成されました。"});
   const Lines calls = ToolCalls();
   ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.front(), "rdbddlex\t-d\tORVSAMPLE\t" + AppOption.TempDir + "rdbddlexC.txt")
+  EXPECT_EQ(calls.front(), "rdbddlex\t-d\tORVSAMPLE\t" + OwnWorkFolder() + "rdbddlexC.txt")
       << "every value is one argument";
   EXPECT_NE(std::find(calls.begin(), calls.end(), "rdbspcinf\t-p\tORVSAMPLE.SPACE9"), calls.end());
 
@@ -316,7 +316,7 @@ TEST_F(StorageListTest, ASpaceMadeFromTheListIsListedGrantedAndDropped) {
   const Lines opened = ToolCalls();
   EXPECT_NE(std::find(opened.begin(), opened.end(), "rdbspcinf\t-p\tORVSAMPLE.MY SPACE"), opened.end());
   EXPECT_NE(std::find(opened.begin(), opened.end(),
-                      "rdbprt\t-m\tDEF\t-d\tORVSAMPLE\t-p\t-f\t" + AppOption.TempDir + "rdbprt.txt"),
+                      "rdbprt\t-m\tDEF\t-d\tORVSAMPLE\t-p\t-f\t" + OwnWorkFolder() + "rdbprt.txt"),
             opened.end());
   EXPECT_EQ(Windows<TfrmTBS>().back()->txtDevice->text().toStdString(), "/data/my space");
 }

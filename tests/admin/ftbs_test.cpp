@@ -61,7 +61,7 @@ class SpaceEditorTest : public AdminProgram {
   }
   Lines TempFiles() const {
     Lines files;
-    for (const QString& f : QDir(QString::fromStdString(AppOption.TempDir)).entryList(QDir::Files))
+    for (const QString& f : QDir(QString::fromStdString(OwnWorkFolder())).entryList(QDir::Files))
       files.push_back(f.toStdString());
     return files;
   }

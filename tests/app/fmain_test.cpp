@@ -247,6 +247,18 @@ TEST_F(MainWindowTest, ClosingSavesLayoutSettingsAndHistoryIndex) {
   EXPECT_TRUE(env.Dialogs().messages.empty());
 }
 
+// A definition report's control file left by a killed program goes at the
+// next start, with the folder that program kept its work files in.
+TEST_F(MainWindowTest, AStartRemovesWhatAKilledProgramLeftInTheWorkFolder) {
+  const std::string left = ShareDir + "temp/orv.999999991/";
+  QDir().mkpath(QString::fromStdString(left));
+  std::ofstream(left + ".lock");
+  std::ofstream(left + "ORDERS.rdbprt.orvsave.k1LLed") << "TABLE (SALES.ORDERS)";
+  Start();
+  EXPECT_FALSE(QDir(QString::fromStdString(left)).exists());
+  EXPECT_TRUE(env.Dialogs().messages.empty());
+}
+
 // The workspace pane keeps the view the user chose from one start to the
 // next: its column titles at first, icons once chosen from its menu.
 TEST_F(MainWindowTest, TheWorkSpaceKeepsItsViewFromOneStartToTheNext) {

@@ -473,8 +473,10 @@ class SampleWindowTest : public ConnectionWindowTest {
                           const std::string& password = testing_tools::kSamplePassword) {
     return Logon(user, password, testing_tools::kSampleDataSource);
   }
+  // In the work folder or the program's own folder in it.
   bool WorkFolderHolds(const std::string& suffix) const {
-    const QStringList files = QDir(QString::fromStdString(WorkFolder())).entryList(QDir::Files);
+    QStringList files = QDir(QString::fromStdString(WorkFolder())).entryList(QDir::Files);
+    files += QDir(QString::fromStdString(OwnWorkFolder())).entryList(QDir::Files);
     return std::any_of(files.begin(), files.end(), [&](const QString& f) { return f.endsWith(QString::fromStdString(suffix)); });
   }
   testing_tools::SampleDataSource sample;

@@ -12,6 +12,7 @@
 #include "objedit/core/fstoragecore.h"
 #include "objedit/objregister.h"
 #include "tests/common/program_main.h"
+#include "app/core/ovrunner.h"
 #include "tests/platform/temp_settings.h"
 #include "tests/standin/odbc_fixture.h"
 #include "tests/standin/tools_sample.h"
@@ -192,7 +193,7 @@ TEST_F(StorageProgramTest, EveryStorageKindReadsBackAsItWasWritten) {
     EXPECT_EQ(dsis.size(), record.Dsis.size());
   }
   // Nothing is left behind in the work folder.
-  EXPECT_TRUE(QDir(QString::fromStdString(AppOption.TempDir)).entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(QDir(QString::fromStdString(OwnWorkFolder())).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(StorageProgramTest, AnIndexStorageReadsBackAsItWasWritten) {

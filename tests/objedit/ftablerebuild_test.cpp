@@ -26,6 +26,12 @@
 namespace testing_objedit {
 namespace {
 
+constexpr char kAbandonQuestion[] = "処理を中断しますか？";
+constexpr char kRebuildAbandonQuestion[] =
+    "処理を中断しますか？\r\n"
+    "はい: 処理を中断し、テーブルを再作成前の状態に戻します。\r\n"
+    "いいえ: この画面に戻ります。どちらかを選ぶまで、テーブルは空のままです。";
+
 // Each change that rebuilds the table, made through the grid: whatever
 // hangs on the table comes back, and only the change differs.
 TEST_F(TableRebuildTest, EveryRebuildKeepsRowsCommentsGrantsViewsAndTrigger) {
@@ -133,9 +139,15 @@ TEST_F(TableRebuildTest, EveryFailingStatementLeavesTheRowsInTheTableAndNamesWha
       EXPECT_EQ(after.Rows, before.Rows);
       EXPECT_EQ(after.Copies, Lines{});
       const std::string missing = always ? c.missing : "";
-      // The execution window's own question as a stopped stage is closed aside.
+      // The execution window's own question as a stopped stage is closed
+      // aside; it says what each answer leaves of the table.
       Lines boxes = Boxes();
-      std::erase(boxes, "処理を中断しますか？");
+      for (const std::string& box : boxes) {
+        if (box.starts_with(kAbandonQuestion)) {
+          EXPECT_EQ(box, kRebuildAbandonQuestion);
+        }
+      }
+      std::erase_if(boxes, [](const std::string& box) { return box.starts_with(kAbandonQuestion); });
       if (missing.empty()) {
         EXPECT_EQ(after, before);
         EXPECT_EQ(State(*window).Columns, columns);

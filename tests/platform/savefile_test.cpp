@@ -100,6 +100,56 @@ TEST(Folders, PrivateFoldersAreMadeAndTightened) {
   EXPECT_FALSE(platform::CreatePrivateFolder(base + "/file"));
 }
 
+// A folder the program cannot call its own is refused with the program's
+// message, and nothing is changed in it.
+TEST(Folders, AForeignOpenOrLinkedFolderIsRefused) {
+  const UmaskScope mask(kOpenUmask);
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString();
+  const auto made = [&](const std::string& name, mode_t mode) {
+    const std::string path = base + "/" + name;
+    EXPECT_EQ(::mkdir(path.c_str(), mode), 0) << name;
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0) << name;
+    return path;
+  };
+  // Another account's folder: one made here and given away, or, without
+  // the right to give it away, the root folder.
+  std::string foreign = made("foreign", 0700);
+  constexpr uid_t kOtherAccount = 65534;
+  if (::chown(foreign.c_str(), kOtherAccount, kOtherAccount) != 0) foreign = "/";
+  const std::string own = made("own", 0700);
+  const std::string link = base + "/link";
+  ASSERT_EQ(::symlink(own.c_str(), link.c_str()), 0);
+  struct Case {
+    std::string folder;
+    const char* reason;
+    mode_t modeAfter;
+  };
+  const Case cases[] = {
+      {foreign, "他の利用者のフォルダです", 0},
+      {made("open to all", 0777), "他の利用者も書き込めるフォルダです", 0777},
+      {made("open to the group", 0770), "他の利用者も書き込めるフォルダです", 0770},
+      {link + "/", "シンボリックリンクです", 0},
+  };
+  for (const Case& c : cases) {
+    try {
+      platform::RequirePrivateFolder(c.folder);
+      ADD_FAILURE() << c.folder << " was taken";
+    } catch (const std::runtime_error& e) {
+      std::string shown = c.folder;
+      while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+      EXPECT_EQ(std::string(e.what()), "フォルダ " + shown + " を使用できません。（" + c.reason + "）");
+    }
+    EXPECT_FALSE(platform::CreatePrivateFolder(c.folder)) << c.folder;
+    if (c.modeAfter != 0) {
+      EXPECT_EQ(ModeOf(c.folder), c.modeAfter) << c.folder;
+    }
+  }
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
+  EXPECT_EQ(ModeOf(own), 0700u);
+  EXPECT_NO_THROW(platform::RequirePrivateFolder(own));
+}
+
 // While the settings store is saved again and again, a process that watches
 // its folder never finds a file there that others could read.
 TEST(SaveFile, TheSettingsStoreNeverShowsAReadableTemporaryFile) {

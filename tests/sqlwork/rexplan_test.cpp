@@ -18,6 +18,7 @@
 #include "sqlwork/fsql.h"
 #include "tests/sqlwork/sqlwindow_fixture.h"
 #include "tests/standin/tools_sample.h"
+#include "app/core/ovrunner.h"
 #include "tests/ui/core/workbook_fixture.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovpages.h"
@@ -73,7 +74,7 @@ class PlanWindow : public testing_sqlwork::SQLWindow {
     for (int i = 0; i < tree.topLevelItemCount(); ++i) walk(walk, tree.topLevelItem(i), 0);
     return lines;
   }
-  std::string WorkFile(const char* name) const { return AppOption.TempDir + name; }
+  std::string WorkFile(const char* name) const { return OwnWorkFolder() + name; }
   // Red pixels drawn in the row of the item.
   static int RedPixels(TovTreeView& tree, QTreeWidgetItem* item) {
     const QImage image = tree.viewport()->grab().toImage();

@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -18,8 +20,11 @@
 
 #include "odbc_fixture.h"
 #include "session_script.h"
+#include "tools_sample.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/folder.h"
+#include "standin/symfoware/names.h"
+#include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/standin.h"
 
 namespace {
@@ -156,6 +161,34 @@ class CommitOutcome : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // The definition report of S1.OLD from the stand-in's rdbprt, run on
+  // the folder as the data source ORVKILL, before any logon: its lines.
+  std::vector<std::string> ReportOfOld(const std::string& folder) {
+    const QDir odbc(dir_.filePath("odbc"));
+    QDir().mkpath(odbc.path());
+    const std::string driver = symfoware::kStandinDriverName;
+    WriteText(odbc.filePath("odbcinst.ini"), "[" + driver + "]\n");
+    WriteText(odbc.filePath("odbc.ini"), "[ORVKILL]\nDriver=" + driver + "\nDatabase=" + folder + "\n");
+    const QString control = odbc.filePath("old.rdbprt");
+    WriteText(control, "TABLE (S1.OLD)");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ODBCSYSINI", odbc.path());
+    environment.insert("ODBCINI", odbc.filePath("odbc.ini"));
+    QProcess rdbprt;
+    rdbprt.setProcessEnvironment(environment);
+    rdbprt.start(QString::fromStdString(testing_tools::kToolBin + "/rdbprt"), {"-d", "ORVKILL", "-m", "DEF", "-f", control});
+    rdbprt.waitForFinished();
+    std::vector<std::string> lines;
+    for (const QByteArray& line : rdbprt.readAllStandardOutput().split('\n'))
+      if (!line.isEmpty()) lines.push_back(QString::fromUtf8(line).remove('\r').toStdString());
+    return lines;
+  }
+  static void WriteText(const QString& path, const std::string& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+  }
+
   QTemporaryDir dir_;
   std::string template_;
 };
@@ -195,6 +228,80 @@ TEST_F(CommitOutcome, AKillAtAnyStepOfTheCommitLeavesAllFilesBeforeOrAllAfter) {
   EXPECT_LT(step, kMostCommitSteps) << "the commit ended";
   EXPECT_TRUE(sawBefore);
   EXPECT_TRUE(sawAfter);
+}
+
+// The tools, run before any logon after a killed commit, play its journals
+// back as a logon does: the report finds the table, and the data source is
+// then as before the commit or as after it.
+TEST_F(CommitOutcome, ADefinitionReportAfterAKilledCommitReadsTheTable) {
+  const Counts before{"0", "0", "0", "0", "0", std::to_string(kCopiedRows)};
+  const Counts after{"2", "2", "1", "1", std::to_string(kCopiedRows), "10"};
+  int step = 1;
+  for (; step <= kMostCommitSteps; ++step) {
+    SCOPED_TRACE("killed before journal step " + std::to_string(step));
+    const std::string folder = Copy(step);
+    const int exit = CommitKilledAt(folder, step);
+    ASSERT_TRUE(exit == 0 || exit == kKilledExit) << exit;
+    const std::vector<std::string> report = ReportOfOld(folder);
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report.back(), "rdbprtが正常終了しました 復帰コード 00") << testing::PrintToString(report);
+    auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+    const Counts outcome = Outcome(*session);
+    EXPECT_TRUE(outcome == before || outcome == after) << testing::PrintToString(outcome);
+    if (exit == 0) break;
+  }
+  EXPECT_LT(step, kMostCommitSteps) << "the commit ended";
+}
+
+// A full disk in the middle of a transaction: the statement or the commit
+// that meets it fails with the disk as its cause, in the server's words,
+// and the data source is as it was before the transaction.
+TEST_F(CommitOutcome, AFullDiskFailsItsStatementOrCommitWithItsCauseAndChangesNothing) {
+  const Counts before{"0", "0", "0", "0", "0", std::to_string(kCopiedRows)};
+  struct Case {
+    std::vector<std::string> before;  // run while the disk has room
+    const char* failing;              // nullptr: the commit fails
+  };
+  const Case cases[] = {
+      // The catalogue's own statement, run under a savepoint of its own.
+      {{}, "DROP TABLE S1.OLD"},
+      {{"CREATE TABLE S1.NEWT (A INTEGER, B VARCHAR(8))"}, "DROP TABLE S1.OLD"},
+      {{}, "INSERT INTO S2.T SELECT A, B FROM S1.OLD"},
+      // One row each: SQLite rolls the whole transaction back by itself.
+      {{"CREATE TABLE S1.NEWT (A INTEGER, B VARCHAR(8))"}, "ALTER TABLE S1.OLD COMMENT 'on a full disk'"},
+      {{"CREATE TABLE S1.NEWT (A INTEGER, B VARCHAR(8))"}, "INSERT INTO S2.T VALUES (1, 'one')"},
+      {{"CREATE TABLE S1.NEWT (A INTEGER, B VARCHAR(8))", "INSERT INTO S2.T SELECT A, B FROM S1.OLD"}, nullptr},
+  };
+  constexpr char kDiskFull[] = "JYP5030E ディスクに空きがないため書き込めません";
+  constexpr char kSqliteDiskFull[] = "database or disk is full";
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing ? c.failing : "COMMIT");
+    const std::string folder = Copy(++n);
+    {
+      auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+      ASSERT_TRUE(session->Database().transaction());
+      for (const std::string& sql : c.before) testing_odbc::RunDdl(*session, sql);
+      symfoware::SetDiskSpaceForTests(0);
+      if (c.failing) {
+        try {
+          testing_odbc::RunDdl(*session, c.failing);
+          ADD_FAILURE() << "ran on a full disk";
+        } catch (const platform::SqlError& e) {
+          EXPECT_EQ(std::string(e.what()), symfoware::StandinMessage(kDiskFull));
+        }
+      } else {
+        session->Committing();
+        EXPECT_FALSE(session->Database().commit());
+        const std::string cause = platform::SqlErrorText(session->Database().lastError());
+        EXPECT_NE(cause.find(kSqliteDiskFull), std::string::npos) << cause;
+      }
+      symfoware::SetDiskSpaceForTests(-1);
+      session->Database().rollback();
+    }
+    auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+    EXPECT_EQ(Outcome(*session), before);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "standin/symfoware/tools/tablereport.h"
 
+#include <dirent.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -23,6 +24,46 @@ constexpr char kDeleteRowsType[] = "TD";
 constexpr char kPreserveRowsType[] = "TP";
 // "No. n" padded to this width starts a DSI or allocation block.
 constexpr int kBlockNumberWidth = 14;
+// What SQLite names a database file's rollback journal.
+constexpr char kJournalSuffix[] = "-journal";
+constexpr char kNeedsLogon[] =
+    "データソースの前回の更新が中断されたままです。ログオンして回復してから実行してください: ";
+
+// The files of the folder that have a rollback journal beside them.
+std::vector<std::string> JournalledFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), &closedir);
+  if (!dir) return files;
+  const std::string suffix = kJournalSuffix;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name.size() > suffix.size() && name.ends_with(suffix))
+      files.push_back(folder + (folder.back() == '/' ? "" : "/") + name.substr(0, name.size() - suffix.size()));
+  }
+  return files;
+}
+
+// A reader that may not write cannot play back a hot journal (a commit
+// killed half way) and would find no database at all: each journalled
+// file is opened for writing once, which plays its journal back, as a
+// logon's connection does. SQLite tells a hot journal from a live
+// writer's by its locks, and a commit over several files by its super
+// journal, so a commit that was decided is kept.
+void PlayBackJournals(const std::string& folder) {
+  for (const std::string& file : JournalledFiles(folder)) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+      rc = sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    // A file removed since the listing (a dropped schema) has nothing to play back.
+    if (rc == SQLITE_CANTOPEN) continue;
+    if (rc != SQLITE_OK) throw std::runtime_error(kNeedsLogon + file + ": " + message);
+  }
+}
 
 
 // A statement with its values bound; finalised on every path.
@@ -358,7 +399,10 @@ ReadTransaction::~ReadTransaction() { sqlite3_exec(db_, "COMMIT", nullptr, nullp
 const CatalogueReader& OpenCatalogue(const std::string& folder) {
   static std::map<std::string, std::unique_ptr<CatalogueReader>> open;
   std::unique_ptr<CatalogueReader>& reader = open[folder];
-  if (!reader) reader = std::make_unique<CatalogueReader>(CatalogueFile(folder));
+  if (!reader) {
+    PlayBackJournals(folder);
+    reader = std::make_unique<CatalogueReader>(CatalogueFile(folder));
+  }
   return *reader;
 }
 

@@ -53,7 +53,9 @@ class ReadTransaction {
 };
 
 // The catalogue of a data-source folder, opened once per process: SQLite
-// reads a file's whole schema at its first statement.
+// reads a file's whole schema at its first statement. A commit killed half
+// way is first undone as a logon would (its journals played back); a
+// folder where that cannot be done raises a message that asks for a logon.
 const CatalogueReader& OpenCatalogue(const std::string& folder);
 
 struct Table {

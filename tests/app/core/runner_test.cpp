@@ -1,6 +1,9 @@
 #include "app/core/ovrunner.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -200,8 +203,7 @@ TEST_F(RunnerTest, QuietRunFailsOnACodeWithoutAMessage) {
 
 TEST_F(RunnerTest, DatabaseSpaceControlFilePausesEveryPassOfRunCommandOnly) {
   AppOption.SleepTime = 300;
-  QDir().mkpath(QString::fromStdString(AppOption.TempDir));
-  QFile control(QString::fromStdString(AppOption.TempDir + kDbSpaceControlFile));
+  QFile control(QString::fromStdString(OwnWorkFolder() + kDbSpaceControlFile));
   ASSERT_TRUE(control.open(QIODevice::WriteOnly));
   control.write("CREATE DBSPACE SPACE1 ALLOCATE FILE /x SIZE 10M;\r\n");
   control.close();
@@ -223,7 +225,9 @@ TEST_F(RunnerTest, DatabaseSpaceControlFilePausesEveryPassOfRunCommandOnly) {
 }
 
 TEST_F(RunnerTest, WriteTempFileWritesOneLineAndReturnsThePathAsOneArgument) {
-  const std::string base = AppOption.TempDir;
+  // The program's own folder in the work folder: no other program writes there.
+  const std::string base = OwnWorkFolder();
+  EXPECT_EQ(base, AppOption.TempDir + "orv." + std::to_string(::getpid()) + "/");
   for (const std::string& sub : {std::string("ctl/t.rdbprt"), std::string("UPPER.TXT")}) {
     const std::string path = WriteTempFile(sub, "TABLE (S.T)");
     EXPECT_EQ(platform::SplitCommandLine("rdbprt -f " + path).back(), base + sub);
@@ -237,7 +241,7 @@ TEST_F(RunnerTest, WriteTempFileWritesOneLineAndReturnsThePathAsOneArgument) {
     AppOption.TempDir = folder;
     const std::string path = WriteTempFile("T.rdbprt", "x");
     EXPECT_EQ(platform::SplitCommandLine("rdbprt -f " + path),
-              (std::vector<std::string>{"rdbprt", "-f", folder + "T.rdbprt"}))
+              (std::vector<std::string>{"rdbprt", "-f", folder + "orv." + std::to_string(::getpid()) + "/T.rdbprt"}))
         << folder;
   }
 }
@@ -245,11 +249,10 @@ TEST_F(RunnerTest, WriteTempFileWritesOneLineAndReturnsThePathAsOneArgument) {
 // A link planted at a work file's fixed name is never followed: the write
 // is refused with the program's message and the link's target stays.
 TEST_F(RunnerTest, WriteTempFileRefusesALinkAtItsName) {
-  QDir().mkpath(QString::fromStdString(AppOption.TempDir));
   const std::string victim = env.Path("victim.txt");
   std::ofstream(victim) << "keep";
   for (const std::string name : {"plan2N.rdbexecsql", "ORVUSER.T1.rdbprt", "routine.txt", "ovimp.sh"}) {
-    const std::string link = AppOption.TempDir + name;
+    const std::string link = OwnWorkFolder() + name;
     ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
     try {
       WriteTempFile(name, "DROP TABLE T1");
@@ -262,6 +265,54 @@ TEST_F(RunnerTest, WriteTempFileRefusesALinkAtItsName) {
     std::getline(in, text);
     EXPECT_EQ(text, "keep") << name;
   }
+}
+
+// What a killed program left in its own folder goes at the next start;
+// a folder whose program still runs, and anything else, stays.
+TEST_F(RunnerTest, LeftoverWorkFilesOfEndedProgramsAreRemovedOnly) {
+  const std::string work = AppOption.TempDir;
+  const std::string own = OwnWorkFolder();
+  std::ofstream(own + "T.rdbprt") << "TABLE (S.T)";
+  // A process that has ended, and one that runs (this test's parent).
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const std::string endedName = "orv." + std::to_string(ended);
+  const std::string runningName = "orv." + std::to_string(::getppid());
+  enum class Lock { Free, Held, Missing };
+  struct Case {
+    std::string name;
+    Lock lock;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"orv.999999991", Lock::Free, true},     // killed: its lock went with it
+      {"orv.999999992", Lock::Held, false},    // still running
+      {endedName, Lock::Missing, true},        // killed before it made its lock
+      {runningName, Lock::Missing, false},     // a process of that number runs
+      {"orv.12x", Lock::Free, false},          // not a program's folder
+      {"orvsave.1", Lock::Free, false},
+  };
+  std::vector<int> held;
+  for (const Case& c : cases) {
+    const std::string folder = work + c.name + "/";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    std::ofstream(folder + "ORDERS.rdbprt.orvsave.k1LLed") << "TABLE (S.ORDERS)";
+    if (c.lock == Lock::Missing) continue;
+    std::ofstream(folder + ".lock");
+    if (c.lock == Lock::Held) {
+      held.push_back(::open((folder + ".lock").c_str(), O_RDWR | O_CLOEXEC));
+      ASSERT_EQ(::flock(held.back(), LOCK_EX | LOCK_NB), 0);
+    }
+  }
+  std::ofstream(work + "orv.5") << "a file of that name";
+  RemoveLeftoverWorkFiles();
+  for (const Case& c : cases)
+    EXPECT_EQ(QDir(QString::fromStdString(work + c.name)).exists(), !c.removed) << c.name;
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(work + "orv.5")));
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(own + "T.rdbprt")));
+  for (int fd : held) ::close(fd);
 }
 
 TEST_F(RunnerTest, LocalDataSourceIsTheOneRdbprtListsInAnyCase) {

@@ -131,7 +131,8 @@ TEST_F(SQLLogTest, AFailedWriteLeavesTheHistoryAsItWas) {
     RecordSQLLog({"SELECT 1"});
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    const std::string head = "ファイル " + blocked + "/work/SQLLOG1.SQL に書き込めません。（";
+    // The work folder cannot be made: it is named with the system's reason.
+    const std::string head = "フォルダ " + blocked + "/work を使用できません。（";
     EXPECT_EQ(std::string(e.what()).rfind(head, 0), 0u) << e.what();
     EXPECT_GT(std::string(e.what()).size(), head.size() + std::string("）").size()) << "the system's reason";
   }
