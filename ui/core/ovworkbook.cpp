@@ -784,5 +784,11 @@ void TovWorkbook::DeleteSheet(int index) {
 
 void TovWorkbook::SaveAs(const std::string& path) {
   CheckWorkbookPath(path);
-  impl_->Save(path);
+  TImpl& book = *impl_;
+  // A changed book's formulas are worked out anew when it is opened.
+  if (book.StructureChanged || book.StylesDirty ||
+      std::any_of(book.Sheets.begin(), book.Sheets.end(), [](const auto& sheet) { return sheet->Dirty; })) {
+    AskRecalculation(book);
+  }
+  book.Save(path);
 }

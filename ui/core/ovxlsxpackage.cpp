@@ -20,7 +20,6 @@
 #include <sstream>
 
 #include "platform/textwidth.h"
-#include "ui/core/ovxlsxformulas.h"
 
 // The package of a workbook: its zip parts, the XML they hold, reading a
 // sheet's cells out of its part and writing them back, and saving.
@@ -836,11 +835,6 @@ void TWorkbookPackage::Save(const std::string& path) {
   const QFileInfo target(Q(path));
   const std::string failed = path + " に保存できませんでした。";
   if (!MakeFolders(target.absolutePath())) Fail(failed);
-  // A changed book's formulas are worked out anew when it is opened.
-  if (StructureChanged || StylesDirty ||
-      std::any_of(Sheets.begin(), Sheets.end(), [](const auto& sheet) { return sheet->Dirty; })) {
-    AskRecalculation(*this);
-  }
   // The parts that changed are written anew; the rest as they were read.
   bool changed = StructureChanged || StylesDirty;
   for (const auto& sheet : Sheets) {
