@@ -312,8 +312,7 @@ void TovWorksheet::SetName(const std::string& name) {
   book.CheckSheetName(name, data_);
   // Whatever refers to the sheet follows it.
   if (name != data_->Name) {
-    const TSheetMapper renamed = SheetRenamed(data_->Name, name);
-    RewriteBookFormulas(book, [&](std::string_view formula) { return MapFormulaSheets(formula, renamed); });
+    MapBookFormulaSheets(book, data_->Name, SheetRenamed(data_->Name, name));
   }
   data_->Name = name;
   SetAttr(data_->SheetElement, "name", name);
@@ -768,7 +767,8 @@ void TovWorkbook::DeleteSheet(int index) {
   const int active = book.ActiveIndex();
   std::vector<std::string> order;
   for (const auto& s : book.Sheets) order.push_back(s->Name);
-  const TSheetMapper deleted = SheetDeleted(std::move(order), sheet.Name);
+  const std::string name = sheet.Name;
+  const TSheetMapper deleted = SheetDeleted(std::move(order), name);
   book.RemoveRel(Attr(sheet.SheetElement, RelIdOf(sheet.SheetElement).c_str()));
   book.SheetsElement().remove_child(sheet.SheetElement);
   book.RemoveOverride(sheet.PartName);
@@ -777,7 +777,7 @@ void TovWorkbook::DeleteSheet(int index) {
   book.Sheets.erase(book.Sheets.begin() + index);
   book.ShiftLocalNames(index, -1);
   // What referred to the sheet is left #REF!, as the spreadsheet program leaves it.
-  RewriteBookFormulas(book, [&](std::string_view formula) { return MapFormulaSheets(formula, deleted); });
+  MapBookFormulaSheets(book, name, deleted);
   book.StructureChanged = true;
   Sheet(active > index ? active - 1 : std::min(active, SheetCount() - 1)).Activate();
 }

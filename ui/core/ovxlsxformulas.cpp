@@ -6,6 +6,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/qstr.h"
+
 // Formulas live in the cells' <f> elements, in a sheet's validations,
 // conditional formats and sparklines, in the workbook's defined names and
 // in the charts' references.
@@ -92,6 +94,37 @@ bool RewriteElements(pugi::xml_node root, const std::string_view (&locals)[N],
   }
   return changed;
 }
+
+// Whether a text may hold a reference to a sheet: a quick look that spares
+// parsing formulas that cannot. Where a name's reference may differ from
+// the name in more than ASCII case (letters with case beyond ASCII, an
+// apostrophe doubled when quoted, characters XML escapes), every text may.
+class TMentionFilter {
+ public:
+  explicit TMentionFilter(const std::string& name) : name_(AsciiLower(name)) {
+    const QString q = Q(name);
+    usable_ = std::none_of(q.begin(), q.end(), [](QChar c) {
+      return c == '\'' || c == '&' || c == '<' || c == '>' || c == '"' ||
+             (c.unicode() >= kFirstNonAscii && (c.toLower() != c || c.toUpper() != c));
+    });
+  }
+  bool MayMention(std::string_view text) const {
+    if (!usable_) return true;
+    return std::search(text.begin(), text.end(), name_.begin(), name_.end(), [](char a, char b) {
+             return AsciiLower(a) == b;
+           }) != text.end();
+  }
+
+ private:
+  static constexpr char16_t kFirstNonAscii = 0x80;
+  static char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+  static std::string AsciiLower(std::string text) {
+    for (char& c : text) c = AsciiLower(c);
+    return text;
+  }
+  std::string name_;
+  bool usable_ = false;
+};
 
 // Whether a sheet part not yet read has a formula element: "<f" or
 // "<prefix:f" followed by a blank, ">" or "/".
@@ -194,25 +227,30 @@ TSheetMapper SheetDeleted(std::vector<std::string> order, const std::string& del
   };
 }
 
-void RewriteBookFormulas(TWorkbookPackage& book, const std::function<std::string(std::string_view)>& rewrite) {
+void MapBookFormulaSheets(TWorkbookPackage& book, const std::string& sheet, const TSheetMapper& map) {
   using namespace book_formulas;
-  for (const auto& sheet : book.Sheets) {
-    if (!IsWorksheet(book, *sheet)) continue;
-    book.Load(*sheet);
-    for (auto& [r, row] : sheet->Rows) {
+  const TMentionFilter filter(sheet);
+  const auto rewrite = [&](std::string_view formula) {
+    return filter.MayMention(formula) ? MapFormulaSheets(formula, map) : std::string(formula);
+  };
+  for (const auto& s : book.Sheets) {
+    if (!IsWorksheet(book, *s)) continue;
+    if (!s->Loaded && !filter.MayMention(book.PartBytes(s->PartName))) continue;
+    book.Load(*s);
+    for (auto& [r, row] : s->Rows) {
       for (auto& [c, cell] : row.Cells) {
-        if (cell.Formula.empty()) continue;
+        if (cell.Formula.empty() || !filter.MayMention(cell.Formula)) continue;
         TFormulaXml f(cell.Formula);
         const std::string text = f.Text();
         if (text.empty()) continue;
-        const std::string rewritten = rewrite(text);
+        const std::string rewritten = MapFormulaSheets(text, map);
         if (rewritten == text) continue;
         SetElementText(f.F, rewritten);
         cell.Formula = NodeXml(f.F);
-        sheet->Dirty = true;
+        s->Dirty = true;
       }
     }
-    if (RewriteElements(Root(sheet->Dom), kSheetFormulaElements, rewrite)) sheet->Dirty = true;
+    if (RewriteElements(Root(s->Dom), kSheetFormulaElements, rewrite)) s->Dirty = true;
   }
   for (const pugi::xml_node& name : Children(Child(Root(book.Workbook), "definedNames"), "definedName")) {
     const std::string text = name.text().get();
@@ -224,7 +262,7 @@ void RewriteBookFormulas(TWorkbookPackage& book, const std::function<std::string
   for (const pugi::xml_node& type : Children(Root(book.ContentTypes), "Override")) {
     if (Attr(type, "ContentType") != kChartType) continue;
     const std::string part = Attr(type, "PartName").substr(1);
-    if (!book.FindPart(part)) continue;
+    if (!book.FindPart(part) || !filter.MayMention(book.PartBytes(part))) continue;
     pugi::xml_document chart;
     ParseXml(chart, book.PartBytes(part), book.Path);
     if (RewriteElements(Root(chart), kChartFormulaElements, rewrite)) book.SetPart(part, XmlText(chart));

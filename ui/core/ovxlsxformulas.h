@@ -20,11 +20,12 @@ TSheetMapper SheetRenamed(const std::string& from, const std::string& to);
 // sheet next to it inside the span.
 TSheetMapper SheetDeleted(std::vector<std::string> order, const std::string& deleted);
 
-// Every formula of the book rewritten: the cells' of every worksheet
-// (shared and array formulas included), validations' and conditional
-// formats', the defined names' (print areas and titles among them) and the
-// charts'. What does not change stays as read.
-void RewriteBookFormulas(TWorkbookPackage& book, const std::function<std::string(std::string_view)>& rewrite);
+// The references to sheet `sheet` in every formula of the book mapped by
+// `map`: the cells' of every worksheet (shared and array formulas
+// included), validations' and conditional formats', the defined names'
+// (print areas and titles among them) and the charts'. What does not
+// change stays as read.
+void MapBookFormulaSheets(TWorkbookPackage& book, const std::string& sheet, const TSheetMapper& map);
 
 // Before cells of `range` are written over: a shared formula whose first
 // cell lies there is given to each of its other cells as a formula of its

@@ -157,13 +157,16 @@ print([ws[r].value for r in ("D3", "E3", "E6", "F4", "G5", "D7", "E7")])
 // named it names the new name, quoted as the spreadsheet program quotes it.
 TEST_F(WorkbookFormulas, ARenamedSheetIsRenamedInEveryFormulaNameValidationAndChart) {
   const std::string form = MakeFormulaForm(FormShape::LibreOffice);
+  // Renamed twice, the second time found by a name in another case.
   struct Case {
+    const char* first;
     const char* name;
     const char* prefix;
-  } cases[] = {{"表 2024", "'表 2024'!"}, {"O'Neil", "'O''Neil'!"}, {"Plain_1", "Plain_1!"}};
+  } cases[] = {{"FORM", "表 2024", "'表 2024'!"}, {"It's", "O'Neil", "'O''Neil'!"}, {"ＦＯＲＭ", "Plain_1", "Plain_1!"}};
   for (const Case& c : cases) {
     auto book = TovWorkbook::Open(form);
-    book->FindSheet("一覧")->SetName(c.name);
+    book->FindSheet("一覧")->SetName(c.first);
+    book->FindSheet(QString::fromUtf8(c.first).toLower().toStdString())->SetName(c.name);
     const std::string out = Path("renamed.xlsx");
     book->SaveAs(out);
     const std::string p = c.prefix;
