@@ -426,6 +426,12 @@ TCellValue TovWorksheet::Value(int row, int column) const {
   return TCellValue::OfNumber(number);
 }
 
+bool TovWorksheet::HasFormula(int row, int column) const {
+  CheckCell(row, column);
+  book_->impl_->Load(*data_);
+  return HoldsFormula(*data_, row, column);
+}
+
 namespace {
 // The style a new cell takes: its row's when the row has one, else its
 // column's.

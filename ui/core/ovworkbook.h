@@ -74,6 +74,10 @@ class TovWorksheet {
   void Select(int row, int column);
 
   TCellValue Value(int row, int column) const;
+  // Whether the cell holds a formula or one of an array formula's results:
+  // its value is the result the file holds, none once the book was saved
+  // with changes (the reading program works it out anew).
+  bool HasFormula(int row, int column) const;
   // A cell written over that held the first cell of a shared formula
   // leaves the formula's other cells theirs.
   void SetValue(int row, int column, const TCellValue& value);

@@ -146,26 +146,33 @@ bool HasFormulaElement(const std::string& bytes) {
   return false;
 }
 
-// Drops the cached results of a loaded sheet's formulas (and of the cells
-// its array formulas fill); true when the sheet has formulas.
-bool DropCachedResults(TWorksheetData& sheet) {
+// The ranges the sheet's array formulas fill.
+std::vector<TCellRange> ArrayRanges(const TWorksheetData& sheet) {
   std::vector<TCellRange> arrays;
-  bool any = false;
-  for (auto& [r, row] : sheet.Rows) {
-    for (auto& [c, cell] : row.Cells) {
-      if (cell.Formula.empty()) continue;
-      any = true;
+  for (const auto& [r, row] : sheet.Rows) {
+    for (const auto& [c, cell] : row.Cells) {
       if (cell.Formula.find(kArrayType) == std::string::npos) continue;
       const TFormulaXml f(cell.Formula);
       TCellRange range;
       if (f.Type() == kArrayType && ParseRange(Attr(f.F, "ref"), range)) arrays.push_back(range);
     }
   }
+  return arrays;
+}
+
+bool InAny(const std::vector<TCellRange>& ranges, int row, int column) {
+  return std::any_of(ranges.begin(), ranges.end(), [&](const TCellRange& a) { return Contains(a, row, column); });
+}
+
+// Drops the cached results of a loaded sheet's formulas (and of the cells
+// its array formulas fill); true when the sheet has formulas.
+bool DropCachedResults(TWorksheetData& sheet) {
+  const std::vector<TCellRange> arrays = ArrayRanges(sheet);
+  bool any = false;
   for (auto& [r, row] : sheet.Rows) {
     for (auto& [c, cell] : row.Cells) {
-      const bool filled = std::any_of(arrays.begin(), arrays.end(),
-                                      [&](const TCellRange& a) { return Contains(a, r, c); });
-      if ((cell.Formula.empty() && !filled) || cell.Type == "inlineStr") continue;
+      any = any || !cell.Formula.empty();
+      if ((cell.Formula.empty() && !InAny(arrays, r, c)) || cell.Type == "inlineStr") continue;
       if (cell.Value.empty() && cell.Type.empty()) continue;
       cell.Value.clear();
       cell.Type.clear();
@@ -340,6 +347,16 @@ void TFormulaCopier::Copy(int row, int column, TCell& cell, int rows, int column
   // as values.
   cell.Formula.clear();
   if (cell.Type == "str") cell.Type = "inlineStr";
+}
+
+bool HoldsFormula(const TWorksheetData& sheet, int row, int column) {
+  using namespace book_formulas;
+  if (const auto r = sheet.Rows.find(row); r != sheet.Rows.end()) {
+    if (const auto c = r->second.Cells.find(column); c != r->second.Cells.end() && !c->second.Formula.empty()) {
+      return true;
+    }
+  }
+  return InAny(ArrayRanges(sheet), row, column);
 }
 
 void AskRecalculation(TWorkbookPackage& book) {

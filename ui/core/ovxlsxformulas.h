@@ -50,6 +50,9 @@ class TFormulaCopier {
   std::map<std::string, TMaster> masters_;  // shared formulas by si
 };
 
+// Whether the cell holds a formula or one of an array formula's results.
+bool HoldsFormula(const TWorksheetData& sheet, int row, int column);
+
 // Before a changed book is written: the cached results of formulas, which
 // the spreadsheet programs would show as they are, are dropped in every
 // sheet that has formulas, and the book asks for a full calculation when

@@ -1,6 +1,7 @@
 #include "ui/core/ovworkbook.h"
 
 #include <functional>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@ using testing_workbook::FormShape;
 // (indented, none) leaves one: a cover sheet 表紙 whose formulas, validation
 // and conditional format name the form sheet 一覧 bare and quoted; on 一覧 a
 // body B3:D6 to fill, a shared formula E3:E6 = D*2, a formula of each row's
-// own F = D/合計 and G = D/$D$7, a total row 7, a chart of D3:D6; the
+// own F = D/合計 and G = D/$D$7, an array formula H3:H4 = D3:D4*10, a total
+// row 7, a chart of D3:D6; the
 // defined name 合計 = 一覧!$D$7 and 一覧's print area and titles. Every
 // cached result is the empty form's.
 class WorkbookFormulas : public testing_workbook::WorkbookFixture {
@@ -37,7 +39,8 @@ def text(ref, t): return f'<c r="{ref}" t="inlineStr"><is><t>{t}</t></is></c>'
 def f(ref, formula, extra="", cached="<v>0</v>"): return f'<c r="{ref}"><f{extra}>{formula}</f>{cached}</c>'
 def row(r, *cells): return f'<row r="{r}">' + "".join(cells) + '</row>'
 body = "".join(row(r, f(f"E{r}", "D3*2", ' t="shared" ref="E3:E6" si="0"') if r == 3 else f(f"E{r}", "", ' t="shared" si="0"'),
-                   f(f"F{r}", f"IF(合計=0,0,D{r}/合計)"), f(f"G{r}", f"IF($D$7=0,0,D{r}/$D$7)")) for r in range(3, 7))
+                   f(f"F{r}", f"IF(合計=0,0,D{r}/合計)"), f(f"G{r}", f"IF($D$7=0,0,D{r}/$D$7)"),
+                   f("H3", "D3:D4*10", ' t="array" ref="H3:H4"') if r == 3 else '<c r="H4"><v>0</v></c>' if r == 4 else "") for r in range(3, 7))
 form = part(f'<worksheet {main}>', '<sheetViews><sheetView workbookViewId="0"/></sheetViews>', '<sheetData>'
     + row(1, text("A1", "一覧表")) + row(2, text("B2", "名前"), text("D2", "数量"), text("E2", "倍"), text("F2", "比率"))
     + body + row(7, text("B7", "合計"), f("D7", "SUM(D3:D6)"), f("E7", "SUM(E3:E6)")) + '</sheetData>',
@@ -127,6 +130,14 @@ TEST_F(WorkbookFormulas, AFilledFormHasItsFormulasWorkedOutWhenOpened) {
     FillBody(sheet);
     const std::string out = Path("filled.xlsx");
     book->SaveAs(out);
+    auto again = TovWorkbook::Open(out);
+    TovWorksheet cover = again->Sheet(0);
+    EXPECT_TRUE(cover.HasFormula(1, 1));
+    EXPECT_EQ(cover.Value(1, 1), TCellValue());
+    EXPECT_EQ(again->Sheet(1).Value(3, 4), TCellValue::OfNumber(1000001));
+    for (const auto& [row, column, formula] : {std::tuple{3, 4, false}, {4, 5, true}, {4, 8, true}, {5, 8, false}}) {
+      EXPECT_EQ(again->Sheet(1).HasFormula(row, column), formula) << row << "," << column;
+    }
     EXPECT_EQ(Python(R"(
 import xml.etree.ElementTree as ET
 ns = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
@@ -135,7 +146,7 @@ book = ET.fromstring(z.read("xl/workbook.xml"))
 print([c.tag.replace(ns, "") for c in book], {k: v for k, v in book.find(ns + "calcPr").attrib.items()})
 for name in ("xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"):
     cells = ET.fromstring(z.read(name)).iter(ns + "c")
-    print([c.get("r") for c in cells if c.find(ns + "f") is not None and (c.find(ns + "v") is not None or c.get("t"))])
+    print([c.get("r") for c in cells if (c.find(ns + "f") is not None or c.get("r") == "H4") and (c.find(ns + "v") is not None or c.get("t"))])
 ws = openpyxl.load_workbook(p)["一覧"]
 print([ws[r].value for r in ("D3", "E3", "E6", "F4", "G5", "D7", "E7")])
 )",
