@@ -229,7 +229,8 @@ std::string EndText(const TEnd& e) {
   return out;
 }
 
-// A reference found in a formula: tokens [First, Last] of it.
+// A reference found in a formula: its prefix, its area's ends and where
+// it lies in the formula.
 struct TReference {
   const TToken* Prefix = nullptr;
   std::vector<TEnd> Ends;  // one or two; none when the prefix names no area
