@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "ui/core/ovxlsxformulas.h"
 
 namespace {
@@ -67,6 +69,30 @@ TEST(FormulaReferences, SheetPrefixesAreQuotedWhereTheProgramQuotesThem) {
       {{"it's", {}}, "'it''s'!"},      {{"S1", "S 3"}, "'S1:S 3'!"},    {{"Jan", "Dec"}, "Jan:Dec!"},
   };
   for (const Case& c : cases) EXPECT_EQ(SheetPrefix(c.span), c.prefix) << c.span.First;
+}
+
+// Any text, formula or not, comes back as it was when nothing moves or is
+// renamed: the lexer loses no character, whatever quotes or brackets are
+// left open.
+TEST(FormulaReferences, TextsComeBackWhole) {
+  constexpr const char* kPieces[] = {"A1", "$B$2", ":", "!", "'", "\"", "[", "]", "#REF!", "#", "1", "E", ".",
+                                     "一覧", " ", "(", ")", ",", "Sheet1", "XFD", "$", "''", "_x", "&", "1048577"};
+  constexpr int kTexts = 3000;
+  constexpr int kMaxPieces = 9;
+  const TSheetMapper same = [](const TSheetSpan& span) { return std::optional(span); };
+  unsigned seed = 12345;
+  auto next = [&seed](unsigned bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % bound;
+  };
+  for (int i = 0; i < kTexts; ++i) {
+    std::string text;
+    for (unsigned n = next(kMaxPieces); n > 0; --n) text += kPieces[next(std::size(kPieces))];
+    EXPECT_EQ(MoveFormula(text, 0, 0), text);
+    EXPECT_EQ(MapFormulaSheets(text, same), text);
+    MoveFormula(text, -1, 1);
+    MapFormulaSheets(text, SheetDeleted({"Sheet1", "一覧"}, "Sheet1"));
+  }
 }
 
 }  // namespace
