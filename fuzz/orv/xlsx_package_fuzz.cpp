@@ -1,7 +1,8 @@
 // A workbook package as users and other programs hand it to the reports
 // (form workbooks, templates): whatever it holds, opening it either fails
 // with the layer's error or gives a workbook whose cells read back the same
-// after it is saved and opened again. An input that is no archive ("PK")
+// after it is saved and opened again: formulas stay formulas (their results
+// are left to the reading program), other cells keep their values. An input that is no archive ("PK")
 // is taken as the sheet of a small package, so that the sheet reader is
 // reached past the archive's checksums.
 #include <zip.h>
@@ -54,12 +55,16 @@ void WritePackage(const std::string& path, const uint8_t* data, size_t size) {
 constexpr int kRows = 12;
 constexpr int kColumns = 8;
 
+// A formula's cell stands for its result as "formula".
 std::vector<TCellValue> Corner(TovWorkbook& book) {
   std::vector<TCellValue> values;
   for (int s = 0; s < book.SheetCount(); ++s) {
     TovWorksheet sheet = book.Sheet(s);
-    for (int r = 1; r <= kRows; ++r)
-      for (int c = 1; c <= kColumns; ++c) values.push_back(sheet.Value(r, c));
+    for (int r = 1; r <= kRows; ++r) {
+      for (int c = 1; c <= kColumns; ++c) {
+        values.push_back(sheet.HasFormula(r, c) ? TCellValue::OfText("formula") : sheet.Value(r, c));
+      }
+    }
   }
   return values;
 }

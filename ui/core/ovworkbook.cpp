@@ -1,7 +1,6 @@
 #include "ui/core/ovworkbook.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <tuple>
 
 #include "ui/core/ovdbgridcore.h"
+#include "ui/core/ovxlsxformulas.h"
 #include "ui/core/ovxlsxpackage.h"
 
 // The sheet model of a workbook: its sheets, their cells and the styles
@@ -88,17 +88,6 @@ void CheckCell(int row, int column) {
   if (row < 1 || row > kMaxSheetRows || column < 1 || column > kMaxSheetColumns) {
     Fail("セル位置がシートの範囲を超えています (" + std::to_string(row) + ", " + std::to_string(column) + ")");
   }
-}
-
-// A formula's references to sheet `from`, bare (Name!) or quoted
-// ('Name'!), made references to sheet `to`.
-QString RenameSheetReferences(QString formula, const std::string& from, const std::string& to) {
-  const QString quoted = "'" + Q(to).replace("'", "''") + "'!";
-  const QRegularExpression reference(
-      "(?<![\\w.'])" + QRegularExpression::escape(Q(from)) + "!|'" +
-          QRegularExpression::escape(Q(from).replace("'", "''")) + "'!",
-      QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-  return formula.replace(reference, quoted);
 }
 
 double StoredWidth(double characters) {
@@ -321,10 +310,9 @@ const std::string& TovWorksheet::Name() const { return data_->Name; }
 void TovWorksheet::SetName(const std::string& name) {
   TovWorkbook::TImpl& book = *book_->impl_;
   book.CheckSheetName(name, data_);
-  // Names that point into the sheet follow it.
-  pugi::xml_node names = Child(Root(book.Workbook), "definedNames");
-  for (const pugi::xml_node& n : Children(names, "definedName")) {
-    SetElementText(n, S(RenameSheetReferences(Q(n.text().get()), data_->Name, name)));
+  // Whatever refers to the sheet follows it.
+  if (name != data_->Name) {
+    MapBookFormulaSheets(book, data_->Name, SheetRenamed(data_->Name, name));
   }
   data_->Name = name;
   SetAttr(data_->SheetElement, "name", name);
@@ -438,6 +426,12 @@ TCellValue TovWorksheet::Value(int row, int column) const {
   return TCellValue::OfNumber(number);
 }
 
+bool TovWorksheet::HasFormula(int row, int column) const {
+  CheckCell(row, column);
+  book_->impl_->Load(*data_);
+  return HoldsFormula(*data_, row, column);
+}
+
 namespace {
 // The style a new cell takes: its row's when the row has one, else its
 // column's.
@@ -472,6 +466,7 @@ void TovWorksheet::SetValue(int row, int column, const TCellValue& value) {
   TovWorkbook::TImpl& book = *book_->impl_;
   book.Load(*data_);
   data_->Dirty = true;
+  UnshareFormulasIn(*data_, {row, column, row, column});
   if (value.Kind == TCellValue::TKind::Empty) {
     auto r = data_->Rows.find(row);
     if (r == data_->Rows.end()) return;
@@ -559,16 +554,13 @@ void TovWorksheet::CopyRange(const TCellRange& source, int row, int column, TovW
   book.Load(*data_);
   book.Load(*to.data_);
   // Taken first: the target may overlap the source.
+  const TFormulaCopier formulas(*data_);
   std::vector<std::tuple<int, int, TCell>> cells;
   for (auto r = data_->Rows.lower_bound(source.Top); r != data_->Rows.end() && r->first <= source.Bottom; ++r) {
     for (auto c = r->second.Cells.lower_bound(source.Left); c != r->second.Cells.end() && c->first <= source.Right;
          ++c) {
       TCell cell = c->second;
-      // A formula would need its references moved: the copy keeps its value.
-      if (!cell.Formula.empty()) {
-        cell.Formula.clear();
-        if (cell.Type == "str") cell.Type = "inlineStr";
-      }
+      formulas.Copy(r->first, c->first, cell, dr, dc);
       cells.emplace_back(r->first + dr, c->first + dc, std::move(cell));
     }
   }
@@ -577,6 +569,7 @@ void TovWorksheet::CopyRange(const TCellRange& source, int row, int column, TovW
     if (Inside(m, source)) merges.push_back({m.Top + dr, m.Left + dc, m.Bottom + dr, m.Right + dc});
   }
   const TCellRange destination{row, column, source.Bottom + dr, source.Right + dc};
+  UnshareFormulasIn(*to.data_, destination);
   for (auto r = to.data_->Rows.lower_bound(destination.Top);
        r != to.data_->Rows.end() && r->first <= destination.Bottom; ++r) {
     auto& rowCells = r->second.Cells;
@@ -766,7 +759,7 @@ TovWorksheet TovWorkbook::CopySheet(int index, int before) {
     if (Attr(n, "localSheetId") != std::to_string(sourceIndex)) continue;
     pugi::xml_node copied = names.insert_copy_after(n, n);
     SetAttr(copied, "localSheetId", before);
-    SetElementText(copied, S(RenameSheetReferences(Q(copied.text().get()), source.Name, name)));
+    SetElementText(copied, MapFormulaSheets(copied.text().get(), SheetRenamed(source.Name, name)));
   }
   TovWorksheet sheet = Sheet(before);
   sheet.Activate();
@@ -778,6 +771,10 @@ void TovWorkbook::DeleteSheet(int index) {
   TWorksheetData& sheet = book.SheetAt(index);
   if (SheetCount() == 1) Fail("ブックには少なくとも1枚のシートが必要です。");
   const int active = book.ActiveIndex();
+  std::vector<std::string> order;
+  for (const auto& s : book.Sheets) order.push_back(s->Name);
+  const std::string name = sheet.Name;
+  const TSheetMapper deleted = SheetDeleted(std::move(order), name);
   book.RemoveRel(Attr(sheet.SheetElement, RelIdOf(sheet.SheetElement).c_str()));
   book.SheetsElement().remove_child(sheet.SheetElement);
   book.RemoveOverride(sheet.PartName);
@@ -785,11 +782,19 @@ void TovWorkbook::DeleteSheet(int index) {
   book.RemovePart(RelsPartOf(sheet.PartName));
   book.Sheets.erase(book.Sheets.begin() + index);
   book.ShiftLocalNames(index, -1);
+  // What referred to the sheet is left #REF!, as the spreadsheet program leaves it.
+  MapBookFormulaSheets(book, name, deleted);
   book.StructureChanged = true;
   Sheet(active > index ? active - 1 : std::min(active, SheetCount() - 1)).Activate();
 }
 
 void TovWorkbook::SaveAs(const std::string& path) {
   CheckWorkbookPath(path);
-  impl_->Save(path);
+  TImpl& book = *impl_;
+  // A changed book's formulas are worked out anew when it is opened.
+  if (book.StructureChanged || book.StylesDirty ||
+      std::any_of(book.Sheets.begin(), book.Sheets.end(), [](const auto& sheet) { return sheet->Dirty; })) {
+    AskRecalculation(book);
+  }
+  book.Save(path);
 }

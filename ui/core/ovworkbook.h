@@ -5,7 +5,8 @@
 // as pasted TAB / CR LF text typed as a user's input would be; ranges copy
 // with their formats; columns take widths and number formats, rows number
 // formats. Saving writes a new package beside the target and then replaces
-// it, so a failed save keeps the old file.
+// it, so a failed save keeps the old file. A book saved with changes has its
+// formulas worked out again when it is opened.
 //
 // What a workbook does not change stays as it was read: parts it never
 // touches are written back byte for byte, and a sheet it changes keeps its
@@ -64,6 +65,8 @@ class TovWorksheet {
 
   const std::string& Name() const;
   // Refuses a name the format forbids or another sheet of the book has.
+  // Every formula, defined name, validation, conditional format and chart
+  // that names the sheet names it anew.
   void SetName(const std::string& name);
   // Makes this the book's active sheet.
   void Activate();
@@ -71,6 +74,12 @@ class TovWorksheet {
   void Select(int row, int column);
 
   TCellValue Value(int row, int column) const;
+  // Whether the cell holds a formula or one of an array formula's results:
+  // its value is the result the file holds, none once the book was saved
+  // with changes (the reading program works it out anew).
+  bool HasFormula(int row, int column) const;
+  // A cell written over that held the first cell of a shared formula
+  // leaves the formula's other cells theirs.
   void SetValue(int row, int column, const TCellValue& value);
   // A value typed into the cell (TypedValue).
   void SetText(int row, int column, const std::string& text);
@@ -87,7 +96,9 @@ class TovWorksheet {
 
   // Copies values, formats and merged cells of `source` so that its top left
   // cell lands on (row, column) of `target` (this sheet when none, else a
-  // sheet of the same book). A formula cell copies as its last value.
+  // sheet of the same book). A formula copies with its relative references
+  // moved by the copy's offset and its absolute ones kept, as the
+  // spreadsheet program's range copy does; values copy as values.
   void CopyRange(const TCellRange& source, int row, int column, TovWorksheet* target = nullptr);
 
   // Column widths in characters of the standard font, as the spreadsheet
@@ -134,6 +145,7 @@ class TovWorkbook {
   // the source's drawings, comments and tables stay with the source.
   TovWorksheet CopySheet(int index, int before);
   // Refuses to delete the last sheet. Handles of the deleted sheet are void.
+  // What referred to it is left #REF!.
   void DeleteSheet(int index);
 
   // Writes the workbook as an .xlsx file; the target's folder is made when

@@ -1,6 +1,7 @@
 // ovxlsxpackage: the Office Open XML package under a workbook: its zip
 // parts, the XML documents they hold, and the workbook's state as read from
-// them. The sheet model (ovworkbook) builds on it; no other unit uses it.
+// them. The sheet model (ovworkbook) and its formulas (ovxlsxformulas)
+// build on it; no other unit uses it.
 //
 // A sheet is parsed when first used: its cells, columns and merged cells
 // are taken out of the sheet's document into plain records and written

@@ -32,7 +32,7 @@ print(wb.sheetnames, wb.active.title)
 print(ws["A1"].value, ws["A1"].font.b, ws["A1"].font.sz, ws["A1"].fill.fgColor.rgb, ws["A3"].fill.fgColor.rgb)
 print(sorted(str(r) for r in ws.merged_cells.ranges), ws.column_dimensions["B"].width, ws["D3"].value, ws["A2"].value)
 book = zipfile.ZipFile(p).read("xl/workbook.xml").decode()
-print(ws.print_area, wb["Form"].print_area, wb["Form"]["A2"].value, "'Copy'!$A$1:$E$10" in book)
+print(ws.print_area, wb["Form"].print_area, wb["Form"]["A2"].value, "Copy!$A$1:$E$10" in book)
 )",
                    Path("out.xlsx")),
             "['Form', 'Copy', 'Other'] Copy\n"

@@ -1,0 +1,98 @@
+#include "ui/core/ovformularefs.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+#include "ui/core/ovxlsxformulas.h"
+
+namespace {
+
+TEST(FormulaReferences, ACopyMovesRelativePartsOnly) {
+  struct Case {
+    const char* formula;
+    int rows, columns;
+    const char* moved;
+  } cases[] = {
+      {"A1+B2", 1, 0, "A2+B3"},
+      {"$A$1+A$1+$A1", 2, 1, "$A$1+B$1+$A3"},
+      {"SUM(C3:C10)/COUNT($C$3:C3)", 1, 0, "SUM(C4:C11)/COUNT($C$3:C4)"},
+      {"IF(合計=0,0,E3/合計)", 5, 0, "IF(合計=0,0,E8/合計)"},
+      // Strings, functions named like cells, exponents, tables and R1C1
+      // look-alikes are no references.
+      {"\"A1\"&A1&\"\"\"B2\"", 1, 0, "\"A1\"&A2&\"\"\"B2\""},
+      {"LOG10(A1)+1E3+2.5e-3+TRUE", 1, 0, "LOG10(A2)+1E3+2.5e-3+TRUE"},
+      {"Table1[Col]+TAB1+SUM(Table1[[#This Row],[A1]])", 1, 0, "Table1[Col]+TAB2+SUM(Table1[[#This Row],[A1]])"},
+      {"R1C1+_xlfn.STDEV.S(B1:B2)", 1, 0, "R1C1+_xlfn.STDEV.S(B2:B3)"},
+      {"'My Sheet'!B2*Sheet2!$C3+[1]Other!A1", 1, 1, "'My Sheet'!C3*Sheet2!$C4+[1]Other!B2"},
+      {"SUM(A:A)+SUM(2:2)+SUM($A:$B)+SUM($3:4)", 1, 1, "SUM(B:B)+SUM(3:3)+SUM($A:$B)+SUM($3:5)"},
+      {"#REF!+#N/A+#DIV/0!+a1", 1, 0, "#REF!+#N/A+#DIV/0!+A2"},
+      // Moved off the sheet.
+      {"A1+1", -1, 0, "#REF!+1"},
+      {"SUM(Sheet1!A1:B2)", 0, -1, "SUM(#REF!)"},
+      {"XFD1048576", 0, 1, "#REF!"},
+      {"XFD1048576", -1, -1, "XFC1048575"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MoveFormula(c.formula, c.rows, c.columns), c.moved) << c.formula;
+}
+
+TEST(FormulaReferences, RenamedAndDeletedSheets) {
+  const TSheetMapper renamed = SheetRenamed("一覧", "表");
+  const TSheetMapper quoted = SheetRenamed("Sheet1", "It's mine");
+  const TSheetMapper deleted = SheetDeleted({"First", "Gone", "Middle", "Last"}, "Gone");
+  struct Case {
+    const TSheetMapper* map;
+    const char* formula;
+    const char* mapped;
+  } cases[] = {
+      {&renamed, "COUNTA(一覧!B3:B21)+'一覧'!E22", "COUNTA('表'!B3:B21)+'表'!E22"},
+      {&renamed, "\"一覧!A1\"&一覧!合計&一覧2!A1", "\"一覧!A1\"&'表'!合計&一覧2!A1"},
+      {&renamed, "SUM(一覧:Sheet3!A1)+SUM('Sheet3:一覧'!A1)", "SUM('表:Sheet3'!A1)+SUM('Sheet3:表'!A1)"},
+      // Another book's sheet of that name stays.
+      {&renamed, "[1]一覧!A1+'[2]一覧'!A1", "[1]一覧!A1+'[2]一覧'!A1"},
+      {&quoted, "Sheet1!A1+sheet1!$B$1:C2+'Sheet1'!1:1", "'It''s mine'!A1+'It''s mine'!$B$1:C2+'It''s mine'!1:1"},
+      {&deleted, "Gone!A1+1+SUM('Gone'!A1:B2)+Gone!Total", "#REF!+1+SUM(#REF!)+#REF!"},
+      {&deleted, "SUM(First:Gone!A1)+SUM(Gone:Last!A1)+SUM(Gone:Middle!A1)", "SUM(First!A1)+SUM(Middle:Last!A1)+SUM(Middle!A1)"},
+      {&deleted, "Last!A1+Gone2!A1", "Last!A1+Gone2!A1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MapFormulaSheets(c.formula, *c.map), c.mapped) << c.formula;
+}
+
+TEST(FormulaReferences, SheetPrefixesAreQuotedWhereTheProgramQuotesThem) {
+  struct Case {
+    TSheetSpan span;
+    const char* prefix;
+  } cases[] = {
+      {{"Sheet1", {}}, "Sheet1!"},     {{"_data.v2", {}}, "_data.v2!"}, {{"My Sheet", {}}, "'My Sheet'!"},
+      {{"一覧", {}}, "'一覧'!"},       {{"2024", {}}, "'2024'!"},       {{"AB12", {}}, "'AB12'!"},
+      {{"rc", {}}, "'rc'!"},           {{"R2C3", {}}, "'R2C3'!"},       {{"True", {}}, "'True'!"},
+      {{"it's", {}}, "'it''s'!"},      {{"S1", "S 3"}, "'S1:S 3'!"},    {{"Jan", "Dec"}, "Jan:Dec!"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SheetPrefix(c.span), c.prefix) << c.span.First;
+}
+
+// Any text, formula or not, comes back as it was when nothing moves or is
+// renamed: the lexer loses no character, whatever quotes or brackets are
+// left open.
+TEST(FormulaReferences, TextsComeBackWhole) {
+  constexpr const char* kPieces[] = {"A1", "$B$2", ":", "!", "'", "\"", "[", "]", "#REF!", "#", "1", "E", ".",
+                                     "一覧", " ", "(", ")", ",", "Sheet1", "XFD", "$", "''", "_x", "&", "1048577"};
+  constexpr int kTexts = 3000;
+  constexpr int kMaxPieces = 9;
+  const TSheetMapper same = [](const TSheetSpan& span) { return std::optional(span); };
+  unsigned seed = 12345;
+  auto next = [&seed](unsigned bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % bound;
+  };
+  for (int i = 0; i < kTexts; ++i) {
+    std::string text;
+    for (unsigned n = next(kMaxPieces); n > 0; --n) text += kPieces[next(std::size(kPieces))];
+    EXPECT_EQ(MoveFormula(text, 0, 0), text);
+    EXPECT_EQ(MapFormulaSheets(text, same), text);
+    MoveFormula(text, -1, 1);
+    MapFormulaSheets(text, SheetDeleted({"Sheet1", "一覧"}, "Sheet1"));
+  }
+}
+
+}  // namespace

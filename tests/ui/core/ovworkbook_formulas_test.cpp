@@ -1,0 +1,280 @@
+#include "ui/core/ovworkbook.h"
+
+#include <functional>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "tests/ui/core/workbook_fixture.h"
+
+namespace {
+using testing_workbook::FormShape;
+
+// A report form with formulas, written part by part as LibreOffice (one
+// line a part, "true"/"false", its calculation properties) or Gnumeric
+// (indented, none) leaves one: a cover sheet 表紙 whose formulas, validation
+// and conditional format name the form sheet 一覧 bare and quoted; on 一覧 a
+// body B3:D6 to fill, a shared formula E3:E6 = D*2, a formula of each row's
+// own F = D/合計 and G = D/$D$7, an array formula H3:H4 = D3:D4*10, a total
+// row 7, a chart of D3:D6; the
+// defined name 合計 = 一覧!$D$7 and 一覧's print area and titles. Every
+// cached result is the empty form's.
+class WorkbookFormulas : public testing_workbook::WorkbookFixture {
+ protected:
+  std::string MakeFormulaForm(FormShape shape) const {
+    const bool gnumeric = shape == FormShape::Gnumeric;
+    const std::string path = Path(gnumeric ? "gnumeric-form.xlsx" : "libreoffice-form.xlsx");
+    Python(std::string("gnumeric = ") + (gnumeric ? "True" : "False") + R"py(
+def part(*elements):
+    sep = "\n  " if gnumeric else ""
+    return '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' + elements[0] + sep + sep.join(elements[1:-1]) + ("\n" if gnumeric else "") + elements[-1]
+main = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+pkg = "http://schemas.openxmlformats.org/package/2006/relationships"
+rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+ct = "application/vnd.openxmlformats-officedocument."
+dml = 'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+def rels(*targets):
+    return part(f'<Relationships xmlns="{pkg}">', *[f'<Relationship Id="rId{i + 1}" Type="{rel}{t}" Target="{p}"/>' for i, (t, p) in enumerate(targets)], '</Relationships>')
+def text(ref, t): return f'<c r="{ref}" t="inlineStr"><is><t>{t}</t></is></c>'
+def f(ref, formula, extra="", cached="<v>0</v>"): return f'<c r="{ref}"><f{extra}>{formula}</f>{cached}</c>'
+def row(r, *cells): return f'<row r="{r}">' + "".join(cells) + '</row>'
+body = "".join(row(r, f(f"E{r}", "D3*2", ' t="shared" ref="E3:E6" si="0"') if r == 3 else f(f"E{r}", "", ' t="shared" si="0"'),
+                   f(f"F{r}", f"IF(合計=0,0,D{r}/合計)"), f(f"G{r}", f"IF($D$7=0,0,D{r}/$D$7)"),
+                   f("H3", "D3:D4*10", ' t="array" ref="H3:H4"') if r == 3 else '<c r="H4"><v>0</v></c>' if r == 4 else "") for r in range(3, 7))
+form = part(f'<worksheet {main}>', '<sheetViews><sheetView workbookViewId="0"/></sheetViews>', '<sheetData>'
+    + row(1, text("A1", "一覧表")) + row(2, text("B2", "名前"), text("D2", "数量"), text("E2", "倍"), text("F2", "比率"))
+    + body + row(7, text("B7", "合計"), f("D7", "SUM(D3:D6)"), f("E7", "SUM(E3:E6)")) + '</sheetData>',
+    '<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>', '<drawing r:id="rId1"/>', '</worksheet>')
+cover = part(f'<worksheet {main}>', '<sheetViews><sheetView workbookViewId="0"/></sheetViews>', '<sheetData>'
+    + row(1, f("A1", "COUNTA(一覧!B3:B6)")) + row(2, f("A2", "'一覧'!D7")) + row(3, f("A3", "合計"))
+    + row(4, f("A4", '"一覧!"&amp;一覧!B3', ' ca="1"', '<v>一覧!</v>').replace('<c r="A4">', '<c r="A4" t="str">')) + '</sheetData>',
+    '<conditionalFormatting sqref="A1"><cfRule type="expression" priority="1"><formula>一覧!$D$7&gt;0</formula></cfRule></conditionalFormatting>',
+    '<dataValidations count="1"><dataValidation type="list" allowBlank="1" sqref="B1"><formula1>一覧!$B$3:$B$6</formula1></dataValidation></dataValidations>',
+    '<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>', '</worksheet>')
+calc = '<oleSize ref="A1:G7"/>' if gnumeric else '<calcPr iterateCount="100" refMode="A1" iterate="false" iterateDelta="0.001"/>'
+parts = {
+  "[Content_Types].xml": part('<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">',
+      f'<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>',
+      '<Default Extension="xml" ContentType="application/xml"/>',
+      f'<Override PartName="/xl/workbook.xml" ContentType="{ct}spreadsheetml.sheet.main+xml"/>',
+      f'<Override PartName="/xl/worksheets/sheet1.xml" ContentType="{ct}spreadsheetml.worksheet+xml"/>',
+      f'<Override PartName="/xl/worksheets/sheet2.xml" ContentType="{ct}spreadsheetml.worksheet+xml"/>',
+      f'<Override PartName="/xl/drawings/drawing1.xml" ContentType="{ct}drawing+xml"/>',
+      f'<Override PartName="/xl/charts/chart1.xml" ContentType="{ct}drawingml.chart+xml"/>', '</Types>'),
+  "_rels/.rels": rels(("officeDocument", "xl/workbook.xml")),
+  "xl/workbook.xml": part(f'<workbook {main}>', '<bookViews><workbookView activeTab="1"/></bookViews>',
+      '<sheets><sheet name="表紙" sheetId="1" r:id="rId1"/><sheet name="一覧" sheetId="2" r:id="rId2"/></sheets>',
+      '<definedNames><definedName name="_xlnm.Print_Area" localSheetId="1">一覧!$A$1:$G$7</definedName>'
+      '<definedName name="_xlnm.Print_Titles" localSheetId="1">一覧!$2:$2</definedName>'
+      '<definedName name="合計">一覧!$D$7</definedName></definedNames>', calc, '</workbook>'),
+  "xl/_rels/workbook.xml.rels": rels(("worksheet", "worksheets/sheet1.xml"), ("worksheet", "worksheets/sheet2.xml")),
+  "xl/worksheets/sheet1.xml": cover,
+  "xl/worksheets/sheet2.xml": form,
+  "xl/worksheets/_rels/sheet2.xml.rels": rels(("drawing", "../drawings/drawing1.xml")),
+  "xl/drawings/drawing1.xml": part(f'<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" {dml}>',
+      '<xdr:twoCellAnchor><xdr:from><xdr:col>8</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>'
+      '<xdr:to><xdr:col>14</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>14</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>'
+      '<xdr:graphicFrame macro=""><xdr:nvGraphicFramePr><xdr:cNvPr id="2" name="Chart 1"/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr>'
+      '<xdr:xfrm><a:off x="0" y="0"/><a:ext cx="0" cy="0"/></xdr:xfrm><a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/chart">'
+      '<c:chart r:id="rId1"/></a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:twoCellAnchor>', '</xdr:wsDr>'),
+  "xl/drawings/_rels/drawing1.xml.rels": rels(("chart", "../charts/chart1.xml")),
+  "xl/charts/chart1.xml": part(f'<c:chartSpace {dml}>', '<c:chart><c:plotArea><c:layout/><c:barChart><c:barDir val="col"/><c:grouping val="clustered"/>'
+      '<c:ser><c:idx val="0"/><c:order val="0"/><c:val><c:numRef><c:f>一覧!$D$3:$D$6</c:f></c:numRef></c:val></c:ser><c:axId val="1"/><c:axId val="2"/></c:barChart>'
+      '<c:catAx><c:axId val="1"/><c:scaling><c:orientation val="minMax"/></c:scaling><c:delete val="0"/><c:axPos val="b"/><c:crossAx val="2"/></c:catAx>'
+      '<c:valAx><c:axId val="2"/><c:scaling><c:orientation val="minMax"/></c:scaling><c:delete val="0"/><c:axPos val="l"/><c:crossAx val="1"/></c:valAx>'
+      '</c:plotArea></c:chart>', '</c:chartSpace>'),
+}
+with zipfile.ZipFile(p, "w", zipfile.ZIP_DEFLATED) as z:
+    for name, data in parts.items():
+        z.writestr(name, data)
+)py",
+           path);
+    return path;
+  }
+
+  // Every place a formula of the book lives, as openpyxl reads it, one
+  // line each: sheets and names (with their sheets), the cover's cells, its
+  // conditional format and validation, the charts.
+  std::string FormulaPlaces(const std::string& path) const {
+    return Python(R"(
+import re
+import xml.etree.ElementTree as ET
+wb = openpyxl.load_workbook(p)
+cover = wb.worksheets[0]
+z = zipfile.ZipFile(p)
+names = ET.fromstring(z.read("xl/workbook.xml")).iter("{http://schemas.openxmlformats.org/spreadsheetml/2006/main}definedName")
+print(" | ".join(wb.sheetnames + [n.get("name") + n.get("localSheetId", "") + "=" + n.text for n in names]))
+print(" | ".join(cover[r].value for r in ("A1", "A2", "A3", "A4")))
+print(" | ".join([r.formula[0] for cf in cover.conditional_formatting for r in cf.rules] + [v.formula1 for v in cover.data_validations.dataValidation]))
+print(" | ".join(f for n in z.namelist() if n.startswith("xl/charts/") for f in re.findall("<c:f>(.*?)</c:f>", z.read(n).decode())))
+)",
+                  path);
+  }
+};
+
+// Figures filled into the form: names B3:B6 and quantities D3:D6.
+void FillBody(TovWorksheet& sheet) {
+  sheet.SetTexts(3, 2, {{"a"}, {"b"}, {"c"}, {"d"}});
+  sheet.SetValues(3, 4, {{TCellValue::OfNumber(1000001)}, {TCellValue::OfNumber(1234)},
+                         {TCellValue::OfNumber(1250)}, {TCellValue::OfNumber(12)}});
+}
+
+// A changed book leaves no cached result where the reading program would
+// show it, on the filled sheet and on the cover it never touched, and asks
+// for a full calculation on load, its calculation properties in schema
+// order.
+TEST_F(WorkbookFormulas, AFilledFormHasItsFormulasWorkedOutWhenOpened) {
+  for (const FormShape shape : {FormShape::LibreOffice, FormShape::Gnumeric}) {
+    auto book = TovWorkbook::Open(MakeFormulaForm(shape));
+    TovWorksheet sheet = *book->FindSheet("一覧");
+    FillBody(sheet);
+    const std::string out = Path("filled.xlsx");
+    book->SaveAs(out);
+    auto again = TovWorkbook::Open(out);
+    TovWorksheet cover = again->Sheet(0);
+    EXPECT_TRUE(cover.HasFormula(1, 1));
+    EXPECT_EQ(cover.Value(1, 1), TCellValue());
+    EXPECT_EQ(again->Sheet(1).Value(3, 4), TCellValue::OfNumber(1000001));
+    for (const auto& [row, column, formula] : {std::tuple{3, 4, false}, {4, 5, true}, {4, 8, true}, {5, 8, false}}) {
+      EXPECT_EQ(again->Sheet(1).HasFormula(row, column), formula) << row << "," << column;
+    }
+    EXPECT_EQ(Python(R"(
+import xml.etree.ElementTree as ET
+ns = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+z = zipfile.ZipFile(p)
+book = ET.fromstring(z.read("xl/workbook.xml"))
+print([c.tag.replace(ns, "") for c in book], {k: v for k, v in book.find(ns + "calcPr").attrib.items()})
+for name in ("xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"):
+    cells = ET.fromstring(z.read(name)).iter(ns + "c")
+    print([c.get("r") for c in cells if (c.find(ns + "f") is not None or c.get("r") == "H4") and (c.find(ns + "v") is not None or c.get("t"))])
+ws = openpyxl.load_workbook(p)["一覧"]
+print([ws[r].value for r in ("D3", "E3", "E6", "F4", "G5", "D7", "E7")])
+)",
+                     out),
+              std::string("['bookViews', 'sheets', 'definedNames', 'calcPr'") + (shape == FormShape::Gnumeric ? ", 'oleSize'" : "") +
+                  "] " +
+                  (shape == FormShape::Gnumeric
+                       ? "{'fullCalcOnLoad': '1'}"
+                       : "{'iterateCount': '100', 'refMode': 'A1', 'iterate': 'false', 'iterateDelta': '0.001', "
+                         "'fullCalcOnLoad': '1'}") +
+                  "\n[]\n[]\n"
+                  "[1000001, '=D3*2', '=D6*2', '=IF(合計=0,0,D4/合計)', '=IF($D$7=0,0,D5/$D$7)', '=SUM(D3:D6)', "
+                  "'=SUM(E3:E6)']")
+        << (shape == FormShape::Gnumeric ? "Gnumeric" : "LibreOffice");
+  }
+}
+
+// The object list report renames the form sheet and copies it; whatever
+// named it names the new name, quoted as the spreadsheet program quotes it.
+TEST_F(WorkbookFormulas, ARenamedSheetIsRenamedInEveryFormulaNameValidationAndChart) {
+  const std::string form = MakeFormulaForm(FormShape::LibreOffice);
+  // Renamed twice, the second time found by a name in another case.
+  struct Case {
+    const char* first;
+    const char* name;
+    const char* prefix;
+  } cases[] = {{"FORM", "表 2024", "'表 2024'!"}, {"It's", "O'Neil", "'O''Neil'!"}, {"ＦＯＲＭ", "Plain_1", "Plain_1!"}};
+  for (const Case& c : cases) {
+    auto book = TovWorkbook::Open(form);
+    book->FindSheet("一覧")->SetName(c.first);
+    book->FindSheet(QString::fromUtf8(c.first).toLower().toStdString())->SetName(c.name);
+    const std::string out = Path("renamed.xlsx");
+    book->SaveAs(out);
+    const std::string p = c.prefix;
+    EXPECT_EQ(FormulaPlaces(out), "表紙 | " + std::string(c.name) + " | _xlnm.Print_Area1=" + p + "$A$1:$G$7 | " +
+                                      "_xlnm.Print_Titles1=" + p + "$2:$2 | 合計=" + p + "$D$7\n" +
+                                      "=COUNTA(" + p + "B3:B6) | =" + p + "D7 | =合計 | =\"一覧!\"&" + p + "B3\n" +
+                                      p + "$D$7>0 | " + p + "$B$3:$B$6\n" + p + "$D$3:$D$6")
+        << c.name;
+  }
+}
+
+// The per-object sheets report copies the form sheet and deletes it: what
+// named it is #REF!, the copy keeps its own print area.
+TEST_F(WorkbookFormulas, ADeletedSheetLeavesRefErrorsAndTheCopyKeepsItsNames) {
+  auto book = TovWorkbook::Open(MakeFormulaForm(FormShape::Gnumeric));
+  TovWorksheet copy = book->CopySheet(1, 1);
+  copy.SetName("SCH.T1");
+  book->DeleteSheet(2);
+  const std::string out = Path("deleted.xlsx");
+  book->SaveAs(out);
+  EXPECT_EQ(FormulaPlaces(out),
+            "表紙 | SCH.T1 | _xlnm.Print_Area1=SCH.T1!$A$1:$G$7 | _xlnm.Print_Titles1=SCH.T1!$2:$2 | 合計=#REF!\n"
+            "=COUNTA(#REF!) | =#REF! | =合計 | =\"一覧!\"&#REF!\n"
+            "#REF!>0 | #REF!\n"
+            "#REF!");
+}
+
+// Every way the program writes over a cell keeps the formulas of the other
+// cells of a shared formula whose first cell it writes over.
+TEST_F(WorkbookFormulas, WritingOverTheFirstCellOfASharedFormulaKeepsTheOthers) {
+  const std::string form = MakeFormulaForm(FormShape::LibreOffice);
+  struct Case {
+    const char* how;
+    std::function<void(TovWorksheet&)> write;
+    const char* e3;
+  } cases[] = {
+      {"value", [](TovWorksheet& s) { s.SetValue(3, 5, TCellValue::OfNumber(7)); }, "7"},
+      {"emptied", [](TovWorksheet& s) { s.SetValue(3, 5, {}); }, "None"},
+      {"array", [](TovWorksheet& s) { s.SetValues(2, 4, {{{}, {}}, {{}, TCellValue::OfText("x")}}); }, "x"},
+      {"texts", [](TovWorksheet& s) { s.SetTexts(3, 5, {{"8"}}); }, "8"},
+      {"paste", [](TovWorksheet& s) { s.PasteText(3, 4, "1\t9\r\n"); }, "9"},
+      {"copied over", [](TovWorksheet& s) { s.CopyRange({1, 1, 1, 7}, 3, 1); }, "None"},
+  };
+  for (const Case& c : cases) {
+    auto book = TovWorkbook::Open(form);
+    TovWorksheet sheet = *book->FindSheet("一覧");
+    c.write(sheet);
+    const std::string out = Path("written.xlsx");
+    book->SaveAs(out);
+    EXPECT_EQ(Python(R"(
+ws = openpyxl.load_workbook(p)["一覧"]
+print(ws["E3"].value, [ws[f"E{r}"].value for r in range(4, 7)], ws["F6"].value)
+)",
+                     out),
+              std::string(c.e3) + " ['=D4*2', '=D5*2', '=D6*2'] =IF(合計=0,0,D6/合計)")
+        << c.how;
+  }
+  // Written over elsewhere, the shared formula stays one.
+  auto book = TovWorkbook::Open(form);
+  book->FindSheet("一覧")->SetValue(5, 5, TCellValue::OfNumber(1));
+  book->SaveAs(Path("dependent.xlsx"));
+  EXPECT_EQ(Python(R"(
+import re
+ws = openpyxl.load_workbook(p)["一覧"]
+xml = zipfile.ZipFile(p).read("xl/worksheets/sheet2.xml").decode()
+print([ws[f"E{r}"].value for r in range(3, 7)], len(re.findall('t="shared"', xml)))
+)",
+                   Path("dependent.xlsx")),
+            "['=D3*2', '=D4*2', 1, '=D6*2'] 3");
+}
+
+// A block copy gives each copied formula its references moved by the
+// copy's offset, absolute parts kept, as the spreadsheet program's range
+// copy does; values stay values.
+TEST_F(WorkbookFormulas, BlockCopiesMoveRelativeReferencesAndKeepAbsoluteOnes) {
+  auto book = TovWorkbook::Open(MakeFormulaForm(FormShape::Gnumeric));
+  TovWorksheet sheet = *book->FindSheet("一覧");
+  sheet.SetValue(3, 4, TCellValue::OfNumber(5));
+  // The report's body block of two rows, repeated below the total row.
+  for (const int row : {9, 11}) sheet.CopyRange({3, 1, 4, 7}, row, 1);
+  // Left of column A the reference has no cell.
+  sheet.CopyRange({3, 5, 3, 5}, 13, 1);
+  TovWorksheet cover = *book->FindSheet("表紙");
+  sheet.CopyRange({7, 4, 7, 4}, 6, 2, &cover);
+  book->SaveAs(Path("copied.xlsx"));
+  EXPECT_EQ(Python(R"(
+wb = openpyxl.load_workbook(p)
+ws = wb["一覧"]
+for r in (9, 10, 12):
+    print([ws.cell(r, c).value for c in range(4, 8)])
+print(ws["A13"].value, wb["表紙"]["B6"].value)
+)",
+                     Path("copied.xlsx")),
+            "[5, '=D9*2', '=IF(合計=0,0,D9/合計)', '=IF($D$7=0,0,D9/$D$7)']\n"
+            "[None, '=D10*2', '=IF(合計=0,0,D10/合計)', '=IF($D$7=0,0,D10/$D$7)']\n"
+            "[None, '=D12*2', '=IF(合計=0,0,D12/合計)', '=IF($D$7=0,0,D12/$D$7)']\n"
+            "=#REF!*2 =SUM(B2:B5)");
+}
+
+}  // namespace

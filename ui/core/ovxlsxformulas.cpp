@@ -1,0 +1,371 @@
+#include "ui/core/ovxlsxformulas.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <utility>
+
+#include "platform/qstr.h"
+
+// Formulas live in the cells' <f> elements, in a sheet's validations,
+// conditional formats and sparklines, in the workbook's defined names and
+// in the charts' references.
+
+using namespace xlsx;
+
+namespace book_formulas {
+
+constexpr const char* kChartType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+// Relationship types end alike in the transitional and the strict schemas.
+constexpr std::string_view kWorksheetRelEnd = "/worksheet";
+// Elements of a sheet, beside its cells, and of a chart that hold a
+// formula's text.
+constexpr std::string_view kSheetFormulaElements[] = {"formula", "formula1", "formula2", "f"};
+constexpr std::string_view kChartFormulaElements[] = {"f"};
+// Children of a workbook that come after its calculation properties.
+constexpr std::string_view kAfterCalcPr[] = {"oleSize",      "customWorkbookViews", "pivotCaches",
+                                             "smartTagPr",   "smartTagTypes",       "webPublishing",
+                                             "fileRecoveryPr", "webPublishObjects", "extLst"};
+constexpr const char* kSharedType = "shared";
+constexpr const char* kArrayType = "array";
+constexpr const char* kDataTableType = "dataTable";
+
+// A cell's <f> element out of the cell's record.
+struct TFormulaXml {
+  pugi::xml_document Doc;
+  pugi::xml_node F;
+
+  explicit TFormulaXml(const std::string& xml) {
+    Doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+    F = Doc.document_element();
+  }
+  std::string Type() const { return Attr(F, "t"); }
+  std::string Text() const { return F.text().get(); }
+  bool IsSharedMaster() const { return Type() == kSharedType && F.attribute("ref"); }
+  bool IsSharedDependent() const { return Type() == kSharedType && !F.attribute("ref"); }
+  // The element as a formula of its cell's own with `text`.
+  std::string Own(const std::string& text) {
+    for (const char* name : {"t", "ref", "si"}) F.remove_attribute(name);
+    SetElementText(F, text);
+    return NodeXml(F);
+  }
+};
+
+bool MayBeShared(const TCell& cell) { return cell.Formula.find(kSharedType) != std::string::npos; }
+
+bool Contains(const TCellRange& range, int row, int column) {
+  return row >= range.Top && row <= range.Bottom && column >= range.Left && column <= range.Right;
+}
+
+bool IsWorksheet(const TWorkbookPackage& book, const TWorksheetData& sheet) {
+  if (sheet.Loaded) return true;
+  const std::string id = Attr(sheet.SheetElement, RelIdOf(sheet.SheetElement).c_str());
+  for (const pugi::xml_node& rel : Children(Root(book.WorkbookRels), "Relationship")) {
+    if (Attr(rel, "Id") == id) return std::string_view(rel.attribute("Type").value()).ends_with(kWorksheetRelEnd);
+  }
+  return false;
+}
+
+// Rewrites the text of every element below `root` whose local name is one
+// of `locals`; true when any changed.
+template <size_t N>
+bool RewriteElements(pugi::xml_node root, const std::string_view (&locals)[N],
+                     const std::function<std::string(std::string_view)>& rewrite) {
+  bool changed = false;
+  std::vector<pugi::xml_node> stack{root};
+  while (!stack.empty()) {
+    const pugi::xml_node e = stack.back();
+    stack.pop_back();
+    for (pugi::xml_node child = e.first_child(); child; child = child.next_sibling()) {
+      if (child.type() != pugi::node_element) continue;
+      const std::string_view local = LocalName(child.name());
+      if (std::find(std::begin(locals), std::end(locals), local) != std::end(locals) && !HasChildElements(child)) {
+        const std::string text = child.text().get();
+        const std::string rewritten = rewrite(text);
+        if (rewritten != text) {
+          SetElementText(child, rewritten);
+          changed = true;
+        }
+      } else {
+        stack.push_back(child);
+      }
+    }
+  }
+  return changed;
+}
+
+// Whether a text may hold a reference to a sheet: a quick look that spares
+// parsing formulas that cannot. Where a name's reference may differ from
+// the name in more than ASCII case (letters with case beyond ASCII, an
+// apostrophe doubled when quoted, characters XML escapes), every text may.
+class TMentionFilter {
+ public:
+  explicit TMentionFilter(const std::string& name) : name_(AsciiLower(name)) {
+    const QString q = Q(name);
+    usable_ = std::none_of(q.begin(), q.end(), [](QChar c) {
+      return c == '\'' || c == '&' || c == '<' || c == '>' || c == '"' ||
+             (c.unicode() >= kFirstNonAscii && (c.toLower() != c || c.toUpper() != c));
+    });
+  }
+  bool MayMention(std::string_view text) const {
+    if (!usable_) return true;
+    return std::search(text.begin(), text.end(), name_.begin(), name_.end(), [](char a, char b) {
+             return AsciiLower(a) == b;
+           }) != text.end();
+  }
+
+ private:
+  static constexpr char16_t kFirstNonAscii = 0x80;
+  static char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+  static std::string AsciiLower(std::string text) {
+    for (char& c : text) c = AsciiLower(c);
+    return text;
+  }
+  std::string name_;
+  bool usable_ = false;
+};
+
+// Whether a sheet part not yet read has a formula element: "<f" or
+// "<prefix:f" followed by a blank, ">" or "/".
+bool HasFormulaElement(const std::string& bytes) {
+  for (size_t at = bytes.find('f', 1); at != std::string::npos && at + 1 < bytes.size(); at = bytes.find('f', at + 1)) {
+    const char after = bytes[at + 1];
+    if (after != '>' && after != '/' && !std::isspace(static_cast<unsigned char>(after))) continue;
+    if (bytes[at - 1] == '<') return true;
+    if (bytes[at - 1] != ':') continue;
+    const size_t open = bytes.rfind('<', at);
+    if (open == std::string::npos) continue;
+    const bool prefixed = std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(open) + 1,
+                                      bytes.begin() + static_cast<std::ptrdiff_t>(at) - 1, [](char c) {
+                                        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' ||
+                                               c == '.';
+                                      });
+    if (prefixed) return true;
+  }
+  return false;
+}
+
+// The ranges the sheet's array formulas fill.
+std::vector<TCellRange> ArrayRanges(const TWorksheetData& sheet) {
+  std::vector<TCellRange> arrays;
+  for (const auto& [r, row] : sheet.Rows) {
+    for (const auto& [c, cell] : row.Cells) {
+      if (cell.Formula.find(kArrayType) == std::string::npos) continue;
+      const TFormulaXml f(cell.Formula);
+      TCellRange range;
+      if (f.Type() == kArrayType && ParseRange(Attr(f.F, "ref"), range)) arrays.push_back(range);
+    }
+  }
+  return arrays;
+}
+
+bool InAny(const std::vector<TCellRange>& ranges, int row, int column) {
+  return std::any_of(ranges.begin(), ranges.end(), [&](const TCellRange& a) { return Contains(a, row, column); });
+}
+
+// Drops the cached results of a loaded sheet's formulas (and of the cells
+// its array formulas fill); true when the sheet has formulas.
+bool DropCachedResults(TWorksheetData& sheet) {
+  const std::vector<TCellRange> arrays = ArrayRanges(sheet);
+  bool any = false;
+  for (auto& [r, row] : sheet.Rows) {
+    for (auto& [c, cell] : row.Cells) {
+      any = any || !cell.Formula.empty();
+      if ((cell.Formula.empty() && !InAny(arrays, r, c)) || cell.Type == "inlineStr") continue;
+      if (cell.Value.empty() && cell.Type.empty()) continue;
+      cell.Value.clear();
+      cell.Type.clear();
+      sheet.Dirty = true;
+    }
+  }
+  return any;
+}
+
+void AskFullCalculationOnLoad(TWorkbookPackage& book) {
+  pugi::xml_node root = Root(book.Workbook);
+  pugi::xml_node calc = Child(root, "calcPr");
+  if (!calc) {
+    pugi::xml_node after;
+    for (pugi::xml_node e = root.first_child(); e && !after; e = e.next_sibling()) {
+      if (e.type() != pugi::node_element) continue;
+      if (std::find(std::begin(kAfterCalcPr), std::end(kAfterCalcPr), LocalName(e.name())) != std::end(kAfterCalcPr)) {
+        after = e;
+      }
+    }
+    const std::string name = QualifiedName(book.Workbook, "calcPr");
+    calc = after ? root.insert_child_before(name.c_str(), after) : root.append_child(name.c_str());
+  }
+  const std::string_view full = calc.attribute("fullCalcOnLoad").value();
+  if (full == "1" || full == "true") return;
+  SetAttr(calc, "fullCalcOnLoad", "1");
+  book.StructureChanged = true;
+}
+
+}  // namespace book_formulas
+
+TSheetMapper SheetRenamed(const std::string& from, const std::string& to) {
+  return [from, to](const TSheetSpan& span) -> std::optional<TSheetSpan> {
+    TSheetSpan renamed = span;
+    if (SameName(span.First, from)) renamed.First = to;
+    if (!span.Last.empty() && SameName(span.Last, from)) renamed.Last = to;
+    return renamed;
+  };
+}
+
+TSheetMapper SheetDeleted(std::vector<std::string> order, const std::string& deleted) {
+  return [order = std::move(order), deleted](const TSheetSpan& span) -> std::optional<TSheetSpan> {
+    const bool firstGone = SameName(span.First, deleted);
+    if (span.Last.empty()) return firstGone ? std::nullopt : std::optional(span);
+    const bool lastGone = SameName(span.Last, deleted);
+    if (!firstGone && !lastGone) return span;
+    auto indexOf = [&](const std::string& name) {
+      const auto at = std::find_if(order.begin(), order.end(), [&](const std::string& s) { return SameName(s, name); });
+      return at == order.end() ? -1 : static_cast<int>(at - order.begin());
+    };
+    const int first = indexOf(span.First);
+    const int last = indexOf(span.Last);
+    if (first < 0 || last < 0 || first == last) return std::nullopt;
+    const int step = first < last ? 1 : -1;
+    TSheetSpan kept{order[static_cast<size_t>(firstGone ? first + step : first)],
+                    order[static_cast<size_t>(lastGone ? last - step : last)]};
+    if (kept.First == kept.Last) kept.Last.clear();
+    return kept;
+  };
+}
+
+void MapBookFormulaSheets(TWorkbookPackage& book, const std::string& sheet, const TSheetMapper& map) {
+  using namespace book_formulas;
+  const TMentionFilter filter(sheet);
+  const auto rewrite = [&](std::string_view formula) {
+    return filter.MayMention(formula) ? MapFormulaSheets(formula, map) : std::string(formula);
+  };
+  for (const auto& s : book.Sheets) {
+    if (!IsWorksheet(book, *s)) continue;
+    if (!s->Loaded && !filter.MayMention(book.PartBytes(s->PartName))) continue;
+    book.Load(*s);
+    for (auto& [r, row] : s->Rows) {
+      for (auto& [c, cell] : row.Cells) {
+        if (cell.Formula.empty() || !filter.MayMention(cell.Formula)) continue;
+        TFormulaXml f(cell.Formula);
+        const std::string text = f.Text();
+        if (text.empty()) continue;
+        const std::string rewritten = MapFormulaSheets(text, map);
+        if (rewritten == text) continue;
+        SetElementText(f.F, rewritten);
+        cell.Formula = NodeXml(f.F);
+        s->Dirty = true;
+      }
+    }
+    if (RewriteElements(Root(s->Dom), kSheetFormulaElements, rewrite)) s->Dirty = true;
+  }
+  for (const pugi::xml_node& name : Children(Child(Root(book.Workbook), "definedNames"), "definedName")) {
+    const std::string text = name.text().get();
+    const std::string rewritten = rewrite(text);
+    if (rewritten == text) continue;
+    SetElementText(name, rewritten);
+    book.StructureChanged = true;
+  }
+  for (const pugi::xml_node& type : Children(Root(book.ContentTypes), "Override")) {
+    if (Attr(type, "ContentType") != kChartType) continue;
+    const std::string part = Attr(type, "PartName").substr(1);
+    if (!book.FindPart(part) || !filter.MayMention(book.PartBytes(part))) continue;
+    pugi::xml_document chart;
+    ParseXml(chart, book.PartBytes(part), book.Path);
+    if (RewriteElements(Root(chart), kChartFormulaElements, rewrite)) book.SetPart(part, XmlText(chart));
+  }
+}
+
+void UnshareFormulasIn(TWorksheetData& sheet, const TCellRange& range) {
+  using namespace book_formulas;
+  struct TMaster {
+    int Row, Column;
+    std::string Text;
+  };
+  std::map<std::string, TMaster> masters;
+  for (auto r = sheet.Rows.lower_bound(range.Top); r != sheet.Rows.end() && r->first <= range.Bottom; ++r) {
+    const auto& cells = r->second.Cells;
+    for (auto c = cells.lower_bound(range.Left); c != cells.end() && c->first <= range.Right; ++c) {
+      if (!MayBeShared(c->second)) continue;
+      const TFormulaXml f(c->second.Formula);
+      if (f.IsSharedMaster()) masters[Attr(f.F, "si")] = {r->first, c->first, f.Text()};
+    }
+  }
+  if (masters.empty()) return;
+  for (auto& [r, row] : sheet.Rows) {
+    for (auto& [c, cell] : row.Cells) {
+      if (!MayBeShared(cell) || Contains(range, r, c)) continue;
+      TFormulaXml f(cell.Formula);
+      if (!f.IsSharedDependent()) continue;
+      const auto master = masters.find(Attr(f.F, "si"));
+      if (master == masters.end()) continue;
+      cell.Formula = f.Own(MoveFormula(master->second.Text, r - master->second.Row, c - master->second.Column));
+      sheet.Dirty = true;
+    }
+  }
+}
+
+TFormulaCopier::TFormulaCopier(const TWorksheetData& source) {
+  using namespace book_formulas;
+  for (const auto& [r, row] : source.Rows) {
+    for (const auto& [c, cell] : row.Cells) {
+      if (!MayBeShared(cell)) continue;
+      const TFormulaXml f(cell.Formula);
+      if (f.IsSharedMaster()) masters_[Attr(f.F, "si")] = {r, c, f.Text()};
+    }
+  }
+}
+
+void TFormulaCopier::Copy(int row, int column, TCell& cell, int rows, int columns) const {
+  using namespace book_formulas;
+  if (cell.Formula.empty()) return;
+  TFormulaXml f(cell.Formula);
+  const std::string type = f.Type();
+  std::optional<std::string> copied;
+  if (type == kSharedType) {
+    if (const auto master = masters_.find(Attr(f.F, "si")); master != masters_.end()) {
+      const TMaster& m = master->second;
+      copied = f.Own(MoveFormula(m.Text, row - m.Row + rows, column - m.Column + columns));
+    }
+  } else if (type == kArrayType) {
+    TCellRange range;
+    if (ParseRange(Attr(f.F, "ref"), range) && range.Top + rows >= 1 && range.Left + columns >= 1 &&
+        range.Bottom + rows <= kMaxSheetRows && range.Right + columns <= kMaxSheetColumns) {
+      SetAttr(f.F, "ref", RangeName({range.Top + rows, range.Left + columns, range.Bottom + rows, range.Right + columns}));
+      SetElementText(f.F, MoveFormula(f.Text(), rows, columns));
+      copied = NodeXml(f.F);
+    }
+  } else if (type != kDataTableType && f.F) {
+    SetElementText(f.F, MoveFormula(f.Text(), rows, columns));
+    copied = NodeXml(f.F);
+  }
+  if (copied) {
+    cell.Formula = *copied;
+    return;
+  }
+  // A data table's results (or a formula whose first cell is gone) copy
+  // as values.
+  cell.Formula.clear();
+  if (cell.Type == "str") cell.Type = "inlineStr";
+}
+
+bool HoldsFormula(const TWorksheetData& sheet, int row, int column) {
+  using namespace book_formulas;
+  if (const auto r = sheet.Rows.find(row); r != sheet.Rows.end()) {
+    if (const auto c = r->second.Cells.find(column); c != r->second.Cells.end() && !c->second.Formula.empty()) {
+      return true;
+    }
+  }
+  return InAny(ArrayRanges(sheet), row, column);
+}
+
+void AskRecalculation(TWorkbookPackage& book) {
+  using namespace book_formulas;
+  bool any = false;
+  for (const auto& sheet : book.Sheets) {
+    if (!IsWorksheet(book, *sheet)) continue;
+    if (!sheet->Loaded && !HasFormulaElement(book.PartBytes(sheet->PartName))) continue;
+    book.Load(*sheet);
+    any = DropCachedResults(*sheet) || any;
+  }
+  if (any) AskFullCalculationOnLoad(book);
+}

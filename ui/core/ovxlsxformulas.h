@@ -1,0 +1,60 @@
+// ovxlsxformulas: the formulas of a workbook package kept true as the
+// sheet model changes it: sheets renamed or deleted, cells written over,
+// ranges copied, and the book saved with its formulas to be worked out
+// again when it is opened.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/core/ovformularefs.h"
+#include "ui/core/ovxlsxpackage.h"
+
+// References to sheet `from` made references to sheet `to`.
+TSheetMapper SheetRenamed(const std::string& from, const std::string& to);
+// References to sheet `deleted` of the book's sheets `order` (as they were
+// before it went) made #REF!; a 3-D span that ended on it ends on the
+// sheet next to it inside the span.
+TSheetMapper SheetDeleted(std::vector<std::string> order, const std::string& deleted);
+
+// The references to sheet `sheet` in every formula of the book mapped by
+// `map`: the cells' of every worksheet (shared and array formulas
+// included), validations' and conditional formats', the defined names'
+// (print areas and titles among them) and the charts'. What does not
+// change stays as read.
+void MapBookFormulaSheets(TWorkbookPackage& book, const std::string& sheet, const TSheetMapper& map);
+
+// Before cells of `range` are written over: a shared formula whose first
+// cell lies there is given to each of its other cells as a formula of its
+// own, so that they keep their formulas.
+void UnshareFormulasIn(TWorksheetData& sheet, const TCellRange& range);
+
+// Formulas of cells copied from one sheet: each moved as the spreadsheet
+// program's range copy moves it.
+class TFormulaCopier {
+ public:
+  explicit TFormulaCopier(const TWorksheetData& source);
+  // `cell` of (row, column) as it lands `rows` down and `columns` right: a
+  // formula of its own with its relative references moved; an array
+  // formula with its range moved; a data table's cell as its value.
+  void Copy(int row, int column, xlsx::TCell& cell, int rows, int columns) const;
+
+ private:
+  struct TMaster {
+    int Row = 0, Column = 0;
+    std::string Text;
+  };
+  std::map<std::string, TMaster> masters_;  // shared formulas by si
+};
+
+// Whether the cell holds a formula or one of an array formula's results.
+bool HoldsFormula(const TWorksheetData& sheet, int row, int column);
+
+// Before a changed book is written: the cached results of formulas, which
+// the spreadsheet programs would show as they are, are dropped in every
+// sheet that has formulas, and the book asks for a full calculation when
+// it is opened.
+void AskRecalculation(TWorkbookPackage& book);
