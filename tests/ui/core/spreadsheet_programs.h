@@ -24,8 +24,10 @@ namespace testing_workbook {
 // show and what a renamed or deleted form sheet leaves in formulas are not
 // yet the filled figures: those checks are skipped while this is false.
 inline constexpr bool kFormulasRecalculatedOnOpen = false;
-#define SKIP_UNTIL_RECALCULATED()                                          \
-  if (!testing_workbook::kFormulasRecalculatedOnOpen) GTEST_SKIP() << "needs recalculation on open"
+#define SKIP_UNTIL_RECALCULATED()                                                              \
+  do {                                                                                         \
+    if (!testing_workbook::kFormulasRecalculatedOnOpen) GTEST_SKIP() << "needs recalculation on open"; \
+  } while (false)
 
 inline constexpr const char* kSoffice = "/usr/bin/soffice";
 inline constexpr const char* kSsconvert = "/usr/bin/ssconvert";
@@ -143,50 +145,64 @@ with zipfile.ZipFile(p, "w", zipfile.ZIP_DEFLATED) as z:
             path);
 }
 
-// Per sheet: "P" when a picture hangs on it, "C" when comments do; then
-// "orphans:" and the parts nothing refers to, and "untyped:" and the parts
-// without a content type.
-inline std::string PackageFacts(const std::string& path) {
-  return RunPython(R"py(
+// For each file, per sheet: "P" when a picture hangs on it, "C" when
+// comments do; then "orphans:" and the parts nothing refers to, "untyped:"
+// and the parts without a content type, "dangling:" and the parts referred
+// to that are missing. One interpreter reads all files.
+inline std::map<std::string, std::string> PackageFacts(const std::vector<std::string>& paths) {
+  std::string joined;
+  for (const std::string& path : paths) joined += (joined.empty() ? "" : "\n") + path;
+  const std::string printed = RunPython(R"py(
 import posixpath, xml.etree.ElementTree as ET
-z = zipfile.ZipFile(p)
-names = set(z.namelist())
-def rels_of(part):
-    folder, base = posixpath.split(part)
-    rp = posixpath.join(folder, "_rels", base + ".rels")
-    if rp not in names: return []
-    out = []
-    for r in ET.fromstring(z.read(rp)):
-        if r.get("TargetMode") == "External": continue
-        t = r.get("Target")
-        out.append((r.get("Type").rsplit("/", 1)[1], t[1:] if t.startswith("/") else posixpath.normpath(posixpath.join(folder, t))))
-    return out
-reached, todo = set(), [""]
-while todo:
-    for kind, target in rels_of(todo.pop()):
-        if target not in reached:
-            reached.add(target); todo.append(target)
-wb = [t for k, t in rels_of("") if k == "officeDocument"][0]
-ids = {r.get("Id"): r.get("Target") for r in ET.fromstring(z.read(posixpath.join(posixpath.dirname(wb), "_rels", posixpath.basename(wb) + ".rels")))}
-m = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
-for s in ET.fromstring(z.read(wb)).find(m + "sheets"):
-    rid = [v for k, v in s.attrib.items() if k.endswith("}id")][0]
-    sheet = posixpath.normpath(posixpath.join(posixpath.dirname(wb), ids[rid]))
-    kinds = dict(rels_of(sheet))
-    pic = "drawing" in kinds and any(k == "image" and t in names for k, t in rels_of(kinds["drawing"]))
-    com = "comments" in kinds and kinds["comments"] in names and "vmlDrawing" in kinds and kinds["vmlDrawing"] in names
-    print(s.get("name") + ":" + ("P" if pic else "") + ("C" if com else ""))
-types = ET.fromstring(z.read("[Content_Types].xml"))
-c = "{http://schemas.openxmlformats.org/package/2006/content-types}"
-overrides = {o.get("PartName")[1:] for o in types.findall(c + "Override")}
-defaults = {d.get("Extension").lower() for d in types.findall(c + "Default")}
-parts = [n for n in names if not n.endswith(".rels") and n != "[Content_Types].xml"]
-print("orphans:", sorted(n for n in parts if n not in reached))
-print("untyped:", sorted(n for n in parts if n not in overrides and n.rsplit(".", 1)[-1].lower() not in defaults))
-print("dangling:", sorted(n for n in reached if n not in names))
+for p in p.split("\n"):
+  z = zipfile.ZipFile(p)
+  names = set(z.namelist())
+  def rels_of(part):
+      folder, base = posixpath.split(part)
+      rp = posixpath.join(folder, "_rels", base + ".rels")
+      if rp not in names: return []
+      out = []
+      for r in ET.fromstring(z.read(rp)):
+          if r.get("TargetMode") == "External": continue
+          t = r.get("Target")
+          out.append((r.get("Type").rsplit("/", 1)[1], t[1:] if t.startswith("/") else posixpath.normpath(posixpath.join(folder, t))))
+      return out
+  reached, todo = set(), [""]
+  while todo:
+      for kind, target in rels_of(todo.pop()):
+          if target not in reached:
+              reached.add(target); todo.append(target)
+  wb = [t for k, t in rels_of("") if k == "officeDocument"][0]
+  ids = {r.get("Id"): r.get("Target") for r in ET.fromstring(z.read(posixpath.join(posixpath.dirname(wb), "_rels", posixpath.basename(wb) + ".rels")))}
+  m = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+  for s in ET.fromstring(z.read(wb)).find(m + "sheets"):
+      rid = [v for k, v in s.attrib.items() if k.endswith("}id")][0]
+      sheet = posixpath.normpath(posixpath.join(posixpath.dirname(wb), ids[rid]))
+      kinds = dict(rels_of(sheet))
+      pic = "drawing" in kinds and any(k == "image" and t in names for k, t in rels_of(kinds["drawing"]))
+      com = "comments" in kinds and kinds["comments"] in names and "vmlDrawing" in kinds and kinds["vmlDrawing"] in names
+      print(s.get("name") + ":" + ("P" if pic else "") + ("C" if com else ""))
+  types = ET.fromstring(z.read("[Content_Types].xml"))
+  c = "{http://schemas.openxmlformats.org/package/2006/content-types}"
+  overrides = {o.get("PartName")[1:] for o in types.findall(c + "Override")}
+  defaults = {d.get("Extension").lower() for d in types.findall(c + "Default")}
+  parts = [n for n in names if not n.endswith(".rels") and n != "[Content_Types].xml"]
+  print("orphans:", sorted(n for n in parts if n not in reached))
+  print("untyped:", sorted(n for n in parts if n not in overrides and n.rsplit(".", 1)[-1].lower() not in defaults))
+  print("dangling:", sorted(n for n in reached if n not in names))
+  print("==")
 )py",
-                   path);
+                   joined);
+  std::map<std::string, std::string> facts;
+  size_t at = 0;
+  for (const std::string& path : paths) {
+    const size_t end = printed.find("\n==", at);
+    facts[path] = printed.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? printed.size() : end + 4;
+  }
+  return facts;
 }
+inline std::string PackageFacts(const std::string& path) { return PackageFacts(std::vector<std::string>{path}).at(path); }
 
 // A CSV text as rows of cells.
 inline std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
@@ -303,6 +319,8 @@ inline std::map<std::string, TProgramViews> ReadWithPrograms(const std::vector<s
 
 // Each program's own .xlsx of `source`, named "<stem>-libreoffice.xlsx" and
 // "<stem>-gnumeric.xlsx" in `folder`: the same form as each program saves it.
+// `folder` may be the one ReadWithPrograms works in later, so that
+// LibreOffice makes its profile once.
 inline std::vector<std::string> SavedByPrograms(const std::string& source, const std::string& folder) {
   const QString work = QString::fromStdString(folder);
   const QString stem = QFileInfo(QString::fromStdString(source)).completeBaseName();
