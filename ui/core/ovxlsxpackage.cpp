@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/savefile.h"
 #include "platform/textwidth.h"
 
 // The package of a workbook: its zip parts, the XML they hold, reading a
@@ -838,12 +839,6 @@ constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kNewFolderMode = 0700;
 constexpr mode_t kNewDocumentMode = 0666;
 
-mode_t CurrentUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
 // Each missing folder of `folder` is made the user's alone.
 bool MakeFolders(const QString& folder) {
   const QFileInfo info(folder);
@@ -908,7 +903,7 @@ void TWorkbookPackage::Save(const std::string& path) {
   // the umask; a replaced file keeps the permissions its owner gave it.
   struct stat existing {};
   const bool replaces = ::stat(path.c_str(), &existing) == 0;
-  const mode_t mode = replaces ? existing.st_mode & kPermissionBits : kNewDocumentMode & ~CurrentUmask();
+  const mode_t mode = replaces ? existing.st_mode & kPermissionBits : kNewDocumentMode & ~platform::CurrentUmask();
   if (::chmod(temp.Path().c_str(), mode) != 0 ||
       ::rename(temp.Path().c_str(), path.c_str()) != 0) {
     Fail(failed + std::strerror(errno));
