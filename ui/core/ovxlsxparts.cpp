@@ -119,10 +119,11 @@ std::string OverrideType(const pugi::xml_document& types, const std::string& par
   return {};
 }
 
-// Copies the relationships of `source` for `copy`; `copied` maps the parts
-// copied so far to their copies, so a part met twice is copied once.
+// Gives `copy` the relationships of `source`; a part it refers to that is
+// not shared is copied too and queued for its own relationships.
 std::set<std::string> CopyRelations(TWorkbookPackage& package, const std::string& source, const std::string& copy,
-                                    std::map<std::string, std::string>& copied) {
+                                    std::map<std::string, std::string>& copied,
+                                    std::deque<std::pair<std::string, std::string>>& waiting) {
   const std::string* bytes = package.FindPart(RelsPartOf(source));
   if (!bytes) return {};
   pugi::xml_document rels;
@@ -147,7 +148,7 @@ std::set<std::string> CopyRelations(TWorkbookPackage& package, const std::string
         package.SetPart(name, std::move(partBytes));
         const std::string contentType = OverrideType(package.ContentTypes, target);
         if (!contentType.empty()) package.AddOverride(name, contentType.c_str());
-        CopyRelations(package, target, name, copied);
+        waiting.emplace_back(target, name);
       }
       now = found->second;
     }
@@ -160,8 +161,18 @@ std::set<std::string> CopyRelations(TWorkbookPackage& package, const std::string
 }  // namespace
 
 std::set<std::string> TWorkbookPackage::CopyRelatedParts(const std::string& source, const std::string& copy) {
-  std::map<std::string, std::string> copied;
-  return CopyRelations(*this, source, copy, copied);
+  // Each part is copied once, however often it is referred to; a reference
+  // back to the source leads to the copy. Walked by a queue: a package's
+  // chain of parts may be long.
+  std::map<std::string, std::string> copied{{source, copy}};
+  std::deque<std::pair<std::string, std::string>> waiting;
+  const std::set<std::string> kept = CopyRelations(*this, source, copy, copied, waiting);
+  while (!waiting.empty()) {
+    const auto [from, to] = waiting.front();
+    waiting.pop_front();
+    CopyRelations(*this, from, to, copied, waiting);
+  }
+  return kept;
 }
 
 void TWorkbookPackage::RemovePartTree(const std::string& part) {
