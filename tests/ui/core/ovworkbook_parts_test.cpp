@@ -52,6 +52,44 @@ print(sorted(n for n in zipfile.ZipFile(p).namelist() if "media" in n))
   }
 }
 
+// A package whose parts refer round in a circle (a drawing back to its
+// sheet and to itself) still copies: each part once, what pointed at the
+// source sheet now pointing at its copy.
+TEST_F(WorkbookParts, PartsReferringRoundInACircleAreCopiedOnce) {
+  const std::string form = Path("circle.xlsx");
+  testing_workbook::MakeReportForm(FormShape::LibreOffice, form);
+  Python(R"py(
+z = zipfile.ZipFile(p)
+parts = {n: z.read(n) for n in z.namelist()}
+z.close()
+name = "xl/drawings/_rels/drawing1.xml.rels"
+rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+parts[name] = parts[name].decode().replace("</Relationships>",
+    f'<Relationship Id="rId8" Type="{rel}worksheet" Target="../worksheets/sheet2.xml"/>'
+    f'<Relationship Id="rId9" Type="{rel}drawing" Target="drawing1.xml"/></Relationships>').encode()
+with zipfile.ZipFile(p, "w") as z:
+    for n, b in parts.items(): z.writestr(n, b)
+)py",
+         form);
+  auto book = TovWorkbook::Open(form);
+  const int source = book->ActiveSheetIndex();
+  book->CopySheet(source, source);
+  const std::string out = Path("circle-out.xlsx");
+  book->SaveAs(out);
+  EXPECT_EQ(Python(R"py(
+z = zipfile.ZipFile(p)
+print(sorted(n for n in z.namelist() if n.startswith("xl/drawings/") or n.startswith("xl/worksheets/")))
+print(z.read("xl/worksheets/_rels/sheet3.xml.rels").decode().count("drawing2.xml"))
+rels = z.read("xl/drawings/_rels/drawing2.xml.rels").decode()
+print("sheet3.xml" in rels, "drawing2.xml" in rels, "sheet2.xml" in rels)
+)py",
+                   out),
+            "['xl/drawings/_rels/drawing1.xml.rels', 'xl/drawings/_rels/drawing2.xml.rels', 'xl/drawings/drawing1.xml', "
+            "'xl/drawings/drawing2.xml', 'xl/drawings/vmlDrawing1.vml', 'xl/drawings/vmlDrawing2.vml', "
+            "'xl/worksheets/_rels/sheet2.xml.rels', 'xl/worksheets/_rels/sheet3.xml.rels', 'xl/worksheets/sheet1.xml', "
+            "'xl/worksheets/sheet2.xml', 'xl/worksheets/sheet3.xml']\n1\nTrue True False");
+}
+
 // The workbook part says what the file is: an .xlsx written from a template
 // is a workbook; macros stay only in a file that can hold them.
 TEST_F(WorkbookParts, TheWorkbookPartTakesTheTypeOfTheFileWritten) {
