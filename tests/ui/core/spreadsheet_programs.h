@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -272,12 +273,17 @@ struct TProgramViews {
 };
 
 namespace detail {
+// What a started program said once it ended.
+inline std::string Finish(QProcess& process) {
+  const std::string program = process.program().toStdString();
+  EXPECT_TRUE(process.waitForFinished(kProgramTimeoutMs)) << program;
+  EXPECT_EQ(process.exitCode(), 0) << program << process.readAllStandardError().toStdString();
+  return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).toStdString();
+}
 inline std::string RunProgram(const QString& program, const QStringList& arguments) {
   QProcess process;
   process.start(program, arguments);
-  EXPECT_TRUE(process.waitForFinished(kProgramTimeoutMs)) << program.toStdString();
-  EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << process.readAllStandardError().toStdString();
-  return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).toStdString();
+  return Finish(process);
 }
 inline QString ProfileArgument(const QString& folder) {
   return "-env:UserInstallation=file://" + QDir(folder).absoluteFilePath("lo-profile");
@@ -294,7 +300,8 @@ inline void ReadSheets(const QString& folder, const QString& base, TProgramView&
 }  // namespace detail
 
 // What each program shows of `files` (distinct file names), converted in
-// `folder`: one LibreOffice run for all of them, one ssconvert per file.
+// `folder`: one LibreOffice run for all of them, one ssconvert per file,
+// all running side by side.
 inline std::map<std::string, TProgramViews> ReadWithPrograms(const std::vector<std::string>& files,
                                                              const std::string& folder) {
   const QString work = QString::fromStdString(folder);
@@ -303,13 +310,22 @@ inline std::map<std::string, TProgramViews> ReadWithPrograms(const std::vector<s
   QDir().mkpath(gnumeric);
   QStringList arguments{detail::ProfileArgument(work), "--headless", "--convert-to", kAllSheetsCsv, "--outdir", office};
   for (const std::string& f : files) arguments << QString::fromStdString(f);
-  const std::string officeSaid = detail::RunProgram(kSoffice, arguments);
-  std::map<std::string, TProgramViews> views;
+  QProcess officeRun;
+  officeRun.start(kSoffice, arguments);
+  std::vector<std::unique_ptr<QProcess>> gnumericRuns;
   for (const std::string& f : files) {
+    const QString base = QFileInfo(QString::fromStdString(f)).completeBaseName();
+    gnumericRuns.push_back(std::make_unique<QProcess>());
+    gnumericRuns.back()->start(kSsconvert, {"-S", QString::fromStdString(f), gnumeric + "/" + base + "-%s.csv"});
+  }
+  const std::string officeSaid = detail::Finish(officeRun);
+  std::map<std::string, TProgramViews> views;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& f = files[i];
     const QString base = QFileInfo(QString::fromStdString(f)).completeBaseName();
     TProgramViews& view = views[f];
     detail::ReadSheets(office, base, view.LibreOffice);
-    view.Gnumeric.Said = detail::RunProgram(kSsconvert, {"-S", QString::fromStdString(f), gnumeric + "/" + base + "-%s.csv"});
+    view.Gnumeric.Said = detail::Finish(*gnumericRuns[i]);
     detail::ReadSheets(gnumeric, base, view.Gnumeric);
     EXPECT_FALSE(view.LibreOffice.Sheets.empty()) << "LibreOffice could not read " << f << "\n" << officeSaid;
     EXPECT_FALSE(view.Gnumeric.Sheets.empty()) << "Gnumeric could not read " << f << "\n" << view.Gnumeric.Said;
