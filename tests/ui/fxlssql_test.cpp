@@ -237,8 +237,23 @@ TEST_F(XlsFrame, AResultIntoAFormShowsTheFormsFiguresPictureAndCommentInBothProg
     });
   }
   EXPECT_EQ(Messages(), std::vector<std::string>(forms.size(), kDone));
+  // Texts that spell the format's escapes, or meet one, read back as
+  // written; read in the same run. Gnumeric takes escapes literally, so
+  // LibreOffice judges these.
+  const std::vector<std::string> texts{"_x0041_", "_x0041\x01", "a_x0041\x01_x0042_", "_x005F_"};
+  const std::string escapes = Path("escapes.xlsx");
+  {
+    auto book = TovWorkbook::Add();
+    for (size_t i = 0; i < texts.size(); ++i)
+      book->ActiveSheet().SetValue(static_cast<int>(i) + 1, 1, TCellValue::OfText(texts[i]));
+    book->SaveAs(escapes);
+  }
+  std::vector<std::string> files = outputs;
+  files.push_back(escapes);
   const auto facts = testing_workbook::PackageFacts(outputs);
-  const auto views = testing_workbook::ReadWithPrograms(outputs, programs);
+  const auto views = testing_workbook::ReadWithPrograms(files, programs);
+  for (size_t i = 0; i < texts.size(); ++i)
+    EXPECT_EQ(views.at(escapes).LibreOffice.Cell("Sheet1", static_cast<int>(i) + 1, 1), texts[i]);
   for (const std::string& out : outputs) {
     EXPECT_EQ(facts.at(out), std::string(kReportCoverSheet) + ":\n" + kReportFormSheet +
                                  ":PC\norphans: []\nuntyped: []\ndangling: []");

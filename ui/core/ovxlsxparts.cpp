@@ -25,7 +25,8 @@ const char* const kLeftOutRelTypes[] = {"/table", "/pivotTable"};
 constexpr const char* kVbaProjectRel = "/vbaProject";
 
 // The workbook part's type by the extension of the file written.
-constexpr const char* kWorkbookMainType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+constexpr const char* kWorkbookMainType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 struct TWorkbookFileType {
   const char* Extension;
   const char* Type;

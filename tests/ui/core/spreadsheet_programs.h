@@ -25,9 +25,10 @@ namespace testing_workbook {
 // show and what a renamed or deleted form sheet leaves in formulas are not
 // yet the filled figures: those checks are skipped while this is false.
 inline constexpr bool kFormulasRecalculatedOnOpen = false;
-#define SKIP_UNTIL_RECALCULATED()                                                              \
-  do {                                                                                         \
-    if (!testing_workbook::kFormulasRecalculatedOnOpen) GTEST_SKIP() << "needs recalculation on open"; \
+#define SKIP_UNTIL_RECALCULATED()                                                      \
+  do {                                                                                 \
+    if (!testing_workbook::kFormulasRecalculatedOnOpen)                                \
+      GTEST_SKIP() << "needs recalculation on open";                                   \
   } while (false)
 
 inline constexpr const char* kSoffice = "/usr/bin/soffice";
