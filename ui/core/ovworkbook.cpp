@@ -23,6 +23,9 @@ namespace {
 constexpr const char* kWorksheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 // Relationship types end alike in the transitional and the strict schemas.
 constexpr const char* kWorksheetRel = "/worksheet";
+// Where chart parts live, and the element of a chart that holds a range.
+constexpr const char* kChartFolder = "/charts/";
+constexpr std::string_view kChartFormula = "f";
 
 // ---- the sheet ----
 constexpr qsizetype kMaxSheetNameLength = 31;
@@ -736,6 +739,35 @@ void DropLostRelationships(pugi::xml_node root, const std::set<std::string>& kep
     if (parent != root && !HasChildElements(parent)) parent.parent().remove_child(parent);
   }
 }
+
+// A chart copied with a sheet shows the copy's cells, as the spreadsheet
+// program's sheet copy does: its series name the copy.
+void RetargetCopiedCharts(TWorkbookPackage& book, const std::vector<std::string>& copies, const std::string& from,
+                          const std::string& to) {
+  for (const std::string& part : copies) {
+    if (!QString::fromStdString(part).contains(kChartFolder)) continue;
+    pugi::xml_document chart;
+    ParseXml(chart, book.PartBytes(part), book.Path);
+    std::vector<pugi::xml_node> stack{Root(chart)};
+    bool changed = false;
+    while (!stack.empty()) {
+      pugi::xml_node e = stack.back();
+      stack.pop_back();
+      if (LocalName(e.name()) == kChartFormula) {
+        const std::string moved = S(RenameSheetReferences(Q(e.text().get()), from, to));
+        if (moved != e.text().get()) {
+          SetElementText(e, moved);
+          changed = true;
+        }
+        continue;
+      }
+      for (const pugi::xml_node& child : e.children()) {
+        if (child.type() == pugi::node_element) stack.push_back(child);
+      }
+    }
+    if (changed) book.SetPart(part, XmlText(chart));
+  }
+}
 }  // namespace
 
 TovWorksheet TovWorkbook::CopySheet(int index, int before) {
@@ -760,7 +792,9 @@ TovWorksheet TovWorkbook::CopySheet(int index, int before) {
   copy->Loaded = true;
   copy->Dirty = true;
   pugi::xml_node root = Root(copy->Dom);
-  DropLostRelationships(root, book.CopyRelatedParts(source.PartName, copy->PartName));
+  std::vector<std::string> copies;
+  DropLostRelationships(root, book.CopyRelatedParts(source.PartName, copy->PartName, copies));
+  RetargetCopiedCharts(book, copies, source.Name, name);
   for (pugi::xml_node view : Children(Child(root, "sheetViews"), "sheetView")) view.remove_attribute("tabSelected");
   const int sourceIndex = index >= before ? index + 1 : index;
   book.InsertSheet(std::move(copy), before);

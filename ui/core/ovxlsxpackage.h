@@ -181,8 +181,10 @@ struct TWorkbookPackage {
   // copied to parts of their own (new names, content types, relationships);
   // pictures and external targets are shared; tables and pivot tables,
   // whose names the workbook holds once, are left out. Returns the
-  // relationship ids `copy` keeps, which are the source's.
-  std::set<std::string> CopyRelatedParts(const std::string& source, const std::string& copy);
+  // relationship ids `copy` keeps, which are the source's; `copies` gets
+  // the names of the parts made.
+  std::set<std::string> CopyRelatedParts(const std::string& source, const std::string& copy,
+                                         std::vector<std::string>& copies);
   // Removes `part` with its relationships, and every part it led to that no
   // part still in the package refers to.
   void RemovePartTree(const std::string& part);

@@ -161,7 +161,8 @@ std::set<std::string> CopyRelations(TWorkbookPackage& package, const std::string
 
 }  // namespace
 
-std::set<std::string> TWorkbookPackage::CopyRelatedParts(const std::string& source, const std::string& copy) {
+std::set<std::string> TWorkbookPackage::CopyRelatedParts(const std::string& source, const std::string& copy,
+                                                         std::vector<std::string>& copies) {
   // Each part is copied once, however often it is referred to; a reference
   // back to the source leads to the copy. Walked by a queue: a package's
   // chain of parts may be long.
@@ -171,6 +172,7 @@ std::set<std::string> TWorkbookPackage::CopyRelatedParts(const std::string& sour
   while (!waiting.empty()) {
     const auto [from, to] = waiting.front();
     waiting.pop_front();
+    copies.push_back(to);
     CopyRelations(*this, from, to, copied, waiting);
   }
   return kept;

@@ -54,8 +54,9 @@ print(sorted(n for n in zipfile.ZipFile(p).namelist() if "media" in n))
 
 // A package whose parts refer round in a circle (a drawing back to its
 // sheet and to itself) still copies: each part once, what pointed at the
-// source sheet now pointing at its copy.
-TEST_F(WorkbookParts, PartsReferringRoundInACircleAreCopiedOnce) {
+// source sheet now pointing at its copy. A chart of the drawing is copied
+// showing the copy's cells.
+TEST_F(WorkbookParts, PartsAreCopiedOnceAndACopiedChartShowsTheCopysCells) {
   const std::string form = Path("circle.xlsx");
   testing_workbook::MakeReportForm(FormShape::LibreOffice, form);
   Python(R"py(
@@ -65,8 +66,14 @@ z.close()
 name = "xl/drawings/_rels/drawing1.xml.rels"
 rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
 parts[name] = parts[name].decode().replace("</Relationships>",
+    f'<Relationship Id="rId7" Type="{rel}chart" Target="../charts/chart1.xml"/>'
     f'<Relationship Id="rId8" Type="{rel}worksheet" Target="../worksheets/sheet2.xml"/>'
     f'<Relationship Id="rId9" Type="{rel}drawing" Target="drawing1.xml"/></Relationships>').encode()
+parts["xl/charts/chart1.xml"] = ('<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart"><c:chart><c:plotArea>'
+    "<c:barChart><c:ser><c:val><c:numRef><c:f>'明細 一覧'!$D$3:$D$12</c:f></c:numRef></c:val></c:ser></c:barChart>"
+    "</c:plotArea></c:chart></c:chartSpace>").encode()
+parts["[Content_Types].xml"] = parts["[Content_Types].xml"].decode().replace("</Types>",
+    '<Override PartName="/xl/charts/chart1.xml" ContentType="application/vnd.openxmlformats-officedocument.drawingml.chart+xml"/></Types>').encode()
 with zipfile.ZipFile(p, "w") as z:
     for n, b in parts.items(): z.writestr(n, b)
 )py",
@@ -78,16 +85,22 @@ with zipfile.ZipFile(p, "w") as z:
   book->SaveAs(out);
   EXPECT_EQ(Python(R"py(
 z = zipfile.ZipFile(p)
-print(sorted(n for n in z.namelist() if n.startswith("xl/drawings/") or n.startswith("xl/worksheets/")))
+print(sorted(n for n in z.namelist() if n.startswith(("xl/drawings/", "xl/worksheets/", "xl/charts/"))))
 print(z.read("xl/worksheets/_rels/sheet3.xml.rels").decode().count("drawing2.xml"))
 rels = z.read("xl/drawings/_rels/drawing2.xml.rels").decode()
-print("sheet3.xml" in rels, "drawing2.xml" in rels, "sheet2.xml" in rels)
+print("sheet3.xml" in rels, "drawing2.xml" in rels, "sheet2.xml" in rels, "chart2.xml" in rels)
+for chart in ("xl/charts/chart1.xml", "xl/charts/chart2.xml"):
+    print(chart, zipfile.ZipFile(p).read(chart).decode().split("<c:f>")[1].split("</c:f>")[0])
 )py",
                    out),
-            "['xl/drawings/_rels/drawing1.xml.rels', 'xl/drawings/_rels/drawing2.xml.rels', 'xl/drawings/drawing1.xml', "
-            "'xl/drawings/drawing2.xml', 'xl/drawings/vmlDrawing1.vml', 'xl/drawings/vmlDrawing2.vml', "
-            "'xl/worksheets/_rels/sheet2.xml.rels', 'xl/worksheets/_rels/sheet3.xml.rels', 'xl/worksheets/sheet1.xml', "
-            "'xl/worksheets/sheet2.xml', 'xl/worksheets/sheet3.xml']\n1\nTrue True False");
+            "['xl/charts/chart1.xml', 'xl/charts/chart2.xml', 'xl/drawings/_rels/drawing1.xml.rels', "
+            "'xl/drawings/_rels/drawing2.xml.rels', 'xl/drawings/drawing1.xml', 'xl/drawings/drawing2.xml', "
+            "'xl/drawings/vmlDrawing1.vml', 'xl/drawings/vmlDrawing2.vml', 'xl/worksheets/_rels/sheet2.xml.rels', "
+            "'xl/worksheets/_rels/sheet3.xml.rels', 'xl/worksheets/sheet1.xml', 'xl/worksheets/sheet2.xml', "
+            "'xl/worksheets/sheet3.xml']\n1\nTrue True False True\n"
+            "xl/charts/chart1.xml '明細 一覧'!$D$3:$D$12\nxl/charts/chart2.xml '明細 一覧 (2)'!$D$3:$D$12");
+  EXPECT_EQ(testing_workbook::PackageFacts(out),
+            "表紙:\n明細 一覧 (2):PC\n明細 一覧:PC\norphans: []\nuntyped: []\ndangling: []");
 }
 
 // The workbook part says what the file is: an .xlsx written from a template
