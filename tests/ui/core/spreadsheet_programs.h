@@ -300,9 +300,10 @@ inline void ReadSheets(const QString& folder, const QString& base, TProgramView&
 }
 }  // namespace detail
 
-// What each program shows of `files` (distinct file names), converted in
-// `folder`: one LibreOffice run for all of them, one ssconvert per file,
-// all running side by side.
+// What each program shows of `files`, converted in `folder`: one
+// LibreOffice run for all of them, one ssconvert per file, all running side
+// by side. The sheets of a file are found by its stem, so no stem may be
+// another's followed by "-".
 inline std::map<std::string, TProgramViews> ReadWithPrograms(const std::vector<std::string>& files,
                                                              const std::string& folder) {
   const QString work = QString::fromStdString(folder);
