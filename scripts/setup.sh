@@ -12,6 +12,9 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libzip-dev libpugixml-dev
   python3 python3-openpyxl python3-sqlparse
+  # Tests read the workbooks orv writes back as two spreadsheet programs
+  # show them.
+  libreoffice-calc-nogui gnumeric
   gcc-multilib g++-multilib qemu-user
   xvfb xauth fonts-ipafont-gothic
   poppler-utils

@@ -19,6 +19,7 @@
 #include "tests/platform/temp_settings.h"
 #include "tests/standin/grid_fixture.h"
 #include "tests/standin/odbc_fixture.h"
+#include "tests/ui/core/spreadsheet_programs.h"
 #include "tests/ui/core/workbook_fixture.h"
 #include "tests/ui/test_data_host.h"
 #include "ui/core/ovworkbook.h"
@@ -207,6 +208,74 @@ TEST_F(XlsFrame, EscHalfWaySavesTheRecordsWrittenSoFar) {
   platform::SetInput(std::move(previous));
   EXPECT_EQ(Messages(), std::vector<std::string>{kDone});
   EXPECT_EQ(Python("print([c.value for c in openpyxl.load_workbook(p).active['A']])", target), "['ID', 1, 2, 3]");
+}
+
+// A result written into forms that other programs made or saved shows, in
+// those programs, the form's formulas over the written figures, its picture
+// and its comment: names in column B, numbers in column D from row 3.
+TEST_F(XlsFrame, AResultIntoAFormShowsTheFormsFiguresPictureAndCommentInBothPrograms) {
+  using testing_workbook::FormShape;
+  using testing_workbook::kReportCoverSheet;
+  using testing_workbook::kReportFormSheet;
+  constexpr int kColumnB = 1;
+  Open("SELECT C, V, ID FROM S.ALLTYPES WHERE ID IN (1, 2, 3) ORDER BY ID");
+  const std::string programs = Path("programs");
+  testing_workbook::MakeReportForm(FormShape::LibreOffice, Path("lo.xlsx"));
+  testing_workbook::MakeReportForm(FormShape::Gnumeric, Path("gn.xlsx"));
+  std::vector<std::string> forms{Path("lo.xlsx"), Path("gn.xlsx")};
+  for (const std::string& saved : testing_workbook::SavedByPrograms(Path("lo.xlsx"), programs)) forms.push_back(saved);
+  std::vector<std::string> outputs;
+  for (const std::string& form : forms) {
+    outputs.push_back(Path("result-" + QFileInfo(QString::fromStdString(form)).fileName().toStdString()));
+    Output([&](TfrmXlsSQL& dialog) {
+      dialog.txtSaveFile->setText(QString::fromStdString(outputs.back()));
+      dialog.txtFormFile->setText(QString::fromStdString(form));
+      dialog.txtSheet->setText(kReportFormSheet);
+      dialog.txtRow->setText(QString::number(testing_workbook::kReportBodyTop));
+      dialog.cmbColumn->setCurrentIndex(kColumnB);
+      dialog.rdoExcelTitle->button(kPasteTitleNone)->setChecked(true);
+    });
+  }
+  EXPECT_EQ(Messages(), std::vector<std::string>(forms.size(), kDone));
+  // Texts that spell the format's escapes, or meet one, read back as
+  // written; read in the same run. Gnumeric takes escapes literally, so
+  // LibreOffice judges these.
+  const std::vector<std::string> texts{"_x0041_", "_x0041\x01", "a_x0041\x01_x0042_", "_x005F_"};
+  const std::string escapes = Path("escapes.xlsx");
+  {
+    auto book = TovWorkbook::Add();
+    for (size_t i = 0; i < texts.size(); ++i)
+      book->ActiveSheet().SetValue(static_cast<int>(i) + 1, 1, TCellValue::OfText(texts[i]));
+    book->SaveAs(escapes);
+  }
+  std::vector<std::string> files = outputs;
+  files.push_back(escapes);
+  const auto facts = testing_workbook::PackageFacts(outputs);
+  const auto views = testing_workbook::ReadWithPrograms(files, programs);
+  for (size_t i = 0; i < texts.size(); ++i)
+    EXPECT_EQ(views.at(escapes).LibreOffice.Cell("Sheet1", static_cast<int>(i) + 1, 1), texts[i]);
+  for (const std::string& out : outputs) {
+    EXPECT_EQ(facts.at(out), std::string(kReportCoverSheet) + ":\n" + kReportFormSheet +
+                                 ":PC\norphans: []\nuntyped: []\ndangling: []");
+    for (const auto* shown : {&views.at(out).LibreOffice, &views.at(out).Gnumeric}) {
+      EXPECT_EQ(shown->Cell(kReportFormSheet, testing_workbook::kReportBodyTop + 2, testing_workbook::kFormTotalColumn), "3")
+          << out;
+      EXPECT_EQ(shown->Errors(), std::vector<std::string>{}) << out << "\n" << shown->Said;
+    }
+  }
+
+  for (const std::string& out : outputs) {
+    for (const auto* shown : {&views.at(out).LibreOffice, &views.at(out).Gnumeric}) {
+      const auto form = [&](int column) { return shown->Cell(kReportFormSheet, testing_workbook::kReportTotalRow, column); };
+      EXPECT_EQ(form(testing_workbook::kFormTotalColumn), "6") << out;
+      EXPECT_EQ(form(testing_workbook::kFormTimesTenColumn), "60") << out;
+      const auto cover = [&](int row) { return shown->Cell(kReportCoverSheet, row, 2); };
+      EXPECT_EQ((std::vector<std::string>{cover(testing_workbook::kCoverCountRow), cover(testing_workbook::kCoverTotalRow),
+                                          cover(testing_workbook::kCoverNamedSumRow)}),
+                (std::vector<std::string>{"2", "6", "6"}))
+          << out;
+    }
+  }
 }
 
 // ---- the dialog's checks ----

@@ -23,6 +23,9 @@ namespace {
 constexpr const char* kWorksheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 // Relationship types end alike in the transitional and the strict schemas.
 constexpr const char* kWorksheetRel = "/worksheet";
+// Where chart parts live, and the element of a chart that holds a range.
+constexpr const char* kChartFolder = "/charts/";
+constexpr std::string_view kChartFormula = "f";
 
 // ---- the sheet ----
 constexpr qsizetype kMaxSheetNameLength = 31;
@@ -454,6 +457,14 @@ int EffectiveStyle(const TWorksheetData& sheet, int row, int column) {
   return 0;
 }
 
+// What a cell written over keeps of its attributes: all but its value's.
+std::vector<std::pair<std::string, std::string>> KeptAttributes(const TWorksheetData& sheet, int row, int column) {
+  if (auto r = sheet.Rows.find(row); r != sheet.Rows.end()) {
+    if (auto c = r->second.Cells.find(column); c != r->second.Cells.end()) return c->second.Attributes;
+  }
+  return {};
+}
+
 // The spreadsheet keeps no more of a text in one cell.
 std::string CutToCellLimit(const std::string& text) {
   const QString q = Q(text);
@@ -471,11 +482,11 @@ void TovWorksheet::SetValue(int row, int column, const TCellValue& value) {
     auto r = data_->Rows.find(row);
     if (r == data_->Rows.end()) return;
     auto c = r->second.Cells.find(column);
-    if (c != r->second.Cells.end()) c->second = TCell{{}, {}, c->second.Style, {}, {}};
+    if (c != r->second.Cells.end()) c->second = TCell{{}, {}, c->second.Style, {}, {}, c->second.Attributes};
     return;
   }
   const int style = EffectiveStyle(*data_, row, column);
-  TCell cell{{}, {}, style, {}, {}};
+  TCell cell{{}, {}, style, {}, {}, KeptAttributes(*data_, row, column)};
   switch (value.Kind) {
     case TCellValue::TKind::Number:
       cell.Value = NumberText(value.Number);
@@ -698,31 +709,57 @@ TovWorksheet TovWorkbook::AddSheet() {
 }
 
 namespace {
-// The copy of a sheet has no relationships of its own: what points at the
-// source's drawings, comments, tables or printer settings is left out.
-void DropRelationships(pugi::xml_node root) {
-  std::vector<pugi::xml_node> linked;
+// Elements of a sheet copy whose relationships the copy did not keep
+// (tables, pivot tables) are left out.
+void DropLostRelationships(pugi::xml_node root, const std::set<std::string>& kept) {
+  std::vector<pugi::xml_node> lost;
   std::vector<pugi::xml_node> stack{root};
   while (!stack.empty()) {
     pugi::xml_node e = stack.back();
     stack.pop_back();
     const std::string id = RelIdOf(e);
-    if (!id.empty()) {
-      if (LocalName(e.name()) == "pageSetup") {
-        e.remove_attribute(id.c_str());
-      } else {
-        linked.push_back(e);
-        continue;
-      }
+    if (!id.empty() && !kept.count(Attr(e, id.c_str()))) {
+      lost.push_back(e);
+      continue;
     }
     for (const pugi::xml_node& child : e.children()) {
       if (child.type() == pugi::node_element) stack.push_back(child);
     }
   }
-  for (const pugi::xml_node& e : linked) {
+  for (const pugi::xml_node& e : lost) {
     pugi::xml_node parent = e.parent();
     parent.remove_child(e);
     if (parent != root && !HasChildElements(parent)) parent.parent().remove_child(parent);
+  }
+}
+
+// A chart copied with a sheet shows the copy's cells, as the spreadsheet
+// program's sheet copy does: its series name the copy.
+void RetargetCopiedCharts(TWorkbookPackage& book, const std::vector<std::string>& copies, const std::string& from,
+                          const std::string& to) {
+  const TSheetMapper renamed = SheetRenamed(from, to);
+  for (const std::string& part : copies) {
+    if (!QString::fromStdString(part).contains(kChartFolder)) continue;
+    pugi::xml_document chart;
+    ParseXml(chart, book.PartBytes(part), book.Path);
+    std::vector<pugi::xml_node> stack{Root(chart)};
+    bool changed = false;
+    while (!stack.empty()) {
+      pugi::xml_node e = stack.back();
+      stack.pop_back();
+      if (LocalName(e.name()) == kChartFormula) {
+        const std::string moved = MapFormulaSheets(e.text().get(), renamed);
+        if (moved != e.text().get()) {
+          SetElementText(e, moved);
+          changed = true;
+        }
+        continue;
+      }
+      for (const pugi::xml_node& child : e.children()) {
+        if (child.type() == pugi::node_element) stack.push_back(child);
+      }
+    }
+    if (changed) book.SetPart(part, XmlText(chart));
   }
 }
 }  // namespace
@@ -749,7 +786,9 @@ TovWorksheet TovWorkbook::CopySheet(int index, int before) {
   copy->Loaded = true;
   copy->Dirty = true;
   pugi::xml_node root = Root(copy->Dom);
-  DropRelationships(root);
+  std::vector<std::string> copies;
+  DropLostRelationships(root, book.CopyRelatedParts(source.PartName, copy->PartName, copies));
+  RetargetCopiedCharts(book, copies, source.Name, name);
   for (pugi::xml_node view : Children(Child(root, "sheetViews"), "sheetView")) view.remove_attribute("tabSelected");
   const int sourceIndex = index >= before ? index + 1 : index;
   book.InsertSheet(std::move(copy), before);
@@ -777,9 +816,7 @@ void TovWorkbook::DeleteSheet(int index) {
   const TSheetMapper deleted = SheetDeleted(std::move(order), name);
   book.RemoveRel(Attr(sheet.SheetElement, RelIdOf(sheet.SheetElement).c_str()));
   book.SheetsElement().remove_child(sheet.SheetElement);
-  book.RemoveOverride(sheet.PartName);
-  book.RemovePart(sheet.PartName);
-  book.RemovePart(RelsPartOf(sheet.PartName));
+  book.RemovePartTree(sheet.PartName);
   book.Sheets.erase(book.Sheets.begin() + index);
   book.ShiftLocalNames(index, -1);
   // What referred to the sheet is left #REF!, as the spreadsheet program leaves it.

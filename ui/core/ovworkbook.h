@@ -141,15 +141,19 @@ class TovWorkbook {
   // A copy of sheet `index` placed before sheet `before` (at the end when
   // `before` is the sheet count), named "<name> (2)" or the next free
   // number; it becomes the active sheet. The copy keeps cells, formats,
-  // merged cells, widths, views, page settings and the source's print area;
-  // the source's drawings, comments and tables stay with the source.
+  // merged cells, widths, views, page settings, the source's print area,
+  // pictures, drawings and comments (parts of its own for each); the
+  // source's tables stay with the source.
   TovWorksheet CopySheet(int index, int before);
-  // Refuses to delete the last sheet. Handles of the deleted sheet are void.
-  // What referred to it is left #REF!.
+  // Refuses to delete the last sheet. Handles of the deleted sheet are void;
+  // its drawings, comments and other parts go with it unless another sheet
+  // refers to them. What referred to it is left #REF!.
   void DeleteSheet(int index);
 
-  // Writes the workbook as an .xlsx file; the target's folder is made when
-  // missing. An ".xls" target is refused.
+  // Writes the workbook as an .xlsx file (an .xlsm or a template by the
+  // target's extension); the target's folder is made when missing. An
+  // ".xls" target is refused, and so is a workbook with macros for a file
+  // that cannot hold them. A new file takes the user's umask.
   void SaveAs(const std::string& path);
 
  private:

@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/savefile.h"
 #include "platform/textwidth.h"
 
 // The package of a workbook: its zip parts, the XML they hold, reading a
@@ -106,6 +107,7 @@ std::string EscapeXml(std::string_view text) {
 constexpr size_t kEscapeLength = 7;  // _xHHHH_
 constexpr size_t kEscapeDigits = 4;
 constexpr int kHexBase = 16;
+constexpr std::string_view kEscapedUnderscore = "_x005F_";
 
 bool IsEscapeAt(std::string_view text, size_t at) {
   if (text.size() - at < kEscapeLength || text[at] != '_' || text[at + 1] != 'x' ||
@@ -277,6 +279,9 @@ bool AllXmlChars(std::string_view text) {
 std::string CellTextEscaped(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  // Where the text's own "_" stand: whether one starts an escape shows only
+  // in what follows it in the output, escapes of later characters included.
+  std::vector<size_t> underscores;
   for (size_t i = 0; i < text.size();) {
     char32_t c = 0;
     const size_t length = DecodeUtf8(text, i, c);
@@ -289,12 +294,16 @@ std::string CellTextEscaped(std::string_view text) {
       char code[kEscapeLength + 1];
       std::snprintf(code, sizeof code, "_x%04X_", static_cast<unsigned>(c));
       out += code;
-    } else if (IsEscapeAt(text, i)) {
-      out += "_x005F_";
     } else {
+      if (c == '_') underscores.push_back(out.size());
       out.append(text, i, length);
     }
     i += length;
+  }
+  // A reader takes an escaped "_" whole, so each decision stands on the
+  // output as built; applied from the end, earlier positions keep.
+  for (auto at = underscores.rbegin(); at != underscores.rend(); ++at) {
+    if (IsEscapeAt(out, *at)) out.replace(*at, 1, kEscapedUnderscore);
   }
   return out;
 }
@@ -515,6 +524,10 @@ void TWorkbookPackage::LoadRows(TWorksheetData& sheet, const pugi::xml_node& dat
       TCell cell;
       cell.Type = Attr(c, "t");
       cell.Style = KnownStyle(Attr(c, "s", "0"), styleCount);
+      for (const pugi::xml_attribute& a : c.attributes()) {
+        const std::string_view name = a.name();
+        if (name != "r" && name != "s" && name != "t") cell.Attributes.emplace_back(name, a.value());
+      }
       for (pugi::xml_node part = c.first_child(); part; part = part.next_sibling()) {
         if (part.type() != pugi::node_element) continue;
         const std::string_view local = LocalName(part.name());
@@ -631,6 +644,9 @@ std::string CellsXml(const TWorksheetData& sheet, const std::string& p) {
       out.append(CellName(r, column)).append("\"");
       if (cell.Style != 0) out.append(" s=\"").append(std::to_string(cell.Style)).append("\"");
       if (!cell.Type.empty()) out.append(" t=\"").append(EscapeXml(cell.Type)).append("\"");
+      for (const auto& [name, value] : cell.Attributes) {
+        out.append(" ").append(name).append("=\"").append(EscapeXml(value)).append("\"");
+      }
       out.append(">").append(cell.Formula);
       if (cell.Type == "inlineStr" && cell.Rest.empty()) {
         open("is>");
@@ -821,6 +837,7 @@ class TTempFile {
 
 constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kNewFolderMode = 0700;
+constexpr mode_t kNewDocumentMode = 0666;
 
 // Each missing folder of `folder` is made the user's alone.
 bool MakeFolders(const QString& folder) {
@@ -836,6 +853,7 @@ void TWorkbookPackage::Save(const std::string& path) {
   const std::string failed = path + " に保存できませんでした。";
   if (!MakeFolders(target.absolutePath())) Fail(failed);
   // The parts that changed are written anew; the rest as they were read.
+  SetWorkbookTypeFor(path);
   bool changed = StructureChanged || StylesDirty;
   for (const auto& sheet : Sheets) {
     if (sheet->Dirty) {
@@ -881,11 +899,12 @@ void TWorkbookPackage::Save(const std::string& path) {
     zip_discard(archive);
     Fail(failed + reason);
   }
-  // The new file is the user's alone from its first byte (mkstemp); a
-  // replaced file keeps the permissions its owner gave it.
+  // A new workbook is a document like any other the user makes: it takes
+  // the umask; a replaced file keeps the permissions its owner gave it.
   struct stat existing {};
   const bool replaces = ::stat(path.c_str(), &existing) == 0;
-  if ((replaces && ::chmod(temp.Path().c_str(), existing.st_mode & kPermissionBits) != 0) ||
+  const mode_t mode = replaces ? existing.st_mode & kPermissionBits : kNewDocumentMode & ~platform::CurrentUmask();
+  if (::chmod(temp.Path().c_str(), mode) != 0 ||
       ::rename(temp.Path().c_str(), path.c_str()) != 0) {
     Fail(failed + std::strerror(errno));
   }

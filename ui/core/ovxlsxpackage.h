@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -100,6 +101,9 @@ struct TCell {
   int Style = 0;
   std::string Formula;  // the <f> element as read
   std::string Rest;     // what follows <v> as read (a rich inline string, extensions)
+  // The cell's other attributes (cm, vm, ph ...), kept when its value is
+  // written over.
+  std::vector<std::pair<std::string, std::string>> Attributes;
 };
 
 struct TRowData {
@@ -171,6 +175,24 @@ struct TWorkbookPackage {
   void AddOverride(const std::string& part, const char* type);
   void RemoveOverride(const std::string& part);
   pugi::xml_node SheetsElement() const;
+
+  // ---- parts that hang on others (ovxlsxparts) ----
+  // Gives `copy`, a copy of the part `source`, relationships of its own:
+  // drawings, comments with their VML, printer settings and charts are
+  // copied to parts of their own (new names, content types, relationships);
+  // pictures and external targets are shared; tables and pivot tables,
+  // whose names the workbook holds once, are left out. Returns the
+  // relationship ids `copy` keeps, which are the source's; `copies` gets
+  // the names of the parts made.
+  std::set<std::string> CopyRelatedParts(const std::string& source, const std::string& copy,
+                                         std::vector<std::string>& copies);
+  // Removes `part` with its relationships, and every part it led to that no
+  // part still in the package refers to.
+  void RemovePartTree(const std::string& part);
+  // Gives the workbook part the type of a file named `path`: a workbook, a
+  // template, or either with macros. A workbook with macros is refused for
+  // a file that cannot hold them.
+  void SetWorkbookTypeFor(const std::string& path);
 
   // ---- what the parts hold ----
   // The sheet's cells, columns and merged cells, read on first use.

@@ -190,7 +190,8 @@ TEST_F(WorkbookFormulas, ARenamedSheetIsRenamedInEveryFormulaNameValidationAndCh
 }
 
 // The per-object sheets report copies the form sheet and deletes it: what
-// named it is #REF!, the copy keeps its own print area.
+// named it is #REF!, the copy keeps its own print area and its chart, which
+// shows the copy's cells.
 TEST_F(WorkbookFormulas, ADeletedSheetLeavesRefErrorsAndTheCopyKeepsItsNames) {
   auto book = TovWorkbook::Open(MakeFormulaForm(FormShape::Gnumeric));
   TovWorksheet copy = book->CopySheet(1, 1);
@@ -202,7 +203,7 @@ TEST_F(WorkbookFormulas, ADeletedSheetLeavesRefErrorsAndTheCopyKeepsItsNames) {
             "表紙 | SCH.T1 | _xlnm.Print_Area1=SCH.T1!$A$1:$G$7 | _xlnm.Print_Titles1=SCH.T1!$2:$2 | 合計=#REF!\n"
             "=COUNTA(#REF!) | =#REF! | =合計 | =\"一覧!\"&#REF!\n"
             "#REF!>0 | #REF!\n"
-            "#REF!");
+            "SCH.T1!$D$3:$D$6");
 }
 
 // Every way the program writes over a cell keeps the formulas of the other

@@ -197,26 +197,32 @@ TEST_F(Workbook, AFailedSaveKeepsTheOldTarget) {
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target.xlsx"});
 }
 
-// A new workbook and the folders made for it are the user's alone from the
-// first byte, whatever the umask; a replaced file keeps its own permissions.
-TEST_F(Workbook, NewFilesAndFoldersAreTheUsersAloneAndAReplacedFileKeepsItsMode) {
-  constexpr mode_t kOpenUmask = 0;
+// A new workbook is a document like any other: it takes the umask; the
+// folders made for it are the user's alone; a replaced file keeps its own
+// permissions.
+TEST_F(Workbook, NewFilesTakeTheUmaskFoldersAreTheUsersAloneAndAReplacedFileKeepsItsMode) {
   constexpr mode_t kKeptMode = 0640;
   constexpr mode_t kPermissionBits = 0777;
-  const mode_t saved = ::umask(kOpenUmask);
-  const std::string path = Path("made/for/it/new.xlsx");
-  TovWorkbook::Add()->SaveAs(path);
   const auto modeOf = [](const std::string& name) {
     struct stat info {};
     return ::stat(name.c_str(), &info) == 0 ? info.st_mode & kPermissionBits : kPermissionBits + 1;
   };
-  EXPECT_EQ(modeOf(path), 0600u);
-  EXPECT_EQ(modeOf(Path("made")), 0700u);
-  EXPECT_EQ(modeOf(Path("made/for/it")), 0700u);
-  ASSERT_EQ(::chmod(path.c_str(), kKeptMode), 0);
-  TovWorkbook::Add()->SaveAs(path);
-  EXPECT_EQ(modeOf(path), kKeptMode);
-  ::umask(saved);
+  const struct {
+    mode_t umask, file;
+  } cases[] = {{0, 0666}, {022, 0644}, {077, 0600}};
+  for (const auto& c : cases) {
+    const mode_t saved = ::umask(c.umask);
+    const std::string folder = "made" + std::to_string(c.umask);
+    const std::string path = Path(folder + "/for/it/new.xlsx");
+    TovWorkbook::Add()->SaveAs(path);
+    EXPECT_EQ(modeOf(path), c.file) << c.umask;
+    EXPECT_EQ(modeOf(Path(folder)), 0700u);
+    EXPECT_EQ(modeOf(Path(folder + "/for/it")), 0700u);
+    ASSERT_EQ(::chmod(path.c_str(), kKeptMode), 0);
+    TovWorkbook::Add()->SaveAs(path);
+    EXPECT_EQ(modeOf(path), kKeptMode);
+    ::umask(saved);
+  }
 }
 
 TEST_F(Workbook, XlsFilesAndForbiddenSheetNamesAreRefused) {
@@ -271,6 +277,11 @@ TEST_F(Workbook, TextsXmlCannotHoldAreEscapedAndSheetNamesWithThemRefused) {
       {"cut\xE6\xBC", "cut\uFFFD\uFFFD", "cut\uFFFD\uFFFD"},
       {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD", "\uFFFD\uFFFD\uFFFD"},
       {"漢字\U0001F600\uFFFD", "漢字\U0001F600\uFFFD", "漢字\U0001F600\uFFFD"},
+      // An escape the text itself spells, whole or closed by the escape of
+      // the character after it, is kept from being read as one.
+      {"_x0041_", "_x0041_", "_x005F_x0041_"},
+      {"_x0041\x01", "_x0041\x01", "_x005F_x0041_x0001_"},
+      {"a_x0041\x01_x0042_", "a_x0041\x01_x0042_", "a_x005F_x0041_x0001__x005F_x0042_"},
   };
   auto book = TovWorkbook::Add();
   TovWorksheet sheet = book->ActiveSheet();
