@@ -713,6 +713,94 @@ TEST_F(StandinTest, RefusesValuesTheirColumnsTypeCannotHold) {
   }
 }
 
+// Dates and times hold to the calendar and the clock; an exact number is
+// kept as its column keeps it: an integer column's rounded to an integer, a
+// DECIMAL's to its scale, half away from zero. Written as a literal, bound,
+// or updated, and only in the table written (another schema has one of
+// the same name).
+TEST_F(StandinTest, KeepsDatesOnTheCalendarAndExactNumbersAsTheirColumnsHoldThem) {
+  auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  for (const char* schema : {"S1", "S2"}) {
+    Exec(*session, std::string("CREATE SCHEMA ") + schema);
+    ExecDescribed(*session, std::string("CREATE TABLE ") + schema +
+                                ".K (ID INTEGER, DT DATE, TI TIME, TM TIMESTAMP, I INTEGER, S SMALLINT, "
+                                "D DECIMAL(5,2), N NUMERIC(4))");
+  }
+  Exec(*session, "INSERT INTO S2.K (ID, I, D) VALUES (1, 7, 7.5)");
+  const char kNotOfType[] = "JYP5017E";
+  const char kOutOfRange[] = "JYP5016E";
+  struct Case {
+    const char* column;
+    QVariant value;
+    const char* kept;     // as read back; empty: refused
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"DT", "2024-02-29", "2024-02-29", ""},
+      {"DT", "2023-02-29", "", kNotOfType},
+      {"DT", "2024-02-30", "", kNotOfType},
+      {"DT", "1900-02-29", "", kNotOfType},
+      {"DT", "2000-02-29", "2000-02-29", ""},
+      {"DT", "2023-13-45", "", kNotOfType},
+      {"DT", "2023-04-31", "", kNotOfType},
+      {"DT", "0000-01-01", "", kNotOfType},
+      {"DT", "9999-12-31", "9999-12-31", ""},
+      {"TI", "23:59:59", "23:59:59", ""},
+      {"TI", "25:61", "", kNotOfType},
+      {"TI", "12:60", "", kNotOfType},
+      {"TI", "12:00:60", "", kNotOfType},
+      {"TM", "2024-00-00 99:99:99", "", kNotOfType},
+      {"TM", "2024-12-31 24:00:00", "", kNotOfType},
+      {"TM", "2024-12-31 00:00:00.5", "2024-12-31 00:00:00.5", ""},
+      {"I", 2.5, "3", ""},
+      {"I", ".51", "1", ""},
+      {"I", "-2.5", "-3", ""},
+      {"I", 2.4999, "2", ""},
+      {"I", 2147483647.4, "2147483647", ""},
+      {"I", 2147483647.5, "", kOutOfRange},
+      {"S", "-32768.4", "-32768", ""},
+      {"D", 1.005, "1.01", ""},
+      {"D", "-2.675", "-2.68", ""},
+      {"D", "999.994", "999.99", ""},
+      {"D", "999.995", "", kOutOfRange},
+      {"N", 12.5, "13", ""},
+  };
+  int id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " = " + c.value.toString().toStdString());
+    ++id;
+    const std::string column = c.column;
+    // Inserted with the value bound, then updated to it as a literal.
+    const std::string inserted = ErrorOf(
+        [&] { Query(*session, "INSERT INTO S1.K (ID, " + column + ") VALUES (?, ?)", {id, c.value}); });
+    Exec(*session, "INSERT INTO S1.K (ID) VALUES (" + std::to_string(-id) + ")");
+    const QString literal = c.value.typeId() == QMetaType::QString ? "'" + c.value.toString() + "'"
+                                                                   : QString::number(c.value.toDouble(), 'g', 17);
+    const std::string updated = ErrorOf([&] {
+      Exec(*session, "UPDATE S1.K SET " + column + " = " + literal.toStdString() + " WHERE ID = " +
+                         std::to_string(-id));
+    });
+    const Rows read = Query(*session, "SELECT " + column + ", typeof(" + column + ") FROM S1.K WHERE ID IN (" +
+                                          std::to_string(id) + ", " + std::to_string(-id) + ")");
+    if (*c.kept) {
+      EXPECT_EQ(inserted, "");
+      EXPECT_EQ(updated, "");
+      ASSERT_EQ(read.size(), 2u);
+      for (const std::vector<std::string>& row : read) {
+        EXPECT_EQ(row[0], c.kept);
+        if (column == "I" || column == "S" || column == "N") {
+          EXPECT_EQ(row[1], "integer");
+        }
+      }
+    } else {
+      EXPECT_NE(inserted.find(c.refusal), std::string::npos) << inserted;
+      EXPECT_NE(updated.find(c.refusal), std::string::npos) << updated;
+      EXPECT_EQ(read, (Rows{{"", "null"}}));
+    }
+  }
+  EXPECT_EQ(Query(*session, "SELECT ID, I, D FROM S2.K"), (Rows{{"1", "7", "7.5"}}));
+}
+
 // A length or scale on a type that takes none is refused, as the server
 // refuses it; the table is not made.
 TEST_F(StandinTest, RefusesALengthOnATypeThatTakesNone) {
