@@ -1,6 +1,7 @@
 #include "standin/symfoware/standin.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QElapsedTimer>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include "session_script.h"
 #include "platform/odbcenv.h"
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/sqlite.h"
 
 namespace {
 
@@ -294,6 +296,7 @@ TEST_F(StandinTest, WordsUnknownTablesAndColumnsAsTheServer) {
 // so, with where the first ends, never with SQLite's "not an error".
 TEST_F(StandinTest, RefusesSeveralStatementsSayingSoWithWhereTheFirstEnds) {
   auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  const std::string kNoStatement = "JYP3012E 実行する文がありません。注釈と空白だけのテキストは実行できません";
   const std::string table = "RDBII_SYSTEM.RDBII_ASSISTTABLE";
   const auto Several = [](int line, size_t column) {
     return "JYP3010E 複数のSQL文を1つの文として実行することはできません: " + std::to_string(line) + " 行 " +
@@ -308,6 +311,13 @@ TEST_F(StandinTest, RefusesSeveralStatementsSayingSoWithWhereTheFirstEnds) {
       {"SELECT '漢字'\r\nFROM " + table + " ;\r\nSELECT 2 FROM " + table, Several(2, 7 + table.size())},
       {"SELECT 1 FROM " + table + ";  \r\n", ""},
       {"SELECT 1 FROM " + table, ""},
+      // Comments after the statement are none of a second one; a text of
+      // comments alone holds no statement at all.
+      {"SELECT 1 FROM " + table + " -- end of script", ""},
+      {"SELECT 1 FROM " + table + ";\r\n-- end\r\n/* and; more */\r\n", ""},
+      {"SELECT 1 FROM " + table + "; SELECT 2 FROM " + table + " -- end", Several(1, 15 + table.size())},
+      {"-- end of script", kNoStatement},
+      {"/* SELECT 1; */\r\n-- nothing else\r\n", kNoStatement},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -711,6 +721,67 @@ TEST_F(StandinTest, RefusesValuesTheirColumnsTypeCannotHold) {
       }
     }
   }
+}
+
+// A statement run as the program runs it: rewritten, handed to the
+// session first, then to SQLite; its failure as the session words it.
+std::string ProgramRunError(platform::SqlSession& session, const std::string& sql) {
+  const std::string text = session.Rewrite(sql);
+  try {
+    if (session.Intercept(text)) return "";
+  } catch (const platform::SqlError& e) {
+    return e.what();
+  }
+  QSqlQuery q(session.Database());
+  return q.exec(QString::fromStdString(text)) ? "" : session.ErrorText(q);
+}
+
+// A lock waited for in vain names the statement that waited and the session
+// holding the lock; a COMMIT or ROLLBACK sent as a statement ends the open
+// transaction as a server's does, and with none open is no error.
+TEST_F(StandinTest, WordsALockWaitedForInVainAndTakesCommitsOfScripts) {
+  auto holder = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  Exec(*holder, "CREATE SCHEMA S1");
+  ExecDescribed(*holder, "CREATE TABLE S1.L (A INTEGER)");
+  auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  // The server's wait, cut short for the test.
+  constexpr int kWaitMillis = 50;
+  sqlite3_busy_timeout(symfoware::SqliteHandle(waiter->Database()), kWaitMillis);
+
+  ASSERT_TRUE(holder->Database().transaction());
+  EXPECT_EQ(ProgramRunError(*holder, "INSERT INTO S1.L VALUES (1)"), "");
+  const std::string locked = ProgramRunError(*waiter, "INSERT INTO S1.L VALUES (2)");
+  EXPECT_EQ(locked,
+            "[Symfoware Stand-in] JYP5006E 他のトランザクションが占有している資源を待ちましたが、待ち時間を超えました。"
+            "待っていた文: INSERT INTO S1.L VALUES (2) / 占有しているセッション: 利用者 ADMIN (最後に実行した文: "
+            "INSERT INTO S1.L VALUES (1))");
+
+  // A script's COMMIT: the rows are the other session's to see, and the
+  // connection's transaction goes on.
+  EXPECT_EQ(ProgramRunError(*holder, "COMMIT"), "");
+  EXPECT_EQ(Query(*waiter, "SELECT COUNT(*) FROM S1.L"), Rows{{"1"}});
+  EXPECT_EQ(ProgramRunError(*holder, "INSERT INTO S1.L VALUES (3)"), "");
+  EXPECT_EQ(ProgramRunError(*holder, "rollback work;"), "");
+  EXPECT_TRUE(holder->Database().commit()) << holder->Database().lastError().text().toStdString();
+  EXPECT_EQ(Query(*waiter, "SELECT A FROM S1.L"), Rows{{"1"}});
+  // Nothing open: nothing to end, and no error.
+  for (const char* end : {"COMMIT", "ROLLBACK", "Commit Work ;"}) EXPECT_EQ(ProgramRunError(*holder, end), "") << end;
+  // Another process's lock: its holder is not known here.
+  holder.reset();
+  QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other-process");
+  {
+    other.setDatabaseName(QString::fromStdString(odbc_.Path("ORVTEST") + "/S1.sqlite"));
+    ASSERT_TRUE(other.open());
+    QSqlQuery hold(other);
+    ASSERT_TRUE(hold.exec("BEGIN IMMEDIATE"));
+    EXPECT_NE(ProgramRunError(*waiter, "INSERT INTO S1.L VALUES (4)")
+                  .find("/ 占有しているセッション: 不明 (このプロセスのセッションではありません)"),
+              std::string::npos);
+    ASSERT_TRUE(hold.exec("ROLLBACK"));
+    other.close();
+  }
+  other = QSqlDatabase();
+  QSqlDatabase::removeDatabase("other-process");
 }
 
 // Dates and times hold to the calendar and the clock; an exact number is
