@@ -151,6 +151,40 @@ TEST_F(ObjectComparison, TwoSchemasOfOneConnectionCompareWithoutSchemaNames) {
   EXPECT_EQ(env.Dialogs().unanswered, 0);
 }
 
+// A column added on one side, in each way a user writes it, makes the
+// tables differ: the comparison reads the catalogue the ALTER kept.
+TEST_F(ObjectComparison, AColumnAddedOnOneSideMakesTheTablesDiffer) {
+  TfrmComp* form = OpenFromMenu();
+  ASSERT_NE(form, nullptr);
+  form->chkOnly1->setChecked(false);
+  form->chkOnly2->setChecked(false);
+  const auto sameRow = [&] {
+    for (const TCompRow& row : form->Rows())
+      if (row.Name == "SAME" && row.Type == "TABLE") return CompResultText(row.Result);
+    return std::string("(no row)");
+  };
+  Compare(*form, second, "S", "S");
+  EXPECT_EQ(sameRow(), "内容一致");
+  struct Case {
+    const char* added;     // on the second side
+    const char* balanced;  // on the first side, to compare alike again
+  };
+  const Case cases[] = {
+      {"ALTER TABLE S.SAME ADD C INTEGER", "ALTER TABLE S.SAME ADD(C INTEGER)"},
+      {"ALTER TABLE S.SAME ADD COLUMN D CHAR(2)", "ALTER TABLE S.SAME\r\nADD(D CHAR(2))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.added);
+    second->ExecSQL(c.added);
+    Compare(*form, second, "S", "S");
+    EXPECT_EQ(sameRow(), "内容不一致");
+    first->ExecSQL(c.balanced);
+    Compare(*form, second, "S", "S");
+    EXPECT_EQ(sameRow(), "内容一致");
+  }
+  EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
 TEST_F(ObjectComparison, RefusesTheSamePlaceWithTheFocusOnTheFirstSchema) {
   TfrmComp* form = OpenFromMenu();
   ASSERT_NE(form, nullptr);
