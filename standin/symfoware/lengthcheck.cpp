@@ -96,13 +96,15 @@ std::string_view TextOf(sqlite3_value* value) {
 // The significant digits a double holds for certain: its decimal text to
 // this many digits is the number the user wrote.
 constexpr int kSignificantDigits = std::numeric_limits<double>::digits10;
+// Room for the rest of "d.dddde+xxx": the point, the exponent and the end.
+constexpr int kExponentRoom = 16;
 
 // `value` rounded to `scale` digits after the point, half away from zero,
 // as its decimal text reads: 1.005 becomes 1.01 although its binary value
 // lies a little below.
 double RoundedTo(double value, long long scale) {
   if (!std::isfinite(value)) return value;
-  char text[kSignificantDigits + 16];
+  char text[kSignificantDigits + kExponentRoom];
   // "d.dddde+x": the digits, then the power of ten of the first.
   std::snprintf(text, sizeof text, "%.*e", kSignificantDigits - 1, std::fabs(value));
   std::string digits(1, text[0]);
@@ -119,13 +121,22 @@ double RoundedTo(double value, long long scale) {
   return value < 0 ? -magnitude : magnitude;
 }
 
+// Whether an integer column can hold `rounded` as an integer: SQLite's
+// integers end at 2^63, a number beyond stays as it is.
+bool HeldAsInteger(double rounded) {
+  return std::fabs(rounded) < static_cast<double>(std::numeric_limits<sqlite3_int64>::max());
+}
+
 // Whether a value is as its column of `scale` keeps it: no number with
-// more digits after its point, none at all in a column of scale 0.
+// more digits after its point, none at all in a column of scale 0 (unless
+// no integer can hold it). Rounding a value that does not fit makes one
+// that does, so a row is rewritten once.
 bool Fits(sqlite3_value* value, sqlite3_int64 scale) {
   if (sqlite3_value_type(value) != SQLITE_FLOAT) return true;
-  if (scale == 0) return false;
   const double d = sqlite3_value_double(value);
-  return RoundedTo(d, scale) == d;
+  const double rounded = RoundedTo(d, scale);
+  if (scale == 0) return !HeldAsInteger(rounded);
+  return rounded == d;
 }
 
 // STANDIN_FITS(value, scale, ...): 1 when every value fits its column.
@@ -140,9 +151,7 @@ void FitValue(sqlite3_context* context, int, sqlite3_value** argv) {
   const sqlite3_int64 scale = sqlite3_value_int64(argv[1]);
   if (Fits(argv[0], scale)) return sqlite3_result_value(context, argv[0]);
   const double rounded = RoundedTo(sqlite3_value_double(argv[0]), scale);
-  // An integer beyond SQLite's is refused by its column's range anyway.
-  const bool integer = scale == 0 && std::fabs(rounded) < static_cast<double>(std::numeric_limits<sqlite3_int64>::max());
-  if (integer) return sqlite3_result_int64(context, static_cast<sqlite3_int64>(rounded));
+  if (scale == 0) return sqlite3_result_int64(context, static_cast<sqlite3_int64>(rounded));
   sqlite3_result_double(context, rounded);
 }
 

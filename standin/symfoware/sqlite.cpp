@@ -27,7 +27,7 @@ const char kNoStatement[] = "JYP3012E 実行する文がありません。注釈
 const char kNoTransaction[] = "JYP3503E 確定または取り消しの対象となるトランザクションがありません";
 // SQLite's text of a call that did not fail: the refusal was Qt's.
 const char kNoSqliteError[] = "not an error";
-const std::string_view kLockTexts[] = {"database is locked", "database table is locked"};
+const std::string_view kLockTexts[] = {kSqliteLockText, "database table is locked"};
 }  // namespace
 
 QSqlDatabase AddSqliteConnection() { return QSqlDatabase::addDatabase(kSqliteDriver, platform::NewConnectionName()); }
@@ -80,7 +80,7 @@ std::string ServerErrorText(const std::string& sqliteText) {
     const char* server;
   };
   static constexpr Whole kWholeTexts[] = {
-      {"database is locked", kLockWait},
+      {kSqliteLockText, kLockWait},
       {"database table is locked", kLockWait},
       {"cannot commit - no transaction is active", kNoTransaction},
       {"cannot rollback - no transaction is active", kNoTransaction},

@@ -33,6 +33,8 @@ std::string FailureText(const QSqlError& error);
 // the statement that waited and the session that holds the lock, as far as
 // it is known.
 std::string LockRefusal(const std::string& statement, const std::string& holder);
+// SQLite's text of a lock waited for in vain.
+inline constexpr char kSqliteLockText[] = "database is locked";
 // Whether SQLite's text says a lock was waited for in vain.
 bool IsLockFailure(const std::string& sqliteText);
 

@@ -369,8 +369,14 @@ class StandinSession : public platform::SqlSession {
           !upkeep_->Role(sql) && !upkeep_->User(sql))
         return false;
     } catch (const SqlError& e) {
-      Journalize({sql, {}, -1, e.what()});
+      // A lock the catalogue's own statements met names the statement
+      // that waited and its holder, as any other.
+      const std::string what = e.what();
+      const bool bareLock = what == kSqliteLockText || what == StandinMessage(ServerErrorText(kSqliteLockText));
+      const std::string message = bareLock ? Worded(kSqliteLockText, sql) : what;
+      Journalize({sql, {}, -1, message});
       trace_.Write(sql, trace_.Elapsed(), {});
+      if (bareLock) throw SqlError(message);
       throw;
     }
     Journalize({sql, {}, -1, {}});

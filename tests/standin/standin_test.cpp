@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 #include "odbc_fixture.h"
@@ -558,11 +559,18 @@ TEST(SampleDataSource, BuildsFromTheScriptAndListsEveryKindOfObject) {
   BuildSample(odbc);
   if (HasFatalFailure()) return;
 
-  // The set-up registered the data source with the stand-in driver.
-  auto sources = platform::ListOdbcDataSources();
-  ASSERT_EQ(sources.size(), 1u);
-  EXPECT_EQ(sources[0].name, "ORVSAMPLE");
-  EXPECT_NE(sources[0].description.find("Symfoware"), std::string::npos);
+  // The set-up registered the data source with the stand-in driver, beside
+  // the data sources the configuration named before.
+  const auto sources = platform::ListOdbcDataSources();
+  const auto named = [&](const char* name) {
+    return std::count_if(sources.begin(), sources.end(), [&](const auto& s) { return s.name == name; });
+  };
+  ASSERT_EQ(named("ORVSAMPLE"), 1);
+  EXPECT_EQ(named("ORVTEST"), 1);
+  for (const auto& source : sources)
+    if (source.name == "ORVSAMPLE") {
+      EXPECT_NE(source.description.find("Symfoware"), std::string::npos);
+    }
 
   auto session = symfoware::OpenStandinSession("ORVSAMPLE", "ORVUSER", "orvuser");
   auto count = [&](const std::string& table) {
@@ -755,6 +763,10 @@ TEST_F(StandinTest, WordsALockWaitedForInVainAndTakesCommitsOfScripts) {
             "[Symfoware Stand-in] JYP5006E 他のトランザクションが占有している資源を待ちましたが、待ち時間を超えました。"
             "待っていた文: INSERT INTO S1.L VALUES (2) / 占有しているセッション: 利用者 ADMIN (最後に実行した文: "
             "INSERT INTO S1.L VALUES (1))");
+  // The same for a statement the catalogue runs itself.
+  EXPECT_NE(ProgramRunError(*waiter, "ALTER TABLE S1.L ADD(B INTEGER)")
+                .find("待っていた文: ALTER TABLE S1.L ADD(B INTEGER) / 占有しているセッション: 利用者 ADMIN"),
+            std::string::npos);
 
   // A script's COMMIT: the rows are the other session's to see, and the
   // connection's transaction goes on.
