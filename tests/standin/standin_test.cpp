@@ -744,6 +744,34 @@ std::string ProgramRunError(platform::SqlSession& session, const std::string& sq
   return q.exec(QString::fromStdString(text)) ? "" : session.ErrorText(q);
 }
 
+// What SQLite or Qt's driver says reaches the user in the server's words
+// and with a code, never as SQLite's own text.
+TEST(StandinMessages, SqliteAndDriverTextsAreWordedAsTheServers) {
+  struct Case {
+    QSqlError error;  // driver text, database text
+    const char* worded;
+  };
+  const Case cases[] = {
+      {QSqlError("Unable to execute statement", "database is locked"),
+       "JYP5006E 他のトランザクションが占有している資源を待ちましたが、待ち時間を超えました"},
+      {QSqlError("Unable to commit transaction", "cannot commit - no transaction is active"),
+       "JYP3503E 確定または取り消しの対象となるトランザクションがありません"},
+      {QSqlError("Unable to rollback transaction", "cannot rollback - no transaction is active"),
+       "JYP3503E 確定または取り消しの対象となるトランザクションがありません"},
+      {QSqlError("Unable to fetch row", "No query"),
+       "JYP3012E 実行する文がありません。注釈と空白だけのテキストは実行できません"},
+      {QSqlError("Unable to execute multiple statements at a time", "not an error"),
+       "JYP3010E 複数のSQL文を1つの文として実行することはできません"},
+      {QSqlError("Unable to execute statement", "no such table: S1.T"),
+       "JYP7202E ORA-00942: 表またはビューが存在しません: S1.T"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error.databaseText().toStdString());
+    const std::string worded = symfoware::ServerErrorText(symfoware::FailureText(c.error));
+    EXPECT_EQ(worded, c.worded);
+  }
+}
+
 // A lock waited for in vain names the statement that waited and the session
 // holding the lock; a COMMIT or ROLLBACK sent as a statement ends the open
 // transaction as a server's does, and with none open is no error.
