@@ -44,7 +44,7 @@ const QString kFitInsertTrigger = QStringLiteral("STANDIN_LENGTH_FIT_INSERT ");
 const QString kFitUpdateTrigger = QStringLiteral("STANDIN_LENGTH_FIT_UPDATE ");
 // The fit functions' arguments per column: its value and its scale.
 constexpr int kFitArguments = 2;
-// What both trigger names start with.
+// What every trigger name of the checks starts with.
 const QString kTriggerPrefix = QStringLiteral("STANDIN_LENGTH_");
 const char* const kNationalCodes[] = {"CN", "NV"};
 // The check function's arguments: the table, then for each column its
