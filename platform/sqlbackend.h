@@ -116,6 +116,9 @@ class SqlSession {
   // The message of the failed query's statement as the backend's server
   // words it.
   virtual std::string ErrorText(const QSqlQuery& query) const;
+  // The same for a failed BEGIN, COMMIT or ROLLBACK (`statement`) of the
+  // connection's own transaction.
+  virtual std::string TransactionErrorText(const QSqlError& error, const char* statement) const;
   // A statement ran or failed: its text as the program wrote it, its values
   // in order and the query that ran it (the stand-in journals it).
   virtual void Executed(const std::string& sql, const std::vector<QVariant>& values, const QSqlQuery& query);

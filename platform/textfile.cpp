@@ -106,9 +106,8 @@ bool EndsWithInAnyCase(std::string_view name, std::string_view suffix) {
   return std::equal(end.begin(), end.end(), suffix.begin(), [&](char a, char b) { return lower(a) == lower(b); });
 }
 
-// The open regular file of `size` bytes into `text`, whose room is used
-// again: what it held is written over, and only bytes past its present size
-// are zeroed, which are this file's own. 0, or the system's error number.
+}  // namespace
+
 int ReadOpenFile(int fd, size_t size, std::string& text) {
   const size_t room = size + kEndProbe;
   if (text.size() < room) {
@@ -118,21 +117,20 @@ int ReadOpenFile(int fd, size_t size, std::string& text) {
     text.resize(room);
   }
   size_t filled = 0;
+  // Only a read that gives nothing ends the file: one read may give less
+  // than was asked (at most 2 GiB on Linux, a network file system's share,
+  // a pipe's), and the file may have grown or shrunk since its size was read.
   for (;;) {
     if (text.size() == filled) text.resize(filled + static_cast<size_t>(kQuietBlockSize));
     const ssize_t read = ::read(fd, text.data() + filled, text.size() - filled);
     if (read < 0 && errno == EINTR) continue;
     if (read < 0) return errno;
+    if (read == 0) break;
     filled += static_cast<size_t>(read);
-    // A file that gave no more than its size has ended, the probe's room
-    // left unfilled; one that grew is read until a read gives nothing.
-    if (read == 0 || filled <= size) break;
   }
   text.resize(filled);
   return 0;
 }
-
-}  // namespace
 
 struct TFolderFiles::TState {
   std::string Folder;

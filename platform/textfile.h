@@ -82,6 +82,13 @@ class TFolderFiles {
   struct TState;
   std::unique_ptr<TState> state_;
 };
+// The open file `fd` from where it stands to its end into `text`, whose
+// room is used again: what it held is written over and only bytes past its
+// present size are zeroed. `size` (the file's size as last read) only
+// sizes the room: reading goes on until a read gives nothing, however
+// little one read gives. 0, or the system's error number.
+int ReadOpenFile(int fd, size_t size, std::string& text);
+
 // True when the file's first block holds a NUL byte, which no text file
 // does: the file is most likely not text. Throws as ReadTextFile.
 bool StartsAsBinary(const std::string& path);

@@ -66,7 +66,7 @@ platform::SqlSession& TovSQLConnection::Session() {
 void TovSQLConnection::BeginTrans() {
   QSqlDatabase& db = Session().Database();
   if (inTransaction_) throw EDatabaseError(kInTransaction);
-  if (!db.transaction()) throw EDatabaseError(platform::SqlErrorText(db.lastError()));
+  if (!db.transaction()) throw EDatabaseError(Session().TransactionErrorText(db.lastError(), "BEGIN"));
   inTransaction_ = true;
 }
 
@@ -81,7 +81,7 @@ void TovSQLConnection::CommitTrans() {
   // A commit that fails ends the transaction on the server: the connection
   // must not go on as if one were open. A server that kept it open (SQLite
   // after some errors) is told to drop it; that it has none is no news.
-  const std::string message = platform::SqlErrorText(db.lastError());
+  const std::string message = Session().TransactionErrorText(db.lastError(), "COMMIT");
   inTransaction_ = false;
   db.rollback();
   throw EDatabaseError(message);
@@ -92,7 +92,7 @@ void TovSQLConnection::RollbackTrans() {
   if (!inTransaction_) throw EDatabaseError(kNoTransaction);
   // Whether or not the server could roll back, the transaction is over.
   inTransaction_ = false;
-  if (!db.rollback()) throw EDatabaseError(platform::SqlErrorText(db.lastError()));
+  if (!db.rollback()) throw EDatabaseError(Session().TransactionErrorText(db.lastError(), "ROLLBACK"));
 }
 
 // ---- TovSQLQuery ----

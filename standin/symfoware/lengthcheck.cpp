@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -28,7 +31,20 @@ namespace {
 const char kCheckFunction[] = "STANDIN_LENGTHS";
 const QString kInsertTrigger = QStringLiteral("STANDIN_LENGTH_INSERT ");
 const QString kUpdateTrigger = QStringLiteral("STANDIN_LENGTH_UPDATE ");
-// What both trigger names start with.
+// A number is kept as its exact column keeps it: an integer column holds
+// integers, a DECIMAL or NUMERIC column no more digits after its point than
+// its scale; the digits past it are rounded, half away from zero, as the
+// server rounds them. SQLite's triggers cannot change the row they fire
+// for, nor write a table named with its schema, so a row that does not fit
+// is rewritten after its write by a statement of its own.
+const char kFitsFunction[] = "STANDIN_FITS";
+const char kFitFunction[] = "STANDIN_FIT";
+const char kRefitFunction[] = "STANDIN_REFIT";
+const QString kFitInsertTrigger = QStringLiteral("STANDIN_LENGTH_FIT_INSERT ");
+const QString kFitUpdateTrigger = QStringLiteral("STANDIN_LENGTH_FIT_UPDATE ");
+// The fit functions' arguments per column: its value and its scale.
+constexpr int kFitArguments = 2;
+// What every trigger name of the checks starts with.
 const QString kTriggerPrefix = QStringLiteral("STANDIN_LENGTH_");
 const char* const kNationalCodes[] = {"CN", "NV"};
 // The check function's arguments: the table, then for each column its
@@ -62,6 +78,7 @@ struct TOtherType {
 constexpr TOtherType kOtherTypes[] = {{"FL", kCheckNumber}, {"RE", kCheckNumber}, {"DP", kCheckNumber},
                                       {"DT", kCheckDate},   {"TI", kCheckTime},   {"TM", kCheckTimestamp}};
 constexpr double kRadix = 10.0;
+constexpr int kDecimalBase = 10;
 constexpr unsigned char kContinuationMask = 0xC0;
 constexpr unsigned char kContinuationBits = 0x80;
 
@@ -76,6 +93,88 @@ std::string_view TextOf(sqlite3_value* value) {
   return {text ? text : "", static_cast<size_t>(sqlite3_value_bytes(value))};
 }
 
+// The significant digits a double holds for certain: its decimal text to
+// this many digits is the number the user wrote.
+constexpr int kSignificantDigits = std::numeric_limits<double>::digits10;
+// Room for the rest of "d.dddde+xxx": the point, the exponent and the end.
+constexpr int kExponentRoom = 16;
+
+// `value` rounded to `scale` digits after the point, half away from zero,
+// as its decimal text reads: 1.005 becomes 1.01 although its binary value
+// lies a little below.
+double RoundedTo(double value, long long scale) {
+  if (!std::isfinite(value)) return value;
+  char text[kSignificantDigits + kExponentRoom];
+  // "d.dddde+x": the digits, then the power of ten of the first.
+  std::snprintf(text, sizeof text, "%.*e", kSignificantDigits - 1, std::fabs(value));
+  std::string digits(1, text[0]);
+  digits.append(text + 2, kSignificantDigits - 1);
+  const long long power = std::strtoll(std::strchr(text, 'e') + 1, nullptr, kDecimalBase);
+  // How many of the digits stay before the rounding.
+  const long long kept = power + 1 + scale;
+  if (kept >= kSignificantDigits) return value;
+  if (kept < 0) return 0.0;
+  long long whole = kept == 0 ? 0 : std::stoll(digits.substr(0, static_cast<size_t>(kept)));
+  if (digits[static_cast<size_t>(kept)] >= '5') ++whole;
+  const std::string rounded = std::to_string(whole) + 'e' + std::to_string(-scale);
+  const double magnitude = std::strtod(rounded.c_str(), nullptr);
+  return value < 0 ? -magnitude : magnitude;
+}
+
+// Whether an integer column can hold `rounded` as an integer: SQLite's
+// integers end at 2^63, a number beyond stays as it is.
+bool HeldAsInteger(double rounded) {
+  return std::fabs(rounded) < static_cast<double>(std::numeric_limits<sqlite3_int64>::max());
+}
+
+// Whether a value is as its column of `scale` keeps it: no number with
+// more digits after its point, none at all in a column of scale 0 (unless
+// no integer can hold it). Rounding a value that does not fit makes one
+// that does, so a row is rewritten once.
+bool Fits(sqlite3_value* value, sqlite3_int64 scale) {
+  if (sqlite3_value_type(value) != SQLITE_FLOAT) return true;
+  const double d = sqlite3_value_double(value);
+  const double rounded = RoundedTo(d, scale);
+  if (scale == 0) return !HeldAsInteger(rounded);
+  return rounded == d;
+}
+
+// STANDIN_FITS(value, scale, ...): 1 when every value fits its column.
+void FitsValues(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  for (int at = 0; at + kFitArguments <= argc; at += kFitArguments)
+    if (!Fits(argv[at], sqlite3_value_int64(argv[at + 1]))) return sqlite3_result_int(context, 0);
+  sqlite3_result_int(context, 1);
+}
+
+// STANDIN_FIT(value, scale): the value as its column keeps it.
+void FitValue(sqlite3_context* context, int, sqlite3_value** argv) {
+  const sqlite3_int64 scale = sqlite3_value_int64(argv[1]);
+  if (Fits(argv[0], scale)) return sqlite3_result_value(context, argv[0]);
+  const double rounded = RoundedTo(sqlite3_value_double(argv[0]), scale);
+  if (scale == 0) return sqlite3_result_int64(context, static_cast<sqlite3_int64>(rounded));
+  sqlite3_result_double(context, rounded);
+}
+
+// STANDIN_REFIT(update, rowid): runs the UPDATE of one row (its rowid the
+// one marker) that makes its values fit; its failure, the range check of a
+// rounded value among others, fails the write that fired it.
+void RefitRow(sqlite3_context* context, int, sqlite3_value** argv) {
+  sqlite3* db = sqlite3_context_db_handle(context);
+  sqlite3_stmt* update = nullptr;
+  int rc = sqlite3_prepare_v2(db, reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), -1, &update, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_value(update, 1, argv[1]);
+    rc = sqlite3_step(update);
+  }
+  if (rc == SQLITE_OK || rc == SQLITE_DONE) {
+    sqlite3_finalize(update);
+    return sqlite3_result_null(context);
+  }
+  const std::string message = sqlite3_errmsg(db);
+  sqlite3_finalize(update);
+  sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+}
+
 // Whether a number lies outside its column's type; text that is no number
 // is not a number's to refuse.
 bool OutOfRange(sqlite3_value* value, int kind, sqlite3_int64 limit) {
@@ -86,31 +185,68 @@ bool OutOfRange(sqlite3_value* value, int kind, sqlite3_int64 limit) {
       const sqlite3_int64 n = sqlite3_value_int64(value);
       return n > limit || n < -limit - 1;
     }
-    const double d = sqlite3_value_double(value);
+    // The value as the column keeps it, rounded to an integer.
+    const double d = RoundedTo(sqlite3_value_double(value), 0);
     return d > static_cast<double>(limit) || d < -static_cast<double>(limit) - 1;
   }
   return std::fabs(sqlite3_value_double(value)) >= std::pow(kRadix, static_cast<double>(limit));
 }
 
-// Whether `text` from `at` holds `count` digits, moving past them.
-bool Digits(std::string_view text, size_t& at, size_t count) {
-  for (size_t end = at + count; at < end; ++at)
-    if (at >= text.size() || text[at] < '0' || text[at] > '9') return false;
-  return true;
+// The number `count` digits of `text` from `at` give, moving past them;
+// nothing when they are not all digits.
+std::optional<int> Digits(std::string_view text, size_t& at, size_t count) {
+  int value = 0;
+  for (size_t end = at + count; at < end; ++at) {
+    if (at >= text.size() || text[at] < '0' || text[at] > '9') return std::nullopt;
+    value = value * kDecimalBase + (text[at] - '0');
+  }
+  return value;
 }
 
-// "yyyy-mm-dd".
+// Whether `text` goes on at `at` with `mark`, moving past it.
+bool Mark(std::string_view text, size_t& at, char mark) { return at < text.size() && text[at++] == mark; }
+
+// Whether `value` lies in [first, last].
+bool Within(const std::optional<int>& value, int first, int last) { return value && *value >= first && *value <= last; }
+
+constexpr int kYearDigits = 4;
+constexpr int kLastYear = 9999;
+constexpr int kFieldDigits = 2;
+constexpr int kMonths = 12;
+constexpr int kLastHour = 23;
+constexpr int kLastMinute = 59;
+constexpr int kLastSecond = 59;
+constexpr int kFebruary = 2;
+constexpr int kDaysInMonth[kMonths] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+// The Gregorian calendar's leap years: every fourth, but of the
+// centuries only every fourth.
+constexpr int kLeapEvery = 4;
+constexpr int kCentury = 100;
+constexpr int kLeapCentury = 400;
+
+int DaysIn(int year, int month) {
+  const bool leap = year % kLeapEvery == 0 && (year % kCentury != 0 || year % kLeapCentury == 0);
+  return kDaysInMonth[month - 1] + (month == kFebruary && leap ? 1 : 0);
+}
+
+// "yyyy-mm-dd", a day of the calendar (years 1 to 9999, as the server's).
 bool DatePart(std::string_view text, size_t& at) {
-  return Digits(text, at, 4) && at < text.size() && text[at++] == '-' && Digits(text, at, 2) && at < text.size() &&
-         text[at++] == '-' && Digits(text, at, 2);
+  const std::optional<int> year = Digits(text, at, kYearDigits);
+  if (!Within(year, 1, kLastYear) || !Mark(text, at, '-')) return false;
+  const std::optional<int> month = Digits(text, at, kFieldDigits);
+  if (!Within(month, 1, kMonths) || !Mark(text, at, '-')) return false;
+  return Within(Digits(text, at, kFieldDigits), 1, DaysIn(*year, *month));
 }
 
-// "hh:mm", then ":ss" and a fraction, each if present, to the end.
+// "hh:mm", then ":ss" and a fraction, each if present, to the end: a time
+// of the clock.
 bool TimePart(std::string_view text, size_t& at) {
-  if (!Digits(text, at, 2) || at >= text.size() || text[at++] != ':' || !Digits(text, at, 2)) return false;
+  if (!Within(Digits(text, at, kFieldDigits), 0, kLastHour) || !Mark(text, at, ':') ||
+      !Within(Digits(text, at, kFieldDigits), 0, kLastMinute))
+    return false;
   if (at < text.size() && text[at] == ':') {
     ++at;
-    if (!Digits(text, at, 2)) return false;
+    if (!Within(Digits(text, at, kFieldDigits), 0, kLastSecond)) return false;
     if (at < text.size() && text[at] == '.') {
       ++at;
       const size_t first = at;
@@ -194,6 +330,9 @@ QString Literal(const QString& text) { return '\'' + QString(text).replace('\'',
 struct TTableChecks {
   QStringList Inserted, Updated;  // the check function's column arguments
   QStringList Names;
+  // Exact columns: the fit functions' arguments over NEW, the UPDATE's
+  // assignments, the columns' names.
+  QStringList Fitted, Refits, FittedNames;
 };
 
 // SQLite's limit of a function's arguments leaves room for this many
@@ -209,12 +348,35 @@ QString CheckCalls(const QString& table, const QStringList& columns) {
   return calls.join(", ");
 }
 
+// The fit trigger's condition: whether any value of the row does not fit.
+QString MisfitCondition(const QStringList& columns) {
+  QStringList calls;
+  for (qsizetype at = 0; at < columns.size(); at += kColumnsPerCall)
+    calls.push_back(QString::fromLatin1(kFitsFunction) + '(' + columns.mid(at, kColumnsPerCall).join(", ") + ')');
+  return "NOT (" + calls.join(" AND ") + ')';
+}
+
+// The scale an exact column rounds its numbers to; none for another.
+std::optional<long long> FittedScale(const std::string& code, const QVariant& precision, const QVariant& scale) {
+  for (const TIntegerType& t : kIntegerTypes)
+    if (code == t.Code) return 0;
+  for (const char* d : kDecimalCodes)
+    if (code == d && !precision.isNull()) return scale.toLongLong();
+  return std::nullopt;
+}
+
 }  // namespace
 
 TLengthChecks::TLengthChecks(QSqlDatabase& db) : db_(db) {
   sqlite3* handle = SqliteHandle(db_);
   sqlite3_create_function_v2(handle, kCheckFunction, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, CheckValues,
                              nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(handle, kFitsFunction, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FitsValues,
+                             nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(handle, kFitFunction, kFitArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                             FitValue, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(handle, kRefitFunction, kFitArguments, SQLITE_UTF8, nullptr, RefitRow, nullptr, nullptr,
+                             nullptr);
   // Each catalogue row this session writes may change a declared length.
   sqlite3_update_hook(
       handle,
@@ -324,24 +486,42 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
     // A row updated keeps what it held before the check existed.
     checks.Updated.push_back(head + "CASE WHEN " + value + " IS NOT OLD." + Quoted(column) + " THEN " + value + " END");
     checks.Names.push_back(Quoted(column));
+    if (const std::optional<long long> scale =
+            FittedScale(columns.value(1).toString().toStdString(), columns.value(3), columns.value(4))) {
+      const QString digits = QString::number(*scale);
+      checks.Fitted.push_back(value + ", " + digits);
+      checks.Refits.push_back(Quoted(column) + " = " + kFitFunction + '(' + Quoted(column) + ", " + digits + ')');
+      checks.FittedNames.push_back(Quoted(column));
+    }
   }
   columns.finish();
 
   std::map<QString, QString> wanted;
   const QString insertName = kInsertTrigger + schema + '.' + table;
   const QString updateName = kUpdateTrigger + schema + '.' + table;
+  const QString fitInsertName = kFitInsertTrigger + schema + '.' + table;
+  const QString fitUpdateName = kFitUpdateTrigger + schema + '.' + table;
+  const QString target = Quoted(schema) + '.' + Quoted(table);
   if (!checks.Names.empty()) {
-    const QString target = Quoted(schema) + '.' + Quoted(table);
     wanted[insertName] = "CREATE TEMP TRIGGER " + Quoted(insertName) + " BEFORE INSERT ON " + target + " BEGIN SELECT " +
                          CheckCalls(table, checks.Inserted) + "; END";
     wanted[updateName] = "CREATE TEMP TRIGGER " + Quoted(updateName) + " BEFORE UPDATE OF " + checks.Names.join(", ") +
                          " ON " + target + " BEGIN SELECT " + CheckCalls(table, checks.Updated) + "; END";
   }
+  if (!checks.Fitted.empty()) {
+    const QString refit = QString::fromLatin1(kRefitFunction) + '(' +
+                          Literal("UPDATE " + target + " SET " + checks.Refits.join(", ") + " WHERE rowid = ?") +
+                          ", NEW.rowid)";
+    const QString when = " WHEN " + MisfitCondition(checks.Fitted) + " BEGIN SELECT " + refit + "; END";
+    wanted[fitInsertName] = "CREATE TEMP TRIGGER " + Quoted(fitInsertName) + " AFTER INSERT ON " + target + when;
+    wanted[fitUpdateName] = "CREATE TEMP TRIGGER " + Quoted(fitUpdateName) + " AFTER UPDATE OF " +
+                            checks.FittedNames.join(", ") + " ON " + target + when;
+  }
 
   // A trigger goes with its table's drop and with the rollback of the
   // transaction that made it: whether it exists is read; one not known to
   // be of the wanted text is made anew.
-  for (const QString& name : {insertName, updateName}) {
+  for (const QString& name : {insertName, updateName, fitInsertName, fitUpdateName}) {
     const bool exists =
         Run(db_, "SELECT 1 FROM temp.sqlite_master WHERE type = 'trigger' AND name = ?", {name}).next();
     const auto want = wanted.find(name);

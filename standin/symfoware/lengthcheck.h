@@ -1,7 +1,9 @@
 // Declared character lengths and number ranges, enforced as the server
-// enforces them: a value longer than its column, or a number outside its
+// enforces them: a value longer than its column, a number outside its
 // column's type (SMALLINT, INTEGER, DECIMAL and NUMERIC of a precision and
-// scale), fails its row. SQLite stores any length and any number, so every
+// scale), or a date or time not on the calendar or the clock, fails its
+// row; a number with more digits after its point than its exact column's
+// scale is kept rounded to it, half away from zero. SQLite stores any length and any number, so every
 // table a session writes gets temporary triggers of that session, built
 // from the catalogue's column rows when a statement first writes it (SQLite
 // looks through every temporary trigger when it compiles a write, so only

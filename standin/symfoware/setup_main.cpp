@@ -4,8 +4,9 @@
 //   symfoware-setup ODBC_DIR DATA_SOURCE FOLDER SCRIPT ADMIN/PASSWORD [USER/PASSWORD ...]
 //
 // The administrator runs the script, so the schemas it creates are his.
-// ODBC_DIR receives odbcinst.ini and odbc.ini naming the data source;
-// point ODBCSYSINI at it and ODBCINI at its odbc.ini.
+// ODBC_DIR receives odbcinst.ini and odbc.ini naming the data source
+// beside the others it names; point ODBCSYSINI at it and ODBCINI at its
+// odbc.ini.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -134,9 +135,23 @@ void RegisterDataSource(const QString& odbcDir, const std::string& dataSource, c
   // The client SQL trace is on: its files go to the folder's "trace".
   const std::string trace = folder + "/trace";
   QDir().mkpath(QString::fromStdString(trace));
-  WriteFile(QDir(odbcDir).filePath("odbc.ini"), "[" + dataSource + "]\nDriver=" + driver + "\nDescription=" +
-                                                    dataSource + "\nDatabase=" + folder + "\n" +
-                                                    symfoware::kTraceAttribute + "=" + trace + "\n");
+  // The other data sources of the file stay as they are; an entry of this
+  // name is replaced.
+  const QString odbcIni = QDir(odbcDir).filePath("odbc.ini");
+  std::string kept;
+  QFile existing(odbcIni);
+  if (existing.open(QIODevice::ReadOnly)) {
+    bool ours = false;
+    for (const QByteArray& line : existing.readAll().split('\n')) {
+      const QByteArray head = line.trimmed();
+      if (head.startsWith('[')) ours = QString::fromUtf8(head).compare("[" + QString::fromStdString(dataSource) + "]",
+                                                                      Qt::CaseInsensitive) == 0;
+      if (!ours && !line.isEmpty()) kept += line.toStdString() + "\n";
+    }
+  }
+  if (!kept.empty()) kept += "\n";
+  WriteFile(odbcIni, kept + "[" + dataSource + "]\nDriver=" + driver + "\nDescription=" + dataSource +
+                         "\nDatabase=" + folder + "\n" + symfoware::kTraceAttribute + "=" + trace + "\n");
 }
 
 }  // namespace

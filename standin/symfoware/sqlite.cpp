@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "platform/sqlbackend.h"
@@ -18,6 +19,15 @@ const char kMessagePrefix[] = "[Symfoware Stand-in] ";
 const QString kSqliteDriver = QStringLiteral("QSQLITE");
 // Followed by where the first statement ends.
 const char kSeveralStatements[] = "JYP3010E 複数のSQL文を1つの文として実行することはできません: ";
+const char kSeveralStatementsUnplaced[] = "JYP3010E 複数のSQL文を1つの文として実行することはできません";
+const char kLockWait[] = "JYP5006E 他のトランザクションが占有している資源を待ちましたが、待ち時間を超えました";
+const char kLockStatement[] = "。待っていた文: ";
+const char kLockHolder[] = " / 占有しているセッション: ";
+const char kNoStatement[] = "JYP3012E 実行する文がありません。注釈と空白だけのテキストは実行できません";
+const char kNoTransaction[] = "JYP3503E 確定または取り消しの対象となるトランザクションがありません";
+// SQLite's text of a call that did not fail: the refusal was Qt's.
+const char kNoSqliteError[] = "not an error";
+const std::string_view kLockTexts[] = {kSqliteLockText, "database table is locked"};
 }  // namespace
 
 QSqlDatabase AddSqliteConnection() { return QSqlDatabase::addDatabase(kSqliteDriver, platform::NewConnectionName()); }
@@ -66,6 +76,20 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"NOT NULL constraint failed: ", "JYP5012E NULL値は格納できません: ", ""},
       {"database or disk is full", "JYP5030E ディスクに空きがないため書き込めません", ""},
   };
+  struct Whole {
+    std::string_view sqlite;
+    const char* server;
+  };
+  static constexpr Whole kWholeTexts[] = {
+      {kSqliteLockText, kLockWait},
+      {"database table is locked", kLockWait},
+      {"cannot commit - no transaction is active", kNoTransaction},
+      {"cannot rollback - no transaction is active", kNoTransaction},
+      {"No query", kNoStatement},
+      {"Unable to execute multiple statements at a time", kSeveralStatementsUnplaced},
+  };
+  for (const Whole& w : kWholeTexts)
+    if (sqliteText == w.sqlite) return w.server;
   for (const Mapping& m : kMappings) {
     if (!sqliteText.starts_with(m.sqlite)) continue;
     // SQLite may add context after the name (", while compiling ...").
@@ -74,6 +98,20 @@ std::string ServerErrorText(const std::string& sqliteText) {
     return std::string(m.prefix) + name + std::string(m.suffix);
   }
   return sqliteText;
+}
+
+std::string FailureText(const QSqlError& error) {
+  std::string text = platform::SqlErrorText(error);
+  if (text == kNoSqliteError) text = error.driverText().trimmed().toStdString();
+  return text;
+}
+
+bool IsLockFailure(const std::string& sqliteText) {
+  return std::find(std::begin(kLockTexts), std::end(kLockTexts), sqliteText) != std::end(kLockTexts);
+}
+
+std::string LockRefusal(const std::string& statement, const std::string& holder) {
+  return std::string(kLockWait) + kLockStatement + statement + kLockHolder + holder;
 }
 
 sqlite3* SqliteHandle(QSqlDatabase& db) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -19,8 +20,23 @@ namespace symfoware {
 std::string StandinMessage(const std::string& text);
 // SQLite's unknown-table and unknown-column messages in the server's words
 // (codes JYP7202E/ORA-00942 and JYP7205E/ORA-00904, the name after the
-// first ":"); any other text unchanged.
+// first ":"), and its other refusals a server words otherwise (a lock
+// waited for in vain, a text without a statement, several statements); any
+// other text unchanged.
 std::string ServerErrorText(const std::string& sqliteText);
+
+// The text of a failure as SQLite or, where SQLite saw none ("not an
+// error"), Qt's driver gives it.
+std::string FailureText(const QSqlError& error);
+
+// The server's refusal of a statement that waited in vain for a lock:
+// the statement that waited and the session that holds the lock, as far as
+// it is known.
+std::string LockRefusal(const std::string& statement, const std::string& holder);
+// SQLite's text of a lock waited for in vain.
+inline constexpr char kSqliteLockText[] = "database is locked";
+// Whether SQLite's text says a lock was waited for in vain.
+bool IsLockFailure(const std::string& sqliteText);
 
 // The server's refusal of a text that holds more than one statement, saying
 // so, with the line and column of the ";" that ends the first.

@@ -145,6 +145,59 @@ void AddFailure(TInjectedFailure failure) {
   journal.failures.push_back(std::move(failure));
 }
 
+// The sessions of this process on each folder, so that a lock waited for
+// in vain names the session holding it: its user and the statement it ran
+// last. A session of another process is not known here.
+struct TOpenSession {
+  std::string folder;
+  std::string user;
+  sqlite3* handle = nullptr;
+  std::string statement;
+};
+struct TOpenSessions {
+  std::mutex lock;
+  std::map<const void*, TOpenSession> sessions;
+};
+
+TOpenSessions& OpenSessions() {
+  static TOpenSessions open;
+  return open;
+}
+
+const char kHolderUser[] = "利用者 ";
+const char kHolderStatement[] = " (最後に実行した文: ";
+const char kHolderEnd[] = ")";
+const char kUnknownHolder[] = "不明 (このプロセスのセッションではありません)";
+
+// Who holds the write lock of `folder`, other than `self`.
+std::string LockHolder(const void* self, const std::string& folder) {
+  TOpenSessions& open = OpenSessions();
+  const std::lock_guard<std::mutex> hold(open.lock);
+  for (const auto& [session, entry] : open.sessions)
+    if (session != self && entry.folder == folder && sqlite3_txn_state(entry.handle, nullptr) == SQLITE_TXN_WRITE)
+      return kHolderUser + entry.user + kHolderStatement + entry.statement + kHolderEnd;
+  return kUnknownHolder;
+}
+
+// Comments after a statement's last word are no part of it, as a server
+// reads them; SQLite would take them for a second statement. A text of
+// comments alone is left whole, for its refusal.
+std::string WithoutTrailingComments(std::string text) {
+  if (text.find("--") == std::string::npos && text.find("/*") == std::string::npos) return text;
+  const std::vector<platform::SqlSpan> spans = platform::SplitSqlSpans(text);
+  for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+    if (span->kind == platform::SqlSpanKind::Comment) continue;
+    const size_t end = span->kind == platform::SqlSpanKind::Code
+                           ? text.find_last_not_of(" \t\r\n", span->end - 1) + 1
+                           : span->end;
+    // A code span of blanks alone ends before it begins.
+    if (end == 0 || end <= span->begin) continue;
+    text.resize(end);
+    return text;
+  }
+  return text;
+}
+
 TFieldType FieldTypeOfCode(const std::string& code) {
   struct Entry {
     const char* code;
@@ -258,12 +311,26 @@ class StandinSession : public platform::SqlSession {
     lengths_ = std::make_unique<TLengthChecks>(Database());
     shapes_ = std::make_unique<TShapedStatements>(Database());
     upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
+    TOpenSessions& open = OpenSessions();
+    const std::lock_guard<std::mutex> hold(open.lock);
+    open.sessions[this] = {folder_, user_, SqliteHandle(Database()), {}};
+  }
+
+  ~StandinSession() override {
+    TOpenSessions& open = OpenSessions();
+    const std::lock_guard<std::mutex> hold(open.lock);
+    open.sessions.erase(this);
   }
 
   // A statement is rewritten right before it is prepared: the tables it
   // writes get their length checks, and its traced time starts.
   std::string Rewrite(const std::string& sql) const override {
-    std::string text = RewriteStatement(sql);
+    {
+      TOpenSessions& open = OpenSessions();
+      const std::lock_guard<std::mutex> hold(open.lock);
+      open.sessions[this].statement = sql;
+    }
+    std::string text = WithoutTrailingComments(RewriteStatement(sql));
     lengths_->BeforePrepare(text, upkeep_->Rollbacks());
     if (trace_.Active()) {
       trace_.Start();
@@ -272,9 +339,16 @@ class StandinSession : public platform::SqlSession {
     return text;
   }
 
+  // A query whose rows nobody reads is still run whole, as a server runs
+  // it: its time, traced, is the time of reading its rows, not of finding
+  // the first.
   bool ExecUnbound(QSqlQuery*& query, const std::string& rewritten) override {
     if (const std::optional<bool> ok = shapes_->Exec(query, rewritten)) return *ok;
-    return SqlSession::ExecUnbound(query, rewritten);
+    if (!SqlSession::ExecUnbound(query, rewritten)) return false;
+    if (!query->isSelect()) return true;
+    while (query->next()) {
+    }
+    return !query->lastError().isValid();
   }
 
   // Statements the catalogue alone runs, journalled as the others are.
@@ -285,14 +359,24 @@ class StandinSession : public platform::SqlSession {
       // Rows are SQLite's alone; none of the catalogue's statements below
       // need to read them.
       if (IsRowStatement(sql)) return false;
+      if (InterceptTransactionEnd(sql)) {
+        Journalize({sql, {}, -1, {}});
+        return true;
+      }
       RefuseSizeOnSizelessType(sql);
       if (!InterceptCreateSchema(sql) && !InterceptDropSchema(sql) && !upkeep_->Allocate(sql) && !upkeep_->Storage(sql) && !upkeep_->Drop(sql) &&
           !upkeep_->CreateTableOn(sql) && !upkeep_->CreateView(sql) && !upkeep_->AlterTable(sql) && !upkeep_->Privilege(sql) && !upkeep_->CreateSequence(sql) &&
           !upkeep_->Role(sql) && !upkeep_->User(sql))
         return false;
     } catch (const SqlError& e) {
-      Journalize({sql, {}, -1, e.what()});
+      // A lock the catalogue's own statements met names the statement
+      // that waited and its holder, as any other.
+      const std::string what = e.what();
+      const bool bareLock = what == kSqliteLockText || what == StandinMessage(ServerErrorText(kSqliteLockText));
+      const std::string message = bareLock ? Worded(kSqliteLockText, sql) : what;
+      Journalize({sql, {}, -1, message});
       trace_.Write(sql, trace_.Elapsed(), {});
+      if (bareLock) throw SqlError(message);
       throw;
     }
     Journalize({sql, {}, -1, {}});
@@ -391,10 +475,40 @@ class StandinSession : public platform::SqlSession {
     QSqlDatabase db = Database();
     if (std::optional<std::string> several = SeveralStatementsError(SqliteHandle(db), query.lastQuery().toStdString()))
       return StandinMessage(*several);
-    return StandinMessage(ServerErrorText(platform::SqlErrorText(query.lastError())));
+    return Worded(FailureText(query.lastError()), query.lastQuery().toStdString());
+  }
+
+  std::string TransactionErrorText(const QSqlError& error, const char* statement) const override {
+    return Worded(FailureText(error), statement);
   }
 
  private:
+  // COMMIT or ROLLBACK [WORK] sent as a statement (a script's) ends the
+  // open transaction as the server's does, and with none open is no error.
+  // The connection's transaction stays open, as a server's does in manual
+  // commit: the next one begins at once.
+  bool InterceptTransactionEnd(const std::string& sql) {
+    if (!StartsWithAnyWord(sql, {"COMMIT", "ROLLBACK"})) return false;
+    static const QRegularExpression kEnd(QStringLiteral("^\\s*(COMMIT|ROLLBACK)(\\s+WORK)?\\s*;?\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = kEnd.match(Q(sql));
+    if (!m.hasMatch()) return false;
+    if (sqlite3_get_autocommit(SqliteHandle(Database())) != 0) return true;
+    const bool commit = m.captured(1).compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0;
+    if (commit) Committing();
+    for (const char* step : {commit ? "COMMIT" : "ROLLBACK", "BEGIN"}) {
+      QSqlQuery query(Database());
+      if (!query.exec(QString::fromLatin1(step))) throw SqlError(Worded(FailureText(query.lastError()), step));
+    }
+    return true;
+  }
+
+  // A failure of `statement` in the server's words; a lock names who holds it.
+  std::string Worded(const std::string& failure, const std::string& statement) const {
+    if (IsLockFailure(failure)) return StandinMessage(LockRefusal(statement, LockHolder(this, folder_)));
+    return StandinMessage(ServerErrorText(failure));
+  }
+
   bool InterceptCreateSchema(const std::string& sql) {
     static const QRegularExpression kCreateSchema(
         QStringLiteral("^\\s*CREATE\\s+SCHEMA\\s+(\"[^\"]+\"|[^\\s;\"]+)(?:\\s+COMMENT\\s+'((?:[^']|'')*)')?"

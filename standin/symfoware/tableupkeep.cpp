@@ -140,6 +140,12 @@ bool CatalogueUpkeep::AlterTable(const std::string& sql) {
       QStringLiteral("^MODIFY\\s+") + kName + "\\s+COMMENT\\s+(OFF|'(?:[^']|'')*')$",
       QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   static const QRegularExpression kAdd(QStringLiteral("^\\s*ADD\\s*(?=\\()"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression kBareAdd(QStringLiteral("^ADD\\s+(?:COLUMN\\s+)?([^\\s(].*)$"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression kDropColumn(
+      QStringLiteral("^DROP\\s*(?:\\(\\s*") + kName + "\\s*\\)|(?:COLUMN\\s+)?" + kName + ")$",
+      QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch m = kAlter.match(QString::fromStdString(sql));
   if (!m.hasMatch()) return false;
   const bool qualified = m.capturedLength(2) > 0;
@@ -160,23 +166,32 @@ bool CatalogueUpkeep::AlterTable(const std::string& sql) {
     Atomically([&] { SetComment(table, NameOf(c.captured(1)), commentOf(c.captured(2))); });
     return true;
   }
-  std::vector<QString> columns;
-  qsizetype at = 0;
-  while (at < rest.size()) {
-    const QRegularExpressionMatch add = kAdd.match(rest.mid(at));
-    if (!add.hasMatch()) {
-      if (columns.empty()) return false;
-      throw SqlError(StandinMessage(kBadAlter + rest.toStdString()));
-    }
-    qsizetype end = 0;
-    const std::optional<QString> column = Parenthesised(rest, at + add.capturedLength(), end);
-    if (!column) throw SqlError(StandinMessage(kBadAlter + rest.toStdString()));
-    columns.push_back(column->trimmed());
-    at = end;
-    while (at < rest.size() && rest[at].isSpace()) ++at;
-  }
-  if (columns.empty()) return false;
   const Found table = Find(kTable, schema, NameOf(m.captured(qualified ? 2 : 1)));
+  if (const QRegularExpressionMatch d = kDropColumn.match(rest); d.hasMatch()) {
+    DropColumn(table, NameOf(d.captured(1).isEmpty() ? d.captured(2) : d.captured(1)));
+    return true;
+  }
+  // "ADD <column definition>" alone, as SQLite writes it, or the server's
+  // one or more "ADD(<column definition>)".
+  std::vector<QString> columns;
+  if (const QRegularExpressionMatch bare = kBareAdd.match(rest); bare.hasMatch()) {
+    columns.push_back(bare.captured(1).trimmed());
+  } else {
+    qsizetype at = 0;
+    while (at < rest.size()) {
+      const QRegularExpressionMatch add = kAdd.match(rest.mid(at));
+      qsizetype end = 0;
+      const std::optional<QString> column =
+          add.hasMatch() ? Parenthesised(rest, at + add.capturedLength(), end) : std::nullopt;
+      // What the catalogue cannot follow (RENAME among others) is refused,
+      // as the server refuses what it does not know.
+      if (!column) throw SqlError(StandinMessage(kBadAlter + rest.toStdString()));
+      columns.push_back(column->trimmed());
+      at = end;
+      while (at < rest.size() && rest[at].isSpace()) ++at;
+    }
+  }
+  if (columns.empty()) throw SqlError(StandinMessage(kBadAlter + rest.toStdString()));
   Atomically([&] {
     for (const QString& column : columns)
       RunDdl(db_, "ALTER TABLE " + Dotted(table.schema, table.name) + " ADD COLUMN " + column);
@@ -184,6 +199,31 @@ bool CatalogueUpkeep::AlterTable(const std::string& sql) {
   });
   Settle();
   return true;
+}
+
+void CatalogueUpkeep::DropColumn(const Found& table, const QString& column) {
+  QSqlQuery q = Run(db_,
+                    "SELECT COLUMN_CODE, ORDINAL_POSITION FROM " + Qualified("RDBII_COLUMN") +
+                        " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?",
+                    {table.code, column});
+  if (!q.next())
+    throw SqlError(StandinMessage(kNoSuchColumn + (table.schema + '.' + table.name + '.' + column).toStdString()));
+  const long long code = q.value(0).toLongLong();
+  const long long position = q.value(1).toLongLong();
+  q.finish();
+  Atomically([&] {
+    RunDdl(db_, "ALTER TABLE " + Dotted(table.schema, table.name) + " DROP COLUMN " + Quoted(column));
+    Run(db_, "DELETE FROM " + Qualified("RDBII_COLUMN") + " WHERE TABLE_CODE = ? AND COLUMN_CODE = ?",
+        {table.code, code});
+    Run(db_, "DELETE FROM " + Qualified("RDBII_COMMENT") + " WHERE TABLE_CODE = ? AND COLUMN_CODE = ? AND COMMENT_TYPE = 'CL'",
+        {table.code, code});
+    // The columns after it move up one place, as the table's do.
+    Run(db_,
+        "UPDATE " + Qualified("RDBII_COLUMN") +
+            " SET ORDINAL_POSITION = ORDINAL_POSITION - 1 WHERE TABLE_CODE = ? AND ORDINAL_POSITION > ?",
+        {table.code, position});
+  });
+  Settle();
 }
 
 void CatalogueUpkeep::SetComment(const Found& table, const QString& column, const std::optional<QString>& comment) {

@@ -70,11 +70,14 @@ class CatalogueUpkeep {
   bool Role(const std::string& sql);
 
   // Runs `sql` when it is an ALTER TABLE of a table: one or more
-  // "ADD(<column definition>)" (the columns added in SQLite and described
-  // with the next codes and positions), "COMMENT <literal>", "COMMENT OFF",
-  // "MODIFY <column> COMMENT <literal>" or "MODIFY <column> COMMENT OFF";
-  // returns true. An unknown table or column raises SqlError and changes
-  // nothing; false for any other statement.
+  // "ADD(<column definition>)" or one "ADD [COLUMN] <column definition>"
+  // (the columns added in SQLite and described with the next codes and
+  // positions), "DROP(<column>)" or "DROP [COLUMN] <column>" (its rows
+  // removed, the later columns moved up), "COMMENT <literal>", "COMMENT
+  // OFF", "MODIFY <column> COMMENT <literal>" or "MODIFY <column> COMMENT
+  // OFF"; returns true. An unknown table or column, or any other change of
+  // a table (RENAME among them), raises SqlError and changes nothing; false
+  // for a statement that alters no table or one of the catalogue.
   bool AlterTable(const std::string& sql);
 
   // Runs `sql`, as the program wrote it, when it is a CREATE PROCEDURE or
@@ -147,6 +150,7 @@ class CatalogueUpkeep {
   void WriteComments(const TableComments& comments, long long firstNew, bool view = false);
   // Sets (or with nothing, removes) the comment of a table or of one column.
   void SetComment(const Found& table, const QString& column, const std::optional<QString>& comment);
+  void DropColumn(const Found& table, const QString& column);
   // SqlError unless the database space exists.
   void CheckSpace(const QString& space);
   Found Find(const Kind& kind, const QString& schema, const QString& name);

@@ -165,6 +165,34 @@ TEST_F(TableEditorTest, LoadsColumnsKeysDefaultsCommentsAndTheTree) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// Columns added or dropped by an ALTER TABLE typed in the SQL window show
+// in the editor opened after it, as the catalogue keeps them.
+TEST_F(TableEditorTest, ColumnsAlteredInTheSqlWindowShowInTheEditor) {
+  TfrmObject* window = LogonWithTable();
+  const Lines c1{"1", "C1", "CHAR", "4", "1", "", ""};
+  const Lines c2{"", "C2", "INTEGER", "", "", "0", "件数"};
+  const Lines c3{"", "C3", "NUMERIC", "7,2", "", "", ""};
+  const Lines c4{"", "C4", "CHAR VARYING", "10", "", "", ""};
+  struct Case {
+    const char* sql;
+    std::vector<Lines> rows;
+  };
+  const Case cases[] = {
+      {"ALTER TABLE S1.T ADD C4 VARCHAR(10)", {c1, c2, c3, c4}},
+      {"ALTER TABLE S1.T DROP COLUMN C3", {c1, c2, c4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    window->ExecSQL(c.sql);
+    TfrmTable* editor = Open(*window, "T");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->grdColumn->RowCount(), static_cast<int>(c.rows.size()) + 2);  // header and entry row
+    for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(Row(*editor, static_cast<int>(i) + 1), c.rows[i]);
+    editor->Discard();
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(TableEditorTest, SourcePageAndTheScriptWriterGiveTheCreateText) {
   TfrmObject* window = LogonWithTable();
   TfrmTable* editor = Open(*window, "T", 1);

@@ -181,6 +181,46 @@ TEST(TextFile, ReadingReportsEachBlockAndStopsWhenTold) {
   EXPECT_EQ(calls, 2);
 }
 
+// Reads that give less than was asked (a pipe's, a network file system's,
+// Linux's 2 GiB cap on one read) never end the text early, whatever size
+// the file was said to have.
+TEST(TextFile, TheKeptReaderReadsToTheEndInShortReads) {
+  // A pipe holds 64 KiB: the reader meets short reads whatever the writer does.
+  constexpr size_t kChunk = 4096;
+  constexpr size_t kTotal = 300'000;
+  std::string bytes(kTotal, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  struct Case {
+    const char* name;
+    size_t statedSize;
+  };
+  const Case cases[] = {
+      {"the size it holds", kTotal},
+      {"a size the file has since outgrown", kChunk},
+      {"no size at all", 0},
+      {"a size larger than it holds", kTotal * 2},
+  };
+  std::string text = "room left from an earlier file";
+  // A reader that stops early must fail the case, not leave the writer
+  // waiting: its end is closed first, and the writer gives up.
+  const auto oldHandler = std::signal(SIGPIPE, SIG_IGN);
+  for (const Case& c : cases) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer([&] {
+      for (size_t at = 0; at < bytes.size(); at += kChunk)
+        if (::write(fds[1], bytes.data() + at, std::min(kChunk, bytes.size() - at)) < 0) break;
+      ::close(fds[1]);
+    });
+    EXPECT_EQ(platform::ReadOpenFile(fds[0], c.statedSize, text), 0) << c.name;
+    ::close(fds[0]);
+    writer.join();
+    EXPECT_EQ(text.size(), kTotal) << c.name;
+    EXPECT_TRUE(text == bytes) << c.name;
+  }
+  std::signal(SIGPIPE, oldHandler);
+}
+
 TEST(TextFile, ANulInTheFirstBlockMarksABinaryFile) {
   struct Case {
     std::string bytes;

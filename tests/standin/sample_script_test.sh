@@ -34,4 +34,22 @@ out=$(bash "$sample_sh" "$setup_tool" "$work/sample" "$work/changed.sql")
 echo "$out" | grep -q "SALES.sqlite is damaged" || fail "a damaged sample was not reported: $out"
 [ "$(sqlite3 "$work/sample/ORVSAMPLE/SALES.sqlite" 'PRAGMA quick_check')" = ok ] || fail "the damaged sample was not rebuilt"
 [ "$(find "$work/sample" -maxdepth 1 -name 'ORVSAMPLE.2*' -type d | wc -l)" -eq 2 ] || fail "the damaged sample was not kept aside"
-echo "sample script: 2 passed, 0 failed"
+# A second sample under another name: its own folder, catalogue name and
+# database spaces, its own entry beside the first one's.
+odbc_ini="$work/sample/odbc/odbc.ini"
+bash "$sample_sh" "$setup_tool" "$work/sample" "$script" ORVSAMPLE2 > /dev/null || fail "the second sample was not built"
+[ "$(sqlite3 "$work/sample/ORVSAMPLE2/RDBII_SYSTEM.sqlite" 'SELECT DB_NAME FROM RDBII_DATABASE')" = ORVSAMPLE2 ] ||
+  fail "the second sample's catalogue does not name it"
+[ "$(sqlite3 "$work/sample/ORVSAMPLE2/RDBII_SYSTEM.sqlite" \
+  "SELECT group_concat(DISTINCT DB_NAME) FROM (SELECT DB_NAME FROM RDBII_OBJECT UNION ALL SELECT DB_NAME FROM RDBII_DSI_STATUS UNION ALL SELECT DB_NAME FROM STANDIN_DBSPACE)")" = ORVSAMPLE2 ] ||
+  fail "the second sample's spaces and storage are not its own"
+grep -qx "Database=$work/sample/ORVSAMPLE2" "$odbc_ini" || fail "the second sample has no ODBC entry"
+grep -qx "Database=$work/sample/ORVSAMPLE" "$odbc_ini" || fail "the first sample lost its ODBC entry"
+has_mine "$work/sample/ORVSAMPLE" && fail "the first sample is not the one built last for it"
+sqlite3 "$work/sample/ORVSAMPLE/SALES.sqlite" "CREATE TABLE MINE (A INTEGER)"
+bash "$sample_sh" "$setup_tool" "$work/sample" "$work/changed.sql" ORVSAMPLE2 > /dev/null
+has_mine "$work/sample/ORVSAMPLE" || fail "building the second sample touched the first"
+[ "$(grep -c '^\[ORVSAMPLE2\]$' "$odbc_ini")" -eq 1 ] || fail "the second sample's entry is not there once"
+out=$(bash "$sample_sh" "$setup_tool" "$work/sample" "$script" 'two words' 2>&1) && fail "a name with a blank was taken"
+echo "$out" | grep -q "a data source name is" || fail "a bad name was not explained: $out"
+echo "sample script: 3 passed, 0 failed"

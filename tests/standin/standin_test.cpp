@@ -1,6 +1,7 @@
 #include "standin/symfoware/standin.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QElapsedTimer>
 #include <QDir>
@@ -12,12 +13,14 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 #include "odbc_fixture.h"
 #include "session_script.h"
 #include "platform/odbcenv.h"
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/sqlite.h"
 
 namespace {
 
@@ -294,6 +297,7 @@ TEST_F(StandinTest, WordsUnknownTablesAndColumnsAsTheServer) {
 // so, with where the first ends, never with SQLite's "not an error".
 TEST_F(StandinTest, RefusesSeveralStatementsSayingSoWithWhereTheFirstEnds) {
   auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  const std::string kNoStatement = "JYP3012E 実行する文がありません。注釈と空白だけのテキストは実行できません";
   const std::string table = "RDBII_SYSTEM.RDBII_ASSISTTABLE";
   const auto Several = [](int line, size_t column) {
     return "JYP3010E 複数のSQL文を1つの文として実行することはできません: " + std::to_string(line) + " 行 " +
@@ -308,6 +312,13 @@ TEST_F(StandinTest, RefusesSeveralStatementsSayingSoWithWhereTheFirstEnds) {
       {"SELECT '漢字'\r\nFROM " + table + " ;\r\nSELECT 2 FROM " + table, Several(2, 7 + table.size())},
       {"SELECT 1 FROM " + table + ";  \r\n", ""},
       {"SELECT 1 FROM " + table, ""},
+      // Comments after the statement are none of a second one; a text of
+      // comments alone holds no statement at all.
+      {"SELECT 1 FROM " + table + " -- end of script", ""},
+      {"SELECT 1 FROM " + table + ";\r\n-- end\r\n/* and; more */\r\n", ""},
+      {"SELECT 1 FROM " + table + "; SELECT 2 FROM " + table + " -- end", Several(1, 15 + table.size())},
+      {"-- end of script", kNoStatement},
+      {"/* SELECT 1; */\r\n-- nothing else\r\n", kNoStatement},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -548,11 +559,18 @@ TEST(SampleDataSource, BuildsFromTheScriptAndListsEveryKindOfObject) {
   BuildSample(odbc);
   if (HasFatalFailure()) return;
 
-  // The set-up registered the data source with the stand-in driver.
-  auto sources = platform::ListOdbcDataSources();
-  ASSERT_EQ(sources.size(), 1u);
-  EXPECT_EQ(sources[0].name, "ORVSAMPLE");
-  EXPECT_NE(sources[0].description.find("Symfoware"), std::string::npos);
+  // The set-up registered the data source with the stand-in driver, beside
+  // the data sources the configuration named before.
+  const auto sources = platform::ListOdbcDataSources();
+  const auto named = [&](const char* name) {
+    return std::count_if(sources.begin(), sources.end(), [&](const auto& s) { return s.name == name; });
+  };
+  ASSERT_EQ(named("ORVSAMPLE"), 1);
+  EXPECT_EQ(named("ORVTEST"), 1);
+  for (const auto& source : sources)
+    if (source.name == "ORVSAMPLE") {
+      EXPECT_NE(source.description.find("Symfoware"), std::string::npos);
+    }
 
   auto session = symfoware::OpenStandinSession("ORVSAMPLE", "ORVUSER", "orvuser");
   auto count = [&](const std::string& table) {
@@ -711,6 +729,187 @@ TEST_F(StandinTest, RefusesValuesTheirColumnsTypeCannotHold) {
       }
     }
   }
+}
+
+// A statement run as the program runs it: rewritten, handed to the
+// session first, then to SQLite; its failure as the session words it.
+std::string ProgramRunError(platform::SqlSession& session, const std::string& sql) {
+  const std::string text = session.Rewrite(sql);
+  try {
+    if (session.Intercept(text)) return "";
+  } catch (const platform::SqlError& e) {
+    return e.what();
+  }
+  QSqlQuery q(session.Database());
+  return q.exec(QString::fromStdString(text)) ? "" : session.ErrorText(q);
+}
+
+// What SQLite or Qt's driver says reaches the user in the server's words
+// and with a code, never as SQLite's own text.
+TEST(StandinMessages, SqliteAndDriverTextsAreWordedAsTheServers) {
+  struct Case {
+    QSqlError error;  // driver text, database text
+    const char* worded;
+  };
+  const Case cases[] = {
+      {QSqlError("Unable to execute statement", "database is locked"),
+       "JYP5006E 他のトランザクションが占有している資源を待ちましたが、待ち時間を超えました"},
+      {QSqlError("Unable to commit transaction", "cannot commit - no transaction is active"),
+       "JYP3503E 確定または取り消しの対象となるトランザクションがありません"},
+      {QSqlError("Unable to rollback transaction", "cannot rollback - no transaction is active"),
+       "JYP3503E 確定または取り消しの対象となるトランザクションがありません"},
+      {QSqlError("Unable to fetch row", "No query"),
+       "JYP3012E 実行する文がありません。注釈と空白だけのテキストは実行できません"},
+      {QSqlError("Unable to execute multiple statements at a time", "not an error"),
+       "JYP3010E 複数のSQL文を1つの文として実行することはできません"},
+      {QSqlError("Unable to execute statement", "no such table: S1.T"),
+       "JYP7202E ORA-00942: 表またはビューが存在しません: S1.T"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error.databaseText().toStdString());
+    const std::string worded = symfoware::ServerErrorText(symfoware::FailureText(c.error));
+    EXPECT_EQ(worded, c.worded);
+  }
+}
+
+// A lock waited for in vain names the statement that waited and the session
+// holding the lock; a COMMIT or ROLLBACK sent as a statement ends the open
+// transaction as a server's does, and with none open is no error.
+TEST_F(StandinTest, WordsALockWaitedForInVainAndTakesCommitsOfScripts) {
+  auto holder = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  Exec(*holder, "CREATE SCHEMA S1");
+  ExecDescribed(*holder, "CREATE TABLE S1.L (A INTEGER)");
+  auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  // The server's wait, cut short for the test.
+  constexpr int kWaitMillis = 50;
+  sqlite3_busy_timeout(symfoware::SqliteHandle(waiter->Database()), kWaitMillis);
+
+  ASSERT_TRUE(holder->Database().transaction());
+  EXPECT_EQ(ProgramRunError(*holder, "INSERT INTO S1.L VALUES (1)"), "");
+  const std::string locked = ProgramRunError(*waiter, "INSERT INTO S1.L VALUES (2)");
+  EXPECT_EQ(locked,
+            "[Symfoware Stand-in] JYP5006E 他のトランザクションが占有している資源を待ちましたが、待ち時間を超えました。"
+            "待っていた文: INSERT INTO S1.L VALUES (2) / 占有しているセッション: 利用者 ADMIN (最後に実行した文: "
+            "INSERT INTO S1.L VALUES (1))");
+  // The same for a statement the catalogue runs itself.
+  EXPECT_NE(ProgramRunError(*waiter, "ALTER TABLE S1.L ADD(B INTEGER)")
+                .find("待っていた文: ALTER TABLE S1.L ADD(B INTEGER) / 占有しているセッション: 利用者 ADMIN"),
+            std::string::npos);
+
+  // A script's COMMIT: the rows are the other session's to see, and the
+  // connection's transaction goes on.
+  EXPECT_EQ(ProgramRunError(*holder, "COMMIT"), "");
+  EXPECT_EQ(Query(*waiter, "SELECT COUNT(*) FROM S1.L"), Rows{{"1"}});
+  EXPECT_EQ(ProgramRunError(*holder, "INSERT INTO S1.L VALUES (3)"), "");
+  EXPECT_EQ(ProgramRunError(*holder, "rollback work;"), "");
+  EXPECT_TRUE(holder->Database().commit()) << holder->Database().lastError().text().toStdString();
+  EXPECT_EQ(Query(*waiter, "SELECT A FROM S1.L"), Rows{{"1"}});
+  // Nothing open: nothing to end, and no error.
+  for (const char* end : {"COMMIT", "ROLLBACK", "Commit Work ;"}) EXPECT_EQ(ProgramRunError(*holder, end), "") << end;
+  // Another process's lock: its holder is not known here.
+  holder.reset();
+  QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other-process");
+  {
+    other.setDatabaseName(QString::fromStdString(odbc_.Path("ORVTEST") + "/S1.sqlite"));
+    ASSERT_TRUE(other.open());
+    QSqlQuery hold(other);
+    ASSERT_TRUE(hold.exec("BEGIN IMMEDIATE"));
+    EXPECT_NE(ProgramRunError(*waiter, "INSERT INTO S1.L VALUES (4)")
+                  .find("/ 占有しているセッション: 不明 (このプロセスのセッションではありません)"),
+              std::string::npos);
+    ASSERT_TRUE(hold.exec("ROLLBACK"));
+    other.close();
+  }
+  other = QSqlDatabase();
+  QSqlDatabase::removeDatabase("other-process");
+}
+
+// Dates and times hold to the calendar and the clock; an exact number is
+// kept as its column keeps it: an integer column's rounded to an integer, a
+// DECIMAL's to its scale, half away from zero. Written as a literal, bound,
+// or updated, and only in the table written (another schema has one of
+// the same name).
+TEST_F(StandinTest, KeepsDatesOnTheCalendarAndExactNumbersAsTheirColumnsHoldThem) {
+  auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  for (const char* schema : {"S1", "S2"}) {
+    Exec(*session, std::string("CREATE SCHEMA ") + schema);
+    ExecDescribed(*session, std::string("CREATE TABLE ") + schema +
+                                ".K (ID INTEGER, DT DATE, TI TIME, TM TIMESTAMP, I INTEGER, S SMALLINT, "
+                                "D DECIMAL(5,2), N NUMERIC(4))");
+  }
+  Exec(*session, "INSERT INTO S2.K (ID, I, D) VALUES (1, 7, 7.5)");
+  const char kNotOfType[] = "JYP5017E";
+  const char kOutOfRange[] = "JYP5016E";
+  struct Case {
+    const char* column;
+    QVariant value;
+    const char* kept;     // as read back; empty: refused
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"DT", "2024-02-29", "2024-02-29", ""},
+      {"DT", "2023-02-29", "", kNotOfType},
+      {"DT", "2024-02-30", "", kNotOfType},
+      {"DT", "1900-02-29", "", kNotOfType},
+      {"DT", "2000-02-29", "2000-02-29", ""},
+      {"DT", "2023-13-45", "", kNotOfType},
+      {"DT", "2023-04-31", "", kNotOfType},
+      {"DT", "0000-01-01", "", kNotOfType},
+      {"DT", "9999-12-31", "9999-12-31", ""},
+      {"TI", "23:59:59", "23:59:59", ""},
+      {"TI", "25:61", "", kNotOfType},
+      {"TI", "12:60", "", kNotOfType},
+      {"TI", "12:00:60", "", kNotOfType},
+      {"TM", "2024-00-00 99:99:99", "", kNotOfType},
+      {"TM", "2024-12-31 24:00:00", "", kNotOfType},
+      {"TM", "2024-12-31 00:00:00.5", "2024-12-31 00:00:00.5", ""},
+      {"I", 2.5, "3", ""},
+      {"I", ".51", "1", ""},
+      {"I", "-2.5", "-3", ""},
+      {"I", 2.4999, "2", ""},
+      {"I", 2147483647.4, "2147483647", ""},
+      {"I", 2147483647.5, "", kOutOfRange},
+      {"S", "-32768.4", "-32768", ""},
+      {"D", 1.005, "1.01", ""},
+      {"D", "-2.675", "-2.68", ""},
+      {"D", "999.994", "999.99", ""},
+      {"D", "999.995", "", kOutOfRange},
+      {"N", 12.5, "13", ""},
+  };
+  int id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " = " + c.value.toString().toStdString());
+    ++id;
+    const std::string column = c.column;
+    // Inserted with the value bound, then updated to it as a literal.
+    const std::string inserted = ErrorOf(
+        [&] { Query(*session, "INSERT INTO S1.K (ID, " + column + ") VALUES (?, ?)", {id, c.value}); });
+    Exec(*session, "INSERT INTO S1.K (ID) VALUES (" + std::to_string(-id) + ")");
+    const QString literal = c.value.typeId() == QMetaType::QString ? "'" + c.value.toString() + "'"
+                                                                   : QString::number(c.value.toDouble(), 'g', 17);
+    const std::string updated = ErrorOf([&] {
+      Exec(*session, "UPDATE S1.K SET " + column + " = " + literal.toStdString() + " WHERE ID = " +
+                         std::to_string(-id));
+    });
+    const Rows read = Query(*session, "SELECT " + column + ", typeof(" + column + ") FROM S1.K WHERE ID IN (" +
+                                          std::to_string(id) + ", " + std::to_string(-id) + ")");
+    if (*c.kept) {
+      EXPECT_EQ(inserted, "");
+      EXPECT_EQ(updated, "");
+      ASSERT_EQ(read.size(), 2u);
+      for (const std::vector<std::string>& row : read) {
+        EXPECT_EQ(row[0], c.kept);
+        if (column == "I" || column == "S" || column == "N") {
+          EXPECT_EQ(row[1], "integer");
+        }
+      }
+    } else {
+      EXPECT_NE(inserted.find(c.refusal), std::string::npos) << inserted;
+      EXPECT_NE(updated.find(c.refusal), std::string::npos) << updated;
+      EXPECT_EQ(read, (Rows{{"", "null"}}));
+    }
+  }
+  EXPECT_EQ(Query(*session, "SELECT ID, I, D FROM S2.K"), (Rows{{"1", "7", "7.5"}}));
 }
 
 // A length or scale on a type that takes none is refused, as the server

@@ -621,6 +621,51 @@ TEST_F(UpkeepTest, AlterTableAddsColumnsAndKeepsCommentsAndATableOnASpaceHasItsB
   RunDdl(*session_, "CREATE DSO D6 FROM S1.T6 TYPE SEQUENTIAL(PAGESIZE(4))");
 }
 
+// Every ALTER TABLE the stand-in runs leaves the catalogue as the table
+// is; one it cannot follow is refused and changes nothing.
+TEST_F(UpkeepTest, AlterTableInEveryFormKeepsTheCatalogueAsTheTableIs) {
+  RunDdl(*session_, "CREATE TABLE S1.T7 (A INTEGER NOT NULL, PRIMARY KEY(A))");
+  RunDdl(*session_, "ALTER TABLE S1.T7 ADD(M CHAR(1))");
+  RunDdl(*session_, "ALTER TABLE S1.T7 MODIFY M COMMENT 'm'");
+  const std::string catalogue =
+      "SELECT C.COLUMN_NAME || ':' || C.ORDINAL_POSITION || ':' || C.DATA_TYPE FROM RDBII_SYSTEM.RDBII_COLUMN C, "
+      "RDBII_SYSTEM.RDBII_TABLE T WHERE C.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'T7' ORDER BY "
+      "C.ORDINAL_POSITION";
+  const std::string inSqlite = "SELECT group_concat(name, ',') FROM pragma_table_info('T7', 'S1')";
+  struct Case {
+    const char* sql;
+    const char* refusal;  // empty: runs
+    Rows columns;         // as the catalogue lists them after
+    const char* sqliteColumns;
+  };
+  const Case cases[] = {
+      {"ALTER TABLE S1.T7 ADD D INTEGER", "", {{"A:1:IN"}, {"M:2:CH"}, {"D:3:IN"}}, "A,M,D"},
+      {"alter table s1.t7 add column \"e\" SMALLINT", "", {{"A:1:IN"}, {"M:2:CH"}, {"D:3:IN"}, {"e:4:SI"}},
+       "A,M,D,e"},
+      {"ALTER TABLE S1.T7 DROP COLUMN M", "", {{"A:1:IN"}, {"D:2:IN"}, {"e:3:SI"}}, "A,D,e"},
+      {"ALTER TABLE S1.T7 DROP(D)", "", {{"A:1:IN"}, {"e:2:SI"}}, "A,e"},
+      {"ALTER TABLE S1.T7 DROP COLUMN NONE", "JYP9025E", {{"A:1:IN"}, {"e:2:SI"}}, "A,e"},
+      {"ALTER TABLE S1.T7 RENAME TO T8", "JYP9026E", {{"A:1:IN"}, {"e:2:SI"}}, "A,e"},
+      {"ALTER TABLE S1.T7 RENAME COLUMN A TO Z", "JYP9026E", {{"A:1:IN"}, {"e:2:SI"}}, "A,e"},
+      {"ALTER TABLE S1.T7 ADD(F INTEGER) RENAME TO T8", "JYP9026E", {{"A:1:IN"}, {"e:2:SI"}}, "A,e"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::string error = DdlErrorOf(*session_, c.sql);
+    if (*c.refusal) {
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    } else {
+      EXPECT_EQ(error, "");
+    }
+    EXPECT_EQ(DirectQuery(*session_, catalogue), c.columns);
+    EXPECT_EQ(DirectQuery(*session_, inSqlite), (Rows{{c.sqliteColumns}}));
+  }
+  // The dropped column's comment went with it.
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_COMMENT M, RDBII_SYSTEM.RDBII_TABLE T "
+                                   "WHERE M.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'T7'"),
+            Rows{{"0"}});
+}
+
 TEST_F(UpkeepTest, AFailureAskedForSomeTimesEndsAfterThem) {
   symfoware::FailStatementsMatching("^CREATE TABLE S1\\.T9", "JYP9999E once", 1);
   EXPECT_EQ(DdlErrorOf(*session_, "CREATE TABLE S1.T9 (A INTEGER)"), "JYP9999E once");

@@ -8,8 +8,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+
+#include <map>
 
 #include "admin/adminregister.h"
 #include "app/appregister.h"
@@ -148,6 +151,80 @@ TEST_F(ObjectComparison, TwoSchemasOfOneConnectionCompareWithoutSchemaNames) {
   Compare(*form, first, "S", "T");
   EXPECT_EQ(RowTexts(*form), (RowLines{"SAME|S|TABLE|内容一致|45", "CHANGED|S|TABLE|内容不一致|45"}));
   EXPECT_FALSE(CompOption.Only1);
+  EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
+// A column added on one side, in each way a user writes it, makes the
+// tables differ: the comparison reads the catalogue the ALTER kept.
+TEST_F(ObjectComparison, AColumnAddedOnOneSideMakesTheTablesDiffer) {
+  TfrmComp* form = OpenFromMenu();
+  ASSERT_NE(form, nullptr);
+  form->chkOnly1->setChecked(false);
+  form->chkOnly2->setChecked(false);
+  const auto sameRow = [&] {
+    for (const TCompRow& row : form->Rows())
+      if (row.Name == "SAME" && row.Type == "TABLE") return CompResultText(row.Result);
+    return std::string("(no row)");
+  };
+  Compare(*form, second, "S", "S");
+  EXPECT_EQ(sameRow(), "内容一致");
+  struct Case {
+    const char* added;     // on the second side
+    const char* balanced;  // on the first side, to compare alike again
+  };
+  const Case cases[] = {
+      {"ALTER TABLE S.SAME ADD C INTEGER", "ALTER TABLE S.SAME ADD(C INTEGER)"},
+      {"ALTER TABLE S.SAME ADD COLUMN D CHAR(2)", "ALTER TABLE S.SAME\r\nADD(D CHAR(2))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.added);
+    second->ExecSQL(c.added);
+    Compare(*form, second, "S", "S");
+    EXPECT_EQ(sameRow(), "内容不一致");
+    first->ExecSQL(c.balanced);
+    Compare(*form, second, "S", "S");
+    EXPECT_EQ(sameRow(), "内容一致");
+  }
+  EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
+// Two samples made by the sample script, the second under a name of its
+// own, log on as two data sources and compare alike until one changes.
+TEST_F(ObjectComparison, TwoSamplesOfTheSampleScriptCompare) {
+  const QTemporaryDir samples;
+  for (const char* name : {"ORVSAMPLE", "ORVSAMPLE2"}) {
+    QProcess script;
+    script.start("bash", {QStringLiteral(TEST_FIXTURE_DIR "/../../scripts/sample.sh"),
+                          QStringLiteral(TEST_BINARY_DIR "/standin/symfoware/symfoware-setup"), samples.path(),
+                          QStringLiteral(TEST_FIXTURE_DIR "/../../standin/symfoware/sample.sql"), name});
+    ASSERT_TRUE(script.waitForFinished());
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+  }
+  // The samples' entries join the data sources this process knows.
+  QFile entries(samples.filePath("odbc/odbc.ini"));
+  QFile known(QString::fromStdString(odbc.Path("odbc.ini")));
+  ASSERT_TRUE(entries.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(known.open(QIODevice::Append));
+  known.write("\n" + entries.readAll());
+  known.close();
+  first = new TfrmObject(main.get(), "orvuser", "ORVUSER", "ORVSAMPLE");
+  second = new TfrmObject(main.get(), "orvuser", "ORVUSER", "ORVSAMPLE2");
+  TfrmComp* form = OpenFromMenu();
+  ASSERT_NE(form, nullptr);
+  const auto results = [&] {
+    std::map<std::string, std::string> seen;
+    for (const TCompRow& row : form->Rows()) seen[row.Type + " " + row.Name] = CompResultText(row.Result);
+    return seen;
+  };
+  Compare(*form, second, "SALES", "SALES");
+  std::map<std::string, std::string> alike = results();
+  ASSERT_FALSE(alike.empty());
+  for (const auto& [object, result] : alike) EXPECT_EQ(result, "内容一致") << object;
+  ASSERT_EQ(alike.count("TABLE CUSTOMER"), 1u);
+  second->ExecSQL("ALTER TABLE SALES.CUSTOMER ADD NOTE VARCHAR(20)");
+  Compare(*form, second, "SALES", "SALES");
+  alike["TABLE CUSTOMER"] = "内容不一致";
+  EXPECT_EQ(results(), alike);
   EXPECT_EQ(env.Dialogs().unanswered, 0);
 }
 

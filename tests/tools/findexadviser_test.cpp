@@ -176,8 +176,9 @@ TEST_F(IndexAdviser, TestingAnUpdateKeepsTheRowsAndLeavesNoIndexAlsoWhenTheAfter
 }
 
 // On a fresh settings folder no trace folder is kept for the data source
-// yet: the test asks for it once, as the SQL capture does, keeps it, and
-// the before and after times are read on this first use.
+// yet: the test asks for it once, as the SQL capture does, starting where
+// the data source's client writes its trace, keeps it, and the before and
+// after times are read on this first use.
 TEST_F(IndexAdviser, TheFirstTestFindsTheTraceFolderAsTheCaptureDoes) {
   Prepare();
   TrcOption.Path.clear();
@@ -192,6 +193,7 @@ TEST_F(IndexAdviser, TheFirstTestFindsTheTraceFolderAsTheCaptureDoes) {
   QTest::mouseClick(form->btnTest, Qt::LeftButton);
   ASSERT_EQ(env.Dialogs().files.size(), 1u);
   EXPECT_EQ(env.Dialogs().files[0].caption, "トレースファイル格納フォルダの選択");
+  EXPECT_EQ(env.Dialogs().files[0].directory, Trace()) << "the data source's trace folder, not the working folder";
   EXPECT_EQ(TraceFolderOf(TrcOption.Path, "ORVTEST"), Trace());
   ASSERT_EQ(Boxes().size(), 2u) << "the question and the result, no warning";
   EXPECT_NE(Boxes()[1].find("【テスト結果】"), std::string::npos) << Boxes()[1];
@@ -203,6 +205,40 @@ TEST_F(IndexAdviser, TheFirstTestFindsTheTraceFolderAsTheCaptureDoes) {
   QTest::mouseClick(form->btnTest, Qt::LeftButton);
   EXPECT_EQ(env.Dialogs().files.size(), 1u);
   EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
+// The test measures what it runs: a query whose rows nobody reads still
+// reads them, so its before and after times are those of reading 200,000
+// rows (which the index on its condition does not spare), never zero.
+TEST_F(IndexAdviser, TheTestMeasuresAQueryReadingItsRows) {
+  constexpr int kRows = 200'000;
+  TfrmObject* connection = Prepare();
+  for (const std::string& sql :
+       {std::string("CREATE TABLE S.BIG (A INTEGER, B INTEGER)"),
+        std::string("CREATE DSO BD FROM S.BIG TYPE SEQUENTIAL(PAGESIZE(4), ORDER(1))"),
+        std::string("CREATE DSI BDA DSO BD ALLOCATE DATA ON DBSPACE1 SIZE 1M"),
+        "INSERT INTO S.BIG (A, B) WITH RECURSIVE N(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM N WHERE X < " +
+            std::to_string(kRows) + ") SELECT X, X FROM N",
+        std::string("COMMIT")})
+    connection->ExecSQL(sql);
+  ASSERT_EQ(Value(*connection, "SELECT COUNT(*) FROM S.BIG"), std::to_string(kRows));
+  TfrmIndexAdviser* form = OpenFromMenu();
+  ASSERT_NE(form, nullptr);
+  Analyse(*form, "SELECT A FROM S.BIG WHERE B > 0");
+  Select(*form, *form->lstNewIndex, "IDX_BIG");
+  ASSERT_TRUE(form->actTest->isEnabled());
+  env.Dialogs().QueueMessage(IDYES);
+  form->actTest->trigger();
+  ASSERT_FALSE(Boxes().empty());
+  const std::string result = Boxes().back();
+  for (const char* figure : {"[インデックス作成前]　　", "[インデックス作成後]　　"}) {
+    const size_t at = result.find(figure);
+    ASSERT_NE(at, std::string::npos) << result;
+    const std::string time = result.substr(at + std::string(figure).size(), std::string("00:00:00.000").size());
+    EXPECT_TRUE(time.starts_with("00:00:")) << result;
+    EXPECT_NE(time, "00:00:00.000") << result;
+  }
+  EXPECT_EQ(Value(*connection, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_INDEX WHERE INDEX_DSO_NAME = 'IDX_BIG'"), "0");
 }
 
 TEST_F(IndexAdviser, RefusedStatementsAndTheDeletionOfAnExistingIndex) {

@@ -14,8 +14,10 @@
 #include "app/core/zarur.h"
 #include "app/core/zarursql.h"
 #include "platform/dialogs.h"
+#include "platform/odbcenv.h"
 #include "platform/qstr.h"
 #include "platform/textfile.h"
+#include "standin/symfoware/sqltrace.h"
 
 namespace {
 
@@ -128,13 +130,21 @@ std::string WithoutSlash(std::string folder) {
   return folder;
 }
 
+// Where the data source's client writes its trace, as its ODBC entry says;
+// empty when it names no folder that exists.
+std::string ClientTraceFolder(const std::string& dataSource) {
+  const std::string folder = platform::OdbcDataSourceAttribute(dataSource, symfoware::kTraceAttribute).value_or("");
+  return !folder.empty() && QFileInfo(Q(folder)).isDir() ? folder : std::string();
+}
+
 }  // namespace
 
 std::optional<std::string> ResolveTraceFolder(const std::string& dataSource) {
   std::string folder = TraceFolderOf(TrcOption.Path, dataSource);
-  // No folder kept is no folder, not the current one.
+  // No folder kept is no folder, not the current one: the dialog starts
+  // where the data source's client writes its trace.
   if (folder.empty() || !QFileInfo(Q(folder)).isDir()) {
-    const std::optional<std::string> chosen = AskTraceFolder("");
+    const std::optional<std::string> chosen = AskTraceFolder(ClientTraceFolder(dataSource));
     if (!chosen) return std::nullopt;
     folder = WithoutSlash(*chosen);
     SetTraceFolder(TrcOption.Path, dataSource, folder);
@@ -144,7 +154,8 @@ std::optional<std::string> ResolveTraceFolder(const std::string& dataSource) {
 
 bool SelectTraceFolder(const std::string& dataSource) {
   const std::string stored = TraceFolderOf(TrcOption.Path, dataSource);
-  const std::optional<std::string> chosen = AskTraceFolder(QFileInfo(Q(stored)).isDir() ? stored : "");
+  const std::optional<std::string> chosen =
+      AskTraceFolder(QFileInfo(Q(stored)).isDir() ? stored : ClientTraceFolder(dataSource));
   if (!chosen) return false;
   SetTraceFolder(TrcOption.Path, dataSource, WithoutSlash(*chosen) + "/");
   return true;

@@ -35,12 +35,13 @@ void SetTraceFolder(std::vector<std::string>& list, const std::string& dataSourc
 
 // The trace folder of the data source from the settings (TrcOption.Path),
 // without a trailing "/". When the stored folder is no directory, the
-// folder dialog asks for one and the choice is stored; nothing when it was
-// cancelled (the caller ends silently).
+// folder dialog asks for one, starting at the folder the data source's
+// client writes its trace to (its ODBC entry's), and the choice is stored;
+// nothing when it was cancelled (the caller ends silently).
 std::optional<std::string> ResolveTraceFolder(const std::string& dataSource);
 // The folder dialog of the "trace folder" command: starts at the stored
-// folder when it exists; the choice is stored with a trailing "/". False
-// when cancelled.
+// folder when it exists, else at the client's as above; the choice is
+// stored with a trailing "/". False when cancelled.
 bool SelectTraceFolder(const std::string& dataSource);
 
 // Polled by long loops: when Esc is waiting, the warning "処理を中断します。"
