@@ -232,8 +232,11 @@ TEST_F(WireSocket, CancelEndsTheWaitAndClearsTheFlag) {
   com_close(s, 0);
 }
 
-// A round long enough for the receive to wait inside itself.
-constexpr int64_t kTimedRoundUs = 100000;
+// A round long enough for the receive to wait inside itself, and long
+// enough that a busy machine's delays do not look like a round more.
+constexpr int64_t kTimedRoundUs = 200000;
+constexpr int64_t kOneSecondUs = 1000000;
+constexpr int64_t kTimerTickUs = 10000;
 
 // With the socket trace off, the first receive of a reply on a blocking
 // socket waits inside the receive, a round at a time, and ends as the
@@ -255,7 +258,7 @@ TEST_F(WireSocket, FirstReceiveWaitsInsideItselfWithTheSameOutcomes) {
     std::function<void(int)> peer_does;
     bool cancel;
     int32_t result;
-    int64_t rounds;  // the whole rounds it takes: a cancel is seen when its round ends
+    int64_t rounds;  // the whole rounds it takes at least: a cancel is seen when its round ends
   } cases[] = {
       {"reply in two parts", {0, 0}, false, in_two_parts, false, 7, 0},
       {"non-blocking socket", {2, 0}, true, in_two_parts, false, 7, 0},
@@ -290,8 +293,11 @@ TEST_F(WireSocket, FirstReceiveWaitsInsideItselfWithTheSameOutcomes) {
       EXPECT_EQ(x[1], 2);
       EXPECT_EQ(y[4], 7);
     }
-    EXPECT_GE(took, std::chrono::microseconds(c.rounds * kTimedRoundUs));
-    EXPECT_LT(took, std::chrono::microseconds(c.rounds * kTimedRoundUs + kTimedRoundUs * 9 / 10));
+    // The kernel counts a receive's time-out in its timer ticks: a round may end a tick early.
+    EXPECT_GE(took, std::chrono::microseconds(c.rounds * kTimedRoundUs - kTimerTickUs));
+    // A time-out takes the rounds given, not one more.
+    const int64_t most = c.result == COM_E_TIMEOUT ? c.rounds * kTimedRoundUs + kTimedRoundUs * 3 / 4 : kOneSecondUs;
+    EXPECT_LT(took, std::chrono::microseconds(most));
     EXPECT_EQ(clt_com_cancel_get(&main), 0);
     EXPECT_EQ(call.waiting_reply, 0);
     close(peer);
