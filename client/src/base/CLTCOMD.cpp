@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "CLTCOMCTX.h"
 #include "zk_loghook.h"
@@ -643,10 +644,22 @@ int32_t com_wsa_errmap(int32_t code, int32_t wsa_error) {
 }
 
 int32_t com_check_adapter(void) {
+  // The adapter is the library's own: once its version has passed, it
+  // passes for the process, and each later check only clears the call's
+  // last error as the asking did.
+  static std::atomic<bool> passed{false};
+  if (passed.load(std::memory_order_relaxed)) {
+    const clt_com_ctx ctx = clt_com_cur();
+    if (ctx.call != nullptr) ctx.call->wsa_error = 0;
+    return 0;
+  }
   int32_t err = 0;
   com_wsa_args a;
   int32_t version = com_wsa_call(COM_WSA_VERSION, &err, a);
-  if (static_cast<uint32_t>(version) == COM_ADAPTER_VERSION) return 0;
+  if (static_cast<uint32_t>(version) == COM_ADAPTER_VERSION) {
+    passed.store(true, std::memory_order_relaxed);
+    return 0;
+  }
   clt_errlog_msg(kMsgVersion, "DLL", static_cast<unsigned long>(COM_ADAPTER_VERSION),
                  static_cast<unsigned long>(static_cast<uint32_t>(version)));
   return COM_E_VERSION;
