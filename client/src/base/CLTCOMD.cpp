@@ -783,6 +783,12 @@ int32_t com_recv(int32_t sock, const com_piece* pieces, int32_t count, const com
   // itself, a round at a time, with no wait call before it.
   bool timed = !ready && untraced && timed_wait_fits(ctx, wait);
   com_wait rest_wait = wait != nullptr ? *wait : com_wait{};
+  // A cancel asked for while the receive waited; the flag is taken.
+  const auto cancelled = [&ctx] {
+    if (ctx.main == nullptr || clt_com_cancel_get(ctx.main) != 1) return false;
+    clt_com_cancel_set(ctx.main, 0);
+    return true;
+  };
   int32_t total = 0;
   for (int32_t i = 0; i < count; ++i) {
     uint32_t got = 0;
@@ -801,10 +807,7 @@ int32_t com_recv(int32_t sock, const com_piece* pieces, int32_t count, const com
         if (ctx.call != nullptr) ctx.call->waiting_reply = 0;
         if (rc == SA_RECV_ROUND_OVER) {
           // One round of the wait has passed: the waits take the others.
-          if (ctx.main != nullptr && clt_com_cancel_get(ctx.main) == 1) {
-            clt_com_cancel_set(ctx.main, 0);
-            return mdl_exit(ctx, kEvRecv, COM_E_CANCELLED);
-          }
+          if (cancelled()) return mdl_exit(ctx, kEvRecv, COM_E_CANCELLED);
           if (rest_wait.sec == 1) {
             msg_comm("select", 0);
             return mdl_exit(ctx, kEvRecv, COM_E_TIMEOUT);
@@ -816,10 +819,7 @@ int32_t com_recv(int32_t sock, const com_piece* pieces, int32_t count, const com
             total += rc;
             continue;
           }
-          if (ctx.main != nullptr && clt_com_cancel_get(ctx.main) == 1) {
-            clt_com_cancel_set(ctx.main, 0);
-            return mdl_exit(ctx, kEvRecv, COM_E_CANCELLED);
-          }
+          if (cancelled()) return mdl_exit(ctx, kEvRecv, COM_E_CANCELLED);
           msg_comm("recv", err);
           return mdl_exit(ctx, kEvRecv, rc == 0 ? COM_E_NETWORK : com_wsa_errmap(COM_WSA_RECV, err));
         }
@@ -828,10 +828,7 @@ int32_t com_recv(int32_t sock, const com_piece* pieces, int32_t count, const com
         if (ctx.call != nullptr) ctx.call->waiting_reply = 1;
         const int32_t waited = com_wsa_call(wait_code, &err, a);
         if (ctx.call != nullptr) ctx.call->waiting_reply = 0;
-        if (ctx.main != nullptr && clt_com_cancel_get(ctx.main) == 1) {
-          clt_com_cancel_set(ctx.main, 0);
-          return mdl_exit(ctx, kEvRecv, COM_E_CANCELLED);
-        }
+        if (cancelled()) return mdl_exit(ctx, kEvRecv, COM_E_CANCELLED);
         if (waited == 0) {
           msg_comm("select", 0);
           return mdl_exit(ctx, kEvRecv, COM_E_TIMEOUT);
