@@ -55,11 +55,15 @@ const parsed_texts& parsed_of(const clt_env* e) {
 }  // namespace
 
 void clt_rpc_settings(clt_rpc_env* out) {
-  *out = clt_rpc_env{};
-  out->service_group = "";
   clt_com_ctx com = clt_com_cur();
   const clt_env* e = com.env;
-  if (e == nullptr) return;
+  if (e == nullptr) {
+    *out = clt_rpc_env{};
+    out->service_group = "";
+    return;
+  }
+  // Every field is set below: the record is not cleared first, as the
+  // RPC layers ask for it several times a call.
   out->cwaittime = e->pdcwaittime;
   out->connectwaittime = e->pdconnectwaittime;
   out->calcmdwaittime = e->pdcalcmdwaittime;
