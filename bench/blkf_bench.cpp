@@ -15,9 +15,12 @@
 // time into the same host variables (into arrays of 1000 rows beside the
 // array FETCH), FETCH 1 beside the single-row FETCH. Both count the client
 // thread's own CPU time, so the servers' work does not count. The two run
-// in turns with both servers up; prints the medians, their ratio (goal for
-// block FETCH: zelkit at most 0.75 of libpq), and, as information, the
-// time the same reply bytes take over raw loopback TCP.
+// in turns with both servers up; prints the medians, their ratio (goals:
+// zelkit at most 0.70 of libpq for block FETCH, 0.75 for array FETCH, 1.0
+// for single-row FETCH), and, as information, the
+// time the same reply bytes take over raw loopback TCP. The single-row
+// FETCH runs again over the shared-memory channel and over the second
+// server protocol, as information beside the same anchor.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -142,8 +145,13 @@ struct request {
   }
 };
 
+// The way a client reaches the test server: TCP, TCP with the
+// shared-memory channel offered at CONNECT, or the second server protocol
+// (a server of its own, speaking it on its name port).
+enum class transport { tcp, shm, second };
+
 // The test server in a child process; its name port, or 0.
-uint16_t start_server(size_t rows, pid_t* child, int* stop) {
+uint16_t start_server(size_t rows, bool second, pid_t* child, int* stop) {
   int ready[2];
   int hold[2];
   if (pipe(ready) != 0 || pipe(hold) != 0) return 0;
@@ -154,6 +162,7 @@ uint16_t start_server(size_t rows, pid_t* child, int* stop) {
     marlo::script s;
     s.services.push_back(kGroup);
     s.sql_service = true;
+    s.rd.on = second;
     s.tables.declare(bench_table());
     s.block.generated[kTable] = marlo::generated_rows{rows, row_of};
     marlo::server srv(s);
@@ -198,10 +207,24 @@ struct host_rows {
   explicit host_rows(size_t n) : id(n), name(n * kNameStride), pay(n * kPayBytes) {}
 };
 
-bool fetch_all(uint16_t port, fetch_way way, size_t wanted, fetch_result* out) {
-  setenv("PDSERVICEGRP", kGroup, 1);
+bool fetch_all(uint16_t port, transport by, fetch_way way, size_t wanted, fetch_result* out) {
   setenv("PDHOST", "127.0.0.1", 1);
-  setenv("PDFESHOST", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+  if (by == transport::second) {
+    unsetenv("PDSERVICEGRP");
+    unsetenv("PDFESHOST");
+    setenv("PDSRVTYPE", "ZUM4", 1);
+    setenv("PDNAMEPORT", std::to_string(port).c_str(), 1);
+  } else {
+    setenv("PDSERVICEGRP", kGroup, 1);
+    setenv("PDFESHOST", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    unsetenv("PDSRVTYPE");
+    unsetenv("PDNAMEPORT");
+  }
+  if (by == transport::shm) {
+    setenv("PDIPC", "MEMORY", 1);
+  } else {
+    unsetenv("PDIPC");
+  }
   setenv("PDAUTOCONNECT", "OFF", 1);
   setenv("PDBLKF", std::to_string(kBlockRows).c_str(), 1);
   setenv("PDDFLNVAL", "USE", 1);  // a blank mark: FETCH asks for the SQLDA form
@@ -476,8 +499,11 @@ int main(int argc, char** argv) {
 
   pid_t server = 0;
   int stop = -1;
-  const uint16_t port = start_server(rows, &server, &stop);
-  if (port == 0) {
+  const uint16_t port = start_server(rows, false, &server, &stop);
+  pid_t second_server = 0;
+  int second_stop = -1;
+  const uint16_t second_port = start_server(rows, true, &second_server, &second_stop);
+  if (port == 0 || second_port == 0) {
     fputs("blkf_bench: the test server did not start\n", stderr);
     return 1;
   }
@@ -494,24 +520,29 @@ int main(int argc, char** argv) {
   }
   const double mb = static_cast<double>(bytes) / kMegabyte;
   printf("blkf_bench: %zu rows in blocks of %d, %.1f MB of zelkit replies; client CPU time\n", rows, kBlockRows, mb);
+  const size_t single_rows = std::max<size_t>(rows / kSingleShare, 1);
   const struct {
     const char* label;
+    transport by;
     fetch_way way;
     size_t rows;
     const char* anchor;
     const char* goal;
   } ways[] = {
-      {"block FETCH", fetch_way::block, rows, "libpq cursor, FETCH 1000", "<= 0.75"},
-      {"array FETCH", fetch_way::array, rows, "libpq cursor, FETCH 1000 into arrays", ""},
-      {"single-row FETCH", fetch_way::single, std::max<size_t>(rows / kSingleShare, 1), "libpq cursor, FETCH 1", ""}};
+      {"block FETCH", transport::tcp, fetch_way::block, rows, "libpq cursor, FETCH 1000", "<= 0.70"},
+      {"array FETCH", transport::tcp, fetch_way::array, rows, "libpq cursor, FETCH 1000 into arrays", "<= 0.75"},
+      {"single-row FETCH", transport::tcp, fetch_way::single, single_rows, "libpq cursor, FETCH 1", "<= 1.0"},
+      {"single-row FETCH, shared memory", transport::shm, fetch_way::single, single_rows, "libpq cursor, FETCH 1", ""},
+      {"single-row FETCH, second protocol", transport::second, fetch_way::single, single_rows,
+       "libpq cursor, FETCH 1", ""}};
+  printf("single-row FETCH takes the first %zu rows, a round trip each\n", single_rows);
   for (const auto& w : ways) {
-    if (w.way == fetch_way::single) printf("single-row FETCH takes the first %zu rows, a round trip each\n", w.rows);
     bench::Compare(
         options, w.label,
         {"zelkit",
          [&] {
            fetch_result f;
-           const bool fetched = fetch_all(port, w.way, w.rows, &f);
+           const bool fetched = fetch_all(w.by == transport::second ? second_port : port, w.by, w.way, w.rows, &f);
            return checked_cpu("zelkit", w.rows, fetched, f);
          },
          static_cast<double>(w.rows)},
@@ -527,8 +558,10 @@ int main(int argc, char** argv) {
   PQfinish(c);
   pg.stop();
   close(stop);
+  close(second_stop);
   int status = 0;
   waitpid(server, &status, 0);
+  waitpid(second_server, &status, 0);
   const double raw = raw_transfer(sizes);
   if (raw <= 0) {
     fputs("blkf_bench: the raw transfer failed\n", stderr);

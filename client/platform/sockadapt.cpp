@@ -12,6 +12,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "cltclock.h"
 
 namespace {
@@ -107,6 +109,40 @@ int64_t mono_us() {
 
 int64_t g_round_us = CLT_MICROS_PER_SECOND;
 
+// The receive time-out each socket has been given, by descriptor: 0 none
+// yet, kNotBlocking for a socket that returns at once. A descriptor made,
+// accepted or closed here starts again from 0, as its number may be reused.
+constexpr int32_t kTimedSockets = 4096;
+constexpr int64_t kNotBlocking = -1;
+// Below this a time-out of the kernel's timer grain would stretch a round.
+constexpr int64_t kTimedRoundMin = CLT_MICROS_PER_SECOND / 10;
+std::atomic<int64_t> g_recv_timeout[kTimedSockets];
+
+void forget_timeout(int32_t s) {
+  if (s >= 0 && s < kTimedSockets) g_recv_timeout[s].store(0, std::memory_order_relaxed);
+}
+
+// Gives the blocking socket a receive time-out of one round; false when it
+// cannot wait that way.
+bool timed_for(int32_t s, int64_t round_us) {
+  if (s < 0 || s >= kTimedSockets || round_us < kTimedRoundMin) return false;
+  std::atomic<int64_t>& given = g_recv_timeout[s];
+  const int64_t now = given.load(std::memory_order_relaxed);
+  if (now == round_us) return true;
+  if (now == kNotBlocking) return false;
+  const int flags = fcntl(s, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK) != 0) {
+    if (flags >= 0) given.store(kNotBlocking, std::memory_order_relaxed);
+    return false;
+  }
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(round_us / CLT_MICROS_PER_SECOND);
+  tv.tv_usec = static_cast<suseconds_t>(round_us % CLT_MICROS_PER_SECOND);
+  if (setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return false;
+  given.store(round_us, std::memory_order_relaxed);
+  return true;
+}
+
 }  // namespace
 
 int32_t sa_wsa_from_errno(int err) {
@@ -117,7 +153,9 @@ int32_t sa_wsa_from_errno(int err) {
 }
 
 int32_t sa_socket(int32_t type, int32_t* wsa) {
-  return done(socket(AF_INET, type | SOCK_CLOEXEC, 0), wsa);
+  const int s = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+  forget_timeout(s);
+  return done(s, wsa);
 }
 
 int32_t sa_connect(int32_t s, const sockaddr_in* addr, int32_t* wsa) {
@@ -137,12 +175,15 @@ int32_t sa_listen(int32_t s, int32_t backlog, int32_t* wsa) { return done(listen
 
 int32_t sa_accept(int32_t s, sockaddr_in* peer, int32_t* wsa) {
   socklen_t len = sizeof *peer;
-  return done(accept4(s, as_sa(peer), &len, SOCK_CLOEXEC), wsa);
+  const int accepted = accept4(s, as_sa(peer), &len, SOCK_CLOEXEC);
+  forget_timeout(accepted);
+  return done(accepted, wsa);
 }
 
 int32_t sa_set_nonblocking(int32_t s, int32_t* wsa) {
   int flags = fcntl(s, F_GETFL);
   if (flags < 0) return done(flags, wsa);
+  forget_timeout(s);
   return done(fcntl(s, F_SETFL, flags | O_NONBLOCK), wsa);
 }
 
@@ -178,6 +219,19 @@ int32_t sa_recv_ready(int32_t s, void* buf, uint32_t len, int32_t* wsa) {
   return done(static_cast<int>(n), wsa);
 }
 
+int32_t sa_recv_timed(int32_t s, void* buf, uint32_t len, int64_t round_us, int32_t* wsa) {
+  if (!timed_for(s, round_us)) return SA_RECV_UNTIMED;
+  ssize_t n;
+  do {
+    n = recv(s, buf, len, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    *wsa = 0;
+    return SA_RECV_ROUND_OVER;
+  }
+  return done(static_cast<int>(n), wsa);
+}
+
 int32_t sa_sendto(int32_t s, const void* buf, uint32_t len, const sockaddr_in* to, int32_t* wsa) {
   ssize_t n;
   do {
@@ -198,6 +252,7 @@ int32_t sa_recvfrom(int32_t s, void* buf, uint32_t len, sockaddr_in* from, int32
 int32_t sa_close(int32_t s, int32_t* wsa) {
   // After EINTR the descriptor is already released on Linux; closing it
   // again could close a descriptor another thread just opened.
+  forget_timeout(s);
   int rc = close(s);
   if (rc < 0 && errno == EINTR) rc = 0;
   return done(rc, wsa);

@@ -73,6 +73,14 @@ int32_t sa_send(int32_t s, const void* buf, uint32_t len, int32_t* wsa);
 int32_t sa_recv(int32_t s, void* buf, uint32_t len, int32_t* wsa);
 // A recv that never waits: SA_WSAEWOULDBLOCK when nothing has arrived.
 int32_t sa_recv_ready(int32_t s, void* buf, uint32_t len, int32_t* wsa);
+// A recv on a blocking socket that waits at most one round inside the
+// call, so that a reply's first bytes need no wait call of their own:
+// bytes received, 0 when the peer closed, -1 on failure (*wsa set),
+// SA_RECV_ROUND_OVER when the round passed with nothing, SA_RECV_UNTIMED
+// when the socket cannot wait this way (not blocking, or a round shorter
+// than the system's timer grain) and the caller waits first.
+enum : int32_t { SA_RECV_ROUND_OVER = -2, SA_RECV_UNTIMED = -3 };
+int32_t sa_recv_timed(int32_t s, void* buf, uint32_t len, int64_t round_us, int32_t* wsa);
 int32_t sa_sendto(int32_t s, const void* buf, uint32_t len, const sockaddr_in* to, int32_t* wsa);
 int32_t sa_recvfrom(int32_t s, void* buf, uint32_t len, sockaddr_in* from, int32_t* wsa);
 int32_t sa_close(int32_t s, int32_t* wsa);

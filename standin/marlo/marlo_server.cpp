@@ -214,7 +214,11 @@ bool write_frame(int fd, uint8_t kind, bool close_after, const uint8_t* body, ui
   h[3] = kind;
   put_be32(h + 4, len);
   put_be32(h + 8, capacity);
-  return write_all(fd, h, sizeof h) && (len == 0 || write_all(fd, body, len));
+  // Header and body in one send, as one segment: a client that reads the
+  // header finds the body behind it, as from a server that writes a frame whole.
+  std::vector<uint8_t> whole(h, h + sizeof h);
+  whole.insert(whole.end(), body, body + len);
+  return write_all(fd, whole.data(), whole.size());
 }
 
 // A message of the RPC session: its header and its data, reassembled.

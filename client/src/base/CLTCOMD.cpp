@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "CLTCOMCTX.h"
 #include "zk_loghook.h"
@@ -187,7 +188,8 @@ int32_t trace_call(int32_t code) {
     case COM_WSA_CLOSE: return CLT_SOC_CLOSE;
     case COM_WSA_SEND_ALL: return CLT_SOC_SEND;
     case COM_WSA_RECV:
-    case COM_WSA_RECV_READY: return CLT_SOC_RECV;
+    case COM_WSA_RECV_READY:
+    case COM_WSA_RECV_TIMED: return CLT_SOC_RECV;
     case COM_WSA_GETHOSTNAME: return CLT_SOC_GETHOSTNAME;
     case COM_WSA_LINGER:
     case COM_WSA_SNDBUF:
@@ -271,6 +273,15 @@ int32_t wait_rounds(int32_t sock, sa_wait_kind kind, const com_wait* wait, bool 
 
 int64_t reply_until(const clt_com_ctx& ctx) { return ctx.call != nullptr ? ctx.call->reply_until_us : 0; }
 
+// Whether a reply's first receive may wait inside itself, a round at a
+// time: waits counted in rounds (not the microsecond form), and no reply
+// deadline nearer than one round.
+bool timed_wait_fits(const clt_com_ctx& ctx, const com_wait* wait) {
+  if (wait != nullptr && wait->sec == 0 && wait->usec > 0) return false;
+  const int64_t until = reply_until(ctx);
+  return until == 0 || until - sa_mono_us() >= sa_round_us();
+}
+
 int32_t adapter_call(const clt_com_ctx& ctx, int32_t code, int32_t* wsa, com_wsa_args& a) {
   const clt_env& env = env_of(ctx);
   *wsa = 0;
@@ -312,6 +323,7 @@ int32_t adapter_call(const clt_com_ctx& ctx, int32_t code, int32_t* wsa, com_wsa
     }
     case COM_WSA_RECV: return sa_recv(a.sock, a.buf, a.len, wsa);
     case COM_WSA_RECV_READY: return sa_recv_ready(a.sock, a.buf, a.len, wsa);
+    case COM_WSA_RECV_TIMED: return sa_recv_timed(a.sock, a.buf, a.len, sa_round_us(), wsa);
     case COM_WSA_GETHOSTNAME: return sa_gethostname(static_cast<char*>(a.buf), a.len, wsa);
     case COM_WSA_LINGER: return sa_set_linger(a.sock, static_cast<uint16_t>(a.value), wsa);
     case COM_WSA_SNDBUF: return sa_set_sndbuf(a.sock, a.value, wsa);
@@ -632,10 +644,22 @@ int32_t com_wsa_errmap(int32_t code, int32_t wsa_error) {
 }
 
 int32_t com_check_adapter(void) {
+  // The adapter is the library's own: once its version has passed, it
+  // passes for the process, and each later check only clears the call's
+  // last error as the asking did.
+  static std::atomic<bool> passed{false};
+  if (passed.load(std::memory_order_relaxed)) {
+    const clt_com_ctx ctx = clt_com_cur();
+    if (ctx.call != nullptr) ctx.call->wsa_error = 0;
+    return 0;
+  }
   int32_t err = 0;
   com_wsa_args a;
   int32_t version = com_wsa_call(COM_WSA_VERSION, &err, a);
-  if (static_cast<uint32_t>(version) == COM_ADAPTER_VERSION) return 0;
+  if (static_cast<uint32_t>(version) == COM_ADAPTER_VERSION) {
+    passed.store(true, std::memory_order_relaxed);
+    return 0;
+  }
   clt_errlog_msg(kMsgVersion, "DLL", static_cast<unsigned long>(COM_ADAPTER_VERSION),
                  static_cast<unsigned long>(static_cast<uint32_t>(version)));
   return COM_E_VERSION;
@@ -753,7 +777,18 @@ int32_t com_recv(int32_t sock, const com_piece* pieces, int32_t count, const com
   // Bytes that should be there already are read before any wait: a reply's
   // body has mostly come with its header. The socket trace keeps showing
   // each receive after its wait.
-  bool ready = wait != nullptr && wait->ready && (ctx.call == nullptr || ctx.call->soc_trace_on == 0);
+  const bool untraced = ctx.call == nullptr || ctx.call->soc_trace_on == 0;
+  bool ready = wait != nullptr && wait->ready && untraced;
+  // The first bytes of a reply: a blocking socket waits inside the receive
+  // itself, a round at a time, with no wait call before it.
+  bool timed = !ready && untraced && timed_wait_fits(ctx, wait);
+  com_wait rest_wait = wait != nullptr ? *wait : com_wait{};
+  // A cancel asked for while the receive waited; the flag is taken.
+  const auto cancelled = [&ctx] {
+    if (ctx.main == nullptr || clt_com_cancel_get(ctx.main) != 1) return false;
+    clt_com_cancel_set(ctx.main, 0);
+    return true;
+  };
   int32_t total = 0;
   for (int32_t i = 0; i < count; ++i) {
     uint32_t got = 0;
@@ -762,15 +797,38 @@ int32_t com_recv(int32_t sock, const com_piece* pieces, int32_t count, const com
       int32_t err = 0;
       com_wsa_args a;
       a.sock = sock;
-      a.wait = wait;
+      a.wait = &rest_wait;
+      if (timed) {
+        timed = false;
+        a.buf = pieces[i].addr;
+        a.len = limit;
+        if (ctx.call != nullptr) ctx.call->waiting_reply = 1;
+        const int32_t rc = com_wsa_call(COM_WSA_RECV_TIMED, &err, a);
+        if (ctx.call != nullptr) ctx.call->waiting_reply = 0;
+        if (rc == SA_RECV_ROUND_OVER) {
+          // One round of the wait has passed: the waits take the others.
+          if (cancelled()) return mdl_exit(ctx, kEvRecv, COM_E_CANCELLED);
+          if (rest_wait.sec == 1) {
+            msg_comm("select", 0);
+            return mdl_exit(ctx, kEvRecv, COM_E_TIMEOUT);
+          }
+          if (rest_wait.sec > 1) --rest_wait.sec;
+        } else if (rc != SA_RECV_UNTIMED) {
+          if (rc > 0) {
+            got += static_cast<uint32_t>(rc);
+            total += rc;
+            continue;
+          }
+          if (cancelled()) return mdl_exit(ctx, kEvRecv, COM_E_CANCELLED);
+          msg_comm("recv", err);
+          return mdl_exit(ctx, kEvRecv, rc == 0 ? COM_E_NETWORK : com_wsa_errmap(COM_WSA_RECV, err));
+        }
+      }
       if (!ready) {
         if (ctx.call != nullptr) ctx.call->waiting_reply = 1;
         const int32_t waited = com_wsa_call(wait_code, &err, a);
         if (ctx.call != nullptr) ctx.call->waiting_reply = 0;
-        if (ctx.main != nullptr && clt_com_cancel_get(ctx.main) == 1) {
-          clt_com_cancel_set(ctx.main, 0);
-          return mdl_exit(ctx, kEvRecv, COM_E_CANCELLED);
-        }
+        if (cancelled()) return mdl_exit(ctx, kEvRecv, COM_E_CANCELLED);
         if (waited == 0) {
           msg_comm("select", 0);
           return mdl_exit(ctx, kEvRecv, COM_E_TIMEOUT);

@@ -57,9 +57,12 @@ constexpr uint32_t kSystemIdOffset = 48;
 constexpr uint32_t kNameFields = 56;
 constexpr uint32_t kNameFieldSize = 32;
 constexpr uint32_t kNameCount = 4;
-// The fields of the two passwords, and what stands for their bytes in a trace.
+// The fields of the two passwords, and what stands for them in a trace:
+// a mask of one width whatever the password, so not even its length shows.
 constexpr uint32_t kPasswordFields[] = {1, 3};
 constexpr uint8_t kPasswordShown = '*';
+constexpr uint32_t kPasswordMaskWidth = 8;
+static_assert(kPasswordMaskWidth < kNameFieldSize);  // the mask and its end mark fit the field
 static_assert(kNameFields + kNameCount * kNameFieldSize == CLT_AST_LOGON_SIZE);
 constexpr uint32_t kSystemIdField = 8;
 static_assert(kNamePairs + kNameCount * kNamePairSize == kSystemIdOffset);
@@ -202,7 +205,11 @@ void build_logon(clt_cmd_ctx* ctx) {
   memcpy(r + kSystemIdOffset, ctx->system_id, CLT_CMD_SYSTEMID_LEN);
   memcpy(ctx->logon_traced, r, CLT_AST_LOGON_SIZE);
   for (uint32_t i : kPasswordFields) {
-    memset(ctx->logon_traced + kNameFields + i * kNameFieldSize, kPasswordShown, names[i]->length);
+    uint8_t* field = ctx->logon_traced + kNameFields + i * kNameFieldSize;
+    memset(field, 0, kNameFieldSize);
+    memset(field, kPasswordShown, kPasswordMaskWidth);
+    put_be16(ctx->logon_traced + kNamePairs + i * kNamePairSize + sizeof(uint16_t),
+             static_cast<uint16_t>(kPasswordMaskWidth + 1));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "clttrcmd.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <inttypes.h>
 #include <stdarg.h>
@@ -15,6 +16,7 @@
 #include "CLTMEM.h"
 #include "CLTTRC.h"
 #include "cltclock.h"
+#include "zk_codes.h"
 #include "zk_build.h"
 
 namespace {
@@ -27,6 +29,7 @@ constexpr int32_t kPairCommand = 1;
 constexpr size_t kScratchSize = 4096;
 constexpr uint32_t kThreadId = 0;   // the thread id field is always 0
 constexpr int kYearBase = 1900;
+constexpr char kReasonTraceFile[] = "TRACE FILE";
 
 constexpr char kVersion[] = "08-04   ";
 constexpr char kPlatform[] = "WIN32";
@@ -53,10 +56,32 @@ tm local_now() {
 
 // A trace file is opened for appending, and never through a link: a link
 // planted under its name would have the library write to or empty the
-// file it points at. A file made here is the user's alone, as every trace.
-constexpr int kTraceOpen = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+// file it points at. Nor does the open wait for a reader of a pipe. A
+// file made here is the user's alone, as every trace.
+constexpr int kTraceOpen = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+// What the user's own trace file never has: a permission for others.
+constexpr mode_t kForeignBits = S_IRWXG | S_IRWXO;
 
-int open_append(const char* path) { return open(path, kTraceOpen | O_CREAT, CLT_TRC_FILE_MODE); }
+// The user's own regular file, created when missing: a file another
+// account made, one that others may read or write, or one with a second
+// name would hand the trace to someone else. -1 with errno otherwise.
+int open_own(const char* path, struct stat* st_out) {
+  const int fd = open(path, kTraceOpen | O_CREAT, CLT_TRC_FILE_MODE);
+  if (fd < 0) return -1;
+  struct stat& st = *st_out;
+  if (fstat(fd, &st) != 0) {
+    const int why = errno;
+    close(fd);
+    errno = why;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1 || (st.st_mode & kForeignBits) != 0) {
+    close(fd);
+    errno = EPERM;
+    return -1;
+  }
+  return fd;
+}
 
 int64_t limit_of(int32_t pair, const clt_cmd_ctx* ctx) {
   return pair == kPairSocket ? ctx->soc_trace_size : ctx->cmd_trace_size;
@@ -91,24 +116,29 @@ int32_t clt_ast_trc_kind(int32_t kind) { return kind == CLT_AST_TRC_SOC ? kPairS
 void clt_ast_trc_write(const void* data, size_t length, int32_t kind, clt_cmd_ctx* ctx) {
   const int32_t pair = clt_ast_trc_kind(kind);
   if (pair_off(pair, ctx)) return;
-  const char* files[kFilesPerPair] = {ctx->trace_files[pair * kFilesPerPair], ctx->trace_files[pair * kFilesPerPair + 1]};
   int fd[kFilesPerPair] = {-1, -1};
   struct stat st[kFilesPerPair] = {};
-  bool ok = true;
-  for (int i = kFilesPerPair - 1; i >= 0 && ok; --i) {
-    fd[i] = open_append(files[i]);
-    ok = fd[i] >= 0 && fstat(fd[i], &st[i]) == 0;
-  }
-  if (ok) {
-    const int64_t limit = limit_of(pair, ctx);
-    const int chosen = choose_file(st, limit);
-    int target = fd[chosen];
-    if (limit != 0 && st[chosen].st_size >= limit) {
-      close(fd[chosen]);
-      fd[chosen] = target = open(files[chosen], kTraceOpen | O_TRUNC);
+  for (int i = kFilesPerPair - 1; i >= 0; --i) {
+    const int32_t file = pair * kFilesPerPair + i;
+    fd[i] = open_own(ctx->trace_files[file], &st[i]);
+    if (fd[i] < 0) {
+      ctx->trace_refused |= static_cast<uint8_t>(1u << file);
+      ctx->trace_refused_errno[file] = errno;
     }
-    if (target >= 0) {
-      const ssize_t written = write(target, data, length);
+  }
+  // A pair with one good file keeps writing there alone.
+  int chosen = -1;
+  const int64_t limit = limit_of(pair, ctx);
+  if (fd[0] >= 0 && fd[1] >= 0) {
+    chosen = choose_file(st, limit);
+  } else if (fd[0] >= 0 || fd[1] >= 0) {
+    chosen = fd[0] >= 0 ? 0 : 1;
+  }
+  if (chosen >= 0) {
+    // Emptied through the descriptor already checked, not by a new open.
+    const bool full = limit != 0 && st[chosen].st_size >= limit;
+    if (!full || ftruncate(fd[chosen], 0) == 0) {
+      const ssize_t written = write(fd[chosen], data, length);
       (void)written;  // a trace that cannot be written loses the block
     }
   }
@@ -116,6 +146,23 @@ void clt_ast_trc_write(const void* data, size_t length, int32_t kind, clt_cmd_ct
     if (f >= 0) close(f);
   }
 }
+
+namespace {
+
+// Tells in the command trace, once a call, each trace file that was not
+// the user's own; a file met before the command trace starts is told then.
+void note_refused(clt_cmd_ctx* ctx) {
+  if (ctx->msgblock == nullptr) return;
+  for (int32_t file = 0; file < CLT_CMD_TRC_FILES; ++file) {
+    const auto bit = static_cast<uint8_t>(1u << file);
+    if ((ctx->trace_refused & bit) == 0 || (ctx->trace_noted & bit) != 0) continue;
+    ctx->trace_noted |= bit;  // before the line: its own write may meet the file again
+    clt_ast_trc_msg(ctx, CLT_LOG_CLIENT_ERROR, kReasonTraceFile, ctx->trace_files[file],
+                    ctx->trace_refused_errno[file]);
+  }
+}
+
+}  // namespace
 
 void clt_ast_trc_open(clt_cmd_ctx* ctx) {
   for (int32_t i = 0; i < CLT_CMD_TRC_FILES; ++i)
@@ -208,9 +255,11 @@ void clt_ast_trc_msg(clt_cmd_ctx* ctx, const char* format, ...) {
   if (static_cast<size_t>(n) > CLT_AST_TEXT_MAX) text[text_len - 1] = '\n';
   clt_ast_trc_write(b->area, prefix_len + text_len, CLT_AST_TRC_CMD, ctx);
   ++b->line;
+  note_refused(ctx);
 }
 
 void clt_ast_trc_free(clt_cmd_ctx* ctx) {
+  note_refused(ctx);  // files met by the socket trace after the last message
   if (ctx->msgblock != nullptr) cltmem_free_plain(ctx->msgblock);
   if (ctx->trace_scratch != nullptr) cltmem_free_plain(ctx->trace_scratch);
   ctx->msgblock = nullptr;

@@ -84,7 +84,9 @@ void clt_ast_trc_soc(uint16_t call, uint16_t phase, int32_t result, int32_t sock
 void clt_ast_trc_header(clt_cmd_ctx* ctx);
 void clt_ast_trc_msg(clt_cmd_ctx* ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void clt_ast_trc_free(clt_cmd_ctx* ctx);
-// Appends one block to the pair of a kind; failures lose the block.
+// Appends one block to the pair of a kind, only into the user's own
+// regular files: with one file of the pair refused, into the other; the
+// command trace tells the refusal. Failures lose the block.
 void clt_ast_trc_write(const void* data, size_t length, int32_t kind, clt_cmd_ctx* ctx);
 // The trace directory, "/" and the file name.
 void clt_ast_trc_path(const clt_cmd_ctx* ctx, const char* name, char* out, size_t size);

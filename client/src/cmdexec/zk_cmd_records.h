@@ -120,6 +120,9 @@ struct clt_cmd_ctx {
   uint8_t* soc_trace_record;
   uint32_t soc_trace_seq;
   char trace_files[CLT_CMD_TRC_FILES][CLT_CMD_TRC_NAME_SIZE];
+  uint8_t trace_refused;            // a bit per trace file that was not the user's own
+  uint8_t trace_noted;              // the refusals the command trace has told
+  int32_t trace_refused_errno[CLT_CMD_TRC_FILES];
   clt_ast_msgblock* msgblock;
   char* trace_scratch;
 };

@@ -101,8 +101,9 @@ int32_t clt_sqlda_array_conv(const uint8_t* body, uint32_t length, rdb_sql_area*
   int32_t position = 0;
   for (uint16_t r = 0; r < rows; ++r) {
     const int32_t before = position;
-    if (clt_sqlda_conv(body, in.total, area, &position, in.reply->sqlca_mark, static_cast<int16_t>(r), in.columns,
-                       &in.reply->kept_flags) != 0) {
+    // Every row under the rules the reply was opened with.
+    if (clt_sqlda_conv_in(in.e, body, in.total, area, &position, static_cast<int16_t>(r), in.columns,
+                          &in.reply->kept_flags) != 0) {
       return -1;
     }
     // A row that stopped at KFPA11306-E keeps its position: the rows

@@ -333,11 +333,11 @@ clt_col_step column(row& r, int32_t i) {
 // Whether a row takes one pass, each write kept to be put back when a
 // value is refused (a refused reply still writes no variable): a copying
 // connection (a converter's writes are not kept) and plain scalar
-// columns of known codes with their variables outside array FETCH. A
-// failure of any other column keeps the columns before it, as the
-// checking pass decides.
-bool single_pass(const clt_col_env& e, const SQLDA* da, int16_t count, int16_t element) {
-  if (e.convert_mode || element != 0 || e.area->fetchrows >= CLT_MULTIPLE) return false;
+// columns of known codes, also a row of an array FETCH, whose writes the
+// element's window bounds before they are kept. A failure of any other
+// column keeps the columns before it, as the checking pass decides.
+bool single_pass(const clt_col_env& e, const SQLDA* da, int16_t count) {
+  if (e.convert_mode) return false;
   for (int32_t i = 0; i < count; ++i) {
     const SQLVAR& v = da->sqlvar[i];
     const uint8_t code = v.sqlcod & 0xFE;
@@ -395,7 +395,7 @@ int32_t clt_sqlda_conv_in(const clt_col_env& env, const uint8_t* body, uint32_t 
   const int16_t count = std::min(columns, da->sqld);
   reader in{e, body, total, static_cast<uint32_t>(start)};
   row r{e, in, da, element, flags, flag_count, nullptr};
-  if (single_pass(e, da, count, element)) {
+  if (single_pass(e, da, count)) {
     kept_writes.clear();
     e.dry = false;
     e.undo = &kept_writes;

@@ -1,10 +1,12 @@
 // Socket layer: opening, sending, receiving and closing over loopback,
 // the waits, cancel, and each failure with its code and log line.
+#include <fcntl.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "wire_support.h"
@@ -228,6 +230,107 @@ TEST_F(WireSocket, CancelEndsTheWaitAndClearsTheFlag) {
   EXPECT_EQ(clt_com_cancel_get(&main), 0);
   close(peer);
   com_close(s, 0);
+}
+
+// A round long enough for the receive to wait inside itself, and long
+// enough that a busy machine's delays do not look like a round more.
+constexpr int64_t kTimedRoundUs = 200000;
+constexpr int64_t kOneSecondUs = 1000000;
+constexpr int64_t kTimerTickUs = 10000;
+
+// With the socket trace off, the first receive of a reply on a blocking
+// socket waits inside the receive, a round at a time, and ends as the
+// waits before a receive end: the bytes, the rounds given, cancel, a peer
+// that closes; a non-blocking socket still waits before it receives.
+TEST_F(WireSocket, FirstReceiveWaitsInsideItselfWithTheSameOutcomes) {
+  call.soc_trace_on = 0;
+  sa_set_round_us(kTimedRoundUs);
+  const uint8_t data[] = {1, 2, 3, 4, 5, 6, 7};
+  const auto in_two_parts = [&](int peer) {
+    wire::write_all(peer, data, 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    wire::write_all(peer, data + 3, 4);
+  };
+  struct {
+    const char* name;
+    com_wait wait;
+    bool nonblocking;
+    std::function<void(int)> peer_does;
+    bool cancel;
+    int32_t result;
+    int64_t rounds;  // the whole rounds it takes at least: a cancel is seen when its round ends
+  } cases[] = {
+      {"reply in two parts", {0, 0}, false, in_two_parts, false, 7, 0},
+      {"non-blocking socket", {2, 0}, true, in_two_parts, false, 7, 0},
+      {"silent peer", {2, 0}, false, [](int) {}, false, COM_E_TIMEOUT, 2},
+      {"cancel", {0, 0}, false, [](int) {}, true, COM_E_CANCELLED, 1},
+      {"peer closes", {5, 0}, false, [](int peer) { shutdown(peer, SHUT_WR); }, false, COM_E_NETWORK, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    listener l;
+    sockaddr_in to = l.addr();
+    const int32_t s = com_open(COM_OPEN_CONNECT, &to);
+    ASSERT_GE(s, 0);
+    const int peer = l.accept_one();
+    if (c.nonblocking) {
+      ASSERT_EQ(fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK), 0);
+    }
+    std::thread other([&] {
+      c.peer_does(peer);
+      if (c.cancel) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        clt_com_cancel_set(&main, 1);
+      }
+    });
+    uint8_t x[2] = {}, y[5] = {};
+    com_piece pieces[] = {{x, 2}, {y, 5}};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(com_recv(s, pieces, 2, &c.wait), c.result);
+    const auto took = std::chrono::steady_clock::now() - start;
+    other.join();
+    if (c.result > 0) {
+      EXPECT_EQ(x[1], 2);
+      EXPECT_EQ(y[4], 7);
+    }
+    // The kernel counts a receive's time-out in its timer ticks: a round may end a tick early.
+    EXPECT_GE(took, std::chrono::microseconds(c.rounds * kTimedRoundUs - kTimerTickUs));
+    // A time-out takes the rounds given, not one more.
+    const int64_t most = c.result == COM_E_TIMEOUT ? c.rounds * kTimedRoundUs + kTimedRoundUs * 3 / 4 : kOneSecondUs;
+    EXPECT_LT(took, std::chrono::microseconds(most));
+    EXPECT_EQ(clt_com_cancel_get(&main), 0);
+    EXPECT_EQ(call.waiting_reply, 0);
+    close(peer);
+    com_close(s, 0);
+  }
+}
+
+// A socket made after another closed under the same number gets its own
+// time-out; a non-blocking socket and a round shorter than the timer's
+// grain wait before the receive instead.
+TEST_F(WireSocket, TimedReceiveGivesEachSocketItsTimeOut) {
+  listener l;
+  sockaddr_in to = l.addr();
+  const uint8_t byte = 9;
+  uint8_t got = 0;
+  int32_t wsa = 0;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const int32_t s = com_open(COM_OPEN_CONNECT, &to);
+    ASSERT_GE(s, 0);
+    const int peer = l.accept_one();
+    wire::write_all(peer, &byte, 1);
+    EXPECT_EQ(sa_recv_timed(s, &got, 1, kTimedRoundUs, &wsa), 1);
+    timeval tv{};
+    socklen_t len = sizeof tv;
+    ASSERT_EQ(getsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, &len), 0);
+    EXPECT_EQ(tv.tv_sec * 1000000 + tv.tv_usec, kTimedRoundUs);
+    EXPECT_EQ(sa_recv_timed(s, &got, 1, wire::kRoundUs, &wsa), SA_RECV_UNTIMED);
+    ASSERT_EQ(fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK), 0);
+    EXPECT_EQ(sa_recv_timed(s, &got, 1, kTimedRoundUs * 2, &wsa), SA_RECV_UNTIMED);
+    close(peer);
+    com_close(s, 0);
+  }
 }
 
 // A socket whose peer has reset the connection, once the reset arrived.

@@ -14,9 +14,14 @@ namespace cmd_test {
 namespace {
 
 using trace_clock = zk::fixed_clock<1700000000, 250>;
-// Where the logon record holds the two passwords.
+// Where the logon record holds the two passwords and their lengths.
 constexpr size_t kAstPasswordField = 56 + 32;
 constexpr size_t kPasswordField = 56 + 3 * 32;
+constexpr size_t kNameFieldSize = 32;
+constexpr size_t kAstPasswordLength = 32 + 4 + 2;
+constexpr size_t kPasswordLength = 32 + 3 * 4 + 2;
+// What the socket trace shows of any password.
+constexpr char kPasswordMask[] = "********";
 
 std::string local_time_text() {
   const time_t t = trace_clock::seconds;
@@ -153,6 +158,7 @@ TEST_F(cmd_trace, FilesAlternateAtTheLimit) {
                                                                         {path("pdccmd2.trc"), {c.size2, c.age2}}};
     for (const auto& [file, shape] : files) {
       cmd_test::write_file(file, std::string(shape.first, 'x'));
+      ASSERT_EQ(chmod(file.c_str(), 0600), 0);  // the user's own, as the library makes them
       const timeval times[2] = {{now - shape.second, 0}, {now - shape.second, 0}};
       ASSERT_EQ(utimes(file.c_str(), times), 0);
     }
@@ -229,10 +235,14 @@ TEST_F(cmd_trace, SocketTraceRecordsEveryCall) {
     ASSERT_NE(logon, recs.end());
     EXPECT_EQ(logon->head.data_length, CLT_AST_LOGON_SIZE);
     EXPECT_EQ(logon->head.length, sizeof(clt_ast_soc_head) + c.kept);
-    // As sent, but each password's bytes shown as asterisks (both fields
-    // hold dbpw: PDASTUSER is not set).
+    // As sent, but each password shown as the mask of one width (both
+    // fields hold dbpw: PDASTUSER is not set).
     std::vector<uint8_t> shown = p.logon;
-    for (size_t field : {kAstPasswordField, kPasswordField}) memset(shown.data() + field, '*', 4);
+    for (size_t field : {kAstPasswordField, kPasswordField}) {
+      memset(shown.data() + field, 0, kNameFieldSize);
+      memcpy(shown.data() + field, kPasswordMask, strlen(kPasswordMask));
+    }
+    for (size_t length : {kAstPasswordLength, kPasswordLength}) shown[length + 1] = strlen(kPasswordMask) + 1;
     EXPECT_EQ(logon->data, std::vector<uint8_t>(shown.begin(), shown.begin() + static_cast<long>(c.kept)));
     ASSERT_EQ(std::string(p.logon.begin() + kPasswordField, p.logon.begin() + kPasswordField + 4), "dbpw");
     // No trace holds the password.
@@ -255,6 +265,99 @@ TEST_F(cmd_trace, TooSmallDataSizeSwitchesTheSocketTraceOff) {
   ASSERT_EQ(run("cmd"), 0);
   EXPECT_FALSE(exists(path("pdcsoc1.trc")));
   EXPECT_FALSE(exists(path("pdcsoc2.trc")));
+}
+
+// The record as the socket trace shows the logon, the same for a short and
+// a long password: the mask tells nothing of the length.
+TEST_F(cmd_trace, PasswordMaskHasOneWidthWhateverThePassword) {
+  const char* const passwords[] = {"p", "dbpw", "pw_of_twenty_chars_x", "123456789012345678901234567890"};
+  std::vector<uint8_t> first;
+  for (const char* pw : passwords) {
+    SCOPED_TRACE(pw);
+    std::filesystem::remove(path("pdcsoc1.trc"));
+    peer p(peer::service(0, record(0, command_body(0, 1, 2, "ok"))));
+    set_minimum(p.port);
+    set("PDUSER", std::string("dbusr/") + pw);
+    set("PDASTUSER", std::string("astusr/") + pw);
+    set("PDTRCSOC", "1");
+    ASSERT_EQ(run("cmd"), 0);
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(p.logon.data()) + kPasswordField), pw);
+    const std::vector<soc_record> recs = soc_records(path("pdcsoc1.trc"));
+    const auto logon = std::find_if(recs.begin(), recs.end(), [](const soc_record& r) {
+      return r.head.call == CLT_AST_CALL_SEND && r.head.phase == CLT_AST_BEFORE;
+    });
+    ASSERT_NE(logon, recs.end());
+    // The header's send time aside, every traced logon is the same.
+    std::vector<uint8_t> fields(logon->data.begin() + 32, logon->data.end());
+    if (first.empty()) first = fields;
+    EXPECT_EQ(fields, first);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(logon->data.data()) + kPasswordField), kPasswordMask);
+  }
+}
+
+// A trace file that is not the user's own regular file is never written
+// into, its pair goes on in the other file, and the command trace says so.
+TEST_F(cmd_trace, TraceGoesOnlyToTheUsersOwnFiles) {
+  constexpr uid_t kOtherUid = 4321;
+  const std::string foreign = "someone else's\n";
+  const std::string victim = path("victim.txt");
+  struct {
+    const char* name;
+    const char* file;
+    const char* other;  // the other file of its pair
+    bool needs_root;    // only root can give a file to another account
+    std::function<void(const std::string&)> plant;
+  } cases[] = {
+      {"made by another account", "pdcsoc1.trc", "pdcsoc2.trc", true,
+       [&](const std::string& f) {
+         write_file(f, foreign);
+         ASSERT_EQ(chmod(f.c_str(), 0600), 0);
+         ASSERT_EQ(chown(f.c_str(), kOtherUid, kOtherUid), 0);
+       }},
+      {"open to everyone", "pdccmd2.trc", "pdccmd1.trc", false,
+       [&](const std::string& f) {
+         write_file(f, foreign);
+         ASSERT_EQ(chmod(f.c_str(), 0666), 0);
+       }},
+      {"a link", "pdccmd1.trc", "pdccmd2.trc", false,
+       [&](const std::string& f) { std::filesystem::create_symlink(victim, f); }},
+      {"a second name of another file", "pdcsoc2.trc", "pdcsoc1.trc", false,
+       [&](const std::string& f) { std::filesystem::create_hard_link(victim, f); }},
+      {"a pipe", "pdccmd1.trc", "pdccmd2.trc", false, [&](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && geteuid() != 0) continue;
+    for (const char* f : {"pdcsoc1.trc", "pdcsoc2.trc", "pdccmd1.trc", "pdccmd2.trc"}) std::filesystem::remove(path(f));
+    write_file(victim, foreign);
+    ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+    c.plant(path(c.file));
+    struct stat before {};
+    ASSERT_EQ(lstat(path(c.file).c_str(), &before), 0);
+    peer p(peer::service(0, record(0, command_body(0, 1, 2, "ok"))));
+    set_minimum(p.port);
+    set("PDCMDTRACE", "0");
+    set("PDTRCSOC", "4096");
+    ASSERT_EQ(run("cmd"), 0);
+
+    struct stat after {};
+    ASSERT_EQ(lstat(path(c.file).c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(zk::read_file(victim), foreign);
+    EXPECT_FALSE(zk::read_file(path(c.other)).empty());
+    // The command trace as the good files hold it (a pipe is not read).
+    std::string cmd_trace;
+    for (const char* f : {"pdccmd1.trc", "pdccmd2.trc"}) {
+      if (strcmp(f, c.file) != 0) cmd_trace += zk::read_file(path(f));
+    }
+    EXPECT_NE(cmd_trace.find("  cmd\n"), std::string::npos) << cmd_trace;
+    const std::string note =
+        "KFPZ02406-E Error occurred in Marlo/client, reason=TRACE FILE, inf=" + path(c.file) + ":";
+    size_t notes = 0;
+    for (size_t at = cmd_trace.find(note); at != std::string::npos; at = cmd_trace.find(note, at + 1)) ++notes;
+    EXPECT_EQ(notes, 1u) << cmd_trace;
+    EXPECT_FALSE(soc_records(path(std::string(c.file).starts_with("pdcsoc") ? c.other : "pdcsoc1.trc")).empty());
+  }
 }
 
 }  // namespace

@@ -39,6 +39,40 @@ std::vector<int> golden(const std::string& name) {
   return out;
 }
 
+// The host and port settings as the RPC layers read them follow each
+// change of their texts between calls, also back to a text read before.
+TEST_F(RpcSession, SettingsFollowEachChangeOfTheHostAndPortTexts) {
+  struct {
+    const char* feshost;
+    const char* host;
+    const char* serviceport;
+    const char* fes_host;
+    uint16_t fes_port;
+    const char* host_part;
+    uint16_t service_port;
+  } steps[] = {
+      {"fes1:5000", "db1:20000,db2", "6000", "fes1", 5000, "db1", 6000},
+      {"fes1:5000", "db1:20000,db2", "6000", "fes1", 5000, "db1", 6000},
+      {"fes2:5001", "db1:20000,db2", "6000", "fes2", 5001, "db1", 6000},
+      {"fes2:5001", "db3", "", "fes2", 5001, "db3", 0},
+      {"", "", "6001", "", 0, "", 6001},
+      {"fes1:5000", "db1:20000,db2", "6000", "fes1", 5000, "db1", 6000},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string(step.feshost) + " " + step.host + " " + step.serviceport);
+    snprintf(env.pdfeshost, sizeof env.pdfeshost, "%s", step.feshost);
+    snprintf(env.pdhost, sizeof env.pdhost, "%s", step.host);
+    snprintf(env.pdserviceport, sizeof env.pdserviceport, "%s", step.serviceport);
+    const clt_rpc_ctx ctx = clt_rpc_cur();
+    ASSERT_NE(ctx.env, nullptr);
+    EXPECT_STREQ(ctx.env->fes_host, step.fes_host);
+    EXPECT_EQ(ctx.env->fes_port, step.fes_port);
+    EXPECT_STREQ(ctx.env->host, step.host_part);
+    EXPECT_EQ(ctx.env->service_port, step.service_port);
+    EXPECT_EQ(ctx.env->cwaittime, env.pdcwaittime);
+  }
+}
+
 TEST_F(RpcSession, CallsCarryTheirHeadersAndCallBlocksByteForByte) {
   start(marlo::script{});
   main.clt_pid = 0x1234;
