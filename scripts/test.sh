@@ -7,6 +7,9 @@
 # Each stage prints its wall and CPU time, so a slow stage shows in the log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The whole run's wall time, printed last however the run ends.
+run_started=$SECONDS
+trap 'echo "== whole run: $((SECONDS - run_started)) s wall"' EXIT
 bash scripts/setup.sh
 
 JOBS=$(nproc)
