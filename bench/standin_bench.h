@@ -84,7 +84,11 @@ inline void AddObjectRows(std::string& script, const std::string& schema, int ta
   const std::string time = "'2026-01-04 10:00:00'";
   std::string inSchema;
   Add(inSchema, {"RDBII_SYSTEM.RDBII_SCHEMA S, N WHERE S.SCHEMA_NAME = '", schema, "'"});
-  const auto named = [](char prefix) { return std::string("'") + prefix + "' || substr('00000' || I, -6, 6)"; };
+  const auto named = [](char prefix) {
+    std::string name;
+    Add(name, {"'", std::string_view(&prefix, 1), "' || substr('00000' || I, -6, 6)"});
+    return name;
+  };
   const auto tableRows = [&](int count, char prefix, const char* type, const char* updatable) {
     std::string select;
     Add(select, {"S.DB_CODE, S.DB_NAME, S.SCHEMA_CODE, S.SCHEMA_NAME, NEXT_OBJECT_CODE(), ", named(prefix), ", '",

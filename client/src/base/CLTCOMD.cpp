@@ -166,7 +166,9 @@ const errmap_row kErrMap[] = {
     {COM_WSA_CLEANUP, SA_WSAENETDOWN, COM_E_NETWORK},
 };
 
-const clt_env& env_of(const clt_com_ctx& ctx) { return ctx.env != nullptr ? *ctx.env : kDefaultEnv; }
+// Kept out of line: GCC 12 at -O2, seeing the defaults' empty texts through
+// it, reports a bogus out-of-bounds offset into them in open_receive_port.
+[[gnu::noinline]] const clt_env& env_of(const clt_com_ctx& ctx) { return ctx.env != nullptr ? *ctx.env : kDefaultEnv; }
 
 // The socket-trace call code of an adapter function code, 0 for none.
 int32_t trace_call(int32_t code) {

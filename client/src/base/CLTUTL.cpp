@@ -5,6 +5,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "zk_codes.h"
 #include "zk_records.h"
 #include "CLTCOMCTX.h"
@@ -250,8 +252,8 @@ int32_t clt_runtime(clt_runtime_op which, rdb_sql_area* area) {
                     "CLTSEAM", static_cast<int32_t>(__LINE__));
 }
 
-int32_t clt_env_host_part(const char* value, char* out) {
-  const size_t len = strcspn(value, ":,");
+int32_t clt_env_host_part(const char* value, char* out, size_t room) {
+  const size_t len = std::min(strcspn(value, ":,"), room - 1);
   memcpy(out, value, len);
   out[len] = '\0';
   return len == 0 ? CLT_ENV_NOT_FOUND : CLT_ENV_OK;

@@ -81,6 +81,11 @@ inline int32_t clt_blkf_free_all(rdb_sql_area* area) {
   return clt_runtime(clt_runtime_op::blkf_free_all, area);
 }
 
-// The host part of a "host:port,..." setting item into `out`, which takes
-// the whole value; CLT_ENV_OK, or CLT_ENV_NOT_FOUND when it is empty.
-int32_t clt_env_host_part(const char* value, char* out);
+// The host part of a "host:port,..." setting item into `out`, at most
+// `room` bytes with its end; CLT_ENV_OK, or CLT_ENV_NOT_FOUND when it is
+// empty. Callers hand their buffer, whose size bounds the copy.
+int32_t clt_env_host_part(const char* value, char* out, size_t room);
+template <size_t N>
+int32_t clt_env_host_part(const char* value, char (&out)[N]) {
+  return clt_env_host_part(value, out, N);
+}

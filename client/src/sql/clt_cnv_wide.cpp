@@ -5,11 +5,13 @@
 #include <immintrin.h>
 
 // GCC 12's AVX-512 headers fill unused lanes from a deliberately
-// uninitialised value, which its own warning then reports. Kept to this
-// file, which a unity batch shares with others; clang has no such warning.
+// uninitialised value, which its own warning then reports: as "may be" at
+// -O3, as "is" at -O1, -O2 and -Os. Kept to this file, which a unity batch
+// shares with others; clang has no such warning.
 #if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 #include <algorithm>
