@@ -45,6 +45,8 @@ class TNoPainting : public QObject {
 };
 constexpr int kManyRows = 20000;
 constexpr const char* kDataSource = "ORVTEST";
+constexpr const char* kFinishedQuestion = "退避テーブルを削除しますか？";
+constexpr const char* kFinishedNote = "テーブルの再作成は完了していました。退避テーブルを削除しました。";
 
 // A statement that changed something: what a kill can follow.
 bool Changing(const symfoware::TJournalEntry& e) {
@@ -157,7 +159,10 @@ class TableRecoveryTest : public TableRebuildTest {
       for (const std::string part : {"テーブル: S1.T ", "退避テーブル: S1.T_", " 3 件", "_rebuild_", ".SQL"})
         EXPECT_TRUE(Contains(question, part)) << what << ": " << part << "\n" << question;
       ASSERT_EQ(boxes.size(), 2u) << what << ::testing::PrintToString(boxes);
-      EXPECT_EQ(boxes[1].rfind(kWentBack, 0), 0u) << what << "\n" << boxes[1];
+      // A finished rebuild asks before its copy is dropped.
+      const bool finished = Contains(question, kFinishedQuestion);
+      EXPECT_EQ(boxes[1].rfind(finished ? kFinishedNote : kWentBack, 0), 0u) << what << "\n" << boxes[1];
+      EXPECT_NE(env.Dialogs().messages[1].flags & MB_ICONINFORMATION, 0u) << what;
     }
     Disconnect(*window);
   }

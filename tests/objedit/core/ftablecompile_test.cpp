@@ -343,9 +343,11 @@ class RecordingPort : public TTableCompilePort {
   std::optional<long long> CountRows(const std::string& qualified) override {
     return qualified == "S1.T" ? tableRows : copyRows;
   }
-  bool RunQuietly(const std::vector<std::string>& statements) override {
+  bool RunQuietly(const std::vector<std::string>& statements, std::string& reason) override {
     events.push_back("quietly");
-    return Run(statements);
+    const bool ran = Run(statements);
+    if (!ran) reason = failReason;
+    return ran;
   }
   std::string TableCode(const std::string& name) override { return name == "T" ? code : copyCode; }
   std::optional<std::string> ReadBaseDso() override {
@@ -361,12 +363,15 @@ class RecordingPort : public TTableCompilePort {
     return true;
   }
   void ShowError(const std::string& message) override { events.push_back("error: " + message); }
+  void ShowInfo(const std::string& message) override { events.push_back("info: " + message); }
   bool Ran(const std::string& text) const { return std::find(events.begin(), events.end(), text) != events.end(); }
-  std::vector<std::string> Errors() const {
-    std::vector<std::string> errors;
+  std::vector<std::string> Errors() const { return Shown("error: "); }
+  std::vector<std::string> Infos() const { return Shown("info: "); }
+  std::vector<std::string> Shown(const std::string& kind) const {
+    std::vector<std::string> shown;
     for (const std::string& e : events)
-      if (e.rfind("error: ", 0) == 0) errors.push_back(e);
-    return errors;
+      if (e.rfind(kind, 0) == 0) shown.push_back(e);
+    return shown;
   }
 
   Lines events;
@@ -375,6 +380,7 @@ class RecordingPort : public TTableCompilePort {
   std::map<std::string, int> failing;  // head of a batch -> failures left
   int reportFailures = 0;
   int failCommits = 0;  // stages whose commit fails (after their batches ran) and rolls them back
+  std::string failReason;  // what a quiet run that fails gives as the server's reason
   std::optional<long long> tableRows = 3;
   std::optional<long long> copyRows = 3;
 
@@ -516,10 +522,11 @@ TEST(TableCompile, EveryFailureEndsWithTheTableAsBeforeOrBackWithItsRows) {
         missing = failing;
       if (failing == "CREATE VIEW S1.V AS SELECT C1 FROM S1.T" && always) missing += "\r\nGRANT SELECT ON TABLE S1.V TO U2";
       if (missing.empty()) {
-        // What went back is named, the rows counted.
-        ASSERT_EQ(port.Errors().size(), 1u) << what;
-        EXPECT_EQ(port.Errors()[0].rfind(std::string("error: ") + kWentBack, 0), 0u) << what;
-        EXPECT_NE(port.Errors()[0].find("データ: 3 件"), std::string::npos) << what;
+        // What went back is named, the rows counted, as information.
+        EXPECT_EQ(port.Errors(), Lines{}) << what;
+        ASSERT_EQ(port.Infos().size(), 1u) << what;
+        EXPECT_EQ(port.Infos()[0].rfind(std::string("info: ") + kWentBack, 0), 0u) << what;
+        EXPECT_NE(port.Infos()[0].find("データ: 3 件"), std::string::npos) << what;
       } else {
         EXPECT_EQ(port.Errors(), Lines{std::string("error: 次のものは元に戻せませんでした。\r\n") + missing}) << what;
       }
