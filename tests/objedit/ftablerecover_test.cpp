@@ -323,6 +323,35 @@ TEST_F(TableRecoveryTest, ASecondStageWhoseCommitFailsGoesBack) {
   editor->Discard();
 }
 
+// A second stage whose statement fails and whose transaction the server
+// ended itself: the rollback that then fails comes after the statement's
+// own cause, never alone, and the way back runs.
+TEST_F(TableRecoveryTest, AStageTheServerRolledBackNamesItsCauseFirst) {
+  TfrmObject* window = LogonWithEverything();
+  const TSchemaState before = Snapshot(*window);
+  const QVariant handle = window->Module().Connection.Session().Database().driver()->handle();
+  sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+  symfoware::FailStatementsMatching("^CREATE DSO D1", "JYP9999E injected", 1);
+  symfoware::SetJournalHook([db](const symfoware::TJournalEntry& e) {
+    if (!e.Error.empty() && e.Statement.rfind("CREATE DSO D1", 0) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  });
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  MoveC3Up(*editor);
+  env.Dialogs().messages.clear();
+  Compile(*editor);
+  symfoware::SetJournalHook({});
+  Lines boxes = Boxes();
+  std::erase(boxes, "処理を中断しますか？");
+  ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(boxes[0].rfind("JYP9999E injected", 0), 0u) << boxes[0];
+  EXPECT_EQ(boxes[1].rfind(kWentBack, 0), 0u) << boxes[1];
+  EXPECT_EQ(Snapshot(*window), before) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(Records(), Lines{});
+  editor->SetChanged(false);
+  editor->Discard();
+}
+
 // The definition report cut after 0, 3 and 12 lines at each report the
 // compile reads: the compile stops before the drop, or goes back whole.
 TEST_F(TableRecoveryTest, AReportCutShortDropsNothingOrBringsEverythingBack) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "objedit/core/fddlexeccore.h"
@@ -337,7 +342,14 @@ class RecordingPort : public TTableCompilePort {
       code = before;
       return {false};
     }
-    beforeCommit();
+    // What fails before the commit (the record) rolls the stage back and is shown.
+    try {
+      beforeCommit();
+    } catch (const std::exception& e) {
+      events.push_back(std::string("error: ") + e.what());
+      code = before;
+      return {false};
+    }
     return {true};
   }
   std::optional<long long> CountRows(const std::string& qualified) override {
@@ -352,6 +364,7 @@ class RecordingPort : public TTableCompilePort {
   std::string TableCode(const std::string& name) override { return name == "T" ? code : copyCode; }
   std::optional<std::string> ReadBaseDso() override {
     events.push_back("rdbprt");
+    if (onReport) onReport();
     if (reportFailures != 0) {
       if (reportFailures > 0) --reportFailures;
       return std::nullopt;
@@ -359,7 +372,12 @@ class RecordingPort : public TTableCompilePort {
     return "T";
   }
   bool RunStatement(const std::string& statement) override {
+    if (Fails(statement)) {
+      events.push_back("failed: " + statement);
+      return false;
+    }
     events.push_back(statement);
+    if (statement.rfind("DROP TABLE S1.T_", 0) == 0) copyCode.clear();
     return true;
   }
   void ShowError(const std::string& message) override { events.push_back("error: " + message); }
@@ -379,6 +397,7 @@ class RecordingPort : public TTableCompilePort {
   std::string copyCode;
   std::map<std::string, int> failing;  // head of a batch -> failures left
   int reportFailures = 0;
+  std::function<void()> onReport;  // runs as the report is read
   int failCommits = 0;  // stages whose commit fails (after their batches ran) and rolls them back
   std::string failReason;  // what a quiet run that fails gives as the server's reason
   std::optional<long long> tableRows = 3;
@@ -559,6 +578,86 @@ TEST(TableCompile, AWayBackWithoutTheTableOrItsRowsSaysWhereTheRowsAre) {
   EXPECT_FALSE(rows.Ran("DROP TABLE S1.T_0123153045"));
   EXPECT_TRUE(rows.Ran("CREATE INDEX S1.T.IX KEY(C2)"));
   EXPECT_EQ(rows.Errors(), Lines{"error: テーブルを元に戻せませんでした。データは S1.T_0123153045 に残っています。"});
+}
+
+// A way back goes on past what it cannot do and says each thing with its
+// cause: a record that cannot be written between the stages (the one of
+// the stage before stays), a statement the server refuses, a copy that
+// will not drop (its record stays for the next logon).
+TEST(TableCompile, AWayBackGoesOnPastWhatItCannotDoAndSaysWhy) {
+  const std::string copyLeft = std::string("退避テーブル S1.") + kCopy + " を削除できなかったため、再作成の記録を残しました。";
+  struct Case {
+    const char* what;
+    std::function<void(RecordingPort&, const std::string& record)> arrange;
+    TTableCompileOutcome outcome;
+    Lines errors;  // the start of each error shown
+    std::string info;  // a part of the closing information, or none when it failed
+    bool recordKept;
+  };
+  const std::vector<Case> cases{
+      {"record unwritable between the stages",
+       [](RecordingPort& port, const std::string& record) {
+         port.onReport = [record] {
+           QFile::remove(QString::fromStdString(record));
+           QDir().mkpath(QString::fromStdString(record));
+         };
+       },
+       // Before the second commit, before the way back, and as it would go.
+       TTableCompileOutcome::WentBack,
+       {std::string("error: ") + kCannotKeepRecord, std::string("error: ") + kCannotKeepRecord,
+        std::string("error: ") + kCannotKeepRecord},
+       kWentBack, true},
+      {"a view the server refuses",
+       [](RecordingPort& port, const std::string&) {
+         port.failing["CREATE DSO D1 "] = 1;
+         port.failing["CREATE VIEW"] = kAlways;
+         port.failReason = "JYP9999E disk full";
+       },
+       TTableCompileOutcome::WentBack,
+       {"error: 次のものは元に戻せませんでした。\r\nCREATE VIEW S1.V AS SELECT C1 FROM S1.T: JYP9999E disk full\r\n"
+        "GRANT SELECT ON TABLE S1.V TO U2"},
+       "", false},
+      {"rows the server refuses",
+       [](RecordingPort& port, const std::string&) {
+         port.failing["CREATE DSO D1 "] = 1;
+         port.failing["INSERT INTO S1.T SELECT"] = kAlways;
+         port.failReason = "JYP9999E disk full";
+       },
+       TTableCompileOutcome::BackFailed,
+       {std::string("error: テーブルを元に戻せませんでした。データは S1.") + kCopy + " に残っています。\r\nINSERT INTO S1.T "
+        "SELECT * FROM S1." + kCopy + ": JYP9999E disk full"},
+       "", true},
+      {"a copy that will not drop",
+       [](RecordingPort& port, const std::string&) {
+         port.failing["CREATE DSO D1 "] = 1;
+         port.failing[std::string("DROP TABLE S1.") + kCopy] = kAlways;
+       },
+       TTableCompileOutcome::WentBack, {}, copyLeft, true},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir dir;
+    TTableCompile compile = Rebuild();
+    compile.RecordAt = dir.path().toStdString() + "/S1/TABLE/T_rebuild_00.rebuild";
+    compile.DataSource = "ORVTEST";
+    compile.User = "ADMIN";
+    RecordingPort port;
+    c.arrange(port, compile.RecordAt);
+    EXPECT_EQ(RunTableCompile(compile, TableCompileStatements(compile), port), c.outcome) << c.what;
+    const Lines errors = port.Errors();
+    ASSERT_EQ(errors.size(), c.errors.size()) << c.what << ::testing::PrintToString(errors);
+    for (size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(errors[i].rfind(c.errors[i], 0), 0u) << c.what << "\n" << errors[i];
+    if (c.info.empty()) {
+      EXPECT_EQ(port.Infos(), Lines{}) << c.what;
+    } else {
+      ASSERT_EQ(port.Infos().size(), 1u) << c.what;
+      EXPECT_NE(port.Infos()[0].find(c.info), std::string::npos) << c.what << "\n" << port.Infos()[0];
+    }
+    // The way back ran: the table was made again with its rows.
+    EXPECT_TRUE(port.Ran("INSERT INTO S1.T SELECT * FROM S1.T_0123153045") ||
+                port.Ran(std::string("failed: INSERT INTO S1.T SELECT * FROM S1.") + kCopy))
+        << c.what;
+    EXPECT_EQ(QFile::exists(QString::fromStdString(compile.RecordAt)), c.recordKept) << c.what;
+  }
 }
 
 }  // namespace
