@@ -231,9 +231,13 @@ TRebuildVerdict JudgeRebuild(const TRebuildRecord& r, const TRebuildFinding& f) 
   }
   // Only a second stage that committed brings the rows and dependents back
   // together; a record written just before that commit is judged by them.
+  // So does a way back whose copy would not drop: the table as it was
+  // holds the rows again.
+  const bool whole = f.TableExists && f.TableRows && f.CopyRows && *f.TableRows == *f.CopyRows && *f.CopyRows > 0 &&
+                     f.Missing.empty();
   const bool committed = r.Stage == TRebuildStage::SecondCommitted ||
-                         (r.Stage == TRebuildStage::SecondCommitting && f.TableExists && f.TableRows &&
-                          f.CopyRows && *f.TableRows == *f.CopyRows && *f.CopyRows > 0 && f.Missing.empty());
+                         (r.Stage == TRebuildStage::SecondCommitting && whole) ||
+                         (r.Stage == TRebuildStage::GoingBack && whole && SameColumns(f.TableColumns, r.OldColumns));
   if (committed) return TRebuildVerdict::Finished;
   const TTableChange change = ChangeSinceRebuild(r, f);
   return change.Added.empty() && change.Removed.empty() && !change.Rows ? TRebuildVerdict::Unfinished

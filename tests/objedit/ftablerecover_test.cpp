@@ -536,6 +536,47 @@ TEST_F(TableRecoveryTest, ACopyDroppedAfterLaterIsNamedWithWhatIsMissing) {
   EXPECT_EQ(Records(), Lines{});
 }
 
+// A way back taken at the logon whose copy will not drop: the question
+// names everything the rebuild took and each answer; the failed DROP says
+// why and the record stays; the next logon asks to drop the copy, says
+// again why it could not, never that the counts differ; the one after
+// drops it.
+TEST_F(TableRecoveryTest, ACopyThatWillNotDropKeepsItsRecordAndIsAskedAgain) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  const std::string copy = CopyOf(*window);
+  ASSERT_FALSE(copy.empty());
+  Disconnect(*window);
+  symfoware::FailStatementsMatching("^DROP TABLE S1\\.T_", "JYP9999E injected", 0);
+  window = RelogonAnswering(IDYES);
+  Lines boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 3u) << ::testing::PrintToString(boxes);
+  for (const std::string& part :
+       Lines{"テーブル: S1.T 0 件", "退避テーブル: S1." + copy + " 3 件", "ないオブジェクト: ", "S1.IX", "S1.TR",
+             "なくなった権限: ", "GRANT SELECT ON TABLE S1.T TO U2", "GRANT SELECT ON TABLE S1.W TO ROLE R1",
+             "答えるまで、テーブルはどの利用者にも空のままです。", "はい: ", "いいえ: ", "実行する削除文:",
+             "DROP TABLE S1.T CASCADE", "DROP TABLE S1." + copy})
+    EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+  EXPECT_TRUE(Contains(boxes[1], "JYP9999E injected") && Contains(boxes[1], "DROP TABLE S1." + copy)) << boxes[1];
+  EXPECT_EQ(boxes[2].rfind(kWentBack, 0), 0u) << boxes[2];
+  EXPECT_TRUE(Contains(boxes[2], "退避テーブル S1." + copy + " を削除できなかったため")) << boxes[2];
+  EXPECT_EQ(Records().size(), 1u);
+  EXPECT_EQ(Snapshot(*window).Rows, before.Rows);
+  Disconnect(*window);
+
+  window = RelogonAnswering(IDYES);
+  boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+  EXPECT_TRUE(Contains(boxes[0], kFinishedQuestion) && Contains(boxes[0], "DROP TABLE S1." + copy)) << boxes[0];
+  EXPECT_TRUE(Contains(boxes[1], "JYP9999E injected")) << boxes[1];
+  EXPECT_EQ(BoxesWith("一致しない"), 0u);
+  EXPECT_EQ(Records().size(), 1u);
+  Disconnect(*window);
+
+  symfoware::ClearStatementFailures();
+  ExpectRecovered(before, "the copy dropped at last");
+}
+
 // Records planted in the work folder and in a history folder, each beside
 // a stranded rebuild's own (moved away meanwhile), the logon answering yes
 // to anything: nothing planted runs and nothing is dropped. Those that are

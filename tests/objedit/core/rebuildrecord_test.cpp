@@ -136,6 +136,8 @@ TEST(RebuildRecord, IsJudgedByTheCopyTheRowsAndTheDependents) {
        TRebuildVerdict::Unfinished},
       {"going back, the old table made with its rows", back, {true, true, 3, 3, {"S1.IX"}, old, old},
        TRebuildVerdict::Unfinished},
+      {"gone back but for the copy's drop", back, {true, true, 3, 3, {}, old, old}, TRebuildVerdict::Finished},
+      {"going back, a table of other columns whole", back, {true, true, 3, 3, {}, added, old}, TRebuildVerdict::MovedOn},
       {"going back, the old table with rows written since", back, {true, true, 5, 3, {"S1.IX"}, old, old},
        TRebuildVerdict::MovedOn},
   };
