@@ -1,7 +1,6 @@
 #include "objedit/core/rebuildrecord.h"
 
 #include <QDir>
-#include <QFile>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -200,12 +199,6 @@ class TFd {
 };
 
 }  // namespace
-
-std::optional<TRebuildRecord> ReadRebuildRecord(const std::string& path) {
-  QFile file(RecordText(path));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return ParsedRecord(file.readAll());
-}
 
 std::optional<TRebuildRecord> ReadOwnRebuildRecord(const std::string& root, const std::string& path,
                                                    std::string& problem) {

@@ -81,9 +81,6 @@ std::string RebuildRecordPath(const std::string& folder, const std::string& save
 // Writes the record whole and durably (file and folder synced); 0 or the
 // errno of the step that failed.
 int WriteRebuildRecord(const std::string& path, const TRebuildRecord& record);
-// The record of a file; none when it is no record (unreadable, damaged,
-// another format).
-std::optional<TRebuildRecord> ReadRebuildRecord(const std::string& path);
 // Removes a record; 0 or the errno.
 int RemoveRebuildRecord(const std::string& path);
 // Every record under "<root>/<schema>/TABLE/" of each root, each path once;
@@ -116,8 +113,9 @@ void RemoveRebuildLock(const std::string& path);
 
 // A record read only when it is the user's own: a regular file, no link,
 // 0600 and the user's, in folders from `root` down that are the user's and
-// writable by nobody else, checked on what was opened. `problem` says why
-// it was refused (empty with no record: it is gone).
+// writable by nobody else, checked on what was opened; none when it is no
+// record (damaged, another format). `problem` says why it was refused
+// (empty with no record: it is gone).
 std::optional<TRebuildRecord> ReadOwnRebuildRecord(const std::string& root, const std::string& path,
                                                    std::string& problem);
 // Puts a refused record aside under a name no search takes; the new path,

@@ -51,7 +51,9 @@ TEST(RebuildRecord, IsWrittenPrivateBesideTheSavedDefinitionsAndReadBackWhole) {
   ASSERT_EQ(WriteRebuildRecord(path, record), 0);
   EXPECT_EQ(Mode(path), 0600u);
   EXPECT_EQ(Mode(folder), 0700u);
-  const std::optional<TRebuildRecord> read = ReadRebuildRecord(path);
+  std::string problem;
+  const std::optional<TRebuildRecord> read = ReadOwnRebuildRecord(root, path, problem);
+  EXPECT_EQ(problem, "");
   ASSERT_TRUE(read);
   EXPECT_EQ(read->DataSource, record.DataSource);
   EXPECT_EQ(read->User, record.User);
@@ -80,7 +82,8 @@ TEST(RebuildRecord, IsWrittenPrivateBesideTheSavedDefinitionsAndReadBackWhole) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
     file.close();
-    EXPECT_FALSE(ReadRebuildRecord(path)) << bytes.left(40).toStdString();
+    EXPECT_FALSE(ReadOwnRebuildRecord(root, path, problem)) << bytes.left(40).toStdString();
+    EXPECT_EQ(problem, "記録の形式が正しくありません。") << bytes.left(40).toStdString();
   }
 
   // Never written through a link put in the record's place.
@@ -91,7 +94,6 @@ TEST(RebuildRecord, IsWrittenPrivateBesideTheSavedDefinitionsAndReadBackWhole) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(elsewhere)));
   // The link is listed for the reading to refuse, and is never read.
   EXPECT_EQ(FindRebuildRecords({root}), std::vector<std::string>{path});
-  std::string problem;
   EXPECT_FALSE(ReadOwnRebuildRecord(root, path, problem));
   EXPECT_FALSE(problem.empty());
 }
