@@ -532,7 +532,13 @@ TEST_F(TableRecoveryTest, ACopyDroppedAfterLaterIsNamedWithWhatIsMissing) {
                                  "S1.V", "S1.W", "S1.TR", "定義の保存先: ", "_rebuild_"})
     EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
   const std::string saved = boxes[0].substr(boxes[0].find("定義の保存先: ") + std::string("定義の保存先: ").size());
-  EXPECT_TRUE(QFile::exists(QString::fromStdString(saved))) << saved;
+  // The saved definitions are the user's alone.
+  struct stat st {};
+  ASSERT_EQ(::lstat(saved.c_str(), &st), 0) << saved;
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::lstat(QFileInfo(QString::fromStdString(saved)).path().toStdString().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(Records(), Lines{});
 }
 
