@@ -60,8 +60,30 @@ constexpr const char* kNotAWayBack = "記録に再作成を元に戻す文では
 constexpr const char* kCopyStamp = "_[0-9]{10}";
 constexpr char kIdentQuote = '"';
 
+constexpr unsigned char kDeleteChar = 0x7f;
+constexpr char kStringQuote = '\'';
+constexpr char kStatementEnd = ';';
+
 bool HasControl(const std::string& text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < ' ' || c == 0x7f; });
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) == kDeleteChar;
+  });
+}
+
+// Whether a statement ends and text follows it, outside quotes.
+bool MoreThanOneStatement(const std::string& text) {
+  char quote = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == kStringQuote || c == kIdentQuote) {
+      quote = c;
+    } else if (c == kStatementEnd && !Trim(text.substr(i + 1)).empty()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The names of a dotted chain as the catalogue keeps them (a quoted part
@@ -150,6 +172,7 @@ bool WayBackStatement(const TRebuildRecord& r, TWayBackStep::TKind kind, const s
     const std::optional<std::vector<std::string>> chain = Named(head, word);
     return chain && Names(*chain, r.Schema, r.Table);
   };
+  if (kind != TKind::Kept && MoreThanOneStatement(head)) return false;
   switch (kind) {
     case TKind::Create:
       return names("CREATE TABLE ") || names("CREATE GLOBAL TEMPORARY TABLE ") || names("ALTER TABLE ") ||
@@ -157,13 +180,18 @@ bool WayBackStatement(const TRebuildRecord& r, TWayBackStep::TKind kind, const s
     case TKind::Storage:
       return StorageStatement(r, head) || names("ALTER TABLE ");
     case TKind::Kept: {
+      // A trigger's body holds statements of its own; it is made on the table.
+      if (const std::optional<std::vector<std::string>> trigger = Named(head, "CREATE TRIGGER ")) {
+        const size_t on = UpperCase(head).find(" ON ");
+        size_t at = on == std::string::npos ? head.size() : on + std::string(" ON ").size();
+        return RecordedObject(r, kRebuildTrigger, *trigger) && Names(NameChain(head, at), r.Schema, r.Table);
+      }
+      if (MoreThanOneStatement(head)) return false;
       if (StorageStatement(r, head)) return true;
       if (const std::optional<std::vector<std::string>> index = Named(head, "CREATE INDEX "))
         return index->size() >= 2 && Names(std::vector<std::string>(index->begin(), index->end() - 1), r.Schema, r.Table);
       if (const std::optional<std::vector<std::string>> view = Named(head, "CREATE VIEW "))
         return RecordedObject(r, kRebuildView, *view);
-      if (const std::optional<std::vector<std::string>> trigger = Named(head, "CREATE TRIGGER "))
-        return RecordedObject(r, kRebuildTrigger, *trigger);
       if (!Named(head, "GRANT ")) return false;
       for (const std::string on : {" ON TABLE ", " ON TRIGGER "}) {
         const size_t found = UpperCase(head).find(on);
