@@ -2,7 +2,6 @@
 
 #include <QDir>
 
-#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -53,7 +52,6 @@ constexpr const char* kRunning = "次のテーブルの再作成は、別のウ�
 constexpr const char* kSetAside = "次の再作成の記録は、利用者のものでないか orv の記録ではないため、実行せずに名前を変えました。";
 constexpr const char* kNotSetAside = "（名前を変えられませんでした）";
 constexpr const char* kRenamedTo = " → ";
-constexpr const char* kCopyOtherTable = "退避テーブルの列が再作成前の列と一致しません: ";
 constexpr const char* kCannotLock = "再作成の記録を確かめられません: ";
 constexpr const char* kGrantHead = "GRANT ";
 constexpr int kUndoFlags = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
@@ -187,12 +185,6 @@ std::string SetAside(const std::string& path, const std::string& problem) {
   return path + (aside.empty() ? std::string(kNotSetAside) : kRenamedTo + aside) + kRecoverLineBreak + problem;
 }
 
-bool SameColumns(std::vector<std::string> a, std::vector<std::string> b) {
-  std::sort(a.begin(), a.end());
-  std::sort(b.begin(), b.end());
-  return a == b;
-}
-
 }  // namespace
 
 void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
@@ -235,8 +227,8 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
     }
     TFound f{path, std::move(*record), {}, std::move(lock)};
     f.State = FindRebuildState(window, f.Record);
-    if (f.State.CopyExists && !f.Record.OldColumns.empty() && !SameColumns(f.State.CopyColumns, f.Record.OldColumns)) {
-      refused.push_back(SetAside(path, kCopyOtherTable + Qualified(f.Record, f.Record.Copy)));
+    if (const std::string wrong = CopyProblem(f.Record, f.State); !wrong.empty()) {
+      refused.push_back(SetAside(path, wrong));
       continue;
     }
     switch (JudgeRebuild(f.Record, f.State)) {

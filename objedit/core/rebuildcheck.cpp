@@ -56,6 +56,7 @@ bool SameColumns(const std::vector<std::string>& a, const std::vector<std::strin
 
 constexpr const char* kControlInName = "記録の名前に制御文字が含まれています。";
 constexpr const char* kNotACopyName = "退避テーブルの名前がこのテーブルの退避テーブルの名前ではありません: ";
+constexpr const char* kCopyOtherTable = "退避テーブルの列が再作成前の列と一致しません: ";
 constexpr const char* kNotAWayBack = "記録に再作成を元に戻す文ではない文があります: ";
 constexpr const char* kCopyStamp = "_[0-9]{10}";
 constexpr char kIdentQuote = '"';
@@ -313,6 +314,11 @@ std::string RecordProblem(const TRebuildRecord& r) {
     }
   }
   return {};
+}
+
+std::string CopyProblem(const TRebuildRecord& r, const TRebuildFinding& f) {
+  if (!f.CopyExists || r.OldColumns.empty() || SameColumns(f.CopyColumns, r.OldColumns)) return {};
+  return kCopyOtherTable + r.Schema + "." + r.Copy;
 }
 
 std::vector<TWayBackStep> TrustedWayBack(const TRebuildRecord& r) {

@@ -53,6 +53,9 @@ TTableChange ChangeSinceRebuild(const TRebuildRecord& record, const TRebuildFind
 // gives the table, or a way back step holding a statement of a kind the
 // rebuild does not write for that table, its dependents and storage.
 std::string RecordProblem(const TRebuildRecord& record);
+// Why the copy found is not the rebuild's (empty when it is or is gone): a
+// table of that name whose columns are not the table's as they were.
+std::string CopyProblem(const TRebuildRecord& record, const TRebuildFinding& found);
 // The way back of a record as it runs: its steps, the rows brought back by
 // a statement made here from the record's names.
 std::vector<TWayBackStep> TrustedWayBack(const TRebuildRecord& record);
