@@ -664,6 +664,8 @@ TEST_F(TableRecoveryTest, RecordsNotWrittenByThisUsersRebuildRunNothing) {
       {"in the history folder", record, TPlace::History, TAbuse::None, false},
   };
   const std::string history = env.Path("history");
+  const bool historyWas = AppOption.SaveBeforeSource;
+  const std::string historyDirWas = AppOption.SaveBeforeSrcDir;
   const std::string elsewhere = env.Path("elsewhere.rebuild");
   const std::string tables = QFileInfo(QString::fromStdString(own)).path().toStdString();
   for (const Case& c : cases) {
@@ -710,7 +712,8 @@ TEST_F(TableRecoveryTest, RecordsNotWrittenByThisUsersRebuildRunNothing) {
     Disconnect(*window);
     for (const std::string& file : {path, path + ".refused", path + ".lock", elsewhere}) ::unlink(file.c_str());
   }
-  AppOption.SaveBeforeSource = false;
+  AppOption.SaveBeforeSource = historyWas;
+  AppOption.SaveBeforeSrcDir = historyDirWas;
   // The stranded rebuild's own record still takes its way back.
   ASSERT_TRUE(QFile::rename(QString::fromStdString(own + ".kept"), QString::fromStdString(own)));
   window = Relogon();
