@@ -143,7 +143,7 @@ void TfrmDDLExec::RunBatches() {
       if (chkErrorStop->isChecked()) {
         btnOK->setEnabled(Mode == TDDLRun::Continuable);
         btnOK->setFocus();
-        throw EAbort();
+        throw EStatementAbort(e.what());
       }
     }
   }

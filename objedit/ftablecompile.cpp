@@ -2,8 +2,6 @@
 // table shares.
 #include "objedit/ftablecompile.h"
 
-#include <QDir>
-
 #include <sstream>
 
 #include "app/core/dsymfoware.h"
@@ -54,8 +52,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 constexpr const char* kSavedDefinitionsSuffix = "_rebuild";
-constexpr const char* kCannotSave = "ファイルに書き込めません: ";
-constexpr mode_t kPrivateFileMode = 0600;
 constexpr const char* kIndexUnwritten = "インデックスの定義を読み込めないため、処理を中止しました: ";
 
 // Sets an option for the life of the scope.
@@ -80,13 +76,28 @@ std::string JoinedLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-std::string SavedDefinitionsPath(const std::string& schema, const std::string& table) {
+namespace {
+
+bool SharedHistory() {
   const TSourceHistory history = BeforeSourceHistory(AppOption);
-  const std::string dir = history.Enabled && !history.Dir.empty() ? history.Dir : WorkFolder();
-  const std::string folder = HistoryFolder(dir, schema, kTableKind);
-  platform::RequirePrivateFolder(folder);
+  return history.Enabled && !history.Dir.empty();
+}
+
+std::string SavedDefinitionsFolder(const std::string& schema) {
+  return HistoryFolder(SharedHistory() ? BeforeSourceHistory(AppOption).Dir : WorkFolder(), schema, kTableKind);
+}
+
+}  // namespace
+
+std::string SavedDefinitionsPath(const std::string& schema, const std::string& table) {
+  const std::string folder = SavedDefinitionsFolder(schema);
+  // A history folder a team shares is the user's choice; the work folder is
+  // the user's alone.
+  if (!(SharedHistory() ? platform::CreateFolder(folder) : platform::CreatePrivateFolder(folder))) return {};
   return HistoryFilePath(folder, SanitizeFileName(table + kSavedDefinitionsSuffix), true);
 }
+
+std::string RebuildRecordFolder(const std::string& schema) { return HistoryFolder(WorkFolder(), schema, kTableKind); }
 
 std::vector<std::string> ObjectDDLLines(TovConnectionWindow& window, int kind, const std::string& schema,
                                         const std::string& name) {
@@ -120,14 +131,15 @@ TStageRun TConnectionCompilePort::RunStage(const std::vector<std::string>& state
   return run;
 }
 
-bool TConnectionCompilePort::RunQuietly(const std::vector<std::string>& statements) {
+bool TConnectionCompilePort::RunQuietly(const std::vector<std::string>& statements, std::string& reason) {
   try {
     RunInOneTransaction(window_, [&] {
       for (const std::string& batch : ScriptBatches(statements, AppOption.Separator)) window_.ExecSQL(batch);
     });
     return true;
-  } catch (const std::exception&) {
-    // The caller names what failed in its one message.
+  } catch (const std::exception& e) {
+    // The caller names what failed, with this reason, in its one message.
+    reason = e.what();
     return false;
   }
 }
@@ -158,6 +170,8 @@ bool TConnectionCompilePort::RunStatement(const std::string& statement) {
 }
 
 void TConnectionCompilePort::ShowError(const std::string& message) { MsgBox(message, MB_ICONERROR); }
+
+void TConnectionCompilePort::ShowInfo(const std::string& message) { MsgBox(message, MB_ICONINFORMATION); }
 
 std::optional<long long> TConnectionCompilePort::CountRows(const std::string& qualified) {
   return CountTableRows(window_, qualified);
@@ -208,15 +222,17 @@ std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window,
     if (c.KeepData && c.OldColumns.empty())
       for (const TStoredColumn& column : ReadStoredColumns(window, c.Schema, c.Name)) c.OldColumns.push_back(column.Name);
     c.SavedAt = path;
-    if (platform::SaveFileWhole(path, JoinedLines(SavedDefinitions(c)), kPrivateFileMode) != 0) {
-      MsgBox(kCannotSave + path, MB_ICONERROR);
+    // Never written through a link put in its place.
+    if (const int error = path.empty() ? EACCES : platform::SaveWorkFile(path, JoinedLines(SavedDefinitions(c)))) {
+      MsgBox(platform::CannotWriteText(path.empty() ? SavedDefinitionsFolder(c.Schema) : path, error), MB_ICONERROR);
       return std::nullopt;
     }
     // With the rows set aside the rebuild is recorded: a kill between its
     // stages leaves them in the copy, and the next logon finds them.
     if (c.KeepData) {
-      c.RecordAt = RebuildRecordPath(path);
+      c.RecordAt = RebuildRecordPath(RebuildRecordFolder(c.Schema), path);
       c.DataSource = window.Module().Connection.DataSource;
+      c.User = window.Module().GetUserName();
     }
   }
   TConnectionCompilePort port(window, c.Schema, c.Name, c.Rebuild ? TDDLRun::RebuildStage : TDDLRun::StopAtError);

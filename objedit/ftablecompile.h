@@ -27,7 +27,7 @@ class TConnectionCompilePort : public TTableCompilePort {
   // another stage follows.
   TStageRun RunStage(const std::vector<std::string>& statements, bool more,
                      const std::function<void()>& beforeCommit) override;
-  bool RunQuietly(const std::vector<std::string>& statements) override;
+  bool RunQuietly(const std::vector<std::string>& statements, std::string& reason) override;
   std::string TableCode(const std::string& name) override;
   // The report of the table; "定義情報を読み込めませんでした。" when it
   // cannot be read or names no base DSO.
@@ -36,6 +36,7 @@ class TConnectionCompilePort : public TTableCompilePort {
   // statement.
   bool RunStatement(const std::string& statement) override;
   void ShowError(const std::string& message) override;
+  void ShowInfo(const std::string& message) override;
   std::optional<long long> CountRows(const std::string& qualified) override;
 
  private:
@@ -64,8 +65,12 @@ std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window,
 
 // Where the DDL of a re-created table and its dependents is saved: the
 // folder of the table's source history before a change, or of the work
-// folder when that history is off.
+// folder when that history is off; empty when its folder cannot be made
+// (a work folder that is not the user's alone is refused).
 std::string SavedDefinitionsPath(const std::string& schema, const std::string& table);
+// The folder of the rebuild records of a schema: in the user's work folder
+// whatever the history setting, so no other user or machine meets them.
+std::string RebuildRecordFolder(const std::string& schema);
 
 // An object's DDL as its kind's script writer gives it, the schema always
 // written (the statements re-create the object in place); empty when none

@@ -1,10 +1,12 @@
 #include "objedit/ftablerecover.h"
 
+#include <QDir>
+
 #include <cstring>
+#include <set>
 
 #include "app/core/fobjddlcore.h"
 #include "app/core/ovconnwin.h"
-#include "app/core/ovoptions.h"
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
 #include "objedit/core/rebuildcheck.h"
@@ -20,25 +22,65 @@ constexpr const char* kCopyLabel = "退避テーブル: ";
 constexpr const char* kRowsSuffix = " 件";
 constexpr const char* kNoTable = "（ありません）";
 constexpr const char* kMissingLabel = "ないオブジェクト: ";
+constexpr const char* kGrantsLabel = "なくなった権限: ";
 constexpr const char* kSavedLabel = "定義の保存先: ";
+constexpr const char* kEmptyUntilAnswered = "答えるまで、テーブルはどの利用者にも空のままです。";
+constexpr const char* kUndoYes =
+    "はい: テーブルを削除して再作成前の定義で作り直し、退避テーブルのデータ、オブジェクトと権限を戻してから退避テーブルを"
+    "削除します。";
+constexpr const char* kLaterNo = "いいえ: 何もしません。次の接続時とテーブルを開く時にもう一度確認します。";
+constexpr const char* kDropsLabel = "実行する削除文:";
 constexpr const char* kUndoQuestion = "再作成を元に戻しますか？（いいえ: 後で行います）";
+constexpr const char* kFinishedQuestion = "テーブルの再作成は完了していました。退避テーブルを削除しますか？";
 constexpr const char* kRebuildFinished = "テーブルの再作成は完了していました。退避テーブルを削除しました。";
 constexpr const char* kRebuildCountsDiffer =
     "テーブルの再作成は完了していますが、件数が退避テーブルと一致しないため、退避テーブルを残しました。";
+constexpr const char* kRebuildUncounted =
+    "テーブルの再作成は完了していますが、件数を数えられないため、退避テーブルを残しました。";
 constexpr const char* kRebuildLost = "テーブルも退避テーブルも見つかりません。";
-constexpr int kUndoFlags = MB_YESNO | MB_ICONWARNING;
+constexpr const char* kCopyGone =
+    "退避テーブルが見つかりません。テーブルは再作成前の状態ではなく、データがないか列が異なります。";
+constexpr const char* kMovedOn = "次のテーブルは、再作成が途中で止まった後に変更されています。";
+constexpr const char* kAddedLabel = "再作成の後に加わった列: ";
+constexpr const char* kRemovedLabel = "再作成の後になくなった列: ";
+constexpr const char* kLaterRowsLabel = "再作成の後に入ったデータ: ";
+constexpr const char* kKeepYes =
+    "はい: 何も削除しません。今のテーブルをそのまま残し、再作成前のデータは退避テーブルに残して、再作成の記録を終えます。";
+constexpr const char* kKeepQuestion = "再作成の記録を終えますか？（いいえ: 後で行います）";
+constexpr const char* kKept = "テーブルと退避テーブルをそのまま残しました。";
+constexpr const char* kRunning = "次のテーブルの再作成は、別のウィンドウまたは別のプログラムで実行中です。";
+constexpr const char* kSetAside = "次の再作成の記録は、利用者のものでないか orv の記録ではないため、実行せずに名前を変えました。";
+constexpr const char* kNotSetAside = "（名前を変えられませんでした）";
+constexpr const char* kRenamedTo = " → ";
+constexpr const char* kCannotLock = "再作成の記録を確かめられません: ";
+constexpr const char* kGrantHead = "GRANT ";
+constexpr int kUndoFlags = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
 constexpr const char kListSeparator[] = ", ";
 
 struct TFound {
   std::string Path;
   TRebuildRecord Record;
   TRebuildFinding State;
+  TRebuildLock Lock;
 };
 
+// The records whose running rebuild this program has named already.
+std::set<std::string>& ToldRunning() {
+  static std::set<std::string> told;
+  return told;
+}
+
 std::string Qualified(const TRebuildRecord& r, const std::string& name) { return r.Schema + "." + name; }
+std::string CopyStatementName(const TRebuildRecord& r) { return QuoteIdent(r.Schema) + "." + r.Copy; }
 
 std::string Rows(const std::optional<long long>& rows) {
   return rows ? std::to_string(*rows) + kRowsSuffix : std::string("?");
+}
+
+std::string Listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : kListSeparator) + item;
+  return text;
 }
 
 // How one rebuild stands, as its lines of a message.
@@ -46,90 +88,191 @@ std::string Described(const TFound& f) {
   const TRebuildRecord& r = f.Record;
   std::string text = kTableLabel + Qualified(r, r.Table) + " " +
                      (f.State.TableExists ? Rows(f.State.TableRows) : std::string(kNoTable));
-  text += kRecoverLineBreak + std::string(kCopyLabel) + Qualified(r, r.Copy) + " " + Rows(f.State.CopyRows);
-  if (!f.State.Missing.empty()) {
-    std::string missing;
-    for (const std::string& name : f.State.Missing) missing += (missing.empty() ? "" : kListSeparator) + name;
-    text += kRecoverLineBreak + std::string(kMissingLabel) + missing;
-  }
+  text += kRecoverLineBreak + std::string(kCopyLabel) + Qualified(r, r.Copy) + " " +
+          (f.State.CopyExists ? Rows(f.State.CopyRows) : std::string(kNoTable));
+  if (!f.State.Missing.empty()) text += kRecoverLineBreak + std::string(kMissingLabel) + Listed(f.State.Missing);
   if (!r.Saved.empty()) text += kRecoverLineBreak + std::string(kSavedLabel) + r.Saved;
   return text;
 }
 
-void Forget(const std::string& path) {
-  if (const int error = RemoveRebuildRecord(path))
-    MsgBox(std::string(kCannotKeepRecord) + path + kRecoverLineBreak + std::strerror(error), MB_ICONERROR);
+// The grants the drop took with the table and its dependents.
+std::vector<std::string> GrantsTaken(const TRebuildRecord& r) {
+  std::vector<std::string> grants;
+  for (const TWayBackStep& step : r.WayBack)
+    if (step.Kind == TWayBackStep::TKind::Kept && UpperCase(step.Item).starts_with(kGrantHead)) grants.push_back(step.Item);
+  return grants;
 }
 
-// The copy of a finished rebuild dropped once the counts are equal.
-bool DropFinishedCopy(TovConnectionWindow& window, const TFound& f) {
+void Forget(const TFound& f) {
+  if (const int error = RemoveRebuildRecord(f.Path)) {
+    MsgBox(std::string(kCannotKeepRecord) + f.Path + kRecoverLineBreak + std::strerror(error), MB_ICONERROR);
+    return;
+  }
+  RemoveRebuildLock(f.Path);
+}
+
+TWayBackPlan PlanOf(const TFound& f) {
   const TRebuildRecord& r = f.Record;
-  if (!f.State.TableRows || !f.State.CopyRows || *f.State.TableRows != *f.State.CopyRows) return false;
-  TConnectionCompilePort port(window, r.Schema, r.Table);
-  return port.RunStatement("DROP TABLE " + QuoteIdent(r.Schema) + "." + r.Copy);
+  TWayBackPlan plan{r.Schema, r.Table, r.Separator, r.Copy, r.Saved, TrustedWayBack(r)};
+  if (f.State.TableExists) AddWayBackDrop(plan);
+  return plan;
+}
+
+// The DROPs a way back runs: of what stands in the table's place, then of
+// the copy once the rows are back.
+std::vector<std::string> WayBackDrops(const TFound& f) {
+  std::vector<std::string> drops;
+  for (const TWayBackStep& step : PlanOf(f).Steps)
+    if (step.Kind == TWayBackStep::TKind::Drop) drops.push_back(step.Item);
+  drops.push_back("DROP TABLE " + CopyStatementName(f.Record));
+  return drops;
 }
 
 void Undo(TovConnectionWindow& window, TFound& f) {
   TRebuildRecord& r = f.Record;
-  TWayBackPlan plan{r.Schema, r.Table, r.Separator, r.Copy, r.Saved, r.WayBack};
-  if (f.State.TableExists) AddWayBackDrop(plan);
+  const TWayBackPlan plan = PlanOf(f);
   r.Stage = TRebuildStage::GoingBack;
-  if (const int error = WriteRebuildRecord(f.Path, r)) {
-    MsgBox(std::string(kCannotKeepRecord) + f.Path + kRecoverLineBreak + std::strerror(error), MB_ICONERROR);
-    return;
-  }
+  // The record as found stays when this stage cannot be written: a way
+  // back killed part-way is found by it all the same.
+  if (const int error = WriteRebuildRecord(f.Path, r))
+    MsgBox(std::string(kCannotKeepRecord) + f.Path + kRecoverLineBreak + std::strerror(error) + kRecoverLineBreak +
+               kGoingBackUnrecorded,
+           MB_ICONERROR);
   TConnectionCompilePort port(window, r.Schema, r.Table);
-  if (RunWayBack(plan, port) == TTableCompileOutcome::WentBack) Forget(f.Path);
+  // A copy that would not drop keeps its record: the next logon names it.
+  if (RunWayBack(plan, port) == TTableCompileOutcome::WentBack && !port.CountRows(CopyStatementName(r))) Forget(f);
 }
 
-std::vector<std::string> RecordRoots() {
-  const TSourceHistory history = BeforeSourceHistory(AppOption);
-  std::vector<std::string> roots{WorkFolder()};
-  if (history.Enabled && !history.Dir.empty()) roots.insert(roots.begin(), history.Dir);
-  return roots;
+// The copy of a finished rebuild, dropped on the user's yes once the
+// counts are equal; a failed DROP has shown why and keeps the record.
+void FinishRebuild(TovConnectionWindow& window, const TFound& f) {
+  const TRebuildRecord& r = f.Record;
+  if (!f.State.TableRows || !f.State.CopyRows) {
+    MsgBox(kRebuildUncounted + std::string(kRecoverLineBreak) + Described(f), MB_ICONWARNING);
+    return;
+  }
+  if (*f.State.TableRows != *f.State.CopyRows) {
+    MsgBox(kRebuildCountsDiffer + std::string(kRecoverLineBreak) + Described(f), MB_ICONWARNING);
+    return;
+  }
+  const std::string drop = "DROP TABLE " + CopyStatementName(r);
+  const std::string question = kFinishedQuestion + std::string(kRecoverLineBreak) + Described(f) + kRecoverLineBreak +
+                               kDropsLabel + kRecoverLineBreak + drop;
+  if (MsgBox(question, kUndoFlags) != IDYES) return;
+  TConnectionCompilePort port(window, r.Schema, r.Table);
+  if (!port.RunStatement(drop)) return;
+  Forget(f);
+  MsgBox(kRebuildFinished + std::string(kRecoverLineBreak) + Described(f), MB_ICONINFORMATION);
+}
+
+// A table that changed after its rebuild stopped: nothing is dropped; the
+// yes keeps the table as it is and the old rows in the copy.
+void KeepMovedOn(const TFound& f) {
+  const TTableChange change = ChangeSinceRebuild(f.Record, f.State);
+  std::string text = kMovedOn + std::string(kRecoverLineBreak) + Described(f);
+  if (!change.Added.empty()) text += kRecoverLineBreak + std::string(kAddedLabel) + Listed(change.Added);
+  if (!change.Removed.empty()) text += kRecoverLineBreak + std::string(kRemovedLabel) + Listed(change.Removed);
+  if (change.Rows) text += kRecoverLineBreak + std::string(kLaterRowsLabel) + Rows(change.Rows);
+  const std::string question = text + kRecoverLineBreak + kKeepYes + kRecoverLineBreak + kLaterNo +
+                               kRecoverLineBreak + kKeepQuestion;
+  if (MsgBox(question, kUndoFlags) != IDYES) return;
+  Forget(f);
+  MsgBox(kKept + std::string(kRecoverLineBreak) + Described(f), MB_ICONINFORMATION);
+}
+
+std::string SetAside(const std::string& path, const std::string& problem) {
+  const std::string aside = SetRebuildRecordAside(path);
+  return path + (aside.empty() ? std::string(kNotSetAside) : kRenamedTo + aside) + kRecoverLineBreak + problem;
 }
 
 }  // namespace
 
 void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
+  const std::string root = QDir::cleanPath(QString::fromStdString(WorkFolder())).toStdString();
   const std::string dataSource = UpperCase(window.Module().Connection.DataSource);
-  std::vector<TFound> unfinished;
-  std::vector<std::string> told;
-  for (const std::string& path : FindRebuildRecords(RecordRoots())) {
-    std::optional<TRebuildRecord> record = ReadRebuildRecord(path);
-    if (!record || UpperCase(record->DataSource) != dataSource) continue;
-    if (!table.empty() && (record->Schema != schema || record->Table != table)) continue;
-    TFound f{path, std::move(*record), {}};
+  const std::string user = UpperCase(window.Module().GetUserName());
+  // Only this logon's records of the asked table are taken.
+  const auto ours = [&](const TRebuildRecord& r) {
+    return UpperCase(r.DataSource) == dataSource && UpperCase(r.User) == user &&
+           (table.empty() || (r.Schema == schema && r.Table == table));
+  };
+  std::vector<TFound> unfinished, movedOn, finished;
+  std::vector<std::string> told, running, refused;
+  for (const std::string& path : FindRebuildRecords({root})) {
+    std::string problem;
+    std::optional<TRebuildRecord> record = ReadOwnRebuildRecord(root, path, problem);
+    if (!record) {
+      if (!problem.empty()) refused.push_back(SetAside(path, problem));
+      continue;
+    }
+    if (!ours(*record)) continue;
+    bool busy = false;
+    int error = 0;
+    TRebuildLock lock = LockRebuildRecord(path, busy, error);
+    if (!lock.Held()) {
+      if (busy && ToldRunning().insert(path).second) running.push_back(kTableLabel + Qualified(*record, record->Table));
+      if (!busy) told.push_back(kCannotLock + path + kRecoverLineBreak + std::strerror(error));
+      continue;
+    }
+    // Read again under the lock: a rebuild that held it may have gone on.
+    record = ReadOwnRebuildRecord(root, path, problem);
+    if (!record) {
+      if (!problem.empty()) refused.push_back(SetAside(path, problem));
+      continue;
+    }
+    if (!ours(*record)) continue;
+    if (const std::string wrong = RecordProblem(*record); !wrong.empty()) {
+      refused.push_back(SetAside(path, wrong));
+      continue;
+    }
+    TFound f{path, std::move(*record), {}, std::move(lock)};
     f.State = FindRebuildState(window, f.Record);
+    if (const std::string wrong = CopyProblem(f.Record, f.State); !wrong.empty()) {
+      refused.push_back(SetAside(path, wrong));
+      continue;
+    }
     switch (JudgeRebuild(f.Record, f.State)) {
       case TRebuildVerdict::Gone:
-        Forget(path);
+        Forget(f);
         break;
       case TRebuildVerdict::Lost:
-        told.push_back(kRebuildLost + std::string(kRecoverLineBreak) + Described(f));
-        Forget(path);
+        told.push_back((f.State.TableExists ? kCopyGone : kRebuildLost) + std::string(kRecoverLineBreak) + Described(f));
+        Forget(f);
         break;
       case TRebuildVerdict::Finished:
-        if (DropFinishedCopy(window, f)) {
-          told.push_back(kRebuildFinished + std::string(kRecoverLineBreak) + Described(f));
-          Forget(path);
-        } else {
-          told.push_back(kRebuildCountsDiffer + std::string(kRecoverLineBreak) + Described(f));
-        }
+        finished.push_back(std::move(f));
+        break;
+      case TRebuildVerdict::MovedOn:
+        movedOn.push_back(std::move(f));
         break;
       case TRebuildVerdict::Unfinished:
         unfinished.push_back(std::move(f));
         break;
     }
   }
-  if (!told.empty()) {
-    std::string message;
-    for (const std::string& text : told) message += (message.empty() ? "" : kRecoverLineBreak) + text;
-    MsgBox(message, MB_ICONINFORMATION);
-  }
+  const auto say = [](const char* head, const std::vector<std::string>& texts, int flags) {
+    if (texts.empty()) return;
+    std::string message = head;
+    for (const std::string& text : texts) message += (message.empty() ? "" : kRecoverLineBreak) + text;
+    MsgBox(message, flags);
+  };
+  say(kRunning, running, MB_ICONINFORMATION);
+  say(kSetAside, refused, MB_ICONWARNING);
+  say("", told, MB_ICONWARNING);
+  for (const TFound& f : finished) FinishRebuild(window, f);
+  for (const TFound& f : movedOn) KeepMovedOn(f);
   if (unfinished.empty()) return;
   std::string question = kUnfinishedRebuild;
-  for (const TFound& f : unfinished) question += kRecoverLineBreak + Described(f);
+  std::vector<std::string> drops;
+  for (const TFound& f : unfinished) {
+    question += kRecoverLineBreak + Described(f);
+    if (const std::vector<std::string> grants = GrantsTaken(f.Record); !grants.empty())
+      question += kRecoverLineBreak + std::string(kGrantsLabel) + Listed(grants);
+    if (f.State.TableExists) question += kRecoverLineBreak + std::string(kEmptyUntilAnswered);
+    for (const std::string& drop : WayBackDrops(f)) drops.push_back(drop);
+  }
+  question += kRecoverLineBreak + std::string(kUndoYes) + kRecoverLineBreak + kLaterNo + kRecoverLineBreak + kDropsLabel;
+  for (const std::string& drop : drops) question += kRecoverLineBreak + drop;
   question += kRecoverLineBreak + std::string(kUndoQuestion);
   if (MsgBox(question, kUndoFlags) != IDYES) return;
   for (TFound& f : unfinished) Undo(window, f);

@@ -73,11 +73,15 @@ class THeldTransaction {
   bool autoCommit_;
 };
 
-// A rollback that failed after `cause`: both are shown, the cause first. A
-// silent abort (its message already shown) leaves the rollback's alone.
+// A rollback that failed after `cause`: both are shown, the cause first,
+// also for a run stopped at a failed statement (a server that ended the
+// transaction itself leaves nothing to roll back). A silent abort with no
+// cause leaves the rollback's alone.
 [[noreturn]] void ThrowWithRollbackFailure(const std::exception_ptr& cause, const std::exception& rollback) {
   try {
     std::rethrow_exception(cause);
+  } catch (const EStatementAbort& e) {
+    throw EDatabaseError(e.Cause() + "\r\n" + rollback.what());
   } catch (const EAbort&) {
     throw EDatabaseError(rollback.what());
   } catch (const std::exception& e) {

@@ -7,6 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "app/core/ovabort.h"
+
+// The silent abort of a run stopped at a failed statement: the window has
+// shown the server's message; a rollback that fails after it names it
+// first.
+class EStatementAbort : public EAbort {
+ public:
+  explicit EStatementAbort(std::string cause) : cause_(std::move(cause)) {}
+  const std::string& Cause() const { return cause_; }
+
+ private:
+  std::string cause_;
+};
+
 // Takes the next batch off the head of `list`: its lines up to the first
 // separator line, which goes with it. A separator line equals `separator`
 // exactly (no trimming, case counts). Batches with no lines are passed

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -13,6 +14,7 @@
 #include "objedit/core/ftablecore.h"
 #include "objedit/core/rebuildrecord.h"
 #include "objedit/core/objeditcore.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ constexpr const char* kUniqueLine = "    UNIQUE(";
 constexpr const char* kCopyNamePlaceholder = "%s";
 constexpr const char* kIndexCommentSuffix = " の注釈";
 constexpr const char* kSavedCommentPrefix = "-- ";
+constexpr const char* kReasonSeparator = ": ";
 constexpr const char* kSavedWayBackHead = "テーブル %s を再作成前の状態に戻す文です。";
 constexpr const char* kSavedCopyNote =
     "退避テーブル %s が残っている間だけ実行し、件数を確かめてから退避テーブルを削除して下さい。";
@@ -137,7 +140,9 @@ std::string FirstNonBlankLine(const std::vector<std::string>& statements) {
   return {};
 }
 
-// Keeps a rebuild's record (none without RecordAt) as the rebuild goes.
+// Keeps a rebuild's record (none without RecordAt) as the rebuild goes,
+// its lock held from before the first write: no other program takes up a
+// rebuild that runs.
 class TRecordKeeper {
  public:
   explicit TRecordKeeper(const TTableCompile& c) : path_(c.RecordAt) {
@@ -147,6 +152,7 @@ class TRecordKeeper {
   // guards must not run then.
   void Mark(TRebuildStage stage) {
     if (path_.empty()) return;
+    if (!lock_.Held()) Lock();
     record_.Stage = stage;
     if (const int error = WriteRebuildRecord(path_, record_))
       throw std::runtime_error(kCannotKeepRecord + path_ + kLineBreak + std::strerror(error));
@@ -163,13 +169,27 @@ class TRecordKeeper {
   }
   void Finish(TTableCompilePort& port) {
     if (path_.empty()) return;
-    if (const int error = RemoveRebuildRecord(path_))
+    if (const int error = RemoveRebuildRecord(path_)) {
       port.ShowError(kCannotKeepRecord + path_ + kLineBreak + std::strerror(error));
+      return;
+    }
+    if (lock_.Held()) RemoveRebuildLock(path_);
   }
 
  private:
+  void Lock() {
+    const size_t slash = path_.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path_.substr(0, slash);
+    int error = EACCES;
+    bool busy = false;
+    if (platform::CreatePrivateFolder(folder)) lock_ = LockRebuildRecord(path_, busy, error);
+    if (!lock_.Held())
+      throw std::runtime_error(kCannotKeepRecord + path_ + kLineBreak + std::strerror(busy ? EWOULDBLOCK : error));
+  }
+
   std::string path_;
   TRebuildRecord record_;
+  TRebuildLock lock_;
 };
 
 // Runs a list in its stages: the first; then, on a local connection and
@@ -438,7 +458,7 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
   using TKind = TWayBackStep::TKind;
   bool tableMade = true;
   bool rowsBack = plan.Copy.empty();
-  std::vector<std::string> missing, madeBack;
+  std::vector<std::string> missing, madeBack, reasons;
   std::vector<bool> made(plan.Steps.size(), false);
   for (size_t i = 0; i < plan.Steps.size(); ++i) {
     const TWayBackStep& step = plan.Steps[i];
@@ -449,29 +469,38 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
       continue;
     }
     bool ran = false;
+    std::string reason;
     if (step.Kind == TKind::Storage) {
       const std::optional<std::string> base = port.ReadBaseDso();
-      ran = base && port.RunQuietly(BaseStorageDrop(*base, plan.Separator, step.Statements));
+      ran = base && port.RunQuietly(BaseStorageDrop(*base, plan.Separator, step.Statements), reason);
     } else {
-      ran = port.RunQuietly(step.Statements);
+      ran = port.RunQuietly(step.Statements, reason);
     }
     made[i] = ran;
     if (step.Kind == TKind::Drop || step.Kind == TKind::Create) tableMade = ran;
     if (step.Kind == TKind::Rows) rowsBack = ran;
     const bool named = step.Kind != TKind::Rows && step.Kind != TKind::Drop;
-    if (named) (ran ? madeBack : missing).push_back(step.Item);
+    // The drop and the rows are not named among the objects: their reasons are.
+    if (!ran && !named && !reason.empty()) reasons.push_back(step.Item + kReasonSeparator + reason);
+    if (named) (ran ? madeBack : missing).push_back(ran || reason.empty() ? step.Item : step.Item + kReasonSeparator + reason);
   }
   std::optional<long long> rows;
   bool counted = true;
+  bool copyKept = false;
   if (tableMade && rowsBack && !plan.Copy.empty()) {
-    // A copy that would not drop holds rows the table has too: the way back is done.
-    counted = DropCountedCopy(plan.Schema, plan.Name, plan.Copy, port, rows) != TCopyDrop::Uncounted;
+    // A copy that would not drop holds rows the table has too: the way back
+    // is done, and the copy is named (its record stays for the next logon).
+    const TCopyDrop dropped = DropCountedCopy(plan.Schema, plan.Name, plan.Copy, port, rows);
+    counted = dropped != TCopyDrop::Uncounted;
+    copyKept = dropped == TCopyDrop::Failed;
     rowsBack = counted;
   }
+  const std::string kept = copyKept ? kLineBreak + Substituted(kCopyNotDropped, QualifiedCopy(plan.Schema, plan.Copy))
+                                    : std::string();
   if (tableMade && rowsBack && missing.empty()) {
     std::string message = Joined(std::string(kWentBack) + kLineBreak + kMadeBack, madeBack);
     if (rows) message += kLineBreak + Substituted(kRowsBack, std::to_string(*rows));
-    port.ShowError(message);
+    port.ShowInfo(message + kept);
     return TTableCompileOutcome::WentBack;
   }
   std::string message;
@@ -479,13 +508,14 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
     message = kWayBackFailed;
     if (!counted) message += std::string(kLineBreak) + kRowsUncounted;
     if (!plan.Copy.empty()) message += Substituted(kRowsLeftIn, QualifiedCopy(plan.Schema, plan.Copy));
+    for (const std::string& failed : reasons) message += kLineBreak + failed;
   }
   if (!missing.empty()) {
     if (!message.empty()) message += kLineBreak;
     message += Joined(kNotMadeBack, missing);
     if (!plan.SavedAt.empty()) message += kLineBreak + Substituted(kSavedIn, plan.SavedAt);
   }
-  port.ShowError(message);
+  port.ShowError(message + kept);
   return tableMade && rowsBack ? TTableCompileOutcome::WentBack : TTableCompileOutcome::BackFailed;
 }
 
@@ -511,11 +541,19 @@ TTableCompileOutcome RunTableCompile(const TTableCompile& c, const std::vector<s
       keeper.Finish(port);
       return TTableCompileOutcome::Failed;
     }
-    // Unrecorded, a way back killed part-way would be found by nothing.
-    if (!keeper.MarkOrSay(TRebuildStage::GoingBack, port)) return TTableCompileOutcome::BackFailed;
-    const TTableCompileOutcome outcome = RunWayBack(WayBackPlan(c, !now.empty()), port);
+    // The record of the stage before stays on disk when this one cannot be
+    // written: a way back killed part-way is found by it all the same.
+    try {
+      keeper.Mark(TRebuildStage::GoingBack);
+    } catch (const std::runtime_error& e) {
+      port.ShowError(e.what() + std::string(kLineBreak) + kGoingBackUnrecorded);
+    }
+    const TWayBackPlan plan = WayBackPlan(c, !now.empty());
+    const TTableCompileOutcome outcome = RunWayBack(plan, port);
     // Rows left in the copy keep their record: the next logon offers them.
-    if (outcome == TTableCompileOutcome::WentBack) keeper.Finish(port);
+    if (outcome == TTableCompileOutcome::WentBack &&
+        (plan.Copy.empty() || port.TableCode(CatalogueName(plan.Copy)).empty()))
+      keeper.Finish(port);
     return outcome;
   }
   // The rows are in the new table only when they were brought back; the
@@ -536,6 +574,7 @@ TTableCompileOutcome RunTableCompile(const TTableCompile& c, const std::vector<s
 TRebuildRecord RebuildRecordOf(const TTableCompile& c, const std::string& dataSource) {
   TRebuildRecord r;
   r.DataSource = dataSource;
+  r.User = c.User;
   r.Schema = c.Schema;
   r.Table = c.Name;
   r.Copy = CopyTableName(c.CopyDDL);

@@ -147,6 +147,7 @@ struct TTableCompile {
   // runs; empty: none is kept.
   std::string RecordAt;
   std::string DataSource;
+  std::string User;  // the database user of the logon
 };
 
 // What a re-creation loses: the dependents whose DDL could not be written,
@@ -217,8 +218,8 @@ class TTableCompilePort {
   virtual TStageRun RunStage(const std::vector<std::string>& statements, bool more,
                              const std::function<void()>& beforeCommit) = 0;
   // Runs the batches as one transaction without a window; false, rolled
-  // back and unshown, when one fails.
-  virtual bool RunQuietly(const std::vector<std::string>& statements) = 0;
+  // back and unshown, when one fails, with the server's reason.
+  virtual bool RunQuietly(const std::vector<std::string>& statements, std::string& reason) = 0;
   // The catalogue code of the schema's table of that name now; empty when
   // there is no such table.
   virtual std::string TableCode(const std::string& name) = 0;
@@ -230,6 +231,8 @@ class TTableCompilePort {
   virtual bool RunStatement(const std::string& statement) = 0;
   // Shows an error message.
   virtual void ShowError(const std::string& message) = 0;
+  // Shows a message that tells what was done.
+  virtual void ShowInfo(const std::string& message) = 0;
   // The rows of "<schema>.<name>" (written as a statement writes them) now;
   // none when they cannot be counted.
   virtual std::optional<long long> CountRows(const std::string& qualified) = 0;
@@ -251,6 +254,8 @@ inline constexpr const char* kMadeBack = "元に戻したもの:";
 inline constexpr const char* kRowsBack = "データ: %s 件";
 inline constexpr const char* kRowsUncounted = "データの件数が一致しません。";
 inline constexpr const char* kCannotKeepRecord = "再作成の記録を書き込めません: ";
+inline constexpr const char* kGoingBackUnrecorded = "記録は前の段階のまま残し、再作成を元に戻します。";
+inline constexpr const char* kCopyNotDropped = "退避テーブル %s を削除できなかったため、再作成の記録を残しました。";
 inline constexpr const char* kDependentsLostQuestion = "テーブルの再作成により、次のオブジェクトが削除されます。";
 inline constexpr const char* kContinueQuestion = "処理を続行しますか？";
 
@@ -267,5 +272,6 @@ TRebuildRecord RebuildRecordOf(const TTableCompile& compile, const std::string& 
 
 // Runs a way back: each step a transaction of its own, on past failures;
 // the copy dropped only once the table counts as many rows. One message
-// names what was made back (the rows counted) and what could not.
+// names what was made back (the rows counted, as information) or what
+// could not, each with the server's reason.
 TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& port);

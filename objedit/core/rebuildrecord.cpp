@@ -1,17 +1,18 @@
 #include "objedit/core/rebuildrecord.h"
 
 #include <QDir>
-#include <QFile>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "platform/folders.h"
@@ -20,10 +21,23 @@
 namespace {
 
 constexpr const char* kRecordSuffix = ".rebuild";
+constexpr const char* kLockSuffix = ".lock";
+constexpr const char* kAsideSuffix = ".refused";
+constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+constexpr mode_t kPermissionBits = 07777;
+constexpr size_t kReadChunk = 65536;
+constexpr const char* kRecordIsLink = "記録がリンクです。";
+constexpr const char* kRecordNotFile = "記録が通常のファイルではありません。";
+constexpr const char* kRecordNotOwn = "記録の所有者が利用者ではありません。";
+constexpr const char* kRecordNotPrivate = "記録のアクセス権が 0600 ではありません。";
+constexpr const char* kRecordUnreadable = "記録を読み込めません: ";
+constexpr const char* kRecordDamaged = "記録の形式が正しくありません。";
+constexpr const char* kFolderNotOwn = "記録のフォルダが利用者のものでないか、他の利用者が書き込めます: ";
+constexpr const char* kRecordOutside = "記録が作業フォルダの外にあります。";
 constexpr const char* kSavedSuffix = ".SQL";
 constexpr const char* kTableFolder = "TABLE";
 constexpr const char* kFormatKey = "format";
-constexpr int kFormat = 1;
+constexpr int kFormat = 2;
 constexpr mode_t kRecordMode = S_IRUSR | S_IWUSR;
 
 QString RecordText(const std::string& text) { return QString::fromStdString(text); }
@@ -84,17 +98,23 @@ std::string RecordFolder(const std::string& path) {
 
 }  // namespace
 
-std::string RebuildRecordPath(const std::string& savedPath) {
-  std::string stem = savedPath;
-  if (stem.size() >= std::string(kSavedSuffix).size() && stem.ends_with(kSavedSuffix))
-    stem.resize(stem.size() - std::string(kSavedSuffix).size());
-  return stem + kRecordSuffix;
+std::string RebuildRecordPath(const std::string& folder, const std::string& savedPath) {
+  std::string stem = savedPath.substr(savedPath.find_last_of('/') + 1);
+  if (stem.ends_with(kSavedSuffix)) stem.resize(stem.size() - std::string(kSavedSuffix).size());
+  const auto taken = [](const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 || ::lstat((path + kLockSuffix).c_str(), &st) == 0;
+  };
+  std::string path = folder + "/" + stem + kRecordSuffix;
+  for (int n = 2; taken(path); ++n) path = folder + "/" + stem + "_" + std::to_string(n) + kRecordSuffix;
+  return path;
 }
 
 int WriteRebuildRecord(const std::string& path, const TRebuildRecord& r) {
   QJsonObject o;
   o[kFormatKey] = kFormat;
   o["dataSource"] = RecordText(r.DataSource);
+  o["user"] = RecordText(r.User);
   o["schema"] = RecordText(r.Schema);
   o["table"] = RecordText(r.Table);
   o["copy"] = RecordText(r.Copy);
@@ -120,15 +140,16 @@ int WriteRebuildRecord(const std::string& path, const TRebuildRecord& r) {
   return SyncFolder(folder);
 }
 
-std::optional<TRebuildRecord> ReadRebuildRecord(const std::string& path) {
-  QFile file(RecordText(path));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+namespace {
+
+std::optional<TRebuildRecord> ParsedRecord(const QByteArray& bytes) {
+  const QJsonDocument document = QJsonDocument::fromJson(bytes);
   if (!document.isObject()) return std::nullopt;
   const QJsonObject o = document.object();
   if (o[kFormatKey].toInt() != kFormat) return std::nullopt;
   TRebuildRecord r;
   r.DataSource = RecordString(o["dataSource"]);
+  r.User = RecordString(o["user"]);
   r.Schema = RecordString(o["schema"]);
   r.Table = RecordString(o["table"]);
   r.Copy = RecordString(o["copy"]);
@@ -150,10 +171,151 @@ std::optional<TRebuildRecord> ReadRebuildRecord(const std::string& path) {
     if (!step) return std::nullopt;
     r.WayBack.push_back(std::move(*step));
   }
-  if (r.DataSource.empty() || r.Schema.empty() || r.Table.empty() || r.Copy.empty() || r.Separator.empty())
+  if (r.DataSource.empty() || r.User.empty() || r.Schema.empty() || r.Table.empty() || r.Copy.empty() ||
+      r.Separator.empty())
     return std::nullopt;
   return r;
 }
+
+// A folder or file the user owns, that nobody else can write.
+bool OwnUnshared(const struct stat& st) { return st.st_uid == ::geteuid() && (st.st_mode & kOthersWrite) == 0; }
+
+class TFd {
+ public:
+  explicit TFd(int fd) : fd_(fd) {}
+  ~TFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::optional<TRebuildRecord> ReadOwnRebuildRecord(const std::string& root, const std::string& path,
+                                                   std::string& problem) {
+  problem.clear();
+  const std::string top = root.ends_with('/') ? root.substr(0, root.size() - 1) : root;
+  if (top.empty() || path.size() <= top.size() + 1 || path.compare(0, top.size(), top) != 0 || path[top.size()] != '/') {
+    problem = kRecordOutside;
+    return std::nullopt;
+  }
+  // Each folder from the root down is opened without following a link in
+  // its place and checked as opened.
+  TFd dir(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  std::string walked = top;
+  std::string rest = path.substr(top.size() + 1);
+  struct stat st {};
+  for (;;) {
+    if (dir.get() < 0 || ::fstat(dir.get(), &st) != 0 || !S_ISDIR(st.st_mode) || !OwnUnshared(st)) {
+      problem = kFolderNotOwn + walked;
+      return std::nullopt;
+    }
+    const size_t slash = rest.find('/');
+    if (slash == std::string::npos) break;
+    const std::string name = rest.substr(0, slash);
+    rest = rest.substr(slash + 1);
+    walked += "/" + name;
+    dir.reset(::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  }
+  // Not blocking: a pipe in the record's place is refused, not waited on.
+  TFd file(::openat(dir.get(), rest.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    problem = errno == ELOOP ? std::string(kRecordIsLink) : kRecordUnreadable + std::string(std::strerror(errno));
+    return std::nullopt;
+  }
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    problem = kRecordNotFile;
+    return std::nullopt;
+  }
+  if (st.st_uid != ::geteuid()) {
+    problem = kRecordNotOwn;
+    return std::nullopt;
+  }
+  if ((st.st_mode & kPermissionBits) != kRecordMode) {
+    problem = kRecordNotPrivate;
+    return std::nullopt;
+  }
+  QByteArray bytes;
+  char chunk[kReadChunk];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      problem = kRecordUnreadable + std::string(std::strerror(errno));
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<qsizetype>(got));
+  }
+  std::optional<TRebuildRecord> record = ParsedRecord(bytes);
+  if (!record) problem = kRecordDamaged;
+  return record;
+}
+
+std::string SetRebuildRecordAside(const std::string& path) {
+  std::string aside = path + kAsideSuffix;
+  struct stat st {};
+  for (int n = 2; ::lstat(aside.c_str(), &st) == 0; ++n) aside = path + kAsideSuffix + std::to_string(n);
+  // The rename moves a link itself, never what it leads to.
+  return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
+}
+
+TRebuildLock& TRebuildLock::operator=(TRebuildLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+TRebuildLock::~TRebuildLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+TRebuildLock LockRebuildRecord(const std::string& path, bool& busy, int& error) {
+  busy = false;
+  error = 0;
+  const std::string lock = path + kLockSuffix;
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kRecordMode);
+  if (fd < 0) {
+    error = errno;
+    return {};
+  }
+  TRebuildLock held(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    error = EACCES;
+    return {};
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK)
+      busy = true;
+    else
+      error = errno;
+    return {};
+  }
+  // A lock file removed by its finished holder while this one opened it
+  // locks nothing: the record it guarded is gone too.
+  struct stat now {};
+  if (::stat(lock.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+    busy = true;
+    return {};
+  }
+  return held;
+}
+
+void RemoveRebuildLock(const std::string& path) { ::unlink((path + kLockSuffix).c_str()); }
 
 int RemoveRebuildRecord(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
@@ -168,9 +330,10 @@ std::vector<std::string> FindRebuildRecords(const std::vector<std::string>& root
     const QDir top(RecordText(root));
     for (const QString& schema : top.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
       const QDir tables(top.filePath(schema) + "/" + kTableFolder);
+      // Links and other files are listed as they are, for the reading to refuse.
       for (const QFileInfo& info :
-           tables.entryInfoList({QString("*") + kRecordSuffix}, QDir::Files | QDir::NoSymLinks, QDir::Name)) {
-        const std::string path = info.canonicalFilePath().toStdString();
+           tables.entryInfoList({QString("*") + kRecordSuffix}, QDir::Files | QDir::System, QDir::Name)) {
+        const std::string path = QDir::cleanPath(info.absoluteFilePath()).toStdString();
         if (!path.empty() && seen.insert(path).second) paths.push_back(path);
       }
     }

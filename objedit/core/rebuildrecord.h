@@ -6,10 +6,13 @@
 // way back needs: the steps that make the table as it was, the copy table
 // its rows are in and the dependents to look for.
 //
-// A record is a small JSON document of its own beside the saved
-// definitions ("<table>_rebuild_NN.rebuild" beside "..._NN.SQL"), 0600 in
+// A record is a small JSON document of its own in the user's work folder
+// ("<work>/<schema>/TABLE/<table>_rebuild_NN.rebuild", named after the
+// saved definitions "..._NN.SQL" wherever the history keeps them), 0600 in
 // a 0700 folder, replaced whole (a reader sees the old record or the new
-// one) and never written through a link.
+// one) and never written through a link. A lock file beside it
+// ("<record>.lock") is held by the program whose rebuild or recovery works
+// on it; the system releases it when that program dies.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +59,7 @@ inline constexpr const char* kRebuildTrigger = "TRIGGER";
 
 struct TRebuildRecord {
   std::string DataSource;
+  std::string User;  // the database user of the logon that rebuilt
   std::string Schema;
   std::string Table;
   std::string Copy;  // the copy table's name as statements write it (after the schema)
@@ -71,15 +75,49 @@ struct TRebuildRecord {
   std::vector<TWayBackStep> WayBack;
 };
 
-// The record beside a saved definitions file.
-std::string RebuildRecordPath(const std::string& savedPath);
+// The record of a saved definitions file in `folder`: named after the file,
+// with a number put after it when a record or lock of that name is there.
+std::string RebuildRecordPath(const std::string& folder, const std::string& savedPath);
 // Writes the record whole and durably (file and folder synced); 0 or the
 // errno of the step that failed.
 int WriteRebuildRecord(const std::string& path, const TRebuildRecord& record);
-// The record of a file; none when it is no record (unreadable, damaged,
-// another format).
-std::optional<TRebuildRecord> ReadRebuildRecord(const std::string& path);
 // Removes a record; 0 or the errno.
 int RemoveRebuildRecord(const std::string& path);
-// Every record under "<root>/<schema>/TABLE/" of each root, each path once.
+// Every record under "<root>/<schema>/TABLE/" of each root, each path once;
+// a link in a record's place is listed too, for the checks to refuse.
 std::vector<std::string> FindRebuildRecords(const std::vector<std::string>& roots);
+
+// The exclusive lock of one record, held from before its first write until
+// its rebuild or recovery has finished; released when it goes or the
+// program dies.
+class TRebuildLock {
+ public:
+  TRebuildLock() = default;
+  explicit TRebuildLock(int fd) : fd_(fd) {}
+  TRebuildLock(TRebuildLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  TRebuildLock& operator=(TRebuildLock&& other) noexcept;
+  TRebuildLock(const TRebuildLock&) = delete;
+  TRebuildLock& operator=(const TRebuildLock&) = delete;
+  ~TRebuildLock();
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+// Takes the lock of the record at `path` without waiting. Held() false with
+// `busy` set when another program holds it; with `error` (an errno) when
+// the lock file cannot be made or opened (a link, another owner).
+TRebuildLock LockRebuildRecord(const std::string& path, bool& busy, int& error);
+// Removes the lock file of a record that is gone (its lock still held).
+void RemoveRebuildLock(const std::string& path);
+
+// A record read only when it is the user's own: a regular file, no link,
+// 0600 and the user's, in folders from `root` down that are the user's and
+// writable by nobody else, checked on what was opened; none when it is no
+// record (damaged, another format). `problem` says why it was refused
+// (empty with no record: it is gone).
+std::optional<TRebuildRecord> ReadOwnRebuildRecord(const std::string& root, const std::string& path,
+                                                   std::string& problem);
+// Puts a refused record aside under a name no search takes; the new path,
+// or empty when it could not be renamed.
+std::string SetRebuildRecordAside(const std::string& path);

@@ -380,7 +380,10 @@ TEST_F(TableCompileFailureTest, AFailedWayBackKeepsEveryRowInTheCopyAndSaysSo) {
                                 after.Copies[0] + " ORDER BY 1"),
             before.Rows);
   ASSERT_FALSE(Boxes().empty());
-  EXPECT_EQ(Boxes().back(), "テーブルを元に戻せませんでした。データは S1." + after.Copies[0] + " に残っています。");
+  // The rows' statement is named with the server's reason.
+  const std::string copy = "S1." + after.Copies[0];
+  EXPECT_EQ(Boxes().back(), "テーブルを元に戻せませんでした。データは " + copy + " に残っています。\r\nINSERT INTO S1.T (C1, "
+                            "C2, C3) SELECT C1, C2, C3 FROM " + copy + ": JYP9999E injected");
 }
 
 // The definition report failing as the compile starts, in each way the

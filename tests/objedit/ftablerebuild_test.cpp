@@ -32,6 +32,22 @@ constexpr char kRebuildAbandonQuestion[] =
     "はい: 処理を中断し、テーブルを再作成前の状態に戻します。\r\n"
     "いいえ: この画面に戻ります。どちらかを選ぶまで、テーブルは空のままです。";
 
+// A way back's message without the server's reasons after its items.
+std::string WithoutReasons(const std::string& message) {
+  static const std::string kSaved = "定義の保存先: ";
+  std::string shown;
+  size_t at = 0;
+  while (at <= message.size()) {
+    size_t end = message.find("\r\n", at);
+    if (end == std::string::npos) end = message.size();
+    std::string line = message.substr(at, end - at);
+    if (!line.starts_with(kSaved) && line.find(": ") != std::string::npos) line.resize(line.find(": "));
+    shown += (shown.empty() && at == 0 ? "" : "\r\n") + line;
+    at = end + 2;
+  }
+  return shown;
+}
+
 // Each change that rebuilds the table, made through the grid: whatever
 // hangs on the table comes back, and only the change differs.
 TEST_F(TableRebuildTest, EveryRebuildKeepsRowsCommentsGrantsViewsAndTrigger) {
@@ -160,9 +176,14 @@ TEST_F(TableRebuildTest, EveryFailingStatementLeavesTheRowsInTheTableAndNamesWha
       } else {
         ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
         const std::string head = std::string("次のものは元に戻せませんでした。\r\n") + missing + "\r\n定義の保存先: ";
-        EXPECT_EQ(boxes[0].substr(0, head.size()), head);
+        // The first item that failed carries the server's reason; what
+        // could not run without it is named bare.
+        const std::string first = missing.substr(0, missing.find('\r'));
+        EXPECT_NE(boxes[0].find(first + ": JYP9999E injected\r\n"), std::string::npos) << boxes[0];
+        const std::string shown = WithoutReasons(boxes[0]);
+        EXPECT_EQ(shown.substr(0, head.size()), head);
         // The file named holds the definition of what is missing.
-        QFile saved(QString::fromStdString(boxes[0].substr(std::min(head.size(), boxes[0].size()))));
+        QFile saved(QString::fromStdString(shown.substr(std::min(head.size(), shown.size()))));
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         const std::string text = saved.readAll().toStdString();
         for (const std::string& item : {std::string(missing.substr(0, missing.find('\r')))})

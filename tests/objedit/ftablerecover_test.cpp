@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -16,6 +20,7 @@
 
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +32,7 @@
 #include "objedit/core/ftablecompile.h"
 #include "app/core/ovrunner.h"
 #include "objedit/core/rebuildrecord.h"
+#include "objedit/ftablecompile.h"
 #include "tests/objedit/tablerebuild_fixture.h"
 
 namespace testing_objedit {
@@ -45,6 +51,9 @@ class TNoPainting : public QObject {
 };
 constexpr int kManyRows = 20000;
 constexpr const char* kDataSource = "ORVTEST";
+constexpr uid_t kNobody = 65534;  // an account of another user
+constexpr const char* kFinishedQuestion = "退避テーブルを削除しますか？";
+constexpr const char* kFinishedNote = "テーブルの再作成は完了していました。退避テーブルを削除しました。";
 
 // A statement that changed something: what a kill can follow.
 bool Changing(const symfoware::TJournalEntry& e) {
@@ -90,8 +99,15 @@ class TableRecoveryTest : public TableRebuildTest {
   // the child before the compile. Whether the child was killed.
   using TKillPoint = std::function<bool(const symfoware::TJournalEntry&)>;
   bool CompileInChild(const TKillPoint& killAfter, const std::function<void()>& before = {}) {
-    const pid_t child = ::fork();
+    const pid_t child = StartCompileInChild(killAfter, before);
     if (child < 0) return false;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+  // The same without waiting: the child's id.
+  pid_t StartCompileInChild(const TKillPoint& killAfter, const std::function<void()>& before = {}) {
+    const pid_t child = ::fork();
     if (child == 0) {
       auto* noPainting = new TNoPainting;
       qApp->installEventFilter(noPainting);
@@ -106,9 +122,31 @@ class TableRecoveryTest : public TableRebuildTest {
       Compile(*editor);
       ::_exit(kCompiledWhole);
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    return child;
+  }
+  static TKillPoint Never() {
+    return [](const symfoware::TJournalEntry&) { return false; };
+  }
+  // A rebuild of S1.T (with everything) killed between its stages, and the
+  // logon after it that leaves it for later: the table empty, the rows in
+  // the copy, the record in the work folder.
+  TfrmObject* StrandBetweenStages(TSchemaState& before) {
+    TfrmObject* window = LogonWithEverything();
+    before = Snapshot(*window);
+    Disconnect(*window);
+    EXPECT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.rfind("DROP DSI", 0) == 0; }));
+    window = RelogonAnswering(IDNO);
+    EXPECT_EQ(Records().size(), 1u);
+    return window;
+  }
+  static std::string CopyOf(TfrmObject& window) {
+    const Lines copies = Column(window, std::string("SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE ") + kCopyPattern);
+    return copies.size() == 1 ? copies[0] : std::string();
+  }
+  // The boxes that contain `part`.
+  size_t BoxesWith(const std::string& part) {
+    const Lines boxes = Boxes();
+    return static_cast<size_t>(std::count_if(boxes.begin(), boxes.end(), [&](const std::string& b) { return Contains(b, part); }));
   }
   // The `n`-th changing statement, counted from the compile's start.
   static TKillPoint Nth(size_t n) {
@@ -157,7 +195,10 @@ class TableRecoveryTest : public TableRebuildTest {
       for (const std::string part : {"テーブル: S1.T ", "退避テーブル: S1.T_", " 3 件", "_rebuild_", ".SQL"})
         EXPECT_TRUE(Contains(question, part)) << what << ": " << part << "\n" << question;
       ASSERT_EQ(boxes.size(), 2u) << what << ::testing::PrintToString(boxes);
-      EXPECT_EQ(boxes[1].rfind(kWentBack, 0), 0u) << what << "\n" << boxes[1];
+      // A finished rebuild asks before its copy is dropped.
+      const bool finished = Contains(question, kFinishedQuestion);
+      EXPECT_EQ(boxes[1].rfind(finished ? kFinishedNote : kWentBack, 0), 0u) << what << "\n" << boxes[1];
+      EXPECT_NE(env.Dialogs().messages[1].flags & MB_ICONINFORMATION, 0u) << what;
     }
     Disconnect(*window);
   }
@@ -282,6 +323,35 @@ TEST_F(TableRecoveryTest, ASecondStageWhoseCommitFailsGoesBack) {
   editor->Discard();
 }
 
+// A second stage whose statement fails and whose transaction the server
+// ended itself: the rollback that then fails comes after the statement's
+// own cause, never alone, and the way back runs.
+TEST_F(TableRecoveryTest, AStageTheServerRolledBackNamesItsCauseFirst) {
+  TfrmObject* window = LogonWithEverything();
+  const TSchemaState before = Snapshot(*window);
+  const QVariant handle = window->Module().Connection.Session().Database().driver()->handle();
+  sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+  symfoware::FailStatementsMatching("^CREATE DSO D1", "JYP9999E injected", 1);
+  symfoware::SetJournalHook([db](const symfoware::TJournalEntry& e) {
+    if (!e.Error.empty() && e.Statement.rfind("CREATE DSO D1", 0) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  });
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  MoveC3Up(*editor);
+  env.Dialogs().messages.clear();
+  Compile(*editor);
+  symfoware::SetJournalHook({});
+  Lines boxes = Boxes();
+  std::erase_if(boxes, [](const std::string& box) { return box.starts_with("処理を中断しますか？"); });
+  ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(boxes[0].rfind("JYP9999E injected", 0), 0u) << boxes[0];
+  EXPECT_EQ(boxes[1].rfind(kWentBack, 0), 0u) << boxes[1];
+  EXPECT_EQ(Snapshot(*window), before) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(Records(), Lines{});
+  editor->SetChanged(false);
+  editor->Discard();
+}
+
 // The definition report cut after 0, 3 and 12 lines at each report the
 // compile reads: the compile stops before the drop, or goes back whole.
 TEST_F(TableRecoveryTest, AReportCutShortDropsNothingOrBringsEverythingBack) {
@@ -349,6 +419,307 @@ TEST_F(TableRecoveryTest, AReportCutShortDropsNothingOrBringsEverythingBack) {
         MakeTable(*window);
       }
     }
+}
+
+// A second program of the same user logs on and opens the table's editor,
+// answering yes to anything, while the first holds its rebuild between the
+// stages: the second leaves it alone and says so once; the first then
+// finishes with every row.
+TEST_F(TableRecoveryTest, ARebuildRunningInAnotherProgramIsLeftAlone) {
+  const std::string real = QStandardPaths::findExecutable("rdbprt").toStdString();
+  ASSERT_FALSE(real.empty());
+  const std::string bin = env.Path("holdbin");
+  const std::string held = env.Path("held");
+  const std::string go = env.Path("go");
+  QDir().mkpath(QString::fromStdString(bin));
+  {
+    // The report read while the rebuild is recorded (between the stages)
+    // waits for the go.
+    QFile script(QString::fromStdString(bin + "/rdbprt"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n"
+                 "if [ -n \"$HOLD_GO\" ] && ls \"$HOLD_RECORDS\"/*.rebuild >/dev/null 2>&1; then\n"
+                 "  : > \"$HOLD_HELD\"; i=0\n"
+                 "  while [ ! -e \"$HOLD_GO\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
+                 "fi\n"
+                 "exec \"$HOLD_REAL\" \"$@\"\n");
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+  setenv("HOLD_REAL", real.c_str(), 1);
+  setenv("HOLD_RECORDS", RebuildRecordFolder("S1").c_str(), 1);
+  setenv("HOLD_HELD", held.c_str(), 1);
+  TfrmObject* window = LogonWithEverything();
+  const TSchemaState before = Snapshot(*window);
+  Disconnect(*window);
+  const pid_t first = StartCompileInChild(Never(), [&] { setenv("HOLD_GO", go.c_str(), 1); });
+  ASSERT_GT(first, 0);
+  const auto waited = std::chrono::steady_clock::now();
+  while (!QFile::exists(QString::fromStdString(held)) && std::chrono::steady_clock::now() - waited < std::chrono::seconds(20))
+    ::usleep(20000);
+  const bool holding = QFile::exists(QString::fromStdString(held));
+  if (holding) {
+    env.Dialogs().messages.clear();
+    for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+    window = Relogon();
+    TfrmTable* editor = Open(*window);
+    if (editor) editor->Discard();
+  }
+  QFile(QString::fromStdString(go)).open(QIODevice::WriteOnly);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  ASSERT_TRUE(holding);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kCompiledWhole) << status;
+  const Lines boxes = Boxes();
+  EXPECT_EQ(BoxesWith("別のウィンドウまたは別のプログラムで実行中です"), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(BoxesWith("テーブル: S1.T"), 1u) << ::testing::PrintToString(boxes);
+  for (const platform::MessageRequest& m : env.Dialogs().messages) EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+  const TSchemaState after = Snapshot(*window);
+  EXPECT_EQ(after.Rows, before.Rows);
+  EXPECT_EQ(after.Views, before.Views);
+  EXPECT_EQ(after.Triggers, before.Triggers);
+  EXPECT_EQ(after.Copies, Lines{});
+  EXPECT_EQ(Records(), Lines{});
+  for (const char* name : {"HOLD_REAL", "HOLD_RECORDS", "HOLD_HELD"}) unsetenv(name);
+}
+
+// Left for later, the table gets rows and a column of the user's; the yes
+// to every question at the editor's open drops nothing: the later rows and
+// column stay in the table, the rows of before in the copy, and the user
+// is told what changed and where each is.
+TEST_F(TableRecoveryTest, ATableChangedAfterItsRebuildStoppedLosesNothing) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  const std::string copy = CopyOf(*window);
+  ASSERT_FALSE(copy.empty());
+  for (const std::string& sql : Lines{"INSERT INTO S1.T (C1, C2, C3) VALUES ('N1', 1, 1)",
+                                      "INSERT INTO S1.T (C1, C2, C3) VALUES ('N2', 2, 2)",
+                                      "INSERT INTO S1.T (C1, C2, C3) VALUES ('N3', 3, 3)", "ALTER TABLE S1.T\r\nADD(LATER INTEGER)"})
+    window->ExecSQL(sql);
+  env.Dialogs().messages.clear();
+  for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  editor->Discard();
+  EXPECT_EQ(Column(*window, "SELECT C1 || '|' || IFNULL(LATER, '-') FROM S1.T ORDER BY 1"),
+            (Lines{"N1|-", "N2|-", "N3|-"}));
+  EXPECT_EQ(Column(*window, "SELECT C1 FROM S1." + copy + " ORDER BY 1"), (Lines{"A", "B", "C"}));
+  const Lines boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+  for (const std::string part : {"再作成の後に加わった列: LATER", "再作成の後に入ったデータ: 3 件", "何も削除しません",
+                                 "ないオブジェクト: ", "S1.TR", "定義の保存先: "})
+    EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+  for (const std::string& part : Lines{"テーブル: S1.T 3 件", "退避テーブル: S1." + copy + " 3 件"})
+    EXPECT_TRUE(Contains(boxes[1], part)) << part << "\n" << boxes[1];
+  EXPECT_NE(env.Dialogs().messages[1].flags & MB_ICONINFORMATION, 0u);
+  EXPECT_EQ(Records(), Lines{});
+}
+
+// Left for later, the copy dropped by hand: the next logon names the empty
+// table, what is missing and where the definitions are, and asks nothing.
+TEST_F(TableRecoveryTest, ACopyDroppedAfterLaterIsNamedWithWhatIsMissing) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  const std::string copy = CopyOf(*window);
+  ASSERT_FALSE(copy.empty());
+  window->ExecSQL("DROP TABLE S1." + copy);
+  Disconnect(*window);
+  window = RelogonAnswering(IDYES);
+  const Lines boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(env.Dialogs().messages[0].flags & MB_YESNO, 0u);
+  for (const std::string part : {"退避テーブルが見つかりません", "テーブル: S1.T 0 件", "ないオブジェクト: ", "S1.IX",
+                                 "S1.V", "S1.W", "S1.TR", "定義の保存先: ", "_rebuild_"})
+    EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+  const std::string saved = boxes[0].substr(boxes[0].find("定義の保存先: ") + std::string("定義の保存先: ").size());
+  // The saved definitions are the user's alone.
+  struct stat st {};
+  ASSERT_EQ(::lstat(saved.c_str(), &st), 0) << saved;
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::lstat(QFileInfo(QString::fromStdString(saved)).path().toStdString().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(Records(), Lines{});
+}
+
+// A way back taken at the logon whose copy will not drop: the question
+// names everything the rebuild took and each answer; the failed DROP says
+// why and the record stays; the next logon asks to drop the copy, says
+// again why it could not, never that the counts differ; the one after
+// drops it.
+TEST_F(TableRecoveryTest, ACopyThatWillNotDropKeepsItsRecordAndIsAskedAgain) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  const std::string copy = CopyOf(*window);
+  ASSERT_FALSE(copy.empty());
+  Disconnect(*window);
+  symfoware::FailStatementsMatching("^DROP TABLE S1\\.T_", "JYP9999E injected", 0);
+  window = RelogonAnswering(IDYES);
+  Lines boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 3u) << ::testing::PrintToString(boxes);
+  for (const std::string& part :
+       Lines{"テーブル: S1.T 0 件", "退避テーブル: S1." + copy + " 3 件", "ないオブジェクト: ", "S1.IX", "S1.TR",
+             "なくなった権限: ", "GRANT SELECT ON TABLE S1.T TO U2", "GRANT SELECT ON TABLE S1.W TO ROLE R1",
+             "答えるまで、テーブルはどの利用者にも空のままです。", "はい: ", "いいえ: ", "実行する削除文:",
+             "DROP TABLE S1.T CASCADE", "DROP TABLE S1." + copy})
+    EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+  EXPECT_TRUE(Contains(boxes[1], "JYP9999E injected") && Contains(boxes[1], "DROP TABLE S1." + copy)) << boxes[1];
+  EXPECT_EQ(boxes[2].rfind(kWentBack, 0), 0u) << boxes[2];
+  EXPECT_TRUE(Contains(boxes[2], "退避テーブル S1." + copy + " を削除できなかったため")) << boxes[2];
+  EXPECT_EQ(Records().size(), 1u);
+  EXPECT_EQ(Snapshot(*window).Rows, before.Rows);
+  Disconnect(*window);
+
+  window = RelogonAnswering(IDYES);
+  boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+  EXPECT_TRUE(Contains(boxes[0], kFinishedQuestion) && Contains(boxes[0], "DROP TABLE S1." + copy)) << boxes[0];
+  EXPECT_TRUE(Contains(boxes[1], "JYP9999E injected")) << boxes[1];
+  EXPECT_EQ(BoxesWith("一致しない"), 0u);
+  EXPECT_EQ(Records().size(), 1u);
+  Disconnect(*window);
+
+  symfoware::ClearStatementFailures();
+  ExpectRecovered(before, "the copy dropped at last");
+}
+
+// Records planted in the work folder and in a history folder, each beside
+// a stranded rebuild's own (moved away meanwhile), the logon answering yes
+// to anything: nothing planted runs and nothing is dropped. Those that are
+// not the user's own or not a rebuild's are set aside and their paths
+// named; another logon's are left for it; the history folder is not read.
+TEST_F(TableRecoveryTest, RecordsNotWrittenByThisUsersRebuildRunNothing) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  for (const std::string& sql : Lines{"CREATE TABLE S1.VICTIM (K INTEGER)", "INSERT INTO S1.VICTIM VALUES (1)",
+                                      "CREATE TABLE S1.T_0101000000 (K INTEGER)"})
+    window->ExecSQL(sql);
+  const TSchemaState stranded = Snapshot(*window);
+  ASSERT_EQ(Records().size(), 1u);
+  const std::string own = Records()[0];
+  QFile ownFile(QString::fromStdString(own));
+  ASSERT_TRUE(ownFile.open(QIODevice::ReadOnly));
+  const QJsonObject record = QJsonDocument::fromJson(ownFile.readAll()).object();
+  ownFile.close();
+  ASSERT_TRUE(QFile::rename(QString::fromStdString(own), QString::fromStdString(own + ".kept")));
+  Disconnect(*window);
+  const QString separator = record["separator"].toString();
+  const auto step = [&](const char* kind, const std::string& statement) {
+    return QJsonObject{{"kind", kind}, {"statements", QJsonArray{QString::fromStdString(statement), separator}},
+                       {"item", QString::fromStdString(statement)}};
+  };
+  const auto withStep = [&](QJsonObject o, const QJsonObject& added) {
+    QJsonArray steps = o["wayBack"].toArray();
+    steps.append(added);
+    o["wayBack"] = steps;
+    return o;
+  };
+  const auto with = [&](const char* key, const QJsonValue& value) {
+    QJsonObject o = record;
+    o[key] = value;
+    return o;
+  };
+  QJsonObject otherCreate = record;
+  {
+    QJsonArray steps = otherCreate["wayBack"].toArray();
+    steps[0] = step("CREATE", "CREATE TABLE S1.VICTIM2 (K INTEGER)");
+    otherCreate["wayBack"] = steps;
+  }
+  enum class TPlace { Work, History };
+  enum class TAbuse { None, Mode0666, OtherOwner, SharedFolder, Link };
+  struct Case {
+    const char* what;
+    QJsonObject planted;
+    TPlace place;
+    TAbuse abuse;
+    bool setAside;  // else left where it is, unread or another logon's
+  };
+  const std::vector<Case> cases{
+      {"copy named as the table", with("copy", "T"), TPlace::Work, TAbuse::None, true},
+      {"copy named as the table, quoted", with("copy", "\"T\""), TPlace::Work, TAbuse::None, true},
+      {"copy named as another table", with("copy", "VICTIM"), TPlace::Work, TAbuse::None, true},
+      {"copy named as a copy, of another table", with("copy", "T_0101000000"), TPlace::Work, TAbuse::None, true},
+      {"copy named as a copy, quoted, of another table", with("copy", "\"T_0101000000\""), TPlace::Work, TAbuse::None,
+       true},
+      {"copy name holding a statement", with("copy", "T_0101000000; DROP TABLE S1.VICTIM"), TPlace::Work, TAbuse::None,
+       true},
+      {"a drop of another table", withStep(record, step("KEPT", "DROP TABLE S1.VICTIM")), TPlace::Work, TAbuse::None, true},
+      {"a drop step", withStep(record, step("DROP", "DROP TABLE S1.VICTIM")), TPlace::Work, TAbuse::None, true},
+      {"a grant to all on another table", withStep(record, step("KEPT", "GRANT SELECT ON TABLE S1.VICTIM TO PUBLIC")),
+       TPlace::Work, TAbuse::None, true},
+      {"another table created", otherCreate, TPlace::Work, TAbuse::None, true},
+      {"a statement behind a view's", withStep(record, step("KEPT", "CREATE VIEW S1.V AS SELECT C1 FROM S1.T; DROP TABLE S1.VICTIM")),
+       TPlace::Work, TAbuse::None, true},
+      {"a trigger on another table",
+       withStep(record, step("KEPT", "CREATE TRIGGER S1.TR BEFORE INSERT ON S1.VICTIM FOR EACH ROW DELETE FROM S1.VICTIM;")),
+       TPlace::Work, TAbuse::None, true},
+      {"a line break in a shown field", with("saved", "x\r\nテーブルを再作成前の状態に戻しました。"), TPlace::Work,
+       TAbuse::None, true},
+      {"readable and writable by all", record, TPlace::Work, TAbuse::Mode0666, true},
+      {"another account's", record, TPlace::Work, TAbuse::OtherOwner, true},
+      {"in a folder others can write", record, TPlace::Work, TAbuse::SharedFolder, true},
+      {"a link to a record", record, TPlace::Work, TAbuse::Link, true},
+      {"another database user's", with("user", "U2"), TPlace::Work, TAbuse::None, false},
+      {"another data source's", with("dataSource", "OTHER"), TPlace::Work, TAbuse::None, false},
+      {"in the history folder", record, TPlace::History, TAbuse::None, false},
+  };
+  const std::string history = env.Path("history");
+  const bool historyWas = AppOption.SaveBeforeSource;
+  const std::string historyDirWas = AppOption.SaveBeforeSrcDir;
+  const std::string elsewhere = env.Path("elsewhere.rebuild");
+  const std::string tables = QFileInfo(QString::fromStdString(own)).path().toStdString();
+  for (const Case& c : cases) {
+    if (c.abuse == TAbuse::OtherOwner && ::geteuid() != 0) continue;  // only root can give a file away
+    SCOPED_TRACE(c.what);
+    AppOption.SaveBeforeSource = c.place == TPlace::History;
+    AppOption.SaveBeforeSrcDir = history;
+    const std::string folder = c.place == TPlace::History ? history + "/S1/TABLE" : tables;
+    QDir().mkpath(QString::fromStdString(folder));
+    const std::string path = folder + "/T_rebuild_90.rebuild";
+    const std::string written = c.abuse == TAbuse::Link ? elsewhere : path;
+    {
+      QFile file(QString::fromStdString(written));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(QJsonDocument(c.planted).toJson());
+    }
+    ::chmod(written.c_str(), c.abuse == TAbuse::Mode0666 ? 0666 : 0600);
+    if (c.abuse == TAbuse::OtherOwner) {
+      ASSERT_EQ(::chown(written.c_str(), kNobody, kNobody), 0);
+    }
+    if (c.abuse == TAbuse::Link) {
+      ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
+    }
+    if (c.abuse == TAbuse::SharedFolder) ::chmod(folder.c_str(), 0777);
+    env.Dialogs().messages.clear();
+    for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+    window = Relogon();
+    ::chmod(folder.c_str(), 0700);
+    const Lines boxes = Boxes();
+    EXPECT_EQ(Snapshot(*window), stranded) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(Column(*window, "SELECT K FROM S1.VICTIM"), Lines{"1"});
+    EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1.VICTIM2"), Lines{"(none)"});
+    for (const platform::MessageRequest& m : env.Dialogs().messages) EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+    struct stat st {};
+    if (c.setAside) {
+      ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+      EXPECT_TRUE(Contains(boxes[0], path + " → " + path + ".refused")) << boxes[0];
+      EXPECT_NE(::lstat(path.c_str(), &st), 0);
+      EXPECT_EQ(::lstat((path + ".refused").c_str(), &st), 0);
+    } else {
+      EXPECT_EQ(boxes, Lines{});
+      EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+    }
+    Disconnect(*window);
+    for (const std::string& file : {path, path + ".refused", path + ".lock", elsewhere}) ::unlink(file.c_str());
+  }
+  AppOption.SaveBeforeSource = historyWas;
+  AppOption.SaveBeforeSrcDir = historyDirWas;
+  // The stranded rebuild's own record still takes its way back.
+  ASSERT_TRUE(QFile::rename(QString::fromStdString(own + ".kept"), QString::fromStdString(own)));
+  window = Relogon();
+  for (const std::string& sql : Lines{"DROP TABLE S1.VICTIM", "DROP TABLE S1.T_0101000000"}) window->ExecSQL(sql);
+  Disconnect(*window);
+  ExpectRecovered(before, "the record of this user's rebuild");
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "objedit/core/fddlexeccore.h"
@@ -337,19 +342,29 @@ class RecordingPort : public TTableCompilePort {
       code = before;
       return {false};
     }
-    beforeCommit();
+    // What fails before the commit (the record) rolls the stage back and is shown.
+    try {
+      beforeCommit();
+    } catch (const std::exception& e) {
+      events.push_back(std::string("error: ") + e.what());
+      code = before;
+      return {false};
+    }
     return {true};
   }
   std::optional<long long> CountRows(const std::string& qualified) override {
     return qualified == "S1.T" ? tableRows : copyRows;
   }
-  bool RunQuietly(const std::vector<std::string>& statements) override {
+  bool RunQuietly(const std::vector<std::string>& statements, std::string& reason) override {
     events.push_back("quietly");
-    return Run(statements);
+    const bool ran = Run(statements);
+    if (!ran) reason = failReason;
+    return ran;
   }
   std::string TableCode(const std::string& name) override { return name == "T" ? code : copyCode; }
   std::optional<std::string> ReadBaseDso() override {
     events.push_back("rdbprt");
+    if (onReport) onReport();
     if (reportFailures != 0) {
       if (reportFailures > 0) --reportFailures;
       return std::nullopt;
@@ -357,16 +372,24 @@ class RecordingPort : public TTableCompilePort {
     return "T";
   }
   bool RunStatement(const std::string& statement) override {
+    if (Fails(statement)) {
+      events.push_back("failed: " + statement);
+      return false;
+    }
     events.push_back(statement);
+    if (statement.rfind("DROP TABLE S1.T_", 0) == 0) copyCode.clear();
     return true;
   }
   void ShowError(const std::string& message) override { events.push_back("error: " + message); }
+  void ShowInfo(const std::string& message) override { events.push_back("info: " + message); }
   bool Ran(const std::string& text) const { return std::find(events.begin(), events.end(), text) != events.end(); }
-  std::vector<std::string> Errors() const {
-    std::vector<std::string> errors;
+  std::vector<std::string> Errors() const { return Shown("error: "); }
+  std::vector<std::string> Infos() const { return Shown("info: "); }
+  std::vector<std::string> Shown(const std::string& kind) const {
+    std::vector<std::string> shown;
     for (const std::string& e : events)
-      if (e.rfind("error: ", 0) == 0) errors.push_back(e);
-    return errors;
+      if (e.rfind(kind, 0) == 0) shown.push_back(e);
+    return shown;
   }
 
   Lines events;
@@ -374,7 +397,9 @@ class RecordingPort : public TTableCompilePort {
   std::string copyCode;
   std::map<std::string, int> failing;  // head of a batch -> failures left
   int reportFailures = 0;
+  std::function<void()> onReport;  // runs as the report is read
   int failCommits = 0;  // stages whose commit fails (after their batches ran) and rolls them back
+  std::string failReason;  // what a quiet run that fails gives as the server's reason
   std::optional<long long> tableRows = 3;
   std::optional<long long> copyRows = 3;
 
@@ -516,10 +541,11 @@ TEST(TableCompile, EveryFailureEndsWithTheTableAsBeforeOrBackWithItsRows) {
         missing = failing;
       if (failing == "CREATE VIEW S1.V AS SELECT C1 FROM S1.T" && always) missing += "\r\nGRANT SELECT ON TABLE S1.V TO U2";
       if (missing.empty()) {
-        // What went back is named, the rows counted.
-        ASSERT_EQ(port.Errors().size(), 1u) << what;
-        EXPECT_EQ(port.Errors()[0].rfind(std::string("error: ") + kWentBack, 0), 0u) << what;
-        EXPECT_NE(port.Errors()[0].find("データ: 3 件"), std::string::npos) << what;
+        // What went back is named, the rows counted, as information.
+        EXPECT_EQ(port.Errors(), Lines{}) << what;
+        ASSERT_EQ(port.Infos().size(), 1u) << what;
+        EXPECT_EQ(port.Infos()[0].rfind(std::string("info: ") + kWentBack, 0), 0u) << what;
+        EXPECT_NE(port.Infos()[0].find("データ: 3 件"), std::string::npos) << what;
       } else {
         EXPECT_EQ(port.Errors(), Lines{std::string("error: 次のものは元に戻せませんでした。\r\n") + missing}) << what;
       }
@@ -552,6 +578,86 @@ TEST(TableCompile, AWayBackWithoutTheTableOrItsRowsSaysWhereTheRowsAre) {
   EXPECT_FALSE(rows.Ran("DROP TABLE S1.T_0123153045"));
   EXPECT_TRUE(rows.Ran("CREATE INDEX S1.T.IX KEY(C2)"));
   EXPECT_EQ(rows.Errors(), Lines{"error: テーブルを元に戻せませんでした。データは S1.T_0123153045 に残っています。"});
+}
+
+// A way back goes on past what it cannot do and says each thing with its
+// cause: a record that cannot be written between the stages (the one of
+// the stage before stays), a statement the server refuses, a copy that
+// will not drop (its record stays for the next logon).
+TEST(TableCompile, AWayBackGoesOnPastWhatItCannotDoAndSaysWhy) {
+  const std::string copyLeft = std::string("退避テーブル S1.") + kCopy + " を削除できなかったため、再作成の記録を残しました。";
+  struct Case {
+    const char* what;
+    std::function<void(RecordingPort&, const std::string& record)> arrange;
+    TTableCompileOutcome outcome;
+    Lines errors;  // the start of each error shown
+    std::string info;  // a part of the closing information, or none when it failed
+    bool recordKept;
+  };
+  const std::vector<Case> cases{
+      {"record unwritable between the stages",
+       [](RecordingPort& port, const std::string& record) {
+         port.onReport = [record] {
+           QFile::remove(QString::fromStdString(record));
+           QDir().mkpath(QString::fromStdString(record));
+         };
+       },
+       // Before the second commit, before the way back, and as it would go.
+       TTableCompileOutcome::WentBack,
+       {std::string("error: ") + kCannotKeepRecord, std::string("error: ") + kCannotKeepRecord,
+        std::string("error: ") + kCannotKeepRecord},
+       kWentBack, true},
+      {"a view the server refuses",
+       [](RecordingPort& port, const std::string&) {
+         port.failing["CREATE DSO D1 "] = 1;
+         port.failing["CREATE VIEW"] = kAlways;
+         port.failReason = "JYP9999E disk full";
+       },
+       TTableCompileOutcome::WentBack,
+       {"error: 次のものは元に戻せませんでした。\r\nCREATE VIEW S1.V AS SELECT C1 FROM S1.T: JYP9999E disk full\r\n"
+        "GRANT SELECT ON TABLE S1.V TO U2"},
+       "", false},
+      {"rows the server refuses",
+       [](RecordingPort& port, const std::string&) {
+         port.failing["CREATE DSO D1 "] = 1;
+         port.failing["INSERT INTO S1.T SELECT"] = kAlways;
+         port.failReason = "JYP9999E disk full";
+       },
+       TTableCompileOutcome::BackFailed,
+       {std::string("error: テーブルを元に戻せませんでした。データは S1.") + kCopy + " に残っています。\r\nINSERT INTO S1.T "
+        "SELECT * FROM S1." + kCopy + ": JYP9999E disk full"},
+       "", true},
+      {"a copy that will not drop",
+       [](RecordingPort& port, const std::string&) {
+         port.failing["CREATE DSO D1 "] = 1;
+         port.failing[std::string("DROP TABLE S1.") + kCopy] = kAlways;
+       },
+       TTableCompileOutcome::WentBack, {}, copyLeft, true},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir dir;
+    TTableCompile compile = Rebuild();
+    compile.RecordAt = dir.path().toStdString() + "/S1/TABLE/T_rebuild_00.rebuild";
+    compile.DataSource = "ORVTEST";
+    compile.User = "ADMIN";
+    RecordingPort port;
+    c.arrange(port, compile.RecordAt);
+    EXPECT_EQ(RunTableCompile(compile, TableCompileStatements(compile), port), c.outcome) << c.what;
+    const Lines errors = port.Errors();
+    ASSERT_EQ(errors.size(), c.errors.size()) << c.what << ::testing::PrintToString(errors);
+    for (size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(errors[i].rfind(c.errors[i], 0), 0u) << c.what << "\n" << errors[i];
+    if (c.info.empty()) {
+      EXPECT_EQ(port.Infos(), Lines{}) << c.what;
+    } else {
+      ASSERT_EQ(port.Infos().size(), 1u) << c.what;
+      EXPECT_NE(port.Infos()[0].find(c.info), std::string::npos) << c.what << "\n" << port.Infos()[0];
+    }
+    // The way back ran: the table was made again with its rows.
+    EXPECT_TRUE(port.Ran("INSERT INTO S1.T SELECT * FROM S1.T_0123153045") ||
+                port.Ran(std::string("failed: INSERT INTO S1.T SELECT * FROM S1.") + kCopy))
+        << c.what;
+    EXPECT_EQ(QFile::exists(QString::fromStdString(compile.RecordAt)), c.recordKept) << c.what;
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace {
 TRebuildRecord SampleRecord(const std::string& saved) {
   TRebuildRecord r;
   r.DataSource = "ORVTEST";
+  r.User = "ADMIN";
   r.Schema = "S1";
   r.Table = "表";
   r.Copy = "\"表_1212150000\"";
@@ -44,15 +45,18 @@ TEST(RebuildRecord, IsWrittenPrivateBesideTheSavedDefinitionsAndReadBackWhole) {
   const std::string root = dir.path().toStdString();
   const std::string folder = root + "/S1/TABLE";
   const std::string saved = folder + "/表_rebuild_00.SQL";
-  const std::string path = RebuildRecordPath(saved);
+  const std::string path = RebuildRecordPath(folder, saved);
   EXPECT_EQ(path, folder + "/表_rebuild_00.rebuild");
   const TRebuildRecord record = SampleRecord(saved);
   ASSERT_EQ(WriteRebuildRecord(path, record), 0);
   EXPECT_EQ(Mode(path), 0600u);
   EXPECT_EQ(Mode(folder), 0700u);
-  const std::optional<TRebuildRecord> read = ReadRebuildRecord(path);
+  std::string problem;
+  const std::optional<TRebuildRecord> read = ReadOwnRebuildRecord(root, path, problem);
+  EXPECT_EQ(problem, "");
   ASSERT_TRUE(read);
   EXPECT_EQ(read->DataSource, record.DataSource);
+  EXPECT_EQ(read->User, record.User);
   EXPECT_EQ(read->Table, record.Table);
   EXPECT_EQ(read->Copy, record.Copy);
   EXPECT_EQ(read->OldColumns, record.OldColumns);
@@ -78,7 +82,8 @@ TEST(RebuildRecord, IsWrittenPrivateBesideTheSavedDefinitionsAndReadBackWhole) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
     file.close();
-    EXPECT_FALSE(ReadRebuildRecord(path)) << bytes.left(40).toStdString();
+    EXPECT_FALSE(ReadOwnRebuildRecord(root, path, problem)) << bytes.left(40).toStdString();
+    EXPECT_EQ(problem, "記録の形式が正しくありません。") << bytes.left(40).toStdString();
   }
 
   // Never written through a link put in the record's place.
@@ -87,7 +92,10 @@ TEST(RebuildRecord, IsWrittenPrivateBesideTheSavedDefinitionsAndReadBackWhole) {
   ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
   EXPECT_NE(WriteRebuildRecord(path, record), 0);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(elsewhere)));
-  EXPECT_EQ(FindRebuildRecords({root}), std::vector<std::string>{});
+  // The link is listed for the reading to refuse, and is never read.
+  EXPECT_EQ(FindRebuildRecords({root}), std::vector<std::string>{path});
+  EXPECT_FALSE(ReadOwnRebuildRecord(root, path, problem));
+  EXPECT_FALSE(problem.empty());
 }
 
 // What a record comes to with the table and copy as found.
@@ -97,6 +105,12 @@ TEST(RebuildRecord, IsJudgedByTheCopyTheRowsAndTheDependents) {
   committed.Stage = TRebuildStage::SecondCommitted;
   TRebuildRecord first = committing;
   first.Stage = TRebuildStage::FirstCommitting;
+  TRebuildRecord back = committing;
+  back.Stage = TRebuildStage::GoingBack;
+  const std::vector<std::string> old = committing.OldColumns;
+  const std::vector<std::string> edited = committing.NewColumns;
+  std::vector<std::string> added = edited;
+  added.push_back("X");
   struct Case {
     const char* what;
     const TRebuildRecord& record;
@@ -104,14 +118,30 @@ TEST(RebuildRecord, IsJudgedByTheCopyTheRowsAndTheDependents) {
     TRebuildVerdict verdict;
   };
   const std::vector<Case> cases{
-      {"copy gone, table there", first, {true, false, 3, {}, {}}, TRebuildVerdict::Gone},
-      {"copy and table gone", first, {false, false, {}, {}, {}}, TRebuildVerdict::Lost},
-      {"between the stages", first, {true, true, 0, 3, {"S1.IX"}}, TRebuildVerdict::Unfinished},
-      {"second stage committed", committed, {true, true, 3, 3, {}}, TRebuildVerdict::Finished},
-      {"second stage committing, rows and dependents in", committing, {true, true, 3, 3, {}}, TRebuildVerdict::Finished},
-      {"second stage committing, rows in the copy", committing, {true, true, 0, 3, {"S1.IX"}},
+      {"copy gone, table there", first, {true, false, 3, {}, {}, edited, {}}, TRebuildVerdict::Gone},
+      {"copy gone, table there as it was", first, {true, false, 3, {}, {}, old, {}}, TRebuildVerdict::Gone},
+      {"copy gone, table empty", first, {true, false, 0, {}, {"S1.IX"}, edited, {}}, TRebuildVerdict::Lost},
+      {"copy gone, table of other columns", first, {true, false, 3, {}, {}, {"C1", "X"}, {}}, TRebuildVerdict::Lost},
+      {"copy and table gone", first, {false, false, {}, {}, {}, {}, {}}, TRebuildVerdict::Lost},
+      {"between the stages", first, {true, true, 0, 3, {"S1.IX"}, edited, old}, TRebuildVerdict::Unfinished},
+      {"between the stages, table gone", first, {false, true, {}, 3, {"S1.IX"}, {}, old}, TRebuildVerdict::Unfinished},
+      {"between the stages, rows written since", first, {true, true, 2, 3, {"S1.IX"}, edited, old},
+       TRebuildVerdict::MovedOn},
+      {"between the stages, a column added since", first, {true, true, 0, 3, {"S1.IX"}, added, old},
+       TRebuildVerdict::MovedOn},
+      {"second stage committed", committed, {true, true, 3, 3, {}, edited, old}, TRebuildVerdict::Finished},
+      {"second stage committing, rows and dependents in", committing, {true, true, 3, 3, {}, edited, old},
+       TRebuildVerdict::Finished},
+      {"second stage committing, rows in the copy", committing, {true, true, 0, 3, {"S1.IX"}, edited, old},
        TRebuildVerdict::Unfinished},
-      {"second stage committing, no rows to tell by", committing, {true, true, 0, 0, {}}, TRebuildVerdict::Unfinished},
+      {"second stage committing, no rows to tell by", committing, {true, true, 0, 0, {}, edited, old},
+       TRebuildVerdict::Unfinished},
+      {"going back, the old table made with its rows", back, {true, true, 3, 3, {"S1.IX"}, old, old},
+       TRebuildVerdict::Unfinished},
+      {"gone back but for the copy's drop", back, {true, true, 3, 3, {}, old, old}, TRebuildVerdict::Finished},
+      {"going back, a table of other columns whole", back, {true, true, 3, 3, {}, added, old}, TRebuildVerdict::MovedOn},
+      {"going back, the old table with rows written since", back, {true, true, 5, 3, {"S1.IX"}, old, old},
+       TRebuildVerdict::MovedOn},
   };
   for (const Case& c : cases) EXPECT_EQ(JudgeRebuild(c.record, c.found), c.verdict) << c.what;
 }
