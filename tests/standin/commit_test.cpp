@@ -195,6 +195,10 @@ class CommitOutcome : public ::testing::Test {
 
 using Counts = std::vector<std::string>;
 
+// The outcome before the transaction, and after its commit.
+Counts BeforeCommit() { return {"0", "0", "0", "0", "0", std::to_string(kCopiedRows)}; }
+Counts AfterCommit() { return {"2", "2", "1", "1", std::to_string(kCopiedRows), "10"}; }
+
 // What the catalogue and SQLite hold of the transaction's work.
 Counts Outcome(platform::SqlSession& session) {
   const auto count = [&](const std::string& sql) { return testing_odbc::DirectQuery(session, sql).at(0).at(0); };
@@ -209,8 +213,8 @@ Counts Outcome(platform::SqlSession& session) {
 }
 
 TEST_F(CommitOutcome, AKillAtAnyStepOfTheCommitLeavesAllFilesBeforeOrAllAfter) {
-  const Counts before{"0", "0", "0", "0", "0", std::to_string(kCopiedRows)};
-  const Counts after{"2", "2", "1", "1", std::to_string(kCopiedRows), "10"};
+  const Counts before = BeforeCommit();
+  const Counts after = AfterCommit();
   bool sawBefore = false, sawAfter = false;
   int step = 1;
   for (; step <= kMostCommitSteps; ++step) {
@@ -234,8 +238,8 @@ TEST_F(CommitOutcome, AKillAtAnyStepOfTheCommitLeavesAllFilesBeforeOrAllAfter) {
 // back as a logon does: the report finds the table, and the data source is
 // then as before the commit or as after it.
 TEST_F(CommitOutcome, ADefinitionReportAfterAKilledCommitReadsTheTable) {
-  const Counts before{"0", "0", "0", "0", "0", std::to_string(kCopiedRows)};
-  const Counts after{"2", "2", "1", "1", std::to_string(kCopiedRows), "10"};
+  const Counts before = BeforeCommit();
+  const Counts after = AfterCommit();
   int step = 1;
   for (; step <= kMostCommitSteps; ++step) {
     SCOPED_TRACE("killed before journal step " + std::to_string(step));
@@ -257,7 +261,7 @@ TEST_F(CommitOutcome, ADefinitionReportAfterAKilledCommitReadsTheTable) {
 // that meets it fails with the disk as its cause, in the server's words,
 // and the data source is as it was before the transaction.
 TEST_F(CommitOutcome, AFullDiskFailsItsStatementOrCommitWithItsCauseAndChangesNothing) {
-  const Counts before{"0", "0", "0", "0", "0", std::to_string(kCopiedRows)};
+  const Counts before = BeforeCommit();
   struct Case {
     std::vector<std::string> before;  // run while the disk has room
     const char* failing;              // nullptr: the commit fails
