@@ -127,3 +127,22 @@ function(project_folder_tests name)
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" TIMEOUT 300)
 endfunction()
+
+# Object libraries of the given sources compiled once at each level of
+# PROJECT_CHECK_OPT_LEVELS (<name>_O2, <name>_Os ...), built only by the
+# optimisation_level_check target. OPTIONS come before the level, LINK gives
+# the usage requirements (includes, definitions) of what the sources use.
+function(project_level_check name)
+  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;OPTIONS;INCLUDES;LINK;DEFINITIONS" ${ARGN})
+  foreach(level ${PROJECT_CHECK_OPT_LEVELS})
+    string(REPLACE "-" "_" suffix ${level})
+    set(target ${name}${suffix})
+    add_library(${target} OBJECT EXCLUDE_FROM_ALL ${ARG_SOURCES})
+    target_compile_options(${target} PRIVATE ${ARG_OPTIONS} ${level})
+    target_include_directories(${target} PRIVATE ${ARG_INCLUDES})
+    target_link_libraries(${target} PRIVATE ${ARG_LINK})
+    target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
+    project_unity_build(${target} ${ARG_UNITY})
+    set_property(GLOBAL APPEND PROPERTY PROJECT_LEVEL_CHECKS ${target})
+  endforeach()
+endfunction()

@@ -53,9 +53,9 @@ tests "include layers" python3 scripts/check_layers.py
 
 configure build -DCMAKE_BUILD_TYPE=Release
 build build
-# What GCC judges differently by optimisation level, once more at -O2, so
-# that the build types the test command does not build compile too.
-stage "build at -O2" cmake --build build -j "$JOBS" --target optimisation_level_check
+# What GCC judges differently by optimisation level, once more at -O2 and
+# -Os, so that the build types the test command does not build compile too.
+stage "build at -O2 and -Os" cmake --build build -j "$JOBS" --target optimisation_level_check
 
 # Its tests run under qemu-i386: optimised a little and without debug
 # information they run in half the time and compile faster, asserts kept.

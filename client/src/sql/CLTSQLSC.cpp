@@ -183,7 +183,11 @@ void client_host(char* out, size_t size) {
   const int32_t rc = com_wsa_call(COM_WSA_GETHOSTNAME, &err, a);
   if (trace) clt_trc_soc(CLT_SOC_GETHOSTNAME, 2, err, -1, 0, 0, nullptr, 0);
   if (rc >= 0 && name[0] != '\0') {
-    snprintf(out, size, "%s", name);
+    // Cut to the notice's field on purpose (a plain copy: GCC at -Os calls
+    // an intended cut by snprintf a fault).
+    const size_t len = strnlen(name, size - 1);
+    memcpy(out, name, len);
+    out[len] = '\0';
     return;
   }
   sockaddr_in own{};
