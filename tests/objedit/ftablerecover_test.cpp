@@ -827,7 +827,7 @@ TEST_F(TableRecoveryTest, AFullDiskNeverLeavesTheTableEmptyWithoutItsWayBack) {
     for (const platform::MessageRequest& m : env.Dialogs().messages) {
       if (m.text.starts_with(kAbandonQuestion)) continue;
       EXPECT_FALSE(Contains(m.text, "cannot rollback") && !Contains(m.text, kDiskFull)) << m.text;
-      EXPECT_FALSE(Contains(m.text, kRowsUncounted)) << m.text;
+      EXPECT_FALSE(Contains(m.text, kRowsUncounted) || Contains(m.text, "一致しない")) << m.text;
       if ((m.flags & MB_ICONERROR) != 0 && !Contains(m.text, "JYP9999E")) {
         EXPECT_TRUE(Contains(m.text, kDiskFull)) << m.text;
       }
