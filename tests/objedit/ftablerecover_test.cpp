@@ -2,7 +2,8 @@
 // loses nothing: killed after any statement of its stages or of its way
 // back, the next logon names what is left and takes it back with the
 // user's yes; a second stage whose commit fails goes back at once; a
-// definition report cut short drops nothing or brings everything back.
+// definition report cut short drops nothing or brings everything back; a
+// full disk leaves the rows in the table or in the copy with its record.
 #include <gtest/gtest.h>
 
 #include <QApplication>
