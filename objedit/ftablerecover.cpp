@@ -31,8 +31,11 @@ constexpr const char* kUndoYes =
 constexpr const char* kLaterNo = "いいえ: 何もしません。次の接続時とテーブルを開く時にもう一度確認します。";
 constexpr const char* kDropsLabel = "実行する削除文:";
 constexpr const char* kUndoQuestion = "再作成を元に戻しますか？（いいえ: 後で行います）";
-constexpr const char* kFinishedQuestion = "テーブルの再作成は完了していました。退避テーブルを削除しますか？";
-constexpr const char* kRebuildFinished = "テーブルの再作成は完了していました。退避テーブルを削除しました。";
+constexpr const char* kRebuildDone = "テーブルの再作成は完了していました。";
+// A way back that ended but for its copy's drop: the table is as it was.
+constexpr const char* kWayBackDone = "テーブルは再作成前の状態に戻っていました。";
+constexpr const char* kDropCopyQuestion = "退避テーブルを削除しますか？";
+constexpr const char* kCopyDropped = "退避テーブルを削除しました。";
 constexpr const char* kRebuildCountsDiffer =
     "テーブルの再作成は完了していますが、件数が退避テーブルと一致しないため、退避テーブルを残しました。";
 constexpr const char* kRebuildUncounted =
@@ -143,8 +146,9 @@ void Undo(TovConnectionWindow& window, TFound& f) {
   if (RunWayBack(plan, port) == TTableCompileOutcome::WentBack && !port.CountRows(CopyStatementName(r))) Forget(f);
 }
 
-// The copy of a finished rebuild, dropped on the user's yes once the
-// counts are equal; a failed DROP has shown why and keeps the record.
+// The copy of a finished rebuild or way back, dropped on the user's yes
+// once the counts are equal; a failed DROP has shown why and keeps the
+// record.
 void FinishRebuild(TovConnectionWindow& window, const TFound& f) {
   const TRebuildRecord& r = f.Record;
   if (!f.State.TableRows || !f.State.CopyRows) {
@@ -156,13 +160,14 @@ void FinishRebuild(TovConnectionWindow& window, const TFound& f) {
     return;
   }
   const std::string drop = "DROP TABLE " + CopyStatementName(r);
-  const std::string question = kFinishedQuestion + std::string(kRecoverLineBreak) + Described(f) + kRecoverLineBreak +
+  const std::string done = r.Stage == TRebuildStage::GoingBack ? kWayBackDone : kRebuildDone;
+  const std::string question = done + kDropCopyQuestion + kRecoverLineBreak + Described(f) + kRecoverLineBreak +
                                kDropsLabel + kRecoverLineBreak + drop;
   if (MsgBox(question, kUndoFlags) != IDYES) return;
   TConnectionCompilePort port(window, r.Schema, r.Table);
   if (!port.RunStatement(drop)) return;
   Forget(f);
-  MsgBox(kRebuildFinished + std::string(kRecoverLineBreak) + Described(f), MB_ICONINFORMATION);
+  MsgBox(done + kCopyDropped + kRecoverLineBreak + Described(f), MB_ICONINFORMATION);
 }
 
 // A table that changed after its rebuild stopped: nothing is dropped; the

@@ -2,7 +2,8 @@
 // loses nothing: killed after any statement of its stages or of its way
 // back, the next logon names what is left and takes it back with the
 // user's yes; a second stage whose commit fails goes back at once; a
-// definition report cut short drops nothing or brings everything back.
+// definition report cut short drops nothing or brings everything back; a
+// full disk leaves the rows in the table or in the copy with its record.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -33,6 +34,7 @@
 #include "app/core/ovrunner.h"
 #include "objedit/core/rebuildrecord.h"
 #include "objedit/ftablecompile.h"
+#include "standin/symfoware/folder.h"
 #include "tests/objedit/tablerebuild_fixture.h"
 
 namespace testing_objedit {
@@ -53,7 +55,9 @@ constexpr int kManyRows = 20000;
 constexpr const char* kDataSource = "ORVTEST";
 constexpr uid_t kNobody = 65534;  // an account of another user
 constexpr const char* kFinishedQuestion = "退避テーブルを削除しますか？";
-constexpr const char* kFinishedNote = "テーブルの再作成は完了していました。退避テーブルを削除しました。";
+constexpr const char* kFinishedNote = "退避テーブルを削除しました。";
+constexpr const char* kRebuildDone = "テーブルの再作成は完了していました。";
+constexpr const char* kWayBackDone = "テーブルは再作成前の状態に戻っていました。";
 
 // A statement that changed something: what a kill can follow.
 bool Changing(const symfoware::TJournalEntry& e) {
@@ -64,7 +68,10 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 class TableRecoveryTest : public TableRebuildTest {
  protected:
-  ~TableRecoveryTest() override { symfoware::SetJournalHook({}); }
+  ~TableRecoveryTest() override {
+    symfoware::SetJournalHook({});
+    symfoware::SetDiskSpaceForTests(-1);
+  }
 
   std::string Folder() const { return odbc.Path(kDataSource); }
   // The data source's files, copied aside or back (no connection open).
@@ -195,9 +202,14 @@ class TableRecoveryTest : public TableRebuildTest {
       for (const std::string part : {"テーブル: S1.T ", "退避テーブル: S1.T_", " 3 件", "_rebuild_", ".SQL"})
         EXPECT_TRUE(Contains(question, part)) << what << ": " << part << "\n" << question;
       ASSERT_EQ(boxes.size(), 2u) << what << ::testing::PrintToString(boxes);
-      // A finished rebuild asks before its copy is dropped.
+      // A finished rebuild or way back asks before its copy is dropped,
+      // and its note says again which of them had finished.
       const bool finished = Contains(question, kFinishedQuestion);
-      EXPECT_EQ(boxes[1].rfind(finished ? kFinishedNote : kWentBack, 0), 0u) << what << "\n" << boxes[1];
+      const std::string done = question.substr(0, question.find(kFinishedQuestion));
+      if (finished) {
+        EXPECT_TRUE(done == kRebuildDone || done == kWayBackDone) << what << "\n" << question;
+      }
+      EXPECT_EQ(boxes[1].rfind(finished ? done + kFinishedNote : kWentBack, 0), 0u) << what << "\n" << boxes[1];
       EXPECT_NE(env.Dialogs().messages[1].flags & MB_ICONINFORMATION, 0u) << what;
     }
     Disconnect(*window);
@@ -574,6 +586,8 @@ TEST_F(TableRecoveryTest, ACopyThatWillNotDropKeepsItsRecordAndIsAskedAgain) {
   boxes = Boxes();
   ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
   EXPECT_TRUE(Contains(boxes[0], kFinishedQuestion) && Contains(boxes[0], "DROP TABLE S1." + copy)) << boxes[0];
+  // The table is back as it was, not rebuilt.
+  EXPECT_EQ(boxes[0].rfind(kWayBackDone, 0), 0u) << boxes[0];
   EXPECT_TRUE(Contains(boxes[1], "JYP9999E injected")) << boxes[1];
   EXPECT_EQ(BoxesWith("一致しない"), 0u);
   EXPECT_EQ(Records().size(), 1u);
@@ -720,6 +734,129 @@ TEST_F(TableRecoveryTest, RecordsNotWrittenByThisUsersRebuildRunNothing) {
   for (const std::string& sql : Lines{"DROP TABLE S1.VICTIM", "DROP TABLE S1.T_0101000000"}) window->ExecSQL(sql);
   Disconnect(*window);
   ExpectRecovered(before, "the record of this user's rebuild");
+}
+
+
+// The data source's disk full part-way, the user answering as the windows
+// ask: in the second stage (at its first statement, before the rows are
+// back, at its commit) and at the drop of the copy (the finished rebuild's
+// and a way back's). The table is never left empty without its record;
+// no row is lost; every error names the disk, never a rollback with
+// nothing to roll back nor counts that differ; with room again the next
+// logon finishes what is left.
+TEST_F(TableRecoveryTest, AFullDiskNeverLeavesTheTableEmptyWithoutItsWayBack) {
+  constexpr char kDiskFull[] = "JYP5030E";
+  constexpr char kAbandonQuestion[] = "処理を中断しますか？";
+  TfrmObject* window = LogonWithEverything();
+  const TSchemaState before = Snapshot(*window);
+  Disconnect(*window);
+  const std::string saved = env.Path("roomy");
+  CopyFolder(Folder(), saved);
+  // A whole rebuild tells the statements to fill the disk after.
+  window = Relogon();
+  const Lines rebuilt = RunCompile(*window).Statements;
+  Disconnect(*window);
+  const auto copyDrop =
+      std::find_if(rebuilt.begin(), rebuilt.end(), [](const std::string& s) { return s.starts_with("DROP TABLE S1.T_"); });
+  const auto restore = std::find_if(rebuilt.begin(), rebuilt.end(), [](const std::string& s) {
+    return s.starts_with("INSERT INTO S1.T") && !s.starts_with("INSERT INTO S1.T_");
+  });
+  ASSERT_NE(copyDrop, rebuilt.begin());
+  ASSERT_NE(copyDrop, rebuilt.end());
+  ASSERT_NE(restore, rebuilt.begin());
+  ASSERT_NE(restore, rebuilt.end());
+  const std::string lastOfSecond = *(copyDrop - 1);
+  const std::string beforeRows = *(restore - 1);
+  const auto after = [](const std::string& text) {
+    return [text](const symfoware::TJournalEntry& e) { return e.Error.empty() && TrimBlanks(e.Statement) == text; };
+  };
+  const auto startingWith = [](const std::string& head) {
+    return [head](const symfoware::TJournalEntry& e) { return e.Statement.starts_with(head); };
+  };
+  const TKillPoint copyCounted = [](const symfoware::TJournalEntry& e) {
+    return e.Statement.starts_with("SELECT COUNT(*) FROM S1.T_");
+  };
+  const TKillPoint failed = [](const symfoware::TJournalEntry& e) { return !e.Error.empty(); };
+  const TKillPoint oldTableMade = [](const symfoware::TJournalEntry& e) {
+    return e.Error.empty() && e.Statement.starts_with("CREATE TABLE S1.T") && !e.Statement.starts_with("CREATE TABLE S1.T_");
+  };
+  constexpr long long kFull = 0;
+  constexpr long long kRoom = -1;
+  // The space left from a statement on, in order.
+  struct TDiskStep {
+    TKillPoint at;
+    long long space;
+  };
+  struct Case {
+    const char* what;
+    std::vector<TDiskStep> steps;
+    bool wayBack;      // a failing trigger sends the rebuild back first
+    const char* next;  // how the next logon's last note begins; nullptr: it says nothing
+  };
+  const std::vector<Case> cases{
+      {"second stage, first statement", {{startingWith("DROP DSI"), kFull}}, false, kWentBack},
+      {"second stage, before the rows are back", {{after(beforeRows), kFull}}, false, kWentBack},
+      {"second stage's commit", {{after(lastOfSecond), kFull}}, false, kWentBack},
+      {"room again before the way back", {{startingWith("DROP DSI"), kFull}, {failed, kRoom}}, false, nullptr},
+      {"full again at the way back's CREATE TABLE",
+       {{startingWith("DROP DSI"), kFull}, {failed, kRoom}, {oldTableMade, kFull}}, false, kWentBack},
+      {"full again once the way back made the table",
+       {{startingWith("DROP DSI"), kFull}, {failed, kRoom}, {oldTableMade, kRoom}, {startingWith("CREATE DSO D1"), kFull}},
+       false, kWentBack},
+      {"the finished rebuild's copy drop", {{copyCounted, kFull}}, false, kRebuildDone},
+      {"the way back's copy drop", {{copyCounted, kFull}}, true, kWayBackDone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyFolder(saved, Folder());
+    window = Relogon();
+    TfrmTable* editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    MoveC3Up(*editor);
+    if (c.wayBack) symfoware::FailStatementsMatching("^CREATE TRIGGER", "JYP9999E injected", 1);
+    size_t step = 0;
+    symfoware::SetJournalHook([&](const symfoware::TJournalEntry& e) {
+      if (step < c.steps.size() && c.steps[step].at(e)) symfoware::SetDiskSpaceForTests(c.steps[step++].space);
+    });
+    env.Dialogs().messages.clear();
+    Compile(*editor);
+    symfoware::SetJournalHook({});
+    symfoware::ClearStatementFailures();
+    ASSERT_EQ(step, c.steps.size());
+    // Every error names the disk (the trigger's own aside); the execution
+    // window's question is answered as it comes.
+    for (const platform::MessageRequest& m : env.Dialogs().messages) {
+      if (m.text.starts_with(kAbandonQuestion)) continue;
+      EXPECT_FALSE(Contains(m.text, "cannot rollback") && !Contains(m.text, kDiskFull)) << m.text;
+      EXPECT_FALSE(Contains(m.text, kRowsUncounted) || Contains(m.text, "一致しない")) << m.text;
+      if ((m.flags & MB_ICONERROR) != 0 && !Contains(m.text, "JYP9999E")) {
+        EXPECT_TRUE(Contains(m.text, kDiskFull)) << m.text;
+      }
+    }
+    // The rows are in the table, or in the copy with the record that names
+    // it (the table may be gone).
+    const bool standing = Column(*window, "SELECT COUNT(*) FROM S1.T") != Lines{"(none)"};
+    const TSchemaState now = standing ? Snapshot(*window) : TSchemaState{};
+    if (now.Rows != before.Rows) {
+      EXPECT_EQ(Records().size(), 1u) << ::testing::PrintToString(Boxes());
+      const std::string copy = CopyOf(*window);
+      ASSERT_FALSE(copy.empty()) << ::testing::PrintToString(Boxes());
+      EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1." + copy), Lines{std::to_string(before.Rows.size())});
+    } else if (!now.Copies.empty()) {
+      EXPECT_EQ(Records().size(), 1u) << ::testing::PrintToString(Boxes());
+    }
+    symfoware::SetDiskSpaceForTests(kRoom);
+    editor->SetChanged(false);
+    editor->Discard();
+    Disconnect(*window);
+    ExpectRecovered(before, c.what);
+    if (!c.next) {
+      EXPECT_EQ(Boxes(), Lines{});
+      continue;
+    }
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back().rfind(c.next, 0), 0u) << Boxes().back();
+  }
 }
 
 }  // namespace
