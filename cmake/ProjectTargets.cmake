@@ -95,6 +95,18 @@ function(project_check_core_libraries)
   endforeach()
 endfunction()
 
+# Most of a test batch's compile at -Og is parsing the test framework's, Qt's
+# and the standard headers: a test binary precompiles them once.
+set(PROJECT_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <functional> <map> <memory> <string>
+  <vector>)
+function(project_test_headers name links)
+  set(headers ${PROJECT_TEST_HEADERS})
+  if("Qt6::Test" IN_LIST links)
+    list(APPEND headers <QtTest>)
+  endif()
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
 # One GoogleTest binary of every .cpp in the calling folder and below; each
 # test case runs in a process of its own under CTest. DEPENDS names the
 # programs the tests start, so that building the tests builds them too.
@@ -110,6 +122,7 @@ function(project_folder_tests name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gmock GTest::gtest_main)
   project_unity_build(${name} ${ARG_UNITY})
+  project_test_headers(${name} "${ARG_LINK}")
   # GCC 12 at -O2 and -O3 reports overlapping copies inside libstdc++'s
   # string assignment (a known false positive of that compiler), which the
   # wider inlining of a unity batch brings out in the tests.

@@ -14,6 +14,10 @@ bash scripts/setup.sh
 
 JOBS=$(nproc)
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+# The test binaries and the widget benchmarks compile with precompiled
+# headers, which ccache caches only when told that their macros and times
+# may be taken as they are.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 export QT_QPA_PLATFORM=offscreen
 
 # Runs a stage and prints its times; a failing stage ends the run.

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -130,53 +129,41 @@ bytes joined(const std::vector<bytes>& outs, size_t count) {
   return all;
 }
 
-// One case a direction, so that the directions, each of many thousands of
-// conversions, spread over the test runner's processes.
-class ConversionOfLongTexts : public ::testing::TestWithParam<text_direction> {};
-
-TEST_P(ConversionOfLongTexts, ConvertsAsItsCharactersDoOneByOne) {
-  const text_direction& d = GetParam();
-  for (const int32_t longest_run : {kLongestRun, 0}) {
-    SCOPED_TRACE(longest_run == 0 ? "dense" : "with runs");
-    cnv::converter cv(d.mode);
-    const text t = make_text(cv, d, SIZE_MAX, longest_run);
-    const bytes expected = joined(t.outs, t.outs.size());
-    const cnv::outcome whole = cv.convert(d.slot, t.source, static_cast<int32_t>(expected.size()));
-    EXPECT_EQ(whole.rc, CLT_CNV_DONE);
-    EXPECT_EQ(whole.replaced, t.replaced);
-    ASSERT_EQ(whole.out.size(), expected.size());
-    const auto differ = std::mismatch(whole.out.begin(), whole.out.end(), expected.begin());
-    EXPECT_TRUE(differ.first == whole.out.end())
-        << "first difference at output byte " << (differ.first - whole.out.begin());
+TEST(ConversionOfLongTexts, ConvertsAsItsCharactersDoOneByOne) {
+  for (const text_direction& d : kDirections) {
+    for (const int32_t longest_run : {kLongestRun, 0}) {
+      SCOPED_TRACE(std::string(d.name) + (longest_run == 0 ? ", dense" : ""));
+      cnv::converter cv(d.mode);
+      const text t = make_text(cv, d, SIZE_MAX, longest_run);
+      const bytes expected = joined(t.outs, t.outs.size());
+      const cnv::outcome whole = cv.convert(d.slot, t.source, static_cast<int32_t>(expected.size()));
+      EXPECT_EQ(whole.rc, CLT_CNV_DONE);
+      EXPECT_EQ(whole.replaced, t.replaced);
+      ASSERT_EQ(whole.out.size(), expected.size());
+      const auto differ = std::mismatch(whole.out.begin(), whole.out.end(), expected.begin());
+      EXPECT_TRUE(differ.first == whole.out.end())
+          << "first difference at output byte " << (differ.first - whole.out.begin());
+    }
   }
 }
 
-TEST_P(ConversionOfLongTexts, StopsBeforeTheFirstCharacterThatDoesNotFit) {
+TEST(ConversionOfLongTexts, StopsBeforeTheFirstCharacterThatDoesNotFit) {
   // Enough characters for many rounds of the bulk.
   constexpr size_t kCharacters = 300;
-  const text_direction& d = GetParam();
-  cnv::converter cv(d.mode);
-  const text t = make_text(cv, d, kCharacters);
-  const size_t total = joined(t.outs, t.outs.size()).size();
-  for (size_t room = 1; room <= total; ++room) {
-    size_t fitting = 0;
-    size_t produced = 0;
-    while (fitting < t.outs.size() && produced + t.outs[fitting].size() <= room) produced += t.outs[fitting++].size();
-    const cnv::outcome o = cv.run(d.slot, t.source, static_cast<int32_t>(room), CLT_CNV_STORE);
-    ASSERT_EQ(o.rc, fitting == t.outs.size() ? CLT_CNV_DONE : CLT_CNV_FULL) << "room " << room;
-    ASSERT_EQ(o.out, joined(t.outs, fitting)) << "room " << room;
+  for (const text_direction& d : kDirections) {
+    SCOPED_TRACE(d.name);
+    cnv::converter cv(d.mode);
+    const text t = make_text(cv, d, kCharacters);
+    const size_t total = joined(t.outs, t.outs.size()).size();
+    for (size_t room = 1; room <= total; ++room) {
+      size_t fitting = 0;
+      size_t produced = 0;
+      while (fitting < t.outs.size() && produced + t.outs[fitting].size() <= room) produced += t.outs[fitting++].size();
+      const cnv::outcome o = cv.run(d.slot, t.source, static_cast<int32_t>(room), CLT_CNV_STORE);
+      ASSERT_EQ(o.rc, fitting == t.outs.size() ? CLT_CNV_DONE : CLT_CNV_FULL) << "room " << room;
+      ASSERT_EQ(o.out, joined(t.outs, fitting)) << "room " << room;
+    }
   }
 }
-
-// The direction's name as a test name: its letters and digits alone.
-std::string DirectionName(const ::testing::TestParamInfo<text_direction>& info) {
-  std::string name;
-  for (const char* c = info.param.name; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryDirection, ConversionOfLongTexts, ::testing::ValuesIn(kDirections), DirectionName);
 
 }  // namespace
