@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "odbc_fixture.h"
@@ -161,6 +161,22 @@ class CommitOutcome : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Kills the commit before each journal step in turn, each time on a fresh
+  // copy, and hands each copy to `check` until a step the commit outlives,
+  // which must come before the last.
+  void ForEachKilledCommit(const std::function<void(const std::string& folder)>& check) {
+    int step = 1;
+    for (; step <= kMostCommitSteps; ++step) {
+      SCOPED_TRACE("killed before journal step " + std::to_string(step));
+      const std::string folder = Copy(step);
+      const int exit = CommitKilledAt(folder, step);
+      ASSERT_TRUE(exit == 0 || exit == kKilledExit) << exit;
+      check(folder);
+      if (HasFatalFailure() || exit == 0) break;
+    }
+    EXPECT_LT(step, kMostCommitSteps) << "the commit ended";
+  }
+
   // The definition report of S1.OLD from the stand-in's rdbprt, run on
   // the folder as the data source ORVKILL, before any logon: its lines.
   std::vector<std::string> ReportOfOld(const std::string& folder) {
@@ -216,20 +232,13 @@ TEST_F(CommitOutcome, AKillAtAnyStepOfTheCommitLeavesAllFilesBeforeOrAllAfter) {
   const Counts before = BeforeCommit();
   const Counts after = AfterCommit();
   bool sawBefore = false, sawAfter = false;
-  int step = 1;
-  for (; step <= kMostCommitSteps; ++step) {
-    SCOPED_TRACE("killed before journal step " + std::to_string(step));
-    const std::string folder = Copy(step);
-    const int exit = CommitKilledAt(folder, step);
-    ASSERT_TRUE(exit == 0 || exit == kKilledExit) << exit;
+  ForEachKilledCommit([&](const std::string& folder) {
     auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
     const Counts outcome = Outcome(*session);
     EXPECT_TRUE(outcome == before || outcome == after) << testing::PrintToString(outcome);
     sawBefore = sawBefore || outcome == before;
     sawAfter = sawAfter || outcome == after;
-    if (exit == 0) break;
-  }
-  EXPECT_LT(step, kMostCommitSteps) << "the commit ended";
+  });
   EXPECT_TRUE(sawBefore);
   EXPECT_TRUE(sawAfter);
 }
@@ -240,21 +249,14 @@ TEST_F(CommitOutcome, AKillAtAnyStepOfTheCommitLeavesAllFilesBeforeOrAllAfter) {
 TEST_F(CommitOutcome, ADefinitionReportAfterAKilledCommitReadsTheTable) {
   const Counts before = BeforeCommit();
   const Counts after = AfterCommit();
-  int step = 1;
-  for (; step <= kMostCommitSteps; ++step) {
-    SCOPED_TRACE("killed before journal step " + std::to_string(step));
-    const std::string folder = Copy(step);
-    const int exit = CommitKilledAt(folder, step);
-    ASSERT_TRUE(exit == 0 || exit == kKilledExit) << exit;
+  ForEachKilledCommit([&](const std::string& folder) {
     const std::vector<std::string> report = ReportOfOld(folder);
     ASSERT_FALSE(report.empty());
     EXPECT_EQ(report.back(), "rdbprtが正常終了しました 復帰コード 00") << testing::PrintToString(report);
     auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
     const Counts outcome = Outcome(*session);
     EXPECT_TRUE(outcome == before || outcome == after) << testing::PrintToString(outcome);
-    if (exit == 0) break;
-  }
-  EXPECT_LT(step, kMostCommitSteps) << "the commit ended";
+  });
 }
 
 // A full disk in the middle of a transaction: the statement or the commit
