@@ -233,8 +233,9 @@ TEST_F(WireSocket, CancelEndsTheWaitAndClearsTheFlag) {
 }
 
 // A round long enough for the receive to wait inside itself, and long
-// enough that a busy machine's delays do not look like a round more.
-constexpr int64_t kTimedRoundUs = 200000;
+// enough that a busy machine's delays (a few hundred milliseconds were
+// seen on a loaded one) do not look like a round more.
+constexpr int64_t kTimedRoundUs = 500000;
 constexpr int64_t kOneSecondUs = 1000000;
 constexpr int64_t kTimerTickUs = 10000;
 
