@@ -72,7 +72,7 @@ void CheckScript(const std::string& path) {
   platform::RequirePrivateFolder(FolderOf(path));
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error(platform::CannotWriteText(path, errno));
-  if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+  if (!S_ISREG(st.st_mode) || !platform::OwnedByUserAlone(st))
     throw std::runtime_error(platform::CannotWriteText(path, EPERM));
 }
 

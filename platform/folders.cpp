@@ -138,6 +138,8 @@ void RequirePrivateFolder(const std::string& path) {
 
 bool CreatePrivateFolder(const std::string& path) { return PrivateFolderProblem(path).empty(); }
 
+bool OwnedByUserAlone(const struct stat& st) { return st.st_uid == ::getuid() && (st.st_mode & kOthersWriteBits) == 0; }
+
 std::string ConfigHome() {
   const std::string config = EnvironmentVariable("XDG_CONFIG_HOME");
   if (Absolute(config)) return config;

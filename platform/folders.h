@@ -5,6 +5,8 @@
 
 #include <string>
 
+struct stat;
+
 namespace platform {
 
 // An environment variable's value; empty when it is not set.
@@ -31,5 +33,8 @@ bool CreateFolder(const std::string& path);
 void RequirePrivateFolder(const std::string& path);
 // The same for a caller that words the refusal itself: false when refused.
 bool CreatePrivateFolder(const std::string& path);
+// True when a file or folder, as opened, is the user's own and nobody else
+// can write it.
+bool OwnedByUserAlone(const struct stat& st);
 
 }  // namespace platform

@@ -17,15 +17,14 @@
 
 #include "platform/folders.h"
 #include "platform/savefile.h"
+#include "platform/textfile.h"
 
 namespace {
 
 constexpr const char* kRecordSuffix = ".rebuild";
 constexpr const char* kLockSuffix = ".lock";
 constexpr const char* kAsideSuffix = ".refused";
-constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
 constexpr mode_t kPermissionBits = 07777;
-constexpr size_t kReadChunk = 65536;
 constexpr const char* kRecordIsLink = "記録がリンクです。";
 constexpr const char* kRecordNotFile = "記録が通常のファイルではありません。";
 constexpr const char* kRecordNotOwn = "記録の所有者が利用者ではありません。";
@@ -177,8 +176,6 @@ std::optional<TRebuildRecord> ParsedRecord(const QByteArray& bytes) {
   return r;
 }
 
-// A folder or file the user owns, that nobody else can write.
-bool OwnUnshared(const struct stat& st) { return st.st_uid == ::geteuid() && (st.st_mode & kOthersWrite) == 0; }
 
 class TFd {
  public:
@@ -215,7 +212,7 @@ std::optional<TRebuildRecord> ReadOwnRebuildRecord(const std::string& root, cons
   std::string rest = path.substr(top.size() + 1);
   struct stat st {};
   for (;;) {
-    if (dir.get() < 0 || ::fstat(dir.get(), &st) != 0 || !S_ISDIR(st.st_mode) || !OwnUnshared(st)) {
+    if (dir.get() < 0 || ::fstat(dir.get(), &st) != 0 || !S_ISDIR(st.st_mode) || !platform::OwnedByUserAlone(st)) {
       problem = kFolderNotOwn + walked;
       return std::nullopt;
     }
@@ -245,19 +242,12 @@ std::optional<TRebuildRecord> ReadOwnRebuildRecord(const std::string& root, cons
     problem = kRecordNotPrivate;
     return std::nullopt;
   }
-  QByteArray bytes;
-  char chunk[kReadChunk];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      problem = kRecordUnreadable + std::string(std::strerror(errno));
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    bytes.append(chunk, static_cast<qsizetype>(got));
+  std::string text;
+  if (const int error = platform::ReadOpenFile(file.get(), static_cast<size_t>(st.st_size), text); error != 0) {
+    problem = kRecordUnreadable + std::string(std::strerror(error));
+    return std::nullopt;
   }
-  std::optional<TRebuildRecord> record = ParsedRecord(bytes);
+  std::optional<TRebuildRecord> record = ParsedRecord(QByteArray::fromStdString(text));
   if (!record) problem = kRecordDamaged;
   return record;
 }
