@@ -68,6 +68,20 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 class TableRecoveryTest : public TableRebuildTest {
  protected:
+  // A shell script in place of rdbprt, in a folder of its own put first on
+  // the PATH; the real tool's path, which the script is to run, or empty.
+  std::string WrapReport(const std::string& folder, const char* body) {
+    const std::string real = QStandardPaths::findExecutable("rdbprt").toStdString();
+    const std::string bin = env.Path(folder);
+    QDir().mkpath(QString::fromStdString(bin));
+    QFile script(QString::fromStdString(bin + "/rdbprt"));
+    if (real.empty() || !script.open(QIODevice::WriteOnly)) return {};
+    script.write((std::string("#!/bin/sh\n") + body).c_str());
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+    return real;
+  }
+
   ~TableRecoveryTest() override {
     symfoware::SetJournalHook({});
     symfoware::SetDiskSpaceForTests(-1);
@@ -367,21 +381,12 @@ TEST_F(TableRecoveryTest, AStageTheServerRolledBackNamesItsCauseFirst) {
 // The definition report cut after 0, 3 and 12 lines at each report the
 // compile reads: the compile stops before the drop, or goes back whole.
 TEST_F(TableRecoveryTest, AReportCutShortDropsNothingOrBringsEverythingBack) {
-  const std::string real = QStandardPaths::findExecutable("rdbprt").toStdString();
+  const std::string real = WrapReport("cutbin",
+                                      "n=$(( $(cat \"$CUT_COUNT\" 2>/dev/null || echo 0) + 1 )); echo $n > \"$CUT_COUNT\"\n"
+                                      "if [ \"$n\" = \"$CUT_CALL\" ]; then \"$CUT_REAL\" \"$@\" | head -n \"$CUT_LINES\"; exit 0; fi\n"
+                                      "exec \"$CUT_REAL\" \"$@\"\n");
   ASSERT_FALSE(real.empty());
-  const std::string bin = env.Path("cutbin");
-  QDir().mkpath(QString::fromStdString(bin));
-  {
-    QFile script(QString::fromStdString(bin + "/rdbprt"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\n"
-                 "n=$(( $(cat \"$CUT_COUNT\" 2>/dev/null || echo 0) + 1 )); echo $n > \"$CUT_COUNT\"\n"
-                 "if [ \"$n\" = \"$CUT_CALL\" ]; then \"$CUT_REAL\" \"$@\" | head -n \"$CUT_LINES\"; exit 0; fi\n"
-                 "exec \"$CUT_REAL\" \"$@\"\n");
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
   const std::string count = env.Path("cutcount");
-  setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
   setenv("CUT_REAL", real.c_str(), 1);
   setenv("CUT_COUNT", count.c_str(), 1);
   unsetenv("CUT_CALL");
@@ -438,26 +443,17 @@ TEST_F(TableRecoveryTest, AReportCutShortDropsNothingOrBringsEverythingBack) {
 // stages: the second leaves it alone and says so once; the first then
 // finishes with every row.
 TEST_F(TableRecoveryTest, ARebuildRunningInAnotherProgramIsLeftAlone) {
-  const std::string real = QStandardPaths::findExecutable("rdbprt").toStdString();
-  ASSERT_FALSE(real.empty());
-  const std::string bin = env.Path("holdbin");
   const std::string held = env.Path("held");
   const std::string go = env.Path("go");
-  QDir().mkpath(QString::fromStdString(bin));
-  {
-    // The report read while the rebuild is recorded (between the stages)
-    // waits for the go.
-    QFile script(QString::fromStdString(bin + "/rdbprt"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\n"
-                 "if [ -n \"$HOLD_GO\" ] && ls \"$HOLD_RECORDS\"/*.rebuild >/dev/null 2>&1; then\n"
-                 "  : > \"$HOLD_HELD\"; i=0\n"
-                 "  while [ ! -e \"$HOLD_GO\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
-                 "fi\n"
-                 "exec \"$HOLD_REAL\" \"$@\"\n");
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
-  setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+  // The report read while the rebuild is recorded (between the stages)
+  // waits for the go.
+  const std::string real = WrapReport("holdbin",
+                                      "if [ -n \"$HOLD_GO\" ] && ls \"$HOLD_RECORDS\"/*.rebuild >/dev/null 2>&1; then\n"
+                                      "  : > \"$HOLD_HELD\"; i=0\n"
+                                      "  while [ ! -e \"$HOLD_GO\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                      "fi\n"
+                                      "exec \"$HOLD_REAL\" \"$@\"\n");
+  ASSERT_FALSE(real.empty());
   setenv("HOLD_REAL", real.c_str(), 1);
   setenv("HOLD_RECORDS", RebuildRecordFolder("S1").c_str(), 1);
   setenv("HOLD_HELD", held.c_str(), 1);
