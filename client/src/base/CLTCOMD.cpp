@@ -587,6 +587,51 @@ int32_t open_bind_only(const clt_com_ctx& ctx, sockaddr_in* addr) {
   return s;
 }
 
+// Moves bytes an earlier receive of the socket kept into a piece; the
+// count moved.
+uint32_t take_kept(clt_com_kept* kept, int32_t sock, uint8_t* to, uint32_t len) {
+  if (kept == nullptr || kept->at == kept->end || kept->sock != sock) return 0;
+  const uint32_t n = std::min(len, kept->end - kept->at);
+  memcpy(to, kept->bytes + kept->at, n);
+  kept->at += n;
+  return n;
+}
+
+// The adapter, for the running call's parts already found.
+int32_t wsa_call(const clt_com_ctx& ctx, int32_t code, int32_t* wsa_error, com_wsa_args& args) {
+  const int32_t call = trace_call(code);
+  const bool sending = code == COM_WSA_SEND_ALL || code == COM_WSA_SENDTO;
+  soc_trace(ctx, call, CLT_TRC_ENTRY, 0, args.sock, sending ? static_cast<int32_t>(args.len) : 0,
+            sending ? args.buf : nullptr);
+  int32_t rc = adapter_call(ctx, code, wsa_error, args);
+  if (ctx.call != nullptr) ctx.call->wsa_error = *wsa_error;
+  const bool received = (code == COM_WSA_RECV || code == COM_WSA_RECV_READY || code == COM_WSA_RECVFROM) && rc > 0;
+  soc_trace(ctx, call, CLT_TRC_EXIT, *wsa_error, args.sock, received ? rc : 0, received ? args.buf : nullptr);
+  return rc;
+}
+
+// The adapter check, for the running call's parts already found.
+int32_t check_adapter(const clt_com_ctx& ctx) {
+  // The adapter is the library's own: once its version has passed, it
+  // passes for the process, and each later check only clears the call's
+  // last error as the asking did.
+  static std::atomic<bool> passed{false};
+  if (passed.load(std::memory_order_relaxed)) {
+    if (ctx.call != nullptr) ctx.call->wsa_error = 0;
+    return 0;
+  }
+  int32_t err = 0;
+  com_wsa_args a;
+  int32_t version = wsa_call(ctx, COM_WSA_VERSION, &err, a);
+  if (static_cast<uint32_t>(version) == COM_ADAPTER_VERSION) {
+    passed.store(true, std::memory_order_relaxed);
+    return 0;
+  }
+  clt_errlog_msg(kMsgVersion, "DLL", static_cast<unsigned long>(COM_ADAPTER_VERSION),
+                 static_cast<unsigned long>(static_cast<uint32_t>(version)));
+  return COM_E_VERSION;
+}
+
 // Sends one staged chunk; in non-blocking mode a full socket buffer is
 // awaited and the rest of the chunk sent.
 int32_t send_chunk(const clt_com_ctx& ctx, int32_t sock, uint8_t* chunk, uint32_t len) {
@@ -598,12 +643,12 @@ int32_t send_chunk(const clt_com_ctx& ctx, int32_t sock, uint8_t* chunk, uint32_
     a.sock = sock;
     a.buf = chunk + sent;
     a.len = len - sent;
-    if (com_wsa_call(COM_WSA_SEND_ALL, &err, a) >= 0) return 0;
+    if (wsa_call(ctx, COM_WSA_SEND_ALL, &err, a) >= 0) return 0;
     sent += a.done;
     if (env.pdnblockwaittime != 0 && err == SA_WSAEWOULDBLOCK) {
       com_wait w{env.pdnblockwaittime, 0};
       a.wait = &w;
-      int32_t rc = com_wsa_call(COM_WSA_WAIT_WRITE_CANCEL, &err, a);
+      int32_t rc = wsa_call(ctx, COM_WSA_WAIT_WRITE_CANCEL, &err, a);
       if (rc == 0) {
         msg_comm("send", SA_WSAETIMEDOUT);
         return COM_E_TIMEOUT;
@@ -624,16 +669,7 @@ int32_t send_chunk(const clt_com_ctx& ctx, int32_t sock, uint8_t* chunk, uint32_
 }  // namespace
 
 int32_t com_wsa_call(int32_t code, int32_t* wsa_error, com_wsa_args& args) {
-  clt_com_ctx ctx = clt_com_cur();
-  const int32_t call = trace_call(code);
-  const bool sending = code == COM_WSA_SEND_ALL || code == COM_WSA_SENDTO;
-  soc_trace(ctx, call, CLT_TRC_ENTRY, 0, args.sock, sending ? static_cast<int32_t>(args.len) : 0,
-            sending ? args.buf : nullptr);
-  int32_t rc = adapter_call(ctx, code, wsa_error, args);
-  if (ctx.call != nullptr) ctx.call->wsa_error = *wsa_error;
-  const bool received = (code == COM_WSA_RECV || code == COM_WSA_RECV_READY || code == COM_WSA_RECVFROM) && rc > 0;
-  soc_trace(ctx, call, CLT_TRC_EXIT, *wsa_error, args.sock, received ? rc : 0, received ? args.buf : nullptr);
-  return rc;
+  return wsa_call(clt_com_cur(), code, wsa_error, args);
 }
 
 int32_t com_wsa_errmap(int32_t code, int32_t wsa_error) {
@@ -645,27 +681,7 @@ int32_t com_wsa_errmap(int32_t code, int32_t wsa_error) {
   return COM_E_OTHER;
 }
 
-int32_t com_check_adapter(void) {
-  // The adapter is the library's own: once its version has passed, it
-  // passes for the process, and each later check only clears the call's
-  // last error as the asking did.
-  static std::atomic<bool> passed{false};
-  if (passed.load(std::memory_order_relaxed)) {
-    const clt_com_ctx ctx = clt_com_cur();
-    if (ctx.call != nullptr) ctx.call->wsa_error = 0;
-    return 0;
-  }
-  int32_t err = 0;
-  com_wsa_args a;
-  int32_t version = com_wsa_call(COM_WSA_VERSION, &err, a);
-  if (static_cast<uint32_t>(version) == COM_ADAPTER_VERSION) {
-    passed.store(true, std::memory_order_relaxed);
-    return 0;
-  }
-  clt_errlog_msg(kMsgVersion, "DLL", static_cast<unsigned long>(COM_ADAPTER_VERSION),
-                 static_cast<unsigned long>(static_cast<uint32_t>(version)));
-  return COM_E_VERSION;
-}
+int32_t com_check_adapter(void) { return check_adapter(clt_com_cur()); }
 
 int32_t com_startup(void) {
   int32_t err = 0;
@@ -732,8 +748,8 @@ int32_t com_accept(int32_t listen_sock, sockaddr_in* peer, const com_wait* wait)
 }
 
 int32_t com_send(int32_t sock, const com_piece* pieces, int32_t count) {
-  if (com_check_adapter() != 0) return COM_E_OTHER;
-  clt_com_ctx ctx = clt_com_cur();
+  const clt_com_ctx ctx = clt_com_cur();
+  if (check_adapter(ctx) != 0) return COM_E_OTHER;
   mdl_enter(ctx, kEvSend, "com_send");
   uint8_t* staging = ctx.call != nullptr ? ctx.call->staging : nullptr;
   if (staging == nullptr) {
@@ -768,8 +784,8 @@ int32_t com_send(int32_t sock, const com_piece* pieces, int32_t count) {
 }
 
 int32_t com_recv(int32_t sock, const com_piece* pieces, int32_t count, const com_wait* wait) {
-  if (com_check_adapter() != 0) return COM_E_OTHER;
-  clt_com_ctx ctx = clt_com_cur();
+  const clt_com_ctx ctx = clt_com_cur();
+  if (check_adapter(ctx) != 0) return COM_E_OTHER;
   mdl_enter(ctx, kEvRecv, "com_recv");
   if (ctx.conn != nullptr) {
     ctx.conn->cur_socket = sock;
@@ -791,21 +807,42 @@ int32_t com_recv(int32_t sock, const com_piece* pieces, int32_t count, const com
     clt_com_cancel_set(ctx.main, 0);
     return true;
   };
+  clt_com_kept* kept = ctx.conn != nullptr ? &ctx.conn->kept : nullptr;
   int32_t total = 0;
   for (int32_t i = 0; i < count; ++i) {
-    uint32_t got = 0;
+    uint32_t got = take_kept(kept, sock, pieces[i].addr, pieces[i].len);
+    total += static_cast<int32_t>(got);
     uint32_t limit = pieces[i].len;
     while (got < pieces[i].len) {
       int32_t err = 0;
       com_wsa_args a;
       a.sock = sock;
       a.wait = &rest_wait;
+      const uint32_t rest = pieces[i].len - got;
+      // A short rest goes through the kept buffer: one receive takes all
+      // that has come, up to the buffer's size, and what lies past the
+      // piece stays for the next receive of the socket. The socket trace
+      // keeps showing the receives as asked.
+      const bool through = kept != nullptr && untraced && kept->at == kept->end && rest < CLT_COM_KEPT_SIZE;
+      uint8_t* into = through ? kept->bytes : pieces[i].addr + got;
+      const auto land = [&](int32_t n) {
+        uint32_t used = static_cast<uint32_t>(n);
+        if (through) {
+          used = std::min(rest, used);
+          memcpy(pieces[i].addr + got, kept->bytes, used);
+          kept->sock = sock;
+          kept->at = used;
+          kept->end = static_cast<uint32_t>(n);
+        }
+        got += used;
+        total += static_cast<int32_t>(used);
+      };
       if (timed) {
         timed = false;
-        a.buf = pieces[i].addr;
-        a.len = limit;
+        a.buf = into;
+        a.len = through ? CLT_COM_KEPT_SIZE : std::min(limit, rest);
         if (ctx.call != nullptr) ctx.call->waiting_reply = 1;
-        const int32_t rc = com_wsa_call(COM_WSA_RECV_TIMED, &err, a);
+        const int32_t rc = wsa_call(ctx, COM_WSA_RECV_TIMED, &err, a);
         if (ctx.call != nullptr) ctx.call->waiting_reply = 0;
         if (rc == SA_RECV_ROUND_OVER) {
           // One round of the wait has passed: the waits take the others.
@@ -817,8 +854,7 @@ int32_t com_recv(int32_t sock, const com_piece* pieces, int32_t count, const com
           if (rest_wait.sec > 1) --rest_wait.sec;
         } else if (rc != SA_RECV_UNTIMED) {
           if (rc > 0) {
-            got += static_cast<uint32_t>(rc);
-            total += rc;
+            land(rc);
             continue;
           }
           if (cancelled()) return mdl_exit(ctx, kEvRecv, COM_E_CANCELLED);
@@ -828,7 +864,7 @@ int32_t com_recv(int32_t sock, const com_piece* pieces, int32_t count, const com
       }
       if (!ready) {
         if (ctx.call != nullptr) ctx.call->waiting_reply = 1;
-        const int32_t waited = com_wsa_call(wait_code, &err, a);
+        const int32_t waited = wsa_call(ctx, wait_code, &err, a);
         if (ctx.call != nullptr) ctx.call->waiting_reply = 0;
         if (cancelled()) return mdl_exit(ctx, kEvRecv, COM_E_CANCELLED);
         if (waited == 0) {
@@ -840,10 +876,10 @@ int32_t com_recv(int32_t sock, const com_piece* pieces, int32_t count, const com
           return mdl_exit(ctx, kEvRecv, com_wsa_errmap(COM_WSA_WAIT_READ, err));
         }
       }
-      const uint32_t ask = std::min(limit, pieces[i].len - got);
-      a.buf = pieces[i].addr + got;
-      a.len = ask;
-      const int32_t rc = com_wsa_call(ready ? COM_WSA_RECV_READY : COM_WSA_RECV, &err, a);
+      const uint32_t ask = std::min(limit, rest);
+      a.buf = into;
+      a.len = through ? CLT_COM_KEPT_SIZE : ask;
+      const int32_t rc = wsa_call(ctx, ready ? COM_WSA_RECV_READY : COM_WSA_RECV, &err, a);
       if (ready && rc < 0 && err == SA_WSAEWOULDBLOCK) {
         // Not there yet: the wait takes the rest.
         ready = false;
@@ -864,8 +900,7 @@ int32_t com_recv(int32_t sock, const com_piece* pieces, int32_t count, const com
         clt_errlog_msg(kMsgInfo, "TRANSFER SIZE", change);
         continue;
       }
-      got += static_cast<uint32_t>(rc);
-      total += rc;
+      land(rc);
     }
   }
   return mdl_exit(ctx, kEvRecv, total);
@@ -941,6 +976,9 @@ int32_t com_close(int32_t sock, int32_t flags) {
   if (com_check_adapter() != 0) return COM_E_OTHER;
   clt_com_ctx ctx = clt_com_cur();
   mdl_enter(ctx, kEvClose, "com_close");
+  // What the socket's last receive kept goes with it: a later socket may
+  // get its number.
+  if (ctx.conn != nullptr && ctx.conn->kept.sock == sock) ctx.conn->kept.at = ctx.conn->kept.end = 0;
   int32_t err = 0;
   com_wsa_args a;
   a.sock = sock;

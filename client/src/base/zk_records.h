@@ -562,6 +562,17 @@ struct clt_rd_link {
 // Fields of the connection used by the socket layer, the message frame
 // and the transport besides those that the control block itself holds
 // (cancel flag, function code, server port).
+// Bytes one receive read past the piece it filled, for the next receive
+// of the same socket: a reply's header and body come in one system call.
+// Empty while at == end.
+constexpr uint32_t CLT_COM_KEPT_SIZE = 4096;
+struct clt_com_kept {
+  int32_t sock;
+  uint32_t at;
+  uint32_t end;
+  uint8_t bytes[CLT_COM_KEPT_SIZE];
+};
+
 struct clt_com_conn {
   int32_t cur_socket;         // written by com_send and com_recv
   int32_t recv_socket;        // written by com_recv
@@ -586,6 +597,7 @@ struct clt_com_conn {
   uint16_t frame_session_port;
   clt_com_trace_copy sent;
   clt_com_trace_copy received;
+  clt_com_kept kept;          // the socket layer's, read by com_recv only
 };
 
 // Per-call fields of the socket layer and the transport.

@@ -114,8 +114,11 @@ int32_t check_reply_header(const clt_rpc_ctx& ctx, const uint8_t* body, uint32_t
 int32_t clt_send_direct(uint8_t* request, uint32_t* request_len, uint8_t* reply, uint32_t* reply_len,
                         rdb_sql_area* area) {
   (void)area;
-  clt_rpc_ctx ctx = clt_rpc_cur();
+  // The reply checks read the session and the control block, not the RPC
+  // settings, which are not refreshed for them.
+  clt_rpc_ctx ctx = clt_rpc_parts();
   clt_com_ctx com = clt_com_cur();
+  ctx.main = com.main;
   if (com.call == nullptr || com.conn == nullptr || com.main == nullptr || com.env == nullptr ||
       request_len == nullptr || reply_len == nullptr) {
     return PD_E_UNEXPECTED;

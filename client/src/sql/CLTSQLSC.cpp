@@ -97,7 +97,9 @@ struct call_parts {
   clt_com_ctx com;
 };
 
-call_parts parts() { return call_parts{clt_rpc_cur(), clt_com_cur()}; }
+// The RPC parts without their settings: nothing here reads them, and
+// refreshing them costs every request more than the rest of its parts.
+call_parts parts() { return call_parts{clt_rpc_parts(), clt_com_cur()}; }
 
 bool second_protocol(const clt_com_ctx& com) { return com.env != nullptr && com.env->pdsrvtype == CLT_SRVTYPE_SECOND; }
 
