@@ -334,6 +334,144 @@ TEST_F(WireSocket, TimedReceiveGivesEachSocketItsTimeOut) {
   }
 }
 
+// With the socket trace off a receive takes all that has come, up to the
+// kept buffer's size: a reply's header and body leave the socket in one
+// system call, and the socket's next receives start with the bytes kept,
+// a frame behind them included; a long rest goes straight into its piece.
+// Another socket, or a new one under a closed one's number, never sees
+// them; with the trace on a receive takes only what it asks for.
+TEST_F(WireSocket, ReceiveKeepsWhatCameBeyondItsPieceForTheSocketsNext) {
+  constexpr size_t kHeader = 12;
+  constexpr size_t kBody = 146;
+  constexpr size_t kNext = 7;
+  constexpr size_t kLongBody = 3 * CLT_COM_KEPT_SIZE;
+  std::vector<uint8_t> bytes(kHeader + kLongBody);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+  listener l;
+  sockaddr_in to = l.addr();
+  // Rounds enough for the split header's pause.
+  constexpr int32_t kRounds = 100;
+  const com_wait first{kRounds, 0};
+  const com_wait follows{kRounds, 0, true};
+  struct link {
+    int32_t s;
+    int peer;
+  };
+  const auto open_link = [&] {
+    const int32_t s = com_open(COM_OPEN_CONNECT, &to);
+    return link{s, l.accept_one()};
+  };
+  // Writes bytes [0, n) in one write and waits until all of them are there.
+  const auto arrive = [&](const link& k, size_t n) {
+    wire::write_all(k.peer, bytes.data(), n);
+    std::vector<uint8_t> peek(n);
+    ASSERT_EQ(recv(k.s, peek.data(), n, MSG_PEEK | MSG_WAITALL), static_cast<ssize_t>(n));
+  };
+  // Receives bytes [at, at + n) as one piece.
+  const auto expect_bytes = [&](const link& k, size_t at, size_t n, const com_wait& w) {
+    std::vector<uint8_t> got(n);
+    com_piece p{got.data(), static_cast<uint32_t>(n)};
+    EXPECT_EQ(com_recv(k.s, &p, 1, &w), static_cast<int32_t>(n));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + static_cast<ptrdiff_t>(at)));
+  };
+  const auto socket_empty = [](const link& k) {
+    uint8_t b = 0;
+    return recv(k.s, &b, 1, MSG_DONTWAIT | MSG_PEEK) < 0 && errno == EAGAIN;
+  };
+  const auto done = [](const link& k) {
+    close(k.peer);
+    com_close(k.s, 0);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> steps;
+  } cases[] = {
+      {"header and body in one receive",
+       [&] {
+         const link k = open_link();
+         arrive(k, kHeader + kBody);
+         expect_bytes(k, 0, kHeader, first);
+         EXPECT_TRUE(socket_empty(k));
+         expect_bytes(k, kHeader, kBody, follows);
+         done(k);
+       }},
+      {"a header split across writes",
+       [&] {
+         const link k = open_link();
+         std::thread writer([&] {
+           wire::write_all(k.peer, bytes.data(), kHeader / 2);
+           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+           wire::write_all(k.peer, bytes.data() + kHeader / 2, kHeader / 2 + kBody);
+         });
+         expect_bytes(k, 0, kHeader, first);
+         writer.join();
+         expect_bytes(k, kHeader, kBody, follows);
+         done(k);
+       }},
+      {"a long body",
+       [&] {
+         const link k = open_link();
+         std::thread writer([&] { wire::write_all(k.peer, bytes.data(), bytes.size()); });
+         expect_bytes(k, 0, kHeader, first);
+         expect_bytes(k, kHeader, kLongBody, follows);
+         writer.join();
+         done(k);
+       }},
+      {"the next frame behind the body, then the peer's end",
+       [&] {
+         const link k = open_link();
+         arrive(k, kHeader + kBody + kNext);
+         shutdown(k.peer, SHUT_WR);
+         expect_bytes(k, 0, kHeader, first);
+         expect_bytes(k, kHeader, kBody, follows);
+         expect_bytes(k, kHeader + kBody, kNext, first);
+         uint8_t b = 0;
+         com_piece p{&b, 1};
+         EXPECT_EQ(com_recv(k.s, &p, 1, &first), COM_E_NETWORK);
+         done(k);
+       }},
+      {"another socket",
+       [&] {
+         const link a = open_link();
+         const link b = open_link();
+         arrive(a, kHeader + kBody);
+         expect_bytes(a, 0, kHeader, first);
+         arrive(b, kHeader);
+         expect_bytes(b, 0, kHeader, first);
+         expect_bytes(a, kHeader, kBody, follows);
+         done(a);
+         done(b);
+       }},
+      {"a closed socket's number",
+       [&] {
+         const link a = open_link();
+         arrive(a, kHeader + kBody);
+         expect_bytes(a, 0, kHeader, first);
+         done(a);
+         const link b = open_link();
+         arrive(b, kHeader);
+         expect_bytes(b, 0, kHeader, first);
+         done(b);
+       }},
+      {"the socket trace on",
+       [&] {
+         call.soc_trace_on = 1;
+         const link k = open_link();
+         arrive(k, kHeader + kBody);
+         expect_bytes(k, 0, kHeader, first);
+         EXPECT_FALSE(socket_empty(k));
+         expect_bytes(k, kHeader, kBody, follows);
+         done(k);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    call.soc_trace_on = 0;
+    c.steps();
+    EXPECT_EQ(call.waiting_reply, 0);
+  }
+}
+
 // A socket whose peer has reset the connection, once the reset arrived.
 int32_t connect_to_reset_peer(listener& l) {
   sockaddr_in to = l.addr();
