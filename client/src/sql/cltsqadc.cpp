@@ -1,12 +1,14 @@
 #include "cltsqadc.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "CLTCOMCTX.h"
 #include "CLTRPCPR.h"
 #include "CLTSQLAG.h"
 #include "CLTSQLDA.h"
 #include "CLTUTL.h"
+#include "clt_row_steps.h"
 #include "cltsqadg.h"
 #include "cltsqlaa.h"
 #include "cltsqlbf.h"
@@ -21,6 +23,8 @@ constexpr uint32_t kStatusSize = 16;
 constexpr uint32_t kLevelCharsets = 24;
 // The size reported when the entry holds no SQLDA copy.
 constexpr uint32_t kSqldaCopyMissing = 64016;
+// The row converter's module, in whose name a reply's flag bytes fail.
+constexpr const char* kRowConverterModule = "cltsqadg";
 
 int32_t no_memory(rdb_sql_area* area, int32_t line, uint32_t size) {
   return clt_report(area, kCltsqadcModule, line, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
@@ -76,6 +80,98 @@ int32_t open_reply(const uint8_t* body, uint32_t length, rdb_sql_area* area, sql
   return 0;
 }
 
+// An array FETCH reply's columns and their elements' sizes; kept by the
+// thread and only grown, so a reply's plan costs no allocation.
+struct array_plan {
+  std::vector<clt_row_steps::column> columns;
+  std::vector<uint64_t> sizes;
+};
+thread_local array_plan t_array_plan;
+
+// Whether the rows' variables lie over what their writes must leave as
+// it was (the SQLDA, the area, the SQLCA).
+bool array_writes_into_reads(const clt_col_env& env, const rdb_sql_area* area, const array_plan& a, uint16_t rows) {
+  using namespace clt_row_steps;
+  const SQLDA* da = area->sqliasda;
+  const struct {
+    const void* at;
+    uint64_t n;
+  } read[] = {{da, offsetof(SQLDA, sqlvar) + sizeof(SQLVAR) * static_cast<size_t>(da->sqld)},
+              {area, sizeof *area},
+              {area->sqlca, sizeof(SQLCA)}};
+  for (size_t i = 0; i < a.columns.size(); ++i) {
+    const column_step& s = a.columns[i].step;
+    const uint64_t last = a.sizes[i] * (rows - 1u);
+    for (const auto& r : read) {
+      if (overlaps(s.dst, last + extent_of(env, s), r.at, r.n)) return true;
+      if (s.has_ind && overlaps(s.ind, sizeof(int16_t) * uint64_t{rows}, r.at, r.n)) return true;
+    }
+  }
+  return false;
+}
+
+// An array FETCH's rows from the first on, by the steps of a plan made
+// once for the reply (the whole way's plain copies, each row's values
+// found within the body before any is written, each element at its
+// distance): the rows converted, with *position after the last, for the
+// whole way to take any left; 0 when the reply or a variable is one the
+// steps leave to the whole way; -1 after the reply's flag bytes failed,
+// reported as the whole way reports it.
+int32_t rows_by_plan(const clt_col_env& env, const uint8_t* body, uint32_t total, rdb_sql_area* area, uint16_t rows,
+                     int16_t columns, clt_flag_copy* kept, int32_t* position) {
+  using namespace clt_row_steps;
+  const SQLDA* da = area->sqliasda;
+  if (rows == 0 || columns < 1 || da == nullptr || columns > da->sqld || env.convert_mode || env.csna != nullptr ||
+      env.dry || total < CLT_BODY_DATA + sizeof(uint32_t)) {
+    return 0;
+  }
+  const uint32_t data = clt_col_u32(env, body + CLT_BODY_DATA);
+  if (data >= total || total - data < kColumnCount) return 0;
+  // The flag bytes as the whole way takes them for each row: any at all
+  // leave the reply to it.
+  const uint8_t* flags = nullptr;
+  uint16_t flag_count = 0;
+  if (clt_col_flags(body, total, area, static_cast<uint16_t>(columns), true, kept, kRowConverterModule, &flags,
+                    &flag_count) != 0) {
+    return -1;
+  }
+  if (flags != nullptr) return 0;
+  array_plan& a = t_array_plan;
+  a.columns.resize(static_cast<size_t>(columns));
+  a.sizes.resize(static_cast<size_t>(columns));
+  for (int16_t i = 0; i < columns; ++i) {
+    const SQLVAR& v = da->sqlvar[i];
+    const uint8_t code = v.sqlcod & 0xFE;
+    column_step& s = a.columns[static_cast<size_t>(i)].step;
+    if (clt_wide_indicator(code) || !step_of(env, v, &s)) return 0;
+    s.counted = counted_length(s.how);
+    // A value wider than its element is cut by the whole way's window.
+    const uint64_t size = clt_sqlda_element_size(env, v, code);
+    if (extent_of(env, s) > size) return 0;
+    a.sizes[static_cast<size_t>(i)] = size;
+  }
+  if (array_writes_into_reads(env, area, a, rows)) return 0;
+  uint32_t pos = data + kColumnCount;
+  uint16_t r = 0;
+  for (; r < rows; ++r) {
+    const uint32_t end = place_values(env, body, total, pos, a.columns);
+    if (end == 0) break;
+    for (size_t i = 0; i < a.columns.size(); ++i) {
+      const column& c = a.columns[i];
+      column_step at = c.step;
+      at.dst += a.sizes[i] * r;
+      if (at.has_ind) {
+        at.ind += sizeof(int16_t) * r;
+        put16(at.ind, c.place.indicator);
+      }
+      if (!c.place.absent) write_value(env, at, c.place, body + c.place.at);
+    }
+    pos = end;
+  }
+  *position = static_cast<int32_t>(pos - data - (r == 0 ? kColumnCount : 0));
+  return r;
+}
+
 }  // namespace
 
 int32_t clt_sqlda_row_conv(const uint8_t* body, uint32_t length, rdb_sql_area* area) {
@@ -99,7 +195,11 @@ int32_t clt_sqlda_array_conv(const uint8_t* body, uint32_t length, rdb_sql_area*
   if (!clt_array_rows(in.e, body, in.total, area, &rows)) return clt_col_refuse(area, kCltsqadcModule, __LINE__);
   main->array_rows = rows;
   int32_t position = 0;
-  for (uint16_t r = 0; r < rows; ++r) {
+  // The rows a plan of the reply converts; the whole way takes the rest.
+  const int32_t planned =
+      rows_by_plan(in.e, body, in.total, area, rows, in.columns, &in.reply->kept_flags, &position);
+  if (planned < 0) return -1;
+  for (auto r = static_cast<uint16_t>(planned); r < rows; ++r) {
     const int32_t before = position;
     // Every row under the rules the reply was opened with.
     if (clt_sqlda_conv_in(in.e, body, in.total, area, &position, static_cast<int16_t>(r), in.columns,

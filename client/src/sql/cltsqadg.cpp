@@ -66,25 +66,6 @@ constexpr std::array<bool, kCodeValues> kKnown = [] {
 bool known_code(uint8_t c) { return kKnown[c]; }
 
 
-// Where element e of an array FETCH lies: the size of one element.
-uint64_t element_size(const clt_col_env& e, const SQLVAR& v, uint8_t code) {
-  const bool by_sys = e.area->fetchrows >= CLT_MULTIPLE &&
-                      ((e.area->elemsize != 0 && v.len.s.SYS != 0) || e.option_n);
-  if (by_sys && code != CLT_T_LOB) return v.len.s.SYS;
-  const uint32_t sqllen = clt_sqllen_of(v);
-  const uint32_t room = static_cast<uint32_t>(e.term_room);
-  const uint32_t p = v.len.d.sqlprcsn;
-  switch (code) {
-    case CLT_T_CHAR_NUL: case CLT_T_FIXCHAR: case CLT_T_MFIXCHAR: return sqllen + room;
-    case CLT_T_PACKED8: case CLT_T_PACKED6: case CLT_T_DECIMAL: return p / 2 + 1;
-    case CLT_T_LOB: return uint64_t{v.len.sqllen32} + sizeof(uint32_t);
-    case CLT_T_VARCHAR: case CLT_T_MVARCHAR: case CLT_T_NVARCHAR: return v.len.s.SYS;
-    case CLT_T_NFIXCHAR: return 2 * sqllen + room;
-    case CLT_T_DEC_TEXT: return p + 1;
-    case CLT_T_ZONED: return p;
-    default: return sqllen;
-  }
-}
 
 // The distance of a repetition column's elements in the variable.
 uint64_t element_step(const clt_col_env& e, const SQLVAR& v, uint8_t code) {
@@ -93,7 +74,7 @@ uint64_t element_step(const clt_col_env& e, const SQLVAR& v, uint8_t code) {
     case CLT_T_CODED3: return 3;
     case CLT_T_INT64: return 8;
     case CLT_T_INT16: return 2;
-    default: return element_size(e, v, code);
+    default: return clt_sqlda_element_size(e, v, code);
   }
 }
 
@@ -316,7 +297,7 @@ clt_col_step column(row& r, int32_t i) {
   const bool has_ind = clt_nullable(v.sqlcod) && v.SQLIND != nullptr;
   // One row outside an array FETCH goes to the variable itself.
   const bool array = e.area->fetchrows >= CLT_MULTIPLE;
-  const uint64_t size = array || r.element != 0 ? element_size(e, v, code) : 0;
+  const uint64_t size = array || r.element != 0 ? clt_sqlda_element_size(e, v, code) : 0;
   uint8_t* dst = static_cast<uint8_t*>(v.SQLDATA) + size * static_cast<uint64_t>(r.element);
   // No value of an array FETCH is written past its element.
   r.element_end = array ? dst + size : nullptr;
@@ -351,6 +332,25 @@ bool single_pass(const clt_col_env& e, const SQLDA* da, int16_t count) {
 thread_local clt_col_undo kept_writes;
 
 }  // namespace
+
+uint64_t clt_sqlda_element_size(const clt_col_env& e, const SQLVAR& v, uint8_t code) {
+  const bool by_sys = e.area->fetchrows >= CLT_MULTIPLE &&
+                      ((e.area->elemsize != 0 && v.len.s.SYS != 0) || e.option_n);
+  if (by_sys && code != CLT_T_LOB) return v.len.s.SYS;
+  const uint32_t sqllen = clt_sqllen_of(v);
+  const uint32_t room = static_cast<uint32_t>(e.term_room);
+  const uint32_t p = v.len.d.sqlprcsn;
+  switch (code) {
+    case CLT_T_CHAR_NUL: case CLT_T_FIXCHAR: case CLT_T_MFIXCHAR: return sqllen + room;
+    case CLT_T_PACKED8: case CLT_T_PACKED6: case CLT_T_DECIMAL: return p / 2 + 1;
+    case CLT_T_LOB: return uint64_t{v.len.sqllen32} + sizeof(uint32_t);
+    case CLT_T_VARCHAR: case CLT_T_MVARCHAR: case CLT_T_NVARCHAR: return v.len.s.SYS;
+    case CLT_T_NFIXCHAR: return 2 * sqllen + room;
+    case CLT_T_DEC_TEXT: return p + 1;
+    case CLT_T_ZONED: return p;
+    default: return sqllen;
+  }
+}
 
 int32_t clt_sqlda_conv(const uint8_t* body, uint32_t length, rdb_sql_area* area, int32_t* position, char mark,
                        int16_t element, int16_t columns, clt_flag_copy* kept) {

@@ -21,3 +21,7 @@ int32_t clt_sqlda_conv(const uint8_t* body, uint32_t length, rdb_sql_area* area,
 // for the area (clt_col_env_of with `mark`): a block's rows take it once.
 int32_t clt_sqlda_conv_in(const clt_col_env& env, const uint8_t* body, uint32_t length, rdb_sql_area* area,
                           int32_t* position, int16_t element, int16_t columns, clt_flag_copy* kept);
+
+// The size of one element of the variable in an array FETCH, whose
+// element e lies e sizes from its address.
+uint64_t clt_sqlda_element_size(const clt_col_env& env, const SQLVAR& v, uint8_t code);
