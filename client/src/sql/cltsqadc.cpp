@@ -1,5 +1,7 @@
 #include "cltsqadc.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -80,23 +82,55 @@ int32_t open_reply(const uint8_t* body, uint32_t length, rdb_sql_area* area, sql
   return 0;
 }
 
-// An array FETCH reply's columns and their elements' sizes; kept by the
-// thread and only grown, so a reply's plan costs no allocation.
-struct array_plan {
+// A reply's steps and their elements' sizes, with what they were made
+// from: the SQLDA at its address, its header and described variables as
+// they were, the area and SQLCA that no write of up to `rows` rows lies
+// over, and what the steps and sizes read of the area and the conversion
+// environment. The next reply under the same takes them as they are: a
+// FETCH loop makes them once. Kept by the thread and only grown.
+struct reply_plan {
+  bool made = false;
+  const SQLDA* da = nullptr;
+  std::vector<uint8_t> image;
+  const rdb_sql_area* area = nullptr;
+  const SQLCA* sqlca = nullptr;
+  int16_t column_count = 0;
+  uint16_t rows = 0;
+  decltype(rdb_sql_area::fetchrows) fetchrows = 0;
+  decltype(rdb_sql_area::elemsize) elemsize = 0;
+  bool second = false;
+  bool option_n = false;
+  bool no_terminator = false;
+  int32_t term_size = 0;
+  int32_t term_room = 0;
   std::vector<clt_row_steps::column> columns;
   std::vector<uint64_t> sizes;
 };
-thread_local array_plan t_array_plan;
+thread_local reply_plan t_reply_plan;
+
+size_t image_size(const SQLDA* da) {
+  return offsetof(SQLDA, sqlvar) + sizeof(SQLVAR) * static_cast<size_t>(std::max<int16_t>(da->sqld, 0));
+}
+
+// Whether the kept steps serve this reply: nothing they were made from changed.
+bool plan_holds(const reply_plan& a, const clt_col_env& env, const rdb_sql_area* area, int16_t columns, uint16_t rows) {
+  const SQLDA* da = area->sqliasda;
+  return a.made && a.da == da && a.area == area && a.sqlca == area->sqlca && a.column_count == columns &&
+         rows <= a.rows && a.fetchrows == area->fetchrows && a.elemsize == area->elemsize && a.second == env.second &&
+         a.option_n == env.option_n && a.no_terminator == env.no_terminator && a.term_size == env.term_size &&
+         a.term_room == env.term_room && a.image.size() == image_size(da) &&
+         memcmp(da, a.image.data(), a.image.size()) == 0;
+}
 
 // Whether the rows' variables lie over what their writes must leave as
 // it was (the SQLDA, the area, the SQLCA).
-bool array_writes_into_reads(const clt_col_env& env, const rdb_sql_area* area, const array_plan& a, uint16_t rows) {
+bool rows_write_into_reads(const clt_col_env& env, const rdb_sql_area* area, const reply_plan& a, uint16_t rows) {
   using namespace clt_row_steps;
   const SQLDA* da = area->sqliasda;
   const struct {
     const void* at;
     uint64_t n;
-  } read[] = {{da, offsetof(SQLDA, sqlvar) + sizeof(SQLVAR) * static_cast<size_t>(da->sqld)},
+  } read[] = {{da, image_size(da)},
               {area, sizeof *area},
               {area->sqlca, sizeof(SQLCA)}};
   for (size_t i = 0; i < a.columns.size(); ++i) {
@@ -110,10 +144,51 @@ bool array_writes_into_reads(const clt_col_env& env, const rdb_sql_area* area, c
   return false;
 }
 
-// An array FETCH's rows from the first on, by the steps of a plan made
-// once for the reply (the whole way's plain copies, each row's values
-// found within the body before any is written, each element at its
-// distance): the rows converted, with *position after the last, for the
+// The steps of a reply's columns and the sizes of their elements; false,
+// with no plan kept, when a column or a variable is one the steps leave
+// to the whole way.
+bool make_plan(const clt_col_env& env, const rdb_sql_area* area, int16_t columns, uint16_t rows, reply_plan* a) {
+  using namespace clt_row_steps;
+  const SQLDA* da = area->sqliasda;
+  const bool array = area->fetchrows >= CLT_MULTIPLE;
+  a->made = false;
+  a->columns.resize(static_cast<size_t>(columns));
+  a->sizes.resize(static_cast<size_t>(columns));
+  for (int16_t i = 0; i < columns; ++i) {
+    const SQLVAR& v = da->sqlvar[i];
+    const uint8_t code = v.sqlcod & 0xFE;
+    column_step& s = a->columns[static_cast<size_t>(i)].step;
+    if (clt_wide_indicator(code) || !step_of(env, v, &s)) return false;
+    s.counted = counted_length(s.how);
+    // One row outside an array FETCH goes to the variable itself; a value
+    // wider than its element is cut by the whole way's window.
+    const uint64_t size = array ? clt_sqlda_element_size(env, v, code) : 0;
+    if (array && extent_of(env, s) > size) return false;
+    a->sizes[static_cast<size_t>(i)] = size;
+  }
+  if (rows_write_into_reads(env, area, *a, rows)) return false;
+  const auto* head = reinterpret_cast<const uint8_t*>(da);
+  a->image.assign(head, head + image_size(da));
+  a->da = da;
+  a->area = area;
+  a->sqlca = area->sqlca;
+  a->column_count = columns;
+  a->rows = rows;
+  a->fetchrows = area->fetchrows;
+  a->elemsize = area->elemsize;
+  a->second = env.second;
+  a->option_n = env.option_n;
+  a->no_terminator = env.no_terminator;
+  a->term_size = env.term_size;
+  a->term_room = env.term_room;
+  a->made = true;
+  return true;
+}
+
+// A reply's rows from the first on, by the steps of a plan made once for
+// the reply (the whole way's plain copies, each row's values found within
+// the body before any is written, the rows of an array FETCH each in its
+// element): the rows converted, with *position after the last, for the
 // whole way to take any left; 0 when the reply or a variable is one the
 // steps leave to the whole way; -1 after the reply's flag bytes failed,
 // reported as the whole way reports it.
@@ -136,21 +211,8 @@ int32_t rows_by_plan(const clt_col_env& env, const uint8_t* body, uint32_t total
     return -1;
   }
   if (flags != nullptr) return 0;
-  array_plan& a = t_array_plan;
-  a.columns.resize(static_cast<size_t>(columns));
-  a.sizes.resize(static_cast<size_t>(columns));
-  for (int16_t i = 0; i < columns; ++i) {
-    const SQLVAR& v = da->sqlvar[i];
-    const uint8_t code = v.sqlcod & 0xFE;
-    column_step& s = a.columns[static_cast<size_t>(i)].step;
-    if (clt_wide_indicator(code) || !step_of(env, v, &s)) return 0;
-    s.counted = counted_length(s.how);
-    // A value wider than its element is cut by the whole way's window.
-    const uint64_t size = clt_sqlda_element_size(env, v, code);
-    if (extent_of(env, s) > size) return 0;
-    a.sizes[static_cast<size_t>(i)] = size;
-  }
-  if (array_writes_into_reads(env, area, a, rows)) return 0;
+  reply_plan& a = t_reply_plan;
+  if (!plan_holds(a, env, area, columns, rows) && !make_plan(env, area, columns, rows, &a)) return 0;
   uint32_t pos = data + kColumnCount;
   uint16_t r = 0;
   for (; r < rows; ++r) {
@@ -180,9 +242,9 @@ int32_t clt_sqlda_row_conv(const uint8_t* body, uint32_t length, rdb_sql_area* a
   sqlda_reply in{};
   if (open_reply(body, length, area, &in) != 0) return -1;
   int32_t position = 0;
-  return clt_sqlda_conv(body, in.total, area, &position, in.reply->sqlca_mark, 0, in.columns, &in.reply->kept_flags) == 0
-             ? 0
-             : -1;
+  const int32_t planned = rows_by_plan(in.e, body, in.total, area, 1, in.columns, &in.reply->kept_flags, &position);
+  if (planned != 0) return planned < 0 ? -1 : 0;
+  return clt_sqlda_conv_in(in.e, body, in.total, area, &position, 0, in.columns, &in.reply->kept_flags) == 0 ? 0 : -1;
 }
 
 int32_t clt_sqlda_array_conv(const uint8_t* body, uint32_t length, rdb_sql_area* area) {

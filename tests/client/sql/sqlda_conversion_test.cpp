@@ -106,6 +106,69 @@ TEST_F(SqldaConversion, TerminatorsFollowTheModeAndTheTerminatorByte) {
   EXPECT_EQ(vars[0].first(8), bytes({'a', 0, 'b', 0, 'c', 0, 0, 0}));
 }
 
+// A FETCH loop converts its rows by steps made once; whatever the steps
+// were made from changes between two rows, the second row is converted
+// as the changed SQLDA, area and mode ask: the variable moved or
+// described anew, the terminator byte, the indicator, a second area.
+TEST_F(SqldaConversion, RowsAfterAChangeFollowTheChange) {
+  const order o{false};
+  variable moved;
+  zk::request other;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    encode value;
+    std::function<void()> check;
+  } cases[] = {
+      {"the variable moved", [&] { list.var(0).SQLDATA = moved.data(); }, counted("xy"),
+       [&] {
+         EXPECT_EQ(moved.first(6), cat({text("xy   "), {0}}));
+         EXPECT_EQ(vars[0].first(6), cat({text("ab   "), {0}}));
+       }},
+      {"a shorter length", [&] { list.var(0).len.s.sqllen = 3; }, counted("xy"),
+       [&] { EXPECT_EQ(vars[0].first(6), cat({text("xy "), {0}, text(" "), {0}})); }},
+      {"another code", [&] { list.var(0).sqlcod = 0xF0; list.var(0).len.s.sqllen = 4; },
+       [](const order& x) { return x.u32(7); }, [&] { EXPECT_EQ(vars[0].first(4), host<int32_t>(7)); }},
+      {"no terminator", [&] { r.area.termbyte = 2; }, counted("xy"),
+       [&] { EXPECT_EQ(vars[0].first(6), cat({text("xy   "), {0}})); }},
+      {"a nullable code without its indicator",
+       [&] {
+         list.var(0).sqlcod = 0xA5;
+         list.var(0).SQLIND = nullptr;
+       },
+       counted("xy"), [&] { EXPECT_EQ(vars[0].first(6), cat({text("xy   "), {0}})); }},
+      {"a nullable code with its indicator", [&] { list.var(0).sqlcod = 0xA5; },
+       [](const order& x) { return cat({x.u16(0xFFFF)}); },
+       [&] {
+         EXPECT_EQ(inds[0][0], -1);
+         EXPECT_EQ(vars[0].first(6), cat({text("ab   "), {0}}));
+       }},
+      {"another area with the same list",
+       [&] {
+         other.area.sqliasda = list.get();
+         other.area.termbyte = 2;
+         other.area.sqlca = &other.sqlca;
+       },
+       counted("xy"), [&] { EXPECT_EQ(vars[0].first(6), cat({text("xy   "), {0}})); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh(0);
+    list.var(0).sqlcod = 0xA4;
+    list.var(0).len.s.sqllen = 5;
+    list.var(0).SQLIND = inds[0];
+    r.area.termbyte = 1;
+    ASSERT_EQ(convert(o, 1, counted("ab")(o)), 0) << r.message();
+    ASSERT_EQ(vars[0].first(6), cat({text("ab   "), {0}}));
+    c.change();
+    const bytes body = body_with(o, sqlda_data(o, 1, c.value(o)), {});
+    rdb_sql_area& area = other.area.sqliasda != nullptr ? other.area : r.area;
+    ASSERT_EQ(clt_sqlda_row_conv(body.data(), static_cast<uint32_t>(body.size()), &area), 0) << r.message();
+    c.check();
+    EXPECT_TRUE(vars[0].guards_kept());
+  }
+}
+
 TEST_F(SqldaConversion, NullValuesCarryDataOnlyWhenTheSettingAndMarkSaySo) {
   const order o{false};
   list.var(0).sqlcod = 0xF1;
