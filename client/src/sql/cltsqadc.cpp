@@ -108,9 +108,9 @@ struct reply_plan {
 };
 thread_local reply_plan t_reply_plan;
 
-size_t image_size(const SQLDA* da) {
-  return offsetof(SQLDA, sqlvar) + sizeof(SQLVAR) * static_cast<size_t>(std::max<int16_t>(da->sqld, 0));
-}
+// The SQLDA's header and the variables of the reply's columns: all the
+// steps are made of, never more than the checked list holds.
+size_t image_size(int16_t columns) { return offsetof(SQLDA, sqlvar) + sizeof(SQLVAR) * static_cast<size_t>(columns); }
 
 // Whether the kept steps serve this reply: nothing they were made from changed.
 bool plan_holds(const reply_plan& a, const clt_col_env& env, const rdb_sql_area* area, int16_t columns, uint16_t rows) {
@@ -118,19 +118,20 @@ bool plan_holds(const reply_plan& a, const clt_col_env& env, const rdb_sql_area*
   return a.made && a.da == da && a.area == area && a.sqlca == area->sqlca && a.column_count == columns &&
          rows <= a.rows && a.fetchrows == area->fetchrows && a.elemsize == area->elemsize && a.second == env.second &&
          a.option_n == env.option_n && a.no_terminator == env.no_terminator && a.term_size == env.term_size &&
-         a.term_room == env.term_room && a.image.size() == image_size(da) &&
+         a.term_room == env.term_room && a.image.size() == image_size(columns) &&
          memcmp(da, a.image.data(), a.image.size()) == 0;
 }
 
 // Whether the rows' variables lie over what their writes must leave as
 // it was (the SQLDA, the area, the SQLCA).
-bool rows_write_into_reads(const clt_col_env& env, const rdb_sql_area* area, const reply_plan& a, uint16_t rows) {
+bool rows_write_into_reads(const clt_col_env& env, const rdb_sql_area* area, const reply_plan& a, int16_t columns,
+                           uint16_t rows) {
   using namespace clt_row_steps;
   const SQLDA* da = area->sqliasda;
   const struct {
     const void* at;
     uint64_t n;
-  } read[] = {{da, image_size(da)},
+  } read[] = {{da, image_size(columns)},
               {area, sizeof *area},
               {area->sqlca, sizeof(SQLCA)}};
   for (size_t i = 0; i < a.columns.size(); ++i) {
@@ -166,9 +167,9 @@ bool make_plan(const clt_col_env& env, const rdb_sql_area* area, int16_t columns
     if (array && extent_of(env, s) > size) return false;
     a->sizes[static_cast<size_t>(i)] = size;
   }
-  if (rows_write_into_reads(env, area, *a, rows)) return false;
+  if (rows_write_into_reads(env, area, *a, columns, rows)) return false;
   const auto* head = reinterpret_cast<const uint8_t*>(da);
-  a->image.assign(head, head + image_size(da));
+  a->image.assign(head, head + image_size(columns));
   a->da = da;
   a->area = area;
   a->sqlca = area->sqlca;
