@@ -70,4 +70,3 @@ void clt_row_plan_note(clt_main* main, const rdb_sql_area* area, uint32_t take, 
 // kept for its own note. Only the shipped executor's calls ask: a repeat
 // passes by the executor's slot.
 const clt_fetch_repeat* clt_row_plan_repeat(clt_main* main, const rdb_sql_area* area, uint32_t take);
-

@@ -3,7 +3,7 @@
 // conversion is a plain copy), where a row's values lie in the body,
 // each found before any is written, and the writes themselves, the same
 // bytes, indicators and warnings as the whole way. The block plans and
-// the array FETCH's plan of a reply share them.
+// the reply plans of single-row and array FETCHes share them.
 #pragma once
 
 #include <stdint.h>

@@ -25,8 +25,6 @@ constexpr uint32_t kStatusSize = 16;
 constexpr uint32_t kLevelCharsets = 24;
 // The size reported when the entry holds no SQLDA copy.
 constexpr uint32_t kSqldaCopyMissing = 64016;
-// The row converter's module, in whose name a reply's flag bytes fail.
-constexpr const char* kRowConverterModule = "cltsqadg";
 
 int32_t no_memory(rdb_sql_area* area, int32_t line, uint32_t size) {
   return clt_report(area, kCltsqadcModule, line, CLT_SQL_NO_MEMORY, CLT_SQLSTATE_DEFAULT, CLT_MSG_NO_MEMORY,
@@ -207,7 +205,7 @@ int32_t rows_by_plan(const clt_col_env& env, const uint8_t* body, uint32_t total
   // leave the reply to it.
   const uint8_t* flags = nullptr;
   uint16_t flag_count = 0;
-  if (clt_col_flags(body, total, area, static_cast<uint16_t>(columns), true, kept, kRowConverterModule, &flags,
+  if (clt_col_flags(body, total, area, static_cast<uint16_t>(columns), true, kept, CLT_SQLDA_ROW_MODULE, &flags,
                     &flag_count) != 0) {
     return -1;
   }

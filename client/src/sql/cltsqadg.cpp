@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kCltsqadgModule = "cltsqadg";
+constexpr const char* kCltsqadgModule = CLT_SQLDA_ROW_MODULE;
 constexpr uint32_t kColumnCount = sizeof(uint16_t);
 constexpr uint32_t kAlign = 4;
 

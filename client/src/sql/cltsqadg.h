@@ -9,6 +9,10 @@
 #include "zelkit.h"
 #include "zk_records.h"
 
+// The row converter's module: its reports, and those of the plans that
+// convert rows in its place, name it.
+inline constexpr const char* CLT_SQLDA_ROW_MODULE = "cltsqadg";
+
 // Converts the row at *position (the offset of its first value from the
 // data part's start; 0 before the first row) into element `element` of
 // the SQLDA's variables, and moves *position past it. `mark` is the SQLCA
