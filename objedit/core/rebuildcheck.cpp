@@ -136,8 +136,12 @@ bool Names(const std::vector<std::string>& chain, const std::string& schema, con
 std::string BatchText(const std::vector<std::string>& batch) {
   static const QRegularExpression kBlanks(QStringLiteral("[ \t]+"));
   std::string text;
-  for (const std::string& line : batch)
-    if (!Trim(line).empty()) text += (text.empty() ? "" : " ") + Trim(line);
+  for (const std::string& line : batch) {
+    const std::string trimmed = Trim(line);
+    if (trimmed.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += trimmed;
+  }
   return QString::fromStdString(text).replace(kBlanks, " ").toStdString();
 }
 
