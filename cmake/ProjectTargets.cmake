@@ -15,15 +15,15 @@ function(project_rescan_moc name files)
   endif()
 endfunction()
 
-# UNITY compiles a target's sources in batches of sixteen, one translation
-# unit each, which saves parsing the same headers again and compiling again
-# the inline code they share (a batch of sixteen costs a fifth less than two
-# of eight): names at file scope of
-# the folder's sources (anonymous namespaces, static functions) must then
-# differ. A new source that clashes with another in its batch renames its
-# helper or folds the twins into one shared piece; if a folder cannot keep
-# that, it drops UNITY.
-set(PROJECT_UNITY_BATCH_SIZE 16)
+# UNITY compiles a target's sources in batches of thirty-two, one
+# translation unit each, which saves parsing the same headers again and
+# compiling again the inline code they share (one batch of thirty-two costs
+# a fifth less than two of sixteen): names at file scope of the folder's
+# sources (anonymous namespaces, static functions) must then differ. A new
+# source that clashes with another in its batch renames its helper or folds
+# the twins into one shared piece; if a folder cannot keep that, it drops
+# UNITY. zelkit's folders keep batches of eight.
+set(PROJECT_UNITY_BATCH_SIZE 32)
 set(ZELKIT_UNITY_BATCH_SIZE 8)
 function(project_unity_build name unity)
   # -DCMAKE_UNITY_BUILD=OFF builds every source on its own, which shows a

@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr const char* kTriggerSql =
+constexpr const char* kTriggerExistsSql =
     "SELECT TRIG_NAME FROM RDBII_SYSTEM.RDBII_TRIGGER WHERE TRIG_SCHEMA_NAME = :SCHEMA AND TRIG_NAME = :NAME";
 
 bool TriggerExists(TovConnectionWindow& window, const std::string& schema, const std::string& name) {
   bool found = false;
-  CatalogueRead(window, [&] { found = !window.OpenSQLParams(kTriggerSql, {schema, name}).Eof(); });
+  CatalogueRead(window, [&] { found = !window.OpenSQLParams(kTriggerExistsSql, {schema, name}).Eof(); });
   return found;
 }
 
