@@ -22,7 +22,7 @@ endfunction()
 # sources (anonymous namespaces, static functions) must then differ. A new
 # source that clashes with another in its batch renames its helper or folds
 # the twins into one shared piece; if a folder cannot keep that, it drops
-# UNITY. zelkit's folders keep batches of eight.
+# UNITY. zelkit's own folders keep batches of eight (its tests take the larger).
 set(PROJECT_UNITY_BATCH_SIZE 32)
 set(ZELKIT_UNITY_BATCH_SIZE 8)
 function(project_unity_build name unity)
