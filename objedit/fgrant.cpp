@@ -26,6 +26,7 @@
 #include "ui/ovmenubar.h"
 #include "ui/ovtoolbar.h"
 #include "ui/zarurctl.h"
+#include "objedit/core/frolecore.h"
 #include "objedit/objeditor.h"
 
 namespace {
@@ -38,7 +39,6 @@ constexpr const char* kNoGrantee = "ユーザーを選択して下さい。";
 constexpr const char* kAskGrant = "権限を付与しますか？";
 constexpr const char* kGranted = "権限を付与しました。";
 constexpr const char* kAskRevoke = "オブジェクト権限を取り消しますか？";
-constexpr const char* kRevoked = "権限を取り消しました。";
 constexpr const char* kCascadeCheck = "CASCADE オプション";
 constexpr int kGrantHelp = 20800;
 constexpr int kMenuGroup = 2;

@@ -293,7 +293,7 @@ constexpr const char* kNameName = "NAME";
 constexpr const char* kColumnElementPrefix = "COL";
 constexpr const char* kTrueText = "True";
 constexpr const char* kFalseText = "False";
-constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kDocumentLineEnd = "\r\n";
 constexpr int kIndentSpaces = 2;
 // The version from which column elements carry their column's name in
 // NAME; older ones were named after the column.
@@ -412,7 +412,7 @@ QDateTime AttrDateTime(const std::string* text) {
 
 std::string LinesWithBreaks(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : lines) text += line + kLineEnd;
+  for (const std::string& line : lines) text += line + kDocumentLineEnd;
   return text;
 }
 

@@ -13,7 +13,7 @@ const TEditorKind kTableEditorKind{kTableKind, "TABLE - ", true, "TABLE", "DROP 
 
 namespace {
 
-constexpr int kNameField = 31;
+constexpr int kNameFieldWidth = 31;
 // The level at which a reduced catalogue writes no ON line.
 constexpr int kReducibleLevel = 10;
 constexpr const char* kIndent = "    ";
@@ -187,7 +187,7 @@ std::vector<TTableIndex> GroupIndexes(const std::vector<TGroupedColumn>& rows) {
 std::string PaddedColumnName(const std::string& name) {
   const std::string quoted = QuoteIdent(name);
   const int width = DisplayWidth(quoted);
-  return quoted + std::string(width < kNameField ? static_cast<size_t>(kNameField - width) : 0, ' ');
+  return quoted + std::string(width < kNameFieldWidth ? static_cast<size_t>(kNameFieldWidth - width) : 0, ' ');
 }
 
 void BuildTableCreateDDL(const TTableDefinition& table, const TTableDdlContext& context,

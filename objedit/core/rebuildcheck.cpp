@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr const char* kTriggerSql =
+constexpr const char* kTriggerExistsSql =
     "SELECT TRIG_NAME FROM RDBII_SYSTEM.RDBII_TRIGGER WHERE TRIG_SCHEMA_NAME = :SCHEMA AND TRIG_NAME = :NAME";
 
 bool TriggerExists(TovConnectionWindow& window, const std::string& schema, const std::string& name) {
   bool found = false;
-  CatalogueRead(window, [&] { found = !window.OpenSQLParams(kTriggerSql, {schema, name}).Eof(); });
+  CatalogueRead(window, [&] { found = !window.OpenSQLParams(kTriggerExistsSql, {schema, name}).Eof(); });
   return found;
 }
 
@@ -136,8 +136,12 @@ bool Names(const std::vector<std::string>& chain, const std::string& schema, con
 std::string BatchText(const std::vector<std::string>& batch) {
   static const QRegularExpression kBlanks(QStringLiteral("[ \t]+"));
   std::string text;
-  for (const std::string& line : batch)
-    if (!Trim(line).empty()) text += (text.empty() ? "" : " ") + Trim(line);
+  for (const std::string& line : batch) {
+    const std::string trimmed = Trim(line);
+    if (trimmed.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += trimmed;
+  }
   return QString::fromStdString(text).replace(kBlanks, " ").toStdString();
 }
 

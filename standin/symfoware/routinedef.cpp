@@ -25,7 +25,7 @@ enum TDataType {
   kTime,
   kInterval,
 };
-constexpr int kDefaultCharLength = 1;
+constexpr int kDefaultParameterLength = 1;
 
 // Words that close a block of their own ("END IF"), not a BEGIN.
 const char* const kBlockWords[] = {"IF", "LOOP", "WHILE", "CASE", "REPEAT", "FOR"};
@@ -64,7 +64,7 @@ void ReadType(Parser& p, TRoutineParam& param) {
     const bool vary = p.Accept("VARYING");
     param.dataType = vary ? varying : plain;
     ReadSizes(p, param.length, nullptr);
-    if (!param.length && !vary) param.length = kDefaultCharLength;
+    if (!param.length && !vary) param.length = kDefaultParameterLength;
     if (!param.length) p.Fail();
   };
   if (p.Accept("CHAR") || p.Accept("CHARACTER")) {

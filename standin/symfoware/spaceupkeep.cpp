@@ -15,8 +15,8 @@ namespace {
 
 using platform::SqlError;
 
-constexpr char kNoSuchSpace[] = "データベーススペースが見つかりません: ";
-constexpr char kNoSuchGrantee[] = "利用者が見つかりません: ";
+constexpr char kSpaceNotFound[] = "データベーススペースが見つかりません: ";
+constexpr char kSpaceUserNotFound[] = "利用者が見つかりません: ";
 constexpr char kNotGranted[] = "ALLOCATE権は付与されていません: ";
 
 // A name, quoted or not.
@@ -51,13 +51,13 @@ bool CatalogueUpkeep::Allocate(const std::string& sql) {
                       "SELECT 1 FROM " + Qualified("RDBII_OBJECT") +
                           " WHERE OBJECT_ID = '2' AND UPPER(DB_NAME) = UPPER(?) AND OBJECT_NAME = ?",
                       {db, space});
-    if (!q.next()) throw SqlError(StandinMessage(kNoSuchSpace + space.toStdString()));
+    if (!q.next()) throw SqlError(StandinMessage(kSpaceNotFound + space.toStdString()));
   };
   const auto checkGrantee = [&](const QString& grantee, bool role) {
     if (role) {
       RoleCode(grantee);
     } else if (grantee != kPublic && UserCode(grantee) == 0) {
-      throw SqlError(StandinMessage(kNoSuchGrantee + grantee.toStdString()));
+      throw SqlError(StandinMessage(kSpaceUserNotFound + grantee.toStdString()));
     }
   };
   const std::string privileges = Qualified("STANDIN_DBSPACE_PRIV");

@@ -9,6 +9,7 @@
 #include "standin/symfoware/routinedef.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/upkeep.h"
+#include "standin/symfoware/upkeepparts.h"
 
 namespace symfoware {
 
@@ -16,11 +17,11 @@ namespace {
 
 using platform::SqlError;
 
-const char kNoSuchSchema[] = "JYP9044E スキーマが存在しません: ";
+const char kNoSuchRoutineSchema[] = "JYP9044E スキーマが存在しません: ";
 const char kRoutineExists[] = "JYP9045E 同じ名前のルーチンが既に定義されています: ";
 const char kTriggerExists[] = "JYP9046E 同じ名前のトリガーが既に定義されています: ";
 const char kNoSuchTable[] = "JYP9047E 表が存在しません: ";
-const char kNoSuchColumn[] = "JYP9048E 列が存在しません: ";
+const char kNoSuchRoutineColumn[] = "JYP9048E 列が存在しません: ";
 const char kRoutineComment[] = "PR";
 const char kRoutinePrivilegeType[] = "PR";
 const char kTriggerPrivilegeType[] = "TR";
@@ -28,14 +29,9 @@ const char* const kRoutineOwnerPrivileges[] = {"DROP", "EXECUTE"};
 // Functions and procedures alike: code assist and the object lists read 0.
 constexpr int kRoutineType = 0;
 
-QVariant Q(const std::string& text) { return QString::fromStdString(text); }
+QVariant TextValue(const std::string& text) { return QString::fromStdString(text); }
 QVariant Optional(const std::optional<int>& value) { return value ? QVariant(*value) : QVariant(); }
-QString Dotted(const QString& schema, const QString& name) { return schema + '.' + name; }
-
-bool Exists(QSqlDatabase& db, const std::string& sql, const std::vector<QVariant>& values) {
-  QSqlQuery q = Run(db, sql, values);
-  return q.next();
-}
+QString PlainDotted(const QString& schema, const QString& name) { return schema + '.' + name; }
 
 std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
@@ -48,7 +44,7 @@ std::string Trimmed(const std::string& text) {
 long long CatalogueUpkeep::SchemaCode(const QString& schema) {
   QSqlQuery q = Run(db_, "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_SCHEMA") + " WHERE DB_CODE = ? AND SCHEMA_NAME = ?",
                     {dbCode_, schema});
-  if (!q.next()) throw SqlError(StandinMessage(kNoSuchSchema + schema.toStdString()));
+  if (!q.next()) throw SqlError(StandinMessage(kNoSuchRoutineSchema + schema.toStdString()));
   return q.value(0).toLongLong();
 }
 
@@ -59,7 +55,7 @@ std::vector<long long> CatalogueUpkeep::UsedTableCodes(const std::vector<TQualif
     QSqlQuery q = Run(db_,
                       "SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
                           " WHERE DB_CODE = ? AND SCHEMA_NAME = ? AND TABLE_NAME = ?",
-                      {dbCode_, used.schema.empty() ? schema : Q(used.schema), Q(used.name)});
+                      {dbCode_, used.schema.empty() ? schema : TextValue(used.schema), TextValue(used.name)});
     if (q.next()) codes.push_back(q.value(0).toLongLong());
   }
   return codes;
@@ -71,32 +67,32 @@ bool CatalogueUpkeep::CreateRoutine(const std::string& sql) {
   const QString schema = routine->name.schema.empty() ? user_ : QString::fromStdString(routine->name.schema);
   const QString name = QString::fromStdString(routine->name.name);
   const long long schemaCode = SchemaCode(schema);
-  if (Exists(db_,
+  if (upkeep::Exists(db_,
              "SELECT 1 FROM " + Qualified("RDBII_PROC") + " WHERE DB_CODE = ? AND SCHEMA_NAME = ? AND PROCEDURE_NAME = ?",
              {dbCode_, schema, name}))
-    throw SqlError(StandinMessage(kRoutineExists + Dotted(schema, name).toStdString()));
+    throw SqlError(StandinMessage(kRoutineExists + PlainDotted(schema, name).toStdString()));
   const std::vector<long long> used = UsedTableCodes(routine->used, schema);
   Atomically([&] {
     const long long code = NextObjectCode(db_);
     const int type = routine->function ? kFunctionType : kProcedureType;
-    const QVariant db = Q(dbName_);
+    const QVariant db = TextValue(dbName_);
     Run(db_, "INSERT INTO " + Qualified("RDBII_PROC") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {dbCode_, db, schemaCode, schema, code, name, user_, type, kRoutineType, Q(CatalogueTime())});
+        {dbCode_, db, schemaCode, schema, code, name, user_, type, kRoutineType, TextValue(CatalogueTime())});
     Run(db_, "INSERT INTO " + Qualified("RDBII_PROC_EX") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {dbCode_, db, schemaCode, schema, code, name, type,
-         routine->function ? Q(routine->symbol) : QVariant(), routine->function ? Q(routine->library) : QVariant()});
+         routine->function ? TextValue(routine->symbol) : QVariant(), routine->function ? TextValue(routine->library) : QVariant()});
     int position = 0;
     for (const TRoutineParam& param : routine->params)
       Run(db_, "INSERT INTO " + Qualified("RDBII_PROC_COL") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-          {dbCode_, schemaCode, code, ++position, param.name.empty() ? QVariant() : Q(param.name), param.mode,
+          {dbCode_, schemaCode, code, ++position, param.name.empty() ? QVariant() : TextValue(param.name), param.mode,
            param.dataType, QString(param.nullable ? "YES" : "NO"), Optional(param.length),
            Optional(param.precision), Optional(param.scale)});
     if (!routine->function)
       Run(db_, "INSERT INTO " + Qualified("RDBII_DESCRIPTION") + " VALUES (?, ?, ?, 'P', ?)",
-          {dbCode_, schemaCode, code, Q(Trimmed(sql))});
+          {dbCode_, schemaCode, code, TextValue(Trimmed(sql))});
     if (routine->comment)
       Run(db_, "INSERT INTO " + Qualified("RDBII_COMMENT") + " VALUES (?, ?, ?, NULL, NULL, ?, ?)",
-          {dbCode_, schemaCode, code, kRoutineComment, Q(*routine->comment)});
+          {dbCode_, schemaCode, code, kRoutineComment, TextValue(*routine->comment)});
     for (long long table : used)
       Run(db_, "INSERT INTO " + Qualified("RDBII_TABLE_USAGE") + " VALUES (?, ?)", {code, table});
     for (const char* privilege : kRoutineOwnerPrivileges)
@@ -112,25 +108,25 @@ bool CatalogueUpkeep::CreateTrigger(const std::string& sql) {
   const QString schema = trigger->name.schema.empty() ? user_ : QString::fromStdString(trigger->name.schema);
   const QString name = QString::fromStdString(trigger->name.name);
   const long long schemaCode = SchemaCode(schema);
-  if (Exists(db_,
+  if (upkeep::Exists(db_,
              "SELECT 1 FROM " + Qualified("RDBII_TRIGGER") +
                  " WHERE TRIG_DB_CODE = ? AND TRIG_SCHEMA_NAME = ? AND TRIG_NAME = ?",
              {dbCode_, schema, name}))
-    throw SqlError(StandinMessage(kTriggerExists + Dotted(schema, name).toStdString()));
+    throw SqlError(StandinMessage(kTriggerExists + PlainDotted(schema, name).toStdString()));
   const QString tableSchema = trigger->table.schema.empty() ? schema : QString::fromStdString(trigger->table.schema);
   const QString tableName = QString::fromStdString(trigger->table.name);
   QSqlQuery table = Run(db_,
                         "SELECT SCHEMA_CODE, TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
                             " WHERE DB_CODE = ? AND SCHEMA_NAME = ? AND TABLE_NAME = ? AND TABLE_TYPE <> 'VW'",
                         {dbCode_, tableSchema, tableName});
-  if (!table.next()) throw SqlError(StandinMessage(kNoSuchTable + Dotted(tableSchema, tableName).toStdString()));
+  if (!table.next()) throw SqlError(StandinMessage(kNoSuchTable + PlainDotted(tableSchema, tableName).toStdString()));
   const QVariant tableSchemaCode = table.value(0), tableCode = table.value(1);
   table.finish();
   std::vector<long long> columns;
   for (const std::string& column : trigger->columns) {
     QSqlQuery c = Run(db_, "SELECT COLUMN_CODE FROM " + Qualified("RDBII_COLUMN") + " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?",
-                      {tableCode, Q(column)});
-    if (!c.next()) throw SqlError(StandinMessage(kNoSuchColumn + tableName.toStdString() + "." + column));
+                      {tableCode, TextValue(column)});
+    if (!c.next()) throw SqlError(StandinMessage(kNoSuchRoutineColumn + tableName.toStdString() + "." + column));
     columns.push_back(c.value(0).toLongLong());
   }
   const std::vector<long long> used = UsedTableCodes(trigger->used, schema);
@@ -139,10 +135,10 @@ bool CatalogueUpkeep::CreateTrigger(const std::string& sql) {
     Run(db_,
         "INSERT INTO " + Qualified("RDBII_TRIGGER") +
             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {dbCode_, Q(dbName_), schemaCode, schema, code, name, user_, tableSchemaCode, tableSchema, tableCode,
-         tableName, Q(trigger->event), Q(trigger->timing), Q(trigger->oldName), Q(trigger->newName),
-         Q(trigger->condition), Q(trigger->body), QString(trigger->row ? "ROW" : "STATEMENT"),
-         QString(columns.empty() ? "YES" : "NO"), Q(CatalogueTime())});
+        {dbCode_, TextValue(dbName_), schemaCode, schema, code, name, user_, tableSchemaCode, tableSchema, tableCode,
+         tableName, TextValue(trigger->event), TextValue(trigger->timing), TextValue(trigger->oldName), TextValue(trigger->newName),
+         TextValue(trigger->condition), TextValue(trigger->body), QString(trigger->row ? "ROW" : "STATEMENT"),
+         QString(columns.empty() ? "YES" : "NO"), TextValue(CatalogueTime())});
     for (long long column : columns)
       Run(db_, "INSERT INTO " + Qualified("RDBII_TRIG_COLUMNS") + " VALUES (?, ?, ?, ?)",
           {dbCode_, schemaCode, code, column});

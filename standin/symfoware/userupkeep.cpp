@@ -19,7 +19,7 @@ using platform::SqlError;
 const char kUserExists[] = "JYP9041E 同じ名前の利用者が既に定義されています: ";
 const char kNoSuchUser[] = "JYP9042E 利用者が存在しません: ";
 const char kBadParameter[] = "JYP9043E 指定できない利用者パラメタです: ";
-const char kUserKind[] = "U";
+const char kUserObjectKind[] = "U";
 const char kDbmsIdent[] = "DB";
 const char kOsIdent[] = "OS";
 const char kLocked[] = "L";
@@ -87,7 +87,7 @@ bool CatalogueUpkeep::User(const std::string& sql) {
     if (create) {
       code = NextObjectCode(db_);
       Run(db_, "INSERT INTO " + Qualified("RDBII_USER") + " VALUES (?, ?, ?, ?, ?, NULL, 0)",
-          {code, name, os ? kOsIdent : kDbmsIdent, kUserKind, kOpen});
+          {code, name, os ? kOsIdent : kDbmsIdent, kUserObjectKind, kOpen});
     } else if (lock) {
       Run(db_, "UPDATE " + Qualified("RDBII_USER") + " SET PASSWORD_STATUS = ? WHERE USER_CODE = ?", {kLocked, code});
     } else {

@@ -25,7 +25,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const char kFile[] =
+const char kTemplateFile[] =
     "%%%QUERIES\n"
     "【 A 】\n"
     "SELECT <B>\n"
@@ -75,7 +75,7 @@ class TemplateWindow : public testing::Test {
 };
 
 TEST_F(TemplateWindow, OneFileHidesTheSelectorAndShowsTheChosenTemplateWithItsReferences) {
-  Write("V1.tpl", kFile);
+  Write("V1.tpl", kTemplateFile);
   ShowTemplateWindow("");
   TfrmTemplate* form = Window();
   ASSERT_NE(form, nullptr);
@@ -129,8 +129,8 @@ TEST(ShippedTemplates, EveryTemplateNamedOnceAndGrouped) {
 }
 
 TEST_F(TemplateWindow, SearchKeepsMatchingTemplatesAndSelectsTheFirstNamedNode) {
-  Write("V1.tpl", kFile);
-  Write("V2.tpl", kFile);
+  Write("V1.tpl", kTemplateFile);
+  Write("V2.tpl", kTemplateFile);
   struct Case {
     const char* Search;
     int Templates;

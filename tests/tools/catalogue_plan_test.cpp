@@ -24,7 +24,7 @@
 
 namespace {
 
-const std::string kFixtures = TEST_FIXTURE_DIR "/standin/comp/";
+const std::string kComparisonFixtures = TEST_FIXTURE_DIR "/standin/comp/";
 
 // Catalogue tables that hold a row per database, schema, user or setting:
 // a scan of them does not grow with the objects.
@@ -66,7 +66,7 @@ class CataloguePlans : public testing::Test {
   CataloguePlans() {
     odbc.CreateStandin("ADMIN", "secret");
     session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
-    testing_odbc::RunScriptFile(*session, kFixtures + "first.sql");
+    testing_odbc::RunScriptFile(*session, kComparisonFixtures + "first.sql");
   }
   testing_odbc::OdbcFixture odbc;
   std::unique_ptr<platform::SqlSession> session;

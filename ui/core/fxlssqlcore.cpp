@@ -10,7 +10,7 @@
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-constexpr char kTab = '\t';
+constexpr char kFieldSeparator = '\t';
 
 // A form's own format of the first record's cell stays: the text format
 // goes only where the cell has none.
@@ -24,7 +24,7 @@ bool KeepsGeneral(const TovWorksheet& sheet, int row, int column) {
 std::string RecordText(const std::vector<std::string>& values, bool vertical) {
   std::string text;
   for (size_t i = 0; i < values.size(); ++i) {
-    if (vertical && i > 0) text += kTab;
+    if (vertical && i > 0) text += kFieldSeparator;
     text += ClipboardValue(values[i]);
     if (!vertical) text += kCrLf;
   }

@@ -7,7 +7,7 @@
 
 namespace {
 // The printable range of ASCII.
-constexpr char32_t kFirstPrintable = 0x20;
+constexpr char32_t kFirstPrintableChar = 0x20;
 constexpr char32_t kLastPrintable = 0x7E;
 }  // namespace
 
@@ -48,7 +48,7 @@ int GridEnterTarget(TGridEnter action, int at, int first, int last) {
   return at;
 }
 
-bool IsCheckToggleChar(char32_t c) { return c >= kFirstPrintable && c <= kLastPrintable; }
+bool IsCheckToggleChar(char32_t c) { return c >= kFirstPrintableChar && c <= kLastPrintable; }
 
 std::optional<std::string> PickListMatch(const std::string& prefix, const std::vector<std::string>& items) {
   const QString wanted = QString::fromStdString(prefix);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kRecordEnd = "\r\n";
 constexpr const char* kNoLockOption = "WITH OPTION LOCK_MODE(NO LOCK)";
 constexpr const char* kNoLockMode = "LOCK_MODE(NO LOCK)";
 constexpr const char* kWithOption = "WITH OPTION";
@@ -134,7 +134,7 @@ std::vector<std::string> StatementLines(const std::string& text) {
 
 std::string LinesText(const std::string& text) {
   std::string out;
-  for (const std::string& line : StatementLines(text)) out += line + kCrLf;
+  for (const std::string& line : StatementLines(text)) out += line + kRecordEnd;
   return out;
 }
 
@@ -212,7 +212,7 @@ void AppendRow(std::string& out, const std::vector<std::string>& values, char se
     if (i > 0) out += separator;
     out += quote ? ClipboardValue(values[i], separator) : values[i];
   }
-  out += kCrLf;
+  out += kRecordEnd;
 }
 
 }  // namespace
@@ -258,7 +258,7 @@ void SaveColumnWidths(platform::IniFile& file, const std::vector<std::string>& c
 
 namespace {
 
-bool IsNumberType(TFieldType type) {
+bool IsRightAlignedType(TFieldType type) {
   return type == TFieldType::ftSmallint || type == TFieldType::ftInteger || type == TFieldType::ftFloat ||
          type == TFieldType::ftBCD;
 }
@@ -272,7 +272,7 @@ std::string NumberCellText(const std::string& text) { return text.starts_with('.
 TCellLook ColumnCellLook(TFieldType type, bool isNull, const std::string& text, bool showNull) {
   if (type == TFieldType::ftBlob) return Look(UpperCase(text), false);
   if (isNull && showNull) return Look(kNullMark, false, true);
-  if (IsNumberType(type)) return Look(NumberCellText(text), true);
+  if (IsRightAlignedType(type)) return Look(NumberCellText(text), true);
   if (type == TFieldType::ftWord || type == TFieldType::ftMemo || type == TFieldType::ftWideMemo)
     return Look(text, false);
   return {};
@@ -284,7 +284,7 @@ TCellLook RowCellLook(TFieldType type, bool isNull, const std::string& text, boo
   if (type == TFieldType::ftBlob) return Look(UpperCase(text), showMode > kAllLeft);
   if (showMode == kByType) {
     if (isNull && showNull) return Look(kNullMark, false, true);
-    if (IsNumberType(type)) return Look(NumberCellText(text), true);
+    if (IsRightAlignedType(type)) return Look(NumberCellText(text), true);
     switch (type) {
       case TFieldType::ftString:
       case TFieldType::ftWord:

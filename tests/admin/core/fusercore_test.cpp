@@ -10,7 +10,7 @@ using Lines = std::vector<std::string>;
 
 const std::string kSep = ";";
 
-std::vector<TUserParameter> Grid(const std::vector<std::pair<std::string, std::string>>& set) {
+std::vector<TUserParameter> UserParameters(const std::vector<std::pair<std::string, std::string>>& set) {
   std::vector<TUserParameter> rows;
   for (const char* name : kUserParameterNames) {
     std::string value;
@@ -24,14 +24,14 @@ std::vector<TUserParameter> Grid(const std::vector<std::pair<std::string, std::s
 TUserDefinition OsUserWithTwoRoles() {
   return {.Name = "U",
           .Dbms = false,
-          .Parameters = Grid({{"MAX_CONNECTION", "5"}}),  // hidden with OS, never written
+          .Parameters = UserParameters({{"MAX_CONNECTION", "5"}}),  // hidden with OS, never written
           .Roles = {{"R1", true, true}, {"OWNED", false, true}, {"R2", true, true}, {"R3", true, false}}};
 }
 
 TUserDefinition ExistingDbmsUser() {
   return {.Name = "U",
           .Password = kPasswordPlaceholder,
-          .Parameters = Grid({{"MAX_CONNECTION", "10"}, {"MIN_PASSWORD_SIZE", "8"}}),
+          .Parameters = UserParameters({{"MAX_CONNECTION", "10"}, {"MIN_PASSWORD_SIZE", "8"}}),
           .Roles = {{"R1", true, true}, {"OWNED", false, true}, {"R2", true, false}},
           .Privileges = {{{"SELECT", "TABLE", "S1", "T1"}, false}, {{"EXECUTE", "PROCEDURE", "S1", "P1"}, true}}};
 }
@@ -44,7 +44,7 @@ struct DdlCase {
 };
 
 TEST(UserDdl, StatementsOfEveryCompile) {
-  const TUserDefinition minimum{.Name = "U", .Password = "PW", .Parameters = Grid({{"MIN_PASSWORD_SIZE", "4"}})};
+  const TUserDefinition minimum{.Name = "U", .Password = "PW", .Parameters = UserParameters({{"MIN_PASSWORD_SIZE", "4"}})};
 
   TUserDefinition rolesOnly = ExistingDbmsUser();
   rolesOnly.Roles[0].Checked = false;  // R1 revoked
@@ -65,7 +65,7 @@ TEST(UserDdl, StatementsOfEveryCompile) {
   TUserDefinition recreated = ExistingDbmsUser();
   recreated.Password = std::string("PW");
   recreated.Locked = true;
-  recreated.Parameters = Grid({{"MAX_CONNECTION", "20"}});
+  recreated.Parameters = UserParameters({{"MAX_CONNECTION", "20"}});
 
   const DdlCase cases[] = {
       {"CREATE with OS and two roles, an owned one left out", UserCreateLines(OsUserWithTwoRoles(), kSep),

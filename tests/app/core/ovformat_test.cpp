@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string Lines(const std::vector<std::string>& lines) {
+std::string JoinLines(const std::vector<std::string>& lines) {
   std::string text;
   for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
   return text;
@@ -130,7 +130,7 @@ TEST_F(FormatSqlTest, GoldenLayouts) {
   };
   for (const Golden& c : cases) {
     FormatOption = c.options;
-    EXPECT_EQ(FormatSQL(c.input), Lines(c.expected)) << c.name;
+    EXPECT_EQ(FormatSQL(c.input), JoinLines(c.expected)) << c.name;
   }
 }
 
@@ -205,11 +205,11 @@ TEST_F(FormatSqlTest, KeepsTheTokenSequenceOperatorsAndCommentLines) {
   }
   FormatOption = kDefaults;
   EXPECT_EQ(FormatSQL("select a from t where b != 1 and c<>2 or d ^=e"),
-            Lines({"SELECT A", "  FROM T", " WHERE B != 1", "   AND C <> 2", "    OR D ^= E"}));
+            JoinLines({"SELECT A", "  FROM T", " WHERE B != 1", "   AND C <> 2", "    OR D ^= E"}));
   EXPECT_EQ(FormatSQL("select a /* one\n   two\n     three */ from t"),
-            Lines({"SELECT A /* one", "   two", "     three */", "  FROM T"}));
+            JoinLines({"SELECT A /* one", "   two", "     three */", "  FROM T"}));
   EXPECT_EQ(FormatSQL("comment on table t is 'x';\nselect a from t;"),
-            Lines({"COMMENT ON TABLE T IS 'x';", "SELECT A", "  FROM T;"}));
+            JoinLines({"COMMENT ON TABLE T IS 'x';", "SELECT A", "  FROM T;"}));
 }
 
 // The SQL window and the script runner end a statement only at a line
@@ -243,7 +243,7 @@ TEST_F(FormatSqlTest, SeparatorAndRemarkLinesStayLinesOfTheirOwn) {
   FormatOption = kDefaults;
   for (const Case& c : cases) {
     AppOption.Separator = c.separator;
-    EXPECT_EQ(FormatSQL(c.input), Lines(c.expected)) << c.name;
+    EXPECT_EQ(FormatSQL(c.input), JoinLines(c.expected)) << c.name;
   }
   AppOption.Separator = saved;
 }
@@ -252,9 +252,9 @@ TEST_F(FormatSqlTest, SeparatorAndRemarkLinesStayLinesOfTheirOwn) {
 // quote in it opens nothing.
 TEST_F(FormatSqlTest, ACommentRightAfterAnAsteriskIsAComment) {
   FormatOption = kDefaults;
-  EXPECT_EQ(FormatSQL("select 2*/*Factor*/3 from t"), Lines({"SELECT 2* /*Factor*/3", "  FROM T"}));
+  EXPECT_EQ(FormatSQL("select 2*/*Factor*/3 from t"), JoinLines({"SELECT 2* /*Factor*/3", "  FROM T"}));
   EXPECT_EQ(FormatSQL("select a from t where b = 2*/*it's*/c and d = 1"),
-            Lines({"SELECT A", "  FROM T", " WHERE B = 2 * /*it's*/ C", "   AND D = 1"}));
+            JoinLines({"SELECT A", "  FROM T", " WHERE B = 2 * /*it's*/ C", "   AND D = 1"}));
 }
 
 TEST_F(FormatSqlTest, KeepsCodeCommentsAndQuotedTexts) {

@@ -19,6 +19,8 @@ TEST(ShippedErrorLog, AFailedConnectLeavesItsLinesInTheTraceDirectory) {
   setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
   setenv("PDCLTPATH", dir.path.c_str(), 1);
   setenv("PDAUTOCONNECT", "OFF", 1);
+  // Each refused attempt is retried; the shortest pause keeps the test quick.
+  setenv("PDRETRYINTERVAL", "30", 1);
   // Nothing listens on the name port: the CONNECT fails.
   setenv("PDHOST", "127.0.0.1", 1);
   setenv("PDUSER", "scott/tiger", 1);

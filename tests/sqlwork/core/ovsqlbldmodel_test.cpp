@@ -12,25 +12,25 @@
 namespace {
 
 using testing_sqlbld::BuilderTest;
-using Names = std::vector<std::string>;
+using NameList = std::vector<std::string>;
 
 // A parenthesised text that is not a query: a box without any read.
 TovSQLBuildTable& AddBox(TovSQLDesigner& designer, const std::string& alias) { return designer.AddTable("(T)", alias); }
 
-Names ItemNames(const TovSQLBuildTable& box) {
-  Names names;
+NameList ItemNames(const TovSQLBuildTable& box) {
+  NameList names;
   for (const TBuildColumn& item : box.Items) names.push_back(item.Name + (item.Key ? "+key" : ""));
   return names;
 }
 
 TEST_F(BuilderTest, NewAliasTakesTheFirstFreeNameOfTheSequence) {
   struct Case {
-    Names used;
+    NameList used;
     std::string alias;
   };
-  Names upToZ;
+  NameList upToZ;
   for (char c = 'a'; c <= 'z'; ++c) upToZ.push_back(std::string(1, c));
-  Names upToAz = upToZ;
+  NameList upToAz = upToZ;
   for (char c = 'a'; c <= 'z'; ++c) upToAz.push_back(std::string("a") + c);
   const Case cases[] = {
       {{}, "a"}, {{"a", "b"}, "c"}, {{"b"}, "a"}, {{"A"}, "a"}, {upToZ, "aa"}, {upToAz, "aaa"},
@@ -80,19 +80,19 @@ TEST_F(BuilderTest, ABoxListsTheCatalogueColumnsWithTheirKeyMarks) {
   EXPECT_EQ(emp.Alias, "a");
   EXPECT_EQ(emp.Caption(), "ADMIN.EMP");
   EXPECT_EQ(emp.Reference(), "ADMIN.EMP a");
-  EXPECT_EQ(ItemNames(emp), (Names{"*", "ENO+key", "SAL", "DEPT", "X"}));
+  EXPECT_EQ(ItemNames(emp), (NameList{"*", "ENO+key", "SAL", "DEPT", "X"}));
 
   // The lookups name the data source, the user's schema and the table.
   const auto& reads = connection.reads;
   ASSERT_GE(reads.size(), 3u);
-  EXPECT_EQ(reads[1].Values, (Names{"ORVTEST", "ADMIN"}));
-  EXPECT_EQ(reads[2].Values, (Names{"ORVTEST", "ADMIN", "EMP"}));
+  EXPECT_EQ(reads[1].Values, (NameList{"ORVTEST", "ADMIN"}));
+  EXPECT_EQ(reads[2].Values, (NameList{"ORVTEST", "ADMIN", "EMP"}));
 
   // The kinds of one table list no "*" and get no alias.
   designer.ChooseSQLType(sqlKindUpdate);
   TovSQLBuildTable& dept = designer.InsertTable("ADMIN.DEPT");
   EXPECT_EQ(dept.Alias, "");
-  EXPECT_EQ(ItemNames(dept), (Names{"DNO+key", "DNAME", "X"}));
+  EXPECT_EQ(ItemNames(dept), (NameList{"DNO+key", "DNAME", "X"}));
   EXPECT_EQ(dept.Reference(), "ADMIN.DEPT");
   EXPECT_EQ(dept.ColumnPrefix(sqlKindUpdate), "");
   EXPECT_EQ(dept.ColumnPrefix(sqlKindSelect), "DEPT.");
@@ -102,8 +102,8 @@ TEST_F(BuilderTest, AQuotedNameIsLookedUpUnquotedAndWrittenAsTyped) {
   connection.Exec("CREATE TABLE ADMIN.\"low\" (K INTEGER)");
   connection.reads.clear();
   TovSQLBuildTable& box = designer.AddTable("\"ADMIN\".\"low\"", "");
-  EXPECT_EQ(connection.reads[2].Values, (Names{"ORVTEST", "ADMIN", "low"}));
-  EXPECT_EQ(ItemNames(box), (Names{"*", "K"}));
+  EXPECT_EQ(connection.reads[2].Values, (NameList{"ORVTEST", "ADMIN", "low"}));
+  EXPECT_EQ(ItemNames(box), (NameList{"*", "K"}));
   EXPECT_EQ(box.Reference(), "\"ADMIN\".\"low\"");
   EXPECT_EQ(designer.FindTable("low", "K"), &box);
 }
@@ -116,7 +116,7 @@ TEST_F(BuilderTest, AnUnknownTableRaisesAndItsBoxKeepsOnlyItsStar) {
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), kUnknownObject);
     }
-    EXPECT_EQ(ItemNames(*designer.Tables().back()), (Names{"*"})) << name;
+    EXPECT_EQ(ItemNames(*designer.Tables().back()), (NameList{"*"})) << name;
   }
 }
 
@@ -320,13 +320,13 @@ TEST_F(BuilderTest, CellsAreActiveByKind) {
 
 TEST_F(BuilderTest, PickListsOfferQualifiedColumnsAndTheSortAndGroupWords) {
   designer.InsertTable("DEPT");
-  EXPECT_EQ(designer.PickList(bcExpression), (Names{"a.*", "a.DNO", "a.DNAME", "a.X"}));
-  EXPECT_EQ(designer.PickList(bcSort), (Names{"", "昇順", "降順"}));
-  EXPECT_EQ(designer.PickList(bcGroup), (Names{"", "GROUP BY", "HAVING", "AVG", "COUNT", "MAX", "MIN", "SUM"}));
+  EXPECT_EQ(designer.PickList(bcExpression), (NameList{"a.*", "a.DNO", "a.DNAME", "a.X"}));
+  EXPECT_EQ(designer.PickList(bcSort), (NameList{"", "昇順", "降順"}));
+  EXPECT_EQ(designer.PickList(bcGroup), (NameList{"", "GROUP BY", "HAVING", "AVG", "COUNT", "MAX", "MIN", "SUM"}));
   EXPECT_TRUE(designer.PickList(bcCondition).empty());
   designer.ChooseSQLType(sqlKindDelete);
   designer.InsertTable("DEPT");
-  EXPECT_EQ(designer.PickList(bcExpression), (Names{"DNO", "DNAME", "X"}));
+  EXPECT_EQ(designer.PickList(bcExpression), (NameList{"DNO", "DNAME", "X"}));
 }
 
 TEST_F(BuilderTest, TypingKeepsTheSortWordAndPositionTogetherAndAnEmptyLastRow) {
@@ -431,7 +431,7 @@ TEST_F(BuilderTest, ADerivedTableOpensOnlyAQueryForItsColumnNames) {
   connection.Exec("INSERT INTO ADMIN.DEPT VALUES ('D1', 'ONE', 1)");
   struct Case {
     std::string text;
-    Names items;
+    NameList items;
   };
   const Case cases[] = {
       {"(SELECT DNO, DNAME AS N FROM ADMIN.DEPT)", {"*", "DNO", "N"}},

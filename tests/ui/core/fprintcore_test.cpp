@@ -45,21 +45,21 @@ class PrintLayout : public testing::Test {
   TPrintJob job{data, printer, measure};
 };
 
-std::vector<std::string> Lines(int count) {
+std::vector<std::string> SampleLines(int count) {
   std::vector<std::string> lines;
   for (int i = 0; i < count; ++i) lines.push_back("line" + std::to_string(i));
   return lines;
 }
 
 TEST_F(PrintLayout, RestartNumbersEachPartFromOne) {
-  Print({Lines(6), Lines(7)}, true);
+  Print({SampleLines(6), SampleLines(7)}, true);
   EXPECT_EQ(Numbers(), (std::vector<std::string>{"1", "2", "1", "2", "3"}));
-  Print({Lines(6), Lines(7)}, false);
+  Print({SampleLines(6), SampleLines(7)}, false);
   EXPECT_EQ(Numbers(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
 }
 
 TEST_F(PrintLayout, TitleAboveAndNumberBelowTheBody) {
-  Print({Lines(1)}, true);
+  Print({SampleLines(1)}, true);
   const auto& items = data.Pages(0).Items;
   ASSERT_EQ(items.size(), 3u);
   const TPrintFont font{"IPAGothic", 10};
