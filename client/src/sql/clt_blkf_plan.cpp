@@ -68,6 +68,7 @@ struct plan {
   bool desc_kept = false;
   uint32_t desc_generation = 0;
   std::vector<column> columns;
+  bool indicators = false;  // a step reads an indicator
   uint32_t* state = nullptr;  // the connection's analysis state word
 };
 
@@ -163,12 +164,13 @@ bool make_plan(clt_main* main, rdb_sql_area* area, const clt_blkf_entry* e, uint
   for (uint16_t i = 0; i < flags.count; ++i) {
     if ((flags.bytes[i] & CLT_COL_FLAG_ADDRESS) != 0) return false;
   }
-  p->columns.resize(columns);
+  p->columns.assign(columns, column{});
   for (uint16_t i = 0; i < columns; ++i) {
     column_step& s = p->columns[i].step;
     if (!step_of(env, da->sqlvar[i], &s)) return false;
     s.counted = counted_length(s.how);
   }
+  p->indicators = any_indicator(p->columns);
   const auto* head = reinterpret_cast<const uint8_t*>(da);
   p->image.assign(head, head + offsetof(SQLDA, sqlvar) + sizeof(SQLVAR) * static_cast<size_t>(da->sqld));
   p->entry = e;
@@ -206,7 +208,22 @@ uint32_t place_row(plan& p, const clt_blkf_entry* e) {
   const uint64_t start = uint64_t{p.data} + static_cast<uint32_t>(std::max(position, 0)) +
                          (position == 0 ? kColumnCount : 0);
   if (start > p.total) return 0;
-  return place_values(p.env, p.block, p.total, static_cast<uint32_t>(start), p.columns);
+  column* first = p.columns.data();
+  column* last = first + p.columns.size();
+  const auto at = static_cast<uint32_t>(start);
+  return p.indicators ? place_values<true>(p.env, p.block, p.total, at, first, last)
+                      : place_values<false>(p.env, p.block, p.total, at, first, last);
+}
+
+// The row's values as placed, each into its variable.
+template <bool Indicators>
+void write_row(const plan& p) {
+  for (const column& c : p.columns) {
+    const column_step& s = c.step;
+    const value_place& v = c.place;
+    if (Indicators && s.has_ind) put16(s.ind, v.indicator);
+    if (!Indicators || !v.absent) write_value(p.env, s, v, p.block + v.at, s.dst, s.ind);
+  }
 }
 
 // Whether the description check that the FETCH preparation left to the
@@ -240,11 +257,10 @@ bool clt_row_plan_serve(clt_main* main, rdb_sql_area* area, clt_blkf_entry* e, u
   e->rows = p->rows;
   e->hold = p->hold;
   p->env.area = area;
-  for (const column& c : p->columns) {
-    const column_step& s = c.step;
-    const value_place& v = c.place;
-    if (s.has_ind) put16(s.ind, v.indicator);
-    if (!v.absent) write_value(p->env, s, v, p->block + v.at);
+  if (p->indicators) {
+    write_row<true>(*p);
+  } else {
+    write_row<false>(*p);
   }
   e->block_counter = end - p->data;
   clt_blkf_next_row(main, e);

@@ -174,16 +174,16 @@ inline void terminate(const clt_col_env& env, uint8_t* at) {
 
 // A character value cut to its variable: the warnings, and a reply
 // indicator of 0 replaced by the whole length up to `cap`.
-inline void cut(const clt_col_env& env, const column_step& s, const value_place& v, int32_t cap) {
+inline void cut(const clt_col_env& env, const column_step& s, uint8_t* ind, const value_place& v, int32_t cap) {
   clt_col_warn(env, true);
-  if (s.has_ind && v.indicator == 0) put16(s.ind, std::min<int32_t>(static_cast<int32_t>(v.n), cap));
+  if (s.has_ind && v.indicator == 0) put16(ind, std::min<int32_t>(static_cast<int32_t>(v.n), cap));
 }
 
 // Inlined into each way that writes rows: a call a value costs a row's
-// plan more than a tenth of its instructions.
+// plan more than a tenth of its instructions. `dst` and `ind` are the
+// step's own, or those of an array element.
 [[gnu::always_inline]] inline void write_value(const clt_col_env& env, const column_step& s, const value_place& v,
-                                               const uint8_t* src) {
-  uint8_t* dst = s.dst;
+                                               const uint8_t* src, uint8_t* dst, uint8_t* ind) {
   const uint32_t kept = std::min(v.n, s.keep);
   switch (s.how) {
     case kind::int32: {
@@ -201,17 +201,17 @@ inline void cut(const clt_col_env& env, const column_step& s, const value_place&
       copy_value(dst, src, kept);
       fill_blanks(dst + kept, s.keep - kept);
       terminate(env, dst + s.keep);
-      if (v.n > s.keep) cut(env, s, v, CLT_LEN_FIXED);
+      if (v.n > s.keep) cut(env, s, ind, v, CLT_LEN_FIXED);
       return;
     case kind::var_prefixed:
       copy_value(dst + kLength, src, kept);
       put16(dst, static_cast<int32_t>(kept));
-      if (v.n > s.keep) cut(env, s, v, CLT_LEN_CHAR);
+      if (v.n > s.keep) cut(env, s, ind, v, CLT_LEN_CHAR);
       return;
     case kind::var_nul:
       copy_value(dst, src, kept);
       terminate(env, dst + kept);
-      if (v.n > s.keep) cut(env, s, v, CLT_LEN_CHAR);
+      if (v.n > s.keep) cut(env, s, ind, v, CLT_LEN_CHAR);
       return;
     case kind::bytes:
       copy_value(dst, src, kept);
@@ -227,17 +227,26 @@ inline void cut(const clt_col_env& env, const column_step& s, const value_place&
   }
 }
 
+// Whether any step reads an indicator; a plan decides once which way of
+// placing and writing its rows it takes.
+inline bool any_indicator(const std::vector<column>& columns) {
+  return std::any_of(columns.begin(), columns.end(), [](const column& c) { return c.step.has_ind; });
+}
+
 // Where a row's values lie from `pos` (at most `total`) on, each found
 // within the body before anything is written; the position after the
-// row, or 0 when a value lies outside.
+// row, or 0 when a value lies outside. Only a step with an indicator
+// marks its place absent; a plan makes its places unmarked. `Indicators`
+// false is for plans without any.
+template <bool Indicators>
 [[gnu::always_inline]] inline uint32_t place_values(const clt_col_env& env, const uint8_t* body, uint32_t total,
-                                                   uint32_t pos, std::vector<column>& columns) {
+                                                   uint32_t pos, column* first, column* last) {
   auto has = [&](uint32_t n) { return n <= total - pos; };
-  for (column& c : columns) {
-    const column_step& s = c.step;
-    value_place& v = c.place;
-    v.absent = false;
-    if (s.has_ind) {
+  for (column* c = first; c != last; ++c) {
+    const column_step& s = c->step;
+    value_place& v = c->place;
+    if (Indicators && s.has_ind) {
+      v.absent = false;
       if (!has(sizeof(int16_t))) return 0;
       v.indicator = static_cast<int16_t>(clt_col_u16(env, body + pos));
       pos += sizeof(int16_t);

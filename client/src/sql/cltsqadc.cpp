@@ -103,6 +103,7 @@ struct reply_plan {
   int32_t term_room = 0;
   std::vector<clt_row_steps::column> columns;
   std::vector<uint64_t> sizes;
+  bool indicators = false;  // a step reads an indicator
 };
 thread_local reply_plan t_reply_plan;
 
@@ -151,7 +152,7 @@ bool make_plan(const clt_col_env& env, const rdb_sql_area* area, int16_t columns
   const SQLDA* da = area->sqliasda;
   const bool array = area->fetchrows >= CLT_MULTIPLE;
   a->made = false;
-  a->columns.resize(static_cast<size_t>(columns));
+  a->columns.assign(static_cast<size_t>(columns), column{});
   a->sizes.resize(static_cast<size_t>(columns));
   for (int16_t i = 0; i < columns; ++i) {
     const SQLVAR& v = da->sqlvar[i];
@@ -165,6 +166,7 @@ bool make_plan(const clt_col_env& env, const rdb_sql_area* area, int16_t columns
     if (array && extent_of(env, s) > size) return false;
     a->sizes[static_cast<size_t>(i)] = size;
   }
+  a->indicators = any_indicator(a->columns);
   if (rows_write_into_reads(env, area, *a, columns, rows)) return false;
   const auto* head = reinterpret_cast<const uint8_t*>(da);
   a->image.assign(head, head + image_size(columns));
@@ -182,6 +184,37 @@ bool make_plan(const clt_col_env& env, const rdb_sql_area* area, int16_t columns
   a->term_room = env.term_room;
   a->made = true;
   return true;
+}
+
+// Up to `rows` rows from *pos on by the plan's steps, each row's values
+// into its elements; the rows written, *pos after the last. The plan's
+// lists are read through locals: the writes may alias anything.
+template <bool Indicators>
+uint16_t rows_of_plan(const clt_col_env& env, const uint8_t* body, uint32_t total, reply_plan& a, uint16_t rows,
+                      uint32_t* pos) {
+  using namespace clt_row_steps;
+  column* const first = a.columns.data();
+  column* const last = first + a.columns.size();
+  const uint64_t* const sizes = a.sizes.data();
+  uint32_t at = *pos;
+  uint16_t r = 0;
+  for (; r < rows; ++r) {
+    const uint32_t end = place_values<Indicators>(env, body, total, at, first, last);
+    if (end == 0) break;
+    const uint64_t* size = sizes;
+    for (const column* c = first; c != last; ++c, ++size) {
+      const column_step& s = c->step;
+      uint8_t* ind = s.ind;
+      if (Indicators && s.has_ind) {
+        ind += sizeof(int16_t) * r;
+        put16(ind, c->place.indicator);
+      }
+      if (!Indicators || !c->place.absent) write_value(env, s, c->place, body + c->place.at, s.dst + *size * r, ind);
+    }
+    at = end;
+  }
+  *pos = at;
+  return r;
 }
 
 // A reply's rows from the first on, by the steps of a plan made once for
@@ -213,22 +246,8 @@ int32_t rows_by_plan(const clt_col_env& env, const uint8_t* body, uint32_t total
   reply_plan& a = t_reply_plan;
   if (!plan_holds(a, env, area, columns, rows) && !make_plan(env, area, columns, rows, &a)) return 0;
   uint32_t pos = data + kColumnCount;
-  uint16_t r = 0;
-  for (; r < rows; ++r) {
-    const uint32_t end = place_values(env, body, total, pos, a.columns);
-    if (end == 0) break;
-    for (size_t i = 0; i < a.columns.size(); ++i) {
-      const column& c = a.columns[i];
-      column_step at = c.step;
-      at.dst += a.sizes[i] * r;
-      if (at.has_ind) {
-        at.ind += sizeof(int16_t) * r;
-        put16(at.ind, c.place.indicator);
-      }
-      if (!c.place.absent) write_value(env, at, c.place, body + c.place.at);
-    }
-    pos = end;
-  }
+  const uint16_t r = a.indicators ? rows_of_plan<true>(env, body, total, a, rows, &pos)
+                                  : rows_of_plan<false>(env, body, total, a, rows, &pos);
   *position = static_cast<int32_t>(pos - data - (r == 0 ? kColumnCount : 0));
   return r;
 }
