@@ -164,7 +164,7 @@ bool make_plan(clt_main* main, rdb_sql_area* area, const clt_blkf_entry* e, uint
   for (uint16_t i = 0; i < flags.count; ++i) {
     if ((flags.bytes[i] & CLT_COL_FLAG_ADDRESS) != 0) return false;
   }
-  p->columns.assign(columns, column{});
+  p->columns.resize(columns);
   for (uint16_t i = 0; i < columns; ++i) {
     column_step& s = p->columns[i].step;
     if (!step_of(env, da->sqlvar[i], &s)) return false;

@@ -235,9 +235,8 @@ inline bool any_indicator(const std::vector<column>& columns) {
 
 // Where a row's values lie from `pos` (at most `total`) on, each found
 // within the body before anything is written; the position after the
-// row, or 0 when a value lies outside. Only a step with an indicator
-// marks its place absent; a plan makes its places unmarked. `Indicators`
-// false is for plans without any.
+// row, or 0 when a value lies outside. `Indicators` false is for plans
+// without any: their writes never ask whether a value is absent.
 template <bool Indicators>
 [[gnu::always_inline]] inline uint32_t place_values(const clt_col_env& env, const uint8_t* body, uint32_t total,
                                                    uint32_t pos, column* first, column* last) {
@@ -245,8 +244,8 @@ template <bool Indicators>
   for (column* c = first; c != last; ++c) {
     const column_step& s = c->step;
     value_place& v = c->place;
+    if (Indicators) v.absent = false;
     if (Indicators && s.has_ind) {
-      v.absent = false;
       if (!has(sizeof(int16_t))) return 0;
       v.indicator = static_cast<int16_t>(clt_col_u16(env, body + pos));
       pos += sizeof(int16_t);

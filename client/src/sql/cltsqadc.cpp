@@ -152,7 +152,7 @@ bool make_plan(const clt_col_env& env, const rdb_sql_area* area, int16_t columns
   const SQLDA* da = area->sqliasda;
   const bool array = area->fetchrows >= CLT_MULTIPLE;
   a->made = false;
-  a->columns.assign(static_cast<size_t>(columns), column{});
+  a->columns.resize(static_cast<size_t>(columns));
   a->sizes.resize(static_cast<size_t>(columns));
   for (int16_t i = 0; i < columns; ++i) {
     const SQLVAR& v = da->sqlvar[i];
