@@ -61,8 +61,9 @@ build build
 # -Os, so that the build types the test command does not build compile too.
 stage "build at -O2 and -Os" cmake --build build -j "$JOBS" --target optimisation_level_check
 
-# Its tests run under qemu-i386: optimised a little and without debug
-# information they run in half the time and compile faster, asserts kept.
+# Its programs run directly where the kernel runs 32-bit programs, else
+# under qemu-i386, where optimised a little and without debug information
+# they run in half the time; asserts kept.
 configure build32 -DCMAKE_BUILD_TYPE=Debug -DZELKIT_ONLY=ON \
   -DCMAKE_TOOLCHAIN_FILE=cmake/i386-toolchain.cmake \
   -DCMAKE_C_FLAGS_DEBUG=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-O1
