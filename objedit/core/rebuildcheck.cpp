@@ -4,7 +4,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/core/ovconnwin.h"
 #include "app/core/zarur.h"
@@ -145,6 +149,19 @@ std::string BatchText(const std::vector<std::string>& batch) {
   return QString::fromStdString(text).replace(kBlanks, " ").toStdString();
 }
 
+// The name after the first of `words` the statement holds; empty when it
+// holds none.
+std::vector<std::string> ChainAfter(const std::string& head, std::initializer_list<std::string_view> words) {
+  const std::string upper = UpperCase(head);
+  for (const std::string_view word : words) {
+    const size_t found = upper.find(word);
+    if (found == std::string::npos) continue;
+    size_t at = found + word.size();
+    return NameChain(head, at);
+  }
+  return {};
+}
+
 // Storage the rebuild makes: DSOs of the table or its indexes, their DSIs
 // and scopes.
 bool StorageStatement(const TRebuildRecord& r, const std::string& head) {
@@ -152,16 +169,10 @@ bool StorageStatement(const TRebuildRecord& r, const std::string& head) {
   if (!Named(head, "CREATE DSO ")) return false;
   // The DSO of the table ("FROM <table>") or of one of its indexes
   // ("INDEX ON <table>(...)", "FROM <table>.<index>").
-  for (const std::string on : {" FROM ", " INDEX ON "}) {
-    const size_t found = UpperCase(head).find(on);
-    if (found == std::string::npos) continue;
-    size_t at = found + on.size();
-    const std::vector<std::string> chain = NameChain(head, at);
-    return Names(std::vector<std::string>(chain.begin(), chain.begin() + std::min<size_t>(chain.size(), 2)), r.Schema,
-                 r.Table) ||
-           (!chain.empty() && chain[0] == r.Table);
-  }
-  return false;
+  const std::vector<std::string> chain = ChainAfter(head, {" FROM ", " INDEX ON "});
+  return Names(std::vector<std::string>(chain.begin(), chain.begin() + std::min<size_t>(chain.size(), 2)), r.Schema,
+               r.Table) ||
+         (!chain.empty() && chain[0] == r.Table);
 }
 
 bool RecordedObject(const TRebuildRecord& r, const std::string& kind, const std::vector<std::string>& chain) {
@@ -187,9 +198,7 @@ bool WayBackStatement(const TRebuildRecord& r, TWayBackStep::TKind kind, const s
     case TKind::Kept: {
       // A trigger's body holds statements of its own; it is made on the table.
       if (const std::optional<std::vector<std::string>> trigger = Named(head, "CREATE TRIGGER ")) {
-        const size_t on = UpperCase(head).find(" ON ");
-        size_t at = on == std::string::npos ? head.size() : on + std::string(" ON ").size();
-        return RecordedObject(r, kRebuildTrigger, *trigger) && Names(NameChain(head, at), r.Schema, r.Table);
+        return RecordedObject(r, kRebuildTrigger, *trigger) && Names(ChainAfter(head, {" ON "}), r.Schema, r.Table);
       }
       if (MoreThanOneStatement(head)) return false;
       if (StorageStatement(r, head)) return true;
@@ -198,15 +207,9 @@ bool WayBackStatement(const TRebuildRecord& r, TWayBackStep::TKind kind, const s
       if (const std::optional<std::vector<std::string>> view = Named(head, "CREATE VIEW "))
         return RecordedObject(r, kRebuildView, *view);
       if (!Named(head, "GRANT ")) return false;
-      for (const std::string on : {" ON TABLE ", " ON TRIGGER "}) {
-        const size_t found = UpperCase(head).find(on);
-        if (found == std::string::npos) continue;
-        size_t at = found + on.size();
-        const std::vector<std::string> chain = NameChain(head, at);
-        return Names(chain, r.Schema, r.Table) || RecordedObject(r, kRebuildView, chain) ||
-               RecordedObject(r, kRebuildTrigger, chain);
-      }
-      return false;
+      const std::vector<std::string> chain = ChainAfter(head, {" ON TABLE ", " ON TRIGGER "});
+      return Names(chain, r.Schema, r.Table) || RecordedObject(r, kRebuildView, chain) ||
+             RecordedObject(r, kRebuildTrigger, chain);
     }
     case TKind::Rows:  // made anew from the record's names
       return true;
