@@ -24,13 +24,8 @@ class WorkbookFormulas : public testing_workbook::WorkbookFixture {
   std::string MakeFormulaForm(FormShape shape) const {
     const bool gnumeric = shape == FormShape::Gnumeric;
     const std::string path = Path(gnumeric ? "gnumeric-form.xlsx" : "libreoffice-form.xlsx");
-    Python(std::string("gnumeric = ") + (gnumeric ? "True" : "False") + R"py(
-def part(*elements):
-    sep = "\n  " if gnumeric else ""
-    return '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' + elements[0] + sep + sep.join(elements[1:-1]) + ("\n" if gnumeric else "") + elements[-1]
-main = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+    Python(FormPartsScript(shape) + R"py(
 pkg = "http://schemas.openxmlformats.org/package/2006/relationships"
-rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
 ct = "application/vnd.openxmlformats-officedocument."
 dml = 'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
 def rels(*targets):

@@ -48,16 +48,11 @@ inline constexpr int kFormTotalColumn = 4, kFormTimesTenColumn = 5;
 // picture beside the body and a comment on A1. Cached results are the empty
 // form's.
 inline void MakeReportForm(FormShape shape, const std::string& path) {
-  RunPython(std::string("gnumeric = ") + (shape == FormShape::Gnumeric ? "True" : "False") + R"py(
+  RunPython(FormPartsScript(shape) + R"py(
 import base64
 on = "1" if gnumeric else "true"
-def part(*elements):
-    sep = "\n  " if gnumeric else ""
-    return '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' + elements[0] + sep + sep.join(elements[1:-1]) + ("\n" if gnumeric else "") + elements[-1]
 ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
-main = ns + ' xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
 pkg = "http://schemas.openxmlformats.org/package/2006/relationships"
-rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
 ct = "application/vnd.openxmlformats-officedocument."
 form = "明細 一覧"
 q = "'" + form + "'"

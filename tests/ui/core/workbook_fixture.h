@@ -31,6 +31,19 @@ inline std::string RunPython(const std::string& script, const std::string& path)
 // The program that wrote a form (WorkbookFixture::MakeShapedForm).
 enum class FormShape { LibreOffice, Gnumeric };
 
+// The start of a script that writes a form's parts as the program named
+// writes them: `gnumeric`, `part(...)` (LibreOffice writes each part on one
+// line, Gnumeric indents its elements) and the namespaces `main` and `rel`.
+inline std::string FormPartsScript(FormShape shape) {
+  return std::string("gnumeric = ") + (shape == FormShape::Gnumeric ? "True" : "False") + R"py(
+def part(*elements):
+    sep = "\n  " if gnumeric else ""
+    return '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' + elements[0] + sep + sep.join(elements[1:-1]) + ("\n" if gnumeric else "") + elements[-1]
+main = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+)py";
+}
+
 class WorkbookFixture : public testing::Test {
  protected:
   std::string Path(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
@@ -73,14 +86,8 @@ wb.save(p)
   // Gnumeric indents its elements and writes "1"/"0".
   std::string MakeShapedForm(FormShape shape, const std::string& name) const {
     const std::string path = Path(name);
-    const bool gnumeric = shape == FormShape::Gnumeric;
-    Python(std::string("gnumeric = ") + (gnumeric ? "True" : "False") + R"(
+    Python(FormPartsScript(shape) + R"(
 on, off = ("1", "0") if gnumeric else ("true", "false")
-def part(*elements):
-    sep = "\n  " if gnumeric else ""
-    return '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' + elements[0] + sep + sep.join(elements[1:-1]) + ("\n" if gnumeric else "") + elements[-1]
-main = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
-rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
 ct = "application/vnd.openxmlformats-officedocument.spreadsheetml."
 def sheet(selected, cells):
     return part(f'<worksheet {main}>', '<dimension ref="A1:D3"/>',
