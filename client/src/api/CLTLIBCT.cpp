@@ -202,11 +202,19 @@ void fill_odbc_after_first_call(clt_main* main, rdb_odbc_buf* odbc) {
   odbc->wrnskip = static_cast<uint8_t>(clt_env_get(main, clt_setting::odbcwrnskip));
 }
 
-// Per-request resets and timing before the request is looked at.
-void reset_request_state(clt_global_data* ctx, clt_main* main, rdb_sql_area* area) {
-  if (clt_env_get(main, clt_setting::trcmode) == kTrcModeAll) {
-    memset(main->reqtrc, 0, sizeof(main->reqtrc));
-  }
+// The request start's steps that the settings decide.
+bool request_trace_due(const clt_main* main) { return clt_env_get(main, clt_setting::trcmode) == kTrcModeAll; }
+bool connect_time_due(const clt_main* main) {
+  return clt_env_get(main, clt_setting::taapinfmode) == kTaapinfModeOn && main->cnct_time_sec == 0 &&
+         main->cnct_time_msec == 0;
+}
+bool start_idle(const clt_main* main) { return !request_trace_due(main) && !connect_time_due(main); }
+
+// Per-request resets and timing before the request is looked at;
+// `idle`: neither step the settings decide is due, as a FETCH that
+// repeats the one before it knows from that one.
+void reset_request_state(clt_global_data* ctx, clt_main* main, rdb_sql_area* area, bool idle) {
+  if (!idle && request_trace_due(main)) memset(main->reqtrc, 0, sizeof(main->reqtrc));
 
   main->build_date = zk_build_date;
   clt_cancellable_put(main, 1);
@@ -222,8 +230,7 @@ void reset_request_state(clt_global_data* ctx, clt_main* main, rdb_sql_area* are
   main->lib_install = 0;
   if (ctx->sqltrc_block) clt_trace(clt_trace_op::sqltrc_start, area);
 
-  if (clt_env_get(main, clt_setting::taapinfmode) == kTaapinfModeOn && main->cnct_time_sec == 0 &&
-      main->cnct_time_msec == 0) {
+  if (!idle && connect_time_due(main)) {
     clt_timeb now;
     if (!ctx->sqltrc_block || clt_sqltrc_start_time(&now.seconds, &now.milliseconds) != 0) {
       clt_get_timeb(&now);
@@ -284,7 +291,7 @@ bool identify_request(dispatch_call& call, clt_main* main) {
 // Start of a request; false when it goes straight to the completion. A
 // FETCH that repeats the one before it to the letter (`repeat`) is what
 // that one was: its identification would write what it wrote.
-bool start_request(dispatch_call& call, bool repeat) {
+bool start_request(dispatch_call& call, const clt_fetch_repeat* repeat) {
   clt_global_data* ctx = clt_cur();
   rdb_sql_area* area = call.area;
   clt_reqcode_put(ctx, area->reqcode);
@@ -305,8 +312,8 @@ bool start_request(dispatch_call& call, bool repeat) {
     if (call.odbc_variant) fill_odbc_after_first_call(created, call.odbc);
   }
   clt_main* main = ctx->main;
-  reset_request_state(ctx, main, area);
-  if (!repeat && !identify_request(call, main)) return false;
+  reset_request_state(ctx, main, area, repeat != nullptr && repeat->start_idle);
+  if (repeat == nullptr && !identify_request(call, main)) return false;
 
   const int32_t fc = main->funccode;
   if (call.odbc_variant || (fc != CLT_FC_AUI2 && fc != CLT_FC_AUX)) {
@@ -680,7 +687,7 @@ int32_t dispatch(dispatch_call& call) {
   // The connection of a call whose FETCH a plan served.
   clt_main* served_on = nullptr;
   bool repeated = false;
-  if (start_request(call, repeat != nullptr)) {
+  if (start_request(call, repeat)) {
     if (repeat != nullptr && route_repeat(ctx, area, *repeat)) {
       served_on = ctx->main;
       repeated = true;
@@ -696,7 +703,9 @@ int32_t dispatch(dispatch_call& call) {
   }
   const int32_t result = complete_request(call);
   if (served_on != nullptr && ctx->main == served_on && clt_fetch_repeatable(served_on, area)) {
-    clt_row_plan_note(served_on, area, ctx->runtime.takes, repeated);
+    // A repeat changes no setting, nor the connect time once stamped.
+    const bool idle = repeated ? repeat->start_idle : start_idle(served_on);
+    clt_row_plan_note(served_on, area, ctx->runtime.takes, repeated, idle);
   }
   return result;
 }

@@ -281,14 +281,14 @@ uint64_t clt_row_plan_repeated(clt_main* main) {
   return plans != nullptr ? plans->repeated : 0;
 }
 
-void clt_row_plan_note(clt_main* main, const rdb_sql_area* area, uint32_t take, bool repeated) {
+void clt_row_plan_note(clt_main* main, const rdb_sql_area* area, uint32_t take, bool repeated, bool start_idle) {
   clt_reply_conn* reply = clt_main_reply(main);
   clt_row_plans* plans = reply->row_plans;
   auto& noted = plans->noted;
   if (noted.take != take || noted.area != area) return;
   if (repeated) ++plans->repeated;
   noted.valid = true;
-  noted.facts = clt_fetch_repeat{plans->last_entry, reply->descriptor_form, reply->desc_caching};
+  noted.facts = clt_fetch_repeat{plans->last_entry, reply->descriptor_form, reply->desc_caching, start_idle};
   noted.env_get = clt_svc.env_get;
 }
 

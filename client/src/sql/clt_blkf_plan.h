@@ -56,12 +56,16 @@ struct clt_fetch_repeat {
   const clt_blkf_entry* entry;
   uint8_t descriptor_form;
   uint8_t desc_caching;
+  // The request start found neither of its setting-driven steps due (the
+  // request trace's reset, the connect time's stamp): no call between two
+  // takes changes what decides them.
+  bool start_idle;
 };
 
 // After the call of take `take` whose FETCH was a row a plan served
 // (`repeated`: as the repeat of the call before): notes it for the next
-// call.
-void clt_row_plan_note(clt_main* main, const rdb_sql_area* area, uint32_t take, bool repeated);
+// call, with what its request start found (`start_idle`).
+void clt_row_plan_note(clt_main* main, const rdb_sql_area* area, uint32_t take, bool repeated, bool start_idle);
 
 // At the start of the call of take `take`, before anything touches the
 // area: the noted call's facts when that call was the one before this,
