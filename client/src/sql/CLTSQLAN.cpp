@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
 
 #include "zk_bytes.h"
 #include "CLTCNTL.h"
@@ -63,6 +64,16 @@ constexpr uint32_t kCaSourceSize = 12;
 constexpr uint32_t kCaKind = kCaErrd + 4 * 4 + 2;  // second half of sqlerrd[4]: PREPARE's statement kind
 constexpr int kErrdCount = 6;
 constexpr int kWarnBits = 8;
+// The flags of a half-byte of warning bits, first bit the highest.
+constexpr int kWarnNibbleBits = 4;
+constexpr uint8_t kWarnNibbleMask = 0x0F;
+constexpr auto kWarnNibbles = [] {
+  std::array<std::array<char, kWarnNibbleBits>, kWarnNibbleMask + 1> flags{};
+  for (int n = 0; n <= kWarnNibbleMask; ++n) {
+    for (int b = 0; b < kWarnNibbleBits; ++b) flags[n][b] = (n & (0x08 >> b)) != 0 ? CLT_WARN : CLT_BLANK;
+  }
+  return flags;
+}();
 
 // PREPARE directory, relative to its own start.
 constexpr uint32_t kPrepInNames = 8;
@@ -689,9 +700,11 @@ int32_t complete(const clt_com_ctx& com, clt_reply_conn* rc, SQLCA* sqlca, const
   sqlca->sqlcabc = CLT_SQLCA_SIZE;
   memset(sqlca->sqlerrp, CLT_BLANK, sizeof sqlca->sqlerrp);
   for (int i = 0; i < kErrdCount; ++i) sqlca->sqlerrd[i] = static_cast<int32_t>(v.u32(ca + kCaErrd + 4 * i));
-  for (int i = 0; i < 2 * kWarnBits; ++i) {
+  // A half-byte of flags at a time: every reply fills the sixteen flags.
+  for (int i = 0; i < 2 * kWarnBits; i += kWarnNibbleBits) {
     const uint8_t bits = p[kCaWarn + i / kWarnBits];
-    sqlca->sqlwarn[i] = (bits & (0x80 >> (i % kWarnBits))) != 0 ? CLT_WARN : CLT_BLANK;
+    const uint8_t nibble = i % kWarnBits == 0 ? bits >> kWarnNibbleBits : bits & kWarnNibbleMask;
+    memcpy(sqlca->sqlwarn + i, kWarnNibbles[nibble].data(), kWarnNibbleBits);
   }
   const int32_t code = static_cast<int32_t>(v.u32(ca + CLT_SQLCA_CODE));
   sqlca->SQLCODE = code;
