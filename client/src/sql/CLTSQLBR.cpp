@@ -9,7 +9,6 @@
 #include "zk_codes.h"
 #include "CLTCOMCTX.h"
 #include "CLTRPCPR.h"
-#include "zk_seam.h"
 #include "CLTSQLBS.h"
 #include "CLTSQLDA.h"
 #include "CLTTRCEL.h"
@@ -323,7 +322,7 @@ int64_t common_part(const checking& c, int64_t reply) {
   }
   reply += kCommon;
   if (c.types.second_protocol && c.env->wrtln_on == CLT_YES) reply += c.env->pdwrtlncomsz;
-  const int32_t levels = c.env->pduapreplvl | clt_env_get(c.main, clt_setting::trcctl_level);
+  const int32_t levels = c.env->pduapreplvl | c.env->trcctl_bits;
   if ((levels & kReportPR) != 0 || clt_in(c.fc, {CLT_FC_EUTL, CLT_FC_ERLG}) || c.env->pdapbopt == kApbOptP) {
     reply = (reply / kReportStep + 1) * kReportStep;
   }
