@@ -75,16 +75,16 @@ inline uint32_t pad_to(packet& w, uint32_t n, uint32_t m) {
 }
 
 // Length of a blank-padded field up to its last non-blank character.
-// Eight blanks at a time first: every request trims its two names.
+// Eight, four and two blanks at a time first: every request trims its
+// two names.
 inline int32_t trimmed(const char* field, int32_t size) {
-  constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
-  while (size >= static_cast<int32_t>(sizeof kEightBlanks)) {
-    uint64_t tail;
-    memcpy(&tail, field + size - sizeof tail, sizeof tail);
-    if (tail != kEightBlanks) break;
-    size -= static_cast<int32_t>(sizeof tail);
+  constexpr char kBlanks[] = "        ";
+  constexpr int32_t kRun = sizeof kBlanks - 1;
+  while (size >= kRun && memcmp(field + size - kRun, kBlanks, kRun) == 0) size -= kRun;
+  for (int32_t run = kRun / 2; run > 1; run /= 2) {
+    if (size >= run && memcmp(field + size - run, kBlanks, static_cast<size_t>(run)) == 0) size -= run;
   }
-  while (size > 0 && field[size - 1] == ' ') --size;
+  if (size > 0 && field[size - 1] == ' ') --size;
   return size;
 }
 

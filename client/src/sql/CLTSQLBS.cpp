@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 
 #include "CLTCNTL.h"
@@ -47,9 +48,6 @@ constexpr uint64_t code_bits(std::initializer_list<clt_function> codes) {
   return bits;
 }
 constexpr uint32_t kCodeBitCount = 64;
-constexpr bool has_code(uint64_t bits, int32_t fc) {
-  return static_cast<uint32_t>(fc) < kCodeBitCount && ((bits >> fc) & 1) != 0;
-}
 
 struct code_bytes {
   uint64_t codes;
@@ -70,6 +68,17 @@ constexpr code_bytes kByCode[] = {
     {code_bits({CLT_FC_CCMD}), 89},
 };
 constexpr int64_t kByCodeOther = 145;
+// The table by function code, made once by the compiler.
+constexpr auto kBytesOfCode = [] {
+  std::array<int64_t, kCodeBitCount> bytes{};
+  bytes.fill(kByCodeOther);
+  for (const code_bytes& row : kByCode) {
+    for (uint32_t fc = 0; fc < kCodeBitCount; ++fc) {
+      if (((row.codes >> fc) & 1) != 0) bytes[fc] = row.bytes;
+    }
+  }
+  return bytes;
+}();
 
 // Conversion modes of PDCLTCNVMODE.
 constexpr int64_t kConvertFactor = 3;
@@ -487,11 +496,7 @@ int64_t fixed_part(const binding& b) {
     for (const clt_audit_item& item : b.ctx->audit) total += item.set == 1 ? kAuditShort : 0;
     if (b.ctx->audit_long.set == 1) total += kAuditLong;
   }
-  int64_t by_code = kByCodeOther;
-  for (const code_bytes& c : kByCode) {
-    if (has_code(c.codes, fc)) by_code = c.bytes;
-  }
-  total += by_code;
+  total += static_cast<uint32_t>(fc) < kCodeBitCount ? kBytesOfCode[static_cast<uint32_t>(fc)] : kByCodeOther;
   if (clt_in(fc, {CLT_FC_RNCN, CLT_FC_RNDS, CLT_FC_RNSC, CLT_FC_AUI2, CLT_FC_OPN2, CLT_FC_CALL})) total += kRdnodePart;
 
   const rdb_sql_text* text = area->sqltext;
