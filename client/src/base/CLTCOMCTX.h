@@ -64,7 +64,11 @@ inline void clt_reqcode_get(const clt_global_data* ctx, char* code) {
 // A call takes only a mark of its own number, so a refusal that looked
 // at one call and marks after it ended never passes into the next one;
 // the running call starts and ends without the context lock. Refusals
-// mark under the context lock, one at a time.
+// mark under the context lock, one at a time; the running call reads the
+// marks without it. A reading that falls between two refusals' stores
+// still answers as a reading before or after one of them: every refusal
+// stores the flag set, and the number of this call only when it saw this
+// call running.
 inline void clt_call_begin(clt_global_data* ctx) {
   uint32_t number = ctx->runtime.call_number + 1;
   if (number == 0) number = 1;

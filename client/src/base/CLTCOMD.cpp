@@ -748,7 +748,10 @@ int32_t com_accept(int32_t listen_sock, sockaddr_in* peer, const com_wait* wait)
 }
 
 int32_t com_send(int32_t sock, const com_piece* pieces, int32_t count) {
-  const clt_com_ctx ctx = clt_com_cur();
+  return com_send_at(clt_com_cur(), sock, pieces, count);
+}
+
+int32_t com_send_at(const clt_com_ctx& ctx, int32_t sock, const com_piece* pieces, int32_t count) {
   if (check_adapter(ctx) != 0) return COM_E_OTHER;
   mdl_enter(ctx, kEvSend, "com_send");
   uint8_t* staging = ctx.call != nullptr ? ctx.call->staging : nullptr;
@@ -784,7 +787,11 @@ int32_t com_send(int32_t sock, const com_piece* pieces, int32_t count) {
 }
 
 int32_t com_recv(int32_t sock, const com_piece* pieces, int32_t count, const com_wait* wait) {
-  const clt_com_ctx ctx = clt_com_cur();
+  return com_recv_at(clt_com_cur(), sock, pieces, count, wait);
+}
+
+int32_t com_recv_at(const clt_com_ctx& ctx, int32_t sock, const com_piece* pieces, int32_t count,
+                    const com_wait* wait) {
   if (check_adapter(ctx) != 0) return COM_E_OTHER;
   mdl_enter(ctx, kEvRecv, "com_recv");
   if (ctx.conn != nullptr) {

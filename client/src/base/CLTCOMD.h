@@ -106,6 +106,11 @@ int32_t com_open(int32_t flags, sockaddr_in* addr);
 int32_t com_accept(int32_t listen_sock, sockaddr_in* peer, const com_wait* wait);
 int32_t com_send(int32_t sock, const com_piece* pieces, int32_t count);
 int32_t com_recv(int32_t sock, const com_piece* pieces, int32_t count, const com_wait* wait);
+// The same, for a caller that has found the running call's parts already.
+struct clt_com_ctx;
+int32_t com_send_at(const clt_com_ctx& ctx, int32_t sock, const com_piece* pieces, int32_t count);
+int32_t com_recv_at(const clt_com_ctx& ctx, int32_t sock, const com_piece* pieces, int32_t count,
+                    const com_wait* wait);
 int32_t com_sendto(int32_t sock, const sockaddr_in* to, const void* buf, uint32_t len);
 int32_t com_rcvfrom(int32_t sock, sockaddr_in* from, void* buf, uint32_t len, const com_wait* wait);
 int32_t com_close(int32_t sock, int32_t flags);

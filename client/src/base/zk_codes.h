@@ -4,8 +4,10 @@
 #pragma once
 
 #include <inttypes.h>
+#include <stddef.h>
 #include <stdint.h>
 
+#include <concepts>
 #include <initializer_list>
 
 // Function codes of the request codes; every later routine switches on them.
@@ -63,8 +65,19 @@ enum clt_function : int32_t {
   CLT_FC_CLRM = 54,
 };
 
-// Whether a code (a function code, an SQLCODE) is one of a set.
-inline bool clt_in(int32_t value, std::initializer_list<int32_t> set) {
+// Whether a code (a function code, an SQLCODE) is one of a set. The set's
+// size is known where it is written, so the test becomes a few compares
+// instead of a loop; every request asks a dozen of these.
+template <size_t N>
+constexpr bool clt_in(int32_t value, const int32_t (&set)[N]) {
+  bool found = false;
+  for (size_t i = 0; i < N; ++i) found = found || set[i] == value;
+  return found;
+}
+// A set kept in a variable (a braced set takes the form above).
+template <typename List>
+  requires std::same_as<List, std::initializer_list<int32_t>>
+bool clt_in(int32_t value, const List& set) {
   for (int32_t v : set) {
     if (v == value) return true;
   }

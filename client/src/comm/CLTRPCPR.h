@@ -17,8 +17,9 @@ clt_req_ctx clt_req_cur(void);
 // Installs the locator of the running request; returns the previous one.
 clt_req_locator clt_req_set_locator(clt_req_locator locator);
 
-// server level >= n, tested on the level word read unsigned.
-bool clt_srv_level_at_least(uint32_t level_word, uint32_t n);
+// server level >= n, tested on the level word read unsigned. Inline: a
+// request asks it a dozen times.
+inline bool clt_srv_level_at_least(uint32_t level_word, uint32_t n) { return level_word <= ~n; }
 // The server level from which a disconnection returns its area.
 inline constexpr uint32_t CLT_LEVEL_DISC_AREA = 17;
 // The same for the connection of `main`; without one, no level.
@@ -28,7 +29,11 @@ inline bool clt_main_level_at_least(const clt_main* main, uint32_t n) {
 
 // Whether the connection keeps the statement list: PDCURSORLVL '1' or
 // '2' on a server of level 23 or later.
-bool clt_cursor_list_kept(const clt_main* main, const clt_env* env);
+inline bool clt_cursor_list_kept(const clt_main* main, const clt_env* env) {
+  constexpr uint32_t kLevelCursorList = 23;
+  return (env->pdcursorlvl == '1' || env->pdcursorlvl == '2') &&
+         clt_srv_level_at_least(static_cast<uint32_t>(main->srv_level), kLevelCursorList);
+}
 
 // Encodes an identifier or password into a 30-byte field: quoted values
 // unchanged between the quotes, others upper-cased, blank-padded and

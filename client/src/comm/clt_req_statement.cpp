@@ -75,13 +75,6 @@ constexpr uint8_t kNamePairFlag = 0x10;
 // Block-fetch modes handed to the variable encoding.
 enum : int32_t { kNoBlockFetch = 0, kBlockFetch = 1, kArrayFetch = 2 };
 
-bool is(int32_t func, std::initializer_list<int32_t> codes) {
-  for (int32_t code : codes) {
-    if (func == code) return true;
-  }
-  return false;
-}
-
 bool yes(uint8_t b) { return b == 'Y'; }
 
 // An area name: a 16-bit length and the text.
@@ -143,25 +136,25 @@ class builder {
                       static_cast<int32_t>(line));
   }
   bool set_y() const { return func_ == CLT_FC_SET && yes(c_.area->setvars); }
-  bool describes() const { return is(func_, {CLT_FC_SET, CLT_FC_DESC, CLT_FC_HVAR, CLT_FC_DEST, CLT_FC_RSDC}); }
+  bool describes() const { return clt_in(func_, {CLT_FC_SET, CLT_FC_DESC, CLT_FC_HVAR, CLT_FC_DEST, CLT_FC_RSDC}); }
   bool fetch() const { return func_ == CLT_FC_FETC || func_ == CLT_FC_RSFT; }
   bool array_statement() const {
     return (func_ == CLT_FC_AUI2 || func_ == CLT_FC_AUX) && c_.area->version >= kArrayVersion &&
            c_.area->arycount >= kManyRows;
   }
   bool list1_sent() const {
-    return fetch() || is(func_, {CLT_FC_AUI2, CLT_FC_OPEN, CLT_FC_OPN2, CLT_FC_DESC, CLT_FC_OPNR, CLT_FC_HVAR,
+    return fetch() || clt_in(func_, {CLT_FC_AUI2, CLT_FC_OPEN, CLT_FC_OPN2, CLT_FC_DESC, CLT_FC_OPNR, CLT_FC_HVAR,
                                  CLT_FC_RSDC}) ||
            both_lists();
   }
   bool both_lists() const {
-    return is(func_, {CLT_FC_AUX, CLT_FC_AUXI, CLT_FC_AUXO, CLT_FC_CALL, CLT_FC_GETD, CLT_FC_AUI3});
+    return clt_in(func_, {CLT_FC_AUX, CLT_FC_AUXI, CLT_FC_AUXO, CLT_FC_CALL, CLT_FC_GETD, CLT_FC_AUI3});
   }
   // A FETCH whose description the server already holds sends none.
   bool description_kept() const {
     return fetch() && c_.reply != nullptr && c_.reply->desc_caching == 1 && c_.reply->desc_changed != 1;
   }
-  bool heads_only() const { return is(func_, {CLT_FC_DESC, CLT_FC_HVAR, CLT_FC_RSDC}); }
+  bool heads_only() const { return clt_in(func_, {CLT_FC_DESC, CLT_FC_HVAR, CLT_FC_RSDC}); }
   const void* csna1() const { return at_least(kCsnaLevel) ? c_.area->sqlcsna1 : nullptr; }
   const void* csna2() const { return at_least(kCsnaLevel) ? c_.area->sqlcsna2 : nullptr; }
 
@@ -226,12 +219,12 @@ class builder {
     w_.u16(kRdaBlkf, c_.env->pdrdablkf);
     w_.u16(kStmtSection, a.stmtsection);
     const bool param_array = c_.main->param_flag != 0;
-    if (set_y() || is(func_, {CLT_FC_DESC, CLT_FC_HVAR, CLT_FC_RSDC})) {
+    if (set_y() || clt_in(func_, {CLT_FC_DESC, CLT_FC_HVAR, CLT_FC_RSDC})) {
       w_.byte(kParamArray, param_array ? 'Y' : 'N');
     } else if (func_ != CLT_FC_SET) {
       w_.byte(kParamArray, 'N');
     }
-    if (is(func_, {CLT_FC_SET, CLT_FC_OPN2, CLT_FC_ALCR}) && yes(a.hold)) w_.byte(kHold, 1);
+    if (clt_in(func_, {CLT_FC_SET, CLT_FC_OPN2, CLT_FC_ALCR}) && yes(a.hold)) w_.byte(kHold, 1);
     w_.i16(kFetchRows, word);
     w_.u32(kStmtValue, a.stmtvalue);
     w_.u32(kReqSeq, c_.conn->reqseq);
@@ -318,7 +311,7 @@ class builder {
     // A carried OPEN's block takes the place of the text.
     const rdb_sql_text* text = open_block() != nullptr ? reinterpret_cast<const rdb_sql_text*>(open_block()) : a.sqltext;
     const bool carries = open_block() != nullptr ||
-                         is(func_, {CLT_FC_AUI2, CLT_FC_SET, CLT_FC_OPN2, CLT_FC_AUXI, CLT_FC_CALL, CLT_FC_GETD,
+                         clt_in(func_, {CLT_FC_AUI2, CLT_FC_SET, CLT_FC_OPN2, CLT_FC_AUXI, CLT_FC_CALL, CLT_FC_GETD,
                                     CLT_FC_AUI3});
     if (!carries || text == nullptr) return 0;
     const uint8_t mode = c_.env->pdcltcnvmode;
@@ -334,7 +327,7 @@ class builder {
   }
 
   int32_t declaration(const rdb_sql_area& a) {
-    if (!is(func_, {CLT_FC_AUI2, CLT_FC_OPN2, CLT_FC_CALL}) || a.declkind != 'D') return 0;
+    if (!clt_in(func_, {CLT_FC_AUI2, CLT_FC_OPN2, CLT_FC_CALL}) || a.declkind != 'D') return 0;
     if (!fits(2 + sizeof a.optname)) return too_long(__LINE__);
     const void* blank = memchr(a.optname, ' ', sizeof a.optname);
     const auto n = static_cast<uint16_t>(blank != nullptr ? static_cast<const char*>(blank) - a.optname
@@ -533,13 +526,13 @@ class builder {
       w_.u16(off + 2, 0);
       len_ = off + kExtNoticeSize;
     }
-    const bool stmt_name = is(func_, {CLT_FC_SET, CLT_FC_AUX, CLT_FC_DESC, CLT_FC_AUXO, CLT_FC_HVAR, CLT_FC_DEST,
+    const bool stmt_name = clt_in(func_, {CLT_FC_SET, CLT_FC_AUX, CLT_FC_DESC, CLT_FC_AUXO, CLT_FC_HVAR, CLT_FC_DEST,
                                       CLT_FC_ALCR, CLT_FC_DSET});
     if (stmt_name && a.extstmtname != nullptr &&
         extended_name(chain, a.extstmtname, kExtStmtName, "extended statement name") != 0) {
       return -1;
     }
-    const bool curs_name = is(func_, {CLT_FC_FETC, CLT_FC_AUI2, CLT_FC_OPEN, CLT_FC_CLOS, CLT_FC_DESC, CLT_FC_ALCR});
+    const bool curs_name = clt_in(func_, {CLT_FC_FETC, CLT_FC_AUI2, CLT_FC_OPEN, CLT_FC_CLOS, CLT_FC_DESC, CLT_FC_ALCR});
     if (curs_name && a.extcursname != nullptr &&
         extended_name(chain, a.extcursname, kExtCursName, "extended cursor name") != 0) {
       return -1;

@@ -42,10 +42,15 @@ void release(clt_rd_buffer* b) {
 }  // namespace
 
 int32_t clt_rd_prepare_buffers(clt_rd_link* link, uint32_t request_len, uint32_t reply_capacity, rdb_sql_area* area) {
-  if (grow(&link->send, uint64_t{request_len} + CLT_RD_BUFFER_MARGIN, area) != 0) return CLT_RD_E_REPORTED;
-  if (grow(&link->recv, uint64_t{reply_capacity} + CLT_RD_BUFFER_MARGIN, area) != 0) return CLT_RD_E_REPORTED;
-  memset(link->send.data, 0, link->send.size);
-  memset(link->recv.data, 0, link->recv.size);
+  const uint64_t send_need = uint64_t{request_len} + CLT_RD_BUFFER_MARGIN;
+  const uint64_t recv_need = uint64_t{reply_capacity} + CLT_RD_BUFFER_MARGIN;
+  if (grow(&link->send, send_need, area) != 0) return CLT_RD_E_REPORTED;
+  if (grow(&link->recv, recv_need, area) != 0) return CLT_RD_E_REPORTED;
+  // Only the part this exchange may use starts clear: a buffer that an
+  // earlier, larger exchange grew is not cleared whole for every FETCH.
+  // Nothing past the message is sent, nothing past what came is read.
+  memset(link->send.data, 0, static_cast<size_t>(send_need));
+  memset(link->recv.data, 0, static_cast<size_t>(recv_need));
   return 0;
 }
 

@@ -22,7 +22,8 @@ enum : int32_t {
 constexpr uint32_t CLT_RD_BUFFER_MARGIN = 1024;
 
 // Makes the send buffer hold request_len + 1024 bytes and the receive
-// buffer reply_capacity + 1024, in whole 4096-byte steps, and clears both.
+// buffer reply_capacity + 1024, in whole 4096-byte steps, and clears those
+// bytes of both (a buffer an earlier exchange grew keeps its size).
 // 0, or CLT_RD_E_REPORTED with KFPA11729-E in the SQLCA.
 int32_t clt_rd_prepare_buffers(clt_rd_link* link, uint32_t request_len, uint32_t reply_capacity, rdb_sql_area* area);
 // Makes the third buffer hold `needed` bytes (not cleared); 0 or CLT_RD_E_REPORTED.

@@ -114,50 +114,8 @@ int32_t report_failure(const clt_shm_failure& why, int32_t number, const char* s
   }
 }
 
-}  // namespace
-
-bool clt_shm_route_of(int32_t func_code, clt_shm_route* out) {
-  if (func_code == CLT_FC_SHM_NOTICE) {
-    *out = clt_shm_route{0, CLT_SHM_KIND_NOTICE};
-    return true;
-  }
-  if (listed(kNotCarried, func_code)) return false;
-  const int32_t frame_code = clt_rpc_reqcode(func_code, 0);
-  if (frame_code < 0) return false;
-  const uint32_t kind = listed(kDisconnects, func_code) ? CLT_SHM_KIND_DISCONNECT : CLT_SHM_KIND_REQUEST;
-  *out = clt_shm_route{static_cast<uint32_t>(frame_code) & ~kFrameCodeBit, kind};
-  return true;
-}
-
-int32_t clt_shm_call(const uint32_t* reqcode, uint8_t* request, uint32_t* total, uint8_t* reply,
-                     uint32_t* capacity, uint32_t kind) {
-  const channel c = current();
-  if (c.shm == nullptr) return PD_E_STATE;
-  clt_shm_header h{};
-  h.marker = CLT_SHM_MARKER;
-  h.sequence = ++c.shm->send_seq;
-  h.kind = kind;
-  h.reqcode = *reqcode;
-  h.total = *total;
-  h.capacity = *capacity;
-  memcpy(request, &h, sizeof h);
-  int32_t rc = clt_shm_signal(request, total);
-  if (rc != 0) return rc;
-  rc = clt_shm_wait(reply, capacity);
-  if (rc != 0) return rc;
-  const clt_shm_reply r = read_reply(reply);
-  if (r.marker != CLT_SHM_MARKER || r.sequence != c.shm->recv_seq + 1) return PD_E_STATE;
-  // A reply refused below still uses up its number.
-  ++c.shm->recv_seq;
-  if (r.total - CLT_SHM_PACKET > *capacity) return PD_E_TRUNCATED;
-  if (r.status < 0) return r.status + kStatusBase;
-  if (r.retry != 0 && c.com.main != nullptr) clt_main_rpc(c.com.main)->retry_wait = r.retry;
-  *capacity = r.total - CLT_SHM_PACKET;
-  return 0;
-}
-
-int32_t clt_shm_signal(uint8_t* request, uint32_t* total) {
-  const channel c = current();
+// The signal and the wait of an exchange, for the channel its call found.
+int32_t signal_at(const channel& c, uint8_t* request, uint32_t* total) {
   const bool trace = soc_trace(c);
   if (trace) {
     clt_trc_soc(CLT_SOC_SHM_SIGNAL, kTraceBefore, 0, kNoSocket, static_cast<int32_t>(*total), 0, request,
@@ -172,8 +130,7 @@ int32_t clt_shm_signal(uint8_t* request, uint32_t* total) {
   return 0;
 }
 
-int32_t clt_shm_wait(uint8_t* reply, uint32_t* capacity) {
-  const channel c = current();
+int32_t wait_at(const channel& c, uint8_t* reply, uint32_t* capacity) {
   if (c.shm == nullptr || c.com.main == nullptr) return PD_E_STATE;
   const bool trace = soc_trace(c);
   const int32_t sock = server_socket(c.com.conn);
@@ -223,6 +180,52 @@ int32_t clt_shm_wait(uint8_t* reply, uint32_t* capacity) {
     }
   }
 }
+
+}  // namespace
+
+bool clt_shm_route_of(int32_t func_code, clt_shm_route* out) {
+  if (func_code == CLT_FC_SHM_NOTICE) {
+    *out = clt_shm_route{0, CLT_SHM_KIND_NOTICE};
+    return true;
+  }
+  if (listed(kNotCarried, func_code)) return false;
+  const int32_t frame_code = clt_rpc_reqcode(func_code, 0);
+  if (frame_code < 0) return false;
+  const uint32_t kind = listed(kDisconnects, func_code) ? CLT_SHM_KIND_DISCONNECT : CLT_SHM_KIND_REQUEST;
+  *out = clt_shm_route{static_cast<uint32_t>(frame_code) & ~kFrameCodeBit, kind};
+  return true;
+}
+
+int32_t clt_shm_call(const uint32_t* reqcode, uint8_t* request, uint32_t* total, uint8_t* reply,
+                     uint32_t* capacity, uint32_t kind) {
+  const channel c = current();
+  if (c.shm == nullptr) return PD_E_STATE;
+  clt_shm_header h{};
+  h.marker = CLT_SHM_MARKER;
+  h.sequence = ++c.shm->send_seq;
+  h.kind = kind;
+  h.reqcode = *reqcode;
+  h.total = *total;
+  h.capacity = *capacity;
+  memcpy(request, &h, sizeof h);
+  int32_t rc = signal_at(c, request, total);
+  if (rc != 0) return rc;
+  rc = wait_at(c, reply, capacity);
+  if (rc != 0) return rc;
+  const clt_shm_reply r = read_reply(reply);
+  if (r.marker != CLT_SHM_MARKER || r.sequence != c.shm->recv_seq + 1) return PD_E_STATE;
+  // A reply refused below still uses up its number.
+  ++c.shm->recv_seq;
+  if (r.total - CLT_SHM_PACKET > *capacity) return PD_E_TRUNCATED;
+  if (r.status < 0) return r.status + kStatusBase;
+  if (r.retry != 0 && c.com.main != nullptr) clt_main_rpc(c.com.main)->retry_wait = r.retry;
+  *capacity = r.total - CLT_SHM_PACKET;
+  return 0;
+}
+
+int32_t clt_shm_signal(uint8_t* request, uint32_t* total) { return signal_at(current(), request, total); }
+
+int32_t clt_shm_wait(uint8_t* reply, uint32_t* capacity) { return wait_at(current(), reply, capacity); }
 
 int32_t clt_shm_create(void) {
   const channel c = current();

@@ -75,8 +75,16 @@ inline uint32_t pad_to(packet& w, uint32_t n, uint32_t m) {
 }
 
 // Length of a blank-padded field up to its last non-blank character.
+// Eight, four and two blanks at a time first: every request trims its
+// two names.
 inline int32_t trimmed(const char* field, int32_t size) {
-  while (size > 0 && field[size - 1] == ' ') --size;
+  constexpr char kBlanks[] = "        ";
+  constexpr int32_t kRun = sizeof kBlanks - 1;
+  while (size >= kRun && memcmp(field + size - kRun, kBlanks, kRun) == 0) size -= kRun;
+  for (int32_t run = kRun / 2; run > 1; run /= 2) {
+    if (size >= run && memcmp(field + size - run, kBlanks, static_cast<size_t>(run)) == 0) size -= run;
+  }
+  if (size > 0 && field[size - 1] == ' ') --size;
   return size;
 }
 

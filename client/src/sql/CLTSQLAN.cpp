@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
 
 #include "zk_bytes.h"
 #include "CLTCNTL.h"
@@ -63,6 +64,16 @@ constexpr uint32_t kCaSourceSize = 12;
 constexpr uint32_t kCaKind = kCaErrd + 4 * 4 + 2;  // second half of sqlerrd[4]: PREPARE's statement kind
 constexpr int kErrdCount = 6;
 constexpr int kWarnBits = 8;
+// The flags of a half-byte of warning bits, first bit the highest.
+constexpr int kWarnNibbleBits = 4;
+constexpr uint8_t kWarnNibbleMask = 0x0F;
+constexpr auto kWarnNibbles = [] {
+  std::array<std::array<char, kWarnNibbleBits>, kWarnNibbleMask + 1> flags{};
+  for (int n = 0; n <= kWarnNibbleMask; ++n) {
+    for (int b = 0; b < kWarnNibbleBits; ++b) flags[n][b] = (n & (0x08 >> b)) != 0 ? CLT_WARN : CLT_BLANK;
+  }
+  return flags;
+}();
 
 // PREPARE directory, relative to its own start.
 constexpr uint32_t kPrepInNames = 8;
@@ -164,11 +175,11 @@ struct view {
 clt_reply_conn* no_conn() { return nullptr; }
 clt_reply_locator g_locator = no_conn;
 
-// A view of a received body: its total length must lie within what came.
-bool make_view(const uint8_t* body, uint32_t received, view* v) {
-  clt_com_ctx com = clt_com_cur();
+// A view of a received body in the byte order of `main`: its total length
+// must lie within what came.
+bool make_view(const clt_main* main, const uint8_t* body, uint32_t received, view* v) {
   v->p = body;
-  v->big_endian = com.main == nullptr || com.main->byteorder == 0;
+  v->big_endian = main == nullptr || main->byteorder == 0;
   if (body == nullptr || received < sizeof(uint32_t)) return false;
   v->total = received;
   const uint32_t total = v->u32(CLT_BODY_TOTAL);
@@ -670,17 +681,18 @@ void clt_reply_free(clt_reply_conn* conn) {
   conn->errlog_flag = 0;
 }
 
-int32_t clt_reply_complete(SQLCA* sqlca, const uint8_t* body, uint32_t received) {
+namespace {
+
+// The SQLCA part for the running call's parts already found.
+int32_t complete(const clt_com_ctx& com, clt_reply_conn* rc, SQLCA* sqlca, const uint8_t* body, uint32_t received) {
   view v;
-  if (!make_view(body, received, &v) || sqlca == nullptr) return -1;
-  clt_com_ctx com = clt_com_cur();
   clt_main* main = com.main;
+  if (!make_view(main, body, received, &v) || sqlca == nullptr) return -1;
   const bool rd = com.env != nullptr && com.env->pdsrvtype == CLT_SRVTYPE_SECOND;
   uint32_t ca = 0;
   if (!v.u32_at(CLT_BODY_SQLCA, &ca) || ca == 0 || !v.has(ca, kCaSize)) return -1;
   const uint8_t* p = v.p + ca;
   memcpy(sqlca->sqlcaid, p + kCaIdent, sizeof sqlca->sqlcaid);
-  clt_reply_conn* rc = clt_reply_cur();
   const char mark = static_cast<char>(p[kCaIdent + 7]);
   if (rc != nullptr && mark != CLT_BLANK) rc->sqlca_mark = rd && mark == 'D' ? CLT_BLANK : mark;
   memcpy(sqlca->sqlsrcfile, p + kCaSource, kCaSourceSize);
@@ -688,9 +700,11 @@ int32_t clt_reply_complete(SQLCA* sqlca, const uint8_t* body, uint32_t received)
   sqlca->sqlcabc = CLT_SQLCA_SIZE;
   memset(sqlca->sqlerrp, CLT_BLANK, sizeof sqlca->sqlerrp);
   for (int i = 0; i < kErrdCount; ++i) sqlca->sqlerrd[i] = static_cast<int32_t>(v.u32(ca + kCaErrd + 4 * i));
-  for (int i = 0; i < 2 * kWarnBits; ++i) {
+  // A half-byte of flags at a time: every reply fills the sixteen flags.
+  for (int i = 0; i < 2 * kWarnBits; i += kWarnNibbleBits) {
     const uint8_t bits = p[kCaWarn + i / kWarnBits];
-    sqlca->sqlwarn[i] = (bits & (0x80 >> (i % kWarnBits))) != 0 ? CLT_WARN : CLT_BLANK;
+    const uint8_t nibble = i % kWarnBits == 0 ? bits >> kWarnNibbleBits : bits & kWarnNibbleMask;
+    memcpy(sqlca->sqlwarn + i, kWarnNibbles[nibble].data(), kWarnNibbleBits);
   }
   const int32_t code = static_cast<int32_t>(v.u32(ca + CLT_SQLCA_CODE));
   sqlca->SQLCODE = code;
@@ -724,10 +738,16 @@ int32_t clt_reply_complete(SQLCA* sqlca, const uint8_t* body, uint32_t received)
   return 0;
 }
 
+}  // namespace
+
+int32_t clt_reply_complete(SQLCA* sqlca, const uint8_t* body, uint32_t received) {
+  return complete(clt_com_cur(), clt_reply_cur(), sqlca, body, received);
+}
+
 bool clt_reply_status(const uint8_t* body, uint32_t received, uint32_t at, uint8_t* out) {
   view v;
   uint32_t st = 0;
-  if (!make_view(body, received, &v) || !v.u32_at(CLT_BODY_STATUS, &st) || st == 0 || !v.has(st, at + 1)) return false;
+  if (!make_view(clt_com_cur().main, body, received, &v) || !v.u32_at(CLT_BODY_STATUS, &st) || st == 0 || !v.has(st, at + 1)) return false;
   *out = v.p[st + at];
   return true;
 }
@@ -773,7 +793,7 @@ int32_t clt_reply_analyse_row(const uint8_t* body, uint32_t received, rdb_sql_ar
   SQLDA* da = area->sqliasda;
   // The first row's analysis took what the rest of the reply carries; the
   // character-set names go to the caller's area with every row.
-  if (main == nullptr || !make_view(body, received, &v) || !v.u32_at(CLT_BODY_STATUS, &st) || st == 0 ||
+  if (main == nullptr || !make_view(main, body, received, &v) || !v.u32_at(CLT_BODY_STATUS, &st) || st == 0 ||
       !v.has(st, kStSize) || !v.u32_at(CLT_BODY_DATA, &data) || data == 0 || data >= v.total || da == nullptr ||
       da->sqld < 0 || clt_reply_svc.convert == nullptr ||
       (clt_main_level_at_least(main, kLevelCursors) && v.u32_at(kBodyCharset, &charset) && charset != 0)) {
@@ -833,7 +853,7 @@ int32_t clt_reply_analyse(const uint8_t* body, uint32_t received, rdb_sql_area* 
     return result;
   };
   view v;
-  if (!make_view(body, received, &v) || v.total == 0) return done(refuse(area, __LINE__));
+  if (!make_view(main, body, received, &v) || v.total == 0) return done(refuse(area, __LINE__));
   const int32_t func = main->funccode;
 
   const uint32_t ext = extension_of(v, main);
@@ -883,7 +903,7 @@ int32_t clt_reply_analyse(const uint8_t* body, uint32_t received, rdb_sql_area* 
       return done(-1);
     }
   }
-  if (clt_reply_complete(area->sqlca, body, v.total) != 0) return done(refuse(area, __LINE__));
+  if (complete(com, rc, area->sqlca, body, v.total) != 0) return done(refuse(area, __LINE__));
   const int32_t code = area->sqlca->SQLCODE;
   clt_global_data* ctx = clt_cur();
   if (ctx != nullptr) memset(ctx->runtime.req_counters, 0, sizeof ctx->runtime.req_counters);

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "CLTCNTL.h"
 #include "zk_codes.h"
 #include "CLTCOMCTX.h"
 #include "CLTRPCPR.h"
-#include "zk_seam.h"
 #include "CLTSQLBS.h"
 #include "CLTSQLDA.h"
 #include "CLTTRCEL.h"
@@ -178,6 +178,60 @@ int32_t check_variable(const checking& c, const SQLVAR& v, int32_t i, const void
   return 0;
 }
 
+// The sums of an INTO list's walk, with all the walk read: the rules of
+// the connection and the area, and the variables byte for byte. The next
+// check of a list that matches takes the sums as they are: a loop of
+// FETCHes walks its list once. Only lists without an SQLCSNA, whose
+// entries the walk reads too; kept by the thread and only grown.
+struct kept_walk {
+  bool made = false;
+  int64_t factor = 0;
+  bool stride = false;
+  bool terminator = false;
+  clt_type_env types{};
+  bool array = false;
+  std::vector<SQLVAR> vars;
+  walk_sum sum;
+};
+thread_local kept_walk t_kept_walk;
+
+bool same_types(const clt_type_env& a, const clt_type_env& b) {
+  return a.same_byte_order == b.same_byte_order && a.second_protocol == b.second_protocol &&
+         a.server_utf8 == b.server_utf8;
+}
+
+bool walk_holds(const kept_walk& k, const checking& c, const SQLVAR* vars, size_t n, bool array) {
+  return k.made && k.factor == c.factor && k.stride == c.stride && k.terminator == c.terminator &&
+         same_types(k.types, c.types) && k.array == array && k.vars.size() == n &&
+         memcmp(k.vars.data(), vars, sizeof(SQLVAR) * n) == 0;
+}
+
+void keep_walk(kept_walk* k, const checking& c, const SQLVAR* vars, size_t n, bool array, const walk_sum& sum) {
+  k->factor = c.factor;
+  k->stride = c.stride;
+  k->terminator = c.terminator;
+  k->types = c.types;
+  k->array = array;
+  k->vars.assign(vars, vars + n);
+  k->sum = sum;
+  k->made = true;
+}
+
+// The walk of an INTO list's first n variables into its sums.
+int32_t walk_into(const checking& c, const SQLDA* sqlda, int64_t n, const void* csna, bool array, walk_sum* sum) {
+  const auto count = static_cast<size_t>(n);
+  kept_walk& kept = t_kept_walk;
+  if (csna == nullptr && walk_holds(kept, c, sqlda->sqlvar, count, array)) {
+    *sum = kept.sum;
+    return 0;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    if (check_variable(c, sqlda->sqlvar[i], i, csna, array, sum) != 0) return -1;
+  }
+  if (csna == nullptr) keep_walk(&kept, c, sqlda->sqlvar, count, array, *sum);
+  return 0;
+}
+
 // The rows of a FETCH that block fetch may bring at once.
 int64_t fetch_rows(const checking& c, int64_t u, int64_t n) {
   const bool allowed = c.main->blkf_flag == 0;
@@ -206,9 +260,7 @@ int32_t check_into(const checking& c, const SQLDA* sqlda, const void* csna, int6
   const int64_t rows = c.area->fetchrows;
   const bool array = fetch && rows >= CLT_MULTIPLE;
   walk_sum sum;
-  for (int32_t i = 0; i < n; ++i) {
-    if (check_variable(c, sqlda->sqlvar[i], i, csna, array, &sum) != 0) return -1;
-  }
+  if (walk_into(c, sqlda, n, csna, array, &sum) != 0) return -1;
   int64_t u = sum.bytes + n;
   if (!fetch) {
     *reply += u;
@@ -323,7 +375,7 @@ int64_t common_part(const checking& c, int64_t reply) {
   }
   reply += kCommon;
   if (c.types.second_protocol && c.env->wrtln_on == CLT_YES) reply += c.env->pdwrtlncomsz;
-  const int32_t levels = c.env->pduapreplvl | clt_env_get(c.main, clt_setting::trcctl_level);
+  const int32_t levels = c.env->pduapreplvl | c.env->trcctl_bits;
   if ((levels & kReportPR) != 0 || clt_in(c.fc, {CLT_FC_EUTL, CLT_FC_ERLG}) || c.env->pdapbopt == kApbOptP) {
     reply = (reply / kReportStep + 1) * kReportStep;
   }

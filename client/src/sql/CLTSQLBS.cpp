@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 
 #include "CLTCNTL.h"
@@ -40,25 +41,44 @@ constexpr int64_t kDestUsing = 93;
 constexpr int64_t kCsnaDescribe = 32;
 constexpr uint32_t kLevelNullSized = 10;  // below this, NULL values are sized like present ones
 
+// The codes of a row as bits: the table is read by every request.
+constexpr uint64_t code_bits(std::initializer_list<clt_function> codes) {
+  uint64_t bits = 0;
+  for (clt_function code : codes) bits |= uint64_t{1} << code;
+  return bits;
+}
+constexpr uint32_t kCodeBitCount = 64;
+
 struct code_bytes {
-  std::initializer_list<int32_t> codes;
+  uint64_t codes;
   int64_t bytes;
 };
-const code_bytes kByCode[] = {
-    {{CLT_FC_CNCT, CLT_FC_RNCN}, 335},
-    {{CLT_FC_CMIT, CLT_FC_ROLL, CLT_FC_CPRP, CLT_FC_DISC, CLT_FC_DIST, CLT_FC_TRC1, CLT_FC_TSCM, CLT_FC_TSRL,
-      CLT_FC_TSPR, CLT_FC_DISR, CLT_FC_RNDS, CLT_FC_RNSC, CLT_FC_TRC3, CLT_FC_TRC2},
+constexpr code_bytes kByCode[] = {
+    {code_bits({CLT_FC_CNCT, CLT_FC_RNCN}), 335},
+    {code_bits({CLT_FC_CMIT, CLT_FC_ROLL, CLT_FC_CPRP, CLT_FC_DISC, CLT_FC_DIST, CLT_FC_TRC1, CLT_FC_TSCM, CLT_FC_TSRL,
+                CLT_FC_TSPR, CLT_FC_DISR, CLT_FC_RNDS, CLT_FC_RNSC, CLT_FC_TRC3, CLT_FC_TRC2}),
      59},
-    {{CLT_FC_SOPT}, 43},
-    {{CLT_FC_SINF}, 19},
-    {{CLT_FC_SAUH}, 87},
-    {{CLT_FC_JARI, CLT_FC_JARR, CLT_FC_JARU, CLT_FC_CLIN, CLT_FC_CLRP, CLT_FC_CLRM}, 31},
-    {{CLT_FC_RENV}, 75},
-    {{CLT_FC_EUTL}, 592},
-    {{CLT_FC_ERLG}, 11},
-    {{CLT_FC_CCMD}, 89},
+    {code_bits({CLT_FC_SOPT}), 43},
+    {code_bits({CLT_FC_SINF}), 19},
+    {code_bits({CLT_FC_SAUH}), 87},
+    {code_bits({CLT_FC_JARI, CLT_FC_JARR, CLT_FC_JARU, CLT_FC_CLIN, CLT_FC_CLRP, CLT_FC_CLRM}), 31},
+    {code_bits({CLT_FC_RENV}), 75},
+    {code_bits({CLT_FC_EUTL}), 592},
+    {code_bits({CLT_FC_ERLG}), 11},
+    {code_bits({CLT_FC_CCMD}), 89},
 };
 constexpr int64_t kByCodeOther = 145;
+// The table by function code, made once by the compiler.
+constexpr auto kBytesOfCode = [] {
+  std::array<int64_t, kCodeBitCount> bytes{};
+  bytes.fill(kByCodeOther);
+  for (const code_bytes& row : kByCode) {
+    for (uint32_t fc = 0; fc < kCodeBitCount; ++fc) {
+      if (((row.codes >> fc) & 1) != 0) bytes[fc] = row.bytes;
+    }
+  }
+  return bytes;
+}();
 
 // Conversion modes of PDCLTCNVMODE.
 constexpr int64_t kConvertFactor = 3;
@@ -476,11 +496,7 @@ int64_t fixed_part(const binding& b) {
     for (const clt_audit_item& item : b.ctx->audit) total += item.set == 1 ? kAuditShort : 0;
     if (b.ctx->audit_long.set == 1) total += kAuditLong;
   }
-  int64_t by_code = kByCodeOther;
-  for (const code_bytes& c : kByCode) {
-    if (clt_in(fc, c.codes)) by_code = c.bytes;
-  }
-  total += by_code;
+  total += static_cast<uint32_t>(fc) < kCodeBitCount ? kBytesOfCode[static_cast<uint32_t>(fc)] : kByCodeOther;
   if (clt_in(fc, {CLT_FC_RNCN, CLT_FC_RNDS, CLT_FC_RNSC, CLT_FC_AUI2, CLT_FC_OPN2, CLT_FC_CALL})) total += kRdnodePart;
 
   const rdb_sql_text* text = area->sqltext;

@@ -114,10 +114,13 @@ int32_t check_reply_header(const clt_rpc_ctx& ctx, const uint8_t* body, uint32_t
 int32_t clt_send_direct(uint8_t* request, uint32_t* request_len, uint8_t* reply, uint32_t* reply_len,
                         rdb_sql_area* area) {
   (void)area;
+  return clt_send_direct_at(clt_rpc_parts(), clt_com_cur(), request, request_len, reply, reply_len);
+}
+
+int32_t clt_send_direct_at(clt_rpc_ctx ctx, const clt_com_ctx& com, uint8_t* request, uint32_t* request_len,
+                           uint8_t* reply, uint32_t* reply_len) {
   // The reply checks read the session and the control block, not the RPC
   // settings, which are not refreshed for them.
-  clt_rpc_ctx ctx = clt_rpc_parts();
-  clt_com_ctx com = clt_com_cur();
   ctx.main = com.main;
   if (com.call == nullptr || com.conn == nullptr || com.main == nullptr || com.env == nullptr ||
       request_len == nullptr || reply_len == nullptr) {
@@ -135,7 +138,7 @@ int32_t clt_send_direct(uint8_t* request, uint32_t* request_len, uint8_t* reply,
   int32_t first = 0;
   for (uint32_t sent = 0; sent < total;) {
     if (trace) trace_note(&conn->sent, header, request, *request_len);
-    const int32_t rc = com_send(conn->cur_socket, pieces + first, 2 - first);
+    const int32_t rc = com_send_at(com, conn->cur_socket, pieces + first, 2 - first);
     if (rc < 0) return result_of(rc, kSending);
     if (rc == 0) return PD_E_NETWORK;
     sent += static_cast<uint32_t>(rc);
@@ -154,7 +157,7 @@ int32_t clt_send_direct(uint8_t* request, uint32_t* request_len, uint8_t* reply,
   const int32_t sock = conn->recv_socket >= 0 ? conn->recv_socket : conn->cur_socket;
   clt_frame_header got{};
   com_piece hp{reinterpret_cast<uint8_t*>(&got), CLT_FRAME_HEADER_SIZE};
-  int32_t rc = com_recv(sock, &hp, 1, &wait);
+  int32_t rc = com_recv_at(com, sock, &hp, 1, &wait);
   if (rc < 0) return result_of(rc, kHeader);
   if (rc == 0) return protocol_error(ctx, "SIZE ZERO", PD_E_PROCESS_DOWN);
   const uint32_t body_len = clt_frame_body_len(&got);
@@ -193,7 +196,7 @@ int32_t clt_send_direct(uint8_t* request, uint32_t* request_len, uint8_t* reply,
       room = size;
     }
     com_piece bp{target + got_len, std::min(body_len, room) - got_len};
-    rc = com_recv(sock, &bp, 1, &body_wait);
+    rc = com_recv_at(com, sock, &bp, 1, &body_wait);
     if (rc < 0) return drop(result_of(rc, kBody));
     if (rc == 0) return drop(protocol_error(ctx, "SIZE ZERO", PD_E_PROCESS_DOWN));
     got_len += static_cast<uint32_t>(rc);

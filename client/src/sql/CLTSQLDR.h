@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "CLTCOMCTX.h"
+#include "clt_rpc_msg.h"
 #include "zelkit.h"
 
 // Sends the request and receives the reply body; on 0 the body starts at
@@ -12,3 +14,6 @@
 // of the RPC layer's range; nothing is written into the SQLCA.
 int32_t clt_send_direct(uint8_t* request, uint32_t* request_len, uint8_t* reply, uint32_t* reply_len,
                         rdb_sql_area* area);
+// The same, for a caller that has found the running call's parts already.
+int32_t clt_send_direct_at(clt_rpc_ctx rpc, const clt_com_ctx& com, uint8_t* request, uint32_t* request_len,
+                           uint8_t* reply, uint32_t* reply_len);

@@ -833,17 +833,22 @@ int32_t analyse_with_upkeep(const uint8_t* body, uint32_t received, rdb_sql_area
   if (clt_reply_analyse(body, received, area) != 0) return -1;
   clt_main* main = clt_cur_main();
   const clt_env* env = clt_main_env(main);
+  const bool blocks = main->blkf_list != nullptr && clt_blkf_configured(main, env) &&
+                      clt_main_level_at_least(main, kLevelBlockUpkeep) && one_of(kBlockUpkeepCodes, main->funccode);
+  // Freeing blocks leaves the statement list alone.
+  const bool list = main->loc_list != nullptr && clt_cursor_list_kept(main, env) && one_of(kListUpkeepCodes, main->funccode);
+  // Most replies have nothing kept to look after: their flags stay unread.
+  if (!blocks && !list) return 0;
   uint8_t flags = 0;
   if (!clt_reply_status(body, received, CLT_STATUS_FLAGS, &flags)) return 0;
-  if (main->blkf_list != nullptr && clt_blkf_configured(main, env) && clt_main_level_at_least(main, kLevelBlockUpkeep) &&
-      one_of(kBlockUpkeepCodes, main->funccode)) {
+  if (blocks) {
     if ((flags & CLT_STATUS_FREE_UNHELD) != 0) {
       if (clt_blkf_free_unheld(area) != 0) return -1;
     } else if ((flags & CLT_STATUS_FREE_ALL) != 0 && clt_blkf_free_every(area) != 0) {
       return -1;
     }
   }
-  if (main->loc_list != nullptr && clt_cursor_list_kept(main, env) && one_of(kListUpkeepCodes, main->funccode)) {
+  if (list) {
     if ((flags & CLT_STATUS_FREE_UNHELD) != 0) return clt_loc_free_closed(area);
     if ((flags & CLT_STATUS_FREE_ALL) != 0) return clt_loc_free_unheld(area);
   }

@@ -108,10 +108,24 @@ int32_t sc_client_error(rdb_sql_area* area, int32_t line) {
 }
 
 // The mark another thread's refused call sets under the context lock.
+// The running call reads it without the lock: the marks are atomics, and
+// only a refusal that saw this call running writes this call's number.
 bool collision() {
-  clt_global_data* ctx = clt_cur();
-  std::lock_guard<std::mutex> looking(clt_context_lock());
+  const clt_global_data* ctx = clt_cur();
   return ctx != nullptr && clt_call_refused(ctx);
+}
+
+// The end of an exchange for the control block that the caller found.
+clt_exchange_end settle(clt_main* main, rdb_sql_area* area, int32_t rc, int32_t (*report)(rdb_sql_area*, int32_t)) {
+  if (rc == 0 && main != nullptr) main->connected = 1;
+  if (collision()) {
+    // The link stays for the next call when the exchange itself went well.
+    return {clt_report(area, kCltsqlscModule, __LINE__, CLT_SQL_OTHER_SQL_EXECUTING, CLT_SQLSTATE_DEFAULT, "%s",
+                       CLT_MSG_OTHER_SQL_EXECUTING),
+            rc != 0};
+  }
+  if (rc == 0) return {0, false};
+  return {report(area, rc), true};
 }
 
 void put_server32(const clt_main* main, uint8_t* p, uint32_t v) {
@@ -312,7 +326,7 @@ int32_t clt_call_server(uint8_t* request, uint32_t* request_len, uint8_t* reply,
     const char* function = clt_server_function(main->funccode);
     if (function == nullptr) return end(sc_client_error(area, __LINE__));
     if (conn->direct == 'Y') {
-      rc = clt_send_direct(request, request_len, reply, reply_len, area);
+      rc = clt_send_direct_at(p.rpc, p.com, request, request_len, reply, reply_len);
     } else {
       const int32_t flags =
           main->funccode == CLT_FC_DISC || main->funccode == CLT_FC_DISR ? kFlagsDisconnect : kFlagsCall;
@@ -336,7 +350,7 @@ int32_t clt_call_server(uint8_t* request, uint32_t* request_len, uint8_t* reply,
       conn->busy = 0;
     }
   }
-  const clt_exchange_end settled = clt_exchange_settle(area, rc, rd ? report_second : report_socket);
+  const clt_exchange_end settled = settle(main, area, rc, rd ? report_second : report_socket);
   if (settled.failed && main->session_open != 0) {
     clt_close_link(area);
     main->session_open = 0;
@@ -345,16 +359,7 @@ int32_t clt_call_server(uint8_t* request, uint32_t* request_len, uint8_t* reply,
 }
 
 clt_exchange_end clt_exchange_settle(rdb_sql_area* area, int32_t rc, int32_t (*report)(rdb_sql_area*, int32_t)) {
-  clt_main* main = clt_com_cur().main;
-  if (rc == 0 && main != nullptr) main->connected = 1;
-  if (collision()) {
-    // The link stays for the next call when the exchange itself went well.
-    return {clt_report(area, kCltsqlscModule, __LINE__, CLT_SQL_OTHER_SQL_EXECUTING, CLT_SQLSTATE_DEFAULT, "%s",
-                       CLT_MSG_OTHER_SQL_EXECUTING),
-            rc != 0};
-  }
-  if (rc == 0) return {0, false};
-  return {report(area, rc), true};
+  return settle(clt_com_cur().main, area, rc, report);
 }
 
 int32_t clt_open_link(rdb_sql_area* area) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cltrdana.h"
+#include "cltrdbuf.h"
 #include "cltrdmsg.h"
 #include "wire_support.h"
 
@@ -361,6 +362,40 @@ TEST(RdWire, AReplyWhoseOffsetsLeadOutsideItIsRefused) {
   EXPECT_EQ(clt_rd_status_flags_at(r.data() + 152, 64), 0u);
   r[152 + 11] = 0;
   EXPECT_EQ(clt_rd_status_flags_at(r.data() + 152, 64), 0u);
+}
+
+// A small exchange after a large one: the buffers keep their size, and
+// every byte the small exchange may send or receive starts clear, not as
+// the large one left it.
+TEST(RdWire, EachExchangeStartsWithItsPartOfTheBuffersClear) {
+  rdb_sql_area area{};
+  SQLCA sqlca{};
+  area.sqlca = &sqlca;
+  clt_rd_link link{};
+  constexpr uint32_t kLarge = 64 * 1024;
+  constexpr uint8_t kLeft = 0xA5;
+  ASSERT_EQ(clt_rd_prepare_buffers(&link, kLarge, kLarge, &area), 0);
+  const uint32_t send_size = link.send.size;
+  const uint32_t recv_size = link.recv.size;
+  memset(link.send.data, kLeft, send_size);
+  memset(link.recv.data, kLeft, recv_size);
+  const struct {
+    uint32_t request;
+    uint32_t reply;
+  } small[] = {{60, 300}, {0, 0}, {5000, 100}};
+  for (const auto& s : small) {
+    SCOPED_TRACE(s.request);
+    ASSERT_EQ(clt_rd_prepare_buffers(&link, s.request, s.reply, &area), 0);
+    EXPECT_EQ(link.send.size, send_size);
+    EXPECT_EQ(link.recv.size, recv_size);
+    const bytes send(link.send.data, link.send.data + s.request + CLT_RD_BUFFER_MARGIN);
+    const bytes recv(link.recv.data, link.recv.data + s.reply + CLT_RD_BUFFER_MARGIN);
+    EXPECT_EQ(send, bytes(send.size(), 0));
+    EXPECT_EQ(recv, bytes(recv.size(), 0));
+    memset(link.send.data, kLeft, send_size);
+    memset(link.recv.data, kLeft, recv_size);
+  }
+  clt_rd_free_link_buffers(&link);
 }
 
 TEST(RdWire, TheTransactionStateTable) {

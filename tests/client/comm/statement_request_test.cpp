@@ -440,6 +440,35 @@ TEST_F(StatementRequest, FetchRowsPerBlockAndFetchRowWord) {
   }
 }
 
+// The two names go without their trailing blanks, NUL-ended, each at the
+// offset in its slot; a name of blanks only goes not at all. Every length
+// of the field, each name with a blank inside that stays.
+TEST_F(StatementRequest, NamesGoWithoutTheirTrailingBlanks) {
+  for (size_t length = 0; length <= sizeof area.name1; ++length) {
+    std::string name(length, 'N');
+    if (length > 2) name[length / 2] = ' ';
+    SCOPED_TRACE(name);
+    // The same name in both slots; the second one follows the first.
+    request(CLT_FC_FETC, "FETC", 15);
+    zk::blank(area.name1, sizeof area.name1, name.c_str());
+    zk::blank(area.name2, sizeof area.name2, name.c_str());
+    ASSERT_EQ(clt_req_statement(), 0);
+    if (name.empty()) {
+      EXPECT_EQ(get32(80), 0u);
+      EXPECT_EQ(get32(84), 0u);
+      continue;
+    }
+    const uint32_t first = get32(80);
+    const uint32_t second = get32(84);
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(second, first + name.size() + 1);
+    std::vector<uint8_t> expected(name.begin(), name.end());
+    expected.push_back(0);
+    EXPECT_EQ(at(first, expected.size()), expected);
+    EXPECT_EQ(at(second, expected.size()), expected);
+  }
+}
+
 TEST_F(StatementRequest, ExtendedNamesAreCheckedBeforeAnythingIsSent) {
   struct row {
     int32_t func;

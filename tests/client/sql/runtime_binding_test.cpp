@@ -5,7 +5,9 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CLTCNTL.h"
@@ -460,6 +462,112 @@ TEST_F(Checks, RefusedIntoVariables) {
       EXPECT_TRUE(logged(t.log)) << (log.empty() ? "" : log.back());
     }
   }
+}
+
+// A FETCH loop checks its INTO list once and keeps the sums while nothing
+// the check reads changes. Each case changes one input between two checks
+// of one thread; the second must answer as a thread that never checked
+// the list, and differently from the first.
+TEST_F(Checks, AKeptIntoListAnswersAsTheWholeCheckAfterAnyChange) {
+  struct outcome {
+    int32_t rc;
+    uint32_t reply_len;
+    int32_t sqlcode;
+    bool operator==(const outcome&) const = default;
+  };
+  sqlda_buf into(3);
+  host h[3];
+  clt_env* env = clt_main_env(main());
+  struct names_buf {
+    uint8_t bytes[32 + 2 * 3 + 64] = {};
+    void count(size_t at, int16_t v) { memcpy(bytes + at, &v, sizeof v); }
+  } names;
+  names.count(12, 3);
+  names.count(14, 3);
+  names.count(16, 1);
+  names.count(18, 1);
+  const uint16_t named = 1;
+  memcpy(names.bytes + 32, &named, sizeof named);  // a name for the integer, which takes none
+  auto set_mode = [&](uint8_t mode) {
+    env->pdcltcnvmode = mode;
+    clt_cnv_setup(env, mode);
+  };
+  auto reset = [&] {
+    set(into.var(0), 0xF1, 4, h[0]);
+    set(into.var(1), 0xA4, 10, h[1]);
+    set(into.var(2), 0xB0, 8, h[2]);
+    into.get()->sqld = 3;
+    r.area.sqliasda = into.get();
+    r.area.sqlcsna1 = nullptr;
+    r.area.fetchrows = 0;
+    r.area.elemsize = 0;
+    r.area.termbyte = 0;
+    set_mode(CLT_CNV_NOUSE);
+    env->pdsrvtype = 0;
+    main()->byteorder = 0;
+    memcpy(main()->srv_codeset, "2j", sizeof main()->srv_codeset);
+  };
+  auto check = [&] {
+    clt_reset_sqlca(r.area.sqlca);
+    const int32_t rc = clt_sqlda_check(&r.area);
+    return outcome{rc, com()->reply_len, r.sqlcode()};
+  };
+  auto check_unkept = [&] {
+    outcome o{};
+    std::thread fresh([&] { o = check(); });
+    fresh.join();
+    return o;
+  };
+  auto array_rows = [&] { r.area.fetchrows = 2; };
+  struct change_case {
+    const char* name;
+    std::function<void()> before;
+    std::function<void()> change;
+  };
+  const change_case cases[] = {
+      {"length", [] {}, [&] { into.var(1).len.s.sqllen = 20; }},
+      {"type", [] {}, [&] { set(into.var(0), 0xE1, 8, h[0]); }},
+      {"nullable", [] {}, [&] { into.var(1).sqlcod = 0xA5; }},
+      {"repetition", [] {}, [&] { into.var(0).XDIM = 3; }},
+      {"element count out of range", [] {}, [&] { into.var(0).XDIM = 0; }},
+      {"no value address", [] {}, [&] { into.var(2).SQLDATA = nullptr; }},
+      {"no indicator address", [] {}, [&] { into.var(0).SQLIND = nullptr; }},
+      {"variables in use", [] {}, [&] { into.get()->sqld = 2; }},
+      {"array FETCH", [] {}, array_rows},
+      {"terminator", array_rows, [&] { r.area.termbyte = CLT_TERM_NUL; }},
+      {"element size rule", [&] { array_rows(); into.var(0).len.s.SYS = 16; }, [&] { r.area.elemsize = 1; }},
+      {"element size",
+       [&] {
+         array_rows();
+         r.area.elemsize = 1;
+         into.var(0).len.s.SYS = 16;
+       },
+       [&] { into.var(0).len.s.SYS = 32; }},
+      {"length factor", [] {}, [&] { set_mode(CLT_CNV_UTF8); }},
+      {"second protocol", [&] { memcpy(main()->srv_codeset, "5u", 2); }, [&] { env->pdsrvtype = 2; }},
+      {"server code set", [&] { env->pdsrvtype = 2; }, [&] { memcpy(main()->srv_codeset, "5u", 2); }},
+      {"byte order",
+       [&] {
+         main()->byteorder = 1;
+         set(into.var(2), 0x44, 4, h[2]);
+       },
+       [&] { main()->byteorder = 0; }},
+      {"character-set names", [] {}, [&] { r.area.sqlcsna1 = names.bytes; }},
+  };
+  main()->funccode = CLT_FC_FETC;
+  main()->blkf_flag = 1;
+  for (const change_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    c.before();
+    const outcome first = check();
+    ASSERT_EQ(first.rc, 0) << r.message();
+    c.change();
+    const outcome kept = check();
+    EXPECT_EQ(kept, check_unkept());
+    EXPECT_FALSE(kept == first);
+  }
+  reset();
 }
 
 TEST_F(Checks, SetDescribesOnlyWhenAsked) {
