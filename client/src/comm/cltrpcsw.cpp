@@ -115,7 +115,7 @@ int32_t report_failure(const clt_shm_failure& why, int32_t number, const char* s
 }
 
 // The signal and the wait of an exchange, for the channel its call found.
-int32_t signal_at(const channel& c, uint8_t* request, uint32_t* total) {
+int32_t clt_shm_signal(const channel& c, uint8_t* request, uint32_t* total) {
   const bool trace = soc_trace(c);
   if (trace) {
     clt_trc_soc(CLT_SOC_SHM_SIGNAL, kTraceBefore, 0, kNoSocket, static_cast<int32_t>(*total), 0, request,
@@ -130,7 +130,7 @@ int32_t signal_at(const channel& c, uint8_t* request, uint32_t* total) {
   return 0;
 }
 
-int32_t wait_at(const channel& c, uint8_t* reply, uint32_t* capacity) {
+int32_t clt_shm_wait(const channel& c, uint8_t* reply, uint32_t* capacity) {
   if (c.shm == nullptr || c.com.main == nullptr) return PD_E_STATE;
   const bool trace = soc_trace(c);
   const int32_t sock = server_socket(c.com.conn);
@@ -208,9 +208,9 @@ int32_t clt_shm_call(const uint32_t* reqcode, uint8_t* request, uint32_t* total,
   h.total = *total;
   h.capacity = *capacity;
   memcpy(request, &h, sizeof h);
-  int32_t rc = signal_at(c, request, total);
+  int32_t rc = clt_shm_signal(c, request, total);
   if (rc != 0) return rc;
-  rc = wait_at(c, reply, capacity);
+  rc = clt_shm_wait(c, reply, capacity);
   if (rc != 0) return rc;
   const clt_shm_reply r = read_reply(reply);
   if (r.marker != CLT_SHM_MARKER || r.sequence != c.shm->recv_seq + 1) return PD_E_STATE;
@@ -222,10 +222,6 @@ int32_t clt_shm_call(const uint32_t* reqcode, uint8_t* request, uint32_t* total,
   *capacity = r.total - CLT_SHM_PACKET;
   return 0;
 }
-
-int32_t clt_shm_signal(uint8_t* request, uint32_t* total) { return signal_at(current(), request, total); }
-
-int32_t clt_shm_wait(uint8_t* reply, uint32_t* capacity) { return wait_at(current(), reply, capacity); }
 
 int32_t clt_shm_create(void) {
   const channel c = current();

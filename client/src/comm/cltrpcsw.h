@@ -58,8 +58,6 @@ bool clt_shm_route_of(int32_t func_code, clt_shm_route* out);
 // section at any time, so the header is never read a second time.
 int32_t clt_shm_call(const uint32_t* reqcode, uint8_t* request, uint32_t* total, uint8_t* reply,
                      uint32_t* capacity, uint32_t kind);
-int32_t clt_shm_signal(uint8_t* request, uint32_t* total);
-int32_t clt_shm_wait(uint8_t* reply, uint32_t* capacity);
 
 // The client's request pair (0, -2404, -2418) and the server's reply
 // pair (0, -2404, -2418), kept in the control block.
