@@ -74,29 +74,6 @@ struct plan {
 
 }  // namespace clt_blkf_plans
 
-namespace {
-
-using namespace clt_blkf_plans;
-
-// Whether a variable lies over what the whole way reads as it writes (the
-// SQLDA, the area, the SQLCA): that way then alone gives the result.
-bool writes_into_reads(const plan& p, const rdb_sql_area* area) {
-  const struct {
-    const void* at;
-    uint64_t n;
-  } read[] = {{p.da, p.image.size()}, {area, sizeof *area}, {area->sqlca, sizeof(SQLCA)}};
-  for (const column& c : p.columns) {
-    const column_step& s = c.step;
-    for (const auto& r : read) {
-      if (overlaps(s.dst, extent_of(p.env, s), r.at, r.n)) return true;
-      if (s.has_ind && overlaps(s.ind, sizeof(int16_t), r.at, r.n)) return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 struct clt_row_plans {
   std::vector<clt_blkf_plans::plan> kept;
   size_t next = 0;  // the slot a new cursor's plan takes when all are used
@@ -116,6 +93,8 @@ struct clt_row_plans {
 };
 
 namespace {
+
+using namespace clt_blkf_plans;
 
 plan* plan_of(clt_row_plans* plans, const clt_blkf_entry* e) {
   if (plans == nullptr) return nullptr;
@@ -172,7 +151,7 @@ bool make_plan(clt_main* main, rdb_sql_area* area, const clt_blkf_entry* e, uint
   }
   p->indicators = any_indicator(p->columns);
   const auto* head = reinterpret_cast<const uint8_t*>(da);
-  p->image.assign(head, head + offsetof(SQLDA, sqlvar) + sizeof(SQLVAR) * static_cast<size_t>(da->sqld));
+  p->image.assign(head, head + sqlda_image_size(static_cast<size_t>(da->sqld)));
   p->entry = e;
   p->block = body;
   p->total_in = total_in;
@@ -198,7 +177,7 @@ bool make_plan(clt_main* main, rdb_sql_area* area, const clt_blkf_entry* e, uint
   p->desc_kept = e->ext_flag != CLT_YES && clt_fetch_description_kept(reply, area);
   p->desc_generation = reply->desc_generation;
   p->state = clt_reply_state();
-  return p->rows == e->rows && !writes_into_reads(*p, area);
+  return p->rows == e->rows && !writes_into_reads(p->env, p->columns, nullptr, 1, area, p->image.size());
 }
 
 // Where the row at the entry's position has its values, within the
@@ -217,13 +196,8 @@ uint32_t place_row(plan& p, const clt_blkf_entry* e) {
 
 // The row's values as placed, each into its variable.
 template <bool Indicators>
-void write_row(const plan& p) {
-  for (const column& c : p.columns) {
-    const column_step& s = c.step;
-    const value_place& v = c.place;
-    if (Indicators && s.has_ind) put16(s.ind, v.indicator);
-    if (!Indicators || !v.absent) write_value(p.env, s, v, p.block + v.at, s.dst, s.ind);
-  }
+void write_plan_row(const plan& p) {
+  for (const column& c : p.columns) write_column<Indicators>(p.env, p.block, c, 0, 0);
 }
 
 // Whether the description check that the FETCH preparation left to the
@@ -258,9 +232,9 @@ bool clt_row_plan_serve(clt_main* main, rdb_sql_area* area, clt_blkf_entry* e, u
   e->hold = p->hold;
   p->env.area = area;
   if (p->indicators) {
-    write_row<true>(*p);
+    write_plan_row<true>(*p);
   } else {
-    write_row<false>(*p);
+    write_plan_row<false>(*p);
   }
   e->block_counter = end - p->data;
   clt_blkf_next_row(main, e);

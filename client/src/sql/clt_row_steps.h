@@ -6,6 +6,7 @@
 // the reply plans of single-row and array FETCHes share them.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -128,6 +129,31 @@ inline bool overlaps(const void* a, uint64_t n, const void* b, uint64_t m) {
   return x < y + m && y < x + n;
 }
 
+// The bytes of an SQLDA's header and its first `n` variables.
+inline size_t sqlda_image_size(size_t n) { return offsetof(SQLDA, sqlvar) + sizeof(SQLVAR) * n; }
+
+// Whether the variables of `rows` rows lie over what the writes must leave
+// as it was: the SQLDA's first `da_bytes` (its header and the variables a
+// plan was made of), the area and the SQLCA; the whole way then alone
+// gives the result. Row r goes to element r, `sizes` apart (null: one row,
+// into the variables themselves).
+inline bool writes_into_reads(const clt_col_env& env, const std::vector<column>& columns, const uint64_t* sizes,
+                              uint16_t rows, const rdb_sql_area* area, uint64_t da_bytes) {
+  const struct {
+    const void* at;
+    uint64_t n;
+  } read[] = {{area->sqliasda, da_bytes}, {area, sizeof *area}, {area->sqlca, sizeof(SQLCA)}};
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const column_step& s = columns[i].step;
+    const uint64_t last = sizes != nullptr ? sizes[i] * (rows - 1u) : 0;
+    for (const auto& r : read) {
+      if (overlaps(s.dst, last + extent_of(env, s), r.at, r.n)) return true;
+      if (s.has_ind && overlaps(s.ind, sizeof(int16_t) * uint64_t{rows}, r.at, r.n)) return true;
+    }
+  }
+  return false;
+}
+
 // A row's values are mostly short: up to 16 bytes go in two overlapping
 // moves of a word, cheaper than the library's call. Both words are read
 // before either is written.
@@ -225,6 +251,21 @@ inline void cut(const clt_col_env& env, const column_step& s, uint8_t* ind, cons
       return;
     }
   }
+}
+
+// A column's value as placed (place_values) into element `r` of its
+// variable, `size` apart (0: into the variable itself).
+template <bool Indicators>
+[[gnu::always_inline]] inline void write_column(const clt_col_env& env, const uint8_t* body, const column& c,
+                                                uint64_t size, uint32_t r) {
+  const column_step& s = c.step;
+  const value_place& v = c.place;
+  uint8_t* ind = s.ind;
+  if (Indicators && s.has_ind) {
+    ind += sizeof(int16_t) * r;
+    put16(ind, v.indicator);
+  }
+  if (!Indicators || !v.absent) write_value(env, s, v, body + v.at, s.dst + size * r, ind);
 }
 
 // Whether any step reads an indicator; a plan decides once which way of

@@ -109,7 +109,7 @@ thread_local reply_plan t_reply_plan;
 
 // The SQLDA's header and the variables of the reply's columns: all the
 // steps are made of, never more than the checked list holds.
-size_t image_size(int16_t columns) { return offsetof(SQLDA, sqlvar) + sizeof(SQLVAR) * static_cast<size_t>(columns); }
+size_t image_size(int16_t columns) { return clt_row_steps::sqlda_image_size(static_cast<size_t>(columns)); }
 
 // Whether the kept steps serve this reply: nothing they were made from changed.
 bool plan_holds(const reply_plan& a, const clt_col_env& env, const rdb_sql_area* area, int16_t columns, uint16_t rows) {
@@ -119,29 +119,6 @@ bool plan_holds(const reply_plan& a, const clt_col_env& env, const rdb_sql_area*
          a.option_n == env.option_n && a.no_terminator == env.no_terminator && a.term_size == env.term_size &&
          a.term_room == env.term_room && a.image.size() == image_size(columns) &&
          memcmp(da, a.image.data(), a.image.size()) == 0;
-}
-
-// Whether the rows' variables lie over what their writes must leave as
-// it was (the SQLDA, the area, the SQLCA).
-bool rows_write_into_reads(const clt_col_env& env, const rdb_sql_area* area, const reply_plan& a, int16_t columns,
-                           uint16_t rows) {
-  using namespace clt_row_steps;
-  const SQLDA* da = area->sqliasda;
-  const struct {
-    const void* at;
-    uint64_t n;
-  } read[] = {{da, image_size(columns)},
-              {area, sizeof *area},
-              {area->sqlca, sizeof(SQLCA)}};
-  for (size_t i = 0; i < a.columns.size(); ++i) {
-    const column_step& s = a.columns[i].step;
-    const uint64_t last = a.sizes[i] * (rows - 1u);
-    for (const auto& r : read) {
-      if (overlaps(s.dst, last + extent_of(env, s), r.at, r.n)) return true;
-      if (s.has_ind && overlaps(s.ind, sizeof(int16_t) * uint64_t{rows}, r.at, r.n)) return true;
-    }
-  }
-  return false;
 }
 
 // The steps of a reply's columns and the sizes of their elements; false,
@@ -167,7 +144,7 @@ bool make_plan(const clt_col_env& env, const rdb_sql_area* area, int16_t columns
     a->sizes[static_cast<size_t>(i)] = size;
   }
   a->indicators = any_indicator(a->columns);
-  if (rows_write_into_reads(env, area, *a, columns, rows)) return false;
+  if (writes_into_reads(env, a->columns, a->sizes.data(), rows, area, image_size(columns))) return false;
   const auto* head = reinterpret_cast<const uint8_t*>(da);
   a->image.assign(head, head + image_size(columns));
   a->da = da;
@@ -202,15 +179,7 @@ uint16_t rows_of_plan(const clt_col_env& env, const uint8_t* body, uint32_t tota
     const uint32_t end = place_values<Indicators>(env, body, total, at, first, last);
     if (end == 0) break;
     const uint64_t* size = sizes;
-    for (const column* c = first; c != last; ++c, ++size) {
-      const column_step& s = c->step;
-      uint8_t* ind = s.ind;
-      if (Indicators && s.has_ind) {
-        ind += sizeof(int16_t) * r;
-        put16(ind, c->place.indicator);
-      }
-      if (!Indicators || !c->place.absent) write_value(env, s, c->place, body + c->place.at, s.dst + *size * r, ind);
-    }
+    for (const column* c = first; c != last; ++c, ++size) write_column<Indicators>(env, body, *c, *size, r);
     at = end;
   }
   *pos = at;
