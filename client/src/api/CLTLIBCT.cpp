@@ -15,6 +15,7 @@
 #include "CLTSQLAN.h"
 #include "CLTSQLDA.h"
 #include "CLTTRC.h"
+#include "CLTTRCEL.h"
 #include "zk_seam.h"
 #include "zk_wiring.h"
 #include "CLTUTL.h"
@@ -610,7 +611,9 @@ void finish_message_text(rdb_sql_area* area) {
   }
 }
 
-int32_t complete_request(dispatch_call& call) {
+// `repeated`: the call was a FETCH that repeated the plan-served one
+// before it, and a plan served it too.
+int32_t complete_request(dispatch_call& call, bool repeated) {
   clt_global_data* ctx = clt_cur();
   rdb_sql_area* area = call.area;
   clt_main* main = ctx->main;
@@ -645,7 +648,10 @@ int32_t complete_request(dispatch_call& call) {
     if (clt_main_reply(main)->apinf) clt_trace(clt_trace_op::apinf_write, area);
   }
   int32_t sqlcode = area->sqlca->SQLCODE;
-  if (!skipped_code(main, sqlcode)) {
+  // A served row's normal ending, with no server text kept for the log
+  // since the block's reply, gives the logs nothing.
+  const bool logs_idle = repeated && clt_errlog_uap_idle(clt_main_reply(main)->notice, sqlcode);
+  if (!logs_idle && !skipped_code(main, sqlcode)) {
     if (sqlcode < 0 && main) report_error_to_logs(ctx, area);
     clt_trace(clt_trace_op::errlog_uap, area);
   }
@@ -654,7 +660,8 @@ int32_t complete_request(dispatch_call& call) {
     call.odbc->cnctreply = main->cnct_reply;
     call.odbc->rowsleft = main->rows_left;
   }
-  if (ends_connection(ctx, sqlcode)) end_connection(ctx, area, sqlcode);
+  // A FETCH ends its connection only by a failure.
+  if (!(repeated && sqlcode >= 0) && ends_connection(ctx, sqlcode)) end_connection(ctx, area, sqlcode);
   finish_message_text(area);
   main = ctx->main;
   if (main) {
@@ -701,7 +708,7 @@ int32_t dispatch(dispatch_call& call) {
       if (!call.odbc_variant && clt_row_plan_served(ctx->main) == served + 1) served_on = ctx->main;
     }
   }
-  const int32_t result = complete_request(call);
+  const int32_t result = complete_request(call, repeated);
   if (served_on != nullptr && ctx->main == served_on && clt_fetch_repeatable(served_on, area)) {
     // A repeat changes no setting, nor the connect time once stamped.
     const bool idle = repeated ? repeat->start_idle : start_idle(served_on);

@@ -420,7 +420,9 @@ bool clt_fetch_repeatable(const clt_main* main, const rdb_sql_area* area) {
 
 bool clt_exec_statement_repeat(rdb_sql_area* area, const clt_fetch_repeat& repeat) {
   clt_main* main = clt_cur_main();
-  if (!clt_fetch_repeatable(main, area)) return false;
+  // The call this one repeats ended repeatable on this connection; since
+  // then only the SQLCA's reset has touched what decides it.
+  if (!main->connected) return false;
   main->blkf_flag = 0;
   main->ary_checked = CLT_NO;
   return clt_exec_fetch_repeat(area, repeat);

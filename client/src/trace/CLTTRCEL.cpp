@@ -40,8 +40,6 @@ constexpr size_t kReqCodeWidth = 4;
 constexpr char kNoReqNo[] = "*****";
 constexpr char kNoEndTime[] = "*********";
 
-// SQLCODEs of a normal ending, which leave no application line.
-constexpr int32_t kNormalCodes[] = {0, 100, 110, 120, 121};
 
 clt_errlog_blk* block() {
   clt_global_data* ctx = clt_cur();
@@ -74,12 +72,6 @@ void emit(clt_errlog_blk* b, const char* line, size_t length) {
   ++b->counter;
 }
 
-bool normal_code(int32_t sqlcode) {
-  for (int32_t code : kNormalCodes) {
-    if (code == sqlcode) return true;
-  }
-  return false;
-}
 
 // Copies a field into its columns, cut to the width; blanks stay after a shorter one.
 void put_field(char* columns, size_t at, size_t width, const char* text, size_t length) {
@@ -217,7 +209,7 @@ void clt_errlog_uap(rdb_sql_area* area) {
   // The server holds more text for this request: fetched first, whatever
   // the request's outcome; the fetch's own result does not matter here.
   if (clt_main_reply(main)->notice == 'Y') clt_runtime(clt_runtime_op::exec_errorlog, area);
-  if (normal_code(area->sqlca->SQLCODE)) return;
+  if (clt_errlog_normal_code(area->sqlca->SQLCODE)) return;
   clt_errlog_blk* b = block();
   if (b == nullptr) return;
   const int32_t at = put_prefix(b, kUapPrefix);

@@ -31,6 +31,22 @@ uint16_t clt_errlog_counter();
 void clt_errlog_vmsg(const char* format, va_list args);
 void clt_errlog_uap(rdb_sql_area* area);
 
+// SQLCODEs of a normal ending, which leave no application line.
+constexpr int32_t CLT_ERRLOG_NORMAL_CODES[] = {0, 100, 110, 120, 121};
+constexpr bool clt_errlog_normal_code(int32_t sqlcode) {
+  for (int32_t code : CLT_ERRLOG_NORMAL_CODES) {
+    if (code == sqlcode) return true;
+  }
+  return false;
+}
+
+// Whether the application line has nothing to do after a request that
+// ended with `sqlcode` on a connection whose last reply kept no server
+// text for the log (`notice` other than 'Y').
+constexpr bool clt_errlog_uap_idle(char notice, int32_t sqlcode) {
+  return notice != 'Y' && clt_errlog_normal_code(sqlcode);
+}
+
 // Message lines of a caller's faulty list (kind 1 "sqln", 2 "sqld") or
 // variable (the clt_var_fault kinds; number is the caller's 1-based count).
 enum : int32_t { CLT_LOG_SQLN = 1, CLT_LOG_SQLD = 2 };
