@@ -611,6 +611,23 @@ void finish_message_text(rdb_sql_area* area) {
   }
 }
 
+// The end of every request: the message text's end, the marks another
+// thread reads while it runs, the request code.
+int32_t end_request(clt_global_data* ctx, rdb_sql_area* area) {
+  finish_message_text(area);
+  clt_main* main = ctx->main;
+  if (main) {
+    // p_rdb_abort reads and sets these from its own thread.
+    clt_cancellable_put(main, 0);
+    clt_com_cancel_set(main, 0);
+    __atomic_store_n(&main->cancel_recorded, 0, __ATOMIC_RELEASE);
+    main->reqstatus |= kStatusEnded;
+  }
+  clt_reqcode_put(ctx, CLT_REQCODE_IDLE);
+  area->optvalue = 0;
+  return result_of(area->sqlca->SQLCODE);
+}
+
 // `repeated`: the call was a FETCH that repeated the plan-served one
 // before it, and a plan served it too.
 int32_t complete_request(dispatch_call& call, bool repeated) {
@@ -662,24 +679,47 @@ int32_t complete_request(dispatch_call& call, bool repeated) {
   }
   // A FETCH ends its connection only by a failure.
   if (!(repeated && sqlcode >= 0) && ends_connection(ctx, sqlcode)) end_connection(ctx, area, sqlcode);
-  finish_message_text(area);
-  main = ctx->main;
-  if (main) {
-    // p_rdb_abort reads and sets these from its own thread.
-    clt_cancellable_put(main, 0);
-    clt_com_cancel_set(main, 0);
-    __atomic_store_n(&main->cancel_recorded, 0, __ATOMIC_RELEASE);
-    main->reqstatus |= kStatusEnded;
-  }
-  clt_reqcode_put(ctx, CLT_REQCODE_IDLE);
-  area->optvalue = 0;
-  return result_of(area->sqlca->SQLCODE);
+  return end_request(ctx, area);
 }
 
 // The routing of a FETCH that repeats the plan-served one before it.
 bool route_repeat(clt_global_data* ctx, rdb_sql_area* area, const clt_fetch_repeat& repeat) {
   clt_main_reply(ctx->main)->reconnect_state = kAdviceNone;
   return clt_exec_statement_repeat(area, repeat);
+}
+
+// A FETCH that repeats a call which itself repeated the one before it
+// meets the control block as that call left it: no exchange came between,
+// and every store of a request's start and end that rests only on what the
+// repeat check proved unchanged finds its value in place. With no trace
+// writer to feed, such a call keeps only the marks another thread reads
+// while it runs, the request counter and what the row changes.
+bool quiet_repeat(const clt_global_data* ctx, const clt_fetch_repeat& repeat) {
+  clt_main* main = ctx->main;
+  return repeat.repeated && repeat.start_idle && ctx->sqltrc_block == nullptr && main->rcnct_trc == nullptr &&
+         main->srvtrc_active == 0 && main->srvtrc_pending == 0 && !clt_main_reply(main)->apinf &&
+         !clt_request_buffers_held(main);
+}
+
+// The quiet repeat's start and routing; false, with nothing the whole way
+// does not do again, when no plan serves the row.
+bool serve_quiet(clt_global_data* ctx, rdb_sql_area* area, const clt_fetch_repeat& repeat) {
+  clt_main* main = ctx->main;
+  clt_reqcode_put(ctx, area->reqcode);
+  clt_cancellable_put(main, 1);
+  if (!clt_exec_statement_repeat(area, repeat)) return false;
+  ++main->reqcounter;
+  return true;
+}
+
+// The quiet repeat's completion: an outcome the logs take goes the whole
+// way, which finds the same control block.
+int32_t complete_quiet(dispatch_call& call) {
+  clt_global_data* ctx = clt_cur();
+  if (!clt_errlog_uap_idle(clt_main_reply(ctx->main)->notice, call.area->sqlca->SQLCODE)) {
+    return complete_request(call, true);
+  }
+  return end_request(ctx, call.area);
 }
 
 int32_t dispatch(dispatch_call& call) {
@@ -694,21 +734,30 @@ int32_t dispatch(dispatch_call& call) {
   // The connection of a call whose FETCH a plan served.
   clt_main* served_on = nullptr;
   bool repeated = false;
-  if (start_request(call, repeat)) {
-    if (repeat != nullptr && route_repeat(ctx, area, *repeat)) {
-      served_on = ctx->main;
-      repeated = true;
-    } else {
-      const uint64_t served = clt_row_plan_served(ctx->main);
-      if (route_call(call) != 0 && area->sqlca->SQLCODE >= 0) {
-        // A failure that reported nothing is still a failure.
-        clt_report(area, kCltlibctModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT,
-                   CLT_MSG_CLIENT_ERROR, kCltlibctModule, static_cast<int32_t>(__LINE__));
+  int32_t result = 0;
+  const bool quiet = repeat != nullptr && quiet_repeat(ctx, *repeat);
+  if (quiet && serve_quiet(ctx, area, *repeat)) {
+    served_on = ctx->main;
+    repeated = true;
+    result = complete_quiet(call);
+  } else {
+    if (start_request(call, repeat)) {
+      // A quiet repeat that no plan served would not be served here either.
+      if (repeat != nullptr && !quiet && route_repeat(ctx, area, *repeat)) {
+        served_on = ctx->main;
+        repeated = true;
+      } else {
+        const uint64_t served = clt_row_plan_served(ctx->main);
+        if (route_call(call) != 0 && area->sqlca->SQLCODE >= 0) {
+          // A failure that reported nothing is still a failure.
+          clt_report(area, kCltlibctModule, __LINE__, CLT_SQL_CLIENT_ERROR, CLT_SQLSTATE_DEFAULT,
+                     CLT_MSG_CLIENT_ERROR, kCltlibctModule, static_cast<int32_t>(__LINE__));
+        }
+        if (!call.odbc_variant && clt_row_plan_served(ctx->main) == served + 1) served_on = ctx->main;
       }
-      if (!call.odbc_variant && clt_row_plan_served(ctx->main) == served + 1) served_on = ctx->main;
     }
+    result = complete_request(call, repeated);
   }
-  const int32_t result = complete_request(call, repeated);
   if (served_on != nullptr && ctx->main == served_on && clt_fetch_repeatable(served_on, area)) {
     // A repeat changes no setting, nor the connect time once stamped.
     const bool idle = repeated ? repeat->start_idle : start_idle(served_on);

@@ -132,10 +132,7 @@ int32_t clt_main_create(rdb_sql_area* area) {
 }
 
 void clt_free_request_buffers(clt_main* main) {
-  // Every request starts here, and most hold none: one test for all.
-  uintptr_t any = 0;
-  for (void* buffer : main->reqbuf) any |= reinterpret_cast<uintptr_t>(buffer);
-  if (any == 0) return;
+  if (!clt_request_buffers_held(main)) return;
   for (void*& buffer : main->reqbuf) {
     if (buffer) {
       cltmem_free(buffer, "CLTLIBCT", __LINE__);

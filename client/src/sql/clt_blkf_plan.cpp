@@ -262,7 +262,7 @@ void clt_row_plan_note(clt_main* main, const rdb_sql_area* area, uint32_t take, 
   if (noted.take != take || noted.area != area) return;
   if (repeated) ++plans->repeated;
   noted.valid = true;
-  noted.facts = clt_fetch_repeat{plans->last_entry, reply->descriptor_form, reply->desc_caching, start_idle};
+  noted.facts = clt_fetch_repeat{plans->last_entry, reply->descriptor_form, reply->desc_caching, start_idle, repeated};
   noted.env_get = clt_svc.env_get;
 }
 

@@ -60,6 +60,8 @@ struct clt_fetch_repeat {
   // request trace's reset, the connect time's stamp): no call between two
   // takes changes what decides them.
   bool start_idle;
+  // The noted call repeated the one before it in turn.
+  bool repeated;
 };
 
 // After the call of take `take` whose FETCH was a row a plan served

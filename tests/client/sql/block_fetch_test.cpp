@@ -821,8 +821,27 @@ TEST_F(BlockFetch, ABlocksPlanFollowsWhatTheCallerChangesBetweenRows) {
   }
 }
 
+// What the control block and the context show of a request once it has
+// ended, less the addresses, which differ between connections.
+std::vector<int64_t> request_state(const rdb_sql_area* area) {
+  const clt_global_data& ctx = clt_global;
+  clt_main* m = ctx.main;
+  const clt_reply_conn* reply = clt_main_reply(m);
+  uint32_t code = 0;
+  memcpy(&code, ctx.reqcode, sizeof code);
+  return {m->reqcounter,       m->reqstatus,          m->funccode,           m->rows_left,
+          m->wrtln_pending,    m->lib_install,        m->param_flag,         m->param_pointer != nullptr,
+          m->aryins_flag,      m->aryins_word,        m->icnct_phase,        m->blkf_flag,
+          m->ary_checked,      m->cancellable,        m->cancel_requested,   m->cancel_recorded,
+          m->rcnct_start,      m->maint_wait_limit,   m->maint_state,        m->srvtrc_pending,
+          m->area == area,     ctx.transfer_flag,     code,                  reply->reconnect_state,
+          reply->descriptor_form, reply->desc_changed, reply->desc_caching,   ctx.runtime.cur_req != nullptr,
+          ctx.runtime.com.reply_cur != nullptr,       clt_main_com(m)->shm.carried};
+}
+
 // A FETCH that repeats the one before it, its area untouched, skips the
-// routing's checks: each row it takes is the row, SQLCA and area of the
+// routing's checks, and one that repeats a repeat most of its start and
+// end: each row it takes is the row, SQLCA, area and request state of the
 // whole way. The whole way here: two lists of the same variables taking
 // turns, so that no call repeats the one before and no plan serves.
 TEST_F(BlockFetch, RepeatedFetchesTakeTheRowsOfTheWholeWay) {
@@ -835,6 +854,7 @@ TEST_F(BlockFetch, RepeatedFetchesTakeTheRowsOfTheWholeWay) {
     std::vector<uint8_t> pay;
     std::vector<uint8_t> sqlca;
     std::vector<uint8_t> area;
+    std::vector<int64_t> state;
   };
   std::vector<outcome> ways[2];
   uint64_t repeated[2] = {};
@@ -864,6 +884,7 @@ TEST_F(BlockFetch, RepeatedFetchesTakeTheRowsOfTheWholeWay) {
       area.sqliasda = nullptr;
       const auto* a = reinterpret_cast<const uint8_t*>(&area);
       o.area.assign(a, a + sizeof area);
+      o.state = request_state(&f.r.area);
       ways[turns ? 1 : 0].push_back(o);
       if (i < kRows) {
         EXPECT_TRUE(f.holds_row(i)) << i << ": " << f.id;
@@ -887,6 +908,7 @@ TEST_F(BlockFetch, RepeatedFetchesTakeTheRowsOfTheWholeWay) {
     EXPECT_EQ(a.pay, b.pay);
     EXPECT_EQ(a.sqlca, b.sqlca);
     EXPECT_EQ(a.area, b.area);
+    EXPECT_EQ(a.state, b.state);
   }
   EXPECT_GT(repeated[0], 0u);
   EXPECT_EQ(repeated[1], 0u);
