@@ -729,18 +729,20 @@ int32_t dispatch(dispatch_call& call) {
   // shipped executor: a repeat passes by the executor's slot.
   const bool may_repeat = !call.odbc_variant && clt_svc.runtime == clt_exec_runtime_further;
   const clt_fetch_repeat* repeat = may_repeat ? clt_row_plan_repeat(ctx->main, area, ctx->runtime.takes) : nullptr;
-  // Nothing of the caller's last request may pass for this one's outcome.
-  clt_reset_sqlca(area->sqlca);
   // The connection of a call whose FETCH a plan served.
   clt_main* served_on = nullptr;
   bool repeated = false;
   int32_t result = 0;
+  // A served row's completion report writes every byte of the SQLCA that
+  // its reset writes, and nothing before it reads them.
   const bool quiet = repeat != nullptr && quiet_repeat(ctx, *repeat);
   if (quiet && serve_quiet(ctx, area, *repeat)) {
     served_on = ctx->main;
     repeated = true;
     result = complete_quiet(call);
   } else {
+    // Nothing of the caller's last request may pass for this one's outcome.
+    clt_reset_sqlca(area->sqlca);
     if (start_request(call, repeat)) {
       // A quiet repeat that no plan served would not be served here either.
       if (repeat != nullptr && !quiet && route_repeat(ctx, area, *repeat)) {

@@ -870,6 +870,8 @@ TEST_F(BlockFetch, RepeatedFetchesTakeTheRowsOfTheWholeWay) {
       memset(&f.name, kCellUntouched, sizeof f.name);
       memset(f.pay, kCellUntouched, sizeof f.pay);
       std::fill(std::begin(f.ind), std::end(f.ind), kIndicatorUntouched);
+      // Nor may anything the caller left in the SQLCA show through.
+      memset(&f.r.sqlca, kCellUntouched, sizeof f.r.sqlca);
       outcome o;
       o.rc = f.run();
       o.id = f.id;
