@@ -412,10 +412,14 @@ int32_t route_statement(clt_main* main, rdb_sql_area* area) {
 
 }  // namespace
 
-bool clt_fetch_repeatable(const clt_main* main, const rdb_sql_area* area) {
+bool clt_fetch_outcome_repeatable(const rdb_sql_area* area) {
   const SQLCA* ca = area->sqlca;
-  return main->connected && main->funccode == CLT_FC_FETC && at_level(main, kLevelArrayFetch) && ca->SQLCODE >= 0 &&
-         !(ca->sqlwarn[kWarnSummary] == 'W' && ca->sqlwarn[kWarnBlockFetchEnd] == 'W');
+  return ca->SQLCODE >= 0 && !(ca->sqlwarn[kWarnSummary] == 'W' && ca->sqlwarn[kWarnBlockFetchEnd] == 'W');
+}
+
+bool clt_fetch_repeatable(const clt_main* main, const rdb_sql_area* area) {
+  return main->connected && main->funccode == CLT_FC_FETC && at_level(main, kLevelArrayFetch) &&
+         clt_fetch_outcome_repeatable(area);
 }
 
 bool clt_exec_statement_repeat(rdb_sql_area* area, const clt_fetch_repeat& repeat) {

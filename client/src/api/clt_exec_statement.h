@@ -17,6 +17,8 @@ struct clt_fetch_repeat;
 // repeat: through the array executor, on a connection still up, with no
 // failure and no end of the transaction reported.
 bool clt_fetch_repeatable(const clt_main* main, const rdb_sql_area* area);
+// Its outcome's part: no failure and no end of the transaction reported.
+bool clt_fetch_outcome_repeatable(const rdb_sql_area* area);
 
 // A FETCH that repeats the plan-served one before it to the letter: every
 // check and choice of the routing came out the same for it, so its row

@@ -18,6 +18,7 @@ void clt_make_trc_names();
 inline bool clt_request_buffers_held(const clt_main* main) {
   // Every request asks: one test for all four.
   uintptr_t any = 0;
+#pragma GCC unroll 4
   for (void* buffer : main->reqbuf) any |= reinterpret_cast<uintptr_t>(buffer);
   return any != 0;
 }
