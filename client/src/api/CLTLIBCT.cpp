@@ -323,7 +323,6 @@ bool start_request(dispatch_call& call, const clt_fetch_repeat* repeat) {
   }
   if (call.odbc_variant || fc != CLT_FC_TRC2) ++main->reqcounter;
   main->icnct_phase = 0;
-  clt_free_request_buffers(main);
   return true;
 }
 
@@ -697,8 +696,7 @@ bool route_repeat(clt_global_data* ctx, rdb_sql_area* area, const clt_fetch_repe
 bool quiet_repeat(const clt_global_data* ctx, const clt_fetch_repeat& repeat) {
   clt_main* main = ctx->main;
   return repeat.repeated && repeat.start_idle && ctx->sqltrc_block == nullptr && main->rcnct_trc == nullptr &&
-         main->srvtrc_active == 0 && main->srvtrc_pending == 0 && !clt_main_reply(main)->apinf &&
-         !clt_request_buffers_held(main);
+         main->srvtrc_active == 0 && main->srvtrc_pending == 0 && !clt_main_reply(main)->apinf;
 }
 
 // The quiet repeat's start and routing; false, with nothing the whole way
@@ -863,7 +861,6 @@ void clt_main_free() {
   if (main && ctx->sqltrc_block) clt_trace(clt_trace_op::sqltrc_close, main->area);
   clt_req_free_buffers();
   if (main) {
-    clt_free_request_buffers(main);
     clt_reply_free(clt_main_reply(main));
     clt_row_plan_free(clt_main_reply(main));
     // A connection that ends without DISCONNECT still lets its library go.

@@ -130,13 +130,3 @@ int32_t clt_main_create(rdb_sql_area* area) {
   ctx->main = main;
   return 0;
 }
-
-void clt_free_request_buffers(clt_main* main) {
-  if (!clt_request_buffers_held(main)) return;
-  for (void*& buffer : main->reqbuf) {
-    if (buffer) {
-      cltmem_free(buffer, "CLTLIBCT", __LINE__);
-      buffer = nullptr;
-    }
-  }
-}

@@ -314,7 +314,6 @@ struct clt_row_plans;
 
 constexpr size_t CLT_STMT_KEEP_SIZE = 257;  // kept statement head with its zero byte
 constexpr size_t CLT_SERVER_VERSION_SIZE = 10;
-constexpr size_t CLT_REQUEST_BUFFERS = 4;
 constexpr size_t CLT_TRC_NAMES = 4;
 constexpr size_t CLT_KEPT_FDS = 4;
 constexpr size_t CLT_APNAME_SIZE = 31;
@@ -356,9 +355,6 @@ struct clt_loc_entry {
 #if UINTPTR_MAX == UINT32_MAX
 static_assert(sizeof(clt_loc_entry) == 168);
 #endif
-
-// Per-request buffers of the control block, freed at every request.
-enum clt_request_buffer { CLT_REQBUF_APINF = 0 };
 
 // Per-connection trace names: SQL trace 1 and 2, trace-control 1 and 2.
 enum clt_trc_name { CLT_TRCNAME_SQL1, CLT_TRCNAME_SQL2, CLT_TRCNAME_CTL1, CLT_TRCNAME_CTL2 };
@@ -431,7 +427,6 @@ struct clt_main {
   uint8_t srvinf_byte26;
   uint8_t srvinf_byte27;
   uint8_t srvtrc_active;
-  void* reqbuf[CLT_REQUEST_BUFFERS];
   char* trc_names[CLT_TRC_NAMES];
   char srvtrc_level[5];
   uint8_t srvtrc_first;

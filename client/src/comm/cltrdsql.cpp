@@ -4,7 +4,6 @@
 
 #include <initializer_list>
 
-#include "CLTCNTL.h"
 #include "CLTCOMCTX.h"
 #include "CLTSQLDA.h"
 #include "CLTTRCDT.h"
@@ -288,7 +287,6 @@ int32_t take_reply(const link_parts& p, uint8_t* packet, uint32_t packet_len, rd
   p.link->release_pending = 0;
   if (p.main->blkf_list != nullptr && clt_runtime(clt_runtime_op::blkf_free_unheld, area) != 0) return CLT_RD_E_REPORTED;
   if (p.main->loc_list != nullptr && clt_runtime(clt_runtime_op::loc_free_closed, area) != 0) return CLT_RD_E_REPORTED;
-  clt_free_request_buffers(p.main);
   clt_main_reply(p.main)->sqlca_mark = ' ';
   return 0;
 }
@@ -350,7 +348,6 @@ int32_t clt_rd_open(rdb_sql_area* area) {
     if (rc == CLT_RD_E_CANCELLED) {
       // The connection manager hears of nothing on this protocol.
       if (p.main->blkf_list != nullptr) clt_runtime(clt_runtime_op::blkf_free_all, area);
-      clt_free_request_buffers(p.main);
       return clt_report(area, kCltrdsqlModule, __LINE__, CLT_SQL_FES_CANCELED, CLT_SQLSTATE_DEFAULT, "%s", CLT_MSG_FES_CANCELED);
     }
     return rc;

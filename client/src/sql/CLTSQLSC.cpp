@@ -4,7 +4,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "CLTCNTL.h"
 #include "CLTCOMCTX.h"
 #include "CLTCOMD.h"
 #include "CLTENV.h"
@@ -164,7 +163,6 @@ int32_t report_result(const call_parts& p, rdb_sql_area* area, int32_t rc) {
     if (p.com.main != nullptr) {
       if (p.com.main->blkf_list != nullptr) clt_blkf_free_all(area);
       if (p.com.main->loc_list != nullptr) clt_loc_free_all(area);
-      clt_free_request_buffers(p.com.main);
     }
     notify(kReasonCancel);
   }

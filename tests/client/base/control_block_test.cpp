@@ -155,7 +155,7 @@ TEST_F(first_call, TraceControlLevelsAdjustTheSettings) {
 TEST_F(first_call, EndClosesInOrderAndFreesEverything) {
   ASSERT_EQ(clt_first_call_init(&r.area), 0);
   clt_main* main = clt_cur()->main;
-  main->reqbuf[CLT_REQBUF_APINF] = cltmem_alloc(64, 0, "test", 1);
+  clt_main_reply(main)->apinf = static_cast<uint8_t*>(cltmem_alloc(64, 0, "test", 1));
   main->trc_names[CLT_TRCNAME_SQL1] = static_cast<char*>(cltmem_alloc(30, 0, "test", 2));
   main->srvinf = malloc(512);
   g_steps.clear();
@@ -173,7 +173,8 @@ TEST_F(first_call, MemoryTraceLogsEveryBlockWithItsOrigin) {
   std::ofstream(trace).close();
   ASSERT_EQ(clt_first_call_init(&r.area), 0);
   EXPECT_EQ(clt_cur()->memtrc, 'Y');
-  clt_cur()->main->reqbuf[0] = cltmem_alloc(64, 0, "C:\\src\\CLTLIBCT.c", 7);
+  clt_main_reply(clt_cur()->main)->apinf =
+      static_cast<uint8_t*>(cltmem_alloc(64, 0, "C:\\src\\CLTLIBCT.c", 7));
   clt_last_call_term(&r.area);
 
   // Every ALLOC has its FREE with the same address.
