@@ -760,10 +760,8 @@ int32_t dispatch(dispatch_call& call) {
   }
   // A repeat changes nothing of the connection, and ends it only by a
   // failure, which its outcome shows.
-  const auto repeatable = [&] {
-    return repeated ? clt_fetch_outcome_repeatable(area) : clt_fetch_repeatable(served_on, area);
-  };
-  if (served_on != nullptr && ctx->main == served_on && repeatable()) {
+  if (served_on != nullptr && ctx->main == served_on &&
+      (repeated ? clt_fetch_outcome_repeatable(area) : clt_fetch_repeatable(served_on, area))) {
     // A repeat changes no setting, nor the connect time once stamped.
     const bool idle = repeated ? repeat->start_idle : start_idle(served_on);
     clt_row_plan_note(served_on, area, ctx->runtime.takes, repeated, idle);

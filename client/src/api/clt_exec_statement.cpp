@@ -424,8 +424,8 @@ bool clt_fetch_repeatable(const clt_main* main, const rdb_sql_area* area) {
 
 bool clt_exec_statement_repeat(rdb_sql_area* area, const clt_fetch_repeat& repeat) {
   clt_main* main = clt_cur_main();
-  // The call this one repeats ended repeatable on this connection; since
-  // then only the SQLCA's reset has touched what decides it.
+  // The call this one repeats ended repeatable on this connection, and
+  // nothing since has changed the connection.
   if (!main->connected) return false;
   main->blkf_flag = 0;
   main->ary_checked = CLT_NO;

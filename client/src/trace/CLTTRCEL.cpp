@@ -40,7 +40,6 @@ constexpr size_t kReqCodeWidth = 4;
 constexpr char kNoReqNo[] = "*****";
 constexpr char kNoEndTime[] = "*********";
 
-
 clt_errlog_blk* block() {
   clt_global_data* ctx = clt_cur();
   if (ctx == nullptr || ctx->main == nullptr) return nullptr;
@@ -71,7 +70,6 @@ void emit(clt_errlog_blk* b, const char* line, size_t length) {
   clt_trc_write(line, static_cast<uint32_t>(length), CLT_TRC_KIND_ERRLOG, 0);
   ++b->counter;
 }
-
 
 // Copies a field into its columns, cut to the width; blanks stay after a shorter one.
 void put_field(char* columns, size_t at, size_t width, const char* text, size_t length) {

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "zelkit.h"
+#include "zk_codes.h"
 
 constexpr char CLT_ERRLOG_EYECATCHER[8] = "##velog";
 constexpr uint32_t CLT_ERRLOG_LINE_SIZE = 558;
@@ -33,12 +34,7 @@ void clt_errlog_uap(rdb_sql_area* area);
 
 // SQLCODEs of a normal ending, which leave no application line.
 constexpr int32_t CLT_ERRLOG_NORMAL_CODES[] = {0, 100, 110, 120, 121};
-constexpr bool clt_errlog_normal_code(int32_t sqlcode) {
-  for (int32_t code : CLT_ERRLOG_NORMAL_CODES) {
-    if (code == sqlcode) return true;
-  }
-  return false;
-}
+constexpr bool clt_errlog_normal_code(int32_t sqlcode) { return clt_in(sqlcode, CLT_ERRLOG_NORMAL_CODES); }
 
 // Whether the application line has nothing to do after a request that
 // ended with `sqlcode` on a connection whose last reply kept no server
