@@ -35,6 +35,7 @@ clt_abort_exclusion::clt_abort_exclusion() { clt_context_lock().lock(); }
 clt_abort_exclusion::~clt_abort_exclusion() { clt_context_lock().unlock(); }
 
 int32_t p_rdb_abort(void) {
+  clt_context_seen();
   clt_abort_exclusion exclusion;
   clt_global_data* ctx = clt_cur();
   clt_main* main = ctx ? ctx->main : nullptr;

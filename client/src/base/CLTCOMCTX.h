@@ -102,10 +102,13 @@ inline void clt_cancellable_put(clt_main* main, uint16_t value) {
   __atomic_store_n(&main->cancellable, value, __ATOMIC_RELEASE);
 }
 
-// Makes ctx the running context; false when another call runs. The test
-// and the store are one step, so two threads never both get in.
+// Makes ctx the running context; false when another call runs. Two
+// threads never both get in.
 bool clt_take_context(clt_global_data* ctx);
 void clt_release_context();
+// Makes what the running call has stored of its marks seen by this thread,
+// which looks at them from outside the call.
+void clt_context_seen();
 
 // The parts of the running call; main, conn and env are null before the
 // connection has a control block, call when no call runs.

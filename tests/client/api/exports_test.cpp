@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -27,7 +28,12 @@ int32_t runtime_double(clt_runtime_op, rdb_sql_area* area) { return finish(area)
 
 struct exports : ::testing::Test {
   zk::services_scope services;
-  void SetUp() override { clt_svc.runtime = runtime_double; }
+  void SetUp() override {
+    // Whatever an earlier test left of the double's outcome and count.
+    g_sqlcode = 0;
+    g_dispatched = 0;
+    clt_svc.runtime = runtime_double;
+  }
 };
 
 TEST_F(exports, MissingAreaOrSqlcaIsRefusedUntouched) {
@@ -151,6 +157,65 @@ TEST_F(exports, ARefusalSeenLateNeverMarksTheNextCall) {
   EXPECT_TRUE(clt_call_refused(&ctx));
   clt_call_end(&ctx);
   EXPECT_FALSE(clt_call_refused(&ctx));
+}
+
+// Calls inside the dispatcher at once.
+std::atomic<int> g_inside{0};
+std::atomic<int> g_met{0};
+int32_t counting_runtime(clt_runtime_op, rdb_sql_area* area) {
+  if (g_inside.fetch_add(1) != 0) g_met.fetch_add(1);
+  std::this_thread::yield();  // room for another thread's call to come in
+  g_inside.fetch_sub(1);
+  return finish(area);
+}
+
+// One thread calls alone, then a second starts calling beside it: the
+// first thread's calls took the context its own way until then, and
+// across the change two calls never run at once. Each thread's calls
+// either run or are refused with -725; afterwards each runs alone.
+TEST_F(exports, CallsOfASecondThreadNeverMeetTheFirstThreads) {
+  constexpr int kAlone = 500;
+  constexpr int kSideBySide = 3000;
+  clt_svc.runtime = counting_runtime;
+  struct tally {
+    int ran = 0;
+    int refused = 0;
+    int other = 0;
+  };
+  const auto call = [](tally* t) {
+    zk::request r{"CNCT"};
+    const int32_t rc = r.exsql();
+    if (rc == 0 && r.sqlcode() == 0) {
+      ++t->ran;
+    } else if (r.sqlcode() == -725) {
+      ++t->refused;
+    } else {
+      ++t->other;
+    }
+  };
+  tally first;
+  for (int i = 0; i < kAlone; ++i) call(&first);
+  tally second;
+  std::atomic<bool> started{false};
+  std::thread other([&] {
+    started = true;
+    for (int i = 0; i < kSideBySide; ++i) call(&second);
+  });
+  while (!started) std::this_thread::yield();
+  for (int i = 0; i < kSideBySide; ++i) call(&first);
+  other.join();
+  EXPECT_EQ(g_met.load(), 0) << "calls of two threads ran at once";
+  EXPECT_EQ(first.other + second.other, 0);
+  EXPECT_GE(first.ran, kAlone);
+  EXPECT_GT(second.ran, 0);
+  EXPECT_EQ(clt_cur(), nullptr);
+  EXPECT_EQ(clt_global.refused_call, 0u);
+
+  tally after;
+  call(&after);
+  std::thread later([&] { call(&after); });
+  later.join();
+  EXPECT_EQ(after.ran, 2);
 }
 
 TEST_F(exports, SecondOdbcCallIsRefusedWithoutMarking) {

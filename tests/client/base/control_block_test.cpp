@@ -37,6 +37,9 @@ struct first_call : ::testing::Test {
   zk::request r{"CNCT"};
 
   void SetUp() override {
+    // The fake settings and the step log start empty whatever ran before.
+    g_env.clear();
+    g_steps.clear();
     clt_svc.env_get = env_get;
     clt_svc.env_put = env_put;
     clt_svc.errlog_open = [] { g_steps.push_back("errlog_open"); };
