@@ -6,7 +6,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-
 namespace {
 
 constexpr char kGlobalEyecatcher[] = "Marlo_Client_Global_Data";
@@ -93,11 +92,12 @@ bool owner_takes(clt_global_data* ctx) {
   return false;
 }
 
-// False when no barrier could be made: the owner's mark may be unseen.
+// False when no barrier could be made (the process registered for it
+// before its way opened): the owner's mark may be unseen.
 bool end_owner_way() {
   owner_way open = owner_way::open;
   g_way.compare_exchange_strong(open, owner_way::ending);
-  if (!process_barrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) && !process_barrier(MEMBARRIER_CMD_GLOBAL)) return false;
+  if (!process_barrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED)) return false;
   g_way.store(owner_way::ended, std::memory_order_release);
   return true;
 }
