@@ -26,6 +26,8 @@ constexpr const char* kHomeMarker = "$HOME";
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kOthersBits = 0077;
 constexpr mode_t kOthersWriteBits = 0022;
+// The system's account owns the folders above every user's.
+constexpr uid_t kSystemAccount = 0;
 constexpr char kFolderIsLink[] = "シンボリックリンクです";
 constexpr char kFolderNotOwn[] = "他の利用者のフォルダです";
 constexpr char kFolderWritableByOthers[] = "他の利用者も書き込めるフォルダです";
@@ -130,7 +132,35 @@ std::string PrivateFolderProblem(const std::string& path) {
   return problem;
 }
 
+// The refusal of the first folder above `folder` that another account
+// could change; empty when there is none. What exists of the path is
+// judged where it really is, links above it resolved.
+std::string SharedParentProblem(const std::string& folder) {
+  std::error_code failed;
+  std::filesystem::path existing = std::filesystem::absolute(folder, failed);
+  if (failed) return FolderText(folder, failed.message());
+  const bool whole = std::filesystem::exists(existing, failed);
+  existing = whole ? existing.parent_path() : existing;
+  while (!std::filesystem::exists(existing, failed) && existing.has_relative_path()) existing = existing.parent_path();
+  std::filesystem::path real = std::filesystem::canonical(existing, failed);
+  if (failed) return FolderText(existing.string(), failed.message());
+  for (;; real = real.parent_path()) {
+    struct stat st {};
+    if (::stat(real.c_str(), &st) != 0) return FolderText(real.string(), std::strerror(errno));
+    if (st.st_uid != ::getuid() && st.st_uid != kSystemAccount) return FolderText(real.string(), kFolderNotOwn);
+    if ((st.st_mode & kOthersWriteBits) != 0 && (st.st_mode & S_ISVTX) == 0)
+      return FolderText(real.string(), kFolderWritableByOthers);
+    if (!real.has_relative_path()) return {};
+  }
+}
+
 }  // namespace
+
+void RequireUnsharedFolder(const std::string& path) {
+  if (std::string problem = SharedParentProblem(WithoutFinalSlash(path)); !problem.empty())
+    throw std::runtime_error(problem);
+  RequirePrivateFolder(path);
+}
 
 void RequirePrivateFolder(const std::string& path) {
   if (std::string problem = PrivateFolderProblem(path); !problem.empty()) throw std::runtime_error(problem);

@@ -33,6 +33,12 @@ bool CreateFolder(const std::string& path);
 void RequirePrivateFolder(const std::string& path);
 // The same for a caller that words the refusal itself: false when refused.
 bool CreatePrivateFolder(const std::string& path);
+// A private folder that the program makes folders and runs files in (the
+// work folder): RequirePrivateFolder's rules, and before anything is made,
+// no folder above it that another account could change: one others may
+// write to without the sticky bit, or one of another account (the system's
+// own excepted). A refusal raises std::runtime_error naming that folder.
+void RequireUnsharedFolder(const std::string& path);
 // True when a file or folder, as opened, is the user's own and nobody else
 // can write it.
 bool OwnedByUserAlone(const struct stat& st);

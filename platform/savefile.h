@@ -1,11 +1,15 @@
 // savefile: files replaced whole. The new bytes go to a temporary file
-// beside the target that is renamed over it, so a reader sees the old file
-// or the new one, never a part. A save cut short (a kill, a crash) leaves
-// its temporary file behind; the next save of the same file removes it.
+// beside the target that is synced and renamed over it, so a reader sees
+// the old file or the new one, never a part. A save cut short (a kill, a
+// crash) leaves its temporary file behind: the program's next start
+// removes it through the save journal, and the next save of the same file
+// removes one old enough to belong to no running save.
 #pragma once
 
 #include <sys/types.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +17,10 @@
 namespace platform {
 
 // Replaces `path` with `bytes`. `mode` gives the new file's permissions;
-// without it the file keeps those it had, and a new one gets the default
-// ones under the umask. Returns 0, or the errno of the step that failed
-// (the old file then stays and the temporary file is gone).
+// without it the file keeps those it had when it is the user's own regular
+// file, and otherwise (none there, another account's, a special file) gets
+// those of a new file, 0666 under the umask. Returns 0, or the errno of the
+// step that failed (the old file then stays and the temporary file is gone).
 // The temporary file is the user's alone (0600) from its first byte and
 // gets the final permissions once written. A link at `path` is followed:
 // the file it leads to is replaced (a document the user named).
@@ -35,6 +40,50 @@ int SaveWorkFile(const std::string& path, std::string_view bytes, mode_t mode = 
 // The same, raising the program's message with the system's reason when
 // the save fails.
 void WriteWorkFile(const std::string& path, std::string_view bytes, mode_t mode = kPrivateFileMode);
+
+struct WholeFileSave;
+
+// A document replaced whole as SaveFileWhole does, its bytes given in
+// parts (a script written object by object, a large data file). Nothing
+// reaches `path` before Commit; a writer destroyed uncommitted leaves the
+// old file as it was. The first failure is kept: later parts are dropped
+// and Commit returns it.
+class WholeFileWriter {
+ public:
+  // With `keepOld` the new file begins with the bytes of the file now at
+  // `path` (none when there is none).
+  explicit WholeFileWriter(const std::string& path, bool keepOld = false);
+  ~WholeFileWriter();
+  WholeFileWriter(const WholeFileWriter&) = delete;
+  WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+  void Append(std::string_view bytes);
+  // The errno of the first failure so far; 0 while there is none.
+  int Error() const;
+  // Writes what is held, syncs, closes and renames: 0, or the errno of the
+  // step that failed (the old file then stays).
+  int Commit();
+  // The same, raising the program's message for `shownPath`.
+  void CommitOrThrow(const std::string& shownPath);
+
+ private:
+  std::unique_ptr<WholeFileSave> save_;
+};
+
+// The program's save journal: while a save runs, a note in `folder` names
+// its temporary file, so that what a killed save left can be found at the
+// next start. The folder must be the program's own and stay its own while
+// it runs; an empty text ends the journal.
+void SetSaveJournal(const std::string& folder);
+// Removes the temporary files a journal of an ended program names, when
+// they are still the user's own temporary files of a save (their name and
+// owner tell), and the journal's notes with them. Nothing else is touched.
+void RemoveJournaledSaves(const std::string& folder);
+
+// The steps of a save, in their order; a test stops a save at each.
+enum class SaveStep { Created, Appended, Synced, Renamed };
+// Called at each step of every save of the process; none by default.
+void SetSaveStepHook(std::function<void(SaveStep)> hook);
 
 // The process's file-creation mask, read without changing it (0077, the
 // strictest, when the system does not tell).

@@ -9,11 +9,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/folders.h"
 #include "platform/regstore.h"
@@ -100,6 +104,128 @@ TEST(Folders, PrivateFoldersAreMadeAndTightened) {
   EXPECT_FALSE(platform::CreatePrivateFolder(base + "/file"));
 }
 
+// A replaced file keeps the permissions of the user's own regular file
+// only; what another account's file or a link holds is not handed on.
+TEST(SaveFile, AReplacedFileKeepsOnlyTheModeOfTheUsersOwnFile) {
+  const UmaskScope mask(kOpenUmask);
+  QTemporaryDir dir;
+  constexpr uid_t kOtherAccount = 65534;
+  const auto file = [&](const std::string& name, mode_t mode, bool foreign) {
+    const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+    std::ofstream(path) << "old";
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+    if (foreign && ::chown(path.c_str(), kOtherAccount, kOtherAccount) != 0) return std::string();
+    return path;
+  };
+  struct Case {
+    std::string saved;    // the name saved to
+    std::string written;  // where the new bytes land
+    mode_t mode;
+  };
+  const std::string own = file("own.sql", 0640, false);
+  std::vector<Case> cases = {{own, own, 0640}};
+  // Another account's files, where this account may give files away.
+  const std::string foreign = file("foreign.sql", 0666, true);
+  const std::string foreignTarget = file("foreign target.sql", 0666, true);
+  const std::string link = dir.filePath("link.sql").toStdString();
+  if (!foreign.empty() && !foreignTarget.empty() && ::symlink(foreignTarget.c_str(), link.c_str()) == 0) {
+    cases.push_back({foreign, foreign, 0644});
+    cases.push_back({link, foreignTarget, 0644});
+  }
+  for (const Case& c : cases) {
+    ASSERT_EQ(platform::SaveFileWhole(c.saved, "new"), 0) << c.saved;
+    EXPECT_EQ(ModeOf(c.written), c.mode) << c.saved;
+    EXPECT_EQ(Contents(c.written), "new") << c.saved;
+    struct stat st {};
+    ASSERT_EQ(::lstat(c.written.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::getuid()) << "the new file is the user's own";
+  }
+}
+
+// A file written in parts reaches its name whole or not at all; a full
+// disk (here a file-size limit) leaves the old bytes and no temporary file.
+TEST(SaveFile, AFileWrittenInPartsIsReplacedWholeOrNotAtAll) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("all.sql").toStdString();
+  const std::string old(3000, 'o');
+  ASSERT_EQ(platform::SaveFileWhole(path, old), 0);
+  {
+    platform::WholeFileWriter writer(path, true);
+    writer.Append("A;");
+    EXPECT_EQ(Contents(path), old) << "nothing reaches the name before the commit";
+    writer.Append("B;");
+    EXPECT_EQ(writer.Commit(), 0);
+  }
+  EXPECT_EQ(Contents(path), old + "A;B;");
+  {
+    platform::WholeFileWriter dropped(path);
+    dropped.Append("never");
+  }
+  EXPECT_EQ(Contents(path), old + "A;B;") << "a writer not committed changes nothing";
+
+  struct Case {
+    bool keepOld;
+    size_t parts;
+  };
+  for (const Case c : {Case{true, 1}, Case{false, 4}}) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limited{old.size() / 2, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    int error = 0;
+    {
+      platform::WholeFileWriter writer(path, c.keepOld);
+      for (size_t i = 0; i < c.parts; ++i) writer.Append(std::string(old.size(), 'n'));
+      error = writer.Commit();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(error, EFBIG) << c.keepOld;
+    EXPECT_EQ(Contents(path), old + "A;B;") << c.keepOld;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file stays";
+  }
+}
+
+// The journal of an ended program names the temporary files its saves
+// left; only those that still are the user's own temporary files of a
+// save go.
+TEST(SaveFile, TheJournalRemovesOnlyTheTemporaryFilesItNames) {
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString();
+  const std::string journal = base + "/journal";
+  ASSERT_EQ(::mkdir(journal.c_str(), 0700), 0);
+  const auto made = [&](const std::string& name) {
+    std::ofstream(base + "/" + name) << "x";
+    return base + "/" + name;
+  };
+  struct Case {
+    std::string file;
+    bool kept;
+  };
+  std::vector<Case> cases = {
+      {made("report.xlsx.orvsave.k1LLed"), false},
+      {made("report.xlsx"), true},          // no temporary file's name
+      {made("notes.orvsave.short"), true},    // nor this
+  };
+  const std::string linked = base + "/linked.sql.orvsave.BBBBBB";
+  ASSERT_EQ(::symlink(made("kept.sql").c_str(), linked.c_str()), 0);
+  cases.push_back({linked, true});
+  const std::string foreign = made("foreign.sql.orvsave.CCCCCC");
+  if (::chown(foreign.c_str(), 65534, 65534) == 0) cases.push_back({foreign, true});
+  int number = 0;
+  for (const Case& c : cases) std::ofstream(journal + "/" + std::to_string(number++)) << c.file;
+  // The kill came before its temporary file was made.
+  std::ofstream(journal + "/" + std::to_string(number++)) << base << "/gone.sql.orvsave.AAAAAA";
+  platform::RemoveJournaledSaves(journal);
+  for (const Case& c : cases) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(c.file.c_str(), &st) == 0, c.kept) << c.file;
+  }
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(base + "/kept.sql")));
+  EXPECT_TRUE(QDir(QString::fromStdString(journal)).isEmpty()) << "the notes go with them";
+}
+
 // A folder the program cannot call its own is refused with the program's
 // message, and nothing is changed in it.
 TEST(Folders, AForeignOpenOrLinkedFolderIsRefused) {
@@ -148,6 +274,47 @@ TEST(Folders, AForeignOpenOrLinkedFolderIsRefused) {
   EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
   EXPECT_EQ(ModeOf(own), 0700u);
   EXPECT_NO_THROW(platform::RequirePrivateFolder(own));
+}
+
+// A folder the program runs files from is refused, before anything is made
+// in it, when a folder above it is open to others' changes.
+TEST(Folders, AnUnsharedFolderHasNoFolderAboveItThatOthersMayChange) {
+  const UmaskScope mask(kOpenUmask);
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString();
+  const auto made = [&](const std::string& name, mode_t mode) {
+    const std::string path = base + "/" + name;
+    EXPECT_EQ(::mkdir(path.c_str(), mode), 0) << name;
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0) << name;
+    return path;
+  };
+  struct Case {
+    std::string parent;
+    const char* reason;  // none: taken
+  };
+  std::vector<Case> cases = {
+      {made("open", 0777), "他の利用者も書き込めるフォルダです"},
+      {made("group", 0775), "他の利用者も書き込めるフォルダです"},
+      {made("sticky", 01777), nullptr},
+      {made("own", 0755), nullptr},
+  };
+  const std::string foreign = made("foreign", 0755);
+  if (::chown(foreign.c_str(), 65534, 65534) == 0) cases.push_back({foreign, "他の利用者のフォルダです"});
+  for (const Case& c : cases) {
+    const std::string work = c.parent + "/work/temp/";
+    if (c.reason == nullptr) {
+      EXPECT_NO_THROW(platform::RequireUnsharedFolder(work)) << c.parent;
+      EXPECT_EQ(ModeOf(c.parent + "/work/temp"), 0700u) << c.parent;
+      continue;
+    }
+    try {
+      platform::RequireUnsharedFolder(work);
+      ADD_FAILURE() << c.parent << " was taken";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "フォルダ " + c.parent + " を使用できません。（" + c.reason + "）");
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(c.parent + "/work"))) << "nothing is made in it";
+  }
 }
 
 // While the settings store is saved again and again, a process that watches
