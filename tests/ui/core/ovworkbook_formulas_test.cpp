@@ -245,6 +245,63 @@ print([ws[f"E{r}"].value for r in range(3, 7)], len(re.findall('t="shared"', xml
             "['=D3*2', '=D4*2', 1, '=D6*2'] 3");
 }
 
+// A write into part of an array formula's cells (H3:H4 of the form) is
+// refused before anything is written, with the spreadsheet program's
+// message; a write over all of them replaces the array; a copy takes an
+// array whole, or as values when it takes part of it. What was written is
+// all in the saved file.
+TEST_F(WorkbookFormulas, PartOfAnArrayFormulaIsNeverWrittenOverAndNothingWrittenIsDropped) {
+  const std::string form = MakeFormulaForm(FormShape::LibreOffice);
+  constexpr const char* kRefused = "配列の一部を変更することはできません。";
+  const TCellValue one = TCellValue::OfNumber(1);
+  const std::string untouched = "G2=None H3=H3:H4 =D3:D4*10 H4=None H9=None H10=None H11=None H20=None";
+  struct Case {
+    const char* how;
+    std::function<void(TovWorksheet&)> write;
+    std::string refused;  // the message, none when written
+    std::string cells;
+  } cases[] = {
+      {"second cell", [&](TovWorksheet& s) { s.SetValue(4, 8, one); }, kRefused, untouched},
+      {"first cell", [](TovWorksheet& s) { s.SetText(3, 8, "1"); }, kRefused, untouched},
+      {"grid over part", [&](TovWorksheet& s) { s.SetValues(2, 7, {{one, one}, {one, one}}); }, kRefused, untouched},
+      {"paste over part", [](TovWorksheet& s) { s.PasteText(4, 7, "1\t2\r\n"); }, kRefused, untouched},
+      {"copy onto part", [](TovWorksheet& s) { s.CopyRange({1, 1, 1, 8}, 4, 1); }, kRefused, untouched},
+      {"grid over all", [](TovWorksheet& s) { s.SetTexts(3, 8, {{"1"}, {"2"}}); }, "",
+       "G2=None H3=1 H4=2 H9=None H10=None H11=None H20=None"},
+      {"copied whole",
+       [&](TovWorksheet& s) {
+         s.CopyRange({3, 1, 4, 8}, 9, 1);
+         s.SetValue(11, 8, TCellValue::OfNumber(42));
+       },
+       "", "G2=None H3=H3:H4 =D3:D4*10 H4=None H9=H9:H10 =D9:D10*10 H10=None H11=42 H20=None"},
+      {"copied first cell", [](TovWorksheet& s) { s.CopyRange({3, 8, 3, 8}, 20, 8); }, "",
+       "G2=None H3=H3:H4 =D3:D4*10 H4=None H9=None H10=None H11=None H20=0"},
+  };
+  for (const Case& c : cases) {
+    auto book = TovWorkbook::Open(form);
+    TovWorksheet sheet = *book->FindSheet("一覧");
+    sheet.SetValue(5, 8, TCellValue::OfNumber(7));
+    std::string refused;
+    try {
+      c.write(sheet);
+    } catch (const EWorkbookError& e) {
+      refused = e.what();
+    }
+    EXPECT_EQ(refused, c.refused) << c.how;
+    const std::string out = Path("array.xlsx");
+    book->SaveAs(out);
+    EXPECT_EQ(Python(R"(
+ws = openpyxl.load_workbook(p)["一覧"]
+arrays = {r: a["ref"] for r, a in ws.formula_attributes.items() if a.get("t") == "array"}
+show = lambda r: f"{arrays[r]} {ws[r].value}" if r in arrays else str(ws[r].value)
+print(" ".join(f"{r}={show(r)}" for r in ("G2", "H3", "H4", "H9", "H10", "H11", "H20")), ws["H5"].value)
+)",
+                     out),
+              c.cells + " 7")
+        << c.how;
+  }
+}
+
 // A block copy gives each copied formula its references moved by the
 // copy's offset, absolute parts kept, as the spreadsheet program's range
 // copy does; values stay values.
