@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui/core/spreadsheet_programs.h"
 #include "tests/ui/core/workbook_fixture.h"
 
 namespace {
@@ -181,6 +182,92 @@ TEST_F(WorkbookFormulas, ARenamedSheetIsRenamedInEveryFormulaNameValidationAndCh
                                       "=COUNTA(" + p + "B3:B6) | =" + p + "D7 | =合計 | =\"一覧!\"&" + p + "B3\n" +
                                       p + "$D$7>0 | " + p + "$B$3:$B$6\n" + p + "$D$3:$D$6")
         << c.name;
+  }
+}
+
+// The form with its cover and chart parts spelling the form sheet's name
+// another way: "char-refs" as character references, "utf-16" stored as
+// UTF-16.
+std::string Respelled(const std::string& form, const std::string& how) {
+  const std::string out = form.substr(0, form.rfind('.')) + "-" + how + ".xlsx";
+  testing_workbook::RunPython("how, out = '" + how + "', '" + out + R"py('
+z = zipfile.ZipFile(p)
+parts = {n: z.read(n) for n in z.namelist()}
+for name in ("xl/worksheets/sheet1.xml", "xl/charts/chart1.xml"):
+    text = parts[name].decode()
+    if how == "char-refs":
+        parts[name] = text.replace("一覧", "&#19968;&#x89a7;").encode()
+    else:
+        parts[name] = text.replace('encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16")
+with zipfile.ZipFile(out, "w") as o:
+    for n, b in parts.items(): o.writestr(n, b)
+)py",
+                       form);
+  return out;
+}
+
+// Parts that spell the sheet's name as character references or are stored
+// as UTF-16 follow its rename like any other.
+TEST_F(WorkbookFormulas, ARenameReachesPartsThatSpellTheNameAnotherWay) {
+  const std::string form = MakeFormulaForm(FormShape::LibreOffice);
+  for (const std::string how : {"char-refs", "utf-16"}) {
+    auto book = TovWorkbook::Open(Respelled(form, how));
+    book->FindSheet("一覧")->SetName("表 2024");
+    const std::string out = Path("respelled.xlsx");
+    book->SaveAs(out);
+    const std::string p = "'表 2024'!";
+    EXPECT_EQ(FormulaPlaces(out), "表紙 | 表 2024 | _xlnm.Print_Area1=" + p + "$A$1:$G$7 | _xlnm.Print_Titles1=" + p +
+                                      "$2:$2 | 合計=" + p + "$D$7\n=COUNTA(" + p + "B3:B6) | =" + p +
+                                      "D7 | =合計 | =\"一覧!\"&" + p + "B3\n" + p + "$D$7>0 | " + p + "$B$3:$B$6\n" + p +
+                                      "$D$3:$D$6")
+        << how;
+  }
+}
+
+// What the two spreadsheet programs show: a filled form whose array
+// formula was refused a write into part of it and copied whole, with a
+// value beside it; the forms spelling the sheet's name another way,
+// renamed. Every figure reads right and no formula names a sheet the book
+// lacks.
+TEST_F(WorkbookFormulas, ArrayAndRenamedFormsShowTheirFiguresInBothPrograms) {
+  const std::string form = MakeFormulaForm(FormShape::Gnumeric);
+  const std::string arrays = Path("arrays.xlsx");
+  {
+    auto book = TovWorkbook::Open(form);
+    TovWorksheet sheet = *book->FindSheet("一覧");
+    FillBody(sheet);
+    EXPECT_THROW(sheet.SetValue(4, 8, TCellValue::OfNumber(1)), EWorkbookError);
+    sheet.SetValue(5, 8, TCellValue::OfNumber(7));
+    sheet.CopyRange({3, 1, 4, 8}, 9, 1);
+    sheet.SetValue(11, 8, TCellValue::OfNumber(42));
+    book->SaveAs(arrays);
+  }
+  std::vector<std::string> renamed;
+  for (const std::string how : {"char-refs", "utf-16"}) {
+    auto book = TovWorkbook::Open(Respelled(form, how));
+    TovWorksheet sheet = *book->FindSheet("一覧");
+    FillBody(sheet);
+    sheet.SetName("表 2024");
+    renamed.push_back(Path(how + "-renamed.xlsx"));
+    book->SaveAs(renamed.back());
+  }
+  std::vector<std::string> files = renamed;
+  files.push_back(arrays);
+  const auto views = testing_workbook::ReadWithPrograms(files, Path("programs"));
+  const std::vector<std::string> cover{"4", "1002497", "1002497", "一覧!a"};
+  for (const auto* shown : {&views.at(arrays).LibreOffice, &views.at(arrays).Gnumeric}) {
+    std::vector<std::string> column;
+    for (const int row : {3, 4, 5, 9, 10, 11}) column.push_back(shown->Cell("一覧", row, 8));
+    EXPECT_EQ(column, (std::vector<std::string>{"10000010", "12340", "7", "10000010", "12340", "42"}));
+    EXPECT_EQ(shown->Errors(), std::vector<std::string>{}) << shown->Said;
+  }
+  for (const std::string& file : renamed) {
+    for (const auto* shown : {&views.at(file).LibreOffice, &views.at(file).Gnumeric}) {
+      std::vector<std::string> cells;
+      for (int row = 1; row <= 4; ++row) cells.push_back(shown->Cell("表紙", row, 1));
+      EXPECT_EQ(cells, cover) << file;
+      EXPECT_EQ(shown->Errors(), std::vector<std::string>{}) << file << "\n" << shown->Said;
+    }
   }
 }
 
