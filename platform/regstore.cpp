@@ -11,14 +11,13 @@
 #include <cstring>
 #include <map>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/dialogs.h"
+#include "platform/folderlock.h"
 #include "platform/folders.h"
 #include "platform/savefile.h"
 
@@ -329,33 +328,28 @@ void RequireFit(const std::vector<std::string>& path) {
   if (!KeyPathFits(path)) throw RegistryError("キーの階層が深すぎるか、キーのパスが長すぎます");
 }
 
+RegKey CopyOf(const RegKey& key) {
+  RegKey copy;
+  copy.name = key.name;
+  copy.values = key.values;
+  for (const auto& sub : key.subkeys) copy.subkeys.push_back(std::make_unique<RegKey>(CopyOf(*sub)));
+  return copy;
+}
+
+const RegValue* FindValue(RegKey& root, const std::vector<std::string>& path, const std::string& name) {
+  const RegKey* key = FindKey(root, path);
+  return key ? key->Value(name) : nullptr;
+}
+
+bool SameData(const RegValue& a, const RegValue& b) {
+  return a.type == b.type && a.dword == b.dword && a.data == b.data;
+}
+
 std::string DamageText(const std::string& path, const std::string& reason, bool kept, const std::string& aside) {
   std::string text = "設定ファイル「" + path + "」が壊れています。壊れた箇所より前の設定だけを読み込みました。\n";
   text += kept ? "このファイルはそのまま残し、設定は保存しません。\n" : "壊れたファイルは「" + aside + "」として残しました。\n";
   return text + "(" + reason + ")";
 }
-
-// Holds an exclusive lock on the store's folder while a save reads and
-// replaces the file, so that two copies never interleave their saves.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& folder) {
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) throw RegistryError(folder + ": " + std::strerror(errno));
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      const std::string reason = std::strerror(errno);
-      ::close(fd_);
-      throw RegistryError(folder + ": " + reason);
-    }
-  }
-  ~FolderLock() { ::close(fd_); }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 // Creates the folder and its missing parents, each private to the user.
 void MakePrivateFolder(const std::string& folder) {
@@ -385,6 +379,9 @@ void RegStore::Apply(const RegChange& change, RegKey& root) {
       if (RegKey* parent = FindKey(root, parentPath)) parent->RemoveSub(change.path.back());
       return;
     }
+    case RegChange::Kind::FillValue:
+      if (FindValue(root, change.path, change.value.name)) return;
+      [[fallthrough]];
     case RegChange::Kind::SetValue: {
       RegKey* key = MakeKey(root, change.path);
       if (RegValue* v = key->Value(change.value.name)) {
@@ -422,15 +419,30 @@ bool RegStore::DeleteKey(const std::vector<std::string>& path) {
   if (path.empty() || !FindKey(root_, path)) return false;
   RegChange change{RegChange::Kind::DeleteKey, path, {}};
   Apply(change, root_);
+  Apply(change, known_);
   changes_.push_back(std::move(change));
   return true;
 }
 
+// The view may hold another copy's newer value, taken in at the last save:
+// an unchanged write must not bring this copy's older one back.
 void RegStore::SetValue(const std::vector<std::string>& path, RegValue value) {
   RequireFit(path);
   RegChange change{RegChange::Kind::SetValue, path, std::move(value)};
+  const RegValue* known = FindValue(known_, path, change.value.name);
+  if (known && SameData(*known, change.value)) {
+    if (FindValue(root_, path, change.value.name)) return;
+    change.kind = RegChange::Kind::FillValue;
+  } else {
+    Apply(change, known_);
+  }
   Apply(change, root_);
   changes_.push_back(std::move(change));
+}
+
+void RegStore::NoteRead(const std::vector<std::string>& path, RegValue value) {
+  if (!KeyPathFits(path)) return;
+  Apply(RegChange{RegChange::Kind::SetValue, path, std::move(value)}, known_);
 }
 
 bool RegStore::DeleteValue(const std::vector<std::string>& path, const std::string& name) {
@@ -438,6 +450,7 @@ bool RegStore::DeleteValue(const std::vector<std::string>& path, const std::stri
   if (!key || !key->Value(name)) return false;
   RegChange change{RegChange::Kind::DeleteValue, path, RegValue{name, RegDataType::Unknown, 0, {}}};
   Apply(change, root_);
+  Apply(change, known_);
   changes_.push_back(std::move(change));
   return true;
 }
@@ -454,9 +467,11 @@ void RegStore::Load() {
     if (file.error() != QFileDevice::NoError) throw RegistryError(file.errorString().toStdString());
     Parse(bytes.toStdString(), parsed);
     root_ = std::move(parsed);
+    known_ = CopyOf(root_);
   } catch (const RegistryError& e) {
     file.close();
     root_ = std::move(parsed);
+    known_ = CopyOf(root_);
     if (SetAside(e.what(), true) && !readOnly_) {
       replaceAll_ = true;
       Flush();
@@ -610,6 +625,7 @@ const RegKey* Registry::Current() const {
 bool Registry::OpenKey(const std::string& key, bool canCreate) {
   const auto path = Resolve(key);
   CloseKey();
+  asked_ = path;
   auto store = SharedStorePtr(root_);
   const RegKey* node = &store->Root();
   for (const auto& part : path) {
@@ -638,6 +654,7 @@ void Registry::CloseKey() noexcept {
   open_ = false;
   readOnlyKey_ = false;
   current_.clear();
+  asked_.reset();
   auto store = std::move(store_);
   store_.reset();
   if (wasOpen && store) store->Flush();
@@ -728,6 +745,11 @@ const RegValue& Registry::ValueForRead(const std::string& name) const {
   return *v;
 }
 
+void Registry::NoteRead(RegValue value) const {
+  if (!asked_) return;
+  (store_ ? *store_ : SharedStore(root_)).NoteRead(*asked_, std::move(value));
+}
+
 void Registry::StoreValue(const std::string& name, RegValue value) {
   if (!Current() || readOnlyKey_) throw RegistryError("'" + name + "' を書き込めません");
   value.name = name;
@@ -737,6 +759,7 @@ void Registry::StoreValue(const std::string& name, RegValue value) {
 int32_t Registry::ReadInteger(const std::string& name) const {
   const RegValue& v = ValueForRead(name);
   if (v.type != RegDataType::Dword) throw RegistryError(ReadErrorText(name));
+  NoteRead(v);
   return static_cast<int32_t>(v.dword);
 }
 
@@ -745,8 +768,12 @@ bool Registry::ReadBool(const std::string& name) const { return ReadInteger(name
 std::string Registry::ReadString(const std::string& name) const {
   const RegKey* key = Current();
   const RegValue* v = key ? key->Value(name) : nullptr;
-  if (!v) return {};
+  if (!v) {
+    NoteRead(StringValue(name, {}));
+    return {};
+  }
   if (v->type != RegDataType::String) throw RegistryError(ReadErrorText(name));
+  NoteRead(*v);
   return v->data;
 }
 
@@ -755,6 +782,7 @@ double Registry::ReadFloat(const std::string& name) const {
   if (v.type != RegDataType::Binary || v.data.size() != sizeof(double)) throw RegistryError(ReadErrorText(name));
   double d = 0;
   std::memcpy(&d, v.data.data(), sizeof d);
+  NoteRead(v);
   return d;
 }
 
@@ -762,23 +790,35 @@ int Registry::ReadBinaryData(const std::string& name, void* buffer, int size) co
   const RegValue& v = ValueForRead(name);
   if (v.type != RegDataType::Binary || static_cast<int>(v.data.size()) > size) throw RegistryError(ReadErrorText(name));
   std::memcpy(buffer, v.data.data(), v.data.size());
+  NoteRead(v);
   return static_cast<int>(v.data.size());
 }
 
-void Registry::WriteInteger(const std::string& name, int32_t value) {
-  StoreValue(name, RegValue{name, RegDataType::Dword, static_cast<uint32_t>(value), {}});
+RegValue Registry::DwordValue(const std::string& name, int32_t value) {
+  return RegValue{name, RegDataType::Dword, static_cast<uint32_t>(value), {}};
 }
+
+RegValue Registry::StringValue(const std::string& name, const std::string& value) {
+  return RegValue{name, RegDataType::String, 0, value};
+}
+
+RegValue Registry::BinaryValue(const std::string& name, const void* buffer, int size) {
+  return RegValue{name, RegDataType::Binary, 0,
+                  std::string(static_cast<const char*>(buffer), static_cast<size_t>(size))};
+}
+
+void Registry::WriteInteger(const std::string& name, int32_t value) { StoreValue(name, DwordValue(name, value)); }
 
 void Registry::WriteBool(const std::string& name, bool value) { WriteInteger(name, value ? 1 : 0); }
 
 void Registry::WriteString(const std::string& name, const std::string& value) {
-  StoreValue(name, RegValue{name, RegDataType::String, 0, value});
+  StoreValue(name, StringValue(name, value));
 }
 
 void Registry::WriteFloat(const std::string& name, double value) { WriteBinaryData(name, &value, sizeof value); }
 
 void Registry::WriteBinaryData(const std::string& name, const void* buffer, int size) {
-  StoreValue(name, RegValue{name, RegDataType::Binary, 0, std::string(static_cast<const char*>(buffer), static_cast<size_t>(size))});
+  StoreValue(name, BinaryValue(name, buffer, size));
 }
 
 }  // namespace platform

@@ -20,13 +20,18 @@
 // Saving: the folder is created 0700 and the file 0600 (saved logons hold
 // passwords). Several running copies share the file: a save locks the
 // store's folder, reads the file again, applies only the changes this copy
-// made (deletions included) and replaces the file atomically. A save that
-// fails is reported once and never raises; the changes stay pending for
-// the next save.
+// made (deletions included) and replaces the file atomically. A write is a
+// change only when it differs from what this copy last read or wrote of
+// that value (the file as loaded, when it did neither): a copy writing
+// back a value it never changed leaves another copy's newer one in place,
+// and writes it only where the file has none. A save that fails is
+// reported once and never raises; the changes stay pending for the next
+// save.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -78,7 +83,9 @@ bool RegNameLess(const std::string& a, const std::string& b);
 
 // One change made by this copy of the program, kept until it is saved.
 struct RegChange {
-  enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
+  // FillValue: a value this copy holds unchanged, stored only where the
+  // file has none.
+  enum class Kind { CreateKey, DeleteKey, SetValue, FillValue, DeleteValue };
   Kind kind = Kind::CreateKey;
   std::vector<std::string> path;  // of the key
   RegValue value;                  // SetValue: the value; DeleteValue: its name
@@ -101,6 +108,9 @@ class RegStore {
   bool DeleteKey(const std::vector<std::string>& path);
   void SetValue(const std::vector<std::string>& path, RegValue value);
   bool DeleteValue(const std::vector<std::string>& path, const std::string& name);
+  // Records what this copy has read of a value (a default counts where the
+  // value was missing or unreadable): writing the same back is no change.
+  void NoteRead(const std::vector<std::string>& path, RegValue value);
   // Saves what changed since the last save; false when that failed (the
   // failure is shown once per run; the changes stay for the next save).
   bool Flush() noexcept;
@@ -125,6 +135,8 @@ class RegStore {
   bool failureShown_ = false;
   std::vector<RegChange> changes_;
   RegKey root_;
+  // Each value as this copy last read or wrote it, else as loaded.
+  RegKey known_;
 };
 
 std::string UserStorePath();
@@ -181,6 +193,16 @@ class Registry {
   void WriteFloat(const std::string& name, double value);
   void WriteBinaryData(const std::string& name, const void* buffer, int size);
 
+  // The values the writes above store.
+  static RegValue DwordValue(const std::string& name, int32_t value);
+  static RegValue StringValue(const std::string& name, const std::string& value);
+  static RegValue BinaryValue(const std::string& name, const void* buffer, int size);
+
+ protected:
+  // Tells the store what the caller took for a value of the open key (or
+  // of the key last asked for, when it did not exist).
+  void NoteRead(RegValue value) const;
+
  private:
   std::vector<std::string> Resolve(const std::string& key) const;
   const RegKey* Current() const;
@@ -192,6 +214,8 @@ class Registry {
   bool open_ = false;
   bool readOnlyKey_ = false;
   std::vector<std::string> current_;
+  // The key last asked for until the next close, opened or not.
+  std::optional<std::vector<std::string>> asked_;
 };
 
 // Closes the registry's open key (saving what changed) when the scope ends,

@@ -50,10 +50,13 @@ void WriteWindowBounds(TovRegistry& reg, const TWindowBounds& bounds) {
 
 TovRegistry AppRegistry;
 
+// A default taken is what this program loaded: noted, so that writing it
+// back unchanged is no change of this program's.
 bool TovRegistry::ReadBoolDef(const std::string& name, bool def) const {
   try {
     return ReadBool(name);
   } catch (const platform::RegistryError&) {
+    NoteRead(DwordValue(name, def ? 1 : 0));
     return def;
   }
 }
@@ -62,6 +65,7 @@ double TovRegistry::ReadFloatDef(const std::string& name, double def) const {
   try {
     return ReadFloat(name);
   } catch (const platform::RegistryError&) {
+    NoteRead(BinaryValue(name, &def, sizeof def));
     return def;
   }
 }
@@ -70,6 +74,7 @@ int32_t TovRegistry::ReadIntegerDef(const std::string& name, int32_t def) const 
   try {
     return ReadInteger(name);
   } catch (const platform::RegistryError&) {
+    NoteRead(DwordValue(name, def));
     return def;
   }
 }
@@ -77,10 +82,17 @@ int32_t TovRegistry::ReadIntegerDef(const std::string& name, int32_t def) const 
 std::string TovRegistry::ReadStringDef(const std::string& name, const std::string& def) const {
   try {
     std::string value = ReadString(name);
-    return value.empty() ? def : value;
+    if (!value.empty()) return value;
   } catch (const platform::RegistryError&) {
-    return def;
   }
+  NoteRead(StringValue(name, def));
+  return def;
+}
+
+std::string TovRegistry::ReadStringOr(const std::string& name, const std::string& def) const {
+  if (GetDataType(name) == platform::RegDataType::String) return ReadString(name);
+  NoteRead(StringValue(name, def));
+  return def;
 }
 
 bool& TovOption::TypeFlag(int index) {
@@ -471,8 +483,7 @@ constexpr const char* kWorkSpaceKey = "WORKSPACE";
 void LoadShortCuts() {
   platform::KeyScope key(AppRegistry);
   AppRegistry.OpenKey(OptionKey(kShortCutKey), false);
-  for (auto& sc : ShortCuts)
-    if (AppRegistry.GetDataType(sc.Name) == platform::RegDataType::String) sc.Keys = AppRegistry.ReadString(sc.Name);
+  for (auto& sc : ShortCuts) sc.Keys = AppRegistry.ReadStringOr(sc.Name, sc.Keys);
 }
 
 void SaveShortCuts() {
@@ -488,6 +499,13 @@ bool CaseInsensitiveLess(const std::string& a, const std::string& b) {
   });
 }
 
+// The list as this program loaded it: saved again only when it changed
+// here, so that another program's newer list stays.
+std::vector<std::string>& LoadedReserveWords() {
+  static std::vector<std::string> words;
+  return words;
+}
+
 void LoadReserveWords() {
   {
     platform::KeyScope key(AppRegistry);
@@ -496,9 +514,12 @@ void LoadReserveWords() {
   }
   GetReservedWords(EditorReserveWords);
   std::stable_sort(EditorReserveWords.begin(), EditorReserveWords.end(), CaseInsensitiveLess);
+  LoadedReserveWords() = EditorReserveWords;
 }
 
 void SaveReserveWords() {
+  if (EditorReserveWords == LoadedReserveWords() && AppRegistry.KeyExists(OptionKey(kReserveKey))) return;
+  LoadedReserveWords() = EditorReserveWords;
   AppRegistry.DeleteKey(OptionKey(kReserveKey));
   platform::KeyScope key(AppRegistry);
   AppRegistry.OpenKey(OptionKey(kReserveKey), true);

@@ -23,6 +23,9 @@ class TovRegistry : public platform::Registry {
   int32_t ReadIntegerDef(const std::string& name, int32_t def) const;
   // The default when the value is of another type or reads as empty.
   std::string ReadStringDef(const std::string& name, const std::string& def) const;
+  // The stored text, an empty one included; the default when the value is
+  // missing or not a text.
+  std::string ReadStringOr(const std::string& name, const std::string& def) const;
 };
 
 // The program's registry root; every key of its settings lies below it.

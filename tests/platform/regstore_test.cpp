@@ -428,3 +428,71 @@ TEST(RegStore, ASaveRemovesTheCopyAKilledSaveLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two copies of the program, each with its own store loaded before either
+// saves, hold two settings in two keys. Each changes what its case says and
+// then saves as the option save does: it writes back every setting it
+// holds, changed or not, closing (and so saving) each key in turn, so that
+// the second key is written after the file was read again. A setting the
+// file lacked was taken as its default, as the option load does.
+TEST(RegStore, WritingBackValuesACopyNeverChangedKeepsTheOtherCopysNewerOnes) {
+  const std::vector<std::string> kKeys[] = {{"ORV", "FIRST"}, {"ORV", "SECOND"}};
+  constexpr int32_t kLoaded = 1;
+  struct Case {
+    const char* name;
+    bool fileBefore;  // false: the first start of both
+    int firstChanges;   // the key whose setting the first copy changes
+    int secondChanges;  // the same key: the later save wins
+    bool firstSavesFirst;
+    int32_t expected[2];
+  };
+  const Case cases[] = {
+      {"different settings, first saves first", true, 1, 0, true, {3, 2}},
+      {"different settings, second saves first", true, 1, 0, false, {3, 2}},
+      {"different settings at the first start", false, 0, 1, true, {2, 3}},
+      {"one setting, first saves first", true, 1, 1, true, {kLoaded, 3}},
+      {"one setting, second saves first", true, 1, 1, false, {kLoaded, 2}},
+      {"one setting at the first start", false, 0, 0, false, {2, kLoaded}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempSettings env;
+    const std::string path = env.UserStore();
+    if (c.fileBefore) {
+      platform::RegStore seed(path, false);
+      for (const auto& key : kKeys) seed.SetValue(key, {"N", RegDataType::Dword, kLoaded, {}});
+      ASSERT_TRUE(seed.Flush());
+    }
+    platform::RegStore first(path, false);
+    platform::RegStore second(path, false);
+    struct Copy {
+      platform::RegStore& store;
+      int32_t held[2];
+    };
+    Copy copies[] = {{first, {kLoaded, kLoaded}}, {second, {kLoaded, kLoaded}}};
+    for (Copy& copy : copies)
+      for (const auto& key : kKeys) copy.store.NoteRead(key, {"N", RegDataType::Dword, kLoaded, {}});
+    copies[0].held[c.firstChanges] = 2;
+    copies[1].held[c.secondChanges] = 3;
+    auto save = [&](Copy& copy) {
+      for (int k = 0; k < 2; ++k) {
+        copy.store.SetValue(kKeys[k], {"N", RegDataType::Dword, static_cast<uint32_t>(copy.held[k]), {}});
+        ASSERT_TRUE(copy.store.Flush());
+      }
+    };
+    save(copies[c.firstSavesFirst ? 0 : 1]);
+    save(copies[c.firstSavesFirst ? 1 : 0]);
+    platform::RegStore after(path, false);
+    for (int k = 0; k < 2; ++k) {
+      const platform::RegKey* key = &after.Root();
+      for (const auto& part : kKeys[k]) key = key ? key->Sub(part) : nullptr;
+      ASSERT_NE(key, nullptr);
+      ASSERT_NE(key->Value("N"), nullptr);
+      EXPECT_EQ(key->Value("N")->dword, static_cast<uint32_t>(c.expected[k])) << "key " << k;
+    }
+  }
+}
+
+}  // namespace

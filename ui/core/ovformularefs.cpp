@@ -95,12 +95,23 @@ size_t NumberEnd(std::string_view f, size_t at) {
   return at;
 }
 
-// An error value: "#" with letters, digits, "_" and "/", ended by "!" or "?".
+// The error values a formula may hold, each ending where its own text
+// ends: "#N/A/A1" is the error and a division by A1.
+constexpr std::string_view kErrorValues[] = {"#N/A",   "#REF!",   "#DIV/0!",       "#NAME?",
+                                             "#NULL!", "#NUM!",   "#VALUE!",       "#GETTING_DATA"};
+
+bool SameAsciiText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// The end of the error value at `at`; a "#" that starts none stands alone.
 size_t ErrorEnd(std::string_view f, size_t at) {
-  ++at;
-  while (at < f.size() && (IsLetter(f[at]) || IsDigit(f[at]) || f[at] == '_' || f[at] == '/')) ++at;
-  if (at < f.size() && (f[at] == '!' || f[at] == '?')) ++at;
-  return at;
+  for (const std::string_view error : kErrorValues) {
+    if (SameAsciiText(f.substr(at, error.size()), error)) return at + error.size();
+  }
+  return at + 1;
 }
 
 std::vector<TToken> Lex(std::string_view f) {
@@ -236,6 +247,32 @@ struct TReference {
   std::vector<TEnd> Ends;  // one or two; none when the prefix names no area
   size_t Begin = 0, End = 0;
   size_t AreaBegin = 0;
+  std::string_view Function;  // of the innermost call it stands in; empty when none
+};
+
+bool IsText(std::string_view f, const TToken& t, std::string_view text) {
+  return f.substr(t.Begin, t.End - t.Begin) == text;
+}
+
+// The calls open at each token: a "(" right after a name opens that
+// function's call, any other "(" a bracket of no function.
+class TCallStack {
+ public:
+  void Pass(std::string_view f, const std::vector<TToken>& tokens, size_t k) {
+    const TToken& t = tokens[k];
+    if (t.Kind != TKind::Other) return;
+    if (IsText(f, t, "(")) {
+      const bool called = k > 0 && tokens[k - 1].Kind == TKind::Name && tokens[k - 1].End == t.Begin;
+      calls_.push_back(called ? f.substr(tokens[k - 1].Begin, tokens[k - 1].End - tokens[k - 1].Begin)
+                              : std::string_view());
+    } else if (IsText(f, t, ")") && !calls_.empty()) {
+      calls_.pop_back();
+    }
+  }
+  std::string_view Innermost() const { return calls_.empty() ? std::string_view() : calls_.back(); }
+
+ private:
+  std::vector<std::string_view> calls_;
 };
 
 // The token's end when it may start an area ("A1", "$B", "$3", "4").
@@ -261,8 +298,10 @@ std::string RewriteReferences(std::string_view f, Rewrite rewrite) {
   const std::vector<TToken> tokens = Lex(f);
   std::string out;
   out.reserve(f.size());
+  TCallStack calls;
   for (size_t k = 0; k < tokens.size();) {
     TReference ref;
+    ref.Function = calls.Innermost();
     size_t a = k;
     if (tokens[k].Kind == TKind::Prefix) {
       ref.Prefix = &tokens[k];
@@ -285,6 +324,7 @@ std::string RewriteReferences(std::string_view f, Rewrite rewrite) {
     if (ref.Prefix && ref.Ends.empty() && a < tokens.size() && tokens[a].Kind == TKind::Name) next = a + 1;
     if (!ref.Prefix && ref.Ends.empty()) {
       out.append(f.substr(tokens[k].Begin, tokens[k].End - tokens[k].Begin));
+      calls.Pass(f, tokens, k);
       ++k;
       continue;
     }
@@ -318,6 +358,22 @@ bool ReadsAsReference(const std::string& name) {
   return (row || column) && i == name.size();
 }
 
+// Functions that take a reference over a span of sheets, as the
+// spreadsheet program has them.
+constexpr std::string_view kSpanFunctions[] = {"AVERAGE", "AVERAGEA", "COUNT",  "COUNTA", "MAX",     "MAXA",
+                                               "MIN",     "MINA",     "PRODUCT", "STDEV", "STDEVA",  "STDEVP",
+                                               "STDEVPA", "SUM",      "VAR",    "VARA",   "VARP",    "VARPA",
+                                               "STDEV.S", "STDEV.P",  "VAR.S",  "VAR.P"};
+constexpr std::string_view kNewFunctionPrefix = "_xlfn.";
+
+bool TakesSheetSpans(std::string_view function) {
+  if (function.size() > kNewFunctionPrefix.size() && SameAsciiText(function.substr(0, kNewFunctionPrefix.size()), kNewFunctionPrefix)) {
+    function.remove_prefix(kNewFunctionPrefix.size());
+  }
+  return std::any_of(std::begin(kSpanFunctions), std::end(kSpanFunctions),
+                     [&](std::string_view f) { return SameAsciiText(f, function); });
+}
+
 bool NeedsQuotes(const std::string& name) {
   if (name.empty() || IsDigit(name[0]) || name[0] == '.') return true;
   const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
@@ -344,12 +400,14 @@ std::string SheetPrefix(const TSheetSpan& span) {
   return (quote ? Quoted(names) : names) + "!";
 }
 
-std::string MapFormulaSheets(std::string_view formula, const TSheetMapper& map) {
+std::string MapFormulaSheets(std::string_view formula, const TSheetMapper& map, TSpanUse spans) {
   using namespace formula_refs;
   return RewriteReferences(formula, [&](const TReference& ref, std::string_view original) -> std::optional<std::string> {
     if (!ref.Prefix || ref.Prefix->External) return std::nullopt;
     const std::optional<TSheetSpan> mapped = map(ref.Prefix->Span);
     if (!mapped) return std::string(kRefError);
+    const bool spread = ref.Prefix->Span.Last.empty() && !mapped->Last.empty();
+    if (spread && spans == TSpanUse::InFunctions && !TakesSheetSpans(ref.Function)) return std::string(kRefError);
     if (*mapped == ref.Prefix->Span) return std::nullopt;
     return SheetPrefix(*mapped) + std::string(original.substr(ref.Prefix->End - ref.Begin));
   });
@@ -367,7 +425,12 @@ std::string MoveFormula(std::string_view formula, int rows, int columns) {
       if (hasColumn && !end.AbsoluteColumn) end.Column += columns;
       const bool off = (hasRow && (end.Row < 1 || end.Row > kMaxSheetRows)) ||
                        (hasColumn && (end.Column < 1 || end.Column > kMaxSheetColumns));
-      if (off) return std::string(kRefError);
+      // Another book's reference keeps its book and sheet, as the
+      // spreadsheet programs write it ("[1]Sheet1!#REF!").
+      if (off) {
+        const bool external = ref.Prefix && ref.Prefix->External;
+        return std::string(external ? original.substr(0, ref.AreaBegin - ref.Begin) : "") + std::string(kRefError);
+      }
       if (!area.empty()) area += ':';
       area += EndText(end);
     }

@@ -23,9 +23,15 @@ struct TSheetSpan {
 // reference as written, another span renames it, none makes it #REF!.
 using TSheetMapper = std::function<std::optional<TSheetSpan>(const TSheetSpan&)>;
 
+// Where a reference to one sheet may become one to a span of sheets: only
+// as an argument of a function that sums or counts over them (a cell's
+// formula), or anywhere (a defined name's). Elsewhere it becomes #REF!.
+enum class TSpanUse { InFunctions, Anywhere };
+
 // `formula` with its references to sheets of this book mapped; references
 // into other books stay.
-std::string MapFormulaSheets(std::string_view formula, const TSheetMapper& map);
+std::string MapFormulaSheets(std::string_view formula, const TSheetMapper& map,
+                             TSpanUse spans = TSpanUse::InFunctions);
 
 // `formula` as it reads copied `rows` down and `columns` right: relative
 // parts of its references move, absolute ($) parts stay, and a reference

@@ -476,6 +476,7 @@ void TovWorksheet::SetValue(int row, int column, const TCellValue& value) {
   CheckCell(row, column);
   TovWorkbook::TImpl& book = *book_->impl_;
   book.Load(*data_);
+  ClearArraysFor(*data_, {row, column, row, column});
   data_->Dirty = true;
   UnshareFormulasIn(*data_, {row, column, row, column});
   if (value.Kind == TCellValue::TKind::Empty) {
@@ -522,7 +523,20 @@ void TovWorksheet::SetText(int row, int column, const std::string& text) {
   SetValue(row, column, TypedValue(text, book.IsTextStyle(EffectiveStyle(*data_, row, column))));
 }
 
+template <typename Rows>
+void TovWorksheet::ClearArraysForGrid(int row, int column, const Rows& rows) {
+  size_t width = 0;
+  for (const auto& cells : rows) width = std::max(width, cells.size());
+  if (rows.empty() || width == 0) return;
+  const TCellRange area{row, column, row + static_cast<int>(rows.size()) - 1, column + static_cast<int>(width) - 1};
+  CheckCell(area.Top, area.Left);
+  CheckCell(area.Bottom, area.Right);
+  book_->impl_->Load(*data_);
+  ClearArraysFor(*data_, area);
+}
+
 void TovWorksheet::SetValues(int row, int column, const TCellValues& values) {
+  ClearArraysForGrid(row, column, values);
   for (size_t i = 0; i < values.size(); ++i) {
     for (size_t j = 0; j < values[i].size(); ++j) {
       SetValue(row + static_cast<int>(i), column + static_cast<int>(j), values[i][j]);
@@ -531,6 +545,7 @@ void TovWorksheet::SetValues(int row, int column, const TCellValues& values) {
 }
 
 void TovWorksheet::SetTexts(int row, int column, const TTextGrid& texts) {
+  ClearArraysForGrid(row, column, texts);
   for (size_t i = 0; i < texts.size(); ++i) {
     for (size_t j = 0; j < texts[i].size(); ++j) {
       const int r = row + static_cast<int>(i);
@@ -545,6 +560,7 @@ void TovWorksheet::SetTexts(int row, int column, const TTextGrid& texts) {
 
 void TovWorksheet::PasteText(int row, int column, const std::string& text) {
   const TPasteLines lines = ParsePasteText(text);
+  ClearArraysForGrid(row, column, lines);
   for (size_t i = 0; i < lines.size(); ++i) {
     for (size_t j = 0; j < lines[i].size(); ++j) {
       SetText(row + static_cast<int>(i), column + static_cast<int>(j), lines[i][j]);
@@ -565,13 +581,14 @@ void TovWorksheet::CopyRange(const TCellRange& source, int row, int column, TovW
   book.Load(*data_);
   book.Load(*to.data_);
   // Taken first: the target may overlap the source.
-  const TFormulaCopier formulas(*data_);
+  const TFormulaCopier formulas(*data_, source);
   std::vector<std::tuple<int, int, TCell>> cells;
+  std::vector<TCellRange> arrays;
   for (auto r = data_->Rows.lower_bound(source.Top); r != data_->Rows.end() && r->first <= source.Bottom; ++r) {
     for (auto c = r->second.Cells.lower_bound(source.Left); c != r->second.Cells.end() && c->first <= source.Right;
          ++c) {
       TCell cell = c->second;
-      formulas.Copy(r->first, c->first, cell, dr, dc);
+      if (const auto array = formulas.Copy(r->first, c->first, cell, dr, dc)) arrays.push_back(*array);
       cells.emplace_back(r->first + dr, c->first + dc, std::move(cell));
     }
   }
@@ -580,6 +597,7 @@ void TovWorksheet::CopyRange(const TCellRange& source, int row, int column, TovW
     if (Inside(m, source)) merges.push_back({m.Top + dr, m.Left + dc, m.Bottom + dr, m.Right + dc});
   }
   const TCellRange destination{row, column, source.Bottom + dr, source.Right + dc};
+  ClearArraysFor(*to.data_, destination);
   UnshareFormulasIn(*to.data_, destination);
   for (auto r = to.data_->Rows.lower_bound(destination.Top);
        r != to.data_->Rows.end() && r->first <= destination.Bottom; ++r) {
@@ -588,6 +606,7 @@ void TovWorksheet::CopyRange(const TCellRange& source, int row, int column, TovW
   }
   std::erase_if(to.data_->Merges, [&](const TCellRange& m) { return Intersects(m, destination); });
   for (auto& [r, c, cell] : cells) to.data_->Rows[r].Cells[c] = std::move(cell);
+  for (const TCellRange& array : arrays) ArraysOf(*to.data_).Add(array);
   to.data_->Merges.insert(to.data_->Merges.end(), merges.begin(), merges.end());
   to.data_->Dirty = true;
 }

@@ -79,7 +79,11 @@ class TovWorksheet {
   // with changes (the reading program works it out anew).
   bool HasFormula(int row, int column) const;
   // A cell written over that held the first cell of a shared formula
-  // leaves the formula's other cells theirs.
+  // leaves the formula's other cells theirs. A write into part of an array
+  // formula's cells is refused (EWorkbookError) before anything is
+  // written, as the spreadsheet program refuses it; writes that cover
+  // an array formula's cells wholly replace it. The same holds for the
+  // writes of many cells and for copies.
   void SetValue(int row, int column, const TCellValue& value);
   // A value typed into the cell (TypedValue).
   void SetText(int row, int column, const std::string& text);
@@ -113,6 +117,11 @@ class TovWorksheet {
   std::string NumberFormat(int row, int column) const;
 
  private:
+  // Before a grid of `rows` is written from (row, column): array formulas
+  // met are cleared or the write refused (ClearArraysFor).
+  template <typename Rows>
+  void ClearArraysForGrid(int row, int column, const Rows& rows);
+
   TovWorkbook* book_;
   TWorksheetData* data_;
 };

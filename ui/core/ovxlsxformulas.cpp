@@ -1,8 +1,12 @@
 #include "ui/core/ovxlsxformulas.h"
 
+#include <QStringConverter>
+
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "platform/qstr.h"
@@ -94,6 +98,48 @@ bool RewriteElements(pugi::xml_node root, const std::string_view (&locals)[N],
   return changed;
 }
 
+// A part's text as UTF-8 characters: a part stored as UTF-16 (or UTF-32)
+// decoded, and character references ("&#19968;", "&#x4E00;") written as
+// the characters they stand for, so that a name is found in a part
+// however the part spells it.
+std::string PartCharacters(const std::string& bytes) {
+  constexpr char16_t kFirstCharacter = '<';
+  const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  const auto encoding = QStringConverter::encodingForData(view, kFirstCharacter);
+  std::string text = bytes;
+  if (encoding && *encoding != QStringConverter::Utf8) {
+    QStringDecoder decoder(*encoding);
+    text = QString(decoder.decode(view)).toStdString();
+  }
+  constexpr std::string_view kReference = "&#";
+  if (text.find(kReference) == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const size_t found = text.find(kReference, at);
+    const size_t end = found == std::string::npos ? std::string::npos : text.find(';', found);
+    if (end == std::string::npos) {
+      out.append(text, at);
+      break;
+    }
+    out.append(text, at, found - at);
+    std::string_view digits(text.data() + found + kReference.size(), end - found - kReference.size());
+    constexpr int kDecimal = 10, kHex = 16;
+    const bool hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
+    if (hex) digits.remove_prefix(1);
+    uint32_t number = 0;
+    const auto [stop, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number, hex ? kHex : kDecimal);
+    const char32_t code = number;
+    if (ec == std::errc() && stop == digits.data() + digits.size() && !digits.empty() && QChar::isPrint(code)) {
+      out += QString::fromUcs4(&code, 1).toStdString();
+    } else {
+      out.append(text, found, end + 1 - found);
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
 // Whether a text may hold a reference to a sheet: a quick look that spares
 // parsing formulas that cannot. Where a name's reference may differ from
 // the name in more than ASCII case (letters with case beyond ASCII, an
@@ -145,38 +191,58 @@ bool HasFormulaElement(const std::string& bytes) {
   return false;
 }
 
-// The ranges the sheet's array formulas fill.
-std::vector<TCellRange> ArrayRanges(const TWorksheetData& sheet) {
-  std::vector<TCellRange> arrays;
-  for (const auto& [r, row] : sheet.Rows) {
-    for (const auto& [c, cell] : row.Cells) {
-      if (cell.Formula.find(kArrayType) == std::string::npos) continue;
-      const TFormulaXml f(cell.Formula);
-      TCellRange range;
-      if (f.Type() == kArrayType && ParseRange(Attr(f.F, "ref"), range)) arrays.push_back(range);
-    }
+constexpr const char* kPartOfArray = "配列の一部を変更することはできません。";
+
+bool MayBeArray(const TCell& cell) { return cell.Formula.find(kArrayType) != std::string::npos; }
+
+// The range of an array formula's first cell; none for any other cell.
+std::optional<TCellRange> ArrayRangeOf(const TCell& cell) {
+  if (!MayBeArray(cell)) return std::nullopt;
+  const TFormulaXml f(cell.Formula);
+  TCellRange range;
+  if (f.Type() != kArrayType || !ParseRange(Attr(f.F, "ref"), range)) return std::nullopt;
+  return range;
+}
+
+bool RangeWithin(const TCellRange& inner, const TCellRange& outer) {
+  return inner.Top >= outer.Top && inner.Bottom <= outer.Bottom && inner.Left >= outer.Left &&
+         inner.Right <= outer.Right;
+}
+
+bool RangesMeet(const TCellRange& a, const TCellRange& b) {
+  return a.Top <= b.Bottom && b.Top <= a.Bottom && a.Left <= b.Right && b.Left <= a.Right;
+}
+
+// The cells of `sheet` in `range`, each given to `visit`.
+template <typename Visit>
+void ForCellsIn(TWorksheetData& sheet, const TCellRange& range, Visit visit) {
+  for (auto r = sheet.Rows.lower_bound(range.Top); r != sheet.Rows.end() && r->first <= range.Bottom; ++r) {
+    auto& cells = r->second.Cells;
+    for (auto c = cells.lower_bound(range.Left); c != cells.end() && c->first <= range.Right; ++c) visit(c->second);
   }
-  return arrays;
 }
 
-bool InAny(const std::vector<TCellRange>& ranges, int row, int column) {
-  return std::any_of(ranges.begin(), ranges.end(), [&](const TCellRange& a) { return Contains(a, row, column); });
+void ClearResult(TWorksheetData& sheet, TCell& cell) {
+  if (cell.Value.empty() && cell.Type.empty()) return;
+  cell.Value.clear();
+  cell.Type.clear();
+  sheet.Dirty = true;
 }
 
-// Drops the cached results of a loaded sheet's formulas (and of the cells
-// its array formulas fill); true when the sheet has formulas.
+// Drops the cached results of a loaded sheet's formulas and of the cells
+// its array formulas fill; true when the sheet has formulas. Each cell is
+// looked at once, each array's cells once more.
 bool DropCachedResults(TWorksheetData& sheet) {
-  const std::vector<TCellRange> arrays = ArrayRanges(sheet);
   bool any = false;
   for (auto& [r, row] : sheet.Rows) {
     for (auto& [c, cell] : row.Cells) {
-      any = any || !cell.Formula.empty();
-      if ((cell.Formula.empty() && !InAny(arrays, r, c)) || cell.Type == "inlineStr") continue;
-      if (cell.Value.empty() && cell.Type.empty()) continue;
-      cell.Value.clear();
-      cell.Type.clear();
-      sheet.Dirty = true;
+      if (cell.Formula.empty()) continue;
+      any = true;
+      ClearResult(sheet, cell);
     }
+  }
+  for (const TCellRange& range : ArraysOf(sheet).All()) {
+    ForCellsIn(sheet, range, [&](TCell& cell) { ClearResult(sheet, cell); });
   }
   return any;
 }
@@ -241,7 +307,7 @@ void MapBookFormulaSheets(TWorkbookPackage& book, const std::string& sheet, cons
   };
   for (const auto& s : book.Sheets) {
     if (!IsWorksheet(book, *s)) continue;
-    if (!s->Loaded && !filter.MayMention(book.PartBytes(s->PartName))) continue;
+    if (!s->Loaded && !filter.MayMention(PartCharacters(book.PartBytes(s->PartName)))) continue;
     book.Load(*s);
     for (auto& [r, row] : s->Rows) {
       for (auto& [c, cell] : row.Cells) {
@@ -268,7 +334,7 @@ void MapBookFormulaSheets(TWorkbookPackage& book, const std::string& sheet, cons
   for (const pugi::xml_node& type : Children(Root(book.ContentTypes), "Override")) {
     if (Attr(type, "ContentType") != kChartType) continue;
     const std::string part = Attr(type, "PartName").substr(1);
-    if (!book.FindPart(part) || !filter.MayMention(book.PartBytes(part))) continue;
+    if (!book.FindPart(part) || !filter.MayMention(PartCharacters(book.PartBytes(part)))) continue;
     pugi::xml_document chart;
     ParseXml(chart, book.PartBytes(part), book.Path);
     if (RewriteElements(Root(chart), kChartFormulaElements, rewrite)) book.SetPart(part, XmlText(chart));
@@ -304,7 +370,7 @@ void UnshareFormulasIn(TWorksheetData& sheet, const TCellRange& range) {
   }
 }
 
-TFormulaCopier::TFormulaCopier(const TWorksheetData& source) {
+TFormulaCopier::TFormulaCopier(const TWorksheetData& source, const TCellRange& block) : block_(block) {
   using namespace book_formulas;
   for (const auto& [r, row] : source.Rows) {
     for (const auto& [c, cell] : row.Cells) {
@@ -315,12 +381,13 @@ TFormulaCopier::TFormulaCopier(const TWorksheetData& source) {
   }
 }
 
-void TFormulaCopier::Copy(int row, int column, TCell& cell, int rows, int columns) const {
+std::optional<TCellRange> TFormulaCopier::Copy(int row, int column, TCell& cell, int rows, int columns) const {
   using namespace book_formulas;
-  if (cell.Formula.empty()) return;
+  if (cell.Formula.empty()) return std::nullopt;
   TFormulaXml f(cell.Formula);
   const std::string type = f.Type();
   std::optional<std::string> copied;
+  std::optional<TCellRange> array;
   if (type == kSharedType) {
     if (const auto master = masters_.find(Attr(f.F, "si")); master != masters_.end()) {
       const TMaster& m = master->second;
@@ -328,9 +395,10 @@ void TFormulaCopier::Copy(int row, int column, TCell& cell, int rows, int column
     }
   } else if (type == kArrayType) {
     TCellRange range;
-    if (ParseRange(Attr(f.F, "ref"), range) && range.Top + rows >= 1 && range.Left + columns >= 1 &&
-        range.Bottom + rows <= kMaxSheetRows && range.Right + columns <= kMaxSheetColumns) {
-      SetAttr(f.F, "ref", RangeName({range.Top + rows, range.Left + columns, range.Bottom + rows, range.Right + columns}));
+    if (ParseRange(Attr(f.F, "ref"), range) && RangeWithin(range, block_) && range.Top + rows >= 1 &&
+        range.Left + columns >= 1 && range.Bottom + rows <= kMaxSheetRows && range.Right + columns <= kMaxSheetColumns) {
+      array = TCellRange{range.Top + rows, range.Left + columns, range.Bottom + rows, range.Right + columns};
+      SetAttr(f.F, "ref", RangeName(*array));
       SetElementText(f.F, MoveFormula(f.Text(), rows, columns));
       copied = NodeXml(f.F);
     }
@@ -340,22 +408,120 @@ void TFormulaCopier::Copy(int row, int column, TCell& cell, int rows, int column
   }
   if (copied) {
     cell.Formula = *copied;
-    return;
+    return array;
   }
-  // A data table's results (or a formula whose first cell is gone) copy
-  // as values.
+  // A data table's results, an array formula the block holds only part
+  // of, or a formula whose first cell is gone copy as values.
   cell.Formula.clear();
   if (cell.Type == "str") cell.Type = "inlineStr";
+  return std::nullopt;
 }
 
-bool HoldsFormula(const TWorksheetData& sheet, int row, int column) {
+TArrayIndex::TArrayIndex(const TWorksheetData& sheet) {
   using namespace book_formulas;
+  for (const auto& [r, row] : sheet.Rows) {
+    for (const auto& [c, cell] : row.Cells) {
+      if (const auto range = ArrayRangeOf(cell)) Add(*range);
+    }
+  }
+}
+
+void TArrayIndex::Add(const TCellRange& range) {
+  if (range.Bottom - range.Top >= kIndexedRows) {
+    tall_.push_back(range);
+    return;
+  }
+  for (int r = range.Top; r <= range.Bottom; ++r) rows_[r][range.Left] = range;
+}
+
+void TArrayIndex::Remove(const TCellRange& range) {
+  if (range.Bottom - range.Top >= kIndexedRows) {
+    std::erase(tall_, range);
+    return;
+  }
+  for (int r = range.Top; r <= range.Bottom; ++r) {
+    const auto row = rows_.find(r);
+    if (row == rows_.end()) continue;
+    row->second.erase(range.Left);
+    if (row->second.empty()) rows_.erase(row);
+  }
+}
+
+const TCellRange* TArrayIndex::At(int row, int column) const {
+  using namespace book_formulas;
+  if (const auto r = rows_.find(row); r != rows_.end()) {
+    auto at = r->second.upper_bound(column);
+    if (at != r->second.begin() && Contains((--at)->second, row, column)) return &at->second;
+  }
+  for (const TCellRange& range : tall_) {
+    if (Contains(range, row, column)) return &range;
+  }
+  return nullptr;
+}
+
+std::vector<TCellRange> TArrayIndex::Meeting(const TCellRange& area) const {
+  using namespace book_formulas;
+  std::vector<TCellRange> found;
+  std::set<std::pair<int, int>> seen;  // by first cell
+  for (auto r = rows_.lower_bound(area.Top); r != rows_.end() && r->first <= area.Bottom; ++r) {
+    auto at = r->second.upper_bound(area.Left);
+    if (at != r->second.begin()) --at;
+    for (; at != r->second.end() && at->first <= area.Right; ++at) {
+      if (RangesMeet(at->second, area) && seen.emplace(at->second.Top, at->second.Left).second) found.push_back(at->second);
+    }
+  }
+  for (const TCellRange& range : tall_) {
+    if (RangesMeet(range, area)) found.push_back(range);
+  }
+  return found;
+}
+
+std::vector<TCellRange> TArrayIndex::All() const {
+  std::vector<TCellRange> all = tall_;
+  for (const auto& [r, row] : rows_) {
+    for (const auto& [c, range] : row) {
+      if (range.Top == r) all.push_back(range);
+    }
+  }
+  return all;
+}
+
+TArrayIndex& ArraysOf(TWorksheetData& sheet) {
+  if (!sheet.Arrays) sheet.Arrays = std::make_shared<TArrayIndex>(sheet);
+  return *sheet.Arrays;
+}
+
+void ClearArraysFor(TWorksheetData& sheet, const TCellRange& area) {
+  using namespace book_formulas;
+  TArrayIndex& arrays = ArraysOf(sheet);
+  std::vector<TCellRange> meeting;
+  if (area.Top == area.Bottom && area.Left == area.Right) {
+    if (const TCellRange* range = arrays.At(area.Top, area.Left)) meeting.push_back(*range);
+  } else {
+    meeting = arrays.Meeting(area);
+  }
+  // Every range is judged before any goes, so that a refused write
+  // changes nothing.
+  for (const TCellRange& range : meeting) {
+    if (!RangeWithin(range, area)) Fail(kPartOfArray);
+  }
+  for (const TCellRange& range : meeting) {
+    ForCellsIn(sheet, range, [&](TCell& cell) {
+      cell.Formula.clear();
+      ClearResult(sheet, cell);
+    });
+    arrays.Remove(range);
+    sheet.Dirty = true;
+  }
+}
+
+bool HoldsFormula(TWorksheetData& sheet, int row, int column) {
   if (const auto r = sheet.Rows.find(row); r != sheet.Rows.end()) {
     if (const auto c = r->second.Cells.find(column); c != r->second.Cells.end() && !c->second.Formula.empty()) {
       return true;
     }
   }
-  return InAny(ArrayRanges(sheet), row, column);
+  return ArraysOf(sheet).At(row, column) != nullptr;
 }
 
 void AskRecalculation(TWorkbookPackage& book) {
@@ -363,7 +529,7 @@ void AskRecalculation(TWorkbookPackage& book) {
   bool any = false;
   for (const auto& sheet : book.Sheets) {
     if (!IsWorksheet(book, *sheet)) continue;
-    if (!sheet->Loaded && !HasFormulaElement(book.PartBytes(sheet->PartName))) continue;
+    if (!sheet->Loaded && !HasFormulaElement(PartCharacters(book.PartBytes(sheet->PartName)))) continue;
     book.Load(*sheet);
     any = DropCachedResults(*sheet) || any;
   }

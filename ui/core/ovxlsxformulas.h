@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,11 +37,14 @@ void UnshareFormulasIn(TWorksheetData& sheet, const TCellRange& range);
 // program's range copy moves it.
 class TFormulaCopier {
  public:
-  explicit TFormulaCopier(const TWorksheetData& source);
+  // Cells of `block` of `source` are copied.
+  TFormulaCopier(const TWorksheetData& source, const TCellRange& block);
   // `cell` of (row, column) as it lands `rows` down and `columns` right: a
   // formula of its own with its relative references moved; an array
-  // formula with its range moved; a data table's cell as its value.
-  void Copy(int row, int column, xlsx::TCell& cell, int rows, int columns) const;
+  // formula with its range moved (as values when the block holds only part
+  // of it); a data table's cell as its value. Returns the range of an array
+  // formula copied as one.
+  std::optional<TCellRange> Copy(int row, int column, xlsx::TCell& cell, int rows, int columns) const;
 
  private:
   struct TMaster {
@@ -48,10 +52,42 @@ class TFormulaCopier {
     std::string Text;
   };
   std::map<std::string, TMaster> masters_;  // shared formulas by si
+  TCellRange block_;
 };
 
+// The ranges a sheet's array formulas fill, by their rows, so that a cell
+// is placed without looking at every array.
+class TArrayIndex {
+ public:
+  explicit TArrayIndex(const TWorksheetData& sheet);
+  void Add(const TCellRange& range);
+  void Remove(const TCellRange& range);
+  // The range that holds the cell, or none.
+  const TCellRange* At(int row, int column) const;
+  // The ranges that meet `area`, each once.
+  std::vector<TCellRange> Meeting(const TCellRange& area) const;
+  // Every range, each once.
+  std::vector<TCellRange> All() const;
+
+ private:
+  // Ranges of up to kIndexedRows rows are found through each of their
+  // rows (by their left column); taller ones, which forms hardly hold, by
+  // a look at each.
+  static constexpr int kIndexedRows = 4096;
+  std::map<int, std::map<int, TCellRange>> rows_;
+  std::vector<TCellRange> tall_;
+};
+
+// The sheet's array formulas, read from its cells on first use.
+TArrayIndex& ArraysOf(TWorksheetData& sheet);
+
+// Before the cells of `area` are written: an array formula whose range
+// lies partly in it refuses the write, as the spreadsheet program does; one
+// wholly inside goes, its results with it.
+void ClearArraysFor(TWorksheetData& sheet, const TCellRange& area);
+
 // Whether the cell holds a formula or one of an array formula's results.
-bool HoldsFormula(const TWorksheetData& sheet, int row, int column);
+bool HoldsFormula(TWorksheetData& sheet, int row, int column);
 
 // Before a changed book is written: the cached results of formulas, which
 // the spreadsheet programs would show as they are, are dropped in every

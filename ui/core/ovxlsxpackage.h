@@ -115,6 +115,8 @@ using TAttributes = std::map<std::string, std::string>;
 
 }  // namespace xlsx
 
+class TArrayIndex;
+
 struct TWorksheetData {
   std::string Name;
   std::string PartName;
@@ -125,6 +127,9 @@ struct TWorksheetData {
   std::map<int, xlsx::TRowData> Rows;
   std::map<int, xlsx::TAttributes> Columns;  // one entry a column
   std::vector<TCellRange> Merges;
+  // The ranges the array formulas fill, worked out from the cells when
+  // first asked and kept as cells change (ovxlsxformulas).
+  std::shared_ptr<TArrayIndex> Arrays;
 };
 
 // The parts of a workbook package and what is read of them.

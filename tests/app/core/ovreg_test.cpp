@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/core/zarur.h"
 #include "editor/core/EditorProp.h"
@@ -665,6 +669,86 @@ TEST_F(OptionsTest, EditorSettingsRoundTripThroughTheEditorPropertySet) {
   ASSERT_TRUE(reg.OpenKey(Sub("RESERVE"), false));
   const std::vector<std::string> names = reg.GetValueNames();
   EXPECT_NE(std::find(names.begin(), names.end(), "MYWORD"), names.end());
+}
+
+// Two programs on one settings file, each started before the other saved:
+// each changes one option (in keys saved early and late) and saves all its
+// options at exit, in either order. Both changes stay; where both changed
+// the same option, the later save's value does. The second program is a
+// process of its own, as a second orv would be.
+TEST_F(OptionsTest, TwoProgramsSavingTheirOptionsKeepEachOthersChanges) {
+  struct Case {
+    const char* name;
+    bool fileBefore;     // false: the first start of both
+    bool sameOption;     // the child changes the parent's option too
+    bool childSavesFirst;
+  };
+  const Case cases[] = {
+      {"different options, child first", true, false, true},
+      {"different options, parent first", true, false, false},
+      {"different options at the first start", false, false, true},
+      {"the same option, child first", true, true, true},
+      {"the same option, parent first", true, true, false},
+  };
+  constexpr int32_t kParentIndent = 7;
+  constexpr int32_t kChildIndent = 9;
+  constexpr int32_t kChildTreeSort = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    std::remove(env.UserStore().c_str());
+    if (c.fileBefore) {
+      LoadOptions(*prop);
+      SaveOptions(*prop);
+      Restart();
+    }
+    int toChild[2];
+    int toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    auto wait = [](int fd) {
+      char ch = 0;
+      return ::read(fd, &ch, 1) == 1;
+    };
+    auto signal = [](int fd) { return ::write(fd, "x", 1) == 1; };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      LoadOptions(*prop);
+      bool ok = signal(toParent[1]) && wait(toChild[0]);
+      // The root key is saved first, the FORMAT key late.
+      if (c.sameOption) FormatOption.Indent = kChildIndent;
+      else AppOption.TreeSort = kChildTreeSort;
+      SaveOptions(*prop);
+      ok = ok && signal(toParent[1]);
+      ::_exit(ok ? 0 : 1);
+    }
+    LoadOptions(*prop);
+    ASSERT_TRUE(wait(toParent[0]));  // both programs have loaded
+    FormatOption.Indent = kParentIndent;
+    if (c.childSavesFirst) {
+      ASSERT_TRUE(signal(toChild[1]));
+      ASSERT_TRUE(wait(toParent[0]));
+      SaveOptions(*prop);
+    } else {
+      SaveOptions(*prop);
+      ASSERT_TRUE(signal(toChild[1]));
+      ASSERT_TRUE(wait(toParent[0]));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
+
+    Restart();
+    LoadOptions(*prop);
+    if (c.sameOption) {
+      EXPECT_EQ(FormatOption.Indent, c.childSavesFirst ? kParentIndent : kChildIndent);
+    } else {
+      EXPECT_EQ(FormatOption.Indent, kParentIndent);
+      EXPECT_EQ(AppOption.TreeSort, kChildTreeSort);
+    }
+  }
 }
 
 }  // namespace

@@ -58,6 +58,37 @@ TEST(FormulaReferences, RenamedAndDeletedSheets) {
   for (const Case& c : cases) EXPECT_EQ(MapFormulaSheets(c.formula, *c.map), c.mapped) << c.formula;
 }
 
+// An error value ends at its own text, so that what follows it is read as
+// anything else; another book's reference moved off the sheet keeps its
+// book and sheet.
+TEST(FormulaReferences, ErrorValuesEndAtTheirOwnTextAndOtherBooksKeepTheirSheet) {
+  const TSheetMapper renamed = SheetRenamed("Sheet1", "表");
+  struct Case {
+    const char* formula;
+    int rows, columns;
+    const char* moved;
+    const char* renamed;
+  } cases[] = {
+      {"#N/A/A1", 1, 0, "#N/A/A2", "#N/A/A1"},
+      {"#n/a/Sheet1!B2", 1, 0, "#n/a/Sheet1!B3", "#n/a/'表'!B2"},
+      {"#REF!+A1-#DIV/0!*B2", 0, 1, "#REF!+B1-#DIV/0!*C2", "#REF!+A1-#DIV/0!*B2"},
+      {"#NAME?&C3&#NULL!&#NUM!&#VALUE!&#GETTING_DATA&Sheet1!D4", 1, 1,
+       "#NAME?&D4&#NULL!&#NUM!&#VALUE!&#GETTING_DATA&Sheet1!E5",
+       "#NAME?&C3&#NULL!&#NUM!&#VALUE!&#GETTING_DATA&'表'!D4"},
+      {"IF(ISNA(#N/A),Sheet1!A1,#VALUE!)", 2, 0, "IF(ISNA(#N/A),Sheet1!A3,#VALUE!)", "IF(ISNA(#N/A),'表'!A1,#VALUE!)"},
+      // A "#" that starts no error stands alone.
+      {"A1#+#B2", 1, 0, "A2#+#B3", "A1#+#B2"},
+      // Moved off the sheet: this book's reference is #REF!, another's
+      // keeps its book and sheet.
+      {"[1]Sheet1!A1+1", -1, 0, "[1]Sheet1!#REF!+1", "[1]Sheet1!A1+1"},
+      {"SUM('[2]一覧'!A1:B1)+Sheet1!A1", 0, -1, "SUM('[2]一覧'!#REF!)+#REF!", "SUM('[2]一覧'!A1:B1)+'表'!A1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MoveFormula(c.formula, c.rows, c.columns), c.moved) << c.formula;
+    EXPECT_EQ(MapFormulaSheets(c.formula, renamed), c.renamed) << c.formula;
+  }
+}
+
 TEST(FormulaReferences, SheetPrefixesAreQuotedWhereTheProgramQuotesThem) {
   struct Case {
     TSheetSpan span;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui/core/spreadsheet_programs.h"
 #include "tests/ui/core/workbook_fixture.h"
 
 namespace {
@@ -184,6 +185,92 @@ TEST_F(WorkbookFormulas, ARenamedSheetIsRenamedInEveryFormulaNameValidationAndCh
   }
 }
 
+// The form with its cover and chart parts spelling the form sheet's name
+// another way: "char-refs" as character references, "utf-16" stored as
+// UTF-16.
+std::string Respelled(const std::string& form, const std::string& how) {
+  const std::string out = form.substr(0, form.rfind('.')) + "-" + how + ".xlsx";
+  testing_workbook::RunPython("how, out = '" + how + "', '" + out + R"py('
+z = zipfile.ZipFile(p)
+parts = {n: z.read(n) for n in z.namelist()}
+for name in ("xl/worksheets/sheet1.xml", "xl/charts/chart1.xml"):
+    text = parts[name].decode()
+    if how == "char-refs":
+        parts[name] = text.replace("一覧", "&#19968;&#x89a7;").encode()
+    else:
+        parts[name] = text.replace('encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16")
+with zipfile.ZipFile(out, "w") as o:
+    for n, b in parts.items(): o.writestr(n, b)
+)py",
+                       form);
+  return out;
+}
+
+// Parts that spell the sheet's name as character references or are stored
+// as UTF-16 follow its rename like any other.
+TEST_F(WorkbookFormulas, ARenameReachesPartsThatSpellTheNameAnotherWay) {
+  const std::string form = MakeFormulaForm(FormShape::LibreOffice);
+  for (const std::string how : {"char-refs", "utf-16"}) {
+    auto book = TovWorkbook::Open(Respelled(form, how));
+    book->FindSheet("一覧")->SetName("表 2024");
+    const std::string out = Path("respelled.xlsx");
+    book->SaveAs(out);
+    const std::string p = "'表 2024'!";
+    EXPECT_EQ(FormulaPlaces(out), "表紙 | 表 2024 | _xlnm.Print_Area1=" + p + "$A$1:$G$7 | _xlnm.Print_Titles1=" + p +
+                                      "$2:$2 | 合計=" + p + "$D$7\n=COUNTA(" + p + "B3:B6) | =" + p +
+                                      "D7 | =合計 | =\"一覧!\"&" + p + "B3\n" + p + "$D$7>0 | " + p + "$B$3:$B$6\n" + p +
+                                      "$D$3:$D$6")
+        << how;
+  }
+}
+
+// What the two spreadsheet programs show: a filled form whose array
+// formula was refused a write into part of it and copied whole, with a
+// value beside it; the forms spelling the sheet's name another way,
+// renamed. Every figure reads right and no formula names a sheet the book
+// lacks.
+TEST_F(WorkbookFormulas, ArrayAndRenamedFormsShowTheirFiguresInBothPrograms) {
+  const std::string form = MakeFormulaForm(FormShape::Gnumeric);
+  const std::string arrays = Path("arrays.xlsx");
+  {
+    auto book = TovWorkbook::Open(form);
+    TovWorksheet sheet = *book->FindSheet("一覧");
+    FillBody(sheet);
+    EXPECT_THROW(sheet.SetValue(4, 8, TCellValue::OfNumber(1)), EWorkbookError);
+    sheet.SetValue(5, 8, TCellValue::OfNumber(7));
+    sheet.CopyRange({3, 1, 4, 8}, 9, 1);
+    sheet.SetValue(11, 8, TCellValue::OfNumber(42));
+    book->SaveAs(arrays);
+  }
+  std::vector<std::string> renamed;
+  for (const std::string how : {"char-refs", "utf-16"}) {
+    auto book = TovWorkbook::Open(Respelled(form, how));
+    TovWorksheet sheet = *book->FindSheet("一覧");
+    FillBody(sheet);
+    sheet.SetName("表 2024");
+    renamed.push_back(Path(how + "-renamed.xlsx"));
+    book->SaveAs(renamed.back());
+  }
+  std::vector<std::string> files = renamed;
+  files.push_back(arrays);
+  const auto views = testing_workbook::ReadWithPrograms(files, Path("programs"));
+  const std::vector<std::string> cover{"4", "1002497", "1002497", "一覧!a"};
+  for (const auto* shown : {&views.at(arrays).LibreOffice, &views.at(arrays).Gnumeric}) {
+    std::vector<std::string> column;
+    for (const int row : {3, 4, 5, 9, 10, 11}) column.push_back(shown->Cell("一覧", row, 8));
+    EXPECT_EQ(column, (std::vector<std::string>{"10000010", "12340", "7", "10000010", "12340", "42"}));
+    EXPECT_EQ(shown->Errors(), std::vector<std::string>{}) << shown->Said;
+  }
+  for (const std::string& file : renamed) {
+    for (const auto* shown : {&views.at(file).LibreOffice, &views.at(file).Gnumeric}) {
+      std::vector<std::string> cells;
+      for (int row = 1; row <= 4; ++row) cells.push_back(shown->Cell("表紙", row, 1));
+      EXPECT_EQ(cells, cover) << file;
+      EXPECT_EQ(shown->Errors(), std::vector<std::string>{}) << file << "\n" << shown->Said;
+    }
+  }
+}
+
 // The per-object sheets report copies the form sheet and deletes it: what
 // named it is #REF!, the copy keeps its own print area and its chart, which
 // shows the copy's cells.
@@ -243,6 +330,63 @@ print([ws[f"E{r}"].value for r in range(3, 7)], len(re.findall('t="shared"', xml
 )",
                    Path("dependent.xlsx")),
             "['=D3*2', '=D4*2', 1, '=D6*2'] 3");
+}
+
+// A write into part of an array formula's cells (H3:H4 of the form) is
+// refused before anything is written, with the spreadsheet program's
+// message; a write over all of them replaces the array; a copy takes an
+// array whole, or as values when it takes part of it. What was written is
+// all in the saved file.
+TEST_F(WorkbookFormulas, PartOfAnArrayFormulaIsNeverWrittenOverAndNothingWrittenIsDropped) {
+  const std::string form = MakeFormulaForm(FormShape::LibreOffice);
+  constexpr const char* kRefused = "配列の一部を変更することはできません。";
+  const TCellValue one = TCellValue::OfNumber(1);
+  const std::string untouched = "G2=None H3=H3:H4 =D3:D4*10 H4=None H9=None H10=None H11=None H20=None";
+  struct Case {
+    const char* how;
+    std::function<void(TovWorksheet&)> write;
+    std::string refused;  // the message, none when written
+    std::string cells;
+  } cases[] = {
+      {"second cell", [&](TovWorksheet& s) { s.SetValue(4, 8, one); }, kRefused, untouched},
+      {"first cell", [](TovWorksheet& s) { s.SetText(3, 8, "1"); }, kRefused, untouched},
+      {"grid over part", [&](TovWorksheet& s) { s.SetValues(2, 7, {{one, one}, {one, one}}); }, kRefused, untouched},
+      {"paste over part", [](TovWorksheet& s) { s.PasteText(4, 7, "1\t2\r\n"); }, kRefused, untouched},
+      {"copy onto part", [](TovWorksheet& s) { s.CopyRange({1, 1, 1, 8}, 4, 1); }, kRefused, untouched},
+      {"grid over all", [](TovWorksheet& s) { s.SetTexts(3, 8, {{"1"}, {"2"}}); }, "",
+       "G2=None H3=1 H4=2 H9=None H10=None H11=None H20=None"},
+      {"copied whole",
+       [&](TovWorksheet& s) {
+         s.CopyRange({3, 1, 4, 8}, 9, 1);
+         s.SetValue(11, 8, TCellValue::OfNumber(42));
+       },
+       "", "G2=None H3=H3:H4 =D3:D4*10 H4=None H9=H9:H10 =D9:D10*10 H10=None H11=42 H20=None"},
+      {"copied first cell", [](TovWorksheet& s) { s.CopyRange({3, 8, 3, 8}, 20, 8); }, "",
+       "G2=None H3=H3:H4 =D3:D4*10 H4=None H9=None H10=None H11=None H20=0"},
+  };
+  for (const Case& c : cases) {
+    auto book = TovWorkbook::Open(form);
+    TovWorksheet sheet = *book->FindSheet("一覧");
+    sheet.SetValue(5, 8, TCellValue::OfNumber(7));
+    std::string refused;
+    try {
+      c.write(sheet);
+    } catch (const EWorkbookError& e) {
+      refused = e.what();
+    }
+    EXPECT_EQ(refused, c.refused) << c.how;
+    const std::string out = Path("array.xlsx");
+    book->SaveAs(out);
+    EXPECT_EQ(Python(R"(
+ws = openpyxl.load_workbook(p)["一覧"]
+arrays = {r: a["ref"] for r, a in ws.formula_attributes.items() if a.get("t") == "array"}
+show = lambda r: f"{arrays[r]} {ws[r].value}" if r in arrays else str(ws[r].value)
+print(" ".join(f"{r}={show(r)}" for r in ("G2", "H3", "H4", "H9", "H10", "H11", "H20")), ws["H5"].value)
+)",
+                     out),
+              c.cells + " 7")
+        << c.how;
+  }
 }
 
 // A block copy gives each copied formula its references moved by the
