@@ -210,6 +210,8 @@ void SqlSession::Executed(const std::string&, const std::vector<QVariant>&, cons
 
 void SqlSession::Committing() {}
 
+void SqlSession::StatementDone() noexcept {}
+
 std::string SqlSession::TransactionErrorText(const QSqlError& error, const char*) const { return SqlErrorText(error); }
 
 std::vector<SqlFieldDef> SqlSession::DescribeFields(const QSqlQuery& query) const {

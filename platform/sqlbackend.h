@@ -125,6 +125,11 @@ class SqlSession {
   // The open transaction is about to be committed (the stand-in empties
   // the temporary tables whose rows end with it; a server does that itself).
   virtual void Committing();
+  // A statement of the connection is done: run, failed, its rows all read
+  // or its cursor closed. A backend whose reads hold locks until their
+  // transaction ends drops those of a transaction that has only read, so
+  // a session that only reads blocks nobody while it is idle.
+  virtual void StatementDone() noexcept;
 
  private:
   QSqlDatabase database_;

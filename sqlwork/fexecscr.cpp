@@ -25,6 +25,7 @@
 
 #include <algorithm>
 
+#include "app/core/fobjectcore.h"
 #include "app/core/ovmainwin.h"
 #include "app/core/ovmsg.h"
 #include "app/core/ovreg.h"
@@ -366,13 +367,17 @@ std::vector<std::string> TfrmExecScript::ReadScript(const std::string& path) {
 }
 
 void TfrmExecScript::ExecStatement(const std::string& text) {
-  // The statement runs as written, in whatever transaction the connection
-  // has: no values bound, nothing begun or ended here.
+  // The statement runs as written, no values bound. The log reports it
+  // done: with AutoCommit only once it is committed, so nothing of the run
+  // stays open; without, it stays in the open transaction for the user's
+  // commit or rollback.
   qryExec.Close();
   qryExec.SetParamCheck(false);
   qryExec.ClearParameters();
   qryExec.SetSQL(text);
-  qryExec.ExecSQL();
+  if (!qryExec.Connection()) throw EDatabaseError(kNotConnected);
+  TConnectionTransactions tx(*qryExec.Connection());
+  ExecCommitted(tx, AppOption.AutoCommit, [this] { qryExec.ExecSQL(); });
 }
 
 void TfrmExecScript::ClearLog() {

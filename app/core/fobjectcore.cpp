@@ -78,11 +78,30 @@ void ExecWithTransactionRule(TTransactionPort& tx, bool autoCommit, const std::s
   }
   if (commit || rollback) return;
   execute(sql);
-  if (tx.InTransaction() && autoCommit)
-    Quietly([&] {
-      tx.CommitTrans();
-      BeginIfNone(tx);
-    });
+  if (!tx.InTransaction() || !autoCommit) return;
+  // The statement is done only once committed: a failing commit is its
+  // failure.
+  tx.CommitTrans();
+  Quietly([&] { BeginIfNone(tx); });
+}
+
+void ExecCommitted(TTransactionPort& tx, bool autoCommit, const std::function<void()>& execute) {
+  if (autoCommit && tx.InTransaction()) tx.CommitTrans();
+  BeginIfNone(tx);
+  try {
+    execute();
+  } catch (const std::exception& e) {
+    if (!autoCommit) throw;
+    // Nothing of the statement stays open; a rollback that fails too is
+    // named after the statement's own failure.
+    try {
+      if (tx.InTransaction()) tx.RollbackTrans();
+    } catch (const std::exception& rollback) {
+      throw EDatabaseError(std::string(e.what()) + kLineBreak + rollback.what());
+    }
+    throw;
+  }
+  if (autoCommit) tx.CommitTrans();
 }
 
 void BeginQueryTransaction(TTransactionPort& tx, bool autoCommit) {

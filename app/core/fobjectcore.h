@@ -47,9 +47,18 @@ inline constexpr char kRollbackText[] = "ROLLBACK";
 // (on "ROLLBACK") and begin again, failures of these swallowed. "COMMIT"
 // and "ROLLBACK" stop there; any other text is run by `execute`, whose
 // failure propagates with the transaction untouched, and with AutoCommit is
-// committed and a transaction begun again (failures swallowed).
+// committed, a failing commit failing the statement, and a transaction
+// begun again (a failing begin swallowed).
 void ExecWithTransactionRule(TTransactionPort& tx, bool autoCommit, const std::string& sql,
                              const std::function<void(const std::string&)>& execute);
+// A statement reported done to the user: with AutoCommit it runs in a
+// transaction of its own (what another routine left open is committed
+// first) and is committed before it counts as done, a failing commit
+// failing it; a failing statement is rolled back, so nothing of it stays
+// open. Without AutoCommit it runs in the connection's transaction, begun
+// when there is none and left open for the user's commit or rollback.
+// Failures propagate.
+void ExecCommitted(TTransactionPort& tx, bool autoCommit, const std::function<void()>& execute);
 // The rule before every query: with AutoCommit, commit an open transaction
 // and begin one; failures propagate.
 void BeginQueryTransaction(TTransactionPort& tx, bool autoCommit);

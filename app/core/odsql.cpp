@@ -29,6 +29,19 @@ std::unique_ptr<platform::SqlSession> OpenBackend(const std::string& dataSource,
   return platform::OpenOdbcSession(dataSource, user, password);
 }
 
+// Tells the session that its statement is done, however it ended; made
+// before the statement's query, so that query is finished first.
+class TStatementEnd {
+ public:
+  explicit TStatementEnd(platform::SqlSession& session) : session_(session) {}
+  ~TStatementEnd() { session_.StatementDone(); }
+  TStatementEnd(const TStatementEnd&) = delete;
+  TStatementEnd& operator=(const TStatementEnd&) = delete;
+
+ private:
+  platform::SqlSession& session_;
+};
+
 }  // namespace
 
 // ---- TovSQLConnection ----
@@ -232,6 +245,7 @@ QSqlQuery& TovSQLQuery::KeptQuery(platform::SqlSession& session, int& affected) 
 
 void TovSQLQuery::Open() {
   platform::SqlSession& session = PreparedSession();
+  const TStatementEnd end(session);
   QSqlQuery query = Execute(session, RewrittenText(session));
   std::vector<TovFieldDef> fields = session.DescribeFields(query);
   std::vector<std::vector<QVariant>> rows;
@@ -260,12 +274,19 @@ void TovSQLQuery::OpenCursor() {
 bool TovSQLQuery::FetchRow(std::vector<platform::SqlTextValue>& values) {
   if (!cursor_) return false;
   if (cursor_->Next(values)) return true;
-  cursor_.reset();
+  CloseCursor();
   return false;
+}
+
+void TovSQLQuery::CloseCursor() {
+  if (!cursor_) return;
+  cursor_.reset();
+  if (connection_ && connection_->Connected()) connection_->Session().StatementDone();
 }
 
 int TovSQLQuery::ExecSQL() {
   platform::SqlSession& session = PreparedSession();
+  const TStatementEnd end(session);
   // A kept statement keeps its texts too: converting and rewriting them
   // again would cost more than running it.
   if (!keepPrepared_ || preparedFor_ != &session || convertedText_.empty()) {
@@ -295,7 +316,7 @@ int TovSQLQuery::ExecSQL() {
 }
 
 void TovSQLQuery::Close() {
-  cursor_.reset();
+  CloseCursor();
   active_ = false;
   fields_.clear();
   rows_.clear();

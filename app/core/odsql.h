@@ -150,6 +150,8 @@ class TovSQLQuery {
   std::vector<QVariant> BoundValues() const;
   // Output values into the output and input-output parameters.
   void ReadBack(const std::vector<QVariant>& values);
+  // Ends the open cursor, if any, and tells the session.
+  void CloseCursor();
 
   TovSQLConnection* connection_;
   std::string sql_;

@@ -40,7 +40,8 @@ class TScriptRunPort {
   virtual ~TScriptRunPort() = default;
   // The file's lines; raises a message when it cannot be read.
   virtual std::vector<std::string> ReadScript(const std::string& path) = 0;
-  // Executes one statement on the window's connection; failures raise.
+  // Executes one statement on the window's connection, committed before it
+  // returns when AutoCommit is on; failures (a failing commit's too) raise.
   virtual void ExecStatement(const std::string& text) = 0;
   virtual void ClearLog() = 0;
   // Appends lines to the log; `errorMark` marks the first of them.

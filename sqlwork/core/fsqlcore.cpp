@@ -241,6 +241,9 @@ void TSQLRunner::Executed(TSQLRunState& state, const std::string& text) {
     } else {
       rows = port_.ExecStatement();
     }
+    // Reported done only once committed: a failing commit is the
+    // statement's failure.
+    if (AppOption.AutoCommit) tx.CommitTrans();
   }
   const bool offer = state.CurrentLine < port_.LastLineIndex();
   // The box waits for the user; it comes after the elapsed time is taken.
@@ -249,7 +252,6 @@ void TSQLRunner::Executed(TSQLRunState& state, const std::string& text) {
   port_.FinishStatement();
   if (!select && !state.NoFurtherResultBoxes)
     RunBox(RowCountMessage(rows), MB_ICONINFORMATION, kNoFurtherResultBoxes, offer, state.NoFurtherResultBoxes);
-  if (AppOption.AutoCommit) tx.CommitTrans();
 }
 
 bool TSQLRunner::Failed(TSQLRunState& state, const std::string& message) {

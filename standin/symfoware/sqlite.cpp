@@ -5,9 +5,16 @@
 #include <QVariant>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string_view>
 
 #include "platform/sqlbackend.h"
@@ -28,6 +35,37 @@ const char kNoTransaction[] = "JYP3503E 確定または取り消しの対象と�
 // SQLite's text of a call that did not fail: the refusal was Qt's.
 const char kNoSqliteError[] = "not an error";
 const std::string_view kLockTexts[] = {kSqliteLockText, "database table is locked"};
+
+// SQLite's file layer locks one byte after its pending byte for as long as
+// a transaction that writes lasts.
+constexpr unsigned long long kPendingByte = 0x40000000;
+constexpr unsigned long long kReservedByte = kPendingByte + 1;
+const char kLockTable[] = "/proc/locks";
+const char kProcessName[] = "/proc/%1/comm";
+const char kLockWaiter[] = "->";
+const char kWriteLock[] = "WRITE";
+const char kLockToEnd[] = "EOF";
+const char kProcessLabel[] = "プロセスID ";
+// Room for two device numbers and an inode number in text.
+constexpr size_t kFileIdSize = 64;
+
+// A file as the lock table names it: "<major>:<minor>:<inode>", the device
+// numbers in hexadecimal.
+std::string LockTableFileId(const char* path) {
+  struct stat info {};
+  if (!path || !*path || ::stat(path, &info) != 0) return {};
+  char id[kFileIdSize];
+  std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
+  return id;
+}
+
+std::string ProcessName(const std::string& pid) {
+  std::ifstream comm(QString::fromLatin1(kProcessName).arg(QString::fromStdString(pid)).toStdString());
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
 }  // namespace
 
 QSqlDatabase AddSqliteConnection() { return QSqlDatabase::addDatabase(kSqliteDriver, platform::NewConnectionName()); }
@@ -108,6 +146,32 @@ std::string FailureText(const QSqlError& error) {
 
 bool IsLockFailure(const std::string& sqliteText) {
   return std::find(std::begin(kLockTexts), std::end(kLockTexts), sqliteText) != std::end(kLockTexts);
+}
+
+std::optional<std::string> OtherProcessWriter(sqlite3* db) {
+  std::vector<std::string> files;
+  for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i)
+    if (std::string id = LockTableFileId(sqlite3_db_filename(db, schema)); !id.empty()) files.push_back(id);
+  const std::string self = std::to_string(::getpid());
+  std::ifstream table(kLockTable);
+  for (std::string line; std::getline(table, line);) {
+    // "<n>: POSIX ADVISORY WRITE <pid> <file> <start> <end>"; a waiter's
+    // line has "->" after the number.
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, pid, file, start, end;
+    fields >> number >> kind;
+    if (kind == kLockWaiter) continue;
+    fields >> mode >> access >> pid >> file >> start >> end;
+    if (access != kWriteLock || pid == self || std::find(files.begin(), files.end(), file) == files.end()) continue;
+    const unsigned long long first = std::strtoull(start.c_str(), nullptr, 10);
+    const bool toEnd = end == kLockToEnd;
+    const unsigned long long last = toEnd ? 0 : std::strtoull(end.c_str(), nullptr, 10);
+    if (first <= kReservedByte && (toEnd || kReservedByte <= last)) {
+      const std::string name = ProcessName(pid);
+      return kProcessLabel + pid + (name.empty() ? "" : " " + name);
+    }
+  }
+  return std::nullopt;
 }
 
 std::string LockRefusal(const std::string& statement, const std::string& holder) {

@@ -33,6 +33,10 @@ std::string FailureText(const QSqlError& error);
 // the statement that waited and the session that holds the lock, as far as
 // it is known.
 std::string LockRefusal(const std::string& statement, const std::string& holder);
+// The process other than this one that holds the write lock of a file of
+// the connection, as the system's lock table shows it: "プロセスID <pid>"
+// and its program's name. Nothing when none is seen.
+std::optional<std::string> OtherProcessWriter(sqlite3* db);
 // SQLite's text of a lock waited for in vain.
 inline constexpr char kSqliteLockText[] = "database is locked";
 // Whether SQLite's text says a lock was waited for in vain.

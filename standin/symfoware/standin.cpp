@@ -147,7 +147,7 @@ void AddFailure(TInjectedFailure failure) {
 
 // The sessions of this process on each folder, so that a lock waited for
 // in vain names the session holding it: its user and the statement it ran
-// last. A session of another process is not known here.
+// last. Of another process, only the process is known.
 struct TOpenSession {
   std::string folder;
   std::string user;
@@ -168,14 +168,18 @@ const char kHolderUser[] = "利用者 ";
 const char kHolderStatement[] = " (最後に実行した文: ";
 const char kHolderEnd[] = ")";
 const char kUnknownHolder[] = "不明 (このプロセスのセッションではありません)";
+const char kOtherProcess[] = "他のプロセスのセッション (";
 
-// Who holds the write lock of `folder`, other than `self`.
-std::string LockHolder(const void* self, const std::string& folder) {
-  TOpenSessions& open = OpenSessions();
-  const std::lock_guard<std::mutex> hold(open.lock);
-  for (const auto& [session, entry] : open.sessions)
-    if (session != self && entry.folder == folder && sqlite3_txn_state(entry.handle, nullptr) == SQLITE_TXN_WRITE)
-      return kHolderUser + entry.user + kHolderStatement + entry.statement + kHolderEnd;
+// Who holds the write lock of `folder`, other than `self` (its handle).
+std::string LockHolder(const void* self, sqlite3* handle, const std::string& folder) {
+  {
+    TOpenSessions& open = OpenSessions();
+    const std::lock_guard<std::mutex> hold(open.lock);
+    for (const auto& [session, entry] : open.sessions)
+      if (session != self && entry.folder == folder && sqlite3_txn_state(entry.handle, nullptr) == SQLITE_TXN_WRITE)
+        return kHolderUser + entry.user + kHolderStatement + entry.statement + kHolderEnd;
+  }
+  if (const std::optional<std::string> process = OtherProcessWriter(handle)) return kOtherProcess + *process + kHolderEnd;
   return kUnknownHolder;
 }
 
@@ -471,6 +475,24 @@ class StandinSession : public platform::SqlSession {
 
   void SetReadUncommitted() override { Run("PRAGMA read_uncommitted = 1"); }
 
+  // SQLite keeps the read locks of a transaction until it ends, where a
+  // server's reading session holds none once its rows are read. So a
+  // transaction that has only read is ended when its statement is done and
+  // begun again, as yet without a lock: the connection's transaction goes
+  // on, and whatever it writes next is kept until its commit or rollback.
+  void StatementDone() noexcept override {
+    sqlite3* db = SqliteHandle(Database());
+    if (sqlite3_get_autocommit(db) != 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_READ) return;
+    for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt; stmt = sqlite3_next_stmt(db, stmt))
+      if (sqlite3_stmt_busy(stmt)) return;  // a cursor still reads
+    // Ending a transaction that wrote nothing cannot lose anything; should
+    // it fail, the transaction holds its locks until the next statement's
+    // end tries again. A BEGIN takes no lock and fails only for want of
+    // memory.
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  }
+
   std::string ErrorText(const QSqlQuery& query) const override {
     QSqlDatabase db = Database();
     if (std::optional<std::string> several = SeveralStatementsError(SqliteHandle(db), query.lastQuery().toStdString()))
@@ -505,7 +527,10 @@ class StandinSession : public platform::SqlSession {
 
   // A failure of `statement` in the server's words; a lock names who holds it.
   std::string Worded(const std::string& failure, const std::string& statement) const {
-    if (IsLockFailure(failure)) return StandinMessage(LockRefusal(statement, LockHolder(this, folder_)));
+    if (IsLockFailure(failure)) {
+      QSqlDatabase db = Database();
+      return StandinMessage(LockRefusal(statement, LockHolder(this, SqliteHandle(db), folder_)));
+    }
     return StandinMessage(ServerErrorText(failure));
   }
 

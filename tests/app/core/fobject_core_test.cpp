@@ -28,6 +28,7 @@ class RecordingConnection : public TTransactionPort {
   void RollbackTrans() override {
     events.push_back("rollback");
     inTransaction = false;
+    if (failRollback) throw std::runtime_error("rollback failed");
   }
   void Execute(const std::string& sql) {
     events.push_back("exec " + sql);
@@ -37,6 +38,7 @@ class RecordingConnection : public TTransactionPort {
   bool inTransaction = false;
   bool failBegin = false;
   bool failCommit = false;
+  bool failRollback = false;
   bool failExecute = false;
   Lines events;
 };
@@ -68,7 +70,10 @@ TEST(ExecTransactionRule, TableOfCases) {
       {"COMMIT with a semicolon is a statement", false, true, "COMMIT;", {"exec COMMIT;"}, true},
       {"failing statement leaves the transaction", true, true, "X", {"commit", "begin", "exec X"}, true, false, true,
        true},
-      {"failing commits are swallowed", true, true, "X", {"commit", "exec X", "commit"}, true, true},
+      // The one before the statement is swallowed; the statement's own is
+      // its failure.
+      {"a failing commit after the statement fails it", true, true, "X", {"commit", "exec X", "commit"}, true, true,
+       false, true},
   };
   for (const TransactionRuleCase& c : cases) {
     RecordingConnection tx;
@@ -84,6 +89,56 @@ TEST(ExecTransactionRule, TableOfCases) {
     EXPECT_EQ(tx.events, c.events) << c.name;
     EXPECT_EQ(tx.inTransaction, c.inTransactionAfter) << c.name;
     EXPECT_EQ(threw, c.throws) << c.name;
+  }
+}
+
+// What the user sees reported done is committed first with AutoCommit, and
+// nothing of a failing statement stays open; without AutoCommit it stays
+// in the open transaction.
+TEST(CommittedStatementRule, CommitsBeforeDoneAndLeavesNothingOfAFailureOpen) {
+  struct Case {
+    const char* name;
+    bool autoCommit;
+    bool inTransaction;
+    Lines events;
+    bool inTransactionAfter;
+    bool failCommit = false;
+    bool failExecute = false;
+    bool failRollback = false;
+    std::string error = {};  // empty: no failure
+  };
+  const Case cases[] = {
+      {"autocommit", true, false, {"begin", "exec X", "commit"}, false},
+      {"autocommit commits what was left open first", true, true, {"commit", "begin", "exec X", "commit"}, false},
+      {"manual begins and leaves open", false, false, {"begin", "exec X"}, true},
+      {"manual goes on in the open transaction", false, true, {"exec X"}, true},
+      {"a failing commit is the statement's failure", true, false, {"begin", "exec X", "commit"}, true, true, false,
+       false, "commit failed"},
+      {"a failing statement is rolled back", true, false, {"begin", "exec X", "rollback"}, false, false, true, false,
+       "statement failed"},
+      {"a failing rollback is named after the statement", true, false, {"begin", "exec X", "rollback"}, false, false,
+       true, true, "statement failed\r\nrollback failed"},
+      {"manual leaves a failure in the open transaction", false, true, {"exec X"}, true, false, true, false,
+       "statement failed"},
+  };
+  for (const Case& c : cases) {
+    RecordingConnection tx;
+    tx.inTransaction = c.inTransaction;
+    tx.failExecute = c.failExecute;
+    tx.failRollback = c.failRollback;
+    std::string error;
+    try {
+      // Only the statement's own commit fails.
+      ExecCommitted(tx, c.autoCommit, [&] {
+        tx.Execute("X");
+        tx.failCommit = c.failCommit;
+      });
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(tx.events, c.events) << c.name;
+    EXPECT_EQ(tx.inTransaction, c.inTransactionAfter) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
   }
 }
 

@@ -1,0 +1,121 @@
+// The stand-in's sessions lock as a server's do: a transaction that has
+// only read holds nothing once its statement is done, so an idle session
+// blocks nobody's DDL; what has been written stays the transaction's until
+// its commit or rollback; and a writer that waits in vain behind another
+// process's writer is told which process holds the lock.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QSqlQuery>
+
+#include <string>
+
+#include "odbc_fixture.h"
+#include "session_script.h"
+#include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/standin.h"
+
+namespace {
+
+// The server's wait, cut short for the test.
+constexpr int kWaitMillis = 50;
+constexpr char kReady = 'R';
+
+class SessionLocks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    odbc_.CreateStandin("ADMIN", "secret");
+    auto session = Open();
+    for (const char* sql : {"CREATE SCHEMA S1", "CREATE TABLE S1.L (A INTEGER)", "INSERT INTO S1.L VALUES (1)"})
+      testing_odbc::RunDdl(*session, sql);
+  }
+  static std::unique_ptr<platform::SqlSession> Open() {
+    auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    sqlite3_busy_timeout(symfoware::SqliteHandle(session->Database()), kWaitMillis);
+    return session;
+  }
+  // A statement as the program's query runs it, its rows all read.
+  static std::string Run(platform::SqlSession& session, const std::string& sql) {
+    std::string failure;
+    try {
+      testing_odbc::RunDdl(session, sql);
+    } catch (const platform::SqlError& e) {
+      failure = e.what();
+    }
+    session.StatementDone();
+    return failure;
+  }
+  static int TransactionState(platform::SqlSession& session) {
+    return sqlite3_txn_state(symfoware::SqliteHandle(session.Database()), nullptr);
+  }
+
+  testing_odbc::OdbcFixture odbc_;
+};
+
+TEST_F(SessionLocks, AReadingTransactionHoldsNothingOnceItsStatementIsDone) {
+  auto idle = Open();
+  auto other = Open();
+  ASSERT_TRUE(idle->Database().transaction());
+  for (const char* read : {"SELECT COUNT(*) FROM S1.L", "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE"}) {
+    EXPECT_EQ(Run(*idle, read), "");
+    EXPECT_EQ(TransactionState(*idle), SQLITE_TXN_NONE) << read;
+  }
+  // Another session's DDL and rows commit meanwhile.
+  ASSERT_TRUE(other->Database().transaction());
+  for (const char* sql : {"CREATE TABLE S1.N (A INTEGER)", "ALTER TABLE S1.N ADD(B INTEGER)", "INSERT INTO S1.L VALUES (2)"})
+    EXPECT_EQ(Run(*other, sql), "") << sql;
+  other->Committing();
+  EXPECT_TRUE(other->Database().commit()) << other->Database().lastError().text().toStdString();
+
+  // The idle session's transaction goes on: what it writes stays its own
+  // until it ends, the reads after the write included, and is undone by
+  // its rollback.
+  EXPECT_EQ(Run(*idle, "INSERT INTO S1.L VALUES (3)"), "");
+  EXPECT_EQ(Run(*idle, "SELECT COUNT(*) FROM S1.L"), "");
+  EXPECT_EQ(TransactionState(*idle), SQLITE_TXN_WRITE);
+  EXPECT_EQ(testing_odbc::DirectQuery(*other, "SELECT COUNT(*) FROM S1.L").at(0).at(0), "2");
+  EXPECT_TRUE(idle->Database().rollback());
+  EXPECT_EQ(testing_odbc::DirectQuery(*other, "SELECT COUNT(*) FROM S1.L").at(0).at(0), "2");
+}
+
+// A writer behind another process's writer: the lock waited for in vain
+// names the holding process.
+TEST_F(SessionLocks, AWriterBehindAnotherProcesssWriterIsToldItsProcess) {
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(done[1]);
+    auto holder = Open();
+    holder->Database().transaction();
+    const bool wrote = Run(*holder, "INSERT INTO S1.L VALUES (5)").empty();
+    if (::write(ready[1], &kReady, 1) != 1 || !wrote) ::_exit(1);
+    char end = 0;
+    while (::read(done[0], &end, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(done[0]);
+  char said = 0;
+  ASSERT_EQ(::read(ready[0], &said, 1), 1);
+  auto waiter = Open();
+  const std::string refused = Run(*waiter, "INSERT INTO S1.L VALUES (6)");
+  ::close(done[1]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(refused.find("JYP5006E"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("待っていた文: INSERT INTO S1.L VALUES (6) / 占有しているセッション: 他のプロセスのセッション "
+                         "(プロセスID " +
+                         std::to_string(child)),
+            std::string::npos)
+      << refused;
+}
+
+}  // namespace
