@@ -58,22 +58,42 @@ constexpr mode_t kScriptMode = 0700;
 constexpr int kTerminalSettleMillis = 1000;
 constexpr int kTerminalPollMillis = 20;
 constexpr char kNullDevice[] = "/dev/null";
+// The checked script's text runs as the shell's command, its path as $0.
+constexpr char kShell[] = "/bin/sh";
+constexpr char kShellCommand[] = "-c";
+// The script holds a few lines; a larger file is none the program wrote.
+constexpr off_t kScriptLimit = 64 << 10;
 
 std::string FolderOf(const std::string& path) { return QFileInfo(Q(path)).absolutePath().toStdString(); }
 
 void WriteScript(const std::string& path, const std::string& text) {
-  platform::RequirePrivateFolder(FolderOf(path));
+  platform::RequireUnsharedFolder(FolderOf(path));
   platform::WriteWorkFile(path, text, kScriptMode);
 }
 
 // The script is started only as the user's own file in the user's own
-// folder: nobody else had a chance to put another one in its place.
-void CheckScript(const std::string& path) {
-  platform::RequirePrivateFolder(FolderOf(path));
+// folder, judged on the descriptor it is opened by (a link at its name is
+// refused), and what runs is the text read from that descriptor: nobody
+// had a chance to put another one in its place.
+std::string CheckedScript(const std::string& path) {
+  platform::RequireUnsharedFolder(FolderOf(path));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error(platform::CannotWriteText(path, errno));
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error(platform::CannotWriteText(path, errno));
-  if (!S_ISREG(st.st_mode) || !platform::OwnedByUserAlone(st))
-    throw std::runtime_error(platform::CannotWriteText(path, EPERM));
+  int error = ::fstat(fd, &st) != 0 ? errno : 0;
+  if (error == 0 && (!S_ISREG(st.st_mode) || !platform::OwnedByUserAlone(st))) error = EPERM;
+  if (error == 0 && st.st_size > kScriptLimit) error = EFBIG;
+  std::string text(error == 0 ? static_cast<size_t>(st.st_size) : 0, '\0');
+  size_t done = 0;
+  while (error == 0 && done < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) error = n < 0 ? errno : EIO;
+    if (n > 0) done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (error != 0) throw std::runtime_error(platform::CannotWriteText(path, error));
+  return text;
 }
 
 // A new, empty log of the user's own, never through a link.
@@ -87,7 +107,8 @@ void CreateLog(const std::string& log) {
 // Starts the terminal on the script, its own messages going to the log.
 // True when it shows the script: it still runs after the settling time or
 // has ended well; false when it could not start or ended with an error.
-bool StartedInTerminal(const std::string& terminal, const std::string& script, const std::string& log) {
+bool StartedInTerminal(const std::string& terminal, const std::string& path, const std::string& text,
+                       const std::string& log) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, kNullDevice, O_RDONLY, 0);
@@ -95,8 +116,11 @@ bool StartedInTerminal(const std::string& terminal, const std::string& script, c
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   std::string program = terminal;
   std::string run = kTerminalRun;
-  std::string target = script;
-  char* argv[] = {program.data(), run.data(), target.data(), nullptr};
+  std::string shell = kShell;
+  std::string command = kShellCommand;
+  std::string script = text;
+  std::string name = path;
+  char* argv[] = {program.data(), run.data(), shell.data(), command.data(), script.data(), name.data(), nullptr};
   pid_t pid = 0;
   const int failed = posix_spawn(&pid, terminal.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -115,13 +139,14 @@ bool StartedInTerminal(const std::string& terminal, const std::string& script, c
 // one, its output in the log beside it (after what the terminal said).
 // Either way it outlives the program.
 void StartScript(const std::string& path) {
-  CheckScript(path);
+  const std::string text = CheckedScript(path);
   const std::string log = QFileInfo(Q(path)).dir().filePath(kDictionaryScriptLog).toStdString();
   CreateLog(log);
   const QString terminal = QStandardPaths::findExecutable(kTerminal);
-  if (!terminal.isEmpty() && StartedInTerminal(terminal.toStdString(), path, log)) return;
+  if (!terminal.isEmpty() && StartedInTerminal(terminal.toStdString(), path, text, log)) return;
   QProcess process;
-  process.setProgram(Q(path));
+  process.setProgram(kShell);
+  process.setArguments({kShellCommand, Q(text), Q(path)});
   process.setStandardInputFile(QProcess::nullDevice());
   process.setStandardOutputFile(Q(log), QIODevice::Append);
   process.setStandardErrorFile(Q(log), QIODevice::Append);

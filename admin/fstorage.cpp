@@ -232,14 +232,17 @@ void TfrmStorage::actScriptExecute() {
     TListSelection list(*lstObject, [](const QTreeWidgetItem& row) {
       return TObjectItem{kTbsKind, "", row.text(0).toStdString()};
     });
+    TScriptFiles files;
     WalkSelection(list, true, walk.Hooks(),
                   [&](const TObjectItem& item) {
                     std::ostringstream ddl;
                     GenerateDDL(connection, kTbsKind, "", item.Name, ddl, "", "");
                     // The one script grows; a file per space is made anew.
-                    WriteScriptFile(StorageScriptPath(option.OneScript, option.SubDir, target, item.Name),
-                                    option.OneScript ? TFileMode::Append : TFileMode::Create, ddl.str());
+                    files.Write(StorageScriptPath(option.OneScript, option.SubDir, target, item.Name),
+                                option.OneScript ? TFileMode::Append : TFileMode::Create, ddl.str(),
+                                option.OneScript);
                   });
+    files.Finish();
   }
   MsgBox(kScriptsWritten, MB_ICONINFORMATION);
 }

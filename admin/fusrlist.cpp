@@ -183,13 +183,12 @@ void TfrmUserList::WriteScripts(const std::string& target) {
   const auto modeOf = [&option](const std::string& path) {
     return ScriptFileMode(QFileInfo::exists(Q(path)), option.SameName);
   };
-  if (option.OneScript && modeOf(target) == TFileMode::Create) QFile::remove(Q(target));
   TovConnectionWindow& connection = *ConnectionWindow;
   const int page = PageImage();
   const TAdminWalk walk(MainWindow());
-  // The one grant file is prepared by its file mode for the first row
-  // written; the later ones append to it.
-  bool grantFileStarted = false;
+  // The one script and the one grant file are prepared by their file mode
+  // for the first row written; the later ones append.
+  TScriptFiles files;
   TListSelection list(*lstObject, [page](const QTreeWidgetItem& row) {
     return TObjectItem{page, "", row.text(0).toStdString()};
   });
@@ -206,13 +205,12 @@ void TfrmUserList::WriteScripts(const std::string& target) {
                   const std::optional<std::string> grantPath = UserListGrantPath(option, target, page, item.Name);
                   if (!grantPath) ddl << grants;
                   const std::string path = UserListScriptPath(option, target, page, item.Name);
-                  WriteScriptFile(path, option.OneScript ? TFileMode::Append : modeOf(path), ddl.str());
+                  files.Write(path, modeOf(path), ddl.str(), option.OneScript);
                   if (!grantPath || page != kUserPageImage) return;
                   const bool oneGrantFile = option.GrantMode != 1;
-                  const TFileMode mode = oneGrantFile && grantFileStarted ? TFileMode::Append : modeOf(*grantPath);
-                  WriteScriptFile(*grantPath, mode, grants);
-                  grantFileStarted = true;
+                  files.Write(*grantPath, modeOf(*grantPath), grants, oneGrantFile);
                 });
+  files.Finish();
 }
 
 void TfrmUserList::actDeleteExecute() {

@@ -217,6 +217,7 @@ void TfrmMain::FormCreate() {
     try {
       LoadSQLLogIndex();
       RemoveLeftoverWorkFiles();
+      StartSaveJournal();
     } catch (const std::exception& e) {
       ShowMainException(e);
     }

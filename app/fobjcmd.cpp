@@ -531,12 +531,11 @@ void TfrmObject::actScriptExecute() {
 
 void TfrmObject::WriteScripts(const std::string& target, const std::string& nameTable) {
   const TScriptOption& option = ScriptOption;
-  if (option.OneScript && ModeOf(target) == TFileMode::Create) QFile::remove(Q(target));
   const int treeSort = btnTree2->isChecked() ? kTreeByKind : kTreeBySchema;
   const bool oldRemote = Remote && CatalogLevel <= kLastLevelWithoutRemoteRoutines;
-  // The one GRANT file is prepared by its file mode for the first object
-  // written, whichever that is; the later ones append to it.
-  bool grantFileStarted = false;
+  // The one script and the one GRANT file are prepared by their file mode
+  // for the first object written, whichever that is; the later ones append.
+  TScriptFiles files;
   WalkSelected(true, [&](const TObjectItem& item) {
     if (oldRemote && IsRoutine(item.Kind)) {
       MsgBox(kRemoteRoutineMessage, MB_ICONERROR);
@@ -556,13 +555,12 @@ void TfrmObject::WriteScripts(const std::string& target, const std::string& name
     const std::optional<std::string> grantPath = GrantFilePath(option, place);
     if (option.Grant && !grantPath) ddl << grants.str();
     const std::string path = ScriptFilePath(option, place);
-    WriteScriptFile(path, option.OneScript ? TFileMode::Append : ModeOf(path), ddl.str());
+    files.Write(path, ModeOf(path), ddl.str(), option.OneScript);
     if (!grantPath) return;
     const bool oneGrantFile = option.GrantMode != 1;
-    const TFileMode mode = oneGrantFile && grantFileStarted ? TFileMode::Append : ModeOf(*grantPath);
-    WriteScriptFile(*grantPath, mode, grants.str());
-    grantFileStarted = true;
+    files.Write(*grantPath, ModeOf(*grantPath), grants.str(), oneGrantFile);
   });
+  files.Finish();
 }
 
 void TfrmObject::actPrintExecute() {

@@ -37,26 +37,9 @@ constexpr const char* kReportDone = " の出力が完了しました。";
 constexpr int kListReport = 0;
 constexpr int kFileReports = 1;
 constexpr int kSheetReports = 2;
-// Where the output is written before it replaces the file of its name.
-constexpr const char* kPartialPrefix = ".~";
-
 bool Skipped(int kind) {
   return std::find(std::begin(kSkippedReportKinds), std::end(kSkippedReportKinds), kind) !=
          std::end(kSkippedReportKinds);
-}
-
-// Saves under `path` only once the whole workbook is written.
-void SaveReplacing(TovWorkbook& book, const std::string& path) {
-  const QFileInfo target(Q(path));
-  QDir().mkpath(target.absolutePath());
-  const QString partial = target.absoluteDir().filePath(kPartialPrefix + target.fileName());
-  QFile::remove(partial);
-  book.SaveAs(partial.toStdString());
-  QFile::remove(target.absoluteFilePath());
-  if (!QFile::rename(partial, target.absoluteFilePath())) {
-    QFile::remove(partial);
-    throw std::runtime_error(QFile(target.absoluteFilePath()).errorString().toStdString());
-  }
 }
 
 // The form workbook, or a new one when there is none.
@@ -220,7 +203,7 @@ void TfrmObject::WriteObjectList(const std::string& definitionName, const std::v
     error = e.what();
   }
   // What was written is kept, as far as it went.
-  SaveReplacing(*book, output);
+  book->SaveAs(output);
   if (!error.empty()) throw std::runtime_error(error);
 }
 
@@ -261,7 +244,7 @@ bool TfrmObject::ReportObjectSheets(const std::string& definitionName, const std
       }
     });
     book->DeleteSheet(form);
-    SaveReplacing(*book, output);
+    book->SaveAs(output);
   } catch (const EDocFormatError& e) {
     MsgBox(e.what(), MB_ICONERROR);
     return false;

@@ -13,6 +13,7 @@
 
 #include "app/core/ovkinds.h"
 #include "app/core/zarur.h"
+#include "platform/savefile.h"
 
 std::vector<TCopyObjectList> CopiedObjects;
 
@@ -313,14 +314,49 @@ TFileMode ScriptFileMode(bool exists, bool sameName) {
   return sameName || !exists ? TFileMode::Create : TFileMode::Append;
 }
 
+namespace {
+
+// The file's folders; one that cannot be made fails the file's save with
+// the system's reason.
+void MakeScriptFolder(const std::string& path) {
+  QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+}
+
+}  // namespace
+
 void WriteScriptFile(const std::string& path, TFileMode mode, const std::string& text) {
-  const QString file = QString::fromStdString(path);
-  QDir().mkpath(QFileInfo(file).absolutePath());
-  QFile out(file);
-  const QIODevice::OpenMode openMode =
-      QIODevice::WriteOnly | (mode == TFileMode::Create ? QIODevice::Truncate : QIODevice::Append);
-  if (!out.open(openMode) || out.write(text.data(), static_cast<qint64>(text.size())) < 0)
-    throw std::runtime_error("Cannot create file \"" + path + "\". " + out.errorString().toStdString());
+  MakeScriptFolder(path);
+  platform::WholeFileWriter file(path, mode == TFileMode::Append);
+  file.Append(text);
+  file.CommitOrThrow(path);
+}
+
+TScriptFiles::TScriptFiles() = default;
+TScriptFiles::~TScriptFiles() = default;
+
+void TScriptFiles::Write(const std::string& path, TFileMode mode, const std::string& text, bool shared) {
+  if (!shared) {
+    WriteScriptFile(path, mode, text);
+    return;
+  }
+  std::unique_ptr<platform::WholeFileWriter>& file = shared_[path];
+  if (!file) {
+    MakeScriptFolder(path);
+    file = std::make_unique<platform::WholeFileWriter>(path, mode == TFileMode::Append);
+  }
+  file->Append(text);
+  // A full disk ends the output at once, not at its end.
+  if (const int error = file->Error(); error != 0) throw std::runtime_error(platform::CannotWriteText(path, error));
+}
+
+void TScriptFiles::Finish() {
+  std::string firstFailure;
+  for (auto& [path, file] : shared_) {
+    if (const int error = file->Commit(); error != 0 && firstFailure.empty())
+      firstFailure = platform::CannotWriteText(path, error);
+  }
+  shared_.clear();
+  if (!firstFailure.empty()) throw std::runtime_error(firstFailure);
 }
 
 std::string SafePathPart(const std::string& name) {

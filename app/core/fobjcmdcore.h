@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@
 #include "app/core/ovoptions.h"
 
 class TovConnectionWindow;
+namespace platform {
+class WholeFileWriter;
+}
 
 // One item of the object list as the commands read it: image = kind,
 // caption = name, sub-item 1 = owner.
@@ -184,9 +188,32 @@ TDeleteOutcome DeletePasses(TSelectionList& list, bool ignoreErrors, const TWalk
 
 enum class TFileMode { Create, Append };
 TFileMode ScriptFileMode(bool exists, bool sameName);
-// Writes the text into the file, its folders made; Create truncates an
-// existing file. A file that cannot be written raises std::runtime_error.
+// Replaces the file, its folders made, by the text (Create) or by its
+// present bytes and the text (Append), whole or not at all. A file that
+// cannot be written raises std::runtime_error and stays as it was.
 void WriteScriptFile(const std::string& path, TFileMode mode, const std::string& text);
+
+// The files of one script output. A file that all objects of the output
+// share (the one script, the one GRANT file) grows until Finish; it starts
+// by its mode at its first text and takes the later ones after it. Any
+// other file is replaced at once (WriteScriptFile). What is not finished
+// when the output ends by an exception stays as it was.
+class TScriptFiles {
+ public:
+  TScriptFiles();
+  ~TScriptFiles();
+  TScriptFiles(const TScriptFiles&) = delete;
+  TScriptFiles& operator=(const TScriptFiles&) = delete;
+
+  // A file that cannot be written raises std::runtime_error.
+  void Write(const std::string& path, TFileMode mode, const std::string& text, bool shared);
+  // Replaces each shared file; the first failure raises its message after
+  // the others are written.
+  void Finish();
+
+ private:
+  std::map<std::string, std::unique_ptr<platform::WholeFileWriter>> shared_;
+};
 inline constexpr const char* kScriptsWritten = "スクリプトが出力されました。";
 inline constexpr const char* kScriptExtension = ".SQL";
 inline constexpr const char* kGrantFolder = "GRANT";

@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +38,8 @@ const char kPathDelimiter = '/';
 // file, held while the program runs, is in it.
 constexpr char kOwnFolderPrefix[] = "orv.";
 constexpr char kOwnFolderLock[] = ".lock";
+// The save journal of the program, in its own folder.
+constexpr char kSaveJournal[] = "saving";
 // A start clearing a dead program's folder of the same number may remove
 // the folder while it is being taken: taken again, a few times.
 constexpr int kOwnFolderTries = 3;
@@ -73,17 +74,43 @@ std::optional<pid_t> OwnFolderProcess(const QString& name) {
   return static_cast<pid_t>(pid);
 }
 
-// Removes an own folder whose program has ended: its lock is free, or,
-// when it died before making the lock, no process of its number runs.
-void RemoveIfLeft(const std::string& folder, pid_t pid) {
-  const int fd = OpenOwnFolderLock(folder, false);
-  if (fd < 0) {
-    if (errno == ENOENT && ::kill(pid, 0) != 0 && errno == ESRCH) QDir(Q(folder)).removeRecursively();
-    return;
+// True for a folder, or a regular file, of the user's own, as it stands at
+// its name.
+bool UsersOwn(const std::string& path, bool folder) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && st.st_uid == ::getuid() && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+}
+
+// Removes the user's own files and folders in `folder`, and the folder when
+// that empties it; anything else (another account's file, a link) stays.
+void RemoveOwnEntries(const std::string& folder) {
+  const QFileInfoList entries =
+      QDir(Q(folder)).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QFileInfo& entry : entries) {
+    const std::string path = entry.absoluteFilePath().toStdString();
+    if (UsersOwn(path, true))
+      RemoveOwnEntries(path + kPathDelimiter);
+    else if (UsersOwn(path, false))
+      ::unlink(path.c_str());
   }
+  ::rmdir(folder.c_str());
+}
+
+// Removes an own folder whose program has ended: the user's folder with the
+// user's lock file in it, and the lock free. A folder without the lock is
+// none the program made.
+void RemoveIfLeft(const std::string& folder) {
+  if (!UsersOwn(folder, true)) return;
+  const int fd = OpenOwnFolderLock(folder, false);
+  if (fd < 0) return;
+  struct stat lock {};
   // Removed while the lock is held: a program taking the folder of the
   // same number waits for the lock, finds its file gone and makes it anew.
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) QDir(Q(folder)).removeRecursively();
+  if (::fstat(fd, &lock) == 0 && S_ISREG(lock.st_mode) && lock.st_uid == ::getuid() &&
+      ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    platform::RemoveJournaledSaves(folder + kSaveJournal);
+    RemoveOwnEntries(folder);
+  }
   ::close(fd);
 }
 
@@ -128,6 +155,8 @@ std::string OwnWorkFolder() {
   static std::map<std::string, int> held;  // own folder -> its lock, never released
   const std::string folder = OwnFolderPath();
   if (held.contains(folder) && StillNamed(held[folder], folder)) return folder;
+  // Nobody else may rename the work folder or put a folder in its place.
+  platform::RequireUnsharedFolder(WorkFolder());
   for (int attempt = 0; attempt < kOwnFolderTries; ++attempt) {
     platform::RequirePrivateFolder(folder);
     const int fd = OpenOwnFolderLock(folder, true);
@@ -143,14 +172,21 @@ std::string OwnWorkFolder() {
 }
 
 void RemoveLeftoverWorkFiles() {
+  platform::RequireUnsharedFolder(WorkFolder());
   const QDir work(Q(WorkFolder()));
   const QStringList names = work.entryList({QString(kOwnFolderPrefix) + '*'},
                                            QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot | QDir::Hidden);
   for (const QString& name : names) {
     const std::optional<pid_t> pid = OwnFolderProcess(name);
     if (!pid || *pid == ::getpid()) continue;
-    RemoveIfLeft(work.filePath(name).toStdString() + kPathDelimiter, *pid);
+    RemoveIfLeft(work.filePath(name).toStdString() + kPathDelimiter);
   }
+}
+
+void StartSaveJournal() {
+  const std::string journal = OwnWorkFolder() + kSaveJournal;
+  platform::RequirePrivateFolder(journal);
+  platform::SetSaveJournal(journal);
 }
 
 std::optional<std::string> FailingReturnCodeLine(const std::vector<std::string>& lines) {

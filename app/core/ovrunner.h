@@ -34,14 +34,21 @@ std::string WorkFolder();
 // This program's own folder in the work folder ("orv.<process id>/" with
 // its final "/"), made private and locked for the program's life when first
 // asked: the work files of fixed names (control files, scripts, traces) go
-// there, so two running programs never write the same file. A folder that
+// there, so two running programs never write the same file. The work
+// folder must be the user's alone (RequireUnsharedFolder). A folder that
 // cannot be made or locked raises std::runtime_error with the message.
 std::string OwnWorkFolder();
 // Removes what programs no longer running left in the work folder (a kill,
-// a crash): their own folders with the work files in them. A folder whose
-// program still runs (it holds its lock) is left alone, and so is anything
-// that is not such a folder.
+// a crash): their own folders (the user's, with the user's lock file in
+// them) with the work files in them, and the temporary files of the saves
+// their journals name, wherever those are. A folder whose program still
+// runs (it holds its lock) is left alone, and so is anything that is not
+// such a folder or not the user's own. A work folder that is not the
+// user's alone raises std::runtime_error with the message.
 void RemoveLeftoverWorkFiles();
+// Keeps the program's save journal in its own folder (OwnWorkFolder), so
+// that the next start finds what a killed save left.
+void StartSaveJournal();
 
 // The first return-code line of `lines` when it is not "復帰コード 00";
 // nothing when the first one is a success or there is none.

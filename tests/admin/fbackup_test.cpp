@@ -261,7 +261,8 @@ TEST_F(BackupAndRestore, TheDictionaryRestoreWritesItsScriptStartsItAndEndsThePr
 }
 
 // A terminal that opens shows the script; one that ends at once with an
-// error leaves it to run without a terminal: either way the restore runs.
+// error leaves it to run without a terminal: either way the restore runs,
+// and it runs the script as it was checked.
 TEST_F(BackupAndRestore, TheDictionaryRestoreRunsWhetherOrNotTheTerminalOpens) {
   Logon();
   TfrmExp* exp = OpenFromMenu<TfrmExp>("actAdminExport");
@@ -282,7 +283,10 @@ TEST_F(BackupAndRestore, TheDictionaryRestoreRunsWhetherOrNotTheTerminalOpens) {
     const char* logLacks;
   };
   const Case cases[] = {
-      {"echo \"terminal: $1\"\nexec \"$2\"\n", "terminal: -e", "Error:"},
+      {"echo \"terminal: $1\"\nshift\nexec \"$@\"\n", "terminal: -e", "Error:"},
+      // The file at the script's name changed after its check: what runs is
+      // the script as checked.
+      {"echo 'echo swapped' > \"$5\"\necho \"terminal: $1\"\nshift\nexec \"$@\"\n", "terminal: -e", "swapped"},
       {"echo 'Error: DISPLAY not set!' >&2\nexit 1\n", "Error: DISPLAY not set!", "terminal:"},
   };
   for (const Case& c : cases) {

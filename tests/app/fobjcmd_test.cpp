@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <tuple>
@@ -55,6 +56,7 @@
 #include "tests/platform/whenshown.h"
 #include "tests/platform/testapp.h"
 #include "tests/standin/tools_sample.h"
+#include "tests/ui/core/workbook_fixture.h"
 #include "ui/fprint.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovprinter.h"
@@ -619,6 +621,61 @@ TEST_F(CommandsTest, ScriptOutputWritesOneFilePerObjectInsideTheFolder) {
   Show(window, "SALES", "TABLE");
   Trigger(window, "actScript");
   EXPECT_EQ(Boxes(), Lines{"名前TBL名が無効です。"});
+}
+
+// Script output over earlier scripts with the disk full (a file-size limit
+// here), in both modes: every earlier file keeps its bytes, no temporary
+// file stays, and the failure is shown, never the closing message.
+TEST_F(CommandsTest, ScriptOutputOnAFullDiskKeepsEveryEarlierFile) {
+  TfrmObject* window = Logon();
+  const std::string folder = env.Path("scripts") + "/";
+  const std::string script = folder + "all.sql";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  const auto read = [](const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "missing " + path;
+  };
+  constexpr size_t kLimit = 16;
+  const std::map<std::string, std::string> earlier = {
+      {script, std::string(4 * kLimit, 'S')},
+      {folder + "CUSTOMER.SQL", "EARLIER;\r\n"},
+      {folder + "ORDERS.SQL", "EARLIER;\r\n"},
+  };
+  for (const auto& [path, bytes] : earlier) {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  }
+  struct Case {
+    bool oneScript;
+    bool sameName;
+    std::string target;
+    std::string failing;
+  };
+  const Case cases[] = {
+      {true, false, script, script},  // appended to
+      {true, true, script, script},   // made anew
+      {false, true, folder, folder + "CUSTOMER.SQL"},
+      {false, false, folder, folder + "CUSTOMER.SQL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.oneScript ? "one script" : "a script per object");
+    ScriptOption.OneScript = c.oneScript;
+    ScriptOption.SameName = c.sameName;
+    SetScriptOutputDialog([&](TovConnectionWindow&, std::string& target, std::string&) {
+      target = c.target;
+      return true;
+    });
+    Show(window, "SALES", "TABLE");
+    {
+      const testing_workbook::ScopedFileSizeLimit full(kLimit);
+      Trigger(window, "actScript");
+    }
+    EXPECT_EQ(Boxes(), Lines{"ファイル " + c.failing + " に書き込めません。（File too large）"});
+    for (const auto& [path, bytes] : earlier) EXPECT_EQ(read(path), bytes) << path;
+    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).size(), earlier.size())
+        << "no temporary file stays";
+  }
 }
 
 TEST_F(CommandsTest, FullTextSearchKeepsTheMatchesAndRestoresTheSettings) {

@@ -819,25 +819,7 @@ void TWorkbookPackage::New() {
 }
 
 namespace {
-// Removes the file it names unless released.
-class TTempFile {
- public:
-  explicit TTempFile(std::string path) : path_(std::move(path)) {}
-  ~TTempFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TTempFile(const TTempFile&) = delete;
-  TTempFile& operator=(const TTempFile&) = delete;
-  const std::string& Path() const { return path_; }
-  void Release() { path_.clear(); }
-
- private:
-  std::string path_;
-};
-
-constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kNewFolderMode = 0700;
-constexpr mode_t kNewDocumentMode = 0666;
 
 // Each missing folder of `folder` is made the user's alone.
 bool MakeFolders(const QString& folder) {
@@ -846,6 +828,63 @@ bool MakeFolders(const QString& folder) {
   if (info.exists() || !MakeFolders(info.absolutePath())) return false;
   return ::mkdir(QFile::encodeName(folder).constData(), kNewFolderMode) == 0 || QFileInfo(folder).isDir();
 }
+
+// A zip archive built in memory: the file is written by the program's
+// whole-file save, so no temporary of libzip's is ever left beside it.
+class TMemoryZip {
+ public:
+  explicit TMemoryZip(const std::string& failed) : failed_(failed) {
+    zip_error_t error;
+    zip_error_init(&error);
+    memory_ = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (memory_) {
+      archive_ = zip_open_from_source(memory_, ZIP_TRUNCATE, &error);
+      // The archive's close drops its hold; ours keeps the bytes readable.
+      if (archive_) zip_source_keep(memory_);
+      else zip_source_free(memory_);
+    }
+    const std::string reason = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    if (!archive_) Fail(failed_ + reason);
+  }
+  ~TMemoryZip() {
+    if (archive_) zip_discard(archive_);
+    zip_source_free(memory_);
+  }
+  TMemoryZip(const TMemoryZip&) = delete;
+  TMemoryZip& operator=(const TMemoryZip&) = delete;
+
+  // The bytes stay the caller's until Bytes has been called.
+  void Add(const std::string& name, const std::string& bytes) {
+    zip_source_t* source = zip_source_buffer(archive_, bytes.data(), bytes.size(), 0);
+    if (!source || zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+      if (source) zip_source_free(source);
+      Fail(failed_ + zip_strerror(archive_));
+    }
+  }
+  // Closes the archive and gives the package's bytes.
+  std::string Bytes() {
+    if (zip_close(archive_) != 0) Fail(failed_ + zip_strerror(archive_));
+    archive_ = nullptr;
+    std::string bytes;
+    if (zip_source_open(memory_) != 0) Fail(failed_ + zip_error_strerror(zip_source_error(memory_)));
+    zip_int64_t size = -1;
+    if (zip_source_seek(memory_, 0, SEEK_END) == 0) size = zip_source_tell(memory_);
+    if (size >= 0 && zip_source_seek(memory_, 0, SEEK_SET) == 0) {
+      bytes.resize(static_cast<size_t>(size));
+      if (zip_source_read(memory_, bytes.data(), static_cast<zip_uint64_t>(size)) != size) size = -1;
+    }
+    const std::string reason = zip_error_strerror(zip_source_error(memory_));
+    zip_source_close(memory_);
+    if (size < 0) Fail(failed_ + reason);
+    return bytes;
+  }
+
+ private:
+  std::string failed_;
+  zip_source_t* memory_ = nullptr;
+  zip_t* archive_ = nullptr;
+};
 }  // namespace
 
 void TWorkbookPackage::Save(const std::string& path) {
@@ -877,37 +916,11 @@ void TWorkbookPackage::Save(const std::string& path) {
   if (RelsChanged) SetPart(RelsPartOf(WorkbookPart), XmlText(WorkbookRels));
   if (TypesChanged) SetPart(kContentTypesPart, XmlText(ContentTypes));
 
-  std::string pattern = S(target.absolutePath()) + "/." + S(target.fileName()) + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) Fail(failed + std::strerror(errno));
-  ::close(fd);
-  TTempFile temp(pattern);
-  int error = 0;
-  zip_t* archive = zip_open(temp.Path().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!archive) Fail(failed);
-  for (const auto& [name, bytes] : Parts) {
-    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-    if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-      if (source) zip_source_free(source);
-      const std::string reason = zip_strerror(archive);
-      zip_discard(archive);
-      Fail(failed + reason);
-    }
-  }
-  if (zip_close(archive) != 0) {
-    const std::string reason = zip_strerror(archive);
-    zip_discard(archive);
-    Fail(failed + reason);
-  }
+  TMemoryZip archive(failed);
+  for (const auto& [name, bytes] : Parts) archive.Add(name, bytes);
   // A new workbook is a document like any other the user makes: it takes
-  // the umask; a replaced file keeps the permissions its owner gave it.
-  struct stat existing {};
-  const bool replaces = ::stat(path.c_str(), &existing) == 0;
-  const mode_t mode = replaces ? existing.st_mode & kPermissionBits : kNewDocumentMode & ~platform::CurrentUmask();
-  if (::chmod(temp.Path().c_str(), mode) != 0 ||
-      ::rename(temp.Path().c_str(), path.c_str()) != 0) {
-    Fail(failed + std::strerror(errno));
-  }
-  temp.Release();
+  // the umask; a replaced one keeps the permissions of the user's own file.
+  if (const int error = platform::SaveFileWhole(path, archive.Bytes()); error != 0)
+    Fail(failed + std::strerror(error));
   Path = path;
 }

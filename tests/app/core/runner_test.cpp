@@ -9,19 +9,26 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/core/fobjcmdcore.h"
 #include "app/core/ovreg.h"
 #include "platform/process.h"
 #include "platform/savefile.h"
 #include "tests/platform/temp_settings.h"
 #include "tests/standin/odbc_fixture.h"
+#include "ui/core/ovworkbook.h"
 
 namespace {
 
@@ -267,8 +274,10 @@ TEST_F(RunnerTest, WriteTempFileRefusesALinkAtItsName) {
   }
 }
 
-// What a killed program left in its own folder goes at the next start;
-// a folder whose program still runs, and anything else, stays.
+// What a killed program left in its own folder goes at the next start: the
+// user's folder with the user's lock file in it, the lock free. A folder
+// whose program still runs, one without the lock (none the program is
+// shown to have made), and anything of another account's stay.
 TEST_F(RunnerTest, LeftoverWorkFilesOfEndedProgramsAreRemovedOnly) {
   const std::string work = AppOption.TempDir;
   const std::string own = OwnWorkFolder();
@@ -280,20 +289,23 @@ TEST_F(RunnerTest, LeftoverWorkFilesOfEndedProgramsAreRemovedOnly) {
   ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
   const std::string endedName = "orv." + std::to_string(ended);
   const std::string runningName = "orv." + std::to_string(::getppid());
-  enum class Lock { Free, Held, Missing };
+  enum class Lock { Free, Held, Missing, Foreign };
   struct Case {
     std::string name;
     Lock lock;
     bool removed;
   };
-  const Case cases[] = {
+  constexpr uid_t kOtherAccount = 65534;
+  const bool canGiveAway = ::getuid() == 0;
+  std::vector<Case> cases = {
       {"orv.999999991", Lock::Free, true},     // killed: its lock went with it
       {"orv.999999992", Lock::Held, false},    // still running
-      {endedName, Lock::Missing, true},        // killed before it made its lock
+      {endedName, Lock::Missing, false},       // no lock: the user's own folder of that name
       {runningName, Lock::Missing, false},     // a process of that number runs
       {"orv.12x", Lock::Free, false},          // not a program's folder
       {"orvsave.1", Lock::Free, false},
   };
+  if (canGiveAway) cases.push_back({"orv.999999993", Lock::Foreign, false});
   std::vector<int> held;
   for (const Case& c : cases) {
     const std::string folder = work + c.name + "/";
@@ -301,10 +313,23 @@ TEST_F(RunnerTest, LeftoverWorkFilesOfEndedProgramsAreRemovedOnly) {
     std::ofstream(folder + "ORDERS.rdbprt.orvsave.k1LLed") << "TABLE (S.ORDERS)";
     if (c.lock == Lock::Missing) continue;
     std::ofstream(folder + ".lock");
+    if (c.lock == Lock::Foreign) {
+      ASSERT_EQ(::chown((folder + ".lock").c_str(), kOtherAccount, kOtherAccount), 0);
+    }
     if (c.lock == Lock::Held) {
       held.push_back(::open((folder + ".lock").c_str(), O_RDWR | O_CLOEXEC));
       ASSERT_EQ(::flock(held.back(), LOCK_EX | LOCK_NB), 0);
     }
+  }
+  // An ended program's folder that holds another account's file: the
+  // user's files go, that file and its folder stay.
+  const std::string shared = work + "orv.999999994/";
+  if (canGiveAway) {
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(shared + "sub")));
+    std::ofstream(shared + ".lock");
+    std::ofstream(shared + "rdbprt.txt") << "TABLE (S.T)";
+    std::ofstream(shared + "sub/theirs") << "x";
+    ASSERT_EQ(::chown((shared + "sub/theirs").c_str(), kOtherAccount, kOtherAccount), 0);
   }
   std::ofstream(work + "orv.5") << "a file of that name";
   RemoveLeftoverWorkFiles();
@@ -312,7 +337,119 @@ TEST_F(RunnerTest, LeftoverWorkFilesOfEndedProgramsAreRemovedOnly) {
     EXPECT_EQ(QDir(QString::fromStdString(work + c.name)).exists(), !c.removed) << c.name;
   EXPECT_TRUE(QFile::exists(QString::fromStdString(work + "orv.5")));
   EXPECT_TRUE(QFile::exists(QString::fromStdString(own + "T.rdbprt")));
+  if (canGiveAway) {
+    EXPECT_EQ(QDir(QString::fromStdString(shared)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"sub"});
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(shared + "sub/theirs")));
+  }
   for (int fd : held) ::close(fd);
+}
+
+// A work folder that is not the user's alone, or that sits in a folder
+// others may change, is refused before the program's own folder is made
+// in it, and the start's clean-up leaves it as it is.
+TEST_F(RunnerTest, AWorkFolderOthersMayChangeIsRefused) {
+  const auto made = [&](const std::string& name, mode_t mode) {
+    const std::string path = env.Path(name);
+    EXPECT_EQ(::mkdir(path.c_str(), mode), 0) << name;
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0) << name;
+    return path;
+  };
+  struct Case {
+    std::string folder;
+    std::string named;  // the folder the message names
+    const char* reason;
+  };
+  const std::string open = made("open", 0777);
+  std::vector<Case> cases = {
+      {open, open, "他の利用者も書き込めるフォルダです"},
+      {made("open/inner", 0700), open, "他の利用者も書き込めるフォルダです"},
+  };
+  const std::string foreign = made("foreign", 0777);
+  if (::chown(foreign.c_str(), 65534, 65534) == 0) cases.push_back({foreign, foreign, "他の利用者のフォルダです"});
+  for (const Case& c : cases) {
+    AppOption.TempDir = c.folder + "/";
+    const std::string left = c.folder + "/orv.999999991/";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(left)));
+    std::ofstream(left + ".lock");
+    const std::string message = "フォルダ " + c.named + " を使用できません。（" + c.reason + "）";
+    for (const auto& step : {std::function<void()>([] { OwnWorkFolder(); }), std::function<void()>(RemoveLeftoverWorkFiles)}) {
+      try {
+        step();
+        ADD_FAILURE() << c.folder << " was taken";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+      }
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(c.folder + "/orv." + std::to_string(::getpid()))));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(left + ".lock"))) << c.folder;
+  }
+}
+
+// A save killed at any of its steps leaves the old file or the new one,
+// whole, and the next start removes what it left beside the file, through
+// the killed program's save journal.
+TEST_F(RunnerTest, ASaveKilledAtAnyStepLeavesAWholeFileAndTheNextStartClearsIt) {
+  const std::string out = env.Path("out") + "/";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(out)));
+  const std::string book = out + "report.xlsx";
+  const std::string script = out + "all.sql";
+  const auto saveBook = [&](const std::string& text) {
+    const std::unique_ptr<TovWorkbook> workbook = TovWorkbook::Add(1);
+    workbook->Sheet(0).SetText(1, 1, text);
+    workbook->SaveAs(book);
+  };
+  const auto readBook = [&] { return TovWorkbook::Open(book)->Sheet(0).Value(1, 1).Text; };
+  const auto readScript = [&] {
+    std::ifstream in(script, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  saveBook("old");
+  WriteScriptFile(script, TFileMode::Create, "OLD;\n");
+  struct Save {
+    const char* name;
+    std::function<void()> run;
+    std::function<std::string()> read;
+    std::string before, after;
+  };
+  const Save saves[] = {
+      {"workbook", [&] { saveBook("new"); }, readBook, "old", "new"},
+      {"script",
+       [&] {
+         TScriptFiles files;
+         files.Write(script, TFileMode::Append, "NEW1;\n", true);
+         files.Write(script, TFileMode::Append, "NEW2;\n", true);
+         files.Finish();
+       },
+       readScript, "OLD;\n", "OLD;\nNEW1;\nNEW2;\n"},
+  };
+  using platform::SaveStep;
+  for (const Save& save : saves) {
+    for (const SaveStep step : {SaveStep::Created, SaveStep::Appended, SaveStep::Synced, SaveStep::Renamed}) {
+      SCOPED_TRACE(std::string(save.name) + " killed at step " + std::to_string(static_cast<int>(step)));
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        StartSaveJournal();
+        platform::SetSaveStepHook([step](SaveStep reached) {
+          if (reached == step) ::kill(::getpid(), SIGKILL);
+        });
+        save.run();
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "the save reached its step";
+      EXPECT_EQ(save.read(), step == SaveStep::Renamed ? save.after : save.before);
+      RemoveLeftoverWorkFiles();
+      EXPECT_EQ(QDir(QString::fromStdString(out)).entryList(QDir::Files | QDir::Hidden),
+                (QStringList{"all.sql", "report.xlsx"}));
+      EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(AppOption.TempDir + "orv." + std::to_string(child))));
+      // Back to the old file for the next step.
+      if (step == SaveStep::Renamed && save.before == "old") saveBook("old");
+      if (step == SaveStep::Renamed && save.before != "old") WriteScriptFile(script, TFileMode::Create, save.before);
+    }
+  }
 }
 
 TEST_F(RunnerTest, LocalDataSourceIsTheOneRdbprtListsInAnyCase) {

@@ -198,8 +198,8 @@ TEST_F(Workbook, AFailedSaveKeepsTheOldTarget) {
 }
 
 // A new workbook is a document like any other: it takes the umask; the
-// folders made for it are the user's alone; a replaced file keeps its own
-// permissions.
+// folders made for it are the user's alone; a replaced file of the user's
+// own keeps its permissions.
 TEST_F(Workbook, NewFilesTakeTheUmaskFoldersAreTheUsersAloneAndAReplacedFileKeepsItsMode) {
   constexpr mode_t kKeptMode = 0640;
   constexpr mode_t kPermissionBits = 0777;
@@ -221,6 +221,13 @@ TEST_F(Workbook, NewFilesTakeTheUmaskFoldersAreTheUsersAloneAndAReplacedFileKeep
     ASSERT_EQ(::chmod(path.c_str(), kKeptMode), 0);
     TovWorkbook::Add()->SaveAs(path);
     EXPECT_EQ(modeOf(path), kKeptMode);
+    // Another account's file open to all passes nothing of its mode on.
+    constexpr uid_t kOtherAccount = 65534;
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    if (::chown(path.c_str(), kOtherAccount, kOtherAccount) == 0) {
+      TovWorkbook::Add()->SaveAs(path);
+      EXPECT_EQ(modeOf(path), c.file) << c.umask;
+    }
     ::umask(saved);
   }
 }
