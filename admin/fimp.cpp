@@ -246,7 +246,7 @@ void TfrmImp::btnExecClick() {
   if (in.Mode == bmDsi || in.Mode == bmDictionary) {
     std::vector<std::string> lines;
     ToolRun()(DumpInformationCommand(in.File), lines, false);
-    if (!DumpMatches(lines, in.Mode, in.DsiText)) {
+    if (!DumpMatches(lines, in.Mode, in.DataSource + "." + in.Dsi)) {
       Refuse(kDumpFormatWrong, *tabSelect, *txtImpFile);
       return;
     }

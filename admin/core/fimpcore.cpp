@@ -1,6 +1,7 @@
 #include "admin/core/fimpcore.h"
 
 #include <QString>
+#include <QStringList>
 
 #include "admin/core/admincore.h"
 #include "app/core/zarur.h"
@@ -64,11 +65,16 @@ std::optional<TInputError> CheckRestoreInput(const TRestoreInput& in) {
 
 std::string DumpInformationCommand(const std::string& file) { return "rdbdvinf -r " + platform::QuoteArgument(file) + " -h -a"; }
 
-bool DumpMatches(const std::vector<std::string>& lines, int mode, const std::string& dsiText) {
+// The DSI's dump must name the data source too: the recovery inhibits the
+// DSI before it reads the dump, so a dump of another data source's DSI of
+// the same name would cost the user access for nothing.
+bool DumpMatches(const std::vector<std::string>& lines, int mode, const std::string& dsiTarget) {
   if (lines.size() != kDumpInformationLines) return false;
   const std::string& last = lines.back();
   if (mode == bmDictionary) return Holds(last, kDictionaryDumpCommand) && Holds(last, kDictionaryDumpKind);
-  return Holds(last, kDsiDumpCommand) && Holds(last, kDsiDumpKind) && Holds(last, dsiText);
+  const QStringList words = QString::fromStdString(last).split(' ', Qt::SkipEmptyParts);
+  return Holds(last, kDsiDumpCommand) && Holds(last, kDsiDumpKind) && !words.isEmpty() &&
+         words.back().compare(QString::fromStdString(dsiTarget), Qt::CaseInsensitive) == 0;
 }
 
 TRestoreRun RunRestore(const TRestoreInput& in, const TToolRun& run) {

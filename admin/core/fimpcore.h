@@ -25,9 +25,10 @@ std::optional<TInputError> CheckRestoreInput(const TRestoreInput& in);
 // The command that describes a dump file.
 std::string DumpInformationCommand(const std::string& file);
 // Whether rdbdvinf's lines describe a dump of what the mode restores: exactly
-// nine lines, the last naming rdbdmp, "DSI" and the DSI (mode 0), or
-// rdbdmpdic and "DIC" (mode 3).
-bool DumpMatches(const std::vector<std::string>& lines, int mode, const std::string& dsiText);
+// nine lines, the last naming rdbdmp, "DSI" and ending with the target
+// "<data source>.<DSI>" (mode 0, in any case), or rdbdmpdic and "DIC"
+// (mode 3).
+bool DumpMatches(const std::vector<std::string>& lines, int mode, const std::string& dsiTarget);
 
 enum class TRestoreEnd {
   Silent,     // an inhibit failed or spoke: its output is in the log

@@ -9,8 +9,10 @@
 
 namespace {
 
-const char kUnknownColumn[] = "ORA-00904";
-const char kUnknownTable[] = "ORA-00942";
+// The codes of an unknown column and table: the other product's, and the
+// Symfoware server's.
+const std::string_view kUnknownColumn[] = {"ORA-00904", "JYP7205E"};
+const std::string_view kUnknownTable[] = {"ORA-00942", "JYP7202"};
 const char kAllTablesSQL[] = "SELECT TABLE_NAME FROM ALL_TABLES WHERE OWNER = :OWNER AND TABLE_NAME = :TABLE_NAME";
 const std::string_view kErrorPosDelimiters = " ()%;.,+-<>{}[]\"'\r\n\t";
 // The editor joins its rows with CR LF.
@@ -21,6 +23,12 @@ std::string AsciiUpperCase(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
+}
+
+template <size_t N>
+bool HoldsAny(const std::string& message, const std::string_view (&codes)[N]) {
+  return std::any_of(std::begin(codes), std::end(codes),
+                     [&](std::string_view code) { return message.find(code) != std::string::npos; });
 }
 
 bool IsErrorPosDelimiter(char c) { return kErrorPosDelimiters.find(c) != std::string_view::npos; }
@@ -74,12 +82,12 @@ TovErrorPosition SQLErrorPosition(const std::vector<std::string>& rows, int firs
   const TovErrorPosition rowsSelected{TovErrorSelection::Rows, {}};
   first = std::max(first, 0);
   last = std::min(last, static_cast<int>(rows.size()) - 1);
-  if (message.find(kUnknownColumn) != std::string::npos) {
+  if (HoldsAny(message, kUnknownColumn)) {
     if (auto range = FindWholeName(rows, first, last, UnknownColumnName(message)))
       return {TovErrorSelection::Name, *range};
     return rowsSelected;
   }
-  if (message.find(kUnknownTable) != std::string::npos) {
+  if (HoldsAny(message, kUnknownTable)) {
     TovSQLParts parts;
     TovErrorPosition result{TovErrorSelection::Keep, {}};
     try {

@@ -10,7 +10,6 @@
 #include "app/core/ovrunner.h"
 #include "app/core/ovsqllog.h"
 #include "app/core/zarur.h"
-#include "platform/folders.h"
 #include "platform/savefile.h"
 #include "platform/textfile.h"
 
@@ -52,24 +51,22 @@ bool InList(int index, size_t size) { return index >= 0 && static_cast<size_t>(i
 
 }  // namespace
 
+// The number is picked from the list merged with the stored index, under
+// the index's lock, and the index written before the lock is let go: a
+// name another program holds is never taken.
 void RecordSQLLog(const std::vector<std::string>& lines) {
   const int buffer = AppOption.SQLBuf;
   if (buffer <= 0) return;
-  // Worked on a copy so that a failed write leaves the history as it was.
-  std::vector<std::string> list = SQLLogFiles;
-  if (list.size() >= static_cast<size_t>(buffer)) list.pop_back();
-  std::string name;
-  for (int number = 1; number <= buffer && name.empty(); ++number)
-    if (!Listed(list, EntryName(number))) name = EntryName(number);
-  if (name.empty()) {
-    SQLLogFiles = std::move(list);
-    return;
-  }
-  platform::RequirePrivateFolder(WorkFolder());
-  platform::WriteWorkFile(WorkFolder() + name, ListToText(lines));
-  list.insert(list.begin(), name);
-  SQLLogFiles = std::move(list);
-  SaveSQLLogIndex();
+  UpdateSQLLog([&](std::vector<std::string>& list) {
+    if (list.size() >= static_cast<size_t>(buffer)) list.pop_back();
+    std::string name;
+    for (int number = 1; number <= buffer && name.empty(); ++number)
+      if (!Listed(list, EntryName(number))) name = EntryName(number);
+    if (name.empty()) return false;
+    platform::WriteWorkFile(WorkFolder() + name, ListToText(lines));
+    list.insert(list.begin(), name);
+    return true;
+  });
 }
 
 std::vector<std::string> ReadSQLLogEntry(int index) {

@@ -14,10 +14,11 @@ inline constexpr char kSQLLogMoveWarning[] = "同時に複数行を移動する�
 // The number of an entry's first lines its list line shows.
 inline constexpr int kSQLLogListLines = 5;
 
-// Records `lines` (the editor's lines) as the newest entry: with SQLBuf or
-// more entries the oldest one is dropped first; the entry takes the first
-// number from 1 to SQLBuf that no entry uses, its file is written and the
-// index saved. With no number free only the drop happens; with SQLBuf 0 or
+// Records `lines` (the editor's lines) as the newest entry: the list is
+// first merged with the stored index (another running program's entries
+// come in); with SQLBuf or more entries the oldest one is dropped; the
+// entry takes the first number from 1 to SQLBuf that no entry of either
+// program uses, its file is written and the index saved. With no number free only the drop happens; with SQLBuf 0 or
 // less nothing at all. Throws std::runtime_error with the system's reason
 // when the file cannot be written: the history then stays as it was. When
 // only the index cannot be written the entry stays recorded (the index is

@@ -13,8 +13,6 @@ namespace {
 
 using platform::SqlError;
 
-const char kSyntaxError[] = "JYP9010E 構文に誤りがあります: ";
-const char kEndOfText[] = "(文の終わり)";
 
 bool IsWordByte(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
 
@@ -56,7 +54,7 @@ std::vector<Token> Tokens(const std::string& sql) {
         }
         text += sql[j++];
       }
-      if (j >= sql.size()) throw SqlError(StandinMessage(kSyntaxError + sql.substr(i)));
+      if (j >= sql.size()) throw SqlError(StandinMessage(kSyntaxErrorText + sql.substr(i)));
       tokens.push_back({c == '"' ? Token::Quoted : Token::Word, c == '"' ? text : sql.substr(i, j + 1 - i), i, j + 1});
       i = j + 1;
     } else if (IsWordByte(c)) {
@@ -218,8 +216,8 @@ std::vector<Token> Parser::TakeRest() {
 }
 
 void Parser::Fail() const {
-  const std::string near = pos_ < tokens_.size() ? sql_.substr(tokens_[pos_].begin) : kEndOfText;
-  throw SqlError(StandinMessage(kSyntaxError + near));
+  const std::string near = pos_ < tokens_.size() ? sql_.substr(tokens_[pos_].begin) : kSyntaxErrorAtEnd;
+  throw SqlError(StandinMessage(kSyntaxErrorText + near));
 }
 
 }  // namespace symfoware

@@ -32,6 +32,8 @@ const char kLockStatement[] = "。待っていた文: ";
 const char kLockHolder[] = " / 占有しているセッション: ";
 const char kNoStatement[] = "JYP3012E 実行する文がありません。注釈と空白だけのテキストは実行できません";
 const char kNoTransaction[] = "JYP3503E 確定または取り消しの対象となるトランザクションがありません";
+const std::string kSyntaxAtEnd = std::string(kSyntaxErrorText) + kSyntaxErrorAtEnd;
+const char kForeignKeyFailed[] = "JYP5020E 参照制約に違反するため処理できません";
 // SQLite's text of a call that did not fail: the refusal was Qt's.
 const char kNoSqliteError[] = "not an error";
 const std::string_view kLockTexts[] = {kSqliteLockText, "database table is locked"};
@@ -103,36 +105,58 @@ std::optional<std::string> SeveralStatementsError(sqlite3* db, const std::string
 }
 
 std::string ServerErrorText(const std::string& sqliteText) {
+  // A name ends at a blank or comma (SQLite may add context after it, ", while
+  // compiling ..."); a constraint's words are kept whole.
   struct Mapping {
     std::string_view sqlite;
     std::string_view prefix;
     std::string_view suffix;
+    bool nameOnly;
   };
   static constexpr Mapping kMappings[] = {
-      {"no such table: ", "JYP7202E ORA-00942: 表またはビューが存在しません: ", ""},
-      {"no such column: ", "JYP7205E ORA-00904: \"", "\": 列が存在しません"},
-      {"NOT NULL constraint failed: ", "JYP5012E NULL値は格納できません: ", ""},
-      {"database or disk is full", "JYP5030E ディスクに空きがないため書き込めません", ""},
+      {"no such table: ", "JYP7202E 表またはビューが存在しません: ", "", true},
+      {"no such column: ", "JYP7205E 列が存在しません: \"", "\"", true},
+      {"no such function: ", "JYP9050E 関数が存在しません: ", "", true},
+      {"NOT NULL constraint failed: ", "JYP5012E NULL値は格納できません: ", "", true},
+      {"UNIQUE constraint failed: ", "JYP5018E 一意性制約に違反する値は格納できません: ", "", false},
+      {"CHECK constraint failed: ", "JYP5019E 検査制約に違反する値は格納できません: ", "", false},
+      {"database or disk is full", "JYP5030E ディスクに空きがないため書き込めません", "", true},
   };
+  // SQLite's words for a text it cannot read: the server's syntax error,
+  // naming the place as the stand-in's own parser does.
+  struct Syntax {
+    std::string_view head;
+    std::string_view tail;
+  };
+  static constexpr Syntax kSyntaxTexts[] = {
+      {"near \"", "\": syntax error"},
+      {"unrecognized token: \"", "\""},
+  };
+  for (const Syntax& s : kSyntaxTexts)
+    if (sqliteText.size() >= s.head.size() + s.tail.size() && sqliteText.starts_with(s.head) &&
+        sqliteText.ends_with(s.tail))
+      return std::string(kSyntaxErrorText) +
+             sqliteText.substr(s.head.size(), sqliteText.size() - s.head.size() - s.tail.size());
   struct Whole {
     std::string_view sqlite;
     const char* server;
   };
-  static constexpr Whole kWholeTexts[] = {
+  static const Whole kWholeTexts[] = {
       {kSqliteLockText, kLockWait},
       {"database table is locked", kLockWait},
       {"cannot commit - no transaction is active", kNoTransaction},
       {"cannot rollback - no transaction is active", kNoTransaction},
       {"No query", kNoStatement},
       {"Unable to execute multiple statements at a time", kSeveralStatementsUnplaced},
+      {"incomplete input", kSyntaxAtEnd.c_str()},
+      {"FOREIGN KEY constraint failed", kForeignKeyFailed},
   };
   for (const Whole& w : kWholeTexts)
     if (sqliteText == w.sqlite) return w.server;
   for (const Mapping& m : kMappings) {
     if (!sqliteText.starts_with(m.sqlite)) continue;
-    // SQLite may add context after the name (", while compiling ...").
     std::string name = sqliteText.substr(m.sqlite.size());
-    name = name.substr(0, name.find_first_of(" ,"));
+    if (m.nameOnly) name = name.substr(0, name.find_first_of(" ,"));
     return std::string(m.prefix) + name + std::string(m.suffix);
   }
   return sqliteText;

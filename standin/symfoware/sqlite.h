@@ -18,12 +18,16 @@ namespace symfoware {
 
 // A message of the stand-in, prefixed as a driver's message would be.
 std::string StandinMessage(const std::string& text);
-// SQLite's unknown-table and unknown-column messages in the server's words
-// (codes JYP7202E/ORA-00942 and JYP7205E/ORA-00904, the name after the
-// first ":"), and its other refusals a server words otherwise (a lock
-// waited for in vain, a text without a statement, several statements); any
-// other text unchanged.
+// SQLite's messages in the server's codes and words: unknown tables and
+// columns (JYP7202E and JYP7205E, the name after the first ":"), syntax
+// errors (as kSyntaxErrorText, naming the place), constraints refused, and
+// its other refusals a server words otherwise (a lock waited for in vain, a
+// text without a statement, several statements); any other text unchanged.
 std::string ServerErrorText(const std::string& sqliteText);
+// The server's syntax error, followed by the text from where reading
+// failed, or by kSyntaxErrorAtEnd.
+inline constexpr char kSyntaxErrorText[] = "JYP9010E 構文に誤りがあります: ";
+inline constexpr char kSyntaxErrorAtEnd[] = "(文の終わり)";
 
 // The text of a failure as SQLite or, where SQLite saw none ("not an
 // error"), Qt's driver gives it.

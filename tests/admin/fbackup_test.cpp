@@ -128,14 +128,33 @@ TEST_F(BackupAndRestore, ABackedUpDsiComesBackAfterItsRowsWereDeleted) {
   imp->rdoMode[bmDsi]->click();
   imp->txtImpFile->setText(QString::fromStdString(dump));
   imp->txtWorkDir->setText(QString::fromStdString(Folder("work one") + ";" + Folder("work2")));
-  // A dump of another DSI is refused before anything runs.
-  imp->cmbInDsi->setEditText("ORDERS_DSI");
-  env.Dialogs().QueueMessage(IDOK);
-  imp->btnExec->trigger();
-  EXPECT_EQ(Boxes(), (Lines{"入力ファイルの形式が正しくありません。"}));
-  EXPECT_EQ(ToolCalls().back(), "rdbdvinf\t-r\t" + dump + "\t-h\t-a");
+  // A dump of another DSI, or of another data source's DSI of the same
+  // name, is refused before anything runs: nothing is inhibited.
+  const std::string foreign = Folder("back ups") + "/OTHER.DMP";
+  {
+    QFile in(QString::fromStdString(dump));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QFile out(QString::fromStdString(foreign));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(in.readAll().replace("ORVSAMPLE.CUSTOMER_DSI", "OTHERDB.CUSTOMER_DSI"));
+  }
+  struct Refused {
+    std::string file;
+    const char* dsi;
+  };
+  for (const Refused& r : {Refused{dump, "ORDERS_DSI"}, Refused{foreign, "CUSTOMER_DSI"}}) {
+    SCOPED_TRACE(r.file);
+    env.Dialogs().messages.clear();
+    imp->txtImpFile->setText(QString::fromStdString(r.file));
+    imp->cmbInDsi->setEditText(r.dsi);
+    env.Dialogs().QueueMessage(IDOK);
+    imp->btnExec->trigger();
+    EXPECT_EQ(Boxes(), (Lines{"入力ファイルの形式が正しくありません。"}));
+    EXPECT_EQ(ToolCalls().back(), "rdbdvinf\t-r\t" + r.file + "\t-h\t-a");
+  }
 
   env.Dialogs().messages.clear();
+  imp->txtImpFile->setText(QString::fromStdString(dump));
   imp->cmbInDsi->setEditText("CUSTOMER_DSI");
   env.Dialogs().QueueMessage(IDYES);
   env.Dialogs().QueueMessage(IDOK);

@@ -218,8 +218,8 @@ TEST_F(CodeAssistTest, TheErrorPositionSelectsTheNameTheMessageNamesOrTheStateme
   const std::string noTable = FailureOf("SELECT * FROM SALES.CUSTOMER A, SALES.NOTHERE B");
   const std::string noColumn = FailureOf("SELECT CUST_ID AS COL2, COL FROM SALES.CUSTOMER");
   const std::string noWideColumn = FailureOf("SELECT '顧客' AS 名前, ZZ FROM SALES.CUSTOMER");
-  ASSERT_NE(noTable.find("ORA-00942"), std::string::npos) << noTable;
-  ASSERT_NE(noColumn.find("ORA-00904"), std::string::npos) << noColumn;
+  ASSERT_NE(noTable.find("JYP7202E"), std::string::npos) << noTable;
+  ASSERT_NE(noColumn.find("JYP7205E"), std::string::npos) << noColumn;
   const std::string other = "JYP5001E ORA-00900: 構文に誤りがあります";
   struct Case {
     std::string message;

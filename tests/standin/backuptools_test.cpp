@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,70 @@ TEST_F(BackupToolsTest, ToolsWorkOnSchemasWhoseViewsNameTheirSchema) {
                 .back(),
             "rdbrcvが正常終了しました 復帰コード 00");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM STOCK.ITEM"), 3);
+}
+
+QByteArray FileBytes(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A new data source `name` in `folder`, with no objects, entered in the
+// ODBC settings of `odbc` (an entry of that name is replaced).
+void MakeDataSource(const QString& odbc, const QString& name, const std::string& folder, const std::string& scratch) {
+  const QString empty = QString::fromStdString(scratch + "/empty.sql");
+  QFile(empty).open(QIODevice::WriteOnly);
+  QProcess setup;
+  setup.start(QStringLiteral(TEST_BINARY_DIR "/standin/symfoware/symfoware-setup"),
+              {odbc, name, QString::fromStdString(folder), empty,
+               QString(testing_tools::kSampleUser) + "/" + testing_tools::kSamplePassword});
+  ASSERT_TRUE(setup.waitForFinished(testing_tools::kSetupMillis));
+  ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+}
+
+// The dictionary comes back into the data source of its name that the
+// tool's settings hold, wherever the dump was made: a fresh data source of
+// the same name in another folder gets it, and the old folder keeps what
+// was made there after the dump. A dump of a data source the settings do
+// not hold is refused and writes nothing.
+TEST_F(BackupToolsTest, TheDictionaryIsRestoredIntoTheDataSourceTheSettingsName) {
+  const std::string backups = sample.Path("bk");
+  QDir().mkpath(QString::fromStdString(backups));
+  const QString dump = QString::fromStdString("DIC.DMP@" + backups);
+  ASSERT_EQ(ToolLines("rdbdmpdic", {"-f", dump}).back(), "rdbdmpdicが正常終了しました 復帰コード 00");
+  const std::string oldCatalogue = symfoware::SchemaFilePath(sample.Folder(), symfoware::kCatalogueSchema);
+  const QByteArray dumped = FileBytes(oldCatalogue);
+  {
+    auto session = symfoware::OpenStandinFolder(sample.Folder(), testing_tools::kSampleUser,
+                                                testing_tools::kSamplePassword);
+    testing_odbc::RunDdl(*session, "CREATE TABLE SALES.AFTER_DUMP (A INTEGER)");
+  }
+  const QByteArray madeAfter = FileBytes(oldCatalogue);
+  ASSERT_NE(madeAfter, dumped);
+
+  const QString odbc = QString::fromLocal8Bit(std::getenv("ODBCSYSINI"));
+  const std::string fresh = sample.Path("FRESH");
+  MakeDataSource(odbc, testing_tools::kSampleDataSource, fresh, sample.Path(""));
+  const std::string freshCatalogue = symfoware::SchemaFilePath(fresh, symfoware::kCatalogueSchema);
+  ASSERT_NE(FileBytes(freshCatalogue), dumped);
+  EXPECT_EQ(ToolLines("rdbrcvdic", {"-L", "-f", dump}).back(), "rdbrcvdicが正常終了しました 復帰コード 00");
+  EXPECT_EQ(FileBytes(freshCatalogue), dumped);
+  EXPECT_EQ(FileBytes(oldCatalogue), madeAfter);
+
+  // Settings that hold only another data source.
+  const QString otherOdbc = QString::fromStdString(sample.Path("odbc2"));
+  const std::string other = sample.Path("OTHER");
+  MakeDataSource(otherOdbc, "OTHERDS", other, sample.Path(""));
+  setenv("ODBCSYSINI", otherOdbc.toUtf8().constData(), 1);
+  setenv("ODBCINI", (otherOdbc + "/odbc.ini").toUtf8().constData(), 1);
+  const std::string otherCatalogue = symfoware::SchemaFilePath(other, symfoware::kCatalogueSchema);
+  const QByteArray otherBefore = FileBytes(otherCatalogue);
+  const Lines refused = ToolLines("rdbrcvdic", {"-L", "-f", dump});
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_EQ(refused[0], "rdbrcvdic: ダンプファイルのデータベース ORVSAMPLE はこの環境のデータソースにありません: " +
+                            backups + "/DIC.DMP");
+  EXPECT_EQ(refused[1], "rdbrcvdicが異常終了しました 復帰コード 08");
+  EXPECT_EQ(FileBytes(otherCatalogue), otherBefore);
+  EXPECT_EQ(FileBytes(freshCatalogue), dumped);
 }
 
 }  // namespace

@@ -285,9 +285,12 @@ TEST_F(StandinTest, WordsUnknownTablesAndColumnsAsTheServer) {
     return session->ErrorText(q);
   };
   const std::string table = errorOf("SELECT * FROM NO_SUCH_TABLE");
-  for (const char* code : {"JYP7202", "ORA-00942", "NO_SUCH_TABLE"}) EXPECT_NE(table.find(code), std::string::npos) << table;
+  for (const char* code : {"JYP7202", "NO_SUCH_TABLE"}) EXPECT_NE(table.find(code), std::string::npos) << table;
   const std::string column = errorOf("SELECT NOCOL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE");
-  for (const char* code : {"JYP7205E", "ORA-00904"}) EXPECT_NE(column.find(code), std::string::npos) << column;
+  EXPECT_NE(column.find("JYP7205E"), std::string::npos) << column;
+  // The stand-in speaks with its own codes and words only.
+  for (const std::string& text : {table, column, errorOf("SELECT * FROM T /")})
+    for (const char* foreign : {"ORA-", "syntax error", "near \""}) EXPECT_EQ(text.find(foreign), std::string::npos) << text;
   const size_t first = column.find(':');
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(column.substr(first + 1, column.find(':', first + 1) - first - 1), " \"NOCOL\"");
@@ -762,8 +765,17 @@ TEST(StandinMessages, SqliteAndDriverTextsAreWordedAsTheServers) {
        "JYP3012E 実行する文がありません。注釈と空白だけのテキストは実行できません"},
       {QSqlError("Unable to execute multiple statements at a time", "not an error"),
        "JYP3010E 複数のSQL文を1つの文として実行することはできません"},
-      {QSqlError("Unable to execute statement", "no such table: S1.T"),
-       "JYP7202E ORA-00942: 表またはビューが存在しません: S1.T"},
+      {QSqlError("Unable to execute statement", "no such table: S1.T"), "JYP7202E 表またはビューが存在しません: S1.T"},
+      {QSqlError("Unable to execute statement", "no such column: A, while compiling"), "JYP7205E 列が存在しません: \"A\""},
+      {QSqlError("Unable to execute statement", "near \"/\": syntax error"), "JYP9010E 構文に誤りがあります: /"},
+      {QSqlError("Unable to execute statement", "unrecognized token: \"'x\""), "JYP9010E 構文に誤りがあります: 'x"},
+      {QSqlError("Unable to execute statement", "incomplete input"), "JYP9010E 構文に誤りがあります: (文の終わり)"},
+      {QSqlError("Unable to execute statement", "UNIQUE constraint failed: T.A, T.B"),
+       "JYP5018E 一意性制約に違反する値は格納できません: T.A, T.B"},
+      {QSqlError("Unable to execute statement", "CHECK constraint failed: A > 0"),
+       "JYP5019E 検査制約に違反する値は格納できません: A > 0"},
+      {QSqlError("Unable to execute statement", "FOREIGN KEY constraint failed"),
+       "JYP5020E 参照制約に違反するため処理できません"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error.databaseText().toStdString());

@@ -296,18 +296,29 @@ Report RecoverTool(const ToolArguments& args, const std::vector<LocalDatabase>& 
   return report;
 }
 
-Report RecoverDictionary(const ToolArguments& args) {
+// Each catalogue of the dump goes into the data source of its name that
+// the tool's settings hold, never into the folder the dump was made from:
+// that may be another data source's. A dump naming a data source the
+// settings lack is refused before anything is written.
+Report RecoverDictionary(const ToolArguments& args, const std::vector<LocalDatabase>& databases) {
   const std::string path = DumpPath(args.Value("-f"));
   const std::optional<QJsonObject> dump = ReadDump(path);
   if (!dump || (*dump)["kind"].toString() != kDictionaryKind)
     return Failure("rdbrcvdic: ディクショナリのダンプファイルではありません: " + path);
+  std::vector<std::pair<std::string, QByteArray>> writes;
   for (const QJsonValue& value : (*dump)["catalogues"].toArray()) {
     const QJsonObject catalogue = value.toObject();
-    const QByteArray bytes = QByteArray::fromBase64(catalogue["bytes"].toString().toLatin1());
-    const std::string target = SchemaFilePath(catalogue["folder"].toString().toStdString(), kCatalogueSchema);
+    const std::string name = catalogue["database"].toString().toStdString();
+    const LocalDatabase* database = FindDatabase(databases, name);
+    if (!database)
+      return Failure("rdbrcvdic: ダンプファイルのデータベース " + name + " はこの環境のデータソースにありません: " + path);
+    writes.emplace_back(SchemaFilePath(database->folder, kCatalogueSchema),
+                        QByteArray::fromBase64(catalogue["bytes"].toString().toLatin1()));
+  }
+  if (writes.empty()) return Failure("rdbrcvdic: ダンプファイルにディクショナリがありません: " + path);
+  for (const auto& [target, bytes] : writes)
     if (const int error = platform::SaveFileWhole(target, std::string_view(bytes.constData(), bytes.size())))
       return Failure("rdbrcvdic: ディクショナリを書き込めません: " + target + ": " + std::strerror(error));
-  }
   return {{"rdbrcvdic: ディクショナリを " + path + " から復元しました"}, true};
 }
 
@@ -399,7 +410,7 @@ Report RunBackupTool(const std::string& tool, const ToolArguments& args, const s
     if (tool == "rdbdmpdic") return DumpDictionary(args, databases);
     if (tool == "rdbdvinf") return DescribeDump(args);
     if (tool == "rdbrcv") return RecoverTool(args, databases);
-    if (tool == "rdbrcvdic") return RecoverDictionary(args);
+    if (tool == "rdbrcvdic") return RecoverDictionary(args, databases);
     if (tool == "rdbstop") return {{"rdbstop: Symfoware/RDBを停止しました"}, true};
     if (tool == "rdbstart") return {{"rdbstart: Symfoware/RDBを起動しました"}, true};
   } catch (const std::exception& e) {

@@ -109,13 +109,17 @@ TEST(Restore, ADumpFileMustDescribeWhatIsRestored) {
       {"eight lines", Information("rdbdmp    DSI   DB01.DSI1", 8), bmDsi, false},
       {"ten lines", Information("rdbdmp    DSI   DB01.DSI1", 10), bmDsi, false},
       {"another DSI", Information("rdbdmp    DSI   DB01.DSI2"), bmDsi, false},
+      {"a DSI whose name holds the DSI's", Information("rdbdmp    DSI   DB01.DSI10"), bmDsi, false},
+      {"the same DSI of another data source", Information("rdbdmp    DSI   DB02.DSI1"), bmDsi, false},
+      {"the target in another case", Information("rdbdmp    DSI   db01.dsi1"), bmDsi, true},
       {"a dictionary dump in mode 0", Information("rdbdmpdic DIC   RDBII_DICTIONARY"), bmDsi, false},
-      {"a dictionary dump naming the DSI text in mode 0", Information("rdbdmpdic DSI DIC DSI1"), bmDsi, true},
+      {"a dictionary dump naming the DSI text in mode 0", Information("rdbdmpdic DSI DIC DSI1"), bmDsi, false},
+      {"a dictionary dump naming the DSI in mode 0", Information("rdbdmpdic DSI DIC DB01.DSI1"), bmDsi, true},
       {"the dictionary's dump", Information("rdbdmpdic DIC   RDBII_DICTIONARY"), bmDictionary, true},
       {"a DSI dump for the dictionary", Information("rdbdmp    DSI   DB01.DSI1"), bmDictionary, false},
       {"no output", {}, bmDsi, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(DumpMatches(c.lines, c.mode, "DSI1"), c.matches) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(DumpMatches(c.lines, c.mode, "DB01.DSI1"), c.matches) << c.name;
   EXPECT_EQ(DumpInformationCommand("/my dumps/A.DMP"), "rdbdvinf -r \"/my dumps/A.DMP\" -h -a");
 }
 

@@ -2,6 +2,9 @@
 
 #include <QDir>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -283,6 +286,81 @@ TEST_F(SQLLogTest, IndexIsSavedAndLoadedAsOneNameALine) {
   QFile::remove(QString::fromStdString(Work(kSQLLogIndex)));
   LoadSQLLogIndex();
   EXPECT_TRUE(SQLLogFiles.empty());
+}
+
+// Two programs, each started with the same history, record a statement
+// each and save the index at exit, the second's records and saves coming
+// after the first's: both statements are in the history under names of
+// their own, and an entry one program removed does not come back.
+TEST_F(SQLLogTest, TwoProgramsRecordingKeepBothStatements) {
+  History({2, 1});
+  SaveSQLLogIndex();
+  int toChild[2];
+  int toParent[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(toParent), 0);
+  auto wait = [](int fd) {
+    char ch = 0;
+    return ::read(fd, &ch, 1) == 1;
+  };
+  auto signal = [](int fd) { return ::write(fd, "x", 1) == 1; };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LoadSQLLogIndex();
+    bool ok = signal(toParent[1]) && wait(toChild[0]);
+    try {
+      RecordSQLLog({"SELECT 'CHILD' FROM T"});
+      SaveSQLLogIndex();
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    ok = ok && signal(toParent[1]);
+    ::_exit(ok ? 0 : 1);
+  }
+  LoadSQLLogIndex();
+  ASSERT_TRUE(wait(toParent[0]));  // both programs have loaded the index
+  std::vector<TSQLLogItem> items = SQLLogItems();
+  RemoveSQLLogEntries(items, {1});  // SQLLOG1, removed here only
+  ASSERT_TRUE(signal(toChild[1]));
+  ASSERT_TRUE(wait(toParent[0]));
+  RecordSQLLog({"SELECT 'PARENT' FROM T"});
+  SaveSQLLogIndex();
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
+
+  SQLLogFiles.clear();
+  LoadSQLLogIndex();
+  EXPECT_EQ(SQLLogFiles, Names({1, 3, 2})) << "the parent's entry, the child's, the older one";
+  std::vector<std::string> texts;
+  for (const TSQLLogItem& item : SQLLogItems()) texts.push_back(item.Text);
+  EXPECT_EQ(texts, (Lines{"SELECT 'PARENT' FROM T", "SELECT 'CHILD' FROM T", "-- 2"}));
+}
+
+TEST(SQLLogMerge, EachProgramsAdditionsRemovalsAndOrderAreKept) {
+  struct Case {
+    const char* what;
+    std::vector<int> known;
+    std::vector<int> mine;
+    std::vector<int> stored;
+    std::vector<int> merged;
+  };
+  const Case cases[] = {
+      {"nothing changed", {2, 1}, {2, 1}, {2, 1}, {2, 1}},
+      {"each added one", {2, 1}, {3, 2, 1}, {4, 2, 1}, {3, 4, 2, 1}},
+      {"removed here", {3, 2, 1}, {3, 1}, {3, 2, 1}, {3, 1}},
+      {"removed there", {3, 2, 1}, {3, 2, 1}, {2, 1}, {2, 1}},
+      {"reordered here", {3, 2, 1}, {1, 3, 2}, {4, 3, 2, 1}, {4, 1, 3, 2}},
+      {"an older program's list without a known index", {}, {2, 1}, {2, 3}, {2, 1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(MergeSQLLogIndex(Names(c.known), Names(c.mine), Names(c.stored)), Names(c.merged));
+  }
+  EXPECT_EQ(MergeSQLLogIndex({"SQLLOG1.SQL"}, {"sqllog1.sql"}, {"SQLLOG1.SQL"}), Lines{"sqllog1.sql"})
+      << "names compare without case";
 }
 
 }  // namespace
