@@ -89,14 +89,29 @@ std::optional<TScriptArgs> ScriptArgsFor(int kind, const std::string& schema, co
   }
 }
 
+std::string GrantKindKeyword(int kind) {
+  switch (kind) {
+    case okTable:
+    case okProcedure:
+    case okFunction:
+    case okTrigger:
+    case okSequence:
+      return ObjectKindName(kind);
+    default:
+      return {};
+  }
+}
+
 std::vector<std::string> GrantLines(const std::vector<TPrivilegeRow>& rows, const TGrantItem& item,
                                     const std::string& owner, const std::string& userName, int schemaOption,
                                     const std::string& separator) {
   const std::string prefix =
       WantsSchemaPrefix(item, owner, userName, schemaOption) ? QuoteIdent(item.Schema) + "." : "";
+  const std::string keyword = GrantKindKeyword(item.Kind);
+  const std::string on = " ON " + (keyword.empty() ? GrantKindKeyword(okTable) : keyword) + " ";
   std::vector<std::string> lines;
   for (const TPrivilegeRow& row : rows) {
-    std::string line = "GRANT " + Trim(row.Privilege) + " ON TABLE " + prefix + QuoteIdent(item.Name) + " TO " +
+    std::string line = "GRANT " + Trim(row.Privilege) + on + prefix + QuoteIdent(item.Name) + " TO " +
                        (row.Role ? "ROLE " : "") + QuoteIdent(row.Grantee);
     // The grant option follows the catalogue, not a comparison of names.
     if (Trim(row.IsGrantable) == kGrantable) line += " WITH GRANT OPTION";

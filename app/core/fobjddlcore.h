@@ -70,9 +70,15 @@ struct TPrivilegeRow {
 // The privilege query's GRANTEE_TYPE of a role's row.
 inline constexpr const char* kRoleGrantee = "ROLE";
 
+// The keyword that names an object of `kind` after ON in GRANT and REVOKE
+// ("TABLE", "PROCEDURE", "FUNCTION", "TRIGGER", "SEQUENCE"); empty for a
+// view and for kinds that take no object privileges.
+std::string GrantKindKeyword(int kind);
+
 // The GRANT lines of an object, each followed by a separator line; the
-// grant option only where the catalogue says the privilege is grantable; a
-// role named as the server takes it back, "TO ROLE".
+// object named by its kind (a view as a table); the grant option only where
+// the catalogue says the privilege is grantable; a role named as the server
+// takes it back, "TO ROLE".
 std::vector<std::string> GrantLines(const std::vector<TPrivilegeRow>& rows, const TGrantItem& item,
                                     const std::string& owner, const std::string& userName, int schemaOption,
                                     const std::string& separator);

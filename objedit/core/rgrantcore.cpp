@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/core/fobjddlcore.h"
 #include "app/core/ovkinds.h"
 #include "app/core/zarur.h"
 #include "objedit/core/objeditcore.h"
@@ -131,10 +132,8 @@ void ApplyBoxes(std::vector<TGranteeRow>& rows, const std::vector<int>& selected
 
 std::string GrantObjectText(int kind, const std::string& schema, const std::string& name) {
   // A view is named without a keyword.
-  const bool keyword =
-      kind == okTable || kind == okProcedure || kind == okFunction || kind == okTrigger || kind == okSequence;
-  const std::string prefix = keyword ? ObjectKindName(kind) + " " : std::string();
-  return prefix + QuoteIdent(schema) + "." + QuoteIdent(name);
+  const std::string keyword = GrantKindKeyword(kind);
+  return (keyword.empty() ? keyword : keyword + " ") + QuoteIdent(schema) + "." + QuoteIdent(name);
 }
 
 void BuildGrantDDL(std::vector<std::string>& list, int kind, const std::string& schema, const std::string& name,

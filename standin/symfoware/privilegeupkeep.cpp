@@ -37,6 +37,7 @@ namespace {
 using platform::SqlError;
 
 const char kNoSuchPrivilege[] = "JYP9007E このオブジェクトには指定できない権限です: ";
+const char kNoGrantObject[] = "JYP9008E 権限の対象となるオブジェクトが存在しません: ";
 const char kNotHeld[] = "JYP3522E 取り消す権限が付与されていません: ";
 const char kDependentGrants[] =
     "JYP9009E 他の利用者に付与された権限があるため取り消せません。CASCADE を指定してください: ";
@@ -129,6 +130,13 @@ bool CatalogueUpkeep::Privilege(const std::string& sql) {
   std::vector<std::pair<Found, const Kind*>> found;
   for (const Kind* k : s.kind->kinds)
     for (const Found& f : FindAll(*k, s.schema, s.name)) found.push_back({f, k});
+  // The object is looked for among those of the kind the statement names:
+  // a procedure named ON TABLE is no table.
+  if (found.empty()) {
+    const QString named = s.schema.isEmpty() ? s.name : s.schema + '.' + s.name;
+    throw SqlError(StandinMessage(kNoGrantObject + (QString::fromLatin1(s.kind->word ? s.kind->word : "TABLE") +
+                                                    ' ' + named).toStdString()));
+  }
   const auto [object, objectKind] = OnlyOne(found, s.schema, s.name);
   s.object = object;
   const std::vector<const char*>& allowed = PrivilegesOf(*objectKind);

@@ -249,6 +249,48 @@ TEST_F(DispatchTest, GrantStatementsOfAListedObject) {
   EXPECT_EQ(unknown.str(), "");
 }
 
+// Grants on routines, triggers and sequences name the object by its kind:
+// what WriteGrantDDL writes runs back on the stand-in after a revoke and
+// gives the same privileges.
+TEST_F(DispatchTest, GrantsByKindRunBackAndTheCatalogueHoldsThem) {
+  struct Case {
+    TGrantItem item;
+    const char* grant;
+    const char* written;
+  };
+  const Case cases[] = {
+      {{okProcedure, "SALES", "ADD_ORDER"}, "EXECUTE ON PROCEDURE SALES.ADD_ORDER TO GUEST",
+       "GRANT EXECUTE ON PROCEDURE SALES.ADD_ORDER TO GUEST WITH GRANT OPTION"},
+      {{okFunction, "SALES", "TAX_RATE"}, "EXECUTE ON FUNCTION SALES.TAX_RATE TO ROLE SALES_READER",
+       "GRANT EXECUTE ON FUNCTION SALES.TAX_RATE TO ROLE SALES_READER"},
+      {{okTrigger, "SALES", "ORDERS_CHECK"}, "DROP ON TRIGGER SALES.ORDERS_CHECK TO GUEST",
+       "GRANT DROP ON TRIGGER SALES.ORDERS_CHECK TO GUEST WITH GRANT OPTION"},
+      {{okSequence, "SALES", "ORDER_SEQ"}, "SELECT ON SEQUENCE SALES.ORDER_SEQ TO OPERATOR",
+       "GRANT SELECT ON SEQUENCE SALES.ORDER_SEQ TO OPERATOR WITH GRANT OPTION"},
+  };
+  ScriptOption.Schema = kSchemaAlways;
+  const auto written = [&](const TGrantItem& item) {
+    std::ostringstream out;
+    WriteGrantDDL(conn, item, "SALES", out);
+    return out.str();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grant);
+    const bool role = std::string(c.grant).find(" ROLE ") != std::string::npos;
+    conn.Exec(std::string("GRANT ") + c.grant + (role ? "" : " WITH GRANT OPTION"));
+    const std::string before = written(c.item);
+    EXPECT_NE(before.find(std::string(c.written) + "\r\n;\r\n"), std::string::npos) << before;
+    EXPECT_EQ(before.find(" ON TABLE "), std::string::npos);
+    std::string revoke = std::string("REVOKE ") + c.grant;
+    revoke.replace(revoke.find(" TO "), 4, " FROM ");
+    conn.Exec(revoke);
+    EXPECT_EQ(written(c.item).find(c.written), std::string::npos);
+    for (const QString& line : QString::fromStdString(before).split("\r\n"))
+      if (line.startsWith("GRANT ")) conn.Exec(line.toStdString());
+    EXPECT_EQ(written(c.item), before);
+  }
+}
+
 TEST_F(DispatchTest, SourceHistoryWritesTheDDLBeforeAndAfterAChange) {
   const std::string dir = env.Path("before");
   AppOption.SaveBeforeSource = true;
