@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/fobjcmdcore.h"
+
 // What sets one kind of editor apart in the shared rules.
 struct TEditorKind {
   int ImageIndex = 0;          // the object kind code
@@ -78,7 +80,6 @@ std::string DropStatement(const TEditorKind& kind, const std::string& schema, co
 
 inline constexpr const char* kReloadQuestion = "全ての変更を取り消しますか？";
 inline constexpr const char* kNothingChanged = "変更箇所が見つかりませんでした。";
-inline constexpr const char* kDeleteQuestion = "オブジェクトを削除しますか？";
 inline constexpr const char* kCascadeOption = "CASCADE オプション";
 inline constexpr const char* kDeleted = "オブジェクトが削除されました。";
 inline constexpr const char* kCompiled = "コンパイルは正常に終了しました。";
