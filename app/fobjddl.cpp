@@ -182,6 +182,8 @@ void GenerateDDL(TovConnectionWindow& connection, int kind, const std::string& s
   if (!editor || !editor->Script) return;
   try {
     editor->Script(connection, *args, stream);
+  } catch (const EScriptFileError&) {
+    throw;  // the output has failed, not the object's script
   } catch (...) {
     // A script constructor ends its own construction with an exception.
   }

@@ -10,9 +10,10 @@
 #include <QToolBar>
 #include <QTreeWidgetItem>
 
-#include <fstream>
+#include <memory>
 #include <sstream>
 
+#include "app/core/fobjcmdcore.h"
 #include "app/core/fobjreportcore.h"
 #include "app/core/fobjtreecore.h"
 #include "app/core/ovconnwin.h"
@@ -32,6 +33,7 @@
 #include "objedit/rstorage.h"
 #include "platform/dialogs.h"
 #include "platform/qstr.h"
+#include "platform/savefile.h"
 #include "ui/core/ovworkbook.h"
 #include "ui/fprint.h"
 #include "ui/fxlssql.h"
@@ -147,26 +149,35 @@ void TfrmTable::WriteRows(TovConnectionWindow& owner, const TScriptArgs& args, s
       ScriptOption.InsertMode == 0
           ? std::nullopt
           : DataFilePlace(ScriptOption, AppOption.TreeSort == kTreeBySchema, args.Schema, args.Name);
-  std::ofstream file;
+  // The data file is replaced whole: a table's own file when its rows are
+  // written, the one data file of all tables when the output ends.
+  std::unique_ptr<platform::WholeFileWriter> ownFile;
+  platform::WholeFileWriter* file = nullptr;
   std::vector<platform::SqlTextValue> values;
   std::vector<std::string> literals;
   std::vector<std::string> lines;
   while (query.FetchRow(values)) {
-    if (place && !file.is_open()) {
+    if (place && !file) {
       QDir().mkpath(Q(place->Folder));
-      file.open(place->File, std::ios::binary | (place->Append ? std::ios::app : std::ios::trunc));
-      if (!file) throw std::runtime_error(QFile(Q(place->File)).errorString().toStdString());
+      if (TScriptFiles* output = TScriptFiles::Running(); output && place->Append) {
+        file = &output->Shared(place->File, TFileMode::Append);
+      } else {
+        ownFile = std::make_unique<platform::WholeFileWriter>(place->File, place->Append);
+        file = ownFile.get();
+      }
     }
     literals.clear();
     for (size_t i = 0; i < values.size(); ++i) literals.push_back(InsertLiteral(query.Fields()[i].type, values[i]));
     lines.clear();
     AppendInsertStatement(head, literals, AppOption.Separator, lines);
-    (place ? static_cast<std::ostream&>(file) : stream) << CrLfText(lines);
+    if (!file) {
+      stream << CrLfText(lines);
+      continue;
+    }
+    file->Append(CrLfText(lines));
+    CheckScriptFile(*file, place->File);
   }
-  if (file.is_open()) {
-    file.close();
-    if (!file) throw std::runtime_error(QFile(Q(place->File)).errorString().toStdString());
-  }
+  if (ownFile) CommitScriptFile(*ownFile, place->File);
 }
 
 void TfrmTable::WriteIndexes(TovConnectionWindow& owner, const std::string& schema, const std::string& table,

@@ -24,6 +24,7 @@
 #include "objedit/core/objeditcore.h"
 #include "platform/dialogs.h"
 #include "platform/qstr.h"
+#include "platform/savefile.h"
 #include "ui/core/ovworkbook.h"
 #include "ui/fprint.h"
 #include "ui/fxlssql.h"
@@ -69,11 +70,7 @@ void SaveObjectLines(const std::string& schema, const std::string& name,
   const auto file = platform::Dialogs().ShowFile(
       {platform::FileDialogKind::Save, "", "", AppOption.FileDir + schema + "." + name + ".sql", kSqlFileFilter});
   if (!file) return;
-  const std::vector<std::string> text = lines();
-  std::ofstream out(*file, std::ios::binary | std::ios::trunc);
-  out << CrLfText(text);
-  out.close();
-  if (!out) throw std::runtime_error(QFile(Q(*file)).errorString().toStdString());
+  platform::WriteFileWhole(*file, CrLfText(lines()));
   MsgBox(kScriptSaved, MB_ICONINFORMATION);
   AppOption.FileDir = FolderOf(*file);
 }

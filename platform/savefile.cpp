@@ -260,10 +260,6 @@ int WholeFileWriter::Commit() {
   return save_->Finish();
 }
 
-void WholeFileWriter::CommitOrThrow(const std::string& shownPath) {
-  if (const int error = Commit(); error != 0) throw std::runtime_error(CannotWriteText(shownPath, error));
-}
-
 namespace {
 
 int Replace(const std::string& path, std::string_view bytes, std::optional<mode_t> mode) {

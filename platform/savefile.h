@@ -63,8 +63,6 @@ class WholeFileWriter {
   // Writes what is held, syncs, closes and renames: 0, or the errno of the
   // step that failed (the old file then stays).
   int Commit();
-  // The same, raising the program's message for `shownPath`.
-  void CommitOrThrow(const std::string& shownPath);
 
  private:
   std::unique_ptr<WholeFileSave> save_;

@@ -93,12 +93,7 @@ TfraData::TfraData(TDataOwner& owner, TovSQLConnection* connection, QWidget* par
   setObjectName("fraData");
   if (connection != nullptr) resolver_ = std::make_unique<TovSQLResolver>(*connection);
   cdsData.AfterUpdateRecord = [this](TUpdateKind) {
-    if (!AppOption.AutoCommit || qryData.Connection() == nullptr) return;
-    // The change is written; a failed commit or begin leaves it to the
-    // main window's commit or rollback.
-    TovSQLConnection& connection = *qryData.Connection();
-    IgnoreFailure([&] { connection.CommitTrans(); });
-    if (!connection.InTransaction()) IgnoreFailure([&] { connection.BeginTrans(); });
+    if (AppOption.AutoCommit && qryData.Connection() != nullptr) CommitAppliedChange(*qryData.Connection());
   };
   cdsData.OnUpdateError = [this](TUpdateKind, const std::string&) {
     if (qryData.Connection() != nullptr) IgnoreFailure([this] { qryData.Connection()->BeginTrans(); });

@@ -383,25 +383,44 @@ void WriteScriptFile(const std::string& path, TFileMode mode, const std::string&
   MakeScriptFolder(path);
   platform::WholeFileWriter file(path, mode == TFileMode::Append);
   file.Append(text);
-  file.CommitOrThrow(path);
+  CommitScriptFile(file, path);
 }
 
-TScriptFiles::TScriptFiles() = default;
-TScriptFiles::~TScriptFiles() = default;
+namespace {
+TScriptFiles* RunningOutput = nullptr;
+}  // namespace
+
+TScriptFiles::TScriptFiles() : outer_(RunningOutput) { RunningOutput = this; }
+TScriptFiles::~TScriptFiles() { RunningOutput = outer_; }
+
+TScriptFiles* TScriptFiles::Running() { return RunningOutput; }
+
+void CheckScriptFile(const platform::WholeFileWriter& file, const std::string& path) {
+  // A full disk ends the output at once, not at its end.
+  if (const int error = file.Error(); error != 0) throw EScriptFileError(platform::CannotWriteText(path, error));
+}
+
+void CommitScriptFile(platform::WholeFileWriter& file, const std::string& path) {
+  if (const int error = file.Commit(); error != 0) throw EScriptFileError(platform::CannotWriteText(path, error));
+}
+
+platform::WholeFileWriter& TScriptFiles::Shared(const std::string& path, TFileMode mode) {
+  std::unique_ptr<platform::WholeFileWriter>& file = shared_[path];
+  if (!file) {
+    MakeScriptFolder(path);
+    file = std::make_unique<platform::WholeFileWriter>(path, mode == TFileMode::Append);
+  }
+  return *file;
+}
 
 void TScriptFiles::Write(const std::string& path, TFileMode mode, const std::string& text, bool shared) {
   if (!shared) {
     WriteScriptFile(path, mode, text);
     return;
   }
-  std::unique_ptr<platform::WholeFileWriter>& file = shared_[path];
-  if (!file) {
-    MakeScriptFolder(path);
-    file = std::make_unique<platform::WholeFileWriter>(path, mode == TFileMode::Append);
-  }
-  file->Append(text);
-  // A full disk ends the output at once, not at its end.
-  if (const int error = file->Error(); error != 0) throw std::runtime_error(platform::CannotWriteText(path, error));
+  platform::WholeFileWriter& file = Shared(path, mode);
+  file.Append(text);
+  CheckScriptFile(file, path);
 }
 
 void TScriptFiles::Finish() {
@@ -411,7 +430,7 @@ void TScriptFiles::Finish() {
       firstFailure = platform::CannotWriteText(path, error);
   }
   shared_.clear();
-  if (!firstFailure.empty()) throw std::runtime_error(firstFailure);
+  if (!firstFailure.empty()) throw EScriptFileError(firstFailure);
 }
 
 std::string SafePathPart(const std::string& name) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -227,10 +228,16 @@ TDeleteOutcome DeletePasses(TSelectionList& list, bool ignoreErrors, const TWalk
 // ---- script output ----
 
 enum class TFileMode { Create, Append };
+// A script file that cannot be written. It ends the whole output: unlike
+// the end of one object's script, it is never passed over.
+class EScriptFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 TFileMode ScriptFileMode(bool exists, bool sameName);
 // Replaces the file, its folders made, by the text (Create) or by its
 // present bytes and the text (Append), whole or not at all. A file that
-// cannot be written raises std::runtime_error and stays as it was.
+// cannot be written raises EScriptFileError and stays as it was.
 void WriteScriptFile(const std::string& path, TFileMode mode, const std::string& text);
 
 // The files of one script output. A file that all objects of the output
@@ -245,15 +252,26 @@ class TScriptFiles {
   TScriptFiles(const TScriptFiles&) = delete;
   TScriptFiles& operator=(const TScriptFiles&) = delete;
 
-  // A file that cannot be written raises std::runtime_error.
+  // A file that cannot be written raises EScriptFileError.
   void Write(const std::string& path, TFileMode mode, const std::string& text, bool shared);
+  // The shared file of this name, opened by `mode` when it is not yet.
+  platform::WholeFileWriter& Shared(const std::string& path, TFileMode mode);
   // Replaces each shared file; the first failure raises its message after
   // the others are written.
   void Finish();
+  // The output under way (the latest made), for the writers that its
+  // objects' scripts call on their own (a table's one data file); none
+  // outside an output.
+  static TScriptFiles* Running();
 
  private:
   std::map<std::string, std::unique_ptr<platform::WholeFileWriter>> shared_;
+  TScriptFiles* outer_;
 };
+// Raise EScriptFileError with the program's message when the file has
+// failed so far, or when its commit fails.
+void CheckScriptFile(const platform::WholeFileWriter& file, const std::string& path);
+void CommitScriptFile(platform::WholeFileWriter& file, const std::string& path);
 inline constexpr const char* kScriptsWritten = "スクリプトが出力されました。";
 inline constexpr const char* kScriptExtension = ".SQL";
 inline constexpr const char* kGrantFolder = "GRANT";

@@ -11,8 +11,11 @@
 #include <QProcess>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <stdexcept>
 
+#include "app/core/fobjcmdcore.h"
 #include "app/core/fobjddlcore.h"
 #include "app/core/fobjreportcore.h"
 #include "app/core/ovwhere.h"
@@ -28,6 +31,7 @@
 #include "ui/uiregister.h"
 #include "tests/objedit/frames_fixture.h"
 #include "tests/standin/tools_sample.h"
+#include "tests/ui/core/workbook_fixture.h"
 #include "ui/core/ovworkbook.h"
 #include "ui/fprint.h"
 #include "ui/ovprinter.h"
@@ -223,6 +227,37 @@ TEST_F(TableDataTest, RowsGoToTheirDataFilesAndIndexesFollow) {
     // One file per table is replaced, the one data file grows.
     EXPECT_EQ(statements, c.mode == 1 ? 3u : 6u) << c.file;
   }
+
+  // Each data file is written whole: on a full disk (a file-size limit)
+  // the rows fail with the system's reason and the file keeps its bytes;
+  // within a script output the one data file changes when the output ends.
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const Case& c : {Case{1, out + "S1/DATA/D.SQL"}, Case{2, out + "S1/_DATA.SQL"}}) {
+    ScriptOption.InsertMode = c.mode;
+    const std::string before = read(c.file);
+    std::ostringstream script;
+    {
+      const testing_workbook::ScopedFileSizeLimit full(before.size() / 2);
+      try {
+        GenerateDDL(*window, kTableKind, "S1", "D", script, "", "");
+        ADD_FAILURE() << c.file << " was written";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "ファイル " + c.file + " に書き込めません。（File too large）");
+      }
+    }
+    EXPECT_EQ(read(c.file), before) << c.file;
+  }
+  const std::string before = read(out + "S1/_DATA.SQL");
+  TScriptFiles output;
+  std::ostringstream script;
+  GenerateDDL(*window, kTableKind, "S1", "D", script, "", "");
+  EXPECT_EQ(read(out + "S1/_DATA.SQL"), before);
+  output.Finish();
+  EXPECT_EQ(read(out + "S1/_DATA.SQL").substr(0, before.size()), before);
+  EXPECT_GT(read(out + "S1/_DATA.SQL").size(), before.size());
 }
 
 TEST_F(TableDataTest, ReportsFollowTheirDefinitions) {

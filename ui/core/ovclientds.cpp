@@ -737,12 +737,13 @@ bool TovClientDataSet::ApplyOne(TUpdateKind kind, const TRecordValues& original,
   try {
     if (!resolver_) throw EDatabaseError(kReadOnly);
     resolver_->ApplyUpdate(kind, fields_, original, current);
+    // What follows the change (its commit) failing fails the change.
+    if (AfterUpdateRecord) AfterUpdateRecord(kind);
   } catch (const EDatabaseError& e) {
     failures.push_back({kind, e.what()});
     if (OnUpdateError) OnUpdateError(kind, e.what());
     return false;
   }
-  if (AfterUpdateRecord) AfterUpdateRecord(kind);
   return true;
 }
 

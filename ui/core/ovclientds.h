@@ -100,6 +100,8 @@ class TovClientDataSet {
 
   // Hooks of the result frame: after a change was written, when writing
   // it failed (the message), and when the failure is to be reconciled.
+  // Runs after each change is written; a database error it raises is the
+  // change's failure.
   std::function<void(TUpdateKind)> AfterUpdateRecord;
   std::function<void(TUpdateKind, const std::string&)> OnUpdateError;
   std::function<void(TUpdateKind, const std::string&)> OnReconcileError;

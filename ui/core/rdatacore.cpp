@@ -138,6 +138,15 @@ std::string LinesText(const std::string& text) {
   return out;
 }
 
+void CommitAppliedChange(TovSQLConnection& connection) {
+  if (connection.InTransaction()) connection.CommitTrans();
+  try {
+    if (!connection.InTransaction()) connection.BeginTrans();
+  } catch (const EDatabaseError&) {
+    // The next statement begins one when there is none.
+  }
+}
+
 std::string SortedStatement(const std::string& baseSql, const std::string& sortColumn, bool descending) {
   std::string text = LinesText(baseSql);
   if (sortColumn.empty() || Contains(UpperCase(baseSql), "ORDER BY")) return text;

@@ -21,6 +21,12 @@ class IniFile;
 // The text as a list of lines holds it: cut at CR LF, CR or LF, and every
 // line ended by CR LF again. An empty text has no lines.
 std::string LinesText(const std::string& text);
+
+// A change of a result applied with AutoCommit is written only once
+// committed: an open transaction is committed, a failing commit raising as
+// the change's failure; the next transaction is begun quietly, its failure
+// left to the next statement.
+void CommitAppliedChange(TovSQLConnection& connection);
 // The lines of the text, without their line ends.
 std::vector<std::string> StatementLines(const std::string& text);
 

@@ -1,6 +1,7 @@
 #include "ui/core/ovclientds.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 
@@ -8,10 +9,13 @@
 #include <functional>
 #include <numeric>
 
+#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/standin.h"
 #include "tests/standin/grid_fixture.h"
 #include "tests/standin/odbc_fixture.h"
 #include "ui/core/ovresolver.h"
+#include "ui/core/rdatacore.h"
 
 namespace {
 
@@ -235,6 +239,37 @@ TEST_F(ClientDataSetTest, AReconcileHandlerMayCancelAndReadAgain) {
   EXPECT_EQ(data_.RecordCount(), 4);
   data_.Last();
   EXPECT_EQ(data_.AsString(1), "twin");
+}
+
+// With AutoCommit a change counts as written only once committed: a commit
+// that fails (another connection reads the table's file as it commits)
+// fails the change, which stays cached and is reconciled, and the table
+// keeps its row; applied again, it is written.
+TEST_F(ClientDataSetTest, AChangeWhoseCommitFailsIsAFailedChange) {
+  constexpr int kWaitMillis = 50;  // the server's wait, cut short
+  sqlite3_busy_timeout(symfoware::SqliteHandle(connection_.Session().Database()), kWaitMillis);
+  OpenTable();
+  data_.AfterUpdateRecord = [this](TUpdateKind) { CommitAppliedChange(connection_); };
+  std::vector<std::string> reconciled;
+  data_.OnReconcileError = [&](TUpdateKind, const std::string& message) { reconciled.push_back(message); };
+  connection_.BeginTrans();
+  data_.First();
+  data_.SetFieldText(1, "quill");
+  data_.Post();
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &reader), SQLITE_OK);
+  // Attached under the schema's name, as its view reads it.
+  const std::string read = "ATTACH '" + symfoware::SchemaFilePath(odbc_.Path("ORVTEST"), "S") +
+                           "' AS S; BEGIN; SELECT COUNT(*) FROM S.T";
+  EXPECT_EQ(sqlite3_exec(reader, read.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(reader);
+  EXPECT_EQ(data_.ApplyUpdates(-1), 1);
+  sqlite3_close(reader);
+  EXPECT_EQ(data_.ChangeCount(), 1);
+  ASSERT_EQ(reconciled.size(), 1u);
+  EXPECT_NE(reconciled[0].find("JYP5006E"), std::string::npos) << reconciled[0];
+  EXPECT_EQ(Select("SELECT NAME FROM S.T WHERE ID = 1"), Rows{{"pen"}});
+  EXPECT_EQ(data_.ApplyUpdates(-1), 0);
+  EXPECT_EQ(Select("SELECT NAME FROM S.T WHERE ID = 1"), Rows{{"quill"}});
 }
 
 TEST_F(ClientDataSetTest, RejectedValuesAndStates) {
