@@ -84,6 +84,37 @@ struct TUniqueConstraint {
   std::string Code;
   friend bool operator==(const TUniqueConstraint&, const TUniqueConstraint&) = default;
 };
+// A CHECK constraint: its name ("" for none), its condition as the
+// catalogue holds it, and its code.
+struct TCheckConstraint {
+  std::string Name;
+  std::string Condition;
+  std::string Code;
+  friend bool operator==(const TCheckConstraint&, const TCheckConstraint&) = default;
+};
+// A FOREIGN KEY constraint: its name, its columns, the table it references
+// with that table's columns, what an update or a delete of a referenced
+// row does ("" for the server's default), and its code.
+struct TForeignKey {
+  std::string Name;
+  std::vector<std::string> Columns;
+  std::string RefSchema;
+  std::string RefTable;
+  std::vector<std::string> RefColumns;
+  std::string UpdateRule;
+  std::string DeleteRule;
+  std::string Code;
+  friend bool operator==(const TForeignKey&, const TForeignKey&) = default;
+};
+// The lines of a CHECK constraint in a CREATE TABLE's list, without the
+// comma after them: "    CONSTRAINT N CHECK(...)"; a condition of several
+// lines keeps them, and one that ends in a comment closes on a line of its own.
+std::vector<std::string> CheckConstraintLines(const TCheckConstraint& check);
+// "    CONSTRAINT N FOREIGN KEY(A) REFERENCES S.T(X) ON DELETE CASCADE": a
+// referenced table of the table's own schema takes `schemaPrefix` (as the
+// table's own name does), any other its schema.
+std::string ForeignKeyLine(const TForeignKey& key, const std::string& tableSchema, const std::string& schemaPrefix);
+
 // An index of the tree: its name and its columns "A, B".
 struct TTableIndex {
   std::string Name;
@@ -107,6 +138,8 @@ struct TTableDefinition {
   std::string Comment;
   std::vector<TTableColumn> Columns;  // the data rows; rows without a name are passed over
   std::vector<std::string> UniqueConstraints;  // their column lists, in tree order
+  std::vector<TCheckConstraint> Checks;
+  std::vector<TForeignKey> ForeignKeys;
   TTableStorage Storage;
   std::string Space;  // the database space box
 };

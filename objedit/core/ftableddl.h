@@ -1,5 +1,6 @@
 // ftableddl: a table read from the catalogue as its editor loads it (its
-// columns with their keys, its unique constraints and indexes, its comment
+// columns with their keys, its unique, check and foreign-key constraints
+// and indexes, its comment
 // and, when asked for, its storage as the storage frame holds it), and its
 // CREATE text written from that without a window: what scripts, the object
 // comparison and the full-text search write for a table.
@@ -30,6 +31,11 @@ std::vector<TTableColumn> ReadTableColumns(TovConnectionWindow& window, const st
 std::vector<TUniqueConstraint> ReadUniqueConstraints(TovConnectionWindow& window,
                                                      const std::vector<std::string>& codes);
 std::vector<TTableIndex> ReadTableIndexes(TovConnectionWindow& window, const std::vector<std::string>& codes);
+// The table's CHECK and FOREIGN KEY constraints in the order they were
+// made; none where the catalogue keeps no such constraints.
+std::vector<TCheckConstraint> ReadCheckConstraints(TovConnectionWindow& window,
+                                                   const std::vector<std::string>& codes);
+std::vector<TForeignKey> ReadForeignKeys(TovConnectionWindow& window, const std::vector<std::string>& codes);
 
 // The storage as the storage frame gives it back once the report's storage
 // has been put into it: page sizes it does not offer come back empty, grid
