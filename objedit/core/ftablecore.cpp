@@ -203,7 +203,7 @@ std::vector<std::string> CheckConstraintLines(const TCheckConstraint& check) {
   std::vector<std::string> lines;
   for (const QString& line : QString::fromStdString(check.Condition).split('\n'))
     lines.push_back(QString(line).remove('\r').toStdString());
-  lines.front() = ConstraintHead(check.Name) + "CHECK(" + lines.front();
+  lines.front() = ConstraintHead(check.Name) + kCheckNode + "(" + lines.front();
   // A comment at the end would take the closing parenthesis along.
   if (lines.back().find("--") != std::string::npos)
     lines.push_back(std::string(kIndent) + ")");
@@ -212,9 +212,14 @@ std::vector<std::string> CheckConstraintLines(const TCheckConstraint& check) {
   return lines;
 }
 
+std::string ForeignKeyText(const TForeignKey& key) {
+  return QuotedList(key.Columns) + " REFERENCES " + QuoteIdent(key.RefSchema) + "." + QuoteIdent(key.RefTable) +
+         QuotedList(key.RefColumns);
+}
+
 std::string ForeignKeyLine(const TForeignKey& key, const std::string& tableSchema, const std::string& schemaPrefix) {
   const std::string prefix = key.RefSchema == tableSchema ? schemaPrefix : QuoteIdent(key.RefSchema) + ".";
-  std::string line = ConstraintHead(key.Name) + "FOREIGN KEY" + QuotedList(key.Columns) + " REFERENCES " + prefix +
+  std::string line = ConstraintHead(key.Name) + kForeignKeyNode + QuotedList(key.Columns) + " REFERENCES " + prefix +
                      QuoteIdent(key.RefTable) + QuotedList(key.RefColumns);
   if (!key.UpdateRule.empty()) line += " ON UPDATE " + key.UpdateRule;
   if (!key.DeleteRule.empty()) line += " ON DELETE " + key.DeleteRule;

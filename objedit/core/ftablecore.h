@@ -114,6 +114,11 @@ std::vector<std::string> CheckConstraintLines(const TCheckConstraint& check);
 // referenced table of the table's own schema takes `schemaPrefix` (as the
 // table's own name does), any other its schema.
 std::string ForeignKeyLine(const TForeignKey& key, const std::string& tableSchema, const std::string& schemaPrefix);
+// The constraint tree's words for these constraints, and a foreign key as
+// it shows it: "(A, B) REFERENCES S.T(X, Y)".
+inline constexpr const char* kCheckNode = "CHECK";
+inline constexpr const char* kForeignKeyNode = "FOREIGN KEY";
+std::string ForeignKeyText(const TForeignKey& key);
 
 // An index of the tree: its name and its columns "A, B".
 struct TTableIndex {
