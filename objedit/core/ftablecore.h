@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "objedit/core/fconstraints.h"
 #include "objedit/core/fstoragecore.h"
 #include "objedit/core/objeditcore.h"
 
@@ -83,28 +84,6 @@ struct TUniqueConstraint {
   std::string Columns;
   std::string Code;
   friend bool operator==(const TUniqueConstraint&, const TUniqueConstraint&) = default;
-};
-// A CHECK constraint: its name ("" for none), its condition as the
-// catalogue holds it, and its code.
-struct TCheckConstraint {
-  std::string Name;
-  std::string Condition;
-  std::string Code;
-  friend bool operator==(const TCheckConstraint&, const TCheckConstraint&) = default;
-};
-// A FOREIGN KEY constraint: its name, its columns, the table it references
-// with that table's columns, what an update or a delete of a referenced
-// row does ("" for the server's default), and its code.
-struct TForeignKey {
-  std::string Name;
-  std::vector<std::string> Columns;
-  std::string RefSchema;
-  std::string RefTable;
-  std::vector<std::string> RefColumns;
-  std::string UpdateRule;
-  std::string DeleteRule;
-  std::string Code;
-  friend bool operator==(const TForeignKey&, const TForeignKey&) = default;
 };
 // The lines of a CHECK constraint in a CREATE TABLE's list, without the
 // comma after them: "    CONSTRAINT N CHECK(...)"; a condition of several

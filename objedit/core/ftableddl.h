@@ -31,11 +31,6 @@ std::vector<TTableColumn> ReadTableColumns(TovConnectionWindow& window, const st
 std::vector<TUniqueConstraint> ReadUniqueConstraints(TovConnectionWindow& window,
                                                      const std::vector<std::string>& codes);
 std::vector<TTableIndex> ReadTableIndexes(TovConnectionWindow& window, const std::vector<std::string>& codes);
-// The table's CHECK and FOREIGN KEY constraints in the order they were
-// made; none where the catalogue keeps no such constraints.
-std::vector<TCheckConstraint> ReadCheckConstraints(TovConnectionWindow& window,
-                                                   const std::vector<std::string>& codes);
-std::vector<TForeignKey> ReadForeignKeys(TovConnectionWindow& window, const std::vector<std::string>& codes);
 
 // The storage as the storage frame gives it back once the report's storage
 // has been put into it: page sizes it does not offer come back empty, grid
