@@ -18,6 +18,7 @@
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/ftablecatalog.h"
 #include "objedit/core/ftablecore.h"
+#include "objedit/core/ftableddl.h"
 #include "objedit/ffldlist.h"
 #include "objedit/ftablecompile.h"
 #include "platform/qstr.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr const char* kConstraintStem = "CONSTRAINT - ";
 constexpr const char* kConstraintSizeKey = "CONST";
+constexpr const char* kUniquePage = "PRIMARY KEY";
 
 constexpr const char* kTableColumnSql =
     "SELECT TRIM(A.COLUMN_NAME) FROM RDBII_SYSTEM.RDBII_COLUMN A, RDBII_SYSTEM.RDBII_TABLE B WHERE A.DB_CODE = "
@@ -71,9 +73,17 @@ void TfrmConst::setupUi() {
   pagType->tabBar()->hide();
   tabPrimary = new QWidget(pagType);
   tabPrimary->setObjectName("tabPrimary");
-  pagType->addTab(tabPrimary, Q("PRIMARY KEY"));
+  pagType->addTab(tabPrimary, Q(kUniquePage));
   layout->addWidget(pagType, 1);
-  auto* lists = new QHBoxLayout(tabPrimary);
+  auto* page = new QVBoxLayout(tabPrimary);
+  lblDefinition = new QLabel(tabPrimary);
+  lblDefinition->setObjectName("lblDefinition");
+  lblDefinition->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lblDefinition->setWordWrap(true);
+  lblDefinition->hide();
+  page->addWidget(lblDefinition);
+  auto* lists = new QHBoxLayout;
+  page->addLayout(lists, 1);
   auto* left = new QVBoxLayout;
   left->addWidget(new QLabel(Q("制約の列"), tabPrimary));
   lstIdxCol = new QListWidget(tabPrimary);
@@ -135,6 +145,26 @@ void TfrmConst::PrepareLoad() {
       lstIdxCol->addItem(Q(q.AsString(size_t{0})));
   for (TovSQLQuery& q = c.OpenSQLParams(kTableColumnSql, {database, SchemaName(), TableName}); !q.Eof(); q.Next())
     lstTabCol->addItem(Q(q.AsString(size_t{0})));
+  check_.reset();
+  foreignKey_.reset();
+  if (!IsNew) {
+    const std::vector<std::string> codes = TableCodes();
+    for (const TCheckConstraint& check : ReadCheckConstraints(c, codes))
+      if (check.Code == ObjectName()) check_ = check;
+    for (const TForeignKey& key : ReadForeignKeys(c, codes))
+      if (key.Code == ObjectName()) foreignKey_ = key;
+  }
+  ShowKind();
+}
+
+void TfrmConst::ShowKind() {
+  const bool fixed = check_ || foreignKey_;
+  pagType->setTabText(0, Q(check_ ? kCheckNode : foreignKey_ ? kForeignKeyNode : kUniquePage));
+  if (check_) lblDefinition->setText(Q(std::string(kCheckNode) + "(" + check_->Condition + ")"));
+  if (foreignKey_) lblDefinition->setText(Q(ForeignKeyText(*foreignKey_)));
+  lblDefinition->setVisible(fixed);
+  for (QWidget* list : {static_cast<QWidget*>(lstIdxCol), static_cast<QWidget*>(lstTabCol)}) list->setEnabled(!fixed);
+  for (QAction* button : {btnInsAll, btnIns, btnDel, btnDelAll}) button->setEnabled(!fixed);
 }
 
 void TfrmConst::Move(bool toConstraint, bool all) {
@@ -198,6 +228,21 @@ std::optional<std::vector<std::string>> TfrmConst::ChangedTableScript() {
   QualifyScript(script, SchemaName());
   tableScript_ = script;
   TConstraintChange change;
+  if (check_ || foreignKey_) {
+    // Only deleted: its line goes as the script wrote it.
+    if (!DeleteMode) {
+      MsgBox(kNothingChanged, MB_ICONINFORMATION);
+      return std::nullopt;
+    }
+    const std::vector<std::string> lines =
+        check_ ? CheckConstraintLines(*check_)
+               : std::vector<std::string>{ForeignKeyLine(*foreignKey_, SchemaName(), QuoteIdent(SchemaName()) + ".")};
+    change.CurrentLine = lines.front();
+    change.CurrentLines = lines.size();
+    std::optional<std::vector<std::string>> changed = ChangeConstraintLine(script, change);
+    if (!changed) MsgBox(kLoadFailed, MB_ICONERROR);
+    return changed;
+  }
   if (!DeleteMode) change.NewLine = UniqueLine(ConstraintColumns());
   if (!IsNew) {
     std::vector<std::string> current;

@@ -1,12 +1,18 @@
 // fconst: TfrmConst, the editor of one UNIQUE constraint of a table: the
 // constraint's columns and the table's in two lists. A change is applied by
 // rebuilding the table from its script with the constraint line replaced,
-// added or removed (the line rules: objedit/core/fconstcore).
+// added or removed (the line rules: objedit/core/fconstcore). A CHECK or
+// FOREIGN KEY constraint is shown (its columns, its condition or what it
+// references) and can be deleted, not changed.
 #pragma once
 
+#include <optional>
+
 #include "objedit/core/fconstcore.h"
+#include "objedit/core/ftablecore.h"
 #include "objedit/objeditor.h"
 
+class QLabel;
 class QListWidget;
 class QTabWidget;
 
@@ -26,6 +32,7 @@ class TfrmConst : public TovObjectEditor {
   QWidget* tabPrimary = nullptr;
   QListWidget* lstIdxCol = nullptr;
   QListWidget* lstTabCol = nullptr;
+  QLabel* lblDefinition = nullptr;  // a CHECK's condition, a FOREIGN KEY's reference
   QAction* btnInsAll = nullptr;
   QAction* btnIns = nullptr;
   QAction* btnDel = nullptr;
@@ -63,7 +70,12 @@ class TfrmConst : public TovObjectEditor {
   std::vector<std::string> TableCodes();
   // The rebuild; true when every statement ran.
   bool RebuildTable();
+  // Shows what kind of constraint the editor holds; only a UNIQUE one's
+  // columns can be changed.
+  void ShowKind();
   std::vector<std::string> tableScript_;
+  std::optional<TCheckConstraint> check_;
+  std::optional<TForeignKey> foreignKey_;
 };
 
 // Registers the constraint editor (kind 66); it writes no scripts.

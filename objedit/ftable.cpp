@@ -292,6 +292,8 @@ TTableDefinition TfrmTable::Definition() const {
         table.UniqueConstraints.push_back(node->SubItem(1).toStdString());
     }
   }
+  table.Checks = checks_;
+  table.ForeignKeys = foreignKeys_;
   table.Storage = fraStorage->TableStorage();
   table.Space = fraStorage->cmbTBS->currentText().toStdString();
   return table;
@@ -460,6 +462,8 @@ void TfrmTable::LoadConstraints() {
     ~TResume() { tree->setUpdatesEnabled(true); }
   } resume{lstConst};
   lstConst->clear();
+  checks_.clear();
+  foreignKeys_.clear();
   std::vector<TovTreeNode*> roots;
   for (const TRootNode& root : kRootNodes) {
     auto* node = new TovTreeNode(lstConst);
@@ -483,6 +487,8 @@ void TfrmTable::LoadConstraints() {
   std::vector<TTableIndex> indexes;
   CatalogueRead(c, [&] {
     uniques = ReadUniqueConstraints(c, codes);
+    checks_ = ReadCheckConstraints(c, codes);
+    foreignKeys_ = ReadForeignKeys(c, codes);
     indexes = ReadTableIndexes(c, codes);
   });
   std::vector<std::pair<std::string, std::string>> triggers;
@@ -492,6 +498,10 @@ void TfrmTable::LoadConstraints() {
   });
   for (const TUniqueConstraint& u : uniques)
     child(roots[0], "", kConstraintImage, {"UNIQUE", u.Columns, u.Code, ""});
+  for (const TCheckConstraint& check : checks_)
+    child(roots[0], check.Name, kConstraintImage, {kCheckNode, check.Condition, check.Code, ""});
+  for (const TForeignKey& key : foreignKeys_)
+    child(roots[0], key.Name, kConstraintImage, {kForeignKeyNode, ForeignKeyText(key), key.Code, ""});
   for (const TTableIndex& index : indexes)
     child(roots[1], index.Name, kIndexImage, {"INDEX", index.Columns, "", SchemaName()});
   for (const auto& [schema, name] : triggers) child(roots[2], name, kTriggerImage, {"TRIGGER", "", "", schema});

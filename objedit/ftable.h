@@ -173,6 +173,10 @@ class TfrmTable : public TovObjectEditor, public TDataOwner {
   void BuildCreateText(std::vector<std::string>& list, bool storage);
 
   std::vector<TTableColumn> loadedColumns_;
+  // The CHECK and FOREIGN KEY constraints of the last load, which the
+  // table's CREATE text keeps as they are.
+  std::vector<TCheckConstraint> checks_;
+  std::vector<TForeignKey> foreignKeys_;
   // The CREATE text and storage of the table as last loaded: what a failed
   // re-creation builds again.
   std::vector<std::string> loadedCreate_;

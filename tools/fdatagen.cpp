@@ -25,6 +25,7 @@
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
 #include "editor/ovmemo.h"
+#include "objedit/core/fconstraints.h"
 #include "platform/qstr.h"
 #include "sqlwork/sqlactions.h"
 #include "tools/core/fdatagenport.h"
@@ -514,6 +515,15 @@ void TfrmDataGenerate::LoadColumns() {
     TovSQLQuery& names = ConnectionWindow->OpenSQLParams(kDataGenKeyColumnSQL, {database, schema_, table_, code});
     for (names.First(); !names.Eof(); names.Next()) list->push_back(names.AsString(size_t{0}));
   }
+  // What the table's CHECK and FOREIGN KEY constraints allow each column.
+  const std::string dataSource = ConnectionWindow->Module().Connection.DataSource;
+  const std::vector<std::string> codes{ConnectionWindow->GetDBCode(dataSource),
+                                       ConnectionWindow->GetSchemaCode(dataSource, schema_),
+                                       ConnectionWindow->GetTableCode(dataSource, schema_, table_)};
+  const std::vector<TForeignKey> foreignKeys = ReadForeignKeys(*ConnectionWindow, codes);
+  const std::vector<TCheckConstraint> checks = ReadCheckConstraints(*ConnectionWindow, codes);
+  hints_.clear();
+  for (const TColParams& col : cols_) hints_.push_back(DataGenConstraintHint(col, foreignKeys, checks));
   for (size_t i = 0; i < cols_.size(); ++i)
     if (std::find(primaryKey_.begin(), primaryKey_.end(), cols_[i].ColumnName) != primaryKey_.end())
       lstColumn->topLevelItem(static_cast<int>(i))->setIcon(lcName, imgMain().Icon(kKeyImage));
@@ -529,10 +539,12 @@ void TfrmDataGenerate::FillTemplateLists() {
 
 void TfrmDataGenerate::AssignDefaultRules() {
   const QDateTime now = QDateTime::currentDateTime();
-  for (TColParams& col : cols_) {
+  for (size_t i = 0; i < cols_.size(); ++i) {
+    TColParams& col = cols_[i];
     col.Rule = TDataGenColumn{};
     col.Rule.Name = col.ColumnName;
     AssignDefaultRule(col, InKey(col.ColumnName), now);
+    if (i < hints_.size()) ApplyConstraintHint(col, hints_[i], InKey(col.ColumnName));
   }
 }
 

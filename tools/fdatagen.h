@@ -144,6 +144,8 @@ class TfrmDataGenerate : public TovForm, public TDataOwner {
   std::vector<TColParams> cols_;
   std::vector<std::string> primaryKey_;
   std::vector<std::string> unique_;
+  // Per column, what the table's CHECK and FOREIGN KEY constraints allow.
+  std::vector<TDataGenConstraintHint> hints_;
   std::vector<int32_t> shownKinds_;
   bool loading_ = false;
   bool settingsOffered_ = false;

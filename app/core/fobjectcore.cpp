@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr char kTableProbe[] =
-    "SELECT 1 FROM RDBII_SYSTEM.RDBII_TABLE WHERE DB_NAME = 'RDBII_DICTIONARY' AND TRIM(TABLE_NAME) = :TABLE";
 constexpr char kParameterProbe[] =
     "SELECT 1 FROM RDBII_SYSTEM.RDBII_SYS_PRM WHERE PARAMETER_NAME = :PARAMETER_NAME";
 constexpr char kLevel10Table[] = "RDBII_TABLE_EX";
@@ -130,8 +128,8 @@ std::vector<std::string> ScriptBatches(const std::vector<std::string>& lines, co
 
 TCatalogLevel ProbeCatalogLevel(const TRowExists& rowExists) {
   TCatalogLevel level;
-  if (rowExists(kTableProbe, {kLevel10Table})) level = {kLevel10, kLevel10, false};
-  if (level.CatalogLevel == kLevel10 && rowExists(kTableProbe, {kLevel11Table})) {
+  if (rowExists(kDictionaryTableProbe, {kLevel10Table})) level = {kLevel10, kLevel10, false};
+  if (level.CatalogLevel == kLevel10 && rowExists(kDictionaryTableProbe, {kLevel11Table})) {
     level.CatalogLevel = kLevel11;
     level.LevelReduced = false;
   }

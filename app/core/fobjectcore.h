@@ -11,6 +11,10 @@
 
 #include "app/core/odsql.h"
 
+// Finds a row when the catalogue has the table named by its one parameter.
+inline constexpr char kDictionaryTableProbe[] =
+    "SELECT 1 FROM RDBII_SYSTEM.RDBII_TABLE WHERE DB_NAME = 'RDBII_DICTIONARY' AND TRIM(TABLE_NAME) = :TABLE";
+
 // Every table's report names the table's base DSO on a line of this head.
 inline constexpr char kBaseDsoLabel[] = "Base DSO name ...... ";
 

@@ -279,6 +279,7 @@ bool InputDialog(const std::string& caption, const std::string& prompt, std::str
 #include <cmath>
 #include <cstdint>
 
+#include "app/core/ovreserved.h"
 #include "platform/qstr.h"
 #include "platform/textwidth.h"
 #include "platform/windowinput.h"
@@ -374,7 +375,8 @@ std::string QuoteIdent(const std::string& name) {
   static const std::string kPublic = "PUBLIC";
   if (name == kPublic) return name;
   if (name.empty() && !AppOption.UserLowerName) return name;
-  if (!AppOption.UserLowerName && IsPlainIdentifier(name)) return name;
+  // A reserved word is a name only in quotes: bare, it is read as the word.
+  if (!AppOption.UserLowerName && IsPlainIdentifier(name) && !IsReservedWord(name)) return name;
   return DoubleQuoted(name);
 }
 

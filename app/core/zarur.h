@@ -155,8 +155,9 @@ std::string UpperCase(const std::string& text);
 // The name as written into generated SQL, so that the server reads exactly
 // this name: bare when it is a plain identifier (upper-case letters,
 // letters of other scripts, digits and "_", not beginning with a digit or
-// "_") and UserLowerName is off, else in double quotes with every double
-// quote doubled. "PUBLIC" and, unless UserLowerName is on, the empty name
+// "_"), no reserved word of the server and UserLowerName is off, else in
+// double quotes with every double quote doubled. "PUBLIC" and, unless
+// UserLowerName is on, the empty name
 // stay bare. A name that begins with a double quote is a name like any
 // other: the catalogue may hold one.
 std::string QuoteIdent(const std::string& name);

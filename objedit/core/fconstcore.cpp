@@ -52,7 +52,7 @@ std::optional<std::vector<std::string>> ChangeConstraintLine(std::vector<std::st
     return script;
   }
   const size_t at = static_cast<size_t>(found - script.begin());
-  script.erase(found);
+  script.erase(found, found + static_cast<std::ptrdiff_t>(std::min(change.CurrentLines, script.size() - at)));
   if (at < script.size() && script[at] == kListEnd && at > 0) DropTrailingComma(script[at - 1]);
   return script;
 }

@@ -16,11 +16,12 @@ std::string UniqueLine(const std::vector<std::string>& columns);
 
 // What happens to the constraint's line.
 struct TConstraintChange {
-  std::string CurrentLine;  // the line as it is now; empty for a new constraint
+  std::string CurrentLine;  // the (first) line as it is now; empty for a new constraint
   std::optional<std::string> NewLine;  // none to remove it
+  size_t CurrentLines = 1;  // the lines it takes (a condition may take several)
 };
 // The table script with the change made: the current line replaced in the
-// first line that begins with it, or that line removed (a "," before the
+// first line that begins with it, or its lines removed (a "," before the
 // closing ")" removed with it), or a new line added before the ")" that
 // closes the CREATE TABLE's list (the line before it getting a ",").
 // None when the script has no CREATE TABLE, the current line is not found

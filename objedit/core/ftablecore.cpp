@@ -1,6 +1,7 @@
 #include "objedit/core/ftablecore.h"
 
 #include <QDateTime>
+#include <QString>
 
 #include <algorithm>
 #include <charconv>
@@ -184,6 +185,47 @@ std::vector<TTableIndex> GroupIndexes(const std::vector<TGroupedColumn>& rows) {
   });
 }
 
+namespace {
+
+std::string ConstraintHead(const std::string& name) {
+  return std::string(kIndent) + (name.empty() ? std::string() : "CONSTRAINT " + QuoteIdent(name) + " ");
+}
+
+std::string QuotedList(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) AppendListed(text, ", ", QuoteIdent(name));
+  return "(" + text + ")";
+}
+
+}  // namespace
+
+std::vector<std::string> CheckConstraintLines(const TCheckConstraint& check) {
+  std::vector<std::string> lines;
+  for (const QString& line : QString::fromStdString(check.Condition).split('\n'))
+    lines.push_back(QString(line).remove('\r').toStdString());
+  lines.front() = ConstraintHead(check.Name) + kCheckNode + "(" + lines.front();
+  // A comment at the end would take the closing parenthesis along.
+  if (lines.back().find("--") != std::string::npos)
+    lines.push_back(std::string(kIndent) + ")");
+  else
+    lines.back() += ")";
+  return lines;
+}
+
+std::string ForeignKeyText(const TForeignKey& key) {
+  return QuotedList(key.Columns) + " REFERENCES " + QuoteIdent(key.RefSchema) + "." + QuoteIdent(key.RefTable) +
+         QuotedList(key.RefColumns);
+}
+
+std::string ForeignKeyLine(const TForeignKey& key, const std::string& tableSchema, const std::string& schemaPrefix) {
+  const std::string prefix = key.RefSchema == tableSchema ? schemaPrefix : QuoteIdent(key.RefSchema) + ".";
+  std::string line = ConstraintHead(key.Name) + kForeignKeyNode + QuotedList(key.Columns) + " REFERENCES " + prefix +
+                     QuoteIdent(key.RefTable) + QuotedList(key.RefColumns);
+  if (!key.UpdateRule.empty()) line += " ON UPDATE " + key.UpdateRule;
+  if (!key.DeleteRule.empty()) line += " ON DELETE " + key.DeleteRule;
+  return line;
+}
+
 std::string PaddedColumnName(const std::string& name) {
   const std::string quoted = QuoteIdent(name);
   const int width = DisplayWidth(quoted);
@@ -206,6 +248,13 @@ void BuildTableCreateDDL(const TTableDefinition& table, const TTableDdlContext& 
   }
   if (!keys.empty()) list.push_back(std::string(kIndent) + "PRIMARY KEY(" + keys + "),");
   for (const std::string& unique : table.UniqueConstraints) list.push_back(std::string(kIndent) + "UNIQUE" + unique + ",");
+  for (const TCheckConstraint& check : table.Checks) {
+    const std::vector<std::string> lines = CheckConstraintLines(check);
+    list.insert(list.end(), lines.begin(), lines.end());
+    list.back() += ",";
+  }
+  for (const TForeignKey& key : table.ForeignKeys)
+    list.push_back(ForeignKeyLine(key, table.Schema, context.SchemaPrefix) + ",");
   // Only a comma is taken off: a table without a column keeps its "(".
   DropListTrailingComma(list);
   list.push_back(")");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "objedit/core/fconstraints.h"
 #include "objedit/core/fstoragecore.h"
 #include "objedit/core/objeditcore.h"
 
@@ -84,6 +85,20 @@ struct TUniqueConstraint {
   std::string Code;
   friend bool operator==(const TUniqueConstraint&, const TUniqueConstraint&) = default;
 };
+// The lines of a CHECK constraint in a CREATE TABLE's list, without the
+// comma after them: "    CONSTRAINT N CHECK(...)"; a condition of several
+// lines keeps them, and one that ends in a comment closes on a line of its own.
+std::vector<std::string> CheckConstraintLines(const TCheckConstraint& check);
+// "    CONSTRAINT N FOREIGN KEY(A) REFERENCES S.T(X) ON DELETE CASCADE": a
+// referenced table of the table's own schema takes `schemaPrefix` (as the
+// table's own name does), any other its schema.
+std::string ForeignKeyLine(const TForeignKey& key, const std::string& tableSchema, const std::string& schemaPrefix);
+// The constraint tree's words for these constraints, and a foreign key as
+// it shows it: "(A, B) REFERENCES S.T(X, Y)".
+inline constexpr const char* kCheckNode = "CHECK";
+inline constexpr const char* kForeignKeyNode = "FOREIGN KEY";
+std::string ForeignKeyText(const TForeignKey& key);
+
 // An index of the tree: its name and its columns "A, B".
 struct TTableIndex {
   std::string Name;
@@ -107,6 +122,8 @@ struct TTableDefinition {
   std::string Comment;
   std::vector<TTableColumn> Columns;  // the data rows; rows without a name are passed over
   std::vector<std::string> UniqueConstraints;  // their column lists, in tree order
+  std::vector<TCheckConstraint> Checks;
+  std::vector<TForeignKey> ForeignKeys;
   TTableStorage Storage;
   std::string Space;  // the database space box
 };

@@ -186,6 +186,8 @@ std::optional<TTableDefinition> ReadTableDefinition(TovConnectionWindow& window,
     definition.Columns = ReadTableColumns(window, head->Codes);
     for (const TUniqueConstraint& unique : ReadUniqueConstraints(window, head->Codes))
       definition.UniqueConstraints.push_back(unique.Columns);
+    definition.Checks = ReadCheckConstraints(window, head->Codes);
+    definition.ForeignKeys = ReadForeignKeys(window, head->Codes);
     window.GetDBSpaceList(spaces);
   });
   definition.Storage = FramedTableStorage(read);

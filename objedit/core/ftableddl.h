@@ -1,5 +1,6 @@
 // ftableddl: a table read from the catalogue as its editor loads it (its
-// columns with their keys, its unique constraints and indexes, its comment
+// columns with their keys, its unique, check and foreign-key constraints
+// and indexes, its comment
 // and, when asked for, its storage as the storage frame holds it), and its
 // CREATE text written from that without a window: what scripts, the object
 // comparison and the full-text search write for a table.

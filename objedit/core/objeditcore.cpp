@@ -57,14 +57,17 @@ std::string DropStatement(const TEditorKind& kind, const std::string& schema, co
 bool NameFits(const std::string& name) { return DisplayWidth(name) <= kMaxNameColumns; }
 
 bool UsableName(const std::string& name) {
-  // Any blank (the ideographic one, the no-break ones, line separators ...)
-  // or control character is refused as the ASCII blank is: a name holding
-  // one looks like another name or like none.
+  // Any blank (the ideographic one, the no-break ones, line separators ...),
+  // control or format character (zero-width ones, direction marks) is
+  // refused as the ASCII blank is: a name holding one looks like another
+  // name or like none.
   constexpr char32_t kNameQuote = U'"';
   const QList<uint> codes = QString::fromStdString(name).toUcs4();
   return std::none_of(codes.begin(), codes.end(), [](uint code) {
     const auto c = static_cast<char32_t>(code);
-    return c == kNameQuote || QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control;
+    const QChar::Category category = QChar::category(c);
+    return c == kNameQuote || QChar::isSpace(c) || category == QChar::Other_Control ||
+           category == QChar::Other_Format;
   });
 }
 

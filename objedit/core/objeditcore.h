@@ -95,7 +95,8 @@ inline constexpr int kMaxNameColumns = 36;
 bool NameFits(const std::string& name);
 // A name the server takes once quoted and no other name looks like: no
 // blank of any kind (Unicode's white space, the ideographic blank among
-// them), double quote or control character in it.
+// them), double quote, control or format character (zero-width and
+// direction marks) in it.
 bool UsableName(const std::string& name);
 // The message that refuses an object's name, or none for a name that fits
 // and is usable.

@@ -76,6 +76,14 @@ const char* const kCatalogueDdl[] = {
     "CONSTRAINT_CODE INTEGER, CREATE_TIME VARCHAR(26))",
     "CREATE TABLE RDBII_CONSTRAINT (DB_CODE INTEGER, SCHEMA_CODE INTEGER, TABLE_CODE INTEGER, "
     "CONSTRAINT_CODE INTEGER, CONSTRAINT_TYPE VARCHAR(2))",
+    // A CHECK constraint's condition and a FOREIGN KEY's referenced table
+    // and columns (one row per column, in key order), with the names they
+    // were given ("" for none).
+    "CREATE TABLE RDBII_CHECK_CONSTRAINT (DB_CODE INTEGER, SCHEMA_CODE INTEGER, TABLE_CODE INTEGER, "
+    "CONSTRAINT_CODE INTEGER, CONSTRAINT_NAME VARCHAR(36), CHECK_CONDITION VARCHAR(4096))",
+    "CREATE TABLE RDBII_REFERENTIAL_CONSTRAINT (DB_CODE INTEGER, SCHEMA_CODE INTEGER, TABLE_CODE INTEGER, "
+    "CONSTRAINT_CODE INTEGER, CONSTRAINT_NAME VARCHAR(36), ORDINAL_POSITION INTEGER, REF_SCHEMA_NAME VARCHAR(36), "
+    "REF_TABLE_NAME VARCHAR(36), REF_COLUMN_NAME VARCHAR(36), UPDATE_RULE VARCHAR(11), DELETE_RULE VARCHAR(11))",
     "CREATE TABLE RDBII_COLUMN_USAGE (DB_CODE INTEGER, SCHEMA_CODE INTEGER, TABLE_CODE INTEGER, "
     "COLUMN_CODE INTEGER, OBJ_SCHEMA_CODE INTEGER, OBJECT_CODE INTEGER, LIST_TYPE VARCHAR(1), "
     "ORDINAL_POSITION INTEGER)",
@@ -184,6 +192,8 @@ const TCatalogueKey kCatalogueKeys[] = {
     {"STANDIN_INDEX_DSO_NAME", "RDBII_INDEX", "INDEX_DSO_NAME"},
     {"STANDIN_CONSTRAINT_TABLE", "RDBII_CONSTRAINT", "TABLE_CODE"},
     {"STANDIN_CONSTRAINT_CODE", "RDBII_CONSTRAINT", "CONSTRAINT_CODE"},
+    {"STANDIN_CHECK_CONSTRAINT_TABLE", "RDBII_CHECK_CONSTRAINT", "TABLE_CODE"},
+    {"STANDIN_REFERENTIAL_TABLE", "RDBII_REFERENTIAL_CONSTRAINT", "TABLE_CODE"},
     {"STANDIN_COLUMN_USAGE_TABLE", "RDBII_COLUMN_USAGE", "TABLE_CODE, COLUMN_CODE"},
     {"STANDIN_COLUMN_USAGE_OBJECT", "RDBII_COLUMN_USAGE", "OBJECT_CODE"},
     {"STANDIN_TRIGGER_NAME", "RDBII_TRIGGER", "TRIG_SCHEMA_NAME, TRIG_NAME"},
@@ -219,6 +229,30 @@ const TCatalogueKey kCatalogueKeys[] = {
     {"STANDIN_SCOPE_DSO", "STANDIN_SCOPE", "DSO_NAME"},
     {"STANDIN_TEMPORARY_SPACE_TABLE", "STANDIN_TEMPORARY_SPACE", "SCHEMA_NAME, TABLE_NAME"},
 };
+
+// Creates the catalogue tables that `prefix`'s catalogue ("" for the main
+// database) does not have yet: a folder made before they existed.
+void CreateMissingCatalogueTables(QSqlDatabase& db, const std::string& prefix) {
+  static const std::string kCreateTable = "CREATE TABLE ";
+  std::set<QString> existing;
+  QSqlQuery q = Run(db, "SELECT name FROM " + prefix + "sqlite_master WHERE type = 'table'");
+  while (q.next()) existing.insert(q.value(0).toString());
+  q.finish();
+  for (const std::string ddl : kCatalogueDdl) {
+    if (!ddl.starts_with(kCreateTable)) continue;
+    const std::string rest = ddl.substr(kCreateTable.size());
+    const QString table = QString::fromStdString(rest.substr(0, rest.find(' ')));
+    if (existing.count(table)) continue;
+    Run(db, kCreateTable + prefix + rest);
+    // Listed in the dictionary as a new catalogue lists its tables, which
+    // the program probes for before it reads one.
+    Run(db,
+        "INSERT INTO " + prefix + "RDBII_TABLE (DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, TABLE_CODE, TABLE_NAME, "
+        "TABLE_TYPE, TABLE_OWNER, CREATE_TIME) SELECT DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, ?, ?, TABLE_TYPE, "
+        "TABLE_OWNER, ? FROM " + prefix + "RDBII_TABLE WHERE DB_NAME = ? LIMIT 1",
+        {NextObjectCode(db), table, QString::fromStdString(CatalogueTime()), kDictionary});
+  }
+}
 
 // Creates the keys that `prefix`'s catalogue ("" for the main database)
 // does not have yet.
@@ -695,7 +729,11 @@ void CreateDataSourceFolder(const std::string& folder, const std::string& dataSo
   if (!db.commit()) throw platform::SqlError(platform::SqlErrorText(db.lastError()));
 }
 
-void KeepCatalogueKeys(QSqlDatabase& db) { CreateCatalogueKeys(db, std::string(kCatalogueSchema) + "."); }
+void KeepCatalogueKeys(QSqlDatabase& db) {
+  const std::string prefix = std::string(kCatalogueSchema) + ".";
+  CreateMissingCatalogueTables(db, prefix);
+  CreateCatalogueKeys(db, prefix);
+}
 
 void AddUser(QSqlDatabase& db, const std::string& user, const std::string& password) {
   InsertUser(db, std::string(kCatalogueSchema) + ".", user, password, kUserKind);

@@ -50,8 +50,8 @@ inline constexpr char kNotGrantable[] = "NO";
 inline constexpr int kProcedureType = 1;
 inline constexpr int kFunctionType = 2;
 
-// Gives a catalogue attached as RDBII_SYSTEM the keys of a new one, when a
-// folder made before them lacks any.
+// Gives a catalogue attached as RDBII_SYSTEM the tables and keys of a new
+// one, when a folder made before them lacks any.
 void KeepCatalogueKeys(QSqlDatabase& db);
 
 // Adds a user who logs on with a password of the stand-in's own.

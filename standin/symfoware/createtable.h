@@ -1,6 +1,7 @@
 // The clauses of a CREATE TABLE that SQLite does not know, taken out of
 // the statement to be written into the catalogue once the table is
-// described: COMMENT clauses, and what makes a global temporary table.
+// described: COMMENT clauses, what makes a global temporary table, and the
+// CHECK and FOREIGN KEY constraints.
 #pragma once
 
 #include <initializer_list>
@@ -29,6 +30,33 @@ struct TableComments {
 // A column's comment stands inside the parentheses after its definition,
 // the table's after them; the texts are the literals' values.
 std::optional<TableComments> TakeTableComments(const std::string& sql);
+
+// A CHECK or FOREIGN KEY constraint of a CREATE TABLE, of a column or of
+// the table, with names as the server reads them (upper case unless quoted).
+struct TableConstraint {
+  enum class Type { Check, ForeignKey };
+  Type type = Type::Check;
+  std::string name;  // "" for none
+  // The columns it names: a foreign key's own, or those a condition reads
+  // (in the table's order).
+  std::vector<std::string> columns;
+  std::string condition;  // CHECK: the text inside its parentheses, trimmed
+  std::string refSchema;  // "" when the REFERENCES names no schema
+  std::string refTable;
+  std::vector<std::string> refColumns;  // none named: the referenced key
+  std::string updateRule;  // "CASCADE", "SET NULL" ...; "" when not given
+  std::string deleteRule;
+};
+struct TableConstraints {
+  // The statement without its REFERENCES and FOREIGN KEY clauses, which
+  // SQLite cannot take schema-qualified; CHECKs stay for SQLite to keep.
+  std::string sql;
+  std::vector<TableConstraint> constraints;  // in the order written
+};
+// Nothing for a statement that is no CREATE TABLE or has no CHECK or
+// FOREIGN KEY constraint; SqlError for a REFERENCES or FOREIGN KEY clause
+// that cannot be read.
+std::optional<TableConstraints> TakeTableConstraints(const std::string& sql);
 
 // A CREATE VIEW without what SQLite does not know: the COMMENT clauses of
 // its column list and of the view (before its AS), and a closing WITH

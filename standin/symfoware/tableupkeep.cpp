@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <QStringList>
+
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -25,6 +28,12 @@ using platform::SqlError;
 const char kNoSuchSpace[] = "JYP9010E データベーススペースが存在しません: ";
 const char kNoSuchColumn[] = "JYP9025E 列が存在しません: ";
 const char kBadAlter[] = "JYP9026E ALTER TABLE の指定に誤りがあります: ";
+const char kNoReferencedTable[] = "JYP9062E 参照先の表が存在しません: ";
+const char kNoReferencedKey[] = "JYP9063E 参照先の列が主キーまたは一意キーではありません: ";
+const char kCheckType[] = "CK";
+const char kForeignType[] = "FK";
+const char kCheckColumns[] = "C";
+const char kForeignColumns[] = "F";
 
 // The text inside the parentheses that open at `open`, quotes respected;
 // `end` is put past the closing one. Nothing when they never close.
@@ -58,11 +67,13 @@ bool CatalogueUpkeep::CreateTableOn(const std::string& sql) {
       QStringLiteral("^(\\s*CREATE\\s+TABLE\\s.*\\))\\s*ON\\s+(\"(?:[^\"]|\"\")+\"|[^\\s\";]+)\\s*;?\\s*$"),
       QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   const std::optional<TableComments> comments = TakeTableComments(sql);
-  const std::string plain = comments ? comments->sql : sql;
+  const std::string commented = comments ? comments->sql : sql;
+  const std::optional<TableConstraints> constraints = TakeTableConstraints(commented);
+  const std::string plain = constraints ? constraints->sql : commented;
   const std::optional<TemporaryTable> temporary = TakeTemporaryClauses(plain);
   const QString statement = QString::fromStdString(temporary ? temporary->sql : plain);
   const QRegularExpressionMatch m = kCreateOn.match(statement);
-  if (!m.hasMatch() && !comments && !temporary) return false;
+  if (!m.hasMatch() && !comments && !temporary && !constraints) return false;
   const QString space = m.hasMatch() ? NameOf(m.captured(2)) : QString();
   if (m.hasMatch()) CheckSpace(space);
   if (temporary)
@@ -89,6 +100,7 @@ bool CatalogueUpkeep::CreateTableOn(const std::string& sql) {
               {QString::fromStdString(name), QString::fromStdString(users).toInt(), firstNew});
       }
       if (comments) WriteComments(*comments, firstNew);
+      if (constraints) WriteConstraints(constraints->constraints, firstNew);
       // The server gives a table placed ON a space a base DSO and DSI of
       // its name, which a compile drops before it makes the table's own.
       if (m.hasMatch() && !temporary)
@@ -246,6 +258,95 @@ void CatalogueUpkeep::SetComment(const Found& table, const QString& column, cons
         "INSERT INTO " + Qualified("RDBII_COMMENT") + " SELECT DB_CODE, SCHEMA_CODE, TABLE_CODE, ?, 0, ?, ? FROM " +
             Qualified("RDBII_TABLE") + " WHERE TABLE_CODE = ?",
         {columnCode, type, *comment, table.code});
+}
+
+std::vector<std::vector<QString>> CatalogueUpkeep::KeyColumns(long long tableCode, const char* type) {
+  QSqlQuery q = Run(db_,
+                    "SELECT U.OBJECT_CODE, C.COLUMN_NAME FROM " + Qualified("RDBII_CONSTRAINT") + " K, " +
+                        Qualified("RDBII_COLUMN_USAGE") + " U, " + Qualified("RDBII_COLUMN") +
+                        " C WHERE K.TABLE_CODE = ? AND K.CONSTRAINT_TYPE = ? AND U.TABLE_CODE = K.TABLE_CODE AND "
+                        "U.OBJECT_CODE = K.CONSTRAINT_CODE AND U.LIST_TYPE = 'U' AND C.TABLE_CODE = U.TABLE_CODE AND "
+                        "C.COLUMN_CODE = U.COLUMN_CODE ORDER BY U.OBJECT_CODE, U.ORDINAL_POSITION",
+                    {tableCode, QString::fromLatin1(type)});
+  std::vector<std::vector<QString>> keys;
+  long long last = 0;
+  while (q.next()) {
+    if (keys.empty() || q.value(0).toLongLong() != last) keys.emplace_back();
+    last = q.value(0).toLongLong();
+    keys.back().push_back(q.value(1).toString());
+  }
+  return keys;
+}
+
+void CatalogueUpkeep::WriteConstraints(const std::vector<TableConstraint>& constraints, long long firstNew) {
+  QSqlQuery made = Run(db_,
+                       "SELECT SCHEMA_CODE, TABLE_CODE, SCHEMA_NAME, TABLE_NAME FROM " + Qualified("RDBII_TABLE") +
+                           " WHERE TABLE_CODE >= ? AND TABLE_TYPE <> 'VW'",
+                       {firstNew});
+  if (!made.next()) return;
+  const long long schemaCode = made.value(0).toLongLong();
+  const Found table{made.value(1).toLongLong(), made.value(2).toString(), made.value(3).toString()};
+  made.finish();
+  const auto columnCode = [&](long long tableCode, const QString& column, const Found& of) {
+    QSqlQuery q = Run(db_, "SELECT COLUMN_CODE FROM " + Qualified("RDBII_COLUMN") +
+                               " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?",
+                      {tableCode, column});
+    if (!q.next())
+      throw SqlError(StandinMessage(kNoSuchColumn + (of.schema + '.' + of.name + '.' + column).toStdString()));
+    return q.value(0).toLongLong();
+  };
+  const auto names = [](const std::vector<std::string>& list) {
+    std::vector<QString> out;
+    for (const std::string& name : list) out.push_back(QString::fromStdString(name));
+    return out;
+  };
+  for (const TableConstraint& c : constraints) {
+    const bool check = c.type == TableConstraint::Type::Check;
+    const long long code = NextObjectCode(db_);
+    const QString name = QString::fromStdString(c.name);
+    Run(db_, "INSERT INTO " + Qualified("RDBII_CONSTRAINT") + " VALUES (?, ?, ?, ?, ?)",
+        {dbCode_, schemaCode, table.code, code, QString::fromLatin1(check ? kCheckType : kForeignType)});
+    int position = 0;
+    for (const QString& column : names(c.columns))
+      Run(db_, "INSERT INTO " + Qualified("RDBII_COLUMN_USAGE") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+          {dbCode_, schemaCode, table.code, columnCode(table.code, column, table), schemaCode, code,
+           QString::fromLatin1(check ? kCheckColumns : kForeignColumns), ++position});
+    if (check) {
+      Run(db_, "INSERT INTO " + Qualified("RDBII_CHECK_CONSTRAINT") + " VALUES (?, ?, ?, ?, ?, ?)",
+          {dbCode_, schemaCode, table.code, code, name, QString::fromStdString(c.condition)});
+      continue;
+    }
+    // The referenced table, in the new table's schema unless named; its
+    // columns, when none are named, are its primary key.
+    const QString refSchema = c.refSchema.empty() ? table.schema : QString::fromStdString(c.refSchema);
+    const QString refName = QString::fromStdString(c.refTable);
+    const std::vector<Found> found = FindAll(kTable, refSchema, refName);
+    if (found.empty())
+      throw SqlError(StandinMessage(kNoReferencedTable + (refSchema + '.' + refName).toStdString()));
+    const Found& referenced = found.front();
+    std::vector<QString> refColumns = names(c.refColumns);
+    if (refColumns.empty()) {
+      const std::vector<std::vector<QString>> primary = KeyColumns(referenced.code, "PK");
+      if (!primary.empty()) refColumns = primary.front();
+    }
+    // What a foreign key references is a key of that table, column for column.
+    std::vector<std::vector<QString>> keys = KeyColumns(referenced.code, "PK");
+    for (std::vector<QString>& unique : KeyColumns(referenced.code, "UK")) keys.push_back(std::move(unique));
+    std::vector<QString> sortedRef = refColumns;
+    std::sort(sortedRef.begin(), sortedRef.end());
+    const bool isKey = std::any_of(keys.begin(), keys.end(), [&](std::vector<QString> key) {
+      std::sort(key.begin(), key.end());
+      return key == sortedRef;
+    });
+    if (refColumns.size() != c.columns.size() || !isKey)
+      throw SqlError(StandinMessage(kNoReferencedKey + (refSchema + '.' + refName + '(' +
+                                                        QStringList(refColumns.begin(), refColumns.end()).join(", ") +
+                                                        ')').toStdString()));
+    for (size_t i = 0; i < refColumns.size(); ++i)
+      Run(db_, "INSERT INTO " + Qualified("RDBII_REFERENTIAL_CONSTRAINT") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          {dbCode_, schemaCode, table.code, code, name, static_cast<int>(i + 1), referenced.schema, referenced.name,
+           refColumns[i], QString::fromStdString(c.updateRule), QString::fromStdString(c.deleteRule)});
+  }
 }
 
 void CatalogueUpkeep::CheckSpace(const QString& space) {

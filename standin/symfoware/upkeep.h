@@ -18,6 +18,7 @@
 namespace symfoware {
 
 struct TableComments;
+struct TableConstraint;
 
 // The unquoted form of a name as the server reads it: upper case unless
 // quoted, quotes undoubled.
@@ -115,10 +116,14 @@ class CatalogueUpkeep {
   void Executed(const std::string& sql);
 
   // Runs `sql` when it is a CREATE TABLE placed "ON <space>", with COMMENT
-  // clauses or a CREATE GLOBAL TEMPORARY TABLE and returns true: SQLite
-  // creates the table without them, the catalogue lists it in that database
-  // space, of its temporary type ('TP' keeps rows for the session, 'TD'
-  // for the transaction) and holds its comments.
+  // clauses, CHECK or FOREIGN KEY constraints, or a CREATE GLOBAL TEMPORARY
+  // TABLE and returns true: SQLite creates the table without what it does
+  // not know, the catalogue lists it in that database space, of its
+  // temporary type ('TP' keeps rows for the session, 'TD' for the
+  // transaction) and holds its comments and constraints (RDBII_CONSTRAINT
+  // 'CK' and 'FK' with their columns in RDBII_COLUMN_USAGE, LIST_TYPE 'C'
+  // and 'F'; the condition in RDBII_CHECK_CONSTRAINT, the referenced table
+  // and columns in RDBII_REFERENTIAL_CONSTRAINT). SQLite keeps the CHECKs.
   // An unknown space raises SqlError and creates nothing; false for any
   // other statement.
   bool CreateTableOn(const std::string& sql);
@@ -148,6 +153,13 @@ class CatalogueUpkeep {
   // The comments of the table (or, with `view`, the view) made since
   // `firstNew`.
   void WriteComments(const TableComments& comments, long long firstNew, bool view = false);
+  // The CHECK and FOREIGN KEY constraints of the table made since
+  // `firstNew`; a reference to a table, or to columns that are not its
+  // key, the catalogue does not know raises SqlError.
+  void WriteConstraints(const std::vector<TableConstraint>& constraints, long long firstNew);
+  // The columns of the table's primary key ("PK") or of each of its unique
+  // constraints ("UK"), in key order.
+  std::vector<std::vector<QString>> KeyColumns(long long tableCode, const char* type);
   // Sets (or with nothing, removes) the comment of a table or of one column.
   void SetComment(const Found& table, const QString& column, const std::optional<QString>& comment);
   void DropColumn(const Found& table, const QString& column);

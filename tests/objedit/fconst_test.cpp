@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
+#include <QTabWidget>
+
+#include <algorithm>
 
 #include "app/fmainact.h"
 #include "objedit/fconst.h"
@@ -146,6 +150,62 @@ TEST_F(ConstraintRebuildTest, DeletingRebuildsWithoutTheLineAndTheLastOneLeavesA
     EXPECT_EQ(State(*window), Rebuilt(before, c.left));
     QApplication::processEvents();
     EXPECT_EQ(Windows<TfrmConst>().size(), 0u) << "the window closes once the constraint is gone";
+    table->Discard();
+  }
+}
+
+// CHECK and FOREIGN KEY constraints stand in the table's tree and in its
+// CREATE text; the constraint editor shows one (its columns, its condition
+// or reference) without letting its columns change, and its delete
+// rebuilds the table without it and with everything else.
+TEST_F(ConstraintRebuildTest, ChecksAndForeignKeysAreShownKeptAndDeletedOneByOne) {
+  TfrmObject* window =
+      LogonWithTable(", UNIQUE(C3), CONSTRAINT CK3 CHECK (C3 >= 0), CONSTRAINT FK2 FOREIGN KEY (C2) REFERENCES S1.T(C3)");
+  const std::string kept =
+      "SELECT GROUP_CONCAT(CONSTRAINT_TYPE, ',') FROM (SELECT K.CONSTRAINT_TYPE FROM RDBII_SYSTEM.RDBII_CONSTRAINT K, "
+      "RDBII_SYSTEM.RDBII_TABLE T WHERE K.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'T' ORDER BY 1)";
+  ASSERT_EQ(Value(*window, kept), "CK,FK,PK,UK");
+  struct Case {
+    const char* kind;
+    const char* name;
+    const char* shown;
+    Lines columns;
+    const char* left;
+  };
+  const Case cases[] = {{kForeignKeyNode, "FK2", "(C2) REFERENCES S1.T(C3)", {"C2"}, "CK,PK,UK"},
+                        {kCheckNode, "CK3", "CHECK(C3 >= 0)", {"C3"}, "PK,UK"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfrmTable* table = Open(*window);
+    ASSERT_NE(table, nullptr);
+    Lines create;
+    table->BuildCreateDDL(create);
+    EXPECT_TRUE(std::any_of(create.begin(), create.end(), [](const std::string& line) {
+      return line.rfind("    CONSTRAINT CK3 CHECK(C3 >= 0)", 0) == 0;
+    })) << ::testing::PrintToString(create);
+    QTreeWidgetItem* root = table->lstConst->topLevelItem(0);
+    TovTreeNode* node = nullptr;
+    for (int i = 0; i < root->childCount(); ++i)
+      if (root->child(i)->text(0).toStdString() == c.name) node = static_cast<TovTreeNode*>(root->child(i));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->SubItem(0).toStdString(), c.kind);
+    table->lstConst->setCurrentItem(node);
+    table->mnuConstOpenClick();
+    ASSERT_EQ(Windows<TfrmConst>().size(), 1u);
+    TfrmConst* editor = Windows<TfrmConst>().back();
+    EXPECT_EQ(editor->pagType->tabText(0).toStdString(), c.kind);
+    EXPECT_EQ(editor->lblDefinition->text().toStdString(), c.shown);
+    EXPECT_EQ(editor->ConstraintColumns(), c.columns);
+    EXPECT_FALSE(editor->lstIdxCol->isEnabled());
+    EXPECT_FALSE(editor->btnIns->isEnabled());
+    symfoware::ClearStatementJournal();
+    ASSERT_TRUE(editor->actDelete->isEnabled());
+    Run(*editor->actDelete);
+    ExpectNoFailedStatement();
+    EXPECT_EQ(CreateTableRun().find(c.name), std::string::npos) << CreateTableRun();
+    EXPECT_EQ(Value(*window, kept), c.left);
+    QApplication::processEvents();
+    EXPECT_EQ(Windows<TfrmConst>().size(), 0u);
     table->Discard();
   }
 }

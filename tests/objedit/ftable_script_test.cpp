@@ -4,6 +4,7 @@
 // local connection whose storage comes from the definition report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -245,6 +246,72 @@ TEST_F(TableScriptTest, AnExportedTableRunsBackWholeOnAFreshDataSource) {
     EXPECT_EQ(Value(*fresh, sql), original);
   }
   EXPECT_EQ(exportTable(*fresh), script);
+}
+
+// A table's CHECK and FOREIGN KEY constraints (a reference into another
+// schema among them) are written into its script: run on a fresh data
+// source, the script gives the same constraint rows, and the table there
+// refuses the row the original refuses.
+TEST_F(TableScriptTest, ChecksAndForeignKeysRunBackOnAFreshDataSource) {
+  const Lines parent{"CREATE SCHEMA S2",
+                     "CREATE TABLE S2.P (A INTEGER NOT NULL, B CHAR(2) NOT NULL, PRIMARY KEY(A), UNIQUE(B))"};
+  const std::string child =
+      "CREATE TABLE S1.C (K INTEGER NOT NULL, QTY INTEGER CHECK (QTY >= 0), CODE CHAR(1), PA INTEGER REFERENCES "
+      "S2.P, PB CHAR(2), PRIMARY KEY(K), CONSTRAINT CK_CODE CHECK (CODE IN ('A', 'B')\r\n  -- 'Q' is no code\r\n), "
+      "CONSTRAINT FK_B FOREIGN KEY (PB) REFERENCES S2.P (B) ON DELETE CASCADE)";
+  TfrmObject* window = Logon();
+  for (const std::string& sql : parent) window->ExecSQL(sql);
+  window->ExecSQL(child);
+  ScriptOption.Schema = kSchemaAlways;
+  const auto script = [](TfrmObject& from, const std::string& schema, const std::string& name) {
+    std::ostringstream out;
+    GenerateDDL(from, kTableKind, schema, name, out, "", "");
+    Lines lines;
+    for (const QString& line : QString::fromStdString(out.str()).split("\r\n")) lines.push_back(line.toStdString());
+    return lines;
+  };
+  const Lines written = script(*window, "S1", "C");
+  for (const char* line : {"    CHECK(QTY >= 0),", "    CONSTRAINT CK_CODE CHECK(CODE IN ('A', 'B')",
+                           "    FOREIGN KEY(PA) REFERENCES S2.P(A),",
+                           "    CONSTRAINT FK_B FOREIGN KEY(PB) REFERENCES S2.P(B) ON DELETE CASCADE"})
+    EXPECT_NE(std::find(written.begin(), written.end(), line), written.end()) << line << "\n"
+                                                                              << ::testing::PrintToString(written);
+
+  odbc.CreateStandin("ADMIN", "secret", "ORVTEST2");
+  auto* fresh = new TfrmObject(main.get(), "secret", "ADMIN", "ORVTEST2");
+  fresh->ExecSQL("CREATE SCHEMA S1");
+  fresh->ExecSQL(parent.front());
+  symfoware::ClearStatementJournal();
+  fresh->ExecScript(script(*window, "S2", "P"), false);
+  fresh->ExecScript(written, false);
+  for (const std::string& statement : Journal()) EXPECT_NE(statement.rfind("failed: ", 0), 0u) << statement;
+
+  // The constraint rows without the codes a data source gives (nor their order).
+  const std::string constraints =
+      "SELECT GROUP_CONCAT(ROW, ' | ') FROM (SELECT T.SCHEMA_NAME || '.' || T.TABLE_NAME || ' ' || "
+      "K.CONSTRAINT_TYPE || ' ' || IFNULL(CK.CONSTRAINT_NAME, IFNULL(R.CONSTRAINT_NAME, '')) || ' (' || "
+      "(SELECT GROUP_CONCAT(C.COLUMN_NAME || ':' || U.LIST_TYPE, ',') FROM RDBII_SYSTEM.RDBII_COLUMN_USAGE U, "
+      "RDBII_SYSTEM.RDBII_COLUMN C WHERE U.OBJECT_CODE = K.CONSTRAINT_CODE AND C.TABLE_CODE = U.TABLE_CODE AND "
+      "C.COLUMN_CODE = U.COLUMN_CODE) || ') ' || IFNULL(CK.CHECK_CONDITION, (SELECT GROUP_CONCAT(REF_SCHEMA_NAME || '.' "
+      "|| REF_TABLE_NAME || '.' || REF_COLUMN_NAME || ' ' || UPDATE_RULE || '/' || DELETE_RULE, ',') FROM "
+      "RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT X WHERE X.CONSTRAINT_CODE = K.CONSTRAINT_CODE)) ROW FROM "
+      "RDBII_SYSTEM.RDBII_CONSTRAINT K JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = K.TABLE_CODE LEFT JOIN "
+      "RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT CK ON CK.CONSTRAINT_CODE = K.CONSTRAINT_CODE LEFT JOIN (SELECT DISTINCT "
+      "CONSTRAINT_CODE, CONSTRAINT_NAME FROM RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT) R ON R.CONSTRAINT_CODE = "
+      "K.CONSTRAINT_CODE ORDER BY ROW)";
+  const std::string original = Value(*window, constraints);
+  EXPECT_NE(original.find("S1.C CK CK_CODE (CODE:C) CODE IN ('A', 'B')\r\n  -- 'Q' is no code"), std::string::npos)
+      << original;
+  EXPECT_NE(original.find("S1.C FK FK_B (PB:F) S2.P.B /CASCADE"), std::string::npos) << original;
+  EXPECT_EQ(Value(*fresh, constraints), original);
+  EXPECT_EQ(script(*fresh, "S1", "C"), written);
+
+  for (TfrmObject* on : {window, fresh}) {
+    on->ExecSQL("INSERT INTO S1.C (K, QTY, CODE) VALUES (1, 5, 'A')");
+    EXPECT_ANY_THROW(on->ExecSQL("INSERT INTO S1.C (K, QTY, CODE) VALUES (2, -5, 'Q')"));
+    EXPECT_ANY_THROW(on->ExecSQL("INSERT INTO S1.C (K, QTY, CODE) VALUES (3, 5, 'Q')"));
+    EXPECT_EQ(Value(*on, "SELECT COUNT(*) FROM S1.C"), "1");
+  }
 }
 
 }  // namespace

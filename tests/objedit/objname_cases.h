@@ -41,6 +41,10 @@ inline std::vector<TRefusedName> RefusedNames() {
       {between(u'\t'), kNameUnusable},
       {between(u'\u0001'), kNameUnusable},
       {between(u'\u007F'), kNameUnusable},
+      // Format characters: seen as nothing, or turning the text around.
+      {between(u'\u200B'), kNameUnusable},  // zero-width space
+      {between(u'\u202E'), kNameUnusable},  // right-to-left override
+      {between(u'\uFEFF'), kNameUnusable},  // zero-width no-break space
       {QString(kMaxNameColumns + 1, 'N'), kNameTooLong},
       {Wide36() + QChar(0x8868), kNameTooLong},
       {Wide36() + "N", kNameTooLong},

@@ -4,7 +4,9 @@
 // editor that names an object.
 #include <gtest/gtest.h>
 
+#include "app/core/fobjddlcore.h"
 #include "app/core/ovkinds.h"
+#include "app/core/ovoptions.h"
 #include "objedit/core/findexcore.h"
 #include "objedit/core/fseqcore.h"
 #include "objedit/core/ftablecompile.h"
@@ -80,6 +82,73 @@ TEST_F(ObjectNameTest, NamesTheCatalogueCannotHoldOrTheServerCannotTakeAreRefuse
   // 36 columns of wide characters fit: the table's own checks follow.
   EXPECT_EQ(TypeAndCompile(*editors.front().editor, wide36), Lines{kNoColumns});
   EXPECT_EQ(TypeAndCompile(*editors.front().editor, QString(kMaxNameColumns, 'N')), Lines{kNoColumns});
+}
+
+// A reserved word is a name too, when written in quotes: every editor
+// writes it quoted, so its statements make, change, grant and drop that
+// object on the server, and a routine's source reaches a table of that name.
+TEST_F(ObjectNameTest, AReservedWordNamesAnObjectThroughEveryEditorsCompile) {
+  TfrmObject* window = Logon();
+  const auto compiled = [&](TovObjectEditor& editor) {
+    symfoware::ClearStatementJournal();
+    const Lines previewed = PreviewedCompile(editor);
+    for (const std::string& line : Journal()) EXPECT_EQ(line.rfind("failed: ", 0), std::string::npos) << line;
+    EXPECT_FALSE(editor.IsNew);
+    return previewed.empty() ? std::string() : previewed.front();
+  };
+  const auto skeleton = [](auto& editor, const char* name) {
+    editor.txtName->SaveText();
+    editor.txtName->setText(name);
+    editor.txtNameExit(false);
+  };
+
+  auto* table = New<TfrmTable>(*window, kTableKind);
+  ASSERT_NE(table, nullptr);
+  Edit(*table->txtName, "SELECT");
+  table->grdColumn->SetEditText(kColName, 1, "A");
+  table->grdColumn->SetEditText(kColType, 1, "INTEGER");
+  EXPECT_EQ(compiled(*table), "CREATE TABLE S1.\"SELECT\"");
+  Edit(*table->txtComment, "予約語");
+  EXPECT_EQ(compiled(*table), "ALTER TABLE S1.\"SELECT\" COMMENT '予約語'");
+  for (const std::string& line : GrantLines({{"PUBLIC", "SELECT", "NO"}}, {kTableKind, "S1", "SELECT"}, "S1", "ADMIN",
+                                            kSchemaAlways, separator_))
+    if (line != separator_) window->ExecSQL(line);
+  EXPECT_EQ(Value(*window, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE GRANTEE = 'PUBLIC'"), "1");
+
+  auto* sequence = New<TfrmSeq>(*window, kSequenceKind);
+  ASSERT_NE(sequence, nullptr);
+  Edit(*sequence->txtName, "VALUE");
+  EXPECT_EQ(compiled(*sequence), "CREATE SEQUENCE S1.\"VALUE\"");
+
+  auto* role = New<TfrmRole>(*window, kRoleKind);
+  ASSERT_NE(role, nullptr);
+  Edit(*role->txtName, "ROLE");
+  EXPECT_EQ(compiled(*role), "CREATE ROLE \"ROLE\"");
+
+  auto* view = New<TfrmView>(*window, kViewKind);
+  ASSERT_NE(view, nullptr);
+  skeleton(*view, "FROM");
+  EXPECT_EQ(view->txtSource->Lines().Get(0), "CREATE VIEW S1.\"FROM\" AS");
+  view->txtSource->Lines().SetTextStr("CREATE VIEW S1.\"FROM\" AS\r\nSELECT A FROM S1.\"SELECT\"\r\n;");
+  EXPECT_EQ(compiled(*view), "CREATE VIEW S1.\"FROM\" AS");
+
+  auto* procedure = New<TfrmProcedureSource>(*window, okProcedure);
+  ASSERT_NE(procedure, nullptr);
+  skeleton(*procedure, "CALL");
+  EXPECT_EQ(procedure->txtSource->Lines().Get(0).rfind("CREATE PROCEDURE S1.\"CALL\" ", 0), 0u);
+  procedure->txtSource->Lines().SetTextStr(
+      "CREATE PROCEDURE S1.\"CALL\"()\r\nBEGIN\r\n  DELETE FROM S1.\"SELECT\";\r\nEND\r\n;");
+  compiled(*procedure);
+  EXPECT_EQ(Value(*window, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_PROC WHERE PROCEDURE_NAME = 'CALL'"), "1");
+
+  // Their deletes name them as they are.
+  symfoware::ClearStatementJournal();
+  for (TovObjectEditor* editor : std::vector<TovObjectEditor*>{procedure, view, sequence, role}) {
+    env.Dialogs().QueueMessage(IDYES);
+    editor->actDelete->trigger();
+  }
+  EXPECT_EQ(Journal(), (Lines{"DROP PROCEDURE S1.\"CALL\" CASCADE", "DROP VIEW S1.\"FROM\"", "DROP SEQUENCE S1.\"VALUE\"",
+                              "DROP ROLE \"ROLE\""}));
 }
 
 }  // namespace

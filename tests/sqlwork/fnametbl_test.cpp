@@ -101,7 +101,7 @@ TEST_F(NameTableTest, MissingTableIsCreatedInTheChosenSpaceAndStored) {
     symfoware::ClearStatementJournal();
     env.Dialogs().QueueMessage(IDYES);
     form.btnCommitClick();
-    EXPECT_TRUE(Journalled(std::string("CREATE TABLE S.NAMES") + kColumns + "  ON SPACE2")) << Journal().front();
+    EXPECT_TRUE(Journalled(std::string("CREATE TABLE S.\"NAMES\"") + kColumns + "  ON SPACE2")) << Journal().front();
     EXPECT_TRUE(form.RowsShown());
     EXPECT_TRUE(form.mnuInstData->isEnabled());
   });
@@ -144,7 +144,7 @@ TEST_F(NameTableTest, WithoutTheLevelParameterTheSpaceIsHiddenAndCreateHasNoOnCl
     symfoware::ClearStatementJournal();
     env.Dialogs().QueueMessage(IDYES);
     form.btnCommitClick();
-    EXPECT_TRUE(Journalled(std::string("CREATE TABLE S.NAMES") + kColumns));
+    EXPECT_TRUE(Journalled(std::string("CREATE TABLE S.\"NAMES\"") + kColumns));
     EXPECT_TRUE(form.RowsShown());
   });
   EXPECT_EQ(TakeBoxes(), Lines{"テーブルが見つかりません。新規作成しますか？"});

@@ -176,7 +176,7 @@ TEST_F(Builder, TheChooserListsTheKindsShownAndSearchesAndAddsTheChosenTables) {
   EXPECT_TRUE(viewPressedAgain);
   EXPECT_EQ(afterSearch, (Lines{"EMP", "EMPV", "TEMP"}));
   EXPECT_EQ(BoxNames(*form), (Lines{"ADMIN.EMP", "ADMIN.TEMP"}));
-  EXPECT_NE(Editor(*form).find("FROM ADMIN.EMP A"), std::string::npos) << Editor(*form);
+  EXPECT_NE(Editor(*form).find("FROM \"ADMIN\".EMP A"), std::string::npos) << Editor(*form);
   EXPECT_TRUE(env.Dialogs().messages.empty());
 }
 
@@ -210,7 +210,7 @@ TEST_F(Builder, InUpdateOnlyTheFirstChosenTableIsAddedAndTheKindsKeepOrClearTheB
   form->mnuSQLCreate->trigger();
   EXPECT_EQ(Model(*form).SQLType(), sqlKindCreateView);
   EXPECT_EQ(Model(*form).Tables().size(), 1u);
-  EXPECT_EQ(Editor(*form).rfind("CREATE VIEW ADMIN.V1 AS", 0), 0u) << Editor(*form);
+  EXPECT_EQ(Editor(*form).rfind("CREATE VIEW \"ADMIN\".V1 AS", 0), 0u) << Editor(*form);
   form->mnuSQLSelect->trigger();
   EXPECT_EQ(Model(*form).Tables().size(), 1u);
   // UPDATE clears; of three chosen names only the first is taken.
@@ -224,7 +224,7 @@ TEST_F(Builder, InUpdateOnlyTheFirstChosenTableIsAddedAndTheKindsKeepOrClearTheB
   form->actInsTable->trigger();
   EXPECT_EQ(BoxNames(*form), (Lines{"ADMIN.DEPT"}));
   EXPECT_FALSE(form->actInsTable->isEnabled());
-  EXPECT_EQ(Editor(*form).rfind("UPDATE ADMIN.DEPT\r\n   SET", 0), 0u) << Editor(*form);
+  EXPECT_EQ(Editor(*form).rfind("UPDATE \"ADMIN\".DEPT\r\n   SET", 0), 0u) << Editor(*form);
   // The kinds' inactive cells take no typing: UPDATE has no sort word.
   form->grdColumn->FocusCell(bcSort, 1);
   EXPECT_EQ(form->grdColumn->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -276,7 +276,7 @@ TEST_F(Builder, TablesAndViewsDraggedFromTheObjectListAndTheWorkspaceBecomeBoxes
   ShowObjects("TABLE", {"EMP", "DEPT"});
   ASSERT_TRUE(DragOnto(*connection->lstObject, *form->SQLDesign->viewport()));
   EXPECT_EQ(BoxNames(*form), (Lines{"ADMIN.DEPT", "ADMIN.EMP"}));
-  EXPECT_NE(Editor(*form).find("ADMIN.EMP B"), std::string::npos) << Editor(*form);
+  EXPECT_NE(Editor(*form).find("\"ADMIN\".EMP B"), std::string::npos) << Editor(*form);
 
   // Through the workspace: the view dropped there, then on the canvas.
   ShowObjects("VIEW", {"EMPV"});

@@ -91,7 +91,7 @@ TEST_F(Canvas, TablesBecomeBoxesWithTheirKeyColumnsBoldAndPlacedSideBySide) {
   EXPECT_TRUE(emp.lstColumns->item(1)->font().bold());
   EXPECT_FALSE(emp.lstColumns->item(2)->font().bold());
   canvas->BuildSQL();
-  EXPECT_NE(Text().find("FROM ADMIN.EMP A\r\n      ,ADMIN.DEPT B"), std::string::npos) << Text();
+  EXPECT_NE(Text().find("FROM \"ADMIN\".EMP A\r\n      ,\"ADMIN\".DEPT B"), std::string::npos) << Text();
 }
 
 TEST_F(Canvas, AnUnknownTableRaisesTheCataloguesMessage) {

@@ -86,5 +86,60 @@ TEST(TemporaryTables, ClausesPastTheColumns) {
     EXPECT_THROW(TakeTemporaryClauses(bad), platform::SqlError) << bad;
 }
 
+// CHECK and FOREIGN KEY constraints, of a column or of the table: the
+// foreign keys leave the statement (SQLite takes no schema in REFERENCES),
+// the checks stay for SQLite to keep.
+TEST(TableConstraints, ChecksStayForeignKeysLeaveAndBothAreRead) {
+  using Type = TableConstraint::Type;
+  using Names = std::vector<std::string>;
+  const std::optional<TableConstraints> t = TakeTableConstraints(
+      "CREATE TABLE S1.ORD\r\n(\r\n    ID INTEGER NOT NULL,\r\n    QTY DECIMAL(5,2) CHECK (QTY > 0),\r\n"
+      "    CUST INTEGER CONSTRAINT FK_C REFERENCES SALES.CUSTOMER ON DELETE CASCADE,\r\n"
+      "    \"st\" CHAR(1) DEFAULT 'CHECK (x)',\r\n    PRIMARY KEY(ID),\r\n"
+      "    CONSTRAINT CK_2 CHECK(\"st\" IN ('A', 'Q') AND QTY < 100 -- not ID\r\n),\r\n"
+      "    FOREIGN KEY(ID, CUST) REFERENCES s1.\"Pair\"(A, b) ON UPDATE NO ACTION ON DELETE SET NULL\r\n)\r\nON D1");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->sql,
+            "CREATE TABLE S1.ORD\r\n(\r\n    ID INTEGER NOT NULL,\r\n    QTY DECIMAL(5,2) CHECK (QTY > 0),\r\n"
+            "    CUST INTEGER ,\r\n    \"st\" CHAR(1) DEFAULT 'CHECK (x)',\r\n    PRIMARY KEY(ID),\r\n"
+            "    CONSTRAINT CK_2 CHECK(\"st\" IN ('A', 'Q') AND QTY < 100 -- not ID\r\n)\r\n)\r\nON D1");
+  ASSERT_EQ(t->constraints.size(), 4u);
+  const TableConstraint& qty = t->constraints[0];
+  EXPECT_EQ(qty.type, Type::Check);
+  EXPECT_EQ(qty.name, "");
+  EXPECT_EQ(qty.condition, "QTY > 0");
+  EXPECT_EQ(qty.columns, Names{"QTY"});
+  const TableConstraint& cust = t->constraints[1];
+  EXPECT_EQ(cust.type, Type::ForeignKey);
+  EXPECT_EQ(cust.name, "FK_C");
+  EXPECT_EQ(cust.columns, Names{"CUST"});
+  EXPECT_EQ(cust.refSchema + "." + cust.refTable, "SALES.CUSTOMER");
+  EXPECT_TRUE(cust.refColumns.empty());
+  EXPECT_EQ(cust.deleteRule, "CASCADE");
+  const TableConstraint& named = t->constraints[2];
+  EXPECT_EQ(named.name, "CK_2");
+  EXPECT_EQ(named.condition, "\"st\" IN ('A', 'Q') AND QTY < 100 -- not ID");
+  EXPECT_EQ(named.columns, (Names{"QTY", "st"}));
+  const TableConstraint& pair = t->constraints[3];
+  EXPECT_EQ(pair.columns, (Names{"ID", "CUST"}));
+  EXPECT_EQ(pair.refSchema + "." + pair.refTable, "S1.Pair");
+  EXPECT_EQ(pair.refColumns, (Names{"A", "B"}));
+  EXPECT_EQ(pair.updateRule, "NO ACTION");
+  EXPECT_EQ(pair.deleteRule, "SET NULL");
+
+  // A table-level foreign key first in the list takes its comma along.
+  const std::optional<TableConstraints> first =
+      TakeTableConstraints("CREATE TABLE T (FOREIGN KEY (A) REFERENCES P, A INTEGER)");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->sql, "CREATE TABLE T ( A INTEGER)");
+
+  for (const char* none : {"CREATE TABLE T (A INTEGER, B CHAR(5) DEFAULT 'CHECK')", "CREATE VIEW V AS SELECT 1 FROM T",
+                           "CREATE TABLE T (\"CHECK\" INTEGER)"})
+    EXPECT_FALSE(TakeTableConstraints(none)) << none;
+  for (const char* bad : {"CREATE TABLE T (A INTEGER REFERENCES)", "CREATE TABLE T (A INTEGER REFERENCES P ON DELETE NOW)",
+                          "CREATE TABLE T (A INTEGER, FOREIGN KEY (A) P)"})
+    EXPECT_THROW(TakeTableConstraints(bad), platform::SqlError) << bad;
+}
+
 }  // namespace
 }  // namespace symfoware

@@ -324,6 +324,74 @@ TEST_F(UpkeepTest, GrantAndRevokeKeepThePrivilegeRowsTrue) {
   EXPECT_TRUE(DirectQuery(*session_, "SELECT * FROM S1.sqlite_master WHERE sql LIKE '%GRANT%'").empty());
 }
 
+// CHECK and FOREIGN KEY constraints are kept in the catalogue (their
+// names, columns, condition, referenced table and columns), a reference
+// may name another schema, SQLite still refuses what a CHECK refuses, and
+// a table's drop takes its constraints along.
+TEST_F(UpkeepTest, CheckAndForeignKeyConstraintsAreCataloguedAndEnforced) {
+  RunDdl(*session_, "CREATE SCHEMA S2");
+  RunDdl(*session_, "CREATE TABLE S2.P (A INTEGER NOT NULL, B CHAR(2) NOT NULL, N INTEGER, PRIMARY KEY(A), UNIQUE(B))");
+  RunDdl(*session_,
+         "CREATE TABLE S1.C\r\n(\r\n    K INTEGER NOT NULL,\r\n    QTY INTEGER CHECK (QTY >= 0),\r\n"
+         "    PA INTEGER REFERENCES S2.P,\r\n    PB CHAR(2),\r\n    CODE CHAR(1),\r\n    PRIMARY KEY(K),\r\n"
+         "    CONSTRAINT CK_CODE CHECK(CODE IN ('A', 'B')),\r\n"
+         "    CONSTRAINT FK_B FOREIGN KEY(PB) REFERENCES S2.P(B) ON DELETE CASCADE\r\n)");
+  const std::string constraints =
+      "SELECT K.CONSTRAINT_TYPE, IFNULL(CK.CONSTRAINT_NAME, IFNULL(R.CONSTRAINT_NAME, '')), "
+      "(SELECT GROUP_CONCAT(C.COLUMN_NAME, ',') FROM RDBII_SYSTEM.RDBII_COLUMN_USAGE U, RDBII_SYSTEM.RDBII_COLUMN C "
+      "WHERE U.OBJECT_CODE = K.CONSTRAINT_CODE AND C.TABLE_CODE = U.TABLE_CODE AND C.COLUMN_CODE = U.COLUMN_CODE), "
+      "IFNULL(CK.CHECK_CONDITION, R.REF_SCHEMA_NAME || '.' || R.REF_TABLE_NAME || '(' || R.REF_COLUMN_NAME || ') ' "
+      "|| R.DELETE_RULE) FROM RDBII_SYSTEM.RDBII_CONSTRAINT K JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = "
+      "K.TABLE_CODE LEFT JOIN RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT CK ON CK.CONSTRAINT_CODE = K.CONSTRAINT_CODE "
+      "LEFT JOIN RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT R ON R.CONSTRAINT_CODE = K.CONSTRAINT_CODE WHERE "
+      "T.TABLE_NAME = 'C' ORDER BY K.CONSTRAINT_CODE";
+  EXPECT_EQ(DirectQuery(*session_, constraints), (Rows{{"PK", "", "K", ""},
+                                                       {"CK", "", "QTY", "QTY >= 0"},
+                                                       {"FK", "", "PA", "S2.P(A) "},
+                                                       {"CK", "CK_CODE", "CODE", "CODE IN ('A', 'B')"},
+                                                       {"FK", "FK_B", "PB", "S2.P(B) CASCADE"}}));
+  RunDdl(*session_, "INSERT INTO S1.C (K, QTY, CODE) VALUES (1, 5, 'A')");
+  for (const char* refused : {"INSERT INTO S1.C (K, QTY, CODE) VALUES (2, -5, 'A')",
+                              "INSERT INTO S1.C (K, QTY, CODE) VALUES (3, 5, 'Q')"})
+    EXPECT_NE(DdlErrorOf(*session_, refused), "") << refused;
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM S1.C"), Rows{{"1"}});
+
+  // A reference to what is no table, or to columns that are no key of it.
+  const std::pair<const char*, const char*> bad[] = {
+      {"CREATE TABLE S1.D (X INTEGER REFERENCES S2.NOPE)", "JYP9062E"},
+      {"CREATE TABLE S1.D (X INTEGER REFERENCES S2.P(N))", "JYP9063E"},
+      {"CREATE TABLE S1.D (X INTEGER, Y INTEGER, FOREIGN KEY(X, Y) REFERENCES S2.P)", "JYP9063E"},
+      {"CREATE TABLE S1.D (X INTEGER, FOREIGN KEY(Z) REFERENCES S2.P)", "JYP9025E"},
+      {"CREATE TABLE S1.D (X INTEGER REFERENCES S2.P ON DELETE LATER)", "JYP9061E"},
+  };
+  for (const auto& [sql, code] : bad) {
+    SCOPED_TRACE(sql);
+    EXPECT_NE(DdlErrorOf(*session_, sql).find(code), std::string::npos) << DdlErrorOf(*session_, sql);
+    EXPECT_TRUE(DirectQuery(*session_, "SELECT 1 FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'D'").empty());
+    EXPECT_TRUE(DirectQuery(*session_, "SELECT name FROM S1.sqlite_master WHERE name = 'D'").empty());
+  }
+
+  RunDdl(*session_, "DROP TABLE S1.C");
+  EXPECT_EQ(DirectQuery(*session_,
+                        "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT UNION ALL SELECT COUNT(*) FROM "
+                        "RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT UNION ALL SELECT COUNT(*) FROM "
+                        "RDBII_SYSTEM.RDBII_CONSTRAINT WHERE CONSTRAINT_TYPE IN ('CK', 'FK')"),
+            (Rows{{"0"}, {"0"}, {"0"}}));
+  EXPECT_TRUE(OrphanRows(*session_).empty());
+}
+
+// A folder made before the constraint tables existed gets them, listed in
+// its dictionary, at the next logon.
+TEST_F(UpkeepTest, AFolderMadeBeforeTheConstraintTablesGetsThemAtLogon) {
+  DirectQuery(*session_, "DROP TABLE RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT");
+  DirectQuery(*session_, "DELETE FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'RDBII_REFERENTIAL_CONSTRAINT'");
+  auto again = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  EXPECT_EQ(DirectQuery(*again, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT"), Rows{{"0"}});
+  EXPECT_EQ(DirectQuery(*again, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE DB_NAME = 'RDBII_DICTIONARY' "
+                                "AND TABLE_NAME = 'RDBII_REFERENTIAL_CONSTRAINT'"),
+            Rows{{"1"}});
+}
+
 // What the grantee passed on goes with a revoke under CASCADE and stops
 // one without it; bad statements change nothing.
 TEST_F(UpkeepTest, RevokesFollowTheGrantChainAndRefuseWhatCannotBe) {

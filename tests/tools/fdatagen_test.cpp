@@ -359,6 +359,36 @@ TEST_F(DataGenerate, TheDefaultRulesGiveEveryNumericColumnAValue) {
   EXPECT_EQ(status.find("[ESC]"), std::string::npos) << status;
 }
 
+// The default rules follow the table's constraints: a foreign key's column
+// draws from the referenced column, a CHECK's IN list is picked from and
+// its bounds bound the numbers, so every generated row is taken.
+TEST_F(DataGenerate, TheDefaultRulesDrawWhatTheConstraintsAllow) {
+  TfrmObject* window = LogonWithTable("CREATE TABLE S1.P (PID INTEGER NOT NULL PRIMARY KEY, NM CHAR(4))");
+  for (const char* sql : {"INSERT INTO S1.P VALUES (7, 'a')", "INSERT INTO S1.P VALUES (11, 'b')",
+                          "CREATE TABLE S1.C (ID INTEGER NOT NULL PRIMARY KEY, PID INTEGER REFERENCES S1.P, "
+                          "CODE CHAR(1) CHECK (CODE IN ('A', 'B')), QTY INTEGER, CONSTRAINT QTY_RANGE CHECK "
+                          "(QTY > 0 AND QTY <= 3))",
+                          "COMMIT"})
+    window->ExecSQL(sql);
+  auto* editor = qobject_cast<TfrmTable*>(OpenObject(*window, kTableKind, "S1", "C", 0, 0, 0));
+  ASSERT_NE(editor, nullptr);
+  constexpr int kRows = 40;
+  WhenShown<TfrmDataGenerate>([&](TfrmDataGenerate& form) {
+    form.txtCount->setFocus();
+    form.txtCount->selectAll();
+    QTest::keyClicks(form.txtCount, QString::number(kRows));
+    env.Dialogs().QueueMessage(kIdYes);
+    QTest::mouseClick(form.tolMain->widgetForAction(form.actExecute), Qt::LeftButton);
+    form.actExit->trigger();
+  });
+  editor->actDataGenerate->trigger();
+  EXPECT_EQ(Count(*window, "SELECT COUNT(*) FROM S1.C"), kRows);
+  EXPECT_EQ(Count(*window, "SELECT COUNT(*) FROM S1.C WHERE PID NOT IN (SELECT PID FROM S1.P) OR PID IS NULL"), 0);
+  EXPECT_EQ(Count(*window, "SELECT COUNT(*) FROM S1.C WHERE CODE NOT IN ('A', 'B') OR CODE IS NULL"), 0);
+  EXPECT_EQ(Count(*window, "SELECT COUNT(*) FROM S1.C WHERE QTY NOT BETWEEN 1 AND 3 OR QTY IS NULL"), 0);
+  EXPECT_EQ(Count(*window, "SELECT COUNT(DISTINCT QTY) FROM S1.C"), 3);
+}
+
 // Settings some writer left with exponent forms show and store as plain
 // decimals and generate what they say; columns without bounds draw only
 // what their types hold.

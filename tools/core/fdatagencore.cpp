@@ -4,6 +4,7 @@
 #include "app/core/zarurnum.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -364,6 +365,114 @@ void AssignDefaultRule(TColParams& col, bool inKey, const QDateTime& now) {
     // Test data without numbers tests nothing: a nullable number gets one
     // as a nullable text gets a text.
     rule.SetType = dgRandomNumber;
+  }
+}
+
+namespace {
+
+constexpr const char* kCheckNumber = R"([-+]?\d+(?:\.\d+)?)";
+
+// The column's name as a condition may write it: bare or in double quotes.
+QString ColumnPattern(const std::string& column) {
+  const QString name = QString::fromStdString(column);
+  return "(?:" + QRegularExpression::escape(name) + "|\"" +
+         QRegularExpression::escape(QString(name).replace('"', QLatin1String("\"\""))) + "\")";
+}
+
+QRegularExpression WholeCondition(const QString& pattern) {
+  return QRegularExpression("^\\s*" + pattern + "\\s*$",
+                            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+}
+
+// The values of "C IN ('A', 2)", unquoted; none for any other condition.
+std::vector<std::string> InListValues(const QString& condition, const QString& column) {
+  const QRegularExpressionMatch in = WholeCondition(column + "\\s+IN\\s*\\((.*)\\)").match(condition);
+  if (!in.hasMatch()) return {};
+  static const QRegularExpression kItem(QString(R"(^\s*(?:'((?:[^']|'')*)'|(%1))\s*(?:,|$))").arg(kCheckNumber));
+  std::vector<std::string> values;
+  QString rest = in.captured(1);
+  while (!rest.trimmed().isEmpty()) {
+    const QRegularExpressionMatch item = kItem.match(rest);
+    if (!item.hasMatch()) return {};
+    values.push_back((item.capturedLength(2) > 0 ? item.captured(2) : item.captured(1).replace("''", "'")).toStdString());
+    rest = rest.mid(item.capturedLength(0));
+  }
+  return values;
+}
+
+// The bounds a condition of comparisons of the column with numbers, joined
+// by AND, or a BETWEEN sets; false for any other condition.
+bool NumberBounds(const QString& condition, const QString& column, double step, TDataGenConstraintHint& hint) {
+  const QRegularExpressionMatch between =
+      WholeCondition(column + QString(R"(\s+BETWEEN\s+(%1)\s+AND\s+(%1))").arg(kCheckNumber)).match(condition);
+  if (between.hasMatch()) {
+    hint.Lowest = between.captured(1).toDouble();
+    hint.Highest = between.captured(2).toDouble();
+    return true;
+  }
+  static const QRegularExpression kAnd(R"(\s+AND\s+)", QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpression columnFirst = WholeCondition(column + QString(R"(\s*(>=|>|<=|<)\s*(%1))").arg(kCheckNumber));
+  const QRegularExpression numberFirst = WholeCondition(QString(R"((%1)\s*(<=|<)\s*)").arg(kCheckNumber) + column);
+  TDataGenConstraintHint read;
+  for (const QString& part : condition.split(kAnd)) {
+    QString op;
+    double value = 0;
+    if (const QRegularExpressionMatch m = columnFirst.match(part); m.hasMatch()) {
+      op = m.captured(1);
+      value = m.captured(2).toDouble();
+    } else if (const QRegularExpressionMatch n = numberFirst.match(part); n.hasMatch()) {
+      op = n.captured(2) == "<" ? ">" : ">=";  // a < C is C > a
+      value = n.captured(1).toDouble();
+    } else {
+      return false;
+    }
+    if (op.startsWith('>')) read.Lowest = op == ">" ? value + step : value;
+    else read.Highest = op == "<" ? value - step : value;
+  }
+  hint.Lowest = read.Lowest;
+  hint.Highest = read.Highest;
+  return true;
+}
+
+}  // namespace
+
+TDataGenConstraintHint DataGenConstraintHint(const TColParams& col, const std::vector<TForeignKey>& keys,
+                                             const std::vector<TCheckConstraint>& checks) {
+  TDataGenConstraintHint hint;
+  for (const TForeignKey& key : keys)
+    if (key.Columns.size() == 1 && key.Columns.front() == col.ColumnName && key.RefColumns.size() == 1) {
+      hint.RefSchema = key.RefSchema;
+      hint.RefTable = key.RefTable;
+      hint.RefColumn = key.RefColumns.front();
+    }
+  const QString column = ColumnPattern(col.ColumnName);
+  const double step = 1.0 / static_cast<double>(Power10(col.Scale));
+  for (const TCheckConstraint& check : checks) {
+    const QString condition = QString::fromStdString(check.Condition);
+    if (std::vector<std::string> values = InListValues(condition, column); !values.empty())
+      hint.Allowed = std::move(values);
+    else
+      NumberBounds(condition, column, step, hint);
+  }
+  return hint;
+}
+
+void ApplyConstraintHint(TColParams& col, const TDataGenConstraintHint& hint, bool inKey) {
+  TDataGenColumn& rule = col.Rule;
+  if (inKey || rule.SetType == dgFixed) return;
+  if (!hint.RefTable.empty()) {
+    rule.SetType = dgLink;
+    rule.LinkOwner = hint.RefSchema;
+    rule.LinkTable = hint.RefTable;
+    rule.LinkColumn = hint.RefColumn;
+  } else if (!hint.Allowed.empty()) {
+    rule.SetType = dgPick;
+    rule.Variable = hint.Allowed;
+  } else if (hint.Lowest && DataGenIsNumericType(col.TypeName)) {
+    rule.SetType = dgRandomNumber;
+    rule.NumFrom = *hint.Lowest;
+    // The draw stops short of its to value.
+    rule.NumTo = hint.Highest ? *hint.Highest + 1.0 / static_cast<double>(Power10(col.Scale)) : 0;
   }
 }
 

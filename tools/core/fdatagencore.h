@@ -4,6 +4,7 @@
 // The test-data generator's rules: one record per column, its default and
 // allowed kinds, the INSERT text and one row's values.
 #include "app/core/ovdoc.h"
+#include "objedit/core/fconstraints.h"
 
 #include <QDateTime>
 
@@ -86,6 +87,24 @@ std::string DoubleQuotedName(const std::string& name);
 // The rule a column gets when no settings are loaded; `now` starts date
 // sequences.
 void AssignDefaultRule(TColParams& col, bool inKey, const QDateTime& now);
+// What the table's CHECK and FOREIGN KEY constraints tell of one column: the
+// table and column a foreign key of it alone takes its values from, the
+// values "C IN (...)" allows, the bounds ("C >= a AND C < b", "C BETWEEN a
+// AND b") a condition of the column alone sets.
+struct TDataGenConstraintHint {
+  std::string RefSchema;  // empty: no foreign key
+  std::string RefTable;
+  std::string RefColumn;
+  std::vector<std::string> Allowed;
+  std::optional<double> Lowest;  // the least value allowed
+  std::optional<double> Highest;  // the greatest
+};
+TDataGenConstraintHint DataGenConstraintHint(const TColParams& col, const std::vector<TForeignKey>& keys,
+                                             const std::vector<TCheckConstraint>& checks);
+// A column that is no key and has no default draws what its constraints
+// allow: a foreign key's values from the referenced column (a link), the
+// values of its IN list (a pick), numbers within its bounds.
+void ApplyConstraintHint(TColParams& col, const TDataGenConstraintHint& hint, bool inKey);
 // The kinds the window offers for a column, in the list's order.
 std::vector<int32_t> AllowedKinds(const TColParams& col, bool inKey, bool parentMode);
 

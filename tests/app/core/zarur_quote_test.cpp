@@ -40,6 +40,16 @@ TEST_F(QuoteIdentTest, QuotesOnlyWhatSymfowareWouldNotReadAsWritten) {
       {"a\"b", "\"a\"\"b\""},
       {"", ""},
       {"/home/user/temp/x.ctl", "\"/home/user/temp/x.ctl\""},
+      // Reserved words are names only in quotes; a word that merely holds one stays bare.
+      {"SELECT", "\"SELECT\""},
+      {"ORDER", "\"ORDER\""},
+      {"USER", "\"USER\""},
+      {"SELECTED", "SELECTED"},
+      {"ORDERS", "ORDERS"},
+      {"ROW_ID", "\"ROW_ID\""},
+      // Zero-width and direction characters are not letters: quoted.
+      {"A\u200BB", "\"A\u200BB\""},
+      {"\u202ETA", "\"\u202ETA\""},
   };
   AppOption.UserLowerName = false;
   for (const auto& [name, quoted] : cases) EXPECT_EQ(QuoteIdent(name), quoted) << name;

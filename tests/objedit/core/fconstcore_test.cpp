@@ -32,6 +32,10 @@ TEST(ConstraintLine, ReplacesRemovesAndAdds) {
   };
   for (const Case& c : cases) EXPECT_EQ(ChangeConstraintLine(kScript, c.change), c.script);
   EXPECT_EQ(ChangeConstraintLine({"DROP TABLE X", ")"}, {"", "    UNIQUE(C)"}), std::nullopt);
+  // A condition of two lines goes whole, the comma before it with it.
+  EXPECT_EQ(ChangeConstraintLine({"CREATE TABLE T", "(", "    A INTEGER,", "    CHECK(A > 0 -- positive", "    )", ")"},
+                                 {"    CHECK(A > 0 -- positive", std::nullopt, 2}),
+            (Lines{"CREATE TABLE T", "(", "    A INTEGER", ")"}));
 }
 
 TEST(ConstraintLine, QualifiesTheScript) {

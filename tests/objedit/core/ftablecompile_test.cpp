@@ -167,7 +167,7 @@ TEST(TableCompile, RowsComeBackByTheCodeEachRowWasReadWith) {
        {{"C1", "11"}, {"C3", "15"}, {"C2", "12"}},
        {"INSERT INTO S1.T", "  (C1, C2, C3)", "  SELECT C1, C2, C3 FROM S1.T_0123153045", kStatementEnd}},
       {"renamed", {{"C1", "11"}, {"NEW", "12"}, {"C3", "15"}},
-       {"INSERT INTO S1.T", "  (C1, NEW, C3)", "  SELECT C1, C2, C3 FROM S1.T_0123153045", kStatementEnd}},
+       {"INSERT INTO S1.T", "  (C1, \"NEW\", C3)", "  SELECT C1, C2, C3 FROM S1.T_0123153045", kStatementEnd}},
       {"deleted and added", {{"C1", "11"}, {"C4", ""}, {"C3", "15"}},
        {"INSERT INTO S1.T", "  (C1, C3)", "  SELECT C1, C3 FROM S1.T_0123153045", kStatementEnd}},
       // Codes 11, 12, 15 are no positions: a row read third keeps code 15.
@@ -188,7 +188,7 @@ TEST(TableCompile, GrantsGoBackToEveryoneButTheOwner) {
             (Lines{"GRANT DROP ON TRIGGER S1.\"tr\" TO \"u3\"", kStatementEnd}));
   // A role named like the owner is no owner.
   EXPECT_EQ(GrantStatements({{"ADMIN", "SELECT", false, true}}, "TABLE", "S1", "T", "ADMIN", kStatementEnd),
-            (Lines{"GRANT SELECT ON TABLE S1.T TO ROLE ADMIN", kStatementEnd}));
+            (Lines{"GRANT SELECT ON TABLE S1.T TO ROLE \"ADMIN\"", kStatementEnd}));
 }
 
 TEST(TableCompile, StatementListsOfAlterAndRebuild) {

@@ -79,7 +79,7 @@ TEST_F(BuilderTest, ABoxListsTheCatalogueColumnsWithTheirKeyMarks) {
   EXPECT_EQ(emp.Table, "EMP");
   EXPECT_EQ(emp.Alias, "a");
   EXPECT_EQ(emp.Caption(), "ADMIN.EMP");
-  EXPECT_EQ(emp.Reference(), "ADMIN.EMP a");
+  EXPECT_EQ(emp.Reference(), "\"ADMIN\".EMP a");
   EXPECT_EQ(ItemNames(emp), (NameList{"*", "ENO+key", "SAL", "DEPT", "X"}));
 
   // The lookups name the data source, the user's schema and the table.
@@ -93,7 +93,7 @@ TEST_F(BuilderTest, ABoxListsTheCatalogueColumnsWithTheirKeyMarks) {
   TovSQLBuildTable& dept = designer.InsertTable("ADMIN.DEPT");
   EXPECT_EQ(dept.Alias, "");
   EXPECT_EQ(ItemNames(dept), (NameList{"DNO+key", "DNAME", "X"}));
-  EXPECT_EQ(dept.Reference(), "ADMIN.DEPT");
+  EXPECT_EQ(dept.Reference(), "\"ADMIN\".DEPT");
   EXPECT_EQ(dept.ColumnPrefix(sqlKindUpdate), "");
   EXPECT_EQ(dept.ColumnPrefix(sqlKindSelect), "DEPT.");
 }
@@ -164,7 +164,7 @@ TEST_F(BuilderTest, RenamingAnAliasReplacesWholeQualifiersOutsideQuotes) {
   designer.SetAlias(a, "");
   EXPECT_EQ(designer.Cell(bcExpression, 1), "EMP.COL1");
   EXPECT_NE(designer.SQLText.find("FROM"), std::string::npos);
-  EXPECT_EQ(a.Reference(), "ADMIN.EMP");
+  EXPECT_EQ(a.Reference(), "\"ADMIN\".EMP");
 }
 
 TEST_F(BuilderTest, WhileBusyAliasChangesAndColumnDropsLeaveTheRowsAlone) {
@@ -194,7 +194,7 @@ TEST_F(BuilderTest, RemovingABoxTakesItsJoinsAndRowsAndRewritesTheStatement) {
   EXPECT_TRUE(designer.Joins().empty());
   ASSERT_EQ(designer.Tables().size(), 1u);
   EXPECT_EQ(DataRows(), (std::vector<TBuildRow>{{"b.DNAME", "", "1", "", "", "", ""}, {}}));
-  EXPECT_EQ(designer.SQLText, FormatSQL("SELECT\r\n  b.DNAME\r\nFROM\r\n  ADMIN.DEPT b"));
+  EXPECT_EQ(designer.SQLText, FormatSQL("SELECT\r\n  b.DNAME\r\nFROM\r\n  \"ADMIN\".DEPT b"));
   EXPECT_EQ(designer.LastSQL(), designer.SQLText);
 }
 
@@ -392,10 +392,10 @@ TEST_F(BuilderTest, SelectAndCreateViewKeepTheBuilderOtherKindsEmptyIt) {
   designer.AddColumns(*designer.Tables().front(), {"ENO"});
   designer.ChooseSQLType(sqlKindCreateView, "V1");
   EXPECT_EQ(designer.Tables().size(), 1u);
-  EXPECT_EQ(designer.SQLText, FormatSQL("CREATE VIEW ADMIN.V1 AS \r\nSELECT\r\n  a.ENO\r\nFROM\r\n  ADMIN.EMP a"));
+  EXPECT_EQ(designer.SQLText, FormatSQL("CREATE VIEW \"ADMIN\".V1 AS \r\nSELECT\r\n  a.ENO\r\nFROM\r\n  \"ADMIN\".EMP a"));
   designer.ChooseSQLType(sqlKindSelect);
   EXPECT_EQ(designer.Tables().size(), 1u);
-  EXPECT_EQ(designer.SQLText, FormatSQL("SELECT\r\n  a.ENO\r\nFROM\r\n  ADMIN.EMP a"));
+  EXPECT_EQ(designer.SQLText, FormatSQL("SELECT\r\n  a.ENO\r\nFROM\r\n  \"ADMIN\".EMP a"));
 
   designer.ChooseSQLType(sqlKindInsert);
   EXPECT_TRUE(designer.Tables().empty());
@@ -403,7 +403,7 @@ TEST_F(BuilderTest, SelectAndCreateViewKeepTheBuilderOtherKindsEmptyIt) {
   EXPECT_EQ(designer.SQLText, "");
   EXPECT_EQ(designer.LastSQL(), "");
   designer.ChooseSQLType(sqlKindCreateView, "V2");
-  EXPECT_EQ(designer.SQLText, FormatSQL("CREATE VIEW ADMIN.V2 AS "));
+  EXPECT_EQ(designer.SQLText, FormatSQL("CREATE VIEW \"ADMIN\".V2 AS "));
 
   // Held busy, a kind change keeps everything and nothing is rewritten.
   designer.InsertTable("DEPT");
@@ -412,7 +412,7 @@ TEST_F(BuilderTest, SelectAndCreateViewKeepTheBuilderOtherKindsEmptyIt) {
   designer.BuildSQL();
   designer.SQLDesign = false;
   EXPECT_EQ(designer.Tables().size(), 1u);
-  EXPECT_EQ(designer.SQLText, FormatSQL("CREATE VIEW ADMIN.V2 AS "));
+  EXPECT_EQ(designer.SQLText, FormatSQL("CREATE VIEW \"ADMIN\".V2 AS "));
 }
 
 TEST_F(BuilderTest, InsertingTablesTakesOnlyTheFirstInTheKindsOfOneTable) {
@@ -423,7 +423,7 @@ TEST_F(BuilderTest, InsertingTablesTakesOnlyTheFirstInTheKindsOfOneTable) {
   EXPECT_EQ(designer.Tables().size(), 1u);
   EXPECT_FALSE(designer.CanInsertTable());
   EXPECT_EQ(designer.InsertTables({"DEPT"}), 0);
-  EXPECT_EQ(designer.SQLText, FormatSQL("UPDATE ADMIN.EMP SET"));
+  EXPECT_EQ(designer.SQLText, FormatSQL("UPDATE \"ADMIN\".EMP SET"));
 }
 
 // Derived tables run on the stand-in for their field names only.

@@ -61,7 +61,7 @@ const std::vector<BuildCase>& BuildTest::Cases() {
          d.GridSetEditText(bcShow, 3, "");
          d.GridSetEditText(bcGroup, 3, kGroupBy);
        },
-       {"SELECT", "  a.ENO,", "  SUM(a.SAL) TOTAL", "FROM", "  ADMIN.EMP a", "GROUP BY a.DEPT"}},
+       {"SELECT", "  a.ENO,", "  SUM(a.SAL) TOTAL", "FROM", "  \"ADMIN\".EMP a", "GROUP BY a.DEPT"}},
       {"sort positions",
        [](BuilderTest&, TovSQLDesigner& d) {
          d.InsertTable("EMP");
@@ -69,7 +69,7 @@ const std::vector<BuildCase>& BuildTest::Cases() {
          d.GridSetEditText(bcAlias, 4, "XX");
          TypeSorts(d, {{1, "", "10"}, {2, "", "n2"}, {3, kDescending, ""}, {4, kAscending, ""}});
        },
-       {"SELECT", "  a.ENO,", "  a.SAL,", "  a.DEPT,", "  a.X XX", "FROM", "  ADMIN.EMP a",
+       {"SELECT", "  a.ENO,", "  a.SAL,", "  a.DEPT,", "  a.X XX", "FROM", "  \"ADMIN\".EMP a",
         "ORDER BY a.SAL,a.ENO,a.DEPT DESC,XX"}},
       {"join with table 2 left",
        [](BuilderTest&, TovSQLDesigner& d) {
@@ -82,7 +82,7 @@ const std::vector<BuildCase>& BuildTest::Cases() {
          d.AddJoin(b, "X", a, "X", joLessEqual);
          d.BuildSQL();
        },
-       {"SELECT", "  a.ENO", "FROM", "  ADMIN.EMP a,", "  ADMIN.DEPT b", "WHERE", "  a.DEPT = b.DNO AND ",
+       {"SELECT", "  a.ENO", "FROM", "  \"ADMIN\".EMP a,", "  \"ADMIN\".DEPT b", "WHERE", "  a.DEPT = b.DNO AND ",
         "  b.X <= a.X AND ", "  a.ENO > 10"}},
       {"group by and having",
        [](BuilderTest&, TovSQLDesigner& d) {
@@ -95,7 +95,7 @@ const std::vector<BuildCase>& BuildTest::Cases() {
          d.GridSetEditText(bcGroup, 2, kHaving);
          d.GridSetEditText(bcCondition, 2, "> 1");
        },
-       {"SELECT", "  a.DEPT", "FROM", "  ADMIN.EMP a", "GROUP BY a.DEPT", "HAVING", "  a.DEPT <> 'D9' AND ",
+       {"SELECT", "  a.DEPT", "FROM", "  \"ADMIN\".EMP a", "GROUP BY a.DEPT", "HAVING", "  a.DEPT <> 'D9' AND ",
         "  COUNT(a.ENO) > 1"}},
       {"insert",
        [](BuilderTest&, TovSQLDesigner& d) {
@@ -105,7 +105,7 @@ const std::vector<BuildCase>& BuildTest::Cases() {
          d.GridSetEditText(bcAlias, 1, "1");
          d.GridSetEditText(bcAlias, 2, "100");
        },
-       {"INSERT INTO ADMIN.EMP", "  (ENO, SAL)", "  VALUES(1, 100)"}},
+       {"INSERT INTO \"ADMIN\".EMP", "  (ENO, SAL)", "  VALUES(1, 100)"}},
       {"update",
        [](BuilderTest&, TovSQLDesigner& d) {
          d.ChooseSQLType(sqlKindUpdate);
@@ -114,7 +114,7 @@ const std::vector<BuildCase>& BuildTest::Cases() {
          d.GridSetEditText(bcAlias, 1, "SAL * 2");
          d.GridSetEditText(bcCondition, 2, "= 1");
        },
-       {"UPDATE ADMIN.EMP SET", "  SAL = SAL * 2", "WHERE", "  ENO = 1"}},
+       {"UPDATE \"ADMIN\".EMP SET", "  SAL = SAL * 2", "WHERE", "  ENO = 1"}},
       {"delete with an alias",
        [](BuilderTest&, TovSQLDesigner& d) {
          d.ChooseSQLType(sqlKindDelete);
@@ -122,7 +122,7 @@ const std::vector<BuildCase>& BuildTest::Cases() {
          d.AddColumns(*d.Tables()[0], {"DEPT"});
          d.GridSetEditText(bcCondition, 1, "IS NULL");
        },
-       {"DELETE FROM ADMIN.EMP e", "WHERE", "  e.DEPT IS NULL"}},
+       {"DELETE FROM \"ADMIN\".EMP e", "WHERE", "  e.DEPT IS NULL"}},
       {"derived table",
        [](BuilderTest&, TovSQLDesigner& d) {
          d.InsertTable("(SELECT DNO FROM ADMIN.DEPT)");
@@ -136,7 +136,7 @@ const std::vector<BuildCase>& BuildTest::Cases() {
          d.AddColumns(*d.Tables()[0], {"DNO"});
          d.ChooseSQLType(sqlKindCreateView, "V");
        },
-       {"CREATE VIEW \"admin\".V AS ", "SELECT", "  a.DNO", "FROM", "  ADMIN.DEPT a"}},
+       {"CREATE VIEW \"admin\".V AS ", "SELECT", "  a.DNO", "FROM", "  \"ADMIN\".DEPT a"}},
   };
   return cases;
 }
@@ -370,11 +370,11 @@ TEST_F(BuilderTest, QuotedTablesAndCorrelationNamesRoundTrip) {
       {"SELECT a.ENO FROM \"ADMIN\".\"EMP\" \"a\"", {"\"ADMIN\".\"EMP\" \"a\""},
        "SELECT A.ENO\r\n  FROM \"ADMIN\".\"EMP\" \"a\""},
       {"SELECT a.ENO FROM \"ADMIN\".\"EMP\" a", {"\"ADMIN\".\"EMP\" a"}, "SELECT A.ENO\r\n  FROM \"ADMIN\".\"EMP\" A"},
-      {"SELECT a.ENO FROM ADMIN.EMP \"a\"", {"ADMIN.EMP \"a\""}, "SELECT A.ENO\r\n  FROM ADMIN.EMP \"a\""},
-      {"SELECT a.ENO \"No\" FROM ADMIN.EMP a", {"ADMIN.EMP a"}, "SELECT A.ENO \"No\"\r\n  FROM ADMIN.EMP A"},
+      {"SELECT a.ENO FROM ADMIN.EMP \"a\"", {"ADMIN.EMP \"a\""}, "SELECT A.ENO\r\n  FROM \"ADMIN\".EMP \"a\""},
+      {"SELECT a.ENO \"No\" FROM ADMIN.EMP a", {"ADMIN.EMP a"}, "SELECT A.ENO \"No\"\r\n  FROM \"ADMIN\".EMP A"},
       {"SELECT a.ENO, b.DNAME FROM \"ADMIN\".\"EMP\" \"a\", ADMIN.\"DEPT\" \"b\" WHERE a.DEPT = b.DNO",
        {"\"ADMIN\".\"EMP\" \"a\"", "ADMIN.\"DEPT\" \"b\""},
-       "SELECT A.ENO\r\n      ,B.DNAME\r\n  FROM \"ADMIN\".\"EMP\" \"a\"\r\n      ,ADMIN.\"DEPT\" \"b\"\r\n"
+       "SELECT A.ENO\r\n      ,B.DNAME\r\n  FROM \"ADMIN\".\"EMP\" \"a\"\r\n      ,\"ADMIN\".\"DEPT\" \"b\"\r\n"
        " WHERE \"a\".DEPT = \"b\".DNO"},
   };
   for (const auto& c : cases) {

@@ -102,6 +102,55 @@ TEST(DataGenRules, DefaultRulePerTypeKeyAndDefault) {
   }
 }
 
+// A column's constraints give its default rule: a foreign key of it alone
+// a link to the referenced column, an IN list a pick, comparisons with
+// numbers joined by AND or a BETWEEN a range; keys, defaults and other
+// conditions keep the rule they have.
+TEST(DataGenRules, ConstraintsOfAColumnGiveItsDefaultRule) {
+  const std::vector<TForeignKey> keys{{"", {"PID"}, "S2", "P", {"ID"}, "", "", "1"},
+                                      {"", {"A", "B"}, "S2", "Q", {"X", "Y"}, "", "", "2"}};
+  struct Case {
+    const char* column;
+    const char* type;
+    int scale;
+    std::string condition;
+    bool inKey;
+    int32_t kind;
+    std::vector<std::string> values;  // a pick's values, or a range's from and to
+  };
+  const Case cases[] = {
+      {"PID", "INTEGER", 0, "", false, dgLink, {"S2", "P", "ID"}},
+      {"PID", "INTEGER", 0, "", true, dgSequence, {}},
+      {"A", "INTEGER", 0, "", false, dgRandomNumber, {"0", "0"}},  // one of two columns: no single link
+      {"CODE", "CHAR", 0, "CODE IN ('A', 'it''s', 'C')", false, dgPick, {"A", "it's", "C"}},
+      {"N", "INTEGER", 0, "\"N\" in (1, -2)", false, dgPick, {"1", "-2"}},
+      {"N", "INTEGER", 0, "N > 0 AND N <= 3", false, dgRandomNumber, {"1", "4"}},
+      {"N", "INTEGER", 0, "0 < N AND N < 10", false, dgRandomNumber, {"1", "10"}},
+      {"N", "DECIMAL", 2, "N BETWEEN 1.5 AND 2", false, dgRandomNumber, {"1.5", "2.01"}},
+      {"N", "INTEGER", 0, "N >= 5", false, dgRandomNumber, {"5", "0"}},
+      {"N", "INTEGER", 0, "N > M", false, dgRandomNumber, {"0", "0"}},
+      {"N", "INTEGER", 0, "N IN (SELECT X FROM T)", false, dgRandomNumber, {"0", "0"}},
+      {"CODE", "CHAR", 0, "CODE > 5", false, dgRandomString, {}},
+  };
+  const QDateTime now(QDate(2026, 12, 11), QTime(9, 30));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " " + c.condition);
+    TColParams col = Column(c.column, c.type, 0, dgNone);
+    col.NotNull = true;
+    col.Scale = c.scale;
+    AssignDefaultRule(col, c.inKey, now);
+    std::vector<TCheckConstraint> checks;
+    if (!c.condition.empty()) checks.push_back({"", c.condition, "3"});
+    ApplyConstraintHint(col, DataGenConstraintHint(col, keys, checks), c.inKey);
+    EXPECT_EQ(col.Rule.SetType, c.kind);
+    std::vector<std::string> values;
+    if (c.kind == dgLink) values = {col.Rule.LinkOwner, col.Rule.LinkTable, col.Rule.LinkColumn};
+    if (c.kind == dgPick) values = col.Rule.Variable;
+    if (c.kind == dgRandomNumber) values = {DataGenNumberText(col.Rule.NumFrom), DataGenNumberText(col.Rule.NumTo)};
+    EXPECT_EQ(values, c.values);
+  }
+}
+
 TEST(DataGenRules, AllowedKindsPerTypeKeyAndMode) {
   struct Case {
     std::string type;
