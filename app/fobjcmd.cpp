@@ -49,7 +49,6 @@ namespace {
 constexpr int kObjectListMenuGroup = 0;
 constexpr const char* kRecompileQuestion = "オブジェクトを再コンパイルしますか？";
 constexpr const char* kRecompiled = "オブジェクトが再コンパイルされました。";
-constexpr const char* kDeleteQuestion = "オブジェクトを削除しますか？";
 constexpr const char* kIgnoreDeleteErrors = "削除時のエラーを無視する";
 constexpr const char* kCascadeOption = "CASCADE オプション";
 constexpr const char* kDeleted = "オブジェクトが削除されました。";
@@ -65,6 +64,29 @@ constexpr const char* kNoSQLWindow = "SQL ウィンドウを開けません。";
 constexpr const char* kStatusSql =
     "SELECT STATUS FROM ALL_OBJECTS WHERE OWNER = :OWNER AND OBJECT_NAME = :NAME AND OBJECT_TYPE = :TYPE";
 constexpr const char* kInvalidStatus = "INVALID";
+// The views that read a table or view.
+constexpr const char* kReadingViewsSql =
+    "SELECT TRIM(V.SCHEMA_NAME), TRIM(V.TABLE_NAME) FROM RDBII_SYSTEM.RDBII_TABLE T, RDBII_SYSTEM.RDBII_TABLE_USAGE U, "
+    "RDBII_SYSTEM.RDBII_TABLE V WHERE T.DB_NAME = :DB_NAME AND T.SCHEMA_NAME = :OWNER AND T.TABLE_NAME = :NAME AND "
+    "U.TABLE_CODE = T.TABLE_CODE AND V.TABLE_CODE = U.OBJECT_CODE AND V.TABLE_TYPE = 'VW'";
+// The triggers of a table.
+constexpr const char* kTableTriggersSql =
+    "SELECT TRIM(R.TRIG_SCHEMA_NAME), TRIM(R.TRIG_NAME) FROM RDBII_SYSTEM.RDBII_TABLE T, RDBII_SYSTEM.RDBII_TRIGGER R "
+    "WHERE T.DB_NAME = :DB_NAME AND T.SCHEMA_NAME = :OWNER AND T.TABLE_NAME = :NAME AND R.EVENT_OBJ_TBL_CODE = "
+    "T.TABLE_CODE";
+// The grants on a view to others than its owner, to users and to roles.
+constexpr const char* kViewGrantsSql =
+    "SELECT TRIM(P.PRIVILEGE_TYPE), TRIM(P.GRANTEE) FROM RDBII_SYSTEM.RDBII_TABLE T, RDBII_SYSTEM.RDBII_PRIVILEGES P "
+    "WHERE T.DB_NAME = :DB_NAME AND T.SCHEMA_NAME = :OWNER AND T.TABLE_NAME = :NAME AND P.TABLE_CODE = T.TABLE_CODE "
+    "AND P.GRANTEE <> T.TABLE_OWNER UNION ALL SELECT TRIM(Q.PRIVILEGE_TYPE), TRIM(R.ROLE_NAME) FROM "
+    "RDBII_SYSTEM.RDBII_TABLE T, RDBII_SYSTEM.RDBII_ROLE_PRIV Q, RDBII_SYSTEM.RDBII_ROLE R WHERE T.DB_NAME = :DB_NAME "
+    "AND T.SCHEMA_NAME = :OWNER AND T.TABLE_NAME = :NAME AND Q.OBJECT_CODE = T.TABLE_CODE AND R.ROLE_CODE = "
+    "Q.ROLE_CODE";
+// The tables and views a view reads.
+constexpr const char* kViewReadsSql =
+    "SELECT TRIM(C.SCHEMA_NAME), TRIM(C.TABLE_NAME) FROM RDBII_SYSTEM.RDBII_TABLE V, RDBII_SYSTEM.RDBII_TABLE_USAGE U, "
+    "RDBII_SYSTEM.RDBII_TABLE C WHERE V.DB_NAME = :DB_NAME AND V.SCHEMA_NAME = :OWNER AND V.TABLE_NAME = :NAME AND "
+    "U.OBJECT_CODE = V.TABLE_CODE AND C.TABLE_CODE = U.TABLE_CODE";
 constexpr const char* kLevel1HintBySchema = "ユーザー選択時にオブジェクト一覧を表示する";
 constexpr const char* kLevel1HintByKind = "オブジェクトタイプ選択時にオブジェクト一覧を表示する";
 constexpr int kOwnerColumn = 1;
@@ -534,10 +556,11 @@ void TfrmObject::WriteScripts(const std::string& target, const std::string& name
   if (option.OneScript && ModeOf(target) == TFileMode::Create) QFile::remove(Q(target));
   const int treeSort = btnTree2->isChecked() ? kTreeByKind : kTreeBySchema;
   const bool oldRemote = Remote && CatalogLevel <= kLastLevelWithoutRemoteRoutines;
+  if (option.OneScript) WriteScriptFile(target, TFileMode::Append, std::string(kScriptOrderHeader) + kLineBreak);
   // The one GRANT file is prepared by its file mode for the first object
   // written, whichever that is; the later ones append to it.
   bool grantFileStarted = false;
-  WalkSelected(true, [&](const TObjectItem& item) {
+  const auto writeOne = [&](const TObjectItem& item) {
     if (oldRemote && IsRoutine(item.Kind)) {
       MsgBox(kRemoteRoutineMessage, MB_ICONERROR);
       return;
@@ -562,7 +585,37 @@ void TfrmObject::WriteScripts(const std::string& target, const std::string& name
     const TFileMode mode = oneGrantFile && grantFileStarted ? TFileMode::Append : ModeOf(*grantPath);
     WriteScriptFile(*grantPath, mode, grants.str());
     grantFileStarted = true;
-  });
+  };
+  const std::vector<int> order = ScriptWalkOrder();
+  WalkScope scope(*lstObject, *main_);
+  ListSelection list(*lstObject);
+  TOrderedSelection ordered(list, order);
+  WalkSelection(ordered, true, {IsEscapePressed, [this](int i, int n) { main_->ShowProgress(i, n); }}, writeOne);
+}
+
+std::vector<int> TfrmObject::ScriptWalkOrder() {
+  std::vector<int> indexes;
+  std::vector<TObjectItem> items;
+  for (int i = 0; i < lstObject->topLevelItemCount(); ++i)
+    if (const QTreeWidgetItem* item = lstObject->topLevelItem(i); item->isSelected()) {
+      indexes.push_back(i);
+      items.push_back(ItemOf(*item));
+    }
+  std::map<std::pair<std::string, std::string>, int> views;
+  for (size_t at = 0; at < items.size(); ++at)
+    if (items[at].Kind == okView) views[{items[at].Schema, items[at].Name}] = static_cast<int>(at);
+  std::vector<std::vector<int>> reads(items.size());
+  for (const auto& [view, at] : views) {
+    TovSQLQuery& q = OpenSQLParams(kViewReadsSql, {DataModule->GetDataSourceName(), view.first, view.second});
+    for (; !q.Eof(); q.Next()) {
+      const auto used = views.find({Trim(q.AsString(size_t{0})), Trim(q.AsString(size_t{1}))});
+      if (used != views.end()) reads[static_cast<size_t>(at)].push_back(used->second);
+    }
+    q.Close();
+  }
+  std::vector<int> order;
+  for (int position : ScriptOrder(items, reads)) order.push_back(indexes[static_cast<size_t>(position)]);
+  return order;
 }
 
 void TfrmObject::actPrintExecute() {
@@ -634,9 +687,12 @@ void TfrmObject::actDeleteExecute() {
   TCheckList checks;
   const bool several = items.size() > 1;
   const bool cascadeOffered = OffersCascade(kinds);
+  const TDropTakes takes = DropTakes(items);
   if (several) checks.push_back({kIgnoreDeleteErrors, AppOption.DelErr});
-  if (cascadeOffered) checks.push_back({kCascadeOption, true});
-  const int answer = MsgBoxWithChecks(kDeleteQuestion, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, checks);
+  // CASCADE is chosen on purpose where it would take more than was asked.
+  if (cascadeOffered) checks.push_back({kCascadeOption, takes.WithCascade.empty()});
+  const int answer =
+      MsgBoxWithChecks(DeleteQuestionText(items, takes), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, checks);
   if (several) AppOption.DelErr = checks.front().checked;
   if (answer != IDYES) return;
   const bool cascade = cascadeOffered && checks.back().checked;
@@ -653,6 +709,45 @@ void TfrmObject::actDeleteExecute() {
   }
   if (outcome.End == TDeleteEnd::Deleted) MsgBox(kDeleted, MB_ICONINFORMATION);
   if (outcome.End == TDeleteEnd::Failed) MsgBox(outcome.Error, MB_ICONERROR);
+}
+
+TDropTakes TfrmObject::DropTakes(const std::vector<TObjectItem>& items) {
+  const std::string dataSource = DataModule->GetDataSourceName();
+  // The rows of one catalogue query on an object, read whole before the next.
+  const auto rowsOf = [&](const char* sql, const std::string& schema, const std::string& name, size_t times) {
+    std::vector<std::string> values;
+    for (size_t i = 0; i < times; ++i) values.insert(values.end(), {dataSource, schema, name});
+    std::vector<std::pair<std::string, std::string>> rows;
+    TovSQLQuery& q = OpenSQLParams(sql, values);
+    for (; !q.Eof(); q.Next()) rows.emplace_back(Trim(q.AsString(size_t{0})), Trim(q.AsString(size_t{1})));
+    q.Close();
+    return rows;
+  };
+  std::set<std::pair<std::string, std::string>> selected;
+  std::vector<std::pair<std::string, std::string>> read;
+  TDropTakes takes;
+  for (const TObjectItem& item : items) {
+    if (item.Kind == okTable || item.Kind == okView) read.emplace_back(item.Schema, item.Name);
+    if (item.Kind == okTable || item.Kind == okView || item.Kind == okTrigger) selected.insert({item.Schema, item.Name});
+  }
+  for (const TObjectItem& item : items) {
+    if (item.Kind != okTable) continue;
+    for (const auto& [schema, name] : rowsOf(kTableTriggersSql, item.Schema, item.Name, 1))
+      if (!selected.count({schema, name})) takes.WithObject.push_back(DropTakesLine(ObjectKindName(okTrigger), schema, name));
+  }
+  // The views that read what goes, and the views that read those.
+  std::set<std::pair<std::string, std::string>> seen(read.begin(), read.end());
+  for (size_t next = 0; next < read.size(); ++next) {
+    for (const auto& view : rowsOf(kReadingViewsSql, read[next].first, read[next].second, 1)) {
+      if (!seen.insert(view).second) continue;
+      read.push_back(view);
+      if (selected.count(view)) continue;
+      takes.WithCascade.push_back(DropTakesLine(ObjectKindName(okView), view.first, view.second));
+      for (const auto& [privilege, grantee] : rowsOf(kViewGrantsSql, view.first, view.second, 2))
+        takes.WithCascade.push_back(DropTakesGrantLine(privilege, view.first, view.second, grantee));
+    }
+  }
+  return takes;
 }
 
 // ---- workspace ----

@@ -250,6 +250,10 @@ class TfrmObject : public QWidget, public TovConnectionWindow {
   void OpenSelected(uint8_t mode, int topCount);
   void DeleteSelected();
   void WriteScripts(const std::string& target, const std::string& nameTable);
+  // The list indexes of the selected items in the order their script runs.
+  std::vector<int> ScriptWalkOrder();
+  // What dropping the items takes with them, read from the catalogue.
+  TDropTakes DropTakes(const std::vector<TObjectItem>& items);
   void SearchObjects(const TGrepRequest& request);
   TObjectMenuInput MenuInput() const;
 

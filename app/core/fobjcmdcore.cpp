@@ -220,6 +220,25 @@ void WalkSelection(TSelectionList& list, bool makeVisible, const TWalkHooks& hoo
   }
 }
 
+int TOrderedSelection::SelectedCount() const { return list_.SelectedCount(); }
+
+int TOrderedSelection::NextSelected(int from) const {
+  for (int at = std::max(from, 0); at < static_cast<int>(order_.size()); ++at)
+    if (list_.NextSelected(order_[static_cast<size_t>(at)]) == order_[static_cast<size_t>(at)]) return at;
+  return -1;
+}
+
+TObjectItem TOrderedSelection::Item(int index) const { return list_.Item(order_[static_cast<size_t>(index)]); }
+void TOrderedSelection::Deselect(int index) { list_.Deselect(order_[static_cast<size_t>(index)]); }
+void TOrderedSelection::MakeVisible(int index) { list_.MakeVisible(order_[static_cast<size_t>(index)]); }
+
+void TOrderedSelection::Remove(int index) {
+  const int removed = order_[static_cast<size_t>(index)];
+  list_.Remove(removed);
+  // The list's later items moved up by one.
+  for (int& at : order_) at -= at > removed ? 1 : 0;
+}
+
 // ---- statements ----
 
 std::optional<std::string> DropStatement(const TObjectItem& item, bool cascade) {
@@ -276,6 +295,42 @@ std::optional<std::string> RecompileStatement(const TObjectItem& item) {
     default:
       return std::nullopt;
   }
+}
+
+namespace {
+
+constexpr const char* kQuestionIndent = "  ";
+constexpr const char* kMoreLinesBefore = "  ... 他 ";
+constexpr const char* kMoreLinesAfter = " 件";
+
+// The lines of one list of the question, cut at its limit.
+std::string QuestionList(const std::vector<std::string>& lines) {
+  std::string text;
+  for (size_t i = 0; i < lines.size() && i < kDeleteListLimit; ++i) text += "\n" + std::string(kQuestionIndent) + lines[i];
+  if (lines.size() > kDeleteListLimit)
+    text += "\n" + std::string(kMoreLinesBefore) + std::to_string(lines.size() - kDeleteListLimit) + kMoreLinesAfter;
+  return text;
+}
+
+}  // namespace
+
+std::string DropTakesLine(const std::string& kind, const std::string& schema, const std::string& name) {
+  return kind + " " + Qualified(schema, name);
+}
+
+std::string DropTakesGrantLine(const std::string& privilege, const std::string& schema, const std::string& name,
+                               const std::string& grantee) {
+  return "GRANT " + privilege + " ON " + Qualified(schema, name) + " TO " + QuoteIdent(grantee);
+}
+
+std::string DeleteQuestionText(const std::vector<TObjectItem>& items, const TDropTakes& takes) {
+  std::vector<std::string> named;
+  for (const TObjectItem& item : items) named.push_back(DropTakesLine(ObjectKindName(item.Kind), item.Schema, item.Name));
+  std::string text = std::string(kDeleteObjectsQuestion) + "\n" + QuestionList(named);
+  if (!takes.WithObject.empty()) text += "\n\n" + std::string(kDropTakesHeading) + QuestionList(takes.WithObject);
+  if (!takes.WithCascade.empty())
+    text += "\n\n" + std::string(kCascadeTakesHeading) + QuestionList(takes.WithCascade);
+  return text;
 }
 
 TDeleteOutcome DeletePasses(TSelectionList& list, bool ignoreErrors, const TWalkHooks& hooks,
@@ -341,6 +396,71 @@ std::string ScriptNameSQL(const std::string& table) {
   if (!ValidNameTable(table)) throw std::runtime_error(kInvalidNameTable);
   return "SELECT SCRIPT_NAME FROM " + table +
          " WHERE SCHEMA_NAME = :OWNER AND OBJECT_NAME = :OBJECT_NAME AND OBJECT_TYPE = :OBJECT_TYPE";
+}
+
+namespace {
+
+// The steps of a script, in the order it runs them.
+enum class TScriptStep { Owners, Tables, Indexes, Views, Routines, Triggers };
+
+// Kinds not named go with the routines.
+TScriptStep ScriptStepOf(int kind) {
+  switch (kind) {
+    case okUser:
+    case okUser2:
+    case okRole:
+    case okTablespace:
+      return TScriptStep::Owners;
+    case okTable:
+    case okSequence:
+      return TScriptStep::Tables;
+    case okIndex:
+      return TScriptStep::Indexes;
+    case okView:
+      return TScriptStep::Views;
+    case okTrigger:
+      return TScriptStep::Triggers;
+    default:
+      return TScriptStep::Routines;
+  }
+}
+
+}  // namespace
+
+std::vector<int> ScriptOrder(const std::vector<TObjectItem>& items, const std::vector<std::vector<int>>& reads) {
+  const int count = static_cast<int>(items.size());
+  std::vector<int> order(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) order[static_cast<size_t>(i)] = i;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return ScriptStepOf(items[static_cast<size_t>(a)].Kind) < ScriptStepOf(items[static_cast<size_t>(b)].Kind);
+  });
+  const auto firstView = std::find_if(order.begin(), order.end(),
+                                      [&](int i) { return items[static_cast<size_t>(i)].Kind == okView; });
+  std::vector<int> pending(firstView, std::find_if(firstView, order.end(), [&](int i) {
+                             return items[static_cast<size_t>(i)].Kind != okView;
+                           }));
+  const auto viewsAt = firstView - order.begin();
+  std::vector<bool> waiting(static_cast<size_t>(count), false);
+  for (int view : pending) waiting[static_cast<size_t>(view)] = true;
+  // Each time the first view in list order whose selected views are all
+  // written goes next; when none can go, a cycle, the rest keep list order.
+  for (auto out = order.begin() + viewsAt; !pending.empty(); ++out) {
+    auto next = std::find_if(pending.begin(), pending.end(), [&](int view) {
+      if (static_cast<size_t>(view) >= reads.size()) return true;
+      const std::vector<int>& read = reads[static_cast<size_t>(view)];
+      return std::none_of(read.begin(), read.end(), [&](int used) {
+        return used != view && used >= 0 && used < count && waiting[static_cast<size_t>(used)];
+      });
+    });
+    if (next == pending.end()) {
+      std::copy(pending.begin(), pending.end(), out);
+      break;
+    }
+    *out = *next;
+    waiting[static_cast<size_t>(*next)] = false;
+    pending.erase(next);
+  }
+  return order;
 }
 
 namespace {

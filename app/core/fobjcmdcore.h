@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/fmainactcore.h"
@@ -158,6 +159,23 @@ struct TWalkHooks {
 void WalkSelection(TSelectionList& list, bool makeVisible, const TWalkHooks& hooks,
                    const std::function<void(const TObjectItem&)>& work);
 
+// The selection walked in another order: position p of the walk stands
+// for the list's index order[p].
+class TOrderedSelection : public TSelectionList {
+ public:
+  TOrderedSelection(TSelectionList& list, std::vector<int> order) : list_(list), order_(std::move(order)) {}
+  int SelectedCount() const override;
+  int NextSelected(int from) const override;
+  TObjectItem Item(int index) const override;
+  void Deselect(int index) override;
+  void Remove(int index) override;
+  void MakeVisible(int index) override;
+
+ private:
+  TSelectionList& list_;
+  std::vector<int> order_;
+};
+
 // ---- statements ----
 
 // The DROP statement of an object; none for a kind that is not dropped.
@@ -166,6 +184,28 @@ std::optional<std::string> DropStatement(const TObjectItem& item, bool cascade);
 bool OffersCascade(const std::vector<int>& kinds);
 // The statement that recompiles an object; none for a kind without one.
 std::optional<std::string> RecompileStatement(const TObjectItem& item);
+
+// What dropping the selected objects takes with them, read from the
+// catalogue, one line each: the triggers of the tables (gone with their
+// table), and what CASCADE takes on top: the views that read the objects,
+// and the views that read those, with the grants on those views.
+struct TDropTakes {
+  std::vector<std::string> WithObject;
+  std::vector<std::string> WithCascade;
+};
+// The delete question: the objects named, then what goes with them.
+std::string DeleteQuestionText(const std::vector<TObjectItem>& items, const TDropTakes& takes);
+inline constexpr const char* kDeleteObjectsQuestion = "オブジェクトを削除しますか？";
+inline constexpr const char* kDropTakesHeading = "同時に削除されるもの:";
+inline constexpr const char* kCascadeTakesHeading = "CASCADE オプションで同時に削除されるもの:";
+// Each list of the question shows this many lines and counts the rest.
+inline constexpr size_t kDeleteListLimit = 20;
+// A line of a list: the kind, and the schema-qualified name as written in
+// statements.
+std::string DropTakesLine(const std::string& kind, const std::string& schema, const std::string& name);
+// A grant that goes with a view: "GRANT <privilege> ON <s>.<v> TO <grantee>".
+std::string DropTakesGrantLine(const std::string& privilege, const std::string& schema, const std::string& name,
+                               const std::string& grantee);
 
 enum class TDeleteEnd { Deleted, Stopped, Failed };
 struct TDeleteOutcome {
@@ -201,6 +241,18 @@ bool ValidNameTable(const std::string& table);
 inline constexpr const char* kInvalidNameTable = "名前TBL名が無効です。";
 // The statement that reads an object's script name from a name table.
 std::string ScriptNameSQL(const std::string& table);
+
+// The order in which a script of the objects runs: what the others are
+// stored in or granted to, then tables and sequences, indexes, views each
+// after the views it reads, routines, and triggers last. `reads` holds, per
+// item, the positions of the items it reads; a cycle among views keeps list
+// order for the views left. The positions of `items` in that order.
+std::vector<int> ScriptOrder(const std::vector<TObjectItem>& items, const std::vector<std::vector<int>>& reads);
+// The first line of a script file written in that order: a remark line,
+// which the script runner drops, so the first statement is sent as it is.
+inline constexpr const char* kScriptOrderHeader =
+    "REM 作成順: ユーザー・ロール・データベーススペース、表・順序、インデックス、"
+    "ビュー(参照先のビューの後)、プロシージャ・ファンクション、トリガー";
 
 // Where one object's script and GRANT statements go.
 struct TScriptTarget {

@@ -270,9 +270,10 @@ TEST_F(CommandsTest, DeleteDropsQualifiedAndKeepsWhatFailed) {
   env.Dialogs().QueueMessage(IDOK);
   QTest::keyClick(window->lstObject, Qt::Key_Delete);
   ASSERT_EQ(env.Dialogs().messages.size(), 2u);
-  EXPECT_EQ(env.Dialogs().messages[0].text, "オブジェクトを削除しますか？");
+  EXPECT_EQ(env.Dialogs().messages[0].text, "オブジェクトを削除しますか？\n\n  TABLE STOCK.INVENTORY");
   EXPECT_EQ(env.Dialogs().messages[0].checks.size(), 1u) << "one item: no ignore box";
   EXPECT_EQ(env.Dialogs().messages[0].checks[0].caption, "CASCADE オプション");
+  EXPECT_TRUE(env.Dialogs().messages[0].checks[0].checked) << "nothing depends on it";
   EXPECT_EQ(Boxes().back(), "オブジェクトが削除されました。");
   EXPECT_EQ(Names(*window->lstObject, false), Lines{"ITEM"});
   bool dropped = false;
@@ -293,11 +294,57 @@ TEST_F(CommandsTest, DeleteDropsQualifiedAndKeepsWhatFailed) {
   EXPECT_NE(boxes[1], "オブジェクトが削除されました。");
   EXPECT_EQ(Names(*window->lstObject, true), Lines{"GHOST"});
 
-  // "いいえ" runs nothing.
+  // "いいえ" runs nothing: the question only read the catalogue.
   symfoware::ClearStatementJournal();
   env.Dialogs().QueueMessage(IDNO, {false});
   Trigger(window, "actDelete");
-  EXPECT_TRUE(symfoware::StatementJournal().empty());
+  for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+    EXPECT_EQ(e.Statement.rfind("SELECT ", 0), 0u) << e.Statement;
+  EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
+// The question names what the drop takes along, read from the catalogue:
+// the table's trigger, and with CASCADE the view that reads it and a role's
+// grant on that view. CASCADE is then not chosen for the user: the drop as
+// answered is refused and nothing goes; ticked, all of it goes.
+TEST_F(CommandsTest, DeleteQuestionNamesWhatCascadeTakesAndLeavesItUnticked) {
+  TfrmObject* window = Logon();
+  window->ExecSQL("CREATE VIEW SALES.BIG_ORDERS AS SELECT ORDER_NO FROM SALES.CUSTOMER_ORDERS WHERE AMOUNT > 100");
+  const std::string question =
+      "オブジェクトを削除しますか？\n\n  TABLE SALES.ORDERS\n\n同時に削除されるもの:\n  TRIGGER SALES.ORDERS_CHECK\n\n"
+      "CASCADE オプションで同時に削除されるもの:\n  VIEW SALES.CUSTOMER_ORDERS\n"
+      "  GRANT SELECT ON SALES.CUSTOMER_ORDERS TO SALES_READER\n  VIEW SALES.BIG_ORDERS";
+  const auto views = [&] {
+    Show(window, "SALES", "VIEW");
+    return Names(*window->lstObject, false);
+  };
+  ASSERT_EQ(views(), (Lines{"BIG_ORDERS", "CUSTOMER_ORDERS"}));
+  struct Case {
+    const char* what;
+    std::vector<bool> answer;  // as shown when empty
+    Lines tablesLeft;
+    Lines viewsLeft;
+  };
+  const std::vector<Case> cases = {
+      {"as shown: refused, all kept", {}, {"CUSTOMER", "ORDERS"}, {"BIG_ORDERS", "CUSTOMER_ORDERS"}},
+      {"CASCADE ticked: the views go too", {true}, {"CUSTOMER"}, {}},
+  };
+  for (const Case& c : cases) {
+    Show(window, "SALES", "TABLE", {"ORDERS"});
+    env.Dialogs().QueueMessage(IDYES, c.answer);
+    env.Dialogs().QueueMessage(IDOK);
+    Trigger(window, "actDelete");
+    ASSERT_EQ(env.Dialogs().messages.size(), 2u) << c.what;
+    const platform::MessageRequest shown = env.Dialogs().messages[0];
+    EXPECT_EQ(shown.text, question) << c.what;
+    ASSERT_EQ(shown.checks.size(), 1u) << c.what;
+    EXPECT_EQ(shown.checks[0].caption, "CASCADE オプション") << c.what;
+    EXPECT_FALSE(shown.checks[0].checked) << c.what;
+    Boxes();
+    Show(window, "SALES", "TABLE");
+    EXPECT_EQ(Names(*window->lstObject, false), c.tablesLeft) << c.what;
+    EXPECT_EQ(views(), c.viewsLeft) << c.what;
+  }
   EXPECT_EQ(env.Dialogs().unanswered, 0);
 }
 
@@ -585,7 +632,9 @@ TEST_F(CommandsTest, ScriptOutputWritesOneFilePerObjectInsideTheFolder) {
     Trigger(window, "actScript");
   }
   Boxes();
-  EXPECT_EQ(read(script), "CREATE TABLE SALES.ORDERS\r\n  (col_ORDERS)\r\nCREATE TABLE SALES.ORDERS\r\n  (col_ORDERS)\r\n");
+  // Each output starts with the order its objects are written in.
+  const std::string once = std::string(kScriptOrderHeader) + "\r\nCREATE TABLE SALES.ORDERS\r\n  (col_ORDERS)\r\n";
+  EXPECT_EQ(read(script), once + once);
 
   // A remote level-9 window skips routines with its message, per routine.
   ScriptOption.OneScript = false;

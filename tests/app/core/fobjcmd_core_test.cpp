@@ -166,6 +166,72 @@ TEST(WalkSelection, StopsAtEscapeLeavingTheRestSelected) {
   EXPECT_EQ(list.Names(true), Lines{"D"});
 }
 
+TEST(WalkSelection, InScriptOrderEscapeLeavesTheUnwrittenSelected) {
+  FakeList list({{okView, "S", "VB"}, {okTable, "S", "T"}, {okView, "S", "VA"}, {okTrigger, "S", "TR"}});
+  // VB reads VA.
+  TOrderedSelection ordered(list, ScriptOrder({list.Item(0), list.Item(1), list.Item(2), list.Item(3)}, {{2}, {}, {}, {}}));
+  Lines worked;
+  int polls = 0;
+  WalkSelection(ordered, true, {[&] { return ++polls == 4; }, {}},
+                [&](const TObjectItem& item) { worked.push_back(item.Name); });
+  EXPECT_EQ(worked, (Lines{"T", "VA", "VB"}));
+  EXPECT_EQ(list.Names(true), Lines{"TR"});
+}
+
+TEST(ScriptOrder, KindsInTheirStepsAndViewsAfterWhatTheyRead) {
+  struct Case {
+    const char* what;
+    std::vector<TObjectItem> items;
+    std::vector<std::vector<int>> reads;
+    Lines expected;
+  };
+  const std::vector<Case> cases = {
+      {"steps by kind, list order within a step",
+       {{okTrigger, "S", "TR"}, {okFunction, "S", "F"}, {okView, "S", "V"}, {okIndex, "S", "IX"},
+        {okSequence, "S", "Q"}, {okTable, "S", "T"}, {okRole, "", "R"}, {okProcedure, "S", "P"}},
+       {},
+       {"R", "Q", "T", "IX", "V", "F", "P", "TR"}},
+      {"VA over VZ, VB over VA: the chain whatever the names",
+       {{okView, "S", "VA"}, {okView, "S", "VB"}, {okTable, "S", "T"}, {okView, "S", "VZ"}},
+       {{3}, {0}, {}, {}},
+       {"T", "VZ", "VA", "VB"}},
+      {"a view read by none keeps its place",
+       {{okView, "S", "V1"}, {okView, "S", "V2"}, {okView, "S", "V3"}},
+       {{2}, {}, {}},
+       {"V2", "V3", "V1"}},
+      {"a cycle keeps list order for the views left",
+       {{okView, "S", "V0"}, {okView, "S", "V1"}, {okView, "S", "V2"}, {okView, "S", "V3"}},
+       {{}, {2}, {1}, {0}},
+       {"V0", "V3", "V1", "V2"}},
+      {"reads of what is not selected, or of itself, do not count",
+       {{okView, "S", "V1"}, {okView, "S", "V2"}},
+       {{0, 7, -1}, {}},
+       {"V1", "V2"}},
+  };
+  for (const Case& c : cases) {
+    Lines names;
+    for (int at : ScriptOrder(c.items, c.reads)) names.push_back(c.items[static_cast<size_t>(at)].Name);
+    EXPECT_EQ(names, c.expected) << c.what;
+  }
+}
+
+TEST(DeleteQuestion, NamesTheObjectsAndWhatGoesWithThem) {
+  const TDropTakes none;
+  EXPECT_EQ(DeleteQuestionText({{okTable, "S", "t"}}, none), "オブジェクトを削除しますか？\n\n  TABLE S.\"t\"");
+  TDropTakes takes;
+  takes.WithObject = {DropTakesLine("TRIGGER", "S", "TR")};
+  for (int i = 0; i < static_cast<int>(kDeleteListLimit) + 2; ++i)
+    takes.WithCascade.push_back(DropTakesGrantLine("SELECT", "S", "V", "R" + std::to_string(i)));
+  const std::string text = DeleteQuestionText({{okTable, "S", "T"}, {okView, "S", "W"}}, takes);
+  EXPECT_EQ(text.rfind("オブジェクトを削除しますか？\n\n  TABLE S.T\n  VIEW S.W\n\n同時に削除されるもの:\n  TRIGGER S.TR\n\n"
+                       "CASCADE オプションで同時に削除されるもの:\n  GRANT SELECT ON S.V TO R0\n",
+                       0),
+            0u)
+      << text;
+  EXPECT_NE(text.find("  GRANT SELECT ON S.V TO R19\n  ... 他 2 件"), std::string::npos) << text;
+  EXPECT_EQ(text.find("R20"), std::string::npos);
+}
+
 TEST(DeletePasses, DependantsFirstThenRetriesErrorsAndLeftovers) {
   // Objects that can only go once the named object is gone.
   struct Case {
