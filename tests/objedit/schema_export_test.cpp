@@ -63,12 +63,12 @@ const std::vector<TExportPart> kExportParts{
      true,
      {"GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION", "GRANT INSERT, UPDATE ON TABLE S1.T TO ROLE R1",
       "GRANT SELECT ON TABLE S1.VA TO U2", "GRANT SELECT ON TABLE S1.VB TO ROLE R1"}},
-    {"a procedure and a function whose bodies hold ';' in literals and '--' comments with ';'",
+    {"a procedure whose body holds ';' in a literal and a '--' comment with ';', a function with ';' in its texts",
      false,
      {"CREATE PROCEDURE S1.P(OUT B CHAR VARYING(10))\r\nBEGIN\r\n  -- set it; then return\r\n  SET B = 'x;y';\r\n"
       "END",
-      "CREATE FUNCTION S1.F(IN A INT) RETURNS INT\r\nBEGIN\r\n  -- one; two\r\n  RETURN A + CHAR_LENGTH('a;b');\r\n"
-      "END"}},
+      "CREATE FUNCTION S1.F(IN INT) RETURNS INT COMMENT 'one; two -- three' LANGUAGE C NAME 'f;g' LIBRARY "
+      "'/lib/f.so'"}},
     {"grants on the routines, the sequence and the trigger",
      false,
      {"GRANT EXECUTE ON PROCEDURE S1.P TO ROLE R1", "GRANT EXECUTE ON FUNCTION S1.F TO U2",
@@ -118,12 +118,39 @@ bool ExportAmong(const Lines& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The text's tokens, one blank between each, whatever blanks and line
-// breaks stood between them.
+// The text's tokens, one blank between words and none beside marks,
+// whatever blanks and line breaks stood between them; literals, quoted
+// names and comments byte for byte, a line comment ended by a line break.
 std::string ExportTokens(const std::string& text) {
-  static const std::regex kBlanks("[ \t\r\n]+");
-  static const std::regex kAroundMarks(" ?([(),;]) ?");
-  return std::regex_replace(std::regex_replace(text, kBlanks, " "), kAroundMarks, "$1");
+  std::string out;
+  bool gap = false;
+  const auto mark = [](char c) { return c == '(' || c == ')' || c == ',' || c == ';'; };
+  for (size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      gap = true;
+      ++at;
+      continue;
+    }
+    size_t end = at + 1;
+    if (c == '\'' || c == '"') {
+      end = text.find(c, at + 1);
+      end = end == std::string::npos ? text.size() : end + 1;
+    } else if (text.compare(at, 2, "--") == 0) {
+      end = text.find_first_of("\r\n", at);
+      end = end == std::string::npos ? text.size() : end;
+    } else if (text.compare(at, 2, "/*") == 0) {
+      end = text.find("*/", at + 2);
+      end = end == std::string::npos ? text.size() : end + 2;
+    }
+    if (gap && !out.empty() && !mark(out.back()) && !mark(c) && out.back() != '\n') out += ' ';
+    gap = false;
+    out += text.substr(at, end - at);
+    // What follows a line comment is code: where it ends counts.
+    if (c == '-' && end - at >= 2) out += '\n';
+    at = end;
+  }
+  return out;
 }
 
 // What `a` holds beyond `b`, each line as often as it is in excess.
