@@ -134,7 +134,7 @@ bool TfrmSeq::LoadObject() {
   chkOrder->setChecked(Trim(q.AsString(kOrderField)) == kSequenceFlagOn);
   txtCacheAlloc->setText(Q(CacheShown(q.AsString(kCacheField))));
   txtCacheRetent->setText(Q(CacheShown(q.AsString(kKeepField))));
-  if (!ScriptMode) LoadCurrentValue();
+  if (!ScriptMode || ResumesNumbering()) LoadCurrentValue();
   if (ActivePage() == TEditorPage::Grant) fraGrant->Load(SchemaName(), ObjectName());
   return true;
 }
@@ -161,8 +161,13 @@ void TfrmSeq::FinishLoad() {
   loadedStart_ = TextOf(*txtLastNo);
 }
 
+bool TfrmSeq::ResumesNumbering() const { return ScriptMode && ScriptArgs().RunsAlone && ScriptOption.Insert; }
+
 void TfrmSeq::BuildCreateDDL(std::vector<std::string>& list) {
-  const std::vector<std::string> lines = SequenceCreateLines(Definition());
+  // A script that carries the rows goes on from this sequence's current
+  // value, so its numbers are never handed out twice beside those rows.
+  const std::vector<std::string> lines =
+      SequenceCreateLines(ResumesNumbering() ? CreatedDefinition() : Definition());
   list.insert(list.end(), lines.begin(), lines.end());
   list.push_back(AppOption.Separator);
 }

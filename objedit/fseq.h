@@ -56,10 +56,13 @@ class TfrmSeq : public TovObjectEditor {
  private:
   void setupUi();
   TSequenceDef Definition() const;
-  // The definition a compile creates: an existing sequence goes on from
-  // its current value.
+  // The definition a compile (or a script with rows) creates: an existing
+  // sequence goes on from its current value.
   TSequenceDef CreatedDefinition() const;
   void LoadCurrentValue();
+  // Whether the script being written starts at the next value (the rows
+  // go with it).
+  bool ResumesNumbering() const;
 
   std::string loadedStart_;
   std::optional<std::string> current_;

@@ -320,8 +320,10 @@ void TfrmView::BuildCreateDDL(std::vector<std::string>& lines) {
   def.Comment = txtComment->text().toStdString();
   def.Query = FormatSQL(*query);
   def.CheckOption = chkCheckOption->isChecked();
-  // A script and the short setting name no columns.
-  const bool longForm = !ScriptMode && AppOption.ShowColumnSource;
+  // A script always names the view's own columns and their comments: in
+  // the short form it would come back with the names and no comments of
+  // what it reads. The window shows the short form when so set.
+  const bool longForm = ScriptMode || AppOption.ShowColumnSource;
   for (std::string& line : ViewCreateLines(def, longForm)) lines.push_back(std::move(line));
   lines.push_back(AppOption.Separator);
 }

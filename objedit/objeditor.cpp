@@ -408,6 +408,7 @@ void TovObjectEditor::LoadInvisible(const std::string& schema, const std::string
 }
 
 void TovObjectEditor::WriteScript(const TScriptArgs& args, std::ostream& stream) {
+  scriptArgs_ = args;
   LoadInvisible(args.Schema, args.Name);
   std::vector<std::string> lines = SourceLines();
   DeleteEmptyLines(lines);

@@ -184,6 +184,8 @@ class TovObjectEditor : public TovForm {
   void RunRecreate(const std::function<void()>& run);
   // Whether the object is in the database: its script can be written.
   bool ObjectExists();
+  // What the script being written was asked for (WriteScript).
+  const TScriptArgs& ScriptArgs() const { return scriptArgs_; }
   // Hooks of an editor that does more than the protocol: after the schema
   // list of CreateEditor; before and after every load (LoadObject runs
   // between them for an object that exists); after a compile ran (false
@@ -245,6 +247,7 @@ class TovObjectEditor : public TovForm {
   std::map<TEditorPage, QWidget*> pages_;
   int currentIndex_ = 0;
   bool switching_ = false;
+  TScriptArgs scriptArgs_;
 };
 
 template <class T>

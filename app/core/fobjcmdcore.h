@@ -293,9 +293,10 @@ std::string ScriptNameSQL(const std::string& table);
 // item, the positions of the items it reads; a cycle among views keeps list
 // order for the views left. The positions of `items` in that order.
 std::vector<int> ScriptOrder(const std::vector<TObjectItem>& items, const std::vector<std::vector<int>>& reads);
-// The first line of a script file written in that order.
+// The first line of a script file written in that order: a remark line,
+// which the script runner drops, so the first statement is sent as it is.
 inline constexpr const char* kScriptOrderHeader =
-    "-- 作成順: ユーザー・ロール・データベーススペース、表・順序、インデックス、"
+    "REM 作成順: ユーザー・ロール・データベーススペース、表・順序、インデックス、"
     "ビュー(参照先のビューの後)、プロシージャ・ファンクション、トリガー";
 
 // Where one object's script and GRANT statements go.

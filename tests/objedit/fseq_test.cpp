@@ -8,6 +8,7 @@
 
 #include <sstream>
 
+#include "app/fobjddl.h"
 #include "objedit/fseq.h"
 #include "tests/objedit/objedit_fixture.h"
 #include "ui/ovstdctl.h"
@@ -98,6 +99,46 @@ TEST_F(SequenceEditorTest, AnExistingSequenceStepsForwardAndMadeAgainContinuesIt
   EXPECT_EQ(script.str(),
             "CREATE SEQUENCE SQ\r\nINCREMENT BY 2\r\nSTART WITH 9\r\nMAXVALUE 2000\r\nMINVALUE 1\r\n"
             "CACHE 20, 0\r\nORDER\r\n;\r\n");
+}
+
+// A script written with the rows, as the script output writes it, starts
+// at the next value the sequence would give, so the rows' numbers are not
+// handed out again; any other script keeps the first value.
+TEST_F(SequenceEditorTest, AScriptWithRowsStartsAtTheNextValue) {
+  TfrmObject* window = Logon();
+  window->ExecSQL("CREATE SEQUENCE S1.SQ INCREMENT BY 2 START WITH 5 MAXVALUE 1000 MINVALUE 1");
+  window->ExecSQL("CREATE SEQUENCE S1.UNUSED INCREMENT BY 2 START WITH 5 MAXVALUE 1000 MINVALUE 1");
+  for (const char* given : {"5", "7", "9"}) ASSERT_EQ(NextValue(*window, "S1.SQ"), given);
+  struct Case {
+    const char* name;
+    bool rows;
+    bool runsAlone;
+    const char* start;
+  };
+  const std::vector<Case> cases = {
+      {"SQ", true, true, "11"},
+      {"SQ", false, true, "5"},
+      {"SQ", true, false, "5"},
+      {"UNUSED", true, true, "5"},
+  };
+  ScriptOption.Schema = kSchemaAlways;
+  std::string resumed;
+  for (const Case& c : cases) {
+    ScriptOption.Insert = c.rows;
+    std::ostringstream script;
+    GenerateDDL(*window, kSequenceKind, "S1", c.name, script, "", "", c.runsAlone);
+    EXPECT_EQ(script.str(), "CREATE SEQUENCE S1." + std::string(c.name) + "\r\nINCREMENT BY 2\r\nSTART WITH " +
+                                c.start + "\r\nMAXVALUE 1000\r\nMINVALUE 1\r\n;\r\n")
+        << c.name << " rows " << c.rows << " alone " << c.runsAlone;
+    if (c.rows && c.runsAlone && resumed.empty()) resumed = script.str();
+  }
+  EXPECT_EQ(Boxes(), Lines{});
+  // Made again from that script, it goes on after the last number given.
+  window->ExecSQL("DROP SEQUENCE S1.SQ");
+  Lines lines;
+  for (const QString& line : QString::fromStdString(resumed).split("\r\n")) lines.push_back(line.toStdString());
+  window->ExecScript(lines, false);
+  EXPECT_EQ(NextValue(*window, "S1.SQ"), "11");
 }
 
 TEST_F(SequenceEditorTest, ANewSequenceIsCreatedFromTheDefaultsAndItsSourcePageRunsWithoutADrop) {

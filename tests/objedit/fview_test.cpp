@@ -1,6 +1,6 @@
-// The view's script writer on the stand-in: the short CREATE VIEW of a view
-// read from the catalogue, under another name when asked, and nothing for a
-// view the catalogue does not know.
+// The view's script writer on the stand-in: the CREATE VIEW of a view read
+// from the catalogue with its own columns, under another name when asked,
+// and nothing for a view the catalogue does not know.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -36,25 +36,51 @@ class ViewScriptTest : public ObjEditTest {
   }
 };
 
-TEST_F(ViewScriptTest, TheShortCreateViewUnderItsOwnOrATargetName) {
+// A script names the view's own columns with their comments and its
+// comment, whatever the window's setting: run back, the view keeps them.
+TEST_F(ViewScriptTest, TheCreateViewWithItsOwnColumnsUnderItsOwnOrATargetName) {
   TfrmObject* window = LogonWithView();
+  window->ExecSQL("CREATE VIEW S1.W (CODE COMMENT 'コード', \"n\") COMMENT 'it''s W' AS SELECT C1, C2 FROM S1.T");
+  symfoware::ClearStatementJournal();
   ScriptOption.Schema = kSchemaAlways;
+  for (bool shown : {false, true}) {
+    AppOption.ShowColumnSource = shown;
+    const Lines script = ScriptLines(*window, "W", "", "");
+    ASSERT_GE(script.size(), 6u) << ::testing::PrintToString(script);
+    EXPECT_EQ(Lines(script.begin(), script.begin() + 4),
+              (Lines{"CREATE VIEW S1.W", "    (CODE COMMENT 'コード',\"n\")", "COMMENT 'it''s W'", "AS"}))
+        << ::testing::PrintToString(script);
+    EXPECT_EQ(script[4].substr(0, 6), "SELECT");
+    EXPECT_EQ(script.back(), ";");
+  }
   const Lines script = ScriptLines(*window, "V", "", "");
-  ASSERT_GE(script.size(), 3u) << ::testing::PrintToString(script);
-  EXPECT_EQ(script.front(), "CREATE VIEW S1.V AS");
+  ASSERT_GE(script.size(), 4u) << ::testing::PrintToString(script);
+  EXPECT_EQ(Lines(script.begin(), script.begin() + 3), (Lines{"CREATE VIEW S1.V", "    (C1,C2)", "AS"}));
   EXPECT_NE(script[script.size() - 2], "WITH CHECK OPTION");
   EXPECT_EQ(script.back(), ";");
-  EXPECT_EQ(script[1].substr(0, 6), "SELECT");
   EXPECT_EQ(Boxes(), Lines{});
 
   const Lines copy = ScriptLines(*window, "V", "S2", "W");
   ASSERT_FALSE(copy.empty());
-  EXPECT_EQ(copy.front(), "CREATE VIEW S2.W AS");
+  EXPECT_EQ(copy.front(), "CREATE VIEW S2.W");
   EXPECT_EQ(Lines(copy.begin() + 1, copy.end()), Lines(script.begin() + 1, script.end()));
 
   EXPECT_TRUE(ScriptLines(*window, "NONE", "", "").empty());
   EXPECT_EQ(Boxes(), Lines{});
   EXPECT_EQ(Journal(), Lines{});
+
+  // Run back in place of the view, the names and comments are as they were.
+  const std::string columns =
+      "SELECT GROUP_CONCAT(C.COLUMN_NAME || ':' || IFNULL(M.COMMENT_VALUE, '-'), ' ') FROM RDBII_SYSTEM.RDBII_TABLE T "
+      "JOIN RDBII_SYSTEM.RDBII_COLUMN C ON C.TABLE_CODE = T.TABLE_CODE LEFT JOIN RDBII_SYSTEM.RDBII_COMMENT M ON "
+      "M.TABLE_CODE = T.TABLE_CODE AND M.COLUMN_CODE = C.COLUMN_CODE AND M.COMMENT_TYPE = 'CL' WHERE T.TABLE_NAME = "
+      "'W' ORDER BY C.COLUMN_CODE";
+  const std::string before = Value(*window, columns);
+  EXPECT_EQ(before, "CODE:コード n:-");
+  const Lines w = ScriptLines(*window, "W", "", "");
+  window->ExecSQL("DROP VIEW S1.W");
+  EXPECT_NO_THROW(window->ExecScript(w, false));
+  EXPECT_EQ(Value(*window, columns), before);
 }
 
 }  // namespace

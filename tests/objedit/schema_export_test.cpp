@@ -1,0 +1,350 @@
+// A schema written by the connection window's script output into one
+// script, with its rows and grants, and run on a fresh data source by the
+// script runner: the views come after what they read, the catalogue there
+// holds what it held here, every row is back, and the sequence goes on
+// after the numbers it gave.
+#include <gtest/gtest.h>
+
+#include <QAction>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+
+#include "app/core/fobjcmdcore.h"
+#include "app/core/ovatexit.h"
+#include "editor/ovmemo.h"
+#include "sqlwork/fexecscr.h"
+#include "standin/symfoware/catalogue.h"
+#include "tests/objedit/objedit_fixture.h"
+
+namespace testing_objedit {
+namespace {
+
+// One part of the schema: the statements that make it. Parts that only
+// run back once other changes are in are switched off.
+struct TExportPart {
+  const char* what;
+  bool on;
+  Lines statements;
+};
+
+const TExportPart kExportTables{
+    "tables with defaults, keys, comments, an index and rows",
+    true,
+    {"CREATE TABLE S1.T (C1 CHAR(4) NOT NULL COMMENT 'コード', C2 INTEGER DEFAULT 0, C3 CHAR VARYING(20) DEFAULT "
+     "'x y', PRIMARY KEY(C1), UNIQUE(C2)) COMMENT '表' ON DBSPACE1",
+     "CREATE TABLE S1.\"low er\" (\"a b\" SMALLINT NOT NULL, N NCHAR VARYING(10), PRIMARY KEY(\"a b\")) ON "
+     "DBSPACE1",
+     "CREATE INDEX S1.T.IX KEY(C3) ON DBSPACE1", "INSERT INTO S1.T VALUES ('A', 1, 'it''s; -- no')",
+     "INSERT INTO S1.T VALUES ('B', 2, NULL)", "INSERT INTO S1.\"low er\" VALUES (1, 'ア')"}};
+// Each view reads one whose name sorts after its own.
+const TExportPart kExportViews{"views over views, one with its own column names and comments",
+                         true,
+                         {"CREATE VIEW S1.VZ AS SELECT C1, C2 FROM S1.T",
+                          "CREATE VIEW S1.VA (K COMMENT 'キー', N) COMMENT 'ビュー' AS SELECT C1, C2 FROM S1.VZ",
+                          "CREATE VIEW S1.VB AS SELECT K FROM S1.VA WHERE N > 0"}};
+
+const std::vector<TExportPart> kExportParts{
+    kExportTables,
+    kExportViews,
+    {"a trigger (its owner's grant is written ON TABLE until grants go by kind)",
+     false,
+     {"CREATE TRIGGER S1.TR BEFORE INSERT ON S1.T REFERENCING NEW AS N FOR EACH ROW WHEN (N.C2 > 100)\r\n"
+      "INSERT INTO S1.\"low er\" VALUES (9, 'z');"}},
+    {"a sequence that gave 5, 7 and 9",
+     true,
+     {"CREATE SEQUENCE S1.SQ INCREMENT BY 2 START WITH 5 MAXVALUE 1000 MINVALUE 1",
+      "SELECT S1.SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE", "SELECT S1.SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE",
+      "SELECT S1.SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE"}},
+    {"grants on tables and views to a user and a role",
+     true,
+     {"GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION", "GRANT INSERT, UPDATE ON TABLE S1.T TO ROLE R1",
+      "GRANT SELECT ON TABLE S1.VA TO U2", "GRANT SELECT ON TABLE S1.VB TO ROLE R1"}},
+    {"a procedure whose body holds ';' in a literal and a '--' comment with ';', a function with ';' in its texts",
+     false,
+     {"CREATE PROCEDURE S1.P(OUT B CHAR VARYING(10))\r\nBEGIN\r\n  -- set it; then return\r\n  SET B = 'x;y';\r\n"
+      "END",
+      "CREATE FUNCTION S1.F(IN INT) RETURNS INT COMMENT 'one; two -- three' LANGUAGE C NAME 'f;g' LIBRARY "
+      "'/lib/f.so'"}},
+    {"grants on the routines, the sequence and the trigger",
+     false,
+     {"GRANT EXECUTE ON PROCEDURE S1.P TO ROLE R1", "GRANT EXECUTE ON FUNCTION S1.F TO U2",
+      "GRANT SELECT ON SEQUENCE S1.SQ TO U2", "GRANT SELECT ON SEQUENCE S1.SQ TO ROLE R1"}},
+    {"CHECK and FOREIGN KEY constraints",
+     false,
+     {"CREATE TABLE S1.CHILD (ID INTEGER NOT NULL, C1 CHAR(4), Q INTEGER, PRIMARY KEY(ID), CHECK (Q > 0), "
+      "FOREIGN KEY (C1) REFERENCES S1.T(C1)) ON DBSPACE1",
+      "INSERT INTO S1.CHILD VALUES (1, 'A', 5)"}},
+};
+
+// The catalogue tables compared, and what each row is read as: every code
+// written as the object it stands for, the times of making and the data
+// source's own name left out, the sequence's first value apart.
+const Lines kExportComparedTables{"RDBII_SCHEMA",       "RDBII_ROLE_PRIV",    "RDBII_PRIVILEGES", "RDBII_TABLE",
+                            "RDBII_TABLE_EX",     "RDBII_COLUMN",       "RDBII_COMMENT",    "RDBII_INDEX",
+                            "RDBII_CONSTRAINT",   "RDBII_COLUMN_USAGE", "RDBII_TRIGGER",    "RDBII_TRIG_COLUMNS",
+                            "RDBII_SEQUENCE",     "RDBII_PROC",         "RDBII_PROC_EX",    "RDBII_PROC_COL",
+                            "RDBII_DESCRIPTION",  "RDBII_TABLE_USAGE",  "RDBII_DSI_STATUS"};
+const Lines kExportUncompared{"CREATE_TIME", "DB_NAME", "TRIG_DB_NAME", "START_WITH_VAL"};
+// Codes of columns, written as the column they stand for.
+const Lines kExportPositionCodes{"COLUMN_CODE", "EVENT_OBJ_COL_CODE"};
+const char* const kExportColumnLabels =
+    "SELECT C.TABLE_CODE, C.COLUMN_CODE, 'column ' || T.SCHEMA_NAME || '.' || T.TABLE_NAME || '.' || C.COLUMN_NAME "
+    "FROM RDBII_SYSTEM.RDBII_COLUMN C JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = C.TABLE_CODE";
+// Texts a script may lay out anew: compared token for token.
+const Lines kExportLaidOutTexts{"DESC_VALUE", "ACTION_STMT_LIST", "ACTION_CONDITION"};
+// What each code stands for.
+const Lines kExportCodeLabels{
+    "SELECT DB_CODE, 'database' FROM RDBII_SYSTEM.RDBII_DATABASE",
+    "SELECT SCHEMA_CODE, 'schema ' || SCHEMA_NAME FROM RDBII_SYSTEM.RDBII_SCHEMA",
+    "SELECT USER_CODE, 'user ' || USER_NAME FROM RDBII_SYSTEM.RDBII_USER",
+    "SELECT ROLE_CODE, 'role ' || ROLE_NAME FROM RDBII_SYSTEM.RDBII_ROLE",
+    "SELECT TABLE_CODE, 'table ' || SCHEMA_NAME || '.' || TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE",
+    "SELECT I.INDEX_DSO_CODE, 'index ' || T.SCHEMA_NAME || '.' || T.TABLE_NAME || '.' || I.INDEX_DSO_NAME FROM "
+    "RDBII_SYSTEM.RDBII_INDEX I JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = I.TABLE_CODE",
+    "SELECT C.CONSTRAINT_CODE, 'constraint ' || T.SCHEMA_NAME || '.' || T.TABLE_NAME || ' ' || C.CONSTRAINT_TYPE || "
+    "' ' || (SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_CONSTRAINT D WHERE D.TABLE_CODE = C.TABLE_CODE AND "
+    "D.CONSTRAINT_TYPE = C.CONSTRAINT_TYPE AND D.CONSTRAINT_CODE < C.CONSTRAINT_CODE) FROM "
+    "RDBII_SYSTEM.RDBII_CONSTRAINT C JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = C.TABLE_CODE",
+    "SELECT TRIG_CODE, 'trigger ' || TRIG_SCHEMA_NAME || '.' || TRIG_NAME FROM RDBII_SYSTEM.RDBII_TRIGGER",
+    "SELECT SEQUENCE_CODE, 'sequence ' || SCHEMA_NAME || '.' || SEQUENCE_NAME FROM RDBII_SYSTEM.RDBII_SEQUENCE",
+    "SELECT PROCEDURE_CODE, 'routine ' || SCHEMA_NAME || '.' || PROCEDURE_NAME FROM RDBII_SYSTEM.RDBII_PROC",
+};
+
+bool ExportAmong(const Lines& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The text's tokens, one blank between words and none beside marks,
+// whatever blanks and line breaks stood between them; literals, quoted
+// names and comments byte for byte, a line comment ended by a line break.
+std::string ExportTokens(const std::string& text) {
+  std::string out;
+  bool gap = false;
+  const auto mark = [](char c) { return c == '(' || c == ')' || c == ',' || c == ';'; };
+  for (size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      gap = true;
+      ++at;
+      continue;
+    }
+    size_t end = at + 1;
+    if (c == '\'' || c == '"') {
+      end = text.find(c, at + 1);
+      end = end == std::string::npos ? text.size() : end + 1;
+    } else if (text.compare(at, 2, "--") == 0) {
+      end = text.find_first_of("\r\n", at);
+      end = end == std::string::npos ? text.size() : end;
+    } else if (text.compare(at, 2, "/*") == 0) {
+      end = text.find("*/", at + 2);
+      end = end == std::string::npos ? text.size() : end + 2;
+    }
+    if (gap && !out.empty() && !mark(out.back()) && !mark(c) && out.back() != '\n') out += ' ';
+    gap = false;
+    out += text.substr(at, end - at);
+    // What follows a line comment is code: where it ends counts.
+    if (c == '-' && end - at >= 2) out += '\n';
+    at = end;
+  }
+  return out;
+}
+
+// What `a` holds beyond `b`, each line as often as it is in excess.
+Lines ExportOnlyIn(Lines a, Lines b) {
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  Lines only;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(only));
+  return only;
+}
+
+class SchemaExportTest : public ObjEditTest {
+ protected:
+  // The logon's data source prepared alike on both sides: schema S1, user
+  // U2 and role R1.
+  TfrmObject* Prepared(const std::string& dataSource) {
+    auto* window = new TfrmObject(main.get(), "secret", "ADMIN", dataSource);
+    symfoware::AddUser(window->Module().Connection.Session().Database(), "U2", "pw");
+    for (const char* sql : {"CREATE SCHEMA S1", "CREATE ROLE R1"}) window->ExecSQL(sql);
+    return window;
+  }
+  static void Make(TfrmObject& window, const std::vector<TExportPart>& parts) {
+    for (const TExportPart& part : parts)
+      if (part.on)
+        for (const std::string& sql : part.statements) {
+          SCOPED_TRACE(sql);
+          if (sql.rfind("SELECT", 0) == 0)
+            Value(window, sql);
+          else
+            window.ExecSQL(sql);
+        }
+  }
+  // Every object of schema S1 written by the script output into one file
+  // with its rows and grants; the file's text.
+  std::string Export(TfrmObject& window) {
+    AppOption.TypeTable = AppOption.TypeIndex = AppOption.TypeView = AppOption.TypeProc = AppOption.TypeFunc =
+        AppOption.TypeTrigger = AppOption.TypeSeq = true;
+    AppOption.ShowLevel1 = true;
+    AppOption.TreeSort = kTreeBySchema;
+    ScriptOption = {};
+    ScriptOption.OneScript = true;
+    ScriptOption.SameName = true;
+    ScriptOption.Schema = kSchemaAlways;
+    ScriptOption.Insert = true;
+    ScriptOption.Grant = true;
+    const std::string file = env.Path("schema.sql");
+    SetScriptOutputDialog([&](TovConnectionWindow&, std::string& target, std::string&) {
+      target = file;
+      return true;
+    });
+    const AtExit noDialog([] { SetScriptOutputDialog(nullptr); });
+    window.BuildTree();
+    QTreeWidgetItem* root = window.lstTree->topLevelItem(0);
+    for (int i = 0; i < root->childCount(); ++i)
+      if (root->child(i)->text(0) == "S1") window.lstTree->setCurrentItem(root->child(i));
+    window.FillObjectList(true);
+    window.lstObject->selectAll();
+    env.Dialogs().messages.clear();
+    window.mnuObjectClick();
+    window.Action("actScript")->trigger();
+    EXPECT_EQ(Boxes(), Lines{"スクリプトが出力されました。"});
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Runs the file on the window's data source in the script runner, going
+  // on past errors; the statements that failed.
+  Lines RunBack(TfrmObject& window, const std::string& script) {
+    const std::string file = env.Path("run.sql");
+    std::ofstream(file, std::ios::binary) << script;
+    ShowExecScript(window);
+    std::vector<TfrmExecScript*> runners = Windows<TfrmExecScript>();
+    EXPECT_EQ(runners.size(), 1u);
+    if (runners.empty()) return {"no runner"};
+    TfrmExecScript& runner = *runners.front();
+    runner.WMDropFiles({file});
+    symfoware::ClearStatementJournal();
+    env.Dialogs().messages.clear();
+    env.Dialogs().QueueMessage(IDYES, {false, false});
+    env.Dialogs().QueueMessage(IDOK);
+    runner.actExec->trigger();
+    EXPECT_EQ(Boxes().back(), "スクリプトの実行を終了しました。");
+    runner.close();
+    Lines failed;
+    for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+      if (!e.Error.empty()) failed.push_back(e.Statement + " -> " + e.Error);
+    return failed;
+  }
+  static void ExpectSame(const Lines& original, const Lines& restored) {
+    EXPECT_EQ(ExportOnlyIn(original, restored), Lines{}) << "lost";
+    EXPECT_EQ(ExportOnlyIn(restored, original), Lines{}) << "changed or added";
+    EXPECT_FALSE(original.empty());
+  }
+  // The catalogue read as names, table by table, rows sorted.
+  static Lines Catalogue(TfrmObject& window) {
+    platform::SqlSession& session = window.Module().Connection.Session();
+    std::map<std::string, std::string> labels;
+    for (const std::string& sql : kExportCodeLabels)
+      for (const auto& row : testing_odbc::DirectQuery(session, sql)) labels[row[0]] = row[1];
+    // A column's code may count within its table alone: it is read with
+    // the code of its table, or of the trigger's table.
+    std::map<std::pair<std::string, std::string>, std::string> columnLabels;
+    for (const auto& row : testing_odbc::DirectQuery(session, kExportColumnLabels))
+      columnLabels[{row[0], row[1]}] = row[2];
+    std::map<std::string, std::string> triggerTables;
+    for (const auto& row :
+         testing_odbc::DirectQuery(session, "SELECT TRIG_CODE, EVENT_OBJ_TBL_CODE FROM RDBII_SYSTEM.RDBII_TRIGGER"))
+      triggerTables[row[0]] = row[1];
+    Lines facts;
+    for (const std::string& table : kExportComparedTables) {
+      Lines columns;
+      for (const auto& info : testing_odbc::DirectQuery(session, "PRAGMA RDBII_SYSTEM.table_info(" + table + ")"))
+        columns.push_back(info[1]);
+      Lines rows;
+      for (const auto& row : testing_odbc::DirectQuery(session, "SELECT * FROM RDBII_SYSTEM." + table)) {
+        std::string fact = table;
+        const auto at = [&](const std::string& name) {
+          const auto found = std::find(columns.begin(), columns.end(), name);
+          return found == columns.end() ? std::string() : row[static_cast<size_t>(found - columns.begin())];
+        };
+        const std::string owningTable =
+            table == "RDBII_TRIG_COLUMNS" ? triggerTables[at("TRIG_CODE")] : at("TABLE_CODE");
+        for (size_t i = 0; i < row.size() && i < columns.size(); ++i) {
+          const std::string& column = columns[i];
+          if (ExportAmong(kExportUncompared, column)) continue;
+          std::string value = row[i];
+          const bool code = column.size() >= 4 && column.compare(column.size() - 4, 4, "CODE") == 0;
+          if (ExportAmong(kExportPositionCodes, column) && !value.empty()) {
+            const auto label = columnLabels.find({owningTable, value});
+            value = label == columnLabels.end() ? "?" : label->second;
+          } else if (code && !value.empty()) {
+            value = labels.count(value) ? labels[value] : "?";
+          }
+          if (ExportAmong(kExportLaidOutTexts, column)) value = ExportTokens(value);
+          fact += " " + column + "=" + value;
+        }
+        rows.push_back(fact);
+      }
+      std::sort(rows.begin(), rows.end());
+      facts.insert(facts.end(), rows.begin(), rows.end());
+    }
+    return facts;
+  }
+  // Every row of the schema's tables, each table's rows sorted.
+  static Lines Rows(TfrmObject& window) {
+    platform::SqlSession& session = window.Module().Connection.Session();
+    Lines rows;
+    for (const auto& table : testing_odbc::DirectQuery(
+             session, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S1' AND TABLE_TYPE = "
+                      "'BS' ORDER BY 1")) {
+      Lines these;
+      for (const auto& row : testing_odbc::DirectQuery(session, "SELECT * FROM S1.\"" + table[0] + "\"")) {
+        std::string text = table[0];
+        for (const std::string& value : row) text += "|" + value;
+        these.push_back(text);
+      }
+      std::sort(these.begin(), these.end());
+      rows.insert(rows.end(), these.begin(), these.end());
+    }
+    return rows;
+  }
+};
+
+// VA reads VZ and VB reads VA: written in list (name) order they could not
+// run; the script writes them after what they read and says so first.
+TEST_F(SchemaExportTest, ViewsComeAfterWhatTheyReadAndRunBack) {
+  TfrmObject* window = Prepared("ORVTEST");
+  Make(*window, {kExportTables, kExportViews});
+  const std::string script = Export(*window);
+  EXPECT_EQ(script.rfind(std::string(kScriptOrderHeader) + "\r\n", 0), 0u) << script;
+  Lines order;
+  static const std::regex kCreate("(^|\n)CREATE (TABLE|VIEW|INDEX) ([^\r\n]+)");
+  for (auto it = std::sregex_iterator(script.begin(), script.end(), kCreate); it != std::sregex_iterator(); ++it)
+    order.push_back((*it)[3]);
+  EXPECT_EQ(order, (Lines{"S1.T", "S1.\"low er\"", "S1.T.IX", "S1.VZ", "S1.VA", "S1.VB"})) << script;
+
+  odbc.CreateStandin("ADMIN", "secret", "ORVTEST2");
+  TfrmObject* fresh = Prepared("ORVTEST2");
+  EXPECT_EQ(RunBack(*fresh, script), Lines{});
+  ExpectSame(Catalogue(*window), Catalogue(*fresh));
+}
+
+// Every kind of object, run back: equal catalogues and rows, and the
+// sequence's next number is not one it gave before.
+TEST_F(SchemaExportTest, AWholeSchemaRunsBackEqual) {
+  TfrmObject* window = Prepared("ORVTEST");
+  Make(*window, kExportParts);
+  const std::string script = Export(*window);
+  odbc.CreateStandin("ADMIN", "secret", "ORVTEST2");
+  TfrmObject* fresh = Prepared("ORVTEST2");
+  EXPECT_EQ(RunBack(*fresh, script), Lines{}) << script;
+  ExpectSame(Catalogue(*window), Catalogue(*fresh));
+  ExpectSame(Rows(*window), Rows(*fresh));
+  EXPECT_EQ(Value(*fresh, "SELECT S1.SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE"), "11");
+}
+
+}  // namespace
+}  // namespace testing_objedit
