@@ -33,6 +33,9 @@ class TStatementSplitter {
   explicit TStatementSplitter(std::string separator) : separator_(std::move(separator)) {}
   // Whether `line`, the next line, ends the statement; reads it.
   bool EndsStatement(std::string_view line);
+  // Reads `line` as the statement's text, a separator line included: a
+  // line inside one unit a caller keeps whole.
+  void Read(std::string_view line);
   // The lines read since the last separator line hold more than remark
   // lines, blanks and comments.
   bool HasCode() const { return code_; }
