@@ -47,6 +47,13 @@ std::optional<std::vector<std::string>> TakeDDLBatch(std::vector<std::string>& l
   return rest;
 }
 
+std::vector<std::string> DDLBatchTexts(std::vector<std::string> list, const std::string& separator) {
+  std::vector<std::string> texts;
+  while (const std::optional<std::vector<std::string>> batch = TakeDDLBatch(list, separator))
+    texts.push_back(CrLfText(*batch));
+  return texts;
+}
+
 std::string CrLfText(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + kCrLf;

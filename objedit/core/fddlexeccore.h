@@ -34,6 +34,9 @@ bool StatementsEmpty(const std::vector<std::string>& lines);
 // server. None once the list holds no batch any more (it is then empty).
 std::optional<std::vector<std::string>> TakeDDLBatch(std::vector<std::string>& list, const std::string& separator);
 
+// The texts of every batch of the list, each as it is sent.
+std::vector<std::string> DDLBatchTexts(std::vector<std::string> list, const std::string& separator);
+
 // A message as log lines (split at LF, CRs dropped).
 std::vector<std::string> MessageLines(const std::string& message);
 
