@@ -47,6 +47,8 @@ void TStatementSplitter::Read(std::string_view line) {
   code_ = code_ || found.Code;
 }
 
+std::string NextRunSeparator(const std::string& box) { return box.empty() ? AppOption.Separator : box; }
+
 std::string UnclosedQuoteMessage(int row, bool name) {
   return Format(name ? kUnclosedName : kUnclosedLiteral, {row});
 }
@@ -119,7 +121,7 @@ void TSQLRunner::Run(std::vector<std::string> executedLines, const std::string& 
   port_.DiscardResults();
   StatementIndex = 0;
   ResultCount = 0;
-  if (!separatorEdit.empty()) AppOption.Separator = separatorEdit;
+  AppOption.Separator = NextRunSeparator(separatorEdit);
   if (plan) {
     RunPlan(*plan, executedLines);
     return;

@@ -52,6 +52,9 @@ class TStatementSplitter {
   int openedAt_ = -1;
   bool code_ = false;
 };
+// The separator a run with the window's separator box at `box` cuts at:
+// the box's text, or the `Separator` option while the box is empty.
+std::string NextRunSeparator(const std::string& box);
 // The message of a statement whose literal (or quoted name, `name`) opened
 // on the 1-based line `row` never closes: it is not sent.
 std::string UnclosedQuoteMessage(int row, bool name);
