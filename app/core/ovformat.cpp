@@ -856,7 +856,6 @@ size_t PieceEnd(std::string_view text, size_t at, bool& code) {
   return end;
 }
 
-bool IsWordByte(char c) { return !IsDelimiter(c) && c != '.' && c != ':' && c != '+' && c != '%'; }
 
 // The routine text with its block words on lines of their own, written from
 // the code alone: what a literal, a quoted name or a comment holds is
@@ -899,8 +898,8 @@ class TBlockLayout {
   }
   // Whether `word` (upper case) stands at `at` as a whole word.
   bool WordAt(size_t at, size_t end, std::string_view word) const {
-    if (end - at < word.size() || (at > 0 && IsWordByte(in_[at - 1]))) return false;
-    if (at + word.size() < in_.size() && IsWordByte(in_[at + word.size()])) return false;
+    if (end - at < word.size() || (at > 0 && !IsDelimiter(in_[at - 1]))) return false;
+    if (at + word.size() < in_.size() && !IsDelimiter(in_[at + word.size()])) return false;
     for (size_t i = 0; i < word.size(); ++i)
       if (AsciiUpper(in_[at + i]) != word[i]) return false;
     return true;

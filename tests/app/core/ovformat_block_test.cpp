@@ -17,7 +17,8 @@ TEST(FormatSQLBlock, LaysOutTheCodeAndKeepsLiteralsNamesAndCommentsByteForByte) 
   };
   const Case cases[] = {
       {"blank text unchanged", " \r\n\t ", " \r\n\t "},
-      {"BEGIN on its own line, any case, as a word", "P begin X; MYBEGIN;", "P\r\nBEGIN\r\n    X;\r\n    MYBEGIN;\r\n"},
+      {"BEGIN on its own line, any case, as a word", "P begin X; MYBEGIN; S1.BEGIN(1);",
+       "P\r\nBEGIN\r\n    X;\r\n    MYBEGIN;\r\n    S1.BEGIN(1);\r\n"},
       {"only the first COMMENT gets its line break", "T comment 'a' COMMENT 'b'", "T\r\nCOMMENT 'a' COMMENT 'b'"},
       {"semicolons end lines", "a;b;", "A;\r\nB;\r\n"},
       {"END and two blanks, any case", "X end  Y", "X\r\nEND\r\nY"},
