@@ -3,8 +3,6 @@
 // one of its last run.
 #include <gtest/gtest.h>
 
-#include <QTest>
-
 #include "app/fmain.h"
 #include "app/fmainact.h"
 #include "editor/ovmemo.h"
@@ -58,13 +56,7 @@ TEST_F(SQLWindow, FormattingFollowsTheSeparatorBoxNotTheLastRun) {
       ";\r\n"
       "-- that's all";
   SetText(*form, script);
-  form->txtSQL->setFocus();
-  QAction* format = main->actMain->Action("actEditFormat");
-  // The action turns on in the idle update that follows, as on the screen.
-  constexpr int kIdleWaits = 100;
-  constexpr int kIdleWaitMillis = 10;
-  for (int i = 0; i < kIdleWaits && !format->isEnabled(); ++i) QTest::qWait(kIdleWaitMillis);
-  format->trigger();
+  FormatFromMain(*form);
   ASSERT_NE(Editor(*form), script) << "formatted";
   EXPECT_EQ(StatementCount(Editor(*form), ";"), 4u) << Editor(*form);
 
