@@ -208,7 +208,16 @@ void TMainEditActions::Jump() {
   if (TovEditorCommands* ed = Editor()) JumpInEditor(*ed);
 }
 void TMainEditActions::Format() {
-  if (TovEditorCommands* ed = Editor()) FormatInEditor(*ed, [](const std::string& sql) { return FormatSQL(sql); });
+  TovEditorCommands* ed = Editor();
+  if (!ed) return;
+  std::string separator = AppOption.Separator;
+  for (QWidget* w = focused_; w; w = w->parentWidget()) {
+    if (const auto* source = dynamic_cast<const TStatementSeparatorSource*>(w)) {
+      separator = source->StatementSeparator();
+      break;
+    }
+  }
+  FormatInEditor(*ed, [&separator](const std::string& sql) { return FormatSQL(sql, separator); });
 }
 void TMainEditActions::Comment() {
   if (TovEditorCommands* ed = Editor()) ed->ToggleLineComment();

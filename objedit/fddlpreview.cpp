@@ -96,8 +96,13 @@ bool TfrmDDLPreview::Execute(std::vector<std::string>& list, const std::string& 
   ApplyControlOptions(form.txtLog);
   form.txtLog->SetReadOnly(true);
   form.txtLog->Lines().Assign(list);
+  form.txtLog->SetModified(false);
   const bool ok = form.exec() == QDialog::Accepted;
-  if (ok) list = EditorLines(*form.txtLog);
+  // The statements stay the units their generator made: read back as the
+  // editor's lines, a line break inside a literal, a quoted name or a
+  // comment would become a line of its own. Only text the user changed is
+  // taken from the editor, and then cut as the SQL window cuts it.
+  if (ok && form.txtLog->Modified()) list = EditorLines(*form.txtLog);
   SaveFormBounds(form, kPreviewBoundsKey);
   return ok;
 }

@@ -19,7 +19,8 @@ class TfrmDDLPreview : public QDialog {
   explicit TfrmDDLPreview(QWidget* owner);
 
   // ShowDDLPreview: true when the caller may run the list, which then holds
-  // the lines as shown; without the ShowDDL option true at once.
+  // the statements as shown (the editor's lines where the user changed
+  // them); without the ShowDDL option true at once.
   static bool Execute(std::vector<std::string>& list, const std::string& schema, const std::string& name);
 
   // Saves the statements to a file the user picks.

@@ -118,6 +118,7 @@ std::vector<std::string> TfrmSource::CatalogueSource() {
     TovSQLQuery& q = ConnectionWindow->OpenSQLParams(kProcSourceSql, values);
     if (q.Eof()) return {};
     std::string text = q.AsString(size_t{0});
+    loadedText_ = text;
     FormatSQLBlock(text);
     std::vector<std::string> lines = SourceTextLines(text);
     lines.push_back(AppOption.Separator);
@@ -146,6 +147,7 @@ std::vector<std::string> TfrmSource::CatalogueSource() {
 
 std::vector<std::string> TfrmSource::LoadSource() {
   TSqlWaitCursor wait;
+  loadedText_.clear();
   if (IsNew) return {};
   return ConnectionWindow->Level() >= kCatalogueTextLevel ? CatalogueSource() : ReportSource();
 }
@@ -170,8 +172,14 @@ std::vector<std::string> TfrmSource::SourceLines() { return loaded_; }
 
 std::vector<std::string> TfrmSource::BuildStatements(TEditorPage page) {
   std::vector<std::string> list;
-  if (page == TEditorPage::Source) list = SourceTextLines(txtSource->Lines().GetTextStr());
-  else if (page == TEditorPage::Grant) fraGrant->BuildGrantDDL(list);
+  if (page == TEditorPage::Source) {
+    list = SourceTextLines(txtSource->Lines().GetTextStr());
+    // Left as it was shown, the routine goes back as the catalogue holds
+    // it: the editor ends every line with CR LF, those of a literal too.
+    if (!loadedText_.empty() && list == loaded_) list = {loadedText_, AppOption.Separator};
+  } else if (page == TEditorPage::Grant) {
+    fraGrant->BuildGrantDDL(list);
+  }
   return list;
 }
 
@@ -184,9 +192,14 @@ void TfrmSource::Compile(QObject*) {
   const bool sourcePage = ActivePage() == TEditorPage::Source;
   const bool drop = RoutineNeedsDrop(IsNew, sourcePage, LastSource);
   const std::vector<std::string> list = BuildStatements(ActivePage());
+  // A separator line inside the routine's literals and comments is its text.
+  const auto execSource = [&connection](const std::vector<std::string>& lines) {
+    TSqlWaitCursor wait;
+    for (const std::string& text : DDLBatchTexts(lines, AppOption.Separator)) connection.ExecSQL(text);
+  };
   const auto run = [&] {
     if (drop) connection.ExecSQL(DropRoutineStatement(kind, schema, name));
-    connection.ExecScript(list, false);
+    execSource(list);
   };
   if (drop) SaveSourceBefore(connection, schema, name, kind);
   try {
@@ -198,7 +211,7 @@ void TfrmSource::Compile(QObject*) {
     MsgBox(e.what(), MB_ICONERROR);
     // The DROP went back with the failure; on a server that kept it, the
     // routine is made again as it was before.
-    if (drop && !ObjectExists()) connection.ExecScript(LastSource, false);
+    if (drop && !ObjectExists()) execSource(LastSource);
     return;
   }
   MsgBox(kCompiled, MB_ICONINFORMATION);

@@ -65,6 +65,9 @@ class TfrmSource : public TovObjectEditor {
   void actSaveExecute();
 
   std::vector<std::string> loaded_;
+  // The routine's text as the catalogue holds it, before its layout; empty
+  // where the text was made from other rows or a report.
+  std::string loadedText_;
 };
 
 // The editor of each kind, as CreateEditor and CreateScript take it.

@@ -36,7 +36,6 @@
 #include "sqlwork/ovconncombo.h"
 #include "sqlwork/runbar.h"
 #include "sqlwork/sqlactions.h"
-#include "ui/core/rdatacore.h"
 #include "ui/ovmenubar.h"
 #include "ui/ovstdctl.h"
 #include "ui/zarurctl.h"
@@ -362,9 +361,7 @@ void TfrmExecScript::actExecExecute() {
   AppOption.ScrExecDir = Folder();
 }
 
-std::vector<std::string> TfrmExecScript::ReadScript(const std::string& path) {
-  return StatementLines(platform::ReadTextFile(path));
-}
+std::string TfrmExecScript::ReadScript(const std::string& path) { return platform::ReadTextFile(path); }
 
 void TfrmExecScript::ExecStatement(const std::string& text) {
   // The statement runs as written, no values bound. The log reports it

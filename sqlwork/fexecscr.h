@@ -100,7 +100,7 @@ class TfrmExecScript : public TovForm, private TScriptRunPort {
   void MoveEntry(int step);
 
   // ---- TScriptRunPort ----
-  std::vector<std::string> ReadScript(const std::string& path) override;
+  std::string ReadScript(const std::string& path) override;
   void ExecStatement(const std::string& text) override;
   void ClearLog() override;
   void Log(const std::vector<std::string>& lines, bool errorMark) override;

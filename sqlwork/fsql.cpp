@@ -505,6 +505,8 @@ void TfrmSQL::actOpenExecute() {
   if (!names.empty()) LoadFiles(names);
 }
 
+std::string TfrmSQL::StatementSeparator() const { return NextRunSeparator(txtSeparater->text().toStdString()); }
+
 void TfrmSQL::WMDropFiles(const std::vector<std::string>& fileNames) { LoadFiles(fileNames); }
 
 void TfrmSQL::actSaveExecute() { SaveTextAs(); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/fmaineditcore.h"
 #include "app/core/fobjectcore.h"
 #include "app/core/odsql.h"
 #include "app/core/zarur.h"
@@ -34,7 +35,11 @@ class TovStringGrid;
 class TovSQLBuildConnect;
 class TovSQLDesignerView;
 
-class TfrmSQL : public TovForm, public TDataOwner, private TSQLWindowPort, private TPlanFramePort {
+class TfrmSQL : public TovForm,
+                public TDataOwner,
+                public TStatementSeparatorSource,
+                private TSQLWindowPort,
+                private TPlanFramePort {
   Q_OBJECT
 
  public:
@@ -129,6 +134,8 @@ class TfrmSQL : public TovForm, public TDataOwner, private TSQLWindowPort, priva
   void btnDownColumnClick();
   // Files dropped on the window from the desktop.
   void WMDropFiles(const std::vector<std::string>& fileNames);
+  // The separator the next run cuts at: the box's, else the option's.
+  std::string StatementSeparator() const override;
 
   // ---- TovForm ----
   bool CloseQuery() override;

@@ -42,6 +42,14 @@ void JumpInEditor(TovEditorCommands& editor);
 
 // The SQL formatter the action applies (FormatSQL in the program).
 using TSqlFormatter = std::function<std::string(const std::string&)>;
+// A window whose editor runs its statements with a separator of its own
+// (the SQL window's box): its text is formatted for that separator, the one
+// its next run cuts at, so that its separator lines stay lines of their own.
+class TStatementSeparatorSource {
+ public:
+  virtual ~TStatementSeparatorSource() = default;
+  virtual std::string StatementSeparator() const = 0;
+};
 // Formats the editor's text, or its selection widened to the start of its
 // first line, and shows the view from the first column again; refuses a
 // text with a line wider than kFormatLineLimit.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/core/ovkinds.h"
@@ -78,6 +79,29 @@ bool IsDelimiter(char c) {
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+// The digits and point of a number written with an exponent, up to its E.
+bool IsMantissa(std::string_view word) {
+  if (word.size() < 2 || (word.back() != 'E' && word.back() != 'e') || !(IsAsciiDigit(word[0]) || word[0] == '.'))
+    return false;
+  word.remove_suffix(1);
+  return std::all_of(word.begin(), word.end(), [](char c) { return IsAsciiDigit(c) || c == '.'; });
+}
+
+// Where the literal or quoted name opening at `at` ends, past its closing
+// quote: a doubled quote stands for the quote itself and keeps it open.
+size_t QuotedEnd(std::string_view text, size_t at) {
+  const char quote = text[at];
+  size_t close = text.find(quote, at + 1);
+  while (close != std::string_view::npos && close + 1 < text.size() && text[close + 1] == quote)
+    close = text.find(quote, close + 2);
+  return close == std::string_view::npos ? text.size() : close + 1;
+}
+// Where the block comment opening at `at` ends, past its "*/".
+size_t BlockCommentEnd(std::string_view text, size_t at) {
+  const size_t close = text.find("*/", at + 2);
+  return close == std::string_view::npos ? text.size() : close + 2;
+}
 // Characters operators are made of. Written next to each other they are one
 // operator ("!=", "<>", "||", ":="), written apart several.
 bool IsOperatorChar(char c) {
@@ -100,7 +124,8 @@ std::string Cased(std::string_view word, int trans) {
 
 class TFormatPass {
  public:
-  explicit TFormatPass(std::string_view in) : opt_(FormatOption), separator_(AppOption.Separator), in_(in) {
+  TFormatPass(std::string_view in, std::string separator)
+      : opt_(FormatOption), separator_(std::move(separator)), in_(in) {
     out_.reserve(in.size() + in.size() / 2);
   }
 
@@ -157,7 +182,7 @@ class TFormatPass {
     } else if (IsLineEnd(c)) {
       InputLineBreak();
     } else if (c == '\'' || c == '"') {
-      Quoted(c);
+      Quoted();
     } else if (c == '-' && Peek(1) == '-') {
       LineComment();
     } else if (c == '/' && Peek(1) == '*') {
@@ -170,6 +195,12 @@ class TFormatPass {
     } else {
       const size_t start = at_;
       while (at_ < in_.size() && !IsDelimiter(in_[at_])) ++at_;
+      // The sign of a number's exponent is no operator: 1.5E-3 is one word.
+      const std::string_view word = in_.substr(start, at_ - start);
+      if (IsMantissa(word) && (Peek(0) == '+' || Peek(0) == '-') && IsAsciiDigit(Peek(1))) {
+        ++at_;
+        while (at_ < in_.size() && !IsDelimiter(in_[at_])) ++at_;
+      }
       Word(in_.substr(start, at_ - start));
     }
   }
@@ -228,6 +259,9 @@ class TFormatPass {
 
   std::string KeywordText(std::string_view typed) const { return Cased(typed, opt_.ReserveTrans); }
   std::string WordText(std::string_view typed) const {
+    // A word spelt like the separator in another case is no separator: in
+    // the separator's case, alone on a line, it would become one.
+    if (upper_ == Cased(separator_, kUpperCase)) return std::string(typed);
     const bool reserved = Keywords().contains(upper_) || ReservedWords().contains(upper_);
     return Cased(typed, reserved ? opt_.ReserveTrans : opt_.ItemTrans);
   }
@@ -329,8 +363,7 @@ class TFormatPass {
   }
   void BlockComment() {
     BeforeComment();
-    const size_t close = in_.find("*/", at_ + 2);
-    const size_t end = close == std::string_view::npos ? in_.size() : close + 2;
+    const size_t end = BlockCommentEnd(in_, at_);
     Put({});
     // Its inner lines stay as written: only the line breaks become the
     // output's.
@@ -349,16 +382,14 @@ class TFormatPass {
     protectedEnd_ = out_.size();
   }
   // Quoted texts are copied byte for byte: their line breaks and TABs are data.
-  void Quoted(char quote) {
-    // A doubled quote stands for the quote itself and keeps the text open.
-    size_t close = in_.find(quote, at_ + 1);
-    while (close != std::string_view::npos && close + 1 < in_.size() && in_[close + 1] == quote)
-      close = in_.find(quote, close + 2);
-    const size_t end = close == std::string_view::npos ? in_.size() : close + 1;
-    const std::string_view text = in_.substr(at_, end - at_);
-    at_ = end;
+  void Quoted() {
+    const size_t start = at_;
+    at_ = QuotedEnd(in_, start);
+    const std::string_view text = in_.substr(start, at_ - start);
+    // A literal written right after a word is one with it (N'..', X'..').
+    const bool glued = start > 0 && !IsDelimiter(in_[start - 1]);
     if (Statement() && Collecting()) {
-      CollectWord(text, true);
+      CollectWord(text, true, glued);
       blank_ = false;
       return;
     }
@@ -808,49 +839,120 @@ class TFormatPass {
 };
 
 
-// The first position of `word` in `text` at or after `from`, ignoring the
-// case of ASCII letters.
-size_t FindNoCase(std::string_view text, std::string_view word, size_t from) {
-  const auto same = [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); };
-  const auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())), text.end(),
-                              word.begin(), word.end(), same);
-  return at == text.end() ? std::string::npos : static_cast<size_t>(at - text.begin());
+// Where the piece of routine text starting at `at` ends: a literal, a
+// quoted name (a doubled quote stays inside) or a comment whole, else the
+// code up to the next of them. `code` tells which it was.
+size_t PieceEnd(std::string_view text, size_t at, bool& code) {
+  code = false;
+  const char c = text[at];
+  if (c == '\'' || c == '"') return QuotedEnd(text, at);
+  if (text.substr(at).starts_with("--")) return std::min(text.size(), text.find_first_of("\r\n", at));
+  if (text.substr(at).starts_with("/*")) return BlockCommentEnd(text, at);
+  code = true;
+  size_t end = at;
+  while (end < text.size() && text[end] != '\'' && text[end] != '"' && !text.substr(end).starts_with("--") &&
+         !text.substr(end).starts_with("/*"))
+    ++end;
+  return end;
 }
 
-// Every `word` (any case) replaced by `by`.
-std::string ReplaceNoCase(const std::string& text, std::string_view word, std::string_view by) {
-  std::string result;
-  size_t from = 0;
-  for (size_t at; (at = FindNoCase(text, word, from)) != std::string::npos; from = at + word.size())
-    result.append(text, from, at - from).append(by);
-  return result.append(text, from);
-}
+
+// The routine text with its block words on lines of their own, written from
+// the code alone: what a literal, a quoted name or a comment holds is
+// copied byte for byte, so a ";" or "BEGIN" in them changes nothing.
+class TBlockLayout {
+ public:
+  explicit TBlockLayout(std::string_view text) : in_(text) { out_.reserve(text.size() + text.size() / 4); }
+
+  std::string Run() {
+    bool code = false;
+    for (size_t at = 0; at < in_.size();) {
+      const size_t end = PieceEnd(in_, at, code);
+      if (code) {
+        Code(at, end);
+      } else {
+        out_.append(in_.substr(at, end - at));
+        kept_ = out_.size();
+      }
+      at = end;
+    }
+    TrimLineEnd();
+    return std::move(out_);
+  }
+
+ private:
+  std::string_view in_;
+  std::string out_;
+  size_t kept_ = 0;  // copied text ends here: trimming never reaches below
+  bool commentSeen_ = false;
+
+  bool LineStart() const { return out_.empty() || out_.back() == '\n'; }
+  void TrimLineEnd() {
+    size_t end = out_.size();
+    while (end > kept_ && IsBlank(out_[end - 1])) --end;
+    out_.resize(end);
+  }
+  void Break() {
+    TrimLineEnd();
+    out_ += kLineBreak;
+  }
+  // Whether `word` (upper case) stands at `at` as a whole word.
+  bool WordAt(size_t at, size_t end, std::string_view word) const {
+    if (end - at < word.size() || (at > 0 && !IsDelimiter(in_[at - 1]))) return false;
+    if (at + word.size() < in_.size() && !IsDelimiter(in_[at + word.size()])) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+      if (AsciiUpper(in_[at + i]) != word[i]) return false;
+    return true;
+  }
+
+  void Code(size_t at, size_t end) {
+    while (at < end) {
+      const char c = in_[at];
+      if (IsLineEnd(c)) {
+        at += c == '\r' && at + 1 < end && in_[at + 1] == '\n' ? 2 : 1;
+        Break();
+      } else if (IsBlank(c)) {
+        if (!LineStart()) out_ += c;
+        ++at;
+      } else if (c == ';') {
+        out_ += c;
+        Break();
+        ++at;
+      } else if (WordAt(at, end, "BEGIN")) {
+        if (!LineStart()) Break();
+        out_.append(in_.substr(at, kBegin.size()));
+        Break();
+        at += kBegin.size();
+      } else if (!commentSeen_ && WordAt(at, end, "COMMENT")) {
+        commentSeen_ = true;
+        if (!LineStart()) Break();
+        out_.append(in_.substr(at, kComment.size()));
+        at += kComment.size();
+      } else if (WordAt(at, end, "END") && in_.substr(at + kEnd.size()).starts_with("  ")) {
+        out_.append(in_.substr(at, kEnd.size()));
+        Break();
+        at += kEnd.size() + 2;
+      } else {
+        out_ += c;
+        ++at;
+      }
+    }
+  }
+
+  static constexpr std::string_view kBegin = "BEGIN";
+  static constexpr std::string_view kComment = "COMMENT";
+  static constexpr std::string_view kEnd = "END";
+};
 
 }  // namespace
 
-std::string FormatSQL(std::string_view text) { return TFormatPass(text).Run(); }
+std::string FormatSQL(std::string_view text) { return FormatSQL(text, AppOption.Separator); }
+
+std::string FormatSQL(std::string_view text, const std::string& separator) {
+  return TFormatPass(text, separator).Run();
+}
 
 void FormatSQLBlock(std::string& sql) {
   if (TrimBlanks(sql).empty()) return;
-  std::string text = sql;
-  if (text.find("BEGIN ") != std::string::npos)
-    text = ReplaceNoCase(text, "BEGIN ", std::string(kLineBreak) + "BEGIN" + std::string(kLineBreak));
-  if (text.find("COMMENT ") != std::string::npos) {
-    const size_t at = FindNoCase(text, "COMMENT", 0);
-    text.insert(at, kLineBreak);
-  }
-  if (text.find(';') != std::string::npos) text = ReplaceNoCase(text, ";", std::string(";") + std::string(kLineBreak));
-  if (text.find("END  ") != std::string::npos) text = ReplaceNoCase(text, "END  ", std::string("END") + std::string(kLineBreak));
-  std::string lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    size_t stop = end;
-    if (stop > start && text[stop - 1] == '\r') --stop;
-    lines += Trim(text.substr(start, stop - start));
-    lines += kLineBreak;
-    start = end + 1;
-  }
-  sql = FormatSQL(lines);
+  sql = FormatSQL(TBlockLayout(sql).Run());
 }

@@ -10,10 +10,15 @@
 #include <string>
 #include <string_view>
 
-// The text laid out; the line breaks the formatter writes are CR LF.
+// The text laid out; the line breaks the formatter writes are CR LF. A line
+// holding the `Separator` option alone (or `separator`, that of the window
+// whose statements these are) stays a line of its own.
 std::string FormatSQL(std::string_view text);
+std::string FormatSQL(std::string_view text, const std::string& separator);
 
 // Lays out a routine's declaration text as its source window shows it:
-// line breaks around "BEGIN", before the first "COMMENT", after every ";"
-// and after "END  ", every line trimmed, then the SQL formatter.
+// line breaks around the word "BEGIN", before the first word "COMMENT",
+// after every ";" and after "END  ", blanks at the lines' ends dropped, then
+// the SQL formatter. All of it acts on the code alone: literals, quoted
+// names and comments stay byte for byte, and what they hold stays theirs.
 void FormatSQLBlock(std::string& sql);

@@ -3,11 +3,21 @@
 #include <algorithm>
 
 #include "app/core/zarur.h"
+#include "sqlwork/core/fsqlcore.h"
+#include "sqlwork/core/ovsqlbld.h"
 
 namespace {
 const char kCrLf[] = "\r\n";
 const char kPreviewCaptionSuffix[] = " のコンパイル";
 const char kSqlSuffix[] = ".sql";
+
+// Reads the list's next entry; true when it is a separator line. An entry
+// holding a line break is read line by line as one unit of text.
+bool EndsBatch(TStatementSplitter& splitter, const std::string& entry) {
+  if (entry.find_first_of(kCrLf) == std::string::npos) return splitter.EndsStatement(entry);
+  for (const std::string& line : SQLTextLines(entry)) splitter.Read(line);
+  return false;
+}
 
 std::string OptionallyQualified(const std::string& schema, const std::string& name) {
   return schema.empty() ? name : schema + "." + name;
@@ -19,18 +29,29 @@ bool StatementsEmpty(const std::vector<std::string>& lines) {
 }
 
 std::optional<std::vector<std::string>> TakeDDLBatch(std::vector<std::string>& list, const std::string& separator) {
-  size_t at = 0;
-  while (at < list.size()) {
-    const auto end = std::find(list.begin() + static_cast<std::ptrdiff_t>(at), list.end(), separator);
-    std::vector<std::string> batch(list.begin() + static_cast<std::ptrdiff_t>(at), end);
-    at = static_cast<size_t>(end - list.begin()) + (end == list.end() ? 0 : 1);
+  TStatementSplitter splitter(separator);
+  const auto from = [&list](size_t index) { return list.begin() + static_cast<std::ptrdiff_t>(index); };
+  size_t start = 0;
+  for (size_t at = 0; at < list.size(); ++at) {
+    if (!EndsBatch(splitter, list[at])) continue;
+    std::vector<std::string> batch(from(start), from(at));
     if (!StatementsEmpty(batch)) {
-      list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(at));
+      list.erase(list.begin(), from(at + 1));
       return batch;
     }
+    start = at + 1;
   }
+  std::vector<std::string> rest(from(start), list.end());
   list.clear();
-  return std::nullopt;
+  if (StatementsEmpty(rest)) return std::nullopt;
+  return rest;
+}
+
+std::vector<std::string> DDLBatchTexts(std::vector<std::string> list, const std::string& separator) {
+  std::vector<std::string> texts;
+  while (const std::optional<std::vector<std::string>> batch = TakeDDLBatch(list, separator))
+    texts.push_back(CrLfText(*batch));
+  return texts;
 }
 
 std::string CrLfText(const std::vector<std::string>& lines) {

@@ -21,16 +21,21 @@ class EStatementAbort : public EAbort {
   std::string cause_;
 };
 
-// Takes the next batch off the head of `list`: its lines up to the first
-// separator line, which goes with it. A separator line equals `separator`
-// exactly (no trimming, case counts). Batches with no lines are passed
-// over, and so are batches of blank lines only: sent, the empty text fails
-// on the server. None once the list holds no batch any more (it is then
-// empty).
 // A list with nothing but blanks, TABs, CRs and LFs in its lines.
 bool StatementsEmpty(const std::vector<std::string>& lines);
 
+// Takes the next batch off the head of `list`: its entries up to the first
+// separator line, which goes with it. The list is cut as the SQL window
+// cuts a script: a separator line (its blanks aside, case counts) inside a
+// literal, a quoted name or a block comment is the statement's text. An
+// entry holding line breaks (a statement its generator made whole) is one
+// unit and never a separator. Batches with no lines are passed over, and so
+// are batches of blank lines only: sent, the empty text fails on the
+// server. None once the list holds no batch any more (it is then empty).
 std::optional<std::vector<std::string>> TakeDDLBatch(std::vector<std::string>& list, const std::string& separator);
+
+// The texts of every batch of the list, each as it is sent.
+std::vector<std::string> DDLBatchTexts(std::vector<std::string> list, const std::string& separator);
 
 // A message as log lines (split at LF, CRs dropped).
 std::vector<std::string> MessageLines(const std::string& message);

@@ -11,16 +11,37 @@ namespace {
 
 constexpr size_t kLoggedHead = 3;
 constexpr size_t kLoggedWhole = 4;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr char kStatementLineBreak[] = "\r\n";
 
 // Raised to end the run at the first error.
 struct TErrorStop {};
 
 }  // namespace
 
-std::vector<std::string> StripRemarkLines(std::vector<std::string> lines) {
-  auto first = std::find_if_not(lines.begin(), lines.end(), IsRemarkLine);
-  lines.erase(lines.begin(), first);
-  while (!lines.empty() && IsRemarkLine(lines.back())) lines.pop_back();
+std::vector<std::string> StripRemarkLines(const std::vector<TSentLine>& buffer, std::string& text) {
+  const auto remark = [](const TSentLine& line) { return IsRemarkLine(line.Text); };
+  const auto first = std::find_if_not(buffer.begin(), buffer.end(), remark);
+  const auto last = std::find_if_not(buffer.rbegin(), std::make_reverse_iterator(first), remark).base();
+  std::vector<std::string> lines;
+  text.clear();
+  for (auto line = first; line != last; ++line) {
+    lines.push_back(line->Text);
+    text += line->Text;
+    if (line + 1 != last) text += line->Break;
+  }
+  return lines;
+}
+
+std::vector<TScriptLine> ScriptFileLines(std::string_view text) {
+  if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
+  std::vector<TScriptLine> lines;
+  while (!text.empty()) {
+    const size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    const size_t next = text.substr(end).starts_with("\r\n") ? end + 2 : std::min(end + 1, text.size());
+    lines.push_back({std::string(text.substr(0, end)), std::string(text.substr(end, next - end))});
+    text.remove_prefix(next);
+  }
   return lines;
 }
 
@@ -48,16 +69,16 @@ int RunScripts(TScriptRunPort& port, std::vector<TScriptEntry>& entries, const s
   try {
     for (int f = 0; f < files; ++f) {
       TScriptEntry& entry = entries[static_cast<size_t>(f)];
-      std::vector<std::string> lines;
+      std::vector<TScriptLine> lines;
       try {
-        lines = port.ReadScript(entry.Path);
+        lines = ScriptFileLines(port.ReadScript(entry.Path));
       } catch (const std::exception& e) {
         port.ReportError(e.what());
         ++errors;
         throw TErrorStop{};
       }
       bool clean = true;
-      std::vector<std::string> buffer;
+      std::vector<TSentLine> buffer;
       TStatementSplitter splitter(separator);
       auto failed = [&](const std::vector<std::string>& statement, const std::string& message) {
         clean = false;
@@ -71,29 +92,31 @@ int RunScripts(TScriptRunPort& port, std::vector<TScriptEntry>& entries, const s
       // `hasCode` is what the splitter read of the buffer: remark lines and
       // comments alone are nothing to send.
       auto runBuffer = [&](bool hasCode) {
-        std::vector<std::string> statement = StripRemarkLines(std::move(buffer));
+        std::string text;
+        const std::vector<std::string> statement = StripRemarkLines(buffer, text);
         buffer.clear();
         if (!hasCode) return;
         try {
-          port.ExecStatement(JoinSQLLines(statement));
+          port.ExecStatement(text);
           port.Log({kScriptSucceeded}, false);
         } catch (const std::exception& e) {
           failed(statement, e.what());
         }
       };
       port.Log({"", ScriptHeading(entry.Path)}, false);
-      for (const std::string& line : lines) {
+      for (const TScriptLine& line : lines) {
         if (port.EscapePressed()) throw TErrorStop{};
         port.Progress(f, files);
         const bool hasCode = splitter.HasCode();
-        if (splitter.EndsStatement(line))
+        if (splitter.EndsStatement(line.Text))
           runBuffer(hasCode);
         else
-          buffer.push_back(line);
+          buffer.push_back({line.Text, splitter.UnclosedQuoteLine() >= 0 ? line.End : kStatementLineBreak});
       }
       const int unclosed = splitter.UnclosedQuoteLine();
+      std::string unsent;
       if (unclosed >= 0)
-        failed(StripRemarkLines(std::move(buffer)), UnclosedQuoteMessage(unclosed + 1, splitter.UnclosedName()));
+        failed(StripRemarkLines(buffer, unsent), UnclosedQuoteMessage(unclosed + 1, splitter.UnclosedName()));
       else
         runBuffer(splitter.HasCode());
       entry.RanCleanly = clean;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core/ovsqlstate.h"
@@ -16,8 +17,25 @@ inline constexpr char kScriptSucceeded[] = "《正常終了》";
 inline constexpr char kScriptFailed[] = "《エラー》";
 inline constexpr char kScriptOmitted[] = "  -- (中略) --";
 
-// The statement without its leading and trailing remark lines.
-std::vector<std::string> StripRemarkLines(std::vector<std::string> lines);
+// A line of a statement and the line break sent after it: CR LF, or the
+// file's own where a literal or a quoted name goes on past the line.
+struct TSentLine {
+  std::string Text;
+  std::string Break;
+};
+// The statement's lines without the remark lines at its edges, and `text`
+// the text sent of them.
+std::vector<std::string> StripRemarkLines(const std::vector<TSentLine>& lines, std::string& text);
+// A line of a script file and the line end that follows it there (empty
+// for a last line without one).
+struct TScriptLine {
+  std::string Text;
+  std::string End;
+  bool operator==(const TScriptLine&) const = default;
+};
+// A script file's text cut into lines at CR LF, CR or LF; a leading UTF-8
+// byte-order mark is no part of the first line.
+std::vector<TScriptLine> ScriptFileLines(std::string_view text);
 // A failed statement as the log shows it: lines 1 to 3, "  -- (中略) --" and
 // the last line when it has more than 4 lines, else all of them.
 std::vector<std::string> LoggedStatement(const std::vector<std::string>& lines);
@@ -38,8 +56,8 @@ struct TScriptEntry {
 class TScriptRunPort {
  public:
   virtual ~TScriptRunPort() = default;
-  // The file's lines; raises a message when it cannot be read.
-  virtual std::vector<std::string> ReadScript(const std::string& path) = 0;
+  // The file's text; raises a message when it cannot be read.
+  virtual std::string ReadScript(const std::string& path) = 0;
   // Executes one statement on the window's connection, committed before it
   // returns when AutoCommit is on; failures (a failing commit's too) raise.
   virtual void ExecStatement(const std::string& text) = 0;
@@ -60,6 +78,8 @@ class TScriptRunPort {
 // statements; with `errorStop` the first failing statement ends the run.
 // A statement of remark lines and comments alone is not sent; a file's last
 // one that leaves a literal open fails unsent, naming the line it opens on.
+// A statement's lines are sent joined by CR LF, but for the line ends a
+// literal or a quoted name holds: those go as the file has them.
 // Every entry's flag is cleared first and set when its file ran to its end
 // without an error. Esc ends the run before the next line; an unreadable
 // file is reported, counts as an error and ends it. The error count.

@@ -30,19 +30,24 @@ void RunBox(const std::string& text, int icon, const char* item, bool offer, boo
 }  // namespace
 
 bool TStatementSplitter::EndsStatement(std::string_view line) {
-  const int at = lines_++;
-  if (!state_.Open()) {
-    if (IsSeparatorLine(line, separator_)) {
-      code_ = false;
-      return true;
-    }
-    if (IsRemarkLine(line)) return false;
+  if (!state_.Open() && IsSeparatorLine(line, separator_)) {
+    ++lines_;
+    code_ = false;
+    return true;
   }
+  Read(line);
+  return false;
+}
+
+void TStatementSplitter::Read(std::string_view line) {
+  const int at = lines_++;
+  if (!state_.Open() && IsRemarkLine(line)) return;
   const TSQLLineScan found = AdvanceSQLState(line, state_);
   if (found.OpenedHere) openedAt_ = at;
   code_ = code_ || found.Code;
-  return false;
 }
+
+std::string NextRunSeparator(const std::string& box) { return box.empty() ? AppOption.Separator : box; }
 
 std::string UnclosedQuoteMessage(int row, bool name) {
   return Format(name ? kUnclosedName : kUnclosedLiteral, {row});
@@ -116,7 +121,7 @@ void TSQLRunner::Run(std::vector<std::string> executedLines, const std::string& 
   port_.DiscardResults();
   StatementIndex = 0;
   ResultCount = 0;
-  if (!separatorEdit.empty()) AppOption.Separator = separatorEdit;
+  AppOption.Separator = NextRunSeparator(separatorEdit);
   if (plan) {
     RunPlan(*plan, executedLines);
     return;

@@ -33,6 +33,9 @@ class TStatementSplitter {
   explicit TStatementSplitter(std::string separator) : separator_(std::move(separator)) {}
   // Whether `line`, the next line, ends the statement; reads it.
   bool EndsStatement(std::string_view line);
+  // Reads `line` as the statement's text, a separator line included: a
+  // line inside one unit a caller keeps whole.
+  void Read(std::string_view line);
   // The lines read since the last separator line hold more than remark
   // lines, blanks and comments.
   bool HasCode() const { return code_; }
@@ -49,6 +52,9 @@ class TStatementSplitter {
   int openedAt_ = -1;
   bool code_ = false;
 };
+// The separator a run with the window's separator box at `box` cuts at:
+// the box's text, or the `Separator` option while the box is empty.
+std::string NextRunSeparator(const std::string& box);
 // The message of a statement whose literal (or quoted name, `name`) opened
 // on the 1-based line `row` never closes: it is not sent.
 std::string UnclosedQuoteMessage(int row, bool name);

@@ -11,6 +11,7 @@
 
 #include "app/core/ovkinds.h"
 #include "app/fobjddl.h"
+#include "bench/sql_corpus.h"
 #include "editor/ovmemo.h"
 #include "objedit/fsample.h"
 #include "objedit/fsource.h"
@@ -279,6 +280,53 @@ TEST_F(SourceEditorTest, ACompiledRoutineIsKeptByTheServerAndItsNewTextBecomesTh
   auto* again = qobject_cast<TfrmSource*>(OpenObject(*window, okProcedure, "S1", "P", 0, 0, 0));
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(Text(*again).front(), "CREATE PROCEDURE S1.P(IN A INT, OUT B INT)");
+}
+
+// A routine whose literals, quoted names and comments hold ";", block words
+// and line breaks: opened and compiled unchanged it is stored as it was;
+// compiled after an edit, its layout may change but no literal, name or
+// comment, and no comment text turns into code.
+TEST_F(SourceEditorTest, ARoutineOpenedAndCompiledKeepsItsLiteralsNamesAndComments) {
+  TfrmObject* window = Prepared();
+  const std::string original =
+      "CREATE PROCEDURE S1.Q(OUT B CHAR(20))\r\n"
+      "BEGIN\r\n"
+      "  -- set it; then return\r\n"
+      "  SET B = 'x;y';\r\n"
+      "  /* BEGIN x;\r\n"
+      "  ;\r\n"
+      "  END  */\r\n"
+      "  SET B = 'a\r\n  ;\r\n  b  ';\r\n"
+      "  SET B = 'p\nq';\r\n"
+      "  SET B = \"S;1\".\"begin; c\";\r\n"
+      "END";
+  window->ExecSQL(original);
+  const std::string stored =
+      "SELECT D.DESC_VALUE FROM RDBII_SYSTEM.RDBII_DESCRIPTION D, RDBII_SYSTEM.RDBII_PROC P WHERE "
+      "D.OBJECT_CODE = P.PROCEDURE_CODE AND P.PROCEDURE_NAME = 'Q'";
+  ASSERT_EQ(Value(*window, stored), original);
+  const auto compile = [&](TfrmSource& editor) {
+    env.Dialogs().messages.clear();
+    editor.actCompile->trigger();
+    EXPECT_EQ(Boxes(), Lines{kCompiled});
+  };
+  auto* editor = qobject_cast<TfrmSource*>(OpenObject(*window, okProcedure, "S1", "Q", 0, 0, 0));
+  ASSERT_NE(editor, nullptr) << ::testing::PrintToString(Boxes());
+  compile(*editor);
+  EXPECT_EQ(Value(*window, stored), original);
+
+  // An edit: the editor's laid-out text goes, its line ends CR LF.
+  editor->txtSource->Lines().Put(0, editor->txtSource->Lines().Get(0) + " ");
+  compile(*editor);
+  const std::string edited = Value(*window, stored);
+  std::string expected = original;
+  const std::string lfLiteral = "'p\nq'";
+  expected.replace(expected.find(lfLiteral), lfLiteral.size(), "'p\r\nq'");
+  const sql_corpus::Kept before = sql_corpus::Keep(expected), after = sql_corpus::Keep(edited);
+  EXPECT_EQ(after.code, before.code) << edited;
+  EXPECT_EQ(after.quoted, before.quoted) << edited;
+  for (const char* comment : {"-- set it; then return", "/* BEGIN x;\r\n  ;\r\n  END  */"})
+    EXPECT_NE(edited.find(comment), std::string::npos) << comment << " in\n" << edited;
 }
 
 TEST_F(SourceEditorTest, ALowerCaseRoutineIsDroppedAndCompiledBesideItsUpperCaseTwin) {

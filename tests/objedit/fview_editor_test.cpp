@@ -255,6 +255,39 @@ TEST_F(ViewEditorTest, AViewOthersUseStaysWhenItsDropIsRefused) {
   editor->Discard();
 }
 
+// Comments, a role name and the query holding a line break and a separator
+// line: confirmed in the preview, every statement goes to the server whole.
+TEST_F(ViewEditorTest, ALineBreakAndASeparatorLineInsideAStatementNeverCutIt) {
+  TfrmObject* window = LogonWithView();
+  const std::string broken = "\r\n;\r\n";
+  const std::string role = "R" + broken + "X";
+  window->ExecSQL("CREATE ROLE " + QuoteIdent(role));
+  window->ExecSQL("CREATE VIEW S1.W (K COMMENT 'a" + broken + "b', NM) COMMENT 'c" + broken +
+                  "d' AS SELECT K, /* e" + broken + "f */ NM FROM S1.T");
+  window->ExecSQL("GRANT SELECT ON TABLE S1.W TO ROLE " + QuoteIdent(role));
+  symfoware::ClearStatementJournal();
+  TfrmView* editor = Open(*window, kDefineMode, "W");
+  ASSERT_NE(editor, nullptr);
+  AppOption.ShowColumnSource = true;
+  editor->chkCheckOption->click();
+  const Lines previewed = PreviewedCompile(*editor);
+  AppOption.ShowColumnSource = false;
+  const Lines journal = Journal();
+  ASSERT_EQ(journal.size(), 3u) << ::testing::PrintToString(journal) << ::testing::PrintToString(previewed);
+  EXPECT_EQ(journal[0], "DROP VIEW S1.W");
+  EXPECT_EQ(journal[1].rfind("CREATE VIEW S1.W", 0), 0u) << journal[1];
+  for (const std::string& part : {"'a" + broken + "b'", "'c" + broken + "d'", "/* e" + broken + "f */"})
+    EXPECT_NE(journal[1].find(part), std::string::npos) << part;
+  EXPECT_EQ(journal[2], "GRANT SELECT ON TABLE S1.W TO ROLE " + QuoteIdent(role));
+  EXPECT_FALSE(editor->Changed);
+  EXPECT_EQ(Value(*window, "SELECT COUNT(*) FROM S1.W"), "2");
+  EXPECT_EQ(Value(*window,
+                  "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_ROLE_PRIV P, RDBII_SYSTEM.RDBII_TABLE T WHERE "
+                  "P.OBJECT_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'W'"),
+            "1");
+  editor->Discard();
+}
+
 TEST_F(ViewEditorTest, ANewViewStartsFromItsSkeletonAndGainsItsPagesOnceMade) {
   TfrmObject* window = LogonWithView();
   TfrmView* editor = Open(*window, kDefineMode, "");

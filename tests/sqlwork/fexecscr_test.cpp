@@ -113,6 +113,24 @@ TEST_F(ScriptWindow, TheMenuOpensTheRunnerWhichRunsItsFilesOnTheConnection) {
   EXPECT_EQ(env.Dialogs().unanswered, 0);
 }
 
+// A file written elsewhere: a byte-order mark before its first statement,
+// LF line ends, and literals whose lines end as the file has them.
+TEST_F(ScriptWindow, AByteOrderMarkIsNoTextAndALiteralKeepsItsLineEnds) {
+  TfrmObject* connection = Logon();
+  for (const char* sql : {"CREATE SCHEMA S", "CREATE TABLE S.U (C VARCHAR(20))", "COMMIT"}) connection->ExecSQL(sql);
+  TfrmExecScript* form = OpenRunner();
+  ASSERT_NE(form, nullptr);
+  form->WMDropFiles({Script("lf.sql", "\xEF\xBB\xBFINSERT INTO S.U\nVALUES ('a\nb\r\nc')\n;\nDELETE FROM S.U\n"
+                                      "WHERE C = 'x\ny'\n")});
+  symfoware::ClearStatementJournal();
+  env.Dialogs().QueueMessage(IDYES, {true, false});
+  env.Dialogs().QueueMessage(IDOK);
+  form->actExec->trigger();
+  EXPECT_EQ(Journal(), (Lines{"INSERT INTO S.U\r\nVALUES ('a\nb\r\nc')", "DELETE FROM S.U\r\nWHERE C = 'x\ny'"}));
+  EXPECT_EQ(connection->OpenSQL("SELECT C FROM S.U").AsString(size_t{0}), "a\nb\r\nc");
+  EXPECT_TRUE(Entries(*form).empty()) << "the file ran cleanly";
+}
+
 TEST_F(ScriptWindow, AFailingStatementIsLoggedAndMarkedAndItsFileStays) {
   TfrmObject* connection = LogonWithTable();
   TfrmExecScript* form = OpenRunner();

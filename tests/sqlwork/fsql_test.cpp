@@ -603,7 +603,6 @@ TEST_F(SQLWindow, ScriptsRunAsWrittenOnTheServer) {
     connection->ExecSQL(sql);
   TfrmSQL* form = OpenFromMain();
   ASSERT_NE(form, nullptr);
-  QAction* format = main->actMain->Action("actEditFormat");
   for (const testing_scripts::ScriptCase& c : testing_scripts::ScriptCases()) {
     if (!c.accepted) continue;
     SCOPED_TRACE(c.name);
@@ -611,12 +610,7 @@ TEST_F(SQLWindow, ScriptsRunAsWrittenOnTheServer) {
     form->txtSeparater->setText(QString::fromStdString(c.separator));
     SetText(*form, JoinSQLLines(c.lines));
     if (c.formatted) {
-      form->txtSQL->setFocus();
-      // The action turns on in the idle update that follows, as on the screen.
-      constexpr int kIdleWaits = 100;
-      constexpr int kIdleWaitMillis = 10;
-      for (int i = 0; i < kIdleWaits && !format->isEnabled(); ++i) QTest::qWait(kIdleWaitMillis);
-      format->trigger();
+      FormatFromMain(*form);
       EXPECT_EQ(Editor(*form), JoinSQLLines(testing_scripts::ScriptLines(c)));
     }
     symfoware::ClearStatementJournal();

@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 #include <fstream>
 #include <memory>
@@ -111,6 +112,17 @@ class SQLWindow : public testing::Test {
   }
   std::string Panel2() const { return main->StatusPanel(kStatusMessagePanel)->text().toStdString(); }
   static std::string Editor(TfrmSQL& form) { return form.txtSQL->Text(); }
+  // Formats the window's text by the main window's action, as the user
+  // does: the editor focused, the action taken once the idle update that
+  // follows has turned it on, as on the screen.
+  void FormatFromMain(TfrmSQL& form) {
+    form.txtSQL->setFocus();
+    QAction* format = main->actMain->Action("actEditFormat");
+    constexpr int kIdleWaits = 100;
+    constexpr int kIdleWaitMillis = 10;
+    for (int i = 0; i < kIdleWaits && !format->isEnabled(); ++i) QTest::qWait(kIdleWaitMillis);
+    format->trigger();
+  }
   void WriteFile(const std::string& name, const std::string& bytes) {
     std::ofstream(env.Path(name), std::ios::binary) << bytes;
   }

@@ -208,6 +208,10 @@ TEST_F(FormatSqlTest, KeepsTheTokenSequenceOperatorsAndCommentLines) {
             JoinLines({"SELECT A", "  FROM T", " WHERE B != 1", "   AND C <> 2", "    OR D ^= E"}));
   EXPECT_EQ(FormatSQL("select a /* one\n   two\n     three */ from t"),
             JoinLines({"SELECT A /* one", "   two", "     three */", "  FROM T"}));
+  // A literal glued to its prefix and a number's exponent stay one token.
+  EXPECT_EQ(FormatSQL("select a from t where b = n'x' and c = X'0A' and d > 1.5e-3 and e = \"S\".\"T\""),
+            JoinLines({"SELECT A", "  FROM T", " WHERE B = N'x'", "   AND C = X'0A'", "   AND D > 1.5E-3",
+                       "   AND E = \"S\".\"T\""}));
   EXPECT_EQ(FormatSQL("comment on table t is 'x';\nselect a from t;"),
             JoinLines({"COMMENT ON TABLE T IS 'x';", "SELECT A", "  FROM T;"}));
 }

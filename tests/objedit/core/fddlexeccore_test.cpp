@@ -14,7 +14,7 @@ std::vector<Lines> AllBatches(Lines list) {
   return batches;
 }
 
-TEST(DDLBatches, SplitAtExactSeparatorLinesOnly) {
+TEST(DDLBatches, SplitAtSeparatorLinesOutsideLiteralsNamesAndComments) {
   struct Case {
     const char* name;
     Lines list;
@@ -23,7 +23,19 @@ TEST(DDLBatches, SplitAtExactSeparatorLinesOnly) {
   const Case cases[] = {
       {"one statement per batch", {"A", ";", "B", "C", ";"}, {{"A"}, {"B", "C"}}},
       {"no separator: one batch", {"A", "B"}, {{"A", "B"}}},
-      {"a blank before or after the separator is text", {"A", " ;", "B", "; "}, {{"A", " ;", "B", "; "}}},
+      // As the SQL window cuts the text a user typed.
+      {"blanks around the separator", {"A", " ;", "B", ";\t"}, {{"A"}, {"B"}}},
+      {"a literal, a quoted name and a comment hold separator lines",
+       {"COMMENT ON TABLE T IS 'a", ";", "b'", ";", "GRANT X TO ROLE \"R", ";", "\"", ";", "/* c", ";", "*/ V",
+        ";"},
+       {{"COMMENT ON TABLE T IS 'a", ";", "b'"}, {"GRANT X TO ROLE \"R", ";", "\""}, {"/* c", ";", "*/ V"}}},
+      {"quotes in a line comment or a remark line open nothing",
+       {"A -- it's", ";", "REM don't", "B", ";", "C"}, {{"A -- it's"}, {"REM don't", "B"}, {"C"}}},
+      {"an entry holding line breaks is one unit",
+       {"COMMENT ON TABLE T IS 'a\r\n;\nb'", ";", "V\r\n;", "W", ";", "X"},
+       {{"COMMENT ON TABLE T IS 'a\r\n;\nb'"}, {"V\r\n;", "W"}, {"X"}}},
+      {"a quote an entry leaves open holds the next lines", {"A 'x\ny", ";", "z'", ";", "B"},
+       {{"A 'x\ny", ";", "z'"}, {"B"}}},
       {"adjacent and leading separators", {";", "A", ";", ";", "B"}, {{"A"}, {"B"}}},
       {"lines after the last separator", {"A", ";", "B"}, {{"A"}, {"B"}}},
       {"blank batches are passed over", {"A", ";", "", "  \t", ";", "B", ";", ""}, {{"A"}, {"B"}}},

@@ -7,6 +7,7 @@
 
 #include "app/core/zarur.h"
 #include "platform/dialogs.h"
+#include "sqlwork/core/ovsqlbld.h"
 #include "tests/sqlwork/core/script_cases.h"
 
 namespace {
@@ -18,10 +19,10 @@ using Lines = std::vector<std::string>;
 // pressed at a given poll.
 class RecordingRunner : public TScriptRunPort {
  public:
-  Lines ReadScript(const std::string& path) override {
+  std::string ReadScript(const std::string& path) override {
     auto file = files.find(path);
     if (file == files.end()) throw std::runtime_error(path + ": 読み込めません");
-    return file->second;
+    return JoinSQLLines(file->second);
   }
   void ExecStatement(const std::string& text) override {
     sent.push_back(text);
@@ -49,8 +50,17 @@ TEST(ScriptLines, RemarksAtTheEdgesGoAndLongStatementsAreShortened) {
   for (const char* remark : {"", "  ", "REM", "rem a note", "REM\tx", "remark", "  REMARK  ", "Remark x"})
     EXPECT_TRUE(IsRemarkLine(remark)) << remark;
   for (const char* line : {"REMOVE X", "REMARKS", "SELECT 1 -- REM", "XREM"}) EXPECT_FALSE(IsRemarkLine(line)) << line;
-  EXPECT_EQ(StripRemarkLines({"REM a", "remark", "INSERT INTO T", "REM inside", "VALUES (1)", "REM", ""}),
+  std::string text;
+  EXPECT_EQ(StripRemarkLines({{"REM a", "\r\n"},
+                              {"remark", "\r\n"},
+                              {"INSERT INTO T", "\n"},
+                              {"REM inside", "\r\n"},
+                              {"VALUES (1)", "\r\n"},
+                              {"REM", "\r\n"},
+                              {"", ""}},
+                             text),
             (Lines{"INSERT INTO T", "REM inside", "VALUES (1)"}));
+  EXPECT_EQ(text, "INSERT INTO T\nREM inside\r\nVALUES (1)");
   EXPECT_EQ(LoggedStatement({"1", "2", "3", "4", "5", "6"}), (Lines{"1", "2", "3", "  -- (中略) --", "6"}));
   EXPECT_EQ(LoggedStatement({"1", "2", "3", "4"}), (Lines{"1", "2", "3", "4"}));
   EXPECT_EQ(ScriptRunMessage(0), "スクリプトの実行を終了しました。");
@@ -165,6 +175,22 @@ TEST(ScriptSplit, SeparatorLinesInsideLiteralsAndCommentsEndNothing) {
   EXPECT_EQ(RunScripts(runner, entries, ";", true), 0);
   EXPECT_EQ(runner.sent, (Lines{"/*\r\nDROP TABLE T\r\n;\r\n*/\r\nINSERT INTO T VALUES ('a\r\n;\r\n  b  ')",
                                 "SELECT \"x\r\n;\r\n\" FROM T", "-- it's\r\nDELETE FROM T", "COMMIT"}));
+}
+
+TEST(ScriptSplit, FileLinesKeepTheirEndsAndAByteOrderMarkIsNoText) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<TScriptLine> lines;
+  };
+  const Case cases[] = {
+      {"empty", "", {}},
+      {"a mark alone", "\xEF\xBB\xBF", {}},
+      {"a mark before the first line", "\xEF\xBB\xBF" "A\r\nB", {{"A", "\r\n"}, {"B", ""}}},
+      {"a mark inside is text", "A\n\xEF\xBB\xBF", {{"A", "\n"}, {"\xEF\xBB\xBF", ""}}},
+      {"every kind of line end", "A\nB\rC\r\n\r\n", {{"A", "\n"}, {"B", "\r"}, {"C", "\r\n"}, {"", "\r\n"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScriptFileLines(c.text), c.lines) << c.name;
 }
 
 // The runner reads remark lines as the window does: their quotes and
