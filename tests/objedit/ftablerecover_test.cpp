@@ -842,6 +842,21 @@ TEST_F(TableRecoveryTest, TheSeparatorOptionChangedBeforeTheLogonChangesNothing)
   AppOption.Separator = separatorWas;
 }
 
+// An empty table's rebuild killed before its first stage committed: the
+// table stands under its own code, nothing was lost, and the next logon
+// says nothing and forgets the record.
+TEST_F(TableRecoveryTest, AnEmptyTablesRebuildKilledBeforeItsFirstCommitIsNoLoss) {
+  TfrmObject* window = LogonWithTable();
+  window->ExecSQL("DELETE FROM S1.T");
+  const TTableState before = State(*window);
+  Disconnect(*window);
+  ASSERT_TRUE(CompileInChild(Nth(1)));
+  window = RelogonAnswering(IDYES);
+  EXPECT_EQ(Boxes(), Lines{});
+  EXPECT_EQ(Records(), Lines{});
+  EXPECT_EQ(State(*window), before);
+}
+
 // Left for later, the copy dropped by hand: the next logon names the empty
 // table, what is missing and where the definitions are, and asks nothing.
 TEST_F(TableRecoveryTest, ACopyDroppedAfterLaterIsNamedWithWhatIsMissing) {
