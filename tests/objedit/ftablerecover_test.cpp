@@ -117,6 +117,32 @@ class TableRecoveryTest : public TableRebuildTest {
     return window;
   }
 
+  // The report read while a rebuild is recorded (between its stages) waits
+  // for the file HOLD_GO names (set in the child that rebuilds), after
+  // making `held`; false when the tool is not found.
+  bool HoldBetweenStages(const std::string& held) {
+    const std::string real = WrapReport("holdbin",
+                                        "if [ -n \"$HOLD_GO\" ] && ls \"$HOLD_RECORDS\"/*.rebuild >/dev/null 2>&1; then\n"
+                                        "  : > \"$HOLD_HELD\"; i=0\n"
+                                        "  while [ ! -e \"$HOLD_GO\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                        "fi\n"
+                                        "exec \"$HOLD_REAL\" \"$@\"\n");
+    setenv("HOLD_REAL", real.c_str(), 1);
+    setenv("HOLD_RECORDS", RebuildRecordFolder("S1").c_str(), 1);
+    setenv("HOLD_HELD", held.c_str(), 1);
+    return !real.empty();
+  }
+  static void Unhold() {
+    for (const char* name : {"HOLD_REAL", "HOLD_RECORDS", "HOLD_HELD"}) unsetenv(name);
+  }
+  // Whether a rebuild held between its stages (waited for at most 20 s).
+  static bool Held(const std::string& held) {
+    const auto waited = std::chrono::steady_clock::now();
+    while (!QFile::exists(QString::fromStdString(held)) && std::chrono::steady_clock::now() - waited < std::chrono::seconds(20))
+      ::usleep(20000);
+    return QFile::exists(QString::fromStdString(held));
+  }
+
   // Answers queued and not taken are dropped: the next case starts clean.
   void DropUnusedAnswers() {
     const size_t shown = env.Dialogs().messages.size();
@@ -460,18 +486,7 @@ TEST_F(TableRecoveryTest, AReportCutShortDropsNothingOrBringsEverythingBack) {
 TEST_F(TableRecoveryTest, ARebuildRunningInAnotherProgramIsLeftAlone) {
   const std::string held = env.Path("held");
   const std::string go = env.Path("go");
-  // The report read while the rebuild is recorded (between the stages)
-  // waits for the go.
-  const std::string real = WrapReport("holdbin",
-                                      "if [ -n \"$HOLD_GO\" ] && ls \"$HOLD_RECORDS\"/*.rebuild >/dev/null 2>&1; then\n"
-                                      "  : > \"$HOLD_HELD\"; i=0\n"
-                                      "  while [ ! -e \"$HOLD_GO\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
-                                      "fi\n"
-                                      "exec \"$HOLD_REAL\" \"$@\"\n");
-  ASSERT_FALSE(real.empty());
-  setenv("HOLD_REAL", real.c_str(), 1);
-  setenv("HOLD_RECORDS", RebuildRecordFolder("S1").c_str(), 1);
-  setenv("HOLD_HELD", held.c_str(), 1);
+  ASSERT_TRUE(HoldBetweenStages(held));
   TfrmObject* window = LogonWithEverything();
   const TSchemaState before = Snapshot(*window);
   Disconnect(*window);
@@ -484,10 +499,7 @@ TEST_F(TableRecoveryTest, ARebuildRunningInAnotherProgramIsLeftAlone) {
     QFile::remove(QString::fromStdString(go));
     const pid_t first = StartCompileInChild(Never(), [&] { setenv("HOLD_GO", go.c_str(), 1); });
     ASSERT_GT(first, 0);
-    const auto waited = std::chrono::steady_clock::now();
-    while (!QFile::exists(QString::fromStdString(held)) && std::chrono::steady_clock::now() - waited < std::chrono::seconds(20))
-      ::usleep(20000);
-    const bool holding = QFile::exists(QString::fromStdString(held));
+    const bool holding = Held(held);
     Lines compiled;
     if (holding) {
       ASSERT_EQ(Records().size(), 1u);
@@ -531,7 +543,7 @@ TEST_F(TableRecoveryTest, ARebuildRunningInAnotherProgramIsLeftAlone) {
     EXPECT_EQ(Records(), Lines{});
     Disconnect(*window);
   }
-  for (const char* name : {"HOLD_REAL", "HOLD_RECORDS", "HOLD_HELD"}) unsetenv(name);
+  Unhold();
 }
 
 // Left for later, the table gets rows and a column of the user's; the yes
@@ -683,24 +695,12 @@ TEST_F(TableRecoveryTest, AWayBackStoppedAfterItsRowsKeepsWhatTheUserDidSince) {
 TEST_F(TableRecoveryTest, RowsAnotherProgramWroteBetweenTheStagesAreNeverDropped) {
   const std::string held = env.Path("held");
   const std::string go = env.Path("go");
-  const std::string real = WrapReport("holdbin",
-                                      "if [ -n \"$HOLD_GO\" ] && ls \"$HOLD_RECORDS\"/*.rebuild >/dev/null 2>&1; then\n"
-                                      "  : > \"$HOLD_HELD\"; i=0\n"
-                                      "  while [ ! -e \"$HOLD_GO\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
-                                      "fi\n"
-                                      "exec \"$HOLD_REAL\" \"$@\"\n");
-  ASSERT_FALSE(real.empty());
-  setenv("HOLD_REAL", real.c_str(), 1);
-  setenv("HOLD_RECORDS", RebuildRecordFolder("S1").c_str(), 1);
-  setenv("HOLD_HELD", held.c_str(), 1);
+  ASSERT_TRUE(HoldBetweenStages(held));
   TfrmObject* window = LogonWithEverything();
   Disconnect(*window);
   const pid_t first = StartCompileInChild(Never(), [&] { setenv("HOLD_GO", go.c_str(), 1); });
   ASSERT_GT(first, 0);
-  const auto waited = std::chrono::steady_clock::now();
-  while (!QFile::exists(QString::fromStdString(held)) && std::chrono::steady_clock::now() - waited < std::chrono::seconds(20))
-    ::usleep(20000);
-  const bool holding = QFile::exists(QString::fromStdString(held));
+  const bool holding = Held(held);
   if (holding) {
     window = Relogon();
     for (const std::string& sql : Lines{"INSERT INTO S1.T (C1, C2, C3) VALUES ('A', 7, 7)",
@@ -710,7 +710,7 @@ TEST_F(TableRecoveryTest, RowsAnotherProgramWroteBetweenTheStagesAreNeverDropped
   QFile(QString::fromStdString(go)).open(QIODevice::WriteOnly);
   int status = 0;
   ::waitpid(first, &status, 0);
-  for (const char* name : {"HOLD_REAL", "HOLD_RECORDS", "HOLD_HELD"}) unsetenv(name);
+  Unhold();
   ASSERT_TRUE(holding);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kCompiledWhole) << status;
   EXPECT_EQ(Column(*window, "SELECT C1 || '|' || C2 FROM S1.T ORDER BY 1"), (Lines{"A|7", "Q|8"}));
