@@ -12,7 +12,9 @@
 // a 0700 folder, replaced whole (a reader sees the old record or the new
 // one) and never written through a link. A lock file beside it
 // ("<record>.lock") is held by the program whose rebuild or recovery works
-// on it; the system releases it when that program dies.
+// on it; the system releases it when that program dies. The record names
+// that program too, so that a lock file a clean-up removed does not let a
+// second program take up a rebuild whose program lives.
 #pragma once
 
 #include <cstddef>
