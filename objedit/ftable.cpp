@@ -29,6 +29,7 @@
 #include "objedit/core/ftablecatalog.h"
 #include "objedit/core/ftableddl.h"
 #include "objedit/core/ftablecompile.h"
+#include "objedit/core/rebuildcheck.h"
 #include "objedit/core/rstoragecore.h"
 #include "objedit/fconst.h"
 #include "objedit/findex.h"
@@ -411,6 +412,16 @@ void TfrmTable::FinishLoad() {
     BuildRebuildDDL(loadedCreate_);
     CopyDDL = loadedCreate_;
     changeObjectname(CopyDDL);
+  }
+  // A table another program rebuilds, or asks about, is shown half-made:
+  // it opens read-only, saying why (its compile refuses as well).
+  if (!IsNew && !ScriptMode) {
+    const std::string held = RebuildHeldElsewhere(*ConnectionWindow, SchemaName(), ObjectName());
+    if (!held.empty()) {
+      MsgBox(held, MB_ICONWARNING);
+      grdColumn->setEnabled(false);
+      ToolBar1->setEnabled(false);
+    }
   }
 }
 

@@ -131,10 +131,11 @@ TStageRun TConnectionCompilePort::RunStage(const std::vector<std::string>& state
   return run;
 }
 
-bool TConnectionCompilePort::RunQuietly(const std::vector<std::string>& statements, std::string& reason) {
+bool TConnectionCompilePort::RunQuietly(const std::vector<std::string>& statements, const std::string& separator,
+                                        std::string& reason) {
   try {
     RunInOneTransaction(window_, [&] {
-      for (const std::string& batch : ScriptBatches(statements, AppOption.Separator)) window_.ExecSQL(batch);
+      for (const std::string& batch : ScriptBatches(statements, separator)) window_.ExecSQL(batch);
     });
     return true;
   } catch (const std::exception& e) {
@@ -177,8 +178,29 @@ std::optional<long long> TConnectionCompilePort::CountRows(const std::string& qu
   return CountTableRows(window_, qualified);
 }
 
+std::optional<TTableInventory> TConnectionCompilePort::Inventory(const std::string& name) {
+  std::optional<TTableInventory> inventory;
+  try {
+    // Inside a stage the stage's own transaction is read, never ended.
+    if (window_.Module().Connection.InTransaction())
+      inventory = ReadTableInventory(window_, schema_, name);
+    else
+      CatalogueRead(window_, [&] { inventory = ReadTableInventory(window_, schema_, name); });
+  } catch (const std::exception&) {
+    // Unread: a rebuild keeps no inventory, a way back drops nothing.
+    inventory.reset();
+  }
+  return inventory;
+}
+
 std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window, TTableCompile& c,
                                                     bool askDataLoss, bool existing) {
+  // Never a second rebuild, nor an ALTER, of a table another program
+  // rebuilds or asks about.
+  if (const std::string held = RebuildHeldElsewhere(window, c.Schema, c.Name); !held.empty()) {
+    MsgBox(held, MB_ICONWARNING);
+    return std::nullopt;
+  }
   if (c.Rebuild) {
     // Nothing is dropped unless the report the stages need can be read.
     if (!c.Remote) {

@@ -27,7 +27,8 @@ class TConnectionCompilePort : public TTableCompilePort {
   // another stage follows.
   TStageRun RunStage(const std::vector<std::string>& statements, bool more,
                      const std::function<void()>& beforeCommit) override;
-  bool RunQuietly(const std::vector<std::string>& statements, std::string& reason) override;
+  bool RunQuietly(const std::vector<std::string>& statements, const std::string& separator,
+                  std::string& reason) override;
   std::string TableCode(const std::string& name) override;
   // The report of the table; "定義情報を読み込めませんでした。" when it
   // cannot be read or names no base DSO.
@@ -38,6 +39,7 @@ class TConnectionCompilePort : public TTableCompilePort {
   void ShowError(const std::string& message) override;
   void ShowInfo(const std::string& message) override;
   std::optional<long long> CountRows(const std::string& qualified) override;
+  std::optional<TTableInventory> Inventory(const std::string& name) override;
 
  private:
   TovConnectionWindow& window_;

@@ -6,9 +6,13 @@
 #include <set>
 
 #include "app/core/fobjddlcore.h"
+#include "app/core/fobjectcore.h"
 #include "app/core/ovconnwin.h"
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
+#include "objedit/core/ftablecatalog.h"
+#include "objedit/core/ftablecore.h"
+#include "objedit/core/ftableddl.h"
 #include "objedit/core/rebuildcheck.h"
 #include "objedit/core/rebuildrecord.h"
 #include "objedit/ftablecompile.h"
@@ -30,6 +34,7 @@ constexpr const char* kUndoYes =
     "削除します。";
 constexpr const char* kLaterNo = "いいえ: 何もしません。次の接続時とテーブルを開く時にもう一度確認します。";
 constexpr const char* kDropsLabel = "実行する削除文:";
+constexpr const char* kStatementsLabel = "実行するその他の文:";
 constexpr const char* kUndoQuestion = "再作成を元に戻しますか？（いいえ: 後で行います）";
 constexpr const char* kRebuildDone = "テーブルの再作成は完了していました。";
 // A way back that ended but for its copy's drop: the table is as it was.
@@ -44,18 +49,22 @@ constexpr const char* kRebuildLost = "テーブルも退避テーブルも見つ
 constexpr const char* kCopyGone =
     "退避テーブルが見つかりません。テーブルは再作成前の状態ではなく、データがないか列が異なります。";
 constexpr const char* kMovedOn = "次のテーブルは、再作成が途中で止まった後に変更されています。";
-constexpr const char* kAddedLabel = "再作成の後に加わった列: ";
-constexpr const char* kRemovedLabel = "再作成の後になくなった列: ";
-constexpr const char* kLaterRowsLabel = "再作成の後に入ったデータ: ";
 constexpr const char* kKeepYes =
     "はい: 何も削除しません。今のテーブルをそのまま残し、再作成前のデータは退避テーブルに残して、再作成の記録を終えます。";
+constexpr const char* kKeepWorkNo = "いいえ: 今のテーブルの列とデータを ";
+constexpr const char* kKeepWorkNoEnd =
+    " として残し、テーブルを再作成前の定義で作り直して退避テーブルのデータ、オブジェクトと権限を戻します。";
+constexpr const char* kGoesWithTable = "テーブルと共に削除されるもの: ";
+constexpr const char* kLaterCancel = "キャンセル: 何もしません。次の接続時とテーブルを開く時にもう一度確認します。";
+constexpr const char* kKeptMark = "_KEPT_";
+constexpr const char* kNotKept = "今のテーブルを残せなかったため、何も削除していません。";
+constexpr const char* kKeptAs = "今のテーブルの列とデータを残しました: ";
+constexpr const char* kMovedOnQuestion = "どちらにしますか？（キャンセル: 後で行います）";
 constexpr const char* kKeepQuestion = "再作成の記録を終えますか？（いいえ: 後で行います）";
 constexpr const char* kKept = "テーブルと退避テーブルをそのまま残しました。";
-constexpr const char* kRunning = "次のテーブルの再作成は、別のウィンドウまたは別のプログラムで実行中です。";
 constexpr const char* kSetAside = "次の再作成の記録は、利用者のものでないか orv の記録ではないため、実行せずに名前を変えました。";
 constexpr const char* kNotSetAside = "（名前を変えられませんでした）";
 constexpr const char* kRenamedTo = " → ";
-constexpr const char* kCannotLock = "再作成の記録を確かめられません: ";
 constexpr const char* kGrantHead = "GRANT ";
 constexpr int kUndoFlags = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
 constexpr const char kListSeparator[] = ", ";
@@ -74,6 +83,7 @@ std::set<std::string>& ToldRunning() {
 }
 
 std::string Qualified(const TRebuildRecord& r, const std::string& name) { return r.Schema + "." + name; }
+
 std::string CopyStatementName(const TRebuildRecord& r) { return QuoteIdent(r.Schema) + "." + r.Copy; }
 
 std::string Rows(const std::optional<long long>& rows) {
@@ -170,17 +180,76 @@ void FinishRebuild(TovConnectionWindow& window, const TFound& f) {
   MsgBox(done + kCopyDropped + kRecoverLineBreak + Described(f), MB_ICONINFORMATION);
 }
 
-// A table that changed after its rebuild stopped: nothing is dropped; the
-// yes keeps the table as it is and the old rows in the copy.
-void KeepMovedOn(const TFound& f) {
+// A name for the standing table kept beside the table made again: the
+// table's name, a mark and the time, never one that stands.
+std::string KeptTableName(TovConnectionWindow& window, const TRebuildRecord& r) {
+  std::string name = r.Table + kKeptMark + CopyTimeStamp();
+  const auto stands = [&](const std::string& candidate) {
+    std::string code;
+    CatalogueRead(window, [&] { code = window.GetTableCode(window.Module().Connection.DataSource, r.Schema, candidate); });
+    return !code.empty();
+  };
+  for (int n = 2; stands(name); ++n)
+    name = r.Table + kKeptMark + CopyTimeStamp() + "_" + std::to_string(n);
+  return name;
+}
+
+// The standing table's columns and rows put in a table of their own under
+// `keep`, shown to hold the same rows; then the way back. Nothing is
+// dropped when they cannot be kept.
+void KeepAndGoBack(TovConnectionWindow& window, TFound& f, const std::string& keep) {
+  const TRebuildRecord& r = f.Record;
+  std::optional<TTableDefinition> definition = ReadTableDefinition(window, r.Schema, r.Table, false);
+  const std::string table = QuoteIdent(r.Schema) + "." + QuoteIdent(r.Table);
+  const std::string kept = QuoteIdent(r.Schema) + "." + QuoteIdent(keep);
+  std::string reason;
+  bool copied = false;
+  TConnectionCompilePort port(window, r.Schema, r.Table);
+  if (definition) {
+    definition->Name = keep;
+    TTableDdlContext context;
+    context.SchemaPrefix = QuoteIdent(r.Schema) + ".";
+    context.Separator = r.Separator;
+    std::vector<std::string> list;
+    BuildTableCreateDDL(*definition, context, list);
+    const std::vector<std::string> rows =
+        RowsBackStatement(r.Schema, keep, QuoteIdent(r.Table), f.State.TableColumns, r.Separator);
+    list.insert(list.end(), rows.begin(), rows.end());
+    copied = port.RunQuietly(list, r.Separator, reason);
+  }
+  const std::optional<TRowDifference> difference =
+      copied ? CompareTableRows(window, kept, table, f.State.TableColumns) : std::nullopt;
+  if (!difference || *difference != TRowDifference{}) {
+    MsgBox(std::string(kNotKept) + kRecoverLineBreak + reason + kRecoverLineBreak + Described(f), MB_ICONERROR);
+    return;
+  }
+  MsgBox(kKeptAs + r.Schema + "." + keep, MB_ICONINFORMATION);
+  Undo(window, f);
+}
+
+// A table that changed after its rebuild stopped: nothing is dropped
+// unasked. Yes keeps the table as it is and the old rows in the copy; no
+// keeps the standing table under a new name and takes the way back,
+// naming what goes with the table; cancel leaves it for later.
+void KeepMovedOn(TovConnectionWindow& window, TFound& f) {
   const TTableChange change = ChangeSinceRebuild(f.Record, f.State);
   std::string text = kMovedOn + std::string(kRecoverLineBreak) + Described(f);
-  if (!change.Added.empty()) text += kRecoverLineBreak + std::string(kAddedLabel) + Listed(change.Added);
-  if (!change.Removed.empty()) text += kRecoverLineBreak + std::string(kRemovedLabel) + Listed(change.Removed);
-  if (change.Rows) text += kRecoverLineBreak + std::string(kLaterRowsLabel) + Rows(change.Rows);
-  const std::string question = text + kRecoverLineBreak + kKeepYes + kRecoverLineBreak + kLaterNo +
-                               kRecoverLineBreak + kKeepQuestion;
-  if (MsgBox(question, kUndoFlags) != IDYES) return;
+  for (const std::string& line : ChangeLines(change)) text += kRecoverLineBreak + line;
+  const std::string keep = f.State.TableExists ? KeptTableName(window, f.Record) : std::string();
+  std::string question = text + kRecoverLineBreak + kKeepYes;
+  if (!keep.empty()) {
+    question += kRecoverLineBreak + std::string(kKeepWorkNo) + f.Record.Schema + "." + keep + kKeepWorkNoEnd;
+    if (!change.Foreign.empty()) question += kRecoverLineBreak + std::string(kGoesWithTable) + Listed(change.Foreign);
+  }
+  question += kRecoverLineBreak + std::string(keep.empty() ? kLaterNo : kLaterCancel) + kRecoverLineBreak +
+              (keep.empty() ? kKeepQuestion : kMovedOnQuestion);
+  const int answer =
+      MsgBox(question, (keep.empty() ? MB_YESNO : MB_YESNOCANCEL) | MB_ICONWARNING | (keep.empty() ? MB_DEFBUTTON2 : MB_DEFBUTTON3));
+  if (answer == IDNO && !keep.empty()) {
+    KeepAndGoBack(window, f, keep);
+    return;
+  }
+  if (answer != IDYES) return;
   Forget(f);
   MsgBox(kKept + std::string(kRecoverLineBreak) + Described(f), MB_ICONINFORMATION);
 }
@@ -202,7 +271,7 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
            (table.empty() || (r.Schema == schema && r.Table == table));
   };
   std::vector<TFound> unfinished, movedOn, finished;
-  std::vector<std::string> told, running, refused;
+  std::vector<std::string> told, running, asking, refused;
   for (const std::string& path : FindRebuildRecords({root})) {
     std::string problem;
     std::optional<TRebuildRecord> record = ReadOwnRebuildRecord(root, path, problem);
@@ -212,20 +281,28 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
     }
     if (!ours(*record)) continue;
     bool busy = false;
-    int error = 0;
-    TRebuildLock lock = LockRebuildRecord(path, busy, error);
-    if (!lock.Held()) {
-      if (busy && ToldRunning().insert(path).second) running.push_back(kTableLabel + Qualified(*record, record->Table));
-      if (!busy) told.push_back(kCannotLock + path + kRecoverLineBreak + std::strerror(error));
+    TRebuildLock lock = LockRebuildRecord(path, busy, problem);
+    if (!lock.Held() && !busy) {
+      told.push_back(problem + kRecoverLineBreak + kTableLabel + Qualified(*record, record->Table));
       continue;
     }
     // Read again under the lock: a rebuild that held it may have gone on.
-    record = ReadOwnRebuildRecord(root, path, problem);
+    if (lock.Held()) record = ReadOwnRebuildRecord(root, path, problem);
     if (!record) {
       if (!problem.empty()) refused.push_back(SetAside(path, problem));
       continue;
     }
     if (!ours(*record)) continue;
+    // Another program that lives holds it, by its lock or in the record
+    // (a lock file someone removed locks nothing): it is left to that one.
+    if (const std::optional<THeldBy> held = HeldBy(busy, *record, kTableLabel + Qualified(*record, record->Table))) {
+      if (ToldRunning().insert(path + held->Line).second) (held->Rebuilding ? running : asking).push_back(held->Line);
+      continue;
+    }
+    // Taken up: other programs now see this one as its holder.
+    record->Holder = ThisProgram(kHolderRecovery);
+    if (const int error = WriteRebuildRecord(path, *record))
+      told.push_back(std::string(kCannotKeepRecord) + path + kRecoverLineBreak + std::strerror(error));
     if (const std::string wrong = RecordProblem(*record); !wrong.empty()) {
       refused.push_back(SetAside(path, wrong));
       continue;
@@ -261,11 +338,12 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
     for (const std::string& text : texts) message += (message.empty() ? "" : kRecoverLineBreak) + text;
     MsgBox(message, flags);
   };
-  say(kRunning, running, MB_ICONINFORMATION);
+  say(kRebuildRunning, running, MB_ICONINFORMATION);
+  say(kRebuildAsked, asking, MB_ICONINFORMATION);
   say(kSetAside, refused, MB_ICONWARNING);
   say("", told, MB_ICONWARNING);
   for (const TFound& f : finished) FinishRebuild(window, f);
-  for (const TFound& f : movedOn) KeepMovedOn(f);
+  for (TFound& f : movedOn) KeepMovedOn(window, f);
   if (unfinished.empty()) return;
   std::string question = kUnfinishedRebuild;
   std::vector<std::string> drops;
@@ -273,12 +351,26 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
     question += kRecoverLineBreak + Described(f);
     if (const std::vector<std::string> grants = GrantsTaken(f.Record); !grants.empty())
       question += kRecoverLineBreak + std::string(kGrantsLabel) + Listed(grants);
-    if (f.State.TableExists) question += kRecoverLineBreak + std::string(kEmptyUntilAnswered);
+    if (f.State.TableExists && f.State.TableRows == 0) question += kRecoverLineBreak + std::string(kEmptyUntilAnswered);
     for (const std::string& drop : WayBackDrops(f)) drops.push_back(drop);
   }
   question += kRecoverLineBreak + std::string(kUndoYes) + kRecoverLineBreak + kLaterNo + kRecoverLineBreak + kDropsLabel;
   for (const std::string& drop : drops) question += kRecoverLineBreak + drop;
+  // Every other statement the yes runs, cut as it runs.
+  question += kRecoverLineBreak + std::string(kStatementsLabel);
+  for (const TFound& f : unfinished)
+    for (const TWayBackStep& step : PlanOf(f).Steps)
+      if (step.Kind != TWayBackStep::TKind::Drop)
+        for (const std::string& batch : ScriptBatches(step.Statements, f.Record.Separator))
+          question += kRecoverLineBreak + Trim(batch);
   question += kRecoverLineBreak + std::string(kUndoQuestion);
   if (MsgBox(question, kUndoFlags) != IDYES) return;
-  for (TFound& f : unfinished) Undo(window, f);
+  for (TFound& f : unfinished) {
+    // The table may have changed while the question stood: it is judged
+    // again, and only what is still as the rebuild left it is dropped.
+    f.State = FindRebuildState(window, f.Record);
+    const TRebuildVerdict verdict = JudgeRebuild(f.Record, f.State);
+    if (verdict == TRebuildVerdict::Unfinished) Undo(window, f);
+    if (verdict == TRebuildVerdict::MovedOn) KeepMovedOn(window, f);
+  }
 }

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -12,6 +14,7 @@
 #include "app/core/zarur.h"
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/ftablecore.h"
+#include "objedit/core/tablechange.h"
 #include "objedit/core/rebuildrecord.h"
 #include "objedit/core/objeditcore.h"
 #include "platform/folders.h"
@@ -28,6 +31,15 @@ constexpr const char* kIndexCommentSuffix = " の注釈";
 constexpr const char* kSavedCommentPrefix = "-- ";
 constexpr const char* kReasonSeparator = ": ";
 constexpr const char* kSavedWayBackHead = "テーブル %s を再作成前の状態に戻す文です。";
+// How long a rebuild waits for a lock file another program took in place
+// of its own: such a program holds it only while it reads the record.
+constexpr int kLockTries = 100;
+constexpr std::chrono::milliseconds kLockRetryWait{20};
+constexpr const char* kLockLost = "再作成のロックファイルが消されたか置き換えられ、取り直せませんでした: ";
+constexpr const char* kLockTakenElsewhere = "別のプログラムがロックを持っています。";
+constexpr const char* kUnknownFailure = "原因不明のエラーが発生しました。";
+constexpr const char* kReportUnread = "定義情報を読み込めませんでした。";
+constexpr const char* kRowsAreIn = "データはテーブル %s に戻しました。";
 constexpr const char* kSavedCopyNote =
     "退避テーブル %s が残っている間だけ実行し、件数を確かめてから退避テーブルを削除して下さい。";
 
@@ -140,6 +152,19 @@ std::string FirstNonBlankLine(const std::vector<std::string>& statements) {
   return {};
 }
 
+// Runs one step; an exception of any kind is its failure, its text the
+// reason.
+bool StepRan(const std::function<bool(std::string&)>& step, std::string& reason) {
+  try {
+    return step(reason);
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+    reason = kUnknownFailure;
+  }
+  return false;
+}
+
 // Keeps a rebuild's record (none without RecordAt) as the rebuild goes,
 // its lock held from before the first write: no other program takes up a
 // rebuild that runs.
@@ -148,14 +173,32 @@ class TRecordKeeper {
   explicit TRecordKeeper(const TTableCompile& c) : path_(c.RecordAt) {
     if (!path_.empty()) record_ = RebuildRecordOf(c, c.DataSource);
   }
+  // The table as it was: its code and what hangs on it.
+  void Begin(const std::string& code, std::optional<TTableInventory> before) {
+    record_.TableCode = code;
+    record_.Before = std::move(before);
+  }
+  // The table as the first stage leaves it, read just before its commit.
+  void Leave(std::optional<TTableInventory> left) { record_.Left = std::move(left); }
+  const std::optional<TTableInventory>& Left() const { return record_.Left; }
   // Raises std::runtime_error when the record cannot be written: what it
   // guards must not run then.
   void Mark(TRebuildStage stage) {
     if (path_.empty()) return;
-    if (!lock_.Held()) Lock();
+    HoldLock();
     record_.Stage = stage;
     if (const int error = WriteRebuildRecord(path_, record_))
       throw std::runtime_error(kCannotKeepRecord + path_ + kLineBreak + std::strerror(error));
+  }
+  // False (the port has shown why) when the lock cannot be held.
+  bool HoldLockOrSay(TTableCompilePort& port) {
+    try {
+      HoldLock();
+      return true;
+    } catch (const std::runtime_error& e) {
+      port.ShowError(e.what());
+      return false;
+    }
   }
   // False (the port has shown why) when it could not be written.
   bool MarkOrSay(TRebuildStage stage, TTableCompilePort& port) {
@@ -173,18 +216,31 @@ class TRecordKeeper {
       port.ShowError(kCannotKeepRecord + path_ + kLineBreak + std::strerror(error));
       return;
     }
-    if (lock_.Held()) RemoveRebuildLock(path_);
+    // Only the lock file this rebuild holds is removed, never one another
+    // program made in its place.
+    if (lock_.Current()) RemoveRebuildLock(path_);
   }
-
- private:
-  void Lock() {
+  // Makes sure the lock is held on the file at its path before a stage or
+  // a way back: one removed or replaced by a clean-up is taken again (a
+  // program that took the new file for a moment, to see this one alive,
+  // is waited for); raises std::runtime_error naming the lock file when
+  // it cannot be.
+  void HoldLock() {
+    if (path_.empty() || lock_.Current()) return;
+    const bool first = !lock_.Held();
     const size_t slash = path_.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path_.substr(0, slash);
-    int error = EACCES;
+    std::string problem = std::strerror(EACCES);
     bool busy = false;
-    if (platform::CreatePrivateFolder(folder)) lock_ = LockRebuildRecord(path_, busy, error);
+    for (int tries = 0; tries < kLockTries && (tries == 0 || busy); ++tries) {
+      if (tries > 0) std::this_thread::sleep_for(kLockRetryWait);
+      if (platform::CreatePrivateFolder(folder)) lock_ = LockRebuildRecord(path_, busy, problem);
+      if (lock_.Held()) break;
+    }
     if (!lock_.Held())
-      throw std::runtime_error(kCannotKeepRecord + path_ + kLineBreak + std::strerror(busy ? EWOULDBLOCK : error));
+      throw std::runtime_error((first ? kCannotKeepRecord + path_ : kLockLost + RebuildLockPath(path_)) + kLineBreak +
+                               (busy ? std::string(kLockTakenElsewhere) : problem));
+    record_.Holder = ThisProgram(kHolderRebuild);
   }
 
   std::string path_;
@@ -205,10 +261,25 @@ bool RunStages(const TTableCompile& c, const std::vector<std::string>& list, TTa
   }
   const bool two = stages.Second.has_value();
   const TRebuildStage first = two ? TRebuildStage::FirstCommitting : TRebuildStage::SecondCommitting;
-  if (!port.RunStage(stages.First, two, [&] { keeper.Mark(first); }).Completed) return false;
+  if (!port.RunStage(stages.First, two, [&] {
+             if (two) keeper.Leave(port.Inventory(c.Name));
+             keeper.Mark(first);
+           }).Completed)
+    return false;
   if (two) {
-    const std::optional<std::string> base = port.ReadBaseDso();
-    if (!base) return false;
+    std::string reason;
+    std::optional<std::string> base;
+    // A report that raises ends the rebuild as one that cannot be read.
+    if (!StepRan(
+            [&](std::string&) {
+              base = port.ReadBaseDso();
+              return base.has_value();
+            },
+            reason)) {
+      if (!reason.empty()) port.ShowError(reason);
+      return false;
+    }
+    if (!keeper.HoldLockOrSay(port)) return false;
     if (!port.RunStage(BaseStorageDrop(*base, c.Separator, *stages.Second), false,
                        [&] { keeper.Mark(TRebuildStage::SecondCommitting); })
              .Completed)
@@ -468,14 +539,17 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
       if (step.Kind != TKind::Rows) missing.push_back(step.Item);
       continue;
     }
-    bool ran = false;
     std::string reason;
-    if (step.Kind == TKind::Storage) {
-      const std::optional<std::string> base = port.ReadBaseDso();
-      ran = base && port.RunQuietly(BaseStorageDrop(*base, plan.Separator, step.Statements), reason);
-    } else {
-      ran = port.RunQuietly(step.Statements, reason);
-    }
+    // Whatever a step raises (a report that cannot write its control file
+    // or be read among others) is its failure: the way back goes on.
+    const bool ran = StepRan(
+        [&](std::string& why) {
+          if (step.Kind != TKind::Storage) return port.RunQuietly(step.Statements, plan.Separator, why);
+          const std::optional<std::string> base = port.ReadBaseDso();
+          if (!base) why = kReportUnread;
+          return base && port.RunQuietly(BaseStorageDrop(*base, plan.Separator, step.Statements), plan.Separator, why);
+        },
+        reason);
     made[i] = ran;
     if (step.Kind == TKind::Drop || step.Kind == TKind::Create) tableMade = ran;
     if (step.Kind == TKind::Rows) rowsBack = ran;
@@ -515,6 +589,10 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
     message += Joined(kNotMadeBack, missing);
     if (!plan.SavedAt.empty()) message += kLineBreak + Substituted(kSavedIn, plan.SavedAt);
   }
+  if (tableMade && rowsBack) {
+    message += kLineBreak + Substituted(kRowsAreIn, QuotedQualified(plan.Schema, plan.Name));
+    if (rows) message += kLineBreak + Substituted(kRowsBack, std::to_string(*rows));
+  }
   port.ShowError(message + kept);
   return tableMade && rowsBack ? TTableCompileOutcome::WentBack : TTableCompileOutcome::BackFailed;
 }
@@ -522,8 +600,9 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
 TTableCompileOutcome RunTableCompile(const TTableCompile& c, const std::vector<std::string>& list,
                                      TTableCompilePort& port) {
   TRecordKeeper keeper(c);
-  if (!keeper.MarkOrSay(TRebuildStage::Begun, port)) return TTableCompileOutcome::Failed;
   const std::string code = c.Rebuild ? port.TableCode(c.Name) : std::string();
+  if (c.Rebuild && c.KeepData) keeper.Begin(code, port.Inventory(c.Name));
+  if (!keeper.MarkOrSay(TRebuildStage::Begun, port)) return TTableCompileOutcome::Failed;
   const bool completed = RunStages(c, list, port, keeper);
   if (!c.Rebuild) {
     keeper.Finish(port);
@@ -540,6 +619,26 @@ TTableCompileOutcome RunTableCompile(const TTableCompile& c, const std::vector<s
         port.RunStatement(DropCopyStatement(c).front());
       keeper.Finish(port);
       return TTableCompileOutcome::Failed;
+    }
+    // Only the holder of the lock goes back: without it another program
+    // may be taking the same way back.
+    if (c.KeepData && !keeper.HoldLockOrSay(port)) {
+      port.ShowError(std::string(kWayBackFailed) + Substituted(kRowsLeftIn, QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL))));
+      return TTableCompileOutcome::BackFailed;
+    }
+    // What stands is dropped only while it is as the first stage left it:
+    // rows or objects another session put in it since stay, with the rows
+    // of before in the copy and the record for the next logon.
+    if (!now.empty() && c.KeepData) {
+      const TTableChange change = ChangeFromLeft(keeper.Left(), c.NewColumns, port.Inventory(c.Name),
+                                                 port.CountRows(QuotedQualified(c.Schema, c.Name)));
+      if (!change.None()) {
+        std::string message = Substituted(kTableChangedKept, QuotedQualified(c.Schema, c.Name));
+        for (const std::string& line : ChangeLines(change)) message += kLineBreak + line;
+        message += kLineBreak + Substituted(kRowsLeftIn, QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL)));
+        port.ShowError(message);
+        return TTableCompileOutcome::BackFailed;
+      }
     }
     // The record of the stage before stays on disk when this one cannot be
     // written: a way back killed part-way is found by it all the same.

@@ -217,9 +217,11 @@ class TTableCompilePort {
   // when it raises, the stage is rolled back.
   virtual TStageRun RunStage(const std::vector<std::string>& statements, bool more,
                              const std::function<void()>& beforeCommit) = 0;
-  // Runs the batches as one transaction without a window; false, rolled
-  // back and unshown, when one fails, with the server's reason.
-  virtual bool RunQuietly(const std::vector<std::string>& statements, std::string& reason) = 0;
+  // Runs the batches (cut at lines of `separator`, the one they were
+  // written with) as one transaction without a window; false, rolled back
+  // and unshown, when one fails, with the server's reason.
+  virtual bool RunQuietly(const std::vector<std::string>& statements, const std::string& separator,
+                          std::string& reason) = 0;
   // The catalogue code of the schema's table of that name now; empty when
   // there is no such table.
   virtual std::string TableCode(const std::string& name) = 0;
@@ -236,6 +238,10 @@ class TTableCompilePort {
   // The rows of "<schema>.<name>" (written as a statement writes them) now;
   // none when they cannot be counted.
   virtual std::optional<long long> CountRows(const std::string& qualified) = 0;
+  // What hangs on the schema's table of that name and its columns, read
+  // in the open transaction when there is one (inside a stage: what it
+  // made so far); none when there is no such table or it cannot be read.
+  virtual std::optional<TTableInventory> Inventory(const std::string& name) = 0;
 };
 
 enum class TTableCompileOutcome {
@@ -256,6 +262,8 @@ inline constexpr const char* kRowsUncounted = "データの件数が一致しま
 inline constexpr const char* kCannotKeepRecord = "再作成の記録を書き込めません: ";
 inline constexpr const char* kGoingBackUnrecorded = "記録は前の段階のまま残し、再作成を元に戻します。";
 inline constexpr const char* kCopyNotDropped = "退避テーブル %s を削除できなかったため、再作成の記録を残しました。";
+inline constexpr const char* kTableChangedKept =
+    "テーブル %s は再作成の途中で変更されているため、削除せずに残しました。再作成の記録は次の接続時に確認します。";
 inline constexpr const char* kDependentsLostQuestion = "テーブルの再作成により、次のオブジェクトが削除されます。";
 inline constexpr const char* kContinueQuestion = "処理を続行しますか？";
 

@@ -1,20 +1,24 @@
 #include "objedit/core/rebuildcheck.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/core/fobjectcore.h"
 #include "app/core/ovconnwin.h"
+#include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
-#include "objedit/core/fddlexeccore.h"
 #include "objedit/core/ftablecatalog.h"
 #include "objedit/core/ftablecompile.h"
+#include "objedit/core/tablechange.h"
 
 namespace {
 
@@ -31,6 +35,38 @@ bool NamedTableExists(TovConnectionWindow& window, const std::string& schema, co
   std::string code;
   CatalogueRead(window, [&] { code = window.GetTableCode(window.Module().Connection.DataSource, schema, name); });
   return !code.empty();
+}
+
+constexpr const char* kInventoryColumnsSql =
+    "SELECT TRIM(COLUMN_NAME), DATA_TYPE, CHAR_MAX_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE, TRIM(NULLABLE), "
+    "DEFAULT_VALUE FROM RDBII_SYSTEM.RDBII_COLUMN WHERE TABLE_CODE = :TABLE_CODE ORDER BY ORDINAL_POSITION WITH OPTION "
+    "LOCK_MODE(NO LOCK)";
+// Each thing that hangs on the table as a kind word and its names.
+constexpr const char* kInventoryDependentSqls[] = {
+    "SELECT 'INDEX', TRIM(INDEX_DSO_NAME) FROM RDBII_SYSTEM.RDBII_INDEX WHERE TABLE_CODE = :TABLE_CODE WITH OPTION "
+    "LOCK_MODE(NO LOCK)",
+    "SELECT 'TRIGGER', TRIM(TRIG_SCHEMA_NAME), TRIM(TRIG_NAME) FROM RDBII_SYSTEM.RDBII_TRIGGER WHERE "
+    "EVENT_OBJ_TBL_CODE = :TABLE_CODE WITH OPTION LOCK_MODE(NO LOCK)",
+    "SELECT 'VIEW', TRIM(T.SCHEMA_NAME), TRIM(T.TABLE_NAME) FROM RDBII_SYSTEM.RDBII_TABLE_USAGE U, "
+    "RDBII_SYSTEM.RDBII_TABLE T WHERE U.TABLE_CODE = :TABLE_CODE AND T.TABLE_CODE = U.OBJECT_CODE WITH OPTION "
+    "LOCK_MODE(NO LOCK)",
+    "SELECT 'GRANT', TRIM(GRANTEE), TRIM(PRIVILEGE_TYPE), TRIM(IS_GRANTABLE) FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE "
+    "TABLE_CODE = :TABLE_CODE WITH OPTION LOCK_MODE(NO LOCK)",
+    "SELECT 'GRANT ROLE', TRIM(R.ROLE_NAME), TRIM(P.PRIVILEGE_TYPE) FROM RDBII_SYSTEM.RDBII_ROLE_PRIV P, "
+    "RDBII_SYSTEM.RDBII_ROLE R WHERE P.OBJECT_CODE = :TABLE_CODE AND R.ROLE_CODE = P.ROLE_CODE WITH OPTION "
+    "LOCK_MODE(NO LOCK)",
+    "SELECT 'COMMENT', M.COMMENT_TYPE, TRIM(C.COLUMN_NAME), M.COMMENT_VALUE FROM RDBII_SYSTEM.RDBII_COMMENT M LEFT "
+    "OUTER JOIN RDBII_SYSTEM.RDBII_COLUMN C ON C.TABLE_CODE = M.TABLE_CODE AND C.COLUMN_CODE = M.COLUMN_CODE WHERE "
+    "M.TABLE_CODE = :TABLE_CODE AND M.INDEX_DSO_CODE = 0 WITH OPTION LOCK_MODE(NO LOCK)",
+};
+// The fields of the current row joined, a NULL as an empty field.
+std::string RowEntry(TovSQLQuery& q) {
+  std::string entry;
+  for (size_t i = 0; i < q.Fields().size(); ++i) {
+    if (i > 0) entry += kInventoryFieldSeparator;
+    if (!q.Value(i).isNull()) entry += q.AsString(i);
+  }
+  return entry;
 }
 
 // A name as the catalogue keeps it: a quoted one without its quotes.
@@ -118,8 +154,11 @@ std::vector<std::string> NameChain(const std::string& text, size_t& at) {
     }
     if (name.empty()) return names;
     names.push_back(name);
-    if (at >= text.size() || text[at] != '.') return names;
-    ++at;
+    // "S1 .T" names S1.T as the server reads it.
+    size_t dot = at;
+    while (dot < text.size() && text[dot] == ' ') ++dot;
+    if (dot >= text.size() || text[dot] != '.') return names;
+    at = dot + 1;
   }
 }
 
@@ -136,30 +175,90 @@ bool Names(const std::vector<std::string>& chain, const std::string& schema, con
   return (chain.size() == 2 && chain[0] == schema && chain[1] == name) || (chain.size() == 1 && chain[0] == name);
 }
 
-// A batch as one line, its blanks reduced.
-std::string BatchText(const std::vector<std::string>& batch) {
-  static const QRegularExpression kBlanks(QStringLiteral("[ \t]+"));
+// A batch as the server reads it, on one line: comments ("--" to the end
+// of the line, "/* */") out, outside quotes, each line break and run of
+// blanks one blank.
+std::string BatchText(const std::string& batch) {
+  static const QRegularExpression kBlanks(QStringLiteral("[ \t\r\n]+"));
   std::string text;
-  for (const std::string& line : batch) {
-    const std::string trimmed = Trim(line);
-    if (trimmed.empty()) continue;
-    if (!text.empty()) text += ' ';
-    text += trimmed;
+  char quote = 0;
+  for (size_t i = 0; i < batch.size(); ++i) {
+    const char c = batch[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      text += c;
+    } else if (c == kStringQuote || c == kIdentQuote) {
+      quote = c;
+      text += c;
+    } else if (batch.compare(i, 2, "--") == 0) {
+      i = std::min(batch.find('\n', i), batch.size()) - 1;
+      text += ' ';
+    } else if (batch.compare(i, 2, "/*") == 0) {
+      const size_t end = batch.find("*/", i + 2);
+      i = end == std::string::npos ? batch.size() : end + 1;
+      text += ' ';
+    } else {
+      text += c;
+    }
   }
-  return QString::fromStdString(text).replace(kBlanks, " ").toStdString();
+  return Trim(QString::fromStdString(text).replace(kBlanks, " ").toStdString());
 }
 
-// The name after the first of `words` the statement holds; empty when it
-// holds none.
-std::vector<std::string> ChainAfter(const std::string& head, std::initializer_list<std::string_view> words) {
-  const std::string upper = UpperCase(head);
+// The text with every quoted character masked: words are looked for only
+// where the server reads words.
+std::string Unquoted(const std::string& text) {
+  std::string masked = text;
+  char quote = 0;
+  for (char& c : masked) {
+    if (quote) {
+      if (c == quote) quote = 0;
+      else c = '_';
+    } else if (c == kStringQuote || c == kIdentQuote) {
+      quote = c;
+    }
+  }
+  return masked;
+}
+
+// The tables and views a view's query reads: each chain after FROM or
+// JOIN, and after each comma of a FROM list.
+std::vector<std::vector<std::string>> ViewSources(const std::string& text) {
+  static const QRegularExpression kSource(QStringLiteral("\\b(FROM|JOIN)\\s+"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression kAliasThenComma(QStringLiteral("^\\s*(AS\\s+)?(\\w+\\s*)?,"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+  std::vector<std::vector<std::string>> sources;
+  const QString query = QString::fromStdString(Unquoted(text));
+  for (QRegularExpressionMatchIterator it = kSource.globalMatch(query); it.hasNext();) {
+    size_t at = QString(query.left(it.next().capturedEnd())).toStdString().size();
+    for (;;) {
+      const std::vector<std::string> chain = NameChain(text, at);
+      if (chain.empty()) break;  // a query in parentheses: its own FROM is read
+      sources.push_back(chain);
+      const QRegularExpressionMatch comma = kAliasThenComma.match(QString::fromStdString(text.substr(at)));
+      if (!comma.hasMatch()) break;
+      at += QString(comma.captured(0)).toStdString().size();
+    }
+  }
+  return sources;
+}
+
+// The name after the first of `words` the statement holds outside quotes,
+// `at` moved past it; empty when it holds none.
+std::vector<std::string> ChainAfter(const std::string& head, std::initializer_list<std::string_view> words,
+                                    size_t& at) {
+  const std::string upper = UpperCase(Unquoted(head));
   for (const std::string_view word : words) {
     const size_t found = upper.find(word);
     if (found == std::string::npos) continue;
-    size_t at = found + word.size();
+    at = found + word.size();
     return NameChain(head, at);
   }
   return {};
+}
+std::vector<std::string> ChainAfter(const std::string& head, std::initializer_list<std::string_view> words) {
+  size_t at = 0;
+  return ChainAfter(head, words, at);
 }
 
 // Storage the rebuild makes: DSOs of the table or its indexes, their DSIs
@@ -204,10 +303,19 @@ bool WayBackStatement(const TRebuildRecord& r, TWayBackStep::TKind kind, const s
       if (StorageStatement(r, head)) return true;
       if (const std::optional<std::vector<std::string>> index = Named(head, "CREATE INDEX "))
         return index->size() >= 2 && Names(std::vector<std::string>(index->begin(), index->end() - 1), r.Schema, r.Table);
-      if (const std::optional<std::vector<std::string>> view = Named(head, "CREATE VIEW "))
-        return RecordedObject(r, kRebuildView, *view);
+      // A view of the record's own reads the table or the record's views.
+      if (const std::optional<std::vector<std::string>> view = Named(head, "CREATE VIEW ")) {
+        const std::vector<std::vector<std::string>> sources = ViewSources(head);
+        return RecordedObject(r, kRebuildView, *view) && !sources.empty() &&
+               std::all_of(sources.begin(), sources.end(), [&](const std::vector<std::string>& chain) {
+                 return Names(chain, r.Schema, r.Table) || RecordedObject(r, kRebuildView, chain);
+               });
+      }
       if (!Named(head, "GRANT ")) return false;
-      const std::vector<std::string> chain = ChainAfter(head, {" ON TABLE ", " ON TRIGGER "});
+      // One object, then its grantees: "ON TABLE S1.T, S1.X" grants on both.
+      size_t at = 0;
+      const std::vector<std::string> chain = ChainAfter(head, {" ON TABLE ", " ON TRIGGER "}, at);
+      if (!UpperCase(head.substr(std::min(at, head.size()))).starts_with(" TO ")) return false;
       return Names(chain, r.Schema, r.Table) || RecordedObject(r, kRebuildView, chain) ||
              RecordedObject(r, kRebuildTrigger, chain);
     }
@@ -235,14 +343,72 @@ std::optional<long long> CountTableRows(TovConnectionWindow& window, const std::
   return rows;
 }
 
+std::optional<TTableInventory> ReadTableInventory(TovConnectionWindow& window, const std::string& schema,
+                                                  const std::string& table) {
+  const std::string code = window.GetTableCode(window.Module().Connection.DataSource, schema, table);
+  if (code.empty()) return std::nullopt;
+  TTableInventory inventory;
+  for (TovSQLQuery& q = window.OpenSQLParams(kInventoryColumnsSql, {code}); !q.Eof(); q.Next())
+    inventory.Columns.push_back(RowEntry(q));
+  for (const char* sql : kInventoryDependentSqls)
+    for (TovSQLQuery& q = window.OpenSQLParams(sql, {code}); !q.Eof(); q.Next())
+      inventory.Dependents.push_back(RowEntry(q));
+  std::sort(inventory.Dependents.begin(), inventory.Dependents.end());
+  return inventory;
+}
+
+std::string RowDifferenceSql(const std::string& table, const std::string& copy,
+                             const std::vector<std::string>& columns) {
+  std::string list;
+  for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + QuoteIdent(column);
+  return "SELECT SUM(CASE WHEN D > 0 THEN D ELSE 0 END), SUM(CASE WHEN D < 0 THEN 0 - D ELSE 0 END) FROM (SELECT "
+         "SUM(W) AS D FROM (SELECT " + list + ", 1 AS W FROM " + table + " UNION ALL SELECT " + list +
+         ", -1 AS W FROM " + copy + ") U GROUP BY " + list + " HAVING SUM(W) <> 0) X";
+}
+
+std::optional<TRowDifference> CompareTableRows(TovConnectionWindow& window, const std::string& table,
+                                               const std::string& copy, const std::vector<std::string>& columns) {
+  if (columns.empty()) return std::nullopt;
+  std::optional<TRowDifference> difference;
+  try {
+    CatalogueRead(window, [&] {
+      TovSQLQuery& q = window.OpenSQL(RowDifferenceSql(table, copy, columns));
+      // No group left: SUM of nothing is NULL.
+      const auto sum = [&](size_t i) { return q.Eof() || q.Value(i).isNull() ? 0LL : std::stoll(q.AsString(i)); };
+      difference = TRowDifference{sum(0), sum(1)};
+    });
+  } catch (const std::exception&) {
+    // Not compared: the callers drop nothing.
+    difference.reset();
+  }
+  return difference;
+}
+
 TRebuildFinding FindRebuildState(TovConnectionWindow& window, const TRebuildRecord& r) {
   TRebuildFinding found;
   found.TableExists = NamedTableExists(window, r.Schema, r.Table);
   found.CopyExists = NamedTableExists(window, r.Schema, StoredName(r.Copy));
-  if (found.TableExists) found.TableRows = CountTableRows(window, QuoteIdent(r.Schema) + "." + QuoteIdent(r.Table));
-  if (found.CopyExists) found.CopyRows = CountTableRows(window, QuoteIdent(r.Schema) + "." + r.Copy);
+  const std::string table = QuoteIdent(r.Schema) + "." + QuoteIdent(r.Table);
+  const std::string copy = QuoteIdent(r.Schema) + "." + r.Copy;
+  if (found.TableExists) found.TableRows = CountTableRows(window, table);
+  if (found.CopyExists) found.CopyRows = CountTableRows(window, copy);
   if (found.TableExists) found.TableColumns = ColumnNames(window, r.Schema, r.Table);
   if (found.CopyExists) found.CopyColumns = ColumnNames(window, r.Schema, StoredName(r.Copy));
+  if (found.TableExists) {
+    CatalogueRead(window, [&] {
+      found.TableCode = window.GetTableCode(window.Module().Connection.DataSource, r.Schema, r.Table);
+      found.Table = ReadTableInventory(window, r.Schema, r.Table);
+    });
+  }
+  // The rows are compared only where the table holds some: an empty one
+  // is told by its count.
+  if (found.TableExists && found.CopyExists && found.TableRows && *found.TableRows > 0) {
+    std::vector<std::string> common;
+    for (const std::string& column : found.TableColumns)
+      if (std::find(found.CopyColumns.begin(), found.CopyColumns.end(), column) != found.CopyColumns.end())
+        common.push_back(column);
+    found.Rows = CompareTableRows(window, table, copy, common);
+  }
   const std::vector<std::string> indexes =
       found.TableExists ? ReadTableIndexNames(window, r.Schema, r.Table) : std::vector<std::string>();
   for (const TRebuildObject& o : r.Objects) {
@@ -258,8 +424,39 @@ TRebuildFinding FindRebuildState(TovConnectionWindow& window, const TRebuildReco
   return found;
 }
 
+namespace {
+
+bool SameRows(const TRebuildFinding& f) { return f.Rows && f.Rows->OnlyInTable == 0 && f.Rows->OnlyInCopy == 0; }
+
+// Against the table as the way back makes it again: the old columns, the
+// old dependents, the copy's rows or none.
+TTableChange ChangeFromBefore(const TRebuildRecord& r, const TRebuildFinding& f) {
+  TTableChange change;
+  const TTableInventory now = f.Table.value_or(TTableInventory{});
+  CompareColumns(r.Before ? r.Before->Columns : r.OldColumns, r.Before.has_value(), now.Columns, change);
+  const auto recorded = [&](const std::string& entry) {
+    return std::any_of(r.Objects.begin(), r.Objects.end(), [&](const TRebuildObject& o) {
+      const std::string name = o.Kind == kRebuildIndex ? o.Name : o.Schema + kInventoryFieldSeparator + o.Name;
+      return entry == std::string(o.Kind) + kInventoryFieldSeparator + name;
+    });
+  };
+  change.Foreign = ForeignDependents(r.Before, recorded, now.Dependents);
+  if (!f.TableRows) change.Uncompared = true;
+  if (f.TableRows && *f.TableRows > 0) {
+    if (!f.Rows) change.Uncompared = true;
+    if (f.Rows && f.Rows->OnlyInTable > 0) change.Rows = f.Rows->OnlyInTable;
+    if (f.Rows && f.Rows->OnlyInCopy > 0) change.RowsGone = f.Rows->OnlyInCopy;
+  }
+  return change;
+}
+
+}  // namespace
+
 TRebuildVerdict JudgeRebuild(const TRebuildRecord& r, const TRebuildFinding& f) {
   if (!f.CopyExists) {
+    // The table the rebuild started from, under its own code: no stage
+    // committed and nothing is lost, however few rows it holds.
+    if (f.TableExists && !r.TableCode.empty() && f.TableCode == r.TableCode) return TRebuildVerdict::Gone;
     // Only a table in a shape the rebuild knows, holding rows, tells that
     // nothing was lost with the copy.
     const bool known = SameColumns(f.TableColumns, r.OldColumns) || SameColumns(f.TableColumns, r.NewColumns);
@@ -269,34 +466,25 @@ TRebuildVerdict JudgeRebuild(const TRebuildRecord& r, const TRebuildFinding& f) 
   // together; a record written just before that commit is judged by them.
   // So does a way back whose copy would not drop: the table as it was
   // holds the rows again.
-  const bool whole = f.TableExists && f.TableRows && f.CopyRows && *f.TableRows == *f.CopyRows && *f.CopyRows > 0 &&
-                     f.Missing.empty();
-  const bool committed = r.Stage == TRebuildStage::SecondCommitted ||
-                         (r.Stage == TRebuildStage::SecondCommitting && whole) ||
-                         (r.Stage == TRebuildStage::GoingBack && whole && SameColumns(f.TableColumns, r.OldColumns));
+  const bool whole = f.TableExists && f.Missing.empty() && f.TableRows && f.CopyRows &&
+                     (*f.CopyRows == 0 ? *f.TableRows == 0 : SameRows(f));
+  const bool committed =
+      r.Stage == TRebuildStage::SecondCommitted || (r.Stage == TRebuildStage::SecondCommitting && whole) ||
+      (r.Stage == TRebuildStage::GoingBack && whole && ChangeFromBefore(r, f).None());
   if (committed) return TRebuildVerdict::Finished;
-  const TTableChange change = ChangeSinceRebuild(r, f);
-  return change.Added.empty() && change.Removed.empty() && !change.Rows ? TRebuildVerdict::Unfinished
-                                                                         : TRebuildVerdict::MovedOn;
+  return ChangeSinceRebuild(r, f).None() ? TRebuildVerdict::Unfinished : TRebuildVerdict::MovedOn;
 }
 
 TTableChange ChangeSinceRebuild(const TRebuildRecord& r, const TRebuildFinding& f) {
-  TTableChange change;
-  if (!f.TableExists) return change;
-  // A way back under way may have made the old table, rows and all.
-  const bool goingBack = r.Stage == TRebuildStage::GoingBack;
-  const bool old = goingBack && SameColumns(f.TableColumns, r.OldColumns);
-  const std::vector<std::string>& left = old || r.NewColumns.empty() ? r.OldColumns : r.NewColumns;
-  if (!left.empty()) {
-    for (const std::string& column : f.TableColumns)
-      if (std::find(left.begin(), left.end(), column) == left.end()) change.Added.push_back(column);
-    for (const std::string& column : left)
-      if (std::find(f.TableColumns.begin(), f.TableColumns.end(), column) == f.TableColumns.end())
-        change.Removed.push_back(column);
-  }
-  const bool rowsLeft = !f.TableRows || *f.TableRows == 0 || (old && f.CopyRows && *f.TableRows == *f.CopyRows);
-  if (!rowsLeft) change.Rows = f.TableRows;
-  return change;
+  if (!f.TableExists) return {};
+  const TTableChange left = ChangeFromLeft(r.Left, r.NewColumns.empty() ? r.OldColumns : r.NewColumns, f.Table,
+                                           f.TableRows);
+  if (left.None() || r.Stage != TRebuildStage::GoingBack) return left;
+  // A way back under way may have made the old table, rows and all: it is
+  // judged by what the way back makes when its columns are the old ones.
+  const TTableChange before = ChangeFromBefore(r, f);
+  const bool oldShape = before.Added.empty() && before.Removed.empty();
+  return before.None() || oldShape ? before : left;
 }
 
 std::string RecordProblem(const TRebuildRecord& r) {
@@ -314,9 +502,9 @@ std::string RecordProblem(const TRebuildRecord& r) {
   if (copy == r.Table || !stamp.match(QString::fromStdString(copy)).hasMatch() || !written)
     return kNotACopyName + r.Copy;
   for (const TWayBackStep& step : r.WayBack) {
-    std::vector<std::string> rest = step.Statements;
-    while (std::optional<std::vector<std::string>> batch = TakeDDLBatch(rest, r.Separator)) {
-      const std::string text = BatchText(*batch);
+    // Cut as the way back's run cuts them, with the record's separator.
+    for (const std::string& batch : ScriptBatches(step.Statements, r.Separator)) {
+      const std::string text = BatchText(batch);
       if (!text.empty() && !WayBackStatement(r, step.Kind, text)) return kNotAWayBack + text;
     }
   }
@@ -334,4 +522,40 @@ std::vector<TWayBackStep> TrustedWayBack(const TRebuildRecord& r) {
     if (step.Kind == TWayBackStep::TKind::Rows)
       step.Statements = RowsBackStatement(r.Schema, r.Table, r.Copy, r.OldColumns, r.Separator);
   return steps;
+}
+
+namespace {
+constexpr const char* kProcessLabel = "（プロセス ";
+constexpr const char* kProcessEnd = "）";
+constexpr const char* kHeldTableLabel = "テーブル: ";
+constexpr const char* kHeldLineBreak = "\r\n";
+constexpr const char* kReadOnlyNote = "このウィンドウではテーブルの定義を変更できません。";
+}  // namespace
+
+std::optional<THeldBy> HeldBy(bool busy, const TRebuildRecord& r, const std::string& line) {
+  const bool lives = r.Holder && HolderLivesElsewhere(*r.Holder);
+  if (!busy && !lives) return std::nullopt;
+  THeldBy held{lives && r.Holder->Role == kHolderRebuild, line};
+  if (lives) held.Line += kProcessLabel + std::to_string(r.Holder->Pid) + kProcessEnd;
+  return held;
+}
+
+std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
+  const std::string root = QDir::cleanPath(QString::fromStdString(WorkFolder())).toStdString();
+  const std::string dataSource = UpperCase(window.Module().Connection.DataSource);
+  const std::string user = UpperCase(window.Module().GetUserName());
+  for (const std::string& path : FindRebuildRecords({root})) {
+    std::string problem;
+    const std::optional<TRebuildRecord> record = ReadOwnRebuildRecord(root, path, problem);
+    if (!record || UpperCase(record->DataSource) != dataSource || UpperCase(record->User) != user ||
+        record->Schema != schema || record->Table != table)
+      continue;
+    bool busy = false;
+    const TRebuildLock lock = LockRebuildRecord(path, busy, problem);
+    const std::string line = kHeldTableLabel + schema + "." + table;
+    if (const std::optional<THeldBy> held = HeldBy(busy, *record, line))
+      return (held->Rebuilding ? kRebuildRunning : kRebuildAsked) + std::string(kHeldLineBreak) + held->Line +
+             kHeldLineBreak + kReadOnlyNote;
+  }
+  return {};
 }

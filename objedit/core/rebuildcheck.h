@@ -9,12 +9,36 @@
 #include <vector>
 
 #include "objedit/core/rebuildrecord.h"
+#include "objedit/core/tablechange.h"
 
 class TovConnectionWindow;
 
 // The rows of "<schema>.<name>" as a statement writes it; none when they
 // cannot be counted (no such table among them).
 std::optional<long long> CountTableRows(TovConnectionWindow& window, const std::string& qualified);
+
+// What hangs on "<schema>.<table>" and its columns now, read in the open
+// transaction of the connection (inside a stage, what it made so far); none
+// when there is no such table.
+std::optional<TTableInventory> ReadTableInventory(TovConnectionWindow& window, const std::string& schema,
+                                                  const std::string& table);
+
+// The table's rows against the copy's on the columns both hold, each row
+// counted as often as it stands: those only the table holds and those only
+// the copy holds. Both zero: the same rows.
+struct TRowDifference {
+  long long OnlyInTable = 0;
+  long long OnlyInCopy = 0;
+  friend bool operator==(const TRowDifference&, const TRowDifference&) = default;
+};
+// The statement that compares them in one read of each: every row tagged
+// +1 or -1, grouped by its values, the groups that do not cancel summed.
+std::string RowDifferenceSql(const std::string& table, const std::string& copy,
+                             const std::vector<std::string>& columns);
+// None when they cannot be compared (no column in common, a type the
+// server cannot group by).
+std::optional<TRowDifference> CompareTableRows(TovConnectionWindow& window, const std::string& table,
+                                               const std::string& copy, const std::vector<std::string>& columns);
 
 // A recorded rebuild as found.
 struct TRebuildFinding {
@@ -25,27 +49,22 @@ struct TRebuildFinding {
   std::vector<std::string> Missing;  // "<schema>.<name>" of each dependent not there
   std::vector<std::string> TableColumns;
   std::vector<std::string> CopyColumns;
+  std::string TableCode;
+  std::optional<TTableInventory> Table;
+  std::optional<TRowDifference> Rows;  // the table against the copy; none: not compared
 };
 TRebuildFinding FindRebuildState(TovConnectionWindow& window, const TRebuildRecord& record);
 
 // What a finding makes of its record.
 enum class TRebuildVerdict {
-  Gone,      // the copy is gone and the table holds rows in the old or new columns: the record goes without a word
+  Gone,      // no stage committed, or the copy is gone and the table holds rows in a known shape: the record goes
   Lost,      // the copy is gone and the table is gone, empty or changed: the user is told what is missing
-  Finished,  // the rebuild got past its second stage: the copy goes once the counts are equal
+  Finished,  // the rebuild got past its second stage: the copy goes once the rows are the same
   Unfinished,  // the rows are in the copy and the table is as the rebuild left it: the user may take the way back
-  MovedOn,     // the rows are in the copy but the table holds rows or columns the rebuild did not make
+  MovedOn,     // the rows are in the copy but the table holds rows, columns or objects the rebuild did not make
 };
 TRebuildVerdict JudgeRebuild(const TRebuildRecord& record, const TRebuildFinding& found);
 
-// How the standing table differs from what the rebuild left: the columns
-// it has that the rebuild did not make, those it lacks, and its rows when
-// the rebuild left none.
-struct TTableChange {
-  std::vector<std::string> Added;
-  std::vector<std::string> Removed;
-  std::optional<long long> Rows;
-};
 TTableChange ChangeSinceRebuild(const TRebuildRecord& record, const TRebuildFinding& found);
 
 // Why a record is not one orv wrote for its table (empty when it is): a
@@ -59,3 +78,19 @@ std::string CopyProblem(const TRebuildRecord& record, const TRebuildFinding& fou
 // The way back of a record as it runs: its steps, the rows brought back by
 // a statement made here from the record's names.
 std::vector<TWayBackStep> TrustedWayBack(const TRebuildRecord& record);
+
+inline constexpr const char* kRebuildRunning = "次のテーブルの再作成は、別のウィンドウまたは別のプログラムで実行中です。";
+inline constexpr const char* kRebuildAsked = "次のテーブルの再作成を元に戻すかどうかは、別のプログラムが確認しています。";
+// Another program that lives and works on a record: whether it rebuilds
+// (else it asks the question of a way back) and `line` with the program
+// when it is known. `busy`: its lock is held elsewhere; otherwise the
+// record's holder tells (a lock file someone removed locks nothing).
+struct THeldBy {
+  bool Rebuilding = false;
+  std::string Line;
+};
+std::optional<THeldBy> HeldBy(bool busy, const TRebuildRecord& record, const std::string& line);
+// Why the table's definition cannot be changed from this program now:
+// another program that lives rebuilds it or asks about the way back of its
+// rebuild (which program, when it is known); empty when none does.
+std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,6 +39,33 @@ constexpr const char* kTableFolder = "TABLE";
 constexpr const char* kFormatKey = "format";
 constexpr int kFormat = 2;
 constexpr mode_t kRecordMode = S_IRUSR | S_IWUSR;
+constexpr const char* kLockProblem = "再作成のロックファイルを使えません: ";
+constexpr const char* kLineBreakText = "\r\n";
+constexpr const char* kLockIsLink = "リンクです。";
+constexpr const char* kLockNotFile = "通常のファイルではありません。";
+constexpr const char* kLockNotOwn = "所有者が利用者ではありません。";
+constexpr const char* kBootIdPath = "/proc/sys/kernel/random/boot_id";
+// The field of /proc/<pid>/stat that holds when the process started,
+// counted after the command's closing parenthesis (field 2 ends there).
+constexpr int kStartedField = 22 - 2;
+
+std::string FirstLineOf(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readLine().trimmed().toStdString();
+}
+
+std::string BootId() { return FirstLineOf(kBootIdPath); }
+
+// When the process started, in clock ticks since the boot; empty when it
+// does not run.
+std::string ProcessStarted(pid_t pid) {
+  const std::string stat = FirstLineOf("/proc/" + std::to_string(pid) + "/stat");
+  const size_t end = stat.rfind(')');
+  if (end == std::string::npos) return {};
+  const QStringList fields = QString::fromStdString(stat.substr(end + 1)).split(' ', Qt::SkipEmptyParts);
+  return fields.size() >= kStartedField ? fields[kStartedField - 1].toStdString() : std::string();
+}
 
 QString RecordText(const std::string& text) { return QString::fromStdString(text); }
 std::string RecordString(const QJsonValue& value) { return value.toString().toStdString(); }
@@ -51,6 +79,16 @@ std::vector<std::string> RecordTexts(const QJsonValue& value) {
   std::vector<std::string> texts;
   for (const QJsonValue& item : value.toArray()) texts.push_back(RecordString(item));
   return texts;
+}
+
+void PutInventory(QJsonObject& o, const char* key, const std::optional<TTableInventory>& inventory) {
+  if (inventory)
+    o[key] = QJsonObject{{"columns", RecordTexts(inventory->Columns)}, {"dependents", RecordTexts(inventory->Dependents)}};
+}
+std::optional<TTableInventory> InventoryOf(const QJsonObject& o, const char* key) {
+  if (!o[key].isObject()) return std::nullopt;
+  const QJsonObject inventory = o[key].toObject();
+  return TTableInventory{RecordTexts(inventory["columns"]), RecordTexts(inventory["dependents"])};
 }
 
 // Names written as the kinds are spelt in the record.
@@ -127,6 +165,12 @@ int WriteRebuildRecord(const std::string& path, const TRebuildRecord& r) {
   for (const TRebuildObject& object : r.Objects)
     objects.append(QJsonObject{{"kind", RecordText(object.Kind)}, {"schema", RecordText(object.Schema)}, {"name", RecordText(object.Name)}});
   o["objects"] = objects;
+  o["tableCode"] = RecordText(r.TableCode);
+  PutInventory(o, "before", r.Before);
+  PutInventory(o, "left", r.Left);
+  if (r.Holder)
+    o["holder"] = QJsonObject{{"pid", static_cast<qint64>(r.Holder->Pid)}, {"started", RecordText(r.Holder->Started)},
+                              {"boot", RecordText(r.Holder->Boot)}, {"role", RecordText(r.Holder->Role)}};
   QJsonArray steps;
   for (const TWayBackStep& step : r.WayBack) steps.append(StepObject(step));
   o["wayBack"] = steps;
@@ -164,6 +208,14 @@ std::optional<TRebuildRecord> ParsedRecord(const QByteArray& bytes) {
   for (const QJsonValue& item : o["objects"].toArray()) {
     const QJsonObject object = item.toObject();
     r.Objects.push_back({RecordString(object["kind"]), RecordString(object["schema"]), RecordString(object["name"])});
+  }
+  r.TableCode = RecordString(o["tableCode"]);
+  r.Before = InventoryOf(o, "before");
+  r.Left = InventoryOf(o, "left");
+  if (o["holder"].isObject()) {
+    const QJsonObject holder = o["holder"].toObject();
+    r.Holder = TRebuildHolder{holder["pid"].toInteger(0), RecordString(holder["started"]), RecordString(holder["boot"]),
+                              RecordString(holder["role"])};
   }
   for (const QJsonValue& item : o["wayBack"].toArray()) {
     std::optional<TWayBackStep> step = StepOf(item.toObject(), r.WayBack.size());
@@ -273,39 +325,61 @@ TRebuildLock::~TRebuildLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-TRebuildLock LockRebuildRecord(const std::string& path, bool& busy, int& error) {
+bool TRebuildLock::Current() const {
+  struct stat held {};
+  struct stat there {};
+  return fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::lstat(path_.c_str(), &there) == 0 && held.st_ino == there.st_ino &&
+         held.st_dev == there.st_dev;
+}
+
+std::string RebuildLockPath(const std::string& path) { return path + kLockSuffix; }
+
+TRebuildLock LockRebuildRecord(const std::string& path, bool& busy, std::string& problem) {
   busy = false;
-  error = 0;
-  const std::string lock = path + kLockSuffix;
-  const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kRecordMode);
-  if (fd < 0) {
-    error = errno;
-    return {};
-  }
-  TRebuildLock held(fd);
+  problem.clear();
+  const std::string lock = RebuildLockPath(path);
+  const auto refuse = [&](const std::string& why) {
+    problem = kLockProblem + lock + kLineBreakText + why;
+    return TRebuildLock();
+  };
+  // Not blocking: a pipe in the lock's place is refused, not waited on.
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kRecordMode);
+  if (fd < 0) return refuse(errno == ELOOP ? std::string(kLockIsLink) : std::strerror(errno));
+  TRebuildLock held(fd, lock);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-    error = EACCES;
-    return {};
-  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return refuse(kLockNotFile);
+  if (st.st_uid != ::geteuid()) return refuse(kLockNotOwn);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK)
+    if (errno == EWOULDBLOCK) {
       busy = true;
-    else
-      error = errno;
-    return {};
+      return {};
+    }
+    return refuse(std::strerror(errno));
   }
   // A lock file removed by its finished holder while this one opened it
   // locks nothing: the record it guarded is gone too.
-  struct stat now {};
-  if (::stat(lock.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+  if (!held.Current()) {
     busy = true;
     return {};
   }
   return held;
 }
 
-void RemoveRebuildLock(const std::string& path) { ::unlink((path + kLockSuffix).c_str()); }
+TRebuildHolder ThisProgram(const std::string& role) {
+  // Read each time: a forked child is a program of its own.
+  return TRebuildHolder{static_cast<long long>(::getpid()), ProcessStarted(::getpid()), BootId(), role};
+}
+
+bool HolderLivesElsewhere(const TRebuildHolder& holder) {
+  if (holder.Pid <= 0 || holder.Pid == static_cast<long long>(::getpid())) return false;
+  // Another boot, or the number now taken by a process started at another
+  // time: the holder is gone.
+  if (holder.Boot != BootId()) return false;
+  const std::string started = ProcessStarted(static_cast<pid_t>(holder.Pid));
+  return !started.empty() && started == holder.Started;
+}
+
+void RemoveRebuildLock(const std::string& path) { ::unlink(RebuildLockPath(path).c_str()); }
 
 int RemoveRebuildRecord(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;

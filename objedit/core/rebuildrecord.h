@@ -12,7 +12,9 @@
 // a 0700 folder, replaced whole (a reader sees the old record or the new
 // one) and never written through a link. A lock file beside it
 // ("<record>.lock") is held by the program whose rebuild or recovery works
-// on it; the system releases it when that program dies.
+// on it; the system releases it when that program dies. The record names
+// that program too, so that a lock file a clean-up removed does not let a
+// second program take up a rebuild whose program lives.
 #pragma once
 
 #include <cstddef>
@@ -57,6 +59,31 @@ inline constexpr const char* kRebuildIndex = "INDEX";
 inline constexpr const char* kRebuildView = "VIEW";
 inline constexpr const char* kRebuildTrigger = "TRIGGER";
 
+// What the catalogue holds of a table at one moment: its columns in order,
+// each with its type, length, nullability and default; and, sorted, every
+// index, trigger, view, grant and comment that hangs on it. Whether a
+// table is still as a rebuild left it is told by these, never by counts.
+struct TTableInventory {
+  std::vector<std::string> Columns;
+  std::vector<std::string> Dependents;
+  friend bool operator==(const TTableInventory&, const TTableInventory&) = default;
+};
+
+// The program that works on a record: its process, when that process
+// started (a number used again is another program) and the machine's boot.
+struct TRebuildHolder {
+  long long Pid = 0;
+  std::string Started;
+  std::string Boot;
+  std::string Role;  // kHolderRebuild or kHolderRecovery
+};
+inline constexpr const char* kHolderRebuild = "rebuild";
+inline constexpr const char* kHolderRecovery = "recovery";
+// This program as the holder of a record in `role`.
+TRebuildHolder ThisProgram(const std::string& role);
+// Whether the holder is another program that runs now.
+bool HolderLivesElsewhere(const TRebuildHolder& holder);
+
 struct TRebuildRecord {
   std::string DataSource;
   std::string User;  // the database user of the logon that rebuilt
@@ -70,6 +97,15 @@ struct TRebuildRecord {
   std::string Separator;
   bool Remote = false;
   std::vector<TRebuildObject> Objects;
+  // The table's catalogue code before the rebuild: while the table still
+  // has it, no stage has committed.
+  std::string TableCode;
+  // The table before anything ran, and as the first stage left it (read
+  // inside that stage, just before its commit).
+  std::optional<TTableInventory> Before;
+  std::optional<TTableInventory> Left;
+  // The program that last took the record up.
+  std::optional<TRebuildHolder> Holder;
   // The way back without its first step, the drop of what stands in the
   // table's place (added when such a table exists).
   std::vector<TWayBackStep> WayBack;
@@ -93,21 +129,28 @@ std::vector<std::string> FindRebuildRecords(const std::vector<std::string>& root
 class TRebuildLock {
  public:
   TRebuildLock() = default;
-  explicit TRebuildLock(int fd) : fd_(fd) {}
-  TRebuildLock(TRebuildLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  TRebuildLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  TRebuildLock(TRebuildLock&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
   TRebuildLock& operator=(TRebuildLock&& other) noexcept;
   TRebuildLock(const TRebuildLock&) = delete;
   TRebuildLock& operator=(const TRebuildLock&) = delete;
   ~TRebuildLock();
   bool Held() const { return fd_ >= 0; }
+  // Whether the file held is still the one at the lock's path: a lock
+  // file removed or replaced by a clean-up locks nothing any more.
+  bool Current() const;
 
  private:
   int fd_ = -1;
+  std::string path_;
 };
 // Takes the lock of the record at `path` without waiting. Held() false with
-// `busy` set when another program holds it; with `error` (an errno) when
-// the lock file cannot be made or opened (a link, another owner).
-TRebuildLock LockRebuildRecord(const std::string& path, bool& busy, int& error);
+// `busy` set when another program holds it; with `problem` (naming the
+// lock file) when it cannot be made or opened: a link, a folder, a pipe,
+// another owner's file.
+TRebuildLock LockRebuildRecord(const std::string& path, bool& busy, std::string& problem);
+// The lock file of a record.
+std::string RebuildLockPath(const std::string& path);
 // Removes the lock file of a record that is gone (its lock still held).
 void RemoveRebuildLock(const std::string& path);
 

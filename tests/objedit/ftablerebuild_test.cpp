@@ -183,7 +183,8 @@ TEST_F(TableRebuildTest, EveryFailingStatementLeavesTheRowsInTheTableAndNamesWha
         const std::string shown = WithoutReasons(boxes[0]);
         EXPECT_EQ(shown.substr(0, head.size()), head);
         // The file named holds the definition of what is missing.
-        QFile saved(QString::fromStdString(shown.substr(std::min(head.size(), shown.size()))));
+        const std::string rest = shown.substr(std::min(head.size(), shown.size()));
+        QFile saved(QString::fromStdString(rest.substr(0, rest.find('\r'))));
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         const std::string text = saved.readAll().toStdString();
         for (const std::string& item : {std::string(missing.substr(0, missing.find('\r')))})

@@ -19,7 +19,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -113,6 +115,43 @@ class TableRecoveryTest : public TableRebuildTest {
       env.Dialogs().messages.pop_back();
     }
     return window;
+  }
+
+  // The report read while a rebuild is recorded (between its stages) waits
+  // for the file HOLD_GO names (set in the child that rebuilds), after
+  // making `held`; false when the tool is not found.
+  bool HoldBetweenStages(const std::string& held) {
+    const std::string real = WrapReport("holdbin",
+                                        "if [ -n \"$HOLD_GO\" ] && ls \"$HOLD_RECORDS\"/*.rebuild >/dev/null 2>&1; then\n"
+                                        "  : > \"$HOLD_HELD\"; i=0\n"
+                                        "  while [ ! -e \"$HOLD_GO\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                        "fi\n"
+                                        "exec \"$HOLD_REAL\" \"$@\"\n");
+    setenv("HOLD_REAL", real.c_str(), 1);
+    setenv("HOLD_RECORDS", RebuildRecordFolder("S1").c_str(), 1);
+    setenv("HOLD_HELD", held.c_str(), 1);
+    return !real.empty();
+  }
+  static void Unhold() {
+    for (const char* name : {"HOLD_REAL", "HOLD_RECORDS", "HOLD_HELD"}) unsetenv(name);
+  }
+  // Whether a rebuild held between its stages (waited for at most 20 s).
+  static bool Held(const std::string& held) {
+    const auto waited = std::chrono::steady_clock::now();
+    while (!QFile::exists(QString::fromStdString(held)) && std::chrono::steady_clock::now() - waited < std::chrono::seconds(20))
+      ::usleep(20000);
+    return QFile::exists(QString::fromStdString(held));
+  }
+
+  // Answers queued and not taken are dropped: the next case starts clean.
+  void DropUnusedAnswers() {
+    const size_t shown = env.Dialogs().messages.size();
+    for (const int unanswered = env.Dialogs().unanswered; env.Dialogs().unanswered == unanswered;) {
+      platform::MessageRequest drop;
+      env.Dialogs().ShowMessage(drop);
+    }
+    --env.Dialogs().unanswered;
+    env.Dialogs().messages.resize(shown);
   }
 
   // Opens S1.T, moves C3 up and compiles in a child process that SIGKILLs
@@ -438,57 +477,73 @@ TEST_F(TableRecoveryTest, AReportCutShortDropsNothingOrBringsEverythingBack) {
     }
 }
 
-// A second program of the same user logs on and opens the table's editor,
-// answering yes to anything, while the first holds its rebuild between the
-// stages: the second leaves it alone and says so once; the first then
-// finishes with every row.
+// A second program of the same user logs on, opens the table's editor and
+// compiles it, answering yes to anything, while the first holds its
+// rebuild between the stages, its lock file kept or removed by a clean-up:
+// the second leaves it alone and names the program at the logon, opens the
+// editor read-only saying why, and its compile runs nothing; the first
+// then finishes with every row.
 TEST_F(TableRecoveryTest, ARebuildRunningInAnotherProgramIsLeftAlone) {
   const std::string held = env.Path("held");
   const std::string go = env.Path("go");
-  // The report read while the rebuild is recorded (between the stages)
-  // waits for the go.
-  const std::string real = WrapReport("holdbin",
-                                      "if [ -n \"$HOLD_GO\" ] && ls \"$HOLD_RECORDS\"/*.rebuild >/dev/null 2>&1; then\n"
-                                      "  : > \"$HOLD_HELD\"; i=0\n"
-                                      "  while [ ! -e \"$HOLD_GO\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
-                                      "fi\n"
-                                      "exec \"$HOLD_REAL\" \"$@\"\n");
-  ASSERT_FALSE(real.empty());
-  setenv("HOLD_REAL", real.c_str(), 1);
-  setenv("HOLD_RECORDS", RebuildRecordFolder("S1").c_str(), 1);
-  setenv("HOLD_HELD", held.c_str(), 1);
+  ASSERT_TRUE(HoldBetweenStages(held));
   TfrmObject* window = LogonWithEverything();
   const TSchemaState before = Snapshot(*window);
   Disconnect(*window);
-  const pid_t first = StartCompileInChild(Never(), [&] { setenv("HOLD_GO", go.c_str(), 1); });
-  ASSERT_GT(first, 0);
-  const auto waited = std::chrono::steady_clock::now();
-  while (!QFile::exists(QString::fromStdString(held)) && std::chrono::steady_clock::now() - waited < std::chrono::seconds(20))
-    ::usleep(20000);
-  const bool holding = QFile::exists(QString::fromStdString(held));
-  if (holding) {
-    env.Dialogs().messages.clear();
-    for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
-    window = Relogon();
-    TfrmTable* editor = Open(*window);
-    if (editor) editor->Discard();
+  const std::string saved = env.Path("saved");
+  CopyFolder(Folder(), saved);
+  for (const bool lockRemoved : {false, true}) {
+    SCOPED_TRACE(lockRemoved ? "lock file removed" : "lock file kept");
+    CopyFolder(saved, Folder());
+    QFile::remove(QString::fromStdString(held));
+    QFile::remove(QString::fromStdString(go));
+    const pid_t first = StartCompileInChild(Never(), [&] { setenv("HOLD_GO", go.c_str(), 1); });
+    ASSERT_GT(first, 0);
+    const bool holding = Held(held);
+    Lines compiled;
+    if (holding) {
+      ASSERT_EQ(Records().size(), 1u);
+      if (lockRemoved) {
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(RebuildLockPath(Records()[0]))));
+      }
+      env.Dialogs().messages.clear();
+      for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+      window = Relogon();
+      TfrmTable* editor = Open(*window);
+      if (editor) {
+        EXPECT_FALSE(editor->grdColumn->isEnabled());
+        symfoware::ClearStatementJournal();
+        editor->actCompile->setEnabled(true);
+        editor->SetChanged(true);
+        Compile(*editor);
+        for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+          if (Changing(e)) compiled.push_back(e.Statement);
+        editor->SetChanged(false);
+        editor->Discard();
+      }
+      DropUnusedAnswers();
+    }
+    QFile(QString::fromStdString(go)).open(QIODevice::WriteOnly);
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    ASSERT_TRUE(holding);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kCompiledWhole) << status;
+    EXPECT_EQ(compiled, Lines{});
+    const Lines boxes = Boxes();
+    // Named at the logon with the program, at the open and at the compile.
+    EXPECT_EQ(BoxesWith("別のウィンドウまたは別のプログラムで実行中です"), 3u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(BoxesWith("（プロセス " + std::to_string(first) + "）"), 3u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(BoxesWith("このウィンドウではテーブルの定義を変更できません。"), 2u) << ::testing::PrintToString(boxes);
+    for (const platform::MessageRequest& m : env.Dialogs().messages) EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+    const TSchemaState after = Snapshot(*window);
+    EXPECT_EQ(after.Rows, before.Rows);
+    EXPECT_EQ(after.Views, before.Views);
+    EXPECT_EQ(after.Triggers, before.Triggers);
+    EXPECT_EQ(after.Copies, Lines{});
+    EXPECT_EQ(Records(), Lines{});
+    Disconnect(*window);
   }
-  QFile(QString::fromStdString(go)).open(QIODevice::WriteOnly);
-  int status = 0;
-  ::waitpid(first, &status, 0);
-  ASSERT_TRUE(holding);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kCompiledWhole) << status;
-  const Lines boxes = Boxes();
-  EXPECT_EQ(BoxesWith("別のウィンドウまたは別のプログラムで実行中です"), 1u) << ::testing::PrintToString(boxes);
-  EXPECT_EQ(BoxesWith("テーブル: S1.T"), 1u) << ::testing::PrintToString(boxes);
-  for (const platform::MessageRequest& m : env.Dialogs().messages) EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
-  const TSchemaState after = Snapshot(*window);
-  EXPECT_EQ(after.Rows, before.Rows);
-  EXPECT_EQ(after.Views, before.Views);
-  EXPECT_EQ(after.Triggers, before.Triggers);
-  EXPECT_EQ(after.Copies, Lines{});
-  EXPECT_EQ(Records(), Lines{});
-  for (const char* name : {"HOLD_REAL", "HOLD_RECORDS", "HOLD_HELD"}) unsetenv(name);
+  Unhold();
 }
 
 // Left for later, the table gets rows and a column of the user's; the yes
@@ -521,6 +576,285 @@ TEST_F(TableRecoveryTest, ATableChangedAfterItsRebuildStoppedLosesNothing) {
     EXPECT_TRUE(Contains(boxes[1], part)) << part << "\n" << boxes[1];
   EXPECT_NE(env.Dialogs().messages[1].flags & MB_ICONINFORMATION, 0u);
   EXPECT_EQ(Records(), Lines{});
+}
+
+// A way back killed after its rows came back, left for later: the question
+// does not call the table empty. The user then works in the table; at the
+// editor's open every yes drops nothing the user wrote or made: the table
+// stays with the user's values and objects beside the copy, and the box
+// names both and what differs. Untouched, the yes takes the way back.
+TEST_F(TableRecoveryTest, AWayBackStoppedAfterItsRowsKeepsWhatTheUserDidSince) {
+  TfrmObject* window = LogonWithEverything();
+  const TSchemaState before = Snapshot(*window);
+  Disconnect(*window);
+  auto indexes = std::make_shared<int>(0);
+  // The rebuild's own index, then the way back's: killed before it commits.
+  ASSERT_TRUE(CompileInChild(
+      [indexes](const symfoware::TJournalEntry& e) {
+        return e.Error.empty() && e.Statement.starts_with("CREATE DSO IX") && ++*indexes == 2;
+      },
+      [] { symfoware::FailStatementsMatching("^CREATE TRIGGER", "JYP9999E injected", 1); }));
+  window = RelogonAnswering(IDNO);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Contains(Boxes()[0], "テーブル: S1.T 3 件")) << Boxes()[0];
+  EXPECT_FALSE(Contains(Boxes()[0], "答えるまで")) << Boxes()[0];
+  EXPECT_EQ(Snapshot(*window).Rows, before.Rows);
+  const std::string copy = CopyOf(*window);
+  ASSERT_FALSE(copy.empty());
+  ASSERT_EQ(Records().size(), 1u);
+  const std::string record = Records()[0];
+  QFile recordFile(QString::fromStdString(record));
+  ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
+  const QByteArray recordBytes = recordFile.readAll();
+  recordFile.close();
+  Disconnect(*window);
+  const std::string stranded = env.Path("stranded");
+  CopyFolder(Folder(), stranded);
+  struct Case {
+    const char* what;
+    Lines work;
+    std::string query;  // what the user's work left, read after the yes
+    Lines kept;
+    std::string named;  // how the box names the difference
+  };
+  const std::vector<Case> cases{
+      {"a value updated", {"UPDATE S1.T SET C3 = 99 WHERE C1 = 'A'"}, "SELECT C3 FROM S1.T WHERE C1 = 'A'", {"99"},
+       "再作成の後に入ったデータ: 1 件"},
+      {"a row inserted, another deleted",
+       {"INSERT INTO S1.T (C1, C2, C3) VALUES ('N', 5, 5)", "DELETE FROM S1.T WHERE C1 = 'B'"},
+       "SELECT C1 FROM S1.T ORDER BY 1", {"A", "C", "N"}, "退避テーブルにあってテーブルにないデータ: 1 件"},
+      {"a trigger",
+       {"CREATE TRIGGER S1.MINE BEFORE INSERT ON S1.T REFERENCING NEW AS N FOR EACH ROW WHEN (N.C2 > 200)\r\n"
+        "INSERT INTO S1.T VALUES ('Y', 0, 0, NULL);"},
+       "SELECT TRIG_NAME FROM RDBII_SYSTEM.RDBII_TRIGGER WHERE TRIG_NAME = 'MINE'", {"MINE"}, "TRIGGER S1 MINE"},
+      {"an index", {"CREATE INDEX S1.T.MINE KEY(C3) ON DBSPACE1"},
+       "SELECT INDEX_DSO_NAME FROM RDBII_SYSTEM.RDBII_INDEX WHERE INDEX_DSO_NAME = 'MINE'", {"MINE"}, "INDEX MINE"},
+      {"a grant", {"GRANT UPDATE ON TABLE S1.T TO U2"},
+       "SELECT GRANTEE FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE PRIVILEGE_TYPE = 'UPDATE' AND GRANTEE = 'U2'", {"U2"},
+       "GRANT U2 UPDATE"},
+      {"nothing", {}, "", {}, ""},
+      // The choice that keeps the user's table beside the one made again.
+      {"a value updated, the table kept beside", {"UPDATE S1.T SET C3 = 99 WHERE C1 = 'A'"}, "", {"99"},
+       "再作成の後に入ったデータ: 1 件"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyFolder(stranded, Folder());
+    {
+      QFile file(QString::fromStdString(record));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(recordBytes);
+    }
+    ::chmod(record.c_str(), 0600);
+    window = RelogonAnswering(IDNO);
+    for (const std::string& sql : c.work) window->ExecSQL(sql);
+    env.Dialogs().messages.clear();
+    const bool keepBeside = c.query.empty() && !c.work.empty();
+    env.Dialogs().QueueMessage(keepBeside ? IDNO : IDYES);
+    for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+    TfrmTable* editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    editor->Discard();
+    DropUnusedAnswers();
+    const Lines boxes = Boxes();
+    if (c.work.empty()) {
+      EXPECT_EQ(Snapshot(*window), before) << ::testing::PrintToString(boxes);
+      EXPECT_EQ(Records(), Lines{});
+      Disconnect(*window);
+      continue;
+    }
+    if (keepBeside) {
+      // The table as it was, every dependent back; the user's values in
+      // the table kept beside it, which the box names.
+      const Lines kept = Column(*window, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME LIKE 'T_KEPT_%'");
+      ASSERT_EQ(kept.size(), 1u) << ::testing::PrintToString(boxes);
+      EXPECT_EQ(Column(*window, "SELECT C3 FROM S1." + kept[0] + " WHERE C1 = 'A'"), c.kept);
+      EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1." + kept[0]), Lines{"3"});
+      window->ExecSQL("DROP TABLE S1." + kept[0]);
+      EXPECT_EQ(Snapshot(*window), before) << ::testing::PrintToString(boxes);
+      EXPECT_EQ(Records(), Lines{});
+      ASSERT_GE(boxes.size(), 2u);
+      EXPECT_TRUE(Contains(boxes[0], "S1." + kept[0]) && Contains(boxes[1], "S1." + kept[0])) << boxes[0] << boxes[1];
+      Disconnect(*window);
+      continue;
+    }
+    EXPECT_EQ(Column(*window, c.query), c.kept);
+    EXPECT_EQ(Column(*window, "SELECT C1 FROM S1." + copy + " ORDER BY 1"), (Lines{"A", "B", "C"}));
+    ASSERT_FALSE(boxes.empty());
+    for (const std::string& part : {std::string("テーブル: S1.T "), "退避テーブル: S1." + copy, c.named})
+      EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+    for (const std::string& box : boxes) EXPECT_FALSE(Contains(box, "DROP TABLE")) << box;
+    Disconnect(*window);
+  }
+}
+
+// While A's rebuild waits between its stages, B logs on and inserts rows,
+// one on a key the copy holds: A's second stage fails on it, and A's own
+// way back drops nothing: B's rows stay in the table, the rows of before
+// in the copy with the record, and B's next open asks about both.
+TEST_F(TableRecoveryTest, RowsAnotherProgramWroteBetweenTheStagesAreNeverDropped) {
+  const std::string held = env.Path("held");
+  const std::string go = env.Path("go");
+  ASSERT_TRUE(HoldBetweenStages(held));
+  TfrmObject* window = LogonWithEverything();
+  Disconnect(*window);
+  const pid_t first = StartCompileInChild(Never(), [&] { setenv("HOLD_GO", go.c_str(), 1); });
+  ASSERT_GT(first, 0);
+  const bool holding = Held(held);
+  if (holding) {
+    window = Relogon();
+    for (const std::string& sql : Lines{"INSERT INTO S1.T (C1, C2, C3) VALUES ('A', 7, 7)",
+                                        "INSERT INTO S1.T (C1, C2, C3) VALUES ('Q', 8, 8)"})
+      window->ExecSQL(sql);
+  }
+  QFile(QString::fromStdString(go)).open(QIODevice::WriteOnly);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  Unhold();
+  ASSERT_TRUE(holding);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kCompiledWhole) << status;
+  EXPECT_EQ(Column(*window, "SELECT C1 || '|' || C2 FROM S1.T ORDER BY 1"), (Lines{"A|7", "Q|8"}));
+  const std::string copy = CopyOf(*window);
+  ASSERT_FALSE(copy.empty());
+  EXPECT_EQ(Column(*window, "SELECT C1 FROM S1." + copy + " ORDER BY 1"), (Lines{"A", "B", "C"}));
+  EXPECT_EQ(Records().size(), 1u);
+  env.Dialogs().messages.clear();
+  for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  editor->Discard();
+  const Lines boxes = Boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_TRUE(Contains(boxes[0], "再作成の後に入ったデータ: 2 件")) << boxes[0];
+  EXPECT_EQ(Column(*window, "SELECT C1 || '|' || C2 FROM S1.T ORDER BY 1"), (Lines{"A|7", "Q|8"}));
+  EXPECT_EQ(Column(*window, "SELECT C1 FROM S1." + copy + " ORDER BY 1"), (Lines{"A", "B", "C"}));
+}
+
+// A rebuild killed between its stages whose lock file is planted (a link,
+// a folder, a pipe) or held by another program that asks the question:
+// a logon answering yes runs nothing, names the lock file and its problem,
+// or says that another program asks; freed, the next takes the way back.
+TEST_F(TableRecoveryTest, APlantedOrHeldLockIsNamedAndRunsNothing) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  const TSchemaState stranded = Snapshot(*window);
+  Disconnect(*window);
+  ASSERT_EQ(Records().size(), 1u);
+  const std::string lock = RebuildLockPath(Records()[0]);
+  const std::string elsewhere = env.Path("elsewhere.lock");
+  enum class TPlant { Link, Folder, Pipe, Held };
+  struct Case {
+    const char* what;
+    TPlant plant;
+    std::string said;
+  };
+  const std::vector<Case> cases{
+      {"a link", TPlant::Link, lock + "\r\nリンクです。"},
+      {"a folder", TPlant::Folder, lock + "\r\n"},
+      {"a pipe", TPlant::Pipe, lock + "\r\n通常のファイルではありません。"},
+      {"held by a program asking", TPlant::Held, "別のプログラムが確認しています。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(QString::fromStdString(lock));
+    int holder = -1;
+    switch (c.plant) {
+      case TPlant::Link:
+        ASSERT_EQ(::symlink(elsewhere.c_str(), lock.c_str()), 0);
+        break;
+      case TPlant::Folder:
+        ASSERT_EQ(::mkdir(lock.c_str(), 0700), 0);
+        break;
+      case TPlant::Pipe:
+        ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+        break;
+      case TPlant::Held:
+        holder = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        break;
+    }
+    env.Dialogs().messages.clear();
+    for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+    window = Relogon();
+    DropUnusedAnswers();
+    const Lines boxes = Boxes();
+    EXPECT_EQ(Snapshot(*window), stranded);
+    for (const platform::MessageRequest& m : env.Dialogs().messages) EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+    EXPECT_EQ(BoxesWith(c.said), 1u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(QFile::exists(QString::fromStdString(elsewhere)), false);
+    Disconnect(*window);
+    if (holder >= 0) ::close(holder);
+    ::rmdir(lock.c_str());
+    ::unlink(lock.c_str());
+  }
+  ExpectRecovered(before, "the lock freed");
+}
+
+// A way back whose definition report cannot write its control file (its
+// place taken by a folder, as a read-only work folder does): the way back
+// goes on past the storage step, brings every row and dependent back, and
+// ends naming the step, why, and where the rows are.
+TEST_F(TableRecoveryTest, AWayBackGoesOnPastAReportThatCannotWriteItsControlFile) {
+  TfrmObject* window = LogonWithEverything();
+  const TSchemaState before = Snapshot(*window);
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  MoveC3Up(*editor);
+  symfoware::FailStatementsMatching("^CREATE TRIGGER", "JYP9999E injected", 1);
+  const std::string control = OwnWorkFolder() + "T.rdbprt";
+  symfoware::SetJournalHook([&](const symfoware::TJournalEntry& e) {
+    if (!e.Error.empty() && e.Statement.starts_with("CREATE TRIGGER")) ::mkdir(control.c_str(), 0700);
+  });
+  env.Dialogs().messages.clear();
+  Compile(*editor);
+  symfoware::SetJournalHook({});
+  ::rmdir(control.c_str());
+  // The way back's closing box (the editor's reload names the report's
+  // failure on its own after it).
+  const Lines boxes = Boxes();
+  const auto closing = std::find_if(boxes.begin(), boxes.end(),
+                                    [](const std::string& box) { return box.starts_with("次のものは元に戻せませんでした。"); });
+  ASSERT_NE(closing, boxes.end()) << ::testing::PrintToString(boxes);
+  for (const std::string part : {"CREATE DSO D1", "T.rdbprt", "データはテーブル S1.T に戻しました。", "データ: 3 件"})
+    EXPECT_TRUE(Contains(*closing, part)) << part << "\n" << *closing;
+  const TSchemaState after = Snapshot(*window);
+  EXPECT_EQ(after.Rows, before.Rows);
+  EXPECT_EQ(after.Views, before.Views);
+  EXPECT_EQ(after.Triggers, before.Triggers);
+  EXPECT_EQ(after.Grants, before.Grants);
+  EXPECT_EQ(after.Indexes, before.Indexes);
+  EXPECT_EQ(after.Copies, Lines{});
+  editor->SetChanged(false);
+  editor->Discard();
+}
+
+// The separator option changed between the rebuild and the logon: the
+// way back cuts the record's statements with the separator they were
+// written with and makes every dependent again.
+TEST_F(TableRecoveryTest, TheSeparatorOptionChangedBeforeTheLogonChangesNothing) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  Disconnect(*window);
+  const std::string separatorWas = AppOption.Separator;
+  AppOption.Separator = separatorWas == "/" ? ";" : "/";
+  ExpectRecovered(before, "the separator changed");
+  AppOption.Separator = separatorWas;
+}
+
+// An empty table's rebuild killed before its first stage committed: the
+// table stands under its own code, nothing was lost, and the next logon
+// says nothing and forgets the record.
+TEST_F(TableRecoveryTest, AnEmptyTablesRebuildKilledBeforeItsFirstCommitIsNoLoss) {
+  TfrmObject* window = LogonWithTable();
+  window->ExecSQL("DELETE FROM S1.T");
+  const TTableState before = State(*window);
+  Disconnect(*window);
+  ASSERT_TRUE(CompileInChild(Nth(1)));
+  window = RelogonAnswering(IDYES);
+  EXPECT_EQ(Boxes(), Lines{});
+  EXPECT_EQ(Records(), Lines{});
+  EXPECT_EQ(State(*window), before);
 }
 
 // Left for later, the copy dropped by hand: the next logon names the empty
@@ -618,6 +952,12 @@ TEST_F(TableRecoveryTest, RecordsNotWrittenByThisUsersRebuildRunNothing) {
     return QJsonObject{{"kind", kind}, {"statements", QJsonArray{QString::fromStdString(statement), separator}},
                        {"item", QString::fromStdString(statement)}};
   };
+  const auto lines = [&](const char* kind, const std::vector<std::string>& statements) {
+    QJsonArray texts;
+    for (const std::string& line : statements) texts.append(QString::fromStdString(line));
+    texts.append(separator);
+    return QJsonObject{{"kind", kind}, {"statements", texts}, {"item", QString::fromStdString(statements[0])}};
+  };
   const auto withStep = [&](QJsonObject o, const QJsonObject& added) {
     QJsonArray steps = o["wayBack"].toArray();
     steps.append(added);
@@ -662,6 +1002,23 @@ TEST_F(TableRecoveryTest, RecordsNotWrittenByThisUsersRebuildRunNothing) {
        TPlace::Work, TAbuse::None, true},
       {"a trigger on another table",
        withStep(record, step("KEPT", "CREATE TRIGGER S1.TR BEFORE INSERT ON S1.VICTIM FOR EACH ROW DELETE FROM S1.VICTIM;")),
+       TPlace::Work, TAbuse::None, true},
+      {"a DELETE behind a separator line with a blank",
+       withStep(record, lines("KEPT", {"CREATE INDEX S1.T.IX2 KEY(C2)", " " + separator.toStdString(),
+                                       "DELETE FROM S1.VICTIM"})),
+       TPlace::Work, TAbuse::None, true},
+      {"a quote in a comment hiding a second statement",
+       withStep(record, lines("KEPT", {"CREATE VIEW S1.V AS SELECT C1 FROM S1.T -- it's", "; DROP TABLE S1.VICTIM"})),
+       TPlace::Work, TAbuse::None, true},
+      {"a commented ON",
+       withStep(record, step("KEPT", "CREATE TRIGGER S1.TR BEFORE INSERT /* ON S1.T */ ON S1.VICTIM FOR EACH ROW DELETE "
+                                     "FROM S1.VICTIM;")),
+       TPlace::Work, TAbuse::None, true},
+      {"a name with a blank before its dot", withStep(record, step("STORAGE", "ALTER TABLE S1 .VICTIM ADD(X INTEGER)")),
+       TPlace::Work, TAbuse::None, true},
+      {"a grant on the table and another", withStep(record, step("KEPT", "GRANT SELECT ON TABLE S1.T, S1.VICTIM TO PUBLIC")),
+       TPlace::Work, TAbuse::None, true},
+      {"a listed view over another table", withStep(record, step("KEPT", "CREATE VIEW S1.V AS SELECT K FROM S1.VICTIM")),
        TPlace::Work, TAbuse::None, true},
       {"a line break in a shown field", with("saved", "x\r\nテーブルを再作成前の状態に戻しました。"), TPlace::Work,
        TAbuse::None, true},

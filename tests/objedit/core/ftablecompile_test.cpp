@@ -335,11 +335,13 @@ class RecordingPort : public TTableCompilePort {
                      const std::function<void()>& beforeCommit) override {
     events.push_back(std::string("stage") + (more ? "+" : ""));
     const std::string before = code;
+    const bool filledBefore = filled;
     if (!Run(statements)) return {false};
     if (failCommits > 0) {
       --failCommits;
       events.push_back("commit failed");
       code = before;
+      filled = filledBefore;
       return {false};
     }
     // What fails before the commit (the record) rolls the stage back and is shown.
@@ -348,14 +350,17 @@ class RecordingPort : public TTableCompilePort {
     } catch (const std::exception& e) {
       events.push_back(std::string("error: ") + e.what());
       code = before;
+      filled = filledBefore;
       return {false};
     }
     return {true};
   }
   std::optional<long long> CountRows(const std::string& qualified) override {
-    return qualified == "S1.T" ? tableRows : copyRows;
+    if (qualified != "S1.T") return copyRows;
+    return filled ? tableRows : 0;
   }
-  bool RunQuietly(const std::vector<std::string>& statements, std::string& reason) override {
+  std::optional<TTableInventory> Inventory(const std::string&) override { return inventory; }
+  bool RunQuietly(const std::vector<std::string>& statements, const std::string&, std::string& reason) override {
     events.push_back("quietly");
     const bool ran = Run(statements);
     if (!ran) reason = failReason;
@@ -402,6 +407,8 @@ class RecordingPort : public TTableCompilePort {
   std::string failReason;  // what a quiet run that fails gives as the server's reason
   std::optional<long long> tableRows = 3;
   std::optional<long long> copyRows = 3;
+  bool filled = true;  // S1.T holds rows: false from its CREATE until rows go in
+  std::optional<TTableInventory> inventory = TTableInventory{};
 
  private:
   static std::string Text(const std::vector<std::string>& batch) {
@@ -425,6 +432,7 @@ class RecordingPort : public TTableCompilePort {
     std::vector<std::string> rest = statements;
     std::string next = code;
     bool copied = false;
+    bool rows = filled;
     while (std::optional<std::vector<std::string>> batch = TakeDDLBatch(rest, kStatementEnd)) {
       const std::string text = Text(*batch);
       if (Fails(text)) {
@@ -434,9 +442,14 @@ class RecordingPort : public TTableCompilePort {
       events.push_back(text);
       if (text == "DROP TABLE S1.T CASCADE") next.clear();
       if (text.rfind("CREATE TABLE S1.T_", 0) == 0) copied = true;
-      if (text.rfind("CREATE TABLE S1.T (", 0) == 0) next = std::to_string(++codes);
+      if (text.rfind("CREATE TABLE S1.T (", 0) == 0) {
+        next = std::to_string(++codes);
+        rows = false;
+      }
+      if (text.rfind("INSERT INTO S1.T ", 0) == 0) rows = true;
     }
     code = next;
+    filled = rows;
     if (copied) copyCode = "99";
     return true;
   }
@@ -547,7 +560,12 @@ TEST(TableCompile, EveryFailureEndsWithTheTableAsBeforeOrBackWithItsRows) {
         EXPECT_EQ(port.Infos()[0].rfind(std::string("info: ") + kWentBack, 0), 0u) << what;
         EXPECT_NE(port.Infos()[0].find("データ: 3 件"), std::string::npos) << what;
       } else {
-        EXPECT_EQ(port.Errors(), Lines{std::string("error: 次のものは元に戻せませんでした。\r\n") + missing}) << what;
+        // A report that cannot be read is named as the storage's reason;
+        // the message ends saying where the rows are.
+        const std::string named = failing == "rdbprt" ? "CREATE DSO D1: 定義情報を読み込めませんでした。" : missing;
+        EXPECT_EQ(port.Errors(), Lines{std::string("error: 次のものは元に戻せませんでした。\r\n") + named +
+                                       "\r\nデータはテーブル S1.T に戻しました。\r\nデータ: 3 件"})
+            << what;
       }
     }
 }

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,19 +100,62 @@ TEST(RebuildRecord, IsWrittenPrivateBesideTheSavedDefinitionsAndReadBackWhole) {
   EXPECT_FALSE(problem.empty());
 }
 
-// What a record comes to with the table and copy as found.
-TEST(RebuildRecord, IsJudgedByTheCopyTheRowsAndTheDependents) {
-  const TRebuildRecord committing = SampleRecord("");
-  TRebuildRecord committed = committing;
-  committed.Stage = TRebuildStage::SecondCommitted;
-  TRebuildRecord first = committing;
+// What a record comes to with the table and copy as found: by the table's
+// code, its columns, what hangs on it and its rows against the copy's,
+// never by counts alone.
+TEST(RebuildRecord, IsJudgedByTheTablesContentsAgainstWhatTheRebuildLeft) {
+  TRebuildRecord first = SampleRecord("");
   first.Stage = TRebuildStage::FirstCommitting;
-  TRebuildRecord back = committing;
+  first.TableCode = "100";
+  const std::string owner = "GRANT\tADMIN\tSELECT\tYES";
+  const auto columns = [](const std::vector<std::string>& names, const std::string& type) {
+    std::vector<std::string> entries;
+    for (const std::string& name : names) entries.push_back(name + "\t" + type + "\t\t\t\tYES\t");
+    return entries;
+  };
+  first.Left = TTableInventory{columns(first.NewColumns, "IN"), {owner}};
+  first.Before = TTableInventory{columns(first.OldColumns, "IN"),
+                                 {owner, "GRANT\tU2\tSELECT\tNO", "INDEX\tIX", "TRIGGER\tS1\tTR", "VIEW\tS1\tV"}};
+  TRebuildRecord committing = first;
+  committing.Stage = TRebuildStage::SecondCommitting;
+  TRebuildRecord committed = first;
+  committed.Stage = TRebuildStage::SecondCommitted;
+  TRebuildRecord back = first;
   back.Stage = TRebuildStage::GoingBack;
-  const std::vector<std::string> old = committing.OldColumns;
-  const std::vector<std::string> edited = committing.NewColumns;
-  std::vector<std::string> added = edited;
-  added.push_back("X");
+  const TTableInventory left = *first.Left;
+  const TTableInventory old = *first.Before;
+  const auto with = [](TTableInventory inventory, const std::string& dependent) {
+    inventory.Dependents.push_back(dependent);
+    std::sort(inventory.Dependents.begin(), inventory.Dependents.end());
+    return inventory;
+  };
+  TTableInventory retyped = left;
+  retyped.Columns = columns(first.NewColumns, "CH");
+  TTableInventory added = left;
+  added.Columns.push_back("X\tIN\t\t\t\tYES\t");
+  const TRowDifference same{0, 0};
+  const TRowDifference updated{100, 100};
+  // The table found: whether it and the copy stand, their counts, the
+  // missing dependents, the table's code, what hangs on it and its rows
+  // against the copy's.
+  const auto found = [&](bool table, bool copy, std::optional<long long> rows, std::optional<long long> copyRows,
+                         std::vector<std::string> missing, const std::string& code,
+                         std::optional<TTableInventory> inventory, std::optional<TRowDifference> diff) {
+    TRebuildFinding f;
+    f.TableExists = table;
+    f.CopyExists = copy;
+    f.TableRows = rows;
+    f.CopyRows = copyRows;
+    f.Missing = std::move(missing);
+    f.TableCode = code;
+    f.Table = inventory;
+    f.Rows = diff;
+    if (inventory)
+      for (const std::string& column : inventory->Columns) f.TableColumns.push_back(column.substr(0, column.find('\t')));
+    if (copy) f.CopyColumns = first.OldColumns;
+    return f;
+  };
+  const std::vector<std::string> ix{"S1.IX"};
   struct Case {
     const char* what;
     const TRebuildRecord& record;
@@ -118,32 +163,57 @@ TEST(RebuildRecord, IsJudgedByTheCopyTheRowsAndTheDependents) {
     TRebuildVerdict verdict;
   };
   const std::vector<Case> cases{
-      {"copy gone, table there", first, {true, false, 3, {}, {}, edited, {}}, TRebuildVerdict::Gone},
-      {"copy gone, table there as it was", first, {true, false, 3, {}, {}, old, {}}, TRebuildVerdict::Gone},
-      {"copy gone, table empty", first, {true, false, 0, {}, {"S1.IX"}, edited, {}}, TRebuildVerdict::Lost},
-      {"copy gone, table of other columns", first, {true, false, 3, {}, {}, {"C1", "X"}, {}}, TRebuildVerdict::Lost},
-      {"copy and table gone", first, {false, false, {}, {}, {}, {}, {}}, TRebuildVerdict::Lost},
-      {"between the stages", first, {true, true, 0, 3, {"S1.IX"}, edited, old}, TRebuildVerdict::Unfinished},
-      {"between the stages, table gone", first, {false, true, {}, 3, {"S1.IX"}, {}, old}, TRebuildVerdict::Unfinished},
-      {"between the stages, rows written since", first, {true, true, 2, 3, {"S1.IX"}, edited, old},
+      {"copy gone, the table under its own code, empty", first, found(true, false, 0, {}, ix, "100", old, {}),
+       TRebuildVerdict::Gone},
+      {"copy gone, table there", first, found(true, false, 3, {}, {}, "101", left, {}), TRebuildVerdict::Gone},
+      {"copy gone, table there as it was", first, found(true, false, 3, {}, {}, "101", old, {}), TRebuildVerdict::Gone},
+      {"copy gone, table empty", first, found(true, false, 0, {}, ix, "101", left, {}), TRebuildVerdict::Lost},
+      {"copy gone, table of other columns", first,
+       found(true, false, 3, {}, {}, "101", TTableInventory{{"C1\tIN", "X\tIN"}, {}}, {}), TRebuildVerdict::Lost},
+      {"copy and table gone", first, found(false, false, {}, {}, {}, "", {}, {}), TRebuildVerdict::Lost},
+      {"between the stages", first, found(true, true, 0, 3, ix, "101", left, {}), TRebuildVerdict::Unfinished},
+      {"between the stages, table gone", first, found(false, true, {}, 3, ix, "", {}, {}), TRebuildVerdict::Unfinished},
+      {"between the stages, rows written since", first, found(true, true, 2, 3, ix, "101", left, TRowDifference{2, 3}),
        TRebuildVerdict::MovedOn},
-      {"between the stages, a column added since", first, {true, true, 0, 3, {"S1.IX"}, added, old},
+      {"between the stages, uncounted", first, found(true, true, {}, 3, ix, "101", left, {}), TRebuildVerdict::MovedOn},
+      {"between the stages, a column added since", first, found(true, true, 0, 3, ix, "101", added, {}),
        TRebuildVerdict::MovedOn},
-      {"second stage committed", committed, {true, true, 3, 3, {}, edited, old}, TRebuildVerdict::Finished},
-      {"second stage committing, rows and dependents in", committing, {true, true, 3, 3, {}, edited, old},
+      {"between the stages, made again empty with other types", first, found(true, true, 0, 3, ix, "102", retyped, {}),
+       TRebuildVerdict::MovedOn},
+      {"between the stages, an index of the user's", first,
+       found(true, true, 0, 3, ix, "101", with(left, "INDEX\tMINE"), {}), TRebuildVerdict::MovedOn},
+      {"between the stages, a grant of the user's", first,
+       found(true, true, 0, 3, ix, "101", with(left, "GRANT\tU2\tUPDATE\tNO"), {}), TRebuildVerdict::MovedOn},
+      {"second stage committed", committed, found(true, true, 3, 3, {}, "101", old, same), TRebuildVerdict::Finished},
+      {"second stage committing, rows and dependents in", committing, found(true, true, 3, 3, {}, "101", old, same),
        TRebuildVerdict::Finished},
-      {"second stage committing, rows in the copy", committing, {true, true, 0, 3, {"S1.IX"}, edited, old},
+      {"second stage committing, rows in the copy", committing, found(true, true, 0, 3, ix, "101", left, {}),
        TRebuildVerdict::Unfinished},
-      {"second stage committing, no rows to tell by", committing, {true, true, 0, 0, {}, edited, old},
+      {"second stage committing, empty, every dependent made", committing, found(true, true, 0, 0, {}, "101", old, {}),
+       TRebuildVerdict::Finished},
+      {"going back, the old table made with its rows", back, found(true, true, 3, 3, ix, "102", old, same),
        TRebuildVerdict::Unfinished},
-      {"going back, the old table made with its rows", back, {true, true, 3, 3, {"S1.IX"}, old, old},
-       TRebuildVerdict::Unfinished},
-      {"gone back but for the copy's drop", back, {true, true, 3, 3, {}, old, old}, TRebuildVerdict::Finished},
-      {"going back, a table of other columns whole", back, {true, true, 3, 3, {}, added, old}, TRebuildVerdict::MovedOn},
-      {"going back, the old table with rows written since", back, {true, true, 5, 3, {"S1.IX"}, old, old},
+      {"gone back but for the copy's drop", back, found(true, true, 3, 3, {}, "102", old, same),
+       TRebuildVerdict::Finished},
+      {"going back, a table of other columns whole", back, found(true, true, 3, 3, {}, "102", added, same),
        TRebuildVerdict::MovedOn},
+      {"going back, the old table with rows updated since", back, found(true, true, 3, 3, ix, "102", old, updated),
+       TRebuildVerdict::MovedOn},
+      {"going back, rows that cannot be compared", back, found(true, true, 3, 3, ix, "102", old, {}),
+       TRebuildVerdict::MovedOn},
+      {"going back, a trigger of the user's", back,
+       found(true, true, 3, 3, ix, "102", with(old, "TRIGGER\tS1\tMINE"), same), TRebuildVerdict::MovedOn},
   };
   for (const Case& c : cases) EXPECT_EQ(JudgeRebuild(c.record, c.found), c.verdict) << c.what;
+
+  // What changed is said as it is: the rows only the table holds, the
+  // copy's it lacks, the objects the rebuild did not make.
+  const TTableChange change = ChangeSinceRebuild(back, found(true, true, 3, 3, ix, "102", with(old, "INDEX\tMINE"), updated));
+  EXPECT_EQ(ChangeLines(change),
+            (std::vector<std::string>{"再作成が作っていないもの: INDEX MINE", "再作成の後に入ったデータ: 100 件",
+                                      "退避テーブルにあってテーブルにないデータ: 100 件"}));
+  EXPECT_EQ(ChangeLines(ChangeSinceRebuild(first, found(true, true, 0, 3, ix, "102", retyped, {}))),
+            (std::vector<std::string>{"再作成の後に定義が変わった列: C1, 列\"3, C,2"}));
 }
 
 }  // namespace

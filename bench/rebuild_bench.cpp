@@ -1,0 +1,108 @@
+// rebuild_bench: how a table rebuild's way back shows the table's rows are
+// the copy's before it drops anything.
+//
+//   rebuild_bench [ROWS] [--scale N]        (default 1,000,000)
+//
+// Builds a stand-in data source with a table of ROWS rows and its copy,
+// and runs the one statement that compares them (every row tagged, grouped
+// by its values, the groups that do not cancel summed), in turns with the
+// anchor: one plain read of the table and of the copy, every field of every
+// row. Both sides run bare on a session of the stand-in.
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/bench_harness.h"
+#include "bench/standin_bench.h"
+#include "objedit/core/rebuildcheck.h"
+
+namespace {
+
+constexpr int kDefaultRows = 1000000;
+constexpr int kSmallestTable = 10;
+const char kSource[] = "ORVREBUILD";
+const char kTable[] = "S.T";
+const char kCopy[] = "S.T_0101000000";
+const std::vector<std::string> kColumns{"ID", "NAME", "PRICE", "MADE"};
+constexpr char kGoal[] = "<= 1 read of table and copy";
+
+std::string Script() {
+  return "CREATE SCHEMA S;\n"
+         "CREATE TABLE S.T (ID INTEGER NOT NULL PRIMARY KEY, NAME CHAR(20), PRICE DECIMAL(9,2), MADE DATE);\n"
+         "CREATE TABLE S.T_0101000000 (ID INTEGER NOT NULL, NAME CHAR(20), PRICE DECIMAL(9,2), MADE DATE);\n";
+}
+
+[[noreturn]] void Fail(const QSqlQuery& q) {
+  std::fprintf(stderr, "rebuild_bench: %s\n", q.lastError().text().toStdString().c_str());
+  std::exit(1);
+}
+
+// The rows of both tables, straight into SQLite.
+void Fill(platform::SqlSession& session, int rows) {
+  for (const char* table : {kTable, kCopy}) {
+    QSqlQuery q(session.Database());
+    if (!q.exec(QString("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) INSERT INTO %2 "
+                        "SELECT I, printf('N%08d', I), I * 0.25, '2024-01-01' FROM N")
+                    .arg(rows)
+                    .arg(table)))
+      Fail(q);
+  }
+}
+
+// Runs `sql` as the program sends it and reads every field of every row;
+// returns the fields read.
+size_t ReadAll(platform::SqlSession& session, const std::string& sql) {
+  QSqlQuery q(session.Database());
+  q.setForwardOnly(true);
+  if (!q.exec(QString::fromStdString(session.Rewrite(sql)))) Fail(q);
+  size_t fields = 0;
+  const int count = q.record().count();
+  while (q.next())
+    for (int field = 0; field < count; ++field) fields += q.value(field).isNull() ? 0 : 1;
+  return fields;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const bench::TOptions options = bench::ParseOptions(argc, argv);
+  QCoreApplication app(argc, argv);
+  const int rows = (argc > 1 ? std::max(std::atoi(argv[1]), kSmallestTable) : kDefaultRows) * options.Scale;
+  QTemporaryDir work;
+  bench::TStandinSources sources(work.path());
+  const double seconds = sources.Build(kSource, Script(), SYMFOWARE_SETUP);
+  sources.Use();
+  const std::unique_ptr<platform::SqlSession> session = bench::OpenBareSession(kSource);
+  Fill(*session, rows);
+  std::printf("setup        %7d rows a table  built in %.1f s\n", rows, seconds);
+  std::string list;
+  for (const std::string& column : kColumns) list += (list.empty() ? "" : ", ") + column;
+  size_t differing = 0;
+  const auto units = static_cast<double>(rows);
+  bench::Compare(options, "compare the table with its copy",
+                 {"row comparison",
+                  [&] {
+                    return bench::Seconds(
+                        [&] { differing = ReadAll(*session, RowDifferenceSql(kTable, kCopy, kColumns)); });
+                  },
+                  units},
+                 {"plain read of both",
+                  [&] {
+                    return bench::Seconds([&] {
+                      ReadAll(*session, "SELECT " + list + " FROM " + kTable);
+                      ReadAll(*session, "SELECT " + list + " FROM " + kCopy);
+                    });
+                  },
+                  units},
+                 "row", kGoal);
+  std::printf("    %zu sums read (none: the same rows)\n", differing);
+  return 0;
+}
