@@ -230,6 +230,7 @@ bool TfrmObject::ReportObjectSheets(const std::string& definitionName, const std
     CheckWorkbookPath(output);
     std::unique_ptr<TovWorkbook> book = OpenForm(ReportFormPath(ShareDir, definition.XlsFile, output));
     int form = book->ActiveSheetIndex();
+    const int firstCopy = form;
     WalkSelected(true, [&](const TObjectItem& item) {
       const TObjectReport* report = ObjectReport(item.Kind);
       if ((item.Kind != okTable && item.Kind != okView) || !report || !report->CreateReportSheet) return;
@@ -243,7 +244,12 @@ bool TfrmObject::ReportObjectSheets(const std::string& definitionName, const std
         if (firstError.empty()) firstError = e.what();
       }
     });
-    book->DeleteSheet(form);
+    // The form sheet goes; what summed or counted over it (a cover) does so
+    // over the sheets made from it.
+    if (form > firstCopy)
+      book->DeleteSheetInto(form, firstCopy, form - 1);
+    else
+      book->DeleteSheet(form);
     book->SaveAs(output);
   } catch (const EDocFormatError& e) {
     MsgBox(e.what(), MB_ICONERROR);

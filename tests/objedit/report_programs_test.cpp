@@ -113,9 +113,10 @@ TEST_F(ReportProgramsTest, EveryReportIntoAFormShowsItsFiguresPicturesAndComment
 
     Select(*window, {{okTable, "T1"}, {okTable, "T2"}});
     RunReport(*window, "表-" + f, out + f + "-sheets.xlsx");
-    // The form sheet is gone: the cover's references are #REF!, which COUNTA
-    // counts as one value.
-    outputs.push_back({out + f + "-sheets.xlsx", {"S1.T1", "S1.T2"}, {"3", "1"}, {"1", "#REF!", "#REF!"}, true});
+    // The form sheet is gone: the cover counts over the sheets made from
+    // it; its one cell of the form and its defined name (where the programs
+    // read no span of sheets alike) are #REF!.
+    outputs.push_back({out + f + "-sheets.xlsx", {"S1.T1", "S1.T2"}, {"3", "1"}, {"3", "#REF!", "#REF!"}, true});
 
     Select(*window, {{okTable, "T1"}});
     RunReport(*window, "表ファイル-" + f, out + f + "-files/");
@@ -158,8 +159,141 @@ TEST_F(ReportProgramsTest, EveryReportIntoAFormShowsItsFiguresPicturesAndComment
                 o.Cover)
           << o.File;
       std::vector<std::string> errors = shown->Errors();
-      std::erase(errors, o.Cover.back() == "#REF!" ? "#REF!" : "");
+      std::erase(errors, std::count(o.Cover.begin(), o.Cover.end(), "#REF!") != 0 ? "#REF!" : "");
       EXPECT_EQ(errors, std::vector<std::string>{}) << o.File << "\n" << shown->Said;
+    }
+  }
+}
+
+// MakeReportForm with a table 明細表 over B2:D12 of the form sheet (the
+// header row 2: 名前, スキーマ, 件数), beside it F2 =COUNTA(明細表[名前]), on
+// the cover B4 =SUM(明細表[件数]) and a hyperlink from A1 to the form sheet.
+void MakeTableForm(FormShape shape, const std::string& path) {
+  testing_workbook::MakeReportForm(shape, path);
+  testing_workbook::RunPython(R"py(
+z = zipfile.ZipFile(p)
+parts = {n: z.read(n).decode() if not n.endswith(".png") else z.read(n) for n in z.namelist()}
+z.close()
+rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+def text(ref, t): return f'<c r="{ref}" t="inlineStr"><is><t>{t}</t></is></c>'
+header = "".join(text(r, t) for r, t in (("B2", "名前"), ("C2", "スキーマ"), ("D2", "件数")))
+form = parts["xl/worksheets/sheet2.xml"]
+form = form.replace('<row r="3">', '<row r="2">' + header + '<c r="F2"><f>COUNTA(明細表[名前])</f><v>0</v></c></row><row r="3">', 1)
+parts["xl/worksheets/sheet2.xml"] = form.replace("</worksheet>", '<tableParts count="1"><tablePart r:id="rId9"/></tableParts></worksheet>')
+name = "xl/worksheets/_rels/sheet2.xml.rels"
+parts[name] = parts[name].replace("</Relationships>", f'<Relationship Id="rId9" Type="{rel}table" Target="../tables/table1.xml"/></Relationships>')
+parts["xl/tables/table1.xml"] = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+    '<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="1" name="明細表" displayName="明細表" ref="B2:D12" totalsRowShown="0">'
+    '<autoFilter ref="B2:D12"/><tableColumns count="3"><tableColumn id="1" name="名前"/><tableColumn id="2" name="スキーマ"/>'
+    '<tableColumn id="3" name="件数"/></tableColumns><tableStyleInfo name="TableStyleMedium2" showFirstColumn="0" showLastColumn="0" '
+    'showRowStripes="1" showColumnStripes="0"/></table>')
+parts["[Content_Types].xml"] = parts["[Content_Types].xml"].replace("</Types>",
+    '<Override PartName="/xl/tables/table1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"/></Types>')
+cover = parts["xl/worksheets/sheet1.xml"]
+cover = cover.replace("</sheetData>", '<row r="4">' + text("A4", "件数合計") + '<c r="B4"><f>SUM(明細表[件数])</f><v>0</v></c></row></sheetData>')
+parts["xl/worksheets/sheet1.xml"] = cover.replace("<pageMargins", """<hyperlinks><hyperlink ref="A1" location="'明細 一覧'!A1" display="件数"/></hyperlinks><pageMargins""")
+with zipfile.ZipFile(p, "w") as z:
+    for n, b in parts.items(): z.writestr(n, b)
+)py",
+                              path);
+}
+
+// The per-object sheets report on a form with a table: each object's sheet
+// has a table of its own (id and name free in the book) whose header the
+// report's title renamed, the sheet's formula names that table and column,
+// the cover's references to the deleted form's table and sheet are #REF!
+// (its hyperlink and its defined name too) while its count runs over the
+// objects' sheets. The object list report renames the form sheet: the hyperlink
+// follows. Both programs show every figure.
+TEST_F(ReportProgramsTest, APerObjectSheetReportGivesEachSheetTheFormsTableInBothPrograms) {
+  TfrmObject* window = LogonWithObjects();
+  const std::string xlsdef = ShareDir + "xlsdef/";
+  const std::string out = env.Path("out") + "/";
+  QDir().mkpath(QString::fromStdString(xlsdef));
+  QDir().mkpath(QString::fromStdString(out));
+  const std::string body = "<BODY NAME=\"SEQ\" ROW=\"1\" COL=\"4\"/><BODY NAME=\"COLUMNNAME\" ROW=\"1\" COL=\"2\"/>";
+  AppOption.ExcelExt = ".xlsx";
+  std::vector<std::string> sheets, lists;
+  for (const auto& [f, shape] : {std::pair{"tlo", FormShape::LibreOffice}, std::pair{"tgn", FormShape::Gnumeric}}) {
+    MakeTableForm(shape, xlsdef + f + ".xlsx");
+    const std::string form = "XLSFILE=\"" + std::string(f) + ".xlsx\" BODYTOP=\"3\"";
+    Definition(std::string("表-") + f, "<OVDOC OVDOC-VERSION=\"2\"><XLSDEF TYPE=\"TABLE\" OUTPUTTYPE=\"1\" " + form +
+                                           " BODYCOUNT=\"1\"><HEADER NAME=\"TABLENAME\" ROW=\"2\" COL=\"2\"/>" + body +
+                                           "</XLSDEF></OVDOC>");
+    Definition(std::string("一覧-") + f, "<OVDOC OVDOC-VERSION=\"2\"><XLSDEF " + form + " BODYCOUNT=\"10\">"
+                                            "<HEADER NAME=\"OBJECTTYPE\" ROW=\"1\" COL=\"2\"/><BODY NAME=\"SEQ\" ROW=\"1\" COL=\"4\"/>"
+                                            "</XLSDEF></OVDOC>");
+    Select(*window, {{okTable, "T1"}, {okTable, "T2"}});
+    sheets.push_back(out + f + "-sheets.xlsx");
+    RunReport(*window, std::string("表-") + f, sheets.back());
+    Select(*window, {{okTable, "T1"}, {okTable, "T2"}});
+    lists.push_back(out + f + "-list.xlsx");
+    RunReport(*window, std::string("一覧-") + f, lists.back());
+  }
+  EXPECT_EQ(env.Dialogs().unanswered, 0);
+  const std::string tables = R"py(
+import xml.etree.ElementTree as ET
+wb = openpyxl.load_workbook(p)
+z = zipfile.ZipFile(p)
+ids = sorted(ET.fromstring(z.read(n)).get("id") for n in z.namelist() if n.startswith("xl/tables/"))
+for ws in wb:
+    for t in ws.tables.values():
+        print(ws.title, t.name, t.ref, [c.name for c in t.tableColumns], ws["F2"].value)
+cover = wb["表紙"]
+print(ids, cover["A1"].hyperlink.location, cover["B4"].value)
+)py";
+  for (const std::string& file : sheets) {
+    EXPECT_EQ(testing_workbook::RunPython(tables, file),
+              "S1.T1 明細表_2 B2:D12 ['T1', 'スキーマ', '件数'] =COUNTA(明細表_2[T1])\n"
+              "S1.T2 明細表_3 B2:D12 ['T2', 'スキーマ', '件数'] =COUNTA(明細表_3[T2])\n"
+              "['2', '3'] #REF! =SUM(#REF!)")
+        << file;
+  }
+  for (const std::string& file : lists) {
+    EXPECT_EQ(testing_workbook::RunPython(tables, file),
+              "TABLE.S1 明細表 B2:D12 ['名前', 'スキーマ', '件数'] =COUNTA(明細表[名前])\n['1'] TABLE.S1!A1 =SUM(明細表[件数])")
+        << file;
+  }
+  std::vector<std::string> files = sheets;
+  files.insert(files.end(), lists.begin(), lists.end());
+  const auto facts = testing_workbook::PackageFacts(files);
+  for (const std::string& file : sheets) EXPECT_EQ(facts.at(file), Facts({"S1.T1", "S1.T2"})) << file;
+  for (const std::string& file : lists) EXPECT_EQ(facts.at(file), Facts({"TABLE.S1"})) << file;
+  const auto views = testing_workbook::ReadWithPrograms(files, env.Path("programs"));
+  // Gnumeric reads no tables: the figures of structured references are
+  // LibreOffice's to show, the rest both programs'.
+  for (const std::string& file : sheets) {
+    for (const auto* shown : {&views.at(file).LibreOffice, &views.at(file).Gnumeric}) {
+      const bool tables = shown == &views.at(file).LibreOffice;
+      const auto cell = [&](const char* sheet, int row, int column) { return shown->Cell(sheet, row, column); };
+      EXPECT_EQ((std::vector<std::string>{cell("S1.T1", kReportTotalRow, 4), cell("S1.T1", kReportTotalRow, 5),
+                                          cell("S1.T2", kReportTotalRow, 4), cell("S1.T2", kReportTotalRow, 5)}),
+                (std::vector<std::string>{"3", "30", "1", "10"}))
+          << file;
+      if (tables) {
+        EXPECT_EQ(cell("S1.T1", 2, 6) + " " + cell("S1.T2", 2, 6), "2 1") << file;
+      }
+      EXPECT_EQ((std::vector<std::string>{cell(kReportCoverSheet, 1, 2), cell(kReportCoverSheet, 2, 2),
+                                          cell(kReportCoverSheet, 3, 2), cell(kReportCoverSheet, 4, 2)}),
+                (std::vector<std::string>{"3", "#REF!", "#REF!", "#REF!"}))
+          << file;
+      std::vector<std::string> errors = shown->Errors();
+      std::erase(errors, "#REF!");
+      if (!tables) std::erase(errors, "Invalid expression");
+      EXPECT_EQ(errors, std::vector<std::string>{}) << file << "\n" << shown->Said;
+    }
+  }
+  for (const std::string& file : lists) {
+    for (const auto* shown : {&views.at(file).LibreOffice, &views.at(file).Gnumeric}) {
+      const bool tables = shown == &views.at(file).LibreOffice;
+      EXPECT_EQ(shown->Cell("TABLE.S1", kReportTotalRow, 4), "3") << file;
+      // The list's body has no names in column B for F2 to count.
+      if (tables) {
+        EXPECT_EQ(shown->Cell("TABLE.S1", 2, 6) + " " + shown->Cell(kReportCoverSheet, 4, 2), "0 3") << file;
+      }
+      std::vector<std::string> errors = shown->Errors();
+      if (!tables) std::erase(errors, "Invalid expression");
+      EXPECT_EQ(errors, std::vector<std::string>{}) << file << "\n" << shown->Said;
     }
   }
 }

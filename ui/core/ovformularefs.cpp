@@ -5,6 +5,7 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/qstr.h"
 #include "ui/core/ovcellnames.h"
 
 // Formulas are lexed into tokens that cover every character; references
@@ -365,6 +366,9 @@ constexpr std::string_view kSpanFunctions[] = {"AVERAGE", "AVERAGEA", "COUNT",  
                                                "STDEVPA", "SUM",      "VAR",    "VARA",   "VARP",    "VARPA",
                                                "STDEV.S", "STDEV.P",  "VAR.S",  "VAR.P"};
 constexpr std::string_view kNewFunctionPrefix = "_xlfn.";
+// A function takes at most 255 arguments; a span listed sheet by sheet
+// keeps room for the function's others.
+constexpr size_t kMaxListedSheets = 200;
 
 bool TakesSheetSpans(std::string_view function) {
   if (function.size() > kNewFunctionPrefix.size() && SameAsciiText(function.substr(0, kNewFunctionPrefix.size()), kNewFunctionPrefix)) {
@@ -391,6 +395,73 @@ std::string Quoted(const std::string& names) {
   return out + "'";
 }
 
+// ---- structured references ----
+
+bool SameTableName(std::string_view a, std::string_view b) {
+  return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
+             .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) == 0;
+}
+
+// A column name inside a structured reference: "'" escapes the next
+// character ("'[", "']", "'#", "''").
+constexpr std::string_view kColumnSpecials = "[]#'";
+std::string UnescapedColumn(std::string_view item) {
+  std::string out;
+  for (size_t i = 0; i < item.size(); ++i) {
+    if (item[i] == '\'' && i + 1 < item.size()) ++i;
+    out += item[i];
+  }
+  return out;
+}
+std::string EscapedColumn(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (kColumnSpecials.find(c) != std::string_view::npos) out += '\'';
+    out += c;
+  }
+  return out;
+}
+
+// One item of a structured reference: a keyword ("#Headers"), a column,
+// or "@" and a column of this row.
+std::string RenamedItem(std::string_view item, const TTableRefChange& change) {
+  if (item.starts_with('#')) return std::string(item);
+  if (item.starts_with('@')) {
+    std::string_view rest = item.substr(1);
+    if (rest.starts_with('[') && rest.ends_with(']')) return "@[" + RenamedItem(rest.substr(1, rest.size() - 2), change) + "]";
+    return "@" + RenamedItem(rest, change);
+  }
+  const std::string name = UnescapedColumn(item);
+  for (const auto& [from, to] : change.Columns) {
+    if (SameTableName(name, from)) return EscapedColumn(to);
+  }
+  return std::string(item);
+}
+
+// A table's brackets with the change's columns renamed: "[件数]", or
+// items in brackets of their own joined by "," and ":".
+std::string RenamedColumns(std::string_view bracket, const TTableRefChange& change) {
+  if (change.Columns.empty() || bracket.size() < 2 || !bracket.ends_with(']')) return std::string(bracket);
+  const std::string_view inner = bracket.substr(1, bracket.size() - 2);
+  if (!inner.starts_with('[')) return "[" + RenamedItem(inner, change) + "]";
+  std::string out = "[";
+  for (size_t i = 0; i < inner.size();) {
+    if (inner[i] != '[') {
+      out += inner[i++];
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < inner.size() && inner[end] != ']') end += inner[end] == '\'' ? 2 : 1;
+    if (end >= inner.size()) {
+      out.append(inner.substr(i));
+      break;
+    }
+    out += "[" + RenamedItem(inner.substr(i + 1, end - i - 1), change) + "]";
+    i = end + 1;
+  }
+  return out + "]";
+}
+
 }  // namespace formula_refs
 
 std::string SheetPrefix(const TSheetSpan& span) {
@@ -400,16 +471,23 @@ std::string SheetPrefix(const TSheetSpan& span) {
   return (quote ? Quoted(names) : names) + "!";
 }
 
-std::string MapFormulaSheets(std::string_view formula, const TSheetMapper& map, TSpanUse spans) {
+std::string MapFormulaSheets(std::string_view formula, const TSheetMapper& map) {
   using namespace formula_refs;
   return RewriteReferences(formula, [&](const TReference& ref, std::string_view original) -> std::optional<std::string> {
     if (!ref.Prefix || ref.Prefix->External) return std::nullopt;
     const std::optional<TSheetSpan> mapped = map(ref.Prefix->Span);
     if (!mapped) return std::string(kRefError);
     const bool spread = ref.Prefix->Span.Last.empty() && !mapped->Last.empty();
-    if (spread && spans == TSpanUse::InFunctions && !TakesSheetSpans(ref.Function)) return std::string(kRefError);
+    if (spread && !TakesSheetSpans(ref.Function)) return std::string(kRefError);
     if (*mapped == ref.Prefix->Span) return std::nullopt;
-    return SheetPrefix(*mapped) + std::string(original.substr(ref.Prefix->End - ref.Begin));
+    const std::string area(original.substr(ref.Prefix->End - ref.Begin));
+    const bool quoted = NeedsQuotes(mapped->First) || (!mapped->Last.empty() && NeedsQuotes(mapped->Last));
+    if (!spread || !quoted || mapped->Sheets.empty() || mapped->Sheets.size() > kMaxListedSheets) {
+      return SheetPrefix(*mapped) + area;
+    }
+    std::string listed;
+    for (const std::string& sheet : mapped->Sheets) listed += (listed.empty() ? "" : ",") + SheetPrefix({sheet, {}, {}}) + area;
+    return listed;
   });
 }
 
@@ -436,4 +514,37 @@ std::string MoveFormula(std::string_view formula, int rows, int columns) {
     }
     return std::string(original.substr(0, ref.AreaBegin - ref.Begin)) + area;
   });
+}
+
+std::string MapTableReferences(std::string_view formula, const std::vector<TTableRefChange>& changes) {
+  using namespace formula_refs;
+  const std::vector<TToken> tokens = Lex(formula);
+  std::string out;
+  out.reserve(formula.size());
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    const TToken& t = tokens[k];
+    const std::string_view text = formula.substr(t.Begin, t.End - t.Begin);
+    // A name after a sheet or another book ("[1]!Total") is none of this
+    // book's tables.
+    const bool qualified = k > 0 && (tokens[k - 1].Kind == TKind::Prefix || IsText(formula, tokens[k - 1], "!"));
+    const TTableRefChange* change = nullptr;
+    if (t.Kind == TKind::Name && !qualified) {
+      for (const TTableRefChange& c : changes)
+        if (SameTableName(text, c.Table)) change = &c;
+    }
+    const bool bracket = k + 1 < tokens.size() && tokens[k + 1].Kind == TKind::Bracket && tokens[k + 1].Begin == t.End;
+    const bool called = !bracket && t.End < formula.size() && formula[t.End] == '(';
+    if (!change || called) {
+      out.append(text);
+      continue;
+    }
+    if (change->NewName.empty()) {
+      out.append(kRefError);
+    } else {
+      out.append(change->NewName);
+      if (bracket) out.append(RenamedColumns(formula.substr(tokens[k + 1].Begin, tokens[k + 1].End - tokens[k + 1].Begin), *change));
+    }
+    if (bracket) ++k;
+  }
+  return out;
 }

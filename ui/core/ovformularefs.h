@@ -10,12 +10,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The sheets a reference's prefix names: one sheet, or a 3-D span from
 // First to Last.
 struct TSheetSpan {
   std::string First;
   std::string Last;  // empty for one sheet
+  // The sheets of the span in order, where known: a span whose names need
+  // quotes is written as one reference a sheet, which every spreadsheet
+  // program reads, rather than as "'First:Last'!", which only one does.
+  std::vector<std::string> Sheets = {};
   friend bool operator==(const TSheetSpan&, const TSheetSpan&) = default;
 };
 
@@ -23,15 +29,26 @@ struct TSheetSpan {
 // reference as written, another span renames it, none makes it #REF!.
 using TSheetMapper = std::function<std::optional<TSheetSpan>(const TSheetSpan&)>;
 
-// Where a reference to one sheet may become one to a span of sheets: only
-// as an argument of a function that sums or counts over them (a cell's
-// formula), or anywhere (a defined name's). Elsewhere it becomes #REF!.
-enum class TSpanUse { InFunctions, Anywhere };
-
 // `formula` with its references to sheets of this book mapped; references
-// into other books stay.
-std::string MapFormulaSheets(std::string_view formula, const TSheetMapper& map,
-                             TSpanUse spans = TSpanUse::InFunctions);
+// into other books stay. A reference to one sheet mapped to a span of
+// sheets takes it only as an argument of a function that sums or counts
+// over sheets; elsewhere (and in a defined name, where the spreadsheet
+// programs read no span alike) it becomes #REF!.
+std::string MapFormulaSheets(std::string_view formula, const TSheetMapper& map);
+
+// What becomes of a table that structured references ("明細表[件数]",
+// "明細表[[#This Row],[件数]]") name: it takes NewName, or it is gone
+// (NewName empty) and each reference to it becomes #REF!; its columns of
+// Columns (old name, new name) take their new names.
+struct TTableRefChange {
+  std::string Table;
+  std::string NewName;
+  std::vector<std::pair<std::string, std::string>> Columns;
+};
+
+// `formula` with its structured references to the tables of `changes`
+// changed; names compare without case.
+std::string MapTableReferences(std::string_view formula, const std::vector<TTableRefChange>& changes);
 
 // `formula` as it reads copied `rows` down and `columns` right: relative
 // parts of its references move, absolute ($) parts stay, and a reference

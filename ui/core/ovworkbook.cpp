@@ -12,6 +12,7 @@
 #include "ui/core/ovdbgridcore.h"
 #include "ui/core/ovxlsxformulas.h"
 #include "ui/core/ovxlsxpackage.h"
+#include "ui/core/ovxlsxtables.h"
 
 // The sheet model of a workbook: its sheets, their cells and the styles
 // that give cells their number formats.
@@ -808,6 +809,7 @@ TovWorksheet TovWorkbook::CopySheet(int index, int before) {
   std::vector<std::string> copies;
   DropLostRelationships(root, book.CopyRelatedParts(source.PartName, copy->PartName, copies));
   RetargetCopiedCharts(book, copies, source.Name, name);
+  RenameCopiedTables(book, *copy, copies);
   for (pugi::xml_node view : Children(Child(root, "sheetViews"), "sheetView")) view.remove_attribute("tabSelected");
   const int sourceIndex = index >= before ? index + 1 : index;
   book.InsertSheet(std::move(copy), before);
@@ -824,7 +826,23 @@ TovWorksheet TovWorkbook::CopySheet(int index, int before) {
   return sheet;
 }
 
-void TovWorkbook::DeleteSheet(int index) {
+void TovWorkbook::DeleteSheet(int index) { RemoveSheet(index, std::nullopt); }
+
+void TovWorkbook::DeleteSheetInto(int index, int first, int last) {
+  TImpl& book = *impl_;
+  book.SheetAt(index);
+  if (first > last || first == index || last == index || (first < index && last > index)) {
+    Fail("シートのインデックスが範囲を超えています (" + std::to_string(first) + ", " + std::to_string(last) + ")");
+  }
+  TSheetSpan into{book.SheetAt(first).Name, {}, {}};
+  if (first != last) {
+    into.Last = book.SheetAt(last).Name;
+    for (int i = first; i <= last; ++i) into.Sheets.push_back(book.SheetAt(i).Name);
+  }
+  RemoveSheet(index, into);
+}
+
+void TovWorkbook::RemoveSheet(int index, const std::optional<TSheetSpan>& into) {
   TImpl& book = *impl_;
   TWorksheetData& sheet = book.SheetAt(index);
   if (SheetCount() == 1) Fail("ブックには少なくとも1枚のシートが必要です。");
@@ -832,14 +850,18 @@ void TovWorkbook::DeleteSheet(int index) {
   std::vector<std::string> order;
   for (const auto& s : book.Sheets) order.push_back(s->Name);
   const std::string name = sheet.Name;
-  const TSheetMapper deleted = SheetDeleted(std::move(order), name);
+  const TSheetMapper deleted = into ? SheetReplaced(std::move(order), name, *into) : SheetDeleted(std::move(order), name);
+  std::vector<TTableRefChange> tablesGone;
+  for (const std::string& table : SheetTableNames(book, sheet.PartName)) tablesGone.push_back({table, {}, {}});
   book.RemoveRel(Attr(sheet.SheetElement, RelIdOf(sheet.SheetElement).c_str()));
   book.SheetsElement().remove_child(sheet.SheetElement);
   book.RemovePartTree(sheet.PartName);
   book.Sheets.erase(book.Sheets.begin() + index);
   book.ShiftLocalNames(index, -1);
-  // What referred to the sheet is left #REF!, as the spreadsheet program leaves it.
+  // What referred to the sheet or its tables is left #REF!, as the
+  // spreadsheet program leaves it.
   MapBookFormulaSheets(book, name, deleted);
+  MapBookTables(book, tablesGone);
   book.StructureChanged = true;
   Sheet(active > index ? active - 1 : std::min(active, SheetCount() - 1)).Activate();
 }
@@ -850,6 +872,7 @@ void TovWorkbook::SaveAs(const std::string& path) {
   // A changed book's formulas are worked out anew when it is opened.
   if (book.StructureChanged || book.StylesDirty ||
       std::any_of(book.Sheets.begin(), book.Sheets.end(), [](const auto& sheet) { return sheet->Dirty; })) {
+    NameTableColumnsByHeaders(book);
     AskRecalculation(book);
   }
   book.Save(path);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ui/core/ovcellnames.h"
+#include "ui/core/ovformularefs.h"
 
 // The extension of the spreadsheet files the program writes.
 inline constexpr const char* kExcelExt = ".XLSX";
@@ -151,13 +152,21 @@ class TovWorkbook {
   // `before` is the sheet count), named "<name> (2)" or the next free
   // number; it becomes the active sheet. The copy keeps cells, formats,
   // merged cells, widths, views, page settings, the source's print area,
-  // pictures, drawings and comments (parts of its own for each); the
-  // source's tables stay with the source.
+  // pictures, drawings, comments and tables (parts of its own for each; a
+  // table named as the source's with "_2", "_3" ..., and the copy's
+  // formulas naming the copy's tables).
   TovWorksheet CopySheet(int index, int before);
   // Refuses to delete the last sheet. Handles of the deleted sheet are void;
-  // its drawings, comments and other parts go with it unless another sheet
-  // refers to them. What referred to it is left #REF!.
+  // its drawings, comments, tables and other parts go with it unless
+  // another sheet refers to them. What referred to it or its tables is left
+  // #REF!.
   void DeleteSheet(int index);
+  // Deletes sheet `index` as DeleteSheet does, but what referred to it
+  // refers to the sheets `first` .. `last` (indexes before the deletion,
+  // side by side, the deleted one not among them) wherever a formula can
+  // take a span of sheets: as an argument of a function that sums or counts
+  // over sheets. Elsewhere it is left #REF!.
+  void DeleteSheetInto(int index, int first, int last);
 
   // Writes the workbook as an .xlsx file (an .xlsm or a template by the
   // target's extension); the target's folder is made when missing. An
@@ -168,6 +177,7 @@ class TovWorkbook {
  private:
   friend class TovWorksheet;
   struct TImpl;
+  void RemoveSheet(int index, const std::optional<TSheetSpan>& into);
   explicit TovWorkbook(std::unique_ptr<TImpl> impl);
   std::unique_ptr<TImpl> impl_;
 };

@@ -7,9 +7,11 @@
 #include <charconv>
 #include <optional>
 #include <set>
+#include <span>
 #include <utility>
 
 #include "platform/qstr.h"
+#include "ui/core/ovxlsxtables.h"
 
 // Formulas live in the cells' <f> elements, in a sheet's validations,
 // conditional formats and sparklines, in the workbook's defined names and
@@ -25,7 +27,21 @@ constexpr std::string_view kWorksheetRelEnd = "/worksheet";
 // Elements of a sheet, beside its cells, and of a chart that hold a
 // formula's text.
 constexpr std::string_view kSheetFormulaElements[] = {"formula", "formula1", "formula2", "f"};
+// Parts beside the sheets whose elements hold formulas: charts' ranges,
+// tables' calculated columns and totals.
+struct TFormulaPartKind {
+  const char* Type;
+  std::span<const std::string_view> Elements;
+};
 constexpr std::string_view kChartFormulaElements[] = {"f"};
+constexpr std::string_view kTableFormulaElements[] = {"calculatedColumnFormula", "totalsRowFormula"};
+constexpr TFormulaPartKind kFormulaParts[] = {
+    {kChartType, kChartFormulaElements},
+    {kTableContentType, kTableFormulaElements}};
+// A hyperlink to a place in the book names it in an attribute.
+constexpr std::string_view kHyperlinks = "hyperlinks";
+constexpr std::string_view kHyperlink = "hyperlink";
+constexpr const char* kHyperlinkPlace = "location";
 // Children of a workbook that come after its calculation properties.
 constexpr std::string_view kAfterCalcPr[] = {"oleSize",      "customWorkbookViews", "pivotCaches",
                                              "smartTagPr",   "smartTagTypes",       "webPublishing",
@@ -72,8 +88,7 @@ bool IsWorksheet(const TWorkbookPackage& book, const TWorksheetData& sheet) {
 
 // Rewrites the text of every element below `root` whose local name is one
 // of `locals`; true when any changed.
-template <size_t N>
-bool RewriteElements(pugi::xml_node root, const std::string_view (&locals)[N],
+bool RewriteElements(pugi::xml_node root, std::span<const std::string_view> locals,
                      const std::function<std::string(std::string_view)>& rewrite) {
   bool changed = false;
   std::vector<pugi::xml_node> stack{root};
@@ -83,7 +98,7 @@ bool RewriteElements(pugi::xml_node root, const std::string_view (&locals)[N],
     for (pugi::xml_node child = e.first_child(); child; child = child.next_sibling()) {
       if (child.type() != pugi::node_element) continue;
       const std::string_view local = LocalName(child.name());
-      if (std::find(std::begin(locals), std::end(locals), local) != std::end(locals) && !HasChildElements(child)) {
+      if (std::find(locals.begin(), locals.end(), local) != locals.end() && !HasChildElements(child)) {
         const std::string text = child.text().get();
         const std::string rewritten = rewrite(text);
         if (rewritten != text) {
@@ -299,45 +314,114 @@ TSheetMapper SheetDeleted(std::vector<std::string> order, const std::string& del
   };
 }
 
-void MapBookFormulaSheets(TWorkbookPackage& book, const std::string& sheet, const TSheetMapper& map) {
-  using namespace book_formulas;
-  const TMentionFilter filter(sheet);
-  const auto rewrite = [&](std::string_view formula) {
-    return filter.MayMention(formula) ? MapFormulaSheets(formula, map) : std::string(formula);
+TSheetMapper SheetReplaced(std::vector<std::string> order, const std::string& deleted, TSheetSpan into) {
+  TSheetMapper gone = SheetDeleted(std::move(order), deleted);
+  return [gone = std::move(gone), deleted, into = std::move(into)](const TSheetSpan& span) -> std::optional<TSheetSpan> {
+    if (span.Last.empty() && SameName(span.First, deleted)) return into;
+    return gone(span);
   };
+}
+
+namespace book_formulas {
+
+// A formula's new text.
+using TRewrite = std::function<std::string(std::string_view)>;
+
+// The formulas of a loaded sheet that `filter` lets through (all when
+// none): its cells', its other elements' (validations, conditional
+// formats, sparklines) and its hyperlinks' places.
+void RewriteSheetFormulas(TWorksheetData& sheet, const TMentionFilter* filter, const TRewrite& rewrite) {
+  const auto passes = [&](std::string_view text) { return !filter || filter->MayMention(text); };
+  for (auto& [r, row] : sheet.Rows) {
+    for (auto& [c, cell] : row.Cells) {
+      if (cell.Formula.empty() || !passes(cell.Formula)) continue;
+      TFormulaXml f(cell.Formula);
+      const std::string text = f.Text();
+      if (text.empty()) continue;
+      const std::string rewritten = rewrite(text);
+      if (rewritten == text) continue;
+      SetElementText(f.F, rewritten);
+      cell.Formula = NodeXml(f.F);
+      sheet.Dirty = true;
+    }
+  }
+  const auto passed = [&](std::string_view text) { return passes(text) ? rewrite(text) : std::string(text); };
+  if (RewriteElements(Root(sheet.Dom), kSheetFormulaElements, passed)) sheet.Dirty = true;
+  for (pugi::xml_node link : Children(Child(Root(sheet.Dom), kHyperlinks), kHyperlink)) {
+    const std::string place = Attr(link, kHyperlinkPlace);
+    if (place.empty()) continue;
+    const std::string rewritten = passed(place);
+    if (rewritten == place) continue;
+    SetAttr(link, kHyperlinkPlace, rewritten);
+    sheet.Dirty = true;
+  }
+}
+
+// The formulas of a part beside the sheets (a chart, a table).
+void RewritePartFormulas(TWorkbookPackage& book, const std::string& part, const TFormulaPartKind& kind,
+                         const TMentionFilter* filter, const TRewrite& rewrite) {
+  if (!book.FindPart(part) || (filter && !filter->MayMention(PartCharacters(book.PartBytes(part))))) return;
+  pugi::xml_document doc;
+  ParseXml(doc, book.PartBytes(part), book.Path);
+  const auto passed = [&](std::string_view text) {
+    return !filter || filter->MayMention(text) ? rewrite(text) : std::string(text);
+  };
+  if (RewriteElements(Root(doc), kind.Elements, passed)) book.SetPart(part, XmlText(doc));
+}
+
+// Every formula of the book that may name `name`, rewritten.
+void RewriteBookFormulas(TWorkbookPackage& book, const std::string& name, const TRewrite& rewrite) {
+  const TMentionFilter filter(name);
   for (const auto& s : book.Sheets) {
     if (!IsWorksheet(book, *s)) continue;
     if (!s->Loaded && !filter.MayMention(PartCharacters(book.PartBytes(s->PartName)))) continue;
     book.Load(*s);
-    for (auto& [r, row] : s->Rows) {
-      for (auto& [c, cell] : row.Cells) {
-        if (cell.Formula.empty() || !filter.MayMention(cell.Formula)) continue;
-        TFormulaXml f(cell.Formula);
-        const std::string text = f.Text();
-        if (text.empty()) continue;
-        const std::string rewritten = MapFormulaSheets(text, map);
-        if (rewritten == text) continue;
-        SetElementText(f.F, rewritten);
-        cell.Formula = NodeXml(f.F);
-        s->Dirty = true;
-      }
-    }
-    if (RewriteElements(Root(s->Dom), kSheetFormulaElements, rewrite)) s->Dirty = true;
+    RewriteSheetFormulas(*s, &filter, rewrite);
   }
-  for (const pugi::xml_node& name : Children(Child(Root(book.Workbook), "definedNames"), "definedName")) {
-    const std::string text = name.text().get();
+  for (const pugi::xml_node& definedName : Children(Child(Root(book.Workbook), "definedNames"), "definedName")) {
+    const std::string text = definedName.text().get();
+    if (!filter.MayMention(text)) continue;
     const std::string rewritten = rewrite(text);
     if (rewritten == text) continue;
-    SetElementText(name, rewritten);
+    SetElementText(definedName, rewritten);
     book.StructureChanged = true;
   }
   for (const pugi::xml_node& type : Children(Root(book.ContentTypes), "Override")) {
-    if (Attr(type, "ContentType") != kChartType) continue;
-    const std::string part = Attr(type, "PartName").substr(1);
-    if (!book.FindPart(part) || !filter.MayMention(PartCharacters(book.PartBytes(part)))) continue;
-    pugi::xml_document chart;
-    ParseXml(chart, book.PartBytes(part), book.Path);
-    if (RewriteElements(Root(chart), kChartFormulaElements, rewrite)) book.SetPart(part, XmlText(chart));
+    for (const TFormulaPartKind& kind : kFormulaParts) {
+      if (Attr(type, "ContentType") == kind.Type) {
+        RewritePartFormulas(book, Attr(type, "PartName").substr(1), kind, &filter, rewrite);
+      }
+    }
+  }
+}
+
+}  // namespace book_formulas
+
+void MapBookFormulaSheets(TWorkbookPackage& book, const std::string& sheet, const TSheetMapper& map) {
+  book_formulas::RewriteBookFormulas(book, sheet,
+                                     [&](std::string_view formula) { return MapFormulaSheets(formula, map); });
+}
+
+void MapBookTables(TWorkbookPackage& book, const std::vector<TTableRefChange>& changes) {
+  for (const TTableRefChange& change : changes) {
+    book_formulas::RewriteBookFormulas(book, change.Table,
+                                       [&](std::string_view formula) { return MapTableReferences(formula, {change}); });
+  }
+}
+
+void MapSheetTables(TWorkbookPackage& book, TWorksheetData& sheet, const std::vector<std::string>& parts,
+                    const std::vector<TTableRefChange>& changes) {
+  using namespace book_formulas;
+  const TRewrite rewrite = [&](std::string_view formula) { return MapTableReferences(formula, changes); };
+  book.Load(sheet);
+  RewriteSheetFormulas(sheet, nullptr, rewrite);
+  for (const std::string& part : parts) {
+    for (const pugi::xml_node& type : Children(Root(book.ContentTypes), "Override")) {
+      if (!SameName(Attr(type, "PartName"), "/" + part)) continue;
+      for (const TFormulaPartKind& kind : kFormulaParts) {
+        if (Attr(type, "ContentType") == kind.Type) RewritePartFormulas(book, part, kind, nullptr, rewrite);
+      }
+    }
   }
 }
 

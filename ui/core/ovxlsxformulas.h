@@ -21,12 +21,24 @@ TSheetMapper SheetRenamed(const std::string& from, const std::string& to);
 // sheet next to it inside the span.
 TSheetMapper SheetDeleted(std::vector<std::string> order, const std::string& deleted);
 
+// References to sheet `deleted` made references to the span `into` (as
+// MapFormulaSheets takes a span), other spans as SheetDeleted leaves them.
+TSheetMapper SheetReplaced(std::vector<std::string> order, const std::string& deleted, TSheetSpan into);
+
 // The references to sheet `sheet` in every formula of the book mapped by
 // `map`: the cells' of every worksheet (shared and array formulas
-// included), validations' and conditional formats', the defined names'
-// (print areas and titles among them) and the charts'. What does not
-// change stays as read.
+// included), validations', conditional formats' and hyperlinks', the
+// defined names' (print areas and titles among them), the charts' and the
+// tables'. What does not change stays as read.
 void MapBookFormulaSheets(TWorkbookPackage& book, const std::string& sheet, const TSheetMapper& map);
+
+// The structured references of every formula of the book (as above)
+// changed by `changes`.
+void MapBookTables(TWorkbookPackage& book, const std::vector<TTableRefChange>& changes);
+// The same, in the formulas of `sheet` and of the parts `parts` (its
+// charts and tables) only.
+void MapSheetTables(TWorkbookPackage& book, TWorksheetData& sheet, const std::vector<std::string>& parts,
+                    const std::vector<TTableRefChange>& changes);
 
 // Before cells of `range` are written over: a shared formula whose first
 // cell lies there is given to each of its other cells as a formula of its

@@ -185,8 +185,9 @@ struct TWorkbookPackage {
   // Gives `copy`, a copy of the part `source`, relationships of its own:
   // drawings, comments with their VML, printer settings and charts are
   // copied to parts of their own (new names, content types, relationships);
-  // pictures and external targets are shared; tables and pivot tables,
-  // whose names the workbook holds once, are left out. Returns the
+  // pictures and external targets are shared; tables are copied (their
+  // names and ids are the copier's to make free); pivot tables, whose
+  // caches the workbook holds, are left out. Returns the
   // relationship ids `copy` keeps, which are the source's; `copies` gets
   // the names of the parts made.
   std::set<std::string> CopyRelatedParts(const std::string& source, const std::string& copy,

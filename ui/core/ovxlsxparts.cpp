@@ -20,8 +20,9 @@ constexpr const char* kExternalMode = "External";
 // Relationship types end alike in the transitional and the strict schemas.
 // Shared between a sheet and its copy: a picture never changes.
 const char* const kSharedRelTypes[] = {"/image", "/media", "/video", "/audio"};
-// Named once in the workbook: a copy would need names of its own.
-const char* const kLeftOutRelTypes[] = {"/table", "/pivotTable"};
+// A pivot table's cache and name are the workbook's: a copy would need
+// ones of its own. (Tables are copied, and named anew by the sheet copy.)
+const char* const kLeftOutRelTypes[] = {"/pivotTable"};
 constexpr const char* kVbaProjectRel = "/vbaProject";
 
 // The workbook part's type by the extension of the file written.

@@ -40,6 +40,12 @@ TEST(FormulaReferences, RenamedAndDeletedSheets) {
   const TSheetMapper renamed = SheetRenamed("一覧", "表");
   const TSheetMapper quoted = SheetRenamed("Sheet1", "It's mine");
   const TSheetMapper deleted = SheetDeleted({"First", "Gone", "Middle", "Last"}, "Gone");
+  // The form's references spread over the sheets made from it, where a
+  // function sums or counts over sheets.
+  const TSheetMapper spread = SheetReplaced({"Cover", "A", "B", "Form"}, "Form", {"A", "B", {"A", "B"}});
+  // Names that need quotes: one reference a sheet.
+  const TSheetMapper listed = SheetReplaced({"表紙", "S.表1", "S.表2", "S.表3", "明細"}, "明細",
+                                            {"S.表1", "S.表3", {"S.表1", "S.表2", "S.表3"}});
   struct Case {
     const TSheetMapper* map;
     const char* formula;
@@ -54,6 +60,11 @@ TEST(FormulaReferences, RenamedAndDeletedSheets) {
       {&deleted, "Gone!A1+1+SUM('Gone'!A1:B2)+Gone!Total", "#REF!+1+SUM(#REF!)+#REF!"},
       {&deleted, "SUM(First:Gone!A1)+SUM(Gone:Last!A1)+SUM(Gone:Middle!A1)", "SUM(First!A1)+SUM(Middle:Last!A1)+SUM(Middle!A1)"},
       {&deleted, "Last!A1+Gone2!A1", "Last!A1+Gone2!A1"},
+      {&spread, "COUNTA(Form!B3:B12)+_xlfn.STDEV.S(Form!A1:A2)", "COUNTA(A:B!B3:B12)+_xlfn.STDEV.S(A:B!A1:A2)"},
+      {&spread, "SUM(Form!D3,1)+Form!D13", "SUM(A:B!D3,1)+#REF!"},
+      {&spread, "IF(Form!A1>0,SUM(Form!A1),0)+VLOOKUP(1,Form!A1:B2,2)", "IF(#REF!>0,SUM(A:B!A1),0)+VLOOKUP(1,#REF!,2)"},
+      {&spread, "SUM(Cover:Form!A1)+A!A1", "SUM(Cover:B!A1)+A!A1"},
+      {&listed, "COUNTA(明細!B3:B12)+明細!A1", "COUNTA('S.表1'!B3:B12,'S.表2'!B3:B12,'S.表3'!B3:B12)+#REF!"},
   };
   for (const Case& c : cases) EXPECT_EQ(MapFormulaSheets(c.formula, *c.map), c.mapped) << c.formula;
 }
@@ -87,6 +98,28 @@ TEST(FormulaReferences, ErrorValuesEndAtTheirOwnTextAndOtherBooksKeepTheirSheet)
     EXPECT_EQ(MoveFormula(c.formula, c.rows, c.columns), c.moved) << c.formula;
     EXPECT_EQ(MapFormulaSheets(c.formula, renamed), c.renamed) << c.formula;
   }
+}
+
+// Structured references follow their tables' new names and columns; a
+// table gone leaves #REF!; names of other tables, sheets' and other books'
+// names and texts stay.
+TEST(FormulaReferences, StructuredReferencesFollowTheirTables) {
+  const std::vector<TTableRefChange> changes{
+      {"明細表", "明細表_2", {{"名前", "T1"}}}, {"Gone", "", {}}, {"Sales", "Sales_2", {{"qty", "Count"}, {"a]b", "c#d"}}}};
+  struct Case {
+    const char* formula;
+    const char* mapped;
+  } cases[] = {
+      {"COUNTA(明細表[名前])", "COUNTA(明細表_2[T1])"},
+      {"SUM(明細表[[#This Row],[名前]:[件数]])", "SUM(明細表_2[[#This Row],[T1]:[件数]])"},
+      {"明細表[#Headers]&明細表[]&明細表&明細表[@名前]&明細表[@[名前]]",
+       "明細表_2[#Headers]&明細表_2[]&明細表_2&明細表_2[@T1]&明細表_2[@[T1]]"},
+      {"sales[QTY]+SALES[[a']b]]", "Sales_2[Count]+Sales_2[[c'#d]]"},
+      {"SUM(Gone[x])+Gone+1", "SUM(#REF!)+#REF!+1"},
+      {"明細表2[名前]+Sheet1!明細表+[1]!明細表[名前]+\"明細表[名前]\"+明細表(1)",
+       "明細表2[名前]+Sheet1!明細表+[1]!明細表[名前]+\"明細表[名前]\"+明細表(1)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MapTableReferences(c.formula, changes), c.mapped) << c.formula;
 }
 
 TEST(FormulaReferences, SheetPrefixesAreQuotedWhereTheProgramQuotesThem) {

@@ -227,8 +227,8 @@ TEST_F(WorkbookFormulas, ARenameReachesPartsThatSpellTheNameAnotherWay) {
 // What the two spreadsheet programs show: a filled form whose array
 // formula was refused a write into part of it and copied whole, with a
 // value beside it; the forms spelling the sheet's name another way,
-// renamed. Every figure reads right and no formula names a sheet the book
-// lacks.
+// renamed; the form spread over two sheets made from it and deleted. Every
+// figure reads right and no formula names a sheet the book lacks.
 TEST_F(WorkbookFormulas, ArrayAndRenamedFormsShowTheirFiguresInBothPrograms) {
   const std::string form = MakeFormulaForm(FormShape::Gnumeric);
   const std::string arrays = Path("arrays.xlsx");
@@ -251,8 +251,23 @@ TEST_F(WorkbookFormulas, ArrayAndRenamedFormsShowTheirFiguresInBothPrograms) {
     renamed.push_back(Path(how + "-renamed.xlsx"));
     book->SaveAs(renamed.back());
   }
+  // The form made into two sheets whose names need quotes, then deleted:
+  // the cover counts over both, listed sheet by sheet; its other
+  // references are #REF!.
+  const std::string spread = Path("spread.xlsx");
+  {
+    auto book = TovWorkbook::Open(form);
+    for (const int n : {1, 2}) {
+      TovWorksheet copy = book->CopySheet(n, n);
+      copy.SetName("表 " + std::to_string(n));
+      FillBody(copy);
+    }
+    book->DeleteSheetInto(3, 1, 2);
+    book->SaveAs(spread);
+  }
   std::vector<std::string> files = renamed;
   files.push_back(arrays);
+  files.push_back(spread);
   const auto views = testing_workbook::ReadWithPrograms(files, Path("programs"));
   const std::vector<std::string> cover{"4", "1002497", "1002497", "一覧!a"};
   for (const auto* shown : {&views.at(arrays).LibreOffice, &views.at(arrays).Gnumeric}) {
@@ -260,6 +275,12 @@ TEST_F(WorkbookFormulas, ArrayAndRenamedFormsShowTheirFiguresInBothPrograms) {
     for (const int row : {3, 4, 5, 9, 10, 11}) column.push_back(shown->Cell("一覧", row, 8));
     EXPECT_EQ(column, (std::vector<std::string>{"10000010", "12340", "7", "10000010", "12340", "42"}));
     EXPECT_EQ(shown->Errors(), std::vector<std::string>{}) << shown->Said;
+  }
+  for (const auto* shown : {&views.at(spread).LibreOffice, &views.at(spread).Gnumeric}) {
+    std::vector<std::string> cells;
+    for (int row = 1; row <= 4; ++row) cells.push_back(shown->Cell("表紙", row, 1));
+    EXPECT_EQ(cells, (std::vector<std::string>{"8", "#REF!", "#REF!", "#REF!"}));
+    EXPECT_EQ(shown->Errors(), std::vector<std::string>{"#REF!"}) << shown->Said;
   }
   for (const std::string& file : renamed) {
     for (const auto* shown : {&views.at(file).LibreOffice, &views.at(file).Gnumeric}) {

@@ -103,6 +103,53 @@ for chart in ("xl/charts/chart1.xml", "xl/charts/chart2.xml"):
             "表紙:\n明細 一覧 (2):PC\n明細 一覧:PC\norphans: []\nuntyped: []\ndangling: []");
 }
 
+// A sheet copy takes the sheet's table under a name and id of its own, its
+// formulas naming the copy's table; titles written over the copy's header
+// rename its columns (a title left empty shows the column's name again, a
+// second "数量" becomes "数量2"); hyperlinks follow a renamed sheet; a
+// deleted sheet's table leaves #REF! where it was named.
+TEST_F(WorkbookParts, TablesTravelWithCopiesAndTheirHeadersNameTheirColumns) {
+  const std::string form = Path("tables.xlsx");
+  Python(R"py(
+from openpyxl.worksheet.table import Table
+from openpyxl.worksheet.hyperlink import Hyperlink
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Form"
+for row in (["Name", "Qty", "Price"], ["a", 1, 10], ["b", 2, 20]):
+    ws.append(row)
+ws.add_table(Table(displayName="Sales", ref="A1:C3"))
+ws["D1"] = "=SUM(Sales[Qty])"
+ws["E1"] = "other"
+ws["E1"].hyperlink = Hyperlink(ref="E1", location="Other!A1")
+other = wb.create_sheet("Other")
+other["A1"] = "=SUM(Sales[Qty])+COUNTA(Sales[[#Headers],[Price]])"
+wb.save(p)
+)py",
+         form);
+  auto book = TovWorkbook::Open(form);
+  TovWorksheet copy = book->CopySheet(0, 1);
+  copy.SetTexts(1, 1, {{std::nullopt, "数量", "数量"}});
+  book->FindSheet("Other")->SetName("他");
+  book->DeleteSheet(0);
+  const std::string out = Path("tables-out.xlsx");
+  book->SaveAs(out);
+  EXPECT_EQ(Python(R"py(
+import xml.etree.ElementTree as ET
+wb = openpyxl.load_workbook(p)
+z = zipfile.ZipFile(p)
+print([(n, ET.fromstring(z.read(n)).get("id")) for n in sorted(z.namelist()) if n.startswith("xl/tables/")])
+for ws in wb:
+    print(ws.title, [(t.name, t.ref, [c.name for c in t.tableColumns]) for t in ws.tables.values()],
+          [ws[r].value for r in ("A1", "B1", "C1", "D1")], ws["E1"].hyperlink.location if ws["E1"].hyperlink else None)
+)py",
+                   out),
+            "[('xl/tables/table2.xml', '2')]\n"
+            "Form (2) [('Sales_2', 'A1:C3', ['Name', '数量', '数量2'])] ['Name', '数量', '数量2', '=SUM(Sales_2[数量])'] '他'!A1\n"
+            "他 [] ['=SUM(#REF!)+COUNTA(#REF!)', None, None, None] None");
+  EXPECT_EQ(testing_workbook::PackageFacts(out), "Form (2):\n他:\norphans: []\nuntyped: []\ndangling: []");
+}
+
 // The workbook part says what the file is: an .xlsx written from a template
 // is a workbook; macros stay only in a file that can hold them.
 TEST_F(WorkbookParts, TheWorkbookPartTakesTheTypeOfTheFileWritten) {
