@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "platform/qstr.h"
-#include "ui/core/ovxlsxtables.h"
 
 // Formulas live in the cells' <f> elements, in a sheet's validations,
 // conditional formats and sparklines, in the workbook's defined names and

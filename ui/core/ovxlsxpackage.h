@@ -40,6 +40,8 @@ inline constexpr const char* kNewStyles =
     "<cellStyles count=\"1\"><cellStyle name=\"標準\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
     "</styleSheet>";
 inline constexpr char16_t kFirstPrintable = 0x20;
+// The content type of a table's part (ovxlsxtables).
+inline constexpr const char* kTableContentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
 
 inline std::string S(const QString& text) { return text.toStdString(); }
 

@@ -105,7 +105,9 @@ std::optional<TTableRefChange> NameColumns(TWorkbookPackage& book, TWorksheetDat
   int column = ref.Left;
   for (pugi::xml_node tableColumn : Children(Child(table, "tableColumns"), "tableColumn")) {
     if (column > ref.Right) break;
-    const std::string old = Attr(tableColumn, "name");
+    // A name keeps what XML cannot hold as the cell texts do ("_x000A_").
+    const std::string stored = Attr(tableColumn, "name");
+    const std::string old = CellTextUnescaped(stored);
     const THeader header = HeaderOf(book, sheet, ref.Top, column);
     const std::string base = header.Formula || header.Text.empty() ? old : header.Text;
     std::string wanted = base;
@@ -113,8 +115,8 @@ std::optional<TTableRefChange> NameColumns(TWorkbookPackage& book, TWorksheetDat
     taken.insert(Folded(wanted));
     if (!header.Formula && (!header.HeldAsText || header.Text != wanted)) SetHeaderText(sheet, ref.Top, column, wanted);
     if (wanted != old) {
-      SetAttr(tableColumn, "name", wanted);
-      change.Columns.emplace_back(old, wanted);
+      SetAttr(tableColumn, "name", CellTextEscaped(wanted));
+      change.Columns.emplace_back(stored, wanted);
     }
     ++column;
   }

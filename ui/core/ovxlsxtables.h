@@ -11,8 +11,6 @@
 
 #include "ui/core/ovxlsxpackage.h"
 
-inline constexpr const char* kTableContentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
-
 // The names of the tables on the sheet of part `sheetPart`.
 std::vector<std::string> SheetTableNames(TWorkbookPackage& book, const std::string& sheetPart);
 
