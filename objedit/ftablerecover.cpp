@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <set>
 
@@ -114,6 +116,16 @@ std::vector<std::string> GrantsTaken(const TRebuildRecord& r) {
   for (const TWayBackStep& step : r.WayBack)
     if (step.Kind == TWayBackStep::TKind::Kept && UpperCase(step.Item).starts_with(kGrantHead)) grants.push_back(step.Item);
   return grants;
+}
+
+// A record left for later, written again without its holder (when it is
+// still there: a forgotten one is never made again).
+void LetGo(TFound& f) {
+  struct stat st {};
+  if (!f.Lock.Held() || ::lstat(f.Path.c_str(), &st) != 0 || !f.Record.Holder) return;
+  f.Record.Holder.reset();
+  if (const int error = WriteRebuildRecord(f.Path, f.Record))
+    MsgBox(std::string(kCannotKeepRecord) + f.Path + kRecoverLineBreak + std::strerror(error), MB_ICONERROR);
 }
 
 void Forget(const TFound& f) {
@@ -271,6 +283,15 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
            (table.empty() || (r.Schema == schema && r.Table == table));
   };
   std::vector<TFound> unfinished, movedOn, finished;
+  // However this ends, the records left on disk name no holder any more:
+  // this program goes on living, and no other is to wait for it.
+  struct TLetGo {
+    std::vector<TFound>* lists[3];
+    ~TLetGo() {
+      for (std::vector<TFound>* list : lists)
+        for (TFound& f : *list) LetGo(f);
+    }
+  } letGo{{&unfinished, &movedOn, &finished}};
   std::vector<std::string> told, running, asking, refused;
   for (const std::string& path : FindRebuildRecords({root})) {
     std::string problem;

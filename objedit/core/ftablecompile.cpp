@@ -8,6 +8,7 @@
 #include <thread>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 
 #include "app/core/ovlinebreak.h"
@@ -170,9 +171,22 @@ bool StepRan(const std::function<bool(std::string&)>& step, std::string& reason)
 // rebuild that runs.
 class TRecordKeeper {
  public:
-  explicit TRecordKeeper(const TTableCompile& c) : path_(c.RecordAt) {
+  TRecordKeeper(const TTableCompile& c, TTableCompilePort& port) : path_(c.RecordAt), port_(port) {
     if (!path_.empty()) record_ = RebuildRecordOf(c, c.DataSource);
   }
+  // A record left for the next logon names no holder: this program lives
+  // on, and no other is to wait for a rebuild that has ended. Its lock is
+  // let go with it.
+  ~TRecordKeeper() {
+    if (finished_ || !lock_.Current() || !record_.Holder) return;
+    record_.Holder.reset();
+    // Unwritten, the record names this program until it ends: said, unless
+    // an exception is on its way out already.
+    if (const int error = WriteRebuildRecord(path_, record_); error != 0 && std::uncaught_exceptions() == 0)
+      port_.ShowError(kCannotKeepRecord + path_ + kLineBreak + std::strerror(error));
+  }
+  TRecordKeeper(const TRecordKeeper&) = delete;
+  TRecordKeeper& operator=(const TRecordKeeper&) = delete;
   // The table as it was: its code and what hangs on it.
   void Begin(const std::string& code, std::optional<TTableInventory> before) {
     record_.TableCode = code;
@@ -216,6 +230,7 @@ class TRecordKeeper {
       port.ShowError(kCannotKeepRecord + path_ + kLineBreak + std::strerror(error));
       return;
     }
+    finished_ = true;
     // Only the lock file this rebuild holds is removed, never one another
     // program made in its place.
     if (lock_.Current()) RemoveRebuildLock(path_);
@@ -234,10 +249,14 @@ class TRecordKeeper {
     bool busy = false;
     for (int tries = 0; tries < kLockTries && (tries == 0 || busy); ++tries) {
       if (tries > 0) std::this_thread::sleep_for(kLockRetryWait);
-      if (platform::CreatePrivateFolder(folder)) lock_ = LockRebuildRecord(path_, busy, problem);
-      if (lock_.Held()) break;
+      TRebuildLock taken;
+      if (platform::CreatePrivateFolder(folder)) taken = LockRebuildRecord(path_, busy, problem);
+      if (taken.Held()) {
+        lock_ = std::move(taken);
+        break;
+      }
     }
-    if (!lock_.Held())
+    if (!lock_.Current())
       throw std::runtime_error((first ? kCannotKeepRecord + path_ : kLockLost + RebuildLockPath(path_)) + kLineBreak +
                                (busy ? std::string(kLockTakenElsewhere) : problem));
     record_.Holder = ThisProgram(kHolderRebuild);
@@ -246,6 +265,8 @@ class TRecordKeeper {
   std::string path_;
   TRebuildRecord record_;
   TRebuildLock lock_;
+  TTableCompilePort& port_;
+  bool finished_ = false;
 };
 
 // Runs a list in its stages: the first; then, on a local connection and
@@ -599,7 +620,7 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
 
 TTableCompileOutcome RunTableCompile(const TTableCompile& c, const std::vector<std::string>& list,
                                      TTableCompilePort& port) {
-  TRecordKeeper keeper(c);
+  TRecordKeeper keeper(c, port);
   const std::string code = c.Rebuild ? port.TableCode(c.Name) : std::string();
   if (c.Rebuild && c.KeepData) keeper.Begin(code, port.Inventory(c.Name));
   if (!keeper.MarkOrSay(TRebuildStage::Begun, port)) return TTableCompileOutcome::Failed;

@@ -316,6 +316,7 @@ TRebuildLock& TRebuildLock::operator=(TRebuildLock&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = other.fd_;
+    path_ = std::move(other.path_);
     other.fd_ = -1;
   }
   return *this;

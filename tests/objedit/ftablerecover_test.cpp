@@ -166,7 +166,9 @@ class TableRecoveryTest : public TableRebuildTest {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
   // The same without waiting: the child's id.
-  pid_t StartCompileInChild(const TKillPoint& killAfter, const std::function<void()>& before = {}) {
+  // `after` runs in the child once the compile has ended.
+  pid_t StartCompileInChild(const TKillPoint& killAfter, const std::function<void()>& before = {},
+                            const std::function<void()>& after = {}) {
     const pid_t child = ::fork();
     if (child == 0) {
       auto* noPainting = new TNoPainting;
@@ -180,6 +182,7 @@ class TableRecoveryTest : public TableRebuildTest {
         if (killAfter(e)) ::kill(::getpid(), SIGKILL);
       });
       Compile(*editor);
+      if (after) after();
       ::_exit(kCompiledWhole);
     }
     return child;
@@ -695,10 +698,18 @@ TEST_F(TableRecoveryTest, AWayBackStoppedAfterItsRowsKeepsWhatTheUserDidSince) {
 TEST_F(TableRecoveryTest, RowsAnotherProgramWroteBetweenTheStagesAreNeverDropped) {
   const std::string held = env.Path("held");
   const std::string go = env.Path("go");
+  const std::string ended = env.Path("ended");
+  const std::string leave = env.Path("leave");
   ASSERT_TRUE(HoldBetweenStages(held));
   TfrmObject* window = LogonWithEverything();
   Disconnect(*window);
-  const pid_t first = StartCompileInChild(Never(), [&] { setenv("HOLD_GO", go.c_str(), 1); });
+  // The first program lives on after its compile, until told to leave.
+  const pid_t first = StartCompileInChild(
+      Never(), [&] { setenv("HOLD_GO", go.c_str(), 1); },
+      [&] {
+        QFile(QString::fromStdString(ended)).open(QIODevice::WriteOnly);
+        Held(leave);
+      });
   ASSERT_GT(first, 0);
   const bool holding = Held(held);
   if (holding) {
@@ -708,24 +719,33 @@ TEST_F(TableRecoveryTest, RowsAnotherProgramWroteBetweenTheStagesAreNeverDropped
       window->ExecSQL(sql);
   }
   QFile(QString::fromStdString(go)).open(QIODevice::WriteOnly);
+  const bool compiled = Held(ended);
+  EXPECT_EQ(Column(*window, "SELECT C1 || '|' || C2 FROM S1.T ORDER BY 1"), (Lines{"A|7", "Q|8"}));
+  const std::string copy = CopyOf(*window);
+  EXPECT_FALSE(copy.empty());
+  EXPECT_EQ(Column(*window, "SELECT C1 FROM S1." + copy + " ORDER BY 1"), (Lines{"A", "B", "C"}));
+  EXPECT_EQ(Records().size(), 1u);
+  // The first program still runs, but its rebuild has ended: the record is
+  // no longer its own, and the editor here asks about it.
+  env.Dialogs().messages.clear();
+  for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+  TfrmTable* editor = Open(*window);
+  if (editor) {
+    EXPECT_TRUE(editor->grdColumn->isEnabled());
+    editor->Discard();
+  }
+  DropUnusedAnswers();
+  const Lines boxes = Boxes();
+  QFile(QString::fromStdString(leave)).open(QIODevice::WriteOnly);
   int status = 0;
   ::waitpid(first, &status, 0);
   Unhold();
   ASSERT_TRUE(holding);
+  ASSERT_TRUE(compiled);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kCompiledWhole) << status;
-  EXPECT_EQ(Column(*window, "SELECT C1 || '|' || C2 FROM S1.T ORDER BY 1"), (Lines{"A|7", "Q|8"}));
-  const std::string copy = CopyOf(*window);
-  ASSERT_FALSE(copy.empty());
-  EXPECT_EQ(Column(*window, "SELECT C1 FROM S1." + copy + " ORDER BY 1"), (Lines{"A", "B", "C"}));
-  EXPECT_EQ(Records().size(), 1u);
-  env.Dialogs().messages.clear();
-  for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
-  TfrmTable* editor = Open(*window);
   ASSERT_NE(editor, nullptr);
-  editor->Discard();
-  const Lines boxes = Boxes();
   ASSERT_FALSE(boxes.empty());
-  EXPECT_TRUE(Contains(boxes[0], "再作成の後に入ったデータ: 2 件")) << boxes[0];
+  EXPECT_TRUE(Contains(boxes[0], "再作成の後に入ったデータ: 2 件")) << ::testing::PrintToString(boxes);
   EXPECT_EQ(Column(*window, "SELECT C1 || '|' || C2 FROM S1.T ORDER BY 1"), (Lines{"A|7", "Q|8"}));
   EXPECT_EQ(Column(*window, "SELECT C1 FROM S1." + copy + " ORDER BY 1"), (Lines{"A", "B", "C"}));
 }

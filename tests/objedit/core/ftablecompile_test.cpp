@@ -620,10 +620,11 @@ TEST(TableCompile, AWayBackGoesOnPastWhatItCannotDoAndSaysWhy) {
            QDir().mkpath(QString::fromStdString(record));
          };
        },
-       // Before the second commit, before the way back, and as it would go.
+       // Before the second commit, before the way back, as it would go,
+       // and as the rebuild lets the record go.
        TTableCompileOutcome::WentBack,
        {std::string("error: ") + kCannotKeepRecord, std::string("error: ") + kCannotKeepRecord,
-        std::string("error: ") + kCannotKeepRecord},
+        std::string("error: ") + kCannotKeepRecord, std::string("error: ") + kCannotKeepRecord},
        kWentBack, true},
       {"a view the server refuses",
        [](RecordingPort& port, const std::string&) {
