@@ -1,5 +1,7 @@
 #include "platform/regstore.h"
 
+#include "tests/common/child_steps.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -321,15 +323,8 @@ TEST(RegStore, TwoRunningCopiesNeverLoseEachOthersChanges) {
     seed.CloseKey();
   }
   env.Restart();
-  int toChild[2];
-  int toParent[2];
-  ASSERT_EQ(::pipe(toChild), 0);
-  ASSERT_EQ(::pipe(toParent), 0);
-  auto wait = [](int fd) {
-    char c = 0;
-    return ::read(fd, &c, 1) == 1;
-  };
-  auto signal = [](int fd) { return ::write(fd, "x", 1) == 1; };
+  const TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -337,33 +332,31 @@ TEST(RegStore, TwoRunningCopiesNeverLoseEachOthersChanges) {
     platform::ForgetSharedStores();
     Registry reg;
     bool ok = reg.OpenKey("\\ORV\\DATABASE", false);
-    signal(toParent[1]);
-    ok = ok && wait(toChild[0]);
+    steps.TellParent();
+    ok = ok && steps.AwaitParent();
     ok = ok && reg.OpenKey("\\ORV\\DATABASE\\2", true);
     reg.WriteString("UserID", "SECOND");
     reg.CloseKey();
     ok = ok && reg.OpenKey("\\ORV\\GUI\\OBJECT", true);
     reg.WriteInteger("TreeWidth", 222);
     reg.CloseKey();
-    signal(toParent[1]);
+    steps.TellParent();
     ::_exit(ok ? 0 : 1);
   }
   Registry reg;
   ASSERT_TRUE(reg.OpenKey("\\ORV\\DATABASE", false));
   reg.CloseKey();
-  ASSERT_TRUE(wait(toParent[0]));  // both copies have loaded the store
+  ASSERT_TRUE(steps.AwaitChild());  // both copies have loaded the store
   ASSERT_TRUE(reg.OpenKey("\\ORV\\DATABASE\\1", true));
   reg.WriteString("UserID", "FIRST");
   reg.CloseKey();
   ASSERT_TRUE(reg.DeleteKey("\\ORV\\DATABASE\\0"));
-  ASSERT_TRUE(signal(toChild[1]));
-  ASSERT_TRUE(wait(toParent[0]));  // the second copy has saved
+  ASSERT_TRUE(steps.TellChild());
+  ASSERT_TRUE(steps.AwaitChild());  // the second copy has saved
   ASSERT_TRUE(reg.OpenKey("\\ORV\\GUI\\MAIN", true));
   reg.WriteInteger("Width", 300);
   reg.CloseKey();
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(TChildSteps::EndedWell(child));
 
   env.Restart();
   Registry after;

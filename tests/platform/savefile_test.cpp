@@ -226,18 +226,21 @@ TEST(SaveFile, TheJournalRemovesOnlyTheTemporaryFilesItNames) {
   EXPECT_TRUE(QDir(QString::fromStdString(journal)).isEmpty()) << "the notes go with them";
 }
 
+// A folder made under `base` with exactly `mode`, whatever the umask.
+std::string MadeFolder(const std::string& base, const std::string& name, mode_t mode) {
+  const std::string path = base + "/" + name;
+  EXPECT_EQ(::mkdir(path.c_str(), mode), 0) << name;
+  EXPECT_EQ(::chmod(path.c_str(), mode), 0) << name;
+  return path;
+}
+
 // A folder the program cannot call its own is refused with the program's
 // message, and nothing is changed in it.
 TEST(Folders, AForeignOpenOrLinkedFolderIsRefused) {
   const UmaskScope mask(kOpenUmask);
   QTemporaryDir dir;
   const std::string base = dir.path().toStdString();
-  const auto made = [&](const std::string& name, mode_t mode) {
-    const std::string path = base + "/" + name;
-    EXPECT_EQ(::mkdir(path.c_str(), mode), 0) << name;
-    EXPECT_EQ(::chmod(path.c_str(), mode), 0) << name;
-    return path;
-  };
+  const auto made = [&](const std::string& name, mode_t mode) { return MadeFolder(base, name, mode); };
   // Another account's folder: one made here and given away, or, without
   // the right to give it away, the root folder.
   std::string foreign = made("foreign", 0700);
@@ -282,12 +285,7 @@ TEST(Folders, AnUnsharedFolderHasNoFolderAboveItThatOthersMayChange) {
   const UmaskScope mask(kOpenUmask);
   QTemporaryDir dir;
   const std::string base = dir.path().toStdString();
-  const auto made = [&](const std::string& name, mode_t mode) {
-    const std::string path = base + "/" + name;
-    EXPECT_EQ(::mkdir(path.c_str(), mode), 0) << name;
-    EXPECT_EQ(::chmod(path.c_str(), mode), 0) << name;
-    return path;
-  };
+  const auto made = [&](const std::string& name, mode_t mode) { return MadeFolder(base, name, mode); };
   struct Case {
     std::string parent;
     const char* reason;  // none: taken

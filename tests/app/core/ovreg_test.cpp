@@ -1,5 +1,7 @@
 #include "app/core/ovreg.h"
 
+#include "tests/common/child_steps.h"
+
 #include <algorithm>
 #include <map>
 
@@ -702,43 +704,33 @@ TEST_F(OptionsTest, TwoProgramsSavingTheirOptionsKeepEachOthersChanges) {
       SaveOptions(*prop);
       Restart();
     }
-    int toChild[2];
-    int toParent[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(toParent), 0);
-    auto wait = [](int fd) {
-      char ch = 0;
-      return ::read(fd, &ch, 1) == 1;
-    };
-    auto signal = [](int fd) { return ::write(fd, "x", 1) == 1; };
+    const TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       LoadOptions(*prop);
-      bool ok = signal(toParent[1]) && wait(toChild[0]);
+      bool ok = steps.TellParent() && steps.AwaitParent();
       // The root key is saved first, the FORMAT key late.
       if (c.sameOption) FormatOption.Indent = kChildIndent;
       else AppOption.TreeSort = kChildTreeSort;
       SaveOptions(*prop);
-      ok = ok && signal(toParent[1]);
+      ok = ok && steps.TellParent();
       ::_exit(ok ? 0 : 1);
     }
     LoadOptions(*prop);
-    ASSERT_TRUE(wait(toParent[0]));  // both programs have loaded
+    ASSERT_TRUE(steps.AwaitChild());  // both programs have loaded
     FormatOption.Indent = kParentIndent;
     if (c.childSavesFirst) {
-      ASSERT_TRUE(signal(toChild[1]));
-      ASSERT_TRUE(wait(toParent[0]));
+      ASSERT_TRUE(steps.TellChild());
+      ASSERT_TRUE(steps.AwaitChild());
       SaveOptions(*prop);
     } else {
       SaveOptions(*prop);
-      ASSERT_TRUE(signal(toChild[1]));
-      ASSERT_TRUE(wait(toParent[0]));
+      ASSERT_TRUE(steps.TellChild());
+      ASSERT_TRUE(steps.AwaitChild());
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
+    EXPECT_TRUE(TChildSteps::EndedWell(child));
 
     Restart();
     LoadOptions(*prop);

@@ -1,5 +1,7 @@
 #include "sqlwork/core/fsqllogcore.h"
 
+#include "tests/common/child_steps.h"
+
 #include <QDir>
 
 #include <sys/wait.h>
@@ -295,41 +297,31 @@ TEST_F(SQLLogTest, IndexIsSavedAndLoadedAsOneNameALine) {
 TEST_F(SQLLogTest, TwoProgramsRecordingKeepBothStatements) {
   History({2, 1});
   SaveSQLLogIndex();
-  int toChild[2];
-  int toParent[2];
-  ASSERT_EQ(::pipe(toChild), 0);
-  ASSERT_EQ(::pipe(toParent), 0);
-  auto wait = [](int fd) {
-    char ch = 0;
-    return ::read(fd, &ch, 1) == 1;
-  };
-  auto signal = [](int fd) { return ::write(fd, "x", 1) == 1; };
+  const TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     LoadSQLLogIndex();
-    bool ok = signal(toParent[1]) && wait(toChild[0]);
+    bool ok = steps.TellParent() && steps.AwaitParent();
     try {
       RecordSQLLog({"SELECT 'CHILD' FROM T"});
       SaveSQLLogIndex();
     } catch (const std::exception&) {
       ok = false;
     }
-    ok = ok && signal(toParent[1]);
+    ok = ok && steps.TellParent();
     ::_exit(ok ? 0 : 1);
   }
   LoadSQLLogIndex();
-  ASSERT_TRUE(wait(toParent[0]));  // both programs have loaded the index
+  ASSERT_TRUE(steps.AwaitChild());  // both programs have loaded the index
   std::vector<TSQLLogItem> items = SQLLogItems();
   RemoveSQLLogEntries(items, {1});  // SQLLOG1, removed here only
-  ASSERT_TRUE(signal(toChild[1]));
-  ASSERT_TRUE(wait(toParent[0]));
+  ASSERT_TRUE(steps.TellChild());
+  ASSERT_TRUE(steps.AwaitChild());
   RecordSQLLog({"SELECT 'PARENT' FROM T"});
   SaveSQLLogIndex();
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
+  EXPECT_TRUE(TChildSteps::EndedWell(child));
 
   SQLLogFiles.clear();
   LoadSQLLogIndex();

@@ -1,0 +1,43 @@
+// A second program in a child process, stepped in turn with its parent:
+// each side says when it has done a step and waits for the other's word,
+// over a pipe each way.
+#pragma once
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+class TChildSteps {
+ public:
+  TChildSteps() : ready_(::pipe(toChild_) == 0 && ::pipe(toParent_) == 0) {}
+  ~TChildSteps() {
+    for (int fd : {toChild_[0], toChild_[1], toParent_[0], toParent_[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  TChildSteps(const TChildSteps&) = delete;
+  TChildSteps& operator=(const TChildSteps&) = delete;
+
+  bool Ready() const { return ready_; }
+  // The child's side.
+  bool TellParent() const { return Say(toParent_[1]); }
+  bool AwaitParent() const { return Hear(toChild_[0]); }
+  // The parent's side.
+  bool TellChild() const { return Say(toChild_[1]); }
+  bool AwaitChild() const { return Hear(toParent_[0]); }
+  // Waits for the child; whether it ended with 0.
+  static bool EndedWell(pid_t child) {
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  static bool Say(int fd) { return ::write(fd, "x", 1) == 1; }
+  static bool Hear(int fd) {
+    char word = 0;
+    return ::read(fd, &word, 1) == 1;
+  }
+
+  int toChild_[2] = {-1, -1};
+  int toParent_[2] = {-1, -1};
+  bool ready_;
+};
