@@ -29,6 +29,7 @@ ALL=(
   xref_bench    # the matrix, the full-text search and the comment check over 1,000 tables beside their SELECTs
   grep_bench    # the connection window's full-text search of 1,000 tables beside the SELECTs it runs
   datagen_bench # the test-data generator's run of a million rows beside constant values
+  rebuild_bench # a rebuild's way back comparing a million-row table with its copy beside one read of both
   xlsx_bench    # a changed workbook of 10,000 single-cell array formulas saved beside plain formulas
 )
 BENCHES=("$@")
