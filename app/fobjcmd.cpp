@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "app/core/fmainactcore.h"
+#include "app/core/fobjectcore.h"
 #include "app/core/ovddlhooks.h"
 #include "app/core/ovatexit.h"
 #include "app/core/ovkinds.h"
@@ -87,6 +88,12 @@ constexpr const char* kViewReadsSql =
     "SELECT TRIM(C.SCHEMA_NAME), TRIM(C.TABLE_NAME) FROM RDBII_SYSTEM.RDBII_TABLE V, RDBII_SYSTEM.RDBII_TABLE_USAGE U, "
     "RDBII_SYSTEM.RDBII_TABLE C WHERE V.DB_NAME = :DB_NAME AND V.SCHEMA_NAME = :OWNER AND V.TABLE_NAME = :NAME AND "
     "U.OBJECT_CODE = V.TABLE_CODE AND C.TABLE_CODE = U.TABLE_CODE";
+// The tables a table's foreign keys reference.
+constexpr const char* kReferencedTablesSql =
+    "SELECT DISTINCT TRIM(R.REF_SCHEMA_NAME), TRIM(R.REF_TABLE_NAME) FROM RDBII_SYSTEM.RDBII_TABLE T, "
+    "RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT R WHERE T.DB_NAME = :DB_NAME AND T.SCHEMA_NAME = :OWNER AND "
+    "T.TABLE_NAME = :NAME AND R.DB_CODE = T.DB_CODE AND R.SCHEMA_CODE = T.SCHEMA_CODE AND R.TABLE_CODE = T.TABLE_CODE";
+constexpr const char* kReferentialTable = "RDBII_REFERENTIAL_CONSTRAINT";
 constexpr const char* kLevel1HintBySchema = "ユーザー選択時にオブジェクト一覧を表示する";
 constexpr const char* kLevel1HintByKind = "オブジェクトタイプ選択時にオブジェクト一覧を表示する";
 constexpr int kOwnerColumn = 1;
@@ -599,15 +606,23 @@ std::vector<int> TfrmObject::ScriptWalkOrder() {
       indexes.push_back(i);
       items.push_back(ItemOf(*item));
     }
-  std::map<std::pair<std::string, std::string>, int> views;
+  // Tables and views share one name space; a read counts only among the
+  // items of its own step.
+  std::map<std::pair<std::string, std::string>, int> relations;
   for (size_t at = 0; at < items.size(); ++at)
-    if (items[at].Kind == okView) views[{items[at].Schema, items[at].Name}] = static_cast<int>(at);
+    if (items[at].Kind == okView || items[at].Kind == okTable)
+      relations[{items[at].Schema, items[at].Name}] = static_cast<int>(at);
+  // A catalogue without referential constraints has no foreign keys to follow.
+  const bool foreignKeys = RowExists(kDictionaryTableProbe, {kReferentialTable});
   std::vector<std::vector<int>> reads(items.size());
-  for (const auto& [view, at] : views) {
-    TovSQLQuery& q = OpenSQLParams(kViewReadsSql, {DataModule->GetDataSourceName(), view.first, view.second});
+  for (const auto& [relation, at] : relations) {
+    const bool view = items[static_cast<size_t>(at)].Kind == okView;
+    if (!view && !foreignKeys) continue;
+    TovSQLQuery& q = OpenSQLParams(view ? kViewReadsSql : kReferencedTablesSql,
+                                   {DataModule->GetDataSourceName(), relation.first, relation.second});
     for (; !q.Eof(); q.Next()) {
-      const auto used = views.find({Trim(q.AsString(size_t{0})), Trim(q.AsString(size_t{1}))});
-      if (used != views.end()) reads[static_cast<size_t>(at)].push_back(used->second);
+      const auto used = relations.find({Trim(q.AsString(size_t{0})), Trim(q.AsString(size_t{1}))});
+      if (used != relations.end()) reads[static_cast<size_t>(at)].push_back(used->second);
     }
     q.Close();
   }

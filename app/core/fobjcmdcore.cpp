@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <numeric>
 #include <string_view>
 #include <regex>
+#include <set>
 #include <stdexcept>
 
 #include <QDir>
@@ -480,40 +482,41 @@ TScriptStep ScriptStepOf(int kind) {
   }
 }
 
+// Puts the items of [from, to) each after what it reads among them: each
+// time the first in list order whose reads there are all written goes
+// next; when none can go, a cycle, the rest keep list order.
+void AfterWhatTheyRead(std::vector<int>::iterator from, std::vector<int>::iterator to,
+                       const std::vector<std::vector<int>>& reads) {
+  std::vector<int> left(from, to);
+  std::set<int> waiting(left.begin(), left.end());
+  for (auto out = from; !left.empty(); ++out) {
+    auto next = std::find_if(left.begin(), left.end(), [&](int item) {
+      if (static_cast<size_t>(item) >= reads.size()) return true;
+      const std::vector<int>& read = reads[static_cast<size_t>(item)];
+      return std::none_of(read.begin(), read.end(), [&](int used) { return used != item && waiting.count(used); });
+    });
+    if (next == left.end()) {
+      std::copy(left.begin(), left.end(), out);
+      break;
+    }
+    *out = *next;
+    waiting.erase(*next);
+    left.erase(next);
+  }
+}
+
 }  // namespace
 
 std::vector<int> ScriptOrder(const std::vector<TObjectItem>& items, const std::vector<std::vector<int>>& reads) {
   const int count = static_cast<int>(items.size());
   std::vector<int> order(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) order[static_cast<size_t>(i)] = i;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return ScriptStepOf(items[static_cast<size_t>(a)].Kind) < ScriptStepOf(items[static_cast<size_t>(b)].Kind);
-  });
-  const auto firstView = std::find_if(order.begin(), order.end(),
-                                      [&](int i) { return items[static_cast<size_t>(i)].Kind == okView; });
-  std::vector<int> pending(firstView, std::find_if(firstView, order.end(), [&](int i) {
-                             return items[static_cast<size_t>(i)].Kind != okView;
-                           }));
-  const auto viewsAt = firstView - order.begin();
-  std::vector<bool> waiting(static_cast<size_t>(count), false);
-  for (int view : pending) waiting[static_cast<size_t>(view)] = true;
-  // Each time the first view in list order whose selected views are all
-  // written goes next; when none can go, a cycle, the rest keep list order.
-  for (auto out = order.begin() + viewsAt; !pending.empty(); ++out) {
-    auto next = std::find_if(pending.begin(), pending.end(), [&](int view) {
-      if (static_cast<size_t>(view) >= reads.size()) return true;
-      const std::vector<int>& read = reads[static_cast<size_t>(view)];
-      return std::none_of(read.begin(), read.end(), [&](int used) {
-        return used != view && used >= 0 && used < count && waiting[static_cast<size_t>(used)];
-      });
-    });
-    if (next == pending.end()) {
-      std::copy(pending.begin(), pending.end(), out);
-      break;
-    }
-    *out = *next;
-    waiting[static_cast<size_t>(*next)] = false;
-    pending.erase(next);
+  std::iota(order.begin(), order.end(), 0);
+  const auto stepOf = [&](int i) { return ScriptStepOf(items[static_cast<size_t>(i)].Kind); };
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return stepOf(a) < stepOf(b); });
+  for (auto step = order.begin(); step != order.end();) {
+    const auto stepEnd = std::find_if(step, order.end(), [&](int i) { return stepOf(i) != stepOf(*step); });
+    AfterWhatTheyRead(step, stepEnd, reads);
+    step = stepEnd;
   }
   return order;
 }

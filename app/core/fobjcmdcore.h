@@ -288,15 +288,16 @@ inline constexpr const char* kInvalidNameTable = "名前TBL名が無効です。
 std::string ScriptNameSQL(const std::string& table);
 
 // The order in which a script of the objects runs: what the others are
-// stored in or granted to, then tables and sequences, indexes, views each
-// after the views it reads, routines, and triggers last. `reads` holds, per
-// item, the positions of the items it reads; a cycle among views keeps list
-// order for the views left. The positions of `items` in that order.
+// stored in or granted to, then tables (each after the tables its foreign
+// keys reference) and sequences, indexes, views each after the views it
+// reads, routines, and triggers last. `reads` holds, per item, the
+// positions of the items it reads or references; a cycle keeps list order
+// for the items left. The positions of `items` in that order.
 std::vector<int> ScriptOrder(const std::vector<TObjectItem>& items, const std::vector<std::vector<int>>& reads);
 // The first line of a script file written in that order: a remark line,
 // which the script runner drops, so the first statement is sent as it is.
 inline constexpr const char* kScriptOrderHeader =
-    "REM 作成順: ユーザー・ロール・データベーススペース、表・順序、インデックス、"
+    "REM 作成順: ユーザー・ロール・データベーススペース、表(外部キーの参照先の表の後)・順序、インデックス、"
     "ビュー(参照先のビューの後)、プロシージャ・ファンクション、トリガー";
 
 // Where one object's script and GRANT statements go.

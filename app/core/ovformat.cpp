@@ -6,13 +6,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "app/core/ovkinds.h"
 #include "app/core/ovlinebreak.h"
 #include "app/core/ovoptions.h"
+#include "app/core/ovreserved.h"
 #include "app/core/ovsqlstate.h"
 #include "app/core/zarur.h"
 
@@ -56,15 +55,6 @@ const std::unordered_map<std::string_view, Kw>& Keywords() {
       {"EXCEPTION", Kw::Exception}, {"WHEN", Kw::When},   {"END", Kw::End},           {"IF", Kw::If},
       {"LOOP", Kw::Loop},     {"THEN", Kw::Then},         {"ELSE", Kw::Else},         {"ELSEIF", Kw::ElseIf},
       {"WHILE", Kw::While},   {"CURSOR", Kw::Cursor}};
-  return words;
-}
-
-const std::unordered_set<std::string>& ReservedWords() {
-  static const std::unordered_set<std::string> words = [] {
-    std::vector<std::string> list;
-    GetReservedWords(list);
-    return std::unordered_set<std::string>(list.begin(), list.end());
-  }();
   return words;
 }
 
@@ -262,7 +252,7 @@ class TFormatPass {
     // A word spelt like the separator in another case is no separator: in
     // the separator's case, alone on a line, it would become one.
     if (upper_ == Cased(separator_, kUpperCase)) return std::string(typed);
-    const bool reserved = Keywords().contains(upper_) || ReservedWords().contains(upper_);
+    const bool reserved = Keywords().contains(upper_) || IsReservedWord(upper_);
     return Cased(typed, reserved ? opt_.ReserveTrans : opt_.ItemTrans);
   }
   // A clause keyword at the head of a new line, in the keyword column.

@@ -1,8 +1,9 @@
 // A schema written by the connection window's script output into one
 // script, with its rows and grants, and run on a fresh data source by the
-// script runner: the views come after what they read, the catalogue there
-// holds what it held here, every row is back, and the sequence goes on
-// after the numbers it gave.
+// script runner: the views come after what they read and a table after
+// the tables its foreign keys reference, the catalogue there holds what it
+// held here, every row is back, and the sequence goes on after the numbers
+// it gave.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -23,17 +24,14 @@
 namespace testing_objedit {
 namespace {
 
-// One part of the schema: the statements that make it. Parts that only
-// run back once other changes are in are switched off.
+// One part of the schema: the statements that make it.
 struct TExportPart {
   const char* what;
-  bool on;
   Lines statements;
 };
 
 const TExportPart kExportTables{
     "tables with defaults, keys, comments, an index and rows",
-    true,
     {"CREATE TABLE S1.T (C1 CHAR(4) NOT NULL COMMENT 'コード', C2 INTEGER DEFAULT 0, C3 CHAR VARYING(20) DEFAULT "
      "'x y', PRIMARY KEY(C1), UNIQUE(C2)) COMMENT '表' ON DBSPACE1",
      "CREATE TABLE S1.\"low er\" (\"a b\" SMALLINT NOT NULL, N NCHAR VARYING(10), PRIMARY KEY(\"a b\")) ON "
@@ -42,7 +40,6 @@ const TExportPart kExportTables{
      "INSERT INTO S1.T VALUES ('B', 2, NULL)", "INSERT INTO S1.\"low er\" VALUES (1, 'ア')"}};
 // Each view reads one whose name sorts after its own.
 const TExportPart kExportViews{"views over views, one with its own column names and comments",
-                         true,
                          {"CREATE VIEW S1.VZ AS SELECT C1, C2 FROM S1.T",
                           "CREATE VIEW S1.VA (K COMMENT 'キー', N) COMMENT 'ビュー' AS SELECT C1, C2 FROM S1.VZ",
                           "CREATE VIEW S1.VB AS SELECT K FROM S1.VA WHERE N > 0"}};
@@ -50,31 +47,26 @@ const TExportPart kExportViews{"views over views, one with its own column names 
 const std::vector<TExportPart> kExportParts{
     kExportTables,
     kExportViews,
-    {"a trigger (its owner's grant is written ON TABLE until grants go by kind)",
-     false,
+    {"a trigger",
      {"CREATE TRIGGER S1.TR BEFORE INSERT ON S1.T REFERENCING NEW AS N FOR EACH ROW WHEN (N.C2 > 100)\r\n"
       "INSERT INTO S1.\"low er\" VALUES (9, 'z');"}},
     {"a sequence that gave 5, 7 and 9",
-     true,
      {"CREATE SEQUENCE S1.SQ INCREMENT BY 2 START WITH 5 MAXVALUE 1000 MINVALUE 1",
       "SELECT S1.SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE", "SELECT S1.SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE",
       "SELECT S1.SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE"}},
     {"grants on tables and views to a user and a role",
-     true,
      {"GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION", "GRANT INSERT, UPDATE ON TABLE S1.T TO ROLE R1",
       "GRANT SELECT ON TABLE S1.VA TO U2", "GRANT SELECT ON TABLE S1.VB TO ROLE R1"}},
     {"a procedure whose body holds ';' in a literal and a '--' comment with ';', a function with ';' in its texts",
-     false,
      {"CREATE PROCEDURE S1.P(OUT B CHAR VARYING(10))\r\nBEGIN\r\n  -- set it; then return\r\n  SET B = 'x;y';\r\n"
       "END",
       "CREATE FUNCTION S1.F(IN INT) RETURNS INT COMMENT 'one; two -- three' LANGUAGE C NAME 'f;g' LIBRARY "
       "'/lib/f.so'"}},
     {"grants on the routines, the sequence and the trigger",
-     false,
      {"GRANT EXECUTE ON PROCEDURE S1.P TO ROLE R1", "GRANT EXECUTE ON FUNCTION S1.F TO U2",
       "GRANT SELECT ON SEQUENCE S1.SQ TO U2", "GRANT SELECT ON SEQUENCE S1.SQ TO ROLE R1"}},
+    // CHILD's name sorts before the table it references.
     {"CHECK and FOREIGN KEY constraints",
-     false,
      {"CREATE TABLE S1.CHILD (ID INTEGER NOT NULL, C1 CHAR(4), Q INTEGER, PRIMARY KEY(ID), CHECK (Q > 0), "
       "FOREIGN KEY (C1) REFERENCES S1.T(C1)) ON DBSPACE1",
       "INSERT INTO S1.CHILD VALUES (1, 'A', 5)"}},
@@ -174,14 +166,13 @@ class SchemaExportTest : public ObjEditTest {
   }
   static void Make(TfrmObject& window, const std::vector<TExportPart>& parts) {
     for (const TExportPart& part : parts)
-      if (part.on)
-        for (const std::string& sql : part.statements) {
-          SCOPED_TRACE(sql);
-          if (sql.rfind("SELECT", 0) == 0)
-            Value(window, sql);
-          else
-            window.ExecSQL(sql);
-        }
+      for (const std::string& sql : part.statements) {
+        SCOPED_TRACE(sql);
+        if (sql.rfind("SELECT", 0) == 0)
+          Value(window, sql);
+        else
+          window.ExecSQL(sql);
+      }
   }
   // Every object of schema S1 written by the script output into one file
   // with its rows and grants; the file's text.
