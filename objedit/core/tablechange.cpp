@@ -67,7 +67,7 @@ std::vector<std::string> ForeignDependents(const std::optional<TTableInventory>&
   for (const std::string& entry : now) {
     const std::string kind = FirstField(entry);
     const bool listed = made ? std::binary_search(made->Dependents.begin(), made->Dependents.end(), entry)
-                             : (kind != kInventoryIndex && kind != kInventoryTrigger && kind != kInventoryView) || known(entry);
+                             : (kind != kRebuildIndex && kind != kRebuildTrigger && kind != kRebuildView) || known(entry);
     if (!listed) foreign.push_back(Shown(entry));
   }
   return foreign;

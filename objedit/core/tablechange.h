@@ -11,11 +11,9 @@
 #include "objedit/core/rebuildrecord.h"
 
 // Between the fields of an inventory entry: no name the catalogue shows
-// holds it. A dependent's entry starts with its kind.
+// holds it. A dependent's entry starts with its kind, as a record's objects
+// name it (kRebuildIndex, kRebuildTrigger, kRebuildView).
 inline constexpr char kInventoryFieldSeparator = '\t';
-inline constexpr const char* kInventoryIndex = "INDEX";
-inline constexpr const char* kInventoryTrigger = "TRIGGER";
-inline constexpr const char* kInventoryView = "VIEW";
 
 // How the standing table differs from what the rebuild left: columns it
 // has that the rebuild did not make, those it lacks, those of another
