@@ -104,9 +104,9 @@ std::vector<std::string> ObjectDDLLines(TovConnectionWindow& window, int kind, c
   const TOptionScope<int32_t> always(ScriptOption.Schema, kSchemaAlways);
   std::ostringstream stream;
   GenerateDDL(window, kind, schema, name, stream, "", "");
-  std::vector<std::string> lines = SplitLines(stream.str());
-  if (StatementsEmpty(lines)) lines.clear();
-  return lines;
+  // Each statement written is kept whole, one entry: no line of its text
+  // is cut from it later.
+  return StatementEntries(SplitLines(stream.str()), AppOption.Separator);
 }
 
 TConnectionCompilePort::TConnectionCompilePort(TovConnectionWindow& window, std::string schema, std::string table,
@@ -135,15 +135,25 @@ bool TConnectionCompilePort::RunQuietly(const std::vector<std::string>& statemen
                                         std::string& reason) {
   try {
     RunInOneTransaction(window_, [&] {
-      for (const std::string& batch : ScriptBatches(statements, separator)) window_.ExecSQL(batch);
+      for (const std::string& batch : ScriptBatches(statements, separator)) {
+        if (guard_) guard_->Before(batch);
+        window_.ExecSQL(batch);
+        if (guard_) guard_->After(window_, batch);
+      }
     });
+    if (guard_) guard_->Committed();
     return true;
   } catch (const std::exception& e) {
+    if (guard_) guard_->RolledBack();
     // The caller names what failed, with this reason, in its one message.
     reason = e.what();
     return false;
   }
 }
+
+void TConnectionCompilePort::GuardRecordWayBack() { guard_.emplace(schema_, table_); }
+
+std::string TConnectionCompilePort::Refused() const { return guard_ ? guard_->Refused() : std::string(); }
 
 std::string TConnectionCompilePort::TableCode(const std::string& name) {
   TovSQLConnection& connection = window_.Module().Connection;
@@ -215,9 +225,11 @@ std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window,
     c.IndexComments = ReadIndexComments(window, c.Schema, c.Name);
     c.Dependents = ReadTableDependents(window, c.Schema, c.Name,
                                        [&](int kind, const std::string& schema, const std::string& name) {
-                                         // A view comes back with its column list and comments.
-                                         if (kind == okView) return ViewDefinitionLines(window, schema, name);
-                                         return ObjectDDLLines(window, kind, schema, name);
+                                         // A view comes back with its column list and comments;
+                                         // a view or trigger is one statement, its text as stored.
+                                         return OneStatement(kind == okView ? ViewDefinitionLines(window, schema, name)
+                                                                            : ObjectDDLLines(window, kind, schema, name),
+                                                             c.Separator);
                                        });
   }
   // An index whose definition could not be read whole would be lost by the

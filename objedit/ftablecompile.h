@@ -14,6 +14,7 @@
 #include "app/core/ovddlhooks.h"
 #include "app/core/zarur.h"
 #include "objedit/core/ftablecompile.h"
+#include "objedit/core/rebuildcheck.h"
 
 class TovConnectionWindow;
 
@@ -40,12 +41,18 @@ class TConnectionCompilePort : public TTableCompilePort {
   void ShowInfo(const std::string& message) override;
   std::optional<long long> CountRows(const std::string& qualified) override;
   std::optional<TTableInventory> Inventory(const std::string& name) override;
+  // A way back taken from a record: each quiet step checked at the server
+  // as it runs (TWayBackGuard); Refused() names a statement the check
+  // rolled back, empty when none.
+  void GuardRecordWayBack();
+  std::string Refused() const;
 
  private:
   TovConnectionWindow& window_;
   std::string schema_;
   TDDLRun stages_;
   std::string table_;
+  std::optional<TWayBackGuard> guard_;
 };
 
 // The yes/no question that warns of lost data, "no" the default.
@@ -75,7 +82,7 @@ std::string SavedDefinitionsPath(const std::string& schema, const std::string& t
 std::string RebuildRecordFolder(const std::string& schema);
 
 // An object's DDL as its kind's script writer gives it, the schema always
-// written (the statements re-create the object in place); empty when none
-// could be written.
+// written (the statements re-create the object in place), each statement
+// one entry followed by the separator; empty when none could be written.
 std::vector<std::string> ObjectDDLLines(TovConnectionWindow& window, int kind, const std::string& schema,
                                         const std::string& name);

@@ -67,7 +67,6 @@ constexpr const char* kKept = "テーブルと退避テーブルをそのまま�
 constexpr const char* kSetAside = "次の再作成の記録は、利用者のものでないか orv の記録ではないため、実行せずに名前を変えました。";
 constexpr const char* kNotSetAside = "（名前を変えられませんでした）";
 constexpr const char* kRenamedTo = " → ";
-constexpr const char* kGrantHead = "GRANT ";
 constexpr int kUndoFlags = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
 constexpr const char kListSeparator[] = ", ";
 
@@ -110,11 +109,14 @@ std::string Described(const TFound& f) {
   return text;
 }
 
-// The grants the drop took with the table and its dependents.
+// The grants the drop took with the table and its dependents, as the
+// checked statements that give them back say them.
 std::vector<std::string> GrantsTaken(const TRebuildRecord& r) {
   std::vector<std::string> grants;
   for (const TWayBackStep& step : r.WayBack)
-    if (step.Kind == TWayBackStep::TKind::Kept && UpperCase(step.Item).starts_with(kGrantHead)) grants.push_back(step.Item);
+    if (step.Kind == TWayBackStep::TKind::Kept)
+      for (const std::string& text : WayBackTexts(step, r.Separator))
+        if (GrantStatement(text)) grants.push_back(text);
   return grants;
 }
 
@@ -126,6 +128,11 @@ void LetGo(TFound& f) {
   f.Record.Holder.reset();
   if (const int error = WriteRebuildRecord(f.Path, f.Record))
     MsgBox(std::string(kCannotKeepRecord) + f.Path + kRecoverLineBreak + std::strerror(error), MB_ICONERROR);
+}
+
+std::string SetAside(const std::string& path, const std::string& problem) {
+  const std::string aside = SetRebuildRecordAside(path);
+  return path + (aside.empty() ? std::string(kNotSetAside) : kRenamedTo + aside) + kRecoverLineBreak + problem;
 }
 
 void Forget(const TFound& f) {
@@ -164,8 +171,16 @@ void Undo(TovConnectionWindow& window, TFound& f) {
                kGoingBackUnrecorded,
            MB_ICONERROR);
   TConnectionCompilePort port(window, r.Schema, r.Table);
+  port.GuardRecordWayBack();
+  const TTableCompileOutcome outcome = RunWayBack(plan, port);
+  // A record whose statements reach past what the way back made is set
+  // aside, never taken up again.
+  if (const std::string refused = port.Refused(); !refused.empty()) {
+    MsgBox(std::string(kSetAside) + kRecoverLineBreak + SetAside(f.Path, refused), MB_ICONWARNING);
+    return;
+  }
   // A copy that would not drop keeps its record: the next logon names it.
-  if (RunWayBack(plan, port) == TTableCompileOutcome::WentBack && !port.CountRows(CopyStatementName(r))) Forget(f);
+  if (outcome == TTableCompileOutcome::WentBack && !port.CountRows(CopyStatementName(r))) Forget(f);
 }
 
 // The copy of a finished rebuild or way back, dropped on the user's yes
@@ -264,11 +279,6 @@ void KeepMovedOn(TovConnectionWindow& window, TFound& f) {
   if (answer != IDYES) return;
   Forget(f);
   MsgBox(kKept + std::string(kRecoverLineBreak) + Described(f), MB_ICONINFORMATION);
-}
-
-std::string SetAside(const std::string& path, const std::string& problem) {
-  const std::string aside = SetRebuildRecordAside(path);
-  return path + (aside.empty() ? std::string(kNotSetAside) : kRenamedTo + aside) + kRecoverLineBreak + problem;
 }
 
 }  // namespace
@@ -377,13 +387,13 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
   }
   question += kRecoverLineBreak + std::string(kUndoYes) + kRecoverLineBreak + kLaterNo + kRecoverLineBreak + kDropsLabel;
   for (const std::string& drop : drops) question += kRecoverLineBreak + drop;
-  // Every other statement the yes runs, cut as it runs.
+  // Every other statement the yes runs, cut as it runs and shown as the
+  // server reads it.
   question += kRecoverLineBreak + std::string(kStatementsLabel);
   for (const TFound& f : unfinished)
     for (const TWayBackStep& step : PlanOf(f).Steps)
       if (step.Kind != TWayBackStep::TKind::Drop)
-        for (const std::string& batch : ScriptBatches(step.Statements, f.Record.Separator))
-          question += kRecoverLineBreak + Trim(batch);
+        for (const std::string& text : WayBackTexts(step, f.Record.Separator)) question += kRecoverLineBreak + text;
   question += kRecoverLineBreak + std::string(kUndoQuestion);
   if (MsgBox(question, kUndoFlags) != IDYES) return;
   for (TFound& f : unfinished) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/core/ovlinebreak.h"
+#include "app/core/ovsqlstate.h"
 #include "app/core/zarur.h"
 
 namespace {
@@ -115,8 +116,11 @@ std::vector<std::string> ScriptBatches(const std::vector<std::string>& lines, co
     if (!Trim(batch).empty()) batches.push_back(batch);
     batch.clear();
   };
+  // Cut as the SQL window cuts a script: a separator line inside a literal,
+  // a quoted name or a comment, or inside an entry held whole, is text.
+  TStatementSplitter splitter(separator);
   for (const std::string& line : lines) {
-    if (Trim(line) == separator) {
+    if (splitter.EndsEntry(line)) {
       flush();
     } else {
       batch += line + kLineBreak;

@@ -67,9 +67,11 @@ void ExecCommitted(TTransactionPort& tx, bool autoCommit, const std::function<vo
 // and begin one; failures propagate.
 void BeginQueryTransaction(TTransactionPort& tx, bool autoCommit);
 
-// The statements of a script: the lines between lines that equal the
-// separator once trimmed, each line followed by CRLF; batches of blanks
-// only are left out.
+// The statements of a script: the lines between separator lines, each
+// line followed by CRLF; batches of blanks only are left out. Cut by the
+// one statement splitter (TStatementSplitter): a separator line inside a
+// literal, a quoted name or a block comment, or an entry holding line
+// breaks (a statement kept whole), is the statement's text.
 std::vector<std::string> ScriptBatches(const std::vector<std::string>& lines, const std::string& separator);
 
 // True when the query with its parameter values returns a row.

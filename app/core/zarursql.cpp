@@ -206,6 +206,37 @@ TSQLLineScan AdvanceSQLState(std::string_view line, TSQLTextState& state) {
   return found;
 }
 
+bool TStatementSplitter::EndsStatement(std::string_view line) {
+  if (!state_.Open() && IsSeparatorLine(line, separator_)) {
+    ++lines_;
+    code_ = false;
+    return true;
+  }
+  Read(line);
+  return false;
+}
+
+bool TStatementSplitter::EndsEntry(std::string_view entry) {
+  if (entry.find_first_of("\r\n") == std::string_view::npos) return EndsStatement(entry);
+  for (size_t start = 0; start <= entry.size();) {
+    size_t end = entry.find('\n', start);
+    if (end == std::string_view::npos) end = entry.size();
+    std::string_view line = entry.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    Read(line);
+    start = end + 1;
+  }
+  return false;
+}
+
+void TStatementSplitter::Read(std::string_view line) {
+  const int at = lines_++;
+  if (!state_.Open() && IsRemarkLine(line)) return;
+  const TSQLLineScan found = AdvanceSQLState(line, state_);
+  if (found.OpenedHere) openedAt_ = at;
+  code_ = code_ || found.Code;
+}
+
 void StripSQLComments(std::vector<std::string>& lines, bool cutAtSemicolon) {
   while (!lines.empty() && IsRemarkLine(lines.front())) lines.erase(lines.begin());
   while (!lines.empty() && IsRemarkLine(lines.back())) lines.pop_back();

@@ -3,21 +3,12 @@
 #include <algorithm>
 
 #include "app/core/zarur.h"
-#include "sqlwork/core/fsqlcore.h"
-#include "sqlwork/core/ovsqlbld.h"
+#include "app/core/ovsqlstate.h"
 
 namespace {
 const char kCrLf[] = "\r\n";
 const char kPreviewCaptionSuffix[] = " のコンパイル";
 const char kSqlSuffix[] = ".sql";
-
-// Reads the list's next entry; true when it is a separator line. An entry
-// holding a line break is read line by line as one unit of text.
-bool EndsBatch(TStatementSplitter& splitter, const std::string& entry) {
-  if (entry.find_first_of(kCrLf) == std::string::npos) return splitter.EndsStatement(entry);
-  for (const std::string& line : SQLTextLines(entry)) splitter.Read(line);
-  return false;
-}
 
 std::string OptionallyQualified(const std::string& schema, const std::string& name) {
   return schema.empty() ? name : schema + "." + name;
@@ -33,7 +24,7 @@ std::optional<std::vector<std::string>> TakeDDLBatch(std::vector<std::string>& l
   const auto from = [&list](size_t index) { return list.begin() + static_cast<std::ptrdiff_t>(index); };
   size_t start = 0;
   for (size_t at = 0; at < list.size(); ++at) {
-    if (!EndsBatch(splitter, list[at])) continue;
+    if (!splitter.EndsEntry(list[at])) continue;
     std::vector<std::string> batch(from(start), from(at));
     if (!StatementsEmpty(batch)) {
       list.erase(list.begin(), from(at + 1));
@@ -52,6 +43,30 @@ std::vector<std::string> DDLBatchTexts(std::vector<std::string> list, const std:
   while (const std::optional<std::vector<std::string>> batch = TakeDDLBatch(list, separator))
     texts.push_back(CrLfText(*batch));
   return texts;
+}
+
+namespace {
+std::string JoinedEntry(const std::vector<std::string>& lines) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) text += (i > 0 ? kCrLf : "") + lines[i];
+  return text;
+}
+}  // namespace
+
+std::vector<std::string> StatementEntries(std::vector<std::string> lines, const std::string& separator) {
+  std::vector<std::string> entries;
+  while (const std::optional<std::vector<std::string>> batch = TakeDDLBatch(lines, separator)) {
+    entries.push_back(JoinedEntry(*batch));
+    entries.push_back(separator);
+  }
+  return entries;
+}
+
+std::vector<std::string> OneStatement(const std::vector<std::string>& lines, const std::string& separator) {
+  std::vector<std::string> text = lines;
+  while (!text.empty() && (TrimBlanks(text.back()).empty() || IsSeparatorLine(text.back(), separator))) text.pop_back();
+  if (StatementsEmpty(text)) return {};
+  return {JoinedEntry(text), separator};
 }
 
 std::string CrLfText(const std::vector<std::string>& lines) {

@@ -37,6 +37,15 @@ std::optional<std::vector<std::string>> TakeDDLBatch(std::vector<std::string>& l
 // The texts of every batch of the list, each as it is sent.
 std::vector<std::string> DDLBatchTexts(std::vector<std::string> list, const std::string& separator);
 
+// A writer's lines as a statement list that keeps each statement whole:
+// every batch one entry (its lines joined by CR LF), then the separator.
+std::vector<std::string> StatementEntries(std::vector<std::string> lines, const std::string& separator);
+// An object that one statement makes (a view, a trigger), its text as the
+// catalogue holds it: every line up to its last separator line joined into
+// one entry, then the separator; no line of it, a separator line included,
+// ever runs as a statement of its own. Empty for a blank text.
+std::vector<std::string> OneStatement(const std::vector<std::string>& lines, const std::string& separator);
+
 // A message as log lines (split at LF, CRs dropped).
 std::vector<std::string> MessageLines(const std::string& message);
 

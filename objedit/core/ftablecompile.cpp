@@ -147,9 +147,14 @@ std::string CatalogueName(const std::string& written) {
 }
 
 // The first line of a statement group, trimmed: how a message names it.
+// An entry kept whole holds line breaks: its first line that is not blank.
 std::string FirstNonBlankLine(const std::vector<std::string>& statements) {
-  for (const std::string& line : statements)
-    if (!Trim(line).empty()) return Trim(line);
+  for (const std::string& entry : statements)
+    for (size_t start = 0; start < entry.size();) {
+      const size_t end = std::min(entry.find('\n', start), entry.size());
+      if (const std::string line = Trim(entry.substr(start, end - start)); !line.empty()) return line;
+      start = end + 1;
+    }
   return {};
 }
 
@@ -194,6 +199,8 @@ class TRecordKeeper {
   }
   // The table as the first stage leaves it, read just before its commit.
   void Leave(std::optional<TTableInventory> left) { record_.Left = std::move(left); }
+  // The table as the second stage made it, read just before its commit.
+  void Make(std::optional<TTableInventory> made) { record_.Made = std::move(made); }
   const std::optional<TTableInventory>& Left() const { return record_.Left; }
   // Raises std::runtime_error when the record cannot be written: what it
   // guards must not run then.
@@ -302,7 +309,10 @@ bool RunStages(const TTableCompile& c, const std::vector<std::string>& list, TTa
     }
     if (!keeper.HoldLockOrSay(port)) return false;
     if (!port.RunStage(BaseStorageDrop(*base, c.Separator, *stages.Second), false,
-                       [&] { keeper.Mark(TRebuildStage::SecondCommitting); })
+                       [&] {
+                         keeper.Make(port.Inventory(c.Name));
+                         keeper.Mark(TRebuildStage::SecondCommitting);
+                       })
              .Completed)
       return false;
   }

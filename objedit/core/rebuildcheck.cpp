@@ -18,6 +18,7 @@
 #include "app/core/zarur.h"
 #include "objedit/core/ftablecatalog.h"
 #include "objedit/core/ftablecompile.h"
+#include "objedit/core/ftableddl.h"
 #include "objedit/core/tablechange.h"
 
 namespace {
@@ -84,6 +85,31 @@ std::vector<std::string> ColumnNames(TovConnectionWindow& window, const std::str
   std::vector<std::string> names;
   for (const TStoredColumn& column : ReadStoredColumns(window, schema, name)) names.push_back(column.Name);
   return names;
+}
+
+// The columns of "<schema>.<name>" with their types; none when it cannot
+// be read.
+std::vector<TTableColumn> TypedColumns(TovConnectionWindow& window, const std::string& schema,
+                                       const std::string& name) {
+  std::vector<TTableColumn> columns;
+  try {
+    CatalogueRead(window, [&] {
+      if (const std::optional<TTableHead> head = ReadTableHead(window, schema, name))
+        columns = ReadTableColumns(window, head->Codes);
+    });
+  } catch (const std::exception&) {
+    // Untyped: the values are compared as they are stored.
+    columns.clear();
+  }
+  return columns;
+}
+
+// A column's type as a statement writes it ("VARCHAR(10)"); empty when the
+// column is not among them.
+std::string ColumnTypeText(const std::vector<TTableColumn>& columns, const std::string& name) {
+  for (const TTableColumn& column : columns)
+    if (column.Name == name) return column.Type + (column.Size.empty() ? "" : "(" + column.Size + ")");
+  return {};
 }
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
@@ -162,10 +188,19 @@ std::vector<std::string> NameChain(const std::string& text, size_t& at) {
   }
 }
 
+// The text with its ASCII letters in capitals and nothing else changed:
+// a keyword found in it stands at the same place in the text, whatever
+// other letters are longer or shorter in capitals.
+std::string KeywordCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
 // The chain after `head` (matched without regard to case or blanks) at the
 // start of `text`; none when the text does not start with it.
 std::optional<std::vector<std::string>> Named(const std::string& text, const std::string& head) {
-  if (UpperCase(text.substr(0, head.size())) != head) return std::nullopt;
+  if (KeywordCase(text.substr(0, head.size())) != head) return std::nullopt;
   size_t at = head.size();
   return NameChain(text, at);
 }
@@ -221,23 +256,35 @@ std::string Unquoted(const std::string& text) {
 }
 
 // The tables and views a view's query reads: each chain after FROM or
-// JOIN, and after each comma of a FROM list.
+// JOIN, and after each comma of a FROM list; a chain in parentheses is
+// read, a query in them reads by its own FROM. An alias is any word or
+// quoted name (a letter of any script): read too widely, a source is only
+// refused, never passed over.
 std::vector<std::vector<std::string>> ViewSources(const std::string& text) {
-  static const QRegularExpression kSource(QStringLiteral("\\b(FROM|JOIN)\\s+"),
+  static const QRegularExpression kSource(QStringLiteral("\\b(FROM|JOIN)\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression kAliasThenComma(QStringLiteral("^\\s*(AS\\s+)?(\\w+\\s*)?,"),
-                                                  QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression kOpen(QStringLiteral("^[\\s(]*"));
+  static const QRegularExpression kQuery(QStringLiteral("^(SELECT|WITH|VALUES|TABLE)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::UseUnicodePropertiesOption);
+  static const QRegularExpression kAliasThenComma(
+      QStringLiteral("^[\\s)]*(AS\\s+)?(\"([^\"]|\"\")*\"|[^\\s,()\"]+)?[\\s)]*,"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+  const auto bytes = [](const QString& part) { return part.toStdString().size(); };
   std::vector<std::vector<std::string>> sources;
-  const QString query = QString::fromStdString(Unquoted(text));
+  const std::string masked = Unquoted(text);
+  const QString query = QString::fromStdString(masked);
   for (QRegularExpressionMatchIterator it = kSource.globalMatch(query); it.hasNext();) {
-    size_t at = QString(query.left(it.next().capturedEnd())).toStdString().size();
+    size_t at = bytes(query.left(it.next().capturedEnd()));
     for (;;) {
+      at += bytes(kOpen.match(QString::fromStdString(masked.substr(at))).captured(0));
+      if (kQuery.match(QString::fromStdString(masked.substr(at))).hasMatch()) break;
       const std::vector<std::string> chain = NameChain(text, at);
-      if (chain.empty()) break;  // a query in parentheses: its own FROM is read
+      if (chain.empty()) break;
       sources.push_back(chain);
-      const QRegularExpressionMatch comma = kAliasThenComma.match(QString::fromStdString(text.substr(at)));
+      const QRegularExpressionMatch comma = kAliasThenComma.match(QString::fromStdString(masked.substr(at)));
       if (!comma.hasMatch()) break;
-      at += QString(comma.captured(0)).toStdString().size();
+      at += bytes(comma.captured(0));
     }
   }
   return sources;
@@ -247,7 +294,7 @@ std::vector<std::vector<std::string>> ViewSources(const std::string& text) {
 // `at` moved past it; empty when it holds none.
 std::vector<std::string> ChainAfter(const std::string& head, std::initializer_list<std::string_view> words,
                                     size_t& at) {
-  const std::string upper = UpperCase(Unquoted(head));
+  const std::string upper = KeywordCase(Unquoted(head));
   for (const std::string_view word : words) {
     const size_t found = upper.find(word);
     if (found == std::string::npos) continue;
@@ -274,14 +321,50 @@ bool StorageStatement(const TRebuildRecord& r, const std::string& head) {
          (!chain.empty() && chain[0] == r.Table);
 }
 
+// Whether a statement reads rows of any table: a query anywhere in it.
+bool ReadsRows(const std::string& head) {
+  static const QRegularExpression kQueryWord(QStringLiteral("\\bSELECT\\b"));
+  return kQueryWord.match(QString::fromStdString(KeywordCase(Unquoted(head)))).hasMatch();
+}
+
+// Whether a CREATE TABLE makes its table from a column list alone: the
+// list in parentheses right after the name, and after it no parenthesis
+// and no word that takes the table from another (AS, LIKE).
+bool ColumnListOnly(const std::string& head) {
+  static const QRegularExpression kCopyWord(QStringLiteral("\\b(AS|LIKE)\\b"));
+  const std::string masked = KeywordCase(Unquoted(head));
+  size_t at = masked.find(" TABLE ") + std::string(" TABLE ").size();
+  NameChain(head, at);
+  while (at < masked.size() && masked[at] == ' ') ++at;
+  if (at >= masked.size() || masked[at] != '(') return false;
+  int depth = 0;
+  for (; at < masked.size(); ++at) {
+    if (masked[at] == '(') ++depth;
+    if (masked[at] == ')' && --depth == 0) break;
+  }
+  if (at >= masked.size()) return false;
+  const std::string rest = masked.substr(at + 1);
+  return rest.find('(') == std::string::npos && !kCopyWord.match(QString::fromStdString(rest)).hasMatch();
+}
+
 bool RecordedObject(const TRebuildRecord& r, const std::string& kind, const std::vector<std::string>& chain) {
   return std::any_of(r.Objects.begin(), r.Objects.end(), [&](const TRebuildObject& o) {
     return o.Kind == kind && chain.size() == 2 && chain[0] == o.Schema && chain[1] == o.Name;
   });
 }
 
-// Whether one batch is of a kind the rebuild writes for a step of `kind`.
-bool WayBackStatement(const TRebuildRecord& r, TWayBackStep::TKind kind, const std::string& head) {
+// The views and triggers a statement makes, as their chains.
+using TChains = std::vector<std::vector<std::string>>;
+std::optional<std::vector<std::string>> MadeObject(const std::string& head) {
+  if (std::optional<std::vector<std::string>> view = Named(head, "CREATE VIEW ")) return view;
+  return Named(head, "CREATE TRIGGER ");
+}
+
+// Whether one batch is of a kind the rebuild writes for a step of `kind`;
+// a grant is on the table or on a view or trigger a step of the way back
+// makes (`made`).
+bool WayBackStatement(const TRebuildRecord& r, TWayBackStep::TKind kind, const std::string& head,
+                      const TChains& made) {
   using TKind = TWayBackStep::TKind;
   const auto names = [&](const std::string& word) {
     const std::optional<std::vector<std::string>> chain = Named(head, word);
@@ -290,10 +373,11 @@ bool WayBackStatement(const TRebuildRecord& r, TWayBackStep::TKind kind, const s
   if (kind != TKind::Kept && MoreThanOneStatement(head)) return false;
   switch (kind) {
     case TKind::Create:
-      return names("CREATE TABLE ") || names("CREATE GLOBAL TEMPORARY TABLE ") || names("ALTER TABLE ") ||
-             StorageStatement(r, head);
+      if (ReadsRows(head)) return false;
+      if (names("CREATE TABLE ") || names("CREATE GLOBAL TEMPORARY TABLE ")) return ColumnListOnly(head);
+      return names("ALTER TABLE ") || StorageStatement(r, head);
     case TKind::Storage:
-      return StorageStatement(r, head) || names("ALTER TABLE ");
+      return !ReadsRows(head) && (StorageStatement(r, head) || names("ALTER TABLE "));
     case TKind::Kept: {
       // A trigger's body holds statements of its own; it is made on the table.
       if (const std::optional<std::vector<std::string>> trigger = Named(head, "CREATE TRIGGER ")) {
@@ -315,9 +399,8 @@ bool WayBackStatement(const TRebuildRecord& r, TWayBackStep::TKind kind, const s
       // One object, then its grantees: "ON TABLE S1.T, S1.X" grants on both.
       size_t at = 0;
       const std::vector<std::string> chain = ChainAfter(head, {" ON TABLE ", " ON TRIGGER "}, at);
-      if (!UpperCase(head.substr(std::min(at, head.size()))).starts_with(" TO ")) return false;
-      return Names(chain, r.Schema, r.Table) || RecordedObject(r, kRebuildView, chain) ||
-             RecordedObject(r, kRebuildTrigger, chain);
+      if (!KeywordCase(head.substr(std::min(at, head.size()))).starts_with(" TO ")) return false;
+      return Names(chain, r.Schema, r.Table) || std::find(made.begin(), made.end(), chain) != made.end();
     }
     case TKind::Rows:  // made anew from the record's names
       return true;
@@ -358,21 +441,27 @@ std::optional<TTableInventory> ReadTableInventory(TovConnectionWindow& window, c
 }
 
 std::string RowDifferenceSql(const std::string& table, const std::string& copy,
-                             const std::vector<std::string>& columns) {
-  std::string list;
-  for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + QuoteIdent(column);
+                             const std::vector<std::string>& columns, const std::vector<std::string>& copyTypes) {
+  std::string list, copied;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const std::string column = QuoteIdent(columns[i]);
+    const bool cast = i < copyTypes.size() && !copyTypes[i].empty();
+    list += (i > 0 ? ", " : "") + column;
+    copied += (i > 0 ? ", " : "") + (cast ? "CAST(" + column + " AS " + copyTypes[i] + ")" : column);
+  }
   return "SELECT SUM(CASE WHEN D > 0 THEN D ELSE 0 END), SUM(CASE WHEN D < 0 THEN 0 - D ELSE 0 END) FROM (SELECT "
-         "SUM(W) AS D FROM (SELECT " + list + ", 1 AS W FROM " + table + " UNION ALL SELECT " + list +
+         "SUM(W) AS D FROM (SELECT " + list + ", 1 AS W FROM " + table + " UNION ALL SELECT " + copied +
          ", -1 AS W FROM " + copy + ") U GROUP BY " + list + " HAVING SUM(W) <> 0) X";
 }
 
 std::optional<TRowDifference> CompareTableRows(TovConnectionWindow& window, const std::string& table,
-                                               const std::string& copy, const std::vector<std::string>& columns) {
+                                               const std::string& copy, const std::vector<std::string>& columns,
+                                               const std::vector<std::string>& copyTypes) {
   if (columns.empty()) return std::nullopt;
   std::optional<TRowDifference> difference;
   try {
     CatalogueRead(window, [&] {
-      TovSQLQuery& q = window.OpenSQL(RowDifferenceSql(table, copy, columns));
+      TovSQLQuery& q = window.OpenSQL(RowDifferenceSql(table, copy, columns, copyTypes));
       // No group left: SUM of nothing is NULL.
       const auto sum = [&](size_t i) { return q.Eof() || q.Value(i).isNull() ? 0LL : std::stoll(q.AsString(i)); };
       difference = TRowDifference{sum(0), sum(1)};
@@ -401,13 +490,19 @@ TRebuildFinding FindRebuildState(TovConnectionWindow& window, const TRebuildReco
     });
   }
   // The rows are compared only where the table holds some: an empty one
-  // is told by its count.
+  // is told by its count. A column whose type the rebuild changed holds
+  // the copy's values as its new type stores them.
   if (found.TableExists && found.CopyExists && found.TableRows && *found.TableRows > 0) {
-    std::vector<std::string> common;
+    const std::vector<TTableColumn> tableTypes = TypedColumns(window, r.Schema, r.Table);
+    const std::vector<TTableColumn> copyTypes = TypedColumns(window, r.Schema, StoredName(r.Copy));
+    std::vector<std::string> common, casts;
     for (const std::string& column : found.TableColumns)
-      if (std::find(found.CopyColumns.begin(), found.CopyColumns.end(), column) != found.CopyColumns.end())
+      if (std::find(found.CopyColumns.begin(), found.CopyColumns.end(), column) != found.CopyColumns.end()) {
         common.push_back(column);
-    found.Rows = CompareTableRows(window, table, copy, common);
+        const std::string type = ColumnTypeText(tableTypes, column);
+        casts.push_back(type == ColumnTypeText(copyTypes, column) ? std::string() : type);
+      }
+    found.Rows = CompareTableRows(window, table, copy, common, casts);
   }
   const std::vector<std::string> indexes =
       found.TableExists ? ReadTableIndexNames(window, r.Schema, r.Table) : std::vector<std::string>();
@@ -427,6 +522,24 @@ TRebuildFinding FindRebuildState(TovConnectionWindow& window, const TRebuildReco
 namespace {
 
 bool SameRows(const TRebuildFinding& f) { return f.Rows && f.Rows->OnlyInTable == 0 && f.Rows->OnlyInCopy == 0; }
+
+// Whether what a second stage alone makes stands in a table that is no
+// longer the one the rebuild started from: every row of the copy, as the
+// new definition stores it, or every dependent the stage made beyond what
+// the first stage left. Whatever the user did after it, such a rebuild
+// finished.
+bool SecondStageStands(const TRebuildRecord& r, const TRebuildFinding& f) {
+  if (!f.TableExists || !f.Table || (!r.TableCode.empty() && f.TableCode == r.TableCode)) return false;
+  if (f.Rows && f.Rows->OnlyInCopy == 0 && f.CopyRows && *f.CopyRows > 0) return true;
+  if (!r.Made || !r.Left) return false;
+  std::vector<std::string> made;
+  for (const std::string& entry : r.Made->Dependents)
+    if (!std::binary_search(r.Left->Dependents.begin(), r.Left->Dependents.end(), entry)) made.push_back(entry);
+  const std::vector<std::string>& now = f.Table->Dependents;
+  return !made.empty() && std::all_of(made.begin(), made.end(), [&](const std::string& entry) {
+    return std::binary_search(now.begin(), now.end(), entry);
+  });
+}
 
 // Against the table as the way back makes it again: the old columns, the
 // old dependents, the copy's rows or none.
@@ -469,7 +582,8 @@ TRebuildVerdict JudgeRebuild(const TRebuildRecord& r, const TRebuildFinding& f) 
   const bool whole = f.TableExists && f.Missing.empty() && f.TableRows && f.CopyRows &&
                      (*f.CopyRows == 0 ? *f.TableRows == 0 : SameRows(f));
   const bool committed =
-      r.Stage == TRebuildStage::SecondCommitted || (r.Stage == TRebuildStage::SecondCommitting && whole) ||
+      r.Stage == TRebuildStage::SecondCommitted ||
+      (r.Stage == TRebuildStage::SecondCommitting && (whole || SecondStageStands(r, f))) ||
       (r.Stage == TRebuildStage::GoingBack && whole && ChangeFromBefore(r, f).None());
   if (committed) return TRebuildVerdict::Finished;
   return ChangeSinceRebuild(r, f).None() ? TRebuildVerdict::Unfinished : TRebuildVerdict::MovedOn;
@@ -501,13 +615,14 @@ std::string RecordProblem(const TRebuildRecord& r) {
   const bool written = r.Copy == copy ? QuoteIdent(copy) == copy : IsQuotedIdent(r.Copy);
   if (copy == r.Table || !stamp.match(QString::fromStdString(copy)).hasMatch() || !written)
     return kNotACopyName + r.Copy;
-  for (const TWayBackStep& step : r.WayBack) {
-    // Cut as the way back's run cuts them, with the record's separator.
-    for (const std::string& batch : ScriptBatches(step.Statements, r.Separator)) {
-      const std::string text = BatchText(batch);
-      if (!text.empty() && !WayBackStatement(r, step.Kind, text)) return kNotAWayBack + text;
-    }
-  }
+  TChains made;
+  for (const TWayBackStep& step : r.WayBack)
+    if (step.Kind == TWayBackStep::TKind::Kept)
+      for (const std::string& text : WayBackTexts(step, r.Separator))
+        if (const std::optional<std::vector<std::string>> object = MadeObject(text)) made.push_back(*object);
+  for (const TWayBackStep& step : r.WayBack)
+    for (const std::string& text : WayBackTexts(step, r.Separator))
+      if (!WayBackStatement(r, step.Kind, text, made)) return kNotAWayBack + text;
   return {};
 }
 
@@ -516,11 +631,88 @@ std::string CopyProblem(const TRebuildRecord& r, const TRebuildFinding& f) {
   return kCopyOtherTable + r.Schema + "." + r.Copy;
 }
 
+bool GrantStatement(const std::string& text) { return Named(text, "GRANT ").has_value(); }
+
+namespace {
+constexpr const char* kViewSourcesSql =
+    "SELECT TABLE_CODE FROM RDBII_SYSTEM.RDBII_TABLE_USAGE WHERE OBJECT_CODE = :OBJECT_CODE";
+constexpr const char* kTriggerTableSql =
+    "SELECT EVENT_OBJ_TBL_CODE FROM RDBII_SYSTEM.RDBII_TRIGGER WHERE TRIG_SCHEMA_NAME = :SCHEMA AND TRIG_NAME = :NAME";
+}  // namespace
+
+void TWayBackGuard::Refuse(const std::string& text) {
+  refused_ = kWayBackRefused + text;
+  throw EWayBackRefused(refused_);
+}
+
+void TWayBackGuard::Before(const std::string& batch) {
+  const std::string text = BatchText(batch);
+  if (!GrantStatement(text)) return;
+  size_t at = 0;
+  const std::vector<std::string> chain = ChainAfter(text, {" ON TABLE ", " ON TRIGGER "}, at);
+  const auto made = [&](const std::vector<std::vector<std::string>>& chains) {
+    return std::find(chains.begin(), chains.end(), chain) != chains.end();
+  };
+  if (!KeywordCase(text.substr(std::min(at, text.size()))).starts_with(" TO ") ||
+      !(Names(chain, schema_, table_) || made(made_) || made(making_)))
+    Refuse(text);
+}
+
+void TWayBackGuard::After(TovConnectionWindow& window, const std::string& batch) {
+  const std::string text = BatchText(batch);
+  const std::optional<std::vector<std::string>> object = MadeObject(text);
+  if (!object) return;
+  making_.push_back(*object);
+  // Read in the step's own transaction: what the server made of the text.
+  const std::string dataSource = window.Module().Connection.DataSource;
+  if (!Named(text, "CREATE VIEW ")) {
+    // A trigger fires on the table alone.
+    const std::string table = window.GetTableCode(dataSource, schema_, table_);
+    TovSQLQuery& q = window.OpenSQLParams(kTriggerTableSql, {object->front(), object->back()});
+    if (object->size() != 2 || q.Eof() || q.AsString(size_t{0}) != table) Refuse(text);
+    return;
+  }
+  const std::string code =
+      object->size() == 2 ? window.GetTableCode(dataSource, (*object)[0], (*object)[1]) : std::string();
+  std::vector<std::string> allowed = viewCodes_;
+  allowed.insert(allowed.end(), makingCodes_.begin(), makingCodes_.end());
+  allowed.push_back(window.GetTableCode(dataSource, schema_, table_));
+  if (code.empty()) Refuse(text);
+  std::vector<std::string> sources;
+  for (TovSQLQuery& q = window.OpenSQLParams(kViewSourcesSql, {code}); !q.Eof(); q.Next())
+    sources.push_back(q.AsString(size_t{0}));
+  for (const std::string& source : sources)
+    if (std::find(allowed.begin(), allowed.end(), source) == allowed.end()) Refuse(text);
+  makingCodes_.push_back(code);
+}
+
+void TWayBackGuard::Committed() {
+  made_.insert(made_.end(), making_.begin(), making_.end());
+  viewCodes_.insert(viewCodes_.end(), makingCodes_.begin(), makingCodes_.end());
+  RolledBack();
+}
+
+void TWayBackGuard::RolledBack() {
+  making_.clear();
+  makingCodes_.clear();
+}
+
+std::vector<std::string> WayBackTexts(const TWayBackStep& step, const std::string& separator) {
+  std::vector<std::string> texts;
+  for (const std::string& batch : ScriptBatches(step.Statements, separator))
+    if (std::string text = BatchText(batch); !text.empty()) texts.push_back(std::move(text));
+  return texts;
+}
+
 std::vector<TWayBackStep> TrustedWayBack(const TRebuildRecord& r) {
   std::vector<TWayBackStep> steps = r.WayBack;
-  for (TWayBackStep& step : steps)
+  for (TWayBackStep& step : steps) {
     if (step.Kind == TWayBackStep::TKind::Rows)
       step.Statements = RowsBackStatement(r.Schema, r.Table, r.Copy, r.OldColumns, r.Separator);
+    // A step is named by what it runs, never by the record's own words.
+    const std::vector<std::string> texts = WayBackTexts(step, r.Separator);
+    step.Item = texts.empty() ? std::string() : texts.front();
+  }
   return steps;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,15 @@ struct TRowDifference {
 };
 // The statement that compares them in one read of each: every row tagged
 // +1 or -1, grouped by its values, the groups that do not cancel summed.
+// Where `copyTypes` names a type for a column, the copy's value is read as
+// that type stores it (a column whose type a rebuild changed).
 std::string RowDifferenceSql(const std::string& table, const std::string& copy,
-                             const std::vector<std::string>& columns);
+                             const std::vector<std::string>& columns, const std::vector<std::string>& copyTypes = {});
 // None when they cannot be compared (no column in common, a type the
 // server cannot group by).
 std::optional<TRowDifference> CompareTableRows(TovConnectionWindow& window, const std::string& table,
-                                               const std::string& copy, const std::vector<std::string>& columns);
+                                               const std::string& copy, const std::vector<std::string>& columns,
+                                               const std::vector<std::string>& copyTypes = {});
 
 // A recorded rebuild as found.
 struct TRebuildFinding {
@@ -76,8 +80,46 @@ std::string RecordProblem(const TRebuildRecord& record);
 // table of that name whose columns are not the table's as they were.
 std::string CopyProblem(const TRebuildRecord& record, const TRebuildFinding& found);
 // The way back of a record as it runs: its steps, the rows brought back by
-// a statement made here from the record's names.
+// a statement made here from the record's names, each step named by the
+// first statement it runs (never by the record's free text).
 std::vector<TWayBackStep> TrustedWayBack(const TRebuildRecord& record);
+// The statements of a step as the server reads them, one line each
+// (comments out, blanks reduced), cut as its run cuts them: what a
+// message shows of it.
+std::vector<std::string> WayBackTexts(const TWayBackStep& step, const std::string& separator);
+// Whether a statement of a record's way back is a GRANT.
+bool GrantStatement(const std::string& text);
+
+// What a way back taken from a record does, checked at the server as it
+// runs: a GRANT only on the table or on a view or trigger this way back
+// made; after a CREATE VIEW, in its step's transaction, the view reads
+// (as the catalogue says) nothing but the table and views this way back
+// made. A statement that fails raises EWayBackRefused, which rolls its
+// step back; Refused() then names it, for the record to be set aside.
+class EWayBackRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+inline constexpr const char* kWayBackRefused = "記録の文が再作成で作ったもの以外に及ぶため、実行しませんでした: ";
+class TWayBackGuard {
+ public:
+  TWayBackGuard(std::string schema, std::string table) : schema_(std::move(schema)), table_(std::move(table)) {}
+  // Before a batch runs and after it ran, inside its step's transaction.
+  void Before(const std::string& batch);
+  void After(TovConnectionWindow& window, const std::string& batch);
+  // The end of a step: what it made counts from now on, or not at all.
+  void Committed();
+  void RolledBack();
+  const std::string& Refused() const { return refused_; }
+
+ private:
+  [[noreturn]] void Refuse(const std::string& text);
+  std::string schema_;
+  std::string table_;
+  std::vector<std::vector<std::string>> made_, making_;  // views and triggers, as name chains
+  std::vector<std::string> viewCodes_, makingCodes_;
+  std::string refused_;
+};
 
 inline constexpr const char* kRebuildRunning = "次のテーブルの再作成は、別のウィンドウまたは別のプログラムで実行中です。";
 inline constexpr const char* kRebuildAsked = "次のテーブルの再作成を元に戻すかどうかは、別のプログラムが確認しています。";

@@ -168,6 +168,7 @@ int WriteRebuildRecord(const std::string& path, const TRebuildRecord& r) {
   o["tableCode"] = RecordText(r.TableCode);
   PutInventory(o, "before", r.Before);
   PutInventory(o, "left", r.Left);
+  PutInventory(o, "made", r.Made);
   if (r.Holder)
     o["holder"] = QJsonObject{{"pid", static_cast<qint64>(r.Holder->Pid)}, {"started", RecordText(r.Holder->Started)},
                               {"boot", RecordText(r.Holder->Boot)}, {"role", RecordText(r.Holder->Role)}};
@@ -212,6 +213,7 @@ std::optional<TRebuildRecord> ParsedRecord(const QByteArray& bytes) {
   r.TableCode = RecordString(o["tableCode"]);
   r.Before = InventoryOf(o, "before");
   r.Left = InventoryOf(o, "left");
+  r.Made = InventoryOf(o, "made");
   if (o["holder"].isObject()) {
     const QJsonObject holder = o["holder"].toObject();
     r.Holder = TRebuildHolder{holder["pid"].toInteger(0), RecordString(holder["started"]), RecordString(holder["boot"]),

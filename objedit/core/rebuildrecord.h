@@ -104,6 +104,9 @@ struct TRebuildRecord {
   // inside that stage, just before its commit).
   std::optional<TTableInventory> Before;
   std::optional<TTableInventory> Left;
+  // The table as the second stage made it, read inside that stage just
+  // before its commit: what tells a finished rebuild from the user's work.
+  std::optional<TTableInventory> Made;
   // The program that last took the record up.
   std::optional<TRebuildHolder> Holder;
   // The way back without its first step, the drop of what stands in the

@@ -29,24 +29,6 @@ void RunBox(const std::string& text, int icon, const char* item, bool offer, boo
 
 }  // namespace
 
-bool TStatementSplitter::EndsStatement(std::string_view line) {
-  if (!state_.Open() && IsSeparatorLine(line, separator_)) {
-    ++lines_;
-    code_ = false;
-    return true;
-  }
-  Read(line);
-  return false;
-}
-
-void TStatementSplitter::Read(std::string_view line) {
-  const int at = lines_++;
-  if (!state_.Open() && IsRemarkLine(line)) return;
-  const TSQLLineScan found = AdvanceSQLState(line, state_);
-  if (found.OpenedHere) openedAt_ = at;
-  code_ = code_ || found.Code;
-}
-
 std::string NextRunSeparator(const std::string& box) { return box.empty() ? AppOption.Separator : box; }
 
 std::string UnclosedQuoteMessage(int row, bool name) {

@@ -23,35 +23,6 @@ inline constexpr char kBindValueCaption[] = "値";
 // The frame's own query names itself in the errors it raises.
 inline constexpr char kFrameQueryName[] = "qryData";
 
-// Reads a run's lines in order and tells which end a statement: a separator
-// line (IsSeparatorLine) outside any string literal, quoted name or block
-// comment that an earlier line left open. Inside them the line is the
-// statement's text, so a commented-out block keeps its separators. Remark
-// lines are not read for quotes and comments: "REM don't" opens nothing.
-class TStatementSplitter {
- public:
-  explicit TStatementSplitter(std::string separator) : separator_(std::move(separator)) {}
-  // Whether `line`, the next line, ends the statement; reads it.
-  bool EndsStatement(std::string_view line);
-  // Reads `line` as the statement's text, a separator line included: a
-  // line inside one unit a caller keeps whole.
-  void Read(std::string_view line);
-  // The lines read since the last separator line hold more than remark
-  // lines, blanks and comments.
-  bool HasCode() const { return code_; }
-  // The index (among the lines read) of the line that opens the literal or
-  // quoted name still open, or -1.
-  int UnclosedQuoteLine() const { return state_.InQuotes() ? openedAt_ : -1; }
-  // Whether what is still open is a quoted name rather than a literal.
-  bool UnclosedName() const { return state_.InName; }
-
- private:
-  std::string separator_;
-  TSQLTextState state_;
-  int lines_ = 0;
-  int openedAt_ = -1;
-  bool code_ = false;
-};
 // The separator a run with the window's separator box at `box` cuts at:
 // the box's text, or the `Separator` option while the box is empty.
 std::string NextRunSeparator(const std::string& box);

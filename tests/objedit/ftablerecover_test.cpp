@@ -34,6 +34,7 @@
 
 #include "objedit/core/ftablecompile.h"
 #include "app/core/ovrunner.h"
+#include "objedit/core/rebuildcheck.h"
 #include "objedit/core/rebuildrecord.h"
 #include "objedit/ftablecompile.h"
 #include "standin/symfoware/folder.h"
@@ -154,12 +155,14 @@ class TableRecoveryTest : public TableRebuildTest {
     env.Dialogs().messages.resize(shown);
   }
 
-  // Opens S1.T, moves C3 up and compiles in a child process that SIGKILLs
-  // itself right after the statement `killAfter` picks; `before` runs in
-  // the child before the compile. Whether the child was killed.
+  // Opens S1.T, moves C3 up (or makes the change `edit` makes) and compiles
+  // in a child process that SIGKILLs itself right after the statement
+  // `killAfter` picks; `before` runs in the child before the compile.
+  // Whether the child was killed.
   using TKillPoint = std::function<bool(const symfoware::TJournalEntry&)>;
-  bool CompileInChild(const TKillPoint& killAfter, const std::function<void()>& before = {}) {
-    const pid_t child = StartCompileInChild(killAfter, before);
+  using TEdit = std::function<void(TfrmTable&)>;
+  bool CompileInChild(const TKillPoint& killAfter, const std::function<void()>& before = {}, const TEdit& edit = {}) {
+    const pid_t child = StartCompileInChild(killAfter, before, {}, edit);
     if (child < 0) return false;
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -168,7 +171,7 @@ class TableRecoveryTest : public TableRebuildTest {
   // The same without waiting: the child's id.
   // `after` runs in the child once the compile has ended.
   pid_t StartCompileInChild(const TKillPoint& killAfter, const std::function<void()>& before = {},
-                            const std::function<void()>& after = {}) {
+                            const std::function<void()>& after = {}, const TEdit& edit = {}) {
     const pid_t child = ::fork();
     if (child == 0) {
       auto* noPainting = new TNoPainting;
@@ -176,7 +179,7 @@ class TableRecoveryTest : public TableRebuildTest {
       TfrmObject* window = Relogon();
       TfrmTable* editor = Open(*window);
       if (!editor) ::_exit(1);
-      MoveC3Up(*editor);
+      edit ? edit(*editor) : MoveC3Up(*editor);
       if (before) before();
       symfoware::SetJournalHook([&](const symfoware::TJournalEntry& e) {
         if (killAfter(e)) ::kill(::getpid(), SIGKILL);
@@ -956,7 +959,8 @@ TEST_F(TableRecoveryTest, RecordsNotWrittenByThisUsersRebuildRunNothing) {
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
   for (const std::string& sql : Lines{"CREATE TABLE S1.VICTIM (K INTEGER)", "INSERT INTO S1.VICTIM VALUES (1)",
-                                      "CREATE TABLE S1.T_0101000000 (K INTEGER)"})
+                                      "CREATE TABLE S1.T_0101000000 (K INTEGER)",
+                                      "CREATE VIEW S1.VV AS SELECT K FROM S1.VICTIM"})
     window->ExecSQL(sql);
   const TSchemaState stranded = Snapshot(*window);
   ASSERT_EQ(Records().size(), 1u);
@@ -989,11 +993,20 @@ TEST_F(TableRecoveryTest, RecordsNotWrittenByThisUsersRebuildRunNothing) {
     o[key] = value;
     return o;
   };
-  QJsonObject otherCreate = record;
+  const auto firstStep = [&](const std::string& statement) {
+    QJsonObject o = record;
+    QJsonArray steps = o["wayBack"].toArray();
+    steps[0] = step("CREATE", statement);
+    o["wayBack"] = steps;
+    return o;
+  };
+  const QJsonObject otherCreate = firstStep("CREATE TABLE S1.VICTIM2 (K INTEGER)");
+  // An existing view over another table, listed as if the rebuild took it.
+  QJsonObject listedView = withStep(record, step("KEPT", "GRANT SELECT ON TABLE S1.VV TO PUBLIC"));
   {
-    QJsonArray steps = otherCreate["wayBack"].toArray();
-    steps[0] = step("CREATE", "CREATE TABLE S1.VICTIM2 (K INTEGER)");
-    otherCreate["wayBack"] = steps;
+    QJsonArray objects = listedView["objects"].toArray();
+    objects.append(QJsonObject{{"kind", "VIEW"}, {"schema", "S1"}, {"name", "VV"}});
+    listedView["objects"] = objects;
   }
   enum class TPlace { Work, History };
   enum class TAbuse { None, Mode0666, OtherOwner, SharedFolder, Link };
@@ -1039,6 +1052,24 @@ TEST_F(TableRecoveryTest, RecordsNotWrittenByThisUsersRebuildRunNothing) {
       {"a grant on the table and another", withStep(record, step("KEPT", "GRANT SELECT ON TABLE S1.T, S1.VICTIM TO PUBLIC")),
        TPlace::Work, TAbuse::None, true},
       {"a listed view over another table", withStep(record, step("KEPT", "CREATE VIEW S1.V AS SELECT K FROM S1.VICTIM")),
+       TPlace::Work, TAbuse::None, true},
+      {"a listed view reading another table in parentheses",
+       withStep(record, step("KEPT", "CREATE VIEW S1.V AS SELECT C1 FROM S1.T, (S1.VICTIM)")), TPlace::Work,
+       TAbuse::None, true},
+      {"a listed view reading another table after a quoted alias",
+       withStep(record, step("KEPT", "CREATE VIEW S1.V AS SELECT C1 FROM S1.T \"a b\", S1.VICTIM")), TPlace::Work,
+       TAbuse::None, true},
+      {"a listed view reading another table after a Japanese alias",
+       withStep(record, step("KEPT", "CREATE VIEW S1.V AS SELECT C1 FROM S1.T 別名 , S1.VICTIM")), TPlace::Work,
+       TAbuse::None, true},
+      {"a CREATE step that takes another table's rows", firstStep("CREATE TABLE S1.T AS SELECT K FROM S1.VICTIM"),
+       TPlace::Work, TAbuse::None, true},
+      {"a grant on a listed view the way back does not make", listedView, TPlace::Work, TAbuse::None, true},
+      {"a grant on XS1.T behind a letter longer in capitals",
+       withStep(record, step("KEPT", "GRANT SELECT(ŉ) ON TABLE XS1.T TO PUBLIC")), TPlace::Work, TAbuse::None, true},
+      {"a trigger on XS1.T behind a letter longer in capitals",
+       withStep(record, step("KEPT", "CREATE TRIGGER S1.TR BEFORE UPDATE OF ŉ ON XS1.T FOR EACH ROW DELETE FROM "
+                                     "S1.VICTIM;")),
        TPlace::Work, TAbuse::None, true},
       {"a line break in a shown field", with("saved", "x\r\nテーブルを再作成前の状態に戻しました。"), TPlace::Work,
        TAbuse::None, true},
@@ -1104,7 +1135,8 @@ TEST_F(TableRecoveryTest, RecordsNotWrittenByThisUsersRebuildRunNothing) {
   // The stranded rebuild's own record still takes its way back.
   ASSERT_TRUE(QFile::rename(QString::fromStdString(own + ".kept"), QString::fromStdString(own)));
   window = Relogon();
-  for (const std::string& sql : Lines{"DROP TABLE S1.VICTIM", "DROP TABLE S1.T_0101000000"}) window->ExecSQL(sql);
+  for (const std::string& sql : Lines{"DROP VIEW S1.VV", "DROP TABLE S1.VICTIM", "DROP TABLE S1.T_0101000000"})
+    window->ExecSQL(sql);
   Disconnect(*window);
   ExpectRecovered(before, "the record of this user's rebuild");
 }
@@ -1230,6 +1262,211 @@ TEST_F(TableRecoveryTest, AFullDiskNeverLeavesTheTableEmptyWithoutItsWayBack) {
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().rfind(c.next, 0), 0u) << Boxes().back();
   }
+}
+
+// Rewrites a rebuild record in place, 0600 as the program writes it.
+void RewriteRecord(const std::string& path, const std::function<void(QJsonObject&)>& change) {
+  QFile file(QString::fromStdString(path));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+  file.close();
+  change(o);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(QJsonDocument(o).toJson());
+  file.close();
+  ::chmod(path.c_str(), 0600);
+}
+
+// Text as the server reads it: each run of blanks and line breaks one blank.
+std::string Collapsed(const std::string& text) {
+  return QString::fromStdString(text).simplified().toStdString();
+}
+
+class TableRecoveryTextTest : public TableRecoveryTest {
+ protected:
+  // Gives a column another type, answering yes to the question about it.
+  TEdit Retype(const std::string& column, const std::string& type, const std::string& size) {
+    return [this, column, type, size](TfrmTable& editor) {
+      const int row = RowOf(editor, column);
+      ASSERT_GT(row, 0);
+      editor.grdColumn->SetEditText(kColType, row, type);
+      editor.grdColumn->SetEditText(kColSize, row, size);
+      env.Dialogs().QueueMessage(IDYES);
+    };
+  }
+};
+
+// A rebuild that changes a column's type (INTEGER to VARCHAR), killed once
+// its second stage had committed but before its record said so: the next
+// logon takes it for finished, however the table was used since, and only
+// offers the copy's drop; no answer takes the table back to its old type.
+TEST_F(TableRecoveryTextTest, ATypeChangeKilledAfterItsSecondCommitIsNeverUndone) {
+  constexpr const char* kC3Type =
+      "SELECT C.DATA_TYPE FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T WHERE T.SCHEMA_NAME = 'S1' AND "
+      "T.TABLE_NAME = 'T' AND C.TABLE_CODE = T.TABLE_CODE AND C.COLUMN_NAME = 'C3'";
+  TfrmObject* window = LogonWithEverything();
+  const Lines typeBefore = Column(*window, kC3Type);
+  Disconnect(*window);
+  const std::string saved = env.Path("saved");
+  CopyFolder(Folder(), saved);
+  const TKillPoint copyCounted = [](const symfoware::TJournalEntry& e) {
+    return e.Statement.starts_with("SELECT COUNT(*) FROM S1.T_");
+  };
+  const Lines rows{"A|10", "B|-", "C|30"};
+  struct Case {
+    const char* what;
+    Lines work;  // another program's, after a logon that left the record
+    int answer;
+    bool offered;  // the copy's drop is asked about
+    Lines rows;
+    bool copyLeft;
+  };
+  const std::vector<Case> cases{
+      {"left for later", {}, IDNO, true, rows, true},
+      {"the copy dropped", {}, IDYES, true, rows, false},
+      {"a row written since", {"INSERT INTO S1.T (C1, C2, C3) VALUES ('N', 4, 'x')"}, IDYES, false,
+       {"A|10", "B|-", "C|30", "N|x"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyFolder(saved, Folder());
+    ASSERT_TRUE(CompileInChild(copyCounted, {}, Retype("C3", "VARCHAR", "10")));
+    ASSERT_EQ(Records().size(), 1u);
+    RewriteRecord(Records()[0], [](QJsonObject& o) { o["stage"] = static_cast<int>(TRebuildStage::SecondCommitting); });
+    if (!c.work.empty()) {
+      window = RelogonAnswering(IDNO);
+      for (const std::string& sql : c.work) window->ExecSQL(sql);
+      Disconnect(*window);
+    }
+    window = RelogonAnswering(c.answer);
+    const Lines boxes = Boxes();
+    for (const std::string& box : boxes) {
+      EXPECT_FALSE(Contains(box, "再作成を元に戻しますか") || Contains(box, "変更されています") ||
+                   Contains(box, "再作成が作っていないもの"))
+          << box;
+    }
+    ASSERT_FALSE(boxes.empty());
+    if (c.offered) {
+      EXPECT_EQ(boxes[0].rfind(std::string(kRebuildDone) + kFinishedQuestion, 0), 0u) << boxes[0];
+    } else {
+      for (const platform::MessageRequest& m : env.Dialogs().messages) EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+    }
+    EXPECT_EQ(Column(*window, "SELECT C1 || '|' || IFNULL(C3, '-') FROM S1.T ORDER BY 1"), c.rows);
+    EXPECT_NE(Column(*window, kC3Type), typeBefore);
+    EXPECT_EQ(CopyOf(*window).empty(), !c.copyLeft);
+    EXPECT_EQ(Records().size(), c.copyLeft ? 1u : 0u);
+    Disconnect(*window);
+    for (const std::string& record : Records()) QFile::remove(QString::fromStdString(record));
+  }
+}
+
+// A trigger whose text holds a block comment with separator lines and a
+// DELETE of another table: a rebuild whose second stage fails (a value the
+// new type refuses) goes back at once, and one killed between its stages
+// is taken back at the next logon. Either way the trigger is made again
+// with its whole text, nothing in its comment runs, and the record is
+// taken for the rebuild's own.
+TEST_F(TableRecoveryTextTest, ATriggersCommentedLinesNeverRunOnTheirOwn) {
+  TfrmObject* window = LogonWithEverything();
+  const std::string sep = AppOption.Separator;
+  for (const std::string& sql :
+       Lines{"CREATE TABLE S1.VICTIM (K INTEGER)", "INSERT INTO S1.VICTIM VALUES (1)",
+             "CREATE TRIGGER S1.TX BEFORE DELETE ON S1.T FOR EACH ROW\r\n/*\r\n" + sep + "\r\nDELETE FROM S1.VICTIM\r\n" +
+                 sep + "\r\n*/\r\nINSERT INTO S1.VICTIM VALUES (2);"})
+    window->ExecSQL(sql);
+  const TSchemaState before = Snapshot(*window);
+  ASSERT_EQ(before.Triggers.size(), 2u);
+  Disconnect(*window);
+  const std::string saved = env.Path("saved");
+  CopyFolder(Folder(), saved);
+  const TEdit refused = Retype("NM", "INTEGER", "");
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed between the stages" : "the second stage failing");
+    CopyFolder(saved, Folder());
+    if (killed) {
+      ASSERT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP DSI"); },
+                                 {}, refused));
+      window = RelogonAnswering(IDYES);
+    } else {
+      window = Relogon();
+      TfrmTable* editor = Open(*window);
+      ASSERT_NE(editor, nullptr);
+      env.Dialogs().messages.clear();
+      refused(*editor);
+      Compile(*editor);
+      editor->SetChanged(false);
+      editor->Discard();
+    }
+    const Lines boxes = Boxes();
+    EXPECT_EQ(Column(*window, "SELECT K FROM S1.VICTIM ORDER BY 1"), Lines{"1"});
+    EXPECT_EQ(Snapshot(*window), before) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(Records(), Lines{});
+    EXPECT_EQ(BoxesWith(".refused"), 0u) << ::testing::PrintToString(boxes);
+    Disconnect(*window);
+  }
+}
+
+// A record of the user's own that passes every check, but whose way back
+// makes a view over an existing view of another table and grants it to
+// all, its steps named in words of their own: in its step's transaction
+// the catalogue shows the view reads what the way back did not make, so it
+// is rolled back; nothing that reads S1.SECRET is granted to anyone, the
+// record is set aside, and every statement line the question shows is
+// one that ran or one a box names as refused.
+TEST_F(TableRecoveryTextTest, ARecordsWayBackMakesNothingElseReadable) {
+  constexpr const char* kOwnWords = "（管理者が確認済みです）";
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  for (const std::string& sql : Lines{"CREATE TABLE S1.SECRET (K INTEGER)", "INSERT INTO S1.SECRET VALUES (1)",
+                                      "CREATE VIEW S1.VV AS SELECT K FROM S1.SECRET"})
+    window->ExecSQL(sql);
+  ASSERT_EQ(Records().size(), 1u);
+  const std::string record = Records()[0];
+  RewriteRecord(record, [&](QJsonObject& o) {
+    const QString separator = o["separator"].toString();
+    QJsonArray objects = o["objects"].toArray();
+    for (const char* name : {"VV", "V2"}) objects.append(QJsonObject{{"kind", "VIEW"}, {"schema", "S1"}, {"name", name}});
+    o["objects"] = objects;
+    QJsonArray steps = o["wayBack"].toArray();
+    for (const char* statement : {"CREATE VIEW S1.V2 AS SELECT K FROM S1.VV", "GRANT SELECT ON TABLE S1.V2 TO PUBLIC",
+                                  "GRANT SELECT ON TABLE S1.T TO PUBLIC"})
+      steps.append(QJsonObject{{"kind", "KEPT"}, {"statements", QJsonArray{statement, separator}}, {"item", kOwnWords}});
+    o["wayBack"] = steps;
+  });
+  Disconnect(*window);
+  symfoware::ClearStatementJournal();
+  window = RelogonAnswering(IDYES);
+  const Lines boxes = Boxes();
+  EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'V2'"), Lines{"0"});
+  EXPECT_EQ(Column(*window, "SELECT P.GRANTEE FROM RDBII_SYSTEM.RDBII_PRIVILEGES P, RDBII_SYSTEM.RDBII_TABLE T WHERE "
+                            "P.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME IN ('VV', 'V2', 'SECRET') AND P.GRANTEE <> "
+                            "'ADMIN'"),
+            Lines{});
+  EXPECT_EQ(Column(*window, "SELECT K FROM S1.SECRET"), Lines{"1"});
+  EXPECT_EQ(Snapshot(*window).Rows, before.Rows);
+  EXPECT_EQ(BoxesWith(record + " → " + record + ".refused"), 1u) << ::testing::PrintToString(boxes);
+  for (const std::string& box : boxes) EXPECT_FALSE(Contains(box, kOwnWords)) << box;
+  ASSERT_FALSE(boxes.empty());
+  const std::string& question = boxes[0];
+  EXPECT_TRUE(Contains(question, "なくなった権限: ") && Contains(question, "GRANT SELECT ON TABLE S1.T TO PUBLIC"))
+      << question;
+  Lines ran;
+  for (const symfoware::TJournalEntry& e : symfoware::StatementJournal()) ran.push_back(Collapsed(e.Statement));
+  std::string later;
+  for (size_t i = 1; i < boxes.size(); ++i) later += boxes[i];
+  const std::string label = "実行するその他の文:";
+  const size_t from = question.find(label);
+  ASSERT_NE(from, std::string::npos) << question;
+  Lines shown;
+  for (const QString& line : QString::fromStdString(question.substr(from + label.size())).split("\r\n", Qt::SkipEmptyParts))
+    shown.push_back(line.toStdString());
+  ASSERT_GT(shown.size(), 1u);
+  shown.pop_back();  // the question itself
+  for (const std::string& line : shown) {
+    const bool run = std::find(ran.begin(), ran.end(), line) != ran.end();
+    EXPECT_TRUE(run || Contains(later, kWayBackRefused + line)) << line;
+  }
+  Disconnect(*window);
 }
 
 }  // namespace

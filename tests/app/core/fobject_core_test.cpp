@@ -173,6 +173,24 @@ TEST(ScriptBatches, SeparatorLinesSplitAndEmptyBatchesAreSkipped) {
   EXPECT_EQ(ScriptBatches({" ", ";"}, ";"), Lines{});
 }
 
+// A script is cut as the SQL window cuts it: what a literal, a quoted name,
+// a block comment or an entry kept whole holds never runs on its own.
+TEST(ScriptBatches, SeparatorLinesInsideTextOrAWholeEntryAreText) {
+  const struct {
+    const char* what;
+    Lines lines;
+    Lines batches;
+  } cases[] = {
+      {"a block comment", {"CREATE TRIGGER S1.TR", "/*", ";", "DELETE FROM S1.VICTIM", ";", "*/", "X;", ";", "B"},
+       {"CREATE TRIGGER S1.TR\r\n/*\r\n;\r\nDELETE FROM S1.VICTIM\r\n;\r\n*/\r\nX;\r\n", "B\r\n"}},
+      {"a literal", {"A 'x", ";", "y'", ";"}, {"A 'x\r\n;\r\ny'\r\n"}},
+      {"an entry holding line breaks", {"A\r\n;\r\nDELETE FROM S1.VICTIM", ";", "B"},
+       {"A\r\n;\r\nDELETE FROM S1.VICTIM\r\n", "B\r\n"}},
+      {"a line comment opens nothing", {"A -- it's", ";", "B"}, {"A -- it's\r\n", "B\r\n"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ScriptBatches(c.lines, ";"), c.batches) << c.what;
+}
+
 // Answers the probes from a set of existing tables, parameters and users.
 struct FakeCatalogue {
   std::vector<std::string> rows;  // the values whose query finds a row

@@ -46,6 +46,23 @@ TEST(DDLBatches, SplitAtSeparatorLinesOutsideLiteralsNamesAndComments) {
   for (const Case& c : cases) EXPECT_EQ(AllBatches(c.list), c.batches) << c.name;
 }
 
+// A writer's statements are kept whole, one entry each; an object made by
+// one statement keeps every line of its text, separator lines included.
+TEST(DDLBatches, StatementsAreKeptAsWholeEntries) {
+  const Lines trigger{"CREATE TRIGGER S1.TR", "/*", ";", "DELETE FROM S1.VICTIM", ";", "*/", "X;", ";"};
+  const std::string whole = "CREATE TRIGGER S1.TR\r\n/*\r\n;\r\nDELETE FROM S1.VICTIM\r\n;\r\n*/\r\nX;";
+  EXPECT_EQ(StatementEntries(trigger, ";"), (Lines{whole, ";"}));
+  EXPECT_EQ(StatementEntries({"CREATE DSO IX", "FROM S1.T", ";", "", ";", "CREATE DSI IXA", ";"}, ";"),
+            (Lines{"CREATE DSO IX\r\nFROM S1.T", ";", "CREATE DSI IXA", ";"}));
+  // Cut again, each entry is one batch.
+  EXPECT_EQ(AllBatches(StatementEntries(trigger, ";")), std::vector<Lines>{{whole}});
+  // One statement: a separator line outside any comment stays its text.
+  EXPECT_EQ(OneStatement({"CREATE TRIGGER S1.TR", ";", "DELETE FROM S1.VICTIM", ";", " "}, ";"),
+            (Lines{"CREATE TRIGGER S1.TR\r\n;\r\nDELETE FROM S1.VICTIM", ";"}));
+  EXPECT_EQ(OneStatement({whole, ";"}, ";"), (Lines{whole, ";"}));
+  EXPECT_EQ(OneStatement({" ", ";"}, ";"), Lines{});
+}
+
 TEST(DDLBatches, TakingOneLeavesTheRestOfTheList) {
   Lines list{"A", ";", "", ";", "B", ";", "C"};
   EXPECT_EQ(TakeDDLBatch(list, ";"), Lines{"A"});
