@@ -31,6 +31,12 @@ using testing_workbook::kReportCoverSheet;
 using testing_workbook::kReportFormSheet;
 using testing_workbook::kReportTotalRow;
 
+// The figures form (MakeFiguresForm): its total row, the column merged down
+// its body, the row of the pivot's sum.
+constexpr int kFiguresTotalRow = 30;
+constexpr int kFiguresNoteColumn = 13;
+constexpr int kFiguresPivotRow = 4;
+
 // A report's output and what it must show.
 struct TReportOutput {
   std::string File;
@@ -295,6 +301,180 @@ print(ids, cover["A1"].hyperlink.location, cover["B4"].value)
       if (!tables) std::erase(errors, "Invalid expression");
       EXPECT_EQ(errors, std::vector<std::string>{}) << file << "\n" << shown->Said;
     }
+  }
+}
+
+
+// A form whose figures hang on its form sheet 明細 in the ways forms hold
+// them: body rows from 3 (名前 B, スキーマ C, 番号 D), a ratio E = D/合計
+// over the book's name 合計 (明細!$D$30, the sum of D) with E30 their sum,
+// a note on B3 and 備考 merged down the body (M3:M29); the sheet 集計 with
+// a pivot table summing 番号 over 明細!B2:D29; the cover 表紙 with B1 the
+// sum of 明細's whole column D and B2 a figure of another book
+// ([1]Sheet1!$A$1*2, 42 as cached).
+void MakeFiguresForm(const std::string& path) {
+  testing_workbook::RunPython(R"py(
+from openpyxl.comments import Comment
+wb = openpyxl.Workbook()
+cover = wb.active
+cover.title = "表紙"
+cover["A1"] = "番号合計"
+cover["B1"] = "=SUM(明細!D:D)"
+cover["A2"] = "外部"
+cover["B2"] = 0  # the link's formula goes in below
+pivot = wb.create_sheet("集計")
+pivot["A3"] = "合計 / 番号"
+pivot["A4"] = 0
+form = wb.create_sheet("明細")
+form["A1"] = "明細"
+for c, t in (("B2", "名前"), ("C2", "スキーマ"), ("D2", "番号"), ("E2", "比率"), ("M2", "備考")):
+    form[c] = t
+for r in range(3, 30):
+    form[f"E{r}"] = f'=IF(D{r}="","",D{r}/合計)'
+form["A30"] = "合計"
+form["D30"] = "=SUM(D3:D29)"
+form["E30"] = "=SUM(E3:E29)"
+form["M3"] = "備考"
+form.merge_cells("M3:M29")
+form["B3"].comment = Comment("記入例", "作成者")
+wb.defined_names.append(openpyxl.workbook.defined_name.DefinedName("合計", attr_text="明細!$D$30"))
+wb.active = 2
+for ws in wb: ws.sheet_view.tabSelected = ws.title == "明細"
+wb.save(p)
+
+# A pivot table on 集計 over 明細!B2:D29 and a link to another book on the cover.
+z = zipfile.ZipFile(p)
+parts = {n: z.read(n) for n in z.namelist()}
+z.close()
+def text(n): return parts[n].decode()
+main = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+relns = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+pkg = "http://schemas.openxmlformats.org/package/2006/relationships"
+ct = "application/vnd.openxmlformats-officedocument.spreadsheetml."
+decl = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+def rels(*items):
+    return decl + f'<Relationships xmlns="{pkg}">' + "".join(
+        f'<Relationship Id="{i}" Type="{rel}{t}" Target="{g}"{m}/>' for i, t, g, m in items) + '</Relationships>'
+parts["xl/pivotCache/pivotCacheDefinition1.xml"] = (decl + f'<pivotCacheDefinition {main} {relns} refreshOnLoad="0" recordCount="0">'
+    '<cacheSource type="worksheet"><worksheetSource ref="B2:D29" sheet="明細"/></cacheSource><cacheFields count="3">'
+    '<cacheField name="名前" numFmtId="0"><sharedItems containsBlank="1" count="0"/></cacheField>'
+    '<cacheField name="スキーマ" numFmtId="0"><sharedItems containsBlank="1" count="0"/></cacheField>'
+    '<cacheField name="番号" numFmtId="0"><sharedItems containsString="0" containsBlank="1" containsNumber="1" containsInteger="1" minValue="0" maxValue="0"/></cacheField>'
+    '</cacheFields></pivotCacheDefinition>').encode()
+parts["xl/pivotTables/pivotTable1.xml"] = (decl + f'<pivotTableDefinition {main} name="集計表" cacheId="1" dataCaption="値" '
+    'applyNumberFormats="0" applyBorderFormats="0" applyFontFormats="0" applyPatternFormats="0" applyAlignmentFormats="0" '
+    'applyWidthHeightFormats="1" updatedVersion="6" minRefreshableVersion="3" createdVersion="6" useAutoFormatting="1" itemPrintTitles="1" indent="0" outline="1" outlineData="1">'
+    '<location ref="A3:A4" firstHeaderRow="1" firstDataRow="1" firstDataCol="0"/>'
+    '<pivotFields count="3"><pivotField showAll="0"/><pivotField showAll="0"/><pivotField dataField="1" showAll="0"/></pivotFields>'
+    '<rowItems count="1"><i/></rowItems><colItems count="1"><i/></colItems>'
+    '<dataFields count="1"><dataField name="合計 / 番号" fld="2" baseField="0" baseItem="0"/></dataFields></pivotTableDefinition>').encode()
+parts["xl/pivotTables/_rels/pivotTable1.xml.rels"] = rels(("rId1", "pivotCacheDefinition", "../pivotCache/pivotCacheDefinition1.xml", "")).encode()
+parts["xl/worksheets/_rels/sheet2.xml.rels"] = rels(("rId1", "pivotTable", "../pivotTables/pivotTable1.xml", "")).encode()
+parts["xl/externalLinks/externalLink1.xml"] = (decl + f'<externalLink {main} {relns}><externalBook r:id="rId1">'
+    '<sheetNames><sheetName val="Sheet1"/></sheetNames><sheetDataSet><sheetData sheetId="0"><row r="1"><cell r="A1"><v>21</v></cell></row>'
+    '</sheetData></sheetDataSet></externalBook></externalLink>').encode()
+parts["xl/externalLinks/_rels/externalLink1.xml.rels"] = rels(("rId1", "externalLinkPath", "source.xlsx", ' TargetMode="External"')).encode()
+s = text("[Content_Types].xml").replace("</Types>",
+    f'<Override PartName="/xl/pivotCache/pivotCacheDefinition1.xml" ContentType="{ct}pivotCacheDefinition+xml"/>'
+    f'<Override PartName="/xl/pivotTables/pivotTable1.xml" ContentType="{ct}pivotTable+xml"/>'
+    f'<Override PartName="/xl/externalLinks/externalLink1.xml" ContentType="{ct}externalLink+xml"/></Types>')
+parts["[Content_Types].xml"] = s.encode()
+s = text("xl/_rels/workbook.xml.rels").replace("</Relationships>",
+    f'<Relationship Id="rIdP1" Type="{rel}pivotCacheDefinition" Target="pivotCache/pivotCacheDefinition1.xml"/>'
+    f'<Relationship Id="rIdX1" Type="{rel}externalLink" Target="externalLinks/externalLink1.xml"/></Relationships>')
+parts["xl/_rels/workbook.xml.rels"] = s.encode()
+s = text("xl/workbook.xml").replace(f"<workbook {main}>", f"<workbook {main} {relns}>", 1)
+s = s.replace("<definedNames>", '<externalReferences><externalReference r:id="rIdX1"/></externalReferences><definedNames>')
+s = s.replace("</workbook>", '<pivotCaches><pivotCache cacheId="1" r:id="rIdP1"/></pivotCaches></workbook>')
+parts["xl/workbook.xml"] = s.encode()
+s = text("xl/worksheets/sheet1.xml")
+s = s.replace('<c r="B2" t="n"><v>0</v></c>', '<c r="B2"><f>[1]Sheet1!$A$1*2</f><v>42</v></c>')
+parts["xl/worksheets/sheet1.xml"] = s.encode()
+with zipfile.ZipFile(p, "w", zipfile.ZIP_DEFLATED) as z:
+    for n, b in parts.items(): z.writestr(n, b)
+)py",
+                              path);
+}
+
+// Every sheet a report makes from that form reads its own figures: the
+// object list (its form sheet renamed, a copy for the second group, eight
+// rows filled by body copies) and the per-object sheets (copies, the form
+// sheet deleted). In both programs the ratios of each sheet add to 1, the
+// cover's sum over the sheets and the other book's figure are shown alike,
+// and LibreOffice shows the pivot's sum of the sheet its cache now names.
+TEST_F(ReportProgramsTest, EverySheetMadeFromAFormReadsItsOwnFiguresInBothPrograms) {
+  TfrmObject* window = LogonWithObjects();
+  const std::string xlsdef = ShareDir + "xlsdef/";
+  const std::string out = env.Path("out") + "/";
+  QDir().mkpath(QString::fromStdString(xlsdef));
+  QDir().mkpath(QString::fromStdString(out));
+  MakeFiguresForm(xlsdef + "figures.xlsx");
+  AppOption.ExcelExt = ".xlsx";
+  const std::string form = "XLSFILE=\"figures.xlsx\" BODYTOP=\"3\" BODYCOUNT=\"1\"";
+  Definition("一覧-figures", "<OVDOC OVDOC-VERSION=\"2\"><XLSDEF " + form +
+                                 "><BODY NAME=\"SEQ\" ROW=\"1\" COL=\"4\"/><BODY NAME=\"OBJECTNAME\" ROW=\"1\" COL=\"2\"/>"
+                                 "<BODY NAME=\"SCHEMA\" ROW=\"1\" COL=\"3\"/></XLSDEF></OVDOC>");
+  Definition("表-figures", "<OVDOC OVDOC-VERSION=\"2\"><XLSDEF TYPE=\"TABLE\" OUTPUTTYPE=\"1\" " + form +
+                               "><BODY NAME=\"SEQ\" ROW=\"1\" COL=\"4\"/><BODY NAME=\"COLUMNNAME\" ROW=\"1\" COL=\"2\"/>"
+                               "</XLSDEF></OVDOC>");
+  std::vector<std::pair<int, std::string>> eight{{okView, "V1"}};
+  for (int n = 1; n <= 8; ++n) eight.emplace_back(okTable, "T" + std::to_string(n));
+  Select(*window, eight);
+  const std::string list = out + "figures-list.xlsx", sheets = out + "figures-sheets.xlsx";
+  RunReport(*window, "一覧-figures", list);
+  Select(*window, {{okTable, "T1"}, {okTable, "T2"}});
+  RunReport(*window, "表-figures", sheets);
+  EXPECT_EQ(env.Dialogs().unanswered, 0);
+
+  // Per sheet made from the form: its own names, merged cells and notes;
+  // then the pivot cache's sheet and the cover's formulas.
+  const std::string facts = R"py(
+import xml.etree.ElementTree as ET
+wb = openpyxl.load_workbook(p)
+for ws in wb.worksheets[2:]:
+    notes = [c.coordinate for row in ws.iter_rows() for c in row if c.comment and c.comment.text == "記入例"]
+    print(ws.title, sorted(f"{n}={d.attr_text}" for n, d in ws.defined_names.items()), [str(m) for m in ws.merged_cells.ranges],
+          ws["M4"].value, notes)
+print(sorted(f"{n}={d.attr_text}" for n, d in wb.defined_names.items()))
+z = zipfile.ZipFile(p)
+cache = ET.fromstring(z.read("xl/pivotCache/pivotCacheDefinition1.xml"))
+source = cache.find(".//{*}worksheetSource")
+print(source.get("sheet"), source.get("ref"), cache.get("refreshOnLoad"), wb["表紙"]["B1"].value, wb["表紙"]["B2"].value)
+)py";
+  EXPECT_EQ(testing_workbook::RunPython(facts, list),
+            "VIEW.S1 ['合計=VIEW.S1!$D$30'] ['M3:M29'] None ['B3']\n"
+            "TABLE.S1 [] ['M3:M29'] None ['B3', 'B4', 'B5', 'B6', 'B7', 'B8', 'B9', 'B10']\n"
+            "['合計=TABLE.S1!$D$30']\n"
+            "TABLE.S1 B2:D29 1 =SUM(TABLE.S1!D:D) =[1]Sheet1!$A$1*2");
+  EXPECT_EQ(testing_workbook::RunPython(facts, sheets),
+            "S1.T1 ['合計=S1.T1!$D$30'] ['M3:M29'] None ['B3', 'B4']\n"
+            "S1.T2 ['合計=S1.T2!$D$30'] ['M3:M29'] None ['B3']\n"
+            "['合計=#REF!']\n"
+            "S1.T1 B2:D29 1 =SUM(S1.T1:S1.T2!D$1:D$1048576) =[1]Sheet1!$A$1*2");
+
+  // Sheet by sheet: the total of 番号 and the sum of the ratios; the
+  // cover's two figures; the pivot's sum (LibreOffice works pivots out).
+  struct TFigures {
+    std::string File;
+    std::vector<std::pair<std::string, std::string>> Totals;  // sheet, D30
+    std::string CoverSum, Pivot;
+  };
+  const std::vector<TFigures> expected{{list, {{"VIEW.S1", "1"}, {"TABLE.S1", "36"}}, "72", "36"},
+                                       {sheets, {{"S1.T1", "3"}, {"S1.T2", "1"}}, "8", "3"}};
+  const auto views = testing_workbook::ReadWithPrograms({list, sheets}, env.Path("programs"));
+  for (const TFigures& f : expected) {
+    for (const auto* shown : {&views.at(f.File).LibreOffice, &views.at(f.File).Gnumeric}) {
+      for (const auto& [sheet, total] : f.Totals) {
+        EXPECT_EQ(shown->Cell(sheet, kFiguresTotalRow, 4) + " " + shown->Cell(sheet, kFiguresTotalRow, 5), total + " 1")
+            << f.File << " " << sheet;
+        EXPECT_EQ(shown->Cell(sheet, 4, kFiguresNoteColumn), "") << f.File << " " << sheet;
+      }
+      EXPECT_EQ(shown->Cell(kReportCoverSheet, 1, 2) + " " + shown->Cell(kReportCoverSheet, 2, 2), f.CoverSum + " 42")
+          << f.File;
+      EXPECT_EQ(shown->Errors(), std::vector<std::string>{}) << f.File << "\n" << shown->Said;
+    }
+    EXPECT_EQ(views.at(f.File).LibreOffice.Cell("集計", kFiguresPivotRow, 1), f.Pivot) << f.File;
   }
 }
 

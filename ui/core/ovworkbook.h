@@ -154,7 +154,8 @@ class TovWorkbook {
   // merged cells, widths, views, page settings, the source's print area,
   // pictures, drawings, comments and tables (parts of its own for each; a
   // table named as the source's with "_2", "_3" ..., and the copy's
-  // formulas naming the copy's tables).
+  // formulas naming the copy's tables). Each name of the book that refers
+  // to the source gets a name of the copy's own that refers to the copy.
   TovWorksheet CopySheet(int index, int before);
   // Refuses to delete the last sheet. Handles of the deleted sheet are void;
   // its drawings, comments, tables and other parts go with it unless
