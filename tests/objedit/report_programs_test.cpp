@@ -432,12 +432,15 @@ TEST_F(ReportProgramsTest, EverySheetMadeFromAFormReadsItsOwnFiguresInBothProgra
   const std::string facts = R"py(
 import xml.etree.ElementTree as ET
 wb = openpyxl.load_workbook(p)
-for ws in wb.worksheets[2:]:
-    notes = [c.coordinate for row in ws.iter_rows() for c in row if c.comment and c.comment.text == "記入例"]
-    print(ws.title, sorted(f"{n}={d.attr_text}" for n, d in ws.defined_names.items()), [str(m) for m in ws.merged_cells.ranges],
-          ws["M4"].value, notes)
-print(sorted(f"{n}={d.attr_text}" for n, d in wb.defined_names.items()))
 z = zipfile.ZipFile(p)
+names = {}
+for n in ET.fromstring(z.read("xl/workbook.xml")).iterfind(".//{*}definedName"):
+    names.setdefault(n.get("localSheetId"), []).append(n.get("name") + "=" + n.text)
+for i, ws in enumerate(wb.worksheets):
+    if i < 2: continue
+    notes = [c.coordinate for row in ws.iter_rows() for c in row if c.comment and c.comment.text == "記入例"]
+    print(ws.title, sorted(names.get(str(i), [])), [str(m) for m in ws.merged_cells.ranges], ws["M4"].value, notes)
+print(sorted(names.get(None, [])))
 cache = ET.fromstring(z.read("xl/pivotCache/pivotCacheDefinition1.xml"))
 source = cache.find(".//{*}worksheetSource")
 print(source.get("sheet"), source.get("ref"), cache.get("refreshOnLoad"), wb["表紙"]["B1"].value, wb["表紙"]["B2"].value)
