@@ -96,12 +96,14 @@ constexpr const char* kOutputGoal = "<= 1.2";
 // The result's text as the grid pastes it: TAB between cells, CR LF after
 // each record.
 std::string ResultText(int rows) {
+  constexpr int kDaysUsed = 28;
   std::string text;
+  char record[128];
   for (int r = 1; r <= rows; ++r) {
-    const int day = r % 28 + 1;
-    const std::string dd = (day < 10 ? "0" : "") + std::to_string(day);
-    text += std::to_string(r) + "\tname " + std::to_string(r) + "\t" + std::to_string(r) + ".25\t2024-02-" + dd +
-            "\t2024-03-" + dd + " 12:34:56\t2021-03-28 02:30:00\r\n";
+    const int day = r % kDaysUsed + 1;
+    std::snprintf(record, sizeof record, "%d\tname %d\t%d.25\t2024-02-%02d\t2024-03-%02d 12:34:56\t2021-03-28 02:30:00\r\n", r,
+                  r, r, day, day);
+    text += record;
   }
   return text;
 }
