@@ -102,6 +102,21 @@ TFieldType TypeFromOdbc(int sqlType, const QMetaType& fallback) {
   }
 }
 
+// The driver's messages about a handle, one a line.
+std::string DiagnosticText(SQLSMALLINT type, SQLHANDLE handle) {
+  std::string text;
+  SQLCHAR state[SQL_SQLSTATE_SIZE + 1];
+  SQLCHAR message[SQL_MAX_MESSAGE_LENGTH];
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  for (SQLSMALLINT i = 1;
+       SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length) == SQL_SUCCESS; ++i) {
+    if (!text.empty()) text += "\n";
+    text += reinterpret_cast<const char*>(message);
+  }
+  return text;
+}
+
 // Timestamps without a zone as the driver gives them: Qt's driver makes a
 // local date-time of each, which is void for a time a daylight-saving
 // change skips and asks the system's zone for every value. Such columns are
@@ -144,22 +159,13 @@ class OdbcRowCursor : public SqlRowCursor {
     SQL_TIMESTAMP_STRUCT t{};
     SQLLEN indicator = 0;
     const SQLRETURN rc = SQLGetData(hstmt, column, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &indicator);
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) throw SqlError(StatementDiagnostic(hstmt));
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) throw SqlError(DiagnosticText(SQL_HANDLE_STMT, hstmt));
     if (indicator == SQL_NULL_DATA) return std::nullopt;
     const QDate date(t.year, t.month, t.day);
     const QTime time(t.hour, t.minute, t.second, static_cast<int>(t.fraction / kNanosPerMilli));
     return (date.toString(QLatin1String(kDateFormat)) + ' ' +
             time.toString(QLatin1String(time.msec() ? kTimeMsFormat : kTimeFormat)))
         .toStdString();
-  }
-
-  static std::string StatementDiagnostic(SQLHSTMT hstmt) {
-    SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
-    SQLCHAR message[SQL_MAX_MESSAGE_LENGTH] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLGetDiagRec(SQL_HANDLE_STMT, hstmt, 1, state, &native, message, sizeof message, &length);
-    return reinterpret_cast<const char*>(message);
   }
 
   QSqlQuery query_;
@@ -197,7 +203,7 @@ class OdbcSession : public SqlSession {
     SQLRETURN rc = SQLSetConnectAttr(hdbc, SQL_ATTR_TXN_ISOLATION,
                                      reinterpret_cast<SQLPOINTER>(SQL_TXN_READ_UNCOMMITTED), 0);
     if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) return;
-    throw SqlError(DiagnosticText(hdbc));
+    throw SqlError(DiagnosticText(SQL_HANDLE_DBC, hdbc));
   }
 
  private:
@@ -226,20 +232,6 @@ class OdbcSession : public SqlSession {
 
   static constexpr SQLSMALLINT kDescriptorLength = 256;
 
-  static std::string DiagnosticText(SQLHDBC hdbc) {
-    std::string text;
-    SQLCHAR state[SQL_SQLSTATE_SIZE + 1];
-    SQLCHAR message[SQL_MAX_MESSAGE_LENGTH];
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    for (SQLSMALLINT i = 1; SQLGetDiagRec(SQL_HANDLE_DBC, hdbc, i, state, &native, message, sizeof message,
-                                          &length) == SQL_SUCCESS;
-         ++i) {
-      if (!text.empty()) text += "\n";
-      text += reinterpret_cast<const char*>(message);
-    }
-    return text;
-  }
 };
 
 std::string BraceQuoted(const std::string& value) {

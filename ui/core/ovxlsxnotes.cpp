@@ -43,16 +43,14 @@ bool Within(const TCellRange& range, int row, int column) {
   return row >= range.Top && row <= range.Bottom && column >= range.Left && column <= range.Right;
 }
 
-// A child element by its local name, whatever its prefix ("x:Row").
-pugi::xml_node Item(const pugi::xml_node& parent, std::string_view local) { return Child(parent, local); }
-
 int ItemNumber(const pugi::xml_node& parent, std::string_view local) {
   int value = -1;
-  ParseInt(std::string_view(Item(parent, local).text().get()), value);
+  ParseInt(std::string_view(Child(parent, local).text().get()), value);
   return value;
 }
 
-// The VML shapes of notes with their cells (1-based).
+// The VML shapes of notes (their items by local name, whatever their
+// prefix: "x:Row") with their cells (1-based).
 struct TNoteShape {
   pugi::xml_node Shape;
   int Row = 0, Column = 0;
@@ -80,7 +78,7 @@ std::string FreeShapeId(const pugi::xml_document& vml, int& next) {
 
 // The box moved with its cell.
 void MoveAnchor(pugi::xml_node data, int rows, int columns) {
-  pugi::xml_node anchor = Item(data, "Anchor");
+  pugi::xml_node anchor = Child(data, "Anchor");
   if (!anchor) return;
   QStringList fields = QString::fromUtf8(anchor.text().get()).split(',');
   if (fields.size() != kAnchorFields) return;
@@ -145,8 +143,8 @@ void CopyCellNotes(TWorkbookPackage& book, const TWorksheetData& sheet, const TC
     SetAttr(added, "id", FreeShapeId(vml, next));
     added.remove_attribute("o:spid");
     pugi::xml_node data = Child(added, "ClientData");
-    SetElementText(Item(data, "Row"), std::to_string(ItemNumber(data, "Row") + rows));
-    SetElementText(Item(data, "Column"), std::to_string(ItemNumber(data, "Column") + columns));
+    SetElementText(Child(data, "Row"), std::to_string(ItemNumber(data, "Row") + rows));
+    SetElementText(Child(data, "Column"), std::to_string(ItemNumber(data, "Column") + columns));
     MoveAnchor(data, rows, columns);
   }
   book.SetPart(vmlPart, XmlText(vml));
