@@ -9,10 +9,18 @@
 // The anchor is the same book with plain formulas in column B: the save
 // must cost the same per formula whether they are arrays or not, and the
 // same per formula at ten times the size.
+//
+// A second case writes a result as the grid's spreadsheet output does: ten
+// rows a formula (100,000 by default) of six columns, numbers, texts,
+// dates and date-times (some in an hour a daylight-saving change skips),
+// pasted as text and typed, then saved. With TZ unset a program that asked
+// the system's zone for each date would re-read the zone's file each time;
+// the anchor is the same output with TZ=UTC (goal: within 1.2x).
 #include <zip.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -81,6 +89,40 @@ void WriteBook(const std::string& path, int formulas, bool arrays) {
   }
 }
 
+constexpr int kOutputRowsPerFormula = 10;
+constexpr int kOutputColumns = 6;
+constexpr const char* kOutputGoal = "<= 1.2";
+
+// The result's text as the grid pastes it: TAB between cells, CR LF after
+// each record.
+std::string ResultText(int rows) {
+  constexpr int kDaysUsed = 28;
+  std::string text;
+  char record[128];
+  for (int r = 1; r <= rows; ++r) {
+    const int day = r % kDaysUsed + 1;
+    std::snprintf(record, sizeof record, "%d\tname %d\t%d.25\t2024-02-%02d\t2024-03-%02d 12:34:56\t2021-03-28 02:30:00\r\n", r,
+                  r, r, day, day);
+    text += record;
+  }
+  return text;
+}
+
+// The result pasted into a new book and saved, under the time zone `zone`
+// (none: TZ unset).
+double Output(const std::string& text, const char* zone, const std::string& output) {
+  if (zone)
+    setenv("TZ", zone, 1);
+  else
+    unsetenv("TZ");
+  tzset();
+  return bench::Seconds([&] {
+    auto book = TovWorkbook::Add();
+    book->ActiveSheet().PasteText(1, 1, text);
+    book->SaveAs(output);
+  });
+}
+
 // Open, one cell written, saved: the seconds of the save alone.
 double Save(const std::string& form, const std::string& output) {
   auto book = TovWorkbook::Open(form);
@@ -108,6 +150,12 @@ int main(int argc, char** argv) {
   const auto units = static_cast<double>(formulas);
   bench::Compare(options, "save", {"array formulas", [&] { return Save(arrays, output); }, units},
                  {"plain formulas", [&] { return Save(plain, output); }, units}, "formula");
+  const int rows = formulas * kOutputRowsPerFormula;
+  const std::string result = ResultText(rows);
+  std::printf("%d rows of %d columns output\n", rows, kOutputColumns);
+  const auto cells = static_cast<double>(rows) * kOutputColumns;
+  bench::Compare(options, "result output", {"TZ unset", [&] { return Output(result, nullptr, output); }, cells},
+                 {"TZ=UTC", [&] { return Output(result, "UTC", output); }, cells}, "cell", kOutputGoal);
   std::filesystem::remove_all(folder);
   return 0;
 }

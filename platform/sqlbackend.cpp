@@ -19,6 +19,7 @@ const char kDateFormat[] = "yyyy-MM-dd";
 const char kDateTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
 const char kDateTimeMsFormat[] = "yyyy-MM-dd HH:mm:ss.zzz";
 const char kTimeFormat[] = "HH:mm:ss";
+const char kTimeMsFormat[] = "HH:mm:ss.zzz";
 
 
 const QString kOdbcDriver = QStringLiteral("QODBC");
@@ -101,9 +102,83 @@ TFieldType TypeFromOdbc(int sqlType, const QMetaType& fallback) {
   }
 }
 
+// The driver's messages about a handle, one a line.
+std::string DiagnosticText(SQLSMALLINT type, SQLHANDLE handle) {
+  std::string text;
+  SQLCHAR state[SQL_SQLSTATE_SIZE + 1];
+  SQLCHAR message[SQL_MAX_MESSAGE_LENGTH];
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  for (SQLSMALLINT i = 1;
+       SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length) == SQL_SUCCESS; ++i) {
+    if (!text.empty()) text += "\n";
+    text += reinterpret_cast<const char*>(message);
+  }
+  return text;
+}
+
+// Timestamps without a zone as the driver gives them: Qt's driver makes a
+// local date-time of each, which is void for a time a daylight-saving
+// change skips and asks the system's zone for every value. Such columns are
+// read here as the driver's fields; the others as Qt reads them, in column
+// order (drivers need not give columns out of order).
+class OdbcRowCursor : public SqlRowCursor {
+ public:
+  explicit OdbcRowCursor(QSqlQuery query) : query_(std::move(query)) {
+    const QSqlRecord record = query_.record();
+    for (int i = 0; i < record.count(); ++i) {
+      const int type = record.field(i).typeID();
+      timestamps_.push_back(type == SQL_TYPE_TIMESTAMP || type == SQL_TIMESTAMP);
+    }
+  }
+
+  bool Next(std::vector<SqlTextValue>& values) override {
+    if (!query_.next()) {
+      if (query_.lastError().isValid()) throw SqlError(SqlErrorText(query_.lastError()));
+      return false;
+    }
+    values.resize(timestamps_.size());
+    for (size_t i = 0; i < timestamps_.size(); ++i) {
+      if (timestamps_[i]) {
+        values[i] = Timestamp(static_cast<SQLUSMALLINT>(i + 1));
+        continue;
+      }
+      const QVariant v = query_.value(static_cast<int>(i));
+      values[i] = v.isNull() ? SqlTextValue() : SqlTextValue(SqlValueText(v));
+    }
+    return true;
+  }
+
+ private:
+  static constexpr SQLUINTEGER kNanosPerMilli = 1000000;
+
+  SqlTextValue Timestamp(SQLUSMALLINT column) {
+    const QVariant handle = query_.result()->handle();
+    SQLHSTMT hstmt = handle.isValid() ? *static_cast<SQLHSTMT const*>(handle.constData()) : nullptr;
+    if (!hstmt) throw SqlError(SqlErrorText(query_.lastError()));
+    SQL_TIMESTAMP_STRUCT t{};
+    SQLLEN indicator = 0;
+    const SQLRETURN rc = SQLGetData(hstmt, column, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &indicator);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) throw SqlError(DiagnosticText(SQL_HANDLE_STMT, hstmt));
+    if (indicator == SQL_NULL_DATA) return std::nullopt;
+    const QDate date(t.year, t.month, t.day);
+    const QTime time(t.hour, t.minute, t.second, static_cast<int>(t.fraction / kNanosPerMilli));
+    return (date.toString(QLatin1String(kDateFormat)) + ' ' +
+            time.toString(QLatin1String(time.msec() ? kTimeMsFormat : kTimeFormat)))
+        .toStdString();
+  }
+
+  QSqlQuery query_;
+  std::vector<bool> timestamps_;
+};
+
 class OdbcSession : public SqlSession {
  public:
   using SqlSession::SqlSession;
+
+  std::unique_ptr<SqlRowCursor> OpenCursor(QSqlQuery query) const override {
+    return std::make_unique<OdbcRowCursor>(std::move(query));
+  }
 
   std::vector<SqlFieldDef> DescribeFields(const QSqlQuery& query) const override {
     std::vector<SqlFieldDef> fields = SqlSession::DescribeFields(query);
@@ -128,7 +203,7 @@ class OdbcSession : public SqlSession {
     SQLRETURN rc = SQLSetConnectAttr(hdbc, SQL_ATTR_TXN_ISOLATION,
                                      reinterpret_cast<SQLPOINTER>(SQL_TXN_READ_UNCOMMITTED), 0);
     if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) return;
-    throw SqlError(DiagnosticText(hdbc));
+    throw SqlError(DiagnosticText(SQL_HANDLE_DBC, hdbc));
   }
 
  private:
@@ -157,20 +232,6 @@ class OdbcSession : public SqlSession {
 
   static constexpr SQLSMALLINT kDescriptorLength = 256;
 
-  static std::string DiagnosticText(SQLHDBC hdbc) {
-    std::string text;
-    SQLCHAR state[SQL_SQLSTATE_SIZE + 1];
-    SQLCHAR message[SQL_MAX_MESSAGE_LENGTH];
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    for (SQLSMALLINT i = 1; SQLGetDiagRec(SQL_HANDLE_DBC, hdbc, i, state, &native, message, sizeof message,
-                                          &length) == SQL_SUCCESS;
-         ++i) {
-      if (!text.empty()) text += "\n";
-      text += reinterpret_cast<const char*>(message);
-    }
-    return text;
-  }
 };
 
 std::string BraceQuoted(const std::string& value) {

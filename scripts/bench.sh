@@ -30,7 +30,7 @@ ALL=(
   grep_bench    # the connection window's full-text search of 1,000 tables beside the SELECTs it runs
   datagen_bench # the test-data generator's run of a million rows beside constant values
   rebuild_bench # a rebuild's way back comparing a million-row table with its copy beside one read of both
-  xlsx_bench    # a changed workbook of 10,000 single-cell array formulas saved beside plain formulas
+  xlsx_bench    # a changed workbook of 10,000 single-cell array formulas saved beside plain formulas; a 100,000 x 6 result output with TZ unset beside TZ=UTC
 )
 BENCHES=("$@")
 [ ${#BENCHES[@]} -gt 0 ] || BENCHES=("${ALL[@]}")

@@ -30,6 +30,9 @@ using testing_workbook::FormShape;
 using testing_workbook::kReportCoverSheet;
 using testing_workbook::kReportFormSheet;
 using testing_workbook::kReportTotalRow;
+using testing_workbook::kFiguresNoteColumn;
+using testing_workbook::kFiguresPivotRow;
+using testing_workbook::kFiguresTotalRow;
 
 // A report's output and what it must show.
 struct TReportOutput {
@@ -295,6 +298,91 @@ print(ids, cover["A1"].hyperlink.location, cover["B4"].value)
       if (!tables) std::erase(errors, "Invalid expression");
       EXPECT_EQ(errors, std::vector<std::string>{}) << file << "\n" << shown->Said;
     }
+  }
+}
+
+
+// Every sheet a report makes from that form reads its own figures: the
+// object list (its form sheet renamed, a copy for the second group, eight
+// rows filled by body copies) and the per-object sheets (copies, the form
+// sheet deleted). In both programs the ratios of each sheet add to 1, the
+// cover's sum over the sheets and the other book's figure are shown alike,
+// and LibreOffice shows the pivot's sum of the sheet its cache now names.
+TEST_F(ReportProgramsTest, EverySheetMadeFromAFormReadsItsOwnFiguresInBothPrograms) {
+  TfrmObject* window = LogonWithObjects();
+  const std::string xlsdef = ShareDir + "xlsdef/";
+  const std::string out = env.Path("out") + "/";
+  QDir().mkpath(QString::fromStdString(xlsdef));
+  QDir().mkpath(QString::fromStdString(out));
+  testing_workbook::MakeFiguresForm(xlsdef + "figures.xlsx");
+  AppOption.ExcelExt = ".xlsx";
+  const std::string form = "XLSFILE=\"figures.xlsx\" BODYTOP=\"3\" BODYCOUNT=\"1\"";
+  Definition("一覧-figures", "<OVDOC OVDOC-VERSION=\"2\"><XLSDEF " + form +
+                                 "><BODY NAME=\"SEQ\" ROW=\"1\" COL=\"4\"/><BODY NAME=\"OBJECTNAME\" ROW=\"1\" COL=\"2\"/>"
+                                 "<BODY NAME=\"SCHEMA\" ROW=\"1\" COL=\"3\"/></XLSDEF></OVDOC>");
+  Definition("表-figures", "<OVDOC OVDOC-VERSION=\"2\"><XLSDEF TYPE=\"TABLE\" OUTPUTTYPE=\"1\" " + form +
+                               "><BODY NAME=\"SEQ\" ROW=\"1\" COL=\"4\"/><BODY NAME=\"COLUMNNAME\" ROW=\"1\" COL=\"2\"/>"
+                               "</XLSDEF></OVDOC>");
+  std::vector<std::pair<int, std::string>> eight{{okView, "V1"}};
+  for (int n = 1; n <= 8; ++n) eight.emplace_back(okTable, "T" + std::to_string(n));
+  Select(*window, eight);
+  const std::string list = out + "figures-list.xlsx", sheets = out + "figures-sheets.xlsx";
+  RunReport(*window, "一覧-figures", list);
+  Select(*window, {{okTable, "T1"}, {okTable, "T2"}});
+  RunReport(*window, "表-figures", sheets);
+  EXPECT_EQ(env.Dialogs().unanswered, 0);
+
+  // Per sheet made from the form: its own names, merged cells and notes;
+  // then the pivot cache's sheet and the cover's formulas.
+  const std::string facts = R"py(
+import xml.etree.ElementTree as ET
+wb = openpyxl.load_workbook(p)
+z = zipfile.ZipFile(p)
+names = {}
+for n in ET.fromstring(z.read("xl/workbook.xml")).iterfind(".//{*}definedName"):
+    names.setdefault(n.get("localSheetId"), []).append(n.get("name") + "=" + n.text)
+for i, ws in enumerate(wb.worksheets):
+    if i < 2: continue
+    notes = [c.coordinate for row in ws.iter_rows() for c in row if c.comment and c.comment.text == "記入例"]
+    print(ws.title, sorted(names.get(str(i), [])), [str(m) for m in ws.merged_cells.ranges], ws["M4"].value, notes)
+print(sorted(names.get(None, [])))
+cache = ET.fromstring(z.read("xl/pivotCache/pivotCacheDefinition1.xml"))
+source = cache.find(".//{*}worksheetSource")
+print(source.get("sheet"), source.get("ref"), cache.get("refreshOnLoad"), wb["表紙"]["B1"].value, wb["表紙"]["B2"].value)
+)py";
+  EXPECT_EQ(testing_workbook::RunPython(facts, list),
+            "VIEW.S1 ['合計=VIEW.S1!$D$30'] ['M3:M29'] None ['B3']\n"
+            "TABLE.S1 [] ['M3:M29'] None ['B3', 'B4', 'B5', 'B6', 'B7', 'B8', 'B9', 'B10']\n"
+            "['合計=TABLE.S1!$D$30']\n"
+            "TABLE.S1 B2:D29 1 =SUM(TABLE.S1!D:D) =[1]Sheet1!$A$1*2");
+  EXPECT_EQ(testing_workbook::RunPython(facts, sheets),
+            "S1.T1 ['合計=S1.T1!$D$30'] ['M3:M29'] None ['B3', 'B4']\n"
+            "S1.T2 ['合計=S1.T2!$D$30'] ['M3:M29'] None ['B3']\n"
+            "['合計=#REF!']\n"
+            "S1.T1 B2:D29 1 =SUM(S1.T1:S1.T2!D$1:D$1048576) =[1]Sheet1!$A$1*2");
+
+  // Sheet by sheet: the total of 番号 and the sum of the ratios; the
+  // cover's two figures; the pivot's sum (LibreOffice works pivots out).
+  struct TFigures {
+    std::string File;
+    std::vector<std::pair<std::string, std::string>> Totals;  // sheet, D30
+    std::string CoverSum, Pivot;
+  };
+  const std::vector<TFigures> expected{{list, {{"VIEW.S1", "1"}, {"TABLE.S1", "36"}}, "72", "36"},
+                                       {sheets, {{"S1.T1", "3"}, {"S1.T2", "1"}}, "8", "3"}};
+  const auto views = testing_workbook::ReadWithPrograms({list, sheets}, env.Path("programs"));
+  for (const TFigures& f : expected) {
+    for (const auto* shown : {&views.at(f.File).LibreOffice, &views.at(f.File).Gnumeric}) {
+      for (const auto& [sheet, total] : f.Totals) {
+        EXPECT_EQ(shown->Cell(sheet, kFiguresTotalRow, 4) + " " + shown->Cell(sheet, kFiguresTotalRow, 5), total + " 1")
+            << f.File << " " << sheet;
+        EXPECT_EQ(shown->Cell(sheet, 4, kFiguresNoteColumn), "") << f.File << " " << sheet;
+      }
+      EXPECT_EQ(shown->Cell(kReportCoverSheet, 1, 2) + " " + shown->Cell(kReportCoverSheet, 2, 2), f.CoverSum + " 42")
+          << f.File;
+      EXPECT_EQ(shown->Errors(), std::vector<std::string>{}) << f.File << "\n" << shown->Said;
+    }
+    EXPECT_EQ(views.at(f.File).LibreOffice.Cell("集計", kFiguresPivotRow, 1), f.Pivot) << f.File;
   }
 }
 

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 
 #include "app/core/fmaincore.h"
@@ -22,7 +24,10 @@
 #include "tests/ui/core/spreadsheet_programs.h"
 #include "tests/ui/core/workbook_fixture.h"
 #include "tests/ui/test_data_host.h"
+#include "ui/core/fxlssqlcore.h"
+#include "ui/core/ovclientds.h"
 #include "ui/core/ovworkbook.h"
+#include "ui/core/rdatacore.h"
 #include "ui/ovstdctl.h"
 #include "ui/rdata.h"
 
@@ -208,6 +213,58 @@ TEST_F(XlsFrame, EscHalfWaySavesTheRecordsWrittenSoFar) {
   platform::SetInput(std::move(previous));
   EXPECT_EQ(Messages(), std::vector<std::string>{kDone});
   EXPECT_EQ(Python("print([c.value for c in openpyxl.load_workbook(p).active['A']])", target), "['ID', 1, 2, 3]");
+}
+
+// The hours daylight-saving changes skip, each read under its zone through
+// the stand-in and through SQLite's ODBC driver into the grid's data set:
+// the data set shows the date-time and the spreadsheet output holds it as a
+// date-time cell.
+TEST_F(XlsFrame, ATimestampInASkippedHourIsADateTimeInEveryZoneThroughEitherDriver) {
+  struct Case {
+    const char* zone;
+    const char* stamp;
+    const char* read;  // as openpyxl reads the cell
+  } cases[] = {
+      {"Europe/Berlin", "2021-03-28 02:30:00", "datetime.datetime(2021, 3, 28, 2, 30)"},
+      {"America/New_York", "2024-03-10 02:30:00", "datetime.datetime(2024, 3, 10, 2, 30)"},
+  };
+  TovSQLConnection lite;
+  lite.UserName = "scott";
+  lite.Password = "tiger";
+  lite.DataSource = "LITE";
+  lite.Connect();
+  const std::pair<TovSQLConnection*, std::string> tables[] = {{&connection_, "S.STAMPS"}, {&lite, "STAMPS"}};
+  for (const auto& [db, table] : tables) {
+    testing_grids::RunFixture(*db, "CREATE TABLE " + table + " (TS TIMESTAMP)");
+    for (const Case& c : cases) testing_grids::RunFixture(*db, "INSERT INTO " + table + " VALUES ('" + c.stamp + "')");
+  }
+  const char* saved = std::getenv("TZ");
+  const std::string savedZone = saved ? saved : "";
+  for (const Case& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    for (const auto& [db, table] : tables) {
+      TovSQLQuery query(db);
+      query.SetSQL("SELECT TS FROM " + table + " WHERE TS = '" + c.stamp + "'");
+      TovClientDataSet data;
+      data.Open(query, nullptr);
+      ASSERT_EQ(data.RecordCount(), 1) << c.zone << " " << table;
+      EXPECT_EQ(data.FieldText(0), c.stamp) << c.zone << " " << table;
+      TXlsOutput output;
+      output.Target = Path(table + "-" + QString(c.zone).replace('/', '-').toStdString() + ".xlsx");
+      output.Title = kPasteTitleNone;
+      data.First();
+      TDataSetRecords records(data, TOutputValues::Spreadsheet, [](int) {});
+      WriteXlsOutput(output, XlsFields(data, [](int) { return std::string(); }, output.Title), records);
+      EXPECT_EQ(Python("print(repr(openpyxl.load_workbook(p).active['A1'].value))", output.Target), c.read)
+          << c.zone << " " << table;
+    }
+  }
+  if (saved)
+    setenv("TZ", savedZone.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 // A result written into forms that other programs made or saved shows, in

@@ -1,12 +1,13 @@
 #include "ui/core/ovworkbook.h"
 
 #include <QDate>
-#include <QDateTime>
+#include <QTime>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 #include "app/core/zarur.h"
 #include "platform/qstr.h"
@@ -58,35 +59,113 @@ std::optional<double> NumberOf(const std::string& text) {
 
 // The program's date texts: the data set's ISO form and the date format the
 // user set, each alone or followed by a time.
-std::vector<QString> DateFormats() {
-  std::vector<QString> formats = {"yyyy-MM-dd"};
-  if (!ShortDateFormat.empty() && Q(ShortDateFormat) != formats[0]) formats.push_back(Q(ShortDateFormat));
+std::vector<std::string> DateFormats() {
+  std::vector<std::string> formats = {"yyyy-MM-dd"};
+  if (!ShortDateFormat.empty() && ShortDateFormat != formats[0]) formats.push_back(ShortDateFormat);
   return formats;
 }
-const char* const kTimeFormats[] = {" HH:mm:ss", " HH:mm:ss.zzz", " HH:mm"};
+const char* const kTimeFormats[] = {"HH:mm:ss", "HH:mm:ss.zzz", "HH:mm"};
 
-double SerialOf(const QDateTime& moment) {
-  return static_cast<double>(kSerialEpoch.daysTo(moment.date())) +
-         moment.time().msecsSinceStartOfDay() / kMillisecondsPerDay;
+// The fields of a date or time text read by its format, digit by digit:
+// "yyyy" four digits, "yy" two (a year of the 1900s), "MM", "dd", "HH",
+// "mm", "ss" two, "zzz" three, "M", "d", "H", "m", "s" one or two; other
+// characters stand for themselves. Qt's own parser would ask the system's
+// time zone for every text; a format with other letters (month names) is
+// left to it.
+constexpr std::string_view kFieldLetters = "yMdHmsz";
+constexpr int kTwoDigitYearBase = 1900;
+constexpr int kDecimalBase = 10;
+constexpr size_t kMostFieldDigits = 2, kMostMilliDigits = 3;
+struct TFields {
+  int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, Milli = 0;
+};
+enum class TRead { Read, NoMatch, OtherFormat };
+
+TRead ReadFields(std::string_view text, std::string_view format, TFields& fields) {
+  size_t at = 0;
+  for (size_t f = 0; f < format.size();) {
+    const char letter = format[f];
+    if ((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')) {
+      if (kFieldLetters.find(letter) == std::string_view::npos) return TRead::OtherFormat;
+      size_t count = 1;
+      while (f + count < format.size() && format[f + count] == letter) ++count;
+      f += count;
+      size_t least = count, most = count;
+      if (letter == 'y' && count != 2 && count != 4) return TRead::OtherFormat;
+      if (letter == 'z' && count != 1 && count != kMostMilliDigits) return TRead::OtherFormat;
+      if (letter != 'y' && letter != 'z' && count > kMostFieldDigits) return TRead::OtherFormat;
+      if (count == 1) most = letter == 'z' ? kMostMilliDigits : kMostFieldDigits;
+      int value = 0;
+      size_t digits = 0;
+      while (digits < most && at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        value = value * kDecimalBase + (text[at++] - '0');
+        ++digits;
+      }
+      if (digits < least) return TRead::NoMatch;
+      switch (letter) {
+        case 'y': fields.Year = count == 2 ? kTwoDigitYearBase + value : value; break;
+        case 'M': fields.Month = value; break;
+        case 'd': fields.Day = value; break;
+        case 'H': fields.Hour = value; break;
+        case 'm': fields.Minute = value; break;
+        case 's': fields.Second = value; break;
+        default: fields.Milli = value; break;
+      }
+      continue;
+    }
+    if (letter == '\'') return TRead::OtherFormat;
+    if (at >= text.size() || text[at] != letter) return TRead::NoMatch;
+    ++at;
+    ++f;
+  }
+  return at == text.size() ? TRead::Read : TRead::NoMatch;
+}
+
+QDate DateByFormat(std::string_view text, const std::string& format) {
+  TFields fields;
+  switch (ReadFields(text, format, fields)) {
+    case TRead::Read: return QDate(fields.Year, fields.Month, fields.Day);
+    case TRead::NoMatch: return {};
+    case TRead::OtherFormat: break;
+  }
+  return QDate::fromString(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), Q(format));
+}
+
+QTime TimeOf(std::string_view text) {
+  for (const char* format : kTimeFormats) {
+    TFields fields;
+    if (ReadFields(text, format, fields) == TRead::Read) {
+      return QTime(fields.Hour, fields.Minute, fields.Second, fields.Milli);
+    }
+  }
+  return {};
+}
+
+// A wall-clock date and time as the serial number the cell holds: no zone
+// is asked, so every valid time counts (those a daylight-saving change
+// skips too) and no cell costs a look at the system's time zone.
+double SerialOf(const QDate& date, const QTime& time) {
+  return static_cast<double>(kSerialEpoch.daysTo(date)) + time.msecsSinceStartOfDay() / kMillisecondsPerDay;
 }
 
 std::optional<TCellValue> DateOf(const std::string& text) {
   // Every date text starts with its year; the rest need no parsing.
   if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
-  const QString q = Q(text);
-  for (const QString& format : DateFormats()) {
-    const QDate date = QDate::fromString(q, format);
+  // A time follows the date after the last blank.
+  const size_t blank = text.rfind(' ');
+  for (const std::string& format : DateFormats()) {
+    const QDate date = DateByFormat(text, format);
     if (date.isValid()) {
       if (date < kFirstSerialDate) return std::nullopt;
-      return TCellValue{TCellValue::TKind::Date, SerialOf(QDateTime(date, QTime(0, 0))), {}};
+      return TCellValue{TCellValue::TKind::Date, SerialOf(date, QTime(0, 0)), {}};
     }
-    for (const char* time : kTimeFormats) {
-      const QDateTime moment = QDateTime::fromString(q, format + time);
-      if (moment.isValid()) {
-        if (moment.date() < kFirstSerialDate) return std::nullopt;
-        return TCellValue{TCellValue::TKind::DateTime, SerialOf(moment), {}};
-      }
-    }
+    if (blank == std::string::npos) continue;
+    const QDate day = DateByFormat(std::string_view(text).substr(0, blank), format);
+    if (!day.isValid()) continue;
+    const QTime time = TimeOf(std::string_view(text).substr(blank + 1));
+    if (!time.isValid()) continue;
+    if (day < kFirstSerialDate) return std::nullopt;
+    return TCellValue{TCellValue::TKind::DateTime, SerialOf(day, time), {}};
   }
   return std::nullopt;
 }

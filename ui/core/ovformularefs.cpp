@@ -395,6 +395,25 @@ std::string Quoted(const std::string& names) {
   return out + "'";
 }
 
+// The area of a reference as a span of sheets takes it: whole columns or
+// rows get their explicit ends ("E:E" is "E$1:E$1048576"), the one form of
+// them in a span that every spreadsheet program reads.
+std::string SpanArea(const TReference& ref, std::string_view original) {
+  const std::string_view written = original.substr(ref.Prefix->End - ref.Begin);
+  if (ref.Ends.size() != 2 || IsCell(ref.Ends[0])) return std::string(written);
+  TEnd first = ref.Ends[0], last = ref.Ends[1];
+  if (IsColumn(first)) {
+    first.Row = 1;
+    last.Row = kMaxSheetRows;
+    first.AbsoluteRow = last.AbsoluteRow = true;
+  } else {
+    first.Column = 1;
+    last.Column = kMaxSheetColumns;
+    first.AbsoluteColumn = last.AbsoluteColumn = true;
+  }
+  return EndText(first) + ":" + EndText(last);
+}
+
 // ---- structured references ----
 
 bool SameTableName(std::string_view a, std::string_view b) {
@@ -480,7 +499,8 @@ std::string MapFormulaSheets(std::string_view formula, const TSheetMapper& map) 
     const bool spread = ref.Prefix->Span.Last.empty() && !mapped->Last.empty();
     if (spread && !TakesSheetSpans(ref.Function)) return std::string(kRefError);
     if (*mapped == ref.Prefix->Span) return std::nullopt;
-    const std::string area(original.substr(ref.Prefix->End - ref.Begin));
+    const std::string area = mapped->Last.empty() ? std::string(original.substr(ref.Prefix->End - ref.Begin))
+                                                  : SpanArea(ref, original);
     const bool quoted = NeedsQuotes(mapped->First) || (!mapped->Last.empty() && NeedsQuotes(mapped->Last));
     if (!spread || !quoted || mapped->Sheets.empty() || mapped->Sheets.size() > kMaxListedSheets) {
       return SheetPrefix(*mapped) + area;
@@ -514,6 +534,38 @@ std::string MoveFormula(std::string_view formula, int rows, int columns) {
     }
     return std::string(original.substr(0, ref.AreaBegin - ref.Begin)) + area;
   });
+}
+
+bool ReadsOnlyOtherBooks(std::string_view formula) {
+  using namespace formula_refs;
+  bool local = false;
+  size_t external = 0;
+  RewriteReferences(formula, [&](const TReference& ref, std::string_view) -> std::optional<std::string> {
+    if (ref.Prefix && ref.Prefix->External)
+      ++external;
+    else
+      local = true;
+    return std::nullopt;
+  });
+  if (local) return false;
+  // A name of this book (a defined name, a table) is an input of its own;
+  // one of another book ("[1]!Total") is that book's.
+  const std::vector<TToken> tokens = Lex(formula);
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    const TToken& t = tokens[k];
+    if (t.Kind != TKind::Name) continue;
+    const std::string_view text = formula.substr(t.Begin, t.End - t.Begin);
+    const bool called = t.End < formula.size() && formula[t.End] == '(';
+    const bool qualified = k > 0 && tokens[k - 1].Kind == TKind::Prefix;
+    const bool otherBooks = k > 1 && IsText(formula, tokens[k - 1], "!") && tokens[k - 2].Kind == TKind::Bracket;
+    const bool constant = SameAsciiText(text, "TRUE") || SameAsciiText(text, "FALSE");
+    // The ends of references, read above.
+    TEnd end;
+    if (ParseEnd(text, end) && !called) continue;
+    if (otherBooks) ++external;
+    if (!called && !qualified && !otherBooks && !constant) return false;
+  }
+  return external != 0;
 }
 
 std::string MapTableReferences(std::string_view formula, const std::vector<TTableRefChange>& changes) {

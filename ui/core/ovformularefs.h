@@ -50,6 +50,11 @@ struct TTableRefChange {
 // changed; names compare without case.
 std::string MapTableReferences(std::string_view formula, const std::vector<TTableRefChange>& changes);
 
+// Whether every input of `formula` lies in other books: it refers to
+// cells of other books only, and names nothing of this book (no cell,
+// defined name or table).
+bool ReadsOnlyOtherBooks(std::string_view formula);
+
 // `formula` as it reads copied `rows` down and `columns` right: relative
 // parts of its references move, absolute ($) parts stay, and a reference
 // moved off the sheet becomes #REF!.

@@ -11,6 +11,7 @@
 
 #include "ui/core/ovdbgridcore.h"
 #include "ui/core/ovxlsxformulas.h"
+#include "ui/core/ovxlsxnotes.h"
 #include "ui/core/ovxlsxpackage.h"
 #include "ui/core/ovxlsxtables.h"
 
@@ -42,6 +43,9 @@ constexpr double kWidthSteps = 256;
 constexpr double kDefaultColumnWidth = 8.43;
 constexpr double kHundredths = 100;
 constexpr int kDoublePrecision = 17;
+// Whole numbers below this are written digit by digit (15 significant
+// digits, what the spreadsheet keeps).
+constexpr double kExactWholeNumbers = 1e15;
 
 // ---- values ----
 constexpr const char* kDateNumberFormat = "yyyy/mm/dd";
@@ -73,9 +77,14 @@ constexpr const char* kNewSheetName = "Sheet";
 // Children of a worksheet that come before its sheet views.
 const char* const kBeforeSheetViews[] = {"sheetPr", "dimension"};
 
+// The shortest text that reads back as the same number, but a whole number
+// the spreadsheet shows exactly is written with all its digits (100000,
+// not 1e+05), as the programs that read the file write it.
 std::string NumberText(double value) {
   char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const bool whole = std::trunc(value) == value && std::fabs(value) < kExactWholeNumbers;
+  auto [end, ec] = whole ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                         : std::to_chars(buffer, buffer + sizeof buffer, value);
   return ec == std::errc() ? std::string(buffer, end) : "0";
 }
 
@@ -92,6 +101,38 @@ void CheckCell(int row, int column) {
   if (row < 1 || row > kMaxSheetRows || column < 1 || column > kMaxSheetColumns) {
     Fail("セル位置がシートの範囲を超えています (" + std::to_string(row) + ", " + std::to_string(column) + ")");
   }
+}
+
+// The merged cells a range copy makes: those inside the block, moved with
+// it; and, within one sheet, those that run from the block down into or
+// up to the copy below it (a note column beside the body rows), kept and
+// grown over the copy as a row insert grows them. A merge the copy would
+// cut otherwise is refused with its range, as the spreadsheet program
+// refuses to change part of a merged cell.
+struct TCopiedMerges {
+  std::vector<TCellRange> Moved;
+  std::vector<std::pair<size_t, TCellRange>> Grown;  // index among the sheet's merges, new range
+};
+TCopiedMerges CopiedMerges(const std::vector<TCellRange>& merges, const TCellRange& source,
+                           const TCellRange& destination, bool sameSheet) {
+  TCopiedMerges copied;
+  const int dr = destination.Top - source.Top, dc = destination.Left - source.Left;
+  for (size_t i = 0; i < merges.size(); ++i) {
+    const TCellRange& m = merges[i];
+    if (Inside(m, source)) {
+      copied.Moved.push_back({m.Top + dr, m.Left + dc, m.Bottom + dr, m.Right + dc});
+      continue;
+    }
+    if (!Intersects(m, source)) continue;
+    const bool runsDown = sameSheet && dc == 0 && m.Left >= source.Left && m.Right <= source.Right &&
+                          m.Top < destination.Top && m.Bottom + 1 >= destination.Top;
+    if (runsDown) {
+      copied.Grown.emplace_back(i, TCellRange{m.Top, m.Left, std::max(m.Bottom, destination.Bottom), m.Right});
+    } else if (sameSheet && Intersects(m, destination)) {
+      Fail("結合セル " + RangeName(m) + " の一部だけを変更することはできません。");
+    }
+  }
+  return copied;
 }
 
 double StoredWidth(double characters) {
@@ -593,11 +634,15 @@ void TovWorksheet::CopyRange(const TCellRange& source, int row, int column, TovW
       cells.emplace_back(r->first + dr, c->first + dc, std::move(cell));
     }
   }
-  std::vector<TCellRange> merges;
-  for (const TCellRange& m : data_->Merges) {
-    if (Inside(m, source)) merges.push_back({m.Top + dr, m.Left + dc, m.Bottom + dr, m.Right + dc});
-  }
   const TCellRange destination{row, column, source.Bottom + dr, source.Right + dc};
+  const TCopiedMerges merges = CopiedMerges(data_->Merges, source, destination, to.data_ == data_);
+  // A cell a kept merge covers shows nothing: the merge's first cell,
+  // above the copy, shows it once.
+  std::erase_if(cells, [&](const auto& c) {
+    return std::any_of(merges.Grown.begin(), merges.Grown.end(), [&](const std::pair<size_t, TCellRange>& m) {
+      return Intersects(m.second, {std::get<0>(c), std::get<1>(c), std::get<0>(c), std::get<1>(c)});
+    });
+  });
   ClearArraysFor(*to.data_, destination);
   UnshareFormulasIn(*to.data_, destination);
   for (auto r = to.data_->Rows.lower_bound(destination.Top);
@@ -605,10 +650,17 @@ void TovWorksheet::CopyRange(const TCellRange& source, int row, int column, TovW
     auto& rowCells = r->second.Cells;
     rowCells.erase(rowCells.lower_bound(destination.Left), rowCells.upper_bound(destination.Right));
   }
-  std::erase_if(to.data_->Merges, [&](const TCellRange& m) { return Intersects(m, destination); });
+  for (const auto& [index, grown] : merges.Grown) data_->Merges[index] = grown;
+  std::vector<TCellRange>& kept = to.data_->Merges;
+  std::erase_if(kept, [&](const TCellRange& m) {
+    return Intersects(m, destination) && std::none_of(merges.Grown.begin(), merges.Grown.end(), [&](const auto& g) {
+             return g.second == m;
+           });
+  });
   for (auto& [r, c, cell] : cells) to.data_->Rows[r].Cells[c] = std::move(cell);
   for (const TCellRange& array : arrays) ArraysOf(*to.data_).Add(array);
-  to.data_->Merges.insert(to.data_->Merges.end(), merges.begin(), merges.end());
+  kept.insert(kept.end(), merges.Moved.begin(), merges.Moved.end());
+  if (to.data_ == data_) CopyCellNotes(book, *data_, source, dr, dc);
   to.data_->Dirty = true;
 }
 
@@ -814,12 +866,28 @@ TovWorksheet TovWorkbook::CopySheet(int index, int before) {
   const int sourceIndex = index >= before ? index + 1 : index;
   book.InsertSheet(std::move(copy), before);
   // The source's own names (print area, print titles) are the copy's too.
+  // So is each name of the book that refers to the source, as a name of
+  // the copy's own that refers to the copy, as the spreadsheet program's
+  // sheet copy gives it: the copy's formulas read the copy's figures.
+  const TSheetMapper toCopy = SheetRenamed(source.Name, name);
   pugi::xml_node names = Child(Root(book.Workbook), "definedNames");
-  for (const pugi::xml_node& n : Children(names, "definedName")) {
-    if (Attr(n, "localSheetId") != std::to_string(sourceIndex)) continue;
+  const std::vector<pugi::xml_node> defined = Children(names, "definedName");
+  std::vector<std::string> own;
+  for (const pugi::xml_node& n : defined) {
+    if (Attr(n, "localSheetId") == std::to_string(sourceIndex)) own.push_back(Attr(n, "name"));
+  }
+  const auto ownName = [&](const std::string& wanted) {
+    return std::any_of(own.begin(), own.end(), [&](const std::string& n) { return SameName(n, wanted); });
+  };
+  for (const pugi::xml_node& n : defined) {
+    const bool local = n.attribute("localSheetId");
+    if (local && Attr(n, "localSheetId") != std::to_string(sourceIndex)) continue;
+    const std::string text = n.text().get();
+    const std::string mapped = MapFormulaSheets(text, toCopy);
+    if (!local && (mapped == text || ownName(Attr(n, "name")))) continue;
     pugi::xml_node copied = names.insert_copy_after(n, n);
     SetAttr(copied, "localSheetId", before);
-    SetElementText(copied, MapFormulaSheets(copied.text().get(), SheetRenamed(source.Name, name)));
+    SetElementText(copied, mapped);
   }
   TovWorksheet sheet = Sheet(before);
   sheet.Activate();

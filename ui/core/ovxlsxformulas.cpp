@@ -21,6 +21,16 @@ using namespace xlsx;
 namespace book_formulas {
 
 constexpr const char* kChartType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+// A pivot table's cache names the range it summarises: a sheet and a range
+// or a defined name, in its worksheet source.
+constexpr const char* kPivotCacheType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheDefinition+xml";
+constexpr std::string_view kPivotCacheSource = "cacheSource";
+constexpr std::string_view kPivotWorksheetSource = "worksheetSource";
+constexpr const char* kPivotSheet = "sheet";
+constexpr const char* kPivotRange = "ref";
+constexpr const char* kPivotRefresh = "refreshOnLoad";
+constexpr std::string_view kRefError = "#REF!";
 // Relationship types end alike in the transitional and the strict schemas.
 constexpr std::string_view kWorksheetRelEnd = "/worksheet";
 // Elements of a sheet, beside its cells, and of a chart that hold a
@@ -243,6 +253,14 @@ void ClearResult(TWorksheetData& sheet, TCell& cell) {
   sheet.Dirty = true;
 }
 
+// A formula whose inputs all lie in other books keeps its result: a
+// program that reads the file may not reach those books.
+bool ReadsOtherBooksOnly(const TCell& cell) {
+  if (cell.Formula.find('[') == std::string::npos) return false;
+  const TFormulaXml f(cell.Formula);
+  return ReadsOnlyOtherBooks(f.Text());
+}
+
 // Drops the cached results of a loaded sheet's formulas and of the cells
 // its array formulas fill; true when the sheet has formulas. Each cell is
 // looked at once, each array's cells once more.
@@ -252,7 +270,7 @@ bool DropCachedResults(TWorksheetData& sheet) {
     for (auto& [c, cell] : row.Cells) {
       if (cell.Formula.empty()) continue;
       any = true;
-      ClearResult(sheet, cell);
+      if (!ReadsOtherBooksOnly(cell)) ClearResult(sheet, cell);
     }
   }
   for (const TCellRange& range : ArraysOf(sheet).All()) {
@@ -394,11 +412,66 @@ void RewriteBookFormulas(TWorkbookPackage& book, const std::string& name, const 
   }
 }
 
+// The pivot caches' parts.
+std::vector<std::string> PivotCacheParts(TWorkbookPackage& book) {
+  std::vector<std::string> parts;
+  for (const pugi::xml_node& type : Children(Root(book.ContentTypes), "Override")) {
+    const std::string part = Attr(type, "PartName").substr(1);
+    if (Attr(type, "ContentType") == kPivotCacheType && book.FindPart(part)) parts.push_back(part);
+  }
+  return parts;
+}
+
+// A pivot cache's worksheet source, or none.
+pugi::xml_node WorksheetSource(const pugi::xml_document& cache) {
+  return Child(Child(Root(cache), kPivotCacheSource), kPivotWorksheetSource);
+}
+
+// The sheet of every pivot cache over sheet `sheet` mapped by `map`: a
+// sheet renamed is named anew; one replaced by a span of sheets gives the
+// cache the span's first sheet (a cache reads one range), to be refreshed
+// there when the book is opened; one gone leaves the cache's range #REF!,
+// as the references to it.
+void MapPivotCacheSheets(TWorkbookPackage& book, const std::string& sheet, const TSheetMapper& map) {
+  const TMentionFilter filter(sheet);
+  for (const std::string& part : PivotCacheParts(book)) {
+    if (!filter.MayMention(PartCharacters(book.PartBytes(part)))) continue;
+    pugi::xml_document cache;
+    ParseXml(cache, book.PartBytes(part), book.Path);
+    pugi::xml_node source = WorksheetSource(cache);
+    const std::string named = Attr(source, kPivotSheet);
+    if (named.empty() || !SameName(named, sheet)) continue;
+    const std::optional<TSheetSpan> mapped = map({named, {}, {}});
+    if (!mapped) {
+      source.remove_attribute(kPivotSheet);
+      SetAttr(source, kPivotRange, std::string(kRefError));
+    } else {
+      SetAttr(source, kPivotSheet, mapped->First);
+      if (!mapped->Last.empty()) SetAttr(Root(cache), kPivotRefresh, "1");
+    }
+    book.SetPart(part, XmlText(cache));
+  }
+}
+
+// Every pivot cache over a sheet's range is refreshed when the book is
+// opened: the cells it summarises have changed.
+void AskPivotRefresh(TWorkbookPackage& book) {
+  for (const std::string& part : PivotCacheParts(book)) {
+    pugi::xml_document cache;
+    ParseXml(cache, book.PartBytes(part), book.Path);
+    const std::string_view refresh = Root(cache).attribute(kPivotRefresh).value();
+    if (!WorksheetSource(cache) || refresh == "1" || refresh == "true") continue;
+    SetAttr(Root(cache), kPivotRefresh, "1");
+    book.SetPart(part, XmlText(cache));
+  }
+}
+
 }  // namespace book_formulas
 
 void MapBookFormulaSheets(TWorkbookPackage& book, const std::string& sheet, const TSheetMapper& map) {
   book_formulas::RewriteBookFormulas(book, sheet,
                                      [&](std::string_view formula) { return MapFormulaSheets(formula, map); });
+  book_formulas::MapPivotCacheSheets(book, sheet, map);
 }
 
 void MapBookTables(TWorkbookPackage& book, const std::vector<TTableRefChange>& changes) {
@@ -617,4 +690,5 @@ void AskRecalculation(TWorkbookPackage& book) {
     any = DropCachedResults(*sheet) || any;
   }
   if (any) AskFullCalculationOnLoad(book);
+  AskPivotRefresh(book);
 }

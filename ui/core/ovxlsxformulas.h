@@ -29,7 +29,10 @@ TSheetMapper SheetReplaced(std::vector<std::string> order, const std::string& de
 // `map`: the cells' of every worksheet (shared and array formulas
 // included), validations', conditional formats' and hyperlinks', the
 // defined names' (print areas and titles among them), the charts' and the
-// tables'. What does not change stays as read.
+// tables', and the sheet of the pivot caches' sources (a cache reads one
+// sheet: one replaced by a span takes its first sheet and is refreshed
+// there on opening, one gone is left #REF!). What does not change stays as
+// read.
 void MapBookFormulaSheets(TWorkbookPackage& book, const std::string& sheet, const TSheetMapper& map);
 
 // The structured references of every formula of the book (as above)
@@ -103,6 +106,8 @@ bool HoldsFormula(TWorksheetData& sheet, int row, int column);
 
 // Before a changed book is written: the cached results of formulas, which
 // the spreadsheet programs would show as they are, are dropped in every
-// sheet that has formulas, and the book asks for a full calculation when
-// it is opened.
+// sheet that has formulas (but those whose inputs all lie in other books,
+// which the programs may not reach), and the book asks for a full
+// calculation when it is opened and for its pivot tables over sheets to be
+// refreshed.
 void AskRecalculation(TWorkbookPackage& book);

@@ -65,8 +65,34 @@ TEST(FormulaReferences, RenamedAndDeletedSheets) {
       {&spread, "IF(Form!A1>0,SUM(Form!A1),0)+VLOOKUP(1,Form!A1:B2,2)", "IF(#REF!>0,SUM(A:B!A1),0)+VLOOKUP(1,#REF!,2)"},
       {&spread, "SUM(Cover:Form!A1)+A!A1", "SUM(Cover:B!A1)+A!A1"},
       {&listed, "COUNTA(明細!B3:B12)+明細!A1", "COUNTA('S.表1'!B3:B12,'S.表2'!B3:B12,'S.表3'!B3:B12)+#REF!"},
+      // Whole columns and rows in a span take their ends, the form every
+      // program reads.
+      {&spread, "SUM(Form!E:E)+COUNT(Form!$3:$4)", "SUM(A:B!E$1:E$1048576)+COUNT(A:B!$A$3:$XFD$4)"},
+      {&renamed, "SUM(一覧:Sheet3!C:$D)+SUM(一覧!C:C)", "SUM('表:Sheet3'!C$1:$D$1048576)+SUM('表'!C:C)"},
+      {&listed, "SUM(明細!E:E)", "SUM('S.表1'!E$1:E$1048576,'S.表2'!E$1:E$1048576,'S.表3'!E$1:E$1048576)"},
   };
   for (const Case& c : cases) EXPECT_EQ(MapFormulaSheets(c.formula, *c.map), c.mapped) << c.formula;
+}
+
+// A formula reads only other books when each of its references is another
+// book's and it names nothing of this book.
+TEST(FormulaReferences, FormulasOnOtherBooksOnly) {
+  struct Case {
+    const char* formula;
+    bool others;
+  } cases[] = {
+      {"[1]Sheet1!$A$1*2", true},
+      {"SUM('[2]一覧'!A1:B2)+[1]Sheet1!A1", true},
+      {"IF([1]Sheet1!A1>0,TRUE,FALSE)", true},
+      {"[1]!Total*2", true},
+      {"[1]Sheet1!A1+A1", false},
+      {"[1]Sheet1!A1*合計", false},
+      {"[1]Sheet1!A1+Sheet2!B1", false},
+      {"COUNTA(明細表[名前])+[1]Sheet1!A1", false},
+      {"1+2", false},
+      {"\"[1]Sheet1!A1\"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadsOnlyOtherBooks(c.formula), c.others) << c.formula;
 }
 
 // An error value ends at its own text, so that what follows it is read as

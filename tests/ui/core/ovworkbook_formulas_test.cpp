@@ -294,7 +294,7 @@ TEST_F(WorkbookFormulas, ArrayAndRenamedFormsShowTheirFiguresInBothPrograms) {
 
 // The per-object sheets report copies the form sheet and deletes it: what
 // named it is #REF!, the copy keeps its own print area and its chart, which
-// shows the copy's cells.
+// shows the copy's cells, and has a 合計 of its own over its own total.
 TEST_F(WorkbookFormulas, ADeletedSheetLeavesRefErrorsAndTheCopyKeepsItsNames) {
   auto book = TovWorkbook::Open(MakeFormulaForm(FormShape::Gnumeric));
   TovWorksheet copy = book->CopySheet(1, 1);
@@ -303,7 +303,8 @@ TEST_F(WorkbookFormulas, ADeletedSheetLeavesRefErrorsAndTheCopyKeepsItsNames) {
   const std::string out = Path("deleted.xlsx");
   book->SaveAs(out);
   EXPECT_EQ(FormulaPlaces(out),
-            "表紙 | SCH.T1 | _xlnm.Print_Area1=SCH.T1!$A$1:$G$7 | _xlnm.Print_Titles1=SCH.T1!$2:$2 | 合計=#REF!\n"
+            "表紙 | SCH.T1 | _xlnm.Print_Area1=SCH.T1!$A$1:$G$7 | _xlnm.Print_Titles1=SCH.T1!$2:$2 | 合計=#REF! | "
+            "合計1=SCH.T1!$D$7\n"
             "=COUNTA(#REF!) | =#REF! | =合計 | =\"一覧!\"&#REF!\n"
             "#REF!>0 | #REF!\n"
             "SCH.T1!$D$3:$D$6");

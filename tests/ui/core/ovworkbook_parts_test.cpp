@@ -1,7 +1,10 @@
 // The parts that hang on a sheet (pictures, drawings, comments) travel with
 // its copies and go with it when deleted; the workbook part takes the type
-// of the file written; cells written over keep their other attributes.
+// of the file written; cells written over keep their other attributes; a
+// pivot cache follows the sheet it reads.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "tests/ui/core/spreadsheet_programs.h"
 #include "ui/core/ovworkbook.h"
@@ -11,6 +14,47 @@ namespace {
 using testing_workbook::FormShape;
 
 class WorkbookParts : public testing_workbook::WorkbookFixture {};
+
+// A pivot cache over the form sheet 明細 (sheet 2) names the sheet as it is
+// renamed; a form sheet replaced by its copies gives the cache the first
+// copy, one deleted alone leaves the cache's range #REF!. Every cache over
+// a sheet is refreshed when the changed book is opened.
+TEST_F(WorkbookParts, APivotCacheFollowsTheSheetItReads) {
+  const std::string form = Path("figures.xlsx");
+  testing_workbook::MakeFiguresForm(form);
+  constexpr int kForm = 2;
+  struct Case {
+    const char* name;
+    std::function<void(TovWorkbook&)> change;
+    const char* cache;  // sheet, range, refreshOnLoad
+  } cases[] = {
+      {"renamed", [](TovWorkbook& book) { book.Sheet(kForm).SetName("明細 2024"); }, "明細 2024 B2:D29 1"},
+      {"replaced",
+       [](TovWorkbook& book) {
+         // As the per-object report does: copies before the form sheet.
+         book.CopySheet(kForm, kForm).SetName("S1.T1");
+         book.CopySheet(kForm + 1, kForm + 1).SetName("S1.T2");
+         book.DeleteSheetInto(kForm + 2, kForm, kForm + 1);
+       },
+       "S1.T1 B2:D29 1"},
+      {"deleted", [](TovWorkbook& book) { book.DeleteSheet(kForm); }, "None #REF! 1"},
+  };
+  for (const Case& c : cases) {
+    auto book = TovWorkbook::Open(form);
+    c.change(*book);
+    const std::string out = Path(std::string(c.name) + ".xlsx");
+    book->SaveAs(out);
+    EXPECT_EQ(Python(R"(
+import xml.etree.ElementTree as ET
+cache = ET.fromstring(zipfile.ZipFile(p).read("xl/pivotCache/pivotCacheDefinition1.xml"))
+source = cache.find(".//{*}worksheetSource")
+print(source.get("sheet"), source.get("ref"), cache.get("refreshOnLoad"))
+)",
+                     out),
+              c.cache)
+        << c.name;
+  }
+}
 
 TEST_F(WorkbookParts, CopiedSheetsTakeTheirPicturesAndCommentsAndADeletedSheetLeavesNoOrphans) {
   const struct {

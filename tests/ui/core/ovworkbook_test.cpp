@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 
 #include <sys/stat.h>
 
@@ -59,6 +61,105 @@ print(wb["Other"]["H1"].value, wb["Other"]["H1"].fill.fgColor.rgb, wb["Other"]["
             "block 0000FF00 7 None\n"
             "['A1:C1', 'B3:C4', 'B5:C6', 'B7:C8']\n"
             "block 0000FF00 keep me");
+}
+
+// The report's body block copied down within its sheet: a merge that runs
+// from the block down beside the body grows over the copies (its other
+// cells left empty), merges inside the block and notes copy with their
+// cells; a merge the copy would cut sideways refuses it, naming the merge,
+// before anything changes.
+TEST_F(Workbook, ABodyCopyGrowsMergesDownTheBodyAndTakesItsNotes) {
+  const std::string form = Path("notes.xlsx");
+  Python(R"(
+from openpyxl.comments import Comment
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Form"
+ws["A3"] = "block"
+ws["A3"].comment = Comment("記入例", "作成者")
+ws["M3"] = "備考"
+ws.merge_cells("M3:M5")
+ws.merge_cells("B3:C3")
+cut = wb.create_sheet("Cut")
+cut["A3"] = "block"
+cut.merge_cells("M3:N6")
+wb.save(p)
+)",
+         form);
+  auto book = TovWorkbook::Open(form);
+  TovWorksheet sheet = *book->FindSheet("Form");
+  constexpr int kBlockRight = 13;
+  for (int row = 4; row <= 9; ++row) sheet.CopyRange({3, 1, 3, kBlockRight}, row, 1);
+  TovWorksheet cut = *book->FindSheet("Cut");
+  try {
+    cut.CopyRange({3, 1, 3, kBlockRight}, 4, 1);
+    ADD_FAILURE() << "a cut merge was copied";
+  } catch (const EWorkbookError& e) {
+    EXPECT_NE(std::string(e.what()).find("M3:N6"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(cut.Value(4, 1), TCellValue{});
+  book->SaveAs(Path("out.xlsx"));
+  EXPECT_EQ(Python(R"(
+wb = openpyxl.load_workbook(p)
+ws = wb["Form"]
+print(sorted(str(r) for r in ws.merged_cells.ranges), [ws.cell(r, 13).value for r in range(3, 11)])
+print([c.coordinate for row in ws.iter_rows() for c in row if c.comment and c.comment.text == "記入例"], ws["A9"].value)
+z = zipfile.ZipFile(p)
+print(sum(z.read(n).decode().count('ObjectType="Note"') for n in z.namelist() if n.endswith(".vml")))
+print(sorted(str(r) for r in wb["Cut"].merged_cells.ranges), wb["Cut"]["A4"].value)
+)",
+                   Path("out.xlsx")),
+            "['B3:C3', 'B4:C4', 'B5:C5', 'B6:C6', 'B7:C7', 'B8:C8', 'B9:C9', 'M3:M9'] "
+            "['備考', None, None, None, None, None, None, None]\n"
+            "['A3', 'A4', 'A5', 'A6', 'A7', 'A8', 'A9'] block\n"
+            "7\n"
+            "['M3:N6'] None");
+}
+
+// A date-time without a zone is the wall-clock time it says in every time
+// zone, the hour a daylight-saving change skips too; whole numbers are
+// written with all their digits.
+TEST_F(Workbook, DateTimesTakeNoZoneAndWholeNumbersKeepTheirDigits) {
+  constexpr double kHalfPastTwo = 2.5 / 24;
+  struct Case {
+    const char* zone;  // none: TZ unset
+    const char* text;
+    double serial;
+  } cases[] = {
+      {"Europe/Berlin", "2021-03-28 02:30:00", 44283 + kHalfPastTwo},
+      {"America/New_York", "2024-03-10 02:30:00", 45361 + kHalfPastTwo},
+      {nullptr, "2021-03-28 02:30:00", 44283 + kHalfPastTwo},
+      {"UTC", "2024-03-10 02:30", 45361 + kHalfPastTwo},
+      {"America/New_York", "2024-03-10 02:30:00.500", 45361 + kHalfPastTwo + 0.5 / 86400},
+  };
+  const char* saved = std::getenv("TZ");
+  const std::string savedZone = saved ? saved : "";
+  for (const Case& c : cases) {
+    if (c.zone)
+      setenv("TZ", c.zone, 1);
+    else
+      unsetenv("TZ");
+    tzset();
+    const TCellValue typed = TypedValue(c.text, false);
+    EXPECT_EQ(typed.Kind, TCellValue::TKind::DateTime) << c.zone << " " << c.text;
+    EXPECT_NEAR(typed.Number, c.serial, 1e-9) << c.zone << " " << c.text;
+  }
+  if (saved)
+    setenv("TZ", savedZone.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+  auto book = TovWorkbook::Add();
+  TovWorksheet sheet = book->ActiveSheet();
+  const double numbers[] = {100000, -2500000, 123456789012345, 1e15, 0.1, 1.5e-7};
+  for (size_t i = 0; i < std::size(numbers); ++i) sheet.SetValue(static_cast<int>(i) + 1, 1, TCellValue::OfNumber(numbers[i]));
+  book->SaveAs(Path("numbers.xlsx"));
+  EXPECT_EQ(Python(R"(
+import re
+print(re.findall("<v>([^<]*)</v>", zipfile.ZipFile(p).read("xl/worksheets/sheet1.xml").decode()))
+)",
+                   Path("numbers.xlsx")),
+            "['100000', '-2500000', '123456789012345', '1e+15', '0.1', '1.5e-07']");
 }
 
 TEST_F(Workbook, TwoDimensionalArraysAndCellValues) {

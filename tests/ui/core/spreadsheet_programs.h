@@ -3,7 +3,9 @@
 // default settings (no recalculation asked for) and give each sheet as CSV.
 // One run of LibreOffice converts all of a test's files. Beside them: a form
 // shaped as each program writes one, with formulas over the form sheet, a
-// picture and a comment, and a check of the package's parts.
+// picture and a comment; a form whose figures hang on its form sheet in
+// every way (a book name, a pivot, a merged column, a note, a whole-column
+// sum, a link to another book); and a check of the package's parts.
 #pragma once
 
 #include <QDir>
@@ -128,6 +130,104 @@ with zipfile.ZipFile(p, "w", zipfile.ZIP_DEFLATED) as z:
     for name, text in parts.items():
         z.writestr(name, text)
     z.writestr("xl/media/image1.png", png)
+)py",
+            path);
+}
+
+// The figures form (MakeFiguresForm): its total row, the column merged down
+// its body, the row of the pivot's sum.
+inline constexpr int kFiguresTotalRow = 30;
+inline constexpr int kFiguresNoteColumn = 13;
+inline constexpr int kFiguresPivotRow = 4;
+
+// A form whose figures hang on its form sheet 明細 in the ways forms hold
+// them: body rows from 3 (名前 B, スキーマ C, 番号 D), a ratio E = D/合計
+// over the book's name 合計 (明細!$D$30, the sum of D) with E30 their sum,
+// a note on B3 and 備考 merged down the body (M3:M29); the sheet 集計 with
+// a pivot table summing 番号 over 明細!B2:D29; the cover 表紙 with B1 the
+// sum of 明細's whole column D and B2 a figure of another book
+// ([1]Sheet1!$A$1*2, 42 as cached).
+inline void MakeFiguresForm(const std::string& path) {
+  RunPython(R"py(
+from openpyxl.comments import Comment
+wb = openpyxl.Workbook()
+cover = wb.active
+cover.title = "表紙"
+cover["A1"] = "番号合計"
+cover["B1"] = "=SUM(明細!D:D)"
+cover["A2"] = "外部"
+cover["B2"] = 0  # the link's formula goes in below
+pivot = wb.create_sheet("集計")
+pivot["A3"] = "合計 / 番号"
+pivot["A4"] = 0
+form = wb.create_sheet("明細")
+form["A1"] = "明細"
+for c, t in (("B2", "名前"), ("C2", "スキーマ"), ("D2", "番号"), ("E2", "比率"), ("M2", "備考")):
+    form[c] = t
+for r in range(3, 30):
+    form[f"E{r}"] = f'=IF(D{r}="","",D{r}/合計)'
+form["A30"] = "合計"
+form["D30"] = "=SUM(D3:D29)"
+form["E30"] = "=SUM(E3:E29)"
+form["M3"] = "備考"
+form.merge_cells("M3:M29")
+form["B3"].comment = Comment("記入例", "作成者")
+wb.defined_names.append(openpyxl.workbook.defined_name.DefinedName("合計", attr_text="明細!$D$30"))
+wb.active = 2
+for ws in wb: ws.sheet_view.tabSelected = ws.title == "明細"
+wb.save(p)
+
+# A pivot table on 集計 over 明細!B2:D29 and a link to another book on the cover.
+z = zipfile.ZipFile(p)
+parts = {n: z.read(n) for n in z.namelist()}
+z.close()
+def text(n): return parts[n].decode()
+main = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+relns = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+pkg = "http://schemas.openxmlformats.org/package/2006/relationships"
+ct = "application/vnd.openxmlformats-officedocument.spreadsheetml."
+decl = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+def rels(*items):
+    return decl + f'<Relationships xmlns="{pkg}">' + "".join(
+        f'<Relationship Id="{i}" Type="{rel}{t}" Target="{g}"{m}/>' for i, t, g, m in items) + '</Relationships>'
+parts["xl/pivotCache/pivotCacheDefinition1.xml"] = (decl + f'<pivotCacheDefinition {main} {relns} refreshOnLoad="0" recordCount="0">'
+    '<cacheSource type="worksheet"><worksheetSource ref="B2:D29" sheet="明細"/></cacheSource><cacheFields count="3">'
+    '<cacheField name="名前" numFmtId="0"><sharedItems containsBlank="1" count="0"/></cacheField>'
+    '<cacheField name="スキーマ" numFmtId="0"><sharedItems containsBlank="1" count="0"/></cacheField>'
+    '<cacheField name="番号" numFmtId="0"><sharedItems containsString="0" containsBlank="1" containsNumber="1" containsInteger="1" minValue="0" maxValue="0"/></cacheField>'
+    '</cacheFields></pivotCacheDefinition>').encode()
+parts["xl/pivotTables/pivotTable1.xml"] = (decl + f'<pivotTableDefinition {main} name="集計表" cacheId="1" dataCaption="値" '
+    'applyNumberFormats="0" applyBorderFormats="0" applyFontFormats="0" applyPatternFormats="0" applyAlignmentFormats="0" '
+    'applyWidthHeightFormats="1" updatedVersion="6" minRefreshableVersion="3" createdVersion="6" useAutoFormatting="1" itemPrintTitles="1" indent="0" outline="1" outlineData="1">'
+    '<location ref="A3:A4" firstHeaderRow="1" firstDataRow="1" firstDataCol="0"/>'
+    '<pivotFields count="3"><pivotField showAll="0"/><pivotField showAll="0"/><pivotField dataField="1" showAll="0"/></pivotFields>'
+    '<rowItems count="1"><i/></rowItems><colItems count="1"><i/></colItems>'
+    '<dataFields count="1"><dataField name="合計 / 番号" fld="2" baseField="0" baseItem="0"/></dataFields></pivotTableDefinition>').encode()
+parts["xl/pivotTables/_rels/pivotTable1.xml.rels"] = rels(("rId1", "pivotCacheDefinition", "../pivotCache/pivotCacheDefinition1.xml", "")).encode()
+parts["xl/worksheets/_rels/sheet2.xml.rels"] = rels(("rId1", "pivotTable", "../pivotTables/pivotTable1.xml", "")).encode()
+parts["xl/externalLinks/externalLink1.xml"] = (decl + f'<externalLink {main} {relns}><externalBook r:id="rId1">'
+    '<sheetNames><sheetName val="Sheet1"/></sheetNames><sheetDataSet><sheetData sheetId="0"><row r="1"><cell r="A1"><v>21</v></cell></row>'
+    '</sheetData></sheetDataSet></externalBook></externalLink>').encode()
+parts["xl/externalLinks/_rels/externalLink1.xml.rels"] = rels(("rId1", "externalLinkPath", "source.xlsx", ' TargetMode="External"')).encode()
+s = text("[Content_Types].xml").replace("</Types>",
+    f'<Override PartName="/xl/pivotCache/pivotCacheDefinition1.xml" ContentType="{ct}pivotCacheDefinition+xml"/>'
+    f'<Override PartName="/xl/pivotTables/pivotTable1.xml" ContentType="{ct}pivotTable+xml"/>'
+    f'<Override PartName="/xl/externalLinks/externalLink1.xml" ContentType="{ct}externalLink+xml"/></Types>')
+parts["[Content_Types].xml"] = s.encode()
+s = text("xl/_rels/workbook.xml.rels").replace("</Relationships>",
+    f'<Relationship Id="rIdP1" Type="{rel}pivotCacheDefinition" Target="pivotCache/pivotCacheDefinition1.xml"/>'
+    f'<Relationship Id="rIdX1" Type="{rel}externalLink" Target="externalLinks/externalLink1.xml"/></Relationships>')
+parts["xl/_rels/workbook.xml.rels"] = s.encode()
+s = text("xl/workbook.xml").replace(f"<workbook {main}>", f"<workbook {main} {relns}>", 1)
+s = s.replace("<definedNames>", '<externalReferences><externalReference r:id="rIdX1"/></externalReferences><definedNames>')
+s = s.replace("</workbook>", '<pivotCaches><pivotCache cacheId="1" r:id="rIdP1"/></pivotCaches></workbook>')
+parts["xl/workbook.xml"] = s.encode()
+s = text("xl/worksheets/sheet1.xml")
+s = s.replace('<c r="B2" t="n"><v>0</v></c>', '<c r="B2"><f>[1]Sheet1!$A$1*2</f><v>42</v></c>')
+parts["xl/worksheets/sheet1.xml"] = s.encode()
+with zipfile.ZipFile(p, "w", zipfile.ZIP_DEFLATED) as z:
+    for n, b in parts.items(): z.writestr(n, b)
 )py",
             path);
 }
