@@ -329,7 +329,7 @@ struct WholeFileSave {
   SavePlace place;
   std::optional<mode_t> mode;
   std::string temp;  // its name in the place's folder
-  SaveNote note;
+  std::optional<SaveNote> note;
   std::string held;
   Descriptor fd;
   int error = 0;
@@ -341,9 +341,10 @@ struct WholeFileSave {
     }
     RemoveStaleSaves(place);
     const std::string folder = FolderPath(place);
+    note.emplace();
     for (int attempt = 0; attempt < kCreateTries && !fd.Valid(); ++attempt) {
       temp = place.name + kSaveInfix + RandomSuffix();
-      note.Name(Joined(folder, temp));
+      note->Name(Joined(folder, temp));
       fd = Descriptor(::openat(place.folder.Get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                kTemporaryMode));
       if (!fd.Valid()) error = errno;
@@ -355,7 +356,7 @@ struct WholeFileSave {
     }
     error = 0;
     struct stat made {};
-    if (::fstat(fd.Get(), &made) == 0) note.Name(Joined(folder, temp), made);
+    if (::fstat(fd.Get(), &made) == 0) note->Name(Joined(folder, temp), made);
     Reached(SaveStep::Created);
   }
   ~WholeFileSave() {
