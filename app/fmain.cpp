@@ -534,6 +534,7 @@ bool TfrmMain::FormCloseQuery() {
 // without a word) and ends the close steps; the window still closes.
 void TfrmMain::FormClose() {
   try {
+    const platform::SaveTogether together;
     SaveLayout();
     SaveOptionSettings();
   } catch (const std::exception& e) {

@@ -530,8 +530,13 @@ void RegStore::ReportSaveFailure(const std::string& reason) {
   }
 }
 
+bool RegStore::Release() noexcept {
+  if (holds_ > 0) --holds_;
+  return Flush();
+}
+
 bool RegStore::Flush() noexcept {
-  if (!Dirty()) return true;
+  if (!Dirty() || holds_ > 0) return true;
   if (keepFile_) {
     // The user was told at load that this run saves nothing over the file.
     changes_.clear();

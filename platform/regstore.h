@@ -113,7 +113,12 @@ class RegStore {
   void NoteRead(const std::vector<std::string>& path, RegValue value);
   // Saves what changed since the last save; false when that failed (the
   // failure is shown once per run; the changes stay for the next save).
+  // While the store is held nothing is written: the changes wait.
   bool Flush() noexcept;
+  // Holds the store's saves back until as many releases; the last release
+  // saves what changed meanwhile, as one whole-file write.
+  void Hold() { ++holds_; }
+  bool Release() noexcept;
 
   std::string Serialize() const;
   static std::string Serialize(const RegKey& root);
@@ -133,6 +138,7 @@ class RegStore {
   bool keepFile_ = false;        // the damaged file could not be moved aside
   bool replaceAll_ = false;      // the view is written whole at the next save
   bool failureShown_ = false;
+  int holds_ = 0;
   std::vector<RegChange> changes_;
   RegKey root_;
   // Each value as this copy last read or wrote it, else as loaded.
@@ -216,6 +222,20 @@ class Registry {
   std::vector<std::string> current_;
   // The key last asked for until the next close, opened or not.
   std::optional<std::vector<std::string>> asked_;
+};
+
+// Every change made to a root while one lives is saved in one whole-file
+// write when the last one ends, however it ends: a save of several keys is
+// never found with some of them new and the others old.
+class SaveTogether {
+ public:
+  explicit SaveTogether(RegRoot root = RegRoot::CurrentUser) : store_(SharedStorePtr(root)) { store_->Hold(); }
+  ~SaveTogether() { store_->Release(); }
+  SaveTogether(const SaveTogether&) = delete;
+  SaveTogether& operator=(const SaveTogether&) = delete;
+
+ private:
+  std::shared_ptr<RegStore> store_;
 };
 
 // Closes the registry's open key (saving what changed) when the scope ends,

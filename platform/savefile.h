@@ -22,19 +22,30 @@ namespace platform {
 // those of a new file, 0666 under the umask. Returns 0, or the errno of the
 // step that failed (the old file then stays and the temporary file is gone).
 // The temporary file is the user's alone (0600) from its first byte and
-// gets the final permissions once written. A link at `path` is followed:
-// the file it leads to is replaced (a document the user named).
+// gets the final permissions once written; a replaced file keeps only its
+// permission bits (never setuid, setgid or sticky). The name is walked a
+// part at a time and written through its folder's descriptor, so the
+// place judged is the place written. A link on the way is followed only
+// when no other account could have put it there: it is the user's own, or
+// its folder's owner's in a folder nobody else may change it in (the
+// sticky rule). Another link is refused with EACCES and nothing changes
+// (SaveFailureReason names it and what it leads to).
 int SaveFileWhole(const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 // The same, raising the program's message with the system's reason when
 // the save fails.
 void WriteFileWhole(const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 // "ファイル <path> に書き込めません。（<reason>）" for an errno.
 std::string CannotWriteText(const std::string& path, int error);
+// The reason of that text: for a save refused at another account's link,
+// "<link> は他の利用者のシンボリックリンクです。リンク先: <target>", else
+// the system's text for the errno.
+std::string SaveFailureReason(const std::string& path, int error);
 
 // A work file of the program's own (a control file, a history entry, a
 // script): replaced as SaveFileWhole does, with `mode` (0600 unless given),
 // but never through a link: a link at `path` is refused with ELOOP and
-// what it leads to stays as it was.
+// what it leads to stays as it was; a folder on the way is judged as
+// SaveFileWhole judges it.
 inline constexpr mode_t kPrivateFileMode = 0600;
 int SaveWorkFile(const std::string& path, std::string_view bytes, mode_t mode = kPrivateFileMode);
 // The same, raising the program's message with the system's reason when
@@ -69,14 +80,19 @@ class WholeFileWriter {
 };
 
 // The program's save journal: while a save runs, a note in `folder` names
-// its temporary file, so that what a killed save left can be found at the
-// next start. The folder must be the program's own and stay its own while
-// it runs; an empty text ends the journal.
+// its temporary file (and, once made, the file's device and inode), and
+// the save holds a lock on the note, so that what a killed save left can
+// be found at the next start. The folder must be the program's own and
+// stay its own while it runs; an empty text ends the journal.
 void SetSaveJournal(const std::string& folder);
-// Removes the temporary files a journal of an ended program names, when
-// they are still the user's own temporary files of a save (their name and
-// owner tell), and the journal's notes with them. Nothing else is touched.
+// Removes the temporary files the notes of ended saves name, each only
+// when it is the very file its note's save made: the user's regular file
+// of a temporary's name in the noted folder (reached without following a
+// link) with the noted device and inode. The notes go with them; a note a
+// running save holds stays. Nothing else is touched.
 void RemoveJournaledSaves(const std::string& folder);
+// The same for a journal folder already open.
+void RemoveJournaledSaves(int folder);
 
 // The steps of a save, in their order; a test stops a save at each.
 enum class SaveStep { Created, Appended, Synced, Renamed };

@@ -643,6 +643,7 @@ void PropToEditorOption(TEditorProp& prop, TovEditorOption& option, std::vector<
 }  // namespace
 
 void LoadOptions(TEditorProp& prpEditor) {
+  const platform::SaveTogether together;
   {
     platform::KeyScope key(AppRegistry);
     AppRegistry.OpenKey(kOptionKey, true);
@@ -674,6 +675,7 @@ void LoadOptions(TEditorProp& prpEditor) {
 }
 
 void SaveOptions(TEditorProp& prpEditor) {
+  const platform::SaveTogether together;
   SaveKey("", AppOption, RootFields());
   SaveKey("PRINTOPTION", PrintOption, PrintFields());
   SaveShortCuts();
@@ -717,6 +719,7 @@ void LoadWorkSpace() {
 
 void SaveWorkSpace() {
   const std::string base = OptionKey(kWorkSpaceKey);
+  const platform::SaveTogether together;
   AppRegistry.DeleteKey(base);
   for (size_t n = 0; n < WorkSpaces.size(); ++n) {
     const TovWorkSpace& w = WorkSpaces[n];

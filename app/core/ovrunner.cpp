@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include "app/core/ovlinebreak.h"
 #include "app/core/ovreg.h"
 #include "app/core/zarur.h"
+#include "platform/descriptor.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/qstr.h"
@@ -74,44 +76,64 @@ std::optional<pid_t> OwnFolderProcess(const QString& name) {
   return static_cast<pid_t>(pid);
 }
 
-// True for a folder, or a regular file, of the user's own, as it stands at
-// its name.
-bool UsersOwn(const std::string& path, bool folder) {
+// The user's own folder `name` in the open folder `parent`, opened where it
+// stands (never through a link); -1 otherwise.
+int OpenOwnFolderAt(int parent, const char* name) {
+  const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && st.st_uid == ::getuid() && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_uid != ::getuid())) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
-// Removes the user's own files and folders in `folder`, and the folder when
-// that empties it; anything else (another account's file, a link) stays.
-void RemoveOwnEntries(const std::string& folder) {
-  const QFileInfoList entries =
-      QDir(Q(folder)).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  for (const QFileInfo& entry : entries) {
-    const std::string path = entry.absoluteFilePath().toStdString();
-    if (UsersOwn(path, true))
-      RemoveOwnEntries(path + kPathDelimiter);
-    else if (UsersOwn(path, false))
-      ::unlink(path.c_str());
+// Removes the user's own files and folders in the open folder `folder`,
+// walking it by its descriptor: a link, or anything of another account's,
+// stays (with the folder that holds it).
+void RemoveOwnEntries(int folder) {
+  const int listed = ::dup(folder);
+  DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (!entries) {
+    if (listed >= 0) ::close(listed);
+    return;
   }
-  ::rmdir(folder.c_str());
+  while (const dirent* entry = ::readdir(entries)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    struct stat st {};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::getuid()) continue;
+    if (S_ISREG(st.st_mode)) {
+      ::unlinkat(folder, name, 0);
+    } else if (S_ISDIR(st.st_mode)) {
+      const platform::Descriptor inner(OpenOwnFolderAt(folder, name));
+      if (!inner.Valid()) continue;
+      RemoveOwnEntries(inner.Get());
+      ::unlinkat(folder, name, AT_REMOVEDIR);
+    }
+  }
+  ::closedir(entries);
 }
 
 // Removes an own folder whose program has ended: the user's folder with the
 // user's lock file in it, and the lock free. A folder without the lock is
-// none the program made.
-void RemoveIfLeft(const std::string& folder) {
-  if (!UsersOwn(folder, true)) return;
-  const int fd = OpenOwnFolderLock(folder, false);
-  if (fd < 0) return;
-  struct stat lock {};
+// none the program made. Everything in it is reached through the folder's
+// descriptor.
+void RemoveIfLeft(int work, const std::string& name) {
+  const platform::Descriptor folder(OpenOwnFolderAt(work, name.c_str()));
+  if (!folder.Valid()) return;
+  const platform::Descriptor lock(::openat(folder.Get(), kOwnFolderLock, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+  if (!lock.Valid()) return;
+  struct stat st {};
   // Removed while the lock is held: a program taking the folder of the
   // same number waits for the lock, finds its file gone and makes it anew.
-  if (::fstat(fd, &lock) == 0 && S_ISREG(lock.st_mode) && lock.st_uid == ::getuid() &&
-      ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    platform::RemoveJournaledSaves(folder + kSaveJournal);
-    RemoveOwnEntries(folder);
+  if (::fstat(lock.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+      ::flock(lock.Get(), LOCK_EX | LOCK_NB) == 0) {
+    const platform::Descriptor journal(OpenOwnFolderAt(folder.Get(), kSaveJournal));
+    if (journal.Valid()) platform::RemoveJournaledSaves(journal.Get());
+    RemoveOwnEntries(folder.Get());
+    ::unlinkat(work, name.c_str(), AT_REMOVEDIR);
   }
-  ::close(fd);
 }
 
 // True while the database-space window's control file asks for a pause.
@@ -173,13 +195,16 @@ std::string OwnWorkFolder() {
 
 void RemoveLeftoverWorkFiles() {
   platform::RequireUnsharedFolder(WorkFolder());
-  const QDir work(Q(WorkFolder()));
-  const QStringList names = work.entryList({QString(kOwnFolderPrefix) + '*'},
+  const QStringList names = QDir(Q(WorkFolder()))
+                                .entryList({QString(kOwnFolderPrefix) + '*'},
                                            QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot | QDir::Hidden);
+  const std::string folder = WorkFolder().empty() ? std::string(".") : WorkFolder();
+  const platform::Descriptor work(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!work.Valid()) return;
   for (const QString& name : names) {
     const std::optional<pid_t> pid = OwnFolderProcess(name);
     if (!pid || *pid == ::getpid()) continue;
-    RemoveIfLeft(work.filePath(name).toStdString() + kPathDelimiter);
+    RemoveIfLeft(work.Get(), name.toStdString());
   }
 }
 

@@ -40,10 +40,11 @@ std::string WorkFolder();
 std::string OwnWorkFolder();
 // Removes what programs no longer running left in the work folder (a kill,
 // a crash): their own folders (the user's, with the user's lock file in
-// them) with the work files in them, and the temporary files of the saves
-// their journals name, wherever those are. A folder whose program still
-// runs (it holds its lock) is left alone, and so is anything that is not
-// such a folder or not the user's own. A work folder that is not the
+// them) with the work files in them, walked by descriptor without
+// following a link, and the temporary files their journals' saves made,
+// wherever those are (platform::RemoveJournaledSaves). A folder whose
+// program still runs (it holds its lock) is left alone, and so is
+// anything that is not such a folder or not the user's own. A work folder that is not the
 // user's alone raises std::runtime_error with the message.
 void RemoveLeftoverWorkFiles();
 // Keeps the program's save journal in its own folder (OwnWorkFolder), so

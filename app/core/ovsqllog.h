@@ -14,8 +14,16 @@
 
 inline constexpr char kSQLLogIndex[] = "SQLLOG.IDX";
 
+// The file name of entry number `number`: "SQLLOG<n>.SQL".
+std::string SQLLogEntryName(int number);
+
 // Fills SQLLogFiles from the index; a missing or unreadable index gives an
-// empty history.
+// empty history. A recording writes its entry before the index names it,
+// so an entry file no index names is either a recording cut short (the
+// file is newer than the index: it is taken back into the index, newest
+// first, the list kept to the SQLBuf setting) or an entry removed from the
+// history (older: its file is removed). An unreadable index changes
+// nothing. Throws std::runtime_error when the index cannot be written.
 void LoadSQLLogIndex();
 // Writes SQLLogFiles, merged with the index as it now stands, as the index,
 // creating the work folder when missing; SQLLogFiles becomes the merged

@@ -15,11 +15,7 @@
 
 namespace {
 
-constexpr char kEntryPrefix[] = "SQLLOG";
-constexpr char kEntryExtension[] = ".SQL";
 constexpr char kListLineJoin = ' ';
-
-std::string EntryName(int number) { return kEntryPrefix + std::to_string(number) + kEntryExtension; }
 
 bool SameName(const std::string& a, const std::string& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -61,7 +57,7 @@ void RecordSQLLog(const std::vector<std::string>& lines) {
     if (list.size() >= static_cast<size_t>(buffer)) list.pop_back();
     std::string name;
     for (int number = 1; number <= buffer && name.empty(); ++number)
-      if (!Listed(list, EntryName(number))) name = EntryName(number);
+      if (!Listed(list, SQLLogEntryName(number))) name = SQLLogEntryName(number);
     if (name.empty()) return false;
     platform::WriteWorkFile(WorkFolder() + name, ListToText(lines));
     list.insert(list.begin(), name);

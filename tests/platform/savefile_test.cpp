@@ -1,17 +1,21 @@
 #include "platform/savefile.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -187,45 +191,6 @@ TEST(SaveFile, AFileWrittenInPartsIsReplacedWholeOrNotAtAll) {
   }
 }
 
-// The journal of an ended program names the temporary files its saves
-// left; only those that still are the user's own temporary files of a
-// save go.
-TEST(SaveFile, TheJournalRemovesOnlyTheTemporaryFilesItNames) {
-  QTemporaryDir dir;
-  const std::string base = dir.path().toStdString();
-  const std::string journal = base + "/journal";
-  ASSERT_EQ(::mkdir(journal.c_str(), 0700), 0);
-  const auto made = [&](const std::string& name) {
-    std::ofstream(base + "/" + name) << "x";
-    return base + "/" + name;
-  };
-  struct Case {
-    std::string file;
-    bool kept;
-  };
-  std::vector<Case> cases = {
-      {made("report.xlsx.orvsave.k1LLed"), false},
-      {made("report.xlsx"), true},          // no temporary file's name
-      {made("notes.orvsave.short"), true},    // nor this
-  };
-  const std::string linked = base + "/linked.sql.orvsave.BBBBBB";
-  ASSERT_EQ(::symlink(made("kept.sql").c_str(), linked.c_str()), 0);
-  cases.push_back({linked, true});
-  const std::string foreign = made("foreign.sql.orvsave.CCCCCC");
-  if (::chown(foreign.c_str(), 65534, 65534) == 0) cases.push_back({foreign, true});
-  int number = 0;
-  for (const Case& c : cases) std::ofstream(journal + "/" + std::to_string(number++)) << c.file;
-  // The kill came before its temporary file was made.
-  std::ofstream(journal + "/" + std::to_string(number++)) << base << "/gone.sql.orvsave.AAAAAA";
-  platform::RemoveJournaledSaves(journal);
-  for (const Case& c : cases) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(c.file.c_str(), &st) == 0, c.kept) << c.file;
-  }
-  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(base + "/kept.sql")));
-  EXPECT_TRUE(QDir(QString::fromStdString(journal)).isEmpty()) << "the notes go with them";
-}
-
 // A folder made under `base` with exactly `mode`, whatever the umask.
 std::string MadeFolder(const std::string& base, const std::string& name, mode_t mode) {
   const std::string path = base + "/" + name;
@@ -233,6 +198,187 @@ std::string MadeFolder(const std::string& base, const std::string& name, mode_t 
   EXPECT_EQ(::chmod(path.c_str(), mode), 0) << name;
   return path;
 }
+
+// A note as a save leaves it: the temporary file's path and, once the file
+// is made, its device and inode numbers.
+std::string NoteFor(const std::string& temp, bool made = true) {
+  struct stat st {};
+  if (!made || ::lstat(temp.c_str(), &st) != 0) return temp + "\n";
+  return temp + "\n" + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + "\n";
+}
+
+// The journal of an ended program names the temporary files its saves
+// left; only the very files those saves made go: the user's own regular
+// files of a temporary's name, in the noted folder reached without a link,
+// with the noted device and inode, and not held by a running save.
+TEST(SaveFile, TheJournalRemovesOnlyTheTemporaryFilesItsSavesMade) {
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString();
+  const std::string journal = base + "/journal";
+  ASSERT_EQ(::mkdir(journal.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((base + "/real").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink((base + "/real").c_str(), (base + "/dirlink").c_str()), 0);
+  const auto made = [&](const std::string& name) {
+    std::ofstream(base + "/" + name) << "x";
+    return base + "/" + name;
+  };
+  struct Case {
+    std::string file;  // what the note names
+    std::string note;
+    bool kept;
+  };
+  std::vector<Case> cases;
+  const auto add = [&](const std::string& file, bool kept) { cases.push_back({file, NoteFor(file), kept}); };
+  add(made("report.xlsx.orvsave.k1LLed"), false);
+  add(made("report.xlsx"), true);          // no temporary file's name
+  add(made("notes.orvsave.short"), true);  // nor this
+  const std::string linked = base + "/linked.sql.orvsave.BBBBBB";
+  ASSERT_EQ(::symlink(made("kept.sql").c_str(), linked.c_str()), 0);
+  add(linked, true);
+  const std::string foreign = made("foreign.sql.orvsave.CCCCCC");
+  if (::chown(foreign.c_str(), 65534, 65534) == 0) add(foreign, true);
+  // Through a linked folder: the file in the folder the link leads to stays.
+  made("real/report.xlsx.orvsave.DDDDDD");
+  const std::string throughLink = base + "/dirlink/report.xlsx.orvsave.DDDDDD";
+  add(throughLink, true);
+  // A user's file of a temporary's name that no save made: the kill came
+  // before the save's own file was made, or after the name was taken by
+  // another file.
+  const std::string users = made("plan.sql.orvsave.EEEEEE");
+  cases.push_back({users, NoteFor(users, false), true});
+  const std::string replaced = made("plan.sql.orvsave.FFFFFF");
+  const std::string staleNote = NoteFor(replaced);
+  // Moved away, the noted file keeps its inode, so the new one has another.
+  ASSERT_EQ(::rename(replaced.c_str(), (base + "/moved away").c_str()), 0);
+  made("plan.sql.orvsave.FFFFFF");
+  cases.push_back({replaced, staleNote, true});
+  int number = 0;
+  for (const Case& c : cases) std::ofstream(journal + "/" + std::to_string(number++)) << c.note;
+  // The kill came before its temporary file was made.
+  std::ofstream(journal + "/" + std::to_string(number++)) << base << "/gone.sql.orvsave.AAAAAA\n";
+  // A save still running holds its note.
+  const std::string running = made("running.sql.orvsave.GGGGGG");
+  const std::string heldNote = journal + "/" + std::to_string(number++);
+  std::ofstream(heldNote) << NoteFor(running);
+  const int held = ::open(heldNote.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const pid_t cleaner = ::fork();
+  ASSERT_GE(cleaner, 0);
+  if (cleaner == 0) {
+    platform::RemoveJournaledSaves(journal);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(cleaner, &status, 0), cleaner);
+  ::close(held);
+  for (const Case& c : cases) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(c.file.c_str(), &st) == 0, c.kept) << c.file;
+  }
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(base + "/kept.sql")));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(base + "/real/report.xlsx.orvsave.DDDDDD")));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(running)));
+  EXPECT_EQ(QDir(QString::fromStdString(journal)).entryList(QDir::Files), QStringList{QFileInfo(QString::fromStdString(heldNote)).fileName()})
+      << "the ended saves' notes go with them";
+}
+
+// A replaced file keeps its permission bits only: the new bytes never run
+// with the rights a setuid or setgid bit gave the old ones.
+TEST(SaveFile, AReplacedFileLosesItsSpecialBits) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("tool.sh").toStdString();
+  struct Case {
+    mode_t before, after;
+  };
+  const Case cases[] = {{04755, 0755}, {02755, 0755}, {01755, 0755}, {06750, 0750}};
+  for (const bool inParts : {false, true}) {
+    for (const Case& c : cases) {
+      std::ofstream(path) << "old";
+      ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+      ASSERT_EQ(ModeOf(path), c.before);
+      if (inParts) {
+        platform::WholeFileWriter writer(path, true);
+        writer.Append("new");
+        ASSERT_EQ(writer.Commit(), 0);
+      } else {
+        ASSERT_EQ(platform::SaveFileWhole(path, "new"), 0);
+      }
+      EXPECT_EQ(ModeOf(path), c.after) << std::oct << c.before << (inParts ? " in parts" : "");
+    }
+  }
+}
+
+// A link on the way to a document's name is followed only where no other
+// account could have put it: the user's own, or the folder owner's where
+// nobody else may change it. Another is refused, named with what it leads
+// to, and the file it leads to keeps its bytes.
+TEST(SaveFile, ALinkIsFollowedOnlyWhereNoOtherAccountCouldHavePutIt) {
+  if (::getuid() != 0) GTEST_SKIP() << "another account's link needs root to be made";
+  constexpr uid_t kOtherAccount = 65534;
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString();
+  const auto folder = [&](const std::string& name, mode_t mode, uid_t owner) {
+    const std::string path = MadeFolder(base, name, mode);
+    EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
+    return path;
+  };
+  const std::string home = folder("home", 0700, 0);
+  const std::string shared = folder("shared", 01777, 0);
+  const std::string open = folder("open", 0777, 0);
+  const std::string theirs = folder("theirs", 0755, kOtherAccount);
+  const auto link = [](const std::string& target, const std::string& at, uid_t owner) {
+    EXPECT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
+    EXPECT_EQ(::lchown(at.c_str(), owner, owner), 0) << at;
+    return at;
+  };
+  struct Case {
+    std::string saved;  // the name saved to
+    std::string file;   // the user's file a link leads to
+    std::string refused;  // the link refused, or none
+  };
+  std::vector<Case> cases;
+  const auto keep = [&](const std::string& name) {
+    const std::string path = home + "/" + name;
+    std::ofstream(path) << "keep";
+    EXPECT_EQ(::chmod(path.c_str(), 0600), 0);
+    return path;
+  };
+  std::string file = keep("a.txt");
+  cases.push_back({link(file, shared + "/out.file", kOtherAccount), file, shared + "/out.file"});
+  file = keep("b.txt");
+  cases.push_back({link(file, shared + "/mine.file", 0), file, ""});
+  file = keep("c.txt");
+  cases.push_back({link(file, open + "/out.file", kOtherAccount), file, open + "/out.file"});
+  file = keep("d.txt");
+  cases.push_back({link(file, theirs + "/out.file", kOtherAccount), file, ""});
+  // A folder on the way, and a second link of a chain.
+  file = keep("e.txt");
+  cases.push_back({link(home, shared + "/dir", kOtherAccount) + "/e.txt", file, shared + "/dir"});
+  file = keep("f.txt");
+  link(file, shared + "/f.file", kOtherAccount);
+  cases.push_back({link(shared + "/f.file", home + "/chain", 0), file, shared + "/f.file"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved);
+    const int error = platform::SaveFileWhole(c.saved, "new");
+    EXPECT_EQ(Contents(c.file), c.refused.empty() ? "new" : "keep");
+    if (c.refused.empty()) {
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(ModeOf(c.file), 0600u) << "the user's file keeps its mode";
+      continue;
+    }
+    EXPECT_EQ(error, EACCES);
+    char target[PATH_MAX] = {};
+    ASSERT_GT(::readlink(c.refused.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(platform::CannotWriteText(c.saved, error), "ファイル " + c.saved + " に書き込めません。（" + c.refused +
+                                                              " は他の利用者のシンボリックリンクです。リンク先: " +
+                                                              target + "）");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(c.refused)).isSymLink());
+  }
+  for (const std::string& place : {shared, open, home})
+    for (const QString& name : QDir(QString::fromStdString(place)).entryList(QDir::Files | QDir::Hidden | QDir::System))
+      EXPECT_FALSE(name.contains(".orvsave.")) << "no temporary file is left: " << name.toStdString();
+}
+
 
 // A folder the program cannot call its own is refused with the program's
 // message, and nothing is changed in it.

@@ -921,6 +921,6 @@ void TWorkbookPackage::Save(const std::string& path) {
   // A new workbook is a document like any other the user makes: it takes
   // the umask; a replaced one keeps the permissions of the user's own file.
   if (const int error = platform::SaveFileWhole(path, archive.Bytes()); error != 0)
-    Fail(failed + std::strerror(error));
+    Fail(failed + platform::SaveFailureReason(path, error));
   Path = path;
 }

@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/core/zarur.h"
 #include "editor/core/EditorProp.h"
+#include "platform/savefile.h"
 #include "tests/platform/temp_settings.h"
 
 namespace {
@@ -739,6 +741,61 @@ TEST_F(OptionsTest, TwoProgramsSavingTheirOptionsKeepEachOthersChanges) {
     } else {
       EXPECT_EQ(FormatOption.Indent, kParentIndent);
       EXPECT_EQ(AppOption.TreeSort, kChildTreeSort);
+    }
+  }
+}
+
+// A settings save is one whole-file write, however many keys it changes:
+// killed at any step of it, the next start finds all of its changes or
+// none of them.
+TEST_F(OptionsTest, ASettingsSaveIsOneWriteAndAKillLeavesAllOrNoneOfIt) {
+  using platform::SaveStep;
+  int writes = 0;
+  platform::SetSaveStepHook([&](SaveStep step) { writes += step == SaveStep::Renamed ? 1 : 0; });
+  LoadOptions(*prop);
+  const int atLoad = writes;
+  SaveOptions(*prop);
+  platform::SetSaveStepHook(nullptr);
+  EXPECT_LE(atLoad, 1) << "the first start's load";
+  EXPECT_EQ(writes - atLoad, 1) << "the save of every key";
+  const int32_t oldTreeSort = AppOption.TreeSort;
+  const int32_t oldIndent = FormatOption.Indent;
+  constexpr int32_t kNewTreeSort = 2;
+  constexpr int32_t kNewIndent = 9;
+  for (const SaveStep step : {SaveStep::Created, SaveStep::Appended, SaveStep::Synced, SaveStep::Renamed}) {
+    SCOPED_TRACE("killed at step " + std::to_string(static_cast<int>(step)));
+    Restart();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      LoadOptions(*prop);
+      // The root key is saved first, the FORMAT key late.
+      AppOption.TreeSort = kNewTreeSort;
+      FormatOption.Indent = kNewIndent;
+      platform::SetSaveStepHook([step](SaveStep reached) {
+        if (reached == step) ::kill(::getpid(), SIGKILL);
+      });
+      SaveOptions(*prop);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save reached its step";
+    Restart();
+    LoadOptions(*prop);
+    const bool saved = step == SaveStep::Renamed;
+    ASSERT_NE(oldTreeSort, kNewTreeSort);
+    ASSERT_NE(oldIndent, kNewIndent);
+    EXPECT_EQ(AppOption.TreeSort == kNewTreeSort, saved);
+    EXPECT_EQ(FormatOption.Indent == kNewIndent, saved);
+    if (saved) {
+      // Back to the old values for the next step.
+      AppOption.TreeSort = oldTreeSort;
+      FormatOption.Indent = oldIndent;
+      SaveOptions(*prop);
+      Restart();
+      LoadOptions(*prop);
+      ASSERT_EQ(FormatOption.Indent, oldIndent);
     }
   }
 }

@@ -331,8 +331,21 @@ TEST_F(RunnerTest, LeftoverWorkFilesOfEndedProgramsAreRemovedOnly) {
     std::ofstream(shared + "sub/theirs") << "x";
     ASSERT_EQ(::chown((shared + "sub/theirs").c_str(), kOtherAccount, kOtherAccount), 0);
   }
+  // An ended program's folder with links in it: the links stay, and so
+  // does all they lead to.
+  const std::string linked = work + "orv.999999995/";
+  const std::string outside = env.Path("outside") + "/";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(linked)));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(outside)));
+  std::ofstream(linked + ".lock");
+  std::ofstream(outside + "report.xlsx.orvsave.k1LLed") << "the user's";
+  ASSERT_EQ(::symlink(outside.c_str(), (linked + "folder").c_str()), 0);
+  ASSERT_EQ(::symlink((outside + "report.xlsx.orvsave.k1LLed").c_str(), (linked + "file").c_str()), 0);
   std::ofstream(work + "orv.5") << "a file of that name";
   RemoveLeftoverWorkFiles();
+  EXPECT_EQ(QDir(QString::fromStdString(linked)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            (QStringList{"file", "folder"}));
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(outside + "report.xlsx.orvsave.k1LLed")));
   for (const Case& c : cases)
     EXPECT_EQ(QDir(QString::fromStdString(work + c.name)).exists(), !c.removed) << c.name;
   EXPECT_TRUE(QFile::exists(QString::fromStdString(work + "orv.5")));
@@ -450,6 +463,80 @@ TEST_F(RunnerTest, ASaveKilledAtAnyStepLeavesAWholeFileAndTheNextStartClearsIt) 
       if (step == SaveStep::Renamed && save.before != "old") WriteScriptFile(script, TFileMode::Create, save.before);
     }
   }
+}
+
+// Every writer of the user's documents saves through a link only where no
+// other account could have put it: another account's link in a shared
+// sticky folder is refused, named with what it leads to, and the user's
+// file there keeps its bytes; the user's own link leads the save to the
+// user's file.
+TEST_F(RunnerTest, DocumentsAreSavedThroughTheUsersOwnLinksOnly) {
+  if (::getuid() != 0) GTEST_SKIP() << "another account's link needs root to be made";
+  constexpr uid_t kOtherAccount = 65534;
+  const std::string home = env.Path("private");
+  const std::string shared = env.Path("shared");
+  ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct Writer {
+    const char* name;
+    std::function<void(const std::string&)> save;
+    std::function<bool(const std::string&)> saved;
+  };
+  const Writer writers[] = {
+      {"workbook",
+       [](const std::string& path) {
+         const std::unique_ptr<TovWorkbook> workbook = TovWorkbook::Add(1);
+         workbook->Sheet(0).SetText(1, 1, "new");
+         workbook->SaveAs(path);
+       },
+       [](const std::string& path) { return TovWorkbook::Open(path)->Sheet(0).Value(1, 1).Text == "new"; }},
+      {"script", [](const std::string& path) { WriteScriptFile(path, TFileMode::Create, "NEW;\n"); },
+       [&](const std::string& path) { return read(path) == "NEW;\n"; }},
+      {"one-file script, appended",
+       [](const std::string& path) {
+         TScriptFiles files;
+         files.Write(path, TFileMode::Append, "NEW1;\n", true);
+         files.Write(path, TFileMode::Append, "NEW2;\n", true);
+         files.Finish();
+       },
+       [&](const std::string& path) { return read(path) == "keep;\nNEW1;\nNEW2;\n"; }},
+      {"text", [](const std::string& path) { platform::WriteFileWhole(path, "NEW"); },
+       [&](const std::string& path) { return read(path) == "NEW"; }},
+  };
+  int number = 0;
+  for (const Writer& writer : writers) {
+    for (const bool foreign : {true, false}) {
+      SCOPED_TRACE(std::string(writer.name) + (foreign ? ", another account's link" : ", the user's link"));
+      const std::string file = home + "/keep" + std::to_string(number);
+      const std::string link = shared + "/out" + std::to_string(number++);
+      std::ofstream(file) << "keep;\n";
+      ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+      ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+      ASSERT_EQ(::lchown(link.c_str(), foreign ? kOtherAccount : 0, foreign ? kOtherAccount : 0), 0);
+      std::string refusal;
+      try {
+        writer.save(link);
+      } catch (const std::exception& e) {
+        refusal = e.what();
+      }
+      EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
+      if (!foreign) {
+        EXPECT_EQ(refusal, "");
+        EXPECT_TRUE(writer.saved(file));
+        continue;
+      }
+      EXPECT_NE(refusal.find(link + " は他の利用者のシンボリックリンクです。リンク先: " + file), std::string::npos)
+          << refusal;
+      EXPECT_EQ(read(file), "keep;\n");
+    }
+  }
+  EXPECT_EQ(QDir(QString::fromStdString(home)).entryList(QDir::Files).size(), static_cast<qsizetype>(number))
+      << "no temporary file is left";
 }
 
 TEST_F(RunnerTest, LocalDataSourceIsTheOneRdbprtListsInAnyCase) {

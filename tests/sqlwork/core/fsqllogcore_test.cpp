@@ -4,9 +4,12 @@
 
 #include <QDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -16,6 +19,7 @@
 #include "app/core/ovreg.h"
 #include "app/core/ovsqllog.h"
 #include "app/core/zarur.h"
+#include "platform/savefile.h"
 #include "tests/platform/temp_settings.h"
 
 namespace {
@@ -329,6 +333,122 @@ TEST_F(SQLLogTest, TwoProgramsRecordingKeepBothStatements) {
   std::vector<std::string> texts;
   for (const TSQLLogItem& item : SQLLogItems()) texts.push_back(item.Text);
   EXPECT_EQ(texts, (Lines{"SELECT 'PARENT' FROM T", "SELECT 'CHILD' FROM T", "-- 2"}));
+}
+
+// The entry files in the work folder, by name.
+QStringList EntryFiles(const std::string& folder) {
+  QStringList names = QDir(QString::fromStdString(folder)).entryList({"SQLLOG*.SQL"}, QDir::Files | QDir::Hidden);
+  names.sort();
+  return names;
+}
+
+QStringList Sorted(const Lines& names) {
+  QStringList list;
+  for (const std::string& name : names) list.push_back(QString::fromStdString(name));
+  list.sort();
+  return list;
+}
+
+// A recording killed at any step of its two saves (its entry, then the
+// index): at the next start every statement reported recorded is in the
+// history, and every entry file in the work folder is one it shows.
+TEST_F(SQLLogTest, ARecordingKilledAtAnyStepLosesAtMostItsOwnStatement) {
+  using platform::SaveStep;
+  constexpr int kSavesOfARecording = 2;
+  for (int save = 0; save < kSavesOfARecording; ++save) {
+    for (const SaveStep step : {SaveStep::Created, SaveStep::Appended, SaveStep::Synced, SaveStep::Renamed}) {
+      SCOPED_TRACE((save == 0 ? "entry" : "index") + std::string(" killed at step ") +
+                   std::to_string(static_cast<int>(step)));
+      QDir(QString::fromStdString(AppOption.TempDir)).removeRecursively();
+      History({1});
+      SaveSQLLogIndex();
+      const TChildSteps steps;
+      ASSERT_TRUE(steps.Ready());
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        LoadSQLLogIndex();
+        RecordSQLLog({"SELECT 'REPORTED' FROM T"});
+        if (!steps.TellParent()) ::_exit(1);
+        int seen = 0;
+        platform::SetSaveStepHook([&](SaveStep reached) {
+          if (reached == step && seen++ == save) ::kill(::getpid(), SIGKILL);
+        });
+        RecordSQLLog({"SELECT 'KILLED' FROM T"});
+        ::_exit(0);
+      }
+      const bool reported = steps.AwaitChild();
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "the recording reached its step";
+      ASSERT_TRUE(reported);
+
+      SQLLogFiles.clear();
+      LoadSQLLogIndex();
+      Lines texts;
+      for (const TSQLLogItem& item : SQLLogItems()) texts.push_back(item.Text);
+      const bool indexed = save == 1 && step == SaveStep::Renamed;
+      const bool entryWhole = save == 1 || step == SaveStep::Renamed;
+      // An entry written whole but not yet indexed may be taken back or
+      // dropped: its recording was never reported.
+      if (indexed) {
+        EXPECT_EQ(texts, (Lines{"SELECT 'KILLED' FROM T", "SELECT 'REPORTED' FROM T", "-- 1"}));
+      } else if (entryWhole && texts.size() == 3) {
+        EXPECT_EQ(texts.front(), "SELECT 'KILLED' FROM T");
+      } else {
+        EXPECT_EQ(texts, (Lines{"SELECT 'REPORTED' FROM T", "-- 1"}));
+      }
+      EXPECT_EQ(EntryFiles(AppOption.TempDir), Sorted(SQLLogFiles)) << "no entry file the history does not show";
+      EXPECT_EQ(TextToList(ReadBytes(kSQLLogIndex)), SQLLogFiles) << "the index names what the history shows";
+    }
+  }
+}
+
+// An entry file no index names: newer than the index, a recording cut
+// short before its index was written (taken back, newest first); older, an
+// entry removed from the history or dropped from its end (its file goes).
+TEST_F(SQLLogTest, TheStartTakesBackCutShortEntriesAndRemovesUnlistedOnes) {
+  AppOption.SQLBuf = 4;
+  History({3, 2, 1});
+  std::vector<TSQLLogItem> items = SQLLogItems();
+  RemoveSQLLogEntries(items, {1});  // SQLLOG2, removed by the user
+  SaveSQLLogIndex();
+  const auto aged = [&](const std::string& name, int seconds) {
+    WriteBytes(name, "-- " + name + "\r\n");
+    struct stat index {};
+    ASSERT_EQ(::stat(Work(kSQLLogIndex).c_str(), &index), 0);
+    const timespec times[2] = {index.st_mtim, {index.st_mtim.tv_sec + seconds, index.st_mtim.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Work(name).c_str(), times, 0), 0);
+  };
+  aged("SQLLOG2.SQL", -1);
+  aged("SQLLOG7.SQL", -5);  // dropped from the end long ago
+  aged("SQLLOG5.SQL", 1);
+  aged("SQLLOG6.SQL", 2);
+  aged("SQLLOG05.SQL", 3);  // no name of the program's
+  aged("notes.txt", 3);
+  SQLLogFiles.clear();
+  LoadSQLLogIndex();
+  EXPECT_EQ(SQLLogFiles, Names({6, 5, 3, 1}));
+  EXPECT_EQ(ReadBytes(kSQLLogIndex), "SQLLOG6.SQL\r\nSQLLOG5.SQL\r\nSQLLOG3.SQL\r\nSQLLOG1.SQL\r\n");
+  EXPECT_EQ(EntryFiles(AppOption.TempDir), (QStringList{"SQLLOG05.SQL", "SQLLOG1.SQL", "SQLLOG3.SQL", "SQLLOG5.SQL", "SQLLOG6.SQL"}));
+  EXPECT_TRUE(Exists("notes.txt"));
+
+  // Taken back past the SQLBuf setting: the oldest entries drop, files and all.
+  aged("SQLLOG8.SQL", 1);
+  SQLLogFiles.clear();
+  LoadSQLLogIndex();
+  EXPECT_EQ(SQLLogFiles, Names({8, 6, 5, 3}));
+  EXPECT_FALSE(Exists("SQLLOG1.SQL"));
+
+  // An index that cannot be read touches nothing.
+  ASSERT_EQ(::chmod(Work(kSQLLogIndex).c_str(), 0), 0);
+  if (::access(Work(kSQLLogIndex).c_str(), R_OK) != 0) {
+    aged("SQLLOG9.SQL", -1);
+    SQLLogFiles.clear();
+    LoadSQLLogIndex();
+    EXPECT_TRUE(SQLLogFiles.empty());
+    EXPECT_TRUE(Exists("SQLLOG9.SQL"));
+  }
 }
 
 TEST(SQLLogMerge, EachProgramsAdditionsRemovalsAndOrderAreKept) {
