@@ -78,64 +78,48 @@ bool CatalogueUpkeep::CreateTableOn(const std::string& sql) {
   if (m.hasMatch()) CheckSpace(space);
   if (temporary)
     for (const auto& [name, users] : temporary->spaces) CheckSpace(QString::fromStdString(name));
-  // Codes only grow: every table described from here on is the new one.
-  const long long firstNew = ReadObjectCounter(db_);
-  try {
-    Atomically([&] {
-      RunDdl(db_, m.hasMatch() ? m.captured(1) : statement);
-      DescribeNewObjects(db_, dbName_, described_, user_.toStdString());
-      if (m.hasMatch())
-        Run(db_,
-            "UPDATE " + Qualified("RDBII_TABLE_EX") +
-                " SET DBSPACE_NAME = ? WHERE TABLE_CODE >= ? AND TABLE_TYPE <> 'VW'",
-            {space, firstNew});
-      if (temporary) {
-        for (const char* table : {"RDBII_TABLE", "RDBII_TABLE_EX"})
-          Run(db_, "UPDATE " + Qualified(table) + " SET TABLE_TYPE = ? WHERE TABLE_CODE >= ? AND TABLE_TYPE <> 'VW'",
-              {QString(temporary->preserveRows ? "TP" : "TD"), firstNew});
-        for (const auto& [name, users] : temporary->spaces)
-          Run(db_,
-              "INSERT INTO " + Qualified("STANDIN_TEMPORARY_SPACE") + " SELECT SCHEMA_NAME, TABLE_NAME, ?, ? FROM " +
-                  Qualified("RDBII_TABLE") + " WHERE TABLE_CODE >= ? AND TABLE_TYPE <> 'VW'",
-              {QString::fromStdString(name), QString::fromStdString(users).toInt(), firstNew});
-      }
-      if (comments) WriteComments(*comments, firstNew);
-      if (constraints) WriteConstraints(constraints->constraints, firstNew);
-      // The server gives a table placed ON a space a base DSO and DSI of
-      // its name, which a compile drops before it makes the table's own.
-      if (m.hasMatch() && !temporary)
-        Run(db_,
-            "INSERT INTO " + Qualified("RDBII_DSI_STATUS") +
-                " SELECT DB_CODE, DB_NAME, SCHEMA_NAME, TABLE_NAME, TABLE_NAME, TABLE_NAME, 1, ? FROM " +
-                Qualified("RDBII_TABLE") + " WHERE TABLE_CODE >= ? AND TABLE_TYPE = 'BS'",
-            {QString::fromLatin1(kTableDsoType), firstNew});
-    });
-  } catch (...) {
-    Settle();
-    throw;
-  }
+  Atomically([&] {
+    const QString made = m.hasMatch() ? m.captured(1) : statement;
+    RunDdl(db_, made);
+    const Found table = DescribeMade(made.toStdString());
+    if (table.code == 0) return;
+    if (m.hasMatch())
+      Run(db_, "UPDATE " + Qualified("RDBII_TABLE_EX") + " SET DBSPACE_NAME = ? WHERE TABLE_CODE = ?",
+          {space, table.code});
+    if (temporary) {
+      for (const char* catalogue : {"RDBII_TABLE", "RDBII_TABLE_EX"})
+        Run(db_, "UPDATE " + Qualified(catalogue) + " SET TABLE_TYPE = ? WHERE TABLE_CODE = ?",
+            {QString(temporary->preserveRows ? "TP" : "TD"), table.code});
+      for (const auto& [name, users] : temporary->spaces)
+        Run(db_, "INSERT INTO " + Qualified("STANDIN_TEMPORARY_SPACE") + " VALUES (?, ?, ?, ?)",
+            {table.schema, table.name, QString::fromStdString(name), QString::fromStdString(users).toInt()});
+    }
+    if (comments) WriteComments(*comments, table);
+    if (constraints) WriteConstraints(constraints->constraints, table);
+    // The server gives a table placed ON a space a base DSO and DSI of
+    // its name, which a compile drops before it makes the table's own.
+    if (m.hasMatch() && !temporary)
+      Run(db_,
+          "INSERT INTO " + Qualified("RDBII_DSI_STATUS") +
+              " SELECT DB_CODE, DB_NAME, SCHEMA_NAME, TABLE_NAME, TABLE_NAME, TABLE_NAME, 1, ? FROM " +
+              Qualified("RDBII_TABLE") + " WHERE TABLE_CODE = ?",
+          {QString::fromLatin1(kTableDsoType), table.code});
+  });
   return true;
 }
 
 bool CatalogueUpkeep::CreateView(const std::string& sql) {
   const std::optional<ViewClauses> view = TakeViewClauses(sql);
   if (!view) return false;
-  // Codes only grow: the view described from here on is the new one.
-  const long long firstNew = ReadObjectCounter(db_);
-  try {
-    Atomically([&] {
-      RunDdl(db_, QString::fromStdString(view->sql));
-      DescribeNewObjects(db_, dbName_, described_, user_.toStdString());
-      if (view->checkOption)
-        for (const char* table : {"RDBII_TABLE", "RDBII_TABLE_EX"})
-          Run(db_, "UPDATE " + Qualified(table) + " SET CHECK_OPTION = 'Y' WHERE TABLE_CODE >= ? AND TABLE_TYPE = 'VW'",
-              {firstNew});
-      WriteComments(view->comments, firstNew, true);
-    });
-  } catch (...) {
-    Settle();
-    throw;
-  }
+  Atomically([&] {
+    RunDdl(db_, QString::fromStdString(view->sql));
+    const Found made = DescribeMade(view->sql);
+    if (made.code == 0) return;
+    if (view->checkOption)
+      for (const char* table : {"RDBII_TABLE", "RDBII_TABLE_EX"})
+        Run(db_, "UPDATE " + Qualified(table) + " SET CHECK_OPTION = 'Y' WHERE TABLE_CODE = ?", {made.code});
+    WriteComments(view->comments, made);
+  });
   return true;
 }
 
@@ -209,7 +193,6 @@ bool CatalogueUpkeep::AlterTable(const std::string& sql) {
       RunDdl(db_, "ALTER TABLE " + Dotted(table.schema, table.name) + " ADD COLUMN " + column);
     DescribeAddedColumns(db_, dbName_, table.schema, table.name);
   });
-  Settle();
   return true;
 }
 
@@ -235,7 +218,6 @@ void CatalogueUpkeep::DropColumn(const Found& table, const QString& column) {
             " SET ORDINAL_POSITION = ORDINAL_POSITION - 1 WHERE TABLE_CODE = ? AND ORDINAL_POSITION > ?",
         {table.code, position});
   });
-  Settle();
 }
 
 void CatalogueUpkeep::SetComment(const Found& table, const QString& column, const std::optional<QString>& comment) {
@@ -278,14 +260,11 @@ std::vector<std::vector<QString>> CatalogueUpkeep::KeyColumns(long long tableCod
   return keys;
 }
 
-void CatalogueUpkeep::WriteConstraints(const std::vector<TableConstraint>& constraints, long long firstNew) {
-  QSqlQuery made = Run(db_,
-                       "SELECT SCHEMA_CODE, TABLE_CODE, SCHEMA_NAME, TABLE_NAME FROM " + Qualified("RDBII_TABLE") +
-                           " WHERE TABLE_CODE >= ? AND TABLE_TYPE <> 'VW'",
-                       {firstNew});
+void CatalogueUpkeep::WriteConstraints(const std::vector<TableConstraint>& constraints, const Found& table) {
+  QSqlQuery made = Run(db_, "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_TABLE") + " WHERE TABLE_CODE = ?",
+                       {table.code});
   if (!made.next()) return;
   const long long schemaCode = made.value(0).toLongLong();
-  const Found table{made.value(1).toLongLong(), made.value(2).toString(), made.value(3).toString()};
   made.finish();
   const auto columnCode = [&](long long tableCode, const QString& column, const Found& of) {
     QSqlQuery q = Run(db_, "SELECT COLUMN_CODE FROM " + Qualified("RDBII_COLUMN") +
@@ -357,19 +336,19 @@ void CatalogueUpkeep::CheckSpace(const QString& space) {
   if (!known.next()) throw SqlError(StandinMessage(kNoSuchSpace + space.toStdString()));
 }
 
-void CatalogueUpkeep::WriteComments(const TableComments& comments, long long firstNew, bool view) {
+void CatalogueUpkeep::WriteComments(const TableComments& comments, const Found& table) {
   if (!comments.table.empty())
     Run(db_,
         "INSERT INTO " + Qualified("RDBII_COMMENT") +
             " SELECT T.DB_CODE, T.SCHEMA_CODE, T.TABLE_CODE, 0, 0, 'TV', ? FROM " + Qualified("RDBII_TABLE") +
-            " T WHERE T.TABLE_CODE >= ? AND (T.TABLE_TYPE = 'VW') = ?",
-        {QString::fromStdString(comments.table), firstNew, view ? 1 : 0});
+            " T WHERE T.TABLE_CODE = ?",
+        {QString::fromStdString(comments.table), table.code});
   for (const auto& [column, comment] : comments.columns)
     Run(db_,
         "INSERT INTO " + Qualified("RDBII_COMMENT") +
             " SELECT C.DB_CODE, C.SCHEMA_CODE, C.TABLE_CODE, C.COLUMN_CODE, 0, 'CL', ? FROM " +
-            Qualified("RDBII_COLUMN") + " C WHERE C.TABLE_CODE >= ? AND C.COLUMN_NAME = ?",
-        {QString::fromStdString(comment), firstNew, QString::fromStdString(column)});
+            Qualified("RDBII_COLUMN") + " C WHERE C.TABLE_CODE = ? AND C.COLUMN_NAME = ?",
+        {QString::fromStdString(comment), table.code, QString::fromStdString(column)});
 }
 
 }  // namespace symfoware

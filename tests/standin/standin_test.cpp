@@ -194,7 +194,7 @@ TEST_F(StandinTest, DescribesNewTablesViewsAndIndexesWithSymfowareCodes) {
 
   EXPECT_EQ(Query(*session,
                   "SELECT TRIM(TABLE_NAME), TABLE_TYPE, TABLE_OWNER FROM RDBII_SYSTEM.RDBII_TABLE "
-                  "WHERE DB_NAME = 'ORVTEST' ORDER BY TABLE_CODE"),
+                  "WHERE DB_NAME = 'ORVTEST' ORDER BY TABLE_NAME"),
             (Rows{{"T1", "BS", "ADMIN"}, {"V1", "VW", "ADMIN"}}));
   EXPECT_EQ(
       Query(*session,
