@@ -545,7 +545,7 @@ class StandinSession : public platform::SqlSession {
     QRegularExpressionMatch m = kCreateSchema.match(Q(sql));
     if (!m.hasMatch()) return false;
     QString name = m.captured(1);
-    name = name.startsWith('"') ? name.mid(1, name.size() - 2) : name.toUpper();
+    name = name.startsWith('"') ? name.mid(1, name.size() - 2) : Q(FoldName(name.toStdString()));
     CreateSchema(name.toStdString(), m.captured(2).replace(QLatin1String("''"), QLatin1String("'")));
     return true;
   }
@@ -559,7 +559,7 @@ class StandinSession : public platform::SqlSession {
     const QRegularExpressionMatch m = kDropSchema.match(Q(sql));
     if (!m.hasMatch()) return false;
     QString name = m.captured(1);
-    name = name.startsWith('"') ? name.mid(1, name.size() - 2) : name.toUpper();
+    name = name.startsWith('"') ? name.mid(1, name.size() - 2) : Q(FoldName(name.toStdString()));
     const std::vector<std::string> schemas = UserSchemas();
     if (std::find(schemas.begin(), schemas.end(), name.toStdString()) == schemas.end())
       throw SqlError(StandinMessage(kNoSuchSchema + name.toStdString()));
