@@ -31,6 +31,9 @@ const char kBadAlter[] = "JYP9026E ALTER TABLE の指定に誤りがあります
 const char kNoReferencedTable[] = "JYP9062E 参照先の表が存在しません: ";
 const char kNoReferencedKey[] = "JYP9063E 参照先の列が主キーまたは一意キーではありません: ";
 const char kCheckType[] = "CK";
+const char kUniqueType[] = "UK";
+// The index that keeps a UNIQUE added to a table: this and the constraint's code.
+const char kUniqueIndexPrefix[] = "STANDIN_UK_";
 const char kForeignType[] = "FK";
 const char kCheckColumns[] = "C";
 const char kForeignColumns[] = "F";
@@ -142,6 +145,11 @@ bool CatalogueUpkeep::AlterTable(const std::string& sql) {
   static const QRegularExpression kDropColumn(
       QStringLiteral("^DROP\\s*(?:\\(\\s*") + kName + "\\s*\\)|(?:COLUMN\\s+)?" + kName + ")$",
       QRegularExpression::CaseInsensitiveOption);
+  // A constraint added to the table: "ADD [CONSTRAINT <name>] FOREIGN KEY
+  // ..., CHECK (...) or UNIQUE (...)".
+  static const QRegularExpression kAddConstraint(
+      QStringLiteral("^ADD\\s+((?:CONSTRAINT\\s+") + kName + "\\s+)?(?:FOREIGN\\s+KEY|CHECK|UNIQUE)\\b.*)$",
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   const QRegularExpressionMatch m = kAlter.match(QString::fromStdString(sql));
   if (!m.hasMatch()) return false;
   const bool qualified = m.capturedLength(2) > 0;
@@ -163,6 +171,10 @@ bool CatalogueUpkeep::AlterTable(const std::string& sql) {
     return true;
   }
   const Found table = Find(kTable, schema, NameOf(m.captured(qualified ? 2 : 1)));
+  if (const QRegularExpressionMatch c = kAddConstraint.match(rest); c.hasMatch()) {
+    Atomically([&] { AddConstraint(table, c.captured(1)); });
+    return true;
+  }
   if (const QRegularExpressionMatch d = kDropColumn.match(rest); d.hasMatch()) {
     DropColumn(table, NameOf(d.captured(1).isEmpty() ? d.captured(2) : d.captured(1)));
     return true;
@@ -194,6 +206,64 @@ bool CatalogueUpkeep::AlterTable(const std::string& sql) {
     DescribeAddedColumns(db_, dbName_, table.schema, table.name);
   });
   return true;
+}
+
+void CatalogueUpkeep::AddConstraint(const Found& table, const QString& constraint) {
+  static const QRegularExpression kUnique(
+      QStringLiteral("^(?:CONSTRAINT\\s+\\S+\\s+)?UNIQUE\\s*\\((.*)\\)$"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+  QSqlQuery listed = Run(db_,
+                         "SELECT COLUMN_NAME FROM " + Qualified("RDBII_COLUMN") +
+                             " WHERE TABLE_CODE = ? ORDER BY ORDINAL_POSITION",
+                         {table.code});
+  QStringList columns;
+  while (listed.next()) columns << Quoted(listed.value(0).toString());
+  listed.finish();
+  if (const QRegularExpressionMatch unique = kUnique.match(constraint); unique.hasMatch()) {
+    std::vector<QString> keys;
+    for (const QString& token : Tokens(unique.captured(1)))
+      if (token != QLatin1String(",")) keys.push_back(NameOf(token));
+    if (keys.empty()) throw SqlError(StandinMessage(kBadAlter + constraint.toStdString()));
+    AddUnique(table, keys);
+    return;
+  }
+  // Read as a constraint of the table's own column list would be.
+  QStringList shape;
+  for (const QString& column : columns) shape << column + QStringLiteral(" INTEGER");
+  shape << constraint;
+  const std::optional<TableConstraints> read = TakeTableConstraints(
+      ("CREATE TABLE " + Dotted(table.schema, table.name) + " (" + shape.join(", ") + ")").toStdString());
+  if (!read || read->constraints.size() != 1) throw SqlError(StandinMessage(kBadAlter + constraint.toStdString()));
+  WriteConstraints(read->constraints, table);
+}
+
+void CatalogueUpkeep::AddUnique(const Found& table, const std::vector<QString>& keys) {
+  const long long code = NextObjectCode(db_);
+  QStringList quoted;
+  for (const QString& key : keys) quoted << Quoted(key);
+  // The key holds in SQLite through an index of the stand-in's own name,
+  // which the catalogue lists as the constraint alone.
+  RunDdl(db_, "CREATE UNIQUE INDEX " + Dotted(table.schema, kUniqueIndexPrefix + QString::number(code)) + " ON " +
+                  Quoted(table.name) + " (" + quoted.join(", ") + ")");
+  QSqlQuery schema = Run(db_, "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_TABLE") + " WHERE TABLE_CODE = ?",
+                         {table.code});
+  const long long schemaCode = schema.next() ? schema.value(0).toLongLong() : 0;
+  schema.finish();
+  Run(db_, "INSERT INTO " + Qualified("RDBII_CONSTRAINT") + " VALUES (?, ?, ?, ?, ?)",
+      {dbCode_, schemaCode, table.code, code, QString::fromLatin1(kUniqueType)});
+  int position = 0;
+  for (const QString& key : keys)
+    Run(db_, "INSERT INTO " + Qualified("RDBII_COLUMN_USAGE") + " VALUES (?, ?, ?, ?, ?, ?, 'U', ?)",
+        {dbCode_, schemaCode, table.code, ColumnCode(table, key), schemaCode, code, ++position});
+}
+
+long long CatalogueUpkeep::ColumnCode(const Found& table, const QString& column) {
+  QSqlQuery q = Run(db_, "SELECT COLUMN_CODE FROM " + Qualified("RDBII_COLUMN") +
+                             " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?",
+                    {table.code, column});
+  if (!q.next())
+    throw SqlError(StandinMessage(kNoSuchColumn + (table.schema + '.' + table.name + '.' + column).toStdString()));
+  return q.value(0).toLongLong();
 }
 
 void CatalogueUpkeep::DropColumn(const Found& table, const QString& column) {
@@ -266,14 +336,6 @@ void CatalogueUpkeep::WriteConstraints(const std::vector<TableConstraint>& const
   if (!made.next()) return;
   const long long schemaCode = made.value(0).toLongLong();
   made.finish();
-  const auto columnCode = [&](long long tableCode, const QString& column, const Found& of) {
-    QSqlQuery q = Run(db_, "SELECT COLUMN_CODE FROM " + Qualified("RDBII_COLUMN") +
-                               " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?",
-                      {tableCode, column});
-    if (!q.next())
-      throw SqlError(StandinMessage(kNoSuchColumn + (of.schema + '.' + of.name + '.' + column).toStdString()));
-    return q.value(0).toLongLong();
-  };
   const auto names = [](const std::vector<std::string>& list) {
     std::vector<QString> out;
     for (const std::string& name : list) out.push_back(QString::fromStdString(name));
@@ -288,7 +350,7 @@ void CatalogueUpkeep::WriteConstraints(const std::vector<TableConstraint>& const
     int position = 0;
     for (const QString& column : names(c.columns))
       Run(db_, "INSERT INTO " + Qualified("RDBII_COLUMN_USAGE") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-          {dbCode_, schemaCode, table.code, columnCode(table.code, column, table), schemaCode, code,
+          {dbCode_, schemaCode, table.code, ColumnCode(table, column), schemaCode, code,
            QString::fromLatin1(check ? kCheckColumns : kForeignColumns), ++position});
     if (check) {
       Run(db_, "INSERT INTO " + Qualified("RDBII_CHECK_CONSTRAINT") + " VALUES (?, ?, ?, ?, ?, ?)",

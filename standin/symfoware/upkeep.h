@@ -75,8 +75,10 @@ class CatalogueUpkeep {
   // (the columns added in SQLite and described with the next codes and
   // positions), "DROP(<column>)" or "DROP [COLUMN] <column>" (its rows
   // removed, the later columns moved up), "COMMENT <literal>", "COMMENT
-  // OFF", "MODIFY <column> COMMENT <literal>" or "MODIFY <column> COMMENT
-  // OFF"; returns true. An unknown table or column, or any other change of
+  // OFF", "MODIFY <column> COMMENT <literal>", "MODIFY <column> COMMENT
+  // OFF", or "ADD [CONSTRAINT <name>]" and a FOREIGN KEY, CHECK or UNIQUE
+  // constraint (catalogued as CREATE TABLE's are; SQLite keeps a UNIQUE
+  // added later, not a CHECK or FOREIGN KEY); returns true. An unknown table or column, or any other change of
   // a table (RENAME among them), raises SqlError and changes nothing; false
   // for a statement that alters no table or one of the catalogue.
   bool AlterTable(const std::string& sql);
@@ -162,6 +164,12 @@ class CatalogueUpkeep {
   // Sets (or with nothing, removes) the comment of a table or of one column.
   void SetComment(const Found& table, const QString& column, const std::optional<QString>& comment);
   void DropColumn(const Found& table, const QString& column);
+  // "[CONSTRAINT <name>] FOREIGN KEY ..., CHECK (...) or UNIQUE (...)"
+  // added to a table; a UNIQUE holds in SQLite as an index besides.
+  void AddConstraint(const Found& table, const QString& constraint);
+  void AddUnique(const Found& table, const std::vector<QString>& keys);
+  // The code of a column of the table, or the server's refusal.
+  long long ColumnCode(const Found& table, const QString& column);
   // SqlError unless the database space exists.
   void CheckSpace(const QString& space);
   Found Find(const Kind& kind, const QString& schema, const QString& name);
