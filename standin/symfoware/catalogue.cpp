@@ -454,32 +454,6 @@ class ObjectDescriber {
         now_(QString::fromStdString(CatalogueTime())),
         owner_(creator.isEmpty() ? Owner() : creator) {}
 
-  // Returns the last row of the schema's sqlite_master looked at.
-  long long DescribeSince(long long upTo) {
-    const std::string master = Quoted(schema_.name).toStdString() + ".sqlite_master";
-    QSqlQuery objects = Run(pass_.Database(), "SELECT type, name, sql, rowid, tbl_name FROM " + master +
-                                                  " WHERE rowid > ? AND type IN ('table', 'view', 'index') ORDER BY rowid",
-                            {upTo});
-    struct Row {
-      QString type, name, sql, table;
-    };
-    std::vector<Row> rows;
-    long long last = upTo;
-    while (objects.next()) {
-      rows.push_back({objects.value(0).toString(), objects.value(1).toString(), objects.value(2).toString(),
-                      objects.value(4).toString()});
-      last = objects.value(3).toLongLong();
-    }
-    objects.finish();
-    for (const Row& row : rows)
-      if (row.type != QLatin1String("index") && !Listed(row.name))
-        DescribeTable(row.type == QLatin1String("view"), row.name, row.sql);
-    // Indexes SQLite makes for keys have no text: they are not the user's.
-    for (const Row& row : rows)
-      if (row.type == QLatin1String("index") && !row.sql.isEmpty()) DescribeIndex(row.name, row.table);
-    return last;
-  }
-
   // One table or view a statement made; its code, 0 when listed already
   // or not there.
   long long DescribeMade(bool isView, const QString& name, const QString& createText) {
@@ -794,21 +768,6 @@ long long DescribeMadeObject(QSqlDatabase& db, const std::string& dataSource, co
     code = describer.DescribeMade(made.kind == TMadeObject::View, name, createText);
   pass.Finish();
   return code;
-}
-
-void DescribeNewObjects(QSqlDatabase& db, const std::string& dataSource, TDescribedUpTo& upTo,
-                        const std::string& creator) {
-  QString dbName = QString::fromStdString(dataSource).toUpper();
-  QSqlQuery q =
-      Run(db, "SELECT DB_CODE FROM " + Qualified("RDBII_DATABASE") + " WHERE DB_NAME = ?", {dbName});
-  if (!q.next()) throw platform::SqlError(StandinMessage("データベースがありません: " + dataSource));
-  long long dbCode = q.value(0).toLongLong();
-  q.finish();
-  DescribePass pass(db);
-  for (const Schema& schema : UserSchemas(db, dbCode))
-    upTo[schema.name] = ObjectDescriber(pass, dbCode, dbName, schema, QString::fromStdString(creator))
-                            .DescribeSince(upTo[schema.name]);
-  pass.Finish();
 }
 
 }  // namespace symfoware
