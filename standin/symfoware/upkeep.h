@@ -78,9 +78,10 @@ class CatalogueUpkeep {
   // OFF", "MODIFY <column> COMMENT <literal>", "MODIFY <column> COMMENT
   // OFF", or "ADD [CONSTRAINT <name>]" and a FOREIGN KEY, CHECK or UNIQUE
   // constraint (catalogued as CREATE TABLE's are; SQLite keeps a UNIQUE
-  // added later, not a CHECK or FOREIGN KEY); returns true. An unknown table or column, or any other change of
-  // a table (RENAME among them), raises SqlError and changes nothing; false
-  // for a statement that alters no table or one of the catalogue.
+  // added later, not a CHECK or FOREIGN KEY); returns true. An unknown
+  // table or column, or any other change of a table (RENAME among them),
+  // raises SqlError and changes nothing; false for a statement that alters
+  // no table or one of the catalogue.
   bool AlterTable(const std::string& sql);
 
   // Runs `sql`, as the program wrote it, when it is a CREATE PROCEDURE or

@@ -3,17 +3,16 @@
 // is what it is past the comments before it; unquoted names are read in
 // upper case as the server reads them.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "tests/common/child_steps.h"
 #include "odbc_fixture.h"
 #include "session_script.h"
 #include "standin/symfoware/standin.h"
+#include "tests/common/child_steps.h"
 
 namespace {
 
@@ -69,12 +68,22 @@ TEST_F(Statements, EachProgramsCreateIsCataloguedWhateverAnotherDroppedBefore) {
   const std::vector<std::vector<Step>> cases = {
       {{'A', kCreateA}, {'B', "DROP TABLE SALES.T8X"}, {'A', kCreateA}},
       {{'A', kCreateA}, {'A', "CREATE TABLE SALES.SECOND (S INTEGER)"}, {'B', "DROP TABLE SALES.T8X"}, {'A', kCreateA}},
-      {{'B', "CREATE TABLE SALES.SECOND (S INTEGER)"}, {'A', kCreateA}, {'B', "DROP TABLE SALES.SECOND"},
-       {'B', "DROP TABLE SALES.T8X"}, {'A', kCreateA}},
-      {{'B', "CREATE TABLE SALES.T8X (B1 INTEGER)"}, {'A', "DROP TABLE SALES.T8X"},
-       {'B', "CREATE TABLE SALES.SECOND (S INTEGER)"}, {'A', kCreateA}},
-      {{'A', kCreateA}, {'B', "DROP TABLE SALES.T8X"}, {'B', "CREATE TABLE SALES.SECOND (S INTEGER)"},
-       {'B', "DROP TABLE SALES.SECOND"}, {'A', kCreateA}, {'B', "DROP TABLE SALES.T8X"}, {'A', kCreateA}},
+      {{'B', "CREATE TABLE SALES.SECOND (S INTEGER)"},
+       {'A', kCreateA},
+       {'B', "DROP TABLE SALES.SECOND"},
+       {'B', "DROP TABLE SALES.T8X"},
+       {'A', kCreateA}},
+      {{'B', "CREATE TABLE SALES.T8X (B1 INTEGER)"},
+       {'A', "DROP TABLE SALES.T8X"},
+       {'B', "CREATE TABLE SALES.SECOND (S INTEGER)"},
+       {'A', kCreateA}},
+      {{'A', kCreateA},
+       {'B', "DROP TABLE SALES.T8X"},
+       {'B', "CREATE TABLE SALES.SECOND (S INTEGER)"},
+       {'B', "DROP TABLE SALES.SECOND"},
+       {'A', kCreateA},
+       {'B', "DROP TABLE SALES.T8X"},
+       {'A', kCreateA}},
   };
   for (size_t n = 0; n < cases.size(); ++n) {
     SCOPED_TRACE(n);
@@ -103,10 +112,12 @@ TEST_F(Statements, EachProgramsCreateIsCataloguedWhateverAnotherDroppedBefore) {
     EXPECT_TRUE(TChildSteps::EndedWell(child));
     Rows expected{{"LISTED", "T8X", "A1,A2"}, {"SQLITE", "T8X", ""}};
     if (!DirectQuery(*session_, "SELECT 1 FROM SALES.sqlite_master WHERE name = 'SECOND'").empty())
-      expected = {{"LISTED", "SECOND", "S"}, {"LISTED", "T8X", "A1,A2"}, {"SQLITE", "SECOND", ""}, {"SQLITE", "T8X", ""}};
+      expected = {
+          {"LISTED", "SECOND", "S"}, {"LISTED", "T8X", "A1,A2"}, {"SQLITE", "SECOND", ""}, {"SQLITE", "T8X", ""}};
     EXPECT_EQ(Tables(), expected);
     for (const char* table : {"T8X", "SECOND"})
-      if (!DirectQuery(*session_, std::string("SELECT 1 FROM SALES.sqlite_master WHERE name = '") + table + "'").empty())
+      if (!DirectQuery(*session_, std::string("SELECT 1 FROM SALES.sqlite_master WHERE name = '") + table + "'")
+               .empty())
         RunDdl(*session_, std::string("DROP TABLE SALES.") + table);
   }
 }
@@ -131,7 +142,8 @@ TEST_F(Statements, AStatementIsWhatItIsPastTheCommentsBeforeIt) {
          })
       EXPECT_EQ(ErrorOf(*session_, prefixes[n] + sql), "") << sql;
     const auto query = [&](std::string sql) {
-      for (size_t at = sql.find('?'); at != std::string::npos; at = sql.find('?', at)) sql.replace(at, 1, "'" + schema + "'");
+      for (size_t at = sql.find('?'); at != std::string::npos; at = sql.find('?', at))
+        sql.replace(at, 1, "'" + schema + "'");
       return DirectQuery(*session_, sql);
     };
     EXPECT_EQ(query("SELECT T.TABLE_NAME, IFNULL(K.CONSTRAINT_TYPE, '') FROM RDBII_SYSTEM.RDBII_TABLE T "
@@ -165,9 +177,10 @@ TEST_F(Statements, UnquotedNamesAreReadInUpperCaseEverywhere) {
     SCOPED_TRACE(written);
     EXPECT_EQ(ErrorOf(*session_, "create table sales." + written + " (col_" + written + " integer)"), "");
     EXPECT_EQ(ErrorOf(*session_, "insert into sales." + written + " (col_" + written + ") values (7)"), "");
-    EXPECT_EQ(DirectQuery(*session_, "SELECT C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN C JOIN "
-                                     "RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = C.TABLE_CODE WHERE T.TABLE_NAME = '" +
-                                         read + "'"),
+    EXPECT_EQ(DirectQuery(*session_,
+                          "SELECT C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN C JOIN "
+                          "RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = C.TABLE_CODE WHERE T.TABLE_NAME = '" +
+                              read + "'"),
               (Rows{{"COL_" + read}}));
     EXPECT_EQ(DirectQuery(*session_, session_->Rewrite("SELECT col_" + written + " FROM sales." + written)),
               (Rows{{"7"}}));
@@ -202,20 +215,21 @@ TEST_F(Statements, UnquotedNamesAreReadInUpperCaseEverywhere) {
 // takes back what is held; ALTER TABLE adds foreign keys, checks and
 // unique keys to the catalogue, a unique key kept by SQLite too.
 TEST_F(Statements, GrantAllAndConstraintsAddedByAlterTableAreCatalogued) {
-  for (const char* sql : {"CREATE TABLE SALES.P (K INTEGER NOT NULL PRIMARY KEY, U CHAR(2))",
-                          "CREATE TABLE SALES.C (N INTEGER, PK INTEGER, Q INTEGER)",
-                          "CREATE VIEW SALES.V AS SELECT K FROM SALES.P", "GRANT ALL PRIVILEGES ON TABLE SALES.P TO PUBLIC",
-                          "GRANT ALL ON TABLE SALES.V TO PUBLIC", "GRANT ALL ON SALES.C TO PUBLIC",
-                          "REVOKE ALL PRIVILEGES ON TABLE SALES.C FROM PUBLIC",
-                          "ALTER TABLE SALES.C ADD CONSTRAINT FK_P FOREIGN KEY (PK) REFERENCES SALES.P (K)",
-                          "ALTER TABLE SALES.C ADD CHECK (Q >= 0)", "ALTER TABLE SALES.P ADD UNIQUE (U)",
-                          "ALTER TABLE SALES.C ADD CONSTRAINT UQ UNIQUE (N, Q)"})
+  for (const char* sql :
+       {"CREATE TABLE SALES.P (K INTEGER NOT NULL PRIMARY KEY, U CHAR(2))",
+        "CREATE TABLE SALES.C (N INTEGER, PK INTEGER, Q INTEGER)", "CREATE VIEW SALES.V AS SELECT K FROM SALES.P",
+        "GRANT ALL PRIVILEGES ON TABLE SALES.P TO PUBLIC", "GRANT ALL ON TABLE SALES.V TO PUBLIC",
+        "GRANT ALL ON SALES.C TO PUBLIC", "REVOKE ALL PRIVILEGES ON TABLE SALES.C FROM PUBLIC",
+        "ALTER TABLE SALES.C ADD CONSTRAINT FK_P FOREIGN KEY (PK) REFERENCES SALES.P (K)",
+        "ALTER TABLE SALES.C ADD CHECK (Q >= 0)", "ALTER TABLE SALES.P ADD UNIQUE (U)",
+        "ALTER TABLE SALES.C ADD CONSTRAINT UQ UNIQUE (N, Q)"})
     EXPECT_EQ(ErrorOf(*session_, sql), "") << sql;
-  EXPECT_EQ(DirectQuery(*session_,
-                        "SELECT T.TABLE_NAME, GROUP_CONCAT(P.PRIVILEGE_TYPE, ',') FROM (SELECT * FROM "
-                        "RDBII_SYSTEM.RDBII_PRIVILEGES WHERE GRANTEE = 'PUBLIC' ORDER BY PRIVILEGE_TYPE) P JOIN "
-                        "RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = P.TABLE_CODE GROUP BY T.TABLE_NAME ORDER BY 1"),
-            (Rows{{"P", "ALTER,DELETE,DROP,INDEX,INSERT,SELECT,TRIGGER,UPDATE"}, {"V", "DELETE,INSERT,SELECT,UPDATE"}}));
+  EXPECT_EQ(
+      DirectQuery(*session_,
+                  "SELECT T.TABLE_NAME, GROUP_CONCAT(P.PRIVILEGE_TYPE, ',') FROM (SELECT * FROM "
+                  "RDBII_SYSTEM.RDBII_PRIVILEGES WHERE GRANTEE = 'PUBLIC' ORDER BY PRIVILEGE_TYPE) P JOIN "
+                  "RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = P.TABLE_CODE GROUP BY T.TABLE_NAME ORDER BY 1"),
+      (Rows{{"P", "ALTER,DELETE,DROP,INDEX,INSERT,SELECT,TRIGGER,UPDATE"}, {"V", "DELETE,INSERT,SELECT,UPDATE"}}));
   EXPECT_EQ(DirectQuery(*session_,
                         "SELECT T.TABLE_NAME || ' ' || K.CONSTRAINT_TYPE, (SELECT GROUP_CONCAT(COLUMN_NAME, ',') FROM "
                         "(SELECT C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN_USAGE U JOIN RDBII_SYSTEM.RDBII_COLUMN C "
