@@ -454,30 +454,19 @@ class ObjectDescriber {
         now_(QString::fromStdString(CatalogueTime())),
         owner_(creator.isEmpty() ? Owner() : creator) {}
 
-  // Returns the last row of the schema's sqlite_master looked at.
-  long long DescribeSince(long long upTo) {
-    const std::string master = Quoted(schema_.name).toStdString() + ".sqlite_master";
-    QSqlQuery objects = Run(pass_.Database(), "SELECT type, name, sql, rowid, tbl_name FROM " + master +
-                                                  " WHERE rowid > ? AND type IN ('table', 'view', 'index') ORDER BY rowid",
-                            {upTo});
-    struct Row {
-      QString type, name, sql, table;
-    };
-    std::vector<Row> rows;
-    long long last = upTo;
-    while (objects.next()) {
-      rows.push_back({objects.value(0).toString(), objects.value(1).toString(), objects.value(2).toString(),
-                      objects.value(4).toString()});
-      last = objects.value(3).toLongLong();
-    }
-    objects.finish();
-    for (const Row& row : rows)
-      if (row.type != QLatin1String("index") && !Listed(row.name))
-        DescribeTable(row.type == QLatin1String("view"), row.name, row.sql);
-    // Indexes SQLite makes for keys have no text: they are not the user's.
-    for (const Row& row : rows)
-      if (row.type == QLatin1String("index") && !row.sql.isEmpty()) DescribeIndex(row.name, row.table);
-    return last;
+  // One table or view a statement made; its code, 0 when listed already
+  // or not there.
+  long long DescribeMade(bool isView, const QString& name, const QString& createText) {
+    if (Listed(name)) return 0;
+    QSqlQuery& there = Exec("SELECT type FROM pragma_table_list(?) WHERE schema = ?", {name, schema_.name});
+    if (!there.next() || there.value(0).toString() != QLatin1String(isView ? "view" : "table")) return 0;
+    return DescribeTable(isView, name, createText);
+  }
+
+  // One index a statement made on `table`.
+  void DescribeMadeIndex(const QString& index, const QString& table) {
+    if (!Exec("SELECT 1 FROM pragma_index_info(?, ?)", {index, schema_.name}).next()) return;
+    DescribeIndex(index, table);
   }
 
   // The columns an ALTER TABLE ... ADD gave a listed table.
@@ -514,7 +503,7 @@ class ObjectDescriber {
     return q.next() ? q.value(0).toString() : QString();
   }
 
-  void DescribeTable(bool isView, const QString& table, const QString& createText) {
+  long long DescribeTable(bool isView, const QString& table, const QString& createText) {
     long long code = pass_.NextCode();
     QVariant updatable = isView ? QVariant(QStringLiteral("NO")) : QVariant();
     QVariant checkOption =
@@ -536,6 +525,7 @@ class ObjectDescriber {
     }
     DescribeColumns(code, table);
     if (isView) DescribeUsage(code, table);
+    return code;
   }
 
   // Columns already listed keep their rows; the key is described only with
@@ -753,19 +743,31 @@ void DescribeAddedColumns(QSqlDatabase& db, const std::string& dataSource, const
   pass.Finish();
 }
 
-void DescribeNewObjects(QSqlDatabase& db, const std::string& dataSource, TDescribedUpTo& upTo,
-                        const std::string& creator) {
-  QString dbName = QString::fromStdString(dataSource).toUpper();
-  QSqlQuery q =
-      Run(db, "SELECT DB_CODE FROM " + Qualified("RDBII_DATABASE") + " WHERE DB_NAME = ?", {dbName});
+long long DescribeMadeObject(QSqlDatabase& db, const std::string& dataSource, const TMadeObject& made,
+                             const QString& createText, const std::string& creator) {
+  const QString dbName = QString::fromStdString(dataSource).toUpper();
+  QSqlQuery q = Run(db, "SELECT DB_CODE FROM " + Qualified("RDBII_DATABASE") + " WHERE DB_NAME = ?", {dbName});
   if (!q.next()) throw platform::SqlError(StandinMessage("データベースがありません: " + dataSource));
-  long long dbCode = q.value(0).toLongLong();
+  const long long dbCode = q.value(0).toLongLong();
   q.finish();
+  const QString schemaName = QString::fromStdString(made.object.schema);
+  QSqlQuery schema = Run(db,
+                         "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_SCHEMA") +
+                             " WHERE DB_CODE = ? AND SCHEMA_NAME = ? AND SCHEMA_NAME <> ?",
+                         {dbCode, schemaName, QString::fromLatin1(kCatalogueSchema)});
+  if (!schema.next()) return 0;
+  const Schema s{schema.value(0).toLongLong(), schemaName};
+  schema.finish();
   DescribePass pass(db);
-  for (const Schema& schema : UserSchemas(db, dbCode))
-    upTo[schema.name] = ObjectDescriber(pass, dbCode, dbName, schema, QString::fromStdString(creator))
-                            .DescribeSince(upTo[schema.name]);
+  ObjectDescriber describer(pass, dbCode, dbName, s, QString::fromStdString(creator));
+  const QString name = QString::fromStdString(made.object.name);
+  long long code = 0;
+  if (made.kind == TMadeObject::Index)
+    describer.DescribeMadeIndex(name, QString::fromStdString(made.table));
+  else
+    code = describer.DescribeMade(made.kind == TMadeObject::View, name, createText);
   pass.Finish();
+  return code;
 }
 
 }  // namespace symfoware

@@ -8,10 +8,10 @@
 #include <QString>
 #include <QVariant>
 
-#include <map>
 #include <string>
 
 #include "standin/symfoware/names.h"
+#include "standin/symfoware/parser.h"
 
 namespace symfoware {
 
@@ -66,18 +66,15 @@ void WriteObjectCounter(QSqlDatabase& db, long long next);
 // The current time in the catalogue's CREATE_TIME format.
 std::string CatalogueTime();
 
-// How far each user schema's objects have been described (the last row of
-// its sqlite_master looked at), so that a later pass reads only what is new.
-using TDescribedUpTo = std::map<QString, long long>;
+// Adds the catalogue rows of the table, view (with the tables and views it
+// reads; its query from `createText`, the CREATE VIEW SQLite ran) or index
+// that one statement made in a user schema, owned by `creator`. Returns
+// the new table's or view's code; 0 when the catalogue lists it already or
+// no user schema holds it (an index gives 0 too). The work is that of the
+// one object, whatever the catalogue holds besides.
+long long DescribeMadeObject(QSqlDatabase& db, const std::string& dataSource, const TMadeObject& made,
+                             const QString& createText, const std::string& creator);
 
-// Adds the catalogue rows of the tables, views (with the tables and views
-// each reads) and indexes that SQLite holds in the user schemas but the
-// catalogue does not list yet, looking
-// only past `upTo` and moving it on. An empty `upTo` looks at everything.
-// The new tables, views and indexes are owned by `creator`, the session's
-// user; without one, by their schema's owner.
-void DescribeNewObjects(QSqlDatabase& db, const std::string& dataSource, TDescribedUpTo& upTo,
-                        const std::string& creator = {});
 // Adds the rows of the columns an ALTER TABLE ... ADD gave a listed table,
 // each with the next column code and position.
 void DescribeAddedColumns(QSqlDatabase& db, const std::string& dataSource, const QString& schema,

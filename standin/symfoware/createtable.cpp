@@ -1,7 +1,5 @@
 #include "standin/symfoware/createtable.h"
 
-#include <QString>
-
 #include <algorithm>
 #include <cctype>
 #include <regex>
@@ -9,6 +7,7 @@
 
 #include "platform/sqlbackend.h"
 #include "platform/sqlmarkers.h"
+#include "standin/symfoware/parser.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -257,7 +256,7 @@ bool IsMark(const SqlToken& t, char mark) { return t.kind == SqlToken::Kind::Mar
 std::optional<std::string> NameRead(const SqlToken& t) {
   if (t.kind == SqlToken::Kind::Name) return t.text;
   if (t.kind != SqlToken::Kind::Word) return std::nullopt;
-  return QString::fromStdString(t.text).toUpper().toStdString();
+  return FoldName(t.text);
 }
 
 // Reads the constraints of one CREATE TABLE's column list.

@@ -1,10 +1,15 @@
 #include "standin/symfoware/parser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <regex>
+#include <string_view>
+
+#include <QString>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/createtable.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -70,6 +75,66 @@ std::vector<Token> Tokens(const std::string& sql) {
   return tokens;
 }
 
+std::string FoldName(const std::string& name) {
+  const bool ascii =
+      std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return Upper(name);
+  std::u32string folded;
+  for (const char32_t c : QString::fromStdString(name).toUcs4()) folded.push_back(QChar::toUpper(c));
+  return QString::fromUcs4(folded.data(), static_cast<qsizetype>(folded.size())).toStdString();
+}
+
+size_t StatementStart(const std::string& sql) {
+  size_t i = 0;
+  while (i < sql.size()) {
+    if (std::isspace(static_cast<unsigned char>(sql[i]))) {
+      ++i;
+    } else if (const size_t skip = CommentEnd(sql, i); skip != i) {
+      i = skip;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+std::string StatementBody(const std::string& sql) {
+  const size_t start = StatementStart(sql);
+  return start == 0 ? sql : sql.substr(start);
+}
+
+std::optional<TMadeObject> MadeObject(const std::string& sql) {
+  if (!StartsWithWord(std::string_view(sql).substr(StatementStart(sql)), "CREATE")) return std::nullopt;
+  try {
+    Parser p(sql);
+    p.Expect("CREATE");
+    TMadeObject made{TMadeObject::Table, {}, {}};
+    if (p.Accept("GLOBAL")) p.Expect("TEMPORARY");
+    if (p.Accept("UNIQUE")) {
+      p.Expect("INDEX");
+      made.kind = TMadeObject::Index;
+    } else if (p.Accept("VIEW")) {
+      made.kind = TMadeObject::View;
+    } else if (p.Accept("INDEX")) {
+      made.kind = TMadeObject::Index;
+    } else if (!p.Accept("TABLE")) {
+      return std::nullopt;
+    }
+    if (p.Accept("IF")) {
+      p.Expect("NOT");
+      p.Expect("EXISTS");
+    }
+    made.object = p.QualifiedName();
+    if (made.kind == TMadeObject::Index) {
+      if (!p.Accept("ON")) return std::nullopt;  // the server's own form is a storage statement
+      made.table = p.QualifiedName().name;
+    }
+    return made;
+  } catch (const SqlError&) {
+    return std::nullopt;  // what cannot be read made nothing
+  }
+}
+
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -126,7 +191,7 @@ void Parser::Expect(char c) {
 std::string Parser::Name() {
   if (!AtName()) Fail();
   const Token& t = tokens_[pos_++];
-  return t.kind == Token::Quoted ? t.text : Upper(t.text);
+  return t.kind == Token::Quoted ? t.text : FoldName(t.text);
 }
 
 TQualifiedName Parser::QualifiedName() {

@@ -4,10 +4,21 @@
 // what it cannot read with the server's syntax error at that place.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace symfoware {
+
+// An unquoted name as the server reads it: each character mapped to its
+// simple upper case, one for one, so a name never changes its length.
+std::string FoldName(const std::string& name);
+
+// Where a statement's first word starts: past the blanks and the comments
+// (block and line) before it.
+size_t StatementStart(const std::string& sql);
+// The statement from its first word on.
+std::string StatementBody(const std::string& sql);
 
 // A name as the statement wrote it, unquoted: upper case unless quoted.
 struct TQualifiedName {
@@ -25,6 +36,15 @@ struct Token {
 };
 
 std::vector<Token> Tokens(const std::string& sql);
+
+// The table, view or index a CREATE statement makes, with names as the
+// server reads them; nothing for any other statement.
+struct TMadeObject {
+  enum Kind { Table, View, Index } kind;
+  TQualifiedName object;
+  std::string table;  // an index's table
+};
+std::optional<TMadeObject> MadeObject(const std::string& sql);
 std::string Upper(std::string text);
 
 class Parser {

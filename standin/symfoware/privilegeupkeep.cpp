@@ -68,6 +68,7 @@ struct CatalogueUpkeep::PrivilegeStatement {
   bool grantOption = false;  // WITH GRANT OPTION, or GRANT OPTION FOR
   bool cascade = false;
   std::vector<QString> privileges;
+  bool all = false;  // ALL [PRIVILEGES]: every privilege the object takes
   const PrivilegeKind* kind = nullptr;
   QString schema;  // as named, empty when unqualified
   QString name;
@@ -85,8 +86,15 @@ bool CatalogueUpkeep::ParsePrivilege(const std::string& sql, PrivilegeStatement&
   } else if (!r.Take("GRANT")) {
     return false;
   }
-  // The privileges up to ON; a role grant has none.
-  for (;;) {
+  // The privileges up to ON; a role grant has none. ALL [PRIVILEGES] are
+  // those the object takes.
+  if (r.Is("ALL") && (r.Is("ON", 1) || (r.Is("PRIVILEGES", 1) && r.Is("ON", 2)))) {
+    r.Take("ALL");
+    r.Take("PRIVILEGES");
+    r.Take("ON");
+    s.all = true;
+  }
+  for (; !s.all;) {
     std::optional<QString> word = r.Next();
     if (!word || word->compare(QLatin1String("TO"), Qt::CaseInsensitive) == 0 ||
         word->compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0)
@@ -140,6 +148,7 @@ bool CatalogueUpkeep::Privilege(const std::string& sql) {
   const auto [object, objectKind] = OnlyOne(found, s.schema, s.name);
   s.object = object;
   const std::vector<const char*>& allowed = PrivilegesOf(*objectKind);
+  if (s.all) s.privileges.assign(allowed.begin(), allowed.end());
   for (const QString& privilege : s.privileges) {
     if (std::none_of(allowed.begin(), allowed.end(), [&](const char* p) { return privilege == QLatin1String(p); }))
       throw SqlError(StandinMessage(kNoSuchPrivilege + privilege.toStdString()));
@@ -200,7 +209,8 @@ void CatalogueUpkeep::Grant(const PrivilegeStatement& s) {
 }
 
 void CatalogueUpkeep::Revoke(const PrivilegeStatement& s) {
-  for (const Grantee& g : s.grantees)
+  for (const Grantee& g : s.grantees) {
+    bool revoked = false;
     for (const QString& privilege : s.privileges) {
       const std::string held =
           g.role ? "SELECT COUNT(*) FROM " + Qualified("RDBII_ROLE_PRIV") + " P, " + Qualified("RDBII_ROLE") +
@@ -212,10 +222,16 @@ void CatalogueUpkeep::Revoke(const PrivilegeStatement& s) {
       QSqlQuery q = Run(db_, held, {g.name, s.object.code, privilege});
       const bool holds = q.next() && q.value(0).toLongLong() > 0;
       q.finish();
+      // ALL takes back what is held of them.
+      if (!holds && s.all) continue;
       if (!holds)
         throw SqlError(StandinMessage(kNotHeld + ((g.role ? "ROLE " : "") + g.name + ' ' + privilege).toStdString()));
       RevokeFrom(s, g.name, g.role, privilege);
+      revoked = true;
     }
+    if (s.all && !revoked)
+      throw SqlError(StandinMessage(kNotHeld + ((g.role ? "ROLE " : "") + g.name + " ALL").toStdString()));
+  }
 }
 
 // Withdraws the privilege (or its grant option) from one grantee; what the

@@ -2,8 +2,6 @@
 
 #include "standin/symfoware/createtable.h"
 
-#include <QString>
-
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +10,7 @@
 
 #include "platform/sqlbackend.h"
 #include "platform/sqlmarkers.h"
+#include "standin/symfoware/parser.h"
 #include "standin/symfoware/routinecall.h"
 #include "standin/symfoware/sqlite.h"
 
@@ -109,7 +108,13 @@ class Rewriter {
       } else {
         if (IsOther(tokens_[i], '(')) ++depth;
         if (IsOther(tokens_[i], ')') && depth > 0) --depth;
-        out_ += tokens_[i++].text;
+        // The server reads an unquoted name in upper case; SQLite would
+        // keep it as written.
+        if (tokens_[i].kind == TokenKind::Word)
+          out_ += FoldName(std::string(tokens_[i].text));
+        else
+          out_ += tokens_[i].text;
+        ++i;
       }
     }
     return std::move(out_);
@@ -131,13 +136,7 @@ class Rewriter {
     if (token->kind == TokenKind::Word) {
       const char first = token->text[0];
       if (std::isdigit(static_cast<unsigned char>(first)) || first == '$' || first == '#') return false;
-      const std::string_view text = token->text;
-      if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        name.assign(text);
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      } else {
-        name = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUpper().toStdString();
-      }
+      name = FoldName(std::string(token->text));
       return true;
     }
     if (token->kind != TokenKind::QuotedName) return false;

@@ -7,6 +7,8 @@
 
 namespace symfoware {
 
+// - unquoted names (every word of the code) are read in upper case, each
+//   character by its simple upper case, as the server reads them;
 // - "WITH OPTION" clauses are dropped, also when glued to a literal
 //   ("'T'WITH OPTION LOCK_MODE(NO LOCK)"); a LIMIT (n) option among them
 //   becomes SQLite's "LIMIT n"; one inside parentheses raises SqlError,

@@ -35,7 +35,7 @@ const char* const kTableWords[] = {"FROM", "JOIN", "INTO", "UPDATE"};
 bool IsWord(const Token& t, const char* word) { return t.kind == Token::Word && Upper(t.text) == word; }
 bool IsPunct(const Token& t, char c) { return t.kind == Token::Punct && t.text[0] == c; }
 bool IsName(const Token& t) { return t.kind == Token::Quoted || (t.kind == Token::Word && t.text[0] != '\''); }
-std::string NameText(const Token& t) { return t.kind == Token::Quoted ? t.text : Upper(t.text); }
+std::string NameText(const Token& t) { return t.kind == Token::Quoted ? t.text : FoldName(t.text); }
 
 int Int(const std::string& digits) { return std::stoi(digits); }
 

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -71,42 +70,18 @@ void NextObjectCodeFunction(sqlite3_context* ctx, int, sqlite3_value**) {
   sqlite3_result_int64(ctx, (*next)++);
 }
 
-// Statements that only add tables, views or indexes: a run of them is
-// described in one pass, before the next statement that may read the
-// catalogue.
-bool OnlyCreates(const std::string& statement) {
-  static const QRegularExpression kCreate(QStringLiteral("^\\s*CREATE\\s+(UNIQUE\\s+)?(TABLE|VIEW|INDEX)\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-  return kCreate.match(QString::fromStdString(statement)).hasMatch();
-}
-
-// A dropped object's row of sqlite_master may be used again: after a DROP
-// every schema is looked at whole once more.
-bool Drops(const std::string& statement) {
-  static const QRegularExpression kDrop(QStringLiteral("^\\s*DROP\\b"), QRegularExpression::CaseInsensitiveOption);
-  return kDrop.match(QString::fromStdString(statement)).hasMatch();
-}
-
 // Runs the script in one transaction (CREATE SCHEMA commits and begins
-// again, as it must to attach its file) and describes the tables, views and
-// indexes it made before any later statement can look up their codes.
-void RunScript(platform::SqlSession& session, const std::string& script, const std::string& dataSource) {
+// again, as it must to attach its file); each table, view and index is
+// described as its statement makes it, before a later statement can look
+// up its code.
+void RunScript(platform::SqlSession& session, const std::string& script) {
   QSqlDatabase& db = session.Database();
   long long next = 0;
   sqlite3_create_function_v2(symfoware::SqliteHandle(db), "NEXT_OBJECT_CODE", 0, SQLITE_UTF8, &next,
                              NextObjectCodeFunction, nullptr, nullptr, nullptr);
-  symfoware::TDescribedUpTo described;
-  bool undescribed = false;
-  const auto describe = [&] {
-    if (undescribed) symfoware::DescribeNewObjects(db, dataSource, described);
-    undescribed = false;
-  };
   symfoware::Run(db, "BEGIN");
   for (const std::string& statement : SplitScript(script)) {
-    // Described first: rewriting a row statement looks up its table's columns.
-    if (!OnlyCreates(statement)) describe();
     std::string text = session.Rewrite(statement);
-    if (Drops(text)) described.clear();
     if (session.Intercept(text)) continue;
     next = symfoware::ReadObjectCounter(db);
     QSqlQuery query(db);
@@ -114,9 +89,8 @@ void RunScript(platform::SqlSession& session, const std::string& script, const s
       throw platform::SqlError(platform::SqlErrorText(query.lastError()) + "\n" + statement);
     query.finish();
     symfoware::WriteObjectCounter(db, next);
-    undescribed = undescribed || OnlyCreates(text);
+    session.Executed(statement, {}, query);
   }
-  describe();
   symfoware::Run(db, "COMMIT");
 }
 
@@ -178,7 +152,7 @@ int main(int argc, char* argv[]) {
       Credentials user = SplitCredentials(argv[i]);
       symfoware::AddUser(session->Database(), user.user, user.password);
     }
-    RunScript(*session, script, dataSource);
+    RunScript(*session, script);
     RegisterDataSource(odbcDir, dataSource, folder);
   } catch (const std::exception& e) {
     std::cerr << "symfoware-setup: " << e.what() << "\n";

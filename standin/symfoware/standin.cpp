@@ -29,6 +29,7 @@
 #include "standin/symfoware/functions.h"
 #include "standin/symfoware/insertshape.h"
 #include "standin/symfoware/lengthcheck.h"
+#include "standin/symfoware/parser.h"
 #include "standin/symfoware/rewriter.h"
 #include "standin/symfoware/routinecall.h"
 #include "standin/symfoware/sqlite.h"
@@ -335,7 +336,7 @@ class StandinSession : public platform::SqlSession {
       open.sessions[this].statement = sql;
     }
     std::string text = WithoutTrailingComments(RewriteStatement(sql));
-    lengths_->BeforePrepare(text, upkeep_->Rollbacks());
+    lengths_->BeforePrepare(StatementBody(text), upkeep_->Rollbacks());
     if (trace_.Active()) {
       trace_.Start();
       rewritten_ = text;
@@ -356,15 +357,17 @@ class StandinSession : public platform::SqlSession {
   }
 
   // Statements the catalogue alone runs, journalled as the others are.
-  bool Intercept(const std::string& sql) override {
-    upkeep_->SettleAfterRollback();
+  bool Intercept(const std::string& text) override {
+    // What the statement is is read past the comments before it; the
+    // journal keeps it as sent.
+    const std::string sql = StatementBody(text);
     try {
-      if (const std::optional<std::string> message = InjectedFailure(sql)) throw SqlError(*message);
+      if (const std::optional<std::string> message = InjectedFailure(text)) throw SqlError(*message);
       // Rows are SQLite's alone; none of the catalogue's statements below
       // need to read them.
       if (IsRowStatement(sql)) return false;
       if (InterceptTransactionEnd(sql)) {
-        Journalize({sql, {}, -1, {}});
+        Journalize({text, {}, -1, {}});
         return true;
       }
       RefuseSizeOnSizelessType(sql);
@@ -378,36 +381,36 @@ class StandinSession : public platform::SqlSession {
       const std::string what = e.what();
       const bool bareLock = what == kSqliteLockText || what == StandinMessage(ServerErrorText(kSqliteLockText));
       const std::string message = bareLock ? Worded(kSqliteLockText, sql) : what;
-      Journalize({sql, {}, -1, message});
-      trace_.Write(sql, trace_.Elapsed(), {});
+      Journalize({text, {}, -1, message});
+      trace_.Write(text, trace_.Elapsed(), {});
       if (bareLock) throw SqlError(message);
       throw;
     }
-    Journalize({sql, {}, -1, {}});
-    trace_.Write(sql, trace_.Elapsed(), {});
+    Journalize({text, {}, -1, {}});
+    trace_.Write(text, trace_.Elapsed(), {});
     return true;
   }
 
   // Routines and triggers are read as written: the catalogue keeps their
   // texts. A CALL answers into its markers' values.
-  bool InterceptWritten(const std::string& sql, std::vector<QVariant>& values) override {
+  bool InterceptWritten(const std::string& text, std::vector<QVariant>& values) override {
     static const QRegularExpression kWritten(QStringLiteral("^\\s*(CREATE\\s+(PROCEDURE|FUNCTION|TRIGGER)|CALL)\\b"),
                                              QRegularExpression::CaseInsensitiveOption);
-    upkeep_->SettleAfterRollback();
+    const std::string sql = StatementBody(text);
     if (!StartsWithAnyWord(sql, {"CREATE", "CALL"}) || !kWritten.match(Q(sql)).hasMatch()) return false;
     const std::vector<QVariant> bound = values;
     trace_.Start();
     try {
-      if (const std::optional<std::string> message = InjectedFailure(sql)) throw SqlError(*message);
+      if (const std::optional<std::string> message = InjectedFailure(text)) throw SqlError(*message);
       if (!upkeep_->CreateRoutine(sql) && !upkeep_->CreateTrigger(sql) && !AnswerCall(Database(), user_, sql, values))
         return false;
     } catch (const SqlError& e) {
-      Journalize({sql, bound, -1, e.what()});
-      trace_.Write(sql, trace_.Elapsed(), {});
+      Journalize({text, bound, -1, e.what()});
+      trace_.Write(text, trace_.Elapsed(), {});
       throw;
     }
-    Journalize({sql, bound, -1, {}});
-    trace_.Write(sql, trace_.Elapsed(), {});
+    Journalize({text, bound, -1, {}});
+    trace_.Write(text, trace_.Elapsed(), {});
     return true;
   }
 
@@ -428,7 +431,7 @@ class StandinSession : public platform::SqlSession {
       return;
     }
     Journalize({sql, values, rows, {}});
-    upkeep_->Executed(sql);
+    upkeep_->Executed(StatementBody(sql));
   }
 
   // Rows of a temporary table created ON COMMIT DELETE ROWS end with
@@ -542,7 +545,7 @@ class StandinSession : public platform::SqlSession {
     QRegularExpressionMatch m = kCreateSchema.match(Q(sql));
     if (!m.hasMatch()) return false;
     QString name = m.captured(1);
-    name = name.startsWith('"') ? name.mid(1, name.size() - 2) : name.toUpper();
+    name = name.startsWith('"') ? name.mid(1, name.size() - 2) : Q(FoldName(name.toStdString()));
     CreateSchema(name.toStdString(), m.captured(2).replace(QLatin1String("''"), QLatin1String("'")));
     return true;
   }
@@ -556,7 +559,7 @@ class StandinSession : public platform::SqlSession {
     const QRegularExpressionMatch m = kDropSchema.match(Q(sql));
     if (!m.hasMatch()) return false;
     QString name = m.captured(1);
-    name = name.startsWith('"') ? name.mid(1, name.size() - 2) : name.toUpper();
+    name = name.startsWith('"') ? name.mid(1, name.size() - 2) : Q(FoldName(name.toStdString()));
     const std::vector<std::string> schemas = UserSchemas();
     if (std::find(schemas.begin(), schemas.end(), name.toStdString()) == schemas.end())
       throw SqlError(StandinMessage(kNoSuchSchema + name.toStdString()));

@@ -74,7 +74,8 @@ void CatalogueUpkeep::CreateDso(const TCreateDso& dso) {
     for (const std::string& key : dso.keyColumns) keys << Quoted(QString::fromStdString(key));
     RunDdl(db_, "CREATE INDEX " + Dotted(table.schema, QString::fromStdString(dso.dso)) + " ON " +
                     Quoted(table.name) + " (" + keys.join(", ") + ")");
-    DescribeNewObjects(db_, dbName_, described_, user_.toStdString());
+    const TMadeObject index{TMadeObject::Index, {table.schema.toStdString(), dso.dso}, table.name.toStdString()};
+    DescribeMadeObject(db_, dbName_, index, {}, user_.toStdString());
   }
   // An index of CREATE INDEX has the storage the server gives it.
   if (dso.structure.empty()) return;

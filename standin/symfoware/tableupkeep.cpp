@@ -31,6 +31,9 @@ const char kBadAlter[] = "JYP9026E ALTER TABLE の指定に誤りがあります
 const char kNoReferencedTable[] = "JYP9062E 参照先の表が存在しません: ";
 const char kNoReferencedKey[] = "JYP9063E 参照先の列が主キーまたは一意キーではありません: ";
 const char kCheckType[] = "CK";
+const char kUniqueType[] = "UK";
+// The index that keeps a UNIQUE added to a table: this and the constraint's code.
+const char kUniqueIndexPrefix[] = "STANDIN_UK_";
 const char kForeignType[] = "FK";
 const char kCheckColumns[] = "C";
 const char kForeignColumns[] = "F";
@@ -78,64 +81,48 @@ bool CatalogueUpkeep::CreateTableOn(const std::string& sql) {
   if (m.hasMatch()) CheckSpace(space);
   if (temporary)
     for (const auto& [name, users] : temporary->spaces) CheckSpace(QString::fromStdString(name));
-  // Codes only grow: every table described from here on is the new one.
-  const long long firstNew = ReadObjectCounter(db_);
-  try {
-    Atomically([&] {
-      RunDdl(db_, m.hasMatch() ? m.captured(1) : statement);
-      DescribeNewObjects(db_, dbName_, described_, user_.toStdString());
-      if (m.hasMatch())
-        Run(db_,
-            "UPDATE " + Qualified("RDBII_TABLE_EX") +
-                " SET DBSPACE_NAME = ? WHERE TABLE_CODE >= ? AND TABLE_TYPE <> 'VW'",
-            {space, firstNew});
-      if (temporary) {
-        for (const char* table : {"RDBII_TABLE", "RDBII_TABLE_EX"})
-          Run(db_, "UPDATE " + Qualified(table) + " SET TABLE_TYPE = ? WHERE TABLE_CODE >= ? AND TABLE_TYPE <> 'VW'",
-              {QString(temporary->preserveRows ? "TP" : "TD"), firstNew});
-        for (const auto& [name, users] : temporary->spaces)
-          Run(db_,
-              "INSERT INTO " + Qualified("STANDIN_TEMPORARY_SPACE") + " SELECT SCHEMA_NAME, TABLE_NAME, ?, ? FROM " +
-                  Qualified("RDBII_TABLE") + " WHERE TABLE_CODE >= ? AND TABLE_TYPE <> 'VW'",
-              {QString::fromStdString(name), QString::fromStdString(users).toInt(), firstNew});
-      }
-      if (comments) WriteComments(*comments, firstNew);
-      if (constraints) WriteConstraints(constraints->constraints, firstNew);
-      // The server gives a table placed ON a space a base DSO and DSI of
-      // its name, which a compile drops before it makes the table's own.
-      if (m.hasMatch() && !temporary)
-        Run(db_,
-            "INSERT INTO " + Qualified("RDBII_DSI_STATUS") +
-                " SELECT DB_CODE, DB_NAME, SCHEMA_NAME, TABLE_NAME, TABLE_NAME, TABLE_NAME, 1, ? FROM " +
-                Qualified("RDBII_TABLE") + " WHERE TABLE_CODE >= ? AND TABLE_TYPE = 'BS'",
-            {QString::fromLatin1(kTableDsoType), firstNew});
-    });
-  } catch (...) {
-    Settle();
-    throw;
-  }
+  Atomically([&] {
+    const QString made = m.hasMatch() ? m.captured(1) : statement;
+    RunDdl(db_, made);
+    const Found table = DescribeMade(made.toStdString());
+    if (table.code == 0) return;
+    if (m.hasMatch())
+      Run(db_, "UPDATE " + Qualified("RDBII_TABLE_EX") + " SET DBSPACE_NAME = ? WHERE TABLE_CODE = ?",
+          {space, table.code});
+    if (temporary) {
+      for (const char* catalogue : {"RDBII_TABLE", "RDBII_TABLE_EX"})
+        Run(db_, "UPDATE " + Qualified(catalogue) + " SET TABLE_TYPE = ? WHERE TABLE_CODE = ?",
+            {QString(temporary->preserveRows ? "TP" : "TD"), table.code});
+      for (const auto& [name, users] : temporary->spaces)
+        Run(db_, "INSERT INTO " + Qualified("STANDIN_TEMPORARY_SPACE") + " VALUES (?, ?, ?, ?)",
+            {table.schema, table.name, QString::fromStdString(name), QString::fromStdString(users).toInt()});
+    }
+    if (comments) WriteComments(*comments, table);
+    if (constraints) WriteConstraints(constraints->constraints, table);
+    // The server gives a table placed ON a space a base DSO and DSI of
+    // its name, which a compile drops before it makes the table's own.
+    if (m.hasMatch() && !temporary)
+      Run(db_,
+          "INSERT INTO " + Qualified("RDBII_DSI_STATUS") +
+              " SELECT DB_CODE, DB_NAME, SCHEMA_NAME, TABLE_NAME, TABLE_NAME, TABLE_NAME, 1, ? FROM " +
+              Qualified("RDBII_TABLE") + " WHERE TABLE_CODE = ?",
+          {QString::fromLatin1(kTableDsoType), table.code});
+  });
   return true;
 }
 
 bool CatalogueUpkeep::CreateView(const std::string& sql) {
   const std::optional<ViewClauses> view = TakeViewClauses(sql);
   if (!view) return false;
-  // Codes only grow: the view described from here on is the new one.
-  const long long firstNew = ReadObjectCounter(db_);
-  try {
-    Atomically([&] {
-      RunDdl(db_, QString::fromStdString(view->sql));
-      DescribeNewObjects(db_, dbName_, described_, user_.toStdString());
-      if (view->checkOption)
-        for (const char* table : {"RDBII_TABLE", "RDBII_TABLE_EX"})
-          Run(db_, "UPDATE " + Qualified(table) + " SET CHECK_OPTION = 'Y' WHERE TABLE_CODE >= ? AND TABLE_TYPE = 'VW'",
-              {firstNew});
-      WriteComments(view->comments, firstNew, true);
-    });
-  } catch (...) {
-    Settle();
-    throw;
-  }
+  Atomically([&] {
+    RunDdl(db_, QString::fromStdString(view->sql));
+    const Found made = DescribeMade(view->sql);
+    if (made.code == 0) return;
+    if (view->checkOption)
+      for (const char* table : {"RDBII_TABLE", "RDBII_TABLE_EX"})
+        Run(db_, "UPDATE " + Qualified(table) + " SET CHECK_OPTION = 'Y' WHERE TABLE_CODE = ?", {made.code});
+    WriteComments(view->comments, made);
+  });
   return true;
 }
 
@@ -158,6 +145,11 @@ bool CatalogueUpkeep::AlterTable(const std::string& sql) {
   static const QRegularExpression kDropColumn(
       QStringLiteral("^DROP\\s*(?:\\(\\s*") + kName + "\\s*\\)|(?:COLUMN\\s+)?" + kName + ")$",
       QRegularExpression::CaseInsensitiveOption);
+  // A constraint added to the table: "ADD [CONSTRAINT <name>] FOREIGN KEY
+  // ..., CHECK (...) or UNIQUE (...)".
+  static const QRegularExpression kAddConstraint(
+      QStringLiteral("^ADD\\s+((?:CONSTRAINT\\s+") + kName + "\\s+)?(?:FOREIGN\\s+KEY|CHECK|UNIQUE)\\b.*)$",
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   const QRegularExpressionMatch m = kAlter.match(QString::fromStdString(sql));
   if (!m.hasMatch()) return false;
   const bool qualified = m.capturedLength(2) > 0;
@@ -179,6 +171,10 @@ bool CatalogueUpkeep::AlterTable(const std::string& sql) {
     return true;
   }
   const Found table = Find(kTable, schema, NameOf(m.captured(qualified ? 2 : 1)));
+  if (const QRegularExpressionMatch c = kAddConstraint.match(rest); c.hasMatch()) {
+    Atomically([&] { AddConstraint(table, c.captured(1)); });
+    return true;
+  }
   if (const QRegularExpressionMatch d = kDropColumn.match(rest); d.hasMatch()) {
     DropColumn(table, NameOf(d.captured(1).isEmpty() ? d.captured(2) : d.captured(1)));
     return true;
@@ -209,8 +205,65 @@ bool CatalogueUpkeep::AlterTable(const std::string& sql) {
       RunDdl(db_, "ALTER TABLE " + Dotted(table.schema, table.name) + " ADD COLUMN " + column);
     DescribeAddedColumns(db_, dbName_, table.schema, table.name);
   });
-  Settle();
   return true;
+}
+
+void CatalogueUpkeep::AddConstraint(const Found& table, const QString& constraint) {
+  static const QRegularExpression kUnique(
+      QStringLiteral("^(?:CONSTRAINT\\s+\\S+\\s+)?UNIQUE\\s*\\((.*)\\)$"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+  QSqlQuery listed = Run(db_,
+                         "SELECT COLUMN_NAME FROM " + Qualified("RDBII_COLUMN") +
+                             " WHERE TABLE_CODE = ? ORDER BY ORDINAL_POSITION",
+                         {table.code});
+  QStringList columns;
+  while (listed.next()) columns << Quoted(listed.value(0).toString());
+  listed.finish();
+  if (const QRegularExpressionMatch unique = kUnique.match(constraint); unique.hasMatch()) {
+    std::vector<QString> keys;
+    for (const QString& token : Tokens(unique.captured(1)))
+      if (token != QLatin1String(",")) keys.push_back(NameOf(token));
+    if (keys.empty()) throw SqlError(StandinMessage(kBadAlter + constraint.toStdString()));
+    AddUnique(table, keys);
+    return;
+  }
+  // Read as a constraint of the table's own column list would be.
+  QStringList shape;
+  for (const QString& column : columns) shape << column + QStringLiteral(" INTEGER");
+  shape << constraint;
+  const std::optional<TableConstraints> read = TakeTableConstraints(
+      ("CREATE TABLE " + Dotted(table.schema, table.name) + " (" + shape.join(", ") + ")").toStdString());
+  if (!read || read->constraints.size() != 1) throw SqlError(StandinMessage(kBadAlter + constraint.toStdString()));
+  WriteConstraints(read->constraints, table);
+}
+
+void CatalogueUpkeep::AddUnique(const Found& table, const std::vector<QString>& keys) {
+  const long long code = NextObjectCode(db_);
+  QStringList quoted;
+  for (const QString& key : keys) quoted << Quoted(key);
+  // The key holds in SQLite through an index of the stand-in's own name,
+  // which the catalogue lists as the constraint alone.
+  RunDdl(db_, "CREATE UNIQUE INDEX " + Dotted(table.schema, kUniqueIndexPrefix + QString::number(code)) + " ON " +
+                  Quoted(table.name) + " (" + quoted.join(", ") + ")");
+  QSqlQuery schema = Run(db_, "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_TABLE") + " WHERE TABLE_CODE = ?",
+                         {table.code});
+  const long long schemaCode = schema.next() ? schema.value(0).toLongLong() : 0;
+  schema.finish();
+  Run(db_, "INSERT INTO " + Qualified("RDBII_CONSTRAINT") + " VALUES (?, ?, ?, ?, ?)",
+      {dbCode_, schemaCode, table.code, code, QString::fromLatin1(kUniqueType)});
+  int position = 0;
+  for (const QString& key : keys)
+    Run(db_, "INSERT INTO " + Qualified("RDBII_COLUMN_USAGE") + " VALUES (?, ?, ?, ?, ?, ?, 'U', ?)",
+        {dbCode_, schemaCode, table.code, ColumnCode(table, key), schemaCode, code, ++position});
+}
+
+long long CatalogueUpkeep::ColumnCode(const Found& table, const QString& column) {
+  QSqlQuery q = Run(db_, "SELECT COLUMN_CODE FROM " + Qualified("RDBII_COLUMN") +
+                             " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?",
+                    {table.code, column});
+  if (!q.next())
+    throw SqlError(StandinMessage(kNoSuchColumn + (table.schema + '.' + table.name + '.' + column).toStdString()));
+  return q.value(0).toLongLong();
 }
 
 void CatalogueUpkeep::DropColumn(const Found& table, const QString& column) {
@@ -235,7 +288,6 @@ void CatalogueUpkeep::DropColumn(const Found& table, const QString& column) {
             " SET ORDINAL_POSITION = ORDINAL_POSITION - 1 WHERE TABLE_CODE = ? AND ORDINAL_POSITION > ?",
         {table.code, position});
   });
-  Settle();
 }
 
 void CatalogueUpkeep::SetComment(const Found& table, const QString& column, const std::optional<QString>& comment) {
@@ -278,23 +330,12 @@ std::vector<std::vector<QString>> CatalogueUpkeep::KeyColumns(long long tableCod
   return keys;
 }
 
-void CatalogueUpkeep::WriteConstraints(const std::vector<TableConstraint>& constraints, long long firstNew) {
-  QSqlQuery made = Run(db_,
-                       "SELECT SCHEMA_CODE, TABLE_CODE, SCHEMA_NAME, TABLE_NAME FROM " + Qualified("RDBII_TABLE") +
-                           " WHERE TABLE_CODE >= ? AND TABLE_TYPE <> 'VW'",
-                       {firstNew});
+void CatalogueUpkeep::WriteConstraints(const std::vector<TableConstraint>& constraints, const Found& table) {
+  QSqlQuery made = Run(db_, "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_TABLE") + " WHERE TABLE_CODE = ?",
+                       {table.code});
   if (!made.next()) return;
   const long long schemaCode = made.value(0).toLongLong();
-  const Found table{made.value(1).toLongLong(), made.value(2).toString(), made.value(3).toString()};
   made.finish();
-  const auto columnCode = [&](long long tableCode, const QString& column, const Found& of) {
-    QSqlQuery q = Run(db_, "SELECT COLUMN_CODE FROM " + Qualified("RDBII_COLUMN") +
-                               " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?",
-                      {tableCode, column});
-    if (!q.next())
-      throw SqlError(StandinMessage(kNoSuchColumn + (of.schema + '.' + of.name + '.' + column).toStdString()));
-    return q.value(0).toLongLong();
-  };
   const auto names = [](const std::vector<std::string>& list) {
     std::vector<QString> out;
     for (const std::string& name : list) out.push_back(QString::fromStdString(name));
@@ -309,7 +350,7 @@ void CatalogueUpkeep::WriteConstraints(const std::vector<TableConstraint>& const
     int position = 0;
     for (const QString& column : names(c.columns))
       Run(db_, "INSERT INTO " + Qualified("RDBII_COLUMN_USAGE") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-          {dbCode_, schemaCode, table.code, columnCode(table.code, column, table), schemaCode, code,
+          {dbCode_, schemaCode, table.code, ColumnCode(table, column), schemaCode, code,
            QString::fromLatin1(check ? kCheckColumns : kForeignColumns), ++position});
     if (check) {
       Run(db_, "INSERT INTO " + Qualified("RDBII_CHECK_CONSTRAINT") + " VALUES (?, ?, ?, ?, ?, ?)",
@@ -357,19 +398,19 @@ void CatalogueUpkeep::CheckSpace(const QString& space) {
   if (!known.next()) throw SqlError(StandinMessage(kNoSuchSpace + space.toStdString()));
 }
 
-void CatalogueUpkeep::WriteComments(const TableComments& comments, long long firstNew, bool view) {
+void CatalogueUpkeep::WriteComments(const TableComments& comments, const Found& table) {
   if (!comments.table.empty())
     Run(db_,
         "INSERT INTO " + Qualified("RDBII_COMMENT") +
             " SELECT T.DB_CODE, T.SCHEMA_CODE, T.TABLE_CODE, 0, 0, 'TV', ? FROM " + Qualified("RDBII_TABLE") +
-            " T WHERE T.TABLE_CODE >= ? AND (T.TABLE_TYPE = 'VW') = ?",
-        {QString::fromStdString(comments.table), firstNew, view ? 1 : 0});
+            " T WHERE T.TABLE_CODE = ?",
+        {QString::fromStdString(comments.table), table.code});
   for (const auto& [column, comment] : comments.columns)
     Run(db_,
         "INSERT INTO " + Qualified("RDBII_COMMENT") +
             " SELECT C.DB_CODE, C.SCHEMA_CODE, C.TABLE_CODE, C.COLUMN_CODE, 0, 'CL', ? FROM " +
-            Qualified("RDBII_COLUMN") + " C WHERE C.TABLE_CODE >= ? AND C.COLUMN_NAME = ?",
-        {QString::fromStdString(comment), firstNew, QString::fromStdString(column)});
+            Qualified("RDBII_COLUMN") + " C WHERE C.TABLE_CODE = ? AND C.COLUMN_NAME = ?",
+        {QString::fromStdString(comment), table.code, QString::fromStdString(column)});
 }
 
 }  // namespace symfoware

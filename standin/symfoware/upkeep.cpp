@@ -156,7 +156,7 @@ const Kind kIndex{"DSO",
 }  // namespace upkeep
 
 QString NameOf(const QString& token) {
-  if (!token.startsWith('"')) return token.toUpper();
+  if (!token.startsWith('"')) return QString::fromStdString(FoldName(token.toStdString()));
   return token.mid(1, token.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
 }
 
@@ -194,19 +194,12 @@ CatalogueUpkeep::CatalogueUpkeep(QSqlDatabase& db, const std::string& user)
   dbCode_ = q.value(0).toLongLong();
   dbName_ = q.value(1).toString().toStdString();
   q.finish();
-  Settle();
   sqlite3_rollback_hook(
       SqliteHandle(db_), [](void* self) { ++static_cast<CatalogueUpkeep*>(self)->rollbacks_; }, this);
 }
 
 CatalogueUpkeep::~CatalogueUpkeep() {
   if (db_.isOpen()) sqlite3_rollback_hook(SqliteHandle(db_), nullptr, nullptr);
-}
-
-void CatalogueUpkeep::SettleAfterRollback() {
-  if (settledAt_ == rollbacks_) return;
-  settledAt_ = rollbacks_;
-  Settle();
 }
 
 bool CatalogueUpkeep::Drop(const std::string& sql) {
@@ -230,7 +223,6 @@ bool CatalogueUpkeep::Drop(const std::string& sql) {
       DropInSqlite(kIndex, object, false);
       RemoveRows(kIndex, object);
     });
-    Settle();
     return true;
   }
   static const QRegularExpression kDrop(QStringLiteral("^\\s*DROP\\s+(\\w+)\\s+") + kName + "(?:\\s*\\.\\s*" +
@@ -251,7 +243,6 @@ bool CatalogueUpkeep::Drop(const std::string& sql) {
     DropInSqlite(*kind, object, m.capturedLength(4) > 0);
     RemoveRows(*kind, object);
   });
-  Settle();
   return true;
 }
 
@@ -279,17 +270,16 @@ void CatalogueUpkeep::Atomically(const std::function<void()>& change) {
   }
 }
 
-void CatalogueUpkeep::Executed(const std::string& sql) {
-  if (!StartsWithAnyWord(sql, {"CREATE", "ALTER"})) return;
-  static const QRegularExpression kMakes(QStringLiteral("^\\s*(CREATE|ALTER)\\b"),
-                                         QRegularExpression::CaseInsensitiveOption);
+void CatalogueUpkeep::Executed(const std::string& sql) { DescribeMade(sql); }
+
+CatalogueUpkeep::Found CatalogueUpkeep::DescribeMade(const std::string& sql, const QString& createText) {
+  const std::optional<TMadeObject> made = MadeObject(sql);
   // The catalogue's own objects are described nowhere.
-  static const QRegularExpression kOnCatalogue(
-      QStringLiteral("^\\s*(CREATE|ALTER)\\s+(\\w+\\s+)*?\"?") + kCatalogueSchema + "\"?\\s*\\.",
-      QRegularExpression::CaseInsensitiveOption);
-  const QString text = QString::fromStdString(sql);
-  if (kMakes.match(text).hasMatch() && !kOnCatalogue.match(text).hasMatch())
-    DescribeNewObjects(db_, dbName_, described_, user_.toStdString());
+  if (!made || made->object.schema.empty() || made->object.schema == kCatalogueSchema) return {0, {}, {}};
+  const long long code = DescribeMadeObject(db_, dbName_, *made,
+                                            createText.isEmpty() ? QString::fromStdString(sql) : createText,
+                                            user_.toStdString());
+  return {code, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)};
 }
 
 CatalogueUpkeep::Found CatalogueUpkeep::Find(const Kind& kind, const QString& schema, const QString& name) {
@@ -357,20 +347,4 @@ void CatalogueUpkeep::RemoveIndexesAndTriggersOf(long long tableCode) {
   }
 }
 
-// Everything each schema holds now is described, so the next pass looks
-// only past it; a dropped object's row of sqlite_master may be used again.
-void CatalogueUpkeep::Settle() {
-  QSqlQuery schemas = Run(db_,
-                          "SELECT SCHEMA_NAME FROM " + Qualified("RDBII_SCHEMA") +
-                              " WHERE DB_CODE = ? AND SCHEMA_NAME <> ?",
-                          {dbCode_, QString::fromLatin1(kCatalogueSchema)});
-  std::vector<QString> names;
-  while (schemas.next()) names.push_back(schemas.value(0).toString());
-  schemas.finish();
-  described_.clear();
-  for (const QString& schema : names) {
-    QSqlQuery last = Run(db_, "SELECT IFNULL(MAX(rowid), 0) FROM " + Quoted(schema).toStdString() + ".sqlite_master");
-    described_[schema] = last.next() ? last.value(0).toLongLong() : 0;
-  }
-}
 }  // namespace symfoware

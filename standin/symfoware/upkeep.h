@@ -75,10 +75,13 @@ class CatalogueUpkeep {
   // (the columns added in SQLite and described with the next codes and
   // positions), "DROP(<column>)" or "DROP [COLUMN] <column>" (its rows
   // removed, the later columns moved up), "COMMENT <literal>", "COMMENT
-  // OFF", "MODIFY <column> COMMENT <literal>" or "MODIFY <column> COMMENT
-  // OFF"; returns true. An unknown table or column, or any other change of
-  // a table (RENAME among them), raises SqlError and changes nothing; false
-  // for a statement that alters no table or one of the catalogue.
+  // OFF", "MODIFY <column> COMMENT <literal>", "MODIFY <column> COMMENT
+  // OFF", or "ADD [CONSTRAINT <name>]" and a FOREIGN KEY, CHECK or UNIQUE
+  // constraint (catalogued as CREATE TABLE's are; SQLite keeps a UNIQUE
+  // added later, not a CHECK or FOREIGN KEY); returns true. An unknown
+  // table or column, or any other change of a table (RENAME among them),
+  // raises SqlError and changes nothing; false for a statement that alters
+  // no table or one of the catalogue.
   bool AlterTable(const std::string& sql);
 
   // Runs `sql`, as the program wrote it, when it is a CREATE PROCEDURE or
@@ -111,8 +114,8 @@ class CatalogueUpkeep {
   // held raises SqlError and changes nothing.
   bool Allocate(const std::string& sql);
 
-  // After a statement SQLite ran: a CREATE or ALTER gets what it made
-  // described.
+  // After a statement SQLite ran: the table, view or index a CREATE made
+  // gets described, found by the name the statement gives it.
   void Executed(const std::string& sql);
 
   // Runs `sql` when it is a CREATE TABLE placed "ON <space>", with COMMENT
@@ -134,9 +137,6 @@ class CatalogueUpkeep {
   // its CHECK_OPTION 'Y'. False for any other statement.
   bool CreateView(const std::string& sql);
 
-  // A rolled-back transaction took back objects already described: the
-  // next statement looks at the schemas afresh.
-  void SettleAfterRollback();
   // How many transactions this session has rolled back.
   unsigned long long Rollbacks() const { return rollbacks_; }
 
@@ -150,19 +150,27 @@ class CatalogueUpkeep {
     QString schema;
     QString name;
   };
-  // The comments of the table (or, with `view`, the view) made since
-  // `firstNew`.
-  void WriteComments(const TableComments& comments, long long firstNew, bool view = false);
-  // The CHECK and FOREIGN KEY constraints of the table made since
-  // `firstNew`; a reference to a table, or to columns that are not its
-  // key, the catalogue does not know raises SqlError.
-  void WriteConstraints(const std::vector<TableConstraint>& constraints, long long firstNew);
+  // The table or view a CREATE statement made, described once SQLite made
+  // it; code 0 when it was no new object of a user schema.
+  Found DescribeMade(const std::string& sql, const QString& createText = {});
+  // The comments of a table or view and of its columns.
+  void WriteComments(const TableComments& comments, const Found& table);
+  // The CHECK and FOREIGN KEY constraints of a table; a reference to a
+  // table, or to columns that are not its key, the catalogue does not
+  // know raises SqlError.
+  void WriteConstraints(const std::vector<TableConstraint>& constraints, const Found& table);
   // The columns of the table's primary key ("PK") or of each of its unique
   // constraints ("UK"), in key order.
   std::vector<std::vector<QString>> KeyColumns(long long tableCode, const char* type);
   // Sets (or with nothing, removes) the comment of a table or of one column.
   void SetComment(const Found& table, const QString& column, const std::optional<QString>& comment);
   void DropColumn(const Found& table, const QString& column);
+  // "[CONSTRAINT <name>] FOREIGN KEY ..., CHECK (...) or UNIQUE (...)"
+  // added to a table; a UNIQUE holds in SQLite as an index besides.
+  void AddConstraint(const Found& table, const QString& constraint);
+  void AddUnique(const Found& table, const std::vector<QString>& keys);
+  // The code of a column of the table, or the server's refusal.
+  long long ColumnCode(const Found& table, const QString& column);
   // SqlError unless the database space exists.
   void CheckSpace(const QString& space);
   Found Find(const Kind& kind, const QString& schema, const QString& name);
@@ -175,7 +183,6 @@ class CatalogueUpkeep {
   void DropInSqlite(const Kind& kind, const Found& object, bool cascade);
   void RemoveRows(const Kind& kind, const Found& object);
   void RemoveIndexesAndTriggersOf(long long tableCode);
-  void Settle();
   // The code of a user, 0 for none.
   long long UserCode(const QString& name);
   void DropUser(const QString& name);
@@ -198,9 +205,7 @@ class CatalogueUpkeep {
   long long dbCode_ = 0;
   std::string dbName_;
   QString user_;
-  TDescribedUpTo described_;
   unsigned long long rollbacks_ = 0;
-  unsigned long long settledAt_ = 0;  // rollbacks_ when last settled
 };
 
 }  // namespace symfoware

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <fstream>
@@ -79,7 +80,8 @@ const Lines kExportComparedTables{"RDBII_SCHEMA",       "RDBII_ROLE_PRIV",    "R
                             "RDBII_TABLE_EX",     "RDBII_COLUMN",       "RDBII_COMMENT",    "RDBII_INDEX",
                             "RDBII_CONSTRAINT",   "RDBII_COLUMN_USAGE", "RDBII_TRIGGER",    "RDBII_TRIG_COLUMNS",
                             "RDBII_SEQUENCE",     "RDBII_PROC",         "RDBII_PROC_EX",    "RDBII_PROC_COL",
-                            "RDBII_DESCRIPTION",  "RDBII_TABLE_USAGE",  "RDBII_DSI_STATUS"};
+                            "RDBII_DESCRIPTION",  "RDBII_TABLE_USAGE",  "RDBII_DSI_STATUS",
+                            "RDBII_CHECK_CONSTRAINT", "RDBII_REFERENTIAL_CONSTRAINT"};
 const Lines kExportUncompared{"CREATE_TIME", "DB_NAME", "TRIG_DB_NAME", "START_WITH_VAL"};
 // Codes of columns, written as the column they stand for.
 const Lines kExportPositionCodes{"COLUMN_CODE", "EVENT_OBJ_COL_CODE"};
@@ -224,6 +226,8 @@ class SchemaExportTest : public ObjEditTest {
     runner.actExec->trigger();
     EXPECT_EQ(Boxes().back(), "スクリプトの実行を終了しました。");
     runner.close();
+    // Gone before the next run looks for its runner.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Lines failed;
     for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
       if (!e.Error.empty()) failed.push_back(e.Statement + " -> " + e.Error);
@@ -335,6 +339,41 @@ TEST_F(SchemaExportTest, AWholeSchemaRunsBackEqual) {
   ExpectSame(Catalogue(*window), Catalogue(*fresh));
   ExpectSame(Rows(*window), Rows(*fresh));
   EXPECT_EQ(Value(*fresh, "SELECT S1.SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE"), "11");
+}
+
+// A schema written as public scripts are, in the server's dialect: a
+// comment before each statement, lower-case names, CHECK and FOREIGN KEY in
+// and after CREATE TABLE, GRANT ALL and money columns. Loaded by the script runner, written out by the
+// script output and run back: equal catalogues and rows.
+TEST_F(SchemaExportTest, APublicStyleScriptLoadsAndRunsBackEqual) {
+  const std::string script =
+      "-- Countries, departments and staff\r\n"
+      "/* the countries */\r\n"
+      "create table s1.country (\r\n    code char(2) not null,\r\n    name varchar(40),\r\n"
+      "    primary key (code)\r\n) on dbspace1\r\n;\r\n"
+      "-- departments and their budgets\r\n"
+      "create table s1.dept (\r\n    dept_no integer not null primary key,\r\n"
+      "    budget decimal(12,2) check (budget >= 0),\r\n"
+      "    country char(2) references s1.country (code)\r\n) on dbspace1\r\n;\r\n"
+      "/* staff */ create table s1.staff (\r\n    id integer not null,\r\n    dept_no integer,\r\n"
+      "    salary decimal(9,2),\r\n    primary key (id)\r\n) on dbspace1\r\n;\r\n"
+      "-- the keys added after\r\n"
+      "alter table s1.staff add constraint fk_dept foreign key (dept_no) references s1.dept (dept_no)\r\n;\r\n"
+      "-- no unpaid staff\r\nalter table s1.staff add check (salary > 0)\r\n;\r\n"
+      "-- rows\r\ninsert into s1.country values ('JP', 'Japan')\r\n;\r\n"
+      "/* a budget */ insert into s1.dept values (10, 1234567.89, 'JP')\r\n;\r\n"
+      "-- a salary\r\ninsert into s1.staff values (1, 10, 350000.25)\r\n;\r\n"
+      "-- who reads\r\ngrant all privileges on table s1.country to u2\r\n;\r\n"
+      "/* and writes */\r\ngrant all on table s1.dept to role r1\r\n;\r\n";
+  TfrmObject* window = Prepared("ORVTEST");
+  EXPECT_EQ(RunBack(*window, script), Lines{});
+  EXPECT_EQ(Rows(*window), (Lines{"COUNTRY|JP|Japan", "DEPT|10|1234567.89|JP", "STAFF|1|10|350000.25"}));
+  const std::string exported = Export(*window);
+  odbc.CreateStandin("ADMIN", "secret", "ORVTEST2");
+  TfrmObject* fresh = Prepared("ORVTEST2");
+  EXPECT_EQ(RunBack(*fresh, exported), Lines{}) << exported;
+  ExpectSame(Catalogue(*window), Catalogue(*fresh));
+  ExpectSame(Rows(*window), Rows(*fresh));
 }
 
 }  // namespace

@@ -177,24 +177,29 @@ TEST_F(StandinTest, CreatesNineSchemasAndRefusesTheTenth) {
   EXPECT_EQ(Query(*again, "SELECT COUNT(*) FROM S9.T"), (Rows{{"0"}}));
 }
 
+// Runs a statement and describes what it made, as the program runs it.
+void ExecDescribed(platform::SqlSession& session, const std::string& sql) {
+  const std::string text = session.Rewrite(sql);
+  if (session.Intercept(text)) return;
+  QSqlQuery q(session.Database());
+  if (!q.exec(QString::fromStdString(text))) throw platform::SqlError(session.ErrorText(q));
+  session.Executed(sql, {}, q);
+}
+
+// Each CREATE, reported to the session, describes what it made.
 TEST_F(StandinTest, DescribesNewTablesViewsAndIndexesWithSymfowareCodes) {
   auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   Exec(*session, "CREATE SCHEMA S1");
-  Exec(*session,
-       "CREATE TABLE S1.T1 (C1 CHAR(10) NOT NULL, C2 INTEGER DEFAULT 0, C3 DECIMAL(7,2), C4 NCHAR "
-       "VARYING(20), "
-       "C5 TIMESTAMP, PRIMARY KEY (C1))");
-  Exec(*session, "CREATE INDEX S1.I1 ON T1 (C2, C3)");
-  Exec(*session, "CREATE VIEW S1.V1 AS SELECT C1, C2 FROM T1");
-  symfoware::TDescribedUpTo described;
-  symfoware::DescribeNewObjects(session->Database(), "ORVTEST", described);
-  symfoware::DescribeNewObjects(session->Database(), "orvtest", described);  // a second pass adds nothing
-  symfoware::TDescribedUpTo everything;
-  symfoware::DescribeNewObjects(session->Database(), "ORVTEST", everything);  // nor one that looks at all
+  ExecDescribed(*session,
+                "CREATE TABLE S1.T1 (C1 CHAR(10) NOT NULL, C2 INTEGER DEFAULT 0, C3 DECIMAL(7,2), C4 NCHAR "
+                "VARYING(20), "
+                "C5 TIMESTAMP, PRIMARY KEY (C1))");
+  ExecDescribed(*session, "CREATE INDEX S1.I1 ON T1 (C2, C3)");
+  ExecDescribed(*session, "CREATE VIEW S1.V1 AS SELECT C1, C2 FROM T1");
 
   EXPECT_EQ(Query(*session,
                   "SELECT TRIM(TABLE_NAME), TABLE_TYPE, TABLE_OWNER FROM RDBII_SYSTEM.RDBII_TABLE "
-                  "WHERE DB_NAME = 'ORVTEST' ORDER BY TABLE_CODE"),
+                  "WHERE DB_NAME = 'ORVTEST' ORDER BY TABLE_NAME"),
             (Rows{{"T1", "BS", "ADMIN"}, {"V1", "VW", "ADMIN"}}));
   EXPECT_EQ(
       Query(*session,
@@ -356,15 +361,6 @@ TEST_F(StandinTest, AdvancesSequencesWithNextval) {
             (Rows{{"15"}}));
   for (const char* expected : {"5", "10", "15", "1", "6"}) EXPECT_EQ(next("ROUND"), expected);
   EXPECT_NE(ErrorOf([&] { next("NONE"); }).find("順序が存在しません"), std::string::npos);
-}
-
-// Runs a statement and describes what it made, as the program runs it.
-void ExecDescribed(platform::SqlSession& session, const std::string& sql) {
-  const std::string text = session.Rewrite(sql);
-  if (session.Intercept(text)) return;
-  QSqlQuery q(session.Database());
-  if (!q.exec(QString::fromStdString(text))) throw platform::SqlError(session.ErrorText(q));
-  session.Executed(sql, {}, q);
 }
 
 // What the data generator relies on: declared lengths and NOT NULL fail

@@ -12,7 +12,6 @@
 #include "app/core/ovconnwin.h"
 #include "tests/app/unserved_connection.h"
 #include "sqlwork/core/ovsqlbldmodel.h"
-#include "standin/symfoware/catalogue.h"
 #include "tests/standin/odbc_fixture.h"
 
 namespace testing_sqlbld {
@@ -65,8 +64,6 @@ class RecordingConnection : public testing_connection::UnservedConnection {
     q.SetParamCheck(false);
     q.SetSQL(sql);
     q.ExecSQL();
-    symfoware::TDescribedUpTo everything;
-    symfoware::DescribeNewObjects(dm_.Connection.Session().Database(), kDataSource, everything);
   }
 
   std::vector<TRecordedRead> reads;
