@@ -54,10 +54,15 @@ class TLengthChecks {
   // value of the type at all) as the catalogue declares them now. The same statement run
   // again costs a look at its first word and a counter or two.
   void BeforePrepare(const std::string& sql, unsigned long long rollbacks);
+  // The user tables the statement last looked at inserts into, updates or
+  // deletes from; none for a statement that writes no rows.
+  const std::vector<std::pair<QString, QString>>& LastWritten() const { return lastWritten_; }
 
  private:
   using TWrittenTable = std::pair<QString, QString>;  // schema, table
-  std::vector<TWrittenTable> WrittenTables(const std::string& sql);
+  // The tables `sql` writes rows of; those it inserts or updates (its
+  // checks' tables) into `checked`.
+  std::vector<TWrittenTable> WrittenTables(const std::string& sql, std::vector<TWrittenTable>& checked);
   // Brings one table's triggers to what the catalogue declares.
   void Sync(const QString& schema, const QString& table);
   // The catalogue file's version as other connections' commits move it.
@@ -71,6 +76,7 @@ class TLengthChecks {
   // last looked at.
   std::set<TWrittenTable> checked_;
   std::string lastStatement_;
+  std::vector<TWrittenTable> lastWritten_, lastChecked_;
   // What the triggers were made against: this session's catalogue row
   // changes, its rollbacks and the catalogue file's version.
   unsigned long long ownChanges_ = 0;
