@@ -18,14 +18,14 @@ namespace {
 
 // An exponent beyond this writes no number any column holds.
 constexpr long long kLargestExponent = 4096;
-constexpr int kDecimalBase = 10;
+constexpr int kExponentBase = 10;
 // SQLite keeps an integer literal of up to this many digits exact.
-constexpr size_t kIntegerDigits = 18;
-const char kBlanks[] = " \t\r\n";
+constexpr size_t kExactIntegerDigits = 18;
+const char kNumberBlanks[] = " \t\r\n";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
-void Normalise(TDecimal& number) {
+void NormaliseDecimal(TDecimal& number) {
   const size_t first = number.Whole.find_first_not_of('0');
   number.Whole.erase(0, first == std::string::npos ? number.Whole.size() : first);
   const size_t last = number.Fraction.find_last_not_of('0');
@@ -51,24 +51,24 @@ bool LosesDigits(std::string_view literal) {
   bool significant = false;
   for (const char c : literal) {
     if (c == 'e' || c == 'E') break;
-    if (!IsDigit(c)) continue;
+    if (!IsDecimalDigit(c)) continue;
     significant = significant || c != '0';
     if (significant) ++digits;
   }
-  return digits > (exact ? kIntegerDigits : static_cast<size_t>(kDoubleDigits));
+  return digits > (exact ? kExactIntegerDigits : static_cast<size_t>(kDoubleDigits));
 }
 
 // Where the number literal starting at `at` ends.
 size_t LiteralEnd(const std::string& text, size_t at, size_t end) {
-  while (at < end && IsDigit(text[at])) ++at;
+  while (at < end && IsDecimalDigit(text[at])) ++at;
   if (at < end && text[at] == '.') ++at;
-  while (at < end && IsDigit(text[at])) ++at;
+  while (at < end && IsDecimalDigit(text[at])) ++at;
   if (at < end && (text[at] == 'e' || text[at] == 'E')) {
     size_t exponent = at + 1;
     if (exponent < end && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
-    if (exponent < end && IsDigit(text[exponent])) {
+    if (exponent < end && IsDecimalDigit(text[exponent])) {
       at = exponent;
-      while (at < end && IsDigit(text[at])) ++at;
+      while (at < end && IsDecimalDigit(text[at])) ++at;
     }
   }
   return at;
@@ -79,7 +79,7 @@ size_t LiteralEnd(const std::string& text, size_t at, size_t end) {
 bool SignAt(const std::string& text, size_t at, size_t begin) {
   if (at <= begin || text[at] != '-') return false;
   size_t before = at;
-  while (before > begin && std::strchr(kBlanks, text[before - 1])) --before;
+  while (before > begin && std::strchr(kNumberBlanks, text[before - 1])) --before;
   return before == begin || std::strchr("(,=<>+-*/|", text[before - 1]) != nullptr;
 }
 
@@ -88,7 +88,7 @@ std::string QuotedLongLiterals(const std::string& text, size_t begin, size_t end
   std::string out;
   size_t copied = begin;
   for (size_t at = begin; at < end;) {
-    const bool starts = IsDigit(text[at]) || (text[at] == '.' && at + 1 < end && IsDigit(text[at + 1]));
+    const bool starts = IsDecimalDigit(text[at]) || (text[at] == '.' && at + 1 < end && IsDecimalDigit(text[at + 1]));
     if (!starts || (at > begin && (platform::IsSqlNameChar(text[at - 1]) || text[at - 1] == '.'))) {
       ++at;
       continue;
@@ -156,7 +156,7 @@ bool DeclaresColumns(const std::string& sql) {
 bool HoldsLongNumber(const std::string& sql) {
   size_t run = 0;
   for (const char c : sql) {
-    if (IsDigit(c)) {
+    if (IsDecimalDigit(c)) {
       if (++run > static_cast<size_t>(kDoubleDigits)) return true;
     } else if (c != '.') {
       run = 0;
@@ -168,24 +168,24 @@ bool HoldsLongNumber(const std::string& sql) {
 }  // namespace
 
 std::optional<TDecimal> ParseDecimal(std::string_view text) {
-  const size_t first = text.find_first_not_of(kBlanks);
+  const size_t first = text.find_first_not_of(kNumberBlanks);
   if (first == std::string_view::npos) return std::nullopt;
-  text = text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+  text = text.substr(first, text.find_last_not_of(kNumberBlanks) - first + 1);
   TDecimal number;
   size_t at = 0;
   if (text[at] == '+' || text[at] == '-') number.Negative = text[at++] == '-';
-  while (at < text.size() && IsDigit(text[at])) number.Whole += text[at++];
+  while (at < text.size() && IsDecimalDigit(text[at])) number.Whole += text[at++];
   if (at < text.size() && text[at] == '.')
-    for (++at; at < text.size() && IsDigit(text[at]);) number.Fraction += text[at++];
+    for (++at; at < text.size() && IsDecimalDigit(text[at]);) number.Fraction += text[at++];
   if (number.Whole.empty() && number.Fraction.empty()) return std::nullopt;
   long long exponent = 0;
   if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
     ++at;
     bool negative = false;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-    if (at >= text.size() || !IsDigit(text[at])) return std::nullopt;
-    for (; at < text.size() && IsDigit(text[at]); ++at) {
-      exponent = exponent * kDecimalBase + (text[at] - '0');
+    if (at >= text.size() || !IsDecimalDigit(text[at])) return std::nullopt;
+    for (; at < text.size() && IsDecimalDigit(text[at]); ++at) {
+      exponent = exponent * kExponentBase + (text[at] - '0');
       if (exponent > kLargestExponent) return std::nullopt;
     }
     if (negative) exponent = -exponent;
@@ -203,7 +203,7 @@ std::optional<TDecimal> ParseDecimal(std::string_view text) {
     number.Fraction.insert(0, number.Whole.substr(number.Whole.size() - moved));
     number.Whole.resize(number.Whole.size() - moved);
   }
-  Normalise(number);
+  NormaliseDecimal(number);
   return number;
 }
 
@@ -229,7 +229,7 @@ TDecimal RoundedDecimal(TDecimal number, long long scale) {
   }
   number.Whole = digits.substr(0, digits.size() - kept);
   number.Fraction = digits.substr(digits.size() - kept);
-  Normalise(number);
+  NormaliseDecimal(number);
   return number;
 }
 

@@ -130,7 +130,9 @@ TEST_F(SessionLocks, ARefusedStatementLeavesNoLockUnlessItsTransactionHadWritten
   };
   for (const Case& c : {Case{nullptr, true}, Case{"INSERT INTO S1.L VALUES (7)", false}}) {
     ASSERT_TRUE(session->Database().transaction());
-    if (c.before) EXPECT_EQ(Run(*session, c.before), "");
+    if (c.before) {
+      EXPECT_EQ(Run(*session, c.before), "");
+    }
     const std::string refused = Run(*session, "DROP TABLE S1.L");
     EXPECT_NE(refused.find("JYP9004E"), std::string::npos) << refused;
     EXPECT_EQ(TransactionState(*session) == SQLITE_TXN_WRITE, !c.othersWrite) << refused;
