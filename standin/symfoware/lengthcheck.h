@@ -3,7 +3,9 @@
 // column's type (SMALLINT, INTEGER, DECIMAL and NUMERIC of a precision and
 // scale), or a date or time not on the calendar or the clock, fails its
 // row; a number with more digits after its point than its exact column's
-// scale is kept rounded to it, half away from zero. SQLite stores any length and any number, so every
+// scale is kept rounded to it, half away from zero (a DECIMAL or NUMERIC
+// wider than a double keeps its numbers as exact text: decimal.h). SQLite
+// stores any length and any number, so every
 // table a session writes gets temporary triggers of that session, built
 // from the catalogue's column rows when a statement first writes it (SQLite
 // looks through every temporary trigger when it compiles a write, so only

@@ -151,4 +151,28 @@ TEST_F(SessionLocks, ARefusedStatementLeavesNoLockUnlessItsTransactionHadWritten
             (std::vector<std::vector<std::string>>{{"1"}, {"7"}, {"8"}}));
 }
 
+// A session sees the schemas other sessions made or dropped once they are
+// committed, inside the transaction it keeps open as the program does; a
+// schema no session made is refused in the server's words.
+TEST_F(SessionLocks, ASessionSeesSchemasOthersMadeAfterItLoggedOn) {
+  auto first = Open();
+  auto second = Open();
+  ASSERT_TRUE(first->Database().transaction());
+  EXPECT_EQ(Run(*first, "SELECT COUNT(*) FROM S1.L"), "");
+  EXPECT_EQ(Run(*second, "CREATE SCHEMA W8"), "");
+  EXPECT_EQ(Run(*first, "CREATE TABLE W8.T (A INTEGER)"), "");
+  EXPECT_EQ(Run(*first, "INSERT INTO W8.T VALUES (1)"), "");
+  first->Committing();
+  ASSERT_TRUE(first->Database().commit());
+  EXPECT_EQ(testing_odbc::DirectQuery(*second, "SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE "
+                                               "WHERE SCHEMA_NAME = 'W8'"),
+            (std::vector<std::vector<std::string>>{{"W8", "T"}}));
+  EXPECT_EQ(Run(*first, "CREATE TABLE W9.T (A INTEGER)"), "[Symfoware Stand-in] JYP9020E スキーマが存在しません: W9");
+  const std::string acrossSchemas = Run(*first, "CREATE VIEW W8.V AS SELECT A FROM S1.L");
+  EXPECT_NE(acrossSchemas.find("JYP9027E"), std::string::npos) << acrossSchemas;
+  // A schema another session dropped is gone for this one too.
+  EXPECT_EQ(Run(*second, "DROP SCHEMA W8 CASCADE"), "");
+  EXPECT_NE(Run(*first, "SELECT COUNT(*) FROM W8.T").find("JYP"), std::string::npos);
+}
+
 }  // namespace
