@@ -30,6 +30,7 @@ constexpr char kUserWord[] = "USER";
 constexpr char kModuleWord[] = "MODULE";
 constexpr char kLoggedOnWord[] = "LOGON";
 constexpr char kWrittenWord[] = "WRITTEN";
+constexpr char kWaitingWord[] = "WAITING";
 constexpr char kSeparator = '\t';
 
 std::atomic<long long> sessionCount{0};
@@ -80,6 +81,7 @@ void ReadRecord(const std::string& path, TLiveSession& session) {
     if (f[0] == kModuleWord) session.Module = f[1];
     if (f[0] == kLoggedOnWord) session.LoggedOn = std::atoll(f[1].c_str());
     if (f[0] == kWrittenWord && f.size() > 2) session.Written.insert({f[1], f[2]});
+    if (f[0] == kWaitingWord) session.Waiting.insert(f[1]);
   }
 }
 
@@ -127,6 +129,12 @@ void TSessionRecord::SetWritten(const std::set<TTableName>& tables) {
   Write();
 }
 
+void TSessionRecord::SetWaiting(const std::set<std::string>& schemas) {
+  if (base_.empty() || schemas == session_.Waiting) return;
+  session_.Waiting = schemas;
+  Write();
+}
+
 // Whole or not at all: a monitor reading meanwhile sees the old record or
 // the new one. A record that cannot be written leaves the old one.
 void TSessionRecord::Write() const {
@@ -136,6 +144,7 @@ void TSessionRecord::Write() const {
        << kLoggedOnWord << kSeparator << session_.LoggedOn << '\n';
   for (const TTableName& table : session_.Written)
     text << kWrittenWord << kSeparator << table.first << kSeparator << table.second << '\n';
+  for (const std::string& schema : session_.Waiting) text << kWaitingWord << kSeparator << schema << '\n';
   const std::string bytes = text.str();
   const std::string part = base_ + kRecordSuffix + kPartSuffix;
   const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kFileMode);

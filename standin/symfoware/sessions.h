@@ -1,7 +1,8 @@
 // The sessions logged on to a data-source folder, as the server's monitors
 // list them. Each session keeps a record in the folder's session folder
 // for as long as it lives: its user, its program, when it logged on and
-// the tables its open transaction has written. A record's lock file stays
+// the tables its open transaction has written, and the schemas whose
+// lock it waits for. A record's lock file stays
 // locked while its session lives, so a record of a process that died is
 // told apart from a living one by the lock alone.
 #pragma once
@@ -25,6 +26,8 @@ struct TLiveSession {
   std::string Module;
   long long LoggedOn = 0;  // seconds since the epoch
   std::set<TTableName> Written;
+  // The schemas whose write lock the session waits for.
+  std::set<std::string> Waiting;
 };
 
 class TSessionRecord {
@@ -39,6 +42,9 @@ class TSessionRecord {
   // The tables the open transaction has written, none when it has ended;
   // the record is written again only when they change.
   void SetWritten(const std::set<TTableName>& tables);
+  // The schemas whose write lock the running statement waits for, none
+  // once it has it or has given up.
+  void SetWaiting(const std::set<std::string>& schemas);
 
  private:
   void Write() const;

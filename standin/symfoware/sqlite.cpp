@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -222,6 +223,23 @@ std::optional<std::string> OtherProcessWriter(sqlite3* db) {
     return kProcessLabel + pid + (name.empty() ? "" : " " + name);
   }
   return std::nullopt;
+}
+
+std::set<std::string> SchemasWrittenElsewhere(sqlite3* db) {
+  std::vector<std::pair<std::string, std::string>> schemas;  // name, file
+  std::vector<std::string> files;
+  for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i) {
+    if (sqlite3_txn_state(db, schema) == SQLITE_TXN_WRITE) continue;  // its own lock
+    if (std::string id = LockTableFileId(sqlite3_db_filename(db, schema)); !id.empty()) {
+      schemas.emplace_back(schema, id);
+      files.push_back(id);
+    }
+  }
+  std::set<std::string> written;
+  for (const auto& writer : Writers(files))
+    for (const auto& [schema, file] : schemas)
+      if (file == writer.second) written.insert(schema);
+  return written;
 }
 
 bool HoldsWriteLock(long long pid, const std::string& path) {

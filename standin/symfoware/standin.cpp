@@ -70,6 +70,10 @@ const char kSchemaObjectsSql[] =
     "AND TABLE_TYPE <> 'VW'";
 const size_t kSchemaObjectKinds = 5;  // the parts of the union, each bound to the schema
 // Followed by the type.
+// How long a statement waits for a lock another session holds (the
+// SQLite driver's own wait), in steps of a few milliseconds.
+constexpr int kLockWaitMillis = 5000;
+constexpr int kLockWaitStepMillis = 10;
 const char kSizeOnSizelessType[] = "JYP3011E このデータ型には長さも位取りも指定できません: ";
 
 // Views of the catalogue that are read without a schema; SQLite lets only
@@ -320,6 +324,7 @@ class StandinSession : public platform::SqlSession {
     shapes_ = std::make_unique<TShapedStatements>(Database());
     upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
     record_ = std::make_unique<TSessionRecord>(folder_, user_);
+    sqlite3_busy_handler(SqliteHandle(Database()), &StandinSession::WaitForLock, this);
     TOpenSessions& open = OpenSessions();
     const std::lock_guard<std::mutex> hold(open.lock);
     open.sessions[this] = {folder_, user_, SqliteHandle(Database()), {}};
@@ -509,6 +514,7 @@ class StandinSession : public platform::SqlSession {
         for (const auto& [schema, table] : lengths_->LastWritten())
           written_.insert({schema.toStdString(), table.toStdString()});
       }
+      record_->SetWaiting({});
       record_->SetWritten(written_);
     } catch (const std::exception&) {
       // A record not brought up to date lists less; the statement stands.
@@ -530,6 +536,22 @@ class StandinSession : public platform::SqlSession {
     // memory.
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
       sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  }
+
+  // SQLite's wait for a lock: the session's record says, while it waits,
+  // whose schemas it waits for, so that the lock monitor lists the wait.
+  static int WaitForLock(void* self, int tries) noexcept {
+    auto* session = static_cast<StandinSession*>(self);
+    if (tries == 0) {
+      try {
+        session->record_->SetWaiting(SchemasWrittenElsewhere(SqliteHandle(session->Database())));
+      } catch (const std::exception&) {
+        // A wait the monitor does not list is waited all the same.
+      }
+    }
+    if (tries >= kLockWaitMillis / kLockWaitStepMillis) return 0;
+    sqlite3_sleep(kLockWaitStepMillis);
+    return 1;
   }
 
   // Whether no statement of the connection is still reading rows.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QFile>
 
 #include <algorithm>
@@ -153,6 +155,61 @@ TEST_F(MonitorsTest, AnotherProgramsSessionAndTheLockOfItsOpenUpdate) {
   EXPECT_TRUE(LineWith(locksAfterRollback, 2, {pid}).empty());
   EXPECT_FALSE(LineWith(sessionsAfterRollback, 1, {pid}).empty());
   EXPECT_TRUE(LineWith(ToolLines("rdbps", {"-e"}), 1, {pid}).empty());
+}
+
+// A program that writes a table another program's open transaction has
+// written waits for its lock: rdblkinf lists the wait beside the lock it
+// waits for, and once the holder rolls back the waiter's UPDATE goes on.
+TEST_F(MonitorsTest, AWaitForAnotherProgramsLock) {
+  TChildSteps holderSteps, waiterSteps;
+  ASSERT_TRUE(holderSteps.Ready() && waiterSteps.Ready());
+  const auto update = [](const TChildSteps& steps, const char* zip) {
+    auto session = symfoware::OpenStandinSession(testing_tools::kSampleDataSource, testing_tools::kSampleUser,
+                                                 testing_tools::kSamplePassword);
+    session->Database().transaction();
+    if (!steps.TellParent()) ::_exit(1);
+    testing_odbc::RunDdl(*session, std::string("UPDATE SALES.CUSTOMER SET ZIP = '") + zip + "' WHERE CUST_ID = 1");
+    session->StatementDone();
+    return session;
+  };
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    auto session = update(holderSteps, "100-0002");
+    if (!holderSteps.TellParent() || !holderSteps.AwaitParent()) ::_exit(1);
+    session->Database().rollback();
+    ::_exit(0);
+  }
+  ASSERT_TRUE(holderSteps.AwaitChild() && holderSteps.AwaitChild());
+  const pid_t waiter = ::fork();
+  if (waiter == 0) {
+    try {
+      auto session = update(waiterSteps, "100-0003");
+      ::_exit(session->Database().commit() ? 0 : 1);
+    } catch (const std::exception&) {
+      ::_exit(1);
+    }
+  }
+  ASSERT_TRUE(waiterSteps.AwaitChild());
+  // The waiter's wait starts soon after it said it would write.
+  constexpr int kTries = 50;
+  constexpr int kTryMillis = 50;
+  Lines locks;
+  for (int i = 0; i < kTries && LineWith(locks, 0, {"WAIT", testing_tools::kSampleUser, std::to_string(waiter)}).empty();
+       ++i) {
+    ::usleep(kTryMillis * 1000);
+    locks = ToolLines("rdblkinf", {"-l", "-e"});
+  }
+  holderSteps.TellChild();
+  EXPECT_TRUE(TChildSteps::EndedWell(holder));
+  EXPECT_TRUE(TChildSteps::EndedWell(waiter));
+
+  const auto held = std::find(locks.begin(), locks.end(), "DSI-name : ORVSAMPLE.CUSTOMER_DSI");
+  ASSERT_GE(std::distance(held, locks.end()), 3) << "no wait listed";
+  EXPECT_EQ(LineWith({*(held + 1)}, 0, {"GRANT", testing_tools::kSampleUser, std::to_string(holder)}).size(), 8u);
+  EXPECT_EQ(LineWith({*(held + 2)}, 0, {"WAIT", testing_tools::kSampleUser, std::to_string(waiter)}).size(), 8u);
+  EXPECT_EQ(LineWith({*(held + 2)}, 4, {"ODBC", "standin_tests/standin_tests", "DSI", "EX"}).size(), 8u);
+  // Nobody waits any more.
+  EXPECT_FALSE(Holds(ToolLines("rdblkinf", {"-l", "-e"}), std::to_string(waiter)));
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ void Append(std::vector<std::string>& lines, const QStringList& more) {
 }
 
 // Columns of the session and lock lines, as wide as the headings'.
+constexpr int kStateWidth = 8;
 constexpr int kUserWidth = 8;
 constexpr int kPidWidth = 5;
 constexpr int kSidWidth = 3;
@@ -81,6 +82,20 @@ QString Elapsed(long long seconds) {
       .arg(seconds / kSecondsPerHour, 2, 10, QChar('0'))
       .arg(seconds % kSecondsPerHour / kSecondsPerMinute, 2, 10, QChar('0'))
       .arg(seconds % kSecondsPerMinute, 2, 10, QChar('0'));
+}
+
+const char kGrantedLock[] = "GRANT";
+const char kWaitedLock[] = "WAIT";
+
+// A session's exclusive lock of a DSI, held or waited for.
+std::string LockLine(const char* state, const TLiveSession& session) {
+  return QString("%1%2  %3  %4  ODBC  %5  DSI   EX")
+      .arg(QLatin1String(state), -kStateWidth)
+      .arg(Word(session.User), -kUserWidth)
+      .arg(session.Pid, -kPidWidth)
+      .arg(session.Sid, -kSidWidth)
+      .arg(Word(session.Module))
+      .toStdString();
 }
 
 std::string SizeText(long long bytes) {
@@ -152,19 +167,18 @@ Report Locks(const std::vector<std::string>& folders) {
     const std::string database = databases.empty() ? std::string() : databases.front();
     // A table its session's transaction has written, while the session
     // still holds the lock of the table's schema file: SQLite locks a
-    // file whole, so the table's DSI is held exclusively.
-    for (const TLiveSession& session : live)
-      for (const auto& [schema, table] : session.Written) {
-        if (!HoldsWriteLock(session.Pid, SchemaFilePath(folder, schema))) continue;
+    // file whole, so the table's DSI is held exclusively, and a session
+    // that waits for the file's lock waits for that DSI.
+    for (const TLiveSession& holder : live)
+      for (const auto& [schema, table] : holder.Written) {
+        if (!HoldsWriteLock(holder.Pid, SchemaFilePath(folder, schema))) continue;
         const Storage storage = StorageOf(catalogue, {0, schema, table, {}}, "", kTableDsoType);
         for (const std::string& dsi : storage.dsis) {
           report.lines.push_back("DSI-name : " + database + "." + dsi);
-          report.lines.push_back(QString("GRANT   %1  %2  %3  ODBC  %4  DSI   EX")
-                                     .arg(Word(session.User), -kUserWidth)
-                                     .arg(session.Pid, -kPidWidth)
-                                     .arg(session.Sid, -kSidWidth)
-                                     .arg(Word(session.Module))
-                                     .toStdString());
+          report.lines.push_back(LockLine(kGrantedLock, holder));
+          for (const TLiveSession& waiter : live)
+            if (&waiter != &holder && waiter.Waiting.contains(schema))
+              report.lines.push_back(LockLine(kWaitedLock, waiter));
         }
       }
   }
