@@ -1,10 +1,10 @@
 // The sessions logged on to a data-source folder, as the server's monitors
 // list them. Each session keeps a record in the folder's session folder
 // for as long as it lives: its user, its program, when it logged on and
-// the tables its open transaction has written, and the schemas whose
-// lock it waits for. A record's lock file stays
-// locked while its session lives, so a record of a process that died is
-// told apart from a living one by the lock alone.
+// the tables its open transaction has written, and the schemas whose lock
+// it waits for. A record's lock file stays locked while its session lives,
+// so a record of a process that died is told apart from a living one by
+// the lock alone.
 #pragma once
 
 #include <set>

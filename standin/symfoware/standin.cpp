@@ -69,11 +69,11 @@ const char kSchemaObjectsSql[] =
     "UNION ALL SELECT 'TABLE', TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = ? "
     "AND TABLE_TYPE <> 'VW'";
 const size_t kSchemaObjectKinds = 5;  // the parts of the union, each bound to the schema
-// Followed by the type.
 // How long a statement waits for a lock another session holds (the
 // SQLite driver's own wait), in steps of a few milliseconds.
 constexpr int kLockWaitMillis = 5000;
 constexpr int kLockWaitStepMillis = 10;
+// Followed by the type.
 const char kSizeOnSizelessType[] = "JYP3011E このデータ型には長さも位取りも指定できません: ";
 
 // Views of the catalogue that are read without a schema; SQLite lets only

@@ -27,7 +27,7 @@ Report Sessions(const std::vector<std::string>& folders, const std::string& ownU
 Report EndSession(const std::vector<std::string>& folders, const std::string& target);
 // "rdblkinf -l -e": the heading, then per folder its lock file's lines and
 // the tables its living sessions' open transactions hold, each under its
-// DSI's name.
+// DSI's name, followed by the sessions that wait for that lock.
 Report Locks(const std::vector<std::string>& folders);
 // "rdblog -V -t": the status and the files of the first log group.
 Report LogFiles(QSqlDatabase& catalogue);
