@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/decimal.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -32,7 +33,6 @@ const char kDefaultSpace[] = "DBSPACE1";
 // SQL's defaults of CHAR and NUMERIC without a length or precision, and the
 // bytes of one national character.
 constexpr int kDefaultCharLength = 1;
-constexpr int kDefaultPrecision = 18;
 constexpr int kNationalCharBytes = 2;
 constexpr long long kFirstCode = 1;
 // Level 11: the catalogue has the log-management table and the system
@@ -348,7 +348,7 @@ ColumnType IntervalType(const QString& word, const QVariant& precision) {
 // SQLite keeps the declared type as the DDL wrote it.
 ColumnType TypeOfDeclaration(const QString& declared) {
   static const QRegularExpression kPattern(
-      QStringLiteral("^\\s*([A-Z ]+?)\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\))?\\s*$"));
+      QStringLiteral("^\\s*([A-Z_ ]+?)\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\))?\\s*$"));
   // An interval's quoted TO counts as the word.
   const QString upper = declared.toUpper().remove(QLatin1Char('"'));
   QRegularExpressionMatch m = kPattern.match(upper);
@@ -366,10 +366,11 @@ ColumnType TypeOfDeclaration(const QString& declared) {
   for (const Entry& e : kCharacter)
     if (word == QLatin1String(e.word))
       return {e.code, first.isValid() ? first : QVariant(kDefaultCharLength), {}, {}, {}};
-  static const Entry kExact[] = {{"NUMERIC", "NU"}, {"DECIMAL", "DE"}, {"DEC", "DE"}};
+  static const Entry kExact[] = {{"NUMERIC", "NU"},          {"DECIMAL", "DE"},         {"DEC", "DE"},
+                                 {kNumericTextType, "NU"}, {kDecimalTextType, "DE"}};
   for (const Entry& e : kExact)
     if (word == QLatin1String(e.word))
-      return {e.code, {}, first.isValid() ? first : QVariant(kDefaultPrecision), second, {}};
+      return {e.code, {}, first.isValid() ? first : QVariant(kDefaultDecimalPrecision), second, {}};
   static const Entry kPlain[] = {
       {"INTEGER", "IN"}, {"INT", "IN"},  {"SMALLINT", "SI"},  {"REAL", "RE"}, {"DOUBLE PRECISION", "DP"},
       {"DATE", "DT"},    {"TIME", "TI"}, {"TIMESTAMP", "TM"}, {"BLOB", "BL"}};

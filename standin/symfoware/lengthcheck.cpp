@@ -22,6 +22,7 @@
 #include "platform/textwidth.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/createtable.h"
+#include "standin/symfoware/decimal.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -42,8 +43,11 @@ const char kFitFunction[] = "STANDIN_FIT";
 const char kRefitFunction[] = "STANDIN_REFIT";
 const QString kFitInsertTrigger = QStringLiteral("STANDIN_LENGTH_FIT_INSERT ");
 const QString kFitUpdateTrigger = QStringLiteral("STANDIN_LENGTH_FIT_UPDATE ");
-// The fit functions' arguments per column: its value and its scale.
-constexpr int kFitArguments = 2;
+// The fit functions' arguments per column: its value, its scale and
+// whether the column keeps its numbers as exact text.
+constexpr int kFitArguments = 3;
+// The refit function's: the UPDATE and the row.
+constexpr int kRefitArguments = 2;
 // What every trigger name of the checks starts with.
 const QString kTriggerPrefix = QStringLiteral("STANDIN_LENGTH_");
 const char* const kNationalCodes[] = {"CN", "NV"};
@@ -59,6 +63,7 @@ enum TCheckKind {
   kCheckCharacters,
   kCheckInteger,
   kCheckDecimal,
+  kCheckExactDecimal,
   kCheckNumber,
   kCheckDate,
   kCheckTime,
@@ -131,7 +136,13 @@ bool HeldAsInteger(double rounded) {
 // more digits after its point, none at all in a column of scale 0 (unless
 // no integer can hold it). Rounding a value that does not fit makes one
 // that does, so a row is rewritten once.
-bool Fits(sqlite3_value* value, sqlite3_int64 scale) {
+bool Fits(sqlite3_value* value, sqlite3_int64 scale, bool exact) {
+  if (exact) {
+    // A text that is no number is the check's to refuse.
+    const std::optional<TDecimal> number = ParseDecimal(TextOf(value));
+    return sqlite3_value_type(value) == SQLITE_NULL || !number ||
+           (sqlite3_value_type(value) == SQLITE_TEXT && TextOf(value) == DecimalText(RoundedDecimal(*number, scale)));
+  }
   if (sqlite3_value_type(value) != SQLITE_FLOAT) return true;
   const double d = sqlite3_value_double(value);
   const double rounded = RoundedTo(d, scale);
@@ -139,17 +150,23 @@ bool Fits(sqlite3_value* value, sqlite3_int64 scale) {
   return rounded == d;
 }
 
-// STANDIN_FITS(value, scale, ...): 1 when every value fits its column.
+// STANDIN_FITS(value, scale, exact, ...): 1 when every value fits its column.
 void FitsValues(sqlite3_context* context, int argc, sqlite3_value** argv) {
   for (int at = 0; at + kFitArguments <= argc; at += kFitArguments)
-    if (!Fits(argv[at], sqlite3_value_int64(argv[at + 1]))) return sqlite3_result_int(context, 0);
+    if (!Fits(argv[at], sqlite3_value_int64(argv[at + 1]), sqlite3_value_int(argv[at + 2]) != 0))
+      return sqlite3_result_int(context, 0);
   sqlite3_result_int(context, 1);
 }
 
-// STANDIN_FIT(value, scale): the value as its column keeps it.
+// STANDIN_FIT(value, scale, exact): the value as its column keeps it.
 void FitValue(sqlite3_context* context, int, sqlite3_value** argv) {
   const sqlite3_int64 scale = sqlite3_value_int64(argv[1]);
-  if (Fits(argv[0], scale)) return sqlite3_result_value(context, argv[0]);
+  const bool exact = sqlite3_value_int(argv[2]) != 0;
+  if (Fits(argv[0], scale, exact)) return sqlite3_result_value(context, argv[0]);
+  if (exact) {
+    const std::string text = DecimalText(RoundedDecimal(*ParseDecimal(TextOf(argv[0])), scale));
+    return sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
   const double rounded = RoundedTo(sqlite3_value_double(argv[0]), scale);
   if (scale == 0) return sqlite3_result_int64(context, static_cast<sqlite3_int64>(rounded));
   sqlite3_result_double(context, rounded);
@@ -286,7 +303,14 @@ void CheckValues(sqlite3_context* context, int argc, sqlite3_value** argv) {
     const bool number = kind == kCheckInteger || kind == kCheckDecimal || kind == kCheckNumber;
     // The column's affinity has made a number of every text that reads as one.
     const int type = sqlite3_value_type(value);
-    if (number && type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+    if (kind == kCheckExactDecimal) {
+      // Digits before the point, as written; rounding comes after.
+      const std::optional<TDecimal> exact = ParseDecimal(TextOf(value));
+      if (!exact)
+        refusal = kNotOfColumnType;
+      else if (static_cast<sqlite3_int64>(exact->Whole.size()) > limit)
+        refusal = kOutOfRangeValue;
+    } else if (number && type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
       refusal = kNotOfColumnType;
     } else if (kind == kCheckInteger || kind == kCheckDecimal) {
       if (OutOfRange(value, kind, limit)) refusal = kOutOfRangeValue;
@@ -314,7 +338,9 @@ std::optional<std::pair<TCheckKind, long long>> CheckOf(const std::string& code,
   for (const char* d : kDecimalCodes)
     if (code == d) {
       if (precision.isNull()) return std::pair{kCheckNumber, 0LL};
-      return std::pair{kCheckDecimal, precision.toLongLong() - scale.toLongLong()};
+      const long long whole = precision.toLongLong() - scale.toLongLong();
+      if (precision.toLongLong() > kDoubleDigits) return std::pair{kCheckExactDecimal, whole};
+      return std::pair{kCheckDecimal, whole};
     }
   for (const TOtherType& t : kOtherTypes)
     if (code == t.Code) return std::pair{t.Kind, 0LL};
@@ -356,12 +382,14 @@ QString MisfitCondition(const QStringList& columns) {
   return "NOT (" + calls.join(" AND ") + ')';
 }
 
-// The scale an exact column rounds its numbers to; none for another.
-std::optional<long long> FittedScale(const std::string& code, const QVariant& precision, const QVariant& scale) {
+// The scale an exact column rounds its numbers to, and whether it keeps
+// them as text; none for another column.
+std::optional<std::pair<long long, bool>> FittedScale(const std::string& code, const QVariant& precision,
+                                                      const QVariant& scale) {
   for (const TIntegerType& t : kIntegerTypes)
-    if (code == t.Code) return 0;
+    if (code == t.Code) return std::pair{0LL, false};
   for (const char* d : kDecimalCodes)
-    if (code == d && !precision.isNull()) return scale.toLongLong();
+    if (code == d && !precision.isNull()) return std::pair{scale.toLongLong(), precision.toLongLong() > kDoubleDigits};
   return std::nullopt;
 }
 
@@ -375,7 +403,7 @@ TLengthChecks::TLengthChecks(QSqlDatabase& db) : db_(db) {
                              nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(handle, kFitFunction, kFitArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                              FitValue, nullptr, nullptr, nullptr);
-  sqlite3_create_function_v2(handle, kRefitFunction, kFitArguments, SQLITE_UTF8, nullptr, RefitRow, nullptr, nullptr,
+  sqlite3_create_function_v2(handle, kRefitFunction, kRefitArguments, SQLITE_UTF8, nullptr, RefitRow, nullptr, nullptr,
                              nullptr);
   // Each catalogue row this session writes may change a declared length.
   sqlite3_update_hook(
@@ -392,7 +420,10 @@ TLengthChecks::~TLengthChecks() {
 }
 
 void TLengthChecks::BeforePrepare(const std::string& sql, unsigned long long rollbacks) {
-  if (!StartsWithAnyWord(sql, {"INSERT", "UPDATE"})) return;
+  if (!StartsWithAnyWord(sql, {"INSERT", "UPDATE", "DELETE"})) {
+    lastWritten_.clear();
+    return;
+  }
   try {
     const long long others = OthersVersion();
     if (ownChanges_ != syncedOwn_ || rollbacks != syncedRollbacks_ || others != syncedOthers_) {
@@ -407,7 +438,8 @@ void TLengthChecks::BeforePrepare(const std::string& sql, unsigned long long rol
     }
     // A statement run again costs nothing more once its tables are checked.
     if (sql == lastStatement_) return;
-    for (const TWrittenTable& table : WrittenTables(sql))
+    lastWritten_ = WrittenTables(sql, lastChecked_);
+    for (const TWrittenTable& table : lastChecked_)
       if (checked_.insert(table).second) Sync(table.first, table.second);
     lastStatement_ = sql;
   } catch (const platform::SqlError& e) {
@@ -417,26 +449,32 @@ void TLengthChecks::BeforePrepare(const std::string& sql, unsigned long long rol
 
 // The user tables a statement inserts into or updates, as SQLite resolves
 // its names: its authorizer names them while the statement is compiled.
-std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std::string& sql) {
-  std::vector<TWrittenTable> written;
+std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std::string& sql,
+                                                                       std::vector<TWrittenTable>& checked) {
+  struct TFound {
+    std::vector<TWrittenTable> written, checked;
+  } found;
+  checked.clear();
   const auto collect = [](void* data, int action, const char* table, const char*, const char* schema, const char*) {
-    const bool writes = action == SQLITE_INSERT || action == SQLITE_UPDATE;
-    if (writes && table && schema && std::strcmp(schema, "main") != 0 && std::strcmp(schema, "temp") != 0 &&
-        std::strcmp(schema, kCatalogueSchema) != 0) {
-      auto* list = static_cast<std::vector<TWrittenTable>*>(data);
-      TWrittenTable found{QString::fromUtf8(schema), QString::fromUtf8(table)};
-      if (std::find(list->begin(), list->end(), found) == list->end()) list->push_back(std::move(found));
+    const bool checks = action == SQLITE_INSERT || action == SQLITE_UPDATE;
+    if ((checks || action == SQLITE_DELETE) && table && schema && std::strcmp(schema, "main") != 0 &&
+        std::strcmp(schema, "temp") != 0 && std::strcmp(schema, kCatalogueSchema) != 0) {
+      auto* lists = static_cast<TFound*>(data);
+      TWrittenTable one{QString::fromUtf8(schema), QString::fromUtf8(table)};
+      for (std::vector<TWrittenTable>* list : {&lists->written, checks ? &lists->checked : nullptr})
+        if (list && std::find(list->begin(), list->end(), one) == list->end()) list->push_back(one);
     }
     return SQLITE_OK;
   };
   sqlite3* handle = SqliteHandle(db_);
-  sqlite3_set_authorizer(handle, collect, &written);
+  sqlite3_set_authorizer(handle, collect, &found);
   sqlite3_stmt* stmt = nullptr;
   // A statement that does not compile fails in its own run, with its message.
   sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
   sqlite3_finalize(stmt);
   sqlite3_set_authorizer(handle, nullptr, nullptr);
-  return written;
+  checked = std::move(found.checked);
+  return std::move(found.written);
 }
 
 long long TLengthChecks::OthersVersion() {
@@ -486,11 +524,11 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
     // A row updated keeps what it held before the check existed.
     checks.Updated.push_back(head + "CASE WHEN " + value + " IS NOT OLD." + Quoted(column) + " THEN " + value + " END");
     checks.Names.push_back(Quoted(column));
-    if (const std::optional<long long> scale =
+    if (const std::optional<std::pair<long long, bool>> fit =
             FittedScale(columns.value(1).toString().toStdString(), columns.value(3), columns.value(4))) {
-      const QString digits = QString::number(*scale);
-      checks.Fitted.push_back(value + ", " + digits);
-      checks.Refits.push_back(Quoted(column) + " = " + kFitFunction + '(' + Quoted(column) + ", " + digits + ')');
+      const QString arguments = ", " + QString::number(fit->first) + ", " + (fit->second ? "1" : "0");
+      checks.Fitted.push_back(value + arguments);
+      checks.Refits.push_back(Quoted(column) + " = " + kFitFunction + '(' + Quoted(column) + arguments + ')');
       checks.FittedNames.push_back(Quoted(column));
     }
   }

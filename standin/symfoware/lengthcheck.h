@@ -3,7 +3,9 @@
 // column's type (SMALLINT, INTEGER, DECIMAL and NUMERIC of a precision and
 // scale), or a date or time not on the calendar or the clock, fails its
 // row; a number with more digits after its point than its exact column's
-// scale is kept rounded to it, half away from zero. SQLite stores any length and any number, so every
+// scale is kept rounded to it, half away from zero (a DECIMAL or NUMERIC
+// wider than a double keeps its numbers as exact text: decimal.h). SQLite
+// stores any length and any number, so every
 // table a session writes gets temporary triggers of that session, built
 // from the catalogue's column rows when a statement first writes it (SQLite
 // looks through every temporary trigger when it compiles a write, so only
@@ -54,10 +56,15 @@ class TLengthChecks {
   // value of the type at all) as the catalogue declares them now. The same statement run
   // again costs a look at its first word and a counter or two.
   void BeforePrepare(const std::string& sql, unsigned long long rollbacks);
+  // The user tables the statement last looked at inserts into, updates or
+  // deletes from; none for a statement that writes no rows.
+  const std::vector<std::pair<QString, QString>>& LastWritten() const { return lastWritten_; }
 
  private:
   using TWrittenTable = std::pair<QString, QString>;  // schema, table
-  std::vector<TWrittenTable> WrittenTables(const std::string& sql);
+  // The tables `sql` writes rows of; those it inserts or updates (its
+  // checks' tables) into `checked`.
+  std::vector<TWrittenTable> WrittenTables(const std::string& sql, std::vector<TWrittenTable>& checked);
   // Brings one table's triggers to what the catalogue declares.
   void Sync(const QString& schema, const QString& table);
   // The catalogue file's version as other connections' commits move it.
@@ -71,6 +78,7 @@ class TLengthChecks {
   // last looked at.
   std::set<TWrittenTable> checked_;
   std::string lastStatement_;
+  std::vector<TWrittenTable> lastWritten_, lastChecked_;
   // What the triggers were made against: this session's catalogue row
   // changes, its rollbacks and the catalogue file's version.
   unsigned long long ownChanges_ = 0;

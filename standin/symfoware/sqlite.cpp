@@ -14,8 +14,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/sqlbackend.h"
 
@@ -37,6 +40,10 @@ const char kForeignKeyFailed[] = "JYP5020E 参照制約に違反するため処�
 // SQLite's text of a call that did not fail: the refusal was Qt's.
 const char kNoSqliteError[] = "not an error";
 const std::string_view kLockTexts[] = {kSqliteLockText, "database table is locked"};
+constexpr std::string_view kViewWord = "view ";
+constexpr std::string_view kOtherFileObjects = " cannot reference objects in database ";
+// Followed by the view and the schema it reads.
+const char kViewOfOtherSchema[] = "JYP9027E スタンドインのビューは他のスキーマの表を参照できません: ";
 
 // SQLite's file layer locks one byte after its pending byte for as long as
 // a transaction that writes lasts.
@@ -117,6 +124,7 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"no such table: ", "JYP7202E 表またはビューが存在しません: ", "", true},
       {"no such column: ", "JYP7205E 列が存在しません: \"", "\"", true},
       {"no such function: ", "JYP9050E 関数が存在しません: ", "", true},
+      {"unknown database ", "JYP9020E スキーマが存在しません: ", "", true},
       {"NOT NULL constraint failed: ", "JYP5012E NULL値は格納できません: ", "", true},
       {"UNIQUE constraint failed: ", "JYP5018E 一意性制約に違反する値は格納できません: ", "", false},
       {"CHECK constraint failed: ", "JYP5019E 検査制約に違反する値は格納できません: ", "", false},
@@ -153,6 +161,12 @@ std::string ServerErrorText(const std::string& sqliteText) {
   };
   for (const Whole& w : kWholeTexts)
     if (sqliteText == w.sqlite) return w.server;
+  // "view V cannot reference objects in database S": SQLite keeps each
+  // schema in a file of its own, whose views read only its tables.
+  if (const size_t at = sqliteText.find(kOtherFileObjects);
+      sqliteText.starts_with(kViewWord) && at != std::string::npos)
+    return std::string(kViewOfOtherSchema) + sqliteText.substr(kViewWord.size(), at - kViewWord.size()) + " → " +
+           sqliteText.substr(at + kOtherFileObjects.size());
   for (const Mapping& m : kMappings) {
     if (!sqliteText.starts_with(m.sqlite)) continue;
     std::string name = sqliteText.substr(m.sqlite.size());
@@ -172,11 +186,12 @@ bool IsLockFailure(const std::string& sqliteText) {
   return std::find(std::begin(kLockTexts), std::end(kLockTexts), sqliteText) != std::end(kLockTexts);
 }
 
-std::optional<std::string> OtherProcessWriter(sqlite3* db) {
-  std::vector<std::string> files;
-  for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i)
-    if (std::string id = LockTableFileId(sqlite3_db_filename(db, schema)); !id.empty()) files.push_back(id);
-  const std::string self = std::to_string(::getpid());
+namespace {
+
+// The processes that hold the write lock of a file of `fileIds` (the lock
+// table's names), each with its file, as the system's lock table shows them.
+std::vector<std::pair<std::string, std::string>> Writers(const std::vector<std::string>& fileIds) {
+  std::vector<std::pair<std::string, std::string>> writers;
   std::ifstream table(kLockTable);
   for (std::string line; std::getline(table, line);) {
     // "<n>: POSIX ADVISORY WRITE <pid> <file> <start> <end>"; a waiter's
@@ -186,16 +201,54 @@ std::optional<std::string> OtherProcessWriter(sqlite3* db) {
     fields >> number >> kind;
     if (kind == kLockWaiter) continue;
     fields >> mode >> access >> pid >> file >> start >> end;
-    if (access != kWriteLock || pid == self || std::find(files.begin(), files.end(), file) == files.end()) continue;
+    if (access != kWriteLock || std::find(fileIds.begin(), fileIds.end(), file) == fileIds.end()) continue;
     const unsigned long long first = std::strtoull(start.c_str(), nullptr, 10);
     const bool toEnd = end == kLockToEnd;
     const unsigned long long last = toEnd ? 0 : std::strtoull(end.c_str(), nullptr, 10);
-    if (first <= kReservedByte && (toEnd || kReservedByte <= last)) {
-      const std::string name = ProcessName(pid);
-      return kProcessLabel + pid + (name.empty() ? "" : " " + name);
-    }
+    if (first <= kReservedByte && (toEnd || kReservedByte <= last)) writers.emplace_back(pid, file);
+  }
+  return writers;
+}
+
+}  // namespace
+
+std::optional<std::string> OtherProcessWriter(sqlite3* db) {
+  std::vector<std::string> files;
+  for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i)
+    if (std::string id = LockTableFileId(sqlite3_db_filename(db, schema)); !id.empty()) files.push_back(id);
+  const std::string self = std::to_string(::getpid());
+  for (const auto& [pid, file] : Writers(files)) {
+    if (pid == self) continue;
+    const std::string name = ProcessName(pid);
+    return kProcessLabel + pid + (name.empty() ? "" : " " + name);
   }
   return std::nullopt;
+}
+
+std::set<std::string> SchemasWrittenElsewhere(sqlite3* db) {
+  std::vector<std::pair<std::string, std::string>> schemas;  // name, file
+  std::vector<std::string> files;
+  for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i) {
+    if (sqlite3_txn_state(db, schema) == SQLITE_TXN_WRITE) continue;  // its own lock
+    if (std::string id = LockTableFileId(sqlite3_db_filename(db, schema)); !id.empty()) {
+      schemas.emplace_back(schema, id);
+      files.push_back(id);
+    }
+  }
+  std::set<std::string> written;
+  for (const auto& writer : Writers(files))
+    for (const auto& [schema, file] : schemas)
+      if (file == writer.second) written.insert(schema);
+  return written;
+}
+
+bool HoldsWriteLock(long long pid, const std::string& path) {
+  const std::string id = LockTableFileId(path.c_str());
+  if (id.empty()) return false;
+  const std::string holder = std::to_string(pid);
+  for (const auto& writer : Writers({id}))
+    if (writer.first == holder) return true;
+  return false;
 }
 
 std::string LockRefusal(const std::string& statement, const std::string& holder) {

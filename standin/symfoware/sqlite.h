@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ std::string LockRefusal(const std::string& statement, const std::string& holder)
 // the connection, as the system's lock table shows it: "プロセスID <pid>"
 // and its program's name. Nothing when none is seen.
 std::optional<std::string> OtherProcessWriter(sqlite3* db);
+// The schemas of the connection whose write lock another connection, of
+// any process, holds: those a statement that writes them waits for.
+std::set<std::string> SchemasWrittenElsewhere(sqlite3* db);
+// Whether process `pid` holds the write lock of the SQLite file `path`: a
+// transaction of it has written the file and not yet ended.
+bool HoldsWriteLock(long long pid, const std::string& path);
 // SQLite's text of a lock waited for in vain.
 inline constexpr char kSqliteLockText[] = "database is locked";
 // Whether SQLite's text says a lock was waited for in vain.

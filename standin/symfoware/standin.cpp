@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include <QFile>
@@ -25,12 +27,14 @@
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/createtable.h"
+#include "standin/symfoware/decimal.h"
 #include "standin/symfoware/folder.h"
 #include "standin/symfoware/functions.h"
 #include "standin/symfoware/insertshape.h"
 #include "standin/symfoware/lengthcheck.h"
 #include "standin/symfoware/parser.h"
 #include "standin/symfoware/rewriter.h"
+#include "standin/symfoware/sessions.h"
 #include "standin/symfoware/routinecall.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/sqltrace.h"
@@ -66,6 +70,10 @@ const char kSchemaObjectsSql[] =
     "UNION ALL SELECT 'TABLE', TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = ? "
     "AND TABLE_TYPE <> 'VW'";
 const size_t kSchemaObjectKinds = 5;  // the parts of the union, each bound to the schema
+// How long a statement waits for a lock another session holds (the
+// SQLite driver's own wait), in steps of a few milliseconds.
+constexpr int kLockWaitMillis = 5000;
+constexpr int kLockWaitStepMillis = 10;
 // Followed by the type.
 const char kSizeOnSizelessType[] = "JYP3011E このデータ型には長さも位取りも指定できません: ";
 
@@ -316,12 +324,15 @@ class StandinSession : public platform::SqlSession {
     lengths_ = std::make_unique<TLengthChecks>(Database());
     shapes_ = std::make_unique<TShapedStatements>(Database());
     upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
+    record_ = std::make_unique<TSessionRecord>(folder_, user_);
+    sqlite3_busy_handler(SqliteHandle(Database()), &StandinSession::WaitForLock, this);
     TOpenSessions& open = OpenSessions();
     const std::lock_guard<std::mutex> hold(open.lock);
     open.sessions[this] = {folder_, user_, SqliteHandle(Database()), {}};
   }
 
   ~StandinSession() override {
+    sqlite3_finalize(catalogueVersion_);
     TOpenSessions& open = OpenSessions();
     const std::lock_guard<std::mutex> hold(open.lock);
     open.sessions.erase(this);
@@ -330,12 +341,14 @@ class StandinSession : public platform::SqlSession {
   // A statement is rewritten right before it is prepared: the tables it
   // writes get their length checks, and its traced time starts.
   std::string Rewrite(const std::string& sql) const override {
+    StatementStarts();
+    const_cast<StandinSession*>(this)->FollowSchemas();
     {
       TOpenSessions& open = OpenSessions();
       const std::lock_guard<std::mutex> hold(open.lock);
       open.sessions[this].statement = sql;
     }
-    std::string text = WithoutTrailingComments(RewriteStatement(sql));
+    std::string text = WithExactDecimals(WithoutTrailingComments(RewriteStatement(sql)));
     lengths_->BeforePrepare(StatementBody(text), upkeep_->Rollbacks());
     if (trace_.Active()) {
       trace_.Start();
@@ -381,6 +394,7 @@ class StandinSession : public platform::SqlSession {
       const std::string what = e.what();
       const bool bareLock = what == kSqliteLockText || what == StandinMessage(ServerErrorText(kSqliteLockText));
       const std::string message = bareLock ? Worded(kSqliteLockText, sql) : what;
+      statementFailed_ = true;
       Journalize({text, {}, -1, message});
       trace_.Write(text, trace_.Elapsed(), {});
       if (bareLock) throw SqlError(message);
@@ -396,6 +410,8 @@ class StandinSession : public platform::SqlSession {
   bool InterceptWritten(const std::string& text, std::vector<QVariant>& values) override {
     static const QRegularExpression kWritten(QStringLiteral("^\\s*(CREATE\\s+(PROCEDURE|FUNCTION|TRIGGER)|CALL)\\b"),
                                              QRegularExpression::CaseInsensitiveOption);
+    StatementStarts();
+    FollowSchemas();
     const std::string sql = StatementBody(text);
     if (!StartsWithAnyWord(sql, {"CREATE", "CALL"}) || !kWritten.match(Q(sql)).hasMatch()) return false;
     const std::vector<QVariant> bound = values;
@@ -405,6 +421,7 @@ class StandinSession : public platform::SqlSession {
       if (!upkeep_->CreateRoutine(sql) && !upkeep_->CreateTrigger(sql) && !AnswerCall(Database(), user_, sql, values))
         return false;
     } catch (const SqlError& e) {
+      statementFailed_ = true;
       Journalize({text, bound, -1, e.what()});
       trace_.Write(text, trace_.Elapsed(), {});
       throw;
@@ -427,6 +444,7 @@ class StandinSession : public platform::SqlSession {
                                                : plans_.Indexes(SqliteHandle(Database()), rewritten_));
     }
     if (query.lastError().isValid()) {
+      statementFailed_ = true;
       Journalize({sql, values, -1, ErrorText(query)});
       return;
     }
@@ -483,17 +501,125 @@ class StandinSession : public platform::SqlSession {
   // transaction that has only read is ended when its statement is done and
   // begun again, as yet without a lock: the connection's transaction goes
   // on, and whatever it writes next is kept until its commit or rollback.
+  //
+  // A statement refused in a transaction that had written nothing before
+  // it leaves nothing open either: its own changes are undone already, so
+  // ending the transaction loses nothing, and no other writer waits for a
+  // lock the user cannot see (nor end, with AutoCommit on).
   void StatementDone() noexcept override {
     sqlite3* db = SqliteHandle(Database());
-    if (sqlite3_get_autocommit(db) != 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_READ) return;
-    for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt; stmt = sqlite3_next_stmt(db, stmt))
-      if (sqlite3_stmt_busy(stmt)) return;  // a cursor still reads
+    EndIdleTransaction(db);
+    // The monitors list the tables the open transaction has written.
+    try {
+      if (!WritesFiles(db)) {
+        written_.clear();
+      } else if (!statementFailed_) {
+        for (const auto& [schema, table] : lengths_->LastWritten())
+          written_.insert({schema.toStdString(), table.toStdString()});
+      }
+      record_->SetWaiting({});
+      record_->SetWritten(written_);
+    } catch (const std::exception&) {
+      // A record not brought up to date lists less; the statement stands.
+    }
+    statementFailed_ = false;
+  }
+
+  void EndIdleTransaction(sqlite3* db) noexcept {
+    if (sqlite3_get_autocommit(db) != 0 || !IdleStatements(db)) return;  // a cursor still reads
+    if (statementFailed_ && !wroteBeforeStatement_) {
+      if (sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+      return;
+    }
+    if (sqlite3_txn_state(db, nullptr) != SQLITE_TXN_READ) return;
     // Ending a transaction that wrote nothing cannot lose anything; should
     // it fail, the transaction holds its locks until the next statement's
     // end tries again. A BEGIN takes no lock and fails only for want of
     // memory.
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
       sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  }
+
+  // SQLite's wait for a lock: the session's record says, while it waits,
+  // whose schemas it waits for, so that the lock monitor lists the wait.
+  static int WaitForLock(void* self, int tries) noexcept {
+    auto* session = static_cast<StandinSession*>(self);
+    if (tries == 0) {
+      try {
+        session->record_->SetWaiting(SchemasWrittenElsewhere(SqliteHandle(session->Database())));
+      } catch (const std::exception&) {
+        // A wait the monitor does not list is waited all the same.
+      }
+    }
+    if (tries >= kLockWaitMillis / kLockWaitStepMillis) return 0;
+    sqlite3_sleep(kLockWaitStepMillis);
+    return 1;
+  }
+
+  // Whether no statement of the connection is still reading rows.
+  static bool IdleStatements(sqlite3* db) {
+    for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt; stmt = sqlite3_next_stmt(db, stmt))
+      if (sqlite3_stmt_busy(stmt)) return false;
+    return true;
+  }
+
+  // Whether the transaction has written a file of the folder (the
+  // session's temporary objects lock nobody out).
+  static bool WritesFiles(sqlite3* db) {
+    for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i)
+      if (std::strcmp(schema, "temp") != 0 && sqlite3_txn_state(db, schema) == SQLITE_TXN_WRITE) return true;
+    return false;
+  }
+
+  // The schemas other sessions made or dropped since this one last looked
+  // are attached or detached, so that a statement sees every schema
+  // committed before it, as a server's session does. SQLite attaches only
+  // outside a transaction: one that has written nothing is ended and begun
+  // again (nothing is lost); in one that has, the statement sees the
+  // schemas as they were, and a new one is unknown to it until its end.
+  void FollowSchemas() {
+    sqlite3* db = SqliteHandle(Database());
+    const long long version = CatalogueVersion(db);
+    if (version == schemasSeenAt_ || WritesFiles(db) || !IdleStatements(db)) return;
+    std::vector<std::string> listed = UserSchemas();
+    std::vector<std::string> attached, gone;
+    for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i) {
+      const std::string name = schema;
+      if (name == "main" || name == "temp" || name == kCatalogueSchema) continue;
+      if (std::find(listed.begin(), listed.end(), name) == listed.end()) gone.push_back(name);
+      attached.push_back(name);
+    }
+    std::erase_if(listed, [&](const std::string& name) {
+      return std::find(attached.begin(), attached.end(), name) != attached.end();
+    });
+    schemasSeenAt_ = version;
+    if (listed.empty() && gone.empty()) return;
+    const bool inTransaction = sqlite3_get_autocommit(db) == 0;
+    if (inTransaction) Run("COMMIT");
+    for (const std::string& schema : gone) Run("DETACH DATABASE \"" + schema + "\"");
+    for (const std::string& schema : listed) Attach(schema);
+    if (inTransaction) Run("BEGIN");
+  }
+
+  // The catalogue file's version as other connections' commits move it.
+  long long CatalogueVersion(sqlite3* db) {
+    if (!catalogueVersion_) {
+      const std::string pragma = "PRAGMA " + std::string(kCatalogueSchema) + ".data_version";
+      if (sqlite3_prepare_v3(db, pragma.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &catalogueVersion_, nullptr) !=
+          SQLITE_OK)
+        throw SqlError(StandinMessage(sqlite3_errmsg(db)));
+    }
+    const bool read = sqlite3_step(catalogueVersion_) == SQLITE_ROW;
+    const long long version = read ? sqlite3_column_int64(catalogueVersion_, 0) : schemasSeenAt_;
+    sqlite3_reset(catalogueVersion_);
+    return version;
+  }
+
+  // A statement of the program starts: what its transaction held before it.
+  void StatementStarts() const {
+    wroteBeforeStatement_ = WritesFiles(SqliteHandle(const_cast<QSqlDatabase&>(Database())));
+    statementFailed_ = false;
   }
 
   std::string ErrorText(const QSqlQuery& query) const override {
@@ -740,6 +866,17 @@ class StandinSession : public platform::SqlSession {
   std::unique_ptr<TShapedStatements> shapes_;
   mutable std::map<std::string, ColumnType, std::less<>> declaredTypes_;
   std::unique_ptr<CatalogueUpkeep> upkeep_;
+  // The running statement: whether its transaction had written before it,
+  // and whether it failed.
+  mutable bool wroteBeforeStatement_ = false;
+  mutable bool statementFailed_ = false;
+  // This session as the monitors see it, and the tables its open
+  // transaction has written.
+  std::unique_ptr<TSessionRecord> record_;
+  // The catalogue's version when this session last followed its schemas.
+  sqlite3_stmt* catalogueVersion_ = nullptr;
+  long long schemasSeenAt_ = -1;
+  std::set<TTableName> written_;
 };
 
 }  // namespace

@@ -2,8 +2,15 @@
 
 #include <QAction>
 
+#include <unistd.h>
+
+#include <memory>
+
 #include "admin/fsession.h"
+#include "standin/symfoware/standin.h"
 #include "tests/admin/admin_fixture.h"
+#include "tests/common/child_steps.h"
+#include "tests/standin/session_script.h"
 #include "ui/ovcomctrls.h"
 
 namespace {
@@ -68,6 +75,58 @@ TEST_F(LockMonitor, FromTheTreePopUpFollowingTheConnection) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(Windows<TfrmLock>().empty());
   EXPECT_EQ(Windows<TfrmSession>().size(), 1u);
+}
+
+// A DBA opens the monitors while another program holds an uncommitted
+// UPDATE: the lock window lists its exclusive lock on the table's DSI and
+// the session window its session; once it rolls back the lock is gone.
+TEST_F(LockMonitor, AnotherProgramsOpenUpdateAndItsSession) {
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::unique_ptr<platform::SqlSession> other =
+        symfoware::OpenStandinSession(testing_tools::kSampleDataSource, "GUEST", "guest");
+    other->Database().transaction();
+    testing_odbc::RunDdl(*other, "UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1");
+    other->StatementDone();
+    if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(1);
+    other->Database().rollback();
+    other->StatementDone();
+    if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(1);
+    ::_exit(0);
+  }
+  ASSERT_TRUE(steps.AwaitChild());
+  const std::string pid = std::to_string(child);
+  Logon();
+  TfrmLock* locks = OpenFromMenu<TfrmLock>("actAdminLock");
+  TfrmSession* sessions = OpenFromMenu<TfrmSession>("actAdminSession");
+  std::vector<Lines> held;
+  for (int i = 0; locks && i < locks->lstLock->topLevelItemCount(); ++i)
+    if (Row(*locks->lstLock, i)[1] == pid) held.push_back(Row(*locks->lstLock, i));
+  Lines session;
+  for (int i = 0; sessions && i < sessions->lstSession->topLevelItemCount(); ++i)
+    if (sessions->lstSession->topLevelItem(i)->text(0).trimmed().toStdString() == pid)
+      session = Row(*sessions->lstSession, i);
+  steps.TellChild();
+  ASSERT_TRUE(steps.AwaitChild());
+  locks->btnRollback->trigger();  // the window's refresh
+  bool heldAfterRollback = false;
+  for (int i = 0; i < locks->lstLock->topLevelItemCount(); ++i)
+    heldAfterRollback = heldAfterRollback || Row(*locks->lstLock, i)[1] == pid;
+  steps.TellChild();
+  EXPECT_TRUE(TChildSteps::EndedWell(child));
+
+  ASSERT_NE(locks, nullptr);
+  ASSERT_NE(sessions, nullptr);
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0][0], "ORVSAMPLE.CUSTOMER_DSI");
+  EXPECT_EQ(Lines(held[0].begin() + 3, held[0].end()),
+            (Lines{"GRANT", "GUEST", "ODBC", "admin_tests/admin_tests", "DSI", "EX"}));
+  ASSERT_FALSE(session.empty());
+  EXPECT_EQ(session[3], "GUEST");
+  EXPECT_FALSE(heldAfterRollback);
+  EXPECT_EQ(locks->lstLock->topLevelItemCount(), 4);  // the fixture's rows stay
 }
 
 }  // namespace

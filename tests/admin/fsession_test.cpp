@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QToolBar>
 
+#include <algorithm>
+
 #include "tests/admin/admin_fixture.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovstdctl.h"
@@ -32,7 +34,15 @@ TEST_F(SessionMonitor, OpensFromTheMenuAndEndsASession) {
   EXPECT_EQ(form->windowTitle().toStdString(), "セッション情報 - ORVUSER @ ORVSAMPLE");
   EXPECT_EQ(form->cmbDBName->currentText().toStdString(), "ORVUSER @ ORVSAMPLE");
   TovListView& list = *form->lstSession;
-  EXPECT_EQ(Captions(list), (Lines{"       7", "    4711", "    4800", "    5120"}));
+  // The fixture's sessions and this program's own, live one.
+  const std::string own = std::to_string(QCoreApplication::applicationPid());
+  Lines captions = Captions(list), expected{"       7", "    4711", "    4800", "    5120"};
+  expected.push_back(std::string(expected.front().size() - std::min(expected.front().size(), own.size()), ' ') + own);
+  std::sort(captions.begin(), captions.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(captions, expected);
+  ASSERT_NE(Row(list, own.c_str()), nullptr);
+  EXPECT_EQ(Row(list, own.c_str())->text(3).toStdString(), "ORVUSER");
   const QColor blue(0, 0, 255);
   EXPECT_EQ(Row(list, "4711")->foreground(0).color(), blue);
   EXPECT_EQ(Row(list, "7")->foreground(0).color(), blue);

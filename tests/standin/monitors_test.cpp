@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QFile>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "standin/symfoware/standin.h"
+#include "tests/common/child_steps.h"
 #include "tests/standin/odbc_fixture.h"
+#include "tests/standin/session_script.h"
 #include "tests/standin/tools_sample.h"
 
 namespace {
@@ -86,6 +92,124 @@ TEST_F(MonitorsTest, ToolSpecificFailuresAndTheArgumentLog) {
   QFile file(QString::fromStdString(log));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll().toStdString(), "rdbterm\t-p\t4711/12\nrdblog\t-V\t-t\nrdbps\t-e\ta b\n");
+}
+
+// The words of the first line whose words `at` are `words`; none without.
+Lines LineWith(const Lines& lines, size_t at, const Lines& words) {
+  for (const std::string& line : lines) {
+    Lines split;
+    for (const QString& word : QString::fromStdString(line).split(' ', Qt::SkipEmptyParts))
+      split.push_back(word.toStdString());
+    if (split.size() >= at + words.size() && std::equal(words.begin(), words.end(), split.begin() + at)) return split;
+  }
+  return {};
+}
+
+// Another program logged on holds an uncommitted UPDATE: the monitors run
+// all the same and list its session and the table its transaction holds;
+// once it rolls back the lock goes, and once it ends its session.
+TEST_F(MonitorsTest, AnotherProgramsSessionAndTheLockOfItsOpenUpdate) {
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto session = symfoware::OpenStandinSession(testing_tools::kSampleDataSource, testing_tools::kSampleUser,
+                                                 testing_tools::kSamplePassword);
+    session->Database().transaction();
+    testing_odbc::RunDdl(*session, "UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1");
+    session->StatementDone();
+    if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(1);
+    session->Database().rollback();
+    if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(1);
+    session.reset();
+    ::_exit(0);
+  }
+  const std::string pid = std::to_string(child);
+  ASSERT_TRUE(steps.AwaitChild());
+  int locksExit = -1, sessionsExit = -1;
+  const Lines locks = ToolLines("rdblkinf", {"-l", "-e"}, &locksExit);
+  const Lines sessions = ToolLines("rdbps", {"-e"}, &sessionsExit);
+  steps.TellChild();
+  ASSERT_TRUE(steps.AwaitChild());
+  const Lines locksAfterRollback = ToolLines("rdblkinf", {"-l", "-e"});
+  const Lines sessionsAfterRollback = ToolLines("rdbps", {"-e"});
+  steps.TellChild();
+  EXPECT_TRUE(TChildSteps::EndedWell(child));
+
+  EXPECT_EQ(locksExit, 0);
+  EXPECT_EQ(sessionsExit, 0);
+  const Lines lock = LineWith(locks, 0, {"GRANT", testing_tools::kSampleUser, pid});
+  ASSERT_EQ(lock.size(), 8u) << locks.back();
+  EXPECT_EQ(Lines(lock.begin() + 4, lock.end()), (Lines{"ODBC", "standin_tests/standin_tests", "DSI", "EX"}));
+  const auto held = std::find(locks.begin(), locks.end(), "DSI-name : ORVSAMPLE.CUSTOMER_DSI");
+  ASSERT_NE(held, locks.end());
+  EXPECT_EQ(LineWith({*(held + 1)}, 2, {pid}).size(), 8u);
+  const Lines session = LineWith(sessions, 1, {pid});
+  ASSERT_EQ(session.size(), 7u);
+  EXPECT_EQ(session[0], testing_tools::kSampleUser);
+  EXPECT_EQ(session[3], "WAIT");
+  EXPECT_EQ(session[5], "ODBC");
+  // The fixture's rows stay beside the live ones.
+  EXPECT_TRUE(Holds(locks, " 4800 "));
+
+  EXPECT_TRUE(LineWith(locksAfterRollback, 2, {pid}).empty());
+  EXPECT_FALSE(LineWith(sessionsAfterRollback, 1, {pid}).empty());
+  EXPECT_TRUE(LineWith(ToolLines("rdbps", {"-e"}), 1, {pid}).empty());
+}
+
+// A program that writes a table another program's open transaction has
+// written waits for its lock: rdblkinf lists the wait beside the lock it
+// waits for, and once the holder rolls back the waiter's UPDATE goes on.
+TEST_F(MonitorsTest, AWaitForAnotherProgramsLock) {
+  TChildSteps holderSteps, waiterSteps;
+  ASSERT_TRUE(holderSteps.Ready() && waiterSteps.Ready());
+  const auto update = [](const TChildSteps& steps, const char* zip) {
+    auto session = symfoware::OpenStandinSession(testing_tools::kSampleDataSource, testing_tools::kSampleUser,
+                                                 testing_tools::kSamplePassword);
+    session->Database().transaction();
+    if (!steps.TellParent()) ::_exit(1);
+    testing_odbc::RunDdl(*session, std::string("UPDATE SALES.CUSTOMER SET ZIP = '") + zip + "' WHERE CUST_ID = 1");
+    session->StatementDone();
+    return session;
+  };
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    auto session = update(holderSteps, "100-0002");
+    if (!holderSteps.TellParent() || !holderSteps.AwaitParent()) ::_exit(1);
+    session->Database().rollback();
+    ::_exit(0);
+  }
+  ASSERT_TRUE(holderSteps.AwaitChild() && holderSteps.AwaitChild());
+  const pid_t waiter = ::fork();
+  if (waiter == 0) {
+    try {
+      auto session = update(waiterSteps, "100-0003");
+      ::_exit(session->Database().commit() ? 0 : 1);
+    } catch (const std::exception&) {
+      ::_exit(1);
+    }
+  }
+  ASSERT_TRUE(waiterSteps.AwaitChild());
+  // The waiter's wait starts soon after it said it would write.
+  constexpr int kTries = 50;
+  constexpr int kTryMillis = 50;
+  Lines locks;
+  for (int i = 0; i < kTries && LineWith(locks, 0, {"WAIT", testing_tools::kSampleUser, std::to_string(waiter)}).empty();
+       ++i) {
+    ::usleep(kTryMillis * 1000);
+    locks = ToolLines("rdblkinf", {"-l", "-e"});
+  }
+  holderSteps.TellChild();
+  EXPECT_TRUE(TChildSteps::EndedWell(holder));
+  EXPECT_TRUE(TChildSteps::EndedWell(waiter));
+
+  const auto held = std::find(locks.begin(), locks.end(), "DSI-name : ORVSAMPLE.CUSTOMER_DSI");
+  ASSERT_GE(std::distance(held, locks.end()), 3) << "no wait listed";
+  EXPECT_EQ(LineWith({*(held + 1)}, 0, {"GRANT", testing_tools::kSampleUser, std::to_string(holder)}).size(), 8u);
+  EXPECT_EQ(LineWith({*(held + 2)}, 0, {"WAIT", testing_tools::kSampleUser, std::to_string(waiter)}).size(), 8u);
+  EXPECT_EQ(LineWith({*(held + 2)}, 4, {"ODBC", "standin_tests/standin_tests", "DSI", "EX"}).size(), 8u);
+  // Nobody waits any more.
+  EXPECT_FALSE(Holds(ToolLines("rdblkinf", {"-l", "-e"}), std::to_string(waiter)));
 }
 
 }  // namespace

@@ -118,4 +118,61 @@ TEST_F(SessionLocks, AWriterBehindAnotherProcesssWriterIsToldItsProcess) {
       << refused;
 }
 
+// A statement refused in a transaction that had written nothing leaves
+// no lock behind: another process writes at once. One refused after the
+// transaction's own writes keeps them, still its own.
+TEST_F(SessionLocks, ARefusedStatementLeavesNoLockUnlessItsTransactionHadWritten) {
+  auto session = Open();
+  testing_odbc::RunDdl(*session, "CREATE VIEW S1.V (A) AS SELECT A FROM S1.L");
+  struct Case {
+    const char* before;  // what the transaction wrote first, if anything
+    bool othersWrite;
+  };
+  for (const Case& c : {Case{nullptr, true}, Case{"INSERT INTO S1.L VALUES (7)", false}}) {
+    ASSERT_TRUE(session->Database().transaction());
+    if (c.before) {
+      EXPECT_EQ(Run(*session, c.before), "");
+    }
+    const std::string refused = Run(*session, "DROP TABLE S1.L");
+    EXPECT_NE(refused.find("JYP9004E"), std::string::npos) << refused;
+    EXPECT_EQ(TransactionState(*session) == SQLITE_TXN_WRITE, !c.othersWrite) << refused;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      auto other = Open();
+      ::_exit(Run(*other, "INSERT INTO S1.L VALUES (8)").empty() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(WIFEXITED(status) && WEXITSTATUS(status) == 0, c.othersWrite) << (c.before ? c.before : "");
+    session->Committing();
+    EXPECT_TRUE(session->Database().commit());
+  }
+  EXPECT_EQ(testing_odbc::DirectQuery(*session, "SELECT A FROM S1.V ORDER BY A"),
+            (std::vector<std::vector<std::string>>{{"1"}, {"7"}, {"8"}}));
+}
+
+// A session sees the schemas other sessions made or dropped once they are
+// committed, inside the transaction it keeps open as the program does; a
+// schema no session made is refused in the server's words.
+TEST_F(SessionLocks, ASessionSeesSchemasOthersMadeAfterItLoggedOn) {
+  auto first = Open();
+  auto second = Open();
+  ASSERT_TRUE(first->Database().transaction());
+  EXPECT_EQ(Run(*first, "SELECT COUNT(*) FROM S1.L"), "");
+  EXPECT_EQ(Run(*second, "CREATE SCHEMA W8"), "");
+  EXPECT_EQ(Run(*first, "CREATE TABLE W8.T (A INTEGER)"), "");
+  EXPECT_EQ(Run(*first, "INSERT INTO W8.T VALUES (1)"), "");
+  first->Committing();
+  ASSERT_TRUE(first->Database().commit());
+  EXPECT_EQ(testing_odbc::DirectQuery(*second, "SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE "
+                                               "WHERE SCHEMA_NAME = 'W8'"),
+            (std::vector<std::vector<std::string>>{{"W8", "T"}}));
+  EXPECT_EQ(Run(*first, "CREATE TABLE W9.T (A INTEGER)"), "[Symfoware Stand-in] JYP9020E スキーマが存在しません: W9");
+  const std::string acrossSchemas = Run(*first, "CREATE VIEW W8.V AS SELECT A FROM S1.L");
+  EXPECT_NE(acrossSchemas.find("JYP9027E"), std::string::npos) << acrossSchemas;
+  // A schema another session dropped is gone for this one too.
+  EXPECT_EQ(Run(*second, "DROP SCHEMA W8 CASCADE"), "");
+  EXPECT_NE(Run(*first, "SELECT COUNT(*) FROM W8.T").find("JYP"), std::string::npos);
+}
+
 }  // namespace

@@ -28,11 +28,13 @@ inline void UseStandinTools() {
 }
 
 // Runs a stand-in tool and returns the lines it printed on standard
-// output, without their line ends; empty lines are left out.
-inline std::vector<std::string> ToolLines(const std::string& tool, const QStringList& args) {
+// output, without their line ends; empty lines are left out. Its exit
+// status goes to `exitCode` when given.
+inline std::vector<std::string> ToolLines(const std::string& tool, const QStringList& args, int* exitCode = nullptr) {
   QProcess process;
   process.start(QString::fromStdString(kToolBin + "/" + tool), args);
   process.waitForFinished();
+  if (exitCode) *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   std::vector<std::string> lines;
   for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
     if (!line.isEmpty()) lines.push_back(QString::fromUtf8(line).remove('\r').toStdString());

@@ -14,6 +14,7 @@
 
 #include "standin/symfoware/standin.h"
 #include "tests/standin/odbc_fixture.h"
+#include "tests/standin/session_script.h"
 #include "tests/standin/tools_sample.h"
 
 namespace {
@@ -90,6 +91,25 @@ TEST_F(ToolsTest, TableDefinitionNamesTheBaseDsoAndTheDsiListInItsFixedPlaces) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "DSO name ...... ORDERS_CUST"), lines.end());
   EXPECT_EQ(lines.end()[-2], "");
   EXPECT_EQ(lines.back(), "rdbprtが正常終了しました 復帰コード 00");
+}
+
+// A view that names its own schema's tables by their schema, written while
+// another transaction of the schema is open: the tools read the schema's
+// file as it is committed, and its views as the sessions do.
+TEST_F(ToolsTest, ASchemaWhoseViewNamesItsOwnSchemaIsReadBesideALiveWriter) {
+  auto session = symfoware::OpenStandinSession(testing_tools::kSampleDataSource, testing_tools::kSampleUser,
+                                               testing_tools::kSamplePassword);
+  testing_odbc::RunDdl(*session, "CREATE VIEW SALES.NAMED_CUSTOMERS AS SELECT C.CUST_ID FROM SALES.CUSTOMER C");
+  ASSERT_TRUE(session->Database().transaction());
+  testing_odbc::RunDdl(*session, "UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1");
+  for (const auto& [tool, args] : std::vector<std::pair<std::string, QStringList>>{
+           {"rdbprt", {"-m", "DEF", "-d", "ORVSAMPLE", "-f", QString::fromStdString(Control("TABLE (SALES.CUSTOMER)"))}},
+           {"rdblkinf", {"-l", "-e"}}}) {
+    const ToolRun run = RunTool(tool, args);
+    EXPECT_EQ(run.exitCode, 0) << tool << ": " << run.out << run.err;
+    EXPECT_EQ(run.err, "") << tool;
+  }
+  EXPECT_TRUE(session->Database().rollback());
 }
 
 TEST_F(ToolsTest, ControlFilesInCp932AndWithLfAreRead) {

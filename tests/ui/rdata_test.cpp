@@ -88,6 +88,11 @@ class DataFrame : public testing::Test {
     q.Open();
     return q.Eof() ? "(none)" : q.AsString(size_t{0});
   }
+  void Exec(const std::string& sql) {
+    TovSQLQuery q(&connection_);
+    q.SetSQL(sql);
+    q.ExecSQL();
+  }
   // Makes the field at the data index the visible grid's current one.
   void GoToField(TovDBGridBase& grid, int dataIndex) {
     const Qt::Key forward = &grid == frame_->grdData1 ? Qt::Key_Right : Qt::Key_Down;
@@ -626,6 +631,41 @@ TEST_F(DataFrame, CellsArePaintedWithBlueNullsAndAlignedByTypeAndMode) {
     }
     EXPECT_EQ(ink.blue, c.look == TLook::BlueLeft || c.look == TLook::BlueRight) << label;
   }
+}
+
+// Money of 31 digits reaches the grid digit for digit, in the order of
+// its values, not rounded to a double's 15 digits.
+TEST_F(DataFrame, ThirtyOneDigitDecimalsShowEveryDigitInTheirOrder) {
+  Exec("CREATE TABLE S.MONEY (ID INTEGER, AMOUNT DECIMAL(31,10), WHOLE DECIMAL(31))");
+  const std::vector<std::pair<std::string, std::string>> sorted = {
+      {"-999999999999999999999.9999999999", "-9999999999999999999999999999999"},
+      {"-0.0000000001", "-1"},
+      {"0", "0"},
+      {"0.0000000001", "1"},
+      {"123456789012345678901.1234567891", "1234567890123456789012345678901"},
+      {"999999999999999999999.9999999998", "9000000000000000000000000000000"},
+      {"999999999999999999999.9999999999", "9999999999999999999999999999999"},
+  };
+  for (const size_t i : {3u, 6u, 0u, 4u, 2u, 5u, 1u})
+    Exec("INSERT INTO S.MONEY VALUES (" + std::to_string(i) + ", " + sorted[i].first + ", " + sorted[i].second + ")");
+  Open("SELECT AMOUNT, WHOLE FROM S.MONEY ORDER BY AMOUNT");
+  TovDBGridBase& grid = *frame_->grdData1;
+  std::vector<std::pair<std::string, std::string>> shown;
+  for (int record = 0; record < frame_->cdsData.RecordCount(); ++record) {
+    std::pair<std::string, std::string> texts;
+    GoToField(grid, 0);
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    texts.first = QApplication::clipboard()->text().toStdString();
+    GoToField(grid, 1);
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    texts.second = QApplication::clipboard()->text().toStdString();
+    shown.push_back(texts);
+    QTest::keyClick(&grid, Qt::Key_Down);
+  }
+  EXPECT_EQ(shown, sorted);
+  // Compared as numbers in the statement as well.
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM S.MONEY WHERE AMOUNT > 0.0000000001 AND AMOUNT < 999999999999999999999.9999999999"),
+            "2");
 }
 
 TEST_F(DataFrame, WidthsRoundTripUnderJapaneseCaptionsAndTheTransposedDefault) {

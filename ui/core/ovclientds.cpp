@@ -77,7 +77,11 @@ bool AcceptsText(const TovField& field, const std::string& text) {
     const double v = q.toDouble(&ok);
     if (!ok || !std::isfinite(v)) return false;
     if (field.DataType != TFieldType::ftBCD || field.Precision <= 0) return true;
-    return std::fabs(v) < std::pow(kDecimalRadix, field.Precision - std::max(field.Scale, 0));
+    const int whole = field.Precision - std::max(field.Scale, 0);
+    // Digits counted as written: a double rounds a wide number's last ones.
+    static const QRegularExpression kPlain(QStringLiteral("^[+-]?0*(\\d*)(\\.\\d*)?$"));
+    if (const QRegularExpressionMatch m = kPlain.match(q); m.hasMatch()) return m.capturedLength(1) <= whole;
+    return std::fabs(v) < std::pow(kDecimalRadix, whole);
   }
   if (field.DataType == TFieldType::ftDate) return QDate::fromString(q, QLatin1String(kDateFormat)).isValid();
   if (field.DataType == TFieldType::ftDateTime)

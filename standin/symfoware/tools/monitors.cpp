@@ -5,7 +5,15 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
+#include <ctime>
+
+#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/names.h"
+#include "standin/symfoware/sessions.h"
+#include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/tools/tablereport.h"
 
 namespace symfoware::tools {
 
@@ -53,6 +61,43 @@ void Append(std::vector<std::string>& lines, const QStringList& more) {
   for (const QString& line : more) lines.push_back(line.toStdString());
 }
 
+// Columns of the session and lock lines, as wide as the headings'.
+constexpr int kStateWidth = 8;
+constexpr int kUserWidth = 8;
+constexpr int kPidWidth = 5;
+constexpr int kSidWidth = 3;
+constexpr long long kSecondsPerMinute = 60;
+constexpr long long kSecondsPerHour = 3600;
+
+// A field of a line, whose readers split at blanks: one word.
+QString Word(const std::string& text) {
+  QString word = QString::fromStdString(text).simplified().replace(' ', '_');
+  return word.isEmpty() ? QStringLiteral("-") : word;
+}
+
+// "hh:mm:ss" of a count of seconds.
+QString Elapsed(long long seconds) {
+  seconds = std::max(0LL, seconds);
+  return QString("%1:%2:%3")
+      .arg(seconds / kSecondsPerHour, 2, 10, QChar('0'))
+      .arg(seconds % kSecondsPerHour / kSecondsPerMinute, 2, 10, QChar('0'))
+      .arg(seconds % kSecondsPerMinute, 2, 10, QChar('0'));
+}
+
+const char kGrantedLock[] = "GRANT";
+const char kWaitedLock[] = "WAIT";
+
+// A session's exclusive lock of a DSI, held or waited for.
+std::string LockLine(const char* state, const TLiveSession& session) {
+  return QString("%1%2  %3  %4  ODBC  %5  DSI   EX")
+      .arg(QLatin1String(state), -kStateWidth)
+      .arg(Word(session.User), -kUserWidth)
+      .arg(session.Pid, -kPidWidth)
+      .arg(session.Sid, -kSidWidth)
+      .arg(Word(session.Module))
+      .toStdString();
+}
+
 std::string SizeText(long long bytes) {
   for (const auto& [unit, size] : kSizeUnits)
     if (bytes >= size && bytes % size == 0) return std::to_string(bytes / size) + unit;
@@ -65,7 +110,19 @@ Report Sessions(const std::vector<std::string>& folders, const std::string& ownU
   Report report;
   report.lines = {"RDBII rdbps プロセス情報", "", "User      Pid    Sid  Status  Time      Type    Module",
                   "--------  -----  ---  ------  --------  ------  ----------"};
-  for (const std::string& folder : folders) Append(report.lines, FileLines(FilePath(folder, kSessionFile)));
+  const long long now = std::time(nullptr);
+  for (const std::string& folder : folders) {
+    Append(report.lines, FileLines(FilePath(folder, kSessionFile)));
+    const std::vector<TLiveSession> live = LiveSessions(folder);
+    // A session logged on waits for its program's next statement.
+    for (const TLiveSession& session : live)
+      report.lines.push_back(QString("%1  %2  %3  WAIT    %4  ODBC    %5")
+                                 .arg(Word(session.User), -kUserWidth)
+                                 .arg(session.Pid, -kPidWidth)
+                                 .arg(session.Sid, -kSidWidth)
+                                 .arg(Elapsed(now - session.LoggedOn), Word(session.Module))
+                                 .toStdString());
+  }
   report.lines.push_back(QString("%1 %2 0 RUN %3 RDBCMD rdbps")
                              .arg(QString::fromStdString(ownUser), QString::number(ownProcess), kElapsedNow)
                              .toStdString());
@@ -101,7 +158,30 @@ Report EndSession(const std::vector<std::string>& folders, const std::string& ta
 Report Locks(const std::vector<std::string>& folders) {
   Report report;
   report.lines = {"RDBII rdblkinf ロック情報", "Status  Uid    Pid   Sid  Type  Module   Unit  Purpose", ""};
-  for (const std::string& folder : folders) Append(report.lines, FileLines(FilePath(folder, kLockFile)));
+  for (const std::string& folder : folders) {
+    Append(report.lines, FileLines(FilePath(folder, kLockFile)));
+    const std::vector<TLiveSession> live = LiveSessions(folder);
+    if (live.empty()) continue;
+    const CatalogueReader& catalogue = OpenCatalogue(folder);
+    const std::vector<std::string> databases = catalogue.Column("SELECT DB_NAME FROM RDBII_DATABASE ORDER BY DB_CODE", {});
+    const std::string database = databases.empty() ? std::string() : databases.front();
+    // A table its session's transaction has written, while the session
+    // still holds the lock of the table's schema file: SQLite locks a
+    // file whole, so the table's DSI is held exclusively, and a session
+    // that waits for the file's lock waits for that DSI.
+    for (const TLiveSession& holder : live)
+      for (const auto& [schema, table] : holder.Written) {
+        if (!HoldsWriteLock(holder.Pid, SchemaFilePath(folder, schema))) continue;
+        const Storage storage = StorageOf(catalogue, {0, schema, table, {}}, "", kTableDsoType);
+        for (const std::string& dsi : storage.dsis) {
+          report.lines.push_back("DSI-name : " + database + "." + dsi);
+          report.lines.push_back(LockLine(kGrantedLock, holder));
+          for (const TLiveSession& waiter : live)
+            if (&waiter != &holder && waiter.Waiting.contains(schema))
+              report.lines.push_back(LockLine(kWaitedLock, waiter));
+        }
+      }
+  }
   return report;
 }
 

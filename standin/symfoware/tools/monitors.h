@@ -1,5 +1,6 @@
-// The stand-in's server monitors: the sessions and locks of a data-source
-// folder, kept in its fixture files, and the log files of its catalogue.
+// The stand-in's server monitors: the sessions logged on to a data-source
+// folder and the locks they hold, after the lines of the folder's fixture
+// files (sessions a test sets there), and the log files of its catalogue.
 #pragma once
 
 #include <QSqlDatabase>
@@ -17,13 +18,16 @@ namespace symfoware::tools {
 inline constexpr char kSessionFile[] = "rdbps.txt";
 inline constexpr char kLockFile[] = "rdblkinf.txt";
 
-// "rdbps -e": four heading lines, the sessions of every folder, the line of
-// the report's own process; the caller adds the trailer.
+// "rdbps -e": four heading lines, the session file's lines and the living
+// sessions of every folder, the line of the report's own process; the
+// caller adds the trailer.
 Report Sessions(const std::vector<std::string>& folders, const std::string& ownUser, long long ownProcess);
 // "rdbterm -p <pid>[/<sid>]": the session leaves the session file and its
 // locks leave the lock file.
 Report EndSession(const std::vector<std::string>& folders, const std::string& target);
-// "rdblkinf -l -e": the heading, then the lock files' lines.
+// "rdblkinf -l -e": the heading, then per folder its lock file's lines and
+// the tables its living sessions' open transactions hold, each under its
+// DSI's name, followed by the sessions that wait for that lock.
 Report Locks(const std::vector<std::string>& folders);
 // "rdblog -V -t": the status and the files of the first log group.
 Report LogFiles(QSqlDatabase& catalogue);

@@ -43,20 +43,42 @@ std::vector<std::string> JournalledFiles(const std::string& folder) {
   return files;
 }
 
+// The name sessions attach a file of the folder under (a schema's file
+// under the schema's name), quoted.
+std::string AttachedName(const std::string& file) {
+  std::string name = file.substr(file.rfind('/') + 1);
+  const std::string suffix = kSchemaFileSuffix;
+  if (name.size() > suffix.size() && name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+  std::string quoted = "\"";
+  for (const char c : name) quoted.append(c == '"' ? 2 : 1, c);
+  return quoted + '"';
+}
+
 // A reader that may not write cannot play back a hot journal (a commit
 // killed half way) and would find no database at all: each journalled
 // file is opened for writing once, which plays its journal back, as a
 // logon's connection does. SQLite tells a hot journal from a live
 // writer's by its locks, and a commit over several files by its super
-// journal, so a commit that was decided is kept.
+// journal, so a commit that was decided is kept. The file is attached
+// under the name the sessions give it, so that its views, which may name
+// their own schema, read as they were made.
 void PlayBackJournals(const std::string& folder) {
   for (const std::string& file : JournalledFiles(folder)) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
+    const std::string schema = AttachedName(file);
     if (rc == SQLITE_OK) {
       sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
-      rc = sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+      sqlite3_stmt* attach = nullptr;
+      rc = sqlite3_prepare_v2(db, ("ATTACH DATABASE ? AS " + schema).c_str(), -1, &attach, nullptr);
+      if (rc == SQLITE_OK) {
+        sqlite3_bind_text(attach, 1, file.c_str(), static_cast<int>(file.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(attach) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+      }
+      sqlite3_finalize(attach);
     }
+    if (rc == SQLITE_OK)
+      rc = sqlite3_exec(db, ("SELECT COUNT(*) FROM " + schema + ".sqlite_master").c_str(), nullptr, nullptr, nullptr);
     const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close(db);
     // A file removed since the listing (a dropped schema) has nothing to play back.

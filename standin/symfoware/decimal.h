@@ -1,0 +1,59 @@
+// Exact numbers of a DECIMAL or NUMERIC column wider than a double holds
+// for certain. SQLite would keep them as doubles, 15 digits of them, so the
+// stand-in keeps such a column's values as text in one plain decimal form
+// ("-123.45", no zeros before the first digit or after the last one after
+// the point, "0" for zero): digit for digit whatever their precision. The
+// column is declared with a text type of its own, whose affinity keeps a
+// value as it is written, and with a collation that compares the texts as
+// the numbers they are, so ORDER BY, comparisons, MIN, MAX, indexes and
+// keys go by value (and a literal compared with the column takes the
+// column's collation). Arithmetic and SUM read the texts as SQLite reads
+// any number written as text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace symfoware {
+
+// A DECIMAL or NUMERIC of more digits than this is kept as text.
+inline constexpr int kDoubleDigits = 15;
+// The precision of a DECIMAL or NUMERIC declared without one.
+inline constexpr int kDefaultDecimalPrecision = 18;
+// The collation of such columns.
+inline constexpr char kDecimalCollation[] = "STANDIN_DECIMAL";
+// Their declared types in SQLite, by the type they stand for.
+inline constexpr char kDecimalTextType[] = "DECIMAL_TEXT";
+inline constexpr char kNumericTextType[] = "NUMERIC_TEXT";
+
+// A number written as text: its sign, its digits before the point without
+// leading zeros, those after it without trailing zeros.
+struct TDecimal {
+  bool Negative = false;
+  std::string Whole;     // empty for 0
+  std::string Fraction;  // empty when none
+};
+
+// The number a text writes ("12", "-0.50", "+1.5e3", ".5", blanks around
+// it); nothing for a text that is no number.
+std::optional<TDecimal> ParseDecimal(std::string_view text);
+// The plain form of a number.
+std::string DecimalText(const TDecimal& number);
+// The number rounded to `scale` digits after the point, half away from zero.
+TDecimal RoundedDecimal(TDecimal number, long long scale);
+// -1, 0 or 1 as `a` is less than, equal to or greater than `b`.
+int CompareDecimals(const TDecimal& a, const TDecimal& b);
+
+// Registers the collation on a connection.
+void RegisterDecimalCollation(sqlite3* db);
+
+// The statement with a DECIMAL or NUMERIC column of a CREATE TABLE or an
+// ALTER TABLE declared as kept as text where its precision asks for more
+// digits than a double holds; and with every number literal of more digits
+// than a double holds written as text, so SQLite never rounds it.
+std::string WithExactDecimals(const std::string& sql);
+
+}  // namespace symfoware

@@ -1,0 +1,60 @@
+// The sessions logged on to a data-source folder, as the server's monitors
+// list them. Each session keeps a record in the folder's session folder
+// for as long as it lives: its user, its program, when it logged on and
+// the tables its open transaction has written, and the schemas whose lock
+// it waits for. A record's lock file stays locked while its session lives,
+// so a record of a process that died is told apart from a living one by
+// the lock alone.
+#pragma once
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace symfoware {
+
+// The folder of the records, in the data-source folder.
+inline constexpr char kSessionFolder[] = "STANDIN_SESSIONS";
+
+using TTableName = std::pair<std::string, std::string>;  // schema, table
+
+struct TLiveSession {
+  long long Pid = 0;
+  long long Sid = 0;
+  std::string User;
+  std::string Module;
+  long long LoggedOn = 0;  // seconds since the epoch
+  std::set<TTableName> Written;
+  // The schemas whose write lock the session waits for.
+  std::set<std::string> Waiting;
+};
+
+class TSessionRecord {
+ public:
+  // Writes the session's record; a folder where none can be written
+  // leaves the session unlisted, not refused.
+  TSessionRecord(const std::string& folder, const std::string& user);
+  ~TSessionRecord();
+  TSessionRecord(const TSessionRecord&) = delete;
+  TSessionRecord& operator=(const TSessionRecord&) = delete;
+
+  // The tables the open transaction has written, none when it has ended;
+  // the record is written again only when they change.
+  void SetWritten(const std::set<TTableName>& tables);
+  // The schemas whose write lock the running statement waits for, none
+  // once it has it or has given up.
+  void SetWaiting(const std::set<std::string>& schemas);
+
+ private:
+  void Write() const;
+
+  std::string base_;  // the record's path without its suffix; empty when unlisted
+  int lock_ = -1;
+  TLiveSession session_;
+};
+
+// The living sessions of the folder, by process and session.
+std::vector<TLiveSession> LiveSessions(const std::string& folder);
+
+}  // namespace symfoware
