@@ -469,14 +469,17 @@ class TFormatPass {
     ConsumeLineBreak();
     ContinuationLine();
   }
+  // The line as typed but for its outer blanks: control characters the
+  // window passes over stay the text's.
   void EndWithSeparator() {
+    const std::string line = TrimBlanks(std::string(InputLine()));
     at_ += InputLine().size();
     commentOnSeen_ = endSeen_ = false;
     FlushPending();
     BreakLine();
     EndStatement();
     guard_.Keep(lineStart_);
-    out_ += guard_.Separator();
+    out_ += line;
     guard_.Seal(out_.size());
     blank_ = false;
   }
@@ -884,7 +887,8 @@ class TFormatPass {
 
 // Where the piece of routine text starting at `at` ends: a literal, a
 // quoted name (a doubled quote stays inside) or a comment whole, else the
-// code up to the next of them. `code` tells which it was.
+// code up to the next of them or past its line's end. `code` tells which it
+// was.
 size_t PieceEnd(std::string_view text, size_t at, bool& code) {
   code = false;
   const char c = text[at];
@@ -894,7 +898,7 @@ size_t PieceEnd(std::string_view text, size_t at, bool& code) {
   code = true;
   size_t end = at;
   while (end < text.size() && text[end] != '\'' && text[end] != '"' && !text.substr(end).starts_with("--") &&
-         !text.substr(end).starts_with("/*"))
+         !text.substr(end).starts_with("/*") && (end == at || text[end - 1] != '\n'))
     ++end;
   return end;
 }
@@ -912,6 +916,10 @@ class TBlockLayout {
   std::string Run() {
     bool code = false;
     for (size_t at = 0; at < in_.size();) {
+      if (AtInputLineStart(in_, at) && RemarkLineAt(at)) {
+        at = CopyRemarkLine(at);
+        continue;
+      }
       const size_t end = PieceEnd(in_, at, code);
       if (code) {
         Code(at, end);
@@ -935,6 +943,20 @@ class TBlockLayout {
   bool commentSeen_ = false;
 
   bool LineStart() const { return out_.empty() || out_.back() == '\n'; }
+  // A remark line that is not empty starts at `at`: no SQL, so what it
+  // holds opens no literal and no comment.
+  bool RemarkLineAt(size_t at) const {
+    const std::string_view line = in_.substr(at, LineEnd(in_, at) - at);
+    return line.find_first_not_of(" \t") != std::string_view::npos && IsRemarkLine(line);
+  }
+  // Copies the remark line at `at` on a line of its own; where it ends.
+  size_t CopyRemarkLine(size_t at) {
+    const size_t end = LineEnd(in_, at);
+    if (!LineStart()) Break();
+    out_ += TrimBlanks(std::string(in_.substr(at, end - at)));
+    kept_ = out_.size();
+    return end;
+  }
   size_t CurrentLineStart() const {
     const size_t lf = out_.rfind('\n');
     return lf == std::string::npos ? 0 : lf + 1;
@@ -969,10 +991,15 @@ class TBlockLayout {
   void Code(size_t at, size_t end) {
     while (at < end) {
       const char c = in_[at];
-      if (AtInputLineStart(in_, at) && LineStart() && IsSeparatorLine(in_.substr(at, LineEnd(in_, at) - at),
-                                                                      guard_.Separator()))
+      const size_t lineEnd = LineEnd(in_, at);
+      if (AtInputLineStart(in_, at) && lineEnd <= end &&
+          IsSeparatorLine(in_.substr(at, lineEnd - at), guard_.Separator())) {
+        // The text's separator line stays whole: a ";" in it breaks nothing.
+        if (!LineStart()) Break();
         guard_.Keep(out_.size());
-      if (LineBreakAt(in_, at)) {
+        out_ += TrimBlanks(std::string(in_.substr(at, lineEnd - at)));
+        at = lineEnd;
+      } else if (LineBreakAt(in_, at)) {
         at += c == '\r' ? 2 : 1;
         Break();
       } else if (IsBlank(c) || c == '\r') {

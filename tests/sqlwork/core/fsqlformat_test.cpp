@@ -11,31 +11,11 @@
 #include "app/core/ovformat.h"
 #include "app/core/ovoptions.h"
 #include "bench/sql_corpus.h"
-#include "sqlwork/core/fsqlcore.h"
-#include "sqlwork/core/ovsqlbld.h"
+#include "bench/sql_window_cut.h"
 
 namespace {
 
-// The statements the SQL window cuts the text into (those holding code),
-// each as what formatting must keep of it.
-std::vector<sql_corpus::Kept> Cut(const std::string& text, const std::string& separator) {
-  std::vector<sql_corpus::Kept> statements;
-  TStatementSplitter splitter(separator);
-  std::string statement;
-  const auto flush = [&](bool code) {
-    if (code) statements.push_back(sql_corpus::Keep(statement));
-    statement.clear();
-  };
-  for (const std::string& line : SQLTextLines(text)) {
-    const bool code = splitter.HasCode();
-    if (splitter.EndsStatement(line))
-      flush(code);
-    else
-      statement += line + "\r\n";
-  }
-  flush(splitter.HasCode());
-  return statements;
-}
+using sql_corpus::Cut;
 
 TEST(FormattedScript, CutsIntoTheSameStatements) {
   struct Case {
