@@ -139,13 +139,18 @@ class TSeparatorGuard {
   bool Kept(size_t start) const { return start == kept_; }
   // The output line ending at `end` takes no more text.
   void Seal(size_t end) { sealed_ = end; }
-  // The output line from `start` holds the separator alone, and the text had
-  // no separator line there.
+  // The output line from `start` holds the separator alone, or reads as a
+  // remark line, and the text had no such line there.
   bool Lone(const std::string& out, size_t start) const {
-    return !Kept(start) && IsSeparatorLine(std::string_view(out).substr(start), separator_);
+    if (Kept(start)) return false;
+    const std::string_view line = std::string_view(out).substr(start);
+    const std::string_view first = line.substr(0, line.find('\n'));
+    return IsSeparatorLine(line, separator_) ||
+           (first.find_first_not_of(" \t") != std::string_view::npos && IsRemarkLine(first));
   }
-  // Joins the line from `start` to the line before it; the start of the
-  // joined line, or npos when the line before takes no more text.
+  // Joins the line from `start`, which follows a line break of the layout,
+  // to the line before it; the start of the joined line, or npos when the
+  // line before takes no more text.
   size_t JoinUp(std::string& out, size_t start) const {
     if (start < kLineBreakSize || out.compare(start - kLineBreakSize, kLineBreakSize, kLineBreak) != 0)
       return std::string::npos;
@@ -154,7 +159,7 @@ class TSeparatorGuard {
     const size_t lf = end == 0 ? std::string::npos : out.rfind('\n', end - 1);
     const size_t before = lf == std::string::npos ? 0 : lf + 1;
     const std::string_view line = std::string_view(out).substr(before, end - before);
-    const std::string tail = " " + TrimBlanks(out.substr(start));
+    const std::string tail = " " + out.substr(std::min(out.size(), out.find_first_not_of(' ', start)));
     if (IsRemarkLine(line) || IsSeparatorLine(std::string(line) + tail, separator_)) return std::string::npos;
     out.replace(end, std::string::npos, tail);
     return before;
@@ -422,8 +427,6 @@ class TFormatPass {
     const size_t end = BlockCommentEnd(in_, at_);
     // Byte for byte, its line breaks as written.
     Put(in_.substr(at_, end - at_));
-    const size_t lf = out_.rfind('\n');
-    if (lf != std::string::npos && lf >= lineStart_) lineStart_ = lf + 1;
     at_ = end;
     protectedEnd_ = out_.size();
   }
@@ -462,6 +465,7 @@ class TFormatPass {
     at_ += line.size();
     FlushPending();
     BreakLine();
+    guard_.Keep(lineStart_);
     out_ += TrimBlanks(std::string(line));
     protectedEnd_ = out_.size();
     if (at_ == in_.size()) return;
@@ -931,7 +935,7 @@ class TBlockLayout {
       at = end;
     }
     TrimLineEnd();
-    if (guard_.Lone(out_, CurrentLineStart())) guard_.JoinUp(out_, CurrentLineStart());
+    if (guard_.Lone(out_, lineStart_)) guard_.JoinUp(out_, lineStart_);
     return std::move(out_);
   }
 
@@ -939,7 +943,8 @@ class TBlockLayout {
   std::string_view in_;
   TSeparatorGuard guard_;
   std::string out_;
-  size_t kept_ = 0;  // copied text ends here: trimming never reaches below
+  size_t kept_ = 0;       // copied text ends here: trimming never reaches below
+  size_t lineStart_ = 0;  // where the line the layout started last starts
   bool commentSeen_ = false;
 
   bool LineStart() const { return out_.empty() || out_.back() == '\n'; }
@@ -953,13 +958,10 @@ class TBlockLayout {
   size_t CopyRemarkLine(size_t at) {
     const size_t end = LineEnd(in_, at);
     if (!LineStart()) Break();
+    guard_.Keep(out_.size());
     out_ += TrimBlanks(std::string(in_.substr(at, end - at)));
     kept_ = out_.size();
     return end;
-  }
-  size_t CurrentLineStart() const {
-    const size_t lf = out_.rfind('\n');
-    return lf == std::string::npos ? 0 : lf + 1;
   }
   void TrimLineEnd() {
     size_t end = out_.size();
@@ -970,14 +972,18 @@ class TBlockLayout {
   // takes it: then it stays open for what follows.
   void Break() {
     TrimLineEnd();
-    const size_t start = CurrentLineStart();
-    if (guard_.Kept(start)) {
+    if (guard_.Kept(lineStart_)) {
       guard_.Seal(out_.size());
-    } else if (guard_.Lone(out_, start) && guard_.JoinUp(out_, start) == std::string::npos) {
-      out_ += ' ';
-      return;
+    } else if (guard_.Lone(out_, lineStart_)) {
+      const size_t joined = guard_.JoinUp(out_, lineStart_);
+      if (joined == std::string::npos) {
+        out_ += ' ';
+        return;
+      }
+      lineStart_ = joined;
     }
     out_ += kLineBreak;
+    lineStart_ = out_.size();
   }
   // Whether `word` (upper case) stands at `at` as a whole word.
   bool WordAt(size_t at, size_t end, std::string_view word) const {

@@ -3,6 +3,9 @@
 // outside comments and quoted texts keeps its non-blank characters (case
 // aside), comments and quoted texts every byte, and the SQL window cuts
 // the text into the same statements, formatted once or twice.
+#include <QByteArray>
+#include <QString>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -21,6 +24,12 @@ constexpr size_t kSeparatorCount = sizeof kSeparators / sizeof kSeparators[0];
 
 void Check(bool holds) {
   if (!holds) std::abort();
+}
+
+// The editors hold their text as Unicode: what they hand over is UTF-8.
+bool IsUtf8(const std::string& text) {
+  const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+  return QString::fromUtf8(bytes).toUtf8() == bytes;
 }
 
 std::string Block(const std::string& text) {
@@ -45,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string separator = kSeparators[data[1] % kSeparatorCount];
   AppOption.Separator = separator;
   const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
+  if (!IsUtf8(text)) return 0;
 
   const std::string once = FormatSQL(text, separator);
   Check(sql_corpus::Keep(once) == sql_corpus::Keep(text));
