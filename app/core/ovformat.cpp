@@ -151,7 +151,7 @@ class TSeparatorGuard {
   // Joins the line from `start`, which follows a line break of the layout,
   // to the line before it; the start of the joined line, or npos when the
   // line before takes no more text.
-  size_t JoinUp(std::string& out, size_t start) const {
+  size_t JoinUp(std::string& out, size_t start) {
     if (start < kLineBreakSize || out.compare(start - kLineBreakSize, kLineBreakSize, kLineBreak) != 0)
       return std::string::npos;
     const size_t end = start - kLineBreakSize;
@@ -159,9 +159,12 @@ class TSeparatorGuard {
     const size_t lf = end == 0 ? std::string::npos : out.rfind('\n', end - 1);
     const size_t before = lf == std::string::npos ? 0 : lf + 1;
     const std::string_view line = std::string_view(out).substr(before, end - before);
-    const std::string tail = " " + out.substr(std::min(out.size(), out.find_first_not_of(' ', start)));
+    const size_t first = std::min(out.size(), out.find_first_not_of(' ', start));
+    const std::string tail = " " + out.substr(first);
     if (IsRemarkLine(line) || IsSeparatorLine(std::string(line) + tail, separator_)) return std::string::npos;
     out.replace(end, std::string::npos, tail);
+    // A comment's end in the moved text moves with it.
+    if (sealed_ != std::string::npos && sealed_ >= first) sealed_ = sealed_ - first + end + 1;
     return before;
   }
 
