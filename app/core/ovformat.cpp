@@ -407,9 +407,12 @@ class TFormatPass {
       blank_ = true;
     }
   }
+  // A blank before the comment, unless it would make a word REM heading the
+  // line a remark that hides the comment from the window.
   void BeforeComment() {
     FlushPending();
-    if (!LineEmpty() && out_.back() != ' ') out_ += ' ';
+    if (!LineEmpty() && out_.back() != ' ' && !IsRemarkLine(std::string_view(out_).substr(lineStart_)))
+      out_ += ' ';
     blank_ = false;
   }
   void LineComment() {

@@ -85,6 +85,7 @@ TEST(FormattedScript, MakesNoSeparatorLineAndFormatsOnceForAll) {
       {"the / operator where / separates", "/",
        "SELECT A, /\n-- c\n2 FROM T\n/\nIF A THEN /\n2; END IF;\nSELECT A -- c\n/ 2 FROM T"},
       {"a block comment with line feeds", ";", "SELECT A /* a\nb\r\n  c */ FROM T\n;\nSELECT /*\n;\n*/ B FROM T"},
+      {"a REM word after a break", ";", "SELECT A FROM T;REM\n;\nBEGIN X := 1; REM := 2; END;"},
       {"a CR alone breaks no line", ";", "SELECT A\r; FROM T\r\n;\r\nSELECT B -- b\r;\nFROM T"},
       {"a routine with each", ";",
        "CREATE PROCEDURE S1.P(X INTEGER) IS BEGIN -- c\n; X := 1;; /* a\nb */\nIF X > 0 THEN /\n2; END IF; END"},
