@@ -149,23 +149,25 @@ class TSeparatorGuard {
            (first.find_first_not_of(" \t") != std::string_view::npos && IsRemarkLine(first));
   }
   // Joins the line from `start`, which follows a line break of the layout,
-  // to the line before it; the start of the joined line, or npos when the
-  // line before takes no more text.
-  size_t JoinUp(std::string& out, size_t start) {
+  // to the layout's line before it, from `previous`; false when that line
+  // takes no more text. A line of the layout holds a line feed only inside
+  // a literal or a comment: the window reads the line after it as theirs.
+  bool JoinUp(std::string& out, size_t start, size_t previous) {
     if (start < kLineBreakSize || out.compare(start - kLineBreakSize, kLineBreakSize, kLineBreak) != 0)
-      return std::string::npos;
+      return false;
     const size_t end = start - kLineBreakSize;
-    if (end == sealed_) return std::string::npos;
+    if (end == sealed_) return false;
     const size_t lf = end == 0 ? std::string::npos : out.rfind('\n', end - 1);
     const size_t before = lf == std::string::npos ? 0 : lf + 1;
     const std::string_view line = std::string_view(out).substr(before, end - before);
     const size_t first = std::min(out.size(), out.find_first_not_of(' ', start));
     const std::string tail = " " + out.substr(first);
-    if (IsRemarkLine(line) || IsSeparatorLine(std::string(line) + tail, separator_)) return std::string::npos;
+    if ((before <= previous && IsRemarkLine(line)) || IsSeparatorLine(std::string(line) + tail, separator_))
+      return false;
     out.replace(end, std::string::npos, tail);
     // A comment's end in the moved text moves with it.
     if (sealed_ != std::string::npos && sealed_ >= first) sealed_ = sealed_ - first + end + 1;
-    return before;
+    return true;
   }
 
  private:
@@ -184,7 +186,7 @@ class TFormatPass {
   std::string Run() {
     while (at_ < in_.size()) Step();
     FlushPending();
-    if (guard_.Lone(out_, lineStart_)) guard_.JoinUp(out_, lineStart_);
+    if (guard_.Lone(out_, lineStart_)) guard_.JoinUp(out_, lineStart_, previousLineStart_);
     return std::move(out_);
   }
 
@@ -195,6 +197,7 @@ class TFormatPass {
   size_t at_ = 0;
   std::string out_;
   size_t lineStart_ = 0;     // where the current output line starts
+  size_t previousLineStart_ = 0;
   size_t protectedEnd_ = 0;  // copied text ends here: trimming never reaches below
   std::string pending_;      // the condition or SET item being collected
   std::string upper_;        // the current word upper-cased
@@ -275,18 +278,18 @@ class TFormatPass {
       return true;
     }
     if (guard_.Lone(out_, lineStart_)) {
-      const size_t joined = guard_.JoinUp(out_, lineStart_);
-      if (joined == std::string::npos) {
+      if (!guard_.JoinUp(out_, lineStart_, previousLineStart_)) {
         if (out_.back() != ' ') out_ += ' ';
         return false;
       }
-      lineStart_ = joined;
+      lineStart_ = previousLineStart_;
       protectedEnd_ = std::min(protectedEnd_, out_.size());
     }
     size_t end = out_.size();
     while (end > protectedEnd_ && out_[end - 1] == ' ') --end;
     out_.resize(end);
     out_ += kLineBreak;
+    previousLineStart_ = lineStart_;
     lineStart_ = out_.size();
     return true;
   }
@@ -941,7 +944,7 @@ class TBlockLayout {
       at = end;
     }
     TrimLineEnd();
-    if (guard_.Lone(out_, lineStart_)) guard_.JoinUp(out_, lineStart_);
+    if (guard_.Lone(out_, lineStart_)) guard_.JoinUp(out_, lineStart_, previousLineStart_);
     return std::move(out_);
   }
 
@@ -951,6 +954,7 @@ class TBlockLayout {
   std::string out_;
   size_t kept_ = 0;       // copied text ends here: trimming never reaches below
   size_t lineStart_ = 0;  // where the line the layout started last starts
+  size_t previousLineStart_ = 0;
   bool commentSeen_ = false;
 
   bool LineStart() const { return out_.empty() || out_.back() == '\n'; }
@@ -981,14 +985,14 @@ class TBlockLayout {
     if (guard_.Kept(lineStart_)) {
       guard_.Seal(out_.size());
     } else if (guard_.Lone(out_, lineStart_)) {
-      const size_t joined = guard_.JoinUp(out_, lineStart_);
-      if (joined == std::string::npos) {
+      if (!guard_.JoinUp(out_, lineStart_, previousLineStart_)) {
         out_ += ' ';
         return;
       }
-      lineStart_ = joined;
+      lineStart_ = previousLineStart_;
     }
     out_ += kLineBreak;
+    previousLineStart_ = lineStart_;
     lineStart_ = out_.size();
   }
   // Whether `word` (upper case) stands at `at` as a whole word.
