@@ -146,7 +146,7 @@ class TSeparatorGuard {
     const std::string_view line = std::string_view(out).substr(start);
     const std::string_view first = line.substr(0, line.find('\n'));
     return IsSeparatorLine(line, separator_) ||
-           (first.find_first_not_of(" \t") != std::string_view::npos && IsRemarkLine(first));
+           (first.find_first_not_of(" \t\r\n") != std::string_view::npos && IsRemarkLine(first));
   }
   // Joins the line from `start`, which follows a line break of the layout,
   // to the layout's line before it, from `previous`; false when that line
@@ -467,7 +467,7 @@ class TFormatPass {
   // edges by the run, so it keeps a line of its own and its text as typed.
   bool RemarkLine() const {
     const std::string_view line = InputLine();
-    return line.find_first_not_of(" \t") != std::string_view::npos && IsRemarkLine(line);
+    return line.find_first_not_of(" \t\r\n") != std::string_view::npos && IsRemarkLine(line);
   }
   void CopyRemarkLine() {
     const std::string_view line = InputLine();
@@ -962,7 +962,7 @@ class TBlockLayout {
   // holds opens no literal and no comment.
   bool RemarkLineAt(size_t at) const {
     const std::string_view line = in_.substr(at, LineEnd(in_, at) - at);
-    return line.find_first_not_of(" \t") != std::string_view::npos && IsRemarkLine(line);
+    return line.find_first_not_of(" \t\r\n") != std::string_view::npos && IsRemarkLine(line);
   }
   // Copies the remark line at `at` on a line of its own; where it ends.
   size_t CopyRemarkLine(size_t at) {
