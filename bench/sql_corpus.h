@@ -59,23 +59,32 @@ inline std::string Text(size_t bytes, size_t& count) {
 }
 
 // What formatting must keep: the code outside comments and quoted texts
-// (blanks aside, case aside), the comments (blanks aside) and every quoted
-// text byte for byte.
+// (blanks aside, case aside), the remark lines and comments (blanks aside),
+// every comment byte for byte, and every quoted text byte for byte.
 struct Kept {
   std::string code;
   std::string comments;
+  std::vector<std::string> commentTexts;
   std::vector<std::string> quoted;
   friend bool operator==(const Kept&, const Kept&) = default;
 };
 
 inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Where the line holding `i` ends, as the SQL window reads lines: at its LF
+// or CR LF, a CR alone breaking no line.
+inline size_t LineEnd(std::string_view text, size_t i) {
+  const size_t lf = text.find('\n', i);
+  if (lf == std::string_view::npos) return text.size();
+  return lf > i && text[lf - 1] == '\r' ? lf - 1 : lf;
+}
+
 // The end of the remark line starting at `i` (a line whose first word is REM
 // or REMARK, any case): no SQL, kept like a comment. `i` itself when the
 // line there is none.
 inline size_t RemarkLineEnd(std::string_view text, size_t i) {
-  if (i > 0 && text[i - 1] != '\n' && text[i - 1] != '\r') return i;
-  const size_t end = std::min(text.find_first_of("\r\n", i), text.size());
+  if (i > 0 && text[i - 1] != '\n') return i;
+  const size_t end = LineEnd(text, i);
   size_t word = i;
   while (word < end && IsSpace(text[word])) ++word;
   for (const std::string_view remark : {std::string_view("REMARK"), std::string_view("REM")}) {
@@ -108,13 +117,15 @@ inline Kept Keep(std::string_view text) {
       kept.quoted.emplace_back(text.substr(i, end - i));
       i = end;
     } else if (text.substr(i).starts_with("--")) {
-      const size_t end = std::min(text.find_first_of("\r\n", i), text.size());
+      const size_t end = LineEnd(text, i);
       comment(i, end);
+      kept.commentTexts.emplace_back(text.substr(i, end - i));
       i = end;
     } else if (text.substr(i).starts_with("/*")) {
       const size_t close = text.find("*/", i + 2);
       const size_t end = close == std::string_view::npos ? text.size() : close + 2;
       comment(i, end);
+      kept.commentTexts.emplace_back(text.substr(i, end - i));
       i = end;
     } else {
       if (!IsSpace(c)) kept.code += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -97,7 +97,18 @@ size_t BlockCommentEnd(std::string_view text, size_t at) {
 bool IsOperatorChar(char c) {
   return std::string_view("<>=!^|~@&+-*/%:?").find(c) != std::string_view::npos;
 }
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+// A line break as the SQL window reads lines: LF, or CR LF. A CR alone
+// breaks no line there, so it is a blank here.
+bool LineBreakAt(std::string_view text, size_t at) {
+  return text[at] == '\n' || (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n');
+}
+// Where the line holding `at` ends: at its line break, or at the text's end.
+size_t LineEnd(std::string_view text, size_t at) {
+  const size_t lf = text.find('\n', at);
+  if (lf == std::string_view::npos) return text.size();
+  return lf > at && text[lf - 1] == '\r' ? lf - 1 : lf;
+}
+bool AtInputLineStart(std::string_view text, size_t at) { return at == 0 || text[at - 1] == '\n'; }
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -112,26 +123,81 @@ std::string Cased(std::string_view word, int trans) {
   return result;
 }
 
+// Keeps a layout from making a line that holds the statement separator
+// alone: the SQL window and the script runs would end a statement there
+// that the text did not end. Such a line joins the line before it, after a
+// blank, unless that line takes no more text (it ends in a "--" comment, is
+// a remark line, or is a separator line of the text); then what follows
+// joins it instead.
+class TSeparatorGuard {
+ public:
+  explicit TSeparatorGuard(std::string separator) : separator_(std::move(separator)) {}
+
+  const std::string& Separator() const { return separator_; }
+  // A separator line of the text starts at `start` of the output.
+  void Keep(size_t start) { kept_ = start; }
+  bool Kept(size_t start) const { return start == kept_; }
+  // The output line ending at `end` takes no more text.
+  void Seal(size_t end) { sealed_ = end; }
+  // The output line from `start` holds the separator alone, or reads as a
+  // remark line, and the text had no such line there.
+  bool Lone(const std::string& out, size_t start) const {
+    if (Kept(start)) return false;
+    const std::string_view line = std::string_view(out).substr(start);
+    const std::string_view first = line.substr(0, line.find('\n'));
+    return IsSeparatorLine(line, separator_) ||
+           (first.find_first_not_of(" \t\r\n") != std::string_view::npos && IsRemarkLine(first));
+  }
+  // Joins the line from `start`, which follows a line break of the layout,
+  // to the layout's line before it, from `previous`; false when that line
+  // takes no more text. A line of the layout holds a line feed only inside
+  // a literal or a comment: the window reads the line after it as theirs.
+  bool JoinUp(std::string& out, size_t start, size_t previous) {
+    if (start < kLineBreakSize || out.compare(start - kLineBreakSize, kLineBreakSize, kLineBreak) != 0)
+      return false;
+    const size_t end = start - kLineBreakSize;
+    if (end == sealed_) return false;
+    const size_t lf = end == 0 ? std::string::npos : out.rfind('\n', end - 1);
+    const size_t before = lf == std::string::npos ? 0 : lf + 1;
+    const std::string_view line = std::string_view(out).substr(before, end - before);
+    const size_t first = std::min(out.size(), out.find_first_not_of(' ', start));
+    const std::string tail = " " + out.substr(first);
+    if ((before <= previous && IsRemarkLine(line)) || IsSeparatorLine(std::string(line) + tail, separator_))
+      return false;
+    out.replace(end, std::string::npos, tail);
+    // A comment's end in the moved text moves with it.
+    if (sealed_ != std::string::npos && sealed_ >= first) sealed_ = sealed_ - first + end + 1;
+    return true;
+  }
+
+ private:
+  std::string separator_;
+  size_t kept_ = std::string::npos;
+  size_t sealed_ = std::string::npos;
+};
+
 class TFormatPass {
  public:
   TFormatPass(std::string_view in, std::string separator)
-      : opt_(FormatOption), separator_(std::move(separator)), in_(in) {
+      : opt_(FormatOption), guard_(std::move(separator)), in_(in) {
     out_.reserve(in.size() + in.size() / 2);
   }
 
   std::string Run() {
     while (at_ < in_.size()) Step();
     FlushPending();
+    if (guard_.Lone(out_, lineStart_)) guard_.JoinUp(out_, lineStart_, previousLineStart_);
     return std::move(out_);
   }
 
  private:
   const TFormatOption opt_;
-  const std::string separator_;
+  TSeparatorGuard guard_;
   const std::string_view in_;
   size_t at_ = 0;
   std::string out_;
   size_t lineStart_ = 0;     // where the current output line starts
+  size_t previousLineStart_ = 0;
   size_t protectedEnd_ = 0;  // copied text ends here: trimming never reaches below
   std::string pending_;      // the condition or SET item being collected
   std::string upper_;        // the current word upper-cased
@@ -166,11 +232,11 @@ class TFormatPass {
       EndWithSeparator();
     } else if (AtLineStart() && RemarkLine()) {
       CopyRemarkLine();
-    } else if (IsBlank(c)) {
+    } else if (LineBreakAt(in_, at_)) {
+      InputLineBreak();
+    } else if (IsBlank(c) || c == '\r') {
       ++at_;
       blank_ = true;
-    } else if (IsLineEnd(c)) {
-      InputLineBreak();
     } else if (c == '\'' || c == '"') {
       Quoted();
     } else if (c == '-' && Peek(1) == '-') {
@@ -202,19 +268,30 @@ class TFormatPass {
     out_ += text;
   }
   // Ends the output line; a line of blanks alone is taken back instead, so
-  // that line breaks never pile up.
-  void BreakLine() {
+  // that line breaks never pile up. False when the line stays open: it holds
+  // the separator alone and nothing before takes it, so what follows must.
+  bool BreakLine() {
     blank_ = false;
     joinSeen_ = false;
     if (protectedEnd_ <= lineStart_ && out_.find_first_not_of(' ', lineStart_) == std::string::npos) {
       out_.resize(lineStart_);
-      return;
+      return true;
+    }
+    if (guard_.Lone(out_, lineStart_)) {
+      if (!guard_.JoinUp(out_, lineStart_, previousLineStart_)) {
+        if (out_.back() != ' ') out_ += ' ';
+        return false;
+      }
+      lineStart_ = previousLineStart_;
+      protectedEnd_ = std::min(protectedEnd_, out_.size());
     }
     size_t end = out_.size();
     while (end > protectedEnd_ && out_[end - 1] == ' ') --end;
     out_.resize(end);
     out_ += kLineBreak;
+    previousLineStart_ = lineStart_;
     lineStart_ = out_.size();
+    return true;
   }
   int ContinuationIndent(bool afterComment) const {
     int indent = 0;
@@ -231,8 +308,7 @@ class TFormatPass {
     return indent + (extra ? 1 : 0);
   }
   void ContinuationLine(bool afterComment = false) {
-    BreakLine();
-    if (!Statement()) return;
+    if (!BreakLine() || !Statement()) return;
     out_.append(static_cast<size_t>(blockIndent_ + ContinuationIndent(afterComment)), ' ');
   }
   // The blank the input had before this piece, unless the line starts here or
@@ -251,7 +327,7 @@ class TFormatPass {
   std::string WordText(std::string_view typed) const {
     // A word spelt like the separator in another case is no separator: in
     // the separator's case, alone on a line, it would become one.
-    if (upper_ == Cased(separator_, kUpperCase)) return std::string(typed);
+    if (upper_ == Cased(guard_.Separator(), kUpperCase)) return std::string(typed);
     const bool reserved = Keywords().contains(upper_) || IsReservedWord(upper_);
     return Cased(typed, reserved ? opt_.ReserveTrans : opt_.ItemTrans);
   }
@@ -334,18 +410,22 @@ class TFormatPass {
       blank_ = true;
     }
   }
+  // A blank before the comment, unless it would make a word REM heading the
+  // line a remark that hides the comment from the window.
   void BeforeComment() {
     FlushPending();
-    if (!LineEmpty() && out_.back() != ' ') out_ += ' ';
+    if (!LineEmpty() && out_.back() != ' ' && !IsRemarkLine(std::string_view(out_).substr(lineStart_)))
+      out_ += ' ';
     blank_ = false;
   }
   void LineComment() {
     BeforeComment();
     const size_t start = at_;
-    while (at_ < in_.size() && !IsLineEnd(in_[at_])) ++at_;
+    at_ = LineEnd(in_, at_);
     Put(in_.substr(start, at_ - start));
     protectedEnd_ = out_.size();
     if (at_ == in_.size()) return;
+    guard_.Seal(out_.size());
     // The line break ends the comment whatever follows: text after it must
     // not join the comment.
     ConsumeLineBreak();
@@ -354,20 +434,8 @@ class TFormatPass {
   void BlockComment() {
     BeforeComment();
     const size_t end = BlockCommentEnd(in_, at_);
-    Put({});
-    // Its inner lines stay as written: only the line breaks become the
-    // output's.
-    while (at_ < end) {
-      const char c = in_[at_];
-      if (IsLineEnd(c)) {
-        ConsumeLineBreak();
-        out_ += kLineBreak;
-        lineStart_ = out_.size();
-      } else {
-        out_ += c;
-        ++at_;
-      }
-    }
+    // Byte for byte, its line breaks as written.
+    Put(in_.substr(at_, end - at_));
     at_ = end;
     protectedEnd_ = out_.size();
   }
@@ -389,45 +457,47 @@ class TFormatPass {
 
   // ---- statement ends ----
 
-  bool AtLineStart() const { return at_ == 0 || IsLineEnd(in_[at_ - 1]); }
+  bool AtLineStart() const { return AtInputLineStart(in_, at_); }
   // The input line starting here.
-  std::string_view InputLine() const {
-    return in_.substr(at_, std::min(in_.size(), in_.find_first_of("\r\n", at_)) - at_);
-  }
+  std::string_view InputLine() const { return in_.substr(at_, LineEnd(in_, at_) - at_); }
   // A separator line: the SQL window and the script runner end a statement
   // there, so it stays a line of its own.
-  bool SeparatorLine() const { return IsSeparatorLine(InputLine(), separator_); }
+  bool SeparatorLine() const { return IsSeparatorLine(InputLine(), guard_.Separator()); }
   // A remark line that is not empty: no SQL, and dropped at a statement's
   // edges by the run, so it keeps a line of its own and its text as typed.
   bool RemarkLine() const {
     const std::string_view line = InputLine();
-    return line.find_first_not_of(" \t") != std::string_view::npos && IsRemarkLine(line);
+    return line.find_first_not_of(" \t\r\n") != std::string_view::npos && IsRemarkLine(line);
   }
   void CopyRemarkLine() {
     const std::string_view line = InputLine();
     at_ += line.size();
     FlushPending();
     BreakLine();
+    guard_.Keep(lineStart_);
     out_ += TrimBlanks(std::string(line));
     protectedEnd_ = out_.size();
     if (at_ == in_.size()) return;
+    guard_.Seal(out_.size());
     ConsumeLineBreak();
     ContinuationLine();
   }
+  // The line as typed but for its outer blanks: control characters the
+  // window passes over stay the text's.
   void EndWithSeparator() {
+    const std::string line = TrimBlanks(std::string(InputLine()));
     at_ += InputLine().size();
     commentOnSeen_ = endSeen_ = false;
     FlushPending();
     BreakLine();
     EndStatement();
-    out_ += separator_;
+    guard_.Keep(lineStart_);
+    out_ += line;
+    guard_.Seal(out_.size());
     blank_ = false;
   }
   // A "/" alone on its line.
-  bool SlashLine() const {
-    const bool lineStart = at_ == 0 || in_[at_ - 1] == '\n';
-    return lineStart && (at_ + 1 == in_.size() || IsLineEnd(in_[at_ + 1]));
-  }
+  bool SlashLine() const { return AtLineStart() && LineEnd(in_, at_ + 1) == at_ + 1; }
   void EndStatement() {
     mode_ = Mode::None;
     clause_ = Clause::None;
@@ -504,8 +574,7 @@ class TFormatPass {
   }
   void OpenParenthesis() {
     if (clause_ == Clause::InsertInto && !insertParen_) {
-      BreakLine();
-      out_.append(static_cast<size_t>(blockIndent_ + kInsertIndent), ' ');
+      if (BreakLine()) out_.append(static_cast<size_t>(blockIndent_ + kInsertIndent), ' ');
       out_ += '(';
       insertParen_ = true;
       return;
@@ -535,7 +604,7 @@ class TFormatPass {
   // The next word after blanks and line breaks, when it is `word` (any case).
   bool NextWordIs(std::string_view word, std::string_view& typed) const {
     size_t p = at_;
-    while (p < in_.size() && (IsBlank(in_[p]) || IsLineEnd(in_[p]))) ++p;
+    while (p < in_.size() && (IsBlank(in_[p]) || in_[p] == '\r' || in_[p] == '\n')) ++p;
     size_t end = p;
     while (end < in_.size() && !IsDelimiter(in_[end])) ++end;
     if (end - p != word.size()) return false;
@@ -831,17 +900,18 @@ class TFormatPass {
 
 // Where the piece of routine text starting at `at` ends: a literal, a
 // quoted name (a doubled quote stays inside) or a comment whole, else the
-// code up to the next of them. `code` tells which it was.
+// code up to the next of them or past its line's end. `code` tells which it
+// was.
 size_t PieceEnd(std::string_view text, size_t at, bool& code) {
   code = false;
   const char c = text[at];
   if (c == '\'' || c == '"') return QuotedEnd(text, at);
-  if (text.substr(at).starts_with("--")) return std::min(text.size(), text.find_first_of("\r\n", at));
+  if (text.substr(at).starts_with("--")) return LineEnd(text, at);
   if (text.substr(at).starts_with("/*")) return BlockCommentEnd(text, at);
   code = true;
   size_t end = at;
   while (end < text.size() && text[end] != '\'' && text[end] != '"' && !text.substr(end).starts_with("--") &&
-         !text.substr(end).starts_with("/*"))
+         !text.substr(end).starts_with("/*") && (end == at || text[end - 1] != '\n'))
     ++end;
   return end;
 }
@@ -852,39 +922,78 @@ size_t PieceEnd(std::string_view text, size_t at, bool& code) {
 // copied byte for byte, so a ";" or "BEGIN" in them changes nothing.
 class TBlockLayout {
  public:
-  explicit TBlockLayout(std::string_view text) : in_(text) { out_.reserve(text.size() + text.size() / 4); }
+  TBlockLayout(std::string_view text, std::string separator) : in_(text), guard_(std::move(separator)) {
+    out_.reserve(text.size() + text.size() / 4);
+  }
 
   std::string Run() {
     bool code = false;
     for (size_t at = 0; at < in_.size();) {
+      if (AtInputLineStart(in_, at) && RemarkLineAt(at)) {
+        at = CopyRemarkLine(at);
+        continue;
+      }
       const size_t end = PieceEnd(in_, at, code);
       if (code) {
         Code(at, end);
       } else {
         out_.append(in_.substr(at, end - at));
         kept_ = out_.size();
+        if (in_.substr(at).starts_with("--")) guard_.Seal(out_.size());
       }
       at = end;
     }
     TrimLineEnd();
+    if (guard_.Lone(out_, lineStart_)) guard_.JoinUp(out_, lineStart_, previousLineStart_);
     return std::move(out_);
   }
 
  private:
   std::string_view in_;
+  TSeparatorGuard guard_;
   std::string out_;
-  size_t kept_ = 0;  // copied text ends here: trimming never reaches below
+  size_t kept_ = 0;       // copied text ends here: trimming never reaches below
+  size_t lineStart_ = 0;  // where the line the layout started last starts
+  size_t previousLineStart_ = 0;
   bool commentSeen_ = false;
 
   bool LineStart() const { return out_.empty() || out_.back() == '\n'; }
+  // A remark line that is not empty starts at `at`: no SQL, so what it
+  // holds opens no literal and no comment.
+  bool RemarkLineAt(size_t at) const {
+    const std::string_view line = in_.substr(at, LineEnd(in_, at) - at);
+    return line.find_first_not_of(" \t\r\n") != std::string_view::npos && IsRemarkLine(line);
+  }
+  // Copies the remark line at `at` on a line of its own; where it ends.
+  size_t CopyRemarkLine(size_t at) {
+    const size_t end = LineEnd(in_, at);
+    if (!LineStart()) Break();
+    guard_.Keep(out_.size());
+    out_ += TrimBlanks(std::string(in_.substr(at, end - at)));
+    kept_ = out_.size();
+    return end;
+  }
   void TrimLineEnd() {
     size_t end = out_.size();
     while (end > kept_ && IsBlank(out_[end - 1])) --end;
     out_.resize(end);
   }
+  // Ends the line, unless it holds the separator alone and nothing before
+  // takes it: then it stays open for what follows.
   void Break() {
     TrimLineEnd();
+    if (guard_.Kept(lineStart_)) {
+      guard_.Seal(out_.size());
+    } else if (guard_.Lone(out_, lineStart_)) {
+      if (!guard_.JoinUp(out_, lineStart_, previousLineStart_)) {
+        out_ += ' ';
+        return;
+      }
+      lineStart_ = previousLineStart_;
+    }
     out_ += kLineBreak;
+    previousLineStart_ = lineStart_;
+    lineStart_ = out_.size();
   }
   // Whether `word` (upper case) stands at `at` as a whole word.
   bool WordAt(size_t at, size_t end, std::string_view word) const {
@@ -898,11 +1007,19 @@ class TBlockLayout {
   void Code(size_t at, size_t end) {
     while (at < end) {
       const char c = in_[at];
-      if (IsLineEnd(c)) {
-        at += c == '\r' && at + 1 < end && in_[at + 1] == '\n' ? 2 : 1;
+      const size_t lineEnd = LineEnd(in_, at);
+      if (AtInputLineStart(in_, at) && lineEnd <= end &&
+          IsSeparatorLine(in_.substr(at, lineEnd - at), guard_.Separator())) {
+        // The text's separator line stays whole: a ";" in it breaks nothing.
+        if (!LineStart()) Break();
+        guard_.Keep(out_.size());
+        out_ += TrimBlanks(std::string(in_.substr(at, lineEnd - at)));
+        at = lineEnd;
+      } else if (LineBreakAt(in_, at)) {
+        at += c == '\r' ? 2 : 1;
         Break();
-      } else if (IsBlank(c)) {
-        if (!LineStart()) out_ += c;
+      } else if (IsBlank(c) || c == '\r') {
+        if (!LineStart()) out_ += c == '\r' ? ' ' : c;
         ++at;
       } else if (c == ';') {
         out_ += c;
@@ -944,5 +1061,5 @@ std::string FormatSQL(std::string_view text, const std::string& separator) {
 
 void FormatSQLBlock(std::string& sql) {
   if (TrimBlanks(sql).empty()) return;
-  sql = FormatSQL(TBlockLayout(sql).Run());
+  sql = FormatSQL(TBlockLayout(sql, AppOption.Separator).Run());
 }

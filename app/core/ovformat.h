@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 
-// The text laid out; the line breaks the formatter writes are CR LF. A line
-// holding the `Separator` option alone (or `separator`, that of the window
-// whose statements these are) stays a line of its own.
+// The text laid out; the line breaks the formatter writes are CR LF, lines
+// read as the SQL window reads them (a CR alone breaks none). A line holding
+// the `Separator` option alone (or `separator`, that of the window whose
+// statements these are) stays a line of its own, and no other line comes
+// to hold it alone: the window cuts the result into the same statements.
 std::string FormatSQL(std::string_view text);
 std::string FormatSQL(std::string_view text, const std::string& separator);
 
@@ -21,4 +23,6 @@ std::string FormatSQL(std::string_view text, const std::string& separator);
 // after every ";" and after "END  ", blanks at the lines' ends dropped, then
 // the SQL formatter. All of it acts on the code alone: literals, quoted
 // names and comments stay byte for byte, and what they hold stays theirs.
+// The `Separator` option is never left alone on a line the text did not
+// have, so the compile runs the routine as one statement.
 void FormatSQLBlock(std::string& sql);

@@ -344,17 +344,24 @@ constexpr char kIdentQuote = '"';
 
 bool IsPlainAsciiIdentChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
 
+// A letter or number outside ASCII that the server, folding a bare name
+// character by character to its upper case, reads as itself. A titlecase
+// letter (ǅ, ᾈ) or a small roman numeral (ⅱ) is folded to another
+// character, so written bare it would name another object.
+bool IsPlainNonAsciiChar(char32_t c) {
+  return QChar::isLetterOrNumber(c) && !QChar::isLower(c) && !QChar::isTitleCase(c) && QChar::toUpper(c) == c;
+}
+
 // A name the server reads as written without quotes: it begins with an
 // upper-case letter or a letter of another script and holds only such
 // letters, digits and "_". Anything else (a blank, a comma, a quote, a
-// comment mark, a lower-case or a punctuation character) would change what
-// the statement says.
+// comment mark, a character the server folds, a punctuation character)
+// would change what the statement says.
 bool IsPlainIdentifier(const std::string& name) {
   if (name.empty() || (name[0] >= '0' && name[0] <= '9') || name[0] == '_') return false;
   constexpr char32_t kFirstNonAscii = 0x80;
   for (const char32_t c : Q(name).toUcs4()) {
-    const bool plain = c < kFirstNonAscii ? IsPlainAsciiIdentChar(static_cast<char>(c))
-                                          : QChar::isLetterOrNumber(c) && !QChar::isLower(c);
+    const bool plain = c < kFirstNonAscii ? IsPlainAsciiIdentChar(static_cast<char>(c)) : IsPlainNonAsciiChar(c);
     if (!plain) return false;
   }
   return true;

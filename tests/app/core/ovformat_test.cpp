@@ -206,8 +206,9 @@ TEST_F(FormatSqlTest, KeepsTheTokenSequenceOperatorsAndCommentLines) {
   FormatOption = kDefaults;
   EXPECT_EQ(FormatSQL("select a from t where b != 1 and c<>2 or d ^=e"),
             JoinLines({"SELECT A", "  FROM T", " WHERE B != 1", "   AND C <> 2", "    OR D ^= E"}));
+  // A block comment keeps its bytes, its line feeds too.
   EXPECT_EQ(FormatSQL("select a /* one\n   two\n     three */ from t"),
-            JoinLines({"SELECT A /* one", "   two", "     three */", "  FROM T"}));
+            JoinLines({"SELECT A /* one\n   two\n     three */", "  FROM T"}));
   // A literal glued to its prefix and a number's exponent stay one token.
   EXPECT_EQ(FormatSQL("select a from t where b = n'x' and c = X'0A' and d > 1.5e-3 and e = \"S\".\"T\""),
             JoinLines({"SELECT A", "  FROM T", " WHERE B = N'x'", "   AND C = X'0A'", "   AND D > 1.5E-3",

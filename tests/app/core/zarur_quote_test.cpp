@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QString>
+
+#include "app/core/fobjcmdcore.h"
+#include "app/core/ovkinds.h"
+#include "app/core/odsql.h"
 #include "app/core/ovreg.h"
 #include "app/core/zarur.h"
+#include "tests/standin/odbc_fixture.h"
 
 namespace {
 
@@ -75,6 +81,86 @@ TEST_F(QuoteIdentTest, CraftedNamesAreQuotedWhole) {
   };
   AppOption.UserLowerName = false;
   for (const auto& [name, quoted] : cases) EXPECT_EQ(QuoteIdent(name), quoted) << name;
+}
+
+// The server folds a bare name character by character to its upper case: a
+// name is bare only when no character of it folds to another. Titlecase
+// letters and the small roman numerals are neither lower nor upper case,
+// yet fold.
+TEST_F(QuoteIdentTest, ANameWithACharacterTheServerFoldsIsQuoted) {
+  struct Range {
+    const char* what;
+    char32_t first, last;
+  };
+  const Range folded[] = {
+      {"Latin titlecase DZ", 0x01C5, 0x01C5}, {"Latin titlecase LJ", 0x01C8, 0x01C8},
+      {"Latin titlecase NJ", 0x01CB, 0x01CB}, {"Latin titlecase DZ", 0x01F2, 0x01F2},
+      {"Greek titlecase alpha", 0x1F88, 0x1F8F}, {"Greek titlecase eta", 0x1F98, 0x1F9F},
+      {"Greek titlecase omega", 0x1FA8, 0x1FAF}, {"Greek titlecase alpha", 0x1FBC, 0x1FBC},
+      {"Greek titlecase eta", 0x1FCC, 0x1FCC},  {"Greek titlecase omega", 0x1FFC, 0x1FFC},
+      {"small roman numerals", 0x2170, 0x217F},
+  };
+  AppOption.UserLowerName = false;
+  int count = 0;
+  for (const Range& r : folded) {
+    for (char32_t c = r.first; c <= r.last; ++c, ++count) {
+      const std::string name = "T" + QString::fromUcs4(&c, 1).toStdString();
+      EXPECT_EQ(QuoteIdent(name), "\"" + name + "\"") << r.what << " U+" << std::hex << static_cast<int>(c);
+    }
+  }
+  EXPECT_EQ(count, 47);
+  const std::pair<const char*, const char*> cases[] = {
+      {"売上ⅱ", "\"売上ⅱ\""}, {"売上Ⅱ", "売上Ⅱ"}, {"Ǆ表", "Ǆ表"},     {"ǅ表", "\"ǅ表\""},
+      {"ΑΒΓ", "ΑΒΓ"},           {"ᾼ", "\"ᾼ\""},   {"SALES", "SALES"}, {"TABLE", "\"TABLE\""},
+  };
+  for (const auto& [name, quoted] : cases) EXPECT_EQ(QuoteIdent(name), quoted) << name;
+}
+
+// Names as orv writes them reach the object they name on the stand-in: a
+// table created, read and dropped by its name, while the table named by its
+// capitals stays.
+class QuotedNameStandinTest : public SettingsGuard {
+ protected:
+  void SetUp() override {
+    SettingsGuard::SetUp();
+    AppOption.UserLowerName = false;
+    odbc_.CreateStandin("ADMIN", "secret");
+    connection_.UserName = "ADMIN";
+    connection_.Password = "secret";
+    connection_.DataSource = "ORVTEST";
+    connection_.Connect();
+    Exec("CREATE SCHEMA S1");
+  }
+  void Exec(const std::string& sql) {
+    TovSQLQuery q(&connection_);
+    q.SetSQL(sql);
+    q.ExecSQL();
+  }
+  std::string Count(const std::string& table) {
+    TovSQLQuery q(&connection_);
+    q.SetSQL("SELECT COUNT(*) FROM S1." + QuoteIdent(table));
+    q.Open();
+    return q.AsString(size_t{0});
+  }
+  testing_odbc::OdbcFixture odbc_;
+  TovSQLConnection connection_;
+};
+
+TEST_F(QuotedNameStandinTest, CreateSelectAndDropReachTheSameTable) {
+  const std::pair<const char*, const char*> tables[] = {
+      {"売上ⅱ", "売上Ⅱ"}, {"ǅ1", "Ǆ1"}, {"Xᾈ", "XἈΙ"}, {"Tⅸ", "TⅨ"}, {"SALES", nullptr}, {"ORDER", nullptr},
+  };
+  for (const auto& [name, capitals] : tables) {
+    Exec("CREATE TABLE S1." + QuoteIdent(name) + " (A INTEGER)");
+    Exec("INSERT INTO S1." + QuoteIdent(name) + " VALUES (1)");
+    if (capitals) Exec("CREATE TABLE S1." + QuoteIdent(capitals) + " (A INTEGER)");
+    EXPECT_EQ(Count(name), "1") << name;
+    Exec(*DropStatement({okTable, "S1", name}, false));
+    EXPECT_THROW(Count(name), EDatabaseError) << name;
+    if (capitals) {
+      EXPECT_EQ(Count(capitals), "0") << capitals;
+    }
+  }
 }
 
 TEST_F(QuoteIdentTest, UserLowerNameQuotesEveryNameButPublic) {
