@@ -121,6 +121,8 @@ TStageRun TConnectionCompilePort::RunStage(const std::vector<std::string>& state
   try {
     RunInOneTransaction(window_, [&] {
       RunDDLExecAndWait(window_, list, stages_);
+      // What it judges is read in the stage's own transaction.
+      const TReadsInHold inside(window_.Module().Connection);
       beforeCommit();
     });
     run.Completed = true;
@@ -133,10 +135,15 @@ TStageRun TConnectionCompilePort::RunStage(const std::vector<std::string>& state
 
 bool TConnectionCompilePort::RunQuietly(const std::vector<std::string>& statements, const std::string& separator,
                                         std::string& reason) {
+  const auto run = [&] {
+    for (const std::string& batch : ScriptBatches(statements, separator)) window_.ExecSQL(batch);
+  };
   try {
-    RunInOneTransaction(window_, [&] {
-      for (const std::string& batch : ScriptBatches(statements, separator)) window_.ExecSQL(batch);
-    });
+    // Inside a hold the whole of it commits or rolls back together.
+    if (held_)
+      run();
+    else
+      RunInOneTransaction(window_, run);
     return true;
   } catch (const std::exception& e) {
     // The caller names what failed, with this reason, in its one message.
@@ -146,9 +153,29 @@ bool TConnectionCompilePort::RunQuietly(const std::vector<std::string>& statemen
 }
 
 std::string TConnectionCompilePort::TableCode(const std::string& name) {
-  TovSQLConnection& connection = window_.Module().Connection;
-  if (connection.InTransaction()) connection.CommitTrans();
-  return window_.GetTableCode(connection.DataSource, schema_, name);
+  std::string code;
+  CatalogueRead(window_, [&] { code = window_.GetTableCode(window_.Module().Connection.DataSource, schema_, name); });
+  return code;
+}
+
+namespace {
+// A held run that returned false: rolled back without a message of its own.
+struct TNotHeld {};
+}  // namespace
+
+bool TConnectionCompilePort::RunHeld(const std::vector<std::string>& tables,
+                                     const std::function<bool(std::string& reason)>& run, std::string& reason) {
+  const TOptionScope<bool> held(held_, true);
+  try {
+    RunHoldingTables(window_, tables, [&] {
+      if (!run(reason)) throw TNotHeld{};
+    });
+    return true;
+  } catch (const TNotHeld&) {
+  } catch (const std::exception& e) {
+    reason = e.what();
+  }
+  return false;
 }
 
 std::optional<std::string> TConnectionCompilePort::ReadBaseDso() {
@@ -191,6 +218,10 @@ std::optional<TTableInventory> TConnectionCompilePort::Inventory(const std::stri
     inventory.reset();
   }
   return inventory;
+}
+
+std::string TConnectionCompilePort::HeldElsewhere(const std::string& own) {
+  return RebuildHeldElsewhere(window_, schema_, table_, own);
 }
 
 std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window, TTableCompile& c,
@@ -236,13 +267,19 @@ std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window,
     question += std::string(kLineBreak) + kContinueQuestion;
     if (MsgBox(question, kWarningFlags) != IDYES) return std::nullopt;
   }
+  // The rows go into the copy by the names of the columns as stored.
+  if (c.Rebuild && c.KeepData && c.OldColumns.empty()) {
+    for (const TStoredColumn& column : ReadStoredColumns(window, c.Schema, c.Name)) c.OldColumns.push_back(column.Name);
+    if (c.OldColumns.empty()) {
+      MsgBox(kLoadFailed, MB_ICONERROR);
+      return std::nullopt;
+    }
+  }
   std::vector<std::string> list = TableCompileStatements(c);
   if (!ShowDDLPreview(list, c.Schema, c.Name)) return std::nullopt;
   if (existing) SaveSourceBefore(window, c.Schema, c.Name, kTableKind);
   if (c.Rebuild) {
     const std::string path = SavedDefinitionsPath(c.Schema, c.Name);
-    if (c.KeepData && c.OldColumns.empty())
-      for (const TStoredColumn& column : ReadStoredColumns(window, c.Schema, c.Name)) c.OldColumns.push_back(column.Name);
     c.SavedAt = path;
     // Never written through a link put in its place.
     if (const int error = path.empty() ? EACCES : platform::SaveWorkFile(path, JoinedLines(SavedDefinitions(c)))) {

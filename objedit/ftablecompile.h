@@ -40,12 +40,16 @@ class TConnectionCompilePort : public TTableCompilePort {
   void ShowInfo(const std::string& message) override;
   std::optional<long long> CountRows(const std::string& qualified) override;
   std::optional<TTableInventory> Inventory(const std::string& name) override;
+  bool RunHeld(const std::vector<std::string>& tables, const std::function<bool(std::string& reason)>& run,
+               std::string& reason) override;
+  std::string HeldElsewhere(const std::string& own) override;
 
  private:
   TovConnectionWindow& window_;
   std::string schema_;
   TDDLRun stages_;
   std::string table_;
+  bool held_ = false;  // inside RunHeld: quiet runs join its transaction
 };
 
 // The yes/no question that warns of lost data, "no" the default.

@@ -26,6 +26,7 @@
 #include "editor/ovmemo.h"
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/frolecore.h"
+#include "objedit/core/ftablecatalog.h"
 #include "objedit/objwindows.h"
 #include "objedit/rcross.h"
 #include "objedit/rgrant.h"
@@ -118,6 +119,16 @@ void RunInOneTransaction(TovConnectionWindow& connection, const std::function<vo
     }
     throw;
   }
+}
+
+void RunHoldingTables(TovConnectionWindow& connection, const std::vector<std::string>& tables,
+                      const std::function<void()>& run) {
+  TovSQLConnection& sql = connection.Module().Connection;
+  RunInOneTransaction(connection, [&] {
+    const TReadsInHold inside(sql);
+    for (const std::string& table : tables) connection.ExecSQL(HoldTableStatement(sql.ServedByStandin(), table));
+    run();
+  });
 }
 
 TRefillingCombo::TRefillingCombo(QWidget* parent, std::function<void()> refill)

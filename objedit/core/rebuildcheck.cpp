@@ -492,6 +492,7 @@ std::string RecordProblem(const TRebuildRecord& r) {
   for (const TRebuildObject& o : r.Objects) names.insert(names.end(), {o.Kind, o.Schema, o.Name});
   names.insert(names.end(), r.OldColumns.begin(), r.OldColumns.end());
   names.insert(names.end(), r.NewColumns.begin(), r.NewColumns.end());
+  names.insert(names.end(), r.Kept.begin(), r.Kept.end());
   if (std::any_of(names.begin(), names.end(), HasControl)) return kControlInName;
   // The copy is the table's name with a time after it, written as the
   // copy text writes it: quoted when the table's name must be.
@@ -540,11 +541,14 @@ std::optional<THeldBy> HeldBy(bool busy, const TRebuildRecord& r, const std::str
   return held;
 }
 
-std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
+std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                                 const std::string& own) {
   const std::string root = QDir::cleanPath(QString::fromStdString(WorkFolder())).toStdString();
   const std::string dataSource = UpperCase(window.Module().Connection.DataSource);
   const std::string user = UpperCase(window.Module().GetUserName());
   for (const std::string& path : FindRebuildRecords({root})) {
+    if (!own.empty() && QDir::cleanPath(QString::fromStdString(path)) == QDir::cleanPath(QString::fromStdString(own)))
+      continue;
     std::string problem;
     const std::optional<TRebuildRecord> record = ReadOwnRebuildRecord(root, path, problem);
     if (!record || UpperCase(record->DataSource) != dataSource || UpperCase(record->User) != user ||

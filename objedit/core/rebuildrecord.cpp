@@ -166,6 +166,7 @@ int WriteRebuildRecord(const std::string& path, const TRebuildRecord& r) {
     objects.append(QJsonObject{{"kind", RecordText(object.Kind)}, {"schema", RecordText(object.Schema)}, {"name", RecordText(object.Name)}});
   o["objects"] = objects;
   o["tableCode"] = RecordText(r.TableCode);
+  o["kept"] = RecordTexts(r.Kept);
   PutInventory(o, "before", r.Before);
   PutInventory(o, "left", r.Left);
   if (r.Holder)
@@ -210,6 +211,7 @@ std::optional<TRebuildRecord> ParsedRecord(const QByteArray& bytes) {
     r.Objects.push_back({RecordString(object["kind"]), RecordString(object["schema"]), RecordString(object["name"])});
   }
   r.TableCode = RecordString(o["tableCode"]);
+  r.Kept = RecordTexts(o["kept"]);
   r.Before = InventoryOf(o, "before");
   r.Left = InventoryOf(o, "left");
   if (o["holder"].isObject()) {

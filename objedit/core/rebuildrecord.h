@@ -104,6 +104,9 @@ struct TRebuildRecord {
   // inside that stage, just before its commit).
   std::optional<TTableInventory> Before;
   std::optional<TTableInventory> Left;
+  // The tables the standing table was kept in beside the way back, named
+  // at every later question and once more when the record ends.
+  std::vector<std::string> Kept;
   // The program that last took the record up.
   std::optional<TRebuildHolder> Holder;
   // The way back without its first step, the drop of what stands in the
