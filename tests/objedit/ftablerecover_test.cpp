@@ -677,7 +677,9 @@ TEST_F(TableRecoveryTest, AWayBackStoppedAfterItsRowsKeepsWhatTheUserDidSince) {
       EXPECT_EQ(Snapshot(*window), before) << ::testing::PrintToString(boxes);
       EXPECT_EQ(Records(), Lines{});
       ASSERT_GE(boxes.size(), 2u);
-      EXPECT_TRUE(Contains(boxes[0], "S1." + kept[0]) && Contains(boxes[1], "S1." + kept[0])) << boxes[0] << boxes[1];
+      // Named at the question and once more as the record ends.
+      EXPECT_TRUE(Contains(boxes[0], "S1." + kept[0]) && Contains(boxes.back(), "S1." + kept[0]))
+          << ::testing::PrintToString(boxes);
       Disconnect(*window);
       continue;
     }
@@ -842,9 +844,14 @@ TEST_F(TableRecoveryTest, AWayBackGoesOnPastAReportThatCannotWriteItsControlFile
   EXPECT_EQ(after.Rows, before.Rows);
   EXPECT_EQ(after.Views, before.Views);
   EXPECT_EQ(after.Triggers, before.Triggers);
-  EXPECT_EQ(after.Grants, before.Grants);
   EXPECT_EQ(after.Indexes, before.Indexes);
-  EXPECT_EQ(after.Copies, Lines{});
+  // The storage was not made back: the copy stays with its record, named.
+  ASSERT_EQ(after.Copies.size(), 1u);
+  EXPECT_TRUE(Contains(*closing, "退避テーブル S1." + after.Copies[0] + " と再作成の記録は")) << *closing;
+  EXPECT_EQ(Records().size(), 1u);
+  Lines grants = after.Grants;
+  std::erase_if(grants, [&](const std::string& g) { return g.starts_with(after.Copies[0] + " "); });
+  EXPECT_EQ(grants, before.Grants);
   editor->SetChanged(false);
   editor->Discard();
 }
@@ -922,7 +929,8 @@ TEST_F(TableRecoveryTest, ACopyThatWillNotDropKeepsItsRecordAndIsAskedAgain) {
   for (const std::string& part :
        Lines{"テーブル: S1.T 0 件", "退避テーブル: S1." + copy + " 3 件", "ないオブジェクト: ", "S1.IX", "S1.TR",
              "なくなった権限: ", "GRANT SELECT ON TABLE S1.T TO U2", "GRANT SELECT ON TABLE S1.W TO ROLE R1",
-             "答えるまで、テーブルはどの利用者にも空のままです。", "はい: ", "いいえ: ", "実行する削除文:",
+             "答えるまでテーブルは空のままです。その間に別のプログラムが入れたデータは削除せず", "はい: ", "いいえ: ",
+             "実行する削除文:",
              "DROP TABLE S1.T CASCADE", "DROP TABLE S1." + copy})
     EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
   EXPECT_TRUE(Contains(boxes[1], "JYP9999E injected") && Contains(boxes[1], "DROP TABLE S1." + copy)) << boxes[1];
@@ -1138,7 +1146,10 @@ TEST_F(TableRecoveryTest, AFullDiskNeverLeavesTheTableEmptyWithoutItsWayBack) {
   ASSERT_NE(copyDrop, rebuilt.end());
   ASSERT_NE(restore, rebuilt.begin());
   ASSERT_NE(restore, rebuilt.end());
-  const std::string lastOfSecond = *(copyDrop - 1);
+  // The last statement of the second stage, before the holds of the copy's drop.
+  auto last = copyDrop - 1;
+  while (last != rebuilt.begin() && last->ends_with(" WHERE 1 = 0")) --last;
+  const std::string lastOfSecond = *last;
   const std::string beforeRows = *(restore - 1);
   const auto after = [](const std::string& text) {
     return [text](const symfoware::TJournalEntry& e) { return e.Error.empty() && TrimBlanks(e.Statement) == text; };
@@ -1146,8 +1157,14 @@ TEST_F(TableRecoveryTest, AFullDiskNeverLeavesTheTableEmptyWithoutItsWayBack) {
   const auto startingWith = [](const std::string& head) {
     return [head](const symfoware::TJournalEntry& e) { return e.Statement.starts_with(head); };
   };
-  const TKillPoint copyCounted = [](const symfoware::TJournalEntry& e) {
-    return e.Statement.starts_with("SELECT COUNT(*) FROM S1.T_");
+  // The copy counted under the hold of its drop (the second stage counts
+  // it too, before its commit).
+  const auto copyCounted = [] {
+    auto held = std::make_shared<bool>(false);
+    return TKillPoint([held](const symfoware::TJournalEntry& e) {
+      if (e.Statement.starts_with("DELETE FROM S1.T_")) *held = true;
+      return *held && e.Statement.starts_with("SELECT COUNT(*) FROM S1.T_");
+    });
   };
   const TKillPoint failed = [](const symfoware::TJournalEntry& e) { return !e.Error.empty(); };
   const TKillPoint oldTableMade = [](const symfoware::TJournalEntry& e) {
@@ -1176,8 +1193,8 @@ TEST_F(TableRecoveryTest, AFullDiskNeverLeavesTheTableEmptyWithoutItsWayBack) {
       {"full again once the way back made the table",
        {{startingWith("DROP DSI"), kFull}, {failed, kRoom}, {oldTableMade, kRoom}, {startingWith("CREATE DSO D1"), kFull}},
        false, kWentBack},
-      {"the finished rebuild's copy drop", {{copyCounted, kFull}}, false, kRebuildDone},
-      {"the way back's copy drop", {{copyCounted, kFull}}, true, kWayBackDone},
+      {"the finished rebuild's copy drop", {{copyCounted(), kFull}}, false, kRebuildDone},
+      {"the way back's copy drop", {{copyCounted(), kFull}}, true, kWayBackDone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
