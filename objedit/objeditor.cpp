@@ -18,6 +18,8 @@
 #include "app/core/fmainactcore.h"
 #include "app/core/fobjcmdcore.h"
 #include "app/core/ovddlhooks.h"
+#include "app/core/ovkinds.h"
+#include "app/core/ovlogonhook.h"
 #include "app/core/ovoptions.h"
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
@@ -580,12 +582,24 @@ void TovObjectEditor::actDeleteExecute() {
   if (!actDelete->isEnabled()) return;
   bool cascade = false;
   const int flags = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
+  std::string question = kDeleteQuestion;
+  if (ImageIndex == okTable) {
+    // Checked on every delete, whatever the window showed when it opened:
+    // a table another program rebuilds or asks about is not deleted under
+    // it. The question names the table and what goes with it.
+    if (const std::string refusal = TableDeleteRefusal(*ConnectionWindow, SchemaName(), ObjectName()); !refusal.empty()) {
+      MsgBox(refusal, MB_ICONWARNING);
+      return;
+    }
+    const std::vector<TObjectItem> items{{okTable, SchemaName(), ObjectName()}};
+    question = DeleteQuestionText(items, ConnectionWindow->DropTakes(items));
+  }
   int answer;
   if (CascadeOffer() == TCascadeOffer::None) {
-    answer = MsgBox(kDeleteQuestion, flags);
+    answer = MsgBox(question, flags);
   } else {
     TCheckList checks{{kCascadeOption, CascadeOffer() == TCascadeOffer::Ticked}};
-    answer = MsgBoxWithChecks(kDeleteQuestion, flags, checks);
+    answer = MsgBoxWithChecks(question, flags, checks);
     cascade = checks.front().checked;
   }
   if (answer != IDYES) return;

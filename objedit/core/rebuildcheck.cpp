@@ -531,6 +531,7 @@ constexpr const char* kProcessEnd = "）";
 constexpr const char* kHeldTableLabel = "テーブル: ";
 constexpr const char* kHeldLineBreak = "\r\n";
 constexpr const char* kReadOnlyNote = "このウィンドウではテーブルの定義を変更できません。";
+constexpr const char* kNoDeleteNote = "テーブルを削除できません。";
 }  // namespace
 
 std::optional<THeldBy> HeldBy(bool busy, const TRebuildRecord& r, const std::string& line) {
@@ -541,8 +542,10 @@ std::optional<THeldBy> HeldBy(bool busy, const TRebuildRecord& r, const std::str
   return held;
 }
 
-std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table,
-                                 const std::string& own) {
+namespace {
+// Why another program holds the table, ended by `note`; empty when none does.
+std::string HeldText(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                     const std::string& own, const char* note) {
   const std::string root = QDir::cleanPath(QString::fromStdString(WorkFolder())).toStdString();
   const std::string dataSource = UpperCase(window.Module().Connection.DataSource);
   const std::string user = UpperCase(window.Module().GetUserName());
@@ -559,7 +562,17 @@ std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string&
     const std::string line = kHeldTableLabel + schema + "." + table;
     if (const std::optional<THeldBy> held = HeldBy(busy, *record, line))
       return (held->Rebuilding ? kRebuildRunning : kRebuildAsked) + std::string(kHeldLineBreak) + held->Line +
-             kHeldLineBreak + kReadOnlyNote;
+             kHeldLineBreak + note;
   }
   return {};
+}
+}  // namespace
+
+std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                                 const std::string& own) {
+  return HeldText(window, schema, table, own, kReadOnlyNote);
+}
+
+std::string TableDeleteHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
+  return HeldText(window, schema, table, {}, kNoDeleteNote);
 }

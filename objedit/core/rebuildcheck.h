@@ -93,6 +93,8 @@ std::optional<THeldBy> HeldBy(bool busy, const TRebuildRecord& record, const std
 // Why the table's definition cannot be changed from this program now:
 // another program that lives rebuilds it or asks about the way back of its
 // rebuild (which program, when it is known); empty when none does.
+// The same said of a delete of the table, from any window.
+std::string TableDeleteHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table);
 // The record at `own` (this program's own rebuild) is passed over.
 std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table,
                                  const std::string& own = {});
