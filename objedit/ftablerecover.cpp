@@ -394,6 +394,9 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
       continue;
     }
     TFound f{path, std::move(*record), {}, std::move(lock)};
+    // A table kept in a transaction that never committed was never made.
+    if (std::erase_if(f.Record.Kept, [&](const std::string& kept) { return !TableStands(window, f.Record.Schema, kept); }) > 0)
+      Rewrite(f);
     f.State = FindRebuildState(window, f.Record);
     if (const std::string wrong = CopyProblem(f.Record, f.State); !wrong.empty()) {
       refused.push_back(SetAside(path, wrong));
@@ -424,6 +427,8 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
     for (const std::string& text : texts) message += (message.empty() ? "" : kRecoverLineBreak) + text;
     MsgBox(message, flags);
   };
+  if (!running.empty()) running.push_back(kHeldAdvice);
+  if (!asking.empty()) asking.push_back(kHeldAdvice);
   say(kRebuildRunning, running, MB_ICONINFORMATION);
   say(kRebuildAsked, asking, MB_ICONINFORMATION);
   say(kSetAside, refused, MB_ICONWARNING);

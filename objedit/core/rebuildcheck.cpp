@@ -532,13 +532,18 @@ constexpr const char* kHeldTableLabel = "テーブル: ";
 constexpr const char* kHeldLineBreak = "\r\n";
 constexpr const char* kReadOnlyNote = "このウィンドウではテーブルの定義を変更できません。";
 constexpr const char* kNoDeleteNote = "テーブルを削除できません。";
+constexpr const char* kProgramLabel = "（プログラム ";
 }  // namespace
 
 std::optional<THeldBy> HeldBy(bool busy, const TRebuildRecord& r, const std::string& line) {
   const bool lives = r.Holder && HolderLivesElsewhere(*r.Holder);
   if (!busy && !lives) return std::nullopt;
   THeldBy held{lives && r.Holder->Role == kHolderRebuild, line};
-  if (lives) held.Line += kProcessLabel + std::to_string(r.Holder->Pid) + kProcessEnd;
+  if (!lives) return held;
+  held.Line += kProcessLabel + std::to_string(r.Holder->Pid) + kProcessEnd;
+  // Named as the system names it: a program of another kind is told apart.
+  if (const std::string program = HolderProgram(*r.Holder); !program.empty())
+    held.Line += kProgramLabel + program + kProcessEnd;
   return held;
 }
 
@@ -562,7 +567,7 @@ std::string HeldText(TovConnectionWindow& window, const std::string& schema, con
     const std::string line = kHeldTableLabel + schema + "." + table;
     if (const std::optional<THeldBy> held = HeldBy(busy, *record, line))
       return (held->Rebuilding ? kRebuildRunning : kRebuildAsked) + std::string(kHeldLineBreak) + held->Line +
-             kHeldLineBreak + note;
+             kHeldLineBreak + kHeldAdvice + kHeldLineBreak + note;
   }
   return {};
 }

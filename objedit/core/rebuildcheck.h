@@ -81,6 +81,9 @@ std::vector<TWayBackStep> TrustedWayBack(const TRebuildRecord& record);
 
 inline constexpr const char* kRebuildRunning = "次のテーブルの再作成は、別のウィンドウまたは別のプログラムで実行中です。";
 inline constexpr const char* kRebuildAsked = "次のテーブルの再作成を元に戻すかどうかは、別のプログラムが確認しています。";
+// What the user can do about another program that holds a table.
+inline constexpr const char* kHeldAdvice =
+    "そのプログラムの処理が終わるか確認に答えるのを待つか、そのプログラムを終了してから、もう一度行って下さい。";
 // Another program that lives and works on a record: whether it rebuilds
 // (else it asks the question of a way back) and `line` with the program
 // when it is known. `busy`: its lock is held elsewhere; otherwise the

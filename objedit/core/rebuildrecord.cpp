@@ -382,6 +382,10 @@ bool HolderLivesElsewhere(const TRebuildHolder& holder) {
   return !started.empty() && started == holder.Started;
 }
 
+std::string HolderProgram(const TRebuildHolder& holder) {
+  return FirstLineOf("/proc/" + std::to_string(holder.Pid) + "/comm");
+}
+
 void RemoveRebuildLock(const std::string& path) { ::unlink(RebuildLockPath(path).c_str()); }
 
 int RemoveRebuildRecord(const std::string& path) {

@@ -83,6 +83,9 @@ inline constexpr const char* kHolderRecovery = "recovery";
 TRebuildHolder ThisProgram(const std::string& role);
 // Whether the holder is another program that runs now.
 bool HolderLivesElsewhere(const TRebuildHolder& holder);
+// The command name of the holder's process as the system shows it; empty
+// when it cannot be read.
+std::string HolderProgram(const TRebuildHolder& holder);
 
 struct TRebuildRecord {
   std::string DataSource;

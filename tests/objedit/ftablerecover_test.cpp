@@ -14,6 +14,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -36,6 +41,7 @@
 #include "app/core/ovrunner.h"
 #include "objedit/core/rebuildrecord.h"
 #include "objedit/ftablecompile.h"
+#include "platform/gui/qtdialogs.h"
 #include "standin/symfoware/folder.h"
 #include "tests/objedit/tablerebuild_fixture.h"
 
@@ -54,6 +60,7 @@ class TNoPainting : public QObject {
   }
 };
 constexpr int kManyRows = 20000;
+constexpr std::chrono::milliseconds kLookEvery{50};  // how often a test looks for a box shown
 constexpr const char* kDataSource = "ORVTEST";
 constexpr uid_t kNobody = 65534;  // an account of another user
 constexpr const char* kFinishedQuestion = "退避テーブルを削除しますか？";
@@ -1247,6 +1254,56 @@ TEST_F(TableRecoveryTest, AFullDiskNeverLeavesTheTableEmptyWithoutItsWayBack) {
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().rfind(c.next, 0), 0u) << Boxes().back();
   }
+}
+
+// The way-back question of a table of 60 columns lists every statement it
+// will run: shown in the real message box, it fits the screen (and so a
+// 1400 x 900 one) with its buttons on it, the statements scrolling; its No
+// answers it.
+TEST_F(TableRecoveryTest, AWayBackQuestionOfSixtyColumnsFitsTheScreenWithItsButtons) {
+  constexpr int kColumns = 60;
+  constexpr int kMostWidth = 1400;
+  constexpr int kMostHeight = 900;
+  TfrmObject* window = LogonWithTable();
+  for (int n = 4; n <= kColumns; ++n)
+    window->ExecSQL("ALTER TABLE S1.T\r\nADD(COLUMN_NUMBER_" + std::to_string(n) + " INTEGER)");
+  Disconnect(*window);
+  ASSERT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.rfind("DROP DSI", 0) == 0; }));
+  std::unique_ptr<platform::DialogSeam> scripted = platform::SetDialogs(platform::MakeQtDialogs());
+  QRect screen, frame;
+  std::vector<QRect> buttons;
+  QString text;
+  bool scrolls = false;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !text.isEmpty()) return;
+    text = box->text();
+    screen = box->screen()->availableGeometry();
+    frame = box->frameGeometry();
+    for (QAbstractButton* button : box->buttons())
+      buttons.push_back(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
+    scrolls = box->findChild<QScrollArea*>() != nullptr;
+    box->button(QMessageBox::No)->click();
+  });
+  look.start(kLookEvery);
+  window = Relogon();
+  look.stop();
+  platform::SetDialogs(std::move(scripted));
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_TRUE(text.contains(QStringLiteral("COLUMN_NUMBER_60"))) << text.toStdString();
+  EXPECT_TRUE(scrolls);
+  // Where it stands is the window manager's; its size is the box's own.
+  EXPECT_LE(frame.width(), screen.width());
+  EXPECT_LE(frame.height(), screen.height());
+  EXPECT_LE(frame.width(), kMostWidth);
+  EXPECT_LE(frame.height(), kMostHeight);
+  ASSERT_EQ(buttons.size(), 2u);
+  for (const QRect& button : buttons)
+    EXPECT_TRUE(frame.contains(button)) << button.y() << " below " << frame.y() + frame.height();
+  // No leaves the rebuild for later.
+  EXPECT_EQ(Records().size(), 1u);
+  Disconnect(*window);
 }
 
 }  // namespace
