@@ -135,15 +135,10 @@ TStageRun TConnectionCompilePort::RunStage(const std::vector<std::string>& state
 
 bool TConnectionCompilePort::RunQuietly(const std::vector<std::string>& statements, const std::string& separator,
                                         std::string& reason) {
-  const auto run = [&] {
-    for (const std::string& batch : ScriptBatches(statements, separator)) window_.ExecSQL(batch);
-  };
   try {
-    // Inside a hold the whole of it commits or rolls back together.
-    if (held_)
-      run();
-    else
-      RunInOneTransaction(window_, run);
+    RunInOneTransaction(window_, [&] {
+      for (const std::string& batch : ScriptBatches(statements, separator)) window_.ExecSQL(batch);
+    });
     return true;
   } catch (const std::exception& e) {
     // The caller names what failed, with this reason, in its one message.
@@ -165,7 +160,6 @@ struct TNotHeld {};
 
 bool TConnectionCompilePort::RunHeld(const std::vector<std::string>& tables,
                                      const std::function<bool(std::string& reason)>& run, std::string& reason) {
-  const TOptionScope<bool> held(held_, true);
   try {
     RunHoldingTables(window_, tables, [&] {
       if (!run(reason)) throw TNotHeld{};

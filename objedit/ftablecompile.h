@@ -49,7 +49,6 @@ class TConnectionCompilePort : public TTableCompilePort {
   std::string schema_;
   TDDLRun stages_;
   std::string table_;
-  bool held_ = false;  // inside RunHeld: quiet runs join its transaction
 };
 
 // The yes/no question that warns of lost data, "no" the default.

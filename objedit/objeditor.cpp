@@ -105,6 +105,12 @@ void SetOpeningHook(TOpeningHook hook) { OpeningHook() = std::move(hook); }
 
 void RunInOneTransaction(TovConnectionWindow& connection, const std::function<void()>& run) {
   TovSQLConnection& sql = connection.Module().Connection;
+  // Inside a hold the run joins its transaction: ended here, the hold
+  // would let other programs' writes in before the hold's own end.
+  if (TReadsInHold::Active(sql) && sql.InTransaction()) {
+    run();
+    return;
+  }
   const THeldTransaction held;
   CommitIfOpen(sql);
   sql.BeginTrans();

@@ -83,7 +83,8 @@ void SetOpeningHook(TOpeningHook hook);
 // says: an open transaction is committed first, the statements of the run
 // are committed together when it returns and rolled back together when it
 // raises (the exception then goes on; a rollback that fails too raises
-// both messages, the cause first).
+// both messages, the cause first). Inside RunHoldingTables it joins the
+// hold's transaction, which ends as a whole.
 void RunInOneTransaction(TovConnectionWindow& connection, const std::function<void()>& run);
 // The same, holding each table (written as a statement writes it) against
 // other programs' writes from the transaction's start: their writes wait

@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "objedit/core/ftablecompile.h"
 #include "app/core/ovrunner.h"
@@ -43,6 +44,7 @@
 #include "objedit/ftablecompile.h"
 #include "platform/gui/qtdialogs.h"
 #include "standin/symfoware/folder.h"
+#include "tests/common/child_steps.h"
 #include "tests/objedit/tablerebuild_fixture.h"
 
 namespace testing_objedit {
@@ -1253,6 +1255,143 @@ TEST_F(TableRecoveryTest, AFullDiskNeverLeavesTheTableEmptyWithoutItsWayBack) {
     }
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().rfind(c.next, 0), 0u) << Boxes().back();
+  }
+}
+
+// Another program inserts a row while a way back stands between its
+// judgement and its DROP (held right after the judgement's last read): at
+// the logon's yes, after the no that keeps the table beside, and in the
+// compile's own way back. Its row ends in the table or in a table kept
+// beside it (or the copy), or its insert was refused; every row of before
+// is in the table or the copy.
+TEST_F(TableRecoveryTest, ARowAnotherProgramCommitsDuringAWayBackIsNeverLost) {
+  constexpr std::chrono::milliseconds kHeldFor{400};
+  const std::string inserted = env.Path("inserted");
+  TfrmObject* window = LogonWithEverything();
+  Disconnect(*window);
+  const std::string whole = env.Path("whole");
+  CopyFolder(Folder(), whole);
+  // Killed between its stages: the rows in the copy, the record beside.
+  ASSERT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.rfind("DROP DSI", 0) == 0; }));
+  const std::string stranded = env.Path("stranded");
+  CopyFolder(Folder(), stranded);
+  const Lines records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  QFile recordFile(QString::fromStdString(records[0]));
+  ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
+  const QByteArray recordBytes = recordFile.readAll();
+  recordFile.close();
+  enum class TWhere { LogonYes, KeptBeside, CompileGoesBack };
+  // The `n`-th read that begins with `head`, after the first failed
+  // statement that begins with `after` when one is named.
+  const auto nthRead = [](const std::string& head, int n, const std::string& after = {}) {
+    auto seen = std::make_shared<int>(0);
+    auto armed = std::make_shared<bool>(after.empty());
+    return TKillPoint([=](const symfoware::TJournalEntry& e) {
+      if (!e.Error.empty() && e.Statement.starts_with(after)) *armed = true;
+      return *armed && e.Error.empty() && TrimBlanks(e.Statement).starts_with(head) && ++*seen == n;
+    });
+  };
+  struct Case {
+    const char* what;
+    TWhere where;
+    TKillPoint judged;  // the last read of the judgement before the drop
+  };
+  const std::vector<Case> cases{
+      // The catalogue read again after the yes, its dependents last.
+      {"the logon's yes", TWhere::LogonYes, nthRead("SELECT TRIG_NAME FROM RDBII_SYSTEM.RDBII_TRIGGER", 2)},
+      // The table kept beside, its rows compared with the table's.
+      {"the no that keeps the table beside", TWhere::KeptBeside, nthRead("SELECT SUM(CASE WHEN D > 0", 2)},
+      // The table counted once the second stage failed.
+      {"the compile's own way back", TWhere::CompileGoesBack,
+       nthRead("SELECT COUNT(*) FROM S1.T", 1, "CREATE TRIGGER")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& record : Records()) RemoveRebuildRecord(record);
+    QFile::remove(QString::fromStdString(inserted));
+    const bool stranding = c.where != TWhere::CompileGoesBack;
+    CopyFolder(stranding ? stranded : whole, Folder());
+    if (stranding) {
+      QFile file(QString::fromStdString(records[0]));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(recordBytes);
+      file.close();
+      ::chmod(records[0].c_str(), 0600);
+    }
+    if (c.where == TWhere::KeptBeside) {
+      // The user's own row since: the logon asks, and the no keeps it beside.
+      window = Relogon();
+      window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('U', 5, 5)");
+      Disconnect(*window);
+    }
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t other = ::fork();
+    if (other == 0) {
+      qApp->installEventFilter(new TNoPainting);
+      TfrmObject* second = Relogon();
+      steps.TellParent();
+      steps.AwaitParent();
+      std::string outcome = "refused";
+      try {
+        second->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('N', 9, 9)");
+        outcome = "committed";
+      } catch (const std::exception&) {
+      }
+      QFile file(QString::fromStdString(inserted));
+      const bool written = file.open(QIODevice::WriteOnly) && file.write(outcome.c_str()) > 0 && file.flush();
+      file.close();
+      ::_exit(written ? kCompiledWhole : 1);
+    }
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(steps.AwaitChild());
+    bool reached = false;
+    symfoware::SetJournalHook([&](const symfoware::TJournalEntry& e) {
+      if (!reached && c.judged(e)) {
+        reached = true;
+        steps.TellChild();
+        std::this_thread::sleep_for(kHeldFor);
+      }
+    });
+    env.Dialogs().messages.clear();
+    if (c.where == TWhere::CompileGoesBack) {
+      window = Relogon();
+      symfoware::FailStatementsMatching("^CREATE TRIGGER", "JYP9999E injected", 1);
+      RunCompile(*window);
+      symfoware::ClearStatementFailures();
+    } else {
+      env.Dialogs().QueueMessage(c.where == TWhere::LogonYes ? IDYES : IDNO);
+      for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+      window = Relogon();
+      DropUnusedAnswers();
+    }
+    symfoware::SetJournalHook({});
+    if (!reached) steps.TellChild();
+    EXPECT_TRUE(TChildSteps::EndedWell(other));
+    QFile result(QString::fromStdString(inserted));
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    const std::string outcome = result.readAll().toStdString();
+    EXPECT_TRUE(reached) << ::testing::PrintToString(Boxes());
+    // Every table of the schema that holds rows of S1.T's shape.
+    Lines rows;
+    for (const std::string& table : Column(*window, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME "
+                                                    "= 'S1' AND TABLE_TYPE <> 'VW' AND TABLE_NAME LIKE 'T%'"))
+      for (const std::string& key : Column(*window, "SELECT C1 FROM S1.\"" + table + "\""))
+        rows.push_back(table == "T" ? "T:" + key : key);
+    for (const std::string key : {"A", "B", "C"})
+      EXPECT_TRUE(std::count(rows.begin(), rows.end(), "T:" + key) + std::count(rows.begin(), rows.end(), key) > 0)
+          << key << ::testing::PrintToString(rows) << ::testing::PrintToString(Boxes());
+    if (outcome == "committed") {
+      EXPECT_TRUE(std::count(rows.begin(), rows.end(), "T:N") + std::count(rows.begin(), rows.end(), "N") > 0)
+          << ::testing::PrintToString(rows) << ::testing::PrintToString(Boxes());
+    } else {
+      EXPECT_EQ(outcome, "refused");
+    }
+    if (c.where == TWhere::KeptBeside) {
+      EXPECT_TRUE(std::count(rows.begin(), rows.end(), "T:U") + std::count(rows.begin(), rows.end(), "U") > 0)
+          << ::testing::PrintToString(rows);
+    }
+    Disconnect(*window);
   }
 }
 
