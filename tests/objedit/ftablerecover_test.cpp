@@ -42,7 +42,10 @@
 #include "app/core/ovrunner.h"
 #include "objedit/core/rebuildrecord.h"
 #include "objedit/ftablecompile.h"
+#include "objedit/core/rebuildcheck.h"
+#include "objedit/fddlpreview.h"
 #include "platform/gui/qtdialogs.h"
+#include "tests/platform/whenshown.h"
 #include "standin/symfoware/folder.h"
 #include "tests/common/child_steps.h"
 #include "tests/objedit/tablerebuild_fixture.h"
@@ -1393,6 +1396,156 @@ TEST_F(TableRecoveryTest, ARowAnotherProgramCommitsDuringAWayBackIsNeverLost) {
     }
     Disconnect(*window);
   }
+}
+
+// B's preview stands open while A rebuilds the same table (held between
+// its stages, or run whole); B then confirms. Held: B refuses and names A,
+// A finishes whole. Run whole: B refuses as the table is no longer the one
+// it loaded, and reads it again; every row keeps its values column by
+// column.
+TEST_F(TableRecoveryTest, APreviewConfirmedAfterAnotherProgramsRebuildRunsNothing) {
+  const std::string held = env.Path("held");
+  const std::string go = env.Path("go");
+  ASSERT_TRUE(HoldBetweenStages(held));
+  TfrmObject* window = LogonWithEverything();
+  const TSchemaState before = Snapshot(*window);
+  const Lines values = Column(*window, "SELECT C1 || '|' || IFNULL(C2, '-') || '|' || IFNULL(C3, '-') FROM S1.T ORDER BY 1");
+  Disconnect(*window);
+  const std::string saved = env.Path("saved");
+  CopyFolder(Folder(), saved);
+  struct Case {
+    const char* what;
+    bool holdA;
+    std::string named;  // how B's refusal begins
+  };
+  const std::vector<Case> cases{{"A held between its stages", true, kRebuildRunning},
+                                {"A's whole rebuild", false, "テーブル S1.T は、このウィンドウで定義を読み込んだ後に"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyFolder(saved, Folder());
+    QFile::remove(QString::fromStdString(held));
+    QFile::remove(QString::fromStdString(go));
+    // A opens the table too and compiles once B's preview stands.
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t first = StartCompileInChild(Never(), [&] {
+      if (c.holdA) setenv("HOLD_GO", go.c_str(), 1);
+      steps.TellParent();
+      steps.AwaitParent();
+    });
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(steps.AwaitChild());
+    window = Relogon();
+    TfrmTable* editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    MoveC3Up(*editor);
+    env.Dialogs().messages.clear();
+    bool aHeld = false;
+    testing_support::WhenShown<TfrmDDLPreview>([&](TfrmDDLPreview& preview) {
+      steps.TellChild();
+      aHeld = c.holdA ? Held(held) : TChildSteps::EndedWell(first);
+      symfoware::ClearStatementJournal();
+      preview.btnOK->click();
+    });
+    AppOption.ShowDDL = true;
+    AppOption.CloseDDL = true;
+    editor->actCompile->trigger();
+    QCoreApplication::processEvents();
+    Lines changed;
+    for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+      if (Changing(e)) changed.push_back(e.Statement);
+    QFile(QString::fromStdString(go)).open(QIODevice::WriteOnly);
+    if (c.holdA) {
+      EXPECT_TRUE(TChildSteps::EndedWell(first));
+    }
+    EXPECT_TRUE(aHeld);
+    EXPECT_EQ(changed, Lines{});
+    // The refusal (the editor read again after it may name A once more).
+    const Lines boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].rfind(c.named, 0), 0u) << boxes[0];
+    if (c.holdA) {
+      EXPECT_TRUE(Contains(boxes[0], "（プロセス " + std::to_string(first) + "）")) << boxes[0];
+    }
+    // A finished whole: C3 before C2, every value in its own column.
+    const TSchemaState after = Snapshot(*window);
+    EXPECT_EQ(after.Rows, before.Rows);
+    EXPECT_EQ(after.Views, before.Views);
+    EXPECT_EQ(after.Triggers, before.Triggers);
+    EXPECT_EQ(after.Copies, Lines{});
+    EXPECT_EQ(Column(*window, "SELECT C1 || '|' || IFNULL(C2, '-') || '|' || IFNULL(C3, '-') FROM S1.T ORDER BY 1"),
+              values);
+    EXPECT_EQ(State(*window).Columns, (Lines{"C1 CH NO NULL", "C3 IN YES NULL", "C2 IN YES 0", "NM CV YES NULL"}));
+    EXPECT_EQ(Records(), Lines{});
+    // Read again: B's grid shows the table as A left it.
+    EXPECT_EQ(editor->grdColumn->Cells(kColName, 2), "C3");
+    editor->SetChanged(false);
+    editor->Discard();
+    Disconnect(*window);
+  }
+  Unhold();
+}
+
+// While A asks about the way back of a rebuild left part-way, B's table
+// editor (read-only) deletes the table: refused, saying why; A's yes then
+// brings back every row and dependent.
+TEST_F(TableRecoveryTest, ATableAnotherProgramAsksAboutIsNotDeleted) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  Disconnect(*window);
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t asking = ::fork();
+  if (asking == 0) {
+    qApp->installEventFilter(new TNoPainting);
+    // The question stands open until B has tried; then A answers yes.
+    class TAskingDialogs : public platform::ScriptedDialogs {
+     public:
+      explicit TAskingDialogs(TChildSteps& steps) : steps_(steps) {}
+      int ShowMessage(platform::MessageRequest& request) override {
+        if ((request.flags & MB_YESNO) == 0 || asked_) return ScriptedDialogs::ShowMessage(request);
+        asked_ = true;
+        steps_.TellParent();
+        steps_.AwaitParent();
+        return IDYES;
+      }
+
+     private:
+      TChildSteps& steps_;
+      bool asked_ = false;
+    };
+    platform::SetDialogs(std::make_unique<TAskingDialogs>(steps));
+    Relogon();
+    ::_exit(kCompiledWhole);
+  }
+  ASSERT_GT(asking, 0);
+  ASSERT_TRUE(steps.AwaitChild());
+  env.Dialogs().messages.clear();
+  for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+  window = Relogon();
+  TfrmTable* editor = Open(*window);
+  bool deleted = true;
+  if (editor) {
+    EXPECT_FALSE(editor->grdColumn->isEnabled());
+    symfoware::ClearStatementJournal();
+    editor->actDelete->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    deleted = std::any_of(symfoware::StatementJournal().begin(), symfoware::StatementJournal().end(),
+                          [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP TABLE"); });
+  }
+  DropUnusedAnswers();
+  const Lines boxes = Boxes();
+  steps.TellChild();
+  EXPECT_TRUE(TChildSteps::EndedWell(asking));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(deleted);
+  EXPECT_EQ(BoxesWith("テーブルを削除できません。"), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(BoxesWith(kHeldAdvice), 3u) << ::testing::PrintToString(boxes);
+  for (const platform::MessageRequest& m : env.Dialogs().messages) EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+  EXPECT_EQ(Snapshot(*window), before);
+  EXPECT_EQ(Records(), Lines{});
+  editor->Discard();
+  Disconnect(*window);
 }
 
 // The way-back question of a table of 60 columns lists every statement it
