@@ -456,12 +456,8 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
           question += kRecoverLineBreak + Trim(batch);
   question += kRecoverLineBreak + std::string(kUndoQuestion);
   if (MsgBox(question, kUndoFlags) != IDYES) return;
-  for (TFound& f : unfinished) {
-    // The table may have changed while the question stood: it is judged
-    // again, and only what is still as the rebuild left it is dropped.
-    f.State = FindRebuildState(window, f.Record);
-    const TRebuildVerdict verdict = JudgeRebuild(f.Record, f.State);
-    if (verdict == TRebuildVerdict::Unfinished) Undo(window, f);
-    if (verdict == TRebuildVerdict::MovedOn) KeepMovedOn(window, f);
-  }
+  // The table may have changed while the question stood: each way back
+  // judges it again under its hold, and drops only what is still as the
+  // rebuild left it.
+  for (TFound& f : unfinished) Undo(window, f);
 }

@@ -14,12 +14,13 @@
 //   3. Preview TableCompileStatements and pass the confirmed lines to
 //      RunTableCompile with a TTableCompilePort.
 // Each stage is one transaction: a failure rolls it back. A failure that
-// leaves the table dropped goes back: what was built of the new table is
-// dropped, the table as loaded is built again with its storage, its rows
-// come back from the copy table at once, then its indexes, grants and
+// leaves the table dropped goes back: judged again, what was built of the
+// new table is dropped and the table as loaded is built again, all in one
+// transaction that holds the table against other programs' writes; then
+// its storage, its rows from the copy table, its indexes, grants and
 // dependents, each on its own, going on past those that fail; one message
 // names what could not be made back and where its DDL was saved. The copy
-// table is dropped only once its rows are in a table.
+// table is dropped only once everything stands again with its rows.
 #pragma once
 
 #include <cstddef>

@@ -1548,6 +1548,71 @@ TEST_F(TableRecoveryTest, ATableAnotherProgramAsksAboutIsNotDeleted) {
   Disconnect(*window);
 }
 
+// The no that keeps the table beside, killed before its keeping commits
+// and after the table was made again: the next question names every kept
+// table that stands, and none that does not.
+TEST_F(TableRecoveryTest, KeptTablesAreNamedAtEveryLaterQuestion) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('U', 5, 5)");
+  Disconnect(*window);
+  const std::string stranded = env.Path("stranded");
+  CopyFolder(Folder(), stranded);
+  const std::string record = Records().at(0);
+  QFile recordFile(QString::fromStdString(record));
+  ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
+  const QByteArray recordBytes = recordFile.readAll();
+  recordFile.close();
+  struct Case {
+    const char* what;
+    TKillPoint kill;
+  };
+  const std::vector<Case> cases{
+      {"before the keeping commits",
+       [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("INSERT INTO S1.T_KEPT_"); }},
+      {"after the table was made again",
+       [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP DSI"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyFolder(stranded, Folder());
+    {
+      QFile file(QString::fromStdString(record));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(recordBytes);
+    }
+    ::chmod(record.c_str(), 0600);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      qApp->installEventFilter(new TNoPainting);
+      env.Dialogs().QueueMessage(IDNO);  // keep the table beside
+      symfoware::SetJournalHook([&](const symfoware::TJournalEntry& e) {
+        if (e.Error.empty() && c.kill(e)) ::kill(::getpid(), SIGKILL);
+      });
+      Relogon();
+      ::_exit(kCompiledWhole);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    // Twice later, each answered "later": both name what stands.
+    for (int later = 0; later < 2; ++later) {
+      env.Dialogs().messages.clear();
+      env.Dialogs().QueueMessage(IDCANCEL);
+      window = Relogon();
+      DropUnusedAnswers();
+      const Lines kept =
+          Column(*window, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME LIKE 'T_KEPT_%'");
+      const Lines boxes = Boxes();
+      ASSERT_FALSE(boxes.empty());
+      for (const std::string& table : kept) EXPECT_TRUE(Contains(boxes[0], "S1." + table)) << boxes[0];
+      EXPECT_EQ(Contains(boxes[0], "残したテーブル: "), !kept.empty()) << boxes[0];
+      EXPECT_EQ(Records().size(), 1u);
+      Disconnect(*window);
+    }
+  }
+}
+
 // The way-back question of a table of 60 columns lists every statement it
 // will run: shown in the real message box, it fits the screen (and so a
 // 1400 x 900 one) with its buttons on it, the statements scrolling; its No
