@@ -1566,12 +1566,13 @@ TEST_F(TableRecoveryTest, KeptTablesAreNamedAtEveryLaterQuestion) {
   struct Case {
     const char* what;
     TKillPoint kill;
+    size_t kept;  // the kept tables that stand after the kill
   };
   const std::vector<Case> cases{
       {"before the keeping commits",
-       [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("INSERT INTO S1.T_KEPT_"); }},
+       [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("INSERT INTO S1.T_KEPT_"); }, 0},
       {"after the table was made again",
-       [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP DSI"); }},
+       [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP DSI"); }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1605,6 +1606,7 @@ TEST_F(TableRecoveryTest, KeptTablesAreNamedAtEveryLaterQuestion) {
           Column(*window, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME LIKE 'T_KEPT_%'");
       const Lines boxes = Boxes();
       ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(kept.size(), c.kept);
       for (const std::string& table : kept) EXPECT_TRUE(Contains(boxes[0], "S1." + table)) << boxes[0];
       EXPECT_EQ(Contains(boxes[0], "残したテーブル: "), !kept.empty()) << boxes[0];
       EXPECT_EQ(Records().size(), 1u);
