@@ -27,6 +27,7 @@
 #include "app/core/ovatexit.h"
 #include "app/core/ovkinds.h"
 #include "app/core/ovlinebreak.h"
+#include "app/core/ovlogonhook.h"
 #include "app/core/ovdoc.h"
 #include "app/core/ovmsg.h"
 #include "app/core/ovmainwin.h"
@@ -695,6 +696,13 @@ void TfrmObject::actPasteExecute() {
 void TfrmObject::actDeleteExecute() {
   const std::vector<TObjectItem> items = SelectedObjects();
   if (items.empty()) return;
+  // A table another program rebuilds or asks about is not deleted under it.
+  for (const TObjectItem& item : items)
+    if (const std::string refusal = item.Kind == okTable ? TableDeleteRefusal(*this, item.Schema, item.Name) : "";
+        !refusal.empty()) {
+      MsgBox(refusal, MB_ICONWARNING);
+      return;
+    }
   std::vector<int> kinds;
   for (const TObjectItem& item : items) kinds.push_back(item.Kind);
   TCheckList checks;

@@ -253,7 +253,7 @@ class TfrmObject : public QWidget, public TovConnectionWindow {
   // The list indexes of the selected items in the order their script runs.
   std::vector<int> ScriptWalkOrder();
   // What dropping the items takes with them, read from the catalogue.
-  TDropTakes DropTakes(const std::vector<TObjectItem>& items);
+  TDropTakes DropTakes(const std::vector<TObjectItem>& items) override;
   void SearchObjects(const TGrepRequest& request);
   TObjectMenuInput MenuInput() const;
 

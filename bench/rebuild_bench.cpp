@@ -7,7 +7,9 @@
 // and runs the one statement that compares them (every row tagged, grouped
 // by its values, the groups that do not cancel summed), in turns with the
 // anchor: one plain read of the table and of the copy, every field of every
-// row. Both sides run bare on a session of the stand-in.
+// row; then that comparison inside a transaction that first holds both
+// tables against other writers, as the way back makes it, beside the
+// comparison alone. Both sides run bare on a session of the stand-in.
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,6 +24,7 @@
 
 #include "bench/bench_harness.h"
 #include "bench/standin_bench.h"
+#include "objedit/core/ftablecatalog.h"
 #include "objedit/core/rebuildcheck.h"
 
 namespace {
@@ -33,6 +36,7 @@ const char kTable[] = "S.T";
 const char kCopy[] = "S.T_0101000000";
 const std::vector<std::string> kColumns{"ID", "NAME", "PRICE", "MADE"};
 constexpr char kGoal[] = "<= 1 read of table and copy";
+constexpr char kHeldGoal[] = "~ the judgement alone";
 
 std::string Script() {
   return "CREATE SCHEMA S;\n"
@@ -104,5 +108,21 @@ int main(int argc, char* argv[]) {
                   units},
                  "row", kGoal);
   std::printf("    %zu sums read (none: the same rows)\n", differing);
+  // The way back judges inside the transaction that holds the table and
+  // the copy: what the hold adds to that judgement.
+  const auto judge = [&](bool held) {
+    return bench::Seconds([&] {
+      QSqlQuery q(session->Database());
+      if (!q.exec(QStringLiteral("BEGIN"))) Fail(q);
+      if (held)
+        for (const char* table : {kTable, kCopy})
+          if (!q.exec(QString::fromStdString(session->Rewrite(HoldTableStatement(true, table))))) Fail(q);
+      differing = ReadAll(*session, RowDifferenceSql(kTable, kCopy, kColumns));
+      if (!q.exec(QStringLiteral("ROLLBACK"))) Fail(q);
+    });
+  };
+  bench::Compare(options, "the judgement held against other writers",
+                 {"held judgement", [&] { return judge(true); }, units},
+                 {"judgement alone", [&] { return judge(false); }, units}, "row", kHeldGoal);
   return 0;
 }

@@ -412,6 +412,13 @@ void TfrmTable::FinishLoad() {
     BuildRebuildDDL(loadedCreate_);
     CopyDDL = loadedCreate_;
     changeObjectname(CopyDDL);
+    std::optional<TTableInventory> shape;
+    CatalogueRead(*ConnectionWindow, [&] {
+      loadedCode_ = ConnectionWindow->GetTableCode(ConnectionWindow->Module().Connection.DataSource, SchemaName(),
+                                                   ObjectName());
+      shape = ReadTableInventory(*ConnectionWindow, SchemaName(), ObjectName());
+    });
+    loadedShape_ = shape ? shape->Columns : std::vector<std::string>();
   }
   // A table another program rebuilds, or asks about, is shown half-made:
   // it opens read-only, saying why (its compile refuses as well).

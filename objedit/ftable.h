@@ -180,6 +180,10 @@ class TfrmTable : public TovObjectEditor, public TDataOwner {
   // The CREATE text and storage of the table as last loaded: what a failed
   // re-creation builds again.
   std::vector<std::string> loadedCreate_;
+  // The table as loaded: its code and columns, which a rebuild checks
+  // under its lock.
+  std::string loadedCode_;
+  std::vector<std::string> loadedShape_;
   std::vector<QAction*> reportItems_;
   std::string loadedComment_;
   // False when the table's storage could not be read as it opened: a

@@ -92,6 +92,8 @@ void TfrmTable::Compile(QObject*) {
     c.Grants = ReadTableGrants(window, c.Schema, c.Name);
     c.LoadedCreate = loadedCreate_;
     c.CopyDDL = CopyDDL;
+    c.LoadedCode = loadedCode_;
+    c.LoadedShape = loadedShape_;
   }
   if (page == TEditorPage::Grant)
     c.PageStatements = BuildStatements(page);
@@ -143,9 +145,10 @@ void TfrmTable::Compile(QObject*) {
   // A new table the first stage made exists, whatever came after it.
   const bool exists = !IsNew || !window.GetTableCode(window.Module().Connection.DataSource, c.Schema, c.Name).empty();
   // After a way back the table has new column codes: the window reads it
-  // again. A failure that dropped nothing keeps the edits for another try.
+  // again, as it does a table changed by another program since it was
+  // loaded. A failure that dropped nothing keeps the edits for another try.
   if (outcome == TTableCompileOutcome::Compiled || outcome == TTableCompileOutcome::WentBack ||
-      (IsNew && exists)) {
+      outcome == TTableCompileOutcome::Outdated || (IsNew && exists)) {
     SetIsNew(false);
     DisplayColumns.clear();
     LoadActivePage();

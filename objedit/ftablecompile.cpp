@@ -121,6 +121,8 @@ TStageRun TConnectionCompilePort::RunStage(const std::vector<std::string>& state
   try {
     RunInOneTransaction(window_, [&] {
       RunDDLExecAndWait(window_, list, stages_);
+      // What it judges is read in the stage's own transaction.
+      const TReadsInHold inside(window_.Module().Connection);
       beforeCommit();
     });
     run.Completed = true;
@@ -156,9 +158,28 @@ void TConnectionCompilePort::GuardRecordWayBack() { guard_.emplace(schema_, tabl
 std::string TConnectionCompilePort::Refused() const { return guard_ ? guard_->Refused() : std::string(); }
 
 std::string TConnectionCompilePort::TableCode(const std::string& name) {
-  TovSQLConnection& connection = window_.Module().Connection;
-  if (connection.InTransaction()) connection.CommitTrans();
-  return window_.GetTableCode(connection.DataSource, schema_, name);
+  std::string code;
+  CatalogueRead(window_, [&] { code = window_.GetTableCode(window_.Module().Connection.DataSource, schema_, name); });
+  return code;
+}
+
+namespace {
+// A held run that returned false: rolled back without a message of its own.
+struct TNotHeld {};
+}  // namespace
+
+bool TConnectionCompilePort::RunHeld(const std::vector<std::string>& tables,
+                                     const std::function<bool(std::string& reason)>& run, std::string& reason) {
+  try {
+    RunHoldingTables(window_, tables, [&] {
+      if (!run(reason)) throw TNotHeld{};
+    });
+    return true;
+  } catch (const TNotHeld&) {
+  } catch (const std::exception& e) {
+    reason = e.what();
+  }
+  return false;
 }
 
 std::optional<std::string> TConnectionCompilePort::ReadBaseDso() {
@@ -201,6 +222,10 @@ std::optional<TTableInventory> TConnectionCompilePort::Inventory(const std::stri
     inventory.reset();
   }
   return inventory;
+}
+
+std::string TConnectionCompilePort::HeldElsewhere(const std::string& own) {
+  return RebuildHeldElsewhere(window_, schema_, table_, own);
 }
 
 std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window, TTableCompile& c,
@@ -248,13 +273,19 @@ std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window,
     question += std::string(kLineBreak) + kContinueQuestion;
     if (MsgBox(question, kWarningFlags) != IDYES) return std::nullopt;
   }
+  // The rows go into the copy by the names of the columns as stored.
+  if (c.Rebuild && c.KeepData && c.OldColumns.empty()) {
+    for (const TStoredColumn& column : ReadStoredColumns(window, c.Schema, c.Name)) c.OldColumns.push_back(column.Name);
+    if (c.OldColumns.empty()) {
+      MsgBox(kLoadFailed, MB_ICONERROR);
+      return std::nullopt;
+    }
+  }
   std::vector<std::string> list = TableCompileStatements(c);
   if (!ShowDDLPreview(list, c.Schema, c.Name)) return std::nullopt;
   if (existing) SaveSourceBefore(window, c.Schema, c.Name, kTableKind);
   if (c.Rebuild) {
     const std::string path = SavedDefinitionsPath(c.Schema, c.Name);
-    if (c.KeepData && c.OldColumns.empty())
-      for (const TStoredColumn& column : ReadStoredColumns(window, c.Schema, c.Name)) c.OldColumns.push_back(column.Name);
     c.SavedAt = path;
     // Never written through a link put in its place.
     if (const int error = path.empty() ? EACCES : platform::SaveWorkFile(path, JoinedLines(SavedDefinitions(c)))) {

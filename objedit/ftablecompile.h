@@ -46,6 +46,9 @@ class TConnectionCompilePort : public TTableCompilePort {
   // rolled back, empty when none.
   void GuardRecordWayBack();
   std::string Refused() const;
+  bool RunHeld(const std::vector<std::string>& tables, const std::function<bool(std::string& reason)>& run,
+               std::string& reason) override;
+  std::string HeldElsewhere(const std::string& own) override;
 
  private:
   TovConnectionWindow& window_;

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -30,7 +31,12 @@ constexpr const char* kNoTable = "（ありません）";
 constexpr const char* kMissingLabel = "ないオブジェクト: ";
 constexpr const char* kGrantsLabel = "なくなった権限: ";
 constexpr const char* kSavedLabel = "定義の保存先: ";
-constexpr const char* kEmptyUntilAnswered = "答えるまで、テーブルはどの利用者にも空のままです。";
+constexpr const char* kEmptyUntilAnswered =
+    "答えるまでテーブルは空のままです。その間に別のプログラムが入れたデータは削除せず、どうするかをもう一度確認します。";
+constexpr const char* kKeptLabel = "残したテーブル: ";
+constexpr const char* kKeptStillThere = "次のテーブルは、再作成の記録を終えた後も残っています: ";
+constexpr const char* kChangedWhileAsked =
+    "テーブルは確認の後に変更されていたため、何も削除していません。次の接続時にもう一度確認します。";
 constexpr const char* kUndoYes =
     "はい: テーブルを削除して再作成前の定義で作り直し、退避テーブルのデータ、オブジェクトと権限を戻してから退避テーブルを"
     "削除します。";
@@ -60,7 +66,6 @@ constexpr const char* kGoesWithTable = "テーブルと共に削除されるも�
 constexpr const char* kLaterCancel = "キャンセル: 何もしません。次の接続時とテーブルを開く時にもう一度確認します。";
 constexpr const char* kKeptMark = "_KEPT_";
 constexpr const char* kNotKept = "今のテーブルを残せなかったため、何も削除していません。";
-constexpr const char* kKeptAs = "今のテーブルの列とデータを残しました: ";
 constexpr const char* kMovedOnQuestion = "どちらにしますか？（キャンセル: 後で行います）";
 constexpr const char* kKeepQuestion = "再作成の記録を終えますか？（いいえ: 後で行います）";
 constexpr const char* kKept = "テーブルと退避テーブルをそのまま残しました。";
@@ -97,6 +102,12 @@ std::string Listed(const std::vector<std::string>& items) {
   return text;
 }
 
+std::vector<std::string> KeptNames(const TRebuildRecord& r) {
+  std::vector<std::string> names;
+  for (const std::string& kept : r.Kept) names.push_back(Qualified(r, kept));
+  return names;
+}
+
 // How one rebuild stands, as its lines of a message.
 std::string Described(const TFound& f) {
   const TRebuildRecord& r = f.Record;
@@ -105,6 +116,7 @@ std::string Described(const TFound& f) {
   text += kRecoverLineBreak + std::string(kCopyLabel) + Qualified(r, r.Copy) + " " +
           (f.State.CopyExists ? Rows(f.State.CopyRows) : std::string(kNoTable));
   if (!f.State.Missing.empty()) text += kRecoverLineBreak + std::string(kMissingLabel) + Listed(f.State.Missing);
+  if (!r.Kept.empty()) text += kRecoverLineBreak + std::string(kKeptLabel) + Listed(KeptNames(r));
   if (!r.Saved.empty()) text += kRecoverLineBreak + std::string(kSavedLabel) + r.Saved;
   return text;
 }
@@ -135,12 +147,29 @@ std::string SetAside(const std::string& path, const std::string& problem) {
   return path + (aside.empty() ? std::string(kNotSetAside) : kRenamedTo + aside) + kRecoverLineBreak + problem;
 }
 
+bool TableStands(TovConnectionWindow& window, const std::string& schema, const std::string& name) {
+  std::string code;
+  CatalogueRead(window, [&] { code = window.GetTableCode(window.Module().Connection.DataSource, schema, name); });
+  return !code.empty();
+}
+
+// A record written again; false once the user has been told it was not.
+bool Rewrite(const TFound& f) {
+  const int error = WriteRebuildRecord(f.Path, f.Record);
+  if (error != 0)
+    MsgBox(std::string(kCannotKeepRecord) + f.Path + kRecoverLineBreak + std::strerror(error), MB_ICONERROR);
+  return error == 0;
+}
+
+// The record ends; the tables kept beside its way back are named once more,
+// as nothing names them after it.
 void Forget(const TFound& f) {
   if (const int error = RemoveRebuildRecord(f.Path)) {
     MsgBox(std::string(kCannotKeepRecord) + f.Path + kRecoverLineBreak + std::strerror(error), MB_ICONERROR);
     return;
   }
   RemoveRebuildLock(f.Path);
+  if (!f.Record.Kept.empty()) MsgBox(kKeptStillThere + Listed(KeptNames(f.Record)), MB_ICONINFORMATION);
 }
 
 TWayBackPlan PlanOf(const TFound& f) {
@@ -160,8 +189,17 @@ std::vector<std::string> WayBackDrops(const TFound& f) {
   return drops;
 }
 
-void Undo(TovConnectionWindow& window, TFound& f) {
+void KeepMovedOn(TovConnectionWindow& window, TFound& f);
+
+// The way back of a record found unfinished, judged again inside the
+// transaction that drops the table, which holds it and the copy from
+// before that judgement: a row another program committed before is judged
+// like the user's own, a later one waits or is refused. `keep`, when
+// given, keeps the standing table in that transaction and is its
+// judgement. Refused, nothing is dropped and the record is as it was.
+void Undo(TovConnectionWindow& window, TFound& f, const TWayBackJudgement& keep = {}) {
   TRebuildRecord& r = f.Record;
+  const TRebuildStage found = r.Stage;
   const TWayBackPlan plan = PlanOf(f);
   r.Stage = TRebuildStage::GoingBack;
   // The record as found stays when this stage cannot be written: a way
@@ -172,11 +210,31 @@ void Undo(TovConnectionWindow& window, TFound& f) {
            MB_ICONERROR);
   TConnectionCompilePort port(window, r.Schema, r.Table);
   port.GuardRecordWayBack();
-  const TTableCompileOutcome outcome = RunWayBack(plan, port);
+  TRebuildVerdict verdict = TRebuildVerdict::Unfinished;
+  const TWayBackJudgement judged = [&] {
+    if (keep) return keep();
+    TRebuildRecord asFound = r;
+    asFound.Stage = found;
+    f.State = FindRebuildState(window, asFound);
+    verdict = JudgeRebuild(asFound, f.State);
+    return verdict == TRebuildVerdict::Unfinished;
+  };
+  const TTableCompileOutcome outcome = RunWayBack(plan, port, judged);
   // A record whose statements reach past what the way back made is set
   // aside, never taken up again.
   if (const std::string refused = port.Refused(); !refused.empty()) {
     MsgBox(std::string(kSetAside) + kRecoverLineBreak + SetAside(f.Path, refused), MB_ICONWARNING);
+    return;
+  }
+  if (outcome == TTableCompileOutcome::Refused) {
+    r.Stage = found;
+    Rewrite(f);
+    // Asked about again now the table is held no more.
+    if (keep) return;
+    if (verdict == TRebuildVerdict::MovedOn)
+      KeepMovedOn(window, f);
+    else
+      MsgBox(kChangedWhileAsked + std::string(kRecoverLineBreak) + Described(f), MB_ICONWARNING);
     return;
   }
   // A copy that would not drop keeps its record: the next logon names it.
@@ -211,47 +269,53 @@ void FinishRebuild(TovConnectionWindow& window, const TFound& f) {
 // table's name, a mark and the time, never one that stands.
 std::string KeptTableName(TovConnectionWindow& window, const TRebuildRecord& r) {
   std::string name = r.Table + kKeptMark + CopyTimeStamp();
-  const auto stands = [&](const std::string& candidate) {
-    std::string code;
-    CatalogueRead(window, [&] { code = window.GetTableCode(window.Module().Connection.DataSource, r.Schema, candidate); });
-    return !code.empty();
-  };
+  const auto stands = [&](const std::string& candidate) { return TableStands(window, r.Schema, candidate); };
   for (int n = 2; stands(name); ++n)
     name = r.Table + kKeptMark + CopyTimeStamp() + "_" + std::to_string(n);
   return name;
 }
 
 // The standing table's columns and rows put in a table of their own under
-// `keep`, shown to hold the same rows; then the way back. Nothing is
-// dropped when they cannot be kept.
+// `keep`, shown to hold the same rows, then the way back: all in the one
+// transaction that holds the table, so no row committed meanwhile is
+// dropped without its keeping. The kept table is recorded first; nothing
+// is dropped when it cannot be kept.
 void KeepAndGoBack(TovConnectionWindow& window, TFound& f, const std::string& keep) {
-  const TRebuildRecord& r = f.Record;
-  std::optional<TTableDefinition> definition = ReadTableDefinition(window, r.Schema, r.Table, false);
+  TRebuildRecord& r = f.Record;
+  r.Kept.push_back(keep);
+  if (!Rewrite(f)) {
+    r.Kept.pop_back();
+    return;
+  }
   const std::string table = QuoteIdent(r.Schema) + "." + QuoteIdent(r.Table);
   const std::string kept = QuoteIdent(r.Schema) + "." + QuoteIdent(keep);
   std::string reason;
-  bool copied = false;
   TConnectionCompilePort port(window, r.Schema, r.Table);
-  if (definition) {
+  const TWayBackJudgement keepTable = [&] {
+    std::optional<TTableDefinition> definition = ReadTableDefinition(window, r.Schema, r.Table, false);
+    std::vector<std::string> columns;
+    for (const TStoredColumn& column : ReadStoredColumns(window, r.Schema, r.Table)) columns.push_back(column.Name);
+    if (!definition || columns.empty()) return false;
     definition->Name = keep;
     TTableDdlContext context;
     context.SchemaPrefix = QuoteIdent(r.Schema) + ".";
     context.Separator = r.Separator;
     std::vector<std::string> list;
     BuildTableCreateDDL(*definition, context, list);
-    const std::vector<std::string> rows =
-        RowsBackStatement(r.Schema, keep, QuoteIdent(r.Table), f.State.TableColumns, r.Separator);
+    const std::vector<std::string> rows = RowsBackStatement(r.Schema, keep, QuoteIdent(r.Table), columns, r.Separator);
     list.insert(list.end(), rows.begin(), rows.end());
-    copied = port.RunQuietly(list, r.Separator, reason);
-  }
-  const std::optional<TRowDifference> difference =
-      copied ? CompareTableRows(window, kept, table, f.State.TableColumns) : std::nullopt;
-  if (!difference || *difference != TRowDifference{}) {
+    if (!port.RunQuietly(list, r.Separator, reason)) return false;
+    const std::optional<TRowDifference> difference = CompareTableRows(window, kept, table, columns);
+    return difference && *difference == TRowDifference{};
+  };
+  Undo(window, f, keepTable);
+  // Not kept: the table and its record are as they were.
+  if (std::find(r.Kept.begin(), r.Kept.end(), keep) != r.Kept.end() && !TableStands(window, r.Schema, keep)) {
+    r.Kept.erase(std::find(r.Kept.begin(), r.Kept.end(), keep));
+    struct stat st {};
+    if (::lstat(f.Path.c_str(), &st) == 0) Rewrite(f);
     MsgBox(std::string(kNotKept) + kRecoverLineBreak + reason + kRecoverLineBreak + Described(f), MB_ICONERROR);
-    return;
   }
-  MsgBox(kKeptAs + r.Schema + "." + keep, MB_ICONINFORMATION);
-  Undo(window, f);
 }
 
 // A table that changed after its rebuild stopped: nothing is dropped
@@ -339,6 +403,9 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
       continue;
     }
     TFound f{path, std::move(*record), {}, std::move(lock)};
+    // A table kept in a transaction that never committed was never made.
+    if (std::erase_if(f.Record.Kept, [&](const std::string& kept) { return !TableStands(window, f.Record.Schema, kept); }) > 0)
+      Rewrite(f);
     f.State = FindRebuildState(window, f.Record);
     if (const std::string wrong = CopyProblem(f.Record, f.State); !wrong.empty()) {
       refused.push_back(SetAside(path, wrong));
@@ -369,6 +436,8 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
     for (const std::string& text : texts) message += (message.empty() ? "" : kRecoverLineBreak) + text;
     MsgBox(message, flags);
   };
+  if (!running.empty()) running.push_back(kHeldAdvice);
+  if (!asking.empty()) asking.push_back(kHeldAdvice);
   say(kRebuildRunning, running, MB_ICONINFORMATION);
   say(kRebuildAsked, asking, MB_ICONINFORMATION);
   say(kSetAside, refused, MB_ICONWARNING);
@@ -396,12 +465,8 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
         for (const std::string& text : WayBackTexts(step, f.Record.Separator)) question += kRecoverLineBreak + text;
   question += kRecoverLineBreak + std::string(kUndoQuestion);
   if (MsgBox(question, kUndoFlags) != IDYES) return;
-  for (TFound& f : unfinished) {
-    // The table may have changed while the question stood: it is judged
-    // again, and only what is still as the rebuild left it is dropped.
-    f.State = FindRebuildState(window, f.Record);
-    const TRebuildVerdict verdict = JudgeRebuild(f.Record, f.State);
-    if (verdict == TRebuildVerdict::Unfinished) Undo(window, f);
-    if (verdict == TRebuildVerdict::MovedOn) KeepMovedOn(window, f);
-  }
+  // The table may have changed while the question stood: each way back
+  // judges it again under its hold, and drops only what is still as the
+  // rebuild left it.
+  for (TFound& f : unfinished) Undo(window, f);
 }

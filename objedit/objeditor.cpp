@@ -18,6 +18,8 @@
 #include "app/core/fmainactcore.h"
 #include "app/core/fobjcmdcore.h"
 #include "app/core/ovddlhooks.h"
+#include "app/core/ovkinds.h"
+#include "app/core/ovlogonhook.h"
 #include "app/core/ovoptions.h"
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
@@ -26,6 +28,7 @@
 #include "editor/ovmemo.h"
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/frolecore.h"
+#include "objedit/core/ftablecatalog.h"
 #include "objedit/objwindows.h"
 #include "objedit/rcross.h"
 #include "objedit/rgrant.h"
@@ -102,6 +105,12 @@ void SetOpeningHook(TOpeningHook hook) { OpeningHook() = std::move(hook); }
 
 void RunInOneTransaction(TovConnectionWindow& connection, const std::function<void()>& run) {
   TovSQLConnection& sql = connection.Module().Connection;
+  // Inside a hold the run joins its transaction: ended here, the hold
+  // would let other programs' writes in before the hold's own end.
+  if (TReadsInHold::Active(sql) && sql.InTransaction()) {
+    run();
+    return;
+  }
   const THeldTransaction held;
   CommitIfOpen(sql);
   sql.BeginTrans();
@@ -118,6 +127,16 @@ void RunInOneTransaction(TovConnectionWindow& connection, const std::function<vo
     }
     throw;
   }
+}
+
+void RunHoldingTables(TovConnectionWindow& connection, const std::vector<std::string>& tables,
+                      const std::function<void()>& run) {
+  TovSQLConnection& sql = connection.Module().Connection;
+  RunInOneTransaction(connection, [&] {
+    const TReadsInHold inside(sql);
+    for (const std::string& table : tables) connection.ExecSQL(HoldTableStatement(sql.ServedByStandin(), table));
+    run();
+  });
 }
 
 TRefillingCombo::TRefillingCombo(QWidget* parent, std::function<void()> refill)
@@ -569,12 +588,24 @@ void TovObjectEditor::actDeleteExecute() {
   if (!actDelete->isEnabled()) return;
   bool cascade = false;
   const int flags = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
+  std::string question = kDeleteQuestion;
+  if (ImageIndex == okTable) {
+    // Checked on every delete, whatever the window showed when it opened:
+    // a table another program rebuilds or asks about is not deleted under
+    // it. The question names the table and what goes with it.
+    if (const std::string refusal = TableDeleteRefusal(*ConnectionWindow, SchemaName(), ObjectName()); !refusal.empty()) {
+      MsgBox(refusal, MB_ICONWARNING);
+      return;
+    }
+    const std::vector<TObjectItem> items{{okTable, SchemaName(), ObjectName()}};
+    question = DeleteQuestionText(items, ConnectionWindow->DropTakes(items));
+  }
   int answer;
   if (CascadeOffer() == TCascadeOffer::None) {
-    answer = MsgBox(kDeleteQuestion, flags);
+    answer = MsgBox(question, flags);
   } else {
     TCheckList checks{{kCascadeOption, CascadeOffer() == TCascadeOffer::Ticked}};
-    answer = MsgBoxWithChecks(kDeleteQuestion, flags, checks);
+    answer = MsgBoxWithChecks(question, flags, checks);
     cascade = checks.front().checked;
   }
   if (answer != IDYES) return;

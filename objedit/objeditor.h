@@ -83,8 +83,15 @@ void SetOpeningHook(TOpeningHook hook);
 // says: an open transaction is committed first, the statements of the run
 // are committed together when it returns and rolled back together when it
 // raises (the exception then goes on; a rollback that fails too raises
-// both messages, the cause first).
+// both messages, the cause first). Inside RunHoldingTables it joins the
+// hold's transaction, which ends as a whole.
 void RunInOneTransaction(TovConnectionWindow& connection, const std::function<void()>& run);
+// The same, holding each table (written as a statement writes it) against
+// other programs' writes from the transaction's start: their writes wait
+// or are refused until it ends, and the catalogue reads of `run` are made
+// inside it.
+void RunHoldingTables(TovConnectionWindow& connection, const std::vector<std::string>& tables,
+                      const std::function<void()>& run);
 // Brings the MDI child forward; the editors' twin check.
 void ShowTwin(QWidget& form);
 // The twin rule: an open window of class T with `caption` is brought

@@ -16,6 +16,7 @@
 #include "objedit/ftablerecover.h"
 #include "objedit/objeditor.h"
 #include "objedit/core/ftablecore.h"
+#include "objedit/core/rebuildcheck.h"
 #include "objedit/ftrigger.h"
 #include "objedit/fview.h"
 
@@ -24,6 +25,7 @@ void RegisterObjEdit() {
   SetRunDDLExec(&TfrmDDLExec::Run);
   SetWaitDDLExec(&TfrmDDLExec::Wait);
   SetLogonHook([](TovConnectionWindow& window) { RecoverTableRebuilds(window); });
+  SetTableDeleteHook(&TableDeleteHeldElsewhere);
   SetOpeningHook([](TovConnectionWindow& window, int kind, const std::string& schema, const std::string& name) {
     if (kind == kTableKind) RecoverTableRebuilds(window, schema, name);
   });

@@ -21,11 +21,14 @@ const char kDriverAttribute[] = "Driver";
 
 // The stand-in serves data sources whose driver entry names it; every
 // other data source is reached through unixODBC.
+bool StandinServes(const std::string& dataSource) {
+  const std::optional<std::string> driver = platform::OdbcDataSourceAttribute(dataSource, kDriverAttribute);
+  return driver && symfoware::IsStandinDriver(*driver);
+}
+
 std::unique_ptr<platform::SqlSession> OpenBackend(const std::string& dataSource, const std::string& user,
                                                   const std::string& password) {
-  std::optional<std::string> driver = platform::OdbcDataSourceAttribute(dataSource, kDriverAttribute);
-  if (driver && symfoware::IsStandinDriver(*driver))
-    return symfoware::OpenStandinSession(dataSource, user, password);
+  if (StandinServes(dataSource)) return symfoware::OpenStandinSession(dataSource, user, password);
   return platform::OpenOdbcSession(dataSource, user, password);
 }
 
@@ -54,7 +57,9 @@ void TovSQLConnection::Connect() {
   Disconnect();
   // The user and password go as typed: brace-quoted in the connection
   // string, so no character of them can break it or add attributes.
-  session_ = OpenBackend(QString::fromStdString(DataSource).toUpper().toStdString(), UserName, Password);
+  const std::string dataSource = QString::fromStdString(DataSource).toUpper().toStdString();
+  session_ = OpenBackend(dataSource, UserName, Password);
+  standin_ = StandinServes(dataSource);
   try {
     session_->SetReadUncommitted();
   } catch (...) {

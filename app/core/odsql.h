@@ -39,6 +39,8 @@ class TovSQLConnection {
   void Connect();
   void Disconnect();
   bool Connected() const { return session_ != nullptr; }
+  // Whether the open session is the embedded stand-in's, not a server's.
+  bool ServedByStandin() const { return standin_; }
 
   // ODBC has no begin: a transaction is manual-commit mode plus this
   // tracked state.
@@ -53,6 +55,7 @@ class TovSQLConnection {
  private:
   std::unique_ptr<platform::SqlSession> session_;
   bool inTransaction_ = false;
+  bool standin_ = false;
 };
 
 // Which way a marker's value goes.

@@ -12,6 +12,7 @@
 
 class QWidget;
 struct TObjectItem;
+struct TDropTakes;
 
 // The items of a connection window's object list and how many are selected.
 struct TObjectCount {
@@ -54,6 +55,9 @@ class TovConnectionWindow {
   virtual TObjectCount ObjectCount() const = 0;
   // The selected items of the object list, in list order.
   virtual std::vector<TObjectItem> SelectedObjects() const = 0;
+  // What a drop of the items takes with them beside, as the delete question
+  // names it.
+  virtual TDropTakes DropTakes(const std::vector<TObjectItem>& items) = 0;
   // Runs `work` for each selected item in list order until Esc, with the
   // progress in the status bar and the list's change handler off; each row
   // is deselected after its turn and the object count shown at the end.

@@ -12,6 +12,11 @@ TLogonHook& InstalledLogonHook() {
   return hook;
 }
 
+TTableDeleteHook& InstalledTableDeleteHook() {
+  static TTableDeleteHook hook;
+  return hook;
+}
+
 }  // namespace
 
 void SetLogonHook(TLogonHook hook) { InstalledLogonHook() = std::move(hook); }
@@ -26,4 +31,11 @@ void RunLogonHook(TovConnectionWindow& window) {
   } catch (const std::exception& e) {
     MsgBox(e.what(), MB_ICONERROR);
   }
+}
+
+void SetTableDeleteHook(TTableDeleteHook hook) { InstalledTableDeleteHook() = std::move(hook); }
+
+std::string TableDeleteRefusal(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
+  const TTableDeleteHook& hook = InstalledTableDeleteHook();
+  return hook ? hook(window, schema, table) : std::string();
 }

@@ -80,8 +80,32 @@ std::vector<TTableGrant> GrantsOf(TovConnectionWindow& window, const std::string
 
 }  // namespace
 
+namespace {
+const TovSQLConnection*& HeldConnection() {
+  static const TovSQLConnection* held = nullptr;
+  return held;
+}
+}  // namespace
+
+TReadsInHold::TReadsInHold(const TovSQLConnection& connection) : previous_(HeldConnection()) {
+  HeldConnection() = &connection;
+}
+
+TReadsInHold::~TReadsInHold() { HeldConnection() = previous_; }
+
+bool TReadsInHold::Active(const TovSQLConnection& connection) { return HeldConnection() == &connection; }
+
+std::string HoldTableStatement(bool standin, const std::string& qualified) {
+  if (standin) return "DELETE FROM " + qualified + " WHERE 1 = 0";
+  return "LOCK TABLE " + qualified + " IN EXCLUSIVE MODE";
+}
+
 void CatalogueRead(TovConnectionWindow& window, const std::function<void()>& read) {
   TovSQLConnection& connection = window.Module().Connection;
+  if (TReadsInHold::Active(connection) && connection.InTransaction()) {
+    read();
+    return;
+  }
   if (connection.InTransaction()) connection.CommitTrans();
   connection.BeginTrans();
   try {

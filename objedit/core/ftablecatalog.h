@@ -12,8 +12,30 @@
 
 class TovConnectionWindow;
 
-// Runs `read` in a catalogue transaction of its own, closed in every case.
+// Runs `read` in a catalogue transaction of its own, closed in every case;
+// inside a hold (TReadsInHold) in the hold's transaction, left open.
 void CatalogueRead(TovConnectionWindow& window, const std::function<void()>& read);
+
+class TovSQLConnection;
+// While it lives, the catalogue reads of `connection` run inside its open
+// transaction, which holds a table against other programs' writes: a
+// judgement made in it sees what the statements after it will act on.
+class TReadsInHold {
+ public:
+  explicit TReadsInHold(const TovSQLConnection& connection);
+  ~TReadsInHold();
+  TReadsInHold(const TReadsInHold&) = delete;
+  TReadsInHold& operator=(const TReadsInHold&) = delete;
+  static bool Active(const TovSQLConnection& connection);
+
+ private:
+  const TovSQLConnection* previous_;
+};
+// The statement that keeps other programs' writes out of a table (written
+// as a statement writes it) until the transaction ends: an exclusive
+// table lock on a server; on the stand-in, whose transactions lock at
+// their first write, a write that changes nothing.
+std::string HoldTableStatement(bool standin, const std::string& qualified);
 
 // The privileges held on a table, view or trigger of `schema`.
 std::vector<TTableGrant> ReadObjectGrants(TovConnectionWindow& window, const std::string& schema,

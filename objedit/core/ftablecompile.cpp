@@ -202,6 +202,7 @@ class TRecordKeeper {
   // The table as the second stage made it, read just before its commit.
   void Make(std::optional<TTableInventory> made) { record_.Made = std::move(made); }
   const std::optional<TTableInventory>& Left() const { return record_.Left; }
+  TRebuildStage Stage() const { return record_.Stage; }
   // Raises std::runtime_error when the record cannot be written: what it
   // guards must not run then.
   void Mark(TRebuildStage stage) {
@@ -308,12 +309,23 @@ bool RunStages(const TTableCompile& c, const std::vector<std::string>& list, TTa
       return false;
     }
     if (!keeper.HoldLockOrSay(port)) return false;
-    if (!port.RunStage(BaseStorageDrop(*base, c.Separator, *stages.Second), false,
-                       [&] {
-                         keeper.Make(port.Inventory(c.Name));
-                         keeper.Mark(TRebuildStage::SecondCommitting);
-                       })
-             .Completed)
+    // The second stage drops the storage with whatever rows are in it: it
+    // begins only on the table as the first stage left it, and commits
+    // only when the table holds the copy's rows and no other.
+    const std::string table = QuotedQualified(c.Schema, c.Name);
+    const std::string copy = QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL));
+    if (c.KeepData &&
+        !ChangeFromLeft(keeper.Left(), c.NewColumns, port.Inventory(c.Name), port.CountRows(table)).None())
+      return false;
+    if (!port.RunStage(BaseStorageDrop(*base, c.Separator, *stages.Second), false, [&] {
+               if (c.KeepData && !c.Restore.empty()) {
+                 const std::optional<long long> rows = port.CountRows(table);
+                 const std::optional<long long> kept = port.CountRows(copy);
+                 if (!rows || !kept || *rows != *kept) throw std::runtime_error(kTableFilledMeanwhile);
+               }
+               keeper.Make(port.Inventory(c.Name));
+               keeper.Mark(TRebuildStage::SecondCommitting);
+             }).Completed)
       return false;
   }
   keeper.MarkOrSay(TRebuildStage::SecondCommitted, port);
@@ -326,14 +338,43 @@ std::string Joined(const std::string& head, const std::vector<std::string>& item
   return text;
 }
 
-// The copy dropped once the table counts as many rows as it.
+// The copy dropped once the table counts as many rows as it: counted and
+// dropped in one transaction that holds both.
 enum class TCopyDrop { Dropped, Failed /* the port has shown why */, Uncounted };
-TCopyDrop DropCountedCopy(const std::string& schema, const std::string& table, const std::string& copy,
+TCopyDrop DropCountedCopy(const std::string& table, const std::string& copy, const std::string& separator,
                           TTableCompilePort& port, std::optional<long long>& rows) {
-  rows = port.CountRows(QuotedQualified(schema, table));
-  const std::optional<long long> kept = port.CountRows(QualifiedCopy(schema, copy));
-  if (!rows || !kept || *rows != *kept) return TCopyDrop::Uncounted;
-  return port.RunStatement("DROP TABLE " + QualifiedCopy(schema, copy)) ? TCopyDrop::Dropped : TCopyDrop::Failed;
+  bool uncounted = false;
+  std::string reason;
+  const bool dropped = port.RunHeld({table, copy},
+                                    [&](std::string& why) {
+                                      rows = port.CountRows(table);
+                                      const std::optional<long long> kept = port.CountRows(copy);
+                                      uncounted = !rows || !kept || *rows != *kept;
+                                      return !uncounted && port.RunQuietly({"DROP TABLE " + copy, separator}, separator, why);
+                                    },
+                                    reason);
+  if (dropped) return TCopyDrop::Dropped;
+  if (uncounted) return TCopyDrop::Uncounted;
+  port.ShowError(reason + kLineBreak + "DROP TABLE " + copy);
+  return TCopyDrop::Failed;
+}
+
+// The rows of `from` put in `into` (both written as statements write
+// them) by the names of `columns`; all of them when none are known.
+std::string RowsCopied(const std::string& into, const std::string& from, const std::vector<std::string>& columns) {
+  if (columns.empty()) return "INSERT INTO " + into + " SELECT * FROM " + from;
+  std::string list;
+  for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + QuoteIdent(column);
+  return "INSERT INTO " + into + " (" + list + ") SELECT " + list + " FROM " + from;
+}
+
+// The tables a way back holds: the table and the copy, those that stand.
+std::vector<std::string> HeldTables(const TWayBackPlan& plan, TTableCompilePort& port) {
+  std::vector<std::string> tables;
+  if (!port.TableCode(plan.Name).empty()) tables.push_back(QuotedQualified(plan.Schema, plan.Name));
+  if (!plan.Copy.empty() && !port.TableCode(CatalogueName(plan.Copy)).empty())
+    tables.push_back(QualifiedCopy(plan.Schema, plan.Copy));
+  return tables;
 }
 
 }  // namespace
@@ -385,7 +426,8 @@ std::vector<std::string> GrantStatements(const std::vector<TTableGrant>& grants,
 }
 
 std::vector<std::string> CopyTableStatements(const std::vector<std::string>& copyDDL, const std::string& schema,
-                                             const std::string& table, const std::string& separator) {
+                                             const std::string& table, const std::vector<std::string>& columns,
+                                             const std::string& separator) {
   std::vector<std::string> lines;
   for (const std::string& line : copyDDL) {
     if (line.starts_with(kDsoHead)) break;
@@ -393,8 +435,7 @@ std::vector<std::string> CopyTableStatements(const std::vector<std::string>& cop
     if (line == ")" && !lines.empty() && !lines.back().empty() && lines.back().back() == ',') lines.back().pop_back();
     lines.push_back(line);
   }
-  lines.push_back("INSERT INTO " + QualifiedCopy(schema, CopyTableName(copyDDL)) + " SELECT * FROM " +
-                  QuotedQualified(schema, table));
+  lines.push_back(RowsCopied(QualifiedCopy(schema, CopyTableName(copyDDL)), QuotedQualified(schema, table), columns));
   lines.push_back(separator);
   return lines;
 }
@@ -449,7 +490,7 @@ std::vector<std::string> TableCompileStatements(const TTableCompile& c) {
     Append(list, c.PageStatements);
     return list;
   }
-  if (c.KeepData) Append(list, CopyTableStatements(c.CopyDDL, c.Schema, c.Name, c.Separator));
+  if (c.KeepData) Append(list, CopyTableStatements(c.CopyDDL, c.Schema, c.Name, c.OldColumns, c.Separator));
   BuildTableDropDDL(c.Schema, c.Name, true, c.Separator, list);
   Append(list, c.Statements);
   AppendKept(c, list);
@@ -479,14 +520,7 @@ std::vector<std::string> SavedDefinitions(const TTableCompile& c) {
 std::vector<std::string> RowsBackStatement(const std::string& schema, const std::string& table,
                                            const std::string& copy, const std::vector<std::string>& columns,
                                            const std::string& separator) {
-  if (columns.empty())
-    return {"INSERT INTO " + QuotedQualified(schema, table) + " SELECT * FROM " + QualifiedCopy(schema, copy),
-            separator};
-  std::string list;
-  for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + QuoteIdent(column);
-  return {"INSERT INTO " + QuotedQualified(schema, table) + " (" + list + ") SELECT " + list + " FROM " +
-              QualifiedCopy(schema, copy),
-          separator};
+  return {RowsCopied(QuotedQualified(schema, table), QualifiedCopy(schema, copy), columns), separator};
 }
 
 TWayBackPlan WayBackPlan(const TTableCompile& c, bool built) {
@@ -556,13 +590,52 @@ size_t CountBatches(const std::vector<std::string>& lines, const std::string& se
   return count;
 }
 
-TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& port) {
+TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& port, const TWayBackJudgement& guard) {
   using TKind = TWayBackStep::TKind;
+  const std::string table = QuotedQualified(plan.Schema, plan.Name);
+  const std::string copy = plan.Copy.empty() ? std::string() : QualifiedCopy(plan.Schema, plan.Copy);
   bool tableMade = true;
   bool rowsBack = plan.Copy.empty();
   std::vector<std::string> missing, madeBack, reasons;
   std::vector<bool> made(plan.Steps.size(), false);
-  for (size_t i = 0; i < plan.Steps.size(); ++i) {
+  // The judgement, the drop and the CREATE: one transaction that holds the
+  // table and the copy from before the judgement, so no other program's
+  // row is dropped unjudged and no drop stands without the table made.
+  size_t first = 0;
+  while (first < plan.Steps.size() && (plan.Steps[first].Kind == TKind::Drop || plan.Steps[first].Kind == TKind::Create))
+    ++first;
+  bool refused = false;
+  std::optional<size_t> failedAt;
+  std::string reason;
+  tableMade = port.RunHeld(HeldTables(plan, port),
+                           [&](std::string& why) {
+                             if (guard && !guard()) {
+                               refused = true;
+                               return false;
+                             }
+                             for (size_t i = 0; i < first; ++i)
+                               if (!port.RunQuietly(plan.Steps[i].Statements, plan.Separator, why)) {
+                                 failedAt = i;
+                                 return false;
+                               }
+                             return true;
+                           },
+                           reason);
+  if (refused) return TTableCompileOutcome::Refused;
+  for (size_t i = 0; i < first; ++i) {
+    const TWayBackStep& step = plan.Steps[i];
+    made[i] = tableMade;
+    const bool failed = failedAt == i;
+    // The drop is not named among the objects: its reason is; nor is a
+    // step rolled back with the one that failed.
+    if (step.Kind == TKind::Drop && failed) reasons.push_back(step.Item + kReasonSeparator + reason);
+    if (step.Kind != TKind::Create) continue;
+    if (tableMade) madeBack.push_back(step.Item);
+    else missing.push_back(failed && !reason.empty() ? step.Item + kReasonSeparator + reason : step.Item);
+  }
+  // A hold that could not be had ran nothing: its reason is named.
+  if (!tableMade && !failedAt && !reason.empty()) reasons.push_back(reason);
+  for (size_t i = first; i < plan.Steps.size(); ++i) {
     const TWayBackStep& step = plan.Steps[i];
     // Without the table nothing else can be made, nor a grant without its
     // object; the rows are named apart.
@@ -570,38 +643,56 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
       if (step.Kind != TKind::Rows) missing.push_back(step.Item);
       continue;
     }
-    std::string reason;
+    std::string why;
     // Whatever a step raises (a report that cannot write its control file
     // or be read among others) is its failure: the way back goes on.
     const bool ran = StepRan(
-        [&](std::string& why) {
-          if (step.Kind != TKind::Storage) return port.RunQuietly(step.Statements, plan.Separator, why);
+        [&](std::string& stepReason) {
+          if (step.Kind != TKind::Storage) return port.RunQuietly(step.Statements, plan.Separator, stepReason);
           const std::optional<std::string> base = port.ReadBaseDso();
-          if (!base) why = kReportUnread;
-          return base && port.RunQuietly(BaseStorageDrop(*base, plan.Separator, step.Statements), plan.Separator, why);
+          if (!base) {
+            stepReason = kReportUnread;
+            return false;
+          }
+          // The server's own storage goes with the rows in it: only while
+          // the table is still empty, held so until the storage stands.
+          return port.RunHeld({table},
+                              [&](std::string& heldReason) {
+                                const std::optional<long long> rows = port.CountRows(table);
+                                if (!rows || *rows != 0) {
+                                  heldReason = kTableFilledMeanwhile;
+                                  return false;
+                                }
+                                return port.RunQuietly(BaseStorageDrop(*base, plan.Separator, step.Statements),
+                                                       plan.Separator, heldReason);
+                              },
+                              stepReason);
         },
-        reason);
+        why);
     made[i] = ran;
-    if (step.Kind == TKind::Drop || step.Kind == TKind::Create) tableMade = ran;
     if (step.Kind == TKind::Rows) rowsBack = ran;
-    const bool named = step.Kind != TKind::Rows && step.Kind != TKind::Drop;
-    // The drop and the rows are not named among the objects: their reasons are.
-    if (!ran && !named && !reason.empty()) reasons.push_back(step.Item + kReasonSeparator + reason);
-    if (named) (ran ? madeBack : missing).push_back(ran || reason.empty() ? step.Item : step.Item + kReasonSeparator + reason);
+    const bool named = step.Kind != TKind::Rows;
+    // The rows are not named among the objects: their reason is.
+    if (!ran && !named && !why.empty()) reasons.push_back(step.Item + kReasonSeparator + why);
+    if (named) (ran ? madeBack : missing).push_back(ran || why.empty() ? step.Item : step.Item + kReasonSeparator + why);
   }
   std::optional<long long> rows;
   bool counted = true;
-  bool copyKept = false;
-  if (tableMade && rowsBack && !plan.Copy.empty()) {
-    // A copy that would not drop holds rows the table has too: the way back
-    // is done, and the copy is named (its record stays for the next logon).
-    const TCopyDrop dropped = DropCountedCopy(plan.Schema, plan.Name, plan.Copy, port, rows);
-    counted = dropped != TCopyDrop::Uncounted;
-    copyKept = dropped == TCopyDrop::Failed;
-    rowsBack = counted;
+  std::string kept;
+  if (tableMade && rowsBack && !copy.empty()) {
+    if (missing.empty()) {
+      // Every step stands: the copy goes once the table, held, counts as
+      // many rows. A copy that would not drop holds rows the table has
+      // too: it is named, and its record stays for the next logon.
+      const TCopyDrop dropped = DropCountedCopy(table, copy, plan.Separator, port, rows);
+      counted = dropped != TCopyDrop::Uncounted;
+      rowsBack = counted;
+      if (dropped == TCopyDrop::Failed) kept = kLineBreak + Substituted(kCopyNotDropped, copy);
+    } else {
+      rows = port.CountRows(table);
+      kept = kLineBreak + Substituted(kCopyKeptForSteps, copy);
+    }
   }
-  const std::string kept = copyKept ? kLineBreak + Substituted(kCopyNotDropped, QualifiedCopy(plan.Schema, plan.Copy))
-                                    : std::string();
   if (tableMade && rowsBack && missing.empty()) {
     std::string message = Joined(std::string(kWentBack) + kLineBreak + kMadeBack, madeBack);
     if (rows) message += kLineBreak + Substituted(kRowsBack, std::to_string(*rows));
@@ -612,7 +703,7 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
   if (!tableMade || !rowsBack) {
     message = kWayBackFailed;
     if (!counted) message += std::string(kLineBreak) + kRowsUncounted;
-    if (!plan.Copy.empty()) message += Substituted(kRowsLeftIn, QualifiedCopy(plan.Schema, plan.Copy));
+    if (!plan.Copy.empty()) message += Substituted(kRowsLeftIn, copy);
     for (const std::string& failed : reasons) message += kLineBreak + failed;
   }
   if (!missing.empty()) {
@@ -621,7 +712,7 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
     if (!plan.SavedAt.empty()) message += kLineBreak + Substituted(kSavedIn, plan.SavedAt);
   }
   if (tableMade && rowsBack) {
-    message += kLineBreak + Substituted(kRowsAreIn, QuotedQualified(plan.Schema, plan.Name));
+    message += kLineBreak + Substituted(kRowsAreIn, table);
     if (rows) message += kLineBreak + Substituted(kRowsBack, std::to_string(*rows));
   }
   port.ShowError(message + kept);
@@ -634,6 +725,22 @@ TTableCompileOutcome RunTableCompile(const TTableCompile& c, const std::vector<s
   const std::string code = c.Rebuild ? port.TableCode(c.Name) : std::string();
   if (c.Rebuild && c.KeepData) keeper.Begin(code, port.Inventory(c.Name));
   if (!keeper.MarkOrSay(TRebuildStage::Begun, port)) return TTableCompileOutcome::Failed;
+  if (c.Rebuild) {
+    // Checked again under the lock, after the preview: a program that
+    // rebuilds the table or asks about its way back, or that changed it
+    // since it was loaded, stops this rebuild before it drops anything.
+    std::string refusal = port.HeldElsewhere(c.RecordAt);
+    if (refusal.empty() && !c.LoadedCode.empty()) {
+      const std::optional<TTableInventory> now = port.Inventory(c.Name);
+      if (code != c.LoadedCode || !now || now->Columns != c.LoadedShape)
+        refusal = Substituted(kDefinitionChanged, QuotedQualified(c.Schema, c.Name));
+    }
+    if (!refusal.empty()) {
+      keeper.Finish(port);
+      port.ShowError(refusal);
+      return TTableCompileOutcome::Outdated;
+    }
+  }
   const bool completed = RunStages(c, list, port, keeper);
   if (!c.Rebuild) {
     keeper.Finish(port);
@@ -657,29 +764,37 @@ TTableCompileOutcome RunTableCompile(const TTableCompile& c, const std::vector<s
       port.ShowError(std::string(kWayBackFailed) + Substituted(kRowsLeftIn, QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL))));
       return TTableCompileOutcome::BackFailed;
     }
-    // What stands is dropped only while it is as the first stage left it:
-    // rows or objects another session put in it since stay, with the rows
-    // of before in the copy and the record for the next logon.
-    if (!now.empty() && c.KeepData) {
+    // What stands is dropped only while it is as the first stage left it,
+    // judged inside the transaction that drops it: rows or objects another
+    // session put in it stay, with the rows of before in the copy and the
+    // record for the next logon.
+    std::string changed;
+    const TWayBackJudgement guard = [&] {
+      if (now.empty() || !c.KeepData) return true;
       const TTableChange change = ChangeFromLeft(keeper.Left(), c.NewColumns, port.Inventory(c.Name),
                                                  port.CountRows(QuotedQualified(c.Schema, c.Name)));
-      if (!change.None()) {
-        std::string message = Substituted(kTableChangedKept, QuotedQualified(c.Schema, c.Name));
-        for (const std::string& line : ChangeLines(change)) message += kLineBreak + line;
-        message += kLineBreak + Substituted(kRowsLeftIn, QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL)));
-        port.ShowError(message);
-        return TTableCompileOutcome::BackFailed;
-      }
-    }
+      if (change.None()) return true;
+      changed = Substituted(kTableChangedKept, QuotedQualified(c.Schema, c.Name));
+      for (const std::string& line : ChangeLines(change)) changed += kLineBreak + line;
+      changed += kLineBreak + Substituted(kRowsLeftIn, QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL)));
+      return false;
+    };
     // The record of the stage before stays on disk when this one cannot be
     // written: a way back killed part-way is found by it all the same.
+    const TRebuildStage before = keeper.Stage();
     try {
       keeper.Mark(TRebuildStage::GoingBack);
     } catch (const std::runtime_error& e) {
       port.ShowError(e.what() + std::string(kLineBreak) + kGoingBackUnrecorded);
     }
     const TWayBackPlan plan = WayBackPlan(c, !now.empty());
-    const TTableCompileOutcome outcome = RunWayBack(plan, port);
+    const TTableCompileOutcome outcome = RunWayBack(plan, port, guard);
+    if (outcome == TTableCompileOutcome::Refused) {
+      // Nothing went back: the record says so again, and the user why.
+      keeper.MarkOrSay(before, port);
+      port.ShowError(changed);
+      return TTableCompileOutcome::BackFailed;
+    }
     // Rows left in the copy keep their record: the next logon offers them.
     if (outcome == TTableCompileOutcome::WentBack &&
         (plan.Copy.empty() || port.TableCode(CatalogueName(plan.Copy)).empty()))
@@ -691,7 +806,8 @@ TTableCompileOutcome RunTableCompile(const TTableCompile& c, const std::vector<s
   if (c.KeepData && !c.Restore.empty()) {
     const std::string copy = CopyTableName(c.CopyDDL);
     std::optional<long long> rows;
-    const TCopyDrop dropped = DropCountedCopy(c.Schema, c.Name, copy, port, rows);
+    const TCopyDrop dropped =
+        DropCountedCopy(QuotedQualified(c.Schema, c.Name), QualifiedCopy(c.Schema, copy), c.Separator, port, rows);
     if (dropped == TCopyDrop::Uncounted)
       port.ShowError(kRowsUncounted + Substituted(kRowsLeftIn, QualifiedCopy(c.Schema, copy)));
     // The record stays with the copy: the next logon offers to finish.

@@ -14,12 +14,13 @@
 //   3. Preview TableCompileStatements and pass the confirmed lines to
 //      RunTableCompile with a TTableCompilePort.
 // Each stage is one transaction: a failure rolls it back. A failure that
-// leaves the table dropped goes back: what was built of the new table is
-// dropped, the table as loaded is built again with its storage, its rows
-// come back from the copy table at once, then its indexes, grants and
+// leaves the table dropped goes back: judged again, what was built of the
+// new table is dropped and the table as loaded is built again, all in one
+// transaction that holds the table against other programs' writes; then
+// its storage, its rows from the copy table, its indexes, grants and
 // dependents, each on its own, going on past those that fail; one message
 // names what could not be made back and where its DDL was saved. The copy
-// table is dropped only once its rows are in a table.
+// table is dropped only once everything stands again with its rows.
 #pragma once
 
 #include <cstddef>
@@ -104,9 +105,11 @@ struct TEditedColumn {
 
 // The copy table's statements from the copy text: its CREATE without key
 // and unique lines (and the comma before ")" that leaves), the INSERT of
-// the table's rows and a separator.
+// the table's rows by the names of `columns` (the table's as stored: the
+// compile always knows them) and a separator.
 std::vector<std::string> CopyTableStatements(const std::vector<std::string>& copyDDL, const std::string& schema,
-                                             const std::string& table, const std::string& separator);
+                                             const std::string& table, const std::vector<std::string>& columns,
+                                             const std::string& separator);
 // The copy table's name as the copy text writes it (after the schema), or
 // empty when it names none.
 std::string CopyTableName(const std::vector<std::string>& copyDDL);
@@ -148,6 +151,10 @@ struct TTableCompile {
   std::string RecordAt;
   std::string DataSource;
   std::string User;  // the database user of the logon
+  // The table as the editor loaded it: its catalogue code and its columns
+  // as an inventory lists them; empty: not known, not checked.
+  std::string LoadedCode;
+  std::vector<std::string> LoadedShape;
 };
 
 // What a re-creation loses: the dependents whose DDL could not be written,
@@ -242,6 +249,17 @@ class TTableCompilePort {
   // in the open transaction when there is one (inside a stage: what it
   // made so far); none when there is no such table or it cannot be read.
   virtual std::optional<TTableInventory> Inventory(const std::string& name) = 0;
+  // Runs `run` as one transaction that holds each of `tables` (written as
+  // a statement writes them) against other programs' writes from its
+  // start: RunQuietly and every read inside it are made in that
+  // transaction. Committed when `run` returns true; rolled back when it
+  // returns false or raises (its text the reason), and then false.
+  virtual bool RunHeld(const std::vector<std::string>& tables, const std::function<bool(std::string& reason)>& run,
+                       std::string& reason) = 0;
+  // Why another program holds the table by a rebuild or a way-back
+  // question of its own (the record at `own` is this rebuild's); empty
+  // when none does.
+  virtual std::string HeldElsewhere(const std::string& own) = 0;
 };
 
 enum class TTableCompileOutcome {
@@ -249,6 +267,8 @@ enum class TTableCompileOutcome {
   Failed,      // a stage failed and the table is as it was
   WentBack,    // the table was dropped: the table as loaded was built again with its rows
   BackFailed,  // the table as loaded could not be built or its rows not brought back
+  Refused,     // a way back found the table not as it may drop it: nothing ran (the judgement said why)
+  Outdated,    // another program held the table or changed it since it was loaded: nothing ran
 };
 
 inline constexpr const char* kWayBackFailed = "テーブルを元に戻せませんでした。";
@@ -262,15 +282,22 @@ inline constexpr const char* kRowsUncounted = "データの件数が一致しま
 inline constexpr const char* kCannotKeepRecord = "再作成の記録を書き込めません: ";
 inline constexpr const char* kGoingBackUnrecorded = "記録は前の段階のまま残し、再作成を元に戻します。";
 inline constexpr const char* kCopyNotDropped = "退避テーブル %s を削除できなかったため、再作成の記録を残しました。";
+inline constexpr const char* kCopyKeptForSteps = "退避テーブル %s と再作成の記録は、元に戻せなかったものがあるため残しました。";
+inline constexpr const char* kTableFilledMeanwhile = "テーブルに別のプログラムのデータが入ったため、実行しませんでした。";
 inline constexpr const char* kTableChangedKept =
     "テーブル %s は再作成の途中で変更されているため、削除せずに残しました。再作成の記録は次の接続時に確認します。";
+inline constexpr const char* kDefinitionChanged =
+    "テーブル %s は、このウィンドウで定義を読み込んだ後に別のプログラムで再作成または変更されています。実行せずに定義を読み込み"
+    "直します。";
 inline constexpr const char* kDependentsLostQuestion = "テーブルの再作成により、次のオブジェクトが削除されます。";
 inline constexpr const char* kContinueQuestion = "処理を続行しますか？";
 
 // Runs the confirmed statement list of `compile` in its stages, keeping
 // its rebuild record (RecordAt) up to date: written before the first
 // statement and before each commit, removed when the rebuild or its way
-// back has finished. A stage whose commit fails goes back as one whose
+// back has finished. A rebuild first checks, under its record's lock,
+// that no other program holds the table and that the table is still as
+// the editor loaded it (Outdated, the reason shown, when not). A stage whose commit fails goes back as one whose
 // statement failed.
 TTableCompileOutcome RunTableCompile(const TTableCompile& compile, const std::vector<std::string>& list,
                                      TTableCompilePort& port);
@@ -278,8 +305,17 @@ TTableCompileOutcome RunTableCompile(const TTableCompile& compile, const std::ve
 // before and after, the dependents and the way back.
 TRebuildRecord RebuildRecordOf(const TTableCompile& compile, const std::string& dataSource);
 
-// Runs a way back: each step a transaction of its own, on past failures;
-// the copy dropped only once the table counts as many rows. One message
-// names what was made back (the rows counted, as information) or what
-// could not, each with the server's reason.
-TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& port);
+// Whether a way back may drop what stands in the table's place: judged
+// inside the transaction that drops it, which holds the table and the
+// copy from before the judgement; false once it has said why.
+using TWayBackJudgement = std::function<bool()>;
+// Runs a way back: the judgement, the drop and the table's CREATE in one
+// transaction that holds the table against other programs' writes (a
+// failure rolls it all back: the table and the copy stay as they were);
+// the storage under the same hold once the table is shown still empty;
+// then each other step a transaction of its own, on past failures. The
+// copy is dropped only when every step stands and the table counts its
+// rows; otherwise it stays, with its record. One message names what was
+// made back (the rows counted, as information) or each step that could
+// not be, with the server's reason.
+TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& port, const TWayBackJudgement& guard = {});

@@ -606,6 +606,7 @@ std::string RecordProblem(const TRebuildRecord& r) {
   for (const TRebuildObject& o : r.Objects) names.insert(names.end(), {o.Kind, o.Schema, o.Name});
   names.insert(names.end(), r.OldColumns.begin(), r.OldColumns.end());
   names.insert(names.end(), r.NewColumns.begin(), r.NewColumns.end());
+  names.insert(names.end(), r.Kept.begin(), r.Kept.end());
   if (std::any_of(names.begin(), names.end(), HasControl)) return kControlInName;
   // The copy is the table's name with a time after it, written as the
   // copy text writes it: quoted when the table's name must be.
@@ -722,21 +723,32 @@ constexpr const char* kProcessEnd = "）";
 constexpr const char* kHeldTableLabel = "テーブル: ";
 constexpr const char* kHeldLineBreak = "\r\n";
 constexpr const char* kReadOnlyNote = "このウィンドウではテーブルの定義を変更できません。";
+constexpr const char* kNoDeleteNote = "テーブルを削除できません。";
+constexpr const char* kProgramLabel = "（プログラム ";
 }  // namespace
 
 std::optional<THeldBy> HeldBy(bool busy, const TRebuildRecord& r, const std::string& line) {
   const bool lives = r.Holder && HolderLivesElsewhere(*r.Holder);
   if (!busy && !lives) return std::nullopt;
   THeldBy held{lives && r.Holder->Role == kHolderRebuild, line};
-  if (lives) held.Line += kProcessLabel + std::to_string(r.Holder->Pid) + kProcessEnd;
+  if (!lives) return held;
+  held.Line += kProcessLabel + std::to_string(r.Holder->Pid) + kProcessEnd;
+  // Named as the system names it: a program of another kind is told apart.
+  if (const std::string program = HolderProgram(*r.Holder); !program.empty())
+    held.Line += kProgramLabel + program + kProcessEnd;
   return held;
 }
 
-std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
+namespace {
+// Why another program holds the table, ended by `note`; empty when none does.
+std::string HeldText(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                     const std::string& own, const char* note) {
   const std::string root = QDir::cleanPath(QString::fromStdString(WorkFolder())).toStdString();
   const std::string dataSource = UpperCase(window.Module().Connection.DataSource);
   const std::string user = UpperCase(window.Module().GetUserName());
   for (const std::string& path : FindRebuildRecords({root})) {
+    if (!own.empty() && QDir::cleanPath(QString::fromStdString(path)) == QDir::cleanPath(QString::fromStdString(own)))
+      continue;
     std::string problem;
     const std::optional<TRebuildRecord> record = ReadOwnRebuildRecord(root, path, problem);
     if (!record || UpperCase(record->DataSource) != dataSource || UpperCase(record->User) != user ||
@@ -747,7 +759,17 @@ std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string&
     const std::string line = kHeldTableLabel + schema + "." + table;
     if (const std::optional<THeldBy> held = HeldBy(busy, *record, line))
       return (held->Rebuilding ? kRebuildRunning : kRebuildAsked) + std::string(kHeldLineBreak) + held->Line +
-             kHeldLineBreak + kReadOnlyNote;
+             kHeldLineBreak + kHeldAdvice + kHeldLineBreak + note;
   }
   return {};
+}
+}  // namespace
+
+std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                                 const std::string& own) {
+  return HeldText(window, schema, table, own, kReadOnlyNote);
+}
+
+std::string TableDeleteHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
+  return HeldText(window, schema, table, {}, kNoDeleteNote);
 }

@@ -123,6 +123,9 @@ class TWayBackGuard {
 
 inline constexpr const char* kRebuildRunning = "次のテーブルの再作成は、別のウィンドウまたは別のプログラムで実行中です。";
 inline constexpr const char* kRebuildAsked = "次のテーブルの再作成を元に戻すかどうかは、別のプログラムが確認しています。";
+// What the user can do about another program that holds a table.
+inline constexpr const char* kHeldAdvice =
+    "そのプログラムの処理が終わるか確認に答えるのを待つか、そのプログラムを終了してから、もう一度行って下さい。";
 // Another program that lives and works on a record: whether it rebuilds
 // (else it asks the question of a way back) and `line` with the program
 // when it is known. `busy`: its lock is held elsewhere; otherwise the
@@ -135,4 +138,8 @@ std::optional<THeldBy> HeldBy(bool busy, const TRebuildRecord& record, const std
 // Why the table's definition cannot be changed from this program now:
 // another program that lives rebuilds it or asks about the way back of its
 // rebuild (which program, when it is known); empty when none does.
-std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table);
+// The same said of a delete of the table, from any window.
+std::string TableDeleteHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table);
+// The record at `own` (this program's own rebuild) is passed over.
+std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                                 const std::string& own = {});

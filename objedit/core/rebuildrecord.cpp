@@ -166,6 +166,7 @@ int WriteRebuildRecord(const std::string& path, const TRebuildRecord& r) {
     objects.append(QJsonObject{{"kind", RecordText(object.Kind)}, {"schema", RecordText(object.Schema)}, {"name", RecordText(object.Name)}});
   o["objects"] = objects;
   o["tableCode"] = RecordText(r.TableCode);
+  o["kept"] = RecordTexts(r.Kept);
   PutInventory(o, "before", r.Before);
   PutInventory(o, "left", r.Left);
   PutInventory(o, "made", r.Made);
@@ -211,6 +212,7 @@ std::optional<TRebuildRecord> ParsedRecord(const QByteArray& bytes) {
     r.Objects.push_back({RecordString(object["kind"]), RecordString(object["schema"]), RecordString(object["name"])});
   }
   r.TableCode = RecordString(o["tableCode"]);
+  r.Kept = RecordTexts(o["kept"]);
   r.Before = InventoryOf(o, "before");
   r.Left = InventoryOf(o, "left");
   r.Made = InventoryOf(o, "made");
@@ -380,6 +382,10 @@ bool HolderLivesElsewhere(const TRebuildHolder& holder) {
   if (holder.Boot != BootId()) return false;
   const std::string started = ProcessStarted(static_cast<pid_t>(holder.Pid));
   return !started.empty() && started == holder.Started;
+}
+
+std::string HolderProgram(const TRebuildHolder& holder) {
+  return FirstLineOf("/proc/" + std::to_string(holder.Pid) + "/comm");
 }
 
 void RemoveRebuildLock(const std::string& path) { ::unlink(RebuildLockPath(path).c_str()); }

@@ -83,6 +83,9 @@ inline constexpr const char* kHolderRecovery = "recovery";
 TRebuildHolder ThisProgram(const std::string& role);
 // Whether the holder is another program that runs now.
 bool HolderLivesElsewhere(const TRebuildHolder& holder);
+// The command name of the holder's process as the system shows it; empty
+// when it cannot be read.
+std::string HolderProgram(const TRebuildHolder& holder);
 
 struct TRebuildRecord {
   std::string DataSource;
@@ -107,6 +110,9 @@ struct TRebuildRecord {
   // The table as the second stage made it, read inside that stage just
   // before its commit: what tells a finished rebuild from the user's work.
   std::optional<TTableInventory> Made;
+  // The tables the standing table was kept in beside the way back, named
+  // at every later question and once more when the record ends.
+  std::vector<std::string> Kept;
   // The program that last took the record up.
   std::optional<TRebuildHolder> Holder;
   // The way back without its first step, the drop of what stands in the

@@ -1,12 +1,15 @@
 #include "platform/gui/qtdialogs.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QIdentityProxyModel>
 #include <QLabel>
@@ -15,6 +18,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "platform/qstr.h"
@@ -126,6 +132,38 @@ void RoomForCaption(QMessageBox& box) {
                   grid->columnCount());
 }
 
+// The share of the screen a message box may take at most: a frame and
+// the task bar want the rest.
+constexpr double kScreenShare = 0.85;
+
+// A text too long for the screen (a question listing every statement it
+// will run) scrolls in its place: the box fits the screen and its buttons
+// stay on it.
+void ScrollLongText(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+  if (!grid || !label || !screen) return;
+  const QRect room = screen->availableGeometry();
+  const int maxHeight = static_cast<int>(room.height() * kScreenShare);
+  const int maxWidth = static_cast<int>(room.width() * kScreenShare);
+  const QSize whole = box.sizeHint();
+  if (whole.height() <= maxHeight && whole.width() <= maxWidth) return;
+  const QSize text = label->sizeHint();
+  int row = 0, column = 0, rows = 0, columns = 0;
+  grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+  grid->removeWidget(label);
+  auto* scroll = new QScrollArea(&box);
+  scroll->setObjectName(QStringLiteral("scrMessageText"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(label);
+  const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  scroll->setFixedHeight(std::max(0, std::min(text.height(), maxHeight - (whole.height() - text.height()))));
+  scroll->setFixedWidth(std::max(0, std::min(text.width() + bar, maxWidth - (whole.width() - text.width()))));
+  grid->addWidget(scroll, row, column, rows, columns);
+}
+
 class QtDialogs : public DialogSeam {
  public:
   int ShowMessage(MessageRequest& request) override {
@@ -137,6 +175,7 @@ class QtDialogs : public DialogSeam {
     for (const auto& b : buttons) ids.emplace_back(box.addButton(b.qt), b.id);
     const size_t defaultIndex = (request.flags & kDefaultMask) >> kDefaultShift;
     if (defaultIndex < ids.size()) box.setDefaultButton(static_cast<QPushButton*>(ids[defaultIndex].first));
+    ScrollLongText(box);
     std::vector<QCheckBox*> boxes;
     if (!request.checks.empty()) {
       auto* holder = new QWidget(&box);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/fobjcmdcore.h"
 #include "app/core/ovconnwin.h"
 
 namespace testing_connection {
@@ -25,6 +26,7 @@ class UnservedConnection : public TovConnectionWindow {
   void GetTableDSIList(std::vector<std::string>&, const std::string&, const std::string&) override { Unserved(); }
   void GetObjectNames(std::vector<std::string>&, const std::string&, const std::string&) override { Unserved(); }
   void WalkSelected(bool, const std::function<void(const TObjectItem&)>&) override { Unserved(); }
+  TDropTakes DropTakes(const std::vector<TObjectItem>&) override { Unserved(); }
   bool LevelReduced() const override { return false; }
   void BuildTree() override { Unserved(); }
 

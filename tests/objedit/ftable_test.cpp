@@ -332,7 +332,11 @@ TEST_F(TableEditorTest, DeleteOffersCascadeClearAndAViewNeedsIt) {
   editor->actDelete->trigger();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(Journal().back(), "DROP TABLE S1.T CASCADE");
-  EXPECT_EQ(Boxes(), (Lines{"オブジェクトを削除しますか？", "オブジェクトが削除されました。"}));
+  // The question names the table and what goes with it, as the
+  // connection window's does.
+  EXPECT_EQ(Boxes(), (Lines{"オブジェクトを削除しますか？\n\n  TABLE S1.T\n\n同時に削除されるもの:\n  TRIGGER S1.TR\n\nCASCADE "
+                            "オプションで同時に削除されるもの:\n  VIEW S1.V",
+                            "オブジェクトが削除されました。"}));
   EXPECT_EQ(Value(*window, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S1'"), "0");
 }
 

@@ -153,8 +153,9 @@ TEST_F(TableRebuildTest, EveryFailingStatementLeavesTheRowsInTheTableAndNamesWha
       symfoware::ClearStatementFailures();
       const TSchemaState after = Snapshot(*window);
       EXPECT_EQ(after.Rows, before.Rows);
-      EXPECT_EQ(after.Copies, Lines{});
       const std::string missing = always ? c.missing : "";
+      // The copy goes only once everything is back; else it stays, named.
+      EXPECT_EQ(after.Copies.size(), missing.empty() ? 0u : 1u);
       // The execution window's own question as a stopped stage is closed
       // aside; it says what each answer leaves of the table.
       Lines boxes = Boxes();
@@ -192,6 +193,11 @@ TEST_F(TableRebuildTest, EveryFailingStatementLeavesTheRowsInTheTableAndNamesWha
       }
       editor->SetChanged(false);
       editor->Discard();
+      if (!missing.empty() && !after.Copies.empty()) {
+        EXPECT_NE(boxes.back().find("退避テーブル S1." + after.Copies[0] + " と再作成の記録は"), std::string::npos);
+        window->ExecSQL("DROP TABLE S1." + after.Copies[0]);
+      }
+      for (const std::string& record : FindRebuildRecords({WorkFolder()})) RemoveRebuildRecord(record);
       // A fresh table for the next case.
       window->ExecSQL("DROP TABLE S1.T CASCADE");
       MakeTable(*window);

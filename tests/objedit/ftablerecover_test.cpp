@@ -14,6 +14,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -31,13 +36,19 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "objedit/core/ftablecompile.h"
 #include "app/core/ovrunner.h"
 #include "objedit/core/rebuildcheck.h"
 #include "objedit/core/rebuildrecord.h"
 #include "objedit/ftablecompile.h"
+#include "objedit/core/rebuildcheck.h"
+#include "objedit/fddlpreview.h"
+#include "platform/gui/qtdialogs.h"
+#include "tests/platform/whenshown.h"
 #include "standin/symfoware/folder.h"
+#include "tests/common/child_steps.h"
 #include "tests/objedit/tablerebuild_fixture.h"
 
 namespace testing_objedit {
@@ -55,6 +66,7 @@ class TNoPainting : public QObject {
   }
 };
 constexpr int kManyRows = 20000;
+constexpr std::chrono::milliseconds kLookEvery{50};  // how often a test looks for a box shown
 constexpr const char* kDataSource = "ORVTEST";
 constexpr uid_t kNobody = 65534;  // an account of another user
 constexpr const char* kFinishedQuestion = "退避テーブルを削除しますか？";
@@ -680,7 +692,9 @@ TEST_F(TableRecoveryTest, AWayBackStoppedAfterItsRowsKeepsWhatTheUserDidSince) {
       EXPECT_EQ(Snapshot(*window), before) << ::testing::PrintToString(boxes);
       EXPECT_EQ(Records(), Lines{});
       ASSERT_GE(boxes.size(), 2u);
-      EXPECT_TRUE(Contains(boxes[0], "S1." + kept[0]) && Contains(boxes[1], "S1." + kept[0])) << boxes[0] << boxes[1];
+      // Named at the question and once more as the record ends.
+      EXPECT_TRUE(Contains(boxes[0], "S1." + kept[0]) && Contains(boxes.back(), "S1." + kept[0]))
+          << ::testing::PrintToString(boxes);
       Disconnect(*window);
       continue;
     }
@@ -845,9 +859,14 @@ TEST_F(TableRecoveryTest, AWayBackGoesOnPastAReportThatCannotWriteItsControlFile
   EXPECT_EQ(after.Rows, before.Rows);
   EXPECT_EQ(after.Views, before.Views);
   EXPECT_EQ(after.Triggers, before.Triggers);
-  EXPECT_EQ(after.Grants, before.Grants);
   EXPECT_EQ(after.Indexes, before.Indexes);
-  EXPECT_EQ(after.Copies, Lines{});
+  // The storage was not made back: the copy stays with its record, named.
+  ASSERT_EQ(after.Copies.size(), 1u);
+  EXPECT_TRUE(Contains(*closing, "退避テーブル S1." + after.Copies[0] + " と再作成の記録は")) << *closing;
+  EXPECT_EQ(Records().size(), 1u);
+  Lines grants = after.Grants;
+  std::erase_if(grants, [&](const std::string& g) { return g.starts_with(after.Copies[0] + " "); });
+  EXPECT_EQ(grants, before.Grants);
   editor->SetChanged(false);
   editor->Discard();
 }
@@ -925,7 +944,8 @@ TEST_F(TableRecoveryTest, ACopyThatWillNotDropKeepsItsRecordAndIsAskedAgain) {
   for (const std::string& part :
        Lines{"テーブル: S1.T 0 件", "退避テーブル: S1." + copy + " 3 件", "ないオブジェクト: ", "S1.IX", "S1.TR",
              "なくなった権限: ", "GRANT SELECT ON TABLE S1.T TO U2", "GRANT SELECT ON TABLE S1.W TO ROLE R1",
-             "答えるまで、テーブルはどの利用者にも空のままです。", "はい: ", "いいえ: ", "実行する削除文:",
+             "答えるまでテーブルは空のままです。その間に別のプログラムが入れたデータは削除せず", "はい: ", "いいえ: ",
+             "実行する削除文:",
              "DROP TABLE S1.T CASCADE", "DROP TABLE S1." + copy})
     EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
   EXPECT_TRUE(Contains(boxes[1], "JYP9999E injected") && Contains(boxes[1], "DROP TABLE S1." + copy)) << boxes[1];
@@ -1170,7 +1190,10 @@ TEST_F(TableRecoveryTest, AFullDiskNeverLeavesTheTableEmptyWithoutItsWayBack) {
   ASSERT_NE(copyDrop, rebuilt.end());
   ASSERT_NE(restore, rebuilt.begin());
   ASSERT_NE(restore, rebuilt.end());
-  const std::string lastOfSecond = *(copyDrop - 1);
+  // The last statement of the second stage, before the holds of the copy's drop.
+  auto last = copyDrop - 1;
+  while (last != rebuilt.begin() && last->ends_with(" WHERE 1 = 0")) --last;
+  const std::string lastOfSecond = *last;
   const std::string beforeRows = *(restore - 1);
   const auto after = [](const std::string& text) {
     return [text](const symfoware::TJournalEntry& e) { return e.Error.empty() && TrimBlanks(e.Statement) == text; };
@@ -1178,8 +1201,14 @@ TEST_F(TableRecoveryTest, AFullDiskNeverLeavesTheTableEmptyWithoutItsWayBack) {
   const auto startingWith = [](const std::string& head) {
     return [head](const symfoware::TJournalEntry& e) { return e.Statement.starts_with(head); };
   };
-  const TKillPoint copyCounted = [](const symfoware::TJournalEntry& e) {
-    return e.Statement.starts_with("SELECT COUNT(*) FROM S1.T_");
+  // The copy counted under the hold of its drop (the second stage counts
+  // it too, before its commit).
+  const auto copyCounted = [] {
+    auto held = std::make_shared<bool>(false);
+    return TKillPoint([held](const symfoware::TJournalEntry& e) {
+      if (e.Statement.starts_with("DELETE FROM S1.T_")) *held = true;
+      return *held && e.Statement.starts_with("SELECT COUNT(*) FROM S1.T_");
+    });
   };
   const TKillPoint failed = [](const symfoware::TJournalEntry& e) { return !e.Error.empty(); };
   const TKillPoint oldTableMade = [](const symfoware::TJournalEntry& e) {
@@ -1208,8 +1237,8 @@ TEST_F(TableRecoveryTest, AFullDiskNeverLeavesTheTableEmptyWithoutItsWayBack) {
       {"full again once the way back made the table",
        {{startingWith("DROP DSI"), kFull}, {failed, kRoom}, {oldTableMade, kRoom}, {startingWith("CREATE DSO D1"), kFull}},
        false, kWentBack},
-      {"the finished rebuild's copy drop", {{copyCounted, kFull}}, false, kRebuildDone},
-      {"the way back's copy drop", {{copyCounted, kFull}}, true, kWayBackDone},
+      {"the finished rebuild's copy drop", {{copyCounted(), kFull}}, false, kRebuildDone},
+      {"the way back's copy drop", {{copyCounted(), kFull}}, true, kWayBackDone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1466,6 +1495,410 @@ TEST_F(TableRecoveryTextTest, ARecordsWayBackMakesNothingElseReadable) {
     const bool run = std::find(ran.begin(), ran.end(), line) != ran.end();
     EXPECT_TRUE(run || Contains(later, kWayBackRefused + line)) << line;
   }
+  Disconnect(*window);
+}
+
+// Another program inserts a row while a way back stands between its
+// judgement and its DROP (held right after the judgement's last read): at
+// the logon's yes, after the no that keeps the table beside, and in the
+// compile's own way back. Its row ends in the table or in a table kept
+// beside it (or the copy), or its insert was refused; every row of before
+// is in the table or the copy.
+TEST_F(TableRecoveryTest, ARowAnotherProgramCommitsDuringAWayBackIsNeverLost) {
+  constexpr std::chrono::milliseconds kHeldFor{400};
+  const std::string inserted = env.Path("inserted");
+  TfrmObject* window = LogonWithEverything();
+  Disconnect(*window);
+  const std::string whole = env.Path("whole");
+  CopyFolder(Folder(), whole);
+  // Killed between its stages: the rows in the copy, the record beside.
+  ASSERT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.rfind("DROP DSI", 0) == 0; }));
+  const std::string stranded = env.Path("stranded");
+  CopyFolder(Folder(), stranded);
+  const Lines records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  QFile recordFile(QString::fromStdString(records[0]));
+  ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
+  const QByteArray recordBytes = recordFile.readAll();
+  recordFile.close();
+  enum class TWhere { LogonYes, KeptBeside, CompileGoesBack };
+  // The `n`-th read that begins with `head`, after the first failed
+  // statement that begins with `after` when one is named.
+  const auto nthRead = [](const std::string& head, int n, const std::string& after = {}) {
+    auto seen = std::make_shared<int>(0);
+    auto armed = std::make_shared<bool>(after.empty());
+    return TKillPoint([=](const symfoware::TJournalEntry& e) {
+      if (!e.Error.empty() && e.Statement.starts_with(after)) *armed = true;
+      return *armed && e.Error.empty() && TrimBlanks(e.Statement).starts_with(head) && ++*seen == n;
+    });
+  };
+  struct Case {
+    const char* what;
+    TWhere where;
+    TKillPoint judged;  // the last read of the judgement before the drop
+  };
+  const std::vector<Case> cases{
+      // The catalogue read again after the yes, its dependents last.
+      {"the logon's yes", TWhere::LogonYes, nthRead("SELECT TRIG_NAME FROM RDBII_SYSTEM.RDBII_TRIGGER", 2)},
+      // The table kept beside, its rows compared with the table's.
+      {"the no that keeps the table beside", TWhere::KeptBeside, nthRead("SELECT SUM(CASE WHEN D > 0", 2)},
+      // The table counted once the second stage failed.
+      {"the compile's own way back", TWhere::CompileGoesBack,
+       nthRead("SELECT COUNT(*) FROM S1.T", 1, "CREATE TRIGGER")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& record : Records()) RemoveRebuildRecord(record);
+    QFile::remove(QString::fromStdString(inserted));
+    const bool stranding = c.where != TWhere::CompileGoesBack;
+    CopyFolder(stranding ? stranded : whole, Folder());
+    if (stranding) {
+      QFile file(QString::fromStdString(records[0]));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(recordBytes);
+      file.close();
+      ::chmod(records[0].c_str(), 0600);
+    }
+    if (c.where == TWhere::KeptBeside) {
+      // The user's own row since: the logon asks, and the no keeps it beside.
+      window = Relogon();
+      window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('U', 5, 5)");
+      Disconnect(*window);
+    }
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t other = ::fork();
+    if (other == 0) {
+      qApp->installEventFilter(new TNoPainting);
+      TfrmObject* second = Relogon();
+      steps.TellParent();
+      steps.AwaitParent();
+      std::string outcome = "refused";
+      try {
+        second->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('N', 9, 9)");
+        outcome = "committed";
+      } catch (const std::exception&) {
+      }
+      QFile file(QString::fromStdString(inserted));
+      const bool written = file.open(QIODevice::WriteOnly) && file.write(outcome.c_str()) > 0 && file.flush();
+      file.close();
+      ::_exit(written ? kCompiledWhole : 1);
+    }
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(steps.AwaitChild());
+    bool reached = false;
+    symfoware::SetJournalHook([&](const symfoware::TJournalEntry& e) {
+      if (!reached && c.judged(e)) {
+        reached = true;
+        steps.TellChild();
+        std::this_thread::sleep_for(kHeldFor);
+      }
+    });
+    env.Dialogs().messages.clear();
+    if (c.where == TWhere::CompileGoesBack) {
+      window = Relogon();
+      symfoware::FailStatementsMatching("^CREATE TRIGGER", "JYP9999E injected", 1);
+      RunCompile(*window);
+      symfoware::ClearStatementFailures();
+    } else {
+      env.Dialogs().QueueMessage(c.where == TWhere::LogonYes ? IDYES : IDNO);
+      for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+      window = Relogon();
+      DropUnusedAnswers();
+    }
+    symfoware::SetJournalHook({});
+    if (!reached) steps.TellChild();
+    EXPECT_TRUE(TChildSteps::EndedWell(other));
+    QFile result(QString::fromStdString(inserted));
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    const std::string outcome = result.readAll().toStdString();
+    EXPECT_TRUE(reached) << ::testing::PrintToString(Boxes());
+    // Every table of the schema that holds rows of S1.T's shape.
+    Lines rows;
+    for (const std::string& table : Column(*window, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME "
+                                                    "= 'S1' AND TABLE_TYPE <> 'VW' AND TABLE_NAME LIKE 'T%'"))
+      for (const std::string& key : Column(*window, "SELECT C1 FROM S1.\"" + table + "\""))
+        rows.push_back(table == "T" ? "T:" + key : key);
+    for (const std::string key : {"A", "B", "C"})
+      EXPECT_TRUE(std::count(rows.begin(), rows.end(), "T:" + key) + std::count(rows.begin(), rows.end(), key) > 0)
+          << key << ::testing::PrintToString(rows) << ::testing::PrintToString(Boxes());
+    if (outcome == "committed") {
+      EXPECT_TRUE(std::count(rows.begin(), rows.end(), "T:N") + std::count(rows.begin(), rows.end(), "N") > 0)
+          << ::testing::PrintToString(rows) << ::testing::PrintToString(Boxes());
+    } else {
+      EXPECT_EQ(outcome, "refused");
+    }
+    if (c.where == TWhere::KeptBeside) {
+      EXPECT_TRUE(std::count(rows.begin(), rows.end(), "T:U") + std::count(rows.begin(), rows.end(), "U") > 0)
+          << ::testing::PrintToString(rows);
+    }
+    Disconnect(*window);
+  }
+}
+
+// B's preview stands open while A rebuilds the same table (held between
+// its stages, or run whole); B then confirms. Held: B refuses and names A,
+// A finishes whole. Run whole: B refuses as the table is no longer the one
+// it loaded, and reads it again; every row keeps its values column by
+// column.
+TEST_F(TableRecoveryTest, APreviewConfirmedAfterAnotherProgramsRebuildRunsNothing) {
+  const std::string held = env.Path("held");
+  const std::string go = env.Path("go");
+  ASSERT_TRUE(HoldBetweenStages(held));
+  TfrmObject* window = LogonWithEverything();
+  const TSchemaState before = Snapshot(*window);
+  const Lines values = Column(*window, "SELECT C1 || '|' || IFNULL(C2, '-') || '|' || IFNULL(C3, '-') FROM S1.T ORDER BY 1");
+  Disconnect(*window);
+  const std::string saved = env.Path("saved");
+  CopyFolder(Folder(), saved);
+  struct Case {
+    const char* what;
+    bool holdA;
+    std::string named;  // how B's refusal begins
+  };
+  const std::vector<Case> cases{{"A held between its stages", true, kRebuildRunning},
+                                {"A's whole rebuild", false, "テーブル S1.T は、このウィンドウで定義を読み込んだ後に"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyFolder(saved, Folder());
+    QFile::remove(QString::fromStdString(held));
+    QFile::remove(QString::fromStdString(go));
+    // A opens the table too and compiles once B's preview stands.
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t first = StartCompileInChild(Never(), [&] {
+      if (c.holdA) setenv("HOLD_GO", go.c_str(), 1);
+      steps.TellParent();
+      steps.AwaitParent();
+    });
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(steps.AwaitChild());
+    window = Relogon();
+    TfrmTable* editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    MoveC3Up(*editor);
+    env.Dialogs().messages.clear();
+    bool aHeld = false;
+    testing_support::WhenShown<TfrmDDLPreview>([&](TfrmDDLPreview& preview) {
+      steps.TellChild();
+      aHeld = c.holdA ? Held(held) : TChildSteps::EndedWell(first);
+      symfoware::ClearStatementJournal();
+      preview.btnOK->click();
+    });
+    AppOption.ShowDDL = true;
+    AppOption.CloseDDL = true;
+    editor->actCompile->trigger();
+    QCoreApplication::processEvents();
+    Lines changed;
+    for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+      if (Changing(e)) changed.push_back(e.Statement);
+    QFile(QString::fromStdString(go)).open(QIODevice::WriteOnly);
+    if (c.holdA) {
+      EXPECT_TRUE(TChildSteps::EndedWell(first));
+    }
+    EXPECT_TRUE(aHeld);
+    EXPECT_EQ(changed, Lines{});
+    // The refusal (the editor read again after it may name A once more).
+    const Lines boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].rfind(c.named, 0), 0u) << boxes[0];
+    if (c.holdA) {
+      EXPECT_TRUE(Contains(boxes[0], "（プロセス " + std::to_string(first) + "）")) << boxes[0];
+    }
+    // A finished whole: C3 before C2, every value in its own column.
+    const TSchemaState after = Snapshot(*window);
+    EXPECT_EQ(after.Rows, before.Rows);
+    EXPECT_EQ(after.Views, before.Views);
+    EXPECT_EQ(after.Triggers, before.Triggers);
+    EXPECT_EQ(after.Copies, Lines{});
+    EXPECT_EQ(Column(*window, "SELECT C1 || '|' || IFNULL(C2, '-') || '|' || IFNULL(C3, '-') FROM S1.T ORDER BY 1"),
+              values);
+    EXPECT_EQ(State(*window).Columns, (Lines{"C1 CH NO NULL", "C3 IN YES NULL", "C2 IN YES 0", "NM CV YES NULL"}));
+    EXPECT_EQ(Records(), Lines{});
+    // Read again: B's grid shows the table as A left it.
+    EXPECT_EQ(editor->grdColumn->Cells(kColName, 2), "C3");
+    editor->SetChanged(false);
+    editor->Discard();
+    Disconnect(*window);
+  }
+  Unhold();
+}
+
+// While A asks about the way back of a rebuild left part-way, B's table
+// editor (read-only) deletes the table: refused, saying why; A's yes then
+// brings back every row and dependent.
+TEST_F(TableRecoveryTest, ATableAnotherProgramAsksAboutIsNotDeleted) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  Disconnect(*window);
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t asking = ::fork();
+  if (asking == 0) {
+    qApp->installEventFilter(new TNoPainting);
+    // The question stands open until B has tried; then A answers yes.
+    class TAskingDialogs : public platform::ScriptedDialogs {
+     public:
+      explicit TAskingDialogs(TChildSteps& steps) : steps_(steps) {}
+      int ShowMessage(platform::MessageRequest& request) override {
+        if ((request.flags & MB_YESNO) == 0 || asked_) return ScriptedDialogs::ShowMessage(request);
+        asked_ = true;
+        steps_.TellParent();
+        steps_.AwaitParent();
+        return IDYES;
+      }
+
+     private:
+      TChildSteps& steps_;
+      bool asked_ = false;
+    };
+    platform::SetDialogs(std::make_unique<TAskingDialogs>(steps));
+    Relogon();
+    ::_exit(kCompiledWhole);
+  }
+  ASSERT_GT(asking, 0);
+  ASSERT_TRUE(steps.AwaitChild());
+  env.Dialogs().messages.clear();
+  for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+  window = Relogon();
+  TfrmTable* editor = Open(*window);
+  bool deleted = true;
+  if (editor) {
+    EXPECT_FALSE(editor->grdColumn->isEnabled());
+    symfoware::ClearStatementJournal();
+    editor->actDelete->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    deleted = std::any_of(symfoware::StatementJournal().begin(), symfoware::StatementJournal().end(),
+                          [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP TABLE"); });
+  }
+  DropUnusedAnswers();
+  const Lines boxes = Boxes();
+  steps.TellChild();
+  EXPECT_TRUE(TChildSteps::EndedWell(asking));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(deleted);
+  EXPECT_EQ(BoxesWith("テーブルを削除できません。"), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(BoxesWith(kHeldAdvice), 3u) << ::testing::PrintToString(boxes);
+  for (const platform::MessageRequest& m : env.Dialogs().messages) EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+  EXPECT_EQ(Snapshot(*window), before);
+  EXPECT_EQ(Records(), Lines{});
+  editor->Discard();
+  Disconnect(*window);
+}
+
+// The no that keeps the table beside, killed before its keeping commits
+// and after the table was made again: the next question names every kept
+// table that stands, and none that does not.
+TEST_F(TableRecoveryTest, KeptTablesAreNamedAtEveryLaterQuestion) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('U', 5, 5)");
+  Disconnect(*window);
+  const std::string stranded = env.Path("stranded");
+  CopyFolder(Folder(), stranded);
+  const std::string record = Records().at(0);
+  QFile recordFile(QString::fromStdString(record));
+  ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
+  const QByteArray recordBytes = recordFile.readAll();
+  recordFile.close();
+  struct Case {
+    const char* what;
+    TKillPoint kill;
+    size_t kept;  // the kept tables that stand after the kill
+  };
+  const std::vector<Case> cases{
+      {"before the keeping commits",
+       [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("INSERT INTO S1.T_KEPT_"); }, 0},
+      {"after the table was made again",
+       [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP DSI"); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyFolder(stranded, Folder());
+    {
+      QFile file(QString::fromStdString(record));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(recordBytes);
+    }
+    ::chmod(record.c_str(), 0600);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      qApp->installEventFilter(new TNoPainting);
+      env.Dialogs().QueueMessage(IDNO);  // keep the table beside
+      symfoware::SetJournalHook([&](const symfoware::TJournalEntry& e) {
+        if (e.Error.empty() && c.kill(e)) ::kill(::getpid(), SIGKILL);
+      });
+      Relogon();
+      ::_exit(kCompiledWhole);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    // Twice later, each answered "later": both name what stands.
+    for (int later = 0; later < 2; ++later) {
+      env.Dialogs().messages.clear();
+      env.Dialogs().QueueMessage(IDCANCEL);
+      window = Relogon();
+      DropUnusedAnswers();
+      const Lines kept =
+          Column(*window, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME LIKE 'T_KEPT_%'");
+      const Lines boxes = Boxes();
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(kept.size(), c.kept);
+      for (const std::string& table : kept) EXPECT_TRUE(Contains(boxes[0], "S1." + table)) << boxes[0];
+      EXPECT_EQ(Contains(boxes[0], "残したテーブル: "), !kept.empty()) << boxes[0];
+      EXPECT_EQ(Records().size(), 1u);
+      Disconnect(*window);
+    }
+  }
+}
+
+// The way-back question of a table of 60 columns lists every statement it
+// will run: shown in the real message box, it fits the screen (and so a
+// 1400 x 900 one) with its buttons on it, the statements scrolling; its No
+// answers it.
+TEST_F(TableRecoveryTest, AWayBackQuestionOfSixtyColumnsFitsTheScreenWithItsButtons) {
+  constexpr int kColumns = 60;
+  constexpr int kMostWidth = 1400;
+  constexpr int kMostHeight = 900;
+  TfrmObject* window = LogonWithTable();
+  for (int n = 4; n <= kColumns; ++n)
+    window->ExecSQL("ALTER TABLE S1.T\r\nADD(COLUMN_NUMBER_" + std::to_string(n) + " INTEGER)");
+  Disconnect(*window);
+  ASSERT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.rfind("DROP DSI", 0) == 0; }));
+  std::unique_ptr<platform::DialogSeam> scripted = platform::SetDialogs(platform::MakeQtDialogs());
+  QRect screen, frame;
+  std::vector<QRect> buttons;
+  QString text;
+  bool scrolls = false;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !text.isEmpty()) return;
+    text = box->text();
+    screen = box->screen()->availableGeometry();
+    frame = box->frameGeometry();
+    for (QAbstractButton* button : box->buttons())
+      buttons.push_back(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
+    scrolls = box->findChild<QScrollArea*>() != nullptr;
+    box->button(QMessageBox::No)->click();
+  });
+  look.start(kLookEvery);
+  window = Relogon();
+  look.stop();
+  platform::SetDialogs(std::move(scripted));
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_TRUE(text.contains(QStringLiteral("COLUMN_NUMBER_60"))) << text.toStdString();
+  EXPECT_TRUE(scrolls);
+  // Where it stands is the window manager's; its size is the box's own.
+  EXPECT_LE(frame.width(), screen.width());
+  EXPECT_LE(frame.height(), screen.height());
+  EXPECT_LE(frame.width(), kMostWidth);
+  EXPECT_LE(frame.height(), kMostHeight);
+  ASSERT_EQ(buttons.size(), 2u);
+  for (const QRect& button : buttons)
+    EXPECT_TRUE(frame.contains(button)) << button.y() << " below " << frame.y() + frame.height();
+  // No leaves the rebuild for later.
+  EXPECT_EQ(Records().size(), 1u);
   Disconnect(*window);
 }
 

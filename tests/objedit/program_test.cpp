@@ -230,7 +230,8 @@ TEST_F(ProgramTest, TheEditorsMenuJoinsTheMainMenuBarWhileTheEditorIsActive) {
                     editor->mnuObject->actionGeometry(editor->actDelete).center());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(Journal(), Lines{"DROP TABLE S1.T1 CASCADE"});
-  EXPECT_EQ(Boxes(), (Lines{"オブジェクトを削除しますか？", "オブジェクトが削除されました。"}));
+  // The table editor names what it deletes.
+  EXPECT_EQ(Boxes(), (Lines{"オブジェクトを削除しますか？\n\n  TABLE S1.T1", "オブジェクトが削除されました。"}));
   EXPECT_TRUE(Windows<TfrmTestEditor>().empty());
   EXPECT_EQ(shown(), withConnection) << "the closed editor's menu left the bar";
 }

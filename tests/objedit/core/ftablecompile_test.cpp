@@ -146,14 +146,18 @@ TEST(TableCompile, GridInputTheServerRefusesStopsTheCompile) {
 }
 
 TEST(TableCompile, TheCopyTakesTheColumnsWithoutKeysAndItsNameFromTheCopyText) {
-  EXPECT_EQ(CopyTableStatements(CopyDDL(), "S1", "T", kStatementEnd), kCopyStatements);
+  // The rows go by the columns' names: a table whose columns moved since
+  // never puts a value in another column.
+  Lines named = kCopyStatements;
+  named[named.size() - 2] = "INSERT INTO S1.T_0123153045 (C1, C3, \"c 2\") SELECT C1, C3, \"c 2\" FROM S1.T";
+  EXPECT_EQ(CopyTableStatements(CopyDDL(), "S1", "T", {"C1", "C3", "c 2"}, kStatementEnd), named);
   EXPECT_EQ(CopyTableName(CopyDDL()), kCopy);
   EXPECT_EQ(CopyTableName({"CREATE GLOBAL TEMPORARY TABLE S1.\"t_0123153045\""}), "\"t_0123153045\"");
   EXPECT_EQ(CopyTableName({"(", ")"}), "");
   Lines unique{"CREATE TABLE S1.T_1", "(", "    C1 INTEGER,", "    UNIQUE(C1)", ")", kStatementEnd};
-  EXPECT_EQ(CopyTableStatements(unique, "S1", "T", kStatementEnd),
-            (Lines{"CREATE TABLE S1.T_1", "(", "    C1 INTEGER", ")", kStatementEnd, "INSERT INTO S1.T_1 SELECT * FROM S1.T",
-                   kStatementEnd}));
+  EXPECT_EQ(CopyTableStatements(unique, "S1", "T", {"C1"}, kStatementEnd),
+            (Lines{"CREATE TABLE S1.T_1", "(", "    C1 INTEGER", ")", kStatementEnd,
+                   "INSERT INTO S1.T_1 (C1) SELECT C1 FROM S1.T", kStatementEnd}));
 }
 
 TEST(TableCompile, RowsComeBackByTheCodeEachRowWasReadWith) {
@@ -360,6 +364,19 @@ class RecordingPort : public TTableCompilePort {
     return filled ? tableRows : 0;
   }
   std::optional<TTableInventory> Inventory(const std::string&) override { return inventory; }
+  std::string HeldElsewhere(const std::string&) override { return heldElsewhere; }
+  // A held run commits whole or not at all, as a stage does.
+  bool RunHeld(const std::vector<std::string>&, const std::function<bool(std::string&)>& run,
+               std::string& reason) override {
+    events.push_back("held");
+    const std::string before = code, copyBefore = copyCode;
+    const bool filledBefore = filled;
+    if (run(reason)) return true;
+    code = before;
+    copyCode = copyBefore;
+    filled = filledBefore;
+    return false;
+  }
   bool RunQuietly(const std::vector<std::string>& statements, const std::string&, std::string& reason) override {
     events.push_back("quietly");
     const bool ran = Run(statements);
@@ -409,6 +426,7 @@ class RecordingPort : public TTableCompilePort {
   std::optional<long long> copyRows = 3;
   bool filled = true;  // S1.T holds rows: false from its CREATE until rows go in
   std::optional<TTableInventory> inventory = TTableInventory{};
+  std::string heldElsewhere;  // why another program holds the table
 
  private:
   static std::string Text(const std::vector<std::string>& batch) {
@@ -432,6 +450,7 @@ class RecordingPort : public TTableCompilePort {
     std::vector<std::string> rest = statements;
     std::string next = code;
     bool copied = false;
+    bool copyDropped = false;
     bool rows = filled;
     while (std::optional<std::vector<std::string>> batch = TakeDDLBatch(rest, kStatementEnd)) {
       const std::string text = Text(*batch);
@@ -447,10 +466,12 @@ class RecordingPort : public TTableCompilePort {
         rows = false;
       }
       if (text.rfind("INSERT INTO S1.T ", 0) == 0) rows = true;
+      if (text.rfind("DROP TABLE S1.T_", 0) == 0) copyDropped = true;
     }
     code = next;
     filled = rows;
     if (copied) copyCode = "99";
+    if (copyDropped) copyCode.clear();
     return true;
   }
   int codes = 100;
@@ -461,15 +482,17 @@ TEST(TableCompile, ARebuildRunsInTwoStagesWithTheReportBetween) {
   c.Indexes.clear();
   c.Grants.clear();
   c.Dependents.clear();
+  c.OldColumns = {"C1", "C2", "C3"};
   RecordingPort port;
   EXPECT_EQ(RunTableCompile(c, TableCompileStatements(c), port), TTableCompileOutcome::Compiled);
+  // The copy is counted against the table and dropped under one hold.
   EXPECT_EQ(port.events,
             (Lines{"stage+", "CREATE TABLE S1.T_0123153045 ( C1 CHAR(4) NOT NULL, C2 INTEGER, C3 INTEGER ) ON DBS1",
-                   "INSERT INTO S1.T_0123153045 SELECT * FROM S1.T", "DROP TABLE S1.T CASCADE",
+                   "INSERT INTO S1.T_0123153045 (C1, C2, C3) SELECT C1, C2, C3 FROM S1.T", "DROP TABLE S1.T CASCADE",
                    "CREATE TABLE S1.T ( C1 CHAR(4) NOT NULL, C3 INTEGER, C2 INTEGER, PRIMARY KEY(C1) ) ON DBS1",
                    "rdbprt", "stage", "DROP DSI T CASCADE", "DROP DSO T CASCADE",
                    "CREATE DSO D1 FROM S1.T TYPE SEQUENTIAL(PAGESIZE(4))",
-                   "INSERT INTO S1.T (C1, C2, C3) SELECT C1, C2, C3 FROM S1.T_0123153045",
+                   "INSERT INTO S1.T (C1, C2, C3) SELECT C1, C2, C3 FROM S1.T_0123153045", "held", "quietly",
                    "DROP TABLE S1.T_0123153045"}));
 }
 
@@ -514,7 +537,9 @@ TEST(TableCompile, EveryFailureEndsWithTheTableAsBeforeOrBackWithItsRows) {
   ASSERT_EQ(RunTableCompile(c, list, dry), TTableCompileOutcome::Compiled);
   Lines batches;
   for (const std::string& e : dry.events)
-    if (e != "stage" && e != "stage+" && e != "rdbprt" && e != "DROP TABLE S1.T_0123153045") batches.push_back(e);
+    if (e != "stage" && e != "stage+" && e != "rdbprt" && e != "held" && e != "quietly" &&
+        e != "DROP TABLE S1.T_0123153045")
+      batches.push_back(e);
   const size_t firstStage = 4;  // the copy, its rows, the drop and the CREATE
   batches.push_back("rdbprt");
   const std::string copy = "INSERT INTO S1.T SELECT * FROM S1.T_0123153045";
@@ -536,7 +561,6 @@ TEST(TableCompile, EveryFailureEndsWithTheTableAsBeforeOrBackWithItsRows) {
       }
       EXPECT_EQ(outcome, TTableCompileOutcome::WentBack) << what;
       EXPECT_TRUE(port.Ran(copy)) << what;
-      EXPECT_TRUE(port.Ran("DROP TABLE S1.T_0123153045")) << what;
       // The rows come back right after the table and its storage.
       const auto back = std::find(port.events.begin(), port.events.end(), copy);
       const auto create = std::find(port.events.begin(), back, "CREATE TABLE S1.T ( C1 CHAR(4) NOT NULL, C2 INTEGER, "
@@ -553,6 +577,8 @@ TEST(TableCompile, EveryFailureEndsWithTheTableAsBeforeOrBackWithItsRows) {
       else if (always && failing.rfind("INSERT INTO S1.T (", 0) != 0)
         missing = failing;
       if (failing == "CREATE VIEW S1.V AS SELECT C1 FROM S1.T" && always) missing += "\r\nGRANT SELECT ON TABLE S1.V TO U2";
+      // The copy goes only once everything stands again.
+      EXPECT_EQ(port.Ran("DROP TABLE S1.T_0123153045"), missing.empty()) << what;
       if (missing.empty()) {
         // What went back is named, the rows counted, as information.
         EXPECT_EQ(port.Errors(), Lines{}) << what;
@@ -564,7 +590,8 @@ TEST(TableCompile, EveryFailureEndsWithTheTableAsBeforeOrBackWithItsRows) {
         // the message ends saying where the rows are.
         const std::string named = failing == "rdbprt" ? "CREATE DSO D1: 定義情報を読み込めませんでした。" : missing;
         EXPECT_EQ(port.Errors(), Lines{std::string("error: 次のものは元に戻せませんでした。\r\n") + named +
-                                       "\r\nデータはテーブル S1.T に戻しました。\r\nデータ: 3 件"})
+                                       "\r\nデータはテーブル S1.T に戻しました。\r\nデータ: 3 件\r\n退避テーブル "
+                                       "S1.T_0123153045 と再作成の記録は、元に戻せなかったものがあるため残しました。"})
             << what;
       }
     }
@@ -635,7 +662,7 @@ TEST(TableCompile, AWayBackGoesOnPastWhatItCannotDoAndSaysWhy) {
        TTableCompileOutcome::WentBack,
        {"error: 次のものは元に戻せませんでした。\r\nCREATE VIEW S1.V AS SELECT C1 FROM S1.T: JYP9999E disk full\r\n"
         "GRANT SELECT ON TABLE S1.V TO U2"},
-       "", false},
+       "", true},
       {"rows the server refuses",
        [](RecordingPort& port, const std::string&) {
          port.failing["CREATE DSO D1 "] = 1;
@@ -650,8 +677,9 @@ TEST(TableCompile, AWayBackGoesOnPastWhatItCannotDoAndSaysWhy) {
        [](RecordingPort& port, const std::string&) {
          port.failing["CREATE DSO D1 "] = 1;
          port.failing[std::string("DROP TABLE S1.") + kCopy] = kAlways;
+         port.failReason = "JYP9999E busy";
        },
-       TTableCompileOutcome::WentBack, {}, copyLeft, true},
+       TTableCompileOutcome::WentBack, {"error: JYP9999E busy\r\nDROP TABLE S1."}, copyLeft, true},
   };
   for (const Case& c : cases) {
     QTemporaryDir dir;
