@@ -1338,8 +1338,10 @@ TEST_F(TableRecoveryTextTest, ATypeChangeKilledAfterItsSecondCommitIsNeverUndone
   Disconnect(*window);
   const std::string saved = env.Path("saved");
   CopyFolder(Folder(), saved);
-  const TKillPoint copyCounted = [](const symfoware::TJournalEntry& e) {
-    return e.Statement.starts_with("SELECT COUNT(*) FROM S1.T_");
+  // The second stage counts the copy once before its commit and once
+  // after it, where the kill falls.
+  const TKillPoint copyCounted = [seen = std::make_shared<int>(0)](const symfoware::TJournalEntry& e) {
+    return e.Statement.starts_with("SELECT COUNT(*) FROM S1.T_") && ++*seen == 2;
   };
   const Lines rows{"A|10", "B|-", "C|30"};
   struct Case {
