@@ -215,10 +215,20 @@ TEST_F(ToolsTest, ViewsReadingAnotherSchemaServeEveryProgramAndLeaveTheToolsWork
   for (const char* drop : {"DROP TABLE SALES.CUSTOMER", "DROP TABLE HR.DEPT", "DROP VIEW HR.CUST_DEPT"})
     EXPECT_NE(failure(*session, drop).find("JYP9004E"), std::string::npos) << drop;
   EXPECT_EQ(rows(*session, "SELECT * FROM HR.CUST_DEPT_IDS"), views.back().rows);
-  const ToolRun report =
-      RunTool("rdbprt", {"-m", "DEF", "-d", "ORVSAMPLE", "-f", QString::fromStdString(Control("TABLE (HR.DEPT)"))});
-  EXPECT_EQ(report.exitCode, 0) << report.out << report.err;
-  EXPECT_EQ(report.err, "");
+  const std::string script = sample.Path("views.sql");
+  QFile scriptFile(QString::fromStdString(script));
+  ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+  scriptFile.write(("ACCESS PLAN ON " + sample.Path("views.trc") +
+                    ", 2, NOEXE, NOADVICE;\r\nSELECT * FROM HR.CUST_DEPT_IDS;\r\nACCESS PLAN OFF;\r\n")
+                       .c_str());
+  scriptFile.close();
+  for (const auto& [tool, args] : std::vector<std::pair<std::string, QStringList>>{
+           {"rdbprt", {"-m", "DEF", "-d", "ORVSAMPLE", "-f", QString::fromStdString(Control("TABLE (HR.DEPT)"))}},
+           {"rdbexecsql", {"-s", "ORVSAMPLE", "-u", "ORVUSER/orvuser", "-i", QString::fromStdString(script)}}}) {
+    const ToolRun run = RunTool(tool, args);
+    EXPECT_EQ(run.exitCode, 0) << tool << ": " << run.out << run.err;
+    EXPECT_EQ(run.err, "") << tool;
+  }
 
   EXPECT_EQ(failure(*session, "DROP VIEW HR.CUST1"), "");
   EXPECT_EQ(failure(*session, "DROP VIEW HR.CUST_DEPT CASCADE"), "");
