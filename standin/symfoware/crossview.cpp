@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/parser.h"
 #include "standin/symfoware/sqlite.h"
@@ -20,6 +21,10 @@ const char kCrossViewTable[] = "STANDIN_CROSS_VIEW";
 namespace {
 
 const char kTempSchema[] = "temp";
+// The session's own TEMP views (the unqualified catalogue views) have no
+// schema in their names.
+const char kHeldViews[] = "SELECT name FROM temp.sqlite_master WHERE type = 'view' AND name LIKE '%.%'";
+const char kHeldViewTexts[] = "SELECT name, sql FROM temp.sqlite_master WHERE type = 'view' AND name LIKE '%.%'";
 const char kTempCreate[] = "CREATE TEMP VIEW ";
 const char kStoredCreate[] = "CREATE VIEW ";
 // Words after which a name is a table the query reads; a comma after them
@@ -64,7 +69,7 @@ std::string CrossViewName(const std::string& schema, const std::string& view) { 
 std::set<std::string> TempViews(sqlite3* db) {
   std::set<std::string> views;
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT name FROM temp.sqlite_master WHERE type = 'view'", -1, &stmt, nullptr) ==
+  if (sqlite3_prepare_v2(db, kHeldViews, -1, &stmt, nullptr) ==
       SQLITE_OK)
     while (sqlite3_step(stmt) == SQLITE_ROW)
       views.insert(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
@@ -74,7 +79,13 @@ std::set<std::string> TempViews(sqlite3* db) {
 
 std::string WithTempViews(const std::string& sql, const std::set<std::string>& tempViews) {
   if (tempViews.empty()) return sql;
-  const std::vector<Token> t = Tokens(sql);
+  std::vector<Token> t;
+  try {
+    t = Tokens(sql);
+  } catch (const platform::SqlError&) {
+    // Not a statement at all: SQLite refuses it as written.
+    return sql;
+  }
   std::string out;
   size_t copied = 0;
   for (size_t i = 0; i < t.size(); ++i) {
@@ -137,10 +148,8 @@ std::vector<std::string> CrossViewChanges(QSqlDatabase& db) {
     listed[CrossViewName(rows.value(0).toString().toStdString(), rows.value(1).toString().toStdString())] =
         rows.value(2).toString().toStdString();
   rows.finish();
-  // The session's own TEMP views (the unqualified catalogue views) have
-  // no schema in their names.
   std::map<std::string, std::string> held;
-  QSqlQuery temp = Run(db, "SELECT name, sql FROM temp.sqlite_master WHERE type = 'view' AND name LIKE '%.%'");
+  QSqlQuery temp = Run(db, kHeldViewTexts);
   while (temp.next()) held[temp.value(0).toString().toStdString()] = temp.value(1).toString().toStdString();
   temp.finish();
   std::vector<std::string> changes;

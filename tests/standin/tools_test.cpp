@@ -177,7 +177,6 @@ TEST_F(ToolsTest, ViewsReadingAnotherSchemaServeEveryProgramAndLeaveTheToolsWork
     if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(1);
     if (failure(*other, "SELECT * FROM HR.CUST1").find("JYP7202E") == std::string::npos) wrong = 3;
     ::_exit(wrong);
-    ::_exit(0);
   }
   ASSERT_TRUE(steps.AwaitChild());
   auto session = symfoware::OpenStandinFolder(sample.Folder(), testing_tools::kSampleUser,
