@@ -145,6 +145,9 @@ const char* const kCatalogueDdl[] = {
     // Storage structures as their statements gave them, which the catalogue
     // proper does not hold; the definition report prints them. Every row
     // names its table and DSO, so a dropped table or DSO takes its rows along.
+    // Views reading another schema's tables, which SQLite keeps only in a
+    // connection's TEMP database: each session makes them from here.
+    "CREATE TABLE STANDIN_CROSS_VIEW (SCHEMA_NAME VARCHAR(36), VIEW_NAME VARCHAR(36), VIEW_SQL TEXT)",
     "CREATE TABLE STANDIN_DSO (SCHEMA_NAME VARCHAR(36), TABLE_NAME VARCHAR(36), DSO_NAME VARCHAR(36), "
     "DSO_TYPE VARCHAR(1), STRUCTURE VARCHAR(10), PAGE_SIZE1 VARCHAR(2), PAGE_SIZE2 VARCHAR(2), "
     "ORDER_VALUE VARCHAR(1), PRECEDENCE INTEGER, CLUSTER_KEY TEXT, NOT_UNIQUE INTEGER, RULE_TEXT TEXT, "
@@ -455,6 +458,14 @@ class ObjectDescriber {
         now_(QString::fromStdString(CatalogueTime())),
         owner_(creator.isEmpty() ? Owner() : creator) {}
 
+  // A view SQLite holds in the connection's TEMP database, as `tempName`.
+  long long DescribeTempView(const QString& name, const QString& tempName, const QString& createText) {
+    if (Listed(name)) return 0;
+    sqliteSchema_ = QStringLiteral("temp");
+    tempName_ = tempName;
+    return DescribeTable(true, name, createText);
+  }
+
   // One table or view a statement made; its code, 0 when listed already
   // or not there.
   long long DescribeMade(bool isView, const QString& name, const QString& createText) {
@@ -533,7 +544,7 @@ class ObjectDescriber {
   // the table (columns added later never join it).
   void DescribeColumns(long long tableCode, const QString& table, bool added = false) {
     QSqlQuery& info = Exec("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?)",
-                           {table, schema_.name});
+                           {SqliteName(table), SqliteSchema()});
     struct Key {
       int position;
       QString column;
@@ -599,7 +610,7 @@ class ObjectDescriber {
     struct Probe {
       QByteArray view;
       std::set<std::pair<QString, QString>> used;  // schema, table
-    } probe{view.toUtf8(), {}};
+    } probe{SqliteName(view).toUtf8(), {}};
     const auto collect = [](void* data, int action, const char* table, const char*, const char* schema,
                             const char* inner) {
       auto* p = static_cast<Probe*>(data);
@@ -608,7 +619,7 @@ class ObjectDescriber {
       return SQLITE_OK;
     };
     sqlite3* handle = SqliteHandle(pass_.Database());
-    const QByteArray select = ("SELECT * FROM " + Quoted(schema_.name) + '.' + Quoted(view)).toUtf8();
+    const QByteArray select = ("SELECT * FROM " + Quoted(SqliteSchema()) + '.' + Quoted(SqliteName(view))).toUtf8();
     sqlite3_set_authorizer(handle, collect, &probe);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(handle, select.constData(), -1, &stmt, nullptr);
@@ -652,7 +663,13 @@ class ObjectDescriber {
     return kList;
   }
 
+  // Where SQLite holds a table or view of the schema.
+  QString SqliteSchema() const { return sqliteSchema_.isEmpty() ? schema_.name : sqliteSchema_; }
+  QString SqliteName(const QString& name) const { return tempName_.isEmpty() ? name : tempName_; }
+
   DescribePass& pass_;
+  QString sqliteSchema_;
+  QString tempName_;
   long long dbCode_;
   QString dbName_;
   Schema schema_;
@@ -745,7 +762,7 @@ void DescribeAddedColumns(QSqlDatabase& db, const std::string& dataSource, const
 }
 
 long long DescribeMadeObject(QSqlDatabase& db, const std::string& dataSource, const TMadeObject& made,
-                             const QString& createText, const std::string& creator) {
+                             const QString& createText, const std::string& creator, const QString& tempName) {
   const QString dbName = QString::fromStdString(dataSource).toUpper();
   QSqlQuery q = Run(db, "SELECT DB_CODE FROM " + Qualified("RDBII_DATABASE") + " WHERE DB_NAME = ?", {dbName});
   if (!q.next()) throw platform::SqlError(StandinMessage("データベースがありません: " + dataSource));
@@ -763,7 +780,9 @@ long long DescribeMadeObject(QSqlDatabase& db, const std::string& dataSource, co
   ObjectDescriber describer(pass, dbCode, dbName, s, QString::fromStdString(creator));
   const QString name = QString::fromStdString(made.object.name);
   long long code = 0;
-  if (made.kind == TMadeObject::Index)
+  if (!tempName.isEmpty())
+    code = describer.DescribeTempView(name, tempName, createText);
+  else if (made.kind == TMadeObject::Index)
     describer.DescribeMadeIndex(name, QString::fromStdString(made.table));
   else
     code = describer.DescribeMade(made.kind == TMadeObject::View, name, createText);

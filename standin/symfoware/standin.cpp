@@ -27,6 +27,7 @@
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/createtable.h"
+#include "standin/symfoware/crossview.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/folder.h"
 #include "standin/symfoware/functions.h"
@@ -349,6 +350,9 @@ class StandinSession : public platform::SqlSession {
       open.sessions[this].statement = sql;
     }
     std::string text = WithExactDecimals(WithoutTrailingComments(RewriteStatement(sql)));
+    // Rows are read through a view of another schema where SQLite holds
+    // it; DDL names it as the catalogue does.
+    if (IsRowStatement(StatementBody(text))) text = WithTempViews(text, TempViews(SqliteHandle(const_cast<QSqlDatabase&>(Database()))));
     lengths_->BeforePrepare(StatementBody(text), upkeep_->Rollbacks());
     if (trace_.Active()) {
       trace_.Start();
@@ -581,7 +585,9 @@ class StandinSession : public platform::SqlSession {
   void FollowSchemas() {
     sqlite3* db = SqliteHandle(Database());
     const long long version = CatalogueVersion(db);
-    if (version == schemasSeenAt_ || WritesFiles(db) || !IdleStatements(db)) return;
+    // A rollback may have taken TEMP views along with what it undid.
+    const unsigned long long rollbacks = upkeep_->Rollbacks();
+    if ((version == schemasSeenAt_ && rollbacks == rollbacksSeen_) || WritesFiles(db) || !IdleStatements(db)) return;
     std::vector<std::string> listed = UserSchemas();
     std::vector<std::string> attached, gone;
     for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i) {
@@ -594,11 +600,21 @@ class StandinSession : public platform::SqlSession {
       return std::find(attached.begin(), attached.end(), name) != attached.end();
     });
     schemasSeenAt_ = version;
-    if (listed.empty() && gone.empty()) return;
+    rollbacksSeen_ = rollbacks;
+    std::vector<std::string> views;
+    try {
+      views = CrossViewChanges(Database());
+    } catch (const SqlError& e) {
+      throw SqlError(StandinMessage(ServerErrorText(e.what())));
+    }
+    if (listed.empty() && gone.empty() && views.empty()) return;
+    // Changed outside the transaction, as attaching must be: the
+    // transaction's end would otherwise take the views along.
     const bool inTransaction = sqlite3_get_autocommit(db) == 0;
     if (inTransaction) Run("COMMIT");
     for (const std::string& schema : gone) Run("DETACH DATABASE \"" + schema + "\"");
     for (const std::string& schema : listed) Attach(schema);
+    for (const std::string& view : views) Run(view);
     if (inTransaction) Run("BEGIN");
   }
 
@@ -876,6 +892,7 @@ class StandinSession : public platform::SqlSession {
   // The catalogue's version when this session last followed its schemas.
   sqlite3_stmt* catalogueVersion_ = nullptr;
   long long schemasSeenAt_ = -1;
+  unsigned long long rollbacksSeen_ = 0;
   std::set<TTableName> written_;
 };
 

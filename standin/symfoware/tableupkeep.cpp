@@ -13,6 +13,7 @@
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/createtable.h"
+#include "standin/symfoware/crossview.h"
 #include "standin/symfoware/sqlite.h"
 
 #include "standin/symfoware/upkeepparts.h"
@@ -24,6 +25,8 @@ using namespace upkeep;
 namespace {
 
 using platform::SqlError;
+
+const char kViewExists[] = "JYP9028E 同じ名前の表またはビューが既に定義されています: ";
 
 const char kNoSuchSpace[] = "JYP9010E データベーススペースが存在しません: ";
 const char kNoSuchColumn[] = "JYP9025E 列が存在しません: ";
@@ -115,8 +118,7 @@ bool CatalogueUpkeep::CreateView(const std::string& sql) {
   const std::optional<ViewClauses> view = TakeViewClauses(sql);
   if (!view) return false;
   Atomically([&] {
-    RunDdl(db_, QString::fromStdString(view->sql));
-    const Found made = DescribeMade(view->sql);
+    const Found made = MakeView(view->sql);
     if (made.code == 0) return;
     if (view->checkOption)
       for (const char* table : {"RDBII_TABLE", "RDBII_TABLE_EX"})
@@ -124,6 +126,34 @@ bool CatalogueUpkeep::CreateView(const std::string& sql) {
     WriteComments(view->comments, made);
   });
   return true;
+}
+
+CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const std::string& sql) {
+  const std::optional<TMadeObject> made = MadeObject(sql);
+  const std::optional<std::string> temp =
+      made && !made->object.schema.empty() && made->object.schema != kCatalogueSchema
+          ? TempViewSql(sql, made->object.schema, made->object.name, TempViews(SqliteHandle(db_)))
+          : std::nullopt;
+  if (!temp) {
+    RunDdl(db_, QString::fromStdString(sql));
+    return DescribeMade(sql);
+  }
+  // Refused as SQLite would refuse it in the schema's own file.
+  if (!Exists(db_, "SELECT 1 FROM " + Qualified("RDBII_SCHEMA") + " WHERE SCHEMA_NAME = ?",
+              {QString::fromStdString(made->object.schema)}))
+    throw SqlError(StandinMessage(ServerErrorText("unknown database " + made->object.schema)));
+  if (Exists(db_, "SELECT 1 FROM pragma_table_list WHERE schema = ? AND name = ?",
+             {QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)}) ||
+      !FindAll(kView, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)).empty())
+    throw SqlError(StandinMessage(kViewExists + made->object.schema + '.' + made->object.name));
+  RunDdl(db_, QString::fromStdString(*temp));
+  Run(db_, "INSERT INTO " + Qualified(kCrossViewTable) + " VALUES (?, ?, ?)",
+      {QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name),
+       QString::fromStdString(*temp)});
+  const long long code =
+      DescribeMadeObject(db_, dbName_, *made, QString::fromStdString(sql), user_.toStdString(),
+                         QString::fromStdString(CrossViewName(made->object.schema, made->object.name)));
+  return {code, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)};
 }
 
 bool CatalogueUpkeep::AlterTable(const std::string& sql) {

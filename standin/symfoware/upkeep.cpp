@@ -8,10 +8,13 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/createtable.h"
+#include "standin/symfoware/crossview.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/upkeepparts.h"
 
@@ -94,7 +97,7 @@ const Kind kView{"VIEW",
                  "WHERE TABLE_TYPE = 'VW' AND DB_CODE = ? AND TABLE_NAME = ?",
                  "SCHEMA_NAME",
                  kTableRows,
-                 {},
+                 {{kCrossViewTable, "SCHEMA_NAME", "VIEW_NAME"}},
                  true};
 const Kind kProcedure{"PROCEDURE",
                       nullptr,
@@ -166,19 +169,34 @@ using platform::SqlError;
 
 const Kind* const kKinds[] = {&kTable, &kView, &kProcedure, &kFunction, &kTrigger, &kSequence, &kIndex};
 
-// Views of a schema that no longer compile: those that used what was
-// just dropped, directly or through other views.
-std::vector<QString> BrokenViews(QSqlDatabase& db, const QString& schema) {
+// The SQLite name of a view: in the TEMP database when it reads another
+// schema.
+QString SqliteView(const QString& schema, const QString& view, const std::set<std::string>& tempViews) {
+  const std::string temp = CrossViewName(schema.toStdString(), view.toStdString());
+  return tempViews.count(temp) ? QStringLiteral("temp.") + Quoted(QString::fromStdString(temp)) : Dotted(schema, view);
+}
+
+// Views that no longer compile: those of `schema` and those reading
+// another schema that used what was just dropped, directly or through
+// other views; each as schema and name. `dropped` itself is none of them.
+std::vector<std::pair<QString, QString>> BrokenViews(QSqlDatabase& db, const QString& schema,
+                                                     const std::pair<QString, QString>& dropped) {
+  std::vector<std::pair<QString, QString>> names;
   QSqlQuery views = Run(db, "SELECT name FROM " + Quoted(schema).toStdString() + ".sqlite_master WHERE type = 'view'");
-  std::vector<QString> names;
-  while (views.next()) names.push_back(views.value(0).toString());
+  while (views.next()) names.emplace_back(schema, views.value(0).toString());
   views.finish();
-  std::vector<QString> broken;
-  for (const QString& view : names) {
-    const QByteArray probe = ("SELECT * FROM " + Dotted(schema, view)).toUtf8();
+  QSqlQuery cross = Run(db, "SELECT SCHEMA_NAME, VIEW_NAME FROM " + Qualified(kCrossViewTable));
+  while (cross.next())
+    if (std::pair(cross.value(0).toString(), cross.value(1).toString()) != dropped)
+      names.emplace_back(cross.value(0).toString(), cross.value(1).toString());
+  cross.finish();
+  const std::set<std::string> tempViews = TempViews(SqliteHandle(db));
+  std::vector<std::pair<QString, QString>> broken;
+  for (const auto& [of, view] : names) {
+    const QByteArray probe = ("SELECT * FROM " + SqliteView(of, view, tempViews)).toUtf8();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(SqliteHandle(db), probe.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-      broken.push_back(view);
+      broken.emplace_back(of, view);
     sqlite3_finalize(stmt);
   }
   return broken;
@@ -302,14 +320,17 @@ std::vector<CatalogueUpkeep::Found> CatalogueUpkeep::FindAll(const Kind& kind, c
 
 void CatalogueUpkeep::DropInSqlite(const Kind& kind, const Found& object, bool cascade) {
   if (!kind.sqliteWord) return;
-  RunDdl(db_, QStringLiteral("DROP ") + kind.sqliteWord + ' ' + Dotted(object.schema, object.name));
+  const std::set<std::string> tempViews = TempViews(SqliteHandle(db_));
+  const QString name = &kind == &kView ? SqliteView(object.schema, object.name, tempViews) : Dotted(object.schema, object.name);
+  RunDdl(db_, QStringLiteral("DROP ") + kind.sqliteWord + ' ' + name);
   if (!kind.hasDependents) return;
-  const std::vector<QString> broken = BrokenViews(db_, object.schema);
+  const std::vector<std::pair<QString, QString>> broken = BrokenViews(db_, object.schema, {object.schema, object.name});
   if (broken.empty()) return;
-  if (!cascade) throw SqlError(StandinMessage(kUsedByView + (object.schema + '.' + broken.front()).toStdString()));
-  for (const QString& view : broken) {
-    const Found dependent = Find(kView, object.schema, view);
-    RunDdl(db_, QStringLiteral("DROP VIEW ") + Dotted(object.schema, view));
+  if (!cascade)
+    throw SqlError(StandinMessage(kUsedByView + (broken.front().first + '.' + broken.front().second).toStdString()));
+  for (const auto& [schema, view] : broken) {
+    const Found dependent = Find(kView, schema, view);
+    RunDdl(db_, QStringLiteral("DROP VIEW ") + SqliteView(schema, view, tempViews));
     RemoveRows(kView, dependent);
   }
 }

@@ -153,6 +153,9 @@ class CatalogueUpkeep {
   // The table or view a CREATE statement made, described once SQLite made
   // it; code 0 when it was no new object of a user schema.
   Found DescribeMade(const std::string& sql, const QString& createText = {});
+  // Makes a plain CREATE VIEW's view, in the TEMP database when it reads
+  // another schema, and describes it.
+  Found MakeView(const std::string& sql);
   // The comments of a table or view and of its columns.
   void WriteComments(const TableComments& comments, const Found& table);
   // The CHECK and FOREIGN KEY constraints of a table; a reference to a

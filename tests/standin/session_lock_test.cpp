@@ -168,8 +168,8 @@ TEST_F(SessionLocks, ASessionSeesSchemasOthersMadeAfterItLoggedOn) {
                                                "WHERE SCHEMA_NAME = 'W8'"),
             (std::vector<std::vector<std::string>>{{"W8", "T"}}));
   EXPECT_EQ(Run(*first, "CREATE TABLE W9.T (A INTEGER)"), "[Symfoware Stand-in] JYP9020E スキーマが存在しません: W9");
-  const std::string acrossSchemas = Run(*first, "CREATE VIEW W8.V AS SELECT A FROM S1.L");
-  EXPECT_NE(acrossSchemas.find("JYP9027E"), std::string::npos) << acrossSchemas;
+  // A view of it may read a table of another schema.
+  EXPECT_EQ(Run(*first, "CREATE VIEW W8.V AS SELECT A FROM S1.L"), "");
   // A schema another session dropped is gone for this one too.
   EXPECT_EQ(Run(*second, "DROP SCHEMA W8 CASCADE"), "");
   EXPECT_NE(Run(*first, "SELECT COUNT(*) FROM W8.T").find("JYP"), std::string::npos);

@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "tests/standin/odbc_fixture.h"
 #include "tests/standin/session_script.h"
 #include "tests/standin/tools_sample.h"
+#include "tests/common/child_steps.h"
 
 namespace {
 
@@ -97,8 +100,8 @@ TEST_F(ToolsTest, TableDefinitionNamesTheBaseDsoAndTheDsiListInItsFixedPlaces) {
 // another transaction of the schema is open: the tools read the schema's
 // file as it is committed, and its views as the sessions do.
 TEST_F(ToolsTest, ASchemaWhoseViewNamesItsOwnSchemaIsReadBesideALiveWriter) {
-  auto session = symfoware::OpenStandinSession(testing_tools::kSampleDataSource, testing_tools::kSampleUser,
-                                               testing_tools::kSamplePassword);
+  auto session = symfoware::OpenStandinFolder(sample.Folder(), testing_tools::kSampleUser,
+                                              testing_tools::kSamplePassword);
   testing_odbc::RunDdl(*session, "CREATE VIEW SALES.NAMED_CUSTOMERS AS SELECT C.CUST_ID FROM SALES.CUSTOMER C");
   ASSERT_TRUE(session->Database().transaction());
   testing_odbc::RunDdl(*session, "UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1");
@@ -110,6 +113,130 @@ TEST_F(ToolsTest, ASchemaWhoseViewNamesItsOwnSchemaIsReadBesideALiveWriter) {
     EXPECT_EQ(run.err, "") << tool;
   }
   EXPECT_TRUE(session->Database().rollback());
+}
+
+// Views of one schema reading another's tables (an unqualified name is
+// the view's own schema's, though another schema has a table of that
+// name): every program reads rows through them, the catalogue holds their
+// text and what they read, a table they read is not dropped from under
+// them, and the tools read the data source as before.
+TEST_F(ToolsTest, ViewsReadingAnotherSchemaServeEveryProgramAndLeaveTheToolsWorking) {
+  struct ViewCase {
+    const char* name;
+    const char* create;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::vector<std::string>> columns;
+    std::vector<std::vector<std::string>> reads;  // none: not looked at
+  };
+  const std::vector<ViewCase> views{
+      {"CUST1", "CREATE VIEW HR.CUST1 AS SELECT CUST_ID FROM SALES.CUSTOMER WHERE CUST_ID = 1", {{"1"}},
+       {{"CUST_ID"}}, {{"SALES.CUSTOMER"}}},
+      {"CUST_DEPT",
+       "CREATE VIEW HR.CUST_DEPT (ID, DEPT) AS SELECT C.CUST_ID, D.DEPT_NO FROM SALES.CUSTOMER C, DEPT D "
+       "WHERE C.CUST_ID = 2 AND D.DEPT_NO = 'D001'",
+       {{"2", "D001"}}, {{"ID"}, {"DEPT"}}, {{"HR.DEPT"}, {"SALES.CUSTOMER"}}},
+      {"CUST_DEPT_IDS", "CREATE VIEW HR.CUST_DEPT_IDS AS SELECT ID FROM CUST_DEPT JOIN SALES.ORDERS O ON O.CUST_ID = ID",
+       {{"2"}}, {{"ID"}}, {}},
+  };
+  // A statement as the program runs it: rewritten, its rows read; a
+  // failure is its one row.
+  const auto rows = [](platform::SqlSession& s, const std::string& sql) {
+    std::vector<std::vector<std::string>> result;
+    try {
+      result = testing_odbc::DirectQuery(s, s.Rewrite(sql));
+    } catch (const platform::SqlError& e) {
+      result = {{e.what()}};
+    }
+    s.StatementDone();
+    return result;
+  };
+  const auto failure = [](platform::SqlSession& s, const std::string& sql) {
+    std::string text;
+    try {
+      testing_odbc::RunDdl(s, sql);
+    } catch (const platform::SqlError& e) {
+      text = e.what();
+    }
+    s.StatementDone();
+    return text;
+  };
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Another program, logged on before the views were made and after
+    // they were dropped.
+    auto other = symfoware::OpenStandinFolder(sample.Folder(), testing_tools::kSampleUser,
+                                              testing_tools::kSamplePassword);
+    // Each step is taken whatever the last one found: the parent waits for it.
+    int wrong = 0;
+    rows(*other, "SELECT COUNT(*) FROM SALES.CUSTOMER");
+    if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(1);
+    for (const ViewCase& v : views)
+      if (rows(*other, std::string("SELECT * FROM HR.") + v.name) != v.rows) wrong = 2;
+    if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(1);
+    if (failure(*other, "SELECT * FROM HR.CUST1").find("JYP7202E") == std::string::npos) wrong = 3;
+    ::_exit(wrong);
+  }
+  ASSERT_TRUE(steps.AwaitChild());
+  auto session = symfoware::OpenStandinFolder(sample.Folder(), testing_tools::kSampleUser,
+                                              testing_tools::kSamplePassword);
+  for (const char* sql : {"CREATE TABLE SALES.DEPT (DEPT_NO CHAR(4))", "INSERT INTO SALES.DEPT VALUES ('X999')"})
+    testing_odbc::RunDdl(*session, sql);
+  for (const ViewCase& v : views) {
+    EXPECT_EQ(failure(*session, v.create), "") << v.name;
+    EXPECT_EQ(rows(*session, std::string("SELECT * FROM HR.") + v.name), v.rows) << v.name;
+    const std::string create = v.create;
+    EXPECT_EQ(rows(*session,
+                   "SELECT D.DESC_VALUE FROM RDBII_SYSTEM.RDBII_DESCRIPTION D, RDBII_SYSTEM.RDBII_TABLE T WHERE "
+                   "T.TABLE_CODE = D.OBJECT_CODE AND T.TABLE_TYPE = 'VW' AND T.SCHEMA_NAME = 'HR' AND T.TABLE_NAME = '" +
+                       std::string(v.name) + "'"),
+              (std::vector<std::vector<std::string>>{{create.substr(create.find(" AS ") + 4)}}))
+        << v.name;
+    EXPECT_EQ(rows(*session, "SELECT C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T "
+                             "WHERE T.TABLE_CODE = C.TABLE_CODE AND T.SCHEMA_NAME = 'HR' AND T.TABLE_NAME = '" +
+                                 std::string(v.name) + "' ORDER BY C.COLUMN_CODE"),
+              v.columns)
+        << v.name;
+    if (!v.reads.empty()) {
+      EXPECT_EQ(rows(*session,
+                   "SELECT U.SCHEMA_NAME || '.' || U.TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE_USAGE X, "
+                   "RDBII_SYSTEM.RDBII_TABLE V, RDBII_SYSTEM.RDBII_TABLE U WHERE V.TABLE_CODE = X.OBJECT_CODE AND "
+                   "U.TABLE_CODE = X.TABLE_CODE AND V.SCHEMA_NAME = 'HR' AND V.TABLE_NAME = '" +
+                       std::string(v.name) + "' ORDER BY 1"),
+              v.reads)
+          << v.name;
+    }
+  }
+  steps.TellChild();
+  ASSERT_TRUE(steps.AwaitChild());
+
+  for (const char* drop : {"DROP TABLE SALES.CUSTOMER", "DROP TABLE HR.DEPT", "DROP VIEW HR.CUST_DEPT"})
+    EXPECT_NE(failure(*session, drop).find("JYP9004E"), std::string::npos) << drop;
+  EXPECT_EQ(rows(*session, "SELECT * FROM HR.CUST_DEPT_IDS"), views.back().rows);
+  const std::string script = sample.Path("views.sql");
+  QFile scriptFile(QString::fromStdString(script));
+  ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+  scriptFile.write(("ACCESS PLAN ON " + sample.Path("views.trc") +
+                    ", 2, NOEXE, NOADVICE;\r\nSELECT * FROM HR.CUST_DEPT_IDS;\r\nACCESS PLAN OFF;\r\n")
+                       .c_str());
+  scriptFile.close();
+  for (const auto& [tool, args] : std::vector<std::pair<std::string, QStringList>>{
+           {"rdbprt", {"-m", "DEF", "-d", "ORVSAMPLE", "-f", QString::fromStdString(Control("TABLE (HR.DEPT)"))}},
+           {"rdbexecsql", {"-s", "ORVSAMPLE", "-u", "ORVUSER/orvuser", "-i", QString::fromStdString(script)}}}) {
+    const ToolRun run = RunTool(tool, args);
+    EXPECT_EQ(run.exitCode, 0) << tool << ": " << run.out << run.err;
+    EXPECT_EQ(run.err, "") << tool;
+  }
+
+  EXPECT_EQ(failure(*session, "DROP VIEW HR.CUST1"), "");
+  EXPECT_EQ(failure(*session, "DROP VIEW HR.CUST_DEPT CASCADE"), "");
+  EXPECT_EQ(rows(*session, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'HR' AND "
+                           "TABLE_TYPE = 'VW' ORDER BY 1"),
+            (std::vector<std::vector<std::string>>{{"DEPT_MEMBERS"}}));
+  EXPECT_EQ(failure(*session, "DROP TABLE SALES.DEPT"), "");
+  steps.TellChild();
+  EXPECT_TRUE(TChildSteps::EndedWell(child));
 }
 
 TEST_F(ToolsTest, ControlFilesInCp932AndWithLfAreRead) {

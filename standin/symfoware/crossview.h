@@ -1,0 +1,43 @@
+// Views that read a table of another schema. SQLite keeps each schema in a
+// file of its own, whose views read only its tables; such a view lives in
+// each connection's TEMP database instead, under the name "<schema>.<view>",
+// made from the catalogue's STANDIN_CROSS_VIEW row by every session.
+#pragma once
+
+#include <QSqlDatabase>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace symfoware {
+
+extern const char kCrossViewTable[];
+
+// The name a view of `schema` has in the TEMP database.
+std::string CrossViewName(const std::string& schema, const std::string& view);
+
+// The views this connection holds in its TEMP database, by that name.
+std::set<std::string> TempViews(sqlite3* db);
+
+// `sql` with each "<schema>.<view>" of a view in `tempViews` naming it in
+// the TEMP database.
+std::string WithTempViews(const std::string& sql, const std::set<std::string>& tempViews);
+
+// The TEMP view a plain "CREATE VIEW <schema>.<view> [(<columns>)] AS
+// <query>" needs when its query reads a table of another schema or a view
+// of `tempViews`: its unqualified tables named in `schema`, as the server
+// reads them. Nothing for a view SQLite keeps in the schema's file.
+std::optional<std::string> TempViewSql(const std::string& sql, const std::string& schema, const std::string& view,
+                                       const std::set<std::string>& tempViews);
+
+// The statements that make the connection's TEMP views what the catalogue
+// lists: views others made are made, views others dropped are dropped.
+// A view whose tables are gone is made all the same, and a statement
+// reading it is told they are missing.
+std::vector<std::string> CrossViewChanges(QSqlDatabase& db);
+
+}  // namespace symfoware
