@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/crossview.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/sqlite.h"
 
@@ -461,7 +462,7 @@ class ObjectDescriber {
   // A view SQLite holds in the connection's TEMP database, as `tempName`.
   long long DescribeTempView(const QString& name, const QString& tempName, const QString& createText) {
     if (Listed(name)) return 0;
-    sqliteSchema_ = QStringLiteral("temp");
+    sqliteSchema_ = QString::fromLatin1(kTempSchema);
     tempName_ = tempName;
     return DescribeTable(true, name, createText);
   }
@@ -625,7 +626,16 @@ class ObjectDescriber {
     sqlite3_prepare_v2(handle, select.constData(), -1, &stmt, nullptr);
     sqlite3_finalize(stmt);
     sqlite3_set_authorizer(handle, nullptr, nullptr);
-    for (const auto& [schema, table] : probe.used) {
+    for (auto [schema, table] : probe.used) {
+      // A view of another schema is read through its TEMP view.
+      if (schema == QLatin1String(kTempSchema)) {
+        QSqlQuery& cross = Exec("SELECT SCHEMA_NAME, VIEW_NAME FROM " + Qualified(kCrossViewTable) +
+                                    " WHERE SCHEMA_NAME || '.' || VIEW_NAME = ?",
+                                {table});
+        if (!cross.next()) continue;
+        schema = cross.value(0).toString();
+        table = cross.value(1).toString();
+      }
       QSqlQuery& used = Exec("SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
                                  " WHERE SCHEMA_NAME = ? AND TABLE_NAME = ? AND DB_CODE = ?",
                              {schema, table, dbCode_});

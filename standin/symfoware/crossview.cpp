@@ -17,10 +17,10 @@
 namespace symfoware {
 
 const char kCrossViewTable[] = "STANDIN_CROSS_VIEW";
+const char kTempSchema[] = "temp";
 
 namespace {
 
-const char kTempSchema[] = "temp";
 // The session's own TEMP views (the unqualified catalogue views) have no
 // schema in their names.
 const char kHeldViews[] = "SELECT name FROM temp.sqlite_master WHERE type = 'view' AND name LIKE '%.%'";

@@ -16,6 +16,8 @@ struct sqlite3;
 namespace symfoware {
 
 extern const char kCrossViewTable[];
+// Where SQLite holds such views.
+extern const char kTempSchema[];
 
 // The name a view of `schema` has in the TEMP database.
 std::string CrossViewName(const std::string& schema, const std::string& view);

@@ -176,9 +176,9 @@ class SchemaExportTest : public ObjEditTest {
           window.ExecSQL(sql);
       }
   }
-  // Every object of schema S1 written by the script output into one file
+  // Every object of a schema written by the script output into one file
   // with its rows and grants; the file's text.
-  std::string Export(TfrmObject& window) {
+  std::string Export(TfrmObject& window, const std::string& schema = "S1") {
     AppOption.TypeTable = AppOption.TypeIndex = AppOption.TypeView = AppOption.TypeProc = AppOption.TypeFunc =
         AppOption.TypeTrigger = AppOption.TypeSeq = true;
     AppOption.ShowLevel1 = true;
@@ -198,7 +198,7 @@ class SchemaExportTest : public ObjEditTest {
     window.BuildTree();
     QTreeWidgetItem* root = window.lstTree->topLevelItem(0);
     for (int i = 0; i < root->childCount(); ++i)
-      if (root->child(i)->text(0) == "S1") window.lstTree->setCurrentItem(root->child(i));
+      if (root->child(i)->text(0).toStdString() == schema) window.lstTree->setCurrentItem(root->child(i));
     window.FillObjectList(true);
     window.lstObject->selectAll();
     env.Dialogs().messages.clear();
@@ -339,6 +339,27 @@ TEST_F(SchemaExportTest, AWholeSchemaRunsBackEqual) {
   ExpectSame(Catalogue(*window), Catalogue(*fresh));
   ExpectSame(Rows(*window), Rows(*fresh));
   EXPECT_EQ(Value(*fresh, "SELECT S1.SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE"), "11");
+}
+
+// A view of one schema reading tables of another, written out with its
+// schema and run back after the schema it reads: equal catalogues, and it
+// reads the rows there.
+TEST_F(SchemaExportTest, AViewReadingAnotherSchemaRunsBackAfterIt) {
+  const TExportPart views{"views of S2 over S1's table and over each other",
+                          {"CREATE SCHEMA S2", "CREATE VIEW S2.VX (K, N) AS SELECT C1, C2 FROM S1.T WHERE C2 > 1",
+                           "CREATE VIEW S2.VW AS SELECT K FROM VX"}};
+  TfrmObject* window = Prepared("ORVTEST");
+  Make(*window, {kExportTables, views});
+  const std::string tables = Export(*window);
+  const std::string script = Export(*window, "S2");
+  EXPECT_NE(script.find("CREATE VIEW S2.VW"), std::string::npos) << script;
+  odbc.CreateStandin("ADMIN", "secret", "ORVTEST2");
+  TfrmObject* fresh = Prepared("ORVTEST2");
+  fresh->ExecSQL("CREATE SCHEMA S2");
+  EXPECT_EQ(RunBack(*fresh, tables), Lines{}) << tables;
+  EXPECT_EQ(RunBack(*fresh, script), Lines{}) << script;
+  ExpectSame(Catalogue(*window), Catalogue(*fresh));
+  EXPECT_EQ(Value(*fresh, "SELECT K FROM S2.VW"), "B");
 }
 
 // A schema written as public scripts are, in the server's dialect: a
