@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,11 @@ using namespace upkeep;
 namespace {
 
 using platform::SqlError;
+
+// SQLite's words around a view that reads a column being dropped.
+const char kViewReadsDropped[] = "error in view ";
+const char kAfterDropColumn[] = " after drop column";
+const char kSessionTriggersOn[] = "SELECT name FROM temp.sqlite_master WHERE type = 'trigger' AND tbl_name = ?";
 
 const char kViewExists[] = "JYP9028E 同じ名前の表またはビューが既に定義されています: ";
 
@@ -287,6 +293,16 @@ void CatalogueUpkeep::AddUnique(const Found& table, const std::vector<QString>& 
         {dbCode_, schemaCode, table.code, ColumnCode(table, key), schemaCode, code, ++position});
 }
 
+void CatalogueUpkeep::DropSessionTriggers(const QString& table) {
+  // The session's own TEMP triggers on a table of that name in any schema:
+  // each is made again from the catalogue before it is needed.
+  QSqlQuery held = Run(db_, kSessionTriggersOn, {table});
+  std::vector<QString> names;
+  while (held.next()) names.push_back(held.value(0).toString());
+  held.finish();
+  for (const QString& name : names) RunDdl(db_, "DROP TRIGGER temp." + Quoted(name));
+}
+
 long long CatalogueUpkeep::ColumnCode(const Found& table, const QString& column) {
   QSqlQuery q = Run(db_, "SELECT COLUMN_CODE FROM " + Qualified("RDBII_COLUMN") +
                              " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?",
@@ -307,7 +323,21 @@ void CatalogueUpkeep::DropColumn(const Found& table, const QString& column) {
   const long long position = q.value(1).toLongLong();
   q.finish();
   Atomically([&] {
-    RunDdl(db_, "ALTER TABLE " + Dotted(table.schema, table.name) + " DROP COLUMN " + Quoted(column));
+    DropSessionTriggers(table.name);
+    try {
+      RunDdl(db_, "ALTER TABLE " + Dotted(table.schema, table.name) + " DROP COLUMN " + Quoted(column));
+    } catch (const SqlError& e) {
+      // SQLite's "error in view <view> after drop column: ...": the view
+      // reads the column. A view of another schema is named with it.
+      const std::string what = e.what();
+      const size_t view = what.find(kViewReadsDropped);
+      const size_t end = what.find(kAfterDropColumn);
+      if (view == std::string::npos || end == std::string::npos || end < view) throw;
+      const std::string name = what.substr(view + std::strlen(kViewReadsDropped), end - view - std::strlen(kViewReadsDropped));
+      throw SqlError(StandinMessage(kUsedByView + (name.find('.') == std::string::npos
+                                                       ? table.schema.toStdString() + '.' + name
+                                                       : name)));
+    }
     Run(db_, "DELETE FROM " + Qualified("RDBII_COLUMN") + " WHERE TABLE_CODE = ? AND COLUMN_CODE = ?",
         {table.code, code});
     Run(db_, "DELETE FROM " + Qualified("RDBII_COMMENT") + " WHERE TABLE_CODE = ? AND COLUMN_CODE = ? AND COMMENT_TYPE = 'CL'",

@@ -52,7 +52,6 @@ std::vector<QString> Tokens(const QString& sql) {
 
 namespace {
 
-const char kUsedByView[] = "JYP9004E ビューから参照されているため削除できません: ";
 const char kSavepoint[] = "STANDIN_UPKEEP";
 // Joins a failure and the failure of going back from it.
 const char kThenLabel[] = " / ";

@@ -156,6 +156,9 @@ class CatalogueUpkeep {
   // Makes a plain CREATE VIEW's view, in the TEMP database when it reads
   // another schema, and describes it.
   Found MakeView(const std::string& sql);
+  // Drops the session's TEMP triggers on tables named `table`, which
+  // would keep SQLite from dropping one of its columns.
+  void DropSessionTriggers(const QString& table);
   // The comments of a table or view and of its columns.
   void WriteComments(const TableComments& comments, const Found& table);
   // The CHECK and FOREIGN KEY constraints of a table; a reference to a

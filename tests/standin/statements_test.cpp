@@ -251,4 +251,39 @@ TEST_F(Statements, GrantAllAndConstraintsAddedByAlterTableAreCatalogued) {
   EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_CONSTRAINT"), (Rows{{"5"}}));
 }
 
+// A column of a table the session has written is dropped (the session's
+// checks on the table give way and come back for what is left, on the
+// other schema's table of that name too); a column a view reads, in its
+// own schema or another, is not, and the catalogue keeps it.
+TEST_F(Statements, AWrittenTablesColumnDropsUnlessAViewReadsIt) {
+  for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE SALES.T (A INTEGER, B INTEGER, C CHAR(2))",
+                          "CREATE TABLE S2.T (A INTEGER, B INTEGER, C CHAR(2))", "INSERT INTO SALES.T VALUES (1, 2, 'ab')",
+                          "INSERT INTO S2.T VALUES (1, 2, 'ab')", "CREATE VIEW SALES.V AS SELECT A FROM SALES.T",
+                          "CREATE VIEW S2.W AS SELECT C FROM SALES.T"})
+    RunDdl(*session_, sql);
+  const struct {
+    const char* sql;
+    const char* error;  // its start; none: taken
+  } steps[] = {
+      {"ALTER TABLE SALES.T DROP COLUMN B", nullptr},
+      {"INSERT INTO SALES.T VALUES (1, 'abc')", "[Symfoware Stand-in] JYP5013E"},
+      {"INSERT INTO S2.T VALUES (1, 2, 'abc')", "[Symfoware Stand-in] JYP5013E"},
+      {"INSERT INTO SALES.T VALUES (2, 'cd')", nullptr},
+      {"ALTER TABLE SALES.T DROP COLUMN A", "[Symfoware Stand-in] JYP9004E ビューから参照されているため削除できません: SALES.V"},
+      {"ALTER TABLE SALES.T DROP COLUMN C", "[Symfoware Stand-in] JYP9004E ビューから参照されているため削除できません: S2.W"},
+  };
+  for (const auto& step : steps) {
+    const std::string error = ErrorOf(*session_, step.sql);
+    if (step.error)
+      EXPECT_EQ(error.rfind(step.error, 0), 0u) << step.sql << ": " << error;
+    else
+      EXPECT_EQ(error, "") << step.sql;
+  }
+  EXPECT_EQ(DirectQuery(*session_, "SELECT C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN C JOIN RDBII_SYSTEM.RDBII_TABLE T "
+                                   "ON T.TABLE_CODE = C.TABLE_CODE WHERE T.SCHEMA_NAME = 'SALES' AND T.TABLE_NAME = 'T' "
+                                   "ORDER BY C.ORDINAL_POSITION"),
+            (Rows{{"A"}, {"C"}}));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT * FROM SALES.T ORDER BY 1"), (Rows{{"1", "ab"}, {"2", "cd"}}));
+}
+
 }  // namespace
