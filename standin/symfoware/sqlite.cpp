@@ -37,6 +37,19 @@ const char kNoStatement[] = "JYP3012E 実行する文がありません。注釈
 const char kNoTransaction[] = "JYP3503E 確定または取り消しの対象となるトランザクションがありません";
 const std::string kSyntaxAtEnd = std::string(kSyntaxErrorText) + kSyntaxErrorAtEnd;
 const char kForeignKeyFailed[] = "JYP5020E 参照制約に違反するため処理できません";
+const char kNameTaken[] = "JYP9028E 同じ名前の表またはビューが既に定義されています";
+const char kDsoTaken[] = "JYP9011E 同じ名前のDSOが既に定義されています";
+const char kValueCount[] = "JYP9029E 列の数と値の数が一致しません";
+const char kSetColumns[] = "JYP9031E 集合演算の左右で列の数が一致しません";
+const char kTermOutOfRange[] = "JYP9032E ORDER BY または GROUP BY の列番号が選択リストの範囲外です";
+const char kSubqueryColumns[] = "JYP9034E 副問合せの列の数が一致しません";
+const char kReadOnlyFile[] = "JYP5031E データベースのファイルに書き込めません";
+const char kBrokenFile[] = "JYP5032E データベースのファイルが壊れています";
+const char kMismatchedType[] = "JYP5017E 列のデータ型に変換できない値は格納できません";
+// Any other SQLite text: the stand-in's code and words, SQLite's after them.
+const char kUnworded[] = "JYP9099E スタンドインは文を処理できませんでした: ";
+// Where a text is the server's already.
+const char kServerCodeHead[] = "JYP";
 // SQLite's text of a call that did not fail: the refusal was Qt's.
 const char kNoSqliteError[] = "not an error";
 const std::string_view kLockTexts[] = {kSqliteLockText, "database table is locked"};
@@ -112,6 +125,7 @@ std::optional<std::string> SeveralStatementsError(sqlite3* db, const std::string
 }
 
 std::string ServerErrorText(const std::string& sqliteText) {
+  if (sqliteText.starts_with(kMessagePrefix) || sqliteText.starts_with(kServerCodeHead)) return sqliteText;
   // A name ends at a blank or comma (SQLite may add context after it, ", while
   // compiling ..."); a constraint's words are kept whole.
   struct Mapping {
@@ -129,6 +143,12 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"UNIQUE constraint failed: ", "JYP5018E 一意性制約に違反する値は格納できません: ", "", false},
       {"CHECK constraint failed: ", "JYP5019E 検査制約に違反する値は格納できません: ", "", false},
       {"database or disk is full", "JYP5030E ディスクに空きがないため書き込めません", "", true},
+      {"ambiguous column name: ", "JYP9030E 列名があいまいです: ", "", true},
+      {"duplicate column name: ", "JYP9033E 同じ名前の列が複数定義されています: ", "", true},
+      {"misuse of aggregate: ", "JYP9035E 集合関数はこの位置には指定できません: ", "", true},
+      {"misuse of aggregate function ", "JYP9035E 集合関数はこの位置には指定できません: ", "", true},
+      {"wrong number of arguments to function ", "JYP9036E 関数の引数の数が誤っています: ", "", true},
+      {"cannot join using column ", "JYP7205E 列が存在しません: \"", "\"", true},
   };
   // SQLite's words for a text it cannot read: the server's syntax error,
   // naming the place as the stand-in's own parser does.
@@ -158,9 +178,37 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"Unable to execute multiple statements at a time", kSeveralStatementsUnplaced},
       {"incomplete input", kSyntaxAtEnd.c_str()},
       {"FOREIGN KEY constraint failed", kForeignKeyFailed},
+      {"attempt to write a readonly database", kReadOnlyFile},
+      {"database disk image is malformed", kBrokenFile},
+      {"file is not a database", kBrokenFile},
+      {"datatype mismatch", kMismatchedType},
   };
   for (const Whole& w : kWholeTexts)
     if (sqliteText == w.sqlite) return w.server;
+  // Texts with a name or count inside: "<head><what><tail>", the server's
+  // words followed by what stood between.
+  struct Around {
+    std::string_view head;
+    std::string_view tail;
+    const char* server;
+    bool named;
+  };
+  static constexpr Around kAroundTexts[] = {
+      {"table ", " already exists", kNameTaken, true},
+      {"view ", " already exists", kNameTaken, true},
+      {"index ", " already exists", kDsoTaken, true},
+      {"table ", " values were supplied", kValueCount, false},
+      {"", " values for ", kValueCount, false},
+      {"SELECTs to the left and right of ", " do not have the same number of result columns", kSetColumns, true},
+      {"", " - should be between 1 and ", kTermOutOfRange, false},
+      {"sub-select returns ", " - expected 1", kSubqueryColumns, false},
+  };
+  for (const Around& a : kAroundTexts) {
+    const size_t tail = sqliteText.find(a.tail, a.head.size());
+    if (!sqliteText.starts_with(a.head) || tail == std::string::npos) continue;
+    if (!a.named) return a.server;
+    return std::string(a.server) + ": " + sqliteText.substr(a.head.size(), tail - a.head.size());
+  }
   // "view V cannot reference objects in database S": SQLite keeps each
   // schema in a file of its own, whose views read only its tables.
   if (const size_t at = sqliteText.find(kOtherFileObjects);
@@ -173,7 +221,7 @@ std::string ServerErrorText(const std::string& sqliteText) {
     if (m.nameOnly) name = name.substr(0, name.find_first_of(" ,"));
     return std::string(m.prefix) + name + std::string(m.suffix);
   }
-  return sqliteText;
+  return kUnworded + sqliteText;
 }
 
 std::string FailureText(const QSqlError& error) {

@@ -23,7 +23,9 @@ std::string StandinMessage(const std::string& text);
 // columns (JYP7202E and JYP7205E, the name after the first ":"), syntax
 // errors (as kSyntaxErrorText, naming the place), constraints refused, and
 // its other refusals a server words otherwise (a lock waited for in vain, a
-// text without a statement, several statements); any other text unchanged.
+// text without a statement, several statements); any other SQLite text
+// under the stand-in's own code, its words after it. A text that is the
+// server's already stays as it is.
 std::string ServerErrorText(const std::string& sqliteText);
 // The server's syntax error, followed by the text from where reading
 // failed, or by kSyntaxErrorAtEnd.

@@ -56,8 +56,8 @@ const char kSavepoint[] = "STANDIN_UPKEEP";
 // Joins a failure and the failure of going back from it.
 const char kThenLabel[] = " / ";
 
-// A failure of SQLite's that the server has words for (a full disk among
-// them) in the server's words; any other stays as it is.
+// A failure of SQLite's (a full disk among them) in the server's words; one
+// that is the stand-in's own already stays as it is.
 SqlError ServerError(const std::string& text) {
   const std::string worded = ServerErrorText(text);
   return SqlError(worded == text ? text : StandinMessage(worded));

@@ -772,6 +772,27 @@ TEST(StandinMessages, SqliteAndDriverTextsAreWordedAsTheServers) {
        "JYP5019E 検査制約に違反する値は格納できません: A > 0"},
       {QSqlError("Unable to execute statement", "FOREIGN KEY constraint failed"),
        "JYP5020E 参照制約に違反するため処理できません"},
+      {QSqlError("Unable to execute statement", "table T already exists"),
+       "JYP9028E 同じ名前の表またはビューが既に定義されています: T"},
+      {QSqlError("Unable to execute statement", "table S1.T has 2 columns but 1 values were supplied"),
+       "JYP9029E 列の数と値の数が一致しません"},
+      {QSqlError("Unable to execute statement", "2 values for 1 columns"), "JYP9029E 列の数と値の数が一致しません"},
+      {QSqlError("Unable to execute statement", "ambiguous column name: A"), "JYP9030E 列名があいまいです: A"},
+      {QSqlError("Unable to execute statement",
+                 "SELECTs to the left and right of UNION ALL do not have the same number of result columns"),
+       "JYP9031E 集合演算の左右で列の数が一致しません: UNION ALL"},
+      {QSqlError("Unable to execute statement", "1st ORDER BY term out of range - should be between 1 and 2"),
+       "JYP9032E ORDER BY または GROUP BY の列番号が選択リストの範囲外です"},
+      {QSqlError("Unable to execute statement", "misuse of aggregate: SUM()"),
+       "JYP9035E 集合関数はこの位置には指定できません: SUM()"},
+      {QSqlError("Unable to execute statement", "cannot join using column Z - column not present in both tables"),
+       "JYP7205E 列が存在しません: \"Z\""},
+      // Words SQLite may add later: the stand-in's code before them.
+      {QSqlError("Unable to execute statement", "too many terms in compound SELECT"),
+       "JYP9099E スタンドインは文を処理できませんでした: too many terms in compound SELECT"},
+      // A text that is the server's already stays itself.
+      {QSqlError("Unable to execute statement", "JYP9003E 削除するオブジェクトが存在しません: S1.T"),
+       "JYP9003E 削除するオブジェクトが存在しません: S1.T"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error.databaseText().toStdString());
