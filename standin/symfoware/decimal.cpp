@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <optional>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,9 @@ constexpr int kExponentBase = 10;
 // SQLite keeps an integer literal of up to this many digits exact.
 constexpr size_t kExactIntegerDigits = 18;
 const char kNumberBlanks[] = " \t\r\n";
+const char kSumFunction[] = "sum";
+// SQLite's own words for a sum of integers past 64 bits.
+const char kIntegerOverflow[] = "integer overflow";
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -245,8 +251,180 @@ int CompareDecimals(const TDecimal& a, const TDecimal& b) {
   return a.Negative ? -magnitude : magnitude;
 }
 
-void RegisterDecimalCollation(sqlite3* db) {
+TDecimal AddDecimals(const TDecimal& a, const TDecimal& b) {
+  if (a.Negative != b.Negative) {
+    // The smaller magnitude from the larger, with the larger's sign.
+    TDecimal left = a, right = b;
+    left.Negative = right.Negative = false;
+    const bool swap = CompareDecimals(left, right) < 0;
+    const TDecimal& big = swap ? right : left;
+    const TDecimal& small = swap ? left : right;
+    const size_t fraction = std::max(big.Fraction.size(), small.Fraction.size());
+    const size_t whole = big.Whole.size();
+    const std::string x = big.Whole + big.Fraction + std::string(fraction - big.Fraction.size(), '0');
+    const std::string y = std::string(whole - small.Whole.size(), '0') + small.Whole + small.Fraction +
+                          std::string(fraction - small.Fraction.size(), '0');
+    std::string digits(x.size(), '0');
+    int borrow = 0;
+    for (size_t i = x.size(); i-- > 0;) {
+      int d = (x[i] - '0') - (y[i] - '0') - borrow;
+      borrow = d < 0 ? 1 : 0;
+      digits[i] = static_cast<char>('0' + d + borrow * kExponentBase);
+    }
+    TDecimal out{(swap ? b : a).Negative, digits.substr(0, whole), digits.substr(whole)};
+    NormaliseDecimal(out);
+    return out;
+  }
+  const size_t fraction = std::max(a.Fraction.size(), b.Fraction.size());
+  const size_t whole = std::max(a.Whole.size(), b.Whole.size());
+  const auto aligned = [&](const TDecimal& n) {
+    return std::string(whole - n.Whole.size(), '0') + n.Whole + n.Fraction + std::string(fraction - n.Fraction.size(), '0');
+  };
+  const std::string x = aligned(a), y = aligned(b);
+  std::string digits(x.size(), '0');
+  int carry = 0;
+  for (size_t i = x.size(); i-- > 0;) {
+    const int d = (x[i] - '0') + (y[i] - '0') + carry;
+    carry = d / kExponentBase;
+    digits[i] = static_cast<char>('0' + d % kExponentBase);
+  }
+  if (carry) digits.insert(0, 1, '1');
+  TDecimal out{a.Negative, digits.substr(0, digits.size() - fraction), digits.substr(digits.size() - fraction)};
+  NormaliseDecimal(out);
+  return out;
+}
+
+namespace {
+
+// The digits of a SUM kept exact: integers past 64 bits spilled from the
+// running total, and numbers written as text.
+struct TExactPart {
+  TDecimal spilled;
+  TDecimal texts;
+};
+
+// The state of one SUM, in SQLite's zeroed aggregate memory: integers and
+// doubles added as SQLite adds them, the exact part made only when needed.
+struct TExactSum {
+  long long count;  // values that are not NULL
+  long long integers;
+  double approximate;
+  TExactPart* exact;
+  bool overflowed;
+  bool fractions;   // some number was no integer
+  bool inexact;     // a double, or a text that is no number
+  bool exactTexts;  // a number written as text with a fraction or past 64 bits
+};
+static_assert(std::is_trivial_v<TExactSum>);
+
+TExactPart& Exact(TExactSum& sum) {
+  if (!sum.exact) sum.exact = new TExactPart;
+  return *sum.exact;
+}
+
+TDecimal DecimalOf(long long value) {
+  TDecimal d;
+  const std::string digits = std::to_string(value);
+  d.Negative = value < 0;
+  d.Whole = digits.substr(d.Negative ? 1 : 0);
+  NormaliseDecimal(d);
+  return d;
+}
+
+TDecimal Negated(TDecimal d) {
+  if (!d.Whole.empty() || !d.Fraction.empty()) d.Negative = !d.Negative;
+  return d;
+}
+
+void AddInteger(TExactSum& sum, long long value, bool leaving) {
+  sum.approximate += leaving ? -static_cast<double>(value) : static_cast<double>(value);
+  long long next = 0;
+  if (!(leaving ? __builtin_sub_overflow(sum.integers, value, &next)
+                : __builtin_add_overflow(sum.integers, value, &next))) {
+    sum.integers = next;
+    return;
+  }
+  sum.overflowed = true;
+  const TDecimal moved = DecimalOf(value);
+  TExactPart& exact = Exact(sum);
+  exact.spilled = AddDecimals(AddDecimals(exact.spilled, DecimalOf(sum.integers)), leaving ? Negated(moved) : moved);
+  sum.integers = 0;
+}
+
+// One value into the sum, or out of it (a row leaving a window).
+void SumValue(sqlite3_value* value, TExactSum& sum, bool leaving) {
+  const int written = sqlite3_value_type(value);
+  if (written == SQLITE_NULL) return;
+  sum.count += leaving ? -1 : 1;
+  // Read before SQLite takes the text for a number in place.
+  const std::optional<TDecimal> parsed =
+      written == SQLITE_TEXT ? ParseDecimal(reinterpret_cast<const char*>(sqlite3_value_text(value))) : std::nullopt;
+  const int type = sqlite3_value_numeric_type(value);
+  if (type == SQLITE_INTEGER) return AddInteger(sum, sqlite3_value_int64(value), leaving);
+  const double number = sqlite3_value_double(value);
+  sum.approximate += leaving ? -number : number;
+  sum.fractions = true;
+  const std::optional<TDecimal> exact = type == SQLITE_FLOAT ? parsed : std::nullopt;
+  if (!exact) {
+    sum.inexact = true;
+    return;
+  }
+  Exact(sum).texts = AddDecimals(Exact(sum).texts, leaving ? Negated(*exact) : *exact);
+  sum.exactTexts = true;
+}
+
+TExactSum* SumState(sqlite3_context* context, bool make) {
+  return static_cast<TExactSum*>(sqlite3_aggregate_context(context, make ? sizeof(TExactSum) : 0));
+}
+
+// No exception leaves for SQLite's C: memory running out is its nomem.
+template <class F>
+void Guarded(sqlite3_context* context, F&& f) {
+  try {
+    f();
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(context);
+  }
+}
+
+void SumStep(sqlite3_context* context, int, sqlite3_value** args) {
+  TExactSum* sum = SumState(context, true);
+  if (!sum) return sqlite3_result_error_nomem(context);
+  Guarded(context, [&] { SumValue(args[0], *sum, false); });
+}
+
+void SumInverse(sqlite3_context* context, int, sqlite3_value** args) {
+  if (TExactSum* sum = SumState(context, false)) Guarded(context, [&] { SumValue(args[0], *sum, true); });
+}
+
+void SumOf(sqlite3_context* context) {
+  const TExactSum* sum = SumState(context, false);
+  if (!sum || sum->count <= 0) return sqlite3_result_null(context);
+  if (sum->exactTexts && !sum->inexact) {
+    const std::string text =
+        DecimalText(AddDecimals(AddDecimals(sum->exact->texts, sum->exact->spilled), DecimalOf(sum->integers)));
+    return sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  if (sum->fractions) return sqlite3_result_double(context, sum->approximate);
+  if (sum->overflowed) return sqlite3_result_error(context, kIntegerOverflow, -1);
+  sqlite3_result_int64(context, sum->integers);
+}
+
+void SumAnswer(sqlite3_context* context) {
+  Guarded(context, [&] { SumOf(context); });
+}
+
+void SumFinal(sqlite3_context* context) {
+  SumAnswer(context);
+  if (TExactSum* sum = SumState(context, false)) delete sum->exact;
+}
+
+}  // namespace
+
+void RegisterExactDecimals(sqlite3* db) {
   sqlite3_create_collation_v2(db, kDecimalCollation, SQLITE_UTF8, nullptr, CompareCollated, nullptr);
+  sqlite3_create_window_function(db, kSumFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SumStep, SumFinal,
+                                 SumAnswer, SumInverse, nullptr);
 }
 
 std::string WithExactDecimals(const std::string& sql) {

@@ -7,8 +7,8 @@
 // value as it is written, and with a collation that compares the texts as
 // the numbers they are, so ORDER BY, comparisons, MIN, MAX, indexes and
 // keys go by value (and a literal compared with the column takes the
-// column's collation). Arithmetic and SUM read the texts as SQLite reads
-// any number written as text.
+// column's collation). SUM adds such numbers exactly; other arithmetic
+// reads the texts as SQLite reads any number written as text.
 #pragma once
 
 #include <optional>
@@ -46,9 +46,15 @@ std::string DecimalText(const TDecimal& number);
 TDecimal RoundedDecimal(TDecimal number, long long scale);
 // -1, 0 or 1 as `a` is less than, equal to or greater than `b`.
 int CompareDecimals(const TDecimal& a, const TDecimal& b);
+// a + b, digit for digit.
+TDecimal AddDecimals(const TDecimal& a, const TDecimal& b);
 
-// Registers the collation on a connection.
-void RegisterDecimalCollation(sqlite3* db);
+// Registers on a connection the collation, and a SUM (also as a window
+// function) that answers as SQLite's own except over numbers written as
+// text that a double would round (a fraction, or past 64 bits, as a wide
+// column keeps them): those it adds exactly, answering the sum's plain
+// text.
+void RegisterExactDecimals(sqlite3* db);
 
 // The statement with a DECIMAL or NUMERIC column of a CREATE TABLE or an
 // ALTER TABLE declared as kept as text where its precision asks for more

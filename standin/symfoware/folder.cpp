@@ -159,7 +159,7 @@ void OpenCommitFile(QSqlDatabase& db, const std::string& folder) {
   db.setDatabaseName(QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded) +
                      QStringLiteral("?vfs=") + QLatin1String(kCommitFilesVfs));
   if (!db.open()) throw platform::SqlError(StandinMessage(platform::SqlErrorText(db.lastError())));
-  RegisterDecimalCollation(SqliteHandle(db));
+  RegisterExactDecimals(SqliteHandle(db));
 }
 
 void AttachSchemaFile(QSqlDatabase& db, const std::string& folder, const std::string& schema) {

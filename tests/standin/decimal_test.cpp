@@ -107,4 +107,35 @@ TEST_F(WideDecimals, KeptDigitForDigitOrderedByValueAndRefusedBeyondTheirPrecisi
             (Rows{{"DE", "31", "10"}}));
 }
 
+// SUM adds such numbers exactly, as an aggregate, per group and over a
+// window, whatever order the rows come in; over integers and doubles it
+// answers as before.
+TEST_F(WideDecimals, SumsKeepEveryDigit) {
+  for (const char* sql : {"INSERT INTO M.MONEY VALUES (1, 123456789012345678901.1234567891)",
+                          "INSERT INTO M.MONEY VALUES (1, 0.0000000009)", "INSERT INTO M.MONEY VALUES (2, 0.1)",
+                          "INSERT INTO M.MONEY VALUES (2, 0.2)", "INSERT INTO M.MONEY VALUES (3, -999999999999999999999.9999999999)",
+                          "INSERT INTO M.MONEY VALUES (3, 999999999999999999999.9999999999)",
+                          "INSERT INTO M.MONEY VALUES (4, NULL)", "INSERT INTO M.MONEY VALUES (5, 7)",
+                          "CREATE TABLE M.PLAIN (I INTEGER, D DOUBLE PRECISION)",
+                          "INSERT INTO M.PLAIN VALUES (2147483647, 0.5)", "INSERT INTO M.PLAIN VALUES (1, 0.25)"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const struct {
+    const char* sql;
+    Rows rows;
+  } cases[] = {
+      {"SELECT K, SUM(AMOUNT) FROM M.MONEY GROUP BY K ORDER BY K",
+       {{"1", "123456789012345678901.12345679"}, {"2", "0.3"}, {"3", "0"}, {"4", "NULL"}, {"5", "7"}}},
+      {"SELECT SUM(AMOUNT) FROM M.MONEY", {{"123456789012345678908.42345679"}}},
+      {"SELECT SUM(AMOUNT) FROM M.MONEY WHERE K = 9", {{"NULL"}}},
+      {"SELECT K, SUM(AMOUNT) OVER (ORDER BY K, AMOUNT ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM M.MONEY "
+       "WHERE K IN (1, 5) ORDER BY K, AMOUNT",
+       {{"1", "0.0000000009"}, {"1", "123456789012345678901.12345679"}, {"5", "123456789012345678908.1234567891"}}},
+      {"SELECT SUM(D) FROM M.PLAIN", {{"0.75"}}},
+      {"SELECT SUM(I) FROM M.PLAIN", {{"2147483648"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Read(c.sql), c.rows) << c.sql;
+  // Integers past 64 bits are refused as before.
+  EXPECT_NE(Run("SELECT SUM(X) FROM (SELECT 9223372036854775807 AS X FROM M.PLAIN)"), "");
+}
+
 }  // namespace
