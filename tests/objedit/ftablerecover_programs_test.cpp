@@ -1,0 +1,494 @@
+// A rebuild beside a second program: its rebuild is left alone, the rows
+// it writes during a stage or a way back are never lost, and a table it
+// asks about is neither compiled nor deleted meanwhile.
+#include <gtest/gtest.h>
+
+#include "tests/objedit/tablerecover_fixture.h"
+
+namespace testing_objedit {
+namespace {
+
+// A second program of the same user logs on, opens the table's editor and
+// compiles it, answering yes to anything, while the first holds its
+// rebuild between the stages, its lock file kept or removed by a clean-up:
+// the second leaves it alone and names the program at the logon, opens the
+// editor read-only saying why, and its compile runs nothing; the first
+// then finishes with every row.
+TEST_F(TableRecoveryTest, ARebuildRunningInAnotherProgramIsLeftAlone) {
+  const std::string held = env.Path("held");
+  const std::string go = env.Path("go");
+  ASSERT_TRUE(HoldBetweenStages(held));
+  TfrmObject* window = LogonWithEverything();
+  const TSchemaState before = Snapshot(*window);
+  Disconnect(*window);
+  const std::string saved = env.Path("saved");
+  CopyFolder(Folder(), saved);
+  for (const bool lockRemoved : {false, true}) {
+    SCOPED_TRACE(lockRemoved ? "lock file removed" : "lock file kept");
+    CopyFolder(saved, Folder());
+    QFile::remove(QString::fromStdString(held));
+    QFile::remove(QString::fromStdString(go));
+    const pid_t first = StartCompileInChild(Never(), [&] { setenv("HOLD_GO", go.c_str(), 1); });
+    ASSERT_GT(first, 0);
+    const bool holding = Held(held);
+    Lines compiled;
+    if (holding) {
+      ASSERT_EQ(Records().size(), 1u);
+      if (lockRemoved) {
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(RebuildLockPath(Records()[0]))));
+      }
+      env.Dialogs().messages.clear();
+      for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+      window = Relogon();
+      TfrmTable* editor = Open(*window);
+      if (editor) {
+        EXPECT_FALSE(editor->grdColumn->isEnabled());
+        symfoware::ClearStatementJournal();
+        editor->actCompile->setEnabled(true);
+        editor->SetChanged(true);
+        Compile(*editor);
+        for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+          if (Changing(e)) compiled.push_back(e.Statement);
+        editor->SetChanged(false);
+        editor->Discard();
+      }
+      DropUnusedAnswers();
+    }
+    QFile(QString::fromStdString(go)).open(QIODevice::WriteOnly);
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    ASSERT_TRUE(holding);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kCompiledWhole) << status;
+    EXPECT_EQ(compiled, Lines{});
+    const Lines boxes = Boxes();
+    // Named at the logon with the program, at the open and at the compile.
+    EXPECT_EQ(BoxesWith("別のウィンドウまたは別のプログラムで実行中です"), 3u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(BoxesWith("（プロセス " + std::to_string(first) + "）"), 3u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(BoxesWith("このウィンドウではテーブルの定義を変更できません。"), 2u) << ::testing::PrintToString(boxes);
+    for (const platform::MessageRequest& m : env.Dialogs().messages) EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+    const TSchemaState after = Snapshot(*window);
+    EXPECT_EQ(after.Rows, before.Rows);
+    EXPECT_EQ(after.Views, before.Views);
+    EXPECT_EQ(after.Triggers, before.Triggers);
+    EXPECT_EQ(after.Copies, Lines{});
+    EXPECT_EQ(Records(), Lines{});
+    Disconnect(*window);
+  }
+  Unhold();
+}
+
+// While A's rebuild waits between its stages, B logs on and inserts rows,
+// one on a key the copy holds: A's second stage fails on it, and A's own
+// way back drops nothing: B's rows stay in the table, the rows of before
+// in the copy with the record, and B's next open asks about both.
+TEST_F(TableRecoveryTest, RowsAnotherProgramWroteBetweenTheStagesAreNeverDropped) {
+  const std::string held = env.Path("held");
+  const std::string go = env.Path("go");
+  const std::string ended = env.Path("ended");
+  const std::string leave = env.Path("leave");
+  ASSERT_TRUE(HoldBetweenStages(held));
+  TfrmObject* window = LogonWithEverything();
+  Disconnect(*window);
+  // The first program lives on after its compile, until told to leave.
+  const pid_t first = StartCompileInChild(
+      Never(), [&] { setenv("HOLD_GO", go.c_str(), 1); },
+      [&] {
+        QFile(QString::fromStdString(ended)).open(QIODevice::WriteOnly);
+        Held(leave);
+      });
+  ASSERT_GT(first, 0);
+  const bool holding = Held(held);
+  if (holding) {
+    window = Relogon();
+    for (const std::string& sql : Lines{"INSERT INTO S1.T (C1, C2, C3) VALUES ('A', 7, 7)",
+                                        "INSERT INTO S1.T (C1, C2, C3) VALUES ('Q', 8, 8)"})
+      window->ExecSQL(sql);
+  }
+  QFile(QString::fromStdString(go)).open(QIODevice::WriteOnly);
+  const bool compiled = Held(ended);
+  EXPECT_EQ(Column(*window, "SELECT C1 || '|' || C2 FROM S1.T ORDER BY 1"), (Lines{"A|7", "Q|8"}));
+  const std::string copy = CopyOf(*window);
+  EXPECT_FALSE(copy.empty());
+  EXPECT_EQ(Column(*window, "SELECT C1 FROM S1." + copy + " ORDER BY 1"), (Lines{"A", "B", "C"}));
+  EXPECT_EQ(Records().size(), 1u);
+  // The first program still runs, but its rebuild has ended: the record is
+  // no longer its own, and the editor here asks about it.
+  env.Dialogs().messages.clear();
+  for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+  TfrmTable* editor = Open(*window);
+  if (editor) {
+    EXPECT_TRUE(editor->grdColumn->isEnabled());
+    editor->Discard();
+  }
+  DropUnusedAnswers();
+  const Lines boxes = Boxes();
+  QFile(QString::fromStdString(leave)).open(QIODevice::WriteOnly);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  Unhold();
+  ASSERT_TRUE(holding);
+  ASSERT_TRUE(compiled);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kCompiledWhole) << status;
+  ASSERT_NE(editor, nullptr);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_TRUE(Contains(boxes[0], "再作成の後に入ったデータ: 2 件")) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(Column(*window, "SELECT C1 || '|' || C2 FROM S1.T ORDER BY 1"), (Lines{"A|7", "Q|8"}));
+  EXPECT_EQ(Column(*window, "SELECT C1 FROM S1." + copy + " ORDER BY 1"), (Lines{"A", "B", "C"}));
+}
+
+// Another program inserts a row while a way back stands between its
+// judgement and its DROP (held right after the judgement's last read): at
+// the logon's yes, after the no that keeps the table beside, and in the
+// compile's own way back. Its row ends in the table or in a table kept
+// beside it (or the copy), or its insert was refused; every row of before
+// is in the table or the copy.
+TEST_F(TableRecoveryTest, ARowAnotherProgramCommitsDuringAWayBackIsNeverLost) {
+  constexpr std::chrono::milliseconds kHeldFor{400};
+  const std::string inserted = env.Path("inserted");
+  TfrmObject* window = LogonWithEverything();
+  Disconnect(*window);
+  const std::string whole = env.Path("whole");
+  CopyFolder(Folder(), whole);
+  // Killed between its stages: the rows in the copy, the record beside.
+  ASSERT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.rfind("DROP DSI", 0) == 0; }));
+  const std::string stranded = env.Path("stranded");
+  CopyFolder(Folder(), stranded);
+  const Lines records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  QFile recordFile(QString::fromStdString(records[0]));
+  ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
+  const QByteArray recordBytes = recordFile.readAll();
+  recordFile.close();
+  enum class TWhere { LogonYes, KeptBeside, CompileGoesBack };
+  // The `n`-th read that begins with `head`, after the first failed
+  // statement that begins with `after` when one is named.
+  const auto nthRead = [](const std::string& head, int n, const std::string& after = {}) {
+    auto seen = std::make_shared<int>(0);
+    auto armed = std::make_shared<bool>(after.empty());
+    return TKillPoint([=](const symfoware::TJournalEntry& e) {
+      if (!e.Error.empty() && e.Statement.starts_with(after)) *armed = true;
+      return *armed && e.Error.empty() && TrimBlanks(e.Statement).starts_with(head) && ++*seen == n;
+    });
+  };
+  struct Case {
+    const char* what;
+    TWhere where;
+    TKillPoint judged;  // the last read of the judgement before the drop
+  };
+  const std::vector<Case> cases{
+      // The catalogue read again after the yes, its dependents last.
+      {"the logon's yes", TWhere::LogonYes, nthRead("SELECT TRIG_NAME FROM RDBII_SYSTEM.RDBII_TRIGGER", 2)},
+      // The table kept beside, its rows compared with the table's.
+      {"the no that keeps the table beside", TWhere::KeptBeside, nthRead("SELECT SUM(CASE WHEN D > 0", 2)},
+      // The table counted once the second stage failed.
+      {"the compile's own way back", TWhere::CompileGoesBack,
+       nthRead("SELECT COUNT(*) FROM S1.T", 1, "CREATE TRIGGER")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& record : Records()) RemoveRebuildRecord(record);
+    QFile::remove(QString::fromStdString(inserted));
+    const bool stranding = c.where != TWhere::CompileGoesBack;
+    CopyFolder(stranding ? stranded : whole, Folder());
+    if (stranding) {
+      QFile file(QString::fromStdString(records[0]));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(recordBytes);
+      file.close();
+      ::chmod(records[0].c_str(), 0600);
+    }
+    if (c.where == TWhere::KeptBeside) {
+      // The user's own row since: the logon asks, and the no keeps it beside.
+      window = Relogon();
+      window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('U', 5, 5)");
+      Disconnect(*window);
+    }
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t other = ::fork();
+    if (other == 0) {
+      qApp->installEventFilter(new TNoPainting);
+      TfrmObject* second = Relogon();
+      steps.TellParent();
+      steps.AwaitParent();
+      std::string outcome = "refused";
+      try {
+        second->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('N', 9, 9)");
+        outcome = "committed";
+      } catch (const std::exception&) {
+      }
+      QFile file(QString::fromStdString(inserted));
+      const bool written = file.open(QIODevice::WriteOnly) && file.write(outcome.c_str()) > 0 && file.flush();
+      file.close();
+      ::_exit(written ? kCompiledWhole : 1);
+    }
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(steps.AwaitChild());
+    bool reached = false;
+    symfoware::SetJournalHook([&](const symfoware::TJournalEntry& e) {
+      if (!reached && c.judged(e)) {
+        reached = true;
+        steps.TellChild();
+        std::this_thread::sleep_for(kHeldFor);
+      }
+    });
+    env.Dialogs().messages.clear();
+    if (c.where == TWhere::CompileGoesBack) {
+      window = Relogon();
+      symfoware::FailStatementsMatching("^CREATE TRIGGER", "JYP9999E injected", 1);
+      RunCompile(*window);
+      symfoware::ClearStatementFailures();
+    } else {
+      env.Dialogs().QueueMessage(c.where == TWhere::LogonYes ? IDYES : IDNO);
+      for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+      window = Relogon();
+      DropUnusedAnswers();
+    }
+    symfoware::SetJournalHook({});
+    if (!reached) steps.TellChild();
+    EXPECT_TRUE(TChildSteps::EndedWell(other));
+    QFile result(QString::fromStdString(inserted));
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    const std::string outcome = result.readAll().toStdString();
+    EXPECT_TRUE(reached) << ::testing::PrintToString(Boxes());
+    // Every table of the schema that holds rows of S1.T's shape.
+    Lines rows;
+    for (const std::string& table : Column(*window, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME "
+                                                    "= 'S1' AND TABLE_TYPE <> 'VW' AND TABLE_NAME LIKE 'T%'"))
+      for (const std::string& key : Column(*window, "SELECT C1 FROM S1.\"" + table + "\""))
+        rows.push_back(table == "T" ? "T:" + key : key);
+    for (const std::string key : {"A", "B", "C"})
+      EXPECT_TRUE(std::count(rows.begin(), rows.end(), "T:" + key) + std::count(rows.begin(), rows.end(), key) > 0)
+          << key << ::testing::PrintToString(rows) << ::testing::PrintToString(Boxes());
+    if (outcome == "committed") {
+      EXPECT_TRUE(std::count(rows.begin(), rows.end(), "T:N") + std::count(rows.begin(), rows.end(), "N") > 0)
+          << ::testing::PrintToString(rows) << ::testing::PrintToString(Boxes());
+    } else {
+      EXPECT_EQ(outcome, "refused");
+    }
+    if (c.where == TWhere::KeptBeside) {
+      EXPECT_TRUE(std::count(rows.begin(), rows.end(), "T:U") + std::count(rows.begin(), rows.end(), "U") > 0)
+          << ::testing::PrintToString(rows);
+    }
+    Disconnect(*window);
+  }
+}
+
+// B's preview stands open while A rebuilds the same table (held between
+// its stages, or run whole); B then confirms. Held: B refuses and names A,
+// A finishes whole. Run whole: B refuses as the table is no longer the one
+// it loaded, and reads it again; every row keeps its values column by
+// column.
+TEST_F(TableRecoveryTest, APreviewConfirmedAfterAnotherProgramsRebuildRunsNothing) {
+  const std::string held = env.Path("held");
+  const std::string go = env.Path("go");
+  ASSERT_TRUE(HoldBetweenStages(held));
+  TfrmObject* window = LogonWithEverything();
+  const TSchemaState before = Snapshot(*window);
+  const Lines values = Column(*window, "SELECT C1 || '|' || IFNULL(C2, '-') || '|' || IFNULL(C3, '-') FROM S1.T ORDER BY 1");
+  Disconnect(*window);
+  const std::string saved = env.Path("saved");
+  CopyFolder(Folder(), saved);
+  struct Case {
+    const char* what;
+    bool holdA;
+    std::string named;  // how B's refusal begins
+  };
+  const std::vector<Case> cases{{"A held between its stages", true, kRebuildRunning},
+                                {"A's whole rebuild", false, "テーブル S1.T は、このウィンドウで定義を読み込んだ後に"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyFolder(saved, Folder());
+    QFile::remove(QString::fromStdString(held));
+    QFile::remove(QString::fromStdString(go));
+    // A opens the table too and compiles once B's preview stands.
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t first = StartCompileInChild(Never(), [&] {
+      if (c.holdA) setenv("HOLD_GO", go.c_str(), 1);
+      steps.TellParent();
+      steps.AwaitParent();
+    });
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(steps.AwaitChild());
+    window = Relogon();
+    TfrmTable* editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    MoveC3Up(*editor);
+    env.Dialogs().messages.clear();
+    bool aHeld = false;
+    testing_support::WhenShown<TfrmDDLPreview>([&](TfrmDDLPreview& preview) {
+      steps.TellChild();
+      aHeld = c.holdA ? Held(held) : TChildSteps::EndedWell(first);
+      symfoware::ClearStatementJournal();
+      preview.btnOK->click();
+    });
+    AppOption.ShowDDL = true;
+    AppOption.CloseDDL = true;
+    editor->actCompile->trigger();
+    QCoreApplication::processEvents();
+    Lines changed;
+    for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+      if (Changing(e)) changed.push_back(e.Statement);
+    QFile(QString::fromStdString(go)).open(QIODevice::WriteOnly);
+    if (c.holdA) {
+      EXPECT_TRUE(TChildSteps::EndedWell(first));
+    }
+    EXPECT_TRUE(aHeld);
+    EXPECT_EQ(changed, Lines{});
+    // The refusal (the editor read again after it may name A once more).
+    const Lines boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].rfind(c.named, 0), 0u) << boxes[0];
+    if (c.holdA) {
+      EXPECT_TRUE(Contains(boxes[0], "（プロセス " + std::to_string(first) + "）")) << boxes[0];
+    }
+    // A finished whole: C3 before C2, every value in its own column.
+    const TSchemaState after = Snapshot(*window);
+    EXPECT_EQ(after.Rows, before.Rows);
+    EXPECT_EQ(after.Views, before.Views);
+    EXPECT_EQ(after.Triggers, before.Triggers);
+    EXPECT_EQ(after.Copies, Lines{});
+    EXPECT_EQ(Column(*window, "SELECT C1 || '|' || IFNULL(C2, '-') || '|' || IFNULL(C3, '-') FROM S1.T ORDER BY 1"),
+              values);
+    EXPECT_EQ(State(*window).Columns, (Lines{"C1 CH NO NULL", "C3 IN YES NULL", "C2 IN YES 0", "NM CV YES NULL"}));
+    EXPECT_EQ(Records(), Lines{});
+    // Read again: B's grid shows the table as A left it.
+    EXPECT_EQ(editor->grdColumn->Cells(kColName, 2), "C3");
+    editor->SetChanged(false);
+    editor->Discard();
+    Disconnect(*window);
+  }
+  Unhold();
+}
+
+// While A asks about the way back of a rebuild left part-way, B's table
+// editor (read-only) deletes the table: refused, saying why; A's yes then
+// brings back every row and dependent.
+TEST_F(TableRecoveryTest, ATableAnotherProgramAsksAboutIsNotDeleted) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  Disconnect(*window);
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t asking = ::fork();
+  if (asking == 0) {
+    qApp->installEventFilter(new TNoPainting);
+    // The question stands open until B has tried; then A answers yes.
+    class TAskingDialogs : public platform::ScriptedDialogs {
+     public:
+      explicit TAskingDialogs(TChildSteps& steps) : steps_(steps) {}
+      int ShowMessage(platform::MessageRequest& request) override {
+        if ((request.flags & MB_YESNO) == 0 || asked_) return ScriptedDialogs::ShowMessage(request);
+        asked_ = true;
+        steps_.TellParent();
+        steps_.AwaitParent();
+        return IDYES;
+      }
+
+     private:
+      TChildSteps& steps_;
+      bool asked_ = false;
+    };
+    platform::SetDialogs(std::make_unique<TAskingDialogs>(steps));
+    Relogon();
+    ::_exit(kCompiledWhole);
+  }
+  ASSERT_GT(asking, 0);
+  ASSERT_TRUE(steps.AwaitChild());
+  env.Dialogs().messages.clear();
+  for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+  window = Relogon();
+  TfrmTable* editor = Open(*window);
+  bool deleted = true;
+  if (editor) {
+    EXPECT_FALSE(editor->grdColumn->isEnabled());
+    symfoware::ClearStatementJournal();
+    editor->actDelete->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    deleted = std::any_of(symfoware::StatementJournal().begin(), symfoware::StatementJournal().end(),
+                          [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP TABLE"); });
+  }
+  DropUnusedAnswers();
+  const Lines boxes = Boxes();
+  steps.TellChild();
+  EXPECT_TRUE(TChildSteps::EndedWell(asking));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(deleted);
+  EXPECT_EQ(BoxesWith("テーブルを削除できません。"), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(BoxesWith(kHeldAdvice), 3u) << ::testing::PrintToString(boxes);
+  for (const platform::MessageRequest& m : env.Dialogs().messages) EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+  EXPECT_EQ(Snapshot(*window), before);
+  EXPECT_EQ(Records(), Lines{});
+  editor->Discard();
+  Disconnect(*window);
+}
+
+// The no that keeps the table beside, killed before its keeping commits
+// and after the table was made again: the next question names every kept
+// table that stands, and none that does not.
+TEST_F(TableRecoveryTest, KeptTablesAreNamedAtEveryLaterQuestion) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('U', 5, 5)");
+  Disconnect(*window);
+  const std::string stranded = env.Path("stranded");
+  CopyFolder(Folder(), stranded);
+  const std::string record = Records().at(0);
+  QFile recordFile(QString::fromStdString(record));
+  ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
+  const QByteArray recordBytes = recordFile.readAll();
+  recordFile.close();
+  struct Case {
+    const char* what;
+    TKillPoint kill;
+    size_t kept;  // the kept tables that stand after the kill
+  };
+  const std::vector<Case> cases{
+      {"before the keeping commits",
+       [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("INSERT INTO S1.T_KEPT_"); }, 0},
+      {"after the table was made again",
+       [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP DSI"); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyFolder(stranded, Folder());
+    {
+      QFile file(QString::fromStdString(record));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(recordBytes);
+    }
+    ::chmod(record.c_str(), 0600);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      qApp->installEventFilter(new TNoPainting);
+      env.Dialogs().QueueMessage(IDNO);  // keep the table beside
+      symfoware::SetJournalHook([&](const symfoware::TJournalEntry& e) {
+        if (e.Error.empty() && c.kill(e)) ::kill(::getpid(), SIGKILL);
+      });
+      Relogon();
+      ::_exit(kCompiledWhole);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    // Twice later, each answered "later": both name what stands.
+    for (int later = 0; later < 2; ++later) {
+      env.Dialogs().messages.clear();
+      env.Dialogs().QueueMessage(IDCANCEL);
+      window = Relogon();
+      DropUnusedAnswers();
+      const Lines kept =
+          Column(*window, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME LIKE 'T_KEPT_%'");
+      const Lines boxes = Boxes();
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(kept.size(), c.kept);
+      for (const std::string& table : kept) EXPECT_TRUE(Contains(boxes[0], "S1." + table)) << boxes[0];
+      EXPECT_EQ(Contains(boxes[0], "残したテーブル: "), !kept.empty()) << boxes[0];
+      EXPECT_EQ(Records().size(), 1u);
+      Disconnect(*window);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace testing_objedit
