@@ -26,9 +26,9 @@ bool StandinServes(const std::string& dataSource) {
   return driver && symfoware::IsStandinDriver(*driver);
 }
 
-std::unique_ptr<platform::SqlSession> OpenBackend(const std::string& dataSource, const std::string& user,
+std::unique_ptr<platform::SqlSession> OpenBackend(bool standin, const std::string& dataSource, const std::string& user,
                                                   const std::string& password) {
-  if (StandinServes(dataSource)) return symfoware::OpenStandinSession(dataSource, user, password);
+  if (standin) return symfoware::OpenStandinSession(dataSource, user, password);
   return platform::OpenOdbcSession(dataSource, user, password);
 }
 
@@ -58,8 +58,10 @@ void TovSQLConnection::Connect() {
   // The user and password go as typed: brace-quoted in the connection
   // string, so no character of them can break it or add attributes.
   const std::string dataSource = QString::fromStdString(DataSource).toUpper().toStdString();
-  session_ = OpenBackend(dataSource, UserName, Password);
-  standin_ = StandinServes(dataSource);
+  // The driver entry read once: the session and what it is told of agree.
+  const bool standin = StandinServes(dataSource);
+  session_ = OpenBackend(standin, dataSource, UserName, Password);
+  standin_ = standin;
   try {
     session_->SetReadUncommitted();
   } catch (...) {
