@@ -102,6 +102,9 @@ std::string RebuildRecordFolder(const std::string& schema) { return HistoryFolde
 std::vector<std::string> ObjectDDLLines(TovConnectionWindow& window, int kind, const std::string& schema,
                                         const std::string& name) {
   const TOptionScope<int32_t> always(ScriptOption.Schema, kSchemaAlways);
+  // Made again as it stands: the script option that leaves blank lines
+  // out is for scripts, not for what a rebuild makes.
+  const TOptionScope<bool> keepLines(ScriptOption.NullLine, false);
   std::ostringstream stream;
   GenerateDDL(window, kind, schema, name, stream, "", "");
   // Each statement written is kept whole, one entry: no line of its text

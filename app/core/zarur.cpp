@@ -486,7 +486,25 @@ std::string UniqueFileName(const std::string& fileName) {
 
 void DeleteEmptyLines(std::vector<std::string>& list) {
   if (!ScriptOption.NullLine) return;
-  std::erase_if(list, [](const std::string& line) { return line.empty(); });
+  // An empty line inside a quoted literal or name is part of its value:
+  // kept, or a routine's text would change when its script runs back.
+  std::string text;
+  std::vector<size_t> starts;
+  for (const std::string& line : list) {
+    starts.push_back(text.size());
+    text += line + '\n';
+  }
+  std::vector<bool> quoted(list.size(), false);
+  size_t line = 0;
+  for (const platform::SqlSpan& span : platform::SplitSqlSpans(text)) {
+    if (span.kind != platform::SqlSpanKind::Literal && span.kind != platform::SqlSpanKind::QuotedName) continue;
+    while (line < starts.size() && starts[line] <= span.begin) ++line;
+    for (; line < starts.size() && starts[line] < span.end; ++line) quoted[line] = true;
+  }
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (!list[i].empty() || quoted[i]) kept.push_back(std::move(list[i]));
+  list = std::move(kept);
 }
 
 double VarToFloatDef(const QVariant& value, double def) {
@@ -550,6 +568,7 @@ bool IsEscapePressed() {
 
 // ---- file names and creation times ----
 #include "platform/orvutl.h"
+#include "platform/sqlmarkers.h"
 
 namespace {
 constexpr int kCreateTimeColumns = 255;

@@ -54,6 +54,12 @@ TEST_F(TableRebuildTest, EveryRebuildKeepsRowsCommentsGrantsViewsAndTrigger) {
   AppOption.SaveBeforeSource = true;
   AppOption.SaveBeforeSrcDir = env.Path("before") + "/";
   TfrmObject* window = LogonWithEverything();
+  // Scripts leave blank lines out; a trigger made again keeps those of its
+  // text, in its literal too.
+  ScriptOption.NullLine = true;
+  window->ExecSQL("DROP TRIGGER S1.TR");
+  window->ExecSQL("CREATE TRIGGER S1.TR BEFORE INSERT ON S1.T REFERENCING NEW AS N FOR EACH ROW WHEN (N.C2 > 100)\r\n"
+                  "\r\nINSERT INTO S1.T VALUES ('Z', 0, 0, 'a\r\n\r\nb');");
   const TSchemaState before = Snapshot(*window);
   ASSERT_EQ(before.Rows.size(), 3u);
   ASSERT_EQ(before.ViewRows, (Lines{"A", "B", "C"}));

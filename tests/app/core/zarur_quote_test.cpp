@@ -193,6 +193,11 @@ TEST_F(DeleteEmptyLinesTest, RemovesEmptyEntriesOnlyWhenNullLineIsOn) {
   ScriptOption.NullLine = true;
   DeleteEmptyLines(list);
   EXPECT_EQ(list, (std::vector<std::string>{"CREATE TABLE T", "  ", "(A INT)"}));
+  // An empty line inside a literal or a quoted name is part of its value;
+  // one after a comment's quote is not.
+  list = {"SET B = 'x", "", "y';", "", "-- it's", "", "CREATE TABLE \"A", "", "B\" (C INT)", ""};
+  DeleteEmptyLines(list);
+  EXPECT_EQ(list, (std::vector<std::string>{"SET B = 'x", "", "y';", "-- it's", "CREATE TABLE \"A", "", "B\" (C INT)"}));
 }
 
 }  // namespace
