@@ -272,9 +272,12 @@ void TfrmConst::Compile(QObject*) {
 
 bool TfrmConst::RebuildTable() {
   if (!CheckConstraint()) return false;
+  TovConnectionWindow& window = *ConnectionWindow;
+  // The table as its script is read: the rebuild stops, under its lock,
+  // if another program changed it meanwhile.
+  const TLoadedTable loadedTable = ReadLoadedTable(window, SchemaName(), TableName);
   const std::optional<std::vector<std::string>> changed = ChangedTableScript();
   if (!changed) return false;
-  TovConnectionWindow& window = *ConnectionWindow;
   // The table part of the script is the edit; its indexes are kept as the
   // table compile keeps any re-created table's.
   const TTableScriptParts loaded = SplitTableScript(tableScript_);
@@ -285,6 +288,8 @@ bool TfrmConst::RebuildTable() {
   c.Remote = window.IsRemote();
   c.Rebuild = true;
   c.KeepData = AppOption.BackupData;
+  c.LoadedCode = loadedTable.Code;
+  c.LoadedShape = loadedTable.Shape;
   c.Statements = SplitTableScript(*changed).Table;
   c.LoadedCreate = loaded.Table;
   if (!StatementsEmpty(loaded.Indexes)) c.Indexes.push_back(loaded.Indexes);

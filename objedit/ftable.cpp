@@ -29,7 +29,6 @@
 #include "objedit/core/ftablecatalog.h"
 #include "objedit/core/ftableddl.h"
 #include "objedit/core/ftablecompile.h"
-#include "objedit/core/rebuildcheck.h"
 #include "objedit/core/rstoragecore.h"
 #include "objedit/fconst.h"
 #include "objedit/findex.h"
@@ -412,13 +411,9 @@ void TfrmTable::FinishLoad() {
     BuildRebuildDDL(loadedCreate_);
     CopyDDL = loadedCreate_;
     changeObjectname(CopyDDL);
-    std::optional<TTableInventory> shape;
-    CatalogueRead(*ConnectionWindow, [&] {
-      loadedCode_ = ConnectionWindow->GetTableCode(ConnectionWindow->Module().Connection.DataSource, SchemaName(),
-                                                   ObjectName());
-      shape = ReadTableInventory(*ConnectionWindow, SchemaName(), ObjectName());
-    });
-    loadedShape_ = shape ? shape->Columns : std::vector<std::string>();
+    const TLoadedTable loaded = ReadLoadedTable(*ConnectionWindow, SchemaName(), ObjectName());
+    loadedCode_ = loaded.Code;
+    loadedShape_ = loaded.Shape;
   }
   // A table another program rebuilds, or asks about, is shown half-made:
   // it opens read-only, saying why (its compile refuses as well).

@@ -154,6 +154,40 @@ TEST_F(ConstraintRebuildTest, DeletingRebuildsWithoutTheLineAndTheLastOneLeavesA
   }
 }
 
+// Another program adds a column while the rebuild's preview is shown: the
+// rebuild, confirmed, checks the table under its lock, runs nothing and
+// says why; the table keeps the column and its constraints.
+TEST_F(ConstraintRebuildTest, ATableAnotherProgramChangesDuringThePreviewIsNotRebuilt) {
+  TfrmObject* window = LogonWithTable();
+  TfrmTable* table = Open(*window);
+  ASSERT_NE(table, nullptr);
+  TfrmConst* editor = OpenConstraint(*table, "");
+  ASSERT_NE(editor, nullptr);
+  Select(*editor->lstTabCol, {"C2"});
+  editor->btnInsClick();
+  AppOption.ShowDDL = true;
+  AppOption.CloseDDL = true;
+  // The other program's logon: a connection of its own.
+  auto* other = new TfrmObject(main.get(), "secret", "ADMIN", "ORVTEST");
+  testing_support::WhenShown<TfrmDDLPreview>([&](TfrmDDLPreview& preview) {
+    other->ExecSQL("ALTER TABLE S1.T ADD(C9 INTEGER)");
+    other->ExecSQL("COMMIT");
+    preview.btnOK->click();
+  });
+  symfoware::ClearStatementJournal();
+  editor->actCompile->trigger();
+  QCoreApplication::processEvents();
+  const TTableState after = State(*window);
+  EXPECT_EQ(Boxes(), (Lines{Format(kDefinitionChanged, {std::string("S1.T")})}));
+  EXPECT_EQ(after.Uniques, Lines{});
+  EXPECT_NE(std::find(after.Columns.begin(), after.Columns.end(), "C9 IN YES NULL"), after.Columns.end())
+      << ::testing::PrintToString(after.Columns);
+  for (const std::string& statement : Journal())
+    EXPECT_EQ(statement.find("DROP TABLE"), std::string::npos) << statement;
+  editor->Discard();
+  table->Discard();
+}
+
 // CHECK and FOREIGN KEY constraints stand in the table's tree and in its
 // CREATE text; the constraint editor shows one (its columns, its condition
 // or reference) without letting its columns change, and its delete
