@@ -1,7 +1,8 @@
 // The catalogue upkeep of tables and views beyond what SQLite makes of
 // them: the database space a table is placed on, temporary tables, the
-// comments of tables, views and columns, WITH CHECK OPTION, and the
-// columns ALTER TABLE adds.
+// comments of tables, views and columns, WITH CHECK OPTION, the
+// constraints of CREATE TABLE, and the columns and constraints ALTER TABLE
+// adds.
 #include <QRegularExpression>
 #include <QSqlQuery>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/constraintrules.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/crossview.h"
 #include "standin/symfoware/sqlite.h"
@@ -101,7 +103,7 @@ bool CatalogueUpkeep::CreateTableOn(const std::string& sql) {
             {table.schema, table.name, QString::fromStdString(name), QString::fromStdString(users).toInt()});
     }
     if (comments) WriteComments(*comments, table);
-    if (constraints) WriteConstraints(constraints->constraints, table);
+    if (constraints) HoldConstraints(WriteConstraints(constraints->constraints, table));
     // The server gives a table placed ON a space a base DSO and DSI of
     // its name, which a compile drops before it makes the table's own.
     if (m.hasMatch() && !temporary)
@@ -264,7 +266,18 @@ void CatalogueUpkeep::AddConstraint(const Found& table, const QString& constrain
   const std::optional<TableConstraints> read = TakeTableConstraints(
       ("CREATE TABLE " + Dotted(table.schema, table.name) + " (" + shape.join(", ") + ")").toStdString());
   if (!read || read->constraints.size() != 1) throw SqlError(StandinMessage(kBadAlter + constraint.toStdString()));
-  WriteConstraints(read->constraints, table);
+  const std::vector<long long> codes = WriteConstraints(read->constraints, table);
+  // A CHECK of CREATE TABLE is SQLite's; one added later the triggers keep.
+  if (read->constraints.front().type == TableConstraint::Type::Check)
+    Run(db_, "INSERT INTO " + Qualified(kAddedCheckTable) + " VALUES (?, ?)", {table.code, codes.front()});
+  HoldConstraints(codes);
+}
+
+void CatalogueUpkeep::HoldConstraints(const std::vector<long long>& codes) {
+  for (const long long code : codes) {
+    RefuseBrokenRows(db_, code);
+    for (const std::string& change : ConstraintRuleChanges(db_, code)) RunDdl(db_, QString::fromStdString(change));
+  }
 }
 
 void CatalogueUpkeep::AddUnique(const Found& table, const std::vector<QString>& keys) {
@@ -360,10 +373,12 @@ std::vector<std::vector<QString>> CatalogueUpkeep::KeyColumns(long long tableCod
   return keys;
 }
 
-void CatalogueUpkeep::WriteConstraints(const std::vector<TableConstraint>& constraints, const Found& table) {
+std::vector<long long> CatalogueUpkeep::WriteConstraints(const std::vector<TableConstraint>& constraints,
+                                                        const Found& table) {
   QSqlQuery made = Run(db_, "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_TABLE") + " WHERE TABLE_CODE = ?",
                        {table.code});
-  if (!made.next()) return;
+  std::vector<long long> codes;
+  if (!made.next()) return codes;
   const long long schemaCode = made.value(0).toLongLong();
   made.finish();
   const auto names = [](const std::vector<std::string>& list) {
@@ -374,6 +389,7 @@ void CatalogueUpkeep::WriteConstraints(const std::vector<TableConstraint>& const
   for (const TableConstraint& c : constraints) {
     const bool check = c.type == TableConstraint::Type::Check;
     const long long code = NextObjectCode(db_);
+    codes.push_back(code);
     const QString name = QString::fromStdString(c.name);
     Run(db_, "INSERT INTO " + Qualified("RDBII_CONSTRAINT") + " VALUES (?, ?, ?, ?, ?)",
         {dbCode_, schemaCode, table.code, code, QString::fromLatin1(check ? kCheckType : kForeignType)});
@@ -418,6 +434,7 @@ void CatalogueUpkeep::WriteConstraints(const std::vector<TableConstraint>& const
           {dbCode_, schemaCode, table.code, code, name, static_cast<int>(i + 1), referenced.schema, referenced.name,
            refColumns[i], QString::fromStdString(c.updateRule), QString::fromStdString(c.deleteRule)});
   }
+  return codes;
 }
 
 void CatalogueUpkeep::CheckSpace(const QString& space) {
