@@ -217,6 +217,11 @@ TEST_F(Statements, UnquotedNamesAreReadInUpperCaseEverywhere) {
             (Rows{{"FK_C", "CTRY", "CODE"}, {"", "JOB_CODE > '99999'", ""}}));
   EXPECT_NE(ErrorOf(*session_, "insert into sales.j1 (job_code) values ('00001')"), "");
   EXPECT_EQ(ErrorOf(*session_, "insert into sales.j1 (job_code) values ('A0001')"), "");
+  // The lower-case foreign key holds: a country the parent lacks is refused.
+  EXPECT_EQ(ErrorOf(*session_, "insert into sales.ctry values ('jp')"), "");
+  EXPECT_EQ(ErrorOf(*session_, "insert into sales.j1 values ('A0002', 'jp')"), "");
+  EXPECT_NE(ErrorOf(*session_, "insert into sales.j1 values ('A0003', 'xx')").find(kForeignKeyRefused),
+            std::string::npos);
 }
 
 // GRANT ALL [PRIVILEGES] grants what the object takes, and REVOKE ALL
