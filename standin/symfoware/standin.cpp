@@ -461,9 +461,10 @@ class StandinSession : public platform::SqlSession {
     Journalize({sql, values, rows, {}});
     const std::string body = StatementBody(sql);
     if (IsRowStatement(body)) return;
+    // A table SQLite made may be a parent or child the triggers wait for:
+    // they follow before the next statement.
     rulesStale_ = true;
     upkeep_->Executed(body);
-    FollowOwnDdl();
   }
 
   // Rows of a temporary table created ON COMMIT DELETE ROWS end with
