@@ -26,6 +26,7 @@
 #include "platform/odbcenv.h"
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/constraintrules.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/crossview.h"
 #include "standin/symfoware/decimal.h"
@@ -321,6 +322,7 @@ class StandinSession : public platform::SqlSession {
     Run("PRAGMA case_sensitive_like = ON");
     for (const char* view : kUnqualifiedViews) Run(view);
     RegisterFunctions(SqliteHandle(Database()));
+    RegisterConstraintActions(SqliteHandle(Database()));
     RegisterRoutineFunction(SqliteHandle(Database()));
     lengths_ = std::make_unique<TLengthChecks>(Database());
     shapes_ = std::make_unique<TShapedStatements>(Database());
@@ -388,10 +390,14 @@ class StandinSession : public platform::SqlSession {
         return true;
       }
       RefuseSizeOnSizelessType(sql);
+      // What a failure undoes, the constraints' triggers follow before the
+      // next statement.
+      rulesStale_ = true;
       if (!InterceptCreateSchema(sql) && !InterceptDropSchema(sql) && !upkeep_->Allocate(sql) && !upkeep_->Storage(sql) && !upkeep_->Drop(sql) &&
           !upkeep_->CreateTableOn(sql) && !upkeep_->CreateView(sql) && !upkeep_->AlterTable(sql) && !upkeep_->Privilege(sql) && !upkeep_->CreateSequence(sql) &&
           !upkeep_->Role(sql) && !upkeep_->User(sql))
         return false;
+      FollowOwnDdl();
     } catch (const SqlError& e) {
       // A lock the catalogue's own statements met names the statement
       // that waited and its holder, as any other.
@@ -453,7 +459,12 @@ class StandinSession : public platform::SqlSession {
       return;
     }
     Journalize({sql, values, rows, {}});
-    upkeep_->Executed(StatementBody(sql));
+    const std::string body = StatementBody(sql);
+    if (IsRowStatement(body)) return;
+    // A table SQLite made may be a parent or child the triggers wait for:
+    // they follow before the next statement.
+    rulesStale_ = true;
+    upkeep_->Executed(body);
   }
 
   // Rows of a temporary table created ON COMMIT DELETE ROWS end with
@@ -585,8 +596,46 @@ class StandinSession : public platform::SqlSession {
   void FollowSchemas() {
     sqlite3* db = SqliteHandle(Database());
     const long long version = CatalogueVersion(db);
-    // A rollback may have taken TEMP views along with what it undid.
+    // A rollback may have taken TEMP views and triggers along with what it
+    // undid.
     const unsigned long long rollbacks = upkeep_->Rollbacks();
+    FollowSchemaFiles(db, version, rollbacks);
+    FollowConstraintRules(db, version, rollbacks);
+  }
+
+  // The constraints' triggers follow the catalogue: on a change another
+  // session committed, after this session's DDL and after a rollback. In a
+  // transaction that has written they are made in it (its rollback is
+  // followed in turn); otherwise outside it, where its end cannot take
+  // them along. Before a statement, the catalogue read for them leaves no
+  // read lock behind (SQLite would refuse the statement's write at once,
+  // without a wait); after one, its end does.
+  void FollowConstraintRules(sqlite3* db, long long version, unsigned long long rollbacks, bool before = true) {
+    if ((!rulesStale_ && version == rulesSeenAt_ && rollbacks == rulesRollbacks_) || !IdleStatements(db)) return;
+    const bool outside = sqlite3_get_autocommit(db) == 0 && !WritesFiles(db);
+    std::vector<std::string> changes;
+    try {
+      changes = ConstraintRuleChanges(Database());
+    } catch (const SqlError& e) {
+      throw SqlError(StandinMessage(ServerErrorText(e.what())));
+    }
+    const bool moveOut = outside && (before || !changes.empty());
+    if (moveOut) Run("COMMIT");
+    for (const std::string& change : changes) Run(change);
+    if (moveOut) Run("BEGIN");
+    rulesSeenAt_ = version;
+    rulesRollbacks_ = upkeep_->Rollbacks();
+    rulesStale_ = false;
+  }
+
+  // The triggers follow this session's DDL in its own transaction: its
+  // commit does not move the catalogue's version for this session.
+  void FollowOwnDdl() {
+    sqlite3* db = SqliteHandle(Database());
+    FollowConstraintRules(db, CatalogueVersion(db), upkeep_->Rollbacks(), false);
+  }
+
+  void FollowSchemaFiles(sqlite3* db, long long version, unsigned long long rollbacks) {
     if ((version == schemasSeenAt_ && rollbacks == rollbacksSeen_) || WritesFiles(db) || !IdleStatements(db)) return;
     std::vector<std::string> listed = UserSchemas();
     std::vector<std::string> attached, gone;
@@ -608,6 +657,8 @@ class StandinSession : public platform::SqlSession {
       throw SqlError(StandinMessage(ServerErrorText(e.what())));
     }
     if (listed.empty() && gone.empty() && views.empty()) return;
+    // A schema come or gone brings tables, or takes them away.
+    rulesStale_ = rulesStale_ || !listed.empty() || !gone.empty();
     // Changed outside the transaction, as attaching must be: the
     // transaction's end would otherwise take the views along.
     const bool inTransaction = sqlite3_get_autocommit(db) == 0;
@@ -893,6 +944,11 @@ class StandinSession : public platform::SqlSession {
   sqlite3_stmt* catalogueVersion_ = nullptr;
   long long schemasSeenAt_ = -1;
   unsigned long long rollbacksSeen_ = 0;
+  // The same for the constraints' triggers, and whether this session's own
+  // DDL may have changed what they should be.
+  long long rulesSeenAt_ = -1;
+  unsigned long long rulesRollbacks_ = 0;
+  bool rulesStale_ = true;
   std::set<TTableName> written_;
 };
 

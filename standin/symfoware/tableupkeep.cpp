@@ -1,7 +1,8 @@
 // The catalogue upkeep of tables and views beyond what SQLite makes of
 // them: the database space a table is placed on, temporary tables, the
-// comments of tables, views and columns, WITH CHECK OPTION, and the
-// columns ALTER TABLE adds.
+// comments of tables, views and columns, WITH CHECK OPTION, the
+// constraints of CREATE TABLE, and the columns and constraints ALTER TABLE
+// adds.
 #include <QRegularExpression>
 #include <QSqlQuery>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/constraintrules.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/crossview.h"
 #include "standin/symfoware/sqlite.h"
@@ -36,6 +38,7 @@ const char kViewExists[] = "JYP9028E 同じ名前の表またはビューが既�
 
 const char kNoSuchSpace[] = "JYP9010E データベーススペースが存在しません: ";
 const char kNoSuchColumn[] = "JYP9025E 列が存在しません: ";
+const char kConstraintColumn[] = "JYP9066E 制約で使われている列は削除できません: ";
 const char kBadAlter[] = "JYP9026E ALTER TABLE の指定に誤りがあります: ";
 const char kNoReferencedTable[] = "JYP9062E 参照先の表が存在しません: ";
 const char kNoReferencedKey[] = "JYP9063E 参照先の列が主キーまたは一意キーではありません: ";
@@ -107,7 +110,7 @@ bool CatalogueUpkeep::CreateTableOn(const std::string& sql) {
             {table.schema, table.name, QString::fromStdString(name), QString::fromStdString(users).toInt()});
     }
     if (comments) WriteComments(*comments, table);
-    if (constraints) WriteConstraints(constraints->constraints, table);
+    if (constraints) HoldConstraints(WriteConstraints(constraints->constraints, table));
     // The server gives a table placed ON a space a base DSO and DSI of
     // its name, which a compile drops before it makes the table's own.
     if (m.hasMatch() && !temporary)
@@ -270,7 +273,18 @@ void CatalogueUpkeep::AddConstraint(const Found& table, const QString& constrain
   const std::optional<TableConstraints> read = TakeTableConstraints(
       ("CREATE TABLE " + Dotted(table.schema, table.name) + " (" + shape.join(", ") + ")").toStdString());
   if (!read || read->constraints.size() != 1) throw SqlError(StandinMessage(kBadAlter + constraint.toStdString()));
-  WriteConstraints(read->constraints, table);
+  const std::vector<long long> codes = WriteConstraints(read->constraints, table);
+  // A CHECK of CREATE TABLE is SQLite's; one added later the triggers keep.
+  if (read->constraints.front().type == TableConstraint::Type::Check)
+    Run(db_, "INSERT INTO " + Qualified(kAddedCheckTable) + " VALUES (?, ?)", {table.code, codes.front()});
+  HoldConstraints(codes);
+}
+
+void CatalogueUpkeep::HoldConstraints(const std::vector<long long>& codes) {
+  for (const long long code : codes) {
+    RefuseBrokenRows(db_, code);
+    for (const std::string& change : ConstraintRuleChanges(db_, code)) RunDdl(db_, QString::fromStdString(change));
+  }
 }
 
 void CatalogueUpkeep::AddUnique(const Found& table, const std::vector<QString>& keys) {
@@ -322,6 +336,15 @@ void CatalogueUpkeep::DropColumn(const Found& table, const QString& column) {
   const long long code = q.value(0).toLongLong();
   const long long position = q.value(1).toLongLong();
   q.finish();
+  // A constraint's column stays: without it the constraint could hold no
+  // longer, and every row written after would be refused.
+  if (Exists(db_,
+             "SELECT 1 FROM " + Qualified("RDBII_COLUMN_USAGE") + " U JOIN " + Qualified("RDBII_CONSTRAINT") +
+                 " K ON K.CONSTRAINT_CODE = U.OBJECT_CODE WHERE U.TABLE_CODE = ? AND U.COLUMN_CODE = ? UNION ALL "
+                 "SELECT 1 FROM " + Qualified("RDBII_REFERENTIAL_CONSTRAINT") +
+                 " WHERE REF_SCHEMA_NAME = ? AND REF_TABLE_NAME = ? AND REF_COLUMN_NAME = ?",
+             {table.code, code, table.schema, table.name, column}))
+    throw SqlError(StandinMessage(kConstraintColumn + (table.schema + '.' + table.name + '.' + column).toStdString()));
   Atomically([&] {
     DropSessionTriggers(table.name);
     try {
@@ -390,10 +413,12 @@ std::vector<std::vector<QString>> CatalogueUpkeep::KeyColumns(long long tableCod
   return keys;
 }
 
-void CatalogueUpkeep::WriteConstraints(const std::vector<TableConstraint>& constraints, const Found& table) {
+std::vector<long long> CatalogueUpkeep::WriteConstraints(const std::vector<TableConstraint>& constraints,
+                                                        const Found& table) {
   QSqlQuery made = Run(db_, "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_TABLE") + " WHERE TABLE_CODE = ?",
                        {table.code});
-  if (!made.next()) return;
+  std::vector<long long> codes;
+  if (!made.next()) return codes;
   const long long schemaCode = made.value(0).toLongLong();
   made.finish();
   const auto names = [](const std::vector<std::string>& list) {
@@ -404,6 +429,7 @@ void CatalogueUpkeep::WriteConstraints(const std::vector<TableConstraint>& const
   for (const TableConstraint& c : constraints) {
     const bool check = c.type == TableConstraint::Type::Check;
     const long long code = NextObjectCode(db_);
+    codes.push_back(code);
     const QString name = QString::fromStdString(c.name);
     Run(db_, "INSERT INTO " + Qualified("RDBII_CONSTRAINT") + " VALUES (?, ?, ?, ?, ?)",
         {dbCode_, schemaCode, table.code, code, QString::fromLatin1(check ? kCheckType : kForeignType)});
@@ -448,6 +474,7 @@ void CatalogueUpkeep::WriteConstraints(const std::vector<TableConstraint>& const
           {dbCode_, schemaCode, table.code, code, name, static_cast<int>(i + 1), referenced.schema, referenced.name,
            refColumns[i], QString::fromStdString(c.updateRule), QString::fromStdString(c.deleteRule)});
   }
+  return codes;
 }
 
 void CatalogueUpkeep::CheckSpace(const QString& space) {

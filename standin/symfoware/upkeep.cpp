@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/constraintrules.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/crossview.h"
 #include "standin/symfoware/sqlite.h"
@@ -68,7 +69,8 @@ const std::vector<CodeColumn> kTableRows{
     {"RDBII_COMMENT", "TABLE_CODE"},      {"RDBII_CONSTRAINT", "TABLE_CODE"}, {"RDBII_COLUMN_USAGE", "TABLE_CODE"},
     {"RDBII_PRIVILEGES", "TABLE_CODE"},   {"RDBII_ROLE_PRIV", "OBJECT_CODE"}, {"RDBII_TABLE_USAGE", "OBJECT_CODE"},
     {"RDBII_TABLE_USAGE", "TABLE_CODE"}, {"RDBII_DESCRIPTION", "OBJECT_CODE"},
-    {"RDBII_CHECK_CONSTRAINT", "TABLE_CODE"}, {"RDBII_REFERENTIAL_CONSTRAINT", "TABLE_CODE"}};
+    {"RDBII_CHECK_CONSTRAINT", "TABLE_CODE"}, {"RDBII_REFERENTIAL_CONSTRAINT", "TABLE_CODE"},
+    {kAddedCheckTable, "TABLE_CODE"}};
 const std::vector<CodeColumn> kRoutineRows{
     {"RDBII_PROC", "PROCEDURE_CODE"},    {"RDBII_PROC_EX", "PROCEDURE_CODE"},  {"RDBII_PROC_COL", "PROCEDURE_CODE"},
     {"RDBII_DESCRIPTION", "OBJECT_CODE"}, {"RDBII_COMMENT", "TABLE_CODE"},      {"RDBII_TABLE_USAGE", "OBJECT_CODE"},

@@ -77,8 +77,9 @@ class CatalogueUpkeep {
   // removed, the later columns moved up), "COMMENT <literal>", "COMMENT
   // OFF", "MODIFY <column> COMMENT <literal>", "MODIFY <column> COMMENT
   // OFF", or "ADD [CONSTRAINT <name>]" and a FOREIGN KEY, CHECK or UNIQUE
-  // constraint (catalogued as CREATE TABLE's are; SQLite keeps a UNIQUE
-  // added later, not a CHECK or FOREIGN KEY); returns true. An unknown
+  // constraint (catalogued as CREATE TABLE's are, and refused when the
+  // table's rows break it; SQLite keeps a UNIQUE as an index, the
+  // connections' triggers a CHECK or FOREIGN KEY); returns true. An unknown
   // table or column, or any other change of a table (RENAME among them),
   // raises SqlError and changes nothing; false for a statement that alters
   // no table or one of the catalogue.
@@ -126,7 +127,8 @@ class CatalogueUpkeep {
   // transaction) and holds its comments and constraints (RDBII_CONSTRAINT
   // 'CK' and 'FK' with their columns in RDBII_COLUMN_USAGE, LIST_TYPE 'C'
   // and 'F'; the condition in RDBII_CHECK_CONSTRAINT, the referenced table
-  // and columns in RDBII_REFERENTIAL_CONSTRAINT). SQLite keeps the CHECKs.
+  // and columns in RDBII_REFERENTIAL_CONSTRAINT). SQLite keeps the CHECKs,
+  // the connections' triggers the foreign keys.
   // An unknown space raises SqlError and creates nothing; false for any
   // other statement.
   bool CreateTableOn(const std::string& sql);
@@ -161,10 +163,14 @@ class CatalogueUpkeep {
   void DropSessionTriggers(const QString& table);
   // The comments of a table or view and of its columns.
   void WriteComments(const TableComments& comments, const Found& table);
-  // The CHECK and FOREIGN KEY constraints of a table; a reference to a
-  // table, or to columns that are not its key, the catalogue does not
-  // know raises SqlError.
-  void WriteConstraints(const std::vector<TableConstraint>& constraints, const Found& table);
+  // The CHECK and FOREIGN KEY constraints of a table, returning their
+  // codes; a reference to a table, or to columns that are not its key, the
+  // catalogue does not know raises SqlError.
+  std::vector<long long> WriteConstraints(const std::vector<TableConstraint>& constraints, const Found& table);
+  // The catalogued constraints made to hold at once on this connection, as
+  // on every other at its next statement; SqlError when the table's rows
+  // break one.
+  void HoldConstraints(const std::vector<long long>& codes);
   // The columns of the table's primary key ("PK") or of each of its unique
   // constraints ("UK"), in key order.
   std::vector<std::vector<QString>> KeyColumns(long long tableCode, const char* type);

@@ -194,7 +194,7 @@ TEST_F(ConstraintRebuildTest, ATableAnotherProgramChangesDuringThePreviewIsNotRe
 // rebuilds the table without it and with everything else.
 TEST_F(ConstraintRebuildTest, ChecksAndForeignKeysAreShownKeptAndDeletedOneByOne) {
   TfrmObject* window =
-      LogonWithTable(", UNIQUE(C3), CONSTRAINT CK3 CHECK (C3 >= 0), CONSTRAINT FK2 FOREIGN KEY (C2) REFERENCES S1.T(C3)");
+      LogonWithTable(", UNIQUE(C3), CONSTRAINT CK3 CHECK (C3 >= 0), CONSTRAINT FK2 FOREIGN KEY (C3) REFERENCES S1.T(C3)");
   const std::string kept =
       "SELECT GROUP_CONCAT(CONSTRAINT_TYPE, ',') FROM (SELECT K.CONSTRAINT_TYPE FROM RDBII_SYSTEM.RDBII_CONSTRAINT K, "
       "RDBII_SYSTEM.RDBII_TABLE T WHERE K.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'T' ORDER BY 1)";
@@ -206,7 +206,7 @@ TEST_F(ConstraintRebuildTest, ChecksAndForeignKeysAreShownKeptAndDeletedOneByOne
     Lines columns;
     const char* left;
   };
-  const Case cases[] = {{kForeignKeyNode, "FK2", "(C2) REFERENCES S1.T(C3)", {"C2"}, "CK,PK,UK"},
+  const Case cases[] = {{kForeignKeyNode, "FK2", "(C3) REFERENCES S1.T(C3)", {"C3"}, "CK,PK,UK"},
                         {kCheckNode, "CK3", "CHECK(C3 >= 0)", {"C3"}, "PK,UK"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

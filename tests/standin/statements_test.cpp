@@ -1,7 +1,8 @@
 // Statements as programs and scripts send them: the catalogue follows every
 // program's CREATE and DROP, whichever rows SQLite uses again; a statement
 // is what it is past the comments before it; unquoted names are read in
-// upper case as the server reads them.
+// upper case as the server reads them; foreign keys and the CHECKs ALTER
+// TABLE adds hold on every session.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,13 +21,20 @@ using Rows = std::vector<std::vector<std::string>>;
 using testing_odbc::DirectQuery;
 using testing_odbc::RunDdl;
 
+const char kForeignKeyRefused[] = "JYP5020E";
+const char kCheckRefused[] = "JYP5019E";
+
+// The statement's failure, "" when it ran; the session ends it as the
+// program's statement ends.
 std::string ErrorOf(platform::SqlSession& session, const std::string& sql) {
+  std::string text;
   try {
     RunDdl(session, sql);
   } catch (const platform::SqlError& e) {
-    return e.what();
+    text = e.what();
   }
-  return "";
+  session.StatementDone();
+  return text;
 }
 
 class Statements : public ::testing::Test {
@@ -209,6 +217,11 @@ TEST_F(Statements, UnquotedNamesAreReadInUpperCaseEverywhere) {
             (Rows{{"FK_C", "CTRY", "CODE"}, {"", "JOB_CODE > '99999'", ""}}));
   EXPECT_NE(ErrorOf(*session_, "insert into sales.j1 (job_code) values ('00001')"), "");
   EXPECT_EQ(ErrorOf(*session_, "insert into sales.j1 (job_code) values ('A0001')"), "");
+  // The lower-case foreign key holds: a country the parent lacks is refused.
+  EXPECT_EQ(ErrorOf(*session_, "insert into sales.ctry values ('jp')"), "");
+  EXPECT_EQ(ErrorOf(*session_, "insert into sales.j1 values ('A0002', 'jp')"), "");
+  EXPECT_NE(ErrorOf(*session_, "insert into sales.j1 values ('A0003', 'xx')").find(kForeignKeyRefused),
+            std::string::npos);
 }
 
 // GRANT ALL [PRIVILEGES] grants what the object takes, and REVOKE ALL
@@ -284,6 +297,248 @@ TEST_F(Statements, AWrittenTablesColumnDropsUnlessAViewReadsIt) {
                                    "ORDER BY C.ORDINAL_POSITION"),
             (Rows{{"A"}, {"C"}}));
   EXPECT_EQ(DirectQuery(*session_, "SELECT * FROM SALES.T ORDER BY 1"), (Rows{{"1", "ab"}, {"2", "cd"}}));
+}
+
+// A column a constraint uses (a CHECK of its table or added later, a
+// foreign key, a key another table references) is not dropped, and the
+// catalogue keeps it; a free column is, and every rule holds after.
+TEST_F(Statements, AColumnAConstraintUsesIsNotDropped) {
+  for (const char* sql : {"CREATE TABLE SALES.P (K INTEGER NOT NULL PRIMARY KEY, R INTEGER NOT NULL, X INTEGER, UNIQUE (R))",
+                          "INSERT INTO SALES.P VALUES (1, 1, 1)",
+                          "CREATE TABLE SALES.C (K INTEGER REFERENCES SALES.P, R INTEGER REFERENCES SALES.P (R), "
+                          "Y INTEGER, Z INTEGER CHECK (Z > 0), F INTEGER)",
+                          "ALTER TABLE SALES.C ADD CHECK (Y > 0)", "INSERT INTO SALES.C VALUES (1, 1, 1, 1, 1)"})
+    RunDdl(*session_, sql);
+  for (const char* column : {"C.K", "C.R", "C.Y", "C.Z", "P.R"})
+    EXPECT_EQ(ErrorOf(*session_, "ALTER TABLE SALES." + std::string(column).replace(1, 1, " DROP COLUMN ")),
+              "[Symfoware Stand-in] JYP9066E 制約で使われている列は削除できません: SALES." + std::string(column))
+        << column;
+  for (const char* sql : {"ALTER TABLE SALES.C DROP COLUMN F", "ALTER TABLE SALES.P DROP COLUMN X"})
+    EXPECT_EQ(ErrorOf(*session_, sql), "") << sql;
+  const struct {
+    const char* sql;
+    const char* refusal;  // none: taken
+  } after[] = {
+      {"INSERT INTO SALES.C VALUES (1, 1, 2, 2)", nullptr},
+      {"INSERT INTO SALES.C VALUES (2, 1, 2, 2)", "JYP5020E"},
+      {"INSERT INTO SALES.C VALUES (1, 1, -1, 2)", "JYP5019E"},
+      {"INSERT INTO SALES.C VALUES (1, 1, 2, -1)", "JYP5019E"},
+      {"DELETE FROM SALES.P", "JYP5020E"},
+  };
+  for (const auto& step : after) {
+    const std::string error = ErrorOf(*session_, step.sql);
+    if (step.refusal)
+      EXPECT_NE(error.find(step.refusal), std::string::npos) << step.sql << ": " << error;
+    else
+      EXPECT_EQ(error, "") << step.sql;
+  }
+  EXPECT_EQ(DirectQuery(*session_, "SELECT C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN C JOIN RDBII_SYSTEM.RDBII_TABLE T "
+                                   "ON T.TABLE_CODE = C.TABLE_CODE WHERE T.TABLE_NAME = 'C' ORDER BY C.ORDINAL_POSITION"),
+            (Rows{{"K"}, {"R"}, {"Y"}, {"Z"}}));
+}
+
+// Each rule on a parent in HR whose child is in SALES, while HR holds a
+// table of the child's name with the same keys: only SALES's rows change.
+TEST_F(Statements, AParentsDeleteAndKeyUpdateDoWhatTheRuleSaysToItsOwnChildren) {
+  RunDdl(*session_, "CREATE SCHEMA HR");
+  struct Case {
+    const char* rule;  // after REFERENCES ...
+    const char* change;
+    std::string refused;  // "" when it runs
+    Rows children;        // SALES.child's rows after it
+  };
+  const std::vector<Case> cases{
+      {"", "DELETE FROM HR.par WHERE k = 1", kForeignKeyRefused, {{"1", "10"}, {"2", "20"}, {"", "30"}}},
+      {"ON DELETE NO ACTION", "DELETE FROM HR.par WHERE k = 1", kForeignKeyRefused, {{"1", "10"}, {"2", "20"}, {"", "30"}}},
+      {"ON DELETE RESTRICT", "DELETE FROM HR.par WHERE k = 1", kForeignKeyRefused, {{"1", "10"}, {"2", "20"}, {"", "30"}}},
+      {"ON DELETE CASCADE", "DELETE FROM HR.par WHERE k = 1", "", {{"2", "20"}, {"", "30"}}},
+      {"ON DELETE SET NULL", "DELETE FROM HR.par WHERE k = 1", "", {{"", "10"}, {"2", "20"}, {"", "30"}}},
+      {"ON UPDATE RESTRICT", "UPDATE HR.par SET k = 5 WHERE k = 2", kForeignKeyRefused,
+       {{"1", "10"}, {"2", "20"}, {"", "30"}}},
+      {"ON UPDATE CASCADE", "UPDATE HR.par SET k = 5 WHERE k = 2", "", {{"1", "10"}, {"5", "20"}, {"", "30"}}},
+      {"ON UPDATE SET NULL", "UPDATE HR.par SET k = 5 WHERE k = 2", "", {{"1", "10"}, {"", "20"}, {"", "30"}}},
+      // A key set to itself changes nothing for the children.
+      {"ON UPDATE RESTRICT", "UPDATE HR.par SET k = 2 WHERE k = 2", "", {{"1", "10"}, {"2", "20"}, {"", "30"}}},
+      // All rows at once: one refused row refuses the statement, cascades and all.
+      {"ON DELETE CASCADE", "DELETE FROM HR.par", kForeignKeyRefused, {{"1", "10"}, {"2", "20"}, {"", "30"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.rule) + " / " + c.change);
+    for (const std::string& sql :
+         {std::string("create table hr.par (k integer not null primary key)"),
+          std::string("create table hr.child (pk integer, n integer)"),
+          "create table sales.child (pk integer references hr.par (k) " + std::string(c.rule) + ", n integer)",
+          // Keeps the last case's parent row 3 from being deleted.
+          std::string("create table sales.keep (pk integer references hr.par)"),
+          std::string("insert into hr.par values (1)"), std::string("insert into hr.par values (2)"),
+          std::string("insert into hr.par values (3)"), std::string("insert into sales.keep values (3)"),
+          std::string("insert into sales.child values (1, 10)"), std::string("insert into sales.child values (2, 20)"),
+          std::string("insert into sales.child values (null, 30)"), std::string("insert into hr.child values (1, 1)"),
+          std::string("insert into hr.child values (2, 2)")})
+      ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+    const std::string refused = ErrorOf(*session_, c.change);
+    if (c.refused.empty()) {
+      EXPECT_EQ(refused, "");
+    } else {
+      EXPECT_NE(refused.find(c.refused), std::string::npos) << refused;
+    }
+    EXPECT_EQ(DirectQuery(*session_, "SELECT IFNULL(pk, ''), n FROM SALES.CHILD ORDER BY n"), c.children);
+    EXPECT_EQ(DirectQuery(*session_, "SELECT pk, n FROM HR.CHILD ORDER BY n"), (Rows{{"1", "1"}, {"2", "2"}}));
+    for (const char* sql : {"DROP TABLE SALES.CHILD", "DROP TABLE SALES.KEEP", "DROP TABLE HR.CHILD", "DROP TABLE HR.PAR"})
+      ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  }
+}
+
+// A child row needs a parent row of its key unless a column of it is NULL;
+// a cascade goes on through a child that is a parent itself.
+TEST_F(Statements, AChildRowNeedsItsParentAndCascadesGoDownTheLine) {
+  for (const char* sql : {"CREATE TABLE SALES.P (A INTEGER NOT NULL, B CHAR(2) NOT NULL, PRIMARY KEY (A, B))",
+                          "CREATE TABLE SALES.C (ID INTEGER NOT NULL PRIMARY KEY, A INTEGER, B CHAR(2), "
+                          "FOREIGN KEY (A, B) REFERENCES SALES.P ON DELETE CASCADE ON UPDATE CASCADE)",
+                          "CREATE TABLE SALES.G (CID INTEGER REFERENCES SALES.C (ID) ON DELETE CASCADE)",
+                          "INSERT INTO SALES.P VALUES (1, 'x')", "INSERT INTO SALES.C VALUES (7, 1, 'x')",
+                          "INSERT INTO SALES.G VALUES (7)"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  struct Case {
+    const char* sql;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"INSERT INTO SALES.C VALUES (8, 1, 'y')", true},  {"INSERT INTO SALES.C VALUES (8, 2, 'x')", true},
+      {"INSERT INTO SALES.C VALUES (8, NULL, 'y')", false}, {"INSERT INTO SALES.C VALUES (9, 1, 'x')", false},
+      {"UPDATE SALES.C SET B = 'z' WHERE ID = 9", true},  {"UPDATE SALES.C SET A = NULL WHERE ID = 9", false},
+      {"INSERT INTO SALES.G VALUES (99)", true},          {"UPDATE SALES.G SET CID = 8", false},
+  };
+  for (const Case& c : cases) {
+    const std::string error = ErrorOf(*session_, c.sql);
+    EXPECT_EQ(error.find(kForeignKeyRefused) != std::string::npos, c.refused) << c.sql << ": " << error;
+  }
+  ASSERT_EQ(ErrorOf(*session_, "UPDATE SALES.P SET B = 'w'"), "");
+  EXPECT_EQ(DirectQuery(*session_, "SELECT ID, IFNULL(A, ''), B FROM SALES.C ORDER BY ID"),
+            (Rows{{"7", "1", "w"}, {"8", "", "y"}, {"9", "", "x"}}));
+  ASSERT_EQ(ErrorOf(*session_, "DELETE FROM SALES.P"), "");
+  EXPECT_EQ(DirectQuery(*session_, "SELECT ID FROM SALES.C ORDER BY ID"), (Rows{{"8"}, {"9"}}));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT CID FROM SALES.G"), (Rows{{"8"}}));
+  // Dropping and making the parent again, as the table editor does, keeps
+  // the children and holds them again once it is back.
+  for (const char* sql : {"DROP TABLE SALES.G", "INSERT INTO SALES.P VALUES (3, 'q')",
+                          "INSERT INTO SALES.C VALUES (10, 3, 'q')", "DROP TABLE SALES.P",
+                          "INSERT INTO SALES.C VALUES (11, 4, 'q')", "DELETE FROM SALES.C WHERE ID = 11",
+                          "CREATE TABLE SALES.P (A INTEGER NOT NULL, B CHAR(2) NOT NULL, PRIMARY KEY (A, B))",
+                          "INSERT INTO SALES.P VALUES (3, 'q')"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  EXPECT_NE(ErrorOf(*session_, "INSERT INTO SALES.C VALUES (12, 4, 'q')").find(kForeignKeyRefused), std::string::npos);
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.C"), (Rows{{"3"}}));
+}
+
+// ALTER TABLE ADD FOREIGN KEY and ADD CHECK on rows that break them are
+// refused with nothing catalogued; once the rows are mended they are
+// added and hold, a CHECK failing only when its condition is false.
+TEST_F(Statements, ConstraintsAddedByAlterTableAreRefusedOnBrokenRowsAndHoldOnceAdded) {
+  for (const char* sql : {"create table sales.p (k integer not null primary key)", "insert into sales.p values (1)",
+                          "create table sales.c (pk integer, \"q\" integer, note varchar(20))",
+                          "insert into sales.c values (2, 5, 'q > 0')", "insert into sales.c values (1, -1, null)"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  const char* const kAddForeign = "alter table sales.c add constraint fk_p foreign key (pk) references sales.p";
+  const char* const kAddCheck = "alter table sales.c add constraint ck_q check (\"q\" >= 0 and c.note <> 'x')";
+  EXPECT_NE(ErrorOf(*session_, kAddForeign).find(kForeignKeyRefused), std::string::npos);
+  const std::string checkRefused = ErrorOf(*session_, kAddCheck);
+  EXPECT_NE(checkRefused.find(std::string(kCheckRefused) + " 検査制約に違反する値は格納できません: CK_Q"),
+            std::string::npos)
+      << checkRefused;
+  const auto catalogued = [&] {
+    return DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_CONSTRAINT UNION ALL SELECT COUNT(*) FROM "
+                 "RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT UNION ALL SELECT COUNT(*) FROM "
+                 "RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT UNION ALL SELECT COUNT(*) FROM "
+                 "RDBII_SYSTEM.RDBII_COLUMN_USAGE WHERE LIST_TYPE <> 'U'");
+  };
+  EXPECT_EQ(catalogued(), (Rows{{"1"}, {"0"}, {"0"}, {"0"}}));
+  for (const char* sql : {"update sales.c set pk = null where pk = 2", "update sales.c set \"q\" = null where \"q\" < 0"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  EXPECT_EQ(ErrorOf(*session_, kAddForeign), "");
+  EXPECT_EQ(ErrorOf(*session_, kAddCheck), "");
+  EXPECT_EQ(catalogued(), (Rows{{"3"}, {"1"}, {"1"}, {"3"}}));
+  struct Case {
+    const char* sql;
+    const char* refused;  // nullptr when it runs
+  };
+  const Case cases[] = {
+      {"insert into sales.c values (1, 0, 'a')", nullptr},
+      {"insert into sales.c values (1, null, null)", nullptr},
+      {"insert into sales.c values (1, -5, 'a')", kCheckRefused},
+      {"insert into sales.c values (1, 5, 'x')", kCheckRefused},
+      {"insert into sales.c values (3, 5, 'a')", kForeignKeyRefused},
+      {"update sales.c set \"q\" = -2 where \"q\" = 0", kCheckRefused},
+      {"delete from sales.p", kForeignKeyRefused},
+  };
+  for (const Case& c : cases) {
+    const std::string error = ErrorOf(*session_, c.sql);
+    if (!c.refused) {
+      EXPECT_EQ(error, "") << c.sql;
+    } else {
+      EXPECT_NE(error.find(c.refused), std::string::npos) << c.sql << ": " << error;
+    }
+  }
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.C"), (Rows{{"4"}}));
+  // A dropped table takes what holds its CHECKs along.
+  ASSERT_EQ(ErrorOf(*session_, "DROP TABLE SALES.C"), "");
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.STANDIN_ADDED_CHECK UNION ALL SELECT COUNT(*) FROM "
+                  "temp.sqlite_master WHERE type = 'trigger' AND name GLOB 'STANDIN_RULE.*'"),
+            (Rows{{"0"}, {"0"}}));
+}
+
+// The function the parent's triggers call acts on catalogued foreign keys
+// alone, and on those only once the parent's key is gone.
+TEST_F(Statements, TheReferenceActionActsOnCataloguedForeignKeysAlone) {
+  for (const char* sql : {"CREATE TABLE SALES.P (K INTEGER NOT NULL PRIMARY KEY)",
+                          "CREATE TABLE SALES.C (PK INTEGER REFERENCES SALES.P ON DELETE CASCADE, Q INTEGER, "
+                          "CHECK (Q > 0))",
+                          "INSERT INTO SALES.P VALUES (1)", "INSERT INTO SALES.C VALUES (1, 1)"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  const Rows codes = DirectQuery(*session_, 
+      "SELECT CONSTRAINT_CODE FROM RDBII_SYSTEM.RDBII_CONSTRAINT ORDER BY CONSTRAINT_TYPE = 'FK', CONSTRAINT_TYPE = 'CK'");
+  ASSERT_EQ(codes.size(), 3u);  // the key, the check, the foreign key
+  const std::string check = codes[1][0], foreign = codes[2][0];
+  const std::string calls[] = {
+      "SELECT STANDIN_REFERENCE_ACTION(" + check + ", 'DELETE', 1)",
+      "SELECT STANDIN_REFERENCE_ACTION(0, 'DELETE', 1)",
+      "SELECT STANDIN_REFERENCE_ACTION('" + foreign + " OR 1 = 1', 'DELETE', 1)",
+      "SELECT STANDIN_REFERENCE_ACTION(" + foreign + ", 'DROP', 1)",
+      "SELECT STANDIN_REFERENCE_ACTION(" + foreign + ", 'DELETE', 1, 2)",
+  };
+  for (const std::string& call : calls) EXPECT_NE(ErrorOf(*session_, call), "") << call;
+  // The parent still holds key 1: its child stays.
+  EXPECT_EQ(ErrorOf(*session_, "SELECT STANDIN_REFERENCE_ACTION(" + foreign + ", 'DELETE', 1)"), "");
+  EXPECT_EQ(DirectQuery(*session_, "SELECT PK FROM SALES.C"), (Rows{{"1"}}));
+}
+
+// Program B, logged on before, is refused a row that breaks a constraint
+// program A adds, at its next statement.
+TEST_F(Statements, AnotherProgramIsRefusedARowOnceAConstraintIsAdded) {
+  for (const char* sql : {"CREATE TABLE SALES.P (K INTEGER NOT NULL PRIMARY KEY)", "INSERT INTO SALES.P VALUES (1)",
+                          "CREATE TABLE SALES.C (PK INTEGER, Q INTEGER)"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto b = Open();
+    int wrong = 0;
+    if (!ErrorOf(*b, "INSERT INTO SALES.C VALUES (5, -1)").empty()) wrong = 2;
+    if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(1);
+    if (ErrorOf(*b, "INSERT INTO SALES.C VALUES (5, 1)").find(kForeignKeyRefused) == std::string::npos) wrong = 3;
+    if (ErrorOf(*b, "INSERT INTO SALES.C VALUES (1, -1)").find(kCheckRefused) == std::string::npos) wrong = 4;
+    if (!ErrorOf(*b, "INSERT INTO SALES.C VALUES (1, 1)").empty()) wrong = 5;
+    if (ErrorOf(*b, "DELETE FROM SALES.P").find(kForeignKeyRefused) == std::string::npos) wrong = 6;
+    ::_exit(wrong);
+  }
+  ASSERT_TRUE(steps.AwaitChild());
+  for (const char* sql : {"DELETE FROM SALES.C", "ALTER TABLE SALES.C ADD FOREIGN KEY (PK) REFERENCES SALES.P",
+                          "ALTER TABLE SALES.C ADD CHECK (Q > 0)"})
+    EXPECT_EQ(ErrorOf(*session_, sql), "") << sql;
+  ASSERT_TRUE(steps.TellChild());
+  EXPECT_TRUE(TChildSteps::EndedWell(child));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT PK, Q FROM SALES.C"), (Rows{{"1", "1"}}));
 }
 
 }  // namespace

@@ -1,0 +1,414 @@
+#include "standin/symfoware/constraintrules.h"
+
+#include <sqlite3.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/parser.h"
+#include "standin/symfoware/sqlite.h"
+
+namespace symfoware {
+
+const char kAddedCheckTable[] = "STANDIN_ADDED_CHECK";
+
+namespace {
+namespace rules {
+
+using platform::SqlError;
+
+// Every trigger of a constraint is named "STANDIN_RULE.<code>.<event>": the
+// dot keeps them apart from the names of TEMP views.
+const char kRulePrefix[] = "STANDIN_RULE.";
+const char kHeldRules[] = "SELECT name, sql FROM temp.sqlite_master WHERE type = 'trigger' AND name GLOB 'STANDIN_RULE.*'";
+const char kTempCreate[] = "CREATE TEMP TRIGGER ";
+// SQLite keeps a TEMP trigger's text without its TEMP.
+const char kStoredCreate[] = "CREATE TRIGGER ";
+const char kActionFunction[] = "STANDIN_REFERENCE_ACTION";
+// The function's arguments before the key values: the constraint and the event.
+constexpr int kActionHead = 2;
+const char kDeleteEvent[] = "DELETE";
+const char kUpdateEvent[] = "UPDATE";
+const char kCascade[] = "CASCADE";
+const char kSetNull[] = "SET NULL";
+const char kSetDefault[] = "SET DEFAULT";
+// SQLite's own words of a broken constraint, which the stand-in words as
+// the server does.
+const char kForeignKeyText[] = "FOREIGN KEY constraint failed";
+const char kCheckText[] = "CHECK constraint failed: ";
+const char kNoForeignKey[] = "JYP9064E 参照制約が存在しません: ";
+const char kBadActionCall[] = "JYP9065E 参照動作の呼び出しに誤りがあります: ";
+const char kChildAlias[] = "STANDIN_CHILD";
+const char kParentAlias[] = "STANDIN_PARENT";
+
+const char kForeignKeysSql[] =
+    "SELECT R.CONSTRAINT_CODE, T.SCHEMA_NAME, T.TABLE_NAME, C.COLUMN_NAME, R.REF_SCHEMA_NAME, R.REF_TABLE_NAME, "
+    "R.REF_COLUMN_NAME, IFNULL(R.UPDATE_RULE, ''), IFNULL(R.DELETE_RULE, '') "
+    "FROM RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT R "
+    "JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = R.TABLE_CODE "
+    "JOIN RDBII_SYSTEM.RDBII_COLUMN_USAGE U ON U.TABLE_CODE = R.TABLE_CODE AND U.OBJECT_CODE = R.CONSTRAINT_CODE "
+    "AND U.LIST_TYPE = 'F' AND U.ORDINAL_POSITION = R.ORDINAL_POSITION "
+    "JOIN RDBII_SYSTEM.RDBII_COLUMN C ON C.TABLE_CODE = U.TABLE_CODE AND C.COLUMN_CODE = U.COLUMN_CODE "
+    "WHERE ?1 = 0 OR R.CONSTRAINT_CODE = ?1 ORDER BY R.CONSTRAINT_CODE, R.ORDINAL_POSITION";
+const char kAddedChecksSql[] =
+    "SELECT K.CONSTRAINT_CODE, T.SCHEMA_NAME, T.TABLE_NAME, T.TABLE_CODE, IFNULL(K.CONSTRAINT_NAME, ''), "
+    "K.CHECK_CONDITION FROM RDBII_SYSTEM.STANDIN_ADDED_CHECK A "
+    "JOIN RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT K ON K.CONSTRAINT_CODE = A.CONSTRAINT_CODE "
+    "JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = A.TABLE_CODE "
+    "WHERE ?1 = 0 OR A.CONSTRAINT_CODE = ?1 ORDER BY K.CONSTRAINT_CODE";
+const char kTableColumnsSql[] = "SELECT COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN WHERE TABLE_CODE = ?1";
+const char kSqliteTablesSql[] = "SELECT schema, name FROM pragma_table_list WHERE type = 'table'";
+const char kColumnDefaultSql[] = "SELECT dflt_value FROM pragma_table_xinfo(?2, ?1) WHERE name = ?3";
+
+// One prepared statement; a failure is SQLite's text.
+class Query {
+ public:
+  Query(sqlite3* db, const std::string& sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) throw SqlError(sqlite3_errmsg(db));
+  }
+  ~Query() { sqlite3_finalize(stmt_); }
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+  void Bind(int index, long long value) { sqlite3_bind_int64(stmt_, index, value); }
+  void Bind(int index, const std::string& text) {
+    sqlite3_bind_text(stmt_, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  void Bind(int index, sqlite3_value* value) { sqlite3_bind_value(stmt_, index, value); }
+  bool Next() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) throw SqlError(sqlite3_errmsg(db_));
+    return false;
+  }
+  long long Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+  bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+  std::string Text(int column) const {
+    const unsigned char* t = sqlite3_column_text(stmt_, column);
+    return t ? reinterpret_cast<const char*>(t) : "";
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+std::string Name(const std::string& name) { return Quoted(QString::fromStdString(name)).toStdString(); }
+std::string Dotted(const std::string& schema, const std::string& table) { return Name(schema) + '.' + Name(table); }
+std::string Literal(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+struct ForeignKey {
+  long long code = 0;
+  std::string schema, table;
+  std::vector<std::string> columns;
+  std::string refSchema, refTable;
+  std::vector<std::string> refColumns;
+  std::string updateRule, deleteRule;
+};
+
+struct AddedCheck {
+  long long code = 0;
+  std::string schema, table;
+  std::string name;
+  std::string condition;
+  std::set<std::string> columns;  // the table's
+};
+
+std::vector<ForeignKey> ForeignKeys(sqlite3* db, long long onlyCode) {
+  Query q(db, kForeignKeysSql);
+  q.Bind(1, onlyCode);
+  std::vector<ForeignKey> keys;
+  while (q.Next()) {
+    if (keys.empty() || keys.back().code != q.Int(0))
+      keys.push_back({q.Int(0), q.Text(1), q.Text(2), {}, q.Text(4), q.Text(5), {}, q.Text(7), q.Text(8)});
+    keys.back().columns.push_back(q.Text(3));
+    keys.back().refColumns.push_back(q.Text(6));
+  }
+  return keys;
+}
+
+std::vector<AddedCheck> AddedChecks(sqlite3* db, long long onlyCode) {
+  Query q(db, kAddedChecksSql);
+  q.Bind(1, onlyCode);
+  std::vector<AddedCheck> checks;
+  std::vector<long long> tableCodes;
+  while (q.Next()) {
+    checks.push_back({q.Int(0), q.Text(1), q.Text(2), q.Text(4), q.Text(5), {}});
+    tableCodes.push_back(q.Int(3));
+  }
+  for (size_t i = 0; i < checks.size(); ++i) {
+    Query columns(db, kTableColumnsSql);
+    columns.Bind(1, tableCodes[i]);
+    while (columns.Next()) checks[i].columns.insert(columns.Text(0));
+  }
+  return checks;
+}
+
+std::set<std::pair<std::string, std::string>> SqliteTables(sqlite3* db) {
+  Query q(db, kSqliteTablesSql);
+  std::set<std::pair<std::string, std::string>> tables;
+  while (q.Next()) tables.emplace(q.Text(0), q.Text(1));
+  return tables;
+}
+
+// "<a>.<x> = <b>.<y> AND ..." over two column lists.
+std::string Matching(const std::string& left, const std::vector<std::string>& leftColumns, const std::string& right,
+                     const std::vector<std::string>& rightColumns) {
+  std::string out;
+  for (size_t i = 0; i < leftColumns.size(); ++i)
+    out += (i ? " AND " : "") + left + '.' + Name(leftColumns[i]) + " = " + right + '.' + Name(rightColumns[i]);
+  return out;
+}
+
+std::string NameList(const std::string& of, const std::vector<std::string>& columns) {
+  std::string out;
+  for (size_t i = 0; i < columns.size(); ++i) out += (i ? ", " : "") + (of.empty() ? "" : of + '.') + Name(columns[i]);
+  return out;
+}
+
+// A child row (of `row`: NEW, or the child's alias) whose columns are all
+// set and that no parent row matches.
+std::string ChildMissesParent(const ForeignKey& k, const std::string& row) {
+  std::string out;
+  for (const std::string& column : k.columns) out += row + '.' + Name(column) + " IS NOT NULL AND ";
+  return out + "NOT EXISTS (SELECT 1 FROM " + Dotted(k.refSchema, k.refTable) + " AS " + kParentAlias + " WHERE " +
+         Matching(kParentAlias, k.refColumns, row, k.columns) + ")";
+}
+
+// Some child row matches the parent's OLD key.
+std::string ChildMatchesOld(const ForeignKey& k) {
+  return "EXISTS (SELECT 1 FROM " + Dotted(k.schema, k.table) + " AS " + kChildAlias + " WHERE " +
+         Matching(kChildAlias, k.columns, "OLD", k.refColumns) + ")";
+}
+
+bool Acts(const std::string& rule) { return rule == kCascade || rule == kSetNull || rule == kSetDefault; }
+
+std::string RuleName(long long code, const char* event) {
+  return std::string(kRulePrefix) + std::to_string(code) + '.' + event;
+}
+
+// Each trigger's text after CREATE [TEMP] TRIGGER, by its name.
+using Triggers = std::map<std::string, std::string>;
+
+void AddTrigger(Triggers& out, const std::string& name, const std::string& rest) {
+  out[name] = Name(name) + ' ' + rest;
+}
+
+void ForeignKeyTriggers(const ForeignKey& k, Triggers& out) {
+  const std::string refuse = " BEGIN SELECT RAISE(ABORT, " + Literal(kForeignKeyText) + "); END";
+  const std::string child = Dotted(k.schema, k.table), parent = Dotted(k.refSchema, k.refTable);
+  AddTrigger(out, RuleName(k.code, "CHILD_INSERT"),
+             "AFTER INSERT ON " + child + " FOR EACH ROW WHEN " + ChildMissesParent(k, "NEW") + refuse);
+  AddTrigger(out, RuleName(k.code, "CHILD_UPDATE"),
+             "AFTER UPDATE OF " + NameList("", k.columns) + " ON " + child + " FOR EACH ROW WHEN " +
+                 ChildMissesParent(k, "NEW") + refuse);
+  const auto action = [&](const char* event, bool update) {
+    std::string call = std::string(" BEGIN SELECT ") + kActionFunction + '(' + std::to_string(k.code) + ", " +
+                       Literal(event) + ", " + NameList("OLD", k.refColumns);
+    if (update) call += ", " + NameList("NEW", k.refColumns);
+    return call + "); END";
+  };
+  AddTrigger(out, RuleName(k.code, "PARENT_DELETE"),
+             "AFTER DELETE ON " + parent + " FOR EACH ROW WHEN " + ChildMatchesOld(k) +
+                 (Acts(k.deleteRule) ? action(kDeleteEvent, false) : refuse));
+  std::string changed;
+  for (const std::string& column : k.refColumns)
+    changed += (changed.empty() ? "" : " OR ") + std::string("OLD.") + Name(column) + " IS NOT NEW." + Name(column);
+  AddTrigger(out, RuleName(k.code, "PARENT_UPDATE"),
+             "AFTER UPDATE OF " + NameList("", k.refColumns) + " ON " + parent + " FOR EACH ROW WHEN (" + changed +
+                 ") AND " + ChildMatchesOld(k) + (Acts(k.updateRule) ? action(kUpdateEvent, true) : refuse));
+}
+
+// The condition with each name of a column of the table read from `row`
+// ("NEW.", or "" for the table's own): names in quotes, strings and
+// function names are respected, and a column named with its table's name
+// before it loses that name.
+std::string ConditionOn(const AddedCheck& c, const std::string& row) {
+  const std::vector<Token> t = Tokens(c.condition);
+  const auto isName = [&](size_t i) {
+    return i < t.size() && (t[i].kind == Token::Quoted || (t[i].kind == Token::Word && t[i].text[0] != '\''));
+  };
+  const auto isDot = [&](size_t i) { return i < t.size() && t[i].kind == Token::Punct && t[i].text == "."; };
+  const auto nameAt = [&](size_t i) { return t[i].kind == Token::Quoted ? t[i].text : FoldName(t[i].text); };
+  std::string out;
+  size_t copied = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (!isName(i) || (i > 0 && isDot(i - 1))) continue;
+    // "<schema>.<table>.<column>", "<table>.<column>" or "<column>".
+    size_t last = i;
+    while (isDot(last + 1) && isName(last + 2)) last += 2;
+    const size_t parts = (last - i) / 2 + 1;
+    const bool call = last + 1 < t.size() && t[last + 1].kind == Token::Punct && t[last + 1].text == "(";
+    const bool ownTable = parts == 1 || (parts == 2 && nameAt(i) == c.table) ||
+                          (parts == 3 && nameAt(i) == c.schema && nameAt(i + 2) == c.table);
+    if (call || !ownTable || !c.columns.count(nameAt(last))) {
+      i = last;
+      continue;
+    }
+    out += c.condition.substr(copied, t[i].begin - copied) + row + Name(nameAt(last));
+    copied = t[last].end;
+    i = last;
+  }
+  return out + c.condition.substr(copied);
+}
+
+std::string CheckFailure(const AddedCheck& c) { return kCheckText + (c.name.empty() ? c.condition : c.name); }
+
+void CheckTriggers(const AddedCheck& c, Triggers& out) {
+  const std::string table = Dotted(c.schema, c.table);
+  const std::string rest = " ON " + table + " FOR EACH ROW WHEN NOT (" + ConditionOn(c, "NEW.") +
+                           ") BEGIN SELECT RAISE(ABORT, " + Literal(CheckFailure(c)) + "); END";
+  AddTrigger(out, RuleName(c.code, "CHECK_INSERT"), "AFTER INSERT" + rest);
+  AddTrigger(out, RuleName(c.code, "CHECK_UPDATE"), "AFTER UPDATE" + rest);
+}
+
+Triggers WantedTriggers(sqlite3* db, long long onlyCode) {
+  const std::set<std::pair<std::string, std::string>> tables = SqliteTables(db);
+  const auto held = [&](const std::string& schema, const std::string& table) {
+    return tables.count({schema, table}) > 0;
+  };
+  Triggers wanted;
+  for (const ForeignKey& k : ForeignKeys(db, onlyCode))
+    if (held(k.schema, k.table) && held(k.refSchema, k.refTable)) ForeignKeyTriggers(k, wanted);
+  for (const AddedCheck& c : AddedChecks(db, onlyCode))
+    if (held(c.schema, c.table)) CheckTriggers(c, wanted);
+  return wanted;
+}
+
+void Fail(sqlite3_context* ctx, const std::string& text) {
+  sqlite3_result_error(ctx, text.c_str(), static_cast<int>(text.size()));
+}
+
+// STANDIN_REFERENCE_ACTION(<constraint>, 'DELETE' | 'UPDATE', <old key>...
+// [, <new key>...]): once no parent row holds the old key, the child rows
+// that held it are deleted or updated as the foreign key's rule says. It
+// acts only on a foreign key of the catalogue, by the catalogue's names.
+void ReferenceAction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  sqlite3* db = sqlite3_context_db_handle(ctx);
+  try {
+    if (argc < kActionHead + 1) return Fail(ctx, StandinMessage(kBadActionCall + std::to_string(argc)));
+    const long long code = sqlite3_value_int64(argv[0]);
+    // Code 0 would read every foreign key.
+    const std::vector<ForeignKey> found =
+        sqlite3_value_type(argv[0]) == SQLITE_INTEGER && code != 0 ? ForeignKeys(db, code) : std::vector<ForeignKey>();
+    if (found.empty()) return Fail(ctx, StandinMessage(kNoForeignKey + std::to_string(code)));
+    const ForeignKey& k = found.front();
+    const unsigned char* eventText = sqlite3_value_text(argv[1]);
+    const std::string event = eventText ? reinterpret_cast<const char*>(eventText) : "";
+    const bool update = event == kUpdateEvent;
+    const int keys = static_cast<int>(k.columns.size());
+    if ((!update && event != kDeleteEvent) || argc != kActionHead + keys * (update ? 2 : 1))
+      return Fail(ctx, StandinMessage(kBadActionCall + event));
+    sqlite3_value** old = argv + kActionHead;
+    sqlite3_value** now = old + keys;
+    // The parent still holds the key: nothing of the children changes.
+    std::string where;
+    for (int i = 0; i < keys; ++i)
+      where += (i ? " AND " : "") + Name(k.refColumns[static_cast<size_t>(i)]) + " = ?" + std::to_string(i + 1);
+    {
+      Query parent(db, "SELECT 1 FROM " + Dotted(k.refSchema, k.refTable) + " WHERE " + where);
+      for (int i = 0; i < keys; ++i) parent.Bind(i + 1, old[i]);
+      if (parent.Next()) return sqlite3_result_null(ctx);
+    }
+    const std::string rule = update ? k.updateRule : k.deleteRule;
+    if (!Acts(rule)) return sqlite3_result_null(ctx);
+    where.clear();
+    for (int i = 0; i < keys; ++i)
+      where += (i ? " AND " : "") + Name(k.columns[static_cast<size_t>(i)]) + " = ?" + std::to_string(i + 1);
+    const std::string child = Dotted(k.schema, k.table);
+    std::string sql;
+    if (rule == kCascade && !update) {
+      sql = "DELETE FROM " + child + " WHERE " + where;
+    } else {
+      std::string set;
+      for (int i = 0; i < keys; ++i) {
+        const std::string& column = k.columns[static_cast<size_t>(i)];
+        std::string value = "NULL";
+        if (rule == kCascade) {
+          value = "?" + std::to_string(keys + i + 1);
+        } else if (rule == kSetDefault) {
+          Query fallback(db, kColumnDefaultSql);
+          fallback.Bind(1, k.schema);
+          fallback.Bind(2, k.table);
+          fallback.Bind(3, column);
+          if (fallback.Next() && !fallback.IsNull(0)) value = '(' + fallback.Text(0) + ')';
+        }
+        set += (i ? ", " : "") + Name(column) + " = " + value;
+      }
+      sql = "UPDATE " + child + " SET " + set + " WHERE " + where;
+    }
+    Query change(db, sql);
+    for (int i = 0; i < keys; ++i) change.Bind(i + 1, old[i]);
+    if (rule == kCascade && update)
+      for (int i = 0; i < keys; ++i) change.Bind(keys + i + 1, now[i]);
+    change.Next();
+    sqlite3_result_null(ctx);
+  } catch (const SqlError& e) {
+    // The child's own refusal, in SQLite's words, is the statement's.
+    Fail(ctx, e.what());
+  }
+}
+
+}  // namespace rules
+}  // namespace
+
+void RegisterConstraintActions(sqlite3* db) {
+  sqlite3_create_function_v2(db, rules::kActionFunction, -1, SQLITE_UTF8, nullptr, rules::ReferenceAction, nullptr,
+                             nullptr, nullptr);
+}
+
+std::vector<std::string> ConstraintRuleChanges(QSqlDatabase& db, long long onlyCode) {
+  sqlite3* handle = SqliteHandle(db);
+  const rules::Triggers wanted = rules::WantedTriggers(handle, onlyCode);
+  rules::Triggers held;
+  {
+    rules::Query q(handle, rules::kHeldRules);
+    while (q.Next()) held[q.Text(0)] = q.Text(1);
+  }
+  const std::string ofCode = std::string(rules::kRulePrefix) + std::to_string(onlyCode) + '.';
+  std::vector<std::string> changes;
+  for (const auto& [name, sql] : held) {
+    if (onlyCode != 0 && !name.starts_with(ofCode)) continue;
+    const auto it = wanted.find(name);
+    if (it == wanted.end() || rules::kStoredCreate + it->second != sql)
+      changes.push_back("DROP TRIGGER temp." + rules::Name(name));
+  }
+  for (const auto& [name, rest] : wanted) {
+    const auto it = held.find(name);
+    if (it == held.end() || it->second != rules::kStoredCreate + rest) changes.push_back(rules::kTempCreate + rest);
+  }
+  return changes;
+}
+
+void RefuseBrokenRows(QSqlDatabase& db, long long code) {
+  sqlite3* handle = SqliteHandle(db);
+  std::string probe, failure;
+  for (const rules::ForeignKey& k : rules::ForeignKeys(handle, code)) {
+    probe = "SELECT 1 FROM " + rules::Dotted(k.schema, k.table) + " AS " + rules::kChildAlias + " WHERE " +
+            rules::ChildMissesParent(k, rules::kChildAlias) + " LIMIT 1";
+    failure = rules::kForeignKeyText;
+  }
+  for (const rules::AddedCheck& c : rules::AddedChecks(handle, code)) {
+    probe = "SELECT 1 FROM " + rules::Dotted(c.schema, c.table) + " WHERE NOT (" + rules::ConditionOn(c, "") +
+            ") LIMIT 1";
+    failure = rules::CheckFailure(c);
+  }
+  if (probe.empty()) return;
+  bool broken = false;
+  try {
+    rules::Query q(handle, probe);
+    broken = q.Next();
+  } catch (const platform::SqlError& e) {
+    throw platform::SqlError(StandinMessage(ServerErrorText(e.what())));
+  }
+  if (broken) throw platform::SqlError(StandinMessage(ServerErrorText(failure)));
+}
+
+}  // namespace symfoware

@@ -1,0 +1,38 @@
+// Foreign keys, and CHECKs that ALTER TABLE adds, hold through triggers in
+// each connection's TEMP database, made from the catalogue by every
+// session: SQLite keeps each schema in a file of its own, whose foreign
+// keys cannot reach another's, and adds no CHECK to a table it has made.
+// A parent's row deleted or its key updated acts on the child rows through
+// a function of the connection, which names the child table in full (a
+// trigger's own statements could only name it bare, and a bare name may
+// find another schema's table).
+#pragma once
+
+#include <QSqlDatabase>
+
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace symfoware {
+
+// The CHECKs that ALTER TABLE added, which the triggers keep; SQLite keeps
+// those of CREATE TABLE itself.
+extern const char kAddedCheckTable[];
+
+// The function the parent's triggers call.
+void RegisterConstraintActions(sqlite3* db);
+
+// The statements that make the connection's TEMP triggers what the
+// catalogue says. With a constraint's code: the triggers of that one alone,
+// dropping none of the others. A constraint whose table, or referenced
+// table, SQLite does not hold gets none.
+std::vector<std::string> ConstraintRuleChanges(QSqlDatabase& db, long long onlyCode = 0);
+
+// SqlError in the server's words when rows the table holds break the
+// catalogued constraint `code` (a foreign key, or a CHECK that ALTER TABLE
+// added); a condition SQLite cannot read is refused likewise.
+void RefuseBrokenRows(QSqlDatabase& db, long long code);
+
+}  // namespace symfoware
