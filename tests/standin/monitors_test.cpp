@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <memory>
@@ -253,39 +255,48 @@ TEST_F(MonitorsTest, EndingALivingSessionFreesItsLockAndRefusesWhatFollows) {
     ASSERT_TRUE(steps.Ready());
     const pid_t child = ::fork();
     if (child == 0) {
-      std::vector<std::unique_ptr<platform::SqlSession>> sessions;
-      for (int n = 0; n < c.sessions; ++n)
-        sessions.push_back(symfoware::OpenStandinSession(
-            testing_tools::kSampleDataSource, testing_tools::kSampleUser, testing_tools::kSamplePassword));
-      platform::SqlSession& holder = *sessions.front();
-      holder.Database().transaction();
-      testing_odbc::RunDdl(holder, "INSERT INTO SALES.CUSTOMER (CUST_ID, CUST_NAME) VALUES (" + key + ", 'child')");
-      holder.StatementDone();
-      if (!steps.TellParent()) ::_exit(1);
-      const bool told = c.idle ? steps.AwaitParentWhile([] { QCoreApplication::processEvents(); }) : steps.AwaitParent();
-      if (!told) ::_exit(1);
-      int wrong = 0;
-      for (const auto& session : sessions) {
-        std::string refusal;
-        try {
-          testing_odbc::RunDdl(*session, "SELECT COUNT(*) FROM SALES.CUSTOMER");
-        } catch (const platform::SqlError& e) {
-          refusal = e.what();
+      try {
+        std::vector<std::unique_ptr<platform::SqlSession>> sessions;
+        for (int n = 0; n < c.sessions; ++n)
+          sessions.push_back(symfoware::OpenStandinSession(
+              testing_tools::kSampleDataSource, testing_tools::kSampleUser, testing_tools::kSamplePassword));
+        platform::SqlSession& holder = *sessions.front();
+        holder.Database().transaction();
+        testing_odbc::RunDdl(holder, "INSERT INTO SALES.CUSTOMER (CUST_ID, CUST_NAME) VALUES (" + key + ", 'child')");
+        holder.StatementDone();
+        if (!steps.TellParent()) ::_exit(1);
+        const bool told = c.idle ? steps.AwaitParentWhile([] { QCoreApplication::processEvents(); }) : steps.AwaitParent();
+        if (!told) ::_exit(1);
+        int wrong = 0;
+        for (const auto& session : sessions) {
+          std::string refusal;
+          try {
+            testing_odbc::RunDdl(*session, "SELECT COUNT(*) FROM SALES.CUSTOMER");
+          } catch (const platform::SqlError& e) {
+            refusal = e.what();
+          }
+          session->StatementDone();
+          if ((refusal.find(kEnded) != std::string::npos) != ends) wrong = 2;
+          if (ends && symfoware::StatementJournal().back().Error != refusal) wrong = 3;
         }
-        session->StatementDone();
-        if ((refusal.find(kEnded) != std::string::npos) != ends) wrong = 2;
-        if (ends && symfoware::StatementJournal().back().Error != refusal) wrong = 3;
+        // The driver's COMMIT and BEGIN are refused too; nothing is left to
+        // commit.
+        const bool committed = holder.Database().commit();
+        if (ends && (committed || holder.TransactionErrorText(holder.Database().lastError(), "COMMIT").find(kEnded) ==
+                                      std::string::npos))
+          wrong = 4;
+        if (ends && holder.Database().transaction()) wrong = 5;
+        if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(1);
+        ::_exit(wrong);
+      } catch (const std::exception&) {
+        ::_exit(1);
       }
-      // The driver's COMMIT and BEGIN are refused too; nothing is left to
-      // commit.
-      const bool committed = holder.Database().commit();
-      if (ends && (committed || holder.TransactionErrorText(holder.Database().lastError(), "COMMIT").find(kEnded) ==
-                                    std::string::npos))
-        wrong = 4;
-      if (ends && holder.Database().transaction()) wrong = 5;
-      if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(1);
-      ::_exit(wrong);
     }
+    // A child a failed step leaves waiting ends with the case.
+    bool reaped = false;
+    const auto reap = qScopeGuard([&] {
+      if (!reaped && ::kill(child, SIGKILL) == 0) ::waitpid(child, nullptr, 0);
+    });
     ASSERT_TRUE(steps.AwaitChild()) << c.name;
     const std::string pid = std::to_string(child);
     const Lines listed = LineWith(ToolLines("rdbps", {"-e"}), 1, {pid});
@@ -325,6 +336,7 @@ TEST_F(MonitorsTest, EndingALivingSessionFreesItsLockAndRefusesWhatFollows) {
       writer->StatementDone();
     }
     steps.TellChild();
+    reaped = true;
     EXPECT_TRUE(TChildSteps::EndedWell(child)) << c.name;
   }
 }
