@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -24,6 +25,7 @@ constexpr mode_t kFileMode = 0600;
 constexpr char kLockSuffix[] = ".lock";
 constexpr char kRecordSuffix[] = ".session";
 constexpr char kPartSuffix[] = ".part";
+constexpr char kRequestSuffix[] = ".end";
 constexpr char kOwnProgram[] = "/proc/self/comm";
 // The record's lines: a word, a TAB, the values separated by TABs.
 constexpr char kUserWord[] = "USER";
@@ -60,6 +62,11 @@ std::vector<std::string> Fields(const std::string& line) {
   std::istringstream in(line);
   for (std::string field; std::getline(in, field, kSeparator);) fields.push_back(field);
   return fields;
+}
+
+// A session's files in the records folder, without their suffixes.
+std::string SessionBase(const std::string& records, long long pid, long long sid) {
+  return Joined(records, std::to_string(pid) + '.' + std::to_string(sid));
 }
 
 // "<pid>.<sid>" of a record's name.
@@ -100,7 +107,7 @@ TSessionRecord::TSessionRecord(const std::string& folder, const std::string& use
   const std::string program = OwnProgram();
   session_.Module = program + '/' + program;
   session_.LoggedOn = std::time(nullptr);
-  const std::string base = Joined(records, std::to_string(session_.Pid) + '.' + std::to_string(session_.Sid));
+  const std::string base = SessionBase(records, session_.Pid, session_.Sid);
   // Locked before it has its name, so a lock file is never seen unlocked
   // while its session lives.
   const std::string part = base + kLockSuffix + kPartSuffix;
@@ -113,14 +120,27 @@ TSessionRecord::TSessionRecord(const std::string& folder, const std::string& use
     return;
   }
   base_ = base;
+  request_ = base + kRequestSuffix;
   Write();
 }
 
-TSessionRecord::~TSessionRecord() {
+TSessionRecord::~TSessionRecord() { End(); }
+
+bool TSessionRecord::EndRequested() const {
+  struct stat request;
+  return !base_.empty() && ::lstat(request_.c_str(), &request) == 0 && S_ISREG(request.st_mode);
+}
+
+// The request goes before the record, so that whoever waits for the
+// record to go finds nothing left behind.
+void TSessionRecord::End() {
   if (base_.empty()) return;
+  ::unlink(request_.c_str());
   ::unlink((base_ + kRecordSuffix).c_str());
   ::unlink((base_ + kLockSuffix).c_str());
   ::close(lock_);
+  lock_ = -1;
+  base_.clear();
 }
 
 void TSessionRecord::SetWritten(const std::set<TTableName>& tables) {
@@ -157,7 +177,7 @@ void TSessionRecord::Write() const {
 namespace {
 
 // The living sessions' records; with `sweep`, those of sessions that died
-// are removed.
+// are removed, and requests for sessions that are gone.
 std::vector<TLiveSession> Records(const std::string& folder, bool sweep) {
   std::vector<TLiveSession> sessions;
   const std::string records = Joined(folder, kSessionFolder);
@@ -166,6 +186,13 @@ std::vector<TLiveSession> Records(const std::string& folder, bool sweep) {
   const std::string suffix = kLockSuffix;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string name = entry->d_name;
+    if (sweep && name.ends_with(kRequestSuffix)) {
+      const std::string base = Joined(records, name.substr(0, name.size() - std::strlen(kRequestSuffix)));
+      struct stat lock;
+      if (::lstat((base + kLockSuffix).c_str(), &lock) != 0 && errno == ENOENT)
+        ::unlink(Joined(records, name).c_str());
+      continue;
+    }
     if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
     const std::string stem = name.substr(0, name.size() - suffix.size());
     const std::string base = Joined(records, stem);
@@ -173,6 +200,7 @@ std::vector<TLiveSession> Records(const std::string& folder, bool sweep) {
     if (!SessionOfName(stem, session)) continue;
     if (!Living(Joined(records, name))) {
       if (sweep) {
+        ::unlink((base + kRequestSuffix).c_str());
         ::unlink((base + kRecordSuffix).c_str());
         ::unlink(Joined(records, name).c_str());
       }
@@ -190,5 +218,13 @@ std::vector<TLiveSession> Records(const std::string& folder, bool sweep) {
 }  // namespace
 
 std::vector<TLiveSession> LiveSessions(const std::string& folder) { return Records(folder, false); }
+
+bool RequestEnd(const std::string& folder, const TLiveSession& session) {
+  const std::string path = SessionBase(Joined(folder, kSessionFolder), session.Pid, session.Sid) + kRequestSuffix;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+  if (fd >= 0) return ::close(fd) == 0;
+  struct stat request;
+  return errno == EEXIST && ::lstat(path.c_str(), &request) == 0 && S_ISREG(request.st_mode);
+}
 
 }  // namespace symfoware

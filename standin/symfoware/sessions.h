@@ -4,7 +4,9 @@
 // the tables its open transaction has written, and the schemas whose lock
 // it waits for. A record's lock file stays locked while its session lives,
 // so a record of a process that died is told apart from a living one by
-// the lock alone.
+// the lock alone. An administrator asks a session to end with a request
+// file beside its record; the session ends at its next statement, or at
+// once while idle, and removes its record to say it has.
 #pragma once
 
 #include <set>
@@ -46,15 +48,29 @@ class TSessionRecord {
   // once it has it or has given up.
   void SetWaiting(const std::set<std::string>& schemas);
 
+  // Whether an administrator asks the session to end: a plain file of the
+  // request's name beside the record (a link or a folder is nobody's
+  // request, and is never followed).
+  bool EndRequested() const;
+  // The session has ended: the request and the record go, and the
+  // monitors list it no more.
+  void End();
+
  private:
   void Write() const;
 
   std::string base_;  // the record's path without its suffix; empty when unlisted
+  std::string request_;
   int lock_ = -1;
   TLiveSession session_;
 };
 
 // The living sessions of the folder, by process and session.
 std::vector<TLiveSession> LiveSessions(const std::string& folder);
+
+// Asks a living session of the folder to end: its request file is made,
+// where nothing of that name is, never through a link. True when a
+// request now waits for the session (made now or before).
+bool RequestEnd(const std::string& folder, const TLiveSession& session);
 
 }  // namespace symfoware

@@ -14,6 +14,7 @@
 #include <set>
 #include <string_view>
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -22,6 +23,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QTimer>
 
 #include "platform/odbcenv.h"
 #include "platform/sqlmarkers.h"
@@ -76,6 +78,10 @@ const size_t kSchemaObjectKinds = 5;  // the parts of the union, each bound to t
 // SQLite driver's own wait), in steps of a few milliseconds.
 constexpr int kLockWaitMillis = 5000;
 constexpr int kLockWaitStepMillis = 10;
+// The refusal of every statement of a session an administrator ended, and
+// how often an idle program's session looks for such a request.
+const char kEndedByAdministrator[] = "JYP5040E セッションは管理者によって切断されました。再接続してください";
+constexpr int kEndRequestLookMillis = 200;
 // Followed by the type.
 const char kSizeOnSizelessType[] = "JYP3011E このデータ型には長さも位取りも指定できません: ";
 
@@ -329,6 +335,15 @@ class StandinSession : public platform::SqlSession {
     upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
     record_ = std::make_unique<TSessionRecord>(folder_, user_);
     sqlite3_busy_handler(SqliteHandle(Database()), &StandinSession::WaitForLock, this);
+    // A program idle in its event loop frees its locks as soon as an
+    // administrator asks, as a server's session would.
+    if (QAbstractEventDispatcher::instance()) {
+      endLook_ = std::make_unique<QTimer>();
+      QObject::connect(endLook_.get(), &QTimer::timeout, [this] {
+        if (IdleStatements(SqliteHandle(Database()))) EndIfRequested();
+      });
+      endLook_->start(kEndRequestLookMillis);
+    }
     TOpenSessions& open = OpenSessions();
     const std::lock_guard<std::mutex> hold(open.lock);
     open.sessions[this] = {folder_, user_, SqliteHandle(Database()), {}};
@@ -344,7 +359,7 @@ class StandinSession : public platform::SqlSession {
   // A statement is rewritten right before it is prepared: the tables it
   // writes get their length checks, and its traced time starts.
   std::string Rewrite(const std::string& sql) const override {
-    StatementStarts();
+    StatementStarts(sql);
     const_cast<StandinSession*>(this)->FollowSchemas();
     {
       TOpenSessions& open = OpenSessions();
@@ -420,7 +435,7 @@ class StandinSession : public platform::SqlSession {
   bool InterceptWritten(const std::string& text, std::vector<QVariant>& values) override {
     static const QRegularExpression kWritten(QStringLiteral("^\\s*(CREATE\\s+(PROCEDURE|FUNCTION|TRIGGER)|CALL)\\b"),
                                              QRegularExpression::CaseInsensitiveOption);
-    StatementStarts();
+    StatementStarts(text, values);
     FollowSchemas();
     const std::string sql = StatementBody(text);
     if (!StartsWithAnyWord(sql, {"CREATE", "CALL"}) || !kWritten.match(Q(sql)).hasMatch()) return false;
@@ -470,6 +485,8 @@ class StandinSession : public platform::SqlSession {
   // Rows of a temporary table created ON COMMIT DELETE ROWS end with
   // their transaction.
   void Committing() override {
+    // The driver's COMMIT is refused with the session's end.
+    if (ended_) return;
     QSqlQuery tables = Run("SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'TD'");
     std::vector<std::string> names;
     const auto quoted = [](const QString& n) { return '"' + QString(n).replace('"', QLatin1String("\"\"")) + '"'; };
@@ -522,6 +539,7 @@ class StandinSession : public platform::SqlSession {
   // ending the transaction loses nothing, and no other writer waits for a
   // lock the user cannot see (nor end, with AutoCommit on).
   void StatementDone() noexcept override {
+    if (ended_) return;
     sqlite3* db = SqliteHandle(Database());
     EndIdleTransaction(db);
     // The monitors list the tables the open transaction has written.
@@ -683,13 +701,20 @@ class StandinSession : public platform::SqlSession {
     return version;
   }
 
-  // A statement of the program starts: what its transaction held before it.
-  void StatementStarts() const {
+  // A statement of the program starts: what its transaction held before
+  // it. A session ended refuses it, journalled as refused.
+  void StatementStarts(const std::string& text, const std::vector<QVariant>& values = {}) const {
+    const_cast<StandinSession*>(this)->EndIfRequested();
+    if (ended_) {
+      Journalize({text, values, -1, StandinMessage(kEndedByAdministrator)});
+      throw SqlError(StandinMessage(kEndedByAdministrator));
+    }
     wroteBeforeStatement_ = WritesFiles(SqliteHandle(const_cast<QSqlDatabase&>(Database())));
     statementFailed_ = false;
   }
 
   std::string ErrorText(const QSqlQuery& query) const override {
+    if (ended_) return StandinMessage(kEndedByAdministrator);
     QSqlDatabase db = Database();
     if (std::optional<std::string> several = SeveralStatementsError(SqliteHandle(db), query.lastQuery().toStdString()))
       return StandinMessage(*several);
@@ -697,7 +722,23 @@ class StandinSession : public platform::SqlSession {
   }
 
   std::string TransactionErrorText(const QSqlError& error, const char* statement) const override {
+    if (ended_) return StandinMessage(kEndedByAdministrator);
     return Worded(FailureText(error), statement);
+  }
+
+  // An administrator asked the session to end (rdbterm): its open
+  // transaction goes, which frees its locks, the monitors list it no more,
+  // and SQLite refuses whatever comes after, the driver's BEGIN, COMMIT
+  // and ROLLBACK too. Committed work stays, as on a server.
+  void EndIfRequested() noexcept {
+    if (ended_ || !record_->EndRequested()) return;
+    sqlite3* db = SqliteHandle(Database());
+    if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_set_authorizer(db, [](void*, int, const char*, const char*, const char*, const char*) { return SQLITE_DENY; },
+                           nullptr);
+    ended_ = true;
+    if (endLook_) endLook_->stop();
+    record_->End();
   }
 
  private:
@@ -950,6 +991,10 @@ class StandinSession : public platform::SqlSession {
   unsigned long long rulesRollbacks_ = 0;
   bool rulesStale_ = true;
   std::set<TTableName> written_;
+  // Whether an administrator ended the session; the idle program's look
+  // for that request.
+  bool ended_ = false;
+  std::unique_ptr<QTimer> endLook_;
 };
 
 }  // namespace

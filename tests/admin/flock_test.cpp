@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "admin/fsession.h"
@@ -127,6 +128,59 @@ TEST_F(LockMonitor, AnotherProgramsOpenUpdateAndItsSession) {
   EXPECT_EQ(session[3], "GUEST");
   EXPECT_FALSE(heldAfterRollback);
   EXPECT_EQ(locks->lstLock->topLevelItemCount(), 4);  // the fixture's rows stay
+}
+
+// The DBA ends that program's session from the session window: it ends at
+// once, so its row and its lock leave the monitors.
+TEST_F(LockMonitor, TheSessionWindowEndsAnotherProgramHoldingALock) {
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    try {
+      std::unique_ptr<platform::SqlSession> other =
+          symfoware::OpenStandinSession(testing_tools::kSampleDataSource, "GUEST", "guest");
+      other->Database().transaction();
+      testing_odbc::RunDdl(*other, "UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1");
+      other->StatementDone();
+      if (!steps.TellParent() || !steps.AwaitParentWhile([] { QCoreApplication::processEvents(); })) ::_exit(1);
+    } catch (const std::exception&) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  ASSERT_TRUE(steps.AwaitChild());
+  const std::string pid = std::to_string(child);
+  Logon();
+  TfrmSession* sessions = OpenFromMenu<TfrmSession>("actAdminSession");
+  const auto rowOfChild = [&]() -> QTreeWidgetItem* {
+    for (int i = 0; sessions && i < sessions->lstSession->topLevelItemCount(); ++i)
+      if (sessions->lstSession->topLevelItem(i)->text(0).trimmed().toStdString() == pid)
+        return sessions->lstSession->topLevelItem(i);
+    return nullptr;
+  };
+  QTreeWidgetItem* row = rowOfChild();
+  const std::string sid = row ? row->text(1).toStdString() : "";
+  if (row) {
+    sessions->lstSession->setCurrentItem(row);
+    env.Dialogs().QueueMessage(IDYES);
+    QTest::keyClick(sessions->lstSession, Qt::Key_Delete);
+  }
+  TfrmLock* locks = OpenFromMenu<TfrmLock>("actAdminLock");
+  bool held = false;
+  for (int i = 0; locks && i < locks->lstLock->topLevelItemCount(); ++i)
+    held = held || Row(*locks->lstLock, i)[1] == pid;
+  steps.TellChild();
+  EXPECT_TRUE(TChildSteps::EndedWell(child));
+
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(Boxes(), (Lines{"指定したプロセスを切断しますか？"}));
+  const Lines calls = ToolCalls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "rdbterm\t-p\t" + pid + "/" + sid), calls.end());
+  EXPECT_EQ(rowOfChild(), nullptr);
+  ASSERT_NE(locks, nullptr);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(env.Dialogs().unanswered, 0);
 }
 
 }  // namespace

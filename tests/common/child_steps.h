@@ -3,6 +3,7 @@
 // over a pipe each way.
 #pragma once
 
+#include <poll.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,14 @@ class TChildSteps {
   // The child's side.
   bool TellParent() const { return Say(toParent_[1]); }
   bool AwaitParent() const { return Hear(toChild_[0]); }
+  // The same while the child goes on: `meanwhile` runs between short
+  // looks (a program idle in its event loop).
+  template <class F>
+  bool AwaitParentWhile(F&& meanwhile) const {
+    pollfd word{toChild_[0], POLLIN, 0};
+    while (::poll(&word, 1, kLookMillis) == 0) meanwhile();
+    return Hear(toChild_[0]);
+  }
   // The parent's side.
   bool TellChild() const { return Say(toChild_[1]); }
   bool AwaitChild() const { return Hear(toParent_[0]); }
@@ -37,6 +46,7 @@ class TChildSteps {
     return ::read(fd, &word, 1) == 1;
   }
 
+  static constexpr int kLookMillis = 10;
   int toChild_[2] = {-1, -1};
   int toParent_[2] = {-1, -1};
   bool ready_;

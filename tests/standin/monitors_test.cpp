@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -210,6 +215,130 @@ TEST_F(MonitorsTest, AWaitForAnotherProgramsLock) {
   EXPECT_EQ(LineWith({*(held + 2)}, 4, {"ODBC", "standin_tests/standin_tests", "DSI", "EX"}).size(), 8u);
   // Nobody waits any more.
   EXPECT_FALSE(Holds(ToolLines("rdblkinf", {"-l", "-e"}), std::to_string(waiter)));
+}
+
+// rdbterm ends another program's living session: idle in its event loop it
+// ends at once, rolling back its open transaction, so another writer goes
+// on and the row it had not committed is gone; busy, it ends at its next
+// statement. Either way every statement after is refused, journalled as
+// refused, and the monitors no longer list it. A link or a folder in the
+// request's place asks nothing.
+TEST_F(MonitorsTest, EndingALivingSessionFreesItsLockAndRefusesWhatFollows) {
+  enum class TPlant { None, Link, Folder };
+  struct EndCase {
+    const char* name;
+    int sessions;  // of the other program; the first holds an unwritten row
+    bool idle;     // in its event loop, else busy until its next statement
+    bool oneSession;  // "<pid>/<sid>", else "<pid>"
+    TPlant plant;
+    const char* answer;
+    int exitCode;
+  };
+  const std::vector<EndCase> cases{
+      {"idle", 1, true, true, TPlant::None, "qdg13294i:", 0},
+      {"every session of the process", 2, true, false, TPlant::None, "qdg13294i:", 0},
+      {"busy", 1, false, true, TPlant::None, "qdg13295w:", 0},
+      {"a link as the request", 1, true, true, TPlant::Link, "qdg12346e:", 8},
+      {"a folder as the request", 1, true, true, TPlant::Folder, "qdg12346e:", 8},
+  };
+  constexpr char kEnded[] = "JYP5040E";
+  constexpr int kFirstKey = 9100;
+  const std::string planted = sample.Path("planted");
+  QFile(QString::fromStdString(planted)).open(QIODevice::WriteOnly);
+  auto writer = symfoware::OpenStandinSession(testing_tools::kSampleDataSource, testing_tools::kSampleUser,
+                                              testing_tools::kSamplePassword);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const EndCase& c = cases[i];
+    const bool ends = c.plant == TPlant::None;
+    const std::string key = std::to_string(kFirstKey + static_cast<int>(i));
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t child = ::fork();
+    if (child == 0) {
+      try {
+        std::vector<std::unique_ptr<platform::SqlSession>> sessions;
+        for (int n = 0; n < c.sessions; ++n)
+          sessions.push_back(symfoware::OpenStandinSession(
+              testing_tools::kSampleDataSource, testing_tools::kSampleUser, testing_tools::kSamplePassword));
+        platform::SqlSession& holder = *sessions.front();
+        holder.Database().transaction();
+        testing_odbc::RunDdl(holder, "INSERT INTO SALES.CUSTOMER (CUST_ID, CUST_NAME) VALUES (" + key + ", 'child')");
+        holder.StatementDone();
+        if (!steps.TellParent()) ::_exit(1);
+        const bool told = c.idle ? steps.AwaitParentWhile([] { QCoreApplication::processEvents(); }) : steps.AwaitParent();
+        if (!told) ::_exit(1);
+        int wrong = 0;
+        for (const auto& session : sessions) {
+          std::string refusal;
+          try {
+            testing_odbc::RunDdl(*session, "SELECT COUNT(*) FROM SALES.CUSTOMER");
+          } catch (const platform::SqlError& e) {
+            refusal = e.what();
+          }
+          session->StatementDone();
+          if ((refusal.find(kEnded) != std::string::npos) != ends) wrong = 2;
+          if (ends && symfoware::StatementJournal().back().Error != refusal) wrong = 3;
+        }
+        // The driver's COMMIT and BEGIN are refused too; nothing is left to
+        // commit.
+        const bool committed = holder.Database().commit();
+        if (ends && (committed || holder.TransactionErrorText(holder.Database().lastError(), "COMMIT").find(kEnded) ==
+                                      std::string::npos))
+          wrong = 4;
+        if (ends && holder.Database().transaction()) wrong = 5;
+        if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(1);
+        ::_exit(wrong);
+      } catch (const std::exception&) {
+        ::_exit(1);
+      }
+    }
+    // A child a failed step leaves waiting ends with the case.
+    bool reaped = false;
+    const auto reap = qScopeGuard([&] {
+      if (!reaped && ::kill(child, SIGKILL) == 0) ::waitpid(child, nullptr, 0);
+    });
+    ASSERT_TRUE(steps.AwaitChild()) << c.name;
+    const std::string pid = std::to_string(child);
+    const Lines listed = LineWith(ToolLines("rdbps", {"-e"}), 1, {pid});
+    ASSERT_EQ(listed.size(), 7u) << c.name;
+    const std::string request = sample.Folder() + "/STANDIN_SESSIONS/" + pid + "." + listed[2] + ".end";
+    if (c.plant == TPlant::Link) {
+      ASSERT_EQ(::symlink(planted.c_str(), request.c_str()), 0);
+    } else if (c.plant == TPlant::Folder) {
+      ASSERT_EQ(::mkdir(request.c_str(), 0700), 0);
+    }
+    const std::string target = c.oneSession ? pid + "/" + listed[2] : pid;
+    int exitCode = -1;
+    const Lines answer = ToolLines("rdbterm", {"-p", QString::fromStdString(target)}, &exitCode);
+    EXPECT_EQ(exitCode, c.exitCode) << c.name;
+    ASSERT_FALSE(answer.empty()) << c.name;
+    EXPECT_TRUE(answer.front().starts_with(std::string(c.answer) + "プロセス(" + target + ")")) << c.name << ": " << answer.front();
+    const bool endedAtOnce = std::string(c.answer) == "qdg13294i:";
+    EXPECT_EQ(LineWith(ToolLines("rdbps", {"-e"}), 1, {pid}).empty(), endedAtOnce) << c.name;
+    steps.TellChild();
+    ASSERT_TRUE(steps.AwaitChild()) << c.name;
+    EXPECT_EQ(LineWith(ToolLines("rdbps", {"-e"}), 1, {pid}).empty(), ends) << c.name;
+    if (ends) {
+      // The child's row went with its transaction, and its lock with it.
+      std::string failure;
+      writer->Database().transaction();
+      try {
+        testing_odbc::RunDdl(*writer, "INSERT INTO SALES.CUSTOMER (CUST_ID, CUST_NAME) VALUES (" + key + ", 'writer')");
+      } catch (const platform::SqlError& e) {
+        failure = e.what();
+      }
+      EXPECT_EQ(failure, "") << c.name;
+      EXPECT_TRUE(failure.empty() ? writer->Database().commit() : writer->Database().rollback()) << c.name;
+      writer->StatementDone();
+      EXPECT_EQ(testing_odbc::DirectQuery(*writer, "SELECT CUST_NAME FROM SALES.CUSTOMER WHERE CUST_ID = " + key),
+                (std::vector<std::vector<std::string>>{{"writer"}}))
+          << c.name;
+      writer->StatementDone();
+    }
+    steps.TellChild();
+    reaped = true;
+    EXPECT_TRUE(TChildSteps::EndedWell(child)) << c.name;
+  }
 }
 
 }  // namespace

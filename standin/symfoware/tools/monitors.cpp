@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/names.h"
@@ -20,6 +22,10 @@ namespace symfoware::tools {
 namespace {
 
 constexpr char kElapsedNow[] = "00:00:00";
+// How long rdbterm waits for a living session to say it has ended, and
+// how often it looks; a session busy with a statement ends when it is done.
+constexpr std::chrono::milliseconds kEndWait{3000};
+constexpr std::chrono::milliseconds kEndLook{50};
 constexpr int kLockProcessWord = 2;
 constexpr int kLockSessionWord = 3;
 constexpr int kSessionProcessWord = 1;
@@ -129,6 +135,25 @@ Report Sessions(const std::vector<std::string>& folders, const std::string& ownU
   return report;
 }
 
+// Whether a session of a folder is still listed.
+bool Listed(const std::string& folder, const TLiveSession& session) {
+  const std::vector<TLiveSession> live = LiveSessions(folder);
+  return std::any_of(live.begin(), live.end(), [&](const TLiveSession& other) {
+    return other.Pid == session.Pid && other.Sid == session.Sid;
+  });
+}
+
+// Whether every session asked to end has ended within the wait.
+bool AwaitEnd(const std::vector<std::pair<std::string, TLiveSession>>& asked) {
+  const auto deadline = std::chrono::steady_clock::now() + kEndWait;
+  for (;;) {
+    if (std::none_of(asked.begin(), asked.end(), [](const auto& a) { return Listed(a.first, a.second); }))
+      return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kEndLook);
+  }
+}
+
 Report EndSession(const std::vector<std::string>& folders, const std::string& target) {
   const QString text = QString::fromStdString(target);
   const QString process = text.section('/', 0, 0);
@@ -151,7 +176,25 @@ Report EndSession(const std::vector<std::string>& folders, const std::string& ta
     });
     if (QFile::exists(lockPath)) WriteLines(lockPath, locks);
   }
-  if (!ended) return {{"qdg12345e:プロセス(" + target + ")は存在しません"}, false};
+  // The living sessions are asked to end and do so themselves: their
+  // open transactions go as they end.
+  bool pidOk = false, sidOk = session.isEmpty();
+  const long long pid = process.toLongLong(&pidOk);
+  const long long sid = sidOk ? 0 : session.toLongLong(&sidOk);
+  std::vector<std::pair<std::string, TLiveSession>> asked;
+  bool refused = false;
+  for (const std::string& folder : folders)
+    for (const TLiveSession& live : pidOk && sidOk ? LiveSessions(folder) : std::vector<TLiveSession>())
+      if (live.Pid == pid && (session.isEmpty() || live.Sid == sid)) {
+        if (RequestEnd(folder, live))
+          asked.emplace_back(folder, live);
+        else
+          refused = true;
+      }
+  if (!ended && asked.empty() && !refused) return {{"qdg12345e:プロセス(" + target + ")は存在しません"}, false};
+  const bool acknowledged = AwaitEnd(asked);
+  if (refused) return {{"qdg12346e:プロセス(" + target + ")に切断を要求できません"}, false};
+  if (!acknowledged) return {{"qdg13295w:プロセス(" + target + ")は実行中の文が終わりしだい切断されます"}, true};
   return {{"qdg13294i:プロセス(" + target + ")を切断しました"}, true};
 }
 

@@ -23,7 +23,9 @@ inline constexpr char kLockFile[] = "rdblkinf.txt";
 // caller adds the trailer.
 Report Sessions(const std::vector<std::string>& folders, const std::string& ownUser, long long ownProcess);
 // "rdbterm -p <pid>[/<sid>]": the session leaves the session file and its
-// locks leave the lock file.
+// locks leave the lock file; a living session (every one of the process
+// without "/<sid>") is asked to end and waited for a few seconds. One
+// still busy then ends once its running statement is done, and says so.
 Report EndSession(const std::vector<std::string>& folders, const std::string& target);
 // "rdblkinf -l -e": the heading, then per folder its lock file's lines and
 // the tables its living sessions' open transactions hold, each under its
