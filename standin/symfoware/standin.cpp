@@ -7,7 +7,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -35,6 +34,7 @@
 #include "standin/symfoware/folder.h"
 #include "standin/symfoware/functions.h"
 #include "standin/symfoware/insertshape.h"
+#include "standin/symfoware/journal.h"
 #include "standin/symfoware/lengthcheck.h"
 #include "standin/symfoware/parser.h"
 #include "standin/symfoware/rewriter.h"
@@ -102,65 +102,6 @@ const char* const kUnqualifiedViews[] = {
 };
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// A failure a test asked for: at a journal position, or for a pattern.
-struct TInjectedFailure {
-  std::optional<size_t> position;
-  QRegularExpression pattern;
-  std::string message;
-  size_t times = 0;  // how many more statements fail; 0: every one
-};
-
-struct TJournal {
-  std::mutex lock;
-  std::deque<TJournalEntry> entries;
-  size_t journalled = 0;  // since the last clear
-  std::vector<TInjectedFailure> failures;
-};
-
-TJournal& Journal() {
-  static TJournal journal;
-  return journal;
-}
-
-std::function<void(const TJournalEntry&)>& JournalHook() {
-  static std::function<void(const TJournalEntry&)> hook;
-  return hook;
-}
-
-void Journalize(TJournalEntry entry) {
-  TJournal& journal = Journal();
-  std::function<void(const TJournalEntry&)> hook;
-  {
-    const std::lock_guard<std::mutex> hold(journal.lock);
-    journal.entries.push_back(entry);
-    ++journal.journalled;
-    if (journal.entries.size() > kJournalLimit) journal.entries.pop_front();
-    hook = JournalHook();
-  }
-  if (hook) hook(entry);
-}
-
-// The message of a failure asked for the statement about to run, if any.
-std::optional<std::string> InjectedFailure(const std::string& sql) {
-  TJournal& journal = Journal();
-  const std::lock_guard<std::mutex> hold(journal.lock);
-  for (auto f = journal.failures.begin(); f != journal.failures.end(); ++f) {
-    const bool hit = f->position ? *f->position == journal.journalled
-                                 : f->pattern.match(QString::fromStdString(sql)).hasMatch();
-    if (!hit) continue;
-    const std::string message = f->message;
-    if (f->times > 0 && --f->times == 0) journal.failures.erase(f);
-    return message;
-  }
-  return std::nullopt;
-}
-
-void AddFailure(TInjectedFailure failure) {
-  TJournal& journal = Journal();
-  const std::lock_guard<std::mutex> hold(journal.lock);
-  journal.failures.push_back(std::move(failure));
-}
 
 // The sessions of this process on each folder, so that a lock waited for
 // in vain names the session holding it: its user and the statement it ran
@@ -998,39 +939,6 @@ class StandinSession : public platform::SqlSession {
 };
 
 }  // namespace
-
-
-std::vector<TJournalEntry> StatementJournal() {
-  TJournal& journal = Journal();
-  const std::lock_guard<std::mutex> hold(journal.lock);
-  return {journal.entries.begin(), journal.entries.end()};
-}
-
-void ClearStatementJournal() {
-  TJournal& journal = Journal();
-  const std::lock_guard<std::mutex> hold(journal.lock);
-  journal.entries.clear();
-  journal.journalled = 0;
-}
-
-void SetJournalHook(std::function<void(const TJournalEntry&)> hook) {
-  const std::lock_guard<std::mutex> hold(Journal().lock);
-  JournalHook() = std::move(hook);
-}
-
-void FailStatementAt(size_t position, const std::string& message) { AddFailure({position, {}, message}); }
-
-void FailStatementsMatching(const std::string& pattern, const std::string& message, size_t times) {
-  AddFailure({std::nullopt,
-              QRegularExpression(QString::fromStdString(pattern), QRegularExpression::CaseInsensitiveOption),
-              message, times});
-}
-
-void ClearStatementFailures() {
-  TJournal& journal = Journal();
-  const std::lock_guard<std::mutex> hold(journal.lock);
-  journal.failures.clear();
-}
 
 std::unique_ptr<platform::SqlSession> OpenStandinFolder(const std::string& folder, const std::string& user,
                                                         const std::string& password, const std::string& traceFolder) {

@@ -1,0 +1,17 @@
+// The statement journal every stand-in session writes, and the failures
+// tests ask for: shared by the sessions of the process.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "standin/symfoware/standin.h"
+
+namespace symfoware {
+
+// Adds a statement as it ran, with its failure if it failed.
+void Journalize(TJournalEntry entry);
+// The message of a failure asked for the statement about to run, if any.
+std::optional<std::string> InjectedFailure(const std::string& sql);
+
+}  // namespace symfoware
