@@ -194,6 +194,31 @@ TEST_F(ViewEditorTest, CompilesReplaceTheViewInOneTransactionAndAFailureLeavesIt
   editor->Discard();
 }
 
+// A view of another schema over S1's table: opened, its compile replaces
+// it, and a CREATE that fails leaves it as it was, readable.
+TEST_F(ViewEditorTest, AViewOverAnotherSchemaCompilesAndAFailureLeavesIt) {
+  TfrmObject* window = LogonWithView();
+  window->ExecSQL("CREATE SCHEMA S2");
+  window->ExecSQL("CREATE VIEW S2.X AS SELECT K, NM FROM S1.T WHERE K > 1");
+  const TOpenArgs args{"S2", "X", kViewKind, kSourceMode, 0, ""};
+  auto* editor = qobject_cast<TfrmView*>(TovObjectEditor::CreateEditor<TfrmView>(*window, args));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(Source(*editor).front().rfind("CREATE VIEW S2.X", 0), 0u);
+  editor->txtSource->Lines().SetTextStr("CREATE VIEW S2.X AS SELECT K FROM S1.T\r\n;");
+  editor->txtSource->OnChange();
+  symfoware::ClearStatementJournal();
+  symfoware::FailStatementsMatching("^CREATE VIEW", "JYP9999E injected");
+  PreviewedCompile(*editor, true);
+  symfoware::ClearStatementFailures();
+  EXPECT_EQ(Journal(), (Lines{"DROP VIEW S2.X", "failed: CREATE VIEW S2.X AS SELECT K FROM S1.T"}));
+  EXPECT_EQ(Value(*window, "SELECT NM FROM S2.X"), "二");
+  symfoware::ClearStatementJournal();
+  PreviewedCompile(*editor);
+  EXPECT_EQ(Journal(), (Lines{"DROP VIEW S2.X", "CREATE VIEW S2.X AS SELECT K FROM S1.T"}));
+  EXPECT_EQ(Value(*window, "SELECT COUNT(*) FROM S2.X"), "2");
+  editor->Discard();
+}
+
 TEST_F(ViewEditorTest, AChangedCommentKeepsTheGrantsToUsersAndRoles) {
   TfrmObject* window = LogonWithView();
   window->ExecSQL("CREATE ROLE R1");
