@@ -17,6 +17,7 @@
 #include "app/fobjddl.h"
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/ftablecatalog.h"
+#include "objedit/core/rebuildcheck.h"
 #include "objedit/core/ftablecore.h"
 #include "objedit/core/ftableddl.h"
 #include "objedit/ffldlist.h"

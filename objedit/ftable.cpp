@@ -29,6 +29,7 @@
 #include "objedit/core/ftablecatalog.h"
 #include "objedit/core/ftableddl.h"
 #include "objedit/core/ftablecompile.h"
+#include "objedit/core/rebuildcheck.h"
 #include "objedit/core/rstoragecore.h"
 #include "objedit/fconst.h"
 #include "objedit/findex.h"

@@ -1,14 +1,12 @@
 #include "objedit/core/ftablecatalog.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "app/core/dsymfoware.h"
 #include "app/core/odsql.h"
 #include "app/core/ovconnwin.h"
 #include "app/core/ovkinds.h"
 #include "app/core/zarur.h"
-#include "objedit/core/rebuildcheck.h"
 
 namespace {
 
@@ -177,17 +175,6 @@ std::vector<TStoredColumn> ReadStoredColumns(TovConnectionWindow& window, const 
       columns.push_back({q.AsString(size_t{0}), q.AsString(1)});
   });
   return columns;
-}
-
-TLoadedTable ReadLoadedTable(TovConnectionWindow& window, const std::string& schema, const std::string& name) {
-  TLoadedTable loaded;
-  std::optional<TTableInventory> shape;
-  CatalogueRead(window, [&] {
-    loaded.Code = window.GetTableCode(window.Module().Connection.DataSource, schema, name);
-    shape = ReadTableInventory(window, schema, name);
-  });
-  if (shape) loaded.Shape = shape->Columns;
-  return loaded;
 }
 
 std::vector<TTableDependent> ReadTableDependents(TovConnectionWindow& window, const std::string& schema,

@@ -37,15 +37,6 @@ class TReadsInHold {
 // their first write, a write that changes nothing.
 std::string HoldTableStatement(bool standin, const std::string& qualified);
 
-// A table as an editor loads it: its catalogue code and its columns as an
-// inventory lists them (none when unread), read in one catalogue read; a
-// rebuild compares them again under its lock (TTableCompile::LoadedCode).
-struct TLoadedTable {
-  std::string Code;
-  std::vector<std::string> Shape;
-};
-TLoadedTable ReadLoadedTable(TovConnectionWindow& window, const std::string& schema, const std::string& name);
-
 // The privileges held on a table, view or trigger of `schema`.
 std::vector<TTableGrant> ReadObjectGrants(TovConnectionWindow& window, const std::string& schema,
                                           const std::string& objectCode);

@@ -440,6 +440,17 @@ std::optional<TTableInventory> ReadTableInventory(TovConnectionWindow& window, c
   return inventory;
 }
 
+TLoadedTable ReadLoadedTable(TovConnectionWindow& window, const std::string& schema, const std::string& name) {
+  TLoadedTable loaded;
+  std::optional<TTableInventory> shape;
+  CatalogueRead(window, [&] {
+    loaded.Code = window.GetTableCode(window.Module().Connection.DataSource, schema, name);
+    shape = ReadTableInventory(window, schema, name);
+  });
+  if (shape) loaded.Shape = shape->Columns;
+  return loaded;
+}
+
 std::string RowDifferenceSql(const std::string& table, const std::string& copy,
                              const std::vector<std::string>& columns, const std::vector<std::string>& copyTypes) {
   std::string list, copied;

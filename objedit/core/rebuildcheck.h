@@ -24,6 +24,15 @@ std::optional<long long> CountTableRows(TovConnectionWindow& window, const std::
 std::optional<TTableInventory> ReadTableInventory(TovConnectionWindow& window, const std::string& schema,
                                                   const std::string& table);
 
+// A table as an editor loads it: its catalogue code and its columns as an
+// inventory lists them (none when unread), read in one catalogue read; a
+// rebuild compares them again under its lock (TTableCompile::LoadedCode).
+struct TLoadedTable {
+  std::string Code;
+  std::vector<std::string> Shape;
+};
+TLoadedTable ReadLoadedTable(TovConnectionWindow& window, const std::string& schema, const std::string& name);
+
 // The table's rows against the copy's on the columns both hold, each row
 // counted as often as it stands: those only the table holds and those only
 // the copy holds. Both zero: the same rows.
