@@ -310,7 +310,7 @@ class StandinSession : public platform::SqlSession {
     std::string text = WithExactDecimals(WithoutTrailingComments(RewriteStatement(sql)));
     // Rows are read through a view of another schema where SQLite holds
     // it; DDL names it as the catalogue does.
-    if (IsRowStatement(StatementBody(text))) text = WithTempViews(text, TempViews(SqliteHandle(const_cast<QSqlDatabase&>(Database()))));
+    if (IsRowStatement(StatementBody(text))) text = WithTempViews(text, crossViews_);
     lengths_->BeforePrepare(StatementBody(text), upkeep_->Rollbacks());
     if (trace_.Active()) {
       trace_.Start();
@@ -349,6 +349,7 @@ class StandinSession : public platform::SqlSession {
       // What a failure undoes, the constraints' triggers follow before the
       // next statement.
       rulesStale_ = true;
+      crossStale_ = true;
       if (!InterceptCreateSchema(sql) && !InterceptDropSchema(sql) && !upkeep_->Allocate(sql) && !upkeep_->Storage(sql) && !upkeep_->Drop(sql) &&
           !upkeep_->CreateTableOn(sql) && !upkeep_->CreateView(sql) && !upkeep_->AlterTable(sql) && !upkeep_->Privilege(sql) && !upkeep_->CreateSequence(sql) &&
           !upkeep_->Role(sql) && !upkeep_->User(sql))
@@ -420,6 +421,7 @@ class StandinSession : public platform::SqlSession {
     // A table SQLite made may be a parent or child the triggers wait for:
     // they follow before the next statement.
     rulesStale_ = true;
+    crossStale_ = true;
     upkeep_->Executed(body);
   }
 
@@ -560,6 +562,15 @@ class StandinSession : public platform::SqlSession {
     const unsigned long long rollbacks = upkeep_->Rollbacks();
     FollowSchemaFiles(db, version, rollbacks);
     FollowConstraintRules(db, version, rollbacks);
+    // The views of other schemas' tables, looked up once for the statements
+    // that follow until the catalogue, a rollback or this session's DDL
+    // may have changed them.
+    if (crossStale_ || version != crossSeenAt_ || rollbacks != crossRollbacks_) {
+      crossViews_ = TempViews(db);
+      crossSeenAt_ = version;
+      crossRollbacks_ = rollbacks;
+      crossStale_ = false;
+    }
   }
 
   // The constraints' triggers follow the catalogue: on a change another
@@ -616,6 +627,7 @@ class StandinSession : public platform::SqlSession {
       throw SqlError(StandinMessage(ServerErrorText(e.what())));
     }
     if (listed.empty() && gone.empty() && views.empty()) return;
+    crossStale_ = crossStale_ || !views.empty();
     // A schema come or gone brings tables, or takes them away.
     rulesStale_ = rulesStale_ || !listed.empty() || !gone.empty();
     // Changed outside the transaction, as attaching must be: the
@@ -931,6 +943,11 @@ class StandinSession : public platform::SqlSession {
   long long rulesSeenAt_ = -1;
   unsigned long long rulesRollbacks_ = 0;
   bool rulesStale_ = true;
+  // The same for the views of other schemas' tables, and their names.
+  long long crossSeenAt_ = -1;
+  unsigned long long crossRollbacks_ = 0;
+  bool crossStale_ = true;
+  std::set<std::string> crossViews_;
   std::set<TTableName> written_;
   // Whether an administrator ended the session; the idle program's look
   // for that request.
