@@ -28,6 +28,8 @@ std::string Qualified(const std::string& table) { return std::string(kCatalogueS
 
 QString Quoted(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
 
+std::string QuotedName(const std::string& name) { return Quoted(QString::fromStdString(name)).toStdString(); }
+
 namespace {
 
 const char kDefaultSpace[] = "DBSPACE1";

@@ -19,6 +19,7 @@ namespace symfoware {
 std::string Qualified(const std::string& table);
 // A name as a quoted identifier, its quotes doubled.
 QString Quoted(const QString& name);
+std::string QuotedName(const std::string& name);
 std::string SchemaFilePath(const std::string& folder, const std::string& schema);
 
 // Creates a data-source folder: the RDBII_SYSTEM file with every catalogue

@@ -64,40 +64,15 @@ const char kTableColumnsSql[] = "SELECT COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLU
 const char kSqliteTablesSql[] = "SELECT schema, name FROM pragma_table_list WHERE type = 'table'";
 const char kColumnDefaultSql[] = "SELECT dflt_value FROM pragma_table_xinfo(?2, ?1) WHERE name = ?3";
 
-// One prepared statement; a failure is SQLite's text.
-class Query {
+// A prepared statement whose failure to prepare is SQLite's error.
+class Query : public SqliteStatement {
  public:
-  Query(sqlite3* db, const std::string& sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) throw SqlError(sqlite3_errmsg(db));
+  Query(sqlite3* db, const std::string& sql) : SqliteStatement(db, sql) {
+    if (!Ok()) throw SqlError(Error());
   }
-  ~Query() { sqlite3_finalize(stmt_); }
-  Query(const Query&) = delete;
-  Query& operator=(const Query&) = delete;
-  void Bind(int index, long long value) { sqlite3_bind_int64(stmt_, index, value); }
-  void Bind(int index, const std::string& text) {
-    sqlite3_bind_text(stmt_, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  void Bind(int index, sqlite3_value* value) { sqlite3_bind_value(stmt_, index, value); }
-  bool Next() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) throw SqlError(sqlite3_errmsg(db_));
-    return false;
-  }
-  long long Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-  bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-  std::string Text(int column) const {
-    const unsigned char* t = sqlite3_column_text(stmt_, column);
-    return t ? reinterpret_cast<const char*>(t) : "";
-  }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
 };
 
-std::string Name(const std::string& name) { return Quoted(QString::fromStdString(name)).toStdString(); }
-std::string Dotted(const std::string& schema, const std::string& table) { return Name(schema) + '.' + Name(table); }
+std::string Dotted(const std::string& schema, const std::string& table) { return QuotedName(schema) + '.' + QuotedName(table); }
 std::string Literal(const std::string& text) {
   std::string out = "'";
   for (const char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
@@ -163,13 +138,13 @@ std::string Matching(const std::string& left, const std::vector<std::string>& le
                      const std::vector<std::string>& rightColumns) {
   std::string out;
   for (size_t i = 0; i < leftColumns.size(); ++i)
-    out += (i ? " AND " : "") + left + '.' + Name(leftColumns[i]) + " = " + right + '.' + Name(rightColumns[i]);
+    out += (i ? " AND " : "") + left + '.' + QuotedName(leftColumns[i]) + " = " + right + '.' + QuotedName(rightColumns[i]);
   return out;
 }
 
 std::string NameList(const std::string& of, const std::vector<std::string>& columns) {
   std::string out;
-  for (size_t i = 0; i < columns.size(); ++i) out += (i ? ", " : "") + (of.empty() ? "" : of + '.') + Name(columns[i]);
+  for (size_t i = 0; i < columns.size(); ++i) out += (i ? ", " : "") + (of.empty() ? "" : of + '.') + QuotedName(columns[i]);
   return out;
 }
 
@@ -177,7 +152,7 @@ std::string NameList(const std::string& of, const std::vector<std::string>& colu
 // set and that no parent row matches.
 std::string ChildMissesParent(const ForeignKey& k, const std::string& row) {
   std::string out;
-  for (const std::string& column : k.columns) out += row + '.' + Name(column) + " IS NOT NULL AND ";
+  for (const std::string& column : k.columns) out += row + '.' + QuotedName(column) + " IS NOT NULL AND ";
   return out + "NOT EXISTS (SELECT 1 FROM " + Dotted(k.refSchema, k.refTable) + " AS " + kParentAlias + " WHERE " +
          Matching(kParentAlias, k.refColumns, row, k.columns) + ")";
 }
@@ -198,7 +173,7 @@ std::string RuleName(long long code, const char* event) {
 using Triggers = std::map<std::string, std::string>;
 
 void AddTrigger(Triggers& out, const std::string& name, const std::string& rest) {
-  out[name] = Name(name) + ' ' + rest;
+  out[name] = QuotedName(name) + ' ' + rest;
 }
 
 void ForeignKeyTriggers(const ForeignKey& k, Triggers& out) {
@@ -220,7 +195,7 @@ void ForeignKeyTriggers(const ForeignKey& k, Triggers& out) {
                  (Acts(k.deleteRule) ? action(kDeleteEvent, false) : refuse));
   std::string changed;
   for (const std::string& column : k.refColumns)
-    changed += (changed.empty() ? "" : " OR ") + std::string("OLD.") + Name(column) + " IS NOT NEW." + Name(column);
+    changed += (changed.empty() ? "" : " OR ") + std::string("OLD.") + QuotedName(column) + " IS NOT NEW." + QuotedName(column);
   AddTrigger(out, RuleName(k.code, "PARENT_UPDATE"),
              "AFTER UPDATE OF " + NameList("", k.refColumns) + " ON " + parent + " FOR EACH ROW WHEN (" + changed +
                  ") AND " + ChildMatchesOld(k) + (Acts(k.updateRule) ? action(kUpdateEvent, true) : refuse));
@@ -252,7 +227,7 @@ std::string ConditionOn(const AddedCheck& c, const std::string& row) {
       i = last;
       continue;
     }
-    out += c.condition.substr(copied, t[i].begin - copied) + row + Name(nameAt(last));
+    out += c.condition.substr(copied, t[i].begin - copied) + row + QuotedName(nameAt(last));
     copied = t[last].end;
     i = last;
   }
@@ -311,7 +286,7 @@ void ReferenceAction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     // The parent still holds the key: nothing of the children changes.
     std::string where;
     for (int i = 0; i < keys; ++i)
-      where += (i ? " AND " : "") + Name(k.refColumns[static_cast<size_t>(i)]) + " = ?" + std::to_string(i + 1);
+      where += (i ? " AND " : "") + QuotedName(k.refColumns[static_cast<size_t>(i)]) + " = ?" + std::to_string(i + 1);
     {
       Query parent(db, "SELECT 1 FROM " + Dotted(k.refSchema, k.refTable) + " WHERE " + where);
       for (int i = 0; i < keys; ++i) parent.Bind(i + 1, old[i]);
@@ -321,7 +296,7 @@ void ReferenceAction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (!Acts(rule)) return sqlite3_result_null(ctx);
     where.clear();
     for (int i = 0; i < keys; ++i)
-      where += (i ? " AND " : "") + Name(k.columns[static_cast<size_t>(i)]) + " = ?" + std::to_string(i + 1);
+      where += (i ? " AND " : "") + QuotedName(k.columns[static_cast<size_t>(i)]) + " = ?" + std::to_string(i + 1);
     const std::string child = Dotted(k.schema, k.table);
     std::string sql;
     if (rule == kCascade && !update) {
@@ -340,7 +315,7 @@ void ReferenceAction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
           fallback.Bind(3, column);
           if (fallback.Next() && !fallback.IsNull(0)) value = '(' + fallback.Text(0) + ')';
         }
-        set += (i ? ", " : "") + Name(column) + " = " + value;
+        set += (i ? ", " : "") + QuotedName(column) + " = " + value;
       }
       sql = "UPDATE " + child + " SET " + set + " WHERE " + where;
     }
@@ -378,7 +353,7 @@ std::vector<std::string> ConstraintRuleChanges(QSqlDatabase& db, long long onlyC
     if (onlyCode != 0 && !name.starts_with(ofCode)) continue;
     const auto it = wanted.find(name);
     if (it == wanted.end() || rules::kStoredCreate + it->second != sql)
-      changes.push_back("DROP TRIGGER temp." + rules::Name(name));
+      changes.push_back("DROP TRIGGER temp." + QuotedName(name));
   }
   for (const auto& [name, rest] : wanted) {
     const auto it = held.find(name);

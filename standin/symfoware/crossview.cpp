@@ -46,9 +46,6 @@ bool IsOneOf(const Token& t, const char* const* words, size_t count) {
   return false;
 }
 std::string NameOfToken(const Token& t) { return t.kind == Token::Quoted ? t.text : FoldName(t.text); }
-std::string QuotedName(const std::string& name) {
-  return Quoted(QString::fromStdString(name)).toStdString();
-}
 std::string TempName(const std::string& crossName) { return std::string(kTempSchema) + '.' + QuotedName(crossName); }
 
 // SQLite keeps a TEMP view's text without its TEMP.

@@ -55,30 +55,6 @@ void Pad(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_text(ctx, result.c_str(), static_cast<int>(result.size()), SQLITE_TRANSIENT);
 }
 
-// One prepared statement on the connection of a function call.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) : db_(db) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  bool Ok() const { return stmt_ != nullptr; }
-  void Bind(int index, sqlite3_value* value) { sqlite3_bind_value(stmt_, index, value); }
-  void Bind(int index, long long value) { sqlite3_bind_int64(stmt_, index, value); }
-  int Step() { return sqlite3_step(stmt_); }
-  long long Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-  bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-  std::string Text(int column) const {
-    const unsigned char* t = sqlite3_column_text(stmt_, column);
-    return t ? reinterpret_cast<const char*>(t) : "";
-  }
-  std::string Error() const { return sqlite3_errmsg(db_); }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
 const char kNoSequence[] = "JYP9010E 順序が存在しません。";
 const char kSequenceExhausted[] = "JYP9011E 順序の値が上限を超えました。";
 const char kCycle[] = "Y";
@@ -92,7 +68,7 @@ void Fail(sqlite3_context* ctx, const std::string& text) {
 // its current value in RDBII_OBJECT_SEQ.
 void NextValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3* db = sqlite3_context_db_handle(ctx);
-  Statement sequence(
+  SqliteStatement sequence(
       db,
       "SELECT S.DB_CODE, S.SEQUENCE_CODE, S.START_WITH_VAL, S.MIN_VAL, S.MAX_VAL, S.INCREMENT_VAL, "
       "S.CYCLE_SPEC, Q.SEQ_NUM, Q.SEQ_CODE IS NOT NULL FROM RDBII_SYSTEM.RDBII_SEQUENCE S "
@@ -113,7 +89,7 @@ void NextValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!cycle) return Fail(ctx, kSequenceExhausted);
     next = increment > 0 ? min : max;
   }
-  Statement write(
+  SqliteStatement write(
       db, hasRow ? "UPDATE RDBII_SYSTEM.RDBII_OBJECT_SEQ SET SEQ_NUM = ? WHERE DB_CODE = ? AND SEQ_CODE = ?"
                  : "INSERT INTO RDBII_SYSTEM.RDBII_OBJECT_SEQ (SEQ_NUM, DB_CODE, SEQ_CODE) VALUES (?, ?, ?)");
   write.Bind(1, next);

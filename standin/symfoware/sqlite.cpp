@@ -106,6 +106,43 @@ QSqlQuery Run(QSqlDatabase& db, const std::string& sql, const std::vector<QVaria
 
 std::string StandinMessage(const std::string& text) { return kMessagePrefix + text; }
 
+SqliteStatement::SqliteStatement(sqlite3* db, const std::string& sql) : db_(db) {
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+  }
+}
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+
+std::string SqliteStatement::Error() const { return sqlite3_errmsg(db_); }
+
+void SqliteStatement::Bind(int index, long long value) { sqlite3_bind_int64(stmt_, index, value); }
+
+void SqliteStatement::Bind(int index, const std::string& text) {
+  sqlite3_bind_text(stmt_, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void SqliteStatement::Bind(int index, sqlite3_value* value) { sqlite3_bind_value(stmt_, index, value); }
+
+int SqliteStatement::Step() { return sqlite3_step(stmt_); }
+
+bool SqliteStatement::Next() {
+  const int rc = Step();
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) throw platform::SqlError(Error());
+  return false;
+}
+
+long long SqliteStatement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+bool SqliteStatement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+std::string SqliteStatement::Text(int column) const {
+  const unsigned char* t = sqlite3_column_text(stmt_, column);
+  return t ? reinterpret_cast<const char*>(t) : "";
+}
+
 std::optional<std::string> SeveralStatementsError(sqlite3* db, const std::string& sql) {
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;

@@ -14,6 +14,8 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace symfoware {
 
@@ -69,6 +71,33 @@ QSqlDatabase AddSqliteConnection();
 
 // The sqlite3 handle of an open Qt SQLite connection.
 sqlite3* SqliteHandle(QSqlDatabase& db);
+
+// One statement prepared on a raw handle (inside an application-defined
+// function among others), finalized with the object. A text that would not
+// prepare leaves it not Ok, its error SQLite's.
+class SqliteStatement {
+ public:
+  SqliteStatement(sqlite3* db, const std::string& sql);
+  ~SqliteStatement();
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
+  bool Ok() const { return stmt_ != nullptr; }
+  std::string Error() const;
+  void Bind(int index, long long value);
+  void Bind(int index, const std::string& text);
+  void Bind(int index, sqlite3_value* value);
+  // SQLite's result code of one step.
+  int Step();
+  // Whether a row came; a failure is thrown as SQLite's text.
+  bool Next();
+  long long Int(int column) const;
+  bool IsNull(int column) const;
+  std::string Text(int column) const;
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
 
 // A SQLite file opened as the main database of a connection of its own,
 // closed and removed on destruction.
