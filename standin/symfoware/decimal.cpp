@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/sqlmarkers.h"
+#include "standin/symfoware/reading.h"
 
 namespace symfoware {
 
@@ -148,14 +150,21 @@ QString WithTextDecimals(const QString& code, bool afterName) {
   return out + code.mid(copied);
 }
 
+// Read past the comments before the statement: a type the catalogue keeps
+// as exact text must be one SQLite keeps as text too.
 bool DeclaresColumns(const std::string& sql) {
-  static const QRegularExpression kTableStatement(
-      QStringLiteral("^\\s*(CREATE\\s+(GLOBAL\\s+TEMPORARY\\s+)?TABLE|ALTER\\s+TABLE)\\b"),
-      QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression kExactWord(QStringLiteral("\\b(DEC|DECIMAL|NUMERIC)\\b"),
-                                             QRegularExpression::CaseInsensitiveOption);
-  const QString text = QString::fromStdString(sql);
-  return kTableStatement.match(text).hasMatch() && kExactWord.match(text).hasMatch();
+  // Most statements name no exact type at all; they need no reading here.
+  const auto names = [&](std::string_view word) {
+    return std::search(sql.begin(), sql.end(), word.begin(), word.end(), [](char a, char b) {
+             return std::toupper(static_cast<unsigned char>(a)) == b;
+           }) != sql.end();
+  };
+  if (!names("DEC") && !names("NUMERIC")) return false;
+  const TStatementReading reading = ReadStatement(sql);
+  if (reading.kind != TStatementKind::CreateTable && reading.kind != TStatementKind::AlterTable) return false;
+  for (const Token& token : reading.tokens)
+    if (IsWordToken(token, {"DEC", "DECIMAL", "NUMERIC"})) return true;
+  return false;
 }
 
 // Whether the text holds a run of more digits than a double holds.

@@ -42,6 +42,7 @@
 #include "standin/symfoware/routinecall.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/sqltrace.h"
+#include "standin/symfoware/statementnames.h"
 #include "standin/symfoware/upkeep.h"
 
 namespace symfoware {
@@ -82,8 +83,6 @@ constexpr int kLockWaitStepMillis = 10;
 // how often an idle program's session looks for such a request.
 const char kEndedByAdministrator[] = "JYP5040E セッションは管理者によって切断されました。再接続してください";
 constexpr int kEndRequestLookMillis = 200;
-// Followed by the type.
-const char kSizeOnSizelessType[] = "JYP3011E このデータ型には長さも位取りも指定できません: ";
 
 // Views of the catalogue that are read without a schema; SQLite lets only
 // temporary views reach into attached databases.
@@ -102,6 +101,14 @@ const char* const kUnqualifiedViews[] = {
 };
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// "CREATE TEMP VIEW <name> AS ...": the names statements use bare.
+std::set<std::string> UnqualifiedViewNames() {
+  constexpr size_t kNameWord = 3;
+  std::set<std::string> names;
+  for (const char* view : kUnqualifiedViews) names.insert(Tokens(view).at(kNameWord).text);
+  return names;
+}
 
 // The sessions of this process on each folder, so that a lock waited for
 // in vain names the session holding it: its user and the statement it ran
@@ -274,6 +281,7 @@ class StandinSession : public platform::SqlSession {
     lengths_ = std::make_unique<TLengthChecks>(Database());
     shapes_ = std::make_unique<TShapedStatements>(Database());
     upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
+    names_ = std::make_unique<TStatementNames>(SqliteHandle(Database()), user_, UnqualifiedViewNames());
     record_ = std::make_unique<TSessionRecord>(folder_, user_);
     sqlite3_busy_handler(SqliteHandle(Database()), &StandinSession::WaitForLock, this);
     // A program idle in its event loop frees its locks as soon as an
@@ -307,7 +315,7 @@ class StandinSession : public platform::SqlSession {
       const std::lock_guard<std::mutex> hold(open.lock);
       open.sessions[this].statement = sql;
     }
-    std::string text = WithExactDecimals(WithoutTrailingComments(RewriteStatement(sql)));
+    std::string text = WithExactDecimals(names_->Checked(WithoutTrailingComments(RewriteStatement(sql))));
     // Rows are read through a view of another schema where SQLite holds
     // it; DDL names it as the catalogue does.
     if (IsRowStatement(StatementBody(text))) text = WithTempViews(text, crossViews_);
@@ -345,7 +353,6 @@ class StandinSession : public platform::SqlSession {
         Journalize({text, {}, -1, {}});
         return true;
       }
-      RefuseSizeOnSizelessType(sql);
       // What a failure undoes, the constraints' triggers follow before the
       // next statement.
       rulesStale_ = true;
@@ -422,7 +429,8 @@ class StandinSession : public platform::SqlSession {
     // they follow before the next statement.
     rulesStale_ = true;
     crossStale_ = true;
-    upkeep_->Executed(body);
+    // The catalogue follows the table made in the schema the statement ran in.
+    upkeep_->Executed(StatementBody(names_->Qualified(body)));
   }
 
   // Rows of a temporary table created ON COMMIT DELETE ROWS end with
@@ -632,12 +640,11 @@ class StandinSession : public platform::SqlSession {
     rulesStale_ = rulesStale_ || !listed.empty() || !gone.empty();
     // Changed outside the transaction, as attaching must be: the
     // transaction's end would otherwise take the views along.
-    const bool inTransaction = sqlite3_get_autocommit(db) == 0;
-    if (inTransaction) Run("COMMIT");
-    for (const std::string& schema : gone) Run("DETACH DATABASE \"" + schema + "\"");
-    for (const std::string& schema : listed) Attach(schema);
-    for (const std::string& view : views) Run(view);
-    if (inTransaction) Run("BEGIN");
+    OutsideTransaction([&] {
+      for (const std::string& schema : gone) Run("DETACH DATABASE " + QuotedName(schema));
+      for (const std::string& schema : listed) Attach(schema);
+      for (const std::string& view : views) Run(view);
+    });
   }
 
   // The catalogue file's version as other connections' commits move it.
@@ -767,18 +774,32 @@ class StandinSession : public platform::SqlSession {
       if (exists)
         upkeep_->Drop((QStringLiteral("DROP ") + kind + ' ' + quoted(name) + '.' + quoted(object) + " CASCADE").toStdString());
     }
-    sqlite3* handle = SqliteHandle(Database());
-    const bool inTransaction = sqlite3_get_autocommit(handle) == 0;
-    if (inTransaction) Run("COMMIT");
-    QSqlQuery code = Run("SELECT SCHEMA_CODE FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME = ?", {name});
-    const QVariant schemaCode = code.next() ? code.value(0) : QVariant();
-    code.finish();
-    Run("DELETE FROM RDBII_SYSTEM.RDBII_COMMENT WHERE SCHEMA_CODE = ? AND COMMENT_TYPE = 'SC'", {schemaCode});
-    Run("DELETE FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_CODE = ?", {schemaCode});
-    Run("DETACH DATABASE \"" + name.toStdString() + "\"");
-    QFile::remove(Q(SchemaFilePath(folder_, name.toStdString())));
-    if (inTransaction) Run("BEGIN");
+    OutsideTransaction([&] {
+      QSqlQuery code = Run("SELECT SCHEMA_CODE FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME = ?", {name});
+      const QVariant schemaCode = code.next() ? code.value(0) : QVariant();
+      code.finish();
+      Run("DELETE FROM RDBII_SYSTEM.RDBII_COMMENT WHERE SCHEMA_CODE = ? AND COMMENT_TYPE = 'SC'", {schemaCode});
+      Run("DELETE FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_CODE = ?", {schemaCode});
+      Run("DETACH DATABASE " + QuotedName(name.toStdString()));
+      QFile::remove(Q(SchemaFilePath(folder_, name.toStdString())));
+    });
     return true;
+  }
+
+  // SQLite attaches and detaches only outside a transaction: an open one is
+  // committed first and begun again after, also when `step` fails, so the
+  // user's rollback and commit still find it.
+  template <class F>
+  void OutsideTransaction(F&& step) {
+    const bool inTransaction = sqlite3_get_autocommit(SqliteHandle(Database())) == 0;
+    if (inTransaction) Run("COMMIT");
+    try {
+      step();
+    } catch (...) {
+      if (inTransaction) Run("BEGIN");
+      throw;
+    }
+    if (inTransaction) Run("BEGIN");
   }
 
   QSqlQuery Run(const std::string& sql, const std::vector<QVariant>& values = {}) {
@@ -791,25 +812,6 @@ class StandinSession : public platform::SqlSession {
     }
     if (!ok) throw SqlError(StandinMessage(platform::SqlErrorText(query.lastError())));
     return query;
-  }
-
-  // The server refuses a length, precision or scale on a type that takes
-  // none ("INTEGER(50)"); SQLite would ignore it.
-  static void RefuseSizeOnSizelessType(const std::string& sql) {
-    if (!StartsWithAnyWord(sql, {"CREATE", "ALTER"})) return;
-    static const QRegularExpression kTableStatement(
-        QStringLiteral("^\\s*(CREATE\\s+(GLOBAL\\s+TEMPORARY\\s+)?TABLE|ALTER\\s+TABLE)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression kSized(
-        QStringLiteral("\\b(INTEGER|INT|SMALLINT|REAL|DOUBLE\\s+PRECISION|DATE|TIME|TIMESTAMP)\\s*\\("),
-        QRegularExpression::CaseInsensitiveOption);
-    if (!kTableStatement.match(Q(sql)).hasMatch()) return;
-    for (const platform::SqlSpan& span : platform::SplitSqlSpans(sql)) {
-      if (span.kind != platform::SqlSpanKind::Code) continue;
-      const QRegularExpressionMatch m = kSized.match(Q(sql.substr(span.begin, span.end - span.begin)));
-      if (m.hasMatch())
-        throw SqlError(StandinMessage(kSizeOnSizelessType + m.captured(1).toUpper().simplified().toStdString()));
-    }
   }
 
   static bool IsRowStatement(const std::string& sql) {
@@ -892,28 +894,32 @@ class StandinSession : public platform::SqlSession {
     }
   }
 
-  // SQLite attaches only outside a transaction: an open one is committed
-  // first and a new one begun after, so CREATE SCHEMA commits like DDL
-  // that ends its own transaction.
+  // CREATE SCHEMA commits like DDL that ends its own transaction; what
+  // refuses it is found before, and a failure after leaves no file attached.
   void CreateSchema(const std::string& name, const QString& comment) {
     std::vector<std::string> schemas = UserSchemas();
     for (const std::string& s : schemas)
       if (s == name || name == kCatalogueSchema) throw SqlError(StandinMessage(kSchemaExists + name));
-    if (static_cast<int>(schemas.size()) >= kMaxUserSchemas) throw SqlError(StandinMessage(kTooManySchemas));
-    sqlite3* handle = SqliteHandle(Database());
-    bool inTransaction = sqlite3_get_autocommit(handle) == 0;
-    if (inTransaction) Run("COMMIT");
-    Attach(name);
-    QSqlQuery db = Run("SELECT DB_CODE, DB_NAME FROM RDBII_SYSTEM.RDBII_DATABASE");
-    db.next();
-    QVariant dbCode = db.value(0), dbName = db.value(1);
-    db.finish();
-    long long code = NextObjectCode(Database());
-    Run("INSERT INTO RDBII_SYSTEM.RDBII_SCHEMA VALUES (?, ?, ?, ?, ?, ?)",
-        {dbCode, dbName, code, Q(name), Q(user_), Q(CatalogueTime())});
-    if (!comment.isEmpty())
-      Run("INSERT INTO RDBII_SYSTEM.RDBII_COMMENT VALUES (?, ?, 0, 0, 0, 'SC', ?)", {dbCode, code, comment});
-    if (inTransaction) Run("BEGIN");
+    schemas.push_back(kCatalogueSchema);
+    RefuseSchemaTwin(name, schemas);
+    if (static_cast<int>(schemas.size()) > kMaxUserSchemas) throw SqlError(StandinMessage(kTooManySchemas));
+    OutsideTransaction([&] {
+      Attach(name);
+      try {
+        QSqlQuery db = Run("SELECT DB_CODE, DB_NAME FROM RDBII_SYSTEM.RDBII_DATABASE");
+        db.next();
+        QVariant dbCode = db.value(0), dbName = db.value(1);
+        db.finish();
+        long long code = NextObjectCode(Database());
+        Run("INSERT INTO RDBII_SYSTEM.RDBII_SCHEMA VALUES (?, ?, ?, ?, ?, ?)",
+            {dbCode, dbName, code, Q(name), Q(user_), Q(CatalogueTime())});
+        if (!comment.isEmpty())
+          Run("INSERT INTO RDBII_SYSTEM.RDBII_COMMENT VALUES (?, ?, 0, 0, 0, 'SC', ?)", {dbCode, code, comment});
+      } catch (...) {
+        Run("DETACH DATABASE " + QuotedName(name));
+        throw;
+      }
+    });
   }
 
   std::string folder_;
@@ -927,6 +933,7 @@ class StandinSession : public platform::SqlSession {
   std::unique_ptr<TShapedStatements> shapes_;
   mutable std::map<std::string, ColumnType, std::less<>> declaredTypes_;
   std::unique_ptr<CatalogueUpkeep> upkeep_;
+  std::unique_ptr<TStatementNames> names_;
   // The running statement: whether its transaction had written before it,
   // and whether it failed.
   mutable bool wroteBeforeStatement_ = false;

@@ -289,14 +289,15 @@ class SchemaExportTest : public ObjEditTest {
     return facts;
   }
   // Every row of the schema's tables, each table's rows sorted.
-  static Lines Rows(TfrmObject& window) {
+  static Lines Rows(TfrmObject& window, const std::string& schema = "S1") {
     platform::SqlSession& session = window.Module().Connection.Session();
     Lines rows;
     for (const auto& table : testing_odbc::DirectQuery(
-             session, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S1' AND TABLE_TYPE = "
-                      "'BS' ORDER BY 1")) {
+             session, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = '" + schema +
+                          "' AND TABLE_TYPE = 'BS' ORDER BY 1")) {
       Lines these;
-      for (const auto& row : testing_odbc::DirectQuery(session, "SELECT * FROM S1.\"" + table[0] + "\"")) {
+      for (const auto& row :
+           testing_odbc::DirectQuery(session, "SELECT * FROM \"" + schema + "\".\"" + table[0] + "\"")) {
         std::string text = table[0];
         for (const std::string& value : row) text += "|" + value;
         these.push_back(text);
@@ -395,6 +396,36 @@ TEST_F(SchemaExportTest, APublicStyleScriptLoadsAndRunsBackEqual) {
   EXPECT_EQ(RunBack(*fresh, exported), Lines{}) << exported;
   ExpectSame(Catalogue(*window), Catalogue(*fresh));
   ExpectSame(Rows(*window), Rows(*fresh));
+}
+
+// A public script written without schemas, a comment before each
+// statement, lower-case names and money columns up to 31 digits: loaded
+// into the logon user's schema, every digit kept, written out and run back
+// equal.
+TEST_F(SchemaExportTest, ASchemaLessScriptWithMoneyColumnsRunsBackEqual) {
+  const std::string script =
+      "-- ledgers\r\ncreate table ledger (\r\n    id integer not null primary key,\r\n"
+      "    amount decimal(16,2),\r\n    rate decimal(31,10),\r\n    total numeric(20,4)\r\n)\r\n;\r\n"
+      "/* their lines */\r\ncreate table line (id integer not null, ledger_id integer references ledger (id), "
+      "w decimal(18,3), primary key (id))\r\n;\r\n"
+      "-- a later column\r\nalter table line add (note_amount decimal(24,6))\r\n;\r\n"
+      "-- rows\r\ninsert into ledger values (1, 12345678901234.56, 123456789012345678901.1234567891, "
+      "1234567890123456.7891)\r\n;\r\n"
+      "/* a line */ insert into line values (1, 1, 123456789012345.678, -123456789012345678.123456)\r\n;\r\n"
+      "-- mended\r\nupdate ledger set amount = -98765432109876.54 where id = 1\r\n;\r\n";
+  TfrmObject* window = Prepared("ORVTEST");
+  window->ExecSQL("CREATE SCHEMA ADMIN");
+  EXPECT_EQ(RunBack(*window, script), Lines{});
+  const Lines rows{"LEDGER|1|-98765432109876.54|123456789012345678901.1234567891|1234567890123456.7891",
+                   "LINE|1|1|123456789012345.678|-123456789012345678.123456"};
+  EXPECT_EQ(Rows(*window, "ADMIN"), rows);
+  const std::string exported = Export(*window, "ADMIN");
+  odbc.CreateStandin("ADMIN", "secret", "ORVTEST2");
+  TfrmObject* fresh = Prepared("ORVTEST2");
+  fresh->ExecSQL("CREATE SCHEMA ADMIN");
+  EXPECT_EQ(RunBack(*fresh, exported), Lines{}) << exported;
+  ExpectSame(Catalogue(*window), Catalogue(*fresh));
+  EXPECT_EQ(Rows(*fresh, "ADMIN"), rows);
 }
 
 }  // namespace

@@ -114,6 +114,8 @@ TEST_F(StandinTest, ATracedDataSourceWritesARecordPerStatementOnceItsFolderExist
   {
     auto untraced = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
     Traced(*untraced, "SELECT 1");
+    // The tables below are named without a schema: the logon user's.
+    Traced(*untraced, "CREATE SCHEMA ADMIN");
   }
   EXPECT_FALSE(trace.exists()) << "no folder, no trace";
   ASSERT_TRUE(QDir().mkpath(trace.path()));

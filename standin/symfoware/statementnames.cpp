@@ -1,0 +1,155 @@
+#include "standin/symfoware/statementnames.h"
+
+#include <algorithm>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/names.h"
+#include "standin/symfoware/sqlite.h"
+
+namespace symfoware {
+
+namespace {
+
+using platform::SqlError;
+
+// Followed by the name as written and the catalogue's own.
+const char kCaseTwin[] =
+    "JYP9071E スタンドインでは英字の大文字と小文字だけが異なる名前は同じオブジェクトになるため使えません: ";
+const char kCaseTwinListed[] = " (定義済み: ";
+const char kCaseTwinEnd[] = ")";
+const char kNoUserSchema[] = "JYP9020E スキーマが存在しません: ";
+const char kSubqueryInCheck[] = "JYP9072E 検査制約に副問合せは指定できません";
+// Followed by the type.
+const char kSizeOnSizelessType[] = "JYP3011E このデータ型には長さも位取りも指定できません: ";
+// Followed by the type.
+const char kUnknownType[] = "JYP9073E このデータ型は指定できません: ";
+
+const char kListedSql[] = "SELECT 1 FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = ? AND TABLE_NAME = ?";
+
+std::string WrittenName(const std::string& schema, const std::string& name) {
+  return name.empty() ? QuotedName(schema) : QuotedName(schema) + '.' + QuotedName(name);
+}
+
+bool IsPunctToken(const Token& token, char c) { return token.kind == Token::Punct && token.text[0] == c; }
+
+[[noreturn]] void RefuseTwin(const std::string& written, const std::string& listed) {
+  throw SqlError(StandinMessage(kCaseTwin + written + kCaseTwinListed + listed + kCaseTwinEnd));
+}
+
+}  // namespace
+
+TStatementNames::TStatementNames(sqlite3* db, std::string user, std::set<std::string> bare)
+    : db_(db), user_(std::move(user)), bare_(std::move(bare)) {}
+
+TStatementNames::~TStatementNames() { sqlite3_finalize(listed_); }
+
+bool TStatementNames::Listed(const std::string& schema, const std::string& table) const {
+  if (!listed_ && sqlite3_prepare_v3(db_, kListedSql, -1, SQLITE_PREPARE_PERSISTENT, &listed_, nullptr) != SQLITE_OK)
+    throw SqlError(StandinMessage(ServerErrorText(sqlite3_errmsg(db_))));
+  sqlite3_bind_text(listed_, 1, schema.c_str(), static_cast<int>(schema.size()), SQLITE_STATIC);
+  sqlite3_bind_text(listed_, 2, table.c_str(), static_cast<int>(table.size()), SQLITE_STATIC);
+  const bool found = sqlite3_step(listed_) == SQLITE_ROW;
+  sqlite3_reset(listed_);
+  sqlite3_clear_bindings(listed_);
+  return found;
+}
+
+// SQLite finds a schema or table by its name with ASCII letters in either
+// case: one the catalogue spells otherwise is another object's.
+void TStatementNames::RefuseCaseTwin(const std::string& schema, const std::string& table) const {
+  std::string other;
+  bool attached = false;
+  for (int i = 0; const char* name = sqlite3_db_name(db_, i); ++i) {
+    attached = attached || schema == name;
+    if (schema != name && sqlite3_stricmp(schema.c_str(), name) == 0) other = name;
+  }
+  if (!attached && !other.empty()) RefuseTwin(WrittenName(schema, {}), WrittenName(other, {}));
+  if (!attached || schema == kCatalogueSchema || Listed(schema, table)) return;
+  // Not listed: a new name, or one SQLite holds under other capitals.
+  sqlite3_stmt* probe = nullptr;
+  const std::string probeSql = "SELECT 1 FROM " + WrittenName(schema, table);
+  const bool seen = sqlite3_prepare_v2(db_, probeSql.c_str(), -1, &probe, nullptr) == SQLITE_OK;
+  sqlite3_finalize(probe);
+  if (!seen) return;
+  SqliteStatement held(db_, "SELECT name FROM " + QuotedName(schema) +
+                                ".sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE");
+  held.Bind(1, table);
+  if (held.Next() && held.Text(0) != table) RefuseTwin(WrittenName(schema, table), WrittenName(schema, held.Text(0)));
+}
+
+std::string TStatementNames::Checked(const std::string& sql) const {
+  const TStatementReading reading = ReadStatement(sql);
+  RefuseForeignDefinitions(reading);
+  return Qualified(sql, reading, true);
+}
+
+std::string TStatementNames::Qualified(const std::string& sql, const TStatementReading& reading, bool checked) const {
+  std::vector<TTableReference> bare;
+  for (const TTableReference& ref : reading.tables) {
+    const bool unqualified = ref.name.schema.empty();
+    if (unqualified && bare_.count(ref.name.name)) continue;
+    if (checked) RefuseCaseTwin(unqualified ? user_ : ref.name.schema, ref.name.name);
+    if (unqualified) bare.push_back(ref);
+  }
+  // SQLite makes an index in the schema its own name gives, of a table
+  // named without one.
+  if (reading.kind == TStatementKind::CreateIndex) {
+    bare.clear();
+    if (!reading.index.name.name.empty() && reading.index.name.schema.empty() &&
+        std::all_of(reading.tables.begin(), reading.tables.end(),
+                    [](const TTableReference& ref) { return ref.name.schema.empty(); }))
+      bare.push_back(reading.index);
+  }
+  std::string out;
+  size_t copied = 0;
+  for (const TTableReference& ref : bare) {
+    if (!sqlite3_db_filename(db_, user_.c_str()) || user_ == kCatalogueSchema)
+      throw SqlError(StandinMessage(kNoUserSchema + user_));
+    out.append(sql, copied, ref.begin - copied);
+    out += QuotedName(user_) + '.';
+    copied = ref.begin;
+  }
+  if (copied == 0) return sql;
+  out.append(sql, copied, std::string::npos);
+  return out;
+}
+
+void RefuseSchemaTwin(const std::string& name, const std::vector<std::string>& listed) {
+  for (const std::string& other : listed)
+    if (other != name && sqlite3_stricmp(other.c_str(), name.c_str()) == 0)
+      RefuseTwin(WrittenName(name, {}), WrittenName(other, {}));
+}
+
+void RefuseForeignDefinitions(const TStatementReading& reading) {
+  if (reading.kind != TStatementKind::CreateTable && reading.kind != TStatementKind::AlterTable) return;
+  const std::vector<Token>& tokens = reading.tokens;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (IsWordToken(t, {"CHECK"}) && i + 1 < tokens.size() && IsPunctToken(tokens[i + 1], '(')) {
+      int depth = 0;
+      for (size_t j = i + 1; j < tokens.size(); ++j) {
+        depth += IsPunctToken(tokens[j], '(') ? 1 : IsPunctToken(tokens[j], ')') ? -1 : 0;
+        if (depth == 0) break;
+        if (IsWordToken(tokens[j], {"SELECT"})) throw SqlError(StandinMessage(kSubqueryInCheck));
+      }
+    }
+    // A type follows a column's name, which follows "(", "," or ADD.
+    const bool typed = i >= 2 && tokens[i - 1].kind != Token::Punct &&
+                       (IsPunctToken(tokens[i - 2], '(') || IsPunctToken(tokens[i - 2], ',') ||
+                        IsWordToken(tokens[i - 2], {"ADD", "COLUMN"}));
+    if (IsWordToken(t, {"TIMESTAMP", "TIME"}) && i + 3 < tokens.size() && IsWordToken(tokens[i + 1], {"WITH"}) &&
+        IsWordToken(tokens[i + 2], {"TIME"}) && IsWordToken(tokens[i + 3], {"ZONE"}))
+      throw SqlError(StandinMessage(kUnknownType + Upper(t.text) + " WITH TIME ZONE"));
+    if (!typed) continue;
+    if (IsWordToken(t, {"TEXT"})) throw SqlError(StandinMessage(kUnknownType + Upper(t.text)));
+    // SQLite would ignore a length on a type that takes none ("INTEGER(50)").
+    const bool doubled = IsWordToken(t, {"DOUBLE"}) && i + 1 < tokens.size() && IsWordToken(tokens[i + 1], {"PRECISION"});
+    const size_t after = doubled ? i + 2 : i + 1;
+    if ((doubled || IsWordToken(t, {"INTEGER", "INT", "SMALLINT", "REAL", "DATE", "TIME", "TIMESTAMP"})) &&
+        after < tokens.size() && IsPunctToken(tokens[after], '('))
+      throw SqlError(StandinMessage(kSizeOnSizelessType + Upper(t.text) + (doubled ? " PRECISION" : "")));
+  }
+}
+
+}  // namespace symfoware

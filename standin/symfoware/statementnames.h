@@ -1,0 +1,51 @@
+// The names of a statement as a server reads them, from its reading: a
+// table named without a schema is the logon user's; a name SQLite would
+// take for another object of the catalogue (a quoted lower-case ASCII name
+// and its capitals) is refused; so are what a server's table cannot hold
+// (a type it lacks, a CHECK that reads other rows).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "standin/symfoware/reading.h"
+
+namespace symfoware {
+
+class TStatementNames {
+ public:
+  // `bare`: the session's own views, read without a schema.
+  TStatementNames(sqlite3* db, std::string user, std::set<std::string> bare);
+  ~TStatementNames();
+  TStatementNames(const TStatementNames&) = delete;
+  TStatementNames& operator=(const TStatementNames&) = delete;
+
+  // The statement with its unqualified tables in the user's schema; throws
+  // the stand-in's refusal for a name or a definition a server would not take.
+  std::string Checked(const std::string& sql) const;
+  // The same without the checks, for a statement already run.
+  std::string Qualified(const std::string& sql) const { return Qualified(sql, ReadStatement(sql), false); }
+
+ private:
+  std::string Qualified(const std::string& sql, const TStatementReading& reading, bool checked) const;
+  void RefuseCaseTwin(const std::string& schema, const std::string& table) const;
+  bool Listed(const std::string& schema, const std::string& table) const;
+
+  sqlite3* db_;
+  std::string user_;
+  std::set<std::string> bare_;
+  mutable sqlite3_stmt* listed_ = nullptr;
+};
+
+// Refuses a new schema whose name differs from a listed one's in the case
+// of ASCII letters alone: SQLite would take the two for one.
+void RefuseSchemaTwin(const std::string& name, const std::vector<std::string>& listed);
+
+// A CREATE or ALTER TABLE's definition a server would refuse: a type it
+// lacks, a CHECK holding a subquery.
+void RefuseForeignDefinitions(const TStatementReading& reading);
+
+}  // namespace symfoware

@@ -1,0 +1,203 @@
+// Each statement is read once: its kind, the tables it names (never a
+// column), its numbers with their signs, past the comments before it. The
+// stand-in acts on that reading: a commented DECIMAL table keeps exact
+// text, a quoted name is always a name, a name SQLite would take for
+// another object's is refused, and a table without a schema is the logon
+// user's.
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+
+#include <string>
+#include <vector>
+
+#include "odbc_fixture.h"
+#include "session_script.h"
+#include "standin/symfoware/reading.h"
+#include "standin/symfoware/standin.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+using Texts = std::vector<std::string>;
+using symfoware::TStatementKind;
+
+const char kNoColumn[] = "JYP7205E";
+const char kCaseTwin[] = "JYP9071E";
+const char kNoSchema[] = "JYP9020E";
+const char kSubqueryInCheck[] = "JYP9072E";
+const char kUnknownType[] = "JYP9073E";
+
+TEST(StatementReading, KindTablesAndSignedNumbers) {
+  struct Case {
+    const char* sql;
+    TStatementKind kind;
+    Texts tables;   // schema.name as read, "-" for no schema
+    Texts numbers;  // as written, with the sign the reading gives
+  };
+  const Case cases[] = {
+      {"-- money\nCREATE TABLE S1.LINE (W DECIMAL(16,2))", TStatementKind::CreateTable, {"S1.LINE"}, {"16", "2"}},
+      {"/* c */ ALTER TABLE s1.\"p\" ADD (U DECIMAL(31,10))", TStatementKind::AlterTable, {"S1.p"}, {"31", "10"}},
+      {"SELECT S2.V FROM S1.W S2, t x JOIN \"u\" ON x.a = S2.b", TStatementKind::Select, {"S1.W", "-.T", "-.u"}, {}},
+      {"WITH x AS (SELECT a FROM S2.V) SELECT * FROM x WHERE a IN (SELECT b FROM y)", TStatementKind::Select,
+       {"S2.V", "-.Y"}, {}},
+      {"INSERT INTO S1.T SELECT EXTRACT(YEAR FROM d), - 12.5, -(7), 3 - 1, a-1 FROM S1.U",
+       TStatementKind::Insert, {"S1.T", "S1.U"}, {"- 12.5", "-(7", "3", "1", "1"}},
+      {"UPDATE T SET N = N + 100 WHERE K = -1e-5", TStatementKind::Update, {"-.T"}, {"100", "-1e-5"}},
+      {"DELETE FROM S1.T WHERE \"NAME\" = 'NAME'", TStatementKind::Delete, {"S1.T"}, {}},
+      {"CREATE TABLE T (K INTEGER REFERENCES P (K))", TStatementKind::CreateTable, {"-.T", "-.P"}, {}},
+      {"CREATE SCHEMA \"s2\"", TStatementKind::CreateSchema, {}, {}},
+      {"DROP TABLE S1.T CASCADE", TStatementKind::Drop, {"S1.T"}, {}},
+      {"SELECT 'FROM X' FROM DUAL_T WHERE A = '-1'", TStatementKind::Select, {"-.DUAL_T"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::string sql = c.sql;
+    const symfoware::TStatementReading reading = symfoware::ReadStatement(sql);
+    EXPECT_EQ(reading.kind, c.kind);
+    EXPECT_EQ(reading.commented, sql.starts_with("--") || sql.starts_with("/*"));
+    Texts tables, numbers;
+    for (const symfoware::TTableReference& t : reading.tables)
+      tables.push_back((t.name.schema.empty() ? "-" : t.name.schema) + "." + t.name.name);
+    for (const symfoware::TNumberLiteral& n : reading.numbers) {
+      numbers.push_back(sql.substr(n.begin, n.end - n.begin));
+      EXPECT_EQ(n.negative, sql[n.begin] == '-');
+    }
+    EXPECT_EQ(tables, c.tables);
+    EXPECT_EQ(numbers, c.numbers);
+  }
+}
+
+// Whether the failure is the stand-in's refusal of that code.
+bool Refused(const std::string& failure, const std::string& code) { return failure.find(code) != std::string::npos; }
+
+class ReadStatements : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    odbc_.CreateStandin("ADMIN", "secret");
+    session_ = Open();
+    Run("CREATE SCHEMA S1");
+  }
+  static std::unique_ptr<platform::SqlSession> Open() {
+    return symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  }
+  // The failure, "" when the statement ran; its end as the program's.
+  std::string Run(const std::string& sql, platform::SqlSession* session = nullptr) {
+    platform::SqlSession& s = session ? *session : *session_;
+    std::string text;
+    try {
+      testing_odbc::RunDdl(s, sql);
+    } catch (const platform::SqlError& e) {
+      text = e.what();
+    }
+    s.StatementDone();
+    return text;
+  }
+  // Rows as the program reads them: through the session's cursor.
+  Rows Read(const std::string& sql, platform::SqlSession* session = nullptr) {
+    platform::SqlSession& s = session ? *session : *session_;
+    QSqlQuery query(s.Database());
+    query.setForwardOnly(true);
+    if (!query.exec(QString::fromStdString(s.Rewrite(sql)))) throw platform::SqlError(s.ErrorText(query));
+    std::unique_ptr<platform::SqlRowCursor> cursor = s.OpenCursor(std::move(query));
+    Rows rows;
+    for (std::vector<platform::SqlTextValue> values; cursor->Next(values);) {
+      std::vector<std::string>& row = rows.emplace_back();
+      for (const platform::SqlTextValue& v : values) row.push_back(v.value_or("NULL"));
+    }
+    s.StatementDone();
+    return rows;
+  }
+  Rows Listed(const std::string& schema) {
+    return testing_odbc::DirectQuery(
+        *session_, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = '" + schema + "' ORDER BY 1");
+  }
+
+  testing_odbc::OdbcFixture odbc_;
+  std::unique_ptr<platform::SqlSession> session_;
+};
+
+// A comment before a CREATE TABLE or ALTER TABLE ADD of a wide DECIMAL:
+// the column keeps exact text, so its values are written, updated and read
+// back digit for digit (the program once ended in an endless trigger).
+TEST_F(ReadStatements, ACommentedWideDecimalTableKeepsEveryDigit) {
+  for (const char* sql : {"-- money\nCREATE TABLE S1.LINE (K INTEGER, W DECIMAL(16,2))",
+                          "/* c */ CREATE TABLE S1.P (K INTEGER)", "/* c */ ALTER TABLE S1.P ADD (U DECIMAL(31,10))",
+                          "-- a\n/* b */ INSERT INTO S1.LINE VALUES (1, 12345678901234.56)",
+                          "INSERT INTO S1.P VALUES (1, 123456789012345678901.1234567891)",
+                          "-- c\nUPDATE S1.LINE SET W = 98765432109876.54 WHERE K = 1",
+                          "/* d */ UPDATE S1.P SET U = -987654321098765432109.8765432109 WHERE K = 1"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  EXPECT_EQ(Read("SELECT W FROM S1.LINE"), (Rows{{"98765432109876.54"}}));
+  EXPECT_EQ(Read("SELECT U FROM S1.P"), (Rows{{"-987654321098765432109.8765432109"}}));
+}
+
+// A double-quoted name no column has is refused, never read as a string:
+// no row is deleted, no text returned, no CHECK taken.
+TEST_F(ReadStatements, AQuotedNameNoColumnHasIsRefused) {
+  for (const char* sql : {"CREATE TABLE S1.T (A INTEGER)", "INSERT INTO S1.T VALUES (1)", "INSERT INTO S1.T VALUES (2)"})
+    ASSERT_EQ(Run(sql), "");
+  for (const char* sql : {"DELETE FROM S1.T WHERE \"NAME\" = 'NAME'", "SELECT \"NAME\" FROM S1.T",
+                          "UPDATE S1.T SET A = 3 WHERE \"NAME\" = 'NAME'"})
+    EXPECT_TRUE(Refused(Run(sql), kNoColumn)) << sql << ": " << Run(sql);
+  EXPECT_NE(Run("ALTER TABLE S1.T ADD CHECK (\"NAME\" <> 'x')"), "");
+  EXPECT_EQ(Run("INSERT INTO S1.T VALUES (4)"), "");
+  EXPECT_EQ(Read("SELECT A FROM S1.T ORDER BY A"), (Rows{{"1"}, {"2"}, {"4"}}));
+}
+
+// A quoted lower-case name and its capitals are one object to SQLite: the
+// second spelling is refused in the stand-in's words, nothing is made that
+// the catalogue does not list, and a refused CREATE SCHEMA leaves the open
+// transaction as it was.
+TEST_F(ReadStatements, ANameSQLiteWouldTakeForAnothersIsRefused) {
+  ASSERT_EQ(Run("CREATE TABLE S1.\"abc\" (A INTEGER)"), "");
+  ASSERT_EQ(Run("CREATE SCHEMA \"s2\""), "");
+  for (const char* sql : {"INSERT INTO S1.ABC VALUES (1)", "CREATE TABLE S1.ABC (B INTEGER)", "SELECT * FROM S1.ABC",
+                          "CREATE TABLE S2.T (A INTEGER)", "CREATE SCHEMA S2"})
+    EXPECT_TRUE(Refused(Run(sql), kCaseTwin)) << sql << ": " << Run(sql);
+  EXPECT_EQ(Run("INSERT INTO S1.\"abc\" VALUES (1)"), "");
+  EXPECT_EQ(Listed("s2"), Rows{});
+  EXPECT_EQ(Listed("S2"), Rows{});
+  EXPECT_EQ(Listed("S1"), (Rows{{"abc"}}));
+
+  ASSERT_TRUE(session_->Database().transaction());
+  ASSERT_EQ(Run("INSERT INTO S1.\"abc\" VALUES (2)"), "");
+  for (const char* sql : {"CREATE SCHEMA S2", "CREATE SCHEMA S1", "DROP SCHEMA NONE"})
+    EXPECT_TRUE(Refused(Run(sql), "JYP")) << sql;
+  ASSERT_TRUE(session_->Database().rollback());
+  EXPECT_EQ(Read("SELECT A FROM S1.\"abc\""), (Rows{{"1"}}));
+}
+
+// A table named without a schema is the logon user's: refused while that
+// schema does not exist, made and catalogued there once it does, seen by a
+// second logon; nothing goes into the stand-in's own file.
+TEST_F(ReadStatements, AnUnqualifiedTableIsTheLogonUsersSchemas) {
+  EXPECT_TRUE(Refused(Run("create table zz9 (a integer)"), kNoSchema));
+  ASSERT_EQ(Run("CREATE SCHEMA ADMIN"), "");
+  for (const char* sql : {"create table zz9 (a integer)", "insert into zz9 values (1)",
+                          "insert into ADMIN.zz9 select a + 1 from zz9", "create view vz as select a from zz9"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  EXPECT_EQ(Listed("ADMIN"), (Rows{{"VZ"}, {"ZZ9"}}));
+  const auto second = Open();
+  EXPECT_EQ(Read("SELECT A FROM zz9 ORDER BY A", second.get()), (Rows{{"1"}, {"2"}}));
+  EXPECT_EQ(Read("WITH zz9 AS (SELECT 7 A) SELECT A FROM zz9", second.get()), (Rows{{"7"}}));
+  EXPECT_EQ(testing_odbc::DirectQuery(*session_, "SELECT name FROM main.sqlite_master"), Rows{});
+  EXPECT_EQ(Run("DROP VIEW vz"), "");
+  EXPECT_EQ(Listed("ADMIN"), (Rows{{"ZZ9"}}));
+}
+
+// What a server's table cannot hold is refused with the stand-in's own
+// message: a CHECK reading other rows, a type the server lacks.
+TEST_F(ReadStatements, ACheckWithASubqueryAndForeignTypesAreRefused) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"CREATE TABLE S1.C (A INTEGER CHECK (A IN (SELECT 1)))", kSubqueryInCheck},
+      {"-- x\nCREATE TABLE S1.C (A TIMESTAMP WITH TIME ZONE)", kUnknownType},
+      {"CREATE TABLE S1.C (A INTEGER, B TEXT)", kUnknownType},
+      {"ALTER TABLE S1.D ADD (B TEXT)", kUnknownType},
+  };
+  ASSERT_EQ(Run("CREATE TABLE S1.D (A INTEGER)"), "");
+  for (const auto& [sql, refusal] : cases) EXPECT_TRUE(Refused(Run(sql), refusal)) << sql << ": " << Run(sql);
+  EXPECT_EQ(Listed("S1"), (Rows{{"D"}}));
+}
+
+}  // namespace
