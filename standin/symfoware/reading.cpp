@@ -145,6 +145,8 @@ class TReader {
     };
     std::vector<Level> levels{{true, false}};
     const bool createIndex = out_.kind == TStatementKind::CreateIndex;
+    // REVOKE ... FROM names users and roles.
+    const bool privileges = WordAt(tokens_, 0, {"GRANT", "REVOKE"});
     if (createIndex) {
       std::vector<TTableReference> index;
       for (size_t i = 0; i < tokens_.size() && index.empty(); ++i)
@@ -162,7 +164,7 @@ class TReader {
         TakeTable(i + 1);
       } else if (t.kind != Token::Word) {
         continue;
-      } else if (level.query && IsWordToken(t, {"FROM", "JOIN", "INTO"})) {
+      } else if (level.query && !privileges && IsWordToken(t, {"FROM", "JOIN", "INTO"})) {
         level.fromList = IsWordToken(t, {"FROM"});
         TakeTable(i + 1);
       } else if (EndsFromList(t)) {

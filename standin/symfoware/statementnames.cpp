@@ -25,6 +25,10 @@ const char kSizeOnSizelessType[] = "JYP3011E このデータ型には長さも�
 // Followed by the type.
 const char kUnknownType[] = "JYP9073E このデータ型は指定できません: ";
 
+// SQLite's words, worded as the server's.
+const char kSqliteNoTable[] = "no such table: ";
+const char kSqliteMain[] = "main";
+const char kSqliteTemp[] = "temp";
 const char kListedSql[] = "SELECT 1 FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = ? AND TABLE_NAME = ?";
 
 std::string WrittenName(const std::string& schema, const std::string& name) {
@@ -58,6 +62,8 @@ bool TStatementNames::Listed(const std::string& schema, const std::string& table
 // SQLite finds a schema or table by its name with ASCII letters in either
 // case: one the catalogue spells otherwise is another object's.
 void TStatementNames::RefuseCaseTwin(const std::string& schema, const std::string& table) const {
+  // SQLite's own schemas are no user's.
+  if (sqlite3_stricmp(schema.c_str(), kSqliteMain) == 0 || sqlite3_stricmp(schema.c_str(), kSqliteTemp) == 0) return;
   std::string other;
   bool attached = false;
   for (int i = 0; const char* name = sqlite3_db_name(db_, i); ++i) {
@@ -85,12 +91,20 @@ std::string TStatementNames::Checked(const std::string& sql) const {
 }
 
 std::string TStatementNames::Qualified(const std::string& sql, const TStatementReading& reading, bool checked) const {
+  // Inside the definition of a table or view named with its schema, a
+  // name without one is of that schema, as SQLite reads it too.
+  const bool defines = reading.kind == TStatementKind::CreateTable || reading.kind == TStatementKind::CreateView ||
+                       reading.kind == TStatementKind::AlterTable;
+  const std::string& home =
+      defines && !reading.tables.empty() && !reading.tables.front().name.schema.empty()
+          ? reading.tables.front().name.schema
+          : user_;
   std::vector<TTableReference> bare;
   for (const TTableReference& ref : reading.tables) {
     const bool unqualified = ref.name.schema.empty();
     if (unqualified && bare_.count(ref.name.name)) continue;
-    if (checked) RefuseCaseTwin(unqualified ? user_ : ref.name.schema, ref.name.name);
-    if (unqualified) bare.push_back(ref);
+    if (checked) RefuseCaseTwin(unqualified ? home : ref.name.schema, ref.name.name);
+    if (unqualified && &home == &user_) bare.push_back(ref);
   }
   // SQLite makes an index in the schema its own name gives, of a table
   // named without one.
@@ -104,8 +118,13 @@ std::string TStatementNames::Qualified(const std::string& sql, const TStatementR
   std::string out;
   size_t copied = 0;
   for (const TTableReference& ref : bare) {
+    // Without the user's schema, a table to make has no schema to go in;
+    // one to read or write is not there.
     if (!sqlite3_db_filename(db_, user_.c_str()) || user_ == kCatalogueSchema)
-      throw SqlError(StandinMessage(kNoUserSchema + user_));
+      throw SqlError(StandinMessage(
+          reading.kind == TStatementKind::CreateTable || reading.kind == TStatementKind::CreateView
+              ? kNoUserSchema + user_
+              : ServerErrorText(kSqliteNoTable + user_ + '.' + ref.name.name)));
     out.append(sql, copied, ref.begin - copied);
     out += QuotedName(user_) + '.';
     copied = ref.begin;

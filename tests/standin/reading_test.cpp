@@ -25,6 +25,7 @@ using symfoware::TStatementKind;
 const char kNoColumn[] = "JYP7205E";
 const char kCaseTwin[] = "JYP9071E";
 const char kNoSchema[] = "JYP9020E";
+const char kNoTable[] = "JYP7202E";
 const char kSubqueryInCheck[] = "JYP9072E";
 const char kUnknownType[] = "JYP9073E";
 
@@ -173,6 +174,7 @@ TEST_F(ReadStatements, ANameSQLiteWouldTakeForAnothersIsRefused) {
 // second logon; nothing goes into the stand-in's own file.
 TEST_F(ReadStatements, AnUnqualifiedTableIsTheLogonUsersSchemas) {
   EXPECT_TRUE(Refused(Run("create table zz9 (a integer)"), kNoSchema));
+  EXPECT_TRUE(Refused(Run("select a from zz9"), kNoTable));
   ASSERT_EQ(Run("CREATE SCHEMA ADMIN"), "");
   for (const char* sql : {"create table zz9 (a integer)", "insert into zz9 values (1)",
                           "insert into ADMIN.zz9 select a + 1 from zz9", "create view vz as select a from zz9"})

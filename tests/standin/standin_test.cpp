@@ -286,6 +286,8 @@ TEST_F(StandinTest, RunsSymfowareFunctionsAndCaseSensitiveLike) {
 
 TEST_F(StandinTest, WordsUnknownTablesAndColumnsAsTheServer) {
   auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  // A table without a schema is sought in the logon user's.
+  Exec(*session, "CREATE SCHEMA ADMIN");
   auto errorOf = [&](const std::string& sql) {
     QSqlQuery q(session->Database());
     EXPECT_FALSE(q.exec(QString::fromStdString(session->Rewrite(sql))));
