@@ -570,11 +570,12 @@ class StandinSession : public platform::SqlSession {
     const unsigned long long rollbacks = upkeep_->Rollbacks();
     FollowSchemaFiles(db, version, rollbacks);
     FollowConstraintRules(db, version, rollbacks);
-    // The views of other schemas' tables, looked up once for the statements
-    // that follow until the catalogue, a rollback or this session's DDL
-    // may have changed them.
+    // The views of other schemas' tables and the names the catalogue lists,
+    // looked up once for the statements that follow until the catalogue, a
+    // rollback or this session's DDL may have changed them.
     if (crossStale_ || version != crossSeenAt_ || rollbacks != crossRollbacks_) {
       crossViews_ = TempViews(db);
+      names_->Forget();
       crossSeenAt_ = version;
       crossRollbacks_ = rollbacks;
       crossStale_ = false;

@@ -49,6 +49,7 @@ TStatementNames::TStatementNames(sqlite3* db, std::string user, std::set<std::st
 TStatementNames::~TStatementNames() { sqlite3_finalize(listed_); }
 
 bool TStatementNames::Listed(const std::string& schema, const std::string& table) const {
+  if (listedNames_.count({schema, table})) return true;
   if (!listed_ && sqlite3_prepare_v3(db_, kListedSql, -1, SQLITE_PREPARE_PERSISTENT, &listed_, nullptr) != SQLITE_OK)
     throw SqlError(StandinMessage(ServerErrorText(sqlite3_errmsg(db_))));
   sqlite3_bind_text(listed_, 1, schema.c_str(), static_cast<int>(schema.size()), SQLITE_STATIC);
@@ -56,6 +57,7 @@ bool TStatementNames::Listed(const std::string& schema, const std::string& table
   const bool found = sqlite3_step(listed_) == SQLITE_ROW;
   sqlite3_reset(listed_);
   sqlite3_clear_bindings(listed_);
+  if (found) listedNames_.insert({schema, table});
   return found;
 }
 

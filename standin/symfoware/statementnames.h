@@ -23,6 +23,9 @@ class TStatementNames {
   TStatementNames(const TStatementNames&) = delete;
   TStatementNames& operator=(const TStatementNames&) = delete;
 
+  // The catalogue may have changed: names it listed are looked up again.
+  void Forget() { listedNames_.clear(); }
+
   // The statement with its unqualified tables in the user's schema; throws
   // the stand-in's refusal for a name or a definition a server would not take.
   std::string Checked(const std::string& sql) const;
@@ -38,6 +41,9 @@ class TStatementNames {
   std::string user_;
   std::set<std::string> bare_;
   mutable sqlite3_stmt* listed_ = nullptr;
+  // Tables the catalogue was seen to list, so that a statement reads it
+  // (and holds its lock) only for a name new to the session.
+  mutable std::set<std::pair<std::string, std::string>> listedNames_;
 };
 
 // Refuses a new schema whose name differs from a listed one's in the case
