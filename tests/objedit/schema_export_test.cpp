@@ -405,9 +405,9 @@ TEST_F(SchemaExportTest, APublicStyleScriptLoadsAndRunsBackEqual) {
 TEST_F(SchemaExportTest, ASchemaLessScriptWithMoneyColumnsRunsBackEqual) {
   const std::string script =
       "-- ledgers\r\ncreate table ledger (\r\n    id integer not null primary key,\r\n"
-      "    amount decimal(16,2),\r\n    rate decimal(31,10),\r\n    total numeric(20,4)\r\n)\r\n;\r\n"
+      "    amount decimal(16,2),\r\n    rate decimal(31,10),\r\n    total numeric(20,4)\r\n) on dbspace1\r\n;\r\n"
       "/* their lines */\r\ncreate table line (id integer not null, ledger_id integer references ledger (id), "
-      "w decimal(18,3), primary key (id))\r\n;\r\n"
+      "w decimal(18,3), primary key (id)) on dbspace1\r\n;\r\n"
       "-- a later column\r\nalter table line add (note_amount decimal(24,6))\r\n;\r\n"
       "-- rows\r\ninsert into ledger values (1, 12345678901234.56, 123456789012345678901.1234567891, "
       "1234567890123456.7891)\r\n;\r\n"
@@ -425,7 +425,7 @@ TEST_F(SchemaExportTest, ASchemaLessScriptWithMoneyColumnsRunsBackEqual) {
   fresh->ExecSQL("CREATE SCHEMA ADMIN");
   EXPECT_EQ(RunBack(*fresh, exported), Lines{}) << exported;
   ExpectSame(Catalogue(*window), Catalogue(*fresh));
-  EXPECT_EQ(Rows(*fresh, "ADMIN"), rows);
+  EXPECT_EQ(Rows(*fresh, "ADMIN"), rows) << exported;
 }
 
 }  // namespace
