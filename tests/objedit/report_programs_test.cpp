@@ -386,5 +386,107 @@ print(source.get("sheet"), source.get("ref"), cache.get("refreshOnLoad"), wb["�
   }
 }
 
+// A form whose detail sheet names itself in its formulas, its highlight and
+// its list (MakeRulesForm), as LibreOffice and Gnumeric save it, through the
+// object list (eight tables filled by body copies on the renamed form
+// sheet, two views on a copy of it) and the per-object sheets (two tables
+// on copies, the form sheet deleted). Both programs read every sheet's
+// ratios adding to 1, no error, the highlight and the list over every row
+// written and naming the sheet itself (SELF); LibreOffice fills the
+// highlight where a ratio reaches its own sheet's mean; every content type
+// names a part of the package.
+TEST_F(ReportProgramsTest, SheetsMadeFromAFormThatNamesItselfReadTheirOwnFiguresHighlightsAndLists) {
+  TfrmObject* window = LogonWithObjects();
+  const std::string xlsdef = ShareDir + "xlsdef/";
+  const std::string programs = env.Path("programs");
+  const std::string out = env.Path("out") + "/";
+  QDir().mkpath(QString::fromStdString(xlsdef));
+  QDir().mkpath(QString::fromStdString(out));
+  QDir().mkpath(QString::fromStdString(programs));
+  testing_workbook::MakeRulesForm(programs + "/rules.xlsx");
+  const std::vector<std::string> forms = testing_workbook::SavedByPrograms(programs + "/rules.xlsx", programs);
+  AppOption.ExcelExt = ".xlsx";
+  const std::string body = "<BODY NAME=\"SEQ\" ROW=\"1\" COL=\"4\"/>";
+  std::vector<std::string> lists, sheets;
+  for (const std::string& saved : forms) {
+    const std::string f = QFileInfo(Q(saved)).completeBaseName().toStdString();
+    QFile::copy(Q(saved), Q(xlsdef + f + ".xlsx"));
+    const std::string form = "XLSFILE=\"" + f + ".xlsx\" BODYTOP=\"3\" BODYCOUNT=\"1\"";
+    Definition("一覧-" + f, "<OVDOC OVDOC-VERSION=\"2\"><XLSDEF " + form + ">" + body +
+                               "<BODY NAME=\"OBJECTNAME\" ROW=\"1\" COL=\"2\"/><BODY NAME=\"SCHEMA\" ROW=\"1\" COL=\"3\"/>"
+                               "</XLSDEF></OVDOC>");
+    Definition("表-" + f, "<OVDOC OVDOC-VERSION=\"2\"><XLSDEF TYPE=\"TABLE\" OUTPUTTYPE=\"1\" " + form + ">" + body +
+                             "<BODY NAME=\"COLUMNNAME\" ROW=\"1\" COL=\"2\"/></XLSDEF></OVDOC>");
+    std::vector<std::pair<int, std::string>> ten{{okView, "V1"}, {okView, "V2"}};
+    for (int n = 1; n <= 8; ++n) ten.emplace_back(okTable, "T" + std::to_string(n));
+    Select(*window, ten);
+    lists.push_back(out + f + "-list.xlsx");
+    RunReport(*window, "一覧-" + f, lists.back());
+    Select(*window, {{okTable, "T1"}, {okTable, "T2"}});
+    sheets.push_back(out + f + "-sheets.xlsx");
+    RunReport(*window, "表-" + f, sheets.back());
+  }
+  EXPECT_EQ(env.Dialogs().unanswered, 0);
+  // The LibreOffice form gives relationship parts content types of their own.
+  const std::string types = R"py(
+import xml.etree.ElementTree as ET
+z = zipfile.ZipFile(p)
+names = set(z.namelist())
+types = [o.get("PartName")[1:] for o in ET.fromstring(z.read("[Content_Types].xml")) if o.get("PartName")]
+print(f"rels={sum(t.endswith('.rels') for t in types)} missing={sorted(t for t in types if t not in names)}")
+)py";
+  const std::string loForm = xlsdef + "rules-libreoffice.xlsx";
+  EXPECT_EQ(testing_workbook::RunPython(types, loForm).find("rels=0 "), std::string::npos);
+
+  // Per sheet: the total of 番号 and the sum of the ratios, the errors
+  // shown, the highlight's ranges and rule, the list's ranges and source.
+  // Gnumeric reads no validation LibreOffice writes, not even the form's.
+  // Rows 3 to `last` written.
+  const auto line = [](const std::string& sheet, const std::string& totals, int last, bool lists) {
+    const auto cells = [&](const std::string& column) {
+      return column + "3" + (last > 3 ? ":" + column + std::to_string(last) : "");
+    };
+    return sheet + " " + totals + " [] ['" + cells("E") + " E3>=SELF!$J$1'] " +
+           (lists ? "['" + cells("C") + " SELF!$K$1:$L$1']" : "[]");
+  };
+  const auto sheetsOf = [&](const std::string& file, bool lists) {
+    if (file == loForm) return line("一覧", "0 0", 3, lists);
+    if (std::find(sheets.begin(), sheets.end(), file) != sheets.end())
+      return line("S1.T1", "3 1", 4, lists) + "\n" + line("S1.T2", "1 1", 3, lists);
+    return line("VIEW.S1", "3 1", 4, lists) + "\n" + line("TABLE.S1", "36 1", 10, lists);
+  };
+  const std::string read = R"py(
+values = openpyxl.load_workbook(p, data_only=True)
+def own(text, name): return str(text).replace("'" + name + "'", "SELF").replace(name, "SELF")
+for ws in openpyxl.load_workbook(p):
+    v = values[ws.title]
+    errors = sorted({c.value for row in v.iter_rows() for c in row if isinstance(c.value, str) and c.value.startswith("#")})
+    rules = sorted(f"{r.sqref} {own(rule.formula[0], ws.title)}" for r in ws.conditional_formatting for rule in r.rules)
+    lists = sorted(f"{d.sqref} {own(d.formula1, ws.title)}" for d in ws.data_validations.dataValidation)
+    print(ws.title, f"{v['D22'].value or 0:.9g}", f"{v['E22'].value or 0:.9g}", errors, rules, lists)
+)py";
+  std::vector<std::string> files = lists;
+  files.insert(files.end(), sheets.begin(), sheets.end());
+  for (const std::string& file : files) EXPECT_EQ(testing_workbook::RunPython(types, file).find("missing=[]"), 7u) << file;
+  files.push_back(loForm);
+  const auto resaved = testing_workbook::ResavedByPrograms(files, programs);
+  for (const std::string& file : files) {
+    const bool fromLibreOffice = file.find("rules-libreoffice") != std::string::npos;
+    EXPECT_EQ(testing_workbook::RunPython(read, resaved.at(file).LibreOffice), sheetsOf(file, true)) << file;
+    EXPECT_EQ(testing_workbook::RunPython(read, resaved.at(file).Gnumeric), sheetsOf(file, !fromLibreOffice)) << file;
+  }
+  // Where a ratio reaches its sheet's mean: 5 to 8 of 36 (mean 1/8), 2 of 3.
+  for (const std::string& file : lists) {
+    EXPECT_EQ(testing_workbook::FilledCells(resaved.at(file).Html, testing_workbook::kRulesHighlight),
+              "VIEW.S1: E4\nTABLE.S1: E7 E8 E9 E10")
+        << file;
+  }
+  for (const std::string& file : sheets) {
+    EXPECT_EQ(testing_workbook::FilledCells(resaved.at(file).Html, testing_workbook::kRulesHighlight),
+              "S1.T1: E4\nS1.T2: E3")
+        << file;
+  }
+}
+
 }  // namespace
 }  // namespace testing_objedit

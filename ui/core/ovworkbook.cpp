@@ -13,6 +13,7 @@
 #include "ui/core/ovxlsxformulas.h"
 #include "ui/core/ovxlsxnotes.h"
 #include "ui/core/ovxlsxpackage.h"
+#include "ui/core/ovxlsxrules.h"
 #include "ui/core/ovxlsxtables.h"
 
 // The sheet model of a workbook: its sheets, their cells and the styles
@@ -25,9 +26,6 @@ namespace {
 constexpr const char* kWorksheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 // Relationship types end alike in the transitional and the strict schemas.
 constexpr const char* kWorksheetRel = "/worksheet";
-// Where chart parts live, and the element of a chart that holds a range.
-constexpr const char* kChartFolder = "/charts/";
-constexpr std::string_view kChartFormula = "f";
 
 // ---- the sheet ----
 constexpr qsizetype kMaxSheetNameLength = 31;
@@ -660,7 +658,10 @@ void TovWorksheet::CopyRange(const TCellRange& source, int row, int column, TovW
   for (auto& [r, c, cell] : cells) to.data_->Rows[r].Cells[c] = std::move(cell);
   for (const TCellRange& array : arrays) ArraysOf(*to.data_).Add(array);
   kept.insert(kept.end(), merges.Moved.begin(), merges.Moved.end());
-  if (to.data_ == data_) CopyCellNotes(book, *data_, source, dr, dc);
+  if (to.data_ == data_) {
+    CopyCellNotes(book, *data_, source, dr, dc);
+    CopyCellRules(*data_, source, dr, dc);
+  }
   to.data_->Dirty = true;
 }
 
@@ -804,36 +805,6 @@ void DropLostRelationships(pugi::xml_node root, const std::set<std::string>& kep
     if (parent != root && !HasChildElements(parent)) parent.parent().remove_child(parent);
   }
 }
-
-// A chart copied with a sheet shows the copy's cells, as the spreadsheet
-// program's sheet copy does: its series name the copy.
-void RetargetCopiedCharts(TWorkbookPackage& book, const std::vector<std::string>& copies, const std::string& from,
-                          const std::string& to) {
-  const TSheetMapper renamed = SheetRenamed(from, to);
-  for (const std::string& part : copies) {
-    if (!QString::fromStdString(part).contains(kChartFolder)) continue;
-    pugi::xml_document chart;
-    ParseXml(chart, book.PartBytes(part), book.Path);
-    std::vector<pugi::xml_node> stack{Root(chart)};
-    bool changed = false;
-    while (!stack.empty()) {
-      pugi::xml_node e = stack.back();
-      stack.pop_back();
-      if (LocalName(e.name()) == kChartFormula) {
-        const std::string moved = MapFormulaSheets(e.text().get(), renamed);
-        if (moved != e.text().get()) {
-          SetElementText(e, moved);
-          changed = true;
-        }
-        continue;
-      }
-      for (const pugi::xml_node& child : e.children()) {
-        if (child.type() == pugi::node_element) stack.push_back(child);
-      }
-    }
-    if (changed) book.SetPart(part, XmlText(chart));
-  }
-}
 }  // namespace
 
 TovWorksheet TovWorkbook::CopySheet(int index, int before) {
@@ -860,7 +831,10 @@ TovWorksheet TovWorkbook::CopySheet(int index, int before) {
   pugi::xml_node root = Root(copy->Dom);
   std::vector<std::string> copies;
   DropLostRelationships(root, book.CopyRelatedParts(source.PartName, copy->PartName, copies));
-  RetargetCopiedCharts(book, copies, source.Name, name);
+  // The copy's formulas, validations, conditional formats and charts that
+  // name the source name the copy, as the spreadsheet program's sheet copy
+  // makes them: the copy reads its own figures.
+  MapSheetFormulaSheets(book, *copy, copies, SheetCopied(source.Name, name));
   RenameCopiedTables(book, *copy, copies);
   for (pugi::xml_node view : Children(Child(root, "sheetViews"), "sheetView")) view.remove_attribute("tabSelected");
   const int sourceIndex = index >= before ? index + 1 : index;

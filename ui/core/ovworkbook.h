@@ -104,7 +104,8 @@ class TovWorksheet {
   // sheet of the same book). A formula copies with its relative references
   // moved by the copy's offset and its absolute ones kept, as the
   // spreadsheet program's range copy does; values copy as values. Within
-  // one sheet notes copy with their cells, and a merge that runs from the
+  // one sheet notes, conditional formats and validations copy with their
+  // cells (a rule's ranges grow over the copy), and a merge that runs from the
   // block down to the copy (a column merged beside the body rows) grows
   // over it, as a row insert grows it; a merge the copy would cut otherwise
   // is refused (EWorkbookError, naming its range) before anything changes.
@@ -159,7 +160,9 @@ class TovWorkbook {
   // pictures, drawings, comments and tables (parts of its own for each; a
   // table named as the source's with "_2", "_3" ..., and the copy's
   // formulas naming the copy's tables). Each name of the book that refers
-  // to the source gets a name of the copy's own that refers to the copy.
+  // to the source gets a name of the copy's own that refers to the copy;
+  // the copy's formulas, conditional formats, validations and charts that
+  // refer to the source refer to the copy.
   TovWorksheet CopySheet(int index, int before);
   // Refuses to delete the last sheet. Handles of the deleted sheet are void;
   // its drawings, comments, tables and other parts go with it unless

@@ -310,6 +310,13 @@ TSheetMapper SheetRenamed(const std::string& from, const std::string& to) {
   };
 }
 
+TSheetMapper SheetCopied(const std::string& source, const std::string& copy) {
+  return [source, copy](const TSheetSpan& span) -> std::optional<TSheetSpan> {
+    if (!span.Last.empty() || !SameName(span.First, source)) return span;
+    return TSheetSpan{copy, {}, {}};
+  };
+}
+
 TSheetMapper SheetDeleted(std::vector<std::string> order, const std::string& deleted) {
   return [order = std::move(order), deleted](const TSheetSpan& span) -> std::optional<TSheetSpan> {
     const bool firstGone = SameName(span.First, deleted);
@@ -481,10 +488,11 @@ void MapBookTables(TWorkbookPackage& book, const std::vector<TTableRefChange>& c
   }
 }
 
-void MapSheetTables(TWorkbookPackage& book, TWorksheetData& sheet, const std::vector<std::string>& parts,
-                    const std::vector<TTableRefChange>& changes) {
-  using namespace book_formulas;
-  const TRewrite rewrite = [&](std::string_view formula) { return MapTableReferences(formula, changes); };
+namespace book_formulas {
+
+// The formulas of `sheet` and of the parts `parts` beside it.
+void RewriteSheetAndParts(TWorkbookPackage& book, TWorksheetData& sheet, const std::vector<std::string>& parts,
+                          const TRewrite& rewrite) {
   book.Load(sheet);
   RewriteSheetFormulas(sheet, nullptr, rewrite);
   for (const std::string& part : parts) {
@@ -495,6 +503,20 @@ void MapSheetTables(TWorkbookPackage& book, TWorksheetData& sheet, const std::ve
       }
     }
   }
+}
+
+}  // namespace book_formulas
+
+void MapSheetTables(TWorkbookPackage& book, TWorksheetData& sheet, const std::vector<std::string>& parts,
+                    const std::vector<TTableRefChange>& changes) {
+  book_formulas::RewriteSheetAndParts(book, sheet, parts,
+                                      [&](std::string_view formula) { return MapTableReferences(formula, changes); });
+}
+
+void MapSheetFormulaSheets(TWorkbookPackage& book, TWorksheetData& sheet, const std::vector<std::string>& parts,
+                           const TSheetMapper& map) {
+  book_formulas::RewriteSheetAndParts(book, sheet, parts,
+                                      [&](std::string_view formula) { return MapFormulaSheets(formula, map); });
 }
 
 void UnshareFormulasIn(TWorksheetData& sheet, const TCellRange& range) {

@@ -16,6 +16,10 @@
 
 // References to sheet `from` made references to sheet `to`.
 TSheetMapper SheetRenamed(const std::string& from, const std::string& to);
+// A copy's references to the sheet it was copied from made references to
+// the copy; spans of sheets stay, as the spreadsheet program's sheet copy
+// leaves them.
+TSheetMapper SheetCopied(const std::string& source, const std::string& copy);
 // References to sheet `deleted` of the book's sheets `order` (as they were
 // before it went) made #REF!; a 3-D span that ended on it ends on the
 // sheet next to it inside the span.
@@ -42,6 +46,11 @@ void MapBookTables(TWorkbookPackage& book, const std::vector<TTableRefChange>& c
 // charts and tables) only.
 void MapSheetTables(TWorkbookPackage& book, TWorksheetData& sheet, const std::vector<std::string>& parts,
                     const std::vector<TTableRefChange>& changes);
+
+// The references to sheets in the formulas of `sheet` (as MapSheetTables
+// reaches them) and of the parts `parts` mapped by `map`.
+void MapSheetFormulaSheets(TWorkbookPackage& book, TWorksheetData& sheet, const std::vector<std::string>& parts,
+                           const TSheetMapper& map);
 
 // Before cells of `range` are written over: a shared formula whose first
 // cell lies there is given to each of its other cells as a formula of its

@@ -181,10 +181,12 @@ std::set<std::string> TWorkbookPackage::CopyRelatedParts(const std::string& sour
 
 void TWorkbookPackage::RemovePartTree(const std::string& part) {
   const std::set<std::string> led = Reached(*this, {part});
+  // Some programs give relationship parts overrides of their own.
   const auto remove = [&](const std::string& name) {
     RemovePart(name);
     RemovePart(RelsPartOf(name));
     RemoveOverride(name);
+    RemoveOverride(RelsPartOf(name));
   };
   remove(part);
   // Still reached from the package's root: another sheet's picture.

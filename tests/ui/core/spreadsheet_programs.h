@@ -439,4 +439,97 @@ inline std::vector<std::string> SavedByPrograms(const std::string& source, const
   return {fromOffice.toStdString(), fromGnumeric.toStdString()};
 }
 
+// The rules form (MakeRulesForm): its detail sheet, total row and the fill
+// of its highlight.
+inline constexpr const char* kRulesFormSheet = "一覧";
+inline constexpr int kRulesTotalRow = 22;
+inline constexpr const char* kRulesHighlight = "FF0000";
+
+// A form whose detail sheet 一覧 names itself, bare and quoted: body rows
+// from 3 (名前 B, スキーマ C, 番号 D), the ratio E3 = D3/'一覧'!$D$22 on
+// the first body row alone, the total row 22 (D22 = SUM(D3:D21), E22 =
+// SUM(E3:E21)), the mean ratio J1 = 1/COUNT(一覧!D3:D21); a highlight (red
+// fill) on E3 where E3 >= 一覧!$J$1, a list on C3 over 一覧!$K$1:$L$1 (S1,
+// S2) and a chart of 一覧!$D$3:$D$21. A1 holds text, so that every sheet's
+// used area starts there.
+inline void MakeRulesForm(const std::string& path) {
+  RunPython(R"py(
+from openpyxl.formatting.rule import FormulaRule
+from openpyxl.styles import PatternFill
+from openpyxl.worksheet.datavalidation import DataValidation
+from openpyxl.chart import BarChart, Reference
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "一覧"
+ws["A1"] = "明細"
+ws["J1"] = "=IF(COUNT(一覧!D3:D21)=0,0,1/COUNT(一覧!D3:D21))"
+ws["K1"], ws["L1"] = "S1", "S2"
+for c, t in (("B2", "名前"), ("C2", "スキーマ"), ("D2", "番号"), ("E2", "比率")): ws[c] = t
+ws["E3"] = "=IF(D3=\"\",\"\",D3/'一覧'!$D$22)"
+ws["A22"], ws["D22"], ws["E22"] = "合計", "=SUM(D3:D21)", "=SUM(E3:E21)"
+red = PatternFill("solid", bgColor="FF0000", fgColor="FF0000")
+ws.conditional_formatting.add("E3", FormulaRule(formula=["E3>=一覧!$J$1"], fill=red))
+dv = DataValidation(type="list", formula1="一覧!$K$1:$L$1", allow_blank=True)
+dv.add("C3")
+ws.add_data_validation(dv)
+chart = BarChart()
+chart.add_data(Reference(ws, min_col=4, min_row=3, max_row=21))
+ws.add_chart(chart, "N3")
+wb.save(p)
+)py",
+            path);
+}
+
+// Each file as LibreOffice and Gnumeric save what they read of it, as
+// .xlsx files of their own in `folder` (one LibreOffice run for all; one
+// ssconvert a file, side by side): what each program made of a file's
+// conditional formats and validations, and the figures it worked out.
+// Beside them LibreOffice's HTML of each file, which shows the cells its
+// conditional formats fill (one more run). Stems as ReadWithPrograms.
+struct TResaved {
+  std::string LibreOffice, Gnumeric, Html;
+};
+inline std::map<std::string, TResaved> ResavedByPrograms(const std::vector<std::string>& files,
+                                                         const std::string& folder) {
+  const QString work = QString::fromStdString(folder);
+  const QString office = work + "/resaved-libreoffice", gnumeric = work + "/resaved-gnumeric", html = work + "/html";
+  for (const QString& f : {office, gnumeric, html}) QDir().mkpath(f);
+  QStringList names;
+  for (const std::string& f : files) names << QString::fromStdString(f);
+  std::vector<std::unique_ptr<QProcess>> gnumericRuns;
+  std::map<std::string, TResaved> saved;
+  for (const std::string& f : files) {
+    const QString base = QFileInfo(QString::fromStdString(f)).completeBaseName();
+    saved[f] = {(office + "/" + base + ".xlsx").toStdString(), (gnumeric + "/" + base + ".xlsx").toStdString(),
+                (html + "/" + base + ".html").toStdString()};
+    gnumericRuns.push_back(std::make_unique<QProcess>());
+    gnumericRuns.back()->start(kSsconvert, {QString::fromStdString(f), QString::fromStdString(saved[f].Gnumeric)});
+  }
+  for (const auto& [format, out] : {std::pair{"xlsx", office}, std::pair{"html", html}}) {
+    detail::RunProgram(kSoffice, QStringList{detail::ProfileArgument(work), "--headless", "--convert-to", format,
+                                             "--outdir", out} + names);
+  }
+  for (const auto& run : gnumericRuns) detail::Finish(*run);
+  return saved;
+}
+
+// The cells (as "E3") of each sheet that LibreOffice's HTML shows with the
+// fill `color`, one line a sheet: "<sheet>: E3 E4". Every sheet's used area
+// must start at A1 and hold no merged cells.
+inline std::string FilledCells(const std::string& html, const std::string& color) {
+  return RunPython("color = \"" + color + "\"\n" + R"py(
+import re
+text = open(p, encoding="utf-8").read()
+for chunk in re.split(r'<A NAME="table\d+">', text)[1:]:
+    name = re.search(r"<em>(.*?)</em>", chunk).group(1)
+    cells = []
+    for r, row in enumerate(re.findall(r"<tr>(.*?)</tr>", chunk, re.S), 1):
+        for c, cell in enumerate(re.findall(r"<td([^>]*)>", row), 1):
+            if f'bgcolor="#{color}"' in cell:
+                cells.append(openpyxl.utils.get_column_letter(c) + str(r))
+    print(name + ":", " ".join(cells))
+)py",
+                   html);
+}
+
 }  // namespace testing_workbook
