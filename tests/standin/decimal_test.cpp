@@ -260,4 +260,15 @@ TEST_F(WideDecimals, ExpressionsOverWideValuesCompareAndOrderAsNumbers) {
   EXPECT_EQ(named.record().fieldName(0), QStringLiteral("COALESCE(W, 0)"));
 }
 
+// A file whose wide column SQLite keeps as a number (made while such a
+// column was declared wrongly) refuses the value it cannot keep exact, and
+// the program lives.
+TEST_F(WideDecimals, AColumnThatCannotKeepTheTextRefusesInsteadOfRefittingWithoutEnd) {
+  ASSERT_EQ(Run("CREATE TABLE M.OLD (K INTEGER, W DECIMAL(31,2))"), "");
+  testing_odbc::DirectQuery(*session_, "DROP TABLE M.OLD");
+  testing_odbc::DirectQuery(*session_, "CREATE TABLE M.OLD (K INTEGER, W NUMERIC(31,2))");
+  EXPECT_NE(Run("INSERT INTO M.OLD VALUES (1, 12345678901234567890.12)").find("JYP5017E"), std::string::npos);
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM M.OLD"), (Rows{{"0"}}));
+}
+
 }  // namespace
