@@ -62,35 +62,18 @@ std::optional<TDecimal> ExactOperand(sqlite3_value* value) {
   }
 }
 
-// SQLite's own answer over two integers, where it is exact.
-std::optional<sqlite3_int64> IntegerAnswer(TOperation operation, sqlite3_int64 x, sqlite3_int64 y, bool& none) {
+// SQLite's own answer over two integers (a sum, difference or product),
+// where it stays within 64 bits.
+std::optional<sqlite3_int64> IntegerAnswer(TOperation operation, sqlite3_int64 x, sqlite3_int64 y) {
   sqlite3_int64 out = 0;
-  switch (operation) {
-    case TOperation::Add:
-      if (__builtin_add_overflow(x, y, &out)) return std::nullopt;
-      return out;
-    case TOperation::Subtract:
-      if (__builtin_sub_overflow(x, y, &out)) return std::nullopt;
-      return out;
-    case TOperation::Multiply:
-      if (__builtin_mul_overflow(x, y, &out)) return std::nullopt;
-      return out;
-    case TOperation::Divide:
-      none = y == 0;
-      if (none || (x == std::numeric_limits<sqlite3_int64>::min() && y == -1)) return std::nullopt;
-      return x / y;
-  }
-  return std::nullopt;
+  const bool overflow = operation == TOperation::Add        ? __builtin_add_overflow(x, y, &out)
+                        : operation == TOperation::Subtract ? __builtin_sub_overflow(x, y, &out)
+                                                            : __builtin_mul_overflow(x, y, &out);
+  return overflow ? std::nullopt : std::optional<sqlite3_int64>(out);
 }
 
 double DoubleAnswer(TOperation operation, double x, double y) {
-  switch (operation) {
-    case TOperation::Add: return x + y;
-    case TOperation::Subtract: return x - y;
-    case TOperation::Multiply: return x * y;
-    case TOperation::Divide: return x / y;
-  }
-  return 0;
+  return operation == TOperation::Add ? x + y : operation == TOperation::Subtract ? x - y : x * y;
 }
 
 std::optional<TDecimal> ExactAnswer(TOperation operation, const TDecimal& x, const TDecimal& y) {
@@ -103,41 +86,86 @@ std::optional<TDecimal> ExactAnswer(TOperation operation, const TDecimal& x, con
   return std::nullopt;
 }
 
-// STANDIN_ADD(x, y) and its kin: a number written as text is computed
-// with digit for digit, and so are integers whose result leaves 64 bits;
-// integers and doubles alone answer as SQLite's operator (an integer
-// quotient, NULL for a division by zero).
-void Compute(sqlite3_context* context, int, sqlite3_value** argv) {
-  const TOperation operation = static_cast<const TArithmetic*>(sqlite3_user_data(context))->Operation;
-  const int xType = sqlite3_value_type(argv[0]), yType = sqlite3_value_type(argv[1]);
-  if (xType == SQLITE_NULL || yType == SQLITE_NULL) return sqlite3_result_null(context);
-  const bool text = xType == SQLITE_TEXT || yType == SQLITE_TEXT || xType == SQLITE_BLOB || yType == SQLITE_BLOB;
-  bool none = false;
-  if (!text && xType == SQLITE_INTEGER && yType == SQLITE_INTEGER) {
-    if (const std::optional<sqlite3_int64> n =
-            IntegerAnswer(operation, sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), none))
-      return sqlite3_result_int64(context, *n);
-    if (none) return sqlite3_result_null(context);
-  } else if (!text) {
-    const double y = sqlite3_value_double(argv[1]);
-    if (operation == TOperation::Divide && y == 0) return sqlite3_result_null(context);
-    return sqlite3_result_double(context, DoubleAnswer(operation, sqlite3_value_double(argv[0]), y));
-  }
+void ResultDecimal(sqlite3_context* context, const TDecimal& number) {
+  const std::string written = DecimalText(number);
+  sqlite3_result_text(context, written.c_str(), static_cast<int>(written.size()), SQLITE_TRANSIENT);
+}
+
+// The refusal of the value that is no number.
+void RefuseNotANumber(sqlite3_context* context, sqlite3_value* value) {
+  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  const std::string message = kNotANumber + std::string(text ? text : "");
+  sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+}
+
+// No exception leaves for SQLite's C: memory running out is its nomem.
+template <class F>
+void Answering(sqlite3_context* context, F&& f) {
   try {
-    const std::optional<TDecimal> x = ExactOperand(argv[0]), y = ExactOperand(argv[1]);
-    if (!x || !y) {
-      const std::string message =
-          kNotANumber + std::string(reinterpret_cast<const char*>(sqlite3_value_text(argv[x ? 1 : 0])));
-      return sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
-    }
-    const std::optional<TDecimal> answer = ExactAnswer(operation, *x, *y);
-    if (!answer) return sqlite3_result_null(context);
-    const std::string written = DecimalText(*answer);
-    sqlite3_result_text(context, written.c_str(), static_cast<int>(written.size()), SQLITE_TRANSIENT);
+    f();
   } catch (const std::bad_alloc&) {
     sqlite3_result_error_nomem(context);
   }
 }
+
+// STANDIN_ADD(x, y) and its kin: a number written as text is computed
+// with digit for digit, and so are integers whose result leaves 64 bits
+// and every quotient (a decimal one, as the server divides exact numbers;
+// NULL for a division by zero, as SQLite's); integers and doubles alone
+// otherwise answer as SQLite's operator.
+void Compute(sqlite3_context* context, int, sqlite3_value** argv) {
+  const TOperation operation = static_cast<const TArithmetic*>(sqlite3_user_data(context))->Operation;
+  const int xType = sqlite3_value_type(argv[0]), yType = sqlite3_value_type(argv[1]);
+  if (xType == SQLITE_NULL || yType == SQLITE_NULL) return sqlite3_result_null(context);
+  const bool numbers = (xType == SQLITE_INTEGER || xType == SQLITE_FLOAT) &&
+                       (yType == SQLITE_INTEGER || yType == SQLITE_FLOAT) && operation != TOperation::Divide;
+  if (numbers && (xType == SQLITE_FLOAT || yType == SQLITE_FLOAT))
+    return sqlite3_result_double(
+        context, DoubleAnswer(operation, sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1])));
+  if (numbers)
+    if (const std::optional<sqlite3_int64> n =
+            IntegerAnswer(operation, sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1])))
+      return sqlite3_result_int64(context, *n);
+  Answering(context, [&] {
+    const std::optional<TDecimal> x = ExactOperand(argv[0]), y = ExactOperand(argv[1]);
+    if (!x || !y) return RefuseNotANumber(context, argv[x ? 1 : 0]);
+    const std::optional<TDecimal> answer = ExactAnswer(operation, *x, *y);
+    if (!answer) return sqlite3_result_null(context);
+    ResultDecimal(context, *answer);
+  });
+}
+
+// STANDIN_ABS(x) and STANDIN_ROUND(x [, digits]): ABS and ROUND of a number
+// digit for digit (ROUND half away from zero, as SQLite's), where SQLite's
+// would answer a double.
+void ExactAbsolute(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+  Answering(context, [&] {
+    std::optional<TDecimal> x = ExactOperand(argv[0]);
+    if (!x) return RefuseNotANumber(context, argv[0]);
+    x->Negative = false;
+    ResultDecimal(context, *x);
+  });
+}
+
+void ExactRound(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  for (int at = 0; at < argc; ++at)
+    if (sqlite3_value_type(argv[at]) == SQLITE_NULL) return sqlite3_result_null(context);
+  Answering(context, [&] {
+    const std::optional<TDecimal> x = ExactOperand(argv[0]);
+    if (!x) return RefuseNotANumber(context, argv[0]);
+    ResultDecimal(context, RoundedDecimal(*x, argc > 1 ? sqlite3_value_int64(argv[1]) : 0));
+  });
+}
+
+struct TExactFunction {
+  const char* Name;   // as the statement calls it
+  const char* Exact;  // the function called in its place over exact numbers
+  void (*Function)(sqlite3_context*, int, sqlite3_value**);
+  int FewestArguments, MostArguments;
+};
+constexpr TExactFunction kExactFunctions[] = {{"ABS", "STANDIN_ABS", ExactAbsolute, 1, 1},
+                                              {"ROUND", "STANDIN_ROUND", ExactRound, 1, 2}};
 
 // Words that end an operand: clauses and the operators spelled as words.
 // A sign after one of them is a sign, not a subtraction.
@@ -154,7 +182,7 @@ const char* const kSourceClauses[] = {"FROM", "JOIN", "INTO", "UPDATE", "WITH", 
 const char* const kQueryTakers[] = {"IN", "EXISTS", "ANY", "SOME", "ALL"};
 // Functions whose value is one of their arguments' or made of them: their
 // result is an exact number where an argument is.
-const char* const kValueFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "MAX", "MIN", "SUM", "ABS"};
+const char* const kValueFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "MAX", "MIN", "SUM", "ABS", "ROUND"};
 // The statements whose expressions are made exact.
 const char* const kRowStatements[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"};
 
@@ -408,6 +436,8 @@ class TExactRewrite {
     const size_t close = Closing(i, last);
     if (close == last) return e;
     const TExpression arguments = Parenthesised(i, close, TPlace::Values);
+    for (const TExactFunction& f : kExactFunctions)
+      if (arguments.exact && IsExprWord(token, {f.Name})) e.text = f.Exact;
     e.text += Between(e.end, arguments.begin) + arguments.text;
     e.end = arguments.end;
     e.exact = e.exact || arguments.exact;
@@ -502,6 +532,10 @@ void RegisterExactArithmetic(sqlite3* db) {
   for (const TArithmetic& a : kArithmetic)
     sqlite3_create_function_v2(db, a.Function, kArithmeticArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                const_cast<TArithmetic*>(&a), Compute, nullptr, nullptr, nullptr);
+  for (const TExactFunction& f : kExactFunctions)
+    for (int count = f.FewestArguments; count <= f.MostArguments; ++count)
+      sqlite3_create_function_v2(db, f.Exact, count, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.Function, nullptr,
+                                 nullptr, nullptr);
 }
 
 }  // namespace symfoware

@@ -217,6 +217,8 @@ TEST_F(WideDecimals, ArithmeticIsExactOrRefused) {
   // Read, inserted from a query and named as written.
   EXPECT_EQ(Read("SELECT N * 2 + 1, N / 7, K + 1 FROM M.LEDGER WHERE K = 1"),
             (Rows{{"37037036703703704266.32", "2645502621693121733.237142857142", "2"}}));
+  EXPECT_EQ(Read("SELECT ABS(-N), ROUND(N, 1), ROUND(N) FROM M.LEDGER WHERE K = 1"),
+            (Rows{{"18518518351851852132.66", "18518518351851852132.7", "18518518351851852133"}}));
   EXPECT_EQ(Read("SELECT 123456789012345678901 + 1, - 99999999999999999999 - 1 FROM M.LEDGER WHERE K = 2"),
             (Rows{{"123456789012345678902", "-100000000000000000000"}}));
   ASSERT_EQ(Run("INSERT INTO M.LEDGER (K, N) SELECT K + 10, N - 0.02 FROM M.LEDGER WHERE K = 1"), "");
@@ -253,6 +255,8 @@ TEST_F(WideDecimals, ExpressionsOverWideValuesCompareAndOrderAsNumbers) {
       {"SELECT K FROM M.W WHERE W + 1 > 50", {{"4"}}},
       {"SELECT K FROM M.W ORDER BY -W", {{"5"}, {"4"}, {"3"}, {"2"}, {"1"}}},
       {"SELECT K FROM M.W WHERE (SELECT SUM(W) FROM M.W) > 100 AND K = 1", {{"1"}}},
+      {"SELECT SUM(W) / COUNT(W), MAX(W) - MIN(W) FROM M.W", {{"28.5", "105"}}},
+      {"SELECT K FROM M.W WHERE ABS(W) < 9.5 ORDER BY K", {{"1"}, {"2"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Read(c.sql), c.rows) << c.sql;
   QSqlQuery named(session_->Database());
