@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/sqlmarkers.h"
+#include "standin/symfoware/exactexpr.h"
 #include "standin/symfoware/reading.h"
 
 namespace symfoware {
@@ -28,8 +29,6 @@ constexpr int kExponentBase = 10;
 constexpr size_t kExactIntegerDigits = 18;
 const char kNumberBlanks[] = " \t\r\n";
 const char kSumFunction[] = "sum";
-// SQLite's own words for a sum of integers past 64 bits.
-const char kIntegerOverflow[] = "integer overflow";
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -82,16 +81,50 @@ size_t LiteralEnd(const std::string& text, size_t at, size_t end) {
   return at;
 }
 
-// Whether the "-" at `at` is a sign, not a subtraction: after an opening,
-// a comma or an operator.
+bool IsNumberBlank(char c) { return std::strchr(kNumberBlanks, c) != nullptr && c != '\0'; }
+
+// Whether the "-" or "+" at `at` is a sign, not a subtraction or an
+// addition: after an opening, a comma or an operator of the same code span
+// (one that starts it follows a literal or a quoted name).
 bool SignAt(const std::string& text, size_t at, size_t begin) {
-  if (at <= begin || text[at] != '-') return false;
+  if (at <= begin || (text[at] != '-' && text[at] != '+')) return false;
   size_t before = at;
-  while (before > begin && std::strchr(kNumberBlanks, text[before - 1])) --before;
-  return before == begin || std::strchr("(,=<>+-*/|", text[before - 1]) != nullptr;
+  while (before > begin && IsNumberBlank(text[before - 1])) --before;
+  return before > begin && std::strchr("(,=<>+-*/|", text[before - 1]) != nullptr;
 }
 
-// Number literals of one code span that SQLite would round, as text.
+// A literal with the signs written before it, apart from its digits
+// ("- 1", "-(1)", "-(-(1))"): where the whole starts and ends, and whether
+// it is negative. Parentheses count only with a sign before them.
+struct TSignedLiteral {
+  size_t from, to;
+  bool negative;
+};
+
+TSignedLiteral SignedLiteral(const std::string& text, size_t begin, size_t end, size_t at, size_t literalEnd) {
+  TSignedLiteral whole{at, literalEnd, false};
+  for (;;) {
+    size_t before = whole.from;
+    while (before > begin && IsNumberBlank(text[before - 1])) --before;
+    if (before <= begin + 1) return whole;
+    if (SignAt(text, before - 1, begin)) {
+      whole.from = before - 1;
+      whole.negative = whole.negative != (text[before - 1] == '-');
+      continue;
+    }
+    if (text[before - 1] != '(') return whole;
+    size_t after = whole.to;
+    while (after < end && IsNumberBlank(text[after])) ++after;
+    size_t sign = before - 1;
+    while (sign > begin && IsNumberBlank(text[sign - 1])) --sign;
+    if (after >= end || text[after] != ')' || sign <= begin || !SignAt(text, sign - 1, begin)) return whole;
+    whole.from = before - 1;
+    whole.to = after + 1;
+  }
+}
+
+// Number literals of one code span that SQLite would round, as text, with
+// the signs before them.
 std::string QuotedLongLiterals(const std::string& text, size_t begin, size_t end) {
   std::string out;
   size_t copied = begin;
@@ -107,11 +140,12 @@ std::string QuotedLongLiterals(const std::string& text, size_t begin, size_t end
       continue;
     }
     if (LosesDigits(std::string_view(text).substr(at, literalEnd - at))) {
-      size_t from = at;
-      if (at > begin && SignAt(text, at - 1, begin)) from = at - 1;
-      out.append(text, copied, from - copied);
-      out += '\'' + text.substr(from, literalEnd - from) + '\'';
-      copied = literalEnd;
+      const TSignedLiteral whole = SignedLiteral(text, begin, end, at, literalEnd);
+      out.append(text, copied, whole.from - copied);
+      out += '\'' + std::string(whole.negative ? "-" : "") + text.substr(at, literalEnd - at) + '\'';
+      copied = whole.to;
+      at = whole.to;
+      continue;
     }
     at = literalEnd;
   }
@@ -303,6 +337,70 @@ TDecimal AddDecimals(const TDecimal& a, const TDecimal& b) {
   return out;
 }
 
+TDecimal DecimalOfInteger(long long value) {
+  TDecimal d;
+  const std::string digits = std::to_string(value);
+  d.Negative = value < 0;
+  d.Whole = digits.substr(d.Negative ? 1 : 0);
+  NormaliseDecimal(d);
+  return d;
+}
+
+TDecimal NegatedDecimal(TDecimal d) {
+  if (!d.Whole.empty() || !d.Fraction.empty()) d.Negative = !d.Negative;
+  return d;
+}
+
+TDecimal MultipliedDecimals(const TDecimal& a, const TDecimal& b) {
+  const std::string x = a.Whole + a.Fraction, y = b.Whole + b.Fraction;
+  std::vector<int> digits(x.size() + y.size(), 0);
+  for (size_t i = x.size(); i-- > 0;)
+    for (size_t j = y.size(); j-- > 0;) {
+      int& at = digits[i + j + 1];
+      at += (x[i] - '0') * (y[j] - '0');
+      digits[i + j] += at / kExponentBase;
+      at %= kExponentBase;
+    }
+  std::string text;
+  for (const int d : digits) text += static_cast<char>('0' + d);
+  const size_t fraction = a.Fraction.size() + b.Fraction.size();
+  TDecimal out{a.Negative != b.Negative, text.substr(0, text.size() - fraction), text.substr(text.size() - fraction)};
+  NormaliseDecimal(out);
+  return out;
+}
+
+std::optional<TDecimal> DividedDecimals(const TDecimal& a, const TDecimal& b) {
+  if (b.Whole.empty() && b.Fraction.empty()) return std::nullopt;
+  // a / b = (A / B) * 10^(scale of b - scale of a), A and B their digits
+  // as integers: A's digits, then zeros, divided one at a time.
+  const std::string dividend = a.Whole + a.Fraction;
+  const TDecimal divisor{false, b.Whole + b.Fraction, {}};
+  TDecimal remainder;
+  std::string quotient;
+  size_t significant = 0, extra = 0;
+  for (size_t at = 0;; ++at) {
+    const bool past = at >= dividend.size();
+    if (past && ((remainder.Whole.empty() && !quotient.empty()) || significant >= kQuotientDigits)) break;
+    remainder.Whole += past ? '0' : dividend[at];
+    extra += past ? 1 : 0;
+    NormaliseDecimal(remainder);
+    char digit = '0';
+    for (; CompareDecimals(remainder, divisor) >= 0; ++digit)
+      remainder = AddDecimals(remainder, NegatedDecimal(divisor));
+    quotient += digit;
+    if (significant > 0 || digit != '0') ++significant;
+  }
+  // The quotient's digits after the point: those appended, and the shift.
+  const long long scale = static_cast<long long>(extra + a.Fraction.size()) - static_cast<long long>(b.Fraction.size());
+  if (scale < 0) quotient.append(static_cast<size_t>(-scale), '0');
+  const size_t fraction = static_cast<size_t>(std::max(0LL, scale));
+  if (quotient.size() < fraction) quotient.insert(0, fraction - quotient.size(), '0');
+  TDecimal out{a.Negative != b.Negative, quotient.substr(0, quotient.size() - fraction),
+               quotient.substr(quotient.size() - fraction)};
+  NormaliseDecimal(out);
+  return out;
+}
+
 namespace {
 
 // The digits of a SUM kept exact: integers past 64 bits spilled from the
@@ -319,7 +417,7 @@ struct TExactSum {
   long long integers;
   double approximate;
   TExactPart* exact;
-  bool overflowed;
+  bool overflowed;  // integers spilled past 64 bits
   bool fractions;   // some number was no integer
   bool inexact;     // a double, or a text that is no number
   bool exactTexts;  // a number written as text with a fraction or past 64 bits
@@ -331,20 +429,6 @@ TExactPart& Exact(TExactSum& sum) {
   return *sum.exact;
 }
 
-TDecimal DecimalOf(long long value) {
-  TDecimal d;
-  const std::string digits = std::to_string(value);
-  d.Negative = value < 0;
-  d.Whole = digits.substr(d.Negative ? 1 : 0);
-  NormaliseDecimal(d);
-  return d;
-}
-
-TDecimal Negated(TDecimal d) {
-  if (!d.Whole.empty() || !d.Fraction.empty()) d.Negative = !d.Negative;
-  return d;
-}
-
 void AddInteger(TExactSum& sum, long long value, bool leaving) {
   sum.approximate += leaving ? -static_cast<double>(value) : static_cast<double>(value);
   long long next = 0;
@@ -354,9 +438,9 @@ void AddInteger(TExactSum& sum, long long value, bool leaving) {
     return;
   }
   sum.overflowed = true;
-  const TDecimal moved = DecimalOf(value);
+  const TDecimal moved = DecimalOfInteger(value);
   TExactPart& exact = Exact(sum);
-  exact.spilled = AddDecimals(AddDecimals(exact.spilled, DecimalOf(sum.integers)), leaving ? Negated(moved) : moved);
+  exact.spilled = AddDecimals(AddDecimals(exact.spilled, DecimalOfInteger(sum.integers)), leaving ? NegatedDecimal(moved) : moved);
   sum.integers = 0;
 }
 
@@ -378,7 +462,7 @@ void SumValue(sqlite3_value* value, TExactSum& sum, bool leaving) {
     sum.inexact = true;
     return;
   }
-  Exact(sum).texts = AddDecimals(Exact(sum).texts, leaving ? Negated(*exact) : *exact);
+  Exact(sum).texts = AddDecimals(Exact(sum).texts, leaving ? NegatedDecimal(*exact) : *exact);
   sum.exactTexts = true;
 }
 
@@ -409,13 +493,13 @@ void SumInverse(sqlite3_context* context, int, sqlite3_value** args) {
 void SumOf(sqlite3_context* context) {
   const TExactSum* sum = SumState(context, false);
   if (!sum || sum->count <= 0) return sqlite3_result_null(context);
-  if (sum->exactTexts && !sum->inexact) {
+  // Integers past 64 bits are added exactly as well, as a server adds them.
+  if ((sum->exactTexts || sum->overflowed) && !sum->inexact) {
     const std::string text =
-        DecimalText(AddDecimals(AddDecimals(sum->exact->texts, sum->exact->spilled), DecimalOf(sum->integers)));
+        DecimalText(AddDecimals(AddDecimals(sum->exact->texts, sum->exact->spilled), DecimalOfInteger(sum->integers)));
     return sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
   if (sum->fractions) return sqlite3_result_double(context, sum->approximate);
-  if (sum->overflowed) return sqlite3_result_error(context, kIntegerOverflow, -1);
   sqlite3_result_int64(context, sum->integers);
 }
 
@@ -434,11 +518,12 @@ void RegisterExactDecimals(sqlite3* db) {
   sqlite3_create_collation_v2(db, kDecimalCollation, SQLITE_UTF8, nullptr, CompareCollated, nullptr);
   sqlite3_create_window_function(db, kSumFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SumStep, SumFinal,
                                  SumAnswer, SumInverse, nullptr);
+  RegisterExactArithmetic(db);
 }
 
-std::string WithExactDecimals(const std::string& sql) {
+std::string WithExactDecimals(sqlite3* db, const std::string& sql) {
   const bool declares = DeclaresColumns(sql);
-  if (!declares && !HoldsLongNumber(sql)) return sql;
+  if (!declares && !HoldsLongNumber(sql)) return WithExactExpressions(db, sql);
   std::string out;
   bool afterName = false;
   for (const platform::SqlSpan& span : platform::SplitSqlSpans(sql)) {
@@ -452,7 +537,7 @@ std::string WithExactDecimals(const std::string& sql) {
     out += code;
     afterName = false;
   }
-  return out;
+  return WithExactExpressions(db, out);
 }
 
 }  // namespace symfoware

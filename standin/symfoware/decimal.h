@@ -7,10 +7,12 @@
 // value as it is written, and with a collation that compares the texts as
 // the numbers they are, so ORDER BY, comparisons, MIN, MAX, indexes and
 // keys go by value (and a literal compared with the column takes the
-// column's collation). SUM adds such numbers exactly; other arithmetic
-// reads the texts as SQLite reads any number written as text.
+// column's collation). SUM adds such numbers exactly, and integers past 64
+// bits too; other arithmetic, and expressions over such columns, are made
+// exact by exactexpr.h.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,18 +50,32 @@ TDecimal RoundedDecimal(TDecimal number, long long scale);
 int CompareDecimals(const TDecimal& a, const TDecimal& b);
 // a + b, digit for digit.
 TDecimal AddDecimals(const TDecimal& a, const TDecimal& b);
+// a * b, digit for digit.
+TDecimal MultipliedDecimals(const TDecimal& a, const TDecimal& b);
+// The most significant digits a quotient keeps: as many as the widest
+// DECIMAL holds.
+inline constexpr size_t kQuotientDigits = 31;
+// a / b, exact where it ends within kQuotientDigits significant digits,
+// cut there toward zero otherwise, as a server cuts a decimal quotient;
+// nothing for a division by zero.
+std::optional<TDecimal> DividedDecimals(const TDecimal& a, const TDecimal& b);
+// An integer as a number, and a number with its sign turned.
+TDecimal DecimalOfInteger(long long value);
+TDecimal NegatedDecimal(TDecimal d);
 
 // Registers on a connection the collation, and a SUM (also as a window
 // function) that answers as SQLite's own except over numbers written as
 // text that a double would round (a fraction, or past 64 bits, as a wide
 // column keeps them): those it adds exactly, answering the sum's plain
-// text.
+// text; and the exact arithmetic of exactexpr.h.
 void RegisterExactDecimals(sqlite3* db);
 
 // The statement with a DECIMAL or NUMERIC column of a CREATE TABLE or an
 // ALTER TABLE declared as kept as text where its precision asks for more
 // digits than a double holds; and with every number literal of more digits
-// than a double holds written as text, so SQLite never rounds it.
-std::string WithExactDecimals(const std::string& sql);
+// than a double holds written as text with the signs before it, so SQLite
+// never rounds it; then with its expressions over such numbers made exact
+// (exactexpr.h).
+std::string WithExactDecimals(sqlite3* db, const std::string& sql);
 
 }  // namespace symfoware

@@ -101,10 +101,18 @@ void NextValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 constexpr int kNextValueArgs = 2;
 
+// NVL(value, other): the value, or the other where it is NULL.
+void Nvl(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_result_value(ctx, argv[sqlite3_value_type(argv[0]) == SQLITE_NULL ? 1 : 0]);
+}
+constexpr int kNvlArgs = 2;
+
 }  // namespace
 
 void RegisterFunctions(sqlite3* db) {
   sqlite3_create_function_v2(db, "NEXTVAL", kNextValueArgs, SQLITE_UTF8, nullptr, NextValue, nullptr, nullptr,
+                             nullptr);
+  sqlite3_create_function_v2(db, "NVL", kNvlArgs, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Nvl, nullptr, nullptr,
                              nullptr);
   for (int argc = kMinArgs; argc <= kMaxArgs; ++argc) {
     sqlite3_create_function_v2(db, "RPAD", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Pad<false>,

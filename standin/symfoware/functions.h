@@ -9,7 +9,8 @@ namespace symfoware {
 // RPAD(text, n [, pad]) and LPAD(text, n [, pad]): the text padded on the
 // right or left (with blanks, or the pad text repeated) or cut to n
 // characters; NEXTVAL(schema, sequence), the next value of a catalogue
-// sequence, kept as its current value.
+// sequence, kept as its current value; NVL(value, other), the value or,
+// where it is NULL, the other.
 void RegisterFunctions(sqlite3* db);
 
 }  // namespace symfoware

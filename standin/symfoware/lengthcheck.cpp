@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,8 +47,8 @@ const QString kFitUpdateTrigger = QStringLiteral("STANDIN_LENGTH_FIT_UPDATE ");
 // The fit functions' arguments per column: its value, its scale and
 // whether the column keeps its numbers as exact text.
 constexpr int kFitArguments = 3;
-// The refit function's: the UPDATE and the row.
-constexpr int kRefitArguments = 2;
+// The refit function's: the UPDATE, the row and the table's name.
+constexpr int kRefitArguments = 3;
 // What every trigger name of the checks starts with.
 const QString kTriggerPrefix = QStringLiteral("STANDIN_LENGTH_");
 const char* const kNationalCodes[] = {"CN", "NV"};
@@ -172,17 +173,29 @@ void FitValue(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3_result_double(context, rounded);
 }
 
-// STANDIN_REFIT(update, rowid): runs the UPDATE of one row (its rowid the
-// one marker) that makes its values fit; its failure, the range check of a
-// rounded value among others, fails the write that fired it.
+// The refits running on this thread, by UPDATE and row: a row whose refit
+// fires its own refit again is in a column whose storage cannot keep the
+// value as its type declares (a file made while such a column was
+// declared wrongly), and is refused rather than rewritten without end.
+thread_local std::set<std::pair<std::string, sqlite3_int64>> tRunningRefits;
+
+// STANDIN_REFIT(update, rowid, table): runs the UPDATE of one row (its
+// rowid the one marker) that makes its values fit; its failure, the range
+// check of a rounded value among others, fails the write that fired it.
 void RefitRow(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3* db = sqlite3_context_db_handle(context);
+  const std::pair<std::string, sqlite3_int64> running{std::string(TextOf(argv[0])), sqlite3_value_int64(argv[1])};
+  if (!tRunningRefits.insert(running).second) {
+    const std::string message = kNotOfColumnType + std::string(TextOf(argv[2]));
+    return sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+  }
   sqlite3_stmt* update = nullptr;
-  int rc = sqlite3_prepare_v2(db, reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), -1, &update, nullptr);
+  int rc = sqlite3_prepare_v2(db, running.first.c_str(), -1, &update, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_bind_value(update, 1, argv[1]);
     rc = sqlite3_step(update);
   }
+  tRunningRefits.erase(running);
   if (rc == SQLITE_OK || rc == SQLITE_DONE) {
     sqlite3_finalize(update);
     return sqlite3_result_null(context);
@@ -549,7 +562,7 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
   if (!checks.Fitted.empty()) {
     const QString refit = QString::fromLatin1(kRefitFunction) + '(' +
                           Literal("UPDATE " + target + " SET " + checks.Refits.join(", ") + " WHERE rowid = ?") +
-                          ", NEW.rowid)";
+                          ", NEW.rowid, " + Literal(table) + ')';
     const QString when = " WHEN " + MisfitCondition(checks.Fitted) + " BEGIN SELECT " + refit + "; END";
     wanted[fitInsertName] = "CREATE TEMP TRIGGER " + Quoted(fitInsertName) + " AFTER INSERT ON " + target + when;
     wanted[fitUpdateName] = "CREATE TEMP TRIGGER " + Quoted(fitUpdateName) + " AFTER UPDATE OF " +

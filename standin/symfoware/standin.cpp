@@ -315,7 +315,8 @@ class StandinSession : public platform::SqlSession {
       const std::lock_guard<std::mutex> hold(open.lock);
       open.sessions[this].statement = sql;
     }
-    std::string text = WithExactDecimals(names_->Checked(WithoutTrailingComments(RewriteStatement(sql))));
+    std::string text = WithExactDecimals(SqliteHandle(const_cast<StandinSession*>(this)->Database()),
+                                         names_->Checked(WithoutTrailingComments(RewriteStatement(sql))));
     // Rows are read through a view of another schema where SQLite holds
     // it; DDL names it as the catalogue does.
     if (IsRowStatement(StatementBody(text))) text = WithTempViews(text, crossViews_);

@@ -628,4 +628,25 @@ TEST_F(SQLWindow, ScriptsRunAsWrittenOnTheServer) {
   }
 }
 
+// A wide DECIMAL keeps every digit through the window's arithmetic, and an
+// expression over it orders by value.
+TEST_F(SQLWindow, WideDecimalsStayExactAndOrderByValue) {
+  TfrmObject* connection = Logon();
+  connection->ExecSQL("CREATE SCHEMA S");
+  connection->ExecSQL("CREATE TABLE S.L (K INTEGER, N DECIMAL(31,2))");
+  for (const char* row : {"(1, 12345678901234567890.12)", "(2, -5)", "(3, 9)", "(4, 100)", "(5, NULL)"})
+    connection->ExecSQL(std::string("INSERT INTO S.L VALUES ") + row);
+  connection->ExecSQL("COMMIT");
+  TfrmSQL* form = OpenFromMain();
+  ASSERT_NE(form, nullptr);
+  SetText(*form, "UPDATE S.L SET N = N + 100 WHERE K = 1\r\n;\r\nSELECT COALESCE(N, 0) AS C FROM S.L ORDER BY C");
+  env.Dialogs().QueueMessage(IDOK);
+  form->actExec->trigger();
+  EXPECT_EQ(Boxes(), Lines{" SQLを実行しました。\r\n(対象：1 レコード )"});
+  std::vector<std::string> values;
+  for (form->fraData->cdsData.First(); !form->fraData->cdsData.Eof(); form->fraData->cdsData.Next())
+    values.push_back(form->fraData->cdsData.AsString(0));
+  EXPECT_EQ(values, (std::vector<std::string>{"-5", "0", "9", "100", "12345678901234567990.12"}));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <string>
 #include <vector>
@@ -134,8 +135,144 @@ TEST_F(WideDecimals, SumsKeepEveryDigit) {
       {"SELECT SUM(I) FROM M.PLAIN", {{"2147483648"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Read(c.sql), c.rows) << c.sql;
-  // Integers past 64 bits are refused as before.
-  EXPECT_NE(Run("SELECT SUM(X) FROM (SELECT 9223372036854775807 AS X FROM M.PLAIN)"), "");
+}
+
+// Integers past 64 bits are summed exactly too, as an aggregate and over a
+// window whose rows come and go.
+TEST_F(WideDecimals, SumsOfIntegersPast64BitsAreExact) {
+  for (const char* sql : {"CREATE TABLE M.BIG (K INTEGER, N DECIMAL(19))", "INSERT INTO M.BIG VALUES (1, 9000000000000000000)",
+                          "INSERT INTO M.BIG VALUES (2, 9000000000000000001)", "INSERT INTO M.BIG VALUES (3, -9000000000000000000)",
+                          "INSERT INTO M.BIG VALUES (4, 5)"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const struct {
+    const char* sql;
+    Rows rows;
+  } cases[] = {
+      {"SELECT SUM(N) FROM M.BIG WHERE K < 3", {{"18000000000000000001"}}},
+      {"SELECT SUM(N) FROM M.BIG", {{"9000000000000000006"}}},
+      {"SELECT SUM(X) FROM (SELECT 9223372036854775807 AS X FROM M.BIG)", {{"36893488147419103228"}}},
+      {"SELECT K, SUM(N) OVER (ORDER BY K ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM M.BIG ORDER BY K",
+       {{"1", "9000000000000000000"}, {"2", "18000000000000000001"}, {"3", "1"}, {"4", "-8999999999999999995"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Read(c.sql), c.rows) << c.sql;
+}
+
+// A sign apart from the digits, or before parentheses, is the literal's:
+// the value is kept digit for digit and compared as written.
+TEST_F(WideDecimals, ASignApartFromTheDigitsIsTheLiterals) {
+  const struct {
+    const char* written;
+    const char* kept;
+  } cases[] = {
+      {"- 123456789012345678901.1234567891", "-123456789012345678901.1234567891"},
+      {"-(123456789012345678902.1234567891)", "-123456789012345678902.1234567891"},
+      {"- ( 123456789012345678903.5 )", "-123456789012345678903.5"},
+      {"-(-(123456789012345678904.25))", "123456789012345678904.25"},
+      {"+ 123456789012345678905.75", "123456789012345678905.75"},
+  };
+  int key = 0;
+  for (const auto& c : cases) {
+    const std::string k = std::to_string(++key);
+    ASSERT_EQ(Run("INSERT INTO M.MONEY VALUES (" + k + ", " + c.written + ")"), "") << c.written;
+    EXPECT_EQ(Read("SELECT AMOUNT FROM M.MONEY WHERE K = " + k), (Rows{{c.kept}})) << c.written;
+    EXPECT_EQ(Read("SELECT K FROM M.MONEY WHERE AMOUNT = " + std::string(c.written)), (Rows{{k}})) << c.written;
+  }
+}
+
+// Arithmetic over a wide value is done digit for digit wherever it is
+// stored or read; a text that is no number is refused, and a result its
+// column cannot hold too, never stored rounded.
+TEST_F(WideDecimals, ArithmeticIsExactOrRefused) {
+  for (const char* sql : {"CREATE TABLE M.LEDGER (K INTEGER, N DECIMAL(31,2), T VARCHAR(10))",
+                          "INSERT INTO M.LEDGER VALUES (1, 12345678901234567890.12, 'abc')",
+                          "INSERT INTO M.LEDGER VALUES (2, -5, '7')"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const struct {
+    const char* set;  // the UPDATE's assignment of row 1
+    const char* kept;  // empty: refused with `refusal`, the row as it was
+    const char* refusal;
+  } cases[] = {
+      {"N = N + 100", "12345678901234567990.12", ""},
+      {"N = 100 + N - 0.01", "12345678901234568090.11", ""},
+      {"N = N * 3", "37037036703703704270.33", ""},
+      {"N = N / 4", "9259259175925926067.58", ""},  // rounded to the column's scale
+      {"N = -N", "-9259259175925926067.58", ""},
+      {"N = (N - 1) * -2 + 0.5", "18518518351851852137.66", ""},
+      {"N = N + T", "", "JYP5021E"},
+      {"N = N * 1000000000000", "", "JYP5016E"},
+      {"N = N + (SELECT N FROM M.LEDGER WHERE K = 2)", "18518518351851852132.66", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string before = Read("SELECT N FROM M.LEDGER WHERE K = 1")[0][0];
+    const std::string refused = Run(std::string("UPDATE M.LEDGER SET ") + c.set + " WHERE K = 1");
+    const std::string kept = Read("SELECT N FROM M.LEDGER WHERE K = 1")[0][0];
+    if (*c.kept) {
+      EXPECT_EQ(refused, "") << c.set;
+      EXPECT_EQ(kept, c.kept) << c.set;
+    } else {
+      EXPECT_NE(refused.find(c.refusal), std::string::npos) << c.set << ": " << refused;
+      EXPECT_EQ(kept, before) << c.set;
+    }
+  }
+  // Read, inserted from a query and named as written.
+  EXPECT_EQ(Read("SELECT N * 2 + 1, N / 7, K + 1 FROM M.LEDGER WHERE K = 1"),
+            (Rows{{"37037036703703704266.32", "2645502621693121733.237142857142", "2"}}));
+  EXPECT_EQ(Read("SELECT ABS(-N), ROUND(N, 1), ROUND(N) FROM M.LEDGER WHERE K = 1"),
+            (Rows{{"18518518351851852132.66", "18518518351851852132.7", "18518518351851852133"}}));
+  EXPECT_EQ(Read("SELECT 123456789012345678901 + 1, - 99999999999999999999 - 1 FROM M.LEDGER WHERE K = 2"),
+            (Rows{{"123456789012345678902", "-100000000000000000000"}}));
+  ASSERT_EQ(Run("INSERT INTO M.LEDGER (K, N) SELECT K + 10, N - 0.02 FROM M.LEDGER WHERE K = 1"), "");
+  EXPECT_EQ(Read("SELECT N FROM M.LEDGER WHERE K = 11"), (Rows{{"18518518351851852132.64"}}));
+  QSqlQuery named(session_->Database());
+  ASSERT_TRUE(named.exec(QString::fromStdString(session_->Rewrite("SELECT N + 1, N AS M FROM M.LEDGER"))));
+  EXPECT_EQ(named.record().fieldName(0), QStringLiteral("N + 1"));
+  EXPECT_EQ(named.record().fieldName(1), QStringLiteral("M"));
+}
+
+// COALESCE, NVL, CASE, subqueries and aggregates over a wide column compare
+// and order as the numbers do, not as their texts.
+TEST_F(WideDecimals, ExpressionsOverWideValuesCompareAndOrderAsNumbers) {
+  for (const char* sql : {"CREATE TABLE M.W (K INTEGER, W DECIMAL(20,2))", "INSERT INTO M.W VALUES (1, -5)",
+                          "INSERT INTO M.W VALUES (2, 9)", "INSERT INTO M.W VALUES (3, 10)",
+                          "INSERT INTO M.W VALUES (4, 100)", "INSERT INTO M.W VALUES (5, NULL)"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const struct {
+    const char* sql;
+    Rows rows;
+  } cases[] = {
+      {"SELECT K FROM M.W WHERE COALESCE(W, 0) > 50", {{"4"}}},
+      {"SELECT K FROM M.W WHERE NVL(W, 0) > 50", {{"4"}}},
+      {"SELECT K FROM M.W WHERE IFNULL(W, 0) BETWEEN -6 AND 9.5 ORDER BY K", {{"1"}, {"2"}, {"5"}}},
+      {"SELECT K FROM M.W WHERE CASE WHEN K > 0 THEN W END > 50", {{"4"}}},
+      {"SELECT K FROM M.W X WHERE (SELECT W FROM M.W Y WHERE Y.K = X.K) > 50", {{"4"}}},
+      {"SELECT K FROM M.W ORDER BY COALESCE(W, 0)", {{"1"}, {"5"}, {"2"}, {"3"}, {"4"}}},
+      {"SELECT K FROM M.W ORDER BY NVL(W, 0) DESC", {{"4"}, {"3"}, {"2"}, {"5"}, {"1"}}},
+      {"SELECT COALESCE(W, 0) AS C FROM M.W ORDER BY C", {{"-5"}, {"0"}, {"9"}, {"10"}, {"100"}}},
+      {"SELECT COALESCE(W, 0) FROM M.W ORDER BY 1 DESC", {{"100"}, {"10"}, {"9"}, {"0"}, {"-5"}}},
+      {"SELECT MAX(COALESCE(W, 0)), MIN(NVL(W, 0)) FROM M.W", {{"100", "-5"}}},
+      {"SELECT MAX(CASE WHEN K < 4 THEN W ELSE 0 END) FROM M.W", {{"10"}}},
+      {"SELECT COUNT(*) FROM M.W HAVING MAX(W) > 50", {{"5"}}},
+      {"SELECT K FROM M.W WHERE W + 1 > 50", {{"4"}}},
+      {"SELECT K FROM M.W ORDER BY -W", {{"5"}, {"4"}, {"3"}, {"2"}, {"1"}}},
+      {"SELECT K FROM M.W WHERE (SELECT SUM(W) FROM M.W) > 100 AND K = 1", {{"1"}}},
+      {"SELECT SUM(W) / COUNT(W), MAX(W) - MIN(W) FROM M.W", {{"28.5", "105"}}},
+      {"SELECT K FROM M.W WHERE ABS(W) < 9.5 ORDER BY K", {{"1"}, {"2"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Read(c.sql), c.rows) << c.sql;
+  QSqlQuery named(session_->Database());
+  ASSERT_TRUE(named.exec(QString::fromStdString(session_->Rewrite("SELECT COALESCE(W, 0), K FROM M.W"))));
+  EXPECT_EQ(named.record().fieldName(0), QStringLiteral("COALESCE(W, 0)"));
+}
+
+// A file whose wide column SQLite keeps as a number (made while such a
+// column was declared wrongly) refuses the value it cannot keep exact, and
+// the program lives.
+TEST_F(WideDecimals, AColumnThatCannotKeepTheTextRefusesInsteadOfRefittingWithoutEnd) {
+  ASSERT_EQ(Run("CREATE TABLE M.OLD (K INTEGER, W DECIMAL(31,2))"), "");
+  testing_odbc::DirectQuery(*session_, "DROP TABLE M.OLD");
+  testing_odbc::DirectQuery(*session_, "CREATE TABLE M.OLD (K INTEGER, W NUMERIC(31,2))");
+  EXPECT_NE(Run("INSERT INTO M.OLD VALUES (1, 12345678901234567890.12)").find("JYP5017E"), std::string::npos);
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM M.OLD"), (Rows{{"0"}}));
 }
 
 }  // namespace

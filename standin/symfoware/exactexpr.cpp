@@ -1,0 +1,541 @@
+#include "standin/symfoware/exactexpr.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <limits>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "platform/sqlbackend.h"
+#include "platform/sqlmarkers.h"
+#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/decimal.h"
+#include "standin/symfoware/parser.h"
+
+namespace symfoware {
+
+namespace {
+
+enum class TOperation { Add, Subtract, Multiply, Divide };
+
+struct TArithmetic {
+  char Sign;
+  const char* Function;
+  TOperation Operation;
+};
+
+constexpr TArithmetic kArithmetic[] = {{'+', "STANDIN_ADD", TOperation::Add},
+                                       {'-', "STANDIN_SUBTRACT", TOperation::Subtract},
+                                       {'*', "STANDIN_MULTIPLY", TOperation::Multiply},
+                                       {'/', "STANDIN_DIVIDE", TOperation::Divide}};
+constexpr int kArithmeticArguments = 2;
+
+// The server's refusal of a text that is no number in arithmetic (SQLSTATE
+// 22018); the text follows.
+const char kNotANumber[] = "JYP5021E 数値に変換できない値は演算できません: ";
+
+// Room for a double written with kDoubleDigits digits and its exponent.
+constexpr size_t kDoubleTextRoom = 32;
+
+// The number a value is, exactly as it reads: an integer, a double to the
+// digits SQLite writes it with, a text that writes a number.
+std::optional<TDecimal> ExactOperand(sqlite3_value* value) {
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: return DecimalOfInteger(sqlite3_value_int64(value));
+    case SQLITE_FLOAT: {
+      const double d = sqlite3_value_double(value);
+      if (!std::isfinite(d)) return std::nullopt;
+      char text[kDoubleTextRoom];
+      std::snprintf(text, sizeof text, "%.*g", kDoubleDigits, d);
+      return ParseDecimal(text);
+    }
+    case SQLITE_TEXT: return ParseDecimal(reinterpret_cast<const char*>(sqlite3_value_text(value)));
+    default: return std::nullopt;
+  }
+}
+
+// SQLite's own answer over two integers (a sum, difference or product),
+// where it stays within 64 bits.
+std::optional<sqlite3_int64> IntegerAnswer(TOperation operation, sqlite3_int64 x, sqlite3_int64 y) {
+  sqlite3_int64 out = 0;
+  const bool overflow = operation == TOperation::Add        ? __builtin_add_overflow(x, y, &out)
+                        : operation == TOperation::Subtract ? __builtin_sub_overflow(x, y, &out)
+                                                            : __builtin_mul_overflow(x, y, &out);
+  return overflow ? std::nullopt : std::optional<sqlite3_int64>(out);
+}
+
+double DoubleAnswer(TOperation operation, double x, double y) {
+  return operation == TOperation::Add ? x + y : operation == TOperation::Subtract ? x - y : x * y;
+}
+
+std::optional<TDecimal> ExactAnswer(TOperation operation, const TDecimal& x, const TDecimal& y) {
+  switch (operation) {
+    case TOperation::Add: return AddDecimals(x, y);
+    case TOperation::Subtract: return AddDecimals(x, NegatedDecimal(y));
+    case TOperation::Multiply: return MultipliedDecimals(x, y);
+    case TOperation::Divide: return DividedDecimals(x, y);
+  }
+  return std::nullopt;
+}
+
+void ResultDecimal(sqlite3_context* context, const TDecimal& number) {
+  const std::string written = DecimalText(number);
+  sqlite3_result_text(context, written.c_str(), static_cast<int>(written.size()), SQLITE_TRANSIENT);
+}
+
+// The refusal of the value that is no number.
+void RefuseNotANumber(sqlite3_context* context, sqlite3_value* value) {
+  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  const std::string message = kNotANumber + std::string(text ? text : "");
+  sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+}
+
+// No exception leaves for SQLite's C: memory running out is its nomem.
+template <class F>
+void Answering(sqlite3_context* context, F&& f) {
+  try {
+    f();
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(context);
+  }
+}
+
+// STANDIN_ADD(x, y) and its kin: a number written as text is computed
+// with digit for digit, and so are integers whose result leaves 64 bits
+// and every quotient (a decimal one, as the server divides exact numbers;
+// NULL for a division by zero, as SQLite's); integers and doubles alone
+// otherwise answer as SQLite's operator.
+void Compute(sqlite3_context* context, int, sqlite3_value** argv) {
+  const TOperation operation = static_cast<const TArithmetic*>(sqlite3_user_data(context))->Operation;
+  const int xType = sqlite3_value_type(argv[0]), yType = sqlite3_value_type(argv[1]);
+  if (xType == SQLITE_NULL || yType == SQLITE_NULL) return sqlite3_result_null(context);
+  const bool numbers = (xType == SQLITE_INTEGER || xType == SQLITE_FLOAT) &&
+                       (yType == SQLITE_INTEGER || yType == SQLITE_FLOAT) && operation != TOperation::Divide;
+  if (numbers && (xType == SQLITE_FLOAT || yType == SQLITE_FLOAT))
+    return sqlite3_result_double(
+        context, DoubleAnswer(operation, sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1])));
+  if (numbers)
+    if (const std::optional<sqlite3_int64> n =
+            IntegerAnswer(operation, sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1])))
+      return sqlite3_result_int64(context, *n);
+  Answering(context, [&] {
+    const std::optional<TDecimal> x = ExactOperand(argv[0]), y = ExactOperand(argv[1]);
+    if (!x || !y) return RefuseNotANumber(context, argv[x ? 1 : 0]);
+    const std::optional<TDecimal> answer = ExactAnswer(operation, *x, *y);
+    if (!answer) return sqlite3_result_null(context);
+    ResultDecimal(context, *answer);
+  });
+}
+
+// STANDIN_ABS(x) and STANDIN_ROUND(x [, digits]): ABS and ROUND of a number
+// digit for digit (ROUND half away from zero, as SQLite's), where SQLite's
+// would answer a double.
+void ExactAbsolute(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+  Answering(context, [&] {
+    std::optional<TDecimal> x = ExactOperand(argv[0]);
+    if (!x) return RefuseNotANumber(context, argv[0]);
+    x->Negative = false;
+    ResultDecimal(context, *x);
+  });
+}
+
+void ExactRound(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  for (int at = 0; at < argc; ++at)
+    if (sqlite3_value_type(argv[at]) == SQLITE_NULL) return sqlite3_result_null(context);
+  Answering(context, [&] {
+    const std::optional<TDecimal> x = ExactOperand(argv[0]);
+    if (!x) return RefuseNotANumber(context, argv[0]);
+    ResultDecimal(context, RoundedDecimal(*x, argc > 1 ? sqlite3_value_int64(argv[1]) : 0));
+  });
+}
+
+struct TExactFunction {
+  const char* Name;   // as the statement calls it
+  const char* Exact;  // the function called in its place over exact numbers
+  void (*Function)(sqlite3_context*, int, sqlite3_value**);
+  int FewestArguments, MostArguments;
+};
+constexpr TExactFunction kExactFunctions[] = {{"ABS", "STANDIN_ABS", ExactAbsolute, 1, 1},
+                                              {"ROUND", "STANDIN_ROUND", ExactRound, 1, 2}};
+
+// Words that end an operand: clauses and the operators spelled as words.
+// A sign after one of them is a sign, not a subtraction.
+const char* const kNotOperands[] = {
+    "SELECT", "FROM",     "WHERE", "GROUP",  "BY",     "HAVING", "ORDER",  "ASC",     "DESC",   "AND",
+    "OR",     "NOT",      "IS",    "IN",     "BETWEEN", "LIKE",  "ESCAPE", "AS",      "ON",     "USING",
+    "JOIN",   "INNER",    "LEFT",  "RIGHT",  "OUTER",  "CROSS",  "FULL",   "NATURAL", "UNION",  "ALL",
+    "DISTINCT", "EXCEPT", "INTERSECT", "LIMIT", "OFFSET", "SET", "VALUES", "INTO",    "INSERT", "UPDATE",
+    "DELETE", "WITH",     "WHEN",  "THEN",   "ELSE",   "END",    "COLLATE", "EXISTS", "ANY",    "SOME",
+    "FETCH",  "FIRST",    "ROWS",  "ONLY",   "RETURNING", "GLOB", "REGEXP", "MATCH",  "NULLS",  "WINDOW"};
+// Clause words after which a sequence of sources follows, not values.
+const char* const kSourceClauses[] = {"FROM", "JOIN", "INTO", "UPDATE", "WITH", "UNION", "EXCEPT", "INTERSECT"};
+// Words before a parenthesised query that is no single value.
+const char* const kQueryTakers[] = {"IN", "EXISTS", "ANY", "SOME", "ALL"};
+// Functions whose value is one of their arguments' or made of them: their
+// result is an exact number where an argument is.
+const char* const kValueFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "MAX", "MIN", "SUM", "ABS", "ROUND"};
+// The statements whose expressions are made exact.
+const char* const kRowStatements[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"};
+
+template <size_t N>
+bool IsExprWord(const Token& token, const char* const (&words)[N]) {
+  if (token.kind != Token::Word) return false;
+  for (const char* word : words)
+    if (platform::SameSqlWord(token.text, word)) return true;
+  return false;
+}
+
+bool IsExprMark(const Token& token, char c) { return token.kind == Token::Punct && token.text[0] == c; }
+
+bool IsExprLiteral(const Token& token) { return token.kind == Token::Word && token.text[0] == '\''; }
+
+bool IsNumberWord(const Token& token) {
+  return token.kind == Token::Word && token.text[0] >= '0' && token.text[0] <= '9';
+}
+
+// Where a value stands: in a select list (whose items keep their names),
+// among sources (tables, subqueries of FROM), or anywhere else.
+enum class TPlace { SelectList, Sources, Values };
+
+// An expression rewritten: its text, the bytes of the statement it stands
+// for, whether it reads an exact number, and whether its value is to be
+// read as a decimal text in the value-ordering collation.
+struct TExpression {
+  std::string text;
+  size_t begin, end;
+  bool exact = false;
+  bool ordered = false;
+};
+
+class TExactRewrite {
+ public:
+  TExactRewrite(const std::string& sql, std::vector<Token> tokens, std::set<std::string> columns)
+      : sql_(sql), t_(std::move(tokens)), columns_(std::move(columns)) {}
+
+  std::string Run() {
+    if (t_.empty()) return sql_;
+    return sql_.substr(0, t_.front().begin) + Sequence(0, t_.size(), TPlace::Values) + sql_.substr(t_.back().end);
+  }
+
+ private:
+  std::string Between(size_t from, size_t to) const { return sql_.substr(from, to - from); }
+
+  // Whether the token reads an exact number: an exact column's name, or a
+  // literal of more digits than a double holds.
+  bool ExactToken(const Token& token) const {
+    if (token.kind == Token::Quoted || (token.kind == Token::Word && !IsExprLiteral(token)))
+      return columns_.count(token.text) != 0;
+    if (!IsExprLiteral(token)) return false;
+    const std::optional<TDecimal> number = ParseDecimal(std::string_view(token.text).substr(1, token.text.size() - 2));
+    return number && (number->Whole.size() + number->Fraction.size()) > static_cast<size_t>(kDoubleDigits);
+  }
+
+  bool ExactWithin(size_t first, size_t last) const {
+    for (size_t i = first; i < last; ++i)
+      if (ExactToken(t_[i])) return true;
+    return false;
+  }
+
+  // The index of the ")" closing the "(" at `open`; `end` when none does.
+  size_t Closing(size_t open, size_t end) const {
+    int depth = 0;
+    for (size_t i = open; i < end; ++i) {
+      if (IsExprMark(t_[i], '(')) ++depth;
+      if (IsExprMark(t_[i], ')') && --depth == 0) return i;
+    }
+    return end;
+  }
+
+  // The index of the END of the CASE at `at`; `end` when none.
+  size_t CaseEnd(size_t at, size_t end) const {
+    int depth = 0;
+    for (size_t i = at; i < end; ++i) {
+      if (IsExprWord(t_[i], {"CASE"})) ++depth;
+      if (IsExprWord(t_[i], {"END"}) && --depth == 0) return i;
+    }
+    return end;
+  }
+
+  // Whether a THEN or ELSE of the CASE reads an exact number.
+  bool ExactResults(size_t first, size_t last) const {
+    bool result = false;
+    for (size_t i = first; i < last; ++i) {
+      if (IsExprWord(t_[i], {"THEN", "ELSE"})) result = true;
+      if (IsExprWord(t_[i], {"WHEN"})) result = false;
+      if (result && ExactToken(t_[i])) return true;
+    }
+    return false;
+  }
+
+  // Whether the select list of the query in [first, last) reads an exact
+  // number.
+  bool ExactSelectList(size_t first, size_t last) const {
+    int depth = 0;
+    for (size_t i = first; i < last; ++i) {
+      if (IsExprMark(t_[i], '(')) ++depth;
+      if (IsExprMark(t_[i], ')')) --depth;
+      if (depth == 0 && IsExprWord(t_[i], {"FROM"})) return false;
+      if (ExactToken(t_[i])) return true;
+    }
+    return false;
+  }
+
+  // The tokens in [first, last) rewritten, from the first's start to the
+  // last's end.
+  std::string Sequence(size_t first, size_t last, TPlace place) {
+    std::string out;
+    size_t copied = first < last ? t_[first].begin : 0;
+    bool itemStart = false;
+    for (size_t i = first; i < last;) {
+      const Token& token = t_[i];
+      if (IsExprWord(token, kNotOperands) || IsExprMark(token, ',')) {
+        if (IsExprWord(token, {"SELECT"})) place = TPlace::SelectList;
+        else if (IsExprWord(token, kSourceClauses)) place = TPlace::Sources;
+        else if (!IsExprWord(token, {"DISTINCT", "ALL", "AS"}) && !IsExprMark(token, ',')) place = TPlace::Values;
+        itemStart = place == TPlace::SelectList && !IsExprWord(token, {"AS"});
+        ++i;
+        continue;
+      }
+      const size_t at = i;
+      std::optional<TExpression> e = Additive(i, last, place);
+      if (!e) {
+        itemStart = false;
+        ++i;
+        continue;
+      }
+      if (e->ordered) {
+        std::string text = "CAST(" + e->text + " AS " + kDecimalTextType + ") COLLATE " + kDecimalCollation;
+        // An item of a select list is named by its text unless it has a name.
+        const bool named = i < last && !IsExprMark(t_[i], ',') && !(IsExprWord(t_[i], kNotOperands) && !IsExprWord(t_[i], {"AS"}));
+        if (itemStart && place == TPlace::SelectList && !named) text += " AS " + QuotedName(Between(e->begin, e->end));
+        out += Between(copied, t_[at].begin) + text;
+        copied = e->end;
+      } else if (e->text != Between(e->begin, e->end)) {
+        out += Between(copied, t_[at].begin) + e->text;
+        copied = e->end;
+      }
+      itemStart = false;
+    }
+    if (first < last) out += Between(copied, t_[last - 1].end);
+    return out;
+  }
+
+  // term (("+" | "-") term)*, a term being factor (("*" | "/") factor)*.
+  std::optional<TExpression> Additive(size_t& i, size_t last, TPlace place) {
+    return Chain(i, last, place, "+-");
+  }
+
+  std::optional<TExpression> Chain(size_t& i, size_t last, TPlace place, const char* signs) {
+    const bool additive = signs[0] == '+';
+    std::optional<TExpression> left = additive ? Chain(i, last, place, "*/") : Concatenation(i, last, place);
+    while (left && i + 1 < last && t_[i].kind == Token::Punct && std::string_view(signs).find(t_[i].text[0]) != std::string_view::npos) {
+      size_t next = i + 1;
+      std::optional<TExpression> right = additive ? Chain(next, last, place, "*/") : Concatenation(next, last, place);
+      if (!right) break;
+      left = Binary(t_[i].text[0], *left, *right);
+      i = next;
+    }
+    return left;
+  }
+
+  // factor ("||" factor)*: text, never a number to make exact.
+  std::optional<TExpression> Concatenation(size_t& i, size_t last, TPlace place) {
+    std::optional<TExpression> left = Unary(i, last, place);
+    while (left && i + 2 < last && IsExprMark(t_[i], '|') && IsExprMark(t_[i + 1], '|')) {
+      size_t next = i + 2;
+      std::optional<TExpression> right = Unary(next, last, place);
+      if (!right) break;
+      left = TExpression{left->text + Between(left->end, right->begin) + right->text, left->begin, right->end,
+                         left->exact || right->exact, false};
+      i = next;
+    }
+    return left;
+  }
+
+  TExpression Binary(char sign, const TExpression& left, const TExpression& right) const {
+    if (!left.exact && !right.exact)
+      return {left.text + Between(left.end, right.begin) + right.text, left.begin, right.end, false, false};
+    const char* function = "";
+    for (const TArithmetic& a : kArithmetic)
+      if (a.Sign == sign) function = a.Function;
+    return {std::string(function) + '(' + left.text + ", " + right.text + ')', left.begin, right.end, true, true};
+  }
+
+  std::optional<TExpression> Unary(size_t& i, size_t last, TPlace place) {
+    if (i + 1 < last && (IsExprMark(t_[i], '-') || IsExprMark(t_[i], '+'))) {
+      const size_t sign = i;
+      size_t next = i + 1;
+      std::optional<TExpression> operand = Unary(next, last, place);
+      if (!operand) return std::nullopt;
+      i = next;
+      if (IsExprMark(t_[sign], '-') && operand->exact)
+        return TExpression{std::string(kArithmetic[1].Function) + "(0, " + operand->text + ')', t_[sign].begin,
+                           operand->end, true, true};
+      return TExpression{Between(t_[sign].begin, operand->begin) + operand->text, t_[sign].begin, operand->end,
+                         operand->exact, operand->ordered};
+    }
+    return Operand(i, last, place);
+  }
+
+  // A parenthesised part: its inside rewritten.
+  TExpression Parenthesised(size_t open, size_t close, TPlace place) {
+    if (open + 1 == close) return {Between(t_[open].begin, t_[close].end), t_[open].begin, t_[close].end};
+    const std::string inside = Sequence(open + 1, close, place);
+    return {Between(t_[open].begin, t_[open + 1].begin) + inside + Between(t_[close - 1].end, t_[close].end),
+            t_[open].begin, t_[close].end, ExactWithin(open, close)};
+  }
+
+  std::optional<TExpression> Operand(size_t& i, size_t last, TPlace place) {
+    const Token& token = t_[i];
+    if (IsExprMark(token, '(')) {
+      const size_t close = Closing(i, last);
+      if (close == last) return std::nullopt;
+      const bool query = IsExprWord(t_[i + 1], {"SELECT", "WITH", "VALUES"});
+      TExpression e = Parenthesised(i, close, query ? TPlace::Values : place);
+      // A query of one value in an expression; not a source, nor IN's list.
+      e.ordered = query && place != TPlace::Sources && !(i > 0 && IsExprWord(t_[i - 1], kQueryTakers)) &&
+                  ExactSelectList(i + 1, close);
+      e.exact = e.ordered || (!query && e.exact);
+      i = close + 1;
+      return e;
+    }
+    if (IsExprWord(token, {"CASE"})) {
+      const size_t end = CaseEnd(i, last);
+      if (end == last) return std::nullopt;
+      TExpression e{Between(token.begin, t_[i + 1].begin) + Sequence(i + 1, end, TPlace::Values) +
+                        Between(t_[end - 1].end, t_[end].end),
+                    token.begin, t_[end].end, ExactResults(i + 1, end), false};
+      e.ordered = e.exact;
+      i = end + 1;
+      return e;
+    }
+    const bool word = token.kind == Token::Word || token.kind == Token::Quoted;
+    const bool fraction = IsExprMark(token, '.') && i + 1 < last && IsNumberWord(t_[i + 1]);
+    if ((!word && !IsExprMark(token, '?') && !fraction) || IsExprWord(token, kNotOperands)) return std::nullopt;
+    const size_t first = i;
+    i += fraction ? 2 : 1;
+    // A qualified name, or a number's fraction and exponent.
+    while (i + 1 < last && IsExprMark(t_[i], '.') && (t_[i + 1].kind == Token::Quoted || (t_[i + 1].kind == Token::Word && !IsExprLiteral(t_[i + 1]))))
+      i += 2;
+    const Token& before = t_[i - 1];
+    if (IsNumberWord(t_[first]) && (before.text.back() == 'e' || before.text.back() == 'E') && i + 1 < last &&
+        (IsExprMark(t_[i], '+') || IsExprMark(t_[i], '-')) && IsNumberWord(t_[i + 1]))
+      i += 2;
+    TExpression e{Between(t_[first].begin, t_[i - 1].end), t_[first].begin, t_[i - 1].end, ExactWithin(first, i)};
+    if (token.kind != Token::Word || IsExprLiteral(token) || i >= last || !IsExprMark(t_[i], '(')) return e;
+    // A call, with its window when it has one.
+    const size_t close = Closing(i, last);
+    if (close == last) return e;
+    const TExpression arguments = Parenthesised(i, close, TPlace::Values);
+    for (const TExactFunction& f : kExactFunctions)
+      if (arguments.exact && IsExprWord(token, {f.Name})) e.text = f.Exact;
+    e.text += Between(e.end, arguments.begin) + arguments.text;
+    e.end = arguments.end;
+    e.exact = e.exact || arguments.exact;
+    e.ordered = IsExprWord(token, kValueFunctions) && arguments.exact;
+    i = close + 1;
+    for (const char* clause : {"FILTER", "OVER"}) {
+      if (i >= last || !IsExprWord(t_[i], {clause})) continue;
+      const size_t after = i + 1;
+      size_t to = after < last && IsExprMark(t_[after], '(') ? Closing(after, last) : after;
+      if (to >= last) break;
+      const TExpression window = IsExprMark(t_[after], '(') ? Parenthesised(after, to, TPlace::Values)
+                                                           : TExpression{t_[after].text, t_[after].begin, t_[after].end};
+      e.text += Between(e.end, window.begin) + window.text;
+      e.end = window.end;
+      i = to + 1;
+    }
+    return e;
+  }
+
+  const std::string& sql_;
+  const std::vector<Token> t_;
+  const std::set<std::string> columns_;
+};
+
+// Whether the tokens hold what a rewrite may touch: arithmetic after an
+// operand, a minus before one that is no number, a value function, a CASE
+// or a parenthesised query.
+bool HoldsExpressions(const std::vector<Token>& t) {
+  for (size_t i = 0; i < t.size(); ++i) {
+    const Token& token = t[i];
+    const bool sign = token.kind == Token::Punct && std::string_view("+-*/").find(token.text[0]) != std::string_view::npos;
+    if (sign && i > 0 &&
+        (t[i - 1].kind == Token::Quoted || IsExprMark(t[i - 1], ')') ||
+         (t[i - 1].kind == Token::Word && !IsExprWord(t[i - 1], kNotOperands))))
+      return true;
+    if (IsExprMark(token, '-') && i + 1 < t.size() &&
+        (t[i + 1].kind == Token::Quoted || IsExprMark(t[i + 1], '(') ||
+         (t[i + 1].kind == Token::Word && !IsNumberWord(t[i + 1]) && !IsExprLiteral(t[i + 1]))))
+      return true;
+    if (IsExprWord(token, kValueFunctions) || IsExprWord(token, {"CASE"}) ||
+        (IsExprMark(token, '(') && i + 1 < t.size() && IsExprWord(t[i + 1], {"SELECT"})))
+      return true;
+  }
+  return false;
+}
+
+// The exact columns the statement reads, by name, as SQLite resolves its
+// names while it compiles it; nothing when it does not compile.
+std::optional<std::set<std::string>> ExactColumnsRead(sqlite3* db, const std::string& sql) {
+  using TColumn = std::tuple<std::string, std::string, std::string>;  // schema, table, column
+  std::set<TColumn> read;
+  const auto collect = [](void* data, int action, const char* table, const char* column, const char* schema,
+                          const char*) {
+    if (action == SQLITE_READ && table && column && schema && *column)
+      static_cast<std::set<TColumn>*>(data)->insert({schema, table, column});
+    return SQLITE_OK;
+  };
+  sqlite3_set_authorizer(db, collect, &read);
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+  sqlite3_finalize(stmt);
+  sqlite3_set_authorizer(db, nullptr, nullptr);
+  if (rc != SQLITE_OK) return std::nullopt;
+  std::set<std::string> exact;
+  for (const auto& [schema, table, column] : read) {
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(db, schema.c_str(), table.c_str(), column.c_str(), nullptr, &collation, nullptr,
+                                      nullptr, nullptr) == SQLITE_OK &&
+        collation && platform::SameSqlWord(collation, kDecimalCollation))
+      exact.insert(column);
+  }
+  return exact;
+}
+
+}  // namespace
+
+std::string WithExactExpressions(sqlite3* db, const std::string& sql) {
+  std::vector<Token> tokens;
+  try {
+    tokens = Tokens(sql);
+  } catch (const platform::SqlError&) {
+    // A text SQLite cannot read fails in its own run, with its message.
+    return sql;
+  }
+  if (tokens.empty() || !IsExprWord(tokens.front(), kRowStatements) || !HoldsExpressions(tokens)) return sql;
+  std::optional<std::set<std::string>> columns = ExactColumnsRead(db, sql);
+  if (!columns) return sql;
+  return TExactRewrite(sql, std::move(tokens), std::move(*columns)).Run();
+}
+
+void RegisterExactArithmetic(sqlite3* db) {
+  for (const TArithmetic& a : kArithmetic)
+    sqlite3_create_function_v2(db, a.Function, kArithmeticArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                               const_cast<TArithmetic*>(&a), Compute, nullptr, nullptr, nullptr);
+  for (const TExactFunction& f : kExactFunctions)
+    for (int count = f.FewestArguments; count <= f.MostArguments; ++count)
+      sqlite3_create_function_v2(db, f.Exact, count, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.Function, nullptr,
+                                 nullptr, nullptr);
+}
+
+}  // namespace symfoware
