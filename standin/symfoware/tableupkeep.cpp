@@ -141,7 +141,8 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const std::string& sql) {
   const std::optional<TMadeObject> made = MadeObject(sql);
   const std::optional<std::string> temp =
       made && !made->object.schema.empty() && made->object.schema != kCatalogueSchema
-          ? TempViewSql(sql, made->object.schema, made->object.name, TempViews(SqliteHandle(db_)))
+          ? TempViewSql(SqliteHandle(db_), sql, made->object.schema, made->object.name,
+                        TempViews(SqliteHandle(db_)))
           : std::nullopt;
   if (!temp) {
     RunDdl(db_, QString::fromStdString(sql));
