@@ -10,6 +10,7 @@
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/cataloguetext.h"
+#include "standin/symfoware/heldobjects.h"
 #include "standin/symfoware/parser.h"
 #include "standin/symfoware/sqlite.h"
 
@@ -124,13 +125,6 @@ std::vector<AddedCheck> AddedChecks(sqlite3* db, long long onlyCode) {
     while (columns.Next()) checks[i].columns.insert(columns.Text(0));
   }
   return checks;
-}
-
-// Whether SQLite holds the table (looked up by name alone: the work stays
-// the same however many tables the schemas hold).
-bool HoldsTable(sqlite3* db, const std::string& schema, const std::string& table) {
-  return sqlite3_table_column_metadata(db, schema.c_str(), table.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr) == SQLITE_OK;
 }
 
 // "<a>.<x> = <b>.<y> AND ..." over two column lists.

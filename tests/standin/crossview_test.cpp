@@ -179,12 +179,13 @@ TEST_F(CrossViews, APlantedConditionOrViewTextCostsItsObjectAlone) {
       "N > 0 --",
       "\"standin_reference_action\"(1, 'DELETE', 1) IS NULL",
   };
-  const char* const kViewTexts[] = {
+  const std::string vacuumed = odbc_.Path("planted.db");
+  const std::string kViewTexts[] = {
       "DELETE FROM \"S1\".\"VICTIM\"",
       "CREATE TEMP VIEW \"S2.V\" AS SELECT 1; DELETE FROM \"S1\".\"VICTIM\"",
       "CREATE TEMP VIEW \"S2.V\" AS SELECT STANDIN_REFIT('DELETE FROM \"S1\".\"VICTIM\"', 1)",
       "CREATE TEMP VIEW \"S2.X\" AS SELECT 1",
-      "VACUUM INTO '/tmp/crossview_planted.db'",
+      "VACUUM INTO " + Literal(vacuumed),
   };
   for (size_t i = 0; i < std::size(kConditions); ++i) {
     SCOPED_TRACE(kConditions[i]);
@@ -193,13 +194,13 @@ TEST_F(CrossViews, APlantedConditionOrViewTextCostsItsObjectAlone) {
     auto fresh = OpenSession();
     for (platform::SqlSession* session : {a_.get(), fresh.get()}) {
       EXPECT_NE(Failure(*session, "INSERT INTO S1.T VALUES (4, 40)").find(kConditionRefused), std::string::npos);
-      EXPECT_NE(Read(*session, "SELECT K FROM S2.V")[0][0].find(kViewRefused), std::string::npos);
+      EXPECT_NE(Read(*session, "SELECT K FROM S2.V").front().front().find(kViewRefused), std::string::npos);
       EXPECT_EQ(Failure(*session, "INSERT INTO S1.C VALUES (5)"), "");
       EXPECT_EQ(Read(*session, "SELECT COUNT(*) FROM S1.T"), (Rows{{"3"}}));
       EXPECT_EQ(Read(*session, kVictimRows), (Rows{{"1"}}));
     }
   }
-  EXPECT_FALSE(QFile::exists("/tmp/crossview_planted.db"));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(vacuumed)));
 }
 
 // The same texts written by a statement are refused when they are made.
