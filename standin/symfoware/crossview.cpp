@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -126,9 +127,15 @@ std::string WithTempViews(const std::string& sql, const std::set<std::string>& t
     return sql;
   }
   if (!ReadsRows(t)) return sql;
+  // A column named "<schema>.<view>.<column>" names the view too; two
+  // parts are a table's alias and its column.
+  std::vector<size_t> at = TableReferences(t, 0);
+  for (size_t i = 0; i < t.size(); ++i)
+    if (StartsPair(t, i) && IsPunctAt(t, i + 3, '.') && IsNameAt(t, i + 4)) at.push_back(i);
+  std::sort(at.begin(), at.end());
   std::string out;
   size_t copied = 0;
-  for (const size_t i : TableReferences(t, 0)) {
+  for (const size_t i : at) {
     if (!StartsPair(t, i)) continue;
     const std::string name = CrossViewName(NameOfToken(t[i]), NameOfToken(t[i + 2]));
     if (refused.count(name)) throw platform::SqlError(StandinMessage(kRefusedView + name));

@@ -110,6 +110,7 @@ const struct ReadForm {
     {"SELECT X.K FROM S1.W, S2.V X ORDER BY X.K", kViewKeys},
     {"SELECT X.K FROM S1.T Y JOIN S2.V X ON X.K = Y.K ORDER BY X.K", kViewKeys},
     {"VALUES ((SELECT MAX(K) FROM S2.V))", {{"3"}}},
+    {"SELECT S2.V.K FROM S2.V WHERE S2.V.N > 20", {{"3"}}},
     // Alias S2, column V: no view.
     {"SELECT S2.V FROM S1.W S2", {{"7"}}},
     {"SELECT S2.V FROM S1.W AS S2 WHERE S2.V IN (SELECT K + 5 FROM S2.V)", {{"7"}}},
