@@ -19,6 +19,7 @@
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/crossview.h"
 #include "standin/symfoware/decimal.h"
+#include "standin/symfoware/heldobjects.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -478,8 +479,9 @@ class ObjectDescriber {
   // or not there.
   long long DescribeMade(bool isView, const QString& name, const QString& createText) {
     if (Listed(name)) return 0;
-    QSqlQuery& there = Exec("SELECT type FROM pragma_table_list(?) WHERE schema = ?", {name, schema_.name});
-    if (!there.next() || there.value(0).toString() != QLatin1String(isView ? "view" : "table")) return 0;
+    sqlite3* db = SqliteHandle(pass_.Database());
+    const std::string schema = schema_.name.toStdString(), object = name.toStdString();
+    if (!(isView ? HoldsView(db, schema, object) : HoldsTable(db, schema, object))) return 0;
     return DescribeTable(isView, name, createText);
   }
 

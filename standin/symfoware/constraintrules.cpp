@@ -9,6 +9,8 @@
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/cataloguetext.h"
+#include "standin/symfoware/heldobjects.h"
 #include "standin/symfoware/parser.h"
 #include "standin/symfoware/sqlite.h"
 
@@ -61,7 +63,6 @@ const char kAddedChecksSql[] =
     "JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = A.TABLE_CODE "
     "WHERE ?1 = 0 OR A.CONSTRAINT_CODE = ?1 ORDER BY K.CONSTRAINT_CODE";
 const char kTableColumnsSql[] = "SELECT COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN WHERE TABLE_CODE = ?1";
-const char kSqliteTablesSql[] = "SELECT schema, name FROM pragma_table_list WHERE type = 'table'";
 const char kColumnDefaultSql[] = "SELECT dflt_value FROM pragma_table_xinfo(?2, ?1) WHERE name = ?3";
 
 // A prepared statement whose failure to prepare is SQLite's error.
@@ -124,13 +125,6 @@ std::vector<AddedCheck> AddedChecks(sqlite3* db, long long onlyCode) {
     while (columns.Next()) checks[i].columns.insert(columns.Text(0));
   }
   return checks;
-}
-
-std::set<std::pair<std::string, std::string>> SqliteTables(sqlite3* db) {
-  Query q(db, kSqliteTablesSql);
-  std::set<std::pair<std::string, std::string>> tables;
-  while (q.Next()) tables.emplace(q.Text(0), q.Text(1));
-  return tables;
 }
 
 // "<a>.<x> = <b>.<y> AND ..." over two column lists.
@@ -236,19 +230,25 @@ std::string ConditionOn(const AddedCheck& c, const std::string& row) {
 
 std::string CheckFailure(const AddedCheck& c) { return kCheckText + (c.name.empty() ? c.condition : c.name); }
 
+// A condition planted in the catalogue that is no plain expression holds
+// the table's rows still: each write to that table alone is refused, naming
+// it, and nothing of its text runs.
+std::optional<std::string> PlantedFault(const AddedCheck& c) {
+  return ConditionFault(c.condition, c.schema + '.' + c.table + (c.name.empty() ? "" : ' ' + c.name));
+}
+
 void CheckTriggers(const AddedCheck& c, Triggers& out) {
   const std::string table = Dotted(c.schema, c.table);
-  const std::string rest = " ON " + table + " FOR EACH ROW WHEN NOT (" + ConditionOn(c, "NEW.") +
-                           ") BEGIN SELECT RAISE(ABORT, " + Literal(CheckFailure(c)) + "); END";
+  const std::optional<std::string> fault = PlantedFault(c);
+  const std::string rest =
+      " ON " + table + " FOR EACH ROW WHEN " + (fault ? std::string("1") : "NOT (" + ConditionOn(c, "NEW.") + ")") +
+      " BEGIN SELECT RAISE(ABORT, " + Literal(fault ? *fault : CheckFailure(c)) + "); END";
   AddTrigger(out, RuleName(c.code, "CHECK_INSERT"), "AFTER INSERT" + rest);
   AddTrigger(out, RuleName(c.code, "CHECK_UPDATE"), "AFTER UPDATE" + rest);
 }
 
 Triggers WantedTriggers(sqlite3* db, long long onlyCode) {
-  const std::set<std::pair<std::string, std::string>> tables = SqliteTables(db);
-  const auto held = [&](const std::string& schema, const std::string& table) {
-    return tables.count({schema, table}) > 0;
-  };
+  const auto held = [&](const std::string& schema, const std::string& table) { return HoldsTable(db, schema, table); };
   Triggers wanted;
   for (const ForeignKey& k : ForeignKeys(db, onlyCode))
     if (held(k.schema, k.table) && held(k.refSchema, k.refTable)) ForeignKeyTriggers(k, wanted);
@@ -371,6 +371,8 @@ void RefuseBrokenRows(QSqlDatabase& db, long long code) {
     failure = rules::kForeignKeyText;
   }
   for (const rules::AddedCheck& c : rules::AddedChecks(handle, code)) {
+    if (const std::optional<std::string> fault = rules::PlantedFault(c))
+      throw platform::SqlError(StandinMessage(*fault));
     probe = "SELECT 1 FROM " + rules::Dotted(c.schema, c.table) + " WHERE NOT (" + rules::ConditionOn(c, "") +
             ") LIMIT 1";
     failure = rules::CheckFailure(c);

@@ -5,12 +5,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 #include <vector>
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/cataloguetext.h"
 #include "standin/symfoware/parser.h"
 #include "standin/symfoware/sqlite.h"
 
@@ -27,10 +29,19 @@ const char kHeldViews[] = "SELECT name FROM temp.sqlite_master WHERE type = 'vie
 const char kHeldViewTexts[] = "SELECT name, sql FROM temp.sqlite_master WHERE type = 'view' AND name LIKE '%.%'";
 const char kTempCreate[] = "CREATE TEMP VIEW ";
 const char kStoredCreate[] = "CREATE VIEW ";
-// Words after which a name is a table the query reads; a comma after them
-// goes on with the list until a word that ends it.
+// Words after which a name is a table the statement reads; a comma after
+// them goes on with the list until a word that ends it.
 const char* const kTableListWords[] = {"FROM", "JOIN"};
 const char* const kListEndWords[] = {"WHERE", "GROUP", "ORDER", "HAVING", "UNION", "EXCEPT", "INTERSECT", "ON", "USING"};
+// Words after which a name is the table a statement writes.
+const char* const kWrittenTableWords[] = {"INTO", "UPDATE"};
+// Statements that read or write rows, where a table may be a view of
+// another schema; CREATE TABLE ... AS reads them too. Other DDL names a view
+// as the catalogue does.
+const char* const kRowStatementWords[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES", "REPLACE"};
+const char* const kTemporaryWords[] = {"TEMP", "TEMPORARY"};
+const char kNotQueryView[] = "JYP9083E ビューの定義には問合せ式だけを指定できます: ";
+const char kRefusedView[] = "JYP9082E ビューの定義が問合せ式でないため使えません: ";
 
 bool IsPunctAt(const std::vector<Token>& t, size_t i, char c) {
   return i < t.size() && t[i].kind == Token::Punct && t[i].text[0] == c;
@@ -59,6 +70,37 @@ bool StartsPair(const std::vector<Token>& t, size_t i) {
   return IsNameAt(t, i) && IsPunctAt(t, i + 1, '.') && IsNameAt(t, i + 2) && (i == 0 || !IsPunctAt(t, i - 1, '.'));
 }
 
+// Where each table the tokens from `from` on name starts: a name after
+// FROM, JOIN, INTO or UPDATE, or after a comma of a FROM list, at any depth
+// of parentheses (subqueries, WITH); never a column nor a function.
+std::vector<size_t> TableReferences(const std::vector<Token>& t, size_t from) {
+  std::vector<size_t> at;
+  std::vector<bool> inList{false};
+  for (size_t i = from; i < t.size(); ++i) {
+    if (IsPunctAt(t, i, '(')) inList.push_back(false);
+    if (IsPunctAt(t, i, ')') && inList.size() > 1) inList.pop_back();
+    if (IsOneOf(t[i], kTableListWords, std::size(kTableListWords))) inList.back() = true;
+    if (IsOneOf(t[i], kListEndWords, std::size(kListEndWords))) inList.back() = false;
+    if (i == 0 || !IsNameAt(t, i) || IsPunctAt(t, i + 1, '(')) continue;
+    if (IsOneOf(t[i - 1], kTableListWords, std::size(kTableListWords)) ||
+        IsOneOf(t[i - 1], kWrittenTableWords, std::size(kWrittenTableWords)) ||
+        (IsPunctAt(t, i - 1, ',') && inList.back()))
+      at.push_back(i);
+  }
+  return at;
+}
+
+bool IsWordAt(const std::vector<Token>& t, size_t i, const char* word) {
+  return i < t.size() && t[i].kind == Token::Word && Upper(t[i].text) == word;
+}
+
+bool ReadsRows(const std::vector<Token>& t) {
+  if (t.empty()) return false;
+  if (IsOneOf(t[0], kRowStatementWords, std::size(kRowStatementWords))) return true;
+  const size_t table = t.size() > 1 && IsOneOf(t[1], kTemporaryWords, std::size(kTemporaryWords)) ? 2 : 1;
+  return IsWordAt(t, 0, "CREATE") && IsWordAt(t, table, "TABLE");
+}
+
 }  // namespace
 
 std::string CrossViewName(const std::string& schema, const std::string& view) { return schema + '.' + view; }
@@ -74,8 +116,9 @@ std::set<std::string> TempViews(sqlite3* db) {
   return views;
 }
 
-std::string WithTempViews(const std::string& sql, const std::set<std::string>& tempViews) {
-  if (tempViews.empty()) return sql;
+std::string WithTempViews(const std::string& sql, const std::set<std::string>& tempViews,
+                          const std::set<std::string>& refused) {
+  if (tempViews.empty() && refused.empty()) return sql;
   std::vector<Token> t;
   try {
     t = Tokens(sql);
@@ -83,21 +126,28 @@ std::string WithTempViews(const std::string& sql, const std::set<std::string>& t
     // Not a statement at all: SQLite refuses it as written.
     return sql;
   }
+  if (!ReadsRows(t)) return sql;
+  // A column named "<schema>.<view>.<column>" names the view too; two
+  // parts are a table's alias and its column.
+  std::vector<size_t> at = TableReferences(t, 0);
+  for (size_t i = 0; i < t.size(); ++i)
+    if (StartsPair(t, i) && IsPunctAt(t, i + 3, '.') && IsNameAt(t, i + 4)) at.push_back(i);
+  std::sort(at.begin(), at.end());
   std::string out;
   size_t copied = 0;
-  for (size_t i = 0; i < t.size(); ++i) {
+  for (const size_t i : at) {
     if (!StartsPair(t, i)) continue;
     const std::string name = CrossViewName(NameOfToken(t[i]), NameOfToken(t[i + 2]));
+    if (refused.count(name)) throw platform::SqlError(StandinMessage(kRefusedView + name));
     if (!tempViews.count(name)) continue;
     out += sql.substr(copied, t[i].begin - copied) + TempName(name);
     copied = t[i + 2].end;
-    i += 2;
   }
   return out + sql.substr(copied);
 }
 
-std::optional<std::string> TempViewSql(const std::string& sql, const std::string& schema, const std::string& view,
-                                       const std::set<std::string>& tempViews) {
+std::optional<std::string> TempViewSql(sqlite3* db, const std::string& sql, const std::string& schema,
+                                       const std::string& view, const std::set<std::string>& tempViews) {
   const std::vector<Token> t = Tokens(sql);
   // "CREATE VIEW <name> [(<columns>)] AS": the query starts after the AS
   // outside parentheses.
@@ -113,15 +163,7 @@ std::optional<std::string> TempViewSql(const std::string& sql, const std::string
   bool cross = false;
   std::string query;
   size_t copied = t[as].end;
-  std::vector<bool> inList{false};
-  for (size_t i = as + 1; i < t.size(); ++i) {
-    if (IsPunctAt(t, i, '(')) inList.push_back(false);
-    if (IsPunctAt(t, i, ')') && inList.size() > 1) inList.pop_back();
-    if (IsOneOf(t[i], kTableListWords, std::size(kTableListWords))) inList.back() = true;
-    if (IsOneOf(t[i], kListEndWords, std::size(kListEndWords))) inList.back() = false;
-    const bool tablePlace = IsOneOf(t[i - 1], kTableListWords, std::size(kTableListWords)) ||
-                            (IsPunctAt(t, i - 1, ',') && inList.back());
-    if (!tablePlace || !IsNameAt(t, i) || IsPunctAt(t, i + 1, '(')) continue;
+  for (const size_t i : TableReferences(t, as + 1)) {
     if (StartsPair(t, i)) {
       const std::string of = NameOfToken(t[i]);
       cross = cross || of != schema || tempViews.count(CrossViewName(of, NameOfToken(t[i + 2])));
@@ -134,31 +176,41 @@ std::optional<std::string> TempViewSql(const std::string& sql, const std::string
   if (!cross) return std::nullopt;
   query += sql.substr(copied);
   const std::string columns = sql.substr(t[nameEnd].end, t[as].begin - t[nameEnd].end);
-  return kTempCreate + QuotedName(CrossViewName(schema, view)) + columns + "AS" +
-         WithTempViews(query, tempViews);
+  const std::string name = CrossViewName(schema, view);
+  const std::string temp = kTempCreate + QuotedName(name) + columns + "AS" + WithTempViews(query, tempViews);
+  // Every session makes it from this text: one that they would refuse is
+  // refused here.
+  if (!CheckedCrossView(db, temp, name)) throw platform::SqlError(StandinMessage(kNotQueryView + name));
+  return temp;
 }
 
-std::vector<std::string> CrossViewChanges(QSqlDatabase& db) {
+TCrossViewChanges CrossViewChanges(QSqlDatabase& db) {
   std::map<std::string, std::string> listed;  // TEMP name, its CREATE
+  TCrossViewChanges changes;
   QSqlQuery rows = Run(db, "SELECT SCHEMA_NAME, VIEW_NAME, VIEW_SQL FROM " + Qualified(kCrossViewTable));
-  while (rows.next())
-    listed[CrossViewName(rows.value(0).toString().toStdString(), rows.value(1).toString().toStdString())] =
-        rows.value(2).toString().toStdString();
+  while (rows.next()) {
+    const std::string name =
+        CrossViewName(rows.value(0).toString().toStdString(), rows.value(1).toString().toStdString());
+    if (const std::optional<std::string> sql =
+            CheckedCrossView(SqliteHandle(db), rows.value(2).toString().toStdString(), name))
+      listed[name] = *sql;
+    else
+      changes.refused.insert(name);
+  }
   rows.finish();
   std::map<std::string, std::string> held;
   QSqlQuery temp = Run(db, kHeldViewTexts);
   while (temp.next()) held[temp.value(0).toString().toStdString()] = temp.value(1).toString().toStdString();
   temp.finish();
-  std::vector<std::string> changes;
   for (const auto& [name, sql] : held) {
     const auto it = listed.find(name);
-    if (it == listed.end() || AsStored(it->second) != sql) changes.push_back("DROP VIEW " + TempName(name));
+    if (it == listed.end() || AsStored(it->second) != sql) changes.statements.push_back("DROP VIEW " + TempName(name));
   }
   // SQLite makes a view whatever it reads: a view over another is made in
   // any order, one whose tables are gone fails when it is read.
   for (const auto& [name, sql] : listed) {
     const auto it = held.find(name);
-    if (it == held.end() || it->second != AsStored(sql)) changes.push_back(sql);
+    if (it == held.end() || it->second != AsStored(sql)) changes.statements.push_back(sql);
   }
   return changes;
 }

@@ -25,21 +25,30 @@ std::string CrossViewName(const std::string& schema, const std::string& view);
 // The views this connection holds in its TEMP database, by that name.
 std::set<std::string> TempViews(sqlite3* db);
 
-// `sql` with each "<schema>.<view>" of a view in `tempViews` naming it in
-// the TEMP database.
-std::string WithTempViews(const std::string& sql, const std::set<std::string>& tempViews);
+// `sql` with each table it reads or writes that is "<schema>.<view>" of a
+// view in `tempViews` naming it in the TEMP database; a column of that name
+// stays as written. SqlError naming a view of `refused`.
+std::string WithTempViews(const std::string& sql, const std::set<std::string>& tempViews,
+                          const std::set<std::string>& refused = {});
 
 // The TEMP view a plain "CREATE VIEW <schema>.<view> [(<columns>)] AS
 // <query>" needs when its query reads a table of another schema or a view
 // of `tempViews`: its unqualified tables named in `schema`, as the server
-// reads them. Nothing for a view SQLite keeps in the schema's file.
-std::optional<std::string> TempViewSql(const std::string& sql, const std::string& schema, const std::string& view,
-                                       const std::set<std::string>& tempViews);
+// reads them. Nothing for a view SQLite keeps in the schema's file;
+// SqlError for a query that is not one read-only SELECT of plain text.
+std::optional<std::string> TempViewSql(sqlite3* db, const std::string& sql, const std::string& schema,
+                                       const std::string& view, const std::set<std::string>& tempViews);
 
 // The statements that make the connection's TEMP views what the catalogue
 // lists: views others made are made, views others dropped are dropped.
 // A view whose tables are gone is made all the same, and a statement
-// reading it is told they are missing.
-std::vector<std::string> CrossViewChanges(QSqlDatabase& db);
+// reading it is told they are missing. A view whose catalogue text is not
+// one read-only query is refused: made nowhere, and named to a statement
+// that reads it.
+struct TCrossViewChanges {
+  std::vector<std::string> statements;
+  std::set<std::string> refused;
+};
+TCrossViewChanges CrossViewChanges(QSqlDatabase& db);
 
 }  // namespace symfoware

@@ -186,6 +186,7 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"misuse of aggregate function ", "JYP9035E 集合関数はこの位置には指定できません: ", "", true},
       {"wrong number of arguments to function ", "JYP9036E 関数の引数の数が誤っています: ", "", true},
       {"cannot join using column ", "JYP7205E 列が存在しません: \"", "\"", true},
+      {"cannot modify ", "JYP9084E このビューを通しては更新できません: ", "", true},
   };
   // SQLite's words for a text it cannot read: the server's syntax error,
   // naming the place as the stand-in's own parser does.

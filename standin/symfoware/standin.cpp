@@ -319,7 +319,7 @@ class StandinSession : public platform::SqlSession {
                                          names_->Checked(WithoutTrailingComments(RewriteStatement(sql))));
     // Rows are read through a view of another schema where SQLite holds
     // it; DDL names it as the catalogue does.
-    if (IsRowStatement(StatementBody(text))) text = WithTempViews(text, crossViews_);
+    text = WithTempViews(text, crossViews_, refusedViews_);
     lengths_->BeforePrepare(StatementBody(text), upkeep_->Rollbacks());
     if (trace_.Active()) {
       trace_.Start();
@@ -632,7 +632,9 @@ class StandinSession : public platform::SqlSession {
     rollbacksSeen_ = rollbacks;
     std::vector<std::string> views;
     try {
-      views = CrossViewChanges(Database());
+      TCrossViewChanges changes = CrossViewChanges(Database());
+      views = std::move(changes.statements);
+      refusedViews_ = std::move(changes.refused);
     } catch (const SqlError& e) {
       throw SqlError(StandinMessage(ServerErrorText(e.what())));
     }
@@ -957,6 +959,7 @@ class StandinSession : public platform::SqlSession {
   unsigned long long crossRollbacks_ = 0;
   bool crossStale_ = true;
   std::set<std::string> crossViews_;
+  std::set<std::string> refusedViews_;
   std::set<TTableName> written_;
   // Whether an administrator ended the session; the idle program's look
   // for that request.

@@ -17,6 +17,7 @@
 #include "standin/symfoware/constraintrules.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/crossview.h"
+#include "standin/symfoware/heldobjects.h"
 #include "standin/symfoware/sqlite.h"
 
 #include "standin/symfoware/upkeepparts.h"
@@ -141,7 +142,8 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const std::string& sql) {
   const std::optional<TMadeObject> made = MadeObject(sql);
   const std::optional<std::string> temp =
       made && !made->object.schema.empty() && made->object.schema != kCatalogueSchema
-          ? TempViewSql(sql, made->object.schema, made->object.name, TempViews(SqliteHandle(db_)))
+          ? TempViewSql(SqliteHandle(db_), sql, made->object.schema, made->object.name,
+                        TempViews(SqliteHandle(db_)))
           : std::nullopt;
   if (!temp) {
     RunDdl(db_, QString::fromStdString(sql));
@@ -151,8 +153,8 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const std::string& sql) {
   if (!Exists(db_, "SELECT 1 FROM " + Qualified("RDBII_SCHEMA") + " WHERE SCHEMA_NAME = ?",
               {QString::fromStdString(made->object.schema)}))
     throw SqlError(StandinMessage(ServerErrorText("unknown database " + made->object.schema)));
-  if (Exists(db_, "SELECT 1 FROM pragma_table_list WHERE schema = ? AND name = ?",
-             {QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)}) ||
+  if (HoldsTable(SqliteHandle(db_), made->object.schema, made->object.name) ||
+      HoldsView(SqliteHandle(db_), made->object.schema, made->object.name) ||
       !FindAll(kView, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)).empty())
     throw SqlError(StandinMessage(kViewExists + made->object.schema + '.' + made->object.name));
   RunDdl(db_, QString::fromStdString(*temp));

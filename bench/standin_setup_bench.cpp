@@ -1,0 +1,156 @@
+// standin_setup_bench: the work the stand-in does around each statement,
+// which must not grow with the catalogue.
+//
+//   standin_setup_bench [OBJECTS [STATEMENTS]] [--scale N]    (default 10000 and 10000)
+//
+// The object list's catalogue of OBJECTS objects set up through the
+// stand-in by symfoware-setup, beside Debian's sqlite3 making the same
+// tables, indexes and views in files attached alike. Then a script of
+// STATEMENTS INSERTs run through a stand-in session as a program runs it
+// (rewritten, intercepted, executed, journalled): in one transaction, each
+// committed on its own (AutoCommit), and each after a comment line; beside
+// the same statements run bare on the session's connection. Run at --scale
+// 10 the object list's 100,000 objects are set up, and the cost per object
+// and per statement is printed beside the normal run's.
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/bench_harness.h"
+#include "bench/standin_bench.h"
+#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/standin.h"
+
+namespace {
+
+constexpr int kDefaultObjects = 10000;
+constexpr int kDefaultStatements = 10000;
+constexpr char kScriptSource[] = "SCRIPT";
+constexpr char kCatalogueSource[] = "CATALOGUE";
+constexpr char kTableDdl[] = "CREATE TABLE B.ITEMS (ID INTEGER NOT NULL PRIMARY KEY, QTY INTEGER, NAME CHAR(20))";
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "standin_setup_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// The catalogue's SQLite part alone: its schemas' files attached and its
+// tables, indexes and views made in them.
+double RunSqliteCatalogue(const QString& root, const std::string& catalogue, int run) {
+  const QString folder = root + "/anchor" + QString::number(run);
+  QDir().mkpath(folder);
+  std::string script;
+  for (int s = 1; s <= bench::kCatalogueSchemas; ++s)
+    bench::Add(script, {"ATTACH '", (folder + "/S" + QString::number(s)).toStdString(), "' AS S", std::to_string(s),
+                        ";\n"});
+  script += "BEGIN;\n";
+  size_t at = 0;
+  while (at < catalogue.size()) {
+    const size_t end = catalogue.find('\n', at);
+    const std::string line = catalogue.substr(at, end - at);
+    if (line.starts_with("CREATE TABLE") || line.starts_with("CREATE INDEX") || line.starts_with("CREATE VIEW"))
+      script += line + "\n";
+    at = end == std::string::npos ? catalogue.size() : end + 1;
+  }
+  script += "COMMIT;\n";
+  QProcess sqlite;
+  sqlite.setStandardOutputFile(QProcess::nullDevice());
+  QElapsedTimer timer;
+  timer.start();
+  sqlite.start("sqlite3", {":memory:"});
+  sqlite.write(QByteArray::fromStdString(script));
+  sqlite.closeWriteChannel();
+  sqlite.waitForFinished(-1);
+  if (sqlite.exitStatus() != QProcess::NormalExit || sqlite.exitCode() != 0) Fail("sqlite3 failed");
+  const double seconds = static_cast<double>(timer.elapsed()) / 1000;
+  QDir(folder).removeRecursively();
+  return seconds;
+}
+
+enum class TScriptKind { OneTransaction, AutoCommit, Commented };
+
+std::string InsertText(int i, TScriptKind kind) {
+  std::string text = kind == TScriptKind::Commented ? "-- row " + std::to_string(i) + "\n" : "";
+  bench::Add(text, {"INSERT INTO B.ITEMS (ID, QTY, NAME) VALUES (", std::to_string(i), ", ", std::to_string(i % 1000),
+                    ", 'item ", std::to_string(i), "')"});
+  return text;
+}
+
+// A statement as a program runs it on the stand-in.
+void RunAsProgram(platform::SqlSession& session, const std::string& sql) {
+  const std::string text = session.Rewrite(sql);
+  if (!session.Intercept(text)) {
+    QSqlQuery q(session.Database());
+    const bool ok = q.exec(QString::fromStdString(text));
+    session.Executed(sql, {}, q);
+    if (!ok) Fail(session.ErrorText(q) + "\n" + sql);
+  }
+  session.StatementDone();
+}
+
+void RunBare(platform::SqlSession& session, const std::string& sql) {
+  QSqlQuery q(session.Database());
+  if (!q.exec(QString::fromStdString(sql))) Fail(platform::SqlErrorText(q.lastError()) + "\n" + sql);
+}
+
+// The script's seconds on a new table, through `run` for each statement.
+double RunScript(platform::SqlSession& session, int statements, TScriptKind kind,
+                 void (*run)(platform::SqlSession&, const std::string&)) {
+  RunAsProgram(session, "DROP TABLE B.ITEMS");
+  RunAsProgram(session, kTableDdl);
+  const bool oneTransaction = kind != TScriptKind::AutoCommit;
+  return bench::Seconds([&] {
+    if (oneTransaction && !session.Database().transaction()) Fail("no transaction");
+    for (int i = 1; i <= statements; ++i) run(session, InsertText(i, kind));
+    if (oneTransaction) {
+      session.Committing();
+      if (!session.Database().commit()) Fail("commit failed");
+    }
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bench::TOptions options = bench::ParseOptions(argc, argv);
+  QCoreApplication app(argc, argv);
+  const int objects = (argc > 1 ? std::max(std::atoi(argv[1]), bench::kSmallestCatalogue) : kDefaultObjects) *
+                      options.Scale;
+  const int statements = (argc > 2 ? std::max(std::atoi(argv[2]), 1) : kDefaultStatements) * options.Scale;
+  QTemporaryDir work;
+  bench::TStandinSources sources(work.path());
+  const std::string catalogue = bench::CatalogueScript(objects);
+  int built = 0;
+  bench::Compare(
+      options, "the object list's catalogue set up",
+      {"symfoware-setup", [&] {
+         return sources.Build(kCatalogueSource + std::to_string(built++), catalogue, SYMFOWARE_SETUP);
+       }, static_cast<double>(objects)},
+      {"sqlite3, tables, indexes, views", [&] { return RunSqliteCatalogue(work.path(), catalogue, built); },
+       static_cast<double>(objects)},
+      "object");
+  sources.Build(kScriptSource, "CREATE SCHEMA B;\n" + std::string(kTableDdl) + ";\n", SYMFOWARE_SETUP);
+  sources.Use();
+  auto session = bench::OpenBareSession(kScriptSource);
+  const struct {
+    const char* label;
+    TScriptKind kind;
+  } kScripts[] = {{"INSERT script in one transaction", TScriptKind::OneTransaction},
+                  {"INSERT script with AutoCommit", TScriptKind::AutoCommit},
+                  {"INSERT script, a comment before each", TScriptKind::Commented}};
+  for (const auto& script : kScripts)
+    bench::Compare(
+        options, script.label,
+        {"the stand-in", [&] { return RunScript(*session, statements, script.kind, RunAsProgram); },
+         static_cast<double>(statements)},
+        {"bare on its connection", [&] { return RunScript(*session, statements, script.kind, RunBare); },
+         static_cast<double>(statements)},
+        "statement");
+  return 0;
+}

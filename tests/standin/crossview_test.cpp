@@ -1,0 +1,222 @@
+// Views of one schema over another's table reached by every form of
+// statement that reads a view, in the program that made them and in one
+// logged on before; a column of the view's name is no view. Texts planted
+// in the catalogue by hand cost only their own object: nothing of them runs.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "odbc_fixture.h"
+#include "session_script.h"
+#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/names.h"
+#include "standin/symfoware/standin.h"
+#include "tests/common/child_steps.h"
+
+namespace crossview_cases {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+const char kViewWriteRefused[] = "JYP9084E";
+const char kConditionRefused[] = "JYP9081E";
+const char kViewRefused[] = "JYP9082E";
+const char kVictimRows[] = "SELECT COUNT(*) FROM S1.VICTIM";
+
+std::unique_ptr<platform::SqlSession> OpenSession() {
+  return symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+}
+
+// The statement's failure, "" when it ran.
+std::string Failure(platform::SqlSession& session, const std::string& sql) {
+  std::string text;
+  try {
+    testing_odbc::RunDdl(session, sql);
+  } catch (const platform::SqlError& e) {
+    text = e.what();
+  }
+  session.StatementDone();
+  return text;
+}
+
+std::string Literal(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+// A query's rows as the program reads them; a failure is its one row.
+Rows Read(platform::SqlSession& session, const std::string& sql) {
+  Rows rows;
+  try {
+    rows = testing_odbc::DirectQuery(session, session.Rewrite(sql));
+  } catch (const platform::SqlError& e) {
+    rows = {{e.what()}};
+  }
+  // No row reads as one empty value, so that a first value is always there.
+  if (rows.empty()) rows = {{""}};
+  session.StatementDone();
+  return rows;
+}
+
+class CrossViews : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    odbc_.CreateStandin("ADMIN", "secret");
+    a_ = OpenSession();
+    for (const char* sql : {"CREATE SCHEMA S1", "CREATE SCHEMA S2", "CREATE TABLE S1.T (K INTEGER, N INTEGER)",
+                            "CREATE TABLE S1.W (V INTEGER)", "CREATE TABLE S1.C (K INTEGER)",
+                            "CREATE TABLE S1.VICTIM (K INTEGER)", "INSERT INTO S1.T VALUES (1, 10)",
+                            "INSERT INTO S1.T VALUES (2, 20)", "INSERT INTO S1.T VALUES (3, 30)",
+                            "INSERT INTO S1.W VALUES (7)", "INSERT INTO S1.VICTIM VALUES (1)"})
+      ASSERT_EQ(Failure(*a_, sql), "") << sql;
+  }
+
+  // The catalogue's file written with a handle of its own, as anyone who
+  // can write the folder could.
+  void Plant(const std::string& sql) {
+    sqlite3* raw = nullptr;
+    const std::string file = symfoware::SchemaFilePath(odbc_.Path("ORVTEST"), symfoware::kCatalogueSchema);
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &error);
+    const std::string text = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(raw);
+    ASSERT_EQ(rc, SQLITE_OK) << text;
+  }
+
+  testing_odbc::OdbcFixture odbc_;
+  std::unique_ptr<platform::SqlSession> a_;
+};
+
+const char kMakeView[] = "CREATE VIEW S2.V AS SELECT K, N FROM S1.T WHERE N >= 20";
+const Rows kViewKeys{{"2"}, {"3"}};
+
+// Every form that reads a view gives the rows of the plain SELECT, in the
+// program that made the view and in one logged on before it was made.
+const struct ReadForm {
+  const char* sql;
+  Rows rows;
+} kReadForms[] = {
+    {"SELECT K FROM S2.V ORDER BY K", kViewKeys},
+    {"WITH X AS (SELECT K FROM S2.V) SELECT K FROM X ORDER BY K", kViewKeys},
+    {"SELECT K FROM S1.T WHERE K IN (SELECT K FROM S2.V) ORDER BY K", kViewKeys},
+    {"SELECT K FROM S1.T INTERSECT SELECT K FROM S2.V ORDER BY 1", kViewKeys},
+    {"SELECT K FROM S2.V UNION SELECT K FROM S1.T WHERE K = 9 ORDER BY 1", kViewKeys},
+    {"SELECT X.K FROM S1.W, S2.V X ORDER BY X.K", kViewKeys},
+    {"SELECT X.K FROM S1.T Y JOIN S2.V X ON X.K = Y.K ORDER BY X.K", kViewKeys},
+    {"VALUES ((SELECT MAX(K) FROM S2.V))", {{"3"}}},
+    {"SELECT S2.V.K FROM S2.V WHERE S2.V.N > 20", {{"3"}}},
+    // Alias S2, column V: no view.
+    {"SELECT S2.V FROM S1.W S2", {{"7"}}},
+    {"SELECT S2.V FROM S1.W AS S2 WHERE S2.V IN (SELECT K + 5 FROM S2.V)", {{"7"}}},
+};
+
+TEST_F(CrossViews, EveryFormThatReadsAViewReachesItInBothPrograms) {
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto b = OpenSession();
+    if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(1);
+    int wrong = 0;
+    for (const ReadForm& form : kReadForms)
+      if (Read(*b, form.sql) != form.rows) {
+        std::fprintf(stderr, "program B: %s\n", form.sql);
+        wrong = 2;
+      }
+    ::_exit(wrong);
+  }
+  ASSERT_TRUE(steps.AwaitChild());
+  ASSERT_EQ(Failure(*a_, kMakeView), "");
+  ASSERT_TRUE(steps.TellChild());
+  for (const ReadForm& form : kReadForms) EXPECT_EQ(Read(*a_, form.sql), form.rows) << form.sql;
+  EXPECT_TRUE(TChildSteps::EndedWell(child));
+}
+
+// Statements that write other tables from the view's rows take them; a
+// write through the view is refused in the stand-in's words, and nothing
+// changes.
+TEST_F(CrossViews, WritesReadTheViewAndAWriteThroughItIsRefused) {
+  ASSERT_EQ(Failure(*a_, kMakeView), "");
+  const struct WriteForm {
+    const char* sql;
+    const char* check;
+    Rows rows;
+  } forms[] = {
+      {"INSERT INTO S1.C SELECT K FROM S2.V", "SELECT K FROM S1.C ORDER BY K", kViewKeys},
+      {"INSERT INTO S1.C VALUES ((SELECT MAX(K) FROM S2.V))", "SELECT COUNT(*) FROM S1.C WHERE K = 3", {{"2"}}},
+      {"CREATE TABLE S1.D AS SELECT K FROM S2.V", "SELECT K FROM S1.D ORDER BY K", kViewKeys},
+      {"UPDATE S1.T SET N = N + 1 WHERE K IN (SELECT K FROM S2.V)", "SELECT N FROM S1.T ORDER BY K",
+       {{"10"}, {"21"}, {"31"}}},
+      {"DELETE FROM S1.W WHERE V NOT IN (SELECT K FROM S2.V)", "SELECT COUNT(*) FROM S1.W", {{"0"}}},
+  };
+  for (const WriteForm& form : forms) {
+    EXPECT_EQ(Failure(*a_, form.sql), "") << form.sql;
+    EXPECT_EQ(Read(*a_, form.check), form.rows) << form.sql;
+  }
+  for (const char* write : {"INSERT INTO S2.V VALUES (9, 90)", "UPDATE S2.V SET N = 0", "DELETE FROM S2.V"}) {
+    const std::string refused = Failure(*a_, write);
+    EXPECT_NE(refused.find(kViewWriteRefused), std::string::npos) << write << ": " << refused;
+  }
+  EXPECT_EQ(Read(*a_, "SELECT K, N FROM S1.T ORDER BY K"), (Rows{{"1", "10"}, {"2", "21"}, {"3", "31"}}));
+}
+
+// A CHECK condition or a view text planted in the catalogue that is more
+// than an expression or a query: the session that made the object and a
+// new one refuse that object alone, naming it; every other statement runs,
+// and nothing of the text does.
+TEST_F(CrossViews, APlantedConditionOrViewTextCostsItsObjectAlone) {
+  ASSERT_EQ(Failure(*a_, kMakeView), "");
+  ASSERT_EQ(Failure(*a_, "ALTER TABLE S1.T ADD CONSTRAINT CK CHECK (N > 0)"), "");
+  const char* const kConditions[] = {
+      "N > 0) BEGIN DELETE FROM S1.VICTIM; END; --",
+      "N > (SELECT COUNT(*) FROM S1.VICTIM)",
+      "STANDIN_REFIT('DELETE FROM \"S1\".\"VICTIM\"', 1) IS NULL",
+      "N > 0 --",
+      "\"standin_reference_action\"(1, 'DELETE', 1) IS NULL",
+  };
+  const std::string vacuumed = odbc_.Path("planted.db");
+  const std::string kViewTexts[] = {
+      "DELETE FROM \"S1\".\"VICTIM\"",
+      "CREATE TEMP VIEW \"S2.V\" AS SELECT 1; DELETE FROM \"S1\".\"VICTIM\"",
+      "CREATE TEMP VIEW \"S2.V\" AS SELECT STANDIN_REFIT('DELETE FROM \"S1\".\"VICTIM\"', 1)",
+      "CREATE TEMP VIEW \"S2.X\" AS SELECT 1",
+      "VACUUM INTO " + Literal(vacuumed),
+  };
+  for (size_t i = 0; i < std::size(kConditions); ++i) {
+    SCOPED_TRACE(kConditions[i]);
+    Plant("UPDATE RDBII_CHECK_CONSTRAINT SET CHECK_CONDITION = " + Literal(kConditions[i]));
+    Plant("UPDATE STANDIN_CROSS_VIEW SET VIEW_SQL = " + Literal(kViewTexts[i]));
+    auto fresh = OpenSession();
+    for (platform::SqlSession* session : {a_.get(), fresh.get()}) {
+      EXPECT_NE(Failure(*session, "INSERT INTO S1.T VALUES (4, 40)").find(kConditionRefused), std::string::npos);
+      EXPECT_NE(Read(*session, "SELECT K FROM S2.V").front().front().find(kViewRefused), std::string::npos);
+      EXPECT_EQ(Failure(*session, "INSERT INTO S1.C VALUES (5)"), "");
+      EXPECT_EQ(Read(*session, "SELECT COUNT(*) FROM S1.T"), (Rows{{"3"}}));
+      EXPECT_EQ(Read(*session, kVictimRows), (Rows{{"1"}}));
+    }
+  }
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(vacuumed)));
+}
+
+// The same texts written by a statement are refused when they are made.
+TEST_F(CrossViews, AConditionOrViewThatIsNoExpressionIsRefusedWhenMade) {
+  for (const char* sql : {"ALTER TABLE S1.T ADD CHECK (N > (SELECT COUNT(*) FROM S1.VICTIM))",
+                          "ALTER TABLE S1.T ADD CHECK (STANDIN_FIT(N, 1) IS NOT NULL)",
+                          "ALTER TABLE S1.T ADD CHECK (NEXTVAL('S1', 'Q') > 0)"}) {
+    const std::string refused = Failure(*a_, sql);
+    EXPECT_NE(refused.find(kConditionRefused), std::string::npos) << sql << ": " << refused;
+  }
+  EXPECT_NE(Failure(*a_, "CREATE VIEW S2.X AS SELECT STANDIN_REFIT('DELETE FROM \"S1\".\"VICTIM\"', 1) FROM S1.T")
+                .find("JYP9083E"),
+            std::string::npos);
+  EXPECT_EQ(Failure(*a_, "INSERT INTO S1.T VALUES (4, -1)"), "");
+  EXPECT_EQ(Read(*a_, kVictimRows), (Rows{{"1"}}));
+}
+
+}  // namespace crossview_cases
