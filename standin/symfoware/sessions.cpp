@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -22,11 +24,21 @@ namespace {
 
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
+// Others may not write the folder of the records.
+constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
 constexpr char kLockSuffix[] = ".lock";
 constexpr char kRecordSuffix[] = ".session";
 constexpr char kPartSuffix[] = ".part";
 constexpr char kRequestSuffix[] = ".end";
 constexpr char kOwnProgram[] = "/proc/self/comm";
+// A record lists a transaction's tables; more than this is nobody's.
+constexpr size_t kRecordLimit = 256 * 1024;
+// The system's lock table, whose flock lines name the process that holds
+// each lock: "<n>: FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> ...".
+constexpr char kLockTablePath[] = "/proc/locks";
+constexpr char kFlockKind[] = "FLOCK";
+constexpr char kLockTableWaiter[] = "->";
+constexpr size_t kFileIdText = 64;
 // The record's lines: a word, a TAB, the values separated by TABs.
 constexpr char kUserWord[] = "USER";
 constexpr char kModuleWord[] = "MODULE";
@@ -36,6 +48,21 @@ constexpr char kWaitingWord[] = "WAITING";
 constexpr char kSeparator = '\t';
 
 std::atomic<long long> sessionCount{0};
+
+// A descriptor closed with its object.
+class TFd {
+ public:
+  explicit TFd(int fd = -1) : fd_(fd) {}
+  ~TFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 std::string Joined(const std::string& folder, const std::string& name) {
   return folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name;
@@ -48,13 +75,105 @@ std::string OwnProgram() {
   return name;
 }
 
-// Whether the lock file's session lives: its lock cannot be shared.
-bool Living(const std::string& lockPath) {
-  const int fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
-  return held;
+// The records folder of a data-source folder: the folder's owner's own,
+// opened without following a link (nothing in a link's target is read or
+// removed). Made when `make` and missing. -1 when it is not such a folder.
+int OpenRecordsFolder(const std::string& folder, bool make) {
+  const std::string records = Joined(folder, kSessionFolder);
+  if (make && ::mkdir(records.c_str(), kFolderMode) != 0 && errno != EEXIST) return -1;
+  const int fd = ::open(records.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+      (info.st_mode & kOthersWrite) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether an open file is a plain file of this account.
+bool OwnPlainFile(int fd, struct stat& info) {
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+// A file of the records folder opened for reading, never through a link
+// nor waiting for a writer (a FIFO): -1 when it is not a plain file of
+// this account.
+int OpenOwnFile(int dir, const std::string& name, struct stat& info) {
+  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (!OwnPlainFile(fd, info)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Up to `limit` bytes of an open file.
+std::string ReadBounded(int fd, size_t limit) {
+  std::string bytes;
+  char buffer[4096];
+  while (bytes.size() < limit) {
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+// A whole number written in digits alone.
+bool Digits(std::string_view text, long long& value) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// "<pid>.<sid><suffix>", the only names the session files have.
+bool SessionOfName(const std::string& name, const char* suffix, TLiveSession& session) {
+  if (!name.ends_with(suffix)) return false;
+  const std::string_view stem(name.data(), name.size() - std::strlen(suffix));
+  const size_t dot = stem.find('.');
+  if (dot == std::string_view::npos) return false;
+  return Digits(stem.substr(0, dot), session.Pid) && Digits(stem.substr(dot + 1), session.Sid) && session.Pid > 0;
+}
+
+std::string SessionStem(long long pid, long long sid) { return std::to_string(pid) + '.' + std::to_string(sid); }
+
+// Whether process `pid` holds the flock of the open lock file: a lock
+// planted by another process in a record's name is nobody's session.
+bool HeldBy(int fd, long long pid) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  char id[kFileIdText];
+  std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
+  const std::string holder = std::to_string(pid);
+  std::ifstream table(kLockTablePath);
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, advisory, access, lockPid, file;
+    fields >> number >> kind;
+    if (kind == kLockTableWaiter || kind != kFlockKind) continue;
+    fields >> advisory >> access >> lockPid >> file;
+    if (lockPid == holder && file == id) return true;
+  }
+  return false;
+}
+
+// Whether the lock file names a living session: locked by the process its
+// name says, so its lock cannot be shared.
+bool Living(int dir, const std::string& name, long long pid) {
+  struct stat info {};
+  const TFd fd(OpenOwnFile(dir, name, info));
+  if (fd.Get() < 0) return false;
+  if (::flock(fd.Get(), LOCK_SH | LOCK_NB) == 0) {
+    ::flock(fd.Get(), LOCK_UN);
+    return false;
+  }
+  return errno == EWOULDBLOCK && HeldBy(fd.Get(), pid);
 }
 
 std::vector<std::string> Fields(const std::string& line) {
@@ -64,25 +183,17 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
-// A session's files in the records folder, without their suffixes.
-std::string SessionBase(const std::string& records, long long pid, long long sid) {
-  return Joined(records, std::to_string(pid) + '.' + std::to_string(sid));
-}
-
-// "<pid>.<sid>" of a record's name.
-bool SessionOfName(const std::string& name, TLiveSession& session) {
-  long long pid = 0, sid = 0;
-  char end = 0;
-  if (std::sscanf(name.c_str(), "%lld.%lld%c", &pid, &sid, &end) != 2) return false;
-  session.Pid = pid;
-  session.Sid = sid;
-  return true;
-}
-
-void ReadRecord(const std::string& path, TLiveSession& session) {
-  std::ifstream record(path);
-  for (std::string line; std::getline(record, line);) {
+// A record as its session wrote it: its first line names the user. False
+// for anything else.
+bool ReadRecord(int dir, const std::string& name, TLiveSession& session) {
+  struct stat info {};
+  const TFd fd(OpenOwnFile(dir, name, info));
+  if (fd.Get() < 0) return false;
+  std::istringstream record(ReadBounded(fd.Get(), kRecordLimit));
+  bool first = true;
+  for (std::string line; std::getline(record, line); first = false) {
     const std::vector<std::string> f = Fields(line);
+    if (first && (f.size() < 2 || f[0] != kUserWord)) return false;
     if (f.size() < 2) continue;
     if (f[0] == kUserWord) session.User = f[1];
     if (f[0] == kModuleWord) session.Module = f[1];
@@ -90,67 +201,83 @@ void ReadRecord(const std::string& path, TLiveSession& session) {
     if (f[0] == kWrittenWord && f.size() > 2) session.Written.insert({f[1], f[2]});
     if (f[0] == kWaitingWord) session.Waiting.insert(f[1]);
   }
+  return !first;
 }
 
-std::vector<TLiveSession> Records(const std::string& folder, bool sweep);
+// Removes a file of the folder only when it is a plain file of this
+// account whose contents are what a session writes there: a request and a
+// lock are empty, a record reads as one.
+void RemoveOwn(int dir, const std::string& name, bool record) {
+  struct stat info {};
+  const TFd fd(OpenOwnFile(dir, name, info));
+  if (fd.Get() < 0) return;
+  TLiveSession read;
+  if (record ? !ReadRecord(dir, name, read) : info.st_size != 0) return;
+  ::unlinkat(dir, name.c_str(), 0);
+}
+
+std::vector<TLiveSession> Records(int dir, bool sweep);
 
 }  // namespace
 
 TSessionRecord::TSessionRecord(const std::string& folder, const std::string& user) {
-  const std::string records = Joined(folder, kSessionFolder);
-  if (::mkdir(records.c_str(), kFolderMode) != 0 && errno != EEXIST) return;
+  dir_ = OpenRecordsFolder(folder, true);
+  if (dir_ < 0) return;
   // What a session that died left behind goes first.
-  Records(folder, true);
+  Records(dir_, true);
   session_.Pid = ::getpid();
   session_.Sid = ++sessionCount;
   session_.User = user;
   const std::string program = OwnProgram();
   session_.Module = program + '/' + program;
   session_.LoggedOn = std::time(nullptr);
-  const std::string base = SessionBase(records, session_.Pid, session_.Sid);
+  const std::string stem = SessionStem(session_.Pid, session_.Sid);
   // Locked before it has its name, so a lock file is never seen unlocked
-  // while its session lives.
-  const std::string part = base + kLockSuffix + kPartSuffix;
-  lock_ = ::open(part.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+  // while its session lives; made new, never opened as found.
+  const std::string part = stem + kLockSuffix + kPartSuffix;
+  ::unlinkat(dir_, part.c_str(), 0);
+  lock_ = ::openat(dir_, part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kFileMode);
   if (lock_ < 0) return;
-  if (::flock(lock_, LOCK_EX | LOCK_NB) != 0 || ::rename(part.c_str(), (base + kLockSuffix).c_str()) != 0) {
+  if (::flock(lock_, LOCK_EX | LOCK_NB) != 0 || ::renameat(dir_, part.c_str(), dir_, (stem + kLockSuffix).c_str()) != 0) {
     ::close(lock_);
     lock_ = -1;
-    ::unlink(part.c_str());
+    ::unlinkat(dir_, part.c_str(), 0);
     return;
   }
-  base_ = base;
-  request_ = base + kRequestSuffix;
+  stem_ = stem;
   Write();
 }
 
-TSessionRecord::~TSessionRecord() { End(); }
+TSessionRecord::~TSessionRecord() {
+  End();
+  if (dir_ >= 0) ::close(dir_);
+}
 
 bool TSessionRecord::EndRequested() const {
   struct stat request;
-  return !base_.empty() && ::lstat(request_.c_str(), &request) == 0 && S_ISREG(request.st_mode);
+  return !stem_.empty() && ::fstatat(dir_, (stem_ + kRequestSuffix).c_str(), &request, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(request.st_mode) && request.st_uid == ::geteuid();
 }
 
 // The request goes before the record, so that whoever waits for the
 // record to go finds nothing left behind.
 void TSessionRecord::End() {
-  if (base_.empty()) return;
-  ::unlink(request_.c_str());
-  ::unlink((base_ + kRecordSuffix).c_str());
-  ::unlink((base_ + kLockSuffix).c_str());
+  if (stem_.empty()) return;
+  for (const char* suffix : {kRequestSuffix, kRecordSuffix, kLockSuffix})
+    ::unlinkat(dir_, (stem_ + suffix).c_str(), 0);
   ::close(lock_);
   lock_ = -1;
-  base_.clear();
+  stem_.clear();
 }
 
 void TSessionRecord::SetWritten(const std::set<TTableName>& tables) {
-  if (base_.empty() || tables == session_.Written) return;
+  if (stem_.empty() || tables == session_.Written) return;
   session_.Written = tables;
   Write();
 }
 
 void TSessionRecord::SetWaiting(const std::set<std::string>& schemas) {
-  if (base_.empty() || schemas == session_.Waiting) return;
+  if (stem_.empty() || schemas == session_.Waiting) return;
   session_.Waiting = schemas;
   Write();
 }
@@ -166,48 +293,51 @@ void TSessionRecord::Write() const {
     text << kWrittenWord << kSeparator << table.first << kSeparator << table.second << '\n';
   for (const std::string& schema : session_.Waiting) text << kWaitingWord << kSeparator << schema << '\n';
   const std::string bytes = text.str();
-  const std::string part = base_ + kRecordSuffix + kPartSuffix;
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+  const std::string part = stem_ + kRecordSuffix + kPartSuffix;
+  ::unlinkat(dir_, part.c_str(), 0);
+  const int fd =
+      ::openat(dir_, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kFileMode);
   if (fd < 0) return;
   const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  if (::close(fd) != 0 || !written || ::rename(part.c_str(), (base_ + kRecordSuffix).c_str()) != 0)
-    ::unlink(part.c_str());
+  if (::close(fd) != 0 || !written || ::renameat(dir_, part.c_str(), dir_, (stem_ + kRecordSuffix).c_str()) != 0)
+    ::unlinkat(dir_, part.c_str(), 0);
 }
 
 namespace {
 
-// The living sessions' records; with `sweep`, those of sessions that died
-// are removed, and requests for sessions that are gone.
-std::vector<TLiveSession> Records(const std::string& folder, bool sweep) {
+// The living sessions' records; with `sweep`, the files of sessions that
+// died are removed, and requests for sessions that are gone.
+std::vector<TLiveSession> Records(int dir, bool sweep) {
   std::vector<TLiveSession> sessions;
-  const std::string records = Joined(folder, kSessionFolder);
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(records.c_str()), &::closedir);
-  if (!dir) return sessions;
-  const std::string suffix = kLockSuffix;
-  while (const dirent* entry = ::readdir(dir.get())) {
+  const int listed = ::dup(dir);
+  if (listed < 0) return sessions;
+  const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(listed), &::closedir);
+  if (!entries) {
+    ::close(listed);
+    return sessions;
+  }
+  ::rewinddir(entries.get());
+  while (const dirent* entry = ::readdir(entries.get())) {
     const std::string name = entry->d_name;
-    if (sweep && name.ends_with(kRequestSuffix)) {
-      const std::string base = Joined(records, name.substr(0, name.size() - std::strlen(kRequestSuffix)));
+    TLiveSession session;
+    if (sweep && SessionOfName(name, kRequestSuffix, session)) {
       struct stat lock;
-      if (::lstat((base + kLockSuffix).c_str(), &lock) != 0 && errno == ENOENT)
-        ::unlink(Joined(records, name).c_str());
+      const std::string lockName = SessionStem(session.Pid, session.Sid) + kLockSuffix;
+      if (::fstatat(dir, lockName.c_str(), &lock, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        RemoveOwn(dir, name, false);
       continue;
     }
-    if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
-    const std::string stem = name.substr(0, name.size() - suffix.size());
-    const std::string base = Joined(records, stem);
-    TLiveSession session;
-    if (!SessionOfName(stem, session)) continue;
-    if (!Living(Joined(records, name))) {
+    if (!SessionOfName(name, kLockSuffix, session)) continue;
+    const std::string stem = SessionStem(session.Pid, session.Sid);
+    if (!Living(dir, name, session.Pid)) {
       if (sweep) {
-        ::unlink((base + kRequestSuffix).c_str());
-        ::unlink((base + kRecordSuffix).c_str());
-        ::unlink(Joined(records, name).c_str());
+        RemoveOwn(dir, stem + kRequestSuffix, false);
+        RemoveOwn(dir, stem + kRecordSuffix, true);
+        RemoveOwn(dir, name, false);
       }
       continue;
     }
-    ReadRecord(base + kRecordSuffix, session);
-    sessions.push_back(std::move(session));
+    if (ReadRecord(dir, stem + kRecordSuffix, session)) sessions.push_back(std::move(session));
   }
   std::sort(sessions.begin(), sessions.end(), [](const TLiveSession& a, const TLiveSession& b) {
     return std::pair(a.Pid, a.Sid) < std::pair(b.Pid, b.Sid);
@@ -217,14 +347,29 @@ std::vector<TLiveSession> Records(const std::string& folder, bool sweep) {
 
 }  // namespace
 
-std::vector<TLiveSession> LiveSessions(const std::string& folder) { return Records(folder, false); }
+std::vector<TLiveSession> LiveSessions(const std::string& folder) {
+  const TFd dir(OpenRecordsFolder(folder, false));
+  if (dir.Get() < 0) return {};
+  return Records(dir.Get(), false);
+}
 
 bool RequestEnd(const std::string& folder, const TLiveSession& session) {
-  const std::string path = SessionBase(Joined(folder, kSessionFolder), session.Pid, session.Sid) + kRequestSuffix;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+  const TFd dir(OpenRecordsFolder(folder, false));
+  if (dir.Get() < 0) return false;
+  const std::string name = SessionStem(session.Pid, session.Sid) + kRequestSuffix;
+  const int fd =
+      ::openat(dir.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kFileMode);
   if (fd >= 0) return ::close(fd) == 0;
   struct stat request;
-  return errno == EEXIST && ::lstat(path.c_str(), &request) == 0 && S_ISREG(request.st_mode);
+  return errno == EEXIST && ::fstatat(dir.Get(), name.c_str(), &request, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(request.st_mode) && request.st_uid == ::geteuid();
+}
+
+std::optional<std::string> ReadPlainFile(const std::string& path, size_t limit) {
+  const TFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (fd.Get() < 0 || !OwnPlainFile(fd.Get(), info)) return std::nullopt;
+  return ReadBounded(fd.Get(), limit);
 }
 
 }  // namespace symfoware

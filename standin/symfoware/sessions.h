@@ -7,8 +7,14 @@
 // the lock alone. An administrator asks a session to end with a request
 // file beside its record; the session ends at its next statement, or at
 // once while idle, and removes its record to say it has.
+//
+// The folder is the data-source owner's own, and everything in it is taken
+// only as a session wrote it: plain files of the owner, never through a
+// link nor waiting on a FIFO, read to a bounded size; a lock counts only
+// when held by the process its name says.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -59,8 +65,8 @@ class TSessionRecord {
  private:
   void Write() const;
 
-  std::string base_;  // the record's path without its suffix; empty when unlisted
-  std::string request_;
+  int dir_ = -1;      // the records folder, opened once
+  std::string stem_;  // "<pid>.<sid>", the files' name before the suffix; empty when unlisted
   int lock_ = -1;
   TLiveSession session_;
 };
@@ -72,5 +78,9 @@ std::vector<TLiveSession> LiveSessions(const std::string& folder);
 // where nothing of that name is, never through a link. True when a
 // request now waits for the session (made now or before).
 bool RequestEnd(const std::string& folder, const TLiveSession& session);
+
+// Up to `limit` bytes of a plain file of this account, opened without
+// following a link or waiting on a FIFO; nothing for anything else.
+std::optional<std::string> ReadPlainFile(const std::string& path, size_t limit);
 
 }  // namespace symfoware

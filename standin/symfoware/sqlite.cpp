@@ -220,6 +220,7 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"database disk image is malformed", kBrokenFile},
       {"file is not a database", kBrokenFile},
       {"datatype mismatch", kMismatchedType},
+      {"interrupted", kEndedByAdministrator},
   };
   for (const Whole& w : kWholeTexts)
     if (sqliteText == w.sqlite) return w.server;

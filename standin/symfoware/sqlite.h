@@ -52,6 +52,9 @@ std::set<std::string> SchemasWrittenElsewhere(sqlite3* db);
 // Whether process `pid` holds the write lock of the SQLite file `path`: a
 // transaction of it has written the file and not yet ended.
 bool HoldsWriteLock(long long pid, const std::string& path);
+// The refusal of every statement of a session an administrator ended; a
+// statement SQLite interrupted was interrupted for that end.
+inline constexpr char kEndedByAdministrator[] = "JYP5040E セッションは管理者によって切断されました。再接続してください";
 // SQLite's text of a lock waited for in vain.
 inline constexpr char kSqliteLockText[] = "database is locked";
 // Whether SQLite's text says a lock was waited for in vain.

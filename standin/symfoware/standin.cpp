@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -79,10 +80,12 @@ const size_t kSchemaObjectKinds = 5;  // the parts of the union, each bound to t
 // SQLite driver's own wait), in steps of a few milliseconds.
 constexpr int kLockWaitMillis = 5000;
 constexpr int kLockWaitStepMillis = 10;
-// The refusal of every statement of a session an administrator ended, and
-// how often an idle program's session looks for such a request.
-const char kEndedByAdministrator[] = "JYP5040E セッションは管理者によって切断されました。再接続してください";
+// How often an idle program's session looks for an administrator's request
+// to end it, and a statement running meanwhile: every so many of SQLite's
+// steps, once the time has passed since the last look.
 constexpr int kEndRequestLookMillis = 200;
+constexpr int kEndLookSteps = 1000;
+constexpr std::chrono::milliseconds kEndLookWhileBusy{50};
 
 // Views of the catalogue that are read without a schema; SQLite lets only
 // temporary views reach into attached databases.
@@ -210,7 +213,7 @@ class SqliteRowCursor : public platform::SqlRowCursor {
       done_ = true;
       return false;
     }
-    if (rc != SQLITE_ROW) throw SqlError(StandinMessage(sqlite3_errmsg(sqlite3_db_handle(stmt_))));
+    if (rc != SQLITE_ROW) throw SqlError(StandinMessage(ServerErrorText(sqlite3_errmsg(sqlite3_db_handle(stmt_)))));
     const int count = sqlite3_column_count(stmt_);
     values.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) Read(i, values[static_cast<size_t>(i)]);
@@ -284,6 +287,9 @@ class StandinSession : public platform::SqlSession {
     names_ = std::make_unique<TStatementNames>(SqliteHandle(Database()), user_, UnqualifiedViewNames());
     record_ = std::make_unique<TSessionRecord>(folder_, user_);
     sqlite3_busy_handler(SqliteHandle(Database()), &StandinSession::WaitForLock, this);
+    // A statement or commit running when the request comes is interrupted,
+    // and its transaction rolled back, as a server ends it.
+    sqlite3_progress_handler(SqliteHandle(Database()), kEndLookSteps, &StandinSession::LookForEnd, this);
     // A program idle in its event loop frees its locks as soon as an
     // administrator asks, as a server's session would.
     if (QAbstractEventDispatcher::instance()) {
@@ -368,11 +374,12 @@ class StandinSession : public platform::SqlSession {
       // that waited and its holder, as any other.
       const std::string what = e.what();
       const bool bareLock = what == kSqliteLockText || what == StandinMessage(ServerErrorText(kSqliteLockText));
-      const std::string message = bareLock ? Worded(kSqliteLockText, sql) : what;
+      const bool ended = EndedNow();
+      const std::string message = ended ? StandinMessage(kEndedByAdministrator) : bareLock ? Worded(kSqliteLockText, sql) : what;
       statementFailed_ = true;
       Journalize({text, {}, -1, message});
       trace_.Write(text, trace_.Elapsed(), {});
-      if (bareLock) throw SqlError(message);
+      if (bareLock || ended) throw SqlError(message);
       throw;
     }
     Journalize({text, {}, -1, {}});
@@ -397,8 +404,10 @@ class StandinSession : public platform::SqlSession {
         return false;
     } catch (const SqlError& e) {
       statementFailed_ = true;
-      Journalize({text, bound, -1, e.what()});
+      const bool ended = EndedNow();
+      Journalize({text, bound, -1, ended ? StandinMessage(kEndedByAdministrator) : e.what()});
       trace_.Write(text, trace_.Elapsed(), {});
+      if (ended) throw SqlError(StandinMessage(kEndedByAdministrator));
       throw;
     }
     Journalize({text, bound, -1, {}});
@@ -430,22 +439,34 @@ class StandinSession : public platform::SqlSession {
     // they follow before the next statement.
     rulesStale_ = true;
     crossStale_ = true;
-    // The catalogue follows the table made in the schema the statement ran in.
-    upkeep_->Executed(StatementBody(names_->Qualified(body)));
+    try {
+      // The catalogue follows the table made in the schema the statement ran in.
+      upkeep_->Executed(StatementBody(names_->Qualified(body)));
+    } catch (const SqlError&) {
+      if (EndedNow()) throw SqlError(StandinMessage(kEndedByAdministrator));
+      throw;
+    }
   }
 
   // Rows of a temporary table created ON COMMIT DELETE ROWS end with
   // their transaction.
+  // An administrator's request that came while the statement ran, or
+  // since, ends the transaction with a rollback instead.
   void Committing() override {
     // The driver's COMMIT is refused with the session's end.
     if (ended_) return;
-    QSqlQuery tables = Run("SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'TD'");
-    std::vector<std::string> names;
-    const auto quoted = [](const QString& n) { return '"' + QString(n).replace('"', QLatin1String("\"\"")) + '"'; };
-    while (tables.next())
-      names.push_back((quoted(tables.value(0).toString()) + '.' + quoted(tables.value(1).toString())).toStdString());
-    tables.finish();
-    for (const std::string& table : names) Run("DELETE FROM " + table);
+    try {
+      QSqlQuery tables = Run("SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'TD'");
+      std::vector<std::string> names;
+      const auto quoted = [](const QString& n) { return '"' + QString(n).replace('"', QLatin1String("\"\"")) + '"'; };
+      while (tables.next())
+        names.push_back((quoted(tables.value(0).toString()) + '.' + quoted(tables.value(1).toString())).toStdString());
+      tables.finish();
+      for (const std::string& table : names) Run("DELETE FROM " + table);
+    } catch (const SqlError&) {
+      if (!EndedNow()) throw;
+    }
+    EndIfRequested();
   }
 
   std::vector<platform::SqlFieldDef> DescribeFields(const QSqlQuery& query) const override {
@@ -540,6 +561,24 @@ class StandinSession : public platform::SqlSession {
     if (tries >= kLockWaitMillis / kLockWaitStepMillis) return 0;
     sqlite3_sleep(kLockWaitStepMillis);
     return 1;
+  }
+
+  // SQLite's look, while a statement runs, for an administrator's request
+  // to end the session: a request interrupts the statement, whose failure
+  // then ends the session.
+  static int LookForEnd(void* self) noexcept {
+    auto* session = static_cast<StandinSession*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (session->ended_ || now - session->lastEndLook_ < kEndLookWhileBusy) return 0;
+    session->lastEndLook_ = now;
+    return session->record_->EndRequested() ? 1 : 0;
+  }
+
+  // Whether an administrator ended the session, looked for again: a
+  // failure may be the interrupt of that request.
+  bool EndedNow() const {
+    const_cast<StandinSession*>(this)->EndIfRequested();
+    return ended_;
   }
 
   // Whether no statement of the connection is still reading rows.
@@ -668,8 +707,8 @@ class StandinSession : public platform::SqlSession {
   // A statement of the program starts: what its transaction held before
   // it. A session ended refuses it, journalled as refused.
   void StatementStarts(const std::string& text, const std::vector<QVariant>& values = {}) const {
-    const_cast<StandinSession*>(this)->EndIfRequested();
-    if (ended_) {
+    lastEndLook_ = std::chrono::steady_clock::now();
+    if (EndedNow()) {
       Journalize({text, values, -1, StandinMessage(kEndedByAdministrator)});
       throw SqlError(StandinMessage(kEndedByAdministrator));
     }
@@ -678,7 +717,7 @@ class StandinSession : public platform::SqlSession {
   }
 
   std::string ErrorText(const QSqlQuery& query) const override {
-    if (ended_) return StandinMessage(kEndedByAdministrator);
+    if (EndedNow()) return StandinMessage(kEndedByAdministrator);
     QSqlDatabase db = Database();
     if (std::optional<std::string> several = SeveralStatementsError(SqliteHandle(db), query.lastQuery().toStdString()))
       return StandinMessage(*several);
@@ -686,7 +725,7 @@ class StandinSession : public platform::SqlSession {
   }
 
   std::string TransactionErrorText(const QSqlError& error, const char* statement) const override {
-    if (ended_) return StandinMessage(kEndedByAdministrator);
+    if (EndedNow()) return StandinMessage(kEndedByAdministrator);
     return Worded(FailureText(error), statement);
   }
 
@@ -697,6 +736,8 @@ class StandinSession : public platform::SqlSession {
   void EndIfRequested() noexcept {
     if (ended_ || !record_->EndRequested()) return;
     sqlite3* db = SqliteHandle(Database());
+    // Nothing interrupts the rollback.
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
     if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_set_authorizer(db, [](void*, int, const char*, const char*, const char*, const char*) { return SQLITE_DENY; },
                            nullptr);
@@ -728,6 +769,7 @@ class StandinSession : public platform::SqlSession {
 
   // A failure of `statement` in the server's words; a lock names who holds it.
   std::string Worded(const std::string& failure, const std::string& statement) const {
+    if (EndedNow()) return StandinMessage(kEndedByAdministrator);
     if (IsLockFailure(failure)) {
       QSqlDatabase db = Database();
       return StandinMessage(LockRefusal(statement, LockHolder(this, SqliteHandle(db), folder_)));
@@ -965,6 +1007,7 @@ class StandinSession : public platform::SqlSession {
   // for that request.
   bool ended_ = false;
   std::unique_ptr<QTimer> endLook_;
+  mutable std::chrono::steady_clock::time_point lastEndLook_;
 };
 
 }  // namespace

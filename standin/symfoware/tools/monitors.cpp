@@ -23,9 +23,11 @@ namespace {
 
 constexpr char kElapsedNow[] = "00:00:00";
 // How long rdbterm waits for a living session to say it has ended, and
-// how often it looks; a session busy with a statement ends when it is done.
+// how often it looks; a running statement is interrupted within a moment,
+// and its rollback fits the wait.
 constexpr std::chrono::milliseconds kEndWait{3000};
 constexpr std::chrono::milliseconds kEndLook{50};
+constexpr size_t kFixtureLimit = 1024 * 1024;
 constexpr int kLockProcessWord = 2;
 constexpr int kLockSessionWord = 3;
 constexpr int kSessionProcessWord = 1;
@@ -39,10 +41,11 @@ QString FilePath(const std::string& folder, const char* name) {
   return QString::fromStdString(folder) + "/" + name;
 }
 
+// The fixture lists are read as plain files only, to a bounded size.
 QStringList FileLines(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+  const std::optional<std::string> bytes = ReadPlainFile(path.toStdString(), kFixtureLimit);
+  if (!bytes) return {};
+  QStringList lines = QString::fromStdString(*bytes).split('\n');
   for (QString& line : lines) line.remove('\r');
   while (!lines.isEmpty() && lines.back().trimmed().isEmpty()) lines.pop_back();
   return lines;
@@ -194,7 +197,12 @@ Report EndSession(const std::vector<std::string>& folders, const std::string& ta
   if (!ended && asked.empty() && !refused) return {{"qdg12345e:プロセス(" + target + ")は存在しません"}, false};
   const bool acknowledged = AwaitEnd(asked);
   if (refused) return {{"qdg12346e:プロセス(" + target + ")に切断を要求できません"}, false};
-  if (!acknowledged) return {{"qdg13295w:プロセス(" + target + ")は実行中の文が終わりしだい切断されます"}, true};
+  // A session busy outside any statement, or in a commit SQLite cannot
+  // stop, has not answered: it is not reported ended.
+  if (!acknowledged)
+    return {{"qdg13295w:プロセス(" + target + ")に切断を要求しましたが、まだ切断されていません。"
+             "次の文または確定の開始時にトランザクションを取り消して切断されます"},
+            true};
   return {{"qdg13294i:プロセス(" + target + ")を切断しました"}, true};
 }
 
