@@ -23,6 +23,7 @@
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/decimal.h"
+#include "standin/symfoware/privileges.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -177,6 +178,7 @@ void FitValue(sqlite3_context* context, int, sqlite3_value** argv) {
 // rounded value among others, fails the write that fired it.
 void RefitRow(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3* db = sqlite3_context_db_handle(context);
+  const TOwnStatements own(db);
   sqlite3_stmt* update = nullptr;
   int rc = sqlite3_prepare_v2(db, reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), -1, &update, nullptr);
   if (rc == SQLITE_OK) {
