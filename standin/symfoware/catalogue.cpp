@@ -20,6 +20,9 @@
 #include "standin/symfoware/crossview.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/heldobjects.h"
+#include "standin/symfoware/folder.h"
+#include "standin/symfoware/passwords.h"
+#include "standin/symfoware/privileges.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -227,6 +230,7 @@ const TCatalogueKey kCatalogueKeys[] = {
     {"STANDIN_TABLE_USAGE_OBJECT", "RDBII_TABLE_USAGE", "OBJECT_CODE"},
     {"STANDIN_TABLE_USAGE_TABLE", "RDBII_TABLE_USAGE", "TABLE_CODE"},
     {"STANDIN_PRIVILEGES_CODE", "RDBII_PRIVILEGES", "TABLE_CODE"},
+    {"STANDIN_PRIVILEGES_GRANTEE", "RDBII_PRIVILEGES", "GRANTEE"},
     {"STANDIN_ROLE_PRIV_CODE", "RDBII_ROLE_PRIV", "OBJECT_CODE"},
     {"STANDIN_DSI_STATUS_TABLE", "RDBII_DSI_STATUS", "SCHEMA_NAME, TABLE_NAME"},
     {"STANDIN_DSI_STATUS_DSO", "RDBII_DSI_STATUS", "DSO_NAME"},
@@ -292,7 +296,7 @@ void InsertUser(QSqlDatabase& db, const std::string& prefix, const std::string& 
   Run(db, "INSERT INTO " + prefix + "RDBII_USER VALUES (?, ?, 'DB', ?, 'O', NULL, 0)",
       {NextObjectCode(db), name, kind});
   Run(db, "INSERT INTO " + prefix + "STANDIN_PASSWORD VALUES (?, ?)",
-      {name, QString::fromStdString(password)});
+      {name, QString::fromStdString(HashedPassword(password))});
 }
 
 // Writes the dictionary rows and the first values into a catalogue file
@@ -747,8 +751,9 @@ void CreateDataSourceFolder(const std::string& folder, const std::string& dataSo
   std::string path = SchemaFilePath(folder, kCatalogueSchema);
   if (QFileInfo::exists(QString::fromStdString(path)))
     throw platform::SqlError(StandinMessage("データベースは既に作成されています: " + path));
-  if (!QDir().mkpath(QString::fromStdString(folder)))
-    throw platform::SqlError(StandinMessage("フォルダを作成できません: " + folder));
+  // The data source is its owner's alone, whatever the umask.
+  MakePrivateFolder(folder);
+  CreatePrivateFile(path);
   SqliteFile file(path);
   QSqlDatabase& db = file.Database();
   if (!db.transaction()) throw platform::SqlError(platform::SqlErrorText(db.lastError()));
@@ -763,6 +768,7 @@ void KeepCatalogueKeys(QSqlDatabase& db) {
 }
 
 void AddUser(QSqlDatabase& db, const std::string& user, const std::string& password) {
+  const TOwnStatements own(SqliteHandle(db));
   InsertUser(db, std::string(kCatalogueSchema) + ".", user, password, kUserKind);
 }
 

@@ -12,6 +12,7 @@
 #include "standin/symfoware/cataloguetext.h"
 #include "standin/symfoware/heldobjects.h"
 #include "standin/symfoware/parser.h"
+#include "standin/symfoware/privileges.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -267,6 +268,7 @@ void Fail(sqlite3_context* ctx, const std::string& text) {
 // acts only on a foreign key of the catalogue, by the catalogue's names.
 void ReferenceAction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3* db = sqlite3_context_db_handle(ctx);
+  const TOwnStatements own(db);
   try {
     if (argc < kActionHead + 1) return Fail(ctx, StandinMessage(kBadActionCall + std::to_string(argc)));
     const long long code = sqlite3_value_int64(argv[0]);

@@ -1,6 +1,7 @@
 #include "standin/symfoware/folder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -29,10 +30,12 @@ namespace symfoware {
 
 namespace {
 
-constexpr mode_t kCommitFileMode = 0600;
+constexpr mode_t kPrivateFileMode = 0600;
+constexpr mode_t kPrivateFolderMode = 0700;
 constexpr long long kNoSpaceLimit = -1;
 // How many kilobytes of the catalogue's pages a connection's cache holds.
 constexpr long long kCatalogueCacheKb = 64 * 1024;
+const char kNoFolderMade[] = "フォルダを作成できません: ";
 const char kNoCommitFile[] = "データベースのフォルダにファイルを作成できません: ";
 
 void CloseFolderConnection(QSqlDatabase& db) {
@@ -111,6 +114,9 @@ struct TCommitFiles {
     auto* file = reinterpret_cast<File*>(f);
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
     file->head.pMethods = nullptr;
+    // A schema's file is made the owner's alone; SQLite gives its journals
+    // the same mode.
+    if (name && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_CREATE)) CreatePrivateFile(name);
     const int rc = base->xOpen(base, name, file->real, flags, outFlags);
     if (rc != SQLITE_OK) return rc;
     file->head.pMethods = &kMethods;
@@ -145,12 +151,22 @@ struct TCommitFiles {
 
 }  // namespace
 
+void CreatePrivateFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
+  if (fd >= 0) ::close(fd);
+}
+
+void MakePrivateFolder(const std::string& folder) {
+  if (!QDir().mkpath(QString::fromStdString(folder)) || ::chmod(folder.c_str(), kPrivateFolderMode) != 0)
+    throw platform::SqlError(StandinMessage(kNoFolderMade + folder));
+}
+
 void SetDiskSpaceForTests(long long bytes) { TCommitFiles::space = bytes < 0 ? kNoSpaceLimit : bytes; }
 
 void OpenCommitFile(QSqlDatabase& db, const std::string& folder) {
   const std::string path = QDir(QString::fromStdString(folder)).filePath(QLatin1String(kCommitFileName)).toStdString();
   // Never through a link: O_NOFOLLOW; an existing file is kept as it is.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kCommitFileMode);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
   if (fd < 0) throw platform::SqlError(StandinMessage(kNoCommitFile + path + ": " + std::strerror(errno)));
   ::close(fd);
   TCommitFiles::Register();

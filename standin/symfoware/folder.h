@@ -31,6 +31,13 @@ inline constexpr char kCommitFilesVfs[] = "standin-commit";
 inline constexpr char kDiskSpaceEnvironment[] = "STANDIN_DISK_SPACE";
 void SetDiskSpaceForTests(long long bytes);
 
+// Makes the file at `path`, empty and the user's alone (0600), unless
+// something of that name exists; never through a link.
+void CreatePrivateFile(const std::string& path);
+// Makes the folder (and those above it) and makes it the user's alone
+// (0700); SqlError when it cannot.
+void MakePrivateFolder(const std::string& folder);
+
 // Opens `db` (a Qt SQLite connection, not yet open) on the folder's commit
 // file, made the user's alone when missing. SqlError on failure.
 void OpenCommitFile(QSqlDatabase& db, const std::string& folder);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "standin/symfoware/privileges.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -68,6 +69,8 @@ void Fail(sqlite3_context* ctx, const std::string& text) {
 // its current value in RDBII_OBJECT_SEQ.
 void NextValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3* db = sqlite3_context_db_handle(ctx);
+  // The sequence's value is the catalogue's, written by the stand-in.
+  const TOwnStatements own(db);
   SqliteStatement sequence(
       db,
       "SELECT S.DB_CODE, S.SEQUENCE_CODE, S.START_WITH_VAL, S.MIN_VAL, S.MAX_VAL, S.INCREMENT_VAL, "

@@ -24,6 +24,7 @@
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/decimal.h"
+#include "standin/symfoware/privileges.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -184,6 +185,7 @@ thread_local std::set<std::pair<std::string, sqlite3_int64>> tRunningRefits;
 // check of a rounded value among others, fails the write that fired it.
 void RefitRow(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3* db = sqlite3_context_db_handle(context);
+  const TOwnStatements own(db);
   const std::pair<std::string, sqlite3_int64> running{std::string(TextOf(argv[0])), sqlite3_value_int64(argv[1])};
   if (!tRunningRefits.insert(running).second) {
     const std::string message = kNotOfColumnType + std::string(TextOf(argv[2]));

@@ -22,6 +22,7 @@
 
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/privileges.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/sqltrace.h"
 #include "standin/symfoware/standin.h"
@@ -76,6 +77,8 @@ void NextObjectCodeFunction(sqlite3_context* ctx, int, sqlite3_value**) {
 // up its code.
 void RunScript(platform::SqlSession& session, const std::string& script) {
   QSqlDatabase& db = session.Database();
+  // The set-up writes catalogue rows of its own beside its DDL.
+  const symfoware::TOwnStatements own(symfoware::SqliteHandle(db));
   long long next = 0;
   sqlite3_create_function_v2(symfoware::SqliteHandle(db), "NEXT_OBJECT_CODE", 0, SQLITE_UTF8, &next,
                              NextObjectCodeFunction, nullptr, nullptr, nullptr);

@@ -38,6 +38,8 @@
 #include "standin/symfoware/journal.h"
 #include "standin/symfoware/lengthcheck.h"
 #include "standin/symfoware/parser.h"
+#include "standin/symfoware/passwords.h"
+#include "standin/symfoware/privileges.h"
 #include "standin/symfoware/rewriter.h"
 #include "standin/symfoware/sessions.h"
 #include "standin/symfoware/routinecall.h"
@@ -286,6 +288,7 @@ class StandinSession : public platform::SqlSession {
     upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
     names_ = std::make_unique<TStatementNames>(SqliteHandle(Database()), user_, UnqualifiedViewNames());
     record_ = std::make_unique<TSessionRecord>(folder_, user_);
+    privileges_ = std::make_unique<TPrivileges>(Database(), user_);
     sqlite3_busy_handler(SqliteHandle(Database()), &StandinSession::WaitForLock, this);
     // A statement or commit running when the request comes is interrupted,
     // and its transaction rolled back, as a server ends it.
@@ -302,6 +305,7 @@ class StandinSession : public platform::SqlSession {
     TOpenSessions& open = OpenSessions();
     const std::lock_guard<std::mutex> hold(open.lock);
     open.sessions[this] = {folder_, user_, SqliteHandle(Database()), {}};
+    privileges_->Install();
   }
 
   ~StandinSession() override {
@@ -315,6 +319,7 @@ class StandinSession : public platform::SqlSession {
   // writes get their length checks, and its traced time starts.
   std::string Rewrite(const std::string& sql) const override {
     StatementStarts(sql);
+    const TOwnStatements own(*privileges_);
     const_cast<StandinSession*>(this)->FollowSchemas();
     {
       TOpenSessions& open = OpenSessions();
@@ -331,6 +336,9 @@ class StandinSession : public platform::SqlSession {
       trace_.Start();
       rewritten_ = text;
     }
+    // The length checks' probe of the statement set an authorizer of its own.
+    privileges_->Starts(StatementBody(text));
+    privileges_->Install();
     return text;
   }
 
@@ -356,6 +364,8 @@ class StandinSession : public platform::SqlSession {
       // Rows are SQLite's alone; none of the catalogue's statements below
       // need to read them.
       if (IsRowStatement(sql)) return false;
+      privileges_->CheckStatement(sql);
+      const TOwnStatements own(*privileges_);
       if (InterceptTransactionEnd(sql)) {
         Journalize({text, {}, -1, {}});
         return true;
@@ -366,8 +376,12 @@ class StandinSession : public platform::SqlSession {
       crossStale_ = true;
       if (!InterceptCreateSchema(sql) && !InterceptDropSchema(sql) && !upkeep_->Allocate(sql) && !upkeep_->Storage(sql) && !upkeep_->Drop(sql) &&
           !upkeep_->CreateTableOn(sql) && !upkeep_->CreateView(sql) && !upkeep_->AlterTable(sql) && !upkeep_->Privilege(sql) && !upkeep_->CreateSequence(sql) &&
-          !upkeep_->Role(sql) && !upkeep_->User(sql))
+          !upkeep_->Role(sql) && !upkeep_->User(sql)) {
+        // SQLite runs it as the user's, under the user's privileges.
+        privileges_->Install();
         return false;
+      }
+      privileges_->Changed(sql);
       FollowOwnDdl();
     } catch (const SqlError& e) {
       // A lock the catalogue's own statements met names the statement
@@ -393,13 +407,18 @@ class StandinSession : public platform::SqlSession {
     static const QRegularExpression kWritten(QStringLiteral("^\\s*(CREATE\\s+(PROCEDURE|FUNCTION|TRIGGER)|CALL)\\b"),
                                              QRegularExpression::CaseInsensitiveOption);
     StatementStarts(text, values);
-    FollowSchemas();
+    {
+      const TOwnStatements own(*privileges_);
+      FollowSchemas();
+    }
     const std::string sql = StatementBody(text);
     if (!StartsWithAnyWord(sql, {"CREATE", "CALL"}) || !kWritten.match(Q(sql)).hasMatch()) return false;
     const std::vector<QVariant> bound = values;
     trace_.Start();
     try {
       if (const std::optional<std::string> message = InjectedFailure(text)) throw SqlError(*message);
+      privileges_->CheckStatement(sql);
+      const TOwnStatements own(*privileges_);
       if (!upkeep_->CreateRoutine(sql) && !upkeep_->CreateTrigger(sql) && !AnswerCall(Database(), user_, sql, values))
         return false;
     } catch (const SqlError& e) {
@@ -439,9 +458,12 @@ class StandinSession : public platform::SqlSession {
     // they follow before the next statement.
     rulesStale_ = true;
     crossStale_ = true;
+    const TOwnStatements own(*privileges_);
+    const std::string qualified = StatementBody(names_->Qualified(body));
+    privileges_->Changed(qualified);
     try {
       // The catalogue follows the table made in the schema the statement ran in.
-      upkeep_->Executed(StatementBody(names_->Qualified(body)));
+      upkeep_->Executed(qualified);
     } catch (const SqlError&) {
       if (EndedNow()) throw SqlError(StandinMessage(kEndedByAdministrator));
       throw;
@@ -455,6 +477,7 @@ class StandinSession : public platform::SqlSession {
   void Committing() override {
     // The driver's COMMIT is refused with the session's end.
     if (ended_) return;
+    const TOwnStatements own(*privileges_);
     try {
       QSqlQuery tables = Run("SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'TD'");
       std::vector<std::string> names;
@@ -608,6 +631,7 @@ class StandinSession : public platform::SqlSession {
     // A rollback may have taken TEMP views and triggers along with what it
     // undid.
     const unsigned long long rollbacks = upkeep_->Rollbacks();
+    privileges_->Follow(version, rollbacks);
     FollowSchemaFiles(db, version, rollbacks);
     FollowConstraintRules(db, version, rollbacks);
     // The views of other schemas' tables and the names the catalogue lists,
@@ -718,6 +742,8 @@ class StandinSession : public platform::SqlSession {
 
   std::string ErrorText(const QSqlQuery& query) const override {
     if (EndedNow()) return StandinMessage(kEndedByAdministrator);
+    if (const std::optional<std::string> refusal = privileges_->Refusal())
+      return *refusal;
     QSqlDatabase db = Database();
     if (std::optional<std::string> several = SeveralStatementsError(SqliteHandle(db), query.lastQuery().toStdString()))
       return StandinMessage(*several);
@@ -923,9 +949,16 @@ class StandinSession : public platform::SqlSession {
             "WHERE USER_NAME = ? OR UPPER(USER_NAME) = UPPER(?) "
             "ORDER BY USER_NAME = ? DESC",
             {Q(user), Q(user), Q(user)});
-    if (!q.next() || q.value(1).toString() != Q(password)) throw SqlError(StandinMessage(kLogonRefused));
+    if (!q.next() || !PasswordMatches(q.value(1).toString().toStdString(), password))
+      throw SqlError(StandinMessage(kLogonRefused));
     const QString name = q.value(0).toString();
+    const bool plain = IsPlainPassword(q.value(1).toString().toStdString());
     q.finish();
+    // A password stored as typed by an earlier stand-in is kept as a hash
+    // from its first logon on.
+    if (plain)
+      Run("UPDATE RDBII_SYSTEM.STANDIN_PASSWORD SET PASSWORD = ? WHERE USER_NAME = ?",
+          {Q(HashedPassword(password)), name});
     QSqlQuery status = Run("SELECT PASSWORD_STATUS FROM RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = ?", {name});
     if (status.next() && status.value(0).toString() == QLatin1String(kLockedStatus))
       throw SqlError(StandinMessage(kAccountLocked));
@@ -980,6 +1013,9 @@ class StandinSession : public platform::SqlSession {
   mutable std::map<std::string, ColumnType, std::less<>> declaredTypes_;
   std::unique_ptr<CatalogueUpkeep> upkeep_;
   std::unique_ptr<TStatementNames> names_;
+  // What the user may do to other schemas' objects; the catalogue is the
+  // stand-in's to write.
+  std::unique_ptr<TPrivileges> privileges_;
   // The running statement: whether its transaction had written before it,
   // and whether it failed.
   mutable bool wroteBeforeStatement_ = false;

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/passwords.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/upkeep.h"
 
@@ -98,7 +99,8 @@ bool CatalogueUpkeep::User(const std::string& sql) {
     if (!lock) {
       Run(db_, "DELETE FROM " + Qualified("STANDIN_PASSWORD") + " WHERE USER_NAME = ?", {name});
       // An OS user has no password here, so it cannot log on to the stand-in.
-      if (!os) Run(db_, "INSERT INTO " + Qualified("STANDIN_PASSWORD") + " VALUES (?, ?)", {name, password});
+      if (!os) Run(db_, "INSERT INTO " + Qualified("STANDIN_PASSWORD") + " VALUES (?, ?)",
+                   {name, QString::fromStdString(HashedPassword(password.toStdString()))});
     }
     if (!forUser) return;
     Run(db_, "DELETE FROM " + Qualified("RDBII_PARAMETER") + " WHERE USER_CODE = ?", {code});

@@ -16,6 +16,8 @@
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/privileges.h"
+#include "standin/symfoware/sqlite.h"
 #include "tests/platform/testapp.h"
 
 namespace testing_odbc {
@@ -82,6 +84,13 @@ inline std::vector<std::vector<std::string>> DirectQuery(platform::SqlSession& s
     rows.push_back(row);
   }
   return rows;
+}
+
+// Writes catalogue rows as the stand-in's own upkeep or set-up would (a
+// user's statement may not), for objects that no statement makes here.
+inline void WriteCatalogue(platform::SqlSession& session, const std::string& sql) {
+  const symfoware::TOwnStatements own(symfoware::SqliteHandle(session.Database()));
+  DirectQuery(session, sql);
 }
 
 }  // namespace testing_odbc

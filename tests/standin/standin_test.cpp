@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "odbc_fixture.h"
 #include "session_script.h"
@@ -346,6 +347,8 @@ TEST_F(StandinTest, RefusesSeveralStatementsSayingSoWithWhereTheFirstEnds) {
 TEST_F(StandinTest, AdvancesSequencesWithNextval) {
   auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   Exec(*session, "CREATE SCHEMA S1");
+  // Sequences as the catalogue held them before CREATE SEQUENCE was kept.
+  std::optional<symfoware::TOwnStatements> fixture(std::in_place, symfoware::SqliteHandle(session->Database()));
   for (auto [name, cycle] : {std::pair{"UP", "N"}, std::pair{"ROUND", "Y"}})
     Query(
         *session,
@@ -354,6 +357,7 @@ TEST_F(StandinTest, AdvancesSequencesWithNextval) {
         "SELECT DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, ?, ?, 5, 1, 15, 5, ? FROM "
         "RDBII_SYSTEM.RDBII_SCHEMA",
         {name[0] == 'U' ? 9001 : 9002, name, cycle});
+  fixture.reset();
   auto next = [&](const std::string& seq) {
     return Query(*session, "SELECT S1." + seq + ".NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE")[0][0];
   };
@@ -375,10 +379,11 @@ TEST_F(StandinTest, RefusesTooLongAndNullValuesAndEmptiesTemporaryTablesAtCommit
   Exec(*session, "CREATE SCHEMA S1");
   ExecDescribed(*session,
                 "CREATE TABLE S1.T (A CHAR(3) NOT NULL, \"b c\" NCHAR VARYING(2), N INTEGER, PRIMARY KEY (A))");
-  Query(*session,
-        "INSERT INTO RDBII_SYSTEM.RDBII_SEQUENCE (DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, SEQUENCE_CODE, "
-        "SEQUENCE_NAME, START_WITH_VAL, MIN_VAL, MAX_VAL, INCREMENT_VAL, CYCLE_SPEC) SELECT DB_CODE, DB_NAME, "
-        "SCHEMA_CODE, SCHEMA_NAME, 9001, 'SQ', 1, 1, 100, 1, 'N' FROM RDBII_SYSTEM.RDBII_SCHEMA");
+  testing_odbc::WriteCatalogue(
+      *session,
+      "INSERT INTO RDBII_SYSTEM.RDBII_SEQUENCE (DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, SEQUENCE_CODE, "
+      "SEQUENCE_NAME, START_WITH_VAL, MIN_VAL, MAX_VAL, INCREMENT_VAL, CYCLE_SPEC) SELECT DB_CODE, DB_NAME, "
+      "SCHEMA_CODE, SCHEMA_NAME, 9001, 'SQ', 1, 1, 100, 1, 'N' FROM RDBII_SYSTEM.RDBII_SCHEMA");
   struct Case {
     std::vector<QVariant> values;
     std::string error;  // a part of it; empty: inserted
@@ -533,7 +538,7 @@ TEST_F(StandinTest, AnOlderCatalogueGetsItsKeysWhenOpened) {
   {
     auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
     EXPECT_EQ(Query(*session, find), key);
-    Query(*session, "DROP INDEX RDBII_SYSTEM.STANDIN_TABLE_TRIMMED");
+    testing_odbc::WriteCatalogue(*session, "DROP INDEX RDBII_SYSTEM.STANDIN_TABLE_TRIMMED");
     EXPECT_EQ(Query(*session, find), Rows{});
   }
   auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");

@@ -506,6 +506,9 @@ TEST_F(Statements, TheReferenceActionActsOnCataloguedForeignKeysAlone) {
       "SELECT STANDIN_REFERENCE_ACTION(" + foreign + ", 'DROP', 1)",
       "SELECT STANDIN_REFERENCE_ACTION(" + foreign + ", 'DELETE', 1, 2)",
   };
+  // Called as the stand-in's own triggers call it: a user's statement may
+  // not call it at all.
+  const symfoware::TOwnStatements own(symfoware::SqliteHandle(session_->Database()));
   for (const std::string& call : calls) EXPECT_NE(ErrorOf(*session_, call), "") << call;
   // The parent still holds key 1: its child stays.
   EXPECT_EQ(ErrorOf(*session_, "SELECT STANDIN_REFERENCE_ACTION(" + foreign + ", 'DELETE', 1)"), "");

@@ -102,7 +102,7 @@ class UpkeepTest : public ::testing::Test {
              "INSERT INTO RDBII_SYSTEM.RDBII_DSI_STATUS SELECT S.DB_CODE, 'ORVTEST', 'S1', 'T1', 'I1', 'I1_DSI', 1, "
              "'I'" + schema,
          })
-      DirectQuery(*session_, sql);
+      testing_odbc::WriteCatalogue(*session_, sql);
     symfoware::ClearStatementJournal();
   }
 
@@ -198,7 +198,9 @@ TEST_F(UpkeepTest, ATableMadeAgainAfterADropIsDescribedAnewAndCopiesTakeRowsOnly
   EXPECT_EQ(DirectQuery(*session_, "SELECT C1, C2 FROM S1.T3"), (Rows{{"A", "1"}}));
   EXPECT_EQ(symfoware::StatementJournal().at(4).RowsAffected, 1);
   EXPECT_EQ(OrphanRows(*session_), Rows{});
-  // The catalogue's own objects change without being described.
+  // The catalogue's own objects change without being described (as the
+  // stand-in's own statements: a user's may not change them).
+  const symfoware::TOwnStatements own(symfoware::SqliteHandle(session_->Database()));
   RunDdl(*session_, "ALTER TABLE RDBII_SYSTEM.RDBII_SCHEMA RENAME TO RDBII_SCHEMA_AWAY");
   RunDdl(*session_, "ALTER TABLE RDBII_SYSTEM.RDBII_SCHEMA_AWAY RENAME TO RDBII_SCHEMA");
   RunDdl(*session_, "DROP VIEW RDBII_SYSTEM.SCHEMATA");
@@ -221,7 +223,7 @@ TEST_F(UpkeepTest, ARolledBackDropLeavesObjectAndRows) {
 namespace {
 
 TEST_F(UpkeepTest, ATableCreatedOnASpaceIsListedInItAndAnUnknownSpaceIsRefused) {
-  DirectQuery(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_OBJECT VALUES ('ORVTEST', '2', 'SPACE2')");
+  testing_odbc::WriteCatalogue(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_OBJECT VALUES ('ORVTEST', '2', 'SPACE2')");
   RunDdl(*session_, "CREATE TABLE S1.\"t3\"(  A VARCHAR(30),  B VARCHAR(50))   ON SPACE2");
   EXPECT_EQ(DirectQuery(*session_,
                   "SELECT T.TABLE_NAME, X.DBSPACE_NAME FROM RDBII_SYSTEM.RDBII_TABLE T, RDBII_SYSTEM.RDBII_TABLE_EX X "
@@ -264,7 +266,7 @@ TEST_F(UpkeepTest, ChosenStatementsFailWithTheGivenMessageUntilCleared) {
 TEST_F(UpkeepTest, GrantAndRevokeKeepThePrivilegeRowsTrue) {
   symfoware::AddUser(session_->Database(), "U2", "pw");
   symfoware::AddUser(session_->Database(), "U3", "pw");
-  DirectQuery(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')");
+  testing_odbc::WriteCatalogue(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')");
   const auto privileges = [&](const std::string& object, long long code) {
     return DirectQuery(*session_,
                  "SELECT GRANTOR, GRANTEE, OBJECT_TYPE, PRIVILEGE_TYPE, IS_GRANTABLE FROM "
@@ -383,8 +385,8 @@ TEST_F(UpkeepTest, CheckAndForeignKeyConstraintsAreCataloguedAndEnforced) {
 // A folder made before the constraint tables existed gets them, listed in
 // its dictionary, at the next logon.
 TEST_F(UpkeepTest, AFolderMadeBeforeTheConstraintTablesGetsThemAtLogon) {
-  DirectQuery(*session_, "DROP TABLE RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT");
-  DirectQuery(*session_, "DELETE FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'RDBII_REFERENTIAL_CONSTRAINT'");
+  testing_odbc::WriteCatalogue(*session_, "DROP TABLE RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT");
+  testing_odbc::WriteCatalogue(*session_, "DELETE FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'RDBII_REFERENTIAL_CONSTRAINT'");
   auto again = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   EXPECT_EQ(DirectQuery(*again, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT"), Rows{{"0"}});
   EXPECT_EQ(DirectQuery(*again, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE DB_NAME = 'RDBII_DICTIONARY' "
@@ -397,7 +399,7 @@ TEST_F(UpkeepTest, AFolderMadeBeforeTheConstraintTablesGetsThemAtLogon) {
 TEST_F(UpkeepTest, RevokesFollowTheGrantChainAndRefuseWhatCannotBe) {
   symfoware::AddUser(session_->Database(), "U2", "pw");
   symfoware::AddUser(session_->Database(), "U3", "pw");
-  DirectQuery(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')");
+  testing_odbc::WriteCatalogue(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')");
   RunDdl(*session_, "GRANT SELECT ON TABLE S1.T1 TO U2 WITH GRANT OPTION");
   auto u2 = symfoware::OpenStandinSession("ORVTEST", "U2", "pw");
   RunDdl(*u2, "GRANT SELECT ON TABLE S1.T1 TO U3, ROLE R1");
@@ -561,15 +563,18 @@ TEST_F(UpkeepTest, CreateIndexWithKeysMakesAnIndexOfSqliteAndTheCatalogue) {
 TEST_F(UpkeepTest, ObjectsAreOwnedByTheUserWhoCreatedThem) {
   symfoware::AddUser(session_->Database(), "U2", "pw");
   auto other = symfoware::OpenStandinSession("ORVTEST", "U2", "pw");
-  for (const char* sql : {"CREATE TABLE S1.T9 (A INTEGER)", "CREATE INDEX S1.I9 ON T9 (A)",
-                          "CREATE VIEW S1.V9 AS SELECT A FROM S1.T9", "CREATE SEQUENCE S1.Q9"})
+  // U2 creates in its own schema; the administrator there too.
+  for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S2.T9 (A INTEGER)", "CREATE INDEX S2.I9 ON T9 (A)",
+                          "CREATE VIEW S2.V9 AS SELECT A FROM S2.T9", "CREATE SEQUENCE S2.Q9"})
     RunDdl(*other, sql);
+  RunDdl(*session_, "CREATE TABLE S2.T8 (A INTEGER)");
   EXPECT_EQ(DirectQuery(*session_,
-                  "SELECT TABLE_NAME, TABLE_OWNER FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S1' "
+                  "SELECT TABLE_NAME, TABLE_OWNER FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME IN ('S1', 'S2') "
                   "UNION ALL SELECT INDEX_DSO_NAME, INDEX_DSO_OWNER FROM RDBII_SYSTEM.RDBII_INDEX "
                   "UNION ALL SELECT SEQUENCE_NAME, SEQUENCE_OWNER FROM RDBII_SYSTEM.RDBII_SEQUENCE WHERE SEQUENCE_NAME = 'Q9' "
                   "ORDER BY 1"),
-            (Rows{{"I1", "ADMIN"}, {"I9", "U2"}, {"Q9", "U2"}, {"T1", "ADMIN"}, {"T2", "ADMIN"}, {"T9", "U2"},
+            (Rows{{"I1", "ADMIN"}, {"I9", "U2"}, {"Q9", "U2"}, {"T1", "ADMIN"}, {"T2", "ADMIN"}, {"T8", "ADMIN"},
+                  {"T9", "U2"},
                   {"V1", "ADMIN"}, {"V2", "ADMIN"}, {"V9", "U2"}}));
 }
 
@@ -748,7 +753,7 @@ TEST_F(UpkeepTest, AFailureAskedForSomeTimesEndsAfterThem) {
 
 TEST_F(UpkeepTest, GrantsToUsersAndRolesHoldOnATableMadeAgainUnderItsName) {
   symfoware::AddUser(session_->Database(), "U2", "pw");
-  DirectQuery(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')");
+  testing_odbc::WriteCatalogue(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')");
   const std::string grants =
       "SELECT P.GRANTEE, P.PRIVILEGE_TYPE, P.IS_GRANTABLE FROM RDBII_SYSTEM.RDBII_PRIVILEGES P, "
       "RDBII_SYSTEM.RDBII_TABLE T WHERE P.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'T2' AND P.GRANTEE <> 'ADMIN' "

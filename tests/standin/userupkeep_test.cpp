@@ -86,7 +86,7 @@ TEST_F(UserUpkeepTest, ADroppedUserTakesItsGrantsAlong) {
   Catalogue(*session_, "CREATE USER U1 WITH DBMS PASSWORD 'PW' FOR USER MAX_CONNECTION = 1");
   Catalogue(*session_, "CREATE ROLE R1");
   Catalogue(*session_, "GRANT R1 TO U1");
-  DirectQuery(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_PRIVILEGES VALUES ('ADMIN', 'U1', 1, 2, 3, 'TV', 'SELECT', 'NO')");
+  testing_odbc::WriteCatalogue(*session_, "INSERT INTO RDBII_SYSTEM.RDBII_PRIVILEGES VALUES ('ADMIN', 'U1', 1, 2, 3, 'TV', 'SELECT', 'NO')");
   Catalogue(*session_, "DROP USER U1");
   EXPECT_TRUE(User("U1").empty());
   EXPECT_EQ(DirectQuery(*session_,

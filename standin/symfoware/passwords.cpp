@@ -1,0 +1,63 @@
+#include "standin/symfoware/passwords.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QList>
+#include <QRandomGenerator>
+
+namespace symfoware {
+
+namespace {
+
+// "$S256$<rounds>$<salt>$<hash>", salt and hash in hexadecimal.
+const char kHashMark[] = "$S256$";
+const char kHashSeparator = '$';
+constexpr int kHashFields = 5;  // the empty one before the mark among them
+constexpr int kRoundsField = 2;
+constexpr int kSaltField = 3;
+constexpr int kDigestField = 4;
+constexpr int kSaltBytes = 16;
+// Rounds enough that guessing from a copied file is slow, few enough that
+// a logon is not.
+constexpr int kHashRounds = 20000;
+
+QByteArray Digest(const QByteArray& salt, const std::string& password, int rounds) {
+  QByteArray digest = QCryptographicHash::hash(salt + QByteArray::fromStdString(password), QCryptographicHash::Sha256);
+  for (int i = 1; i < rounds; ++i)
+    digest = QCryptographicHash::hash(digest + salt, QCryptographicHash::Sha256);
+  return digest;
+}
+
+// Compares every byte whatever the first difference, so the time of a
+// refusal tells nothing of how much matched.
+bool SameBytes(const QByteArray& a, const QByteArray& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char differ = 0;
+  for (qsizetype i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return differ == 0;
+}
+
+}  // namespace
+
+std::string HashedPassword(const std::string& password) {
+  QByteArray salt(kSaltBytes, '\0');
+  constexpr int kByteValues = 256;
+  for (char& byte : salt) byte = static_cast<char>(QRandomGenerator::system()->bounded(kByteValues));
+  return kHashMark + std::to_string(kHashRounds) + kHashSeparator + salt.toHex().toStdString() + kHashSeparator +
+         Digest(salt, password, kHashRounds).toHex().toStdString();
+}
+
+bool IsPlainPassword(const std::string& stored) { return stored.rfind(kHashMark, 0) != 0; }
+
+bool PasswordMatches(const std::string& stored, const std::string& password) {
+  if (IsPlainPassword(stored)) return SameBytes(QByteArray::fromStdString(stored), QByteArray::fromStdString(password));
+  const QList<QByteArray> fields = QByteArray::fromStdString(stored).split(kHashSeparator);
+  if (fields.size() != kHashFields) return false;
+  bool number = false;
+  const int rounds = fields[kRoundsField].toInt(&number);
+  if (!number || rounds < 1 || rounds > kHashRounds) return false;
+  return SameBytes(Digest(QByteArray::fromHex(fields[kSaltField]), password, rounds),
+                   QByteArray::fromHex(fields[kDigestField]));
+}
+
+}  // namespace symfoware

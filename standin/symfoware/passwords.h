@@ -1,0 +1,20 @@
+// The passwords the stand-in's logon checks: kept as salted hashes, so the
+// catalogue file tells nobody what they are.
+#pragma once
+
+#include <string>
+
+namespace symfoware {
+
+// The stored form of `password`: a fresh salt and the hash of both.
+std::string HashedPassword(const std::string& password);
+
+// Whether `password` is the one `stored` was made from. A row written
+// before passwords were hashed holds the password itself and is compared
+// as such (the logon then stores its hash).
+bool PasswordMatches(const std::string& stored, const std::string& password);
+
+// Whether `stored` is still a password as typed, not its hash.
+bool IsPlainPassword(const std::string& stored);
+
+}  // namespace symfoware

@@ -1,0 +1,190 @@
+// What one user of a stand-in data source can do to another's objects: only
+// what the catalogue grants; the catalogue is written by DDL alone, the
+// stand-in's own functions stay its own, and the passwords and files are
+// nobody else's to read.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <QSqlQuery>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "odbc_fixture.h"
+#include "session_script.h"
+#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/folder.h"
+#include "standin/symfoware/standin.h"
+
+namespace {
+
+const char kNoPrivilegeCode[] = "JYP3511E";
+const char kCatalogueWriteCode[] = "JYP3512E";
+const char kOwnFunctionCode[] = "JYP3513E";
+constexpr mode_t kModeBits = 0777;
+
+// The message a statement run as the program runs it fails with, empty
+// when it succeeds.
+std::string RunError(platform::SqlSession& session, const std::string& sql) {
+  try {
+    testing_odbc::RunDdl(session, sql);
+  } catch (const platform::SqlError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// OWNER owns schema S1 with the tables T (one row) and D; OTHER owns S2.
+class PrivilegesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    odbc_.CreateStandin("ADMIN", "secret");
+    auto admin = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    for (const char* sql : {"CREATE USER OWNER WITH DBMS PASSWORD 'pw1' FOR USER",
+                            "CREATE USER OTHER WITH DBMS PASSWORD 'pw2' FOR USER"})
+      testing_odbc::RunDdl(*admin, sql);
+    owner_ = symfoware::OpenStandinSession("ORVTEST", "OWNER", "pw1");
+    other_ = symfoware::OpenStandinSession("ORVTEST", "OTHER", "pw2");
+    for (const char* sql : {"CREATE SCHEMA S1", "CREATE TABLE S1.T (C INTEGER)", "INSERT INTO S1.T VALUES (1)",
+                            "CREATE TABLE S1.D (C INTEGER)"})
+      testing_odbc::RunDdl(*owner_, sql);
+    testing_odbc::RunDdl(*other_, "CREATE SCHEMA S2");
+  }
+
+  long long Rows(const std::string& table) {
+    QSqlQuery q(owner_->Database());
+    q.exec(QString::fromStdString("SELECT COUNT(*) FROM " + table));
+    return q.next() ? q.value(0).toLongLong() : -1;
+  }
+
+  std::string Folder() const { return odbc_.Path("ORVTEST"); }
+
+  testing_odbc::OdbcFixture odbc_;
+  std::unique_ptr<platform::SqlSession> owner_;
+  std::unique_ptr<platform::SqlSession> other_;
+};
+
+TEST_F(PrivilegesTest, EachKindOfAccessIsRefusedUntilGrantedAndAgainOnceRevoked) {
+  struct Case {
+    const char* privilege;
+    const char* table;
+    const char* statement;
+    bool repeatable;  // false: done once granted, the object is gone
+  };
+  const Case cases[] = {
+      {"SELECT", "S1.T", "SELECT C FROM S1.T", true},
+      {"INSERT", "S1.T", "INSERT INTO S1.T VALUES (2)", true},
+      {"UPDATE", "S1.T", "UPDATE S1.T SET C = C", true},
+      {"DELETE", "S1.T", "DELETE FROM S1.T WHERE C = 99", true},
+      {"ALTER", "S1.T", "ALTER TABLE S1.T COMMENT 'changed'", true},
+      {"INDEX", "S1.T", "CREATE INDEX S1.T.IX KEY(C)", false},
+      {"DROP", "S1.D", "DROP TABLE S1.D", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    const std::string grant = std::string(c.privilege) + " ON TABLE " + c.table;
+    const std::string refused = RunError(*other_, c.statement);
+    EXPECT_NE(refused.find(kNoPrivilegeCode), std::string::npos) << refused;
+    EXPECT_NE(refused.find(c.table), std::string::npos) << refused;
+    EXPECT_NE(refused.find(c.privilege), std::string::npos) << refused;
+    testing_odbc::RunDdl(*owner_, "GRANT " + grant + " TO OTHER");
+    EXPECT_EQ(RunError(*other_, c.statement), "");
+    if (!c.repeatable) continue;
+    testing_odbc::RunDdl(*owner_, "REVOKE " + grant + " FROM OTHER");
+    EXPECT_NE(RunError(*other_, c.statement).find(kNoPrivilegeCode), std::string::npos);
+  }
+  EXPECT_EQ(Rows("S1.T"), 2) << "the row inserted while granted, no other";
+}
+
+TEST_F(PrivilegesTest, AGrantThroughPublicOrARoleHoldsAndOnlyTheGrantOptionPassesOneOn) {
+  testing_odbc::RunDdl(*owner_, "GRANT SELECT ON TABLE S1.T TO PUBLIC");
+  EXPECT_EQ(RunError(*other_, "SELECT C FROM S1.T"), "");
+  EXPECT_NE(RunError(*other_, "GRANT SELECT ON TABLE S1.T TO ADMIN").find(kNoPrivilegeCode), std::string::npos);
+  testing_odbc::RunDdl(*owner_, "GRANT INSERT ON TABLE S1.T TO OTHER WITH GRANT OPTION");
+  EXPECT_EQ(RunError(*other_, "GRANT INSERT ON TABLE S1.T TO ADMIN"), "");
+
+  auto admin = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  testing_odbc::RunDdl(*admin, "CREATE ROLE R1");
+  testing_odbc::RunDdl(*admin, "GRANT R1 TO OTHER");
+  testing_odbc::RunDdl(*owner_, "GRANT DELETE ON TABLE S1.T TO ROLE R1");
+  EXPECT_EQ(RunError(*other_, "DELETE FROM S1.T WHERE C = 99"), "");
+  EXPECT_NE(RunError(*other_, "UPDATE S1.T SET C = C").find(kNoPrivilegeCode), std::string::npos);
+  EXPECT_EQ(RunError(*admin, "UPDATE S1.T SET C = C"), "") << "the administrator needs no grant";
+}
+
+TEST_F(PrivilegesTest, UsersStatementsNeitherWriteTheCatalogueNorCallTheStandinsOwnFunctions) {
+  auto admin = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  struct Case {
+    const char* statement;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"INSERT INTO RDBII_SYSTEM.STANDIN_CROSS_VIEW VALUES ('S1', 'V', 'DELETE FROM \"S1\".\"T\"')",
+       kCatalogueWriteCode},
+      {"UPDATE RDBII_SYSTEM.RDBII_USER SET USER_KIND = 'A'", kCatalogueWriteCode},
+      {"DELETE FROM RDBII_SYSTEM.RDBII_PRIVILEGES", kCatalogueWriteCode},
+      {"SELECT PASSWORD FROM RDBII_SYSTEM.STANDIN_PASSWORD", kNoPrivilegeCode},
+      {"SELECT STANDIN_REFIT('DELETE FROM \"S1\".\"T\"', 1)", kOwnFunctionCode},
+      {"SELECT standin_reference_action(1, 'DELETE', 1)", kOwnFunctionCode},
+  };
+  for (platform::SqlSession* session : {other_.get(), admin.get()})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.statement);
+      EXPECT_NE(RunError(*session, c.statement).find(c.code), std::string::npos);
+    }
+  // A view does not lend its reader the function.
+  EXPECT_EQ(RunError(*other_, "CREATE VIEW S2.V AS SELECT STANDIN_REFIT('DELETE FROM \"S1\".\"T\"', 1) X"), "");
+  EXPECT_NE(RunError(*admin, "SELECT X FROM S2.V").find(kOwnFunctionCode), std::string::npos);
+  EXPECT_EQ(Rows("S1.T"), 1);
+  EXPECT_EQ(Rows("RDBII_SYSTEM.STANDIN_CROSS_VIEW"), 0);
+  // The catalogue still follows the users' DDL.
+  EXPECT_EQ(RunError(*other_, "CREATE TABLE S2.MINE (C INTEGER)"), "");
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'MINE'"), 1);
+}
+
+// The password store, read past the stand-in as any reader of the file
+// could; `change` is run on the file first.
+std::vector<std::string> StoredPasswords(const std::string& catalogue, const char* change = nullptr) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> stored;
+  if (sqlite3_open(catalogue.c_str(), &db) != SQLITE_OK) return stored;
+  if (change) sqlite3_exec(db, change, nullptr, nullptr, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT PASSWORD FROM STANDIN_PASSWORD ORDER BY USER_NAME", -1, &stmt, nullptr);
+  while (sqlite3_step(stmt) == SQLITE_ROW) stored.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return stored;
+}
+
+TEST_F(PrivilegesTest, PasswordsAreStoredHashedAndTheDataSourceIsItsOwnersAlone) {
+  const std::string catalogue = symfoware::SchemaFilePath(Folder(), symfoware::kCatalogueSchema);
+  const std::vector<std::string> stored = StoredPasswords(catalogue);
+  ASSERT_EQ(stored.size(), 3u);
+  for (const std::string& one : stored)
+    for (const char* password : {"secret", "pw1", "pw2"}) EXPECT_EQ(one.find(password), std::string::npos) << one;
+  EXPECT_NE(stored[0], stored[1]);
+
+  // A password stored as typed by an earlier stand-in still logs on, and
+  // is hashed from then on.
+  StoredPasswords(catalogue, "UPDATE STANDIN_PASSWORD SET PASSWORD = 'plain' WHERE USER_NAME = 'OTHER'");
+  other_.reset();
+  EXPECT_THROW(symfoware::OpenStandinSession("ORVTEST", "OTHER", "plai"), platform::SqlError);
+  EXPECT_NO_THROW(symfoware::OpenStandinSession("ORVTEST", "OTHER", "plain"));
+  for (const std::string& one : StoredPasswords(catalogue)) EXPECT_NE(one, "plain");
+  EXPECT_NO_THROW(symfoware::OpenStandinSession("ORVTEST", "OTHER", "plain"));
+
+  struct stat info {};
+  ASSERT_EQ(::stat(Folder().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & kModeBits, 0700u);
+  for (const std::string& file : {catalogue, symfoware::SchemaFilePath(Folder(), "S1"),
+                                  Folder() + "/" + symfoware::kCommitFileName}) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & kModeBits, 0600u);
+  }
+}
+
+}  // namespace
