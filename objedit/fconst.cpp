@@ -291,6 +291,7 @@ bool TfrmConst::RebuildTable() {
   c.KeepData = AppOption.BackupData;
   c.LoadedCode = loadedTable.Code;
   c.LoadedShape = loadedTable.Shape;
+  c.Basis = loadedTable.Basis;
   c.Statements = SplitTableScript(*changed).Table;
   c.LoadedCreate = loaded.Table;
   if (!StatementsEmpty(loaded.Indexes)) c.Indexes.push_back(loaded.Indexes);
@@ -302,7 +303,7 @@ bool TfrmConst::RebuildTable() {
   if (c.KeepData) {
     const std::vector<TStoredColumn> stored = ReadStoredColumns(window, c.Schema, c.Name);
     std::vector<TEditedColumn> same;
-    for (const TStoredColumn& column : stored) same.push_back({column.Name, column.Code});
+    for (const TStoredColumn& column : stored) same.push_back({column.Name, column.Code, column.Name});
     c.Restore = RestoreStatement(c.Schema, c.Name, CopyTableName(c.CopyDDL), stored, same, c.Separator);
     // Rows that would find no column: nothing runs rather than lose them.
     if (c.Restore.empty()) {

@@ -26,11 +26,12 @@ namespace {
 constexpr const char* kCaption = "スクリプト実行";
 constexpr const char* kExecBoundsKey = "LOG";
 constexpr const char* kAbandonQuestion = "処理を中断しますか？";
-// While a rebuild's stage waits here, its table holds no rows.
+// While a rebuild's stage waits here its transaction holds the table.
 constexpr const char* kRebuildAbandonQuestion =
     "処理を中断しますか？\r\n"
-    "はい: 処理を中断し、テーブルを再作成前の状態に戻します。\r\n"
-    "いいえ: この画面に戻ります。どちらかを選ぶまで、テーブルは空のままです。";
+    "はい: 実行中の段階を取り消します。退避テーブルを作る段階ならテーブルは元のままです。その後の段階なら、テーブルを"
+    "再作成前の定義で作り直し、退避テーブルのデータ、オブジェクトと権限を戻します。\r\n"
+    "いいえ: この画面に戻ります。答えるまで、この段階はテーブルを占有し、別のプログラムの更新は待たされます。";
 constexpr const char* kCancelCaption = "中止(&A)";
 constexpr const char* kFinishedCaption = "終了(&X)";
 constexpr int kExecIcon = 10;

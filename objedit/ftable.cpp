@@ -415,6 +415,7 @@ void TfrmTable::FinishLoad() {
     const TLoadedTable loaded = ReadLoadedTable(*ConnectionWindow, SchemaName(), ObjectName());
     loadedCode_ = loaded.Code;
     loadedShape_ = loaded.Shape;
+    loadedBasis_ = loaded.Basis;
   }
   // A table another program rebuilds, or asks about, is shown half-made:
   // it opens read-only, saying why (its compile refuses as well).

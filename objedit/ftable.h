@@ -10,6 +10,7 @@
 #include "objedit/core/ftabledatacore.h"
 #include "objedit/core/ftablecore.h"
 #include "objedit/core/ftablereportcore.h"
+#include "objedit/core/rebuildguard.h"
 #include "objedit/objeditor.h"
 #include "ui/rdata.h"
 
@@ -184,6 +185,7 @@ class TfrmTable : public TovObjectEditor, public TDataOwner {
   // under its lock.
   std::string loadedCode_;
   std::vector<std::string> loadedShape_;
+  std::optional<TTableBasis> loadedBasis_;
   std::vector<QAction*> reportItems_;
   std::string loadedComment_;
   // False when the table's storage could not be read as it opened: a

@@ -88,12 +88,20 @@ void TfrmTable::Compile(QObject*) {
     return;
   }
   if (c.Rebuild) {
+    // A table another program changed since it was loaded is read again
+    // before anything is built from it.
+    if (loadedBasis_ && !TableAsRead(window, c.Schema, c.Name, *loadedBasis_)) {
+      DisplayColumns.clear();
+      LoadActivePage();
+      return;
+    }
     LoadConstraints();
     c.Grants = ReadTableGrants(window, c.Schema, c.Name);
     c.LoadedCreate = loadedCreate_;
     c.CopyDDL = CopyDDL;
     c.LoadedCode = loadedCode_;
     c.LoadedShape = loadedShape_;
+    c.Basis = loadedBasis_;
   }
   if (page == TEditorPage::Grant)
     c.PageStatements = BuildStatements(page);
@@ -117,7 +125,11 @@ void TfrmTable::Compile(QObject*) {
     std::vector<TEditedColumn> edited;
     bool read = false;
     for (const TTableColumn& column : Columns()) {
-      edited.push_back({column.Name, column.ColumnCode});
+      // Paired by the name each row was read with, under that code.
+      std::string was;
+      for (const TTableColumn& loaded : loadedColumns_)
+        if (!column.ColumnCode.empty() && loaded.ColumnCode == column.ColumnCode) was = loaded.Name;
+      edited.push_back({column.Name, column.ColumnCode, was});
       if (!Trim(column.Name).empty()) c.NewColumns.push_back(Trim(column.Name));
       read = read || (!column.ColumnCode.empty() && !Trim(column.Name).empty());
     }

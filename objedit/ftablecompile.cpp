@@ -117,19 +117,26 @@ TConnectionCompilePort::TConnectionCompilePort(TovConnectionWindow& window, std:
     : window_(window), schema_(std::move(schema)), stages_(stages), table_(std::move(table)) {}
 
 TStageRun TConnectionCompilePort::RunStage(const std::vector<std::string>& statements, bool more,
+                                           const std::function<void()>& beforeRun,
                                            const std::function<void()>& beforeCommit) {
   const TOptionScope<bool> close(AppOption.CloseDDL, more || AppOption.CloseDDL);
   std::vector<std::string> list = statements;
   TStageRun run;
+  const auto stage = [&] {
+    if (beforeRun) beforeRun();
+    RunDDLExecAndWait(window_, list, stages_);
+    // What it judges is read in the stage's own transaction.
+    const TReadsInHold inside(window_.Module().Connection);
+    beforeCommit();
+  };
   try {
-    RunInOneTransaction(window_, [&] {
-      RunDDLExecAndWait(window_, list, stages_);
-      // What it judges is read in the stage's own transaction.
-      const TReadsInHold inside(window_.Module().Connection);
-      beforeCommit();
-    });
+    if (beforeRun)
+      RunHoldingTables(window_, {QuoteIdent(schema_) + "." + QuoteIdent(table_)}, stage);
+    else
+      RunInOneTransaction(window_, stage);
     run.Completed = true;
   } catch (const EAbort&) {
+  } catch (const EStageRefused&) {
   } catch (const std::exception& e) {
     MsgBox(e.what(), MB_ICONERROR);
   }
@@ -227,8 +234,22 @@ std::optional<TTableInventory> TConnectionCompilePort::Inventory(const std::stri
   return inventory;
 }
 
-std::string TConnectionCompilePort::HeldElsewhere(const std::string& own) {
-  return RebuildHeldElsewhere(window_, schema_, table_, own);
+std::string TConnectionCompilePort::HeldElsewhere(const std::string& own, const std::vector<std::string>& ownCopies) {
+  return RebuildHeldElsewhere(window_, schema_, table_, own, ownCopies);
+}
+
+std::optional<TTableBasis> TConnectionCompilePort::Basis(const std::string& name) {
+  return ReadTableBasis(window_, schema_, name);
+}
+
+bool TableAsRead(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                 const TTableBasis& basis) {
+  const std::vector<std::string> lines = BasisChange(basis, ReadTableBasis(window, schema, table));
+  if (lines.empty()) return true;
+  std::string text = Format(kDefinitionChanged, {QuoteIdent(schema) + "." + QuoteIdent(table)});
+  for (const std::string& line : lines) text += kLineBreak + line;
+  MsgBox(text, MB_ICONWARNING);
+  return false;
 }
 
 std::optional<TTableCompileOutcome> RunTableRebuild(TovConnectionWindow& window, TTableCompile& c,

@@ -26,7 +26,7 @@ class TConnectionCompilePort : public TTableCompilePort {
   // Each stage in an execution window of its own and a transaction of its
   // own; the window closes by itself after a stage without error when
   // another stage follows.
-  TStageRun RunStage(const std::vector<std::string>& statements, bool more,
+  TStageRun RunStage(const std::vector<std::string>& statements, bool more, const std::function<void()>& beforeRun,
                      const std::function<void()>& beforeCommit) override;
   bool RunQuietly(const std::vector<std::string>& statements, const std::string& separator,
                   std::string& reason) override;
@@ -48,7 +48,8 @@ class TConnectionCompilePort : public TTableCompilePort {
   std::string Refused() const;
   bool RunHeld(const std::vector<std::string>& tables, const std::function<bool(std::string& reason)>& run,
                std::string& reason) override;
-  std::string HeldElsewhere(const std::string& own) override;
+  std::string HeldElsewhere(const std::string& own, const std::vector<std::string>& ownCopies) override;
+  std::optional<TTableBasis> Basis(const std::string& name) override;
 
  private:
   TovConnectionWindow& window_;
@@ -63,6 +64,11 @@ inline constexpr int kWarningFlags = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
 inline constexpr const char* kDataLostQuestion =
     "テーブルを再作成する為、既存のデータは全て失われます。\r\nまた、テーブルの作成に失敗しても、テーブルは削除されます"
     "のでご注意ください。\r\n処理を続行しますか？";
+
+// Whether the table is still as `basis` was read; when it is not, the user
+// is told what changed (the window then reads it again).
+bool TableAsRead(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                 const TTableBasis& basis);
 
 // The steps every compile of a table shares once its statements are read:
 // for a re-creation the table's owner and the dependents it takes read and

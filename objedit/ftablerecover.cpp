@@ -163,12 +163,17 @@ bool Rewrite(const TFound& f) {
 
 // The record ends; the tables kept beside its way back are named once more,
 // as nothing names them after it.
-void Forget(const TFound& f) {
+void Forget(TovConnectionWindow& window, const TFound& f) {
   if (const int error = RemoveRebuildRecord(f.Path)) {
     MsgBox(std::string(kCannotKeepRecord) + f.Path + kRecoverLineBreak + std::strerror(error), MB_ICONERROR);
     return;
   }
   RemoveRebuildLock(f.Path);
+  // A copy kept past its record is a table like any other: its mark goes,
+  // or no program could change the table again.
+  const TRebuildRecord& r = f.Record;
+  if (!r.Copy.empty() && TableStands(window, r.Schema, CatalogueCopyName(r.Copy)))
+    TConnectionCompilePort(window, r.Schema, r.Table).RunStatement(RebuildMarkOffStatement(r.Schema, r.Copy));
   if (!f.Record.Kept.empty()) MsgBox(kKeptStillThere + Listed(KeptNames(f.Record)), MB_ICONINFORMATION);
 }
 
@@ -238,7 +243,7 @@ void Undo(TovConnectionWindow& window, TFound& f, const TWayBackJudgement& keep 
     return;
   }
   // A copy that would not drop keeps its record: the next logon names it.
-  if (outcome == TTableCompileOutcome::WentBack && !port.CountRows(CopyStatementName(r))) Forget(f);
+  if (outcome == TTableCompileOutcome::WentBack && !port.CountRows(CopyStatementName(r))) Forget(window, f);
 }
 
 // The copy of a finished rebuild or way back, dropped on the user's yes
@@ -261,7 +266,7 @@ void FinishRebuild(TovConnectionWindow& window, const TFound& f) {
   if (MsgBox(question, kUndoFlags) != IDYES) return;
   TConnectionCompilePort port(window, r.Schema, r.Table);
   if (!port.RunStatement(drop)) return;
-  Forget(f);
+  Forget(window, f);
   MsgBox(done + kCopyDropped + kRecoverLineBreak + Described(f), MB_ICONINFORMATION);
 }
 
@@ -341,7 +346,7 @@ void KeepMovedOn(TovConnectionWindow& window, TFound& f) {
     return;
   }
   if (answer != IDYES) return;
-  Forget(f);
+  Forget(window, f);
   MsgBox(kKept + std::string(kRecoverLineBreak) + Described(f), MB_ICONINFORMATION);
 }
 
@@ -413,11 +418,11 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
     }
     switch (JudgeRebuild(f.Record, f.State)) {
       case TRebuildVerdict::Gone:
-        Forget(f);
+        Forget(window, f);
         break;
       case TRebuildVerdict::Lost:
         told.push_back((f.State.TableExists ? kCopyGone : kRebuildLost) + std::string(kRecoverLineBreak) + Described(f));
-        Forget(f);
+        Forget(window, f);
         break;
       case TRebuildVerdict::Finished:
         finished.push_back(std::move(f));

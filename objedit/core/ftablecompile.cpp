@@ -38,6 +38,9 @@ constexpr int kLockTries = 100;
 constexpr std::chrono::milliseconds kLockRetryWait{20};
 constexpr const char* kLockLost = "再作成のロックファイルが消されたか置き換えられ、取り直せませんでした: ";
 constexpr const char* kLockTakenElsewhere = "別のプログラムがロックを持っています。";
+// The stage a mark names.
+constexpr const char* kMarkFirstStage = "stage 1";
+constexpr const char* kMarkSecondStage = "stage 2";
 constexpr const char* kUnknownFailure = "原因不明のエラーが発生しました。";
 constexpr const char* kReportUnread = "定義情報を読み込めませんでした。";
 constexpr const char* kRowsAreIn = "データはテーブル %s に戻しました。";
@@ -239,6 +242,10 @@ class TRecordKeeper {
       return;
     }
     finished_ = true;
+    // A copy left for the user past its record is a table like any other:
+    // its mark goes, or no program could change the table again.
+    if (!record_.Copy.empty() && !port.TableCode(CatalogueName(record_.Copy)).empty())
+      port.RunStatement(RebuildMarkOffStatement(record_.Schema, record_.Copy));
     // Only the lock file this rebuild holds is removed, never one another
     // program made in its place.
     if (lock_.Current()) RemoveRebuildLock(path_);
@@ -277,12 +284,22 @@ class TRecordKeeper {
   bool finished_ = false;
 };
 
-// Runs a list in its stages: the first; then, on a local connection and
-// when there is a second, the base DSO read and the second after the drop
-// of that DSO. A failure ends the run; each stage marks the record just
-// before its commit.
+// The mark of this rebuild on its copy, put in the stage named.
+void MarkCopy(const TTableCompile& c, TTableCompilePort& port, const char* stage) {
+  if (!c.Rebuild || !c.KeepData) return;
+  std::string reason;
+  const std::string mark = RebuildMarkStatement(c.Schema, CopyTableName(c.CopyDDL),
+                                                RebuildMarkText(c.Schema, c.Name, c.User, stage));
+  if (!port.RunQuietly({mark, c.Separator}, c.Separator, reason)) throw std::runtime_error(reason + kLineBreak + mark);
+}
+
+// Runs a list in its stages: the first (after `judge`, under the table's
+// lock, for a rebuild); then, on a local connection and when there is a
+// second, the base DSO read and the second after the drop of that DSO. A
+// failure ends the run; each stage marks the record just before its
+// commit, and the copy in the data source.
 bool RunStages(const TTableCompile& c, const std::vector<std::string>& list, TTableCompilePort& port,
-               TRecordKeeper& keeper) {
+               TRecordKeeper& keeper, const std::function<void()>& judge) {
   TCompileStages stages = SplitCompileStages(list);
   if (c.Remote) {
     stages.First = list;
@@ -290,7 +307,8 @@ bool RunStages(const TTableCompile& c, const std::vector<std::string>& list, TTa
   }
   const bool two = stages.Second.has_value();
   const TRebuildStage first = two ? TRebuildStage::FirstCommitting : TRebuildStage::SecondCommitting;
-  if (!port.RunStage(stages.First, two, [&] {
+  if (!port.RunStage(stages.First, two, judge, [&] {
+             MarkCopy(c, port, kMarkFirstStage);
              if (two) keeper.Leave(port.Inventory(c.Name));
              keeper.Mark(first);
            }).Completed)
@@ -310,19 +328,23 @@ bool RunStages(const TTableCompile& c, const std::vector<std::string>& list, TTa
     }
     if (!keeper.HoldLockOrSay(port)) return false;
     // The second stage drops the storage with whatever rows are in it: it
-    // begins only on the table as the first stage left it, and commits
-    // only when the table holds the copy's rows and no other.
+    // begins only on the table as the first stage left it, judged under
+    // the table's lock in its own transaction, and commits only when the
+    // table holds the copy's rows and no other.
     const std::string table = QuotedQualified(c.Schema, c.Name);
     const std::string copy = QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL));
-    if (c.KeepData &&
-        !ChangeFromLeft(keeper.Left(), c.NewColumns, port.Inventory(c.Name), port.CountRows(table)).None())
-      return false;
-    if (!port.RunStage(BaseStorageDrop(*base, c.Separator, *stages.Second), false, [&] {
+    const auto asLeft = [&] {
+      if (c.KeepData &&
+          !ChangeFromLeft(keeper.Left(), c.NewColumns, port.Inventory(c.Name), port.CountRows(table)).None())
+        throw EStageRefused(kTableFilledMeanwhile);
+    };
+    if (!port.RunStage(BaseStorageDrop(*base, c.Separator, *stages.Second), false, asLeft, [&] {
                if (c.KeepData && !c.Restore.empty()) {
                  const std::optional<long long> rows = port.CountRows(table);
                  const std::optional<long long> kept = port.CountRows(copy);
                  if (!rows || !kept || *rows != *kept) throw std::runtime_error(kTableFilledMeanwhile);
                }
+               MarkCopy(c, port, kMarkSecondStage);
                keeper.Make(port.Inventory(c.Name));
                keeper.Mark(TRebuildStage::SecondCommitting);
              }).Completed)
@@ -330,6 +352,24 @@ bool RunStages(const TTableCompile& c, const std::vector<std::string>& list, TTa
   }
   keeper.MarkOrSay(TRebuildStage::SecondCommitted, port);
   return true;
+}
+
+// Why the table under the lock is not the one the statements were built
+// from; empty when it is.
+std::string DefinitionChange(const TTableCompile& c, TTableCompilePort& port) {
+  std::vector<std::string> lines;
+  if (!c.LoadedCode.empty()) {
+    const std::optional<TTableInventory> now = port.Inventory(c.Name);
+    if (port.TableCode(c.Name) != c.LoadedCode || !now || now->Columns != c.LoadedShape) lines.push_back({});
+  }
+  if (c.Basis)
+    for (const std::string& line : BasisChange(*c.Basis, port.Basis(c.Name)))
+      if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+  if (lines.empty()) return {};
+  std::string text = Substituted(kDefinitionChanged, QuotedQualified(c.Schema, c.Name));
+  for (const std::string& line : lines)
+    if (!line.empty()) text += kLineBreak + line;
+  return text;
 }
 
 std::string Joined(const std::string& head, const std::vector<std::string>& items) {
@@ -460,15 +500,23 @@ std::string CopyTableName(const std::vector<std::string>& copyDDL) {
 std::vector<std::string> RestoreStatement(const std::string& schema, const std::string& table,
                                           const std::string& copyName, const std::vector<TStoredColumn>& stored,
                                           const std::vector<TEditedColumn>& edited, const std::string& separator) {
+  const auto pairs = [](const TEditedColumn& row, const TStoredColumn& column) {
+    return !row.Code.empty() && row.Code == column.Code && (row.Was.empty() || row.Was == column.Name) &&
+           !Trim(row.Name).empty();
+  };
   std::string targets, sources;
   for (const TStoredColumn& column : stored)
     for (const TEditedColumn& row : edited) {
-      if (row.Code.empty() || row.Code != column.Code || Trim(row.Name).empty()) continue;
+      if (!pairs(row, column)) continue;
       targets += (targets.empty() ? "" : ", ") + QuoteIdent(Trim(row.Name));
       sources += (sources.empty() ? "" : ", ") + QuoteIdent(column.Name);
       break;
     }
-  if (targets.empty()) return {};
+  const bool unpaired = std::any_of(edited.begin(), edited.end(), [&](const TEditedColumn& row) {
+    return !row.Code.empty() && !Trim(row.Name).empty() &&
+           std::none_of(stored.begin(), stored.end(), [&](const TStoredColumn& column) { return pairs(row, column); });
+  });
+  if (targets.empty() || unpaired) return {};
   return {"INSERT INTO " + QuotedQualified(schema, table), "  (" + targets + ")",
           "  SELECT " + sources + " FROM " + QualifiedCopy(schema, copyName), separator};
 }
@@ -725,23 +773,23 @@ TTableCompileOutcome RunTableCompile(const TTableCompile& c, const std::vector<s
   const std::string code = c.Rebuild ? port.TableCode(c.Name) : std::string();
   if (c.Rebuild && c.KeepData) keeper.Begin(code, port.Inventory(c.Name));
   if (!keeper.MarkOrSay(TRebuildStage::Begun, port)) return TTableCompileOutcome::Failed;
-  if (c.Rebuild) {
-    // Checked again under the lock, after the preview: a program that
-    // rebuilds the table or asks about its way back, or that changed it
-    // since it was loaded, stops this rebuild before it drops anything.
-    std::string refusal = port.HeldElsewhere(c.RecordAt);
-    if (refusal.empty() && !c.LoadedCode.empty()) {
-      const std::optional<TTableInventory> now = port.Inventory(c.Name);
-      if (code != c.LoadedCode || !now || now->Columns != c.LoadedShape)
-        refusal = Substituted(kDefinitionChanged, QuotedQualified(c.Schema, c.Name));
-    }
-    if (!refusal.empty()) {
-      keeper.Finish(port);
-      port.ShowError(refusal);
-      return TTableCompileOutcome::Outdated;
-    }
+  // Checked again under the table's lock, after the preview, inside the
+  // first stage: a program that rebuilds the table, asks about its way
+  // back or marks it in the data source, or that changed anything the
+  // statements were built from, stops this rebuild before it drops anything.
+  std::string refusal;
+  const auto judge = [&] {
+    refusal = port.HeldElsewhere(c.RecordAt, c.KeepData ? std::vector<std::string>{CopyTableName(c.CopyDDL)}
+                                                       : std::vector<std::string>{});
+    if (refusal.empty()) refusal = DefinitionChange(c, port);
+    if (!refusal.empty()) throw EStageRefused(refusal);
+  };
+  const bool completed = RunStages(c, list, port, keeper, c.Rebuild ? std::function<void()>(judge) : nullptr);
+  if (!refusal.empty()) {
+    keeper.Finish(port);
+    port.ShowError(refusal);
+    return TTableCompileOutcome::Outdated;
   }
-  const bool completed = RunStages(c, list, port, keeper);
   if (!c.Rebuild) {
     keeper.Finish(port);
     return completed ? TTableCompileOutcome::Compiled : TTableCompileOutcome::Failed;

@@ -26,9 +26,12 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "objedit/core/rebuildguard.h"
 #include "objedit/core/rebuildrecord.h"
 
 struct TTableColumn;
@@ -99,8 +102,11 @@ struct TStoredColumn {
   std::string Code;
 };
 struct TEditedColumn {
+  TEditedColumn(std::string name, std::string code, std::string was = {})
+      : Name(std::move(name)), Code(std::move(code)), Was(std::move(was)) {}
   std::string Name;
   std::string Code;  // the COLUMN_CODE the row was read with; empty for an added row
+  std::string Was;   // the name it was read with; empty: not known
 };
 
 // The copy table's statements from the copy text: its CREATE without key
@@ -114,8 +120,10 @@ std::vector<std::string> CopyTableStatements(const std::vector<std::string>& cop
 // empty when it names none.
 std::string CopyTableName(const std::vector<std::string>& copyDDL);
 // The INSERT that brings the rows back from the copy: each stored column
-// into the first named grid row read with its code. Empty when no column
-// matches.
+// into the first named grid row read with its name (where the row knows
+// it) and its code. Empty when no column matches, or when a named row read
+// from the table finds no stored column so: a column the new definition
+// keeps is never left out.
 std::vector<std::string> RestoreStatement(const std::string& schema, const std::string& table,
                                           const std::string& copyName, const std::vector<TStoredColumn>& stored,
                                           const std::vector<TEditedColumn>& edited, const std::string& separator);
@@ -155,6 +163,9 @@ struct TTableCompile {
   // as an inventory lists them; empty: not known, not checked.
   std::string LoadedCode;
   std::vector<std::string> LoadedShape;
+  // Everything the statements were built from, read before any of them:
+  // under the table's lock the compile finds it the same or refuses.
+  std::optional<TTableBasis> Basis;
 };
 
 // What a re-creation loses: the dependents whose DDL could not be written,
@@ -208,6 +219,12 @@ TCompileStages SplitCompileStages(const std::vector<std::string>& lines);
 // The number of batches a list runs as.
 size_t CountBatches(const std::vector<std::string>& lines, const std::string& separator);
 
+// A stage that found the table not as its statements were built from.
+class EStageRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // How one stage ran: whether every batch succeeded.
 struct TStageRun {
   bool Completed = false;
@@ -221,9 +238,12 @@ class TTableCompilePort {
   // says, stopping at the first failure (the window shows it) and rolling
   // the stage back; `more` when another stage follows.
   // `beforeCommit` runs once every batch has, inside the transaction:
-  // when it raises, the stage is rolled back.
+  // when it raises, the stage is rolled back. `beforeRun`, when given,
+  // runs first: the transaction then holds the table against other
+  // programs' writes from its start, and raising EStageRefused rolls it
+  // back unshown (the caller says why).
   virtual TStageRun RunStage(const std::vector<std::string>& statements, bool more,
-                             const std::function<void()>& beforeCommit) = 0;
+                             const std::function<void()>& beforeRun, const std::function<void()>& beforeCommit) = 0;
   // Runs the batches (cut at lines of `separator`, the one they were
   // written with) as one transaction without a window; false, rolled back
   // and unshown, when one fails, with the server's reason.
@@ -257,9 +277,13 @@ class TTableCompilePort {
   virtual bool RunHeld(const std::vector<std::string>& tables, const std::function<bool(std::string& reason)>& run,
                        std::string& reason) = 0;
   // Why another program holds the table by a rebuild or a way-back
-  // question of its own (the record at `own` is this rebuild's); empty
-  // when none does.
-  virtual std::string HeldElsewhere(const std::string& own) = 0;
+  // question of its own (the record at `own` is this rebuild's), or marks
+  // it in the data source by a rebuild whose copy is none of `ownCopies`;
+  // empty when none does.
+  virtual std::string HeldElsewhere(const std::string& own, const std::vector<std::string>& ownCopies) = 0;
+  // The table's basis now (in the open transaction when there is one);
+  // none when there is no such table.
+  virtual std::optional<TTableBasis> Basis(const std::string& name) = 0;
 };
 
 enum class TTableCompileOutcome {

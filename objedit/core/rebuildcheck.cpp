@@ -19,6 +19,7 @@
 #include "objedit/core/ftablecatalog.h"
 #include "objedit/core/ftablecompile.h"
 #include "objedit/core/ftableddl.h"
+#include "objedit/core/rebuildguard.h"
 #include "objedit/core/tablechange.h"
 
 namespace {
@@ -446,6 +447,7 @@ TLoadedTable ReadLoadedTable(TovConnectionWindow& window, const std::string& sch
   CatalogueRead(window, [&] {
     loaded.Code = window.GetTableCode(window.Module().Connection.DataSource, schema, name);
     shape = ReadTableInventory(window, schema, name);
+    loaded.Basis = ReadTableBasis(window, schema, name);
   });
   if (shape) loaded.Shape = shape->Columns;
   return loaded;
@@ -753,18 +755,21 @@ std::optional<THeldBy> HeldBy(bool busy, const TRebuildRecord& r, const std::str
 namespace {
 // Why another program holds the table, ended by `note`; empty when none does.
 std::string HeldText(TovConnectionWindow& window, const std::string& schema, const std::string& table,
-                     const std::string& own, const char* note) {
+                     const std::string& own, std::vector<std::string> ownCopies, const char* note) {
   const std::string root = QDir::cleanPath(QString::fromStdString(WorkFolder())).toStdString();
   const std::string dataSource = UpperCase(window.Module().Connection.DataSource);
   const std::string user = UpperCase(window.Module().GetUserName());
   for (const std::string& path : FindRebuildRecords({root})) {
-    if (!own.empty() && QDir::cleanPath(QString::fromStdString(path)) == QDir::cleanPath(QString::fromStdString(own)))
-      continue;
+    const bool ownPath =
+        !own.empty() && QDir::cleanPath(QString::fromStdString(path)) == QDir::cleanPath(QString::fromStdString(own));
     std::string problem;
     const std::optional<TRebuildRecord> record = ReadOwnRebuildRecord(root, path, problem);
     if (!record || UpperCase(record->DataSource) != dataSource || UpperCase(record->User) != user ||
         record->Schema != schema || record->Table != table)
       continue;
+    // The copies this user's records name are this program's to settle.
+    if (!record->Copy.empty()) ownCopies.push_back(record->Copy);
+    if (ownPath) continue;
     bool busy = false;
     const TRebuildLock lock = LockRebuildRecord(path, busy, problem);
     const std::string line = kHeldTableLabel + schema + "." + table;
@@ -772,15 +777,17 @@ std::string HeldText(TovConnectionWindow& window, const std::string& schema, con
       return (held->Rebuilding ? kRebuildRunning : kRebuildAsked) + std::string(kHeldLineBreak) + held->Line +
              kHeldLineBreak + kHeldAdvice + kHeldLineBreak + note;
   }
-  return {};
+  // A rebuild of another work folder, machine or database user is seen by
+  // its mark in the data source alone.
+  return ForeignMarkText(ReadRebuildMarks(window, schema, table), ownCopies, note);
 }
 }  // namespace
 
 std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table,
-                                 const std::string& own) {
-  return HeldText(window, schema, table, own, kReadOnlyNote);
+                                 const std::string& own, const std::vector<std::string>& ownCopies) {
+  return HeldText(window, schema, table, own, ownCopies, kReadOnlyNote);
 }
 
 std::string TableDeleteHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
-  return HeldText(window, schema, table, {}, kNoDeleteNote);
+  return HeldText(window, schema, table, {}, {}, kNoDeleteNote);
 }

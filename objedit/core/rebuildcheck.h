@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "objedit/core/rebuildguard.h"
 #include "objedit/core/rebuildrecord.h"
 #include "objedit/core/tablechange.h"
 
@@ -26,10 +27,12 @@ std::optional<TTableInventory> ReadTableInventory(TovConnectionWindow& window, c
 
 // A table as an editor loads it: its catalogue code and its columns as an
 // inventory lists them (none when unread), read in one catalogue read; a
-// rebuild compares them again under its lock (TTableCompile::LoadedCode).
+// rebuild compares them again under its lock (TTableCompile::LoadedCode),
+// and with them everything else its statements are built from (Basis).
 struct TLoadedTable {
   std::string Code;
   std::vector<std::string> Shape;
+  std::optional<TTableBasis> Basis;
 };
 TLoadedTable ReadLoadedTable(TovConnectionWindow& window, const std::string& schema, const std::string& name);
 
@@ -149,6 +152,8 @@ std::optional<THeldBy> HeldBy(bool busy, const TRebuildRecord& record, const std
 // rebuild (which program, when it is known); empty when none does.
 // The same said of a delete of the table, from any window.
 std::string TableDeleteHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table);
-// The record at `own` (this program's own rebuild) is passed over.
+// The record at `own` (this program's own rebuild) is passed over. A mark
+// of a rebuild in the data source (rebuildguard.h) whose copy neither
+// `ownCopies` nor a record of this user's names holds the table too.
 std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table,
-                                 const std::string& own = {});
+                                 const std::string& own = {}, const std::vector<std::string>& ownCopies = {});

@@ -93,9 +93,12 @@ TEST_F(TableCompileTest, AMovedColumnRebuildsTheTableWithItsRowsStorageIndexAndG
   EXPECT_EQ(journal[1].substr(0, 14), "INSERT INTO S1");
   EXPECT_EQ(journal[2], "DROP TABLE S1.T CASCADE");
   EXPECT_EQ(journal[3].substr(0, 19), "CREATE TABLE S1.T\r\n");
-  EXPECT_EQ(journal[4], "DROP DSI T CASCADE");
-  EXPECT_EQ(journal[5], "DROP DSO T CASCADE");
-  EXPECT_EQ(journal[6].substr(0, 13), "CREATE DSO D1");
+  // The rebuild's mark in the data source, on its copy.
+  const std::string mark = "ALTER TABLE S1.T_" + journal[0].substr(18, 10) + " COMMENT 'orv rebuild: S1.T ";
+  EXPECT_EQ(journal[4].substr(0, mark.size()), mark);
+  EXPECT_EQ(journal[5], "DROP DSI T CASCADE");
+  EXPECT_EQ(journal[6], "DROP DSO T CASCADE");
+  EXPECT_EQ(journal[7].substr(0, 13), "CREATE DSO D1");
   EXPECT_EQ(journal.back().substr(0, 16), "DROP TABLE S1.T_");
   EXPECT_NE(std::find(journal.begin(), journal.end(), "GRANT INSERT ON TABLE S1.T TO ROLE R1"), journal.end());
   EXPECT_NE(std::find(journal.begin(), journal.end(), "GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION"),
@@ -216,7 +219,7 @@ TEST_F(TableCompileTest, TheSourcePageSetsTheRowsAsideAndLeavesThemInTheCopy) {
             before.Rows);
 }
 
-TEST_F(TableCompileTest, RowsThatWouldFindNoColumnStopTheCompileBeforeAnythingRuns) {
+TEST_F(TableCompileTest, ATableMadeAgainBehindTheWindowStopsTheCompileBeforeAnythingRuns) {
   TfrmObject* window = LogonWithTable();
   TfrmTable* editor = Open(*window);
   ASSERT_NE(editor, nullptr);
@@ -227,11 +230,15 @@ TEST_F(TableCompileTest, RowsThatWouldFindNoColumnStopTheCompileBeforeAnythingRu
   symfoware::ClearStatementJournal();
   MoveC3Up(*editor);
   editor->actCompile->trigger();
-  EXPECT_EQ(Boxes(), Lines{"定義情報を読み込めませんでした。"});
+  // Refused before anything is built from it, saying what changed; the
+  // window reads the table again.
+  const Lines boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("テーブル S1.T は、このウィンドウで定義を読み込んだ後に", 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find("列が削除されて作り直されています。"), std::string::npos) << boxes[0];
   EXPECT_EQ(Journal(), Lines{});
   EXPECT_EQ(Value(*window, "SELECT COUNT(*) FROM S1.T"), "1");
-  EXPECT_TRUE(editor->Changed);
-  editor->SetChanged(false);
+  EXPECT_FALSE(editor->Changed);
 }
 
 TEST_F(TableCompileTest, ARemoteConnectionRunsOneStageWithoutTheReport) {

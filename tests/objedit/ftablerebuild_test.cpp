@@ -29,8 +29,9 @@ namespace {
 constexpr char kAbandonQuestion[] = "処理を中断しますか？";
 constexpr char kRebuildAbandonQuestion[] =
     "処理を中断しますか？\r\n"
-    "はい: 処理を中断し、テーブルを再作成前の状態に戻します。\r\n"
-    "いいえ: この画面に戻ります。どちらかを選ぶまで、テーブルは空のままです。";
+    "はい: 実行中の段階を取り消します。退避テーブルを作る段階ならテーブルは元のままです。その後の段階なら、テーブルを"
+    "再作成前の定義で作り直し、退避テーブルのデータ、オブジェクトと権限を戻します。\r\n"
+    "いいえ: この画面に戻ります。答えるまで、この段階はテーブルを占有し、別のプログラムの更新は待たされます。";
 
 // A way back's message without the server's reasons after its items.
 std::string WithoutReasons(const std::string& message) {

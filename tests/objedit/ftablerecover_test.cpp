@@ -533,9 +533,11 @@ TEST_F(TableRecoveryTest, AFullDiskNeverLeavesTheTableEmptyWithoutItsWayBack) {
   ASSERT_NE(copyDrop, rebuilt.end());
   ASSERT_NE(restore, rebuilt.begin());
   ASSERT_NE(restore, rebuilt.end());
-  // The last statement of the second stage, before the holds of the copy's drop.
+  // The last statement of the second stage, before the holds of the copy's
+  // drop and the rebuild's mark (its copy's name differs at every run).
   auto last = copyDrop - 1;
-  while (last != rebuilt.begin() && last->ends_with(" WHERE 1 = 0")) --last;
+  while (last != rebuilt.begin() && (last->ends_with(" WHERE 1 = 0") || Contains(*last, " COMMENT 'orv rebuild: ")))
+    --last;
   const std::string lastOfSecond = *last;
   const std::string beforeRows = *(restore - 1);
   const auto after = [](const std::string& text) {

@@ -33,6 +33,12 @@ namespace testing_objedit {
 
 using Lines = std::vector<std::string>;
 
+// The stand-in's hold of a table: it changes nothing.
+inline bool TableHold(const std::string& statement) {
+  const std::string text = TrimBlanks(statement);
+  return text.rfind("DELETE FROM ", 0) == 0 && text.ends_with(" WHERE 1 = 0");
+}
+
 class ObjEditTest : public ::testing::Test {
  protected:
   ObjEditTest() {
@@ -64,7 +70,7 @@ class ObjEditTest : public ::testing::Test {
   static Lines Journal() {
     Lines statements;
     for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
-      if (UpperCase(TrimBlanks(e.Statement)).rfind("SELECT", 0) != 0)
+      if (UpperCase(TrimBlanks(e.Statement)).rfind("SELECT", 0) != 0 && !TableHold(e.Statement))
       statements.push_back((e.Error.empty() ? "" : "failed: ") + TrimBlanks(e.Statement));
     return statements;
   }

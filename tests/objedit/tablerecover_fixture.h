@@ -73,7 +73,8 @@ inline constexpr const char* kWayBackDone = "テーブルは再作成前の状�
 
 // A statement that changed something: what a kill can follow.
 inline bool Changing(const symfoware::TJournalEntry& e) {
-  return e.Error.empty() && UpperCase(TrimBlanks(e.Statement)).rfind("SELECT", 0) != 0;
+  return e.Error.empty() && UpperCase(TrimBlanks(e.Statement)).rfind("SELECT", 0) != 0 &&
+         !TableHold(e.Statement);
 }
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

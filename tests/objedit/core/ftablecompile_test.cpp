@@ -335,11 +335,17 @@ TEST(TableCompile, StagesSplitAtTheFirstStorageStatement) {
 constexpr int kAlways = -1;
 class RecordingPort : public TTableCompilePort {
  public:
-  TStageRun RunStage(const std::vector<std::string>& statements, bool more,
+  TStageRun RunStage(const std::vector<std::string>& statements, bool more, const std::function<void()>& beforeRun,
                      const std::function<void()>& beforeCommit) override {
     events.push_back(std::string("stage") + (more ? "+" : ""));
     const std::string before = code;
     const bool filledBefore = filled;
+    if (beforeRun) try {
+        beforeRun();
+      } catch (const EStageRefused&) {
+        events.push_back("refused");
+        return {false};
+      }
     if (!Run(statements)) return {false};
     if (failCommits > 0) {
       --failCommits;
@@ -364,7 +370,8 @@ class RecordingPort : public TTableCompilePort {
     return filled ? tableRows : 0;
   }
   std::optional<TTableInventory> Inventory(const std::string&) override { return inventory; }
-  std::string HeldElsewhere(const std::string&) override { return heldElsewhere; }
+  std::string HeldElsewhere(const std::string&, const std::vector<std::string>&) override { return heldElsewhere; }
+  std::optional<TTableBasis> Basis(const std::string&) override { return basis; }
   // A held run commits whole or not at all, as a stage does.
   bool RunHeld(const std::vector<std::string>&, const std::function<bool(std::string&)>& run,
                std::string& reason) override {
@@ -378,6 +385,8 @@ class RecordingPort : public TTableCompilePort {
     return false;
   }
   bool RunQuietly(const std::vector<std::string>& statements, const std::string&, std::string& reason) override {
+    // The rebuild's mark on its copy changes nothing the cases follow.
+    if (statements.front().find(" COMMENT 'orv rebuild: ") != std::string::npos) return true;
     events.push_back("quietly");
     const bool ran = Run(statements);
     if (!ran) reason = failReason;
@@ -427,6 +436,7 @@ class RecordingPort : public TTableCompilePort {
   bool filled = true;  // S1.T holds rows: false from its CREATE until rows go in
   std::optional<TTableInventory> inventory = TTableInventory{};
   std::string heldElsewhere;  // why another program holds the table
+  std::optional<TTableBasis> basis;  // the table's basis now
 
  private:
   static std::string Text(const std::vector<std::string>& batch) {
@@ -476,6 +486,44 @@ class RecordingPort : public TTableCompilePort {
   }
   int codes = 100;
 };
+
+// Under the table's lock, in the first stage, before any statement: a
+// table whose basis differs from the one the statements were built from,
+// or that another program marks, is refused and nothing runs.
+TEST(TableCompile, ARebuildRefusesUnderTheLockWhatChangedSinceItsStatementsWereBuilt) {
+  TTableBasis then;
+  then.Code = "100";
+  then.Inventory = {{"C1", "C2", "C3"}, {"INDEX\tIX"}};
+  then.ColumnCodes = {"11", "12", "13"};
+  then.Storage = {"T\tT\tD"};
+  struct Case {
+    const char* what;
+    std::function<void(TTableBasis&)> change;
+    std::string held;
+    const char* line;
+  };
+  const std::vector<Case> cases{
+      {"column made again", [](TTableBasis& b) { b.ColumnCodes[1] = "19"; }, "", "列が削除されて作り直されています。"},
+      {"view added", [](TTableBasis& b) { b.Inventory.Dependents.push_back("VIEW\tS1\tV"); }, "",
+       "インデックス、ビュー、トリガ、権限または注釈が変わっています。"},
+      {"storage", [](TTableBasis& b) { b.Storage.clear(); }, "", "格納構造が変わっています。"},
+      {"marked elsewhere", [](TTableBasis&) {}, "marked", "marked"},
+  };
+  for (const Case& k : cases) {
+    TTableCompile c = Rebuild();
+    c.OldColumns = {"C1", "C2", "C3"};
+    c.Basis = then;
+    RecordingPort port;
+    port.basis = then;
+    k.change(*port.basis);
+    port.heldElsewhere = k.held;
+    EXPECT_EQ(RunTableCompile(c, TableCompileStatements(c), port), TTableCompileOutcome::Outdated) << k.what;
+    EXPECT_EQ(port.events.size(), 3u) << k.what << ::testing::PrintToString(port.events);
+    ASSERT_EQ(port.Errors().size(), 1u) << k.what;
+    EXPECT_NE(port.Errors()[0].find(k.line), std::string::npos) << k.what << port.Errors()[0];
+    EXPECT_EQ(port.code, "100") << k.what;
+  }
+}
 
 TEST(TableCompile, ARebuildRunsInTwoStagesWithTheReportBetween) {
   TTableCompile c = Rebuild();

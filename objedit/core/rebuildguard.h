@@ -1,0 +1,60 @@
+// rebuildguard: what keeps a table rebuild from acting on a table that is
+// not the one its statements were built from. A rebuild in progress marks
+// the data source itself, as the comment of its copy table, so that every
+// program on it sees the mark whatever its work folder, machine or
+// database user; and the table's whole basis (its code, its columns with
+// their codes, what hangs on it, its storage and constraints) is read
+// before the statements are built and again under the table's lock.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "objedit/core/rebuildrecord.h"
+
+class TovConnectionWindow;
+
+// The comment a rebuild puts on its copy: the table, the program (database
+// user, machine, process) and the stage. A mark names a table only by the
+// table written quoted right after the head, so no name can pass for another.
+std::string RebuildMarkText(const std::string& schema, const std::string& table, const std::string& user,
+                            const std::string& stage);
+// The statement that puts a mark on the copy (as statements write it).
+std::string RebuildMarkStatement(const std::string& schema, const std::string& copy, const std::string& text);
+
+// A copy's name (as statements write it) as the catalogue keeps it.
+std::string CatalogueCopyName(const std::string& copy);
+// The statement that takes the mark off a copy kept past its record.
+std::string RebuildMarkOffStatement(const std::string& schema, const std::string& copy);
+
+struct TRebuildMark {
+  std::string Copy;  // the marked table's name as the catalogue keeps it
+  std::string Text;
+};
+// The marks on tables of `schema` that name `table`, read in the open
+// transaction when there is one.
+std::vector<TRebuildMark> ReadRebuildMarks(TovConnectionWindow& window, const std::string& schema,
+                                           const std::string& table);
+// Why a mark stops this program (empty when none does): one on a copy that
+// none of `ownCopies` (as statements write them: this program's own
+// records) names; the message names the copy and the program of its mark.
+std::string ForeignMarkText(const std::vector<TRebuildMark>& marks, const std::vector<std::string>& ownCopies,
+                            const char* note);
+
+// What a compile's statements are built from, as the catalogue holds it.
+struct TTableBasis {
+  std::string Code;
+  TTableInventory Inventory;             // columns with types; indexes, triggers, views, grants, comments
+  std::vector<std::string> ColumnCodes;  // in column order
+  std::vector<std::string> Storage;      // the storage structures and their parts, sorted
+  std::vector<std::string> Constraints;  // sorted
+  friend bool operator==(const TTableBasis&, const TTableBasis&) = default;
+};
+// None when there is no such table; read in the open transaction when
+// there is one.
+std::optional<TTableBasis> ReadTableBasis(TovConnectionWindow& window, const std::string& schema,
+                                          const std::string& table);
+// What differs between the basis read before and now, one line each; empty
+// when nothing does.
+std::vector<std::string> BasisChange(const TTableBasis& then, const std::optional<TTableBasis>& now);
