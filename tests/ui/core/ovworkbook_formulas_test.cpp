@@ -498,9 +498,10 @@ with zipfile.ZipFile(p, "w") as z:
   }
 }
 
-// The body row's highlight and list grow over every copy of the row, one
-// range each; a rule over a cell a copy writes over goes with it; a copy
-// above a highlight reads it from the new first cell.
+// The body row's highlight and lists (one of the later versions'
+// extension among them) grow over every copy of the row, one range each; a
+// rule over a cell a copy writes over goes with it; a copy above a
+// highlight reads it from the new first cell.
 TEST_F(WorkbookFormulas, RangeCopiesCarryHighlightsAndListsOverEveryRowWritten) {
   const std::string path = Path("rules.xlsx");
   Python(R"py(
@@ -519,6 +520,16 @@ for formula, cell in (("$K$1:$K$2", "C3"), ("$K$1:$K$2", "H6")):
     body.add_data_validation(dv)
 up.conditional_formatting.add("E5", FormulaRule(formula=["AND(E5>0,D5<>\"\")"]))
 wb.save(p)
+# A list of the later versions' extension on D3.
+z = zipfile.ZipFile(p)
+parts = {n: z.read(n) for n in z.namelist()}
+z.close()
+x14 = ('<extLst><ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}" xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main">'
+       '<x14:dataValidations count="1" xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main"><x14:dataValidation type="list">'
+       '<x14:formula1><xm:f>$K$1:$K$2</xm:f></x14:formula1><xm:sqref>D3</xm:sqref></x14:dataValidation></x14:dataValidations></ext></extLst>')
+parts["xl/worksheets/sheet1.xml"] = parts["xl/worksheets/sheet1.xml"].decode().replace("</worksheet>", x14 + "</worksheet>").encode()
+with zipfile.ZipFile(p, "w") as z:
+    for n, b in parts.items(): z.writestr(n, b)
 )py",
          path);
   auto book = TovWorkbook::Open(path);
@@ -533,12 +544,13 @@ for ws in wb:
     print(ws.title, [(str(c.sqref), [r.formula[0] for r in c.rules]) for c in ws.conditional_formatting],
           [(str(d.sqref), d.formula1) for d in ws.data_validations.dataValidation])
 z = zipfile.ZipFile(p)
-print(ET.fromstring(z.read("xl/worksheets/sheet1.xml")).find("{*}dataValidations").get("count"))
+sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+print(sheet.find("{*}dataValidations").get("count"), [e.text for e in sheet.iter() if e.tag.endswith("}sqref")])
 )py",
                    Path("filled.xlsx")),
             "明細 [('E3:E10', ['E3>$J$1'])] [('C3:C10', '$K$1:$K$2')]\n"
             "上 [('E3 E5', ['AND(E3>0,D3<>\"\")'])] []\n"
-            "1");
+            "1 ['D3:D10']");
 }
 
 }  // namespace
