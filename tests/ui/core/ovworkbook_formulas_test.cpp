@@ -501,7 +501,8 @@ with zipfile.ZipFile(p, "w") as z:
 // The body row's highlight and lists (one of the later versions'
 // extension among them) grow over every copy of the row, one range each; a
 // rule over a cell a copy writes over goes with it; a copy above a
-// highlight reads it from the new first cell.
+// highlight reads it from the new first cell, but not where the copy's
+// would refer off the sheet (G5 = G2 > 0 copied two rows up).
 TEST_F(WorkbookFormulas, RangeCopiesCarryHighlightsAndListsOverEveryRowWritten) {
   const std::string path = Path("rules.xlsx");
   Python(R"py(
@@ -519,6 +520,7 @@ for formula, cell in (("$K$1:$K$2", "C3"), ("$K$1:$K$2", "H6")):
     dv.add(cell)
     body.add_data_validation(dv)
 up.conditional_formatting.add("E5", FormulaRule(formula=["AND(E5>0,D5<>\"\")"]))
+up.conditional_formatting.add("G5", FormulaRule(formula=["G2>0"]))
 wb.save(p)
 # A list of the later versions' extension on D3.
 z = zipfile.ZipFile(p)
@@ -549,7 +551,7 @@ print(sheet.find("{*}dataValidations").get("count"), [e.text for e in sheet.iter
 )py",
                    Path("filled.xlsx")),
             "明細 [('E3:E10', ['E3>$J$1'])] [('C3:C10', '$K$1:$K$2')]\n"
-            "上 [('E3 E5', ['AND(E3>0,D3<>\"\")'])] []\n"
+            "上 [('E3 E5', ['AND(E3>0,D3<>\"\")']), ('G5', ['G2>0'])] []\n"
             "1 ['D3:D10']");
 }
 
