@@ -467,7 +467,10 @@ for ws in openpyxl.load_workbook(p):
 )py";
   std::vector<std::string> files = lists;
   files.insert(files.end(), sheets.begin(), sheets.end());
-  for (const std::string& file : files) EXPECT_EQ(testing_workbook::RunPython(types, file).find("missing=[]"), 7u) << file;
+  for (const std::string& file : files) {
+    const std::string typed = testing_workbook::RunPython(types, file);
+    EXPECT_TRUE(typed.ends_with(" missing=[]")) << file << " " << typed;
+  }
   files.push_back(loForm);
   const auto resaved = testing_workbook::ResavedByPrograms(files, programs);
   for (const std::string& file : files) {

@@ -20,6 +20,7 @@ constexpr const char* kSqref = "sqref";
 constexpr std::string_view kRuleFormulas[] = {"formula", "formula1", "formula2", "f"};
 // Containers that count their validations.
 constexpr const char* kCount = "count";
+constexpr std::string_view kRefError = "#REF!";
 
 bool Meets(const TCellRange& a, const TCellRange& b) {
   return a.Top <= b.Bottom && b.Top <= a.Bottom && a.Left <= b.Right && b.Left <= a.Right;
@@ -147,9 +148,9 @@ std::string SqrefText(const std::vector<TCellRange>& ranges) {
   return text;
 }
 
-// The rule's formulas read from a new top left cell `rows` down and
-// `columns` right of the old one.
-void MoveRuleFormulas(const pugi::xml_node& holder, int rows, int columns) {
+// Each formula element of a rule.
+template <typename Visit>
+void ForRuleFormulas(const pugi::xml_node& holder, Visit visit) {
   std::vector<pugi::xml_node> stack{holder};
   while (!stack.empty()) {
     const pugi::xml_node e = stack.back();
@@ -159,12 +160,34 @@ void MoveRuleFormulas(const pugi::xml_node& holder, int rows, int columns) {
       const std::string_view local = LocalName(child.name());
       const bool formula = std::find(std::begin(kRuleFormulas), std::end(kRuleFormulas), local) != std::end(kRuleFormulas);
       if (formula && !HasChildElements(child)) {
-        SetElementText(child, MoveFormula(child.text().get(), rows, columns));
+        visit(child);
       } else {
         stack.push_back(child);
       }
     }
   }
+}
+
+size_t RefErrors(std::string_view text) {
+  size_t count = 0;
+  for (size_t at = text.find(kRefError); at != std::string_view::npos; at = text.find(kRefError, at + 1)) ++count;
+  return count;
+}
+
+// Whether the rule's formulas, read from a new top left cell `rows` down
+// and `columns` right of the old one, would refer off the sheet.
+bool MovesOffSheet(const pugi::xml_node& holder, int rows, int columns) {
+  bool off = false;
+  ForRuleFormulas(holder, [&](const pugi::xml_node& f) {
+    const std::string text = f.text().get();
+    off = off || RefErrors(MoveFormula(text, rows, columns)) > RefErrors(text);
+  });
+  return off;
+}
+
+void MoveRuleFormulas(const pugi::xml_node& holder, int rows, int columns) {
+  ForRuleFormulas(holder,
+                  [&](const pugi::xml_node& f) { SetElementText(f, MoveFormula(f.text().get(), rows, columns)); });
 }
 
 // A rule that covers no cell goes, and so do the containers it leaves
@@ -205,14 +228,23 @@ void CopyCellRules(TWorksheetData& sheet, const TCellRange& block, int rows, int
       for (const TCellRange& rest : Without(r, destination)) kept.push_back(rest);
     }
     if (copied.empty() && kept.size() == ranges.size() && std::equal(kept.begin(), kept.end(), ranges.begin())) continue;
-    kept.insert(kept.end(), copied.begin(), copied.end());
-    const std::vector<TCellRange> covered = Merged(kept);
+    const auto [oldTop, oldLeft] = Anchor(ranges);
+    std::vector<TCellRange> covered = kept;
+    covered.insert(covered.end(), copied.begin(), copied.end());
+    covered = Merged(covered);
+    // Copied above or left of a rule whose formulas then refer off the
+    // sheet, the copies would show an error and the rule's own cells lose
+    // it: the copies go without the rule, as their copied formulas would
+    // read #REF!.
+    if (!covered.empty() && !copied.empty()) {
+      const auto [top, left] = Anchor(covered);
+      if (MovesOffSheet(rule.Holder, top - oldTop, left - oldLeft)) covered = Merged(kept);
+    }
     sheet.Dirty = true;
     if (covered.empty()) {
       RemoveRule(root, rule.Holder);
       continue;
     }
-    const auto [oldTop, oldLeft] = Anchor(ranges);
     const auto [newTop, newLeft] = Anchor(covered);
     if (newTop != oldTop || newLeft != oldLeft) MoveRuleFormulas(rule.Holder, newTop - oldTop, newLeft - oldLeft);
     rule.SetSqref(SqrefText(covered));

@@ -439,4 +439,120 @@ print(ws["A13"].value, wb["表紙"]["B6"].value)
             "=#REF!*2 =SUM(B2:B5)");
 }
 
+// A sheet named `name` whose cells, conditional format and list name it
+// (quoted where a name needs it) beside a sheet 他: B1 = 'name'!A1+他!A1,
+// the array C1:C2 = 'name'!A1:A2*2, the shared D1:D2 = 'name'!A1*3, a
+// highlight on B1 where 'name'!$A$1 > 0 and a list on E1 over
+// 'name'!$A$1:$A$2. Each sheet's copy, and the copies of a copy renamed,
+// name themselves; 他 stays.
+TEST_F(WorkbookFormulas, ASheetCopyNamesItselfWhereItsSourceNamedItselfUnderEveryName) {
+  const std::string read = R"py(
+wb = openpyxl.load_workbook(p)
+for ws in wb:
+    if ws.title == "他": continue
+    cf = [r.formula[0] for c in ws.conditional_formatting for r in c.rules]
+    dv = [d.formula1 for d in ws.data_validations.dataValidation]
+    print(ws.title, "|", ws["B1"].value, ws["C1"].value, ws["D1"].value, *cf, *dv)
+)py";
+  for (const std::string name : {"一覧", "明細 一覧", "O'Brien"}) {
+    const std::string path = Path("self.xlsx");
+    Python("name = \"" + name + "\"\n" + R"py(
+from openpyxl.formatting.rule import FormulaRule
+from openpyxl.worksheet.datavalidation import DataValidation
+q = "'" + name.replace("'", "''") + "'"
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = name
+wb.create_sheet("他")
+ws["A1"], ws["A2"] = 1, 2
+ws["B1"] = f"={q}!A1+他!A1"
+ws["C1"] = "=ARRAY"
+ws["D1"], ws["D2"] = "=SHARED", "=SHARED"
+ws.conditional_formatting.add("B1", FormulaRule(formula=[f"{q}!$A$1>0"]))
+dv = DataValidation(type="list", formula1=f"{q}!$A$1:$A$2")
+dv.add("E1")
+ws.add_data_validation(dv)
+wb.save(p)
+z = zipfile.ZipFile(p)
+parts = {n: z.read(n) for n in z.namelist()}
+z.close()
+xml = parts["xl/worksheets/sheet1.xml"].decode()
+xml = xml.replace("<f>SHARED</f>", f'<f t="shared" ref="D1:D2" si="0">{q}!A1*3</f>', 1).replace("<f>SHARED</f>", '<f t="shared" si="0"/>')
+xml = xml.replace("<f>ARRAY</f>", f'<f t="array" ref="C1:C2">{q}!A1:A2*2</f>')
+parts["xl/worksheets/sheet1.xml"] = xml.encode()
+with zipfile.ZipFile(p, "w") as z:
+    for n, b in parts.items(): z.writestr(n, b)
+)py",
+           path);
+    auto book = TovWorkbook::Open(path);
+    book->CopySheet(0, 0).SetName("写し");
+    book->CopySheet(1, 1);
+    book->SaveAs(Path("copied.xlsx"));
+    std::string expected;
+    for (const std::string& sheet : {std::string("写し"), name + " (2)", name}) {
+      const std::string q = SheetPrefix({sheet, {}, {}});
+      expected += (expected.empty() ? "" : "\n") + sheet + " | =" + q + "A1+他!A1 =" + q + "A1:A2*2 =" + q + "A1*3 " + q +
+                  "$A$1>0 " + q + "$A$1:$A$2";
+    }
+    EXPECT_EQ(Python(read, Path("copied.xlsx")), expected) << name;
+  }
+}
+
+// The body row's highlight and lists (one of the later versions'
+// extension among them) grow over every copy of the row, one range each; a
+// rule over a cell a copy writes over goes with it; a copy above a
+// highlight reads it from the new first cell, but not where the copy's
+// would refer off the sheet (G5 = G2 > 0 copied two rows up).
+TEST_F(WorkbookFormulas, RangeCopiesCarryHighlightsAndListsOverEveryRowWritten) {
+  const std::string path = Path("rules.xlsx");
+  Python(R"py(
+from openpyxl.formatting.rule import FormulaRule
+from openpyxl.worksheet.datavalidation import DataValidation
+wb = openpyxl.Workbook()
+for title in ("明細", "上"):
+    ws = wb.create_sheet(title)
+    ws["A1"] = "見出し"
+wb.remove(wb["Sheet"])
+body, up = wb["明細"], wb["上"]
+body.conditional_formatting.add("E3", FormulaRule(formula=["E3>$J$1"]))
+for formula, cell in (("$K$1:$K$2", "C3"), ("$K$1:$K$2", "H6")):
+    dv = DataValidation(type="list", formula1=formula)
+    dv.add(cell)
+    body.add_data_validation(dv)
+up.conditional_formatting.add("E5", FormulaRule(formula=["AND(E5>0,D5<>\"\")"]))
+up.conditional_formatting.add("G5", FormulaRule(formula=["G2>0"]))
+wb.save(p)
+# A list of the later versions' extension on D3.
+z = zipfile.ZipFile(p)
+parts = {n: z.read(n) for n in z.namelist()}
+z.close()
+x14 = ('<extLst><ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}" xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main">'
+       '<x14:dataValidations count="1" xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main"><x14:dataValidation type="list">'
+       '<x14:formula1><xm:f>$K$1:$K$2</xm:f></x14:formula1><xm:sqref>D3</xm:sqref></x14:dataValidation></x14:dataValidations></ext></extLst>')
+parts["xl/worksheets/sheet1.xml"] = parts["xl/worksheets/sheet1.xml"].decode().replace("</worksheet>", x14 + "</worksheet>").encode()
+with zipfile.ZipFile(p, "w") as z:
+    for n, b in parts.items(): z.writestr(n, b)
+)py",
+         path);
+  auto book = TovWorkbook::Open(path);
+  TovWorksheet body = *book->FindSheet("明細");
+  for (int row = 4; row <= 10; ++row) body.CopyRange({3, 1, 3, 12}, row, 1);
+  book->FindSheet("上")->CopyRange({5, 1, 5, 12}, 3, 1);
+  book->SaveAs(Path("filled.xlsx"));
+  EXPECT_EQ(Python(R"py(
+import xml.etree.ElementTree as ET
+wb = openpyxl.load_workbook(p)
+for ws in wb:
+    print(ws.title, [(str(c.sqref), [r.formula[0] for r in c.rules]) for c in ws.conditional_formatting],
+          [(str(d.sqref), d.formula1) for d in ws.data_validations.dataValidation])
+z = zipfile.ZipFile(p)
+sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+print(sheet.find("{*}dataValidations").get("count"), [e.text for e in sheet.iter() if e.tag.endswith("}sqref")])
+)py",
+                   Path("filled.xlsx")),
+            "明細 [('E3:E10', ['E3>$J$1'])] [('C3:C10', '$K$1:$K$2')]\n"
+            "上 [('E3 E5', ['AND(E3>0,D3<>\"\")']), ('G5', ['G2>0'])] []\n"
+            "1 ['D3:D10']");
+}
+
 }  // namespace
