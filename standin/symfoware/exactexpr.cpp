@@ -198,6 +198,16 @@ bool IsExprMark(const Token& token, char c) { return token.kind == Token::Punct 
 
 bool IsExprLiteral(const Token& token) { return token.kind == Token::Word && token.text[0] == '\''; }
 
+// Whether the token is one of the marks `signs`.
+bool IsSignOf(const Token& token, std::string_view signs) {
+  return token.kind == Token::Punct && signs.find(token.text[0]) != std::string_view::npos;
+}
+
+// Whether the token is a name, quoted or not.
+bool IsNameToken(const Token& token) {
+  return token.kind == Token::Quoted || (token.kind == Token::Word && !IsExprLiteral(token));
+}
+
 bool IsNumberWord(const Token& token) {
   return token.kind == Token::Word && token.text[0] >= '0' && token.text[0] <= '9';
 }
@@ -232,8 +242,7 @@ class TExactRewrite {
   // Whether the token reads an exact number: an exact column's name, or a
   // literal of more digits than a double holds.
   bool ExactToken(const Token& token) const {
-    if (token.kind == Token::Quoted || (token.kind == Token::Word && !IsExprLiteral(token)))
-      return columns_.count(token.text) != 0;
+    if (IsNameToken(token)) return columns_.count(token.text) != 0;
     if (!IsExprLiteral(token)) return false;
     const std::optional<TDecimal> number = ParseDecimal(std::string_view(token.text).substr(1, token.text.size() - 2));
     return number && (number->Whole.size() + number->Fraction.size()) > static_cast<size_t>(kDoubleDigits);
@@ -315,7 +324,8 @@ class TExactRewrite {
       if (e->ordered) {
         std::string text = "CAST(" + e->text + " AS " + kDecimalTextType + ") COLLATE " + kDecimalCollation;
         // An item of a select list is named by its text unless it has a name.
-        const bool named = i < last && !IsExprMark(t_[i], ',') && !(IsExprWord(t_[i], kNotOperands) && !IsExprWord(t_[i], {"AS"}));
+        const bool ends = i == last || IsExprMark(t_[i], ',') || IsExprWord(t_[i], kNotOperands);
+        const bool named = !ends || IsExprWord(t_[i], {"AS"});
         if (itemStart && place == TPlace::SelectList && !named) text += " AS " + QuotedName(Between(e->begin, e->end));
         out += Between(copied, t_[at].begin) + text;
         copied = e->end;
@@ -337,7 +347,7 @@ class TExactRewrite {
   std::optional<TExpression> Chain(size_t& i, size_t last, TPlace place, const char* signs) {
     const bool additive = signs[0] == '+';
     std::optional<TExpression> left = additive ? Chain(i, last, place, "*/") : Concatenation(i, last, place);
-    while (left && i + 1 < last && t_[i].kind == Token::Punct && std::string_view(signs).find(t_[i].text[0]) != std::string_view::npos) {
+    while (left && i + 1 < last && IsSignOf(t_[i], signs)) {
       size_t next = i + 1;
       std::optional<TExpression> right = additive ? Chain(next, last, place, "*/") : Concatenation(next, last, place);
       if (!right) break;
@@ -424,8 +434,7 @@ class TExactRewrite {
     const size_t first = i;
     i += fraction ? 2 : 1;
     // A qualified name, or a number's fraction and exponent.
-    while (i + 1 < last && IsExprMark(t_[i], '.') && (t_[i + 1].kind == Token::Quoted || (t_[i + 1].kind == Token::Word && !IsExprLiteral(t_[i + 1]))))
-      i += 2;
+    while (i + 1 < last && IsExprMark(t_[i], '.') && IsNameToken(t_[i + 1])) i += 2;
     const Token& before = t_[i - 1];
     if (IsNumberWord(t_[first]) && (before.text.back() == 'e' || before.text.back() == 'E') && i + 1 < last &&
         (IsExprMark(t_[i], '+') || IsExprMark(t_[i], '-')) && IsNumberWord(t_[i + 1]))
@@ -449,7 +458,8 @@ class TExactRewrite {
       size_t to = after < last && IsExprMark(t_[after], '(') ? Closing(after, last) : after;
       if (to >= last) break;
       const TExpression window = IsExprMark(t_[after], '(') ? Parenthesised(after, to, TPlace::Values)
-                                                           : TExpression{t_[after].text, t_[after].begin, t_[after].end};
+                                                           : TExpression{Between(t_[after].begin, t_[after].end),
+                                                                         t_[after].begin, t_[after].end};
       e.text += Between(e.end, window.begin) + window.text;
       e.end = window.end;
       i = to + 1;
@@ -468,8 +478,7 @@ class TExactRewrite {
 bool HoldsExpressions(const std::vector<Token>& t) {
   for (size_t i = 0; i < t.size(); ++i) {
     const Token& token = t[i];
-    const bool sign = token.kind == Token::Punct && std::string_view("+-*/").find(token.text[0]) != std::string_view::npos;
-    if (sign && i > 0 &&
+    if (IsSignOf(token, "+-*/") && i > 0 &&
         (t[i - 1].kind == Token::Quoted || IsExprMark(t[i - 1], ')') ||
          (t[i - 1].kind == Token::Word && !IsExprWord(t[i - 1], kNotOperands))))
       return true;
