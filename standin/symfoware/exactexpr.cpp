@@ -38,6 +38,13 @@ constexpr TArithmetic kArithmetic[] = {{'+', "STANDIN_ADD", TOperation::Add},
                                        {'/', "STANDIN_DIVIDE", TOperation::Divide}};
 constexpr int kArithmeticArguments = 2;
 
+// The exact function of an operator's sign.
+std::string ArithmeticFunction(char sign) {
+  for (const TArithmetic& a : kArithmetic)
+    if (a.Sign == sign) return a.Function;
+  return {};
+}
+
 // The server's refusal of a text that is no number in arithmetic (SQLSTATE
 // 22018); the text follows.
 const char kNotANumber[] = "JYP5021E 数値に変換できない値は演算できません: ";
@@ -374,10 +381,7 @@ class TExactRewrite {
   TExpression Binary(char sign, const TExpression& left, const TExpression& right) const {
     if (!left.exact && !right.exact)
       return {left.text + Between(left.end, right.begin) + right.text, left.begin, right.end, false, false};
-    const char* function = "";
-    for (const TArithmetic& a : kArithmetic)
-      if (a.Sign == sign) function = a.Function;
-    return {std::string(function) + '(' + left.text + ", " + right.text + ')', left.begin, right.end, true, true};
+    return {ArithmeticFunction(sign) + '(' + left.text + ", " + right.text + ')', left.begin, right.end, true, true};
   }
 
   std::optional<TExpression> Unary(size_t& i, size_t last, TPlace place) {
@@ -388,8 +392,8 @@ class TExactRewrite {
       if (!operand) return std::nullopt;
       i = next;
       if (IsExprMark(t_[sign], '-') && operand->exact)
-        return TExpression{std::string(kArithmetic[1].Function) + "(0, " + operand->text + ')', t_[sign].begin,
-                           operand->end, true, true};
+        return TExpression{ArithmeticFunction('-') + "(0, " + operand->text + ')', t_[sign].begin, operand->end, true,
+                           true};
       return TExpression{Between(t_[sign].begin, operand->begin) + operand->text, t_[sign].begin, operand->end,
                          operand->exact, operand->ordered};
     }
