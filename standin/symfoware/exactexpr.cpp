@@ -38,6 +38,13 @@ constexpr TArithmetic kArithmetic[] = {{'+', "STANDIN_ADD", TOperation::Add},
                                        {'/', "STANDIN_DIVIDE", TOperation::Divide}};
 constexpr int kArithmeticArguments = 2;
 
+// The exact function of an operator's sign.
+std::string ArithmeticFunction(char sign) {
+  for (const TArithmetic& a : kArithmetic)
+    if (a.Sign == sign) return a.Function;
+  return {};
+}
+
 // The server's refusal of a text that is no number in arithmetic (SQLSTATE
 // 22018); the text follows.
 const char kNotANumber[] = "JYP5021E 数値に変換できない値は演算できません: ";
@@ -198,6 +205,16 @@ bool IsExprMark(const Token& token, char c) { return token.kind == Token::Punct 
 
 bool IsExprLiteral(const Token& token) { return token.kind == Token::Word && token.text[0] == '\''; }
 
+// Whether the token is one of the marks `signs`.
+bool IsSignOf(const Token& token, std::string_view signs) {
+  return token.kind == Token::Punct && signs.find(token.text[0]) != std::string_view::npos;
+}
+
+// Whether the token is a name, quoted or not.
+bool IsNameToken(const Token& token) {
+  return token.kind == Token::Quoted || (token.kind == Token::Word && !IsExprLiteral(token));
+}
+
 bool IsNumberWord(const Token& token) {
   return token.kind == Token::Word && token.text[0] >= '0' && token.text[0] <= '9';
 }
@@ -232,8 +249,7 @@ class TExactRewrite {
   // Whether the token reads an exact number: an exact column's name, or a
   // literal of more digits than a double holds.
   bool ExactToken(const Token& token) const {
-    if (token.kind == Token::Quoted || (token.kind == Token::Word && !IsExprLiteral(token)))
-      return columns_.count(token.text) != 0;
+    if (IsNameToken(token)) return columns_.count(token.text) != 0;
     if (!IsExprLiteral(token)) return false;
     const std::optional<TDecimal> number = ParseDecimal(std::string_view(token.text).substr(1, token.text.size() - 2));
     return number && (number->Whole.size() + number->Fraction.size()) > static_cast<size_t>(kDoubleDigits);
@@ -315,7 +331,8 @@ class TExactRewrite {
       if (e->ordered) {
         std::string text = "CAST(" + e->text + " AS " + kDecimalTextType + ") COLLATE " + kDecimalCollation;
         // An item of a select list is named by its text unless it has a name.
-        const bool named = i < last && !IsExprMark(t_[i], ',') && !(IsExprWord(t_[i], kNotOperands) && !IsExprWord(t_[i], {"AS"}));
+        const bool ends = i == last || IsExprMark(t_[i], ',') || IsExprWord(t_[i], kNotOperands);
+        const bool named = !ends || IsExprWord(t_[i], {"AS"});
         if (itemStart && place == TPlace::SelectList && !named) text += " AS " + QuotedName(Between(e->begin, e->end));
         out += Between(copied, t_[at].begin) + text;
         copied = e->end;
@@ -337,7 +354,7 @@ class TExactRewrite {
   std::optional<TExpression> Chain(size_t& i, size_t last, TPlace place, const char* signs) {
     const bool additive = signs[0] == '+';
     std::optional<TExpression> left = additive ? Chain(i, last, place, "*/") : Concatenation(i, last, place);
-    while (left && i + 1 < last && t_[i].kind == Token::Punct && std::string_view(signs).find(t_[i].text[0]) != std::string_view::npos) {
+    while (left && i + 1 < last && IsSignOf(t_[i], signs)) {
       size_t next = i + 1;
       std::optional<TExpression> right = additive ? Chain(next, last, place, "*/") : Concatenation(next, last, place);
       if (!right) break;
@@ -364,10 +381,7 @@ class TExactRewrite {
   TExpression Binary(char sign, const TExpression& left, const TExpression& right) const {
     if (!left.exact && !right.exact)
       return {left.text + Between(left.end, right.begin) + right.text, left.begin, right.end, false, false};
-    const char* function = "";
-    for (const TArithmetic& a : kArithmetic)
-      if (a.Sign == sign) function = a.Function;
-    return {std::string(function) + '(' + left.text + ", " + right.text + ')', left.begin, right.end, true, true};
+    return {ArithmeticFunction(sign) + '(' + left.text + ", " + right.text + ')', left.begin, right.end, true, true};
   }
 
   std::optional<TExpression> Unary(size_t& i, size_t last, TPlace place) {
@@ -378,8 +392,8 @@ class TExactRewrite {
       if (!operand) return std::nullopt;
       i = next;
       if (IsExprMark(t_[sign], '-') && operand->exact)
-        return TExpression{std::string(kArithmetic[1].Function) + "(0, " + operand->text + ')', t_[sign].begin,
-                           operand->end, true, true};
+        return TExpression{ArithmeticFunction('-') + "(0, " + operand->text + ')', t_[sign].begin, operand->end, true,
+                           true};
       return TExpression{Between(t_[sign].begin, operand->begin) + operand->text, t_[sign].begin, operand->end,
                          operand->exact, operand->ordered};
     }
@@ -424,8 +438,7 @@ class TExactRewrite {
     const size_t first = i;
     i += fraction ? 2 : 1;
     // A qualified name, or a number's fraction and exponent.
-    while (i + 1 < last && IsExprMark(t_[i], '.') && (t_[i + 1].kind == Token::Quoted || (t_[i + 1].kind == Token::Word && !IsExprLiteral(t_[i + 1]))))
-      i += 2;
+    while (i + 1 < last && IsExprMark(t_[i], '.') && IsNameToken(t_[i + 1])) i += 2;
     const Token& before = t_[i - 1];
     if (IsNumberWord(t_[first]) && (before.text.back() == 'e' || before.text.back() == 'E') && i + 1 < last &&
         (IsExprMark(t_[i], '+') || IsExprMark(t_[i], '-')) && IsNumberWord(t_[i + 1]))
@@ -449,7 +462,8 @@ class TExactRewrite {
       size_t to = after < last && IsExprMark(t_[after], '(') ? Closing(after, last) : after;
       if (to >= last) break;
       const TExpression window = IsExprMark(t_[after], '(') ? Parenthesised(after, to, TPlace::Values)
-                                                           : TExpression{t_[after].text, t_[after].begin, t_[after].end};
+                                                           : TExpression{Between(t_[after].begin, t_[after].end),
+                                                                         t_[after].begin, t_[after].end};
       e.text += Between(e.end, window.begin) + window.text;
       e.end = window.end;
       i = to + 1;
@@ -468,8 +482,7 @@ class TExactRewrite {
 bool HoldsExpressions(const std::vector<Token>& t) {
   for (size_t i = 0; i < t.size(); ++i) {
     const Token& token = t[i];
-    const bool sign = token.kind == Token::Punct && std::string_view("+-*/").find(token.text[0]) != std::string_view::npos;
-    if (sign && i > 0 &&
+    if (IsSignOf(token, "+-*/") && i > 0 &&
         (t[i - 1].kind == Token::Quoted || IsExprMark(t[i - 1], ')') ||
          (t[i - 1].kind == Token::Word && !IsExprWord(t[i - 1], kNotOperands))))
       return true;

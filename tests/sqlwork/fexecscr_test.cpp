@@ -377,4 +377,26 @@ TEST_F(ScriptWindow, ScriptsRunAsWrittenOnTheServer) {
   }
 }
 
+// A script's money column keeps every digit: a sign apart from the digits,
+// arithmetic in an UPDATE after a comment, a sum past 64 bits.
+TEST_F(ScriptWindow, AScriptsWideDecimalsKeepEveryDigit) {
+  TfrmObject* connection = Logon();
+  for (const char* sql : {"CREATE SCHEMA S", "CREATE TABLE S.M (K INTEGER, N DECIMAL(31,2))", "COMMIT"})
+    connection->ExecSQL(sql);
+  TfrmExecScript* form = OpenRunner();
+  ASSERT_NE(form, nullptr);
+  form->WMDropFiles({Script("money.sql",
+                            "INSERT INTO S.M VALUES (1, - 12345678901234567890.12)\n;\n"
+                            "INSERT INTO S.M VALUES (2, 9223372036854775807)\n;\n"
+                            "-- doubled\nUPDATE S.M SET N = N * 2 + 0.01 WHERE K = 1\n;\n"
+                            "UPDATE S.M SET N = N + 1 WHERE K = 2\n")});
+  env.Dialogs().QueueMessage(IDYES, {true, false});
+  env.Dialogs().QueueMessage(IDOK);
+  form->actExec->trigger();
+  EXPECT_TRUE(Entries(*form).empty()) << "the file ran cleanly";
+  EXPECT_EQ(connection->OpenSQL("SELECT N FROM S.M WHERE K = 1").AsString(size_t{0}), "-24691357802469135780.23");
+  EXPECT_EQ(connection->OpenSQL("SELECT N FROM S.M WHERE K = 2").AsString(size_t{0}), "9223372036854775808");
+  EXPECT_EQ(connection->OpenSQL("SELECT SUM(N) FROM S.M").AsString(size_t{0}), "-15467985765614359972.23");
+}
+
 }  // namespace

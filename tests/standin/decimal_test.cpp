@@ -140,9 +140,10 @@ TEST_F(WideDecimals, SumsKeepEveryDigit) {
 // Integers past 64 bits are summed exactly too, as an aggregate and over a
 // window whose rows come and go.
 TEST_F(WideDecimals, SumsOfIntegersPast64BitsAreExact) {
-  for (const char* sql : {"CREATE TABLE M.BIG (K INTEGER, N DECIMAL(19))", "INSERT INTO M.BIG VALUES (1, 9000000000000000000)",
-                          "INSERT INTO M.BIG VALUES (2, 9000000000000000001)", "INSERT INTO M.BIG VALUES (3, -9000000000000000000)",
-                          "INSERT INTO M.BIG VALUES (4, 5)"})
+  for (const char* sql :
+       {"CREATE TABLE M.BIG (K INTEGER, N DECIMAL(19))", "INSERT INTO M.BIG VALUES (1, 9000000000000000000)",
+        "INSERT INTO M.BIG VALUES (2, 9000000000000000001)", "INSERT INTO M.BIG VALUES (3, -9000000000000000000)",
+        "INSERT INTO M.BIG VALUES (4, 5)"})
     ASSERT_EQ(Run(sql), "") << sql;
   const struct {
     const char* sql;
