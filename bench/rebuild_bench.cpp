@@ -9,7 +9,9 @@
 // anchor: one plain read of the table and of the copy, every field of every
 // row; then that comparison inside a transaction that first holds both
 // tables against other writers, as the way back makes it, beside the
-// comparison alone. Both sides run bare on a session of the stand-in.
+// comparison alone; then the copy of the rows a first stage makes, held
+// and marked in the data source, beside the copy alone. Both sides run
+// bare on a session of the stand-in.
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,6 +28,7 @@
 #include "bench/standin_bench.h"
 #include "objedit/core/ftablecatalog.h"
 #include "objedit/core/rebuildcheck.h"
+#include "objedit/core/rebuildguard.h"
 
 namespace {
 
@@ -37,6 +40,7 @@ const char kCopy[] = "S.T_0101000000";
 const std::vector<std::string> kColumns{"ID", "NAME", "PRICE", "MADE"};
 constexpr char kGoal[] = "<= 1 read of table and copy";
 constexpr char kHeldGoal[] = "~ the judgement alone";
+constexpr char kMarkedGoal[] = "~ the copy alone";
 
 std::string Script() {
   return "CREATE SCHEMA S;\n"
@@ -124,5 +128,24 @@ int main(int argc, char* argv[]) {
   bench::Compare(options, "the judgement held against other writers",
                  {"held judgement", [&] { return judge(true); }, units},
                  {"judgement alone", [&] { return judge(false); }, units}, "row", kHeldGoal);
+  // The first stage of a rebuild holds the table from its start and marks
+  // its copy in the data source before it commits: what both add to the
+  // copy of the rows that stage makes.
+  const std::string copyRows = "INSERT INTO " + std::string(kCopy) + " SELECT * FROM " + kTable;
+  const std::string mark = RebuildMarkStatement("S", "T_0101000000", RebuildMarkText("S", "T", "ADMIN", "stage 1"));
+  const auto firstStage = [&](bool marked) {
+    return bench::Seconds([&] {
+      QSqlQuery q(session->Database());
+      if (!q.exec(QStringLiteral("BEGIN"))) Fail(q);
+      if (marked && !q.exec(QString::fromStdString(session->Rewrite(HoldTableStatement(true, kTable))))) Fail(q);
+      if (!q.exec(QString::fromStdString(session->Rewrite(copyRows)))) Fail(q);
+      // The stand-in runs a comment itself, as it does for the program.
+      if (marked && !session->Intercept(mark) && !q.exec(QString::fromStdString(session->Rewrite(mark)))) Fail(q);
+      if (!q.exec(QStringLiteral("ROLLBACK"))) Fail(q);
+    });
+  };
+  bench::Compare(options, "the first stage's hold and mark",
+                 {"copy held and marked", [&] { return firstStage(true); }, units},
+                 {"copy alone", [&] { return firstStage(false); }, units}, "row", kMarkedGoal);
   return 0;
 }

@@ -179,7 +179,7 @@ void Forget(TovConnectionWindow& window, const TFound& f) {
 
 TWayBackPlan PlanOf(const TFound& f) {
   const TRebuildRecord& r = f.Record;
-  TWayBackPlan plan{r.Schema, r.Table, r.Separator, r.Copy, r.Saved, TrustedWayBack(r)};
+  TWayBackPlan plan{r.Schema, r.Table, r.Separator, r.Copy, r.Saved, TrustedWayBack(r), f.Path};
   if (f.State.TableExists) AddWayBackDrop(plan);
   return plan;
 }
@@ -224,7 +224,10 @@ void Undo(TovConnectionWindow& window, TFound& f, const TWayBackJudgement& keep 
     verdict = JudgeRebuild(asFound, f.State);
     return verdict == TRebuildVerdict::Unfinished;
   };
-  const TTableCompileOutcome outcome = RunWayBack(plan, port, judged);
+  const TTableCompileOutcome outcome = RunWayBack(plan, port, judged, [&] {
+    r.Stage = TRebuildStage::WentBack;
+    Rewrite(f);
+  });
   // A record whose statements reach past what the way back made is set
   // aside, never taken up again.
   if (const std::string refused = port.Refused(); !refused.empty()) {
@@ -251,16 +254,19 @@ void Undo(TovConnectionWindow& window, TFound& f, const TWayBackJudgement& keep 
 // record.
 void FinishRebuild(TovConnectionWindow& window, const TFound& f) {
   const TRebuildRecord& r = f.Record;
-  if (!f.State.TableRows || !f.State.CopyRows) {
+  // A way back that made everything put every row of the copy back: what
+  // the table holds now is later work, counted or not.
+  const bool wentBack = r.Stage == TRebuildStage::WentBack;
+  if (!wentBack && (!f.State.TableRows || !f.State.CopyRows)) {
     MsgBox(kRebuildUncounted + std::string(kRecoverLineBreak) + Described(f), MB_ICONWARNING);
     return;
   }
-  if (*f.State.TableRows != *f.State.CopyRows) {
+  if (!wentBack && *f.State.TableRows != *f.State.CopyRows) {
     MsgBox(kRebuildCountsDiffer + std::string(kRecoverLineBreak) + Described(f), MB_ICONWARNING);
     return;
   }
   const std::string drop = "DROP TABLE " + CopyStatementName(r);
-  const std::string done = r.Stage == TRebuildStage::GoingBack ? kWayBackDone : kRebuildDone;
+  const std::string done = r.Stage == TRebuildStage::GoingBack || wentBack ? kWayBackDone : kRebuildDone;
   const std::string question = done + kDropCopyQuestion + kRecoverLineBreak + Described(f) + kRecoverLineBreak +
                                kDropsLabel + kRecoverLineBreak + drop;
   if (MsgBox(question, kUndoFlags) != IDYES) return;

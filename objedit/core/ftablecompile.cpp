@@ -573,7 +573,7 @@ std::vector<std::string> RowsBackStatement(const std::string& schema, const std:
 
 TWayBackPlan WayBackPlan(const TTableCompile& c, bool built) {
   return {c.Schema, c.Name, c.Separator, c.KeepData ? CopyTableName(c.CopyDDL) : std::string(), c.SavedAt,
-          WayBackSteps(c, built)};
+          WayBackSteps(c, built), c.RecordAt};
 }
 
 void AddWayBackDrop(TWayBackPlan& plan) {
@@ -638,7 +638,8 @@ size_t CountBatches(const std::vector<std::string>& lines, const std::string& se
   return count;
 }
 
-TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& port, const TWayBackJudgement& guard) {
+TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& port, const TWayBackJudgement& guard,
+                                const std::function<void()>& allMade) {
   using TKind = TWayBackStep::TKind;
   const std::string table = QuotedQualified(plan.Schema, plan.Name);
   const std::string copy = plan.Copy.empty() ? std::string() : QualifiedCopy(plan.Schema, plan.Copy);
@@ -653,11 +654,17 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
   while (first < plan.Steps.size() && (plan.Steps[first].Kind == TKind::Drop || plan.Steps[first].Kind == TKind::Create))
     ++first;
   bool refused = false;
+  std::string heldElsewhere;
   std::optional<size_t> failedAt;
   std::string reason;
   tableMade = port.RunHeld(HeldTables(plan, port),
                            [&](std::string& why) {
-                             if (guard && !guard()) {
+                             // Another program's rebuild of the table, seen
+                             // by its record or its mark, is never undone.
+                             heldElsewhere = port.HeldElsewhere(
+                                 plan.RecordAt, plan.Copy.empty() ? std::vector<std::string>{}
+                                                                  : std::vector<std::string>{plan.Copy});
+                             if (!heldElsewhere.empty() || (guard && !guard())) {
                                refused = true;
                                return false;
                              }
@@ -669,6 +676,7 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
                              return true;
                            },
                            reason);
+  if (refused && !heldElsewhere.empty()) port.ShowError(heldElsewhere);
   if (refused) return TTableCompileOutcome::Refused;
   for (size_t i = 0; i < first; ++i) {
     const TWayBackStep& step = plan.Steps[i];
@@ -729,6 +737,9 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
   std::string kept;
   if (tableMade && rowsBack && !copy.empty()) {
     if (missing.empty()) {
+      // From here no answer may undo what is written to the table: the
+      // record says the way back has made everything.
+      if (allMade) allMade();
       // Every step stands: the copy goes once the table, held, counts as
       // many rows. A copy that would not drop holds rows the table has
       // too: it is named, and its record stays for the next logon.
@@ -830,17 +841,23 @@ TTableCompileOutcome RunTableCompile(const TTableCompile& c, const std::vector<s
     // The record of the stage before stays on disk when this one cannot be
     // written: a way back killed part-way is found by it all the same.
     const TRebuildStage before = keeper.Stage();
+    // A record that could not say the way back began is not written again
+    // (the user has been told why).
+    bool recorded = false;
     try {
       keeper.Mark(TRebuildStage::GoingBack);
+      recorded = true;
     } catch (const std::runtime_error& e) {
       port.ShowError(e.what() + std::string(kLineBreak) + kGoingBackUnrecorded);
     }
     const TWayBackPlan plan = WayBackPlan(c, !now.empty());
-    const TTableCompileOutcome outcome = RunWayBack(plan, port, guard);
+    const TTableCompileOutcome outcome = RunWayBack(plan, port, guard, [&] {
+      if (recorded) keeper.MarkOrSay(TRebuildStage::WentBack, port);
+    });
     if (outcome == TTableCompileOutcome::Refused) {
       // Nothing went back: the record says so again, and the user why.
       keeper.MarkOrSay(before, port);
-      port.ShowError(changed);
+      if (!changed.empty()) port.ShowError(changed);
       return TTableCompileOutcome::BackFailed;
     }
     // Rows left in the copy keep their record: the next logon offers them.

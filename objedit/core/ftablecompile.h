@@ -198,6 +198,7 @@ struct TWayBackPlan {
   std::string Copy;  // the copy table as statements write it (after the schema); empty: no rows kept
   std::string SavedAt;
   std::vector<TWayBackStep> Steps;
+  std::string RecordAt;  // this way back's own record; empty: none
 };
 TWayBackPlan WayBackPlan(const TTableCompile& compile, bool built);
 // The drop of what stands in the table's place, put before the steps.
@@ -341,5 +342,7 @@ using TWayBackJudgement = std::function<bool()>;
 // copy is dropped only when every step stands and the table counts its
 // rows; otherwise it stays, with its record. One message names what was
 // made back (the rows counted, as information) or each step that could
-// not be, with the server's reason.
-TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& port, const TWayBackJudgement& guard = {});
+// not be, with the server's reason. `allMade`, when given, runs once
+// every step stands, before the copy's drop: the record says so then.
+TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& port, const TWayBackJudgement& guard = {},
+                                const std::function<void()>& allMade = {});

@@ -594,8 +594,10 @@ TRebuildVerdict JudgeRebuild(const TRebuildRecord& r, const TRebuildFinding& f) 
   // holds the rows again.
   const bool whole = f.TableExists && f.Missing.empty() && f.TableRows && f.CopyRows &&
                      (*f.CopyRows == 0 ? *f.TableRows == 0 : SameRows(f));
+  // A way back that made everything leaves the table the user's: only the
+  // copy's drop is left, whatever was written since.
   const bool committed =
-      r.Stage == TRebuildStage::SecondCommitted ||
+      r.Stage == TRebuildStage::SecondCommitted || (r.Stage == TRebuildStage::WentBack && f.TableExists) ||
       (r.Stage == TRebuildStage::SecondCommitting && (whole || SecondStageStands(r, f))) ||
       (r.Stage == TRebuildStage::GoingBack && whole && ChangeFromBefore(r, f).None());
   if (committed) return TRebuildVerdict::Finished;

@@ -202,7 +202,7 @@ std::optional<TRebuildRecord> ParsedRecord(const QByteArray& bytes) {
   r.NewColumns = RecordTexts(o["newColumns"]);
   r.Saved = RecordString(o["saved"]);
   const int stage = o["stage"].toInt(-1);
-  if (stage < static_cast<int>(TRebuildStage::Begun) || stage > static_cast<int>(TRebuildStage::GoingBack))
+  if (stage < static_cast<int>(TRebuildStage::Begun) || stage > static_cast<int>(TRebuildStage::WentBack))
     return std::nullopt;
   r.Stage = static_cast<TRebuildStage>(stage);
   r.Separator = RecordString(o["separator"]);

@@ -45,6 +45,7 @@ enum class TRebuildStage {
   SecondCommitting = 2,  // the second stage (storage, dependents, rows back) about to commit
   SecondCommitted = 3,   // the rebuild is done but for the copy's drop
   GoingBack = 4,         // the way back has begun
+  WentBack = 5,          // the way back made everything; only the copy's drop is left
 };
 
 // A dependent the table had and must have again: an index, a view or a

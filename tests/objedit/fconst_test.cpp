@@ -178,7 +178,11 @@ TEST_F(ConstraintRebuildTest, ATableAnotherProgramChangesDuringThePreviewIsNotRe
   editor->actCompile->trigger();
   QCoreApplication::processEvents();
   const TTableState after = State(*window);
-  EXPECT_EQ(Boxes(), (Lines{Format(kDefinitionChanged, {std::string("S1.T")})}));
+  // Refused, naming what changed.
+  const Lines boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind(Format(kDefinitionChanged, {std::string("S1.T")}), 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find("列の名前、型、順序のいずれかが変わっています。"), std::string::npos) << boxes[0];
   EXPECT_EQ(after.Uniques, Lines{});
   EXPECT_NE(std::find(after.Columns.begin(), after.Columns.end(), "C9 IN YES NULL"), after.Columns.end())
       << ::testing::PrintToString(after.Columns);

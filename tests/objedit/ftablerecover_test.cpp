@@ -505,6 +505,42 @@ TEST_F(TableRecoveryTest, ACopyThatWillNotDropKeepsItsRecordAndIsAskedAgain) {
   ExpectRecovered(before, "the copy dropped at last");
 }
 
+// A way back that made everything but was stopped before its copy's drop:
+// rows another program then writes (updates and an insert, so the counts
+// differ too) are the user's. The next logon offers the copy's drop alone,
+// never the question about a table changed after the rebuild stopped, and
+// neither answer undoes a write.
+TEST_F(TableRecoveryTest, AWayBackThatMadeEverythingKeepsEveryLaterWriteWhateverTheAnswer) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  const std::string copy = CopyOf(*window);
+  ASSERT_FALSE(copy.empty());
+  Disconnect(*window);
+  symfoware::FailStatementsMatching("^DROP TABLE S1\\.T_", "JYP9999E injected", 0);
+  window = RelogonAnswering(IDYES);
+  symfoware::ClearStatementFailures();
+  ASSERT_EQ(Records().size(), 1u);
+  for (const std::string& sql : Lines{"UPDATE S1.T SET C2 = 77", "INSERT INTO S1.T (C1, C2, C3) VALUES ('Q', 8, 8)"})
+    window->ExecSQL(sql);
+  const Lines written = Column(*window, "SELECT C1 || '|' || C2 FROM S1.T ORDER BY 1");
+  Disconnect(*window);
+  // No first (the record stays for the next logon), then yes.
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+    window = RelogonAnswering(answer);
+    const Lines boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].rfind(kWayBackDone, 0), 0u) << boxes[0];
+    EXPECT_TRUE(Contains(boxes[0], "DROP TABLE S1." + copy)) << boxes[0];
+    EXPECT_EQ(BoxesWith("止まった後に変更"), 0u);
+    EXPECT_EQ(BoxesWith("一致しない"), 0u);
+    EXPECT_EQ(Column(*window, "SELECT C1 || '|' || C2 FROM S1.T ORDER BY 1"), written);
+    EXPECT_EQ(CopyOf(*window).empty(), answer == IDYES);
+    EXPECT_EQ(Records().size(), answer == IDYES ? 0u : 1u);
+    Disconnect(*window);
+  }
+}
+
 // The data source's disk full part-way, the user answering as the windows
 // ask: in the second stage (at its first statement, before the rows are
 // back, at its commit) and at the drop of the copy (the finished rebuild's

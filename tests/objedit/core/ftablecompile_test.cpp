@@ -178,6 +178,13 @@ TEST(TableCompile, RowsComeBackByTheCodeEachRowWasReadWith) {
       {"a name cleared", {{"C1", "11"}, {" ", "12"}, {"c3", "15"}},
        {"INSERT INTO S1.T", "  (C1, \"c3\")", "  SELECT C1, C3 FROM S1.T_0123153045", kStatementEnd}},
       {"nothing read", {{"A", ""}, {"B", ""}}, {}},
+      {"renamed, paired by the name it was read with",
+       {{"C1", "11", "C1"}, {"NEW", "12", "C2"}, {"C3", "15", "C3"}},
+       {"INSERT INTO S1.T", "  (C1, \"NEW\", C3)", "  SELECT C1, C2, C3 FROM S1.T_0123153045", kStatementEnd}},
+      // A kept column that finds no stored one (made again under another
+      // code, or read under another name): nothing rather than lose it.
+      {"a kept column made again", {{"C1", "11", "C1"}, {"C2", "19", "C2"}, {"C3", "15", "C3"}}, {}},
+      {"a kept column read under another name", {{"C1", "11", "C1"}, {"C2", "12", "NM"}, {"C3", "15", "C3"}}, {}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(RestoreStatement("S1", "T", kCopy, kStored, c.edited, kStatementEnd), c.expected) << c.what;
