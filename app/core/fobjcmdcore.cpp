@@ -514,7 +514,8 @@ void AfterWhatTheyRead(std::vector<int>::iterator from, std::vector<int>::iterat
       const std::vector<int> read = readsOf(item);
       return std::none_of(read.begin(), read.end(), [&](int used) { return used != item && waiting.count(used); });
     });
-    if (next == left.end()) next = std::find_if(left.begin(), left.end(), [&](int item) { return OnCycle(item, waiting, reads); });
+    if (next == left.end())
+      next = std::find_if(left.begin(), left.end(), [&](int item) { return OnCycle(item, waiting, reads); });
     for (int used : readsOf(*next))
       if (waiting.count(used)) closing.emplace_back(*next, used);
     *out = *next;
