@@ -567,6 +567,18 @@ void TfrmObject::WriteScripts(const std::string& target, const std::string& name
   // for the first object written, whichever that is; the later ones append.
   TScriptFiles files;
   if (option.OneScript) files.Write(target, ModeOf(target), std::string(kScriptOrderHeader) + kLineBreak, true);
+  std::vector<std::pair<int, int>> closing;
+  const std::vector<int> order = ScriptWalkOrder(closing);
+  // Per table, the tables its CREATE leaves the keys to out, and the tables
+  // whose keys to it follow its script.
+  std::map<std::pair<std::string, std::string>, TTableNames> later;
+  std::map<std::pair<std::string, std::string>, TTableNames> closedAfter;
+  for (const auto& [from, to] : closing) {
+    const TObjectItem table = ItemOf(*lstObject->topLevelItem(from));
+    const TObjectItem read = ItemOf(*lstObject->topLevelItem(to));
+    later[{table.Schema, table.Name}].emplace_back(read.Schema, read.Name);
+    closedAfter[{read.Schema, read.Name}].emplace_back(table.Schema, table.Name);
+  }
   const auto writeOne = [&](const TObjectItem& item) {
     if (oldRemote && IsRoutine(item.Kind)) {
       MsgBox(kRemoteRoutineMessage, MB_ICONERROR);
@@ -580,7 +592,12 @@ void TfrmObject::WriteScripts(const std::string& target, const std::string& name
       q.Close();
     }
     std::ostringstream ddl;
-    GenerateDDL(item.Kind, item.Schema, item.Name, ddl, "", "", true);
+    const std::pair<std::string, std::string> name{item.Schema, item.Name};
+    const bool table = item.Kind == okTable;
+    ::GenerateDDL(*this, item.Kind, item.Schema, item.Name, ddl, "", "", true, table ? later[name] : TTableNames{});
+    if (table)
+      for (const auto& [schema, referencing] : closedAfter[name])
+        ::GenerateDDL(*this, okTable, schema, referencing, ddl, "", "", true, {name}, true);
     std::ostringstream grants;
     if (option.Grant) ::WriteGrantDDL(*this, {item.Kind, item.Schema, item.Name}, item.Schema, grants);
     const std::optional<std::string> grantPath = GrantFilePath(option, place);
@@ -591,7 +608,6 @@ void TfrmObject::WriteScripts(const std::string& target, const std::string& name
     const bool oneGrantFile = option.GrantMode != 1;
     files.Write(*grantPath, ModeOf(*grantPath), grants.str(), oneGrantFile);
   };
-  const std::vector<int> order = ScriptWalkOrder();
   WalkScope scope(*lstObject, *main_);
   ListSelection list(*lstObject);
   TOrderedSelection ordered(list, order);
@@ -599,7 +615,7 @@ void TfrmObject::WriteScripts(const std::string& target, const std::string& name
   files.Finish();
 }
 
-std::vector<int> TfrmObject::ScriptWalkOrder() {
+std::vector<int> TfrmObject::ScriptWalkOrder(std::vector<std::pair<int, int>>& closing) {
   std::vector<int> indexes;
   std::vector<TObjectItem> items;
   for (int i = 0; i < lstObject->topLevelItemCount(); ++i)
@@ -628,7 +644,10 @@ std::vector<int> TfrmObject::ScriptWalkOrder() {
     q.Close();
   }
   std::vector<int> order;
-  for (int position : ScriptOrder(items, reads)) order.push_back(indexes[static_cast<size_t>(position)]);
+  std::vector<std::pair<int, int>> closed;
+  for (int position : ScriptOrder(items, reads, &closed)) order.push_back(indexes[static_cast<size_t>(position)]);
+  for (const auto& [from, to] : closed)
+    closing.emplace_back(indexes[static_cast<size_t>(from)], indexes[static_cast<size_t>(to)]);
   return order;
 }
 

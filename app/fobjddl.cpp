@@ -174,10 +174,15 @@ bool EditorRegistered(int kind) {
 }
 
 void GenerateDDL(TovConnectionWindow& connection, int kind, const std::string& schema, const std::string& name,
-                 std::ostream& stream, const std::string& newSchema, const std::string& newName, bool runsAlone) {
+                 std::ostream& stream, const std::string& newSchema, const std::string& newName, bool runsAlone,
+                 const TTableNames& later, bool closingOnly) {
   if (RoutineHidden(connection, kind)) return;
   std::optional<TScriptArgs> args = ScriptArgsFor(kind, schema, name, newSchema, newName);
-  if (args) args->RunsAlone = runsAlone;
+  if (args) {
+    args->RunsAlone = runsAlone;
+    args->LaterTables = later;
+    args->ClosingKeysOnly = closingOnly;
+  }
   const TEditorEntry* editor = args ? EditorOf(kind) : nullptr;
   if (!editor || !editor->Script) return;
   try {

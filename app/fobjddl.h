@@ -44,10 +44,11 @@ TovForm* CreateObjectEditor(TovConnectionWindow& connection, int kind, const std
 bool EditorRegistered(int kind);
 // Makes the editor of the kind write the object's DDL into the stream; any
 // failure of the editor is swallowed. `runsAlone`: the text is a script run
-// on its own (TScriptArgs::RunsAlone).
+// on its own (TScriptArgs::RunsAlone); `later` and `closingOnly` split a
+// table's foreign keys (TScriptArgs::LaterTables).
 void GenerateDDL(TovConnectionWindow& connection, int kind, const std::string& schema, const std::string& name,
                  std::ostream& stream, const std::string& newSchema, const std::string& newName,
-                 bool runsAlone = false);
+                 bool runsAlone = false, const TTableNames& later = {}, bool closingOnly = false);
 
 // Reads the object's privileges and writes its GRANT statements, each line
 // ending in CR LF; nothing for an index.

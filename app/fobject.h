@@ -250,8 +250,10 @@ class TfrmObject : public QWidget, public TovConnectionWindow {
   void OpenSelected(uint8_t mode, int topCount);
   void DeleteSelected();
   void WriteScripts(const std::string& target, const std::string& nameTable);
-  // The list indexes of the selected items in the order their script runs.
-  std::vector<int> ScriptWalkOrder();
+  // The list indexes of the selected items in the order their script runs,
+  // and the foreign keys that close a cycle there as (list index of the
+  // table, list index of the table it references).
+  std::vector<int> ScriptWalkOrder(std::vector<std::pair<int, int>>& closing);
   // What dropping the items takes with them, read from the catalogue.
   TDropTakes DropTakes(const std::vector<TObjectItem>& items) override;
   void SearchObjects(const TGrepRequest& request);

@@ -299,14 +299,14 @@ bool TfrmIndex::LoadObject() {
   std::vector<std::string> keys;
   for (TovSQLQuery& q = c.OpenSQLParams(kKeyColumnsSql, keyArgs); !q.Eof(); q.Next())
     keys.push_back(q.AsString(size_t{0}));
-  cmbTableOwner->setCurrentText(Q(tableSchema));
-  cmbTableName->setCurrentText(Q(tableName));
+  ShowCatalogueText(*cmbTableOwner, tableSchema);
+  ShowCatalogueText(*cmbTableName, tableName);
   LoadTableColumns();
   lstIdxCol->clear();
   for (const std::string& key : keys) lstIdxCol->addItem(Q(key));
   if (!c.IsRemote()) {
     fraStorage->Init(SchemaName(), ObjectName());
-    fraStorage->txtDSOnameIdx->setText(Q(dso));
+    ShowCatalogueText(*fraStorage->txtDSOnameIdx, dso);
     // A script is written whole or not at all: from a report cut short it
     // would make another index than this one.
     if (!fraStorage->LoadIndexStorage(SchemaName(), cmbTableName->currentText().toStdString()) && ScriptMode)

@@ -735,7 +735,8 @@ void TfrmTable::SaveWindowSize() {
 }
 
 void TfrmTable::CreateScript(TovConnectionWindow& owner, const TScriptArgs& args, std::ostream& stream) {
-  const bool storage = TableStorageWanted(true);
+  // The keys alone need no storage report.
+  const bool storage = !args.ClosingKeysOnly && TableStorageWanted(true);
   std::optional<TTableDefinition> table = ReadTableDefinition(owner, args.Schema, args.Name, storage);
   if (!table) {
     // The protocol keeps a script quiet; a table script says so as well.
@@ -751,6 +752,12 @@ void TfrmTable::CreateScript(TovConnectionWindow& owner, const TScriptArgs& args
   const TTableDdlContext context{prefix,           AppOption.Separator, owner.Level(), owner.LevelReduced(),
                                  owner.IsRemote(), storage,             args.RunsAlone};
   std::vector<std::string> lines;
+  const std::vector<TForeignKey> closing = TakeForeignKeysTo(*table, args.LaterTables);
+  if (args.ClosingKeysOnly) {
+    BuildForeignKeyAddDDL(*table, closing, context, lines);
+    stream << CrLfText(lines);
+    return;
+  }
   BuildTableCreateDDL(*table, context, lines);
   DeleteEmptyLines(lines);
   stream << CrLfText(lines);

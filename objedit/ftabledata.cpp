@@ -64,15 +64,5 @@ void TfrmTable::Loaded() {
 }
 
 void TfrmTable::Opening(const TOpenArgs& args) {
-  // A table named in lower case keeps its name as the catalogue has it:
-  // the statements quote it as they quote any such name.
-  if (UpperCase(args.Name) != args.Name) {
-    txtName->SetCharCase(ecNormal);
-    txtName->setText(Q(args.Name));
-  }
-  if (cmbSchema && UpperCase(args.Schema) != args.Schema) {
-    cmbSchema->SetCharCase(ecNormal);
-    cmbSchema->setCurrentText(Q(args.Schema));
-  }
   pnlWhere->Opening(args);
 }

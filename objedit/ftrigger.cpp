@@ -261,15 +261,15 @@ bool TfrmTrigger::LoadObject() {
     std::vector<std::string> columns;
     for (TovSQLQuery& c = ConnectionWindow->OpenSQLParams(kTriggerColumnsSql, values); !c.Eof(); c.Next())
       columns.push_back(c.AsString(kTriggerColumnName));
-    txtUpdCol->setText(Q(LoadedColumnList(columns)));
+    ShowCatalogueText(*txtUpdCol, LoadedColumnList(columns));
   }
-  cmbTableOwner->setCurrentText(Q(owner));
-  cmbTableName->setCurrentText(Q(table));
-  txtOld->setText(Q(oldName));
-  txtNew->setText(Q(newName));
+  ShowCatalogueText(*cmbTableOwner, owner);
+  ShowCatalogueText(*cmbTableName, table);
+  ShowCatalogueText(*txtOld, oldName);
+  ShowCatalogueText(*txtNew, newName);
   chkRow->setChecked(row);
   chkRowClick();
-  txtWhen->setText(row ? Q(condition) : QString());
+  ShowCatalogueText(*txtWhen, row ? condition : std::string());
   txtBody->Lines().SetTextStr(statements);
   txtBody->GetUndoObj().Clear();
   txtBody->SetRowCol(0, 0);

@@ -394,6 +394,16 @@ void TovObjectEditor::ActivatePage(TEditorPage page) {
   currentIndex_ = pagObject->currentIndex();
 }
 
+void ShowCatalogueText(TovStrEdit& box, const std::string& name) {
+  if (UpperCase(name) != name) box.SetCharCase(ecNormal);
+  box.setText(Q(name));
+}
+
+void ShowCatalogueText(TovComboBox& box, const std::string& name) {
+  if (UpperCase(name) != name) box.SetCharCase(ecNormal);
+  box.setCurrentText(Q(name));
+}
+
 void TovObjectEditor::OpenEditor(const TOpenArgs& args) {
   CreateTaskButton();
   SetImageIndex(kind_.ImageIndex);
@@ -402,10 +412,10 @@ void TovObjectEditor::OpenEditor(const TOpenArgs& args) {
     ConnectionWindow->GetSchemaList(schemas, false);
     const QSignalBlocker quiet(cmbSchema);
     for (const std::string& schema : schemas) cmbSchema->addItem(Q(schema));
-    cmbSchema->setCurrentText(Q(EditorSchema(schemas, args.Schema)));
+    ShowCatalogueText(*cmbSchema, EditorSchema(schemas, args.Schema));
     cmbSchema->lineEdit()->setCursorPosition(0);
   }
-  txtName->setText(Q(args.Name));
+  ShowCatalogueText(*txtName, args.Name);
   Opening(args);
   ActivatePage(PageOfMode(pageModes_, args.Mode));
   SetIsNew(args.Name.empty());
@@ -419,8 +429,8 @@ void TovObjectEditor::OpenEditor(const TOpenArgs& args) {
 
 void TovObjectEditor::LoadInvisible(const std::string& schema, const std::string& name) {
   SetImageIndex(kind_.ImageIndex);
-  if (cmbSchema) cmbSchema->setCurrentText(Q(schema));
-  txtName->setText(Q(name));
+  if (cmbSchema) ShowCatalogueText(*cmbSchema, schema);
+  ShowCatalogueText(*txtName, name);
   ScriptMode = true;
   ActivatePage(TEditorPage::Define);
   LoadActivePage();

@@ -64,6 +64,11 @@ QAction* MakeAction(QWidget* owner, const char* name, const char* caption, const
 // A pane with its title over the control, which it takes as its child.
 QWidget* TitledPane(QWidget* parent, const char* title, QWidget* control);
 // Runs the handler after every resize of the widget.
+// Shows a name or a condition read from the catalogue as it is held there:
+// a box that folds what is typed into capitals stops folding for a text
+// with small letters, as the statements quote such a name.
+void ShowCatalogueText(TovStrEdit& box, const std::string& name);
+void ShowCatalogueText(TovComboBox& box, const std::string& name);
 void OnResize(QWidget& widget, std::function<void()> handler);
 // Delete pressed in the widget runs the handler (reported).
 void OnDeleteKey(QWidget& widget, std::function<void()> handler);

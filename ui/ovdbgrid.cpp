@@ -4,8 +4,10 @@
 #include <QClipboard>
 #include <QCompleter>
 #include <QImage>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStringListModel>
@@ -106,8 +108,16 @@ const char* const kIndicatorPatterns[kIndicatorImages] = {
 
 }  // namespace
 
-void DrawCellText(QPainter& painter, const QRect& rect, int dx, TAlignment alignment, const QString& text, int dy) {
+QString ShownCellText(const QFontMetrics& metrics, int room, const QString& text) {
+  static const QRegularExpression number(QStringLiteral("^[+-]?(?=[.,]?\\d)[\\d,]*(\\.\\d*)?([eE][+-]?\\d+)?$"));
+  if (metrics.horizontalAdvance(text) <= room || !number.match(text).hasMatch()) return text;
+  const int markWidth = metrics.horizontalAdvance(kNoFitMark);
+  return QString(std::max(room / std::max(markWidth, 1), 1), kNoFitMark);
+}
+
+void DrawCellText(QPainter& painter, const QRect& rect, int dx, TAlignment alignment, const QString& value, int dy) {
   painter.fillRect(rect, painter.brush());
+  const QString text = ShownCellText(painter.fontMetrics(), rect.width() - dx - kRightTextGap, value);
   const int width = painter.fontMetrics().horizontalAdvance(text);
   int x = rect.left() + dx;
   if (alignment == TAlignment::taRightJustify) x = rect.right() - width - kRightTextGap;

@@ -482,23 +482,42 @@ TScriptStep ScriptStepOf(int kind) {
   }
 }
 
+// Whether `item` reads itself back through the items still waiting.
+bool OnCycle(int item, const std::set<int>& waiting, const std::vector<std::vector<int>>& reads) {
+  std::set<int> seen;
+  std::vector<int> next{item};
+  while (!next.empty()) {
+    const int at = next.back();
+    next.pop_back();
+    if (static_cast<size_t>(at) >= reads.size()) continue;
+    for (int used : reads[static_cast<size_t>(at)]) {
+      if (used == item) return true;
+      if (waiting.count(used) && seen.insert(used).second) next.push_back(used);
+    }
+  }
+  return false;
+}
+
 // Puts the items of [from, to) each after what it reads among them: each
 // time the first in list order whose reads there are all written goes
-// next; when none can go, a cycle, the rest keep list order.
+// next. When none can go, the first that lies on a cycle goes, and its
+// reads not yet written, like a read of itself, are the closing ones.
 void AfterWhatTheyRead(std::vector<int>::iterator from, std::vector<int>::iterator to,
-                       const std::vector<std::vector<int>>& reads) {
+                       const std::vector<std::vector<int>>& reads, std::vector<std::pair<int, int>>& closing) {
   std::vector<int> left(from, to);
   std::set<int> waiting(left.begin(), left.end());
+  const auto readsOf = [&](int item) {
+    return static_cast<size_t>(item) < reads.size() ? reads[static_cast<size_t>(item)] : std::vector<int>{};
+  };
   for (auto out = from; !left.empty(); ++out) {
     auto next = std::find_if(left.begin(), left.end(), [&](int item) {
-      if (static_cast<size_t>(item) >= reads.size()) return true;
-      const std::vector<int>& read = reads[static_cast<size_t>(item)];
+      const std::vector<int> read = readsOf(item);
       return std::none_of(read.begin(), read.end(), [&](int used) { return used != item && waiting.count(used); });
     });
-    if (next == left.end()) {
-      std::copy(left.begin(), left.end(), out);
-      break;
-    }
+    if (next == left.end())
+      next = std::find_if(left.begin(), left.end(), [&](int item) { return OnCycle(item, waiting, reads); });
+    for (int used : readsOf(*next))
+      if (waiting.count(used)) closing.emplace_back(*next, used);
     *out = *next;
     waiting.erase(*next);
     left.erase(next);
@@ -507,7 +526,9 @@ void AfterWhatTheyRead(std::vector<int>::iterator from, std::vector<int>::iterat
 
 }  // namespace
 
-std::vector<int> ScriptOrder(const std::vector<TObjectItem>& items, const std::vector<std::vector<int>>& reads) {
+std::vector<int> ScriptOrder(const std::vector<TObjectItem>& items, const std::vector<std::vector<int>>& reads,
+                             std::vector<std::pair<int, int>>* closing) {
+  std::vector<std::pair<int, int>> closed;
   const int count = static_cast<int>(items.size());
   std::vector<int> order(static_cast<size_t>(count));
   std::iota(order.begin(), order.end(), 0);
@@ -515,9 +536,10 @@ std::vector<int> ScriptOrder(const std::vector<TObjectItem>& items, const std::v
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return stepOf(a) < stepOf(b); });
   for (auto step = order.begin(); step != order.end();) {
     const auto stepEnd = std::find_if(step, order.end(), [&](int i) { return stepOf(i) != stepOf(*step); });
-    AfterWhatTheyRead(step, stepEnd, reads);
+    AfterWhatTheyRead(step, stepEnd, reads, closed);
     step = stepEnd;
   }
+  if (closing) *closing = std::move(closed);
   return order;
 }
 

@@ -291,14 +291,19 @@ std::string ScriptNameSQL(const std::string& table);
 // stored in or granted to, then tables (each after the tables its foreign
 // keys reference) and sequences, indexes, views each after the views it
 // reads, routines, and triggers last. `reads` holds, per item, the
-// positions of the items it reads or references; a cycle keeps list order
-// for the items left. The positions of `items` in that order.
-std::vector<int> ScriptOrder(const std::vector<TObjectItem>& items, const std::vector<std::vector<int>>& reads);
+// positions of the items it reads or references. Where reads form a cycle
+// the first item of it in list order goes first; `closing` gets its reads
+// not yet written then, and any read of an item of itself, as (item, read):
+// what a script adds after the read item. The positions of `items` in that
+// order.
+std::vector<int> ScriptOrder(const std::vector<TObjectItem>& items, const std::vector<std::vector<int>>& reads,
+                             std::vector<std::pair<int, int>>* closing = nullptr);
 // The first line of a script file written in that order: a remark line,
 // which the script runner drops, so the first statement is sent as it is.
 inline constexpr const char* kScriptOrderHeader =
-    "REM 作成順: ユーザー・ロール・データベーススペース、表(外部キーの参照先の表の後)・順序、インデックス、"
-    "ビュー(参照先のビューの後)、プロシージャ・ファンクション、トリガー";
+    "REM 作成順: ユーザー・ロール・データベーススペース、表(外部キーの参照先の表の後。循環する外部キーと自己参照の"
+    "外部キーは、結ぶ表とその行の後に ALTER TABLE で追加)・順序、インデックス、ビュー(参照先のビューの後)、"
+    "プロシージャ・ファンクション、トリガー";
 
 // Where one object's script and GRANT statements go.
 struct TScriptTarget {

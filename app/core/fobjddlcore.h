@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/ovreg.h"
@@ -23,6 +24,9 @@ struct TOpenArgs {
   friend bool operator==(const TOpenArgs&, const TOpenArgs&) = default;
 };
 
+// Tables as (schema, name).
+using TTableNames = std::vector<std::pair<std::string, std::string>>;
+
 // What a script constructor is handed.
 struct TScriptArgs {
   std::string Schema;
@@ -35,6 +39,11 @@ struct TScriptArgs {
   // A script that is run on its own, as the script output writes it, rather
   // than the text an editor compiles in its own steps.
   bool RunsAlone = false;
+  // A table's foreign keys that close a cycle of the script: those that
+  // reference these tables (schema, name) are left out of its CREATE and,
+  // with ClosingKeysOnly, are all that is written, as ALTER TABLE ... ADD.
+  TTableNames LaterTables{};
+  bool ClosingKeysOnly = false;
 
   friend bool operator==(const TScriptArgs&, const TScriptArgs&) = default;
 };

@@ -1,6 +1,7 @@
 #include "objedit/core/ftableddl.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/core/dsymfoware.h"
 #include "app/core/odsql.h"
@@ -52,7 +53,7 @@ constexpr const char* kUniqueSql =
     "B.COLUMN_CODE AND B.DB_CODE = A.DB_CODE AND B.SCHEMA_CODE = A.SCHEMA_CODE AND B.TABLE_CODE  = A.TABLE_CODE AND "
     "B.LIST_TYPE = 'U' AND B.OBJECT_CODE IN (SELECT CONSTRAINT_CODE FROM RDBII_SYSTEM.RDBII_CONSTRAINT C WHERE "
     "C.DB_CODE = A.DB_CODE AND C.SCHEMA_CODE = A.SCHEMA_CODE AND C.TABLE_CODE  = A.TABLE_CODE AND C.CONSTRAINT_TYPE "
-    "= 'UK')  ORDER BY B.OBJECT_CODE WITH OPTION LOCK_MODE(NO LOCK)";
+    "= 'UK') ORDER BY B.OBJECT_CODE, B.ORDINAL_POSITION WITH OPTION LOCK_MODE(NO LOCK)";
 constexpr const char* kDdlIndexSql =
     "SELECT C.OBJECT_CODE, TRIM(B.INDEX_DSO_NAME), TRIM(A.COLUMN_NAME) FROM RDBII_SYSTEM.RDBII_COLUMN A, "
     "RDBII_SYSTEM.RDBII_INDEX B, RDBII_SYSTEM.RDBII_COLUMN_USAGE C WHERE A.DB_CODE = C.DB_CODE AND A.SCHEMA_CODE = "
@@ -194,4 +195,24 @@ std::optional<TTableDefinition> ReadTableDefinition(TovConnectionWindow& window,
   // The box takes the first allocation row as the frame's grid holds it.
   definition.Space = FramedTableSpace(spaces, read ? *read : TTableStorage{});
   return definition;
+}
+
+std::vector<TForeignKey> TakeForeignKeysTo(TTableDefinition& table, const TTableNames& later) {
+  const auto isLater = [&](const TForeignKey& key) {
+    return std::find(later.begin(), later.end(), std::make_pair(key.RefSchema, key.RefTable)) != later.end();
+  };
+  std::vector<TForeignKey> taken;
+  std::copy_if(table.ForeignKeys.begin(), table.ForeignKeys.end(), std::back_inserter(taken), isLater);
+  table.ForeignKeys.erase(std::remove_if(table.ForeignKeys.begin(), table.ForeignKeys.end(), isLater),
+                          table.ForeignKeys.end());
+  return taken;
+}
+
+void BuildForeignKeyAddDDL(const TTableDefinition& table, const std::vector<TForeignKey>& keys,
+                           const TTableDdlContext& context, std::vector<std::string>& list) {
+  for (const TForeignKey& key : keys) {
+    list.push_back("ALTER TABLE " + context.SchemaPrefix + QuoteTypedIdent(table.Name) + " ADD");
+    list.push_back(ForeignKeyLine(key, table.Schema, context.SchemaPrefix));
+    list.push_back(context.Separator);
+  }
 }

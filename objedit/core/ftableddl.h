@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/fobjddlcore.h"
 #include "objedit/core/ftablecore.h"
 
 class TovConnectionWindow;
@@ -47,3 +48,11 @@ std::string FramedTableSpace(const std::vector<std::string>& spaces, const TTabl
 // leaves the storage at "標準". None when the catalogue lacks the table.
 std::optional<TTableDefinition> ReadTableDefinition(TovConnectionWindow& window, const std::string& schema,
                                                     const std::string& table, bool storage);
+
+// Takes the foreign keys that reference one of `later` out of the table, in
+// their order: the keys a script adds once the tables they join are filled.
+std::vector<TForeignKey> TakeForeignKeysTo(TTableDefinition& table, const TTableNames& later);
+// Appends "ALTER TABLE T ADD CONSTRAINT N FOREIGN KEY ..." and its separator
+// for each key, the table named as its CREATE names it.
+void BuildForeignKeyAddDDL(const TTableDefinition& table, const std::vector<TForeignKey>& keys,
+                           const TTableDdlContext& context, std::vector<std::string>& list);

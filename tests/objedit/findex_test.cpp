@@ -218,6 +218,30 @@ TEST_F(IndexEditorTest, AChangedKeyOrderDropsTheDsoFirstAndAFailedRunKeepsTheWin
   editor->SetChanged(false);
 }
 
+// An index of a quoted lower-case table, named in lower case itself, opens
+// with its table, its key columns in their order and the table's columns
+// as the catalogue holds them, and its script names them so.
+TEST_F(IndexEditorTest, AnIndexOfAQuotedLowerCaseTableShowsItsTableAndColumns) {
+  TfrmObject* window = Prepared(11);
+  window->ExecSQL("CREATE TABLE S1.\"orders\" (\"id\" INTEGER NOT NULL, \"user\" CHAR(8), PRIMARY KEY(\"id\")) ON "
+                  "DBSPACE1");
+  window->ExecSQL("CREATE INDEX S1.\"orders\".\"ix_user\" KEY(\"user\", \"id\") ON DBSPACE1");
+  TfrmIndex* editor = Existing(*window, "ix_user", 1);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+  EXPECT_EQ(editor->txtName->text().toStdString(), "ix_user");
+  EXPECT_EQ(editor->cmbTableName->currentText().toStdString(), "orders");
+  const auto items = [](const QListWidget& list) {
+    Lines texts;
+    for (int i = 0; i < list.count(); ++i) texts.push_back(list.item(i)->text().toStdString());
+    return texts;
+  };
+  EXPECT_EQ(items(*editor->lstIdxCol), (Lines{"user", "id"}));
+  EXPECT_EQ(items(*editor->lstTabCol), (Lines{"id", "user"}));
+  const std::string source = editor->txtSource->Lines().GetTextStr();
+  EXPECT_EQ(source.rfind("CREATE DSO \"ix_user\"\r\nINDEX ON S1.\"orders\"(\"user\", \"id\")\r\n", 0), 0u) << source;
+}
+
 TEST_F(IndexEditorTest, DeleteDropsTheDsoAndScriptIsTheSourcePage) {
   TfrmObject* window = Prepared(11);
   window->ExecSQL("CREATE INDEX S1.T.IX KEY(C2) ON DBSPACE1");

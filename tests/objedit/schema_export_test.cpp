@@ -428,5 +428,72 @@ TEST_F(SchemaExportTest, ASchemaLessScriptWithMoneyColumnsRunsBackEqual) {
   EXPECT_EQ(Rows(*fresh, "ADMIN"), rows) << exported;
 }
 
+// A schema a dump tool writes back whole, run back into a fresh data
+// source: equal catalogues and rows, and the script has the lines each
+// part names in that order.
+TEST_F(SchemaExportTest, KeyCyclesQuotedNamesAndKeyOrdersRunBackEqual) {
+  struct Case {
+    const char* what;
+    Lines statements;
+    Lines inOrder;  // lines of the script, in this order
+  } cases[] = {
+      {"a two-table cycle, a self-reference, and ASSIGN referencing PROJ, which depends on the cycle",
+       {"CREATE TABLE S1.DEPT (DEPT_NO INTEGER NOT NULL, MANAGER INTEGER, PRIMARY KEY(DEPT_NO)) ON DBSPACE1",
+        "CREATE TABLE S1.EMP (ID INTEGER NOT NULL, DEPT_NO INTEGER, BOSS INTEGER, PRIMARY KEY(ID), CONSTRAINT "
+        "FK_DEPT FOREIGN KEY (DEPT_NO) REFERENCES S1.DEPT(DEPT_NO), CONSTRAINT FK_BOSS FOREIGN KEY (BOSS) "
+        "REFERENCES S1.EMP(ID)) ON DBSPACE1",
+        "CREATE TABLE S1.ASSIGN (ID INTEGER NOT NULL, P INTEGER, PRIMARY KEY(ID)) ON DBSPACE1",
+        "CREATE TABLE S1.PROJ (P INTEGER NOT NULL, DEPT_NO INTEGER, PRIMARY KEY(P), FOREIGN KEY (DEPT_NO) "
+        "REFERENCES S1.DEPT(DEPT_NO)) ON DBSPACE1",
+        "ALTER TABLE S1.ASSIGN ADD CONSTRAINT FK_PROJ FOREIGN KEY (P) REFERENCES S1.PROJ(P)",
+        "INSERT INTO S1.DEPT VALUES (10, 1)", "INSERT INTO S1.EMP VALUES (2, 10, NULL)",
+        "INSERT INTO S1.EMP VALUES (1, 10, 2)", "INSERT INTO S1.PROJ VALUES (7, 10)",
+        "INSERT INTO S1.ASSIGN VALUES (1, 7)",
+        "ALTER TABLE S1.DEPT ADD CONSTRAINT FK_MANAGER FOREIGN KEY (MANAGER) REFERENCES S1.EMP(ID)"},
+       {"CREATE TABLE S1.DEPT", "CREATE TABLE S1.EMP",
+        "    CONSTRAINT FK_DEPT FOREIGN KEY(DEPT_NO) REFERENCES S1.DEPT(DEPT_NO)",
+        "INSERT INTO S1.EMP", "ALTER TABLE S1.DEPT ADD",
+        "    CONSTRAINT FK_MANAGER FOREIGN KEY(MANAGER) REFERENCES S1.EMP(ID)", "ALTER TABLE S1.EMP ADD",
+        "    CONSTRAINT FK_BOSS FOREIGN KEY(BOSS) REFERENCES S1.EMP(ID)", "CREATE TABLE S1.PROJ",
+        "CREATE TABLE S1.ASSIGN"}},
+      {"quoted lower-case tables with indexes, a key between them, a sequence, a trigger and grants",
+       {"CREATE TABLE S1.\"user\" (\"name\" CHAR(8) NOT NULL, PRIMARY KEY(\"name\")) ON DBSPACE1",
+        "CREATE TABLE S1.\"orders\" (\"id\" INTEGER NOT NULL, \"user\" CHAR(8), PRIMARY KEY(\"id\"), CONSTRAINT "
+        "\"fk_user\" FOREIGN KEY (\"user\") REFERENCES S1.\"user\"(\"name\")) ON DBSPACE1",
+        "CREATE INDEX S1.\"orders\".\"ix_user\" KEY(\"user\") ON DBSPACE1",
+        "CREATE INDEX S1.\"user\".\"Ix Name\" KEY(\"name\") ON DBSPACE1",
+        "CREATE SEQUENCE S1.\"seq_orders\" START WITH 3",
+        "CREATE TRIGGER S1.\"tr_orders\" BEFORE INSERT ON S1.\"orders\" REFERENCING NEW AS N FOR EACH ROW WHEN "
+        "(N.\"id\" > 100)\r\nINSERT INTO S1.\"user\" VALUES ('z');",
+        "GRANT SELECT ON TABLE S1.\"orders\" TO U2", "GRANT INSERT ON TABLE S1.\"user\" TO ROLE R1",
+        "GRANT SELECT ON SEQUENCE S1.\"seq_orders\" TO U2", "INSERT INTO S1.\"user\" VALUES ('ann')",
+        "INSERT INTO S1.\"orders\" VALUES (1, 'ann')"},
+       {"CREATE SEQUENCE S1.\"seq_orders\"", "CREATE TABLE S1.\"user\"", "CREATE TABLE S1.\"orders\"",
+        "CREATE TRIGGER S1.\"tr_orders\""}},
+      {"unique keys over two and three columns in neither name nor column order",
+       {"CREATE TABLE S1.HOSTS (ID INTEGER NOT NULL, USER_NAME CHAR(8), HOST CHAR(8), ZONE CHAR(4), PRIMARY "
+        "KEY(ID), UNIQUE(USER_NAME, HOST), UNIQUE(ZONE, HOST, USER_NAME)) ON DBSPACE1",
+        "INSERT INTO S1.HOSTS VALUES (1, 'u', 'h', 'z')"},
+       {"    UNIQUE(USER_NAME, HOST),", "    UNIQUE(\"ZONE\", HOST, USER_NAME)"}},
+  };
+  TfrmObject* window = Prepared("ORVTEST");
+  for (const Case& c : cases) Make(*window, {{c.what, c.statements}});
+  const std::string script = Export(*window);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t at = 0;
+    for (const std::string& line : c.inOrder) {
+      const size_t found = script.find("\n" + line, at);
+      EXPECT_NE(found, std::string::npos) << line << "\n" << script;
+      if (found != std::string::npos) at = found + 1;
+    }
+  }
+  odbc.CreateStandin("ADMIN", "secret", "ORVTEST2");
+  TfrmObject* fresh = Prepared("ORVTEST2");
+  EXPECT_EQ(RunBack(*fresh, script), Lines{}) << script;
+  ExpectSame(Catalogue(*window), Catalogue(*fresh));
+  ExpectSame(Rows(*window), Rows(*fresh));
+}
+
 }  // namespace
 }  // namespace testing_objedit

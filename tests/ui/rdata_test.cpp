@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -666,6 +667,57 @@ TEST_F(DataFrame, ThirtyOneDigitDecimalsShowEveryDigitInTheirOrder) {
   // Compared as numbers in the statement as well.
   EXPECT_EQ(Value("SELECT COUNT(*) FROM S.MONEY WHERE AMOUNT > 0.0000000001 AND AMOUNT < 999999999999999999999.9999999999"),
             "2");
+}
+
+// A 31-digit number in a column narrower than it shows the marks, right
+// aligned as the number would be, never digits cut at the left; in a column
+// wide enough, every digit.
+TEST_F(DataFrame, NumbersTooWideForTheirColumnShowMarksNotCutDigits) {
+  Exec("CREATE TABLE S.WIDE (AMOUNT DECIMAL(31,10), WHOLE DECIMAL(31))");
+  Exec("INSERT INTO S.WIDE VALUES (123456789012345678901.1234567891, 1234567890123456789012345678901)");
+  Open("SELECT AMOUNT, WHOLE FROM S.WIDE");
+  auto& grid = *frame_->grdData1;
+  QTest::keyClick(&grid, Qt::Key_Down);  // no cell of the row is current
+  constexpr int kMargin = 2, kRightGap = 3, kSlack = 20;
+  const struct Case {
+    int field;
+    const char* value;
+    bool narrow;
+  } cases[] = {{0, "123456789012345678901.1234567891", true},
+               {1, "1234567890123456789012345678901", true},
+               {0, "123456789012345678901.1234567891", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.field) + (c.narrow ? " narrow" : " wide"));
+    TColumn& column = grid.Columns()[static_cast<size_t>(c.field)];
+    const QString value = QString::fromLatin1(c.value);
+    const QFontMetrics metrics(column.Font());
+    const int full = metrics.horizontalAdvance(value) + kMargin + kRightGap;
+    column.SetWidth(c.narrow ? full / 2 : full + kSlack);
+    const QRect cell = grid.CellRect(grid.DataToGridIndex(c.field), grid.TitleOffset());
+    const QImage shot = grid.grab().toImage();
+    const QString shown = ShownCellText(metrics, cell.width() - kMargin - kRightGap, value);
+    if (c.narrow)
+      EXPECT_EQ(shown, QString(shown.size(), QChar(kNoFitMark)));
+    else
+      EXPECT_EQ(shown, value);
+    // The cell as it would look with that text drawn right aligned.
+    QImage expected = shot;
+    {
+      QPainter painter(&expected);
+      painter.setClipRect(cell);
+      painter.fillRect(cell.adjusted(1, 1, -2, -2), QColor::fromRgb(shot.pixel(cell.adjusted(1, 1, -2, -2).topLeft())));
+      painter.setFont(column.Font());
+      painter.setPen(Qt::black);
+      painter.drawText(QPoint(cell.right() - metrics.horizontalAdvance(shown) - kRightGap,
+                              cell.top() + kMargin + metrics.ascent()),
+                       shown);
+    }
+    const TCellInk ink = CellInk(shot, cell);
+    const TCellInk want = CellInk(expected, cell);
+    EXPECT_TRUE(ink.Any());
+    EXPECT_EQ(ink.left, want.left);
+    EXPECT_EQ(ink.right, want.right);
+  }
 }
 
 TEST_F(DataFrame, WidthsRoundTripUnderJapaneseCaptionsAndTheTransposedDefault) {

@@ -224,6 +224,41 @@ TEST(ScriptOrder, KindsInTheirStepsAndViewsAfterWhatTheyRead) {
   }
 }
 
+// Foreign keys in a cycle: the cycle's first table in list order goes
+// first, its keys to tables not yet written close the cycle, as a key of a
+// table to itself does; a table that only references the cycle waits for
+// it, whatever its name.
+TEST(ScriptOrder, TablesInACycleGoFirstInListOrderAndTheirKeysToLaterTablesClose) {
+  using Closing = std::vector<std::pair<int, int>>;
+  struct Case {
+    const char* what;
+    std::vector<std::vector<int>> reads;  // of the tables A, B, C, D
+    Lines expected;
+    Closing closing;
+  };
+  const std::vector<Case> cases = {
+      {"no cycle", {{1}, {}, {1}, {2}}, {"B", "A", "C", "D"}, {}},
+      {"A and B in a cycle, C before D in name order references D, which references B",
+       {{1}, {0}, {3}, {1}},
+       {"A", "B", "D", "C"},
+       {{0, 1}}},
+      {"a table referencing itself, one referencing it", {{}, {1, 2}, {}, {1}}, {"A", "C", "B", "D"}, {{1, 1}}},
+      {"a three-table cycle and a table that reads into it, free once the cycle's first is written",
+       {{1}, {2}, {3}, {1}},
+       {"B", "A", "D", "C"},
+       {{1, 2}}},
+  };
+  const std::vector<TObjectItem> tables{{okTable, "S", "A"}, {okTable, "S", "B"}, {okTable, "S", "C"},
+                                        {okTable, "S", "D"}};
+  for (const Case& c : cases) {
+    Closing closing;
+    Lines names;
+    for (int at : ScriptOrder(tables, c.reads, &closing)) names.push_back(tables[static_cast<size_t>(at)].Name);
+    EXPECT_EQ(names, c.expected) << c.what;
+    EXPECT_EQ(closing, c.closing) << c.what;
+  }
+}
+
 TEST(DeleteQuestion, NamesTheObjectsAndWhatGoesWithThem) {
   const TDropTakes none;
   EXPECT_EQ(DeleteQuestionText({{okTable, "S", "t"}}, none), "オブジェクトを削除しますか？\n\n  TABLE S.\"t\"");
