@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ const char* const kWrittenTableWords[] = {"INTO", "UPDATE"};
 const char* const kRowStatementWords[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES", "REPLACE"};
 const char* const kTemporaryWords[] = {"TEMP", "TEMPORARY"};
 const char kNotQueryView[] = "JYP9083E ビューの定義には問合せ式だけを指定できます: ";
+// Words after which a view's query no longer reads one table's rows.
+const char* const kGroupingWords[] = {"GROUP", "HAVING", "ORDER", "LIMIT", "UNION", "EXCEPT", "INTERSECT", "WINDOW"};
+const char kHeldViewText[] = "SELECT sql FROM temp.sqlite_master WHERE type = 'view' AND name = ?1";
 const char kRefusedView[] = "JYP9082E ビューの定義が問合せ式でないため使えません: ";
 
 bool IsPunctAt(const std::vector<Token>& t, size_t i, char c) {
@@ -101,6 +105,112 @@ bool ReadsRows(const std::vector<Token>& t) {
   return IsWordAt(t, 0, "CREATE") && IsWordAt(t, table, "TABLE");
 }
 
+// A view of one table's columns, which a write goes through to that table:
+// the table as SQLite names it, the view's columns (empty for all of the
+// table's) and the condition its rows meet (empty for none).
+struct TBaseTable {
+  std::string table;
+  std::string columns;
+  std::string condition;
+};
+
+// The base of a view SQLite holds as `viewSql` ("CREATE VIEW <name> AS
+// SELECT <columns> FROM <schema>.<table> [WHERE <condition>]"); nothing for
+// any other view (a column list, expressions, joins, grouping, ...).
+std::optional<TBaseTable> BaseOfView(const std::string& viewSql) {
+  std::vector<Token> t;
+  try {
+    t = Tokens(viewSql);
+  } catch (const platform::SqlError&) {
+    return std::nullopt;
+  }
+  constexpr size_t kQueryStart = 3;  // past CREATE VIEW <name>
+  size_t i = kQueryStart;
+  if (!IsWordAt(t, i, "AS") || !IsWordAt(t, i + 1, "SELECT")) return std::nullopt;
+  i += 2;
+  TBaseTable base;
+  if (IsPunctAt(t, i, '*')) {
+    ++i;
+  } else {
+    for (;; i += 2) {
+      const bool plain =
+          IsNameAt(t, i) && (t[i].kind == Token::Quoted || std::isalpha(static_cast<unsigned char>(t[i].text[0])));
+      if (!plain || IsWordAt(t, i, "DISTINCT") || IsWordAt(t, i, "ALL")) return std::nullopt;
+      base.columns += (base.columns.empty() ? "" : ", ") + QuotedName(NameOfToken(t[i]));
+      if (!IsPunctAt(t, i + 1, ',')) break;
+    }
+    ++i;
+  }
+  if (!IsWordAt(t, i, "FROM") || !StartsPair(t, i + 1) || NameOfToken(t[i + 1]) == Upper(kTempSchema))
+    return std::nullopt;
+  base.table = QuotedName(NameOfToken(t[i + 1])) + '.' + QuotedName(NameOfToken(t[i + 3]));
+  i += 4;
+  if (i == t.size()) return base;
+  if (!IsWordAt(t, i, "WHERE")) return std::nullopt;
+  int depth = 0;
+  for (size_t j = i + 1; j < t.size(); ++j) {
+    if (IsPunctAt(t, j, '(')) ++depth;
+    if (IsPunctAt(t, j, ')')) --depth;
+    if (depth == 0 && IsOneOf(t[j], kGroupingWords, std::size(kGroupingWords))) return std::nullopt;
+  }
+  // Its tokens alone: a comment in it would swallow what follows it where
+  // the condition is put.
+  for (size_t j = i + 1; j < t.size(); ++j) {
+    const std::string gap = j > i + 1 ? viewSql.substr(t[j - 1].end, t[j].begin - t[j - 1].end) : "";
+    const bool blank =
+        std::all_of(gap.begin(), gap.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    base.condition += (blank ? gap : " ") + viewSql.substr(t[j].begin, t[j].end - t[j].begin);
+  }
+  return base;
+}
+
+// Where the table an INSERT, UPDATE or DELETE writes is named; 0 for any
+// other statement.
+size_t WrittenTable(const std::vector<Token>& t) {
+  if (IsWordAt(t, 0, "DELETE")) return IsWordAt(t, 1, "FROM") ? 2 : 0;
+  if (IsWordAt(t, 0, "UPDATE")) return IsWordAt(t, 1, "OR") ? 3 : 1;
+  if (!IsWordAt(t, 0, "INSERT") && !IsWordAt(t, 0, "REPLACE")) return 0;
+  for (size_t i = 1; i < t.size(); ++i)
+    if (IsWordAt(t, i, "INTO")) return i + 1;
+  return 0;
+}
+
+// The statement writing its view's base table in place of the view: an
+// INSERT names the view's columns when it names none, an UPDATE or DELETE
+// acts on the view's rows alone. Nothing when it writes no such view.
+std::optional<std::string> ThroughView(sqlite3* db, const std::string& sql, const std::vector<Token>& t,
+                                       const std::set<std::string>& tempViews) {
+  const size_t w = WrittenTable(t);
+  if (w == 0 || !StartsPair(t, w)) return std::nullopt;
+  const std::string name = CrossViewName(NameOfToken(t[w]), NameOfToken(t[w + 2]));
+  if (!tempViews.count(name)) return std::nullopt;
+  SqliteStatement text(db, kHeldViewText);
+  if (!text.Ok()) return std::nullopt;
+  text.Bind(1, name);
+  if (!text.Next()) return std::nullopt;
+  const std::optional<TBaseTable> base = BaseOfView(text.Text(0));
+  if (!base) return std::nullopt;
+  std::string out = sql.substr(0, t[w].begin) + base->table;
+  const bool insert = !IsWordAt(t, 0, "UPDATE") && !IsWordAt(t, 0, "DELETE");
+  if (insert) {
+    if (!base->columns.empty() && !IsPunctAt(t, w + 3, '(')) out += " (" + base->columns + ")";
+    return out + sql.substr(t[w + 2].end);
+  }
+  if (base->condition.empty()) return out + sql.substr(t[w + 2].end);
+  // The statement's text ends before a closing ";".
+  const size_t end = IsPunctAt(t, t.size() - 1, ';') && t.size() > w + 3 ? t[t.size() - 2].end : t.back().end;
+  // Its own condition kept whole beside the view's.
+  int depth = 0;
+  for (size_t j = w + 3; j < t.size(); ++j) {
+    if (IsPunctAt(t, j, '(')) ++depth;
+    if (IsPunctAt(t, j, ')')) --depth;
+    if (depth == 0 && IsWordAt(t, j, "WHERE"))
+      return out + sql.substr(t[w + 2].end, t[j].end - t[w + 2].end) + " (" + base->condition + ") AND (" +
+             sql.substr(t[j].end, end - t[j].end) + ")" + sql.substr(end);
+  }
+  return out + sql.substr(t[w + 2].end, end - t[w + 2].end) + " WHERE " + base->condition + sql.substr(end);
+}
+
 }  // namespace
 
 std::string CrossViewName(const std::string& schema, const std::string& view) { return schema + '.' + view; }
@@ -117,7 +227,7 @@ std::set<std::string> TempViews(sqlite3* db) {
 }
 
 std::string WithTempViews(const std::string& sql, const std::set<std::string>& tempViews,
-                          const std::set<std::string>& refused) {
+                          const std::set<std::string>& refused, sqlite3* db) {
   if (tempViews.empty() && refused.empty()) return sql;
   std::vector<Token> t;
   try {
@@ -127,6 +237,9 @@ std::string WithTempViews(const std::string& sql, const std::set<std::string>& t
     return sql;
   }
   if (!ReadsRows(t)) return sql;
+  if (db)
+    if (const std::optional<std::string> through = ThroughView(db, sql, t, tempViews))
+      return WithTempViews(*through, tempViews, refused);
   // A column named "<schema>.<view>.<column>" names the view too; two
   // parts are a table's alias and its column.
   std::vector<size_t> at = TableReferences(t, 0);

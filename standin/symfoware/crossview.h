@@ -27,9 +27,11 @@ std::set<std::string> TempViews(sqlite3* db);
 
 // `sql` with each table it reads or writes that is "<schema>.<view>" of a
 // view in `tempViews` naming it in the TEMP database; a column of that name
-// stays as written. SqlError naming a view of `refused`.
+// stays as written. SqlError naming a view of `refused`. With the
+// connection `db`, a write to a view of one table's columns writes that
+// table, as a server writes through such a view.
 std::string WithTempViews(const std::string& sql, const std::set<std::string>& tempViews,
-                          const std::set<std::string>& refused = {});
+                          const std::set<std::string>& refused = {}, sqlite3* db = nullptr);
 
 // The TEMP view a plain "CREATE VIEW <schema>.<view> [(<columns>)] AS
 // <query>" needs when its query reads a table of another schema or a view

@@ -19,7 +19,8 @@ bool HoldsView(sqlite3* db, const std::string& schema, const std::string& name) 
   if (SqliteStatement(db, "SELECT 1 FROM " + dotted).Ok()) return true;
   // A view whose tables are gone cannot be read: its schema's list still
   // names it.
-  SqliteStatement listed(db, "SELECT 1 FROM " + QuotedName(schema) + ".sqlite_master WHERE type = 'view' AND name = ?1");
+  SqliteStatement listed(db,
+                         "SELECT 1 FROM " + QuotedName(schema) + ".sqlite_master WHERE type = 'view' AND name = ?1");
   if (!listed.Ok()) return false;
   listed.Bind(1, name);
   return listed.Next();

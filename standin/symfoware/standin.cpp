@@ -330,7 +330,7 @@ class StandinSession : public platform::SqlSession {
                                          names_->Checked(WithoutTrailingComments(RewriteStatement(sql))));
     // Rows are read through a view of another schema where SQLite holds
     // it; DDL names it as the catalogue does.
-    text = WithTempViews(text, crossViews_, refusedViews_);
+    text = WithTempViews(text, crossViews_, refusedViews_, SqliteHandle(const_cast<QSqlDatabase&>(Database())));
     lengths_->BeforePrepare(StatementBody(text), upkeep_->Rollbacks());
     if (trace_.Active()) {
       trace_.Start();

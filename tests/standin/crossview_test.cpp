@@ -93,7 +93,9 @@ class CrossViews : public ::testing::Test {
   std::unique_ptr<platform::SqlSession> a_;
 };
 
-const char kMakeView[] = "CREATE VIEW S2.V AS SELECT K, N FROM S1.T WHERE N >= 20";
+// A line comment inside the condition, which a write through the view keeps
+// out of what follows it.
+const char kMakeView[] = "CREATE VIEW S2.V AS SELECT K, N FROM S1.T WHERE N >= 20 -- the large ones\nAND K > 0";
 const Rows kViewKeys{{"2"}, {"3"}};
 
 // Every form that reads a view gives the rows of the plain SELECT, in the
@@ -139,10 +141,12 @@ TEST_F(CrossViews, EveryFormThatReadsAViewReachesItInBothPrograms) {
 }
 
 // Statements that write other tables from the view's rows take them; a
-// write through the view is refused in the stand-in's words, and nothing
-// changes.
-TEST_F(CrossViews, WritesReadTheViewAndAWriteThroughItIsRefused) {
+// write through a view of one table's columns writes that table's rows the
+// view shows, and one through any other view is refused in the stand-in's
+// words.
+TEST_F(CrossViews, WritesReadTheViewAndGoThroughAViewOfOneTable) {
   ASSERT_EQ(Failure(*a_, kMakeView), "");
+  ASSERT_EQ(Failure(*a_, "CREATE VIEW S2.TOTAL AS SELECT COUNT(*) AS C FROM S1.T"), "");
   const struct WriteForm {
     const char* sql;
     const char* check;
@@ -154,16 +158,23 @@ TEST_F(CrossViews, WritesReadTheViewAndAWriteThroughItIsRefused) {
       {"UPDATE S1.T SET N = N + 1 WHERE K IN (SELECT K FROM S2.V)", "SELECT N FROM S1.T ORDER BY K",
        {{"10"}, {"21"}, {"31"}}},
       {"DELETE FROM S1.W WHERE V NOT IN (SELECT K FROM S2.V)", "SELECT COUNT(*) FROM S1.W", {{"0"}}},
+      // Through the view: its rows alone, whatever the statement's own
+      // condition joins with OR.
+      {"INSERT INTO S2.V VALUES (9, 90)", "SELECT K, N FROM S1.T WHERE K = 9", {{"9", "90"}}},
+      {"UPDATE S2.V SET N = 0 WHERE K = 3 OR K = 1", "SELECT K, N FROM S1.T WHERE K IN (1, 3) ORDER BY K",
+       {{"1", "10"}, {"3", "0"}}},
+      {"DELETE FROM S2.V WHERE K = 1 OR K = 2", "SELECT K, N FROM S1.T ORDER BY K",
+       {{"1", "10"}, {"3", "0"}, {"9", "90"}}},
   };
   for (const WriteForm& form : forms) {
     EXPECT_EQ(Failure(*a_, form.sql), "") << form.sql;
     EXPECT_EQ(Read(*a_, form.check), form.rows) << form.sql;
   }
-  for (const char* write : {"INSERT INTO S2.V VALUES (9, 90)", "UPDATE S2.V SET N = 0", "DELETE FROM S2.V"}) {
+  for (const char* write : {"INSERT INTO S2.TOTAL VALUES (9)", "UPDATE S2.TOTAL SET C = 0", "DELETE FROM S2.TOTAL"}) {
     const std::string refused = Failure(*a_, write);
     EXPECT_NE(refused.find(kViewWriteRefused), std::string::npos) << write << ": " << refused;
   }
-  EXPECT_EQ(Read(*a_, "SELECT K, N FROM S1.T ORDER BY K"), (Rows{{"1", "10"}, {"2", "21"}, {"3", "31"}}));
+  EXPECT_EQ(Read(*a_, "SELECT COUNT(*) FROM S1.T"), (Rows{{"3"}}));
 }
 
 // A CHECK condition or a view text planted in the catalogue that is more
