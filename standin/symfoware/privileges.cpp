@@ -282,7 +282,10 @@ int TPrivileges::Decide(void* self, int action, const char* first, const char* s
 
 int TPrivileges::DecideForUser(int action, const char* first, const char* second, const char* schema,
                                const char* inner) {
+  // The administrator's changes of the catalogue (the programs' test
+  // fixtures make what no statement makes here) are still taken.
   const bool catalogue = schema && std::strcmp(schema, kCatalogueSchema) == 0;
+  const bool catalogueKept = catalogue && !administrator_;
   const std::string in = schema ? schema : "";
   switch (action) {
     case SQLITE_READ:
@@ -300,10 +303,7 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
     case SQLITE_UPDATE:
     case SQLITE_DELETE: {
       if (!first || HasPrefix(first, kSqlitePrefix)) return SQLITE_OK;
-      // The administrator's rows of objects no statement makes here (the
-      // programs' test fixtures write them) are still taken.
-      if (catalogue && administrator_) return SQLITE_OK;
-      if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first)));
+      if (catalogue) return catalogueKept ? Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first))) : SQLITE_OK;
       if (inner) return SQLITE_OK;
       const char* privilege = action == SQLITE_INSERT ? "INSERT" : action == SQLITE_UPDATE ? "UPDATE" : "DELETE";
       return Need(privilege, in, first);
@@ -315,21 +315,21 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
       return SQLITE_OK;
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_VIEW:
-      if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first ? first : "")));
+      if (catalogueKept) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first ? first : "")));
       if (HasPrefix(first, kStandinPrefix)) return Refuse(StandinMessage(kReservedName + std::string(first)));
       return ownSchemas_.count(in) || administrator_ || in == kMainSchema ? SQLITE_OK
                                                                            : Need(kOwnerOnly, in, first ? first : "");
     case SQLITE_CREATE_INDEX:
     case SQLITE_DROP_INDEX:
-      if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, second ? second : "")));
+      if (catalogueKept) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, second ? second : "")));
       return Need(kIndexPrivilege, in, second ? second : "");
     case SQLITE_DROP_TABLE:
     case SQLITE_DROP_VIEW:
-      if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first ? first : "")));
+      if (catalogueKept) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first ? first : "")));
       return Need(action == SQLITE_DROP_TABLE ? kDropPrivilege : kOwnerOnly, in, first ? first : "");
     case SQLITE_ALTER_TABLE:
       // SQLite names the schema first here.
-      if (first && std::strcmp(first, kCatalogueSchema) == 0)
+      if (first && std::strcmp(first, kCatalogueSchema) == 0 && !administrator_)
         return Refuse(StandinMessage(kCatalogueWrite + ShownObject(first, second ? second : "")));
       return Need(kAlterPrivilege, first ? first : "", second ? second : "");
     case SQLITE_CREATE_TRIGGER:
