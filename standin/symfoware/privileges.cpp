@@ -4,12 +4,15 @@
 #include <strings.h>
 
 #include <cstring>
+#include <utility>
 #include <mutex>
 #include <vector>
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include "platform/sqlbackend.h"
+#include "platform/sqlmarkers.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/crossview.h"
@@ -53,6 +56,7 @@ const char kAlterPrivilege[] = "ALTER";
 // dropping a view).
 const char kOwnerOnly[] = "OWNER";
 const char kOwnerLabel[] = "スキーマの所有者";
+const char kAdministratorLabel[] = "管理者";
 
 // The functions the stand-in registers for its own triggers, each callable
 // only from the triggers of one kind (by their names' prefix): the length
@@ -278,7 +282,10 @@ int TPrivileges::Decide(void* self, int action, const char* first, const char* s
 
 int TPrivileges::DecideForUser(int action, const char* first, const char* second, const char* schema,
                                const char* inner) {
+  // The administrator's changes of the catalogue (the programs' test
+  // fixtures make what no statement makes here) are still taken.
   const bool catalogue = schema && std::strcmp(schema, kCatalogueSchema) == 0;
+  const bool catalogueKept = catalogue && !administrator_;
   const std::string in = schema ? schema : "";
   switch (action) {
     case SQLITE_READ:
@@ -296,7 +303,7 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
     case SQLITE_UPDATE:
     case SQLITE_DELETE: {
       if (!first || HasPrefix(first, kSqlitePrefix)) return SQLITE_OK;
-      if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first)));
+      if (catalogue) return catalogueKept ? Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first))) : SQLITE_OK;
       if (inner) return SQLITE_OK;
       const char* privilege = action == SQLITE_INSERT ? "INSERT" : action == SQLITE_UPDATE ? "UPDATE" : "DELETE";
       return Need(privilege, in, first);
@@ -308,21 +315,21 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
       return SQLITE_OK;
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_VIEW:
-      if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first ? first : "")));
+      if (catalogueKept) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first ? first : "")));
       if (HasPrefix(first, kStandinPrefix)) return Refuse(StandinMessage(kReservedName + std::string(first)));
       return ownSchemas_.count(in) || administrator_ || in == kMainSchema ? SQLITE_OK
                                                                            : Need(kOwnerOnly, in, first ? first : "");
     case SQLITE_CREATE_INDEX:
     case SQLITE_DROP_INDEX:
-      if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, second ? second : "")));
+      if (catalogueKept) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, second ? second : "")));
       return Need(kIndexPrivilege, in, second ? second : "");
     case SQLITE_DROP_TABLE:
     case SQLITE_DROP_VIEW:
-      if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first ? first : "")));
+      if (catalogueKept) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first ? first : "")));
       return Need(action == SQLITE_DROP_TABLE ? kDropPrivilege : kOwnerOnly, in, first ? first : "");
     case SQLITE_ALTER_TABLE:
       // SQLite names the schema first here.
-      if (first && std::strcmp(first, kCatalogueSchema) == 0)
+      if (first && std::strcmp(first, kCatalogueSchema) == 0 && !administrator_)
         return Refuse(StandinMessage(kCatalogueWrite + ShownObject(first, second ? second : "")));
       return Need(kAlterPrivilege, first ? first : "", second ? second : "");
     case SQLITE_CREATE_TRIGGER:
@@ -352,6 +359,23 @@ void TPrivileges::CheckStatement(const std::string& sql) {
       throw SqlError(NoPrivilegeText(ShownObject(object->first, object->second), privilege, grantable));
   };
   Load();
+  // Users are the administrator's to make, change and drop; a user may
+  // change its own password.
+  if (r.Is("USER", 1) && (r.Is("CREATE") || r.Is("ALTER") || r.Is("DROP"))) {
+    const bool alter = r.Is("ALTER");
+    r.Next();
+    r.Next();
+    const std::vector<std::string> named = DottedNameOf(r);
+    if (!administrator_ && !(alter && named.size() == 1 && named.front() == user_))
+      throw SqlError(NoPrivilegeText("USER " + (named.empty() ? std::string() : named.front()), kAdministratorLabel));
+    return;
+  }
+  if (r.Take({"DROP", "SCHEMA"})) {
+    const std::vector<std::string> named = DottedNameOf(r);
+    if (!named.empty() && !administrator_ && !ownSchemas_.count(named.front()))
+      throw SqlError(NoPrivilegeText(named.front(), kOwnerOnly));
+    return;
+  }
   if (r.Take("DROP")) {
     if (const TDdlKind* kind = TakeDdlKind(r)) {
       const bool view = std::strcmp(kind->word, "VIEW") == 0;
@@ -389,7 +413,44 @@ void TPrivileges::CheckStatement(const std::string& sql) {
     if (!parts.empty() && HasPrefix(parts.back().c_str(), kStandinPrefix))
       throw SqlError(StandinMessage(kReservedName + parts.back()));
     require(kind->objectType, QualifiedObject(parts), kOwnerOnly, false);
+    if (std::strcmp(kind->word, "VIEW") == 0) CheckViewQuery(sql);
   }
+}
+
+// A view's readers read what it reads by the view's privilege alone, so
+// its maker must be allowed to read all of it: its query is compiled as
+// the user's own before the view is made.
+void TPrivileges::CheckViewQuery(const std::string& sql) {
+  if (administrator_) return;
+  static const QRegularExpression kCheckOption(QStringLiteral("\\s+WITH\\s+CHECK\\s+OPTION\\s*;?\\s*$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+  size_t start = std::string::npos;
+  int depth = 0;
+  for (const platform::SqlSpan& span : platform::SplitSqlSpans(sql)) {
+    if (span.kind != platform::SqlSpanKind::Code) continue;
+    const std::string code = sql.substr(span.begin, span.end - span.begin);
+    // The first AS outside parentheses, as a word of its own.
+    constexpr size_t kAsLength = 2;
+    for (size_t at = 0; at < code.size() && start == std::string::npos; ++at) {
+      depth += code[at] == '(' ? 1 : code[at] == ')' ? -1 : 0;
+      const size_t end = at + kAsLength;
+      if (depth == 0 && end <= code.size() && strncasecmp(code.c_str() + at, "AS", kAsLength) == 0 &&
+          (at == 0 || !platform::IsSqlNameChar(code[at - 1])) &&
+          (end == code.size() || !platform::IsSqlNameChar(code[end])))
+        start = span.begin + end;
+    }
+    if (start != std::string::npos) break;
+  }
+  if (start == std::string::npos) return;
+  const std::string query = QString::fromStdString(sql.substr(start)).remove(kCheckOption).toStdString();
+  const std::string probe = "SELECT * FROM (" + query + ")";
+  refusal_.reset();
+  Install();
+  sqlite3_stmt* stmt = nullptr;
+  // A query that does not compile fails in the view's own making.
+  sqlite3_prepare_v2(handle_, probe.c_str(), static_cast<int>(probe.size()), &stmt, nullptr);
+  sqlite3_finalize(stmt);
+  if (refusal_) throw SqlError(*std::exchange(refusal_, std::nullopt));
 }
 
 // A GRANT or REVOKE of privileges on an object: the owner's, or of the

@@ -62,6 +62,7 @@ class TPrivileges {
   int Need(const char* privilege, const std::string& schema, const std::string& table);
   int Refuse(std::string message);
   void CheckPrivilegeStatement(upkeep::TokenReader& r);
+  void CheckViewQuery(const std::string& sql);
   bool May(const TObject& object, const std::string& privilege, bool grantable) const;
   // Reads the user's kind, schemas and grants when they may have changed.
   void Load();

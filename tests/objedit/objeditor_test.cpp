@@ -88,6 +88,8 @@ TEST_F(EditorProtocolTest, AnEditorKeepsASchemaItsUserDoesNotOwn) {
   {
     auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
     symfoware::AddUser(session->Database(), "GUEST", "guest");
+    // The owner lets GUEST drop the table, as a server asks.
+    ASSERT_TRUE(session->Intercept(session->Rewrite("GRANT DROP ON TABLE S1.T1 TO GUEST")));
   }
   auto* guest = new TfrmObject(main.get(), "guest", "GUEST", "ORVTEST");
   TfrmTestEditor* form = Open(*guest, "S1", "T1");

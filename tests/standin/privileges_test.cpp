@@ -99,8 +99,12 @@ TEST_F(PrivilegesTest, EachKindOfAccessIsRefusedUntilGrantedAndAgainOnceRevoked)
 }
 
 TEST_F(PrivilegesTest, AGrantThroughPublicOrARoleHoldsAndOnlyTheGrantOptionPassesOneOn) {
+  // A view reads by its own privilege: its maker must be able to read it all.
+  const char* const view = "CREATE VIEW S2.PEEK AS SELECT C FROM S1.T WHERE C > 0 WITH CHECK OPTION";
+  EXPECT_NE(RunError(*other_, view).find(kNoPrivilegeCode), std::string::npos);
   testing_odbc::RunDdl(*owner_, "GRANT SELECT ON TABLE S1.T TO PUBLIC");
   EXPECT_EQ(RunError(*other_, "SELECT C FROM S1.T"), "");
+  EXPECT_EQ(RunError(*other_, view), "");
   EXPECT_NE(RunError(*other_, "GRANT SELECT ON TABLE S1.T TO ADMIN").find(kNoPrivilegeCode), std::string::npos);
   testing_odbc::RunDdl(*owner_, "GRANT INSERT ON TABLE S1.T TO OTHER WITH GRANT OPTION");
   EXPECT_EQ(RunError(*other_, "GRANT INSERT ON TABLE S1.T TO ADMIN"), "");
@@ -129,14 +133,26 @@ TEST_F(PrivilegesTest, UsersStatementsNeitherWriteTheCatalogueNorCallTheStandins
       {"SELECT STANDIN_REFIT('DELETE FROM \"S1\".\"T\"', 1)", kOwnFunctionCode},
       {"SELECT standin_reference_action(1, 'DELETE', 1)", kOwnFunctionCode},
   };
-  for (platform::SqlSession* session : {other_.get(), admin.get()})
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.statement);
-      EXPECT_NE(RunError(*session, c.statement).find(c.code), std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    EXPECT_NE(RunError(*other_, c.statement).find(c.code), std::string::npos);
+  }
+  // Not even the administrator reads the passwords or calls the functions.
+  for (const Case& c : cases) {
+    if (std::string(c.code) != kCatalogueWriteCode) {
+      EXPECT_NE(RunError(*admin, c.statement).find(c.code), std::string::npos) << c.statement;
     }
-  // A view does not lend its reader the function.
-  EXPECT_EQ(RunError(*other_, "CREATE VIEW S2.V AS SELECT STANDIN_REFIT('DELETE FROM \"S1\".\"T\"', 1) X"), "");
-  EXPECT_NE(RunError(*admin, "SELECT X FROM S2.V").find(kOwnFunctionCode), std::string::npos);
+  }
+  // Nor does a user take another's account or schema; its own password is
+  // its own to change.
+  for (const char* sql : {"ALTER USER ADMIN WITH DBMS PASSWORD 'mine' FOR USER", "DROP USER OWNER",
+                          "DROP SCHEMA S1 CASCADE"})
+    EXPECT_NE(RunError(*other_, sql).find(kNoPrivilegeCode), std::string::npos) << sql;
+  EXPECT_EQ(RunError(*other_, "ALTER USER OTHER WITH DBMS PASSWORD 'new' FOR USER"), "");
+  // Nor through a view, which would call it for whoever reads it.
+  EXPECT_NE(RunError(*other_, "CREATE VIEW S2.V AS SELECT STANDIN_REFIT('DELETE FROM \"S1\".\"T\"', 1) X")
+                .find(kOwnFunctionCode),
+            std::string::npos);
   EXPECT_EQ(Rows("S1.T"), 1);
   EXPECT_EQ(Rows("RDBII_SYSTEM.STANDIN_CROSS_VIEW"), 0);
   // The catalogue still follows the users' DDL.
