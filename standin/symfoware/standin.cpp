@@ -13,6 +13,8 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 #include <QAbstractEventDispatcher>
 #include <QFile>
@@ -31,6 +33,7 @@
 #include "standin/symfoware/constraintrules.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/crossview.h"
+#include "standin/symfoware/cursorspool.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/folder.h"
 #include "standin/symfoware/functions.h"
@@ -114,6 +117,10 @@ struct TOpenSession {
   std::string user;
   sqlite3* handle = nullptr;
   std::string statement;
+  // Lets go of the session's reads of the given schemas (a session of
+  // the same thread only: another's connection is not this one's to use).
+  std::function<void(const std::set<std::string>&)> releaseReads;
+  std::thread::id thread;
 };
 struct TOpenSessions {
   std::mutex lock;
@@ -139,8 +146,16 @@ std::string LockHolder(const void* self, sqlite3* handle, const std::string& fol
     for (const auto& [session, entry] : open.sessions)
       if (session != self && entry.folder == folder && sqlite3_txn_state(entry.handle, nullptr) == SQLITE_TXN_WRITE)
         return kHolderUser + entry.user + kHolderStatement + entry.statement + kHolderEnd;
+    // A reader of what this one has written keeps its commit waiting.
+    for (const auto& [session, entry] : open.sessions)
+      for (int i = 0; const char* schema = session != self && entry.folder == folder ? sqlite3_db_name(handle, i) : nullptr;
+           ++i)
+        if (sqlite3_txn_state(handle, schema) == SQLITE_TXN_WRITE &&
+            sqlite3_txn_state(entry.handle, schema) == SQLITE_TXN_READ)
+          return kHolderUser + entry.user + kHolderStatement + entry.statement + kHolderEnd;
   }
   if (const std::optional<std::string> process = OtherProcessWriter(handle)) return kOtherProcess + *process + kHolderEnd;
+  if (const std::optional<std::string> process = OtherProcessReader(handle)) return kOtherProcess + *process + kHolderEnd;
   return kUnknownHolder;
 }
 
@@ -184,15 +199,37 @@ TFieldType FieldTypeOfCode(const std::string& code) {
 // Rows read straight from SQLite as UTF-8, without Qt's per-value
 // conversions. Qt has already stepped to the first row when it ran the
 // statement and holds that row, so the first row comes through Qt and the
-// rest from the statement itself.
-class SqliteRowCursor : public platform::SqlRowCursor {
+// rest from the statement itself, or from the spool once the rows left
+// were moved there.
+class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
  public:
-  explicit SqliteRowCursor(QSqlQuery query) : query_(std::move(query)) {
+  SqliteRowCursor(QSqlQuery query, TSharedOpenResults open) : query_(std::move(query)), open_(std::move(open)) {
     const QVariant handle = query_.result()->handle();
     stmt_ = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    open_->insert(this);
+  }
+  ~SqliteRowCursor() override { open_->erase(this); }
+  SqliteRowCursor(const SqliteRowCursor&) = delete;
+  SqliteRowCursor& operator=(const SqliteRowCursor&) = delete;
+
+  // A failure while spooling is the failure of the next row.
+  void Spool() noexcept override {
+    if (spool_ || done_ || (first_ && !sqlite3_stmt_busy(stmt_))) return;
+    try {
+      spool_ = std::make_unique<TRowSpool>(stmt_, first_);
+    } catch (const std::exception& e) {
+      failure_ = StandinMessage(ServerErrorText(e.what()));
+    }
+    query_.finish();
+    first_ = false;
+    stmt_ = spool_ ? spool_->Rows() : nullptr;
   }
 
   bool Next(std::vector<platform::SqlTextValue>& values) override {
+    if (!failure_.empty()) {
+      done_ = true;
+      throw SqlError(std::exchange(failure_, {}));
+    }
     if (first_) {
       first_ = false;
       // Past the end a statement would start over, so an empty result
@@ -250,6 +287,9 @@ class SqliteRowCursor : public platform::SqlRowCursor {
 
   static constexpr size_t kNumberText = 32;
   QSqlQuery query_;
+  TSharedOpenResults open_;
+  std::unique_ptr<TRowSpool> spool_;
+  std::string failure_;
   sqlite3_stmt* stmt_ = nullptr;
   bool first_ = true;
   bool done_ = false;
@@ -287,13 +327,18 @@ class StandinSession : public platform::SqlSession {
     if (QAbstractEventDispatcher::instance()) {
       endLook_ = std::make_unique<QTimer>();
       QObject::connect(endLook_.get(), &QTimer::timeout, [this] {
-        if (IdleStatements(SqliteHandle(Database()))) EndIfRequested();
+        sqlite3* db = SqliteHandle(Database());
+        if (IdleStatements(db)) EndIfRequested();
+        // Another program waits to commit what an open result reads.
+        if (!openResults_->empty() && CommitWaitsForReads(db)) ReleaseReads({});
       });
       endLook_->start(kEndRequestLookMillis);
     }
     TOpenSessions& open = OpenSessions();
     const std::lock_guard<std::mutex> hold(open.lock);
-    open.sessions[this] = {folder_, user_, SqliteHandle(Database()), {}};
+    open.sessions[this] = {folder_, user_, SqliteHandle(Database()), {},
+                           [this](const std::set<std::string>& schemas) { ReleaseReads(schemas); },
+                           std::this_thread::get_id()};
   }
 
   ~StandinSession() override {
@@ -487,7 +532,7 @@ class StandinSession : public platform::SqlSession {
   }
 
   std::unique_ptr<platform::SqlRowCursor> OpenCursor(QSqlQuery query) const override {
-    return std::make_unique<SqliteRowCursor>(std::move(query));
+    return std::make_unique<SqliteRowCursor>(std::move(query), openResults_);
   }
 
   void SetReadUncommitted() override { Run("PRAGMA read_uncommitted = 1"); }
@@ -542,6 +587,7 @@ class StandinSession : public platform::SqlSession {
   // whose schemas it waits for, so that the lock monitor lists the wait.
   static int WaitForLock(void* self, int tries) noexcept {
     auto* session = static_cast<StandinSession*>(self);
+    if (tries == 0) ReleaseReadsOfOthers(session);
     if (tries == 0) {
       try {
         session->record_->SetWaiting(SchemasWrittenElsewhere(SqliteHandle(session->Database())));
@@ -552,6 +598,41 @@ class StandinSession : public platform::SqlSession {
     if (tries >= kLockWaitMillis / kLockWaitStepMillis) return 0;
     sqlite3_sleep(kLockWaitStepMillis);
     return 1;
+  }
+
+  // The open results of the session's transaction, which has written
+  // nothing, go to their spools and the transaction ends, freeing its read
+  // locks: another session waits to commit a file they read (one of
+  // `schemas`, when named).
+  void ReleaseReads(const std::set<std::string>& schemas) noexcept {
+    sqlite3* db = SqliteHandle(Database());
+    if (ended_ || openResults_->empty() || WritesFiles(db)) return;
+    if (!schemas.empty() && std::none_of(schemas.begin(), schemas.end(), [db](const std::string& schema) {
+          return sqlite3_txn_state(db, schema.c_str()) == SQLITE_TXN_READ;
+        }))
+      return;
+    for (TSpoolable* result : TOpenResults(*openResults_)) result->Spool();
+    EndIdleTransaction(db);
+  }
+
+  // A session of this thread that waits for a lock cannot be waited for
+  // by the others of the thread: those that read what it has written let
+  // go of their reads at once.
+  static void ReleaseReadsOfOthers(StandinSession* waiter) noexcept {
+    std::set<std::string> written;
+    sqlite3* db = SqliteHandle(waiter->Database());
+    for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i)
+      if (sqlite3_txn_state(db, schema) == SQLITE_TXN_WRITE) written.insert(schema);
+    if (written.empty()) return;
+    std::vector<std::function<void(const std::set<std::string>&)>> others;
+    {
+      TOpenSessions& open = OpenSessions();
+      const std::lock_guard<std::mutex> hold(open.lock);
+      for (const auto& [session, entry] : open.sessions)
+        if (session != waiter && entry.folder == waiter->folder_ && entry.thread == std::this_thread::get_id())
+          others.push_back(entry.releaseReads);
+    }
+    for (const auto& release : others) release(written);
   }
 
   // SQLite's look, while a statement runs, for an administrator's request
@@ -995,6 +1076,8 @@ class StandinSession : public platform::SqlSession {
   // for that request.
   bool ended_ = false;
   std::unique_ptr<QTimer> endLook_;
+  // The results the program still reads as its grid scrolls.
+  TSharedOpenResults openResults_ = std::make_shared<TOpenResults>();
   mutable std::chrono::steady_clock::time_point lastEndLook_;
 };
 
