@@ -39,6 +39,7 @@ constexpr char kLockTablePath[] = "/proc/locks";
 constexpr char kFlockKind[] = "FLOCK";
 constexpr char kLockTableWaiter[] = "->";
 constexpr size_t kFileIdText = 64;
+constexpr size_t kLockTableRead = 4 * 1024 * 1024;
 // The record's lines: a word, a TAB, the values separated by TABs.
 constexpr char kUserWord[] = "USER";
 constexpr char kModuleWord[] = "MODULE";
@@ -151,8 +152,18 @@ bool HeldBy(int fd, long long pid) {
   std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
                 static_cast<unsigned long long>(info.st_ino));
   const std::string holder = std::to_string(pid);
-  std::ifstream table(kLockTablePath);
-  for (std::string line; std::getline(table, line);) {
+  // Read whole in one go: the system lists its locks as they stand for one
+  // read, and may skip one that moved between two reads.
+  std::string text;
+  {
+    const TFd table(::open(kLockTablePath, O_RDONLY | O_CLOEXEC));
+    if (table.Get() < 0) return false;
+    text.resize(kLockTableRead);
+    const ssize_t n = ::read(table.Get(), text.data(), text.size());
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
     std::istringstream fields(line);
     std::string number, kind, advisory, access, lockPid, file;
     fields >> number >> kind;
@@ -163,17 +174,21 @@ bool HeldBy(int fd, long long pid) {
   return false;
 }
 
+enum class TLockState { NotOurs, Free, Held, HeldByItsProcess };
+
 // Whether the lock file names a living session: locked by the process its
-// name says, so its lock cannot be shared.
-bool Living(int dir, const std::string& name, long long pid) {
+// name says, so its lock cannot be shared. Only a free lock is a dead
+// session's.
+TLockState LockState(int dir, const std::string& name, long long pid) {
   struct stat info {};
   const TFd fd(OpenOwnFile(dir, name, info));
-  if (fd.Get() < 0) return false;
+  if (fd.Get() < 0) return TLockState::NotOurs;
   if (::flock(fd.Get(), LOCK_SH | LOCK_NB) == 0) {
     ::flock(fd.Get(), LOCK_UN);
-    return false;
+    return TLockState::Free;
   }
-  return errno == EWOULDBLOCK && HeldBy(fd.Get(), pid);
+  if (errno != EWOULDBLOCK) return TLockState::NotOurs;
+  return HeldBy(fd.Get(), pid) ? TLockState::HeldByItsProcess : TLockState::Held;
 }
 
 std::vector<std::string> Fields(const std::string& line) {
@@ -329,8 +344,9 @@ std::vector<TLiveSession> Records(int dir, bool sweep) {
     }
     if (!SessionOfName(name, kLockSuffix, session)) continue;
     const std::string stem = SessionStem(session.Pid, session.Sid);
-    if (!Living(dir, name, session.Pid)) {
-      if (sweep) {
+    const TLockState lock = LockState(dir, name, session.Pid);
+    if (lock != TLockState::HeldByItsProcess) {
+      if (sweep && lock == TLockState::Free) {
         RemoveOwn(dir, stem + kRequestSuffix, false);
         RemoveOwn(dir, stem + kRecordSuffix, true);
         RemoveOwn(dir, name, false);

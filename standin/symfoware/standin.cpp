@@ -363,6 +363,13 @@ class StandinSession : public platform::SqlSession {
     // it; DDL names it as the catalogue does.
     if (IsRowStatement(StatementBody(text))) text = WithTempViews(text, crossViews_);
     lengths_->BeforePrepare(StatementBody(text), upkeep_->Rollbacks());
+    // What was read of the catalogue for a statement that writes rows
+    // leaves no read lock in a transaction that has written nothing: the
+    // statement waits for its write lock holding nothing another's commit
+    // waits for, and never upgrades a read lock (which SQLite refuses at
+    // once, without a wait).
+    if (StartsWithAnyWord(StatementBody(text), {"INSERT", "UPDATE", "DELETE"}))
+      LetGoOfReads(SqliteHandle(const_cast<QSqlDatabase&>(Database())));
     if (trace_.Active()) {
       trace_.Start();
       rewritten_ = text;
@@ -565,6 +572,14 @@ class StandinSession : public platform::SqlSession {
       // A record not brought up to date lists less; the statement stands.
     }
     statementFailed_ = false;
+  }
+
+  // Ends a transaction that has written no file of the folder (the
+  // session's own temporary objects stay as they are made).
+  static void LetGoOfReads(sqlite3* db) noexcept {
+    if (sqlite3_get_autocommit(db) != 0 || WritesFiles(db) || !IdleStatements(db)) return;
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   }
 
   void EndIdleTransaction(sqlite3* db) noexcept {

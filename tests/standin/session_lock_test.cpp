@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include <string>
 
@@ -241,6 +243,51 @@ TEST_F(SessionLocks, AnOpenResultKeepsNoOtherProgramsDdlOut) {
   EXPECT_EQ(testing_odbc::DirectQuery(*writer, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_INDEX "
                                                "WHERE INDEX_DSO_NAME IN ('TI', 'MI')"),
             (std::vector<std::vector<std::string>>{{"2"}}));
+}
+
+// Program A holds a way back open (DDL and rows of a new table of the
+// schema, uncommitted) while program B inserts into another table of the
+// schema every 40 ms: B waits for A's commit, A's commit waits for nothing
+// of B's, and both finish.
+TEST_F(SessionLocks, AWayBackAndAWriterOfAnotherTableOfItsSchemaBothFinish) {
+  constexpr auto kHeld = std::chrono::milliseconds(600);
+  constexpr auto kEvery = std::chrono::milliseconds(40);
+  constexpr auto kWriting = std::chrono::milliseconds(1200);
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto wayBack = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    wayBack->Database().transaction();
+    for (const char* sql : {"CREATE TABLE S1.W (A INTEGER)", "INSERT INTO S1.W VALUES (1)", "ALTER TABLE S1.W ADD (B INTEGER)"})
+      if (!Run(*wayBack, sql).empty()) ::_exit(1);
+    if (!steps.TellParent()) ::_exit(2);
+    std::this_thread::sleep_for(kHeld);
+    wayBack->Committing();
+    ::_exit(wayBack->Database().commit() ? 0 : 3);
+  }
+  ASSERT_TRUE(steps.AwaitChild());
+  auto writer = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  std::vector<std::string> failures;
+  int written = 0;
+  for (const auto end = std::chrono::steady_clock::now() + kWriting; std::chrono::steady_clock::now() < end;) {
+    writer->Database().transaction();
+    const std::string failure = Run(*writer, "INSERT INTO S1.L VALUES (" + std::to_string(100 + written) + ")");
+    writer->Committing();
+    const bool committed = writer->Database().commit();
+    if (!failure.empty() || !committed) {
+      failures.push_back(failure.empty() ? writer->TransactionErrorText(writer->Database().lastError(), "COMMIT") : failure);
+      writer->Database().rollback();
+    } else {
+      ++written;
+    }
+    std::this_thread::sleep_for(kEvery);
+  }
+  EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the way back did not commit";
+  EXPECT_TRUE(failures.empty()) << failures.front();
+  EXPECT_EQ(testing_odbc::DirectQuery(*writer, "SELECT COUNT(*) FROM S1.L WHERE A >= 100"),
+            (std::vector<std::vector<std::string>>{{std::to_string(written)}}));
+  EXPECT_EQ(testing_odbc::DirectQuery(*writer, "SELECT COUNT(*) FROM S1.W"), (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
 }  // namespace
