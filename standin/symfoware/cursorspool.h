@@ -5,8 +5,12 @@
 // to commit a file they read, as a server's reader never keeps a writer out.
 #pragma once
 
+#include <QSqlQuery>
+
 #include <memory>
 #include <set>
+
+#include "platform/sqlbackend.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -41,5 +45,9 @@ class TSpoolable {
 // A session's open results; each holds it as long as it lives.
 using TOpenResults = std::set<TSpoolable*>;
 using TSharedOpenResults = std::shared_ptr<TOpenResults>;
+
+// The rows of an executed query, read straight from SQLite as UTF-8; the
+// cursor is among `open` for as long as it lives.
+std::unique_ptr<platform::SqlRowCursor> OpenSqliteCursor(QSqlQuery query, TSharedOpenResults open);
 
 }  // namespace symfoware
