@@ -39,7 +39,8 @@ constexpr char kLockTablePath[] = "/proc/locks";
 constexpr char kFlockKind[] = "FLOCK";
 constexpr char kLockTableWaiter[] = "->";
 constexpr size_t kFileIdText = 64;
-constexpr size_t kLockTableRead = 4 * 1024 * 1024;
+constexpr int kLockTableReadings = 3;
+constexpr size_t kLockTablePiece = 64 * 1024;
 // The record's lines: a word, a TAB, the values separated by TABs.
 constexpr char kUserWord[] = "USER";
 constexpr char kModuleWord[] = "MODULE";
@@ -152,24 +153,24 @@ bool HeldBy(int fd, long long pid) {
   std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
                 static_cast<unsigned long long>(info.st_ino));
   const std::string holder = std::to_string(pid);
-  // Read whole in one go: the system lists its locks as they stand for one
-  // read, and may skip one that moved between two reads.
-  std::string text;
-  {
+  // The table is read in pieces, and a lock that moved meanwhile may be
+  // missed in one reading: it is read again before the lock is taken for
+  // another's.
+  for (int reading = 0; reading < kLockTableReadings; ++reading) {
     const TFd table(::open(kLockTablePath, O_RDONLY | O_CLOEXEC));
     if (table.Get() < 0) return false;
-    text.resize(kLockTableRead);
-    const ssize_t n = ::read(table.Get(), text.data(), text.size());
-    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  }
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::string number, kind, advisory, access, lockPid, file;
-    fields >> number >> kind;
-    if (kind == kLockTableWaiter || kind != kFlockKind) continue;
-    fields >> advisory >> access >> lockPid >> file;
-    if (lockPid == holder && file == id) return true;
+    std::string text;
+    char buffer[kLockTablePiece];
+    for (ssize_t n; (n = ::read(table.Get(), buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      std::string number, kind, advisory, access, lockPid, file;
+      fields >> number >> kind;
+      if (kind == kLockTableWaiter || kind != kFlockKind) continue;
+      fields >> advisory >> access >> lockPid >> file;
+      if (lockPid == holder && file == id) return true;
+    }
   }
   return false;
 }
