@@ -39,6 +39,8 @@ constexpr char kLockTablePath[] = "/proc/locks";
 constexpr char kFlockKind[] = "FLOCK";
 constexpr char kLockTableWaiter[] = "->";
 constexpr size_t kFileIdText = 64;
+constexpr int kLockTableReadings = 3;
+constexpr size_t kLockTablePiece = 64 * 1024;
 // The record's lines: a word, a TAB, the values separated by TABs.
 constexpr char kUserWord[] = "USER";
 constexpr char kModuleWord[] = "MODULE";
@@ -151,29 +153,43 @@ bool HeldBy(int fd, long long pid) {
   std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
                 static_cast<unsigned long long>(info.st_ino));
   const std::string holder = std::to_string(pid);
-  std::ifstream table(kLockTablePath);
-  for (std::string line; std::getline(table, line);) {
-    std::istringstream fields(line);
-    std::string number, kind, advisory, access, lockPid, file;
-    fields >> number >> kind;
-    if (kind == kLockTableWaiter || kind != kFlockKind) continue;
-    fields >> advisory >> access >> lockPid >> file;
-    if (lockPid == holder && file == id) return true;
+  // The table is read in pieces, and a lock that moved meanwhile may be
+  // missed in one reading: it is read again before the lock is taken for
+  // another's.
+  for (int reading = 0; reading < kLockTableReadings; ++reading) {
+    const TFd table(::open(kLockTablePath, O_RDONLY | O_CLOEXEC));
+    if (table.Get() < 0) return false;
+    std::string text;
+    char buffer[kLockTablePiece];
+    for (ssize_t n; (n = ::read(table.Get(), buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      std::string number, kind, advisory, access, lockPid, file;
+      fields >> number >> kind;
+      if (kind == kLockTableWaiter || kind != kFlockKind) continue;
+      fields >> advisory >> access >> lockPid >> file;
+      if (lockPid == holder && file == id) return true;
+    }
   }
   return false;
 }
 
+enum class TLockState { NotOurs, Free, Held, HeldByItsProcess };
+
 // Whether the lock file names a living session: locked by the process its
-// name says, so its lock cannot be shared.
-bool Living(int dir, const std::string& name, long long pid) {
+// name says, so its lock cannot be shared. Only a free lock is a dead
+// session's.
+TLockState LockState(int dir, const std::string& name, long long pid) {
   struct stat info {};
   const TFd fd(OpenOwnFile(dir, name, info));
-  if (fd.Get() < 0) return false;
+  if (fd.Get() < 0) return TLockState::NotOurs;
   if (::flock(fd.Get(), LOCK_SH | LOCK_NB) == 0) {
     ::flock(fd.Get(), LOCK_UN);
-    return false;
+    return TLockState::Free;
   }
-  return errno == EWOULDBLOCK && HeldBy(fd.Get(), pid);
+  if (errno != EWOULDBLOCK) return TLockState::NotOurs;
+  return HeldBy(fd.Get(), pid) ? TLockState::HeldByItsProcess : TLockState::Held;
 }
 
 std::vector<std::string> Fields(const std::string& line) {
@@ -329,8 +345,9 @@ std::vector<TLiveSession> Records(int dir, bool sweep) {
     }
     if (!SessionOfName(name, kLockSuffix, session)) continue;
     const std::string stem = SessionStem(session.Pid, session.Sid);
-    if (!Living(dir, name, session.Pid)) {
-      if (sweep) {
+    const TLockState lock = LockState(dir, name, session.Pid);
+    if (lock != TLockState::HeldByItsProcess) {
+      if (sweep && lock == TLockState::Free) {
         RemoveOwn(dir, stem + kRequestSuffix, false);
         RemoveOwn(dir, stem + kRecordSuffix, true);
         RemoveOwn(dir, name, false);

@@ -5,8 +5,9 @@
 // it waits for. A record's lock file stays locked while its session lives,
 // so a record of a process that died is told apart from a living one by
 // the lock alone. An administrator asks a session to end with a request
-// file beside its record; the session ends at its next statement, or at
-// once while idle, and removes its record to say it has.
+// file beside its record; the session ends within a moment of it, while
+// idle or while a statement or its commit runs (rolled back), else at its
+// next statement, and removes its record to say it has.
 //
 // The folder is the data-source owner's own, and everything in it is taken
 // only as a session wrote it: plain files of the owner, never through a

@@ -62,10 +62,13 @@ const char kViewOfOtherSchema[] = "JYP9027E スタンドインのビューは他
 // a transaction that writes lasts.
 constexpr unsigned long long kPendingByte = 0x40000000;
 constexpr unsigned long long kReservedByte = kPendingByte + 1;
+// The first byte of the range a reading transaction holds shared.
+constexpr unsigned long long kSharedByte = kPendingByte + 2;
 const char kLockTable[] = "/proc/locks";
 const char kProcessName[] = "/proc/%1/comm";
 const char kLockWaiter[] = "->";
 const char kWriteLock[] = "WRITE";
+const char kReadLock[] = "READ";
 const char kLockToEnd[] = "EOF";
 const char kProcessLabel[] = "プロセスID ";
 // Room for two device numbers and an inode number in text.
@@ -275,9 +278,12 @@ bool IsLockFailure(const std::string& sqliteText) {
 
 namespace {
 
-// The processes that hold the write lock of a file of `fileIds` (the lock
-// table's names), each with its file, as the system's lock table shows them.
-std::vector<std::pair<std::string, std::string>> Writers(const std::vector<std::string>& fileIds) {
+// The processes that hold a lock of `mode` over `byte` of a file of
+// `fileIds` (the lock table's names), each with its file, as the system's
+// lock table shows them; by default the writing transaction's lock.
+std::vector<std::pair<std::string, std::string>> Writers(const std::vector<std::string>& fileIds,
+                                                         unsigned long long byte = kReservedByte,
+                                                         const char* lockMode = kWriteLock) {
   std::vector<std::pair<std::string, std::string>> writers;
   std::ifstream table(kLockTable);
   for (std::string line; std::getline(table, line);) {
@@ -288,11 +294,11 @@ std::vector<std::pair<std::string, std::string>> Writers(const std::vector<std::
     fields >> number >> kind;
     if (kind == kLockWaiter) continue;
     fields >> mode >> access >> pid >> file >> start >> end;
-    if (access != kWriteLock || std::find(fileIds.begin(), fileIds.end(), file) == fileIds.end()) continue;
+    if (access != lockMode || std::find(fileIds.begin(), fileIds.end(), file) == fileIds.end()) continue;
     const unsigned long long first = std::strtoull(start.c_str(), nullptr, 10);
     const bool toEnd = end == kLockToEnd;
     const unsigned long long last = toEnd ? 0 : std::strtoull(end.c_str(), nullptr, 10);
-    if (first <= kReservedByte && (toEnd || kReservedByte <= last)) writers.emplace_back(pid, file);
+    if (first <= byte && (toEnd || byte <= last)) writers.emplace_back(pid, file);
   }
   return writers;
 }
@@ -305,6 +311,20 @@ std::optional<std::string> OtherProcessWriter(sqlite3* db) {
     if (std::string id = LockTableFileId(sqlite3_db_filename(db, schema)); !id.empty()) files.push_back(id);
   const std::string self = std::to_string(::getpid());
   for (const auto& [pid, file] : Writers(files)) {
+    if (pid == self) continue;
+    const std::string name = ProcessName(pid);
+    return kProcessLabel + pid + (name.empty() ? "" : " " + name);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> OtherProcessReader(sqlite3* db) {
+  std::vector<std::string> files;
+  for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i)
+    if (sqlite3_txn_state(db, schema) == SQLITE_TXN_WRITE)
+      if (std::string id = LockTableFileId(sqlite3_db_filename(db, schema)); !id.empty()) files.push_back(id);
+  const std::string self = std::to_string(::getpid());
+  for (const auto& [pid, file] : Writers(files, kSharedByte, kReadLock)) {
     if (pid == self) continue;
     const std::string name = ProcessName(pid);
     return kProcessLabel + pid + (name.empty() ? "" : " " + name);
@@ -327,6 +347,18 @@ std::set<std::string> SchemasWrittenElsewhere(sqlite3* db) {
     for (const auto& [schema, file] : schemas)
       if (file == writer.second) written.insert(schema);
   return written;
+}
+
+bool CommitWaitsForReads(sqlite3* db) {
+  std::vector<std::string> files;
+  for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i)
+    if (sqlite3_txn_state(db, schema) == SQLITE_TXN_READ)
+      if (std::string id = LockTableFileId(sqlite3_db_filename(db, schema)); !id.empty()) files.push_back(id);
+  if (files.empty()) return false;
+  const std::string self = std::to_string(::getpid());
+  for (const auto& waiter : Writers(files, kPendingByte))
+    if (waiter.first != self) return true;
+  return false;
 }
 
 bool HoldsWriteLock(long long pid, const std::string& path) {

@@ -46,9 +46,16 @@ std::string LockRefusal(const std::string& statement, const std::string& holder)
 // the connection, as the system's lock table shows it: "プロセスID <pid>"
 // and its program's name. Nothing when none is seen.
 std::optional<std::string> OtherProcessWriter(sqlite3* db);
+// The same for a process that holds for reading a file the connection has
+// written, and so keeps its commit waiting.
+std::optional<std::string> OtherProcessReader(sqlite3* db);
 // The schemas of the connection whose write lock another connection, of
 // any process, holds: those a statement that writes them waits for.
 std::set<std::string> SchemasWrittenElsewhere(sqlite3* db);
+// Whether another process waits to commit a file this connection holds for
+// reading: SQLite holds the file's pending byte while it waits for the
+// readers to go.
+bool CommitWaitsForReads(sqlite3* db);
 // Whether process `pid` holds the write lock of the SQLite file `path`: a
 // transaction of it has written the file and not yet ended.
 bool HoldsWriteLock(long long pid, const std::string& path);

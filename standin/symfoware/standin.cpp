@@ -13,6 +13,8 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 #include <QAbstractEventDispatcher>
 #include <QFile>
@@ -31,6 +33,7 @@
 #include "standin/symfoware/constraintrules.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/crossview.h"
+#include "standin/symfoware/cursorspool.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/folder.h"
 #include "standin/symfoware/functions.h"
@@ -123,6 +126,10 @@ struct TOpenSession {
   std::string user;
   sqlite3* handle = nullptr;
   std::string statement;
+  // Lets go of the session's reads of the given schemas (a session of
+  // the same thread only: another's connection is not this one's to use).
+  std::function<void(const std::set<std::string>&)> releaseReads;
+  std::thread::id thread;
 };
 struct TOpenSessions {
   std::mutex lock;
@@ -148,8 +155,16 @@ std::string LockHolder(const void* self, sqlite3* handle, const std::string& fol
     for (const auto& [session, entry] : open.sessions)
       if (session != self && entry.folder == folder && sqlite3_txn_state(entry.handle, nullptr) == SQLITE_TXN_WRITE)
         return kHolderUser + entry.user + kHolderStatement + entry.statement + kHolderEnd;
+    // A reader of what this one has written keeps its commit waiting.
+    for (const auto& [session, entry] : open.sessions)
+      for (int i = 0; const char* schema = session != self && entry.folder == folder ? sqlite3_db_name(handle, i) : nullptr;
+           ++i)
+        if (sqlite3_txn_state(handle, schema) == SQLITE_TXN_WRITE &&
+            sqlite3_txn_state(entry.handle, schema) == SQLITE_TXN_READ)
+          return kHolderUser + entry.user + kHolderStatement + entry.statement + kHolderEnd;
   }
   if (const std::optional<std::string> process = OtherProcessWriter(handle)) return kOtherProcess + *process + kHolderEnd;
+  if (const std::optional<std::string> process = OtherProcessReader(handle)) return kOtherProcess + *process + kHolderEnd;
   return kUnknownHolder;
 }
 
@@ -190,80 +205,6 @@ TFieldType FieldTypeOfCode(const std::string& code) {
   return TFieldType::ftUnknown;
 }
 
-// Rows read straight from SQLite as UTF-8, without Qt's per-value
-// conversions. Qt has already stepped to the first row when it ran the
-// statement and holds that row, so the first row comes through Qt and the
-// rest from the statement itself.
-class SqliteRowCursor : public platform::SqlRowCursor {
- public:
-  explicit SqliteRowCursor(QSqlQuery query) : query_(std::move(query)) {
-    const QVariant handle = query_.result()->handle();
-    stmt_ = *static_cast<sqlite3_stmt* const*>(handle.constData());
-  }
-
-  bool Next(std::vector<platform::SqlTextValue>& values) override {
-    if (first_) {
-      first_ = false;
-      // Past the end a statement would start over, so an empty result
-      // must never be stepped again.
-      done_ = !platform::NextQtRow(query_, values);
-      return !done_;
-    }
-    if (done_) return false;
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_DONE) {
-      done_ = true;
-      return false;
-    }
-    if (rc != SQLITE_ROW) throw SqlError(StandinMessage(ServerErrorText(sqlite3_errmsg(sqlite3_db_handle(stmt_)))));
-    const int count = sqlite3_column_count(stmt_);
-    values.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) Read(i, values[static_cast<size_t>(i)]);
-    return true;
-  }
-
- private:
-  // Into the value's own string, so a row costs no allocation once the
-  // strings are as long as the values they take.
-  void Read(int column, platform::SqlTextValue& value) const {
-    const char* bytes = nullptr;
-    size_t size = 0;
-    char number[kNumberText];
-    switch (sqlite3_column_type(stmt_, column)) {
-      case SQLITE_NULL:
-        value.reset();
-        return;
-      case SQLITE_INTEGER:
-        size = static_cast<size_t>(
-            std::to_chars(number, number + sizeof number, sqlite3_column_int64(stmt_, column)).ptr - number);
-        bytes = number;
-        break;
-      case SQLITE_FLOAT:
-        // The shortest text that reads back as the same number.
-        size = static_cast<size_t>(
-            std::to_chars(number, number + sizeof number, sqlite3_column_double(stmt_, column)).ptr - number);
-        bytes = number;
-        break;
-      case SQLITE_BLOB:
-        bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
-        size = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
-        break;
-      default:
-        bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        size = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
-        break;
-    }
-    if (!value) value.emplace();
-    value->assign(bytes ? bytes : "", bytes ? size : 0);
-  }
-
-  static constexpr size_t kNumberText = 32;
-  QSqlQuery query_;
-  sqlite3_stmt* stmt_ = nullptr;
-  bool first_ = true;
-  bool done_ = false;
-};
-
 class StandinSession : public platform::SqlSession {
  public:
   StandinSession(const std::string& folder, const std::string& user, const std::string& password,
@@ -298,13 +239,18 @@ class StandinSession : public platform::SqlSession {
     if (QAbstractEventDispatcher::instance()) {
       endLook_ = std::make_unique<QTimer>();
       QObject::connect(endLook_.get(), &QTimer::timeout, [this] {
-        if (IdleStatements(SqliteHandle(Database()))) EndIfRequested();
+        sqlite3* db = SqliteHandle(Database());
+        if (IdleStatements(db)) EndIfRequested();
+        // Another program waits to commit what an open result reads.
+        if (!openResults_->empty() && CommitWaitsForReads(db)) ReleaseReads({});
       });
       endLook_->start(kEndRequestLookMillis);
     }
     TOpenSessions& open = OpenSessions();
     const std::lock_guard<std::mutex> hold(open.lock);
-    open.sessions[this] = {folder_, user_, SqliteHandle(Database()), {}};
+    open.sessions[this] = {folder_, user_, SqliteHandle(Database()), {},
+                           [this](const std::set<std::string>& schemas) { ReleaseReads(schemas); },
+                           std::this_thread::get_id()};
     privileges_->Install();
   }
 
@@ -332,6 +278,13 @@ class StandinSession : public platform::SqlSession {
     // it; DDL names it as the catalogue does.
     text = WithTempViews(text, crossViews_, refusedViews_, SqliteHandle(const_cast<QSqlDatabase&>(Database())));
     lengths_->BeforePrepare(StatementBody(text), upkeep_->Rollbacks());
+    // What was read of the catalogue for a statement that writes rows
+    // leaves no read lock in a transaction that has written nothing: the
+    // statement waits for its write lock holding nothing another's commit
+    // waits for, and never upgrades a read lock (which SQLite refuses at
+    // once, without a wait).
+    if (StartsWithAnyWord(StatementBody(text), {"INSERT", "UPDATE", "DELETE"}))
+      LetGoOfReads(SqliteHandle(const_cast<QSqlDatabase&>(Database())));
     if (trace_.Active()) {
       trace_.Start();
       rewritten_ = text;
@@ -519,7 +472,7 @@ class StandinSession : public platform::SqlSession {
   }
 
   std::unique_ptr<platform::SqlRowCursor> OpenCursor(QSqlQuery query) const override {
-    return std::make_unique<SqliteRowCursor>(std::move(query));
+    return OpenSqliteCursor(std::move(query), openResults_);
   }
 
   void SetReadUncommitted() override { Run("PRAGMA read_uncommitted = 1"); }
@@ -554,6 +507,14 @@ class StandinSession : public platform::SqlSession {
     statementFailed_ = false;
   }
 
+  // Ends a transaction that has written no file of the folder (the
+  // session's own temporary objects stay as they are made).
+  static void LetGoOfReads(sqlite3* db) noexcept {
+    if (sqlite3_get_autocommit(db) != 0 || WritesFiles(db) || !IdleStatements(db)) return;
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  }
+
   void EndIdleTransaction(sqlite3* db) noexcept {
     if (sqlite3_get_autocommit(db) != 0 || !IdleStatements(db)) return;  // a cursor still reads
     if (statementFailed_ && !wroteBeforeStatement_) {
@@ -574,6 +535,7 @@ class StandinSession : public platform::SqlSession {
   // whose schemas it waits for, so that the lock monitor lists the wait.
   static int WaitForLock(void* self, int tries) noexcept {
     auto* session = static_cast<StandinSession*>(self);
+    if (tries == 0) ReleaseReadsOfOthers(session);
     if (tries == 0) {
       try {
         session->record_->SetWaiting(SchemasWrittenElsewhere(SqliteHandle(session->Database())));
@@ -584,6 +546,41 @@ class StandinSession : public platform::SqlSession {
     if (tries >= kLockWaitMillis / kLockWaitStepMillis) return 0;
     sqlite3_sleep(kLockWaitStepMillis);
     return 1;
+  }
+
+  // The open results of the session's transaction, which has written
+  // nothing, go to their spools and the transaction ends, freeing its read
+  // locks: another session waits to commit a file they read (one of
+  // `schemas`, when named).
+  void ReleaseReads(const std::set<std::string>& schemas) noexcept {
+    sqlite3* db = SqliteHandle(Database());
+    if (ended_ || openResults_->empty() || WritesFiles(db)) return;
+    if (!schemas.empty() && std::none_of(schemas.begin(), schemas.end(), [db](const std::string& schema) {
+          return sqlite3_txn_state(db, schema.c_str()) == SQLITE_TXN_READ;
+        }))
+      return;
+    for (TSpoolable* result : TOpenResults(*openResults_)) result->Spool();
+    EndIdleTransaction(db);
+  }
+
+  // A session of this thread that waits for a lock cannot be waited for
+  // by the others of the thread: those that read what it has written let
+  // go of their reads at once.
+  static void ReleaseReadsOfOthers(StandinSession* waiter) noexcept {
+    std::set<std::string> written;
+    sqlite3* db = SqliteHandle(waiter->Database());
+    for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i)
+      if (sqlite3_txn_state(db, schema) == SQLITE_TXN_WRITE) written.insert(schema);
+    if (written.empty()) return;
+    std::vector<std::function<void(const std::set<std::string>&)>> others;
+    {
+      TOpenSessions& open = OpenSessions();
+      const std::lock_guard<std::mutex> hold(open.lock);
+      for (const auto& [session, entry] : open.sessions)
+        if (session != waiter && entry.folder == waiter->folder_ && entry.thread == std::this_thread::get_id())
+          others.push_back(entry.releaseReads);
+    }
+    for (const auto& release : others) release(written);
   }
 
   // SQLite's look, while a statement runs, for an administrator's request
@@ -1043,6 +1040,8 @@ class StandinSession : public platform::SqlSession {
   // for that request.
   bool ended_ = false;
   std::unique_ptr<QTimer> endLook_;
+  // The results the program still reads as its grid scrolls.
+  TSharedOpenResults openResults_ = std::make_shared<TOpenResults>();
   mutable std::chrono::steady_clock::time_point lastEndLook_;
 };
 

@@ -9,7 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QSqlQuery>
+
+#include <chrono>
+#include <thread>
+#include <vector>
 
 #include <string>
 
@@ -17,6 +22,7 @@
 #include "session_script.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/standin.h"
+#include "tests/common/child_steps.h"
 
 namespace {
 
@@ -173,6 +179,115 @@ TEST_F(SessionLocks, ASessionSeesSchemasOthersMadeAfterItLoggedOn) {
   // A schema another session dropped is gone for this one too.
   EXPECT_EQ(Run(*second, "DROP SCHEMA W8 CASCADE"), "");
   EXPECT_NE(Run(*first, "SELECT COUNT(*) FROM W8.T").find("JYP"), std::string::npos);
+}
+
+// Program A shows a result of more than a grid's first rows, its cursor
+// open, and has read the catalogue meanwhile; program B's CREATE INDEX on a
+// table of another schema and on another table of A's schema commit within
+// the wait, and A still reads every row of its result, in order.
+TEST_F(SessionLocks, AnOpenResultKeepsNoOtherProgramsDdlOut) {
+  constexpr int kRows = 1000;
+  constexpr int kShown = 100;
+  constexpr auto kAtOnce = std::chrono::milliseconds(2000);
+  constexpr auto kAbandoned = std::chrono::seconds(30);
+  auto setup = Open();
+  for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S2.T (A INTEGER)", "CREATE TABLE S1.M (A INTEGER)",
+                          "CREATE TABLE S1.BIG (A INTEGER)"})
+    ASSERT_EQ(Run(*setup, sql), "") << sql;
+  testing_odbc::DirectQuery(*setup, "WITH RECURSIVE N(K) AS (SELECT 1 UNION ALL SELECT K + 1 FROM N WHERE K < " +
+                                        std::to_string(kRows) + ") INSERT INTO S1.BIG SELECT K FROM N");
+  setup.reset();
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto reader = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    reader->Database().transaction();
+    QSqlQuery query(reader->Database());
+    query.setForwardOnly(true);
+    if (!query.exec(QString::fromStdString(reader->Rewrite("SELECT A FROM S1.BIG ORDER BY A")))) ::_exit(1);
+    reader->DescribeFields(query);
+    auto cursor = reader->OpenCursor(std::move(query));
+    std::vector<platform::SqlTextValue> row;
+    int read = 0;
+    while (read < kShown && cursor->Next(row)) ++read;
+    if (!Run(*reader, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE").empty()) ::_exit(2);
+    // Idle in its event loop until the parent's word, or a failed parent's
+    // case's end.
+    const auto deadline = std::chrono::steady_clock::now() + kAbandoned;
+    const auto idle = [&] {
+      QCoreApplication::processEvents();
+      if (std::chrono::steady_clock::now() > deadline) ::_exit(6);
+    };
+    if (!steps.TellParent() || !steps.AwaitParentWhile(idle)) ::_exit(3);
+    while (cursor->Next(row)) {
+      ++read;
+      if (!row.at(0) || *row.at(0) != std::to_string(read)) ::_exit(4);
+    }
+    ::_exit(read == kRows ? 0 : 5);
+  }
+  ASSERT_TRUE(steps.AwaitChild());
+  // The server's own wait, as a program has it.
+  auto writer = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  for (const char* ddl : {"CREATE INDEX S2.TI ON T (A)", "CREATE INDEX S1.MI ON M (A)"}) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(writer->Database().transaction());
+    EXPECT_EQ(Run(*writer, ddl), "") << ddl;
+    writer->Committing();
+    EXPECT_TRUE(writer->Database().commit()) << ddl << ": "
+                                             << writer->TransactionErrorText(writer->Database().lastError(), "COMMIT");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kAtOnce) << ddl;
+  }
+  steps.TellChild();
+  EXPECT_TRUE(TChildSteps::EndedWell(child));
+  EXPECT_EQ(testing_odbc::DirectQuery(*writer, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_INDEX "
+                                               "WHERE INDEX_DSO_NAME IN ('TI', 'MI')"),
+            (std::vector<std::vector<std::string>>{{"2"}}));
+}
+
+// Program A holds a way back open (DDL and rows of a new table of the
+// schema, uncommitted) while program B inserts into another table of the
+// schema every 40 ms: B waits for A's commit, A's commit waits for nothing
+// of B's, and both finish.
+TEST_F(SessionLocks, AWayBackAndAWriterOfAnotherTableOfItsSchemaBothFinish) {
+  constexpr auto kHeld = std::chrono::milliseconds(600);
+  constexpr auto kEvery = std::chrono::milliseconds(40);
+  constexpr auto kWriting = std::chrono::milliseconds(1200);
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto wayBack = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    wayBack->Database().transaction();
+    for (const char* sql : {"CREATE TABLE S1.W (A INTEGER)", "INSERT INTO S1.W VALUES (1)", "ALTER TABLE S1.W ADD (B INTEGER)"})
+      if (!Run(*wayBack, sql).empty()) ::_exit(1);
+    if (!steps.TellParent()) ::_exit(2);
+    std::this_thread::sleep_for(kHeld);
+    wayBack->Committing();
+    ::_exit(wayBack->Database().commit() ? 0 : 3);
+  }
+  ASSERT_TRUE(steps.AwaitChild());
+  auto writer = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  std::vector<std::string> failures;
+  int written = 0;
+  for (const auto end = std::chrono::steady_clock::now() + kWriting; std::chrono::steady_clock::now() < end;) {
+    writer->Database().transaction();
+    const std::string failure = Run(*writer, "INSERT INTO S1.L VALUES (" + std::to_string(100 + written) + ")");
+    writer->Committing();
+    const bool committed = writer->Database().commit();
+    if (!failure.empty() || !committed) {
+      failures.push_back(failure.empty() ? writer->TransactionErrorText(writer->Database().lastError(), "COMMIT") : failure);
+      writer->Database().rollback();
+    } else {
+      ++written;
+    }
+    std::this_thread::sleep_for(kEvery);
+  }
+  EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the way back did not commit";
+  EXPECT_TRUE(failures.empty()) << failures.front();
+  EXPECT_EQ(testing_odbc::DirectQuery(*writer, "SELECT COUNT(*) FROM S1.L WHERE A >= 100"),
+            (std::vector<std::vector<std::string>>{{std::to_string(written)}}));
+  EXPECT_EQ(testing_odbc::DirectQuery(*writer, "SELECT COUNT(*) FROM S1.W"), (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
 }  // namespace
