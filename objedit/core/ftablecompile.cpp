@@ -243,8 +243,11 @@ class TRecordKeeper {
     }
     finished_ = true;
     // A copy left for the user past its record is a table like any other:
-    // its mark goes, or no program could change the table again.
-    if (!record_.Copy.empty() && !port.TableCode(CatalogueName(record_.Copy)).empty())
+    // its mark goes, or no program could change the table again. Before its
+    // first commit this rebuild made no copy: a table of that name is
+    // another program's (its copy named in the same second).
+    if (record_.Stage != TRebuildStage::Begun && !record_.Copy.empty() &&
+        !port.TableCode(CatalogueName(record_.Copy)).empty())
       port.RunStatement(RebuildMarkOffStatement(record_.Schema, record_.Copy));
     // Only the lock file this rebuild holds is removed, never one another
     // program made in its place.

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/sqlbackend.h"
+#include "platform/sqlmarkers.h"
 
 namespace symfoware {
 
@@ -256,6 +257,25 @@ TStatementReading ReadStatement(const std::string& sql) {
   }
   TReader(sql, reading).Read();
   return reading;
+}
+
+// Comments after a statement's last word are no part of it, as a server
+// reads them; SQLite would take them for a second statement. A text of
+// comments alone is left whole, for its refusal.
+std::string WithoutTrailingComments(std::string text) {
+  if (text.find("--") == std::string::npos && text.find("/*") == std::string::npos) return text;
+  const std::vector<platform::SqlSpan> spans = platform::SplitSqlSpans(text);
+  for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+    if (span->kind == platform::SqlSpanKind::Comment) continue;
+    const size_t end = span->kind == platform::SqlSpanKind::Code
+                           ? text.find_last_not_of(" \t\r\n", span->end - 1) + 1
+                           : span->end;
+    // A code span of blanks alone ends before it begins.
+    if (end == 0 || end <= span->begin) continue;
+    text.resize(end);
+    return text;
+  }
+  return text;
 }
 
 }  // namespace symfoware

@@ -65,4 +65,7 @@ TStatementReading ReadStatement(const std::string& sql);
 // Whether the token is a word among `words` (upper case), unquoted.
 bool IsWordToken(const Token& token, std::initializer_list<const char*> words);
 
+// The statement without the comments after its last word.
+std::string WithoutTrailingComments(std::string text);
+
 }  // namespace symfoware

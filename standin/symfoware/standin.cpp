@@ -40,6 +40,7 @@
 #include "standin/symfoware/insertshape.h"
 #include "standin/symfoware/journal.h"
 #include "standin/symfoware/lengthcheck.h"
+#include "standin/symfoware/opensessions.h"
 #include "standin/symfoware/parser.h"
 #include "standin/symfoware/passwords.h"
 #include "standin/symfoware/privileges.h"
@@ -116,75 +117,6 @@ std::set<std::string> UnqualifiedViewNames() {
   std::set<std::string> names;
   for (const char* view : kUnqualifiedViews) names.insert(Tokens(view).at(kNameWord).text);
   return names;
-}
-
-// The sessions of this process on each folder, so that a lock waited for
-// in vain names the session holding it: its user and the statement it ran
-// last. Of another process, only the process is known.
-struct TOpenSession {
-  std::string folder;
-  std::string user;
-  sqlite3* handle = nullptr;
-  std::string statement;
-  // Lets go of the session's reads of the given schemas (a session of
-  // the same thread only: another's connection is not this one's to use).
-  std::function<void(const std::set<std::string>&)> releaseReads;
-  std::thread::id thread;
-};
-struct TOpenSessions {
-  std::mutex lock;
-  std::map<const void*, TOpenSession> sessions;
-};
-
-TOpenSessions& OpenSessions() {
-  static TOpenSessions open;
-  return open;
-}
-
-const char kHolderUser[] = "利用者 ";
-const char kHolderStatement[] = " (最後に実行した文: ";
-const char kHolderEnd[] = ")";
-const char kUnknownHolder[] = "不明 (このプロセスのセッションではありません)";
-const char kOtherProcess[] = "他のプロセスのセッション (";
-
-// Who holds the write lock of `folder`, other than `self` (its handle).
-std::string LockHolder(const void* self, sqlite3* handle, const std::string& folder) {
-  {
-    TOpenSessions& open = OpenSessions();
-    const std::lock_guard<std::mutex> hold(open.lock);
-    for (const auto& [session, entry] : open.sessions)
-      if (session != self && entry.folder == folder && sqlite3_txn_state(entry.handle, nullptr) == SQLITE_TXN_WRITE)
-        return kHolderUser + entry.user + kHolderStatement + entry.statement + kHolderEnd;
-    // A reader of what this one has written keeps its commit waiting.
-    for (const auto& [session, entry] : open.sessions)
-      for (int i = 0; const char* schema = session != self && entry.folder == folder ? sqlite3_db_name(handle, i) : nullptr;
-           ++i)
-        if (sqlite3_txn_state(handle, schema) == SQLITE_TXN_WRITE &&
-            sqlite3_txn_state(entry.handle, schema) == SQLITE_TXN_READ)
-          return kHolderUser + entry.user + kHolderStatement + entry.statement + kHolderEnd;
-  }
-  if (const std::optional<std::string> process = OtherProcessWriter(handle)) return kOtherProcess + *process + kHolderEnd;
-  if (const std::optional<std::string> process = OtherProcessReader(handle)) return kOtherProcess + *process + kHolderEnd;
-  return kUnknownHolder;
-}
-
-// Comments after a statement's last word are no part of it, as a server
-// reads them; SQLite would take them for a second statement. A text of
-// comments alone is left whole, for its refusal.
-std::string WithoutTrailingComments(std::string text) {
-  if (text.find("--") == std::string::npos && text.find("/*") == std::string::npos) return text;
-  const std::vector<platform::SqlSpan> spans = platform::SplitSqlSpans(text);
-  for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
-    if (span->kind == platform::SqlSpanKind::Comment) continue;
-    const size_t end = span->kind == platform::SqlSpanKind::Code
-                           ? text.find_last_not_of(" \t\r\n", span->end - 1) + 1
-                           : span->end;
-    // A code span of blanks alone ends before it begins.
-    if (end == 0 || end <= span->begin) continue;
-    text.resize(end);
-    return text;
-  }
-  return text;
 }
 
 TFieldType FieldTypeOfCode(const std::string& code) {

@@ -26,6 +26,12 @@ class LockMonitor : public testing_admin::AdminProgram {
     for (int i = 0; i < item->columnCount(); ++i) texts.push_back(item->text(i).toStdString());
     return texts;
   }
+  // The other program's user writes the sample's customers by the owner's grant.
+  static void LetGuestUpdateCustomers() {
+    std::unique_ptr<platform::SqlSession> owner = symfoware::OpenStandinSession(
+        testing_tools::kSampleDataSource, testing_tools::kSampleUser, testing_tools::kSamplePassword);
+    testing_odbc::RunDdl(*owner, "GRANT UPDATE ON TABLE SALES.CUSTOMER TO GUEST");
+  }
 };
 
 TEST_F(LockMonitor, LocksGroupedByDsiFromTheMenu) {
@@ -82,6 +88,7 @@ TEST_F(LockMonitor, FromTheTreePopUpFollowingTheConnection) {
 // UPDATE: the lock window lists its exclusive lock on the table's DSI and
 // the session window its session; once it rolls back the lock is gone.
 TEST_F(LockMonitor, AnotherProgramsOpenUpdateAndItsSession) {
+  LetGuestUpdateCustomers();
   TChildSteps steps;
   ASSERT_TRUE(steps.Ready());
   const pid_t child = ::fork();
@@ -133,6 +140,7 @@ TEST_F(LockMonitor, AnotherProgramsOpenUpdateAndItsSession) {
 // The DBA ends that program's session from the session window: it ends at
 // once, so its row and its lock leave the monitors.
 TEST_F(LockMonitor, TheSessionWindowEndsAnotherProgramHoldingALock) {
+  LetGuestUpdateCustomers();
   TChildSteps steps;
   ASSERT_TRUE(steps.Ready());
   const pid_t child = ::fork();

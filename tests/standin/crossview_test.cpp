@@ -217,11 +217,18 @@ TEST_F(CrossViews, APlantedConditionOrViewTextCostsItsObjectAlone) {
 
 // The same texts written by a statement are refused when they are made.
 TEST_F(CrossViews, AConditionOrViewThatIsNoExpressionIsRefusedWhenMade) {
-  for (const char* sql : {"ALTER TABLE S1.T ADD CHECK (N > (SELECT COUNT(*) FROM S1.VICTIM))",
-                          "ALTER TABLE S1.T ADD CHECK (STANDIN_FIT(N, 1) IS NOT NULL)",
-                          "ALTER TABLE S1.T ADD CHECK (NEXTVAL('S1', 'Q') > 0)"}) {
-    const std::string refused = Failure(*a_, sql);
-    EXPECT_NE(refused.find(kConditionRefused), std::string::npos) << sql << ": " << refused;
+  const struct {
+    const char* sql;
+    const char* code;
+  } conditions[] = {
+      // A subquery is named as such, before the condition is read as an expression.
+      {"ALTER TABLE S1.T ADD CHECK (N > (SELECT COUNT(*) FROM S1.VICTIM))", "JYP9072E"},
+      {"ALTER TABLE S1.T ADD CHECK (STANDIN_FIT(N, 1) IS NOT NULL)", kConditionRefused},
+      {"ALTER TABLE S1.T ADD CHECK (NEXTVAL('S1', 'Q') > 0)", kConditionRefused},
+  };
+  for (const auto& c : conditions) {
+    const std::string refused = Failure(*a_, c.sql);
+    EXPECT_NE(refused.find(c.code), std::string::npos) << c.sql << ": " << refused;
   }
   EXPECT_NE(Failure(*a_, "CREATE VIEW S2.X AS SELECT STANDIN_REFIT('DELETE FROM \"S1\".\"VICTIM\"', 1) FROM S1.T")
                 .find("JYP9083E"),

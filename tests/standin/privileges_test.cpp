@@ -130,7 +130,7 @@ TEST_F(PrivilegesTest, UsersStatementsNeitherWriteTheCatalogueNorCallTheStandins
       {"UPDATE RDBII_SYSTEM.RDBII_USER SET USER_KIND = 'A'", kCatalogueWriteCode},
       {"DELETE FROM RDBII_SYSTEM.RDBII_PRIVILEGES", kCatalogueWriteCode},
       {"SELECT PASSWORD FROM RDBII_SYSTEM.STANDIN_PASSWORD", kNoPrivilegeCode},
-      {"SELECT STANDIN_REFIT('DELETE FROM \"S1\".\"T\"', 1)", kOwnFunctionCode},
+      {"SELECT STANDIN_REFIT('DELETE FROM \"S1\".\"T\"', 1, 'T')", kOwnFunctionCode},
       {"SELECT standin_reference_action(1, 'DELETE', 1)", kOwnFunctionCode},
   };
   for (const Case& c : cases) {
@@ -150,7 +150,7 @@ TEST_F(PrivilegesTest, UsersStatementsNeitherWriteTheCatalogueNorCallTheStandins
     EXPECT_NE(RunError(*other_, sql).find(kNoPrivilegeCode), std::string::npos) << sql;
   EXPECT_EQ(RunError(*other_, "ALTER USER OTHER WITH DBMS PASSWORD 'new' FOR USER"), "");
   // Nor through a view, which would call it for whoever reads it.
-  EXPECT_NE(RunError(*other_, "CREATE VIEW S2.V AS SELECT STANDIN_REFIT('DELETE FROM \"S1\".\"T\"', 1) X")
+  EXPECT_NE(RunError(*other_, "CREATE VIEW S2.V AS SELECT STANDIN_REFIT('DELETE FROM \"S1\".\"T\"', 1, 'T') X")
                 .find(kOwnFunctionCode),
             std::string::npos);
   EXPECT_EQ(Rows("S1.T"), 1);
