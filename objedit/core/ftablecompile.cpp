@@ -16,6 +16,7 @@
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/ftablecore.h"
 #include "objedit/core/tablechange.h"
+#include "objedit/core/rebuildguard.h"
 #include "objedit/core/rebuildrecord.h"
 #include "objedit/core/objeditcore.h"
 #include "platform/folders.h"

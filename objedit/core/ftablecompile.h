@@ -31,7 +31,6 @@
 #include <utility>
 #include <vector>
 
-#include "objedit/core/rebuildguard.h"
 #include "objedit/core/rebuildrecord.h"
 
 struct TTableColumn;

@@ -411,6 +411,44 @@ bool WayBackStatement(const TRebuildRecord& r, TWayBackStep::TKind kind, const s
   return false;
 }
 
+constexpr const char* kMarksSql =
+    "SELECT TRIM(T.TABLE_NAME), M.COMMENT_VALUE FROM RDBII_SYSTEM.RDBII_COMMENT M, RDBII_SYSTEM.RDBII_TABLE T WHERE "
+    "M.COMMENT_TYPE = 'TV' AND M.COLUMN_CODE = 0 AND T.TABLE_CODE = M.TABLE_CODE AND TRIM(T.SCHEMA_NAME) = :SCHEMA "
+    "WITH OPTION LOCK_MODE(NO LOCK)";
+constexpr const char* kColumnCodesSql =
+    "SELECT COLUMN_CODE FROM RDBII_SYSTEM.RDBII_COLUMN WHERE TABLE_CODE = :TABLE_CODE ORDER BY ORDINAL_POSITION WITH "
+    "OPTION LOCK_MODE(NO LOCK)";
+constexpr const char* kStorageSql =
+    "SELECT TRIM(DSO_NAME), TRIM(NAME), TYPE FROM RDBII_SYSTEM.RDBII_DSI_STATUS WHERE TRIM(SCHEMA_NAME) = :SCHEMA AND "
+    "TRIM(TABLE_NAME) = :TABLE WITH OPTION LOCK_MODE(NO LOCK)";
+constexpr const char* kConstraintsSql =
+    "SELECT CONSTRAINT_CODE, CONSTRAINT_TYPE FROM RDBII_SYSTEM.RDBII_CONSTRAINT WHERE TABLE_CODE = :TABLE_CODE WITH "
+    "OPTION LOCK_MODE(NO LOCK)";
+constexpr char kBasisFieldSeparator = '\t';
+
+// Reads inside the open transaction (a stage's, a hold's), else in a
+// catalogue read of its own.
+void GuardRead(TovConnectionWindow& window, const std::function<void()>& read) {
+  if (window.Module().Connection.InTransaction())
+    read();
+  else
+    CatalogueRead(window, read);
+}
+
+std::vector<std::string> GuardRows(TovConnectionWindow& window, const char* sql,
+                                   const std::vector<std::string>& values) {
+  std::vector<std::string> rows;
+  for (TovSQLQuery& q = window.OpenSQLParams(sql, values); !q.Eof(); q.Next()) {
+    std::string row;
+    for (size_t i = 0; i < q.Fields().size(); ++i) {
+      if (i > 0) row.push_back(kBasisFieldSeparator);
+      if (!q.Value(i).isNull()) row.append(q.AsString(i));
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 }  // namespace
 
 std::optional<long long> CountTableRows(TovConnectionWindow& window, const std::string& qualified) {
@@ -792,4 +830,35 @@ std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string&
 
 std::string TableDeleteHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
   return HeldText(window, schema, table, {}, {}, kNoDeleteNote);
+}
+
+std::vector<TRebuildMark> ReadRebuildMarks(TovConnectionWindow& window, const std::string& schema,
+                                           const std::string& table) {
+  const std::string prefix = RebuildMarkPrefix(schema, table);
+  std::vector<TRebuildMark> marks;
+  GuardRead(window, [&] {
+    for (TovSQLQuery& q = window.OpenSQLParams(kMarksSql, {schema}); !q.Eof(); q.Next())
+      if (const std::string text = q.AsString(1); text.starts_with(prefix)) marks.push_back({q.AsString(size_t{0}), text});
+  });
+  return marks;
+}
+
+std::optional<TTableBasis> ReadTableBasis(TovConnectionWindow& window, const std::string& schema,
+                                          const std::string& table) {
+  std::optional<TTableBasis> basis;
+  GuardRead(window, [&] {
+    const std::optional<TTableInventory> inventory = ReadTableInventory(window, schema, table);
+    if (!inventory) return;
+    basis.emplace();
+    basis->Code = window.GetTableCode(window.Module().Connection.DataSource, schema, table);
+    basis->Inventory = *inventory;
+    basis->ColumnCodes = GuardRows(window, kColumnCodesSql, {basis->Code});
+    basis->Storage = GuardRows(window, kStorageSql, {schema, table});
+    basis->Constraints = GuardRows(window, kConstraintsSql, {basis->Code});
+  });
+  if (basis) {
+    std::sort(basis->Storage.begin(), basis->Storage.end());
+    std::sort(basis->Constraints.begin(), basis->Constraints.end());
+  }
+  return basis;
 }

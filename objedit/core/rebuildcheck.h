@@ -157,3 +157,12 @@ std::string TableDeleteHeldElsewhere(TovConnectionWindow& window, const std::str
 // `ownCopies` nor a record of this user's names holds the table too.
 std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table,
                                  const std::string& own = {}, const std::vector<std::string>& ownCopies = {});
+
+// The marks on tables of `schema` that name `table`, read in the open
+// transaction when there is one.
+std::vector<TRebuildMark> ReadRebuildMarks(TovConnectionWindow& window, const std::string& schema,
+                                           const std::string& table);
+// None when there is no such table; read in the open transaction when
+// there is one.
+std::optional<TTableBasis> ReadTableBasis(TovConnectionWindow& window, const std::string& schema,
+                                          const std::string& table);

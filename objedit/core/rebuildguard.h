@@ -15,6 +15,9 @@
 
 class TovConnectionWindow;
 
+// How every mark naming `table` begins.
+std::string RebuildMarkPrefix(const std::string& schema, const std::string& table);
+
 // The comment a rebuild puts on its copy: the table, the program (database
 // user, machine, process) and the stage. A mark names a table only by the
 // table written quoted right after the head, so no name can pass for another.
@@ -32,29 +35,12 @@ struct TRebuildMark {
   std::string Copy;  // the marked table's name as the catalogue keeps it
   std::string Text;
 };
-// The marks on tables of `schema` that name `table`, read in the open
-// transaction when there is one.
-std::vector<TRebuildMark> ReadRebuildMarks(TovConnectionWindow& window, const std::string& schema,
-                                           const std::string& table);
 // Why a mark stops this program (empty when none does): one on a copy that
 // none of `ownCopies` (as statements write them: this program's own
 // records) names; the message names the copy and the program of its mark.
 std::string ForeignMarkText(const std::vector<TRebuildMark>& marks, const std::vector<std::string>& ownCopies,
                             const char* note);
 
-// What a compile's statements are built from, as the catalogue holds it.
-struct TTableBasis {
-  std::string Code;
-  TTableInventory Inventory;             // columns with types; indexes, triggers, views, grants, comments
-  std::vector<std::string> ColumnCodes;  // in column order
-  std::vector<std::string> Storage;      // the storage structures and their parts, sorted
-  std::vector<std::string> Constraints;  // sorted
-  friend bool operator==(const TTableBasis&, const TTableBasis&) = default;
-};
-// None when there is no such table; read in the open transaction when
-// there is one.
-std::optional<TTableBasis> ReadTableBasis(TovConnectionWindow& window, const std::string& schema,
-                                          const std::string& table);
 // What differs between the basis read before and now, one line each; empty
 // when nothing does.
 std::vector<std::string> BasisChange(const TTableBasis& then, const std::optional<TTableBasis>& now);

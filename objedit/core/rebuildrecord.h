@@ -70,6 +70,16 @@ struct TTableInventory {
   friend bool operator==(const TTableInventory&, const TTableInventory&) = default;
 };
 
+// What a compile's statements are built from, as the catalogue holds it.
+struct TTableBasis {
+  std::string Code;
+  TTableInventory Inventory;             // columns with types; indexes, triggers, views, grants, comments
+  std::vector<std::string> ColumnCodes;  // in column order
+  std::vector<std::string> Storage;      // the storage structures and their parts, sorted
+  std::vector<std::string> Constraints;  // sorted
+  friend bool operator==(const TTableBasis&, const TTableBasis&) = default;
+};
+
 // The program that works on a record: its process, when that process
 // started (a number used again is another program) and the machine's boot.
 struct TRebuildHolder {
