@@ -277,6 +277,12 @@ class TTableCompilePort {
   // returns false or raises (its text the reason), and then false.
   virtual bool RunHeld(const std::vector<std::string>& tables, const std::function<bool(std::string& reason)>& run,
                        std::string& reason) = 0;
+  // Inside RunHeld: runs `step` so that, when it returns false, what it
+  // did is undone alone and the held run goes on (a savepoint on a
+  // connection); false then, with its reason.
+  virtual bool RunUndoable(const std::function<bool(std::string& reason)>& step, std::string& reason) {
+    return step(reason);
+  }
   // Why another program holds the table by a rebuild or a way-back
   // question of its own (the record at `own` is this rebuild's), or marks
   // it in the data source by a rebuild whose copy is none of `ownCopies`;
