@@ -192,6 +192,19 @@ bool TConnectionCompilePort::RunHeld(const std::vector<std::string>& tables,
   return false;
 }
 
+namespace {
+// One name serves every step: each is released or rolled back before the next.
+constexpr const char* kStepSavepoint = "ORV_WAYBACK_STEP";
+}  // namespace
+
+bool TConnectionCompilePort::RunUndoable(const std::function<bool(std::string& reason)>& step, std::string& reason) {
+  window_.ExecSQL(std::string("SAVEPOINT ") + kStepSavepoint);
+  const bool ran = step(reason);
+  if (!ran) window_.ExecSQL(std::string("ROLLBACK TO SAVEPOINT ") + kStepSavepoint);
+  window_.ExecSQL(std::string("RELEASE SAVEPOINT ") + kStepSavepoint);
+  return ran;
+}
+
 std::optional<std::string> TConnectionCompilePort::ReadBaseDso() {
   bool ok = false;
   const std::vector<std::string> report =

@@ -48,6 +48,7 @@ class TConnectionCompilePort : public TTableCompilePort {
   std::string Refused() const;
   bool RunHeld(const std::vector<std::string>& tables, const std::function<bool(std::string& reason)>& run,
                std::string& reason) override;
+  bool RunUndoable(const std::function<bool(std::string& reason)>& step, std::string& reason) override;
   std::string HeldElsewhere(const std::string& own, const std::vector<std::string>& ownCopies) override;
   std::optional<TTableBasis> Basis(const std::string& name) override;
 

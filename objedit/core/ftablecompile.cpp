@@ -385,21 +385,35 @@ std::string Joined(const std::string& head, const std::vector<std::string>& item
 // The copy dropped once the table counts as many rows as it: counted and
 // dropped in one transaction that holds both.
 enum class TCopyDrop { Dropped, Failed /* the port has shown why */, Uncounted };
+
+// Inside a hold of both: the copy dropped once the table counts as many
+// rows as it; Failed with the server's reason in `why`.
+TCopyDrop CountedCopyDropped(const std::string& table, const std::string& copy, const std::string& separator,
+                             TTableCompilePort& port, std::optional<long long>& rows, std::string& why) {
+  rows = port.CountRows(table);
+  const std::optional<long long> kept = port.CountRows(copy);
+  if (!rows || !kept || *rows != *kept) return TCopyDrop::Uncounted;
+  return port.RunQuietly({"DROP TABLE " + copy, separator}, separator, why) ? TCopyDrop::Dropped : TCopyDrop::Failed;
+}
+
+// A failed drop of the copy, said with its statement.
+void ShowCopyNotDropped(TTableCompilePort& port, const std::string& copy, const std::string& reason) {
+  port.ShowError(reason + kLineBreak + "DROP TABLE " + copy);
+}
+
 TCopyDrop DropCountedCopy(const std::string& table, const std::string& copy, const std::string& separator,
                           TTableCompilePort& port, std::optional<long long>& rows) {
-  bool uncounted = false;
+  TCopyDrop result = TCopyDrop::Failed;
   std::string reason;
-  const bool dropped = port.RunHeld({table, copy},
-                                    [&](std::string& why) {
-                                      rows = port.CountRows(table);
-                                      const std::optional<long long> kept = port.CountRows(copy);
-                                      uncounted = !rows || !kept || *rows != *kept;
-                                      return !uncounted && port.RunQuietly({"DROP TABLE " + copy, separator}, separator, why);
-                                    },
-                                    reason);
-  if (dropped) return TCopyDrop::Dropped;
-  if (uncounted) return TCopyDrop::Uncounted;
-  port.ShowError(reason + kLineBreak + "DROP TABLE " + copy);
+  if (port.RunHeld({table, copy},
+                   [&](std::string& why) {
+                     result = CountedCopyDropped(table, copy, separator, port, rows, why);
+                     return result == TCopyDrop::Dropped;
+                   },
+                   reason))
+    return TCopyDrop::Dropped;
+  if (result == TCopyDrop::Uncounted) return TCopyDrop::Uncounted;
+  ShowCopyNotDropped(port, copy, reason);
   return TCopyDrop::Failed;
 }
 
@@ -647,96 +661,141 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
   using TKind = TWayBackStep::TKind;
   const std::string table = QuotedQualified(plan.Schema, plan.Name);
   const std::string copy = plan.Copy.empty() ? std::string() : QualifiedCopy(plan.Schema, plan.Copy);
-  bool tableMade = true;
-  bool rowsBack = plan.Copy.empty();
-  std::vector<std::string> missing, madeBack, reasons;
-  std::vector<bool> made(plan.Steps.size(), false);
-  // The judgement, the drop and the CREATE: one transaction that holds the
-  // table and the copy from before the judgement, so no other program's
-  // row is dropped unjudged and no drop stands without the table made.
+  const size_t count = plan.Steps.size();
+  std::vector<bool> made(count, false);
+  std::vector<std::string> whys(count);
+  // The drop and the CREATE: the table stands with both or with neither.
   size_t first = 0;
-  while (first < plan.Steps.size() && (plan.Steps[first].Kind == TKind::Drop || plan.Steps[first].Kind == TKind::Create))
-    ++first;
+  while (first < count && (plan.Steps[first].Kind == TKind::Drop || plan.Steps[first].Kind == TKind::Create)) ++first;
+  // The server's storage is made from its report, which another program
+  // reads: the table is committed before it, and held again after it.
+  size_t storage = first;
+  while (storage < count && plan.Steps[storage].Kind != TKind::Storage) ++storage;
   bool refused = false;
   std::string heldElsewhere;
   std::optional<size_t> failedAt;
+  std::optional<std::string> base;
+  std::string reportWhy;
+  std::optional<long long> rows;
+  std::optional<TCopyDrop> dropped;
+  std::string dropWhy;
+  const auto runStep = [&](const TWayBackStep& step, std::string& stepReason) {
+    if (step.Kind != TKind::Storage) return port.RunQuietly(step.Statements, plan.Separator, stepReason);
+    if (!base) {
+      stepReason = reportWhy.empty() ? std::string(kReportUnread) : reportWhy;
+      return false;
+    }
+    // The server's own storage goes with the rows in it: only while the
+    // table is still empty.
+    const std::optional<long long> filled = port.CountRows(table);
+    if (!filled || *filled != 0) {
+      stepReason = kTableFilledMeanwhile;
+      return false;
+    }
+    return port.RunQuietly(BaseStorageDrop(*base, plan.Separator, step.Statements), plan.Separator, stepReason);
+  };
+  // Steps [from, to) in the open hold: one the table cannot stand without
+  // ends it rolled back; any other that fails is undone alone, named, and
+  // the rest go on. The last hold drops the copy once everything stands.
+  const auto runSteps = [&](size_t from, size_t to, std::string& why) {
+    for (size_t i = from; i < to; ++i) {
+      const TWayBackStep& step = plan.Steps[i];
+      if (i < first) {
+        if (!port.RunQuietly(step.Statements, plan.Separator, why)) {
+          failedAt = i;
+          return false;
+        }
+        made[i] = true;
+        continue;
+      }
+      // Nor a grant without its object.
+      if (step.Needs && !made[*step.Needs]) continue;
+      // Whatever a step raises is its failure: the way back goes on.
+      made[i] = port.RunUndoable(
+          [&](std::string& stepReason) {
+            return StepRan([&](std::string& inner) { return runStep(step, inner); }, stepReason);
+          },
+          whys[i]);
+    }
+    if (to < count || copy.empty() || std::find(made.begin() + static_cast<std::ptrdiff_t>(first), made.end(), false) !=
+                                          made.end())
+      return true;
+    port.RunUndoable(
+        [&](std::string& stepReason) {
+          dropped = CountedCopyDropped(table, copy, plan.Separator, port, rows, stepReason);
+          return *dropped == TCopyDrop::Dropped;
+        },
+        dropWhy);
+    return true;
+  };
+  // One transaction holds the table and the copy from before the judgement
+  // to the last step, the copy's drop included: no other program's row is
+  // dropped unjudged, and none of its writes falls between two steps.
   std::string reason;
-  tableMade = port.RunHeld(HeldTables(plan, port),
-                           [&](std::string& why) {
-                             // Another program's rebuild of the table, seen
-                             // by its record or its mark, is never undone.
-                             heldElsewhere = port.HeldElsewhere(
-                                 plan.RecordAt, plan.Copy.empty() ? std::vector<std::string>{}
-                                                                  : std::vector<std::string>{plan.Copy});
-                             if (!heldElsewhere.empty() || (guard && !guard())) {
-                               refused = true;
-                               return false;
-                             }
-                             for (size_t i = 0; i < first; ++i)
-                               if (!port.RunQuietly(plan.Steps[i].Statements, plan.Separator, why)) {
-                                 failedAt = i;
-                                 return false;
-                               }
-                             return true;
-                           },
-                           reason);
+  const bool tableMade = port.RunHeld(HeldTables(plan, port),
+                                      [&](std::string& why) {
+                                        // Another program's rebuild of the table, seen by its
+                                        // record or its mark, is never undone.
+                                        heldElsewhere = port.HeldElsewhere(
+                                            plan.RecordAt, plan.Copy.empty() ? std::vector<std::string>{}
+                                                                             : std::vector<std::string>{plan.Copy});
+                                        if (!heldElsewhere.empty() || (guard && !guard())) {
+                                          refused = true;
+                                          return false;
+                                        }
+                                        return runSteps(0, storage, why);
+                                      },
+                                      reason);
   if (refused && !heldElsewhere.empty()) port.ShowError(heldElsewhere);
   if (refused) return TTableCompileOutcome::Refused;
-  for (size_t i = 0; i < first; ++i) {
+  if (!tableMade) std::fill(made.begin(), made.end(), false);
+  std::string laterReason;
+  if (tableMade && storage < count) {
+    // A report that raises is one that cannot be read: the storage is
+    // named, the rest made.
+    StepRan(
+        [&](std::string&) {
+          base = port.ReadBaseDso();
+          return base.has_value();
+        },
+        reportWhy);
+    // Nothing stood to roll back but what this hold made: its steps and
+    // the copy's drop are named as not made.
+    if (!port.RunHeld(HeldTables(plan, port), [&](std::string& why) { return runSteps(storage, count, why); },
+                      laterReason)) {
+      std::fill(made.begin() + static_cast<std::ptrdiff_t>(storage), made.end(), false);
+      for (size_t i = storage; i < count; ++i)
+        if (whys[i].empty()) whys[i] = laterReason;
+      dropped.reset();
+    }
+  }
+  if (!tableMade) dropped.reset();
+  bool rowsBack = plan.Copy.empty();
+  std::vector<std::string> missing, madeBack, reasons;
+  for (size_t i = 0; i < count; ++i) {
     const TWayBackStep& step = plan.Steps[i];
-    made[i] = tableMade;
     const bool failed = failedAt == i;
-    // The drop is not named among the objects: its reason is; nor is a
-    // step rolled back with the one that failed.
-    if (step.Kind == TKind::Drop && failed) reasons.push_back(step.Item + kReasonSeparator + reason);
-    if (step.Kind != TKind::Create) continue;
-    if (tableMade) madeBack.push_back(step.Item);
-    else missing.push_back(failed && !reason.empty() ? step.Item + kReasonSeparator + reason : step.Item);
+    if (i < first) {
+      // The drop is not named among the objects: its reason is; nor is a
+      // step rolled back with the one that failed.
+      if (step.Kind == TKind::Drop && failed) reasons.push_back(step.Item + kReasonSeparator + reason);
+      if (step.Kind != TKind::Create) continue;
+      if (tableMade) madeBack.push_back(step.Item);
+      else missing.push_back(failed && !reason.empty() ? step.Item + kReasonSeparator + reason : step.Item);
+      continue;
+    }
+    // Without the table nothing else was tried: named without a reason.
+    const std::string why = tableMade ? whys[i] : std::string();
+    if (step.Kind == TKind::Rows) {
+      rowsBack = made[i];
+      // The rows are not named among the objects: their reason is.
+      if (!made[i] && !why.empty()) reasons.push_back(step.Item + kReasonSeparator + why);
+      continue;
+    }
+    (made[i] ? madeBack : missing).push_back(made[i] || why.empty() ? step.Item : step.Item + kReasonSeparator + why);
   }
   // A hold that could not be had ran nothing: its reason is named.
   if (!tableMade && !failedAt && !reason.empty()) reasons.push_back(reason);
-  for (size_t i = first; i < plan.Steps.size(); ++i) {
-    const TWayBackStep& step = plan.Steps[i];
-    // Without the table nothing else can be made, nor a grant without its
-    // object; the rows are named apart.
-    if (!tableMade || (step.Needs && !made[*step.Needs])) {
-      if (step.Kind != TKind::Rows) missing.push_back(step.Item);
-      continue;
-    }
-    std::string why;
-    // Whatever a step raises (a report that cannot write its control file
-    // or be read among others) is its failure: the way back goes on.
-    const bool ran = StepRan(
-        [&](std::string& stepReason) {
-          if (step.Kind != TKind::Storage) return port.RunQuietly(step.Statements, plan.Separator, stepReason);
-          const std::optional<std::string> base = port.ReadBaseDso();
-          if (!base) {
-            stepReason = kReportUnread;
-            return false;
-          }
-          // The server's own storage goes with the rows in it: only while
-          // the table is still empty, held so until the storage stands.
-          return port.RunHeld({table},
-                              [&](std::string& heldReason) {
-                                const std::optional<long long> rows = port.CountRows(table);
-                                if (!rows || *rows != 0) {
-                                  heldReason = kTableFilledMeanwhile;
-                                  return false;
-                                }
-                                return port.RunQuietly(BaseStorageDrop(*base, plan.Separator, step.Statements),
-                                                       plan.Separator, heldReason);
-                              },
-                              stepReason);
-        },
-        why);
-    made[i] = ran;
-    if (step.Kind == TKind::Rows) rowsBack = ran;
-    const bool named = step.Kind != TKind::Rows;
-    // The rows are not named among the objects: their reason is.
-    if (!ran && !named && !why.empty()) reasons.push_back(step.Item + kReasonSeparator + why);
-    if (named) (ran ? madeBack : missing).push_back(ran || why.empty() ? step.Item : step.Item + kReasonSeparator + why);
-  }
-  std::optional<long long> rows;
   bool counted = true;
   std::string kept;
   if (tableMade && rowsBack && !copy.empty()) {
@@ -744,13 +803,14 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
       // From here no answer may undo what is written to the table: the
       // record says the way back has made everything.
       if (allMade) allMade();
-      // Every step stands: the copy goes once the table, held, counts as
-      // many rows. A copy that would not drop holds rows the table has
-      // too: it is named, and its record stays for the next logon.
-      const TCopyDrop dropped = DropCountedCopy(table, copy, plan.Separator, port, rows);
+      // A copy that would not drop holds rows the table has too: it is
+      // named, and its record stays for the next logon.
       counted = dropped != TCopyDrop::Uncounted;
       rowsBack = counted;
-      if (dropped == TCopyDrop::Failed) kept = kLineBreak + Substituted(kCopyNotDropped, copy);
+      if (dropped == TCopyDrop::Failed) {
+        ShowCopyNotDropped(port, copy, dropWhy);
+        kept = kLineBreak + Substituted(kCopyNotDropped, copy);
+      }
     } else {
       rows = port.CountRows(table);
       kept = kLineBreak + Substituted(kCopyKeptForSteps, copy);

@@ -276,6 +276,12 @@ class TTableCompilePort {
   // returns false or raises (its text the reason), and then false.
   virtual bool RunHeld(const std::vector<std::string>& tables, const std::function<bool(std::string& reason)>& run,
                        std::string& reason) = 0;
+  // Inside RunHeld: runs `step` so that, when it returns false, what it
+  // did is undone alone and the held run goes on (a savepoint on a
+  // connection); false then, with its reason.
+  virtual bool RunUndoable(const std::function<bool(std::string& reason)>& step, std::string& reason) {
+    return step(reason);
+  }
   // Why another program holds the table by a rebuild or a way-back
   // question of its own (the record at `own` is this rebuild's), or marks
   // it in the data source by a rebuild whose copy is none of `ownCopies`;
@@ -333,15 +339,18 @@ TRebuildRecord RebuildRecordOf(const TTableCompile& compile, const std::string& 
 // inside the transaction that drops it, which holds the table and the
 // copy from before the judgement; false once it has said why.
 using TWayBackJudgement = std::function<bool()>;
-// Runs a way back: the judgement, the drop and the table's CREATE in one
-// transaction that holds the table against other programs' writes (a
-// failure rolls it all back: the table and the copy stay as they were);
-// the storage under the same hold once the table is shown still empty;
-// then each other step a transaction of its own, on past failures. The
-// copy is dropped only when every step stands and the table counts its
-// rows; otherwise it stays, with its record. One message names what was
-// made back (the rows counted, as information) or each step that could
-// not be, with the server's reason. `allMade`, when given, runs once
-// every step stands, before the copy's drop: the record says so then.
+// Runs a way back in one transaction that holds the table and the copy
+// against other programs' writes from the judgement to the last step, the
+// copy's drop included: a failing drop or CREATE rolls it all back (the
+// table and the copy stay as they were); any other failing step is undone
+// alone (RunUndoable) and the rest go on. Where the server's storage is
+// made from its report, read by another program, the table is committed
+// before the report and held again after it, the storage made only while
+// the table is still empty. The copy is dropped only when every step
+// stands and the table counts its rows; otherwise it stays, with its
+// record. One message names what was made back (the rows counted, as
+// information) or each step that could not be, with the server's reason.
+// `allMade`, when given, runs once every step stands, after the hold's
+// commit: the record says so then.
 TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& port, const TWayBackJudgement& guard = {},
                                 const std::function<void()>& allMade = {});

@@ -525,5 +525,124 @@ TEST_F(TableRecoveryTest, KeptTablesAreNamedAtEveryLaterQuestion) {
   }
 }
 
+
+// A compile goes back beside another program that inserts, updates and
+// deletes in S1.T every 150 ms, a few runs: the way back holds the table
+// from its judgement to its last step, so after the next logon every
+// dependent and the storage stand again (one that cannot be made is named,
+// the rest made), and every row the other program committed is in S1.T or
+// in a table kept beside it, with its last committed value.
+TEST_F(TableRecoveryTest, AWayBackBesideAWriterHoldsTheTableToItsLastStep) {
+  constexpr std::chrono::milliseconds kWriteEvery{150};
+  constexpr int kWrites = 10;  // about a second and a half of writing
+  constexpr int kRuns = 1;
+  struct Case {
+    const char* what;
+    const char* failing;  // what the server refuses: the second stage's, and again in the way back when always
+    size_t times;         // 0: always
+    const char* notMade;  // the dependent named as not made, none when every one is made
+  };
+  const std::vector<Case> cases{{"every dependent made back", "^CREATE TRIGGER", 1, nullptr},
+                                {"a view that cannot be made", "^CREATE VIEW S1.W", 0, "CREATE VIEW S1.W"}};
+  TfrmObject* window = LogonWithEverything();
+  const TTableState before = State(*window);
+  Disconnect(*window);
+  const std::string whole = env.Path("whole");
+  CopyFolder(Folder(), whole);
+  const std::string written = env.Path("written");
+  for (const Case& c : cases)
+    for (int run = 0; run < kRuns; ++run) {
+      SCOPED_TRACE(std::string(c.what) + " run " + std::to_string(run));
+      for (const std::string& record : Records()) RemoveRebuildRecord(record);
+      CopyFolder(whole, Folder());
+      QFile::remove(QString::fromStdString(written));
+      TChildSteps steps;
+      ASSERT_TRUE(steps.Ready());
+      const pid_t writer = ::fork();
+      if (writer == 0) {
+        qApp->installEventFilter(new TNoPainting);
+        TfrmObject* second = Relogon();
+        steps.TellParent();
+        steps.AwaitParent();
+        QFile file(QString::fromStdString(written));
+        if (!file.open(QIODevice::WriteOnly)) ::_exit(1);
+        for (int i = 0; i < kWrites; ++i) {
+          const auto key = [](int n) { return "'W" + std::to_string(n) + "'"; };
+          for (const std::string& sql :
+               {"INSERT INTO S1.T (C1, C2, C3) VALUES (" + key(i) + ", 1, 0)",
+                "UPDATE S1.T SET C3 = " + std::to_string(i) + " WHERE C1 = " + key(i - 1),
+                "DELETE FROM S1.T WHERE C1 = " + key(i - 2)}) {
+            try {
+              second->ExecSQL(sql);
+              // Only what committed is written down.
+              if (file.write((sql + "\n").c_str()) < 0 || !file.flush()) ::_exit(1);
+            } catch (const std::exception&) {
+            }
+          }
+          std::this_thread::sleep_for(kWriteEvery);
+        }
+        file.close();
+        ::_exit(kCompiledWhole);
+      }
+      ASSERT_GT(writer, 0);
+      ASSERT_TRUE(steps.AwaitChild());
+      window = Relogon();
+      env.Dialogs().messages.clear();
+      symfoware::FailStatementsMatching(c.failing, "JYP9999E injected", c.times);
+      RunCompile(*window, [&] { steps.TellChild(); });
+      EXPECT_TRUE(TChildSteps::EndedWell(writer));
+      Disconnect(*window);
+      const Lines compiled = Boxes();
+      // A way back the writer kept from running is asked about at the next
+      // logon: the table kept beside, then the way back.
+      // A failure injected once that the compile never reached is not the
+      // logon's.
+      if (c.times != 0) symfoware::ClearStatementFailures();
+      env.Dialogs().messages.clear();
+      env.Dialogs().QueueMessage(IDNO);
+      for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+      window = Relogon();
+      DropUnusedAnswers();
+      symfoware::ClearStatementFailures();
+      const Lines boxes = Boxes();
+      const std::string shown = ::testing::PrintToString(compiled) + ::testing::PrintToString(boxes);
+      const TTableState after = State(*window);
+      EXPECT_EQ(after.Storage, before.Storage) << shown;
+      EXPECT_EQ(after.Indexes, before.Indexes) << shown;
+      EXPECT_EQ(after.Grants, before.Grants) << shown;
+      // A compile the writer kept from committing its first stage left all
+      // as it was; a way back that ran named the view it could not make,
+      // and only it among the dependents, the rest made.
+      const bool named = Contains(shown, kNotMadeBack) && c.notMade && Contains(shown, c.notMade);
+      Lines views = before.Views;
+      if (named) views.erase(std::find(views.begin(), views.end(), "W"));
+      EXPECT_EQ(after.Views, views) << shown;
+      EXPECT_EQ(Column(*window, "SELECT TRIG_NAME FROM RDBII_SYSTEM.RDBII_TRIGGER"), Lines{"TR"}) << shown;
+      // The writer's rows as its committed statements leave them, each
+      // found in S1.T or a table beside it with its last value.
+      std::map<std::string, std::string> rows;
+      QFile file(QString::fromStdString(written));
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      for (const QByteArray& line : file.readAll().split('\n')) {
+        const std::string sql = line.toStdString();
+        const size_t quote = sql.find('\'');
+        if (quote == std::string::npos) continue;
+        const std::string key = sql.substr(quote + 1, sql.find('\'', quote + 1) - quote - 1);
+        if (sql.starts_with("INSERT")) rows[key] = "0";
+        else if (sql.starts_with("DELETE")) rows.erase(key);
+        else if (rows.count(key)) rows[key] = sql.substr(sql.find('=') + 2, sql.find(" WHERE") - sql.find('=') - 2);
+      }
+      Lines found;
+      for (const std::string& table : Column(*window, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE "
+                                                      "SCHEMA_NAME = 'S1' AND TABLE_TYPE <> 'VW' AND TABLE_NAME LIKE 'T%'"))
+        for (const std::string& row : Column(*window, "SELECT TRIM(C1) || '=' || C3 FROM S1.\"" + table + "\""))
+          found.push_back(row);
+      for (const auto& [key, value] : rows)
+        EXPECT_NE(std::find(found.begin(), found.end(), key + "=" + value), found.end())
+            << key << "=" << value << ::testing::PrintToString(found) << shown;
+      Disconnect(*window);
+    }
+}
+
 }  // namespace
 }  // namespace testing_objedit

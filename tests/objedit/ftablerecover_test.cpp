@@ -260,13 +260,10 @@ TEST_F(TableRecoveryTest, AWayBackStoppedAfterItsRowsKeepsWhatTheUserDidSince) {
   TfrmObject* window = LogonWithEverything();
   const TSchemaState before = Snapshot(*window);
   Disconnect(*window);
-  auto indexes = std::make_shared<int>(0);
-  // The rebuild's own index, then the way back's: killed before it commits.
-  ASSERT_TRUE(CompileInChild(
-      [indexes](const symfoware::TJournalEntry& e) {
-        return e.Error.empty() && e.Statement.starts_with("CREATE DSO IX") && ++*indexes == 2;
-      },
-      [] { symfoware::FailStatementsMatching("^CREATE TRIGGER", "JYP9999E injected", 1); }));
+  // The way back commits its rows with every step it could make: one
+  // stopped after them is one the server refused the trigger every time,
+  // its copy and record kept.
+  ASSERT_FALSE(CompileInChild(Never(), [] { symfoware::FailStatementsMatching("^CREATE TRIGGER", "JYP9999E injected"); }));
   window = RelogonAnswering(IDNO);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_TRUE(Contains(Boxes()[0], "テーブル: S1.T 3 件")) << Boxes()[0];
@@ -619,7 +616,9 @@ TEST_F(TableRecoveryTest, AFullDiskNeverLeavesTheTableEmptyWithoutItsWayBack) {
        {{startingWith("DROP DSI"), kFull}, {failed, kRoom}, {oldTableMade, kRoom}, {startingWith("CREATE DSO D1"), kFull}},
        false, kWentBack},
       {"the finished rebuild's copy drop", {{copyCounted(), kFull}}, false, kRebuildDone},
-      {"the way back's copy drop", {{copyCounted(), kFull}}, true, kWayBackDone},
+      // The copy is dropped in the way back's last hold: a full disk rolls
+      // that hold back whole, and the next logon takes the way back again.
+      {"the way back's copy drop", {{copyCounted(), kFull}}, true, kWentBack},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -62,7 +62,7 @@ class TableCompileTest : public FramesTest {
     TfrmObject* window = Logon();
     for (const char* user : {"U2", "S1"})
       symfoware::AddUser(window->Module().Connection.Session().Database(), user, "pw");
-    window->ExecSQL("INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')");
+    window->ExecSQL("CREATE ROLE R1");
     MakeTable(*window, uniques);
     return window;
   }

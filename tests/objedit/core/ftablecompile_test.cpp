@@ -652,6 +652,30 @@ TEST(TableCompile, EveryFailureEndsWithTheTableAsBeforeOrBackWithItsRows) {
     }
 }
 
+// A way back holds the table from its judgement to the copy's drop: the
+// drop and the CREATE under one hold, committed for the report another
+// program reads, then the storage, the rows, every dependent and the
+// copy's drop under a second; nothing in a transaction of its own.
+TEST(TableCompile, AWayBackHoldsTheTableFromItsJudgementToTheCopysDrop) {
+  TTableCompile c = Rebuild();
+  RecordingPort port;
+  port.failing["CREATE DSO D1 "] = 1;
+  EXPECT_EQ(RunTableCompile(c, TableCompileStatements(c), port), TTableCompileOutcome::WentBack);
+  const auto failed = std::find_if(port.events.begin(), port.events.end(),
+                                   [](const std::string& e) { return e.rfind("failed: CREATE DSO D1", 0) == 0; });
+  ASSERT_NE(failed, port.events.end()) << ::testing::PrintToString(port.events);
+  const Lines after(failed + 1, port.events.end());
+  const auto at = [&](const std::string& e) { return std::find(after.begin(), after.end(), e) - after.begin(); };
+  EXPECT_EQ(std::count(after.begin(), after.end(), "held"), 2) << ::testing::PrintToString(after);
+  const auto second = std::find(std::find(after.begin(), after.end(), "held") + 1, after.end(), "held") - after.begin();
+  EXPECT_LT(at("held"), at("DROP TABLE S1.T CASCADE"));
+  EXPECT_LT(at("rdbprt"), second);
+  EXPECT_LT(second, at("INSERT INTO S1.T SELECT * FROM S1.T_0123153045"));
+  EXPECT_LT(at("CREATE VIEW S1.V AS SELECT C1 FROM S1.T"), at("DROP TABLE S1.T_0123153045"));
+  EXPECT_LT(at("DROP TABLE S1.T_0123153045"), static_cast<std::ptrdiff_t>(after.size()));
+  EXPECT_EQ(port.Errors(), Lines{});
+}
+
 // A way back whose table cannot be made keeps the rows in the copy and
 // names everything else as not made; one whose rows cannot come back says
 // where they are.
