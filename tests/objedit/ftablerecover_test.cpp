@@ -465,12 +465,9 @@ TEST_F(TableRecoveryTest, ACopyDroppedAfterLaterIsNamedWithWhatIsMissing) {
 // drops it.
 TEST_F(TableRecoveryTest, ACopyThatWillNotDropKeepsItsRecordAndIsAskedAgain) {
   TSchemaState before;
-  TfrmObject* window = StrandBetweenStages(before);
-  const std::string copy = CopyOf(*window);
+  std::string copy;
+  TfrmObject* window = WentBackButForTheCopy(before, copy);
   ASSERT_FALSE(copy.empty());
-  Disconnect(*window);
-  symfoware::FailStatementsMatching("^DROP TABLE S1\\.T_", "JYP9999E injected", 0);
-  window = RelogonAnswering(IDYES);
   Lines boxes = Boxes();
   ASSERT_EQ(boxes.size(), 3u) << ::testing::PrintToString(boxes);
   for (const std::string& part :
@@ -509,12 +506,9 @@ TEST_F(TableRecoveryTest, ACopyThatWillNotDropKeepsItsRecordAndIsAskedAgain) {
 // neither answer undoes a write.
 TEST_F(TableRecoveryTest, AWayBackThatMadeEverythingKeepsEveryLaterWriteWhateverTheAnswer) {
   TSchemaState before;
-  TfrmObject* window = StrandBetweenStages(before);
-  const std::string copy = CopyOf(*window);
+  std::string copy;
+  TfrmObject* window = WentBackButForTheCopy(before, copy);
   ASSERT_FALSE(copy.empty());
-  Disconnect(*window);
-  symfoware::FailStatementsMatching("^DROP TABLE S1\\.T_", "JYP9999E injected", 0);
-  window = RelogonAnswering(IDYES);
   symfoware::ClearStatementFailures();
   ASSERT_EQ(Records().size(), 1u);
   for (const std::string& sql : Lines{"UPDATE S1.T SET C2 = 77", "INSERT INTO S1.T (C1, C2, C3) VALUES ('Q', 8, 8)"})

@@ -215,6 +215,16 @@ class TableRecoveryTest : public TableRebuildTest {
     EXPECT_EQ(Records().size(), 1u);
     return window;
   }
+  // The same, then a logon whose way back makes everything but cannot drop
+  // the copy (its DROP keeps failing until the caller clears it).
+  TfrmObject* WentBackButForTheCopy(TSchemaState& before, std::string& copy) {
+    TfrmObject* window = StrandBetweenStages(before);
+    copy = CopyOf(*window);
+    EXPECT_FALSE(copy.empty());
+    Disconnect(*window);
+    symfoware::FailStatementsMatching("^DROP TABLE S1\\.T_", "JYP9999E injected", 0);
+    return RelogonAnswering(IDYES);
+  }
   static std::string CopyOf(TfrmObject& window) {
     const Lines copies = Column(window, std::string("SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE ") + kCopyPattern);
     return copies.size() == 1 ? copies[0] : std::string();

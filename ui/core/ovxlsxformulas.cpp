@@ -100,25 +100,16 @@ bool IsWorksheet(const TWorkbookPackage& book, const TWorksheetData& sheet) {
 bool RewriteElements(pugi::xml_node root, std::span<const std::string_view> locals,
                      const std::function<std::string(std::string_view)>& rewrite) {
   bool changed = false;
-  std::vector<pugi::xml_node> stack{root};
-  while (!stack.empty()) {
-    const pugi::xml_node e = stack.back();
-    stack.pop_back();
-    for (pugi::xml_node child = e.first_child(); child; child = child.next_sibling()) {
-      if (child.type() != pugi::node_element) continue;
-      const std::string_view local = LocalName(child.name());
-      if (std::find(locals.begin(), locals.end(), local) != locals.end() && !HasChildElements(child)) {
-        const std::string text = child.text().get();
-        const std::string rewritten = rewrite(text);
-        if (rewritten != text) {
-          SetElementText(child, rewritten);
-          changed = true;
-        }
-      } else {
-        stack.push_back(child);
-      }
+  ForEachElementBelow(root, [&](pugi::xml_node child, std::string_view local) {
+    if (std::find(locals.begin(), locals.end(), local) == locals.end() || HasChildElements(child)) return true;
+    const std::string text = child.text().get();
+    const std::string rewritten = rewrite(text);
+    if (rewritten != text) {
+      SetElementText(child, rewritten);
+      changed = true;
     }
-  }
+    return false;
+  });
   return changed;
 }
 

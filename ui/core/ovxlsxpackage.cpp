@@ -177,6 +177,17 @@ bool HasChildElements(const pugi::xml_node& parent) {
   return false;
 }
 
+void ForEachElementBelow(const pugi::xml_node& root,
+                         const std::function<bool(pugi::xml_node, std::string_view)>& visit) {
+  std::vector<pugi::xml_node> stack{root};
+  while (!stack.empty()) {
+    const pugi::xml_node e = stack.back();
+    stack.pop_back();
+    for (pugi::xml_node child = e.first_child(); child; child = child.next_sibling())
+      if (child.type() == pugi::node_element && visit(child, LocalName(child.name()))) stack.push_back(child);
+  }
+}
+
 pugi::xml_node Root(const pugi::xml_document& doc) { return doc.document_element(); }
 
 std::string QualifiedName(const pugi::xml_document& doc, std::string_view local) {

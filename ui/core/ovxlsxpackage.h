@@ -13,6 +13,7 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -58,6 +59,10 @@ std::string_view Prefix(std::string_view tag);
 std::vector<pugi::xml_node> Children(const pugi::xml_node& parent, std::string_view local);
 pugi::xml_node Child(const pugi::xml_node& parent, std::string_view local);
 bool HasChildElements(const pugi::xml_node& parent);
+// Visits every element below `root` with its local name; `visit` answers
+// whether to go on into that element's own children.
+void ForEachElementBelow(const pugi::xml_node& root,
+                         const std::function<bool(pugi::xml_node, std::string_view)>& visit);
 // The name of an element of the document's main namespace, with the root's
 // prefix.
 std::string QualifiedName(const pugi::xml_document& doc, std::string_view local);

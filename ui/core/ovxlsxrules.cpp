@@ -108,22 +108,13 @@ struct TRule {
 
 std::vector<TRule> RulesOf(const pugi::xml_node& root) {
   std::vector<TRule> rules;
-  std::vector<pugi::xml_node> stack{root};
-  while (!stack.empty()) {
-    const pugi::xml_node e = stack.back();
-    stack.pop_back();
-    for (pugi::xml_node child = e.first_child(); child; child = child.next_sibling()) {
-      if (child.type() != pugi::node_element) continue;
-      const std::string_view local = LocalName(child.name());
-      if (std::find(std::begin(kRuleHolders), std::end(kRuleHolders), local) == std::end(kRuleHolders)) {
-        stack.push_back(child);
-        continue;
-      }
-      TRule rule{child, {}};
-      if (!child.attribute(kSqref)) rule.SqrefElement = Child(child, kSqref);
-      rules.push_back(rule);
-    }
-  }
+  ForEachElementBelow(root, [&](pugi::xml_node child, std::string_view local) {
+    if (std::find(std::begin(kRuleHolders), std::end(kRuleHolders), local) == std::end(kRuleHolders)) return true;
+    TRule rule{child, {}};
+    if (!child.attribute(kSqref)) rule.SqrefElement = Child(child, kSqref);
+    rules.push_back(rule);
+    return false;
+  });
   return rules;
 }
 
@@ -151,21 +142,12 @@ std::string SqrefText(const std::vector<TCellRange>& ranges) {
 // Each formula element of a rule.
 template <typename Visit>
 void ForRuleFormulas(const pugi::xml_node& holder, Visit visit) {
-  std::vector<pugi::xml_node> stack{holder};
-  while (!stack.empty()) {
-    const pugi::xml_node e = stack.back();
-    stack.pop_back();
-    for (pugi::xml_node child = e.first_child(); child; child = child.next_sibling()) {
-      if (child.type() != pugi::node_element) continue;
-      const std::string_view local = LocalName(child.name());
-      const bool formula = std::find(std::begin(kRuleFormulas), std::end(kRuleFormulas), local) != std::end(kRuleFormulas);
-      if (formula && !HasChildElements(child)) {
-        visit(child);
-      } else {
-        stack.push_back(child);
-      }
-    }
-  }
+  ForEachElementBelow(holder, [&](pugi::xml_node child, std::string_view local) {
+    const bool formula = std::find(std::begin(kRuleFormulas), std::end(kRuleFormulas), local) != std::end(kRuleFormulas);
+    if (!formula || HasChildElements(child)) return true;
+    visit(child);
+    return false;
+  });
 }
 
 size_t RefErrors(std::string_view text) {
