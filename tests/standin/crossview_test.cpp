@@ -30,16 +30,8 @@ std::unique_ptr<platform::SqlSession> OpenSession() {
   return symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
 }
 
-// The statement's failure, "" when it ran.
 std::string Failure(platform::SqlSession& session, const std::string& sql) {
-  std::string text;
-  try {
-    testing_odbc::RunDdl(session, sql);
-  } catch (const platform::SqlError& e) {
-    text = e.what();
-  }
-  session.StatementDone();
-  return text;
+  return testing_odbc::RunFailure(session, sql);
 }
 
 std::string Literal(const std::string& text) {

@@ -28,12 +28,7 @@ constexpr mode_t kModeBits = 0777;
 // The message a statement run as the program runs it fails with, empty
 // when it succeeds.
 std::string RunError(platform::SqlSession& session, const std::string& sql) {
-  try {
-    testing_odbc::RunDdl(session, sql);
-  } catch (const platform::SqlError& e) {
-    return e.what();
-  }
-  return "";
+  return testing_odbc::RunFailure(session, sql);
 }
 
 // OWNER owns schema S1 with the tables T (one row) and D; OTHER owns S2.

@@ -84,15 +84,7 @@ class ReadStatements : public ::testing::Test {
   }
   // The failure, "" when the statement ran; its end as the program's.
   std::string Run(const std::string& sql, platform::SqlSession* session = nullptr) {
-    platform::SqlSession& s = session ? *session : *session_;
-    std::string text;
-    try {
-      testing_odbc::RunDdl(s, sql);
-    } catch (const platform::SqlError& e) {
-      text = e.what();
-    }
-    s.StatementDone();
-    return text;
+    return testing_odbc::RunFailure(session ? *session : *session_, sql);
   }
   // Rows as the program reads them: through the session's cursor.
   Rows Read(const std::string& sql, platform::SqlSession* session = nullptr) {

@@ -21,6 +21,19 @@ inline void RunDdl(platform::SqlSession& session, const std::string& sql) {
   if (!ok) throw platform::SqlError(session.ErrorText(q));
 }
 
+// The failure a statement ends with, "" when it ran; its end reported to
+// the session as the program reports it.
+inline std::string RunFailure(platform::SqlSession& session, const std::string& sql) {
+  std::string text;
+  try {
+    RunDdl(session, sql);
+  } catch (const platform::SqlError& e) {
+    text = e.what();
+  }
+  session.StatementDone();
+  return text;
+}
+
 // Runs the statements of a fixture script, each ended by ";" at a line's
 // end; lines starting "--" are left out.
 inline void RunScriptFile(platform::SqlSession& session, const std::string& path) {

@@ -150,16 +150,7 @@ TEST_F(ToolsTest, ViewsReadingAnotherSchemaServeEveryProgramAndLeaveTheToolsWork
     s.StatementDone();
     return result;
   };
-  const auto failure = [](platform::SqlSession& s, const std::string& sql) {
-    std::string text;
-    try {
-      testing_odbc::RunDdl(s, sql);
-    } catch (const platform::SqlError& e) {
-      text = e.what();
-    }
-    s.StatementDone();
-    return text;
-  };
+  const auto failure = [](platform::SqlSession& s, const std::string& sql) { return testing_odbc::RunFailure(s, sql); };
   TChildSteps steps;
   ASSERT_TRUE(steps.Ready());
   const pid_t child = ::fork();
