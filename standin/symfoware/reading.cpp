@@ -129,7 +129,6 @@ class TReader {
     ref.end = tokens_[i].end;
     if (PunctAt(tokens_, i + 1, '.') && i + 2 < tokens_.size() && tokens_[i + 2].kind != Token::Punct) {
       ref.name.schema = ref.name.name;
-      ref.quotedSchema = ref.quotedName;
       ref.name.name = nameOf(tokens_[i + 2]);
       ref.quotedName = tokens_[i + 2].kind == Token::Quoted;
       ref.end = tokens_[i + 2].end;

@@ -32,7 +32,6 @@ enum class TStatementKind {
 // in subqueries and WITH too. A column reference (alias.column) is never one.
 struct TTableReference {
   TQualifiedName name;  // folded unless quoted; schema empty when not given
-  bool quotedSchema = false;
   bool quotedName = false;
   size_t begin = 0;  // byte offsets of the whole reference in the statement
   size_t end = 0;
