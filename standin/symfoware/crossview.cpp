@@ -15,6 +15,7 @@
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/cataloguetext.h"
 #include "standin/symfoware/parser.h"
+#include "standin/symfoware/reading.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -72,26 +73,6 @@ std::string AsStored(const std::string& sql) {
 // A name that starts a "<a>.<b>" pair (not a part of a longer one before it).
 bool StartsPair(const std::vector<Token>& t, size_t i) {
   return IsNameAt(t, i) && IsPunctAt(t, i + 1, '.') && IsNameAt(t, i + 2) && (i == 0 || !IsPunctAt(t, i - 1, '.'));
-}
-
-// Where each table the tokens from `from` on name starts: a name after
-// FROM, JOIN, INTO or UPDATE, or after a comma of a FROM list, at any depth
-// of parentheses (subqueries, WITH); never a column nor a function.
-std::vector<size_t> TableReferences(const std::vector<Token>& t, size_t from) {
-  std::vector<size_t> at;
-  std::vector<bool> inList{false};
-  for (size_t i = from; i < t.size(); ++i) {
-    if (IsPunctAt(t, i, '(')) inList.push_back(false);
-    if (IsPunctAt(t, i, ')') && inList.size() > 1) inList.pop_back();
-    if (IsOneOf(t[i], kTableListWords, std::size(kTableListWords))) inList.back() = true;
-    if (IsOneOf(t[i], kListEndWords, std::size(kListEndWords))) inList.back() = false;
-    if (i == 0 || !IsNameAt(t, i) || IsPunctAt(t, i + 1, '(')) continue;
-    if (IsOneOf(t[i - 1], kTableListWords, std::size(kTableListWords)) ||
-        IsOneOf(t[i - 1], kWrittenTableWords, std::size(kWrittenTableWords)) ||
-        (IsPunctAt(t, i - 1, ',') && inList.back()))
-      at.push_back(i);
-  }
-  return at;
 }
 
 bool IsWordAt(const std::vector<Token>& t, size_t i, const char* word) {
@@ -177,9 +158,10 @@ size_t WrittenTable(const std::vector<Token>& t) {
 
 // The statement writing its view's base table in place of the view: an
 // INSERT names the view's columns when it names none, an UPDATE or DELETE
-// acts on the view's rows alone. Nothing when it writes no such view.
-std::optional<std::string> ThroughView(sqlite3* db, const std::string& sql, const std::vector<Token>& t,
-                                       const std::set<std::string>& tempViews) {
+// acts on the view's rows alone. The token of the view it writes, when it
+// writes one so.
+std::optional<size_t> ThroughView(sqlite3* db, const std::vector<Token>& t, const std::set<std::string>& tempViews,
+                                  std::vector<TSplice>& splices) {
   const size_t w = WrittenTable(t);
   if (w == 0 || !StartsPair(t, w)) return std::nullopt;
   const std::string name = CrossViewName(NameOfToken(t[w]), NameOfToken(t[w + 2]));
@@ -190,13 +172,10 @@ std::optional<std::string> ThroughView(sqlite3* db, const std::string& sql, cons
   if (!text.Next()) return std::nullopt;
   const std::optional<TBaseTable> base = BaseOfView(text.Text(0));
   if (!base) return std::nullopt;
-  std::string out = sql.substr(0, t[w].begin) + base->table;
   const bool insert = !IsWordAt(t, 0, "UPDATE") && !IsWordAt(t, 0, "DELETE");
-  if (insert) {
-    if (!base->columns.empty() && !IsPunctAt(t, w + 3, '(')) out += " (" + base->columns + ")";
-    return out + sql.substr(t[w + 2].end);
-  }
-  if (base->condition.empty()) return out + sql.substr(t[w + 2].end);
+  const bool namesColumns = insert && !base->columns.empty() && !IsPunctAt(t, w + 3, '(');
+  splices.push_back({t[w].begin, t[w + 2].end, base->table + (namesColumns ? " (" + base->columns + ")" : "")});
+  if (insert || base->condition.empty()) return w;
   // The statement's text ends before a closing ";".
   const size_t end = IsPunctAt(t, t.size() - 1, ';') && t.size() > w + 3 ? t[t.size() - 2].end : t.back().end;
   // Its own condition kept whole beside the view's.
@@ -204,11 +183,14 @@ std::optional<std::string> ThroughView(sqlite3* db, const std::string& sql, cons
   for (size_t j = w + 3; j < t.size(); ++j) {
     if (IsPunctAt(t, j, '(')) ++depth;
     if (IsPunctAt(t, j, ')')) --depth;
-    if (depth == 0 && IsWordAt(t, j, "WHERE"))
-      return out + sql.substr(t[w + 2].end, t[j].end - t[w + 2].end) + " (" + base->condition + ") AND (" +
-             sql.substr(t[j].end, end - t[j].end) + ")" + sql.substr(end);
+    if (depth == 0 && IsWordAt(t, j, "WHERE")) {
+      splices.push_back({t[j].end, t[j].end, " (" + base->condition + ") AND ("});
+      splices.push_back({end, end, ")"});
+      return w;
+    }
   }
-  return out + sql.substr(t[w + 2].end, end - t[w + 2].end) + " WHERE " + base->condition + sql.substr(end);
+  splices.push_back({end, end, " WHERE " + base->condition});
+  return w;
 }
 
 }  // namespace
@@ -226,42 +208,48 @@ std::set<std::string> TempViews(sqlite3* db) {
   return views;
 }
 
-std::string WithTempViews(const std::string& sql, const std::set<std::string>& tempViews,
-                          const std::set<std::string>& refused, sqlite3* db) {
-  if (tempViews.empty() && refused.empty()) return sql;
-  std::vector<Token> t;
-  try {
-    t = Tokens(sql);
-  } catch (const platform::SqlError&) {
-    // Not a statement at all: SQLite refuses it as written.
-    return sql;
-  }
-  if (!ReadsRows(t)) return sql;
-  if (db)
-    if (const std::optional<std::string> through = ThroughView(db, sql, t, tempViews))
-      return WithTempViews(*through, tempViews, refused);
+void AddTempViews(sqlite3* db, const TStatementReading& reading, const std::set<std::string>& tempViews,
+                  const std::set<std::string>& refused, std::vector<TSplice>& splices) {
+  if (tempViews.empty() && refused.empty()) return;
+  const std::vector<Token>& t = reading.tokens;
+  if (!ReadsRows(t)) return;
+  const std::optional<size_t> through = db ? ThroughView(db, t, tempViews, splices) : std::nullopt;
+  // The tables read or written; not the one a CREATE TABLE makes, nor one
+  // its constraints refer to.
+  std::vector<size_t> at;
+  for (const TTableReference& ref : reading.tables)
+    if (!ref.name.schema.empty() && ref.token != through &&
+        !(ref.token > 0 && IsWordToken(t[ref.token - 1], {"TABLE", "REFERENCES", "EXISTS"})))
+      at.push_back(ref.token);
   // A column named "<schema>.<view>.<column>" names the view too; two
   // parts are a table's alias and its column.
-  std::vector<size_t> at = TableReferences(t, 0);
   for (size_t i = 0; i < t.size(); ++i)
     if (StartsPair(t, i) && IsPunctAt(t, i + 3, '.') && IsNameAt(t, i + 4)) at.push_back(i);
   std::sort(at.begin(), at.end());
-  std::string out;
-  size_t copied = 0;
   for (const size_t i : at) {
     if (!StartsPair(t, i)) continue;
     const std::string name = CrossViewName(NameOfToken(t[i]), NameOfToken(t[i + 2]));
     if (refused.count(name)) throw platform::SqlError(StandinMessage(kRefusedView + name));
-    if (!tempViews.count(name)) continue;
-    out += sql.substr(copied, t[i].begin - copied) + TempName(name);
-    copied = t[i + 2].end;
+    if (tempViews.count(name)) splices.push_back({t[i].begin, t[i + 2].end, TempName(name)});
   }
-  return out + sql.substr(copied);
 }
+
+namespace {
+
+// A view's query with the views of other schemas it reads in the TEMP database.
+std::string WithTempViews(const std::string& sql, const std::set<std::string>& tempViews) {
+  const TStatementReading reading = ReadStatement(sql);
+  std::vector<TSplice> splices;
+  AddTempViews(nullptr, reading, tempViews, {}, splices);
+  return Spliced(sql, reading.tokens, std::move(splices)).text;
+}
+
+}  // namespace
 
 std::optional<std::string> TempViewSql(sqlite3* db, const std::string& sql, const std::string& schema,
                                        const std::string& view, const std::set<std::string>& tempViews) {
-  const std::vector<Token> t = Tokens(sql);
+  const TStatementReading reading = ReadStatement(sql);
+  const std::vector<Token>& t = reading.tokens;
   // "CREATE VIEW <name> [(<columns>)] AS": the query starts after the AS
   // outside parentheses.
   size_t as = 0;
@@ -276,7 +264,9 @@ std::optional<std::string> TempViewSql(sqlite3* db, const std::string& sql, cons
   bool cross = false;
   std::string query;
   size_t copied = t[as].end;
-  for (const size_t i : TableReferences(t, as + 1)) {
+  for (const TTableReference& ref : reading.tables) {
+    const size_t i = ref.token;
+    if (i <= as) continue;
     if (StartsPair(t, i)) {
       const std::string of = NameOfToken(t[i]);
       cross = cross || of != schema || tempViews.count(CrossViewName(of, NameOfToken(t[i + 2])));

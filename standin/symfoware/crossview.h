@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "standin/symfoware/reading.h"
+#include "standin/symfoware/splices.h"
+
 struct sqlite3;
 
 namespace symfoware {
@@ -25,13 +28,13 @@ std::string CrossViewName(const std::string& schema, const std::string& view);
 // The views this connection holds in its TEMP database, by that name.
 std::set<std::string> TempViews(sqlite3* db);
 
-// `sql` with each table it reads or writes that is "<schema>.<view>" of a
-// view in `tempViews` naming it in the TEMP database; a column of that name
-// stays as written. SqlError naming a view of `refused`. With the
-// connection `db`, a write to a view of one table's columns writes that
+// What names each table the statement reads or writes that is
+// "<schema>.<view>" of a view in `tempViews` in the TEMP database; a column
+// of that name stays as written. SqlError naming a view of `refused`. With
+// the connection `db`, a write to a view of one table's columns writes that
 // table, as a server writes through such a view.
-std::string WithTempViews(const std::string& sql, const std::set<std::string>& tempViews,
-                          const std::set<std::string>& refused = {}, sqlite3* db = nullptr);
+void AddTempViews(sqlite3* db, const TStatementReading& reading, const std::set<std::string>& tempViews,
+                  const std::set<std::string>& refused, std::vector<TSplice>& splices);
 
 // The TEMP view a plain "CREATE VIEW <schema>.<view> [(<columns>)] AS
 // <query>" needs when its query reads a table of another schema or a view

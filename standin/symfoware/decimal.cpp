@@ -2,10 +2,8 @@
 
 #include <sqlite3.h>
 
-#include <QRegularExpression>
-#include <QString>
-
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -65,153 +63,35 @@ bool LosesDigits(std::string_view literal) {
   return digits > (exact ? kExactIntegerDigits : static_cast<size_t>(kDoubleDigits));
 }
 
-// Where the number literal starting at `at` ends.
-size_t LiteralEnd(const std::string& text, size_t at, size_t end) {
-  while (at < end && IsDecimalDigit(text[at])) ++at;
-  if (at < end && text[at] == '.') ++at;
-  while (at < end && IsDecimalDigit(text[at])) ++at;
-  if (at < end && (text[at] == 'e' || text[at] == 'E')) {
-    size_t exponent = at + 1;
-    if (exponent < end && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
-    if (exponent < end && IsDecimalDigit(text[exponent])) {
-      at = exponent;
-      while (at < end && IsDecimalDigit(text[at])) ++at;
+// The DECIMAL or NUMERIC type at token i of a CREATE or ALTER TABLE, when
+// it asks for more digits than a double holds, declared kept as text. A
+// type follows a column's name; one after AS is a cast's.
+void AddTextDecimal(const std::vector<Token>& t, size_t i, std::vector<TSplice>& splices) {
+  if (i == 0 || !IsWordToken(t[i], {"DECIMAL", "DEC", "NUMERIC"})) return;
+  const Token& before = t[i - 1];
+  if (before.kind == Token::Punct || IsWordToken(before, {"AS"}) ||
+      (before.kind == Token::Word && !platform::IsSqlNameChar(before.text[0])))
+    return;
+  const auto punct = [&](size_t at, char c) { return at < t.size() && t[at].kind == Token::Punct && t[at].text[0] == c; };
+  const auto digits = [&](size_t at) { return at < t.size() && t[at].kind == Token::Word && IsDecimalDigit(t[at].text[0]); };
+  // "(p)" or "(p, s)"; anything else in parentheses is no precision.
+  std::string precision, scale;
+  size_t end = t[i].end;
+  if (punct(i + 1, '(') && digits(i + 2)) {
+    if (punct(i + 3, ')')) {
+      precision = t[i + 2].text;
+      end = t[i + 3].end;
+    } else if (punct(i + 3, ',') && digits(i + 4) && punct(i + 5, ')')) {
+      precision = t[i + 2].text;
+      scale = t[i + 4].text;
+      end = t[i + 5].end;
     }
   }
-  return at;
-}
-
-bool IsNumberBlank(char c) { return std::strchr(kNumberBlanks, c) != nullptr && c != '\0'; }
-
-// Whether the "-" or "+" at `at` is a sign, not a subtraction or an
-// addition: after an opening, a comma or an operator of the same code span
-// (one that starts it follows a literal or a quoted name).
-bool SignAt(const std::string& text, size_t at, size_t begin) {
-  if (at <= begin || (text[at] != '-' && text[at] != '+')) return false;
-  size_t before = at;
-  while (before > begin && IsNumberBlank(text[before - 1])) --before;
-  return before > begin && std::strchr("(,=<>+-*/|", text[before - 1]) != nullptr;
-}
-
-// A literal with the signs written before it, apart from its digits
-// ("- 1", "-(1)", "-(-(1))"): where the whole starts and ends, and whether
-// it is negative. Parentheses count only with a sign before them.
-struct TSignedLiteral {
-  size_t from, to;
-  bool negative;
-};
-
-TSignedLiteral SignedLiteral(const std::string& text, size_t begin, size_t end, size_t at, size_t literalEnd) {
-  TSignedLiteral whole{at, literalEnd, false};
-  for (;;) {
-    size_t before = whole.from;
-    while (before > begin && IsNumberBlank(text[before - 1])) --before;
-    if (before <= begin + 1) return whole;
-    if (SignAt(text, before - 1, begin)) {
-      whole.from = before - 1;
-      whole.negative = whole.negative != (text[before - 1] == '-');
-      continue;
-    }
-    if (text[before - 1] != '(') return whole;
-    size_t after = whole.to;
-    while (after < end && IsNumberBlank(text[after])) ++after;
-    size_t sign = before - 1;
-    while (sign > begin && IsNumberBlank(text[sign - 1])) --sign;
-    if (after >= end || text[after] != ')' || sign <= begin || !SignAt(text, sign - 1, begin)) return whole;
-    whole.from = before - 1;
-    whole.to = after + 1;
-  }
-}
-
-// Number literals of one code span that SQLite would round, as text, with
-// the signs before them.
-std::string QuotedLongLiterals(const std::string& text, size_t begin, size_t end) {
-  std::string out;
-  size_t copied = begin;
-  for (size_t at = begin; at < end;) {
-    const bool starts = IsDecimalDigit(text[at]) || (text[at] == '.' && at + 1 < end && IsDecimalDigit(text[at + 1]));
-    if (!starts || (at > begin && (platform::IsSqlNameChar(text[at - 1]) || text[at - 1] == '.'))) {
-      ++at;
-      continue;
-    }
-    const size_t literalEnd = LiteralEnd(text, at, end);
-    if (literalEnd < end && platform::IsSqlNameChar(text[literalEnd])) {
-      at = literalEnd + 1;
-      continue;
-    }
-    if (LosesDigits(std::string_view(text).substr(at, literalEnd - at))) {
-      const TSignedLiteral whole = SignedLiteral(text, begin, end, at, literalEnd);
-      out.append(text, copied, whole.from - copied);
-      out += '\'' + std::string(whole.negative ? "-" : "") + text.substr(at, literalEnd - at) + '\'';
-      copied = whole.to;
-      at = whole.to;
-      continue;
-    }
-    at = literalEnd;
-  }
-  out.append(text, copied, end - copied);
-  return out;
-}
-
-// The code span's DECIMAL and NUMERIC types of more digits than a double
-// holds, declared kept as text. A type follows a column's name: a word
-// after "(" or "," is a name, one after AS a cast's type; at the span's
-// start it follows the quoted name before it, when there is one.
-QString WithTextDecimals(const QString& code, bool afterName) {
-  static const QRegularExpression kType(
-      QStringLiteral("\\b(DECIMAL|DEC|NUMERIC)\\b(?:\\s*\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\))?"),
-      QRegularExpression::CaseInsensitiveOption);
-  QString out;
-  qsizetype copied = 0;
-  for (auto it = kType.globalMatch(code); it.hasNext();) {
-    const QRegularExpressionMatch m = it.next();
-    qsizetype before = m.capturedStart();
-    while (before > 0 && code[before - 1].isSpace()) --before;
-    qsizetype word = before;
-    while (word > 0 && (code[word - 1].isLetterOrNumber() || code[word - 1] == '_')) --word;
-    const bool typed = before == 0 ? afterName
-                                   : word < before && code.mid(word, before - word).compare(QLatin1String("AS"),
-                                                                                            Qt::CaseInsensitive) != 0;
-    const long long precision = m.captured(2).isEmpty() ? kDefaultDecimalPrecision : m.captured(2).toLongLong();
-    if (!typed || precision <= kDoubleDigits) continue;
-    const bool numeric = m.captured(1).compare(QLatin1String("NUMERIC"), Qt::CaseInsensitive) == 0;
-    QString type = QLatin1String(numeric ? kNumericTextType : kDecimalTextType);
-    if (!m.captured(2).isEmpty())
-      type += '(' + m.captured(2) + (m.captured(3).isEmpty() ? QString() : ',' + m.captured(3)) + ')';
-    out += code.mid(copied, m.capturedStart() - copied) + type + " COLLATE " + kDecimalCollation;
-    copied = m.capturedEnd();
-  }
-  return out + code.mid(copied);
-}
-
-// Read past the comments before the statement: a type the catalogue keeps
-// as exact text must be one SQLite keeps as text too.
-bool DeclaresColumns(const std::string& sql) {
-  // Most statements name no exact type at all; they need no reading here.
-  const auto names = [&](std::string_view word) {
-    return std::search(sql.begin(), sql.end(), word.begin(), word.end(), [](char a, char b) {
-             return std::toupper(static_cast<unsigned char>(a)) == b;
-           }) != sql.end();
-  };
-  if (!names("DEC") && !names("NUMERIC")) return false;
-  const TStatementReading reading = ReadStatement(sql);
-  if (reading.kind != TStatementKind::CreateTable && reading.kind != TStatementKind::AlterTable) return false;
-  for (const Token& token : reading.tokens)
-    if (IsWordToken(token, {"DEC", "DECIMAL", "NUMERIC"})) return true;
-  return false;
-}
-
-// Whether the text holds a run of more digits than a double holds.
-bool HoldsLongNumber(const std::string& sql) {
-  size_t run = 0;
-  for (const char c : sql) {
-    if (IsDecimalDigit(c)) {
-      if (++run > static_cast<size_t>(kDoubleDigits)) return true;
-    } else if (c != '.') {
-      run = 0;
-    }
-  }
-  return false;
+  const long long digitsAsked = precision.empty() ? kDefaultDecimalPrecision : std::atoll(precision.c_str());
+  if (digitsAsked <= kDoubleDigits) return;
+  std::string type = IsWordToken(t[i], {"NUMERIC"}) ? kNumericTextType : kDecimalTextType;
+  if (!precision.empty()) type += '(' + precision + (scale.empty() ? "" : ',' + scale) + ')';
+  splices.push_back({t[i].begin, end, type + " COLLATE " + kDecimalCollation});
 }
 
 }  // namespace
@@ -521,23 +401,18 @@ void RegisterExactDecimals(sqlite3* db) {
   RegisterExactArithmetic(db);
 }
 
-std::string WithExactDecimals(sqlite3* db, const std::string& sql) {
-  const bool declares = DeclaresColumns(sql);
-  if (!declares && !HoldsLongNumber(sql)) return WithExactExpressions(db, sql);
-  std::string out;
-  bool afterName = false;
-  for (const platform::SqlSpan& span : platform::SplitSqlSpans(sql)) {
-    if (span.kind != platform::SqlSpanKind::Code) {
-      out.append(sql, span.begin, span.end - span.begin);
-      afterName = span.kind == platform::SqlSpanKind::QuotedName;
-      continue;
-    }
-    std::string code = QuotedLongLiterals(sql, span.begin, span.end);
-    if (declares) code = WithTextDecimals(QString::fromStdString(code), afterName).toStdString();
-    out += code;
-    afterName = false;
+void AddExactDecimals(const std::string& sql, const TStatementReading& reading, std::vector<TSplice>& splices) {
+  for (const TNumberLiteral& number : reading.numbers) {
+    const std::string_view digits = std::string_view(sql).substr(number.digits, number.end - number.digits);
+    // A number glued to a name is part of it.
+    const bool glued = (number.digits > 0 && (platform::IsSqlNameChar(sql[number.digits - 1]) || sql[number.digits - 1] == '.')) ||
+                       (number.end < sql.size() && platform::IsSqlNameChar(sql[number.end]));
+    if (glued || !LosesDigits(digits)) continue;
+    splices.push_back({number.begin, number.wholeEnd,
+                       '\'' + std::string(number.negative ? "-" : "") + std::string(digits) + '\''});
   }
-  return WithExactExpressions(db, out);
+  if (reading.kind != TStatementKind::CreateTable && reading.kind != TStatementKind::AlterTable) return;
+  for (size_t i = 0; i < reading.tokens.size(); ++i) AddTextDecimal(reading.tokens, i, splices);
 }
 
 }  // namespace symfoware

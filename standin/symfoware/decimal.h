@@ -16,6 +16,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "standin/symfoware/reading.h"
+#include "standin/symfoware/splices.h"
 
 struct sqlite3;
 
@@ -70,12 +74,10 @@ TDecimal NegatedDecimal(TDecimal d);
 // text; and the exact arithmetic of exactexpr.h.
 void RegisterExactDecimals(sqlite3* db);
 
-// The statement with a DECIMAL or NUMERIC column of a CREATE TABLE or an
-// ALTER TABLE declared as kept as text where its precision asks for more
-// digits than a double holds; and with every number literal of more digits
-// than a double holds written as text with the signs before it, so SQLite
-// never rounds it; then with its expressions over such numbers made exact
-// (exactexpr.h).
-std::string WithExactDecimals(sqlite3* db, const std::string& sql);
+// What declares a DECIMAL or NUMERIC column of a CREATE TABLE or an ALTER
+// TABLE as kept as text where its precision asks for more digits than a
+// double holds, and writes every number literal of more digits than a
+// double holds as text with its sign, so SQLite never rounds it.
+void AddExactDecimals(const std::string& sql, const TStatementReading& reading, std::vector<TSplice>& splices);
 
 }  // namespace symfoware

@@ -527,18 +527,11 @@ std::optional<std::set<std::string>> ExactColumnsRead(sqlite3* db, const std::st
 
 }  // namespace
 
-std::string WithExactExpressions(sqlite3* db, const std::string& sql) {
-  std::vector<Token> tokens;
-  try {
-    tokens = Tokens(sql);
-  } catch (const platform::SqlError&) {
-    // A text SQLite cannot read fails in its own run, with its message.
-    return sql;
-  }
+std::string WithExactExpressions(sqlite3* db, const std::string& sql, const std::vector<Token>& tokens) {
   if (tokens.empty() || !IsExprWord(tokens.front(), kRowStatements) || !HoldsExpressions(tokens)) return sql;
   std::optional<std::set<std::string>> columns = ExactColumnsRead(db, sql);
   if (!columns) return sql;
-  return TExactRewrite(sql, std::move(tokens), std::move(*columns)).Run();
+  return TExactRewrite(sql, tokens, std::move(*columns)).Run();
 }
 
 void RegisterExactArithmetic(sqlite3* db) {

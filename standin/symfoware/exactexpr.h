@@ -11,14 +11,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "standin/symfoware/parser.h"
 
 struct sqlite3;
 
 namespace symfoware {
 
-// The statement with its expressions over exact numbers made exact; the
-// statement as it is when it has none, or does not compile.
-std::string WithExactExpressions(sqlite3* db, const std::string& sql);
+// The statement (cut into `tokens`, none when it could not be) with its
+// expressions over exact numbers made exact; the statement as it is when
+// it has none, or does not compile.
+std::string WithExactExpressions(sqlite3* db, const std::string& sql, const std::vector<Token>& tokens);
 
 // Registers on a connection the exact functions the rewritten statements
 // call: over a number written as text they add, subtract, multiply and

@@ -434,8 +434,8 @@ TLengthChecks::~TLengthChecks() {
   if (db_.isOpen()) sqlite3_update_hook(SqliteHandle(db_), nullptr, nullptr);
 }
 
-void TLengthChecks::BeforePrepare(const std::string& sql, unsigned long long rollbacks) {
-  if (!StartsWithAnyWord(sql, {"INSERT", "UPDATE", "DELETE"})) {
+void TLengthChecks::BeforePrepare(std::string_view sql, bool writesRows, unsigned long long rollbacks) {
+  if (!writesRows) {
     lastWritten_.clear();
     return;
   }
@@ -453,7 +453,7 @@ void TLengthChecks::BeforePrepare(const std::string& sql, unsigned long long rol
     }
     // A statement run again costs nothing more once its tables are checked.
     if (sql == lastStatement_) return;
-    lastWritten_ = WrittenTables(sql, lastChecked_);
+    lastWritten_ = WrittenTables(std::string(sql), lastChecked_);
     for (const TWrittenTable& table : lastChecked_)
       if (checked_.insert(table).second) Sync(table.first, table.second);
     lastStatement_ = sql;

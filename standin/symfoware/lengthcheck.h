@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,7 +48,7 @@ class TLengthChecks {
   TLengthChecks& operator=(const TLengthChecks&) = delete;
 
   // Before `sql`, as SQLite runs it, is prepared: when it inserts or
-  // updates, each table it writes that was not looked at since the
+  // updates (`writesRows`: an INSERT, UPDATE or DELETE), each table it writes that was not looked at since the
   // catalogue last changed (a change of this session or another's, or a
   // rollback, given as the session's count of them, that took triggers
   // with it) gets the checks of its CHAR, VARCHAR, NCHAR and NCHAR VARYING
@@ -55,7 +56,7 @@ class TLengthChecks {
   // its FLOAT, REAL, DOUBLE PRECISION, DATE, TIME and TIMESTAMP columns (a
   // value of the type at all) as the catalogue declares them now. The same statement run
   // again costs a look at its first word and a counter or two.
-  void BeforePrepare(const std::string& sql, unsigned long long rollbacks);
+  void BeforePrepare(std::string_view sql, bool writesRows, unsigned long long rollbacks);
   // The user tables the statement last looked at inserts into, updates or
   // deletes from; none for a statement that writes no rows.
   const std::vector<std::pair<QString, QString>>& LastWritten() const { return lastWritten_; }

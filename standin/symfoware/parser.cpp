@@ -142,6 +142,8 @@ std::string Upper(std::string text) {
 
 Parser::Parser(const std::string& sql) : sql_(sql), tokens_(Tokens(sql)) {}
 
+Parser::Parser(const std::string& sql, std::vector<Token> tokens) : sql_(sql), tokens_(std::move(tokens)) {}
+
 bool Parser::AtKeyword(const char* word, size_t ahead) const {
   const size_t at = pos_ + ahead;
   return at < tokens_.size() && tokens_[at].kind == Token::Word && Upper(tokens_[at].text) == word;

@@ -50,6 +50,8 @@ std::string Upper(std::string text);
 class Parser {
  public:
   explicit Parser(const std::string& sql);
+  // The statement cut into its tokens already.
+  Parser(const std::string& sql, std::vector<Token> tokens);
 
   bool AtKeyword(const char* word, size_t ahead = 0) const;
   bool AtPunct(char c, size_t ahead = 0) const;

@@ -191,16 +191,20 @@ void TPrivileges::Follow(long long version, unsigned long long rollbacks) {
 
 std::optional<std::string> TPrivileges::Refusal() const { return refusal_; }
 
-void TPrivileges::Starts(const std::string& sql) {
+void TPrivileges::Starts(TStatementKind kind, const std::vector<Token>& tokens) {
   refusal_.reset();
   written_.reset();
-  if (!StartsWithAnyWord(sql, {"UPDATE", "DELETE"})) return;
-  upkeep::TokenReader r(upkeep::Tokens(QString::fromStdString(sql)));
-  const char* privilege = r.Take("UPDATE") ? "UPDATE" : r.Take({"DELETE", "FROM"}) ? "DELETE" : nullptr;
-  if (!privilege) return;
-  const std::vector<std::string> parts = DottedNameOf(r);
+  const bool deletes = kind == TStatementKind::Delete && tokens.size() > 1 && IsWordToken(tokens[1], {"FROM"});
+  if (kind != TStatementKind::Update && !deletes) return;
+  // [schema.]table right after UPDATE or DELETE FROM.
+  std::vector<std::string> parts;
+  for (size_t at = deletes ? 2 : 1; at < tokens.size() && tokens[at].kind != Token::Punct; at += 2) {
+    parts.push_back(tokens[at].kind == Token::Quoted ? tokens[at].text : FoldName(tokens[at].text));
+    if (at + 1 >= tokens.size() || tokens[at + 1].kind != Token::Punct || tokens[at + 1].text != ".") break;
+  }
   if (parts.empty()) return;
-  written_ = TWritten{parts.size() > 1 ? parts[parts.size() - 2] : std::string(), parts.back(), privilege};
+  written_ = TWritten{parts.size() > 1 ? parts[parts.size() - 2] : std::string(), parts.back(),
+                      kind == TStatementKind::Update ? "UPDATE" : "DELETE"};
 }
 
 void TPrivileges::Load() {

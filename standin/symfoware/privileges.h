@@ -11,6 +11,9 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
+
+#include "standin/symfoware/reading.h"
 
 struct sqlite3;
 
@@ -44,9 +47,9 @@ class TPrivileges {
   // view or table under a name the stand-in keeps for its own objects.
   void CheckStatement(const std::string& sql);
 
-  // A statement of the user's starts (`sql` as SQLite will read it): its
-  // refusal is yet to come.
-  void Starts(const std::string& sql);
+  // A statement of the user's starts (its kind and its tokens as SQLite
+  // will read it): its refusal is yet to come.
+  void Starts(TStatementKind kind, const std::vector<Token>& tokens);
   // The refusal of the running statement, when the authorizer stopped it.
   std::optional<std::string> Refusal() const;
 

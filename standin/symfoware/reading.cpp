@@ -123,6 +123,7 @@ class TReader {
       return i;  // a literal or number
     TTableReference ref;
     ref.begin = tokens_[i].begin;
+    ref.token = i;
     const auto nameOf = [](const Token& t) { return t.kind == Token::Quoted ? t.text : FoldName(t.text); };
     ref.name.name = nameOf(tokens_[i]);
     ref.quotedName = tokens_[i].kind == Token::Quoted;
@@ -196,8 +197,9 @@ class TReader {
 
   // The "-" before the literal of tokens [first, last], across parentheses
   // that hold it alone, when it is a sign.
-  std::optional<size_t> Sign(size_t first, size_t last) const {
-    size_t before = first, after = last + 1;
+  std::optional<size_t> Sign(size_t first, size_t last, size_t& after) const {
+    size_t before = first;
+    after = last + 1;
     while (before > 0 && PunctAt(tokens_, before - 1, '(') && PunctAt(tokens_, after, ')')) --before, ++after;
     if (before == 0 || !PunctAt(tokens_, before - 1, '-')) return std::nullopt;
     const size_t minus = before - 1;
@@ -220,9 +222,12 @@ class TReader {
       if (point && number.end == t.begin + 1) continue;
       size_t last = i;
       while (last + 1 < tokens_.size() && tokens_[last + 1].begin < number.end) ++last;
-      if (const std::optional<size_t> minus = Sign(i, last)) {
+      number.wholeEnd = number.end;
+      size_t after = 0;
+      if (const std::optional<size_t> minus = Sign(i, last, after)) {
         number.negative = true;
         number.begin = tokens_[*minus].begin;
+        if (after > last + 1) number.wholeEnd = tokens_[after - 1].end;
       }
       out_.numbers.push_back(number);
       i = last;

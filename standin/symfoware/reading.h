@@ -35,6 +35,7 @@ struct TTableReference {
   bool quotedName = false;
   size_t begin = 0;  // byte offsets of the whole reference in the statement
   size_t end = 0;
+  size_t token = 0;  // the index of its first token
 };
 
 // A number literal; a "-" before it (across blanks, or before the
@@ -43,6 +44,8 @@ struct TNumberLiteral {
   size_t begin = 0;  // the sign when there is one, else the first digit
   size_t digits = 0;  // the first digit (or point)
   size_t end = 0;
+  // Past the parentheses between the sign and the literal, when any.
+  size_t wholeEnd = 0;
   bool negative = false;
 };
 

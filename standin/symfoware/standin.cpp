@@ -19,7 +19,6 @@
 #include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -50,6 +49,7 @@
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/sqltrace.h"
 #include "standin/symfoware/statementnames.h"
+#include "standin/symfoware/statementrun.h"
 #include "standin/symfoware/upkeep.h"
 
 namespace symfoware {
@@ -204,25 +204,24 @@ class StandinSession : public platform::SqlSession {
       const std::lock_guard<std::mutex> hold(open.lock);
       open.sessions[this].statement = sql;
     }
-    std::string text = WithExactDecimals(SqliteHandle(const_cast<StandinSession*>(this)->Database()),
-                                         names_->Checked(WithoutTrailingComments(RewriteStatement(sql))));
-    // Rows are read through a view of another schema where SQLite holds
-    // it; DDL names it as the catalogue does.
-    text = WithTempViews(text, crossViews_, refusedViews_, SqliteHandle(const_cast<QSqlDatabase&>(Database())));
-    lengths_->BeforePrepare(StatementBody(text), upkeep_->Rollbacks());
+    sqlite3* db = SqliteHandle(const_cast<QSqlDatabase&>(Database()));
+    run_ = StatementRun(sql, {db, *names_, crossViews_, refusedViews_});
+    runSource_ = sql;
+    const std::string& text = run_.text;
+    const bool writesRows = WritesRowsKind(run_.kind);
+    lengths_->BeforePrepare(std::string_view(text).substr(run_.start), writesRows, upkeep_->Rollbacks());
     // What was read of the catalogue for a statement that writes rows
     // leaves no read lock in a transaction that has written nothing: the
     // statement waits for its write lock holding nothing another's commit
     // waits for, and never upgrades a read lock (which SQLite refuses at
     // once, without a wait).
-    if (StartsWithAnyWord(StatementBody(text), {"INSERT", "UPDATE", "DELETE"}))
-      LetGoOfReads(SqliteHandle(const_cast<QSqlDatabase&>(Database())));
+    if (writesRows) LetGoOfReads(db);
     if (trace_.Active()) {
       trace_.Start();
       rewritten_ = text;
     }
     // The length checks' probe of the statement set an authorizer of its own.
-    privileges_->Starts(StatementBody(text));
+    privileges_->Starts(run_.kind, run_.tokens);
     privileges_->Install();
     return text;
   }
@@ -242,16 +241,18 @@ class StandinSession : public platform::SqlSession {
   // Statements the catalogue alone runs, journalled as the others are.
   bool Intercept(const std::string& text) override {
     // What the statement is is read past the comments before it; the
-    // journal keeps it as sent.
-    const std::string sql = StatementBody(text);
+    // journal keeps it as sent. The text is the one just rewritten, but for
+    // a statement prepared before.
+    const TStatementRun& run = text == run_.text ? run_ : (run_ = ReadRun(text));
+    const std::string sql = text.substr(run.start);
     try {
       if (const std::optional<std::string> message = InjectedFailure(text)) throw SqlError(*message);
       // Rows are SQLite's alone; none of the catalogue's statements below
       // need to read them.
-      if (IsRowStatement(sql)) return false;
+      if (IsRowKind(run.kind)) return false;
       privileges_->CheckStatement(sql);
       const TOwnStatements own(*privileges_);
-      if (InterceptTransactionEnd(sql)) {
+      if (InterceptTransactionEnd(run.tokens)) {
         Journalize({text, {}, -1, {}});
         return true;
       }
@@ -259,7 +260,7 @@ class StandinSession : public platform::SqlSession {
       // next statement.
       rulesStale_ = true;
       crossStale_ = true;
-      if (!InterceptCreateSchema(sql) && !InterceptDropSchema(sql) && !upkeep_->Allocate(sql) && !upkeep_->Storage(sql) && !upkeep_->Drop(sql) &&
+      if (!InterceptCreateSchema(run.tokens) && !InterceptDropSchema(run.tokens) && !upkeep_->Allocate(sql) && !upkeep_->Storage(text, run.tokens) && !upkeep_->Drop(sql) &&
           !upkeep_->CreateTableOn(sql) && !upkeep_->CreateView(sql) && !upkeep_->AlterTable(sql) && !upkeep_->Privilege(sql) && !upkeep_->CreateSequence(sql) &&
           !upkeep_->Role(sql) && !upkeep_->User(sql)) {
         // SQLite runs it as the user's, under the user's privileges.
@@ -289,15 +290,17 @@ class StandinSession : public platform::SqlSession {
   // Routines and triggers are read as written: the catalogue keeps their
   // texts. A CALL answers into its markers' values.
   bool InterceptWritten(const std::string& text, std::vector<QVariant>& values) override {
-    static const QRegularExpression kWritten(QStringLiteral("^\\s*(CREATE\\s+(PROCEDURE|FUNCTION|TRIGGER)|CALL)\\b"),
-                                             QRegularExpression::CaseInsensitiveOption);
     StatementStarts(text, values);
     {
       const TOwnStatements own(*privileges_);
       FollowSchemas();
     }
     const std::string sql = StatementBody(text);
-    if (!StartsWithAnyWord(sql, {"CREATE", "CALL"}) || !kWritten.match(Q(sql)).hasMatch()) return false;
+    if (!StartsWithAnyWord(sql, {"CREATE", "CALL"})) return false;
+    // The text just rewritten, read once there; a statement prepared before
+    // is read now.
+    if (text != runSource_) run_ = ReadRun(sql);
+    if (!IsWrittenStatement(run_.tokens)) return false;
     const std::vector<QVariant> bound = values;
     trace_.Start();
     try {
@@ -338,7 +341,7 @@ class StandinSession : public platform::SqlSession {
     }
     Journalize({sql, values, rows, {}});
     const std::string body = StatementBody(sql);
-    if (IsRowStatement(body)) return;
+    if (StartsWithAnyWord(body, {"INSERT", "UPDATE", "DELETE", "SELECT"})) return;
     // A table SQLite made may be a parent or child the triggers wait for:
     // they follow before the next statement.
     rulesStale_ = true;
@@ -706,14 +709,11 @@ class StandinSession : public platform::SqlSession {
   // open transaction as the server's does, and with none open is no error.
   // The connection's transaction stays open, as a server's does in manual
   // commit: the next one begins at once.
-  bool InterceptTransactionEnd(const std::string& sql) {
-    if (!StartsWithAnyWord(sql, {"COMMIT", "ROLLBACK"})) return false;
-    static const QRegularExpression kEnd(QStringLiteral("^\\s*(COMMIT|ROLLBACK)(\\s+WORK)?\\s*;?\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = kEnd.match(Q(sql));
-    if (!m.hasMatch()) return false;
+  bool InterceptTransactionEnd(const std::vector<Token>& tokens) {
+    const std::optional<bool> end = TransactionEnd(tokens);
+    if (!end) return false;
     if (sqlite3_get_autocommit(SqliteHandle(Database())) != 0) return true;
-    const bool commit = m.captured(1).compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0;
+    const bool commit = *end;
     if (commit) Committing();
     for (const char* step : {commit ? "COMMIT" : "ROLLBACK", "BEGIN"}) {
       QSqlQuery query(Database());
@@ -732,29 +732,19 @@ class StandinSession : public platform::SqlSession {
     return StandinMessage(ServerErrorText(failure));
   }
 
-  bool InterceptCreateSchema(const std::string& sql) {
-    static const QRegularExpression kCreateSchema(
-        QStringLiteral("^\\s*CREATE\\s+SCHEMA\\s+(\"[^\"]+\"|[^\\s;\"]+)(?:\\s+COMMENT\\s+'((?:[^']|'')*)')?"
-                       "\\s*;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    QRegularExpressionMatch m = kCreateSchema.match(Q(sql));
-    if (!m.hasMatch()) return false;
-    QString name = m.captured(1);
-    name = name.startsWith('"') ? name.mid(1, name.size() - 2) : Q(FoldName(name.toStdString()));
-    CreateSchema(name.toStdString(), m.captured(2).replace(QLatin1String("''"), QLatin1String("'")));
+  bool InterceptCreateSchema(const std::vector<Token>& tokens) {
+    const std::optional<TSchemaStatement> made = CreateSchemaStatement(tokens);
+    if (!made) return false;
+    CreateSchema(made->name, Q(made->comment));
     return true;
   }
 
   // DROP SCHEMA: refused while the schema holds objects unless CASCADE
   // drops them first; the schema's file is then detached and removed.
-  bool InterceptDropSchema(const std::string& sql) {
-    static const QRegularExpression kDropSchema(
-        QStringLiteral("^\\s*DROP\\s+SCHEMA\\s+(\"[^\"]+\"|[^\\s;\"]+)(\\s+CASCADE)?\\s*;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = kDropSchema.match(Q(sql));
-    if (!m.hasMatch()) return false;
-    QString name = m.captured(1);
-    name = name.startsWith('"') ? name.mid(1, name.size() - 2) : Q(FoldName(name.toStdString()));
+  bool InterceptDropSchema(const std::vector<Token>& tokens) {
+    const std::optional<TSchemaStatement> dropped = DropSchemaStatement(tokens);
+    if (!dropped) return false;
+    const QString name = Q(dropped->name);
     const std::vector<std::string> schemas = UserSchemas();
     if (std::find(schemas.begin(), schemas.end(), name.toStdString()) == schemas.end())
       throw SqlError(StandinMessage(kNoSuchSchema + name.toStdString()));
@@ -763,7 +753,7 @@ class StandinSession : public platform::SqlSession {
     QSqlQuery held = Run(kSchemaObjectsSql, ofSchema);
     while (held.next()) objects.emplace_back(held.value(0).toString(), held.value(1).toString());
     held.finish();
-    if (!objects.empty() && m.capturedLength(2) == 0)
+    if (!objects.empty() && !dropped->cascade)
       throw SqlError(StandinMessage(kSchemaNotEmpty + name.toStdString()));
     const auto quoted = [](const QString& n) { return '"' + QString(n).replace('"', QLatin1String("\"\"")) + '"'; };
     for (const auto& [kind, object] : objects) {
@@ -813,10 +803,6 @@ class StandinSession : public platform::SqlSession {
     }
     if (!ok) throw SqlError(StandinMessage(platform::SqlErrorText(query.lastError())));
     return query;
-  }
-
-  static bool IsRowStatement(const std::string& sql) {
-    return StartsWithAnyWord(sql, {"INSERT", "UPDATE", "DELETE", "SELECT"});
   }
 
   // SQLite counts the rows of INSERT, UPDATE and DELETE only; after any
@@ -942,6 +928,9 @@ class StandinSession : public platform::SqlSession {
   mutable std::map<std::string, ColumnType, std::less<>> declaredTypes_;
   std::unique_ptr<CatalogueUpkeep> upkeep_;
   std::unique_ptr<TStatementNames> names_;
+  // The statement last rewritten, as SQLite runs it.
+  mutable TStatementRun run_;
+  mutable std::string runSource_;
   // What the user may do to other schemas' objects; the catalogue is the
   // stand-in's to write.
   std::unique_ptr<TPrivileges> privileges_;

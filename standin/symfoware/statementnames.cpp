@@ -86,13 +86,17 @@ void TStatementNames::RefuseCaseTwin(const std::string& schema, const std::strin
   if (held.Next() && held.Text(0) != table) RefuseTwin(WrittenName(schema, table), WrittenName(schema, held.Text(0)));
 }
 
-std::string TStatementNames::Checked(const std::string& sql) const {
-  const TStatementReading reading = ReadStatement(sql);
+std::vector<TSplice> TStatementNames::Checked(const TStatementReading& reading) const {
   RefuseForeignDefinitions(reading);
-  return Qualified(sql, reading, true);
+  return Qualifying(reading, true);
 }
 
-std::string TStatementNames::Qualified(const std::string& sql, const TStatementReading& reading, bool checked) const {
+std::string TStatementNames::Qualified(const std::string& sql) const {
+  const TStatementReading reading = ReadStatement(sql);
+  return Spliced(sql, reading.tokens, Qualifying(reading, false)).text;
+}
+
+std::vector<TSplice> TStatementNames::Qualifying(const TStatementReading& reading, bool checked) const {
   // Inside the definition of a table or view named with its schema, a
   // name without one is of that schema, as SQLite reads it too.
   const bool defines = reading.kind == TStatementKind::CreateTable || reading.kind == TStatementKind::CreateView ||
@@ -117,8 +121,7 @@ std::string TStatementNames::Qualified(const std::string& sql, const TStatementR
                     [](const TTableReference& ref) { return ref.name.schema.empty(); }))
       bare.push_back(reading.index);
   }
-  std::string out;
-  size_t copied = 0;
+  std::vector<TSplice> splices;
   for (const TTableReference& ref : bare) {
     // Without the user's schema, a table to make has no schema to go in;
     // one to read or write is not there.
@@ -127,13 +130,9 @@ std::string TStatementNames::Qualified(const std::string& sql, const TStatementR
           reading.kind == TStatementKind::CreateTable || reading.kind == TStatementKind::CreateView
               ? kNoUserSchema + user_
               : ServerErrorText(kSqliteNoTable + user_ + '.' + ref.name.name)));
-    out.append(sql, copied, ref.begin - copied);
-    out += QuotedName(user_) + '.';
-    copied = ref.begin;
+    splices.push_back({ref.begin, ref.begin, QuotedName(user_) + '.'});
   }
-  if (copied == 0) return sql;
-  out.append(sql, copied, std::string::npos);
-  return out;
+  return splices;
 }
 
 void RefuseSchemaTwin(const std::string& name, const std::vector<std::string>& listed) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "standin/symfoware/reading.h"
+#include "standin/symfoware/splices.h"
 
 namespace symfoware {
 
@@ -26,14 +27,15 @@ class TStatementNames {
   // The catalogue may have changed: names it listed are looked up again.
   void Forget() { listedNames_.clear(); }
 
-  // The statement with its unqualified tables in the user's schema; throws
-  // the stand-in's refusal for a name or a definition a server would not take.
-  std::string Checked(const std::string& sql) const;
-  // The same without the checks, for a statement already run.
-  std::string Qualified(const std::string& sql) const { return Qualified(sql, ReadStatement(sql), false); }
+  // What puts the statement's unqualified tables in the user's schema;
+  // throws the stand-in's refusal for a name or a definition a server would
+  // not take.
+  std::vector<TSplice> Checked(const TStatementReading& reading) const;
+  // The statement so, without the checks, for a statement already run.
+  std::string Qualified(const std::string& sql) const;
 
  private:
-  std::string Qualified(const std::string& sql, const TStatementReading& reading, bool checked) const;
+  std::vector<TSplice> Qualifying(const TStatementReading& reading, bool checked) const;
   void RefuseCaseTwin(const std::string& schema, const std::string& table) const;
   bool Listed(const std::string& schema, const std::string& table) const;
 

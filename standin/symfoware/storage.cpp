@@ -3,10 +3,10 @@
 #include "standin/symfoware/createtable.h"
 
 #include <cctype>
-#include <regex>
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/parser.h"
+#include "standin/symfoware/reading.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -165,20 +165,24 @@ TCreateDso ReadCreateIndex(Parser& p) {
 
 }  // namespace
 
-std::optional<TStorageStatement> ParseStorageStatement(const std::string& sql) {
-  static const std::regex kHead(R"(^\s*(CREATE|DROP)\s+(DSO|DSI|SCOPE)\b)", std::regex::icase);
-  // SQLite's own CREATE INDEX (ON before the keys) is no storage statement.
-  static const std::regex kCreateIndex(R"(^\s*CREATE\s+INDEX\s+[^(]*\bKEY\s*\()", std::regex::icase);
-  if (!StartsWithAnyWord(sql, {"CREATE", "DROP"})) return std::nullopt;
-  std::smatch m;
-  if (std::regex_search(sql, m, kCreateIndex)) {
-    Parser p(sql);
+std::optional<TStorageStatement> ParseStorageStatement(const std::string& sql, const std::vector<Token>& tokens) {
+  const auto word = [&](size_t i, std::initializer_list<const char*> words) {
+    return i < tokens.size() && IsWordToken(tokens[i], words);
+  };
+  if (!word(0, {"CREATE", "DROP"})) return std::nullopt;
+  // SQLite's own CREATE INDEX (ON before the keys) is no storage statement:
+  // the server's names KEY before its first parenthesis.
+  if (word(0, {"CREATE"}) && word(1, {"INDEX"})) {
+    size_t open = 2;
+    while (open < tokens.size() && !(tokens[open].kind == Token::Punct && tokens[open].text[0] == '(')) ++open;
+    if (open >= tokens.size() || !word(open - 1, {"KEY"})) return std::nullopt;
+    Parser p(sql, tokens);
     p.Expect("CREATE");
     p.Expect("INDEX");
     return ReadCreateIndex(p);
   }
-  if (!std::regex_search(sql, m, kHead)) return std::nullopt;
-  Parser p(sql);
+  if (!word(1, {"DSO", "DSI", "SCOPE"})) return std::nullopt;
+  Parser p(sql, tokens);
   const bool create = p.Accept("CREATE");
   if (!create) p.Expect("DROP");
   if (p.Accept("SCOPE")) {

@@ -75,9 +75,10 @@ struct TDropStorage {
 
 using TStorageStatement = std::variant<TCreateDso, TCreateDsi, TCreateScope, TDropScope, TDropStorage>;
 
-// The statement read, or nothing when it is no storage statement. A storage
-// statement that breaks the grammar raises SqlError in the server's words.
-std::optional<TStorageStatement> ParseStorageStatement(const std::string& sql);
+// The statement (cut into `tokens`) read, or nothing when it is no storage
+// statement. A storage statement that breaks the grammar raises SqlError in
+// the server's words.
+std::optional<TStorageStatement> ParseStorageStatement(const std::string& sql, const std::vector<Token>& tokens);
 
 // A size as written ("10M", "800K", "64") as the definition report prints
 // it: "10(M byte)".

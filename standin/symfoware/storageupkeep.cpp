@@ -42,8 +42,8 @@ std::string JoinedList(const std::vector<std::string>& items) {
 
 }  // namespace
 
-bool CatalogueUpkeep::Storage(const std::string& sql) {
-  const std::optional<TStorageStatement> statement = ParseStorageStatement(sql);
+bool CatalogueUpkeep::Storage(const std::string& sql, const std::vector<Token>& tokens) {
+  const std::optional<TStorageStatement> statement = ParseStorageStatement(sql, tokens);
   if (!statement) return false;
   bool kept = true;
   Atomically([&] {

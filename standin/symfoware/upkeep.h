@@ -49,12 +49,12 @@ class CatalogueUpkeep {
   // grants depend on without CASCADE raises SqlError and changes nothing.
   bool Privilege(const std::string& sql);
 
-  // Runs `sql` when it is a storage statement (CREATE DSO, CREATE DSI,
-  // CREATE or DROP SCOPE, DROP DSI, DROP DSO of a table's structure) and
-  // returns true; false for any other statement. An index's DSO is a SQLite
-  // index besides. What the server refuses raises SqlError and changes
-  // nothing; dropping a scope that does not exist succeeds.
-  bool Storage(const std::string& sql);
+  // Runs `sql` (cut into `tokens`) when it is a storage statement (CREATE
+  // DSO, CREATE DSI, CREATE or DROP SCOPE, DROP DSI, DROP DSO of a table's
+  // structure) and returns true; false for any other statement. An index's
+  // DSO is a SQLite index besides. What the server refuses raises SqlError
+  // and changes nothing; dropping a scope that does not exist succeeds.
+  bool Storage(const std::string& sql, const std::vector<Token>& tokens);
 
   // Runs `sql` when it is a CREATE SEQUENCE (INCREMENT BY, START WITH,
   // MAXVALUE, MINVALUE, CYCLE, CACHE a, b, ORDER) and returns true; false for

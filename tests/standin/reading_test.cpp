@@ -14,7 +14,9 @@
 #include "odbc_fixture.h"
 #include "session_script.h"
 #include "standin/symfoware/reading.h"
+#include "standin/symfoware/splices.h"
 #include "standin/symfoware/standin.h"
+#include "standin/symfoware/statementrun.h"
 
 namespace {
 
@@ -66,6 +68,72 @@ TEST(StatementReading, KindTablesAndSignedNumbers) {
     }
     EXPECT_EQ(tables, c.tables);
     EXPECT_EQ(numbers, c.numbers);
+  }
+}
+
+// The passes' changes are made at once over the one reading; the tokens
+// that follow them are the tokens of the text they make, so a pass after
+// them (the exact expressions) reads that text without cutting it again.
+TEST(StatementReading, SplicesMoveTheTokensWithTheText) {
+  struct Case {
+    const char* sql;
+    std::vector<symfoware::TSplice> splices;
+    const char* spliced;
+  };
+  const Case cases[] = {
+      {"INSERT INTO T VALUES (- 12345678901234567890.5, 'x')",
+       {{12, 12, "\"U\"."}, {22, 46, "'-12345678901234567890.5'"}},
+       "INSERT INTO \"U\".T VALUES ('-12345678901234567890.5', 'x')"},
+      {"-- c\nDELETE FROM S2.V WHERE K = 1", {{17, 21, "\"S1\".\"T\""}, {27, 27, " (N > 0) AND ("}, {33, 33, ")"}},
+       "-- c\nDELETE FROM \"S1\".\"T\" WHERE (N > 0) AND ( K = 1)"},
+      {"CREATE TABLE T (W DECIMAL(31,2), N NUMERIC)",
+       {{18, 31, "DECIMAL_TEXT(31,2) COLLATE STANDIN_DECIMAL"}, {35, 42, "NUMERIC_TEXT COLLATE STANDIN_DECIMAL"}},
+       "CREATE TABLE T (W DECIMAL_TEXT(31,2) COLLATE STANDIN_DECIMAL, N NUMERIC_TEXT COLLATE STANDIN_DECIMAL)"},
+      {"SELECT 1", {}, "SELECT 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::string sql = c.sql;
+    const symfoware::TSplicedText out = symfoware::Spliced(sql, symfoware::Tokens(sql), c.splices);
+    EXPECT_EQ(out.text, c.spliced);
+    const std::vector<symfoware::Token> cut = symfoware::Tokens(out.text);
+    ASSERT_EQ(out.tokens.size(), cut.size());
+    for (size_t i = 0; i < cut.size(); ++i) {
+      EXPECT_EQ(out.tokens[i].kind, cut[i].kind) << i;
+      EXPECT_EQ(out.tokens[i].text, cut[i].text) << i;
+      EXPECT_EQ(out.tokens[i].begin, cut[i].begin) << i;
+      EXPECT_EQ(out.tokens[i].end, cut[i].end) << i;
+    }
+  }
+}
+
+// The statements the catalogue alone runs are told from the reading's
+// tokens: comments, WORK, a closing ";" and quoted names as a server reads them.
+TEST(StatementReading, TransactionEndsAndSchemaStatementsFromTheTokens) {
+  struct Case {
+    const char* sql;
+    const char* what;  // "commit", "rollback", "create NAME/COMMENT", "drop NAME", "drop NAME cascade", "-"
+  };
+  const Case cases[] = {
+      {"COMMIT", "commit"},
+      {"-- end\nrollback work;", "rollback"},
+      {"COMMIT WORK AND CHAIN", "-"},
+      {"create schema s2", "create S2/"},
+      {"/* x */ CREATE SCHEMA \"s\"\"2\" COMMENT 'it''s';", "create s\"2/it's"},
+      {"CREATE SCHEMA S2 AUTHORIZATION U", "-"},
+      {"DROP SCHEMA \"s2\"", "drop s2"},
+      {"drop schema s2 cascade ;", "drop S2 cascade"},
+      {"DROP SCHEMA S2 RESTRICT", "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::vector<symfoware::Token> t = symfoware::ReadRun(c.sql).tokens;
+    std::string what = "-";
+    if (const std::optional<bool> end = symfoware::TransactionEnd(t)) what = *end ? "commit" : "rollback";
+    if (const auto made = symfoware::CreateSchemaStatement(t)) what = "create " + made->name + "/" + made->comment;
+    if (const auto dropped = symfoware::DropSchemaStatement(t))
+      what = "drop " + dropped->name + (dropped->cascade ? " cascade" : "");
+    EXPECT_EQ(what, c.what);
   }
 }
 
@@ -178,6 +246,30 @@ TEST_F(ReadStatements, AnUnqualifiedTableIsTheLogonUsersSchemas) {
   EXPECT_EQ(testing_odbc::DirectQuery(*session_, "SELECT name FROM main.sqlite_master"), Rows{});
   EXPECT_EQ(Run("DROP VIEW vz"), "");
   EXPECT_EQ(Listed("ADMIN"), (Rows{{"ZZ9"}}));
+}
+
+// One statement read once and changed by several passes together: a table
+// without its schema, a wide DECIMAL column, a sign apart from its digits
+// or before parentheses, arithmetic made exact over the changed text, a
+// view of another schema beside a wide literal, a write through that view.
+TEST_F(ReadStatements, EveryPassWorksFromTheOneReading) {
+  const char* const steps[] = {
+      "CREATE SCHEMA ADMIN",
+      "CREATE SCHEMA S2",
+      "-- m\ncreate table t (k integer, w decimal(31,10))",
+      "insert into t values (1, - 123456789012345678901.1234567891)",
+      "/* p */ insert into t values (2, -(123456789012345678901.1234567891))",
+      "INSERT INTO t VALUES (3, 5)",
+      "update t set w = w + 100 where k = 1",
+      "CREATE VIEW S2.V AS SELECT K, W FROM ADMIN.T WHERE K > 1",
+      "UPDATE S2.V SET W = W - 0.0000000001 WHERE W < -123456789012345678900",
+      "DELETE FROM S2.V WHERE W = 5",
+  };
+  for (const char* sql : steps) ASSERT_EQ(Run(sql), "") << sql;
+  EXPECT_EQ(Read("SELECT K, W FROM t ORDER BY K"),
+            (Rows{{"1", "-123456789012345678801.1234567891"}, {"2", "-123456789012345678901.1234567892"}}));
+  EXPECT_EQ(Read("SELECT K FROM S2.V WHERE W = -(123456789012345678901.1234567892)"), (Rows{{"2"}}));
+  EXPECT_EQ(Listed("ADMIN"), (Rows{{"T"}}));
 }
 
 // What a server's table cannot hold is refused with the stand-in's own

@@ -1,0 +1,100 @@
+#include "standin/symfoware/statementrun.h"
+
+#include <optional>
+
+#include "standin/symfoware/crossview.h"
+#include "standin/symfoware/decimal.h"
+#include "standin/symfoware/exactexpr.h"
+#include "standin/symfoware/rewriter.h"
+#include "standin/symfoware/splices.h"
+
+namespace symfoware {
+
+namespace {
+
+bool RunPunctAt(const std::vector<Token>& t, size_t i, char c) {
+  return i < t.size() && t[i].kind == Token::Punct && t[i].text[0] == c;
+}
+
+// Whether the tokens from `i` on are at most a closing ";".
+bool RunEndsAt(const std::vector<Token>& t, size_t i) { return i == t.size() || (i + 1 == t.size() && RunPunctAt(t, i, ';')); }
+
+// A schema's name at token i: quoted as written, folded otherwise.
+std::optional<std::string> SchemaNameAt(const std::vector<Token>& t, size_t i) {
+  if (i >= t.size() || t[i].kind == Token::Punct) return std::nullopt;
+  if (t[i].kind == Token::Quoted) return t[i].text.empty() ? std::nullopt : std::optional(t[i].text);
+  if (t[i].text[0] == '\'') return std::nullopt;
+  return FoldName(t[i].text);
+}
+
+}  // namespace
+
+TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes) {
+  const std::string rewritten = WithoutTrailingComments(RewriteStatement(sql));
+  const TStatementReading reading = ReadStatement(rewritten);
+  std::vector<TSplice> splices = passes.names.Checked(reading);
+  AddExactDecimals(rewritten, reading, splices);
+  // Rows are read through a view of another schema where SQLite holds it;
+  // DDL names it as the catalogue does.
+  AddTempViews(passes.db, reading, passes.tempViews, passes.refusedViews, splices);
+  TSplicedText spliced = Spliced(rewritten, reading.tokens, std::move(splices));
+  TStatementRun run{{}, reading.kind, reading.start, std::move(spliced.tokens)};
+  // SQLite tells which columns are exact only of the text it runs.
+  run.text = WithExactExpressions(passes.db, spliced.text, run.tokens);
+  return run;
+}
+
+TStatementRun ReadRun(const std::string& text) {
+  TStatementReading reading = ReadStatement(text);
+  return {text, reading.kind, reading.start, std::move(reading.tokens)};
+}
+
+bool IsRowKind(TStatementKind kind) {
+  return kind == TStatementKind::Select || WritesRowsKind(kind);
+}
+
+bool WritesRowsKind(TStatementKind kind) {
+  return kind == TStatementKind::Insert || kind == TStatementKind::Update || kind == TStatementKind::Delete;
+}
+
+bool IsWrittenStatement(const std::vector<Token>& t) {
+  return (!t.empty() && IsWordToken(t[0], {"CALL"})) ||
+         (t.size() > 1 && IsWordToken(t[0], {"CREATE"}) && IsWordToken(t[1], {"PROCEDURE", "FUNCTION", "TRIGGER"}));
+}
+
+std::optional<bool> TransactionEnd(const std::vector<Token>& t) {
+  if (t.empty() || !IsWordToken(t[0], {"COMMIT", "ROLLBACK"})) return std::nullopt;
+  const size_t end = t.size() > 1 && IsWordToken(t[1], {"WORK"}) ? 2 : 1;
+  if (!RunEndsAt(t, end)) return std::nullopt;
+  return IsWordToken(t[0], {"COMMIT"});
+}
+
+std::optional<TSchemaStatement> CreateSchemaStatement(const std::vector<Token>& t) {
+  if (t.size() < 3 || !IsWordToken(t[0], {"CREATE"}) || !IsWordToken(t[1], {"SCHEMA"})) return std::nullopt;
+  const std::optional<std::string> name = SchemaNameAt(t, 2);
+  if (!name) return std::nullopt;
+  TSchemaStatement made{*name, {}, false};
+  size_t end = 3;
+  if (end + 1 < t.size() && IsWordToken(t[end], {"COMMENT"}) && t[end + 1].kind == Token::Word &&
+      t[end + 1].text[0] == '\'') {
+    const std::string& literal = t[end + 1].text;
+    for (size_t i = 1; i + 1 < literal.size(); ++i) {
+      made.comment += literal[i];
+      if (literal[i] == '\'') ++i;  // a doubled quote is one
+    }
+    end += 2;
+  }
+  if (!RunEndsAt(t, end)) return std::nullopt;
+  return made;
+}
+
+std::optional<TSchemaStatement> DropSchemaStatement(const std::vector<Token>& t) {
+  if (t.size() < 3 || !IsWordToken(t[0], {"DROP"}) || !IsWordToken(t[1], {"SCHEMA"})) return std::nullopt;
+  const std::optional<std::string> name = SchemaNameAt(t, 2);
+  if (!name) return std::nullopt;
+  const bool cascade = t.size() > 3 && IsWordToken(t[3], {"CASCADE"});
+  if (!RunEndsAt(t, cascade ? 4 : 3)) return std::nullopt;
+  return TSchemaStatement{*name, {}, cascade};
+}
+
+}  // namespace symfoware

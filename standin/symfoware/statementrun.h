@@ -1,0 +1,66 @@
+// A statement of the program as SQLite runs it, made from its one reading:
+// the lexical rewrite (rewriter.h) first, then one reading of that text,
+// from which every pass (names, exact decimals, views of other schemas)
+// says what it changes; the changes are made at once. What the stand-in
+// decides about the statement (its kind, the table it writes, whether the
+// catalogue alone runs it) it reads from the same tokens.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "standin/symfoware/reading.h"
+#include "standin/symfoware/statementnames.h"
+
+namespace symfoware {
+
+struct TStatementRun {
+  std::string text;  // what SQLite runs
+  TStatementKind kind = TStatementKind::Other;
+  size_t start = 0;  // its first word, past the comments before it
+  // The tokens of `text`; those of a row statement before its expressions
+  // were made exact (exactexpr.h), which changes none of its first words.
+  std::vector<Token> tokens;
+};
+
+// What the passes read besides the statement: the connection, the
+// session's names and the views of other schemas it holds and refuses.
+struct TStatementPasses {
+  sqlite3* db;
+  const TStatementNames& names;
+  const std::set<std::string>& tempViews;
+  const std::set<std::string>& refusedViews;
+};
+
+// Throws the stand-in's refusal of a name, a definition or a view.
+TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes);
+// A text run without the rewrite (a statement prepared before), read.
+TStatementRun ReadRun(const std::string& text);
+
+// Statements SQLite alone runs, and those that write rows.
+bool IsRowKind(TStatementKind kind);
+bool WritesRowsKind(TStatementKind kind);
+
+// CREATE PROCEDURE, FUNCTION or TRIGGER, or CALL: a statement the
+// catalogue keeps or answers as written.
+bool IsWrittenStatement(const std::vector<Token>& tokens);
+
+// COMMIT or ROLLBACK [WORK] [;] alone: whether it commits.
+std::optional<bool> TransactionEnd(const std::vector<Token>& tokens);
+
+// CREATE SCHEMA <name> [COMMENT '<text>'] [;] and DROP SCHEMA <name>
+// [CASCADE] [;]: the name as the server reads it, and the comment or
+// whether CASCADE is given.
+struct TSchemaStatement {
+  std::string name;
+  std::string comment;
+  bool cascade = false;
+};
+std::optional<TSchemaStatement> CreateSchemaStatement(const std::vector<Token>& tokens);
+std::optional<TSchemaStatement> DropSchemaStatement(const std::vector<Token>& tokens);
+
+}  // namespace symfoware
