@@ -260,9 +260,11 @@ class StandinSession : public platform::SqlSession {
       // next statement.
       rulesStale_ = true;
       crossStale_ = true;
-      if (!InterceptCreateSchema(run.tokens) && !InterceptDropSchema(run.tokens) && !upkeep_->Allocate(sql) && !upkeep_->Storage(text, run.tokens) && !upkeep_->Drop(sql) &&
-          !upkeep_->CreateTableOn(sql) && !upkeep_->CreateView(sql) && !upkeep_->AlterTable(sql) && !upkeep_->Privilege(sql) && !upkeep_->CreateSequence(sql) &&
-          !upkeep_->Role(sql) && !upkeep_->User(sql)) {
+      const TUpkeepPasses may = UpkeepPassesOf(run.tokens);
+      if (!InterceptCreateSchema(run.tokens) && !InterceptDropSchema(run.tokens) && !upkeep_->Allocate(sql) &&
+          !upkeep_->Storage(text, run.tokens) && !upkeep_->Drop(sql) && !upkeep_->CreateTableOn(sql) &&
+          !upkeep_->CreateView(sql) && !upkeep_->AlterTable(sql) && !(may.privilege && upkeep_->Privilege(sql)) &&
+          !(may.sequence && upkeep_->CreateSequence(sql)) && !(may.role && upkeep_->Role(sql)) && !upkeep_->User(sql)) {
         // SQLite runs it as the user's, under the user's privileges.
         privileges_->Install();
         return false;

@@ -62,6 +62,14 @@ bool IsWrittenStatement(const std::vector<Token>& t) {
          (t.size() > 1 && IsWordToken(t[0], {"CREATE"}) && IsWordToken(t[1], {"PROCEDURE", "FUNCTION", "TRIGGER"}));
 }
 
+TUpkeepPasses UpkeepPassesOf(const std::vector<Token>& t) {
+  const auto at = [&](size_t i, std::initializer_list<const char*> words) {
+    return i < t.size() && IsWordToken(t[i], words);
+  };
+  const bool privilege = at(0, {"GRANT", "REVOKE"});
+  return {privilege, privilege || (at(0, {"CREATE", "DROP"}) && at(1, {"ROLE"})), at(0, {"CREATE"}) && at(1, {"SEQUENCE"})};
+}
+
 std::optional<bool> TransactionEnd(const std::vector<Token>& t) {
   if (t.empty() || !IsWordToken(t[0], {"COMMIT", "ROLLBACK"})) return std::nullopt;
   const size_t end = t.size() > 1 && IsWordToken(t[1], {"WORK"}) ? 2 : 1;

@@ -49,6 +49,16 @@ bool WritesRowsKind(TStatementKind kind);
 // catalogue keeps or answers as written.
 bool IsWrittenStatement(const std::vector<Token>& tokens);
 
+// Which of the catalogue upkeep's passes that cut the text into words of
+// their own may take the statement, by its first words: the others are not
+// asked.
+struct TUpkeepPasses {
+  bool privilege = false;  // GRANT or REVOKE
+  bool role = false;       // CREATE or DROP ROLE, GRANT or REVOKE
+  bool sequence = false;   // CREATE SEQUENCE
+};
+TUpkeepPasses UpkeepPassesOf(const std::vector<Token>& tokens);
+
 // COMMIT or ROLLBACK [WORK] [;] alone: whether it commits.
 std::optional<bool> TransactionEnd(const std::vector<Token>& tokens);
 
