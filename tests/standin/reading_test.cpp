@@ -133,7 +133,12 @@ TEST_F(ReadStatements, AQuotedNameNoColumnHasIsRefused) {
   for (const char* sql : {"DELETE FROM S1.T WHERE \"NAME\" = 'NAME'", "SELECT \"NAME\" FROM S1.T",
                           "UPDATE S1.T SET A = 3 WHERE \"NAME\" = 'NAME'"})
     EXPECT_TRUE(Refused(Run(sql), kNoColumn)) << sql << ": " << Run(sql);
-  EXPECT_NE(Run("ALTER TABLE S1.T ADD CHECK (\"NAME\" <> 'x')"), "");
+  // In a definition too, in the stand-in's words.
+  for (const char* sql : {"ALTER TABLE S1.T ADD CHECK (\"NAME\" <> 'x')", "CREATE INDEX S1.T.IX KEY(\"NAME\")",
+                          "CREATE VIEW S1.V AS SELECT \"NAME\" FROM S1.T",
+                          "CREATE TABLE S1.C (A INTEGER CHECK (\"NAME\" <> 'x'))"})
+    EXPECT_TRUE(Refused(Run(sql), kNoColumn)) << sql << ": " << Run(sql);
+  EXPECT_EQ(Listed("S1"), (Rows{{"T"}}));
   EXPECT_EQ(Run("INSERT INTO S1.T VALUES (4)"), "");
   EXPECT_EQ(Read("SELECT A FROM S1.T ORDER BY A"), (Rows{{"1"}, {"2"}, {"4"}}));
 }
