@@ -189,7 +189,7 @@ const char* const kSourceClauses[] = {"FROM", "JOIN", "INTO", "UPDATE", "WITH", 
 const char* const kQueryTakers[] = {"IN", "EXISTS", "ANY", "SOME", "ALL"};
 // Functions whose value is one of their arguments' or made of them: their
 // result is an exact number where an argument is.
-const char* const kValueFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "MAX", "MIN", "SUM", "ABS", "ROUND"};
+const char* const kValueFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "MAX", "MIN", "SUM", "AVG", "ABS", "ROUND"};
 // The statements whose expressions are made exact.
 const char* const kRowStatements[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"};
 
