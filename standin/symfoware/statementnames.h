@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "standin/symfoware/columnnames.h"
 #include "standin/symfoware/reading.h"
 
 namespace symfoware {
@@ -24,7 +25,10 @@ class TStatementNames {
   TStatementNames& operator=(const TStatementNames&) = delete;
 
   // The catalogue may have changed: names it listed are looked up again.
-  void Forget() { listedNames_.clear(); }
+  void Forget() {
+    listedNames_.clear();
+    columns_.Forget();
+  }
 
   // The statement with its unqualified tables in the user's schema; throws
   // the stand-in's refusal for a name or a definition a server would not take.
@@ -36,6 +40,8 @@ class TStatementNames {
   std::string Qualified(const std::string& sql, const TStatementReading& reading, bool checked) const;
   void RefuseCaseTwin(const std::string& schema, const std::string& table) const;
   bool Listed(const std::string& schema, const std::string& table) const;
+  // Where a table named without a schema is.
+  const std::string& Home(const TStatementReading& reading) const;
 
   sqlite3* db_;
   std::string user_;
@@ -44,7 +50,11 @@ class TStatementNames {
   // Tables the catalogue was seen to list, so that a statement reads it
   // (and holds its lock) only for a name new to the session.
   mutable std::set<std::pair<std::string, std::string>> listedNames_;
+  TColumnNames columns_;
 };
+
+// Refuses a name (as written) that SQLite would take for a listed one.
+[[noreturn]] void RefuseCaseTwinName(const std::string& written, const std::string& listed);
 
 // Refuses a new schema whose name differs from a listed one's in the case
 // of ASCII letters alone: SQLite would take the two for one.
