@@ -172,6 +172,37 @@ TEST_F(WideDecimals, SumsOfIntegersPast64BitsAreExact) {
   for (const auto& c : cases) EXPECT_EQ(Read(c.sql), c.rows) << c.sql;
 }
 
+// The numeric functions a server answers exactly are exact over such
+// numbers, compared and ordered by value and stored digit for digit; those
+// that answer a double are refused rather than round them.
+TEST_F(WideDecimals, FunctionsAreExactOrRefused) {
+  for (const char* sql : {"INSERT INTO M.MONEY VALUES (1, 123456789012345678901.5)",
+                          "INSERT INTO M.MONEY VALUES (2, -123456789012345678901.5)", "INSERT INTO M.MONEY VALUES (3, 7)"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const struct {
+    const char* sql;
+    Rows rows;
+  } cases[] = {
+      {"SELECT K, FLOOR(AMOUNT), CEIL(AMOUNT), CEILING(AMOUNT), TRUNC(AMOUNT), SIGN(AMOUNT) FROM M.MONEY ORDER BY K",
+       {{"1", "123456789012345678901", "123456789012345678902", "123456789012345678902", "123456789012345678901", "1"},
+        {"2", "-123456789012345678902", "-123456789012345678901", "-123456789012345678901", "-123456789012345678901",
+         "-1"},
+        {"3", "7", "7", "7", "7", "1"}}},
+      {"SELECT K, MOD(AMOUNT, 1000), MOD(AMOUNT, 0) FROM M.MONEY ORDER BY K",
+       {{"1", "901.5", "NULL"}, {"2", "-901.5", "NULL"}, {"3", "7", "NULL"}}},
+      {"SELECT K FROM M.MONEY WHERE FLOOR(AMOUNT) > 10 ORDER BY FLOOR(AMOUNT)", {{"1"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Read(c.sql), c.rows) << c.sql;
+  ASSERT_EQ(Run("UPDATE M.MONEY SET AMOUNT = FLOOR(AMOUNT) + 0.25 WHERE K = 1"), "");
+  for (const char* sql : {"SELECT SQRT(AMOUNT) FROM M.MONEY", "UPDATE M.MONEY SET AMOUNT = POWER(AMOUNT, 1)",
+                          "SELECT TOTAL(AMOUNT) FROM M.MONEY", "SELECT K FROM M.MONEY WHERE LN(AMOUNT) > 1"}) {
+    const std::string refused = Run(sql);
+    EXPECT_NE(refused.find("JYP5023E"), std::string::npos) << sql << ": " << refused;
+  }
+  EXPECT_EQ(Read("SELECT AMOUNT FROM M.MONEY ORDER BY K"),
+            (Rows{{"123456789012345678901.25"}, {"-123456789012345678901.5"}, {"7"}}));
+}
+
 // A sign apart from the digits, or before parentheses, is the literal's:
 // the value is kept digit for digit and compared as written.
 TEST_F(WideDecimals, ASignApartFromTheDigitsIsTheLiterals) {
