@@ -13,6 +13,7 @@
 
 #include "app/core/ovlinebreak.h"
 #include "app/core/zarur.h"
+#include "objedit/core/droppedindexes.h"
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/ftablecore.h"
 #include "objedit/core/tablechange.h"
@@ -109,11 +110,18 @@ std::vector<std::string> EndedStatements(const std::vector<std::string>& ddl, co
   return lines;
 }
 
+// Whether the re-creation leaves out the index at `i` of Indexes.
+bool IndexDropped(const TTableCompile& c, size_t i) {
+  return i < c.IndexNames.size() &&
+         std::find(c.DroppedIndexes.begin(), c.DroppedIndexes.end(), c.IndexNames[i]) != c.DroppedIndexes.end();
+}
+
 // Each index, then each grant of the table: what it keeps through a
 // re-creation, one statement group each.
 std::vector<std::vector<std::string>> KeptGroups(const TTableCompile& c) {
   std::vector<std::vector<std::string>> groups;
-  for (const std::vector<std::string>& index : c.Indexes) groups.push_back(EndedStatements(index, c.Separator));
+  for (size_t i = 0; i < c.Indexes.size(); ++i)
+    if (!IndexDropped(c, i)) groups.push_back(EndedStatements(c.Indexes[i], c.Separator));
   const std::vector<std::string> grants = GrantStatements(c.Grants, "TABLE", c.Schema, c.Name, c.Owner, c.Separator);
   for (size_t i = 0; i + 1 < grants.size(); i += 2) groups.push_back({grants[i], grants[i + 1]});
   return groups;
@@ -557,6 +565,7 @@ std::vector<std::string> TableCompileStatements(const TTableCompile& c) {
     return list;
   }
   if (c.KeepData) Append(list, CopyTableStatements(c.CopyDDL, c.Schema, c.Name, c.OldColumns, c.Separator));
+  for (const std::string& index : c.DroppedIndexes) list.push_back(kIndexGoneNote + c.Schema + "." + index);
   BuildTableDropDDL(c.Schema, c.Name, true, c.Separator, list);
   Append(list, c.Statements);
   AppendKept(c, list);
@@ -958,7 +967,8 @@ TRebuildRecord RebuildRecordOf(const TTableCompile& c, const std::string& dataSo
   r.Saved = c.SavedAt;
   r.Separator = c.Separator;
   r.Remote = c.Remote;
-  for (const std::string& index : c.IndexNames) r.Objects.push_back({kRebuildIndex, c.Schema, index});
+  for (size_t i = 0; i < c.IndexNames.size(); ++i)
+    if (!IndexDropped(c, i)) r.Objects.push_back({kRebuildIndex, c.Schema, c.IndexNames[i]});
   for (const TTableDependent& d : c.Dependents)
     if (!StatementsEmpty(d.DDL))
       r.Objects.push_back({d.KindWord == "TRIGGER" ? kRebuildTrigger : kRebuildView, d.Schema, d.Name});

@@ -151,6 +151,9 @@ struct TTableCompile {
   std::vector<std::string> Restore;  // RestoreStatement, or empty (source page, rows dropped)
   std::string SavedAt;  // the file that holds the DDL of the table and its dependents, when written
   std::vector<std::string> IndexNames;  // the indexes Indexes makes, when known
+  // Those of IndexNames keying a column the new definition lacks: left out
+  // of the re-creation (the way back makes them again), named in its preview.
+  std::vector<std::string> DroppedIndexes;
   std::vector<std::string> OldColumns;  // the columns as stored, in order: the way back brings rows by them
   std::vector<std::string> NewColumns;  // the columns as edited
   // The durable record of the rebuild (rebuildrecord.h), kept while it

@@ -6,13 +6,12 @@
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
-#include <new>
 #include <optional>
-#include <type_traits>
 #include <string>
 #include <vector>
 
 #include "platform/sqlmarkers.h"
+#include "standin/symfoware/exactaggregate.h"
 #include "standin/symfoware/exactexpr.h"
 #include "standin/symfoware/reading.h"
 
@@ -26,7 +25,6 @@ constexpr int kExponentBase = 10;
 // SQLite keeps an integer literal of up to this many digits exact.
 constexpr size_t kExactIntegerDigits = 18;
 const char kNumberBlanks[] = " \t\r\n";
-const char kSumFunction[] = "sum";
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -281,123 +279,9 @@ std::optional<TDecimal> DividedDecimals(const TDecimal& a, const TDecimal& b) {
   return out;
 }
 
-namespace {
-
-// The digits of a SUM kept exact: integers past 64 bits spilled from the
-// running total, and numbers written as text.
-struct TExactPart {
-  TDecimal spilled;
-  TDecimal texts;
-};
-
-// The state of one SUM, in SQLite's zeroed aggregate memory: integers and
-// doubles added as SQLite adds them, the exact part made only when needed.
-struct TExactSum {
-  long long count;  // values that are not NULL
-  long long integers;
-  double approximate;
-  TExactPart* exact;
-  bool overflowed;  // integers spilled past 64 bits
-  bool fractions;   // some number was no integer
-  bool inexact;     // a double, or a text that is no number
-  bool exactTexts;  // a number written as text with a fraction or past 64 bits
-};
-static_assert(std::is_trivial_v<TExactSum>);
-
-TExactPart& Exact(TExactSum& sum) {
-  if (!sum.exact) sum.exact = new TExactPart;
-  return *sum.exact;
-}
-
-void AddInteger(TExactSum& sum, long long value, bool leaving) {
-  sum.approximate += leaving ? -static_cast<double>(value) : static_cast<double>(value);
-  long long next = 0;
-  if (!(leaving ? __builtin_sub_overflow(sum.integers, value, &next)
-                : __builtin_add_overflow(sum.integers, value, &next))) {
-    sum.integers = next;
-    return;
-  }
-  sum.overflowed = true;
-  const TDecimal moved = DecimalOfInteger(value);
-  TExactPart& exact = Exact(sum);
-  exact.spilled = AddDecimals(AddDecimals(exact.spilled, DecimalOfInteger(sum.integers)), leaving ? NegatedDecimal(moved) : moved);
-  sum.integers = 0;
-}
-
-// One value into the sum, or out of it (a row leaving a window).
-void SumValue(sqlite3_value* value, TExactSum& sum, bool leaving) {
-  const int written = sqlite3_value_type(value);
-  if (written == SQLITE_NULL) return;
-  sum.count += leaving ? -1 : 1;
-  // Read before SQLite takes the text for a number in place.
-  const std::optional<TDecimal> parsed =
-      written == SQLITE_TEXT ? ParseDecimal(reinterpret_cast<const char*>(sqlite3_value_text(value))) : std::nullopt;
-  const int type = sqlite3_value_numeric_type(value);
-  if (type == SQLITE_INTEGER) return AddInteger(sum, sqlite3_value_int64(value), leaving);
-  const double number = sqlite3_value_double(value);
-  sum.approximate += leaving ? -number : number;
-  sum.fractions = true;
-  const std::optional<TDecimal> exact = type == SQLITE_FLOAT ? parsed : std::nullopt;
-  if (!exact) {
-    sum.inexact = true;
-    return;
-  }
-  Exact(sum).texts = AddDecimals(Exact(sum).texts, leaving ? NegatedDecimal(*exact) : *exact);
-  sum.exactTexts = true;
-}
-
-TExactSum* SumState(sqlite3_context* context, bool make) {
-  return static_cast<TExactSum*>(sqlite3_aggregate_context(context, make ? sizeof(TExactSum) : 0));
-}
-
-// No exception leaves for SQLite's C: memory running out is its nomem.
-template <class F>
-void Guarded(sqlite3_context* context, F&& f) {
-  try {
-    f();
-  } catch (const std::bad_alloc&) {
-    sqlite3_result_error_nomem(context);
-  }
-}
-
-void SumStep(sqlite3_context* context, int, sqlite3_value** args) {
-  TExactSum* sum = SumState(context, true);
-  if (!sum) return sqlite3_result_error_nomem(context);
-  Guarded(context, [&] { SumValue(args[0], *sum, false); });
-}
-
-void SumInverse(sqlite3_context* context, int, sqlite3_value** args) {
-  if (TExactSum* sum = SumState(context, false)) Guarded(context, [&] { SumValue(args[0], *sum, true); });
-}
-
-void SumOf(sqlite3_context* context) {
-  const TExactSum* sum = SumState(context, false);
-  if (!sum || sum->count <= 0) return sqlite3_result_null(context);
-  // Integers past 64 bits are added exactly as well, as a server adds them.
-  if ((sum->exactTexts || sum->overflowed) && !sum->inexact) {
-    const std::string text =
-        DecimalText(AddDecimals(AddDecimals(sum->exact->texts, sum->exact->spilled), DecimalOfInteger(sum->integers)));
-    return sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  if (sum->fractions) return sqlite3_result_double(context, sum->approximate);
-  sqlite3_result_int64(context, sum->integers);
-}
-
-void SumAnswer(sqlite3_context* context) {
-  Guarded(context, [&] { SumOf(context); });
-}
-
-void SumFinal(sqlite3_context* context) {
-  SumAnswer(context);
-  if (TExactSum* sum = SumState(context, false)) delete sum->exact;
-}
-
-}  // namespace
-
 void RegisterExactDecimals(sqlite3* db) {
   sqlite3_create_collation_v2(db, kDecimalCollation, SQLITE_UTF8, nullptr, CompareCollated, nullptr);
-  sqlite3_create_window_function(db, kSumFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SumStep, SumFinal,
-                                 SumAnswer, SumInverse, nullptr);
+  RegisterExactAggregates(db);
   RegisterExactArithmetic(db);
 }
 

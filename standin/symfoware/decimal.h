@@ -67,11 +67,8 @@ std::optional<TDecimal> DividedDecimals(const TDecimal& a, const TDecimal& b);
 TDecimal DecimalOfInteger(long long value);
 TDecimal NegatedDecimal(TDecimal d);
 
-// Registers on a connection the collation, and a SUM (also as a window
-// function) that answers as SQLite's own except over numbers written as
-// text that a double would round (a fraction, or past 64 bits, as a wide
-// column keeps them): those it adds exactly, answering the sum's plain
-// text; and the exact arithmetic of exactexpr.h.
+// Registers on a connection the collation, the exact SUM and AVG of
+// exactaggregate.h and the exact arithmetic of exactexpr.h.
 void RegisterExactDecimals(sqlite3* db);
 
 // What declares a DECIMAL or NUMERIC column of a CREATE TABLE or an ALTER

@@ -19,6 +19,7 @@
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/parser.h"
+#include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
 
@@ -165,14 +166,80 @@ void ExactRound(sqlite3_context* context, int argc, sqlite3_value** argv) {
   });
 }
 
+// STANDIN_FLOOR, STANDIN_CEIL and STANDIN_TRUNC: the integer below, above
+// or toward zero from a number, digit for digit.
+enum class TIntegerWay { Down, Up, TowardZero };
+
+template <TIntegerWay kWay>
+void ExactInteger(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+  Answering(context, [&] {
+    std::optional<TDecimal> x = ExactOperand(argv[0]);
+    if (!x) return RefuseNotANumber(context, argv[0]);
+    const bool away = !x->Fraction.empty() && (kWay == TIntegerWay::Down ? x->Negative
+                                               : kWay == TIntegerWay::Up ? !x->Negative
+                                                                         : false);
+    x->Fraction.clear();
+    ResultDecimal(context, away ? AddDecimals(*x, DecimalOfInteger(x->Negative ? -1 : 1)) : *x);
+  });
+}
+
+// STANDIN_SIGN(x): -1, 0 or 1.
+void ExactSign(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+  Answering(context, [&] {
+    const std::optional<TDecimal> x = ExactOperand(argv[0]);
+    if (!x) return RefuseNotANumber(context, argv[0]);
+    sqlite3_result_int(context, CompareDecimals(*x, TDecimal{}));
+  });
+}
+
+// The server's refusal of a remainder whose quotient leaves the digits an
+// exact quotient keeps.
+const char kRemainderTooWide[] = "JYP5022E 商の桁数が多すぎるため剰余を求められません: ";
+
+// STANDIN_MOD(x, y): x less y times the quotient cut toward zero (the sign
+// of x, as SQLite's); NULL for a division by zero.
+void ExactRemainder(sqlite3_context* context, int, sqlite3_value** argv) {
+  for (int at = 0; at < kArithmeticArguments; ++at)
+    if (sqlite3_value_type(argv[at]) == SQLITE_NULL) return sqlite3_result_null(context);
+  Answering(context, [&] {
+    const std::optional<TDecimal> x = ExactOperand(argv[0]), y = ExactOperand(argv[1]);
+    if (!x || !y) return RefuseNotANumber(context, argv[x ? 1 : 0]);
+    std::optional<TDecimal> quotient = DividedDecimals(*x, *y);
+    if (!quotient) return sqlite3_result_null(context);
+    // A quotient cut within its whole digits would leave a wrong remainder.
+    if (quotient->Whole.size() >= kQuotientDigits) {
+      const std::string message = kRemainderTooWide + DecimalText(*x);
+      return sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+    }
+    quotient->Fraction.clear();
+    ResultDecimal(context, AddDecimals(*x, NegatedDecimal(MultipliedDecimals(*y, *quotient))));
+  });
+}
+
 struct TExactFunction {
   const char* Name;   // as the statement calls it
   const char* Exact;  // the function called in its place over exact numbers
   void (*Function)(sqlite3_context*, int, sqlite3_value**);
   int FewestArguments, MostArguments;
 };
-constexpr TExactFunction kExactFunctions[] = {{"ABS", "STANDIN_ABS", ExactAbsolute, 1, 1},
-                                              {"ROUND", "STANDIN_ROUND", ExactRound, 1, 2}};
+constexpr TExactFunction kExactFunctions[] = {
+    {"ABS", "STANDIN_ABS", ExactAbsolute, 1, 1},
+    {"ROUND", "STANDIN_ROUND", ExactRound, 1, 2},
+    {"FLOOR", "STANDIN_FLOOR", ExactInteger<TIntegerWay::Down>, 1, 1},
+    {"CEIL", "STANDIN_CEIL", ExactInteger<TIntegerWay::Up>, 1, 1},
+    {"CEILING", "STANDIN_CEIL", ExactInteger<TIntegerWay::Up>, 1, 1},
+    {"TRUNC", "STANDIN_TRUNC", ExactInteger<TIntegerWay::TowardZero>, 1, 1},
+    {"SIGN", "STANDIN_SIGN", ExactSign, 1, 1},
+    {"MOD", "STANDIN_MOD", ExactRemainder, 2, 2}};
+// Functions that answer a double, whatever their arguments: over an exact
+// number they are refused rather than answer from its rounding.
+const char* const kRoundingFunctions[] = {"SQRT", "EXP", "LN", "LOG", "LOG10", "LOG2", "POWER", "POW", "TOTAL",
+                                          "SIN", "COS", "TAN", "ASIN", "ACOS", "ATAN", "ATAN2", "SINH", "COSH",
+                                          "TANH", "ASINH", "ACOSH", "ATANH", "DEGREES", "RADIANS"};
+// Followed by the function.
+const char kRoundingFunction[] = "JYP5023E 15桁を超える数値はこの関数では丸められるため使えません: ";
 
 // Words that end an operand: clauses and the operators spelled as words.
 // A sign after one of them is a sign, not a subtraction.
@@ -189,7 +256,7 @@ const char* const kSourceClauses[] = {"FROM", "JOIN", "INTO", "UPDATE", "WITH", 
 const char* const kQueryTakers[] = {"IN", "EXISTS", "ANY", "SOME", "ALL"};
 // Functions whose value is one of their arguments' or made of them: their
 // result is an exact number where an argument is.
-const char* const kValueFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "MAX", "MIN", "SUM", "ABS", "ROUND"};
+const char* const kValueFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "MAX", "MIN", "SUM", "AVG", "ABS", "ROUND"};
 // The statements whose expressions are made exact.
 const char* const kRowStatements[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"};
 
@@ -449,12 +516,18 @@ class TExactRewrite {
     const size_t close = Closing(i, last);
     if (close == last) return e;
     const TExpression arguments = Parenthesised(i, close, TPlace::Values);
+    bool exactCall = false;
     for (const TExactFunction& f : kExactFunctions)
-      if (arguments.exact && IsExprWord(token, {f.Name})) e.text = f.Exact;
+      if (arguments.exact && IsExprWord(token, {f.Name})) {
+        e.text = f.Exact;
+        exactCall = true;
+      }
+    if (arguments.exact && IsExprWord(token, kRoundingFunctions))
+      throw platform::SqlError(StandinMessage(kRoundingFunction + Upper(token.text)));
     e.text += Between(e.end, arguments.begin) + arguments.text;
     e.end = arguments.end;
     e.exact = e.exact || arguments.exact;
-    e.ordered = IsExprWord(token, kValueFunctions) && arguments.exact;
+    e.ordered = (exactCall || IsExprWord(token, kValueFunctions)) && arguments.exact;
     i = close + 1;
     for (const char* clause : {"FILTER", "OVER"}) {
       if (i >= last || !IsExprWord(t_[i], {clause})) continue;
@@ -476,6 +549,12 @@ class TExactRewrite {
   const std::set<std::string> columns_;
 };
 
+bool IsExactFunction(const Token& token) {
+  for (const TExactFunction& f : kExactFunctions)
+    if (IsExprWord(token, {f.Name})) return true;
+  return false;
+}
+
 // Whether the tokens hold what a rewrite may touch: arithmetic after an
 // operand, a minus before one that is no number, a value function, a CASE
 // or a parenthesised query.
@@ -490,7 +569,8 @@ bool HoldsExpressions(const std::vector<Token>& t) {
         (t[i + 1].kind == Token::Quoted || IsExprMark(t[i + 1], '(') ||
          (t[i + 1].kind == Token::Word && !IsNumberWord(t[i + 1]) && !IsExprLiteral(t[i + 1]))))
       return true;
-    if (IsExprWord(token, kValueFunctions) || IsExprWord(token, {"CASE"}) ||
+    if (IsExprWord(token, kValueFunctions) || IsExprWord(token, kRoundingFunctions) || IsExactFunction(token) ||
+        IsExprWord(token, {"CASE"}) ||
         (IsExprMark(token, '(') && i + 1 < t.size() && IsExprWord(t[i + 1], {"SELECT"})))
       return true;
   }

@@ -175,10 +175,11 @@ void OpenCommitFile(QSqlDatabase& db, const std::string& folder) {
   db.setDatabaseName(QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded) +
                      QStringLiteral("?vfs=") + QLatin1String(kCommitFilesVfs));
   if (!db.open()) throw platform::SqlError(StandinMessage(platform::SqlErrorText(db.lastError())));
-  // A double-quoted word in a statement is always a name, as on a server:
-  // SQLite would take one no column has for a string.
+  // A double-quoted word in a statement or a definition is always a name,
+  // as on a server: SQLite would take one no column has for a string.
   sqlite3* handle = SqliteHandle(db);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   RegisterExactDecimals(handle);
 }
 

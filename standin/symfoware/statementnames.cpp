@@ -37,14 +37,14 @@ std::string WrittenName(const std::string& schema, const std::string& name) {
 
 bool IsPunctToken(const Token& token, char c) { return token.kind == Token::Punct && token.text[0] == c; }
 
-[[noreturn]] void RefuseTwin(const std::string& written, const std::string& listed) {
+}  // namespace
+
+void RefuseCaseTwinName(const std::string& written, const std::string& listed) {
   throw SqlError(StandinMessage(kCaseTwin + written + kCaseTwinListed + listed + kCaseTwinEnd));
 }
 
-}  // namespace
-
 TStatementNames::TStatementNames(sqlite3* db, std::string user, std::set<std::string> bare)
-    : db_(db), user_(std::move(user)), bare_(std::move(bare)) {}
+    : db_(db), user_(std::move(user)), bare_(std::move(bare)), columns_(db) {}
 
 TStatementNames::~TStatementNames() { sqlite3_finalize(listed_); }
 
@@ -72,7 +72,7 @@ void TStatementNames::RefuseCaseTwin(const std::string& schema, const std::strin
     attached = attached || schema == name;
     if (schema != name && sqlite3_stricmp(schema.c_str(), name) == 0) other = name;
   }
-  if (!attached && !other.empty()) RefuseTwin(WrittenName(schema, {}), WrittenName(other, {}));
+  if (!attached && !other.empty()) RefuseCaseTwinName(WrittenName(schema, {}), WrittenName(other, {}));
   if (!attached || schema == kCatalogueSchema || Listed(schema, table)) return;
   // Not listed: a new name, or one SQLite holds under other capitals.
   sqlite3_stmt* probe = nullptr;
@@ -83,12 +83,14 @@ void TStatementNames::RefuseCaseTwin(const std::string& schema, const std::strin
   SqliteStatement held(db_, "SELECT name FROM " + QuotedName(schema) +
                                 ".sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE");
   held.Bind(1, table);
-  if (held.Next() && held.Text(0) != table) RefuseTwin(WrittenName(schema, table), WrittenName(schema, held.Text(0)));
+  if (held.Next() && held.Text(0) != table) RefuseCaseTwinName(WrittenName(schema, table), WrittenName(schema, held.Text(0)));
 }
 
-std::vector<TSplice> TStatementNames::Checked(const TStatementReading& reading) const {
+std::vector<TSplice> TStatementNames::Checked(const std::string& text, const TStatementReading& reading) const {
   RefuseForeignDefinitions(reading);
-  return Qualifying(reading, true);
+  std::vector<TSplice> splices = Qualifying(reading, true);
+  columns_.Check(text, reading, Home(reading), [&] { return Spliced(text, reading.tokens, splices).text; });
+  return splices;
 }
 
 std::string TStatementNames::Qualified(const std::string& sql) const {
@@ -96,15 +98,18 @@ std::string TStatementNames::Qualified(const std::string& sql) const {
   return Spliced(sql, reading.tokens, Qualifying(reading, false)).text;
 }
 
-std::vector<TSplice> TStatementNames::Qualifying(const TStatementReading& reading, bool checked) const {
-  // Inside the definition of a table or view named with its schema, a
-  // name without one is of that schema, as SQLite reads it too.
+// Inside the definition of a table or view named with its schema, a name
+// without one is of that schema, as SQLite reads it too.
+const std::string& TStatementNames::Home(const TStatementReading& reading) const {
   const bool defines = reading.kind == TStatementKind::CreateTable || reading.kind == TStatementKind::CreateView ||
                        reading.kind == TStatementKind::AlterTable;
-  const std::string& home =
-      defines && !reading.tables.empty() && !reading.tables.front().name.schema.empty()
-          ? reading.tables.front().name.schema
-          : user_;
+  return defines && !reading.tables.empty() && !reading.tables.front().name.schema.empty()
+             ? reading.tables.front().name.schema
+             : user_;
+}
+
+std::vector<TSplice> TStatementNames::Qualifying(const TStatementReading& reading, bool checked) const {
+  const std::string& home = Home(reading);
   std::vector<TTableReference> bare;
   for (const TTableReference& ref : reading.tables) {
     const bool unqualified = ref.name.schema.empty();
@@ -138,7 +143,7 @@ std::vector<TSplice> TStatementNames::Qualifying(const TStatementReading& readin
 void RefuseSchemaTwin(const std::string& name, const std::vector<std::string>& listed) {
   for (const std::string& other : listed)
     if (other != name && sqlite3_stricmp(other.c_str(), name.c_str()) == 0)
-      RefuseTwin(WrittenName(name, {}), WrittenName(other, {}));
+      RefuseCaseTwinName(WrittenName(name, {}), WrittenName(other, {}));
 }
 
 void RefuseForeignDefinitions(const TStatementReading& reading) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "standin/symfoware/columnnames.h"
 #include "standin/symfoware/reading.h"
 #include "standin/symfoware/splices.h"
 
@@ -25,12 +26,15 @@ class TStatementNames {
   TStatementNames& operator=(const TStatementNames&) = delete;
 
   // The catalogue may have changed: names it listed are looked up again.
-  void Forget() { listedNames_.clear(); }
+  void Forget() {
+    listedNames_.clear();
+    columns_.Forget();
+  }
 
   // What puts the statement's unqualified tables in the user's schema;
   // throws the stand-in's refusal for a name or a definition a server would
-  // not take.
-  std::vector<TSplice> Checked(const TStatementReading& reading) const;
+  // not take. `text` is what `reading` read.
+  std::vector<TSplice> Checked(const std::string& text, const TStatementReading& reading) const;
   // The statement so, without the checks, for a statement already run.
   std::string Qualified(const std::string& sql) const;
 
@@ -38,6 +42,8 @@ class TStatementNames {
   std::vector<TSplice> Qualifying(const TStatementReading& reading, bool checked) const;
   void RefuseCaseTwin(const std::string& schema, const std::string& table) const;
   bool Listed(const std::string& schema, const std::string& table) const;
+  // Where a table named without a schema is.
+  const std::string& Home(const TStatementReading& reading) const;
 
   sqlite3* db_;
   std::string user_;
@@ -46,7 +52,11 @@ class TStatementNames {
   // Tables the catalogue was seen to list, so that a statement reads it
   // (and holds its lock) only for a name new to the session.
   mutable std::set<std::pair<std::string, std::string>> listedNames_;
+  TColumnNames columns_;
 };
+
+// Refuses a name (as written) that SQLite would take for a listed one.
+[[noreturn]] void RefuseCaseTwinName(const std::string& written, const std::string& listed);
 
 // Refuses a new schema whose name differs from a listed one's in the case
 // of ASCII letters alone: SQLite would take the two for one.

@@ -32,7 +32,7 @@ std::optional<std::string> SchemaNameAt(const std::vector<Token>& t, size_t i) {
 TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes) {
   const std::string rewritten = WithoutTrailingComments(RewriteStatement(sql));
   const TStatementReading reading = ReadStatement(rewritten);
-  std::vector<TSplice> splices = passes.names.Checked(reading);
+  std::vector<TSplice> splices = passes.names.Checked(rewritten, reading);
   AddExactDecimals(rewritten, reading, splices);
   // Rows are read through a view of another schema where SQLite holds it;
   // DDL names it as the catalogue does.

@@ -14,6 +14,7 @@
 
 #include "app/fmainact.h"
 #include "app/fobjddl.h"
+#include "objedit/core/droppedindexes.h"
 #include "objedit/core/ftablecompile.h"
 #include "objedit/fddlexec.h"
 #include "objedit/fddlpreview.h"
@@ -186,12 +187,18 @@ TEST_F(TableCompileTest, ARenamedColumnKeepsItsRowsAndADeletedOneLosesThem) {
   editor->grdColumn->SetEditText(kColName, 3, "C9");
   editor->grdColumn->FocusCell(kColName, 2);
   editor->btnColDelete->trigger();
-  Compile(*editor);
+  const Lines previewed = Compile(*editor);
   const TTableState after = State(*window);
   EXPECT_EQ(after.Columns, (Lines{"C1 CH NO NULL", "C9 IN YES NULL"}));
   EXPECT_EQ(Column(*window, "SELECT C1 || '|' || IFNULL(C9, '-') FROM S1.T ORDER BY 1"),
             (Lines{"A|10", "B|-", "C|30"}));
   EXPECT_EQ(after.Copies, Lines{});
+  // The index on the deleted C2 goes with it, as on a server; the preview
+  // says so and makes it nowhere.
+  EXPECT_EQ(after.Indexes, Lines{});
+  EXPECT_EQ(std::count(previewed.begin(), previewed.end(), std::string(kIndexGoneNote) + "S1.IX"), 1);
+  EXPECT_TRUE(std::none_of(previewed.begin(), previewed.end(),
+                           [](const std::string& line) { return line.starts_with("CREATE INDEX"); }));
 }
 
 TEST_F(TableCompileTest, TheSourcePageSetsTheRowsAsideAndLeavesThemInTheCopy) {

@@ -108,9 +108,9 @@ TEST_F(WideDecimals, KeptDigitForDigitOrderedByValueAndRefusedBeyondTheirPrecisi
             (Rows{{"DE", "31", "10"}}));
 }
 
-// SUM adds such numbers exactly, as an aggregate, per group and over a
-// window, whatever order the rows come in; over integers and doubles it
-// answers as before.
+// SUM and AVG add such numbers exactly, as an aggregate, per group and
+// over a window, whatever order the rows come in; over integers and
+// doubles they answer as before.
 TEST_F(WideDecimals, SumsKeepEveryDigit) {
   for (const char* sql : {"INSERT INTO M.MONEY VALUES (1, 123456789012345678901.1234567891)",
                           "INSERT INTO M.MONEY VALUES (1, 0.0000000009)", "INSERT INTO M.MONEY VALUES (2, 0.1)",
@@ -133,6 +133,17 @@ TEST_F(WideDecimals, SumsKeepEveryDigit) {
        {{"1", "0.0000000009"}, {"1", "123456789012345678901.12345679"}, {"5", "123456789012345678908.1234567891"}}},
       {"SELECT SUM(D) FROM M.PLAIN", {{"0.75"}}},
       {"SELECT SUM(I) FROM M.PLAIN", {{"2147483648"}}},
+      // AVG: the exact sum over the count, 31 digits cut toward zero.
+      {"SELECT K, AVG(AMOUNT) FROM M.MONEY GROUP BY K ORDER BY K",
+       {{"1", "61728394506172839450.561728395"}, {"2", "0.15"}, {"3", "0"}, {"4", "NULL"}, {"5", "7"}}},
+      {"SELECT AVG(AMOUNT) FROM M.MONEY", {{"17636684144620811272.63192239857"}}},
+      {"SELECT AVG(AMOUNT) FROM M.MONEY WHERE K IN (2, 5)", {{"2.433333333333333333333333333333"}}},
+      {"SELECT K, AVG(AMOUNT) OVER (ORDER BY K, AMOUNT ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM M.MONEY "
+       "WHERE K IN (1, 5) ORDER BY K, AMOUNT",
+       {{"1", "0.0000000009"}, {"1", "61728394506172839450.561728395"}, {"5", "61728394506172839454.06172839455"}}},
+      // Compared and ordered by value: a text would pass every number.
+      {"SELECT K FROM M.MONEY GROUP BY K HAVING AVG(AMOUNT) > 5 ORDER BY AVG(AMOUNT) DESC", {{"1"}, {"5"}}},
+      {"SELECT AVG(D), AVG(I) FROM M.PLAIN", {{"0.375", "1073741824"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Read(c.sql), c.rows) << c.sql;
 }
@@ -154,8 +165,42 @@ TEST_F(WideDecimals, SumsOfIntegersPast64BitsAreExact) {
       {"SELECT SUM(X) FROM (SELECT 9223372036854775807 AS X FROM M.BIG)", {{"36893488147419103228"}}},
       {"SELECT K, SUM(N) OVER (ORDER BY K ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM M.BIG ORDER BY K",
        {{"1", "9000000000000000000"}, {"2", "18000000000000000001"}, {"3", "1"}, {"4", "-8999999999999999995"}}},
+      {"SELECT AVG(N) FROM M.BIG WHERE K < 3", {{"9000000000000000000.5"}}},
+      {"SELECT K, AVG(N) OVER (ORDER BY K ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM M.BIG ORDER BY K",
+       {{"1", "9000000000000000000"}, {"2", "9000000000000000000.5"}, {"3", "0.5"}, {"4", "-4499999999999999997.5"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Read(c.sql), c.rows) << c.sql;
+}
+
+// The numeric functions a server answers exactly are exact over such
+// numbers, compared and ordered by value and stored digit for digit; those
+// that answer a double are refused rather than round them.
+TEST_F(WideDecimals, FunctionsAreExactOrRefused) {
+  for (const char* sql : {"INSERT INTO M.MONEY VALUES (1, 123456789012345678901.5)",
+                          "INSERT INTO M.MONEY VALUES (2, -123456789012345678901.5)", "INSERT INTO M.MONEY VALUES (3, 7)"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const struct {
+    const char* sql;
+    Rows rows;
+  } cases[] = {
+      {"SELECT K, FLOOR(AMOUNT), CEIL(AMOUNT), CEILING(AMOUNT), TRUNC(AMOUNT), SIGN(AMOUNT) FROM M.MONEY ORDER BY K",
+       {{"1", "123456789012345678901", "123456789012345678902", "123456789012345678902", "123456789012345678901", "1"},
+        {"2", "-123456789012345678902", "-123456789012345678901", "-123456789012345678901", "-123456789012345678901",
+         "-1"},
+        {"3", "7", "7", "7", "7", "1"}}},
+      {"SELECT K, MOD(AMOUNT, 1000), MOD(AMOUNT, 0) FROM M.MONEY ORDER BY K",
+       {{"1", "901.5", "NULL"}, {"2", "-901.5", "NULL"}, {"3", "7", "NULL"}}},
+      {"SELECT K FROM M.MONEY WHERE FLOOR(AMOUNT) > 10 ORDER BY FLOOR(AMOUNT)", {{"1"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Read(c.sql), c.rows) << c.sql;
+  ASSERT_EQ(Run("UPDATE M.MONEY SET AMOUNT = FLOOR(AMOUNT) + 0.25 WHERE K = 1"), "");
+  for (const char* sql : {"SELECT SQRT(AMOUNT) FROM M.MONEY", "UPDATE M.MONEY SET AMOUNT = POWER(AMOUNT, 1)",
+                          "SELECT TOTAL(AMOUNT) FROM M.MONEY", "SELECT K FROM M.MONEY WHERE LN(AMOUNT) > 1"}) {
+    const std::string refused = Run(sql);
+    EXPECT_NE(refused.find("JYP5023E"), std::string::npos) << sql << ": " << refused;
+  }
+  EXPECT_EQ(Read("SELECT AMOUNT FROM M.MONEY ORDER BY K"),
+            (Rows{{"123456789012345678901.25"}, {"-123456789012345678901.5"}, {"7"}}));
 }
 
 // A sign apart from the digits, or before parentheses, is the literal's:

@@ -201,7 +201,12 @@ TEST_F(ReadStatements, AQuotedNameNoColumnHasIsRefused) {
   for (const char* sql : {"DELETE FROM S1.T WHERE \"NAME\" = 'NAME'", "SELECT \"NAME\" FROM S1.T",
                           "UPDATE S1.T SET A = 3 WHERE \"NAME\" = 'NAME'"})
     EXPECT_TRUE(Refused(Run(sql), kNoColumn)) << sql << ": " << Run(sql);
-  EXPECT_NE(Run("ALTER TABLE S1.T ADD CHECK (\"NAME\" <> 'x')"), "");
+  // In a definition too, in the stand-in's words.
+  for (const char* sql : {"ALTER TABLE S1.T ADD CHECK (\"NAME\" <> 'x')", "CREATE INDEX S1.T.IX KEY(\"NAME\")",
+                          "CREATE VIEW S1.V AS SELECT \"NAME\" FROM S1.T",
+                          "CREATE TABLE S1.C (A INTEGER CHECK (\"NAME\" <> 'x'))"})
+    EXPECT_TRUE(Refused(Run(sql), kNoColumn)) << sql << ": " << Run(sql);
+  EXPECT_EQ(Listed("S1"), (Rows{{"T"}}));
   EXPECT_EQ(Run("INSERT INTO S1.T VALUES (4)"), "");
   EXPECT_EQ(Read("SELECT A FROM S1.T ORDER BY A"), (Rows{{"1"}, {"2"}, {"4"}}));
 }
@@ -227,6 +232,47 @@ TEST_F(ReadStatements, ANameSQLiteWouldTakeForAnothersIsRefused) {
     EXPECT_TRUE(Refused(Run(sql), "JYP")) << sql;
   ASSERT_TRUE(session_->Database().rollback());
   EXPECT_EQ(Read("SELECT A FROM S1.\"abc\""), (Rows{{"1"}}));
+}
+
+// A column is one object under one name: a reference that reaches a quoted
+// lower-case column only by SQLite's folding is refused naming the name as
+// read; the name as made, aliases and qualified names work; a table may not
+// get two columns that SQLite would take for one.
+TEST_F(ReadStatements, AColumnIsReachedByItsOwnNameAlone) {
+  for (const char* sql : {"CREATE TABLE S1.Q (K INTEGER, \"abc\" INTEGER, Mixed INTEGER)",
+                          "INSERT INTO S1.Q VALUES (1, 10, 100)", "INSERT INTO S1.Q VALUES (2, 20, 200)"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const struct {
+    const char* sql;
+    const char* refusal;  // empty: runs
+  } cases[] = {
+      {"SELECT abc FROM S1.Q", kNoColumn},
+      {"SELECT \"ABC\" FROM S1.Q", kNoColumn},
+      {"SELECT K FROM S1.Q x WHERE x.Abc = 10", kNoColumn},
+      {"SELECT \"abc\" FROM S1.Q WHERE ABC = 10", kNoColumn},
+      {"UPDATE S1.Q SET abc = 0", kNoColumn},
+      {"DELETE FROM S1.Q WHERE abc = 10", kNoColumn},
+      {"INSERT INTO S1.Q (K, ABC) VALUES (3, 30)", kNoColumn},
+      {"SELECT \"mixed\" FROM S1.Q", kNoColumn},
+      {"CREATE VIEW S1.QV AS SELECT abc FROM S1.Q", kNoColumn},
+      {"SELECT \"abc\", q.\"abc\", S1.Q.\"abc\" FROM S1.Q q WHERE \"abc\" = 10", ""},
+      {"SELECT K AS abc FROM S1.Q ORDER BY abc", ""},
+      {"SELECT mixed, MIXED, \"MIXED\" FROM S1.Q WHERE K = 1", ""},
+      {"SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE schema_name = 'S1' AND table_name = 'Q'", ""},
+      {"CREATE TABLE S1.R (\"x\" INTEGER, X INTEGER)", kCaseTwin},
+      {"ALTER TABLE S1.Q ADD (\"k\" INTEGER)", kCaseTwin},
+      {"ALTER TABLE S1.Q ADD (ABC INTEGER)", kCaseTwin},
+  };
+  for (const auto& c : cases) {
+    const std::string failure = Run(c.sql);
+    if (*c.refusal)
+      EXPECT_TRUE(Refused(failure, c.refusal)) << c.sql << ": " << failure;
+    else
+      EXPECT_EQ(failure, "") << c.sql;
+  }
+  // Nothing was written by a refused statement; the view was not made.
+  EXPECT_EQ(Read("SELECT K, \"abc\" FROM S1.Q ORDER BY K"), (Rows{{"1", "10"}, {"2", "20"}}));
+  EXPECT_EQ(Listed("S1"), (Rows{{"Q"}}));
 }
 
 // A table named without a schema is the logon user's: refused while that

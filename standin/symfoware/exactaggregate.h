@@ -1,0 +1,21 @@
+// SUM and AVG over the numbers a wide DECIMAL or NUMERIC column keeps as
+// text (decimal.h), as aggregates and over a window. SQLite's own would
+// add such numbers as doubles, 15 digits of them.
+#pragma once
+
+struct sqlite3;
+
+namespace symfoware {
+
+// Registers on a connection, in place of SQLite's own:
+// - a SUM that answers as SQLite's except over numbers written as text
+//   that a double would round (a fraction, or past 64 bits) and integers
+//   whose sum leaves 64 bits: those it adds exactly, answering the sum's
+//   plain text;
+// - an AVG that, where a value is a number written as text or the sum
+//   leaves 64 bits, answers the exact sum divided by the count as the
+//   exact quotient (decimal.h DividedDecimals: kQuotientDigits significant
+//   digits, cut toward zero), its plain text; else as SQLite's.
+void RegisterExactAggregates(sqlite3* db);
+
+}  // namespace symfoware
