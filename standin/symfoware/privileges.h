@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 struct sqlite3;
 
@@ -62,6 +63,7 @@ class TPrivileges {
   int Need(const char* privilege, const std::string& schema, const std::string& table);
   int Refuse(std::string message);
   void CheckPrivilegeStatement(upkeep::TokenReader& r);
+  void CheckRoleStatement(const std::vector<std::string>& roles);
   void CheckViewQuery(const std::string& sql);
   bool May(const TObject& object, const std::string& privilege, bool grantable) const;
   // Reads the user's kind, schemas and grants when they may have changed.

@@ -155,6 +155,55 @@ TEST_F(PrivilegesTest, UsersStatementsNeitherWriteTheCatalogueNorCallTheStandins
   EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'MINE'"), 1);
 }
 
+// A trigger on another user's table takes the TRIGGER privilege on it; a
+// role is granted, revoked and dropped by the administrator or its definer
+// alone. Each step in turn, by its user, runs or is refused naming what.
+TEST_F(PrivilegesTest, TriggersOnOthersTablesAndGrantsOfRolesTakeTheirRight) {
+  auto admin = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  testing_odbc::RunDdl(*other_, "CREATE TABLE S2.LOG (C INTEGER)");
+  platform::SqlSession* const asAdmin = admin.get();
+  platform::SqlSession* const asOwner = owner_.get();
+  platform::SqlSession* const asOther = other_.get();
+  struct Step {
+    platform::SqlSession* user;
+    const char* statement;
+    const char* refusalNames;  // nullptr: it runs
+  };
+  const Step steps[] = {
+      {asOther, "CREATE TRIGGER S2.TR AFTER INSERT ON S1.T DELETE FROM S2.LOG", "S1.T (TRIGGER)"},
+      {asOwner, "GRANT TRIGGER ON TABLE S1.T TO OTHER", nullptr},
+      {asOther, "CREATE TRIGGER S2.TR AFTER INSERT ON S1.T DELETE FROM S2.LOG", nullptr},
+      {asOther, "CREATE TRIGGER S2.TD AFTER DELETE ON S1.D DELETE FROM S2.LOG", "S1.D (TRIGGER)"},
+      {asOther, "CREATE TRIGGER S2.TL AFTER DELETE ON LOG DELETE FROM S2.LOG", nullptr},
+      {asAdmin, "CREATE TRIGGER S2.TA AFTER DELETE ON S1.D DELETE FROM S2.LOG", nullptr},
+      {asAdmin, "CREATE ROLE R1", nullptr},
+      {asOther, "GRANT R1 TO OTHER", "ROLE R1"},
+      {asOwner, "GRANT R1 TO OWNER", "ROLE R1"},
+      {asAdmin, "GRANT R1 TO OTHER", nullptr},
+      {asOther, "REVOKE R1 FROM OTHER", "ROLE R1"},
+      {asOther, "DROP ROLE R1", "ROLE R1"},
+      {asOwner, "CREATE ROLE r2", nullptr},
+      {asOwner, "GRANT R1, R2 TO OTHER", "ROLE R1"},
+      {asOwner, "GRANT R2 TO OTHER", nullptr},
+      {asOwner, "REVOKE \"R2\" FROM OTHER", nullptr},
+      {asAdmin, "REVOKE R1 FROM OTHER", nullptr},
+      {asOwner, "DROP ROLE R2", nullptr},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.statement);
+    const std::string failure = RunError(*step.user, step.statement);
+    if (!step.refusalNames) {
+      EXPECT_EQ(failure, "");
+      continue;
+    }
+    EXPECT_NE(failure.find(kNoPrivilegeCode), std::string::npos) << failure;
+    EXPECT_NE(failure.find(step.refusalNames), std::string::npos) << failure;
+  }
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TRIGGER"), 3) << "TR, TL and TA";
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_ROLE_GRANT"), 0);
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_ROLE WHERE ROLE_NAME = 'R1'"), 1);
+}
+
 // The password store, read past the stand-in as any reader of the file
 // could; `change` is run on the file first.
 std::vector<std::string> StoredPasswords(const std::string& catalogue, const char* change = nullptr) {

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -288,6 +289,57 @@ TEST_F(SessionLocks, AWayBackAndAWriterOfAnotherTableOfItsSchemaBothFinish) {
   EXPECT_EQ(testing_odbc::DirectQuery(*writer, "SELECT COUNT(*) FROM S1.L WHERE A >= 100"),
             (std::vector<std::vector<std::string>>{{std::to_string(written)}}));
   EXPECT_EQ(testing_odbc::DirectQuery(*writer, "SELECT COUNT(*) FROM S1.W"), (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
+// Two programs run DDL at the same time, each on a schema of its own, each
+// statement committed as the program commits it: each waits its turn for
+// the catalogue, and neither is refused.
+TEST_F(SessionLocks, DdlOfTwoProgramsAtOnceWaitsItsTurnAndBothFinish) {
+  constexpr int kRounds = 12;
+  auto setup = Open();
+  ASSERT_EQ(Run(*setup, "CREATE SCHEMA S2"), "");
+  setup.reset();
+  // Each round makes a table, indexes, alters and drops it (index names are
+  // the database's): the failures of one program, as it met them.
+  const auto rounds = [](const std::string& schema) {
+    auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    std::vector<std::string> failures;
+    for (int round = 0; round < kRounds; ++round) {
+      const std::string table = schema + ".R" + std::to_string(round);
+      for (const std::string& sql :
+           {"CREATE TABLE " + table + " (A INTEGER)", "CREATE INDEX " + table + ".X" + schema + " KEY(A)",
+            "ALTER TABLE " + table + " ADD (B INTEGER)", "DROP TABLE " + table}) {
+        session->Database().transaction();
+        std::string failure = Run(*session, sql);
+        session->Committing();
+        if (failure.empty() && !session->Database().commit())
+          failure = session->TransactionErrorText(session->Database().lastError(), "COMMIT");
+        if (!failure.empty()) {
+          failures.push_back(sql + ": " + failure);
+          session->Database().rollback();
+        }
+      }
+    }
+    return failures;
+  };
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(2);
+    const std::vector<std::string> failures = rounds("S2");
+    if (!failures.empty()) std::fprintf(stderr, "%s\n", failures.front().c_str());
+    ::_exit(failures.empty() ? 0 : 1);
+  }
+  ASSERT_TRUE(steps.AwaitChild());
+  steps.TellChild();
+  const std::vector<std::string> failures = rounds("S1");
+  EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the other program's DDL failed";
+  EXPECT_TRUE(failures.empty()) << failures.front();
+  auto check = Open();
+  EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE "
+                                              "WHERE SCHEMA_NAME IN ('S1', 'S2') AND TABLE_NAME <> 'L'"),
+            (std::vector<std::vector<std::string>>{{"0"}}));
 }
 
 }  // namespace
