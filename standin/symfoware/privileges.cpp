@@ -366,7 +366,11 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
 void TPrivileges::CheckStatement(const std::string& sql) {
   upkeep::TokenReader r(upkeep::Tokens(QString::fromStdString(sql)));
   const auto require = [this](const char* type, const TNamed& object, const std::string& privilege, bool grantable) {
-    if (object && !May({type, object->first, object->second}, privilege, grantable))
+    if (!object) return;
+    // The catalogue's objects are changed by the stand-in's own statements alone.
+    if (object->first == kCatalogueSchema && ownDepth_ == 0)
+      throw SqlError(StandinMessage(kCatalogueWrite + ShownObject(object->first, object->second)));
+    if (!May({type, object->first, object->second}, privilege, grantable))
       throw SqlError(NoPrivilegeText(ShownObject(object->first, object->second), privilege, grantable));
   };
   Load();

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -132,12 +133,24 @@ TEST_F(PrivilegesTest, UsersStatementsNeitherWriteTheCatalogueNorCallTheStandins
     SCOPED_TRACE(c.statement);
     EXPECT_NE(RunError(*other_, c.statement).find(c.code), std::string::npos);
   }
-  // Not even the administrator reads the passwords or calls the functions.
-  for (const Case& c : cases) {
-    if (std::string(c.code) != kCatalogueWriteCode) {
-      EXPECT_NE(RunError(*admin, c.statement).find(c.code), std::string::npos) << c.statement;
+  // Not even the administrator writes the catalogue, by rows or by DDL,
+  // reads the passwords or calls the functions.
+  const Case catalogueDdl[] = {
+      {"DROP TABLE RDBII_SYSTEM.RDBII_PRIVILEGES", kCatalogueWriteCode},
+      {"ALTER TABLE RDBII_SYSTEM.RDBII_USER ADD (X INTEGER)", kCatalogueWriteCode},
+      {"CREATE TABLE RDBII_SYSTEM.MINE (C INTEGER)", kCatalogueWriteCode},
+      {"CREATE INDEX RDBII_SYSTEM.RDBII_USER.UX KEY(USER_NAME)", kCatalogueWriteCode},
+      {"DROP VIEW RDBII_SYSTEM.SCHEMATA", kCatalogueWriteCode},
+  };
+  for (const auto& table : {std::span<const Case>(cases), std::span<const Case>(catalogueDdl)})
+    for (const Case& c : table) {
+      const std::string failure = RunError(*admin, c.statement);
+      EXPECT_NE(failure.find(c.code), std::string::npos) << c.statement << ": " << failure;
     }
-  }
+  EXPECT_EQ(Rows("RDBII_SYSTEM.sqlite_master WHERE name IN ('RDBII_PRIVILEGES', 'SCHEMATA') OR name LIKE 'MINE%' "
+                 "OR sql LIKE '%USER_NAME%X INTEGER%'"),
+            2)
+      << "the table and the view are as they were, nothing made beside them";
   // Nor does a user take another's account or schema; its own password is
   // its own to change.
   for (const char* sql : {"ALTER USER ADMIN WITH DBMS PASSWORD 'mine' FOR USER", "DROP USER OWNER",

@@ -88,41 +88,36 @@ TEST_F(SessionLocks, AReadingTransactionHoldsNothingOnceItsStatementIsDone) {
   EXPECT_EQ(testing_odbc::DirectQuery(*other, "SELECT COUNT(*) FROM S1.L").at(0).at(0), "2");
 }
 
-// A writer behind another process's writer: the lock waited for in vain
-// names the holding process.
+// A writer behind another process's writer, and DDL behind another
+// process's DDL: the lock waited for in vain names the holding process.
 TEST_F(SessionLocks, AWriterBehindAnotherProcesssWriterIsToldItsProcess) {
-  int ready[2], done[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(done), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(ready[0]);
-    ::close(done[1]);
-    auto holder = Open();
-    holder->Database().transaction();
-    const bool wrote = Run(*holder, "INSERT INTO S1.L VALUES (5)").empty();
-    if (::write(ready[1], &kReady, 1) != 1 || !wrote) ::_exit(1);
-    char end = 0;
-    while (::read(done[0], &end, 1) > 0) {
+  struct Case {
+    const char* held;  // the other process's, uncommitted
+    const char* waiting;
+  };
+  for (const Case& c : {Case{"INSERT INTO S1.L VALUES (5)", "INSERT INTO S1.L VALUES (6)"},
+                        Case{"CREATE TABLE S1.H (A INTEGER)", "CREATE INDEX S1.L.WX KEY(A)"}}) {
+    SCOPED_TRACE(c.waiting);
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t child = ::fork();
+    if (child == 0) {
+      auto holder = Open();
+      holder->Database().transaction();
+      if (!Run(*holder, c.held).empty() || !steps.TellParent()) ::_exit(1);
+      ::_exit(steps.AwaitParent() ? 0 : 2);
     }
-    ::_exit(0);
+    ASSERT_TRUE(steps.AwaitChild());
+    auto waiter = Open();
+    const std::string refused = Run(*waiter, c.waiting);
+    steps.TellChild();
+    EXPECT_TRUE(TChildSteps::EndedWell(child));
+    EXPECT_NE(refused.find("JYP5006E"), std::string::npos) << refused;
+    EXPECT_NE(refused.find(std::string("待っていた文: ") + c.waiting +
+                           " / 占有しているセッション: 他のプロセスのセッション (プロセスID " + std::to_string(child)),
+              std::string::npos)
+        << refused;
   }
-  ::close(ready[1]);
-  ::close(done[0]);
-  char said = 0;
-  ASSERT_EQ(::read(ready[0], &said, 1), 1);
-  auto waiter = Open();
-  const std::string refused = Run(*waiter, "INSERT INTO S1.L VALUES (6)");
-  ::close(done[1]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_NE(refused.find("JYP5006E"), std::string::npos) << refused;
-  EXPECT_NE(refused.find("待っていた文: INSERT INTO S1.L VALUES (6) / 占有しているセッション: 他のプロセスのセッション "
-                         "(プロセスID " +
-                         std::to_string(child)),
-            std::string::npos)
-      << refused;
 }
 
 // A statement refused in a transaction that had written nothing leaves
