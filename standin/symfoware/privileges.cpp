@@ -18,6 +18,7 @@
 #include "standin/symfoware/crossview.h"
 #include "standin/symfoware/names.h"
 #include "standin/symfoware/routinecall.h"
+#include "standin/symfoware/routinedef.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/upkeep.h"
 #include "standin/symfoware/upkeepparts.h"
@@ -52,11 +53,13 @@ const char kExecutePrivilege[] = "EXECUTE";
 const char kDropPrivilege[] = "DROP";
 const char kIndexPrivilege[] = "INDEX";
 const char kAlterPrivilege[] = "ALTER";
+const char kTriggerPrivilege[] = "TRIGGER";
 // A schema's owner, for what no privilege grants (creating in a schema,
 // dropping a view).
 const char kOwnerOnly[] = "OWNER";
 const char kOwnerLabel[] = "スキーマの所有者";
 const char kAdministratorLabel[] = "管理者";
+const char kRoleGrantLabel[] = "管理者またはロールの定義者";
 
 // The functions the stand-in registers for its own triggers, each callable
 // only from the triggers of one kind (by their names' prefix): the length
@@ -156,6 +159,16 @@ const TDdlKind* TakeDdlKind(upkeep::TokenReader& r) {
   for (const TDdlKind& k : kDdlKinds)
     if (r.Take(k.word)) return &k;
   return nullptr;
+}
+
+// The table a trigger fires on: its schema is the trigger's when not
+// given; with neither named it is the user's own, left to the upkeep.
+TNamed TriggeredTable(const std::string& sql) {
+  const std::optional<TCreateTrigger> trigger = ParseCreateTrigger(sql);
+  if (!trigger) return std::nullopt;
+  const std::string schema = trigger->table.schema.empty() ? trigger->name.schema : trigger->table.schema;
+  if (schema.empty()) return std::nullopt;
+  return std::pair{schema, trigger->table.name};
 }
 
 }  // namespace
@@ -286,10 +299,8 @@ int TPrivileges::Decide(void* self, int action, const char* first, const char* s
 
 int TPrivileges::DecideForUser(int action, const char* first, const char* second, const char* schema,
                                const char* inner) {
-  // The administrator's changes of the catalogue (the programs' test
-  // fixtures make what no statement makes here) are still taken.
+  // The catalogue is written by the stand-in's upkeep alone, whoever the user.
   const bool catalogue = schema && std::strcmp(schema, kCatalogueSchema) == 0;
-  const bool catalogueKept = catalogue && !administrator_;
   const std::string in = schema ? schema : "";
   switch (action) {
     case SQLITE_READ:
@@ -307,7 +318,7 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
     case SQLITE_UPDATE:
     case SQLITE_DELETE: {
       if (!first || HasPrefix(first, kSqlitePrefix)) return SQLITE_OK;
-      if (catalogue) return catalogueKept ? Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first))) : SQLITE_OK;
+      if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first)));
       if (inner) return SQLITE_OK;
       const char* privilege = action == SQLITE_INSERT ? "INSERT" : action == SQLITE_UPDATE ? "UPDATE" : "DELETE";
       return Need(privilege, in, first);
@@ -319,21 +330,21 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
       return SQLITE_OK;
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_VIEW:
-      if (catalogueKept) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first ? first : "")));
+      if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first ? first : "")));
       if (HasPrefix(first, kStandinPrefix)) return Refuse(StandinMessage(kReservedName + std::string(first)));
       return ownSchemas_.count(in) || administrator_ || in == kMainSchema ? SQLITE_OK
                                                                            : Need(kOwnerOnly, in, first ? first : "");
     case SQLITE_CREATE_INDEX:
     case SQLITE_DROP_INDEX:
-      if (catalogueKept) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, second ? second : "")));
+      if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, second ? second : "")));
       return Need(kIndexPrivilege, in, second ? second : "");
     case SQLITE_DROP_TABLE:
     case SQLITE_DROP_VIEW:
-      if (catalogueKept) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first ? first : "")));
+      if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first ? first : "")));
       return Need(action == SQLITE_DROP_TABLE ? kDropPrivilege : kOwnerOnly, in, first ? first : "");
     case SQLITE_ALTER_TABLE:
       // SQLite names the schema first here.
-      if (first && std::strcmp(first, kCatalogueSchema) == 0 && !administrator_)
+      if (first && std::strcmp(first, kCatalogueSchema) == 0)
         return Refuse(StandinMessage(kCatalogueWrite + ShownObject(first, second ? second : "")));
       return Need(kAlterPrivilege, first ? first : "", second ? second : "");
     case SQLITE_CREATE_TRIGGER:
@@ -359,7 +370,11 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
 void TPrivileges::CheckStatement(const std::string& sql) {
   upkeep::TokenReader r(upkeep::Tokens(QString::fromStdString(sql)));
   const auto require = [this](const char* type, const TNamed& object, const std::string& privilege, bool grantable) {
-    if (object && !May({type, object->first, object->second}, privilege, grantable))
+    if (!object) return;
+    // The catalogue's objects are changed by the stand-in's own statements alone.
+    if (object->first == kCatalogueSchema && ownDepth_ == 0)
+      throw SqlError(StandinMessage(kCatalogueWrite + ShownObject(object->first, object->second)));
+    if (!May({type, object->first, object->second}, privilege, grantable))
       throw SqlError(NoPrivilegeText(ShownObject(object->first, object->second), privilege, grantable));
   };
   Load();
@@ -389,6 +404,8 @@ void TPrivileges::CheckStatement(const std::string& sql) {
       std::vector<std::string> parts = DottedNameOf(r);
       if (!parts.empty()) parts.pop_back();
       require(kTableObjectType, QualifiedObject(parts), kIndexPrivilege, false);
+    } else if (r.Take("ROLE")) {
+      CheckRoleStatement(DottedNameOf(r));
     }
     return;
   }
@@ -418,6 +435,22 @@ void TPrivileges::CheckStatement(const std::string& sql) {
       throw SqlError(StandinMessage(kReservedName + parts.back()));
     require(kind->objectType, QualifiedObject(parts), kOwnerOnly, false);
     if (std::strcmp(kind->word, "VIEW") == 0) CheckViewQuery(sql);
+    if (std::strcmp(kind->word, "TRIGGER") == 0)
+      require(kTableObjectType, TriggeredTable(sql), kTriggerPrivilege, false);
+  }
+}
+
+// Granting or revoking a role is the administrator's or its definer's: the
+// catalogue keeps no admin option of a role's grant.
+void TPrivileges::CheckRoleStatement(const std::vector<std::string>& roles) {
+  if (administrator_) return;
+  for (const std::string& role : roles) {
+    QSqlQuery owner = Run(db_, "SELECT ROLE_OWNER FROM RDBII_SYSTEM.RDBII_ROLE WHERE ROLE_NAME = ?",
+                          {QString::fromStdString(role)});
+    // A role that does not exist is the upkeep's to refuse.
+    const bool refused = owner.next() && owner.value(0).toString().toStdString() != user_;
+    owner.finish();
+    if (refused) throw SqlError(NoPrivilegeText("ROLE " + role, kRoleGrantLabel));
   }
 }
 
@@ -463,15 +496,16 @@ void TPrivileges::CheckPrivilegeStatement(upkeep::TokenReader& r) {
   const bool grant = r.Take("GRANT");
   if (!grant && !r.Take("REVOKE")) return;
   r.Take({"GRANT", "OPTION", "FOR"});
-  std::vector<std::string> privileges;
+  std::vector<std::string> privileges, roles;
   for (std::optional<QString> word = r.Next(); word && word->compare(QLatin1String("ON"), Qt::CaseInsensitive) != 0;
        word = r.Next()) {
     if (*word == QLatin1String(",")) continue;
     // A role's grant names no object.
     if (word->compare(QLatin1String("TO"), Qt::CaseInsensitive) == 0 ||
         word->compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0)
-      return;
+      return CheckRoleStatement(roles);
     privileges.push_back(word->toUpper().toStdString());
+    roles.push_back(NameOf(*word).toStdString());
   }
   // ALL [PRIVILEGES] is the owner's to give.
   if (!privileges.empty() && privileges.front() == "ALL") privileges = {kOwnerOnly};

@@ -43,8 +43,11 @@ class TPrivileges {
 
   // Refuses, in the server's words, DDL, a GRANT or a REVOKE of the
   // stand-in's upkeep on an object of another user's schema that the user
-  // holds no privilege for (the grant option for a GRANT or REVOKE), and a
-  // view or table under a name the stand-in keeps for its own objects.
+  // holds no privilege for (the grant option for a GRANT or REVOKE; the
+  // TRIGGER privilege on the table a trigger fires on), a grant, revoke or
+  // drop of a role by other than the administrator or its definer, DDL on
+  // the catalogue's own objects, and a view or table under a name the
+  // stand-in keeps for its own objects.
   void CheckStatement(const std::string& sql);
 
   // A statement of the user's starts (its kind and its tokens as SQLite
@@ -65,6 +68,7 @@ class TPrivileges {
   int Need(const char* privilege, const std::string& schema, const std::string& table);
   int Refuse(std::string message);
   void CheckPrivilegeStatement(upkeep::TokenReader& r);
+  void CheckRoleStatement(const std::vector<std::string>& roles);
   void CheckViewQuery(const std::string& sql);
   bool May(const TObject& object, const std::string& privilege, bool grantable) const;
   // Reads the user's kind, schemas and grants when they may have changed.

@@ -33,6 +33,7 @@
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/crossview.h"
 #include "standin/symfoware/cursorspool.h"
+#include "standin/symfoware/ddlorder.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/folder.h"
 #include "standin/symfoware/functions.h"
@@ -250,6 +251,7 @@ class StandinSession : public platform::SqlSession {
       // Rows are SQLite's alone; none of the catalogue's statements below
       // need to read them.
       if (IsRowKind(run.kind)) return false;
+      HoldCatalogue(run.tokens, sql);
       privileges_->CheckStatement(sql);
       const TOwnStatements own(*privileges_);
       if (InterceptTransactionEnd(run.tokens)) {
@@ -298,15 +300,21 @@ class StandinSession : public platform::SqlSession {
       FollowSchemas();
     }
     const std::string sql = StatementBody(text);
-    if (!StartsWithAnyWord(sql, {"CREATE", "CALL"})) return false;
+    const bool mayBeWritten = StartsWithAnyWord(sql, {"CREATE", "CALL"});
     // The text just rewritten, read once there; a statement prepared before
     // is read now.
-    if (text != runSource_) run_ = ReadRun(sql);
-    if (!IsWrittenStatement(run_.tokens)) return false;
+    if (mayBeWritten && text != runSource_) run_ = ReadRun(sql);
+    if (!mayBeWritten || !IsWrittenStatement(run_.tokens)) {
+      // The catalogue read above leaves no read lock for a write to wait
+      // holding, as after the rewrite.
+      if (StartsWithAnyWord(sql, {"INSERT", "UPDATE", "DELETE"})) LetGoOfReads(SqliteHandle(Database()));
+      return false;
+    }
     const std::vector<QVariant> bound = values;
     trace_.Start();
     try {
       if (const std::optional<std::string> message = InjectedFailure(text)) throw SqlError(*message);
+      HoldCatalogue(run_.tokens, sql);
       privileges_->CheckStatement(sql);
       const TOwnStatements own(*privileges_);
       if (!upkeep_->CreateRoutine(sql) && !upkeep_->CreateTrigger(sql) && !AnswerCall(Database(), user_, sql, values))
@@ -529,6 +537,22 @@ class StandinSession : public platform::SqlSession {
     if (session->ended_ || now - session->lastEndLook_ < kEndLookWhileBusy) return 0;
     session->lastEndLook_ = now;
     return session->record_->EndRequested() ? 1 : 0;
+  }
+
+  // DDL takes the catalogue's write lock before the upkeep reads the
+  // catalogue. A read lock kept from the rewrite is raised to it at once
+  // when nobody else writes; otherwise the lock is waited for holding no
+  // read lock (SQLite lets a reader only fail, not wait), in a transaction
+  // that has written nothing yet. A wait that ends names the holder.
+  void HoldCatalogue(const std::vector<Token>& tokens, const std::string& sql) {
+    sqlite3* db = SqliteHandle(Database());
+    if (!IsCatalogueDdl(tokens) || sqlite3_get_autocommit(db) != 0 || HoldsCatalogue(db)) return;
+    std::optional<std::string> failure = TakeCatalogue(db);
+    if (failure && IsLockFailure(*failure)) {
+      LetGoOfReads(db);
+      failure = TakeCatalogue(db);
+    }
+    if (failure) throw SqlError(Worded(*failure, sql));
   }
 
   // Whether an administrator ended the session, looked for again: a

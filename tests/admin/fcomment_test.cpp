@@ -10,6 +10,7 @@
 #include "app/core/ovkinds.h"
 #include "objedit/fsource.h"
 #include "tests/admin/objtools_fixture.h"
+#include "tests/standin/odbc_fixture.h"
 #include "tests/ui/core/workbook_fixture.h"
 #include "ui/ovgrid.h"
 
@@ -23,7 +24,8 @@ class CommentCheck : public ObjectToolsProgram {
   // Gives the function a comment of two lines with a TAB, quotes and a
   // comma, which the outputs must carry whole.
   void CommentTheFunction() {
-    window->ExecSQL(
+    testing_odbc::WriteCatalogue(
+        *window,
         "INSERT INTO RDBII_SYSTEM.RDBII_COMMENT SELECT DB_CODE, SCHEMA_CODE, PROCEDURE_CODE, 0, 0, 'PR', "
         "'rate\t\"x\", y -- note' || char(13) || char(10) || 'second' FROM RDBII_SYSTEM.RDBII_PROC "
         "WHERE PROCEDURE_NAME = 'TAX_RATE'");

@@ -220,7 +220,7 @@ TEST_F(DispatchTest, GenerateDDLWritesThroughTheScriptConstructor) {
 }
 
 TEST_F(DispatchTest, GrantStatementsOfAListedObject) {
-  conn.Exec(
+  testing_odbc::WriteCatalogue(conn, 
       "INSERT INTO RDBII_SYSTEM.RDBII_PRIVILEGES SELECT 'ORVUSER', 'GUEST', DB_CODE, SCHEMA_CODE, TABLE_CODE, 'TV', "
       "'UPDATE', 'YES' FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'STOCK' AND TABLE_NAME = 'ITEM'");
   std::ostringstream out;

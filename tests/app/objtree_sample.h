@@ -11,6 +11,7 @@
 #include "app/core/ovconnwin.h"
 #include "tests/app/unserved_connection.h"
 #include "tests/platform/testapp.h"
+#include "tests/standin/odbc_fixture.h"
 #include "tests/standin/tools_sample.h"
 
 namespace testing_sample {

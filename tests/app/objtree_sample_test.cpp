@@ -213,7 +213,8 @@ TEST_F(SampleTreeTest, ByKindWithoutAStoredListShowsTheLoginUsersSchemaOnly) {
   EXPECT_EQ(list.topLevelItemCount(), 0);  // ORVUSER owns no schema of its name
   // A table of a schema named like the login user, as the catalogue lists it.
   conn.level = 9;
-  conn.Exec("UPDATE RDBII_SYSTEM.RDBII_TABLE SET SCHEMA_NAME = 'ORVUSER' WHERE TABLE_NAME = 'ITEM'");
+  testing_odbc::WriteCatalogue(conn,
+                               "UPDATE RDBII_SYSTEM.RDBII_TABLE SET SCHEMA_NAME = 'ORVUSER' WHERE TABLE_NAME = 'ITEM'");
   Select({"TABLE"});
   EXPECT_EQ(Names(), (std::vector<std::string>{"ITEM@ORVUSER"}));
 }
@@ -285,7 +286,7 @@ TEST_F(SampleTreeTest, EscapeStopsAFillKeepingTheRowsRead) {
 TEST_F(SampleTreeTest, ACatalogueErrorBeforeTheQueryStillCleansUp) {
   AppOption.ShowLevel0 = true;
   Build();
-  conn.Exec("DROP VIEW RDBII_SYSTEM.SCHEMATA");
+  testing_odbc::WriteCatalogue(conn, "DROP VIEW RDBII_SYSTEM.SCHEMATA");
   EXPECT_THROW(Select({}), EDatabaseError);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(list.updatesEnabled());
@@ -316,7 +317,7 @@ TEST_F(SampleTreeTest, ProgressAndEscPollingFollowThePaceNotTheRows) {
 
 TEST_F(SampleTreeTest, FailingQueryRaisesAfterTheCleanup) {
   Build();
-  conn.Exec("DROP TABLE RDBII_SYSTEM.RDBII_TRIGGER");
+  testing_odbc::WriteCatalogue(conn, "DROP TABLE RDBII_SYSTEM.RDBII_TRIGGER");
   EXPECT_THROW(Select({"SALES", "TRIGGER"}), EDatabaseError);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_FALSE(qryObject.Active());

@@ -37,19 +37,20 @@ SampleConnection& Sample() {
     // The stand-in describes only the sample's own objects in its
     // catalogue, so the user's tables are described here.
     s->Exec("CREATE SCHEMA ORVUSER");
+    const auto write = [s](const std::string& sql) { testing_odbc::WriteCatalogue(*s, sql); };
     const std::string schema =
         " FROM RDBII_SYSTEM.RDBII_SCHEMA S WHERE S.SCHEMA_NAME = 'ORVUSER'";
     for (const auto& [code, name] : {std::pair{"900001", "MEMO"}, std::pair{"900002", "C"}})
-      s->Exec(std::string("INSERT INTO RDBII_SYSTEM.RDBII_TABLE SELECT S.DB_CODE, S.DB_NAME, S.SCHEMA_CODE, "
-                          "S.SCHEMA_NAME, ") + code + ", '" + name + "', 'BS', 'ORVUSER', '', 'YES', 'N'" + schema);
+      write(std::string("INSERT INTO RDBII_SYSTEM.RDBII_TABLE SELECT S.DB_CODE, S.DB_NAME, S.SCHEMA_CODE, "
+                        "S.SCHEMA_NAME, ") + code + ", '" + name + "', 'BS', 'ORVUSER', '', 'YES', 'N'" + schema);
     const std::string column = "INSERT INTO RDBII_SYSTEM.RDBII_COLUMN SELECT S.DB_CODE, S.SCHEMA_CODE, ";
-    s->Exec(column + "900001, 1, 'MEMO_ID', 1, 'IN', NULL, NULL, 9, 0, 10, 'NO', NULL" + schema);
-    s->Exec(column + "900001, 2, 'BODY', 2, 'CV', 100, 100, NULL, NULL, NULL, 'YES', NULL" + schema);
-    s->Exec(column + "900002, 3, 'C_ID', 1, 'IN', NULL, NULL, 9, 0, 10, 'YES', NULL" + schema);
-    s->Exec("INSERT INTO RDBII_SYSTEM.RDBII_CONSTRAINT SELECT S.DB_CODE, S.SCHEMA_CODE, 900001, 900003, 'PK'" +
-            schema);
-    s->Exec("INSERT INTO RDBII_SYSTEM.RDBII_COLUMN_USAGE SELECT S.DB_CODE, S.SCHEMA_CODE, 900001, 1, S.SCHEMA_CODE, "
-            "900003, 'U', 1" + schema);
+    write(column + "900001, 1, 'MEMO_ID', 1, 'IN', NULL, NULL, 9, 0, 10, 'NO', NULL" + schema);
+    write(column + "900001, 2, 'BODY', 2, 'CV', 100, 100, NULL, NULL, NULL, 'YES', NULL" + schema);
+    write(column + "900002, 3, 'C_ID', 1, 'IN', NULL, NULL, 9, 0, 10, 'YES', NULL" + schema);
+    write("INSERT INTO RDBII_SYSTEM.RDBII_CONSTRAINT SELECT S.DB_CODE, S.SCHEMA_CODE, 900001, 900003, 'PK'" +
+          schema);
+    write("INSERT INTO RDBII_SYSTEM.RDBII_COLUMN_USAGE SELECT S.DB_CODE, S.SCHEMA_CODE, 900001, 1, S.SCHEMA_CODE, "
+          "900003, 'U', 1" + schema);
     return s;
   }();
   return *sample;
@@ -181,9 +182,9 @@ TEST_F(CodeAssistTest, NothingWithTheOptionOffOrThePopupOpen) {
 
 TEST_F(CodeAssistTest, AFailingCatalogueStatementShowsTheDriversMessageAndNoPopup) {
   platform::ScopedScriptedDialogs dialogs;
-  Sample().Exec("ALTER TABLE RDBII_SYSTEM.RDBII_SCHEMA RENAME TO RDBII_SCHEMA_AWAY");
+  testing_odbc::WriteCatalogue(Sample(), "ALTER TABLE RDBII_SYSTEM.RDBII_SCHEMA RENAME TO RDBII_SCHEMA_AWAY");
   const AssistOutcome out = Ask("SALES.");
-  Sample().Exec("ALTER TABLE RDBII_SYSTEM.RDBII_SCHEMA_AWAY RENAME TO RDBII_SCHEMA");
+  testing_odbc::WriteCatalogue(Sample(), "ALTER TABLE RDBII_SYSTEM.RDBII_SCHEMA_AWAY RENAME TO RDBII_SCHEMA");
   EXPECT_EQ(memo->CodeAssist(), nullptr);
   EXPECT_TRUE(out.Shown.empty());
   ASSERT_EQ(dialogs->messages.size(), 1u);

@@ -97,7 +97,7 @@ TEST_F(FieldListTest, NothingChosenCancelAndAllChosenLeaveTheCallersList) {
 
 TEST_F(FieldListTest, AFailingCatalogueReadShowsItsMessageAndNoDialog) {
   TfrmObject* connection = LogonWithTable();
-  connection->ExecSQL("ALTER TABLE RDBII_SYSTEM.RDBII_COLUMN RENAME TO RDBII_COLUMN_AWAY");
+  testing_odbc::WriteCatalogue(*connection, "ALTER TABLE RDBII_SYSTEM.RDBII_COLUMN RENAME TO RDBII_COLUMN_AWAY");
   Lines list{"A"};
   ShowFieldList(*connection, "S1", "T1", list);
   EXPECT_EQ(list, Lines{"A"});

@@ -124,7 +124,7 @@ TEST_F(IndexEditorTest, BelowLevelTenANewIndexIsCreatedOnItsSpaceAndTheWindowClo
 TEST_F(IndexEditorTest, AnIndexOfATemporaryTableOrAtAReducedLevelHasNoOn) {
   TfrmObject* window = Prepared(9);
   window->ExecSQL("CREATE INDEX S1.T.I KEY(C1) ON DBSPACE1");
-  window->ExecSQL("UPDATE RDBII_SYSTEM.RDBII_TABLE SET TABLE_TYPE = 'TD' WHERE TABLE_NAME = 'T'");
+  testing_odbc::WriteCatalogue(*window, "UPDATE RDBII_SYSTEM.RDBII_TABLE SET TABLE_TYPE = 'TD' WHERE TABLE_NAME = 'T'");
   TfrmIndex* editor = Existing(*window, "I");
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->TableType, "TD");
@@ -136,8 +136,8 @@ TEST_F(IndexEditorTest, AnIndexOfATemporaryTableOrAtAReducedLevelHasNoOn) {
 
 TEST_F(IndexEditorTest, AtLevelElevenANewIndexTakesTheDefaultStorageAndIsReloadedAsItsDso) {
   TfrmObject* window = Prepared(11);
-  window->ExecSQL("UPDATE RDBII_SYSTEM.RDBII_SYS_PRM SET PARAMETER_VALUE = '4,8,64,32,16,48' "
-                  "WHERE PARAMETER_NAME = 'DEFAULT_INDEX_SIZE'");
+  testing_odbc::WriteCatalogue(*window, "UPDATE RDBII_SYSTEM.RDBII_SYS_PRM SET PARAMETER_VALUE = '4,8,64,32,16,48' "
+                                        "WHERE PARAMETER_NAME = 'DEFAULT_INDEX_SIZE'");
   TfrmIndex* editor = NewIndex(*window);
   ASSERT_NE(editor, nullptr);
   TfraStorage& frame = *editor->fraStorage;
@@ -176,8 +176,8 @@ TEST_F(IndexEditorTest, AtLevelElevenANewIndexTakesTheDefaultStorageAndIsReloade
 
 TEST_F(IndexEditorTest, FiveDefaultValuesGiveNoDefaults) {
   TfrmObject* window = Prepared(11);
-  window->ExecSQL("UPDATE RDBII_SYSTEM.RDBII_SYS_PRM SET PARAMETER_VALUE = '2,2,16,16,8' "
-                  "WHERE PARAMETER_NAME = 'DEFAULT_INDEX_SIZE'");
+  testing_odbc::WriteCatalogue(*window, "UPDATE RDBII_SYSTEM.RDBII_SYS_PRM SET PARAMETER_VALUE = '2,2,16,16,8' "
+                                        "WHERE PARAMETER_NAME = 'DEFAULT_INDEX_SIZE'");
   TfrmIndex* editor = NewIndex(*window);
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(TfrmIndex::DefIdxSize, TDefIdxSize{});

@@ -35,6 +35,11 @@ class FramesTest : public ObjEditTest {
              "CREATE TABLE S1.T2 (K INTEGER)",
              "CREATE VIEW S1.V1 AS SELECT C1, C2 FROM S1.T1",
              "CREATE VIEW S1.V2 AS SELECT C1 FROM S1.V1",
+         })
+      connection->ExecSQL(sql);
+    // A routine, a trigger and a catalogue table as the catalogue lists
+    // them, without their texts, and what each uses.
+    for (const std::string& sql : Lines{
              Catalogue("RDBII_PROC SELECT S.DB_CODE, S.DB_NAME, S.SCHEMA_CODE, 'S1', 901, 'P1', 'ADMIN', 1, 0, ''"),
              Catalogue("RDBII_TRIGGER (TRIG_DB_CODE, TRIG_DB_NAME, TRIG_SCHEMA_CODE, TRIG_SCHEMA_NAME, TRIG_CODE, "
                        "TRIG_NAME, EVENT_OBJ_SCH_CODE, EVENT_OBJ_SCH_NAME, EVENT_OBJ_TBL_CODE, EVENT_OBJ_TBL_NAME) "
@@ -47,7 +52,7 @@ class FramesTest : public ObjEditTest {
              "INSERT INTO RDBII_SYSTEM.RDBII_TABLE_USAGE SELECT " + Code("V1") + ", 950",
              "INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')",
          })
-      connection->ExecSQL(sql);
+      testing_odbc::WriteCatalogue(*connection, sql);
     for (const char* user : {"U2", "U3"})
       symfoware::AddUser(connection->Module().Connection.Session().Database(), user, "pw");
     connection->ExecSQL("GRANT SELECT ON TABLE S1.T1 TO U2 WITH GRANT OPTION");

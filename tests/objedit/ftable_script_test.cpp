@@ -52,7 +52,7 @@ class TableScriptTest : public ObjEditTest {
   TfrmObject* LogonWithTables() {
     testing_tools::UseStandinTools();
     TfrmObject* window = Logon();
-    window->ExecSQL("INSERT INTO RDBII_SYSTEM.RDBII_OBJECT VALUES ('ORVTEST', '2', 'DBSPACE2')");
+    testing_odbc::WriteCatalogue(*window, "INSERT INTO RDBII_SYSTEM.RDBII_OBJECT VALUES ('ORVTEST', '2', 'DBSPACE2')");
     for (const std::string& sql : kScriptTables) window->ExecSQL(sql);
     return window;
   }
@@ -214,7 +214,7 @@ TEST_F(TableScriptTest, AnExportedTableRunsBackWholeOnAFreshDataSource) {
   odbc.CreateStandin("ADMIN", "secret", "ORVTEST2");
   auto* fresh = new TfrmObject(main.get(), "secret", "ADMIN", "ORVTEST2");
   fresh->ExecSQL("CREATE SCHEMA S1");
-  fresh->ExecSQL("INSERT INTO RDBII_SYSTEM.RDBII_OBJECT VALUES ('ORVTEST2', '2', 'DBSPACE2')");
+  testing_odbc::WriteCatalogue(*fresh, "INSERT INTO RDBII_SYSTEM.RDBII_OBJECT VALUES ('ORVTEST2', '2', 'DBSPACE2')");
   prepare(*fresh);
   symfoware::ClearStatementJournal();
   Lines lines;

@@ -54,19 +54,20 @@ class TableEditorTest : public FramesTest {
     window->ExecSQL("CREATE TABLE S1.T (C1 CHAR(4) NOT NULL, C2 INTEGER DEFAULT 0, C3 NUMERIC(7,2), "
                     "PRIMARY KEY(C1))");
     window->ExecSQL("CREATE INDEX S1.T.IX KEY(C2) ON DBSPACE1");
-    window->ExecSQL("INSERT INTO RDBII_SYSTEM.RDBII_COMMENT SELECT T.DB_CODE, T.SCHEMA_CODE, T.TABLE_CODE, 0, 0, "
-                    "'TV', '表'" + std::string(kTableOf));
-    window->ExecSQL("INSERT INTO RDBII_SYSTEM.RDBII_COMMENT SELECT T.DB_CODE, T.SCHEMA_CODE, T.TABLE_CODE, "
-                    "C.COLUMN_CODE, 0, 'CL', '件数' FROM RDBII_SYSTEM.RDBII_TABLE T, RDBII_SYSTEM.RDBII_COLUMN C "
-                    "WHERE C.TABLE_CODE = T.TABLE_CODE AND T.SCHEMA_NAME = 'S1' AND T.TABLE_NAME = 'T' AND "
-                    "C.COLUMN_NAME = 'C2'");
-    window->ExecSQL("INSERT INTO RDBII_SYSTEM.RDBII_TRIGGER (TRIG_DB_CODE, TRIG_SCHEMA_NAME, TRIG_NAME, "
-                    "EVENT_OBJ_SCH_CODE, EVENT_OBJ_TBL_CODE) SELECT T.DB_CODE, 'S1', 'TR', T.SCHEMA_CODE, "
-                    "T.TABLE_CODE" + std::string(kTableOf));
+    const auto write = [window](const std::string& sql) { testing_odbc::WriteCatalogue(*window, sql); };
+    write("INSERT INTO RDBII_SYSTEM.RDBII_COMMENT SELECT T.DB_CODE, T.SCHEMA_CODE, T.TABLE_CODE, 0, 0, "
+          "'TV', '表'" + std::string(kTableOf));
+    write("INSERT INTO RDBII_SYSTEM.RDBII_COMMENT SELECT T.DB_CODE, T.SCHEMA_CODE, T.TABLE_CODE, "
+          "C.COLUMN_CODE, 0, 'CL', '件数' FROM RDBII_SYSTEM.RDBII_TABLE T, RDBII_SYSTEM.RDBII_COLUMN C "
+          "WHERE C.TABLE_CODE = T.TABLE_CODE AND T.SCHEMA_NAME = 'S1' AND T.TABLE_NAME = 'T' AND "
+          "C.COLUMN_NAME = 'C2'");
+    write("INSERT INTO RDBII_SYSTEM.RDBII_TRIGGER (TRIG_DB_CODE, TRIG_SCHEMA_NAME, TRIG_NAME, "
+          "EVENT_OBJ_SCH_CODE, EVENT_OBJ_TBL_CODE) SELECT T.DB_CODE, 'S1', 'TR', T.SCHEMA_CODE, "
+          "T.TABLE_CODE" + std::string(kTableOf));
     window->ExecSQL("CREATE VIEW S1.V AS SELECT C1 FROM S1.T");
     for (const char* user : {"U2", "S1"})
       symfoware::AddUser(window->Module().Connection.Session().Database(), user, "pw");
-    window->ExecSQL("INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')");
+    write("INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')");
     window->ExecSQL("GRANT SELECT ON TABLE S1.T TO U2");
     window->ExecSQL("GRANT SELECT ON TABLE S1.T TO S1");
     window->ExecSQL("GRANT INSERT ON TABLE S1.T TO ROLE R1");
@@ -440,7 +441,7 @@ TEST_F(TableEditorTest, ATemporaryTableKeepsItsKindSpacesAndRowsThroughTheCreate
   testing_tools::UseStandinTools();  // a local connection: storage comes from the definition report
   TfrmObject* window = Logon();
   ASSERT_FALSE(window->IsRemote());
-  window->ExecSQL("INSERT INTO RDBII_SYSTEM.RDBII_OBJECT VALUES ('ORVTEST', '2', 'DBSPACE2')");
+  testing_odbc::WriteCatalogue(*window, "INSERT INTO RDBII_SYSTEM.RDBII_OBJECT VALUES ('ORVTEST', '2', 'DBSPACE2')");
   window->ExecSQL("CREATE GLOBAL TEMPORARY TABLE S1.TT (A INTEGER NOT NULL, B CHAR(3), PRIMARY KEY(A)) "
                   "ON COMMIT PRESERVE ROWS ON DBSPACE1 10,DBSPACE2 5");
   const Recreated t = Recreate(*window, "TT");

@@ -275,7 +275,7 @@ using TableCompileUnwrittenViewTest = TableCompileTest;
 
 TEST_F(TableCompileUnwrittenViewTest, TheViewIsNamedAndAYesDropsIt) {
   TfrmObject* window = LogonWithTable();
-  window->ExecSQL("DELETE FROM RDBII_SYSTEM.RDBII_DESCRIPTION WHERE DESC_TYPE = 'V'");
+  testing_odbc::WriteCatalogue(*window, "DELETE FROM RDBII_SYSTEM.RDBII_DESCRIPTION WHERE DESC_TYPE = 'V'");
   symfoware::ClearStatementJournal();
   TfrmTable* editor = Open(*window);
   ASSERT_NE(editor, nullptr);

@@ -262,9 +262,11 @@ TEST_F(TableDataTest, RowsGoToTheirDataFilesAndIndexesFollow) {
 
 TEST_F(TableDataTest, ReportsFollowTheirDefinitions) {
   TfrmObject* window = LogonWithData();
-  window->ExecSQL("INSERT INTO RDBII_SYSTEM.RDBII_COMMENT SELECT T.DB_CODE, T.SCHEMA_CODE, T.TABLE_CODE, "
-                  "C.COLUMN_CODE, 0, 'CL', '=A1' FROM RDBII_SYSTEM.RDBII_TABLE T, RDBII_SYSTEM.RDBII_COLUMN C "
-                  "WHERE C.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'D' AND C.COLUMN_NAME = 'A'");
+  testing_odbc::WriteCatalogue(*window,
+                               "INSERT INTO RDBII_SYSTEM.RDBII_COMMENT SELECT T.DB_CODE, T.SCHEMA_CODE, T.TABLE_CODE, "
+                               "C.COLUMN_CODE, 0, 'CL', '=A1' FROM RDBII_SYSTEM.RDBII_TABLE T, "
+                               "RDBII_SYSTEM.RDBII_COLUMN C "
+                               "WHERE C.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'D' AND C.COLUMN_NAME = 'A'");
   QDir().mkpath(QString::fromStdString(ShareDir + "xlsdef"));
   Python(R"(
 from openpyxl.styles import PatternFill

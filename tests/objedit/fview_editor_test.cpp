@@ -405,9 +405,11 @@ TEST_F(ViewEditorTest, ReportsFollowViewDefinitions) {
     select += (i > 1 ? ", K" : "K");
   }
   window->ExecSQL("CREATE VIEW S1.W (" + columns + ") AS SELECT " + select + " FROM S1.T");
-  window->ExecSQL("INSERT INTO RDBII_SYSTEM.RDBII_COMMENT SELECT T.DB_CODE, T.SCHEMA_CODE, T.TABLE_CODE, "
-                  "C.COLUMN_CODE, 0, 'CL', '=A1' FROM RDBII_SYSTEM.RDBII_TABLE T, RDBII_SYSTEM.RDBII_COLUMN C "
-                  "WHERE C.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'W' AND C.COLUMN_NAME = 'C1'");
+  testing_odbc::WriteCatalogue(*window,
+                               "INSERT INTO RDBII_SYSTEM.RDBII_COMMENT SELECT T.DB_CODE, T.SCHEMA_CODE, T.TABLE_CODE, "
+                               "C.COLUMN_CODE, 0, 'CL', '=A1' FROM RDBII_SYSTEM.RDBII_TABLE T, "
+                               "RDBII_SYSTEM.RDBII_COLUMN C "
+                               "WHERE C.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'W' AND C.COLUMN_NAME = 'C1'");
   QDir().mkpath(QString::fromStdString(ShareDir + "xlsdef"));
   // The template named .xls is taken with the output's extension.
   Python("wb = openpyxl.Workbook()\nwb.active['D1'] = 'form'\nwb.save(p)", ShareDir + "xlsdef/vform.xlsx");

@@ -81,7 +81,7 @@ TEST_F(IdleSecondProgram, BlocksNeitherCreateNorAlterNorARebuild) {
   sqlite3_busy_timeout(symfoware::SqliteHandle(window->Module().Connection.Session().Database()), kWaitMillis);
   for (const char* user : {"U2", "S1"})
     symfoware::AddUser(window->Module().Connection.Session().Database(), user, "pw");
-  window->ExecSQL("INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')");
+  testing_odbc::WriteCatalogue(*window, "INSERT INTO RDBII_SYSTEM.RDBII_ROLE VALUES (990, 'R1', 'ADMIN', '')");
   MakeTable(*window);
   window->ExecSQL("CREATE TABLE S1.N (A INTEGER)");
   window->ExecSQL("ALTER TABLE S1.N ADD(B INTEGER)");

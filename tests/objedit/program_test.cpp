@@ -309,7 +309,7 @@ TEST_F(ProgramTest, DefinitionOfAProcedureOrTriggerNameOpensItsSourceOrTriggerEd
            "'CREATE PROCEDURE S1.P1() BEGIN DELETE FROM S1.T1; END' FROM RDBII_SYSTEM.RDBII_PROC "
            "WHERE PROCEDURE_NAME = 'P1'",
        })
-    connection->ExecSQL(sql);
+    testing_odbc::WriteCatalogue(*connection, sql);
   DefinitionOf("S1.P1");
   const std::vector<TfrmSource*> sources = Windows<TfrmSource>();
   ASSERT_EQ(sources.size(), 1u) << ::testing::PrintToString(Boxes());

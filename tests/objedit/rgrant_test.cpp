@@ -89,7 +89,7 @@ TEST_F(GrantFrameTest, MarksComeFromTheCatalogueInBothShowModes) {
   EXPECT_EQ(Shown(frame),
             (Lines{"ADMIN 3 GGGGGGGG", "U2 2 -----G--", "U3 2 --------", "PUBLIC 2 --------", "R1 68 ----*--*"}));
   // A view nobody was given anything on: the owner alone in mode 0.
-  connection->ExecSQL("DELETE FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE GRANTEE = 'ADMIN'");
+  testing_odbc::WriteCatalogue(*connection, "DELETE FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE GRANTEE = 'ADMIN'");
   editor->actRefresh->trigger();
   EXPECT_EQ(Shown(frame),
             (Lines{"ADMIN 3 --------", "U2 2 -----G--", "U3 2 --------", "PUBLIC 2 --------", "R1 68 ----*--*"}));

@@ -65,9 +65,9 @@ class FieldWindow : public testing::Test {
     auto* window = new TfrmObject(main.get(), "secret", "ADMIN", "ORVTEST");
     for (const char* sql : {"CREATE SCHEMA ADMIN", "CREATE TABLE ADMIN.OWN (Z INTEGER)", "CREATE SCHEMA S",
                             "CREATE TABLE S.T (A INTEGER NOT NULL, \"b\" CHAR(10), C DECIMAL(7,2), PRIMARY KEY (A))",
-                            kColumnComment, "CREATE VIEW S.V (A) AS SELECT A FROM S.T",
-                            "COMMIT"})
+                            "CREATE VIEW S.V (A) AS SELECT A FROM S.T", "COMMIT"})
       window->ExecSQL(sql);
+    testing_odbc::WriteCatalogue(*window, kColumnComment);
     env.Dialogs().messages.clear();
     env.Dialogs().unanswered = 0;
     return window;

@@ -63,8 +63,7 @@ class NameTableTest : public ScriptOptionTest {
 
 TEST_F(NameTableTest, MissingTableIsCreatedInTheChosenSpaceAndStored) {
   TfrmObject* connection = Prepared();
-  connection->ExecSQL("INSERT INTO RDBII_SYSTEM.RDBII_OBJECT VALUES ('ORVTEST', '2', 'SPACE2')");
-  connection->ExecSQL("COMMIT");
+  testing_odbc::WriteCatalogue(*connection, "INSERT INTO RDBII_SYSTEM.RDBII_OBJECT VALUES ('ORVTEST', '2', 'SPACE2')");
   ScriptOption.NameTable = {"ORVTEST=S.NAMES"};
   env.Dialogs().QueueMessage(IDOK);  // the missing table, reported as the window opens
   WithNameTable(connection, [&](TfrmNameTable& form) {
@@ -130,8 +129,8 @@ TEST_F(NameTableTest, MissingTableIsCreatedInTheChosenSpaceAndStored) {
 
 TEST_F(NameTableTest, WithoutTheLevelParameterTheSpaceIsHiddenAndCreateHasNoOnClause) {
   TfrmObject* first = Prepared();
-  first->ExecSQL("DELETE FROM RDBII_SYSTEM.RDBII_SYS_PRM WHERE PARAMETER_NAME = 'CHOOSE_TID_UNION'");
-  first->ExecSQL("COMMIT");
+  testing_odbc::WriteCatalogue(*first,
+                               "DELETE FROM RDBII_SYSTEM.RDBII_SYS_PRM WHERE PARAMETER_NAME = 'CHOOSE_TID_UNION'");
   TfrmObject* reduced = Logon();
   ASSERT_TRUE(reduced->LevelReduced());
   ScriptOption.NameTable = {"ORVTEST=S"};  // no ".": a name alone

@@ -301,11 +301,12 @@ TEST_F(SQLWindow, CompletionOpensTheListForTheWordBeforeTheCaret) {
   connection->ExecSQL("CREATE SCHEMA S");
   // The stand-in describes only its sample's tables, so S.T is described here.
   const std::string schema = " FROM RDBII_SYSTEM.RDBII_SCHEMA S WHERE S.SCHEMA_NAME = 'S'";
-  connection->ExecSQL("INSERT INTO RDBII_SYSTEM.RDBII_TABLE SELECT S.DB_CODE, S.DB_NAME, S.SCHEMA_CODE, "
-                      "S.SCHEMA_NAME, 900001, 'T', 'BS', 'ADMIN', '', 'YES', 'N'" + schema);
+  testing_odbc::WriteCatalogue(*connection,
+                               "INSERT INTO RDBII_SYSTEM.RDBII_TABLE SELECT S.DB_CODE, S.DB_NAME, S.SCHEMA_CODE, "
+                               "S.SCHEMA_NAME, 900001, 'T', 'BS', 'ADMIN', '', 'YES', 'N'" + schema);
   const std::string column = "INSERT INTO RDBII_SYSTEM.RDBII_COLUMN SELECT S.DB_CODE, S.SCHEMA_CODE, 900001, ";
-  connection->ExecSQL(column + "1, 'A', 1, 'IN', NULL, NULL, 9, 0, 10, 'YES', NULL" + schema);
-  connection->ExecSQL(column + "2, 'B', 2, 'CV', 10, 10, NULL, NULL, NULL, 'YES', NULL" + schema);
+  testing_odbc::WriteCatalogue(*connection, column + "1, 'A', 1, 'IN', NULL, NULL, 9, 0, 10, 'YES', NULL" + schema);
+  testing_odbc::WriteCatalogue(*connection, column + "2, 'B', 2, 'CV', 10, 10, NULL, NULL, NULL, 'YES', NULL" + schema);
   connection->ExecSQL("COMMIT");
   TfrmSQL* form = OpenFromMain();
   AppOption.CodeAssist = true;

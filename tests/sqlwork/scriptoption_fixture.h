@@ -44,8 +44,11 @@ class ScriptOptionTest : public SQLWindow {
     for (const char* sql :
          {"CREATE SCHEMA S", "CREATE SCHEMA OTHER", "CREATE TABLE S.ITEMS (ID INTEGER, NAME VARCHAR(10))",
           "CREATE INDEX S.ITEMS_IX ON ITEMS (NAME)", "CREATE TABLE S.\"O'NEIL\" (ID INTEGER)",
-          "CREATE VIEW S.ITEM_VIEW AS SELECT ID FROM S.ITEMS", "CREATE TABLE OTHER.REMOTE_T (ID INTEGER)",
-          "INSERT INTO RDBII_SYSTEM.RDBII_SEQUENCE (DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, SEQUENCE_CODE, "
+          "CREATE VIEW S.ITEM_VIEW AS SELECT ID FROM S.ITEMS", "CREATE TABLE OTHER.REMOTE_T (ID INTEGER)", "COMMIT"})
+      connection->ExecSQL(sql);
+    // The sequence and routines as the catalogue lists them, without their texts.
+    for (const char* sql :
+         {"INSERT INTO RDBII_SYSTEM.RDBII_SEQUENCE (DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, SEQUENCE_CODE, "
           "SEQUENCE_NAME) SELECT DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, 900, 'ITEM_SEQ' FROM "
           "RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME = 'S'",
           "INSERT INTO RDBII_SYSTEM.RDBII_PROC (DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, PROCEDURE_CODE, "
@@ -53,9 +56,8 @@ class ScriptOptionTest : public SQLWindow {
           "'ADD_ITEM', 1, 0 FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME = 'S'",
           "INSERT INTO RDBII_SYSTEM.RDBII_PROC (DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, PROCEDURE_CODE, "
           "PROCEDURE_NAME, PROCEDURE_TYPE, ROUTINE_TYPE) SELECT DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, 902, "
-          "'COUNT_ITEMS', 2, 0 FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME = 'S'",
-          "COMMIT"})
-      connection->ExecSQL(sql);
+          "'COUNT_ITEMS', 2, 0 FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME = 'S'"})
+      testing_odbc::WriteCatalogue(*connection, sql);
     connection->BuildTree();
     env.Dialogs().messages.clear();
     symfoware::ClearStatementJournal();

@@ -3,6 +3,8 @@
 // there too), with ODBCSYSINI and ODBCINI pointing at it.
 #pragma once
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
@@ -91,6 +93,17 @@ inline std::vector<std::vector<std::string>> DirectQuery(platform::SqlSession& s
 inline void WriteCatalogue(platform::SqlSession& session, const std::string& sql) {
   const symfoware::TOwnStatements own(symfoware::SqliteHandle(session.Database()));
   DirectQuery(session, sql);
+}
+
+// The same on the connection of a program's connection window, committed
+// at once as its statements are with AutoCommit; its transaction goes on.
+template <class Window>
+void WriteCatalogue(Window& window, const std::string& sql) {
+  platform::SqlSession& session = window.Module().Connection.Session();
+  WriteCatalogue(session, sql);
+  if (sqlite3_get_autocommit(symfoware::SqliteHandle(session.Database())) != 0) return;
+  DirectQuery(session, "COMMIT");
+  DirectQuery(session, "BEGIN");
 }
 
 }  // namespace testing_odbc

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -132,12 +133,24 @@ TEST_F(PrivilegesTest, UsersStatementsNeitherWriteTheCatalogueNorCallTheStandins
     SCOPED_TRACE(c.statement);
     EXPECT_NE(RunError(*other_, c.statement).find(c.code), std::string::npos);
   }
-  // Not even the administrator reads the passwords or calls the functions.
-  for (const Case& c : cases) {
-    if (std::string(c.code) != kCatalogueWriteCode) {
-      EXPECT_NE(RunError(*admin, c.statement).find(c.code), std::string::npos) << c.statement;
+  // Not even the administrator writes the catalogue, by rows or by DDL,
+  // reads the passwords or calls the functions.
+  const Case catalogueDdl[] = {
+      {"DROP TABLE RDBII_SYSTEM.RDBII_PRIVILEGES", kCatalogueWriteCode},
+      {"ALTER TABLE RDBII_SYSTEM.RDBII_USER ADD (X INTEGER)", kCatalogueWriteCode},
+      {"CREATE TABLE RDBII_SYSTEM.MINE (C INTEGER)", kCatalogueWriteCode},
+      {"CREATE INDEX RDBII_SYSTEM.RDBII_USER.UX KEY(USER_NAME)", kCatalogueWriteCode},
+      {"DROP VIEW RDBII_SYSTEM.SCHEMATA", kCatalogueWriteCode},
+  };
+  for (const auto& table : {std::span<const Case>(cases), std::span<const Case>(catalogueDdl)})
+    for (const Case& c : table) {
+      const std::string failure = RunError(*admin, c.statement);
+      EXPECT_NE(failure.find(c.code), std::string::npos) << c.statement << ": " << failure;
     }
-  }
+  EXPECT_EQ(Rows("RDBII_SYSTEM.sqlite_master WHERE name IN ('RDBII_PRIVILEGES', 'SCHEMATA') OR name LIKE 'MINE%' "
+                 "OR sql LIKE '%USER_NAME%X INTEGER%'"),
+            2)
+      << "the table and the view are as they were, nothing made beside them";
   // Nor does a user take another's account or schema; its own password is
   // its own to change.
   for (const char* sql : {"ALTER USER ADMIN WITH DBMS PASSWORD 'mine' FOR USER", "DROP USER OWNER",
@@ -153,6 +166,55 @@ TEST_F(PrivilegesTest, UsersStatementsNeitherWriteTheCatalogueNorCallTheStandins
   // The catalogue still follows the users' DDL.
   EXPECT_EQ(RunError(*other_, "CREATE TABLE S2.MINE (C INTEGER)"), "");
   EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'MINE'"), 1);
+}
+
+// A trigger on another user's table takes the TRIGGER privilege on it; a
+// role is granted, revoked and dropped by the administrator or its definer
+// alone. Each step in turn, by its user, runs or is refused naming what.
+TEST_F(PrivilegesTest, TriggersOnOthersTablesAndGrantsOfRolesTakeTheirRight) {
+  auto admin = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  testing_odbc::RunDdl(*other_, "CREATE TABLE S2.LOG (C INTEGER)");
+  platform::SqlSession* const asAdmin = admin.get();
+  platform::SqlSession* const asOwner = owner_.get();
+  platform::SqlSession* const asOther = other_.get();
+  struct Step {
+    platform::SqlSession* user;
+    const char* statement;
+    const char* refusalNames;  // nullptr: it runs
+  };
+  const Step steps[] = {
+      {asOther, "CREATE TRIGGER S2.TR AFTER INSERT ON S1.T DELETE FROM S2.LOG", "S1.T (TRIGGER)"},
+      {asOwner, "GRANT TRIGGER ON TABLE S1.T TO OTHER", nullptr},
+      {asOther, "CREATE TRIGGER S2.TR AFTER INSERT ON S1.T DELETE FROM S2.LOG", nullptr},
+      {asOther, "CREATE TRIGGER S2.TD AFTER DELETE ON S1.D DELETE FROM S2.LOG", "S1.D (TRIGGER)"},
+      {asOther, "CREATE TRIGGER S2.TL AFTER DELETE ON LOG DELETE FROM S2.LOG", nullptr},
+      {asAdmin, "CREATE TRIGGER S2.TA AFTER DELETE ON S1.D DELETE FROM S2.LOG", nullptr},
+      {asAdmin, "CREATE ROLE R1", nullptr},
+      {asOther, "GRANT R1 TO OTHER", "ROLE R1"},
+      {asOwner, "GRANT R1 TO OWNER", "ROLE R1"},
+      {asAdmin, "GRANT R1 TO OTHER", nullptr},
+      {asOther, "REVOKE R1 FROM OTHER", "ROLE R1"},
+      {asOther, "DROP ROLE R1", "ROLE R1"},
+      {asOwner, "CREATE ROLE r2", nullptr},
+      {asOwner, "GRANT R1, R2 TO OTHER", "ROLE R1"},
+      {asOwner, "GRANT R2 TO OTHER", nullptr},
+      {asOwner, "REVOKE \"R2\" FROM OTHER", nullptr},
+      {asAdmin, "REVOKE R1 FROM OTHER", nullptr},
+      {asOwner, "DROP ROLE R2", nullptr},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.statement);
+    const std::string failure = RunError(*step.user, step.statement);
+    if (!step.refusalNames) {
+      EXPECT_EQ(failure, "");
+      continue;
+    }
+    EXPECT_NE(failure.find(kNoPrivilegeCode), std::string::npos) << failure;
+    EXPECT_NE(failure.find(step.refusalNames), std::string::npos) << failure;
+  }
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TRIGGER"), 3) << "TR, TL and TA";
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_ROLE_GRANT"), 0);
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_ROLE WHERE ROLE_NAME = 'R1'"), 1);
 }
 
 // The password store, read past the stand-in as any reader of the file

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -87,41 +88,36 @@ TEST_F(SessionLocks, AReadingTransactionHoldsNothingOnceItsStatementIsDone) {
   EXPECT_EQ(testing_odbc::DirectQuery(*other, "SELECT COUNT(*) FROM S1.L").at(0).at(0), "2");
 }
 
-// A writer behind another process's writer: the lock waited for in vain
-// names the holding process.
+// A writer behind another process's writer, and DDL behind another
+// process's DDL: the lock waited for in vain names the holding process.
 TEST_F(SessionLocks, AWriterBehindAnotherProcesssWriterIsToldItsProcess) {
-  int ready[2], done[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(done), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(ready[0]);
-    ::close(done[1]);
-    auto holder = Open();
-    holder->Database().transaction();
-    const bool wrote = Run(*holder, "INSERT INTO S1.L VALUES (5)").empty();
-    if (::write(ready[1], &kReady, 1) != 1 || !wrote) ::_exit(1);
-    char end = 0;
-    while (::read(done[0], &end, 1) > 0) {
+  struct Case {
+    const char* held;  // the other process's, uncommitted
+    const char* waiting;
+  };
+  for (const Case& c : {Case{"INSERT INTO S1.L VALUES (5)", "INSERT INTO S1.L VALUES (6)"},
+                        Case{"CREATE TABLE S1.H (A INTEGER)", "CREATE INDEX S1.L.WX KEY(A)"}}) {
+    SCOPED_TRACE(c.waiting);
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t child = ::fork();
+    if (child == 0) {
+      auto holder = Open();
+      holder->Database().transaction();
+      if (!Run(*holder, c.held).empty() || !steps.TellParent()) ::_exit(1);
+      ::_exit(steps.AwaitParent() ? 0 : 2);
     }
-    ::_exit(0);
+    ASSERT_TRUE(steps.AwaitChild());
+    auto waiter = Open();
+    const std::string refused = Run(*waiter, c.waiting);
+    steps.TellChild();
+    EXPECT_TRUE(TChildSteps::EndedWell(child));
+    EXPECT_NE(refused.find("JYP5006E"), std::string::npos) << refused;
+    EXPECT_NE(refused.find(std::string("待っていた文: ") + c.waiting +
+                           " / 占有しているセッション: 他のプロセスのセッション (プロセスID " + std::to_string(child)),
+              std::string::npos)
+        << refused;
   }
-  ::close(ready[1]);
-  ::close(done[0]);
-  char said = 0;
-  ASSERT_EQ(::read(ready[0], &said, 1), 1);
-  auto waiter = Open();
-  const std::string refused = Run(*waiter, "INSERT INTO S1.L VALUES (6)");
-  ::close(done[1]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_NE(refused.find("JYP5006E"), std::string::npos) << refused;
-  EXPECT_NE(refused.find("待っていた文: INSERT INTO S1.L VALUES (6) / 占有しているセッション: 他のプロセスのセッション "
-                         "(プロセスID " +
-                         std::to_string(child)),
-            std::string::npos)
-      << refused;
 }
 
 // A statement refused in a transaction that had written nothing leaves
@@ -288,6 +284,57 @@ TEST_F(SessionLocks, AWayBackAndAWriterOfAnotherTableOfItsSchemaBothFinish) {
   EXPECT_EQ(testing_odbc::DirectQuery(*writer, "SELECT COUNT(*) FROM S1.L WHERE A >= 100"),
             (std::vector<std::vector<std::string>>{{std::to_string(written)}}));
   EXPECT_EQ(testing_odbc::DirectQuery(*writer, "SELECT COUNT(*) FROM S1.W"), (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
+// Two programs run DDL at the same time, each on a schema of its own, each
+// statement committed as the program commits it: each waits its turn for
+// the catalogue, and neither is refused.
+TEST_F(SessionLocks, DdlOfTwoProgramsAtOnceWaitsItsTurnAndBothFinish) {
+  constexpr int kRounds = 12;
+  auto setup = Open();
+  ASSERT_EQ(Run(*setup, "CREATE SCHEMA S2"), "");
+  setup.reset();
+  // Each round makes a table, indexes, alters and drops it (index names are
+  // the database's): the failures of one program, as it met them.
+  const auto rounds = [](const std::string& schema) {
+    auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    std::vector<std::string> failures;
+    for (int round = 0; round < kRounds; ++round) {
+      const std::string table = schema + ".R" + std::to_string(round);
+      for (const std::string& sql :
+           {"CREATE TABLE " + table + " (A INTEGER)", "CREATE INDEX " + table + ".X" + schema + " KEY(A)",
+            "ALTER TABLE " + table + " ADD (B INTEGER)", "DROP TABLE " + table}) {
+        session->Database().transaction();
+        std::string failure = Run(*session, sql);
+        session->Committing();
+        if (failure.empty() && !session->Database().commit())
+          failure = session->TransactionErrorText(session->Database().lastError(), "COMMIT");
+        if (!failure.empty()) {
+          failures.push_back(sql + ": " + failure);
+          session->Database().rollback();
+        }
+      }
+    }
+    return failures;
+  };
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(2);
+    const std::vector<std::string> failures = rounds("S2");
+    if (!failures.empty()) std::fprintf(stderr, "%s\n", failures.front().c_str());
+    ::_exit(failures.empty() ? 0 : 1);
+  }
+  ASSERT_TRUE(steps.AwaitChild());
+  steps.TellChild();
+  const std::vector<std::string> failures = rounds("S1");
+  EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the other program's DDL failed";
+  EXPECT_TRUE(failures.empty()) << failures.front();
+  auto check = Open();
+  EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE "
+                                              "WHERE SCHEMA_NAME IN ('S1', 'S2') AND TABLE_NAME <> 'L'"),
+            (std::vector<std::vector<std::string>>{{"0"}}));
 }
 
 }  // namespace

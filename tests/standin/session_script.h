@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include <string>
+#include <vector>
 
 #include "platform/sqlbackend.h"
 
@@ -14,7 +15,8 @@ namespace testing_odbc {
 
 inline void RunDdl(platform::SqlSession& session, const std::string& sql) {
   const std::string text = session.Rewrite(sql);
-  if (session.Intercept(text)) return;
+  std::vector<QVariant> values;
+  if (session.InterceptWritten(sql, values) || session.Intercept(text)) return;
   QSqlQuery q(session.Database());
   const bool ok = q.exec(QString::fromStdString(text));
   session.Executed(sql, {}, q);

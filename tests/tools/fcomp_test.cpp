@@ -46,7 +46,7 @@ class ObjectComparison : public testing_sqlwork::SQLWindow {
       testing_odbc::RunScriptFile(*first, kFixtures + "first.sql");
       symfoware::AddUser(first->Database(), "U2", "pw");
       // A second administrator: only one creates in a schema not its own.
-      testing_odbc::DirectQuery(*first, "UPDATE RDBII_SYSTEM.RDBII_USER SET USER_KIND = 'A' WHERE USER_NAME = 'U2'");
+      testing_odbc::WriteCatalogue(*first, "UPDATE RDBII_SYSTEM.RDBII_USER SET USER_KIND = 'A' WHERE USER_NAME = 'U2'");
       auto second = symfoware::OpenStandinSession(kSecondSource, "ADMIN", "secret");
       testing_odbc::RunScriptFile(*second, kFixtures + "second.sql");
     }
