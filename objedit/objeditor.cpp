@@ -619,9 +619,13 @@ void TovObjectEditor::actDeleteExecute() {
     cascade = checks.front().checked;
   }
   if (answer != IDYES) return;
-  {
+  try {
     TSqlWaitCursor wait;
     RunDelete(cascade);
+  } catch (const ETableDeleteRefused& refused) {
+    // Another program began a rebuild while the question stood.
+    MsgBox(refused.what(), MB_ICONWARNING);
+    return;
   }
   MsgBox(kDeleted, MB_ICONINFORMATION);
   SetChanged(false);
