@@ -134,7 +134,7 @@ void RunHoldingTables(TovConnectionWindow& connection, const std::vector<std::st
   TovSQLConnection& sql = connection.Module().Connection;
   RunInOneTransaction(connection, [&] {
     const TReadsInHold inside(sql);
-    for (const std::string& table : tables) connection.ExecSQL(HoldTableStatement(sql.ServedByStandin(), table));
+    for (const std::string& table : tables) connection.ExecSQL(HoldTableStatement(table));
     run();
   });
 }

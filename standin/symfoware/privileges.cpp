@@ -57,6 +57,7 @@ const char kAlterPrivilege[] = "ALTER";
 const char kOwnerOnly[] = "OWNER";
 const char kOwnerLabel[] = "スキーマの所有者";
 const char kAdministratorLabel[] = "管理者";
+const char kAnyPrivilegeLabel[] = "いずれかの権限";
 
 // The functions the stand-in registers for its own triggers, each callable
 // only from the triggers of one kind (by their names' prefix): the length
@@ -415,6 +416,12 @@ void TPrivileges::CheckStatement(const std::string& sql) {
     require(kind->objectType, QualifiedObject(parts), kOwnerOnly, false);
     if (std::strcmp(kind->word, "VIEW") == 0) CheckViewQuery(sql);
   }
+}
+
+void TPrivileges::CheckAnyPrivilege(const std::string& schema, const std::string& table) {
+  Load();
+  if (administrator_ || ownSchemas_.count(schema) || grants_.count({kTableObjectType, schema, table})) return;
+  throw SqlError(NoPrivilegeText(ShownObject(schema, table), kAnyPrivilegeLabel));
 }
 
 // A view's readers read what it reads by the view's privilege alone, so

@@ -50,6 +50,7 @@
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/sqltrace.h"
 #include "standin/symfoware/statementnames.h"
+#include "standin/symfoware/tablelock.h"
 #include "standin/symfoware/upkeep.h"
 
 namespace symfoware {
@@ -251,7 +252,7 @@ class StandinSession : public platform::SqlSession {
       if (IsRowStatement(sql)) return false;
       privileges_->CheckStatement(sql);
       const TOwnStatements own(*privileges_);
-      if (InterceptTransactionEnd(sql)) {
+      if (InterceptTransactionEnd(sql) || LockTable(Database(), *privileges_, sql)) {
         Journalize({text, {}, -1, {}});
         return true;
       }
