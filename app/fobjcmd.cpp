@@ -745,7 +745,14 @@ void TfrmObject::actDeleteExecute() {
         item->setSelected(false);
     ListSelection list(*lstObject);
     outcome = DeletePasses(list, AppOption.DelErr, {IsEscapePressed, [this](int i, int n) { main_->ShowProgress(i, n); }},
-                           [&](const TObjectItem& item) { ExecSQL(*DropStatement(item, cascade)); });
+                           [&](const TObjectItem& item) {
+                             const auto drop = [&] { ExecSQL(*DropStatement(item, cascade)); };
+                             // A rebuild begun while the question stood is seen where the drop runs.
+                             if (item.Kind == okTable)
+                               DropTable(*this, item.Schema, item.Name, drop);
+                             else
+                               drop();
+                           });
   }
   if (outcome.End == TDeleteEnd::Deleted) MsgBox(kDeleted, MB_ICONINFORMATION);
   if (outcome.End == TDeleteEnd::Failed) MsgBox(outcome.Error, MB_ICONERROR);

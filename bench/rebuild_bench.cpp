@@ -53,6 +53,17 @@ std::string Script() {
   std::exit(1);
 }
 
+// The program's hold of a table, which the stand-in runs itself.
+void Hold(platform::SqlSession& session, const char* table) {
+  try {
+    if (session.Intercept(session.Rewrite(HoldTableStatement(table)))) return;
+    std::fprintf(stderr, "rebuild_bench: the hold of %s went to SQLite\n", table);
+  } catch (const platform::SqlError& e) {
+    std::fprintf(stderr, "rebuild_bench: %s\n", e.what());
+  }
+  std::exit(1);
+}
+
 // The rows of both tables, straight into SQLite.
 void Fill(platform::SqlSession& session, int rows) {
   for (const char* table : {kTable, kCopy}) {
@@ -119,8 +130,7 @@ int main(int argc, char* argv[]) {
       QSqlQuery q(session->Database());
       if (!q.exec(QStringLiteral("BEGIN"))) Fail(q);
       if (held)
-        for (const char* table : {kTable, kCopy})
-          if (!q.exec(QString::fromStdString(session->Rewrite(HoldTableStatement(true, table))))) Fail(q);
+        for (const char* table : {kTable, kCopy}) Hold(*session, table);
       differing = ReadAll(*session, RowDifferenceSql(kTable, kCopy, kColumns));
       if (!q.exec(QStringLiteral("ROLLBACK"))) Fail(q);
     });
@@ -137,7 +147,7 @@ int main(int argc, char* argv[]) {
     return bench::Seconds([&] {
       QSqlQuery q(session->Database());
       if (!q.exec(QStringLiteral("BEGIN"))) Fail(q);
-      if (marked && !q.exec(QString::fromStdString(session->Rewrite(HoldTableStatement(true, kTable))))) Fail(q);
+      if (marked) Hold(*session, kTable);
       if (!q.exec(QString::fromStdString(session->Rewrite(copyRows)))) Fail(q);
       // The stand-in runs a comment itself, as it does for the program.
       if (marked && !session->Intercept(mark) && !q.exec(QString::fromStdString(session->Rewrite(mark)))) Fail(q);

@@ -37,6 +37,7 @@
 #include "objedit/rcross.h"
 #include "objedit/rgrant.h"
 #include "objedit/rstorage.h"
+#include "objedit/tabledrop.h"
 #include "platform/qstr.h"
 #include "ui/fmemo.h"
 #include "ui/ovcomctrls.h"
@@ -717,7 +718,9 @@ void TfrmTable::LoadKeyColumns() {
   });
 }
 
-void TfrmTable::RunDelete(bool cascade) { DeleteInTransaction(cascade); }
+void TfrmTable::RunDelete(bool cascade) {
+  DropTableUnderItsLock(*ConnectionWindow, SchemaName(), ObjectName(), [&] { DeleteInTransaction(cascade); });
+}
 
 void TfrmTable::LoadWindowSize() {
   TovObjectEditor::LoadWindowSize();

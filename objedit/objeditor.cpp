@@ -134,7 +134,7 @@ void RunHoldingTables(TovConnectionWindow& connection, const std::vector<std::st
   TovSQLConnection& sql = connection.Module().Connection;
   RunInOneTransaction(connection, [&] {
     const TReadsInHold inside(sql);
-    for (const std::string& table : tables) connection.ExecSQL(HoldTableStatement(sql.ServedByStandin(), table));
+    for (const std::string& table : tables) connection.ExecSQL(HoldTableStatement(table));
     run();
   });
 }
@@ -619,9 +619,13 @@ void TovObjectEditor::actDeleteExecute() {
     cascade = checks.front().checked;
   }
   if (answer != IDYES) return;
-  {
+  try {
     TSqlWaitCursor wait;
     RunDelete(cascade);
+  } catch (const ETableDeleteRefused& refused) {
+    // Another program began a rebuild while the question stood.
+    MsgBox(refused.what(), MB_ICONWARNING);
+    return;
   }
   MsgBox(kDeleted, MB_ICONINFORMATION);
   SetChanged(false);

@@ -15,6 +15,7 @@
 #include "objedit/ftable.h"
 #include "objedit/ftablerecover.h"
 #include "objedit/objeditor.h"
+#include "objedit/tabledrop.h"
 #include "objedit/core/ftablecore.h"
 #include "objedit/core/rebuildcheck.h"
 #include "objedit/ftrigger.h"
@@ -26,6 +27,7 @@ void RegisterObjEdit() {
   SetWaitDDLExec(&TfrmDDLExec::Wait);
   SetLogonHook([](TovConnectionWindow& window) { RecoverTableRebuilds(window); });
   SetTableDeleteHook(&TableDeleteHeldElsewhere);
+  SetTableDropHook(&DropTableUnderItsLock);
   SetOpeningHook([](TovConnectionWindow& window, int kind, const std::string& schema, const std::string& name) {
     if (kind == kTableKind) RecoverTableRebuilds(window, schema, name);
   });

@@ -17,6 +17,11 @@ TTableDeleteHook& InstalledTableDeleteHook() {
   return hook;
 }
 
+TTableDropHook& InstalledTableDropHook() {
+  static TTableDropHook hook;
+  return hook;
+}
+
 }  // namespace
 
 void SetLogonHook(TLogonHook hook) { InstalledLogonHook() = std::move(hook); }
@@ -38,4 +43,15 @@ void SetTableDeleteHook(TTableDeleteHook hook) { InstalledTableDeleteHook() = st
 std::string TableDeleteRefusal(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
   const TTableDeleteHook& hook = InstalledTableDeleteHook();
   return hook ? hook(window, schema, table) : std::string();
+}
+
+void SetTableDropHook(TTableDropHook hook) { InstalledTableDropHook() = std::move(hook); }
+
+void DropTable(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+               const std::function<void()>& drop) {
+  const TTableDropHook& hook = InstalledTableDropHook();
+  if (hook)
+    hook(window, schema, table, drop);
+  else
+    drop();
 }

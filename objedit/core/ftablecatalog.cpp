@@ -95,8 +95,7 @@ TReadsInHold::~TReadsInHold() { HeldConnection() = previous_; }
 
 bool TReadsInHold::Active(const TovSQLConnection& connection) { return HeldConnection() == &connection; }
 
-std::string HoldTableStatement(bool standin, const std::string& qualified) {
-  if (standin) return "DELETE FROM " + qualified + " WHERE 1 = 0";
+std::string HoldTableStatement(const std::string& qualified) {
   return "LOCK TABLE " + qualified + " IN EXCLUSIVE MODE";
 }
 

@@ -32,10 +32,9 @@ class TReadsInHold {
   const TovSQLConnection* previous_;
 };
 // The statement that keeps other programs' writes out of a table (written
-// as a statement writes it) until the transaction ends: an exclusive
-// table lock on a server; on the stand-in, whose transactions lock at
-// their first write, a write that changes nothing.
-std::string HoldTableStatement(bool standin, const std::string& qualified);
+// as a statement writes it) until the transaction ends: an exclusive table
+// lock, which any privilege on the table allows.
+std::string HoldTableStatement(const std::string& qualified);
 
 // The privileges held on a table, view or trigger of `schema`.
 std::vector<TTableGrant> ReadObjectGrants(TovConnectionWindow& window, const std::string& schema,

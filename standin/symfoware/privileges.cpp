@@ -60,6 +60,7 @@ const char kOwnerOnly[] = "OWNER";
 const char kOwnerLabel[] = "スキーマの所有者";
 const char kAdministratorLabel[] = "管理者";
 const char kRoleGrantLabel[] = "管理者またはロールの定義者";
+const char kAnyPrivilegeLabel[] = "いずれかの権限";
 
 // The functions the stand-in registers for its own triggers, each callable
 // only from the triggers of one kind (by their names' prefix): the length
@@ -452,6 +453,12 @@ void TPrivileges::CheckRoleStatement(const std::vector<std::string>& roles) {
     owner.finish();
     if (refused) throw SqlError(NoPrivilegeText("ROLE " + role, kRoleGrantLabel));
   }
+}
+
+void TPrivileges::CheckAnyPrivilege(const std::string& schema, const std::string& table) {
+  Load();
+  if (administrator_ || ownSchemas_.count(schema) || grants_.count({kTableObjectType, schema, table})) return;
+  throw SqlError(NoPrivilegeText(ShownObject(schema, table), kAnyPrivilegeLabel));
 }
 
 // A view's readers read what it reads by the view's privilege alone, so

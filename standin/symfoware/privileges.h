@@ -49,6 +49,10 @@ class TPrivileges {
   // the catalogue's own objects, and a view or table under a name the
   // stand-in keeps for its own objects.
   void CheckStatement(const std::string& sql);
+  // Refuses, in the server's words, a hold of a table the user holds no
+  // privilege at all on: neither its schema's owner nor the administrator,
+  // and granted nothing on it.
+  void CheckAnyPrivilege(const std::string& schema, const std::string& table);
 
   // A statement of the user's starts (its kind and its tokens as SQLite
   // will read it): its refusal is yet to come.

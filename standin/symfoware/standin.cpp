@@ -51,6 +51,7 @@
 #include "standin/symfoware/sqltrace.h"
 #include "standin/symfoware/statementnames.h"
 #include "standin/symfoware/statementrun.h"
+#include "standin/symfoware/tablelock.h"
 #include "standin/symfoware/upkeep.h"
 
 namespace symfoware {
@@ -254,7 +255,7 @@ class StandinSession : public platform::SqlSession {
       HoldCatalogue(run.tokens, sql);
       privileges_->CheckStatement(sql);
       const TOwnStatements own(*privileges_);
-      if (InterceptTransactionEnd(run.tokens)) {
+      if (InterceptTransactionEnd(run.tokens) || (IsLockTable(run.tokens) && LockTable(Database(), *privileges_, sql))) {
         Journalize({text, {}, -1, {}});
         return true;
       }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QSignalBlocker>
 
 #include "app/fobjtree.h"
 #include "objedit/frole.h"
@@ -34,25 +33,6 @@ class EscapeAfterAStatement : public platform::WindowInput {
 class GranteeEditorTest : public FramesTest {
  protected:
   ~GranteeEditorTest() override { symfoware::ClearStatementFailures(); }
-  // The connection window's list on S1's tables with `names` selected.
-  static void SelectTables(TfrmObject& connection, const Lines& names) {
-    connection.BuildTree();
-    // The list is filled here, not by the tree's delayed refill, which would
-    // drop the selection whenever it came.
-    const QSignalBlocker quiet(connection.lstTree);
-    QTreeWidgetItem* root = connection.lstTree->topLevelItem(0);
-    for (int i = 0; i < root->childCount(); ++i)
-      if (root->child(i)->text(0) == "S1")
-        for (int k = 0; k < root->child(i)->childCount(); ++k)
-          if (root->child(i)->child(k)->text(0) == "TABLE")
-            connection.lstTree->setCurrentItem(root->child(i)->child(k));
-    connection.FillObjectList(true);
-    for (int i = 0; i < connection.lstObject->topLevelItemCount(); ++i) {
-      QTreeWidgetItem* item = connection.lstObject->topLevelItem(i);
-      item->setSelected(std::find(names.begin(), names.end(), item->text(0).toStdString()) != names.end());
-    }
-    connection.mnuObjectClick();
-  }
   // Adds an object of another kind to the list's selection, as a row of
   // its own kind would stand there.
   static void AlsoSelect(TfrmObject& connection, const std::string& name, int kind) {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <algorithm>
 #include <string>
@@ -28,6 +29,25 @@ class FramesTest : public ObjEditTest {
     AppOption.OpenMode = 0;
   }
 
+  // The connection window's list on S1's tables with `names` selected.
+  static void SelectTables(TfrmObject& connection, const Lines& names) {
+    connection.BuildTree();
+    // The list is filled here, not by the tree's delayed refill, which would
+    // drop the selection whenever it came.
+    const QSignalBlocker quiet(connection.lstTree);
+    QTreeWidgetItem* root = connection.lstTree->topLevelItem(0);
+    for (int i = 0; i < root->childCount(); ++i)
+      if (root->child(i)->text(0) == "S1")
+        for (int k = 0; k < root->child(i)->childCount(); ++k)
+          if (root->child(i)->child(k)->text(0) == "TABLE")
+            connection.lstTree->setCurrentItem(root->child(i)->child(k));
+    connection.FillObjectList(true);
+    for (int i = 0; i < connection.lstObject->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = connection.lstObject->topLevelItem(i);
+      item->setSelected(std::find(names.begin(), names.end(), item->text(0).toStdString()) != names.end());
+    }
+    connection.mnuObjectClick();
+  }
   TfrmObject* LogonWithObjects() {
     TfrmObject* connection = Logon();
     for (const std::string& sql : Lines{

@@ -341,6 +341,31 @@ TEST_F(TableEditorTest, DeleteOffersCascadeClearAndAViewNeedsIt) {
   EXPECT_EQ(Value(*window, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S1'"), "0");
 }
 
+// A user granted DROP alone on another user's table deletes it from the
+// table's editor: the drop's hold of the table asks no privilege of its own.
+TEST_F(TableEditorTest, AUserGrantedOnlyTheDropOfATableDeletesIt) {
+  TfrmObject* window = Logon();
+  window->ExecSQL("CREATE TABLE S1.D (A INTEGER)");
+  symfoware::AddUser(symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret")->Database(), "U2", "pw");
+  window->ExecSQL("GRANT DROP ON TABLE S1.D TO U2");
+  auto* user = new TfrmObject(main.get(), "pw", "U2", "ORVTEST");
+  env.Dialogs().messages.clear();
+  symfoware::ClearStatementJournal();
+  TfrmTable* editor = Open(*user, "D");
+  ASSERT_NE(editor, nullptr);
+  env.Dialogs().QueueMessage(IDYES, {false});
+  editor->actDelete->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  size_t holds = 0;
+  for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+    holds += TableHold(e.Statement) && e.Error.empty() ? 1 : 0;
+  EXPECT_EQ(holds, 1u);
+  EXPECT_EQ(Journal(), Lines{"DROP TABLE S1.D"});
+  EXPECT_EQ(Boxes().size(), 2u) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(Boxes().empty() ? "" : Boxes().back(), "オブジェクトが削除されました。");
+  EXPECT_EQ(Value(*window, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'D'"), "0");
+}
+
 TEST_F(TableEditorTest, ANewTableOnARemoteConnectionTakesTheFirstSpace) {
   TfrmObject* window = Logon();
   window->Remote = true;

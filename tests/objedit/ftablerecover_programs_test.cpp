@@ -5,43 +5,10 @@
 
 #include <sys/stat.h>
 
-#include "app/core/ovlogonhook.h"
 #include "tests/objedit/tablerecover_fixture.h"
 
 namespace testing_objedit {
 namespace {
-
-// A rebuild stopped between its stages is seen by a program with another
-// work folder (another machine, another account's settings) by its mark in
-// the data source alone: that program opens the editor read-only naming
-// the copy and the mark, and refuses the table's delete; the owner's next
-// logon puts every row back.
-TEST_F(TableRecoveryTest, ARebuildOfAnotherWorkFolderIsSeenByItsMarkInTheDataSource) {
-  TSchemaState before;
-  TfrmObject* window = StrandBetweenStages(before);
-  const std::string copy = CopyOf(*window);
-  ASSERT_FALSE(copy.empty());
-  Disconnect(*window);
-  const std::string own = AppOption.TempDir;
-  const std::string other = env.Path("other");
-  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
-  ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
-  AppOption.TempDir = other + "/";
-  env.Dialogs().messages.clear();
-  window = Relogon();
-  EXPECT_EQ(Records(), Lines{});
-  TfrmTable* editor = Open(*window);
-  ASSERT_NE(editor, nullptr);
-  EXPECT_FALSE(editor->grdColumn->isEnabled());
-  editor->Discard();
-  EXPECT_EQ(BoxesWith("退避テーブル: " + copy), 1u) << ::testing::PrintToString(Boxes());
-  const std::string refusal = TableDeleteRefusal(*window, "S1", "T");
-  EXPECT_TRUE(Contains(refusal, "orv rebuild: S1.T ") && Contains(refusal, copy)) << refusal;
-  EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1." + copy), Lines{std::to_string(before.Rows.size())});
-  Disconnect(*window);
-  AppOption.TempDir = own;
-  ExpectRecovered(before, "the owner's next logon");
-}
 
 // A second program of the same user logs on, opens the table's editor and
 // compiles it, answering yes to anything, while the first holds its
@@ -440,8 +407,7 @@ TEST_F(TableRecoveryTest, ATableAnotherProgramAsksAboutIsNotDeleted) {
     symfoware::ClearStatementJournal();
     editor->actDelete->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    deleted = std::any_of(symfoware::StatementJournal().begin(), symfoware::StatementJournal().end(),
-                          [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP TABLE"); });
+    deleted = DropTableRan();
   }
   DropUnusedAnswers();
   const Lines boxes = Boxes();

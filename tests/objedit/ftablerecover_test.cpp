@@ -563,7 +563,7 @@ TEST_F(TableRecoveryTest, AFullDiskNeverLeavesTheTableEmptyWithoutItsWayBack) {
   // The last statement of the second stage, before the holds of the copy's
   // drop and the rebuild's mark (its copy's name differs at every run).
   auto last = copyDrop - 1;
-  while (last != rebuilt.begin() && (last->ends_with(" WHERE 1 = 0") || Contains(*last, " COMMENT 'orv rebuild: ")))
+  while (last != rebuilt.begin() && (TableHold(*last) || Contains(*last, " COMMENT 'orv rebuild: ")))
     --last;
   const std::string lastOfSecond = *last;
   const std::string beforeRows = *(restore - 1);
@@ -578,7 +578,7 @@ TEST_F(TableRecoveryTest, AFullDiskNeverLeavesTheTableEmptyWithoutItsWayBack) {
   const auto copyCounted = [] {
     auto held = std::make_shared<bool>(false);
     return TKillPoint([held](const symfoware::TJournalEntry& e) {
-      if (e.Statement.starts_with("DELETE FROM S1.T_")) *held = true;
+      if (TableHold(e.Statement) && e.Statement.starts_with("LOCK TABLE S1.T_")) *held = true;
       return *held && e.Statement.starts_with("SELECT COUNT(*) FROM S1.T_");
     });
   };

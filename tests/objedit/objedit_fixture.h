@@ -33,10 +33,10 @@ namespace testing_objedit {
 
 using Lines = std::vector<std::string>;
 
-// The stand-in's hold of a table: it changes nothing.
+// The hold of a table: it changes nothing.
 inline bool TableHold(const std::string& statement) {
   const std::string text = TrimBlanks(statement);
-  return text.rfind("DELETE FROM ", 0) == 0 && text.ends_with(" WHERE 1 = 0");
+  return text.rfind("LOCK TABLE ", 0) == 0 && text.ends_with(" IN EXCLUSIVE MODE");
 }
 
 class ObjEditTest : public ::testing::Test {

@@ -234,6 +234,12 @@ class TableRecoveryTest : public TableRebuildTest {
     const Lines boxes = Boxes();
     return static_cast<size_t>(std::count_if(boxes.begin(), boxes.end(), [&](const std::string& b) { return Contains(b, part); }));
   }
+  // Whether a DROP TABLE was run (failed or not) since the journal was cleared.
+  static bool DropTableRan() {
+    const std::vector<symfoware::TJournalEntry> journal = symfoware::StatementJournal();
+    return std::any_of(journal.begin(), journal.end(),
+                       [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP TABLE"); });
+  }
   // The `n`-th changing statement, counted from the compile's start.
   static TKillPoint Nth(size_t n) {
     auto seen = std::make_shared<size_t>(0);

@@ -1,0 +1,139 @@
+// LOCK TABLE on the stand-in: a user with any privilege on a table holds it
+// against other sessions' writes until its transaction ends; one with none,
+// or a table that is not there, is refused and holds nothing.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "odbc_fixture.h"
+#include "session_script.h"
+#include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/standin.h"
+#include "tests/common/child_steps.h"
+
+namespace {
+
+// Another session's wait for the held file, cut short for the test.
+constexpr int kShortWaitMillis = 50;
+
+// OWNER owns S1 with T (one row) and U; LOCKER is granted what a case says.
+class TableLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    odbc_.CreateStandin("ADMIN", "secret");
+    auto admin = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    for (const char* sql : {"CREATE USER OWNER WITH DBMS PASSWORD 'pw1' FOR USER",
+                            "CREATE USER LOCKER WITH DBMS PASSWORD 'pw2' FOR USER"})
+      testing_odbc::RunDdl(*admin, sql);
+    owner_ = symfoware::OpenStandinSession("ORVTEST", "OWNER", "pw1");
+    for (const char* sql : {"CREATE SCHEMA S1", "CREATE TABLE S1.T (C INTEGER)", "INSERT INTO S1.T VALUES (1)",
+                            "CREATE TABLE S1.U (C INTEGER)", "CREATE VIEW S1.V (C) AS SELECT C FROM S1.T"})
+      testing_odbc::RunDdl(*owner_, sql);
+  }
+  static int TransactionState(platform::SqlSession& session) {
+    return sqlite3_txn_state(symfoware::SqliteHandle(session.Database()), nullptr);
+  }
+  // One write of another session to S1, in a transaction of its own.
+  static std::string WriteSchema(platform::SqlSession& session, const std::string& sql) {
+    session.Database().transaction();
+    const std::string failure = testing_odbc::RunFailure(session, sql);
+    session.Committing();
+    if (failure.empty() && session.Database().commit()) return failure;
+    session.Database().rollback();
+    return failure.empty() ? "commit failed" : failure;
+  }
+
+  testing_odbc::OdbcFixture odbc_;
+  std::unique_ptr<platform::SqlSession> owner_;
+};
+
+// Each user's hold of S1.T in a transaction: taken with any privilege on
+// it, even one that writes no rows, and then another session's write to
+// the schema waits in vain naming the holder, until the holder commits;
+// refused with none, or for a table that is not there, holding nothing.
+TEST_F(TableLockTest, AnyPrivilegeOnTheTableHoldsItAndNoneOrNoTableIsRefused) {
+  struct Case {
+    const char* what;
+    const char* grant;  // what OWNER grants LOCKER first, if anything
+    const char* user;
+    const char* statement;
+    const char* refusal;  // the message's code, none when the hold is taken
+  };
+  const Case cases[] = {
+      {"ALTER alone", "ALTER", "LOCKER", "LOCK TABLE S1.T IN EXCLUSIVE MODE", nullptr},
+      {"DROP alone", "DROP", "LOCKER", "LOCK TABLE S1.T IN SHARE MODE", nullptr},
+      {"no privilege", nullptr, "LOCKER", "LOCK TABLE S1.T IN EXCLUSIVE MODE", "JYP3511E"},
+      {"the owner, quoted", nullptr, "OWNER", "LOCK TABLE \"S1\".\"T\" IN EXCLUSIVE MODE", nullptr},
+      {"a missing table", nullptr, "OWNER", "LOCK TABLE S1.NOPE IN EXCLUSIVE MODE", "JYP7202E"},
+      {"a view", nullptr, "OWNER", "LOCK TABLE S1.V IN EXCLUSIVE MODE", "JYP7202E"},
+      {"not the statement's form", nullptr, "OWNER", "LOCK TABLE S1.T IN MODE", "JYP9010E"},
+  };
+  auto writer = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  sqlite3_busy_timeout(symfoware::SqliteHandle(writer->Database()), kShortWaitMillis);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string password = std::string(c.user) == "OWNER" ? "pw1" : "pw2";
+    auto locker = symfoware::OpenStandinSession("ORVTEST", c.user, password);
+    if (c.grant) testing_odbc::RunDdl(*owner_, std::string("GRANT ") + c.grant + " ON TABLE S1.T TO LOCKER");
+    ASSERT_TRUE(locker->Database().transaction());
+    const std::string failure = testing_odbc::RunFailure(*locker, c.statement);
+    const std::string waited = WriteSchema(*writer, "INSERT INTO S1.U VALUES (1)");
+    if (c.refusal) {
+      EXPECT_NE(failure.find(c.refusal), std::string::npos) << failure;
+      EXPECT_EQ(TransactionState(*locker), SQLITE_TXN_NONE);
+      EXPECT_EQ(waited, "") << "a refused hold keeps nobody out";
+    } else {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(TransactionState(*locker), SQLITE_TXN_WRITE);
+      EXPECT_NE(waited.find("JYP5006E"), std::string::npos) << waited;
+      EXPECT_NE(waited.find(std::string("利用者 ") + c.user + " (最後に実行した文: " + c.statement), std::string::npos)
+          << "the holder named: " << waited;
+      locker->Committing();
+      ASSERT_TRUE(locker->Database().commit());
+      EXPECT_EQ(WriteSchema(*writer, "INSERT INTO S1.U VALUES (2)"), "");
+    }
+    locker->Database().rollback();
+    if (c.grant) testing_odbc::RunDdl(*owner_, std::string("REVOKE ") + c.grant + " ON TABLE S1.T FROM LOCKER");
+  }
+  // Without a transaction the hold ends with its statement, as a server's
+  // autocommit ends it.
+  EXPECT_EQ(testing_odbc::RunFailure(*owner_, "LOCK TABLE S1.T IN EXCLUSIVE MODE"), "");
+  EXPECT_EQ(WriteSchema(*writer, "INSERT INTO S1.U VALUES (3)"), "");
+}
+
+// Another program's write to the held table's schema waits its turn with
+// the stand-in's own wait while the holder runs, and goes through once the
+// holder commits.
+TEST_F(TableLockTest, AnotherProcesssWriteWaitsUntilTheHolderCommits) {
+  constexpr auto kHeld = std::chrono::milliseconds(600);
+  testing_odbc::RunDdl(*owner_, "GRANT ALTER ON TABLE S1.T TO LOCKER");
+  owner_.reset();
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto holder = symfoware::OpenStandinSession("ORVTEST", "LOCKER", "pw2");
+    holder->Database().transaction();
+    if (!testing_odbc::RunFailure(*holder, "LOCK TABLE S1.T IN EXCLUSIVE MODE").empty()) ::_exit(1);
+    if (!steps.TellParent()) ::_exit(2);
+    std::this_thread::sleep_for(kHeld);
+    holder->Committing();
+    ::_exit(holder->Database().commit() ? 0 : 3);
+  }
+  ASSERT_TRUE(steps.AwaitChild());
+  auto writer = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WriteSchema(*writer, "INSERT INTO S1.T VALUES (2)"), "");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the holder did not commit";
+  EXPECT_GE(waited, kHeld / 2) << "the write did not wait for the hold";
+  EXPECT_EQ(testing_odbc::DirectQuery(*writer, "SELECT COUNT(*) FROM S1.T"),
+            (std::vector<std::vector<std::string>>{{"2"}}));
+}
+
+}  // namespace
