@@ -210,13 +210,7 @@ class StandinSession : public platform::SqlSession {
     // it; DDL names it as the catalogue does.
     text = WithTempViews(text, crossViews_, refusedViews_, SqliteHandle(const_cast<QSqlDatabase&>(Database())));
     lengths_->BeforePrepare(StatementBody(text), upkeep_->Rollbacks());
-    // What was read of the catalogue for a statement that writes rows
-    // leaves no read lock in a transaction that has written nothing: the
-    // statement waits for its write lock holding nothing another's commit
-    // waits for, and never upgrades a read lock (which SQLite refuses at
-    // once, without a wait).
-    if (StartsWithAnyWord(StatementBody(text), {"INSERT", "UPDATE", "DELETE"}))
-      LetGoOfReads(SqliteHandle(const_cast<QSqlDatabase&>(Database())));
+    ReadsGoBeforeRowWrite(StatementBody(text));
     if (trace_.Active()) {
       trace_.Start();
       rewritten_ = text;
@@ -297,7 +291,11 @@ class StandinSession : public platform::SqlSession {
       FollowSchemas();
     }
     const std::string sql = StatementBody(text);
-    if (!StartsWithAnyWord(sql, {"CREATE", "CALL"}) || !kWritten.match(Q(sql)).hasMatch()) return false;
+    if (!StartsWithAnyWord(sql, {"CREATE", "CALL"}) || !kWritten.match(Q(sql)).hasMatch()) {
+      // Following the schemas above read the catalogue again.
+      ReadsGoBeforeRowWrite(sql);
+      return false;
+    }
     const std::vector<QVariant> bound = values;
     trace_.Start();
     try {
@@ -437,6 +435,18 @@ class StandinSession : public platform::SqlSession {
       // A record not brought up to date lists less; the statement stands.
     }
     statementFailed_ = false;
+  }
+
+  // What was read of the catalogue for a statement that writes rows
+  // leaves no read lock in a transaction that has written nothing: the
+  // statement waits for its write lock holding nothing another's commit
+  // waits for (a way back's commit would wait for this read while this
+  // statement waits for the way back's write), and never upgrades a read
+  // lock (which SQLite refuses at once, without a wait). Called last before
+  // the statement runs.
+  void ReadsGoBeforeRowWrite(const std::string& body) const {
+    if (StartsWithAnyWord(body, {"INSERT", "UPDATE", "DELETE"}))
+      LetGoOfReads(SqliteHandle(const_cast<QSqlDatabase&>(Database())));
   }
 
   // Ends a transaction that has written no file of the folder (the

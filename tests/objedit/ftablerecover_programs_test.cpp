@@ -536,6 +536,7 @@ TEST_F(TableRecoveryTest, AWayBackBesideAWriterHoldsTheTableToItsLastStep) {
   constexpr std::chrono::milliseconds kWriteEvery{150};
   constexpr int kWrites = 10;  // about a second and a half of writing
   constexpr int kRuns = 1;
+  constexpr const char* kLockWaitCode = "JYP5006E";
   struct Case {
     const char* what;
     const char* failing;  // what the server refuses: the second stage's, and again in the way back when always
@@ -593,6 +594,9 @@ TEST_F(TableRecoveryTest, AWayBackBesideAWriterHoldsTheTableToItsLastStep) {
       EXPECT_TRUE(TChildSteps::EndedWell(writer));
       Disconnect(*window);
       const Lines compiled = Boxes();
+      // The compile and its way back wait their turn beside the writer:
+      // none gives up on a lock.
+      for (const std::string& box : compiled) EXPECT_FALSE(Contains(box, kLockWaitCode)) << box;
       // A way back the writer kept from running is asked about at the next
       // logon: the table kept beside, then the way back.
       // A failure injected once that the compile never reached is not the
