@@ -10,8 +10,11 @@
 // row; then that comparison inside a transaction that first holds both
 // tables against other writers, as the way back makes it, beside the
 // comparison alone; then the copy of the rows a first stage makes, held
-// and marked in the data source, beside the copy alone. Both sides run
-// bare on a session of the stand-in.
+// and marked in the data source, beside the copy alone; then the way back
+// itself (the table dropped and made again, its rows back from the copy,
+// the copy dropped) held to its last step, the marks read under the hold
+// and each step undone alone should it fail, beside the same steps bare in
+// one transaction. Both sides run bare on a session of the stand-in.
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -27,8 +30,11 @@
 #include "bench/bench_harness.h"
 #include "bench/standin_bench.h"
 #include "objedit/core/ftablecatalog.h"
+#include "objedit/core/ftablecompile.h"
+#include "objedit/core/ftablecore.h"
 #include "objedit/core/rebuildcheck.h"
 #include "objedit/core/rebuildguard.h"
+#include "platform/sqlmarkers.h"
 
 namespace {
 
@@ -37,14 +43,20 @@ constexpr int kSmallestTable = 10;
 const char kSource[] = "ORVREBUILD";
 const char kTable[] = "S.T";
 const char kCopy[] = "S.T_0101000000";
+const char kSchema[] = "S";
+const char kTableName[] = "T";
+const char kCopyName[] = "T_0101000000";
+const char kSeparator[] = ";";
+const char kTableShape[] = "(ID INTEGER NOT NULL PRIMARY KEY, NAME CHAR(20), PRICE DECIMAL(9,2), MADE DATE)";
+const char kStepSavepoint[] = "BENCH_WAYBACK_STEP";
 const std::vector<std::string> kColumns{"ID", "NAME", "PRICE", "MADE"};
 constexpr char kGoal[] = "<= 1 read of table and copy";
 constexpr char kHeldGoal[] = "~ the judgement alone";
 constexpr char kMarkedGoal[] = "~ the copy alone";
+constexpr char kWayBackGoal[] = "~ the bare steps";
 
 std::string Script() {
-  return "CREATE SCHEMA S;\n"
-         "CREATE TABLE S.T (ID INTEGER NOT NULL PRIMARY KEY, NAME CHAR(20), PRICE DECIMAL(9,2), MADE DATE);\n"
+  return std::string("CREATE SCHEMA S;\n") + "CREATE TABLE " + kTable + " " + kTableShape + ";\n" +
          "CREATE TABLE S.T_0101000000 (ID INTEGER NOT NULL, NAME CHAR(20), PRICE DECIMAL(9,2), MADE DATE);\n";
 }
 
@@ -74,6 +86,23 @@ void Fill(platform::SqlSession& session, int rows) {
                     .arg(table)))
       Fail(q);
   }
+}
+
+// Runs `sql` as the program sends it, its markers bound to `values` in
+// order, with the stand-in's own upkeep around it; reads its rows.
+void RunAsProgram(platform::SqlSession& session, const std::string& sql, const std::vector<QVariant>& values = {}) {
+  const std::string text = platform::ConvertMarkers(sql).text;
+  const std::string rewritten = session.Rewrite(text);
+  std::vector<QVariant> bound = values;
+  if (session.InterceptWritten(text, bound) || session.Intercept(rewritten)) return;
+  QSqlQuery q(session.Database());
+  q.setForwardOnly(true);
+  if (!q.prepare(QString::fromStdString(rewritten))) Fail(q);
+  for (const QVariant& value : values) q.addBindValue(value);
+  if (!q.exec()) Fail(q);
+  while (q.next()) {
+  }
+  session.Executed(sql, values, q);
 }
 
 // Runs `sql` as the program sends it and reads every field of every row;
@@ -157,5 +186,34 @@ int main(int argc, char* argv[]) {
   bench::Compare(options, "the first stage's hold and mark",
                  {"copy held and marked", [&] { return firstStage(true); }, units},
                  {"copy alone", [&] { return firstStage(false); }, units}, "row", kMarkedGoal);
+  // The way back holds the table and the copy from its judgement to the
+  // copy's drop, reads the marks under that hold and undoes a failed step
+  // alone: what all that adds to the steps themselves. Rolled back, so
+  // every run starts from the same table.
+  std::vector<std::string> steps;
+  BuildTableDropDDL(kSchema, kTableName, true, kSeparator, steps);
+  steps.resize(1);
+  steps.push_back("CREATE TABLE " + std::string(kTable) + " " + kTableShape);
+  steps.push_back(RowsBackStatement(kSchema, kTableName, kCopyName, kColumns, kSeparator).front());
+  steps.push_back("DROP TABLE " + std::string(kCopy));
+  const auto wayBack = [&](bool held) {
+    return bench::Seconds([&] {
+      QSqlQuery q(session->Database());
+      if (!q.exec(QStringLiteral("BEGIN"))) Fail(q);
+      if (held) {
+        for (const char* table : {kTable, kCopy}) RunAsProgram(*session, HoldTableStatement(true, table));
+        RunAsProgram(*session, RebuildMarksSql(), {QString::fromLatin1(kSchema)});
+      }
+      for (const std::string& step : steps) {
+        if (held) RunAsProgram(*session, std::string("SAVEPOINT ") + kStepSavepoint);
+        RunAsProgram(*session, step);
+        if (held) RunAsProgram(*session, std::string("RELEASE SAVEPOINT ") + kStepSavepoint);
+      }
+      if (!q.exec(QStringLiteral("ROLLBACK"))) Fail(q);
+    });
+  };
+  bench::Compare(options, "the way back's hold and marks",
+                 {"way back held to its end", [&] { return wayBack(true); }, units},
+                 {"bare steps", [&] { return wayBack(false); }, units}, "row", kWayBackGoal);
   return 0;
 }

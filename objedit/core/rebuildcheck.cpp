@@ -832,6 +832,8 @@ std::string TableDeleteHeldElsewhere(TovConnectionWindow& window, const std::str
   return HeldText(window, schema, table, {}, {}, kNoDeleteNote);
 }
 
+const char* RebuildMarksSql() { return kMarksSql; }
+
 std::vector<TRebuildMark> ReadRebuildMarks(TovConnectionWindow& window, const std::string& schema,
                                            const std::string& table) {
   const std::string prefix = RebuildMarkPrefix(schema, table);

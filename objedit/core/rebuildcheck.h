@@ -158,6 +158,8 @@ std::string TableDeleteHeldElsewhere(TovConnectionWindow& window, const std::str
 std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table,
                                  const std::string& own = {}, const std::vector<std::string>& ownCopies = {});
 
+// The catalogue read of every mark in the schema named by its one marker.
+const char* RebuildMarksSql();
 // The marks on tables of `schema` that name `table`, read in the open
 // transaction when there is one.
 std::vector<TRebuildMark> ReadRebuildMarks(TovConnectionWindow& window, const std::string& schema,

@@ -497,20 +497,29 @@ TEST_F(TableRecoveryTest, KeptTablesAreNamedAtEveryLaterQuestion) {
 // from its judgement to its last step, so after the next logon every
 // dependent and the storage stand again (one that cannot be made is named,
 // the rest made), and every row the other program committed is in S1.T or
-// in a table kept beside it, with its last committed value.
+// in a table kept beside it, with its last committed value. Beside a
+// program that inserts into another table of the schema every 40 ms, the
+// way back waits its turn and puts every row back, and each of the other
+// program's rows committed stays.
 TEST_F(TableRecoveryTest, AWayBackBesideAWriterHoldsTheTableToItsLastStep) {
   constexpr std::chrono::milliseconds kWriteEvery{150};
-  constexpr int kWrites = 10;  // about a second and a half of writing
+  constexpr std::chrono::milliseconds kOtherWriteEvery{40};
+  constexpr std::chrono::milliseconds kWriting{1500};
+  constexpr const char* kOtherTable = "S1.L";
   constexpr int kRuns = 1;
+  constexpr const char* kLockWaitCode = "JYP5006E";
   struct Case {
     const char* what;
     const char* failing;  // what the server refuses: the second stage's, and again in the way back when always
     size_t times;         // 0: always
     const char* notMade;  // the dependent named as not made, none when every one is made
+    bool otherTable;      // the writer inserts into another table of the schema, not into S1.T
   };
-  const std::vector<Case> cases{{"every dependent made back", "^CREATE TRIGGER", 1, nullptr},
-                                {"a view that cannot be made", "^CREATE VIEW S1.W", 0, "CREATE VIEW S1.W"}};
+  const std::vector<Case> cases{{"every dependent made back", "^CREATE TRIGGER", 1, nullptr, false},
+                                {"a view that cannot be made", "^CREATE VIEW S1.W", 0, "CREATE VIEW S1.W", false},
+                                {"a writer of another table", "^CREATE TRIGGER", 1, nullptr, true}};
   TfrmObject* window = LogonWithEverything();
+  window->ExecSQL(std::string("CREATE TABLE ") + kOtherTable + " (A INTEGER)");
   const TTableState before = State(*window);
   Disconnect(*window);
   const std::string whole = env.Path("whole");
@@ -532,12 +541,16 @@ TEST_F(TableRecoveryTest, AWayBackBesideAWriterHoldsTheTableToItsLastStep) {
         steps.AwaitParent();
         QFile file(QString::fromStdString(written));
         if (!file.open(QIODevice::WriteOnly)) ::_exit(1);
-        for (int i = 0; i < kWrites; ++i) {
+        const auto end = std::chrono::steady_clock::now() + kWriting;
+        for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
           const auto key = [](int n) { return "'W" + std::to_string(n) + "'"; };
-          for (const std::string& sql :
-               {"INSERT INTO S1.T (C1, C2, C3) VALUES (" + key(i) + ", 1, 0)",
-                "UPDATE S1.T SET C3 = " + std::to_string(i) + " WHERE C1 = " + key(i - 1),
-                "DELETE FROM S1.T WHERE C1 = " + key(i - 2)}) {
+          const std::vector<std::string> statements =
+              c.otherTable ? std::vector<std::string>{std::string("INSERT INTO ") + kOtherTable + " VALUES (" +
+                                                      std::to_string(i) + ")"}
+                           : std::vector<std::string>{"INSERT INTO S1.T (C1, C2, C3) VALUES (" + key(i) + ", 1, 0)",
+                                                      "UPDATE S1.T SET C3 = " + std::to_string(i) + " WHERE C1 = " + key(i - 1),
+                                                      "DELETE FROM S1.T WHERE C1 = " + key(i - 2)};
+          for (const std::string& sql : statements) {
             try {
               second->ExecSQL(sql);
               // Only what committed is written down.
@@ -545,7 +558,7 @@ TEST_F(TableRecoveryTest, AWayBackBesideAWriterHoldsTheTableToItsLastStep) {
             } catch (const std::exception&) {
             }
           }
-          std::this_thread::sleep_for(kWriteEvery);
+          std::this_thread::sleep_for(c.otherTable ? kOtherWriteEvery : kWriteEvery);
         }
         file.close();
         ::_exit(kCompiledWhole);
@@ -559,6 +572,9 @@ TEST_F(TableRecoveryTest, AWayBackBesideAWriterHoldsTheTableToItsLastStep) {
       EXPECT_TRUE(TChildSteps::EndedWell(writer));
       Disconnect(*window);
       const Lines compiled = Boxes();
+      // The compile and its way back wait their turn beside the writer:
+      // none gives up on a lock.
+      for (const std::string& box : compiled) EXPECT_FALSE(Contains(box, kLockWaitCode)) << box;
       // A way back the writer kept from running is asked about at the next
       // logon: the table kept beside, then the way back.
       // A failure injected once that the compile never reached is not the
@@ -587,10 +603,12 @@ TEST_F(TableRecoveryTest, AWayBackBesideAWriterHoldsTheTableToItsLastStep) {
       // The writer's rows as its committed statements leave them, each
       // found in S1.T or a table beside it with its last value.
       std::map<std::string, std::string> rows;
+      size_t otherRows = 0;
       QFile file(QString::fromStdString(written));
       ASSERT_TRUE(file.open(QIODevice::ReadOnly));
       for (const QByteArray& line : file.readAll().split('\n')) {
         const std::string sql = line.toStdString();
+        if (Contains(sql, kOtherTable)) ++otherRows;
         const size_t quote = sql.find('\'');
         if (quote == std::string::npos) continue;
         const std::string key = sql.substr(quote + 1, sql.find('\'', quote + 1) - quote - 1);
@@ -606,6 +624,12 @@ TEST_F(TableRecoveryTest, AWayBackBesideAWriterHoldsTheTableToItsLastStep) {
       for (const auto& [key, value] : rows)
         EXPECT_NE(std::find(found.begin(), found.end(), key + "=" + value), found.end())
             << key << "=" << value << ::testing::PrintToString(found) << shown;
+      EXPECT_EQ(Column(*window, std::string("SELECT COUNT(*) FROM ") + kOtherTable),
+                Lines{std::to_string(otherRows)});
+      if (c.otherTable) {
+        EXPECT_GT(otherRows, 0u);
+        EXPECT_EQ(after.Rows, before.Rows) << shown;
+      }
       Disconnect(*window);
     }
 }
