@@ -201,7 +201,7 @@ int main(int argc, char* argv[]) {
       QSqlQuery q(session->Database());
       if (!q.exec(QStringLiteral("BEGIN"))) Fail(q);
       if (held) {
-        for (const char* table : {kTable, kCopy}) RunAsProgram(*session, HoldTableStatement(true, table));
+        for (const char* table : {kTable, kCopy}) RunAsProgram(*session, HoldTableStatement(table));
         RunAsProgram(*session, RebuildMarksSql(), {QString::fromLatin1(kSchema)});
       }
       for (const std::string& step : steps) {
