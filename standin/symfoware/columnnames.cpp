@@ -163,9 +163,11 @@ void TColumnNames::RefuseFolded(const std::string& sql, const std::string& quali
   // An INSERT's column list is resolved against its table alone.
   if (kind == TStatementKind::Insert && !reading.tables.empty()) {
     const TTableReference& into = reading.tables.front();
-    const std::vector<std::string>& columns = Columns(into.name.schema.empty() ? home : into.name.schema, into.name.name);
+    const std::vector<std::string>& columns =
+        Columns(into.name.schema.empty() ? home : into.name.schema, into.name.name);
     const size_t open = TokenAt(tokens, into.end);
-    if (MarkAt(tokens, open, '(') && open + 1 < tokens.size() && !IsWordToken(tokens[open + 1], {"SELECT", "WITH", "VALUES"}))
+    if (MarkAt(tokens, open, '(') && open + 1 < tokens.size() &&
+        !IsWordToken(tokens[open + 1], {"SELECT", "WITH", "VALUES"}))
       for (const std::string& name : DeclaredNames(tokens, open))
         if (std::find(columns.begin(), columns.end(), name) == columns.end() &&
             std::any_of(columns.begin(), columns.end(), [&](const std::string& c) { return CaseTwins(name, c); }))
