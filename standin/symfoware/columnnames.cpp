@@ -13,11 +13,10 @@ namespace symfoware {
 
 namespace {
 
-// SQLite's own tables, read by the stand-in's tools: their lower-case
-// columns are reached by any spelling.
-const char kSqliteOwnPrefix[] = "sqlite_";
 // SQLite's words for a missing column, worded as the server's.
 const char kNoColumnText[] = "no such column: ";
+const char kSqliteTablePrefix[] = "sqlite_";
+constexpr int kSqlitePrefixLength = sizeof kSqliteTablePrefix - 1;
 // Words that start a table constraint, not a column, in a definition.
 constexpr std::initializer_list<const char*> kConstraintWords = {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK",
                                                                  "FOREIGN"};
@@ -33,7 +32,7 @@ bool IsColumnToken(const Token& token) {
   return token.kind == Token::Word && (std::isalpha(first) || first == '_' || first >= 0x80);
 }
 
-std::string NameRead(const Token& token) { return token.kind == Token::Quoted ? token.text : FoldName(token.text); }
+std::string ColumnNameOf(const Token& token) { return token.kind == Token::Quoted ? token.text : FoldName(token.text); }
 
 bool HasLowerAscii(const std::string& name) {
   return std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
@@ -62,7 +61,7 @@ std::vector<std::string> DeclaredNames(const std::vector<Token>& tokens, size_t 
     const bool itemStart = depth == 1 && (MarkAt(tokens, i, '(') || MarkAt(tokens, i, ','));
     if (itemStart && i + 1 < tokens.size() && IsColumnToken(tokens[i + 1]) &&
         !IsWordToken(tokens[i + 1], kConstraintWords))
-      names.push_back(NameRead(tokens[i + 1]));
+      names.push_back(ColumnNameOf(tokens[i + 1]));
   }
   return names;
 }
@@ -71,17 +70,18 @@ std::vector<std::string> DeclaredNames(const std::vector<Token>& tokens, size_t 
   throw platform::SqlError(StandinMessage(ServerErrorText(kNoColumnText + name)));
 }
 
+// SQLite's own tables (sqlite_master ...) name their columns in lower case;
+// no server has them, and the stand-in's tools read them as SQLite does.
+bool IsSqliteTable(const char* table) { return sqlite3_strnicmp(table, kSqliteTablePrefix, kSqlitePrefixLength) == 0; }
+
 // The columns a statement's compilation reads or writes, by their declared
-// names; none when it does not compile as it stands.
+// names (of the user's tables); none when it does not compile as it stands.
 std::set<std::string> ResolvedColumns(sqlite3* db, const std::string& sql) {
   std::set<std::string> resolved;
   const auto collect = [](void* data, int action, const char* table, const char* column, const char*,
                           const char*) {
-    if ((action == SQLITE_READ || action == SQLITE_UPDATE) && table && column && *column) {
-      auto* names = static_cast<std::set<std::string>*>(data);
-      names->insert(column);
-      if (sqlite3_strnicmp(table, kSqliteOwnPrefix, sizeof kSqliteOwnPrefix - 1) == 0) names->insert(FoldName(column));
-    }
+    if ((action == SQLITE_READ || action == SQLITE_UPDATE) && table && column && *column && !IsSqliteTable(table))
+      static_cast<std::set<std::string>*>(data)->insert(column);
     return SQLITE_OK;
   };
   sqlite3_set_authorizer(db, collect, &resolved);
@@ -134,7 +134,7 @@ void TColumnNames::RefuseTwins(const TStatementReading& reading, const std::stri
       if (MarkAt(tokens, at, '(')) {
         for (const std::string& name : DeclaredNames(tokens, at)) names.push_back(name);
       } else if (at < tokens.size() && IsColumnToken(tokens[at]) && !IsWordToken(tokens[at], kConstraintWords)) {
-        names.push_back(NameRead(tokens[at]));
+        names.push_back(ColumnNameOf(tokens[at]));
       }
     }
   }
@@ -155,6 +155,7 @@ void TColumnNames::RefuseFolded(const std::string& sql, const TStatementReading&
   bool cased = std::any_of(tokens.begin(), tokens.end(),
                            [](const Token& t) { return t.kind == Token::Quoted && HasLowerAscii(t.text); });
   for (const TTableReference& ref : reading.tables) {
+    if (IsSqliteTable(ref.name.name.c_str())) continue;
     const std::vector<std::string>& columns = Columns(ref.name.schema.empty() ? home : ref.name.schema, ref.name.name);
     cased = cased || std::any_of(columns.begin(), columns.end(), HasLowerAscii);
   }
@@ -162,9 +163,11 @@ void TColumnNames::RefuseFolded(const std::string& sql, const TStatementReading&
   // An INSERT's column list is resolved against its table alone.
   if (kind == TStatementKind::Insert && !reading.tables.empty()) {
     const TTableReference& into = reading.tables.front();
-    const std::vector<std::string>& columns = Columns(into.name.schema.empty() ? home : into.name.schema, into.name.name);
+    const std::vector<std::string>& columns =
+        Columns(into.name.schema.empty() ? home : into.name.schema, into.name.name);
     const size_t open = TokenAt(tokens, into.end);
-    if (MarkAt(tokens, open, '(') && open + 1 < tokens.size() && !IsWordToken(tokens[open + 1], {"SELECT", "WITH", "VALUES"}))
+    if (MarkAt(tokens, open, '(') && open + 1 < tokens.size() &&
+        !IsWordToken(tokens[open + 1], {"SELECT", "WITH", "VALUES"}))
       for (const std::string& name : DeclaredNames(tokens, open))
         if (std::find(columns.begin(), columns.end(), name) == columns.end() &&
             std::any_of(columns.begin(), columns.end(), [&](const std::string& c) { return CaseTwins(name, c); }))
@@ -182,7 +185,7 @@ void TColumnNames::RefuseFolded(const std::string& sql, const TStatementReading&
   if (resolved.empty()) return;
   std::set<std::string> aliases;
   for (size_t i = first; i + 1 < tokens.size(); ++i)
-    if (IsWordToken(tokens[i], {"AS"}) && IsColumnToken(tokens[i + 1])) aliases.insert(NameRead(tokens[i + 1]));
+    if (IsWordToken(tokens[i], {"AS"}) && IsColumnToken(tokens[i + 1])) aliases.insert(ColumnNameOf(tokens[i + 1]));
   for (size_t i = first; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
     // A qualifier, a function, a keyword, a table or an alias is no column.
@@ -191,7 +194,7 @@ void TColumnNames::RefuseFolded(const std::string& sql, const TStatementReading&
     if (std::any_of(reading.tables.begin(), reading.tables.end(),
                     [&](const TTableReference& ref) { return t.begin >= ref.begin && t.end <= ref.end; }))
       continue;
-    const std::string name = NameRead(t);
+    const std::string name = ColumnNameOf(t);
     if (aliases.count(name) || resolved.count(name)) continue;
     if (std::any_of(resolved.begin(), resolved.end(), [&](const std::string& c) { return CaseTwins(name, c); }))
       RefuseFoldedName(name);

@@ -51,7 +51,8 @@ void AddInteger(TExactSum& sum, long long value, bool leaving) {
   sum.overflowed = true;
   const TDecimal moved = DecimalOfInteger(value);
   TExactPart& exact = Exact(sum);
-  exact.spilled = AddDecimals(AddDecimals(exact.spilled, DecimalOfInteger(sum.integers)), leaving ? NegatedDecimal(moved) : moved);
+  exact.spilled =
+      AddDecimals(AddDecimals(exact.spilled, DecimalOfInteger(sum.integers)), leaving ? NegatedDecimal(moved) : moved);
   sum.integers = 0;
 }
 

@@ -239,7 +239,7 @@ const char* const kRoundingFunctions[] = {"SQRT", "EXP", "LN", "LOG", "LOG10", "
                                           "SIN", "COS", "TAN", "ASIN", "ACOS", "ATAN", "ATAN2", "SINH", "COSH",
                                           "TANH", "ASINH", "ACOSH", "ATANH", "DEGREES", "RADIANS"};
 // Followed by the function.
-const char kRoundingFunction[] = "JYP5023E 15桁を超える数値はこの関数では丸められるため使えません: ";
+const char kRoundingFunction[] = "JYP5023E 桁数の多い10進数の値が丸められるため、この関数は使えません: ";
 
 // Words that end an operand: clauses and the operators spelled as words.
 // A sign after one of them is a sign, not a subtraction.
@@ -256,7 +256,8 @@ const char* const kSourceClauses[] = {"FROM", "JOIN", "INTO", "UPDATE", "WITH", 
 const char* const kQueryTakers[] = {"IN", "EXISTS", "ANY", "SOME", "ALL"};
 // Functions whose value is one of their arguments' or made of them: their
 // result is an exact number where an argument is.
-const char* const kValueFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "MAX", "MIN", "SUM", "AVG", "ABS", "ROUND"};
+const char* const kValueFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "MAX",
+                                       "MIN",      "SUM", "AVG",    "ABS",    "ROUND"};
 // The statements whose expressions are made exact.
 const char* const kRowStatements[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"};
 

@@ -83,7 +83,8 @@ void TStatementNames::RefuseCaseTwin(const std::string& schema, const std::strin
   SqliteStatement held(db_, "SELECT name FROM " + QuotedName(schema) +
                                 ".sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE");
   held.Bind(1, table);
-  if (held.Next() && held.Text(0) != table) RefuseCaseTwinName(WrittenName(schema, table), WrittenName(schema, held.Text(0)));
+  if (held.Next() && held.Text(0) != table)
+    RefuseCaseTwinName(WrittenName(schema, table), WrittenName(schema, held.Text(0)));
 }
 
 std::vector<TSplice> TStatementNames::Checked(const std::string& text, const TStatementReading& reading) const {

@@ -177,7 +177,8 @@ TEST_F(WideDecimals, SumsOfIntegersPast64BitsAreExact) {
 // that answer a double are refused rather than round them.
 TEST_F(WideDecimals, FunctionsAreExactOrRefused) {
   for (const char* sql : {"INSERT INTO M.MONEY VALUES (1, 123456789012345678901.5)",
-                          "INSERT INTO M.MONEY VALUES (2, -123456789012345678901.5)", "INSERT INTO M.MONEY VALUES (3, 7)"})
+                          "INSERT INTO M.MONEY VALUES (2, -123456789012345678901.5)",
+                          "INSERT INTO M.MONEY VALUES (3, 7)"})
     ASSERT_EQ(Run(sql), "") << sql;
   const struct {
     const char* sql;
