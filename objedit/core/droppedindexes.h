@@ -21,8 +21,3 @@ std::vector<std::string> IndexesOnGoneColumns(const std::vector<TIndexKeyColumn>
 // The same, read of the catalogue for the schema's table.
 std::vector<std::string> ReadIndexesOnGoneColumns(TovConnectionWindow& window, const std::string& schema,
                                                   const std::string& table, const std::vector<std::string>& columns);
-
-// The preview's line that names such an index ("-- ...: <schema>.<index>"),
-// put before the drop of the table so that it runs as that statement's
-// comment.
-inline constexpr const char* kIndexGoneNote = "-- 列がなくなるため削除される索引: ";

@@ -13,7 +13,6 @@
 
 #include "app/core/ovlinebreak.h"
 #include "app/core/zarur.h"
-#include "objedit/core/droppedindexes.h"
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/ftablecore.h"
 #include "objedit/core/tablechange.h"

@@ -127,6 +127,11 @@ std::vector<std::string> RestoreStatement(const std::string& schema, const std::
                                           const std::string& copyName, const std::vector<TStoredColumn>& stored,
                                           const std::vector<TEditedColumn>& edited, const std::string& separator);
 
+// The preview's line that names an index the re-creation leaves out
+// ("-- ...: <schema>.<index>"), put before the drop of the table so that it
+// runs as that statement's comment.
+inline constexpr const char* kIndexGoneNote = "-- 列がなくなるため削除される索引: ";
+
 // Everything a compile of one table needs, read before anything runs.
 struct TTableCompile {
   std::string Schema;

@@ -14,7 +14,6 @@
 
 #include "app/fmainact.h"
 #include "app/fobjddl.h"
-#include "objedit/core/droppedindexes.h"
 #include "objedit/core/ftablecompile.h"
 #include "objedit/fddlexec.h"
 #include "objedit/fddlpreview.h"
