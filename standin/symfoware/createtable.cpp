@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
+#include <optional>
 #include <regex>
 #include <set>
+#include <string_view>
 
 #include "platform/sqlbackend.h"
 #include "platform/sqlmarkers.h"
@@ -50,6 +53,31 @@ bool KeywordAt(const std::string& sql, size_t at) {
 }
 
 bool StartsWithCreate(const std::string& sql) { return StartsWithWord(sql, "CREATE"); }
+
+// The length of the statement's head when it is `words` (upper case) each
+// after blanks, the last with one blank after it; nothing otherwise.
+std::optional<size_t> CreateHeadLength(std::string_view sql, std::initializer_list<std::string_view> words) {
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  size_t at = 0, left = words.size();
+  while (at < sql.size() && blank(sql[at])) ++at;
+  for (const std::string_view word : words) {
+    if (sql.size() < at + word.size() + 1) return std::nullopt;
+    for (size_t k = 0; k < word.size(); ++k)
+      if (std::toupper(static_cast<unsigned char>(sql[at + k])) != word[k]) return std::nullopt;
+    at += word.size();
+    if (!blank(sql[at])) return std::nullopt;
+    if (--left == 0) break;
+    while (at < sql.size() && blank(sql[at])) ++at;
+  }
+  return at + 1;
+}
+
+// "CREATE [GLOBAL TEMPORARY] TABLE ": its length.
+std::optional<size_t> CreateTableHead(const std::string& sql) {
+  if (!StartsWithCreate(sql)) return std::nullopt;
+  if (const std::optional<size_t> plain = CreateHeadLength(sql, {"CREATE", "TABLE"})) return plain;
+  return CreateHeadLength(sql, {"CREATE", "GLOBAL", "TEMPORARY", "TABLE"});
+}
 
 // The column a definition names: its first word, unquoted.
 std::string ColumnOf(const std::string& definition) {
@@ -126,8 +154,7 @@ TableComments ScanComments(const std::string& sql, bool stopAtAs, bool& found) {
 }  // namespace
 
 std::optional<TableComments> TakeTableComments(const std::string& sql) {
-  static const std::regex kCreateTable(R"(^\s*CREATE\s+(GLOBAL\s+TEMPORARY\s+)?TABLE\s)", std::regex::icase);
-  if (!StartsWithCreate(sql) || !std::regex_search(sql, kCreateTable)) return std::nullopt;
+  if (!CreateTableHead(sql)) return std::nullopt;
   bool found = false;
   TableComments out = ScanComments(sql, false, found);
   if (!found) return std::nullopt;
@@ -135,9 +162,8 @@ std::optional<TableComments> TakeTableComments(const std::string& sql) {
 }
 
 std::optional<ViewClauses> TakeViewClauses(const std::string& sql) {
-  static const std::regex kCreateView(R"(^\s*CREATE\s+VIEW\s)", std::regex::icase);
   static const std::regex kCheckOption(R"(\s+WITH\s+CHECK\s+OPTION\s*;?\s*$)", std::regex::icase);
-  if (!StartsWithCreate(sql) || !std::regex_search(sql, kCreateView)) return std::nullopt;
+  if (!StartsWithCreate(sql) || !CreateHeadLength(sql, {"CREATE", "VIEW"})) return std::nullopt;
   bool found = false;
   ViewClauses out;
   out.comments = ScanComments(sql, true, found);
@@ -151,16 +177,16 @@ std::optional<ViewClauses> TakeViewClauses(const std::string& sql) {
 }
 
 std::optional<TemporaryTable> TakeTemporaryClauses(const std::string& sql) {
-  static const std::regex kHead(R"(^\s*CREATE\s+GLOBAL\s+TEMPORARY\s+TABLE\s)", std::regex::icase);
   static const std::regex kRest(R"(^\s*ON\s+COMMIT\s+(PRESERVE|DELETE)\s+ROWS(?:\s+ON\s+(.*?))?\s*;?\s*$)",
                                 std::regex::icase);
   static const std::regex kSpace(R"(^\s*("(?:[^"]|"")+"|\S+)\s+(\d+)\s*$)");
-  std::smatch head;
-  if (!StartsWithCreate(sql) || !std::regex_search(sql, head, kHead)) return std::nullopt;
+  const std::optional<size_t> head =
+      StartsWithCreate(sql) ? CreateHeadLength(sql, {"CREATE", "GLOBAL", "TEMPORARY", "TABLE"}) : std::nullopt;
+  if (!head) return std::nullopt;
   // The column list ends at the parenthesis that closes the first one.
   int depth = 0;
   size_t close = std::string::npos;
-  for (size_t i = static_cast<size_t>(head.length(0)); i < sql.size() && close == std::string::npos;) {
+  for (size_t i = *head; i < sql.size() && close == std::string::npos;) {
     if (sql[i] == kQuote || sql[i] == kNameQuote) {
       i = QuotedEnd(sql, i, sql[i], nullptr);
       continue;
@@ -174,7 +200,7 @@ std::optional<TemporaryTable> TakeTemporaryClauses(const std::string& sql) {
   if (close == std::string::npos || !std::regex_match(rest, m, kRest))
     throw platform::SqlError(StandinMessage(kBadTemporary));
   TemporaryTable out;
-  out.sql = "CREATE TABLE " + sql.substr(static_cast<size_t>(head.length(0)), close + 1 - head.length(0));
+  out.sql = "CREATE TABLE " + sql.substr(*head, close + 1 - *head);
   out.preserveRows = std::toupper(static_cast<unsigned char>(m.str(1).front())) == 'P';
   std::string list = m.str(2);
   // "ON DEFAULT DBSPACE n": the server's default space, named by none.
@@ -386,11 +412,10 @@ bool MentionsConstraint(const std::string& sql) {
 }  // namespace
 
 std::optional<TableConstraints> TakeTableConstraints(const std::string& sql) {
-  static const std::regex kCreateTable(R"(^\s*CREATE\s+(GLOBAL\s+TEMPORARY\s+)?TABLE\s)", std::regex::icase);
-  std::smatch head;
-  if (!StartsWithCreate(sql) || !MentionsConstraint(sql) || !std::regex_search(sql, head, kCreateTable))
-    return std::nullopt;
-  const ConstraintReader r(sql, SqlTokens(sql, static_cast<size_t>(head.length(0))));
+  if (!StartsWithCreate(sql) || !MentionsConstraint(sql)) return std::nullopt;
+  const std::optional<size_t> head = CreateTableHead(sql);
+  if (!head) return std::nullopt;
+  const ConstraintReader r(sql, SqlTokens(sql, *head));
   const std::vector<SqlToken>& tokens = r.Tokens();
   size_t open = 0;
   while (open < tokens.size() && !IsMark(tokens[open], '(')) ++open;

@@ -434,7 +434,8 @@ TLengthChecks::~TLengthChecks() {
   if (db_.isOpen()) sqlite3_update_hook(SqliteHandle(db_), nullptr, nullptr);
 }
 
-void TLengthChecks::BeforePrepare(std::string_view sql, bool writesRows, unsigned long long rollbacks) {
+void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& shape, bool writesRows,
+                                  unsigned long long rollbacks) {
   if (!writesRows) {
     lastWritten_.clear();
     return;
@@ -446,17 +447,18 @@ void TLengthChecks::BeforePrepare(std::string_view sql, bool writesRows, unsigne
       // same names: none of them is known to be this session's latest.
       if (rollbacks != syncedRollbacks_) made_.clear();
       checked_.clear();
-      lastStatement_.clear();
+      lastShape_.clear();
       syncedOwn_ = ownChanges_;
       syncedRollbacks_ = rollbacks;
       syncedOthers_ = others;
     }
-    // A statement run again costs nothing more once its tables are checked.
-    if (sql == lastStatement_) return;
+    // A statement run again, or with other values, costs nothing more once
+    // its tables are checked.
+    if (shape == lastShape_) return;
     lastWritten_ = WrittenTables(std::string(sql), lastChecked_);
     for (const TWrittenTable& table : lastChecked_)
       if (checked_.insert(table).second) Sync(table.first, table.second);
-    lastStatement_ = sql;
+    lastShape_ = shape;
   } catch (const platform::SqlError& e) {
     throw platform::SqlError(StandinMessage(e.what()));
   }

@@ -48,15 +48,18 @@ class TLengthChecks {
   TLengthChecks& operator=(const TLengthChecks&) = delete;
 
   // Before `sql`, as SQLite runs it, is prepared: when it inserts or
-  // updates (`writesRows`: an INSERT, UPDATE or DELETE), each table it writes that was not looked at since the
-  // catalogue last changed (a change of this session or another's, or a
-  // rollback, given as the session's count of them, that took triggers
-  // with it) gets the checks of its CHAR, VARCHAR, NCHAR and NCHAR VARYING
-  // columns, of its SMALLINT, INTEGER, DECIMAL and NUMERIC columns, and of
-  // its FLOAT, REAL, DOUBLE PRECISION, DATE, TIME and TIMESTAMP columns (a
-  // value of the type at all) as the catalogue declares them now. The same statement run
-  // again costs a look at its first word and a counter or two.
-  void BeforePrepare(std::string_view sql, bool writesRows, unsigned long long rollbacks);
+  // updates (`writesRows`: an INSERT, UPDATE or DELETE), each table it
+  // writes that was not looked at since the catalogue last changed (a
+  // change of this session or another's, or a rollback, given as the
+  // session's count of them, that took triggers with it) gets the checks
+  // of its CHAR, VARCHAR, NCHAR and NCHAR VARYING columns, of its SMALLINT,
+  // INTEGER, DECIMAL and NUMERIC columns, and of its FLOAT, REAL, DOUBLE
+  // PRECISION, DATE, TIME and TIMESTAMP columns (a value of the type at
+  // all) as the catalogue declares them now. A statement of the shape
+  // looked at last costs a comparison and a counter or two.
+  // `shape` is the statement with its literals left out: a statement of the
+  // shape last looked at writes the same tables, whatever its values.
+  void BeforePrepare(std::string_view sql, const std::string& shape, bool writesRows, unsigned long long rollbacks);
   // The user tables the statement last looked at inserts into, updates or
   // deletes from; none for a statement that writes no rows.
   const std::vector<std::pair<QString, QString>>& LastWritten() const { return lastWritten_; }
@@ -75,10 +78,10 @@ class TLengthChecks {
   // Asked before every write: prepared once and run without Qt's result.
   sqlite3_stmt* othersVersion_ = nullptr;
   std::map<QString, QString> made_;  // trigger name: its text
-  // Tables looked at since the catalogue last changed, and the statement
-  // last looked at.
+  // Tables looked at since the catalogue last changed, and the shape of
+  // the statement last looked at.
   std::set<TWrittenTable> checked_;
-  std::string lastStatement_;
+  std::string lastShape_;
   std::vector<TWrittenTable> lastWritten_, lastChecked_;
   // What the triggers were made against: this session's catalogue row
   // changes, its rollbacks and the catalogue file's version.

@@ -211,7 +211,8 @@ class StandinSession : public platform::SqlSession {
     runSource_ = sql;
     const std::string& text = run_.text;
     const bool writesRows = WritesRowsKind(run_.kind);
-    lengths_->BeforePrepare(std::string_view(text).substr(run_.start), writesRows, upkeep_->Rollbacks());
+    lengths_->BeforePrepare(std::string_view(text).substr(run_.start), writesRows ? StatementShape(run_.tokens) : "",
+                            writesRows, upkeep_->Rollbacks());
     // What was read of the catalogue for a statement that writes rows
     // leaves no read lock in a transaction that has written nothing: the
     // statement waits for its write lock holding nothing another's commit

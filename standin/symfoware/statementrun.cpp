@@ -49,6 +49,23 @@ TStatementRun ReadRun(const std::string& text) {
   return {text, reading.kind, reading.start, std::move(reading.tokens)};
 }
 
+std::string StatementShape(const std::vector<Token>& tokens) {
+  std::string shape;
+  for (const Token& t : tokens) {
+    const bool literal = t.kind == Token::Word && (t.text[0] == '\'' || (t.text[0] >= '0' && t.text[0] <= '9'));
+    // A quoted name is written as quoted: "A" and A may be two names.
+    if (t.kind == Token::Quoted) {
+      shape += '"';
+      for (const char c : t.text) shape.append(c == '"' ? 2 : 1, c);
+      shape += '"';
+    } else {
+      shape += literal ? "?" : t.text;
+    }
+    shape += ' ';
+  }
+  return shape;
+}
+
 bool IsRowKind(TStatementKind kind) {
   return kind == TStatementKind::Select || WritesRowsKind(kind);
 }

@@ -137,6 +137,29 @@ TEST(StatementReading, TransactionEndsAndSchemaStatementsFromTheTokens) {
   }
 }
 
+// The length checks look at a statement's tables once per shape: two
+// statements share one only where they differ in their values alone.
+TEST(StatementReading, StatementsOfOneShapeDifferInTheirValuesAlone) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"INSERT INTO S.T VALUES (1, 'x')", "-- c\nINSERT INTO S.T VALUES (22, 'it''s')", true},
+      {"UPDATE S.T SET A = 1.5 WHERE B = ?", "UPDATE S.T SET A = 22.75 WHERE B = ?", true},
+      {"INSERT INTO S.T VALUES (1)", "INSERT INTO S.U VALUES (1)", false},
+      {"INSERT INTO S.\"t\" VALUES (1)", "INSERT INTO S.T VALUES (1)", false},
+      {"INSERT INTO S.\"a\" \"b\" VALUES (1)", "INSERT INTO S.\"a\"\" \"\"b\" VALUES (1)", false},
+      {"DELETE FROM S.T WHERE A = 1", "DELETE FROM S.T WHERE A = B", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(symfoware::StatementShape(symfoware::ReadRun(c.a).tokens) ==
+                  symfoware::StatementShape(symfoware::ReadRun(c.b).tokens),
+              c.same);
+  }
+}
+
 // Whether the failure is the stand-in's refusal of that code.
 bool Refused(const std::string& failure, const std::string& code) { return failure.find(code) != std::string::npos; }
 
