@@ -33,6 +33,8 @@ std::string HolderOf(const std::string& held) {
 TWaitTurnDialog::TWaitTurnDialog() : text_(new QLabel(this)) {
   setObjectName(QStringLiteral("WaitTurnDialog"));
   setWindowTitle(Q(kWaitTitle));
+  // Events are let through between the tries: none may start other work.
+  setWindowModality(Qt::ApplicationModal);
   auto* layout = new QVBoxLayout(this);
   text_->setWordWrap(true);
   layout->addWidget(text_);
