@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include <QCoreApplication>
+
 #include "app/core/dsymfoware.h"
 #include "app/core/fobjddlcore.h"
 #include "app/core/fobjectcore.h"
@@ -204,6 +206,17 @@ bool TConnectionCompilePort::RunUndoable(const std::function<bool(std::string& r
   window_.ExecSQL(std::string("RELEASE SAVEPOINT ") + kStepSavepoint);
   return ran;
 }
+
+bool TConnectionCompilePort::WaitForTurn(const std::string& table, const std::string& held,
+                                         std::chrono::seconds waited) {
+  if (!wait_) wait_ = std::make_unique<TWaitTurnDialog>();
+  wait_->ShowWait(table, held, waited);
+  // Between two tries of the hold: the wait is painted and an Esc seen.
+  QCoreApplication::processEvents();
+  return !wait_->Stopped();
+}
+
+void TConnectionCompilePort::TurnCame() { wait_.reset(); }
 
 std::optional<std::string> TConnectionCompilePort::ReadBaseDso() {
   bool ok = false;

@@ -6,7 +6,9 @@
 // through RunTableRebuild.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "app/core/zarur.h"
 #include "objedit/core/ftablecompile.h"
 #include "objedit/core/rebuildcheck.h"
+#include "objedit/waitturndialog.h"
 
 class TovConnectionWindow;
 
@@ -49,6 +52,9 @@ class TConnectionCompilePort : public TTableCompilePort {
   bool RunHeld(const std::vector<std::string>& tables, const std::function<bool(std::string& reason)>& run,
                std::string& reason) override;
   bool RunUndoable(const std::function<bool(std::string& reason)>& step, std::string& reason) override;
+  // The wait shown in a window of its own that Esc stops.
+  bool WaitForTurn(const std::string& table, const std::string& held, std::chrono::seconds waited) override;
+  void TurnCame() override;
   std::string HeldElsewhere(const std::string& own, const std::vector<std::string>& ownCopies) override;
   std::optional<TTableBasis> Basis(const std::string& name) override;
 
@@ -58,6 +64,7 @@ class TConnectionCompilePort : public TTableCompilePort {
   TDDLRun stages_;
   std::string table_;
   std::optional<TWayBackGuard> guard_;
+  std::unique_ptr<TWaitTurnDialog> wait_;
 };
 
 // The yes/no question that warns of lost data, "no" the default.

@@ -19,6 +19,7 @@
 #include "objedit/core/rebuildguard.h"
 #include "objedit/core/rebuildrecord.h"
 #include "objedit/core/objeditcore.h"
+#include "objedit/core/waitturn.h"
 #include "platform/folders.h"
 
 namespace {
@@ -740,7 +741,9 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
   // to the last step, the copy's drop included: no other program's row is
   // dropped unjudged, and none of its writes falls between two steps.
   std::string reason;
-  const bool tableMade = port.RunHeld(HeldTables(plan, port),
+  // Another program's write keeps the hold out: the way back waits its
+  // turn, shown, rather than giving up after the server's wait.
+  const bool tableMade = RunHeldInTurn(port, table, HeldTables(plan, port),
                                       [&](std::string& why) {
                                         // Another program's rebuild of the table, seen by its
                                         // record or its mark, is never undone.
@@ -769,8 +772,8 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
         reportWhy);
     // Nothing stood to roll back but what this hold made: its steps and
     // the copy's drop are named as not made.
-    if (!port.RunHeld(HeldTables(plan, port), [&](std::string& why) { return runSteps(storage, count, why); },
-                      laterReason)) {
+    if (!RunHeldInTurn(port, table, HeldTables(plan, port),
+                       [&](std::string& why) { return runSteps(storage, count, why); }, laterReason)) {
       std::fill(made.begin() + static_cast<std::ptrdiff_t>(storage), made.end(), false);
       for (size_t i = storage; i < count; ++i)
         if (whys[i].empty()) whys[i] = laterReason;

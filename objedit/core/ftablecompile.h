@@ -23,6 +23,7 @@
 // table is dropped only once everything stands again with its rows.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -284,6 +285,16 @@ class TTableCompilePort {
   // returns false or raises (its text the reason), and then false.
   virtual bool RunHeld(const std::vector<std::string>& tables, const std::function<bool(std::string& reason)>& run,
                        std::string& reason) = 0;
+  // Another program holds `table` (its lock wait's text `held`, which
+  // names it) and a held run waits its turn, `waited` so far: shows the
+  // wait and whether to go on waiting (false once the user stops it).
+  // Without a user to ask, a wait is not gone on with.
+  virtual bool WaitForTurn(const std::string& table, const std::string& held, std::chrono::seconds waited) {
+    (void)table, (void)held, (void)waited;
+    return false;
+  }
+  // The wait that WaitForTurn showed is over.
+  virtual void TurnCame() {}
   // Inside RunHeld: runs `step` so that, when it returns false, what it
   // did is undone alone and the held run goes on (a savepoint on a
   // connection); false then, with its reason.

@@ -5,6 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <QLabel>
+#include <QTest>
+
+#include "app/core/ovlogonhook.h"
+#include "standin/symfoware/standin.h"
 #include "tests/objedit/tablerecover_fixture.h"
 
 namespace testing_objedit {
@@ -541,6 +546,10 @@ TEST_F(TableRecoveryTest, AWayBackBesideAWriterHoldsTheTableToItsLastStep) {
         steps.AwaitParent();
         QFile file(QString::fromStdString(written));
         if (!file.open(QIODevice::WriteOnly)) ::_exit(1);
+        // Each statement is committed by hand, so that what it changed is
+        // read before its commit.
+        AppOption.AutoCommit = false;
+        TovSQLConnection& connection = second->Module().Connection;
         const auto end = std::chrono::steady_clock::now() + kWriting;
         for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
           const auto key = [](int n) { return "'W" + std::to_string(n) + "'"; };
@@ -553,9 +562,19 @@ TEST_F(TableRecoveryTest, AWayBackBesideAWriterHoldsTheTableToItsLastStep) {
           for (const std::string& sql : statements) {
             try {
               second->ExecSQL(sql);
+              // Between a rebuild's stages S1.T is the new table, its rows
+              // in the copy: an UPDATE there changes nothing.
+              const bool changed = !sql.starts_with("UPDATE") ||
+                                   Column(*second, "SELECT COUNT(*) FROM S1.T WHERE C1 = " + key(i - 1) +
+                                                       " AND C3 = " + std::to_string(i)) == Lines{"1"};
+              connection.CommitTrans();
               // Only what committed is written down.
-              if (file.write((sql + "\n").c_str()) < 0 || !file.flush()) ::_exit(1);
+              if (changed && (file.write((sql + "\n").c_str()) < 0 || !file.flush())) ::_exit(1);
             } catch (const std::exception&) {
+              try {
+                if (connection.InTransaction()) connection.RollbackTrans();
+              } catch (const std::exception&) {
+              }
             }
           }
           std::this_thread::sleep_for(c.otherTable ? kOtherWriteEvery : kWriteEvery);
@@ -626,12 +645,97 @@ TEST_F(TableRecoveryTest, AWayBackBesideAWriterHoldsTheTableToItsLastStep) {
             << key << "=" << value << ::testing::PrintToString(found) << shown;
       EXPECT_EQ(Column(*window, std::string("SELECT COUNT(*) FROM ") + kOtherTable),
                 Lines{std::to_string(otherRows)});
+      // The writer wrote: the checks above are not of nothing.
+      EXPECT_FALSE(rows.empty() && otherRows == 0);
       if (c.otherTable) {
         EXPECT_GT(otherRows, 0u);
         EXPECT_EQ(after.Rows, before.Rows) << shown;
       }
       Disconnect(*window);
     }
+}
+
+
+// A way back at the next logon while another program holds an uncommitted
+// write in the table's schema: it waits its turn in a window that names
+// that program; Esc stops the wait and nothing goes back (the next logon
+// puts every row back), and a commit of the other program lets it finish.
+TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
+  constexpr const char* kWaitWindow = "WaitTurnDialog";
+  constexpr const char* kWaitStopped = "待つのをやめました";
+  struct Case {
+    const char* what;
+    bool stop;  // Esc in the wait window; otherwise the other program commits
+  };
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  window->ExecSQL("CREATE TABLE S1.L (A INTEGER)");
+  Disconnect(*window);
+  const std::string stranded = env.Path("stranded");
+  CopyFolder(Folder(), stranded);
+  const std::string record = Records().at(0);
+  QFile recordFile(QString::fromStdString(record));
+  ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
+  const QByteArray recordBytes = recordFile.readAll();
+  recordFile.close();
+  for (const Case& c : {Case{"Esc stops the wait", true}, Case{"the other program commits", false}}) {
+    SCOPED_TRACE(c.what);
+    CopyFolder(stranded, Folder());
+    {
+      QFile file(QString::fromStdString(record));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(recordBytes);
+    }
+    ::chmod(record.c_str(), 0600);
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      auto session = symfoware::OpenStandinSession(kDataSource, "ADMIN", "secret");
+      QSqlQuery insert(session->Database());
+      if (!session->Database().transaction() ||
+          !insert.exec(QString::fromStdString(session->Rewrite("INSERT INTO S1.L VALUES (1)"))))
+        ::_exit(1);
+      if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(2);
+      session->Committing();
+      ::_exit(session->Database().commit() ? kCompiledWhole : 3);
+    }
+    ASSERT_GT(holder, 0);
+    ASSERT_TRUE(steps.AwaitChild());
+    std::string waitText;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      for (QWidget* shown : QApplication::topLevelWidgets()) {
+        if (shown->objectName() != kWaitWindow || !shown->isVisible() || !waitText.empty()) continue;
+        waitText = shown->findChild<QLabel*>()->text().toStdString();
+        if (c.stop) QTest::keyClick(shown, Qt::Key_Escape);
+        else steps.TellChild();
+      }
+    });
+    look.start(kLookEvery);
+    env.Dialogs().messages.clear();
+    env.Dialogs().QueueMessage(IDYES);
+    window = Relogon();
+    look.stop();
+    DropUnusedAnswers();
+    const std::string boxes = ::testing::PrintToString(Boxes());
+    EXPECT_TRUE(Contains(waitText, "プロセスID " + std::to_string(holder))) << waitText;
+    if (c.stop) steps.TellChild();
+    EXPECT_TRUE(TChildSteps::EndedWell(holder));
+    // The other program's table goes: the state compared is S1.T's.
+    window->ExecSQL("DROP TABLE S1.L");
+    if (c.stop) {
+      EXPECT_EQ(BoxesWith(kWaitStopped), 1u) << boxes;
+      EXPECT_EQ(Records().size(), 1u);
+    } else {
+      EXPECT_EQ(Snapshot(*window), before) << boxes;
+      EXPECT_EQ(Records(), Lines{});
+    }
+    Disconnect(*window);
+    // Stopped, the wait went back on nothing: the next logon's way back
+    // puts every row back.
+    if (c.stop) ExpectRecovered(before, c.what);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/ftablecore.h"
+#include "objedit/core/waitturn.h"
 
 namespace {
 
@@ -383,6 +384,11 @@ class RecordingPort : public TTableCompilePort {
   bool RunHeld(const std::vector<std::string>&, const std::function<bool(std::string&)>& run,
                std::string& reason) override {
     events.push_back("held");
+    if (heldOut > 0) {
+      --heldOut;
+      reason = kHeldOutText;
+      return false;
+    }
     const std::string before = code, copyBefore = copyCode;
     const bool filledBefore = filled;
     if (run(reason)) return true;
@@ -391,6 +397,13 @@ class RecordingPort : public TTableCompilePort {
     filled = filledBefore;
     return false;
   }
+  bool WaitForTurn(const std::string& table, const std::string& held, std::chrono::seconds) override {
+    events.push_back("wait for " + table + ": " + held);
+    if (waitAnswers == 0) return false;
+    if (waitAnswers > 0) --waitAnswers;
+    return true;
+  }
+  void TurnCame() override { events.push_back("turn came"); }
   bool RunQuietly(const std::vector<std::string>& statements, const std::string&, std::string& reason) override {
     // The rebuild's mark on its copy changes nothing the cases follow.
     if (statements.front().find(" COMMENT 'orv rebuild: ") != std::string::npos) return true;
@@ -444,6 +457,10 @@ class RecordingPort : public TTableCompilePort {
   std::optional<TTableInventory> inventory = TTableInventory{};
   std::string heldElsewhere;  // why another program holds the table
   std::optional<TTableBasis> basis;  // the table's basis now
+  // Holds another program's write keeps out, each with the server's lock wait.
+  int heldOut = 0;
+  static constexpr const char* kHeldOutText = "JYP5006E 待ち時間を超えました / 占有しているセッション: プロセスID 42";
+  int waitAnswers = kAlways;  // the waits the user goes on with (kAlways: every one)
 
  private:
   static std::string Text(const std::vector<std::string>& batch) {
@@ -783,6 +800,45 @@ TEST(TableCompile, AWayBackGoesOnPastWhatItCannotDoAndSaysWhy) {
                 port.Ran(std::string("failed: INSERT INTO S1.T SELECT * FROM S1.") + kCopy))
         << c.what;
     EXPECT_EQ(QFile::exists(QString::fromStdString(compile.RecordAt)), c.recordKept) << c.what;
+  }
+}
+
+// A hold another program's write keeps out is tried again, the wait shown
+// with the holder, until it is had or the user stops waiting; only a hold
+// that never began is tried again.
+TEST(TableCompile, AHeldRunWaitsItsTurnUntilHadOrStopped) {
+  const std::string waited = std::string("wait for S1.T: ") + RecordingPort::kHeldOutText;
+  struct Case {
+    const char* what;
+    int heldOut;
+    int waitAnswers;
+    const char* runReason;  // the run's own failure, none: it succeeds
+    bool held;
+    Lines events;
+  };
+  const std::vector<Case> cases{
+      {"had at once", 0, kAlways, nullptr, true, {"held", "ran"}},
+      {"had after two waits", 2, kAlways, nullptr, true,
+       {"held", waited, "held", waited, "held", "ran", "turn came"}},
+      {"the user stops", 3, 1, nullptr, false, {"held", waited, "held", waited, "turn came"}},
+      {"a lock wait once the run began is its own", 0, kAlways, RecordingPort::kHeldOutText, false, {"held", "ran"}},
+  };
+  for (const Case& c : cases) {
+    RecordingPort port;
+    port.heldOut = c.heldOut;
+    port.waitAnswers = c.waitAnswers;
+    std::string reason;
+    const bool held = RunHeldInTurn(port, "S1.T", {"S1.T"},
+                                    [&](std::string& why) {
+                                      port.events.push_back("ran");
+                                      if (c.runReason) why = c.runReason;
+                                      return c.runReason == nullptr;
+                                    },
+                                    reason);
+    EXPECT_EQ(held, c.held) << c.what;
+    EXPECT_EQ(port.events, c.events) << c.what;
+    EXPECT_EQ(IsLockWait(reason), !c.held) << c.what << ": " << reason;
+    EXPECT_EQ(reason.find("待つのをやめました") != std::string::npos, c.waitAnswers == 1) << c.what;
   }
 }
 
