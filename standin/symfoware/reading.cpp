@@ -195,18 +195,18 @@ class TReader {
     return at;
   }
 
-  // The "-" before the literal of tokens [first, last], across parentheses
-  // that hold it alone, when it is a sign.
+  // The "-" or "+" before the literal of tokens [first, last], across
+  // parentheses that hold it alone, when it is a sign.
   std::optional<size_t> Sign(size_t first, size_t last, size_t& after) const {
     size_t before = first;
     after = last + 1;
     while (before > 0 && PunctAt(tokens_, before - 1, '(') && PunctAt(tokens_, after, ')')) --before, ++after;
-    if (before == 0 || !PunctAt(tokens_, before - 1, '-')) return std::nullopt;
-    const size_t minus = before - 1;
-    if (minus == 0) return minus;
-    const Token& prior = tokens_[minus - 1];
-    if (prior.kind == Token::Punct) return std::strchr("(,=<>+-*/|", prior.text[0]) ? std::optional(minus) : std::nullopt;
-    return BeforeOperand(prior) ? std::optional(minus) : std::nullopt;
+    if (before == 0 || !(PunctAt(tokens_, before - 1, '-') || PunctAt(tokens_, before - 1, '+'))) return std::nullopt;
+    const size_t sign = before - 1;
+    if (sign == 0) return sign;
+    const Token& prior = tokens_[sign - 1];
+    if (prior.kind == Token::Punct) return std::strchr("(,=<>+-*/|", prior.text[0]) ? std::optional(sign) : std::nullopt;
+    return BeforeOperand(prior) ? std::optional(sign) : std::nullopt;
   }
 
   void Numbers() {
@@ -223,11 +223,14 @@ class TReader {
       size_t last = i;
       while (last + 1 < tokens_.size() && tokens_[last + 1].begin < number.end) ++last;
       number.wholeEnd = number.end;
-      size_t after = 0;
-      if (const std::optional<size_t> minus = Sign(i, last, after)) {
-        number.negative = true;
-        number.begin = tokens_[*minus].begin;
-        if (after > last + 1) number.wholeEnd = tokens_[after - 1].end;
+      // Signs before signs ("- -1", "-(-(1))") are the literal's too.
+      size_t first = i, end = last, after = 0;
+      while (const std::optional<size_t> sign = Sign(first, end, after)) {
+        number.negative = number.negative != PunctAt(tokens_, *sign, '-');
+        number.begin = tokens_[*sign].begin;
+        number.wholeEnd = tokens_[after - 1].end;
+        first = *sign;
+        end = after - 1;
       }
       out_.numbers.push_back(number);
       i = last;

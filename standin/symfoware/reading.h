@@ -38,10 +38,11 @@ struct TTableReference {
   size_t token = 0;  // the index of its first token
 };
 
-// A number literal; a "-" before it (across blanks, or before the
-// parentheses that hold the literal alone) is its sign, not a subtraction.
+// A number literal; a "-" or "+" before it (across blanks, or before the
+// parentheses that hold the literal alone, again before those) is its
+// sign, not a subtraction.
 struct TNumberLiteral {
-  size_t begin = 0;  // the sign when there is one, else the first digit
+  size_t begin = 0;  // the first sign when there is one, else the first digit
   size_t digits = 0;  // the first digit (or point)
   size_t end = 0;
   // Past the parentheses between the sign and the literal, when any.

@@ -318,8 +318,8 @@ TEST_F(ReadStatements, AnUnqualifiedTableIsTheLogonUsersSchemas) {
 }
 
 // One statement read once and changed by several passes together: a table
-// without its schema, a wide DECIMAL column, a sign apart from its digits
-// or before parentheses, arithmetic made exact over the changed text, a
+// without its schema, a wide DECIMAL column, signs apart from the digits or
+// before parentheses, arithmetic made exact over the changed text, a
 // view of another schema beside a wide literal, a write through that view.
 TEST_F(ReadStatements, EveryPassWorksFromTheOneReading) {
   const char* const steps[] = {
@@ -329,6 +329,8 @@ TEST_F(ReadStatements, EveryPassWorksFromTheOneReading) {
       "insert into t values (1, - 123456789012345678901.1234567891)",
       "/* p */ insert into t values (2, -(123456789012345678901.1234567891))",
       "INSERT INTO t VALUES (3, 5)",
+      "insert into t values (4, -(-(123456789012345678901.1234567891)))",
+      "insert into t values (5, + 98765432109876543210.5)",
       "update t set w = w + 100 where k = 1",
       "CREATE VIEW S2.V AS SELECT K, W FROM ADMIN.T WHERE K > 1",
       "UPDATE S2.V SET W = W - 0.0000000001 WHERE W < -123456789012345678900",
@@ -336,7 +338,10 @@ TEST_F(ReadStatements, EveryPassWorksFromTheOneReading) {
   };
   for (const char* sql : steps) ASSERT_EQ(Run(sql), "") << sql;
   EXPECT_EQ(Read("SELECT K, W FROM t ORDER BY K"),
-            (Rows{{"1", "-123456789012345678801.1234567891"}, {"2", "-123456789012345678901.1234567892"}}));
+            (Rows{{"1", "-123456789012345678801.1234567891"},
+                  {"2", "-123456789012345678901.1234567892"},
+                  {"4", "123456789012345678901.1234567891"},
+                  {"5", "98765432109876543210.5"}}));
   EXPECT_EQ(Read("SELECT K FROM S2.V WHERE W = -(123456789012345678901.1234567892)"), (Rows{{"2"}}));
   EXPECT_EQ(Listed("ADMIN"), (Rows{{"T"}}));
 }
