@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "objedit/core/rebuildrecord.h"
+#include "objedit/core/waitturn.h"
 
 struct TTableColumn;
 
@@ -240,7 +241,7 @@ struct TStageRun {
 };
 
 // What the compile runs on: the execution window and the definition report.
-class TTableCompilePort {
+class TTableCompilePort : public THeldRunPort {
  public:
   virtual ~TTableCompilePort() = default;
   // Runs the batches of one stage as one transaction whatever AutoCommit
@@ -278,23 +279,6 @@ class TTableCompilePort {
   // in the open transaction when there is one (inside a stage: what it
   // made so far); none when there is no such table or it cannot be read.
   virtual std::optional<TTableInventory> Inventory(const std::string& name) = 0;
-  // Runs `run` as one transaction that holds each of `tables` (written as
-  // a statement writes them) against other programs' writes from its
-  // start: RunQuietly and every read inside it are made in that
-  // transaction. Committed when `run` returns true; rolled back when it
-  // returns false or raises (its text the reason), and then false.
-  virtual bool RunHeld(const std::vector<std::string>& tables, const std::function<bool(std::string& reason)>& run,
-                       std::string& reason) = 0;
-  // Another program holds `table` (its lock wait's text `held`, which
-  // names it) and a held run waits its turn, `waited` so far: shows the
-  // wait and whether to go on waiting (false once the user stops it).
-  // Without a user to ask, a wait is not gone on with.
-  virtual bool WaitForTurn(const std::string& table, const std::string& held, std::chrono::seconds waited) {
-    (void)table, (void)held, (void)waited;
-    return false;
-  }
-  // The wait that WaitForTurn showed is over.
-  virtual void TurnCame() {}
   // Inside RunHeld: runs `step` so that, when it returns false, what it
   // did is undone alone and the held run goes on (a savepoint on a
   // connection); false then, with its reason.

@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "objedit/core/ftablecompile.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ constexpr const char* kWaitStopped = "別のプログラムの確定を待つの
 
 bool IsLockWait(const std::string& reason) { return reason.find(kLockWaitCode) != std::string::npos; }
 
-bool RunHeldInTurn(TTableCompilePort& port, const std::string& table, const std::vector<std::string>& tables,
+bool RunHeldInTurn(THeldRunPort& port, const std::string& table, const std::vector<std::string>& tables,
                    const std::function<bool(std::string& reason)>& run, std::string& reason) {
   const auto start = std::chrono::steady_clock::now();
   bool waited = false;

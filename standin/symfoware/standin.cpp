@@ -1,7 +1,6 @@
 #include "standin/symfoware/standin.h"
 
 #include <sqlite3.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
@@ -44,6 +43,7 @@
 #include "standin/symfoware/parser.h"
 #include "standin/symfoware/passwords.h"
 #include "standin/symfoware/privileges.h"
+#include "standin/symfoware/resultfields.h"
 #include "standin/symfoware/rewriter.h"
 #include "standin/symfoware/sessions.h"
 #include "standin/symfoware/routinecall.h"
@@ -119,24 +119,6 @@ std::set<std::string> UnqualifiedViewNames() {
   std::set<std::string> names;
   for (const char* view : kUnqualifiedViews) names.insert(Tokens(view).at(kNameWord).text);
   return names;
-}
-
-TFieldType FieldTypeOfCode(const std::string& code) {
-  struct Entry {
-    const char* code;
-    TFieldType type;
-  };
-  static const Entry kTable[] = {
-      {"CH", TFieldType::ftString},     {"CV", TFieldType::ftString},   {"CN", TFieldType::ftWideString},
-      {"NV", TFieldType::ftWideString}, {"NU", TFieldType::ftBCD},      {"DE", TFieldType::ftBCD},
-      {"IN", TFieldType::ftInteger},    {"SI", TFieldType::ftSmallint}, {"FL", TFieldType::ftFloat},
-      {"RE", TFieldType::ftFloat},      {"DP", TFieldType::ftFloat},    {"DT", TFieldType::ftDate},
-      {"TI", TFieldType::ftTime},       {"TM", TFieldType::ftDateTime}, {"BL", TFieldType::ftBlob},
-      {"IT", TFieldType::ftString},
-  };
-  for (const Entry& e : kTable)
-    if (code == e.code) return e.type;
-  return TFieldType::ftUnknown;
 }
 
 class StandinSession : public platform::SqlSession {
@@ -397,24 +379,7 @@ class StandinSession : public platform::SqlSession {
     QVariant handle = query.result()->handle();
     auto* stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
     if (!stmt) return fields;
-    for (size_t i = 0; i < fields.size(); ++i) {
-      int column = static_cast<int>(i);
-      const char* declared = sqlite3_column_decltype(stmt, column);
-      if (!declared) continue;
-      // A script's results repeat a handful of declarations.
-      auto known = declaredTypes_.find(declared);
-      if (known == declaredTypes_.end())
-        known = declaredTypes_.emplace(declared, TypeOfDeclaration(QString::fromUtf8(declared))).first;
-      const ColumnType& type = known->second;
-      fields[i].type = FieldTypeOfCode(type.code);
-      fields[i].size = type.length.isValid()      ? type.length.toInt()
-                       : type.precision.isValid() ? type.precision.toInt()
-                                                  : -1;
-      fields[i].precision = type.precision.isValid() ? type.precision.toInt() : -1;
-      fields[i].scale = type.scale.isValid() ? type.scale.toInt() : -1;
-      fields[i].nullable = ColumnNullable(stmt, column);
-      SetBaseColumn(stmt, column, fields[i]);
-    }
+    DescribeResultFields(stmt, declaredTypes_, fields);
     return fields;
   }
 
@@ -838,42 +803,6 @@ class StandinSession : public platform::SqlSession {
   static bool WritesRows(sqlite3_stmt* stmt) {
     if (!stmt || sqlite3_stmt_readonly(stmt)) return false;
     return StartsWithAnyWord(sqlite3_sql(stmt), {"INSERT", "UPDATE", "DELETE", "REPLACE"});
-  }
-
-  // SQLite names the table behind a view's column too; only a table the
-  // statement names itself is the result's base table, so a view's result
-  // stays without one (read-only).
-  static void SetBaseColumn(sqlite3_stmt* stmt, int column, platform::SqlFieldDef& field) {
-    const char* schema = sqlite3_column_database_name(stmt, column);
-    const char* table = sqlite3_column_table_name(stmt, column);
-    const char* origin = sqlite3_column_origin_name(stmt, column);
-    const char* sql = sqlite3_sql(stmt);
-    if (!schema || !table || !origin || !sql) return;
-    const std::string_view text(sql), name(table);
-    for (size_t at = 0; at + name.size() <= text.size(); ++at) {
-      if (strncasecmp(text.data() + at, name.data(), name.size()) != 0) continue;
-      const size_t end = at + name.size();
-      const bool startsWord = at == 0 || !platform::IsSqlNameChar(text[at - 1]);
-      const bool endsWord = end >= text.size() || !platform::IsSqlNameChar(text[end]);
-      if (startsWord && endsWord) {
-        field.baseSchema = schema;
-        field.baseTable = table;
-        field.baseColumn = origin;
-        return;
-      }
-    }
-  }
-
-  static bool ColumnNullable(sqlite3_stmt* stmt, int column) {
-    const char* schema = sqlite3_column_database_name(stmt, column);
-    const char* table = sqlite3_column_table_name(stmt, column);
-    const char* origin = sqlite3_column_origin_name(stmt, column);
-    if (!schema || !table || !origin) return true;
-    int notNull = 0, primaryKey = 0;
-    if (sqlite3_table_column_metadata(sqlite3_db_handle(stmt), schema, table, origin, nullptr, nullptr,
-                                      &notNull, &primaryKey, nullptr) != SQLITE_OK)
-      return true;
-    return !notNull && !primaryKey;
   }
 
   void Attach(const std::string& schema) {
