@@ -127,14 +127,12 @@ TEST_F(TableRecoveryTest, ARebuildIsSeenByItsMarkWhateverTheWorkFolderOrDatabase
 // stages. B's yes is refused where the drop runs, naming A, and drops
 // nothing; A then finishes with every row.
 TEST_F(TableRecoveryTest, ARebuildBegunWhileTheDeleteQuestionStandsIsSeenWhereTheDropRuns) {
-  const std::string held = env.Path("held");
-  const std::string go = env.Path("go");
-  ASSERT_TRUE(HoldBetweenStages(held));
-  TfrmObject* window = LogonWithEverything();
-  const TSchemaState before = Snapshot(*window);
-  Disconnect(*window);
-  const std::string saved = env.Path("saved");
-  CopyFolder(Folder(), saved);
+  THoldReady ready;
+  ASSERT_TRUE(ReadyHold(ready));
+  const std::string& held = ready.held;
+  const std::string& go = ready.go;
+  const TSchemaState& before = ready.before;
+  TfrmObject* window = nullptr;
   struct Case {
     const char* what;
     std::function<void(TfrmObject&)> remove;
@@ -155,9 +153,7 @@ TEST_F(TableRecoveryTest, ARebuildBegunWhileTheDeleteQuestionStandsIsSeenWhereTh
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CopyFolder(saved, Folder());
-    QFile::remove(QString::fromStdString(held));
-    QFile::remove(QString::fromStdString(go));
+    StartFrom(ready);
     TChildSteps steps;
     ASSERT_TRUE(steps.Ready());
     const pid_t rebuilding = StartCompileInChild(Never(), [&] {

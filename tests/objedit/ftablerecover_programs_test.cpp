@@ -22,19 +22,15 @@ namespace {
 // editor read-only saying why, and its compile runs nothing; the first
 // then finishes with every row.
 TEST_F(TableRecoveryTest, ARebuildRunningInAnotherProgramIsLeftAlone) {
-  const std::string held = env.Path("held");
-  const std::string go = env.Path("go");
-  ASSERT_TRUE(HoldBetweenStages(held));
-  TfrmObject* window = LogonWithEverything();
-  const TSchemaState before = Snapshot(*window);
-  Disconnect(*window);
-  const std::string saved = env.Path("saved");
-  CopyFolder(Folder(), saved);
+  THoldReady ready;
+  ASSERT_TRUE(ReadyHold(ready));
+  const std::string& held = ready.held;
+  const std::string& go = ready.go;
+  const TSchemaState& before = ready.before;
+  TfrmObject* window = nullptr;
   for (const bool lockRemoved : {false, true}) {
     SCOPED_TRACE(lockRemoved ? "lock file removed" : "lock file kept");
-    CopyFolder(saved, Folder());
-    QFile::remove(QString::fromStdString(held));
-    QFile::remove(QString::fromStdString(go));
+    StartFrom(ready);
     const pid_t first = StartCompileInChild(Never(), [&] { setenv("HOLD_GO", go.c_str(), 1); });
     ASSERT_GT(first, 0);
     const bool holding = Held(held);
@@ -158,14 +154,8 @@ TEST_F(TableRecoveryTest, ARowAnotherProgramCommitsDuringAWayBackIsNeverLost) {
   CopyFolder(Folder(), whole);
   // Killed between its stages: the rows in the copy, the record beside.
   ASSERT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.rfind("DROP DSI", 0) == 0; }));
-  const std::string stranded = env.Path("stranded");
-  CopyFolder(Folder(), stranded);
-  const Lines records = Records();
-  ASSERT_EQ(records.size(), 1u);
-  QFile recordFile(QString::fromStdString(records[0]));
-  ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
-  const QByteArray recordBytes = recordFile.readAll();
-  recordFile.close();
+  ASSERT_EQ(Records().size(), 1u);
+  const TKeptFolder stranded = KeepFolder("stranded");
   enum class TWhere { LogonYes, KeptBeside, CompileGoesBack };
   // The `n`-th read that begins with `head`, after the first failed
   // statement that begins with `after` when one is named.
@@ -195,14 +185,10 @@ TEST_F(TableRecoveryTest, ARowAnotherProgramCommitsDuringAWayBackIsNeverLost) {
     for (const std::string& record : Records()) RemoveRebuildRecord(record);
     QFile::remove(QString::fromStdString(inserted));
     const bool stranding = c.where != TWhere::CompileGoesBack;
-    CopyFolder(stranding ? stranded : whole, Folder());
-    if (stranding) {
-      QFile file(QString::fromStdString(records[0]));
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      file.write(recordBytes);
-      file.close();
-      ::chmod(records[0].c_str(), 0600);
-    }
+    if (stranding)
+      PutBack(stranded);
+    else
+      CopyFolder(whole, Folder());
     if (c.where == TWhere::KeptBeside) {
       // The user's own row since: the logon asks, and the no keeps it beside.
       window = Relogon();
@@ -437,13 +423,7 @@ TEST_F(TableRecoveryTest, KeptTablesAreNamedAtEveryLaterQuestion) {
   TfrmObject* window = StrandBetweenStages(before);
   window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('U', 5, 5)");
   Disconnect(*window);
-  const std::string stranded = env.Path("stranded");
-  CopyFolder(Folder(), stranded);
-  const std::string record = Records().at(0);
-  QFile recordFile(QString::fromStdString(record));
-  ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
-  const QByteArray recordBytes = recordFile.readAll();
-  recordFile.close();
+  const TKeptFolder stranded = KeepFolder("stranded");
   struct Case {
     const char* what;
     TKillPoint kill;
@@ -457,13 +437,7 @@ TEST_F(TableRecoveryTest, KeptTablesAreNamedAtEveryLaterQuestion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CopyFolder(stranded, Folder());
-    {
-      QFile file(QString::fromStdString(record));
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      file.write(recordBytes);
-    }
-    ::chmod(record.c_str(), 0600);
+    PutBack(stranded);
     const pid_t child = ::fork();
     if (child == 0) {
       qApp->installEventFilter(new TNoPainting);
@@ -671,22 +645,10 @@ TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
   TfrmObject* window = StrandBetweenStages(before);
   window->ExecSQL("CREATE TABLE S1.L (A INTEGER)");
   Disconnect(*window);
-  const std::string stranded = env.Path("stranded");
-  CopyFolder(Folder(), stranded);
-  const std::string record = Records().at(0);
-  QFile recordFile(QString::fromStdString(record));
-  ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
-  const QByteArray recordBytes = recordFile.readAll();
-  recordFile.close();
+  const TKeptFolder stranded = KeepFolder("stranded");
   for (const Case& c : {Case{"Esc stops the wait", true}, Case{"the other program commits", false}}) {
     SCOPED_TRACE(c.what);
-    CopyFolder(stranded, Folder());
-    {
-      QFile file(QString::fromStdString(record));
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      file.write(recordBytes);
-    }
-    ::chmod(record.c_str(), 0600);
+    PutBack(stranded);
     TChildSteps steps;
     ASSERT_TRUE(steps.Ready());
     const pid_t holder = ::fork();

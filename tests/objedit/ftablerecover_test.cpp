@@ -272,14 +272,8 @@ TEST_F(TableRecoveryTest, AWayBackStoppedAfterItsRowsKeepsWhatTheUserDidSince) {
   const std::string copy = CopyOf(*window);
   ASSERT_FALSE(copy.empty());
   ASSERT_EQ(Records().size(), 1u);
-  const std::string record = Records()[0];
-  QFile recordFile(QString::fromStdString(record));
-  ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
-  const QByteArray recordBytes = recordFile.readAll();
-  recordFile.close();
   Disconnect(*window);
-  const std::string stranded = env.Path("stranded");
-  CopyFolder(Folder(), stranded);
+  const TKeptFolder stranded = KeepFolder("stranded");
   struct Case {
     const char* what;
     Lines work;
@@ -309,13 +303,7 @@ TEST_F(TableRecoveryTest, AWayBackStoppedAfterItsRowsKeepsWhatTheUserDidSince) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CopyFolder(stranded, Folder());
-    {
-      QFile file(QString::fromStdString(record));
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      file.write(recordBytes);
-    }
-    ::chmod(record.c_str(), 0600);
+    PutBack(stranded);
     window = RelogonAnswering(IDNO);
     for (const std::string& sql : c.work) window->ExecSQL(sql);
     env.Dialogs().messages.clear();

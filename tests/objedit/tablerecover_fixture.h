@@ -79,6 +79,9 @@ inline bool Changing(const symfoware::TJournalEntry& e) {
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A rebuild record's mode, as the program writes it: the user's alone.
+constexpr mode_t kRecordFileMode = 0600;
+
 class TableRecoveryTest : public TableRebuildTest {
  protected:
   // A shell script in place of rdbprt, in a folder of its own put first on
@@ -142,6 +145,51 @@ class TableRecoveryTest : public TableRebuildTest {
     setenv("HOLD_RECORDS", RebuildRecordFolder("S1").c_str(), 1);
     setenv("HOLD_HELD", held.c_str(), 1);
     return !real.empty();
+  }
+  // The stage hold made ready (held at `held`, let go by `go`), S1.T made
+  // with everything, and the work folder kept under `saved` for each case
+  // to start from; `before` the schema then.
+  struct THoldReady {
+    std::string held, go, saved;
+    TSchemaState before;
+  };
+  bool ReadyHold(THoldReady& ready) {
+    ready = {env.Path("held"), env.Path("go"), env.Path("saved"), {}};
+    if (!HoldBetweenStages(ready.held)) return false;
+    TfrmObject* window = LogonWithEverything();
+    ready.before = Snapshot(*window);
+    Disconnect(*window);
+    CopyFolder(Folder(), ready.saved);
+    return true;
+  }
+  // A case starts from the kept folder, no rebuild held yet.
+  void StartFrom(const THoldReady& ready) {
+    CopyFolder(ready.saved, Folder());
+    QFile::remove(QString::fromStdString(ready.held));
+    QFile::remove(QString::fromStdString(ready.go));
+  }
+  // The work folder kept as it stands, with its one record's bytes, which
+  // a copy does not keep with their mode.
+  struct TKeptFolder {
+    std::string copy, record;
+    QByteArray recordBytes;
+  };
+  TKeptFolder KeepFolder(const char* name) {
+    TKeptFolder kept{env.Path(name), Records().at(0), {}};
+    CopyFolder(Folder(), kept.copy);
+    QFile file(QString::fromStdString(kept.record));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    kept.recordBytes = file.readAll();
+    return kept;
+  }
+  // Puts the kept folder back, its record as the program wrote it.
+  void PutBack(const TKeptFolder& kept) {
+    CopyFolder(kept.copy, Folder());
+    QFile file(QString::fromStdString(kept.record));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(kept.recordBytes);
+    file.close();
+    ::chmod(kept.record.c_str(), kRecordFileMode);
   }
   static void Unhold() {
     for (const char* name : {"HOLD_REAL", "HOLD_RECORDS", "HOLD_HELD"}) unsetenv(name);
@@ -301,7 +349,7 @@ class TableRecoveryTest : public TableRebuildTest {
   }
 };
 
-// Rewrites a rebuild record in place, 0600 as the program writes it.
+// Rewrites a rebuild record in place, with the program's mode.
 inline void RewriteRecord(const std::string& path, const std::function<void(QJsonObject&)>& change) {
   QFile file(QString::fromStdString(path));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -311,7 +359,7 @@ inline void RewriteRecord(const std::string& path, const std::function<void(QJso
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write(QJsonDocument(o).toJson());
   file.close();
-  ::chmod(path.c_str(), 0600);
+  ::chmod(path.c_str(), kRecordFileMode);
 }
 
 // Text as the server reads it: each run of blanks and line breaks one blank.
