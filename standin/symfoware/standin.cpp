@@ -361,11 +361,12 @@ class StandinSession : public platform::SqlSession {
     rulesStale_ = true;
     crossStale_ = true;
     const TOwnStatements own(*privileges_);
-    const std::string qualified = StatementBody(names_->Qualified(body));
-    privileges_->Changed(qualified);
+    // The body starts at its first word, and qualifying puts nothing before it.
+    const TSplicedText qualified = names_->Qualified(body);
+    privileges_->Changed(UpkeepWords(qualified.text, qualified.tokens));
     try {
       // The catalogue follows the table made in the schema the statement ran in.
-      upkeep_->Executed(qualified);
+      upkeep_->Executed(qualified.text, qualified.tokens);
     } catch (const SqlError&) {
       if (EndedNow()) throw SqlError(StandinMessage(kEndedByAdministrator));
       throw;

@@ -314,10 +314,16 @@ void CatalogueUpkeep::Atomically(const std::function<void()>& change) {
   }
 }
 
-void CatalogueUpkeep::Executed(const std::string& sql) { DescribeMade(sql); }
+void CatalogueUpkeep::Executed(const std::string& sql, const std::vector<Token>& tokens) {
+  Describe(MadeObject(sql, tokens), sql, {});
+}
 
 CatalogueUpkeep::Found CatalogueUpkeep::DescribeMade(const std::string& sql, const QString& createText) {
-  const std::optional<TMadeObject> made = MadeObject(sql);
+  return Describe(MadeObject(sql), sql, createText);
+}
+
+CatalogueUpkeep::Found CatalogueUpkeep::Describe(const std::optional<TMadeObject>& made, const std::string& sql,
+                                                 const QString& createText) {
   // The catalogue's own objects are described nowhere.
   if (!made || made->object.schema.empty() || made->object.schema == kCatalogueSchema) return {0, {}, {}};
   const long long code = DescribeMadeObject(db_, dbName_, *made,

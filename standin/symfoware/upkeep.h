@@ -122,9 +122,10 @@ class CatalogueUpkeep {
   // held raises SqlError and changes nothing.
   bool Allocate(const std::string& sql);
 
-  // After a statement SQLite ran: the table, view or index a CREATE made
-  // gets described, found by the name the statement gives it.
-  void Executed(const std::string& sql);
+  // After a statement SQLite ran (cut into `tokens`): the table, view or
+  // index a CREATE made gets described, found by the name the statement
+  // gives it.
+  void Executed(const std::string& sql, const std::vector<Token>& tokens);
 
   // Runs `sql` when it is a CREATE TABLE placed "ON <space>", with COMMENT
   // clauses, CHECK or FOREIGN KEY constraints, or a CREATE GLOBAL TEMPORARY
@@ -162,6 +163,7 @@ class CatalogueUpkeep {
   // The table or view a CREATE statement made, described once SQLite made
   // it; code 0 when it was no new object of a user schema.
   Found DescribeMade(const std::string& sql, const QString& createText = {});
+  Found Describe(const std::optional<TMadeObject>& made, const std::string& sql, const QString& createText);
   // Makes a plain CREATE VIEW's view, in the TEMP database when it reads
   // another schema, and describes it.
   Found MakeView(const std::string& sql);
