@@ -106,7 +106,17 @@ std::string StatementBody(const std::string& sql) {
 std::optional<TMadeObject> MadeObject(const std::string& sql) {
   if (!StartsWithWord(std::string_view(sql).substr(StatementStart(sql)), "CREATE")) return std::nullopt;
   try {
-    Parser p(sql);
+    return MadeObject(sql, Tokens(sql));
+  } catch (const SqlError&) {
+    return std::nullopt;  // what cannot be cut into words made nothing
+  }
+}
+
+std::optional<TMadeObject> MadeObject(const std::string& sql, const std::vector<Token>& tokens) {
+  if (tokens.empty() || tokens.front().kind != Token::Word || Upper(tokens.front().text) != "CREATE")
+    return std::nullopt;
+  try {
+    Parser p(sql, tokens);
     p.Expect("CREATE");
     TMadeObject made{TMadeObject::Table, {}, {}};
     if (p.Accept("GLOBAL")) p.Expect("TEMPORARY");

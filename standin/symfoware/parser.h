@@ -45,6 +45,8 @@ struct TMadeObject {
   std::string table;  // an index's table
 };
 std::optional<TMadeObject> MadeObject(const std::string& sql);
+// The same for `sql` cut into `tokens` already.
+std::optional<TMadeObject> MadeObject(const std::string& sql, const std::vector<Token>& tokens);
 std::string Upper(std::string text);
 
 class Parser {

@@ -256,8 +256,10 @@ void TPrivileges::Loaded(bool heldNone) {
   stale_ = false;
 }
 
-void TPrivileges::Changed(const std::string& sql) {
-  upkeep::TokenReader r(upkeep::Tokens(QString::fromStdString(sql)));
+void TPrivileges::Changed(const std::string& sql) { Changed(upkeep::Tokens(QString::fromStdString(sql))); }
+
+void TPrivileges::Changed(const std::vector<QString>& words) {
+  upkeep::TokenReader r(words);
   // What makes a user an administrator, a schema its own or a privilege
   // held; a table, view or index made changes none of that.
   if (r.Take("GRANT") || r.Take("REVOKE") || r.Take("DROP") || r.Take("SET") ||
@@ -369,7 +371,11 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
 }
 
 void TPrivileges::CheckStatement(const std::string& sql) {
-  upkeep::TokenReader r(upkeep::Tokens(QString::fromStdString(sql)));
+  CheckStatement(sql, upkeep::Tokens(QString::fromStdString(sql)));
+}
+
+void TPrivileges::CheckStatement(const std::string& sql, const std::vector<QString>& words) {
+  upkeep::TokenReader r(words);
   const auto require = [this](const char* type, const TNamed& object, const std::string& privilege, bool grantable) {
     if (!object) return;
     // The catalogue's objects are changed by the stand-in's own statements alone.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QString>
 
 #include <map>
 #include <optional>
@@ -40,6 +41,8 @@ class TPrivileges {
   // (Changed, with its text).
   void Follow(long long version, unsigned long long rollbacks);
   void Changed(const std::string& sql);
+  // The same for a statement already read into its words (UpkeepWords).
+  void Changed(const std::vector<QString>& words);
 
   // Refuses, in the server's words, DDL, a GRANT or a REVOKE of the
   // stand-in's upkeep on an object of another user's schema that the user
@@ -49,6 +52,8 @@ class TPrivileges {
   // the catalogue's own objects, and a view or table under a name the
   // stand-in keeps for its own objects.
   void CheckStatement(const std::string& sql);
+  // The same for `sql` already read into its words (UpkeepWords).
+  void CheckStatement(const std::string& sql, const std::vector<QString>& words);
   // Refuses, in the server's words, a hold of a table the user holds no
   // privilege at all on: neither its schema's owner nor the administrator,
   // and granted nothing on it.

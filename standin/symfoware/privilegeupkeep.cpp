@@ -78,8 +78,8 @@ struct CatalogueUpkeep::PrivilegeStatement {
 };
 
 // GRANT and REVOKE of object privileges; false for any other statement.
-bool CatalogueUpkeep::ParsePrivilege(const std::string& sql, PrivilegeStatement& s) {
-  TokenReader r(Tokens(QString::fromStdString(sql)));
+bool CatalogueUpkeep::ParsePrivilege(const std::vector<QString>& words, PrivilegeStatement& s) {
+  TokenReader r(words);
   if (r.Take("REVOKE")) {
     s.grant = false;
     s.grantOption = r.Take({"GRANT", "OPTION", "FOR"});
@@ -132,9 +132,9 @@ bool CatalogueUpkeep::ParsePrivilege(const std::string& sql, PrivilegeStatement&
   return r.AtEnd();
 }
 
-bool CatalogueUpkeep::Privilege(const std::string& sql) {
+bool CatalogueUpkeep::Privilege(const std::vector<QString>& words) {
   PrivilegeStatement s;
-  if (!ParsePrivilege(sql, s)) return false;
+  if (!ParsePrivilege(words, s)) return false;
   std::vector<std::pair<Found, const Kind*>> found;
   for (const Kind* k : s.kind->kinds)
     for (const Found& f : FindAll(*k, s.schema, s.name)) found.push_back({f, k});

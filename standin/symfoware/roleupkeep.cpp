@@ -32,8 +32,8 @@ long long CatalogueUpkeep::RoleCode(const QString& role) {
   return q.value(0).toLongLong();
 }
 
-bool CatalogueUpkeep::Role(const std::string& sql) {
-  TokenReader r(Tokens(QString::fromStdString(sql)));
+bool CatalogueUpkeep::Role(const std::vector<QString>& words) {
+  TokenReader r(words);
   const auto one = [&r]() -> std::optional<QString> {
     std::optional<QString> name = r.Next();
     if (name) *name = NameOf(*name);

@@ -34,8 +34,8 @@ std::optional<long long> NumberOf(const std::optional<QString>& token) {
 
 }  // namespace
 
-bool CatalogueUpkeep::CreateSequence(const std::string& sql) {
-  TokenReader r(Tokens(QString::fromStdString(sql)));
+bool CatalogueUpkeep::CreateSequence(const std::string& sql, const std::vector<QString>& words) {
+  TokenReader r(words);
   if (!r.Take({"CREATE", "SEQUENCE"})) return false;
   const std::string text = QString::fromStdString(sql).simplified().toStdString();
   const auto bad = [&] { return SqlError(StandinMessage(kBadSequence + text)); };

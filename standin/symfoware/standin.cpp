@@ -236,9 +236,11 @@ class StandinSession : public platform::SqlSession {
       // need to read them.
       if (IsRowKind(run.kind)) return false;
       HoldCatalogue(run.tokens, sql);
-      privileges_->CheckStatement(sql);
+      // The words every upkeep pass below reads, cut once from the reading.
+      const std::vector<QString> words = UpkeepWords(text, run.tokens);
+      privileges_->CheckStatement(sql, words);
       const TOwnStatements own(*privileges_);
-      if (InterceptTransactionEnd(run.tokens) || (IsLockTable(run.tokens) && LockTable(Database(), *privileges_, sql))) {
+      if (InterceptTransactionEnd(run.tokens) || (IsLockTable(run.tokens) && LockTable(Database(), *privileges_, words))) {
         Journalize({text, {}, -1, {}});
         return true;
       }
@@ -249,13 +251,13 @@ class StandinSession : public platform::SqlSession {
       const TUpkeepPasses may = UpkeepPassesOf(run.tokens);
       if (!InterceptCreateSchema(run.tokens) && !InterceptDropSchema(run.tokens) && !upkeep_->Allocate(sql) &&
           !upkeep_->Storage(text, run.tokens) && !upkeep_->Drop(sql) && !upkeep_->CreateTableOn(sql) &&
-          !upkeep_->CreateView(sql) && !upkeep_->AlterTable(sql) && !(may.privilege && upkeep_->Privilege(sql)) &&
-          !(may.sequence && upkeep_->CreateSequence(sql)) && !(may.role && upkeep_->Role(sql)) && !upkeep_->User(sql)) {
+          !upkeep_->CreateView(sql) && !upkeep_->AlterTable(sql) && !(may.privilege && upkeep_->Privilege(words)) &&
+          !(may.sequence && upkeep_->CreateSequence(sql, words)) && !(may.role && upkeep_->Role(words)) && !upkeep_->User(sql)) {
         // SQLite runs it as the user's, under the user's privileges.
         privileges_->Install();
         return false;
       }
-      privileges_->Changed(sql);
+      privileges_->Changed(words);
       FollowOwnDdl();
     } catch (const SqlError& e) {
       // A lock the catalogue's own statements met names the statement
@@ -341,11 +343,12 @@ class StandinSession : public platform::SqlSession {
     rulesStale_ = true;
     crossStale_ = true;
     const TOwnStatements own(*privileges_);
-    const std::string qualified = StatementBody(names_->Qualified(body));
-    privileges_->Changed(qualified);
+    // The body starts at its first word, and qualifying puts nothing before it.
+    const TSplicedText qualified = names_->Qualified(body);
+    privileges_->Changed(UpkeepWords(qualified.text, qualified.tokens));
     try {
       // The catalogue follows the table made in the schema the statement ran in.
-      upkeep_->Executed(qualified);
+      upkeep_->Executed(qualified.text, qualified.tokens);
     } catch (const SqlError&) {
       if (EndedNow()) throw SqlError(StandinMessage(kEndedByAdministrator));
       throw;

@@ -94,9 +94,9 @@ std::vector<TSplice> TStatementNames::Checked(const std::string& text, const TSt
   return splices;
 }
 
-std::string TStatementNames::Qualified(const std::string& sql) const {
+TSplicedText TStatementNames::Qualified(const std::string& sql) const {
   const TStatementReading reading = ReadStatement(sql);
-  return Spliced(sql, reading.tokens, Qualifying(reading, false)).text;
+  return Spliced(sql, reading.tokens, Qualifying(reading, false));
 }
 
 // Inside the definition of a table or view named with its schema, a name

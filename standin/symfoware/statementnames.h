@@ -35,8 +35,9 @@ class TStatementNames {
   // throws the stand-in's refusal for a name or a definition a server would
   // not take. `text` is what `reading` read.
   std::vector<TSplice> Checked(const std::string& text, const TStatementReading& reading) const;
-  // The statement so, without the checks, for a statement already run.
-  std::string Qualified(const std::string& sql) const;
+  // The statement so, without the checks, for a statement already run,
+  // with its tokens.
+  TSplicedText Qualified(const std::string& sql) const;
 
  private:
   std::vector<TSplice> Qualifying(const TStatementReading& reading, bool checked) const;

@@ -41,8 +41,8 @@ bool IsLockTable(const std::vector<Token>& tokens) {
   return tokens.size() > 1 && IsWordToken(tokens[0], {"LOCK"}) && IsWordToken(tokens[1], {"TABLE"});
 }
 
-bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::string& sql) {
-  upkeep::TokenReader r(upkeep::Tokens(QString::fromStdString(sql)));
+bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QString>& words) {
+  upkeep::TokenReader r(words);
   if (!r.Take({"LOCK", "TABLE"})) return false;
   std::vector<std::string> name;
   do {

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -22,6 +23,30 @@
 namespace symfoware {
 
 using namespace upkeep;
+
+namespace {
+
+// A token Tokens never joins to its neighbours.
+bool StandsApart(const Token& token) {
+  return token.kind == Token::Quoted || (token.kind == Token::Punct && std::strchr(",.;", token.text[0]));
+}
+
+}  // namespace
+
+std::vector<QString> UpkeepWords(const std::string& text, const std::vector<Token>& tokens) {
+  // What the reading could not cut (an open quote) is still checked word by word.
+  if (tokens.empty()) return upkeep::Tokens(QString::fromStdString(StatementBody(text)));
+  std::vector<QString> words;
+  for (size_t i = 0; i < tokens.size();) {
+    size_t last = i;
+    while (last + 1 < tokens.size() && tokens[last].end == tokens[last + 1].begin && !StandsApart(tokens[last]) &&
+           !StandsApart(tokens[last + 1]))
+      ++last;
+    words.push_back(QString::fromStdString(text.substr(tokens[i].begin, tokens[last].end - tokens[i].begin)));
+    i = last + 1;
+  }
+  return words;
+}
 
 namespace upkeep {
 
@@ -289,10 +314,16 @@ void CatalogueUpkeep::Atomically(const std::function<void()>& change) {
   }
 }
 
-void CatalogueUpkeep::Executed(const std::string& sql) { DescribeMade(sql); }
+void CatalogueUpkeep::Executed(const std::string& sql, const std::vector<Token>& tokens) {
+  Describe(MadeObject(sql, tokens), sql, {});
+}
 
 CatalogueUpkeep::Found CatalogueUpkeep::DescribeMade(const std::string& sql, const QString& createText) {
-  const std::optional<TMadeObject> made = MadeObject(sql);
+  return Describe(MadeObject(sql), sql, createText);
+}
+
+CatalogueUpkeep::Found CatalogueUpkeep::Describe(const std::optional<TMadeObject>& made, const std::string& sql,
+                                                 const QString& createText) {
   // The catalogue's own objects are described nowhere.
   if (!made || made->object.schema.empty() || made->object.schema == kCatalogueSchema) return {0, {}, {}};
   const long long code = DescribeMadeObject(db_, dbName_, *made,

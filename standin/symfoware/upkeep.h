@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/parser.h"
 #include "standin/symfoware/storage.h"
 
 namespace symfoware {
@@ -23,6 +24,12 @@ struct TableConstraint;
 // The unquoted form of a name as the server reads it: upper case unless
 // quoted, quotes undoubled.
 QString NameOf(const QString& token);
+
+// A statement's words as the upkeep passes read them, made from its one
+// reading (`tokens` of `text`): quoted names and literals keep their quotes,
+// and tokens that touch join unless one is a quoted name or "," "." ";", as
+// upkeep::Tokens cuts them; a text the reading could not cut is cut so.
+std::vector<QString> UpkeepWords(const std::string& text, const std::vector<Token>& tokens);
 
 class CatalogueUpkeep {
  public:
@@ -40,14 +47,14 @@ class CatalogueUpkeep {
   // raises SqlError in the server's words and changes nothing.
   bool Drop(const std::string& sql);
 
-  // Runs `sql` when it is a GRANT or REVOKE of privileges on a table, view,
+  // Runs the statement of `words` when it is a GRANT or REVOKE of privileges on a table, view,
   // procedure, function, trigger or sequence (to users, PUBLIC and ROLE r;
   // WITH GRANT OPTION, REVOKE GRANT OPTION FOR, CASCADE) and returns true;
   // false for any other statement. Users and PUBLIC hold theirs in
   // RDBII_PRIVILEGES, roles in RDBII_ROLE_PRIV. An unknown object, grantee
   // or privilege, a revoke of what is not held, or a revoke that others'
   // grants depend on without CASCADE raises SqlError and changes nothing.
-  bool Privilege(const std::string& sql);
+  bool Privilege(const std::vector<QString>& words);
 
   // Runs `sql` (cut into `tokens`) when it is a storage statement (CREATE
   // DSO, CREATE DSI, CREATE or DROP SCOPE, DROP DSI, DROP DSO of a table's
@@ -56,19 +63,19 @@ class CatalogueUpkeep {
   // and changes nothing; dropping a scope that does not exist succeeds.
   bool Storage(const std::string& sql, const std::vector<Token>& tokens);
 
-  // Runs `sql` when it is a CREATE SEQUENCE (INCREMENT BY, START WITH,
+  // Runs `sql` (read as `words`) when it is a CREATE SEQUENCE (INCREMENT BY, START WITH,
   // MAXVALUE, MINVALUE, CYCLE, CACHE a, b, ORDER) and returns true; false for
   // any other statement. The sequence lives in RDBII_SEQUENCE alone; it has
   // no current value until its first NEXTVAL. A clause the server would
   // refuse, an unknown schema or a name in use raises SqlError.
-  bool CreateSequence(const std::string& sql);
+  bool CreateSequence(const std::string& sql, const std::vector<QString>& words);
 
-  // Runs `sql` when it is a CREATE ROLE, DROP ROLE (with its grants and
+  // Runs the statement of `words` when it is a CREATE ROLE, DROP ROLE (with its grants and
   // privileges), GRANT of roles TO users or PUBLIC or REVOKE of roles FROM
   // them, and returns true; false for any other statement. An unknown role
   // or user, a role that exists already or a revoke of a role not granted
   // raises SqlError and changes nothing.
-  bool Role(const std::string& sql);
+  bool Role(const std::vector<QString>& words);
 
   // Runs `sql` when it is an ALTER TABLE of a table: one or more
   // "ADD(<column definition>)" or one "ADD [COLUMN] <column definition>"
@@ -115,9 +122,10 @@ class CatalogueUpkeep {
   // held raises SqlError and changes nothing.
   bool Allocate(const std::string& sql);
 
-  // After a statement SQLite ran: the table, view or index a CREATE made
-  // gets described, found by the name the statement gives it.
-  void Executed(const std::string& sql);
+  // After a statement SQLite ran (cut into `tokens`): the table, view or
+  // index a CREATE made gets described, found by the name the statement
+  // gives it.
+  void Executed(const std::string& sql, const std::vector<Token>& tokens);
 
   // Runs `sql` when it is a CREATE TABLE placed "ON <space>", with COMMENT
   // clauses, CHECK or FOREIGN KEY constraints, or a CREATE GLOBAL TEMPORARY
@@ -155,6 +163,7 @@ class CatalogueUpkeep {
   // The table or view a CREATE statement made, described once SQLite made
   // it; code 0 when it was no new object of a user schema.
   Found DescribeMade(const std::string& sql, const QString& createText = {});
+  Found Describe(const std::optional<TMadeObject>& made, const std::string& sql, const QString& createText);
   // Makes a plain CREATE VIEW's view, in the TEMP database when it reads
   // another schema, and describes it.
   Found MakeView(const std::string& sql);
@@ -188,7 +197,7 @@ class CatalogueUpkeep {
   Found Find(const Kind& kind, const QString& schema, const QString& name);
   std::vector<Found> FindAll(const Kind& kind, const QString& schema, const QString& name);
   struct PrivilegeStatement;
-  static bool ParsePrivilege(const std::string& sql, PrivilegeStatement& s);
+  static bool ParsePrivilege(const std::vector<QString>& words, PrivilegeStatement& s);
   void Grant(const PrivilegeStatement& s);
   void Revoke(const PrivilegeStatement& s);
   void RevokeFrom(const PrivilegeStatement& s, const QString& grantee, bool role, const QString& privilege);

@@ -17,6 +17,8 @@
 #include "standin/symfoware/splices.h"
 #include "standin/symfoware/standin.h"
 #include "standin/symfoware/statementrun.h"
+#include "standin/symfoware/upkeep.h"
+#include "standin/symfoware/upkeepparts.h"
 
 namespace {
 
@@ -134,6 +136,28 @@ TEST(StatementReading, TransactionEndsAndSchemaStatementsFromTheTokens) {
     if (const auto dropped = symfoware::DropSchemaStatement(t))
       what = "drop " + dropped->name + (dropped->cascade ? " cascade" : "");
     EXPECT_EQ(what, c.what);
+  }
+}
+
+// The upkeep passes read the words of the statement's one reading, cut as
+// they cut the text themselves: marks glued to words, quoted names apart, a
+// text the reading could not cut (an open quote) cut word by word still.
+TEST(StatementReading, UpkeepWordsAreTheWordsThePassesCutThemselves) {
+  const char* const cases[] = {
+      "GRANT SELECT, UPDATE(C1,C2) ON S1.\"t\"\"x\" TO U1, ROLE R WITH GRANT OPTION;",
+      "-- why\nCREATE SEQUENCE S1.Q INCREMENT BY -5 START WITH -10 MAXVALUE -1 CACHE 10,2",
+      "REVOKE R1,R2 FROM \"u\".\"v\" ;",
+      "CREATE ROLE \"a\"\"b\"x",
+      "LOCK TABLE S1.T IN EXCLUSIVE MODE;",
+      "SET SYSTEM PARAMETER MAX=1",
+      "GRANT SELECT ON S1.T TO 'U",
+  };
+  for (const char* sql : cases) {
+    SCOPED_TRACE(sql);
+    const symfoware::TStatementRun run = symfoware::ReadRun(sql);
+    const std::vector<QString> words = symfoware::UpkeepWords(run.text, run.tokens);
+    EXPECT_EQ(words, symfoware::upkeep::Tokens(QString::fromStdString(symfoware::StatementBody(sql))));
+    EXPECT_FALSE(words.empty());
   }
 }
 
