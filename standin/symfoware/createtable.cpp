@@ -4,7 +4,6 @@
 #include <cctype>
 #include <initializer_list>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string_view>
 
@@ -18,38 +17,51 @@ namespace symfoware {
 namespace {
 
 constexpr char kQuote = '\'';
-constexpr char kNameQuote = '"';
-constexpr const char* kKeyword = "COMMENT";
 constexpr const char* kBadTemporary = "一時表の定義が正しくありません";
 constexpr const char* kBadReference = "JYP9061E 参照制約の指定に誤りがあります: ";
 
-bool WordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-// The end of the quoted text that starts at `at` (one past its closing
-// quote, doubled quotes inside); the text's value into `value`.
-size_t QuotedEnd(const std::string& sql, size_t at, char quote, std::string* value) {
-  for (size_t i = at + 1; i < sql.size(); ++i) {
-    if (sql[i] != quote) {
-      if (value) *value += sql[i];
-      continue;
-    }
-    if (i + 1 < sql.size() && sql[i + 1] == quote) {
-      if (value) *value += quote;
-      ++i;
-      continue;
-    }
-    return i + 1;
-  }
-  return sql.size();
+bool KeywordIs(const Token& t, std::string_view word) {
+  return t.kind == Token::Word && platform::SameSqlWord(t.text, word);
+}
+bool IsMark(const Token& t, char mark) { return t.kind == Token::Punct && t.text[0] == mark; }
+bool IsLiteral(const Token& t) { return t.kind == Token::Word && t.text.front() == kQuote; }
+bool IsDigits(const Token& t) {
+  return t.kind == Token::Word &&
+         std::all_of(t.text.begin(), t.text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
-bool KeywordAt(const std::string& sql, size_t at) {
-  const std::string keyword = kKeyword;
-  if (at > 0 && WordChar(sql[at - 1])) return false;
-  if (sql.size() < at + keyword.size()) return false;
-  for (size_t k = 0; k < keyword.size(); ++k)
-    if (std::toupper(static_cast<unsigned char>(sql[at + k])) != keyword[k]) return false;
-  return at + keyword.size() == sql.size() || !WordChar(sql[at + keyword.size()]);
+// A literal's value: its quotes taken off, doubled quotes single.
+std::string LiteralValue(const Token& t) {
+  std::string value;
+  for (size_t i = 1; i + 1 < t.text.size(); ++i) {
+    value += t.text[i];
+    if (t.text[i] == kQuote) ++i;
+  }
+  return value;
+}
+
+// A name token as the server reads it: unquoted in upper case.
+std::optional<std::string> NameRead(const Token& t) {
+  if (t.kind == Token::Quoted) return t.text;
+  if (t.kind != Token::Word || IsLiteral(t)) return std::nullopt;
+  return FoldName(t.text);
+}
+
+// The index past the parenthesis that closes the one at `open`.
+size_t ClosingOf(const std::vector<Token>& tokens, size_t open) {
+  int depth = 0;
+  for (size_t i = open; i < tokens.size(); ++i) {
+    if (IsMark(tokens[i], '(')) ++depth;
+    if (IsMark(tokens[i], ')') && --depth == 0) return i + 1;
+  }
+  return tokens.size();
+}
+
+// The first token at or past byte `from`.
+size_t FirstTokenFrom(const std::vector<Token>& tokens, size_t from) {
+  size_t i = 0;
+  while (i < tokens.size() && tokens[i].begin < from) ++i;
+  return i;
 }
 
 bool StartsWithCreate(const std::string& sql) { return StartsWithWord(sql, "CREATE"); }
@@ -79,19 +91,6 @@ std::optional<size_t> CreateTableHead(const std::string& sql) {
   return CreateHeadLength(sql, {"CREATE", "GLOBAL", "TEMPORARY", "TABLE"});
 }
 
-// The column a definition names: its first word, unquoted.
-std::string ColumnOf(const std::string& definition) {
-  size_t at = definition.find_first_not_of(" \t\r\n");
-  if (at == std::string::npos) return {};
-  if (definition[at] == kNameQuote) {
-    std::string name;
-    QuotedEnd(definition, at, kNameQuote, &name);
-    return name;
-  }
-  const size_t end = definition.find_first_of(" \t\r\n", at);
-  return definition.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
 }  // namespace
 
 bool StartsWithWord(std::string_view sql, std::string_view word) {
@@ -111,44 +110,44 @@ namespace {
 // The COMMENT clauses of `sql` taken out: inside the first parentheses a
 // column's, outside them the object's. With `stopAtAs` the scan ends at the
 // first AS outside parentheses (a view's query keeps its words).
-TableComments ScanComments(const std::string& sql, bool stopAtAs, bool& found) {
-  static const std::regex kAs(R"(^AS\b)", std::regex::icase);
+TableComments ScanComments(const std::string& sql, const std::vector<Token>& tokens, bool stopAtAs, bool& found) {
   TableComments out;
   found = false;
   int depth = 0;
-  size_t segment = 0;  // where the current column definition starts in `out.sql`
-  for (size_t i = 0; i < sql.size();) {
-    const char c = sql[i];
-    if (c == kQuote || c == kNameQuote) {
-      const size_t end = QuotedEnd(sql, i, c, nullptr);
-      out.sql += sql.substr(i, end - i);
-      i = end;
+  size_t copied = 0;  // bytes of `sql` taken into `out.sql` or dropped
+  std::string column;
+  bool columnNext = false;  // the next token names a column
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (stopAtAs && depth == 0 && KeywordIs(t, "AS")) break;
+    if (columnNext) column = t.text;
+    columnNext = false;
+    if (KeywordIs(t, "COMMENT") && i + 1 < tokens.size() && IsLiteral(tokens[i + 1])) {
+      const std::string value = LiteralValue(tokens[i + 1]);
+      if (depth == 1) out.columns.emplace_back(column, value);
+      if (depth == 0) out.table = value;
+      found = true;
+      out.sql += sql.substr(copied, t.begin - copied);
+      copied = tokens[++i].end;
       continue;
     }
-    if (stopAtAs && depth == 0 && (i == 0 || !WordChar(sql[i - 1])) &&
-        std::regex_search(sql.begin() + static_cast<std::ptrdiff_t>(i), sql.end(), kAs,
-                          std::regex_constants::match_continuous)) {
-      out.sql += sql.substr(i);
-      break;
-    }
-    if (KeywordAt(sql, i)) {
-      size_t literal = sql.find_first_not_of(" \t\r\n", i + std::string(kKeyword).size());
-      if (literal != std::string::npos && sql[literal] == kQuote) {
-        std::string value;
-        i = QuotedEnd(sql, literal, kQuote, &value);
-        if (depth == 1) out.columns.emplace_back(ColumnOf(out.sql.substr(segment)), value);
-        if (depth == 0) out.table = value;
-        found = true;
-        continue;
-      }
-    }
-    if (c == '(' && ++depth == 1) segment = out.sql.size() + 1;
-    if (c == ')') --depth;
-    if (c == ',' && depth == 1) segment = out.sql.size() + 1;
-    out.sql += c;
-    ++i;
+    if (IsMark(t, '(') && ++depth == 1) columnNext = true;
+    if (IsMark(t, ')')) --depth;
+    if (IsMark(t, ',') && depth == 1) columnNext = true;
   }
+  out.sql += sql.substr(copied);
   return out;
+}
+
+// The count of tokens at the end that read `words` and an optional ";".
+size_t TailWords(const std::vector<Token>& tokens, std::initializer_list<std::string_view> words) {
+  size_t end = tokens.size();
+  if (end > 0 && IsMark(tokens[end - 1], ';')) --end;
+  if (end < words.size()) return 0;
+  size_t i = end - words.size();
+  for (const std::string_view word : words)
+    if (!KeywordIs(tokens[i++], word)) return 0;
+  return tokens.size() - (end - words.size());
 }
 
 }  // namespace
@@ -156,150 +155,83 @@ TableComments ScanComments(const std::string& sql, bool stopAtAs, bool& found) {
 std::optional<TableComments> TakeTableComments(const std::string& sql) {
   if (!CreateTableHead(sql)) return std::nullopt;
   bool found = false;
-  TableComments out = ScanComments(sql, false, found);
+  TableComments out = ScanComments(sql, Tokens(sql), false, found);
   if (!found) return std::nullopt;
   return out;
 }
 
 std::optional<ViewClauses> TakeViewClauses(const std::string& sql) {
-  static const std::regex kCheckOption(R"(\s+WITH\s+CHECK\s+OPTION\s*;?\s*$)", std::regex::icase);
   if (!StartsWithCreate(sql) || !CreateHeadLength(sql, {"CREATE", "VIEW"})) return std::nullopt;
+  const std::vector<Token> tokens = Tokens(sql);
   bool found = false;
   ViewClauses out;
-  out.comments = ScanComments(sql, true, found);
-  std::smatch check;
-  if (std::regex_search(out.comments.sql, check, kCheckOption)) {
+  out.comments = ScanComments(sql, tokens, true, found);
+  // The clause closes the query, which is copied as written: it stands as
+  // far from the end in the text without the comments.
+  const size_t tail = TailWords(tokens, {"WITH", "CHECK", "OPTION"});
+  if (tail > 0 && tail < tokens.size()) {
     out.checkOption = true;
-    out.comments.sql.erase(static_cast<size_t>(check.position(0)));
+    const size_t cut = sql.size() - tokens[tokens.size() - tail - 1].end;
+    out.comments.sql.erase(out.comments.sql.size() - cut);
   }
   out.sql = out.comments.sql;
   return out;
 }
 
+namespace {
+
+// "ON <space> <users>, ..." or "ON DEFAULT DBSPACE <n>" from `i` to the end
+// (a closing ";" aside): the spaces named, none for the server's default.
+std::vector<std::pair<std::string, std::string>> SpaceList(const std::vector<Token>& tokens, size_t i) {
+  const auto bad = [] { return platform::SqlError(StandinMessage(kBadTemporary)); };
+  size_t end = tokens.size();
+  if (end > i && IsMark(tokens[end - 1], ';')) --end;
+  std::vector<std::pair<std::string, std::string>> spaces;
+  if (i == end) return spaces;
+  if (!KeywordIs(tokens[i], "ON") || ++i == end) throw bad();
+  if (end - i == 3 && KeywordIs(tokens[i], "DEFAULT") && KeywordIs(tokens[i + 1], "DBSPACE") && IsDigits(tokens[i + 2]))
+    return spaces;
+  for (;; i += 3) {
+    if (end - i < 2 || !(tokens[i].kind == Token::Quoted || (tokens[i].kind == Token::Word && !IsLiteral(tokens[i]))) ||
+        !IsDigits(tokens[i + 1]))
+      throw bad();
+    spaces.emplace_back(tokens[i].text, tokens[i + 1].text);
+    if (i + 2 == end) return spaces;
+    if (!IsMark(tokens[i + 2], ',')) throw bad();
+  }
+}
+
+}  // namespace
+
 std::optional<TemporaryTable> TakeTemporaryClauses(const std::string& sql) {
-  static const std::regex kRest(R"(^\s*ON\s+COMMIT\s+(PRESERVE|DELETE)\s+ROWS(?:\s+ON\s+(.*?))?\s*;?\s*$)",
-                                std::regex::icase);
-  static const std::regex kSpace(R"(^\s*("(?:[^"]|"")+"|\S+)\s+(\d+)\s*$)");
   const std::optional<size_t> head =
       StartsWithCreate(sql) ? CreateHeadLength(sql, {"CREATE", "GLOBAL", "TEMPORARY", "TABLE"}) : std::nullopt;
   if (!head) return std::nullopt;
+  const std::vector<Token> tokens = Tokens(sql);
   // The column list ends at the parenthesis that closes the first one.
-  int depth = 0;
-  size_t close = std::string::npos;
-  for (size_t i = *head; i < sql.size() && close == std::string::npos;) {
-    if (sql[i] == kQuote || sql[i] == kNameQuote) {
-      i = QuotedEnd(sql, i, sql[i], nullptr);
-      continue;
-    }
-    if (sql[i] == '(') ++depth;
-    if (sql[i] == ')' && --depth == 0) close = i;
-    ++i;
-  }
-  const std::string rest = close == std::string::npos ? std::string() : sql.substr(close + 1);
-  std::smatch m;
-  if (close == std::string::npos || !std::regex_match(rest, m, kRest))
+  size_t open = FirstTokenFrom(tokens, *head);
+  while (open < tokens.size() && !IsMark(tokens[open], '(')) ++open;
+  const size_t past = ClosingOf(tokens, open);
+  if (past >= tokens.size() || !IsMark(tokens[past - 1], ')') || tokens.size() - past < 4 ||
+      !KeywordIs(tokens[past], "ON") || !KeywordIs(tokens[past + 1], "COMMIT") || !KeywordIs(tokens[past + 3], "ROWS"))
     throw platform::SqlError(StandinMessage(kBadTemporary));
+  const bool preserve = KeywordIs(tokens[past + 2], "PRESERVE");
+  if (!preserve && !KeywordIs(tokens[past + 2], "DELETE")) throw platform::SqlError(StandinMessage(kBadTemporary));
   TemporaryTable out;
-  out.sql = "CREATE TABLE " + sql.substr(*head, close + 1 - *head);
-  out.preserveRows = std::toupper(static_cast<unsigned char>(m.str(1).front())) == 'P';
-  std::string list = m.str(2);
-  // "ON DEFAULT DBSPACE n": the server's default space, named by none.
-  static const std::regex kDefaultSpace(R"(^\s*DEFAULT\s+DBSPACE\s+\d+\s*$)", std::regex::icase);
-  if (std::regex_match(list, kDefaultSpace)) list.clear();
-  for (size_t at = 0; at < list.size();) {
-    const size_t comma = list.find(',', at);
-    const std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-    std::smatch space;
-    if (!std::regex_match(item, space, kSpace))
-      throw platform::SqlError(StandinMessage(kBadTemporary));
-    std::string name = space.str(1);
-    if (name.front() == kNameQuote) {
-      std::string unquoted;
-      QuotedEnd(name, 0, kNameQuote, &unquoted);
-      name = unquoted;
-    }
-    out.spaces.emplace_back(name, space.str(2));
-    if (comma == std::string::npos) break;
-    at = comma + 1;
-  }
+  out.sql = "CREATE TABLE " + sql.substr(*head, tokens[past - 1].end - *head);
+  out.preserveRows = preserve;
+  out.spaces = SpaceList(tokens, past + 4);
   return out;
 }
 
 namespace {
 
-// One token of a statement: a word (keyword, unquoted name or number), a
-// quoted name, a literal or one mark; comments and blanks fall away.
-struct SqlToken {
-  enum class Kind { Word, Name, Literal, Mark };
-  Kind kind;
-  size_t begin;
-  size_t end;
-  std::string text;  // a name's value without its quotes
-};
-
-std::vector<SqlToken> SqlTokens(const std::string& sql, size_t from) {
-  std::vector<SqlToken> tokens;
-  for (const platform::SqlSpan& span : platform::SplitSqlSpans(sql)) {
-    if (span.end <= from) continue;
-    switch (span.kind) {
-      case platform::SqlSpanKind::Comment:
-        break;
-      case platform::SqlSpanKind::Literal:
-        tokens.push_back({SqlToken::Kind::Literal, span.begin, span.end, sql.substr(span.begin, span.end - span.begin)});
-        break;
-      case platform::SqlSpanKind::QuotedName: {
-        std::string value;
-        QuotedEnd(sql, span.begin, kNameQuote, &value);
-        tokens.push_back({SqlToken::Kind::Name, span.begin, span.end, value});
-        break;
-      }
-      case platform::SqlSpanKind::Code:
-        for (size_t i = std::max(span.begin, from); i < span.end;) {
-          if (std::isspace(static_cast<unsigned char>(sql[i]))) {
-            ++i;
-          } else if (platform::IsSqlNameChar(sql[i])) {
-            size_t end = i;
-            while (end < span.end && platform::IsSqlNameChar(sql[end])) ++end;
-            tokens.push_back({SqlToken::Kind::Word, i, end, sql.substr(i, end - i)});
-            i = end;
-          } else {
-            tokens.push_back({SqlToken::Kind::Mark, i, i + 1, sql.substr(i, 1)});
-            ++i;
-          }
-        }
-        break;
-    }
-  }
-  return tokens;
-}
-
-bool IsWord(const SqlToken& t, std::string_view word) {
-  return t.kind == SqlToken::Kind::Word && platform::SameSqlWord(t.text, word);
-}
-bool IsMark(const SqlToken& t, char mark) { return t.kind == SqlToken::Kind::Mark && t.text[0] == mark; }
-
-// A name token as the server reads it: unquoted in upper case.
-std::optional<std::string> NameRead(const SqlToken& t) {
-  if (t.kind == SqlToken::Kind::Name) return t.text;
-  if (t.kind != SqlToken::Kind::Word) return std::nullopt;
-  return FoldName(t.text);
-}
-
 // Reads the constraints of one CREATE TABLE's column list.
 class ConstraintReader {
  public:
-  ConstraintReader(const std::string& sql, std::vector<SqlToken> tokens)
-      : sql_(sql), tokens_(std::move(tokens)) {}
+  ConstraintReader(const std::string& sql, std::vector<Token> tokens) : sql_(sql), tokens_(std::move(tokens)) {}
 
-  // The index past the parenthesis that closes the one at `open`.
-  size_t Closing(size_t open) const {
-    int depth = 0;
-    for (size_t i = open; i < tokens_.size(); ++i) {
-      if (IsMark(tokens_[i], '(')) ++depth;
-      if (IsMark(tokens_[i], ')') && --depth == 0) return i + 1;
-    }
-    return tokens_.size();
-  }
+  size_t Closing(size_t open) const { return ClosingOf(tokens_, open); }
 
   // The items of the list that opens at `open`: [first token, end token).
   std::vector<std::pair<size_t, size_t>> Items(size_t open, size_t close) const {
@@ -318,7 +250,7 @@ class ConstraintReader {
     return items;
   }
 
-  const SqlToken& At(size_t i) const {
+  const Token& At(size_t i) const {
     if (i >= tokens_.size()) Refuse(sql_.substr(tokens_.empty() ? 0 : tokens_.back().begin));
     return tokens_[i];
   }
@@ -376,12 +308,12 @@ class ConstraintReader {
     if (i < end && IsMark(At(i), '(')) c.refColumns = NameList(i);
     static const char* const kRules[][2] = {{"CASCADE", nullptr}, {"RESTRICT", nullptr}, {"SET", "NULL"},
                                             {"SET", "DEFAULT"},   {"NO", "ACTION"}};
-    while (i + 1 < end && IsWord(At(i), "ON") && (IsWord(At(i + 1), "UPDATE") || IsWord(At(i + 1), "DELETE"))) {
-      std::string& rule = IsWord(At(i + 1), "UPDATE") ? c.updateRule : c.deleteRule;
+    while (i + 1 < end && KeywordIs(At(i), "ON") && (KeywordIs(At(i + 1), "UPDATE") || KeywordIs(At(i + 1), "DELETE"))) {
+      std::string& rule = KeywordIs(At(i + 1), "UPDATE") ? c.updateRule : c.deleteRule;
       i += 2;
       bool known = false;
       for (const auto& words : kRules) {
-        if (!IsWord(At(i), words[0]) || (words[1] && !IsWord(At(i + 1), words[1]))) continue;
+        if (!KeywordIs(At(i), words[0]) || (words[1] && !KeywordIs(At(i + 1), words[1]))) continue;
         rule = words[1] ? std::string(words[0]) + " " + words[1] : words[0];
         i += words[1] ? 2 : 1;
         known = true;
@@ -395,11 +327,11 @@ class ConstraintReader {
     throw platform::SqlError(StandinMessage(kBadReference + at.substr(0, at.find('\n'))));
   }
 
-  const std::vector<SqlToken>& Tokens() const { return tokens_; }
+  const std::vector<Token>& Tokens() const { return tokens_; }
 
  private:
   const std::string& sql_;
-  std::vector<SqlToken> tokens_;
+  std::vector<Token> tokens_;
 };
 
 bool MentionsConstraint(const std::string& sql) {
@@ -415,8 +347,10 @@ std::optional<TableConstraints> TakeTableConstraints(const std::string& sql) {
   if (!StartsWithCreate(sql) || !MentionsConstraint(sql)) return std::nullopt;
   const std::optional<size_t> head = CreateTableHead(sql);
   if (!head) return std::nullopt;
-  const ConstraintReader r(sql, SqlTokens(sql, *head));
-  const std::vector<SqlToken>& tokens = r.Tokens();
+  std::vector<Token> all = Tokens(sql);
+  all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(FirstTokenFrom(all, *head)));
+  const ConstraintReader r(sql, std::move(all));
+  const std::vector<Token>& tokens = r.Tokens();
   size_t open = 0;
   while (open < tokens.size() && !IsMark(tokens[open], '(')) ++open;
   if (open == tokens.size()) return std::nullopt;
@@ -424,7 +358,7 @@ std::optional<TableConstraints> TakeTableConstraints(const std::string& sql) {
   const auto items = r.Items(open, close);
   const auto startsTableConstraint = [&](size_t at) {
     for (const char* word : {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"})
-      if (IsWord(tokens[at], word)) return true;
+      if (KeywordIs(tokens[at], word)) return true;
     return false;
   };
   std::vector<std::string> columns;
@@ -439,7 +373,7 @@ std::optional<TableConstraints> TakeTableConstraints(const std::string& sql) {
     std::string name;
     size_t nameAt = std::string::npos;
     for (size_t i = tableLevel ? first : first + 1; i < end;) {
-      if (IsWord(tokens[i], "CONSTRAINT")) {
+      if (KeywordIs(tokens[i], "CONSTRAINT")) {
         nameAt = tokens[i].begin;
         name = r.Name(i + 1);
         i += 2;
@@ -454,15 +388,15 @@ std::optional<TableConstraints> TakeTableConstraints(const std::string& sql) {
       const size_t start = nameAt == std::string::npos ? tokens[i].begin : nameAt;
       name.clear();
       nameAt = std::string::npos;
-      if (IsWord(tokens[i], "CHECK")) {
+      if (KeywordIs(tokens[i], "CHECK")) {
         const size_t conditionAt = ++i;
         c.condition = r.Condition(i);
         c.columns = r.ConditionColumns(conditionAt, i, columns);
         out.constraints.push_back(c);
         continue;
       }
-      const bool foreign = tableLevel && IsWord(tokens[i], "FOREIGN") && IsWord(r.At(i + 1), "KEY");
-      if (!foreign && !IsWord(tokens[i], "REFERENCES")) {
+      const bool foreign = tableLevel && KeywordIs(tokens[i], "FOREIGN") && KeywordIs(r.At(i + 1), "KEY");
+      if (!foreign && !KeywordIs(tokens[i], "REFERENCES")) {
         ++i;
         continue;
       }
@@ -470,7 +404,7 @@ std::optional<TableConstraints> TakeTableConstraints(const std::string& sql) {
       if (foreign) {
         i += 2;
         c.columns = r.NameList(i);
-        if (!IsWord(r.At(i), "REFERENCES")) ConstraintReader::Refuse(sql.substr(tokens[i].begin));
+        if (!KeywordIs(r.At(i), "REFERENCES")) ConstraintReader::Refuse(sql.substr(tokens[i].begin));
       } else {
         c.columns = {r.Name(first)};
       }

@@ -8,11 +8,15 @@
 
 #include <QSqlQuery>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "odbc_fixture.h"
+#include "platform/sqlbackend.h"
 #include "session_script.h"
+#include "standin/symfoware/createtable.h"
 #include "standin/symfoware/reading.h"
 #include "standin/symfoware/splices.h"
 #include "standin/symfoware/standin.h"
@@ -76,6 +80,57 @@ TEST(StatementReading, KindTablesAndSignedNumbers) {
 // The passes' changes are made at once over the one reading; the tokens
 // that follow them are the tokens of the text they make, so a pass after
 // them (the exact expressions) reads that text without cutting it again.
+// The clauses SQLite does not know are read from the tokens: comments and
+// line breaks inside them, and quoted names that spell a keyword.
+TEST(StatementReading, CreateClausesReadPastCommentsAndQuotedKeywords) {
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  const struct {
+    const char* sql;
+    bool preserve;
+    Pairs spaces;
+  } temporaries[] = {
+      {"CREATE GLOBAL TEMPORARY TABLE S1.T (A INTEGER) ON /* c */ COMMIT -- rows\n PRESERVE ROWS ON \"ON\" 3, S2 4;",
+       true, {{"ON", "3"}, {"S2", "4"}}},
+      {"CREATE GLOBAL TEMPORARY TABLE S1.T (\"ROWS\" INTEGER) ON COMMIT DELETE ROWS ON DEFAULT /* x */ DBSPACE 2",
+       false, {}},
+  };
+  for (const auto& c : temporaries) {
+    const std::optional<symfoware::TemporaryTable> t = symfoware::TakeTemporaryClauses(c.sql);
+    ASSERT_TRUE(t) << c.sql;
+    EXPECT_EQ(t->preserveRows, c.preserve) << c.sql;
+    EXPECT_EQ(t->spaces, c.spaces) << c.sql;
+  }
+  EXPECT_THROW(symfoware::TakeTemporaryClauses("CREATE GLOBAL TEMPORARY TABLE T (A INTEGER) ON COMMIT 'DELETE' ROWS"),
+               platform::SqlError);
+
+  const struct {
+    const char* sql;
+    const char* plain;
+    bool checkOption;
+    Pairs columns;
+  } views[] = {
+      {"CREATE VIEW S1.\"AS\" (A COMMENT 'a') COMMENT 'v' AS SELECT A FROM S1.T\nWITH /* c */ CHECK OPTION ;",
+       "CREATE VIEW S1.\"AS\" (A )  AS SELECT A FROM S1.T", true, {{"A", "a"}}},
+      {"CREATE VIEW S1.V AS SELECT 'WITH CHECK OPTION' FROM S1.T", "CREATE VIEW S1.V AS SELECT 'WITH CHECK OPTION' FROM S1.T",
+       false, {}},
+      {"CREATE VIEW S1.V AS SELECT A FROM S1.T -- WITH CHECK OPTION",
+       "CREATE VIEW S1.V AS SELECT A FROM S1.T -- WITH CHECK OPTION", false, {}},
+  };
+  for (const auto& c : views) {
+    const std::optional<symfoware::ViewClauses> v = symfoware::TakeViewClauses(c.sql);
+    ASSERT_TRUE(v) << c.sql;
+    EXPECT_EQ(v->sql, c.plain);
+    EXPECT_EQ(v->checkOption, c.checkOption) << c.sql;
+    EXPECT_EQ(v->comments.columns, c.columns) << c.sql;
+  }
+
+  const std::optional<symfoware::TableComments> t =
+      symfoware::TakeTableComments("CREATE TABLE S1.T (\"COMMENT\" INTEGER /* COMMENT 'no' */ COMMENT 'yes')");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->columns, (Pairs{{"COMMENT", "yes"}}));
+  EXPECT_EQ(t->sql, "CREATE TABLE S1.T (\"COMMENT\" INTEGER /* COMMENT 'no' */ )");
+}
+
 TEST(StatementReading, SplicesMoveTheTokensWithTheText) {
   struct Case {
     const char* sql;
