@@ -252,7 +252,7 @@ class StandinSession : public platform::SqlSession {
       if (!InterceptCreateSchema(run.tokens) && !InterceptDropSchema(run.tokens) && !upkeep_->Allocate(sql) &&
           !upkeep_->Storage(text, run.tokens) && !upkeep_->Drop(sql) && !upkeep_->CreateTableOn(sql) &&
           !upkeep_->CreateView(sql) && !upkeep_->AlterTable(sql) && !(may.privilege && upkeep_->Privilege(words)) &&
-          !(may.sequence && upkeep_->CreateSequence(sql, words)) && !(may.role && upkeep_->Role(words)) && !upkeep_->User(sql)) {
+          !(may.sequence && upkeep_->CreateSequence(sql, words)) && !(may.role && upkeep_->Role(words)) && !upkeep_->User(words)) {
         // SQLite runs it as the user's, under the user's privileges.
         privileges_->Install();
         return false;

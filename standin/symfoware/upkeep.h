@@ -107,13 +107,13 @@ class CatalogueUpkeep {
   // table or column refuses the trigger.
   bool CreateTrigger(const std::string& sql);
 
-  // Runs `sql` when it is SET SYSTEM PARAMETER, CREATE USER, ALTER USER or
-  // DROP USER and returns true; false for any other statement. A user keeps
+  // Runs the statement of `words` when it is SET SYSTEM PARAMETER, CREATE
+  // USER, ALTER USER or DROP USER and returns true; false for any other statement. A user keeps
   // its method (IDENT), lock (PASSWORD_STATUS "L"), parameters and the
   // password the logon checks; a dropped one takes its parameters, role
   // grants and privileges along. A user that exists (CREATE) or does not
   // (ALTER, DROP), or an unknown parameter raises SqlError.
-  bool User(const std::string& sql);
+  bool User(const std::vector<QString>& words);
 
   // Runs `sql` when it is a GRANT or REVOKE of ALLOCATE ON DBSPACE (to
   // users, PUBLIC or ROLE r; WITH GRANT OPTION, REVOKE GRANT OPTION FOR,

@@ -1,15 +1,17 @@
 // The user statements of the catalogue upkeep: the system parameter that
 // allows them, CREATE, ALTER and DROP USER with their parameters, and the
 // password and account lock the logon checks.
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/passwords.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/upkeep.h"
+#include "standin/symfoware/upkeepparts.h"
 
 namespace symfoware {
 
@@ -37,49 +39,90 @@ struct Parameter {
   QString value;
 };
 
-// "A = 1, B = 2" after FOR USER; an unknown name is refused.
-std::vector<Parameter> Parameters(const QString& text) {
-  static const QRegularExpression kOne(QStringLiteral("^\\s*([A-Za-z_]+)\\s*=\\s*([^\\s,;]+)\\s*$"));
-  std::vector<Parameter> parameters;
-  if (text.trimmed().isEmpty()) return parameters;
-  for (const QString& part : text.split(',')) {
-    const QRegularExpressionMatch m = kOne.match(part);
-    const QString name = m.captured(1).toUpper();
-    bool known = false;
-    for (const char* p : kParameters) known = known || name == QLatin1String(p);
-    if (!m.hasMatch() || !known) throw SqlError(StandinMessage(kBadParameter + part.trimmed().toStdString()));
-    parameters.push_back({name, m.captured(2)});
+// "A = 1" after FOR USER, as its words; an unknown name is refused.
+Parameter ParameterOf(const std::vector<QString>& words) {
+  QString joined, shown;
+  for (const QString& w : words) {
+    joined += w;
+    shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + w;
   }
-  return parameters;
+  const qsizetype equals = joined.indexOf('=');
+  const QString name = joined.left(equals).toUpper();
+  const QString value = equals < 0 ? QString() : joined.mid(equals + 1);
+  bool known = false;
+  for (const char* p : kParameters) known = known || name == QLatin1String(p);
+  if (value.isEmpty() || !known) throw SqlError(StandinMessage(kBadParameter + shown.toStdString()));
+  return {name, value};
+}
+
+// "A = 1, B = 2" up to the statement's end.
+std::vector<Parameter> Parameters(upkeep::TokenReader& r) {
+  std::vector<Parameter> parameters;
+  if (r.AtEnd()) return parameters;
+  std::vector<QString> part;
+  for (std::optional<QString> word = r.Next();; word = r.Next()) {
+    if (word && *word != ",") {
+      part.push_back(*word);
+      continue;
+    }
+    parameters.push_back(ParameterOf(part));
+    part.clear();
+    if (!word) return parameters;
+  }
+}
+
+// "X = 1" of SET SYSTEM PARAMETER: a word, "=" and a word, blanks or none.
+bool IsSystemParameter(upkeep::TokenReader& r) {
+  QString joined;
+  while (const std::optional<QString> word = r.Next()) joined += *word;
+  const QStringList sides = joined.split('=');
+  const auto isWord = [](const QString& side) {
+    if (side.isEmpty()) return false;
+    for (const QChar c : side)
+      if (!c.isLetterOrNumber() && c != '_') return false;
+    return true;
+  };
+  return sides.size() == 2 && isWord(sides[0]) && isWord(sides[1]);
+}
+
+// The password literal's text, quotes undoubled; nothing for another word.
+std::optional<QString> PasswordOf(const QString& word) {
+  if (word.size() < 2 || !word.startsWith('\'') || !word.endsWith('\'')) return std::nullopt;
+  return word.mid(1, word.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
 }
 
 }  // namespace
 
-bool CatalogueUpkeep::User(const std::string& sql) {
-  static const QRegularExpression kSetParameter(
-      QStringLiteral("^\\s*SET\\s+SYSTEM\\s+PARAMETER\\s+\\w+\\s*=\\s*\\w+\\s*;?\\s*$"),
-      QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression kDrop(QStringLiteral("^\\s*DROP\\s+USER\\s+(\"(?:[^\"]|\"\")+\"|[^\\s;\"]+)\\s*;?\\s*$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression kMake(
-      QStringLiteral("^\\s*(CREATE|ALTER)\\s+USER\\s+(\"(?:[^\"]|\"\")+\"|[^\\s;\"]+)\\s+WITH\\s+(?:DBMS\\s+PASSWORD\\s+"
-                     "(?:(LOCK)|'((?:[^']|'')*)')|(OS))\\s*(?:FOR\\s+USER\\b(.*?))?\\s*;?\\s*$"),
-      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-  const QString text = QString::fromStdString(sql);
-  if (kSetParameter.match(text).hasMatch()) return true;
-  if (const QRegularExpressionMatch m = kDrop.match(text); m.hasMatch()) {
-    DropUser(NameOf(m.captured(1)));
+bool CatalogueUpkeep::User(const std::vector<QString>& words) {
+  upkeep::TokenReader r(words);
+  if (r.Take({"SET", "SYSTEM", "PARAMETER"})) return IsSystemParameter(r);
+  if (r.Take({"DROP", "USER"})) {
+    const std::optional<QString> name = r.Next();
+    if (!name || !r.AtEnd()) return false;
+    DropUser(NameOf(*name));
     return true;
   }
-  const QRegularExpressionMatch m = kMake.match(text);
-  if (!m.hasMatch()) return false;
-  const QString name = NameOf(m.captured(2));
-  const bool create = m.captured(1).compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0;
-  const bool lock = !m.captured(3).isEmpty();
-  const bool os = !m.captured(5).isEmpty();
-  const QString password = m.captured(4).replace(QLatin1String("''"), QLatin1String("'"));
-  const bool forUser = m.capturedStart(6) >= 0;
-  const std::vector<Parameter> parameters = Parameters(m.captured(6));
+  const bool create = r.Take({"CREATE", "USER"});
+  if (!create && !r.Take({"ALTER", "USER"})) return false;
+  const std::optional<QString> named = r.Next();
+  if (!named || *named == ";" || !r.Take("WITH")) return false;
+  const QString name = NameOf(*named);
+  bool lock = false;
+  const bool os = r.Take("OS");
+  QString password;
+  if (!os) {
+    if (!r.Take({"DBMS", "PASSWORD"})) return false;
+    lock = r.Take("LOCK");
+    if (!lock) {
+      const std::optional<QString> word = r.Next();
+      const std::optional<QString> literal = word ? PasswordOf(*word) : std::nullopt;
+      if (!literal) return false;
+      password = *literal;
+    }
+  }
+  const bool forUser = r.Take({"FOR", "USER"});
+  if (!forUser && !r.AtEnd()) return false;
+  const std::vector<Parameter> parameters = forUser ? Parameters(r) : std::vector<Parameter>{};
   long long code = UserCode(name);
   if (create && code) throw SqlError(StandinMessage(kUserExists + name.toStdString()));
   if (!create && !code) throw SqlError(StandinMessage(kNoSuchUser + name.toStdString()));

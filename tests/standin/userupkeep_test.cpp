@@ -105,6 +105,9 @@ TEST_F(UserUpkeepTest, RefusedUserStatementsChangeNothing) {
       {"ALTER USER U9 WITH DBMS PASSWORD LOCK", "JYP9042E"},
       {"DROP USER U9", "JYP9042E"},
       {"ALTER USER U1 WITH DBMS PASSWORD 'X' FOR USER MAX_SOMETHING = 1", "JYP9043E"},
+      // Comments between the words are skipped as a server skips them.
+      {"DROP /* who */ USER U9", "JYP9042E"},
+      {"ALTER USER U1 WITH DBMS PASSWORD 'X' FOR USER -- limits\n MAX_SOMETHING=1", "JYP9043E"},
   };
   const Rows before = DirectQuery(*session_, "SELECT USER_NAME, IDENT, PASSWORD_STATUS FROM RDBII_SYSTEM.RDBII_USER");
   for (const auto& c : refused) {
