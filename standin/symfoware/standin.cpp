@@ -249,7 +249,7 @@ class StandinSession : public platform::SqlSession {
       rulesStale_ = true;
       crossStale_ = true;
       const TUpkeepPasses may = UpkeepPassesOf(run.tokens);
-      if (!InterceptCreateSchema(run.tokens) && !InterceptDropSchema(run.tokens) && !upkeep_->Allocate(sql) &&
+      if (!InterceptCreateSchema(run.tokens) && !InterceptDropSchema(run.tokens) && !upkeep_->Allocate(words) &&
           !upkeep_->Storage(text, run.tokens) && !upkeep_->Drop(sql) && !upkeep_->CreateTableOn(sql) &&
           !upkeep_->CreateView(sql) && !upkeep_->AlterTable(sql) && !(may.privilege && upkeep_->Privilege(words)) &&
           !(may.sequence && upkeep_->CreateSequence(sql, words)) && !(may.role && upkeep_->Role(words)) && !upkeep_->User(words)) {

@@ -115,12 +115,12 @@ class CatalogueUpkeep {
   // (ALTER, DROP), or an unknown parameter raises SqlError.
   bool User(const std::vector<QString>& words);
 
-  // Runs `sql` when it is a GRANT or REVOKE of ALLOCATE ON DBSPACE (to
+  // Runs the statement of `words` when it is a GRANT or REVOKE of ALLOCATE ON DBSPACE (to
   // users, PUBLIC or ROLE r; WITH GRANT OPTION, REVOKE GRANT OPTION FOR,
   // CASCADE) or a DROP DBSPACE, and returns true; false for any other
   // statement. An unknown space, user or role, or a revoke of what is not
   // held raises SqlError and changes nothing.
-  bool Allocate(const std::string& sql);
+  bool Allocate(const std::vector<QString>& words);
 
   // After a statement SQLite ran (cut into `tokens`): the table, view or
   // index a CREATE made gets described, found by the name the statement

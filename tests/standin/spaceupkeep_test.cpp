@@ -75,6 +75,8 @@ TEST_F(SpaceUpkeepTest, RefusalsChangeNothing) {
 
 TEST_F(SpaceUpkeepTest, DropTakesTheGrantsAlong) {
   Run("GRANT ALLOCATE ON DBSPACE DBSPACE1 TO U1");
+  Run("GRANT ALLOCATE ON DBSPACE /* the space */ DBSPACE1 TO ROLE R1 -- and a role\n");
+  EXPECT_EQ(Grants().size(), 2u) << "comments between the words are skipped";
   Run("DROP DBSPACE DBSPACE1");
   EXPECT_TRUE(Grants().empty());
   EXPECT_NE(ErrorOf("DROP DBSPACE DBSPACE1"), "");
