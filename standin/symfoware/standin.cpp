@@ -250,7 +250,7 @@ class StandinSession : public platform::SqlSession {
       crossStale_ = true;
       const TUpkeepPasses may = UpkeepPassesOf(run.tokens);
       if (!InterceptCreateSchema(run.tokens) && !InterceptDropSchema(run.tokens) && !upkeep_->Allocate(words) &&
-          !upkeep_->Storage(text, run.tokens) && !upkeep_->Drop(sql) && !upkeep_->CreateTableOn(sql) &&
+          !upkeep_->Storage(text, run.tokens) && !upkeep_->Drop(words) && !upkeep_->CreateTableOn(sql) &&
           !upkeep_->CreateView(sql) && !upkeep_->AlterTable(sql) && !(may.privilege && upkeep_->Privilege(words)) &&
           !(may.sequence && upkeep_->CreateSequence(sql, words)) && !(may.role && upkeep_->Role(words)) && !upkeep_->User(words)) {
         // SQLite runs it as the user's, under the user's privileges.
@@ -759,7 +759,7 @@ class StandinSession : public platform::SqlSession {
       while (!exists && still.next()) exists = still.value(0).toString() == kind && still.value(1).toString() == object;
       still.finish();
       if (exists)
-        upkeep_->Drop((QStringLiteral("DROP ") + kind + ' ' + quoted(name) + '.' + quoted(object) + " CASCADE").toStdString());
+        upkeep_->Drop({QStringLiteral("DROP"), kind, quoted(name), QStringLiteral("."), quoted(object), QStringLiteral("CASCADE")});
     }
     OutsideTransaction([&] {
       QSqlQuery code = Run("SELECT SCHEMA_CODE FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME = ?", {name});

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 
 #include <cstring>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -77,6 +78,21 @@ std::vector<QString> Tokens(const QString& sql) {
 }
 
 namespace {
+
+// A DROP's name: "<schema>.<object>", or "<schema>.<table>.<index>".
+constexpr size_t kMostObjectParts = 2;
+constexpr size_t kMostIndexParts = 3;
+
+// A name of one to `most` parts between dots, each unquoted; nothing when a
+// part is missing.
+std::vector<QString> DottedName(upkeep::TokenReader& r, size_t most) {
+  std::vector<QString> parts;
+  do {
+    if (r.AtEnd() || r.Is(".") || r.Is(",") || r.Is(";")) return {};
+    parts.push_back(NameOf(*r.Next()));
+  } while (parts.size() < most && r.Take("."));
+  return parts;
+}
 
 const char kSavepoint[] = "STANDIN_UPKEEP";
 // Joins a failure and the failure of going back from it.
@@ -246,18 +262,20 @@ CatalogueUpkeep::~CatalogueUpkeep() {
   if (db_.isOpen()) sqlite3_rollback_hook(SqliteHandle(db_), nullptr, nullptr);
 }
 
-bool CatalogueUpkeep::Drop(const std::string& sql) {
-  static const QString kName = QStringLiteral("(\"(?:[^\"]|\"\")+\"|[^\\s.\";]+)");
+bool CatalogueUpkeep::Drop(const std::vector<QString>& words) {
+  TokenReader r(words);
+  if (!r.Take("DROP")) return false;
+  const std::optional<QString> word = r.Next();
+  if (!word) return false;
   // The older servers' "DROP INDEX [<schema>.]<table>.<index>"; without a
   // schema the index is looked up as CREATE INDEX finds its table.
-  static const QRegularExpression kDropIndex(QStringLiteral("^\\s*DROP\\s+INDEX\\s+") + kName + "\\s*\\.\\s*" + kName +
-                                                 "(?:\\s*\\.\\s*" + kName + ")?\\s*;?\\s*$",
-                                             QRegularExpression::CaseInsensitiveOption);
-  if (const QRegularExpressionMatch index = kDropIndex.match(QString::fromStdString(sql)); index.hasMatch()) {
-    const bool full = index.capturedLength(3) > 0;
-    const QString schema = full ? NameOf(index.captured(1)) : QString();
-    const QString table = NameOf(index.captured(full ? 2 : 1));
-    const Found object = Find(kIndex, schema, NameOf(index.captured(full ? 3 : 2)));
+  if (word->compare(QLatin1String("INDEX"), Qt::CaseInsensitive) == 0) {
+    const std::vector<QString> parts = DottedName(r, kMostIndexParts);
+    if (parts.size() < 2 || !r.AtEnd()) return false;
+    const bool full = parts.size() == kMostIndexParts;
+    const QString schema = full ? parts[0] : QString();
+    const QString& table = parts[full ? 1 : 0];
+    const Found object = Find(kIndex, schema, parts.back());
     if (!Exists(db_,
                 "SELECT 1 FROM " + Qualified("RDBII_INDEX") + " I, " + Qualified("RDBII_TABLE") +
                     " T WHERE I.INDEX_DSO_CODE = ? AND T.TABLE_CODE = I.TABLE_CODE AND T.TABLE_NAME = ?",
@@ -269,22 +287,19 @@ bool CatalogueUpkeep::Drop(const std::string& sql) {
     });
     return true;
   }
-  static const QRegularExpression kDrop(QStringLiteral("^\\s*DROP\\s+(\\w+)\\s+") + kName + "(?:\\s*\\.\\s*" +
-                                            kName + ")?(\\s+CASCADE)?\\s*;?\\s*$",
-                                        QRegularExpression::CaseInsensitiveOption);
-  const QRegularExpressionMatch m = kDrop.match(QString::fromStdString(sql));
-  if (!m.hasMatch()) return false;
   const Kind* kind = nullptr;
   for (const Kind* k : kKinds)
-    if (m.captured(1).compare(QLatin1String(k->word), Qt::CaseInsensitive) == 0) kind = k;
+    if (word->compare(QLatin1String(k->word), Qt::CaseInsensitive) == 0) kind = k;
   if (!kind) return false;
-  const bool qualified = m.capturedLength(3) > 0;
-  const QString schema = qualified ? NameOf(m.captured(2)) : QString();
+  const std::vector<QString> parts = DottedName(r, kMostObjectParts);
+  const bool cascade = r.Take("CASCADE");
+  if (parts.empty() || !r.AtEnd()) return false;
+  const QString schema = parts.size() == kMostObjectParts ? parts[0] : QString();
   // The catalogue's own objects are described nowhere: SQLite alone runs that.
   if (schema == QLatin1String(kCatalogueSchema)) return false;
-  const Found object = Find(*kind, schema, NameOf(m.captured(qualified ? 3 : 2)));
+  const Found object = Find(*kind, schema, parts.back());
   Atomically([&] {
-    DropInSqlite(*kind, object, m.capturedLength(4) > 0);
+    DropInSqlite(*kind, object, cascade);
     RemoveRows(*kind, object);
   });
   return true;

@@ -39,13 +39,13 @@ class CatalogueUpkeep {
   // For a session of `user` whose catalogue is already true.
   explicit CatalogueUpkeep(QSqlDatabase& db, const std::string& user = {});
 
-  // Runs `sql` when it is a DROP of a table, view, procedure, function,
+  // Runs the statement of `words` when it is a DROP of a table, view, procedure, function,
   // trigger, sequence or index storage structure (DSO), with or without
   // CASCADE, and "DROP INDEX [<schema>.]<table>.<index>" of the older
   // servers, and returns true; false for any other statement. A missing
   // object, or a table or view that a view uses while CASCADE is absent,
   // raises SqlError in the server's words and changes nothing.
-  bool Drop(const std::string& sql);
+  bool Drop(const std::vector<QString>& words);
 
   // Runs the statement of `words` when it is a GRANT or REVOKE of privileges on a table, view,
   // procedure, function, trigger or sequence (to users, PUBLIC and ROLE r;

@@ -134,6 +134,7 @@ TEST_F(UpkeepTest, DescribesWhatIsCreatedAndForgetsWhatIsDropped) {
       {"DROP VIEW S1.V1 CASCADE", {{"SQLITE", "V1"}, {"SQLITE", "V2"}, {"VIEW", "V1"}, {"VIEW", "V2"}}},
       {"drop view s1.\"V2\"", {{"SQLITE", "V2"}, {"VIEW", "V2"}}},
       {"DROP TABLE S1.T2;", {{"SQLITE", "T2"}, {"TABLE", "T2"}, {"TRIGGER", "TR1"}}},
+      {"DROP /* gone */ TABLE S1 . T2 -- with its trigger\n", {{"SQLITE", "T2"}, {"TABLE", "T2"}, {"TRIGGER", "TR1"}}},
       {"DROP DSO I1 CASCADE", {{"INDEX", "I1"}, {"SQLITE", "I1"}}},
       {"DROP PROCEDURE S1.P1", {{"PROCEDURE", "P1"}}},
       {"DROP FUNCTION S1.F1 CASCADE", {{"FUNCTION", "F1"}}},
