@@ -12,7 +12,10 @@
 // exact by exactexpr.h.
 #pragma once
 
+#include <sqlite3.h>
+
 #include <cstddef>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,9 +24,18 @@
 #include "standin/symfoware/reading.h"
 #include "standin/symfoware/splices.h"
 
-struct sqlite3;
-
 namespace symfoware {
+
+// Runs `f` for a function SQLite calls: no exception leaves for SQLite's C,
+// and memory running out is its nomem.
+template <class F>
+void AnswerGuarded(sqlite3_context* context, F&& f) {
+  try {
+    f();
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(context);
+  }
+}
 
 // A DECIMAL or NUMERIC of more digits than this is kept as text.
 inline constexpr int kDoubleDigits = 15;

@@ -83,24 +83,14 @@ TExactSum* SumState(sqlite3_context* context, bool make) {
   return static_cast<TExactSum*>(sqlite3_aggregate_context(context, make ? sizeof(TExactSum) : 0));
 }
 
-// No exception leaves for SQLite's C: memory running out is its nomem.
-template <class F>
-void Guarded(sqlite3_context* context, F&& f) {
-  try {
-    f();
-  } catch (const std::bad_alloc&) {
-    sqlite3_result_error_nomem(context);
-  }
-}
-
 void SumStep(sqlite3_context* context, int, sqlite3_value** args) {
   TExactSum* sum = SumState(context, true);
   if (!sum) return sqlite3_result_error_nomem(context);
-  Guarded(context, [&] { SumValue(args[0], *sum, false); });
+  AnswerGuarded(context, [&] { SumValue(args[0], *sum, false); });
 }
 
 void SumInverse(sqlite3_context* context, int, sqlite3_value** args) {
-  if (TExactSum* sum = SumState(context, false)) Guarded(context, [&] { SumValue(args[0], *sum, true); });
+  if (TExactSum* sum = SumState(context, false)) AnswerGuarded(context, [&] { SumValue(args[0], *sum, true); });
 }
 
 // The sum's every digit.
@@ -136,7 +126,7 @@ void AverageOf(sqlite3_context* context) {
 
 template <void (*Answer)(sqlite3_context*)>
 void Answered(sqlite3_context* context) {
-  Guarded(context, [&] { Answer(context); });
+  AnswerGuarded(context, [&] { Answer(context); });
 }
 
 template <void (*Answer)(sqlite3_context*)>

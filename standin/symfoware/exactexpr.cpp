@@ -106,16 +106,6 @@ void RefuseNotANumber(sqlite3_context* context, sqlite3_value* value) {
   sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
 }
 
-// No exception leaves for SQLite's C: memory running out is its nomem.
-template <class F>
-void Answering(sqlite3_context* context, F&& f) {
-  try {
-    f();
-  } catch (const std::bad_alloc&) {
-    sqlite3_result_error_nomem(context);
-  }
-}
-
 // STANDIN_ADD(x, y) and its kin: a number written as text is computed
 // with digit for digit, and so are integers whose result leaves 64 bits
 // and every quotient (a decimal one, as the server divides exact numbers;
@@ -134,7 +124,7 @@ void Compute(sqlite3_context* context, int, sqlite3_value** argv) {
     if (const std::optional<sqlite3_int64> n =
             IntegerAnswer(operation, sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1])))
       return sqlite3_result_int64(context, *n);
-  Answering(context, [&] {
+  AnswerGuarded(context, [&] {
     const std::optional<TDecimal> x = ExactOperand(argv[0]), y = ExactOperand(argv[1]);
     if (!x || !y) return RefuseNotANumber(context, argv[x ? 1 : 0]);
     const std::optional<TDecimal> answer = ExactAnswer(operation, *x, *y);
@@ -148,7 +138,7 @@ void Compute(sqlite3_context* context, int, sqlite3_value** argv) {
 // would answer a double.
 void ExactAbsolute(sqlite3_context* context, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
-  Answering(context, [&] {
+  AnswerGuarded(context, [&] {
     std::optional<TDecimal> x = ExactOperand(argv[0]);
     if (!x) return RefuseNotANumber(context, argv[0]);
     x->Negative = false;
@@ -159,7 +149,7 @@ void ExactAbsolute(sqlite3_context* context, int, sqlite3_value** argv) {
 void ExactRound(sqlite3_context* context, int argc, sqlite3_value** argv) {
   for (int at = 0; at < argc; ++at)
     if (sqlite3_value_type(argv[at]) == SQLITE_NULL) return sqlite3_result_null(context);
-  Answering(context, [&] {
+  AnswerGuarded(context, [&] {
     const std::optional<TDecimal> x = ExactOperand(argv[0]);
     if (!x) return RefuseNotANumber(context, argv[0]);
     ResultDecimal(context, RoundedDecimal(*x, argc > 1 ? sqlite3_value_int64(argv[1]) : 0));
@@ -173,7 +163,7 @@ enum class TIntegerWay { Down, Up, TowardZero };
 template <TIntegerWay kWay>
 void ExactInteger(sqlite3_context* context, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
-  Answering(context, [&] {
+  AnswerGuarded(context, [&] {
     std::optional<TDecimal> x = ExactOperand(argv[0]);
     if (!x) return RefuseNotANumber(context, argv[0]);
     const bool away = !x->Fraction.empty() && (kWay == TIntegerWay::Down ? x->Negative
@@ -187,7 +177,7 @@ void ExactInteger(sqlite3_context* context, int, sqlite3_value** argv) {
 // STANDIN_SIGN(x): -1, 0 or 1.
 void ExactSign(sqlite3_context* context, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
-  Answering(context, [&] {
+  AnswerGuarded(context, [&] {
     const std::optional<TDecimal> x = ExactOperand(argv[0]);
     if (!x) return RefuseNotANumber(context, argv[0]);
     sqlite3_result_int(context, CompareDecimals(*x, TDecimal{}));
@@ -203,7 +193,7 @@ const char kRemainderTooWide[] = "JYP5022E 商の桁数が多すぎるため剰�
 void ExactRemainder(sqlite3_context* context, int, sqlite3_value** argv) {
   for (int at = 0; at < kArithmeticArguments; ++at)
     if (sqlite3_value_type(argv[at]) == SQLITE_NULL) return sqlite3_result_null(context);
-  Answering(context, [&] {
+  AnswerGuarded(context, [&] {
     const std::optional<TDecimal> x = ExactOperand(argv[0]), y = ExactOperand(argv[1]);
     if (!x || !y) return RefuseNotANumber(context, argv[x ? 1 : 0]);
     std::optional<TDecimal> quotient = DividedDecimals(*x, *y);
