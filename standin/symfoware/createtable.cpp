@@ -10,6 +10,7 @@
 #include "platform/sqlbackend.h"
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/parser.h"
+#include "standin/symfoware/reading.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -24,71 +25,37 @@ bool KeywordIs(const Token& t, std::string_view word) {
   return t.kind == Token::Word && platform::SameSqlWord(t.text, word);
 }
 bool IsMark(const Token& t, char mark) { return t.kind == Token::Punct && t.text[0] == mark; }
-bool IsLiteral(const Token& t) { return t.kind == Token::Word && t.text.front() == kQuote; }
 bool IsDigits(const Token& t) {
   return t.kind == Token::Word &&
          std::all_of(t.text.begin(), t.text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
-// A literal's value: its quotes taken off, doubled quotes single.
-std::string LiteralValue(const Token& t) {
-  std::string value;
-  for (size_t i = 1; i + 1 < t.text.size(); ++i) {
-    value += t.text[i];
-    if (t.text[i] == kQuote) ++i;
+// A COMMENT clause at token i: the word and a literal.
+bool CommentClauseAt(const std::vector<Token>& tokens, size_t i) {
+  return i + 1 < tokens.size() && KeywordIs(tokens[i], "COMMENT") && IsLiteralToken(tokens[i + 1]);
+}
+
+// The index past the parentheses of a CREATE TABLE's column list (the
+// first after its opening words); nothing when the list is missing.
+std::optional<size_t> PastColumnList(const std::vector<Token>& tokens, size_t from) {
+  size_t open = from;
+  while (open < tokens.size() && !IsMark(tokens[open], '(')) ++open;
+  if (open == tokens.size()) return std::nullopt;
+  return ClosingToken(tokens, open);
+}
+
+// The tokens from `from` on without the COMMENT clauses, which their own
+// reader takes out.
+std::vector<Token> ClausesPast(const std::vector<Token>& tokens, size_t from) {
+  std::vector<Token> clauses;
+  for (size_t i = from; i < tokens.size(); ++i) {
+    if (CommentClauseAt(tokens, i)) {
+      ++i;
+      continue;
+    }
+    clauses.push_back(tokens[i]);
   }
-  return value;
-}
-
-// A name token as the server reads it: unquoted in upper case.
-std::optional<std::string> NameRead(const Token& t) {
-  if (t.kind == Token::Quoted) return t.text;
-  if (t.kind != Token::Word || IsLiteral(t)) return std::nullopt;
-  return FoldName(t.text);
-}
-
-// The index past the parenthesis that closes the one at `open`.
-size_t ClosingOf(const std::vector<Token>& tokens, size_t open) {
-  int depth = 0;
-  for (size_t i = open; i < tokens.size(); ++i) {
-    if (IsMark(tokens[i], '(')) ++depth;
-    if (IsMark(tokens[i], ')') && --depth == 0) return i + 1;
-  }
-  return tokens.size();
-}
-
-// The first token at or past byte `from`.
-size_t FirstTokenFrom(const std::vector<Token>& tokens, size_t from) {
-  size_t i = 0;
-  while (i < tokens.size() && tokens[i].begin < from) ++i;
-  return i;
-}
-
-bool StartsWithCreate(const std::string& sql) { return StartsWithWord(sql, "CREATE"); }
-
-// The length of the statement's head when it is `words` (upper case) each
-// after blanks, the last with one blank after it; nothing otherwise.
-std::optional<size_t> CreateHeadLength(std::string_view sql, std::initializer_list<std::string_view> words) {
-  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  size_t at = 0, left = words.size();
-  while (at < sql.size() && blank(sql[at])) ++at;
-  for (const std::string_view word : words) {
-    if (sql.size() < at + word.size() + 1) return std::nullopt;
-    for (size_t k = 0; k < word.size(); ++k)
-      if (std::toupper(static_cast<unsigned char>(sql[at + k])) != word[k]) return std::nullopt;
-    at += word.size();
-    if (!blank(sql[at])) return std::nullopt;
-    if (--left == 0) break;
-    while (at < sql.size() && blank(sql[at])) ++at;
-  }
-  return at + 1;
-}
-
-// "CREATE [GLOBAL TEMPORARY] TABLE ": its length.
-std::optional<size_t> CreateTableHead(const std::string& sql) {
-  if (!StartsWithCreate(sql)) return std::nullopt;
-  if (const std::optional<size_t> plain = CreateHeadLength(sql, {"CREATE", "TABLE"})) return plain;
-  return CreateHeadLength(sql, {"CREATE", "GLOBAL", "TEMPORARY", "TABLE"});
+  return clauses;
 }
 
 }  // namespace
@@ -105,37 +72,84 @@ bool StartsWithAnyWord(std::string_view sql, std::initializer_list<std::string_v
   return std::any_of(words.begin(), words.end(), [&](std::string_view word) { return StartsWithWord(sql, word); });
 }
 
+TCreateHead CreateHeadOf(const std::vector<Token>& tokens) {
+  using Kind = TCreateHead::Kind;
+  const auto at = [&](size_t i, std::string_view word) { return i < tokens.size() && KeywordIs(tokens[i], word); };
+  if (!at(0, "CREATE")) return {};
+  if (at(1, "TABLE")) return {Kind::Table, 2};
+  if (at(1, "VIEW")) return {Kind::View, 2};
+  if (at(1, "GLOBAL") && at(2, "TEMPORARY") && at(3, "TABLE")) return {Kind::TemporaryTable, 4};
+  return {};
+}
+
+bool IsLiteralToken(const Token& t) { return t.kind == Token::Word && t.text.front() == kQuote; }
+
+std::string LiteralValue(const Token& t) {
+  std::string value;
+  for (size_t i = 1; i + 1 < t.text.size(); ++i) {
+    value += t.text[i];
+    if (t.text[i] == kQuote) ++i;
+  }
+  return value;
+}
+
+std::optional<std::string> TokenName(const Token& t) {
+  if (t.kind == Token::Quoted) return t.text;
+  if (t.kind != Token::Word || IsLiteralToken(t)) return std::nullopt;
+  return FoldName(t.text);
+}
+
+size_t ClosingToken(const std::vector<Token>& tokens, size_t open) {
+  int depth = 0;
+  for (size_t i = open; i < tokens.size(); ++i) {
+    if (IsMark(tokens[i], '(')) ++depth;
+    if (IsMark(tokens[i], ')') && --depth == 0) return i + 1;
+  }
+  return tokens.size();
+}
+
+std::vector<TSplice> JoinedSplices(std::vector<TSplice> splices) {
+  std::stable_sort(splices.begin(), splices.end(), [](const TSplice& a, const TSplice& b) {
+    return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+  });
+  std::vector<TSplice> joined;
+  for (TSplice& splice : splices) {
+    if (!joined.empty() && splice.begin < joined.back().end) {
+      joined.back().end = std::max(joined.back().end, splice.end);
+      joined.back().text += splice.text;
+      continue;
+    }
+    joined.push_back(std::move(splice));
+  }
+  return joined;
+}
+
 namespace {
 
-// The COMMENT clauses of `sql` taken out: inside the first parentheses a
-// column's, outside them the object's. With `stopAtAs` the scan ends at the
-// first AS outside parentheses (a view's query keeps its words).
-TableComments ScanComments(const std::string& sql, const std::vector<Token>& tokens, bool stopAtAs, bool& found) {
+// The COMMENT clauses taken out: inside the first parentheses a column's,
+// outside them the object's. With `stopAtAs` the scan ends at the first AS
+// outside parentheses (a view's query keeps its words).
+TableComments ScanComments(const std::vector<Token>& tokens, bool stopAtAs) {
   TableComments out;
-  found = false;
   int depth = 0;
-  size_t copied = 0;  // bytes of `sql` taken into `out.sql` or dropped
   std::string column;
   bool columnNext = false;  // the next token names a column
   for (size_t i = 0; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
     if (stopAtAs && depth == 0 && KeywordIs(t, "AS")) break;
-    if (columnNext) column = t.text;
+    if (columnNext) column = TokenName(t).value_or(t.text);
     columnNext = false;
-    if (KeywordIs(t, "COMMENT") && i + 1 < tokens.size() && IsLiteral(tokens[i + 1])) {
+    if (CommentClauseAt(tokens, i)) {
       const std::string value = LiteralValue(tokens[i + 1]);
       if (depth == 1) out.columns.emplace_back(column, value);
       if (depth == 0) out.table = value;
-      found = true;
-      out.sql += sql.substr(copied, t.begin - copied);
-      copied = tokens[++i].end;
+      out.splices.push_back({t.begin, tokens[++i].end, {}});
       continue;
     }
     if (IsMark(t, '(') && ++depth == 1) columnNext = true;
     if (IsMark(t, ')')) --depth;
     if (IsMark(t, ',') && depth == 1) columnNext = true;
   }
-  out.sql += sql.substr(copied);
   return out;
 }
 
@@ -150,31 +164,29 @@ size_t TailWords(const std::vector<Token>& tokens, std::initializer_list<std::st
   return tokens.size() - (end - words.size());
 }
 
+bool IsTableHead(TCreateHead::Kind kind) {
+  return kind == TCreateHead::Kind::Table || kind == TCreateHead::Kind::TemporaryTable;
+}
+
 }  // namespace
 
-std::optional<TableComments> TakeTableComments(const std::string& sql) {
-  if (!CreateTableHead(sql)) return std::nullopt;
-  bool found = false;
-  TableComments out = ScanComments(sql, Tokens(sql), false, found);
-  if (!found) return std::nullopt;
+std::optional<TableComments> TakeTableComments(const std::vector<Token>& tokens) {
+  if (!IsTableHead(CreateHeadOf(tokens).kind)) return std::nullopt;
+  TableComments out = ScanComments(tokens, false);
+  if (out.splices.empty()) return std::nullopt;
   return out;
 }
 
-std::optional<ViewClauses> TakeViewClauses(const std::string& sql) {
-  if (!StartsWithCreate(sql) || !CreateHeadLength(sql, {"CREATE", "VIEW"})) return std::nullopt;
-  const std::vector<Token> tokens = Tokens(sql);
-  bool found = false;
+std::optional<ViewClauses> TakeViewClauses(const std::vector<Token>& tokens) {
+  if (CreateHeadOf(tokens).kind != TCreateHead::Kind::View) return std::nullopt;
   ViewClauses out;
-  out.comments = ScanComments(sql, tokens, true, found);
-  // The clause closes the query, which is copied as written: it stands as
-  // far from the end in the text without the comments.
+  out.comments = ScanComments(tokens, true);
+  // The clause closes the query, which is kept as written up to its last word.
   const size_t tail = TailWords(tokens, {"WITH", "CHECK", "OPTION"});
   if (tail > 0 && tail < tokens.size()) {
     out.checkOption = true;
-    const size_t cut = sql.size() - tokens[tokens.size() - tail - 1].end;
-    out.comments.sql.erase(out.comments.sql.size() - cut);
+    out.comments.splices.push_back({tokens[tokens.size() - tail - 1].end, tokens.back().end, {}});
   }
-  out.sql = out.comments.sql;
   return out;
 }
 
@@ -192,8 +204,7 @@ std::vector<std::pair<std::string, std::string>> SpaceList(const std::vector<Tok
   if (end - i == 3 && KeywordIs(tokens[i], "DEFAULT") && KeywordIs(tokens[i + 1], "DBSPACE") && IsDigits(tokens[i + 2]))
     return spaces;
   for (;; i += 3) {
-    if (end - i < 2 || !(tokens[i].kind == Token::Quoted || (tokens[i].kind == Token::Word && !IsLiteral(tokens[i]))) ||
-        !IsDigits(tokens[i + 1]))
+    if (end - i < 2 || !TokenName(tokens[i]) || !IsDigits(tokens[i + 1]))
       throw bad();
     spaces.emplace_back(tokens[i].text, tokens[i + 1].text);
     if (i + 2 == end) return spaces;
@@ -201,27 +212,42 @@ std::vector<std::pair<std::string, std::string>> SpaceList(const std::vector<Tok
   }
 }
 
+// The words ON COMMIT PRESERVE|DELETE ROWS.
+constexpr size_t kCommitClauseWords = 4;
+
 }  // namespace
 
-std::optional<TemporaryTable> TakeTemporaryClauses(const std::string& sql) {
-  const std::optional<size_t> head =
-      StartsWithCreate(sql) ? CreateHeadLength(sql, {"CREATE", "GLOBAL", "TEMPORARY", "TABLE"}) : std::nullopt;
-  if (!head) return std::nullopt;
-  const std::vector<Token> tokens = Tokens(sql);
-  // The column list ends at the parenthesis that closes the first one.
-  size_t open = FirstTokenFrom(tokens, *head);
-  while (open < tokens.size() && !IsMark(tokens[open], '(')) ++open;
-  const size_t past = ClosingOf(tokens, open);
-  if (past >= tokens.size() || !IsMark(tokens[past - 1], ')') || tokens.size() - past < 4 ||
-      !KeywordIs(tokens[past], "ON") || !KeywordIs(tokens[past + 1], "COMMIT") || !KeywordIs(tokens[past + 3], "ROWS"))
+std::optional<TemporaryTable> TakeTemporaryClauses(const std::vector<Token>& tokens) {
+  const TCreateHead head = CreateHeadOf(tokens);
+  if (head.kind != TCreateHead::Kind::TemporaryTable) return std::nullopt;
+  const std::optional<size_t> past = PastColumnList(tokens, head.next);
+  if (!past || *past >= tokens.size() || !IsMark(tokens[*past - 1], ')'))
     throw platform::SqlError(StandinMessage(kBadTemporary));
-  const bool preserve = KeywordIs(tokens[past + 2], "PRESERVE");
-  if (!preserve && !KeywordIs(tokens[past + 2], "DELETE")) throw platform::SqlError(StandinMessage(kBadTemporary));
+  const std::vector<Token> clauses = ClausesPast(tokens, *past);
+  if (clauses.size() < kCommitClauseWords || !KeywordIs(clauses[0], "ON") || !KeywordIs(clauses[1], "COMMIT") ||
+      !KeywordIs(clauses[3], "ROWS"))
+    throw platform::SqlError(StandinMessage(kBadTemporary));
+  const bool preserve = KeywordIs(clauses[2], "PRESERVE");
+  if (!preserve && !KeywordIs(clauses[2], "DELETE")) throw platform::SqlError(StandinMessage(kBadTemporary));
   TemporaryTable out;
-  out.sql = "CREATE TABLE " + sql.substr(*head, tokens[past - 1].end - *head);
+  out.splices = {{tokens[0].begin, tokens[head.next - 1].end, "CREATE TABLE"},
+                 {tokens[*past - 1].end, tokens.back().end, {}}};
   out.preserveRows = preserve;
-  out.spaces = SpaceList(tokens, past + 4);
+  out.spaces = SpaceList(clauses, kCommitClauseWords);
   return out;
+}
+
+std::optional<TableSpace> TakeTableSpace(const std::vector<Token>& tokens) {
+  const TCreateHead head = CreateHeadOf(tokens);
+  if (head.kind != TCreateHead::Kind::Table) return std::nullopt;
+  const std::optional<size_t> past = PastColumnList(tokens, head.next);
+  if (!past || *past > tokens.size() || !IsMark(tokens[*past - 1], ')')) return std::nullopt;
+  const std::vector<Token> clauses = ClausesPast(tokens, *past);
+  const size_t words = clauses.size() == 3 && IsMark(clauses[2], ';') ? 2 : clauses.size();
+  if (words != 2 || !KeywordIs(clauses[0], "ON")) return std::nullopt;
+  const std::optional<std::string> space = TokenName(clauses[1]);
+  if (!space) return std::nullopt;
+  return TableSpace{{{clauses[0].begin, clauses[1].end, {}}}, *space};
 }
 
 namespace {
@@ -229,9 +255,9 @@ namespace {
 // Reads the constraints of one CREATE TABLE's column list.
 class ConstraintReader {
  public:
-  ConstraintReader(const std::string& sql, std::vector<Token> tokens) : sql_(sql), tokens_(std::move(tokens)) {}
+  ConstraintReader(const std::string& sql, const std::vector<Token>& tokens) : sql_(sql), tokens_(tokens) {}
 
-  size_t Closing(size_t open) const { return ClosingOf(tokens_, open); }
+  size_t Closing(size_t open) const { return ClosingToken(tokens_, open); }
 
   // The items of the list that opens at `open`: [first token, end token).
   std::vector<std::pair<size_t, size_t>> Items(size_t open, size_t close) const {
@@ -256,7 +282,7 @@ class ConstraintReader {
   }
 
   std::string Name(size_t i) const {
-    const std::optional<std::string> name = NameRead(At(i));
+    const std::optional<std::string> name = TokenName(At(i));
     if (!name) Refuse(sql_.substr(At(i).begin));
     return *name;
   }
@@ -289,7 +315,7 @@ class ConstraintReader {
   std::vector<std::string> ConditionColumns(size_t from, size_t to, const std::vector<std::string>& columns) const {
     std::set<std::string> read;
     for (size_t i = from; i < to && i < tokens_.size(); ++i)
-      if (const std::optional<std::string> name = NameRead(tokens_[i])) read.insert(*name);
+      if (const std::optional<std::string> name = TokenName(tokens_[i])) read.insert(*name);
     std::vector<std::string> used;
     for (const std::string& column : columns)
       if (read.count(column)) used.push_back(column);
@@ -327,31 +353,23 @@ class ConstraintReader {
     throw platform::SqlError(StandinMessage(kBadReference + at.substr(0, at.find('\n'))));
   }
 
-  const std::vector<Token>& Tokens() const { return tokens_; }
-
  private:
   const std::string& sql_;
-  std::vector<Token> tokens_;
+  const std::vector<Token>& tokens_;
 };
 
-bool MentionsConstraint(const std::string& sql) {
-  std::string upper(sql.size(), ' ');
-  std::transform(sql.begin(), sql.end(), upper.begin(), [](char c) { return std::toupper(static_cast<unsigned char>(c)); });
-  return upper.find("CHECK") != std::string::npos || upper.find("REFERENCES") != std::string::npos ||
-         upper.find("FOREIGN") != std::string::npos;
+bool MentionsConstraint(const std::vector<Token>& tokens) {
+  return std::any_of(tokens.begin(), tokens.end(),
+                     [](const Token& t) { return IsWordToken(t, {"CHECK", "REFERENCES", "FOREIGN"}); });
 }
 
 }  // namespace
 
-std::optional<TableConstraints> TakeTableConstraints(const std::string& sql) {
-  if (!StartsWithCreate(sql) || !MentionsConstraint(sql)) return std::nullopt;
-  const std::optional<size_t> head = CreateTableHead(sql);
-  if (!head) return std::nullopt;
-  std::vector<Token> all = Tokens(sql);
-  all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(FirstTokenFrom(all, *head)));
-  const ConstraintReader r(sql, std::move(all));
-  const std::vector<Token>& tokens = r.Tokens();
-  size_t open = 0;
+std::optional<TableConstraints> TakeTableConstraints(const std::string& sql, const std::vector<Token>& tokens) {
+  const TCreateHead head = CreateHeadOf(tokens);
+  if (!IsTableHead(head.kind) || !MentionsConstraint(tokens)) return std::nullopt;
+  const ConstraintReader r(sql, tokens);
+  size_t open = head.next;
   while (open < tokens.size() && !IsMark(tokens[open], '(')) ++open;
   if (open == tokens.size()) return std::nullopt;
   const size_t close = r.Closing(open);
@@ -364,9 +382,8 @@ std::optional<TableConstraints> TakeTableConstraints(const std::string& sql) {
   std::vector<std::string> columns;
   for (const auto& [first, end] : items)
     if (!startsTableConstraint(first))
-      if (const std::optional<std::string> name = NameRead(tokens[first])) columns.push_back(*name);
+      if (const std::optional<std::string> name = TokenName(tokens[first])) columns.push_back(*name);
   TableConstraints out;
-  std::vector<std::pair<size_t, size_t>> removed;  // byte ranges SQLite does not get
   for (size_t k = 0; k < items.size(); ++k) {
     const auto [first, end] = items[k];
     const bool tableLevel = startsTableConstraint(first);
@@ -413,21 +430,15 @@ std::optional<TableConstraints> TakeTableConstraints(const std::string& sql) {
       out.constraints.push_back(c);
       const size_t stop = tokens[i - 1].end;
       if (!tableLevel) {
-        removed.emplace_back(start, stop);
+        out.splices.push_back({start, stop, {}});
       } else if (k > 0) {
-        removed.emplace_back(tokens[first - 1].begin, stop);  // with the comma before it
+        out.splices.push_back({tokens[first - 1].begin, stop, {}});  // with the comma before it
       } else {
-        removed.emplace_back(start, end < close - 1 ? tokens[end].end : stop);  // with the comma after it
+        out.splices.push_back({start, end < close - 1 ? tokens[end].end : stop, {}});  // with the comma after it
       }
     }
   }
   if (out.constraints.empty()) return std::nullopt;
-  size_t at = 0;
-  for (const auto& [from, to] : removed) {
-    out.sql += sql.substr(at, from - at);
-    at = to;
-  }
-  out.sql += sql.substr(at);
   return out;
 }
 

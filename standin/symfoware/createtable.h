@@ -1,7 +1,9 @@
-// The clauses of a CREATE TABLE that SQLite does not know, taken out of
-// the statement to be written into the catalogue once the table is
-// described: COMMENT clauses, what makes a global temporary table, and the
-// CHECK and FOREIGN KEY constraints.
+// The clauses of a CREATE TABLE or CREATE VIEW that SQLite does not know,
+// read from the statement's tokens to be written into the catalogue once
+// the object is described: COMMENT clauses, what makes a global temporary
+// table, the database space, the CHECK and FOREIGN KEY constraints, WITH
+// CHECK OPTION. Each reader says what it takes out as splices over the
+// tokens (splices.h), made at once by its caller.
 #pragma once
 
 #include <initializer_list>
@@ -10,6 +12,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "standin/symfoware/parser.h"
+#include "standin/symfoware/splices.h"
 
 namespace symfoware {
 
@@ -20,8 +25,30 @@ bool StartsWithWord(std::string_view sql, std::string_view word);
 // The same for any of `words`.
 bool StartsWithAnyWord(std::string_view sql, std::initializer_list<std::string_view> words);
 
+// What a CREATE statement's opening words make, read from its tokens (so
+// comments between them are skipped), and the index of the token after them.
+struct TCreateHead {
+  enum class Kind { Other, Table, TemporaryTable, View } kind = Kind::Other;
+  size_t next = 0;
+};
+TCreateHead CreateHeadOf(const std::vector<Token>& tokens);
+
+// A name token as the server reads it (upper case unless quoted); nothing
+// for a literal or a mark.
+std::optional<std::string> TokenName(const Token& token);
+// A literal's value: its quotes taken off, doubled quotes single.
+std::string LiteralValue(const Token& token);
+bool IsLiteralToken(const Token& token);
+// The index past the parenthesis that closes the one at `open`; the
+// count of tokens when it never closes.
+size_t ClosingToken(const std::vector<Token>& tokens, size_t open);
+
+// Splices of several readers over one statement made one list: where a
+// removal overlaps another splice, the two are one.
+std::vector<TSplice> JoinedSplices(std::vector<TSplice> splices);
+
 struct TableComments {
-  std::string sql;  // the statement without its COMMENT clauses
+  std::vector<TSplice> splices;  // the COMMENT clauses taken out
   std::string table;  // the table's comment ("" for none)
   std::vector<std::pair<std::string, std::string>> columns;  // column name, comment
 };
@@ -29,7 +56,7 @@ struct TableComments {
 // Nothing for a statement that is no CREATE TABLE or has no COMMENT clause.
 // A column's comment stands inside the parentheses after its definition,
 // the table's after them; the texts are the literals' values.
-std::optional<TableComments> TakeTableComments(const std::string& sql);
+std::optional<TableComments> TakeTableComments(const std::vector<Token>& tokens);
 
 // A CHECK or FOREIGN KEY constraint of a CREATE TABLE, of a column or of
 // the table, with names as the server reads them (upper case unless quoted).
@@ -48,35 +75,46 @@ struct TableConstraint {
   std::string deleteRule;
 };
 struct TableConstraints {
-  // The statement without its REFERENCES and FOREIGN KEY clauses, which
-  // SQLite cannot take schema-qualified; CHECKs stay for SQLite to keep.
-  std::string sql;
+  // The REFERENCES and FOREIGN KEY clauses taken out, which SQLite cannot
+  // take schema-qualified; CHECKs stay for SQLite to keep.
+  std::vector<TSplice> splices;
   std::vector<TableConstraint> constraints;  // in the order written
 };
 // Nothing for a statement that is no CREATE TABLE or has no CHECK or
 // FOREIGN KEY constraint; SqlError for a REFERENCES or FOREIGN KEY clause
 // that cannot be read.
-std::optional<TableConstraints> TakeTableConstraints(const std::string& sql);
+std::optional<TableConstraints> TakeTableConstraints(const std::string& sql, const std::vector<Token>& tokens);
 
 // A CREATE VIEW without what SQLite does not know: the COMMENT clauses of
 // its column list and of the view (before its AS), and a closing WITH
-// CHECK OPTION. Nothing for any other statement.
+// CHECK OPTION, all taken out by the comments' splices. Nothing for any
+// other statement.
 struct ViewClauses {
-  std::string sql;  // the plain CREATE VIEW
   TableComments comments;
   bool checkOption = false;
 };
-std::optional<ViewClauses> TakeViewClauses(const std::string& sql);
+std::optional<ViewClauses> TakeViewClauses(const std::vector<Token>& tokens);
 
 // A CREATE GLOBAL TEMPORARY TABLE: how long its rows live and the database
 // spaces it may use with their numbers of users ("ON S1 10,S2 5").
 struct TemporaryTable {
-  std::string sql;  // the plain CREATE TABLE of its columns
+  // Made the plain CREATE TABLE of its columns: the opening words and what
+  // follows the columns.
+  std::vector<TSplice> splices;
   bool preserveRows = false;
   std::vector<std::pair<std::string, std::string>> spaces;
 };
 // Nothing for any other statement; SqlError for clauses past the columns
-// that are neither ON COMMIT ... ROWS nor the ON list.
-std::optional<TemporaryTable> TakeTemporaryClauses(const std::string& sql);
+// (COMMENT clauses aside) that are neither ON COMMIT ... ROWS nor the ON list.
+std::optional<TemporaryTable> TakeTemporaryClauses(const std::vector<Token>& tokens);
+
+// The database space of a CREATE TABLE: "ON <space>" past its columns
+// (COMMENT clauses aside), as the server reads the name.
+struct TableSpace {
+  std::vector<TSplice> splices;  // the ON clause taken out
+  std::string space;
+};
+// Nothing for a statement that is no plain CREATE TABLE or names no space.
+std::optional<TableSpace> TakeTableSpace(const std::vector<Token>& tokens);
 
 }  // namespace symfoware

@@ -370,10 +370,6 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
   }
 }
 
-void TPrivileges::CheckStatement(const std::string& sql) {
-  CheckStatement(sql, upkeep::Tokens(QString::fromStdString(sql)));
-}
-
 void TPrivileges::CheckStatement(const std::string& sql, const std::vector<QString>& words) {
   upkeep::TokenReader r(words);
   const auto require = [this](const char* type, const TNamed& object, const std::string& privilege, bool grantable) {

@@ -50,9 +50,8 @@ class TPrivileges {
   // TRIGGER privilege on the table a trigger fires on), a grant, revoke or
   // drop of a role by other than the administrator or its definer, DDL on
   // the catalogue's own objects, and a view or table under a name the
-  // stand-in keeps for its own objects.
-  void CheckStatement(const std::string& sql);
-  // The same for `sql` already read into its words (UpkeepWords).
+  // stand-in keeps for its own objects. `words` are those of `sql`'s
+  // reading (UpkeepWords).
   void CheckStatement(const std::string& sql, const std::vector<QString>& words);
   // Refuses, in the server's words, a hold of a table the user holds no
   // privilege at all on: neither its schema's owner nor the administrator,

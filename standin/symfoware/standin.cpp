@@ -250,8 +250,9 @@ class StandinSession : public platform::SqlSession {
       crossStale_ = true;
       const TUpkeepPasses may = UpkeepPassesOf(run.tokens);
       if (!InterceptCreateSchema(run.tokens) && !InterceptDropSchema(run.tokens) && !upkeep_->Allocate(words) &&
-          !upkeep_->Storage(text, run.tokens) && !upkeep_->Drop(words) && !upkeep_->CreateTableOn(sql) &&
-          !upkeep_->CreateView(sql) && !upkeep_->AlterTable(sql) && !(may.privilege && upkeep_->Privilege(words)) &&
+          !upkeep_->Storage(text, run.tokens) && !upkeep_->Drop(words) && !upkeep_->CreateTableOn(text, run.tokens) &&
+          !upkeep_->CreateView(text, run.tokens) && !upkeep_->AlterTable(text, run.tokens) &&
+          !(may.privilege && upkeep_->Privilege(words)) &&
           !(may.sequence && upkeep_->CreateSequence(sql, words)) && !(may.role && upkeep_->Role(words)) && !upkeep_->User(words)) {
         // SQLite runs it as the user's, under the user's privileges.
         privileges_->Install();
@@ -301,7 +302,7 @@ class StandinSession : public platform::SqlSession {
     try {
       if (const std::optional<std::string> message = InjectedFailure(text)) throw SqlError(*message);
       HoldCatalogue(run_.tokens, sql);
-      privileges_->CheckStatement(sql);
+      privileges_->CheckStatement(sql, UpkeepWords(run_.text, run_.tokens));
       const TOwnStatements own(*privileges_);
       if (!upkeep_->CreateRoutine(sql) && !upkeep_->CreateTrigger(sql) && !AnswerCall(Database(), user_, sql, values))
         return false;

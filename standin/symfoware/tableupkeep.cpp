@@ -3,7 +3,6 @@
 // comments of tables, views and columns, WITH CHECK OPTION, the
 // constraints of CREATE TABLE, and the columns and constraints ALTER TABLE
 // adds.
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <QStringList>
@@ -14,10 +13,12 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/altertable.h"
 #include "standin/symfoware/constraintrules.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/crossview.h"
 #include "standin/symfoware/heldobjects.h"
+#include "standin/symfoware/splices.h"
 #include "standin/symfoware/sqlite.h"
 
 #include "standin/symfoware/upkeepparts.h"
@@ -51,55 +52,40 @@ const char kForeignType[] = "FK";
 const char kCheckColumns[] = "C";
 const char kForeignColumns[] = "F";
 
-// The text inside the parentheses that open at `open`, quotes respected;
-// `end` is put past the closing one. Nothing when they never close.
-std::optional<QString> Parenthesised(const QString& text, qsizetype open, qsizetype& end) {
-  int depth = 0;
-  QChar quote;
-  for (qsizetype i = open; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (!quote.isNull()) {
-      if (c == quote) quote = QChar();
-      continue;
-    }
-    if (c == '\'' || c == '"') {
-      quote = c;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')' && --depth == 0) {
-      end = i + 1;
-      return text.mid(open + 1, i - open - 1);
-    }
-  }
-  return std::nullopt;
+// The comments before the statement's first word taken out: the catalogue
+// keeps the statement from that word on.
+std::vector<TSplice> WithoutLead(const std::vector<Token>& tokens) {
+  if (tokens.empty() || tokens.front().begin == 0) return {};
+  return {{0, tokens.front().begin, {}}};
 }
 
-QString Unquoted(const QString& literal) { return literal.mid(1, literal.size() - 2).replace("''", "'"); }
+void AppendSplices(std::vector<TSplice>& to, const std::vector<TSplice>& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
 
 }  // namespace
 
-bool CatalogueUpkeep::CreateTableOn(const std::string& sql) {
-  static const QRegularExpression kCreateOn(
-      QStringLiteral("^(\\s*CREATE\\s+TABLE\\s.*\\))\\s*ON\\s+(\"(?:[^\"]|\"\")+\"|[^\\s\";]+)\\s*;?\\s*$"),
-      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-  const std::optional<TableComments> comments = TakeTableComments(sql);
-  const std::string commented = comments ? comments->sql : sql;
-  const std::optional<TableConstraints> constraints = TakeTableConstraints(commented);
-  const std::string plain = constraints ? constraints->sql : commented;
-  const std::optional<TemporaryTable> temporary = TakeTemporaryClauses(plain);
-  const QString statement = QString::fromStdString(temporary ? temporary->sql : plain);
-  const QRegularExpressionMatch m = kCreateOn.match(statement);
-  if (!m.hasMatch() && !comments && !temporary && !constraints) return false;
-  const QString space = m.hasMatch() ? NameOf(m.captured(2)) : QString();
-  if (m.hasMatch()) CheckSpace(space);
+bool CatalogueUpkeep::CreateTableOn(const std::string& sql, const std::vector<Token>& tokens) {
+  const std::optional<TableComments> comments = TakeTableComments(tokens);
+  const std::optional<TableConstraints> constraints = TakeTableConstraints(sql, tokens);
+  const std::optional<TemporaryTable> temporary = TakeTemporaryClauses(tokens);
+  const std::optional<TableSpace> on = TakeTableSpace(tokens);
+  if (!on && !comments && !temporary && !constraints) return false;
+  const QString space = on ? QString::fromStdString(on->space) : QString();
+  if (on) CheckSpace(space);
   if (temporary)
     for (const auto& [name, users] : temporary->spaces) CheckSpace(QString::fromStdString(name));
+  std::vector<TSplice> splices = WithoutLead(tokens);
+  if (comments) AppendSplices(splices, comments->splices);
+  if (constraints) AppendSplices(splices, constraints->splices);
+  if (temporary) AppendSplices(splices, temporary->splices);
+  if (on) AppendSplices(splices, on->splices);
+  const std::string made = Spliced(sql, tokens, JoinedSplices(std::move(splices))).text;
   Atomically([&] {
-    const QString made = m.hasMatch() ? m.captured(1) : statement;
-    RunDdl(db_, made);
-    const Found table = DescribeMade(made.toStdString());
+    RunDdl(db_, QString::fromStdString(made));
+    const Found table = DescribeMade(made);
     if (table.code == 0) return;
-    if (m.hasMatch())
+    if (on)
       Run(db_, "UPDATE " + Qualified("RDBII_TABLE_EX") + " SET DBSPACE_NAME = ? WHERE TABLE_CODE = ?",
           {space, table.code});
     if (temporary) {
@@ -114,7 +100,7 @@ bool CatalogueUpkeep::CreateTableOn(const std::string& sql) {
     if (constraints) HoldConstraints(WriteConstraints(constraints->constraints, table));
     // The server gives a table placed ON a space a base DSO and DSI of
     // its name, which a compile drops before it makes the table's own.
-    if (m.hasMatch() && !temporary)
+    if (on)
       Run(db_,
           "INSERT INTO " + Qualified("RDBII_DSI_STATUS") +
               " SELECT DB_CODE, DB_NAME, SCHEMA_NAME, TABLE_NAME, TABLE_NAME, TABLE_NAME, 1, ? FROM " +
@@ -124,11 +110,14 @@ bool CatalogueUpkeep::CreateTableOn(const std::string& sql) {
   return true;
 }
 
-bool CatalogueUpkeep::CreateView(const std::string& sql) {
-  const std::optional<ViewClauses> view = TakeViewClauses(sql);
+bool CatalogueUpkeep::CreateView(const std::string& sql, const std::vector<Token>& tokens) {
+  const std::optional<ViewClauses> view = TakeViewClauses(tokens);
   if (!view) return false;
+  std::vector<TSplice> splices = WithoutLead(tokens);
+  AppendSplices(splices, view->comments.splices);
+  const std::string plain = Spliced(sql, tokens, std::move(splices)).text;
   Atomically([&] {
-    const Found made = MakeView(view->sql);
+    const Found made = MakeView(plain);
     if (made.code == 0) return;
     if (view->checkOption)
       for (const char* table : {"RDBII_TABLE", "RDBII_TABLE_EX"})
@@ -167,92 +156,53 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const std::string& sql) {
   return {code, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)};
 }
 
-bool CatalogueUpkeep::AlterTable(const std::string& sql) {
-  static const QString kName = QStringLiteral("(\"(?:[^\"]|\"\")+\"|[^\\s.\";()]+)");
-  static const QRegularExpression kAlter(QStringLiteral("^\\s*ALTER\\s+TABLE\\s+") + kName + "(?:\\s*\\.\\s*" + kName +
-                                             ")?\\s+(.*?)\\s*;?\\s*$",
-                                         QRegularExpression::CaseInsensitiveOption |
-                                             QRegularExpression::DotMatchesEverythingOption);
-  static const QRegularExpression kComment(QStringLiteral("^COMMENT\\s+(OFF|'(?:[^']|'')*')$"),
-                                           QRegularExpression::CaseInsensitiveOption |
-                                               QRegularExpression::DotMatchesEverythingOption);
-  static const QRegularExpression kModify(
-      QStringLiteral("^MODIFY\\s+") + kName + "\\s+COMMENT\\s+(OFF|'(?:[^']|'')*')$",
-      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-  static const QRegularExpression kAdd(QStringLiteral("^\\s*ADD\\s*(?=\\()"), QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression kBareAdd(QStringLiteral("^ADD\\s+(?:COLUMN\\s+)?([^\\s(].*)$"),
-                                           QRegularExpression::CaseInsensitiveOption |
-                                               QRegularExpression::DotMatchesEverythingOption);
-  static const QRegularExpression kDropColumn(
-      QStringLiteral("^DROP\\s*(?:\\(\\s*") + kName + "\\s*\\)|(?:COLUMN\\s+)?" + kName + ")$",
-      QRegularExpression::CaseInsensitiveOption);
-  // A constraint added to the table: "ADD [CONSTRAINT <name>] FOREIGN KEY
-  // ..., CHECK (...) or UNIQUE (...)".
-  static const QRegularExpression kAddConstraint(
-      QStringLiteral("^ADD\\s+((?:CONSTRAINT\\s+") + kName + "\\s+)?(?:FOREIGN\\s+KEY|CHECK|UNIQUE)\\b.*)$",
-      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-  const QRegularExpressionMatch m = kAlter.match(QString::fromStdString(sql));
-  if (!m.hasMatch()) return false;
-  const bool qualified = m.capturedLength(2) > 0;
-  const QString schema = qualified ? NameOf(m.captured(1)) : QString();
-  if (schema == QLatin1String(kCatalogueSchema)) return false;
-  const QString rest = m.captured(3);
-  const auto commentOf = [](const QString& word) -> std::optional<QString> {
-    if (word.compare(QLatin1String("OFF"), Qt::CaseInsensitive) == 0) return std::nullopt;
-    return Unquoted(word);
+bool CatalogueUpkeep::AlterTable(const std::string& sql, const std::vector<Token>& tokens) {
+  using Change = TAlterTable::Change;
+  const std::optional<TAlterTable> alter = ReadAlterTable(sql, tokens);
+  if (!alter || alter->table.schema == kCatalogueSchema) return false;
+  const Found table =
+      Find(kTable, QString::fromStdString(alter->table.schema), QString::fromStdString(alter->table.name));
+  const auto comment = [&]() -> std::optional<QString> {
+    if (!alter->comment) return std::nullopt;
+    return QString::fromStdString(*alter->comment);
   };
-  if (const QRegularExpressionMatch c = kComment.match(rest); c.hasMatch()) {
-    const Found table = Find(kTable, schema, NameOf(m.captured(qualified ? 2 : 1)));
-    Atomically([&] { SetComment(table, {}, commentOf(c.captured(1))); });
-    return true;
+  switch (alter->change) {
+    case Change::TableComment:
+      Atomically([&] { SetComment(table, {}, comment()); });
+      return true;
+    case Change::ColumnComment:
+      Atomically([&] { SetComment(table, QString::fromStdString(alter->column), comment()); });
+      return true;
+    case Change::Constraint:
+      Atomically([&] { AddConstraint(table, *alter); });
+      return true;
+    case Change::DropColumn:
+      DropColumn(table, QString::fromStdString(alter->column));
+      return true;
+    case Change::AddColumns:
+      Atomically([&] {
+        for (const std::string& column : alter->definitions)
+          RunDdl(db_,
+                 "ALTER TABLE " + Dotted(table.schema, table.name) + " ADD COLUMN " + QString::fromStdString(column));
+        DescribeAddedColumns(db_, dbName_, table.schema, table.name);
+      });
+      return true;
+    case Change::Unknown:
+      break;
   }
-  if (const QRegularExpressionMatch c = kModify.match(rest); c.hasMatch()) {
-    const Found table = Find(kTable, schema, NameOf(m.captured(qualified ? 2 : 1)));
-    Atomically([&] { SetComment(table, NameOf(c.captured(1)), commentOf(c.captured(2))); });
-    return true;
-  }
-  const Found table = Find(kTable, schema, NameOf(m.captured(qualified ? 2 : 1)));
-  if (const QRegularExpressionMatch c = kAddConstraint.match(rest); c.hasMatch()) {
-    Atomically([&] { AddConstraint(table, c.captured(1)); });
-    return true;
-  }
-  if (const QRegularExpressionMatch d = kDropColumn.match(rest); d.hasMatch()) {
-    DropColumn(table, NameOf(d.captured(1).isEmpty() ? d.captured(2) : d.captured(1)));
-    return true;
-  }
-  // "ADD <column definition>" alone, as SQLite writes it, or the server's
-  // one or more "ADD(<column definition>)".
-  std::vector<QString> columns;
-  if (const QRegularExpressionMatch bare = kBareAdd.match(rest); bare.hasMatch()) {
-    columns.push_back(bare.captured(1).trimmed());
-  } else {
-    qsizetype at = 0;
-    while (at < rest.size()) {
-      const QRegularExpressionMatch add = kAdd.match(rest.mid(at));
-      qsizetype end = 0;
-      const std::optional<QString> column =
-          add.hasMatch() ? Parenthesised(rest, at + add.capturedLength(), end) : std::nullopt;
-      // What the catalogue cannot follow (RENAME among others) is refused,
-      // as the server refuses what it does not know.
-      if (!column) throw SqlError(StandinMessage(kBadAlter + rest.toStdString()));
-      columns.push_back(column->trimmed());
-      at = end;
-      while (at < rest.size() && rest[at].isSpace()) ++at;
-    }
-  }
-  if (columns.empty()) throw SqlError(StandinMessage(kBadAlter + rest.toStdString()));
-  Atomically([&] {
-    for (const QString& column : columns)
-      RunDdl(db_, "ALTER TABLE " + Dotted(table.schema, table.name) + " ADD COLUMN " + column);
-    DescribeAddedColumns(db_, dbName_, table.schema, table.name);
-  });
-  return true;
+  // What the catalogue cannot follow (RENAME among others) is refused, as
+  // the server refuses what it does not know.
+  throw SqlError(StandinMessage(kBadAlter + alter->text));
 }
 
-void CatalogueUpkeep::AddConstraint(const Found& table, const QString& constraint) {
-  static const QRegularExpression kUnique(
-      QStringLiteral("^(?:CONSTRAINT\\s+\\S+\\s+)?UNIQUE\\s*\\((.*)\\)$"),
-      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+void CatalogueUpkeep::AddConstraint(const Found& table, const TAlterTable& alter) {
+  if (alter.unique) {
+    if (alter.uniqueKeys.empty()) throw SqlError(StandinMessage(kBadAlter + alter.text));
+    std::vector<QString> keys;
+    for (const std::string& key : alter.uniqueKeys) keys.push_back(QString::fromStdString(key));
+    AddUnique(table, keys);
+    return;
+  }
   QSqlQuery listed = Run(db_,
                          "SELECT COLUMN_NAME FROM " + Qualified("RDBII_COLUMN") +
                              " WHERE TABLE_CODE = ? ORDER BY ORDINAL_POSITION",
@@ -260,21 +210,14 @@ void CatalogueUpkeep::AddConstraint(const Found& table, const QString& constrain
   QStringList columns;
   while (listed.next()) columns << Quoted(listed.value(0).toString());
   listed.finish();
-  if (const QRegularExpressionMatch unique = kUnique.match(constraint); unique.hasMatch()) {
-    std::vector<QString> keys;
-    for (const QString& token : Tokens(unique.captured(1)))
-      if (token != QLatin1String(",")) keys.push_back(NameOf(token));
-    if (keys.empty()) throw SqlError(StandinMessage(kBadAlter + constraint.toStdString()));
-    AddUnique(table, keys);
-    return;
-  }
   // Read as a constraint of the table's own column list would be.
   QStringList shape;
   for (const QString& column : columns) shape << column + QStringLiteral(" INTEGER");
-  shape << constraint;
-  const std::optional<TableConstraints> read = TakeTableConstraints(
-      ("CREATE TABLE " + Dotted(table.schema, table.name) + " (" + shape.join(", ") + ")").toStdString());
-  if (!read || read->constraints.size() != 1) throw SqlError(StandinMessage(kBadAlter + constraint.toStdString()));
+  shape << QString::fromStdString(alter.text);
+  const std::string made =
+      ("CREATE TABLE " + Dotted(table.schema, table.name) + " (" + shape.join(", ") + ")").toStdString();
+  const std::optional<TableConstraints> read = TakeTableConstraints(made, Tokens(made));
+  if (!read || read->constraints.size() != 1) throw SqlError(StandinMessage(kBadAlter + alter.text));
   const std::vector<long long> codes = WriteConstraints(read->constraints, table);
   // A CHECK of CREATE TABLE is SQLite's; one added later the triggers keep.
   if (read->constraints.front().type == TableConstraint::Type::Check)

@@ -18,6 +18,7 @@
 
 namespace symfoware {
 
+struct TAlterTable;
 struct TableComments;
 struct TableConstraint;
 
@@ -77,7 +78,7 @@ class CatalogueUpkeep {
   // raises SqlError and changes nothing.
   bool Role(const std::vector<QString>& words);
 
-  // Runs `sql` when it is an ALTER TABLE of a table: one or more
+  // Runs `sql` (cut into `tokens`) when it is an ALTER TABLE of a table: one or more
   // "ADD(<column definition>)" or one "ADD [COLUMN] <column definition>"
   // (the columns added in SQLite and described with the next codes and
   // positions), "DROP(<column>)" or "DROP [COLUMN] <column>" (its rows
@@ -90,7 +91,7 @@ class CatalogueUpkeep {
   // table or column, or any other change of a table (RENAME among them),
   // raises SqlError and changes nothing; false for a statement that alters
   // no table or one of the catalogue.
-  bool AlterTable(const std::string& sql);
+  bool AlterTable(const std::string& sql, const std::vector<Token>& tokens);
 
   // Runs `sql`, as the program wrote it, when it is a CREATE PROCEDURE or
   // CREATE FUNCTION and returns true: the routine lives in the catalogue
@@ -127,7 +128,7 @@ class CatalogueUpkeep {
   // gives it.
   void Executed(const std::string& sql, const std::vector<Token>& tokens);
 
-  // Runs `sql` when it is a CREATE TABLE placed "ON <space>", with COMMENT
+  // Runs `sql` (cut into `tokens`) when it is a CREATE TABLE placed "ON <space>", with COMMENT
   // clauses, CHECK or FOREIGN KEY constraints, or a CREATE GLOBAL TEMPORARY
   // TABLE and returns true: SQLite creates the table without what it does
   // not know, the catalogue lists it in that database space, of its
@@ -139,13 +140,13 @@ class CatalogueUpkeep {
   // the connections' triggers the foreign keys.
   // An unknown space raises SqlError and creates nothing; false for any
   // other statement.
-  bool CreateTableOn(const std::string& sql);
+  bool CreateTableOn(const std::string& sql, const std::vector<Token>& tokens);
 
-  // Runs `sql` when it is a CREATE VIEW, in the short form or with a column
+  // Runs `sql` (cut into `tokens`) when it is a CREATE VIEW, in the short form or with a column
   // list, COMMENT clauses or WITH CHECK OPTION, and returns true: SQLite
   // creates the view without them, the catalogue holds its comments and
   // its CHECK_OPTION 'Y'. False for any other statement.
-  bool CreateView(const std::string& sql);
+  bool CreateView(const std::string& sql, const std::vector<Token>& tokens);
 
   // How many transactions this session has rolled back.
   unsigned long long Rollbacks() const { return rollbacks_; }
@@ -188,7 +189,7 @@ class CatalogueUpkeep {
   void DropColumn(const Found& table, const QString& column);
   // "[CONSTRAINT <name>] FOREIGN KEY ..., CHECK (...) or UNIQUE (...)"
   // added to a table; a UNIQUE holds in SQLite as an index besides.
-  void AddConstraint(const Found& table, const QString& constraint);
+  void AddConstraint(const Found& table, const TAlterTable& alter);
   void AddUnique(const Found& table, const std::vector<QString>& keys);
   // The code of a column of the table, or the server's refusal.
   long long ColumnCode(const Found& table, const QString& column);

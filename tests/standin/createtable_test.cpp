@@ -3,18 +3,30 @@
 #include <gtest/gtest.h>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/splices.h"
 
 namespace symfoware {
 namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
+// The readers as the stand-in calls them: over the statement's tokens.
+std::optional<TableComments> CommentsOf(const std::string& sql) { return TakeTableComments(Tokens(sql)); }
+std::optional<ViewClauses> ViewOf(const std::string& sql) { return TakeViewClauses(Tokens(sql)); }
+std::optional<TemporaryTable> TemporaryOf(const std::string& sql) { return TakeTemporaryClauses(Tokens(sql)); }
+std::optional<TableConstraints> ConstraintsOf(const std::string& sql) { return TakeTableConstraints(sql, Tokens(sql)); }
+// The statement with a reader's splices made.
+std::string Made(const std::string& sql, const std::vector<TSplice>& splices) {
+  return Spliced(sql, Tokens(sql), splices).text;
+}
+
 TEST(TableComments, ColumnAndTableCommentsLeaveTheStatement) {
-  const std::optional<TableComments> c = TakeTableComments(
+  const std::string sql =
       "CREATE TABLE S1.T\r\n(\r\n    C1 CHAR(4) NOT NULL COMMENT 'key''s',\r\n    \"c 2\" INTEGER DEFAULT 0 "
-      "comment '件数',\r\n    PRIMARY KEY(C1)\r\n)\r\nCOMMENT '表'\r\nON DBSPACE1");
+      "comment '件数',\r\n    PRIMARY KEY(C1)\r\n)\r\nCOMMENT '表'\r\nON DBSPACE1";
+  const std::optional<TableComments> c = CommentsOf(sql);
   ASSERT_TRUE(c);
-  EXPECT_EQ(c->sql,
+  EXPECT_EQ(Made(sql, c->splices),
             "CREATE TABLE S1.T\r\n(\r\n    C1 CHAR(4) NOT NULL ,\r\n    \"c 2\" INTEGER DEFAULT 0 ,\r\n    "
             "PRIMARY KEY(C1)\r\n)\r\n\r\nON DBSPACE1");
   EXPECT_EQ(c->table, "表");
@@ -22,11 +34,11 @@ TEST(TableComments, ColumnAndTableCommentsLeaveTheStatement) {
 }
 
 TEST(TableComments, OnlyACreateTableWithACommentClause) {
-  EXPECT_FALSE(TakeTableComments("CREATE TABLE S1.T (C1 CHAR(4) DEFAULT 'COMMENT ''x''')"));
-  EXPECT_FALSE(TakeTableComments("CREATE TABLE S1.T (\"COMMENT\" INTEGER)"));
-  EXPECT_FALSE(TakeTableComments("CREATE VIEW S1.V AS SELECT 1 COMMENT_X FROM S1.T"));
-  EXPECT_FALSE(TakeTableComments("COMMENT 'x'"));
-  const std::optional<TableComments> c = TakeTableComments("CREATE TABLE T (COMMENTS INTEGER COMMENT 'n')");
+  EXPECT_FALSE(CommentsOf("CREATE TABLE S1.T (C1 CHAR(4) DEFAULT 'COMMENT ''x''')"));
+  EXPECT_FALSE(CommentsOf("CREATE TABLE S1.T (\"COMMENT\" INTEGER)"));
+  EXPECT_FALSE(CommentsOf("CREATE VIEW S1.V AS SELECT 1 COMMENT_X FROM S1.T"));
+  EXPECT_FALSE(CommentsOf("COMMENT 'x'"));
+  const std::optional<TableComments> c = CommentsOf("CREATE TABLE T (COMMENTS INTEGER COMMENT 'n')");
   ASSERT_TRUE(c);
   EXPECT_EQ(c->columns, (Pairs{{"COMMENTS", "n"}}));
 }
@@ -50,40 +62,41 @@ TEST(ViewClauses, CommentsBeforeAsAndTheCheckOptionLeaveTheStatement) {
       {"CREATE VIEW V AS SELECT 1 COMMENT_X FROM T", "CREATE VIEW V AS SELECT 1 COMMENT_X FROM T", "", {}, false},
   };
   for (const Case& c : cases) {
-    const std::optional<ViewClauses> v = TakeViewClauses(c.sql);
+    const std::optional<ViewClauses> v = ViewOf(c.sql);
     ASSERT_TRUE(v) << c.sql;
-    EXPECT_EQ(v->sql, c.plain) << c.sql;
+    EXPECT_EQ(Made(c.sql, v->comments.splices), c.plain) << c.sql;
     EXPECT_EQ(v->comments.table, c.view) << c.sql;
     EXPECT_EQ(v->comments.columns, c.columns) << c.sql;
     EXPECT_EQ(v->checkOption, c.checkOption) << c.sql;
   }
-  EXPECT_FALSE(TakeViewClauses("CREATE TABLE T (A INTEGER COMMENT 'x')"));
+  EXPECT_FALSE(ViewOf("CREATE TABLE T (A INTEGER COMMENT 'x')"));
 }
 
 TEST(TemporaryTables, ClausesPastTheColumns) {
-  std::optional<TemporaryTable> t = TakeTemporaryClauses(
+  const std::string sql =
       "CREATE GLOBAL TEMPORARY TABLE S1.T\r\n(\r\n    A CHAR(2) DEFAULT ')',\r\n    B INTEGER\r\n)\r\n"
-      "ON COMMIT PRESERVE ROWS\r\nON S1 10,\"d 2\" 5");
+      "ON COMMIT PRESERVE ROWS\r\nON S1 10,\"d 2\" 5";
+  std::optional<TemporaryTable> t = TemporaryOf(sql);
   ASSERT_TRUE(t);
-  EXPECT_EQ(t->sql, "CREATE TABLE S1.T\r\n(\r\n    A CHAR(2) DEFAULT ')',\r\n    B INTEGER\r\n)");
+  EXPECT_EQ(Made(sql, t->splices), "CREATE TABLE S1.T\r\n(\r\n    A CHAR(2) DEFAULT ')',\r\n    B INTEGER\r\n)");
   EXPECT_TRUE(t->preserveRows);
   EXPECT_EQ(t->spaces, (Pairs{{"S1", "10"}, {"d 2", "5"}}));
 
-  t = TakeTemporaryClauses("create global temporary table T (A INTEGER) on commit delete rows");
+  t = TemporaryOf("create global temporary table T (A INTEGER) on commit delete rows");
   ASSERT_TRUE(t);
   EXPECT_FALSE(t->preserveRows);
   EXPECT_TRUE(t->spaces.empty());
 
   // The data generator's copy: the server's default space.
-  t = TakeTemporaryClauses("CREATE GLOBAL TEMPORARY TABLE S.T(\"A\" CHAR(2)) ON COMMIT DELETE ROWS ON DEFAULT DBSPACE 1");
+  t = TemporaryOf("CREATE GLOBAL TEMPORARY TABLE S.T(\"A\" CHAR(2)) ON COMMIT DELETE ROWS ON DEFAULT DBSPACE 1");
   ASSERT_TRUE(t);
   EXPECT_TRUE(t->spaces.empty());
 
-  EXPECT_FALSE(TakeTemporaryClauses("CREATE TABLE T (A INTEGER) ON D1"));
+  EXPECT_FALSE(TemporaryOf("CREATE TABLE T (A INTEGER) ON D1"));
   for (const char* bad : {"CREATE GLOBAL TEMPORARY TABLE T (A INTEGER)",
                           "CREATE GLOBAL TEMPORARY TABLE T (A INTEGER) ON COMMIT DELETE ROWS ON S1",
                           "CREATE GLOBAL TEMPORARY TABLE T (A INTEGER"})
-    EXPECT_THROW(TakeTemporaryClauses(bad), platform::SqlError) << bad;
+    EXPECT_THROW(TemporaryOf(bad), platform::SqlError) << bad;
 }
 
 // CHECK and FOREIGN KEY constraints, of a column or of the table: the
@@ -92,14 +105,15 @@ TEST(TemporaryTables, ClausesPastTheColumns) {
 TEST(TableConstraints, ChecksStayForeignKeysLeaveAndBothAreRead) {
   using Type = TableConstraint::Type;
   using Names = std::vector<std::string>;
-  const std::optional<TableConstraints> t = TakeTableConstraints(
+  const std::string sql =
       "CREATE TABLE S1.ORD\r\n(\r\n    ID INTEGER NOT NULL,\r\n    QTY DECIMAL(5,2) CHECK (QTY > 0),\r\n"
       "    CUST INTEGER CONSTRAINT FK_C REFERENCES SALES.CUSTOMER ON DELETE CASCADE,\r\n"
       "    \"st\" CHAR(1) DEFAULT 'CHECK (x)',\r\n    PRIMARY KEY(ID),\r\n"
       "    CONSTRAINT CK_2 CHECK(\"st\" IN ('A', 'Q') AND QTY < 100 -- not ID\r\n),\r\n"
-      "    FOREIGN KEY(ID, CUST) REFERENCES s1.\"Pair\"(A, b) ON UPDATE NO ACTION ON DELETE SET NULL\r\n)\r\nON D1");
+      "    FOREIGN KEY(ID, CUST) REFERENCES s1.\"Pair\"(A, b) ON UPDATE NO ACTION ON DELETE SET NULL\r\n)\r\nON D1";
+  const std::optional<TableConstraints> t = ConstraintsOf(sql);
   ASSERT_TRUE(t);
-  EXPECT_EQ(t->sql,
+  EXPECT_EQ(Made(sql, t->splices),
             "CREATE TABLE S1.ORD\r\n(\r\n    ID INTEGER NOT NULL,\r\n    QTY DECIMAL(5,2) CHECK (QTY > 0),\r\n"
             "    CUST INTEGER ,\r\n    \"st\" CHAR(1) DEFAULT 'CHECK (x)',\r\n    PRIMARY KEY(ID),\r\n"
             "    CONSTRAINT CK_2 CHECK(\"st\" IN ('A', 'Q') AND QTY < 100 -- not ID\r\n)\r\n)\r\nON D1");
@@ -128,17 +142,17 @@ TEST(TableConstraints, ChecksStayForeignKeysLeaveAndBothAreRead) {
   EXPECT_EQ(pair.deleteRule, "SET NULL");
 
   // A table-level foreign key first in the list takes its comma along.
-  const std::optional<TableConstraints> first =
-      TakeTableConstraints("CREATE TABLE T (FOREIGN KEY (A) REFERENCES P, A INTEGER)");
+  const std::string listed = "CREATE TABLE T (FOREIGN KEY (A) REFERENCES P, A INTEGER)";
+  const std::optional<TableConstraints> first = ConstraintsOf(listed);
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->sql, "CREATE TABLE T ( A INTEGER)");
+  EXPECT_EQ(Made(listed, first->splices), "CREATE TABLE T ( A INTEGER)");
 
   for (const char* none : {"CREATE TABLE T (A INTEGER, B CHAR(5) DEFAULT 'CHECK')", "CREATE VIEW V AS SELECT 1 FROM T",
                            "CREATE TABLE T (\"CHECK\" INTEGER)"})
-    EXPECT_FALSE(TakeTableConstraints(none)) << none;
+    EXPECT_FALSE(ConstraintsOf(none)) << none;
   for (const char* bad : {"CREATE TABLE T (A INTEGER REFERENCES)", "CREATE TABLE T (A INTEGER REFERENCES P ON DELETE NOW)",
                           "CREATE TABLE T (A INTEGER, FOREIGN KEY (A) P)"})
-    EXPECT_THROW(TakeTableConstraints(bad), platform::SqlError) << bad;
+    EXPECT_THROW(ConstraintsOf(bad), platform::SqlError) << bad;
 }
 
 }  // namespace

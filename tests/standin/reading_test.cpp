@@ -95,12 +95,13 @@ TEST(StatementReading, CreateClausesReadPastCommentsAndQuotedKeywords) {
        false, {}},
   };
   for (const auto& c : temporaries) {
-    const std::optional<symfoware::TemporaryTable> t = symfoware::TakeTemporaryClauses(c.sql);
+    const std::optional<symfoware::TemporaryTable> t = symfoware::TakeTemporaryClauses(symfoware::Tokens(c.sql));
     ASSERT_TRUE(t) << c.sql;
     EXPECT_EQ(t->preserveRows, c.preserve) << c.sql;
     EXPECT_EQ(t->spaces, c.spaces) << c.sql;
   }
-  EXPECT_THROW(symfoware::TakeTemporaryClauses("CREATE GLOBAL TEMPORARY TABLE T (A INTEGER) ON COMMIT 'DELETE' ROWS"),
+  EXPECT_THROW(symfoware::TakeTemporaryClauses(
+                   symfoware::Tokens("CREATE GLOBAL TEMPORARY TABLE T (A INTEGER) ON COMMIT 'DELETE' ROWS")),
                platform::SqlError);
 
   const struct {
@@ -117,18 +118,20 @@ TEST(StatementReading, CreateClausesReadPastCommentsAndQuotedKeywords) {
        "CREATE VIEW S1.V AS SELECT A FROM S1.T -- WITH CHECK OPTION", false, {}},
   };
   for (const auto& c : views) {
-    const std::optional<symfoware::ViewClauses> v = symfoware::TakeViewClauses(c.sql);
+    const std::vector<symfoware::Token> tokens = symfoware::Tokens(c.sql);
+    const std::optional<symfoware::ViewClauses> v = symfoware::TakeViewClauses(tokens);
     ASSERT_TRUE(v) << c.sql;
-    EXPECT_EQ(v->sql, c.plain);
+    EXPECT_EQ(symfoware::Spliced(c.sql, tokens, v->comments.splices).text, c.plain);
     EXPECT_EQ(v->checkOption, c.checkOption) << c.sql;
     EXPECT_EQ(v->comments.columns, c.columns) << c.sql;
   }
 
-  const std::optional<symfoware::TableComments> t =
-      symfoware::TakeTableComments("CREATE TABLE S1.T (\"COMMENT\" INTEGER /* COMMENT 'no' */ COMMENT 'yes')");
+  const std::string table = "CREATE TABLE S1.T (\"COMMENT\" INTEGER /* COMMENT 'no' */ COMMENT 'yes')";
+  const std::vector<symfoware::Token> tokens = symfoware::Tokens(table);
+  const std::optional<symfoware::TableComments> t = symfoware::TakeTableComments(tokens);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->columns, (Pairs{{"COMMENT", "yes"}}));
-  EXPECT_EQ(t->sql, "CREATE TABLE S1.T (\"COMMENT\" INTEGER /* COMMENT 'no' */ )");
+  EXPECT_EQ(symfoware::Spliced(table, tokens, t->splices).text, "CREATE TABLE S1.T (\"COMMENT\" INTEGER /* COMMENT 'no' */ )");
 }
 
 TEST(StatementReading, SplicesMoveTheTokensWithTheText) {
