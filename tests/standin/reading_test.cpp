@@ -442,4 +442,98 @@ TEST_F(ReadStatements, ACheckWithASubqueryAndForeignTypesAreRefused) {
   EXPECT_EQ(Listed("S1"), (Rows{{"D"}}));
 }
 
+// The statement with a comment, block and line by turns, between each two
+// of its words outside the parentheses (a dotted name kept whole) and
+// around every COMMENT: what a script with notes in its DDL sends.
+std::string Commented(const std::string& sql) {
+  const std::vector<symfoware::Token> t = symfoware::Tokens(sql);
+  const auto is = [&](size_t i, const char* text) { return t[i].kind != symfoware::Token::Quoted && t[i].text == text; };
+  std::string out = sql.substr(0, t.front().begin);
+  int depth = 0;
+  bool line = false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    out += sql.substr(t[i].begin, t[i].end - t[i].begin);
+    depth += is(i, "(") ? 1 : is(i, ")") ? -1 : 0;
+    if (i + 1 == t.size()) break;
+    const bool noted = (depth == 0 || is(i, "COMMENT") || is(i + 1, "COMMENT")) && !is(i, ".") && !is(i + 1, ".");
+    out += noted ? ((line = !line) ? " -- c\n" : " /* c */ ") : sql.substr(t[i].end, t[i + 1].begin - t[i].end);
+  }
+  return out;
+}
+
+// CREATE [GLOBAL TEMPORARY] TABLE, CREATE VIEW and every form of ALTER
+// TABLE read from the statement's words: with comments between them the
+// catalogue holds what the plain statement makes (columns, comments,
+// space, table type, constraints, temporary spaces, base storage) and
+// SQLite the same columns; a form the catalogue cannot follow is refused
+// either way.
+TEST_F(ReadStatements, CommentsBetweenTheWordsOfTableDdlChangeNothingMade) {
+  const std::string catalogue =
+      "SELECT 'T', T.TABLE_NAME, T.TABLE_TYPE, IFNULL(T.CHECK_OPTION, ''), IFNULL(X.DBSPACE_NAME, '') FROM "
+      "RDBII_SYSTEM.RDBII_TABLE T JOIN RDBII_SYSTEM.RDBII_TABLE_EX X ON X.TABLE_CODE = T.TABLE_CODE "
+      "WHERE T.SCHEMA_NAME = 'S1' UNION ALL "
+      "SELECT 'C', T.TABLE_NAME, C.COLUMN_NAME, C.ORDINAL_POSITION, C.DATA_TYPE FROM RDBII_SYSTEM.RDBII_COLUMN C "
+      "JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = C.TABLE_CODE WHERE T.SCHEMA_NAME = 'S1' UNION ALL "
+      "SELECT 'M', T.TABLE_NAME, M.COMMENT_TYPE, IFNULL((SELECT C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN C WHERE "
+      "C.TABLE_CODE = M.TABLE_CODE AND C.COLUMN_CODE = M.COLUMN_CODE), ''), M.COMMENT_VALUE FROM "
+      "RDBII_SYSTEM.RDBII_COMMENT M JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = M.TABLE_CODE "
+      "WHERE T.SCHEMA_NAME = 'S1' UNION ALL "
+      "SELECT 'K', T.TABLE_NAME, K.CONSTRAINT_TYPE || IFNULL((SELECT ' ' || CONSTRAINT_NAME FROM "
+      "RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT H WHERE H.CONSTRAINT_CODE = K.CONSTRAINT_CODE), ''), "
+      "(SELECT group_concat(C.COLUMN_NAME) FROM RDBII_SYSTEM.RDBII_COLUMN_USAGE U JOIN RDBII_SYSTEM.RDBII_COLUMN C ON "
+      "C.TABLE_CODE = U.TABLE_CODE AND C.COLUMN_CODE = U.COLUMN_CODE WHERE U.OBJECT_CODE = K.CONSTRAINT_CODE), "
+      "IFNULL((SELECT group_concat(R.CONSTRAINT_NAME || ' ' || R.REF_TABLE_NAME || '.' || R.REF_COLUMN_NAME || ' ' || "
+      "R.DELETE_RULE) FROM RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT R WHERE R.CONSTRAINT_CODE = K.CONSTRAINT_CODE), "
+      "'') FROM RDBII_SYSTEM.RDBII_CONSTRAINT K JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = K.TABLE_CODE "
+      "WHERE T.SCHEMA_NAME = 'S1' UNION ALL "
+      "SELECT 'S', TABLE_NAME, SPACE_NAME, USERS, '' FROM RDBII_SYSTEM.STANDIN_TEMPORARY_SPACE WHERE SCHEMA_NAME = 'S1' "
+      "UNION ALL SELECT 'D', TABLE_NAME, DSO_NAME, NAME, TYPE FROM RDBII_SYSTEM.RDBII_DSI_STATUS WHERE SCHEMA_NAME = "
+      "'S1' UNION ALL SELECT 'Q', 'T', group_concat(name), '', '' FROM pragma_table_info('T', 'S1') "
+      "ORDER BY 1, 2, 3, 4, 5";
+  const char kParent[] = "CREATE TABLE S1.P (K INTEGER NOT NULL, PRIMARY KEY(K))";
+  const char kTable[] = "CREATE TABLE S1.T (A INTEGER NOT NULL, B INTEGER, M CHAR(1), PRIMARY KEY(A))";
+  const struct {
+    std::vector<const char*> before;
+    const char* sql;
+    const char* refusal;  // "": runs
+  } cases[] = {
+      {{}, "CREATE TABLE S1.T (A INTEGER NOT NULL COMMENT 'a', B CHAR(3), PRIMARY KEY(A)) COMMENT 't' ON DBSPACE1", ""},
+      {{}, "create global temporary table s1.t (A INTEGER COMMENT 'a') COMMENT 't' ON COMMIT PRESERVE ROWS ON DBSPACE1 5;",
+       ""},
+      {{}, "CREATE GLOBAL TEMPORARY TABLE S1.T (A INTEGER) ON COMMIT DELETE ROWS", ""},
+      {{kParent},
+       "CREATE TABLE S1.T (A INTEGER CONSTRAINT FA REFERENCES S1.P ON DELETE CASCADE, B INTEGER, "
+       "CONSTRAINT CB CHECK (B > 0), FOREIGN KEY (B) REFERENCES S1.P (K)) ON DBSPACE1;",
+       ""},
+      {{kParent}, "CREATE VIEW S1.V (K COMMENT 'k') COMMENT 'v' AS SELECT K FROM S1.P WHERE K > 0 WITH CHECK OPTION", ""},
+      {{kTable}, "ALTER TABLE S1.T COMMENT 't'", ""},
+      {{kTable, "ALTER TABLE S1.T COMMENT 't'"}, "ALTER TABLE S1.T COMMENT OFF;", ""},
+      {{kTable}, "ALTER TABLE S1.T MODIFY M COMMENT 'm'", ""},
+      {{kTable, "ALTER TABLE S1.T MODIFY M COMMENT 'm'"}, "alter table s1.t modify m comment off", ""},
+      {{kTable}, "ALTER TABLE S1.T ADD CONSTRAINT CB CHECK (B > 0)", ""},
+      {{kTable}, "ALTER TABLE S1.T ADD UNIQUE (B, M)", ""},
+      {{kParent, kTable}, "ALTER TABLE S1.T ADD CONSTRAINT FB FOREIGN KEY (B) REFERENCES S1.P (K)", ""},
+      {{kTable}, "ALTER TABLE S1.T DROP (M)", ""},
+      {{kTable}, "ALTER TABLE S1.T DROP COLUMN M", ""},
+      {{kTable}, "ALTER TABLE S1.T ADD COLUMN D DECIMAL(20,2)", ""},
+      {{kTable}, "ALTER TABLE S1.T ADD (D INTEGER) ADD (E CHAR(2) DEFAULT 'x');", ""},
+      {{kTable}, "ALTER TABLE S1.T RENAME TO U", "JYP9026E"},
+  };
+  for (const auto& c : cases) {
+    Rows made[2];
+    for (const bool commented : {false, true}) {
+      const std::string sql = commented ? Commented(c.sql) : c.sql;
+      SCOPED_TRACE(sql);
+      for (const char* before : c.before) ASSERT_EQ(Run(before), "") << before;
+      const std::string failure = Run(sql);
+      EXPECT_TRUE(*c.refusal ? Refused(failure, c.refusal) : failure.empty()) << failure;
+      made[commented] = testing_odbc::DirectQuery(*session_, catalogue);
+      ASSERT_EQ(Run("DROP SCHEMA S1 CASCADE"), "");
+      ASSERT_EQ(Run("CREATE SCHEMA S1"), "");
+    }
+    EXPECT_EQ(made[1], made[0]) << c.sql;
+    EXPECT_GT(made[0].size(), 1u) << c.sql;
+  }
+}
+
 }  // namespace
