@@ -139,10 +139,9 @@ void ReadChange(AlterReader& r, TAlterTable& out) {
     return;
   }
   std::vector<std::string> definitions;
-  if (const std::optional<std::string> first = r.Parenthesised()) {
-    definitions.push_back(*first);
-    while (!r.AtEnd()) {
-      const std::optional<std::string> next = r.Word("ADD") ? r.Parenthesised() : std::nullopt;
+  if (r.MarkAt(r.At(), '(')) {
+    for (bool more = true; more; more = !r.AtEnd()) {
+      const std::optional<std::string> next = definitions.empty() || r.Word("ADD") ? r.Parenthesised() : std::nullopt;
       if (!next) return;
       definitions.push_back(*next);
     }

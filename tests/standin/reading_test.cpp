@@ -16,6 +16,7 @@
 #include "odbc_fixture.h"
 #include "platform/sqlbackend.h"
 #include "session_script.h"
+#include "standin/symfoware/altertable.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/reading.h"
 #include "standin/symfoware/splices.h"
@@ -75,6 +76,45 @@ TEST(StatementReading, KindTablesAndSignedNumbers) {
     EXPECT_EQ(tables, c.tables);
     EXPECT_EQ(numbers, c.numbers);
   }
+}
+
+// ALTER TABLE's forms read from its tokens: names as the server reads
+// them, definitions cut from the text as written, parentheses that never
+// close or a list the catalogue cannot read told apart.
+TEST(StatementReading, AlterTableFormsFromTheTokens) {
+  using Change = symfoware::TAlterTable::Change;
+  const struct {
+    const char* sql;
+    const char* read;  // change:schema.table:column:comment:definitions|...:keys, "-" for no ALTER TABLE
+  } cases[] = {
+      {"ALTER TABLE \"s\".\"t\" MODIFY \"c\" -- x\n COMMENT 'it''s';", "1:s.t:c:it's::"},
+      {"alter table t comment off", "0:.T::::"},
+      {"alter table t add (a char(3) default ')') /* x */ add (b int)", "4:.T:::a char(3) default ')'|b int:"},
+      {"ALTER TABLE T ADD COLUMN D /* c */ INT ;", "4:.T:::D /* c */ INT:"},
+      {"ALTER TABLE T ADD (A CHAR(3)", "5:.T::::"},
+      {"ALTER TABLE T ADD CONSTRAINT \"u\" UNIQUE (A, \"b\")", "2:.T::::A|b"},
+      {"ALTER TABLE T ADD UNIQUE (A B)", "2:.T::::"},
+      {"ALTER TABLE S.T DROP (a)", "3:S.T:A:::"},
+      {"ALTER TABLE T DROP (A", "5:.T::::"},
+      {"ALTER TABLE T", "-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::string sql = c.sql;
+    const std::optional<symfoware::TAlterTable> a = symfoware::ReadAlterTable(sql, symfoware::Tokens(sql));
+    std::string read = "-";
+    if (a) {
+      const auto joined = [](const std::vector<std::string>& list) {
+        std::string out;
+        for (const std::string& item : list) out += (out.empty() ? "" : "|") + item;
+        return out;
+      };
+      read = std::to_string(static_cast<int>(a->change)) + ":" + a->table.schema + "." + a->table.name + ":" +
+             a->column + ":" + a->comment.value_or("") + ":" + joined(a->definitions) + ":" + joined(a->uniqueKeys);
+    }
+    EXPECT_EQ(read, c.read);
+  }
+  static_assert(static_cast<int>(Change::Unknown) == 5);
 }
 
 // The passes' changes are made at once over the one reading; the tokens
