@@ -5,6 +5,7 @@
 #include "app/core/ovconnwin.h"
 #include "app/core/ovoptions.h"
 #include "app/core/zarur.h"
+#include "objedit/core/createcolumns.h"
 #include "objedit/core/droppedindexes.h"
 #include "objedit/core/fddlexeccore.h"
 #include "objedit/core/findexcore.h"
@@ -113,13 +114,19 @@ void TfrmTable::Compile(QObject*) {
       c.Indexes.push_back(ObjectDDLLines(window, kIndexKind, c.Schema, index));
       c.IndexNames.push_back(index);
     }
-  // The grid holds the new definition's columns; an edited source is
-  // taken as written.
-  if (c.Rebuild && !window.LevelReduced() && page != TEditorPage::Source) {
-    std::vector<std::string> names;
-    for (const TTableColumn& column : Columns())
-      if (!Trim(column.Name).empty()) names.push_back(Trim(column.Name));
-    c.DroppedIndexes = ReadIndexesOnGoneColumns(window, c.Schema, c.Name, names);
+  // The new definition's columns: the grid's, or those the edited source
+  // declares. A source not read as a CREATE TABLE keeps every index: the
+  // server's error on it says why.
+  if (c.Rebuild && !window.LevelReduced()) {
+    std::optional<std::vector<std::string>> names;
+    if (page == TEditorPage::Source) {
+      names = CreateTableColumns(c.Statements);
+    } else {
+      names.emplace();
+      for (const TTableColumn& column : Columns())
+        if (!Trim(column.Name).empty()) names->push_back(Trim(column.Name));
+    }
+    if (names) c.DroppedIndexes = ReadIndexesOnGoneColumns(window, c.Schema, c.Name, *names);
   }
   if (StatementsEmpty(TableCompileStatements(c))) {
     MsgBox(kNothingChanged, MB_ICONINFORMATION);

@@ -225,6 +225,69 @@ TEST_F(TableCompileTest, TheSourcePageSetsTheRowsAsideAndLeavesThemInTheCopy) {
             before.Rows);
 }
 
+// An index keyed on a column the edited source no longer declares goes
+// with it, as on a server: named once in the preview and made nowhere; the
+// other index, the grants and the view come back, the rows wait in the copy.
+TEST_F(TableCompileTest, TheSourcePageLeavesOutTheIndexOnAColumnItNoLongerDeclares) {
+  struct Case {
+    const char* what;
+    const char* c2;  // what takes the place of C2's line
+    Lines columns;
+    Lines indexes;
+  };
+  const Lines kept{"C1 CH NO NULL", "C2 IN YES 0", "C3 IN YES NULL"};
+  const std::vector<Case> cases{
+      {"deleted, named in comments", "    -- C2 INTEGER DEFAULT 0,\r\n    /* C2, */",
+       {"C1 CH NO NULL", "C3 IN YES NULL"}, {"IX3"}},
+      {"renamed in lower case, quoted", "    \"c2\" INTEGER DEFAULT 0,",
+       {"C1 CH NO NULL", "c2 IN YES 0", "C3 IN YES NULL"}, {"IX3"}},
+      {"written in lower case, unquoted: the same name", "    c2 INTEGER DEFAULT 0,", kept, {"IX", "IX3"}},
+  };
+  TfrmObject* window = LogonWithTable();
+  const std::string other = "CREATE INDEX S1.T.IX3 KEY(C3) ON DBSPACE1";
+  const std::string c2Line = "\r\n    C2 ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window->ExecSQL(other);
+    symfoware::ClearStatementJournal();
+    const TTableState before = State(*window);
+    const TOpenArgs args{"S1", "T", kTableKind, 1, 0, ""};
+    auto* editor = qobject_cast<TfrmTable*>(TovObjectEditor::CreateEditor<TfrmTable>(*window, args));
+    ASSERT_NE(editor, nullptr);
+    std::string source = editor->txtSource->Lines().GetTextStr();
+    const size_t at = source.find(c2Line);
+    ASSERT_NE(at, std::string::npos) << source;
+    const size_t end = source.find("\r\n", at + c2Line.size());
+    source.replace(at + 2, end - at - 2, c.c2);
+    editor->txtSource->Lines().SetTextStr(source);
+    editor->txtSource->OnChange();
+    env.Dialogs().QueueMessage(IDYES);  // the rows set aside
+    const Lines previewed = Compile(*editor);
+    for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+      if (!e.Error.empty()) ADD_FAILURE() << e.Statement << " -> " << e.Error;
+    TTableState after = State(*window);
+    EXPECT_EQ(after.Columns, c.columns);
+    std::sort(after.Indexes.begin(), after.Indexes.end());
+    EXPECT_EQ(after.Indexes, c.indexes);
+    const bool gone = c.indexes.size() < before.Indexes.size();
+    EXPECT_EQ(std::count(previewed.begin(), previewed.end(), std::string(kIndexGoneNote) + "S1.IX"), gone ? 1 : 0);
+    EXPECT_EQ(std::count(previewed.begin(), previewed.end(), "CREATE DSO IX"), gone ? 0 : 1);
+    EXPECT_EQ(after.Grants, before.Grants);
+    EXPECT_EQ(after.Views, before.Views);
+    EXPECT_EQ(Value(*window, "SELECT COUNT(*) FROM S1.T"), "0");
+    ASSERT_EQ(after.Copies.size(), 1u);
+    EXPECT_EQ(Column(*window, "SELECT C1 || '|' || IFNULL(C2, '-') || '|' || IFNULL(C3, '-') FROM S1." +
+                                  after.Copies[0] + " ORDER BY 1"),
+              before.Rows);
+    editor->SetChanged(false);
+    editor->Discard();
+    window->ExecSQL("DROP TABLE S1.T CASCADE");
+    window->ExecSQL("DROP TABLE S1." + after.Copies[0]);
+    env.Dialogs().messages.clear();
+    MakeTable(*window);
+  }
+}
+
 TEST_F(TableCompileTest, ATableMadeAgainBehindTheWindowStopsTheCompileBeforeAnythingRuns) {
   TfrmObject* window = LogonWithTable();
   TfrmTable* editor = Open(*window);
