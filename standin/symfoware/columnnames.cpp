@@ -7,6 +7,7 @@
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/crossview.h"
+#include "standin/symfoware/heldobjects.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/statementnames.h"
 
@@ -16,10 +17,8 @@ namespace {
 
 // SQLite's words for a missing column, worded as the server's.
 const char kNoColumnText[] = "no such column: ";
-// A table's or view's columns, and whether it is a view (?1 the name, ?2
-// its schema).
-const char kColumnsSql[] =
-    "SELECT i.name, l.type = 'view' FROM pragma_table_info(?1, ?2) i, pragma_table_list(?1) l WHERE l.schema = ?2";
+// A table's or view's columns (?1 the name, ?2 its schema).
+const char kColumnsSql[] = "SELECT name FROM pragma_table_info(?1, ?2)";
 const char kSqliteTablePrefix[] = "sqlite_";
 constexpr int kSqlitePrefixLength = sizeof kSqliteTablePrefix - 1;
 // Words that start a table constraint, not a column, in a definition.
@@ -35,6 +34,17 @@ bool IsColumnToken(const Token& token) {
   if (token.kind == Token::Quoted) return true;
   const unsigned char first = static_cast<unsigned char>(token.text[0]);
   return token.kind == Token::Word && (std::isalpha(first) || first == '_' || first >= 0x80);
+}
+
+bool IsKeyword(const Token& token) {
+  return token.kind == Token::Word && sqlite3_keyword_check(token.text.c_str(), static_cast<int>(token.text.size()));
+}
+
+// The last token of an operand: a name right after it is its alias, given
+// without AS.
+bool EndsOperand(const Token& token) {
+  if (token.kind == Token::Punct) return token.text[0] == ')';
+  return !IsKeyword(token) || IsWordToken(token, {"END"});
 }
 
 std::string ColumnNameOf(const Token& token) { return token.kind == Token::Quoted ? token.text : FoldName(token.text); }
@@ -110,13 +120,12 @@ const TColumnNames::TColumns& TColumnNames::Columns(const std::string& schema, c
   info.Bind(1, table);
   info.Bind(2, schema);
   try {
-    while (info.Next()) {
-      columns.names.push_back(info.Text(0));
-      columns.view = info.Text(1) == "1";
-    }
+    while (info.Next()) columns.names.push_back(info.Text(0));
   } catch (const platform::SqlError&) {
     columns = {};  // no schema of that name: no columns
   }
+  // Looked up by name: SQLite's table list would read every object.
+  columns.view = !columns.names.empty() && !HoldsTable(db_, schema, table);
   return columns;
 }
 
@@ -212,12 +221,13 @@ void TColumnNames::RefuseFolded(const std::string& sql, const TStatementReading&
   if (resolved.empty()) return;
   std::set<std::string> aliases;
   for (size_t i = first; i + 1 < tokens.size(); ++i)
-    if (IsWordToken(tokens[i], {"AS"}) && IsColumnToken(tokens[i + 1])) aliases.insert(ColumnNameOf(tokens[i + 1]));
+    if ((IsWordToken(tokens[i], {"AS"}) || EndsOperand(tokens[i])) && IsColumnToken(tokens[i + 1]) &&
+        !IsKeyword(tokens[i + 1]))
+      aliases.insert(ColumnNameOf(tokens[i + 1]));
   for (size_t i = first; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
     // A qualifier, a function, a keyword, a table or an alias is no column.
-    if (!IsColumnToken(t) || MarkAt(tokens, i + 1, '.') || MarkAt(tokens, i + 1, '(')) continue;
-    if (t.kind == Token::Word && sqlite3_keyword_check(t.text.c_str(), static_cast<int>(t.text.size()))) continue;
+    if (!IsColumnToken(t) || MarkAt(tokens, i + 1, '.') || MarkAt(tokens, i + 1, '(') || IsKeyword(t)) continue;
     if (std::any_of(reading.tables.begin(), reading.tables.end(),
                     [&](const TTableReference& ref) { return t.begin >= ref.begin && t.end <= ref.end; }))
       continue;

@@ -385,6 +385,8 @@ TEST_F(ReadStatements, AColumnIsReachedByItsOwnNameAlone) {
       {"SELECT a.\"low\", b.\"top\", x.\"low\" FROM S1.QA a, S1.QB b, S2.QX x WHERE a.K = b.K AND x.\"low\" = 1",
        ""},
       {"UPDATE S2.QW SET \"abc\" = 0 WHERE \"abc\" = 99", ""},
+      // An alias given without AS names no column.
+      {"SELECT a.K low, q.\"abc\" ABC FROM S1.QA a JOIN S1.Q q ON q.K = a.K ORDER BY low", ""},
   };
   for (platform::SqlSession* session : {session_.get(), second.get()})
     for (const auto& c : cases) {
