@@ -26,10 +26,11 @@ class TColumnNames {
 
   // `sql` as written and `qualified` the text SQLite runs; a table named
   // without a schema is `home`'s, a view of another schema the one of
-  // `tempViews` (crossview.h) the session holds. Refuses (JYP7205E, the name as read) a reference SQLite would take for
-  // a column whose name differs from it in ASCII case alone; and (JYP9071E)
-  // a CREATE TABLE or ALTER TABLE ADD that would give a table two columns
-  // so named.
+  // `tempViews` (crossview.h) the session holds. Refuses (JYP7205E, the
+  // name as read) a reference SQLite would take for a column, of a table or
+  // of a view, whose name differs from it in ASCII case alone; and
+  // (JYP9071E) a CREATE TABLE or ALTER TABLE ADD that would give a table two
+  // columns so named.
   void Check(const std::string& sql, const TStatementReading& reading, const std::string& home,
              const std::set<std::string>& tempViews, const std::function<std::string()>& qualified) const;
 
