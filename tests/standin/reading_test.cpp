@@ -351,7 +351,8 @@ TEST_F(ReadStatements, AColumnIsReachedByItsOwnNameAlone) {
   for (const char* sql : {"CREATE VIEW S1.QA (K, \"low\") AS SELECT K, Mixed FROM S1.Q",
                           "CREATE VIEW S1.QB AS SELECT K, \"low\" AS \"top\" FROM S1.QA",
                           "CREATE VIEW S2.QX AS SELECT K, Mixed AS \"low\" FROM S1.Q",
-                          "CREATE VIEW S2.QW AS SELECT K, \"abc\" FROM S1.Q"})
+                          "CREATE VIEW S2.QW AS SELECT K, \"abc\" FROM S1.Q",
+                          "CREATE VIEW S2.QY AS SELECT K, \"low\" FROM S2.QX"})
     ASSERT_EQ(Run(sql), "") << sql;
   const struct {
     const char* sql;
@@ -379,6 +380,7 @@ TEST_F(ReadStatements, AColumnIsReachedByItsOwnNameAlone) {
       {"CREATE VIEW S1.QC AS SELECT low FROM S1.QA", kNoColumn},
       {"SELECT K FROM S2.QX x WHERE x.low = 100", kNoColumn},
       {"SELECT K FROM S1.Q WHERE K IN (SELECT K FROM S2.QX WHERE LOW = 100)", kNoColumn},
+      {"SELECT Low FROM S2.QY", kNoColumn},
       {"UPDATE S2.QW SET abc = 0", kNoColumn},
       {"DELETE FROM S2.QW WHERE ABC = 10", kNoColumn},
       {"INSERT INTO S2.QW (K, ABC) VALUES (3, 30)", kNoColumn},
@@ -397,10 +399,10 @@ TEST_F(ReadStatements, AColumnIsReachedByItsOwnNameAlone) {
         EXPECT_EQ(failure, "") << c.sql;
     }
   // A view's column by its own name is answered in either program.
-  const Rows viewRows{{"1", "100", "100", "100"}, {"2", "200", "200", "200"}};
+  const Rows viewRows{{"1", "100", "100", "100", "100"}, {"2", "200", "200", "200", "200"}};
   for (platform::SqlSession* session : {session_.get(), second.get()})
-    EXPECT_EQ(Read("SELECT a.K, a.\"low\", b.\"top\", x.\"low\" FROM S1.QA a JOIN S1.QB b ON b.K = a.K "
-                   "JOIN S2.QX x ON x.K = a.K ORDER BY a.K",
+    EXPECT_EQ(Read("SELECT a.K, a.\"low\", b.\"top\", x.\"low\", y.\"low\" FROM S1.QA a JOIN S1.QB b ON b.K = a.K "
+                   "JOIN S2.QX x ON x.K = a.K JOIN S2.QY y ON y.K = a.K ORDER BY a.K",
                    session),
               viewRows);
   // Nothing was written by a refused statement; no refused view was made.
