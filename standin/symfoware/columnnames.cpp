@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
+#include <optional>
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/crossview.h"
+#include "standin/symfoware/heldobjects.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/statementnames.h"
 
@@ -15,6 +17,8 @@ namespace {
 
 // SQLite's words for a missing column, worded as the server's.
 const char kNoColumnText[] = "no such column: ";
+// A table's or view's columns (?1 the name, ?2 its schema).
+const char kColumnsSql[] = "SELECT name FROM pragma_table_info(?1, ?2)";
 const char kSqliteTablePrefix[] = "sqlite_";
 constexpr int kSqlitePrefixLength = sizeof kSqliteTablePrefix - 1;
 // Words that start a table constraint, not a column, in a definition.
@@ -30,6 +34,17 @@ bool IsColumnToken(const Token& token) {
   if (token.kind == Token::Quoted) return true;
   const unsigned char first = static_cast<unsigned char>(token.text[0]);
   return token.kind == Token::Word && (std::isalpha(first) || first == '_' || first >= 0x80);
+}
+
+bool IsKeyword(const Token& token) {
+  return token.kind == Token::Word && sqlite3_keyword_check(token.text.c_str(), static_cast<int>(token.text.size()));
+}
+
+// The last token of an operand: a name right after it is its alias, given
+// without AS.
+bool EndsOperand(const Token& token) {
+  if (token.kind == Token::Punct) return token.text[0] == ')';
+  return !IsKeyword(token) || IsWordToken(token, {"END"});
 }
 
 std::string ColumnNameOf(const Token& token) { return token.kind == Token::Quoted ? token.text : FoldName(token.text); }
@@ -75,8 +90,9 @@ std::vector<std::string> DeclaredNames(const std::vector<Token>& tokens, size_t 
 bool IsSqliteTable(const char* table) { return sqlite3_strnicmp(table, kSqliteTablePrefix, kSqlitePrefixLength) == 0; }
 
 // The columns a statement's compilation reads or writes, by their declared
-// names (of the user's tables); none when it does not compile as it stands.
-std::set<std::string> ResolvedColumns(sqlite3* db, const std::string& sql) {
+// names (of the user's tables); nothing when it does not compile as it
+// stands. A view's are those of the tables its query reads.
+std::optional<std::set<std::string>> ResolvedColumns(sqlite3* db, const std::string& sql) {
   std::set<std::string> resolved;
   const auto collect = [](void* data, int action, const char* table, const char* column, const char*,
                           const char*) {
@@ -89,31 +105,46 @@ std::set<std::string> ResolvedColumns(sqlite3* db, const std::string& sql) {
   const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
   sqlite3_finalize(stmt);
   sqlite3_set_authorizer(db, nullptr, nullptr);
-  if (rc != SQLITE_OK) resolved.clear();
+  if (rc != SQLITE_OK) return std::nullopt;
   return resolved;
 }
 
 }  // namespace
 
-const std::vector<std::string>& TColumnNames::Columns(const std::string& schema, const std::string& table) const {
+const TColumnNames::TColumns& TColumnNames::Columns(const std::string& schema, const std::string& table) const {
   const auto [at, made] = columns_.try_emplace({schema, table});
-  if (!made) return at->second;
-  SqliteStatement info(db_, "SELECT name FROM pragma_table_info(?1, ?2)");
-  if (!info.Ok()) return at->second;
+  TColumns& columns = at->second;
+  if (!made) return columns;
+  SqliteStatement info(db_, kColumnsSql);
+  if (!info.Ok()) return columns;
   info.Bind(1, table);
   info.Bind(2, schema);
   try {
-    while (info.Next()) at->second.push_back(info.Text(0));
+    while (info.Next()) columns.names.push_back(info.Text(0));
   } catch (const platform::SqlError&) {
-    at->second.clear();  // no schema of that name: no columns
+    columns = {};  // no schema of that name: no columns
   }
-  return at->second;
+  // Looked up by name: SQLite's table list would read every object.
+  columns.view = !columns.names.empty() && !HoldsTable(db_, schema, table);
+  return columns;
+}
+
+// A view of another schema is where the session holds it, as the
+// statement runs it.
+const TColumnNames::TColumns& TColumnNames::ColumnsOf(const TTableReference& ref, const std::string& home,
+                                                      const std::set<std::string>& tempViews) const {
+  if (ref.name.schema.empty()) return Columns(home, ref.name.name);
+  if (!tempViews.empty()) {
+    const std::string held = CrossViewName(ref.name.schema, ref.name.name);
+    if (tempViews.count(held)) return Columns(kTempSchema, held);
+  }
+  return Columns(ref.name.schema, ref.name.name);
 }
 
 void TColumnNames::Check(const std::string& sql, const TStatementReading& reading, const std::string& home,
-                         const std::function<std::string()>& qualified) const {
+                         const std::set<std::string>& tempViews, const std::function<std::string()>& qualified) const {
   RefuseTwins(reading, home);
-  RefuseFolded(sql, reading, home, qualified);
+  RefuseFolded(sql, reading, home, tempViews, qualified);
 }
 
 void TColumnNames::RefuseTwins(const TStatementReading& reading, const std::string& home) const {
@@ -127,7 +158,7 @@ void TColumnNames::RefuseTwins(const TStatementReading& reading, const std::stri
     if (MarkAt(tokens, at, '(')) names = DeclaredNames(tokens, at);
   } else {
     const std::string& schema = table.name.schema.empty() ? home : table.name.schema;
-    names = Columns(schema, table.name.name);
+    names = Columns(schema, table.name.name).names;
     while (at < tokens.size() && !IsWordToken(tokens[at], {"ADD"})) ++at;
     if (at < tokens.size() && ++at < tokens.size()) {
       if (IsWordToken(tokens[at], {"COLUMN"})) ++at;
@@ -144,6 +175,7 @@ void TColumnNames::RefuseTwins(const TStatementReading& reading, const std::stri
 }
 
 void TColumnNames::RefuseFolded(const std::string& sql, const TStatementReading& reading, const std::string& home,
+                                const std::set<std::string>& tempViews,
                                 const std::function<std::string()>& qualified) const {
   const TStatementKind kind = reading.kind;
   if (kind != TStatementKind::Select && kind != TStatementKind::Insert && kind != TStatementKind::Update &&
@@ -156,15 +188,14 @@ void TColumnNames::RefuseFolded(const std::string& sql, const TStatementReading&
                            [](const Token& t) { return t.kind == Token::Quoted && HasLowerAscii(t.text); });
   for (const TTableReference& ref : reading.tables) {
     if (IsSqliteTable(ref.name.name.c_str())) continue;
-    const std::vector<std::string>& columns = Columns(ref.name.schema.empty() ? home : ref.name.schema, ref.name.name);
+    const std::vector<std::string>& columns = ColumnsOf(ref, home, tempViews).names;
     cased = cased || std::any_of(columns.begin(), columns.end(), HasLowerAscii);
   }
   if (!cased) return;
   // An INSERT's column list is resolved against its table alone.
   if (kind == TStatementKind::Insert && !reading.tables.empty()) {
     const TTableReference& into = reading.tables.front();
-    const std::vector<std::string>& columns =
-        Columns(into.name.schema.empty() ? home : into.name.schema, into.name.name);
+    const std::vector<std::string>& columns = ColumnsOf(into, home, tempViews).names;
     const size_t open = TokenAt(tokens, into.end);
     if (MarkAt(tokens, open, '(') && open + 1 < tokens.size() &&
         !IsWordToken(tokens[open + 1], {"SELECT", "WITH", "VALUES"}))
@@ -180,17 +211,26 @@ void TColumnNames::RefuseFolded(const std::string& sql, const TStatementReading&
     while (first < tokens.size() && !IsWordToken(tokens[first], {"AS"})) ++first;
     if (++first >= tokens.size()) return;
   }
-  const std::set<std::string> resolved =
+  std::optional<std::set<std::string>> compiled =
       ResolvedColumns(db_, first == 0 ? qualified() : sql.substr(tokens[first].begin));
+  if (!compiled) return;
+  std::set<std::string>& resolved = *compiled;
+  // A view's own column names are reached by the statement too; SQLite
+  // tells only what its query reads.
+  for (const TTableReference& ref : reading.tables) {
+    const TColumns& columns = ColumnsOf(ref, home, tempViews);
+    if (columns.view) resolved.insert(columns.names.begin(), columns.names.end());
+  }
   if (resolved.empty()) return;
   std::set<std::string> aliases;
   for (size_t i = first; i + 1 < tokens.size(); ++i)
-    if (IsWordToken(tokens[i], {"AS"}) && IsColumnToken(tokens[i + 1])) aliases.insert(ColumnNameOf(tokens[i + 1]));
+    if ((IsWordToken(tokens[i], {"AS"}) || EndsOperand(tokens[i])) && IsColumnToken(tokens[i + 1]) &&
+        !IsKeyword(tokens[i + 1]))
+      aliases.insert(ColumnNameOf(tokens[i + 1]));
   for (size_t i = first; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
     // A qualifier, a function, a keyword, a table or an alias is no column.
-    if (!IsColumnToken(t) || MarkAt(tokens, i + 1, '.') || MarkAt(tokens, i + 1, '(')) continue;
-    if (t.kind == Token::Word && sqlite3_keyword_check(t.text.c_str(), static_cast<int>(t.text.size()))) continue;
+    if (!IsColumnToken(t) || MarkAt(tokens, i + 1, '.') || MarkAt(tokens, i + 1, '(') || IsKeyword(t)) continue;
     if (std::any_of(reading.tables.begin(), reading.tables.end(),
                     [&](const TTableReference& ref) { return t.begin >= ref.begin && t.end <= ref.end; }))
       continue;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,23 +25,32 @@ class TColumnNames {
   void Forget() { columns_.clear(); }
 
   // `sql` as written and `qualified` the text SQLite runs; a table named
-  // without a schema is `home`'s. Refuses (JYP7205E, the name as read) a reference SQLite would take for
-  // a column whose name differs from it in ASCII case alone; and (JYP9071E)
-  // a CREATE TABLE or ALTER TABLE ADD that would give a table two columns
-  // so named.
+  // without a schema is `home`'s, a view of another schema the one of
+  // `tempViews` (crossview.h) the session holds. Refuses (JYP7205E, the
+  // name as read) a reference SQLite would take for a column, of a table or
+  // of a view, whose name differs from it in ASCII case alone; and
+  // (JYP9071E) a CREATE TABLE or ALTER TABLE ADD that would give a table two
+  // columns so named.
   void Check(const std::string& sql, const TStatementReading& reading, const std::string& home,
-             const std::function<std::string()>& qualified) const;
+             const std::set<std::string>& tempViews, const std::function<std::string()>& qualified) const;
 
  private:
-  // The table's columns as declared; none for what is no table of an
-  // attached schema.
-  const std::vector<std::string>& Columns(const std::string& schema, const std::string& table) const;
+  // A table's or view's columns as declared; none for what is neither in
+  // an attached schema.
+  struct TColumns {
+    std::vector<std::string> names;
+    bool view = false;
+  };
+  const TColumns& Columns(const std::string& schema, const std::string& table) const;
+  // Those of a table or view the statement names.
+  const TColumns& ColumnsOf(const TTableReference& ref, const std::string& home,
+                            const std::set<std::string>& tempViews) const;
   void RefuseTwins(const TStatementReading& reading, const std::string& home) const;
   void RefuseFolded(const std::string& sql, const TStatementReading& reading, const std::string& home,
-                    const std::function<std::string()>& qualified) const;
+                    const std::set<std::string>& tempViews, const std::function<std::string()>& qualified) const;
 
   sqlite3* db_;
-  mutable std::map<std::pair<std::string, std::string>, std::vector<std::string>> columns_;
+  mutable std::map<std::pair<std::string, std::string>, TColumns> columns_;
 };
 
 }  // namespace symfoware

@@ -87,10 +87,16 @@ void TStatementNames::RefuseCaseTwin(const std::string& schema, const std::strin
     RefuseCaseTwinName(WrittenName(schema, table), WrittenName(schema, held.Text(0)));
 }
 
-std::vector<TSplice> TStatementNames::Checked(const std::string& text, const TStatementReading& reading) const {
+std::vector<TSplice> TStatementNames::Checked(const std::string& text, const TStatementReading& reading,
+                                              const std::set<std::string>& tempViews,
+                                              const std::vector<TSplice>& viewSplices) const {
   RefuseForeignDefinitions(reading);
   std::vector<TSplice> splices = Qualifying(reading, true);
-  columns_.Check(text, reading, Home(reading), [&] { return Spliced(text, reading.tokens, splices).text; });
+  columns_.Check(text, reading, Home(reading), tempViews, [&] {
+    std::vector<TSplice> run = splices;
+    run.insert(run.end(), viewSplices.begin(), viewSplices.end());
+    return Spliced(text, reading.tokens, std::move(run)).text;
+  });
   return splices;
 }
 

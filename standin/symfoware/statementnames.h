@@ -33,8 +33,10 @@ class TStatementNames {
 
   // What puts the statement's unqualified tables in the user's schema;
   // throws the stand-in's refusal for a name or a definition a server would
-  // not take. `text` is what `reading` read.
-  std::vector<TSplice> Checked(const std::string& text, const TStatementReading& reading) const;
+  // not take. `text` is what `reading` read; `viewSplices` put the views of
+  // other schemas it names where the session holds them (`tempViews`).
+  std::vector<TSplice> Checked(const std::string& text, const TStatementReading& reading,
+                               const std::set<std::string>& tempViews, const std::vector<TSplice>& viewSplices) const;
   // The statement so, without the checks, for a statement already run,
   // with its tokens.
   TSplicedText Qualified(const std::string& sql) const;

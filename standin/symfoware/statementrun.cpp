@@ -32,11 +32,14 @@ std::optional<std::string> SchemaNameAt(const std::vector<Token>& t, size_t i) {
 TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes) {
   const std::string rewritten = WithoutTrailingComments(RewriteStatement(sql));
   const TStatementReading reading = ReadStatement(rewritten);
-  std::vector<TSplice> splices = passes.names.Checked(rewritten, reading);
-  AddExactDecimals(rewritten, reading, splices);
   // Rows are read through a view of another schema where SQLite holds it;
-  // DDL names it as the catalogue does.
-  AddTempViews(passes.db, reading, passes.tempViews, passes.refusedViews, splices);
+  // DDL names it as the catalogue does. The names' check reads the
+  // statement so too.
+  std::vector<TSplice> views;
+  AddTempViews(passes.db, reading, passes.tempViews, passes.refusedViews, views);
+  std::vector<TSplice> splices = passes.names.Checked(rewritten, reading, passes.tempViews, views);
+  AddExactDecimals(rewritten, reading, splices);
+  splices.insert(splices.end(), views.begin(), views.end());
   TSplicedText spliced = Spliced(rewritten, reading.tokens, std::move(splices));
   TStatementRun run{{}, reading.kind, reading.start, std::move(spliced.tokens)};
   // SQLite tells which columns are exact only of the text it runs.

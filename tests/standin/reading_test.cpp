@@ -382,10 +382,20 @@ TEST_F(ReadStatements, ANameSQLiteWouldTakeForAnothersIsRefused) {
 // A column is one object under one name: a reference that reaches a quoted
 // lower-case column only by SQLite's folding is refused naming the name as
 // read; the name as made, aliases and qualified names work; a table may not
-// get two columns that SQLite would take for one.
+// get two columns that SQLite would take for one. A view's columns are so
+// too: renamed in its own schema or another's, through a view of a view,
+// and in a second program logged on before the views were made.
 TEST_F(ReadStatements, AColumnIsReachedByItsOwnNameAlone) {
   for (const char* sql : {"CREATE TABLE S1.Q (K INTEGER, \"abc\" INTEGER, Mixed INTEGER)",
-                          "INSERT INTO S1.Q VALUES (1, 10, 100)", "INSERT INTO S1.Q VALUES (2, 20, 200)"})
+                          "INSERT INTO S1.Q VALUES (1, 10, 100)", "INSERT INTO S1.Q VALUES (2, 20, 200)",
+                          "CREATE SCHEMA S2"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const auto second = Open();
+  for (const char* sql : {"CREATE VIEW S1.QA (K, \"low\") AS SELECT K, Mixed FROM S1.Q",
+                          "CREATE VIEW S1.QB AS SELECT K, \"low\" AS \"top\" FROM S1.QA",
+                          "CREATE VIEW S2.QX AS SELECT K, Mixed AS \"low\" FROM S1.Q",
+                          "CREATE VIEW S2.QW AS SELECT K, \"abc\" FROM S1.Q",
+                          "CREATE VIEW S2.QY AS SELECT K, \"low\" FROM S2.QX"})
     ASSERT_EQ(Run(sql), "") << sql;
   const struct {
     const char* sql;
@@ -407,17 +417,40 @@ TEST_F(ReadStatements, AColumnIsReachedByItsOwnNameAlone) {
       {"CREATE TABLE S1.R (\"x\" INTEGER, X INTEGER)", kCaseTwin},
       {"ALTER TABLE S1.Q ADD (\"k\" INTEGER)", kCaseTwin},
       {"ALTER TABLE S1.Q ADD (ABC INTEGER)", kCaseTwin},
+      {"SELECT low FROM S1.QA", kNoColumn},
+      {"SELECT K FROM S1.QA WHERE LOW = 100", kNoColumn},
+      {"SELECT top FROM S1.QB", kNoColumn},
+      {"CREATE VIEW S1.QC AS SELECT low FROM S1.QA", kNoColumn},
+      {"SELECT K FROM S2.QX x WHERE x.low = 100", kNoColumn},
+      {"SELECT K FROM S1.Q WHERE K IN (SELECT K FROM S2.QX WHERE LOW = 100)", kNoColumn},
+      {"SELECT Low FROM S2.QY", kNoColumn},
+      {"UPDATE S2.QW SET abc = 0", kNoColumn},
+      {"DELETE FROM S2.QW WHERE ABC = 10", kNoColumn},
+      {"INSERT INTO S2.QW (K, ABC) VALUES (3, 30)", kNoColumn},
+      {"SELECT a.\"low\", b.\"top\", x.\"low\" FROM S1.QA a, S1.QB b, S2.QX x WHERE a.K = b.K AND x.\"low\" = 1",
+       ""},
+      {"UPDATE S2.QW SET \"abc\" = 0 WHERE \"abc\" = 99", ""},
+      // An alias given without AS names no column.
+      {"SELECT a.K low, q.\"abc\" ABC FROM S1.QA a JOIN S1.Q q ON q.K = a.K ORDER BY low", ""},
   };
-  for (const auto& c : cases) {
-    const std::string failure = Run(c.sql);
-    if (*c.refusal)
-      EXPECT_TRUE(Refused(failure, c.refusal)) << c.sql << ": " << failure;
-    else
-      EXPECT_EQ(failure, "") << c.sql;
-  }
-  // Nothing was written by a refused statement; the view was not made.
+  for (platform::SqlSession* session : {session_.get(), second.get()})
+    for (const auto& c : cases) {
+      const std::string failure = Run(c.sql, session);
+      if (*c.refusal)
+        EXPECT_TRUE(Refused(failure, c.refusal)) << c.sql << ": " << failure;
+      else
+        EXPECT_EQ(failure, "") << c.sql;
+    }
+  // A view's column by its own name is answered in either program.
+  const Rows viewRows{{"1", "100", "100", "100", "100"}, {"2", "200", "200", "200", "200"}};
+  for (platform::SqlSession* session : {session_.get(), second.get()})
+    EXPECT_EQ(Read("SELECT a.K, a.\"low\", b.\"top\", x.\"low\", y.\"low\" FROM S1.QA a JOIN S1.QB b ON b.K = a.K "
+                   "JOIN S2.QX x ON x.K = a.K JOIN S2.QY y ON y.K = a.K ORDER BY a.K",
+                   session),
+              viewRows);
+  // Nothing was written by a refused statement; no refused view was made.
   EXPECT_EQ(Read("SELECT K, \"abc\" FROM S1.Q ORDER BY K"), (Rows{{"1", "10"}, {"2", "20"}}));
-  EXPECT_EQ(Listed("S1"), (Rows{{"Q"}}));
+  EXPECT_EQ(Listed("S1"), (Rows{{"Q"}, {"QA"}, {"QB"}}));
 }
 
 // A table named without a schema is the logon user's: refused while that
