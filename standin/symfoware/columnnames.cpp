@@ -133,12 +133,12 @@ const TColumnNames::TColumns& TColumnNames::Columns(const std::string& schema, c
 // statement runs it.
 const TColumnNames::TColumns& TColumnNames::ColumnsOf(const TTableReference& ref, const std::string& home,
                                                       const std::set<std::string>& tempViews) const {
-  if (ref.name.schema.empty()) return Columns(home, ref.name.name);
+  const std::string& schema = ref.name.schema.empty() ? home : ref.name.schema;
   if (!tempViews.empty()) {
-    const std::string held = CrossViewName(ref.name.schema, ref.name.name);
+    const std::string held = CrossViewName(schema, ref.name.name);
     if (tempViews.count(held)) return Columns(kTempSchema, held);
   }
-  return Columns(ref.name.schema, ref.name.name);
+  return Columns(schema, ref.name.name);
 }
 
 void TColumnNames::Check(const std::string& sql, const TStatementReading& reading, const std::string& home,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -73,6 +74,20 @@ std::string AsStored(const std::string& sql) {
 // A name that starts a "<a>.<b>" pair (not a part of a longer one before it).
 bool StartsPair(const std::vector<Token>& t, size_t i) {
   return IsNameAt(t, i) && IsPunctAt(t, i + 1, '.') && IsNameAt(t, i + 2) && (i == 0 || !IsPunctAt(t, i - 1, '.'));
+}
+
+// The view a table reference at token `i` names, as the TEMP database
+// holds it, and the index of its last token: "<schema>.<view>", or a name
+// alone of `home`'s schema (none: a name alone stays as written).
+struct THeldName {
+  std::string name;
+  size_t last = 0;
+};
+std::optional<THeldName> HeldNameAt(const std::vector<Token>& t, size_t i, const std::string& home) {
+  if (StartsPair(t, i)) return THeldName{CrossViewName(NameOfToken(t[i]), NameOfToken(t[i + 2])), i + 2};
+  if (home.empty() || !IsNameAt(t, i) || IsPunctAt(t, i + 1, '.') || (i > 0 && IsPunctAt(t, i - 1, '.')))
+    return std::nullopt;
+  return THeldName{CrossViewName(home, NameOfToken(t[i])), i};
 }
 
 bool IsWordAt(const std::vector<Token>& t, size_t i, const char* word) {
@@ -160,27 +175,27 @@ size_t WrittenTable(const std::vector<Token>& t) {
 // INSERT names the view's columns when it names none, an UPDATE or DELETE
 // acts on the view's rows alone. The token of the view it writes, when it
 // writes one so.
-std::optional<size_t> ThroughView(sqlite3* db, const std::vector<Token>& t, const std::set<std::string>& tempViews,
-                                  std::vector<TSplice>& splices) {
+std::optional<size_t> ThroughView(sqlite3* db, const std::vector<Token>& t, const std::string& home,
+                                  const std::set<std::string>& tempViews, std::vector<TSplice>& splices) {
   const size_t w = WrittenTable(t);
-  if (w == 0 || !StartsPair(t, w)) return std::nullopt;
-  const std::string name = CrossViewName(NameOfToken(t[w]), NameOfToken(t[w + 2]));
-  if (!tempViews.count(name)) return std::nullopt;
+  const std::optional<THeldName> held = w == 0 ? std::nullopt : HeldNameAt(t, w, home);
+  if (!held || !tempViews.count(held->name)) return std::nullopt;
   SqliteStatement text(db, kHeldViewText);
   if (!text.Ok()) return std::nullopt;
-  text.Bind(1, name);
+  text.Bind(1, held->name);
   if (!text.Next()) return std::nullopt;
   const std::optional<TBaseTable> base = BaseOfView(text.Text(0));
   if (!base) return std::nullopt;
   const bool insert = !IsWordAt(t, 0, "UPDATE") && !IsWordAt(t, 0, "DELETE");
-  const bool namesColumns = insert && !base->columns.empty() && !IsPunctAt(t, w + 3, '(');
-  splices.push_back({t[w].begin, t[w + 2].end, base->table + (namesColumns ? " (" + base->columns + ")" : "")});
+  const size_t after = held->last + 1;
+  const bool namesColumns = insert && !base->columns.empty() && !IsPunctAt(t, after, '(');
+  splices.push_back({t[w].begin, t[held->last].end, base->table + (namesColumns ? " (" + base->columns + ")" : "")});
   if (insert || base->condition.empty()) return w;
   // The statement's text ends before a closing ";".
-  const size_t end = IsPunctAt(t, t.size() - 1, ';') && t.size() > w + 3 ? t[t.size() - 2].end : t.back().end;
+  const size_t end = IsPunctAt(t, t.size() - 1, ';') && t.size() > after ? t[t.size() - 2].end : t.back().end;
   // Its own condition kept whole beside the view's.
   int depth = 0;
-  for (size_t j = w + 3; j < t.size(); ++j) {
+  for (size_t j = after; j < t.size(); ++j) {
     if (IsPunctAt(t, j, '(')) ++depth;
     if (IsPunctAt(t, j, ')')) --depth;
     if (depth == 0 && IsWordAt(t, j, "WHERE")) {
@@ -208,29 +223,30 @@ std::set<std::string> TempViews(sqlite3* db) {
   return views;
 }
 
-void AddTempViews(sqlite3* db, const TStatementReading& reading, const std::set<std::string>& tempViews,
-                  const std::set<std::string>& refused, std::vector<TSplice>& splices) {
+void AddTempViews(sqlite3* db, const TStatementReading& reading, const std::string& home,
+                  const std::set<std::string>& tempViews, const std::set<std::string>& refused,
+                  std::vector<TSplice>& splices) {
   if (tempViews.empty() && refused.empty()) return;
   const std::vector<Token>& t = reading.tokens;
   if (!ReadsRows(t)) return;
-  const std::optional<size_t> through = db ? ThroughView(db, t, tempViews, splices) : std::nullopt;
+  const std::optional<size_t> through = db ? ThroughView(db, t, home, tempViews, splices) : std::nullopt;
   // The tables read or written; not the one a CREATE TABLE makes, nor one
   // its constraints refer to.
-  std::vector<size_t> at;
+  std::vector<std::pair<size_t, std::string>> at;  // a reference's first token, its schema
   for (const TTableReference& ref : reading.tables)
-    if (!ref.name.schema.empty() && ref.token != through &&
+    if ((!ref.name.schema.empty() || !home.empty()) && ref.token != through &&
         !(ref.token > 0 && IsWordToken(t[ref.token - 1], {"TABLE", "REFERENCES", "EXISTS"})))
-      at.push_back(ref.token);
+      at.emplace_back(ref.token, home);
   // A column named "<schema>.<view>.<column>" names the view too; two
   // parts are a table's alias and its column.
   for (size_t i = 0; i < t.size(); ++i)
-    if (StartsPair(t, i) && IsPunctAt(t, i + 3, '.') && IsNameAt(t, i + 4)) at.push_back(i);
+    if (StartsPair(t, i) && IsPunctAt(t, i + 3, '.') && IsNameAt(t, i + 4)) at.emplace_back(i, std::string());
   std::sort(at.begin(), at.end());
-  for (const size_t i : at) {
-    if (!StartsPair(t, i)) continue;
-    const std::string name = CrossViewName(NameOfToken(t[i]), NameOfToken(t[i + 2]));
-    if (refused.count(name)) throw platform::SqlError(StandinMessage(kRefusedView + name));
-    if (tempViews.count(name)) splices.push_back({t[i].begin, t[i + 2].end, TempName(name)});
+  for (const auto& [i, schema] : at) {
+    const std::optional<THeldName> held = HeldNameAt(t, i, schema);
+    if (!held) continue;
+    if (refused.count(held->name)) throw platform::SqlError(StandinMessage(kRefusedView + held->name));
+    if (tempViews.count(held->name)) splices.push_back({t[i].begin, t[held->last].end, TempName(held->name)});
   }
 }
 
@@ -240,7 +256,7 @@ namespace {
 std::string WithTempViews(const std::string& sql, const std::set<std::string>& tempViews) {
   const TStatementReading reading = ReadStatement(sql);
   std::vector<TSplice> splices;
-  AddTempViews(nullptr, reading, tempViews, {}, splices);
+  AddTempViews(nullptr, reading, {}, tempViews, {}, splices);
   return Spliced(sql, reading.tokens, std::move(splices)).text;
 }
 

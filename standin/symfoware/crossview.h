@@ -29,12 +29,14 @@ std::string CrossViewName(const std::string& schema, const std::string& view);
 std::set<std::string> TempViews(sqlite3* db);
 
 // What names each table the statement reads or writes that is
-// "<schema>.<view>" of a view in `tempViews` in the TEMP database; a column
-// of that name stays as written. SqlError naming a view of `refused`. With
-// the connection `db`, a write to a view of one table's columns writes that
-// table, as a server writes through such a view.
-void AddTempViews(sqlite3* db, const TStatementReading& reading, const std::set<std::string>& tempViews,
-                  const std::set<std::string>& refused, std::vector<TSplice>& splices);
+// "<schema>.<view>" of a view in `tempViews` in the TEMP database, or such
+// a view of `home` named without its schema; a column of that name stays as
+// written. SqlError naming a view of `refused`. With the connection `db`, a
+// write to a view of one table's columns writes that table, as a server
+// writes through such a view.
+void AddTempViews(sqlite3* db, const TStatementReading& reading, const std::string& home,
+                  const std::set<std::string>& tempViews, const std::set<std::string>& refused,
+                  std::vector<TSplice>& splices);
 
 // The TEMP view a plain "CREATE VIEW <schema>.<view> [(<columns>)] AS
 // <query>" needs when its query reads a table of another schema or a view

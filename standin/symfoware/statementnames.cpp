@@ -92,6 +92,10 @@ std::vector<TSplice> TStatementNames::Checked(const std::string& text, const TSt
                                               const std::vector<TSplice>& viewSplices) const {
   RefuseForeignDefinitions(reading);
   std::vector<TSplice> splices = Qualifying(reading, true);
+  std::erase_if(splices, [&](const TSplice& qualifier) {
+    return std::any_of(viewSplices.begin(), viewSplices.end(),
+                       [&](const TSplice& view) { return qualifier.begin >= view.begin && qualifier.begin < view.end; });
+  });
   columns_.Check(text, reading, Home(reading), tempViews, [&] {
     std::vector<TSplice> run = splices;
     run.insert(run.end(), viewSplices.begin(), viewSplices.end());

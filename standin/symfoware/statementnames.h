@@ -34,19 +34,20 @@ class TStatementNames {
   // What puts the statement's unqualified tables in the user's schema;
   // throws the stand-in's refusal for a name or a definition a server would
   // not take. `text` is what `reading` read; `viewSplices` put the views of
-  // other schemas it names where the session holds them (`tempViews`).
+  // other schemas it names where the session holds them (`tempViews`): a
+  // view so named needs no schema.
   std::vector<TSplice> Checked(const std::string& text, const TStatementReading& reading,
                                const std::set<std::string>& tempViews, const std::vector<TSplice>& viewSplices) const;
   // The statement so, without the checks, for a statement already run,
   // with its tokens.
   TSplicedText Qualified(const std::string& sql) const;
+  // Where a table named without a schema is.
+  const std::string& Home(const TStatementReading& reading) const;
 
  private:
   std::vector<TSplice> Qualifying(const TStatementReading& reading, bool checked) const;
   void RefuseCaseTwin(const std::string& schema, const std::string& table) const;
   bool Listed(const std::string& schema, const std::string& table) const;
-  // Where a table named without a schema is.
-  const std::string& Home(const TStatementReading& reading) const;
 
   sqlite3* db_;
   std::string user_;

@@ -36,7 +36,7 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   // DDL names it as the catalogue does. The names' check reads the
   // statement so too.
   std::vector<TSplice> views;
-  AddTempViews(passes.db, reading, passes.tempViews, passes.refusedViews, views);
+  AddTempViews(passes.db, reading, passes.names.Home(reading), passes.tempViews, passes.refusedViews, views);
   std::vector<TSplice> splices = passes.names.Checked(rewritten, reading, passes.tempViews, views);
   AddExactDecimals(rewritten, reading, splices);
   splices.insert(splices.end(), views.begin(), views.end());

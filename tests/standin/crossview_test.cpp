@@ -169,6 +169,39 @@ TEST_F(CrossViews, WritesReadTheViewAndGoThroughAViewOfOneTable) {
   EXPECT_EQ(Read(*a_, "SELECT COUNT(*) FROM S1.T"), (Rows{{"3"}}));
 }
 
+// A view of the logon user's own schema over another's table, named
+// without its schema: read, written through and its rows read back as the
+// same statements naming its schema do, in the program that made it and in
+// one logged on after.
+TEST_F(CrossViews, AViewNamedWithoutItsSchemaIsTheUsersOwn) {
+  ASSERT_EQ(Failure(*a_, "CREATE SCHEMA ADMIN"), "");
+  ASSERT_EQ(Failure(*a_, "CREATE VIEW ADMIN.V AS SELECT K, N FROM S1.T WHERE N >= 20"), "");
+  const struct BareForm {
+    const char* sql;
+    const char* check;
+    Rows rows;
+  } forms[] = {
+      {"SELECT K FROM V ORDER BY K", nullptr, kViewKeys},
+      {"WITH X AS (SELECT K FROM V) SELECT K FROM X ORDER BY K", nullptr, kViewKeys},
+      {"SELECT X.K FROM S1.T Y JOIN V X ON X.K = Y.K ORDER BY X.K", nullptr, kViewKeys},
+      {"SELECT K FROM S1.T WHERE K IN (SELECT K FROM V) ORDER BY K", nullptr, kViewKeys},
+      {"INSERT INTO S1.C SELECT K FROM V", "SELECT K FROM S1.C ORDER BY K", kViewKeys},
+      {"INSERT INTO V VALUES (9, 90)", "SELECT K, N FROM S1.T WHERE K = 9", {{"9", "90"}}},
+      {"UPDATE V SET N = 0 WHERE K = 3 OR K = 1", "SELECT K, N FROM S1.T WHERE K IN (1, 3) ORDER BY K",
+       {{"1", "10"}, {"3", "0"}}},
+      {"DELETE FROM V WHERE K = 1 OR K = 2", "SELECT K FROM S1.T ORDER BY K", {{"1"}, {"3"}, {"9"}}},
+  };
+  for (const BareForm& form : forms) {
+    if (form.check) {
+      EXPECT_EQ(Failure(*a_, form.sql), "") << form.sql;
+    }
+    EXPECT_EQ(Read(*a_, form.check ? form.check : form.sql), form.rows) << form.sql;
+  }
+  auto later = OpenSession();
+  EXPECT_EQ(Read(*later, "SELECT K, N FROM V ORDER BY K"), (Rows{{"9", "90"}}));
+  EXPECT_EQ(Read(*later, "SELECT K, N FROM V ORDER BY K"), Read(*later, "SELECT K, N FROM ADMIN.V ORDER BY K"));
+}
+
 // A CHECK condition or a view text planted in the catalogue that is more
 // than an expression or a query: the session that made the object and a
 // new one refuse that object alone, naming it; every other statement runs,
