@@ -24,6 +24,7 @@
 #include "standin/symfoware/passwords.h"
 #include "standin/symfoware/privileges.h"
 #include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/viewtext.h"
 
 namespace symfoware {
 
@@ -414,13 +415,6 @@ std::vector<Schema> UserSchemas(QSqlDatabase& db, long long dbCode) {
   return result;
 }
 
-// The query text of a view: what follows the first AS of its CREATE text.
-QString ViewQuery(const QString& createText) {
-  static const QRegularExpression kAs(QStringLiteral("\\bAS\\b"), QRegularExpression::CaseInsensitiveOption);
-  QRegularExpressionMatch m = kAs.match(createText);
-  return m.hasMatch() ? createText.mid(m.capturedEnd()).trimmed() : createText;
-}
-
 // One describing pass over the user schemas: its statements are prepared
 // once and object codes are counted in memory, written back at the end.
 class DescribePass {
@@ -532,10 +526,8 @@ class ObjectDescriber {
   long long DescribeTable(bool isView, const QString& table, const QString& createText) {
     long long code = pass_.NextCode();
     QVariant updatable = isView ? QVariant(QStringLiteral("NO")) : QVariant();
-    QVariant checkOption =
-        isView ? QVariant(createText.contains(QLatin1String("WITH CHECK OPTION"), Qt::CaseInsensitive) ? "Y"
-                                                                                                       : "N")
-               : QVariant();
+    // SQLite takes no WITH CHECK OPTION: the view's making sets it after.
+    QVariant checkOption = isView ? QVariant(QStringLiteral("N")) : QVariant();
     std::vector<QVariant> values{dbCode_, dbName_,   schema_.code,         schema_.name,
                                  code,    table,     isView ? "VW" : "BS", owner_,
                                  now_,    updatable, checkOption};
@@ -544,7 +536,7 @@ class ObjectDescriber {
     Exec("INSERT INTO " + Qualified("RDBII_TABLE_EX") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", values);
     if (isView)
       Exec("INSERT INTO " + Qualified("RDBII_DESCRIPTION") + " VALUES (?, ?, ?, 'V', ?)",
-           {dbCode_, schema_.code, code, ViewQuery(createText)});
+           {dbCode_, schema_.code, code, QString::fromStdString(ViewQuery(createText.toStdString()))});
     for (const char* privilege : isView ? ViewPrivileges() : TablePrivileges()) {
       Exec("INSERT INTO " + Qualified("RDBII_PRIVILEGES") + " VALUES (?, ?, ?, ?, ?, 'TV', ?, 'YES')",
            {owner_, owner_, dbCode_, schema_.code, code, privilege});

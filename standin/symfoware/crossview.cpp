@@ -18,6 +18,7 @@
 #include "standin/symfoware/parser.h"
 #include "standin/symfoware/reading.h"
 #include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/viewtext.h"
 
 namespace symfoware {
 
@@ -266,15 +267,10 @@ std::optional<std::string> TempViewSql(sqlite3* db, const std::string& sql, cons
                                        const std::string& view, const std::set<std::string>& tempViews) {
   const TStatementReading reading = ReadStatement(sql);
   const std::vector<Token>& t = reading.tokens;
-  // "CREATE VIEW <name> [(<columns>)] AS": the query starts after the AS
-  // outside parentheses.
-  size_t as = 0;
-  for (int depth = 0; as < t.size(); ++as) {
-    if (IsPunctAt(t, as, '(')) ++depth;
-    if (IsPunctAt(t, as, ')')) --depth;
-    if (depth == 0 && t[as].kind == Token::Word && Upper(t[as].text) == "AS") break;
-  }
-  if (as >= t.size()) return std::nullopt;
+  // "CREATE VIEW <name> [(<columns>)] AS <query>".
+  const std::optional<size_t> queryAs = ViewAsToken(t);
+  if (!queryAs) return std::nullopt;
+  const size_t as = *queryAs;
   const size_t nameEnd = IsPunctAt(t, 3, '.') ? 4 : 2;
   if (nameEnd >= as) return std::nullopt;
   bool cross = false;

@@ -8,11 +8,9 @@
 #include <mutex>
 #include <vector>
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include "platform/sqlbackend.h"
-#include "platform/sqlmarkers.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/crossview.h"
@@ -22,6 +20,7 @@
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/upkeep.h"
 #include "standin/symfoware/upkeepparts.h"
+#include "standin/symfoware/viewtext.h"
 
 namespace symfoware {
 
@@ -256,8 +255,6 @@ void TPrivileges::Loaded(bool heldNone) {
   stale_ = false;
 }
 
-void TPrivileges::Changed(const std::string& sql) { Changed(upkeep::Tokens(QString::fromStdString(sql))); }
-
 void TPrivileges::Changed(const std::vector<QString>& words) {
   upkeep::TokenReader r(words);
   // What makes a user an administrator, a schema its own or a privilege
@@ -370,7 +367,7 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
   }
 }
 
-void TPrivileges::CheckStatement(const std::string& sql, const std::vector<QString>& words) {
+void TPrivileges::CheckStatement(const std::string& sql, const std::vector<QString>& words, const TStatementRun& run) {
   upkeep::TokenReader r(words);
   const auto require = [this](const char* type, const TNamed& object, const std::string& privilege, bool grantable) {
     if (!object) return;
@@ -437,7 +434,7 @@ void TPrivileges::CheckStatement(const std::string& sql, const std::vector<QStri
     if (!parts.empty() && HasPrefix(parts.back().c_str(), kStandinPrefix))
       throw SqlError(StandinMessage(kReservedName + parts.back()));
     require(kind->objectType, QualifiedObject(parts), kOwnerOnly, false);
-    if (std::strcmp(kind->word, "VIEW") == 0) CheckViewQuery(sql);
+    if (std::strcmp(kind->word, "VIEW") == 0) CheckViewQuery(run);
     if (std::strcmp(kind->word, "TRIGGER") == 0)
       require(kTableObjectType, TriggeredTable(sql), kTriggerPrivilege, false);
   }
@@ -464,39 +461,22 @@ void TPrivileges::CheckAnyPrivilege(const std::string& schema, const std::string
 }
 
 // A view's readers read what it reads by the view's privilege alone, so
-// its maker must be allowed to read all of it: its query is compiled as
-// the user's own before the view is made.
-void TPrivileges::CheckViewQuery(const std::string& sql) {
+// its maker must be allowed to read all of it: the query the view will run
+// is compiled as the user's own before the view is made.
+void TPrivileges::CheckViewQuery(const TStatementRun& run) {
   if (administrator_) return;
-  static const QRegularExpression kCheckOption(QStringLiteral("\\s+WITH\\s+CHECK\\s+OPTION\\s*;?\\s*$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-  size_t start = std::string::npos;
-  int depth = 0;
-  for (const platform::SqlSpan& span : platform::SplitSqlSpans(sql)) {
-    if (span.kind != platform::SqlSpanKind::Code) continue;
-    const std::string code = sql.substr(span.begin, span.end - span.begin);
-    // The first AS outside parentheses, as a word of its own.
-    constexpr size_t kAsLength = 2;
-    for (size_t at = 0; at < code.size() && start == std::string::npos; ++at) {
-      depth += code[at] == '(' ? 1 : code[at] == ')' ? -1 : 0;
-      const size_t end = at + kAsLength;
-      if (depth == 0 && end <= code.size() && strncasecmp(code.c_str() + at, "AS", kAsLength) == 0 &&
-          (at == 0 || !platform::IsSqlNameChar(code[at - 1])) &&
-          (end == code.size() || !platform::IsSqlNameChar(code[end])))
-        start = span.begin + end;
-    }
-    if (start != std::string::npos) break;
-  }
-  if (start == std::string::npos) return;
-  const std::string query = QString::fromStdString(sql.substr(start)).remove(kCheckOption).toStdString();
-  const std::string probe = "SELECT * FROM (" + query + ")";
+  const std::optional<TPlainView> view = PlainView(run.text, run.tokens);
+  if (!view) return;
+  const std::string probe = "SELECT * FROM (" + ViewQuery(view->text, view->tokens) + ")";
   refusal_.reset();
   Install();
   sqlite3_stmt* stmt = nullptr;
-  // A query that does not compile fails in the view's own making.
-  sqlite3_prepare_v2(handle_, probe.c_str(), static_cast<int>(probe.size()), &stmt, nullptr);
+  const int compiled = sqlite3_prepare_v2(handle_, probe.c_str(), static_cast<int>(probe.size()), &stmt, nullptr);
+  const std::string failure = compiled == SQLITE_OK ? std::string() : sqlite3_errmsg(handle_);
   sqlite3_finalize(stmt);
   if (refusal_) throw SqlError(*std::exchange(refusal_, std::nullopt));
+  // A query not read through to its end was not checked: no view is made of it.
+  if (compiled != SQLITE_OK) throw SqlError(StandinMessage(ServerErrorText(failure)));
 }
 
 // A GRANT or REVOKE of privileges on an object: the owner's, or of the

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "standin/symfoware/reading.h"
+#include "standin/symfoware/statementrun.h"
 
 struct sqlite3;
 
@@ -40,8 +41,7 @@ class TPrivileges {
   // rolled back (`rollbacks`) or ran a statement that may change them
   // (Changed, with its text).
   void Follow(long long version, unsigned long long rollbacks);
-  void Changed(const std::string& sql);
-  // The same for a statement already read into its words (UpkeepWords).
+  // `words` are those of the statement's reading (UpkeepWords).
   void Changed(const std::vector<QString>& words);
 
   // Refuses, in the server's words, DDL, a GRANT or a REVOKE of the
@@ -51,8 +51,8 @@ class TPrivileges {
   // drop of a role by other than the administrator or its definer, DDL on
   // the catalogue's own objects, and a view or table under a name the
   // stand-in keeps for its own objects. `words` are those of `sql`'s
-  // reading (UpkeepWords).
-  void CheckStatement(const std::string& sql, const std::vector<QString>& words);
+  // reading (UpkeepWords); `run` is the statement as SQLite will run it.
+  void CheckStatement(const std::string& sql, const std::vector<QString>& words, const TStatementRun& run);
   // Refuses, in the server's words, a hold of a table the user holds no
   // privilege at all on: neither its schema's owner nor the administrator,
   // and granted nothing on it.
@@ -77,7 +77,7 @@ class TPrivileges {
   int Refuse(std::string message);
   void CheckPrivilegeStatement(upkeep::TokenReader& r);
   void CheckRoleStatement(const std::vector<std::string>& roles);
-  void CheckViewQuery(const std::string& sql);
+  void CheckViewQuery(const TStatementRun& run);
   bool May(const TObject& object, const std::string& privilege, bool grantable) const;
   // Reads the user's kind, schemas and grants when they may have changed.
   void Load();

@@ -43,4 +43,9 @@ TSplicedText Spliced(const std::string& sql, const std::vector<Token>& tokens, s
   return out;
 }
 
+std::vector<TSplice> WithoutLead(const std::vector<Token>& tokens) {
+  if (tokens.empty() || tokens.front().begin == 0) return {};
+  return {{0, tokens.front().begin, {}}};
+}
+
 }  // namespace symfoware

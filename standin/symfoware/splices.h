@@ -29,4 +29,8 @@ struct TSplicedText {
 
 TSplicedText Spliced(const std::string& sql, const std::vector<Token>& tokens, std::vector<TSplice> splices);
 
+// The comments before the statement's first word taken out: the catalogue
+// keeps the statement from that word on.
+std::vector<TSplice> WithoutLead(const std::vector<Token>& tokens);
+
 }  // namespace symfoware

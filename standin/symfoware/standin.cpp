@@ -238,7 +238,7 @@ class StandinSession : public platform::SqlSession {
       HoldCatalogue(run.tokens, sql);
       // The words every upkeep pass below reads, cut once from the reading.
       const std::vector<QString> words = UpkeepWords(text, run.tokens);
-      privileges_->CheckStatement(sql, words);
+      privileges_->CheckStatement(sql, words, run);
       const TOwnStatements own(*privileges_);
       if (InterceptTransactionEnd(run.tokens) || (IsLockTable(run.tokens) && LockTable(Database(), *privileges_, words))) {
         Journalize({text, {}, -1, {}});
@@ -302,7 +302,7 @@ class StandinSession : public platform::SqlSession {
     try {
       if (const std::optional<std::string> message = InjectedFailure(text)) throw SqlError(*message);
       HoldCatalogue(run_.tokens, sql);
-      privileges_->CheckStatement(sql, UpkeepWords(run_.text, run_.tokens));
+      privileges_->CheckStatement(sql, UpkeepWords(run_.text, run_.tokens), run_);
       const TOwnStatements own(*privileges_);
       if (!upkeep_->CreateRoutine(sql) && !upkeep_->CreateTrigger(sql) && !AnswerCall(Database(), user_, sql, values))
         return false;

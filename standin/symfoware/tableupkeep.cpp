@@ -22,6 +22,7 @@
 #include "standin/symfoware/sqlite.h"
 
 #include "standin/symfoware/upkeepparts.h"
+#include "standin/symfoware/viewtext.h"
 
 namespace symfoware {
 
@@ -51,13 +52,6 @@ const char kUniqueIndexPrefix[] = "STANDIN_UK_";
 const char kForeignType[] = "FK";
 const char kCheckColumns[] = "C";
 const char kForeignColumns[] = "F";
-
-// The comments before the statement's first word taken out: the catalogue
-// keeps the statement from that word on.
-std::vector<TSplice> WithoutLead(const std::vector<Token>& tokens) {
-  if (tokens.empty() || tokens.front().begin == 0) return {};
-  return {{0, tokens.front().begin, {}}};
-}
 
 void AppendSplices(std::vector<TSplice>& to, const std::vector<TSplice>& from) {
   to.insert(to.end(), from.begin(), from.end());
@@ -111,18 +105,15 @@ bool CatalogueUpkeep::CreateTableOn(const std::string& sql, const std::vector<To
 }
 
 bool CatalogueUpkeep::CreateView(const std::string& sql, const std::vector<Token>& tokens) {
-  const std::optional<ViewClauses> view = TakeViewClauses(tokens);
+  const std::optional<TPlainView> view = PlainView(sql, tokens);
   if (!view) return false;
-  std::vector<TSplice> splices = WithoutLead(tokens);
-  AppendSplices(splices, view->comments.splices);
-  const std::string plain = Spliced(sql, tokens, std::move(splices)).text;
   Atomically([&] {
-    const Found made = MakeView(plain);
+    const Found made = MakeView(view->text);
     if (made.code == 0) return;
-    if (view->checkOption)
+    if (view->clauses.checkOption)
       for (const char* table : {"RDBII_TABLE", "RDBII_TABLE_EX"})
         Run(db_, "UPDATE " + Qualified(table) + " SET CHECK_OPTION = 'Y' WHERE TABLE_CODE = ?", {made.code});
-    WriteComments(view->comments, made);
+    WriteComments(view->clauses.comments, made);
   });
   return true;
 }

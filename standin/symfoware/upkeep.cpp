@@ -5,7 +5,6 @@
 
 #include <sqlite3.h>
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <cstring>
@@ -35,8 +34,6 @@ bool StandsApart(const Token& token) {
 }  // namespace
 
 std::vector<QString> UpkeepWords(const std::string& text, const std::vector<Token>& tokens) {
-  // What the reading could not cut (an open quote) is still checked word by word.
-  if (tokens.empty()) return upkeep::Tokens(QString::fromStdString(StatementBody(text)));
   std::vector<QString> words;
   for (size_t i = 0; i < tokens.size();) {
     size_t last = i;
@@ -67,14 +64,6 @@ void RunDdl(QSqlDatabase& db, const QString& sql) {
 bool Exists(QSqlDatabase& db, const std::string& sql, const std::vector<QVariant>& values) {
   QSqlQuery q = Run(db, sql, values);
   return q.next();
-}
-
-// Quoted names, words and the marks between them.
-std::vector<QString> Tokens(const QString& sql) {
-  static const QRegularExpression kToken(QStringLiteral("\"(?:[^\"]|\"\")+\"|[^\\s,.;\"]+|[,.;]"));
-  std::vector<QString> tokens;
-  for (auto it = kToken.globalMatch(sql); it.hasNext();) tokens.push_back(it.next().captured());
-  return tokens;
 }
 
 namespace {

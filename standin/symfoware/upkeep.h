@@ -28,8 +28,9 @@ QString NameOf(const QString& token);
 
 // A statement's words as the upkeep passes read them, made from its one
 // reading (`tokens` of `text`): quoted names and literals keep their quotes,
-// and tokens that touch join unless one is a quoted name or "," "." ";", as
-// upkeep::Tokens cuts them; a text the reading could not cut is cut so.
+// and tokens that touch join unless one is a quoted name or "," "." ";". A
+// text the reading could not cut (an open quote) has none: no pass takes
+// it, and SQLite refuses it as it is.
 std::vector<QString> UpkeepWords(const std::string& text, const std::vector<Token>& tokens);
 
 class CatalogueUpkeep {

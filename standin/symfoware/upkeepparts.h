@@ -60,9 +60,6 @@ T OnlyOne(const std::vector<T>& found, const QString& schema, const QString& nam
   return found.front();
 }
 
-// Quoted names, words and the marks between them.
-std::vector<QString> Tokens(const QString& sql);
-
 // Reads tokens one by one; a word is compared without regard to case.
 class TokenReader {
  public:

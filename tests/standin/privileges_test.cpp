@@ -49,9 +49,12 @@ class PrivilegesTest : public ::testing::Test {
     testing_odbc::RunDdl(*other_, "CREATE SCHEMA S2");
   }
 
-  long long Rows(const std::string& table) {
-    QSqlQuery q(owner_->Database());
-    q.exec(QString::fromStdString("SELECT COUNT(*) FROM " + table));
+  // As they stand in the files, or as `reader`'s program reads them (the
+  // views of other schemas among them).
+  long long Rows(const std::string& table, platform::SqlSession* reader = nullptr) {
+    const std::string sql = "SELECT COUNT(*) FROM " + table;
+    QSqlQuery q((reader ? reader : owner_.get())->Database());
+    q.exec(QString::fromStdString(reader ? reader->Rewrite(sql) : sql));
     return q.next() ? q.value(0).toLongLong() : -1;
   }
 
@@ -112,6 +115,31 @@ TEST_F(PrivilegesTest, AGrantThroughPublicOrARoleHoldsAndOnlyTheGrantOptionPasse
   EXPECT_EQ(RunError(*other_, "DELETE FROM S1.T WHERE C = 99"), "");
   EXPECT_NE(RunError(*other_, "UPDATE S1.T SET C = C").find(kNoPrivilegeCode), std::string::npos);
   EXPECT_EQ(RunError(*admin, "UPDATE S1.T SET C = C"), "") << "the administrator needs no grant";
+}
+
+// However the closing WITH CHECK OPTION is written, the query checked is
+// the one the view runs: a user who may not read S1.T makes no view of it.
+TEST_F(PrivilegesTest, AViewClosedWithCheckOptionAndCommentsIsCheckedAsItsQuery) {
+  const char* const views[] = {
+      "CREATE VIEW S2.V1 AS SELECT * FROM S1.T WITH /* c */ CHECK OPTION",
+      "CREATE VIEW S2.V2 AS SELECT C FROM S1.T WITH -- c\nCHECK OPTION;",
+      "/* why */ CREATE VIEW S2.V3 (X) AS SELECT C FROM S1.T WHERE C > 0 WITH CHECK /* c */ OPTION -- end",
+  };
+  for (const char* view : views) {
+    SCOPED_TRACE(view);
+    const std::string refused = RunError(*other_, view);
+    EXPECT_NE(refused.find(kNoPrivilegeCode), std::string::npos) << refused;
+    EXPECT_NE(refused.find("S1.T"), std::string::npos) << refused;
+  }
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S2'"), 0);
+  EXPECT_EQ(Rows("RDBII_SYSTEM.STANDIN_CROSS_VIEW"), 0);
+  for (const char* read : {"SELECT * FROM S2.V1", "SELECT * FROM S2.V2", "SELECT * FROM S2.V3"})
+    EXPECT_NE(RunError(*other_, read), "") << read;
+
+  testing_odbc::RunDdl(*owner_, "GRANT SELECT ON TABLE S1.T TO OTHER");
+  for (const char* view : views) EXPECT_EQ(RunError(*other_, view), "") << view;
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S2' AND CHECK_OPTION = 'Y'"), 3);
+  for (const char* made : {"S2.V1", "S2.V2", "S2.V3"}) EXPECT_EQ(Rows(made, other_.get()), 1) << made;
 }
 
 TEST_F(PrivilegesTest, UsersStatementsNeitherWriteTheCatalogueNorCallTheStandinsOwnFunctions) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -237,25 +238,32 @@ TEST(StatementReading, TransactionEndsAndSchemaStatementsFromTheTokens) {
   }
 }
 
-// The upkeep passes read the words of the statement's one reading, cut as
-// they cut the text themselves: marks glued to words, quoted names apart, a
-// text the reading could not cut (an open quote) cut word by word still.
-TEST(StatementReading, UpkeepWordsAreTheWordsThePassesCutThemselves) {
-  const char* const cases[] = {
-      "GRANT SELECT, UPDATE(C1,C2) ON S1.\"t\"\"x\" TO U1, ROLE R WITH GRANT OPTION;",
-      "-- why\nCREATE SEQUENCE S1.Q INCREMENT BY -5 START WITH -10 MAXVALUE -1 CACHE 10,2",
-      "REVOKE R1,R2 FROM \"u\".\"v\" ;",
-      "CREATE ROLE \"a\"\"b\"x",
-      "LOCK TABLE S1.T IN EXCLUSIVE MODE;",
-      "SET SYSTEM PARAMETER MAX=1",
-      "GRANT SELECT ON S1.T TO 'U",
+// The upkeep passes read the words of the statement's one reading: marks
+// glued to words, quoted names apart (each word here after one blank); a
+// text the reading could not cut (an open quote) has none, for no pass to
+// take it.
+TEST(StatementReading, UpkeepWordsAreTheWordsOfTheStatementsReading) {
+  const struct {
+    const char* sql;
+    const char* words;
+  } cases[] = {
+      {"GRANT SELECT, UPDATE(C1,C2) ON S1.\"t\"\"x\" TO U1, ROLE R WITH GRANT OPTION;",
+       "GRANT SELECT , UPDATE(C1 , C2) ON S1 . \"t\"\"x\" TO U1 , ROLE R WITH GRANT OPTION ;"},
+      {"-- why\nCREATE SEQUENCE S1.Q INCREMENT BY -5 START WITH -10 MAXVALUE -1 CACHE 10,2",
+       "CREATE SEQUENCE S1 . Q INCREMENT BY -5 START WITH -10 MAXVALUE -1 CACHE 10 , 2"},
+      {"REVOKE R1,R2 FROM \"u\".\"v\" ;", "REVOKE R1 , R2 FROM \"u\" . \"v\" ;"},
+      {"CREATE ROLE \"a\"\"b\"x", "CREATE ROLE \"a\"\"b\" x"},
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE;", "LOCK TABLE S1 . T IN EXCLUSIVE MODE ;"},
+      {"SET SYSTEM PARAMETER MAX=1", "SET SYSTEM PARAMETER MAX=1"},
+      {"GRANT SELECT ON S1.T TO 'U", ""},
+      {"DROP TABLE S1.\"T", ""},
   };
-  for (const char* sql : cases) {
-    SCOPED_TRACE(sql);
-    const symfoware::TStatementRun run = symfoware::ReadRun(sql);
-    const std::vector<QString> words = symfoware::UpkeepWords(run.text, run.tokens);
-    EXPECT_EQ(words, symfoware::upkeep::Tokens(QString::fromStdString(symfoware::StatementBody(sql))));
-    EXPECT_FALSE(words.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const symfoware::TStatementRun run = symfoware::ReadRun(c.sql);
+    QStringList words;
+    for (const QString& word : symfoware::UpkeepWords(run.text, run.tokens)) words << word;
+    EXPECT_EQ(words.join(' ').toStdString(), c.words);
   }
 }
 

@@ -170,6 +170,10 @@ TEST_F(UpkeepTest, RefusesWhatTheServerRefusesAndChangesNothing) {
       {"DROP TABLE S1.V1 CASCADE", "JYP9003E 削除するオブジェクトが存在しません: S1.V1"},
       {"DROP PROCEDURE S1.F1", "JYP9003E 削除するオブジェクトが存在しません: S1.F1"},
       {"DROP TRIGGER TR2", "JYP9003E 削除するオブジェクトが存在しません: TR2"},
+      // A text that cannot be read to its end is refused whole.
+      {"DROP TABLE S1.T2 \"", "JYP9010E"},
+      {"DROP TABLE S1.\"T2", "JYP9010E"},
+      {"DROP SEQUENCE S1.SQ1 '", "JYP9010E"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);
@@ -827,6 +831,41 @@ TEST_F(UpkeepTest, AViewInTheLongFormKeepsItsClausesInTheCatalogueAndARollbackTa
   ASSERT_EQ(remade.size(), 2u);
   EXPECT_EQ(remade[0], (Row{"TABLE", "N", "SELECT NM FROM S1.N", "", "", "0"}));
   EXPECT_EQ((Row{remade[1].begin(), remade[1].end() - 1}), (Row{"NM", "NV", "10", "20", ""}));
+}
+
+// The catalogue keeps a view's query as the server reads it: from the AS
+// that is a word outside parentheses to its last word, whatever the column
+// list, comments, quoted names and literals before it hold.
+TEST_F(UpkeepTest, AViewsQueryIsWhatFollowsItsAsAndNothingBefore) {
+  RunDdl(*session_, "CREATE TABLE S1.N (K INTEGER, NM NCHAR VARYING(10))");
+  RunDdl(*session_, "INSERT INTO S1.N VALUES (1, 'a')");
+  RunDdl(*session_, "CREATE VIEW S1.W0 AS SELECT K FROM S1.N");
+  struct Case {
+    const char* create;
+    const char* query;
+    const char* checkOption;
+  };
+  const Case cases[] = {
+      {"CREATE VIEW S1.W (\"X AS Y\") AS SELECT K FROM S1.N", "SELECT K FROM S1.N", "N"},
+      {"CREATE VIEW S1.W /* AS it was */ AS SELECT K FROM S1.N -- as\n", "SELECT K FROM S1.N", "N"},
+      {"CREATE VIEW S1.W (A COMMENT 'A AS B', B) COMMENT 'AS' AS SELECT K, NM FROM S1.N", "SELECT K, NM FROM S1.N",
+       "N"},
+      {"create view S1.W as select k as \"AS\" from S1.N;", "SELECT K AS \"AS\" FROM S1.N", "N"},
+      {"CREATE VIEW S1.W (A, B) AS SELECT K, (NM) AS X FROM S1.N WHERE K > 0 WITH -- c\nCHECK /* c */ OPTION;",
+       "SELECT K, (NM) AS X FROM S1.N WHERE K > 0", "Y"},
+      {"CREATE VIEW S1.W AS SELECT K, 'WITH CHECK OPTION' T FROM S1.W0", "SELECT K, 'WITH CHECK OPTION' T FROM S1.W0",
+       "N"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.create);
+    RunDdl(*session_, c.create);
+    const Rows rows = ViewRows(*session_);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0][1], c.checkOption);
+    EXPECT_EQ(rows[0][2], c.query);
+    EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM S1.W"), (Rows{{"1"}}));
+    RunDdl(*session_, "DROP VIEW S1.W");
+  }
 }
 
 }  // namespace
