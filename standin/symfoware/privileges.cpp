@@ -475,7 +475,7 @@ void TPrivileges::CheckViewQuery(const TStatementRun& run) {
   const std::string failure = compiled == SQLITE_OK ? std::string() : sqlite3_errmsg(handle_);
   sqlite3_finalize(stmt);
   if (refusal_) throw SqlError(*std::exchange(refusal_, std::nullopt));
-  // A query not read through to its end was not checked: no view is made of it.
+  // A query that does not compile as the user's was not checked: no view is made of it.
   if (compiled != SQLITE_OK) throw SqlError(StandinMessage(ServerErrorText(failure)));
 }
 

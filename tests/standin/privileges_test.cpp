@@ -124,6 +124,7 @@ TEST_F(PrivilegesTest, AViewClosedWithCheckOptionAndCommentsIsCheckedAsItsQuery)
       "CREATE VIEW S2.V1 AS SELECT * FROM S1.T WITH /* c */ CHECK OPTION",
       "CREATE VIEW S2.V2 AS SELECT C FROM S1.T WITH -- c\nCHECK OPTION;",
       "/* why */ CREATE VIEW S2.V3 (X) AS SELECT C FROM S1.T WHERE C > 0 WITH CHECK /* c */ OPTION -- end",
+      "CREATE VIEW S2.V4 AS SELECT C FROM S1.T -- end",
   };
   for (const char* view : views) {
     SCOPED_TRACE(view);
@@ -133,13 +134,13 @@ TEST_F(PrivilegesTest, AViewClosedWithCheckOptionAndCommentsIsCheckedAsItsQuery)
   }
   EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S2'"), 0);
   EXPECT_EQ(Rows("RDBII_SYSTEM.STANDIN_CROSS_VIEW"), 0);
-  for (const char* read : {"SELECT * FROM S2.V1", "SELECT * FROM S2.V2", "SELECT * FROM S2.V3"})
+  for (const char* read : {"SELECT * FROM S2.V1", "SELECT * FROM S2.V2", "SELECT * FROM S2.V3", "SELECT * FROM S2.V4"})
     EXPECT_NE(RunError(*other_, read), "") << read;
 
   testing_odbc::RunDdl(*owner_, "GRANT SELECT ON TABLE S1.T TO OTHER");
   for (const char* view : views) EXPECT_EQ(RunError(*other_, view), "") << view;
   EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S2' AND CHECK_OPTION = 'Y'"), 3);
-  for (const char* made : {"S2.V1", "S2.V2", "S2.V3"}) EXPECT_EQ(Rows(made, other_.get()), 1) << made;
+  for (const char* made : {"S2.V1", "S2.V2", "S2.V3", "S2.V4"}) EXPECT_EQ(Rows(made, other_.get()), 1) << made;
 }
 
 TEST_F(PrivilegesTest, UsersStatementsNeitherWriteTheCatalogueNorCallTheStandinsOwnFunctions) {
