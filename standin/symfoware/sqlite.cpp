@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/lengthcheck.h"
 
 namespace symfoware {
 
@@ -179,7 +180,7 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"no such column: ", "JYP7205E 列が存在しません: \"", "\"", true},
       {"no such function: ", "JYP9050E 関数が存在しません: ", "", true},
       {"unknown database ", "JYP9020E スキーマが存在しません: ", "", true},
-      {"NOT NULL constraint failed: ", "JYP5012E NULL値は格納できません: ", "", true},
+      {"NOT NULL constraint failed: ", kNullValue, "", true},
       {"UNIQUE constraint failed: ", "JYP5018E 一意性制約に違反する値は格納できません: ", "", false},
       {"CHECK constraint failed: ", "JYP5019E 検査制約に違反する値は格納できません: ", "", false},
       {"database or disk is full", "JYP5030E ディスクに空きがないため書き込めません", "", true},

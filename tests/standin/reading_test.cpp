@@ -515,6 +515,39 @@ TEST_F(ReadStatements, ACheckWithASubqueryAndForeignTypesAreRefused) {
   EXPECT_EQ(Listed("S1"), (Rows{{"D"}}));
 }
 
+// A key's column holds no NULL, as the catalogue says: an INTEGER key is
+// never handed a number of SQLite's, a key of any type refuses a NULL
+// written or updated, and a row written before keeps its NULL elsewhere.
+TEST_F(ReadStatements, AKeyRefusesANullAsTheCatalogueSays) {
+  const char kNull[] = "JYP5012E";
+  for (const char* sql : {"CREATE TABLE S1.I (A INTEGER NOT NULL, E INTEGER, PRIMARY KEY(A))",
+                          "-- k\nCREATE TABLE S1.J (A INTEGER PRIMARY KEY, B INTEGER)",
+                          "CREATE TABLE S1.K (K CHAR(3), B INTEGER, PRIMARY KEY(K, B))",
+                          "INSERT INTO S1.I VALUES (1, NULL)", "INSERT INTO S1.J VALUES (1, 1)",
+                          "INSERT INTO S1.K VALUES ('a', 1)"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const std::pair<const char*, const char*> cases[] = {
+      {"INSERT INTO S1.I VALUES (NULL, 1)", "I.A"},
+      {"INSERT INTO S1.J (B) VALUES (2)", "J.A"},
+      {"INSERT INTO S1.K (B) VALUES (2)", "K.K"},
+      {"INSERT INTO S1.K VALUES ('b', NULL)", "K.B"},
+      {"UPDATE S1.I SET A = NULL", "I.A"},
+      {"UPDATE S1.K SET B = NULL WHERE K = 'a'", "K.B"},
+      {"UPDATE S1.I SET E = 5 WHERE E IS NULL", ""},
+      {"INSERT INTO S1.J VALUES (2, NULL)", ""},
+  };
+  for (const auto& [sql, column] : cases) {
+    const std::string failure = Run(sql);
+    if (*column)
+      EXPECT_TRUE(Refused(failure, std::string(kNull) + " NULL値は格納できません: " + column)) << sql << ": " << failure;
+    else
+      EXPECT_EQ(failure, "") << sql;
+  }
+  EXPECT_EQ(Read("SELECT A, E FROM S1.I"), (Rows{{"1", "5"}}));
+  EXPECT_EQ(Read("SELECT A, B FROM S1.J ORDER BY A"), (Rows{{"1", "1"}, {"2", "NULL"}}));
+  EXPECT_EQ(Read("SELECT K, B FROM S1.K"), (Rows{{"a", "1"}}));
+}
+
 // The statement with a comment, block and line by turns, between each two
 // of its words outside the parentheses (a dotted name kept whole) and
 // around every COMMENT: what a script with notes in its DDL sends.
