@@ -47,6 +47,16 @@ const char kSubqueryColumns[] = "JYP9034E 副問合せの列の数が一致し�
 const char kReadOnlyFile[] = "JYP5031E データベースのファイルに書き込めません";
 const char kBrokenFile[] = "JYP5032E データベースのファイルが壊れています";
 const char kMismatchedType[] = "JYP5017E 列のデータ型に変換できない値は格納できません";
+const char kRowValue[] = "JYP9037E 複数の値の組はこの位置には指定できません";
+const char kEscapeLength[] = "JYP9038E ESCAPE の文字は1文字で指定してください";
+const char kSetOrderTerm[] = "JYP9039E 集合演算の ORDER BY には結果の列を指定してください";
+const char kHavingWithoutGroups[] = "JYP9049E 集合関数もグループもない問合せに HAVING 句は指定できません";
+constexpr char kAggregatePlace[] = "JYP9035E 集合関数はこの位置には指定できません: ";
+const std::string kAggregateInGroupBy = std::string(kAggregatePlace) + "GROUP BY";
+// "ORDER BY clause should come after UNION not before": a clause placed
+// where the server's grammar has none.
+constexpr std::string_view kClauseOutOfPlace = " clause should come after ";
+constexpr std::string_view kClauseOutOfPlaceEnd = " not before";
 // Any other SQLite text: the stand-in's code and words, SQLite's after them.
 const char kUnworded[] = "JYP9099E スタンドインは文を処理できませんでした: ";
 // Where a text is the server's already.
@@ -186,8 +196,8 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"database or disk is full", "JYP5030E ディスクに空きがないため書き込めません", "", true},
       {"ambiguous column name: ", "JYP9030E 列名があいまいです: ", "", true},
       {"duplicate column name: ", "JYP9033E 同じ名前の列が複数定義されています: ", "", true},
-      {"misuse of aggregate: ", "JYP9035E 集合関数はこの位置には指定できません: ", "", true},
-      {"misuse of aggregate function ", "JYP9035E 集合関数はこの位置には指定できません: ", "", true},
+      {"misuse of aggregate: ", kAggregatePlace, "", true},
+      {"misuse of aggregate function ", kAggregatePlace, "", true},
       {"wrong number of arguments to function ", "JYP9036E 関数の引数の数が誤っています: ", "", true},
       {"cannot join using column ", "JYP7205E 列が存在しません: \"", "\"", true},
       {"cannot modify ", "JYP9084E このビューを通しては更新できません: ", "", true},
@@ -225,9 +235,16 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"file is not a database", kBrokenFile},
       {"datatype mismatch", kMismatchedType},
       {"interrupted", kEndedByAdministrator},
+      {"row value misused", kRowValue},
+      {"ESCAPE expression must be a single character", kEscapeLength},
+      {"HAVING clause on a non-aggregate query", kHavingWithoutGroups},
+      {"aggregate functions are not allowed in the GROUP BY clause", kAggregateInGroupBy.c_str()},
   };
   for (const Whole& w : kWholeTexts)
     if (sqliteText == w.sqlite) return w.server;
+  if (const size_t at = sqliteText.find(kClauseOutOfPlace);
+      at != std::string::npos && sqliteText.ends_with(kClauseOutOfPlaceEnd))
+    return kSyntaxErrorText + sqliteText.substr(0, at);
   // Texts with a name or count inside: "<head><what><tail>", the server's
   // words followed by what stood between.
   struct Around {
@@ -245,6 +262,7 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"SELECTs to the left and right of ", " do not have the same number of result columns", kSetColumns, true},
       {"", " - should be between 1 and ", kTermOutOfRange, false},
       {"sub-select returns ", " - expected 1", kSubqueryColumns, false},
+      {"", " ORDER BY term does not match any column in the result set", kSetOrderTerm, false},
   };
   for (const Around& a : kAroundTexts) {
     const size_t tail = sqliteText.find(a.tail, a.head.size());

@@ -548,6 +548,27 @@ TEST_F(ReadStatements, AKeyRefusesANullAsTheCatalogueSays) {
   EXPECT_EQ(Read("SELECT K, B FROM S1.K"), (Rows{{"a", "1"}}));
 }
 
+// A statement SQLite refuses in words of its own is refused in the
+// stand-in's code and words: the place of a clause, a row value, an
+// ESCAPE, a set operation's ORDER BY, HAVING and GROUP BY.
+TEST_F(ReadStatements, SqlitesOwnRefusalsReachTheUserInTheStandinsWords) {
+  for (const char* sql : {"CREATE TABLE S1.T (A INTEGER, B CHAR(5))", "INSERT INTO S1.T VALUES (1, 'x')"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const std::pair<const char*, const char*> cases[] = {
+      {"SELECT A FROM S1.T ORDER BY A UNION SELECT A FROM S1.T", "JYP9010E 構文に誤りがあります: ORDER BY"},
+      {"SELECT A FROM S1.T WHERE A = (SELECT A, B FROM S1.T)", "JYP9037E"},
+      {"SELECT (A, B) FROM S1.T", "JYP9037E"},
+      {"SELECT A FROM S1.T WHERE B LIKE 'x' ESCAPE 'ab'", "JYP9038E"},
+      {"SELECT A FROM S1.T INTERSECT SELECT A FROM S1.T ORDER BY B", "JYP9039E"},
+      {"select a from s1.t having a > 1", "JYP9049E"},
+      {"SELECT A FROM S1.T GROUP BY COUNT(*)", "JYP9035E 集合関数はこの位置には指定できません: GROUP BY"},
+  };
+  for (const auto& [sql, refusal] : cases) {
+    const std::string failure = Run(sql);
+    EXPECT_TRUE(Refused(failure, refusal)) << sql << ": " << failure;
+  }
+}
+
 // The statement with a comment, block and line by turns, between each two
 // of its words outside the parentheses (a dotted name kept whole) and
 // around every COMMENT: what a script with notes in its DDL sends.
