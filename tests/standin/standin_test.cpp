@@ -272,6 +272,28 @@ TEST(SetupTool, ALargeScriptBuildsQuicklyAndDescribesEveryObject) {
             (Rows{{"3"}}));
 }
 
+// A statement of the script that fails ends the set-up with the
+// statement and the refusal the program would show, never SQLite's words.
+TEST(SetupTool, AFailingStatementIsReportedInTheStandinsWords) {
+  QTemporaryDir dir;
+  const QString script = dir.filePath("bad.sql");
+  {
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("CREATE SCHEMA S1;\r\nCREATE TABLE S1.T (A INTEGER);\r\n-- wrong form\r\n"
+               "CREATE INDEX S1.IX ON S1.T (A); -- note\r\n");
+  }
+  QProcess setup;
+  setup.start(QStringLiteral(TEST_BINARY_DIR "/standin/symfoware/symfoware-setup"),
+              {dir.filePath("odbc"), "BAD", dir.filePath("BAD"), script, "ADMIN/secret"});
+  ASSERT_TRUE(setup.waitForFinished(30000));
+  EXPECT_EQ(setup.exitCode(), 1);
+  const std::string text = setup.readAllStandardError().toStdString();
+  EXPECT_NE(text.find("JYP9010E 構文に誤りがあります: ."), std::string::npos) << text;
+  EXPECT_NE(text.find("CREATE INDEX S1.IX ON S1.T (A)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("syntax error"), std::string::npos) << text;
+}
+
 TEST_F(StandinTest, RunsSymfowareFunctionsAndCaseSensitiveLike) {
   auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   EXPECT_EQ(Query(*session,
