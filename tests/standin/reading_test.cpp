@@ -569,6 +569,26 @@ TEST_F(ReadStatements, SqlitesOwnRefusalsReachTheUserInTheStandinsWords) {
   }
 }
 
+// A column an INSERT or UPDATE names twice is refused, folded or quoted
+// alike, and nothing is written; each named once, or read twice, runs.
+TEST_F(ReadStatements, AColumnWrittenTwiceIsRefused) {
+  for (const char* sql : {"CREATE TABLE S1.T (A INTEGER, B CHAR(2), C INTEGER)", "INSERT INTO S1.T VALUES (1, 'x', 2)"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const std::pair<const char*, bool> cases[] = {
+      {"INSERT INTO S1.T (A, A) VALUES (5, 6)", true},
+      {"/* c */ insert into s1.t (a, \"A\") values (5, 6)", true},
+      {"UPDATE S1.T SET A = 1, B = 'y', a = 2", true},
+      {"UPDATE S1.T SET (A, B) = (1, 'w'), A = 3", true},
+      {"INSERT INTO S1.T (A, B) SELECT A, B FROM S1.T WHERE A = A", false},
+      {"UPDATE S1.T SET A = (SELECT MAX(A) FROM S1.T t WHERE t.A IN (1, 2)), B = 'z'", false},
+  };
+  for (const auto& [sql, refused] : cases) {
+    const std::string failure = Run(sql);
+    EXPECT_EQ(Refused(failure, "JYP9051E 同じ列が複数回指定されています: \"A\""), refused) << sql << ": " << failure;
+  }
+  EXPECT_EQ(Read("SELECT A, B, C FROM S1.T ORDER BY COALESCE(C, 0) DESC"), (Rows{{"1", "z", "2"}, {"1", "z", "NULL"}}));
+}
+
 // The statement with a comment, block and line by turns, between each two
 // of its words outside the parentheses (a dotted name kept whole) and
 // around every COMMENT: what a script with notes in its DDL sends.
