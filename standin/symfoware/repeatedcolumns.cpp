@@ -28,7 +28,7 @@ size_t ReadName(const std::vector<Token>& t, size_t i, std::vector<std::string>&
   return i;
 }
 
-void Refuse(const std::vector<std::string>& columns) {
+void RefuseRepeats(const std::vector<std::string>& columns) {
   std::set<std::string> seen;
   for (const std::string& column : columns)
     if (!seen.insert(column).second)
@@ -83,8 +83,8 @@ std::vector<std::string> UpdateColumns(const std::vector<Token>& t) {
 }  // namespace
 
 void RefuseRepeatedColumns(const TStatementReading& reading) {
-  if (reading.kind == TStatementKind::Insert) Refuse(InsertColumns(reading.tokens));
-  if (reading.kind == TStatementKind::Update) Refuse(UpdateColumns(reading.tokens));
+  if (reading.kind == TStatementKind::Insert) RefuseRepeats(InsertColumns(reading.tokens));
+  if (reading.kind == TStatementKind::Update) RefuseRepeats(UpdateColumns(reading.tokens));
 }
 
 }  // namespace symfoware
