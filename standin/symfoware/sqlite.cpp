@@ -53,6 +53,13 @@ const char kSetOrderTerm[] = "JYP9039E 集合演算の ORDER BY には結果の�
 const char kHavingWithoutGroups[] = "JYP9049E 集合関数もグループもない問合せに HAVING 句は指定できません";
 constexpr char kAggregatePlace[] = "JYP9035E 集合関数はこの位置には指定できません: ";
 const std::string kAggregateInGroupBy = std::string(kAggregatePlace) + "GROUP BY";
+const char kCircularView[] = "JYP9054E ビューの定義が自分自身を参照しています";
+// "expected 3 columns for 'V' but got 2": a view named more columns than
+// its query gives; the view follows.
+const char kViewColumnCount[] = "JYP9053E ビューの列名の数と問合せの列の数が一致しません: ";
+constexpr std::string_view kExpectedColumns = "expected ";
+constexpr std::string_view kColumnsFor = " columns for '";
+constexpr std::string_view kButGot = "' but got ";
 // "ORDER BY clause should come after UNION not before": a clause placed
 // where the server's grammar has none.
 constexpr std::string_view kClauseOutOfPlace = " clause should come after ";
@@ -201,6 +208,7 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"wrong number of arguments to function ", "JYP9036E 関数の引数の数が誤っています: ", "", true},
       {"cannot join using column ", "JYP7205E 列が存在しません: \"", "\"", true},
       {"cannot modify ", "JYP9084E このビューを通しては更新できません: ", "", true},
+      {"no such index: ", "JYP9055E インデックスが存在しません: ", "", true},
   };
   // SQLite's words for a text it cannot read: the server's syntax error,
   // naming the place as the stand-in's own parser does.
@@ -245,6 +253,9 @@ std::string ServerErrorText(const std::string& sqliteText) {
   if (const size_t at = sqliteText.find(kClauseOutOfPlace);
       at != std::string::npos && sqliteText.ends_with(kClauseOutOfPlaceEnd))
     return kSyntaxErrorText + sqliteText.substr(0, at);
+  if (const size_t name = sqliteText.find(kColumnsFor), got = sqliteText.find(kButGot);
+      sqliteText.starts_with(kExpectedColumns) && name != std::string::npos && got != std::string::npos && got > name)
+    return kViewColumnCount + sqliteText.substr(name + kColumnsFor.size(), got - name - kColumnsFor.size());
   // Texts with a name or count inside: "<head><what><tail>", the server's
   // words followed by what stood between.
   struct Around {
@@ -263,6 +274,7 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"", " - should be between 1 and ", kTermOutOfRange, false},
       {"sub-select returns ", " - expected 1", kSubqueryColumns, false},
       {"", " ORDER BY term does not match any column in the result set", kSetOrderTerm, false},
+      {"view ", " is circularly defined", kCircularView, true},
   };
   for (const Around& a : kAroundTexts) {
     const size_t tail = sqliteText.find(a.tail, a.head.size());

@@ -818,6 +818,8 @@ TEST(StandinMessages, SqliteAndDriverTextsAreWordedAsTheServers) {
        "JYP9035E 集合関数はこの位置には指定できません: SUM()"},
       {QSqlError("Unable to execute statement", "cannot join using column Z - column not present in both tables"),
        "JYP7205E 列が存在しません: \"Z\""},
+      {QSqlError("Unable to execute statement", "expected 3 columns for 'V' but got 2"),
+       "JYP9053E ビューの列名の数と問合せの列の数が一致しません: V"},
       // Words SQLite may add later: the stand-in's code before them.
       {QSqlError("Unable to execute statement", "too many terms in compound SELECT"),
        "JYP9099E スタンドインは文を処理できませんでした: too many terms in compound SELECT"},
