@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "standin/symfoware/columntypes.h"
 #include "standin/symfoware/crossview.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/exactexpr.h"
@@ -34,6 +35,7 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   const std::string rewritten = WithoutTrailingComments(RewriteStatement(sql));
   const TStatementReading reading = ReadStatement(rewritten);
   RefuseRepeatedColumns(reading);
+  RefuseUnknownColumnTypes(reading);
   // Rows are read through a view of another schema where SQLite holds it;
   // DDL names it as the catalogue does. The names' check reads the
   // statement so too.

@@ -502,17 +502,28 @@ TEST_F(ReadStatements, EveryPassWorksFromTheOneReading) {
 }
 
 // What a server's table cannot hold is refused with the stand-in's own
-// message: a CHECK reading other rows, a type the server lacks.
+// message: a CHECK reading other rows, a type the server lacks, a column
+// without a type.
 TEST_F(ReadStatements, ACheckWithASubqueryAndForeignTypesAreRefused) {
   const std::pair<const char*, const char*> cases[] = {
       {"CREATE TABLE S1.C (A INTEGER CHECK (A IN (SELECT 1)))", kSubqueryInCheck},
       {"-- x\nCREATE TABLE S1.C (A TIMESTAMP WITH TIME ZONE)", kUnknownType},
       {"CREATE TABLE S1.C (A INTEGER, B TEXT)", kUnknownType},
       {"ALTER TABLE S1.D ADD (B TEXT)", kUnknownType},
+      {"CREATE TABLE S1.C (A INTEGER, B BIGINT)", kUnknownType},
+      {"/* c */ CREATE TABLE S1.C (A, B INTEGER)", kUnknownType},
+      {"ALTER TABLE S1.D ADD (B INTEGER) ADD (C VARCHAR2(5))", kUnknownType},
+      {"ALTER TABLE S1.D ADD COLUMN B NOTYPE", kUnknownType},
   };
   ASSERT_EQ(Run("CREATE TABLE S1.D (A INTEGER)"), "");
   for (const auto& [sql, refusal] : cases) EXPECT_TRUE(Refused(Run(sql), refusal)) << sql << ": " << Run(sql);
   EXPECT_EQ(Listed("S1"), (Rows{{"D"}}));
+  // The server's types, constraints in the list and a table made from a
+  // query are taken.
+  for (const char* sql : {"CREATE TABLE S1.E (A NATIONAL CHAR(2), B DOUBLE PRECISION, C INTERVAL YEAR, D BLOB, "
+                          "CONSTRAINT EC CHECK (A BETWEEN 'a' AND 'z'), PRIMARY KEY (B))",
+                          "CREATE TABLE S1.F AS SELECT A, B FROM S1.E", "ALTER TABLE S1.D ADD (E DEC(5,2)) ADD (F FLOAT)"})
+    EXPECT_EQ(Run(sql), "") << sql;
 }
 
 // A key's column holds no NULL, as the catalogue says: an INTEGER key is
