@@ -11,7 +11,6 @@ namespace symfoware {
 
 namespace {
 
-const char kUnknownColumnType[] = "JYP9073E このデータ型は指定できません: ";
 const char kNoColumnType[] = "(なし)";
 
 // The first words of the server's types.

@@ -7,6 +7,9 @@
 
 namespace symfoware {
 
+// Followed by the type.
+inline constexpr char kUnknownColumnType[] = "JYP9073E このデータ型は指定できません: ";
+
 // Throws the refusal naming the type of the first such column of a CREATE
 // TABLE's column list or an ALTER TABLE ADD; nothing for other statements.
 void RefuseUnknownColumnTypes(const TStatementReading& reading);
