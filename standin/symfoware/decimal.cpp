@@ -25,6 +25,7 @@ constexpr int kExponentBase = 10;
 // SQLite keeps an integer literal of up to this many digits exact.
 constexpr size_t kExactIntegerDigits = 18;
 const char kNumberBlanks[] = " \t\r\n";
+const char kPlainIntegerType[] = "INT";
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -61,15 +62,26 @@ bool LosesDigits(std::string_view literal) {
   return digits > (exact ? kExactIntegerDigits : static_cast<size_t>(kDoubleDigits));
 }
 
-// The DECIMAL or NUMERIC type at token i of a CREATE or ALTER TABLE, when
-// it asks for more digits than a double holds, declared kept as text. A
-// type follows a column's name; one after AS is a cast's.
-void AddTextDecimal(const std::vector<Token>& t, size_t i, std::vector<TSplice>& splices) {
-  if (i == 0 || !IsWordToken(t[i], {"DECIMAL", "DEC", "NUMERIC"})) return;
+// Whether token i of a CREATE or ALTER TABLE is a column's type: a type
+// follows a column's name; one after AS is a cast's.
+bool IsColumnType(const std::vector<Token>& t, size_t i) {
+  if (i == 0) return false;
   const Token& before = t[i - 1];
-  if (before.kind == Token::Punct || IsWordToken(before, {"AS"}) ||
-      (before.kind == Token::Word && !platform::IsSqlNameChar(before.text[0])))
-    return;
+  return before.kind != Token::Punct && !IsWordToken(before, {"AS"}) &&
+         (before.kind != Token::Word || platform::IsSqlNameChar(before.text[0]));
+}
+
+// A column's INTEGER declared as SQLite's INT: SQLite makes an INTEGER key
+// the row's number, handing a NULL key a new number where a server
+// refuses it.
+void AddPlainInteger(const std::vector<Token>& t, size_t i, std::vector<TSplice>& splices) {
+  if (IsWordToken(t[i], {"INTEGER"}) && IsColumnType(t, i)) splices.push_back({t[i].begin, t[i].end, kPlainIntegerType});
+}
+
+// The DECIMAL or NUMERIC type at token i of a CREATE or ALTER TABLE, when
+// it asks for more digits than a double holds, declared kept as text.
+void AddTextDecimal(const std::vector<Token>& t, size_t i, std::vector<TSplice>& splices) {
+  if (!IsWordToken(t[i], {"DECIMAL", "DEC", "NUMERIC"}) || !IsColumnType(t, i)) return;
   const auto punct = [&](size_t at, char c) { return at < t.size() && t[at].kind == Token::Punct && t[at].text[0] == c; };
   const auto digits = [&](size_t at) { return at < t.size() && t[at].kind == Token::Word && IsDecimalDigit(t[at].text[0]); };
   // "(p)" or "(p, s)"; anything else in parentheses is no precision.
@@ -296,7 +308,10 @@ void AddExactDecimals(const std::string& sql, const TStatementReading& reading, 
                        '\'' + std::string(number.negative ? "-" : "") + std::string(digits) + '\''});
   }
   if (reading.kind != TStatementKind::CreateTable && reading.kind != TStatementKind::AlterTable) return;
-  for (size_t i = 0; i < reading.tokens.size(); ++i) AddTextDecimal(reading.tokens, i, splices);
+  for (size_t i = 0; i < reading.tokens.size(); ++i) {
+    AddTextDecimal(reading.tokens, i, splices);
+    AddPlainInteger(reading.tokens, i, splices);
+  }
 }
 
 }  // namespace symfoware

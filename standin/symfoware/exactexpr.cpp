@@ -208,6 +208,29 @@ void ExactRemainder(sqlite3_context* context, int, sqlite3_value** argv) {
   });
 }
 
+// The server's refusal of a CAST to a DECIMAL or NUMERIC too narrow for
+// the value; the value follows.
+const char kCastOutOfRange[] = "JYP5024E 値が CAST の型の桁数を超えています: ";
+const char kExactCast[] = "STANDIN_CAST_DECIMAL";
+constexpr int kExactCastArguments = 3;
+
+// STANDIN_CAST_DECIMAL(x, precision, scale): a CAST to a DECIMAL wider than
+// a double, digit for digit, rounded to its scale as the server rounds.
+void ExactCast(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+  AnswerGuarded(context, [&] {
+    const std::optional<TDecimal> x = ExactOperand(argv[0]);
+    if (!x) return RefuseNotANumber(context, argv[0]);
+    const sqlite3_int64 precision = sqlite3_value_int64(argv[1]), scale = sqlite3_value_int64(argv[2]);
+    const TDecimal rounded = RoundedDecimal(*x, scale);
+    if (static_cast<sqlite3_int64>(rounded.Whole.size()) > precision - scale) {
+      const std::string message = kCastOutOfRange + DecimalText(*x);
+      return sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+    }
+    ResultDecimal(context, rounded);
+  });
+}
+
 struct TExactFunction {
   const char* Name;   // as the statement calls it
   const char* Exact;  // the function called in its place over exact numbers
@@ -506,6 +529,11 @@ class TExactRewrite {
     // A call, with its window when it has one.
     const size_t close = Closing(i, last);
     if (close == last) return e;
+    if (IsExprWord(token, {"CAST"}))
+      if (std::optional<TExpression> cast = WideDecimalCast(i, close)) {
+        i = close + 1;
+        return cast;
+      }
     const TExpression arguments = Parenthesised(i, close, TPlace::Values);
     bool exactCall = false;
     for (const TExactFunction& f : kExactFunctions)
@@ -535,6 +563,34 @@ class TExactRewrite {
     return e;
   }
 
+  // CAST's parentheses at [open, close] when they cast to a DECIMAL or
+  // NUMERIC wider than a double: the exact cast in their place.
+  std::optional<TExpression> WideDecimalCast(size_t open, size_t close) {
+    size_t as = close;
+    int depth = 0;
+    for (size_t j = open + 1; j < close; ++j) {
+      if (IsExprMark(t_[j], '(')) ++depth;
+      if (IsExprMark(t_[j], ')')) --depth;
+      if (depth == 0 && IsExprWord(t_[j], {"AS"})) as = j;
+    }
+    if (as == close || as + 1 >= close || !IsExprWord(t_[as + 1], {"DECIMAL", "DEC", "NUMERIC"})) return std::nullopt;
+    std::string precision = std::to_string(kDefaultDecimalPrecision), scale = "0";
+    size_t at = as + 2;
+    if (at < close && IsExprMark(t_[at], '(') && at + 1 < close && IsNumberWord(t_[at + 1])) {
+      precision = t_[at + 1].text;
+      at += 2;
+      if (at + 1 < close && IsExprMark(t_[at], ',') && IsNumberWord(t_[at + 1])) {
+        scale = t_[at + 1].text;
+        at += 2;
+      }
+      if (at < close && IsExprMark(t_[at], ')')) ++at;
+    }
+    if (at != close || std::stoll(precision) <= kDoubleDigits) return std::nullopt;
+    return TExpression{std::string(kExactCast) + '(' + Sequence(open + 1, as, TPlace::Values) + ", " + precision +
+                           ", " + scale + ')',
+                       t_[open - 1].begin, t_[close].end, true, true};
+  }
+
   const std::string& sql_;
   const std::vector<Token> t_;
   const std::set<std::string> columns_;
@@ -547,7 +603,7 @@ bool IsExactFunction(const Token& token) {
 }
 
 // Whether the tokens hold what a rewrite may touch: arithmetic after an
-// operand, a minus before one that is no number, a value function, a CASE
+// operand, a minus before one that is no number, a value function, a CAST, a CASE
 // or a parenthesised query.
 bool HoldsExpressions(const std::vector<Token>& t) {
   for (size_t i = 0; i < t.size(); ++i) {
@@ -561,6 +617,7 @@ bool HoldsExpressions(const std::vector<Token>& t) {
          (t[i + 1].kind == Token::Word && !IsNumberWord(t[i + 1]) && !IsExprLiteral(t[i + 1]))))
       return true;
     if (IsExprWord(token, kValueFunctions) || IsExprWord(token, kRoundingFunctions) || IsExactFunction(token) ||
+        IsExprWord(token, {"CAST"}) ||
         IsExprWord(token, {"CASE"}) ||
         (IsExprMark(token, '(') && i + 1 < t.size() && IsExprWord(t[i + 1], {"SELECT"})))
       return true;
@@ -609,6 +666,8 @@ void RegisterExactArithmetic(sqlite3* db) {
   for (const TArithmetic& a : kArithmetic)
     sqlite3_create_function_v2(db, a.Function, kArithmeticArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                const_cast<TArithmetic*>(&a), Compute, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, kExactCast, kExactCastArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                             ExactCast, nullptr, nullptr, nullptr);
   for (const TExactFunction& f : kExactFunctions)
     for (int count = f.FewestArguments; count <= f.MostArguments; ++count)
       sqlite3_create_function_v2(db, f.Exact, count, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.Function, nullptr,

@@ -54,8 +54,9 @@ constexpr int kRefitArguments = 3;
 const QString kTriggerPrefix = QStringLiteral("STANDIN_LENGTH_");
 const char* const kNationalCodes[] = {"CN", "NV"};
 // The check function's arguments: the table, then for each column its
-// name, its limit, the kind of check, and its value.
-constexpr int kColumnArguments = 4;
+// name, its limit, the kind of check, its value, and whether a NULL there
+// is refused (a key's column too: SQLite lets a NULL into a key).
+constexpr int kColumnArguments = 5;
 // The kinds of check and what the limit is to each: a length in display
 // columns or in characters, the largest integer (the smallest is one less
 // than its negative), the digits before the decimal point.
@@ -304,38 +305,38 @@ bool OfDateType(sqlite3_value* value, int kind) {
   return TimePart(text, at);
 }
 
+// The refusal of a value (not NULL) its column's check does not pass, or
+// nullptr.
+const char* ValueRefusal(sqlite3_value* value, int kind, sqlite3_int64 limit) {
+  const bool number = kind == kCheckInteger || kind == kCheckDecimal || kind == kCheckNumber;
+  // The column's affinity has made a number of every text that reads as one.
+  const int type = sqlite3_value_type(value);
+  if (kind == kCheckExactDecimal) {
+    // Digits before the point, as written; rounding comes after.
+    const std::optional<TDecimal> exact = ParseDecimal(TextOf(value));
+    if (!exact) return kNotOfColumnType;
+    return static_cast<sqlite3_int64>(exact->Whole.size()) > limit ? kOutOfRangeValue : nullptr;
+  }
+  if (number && type != SQLITE_INTEGER && type != SQLITE_FLOAT) return kNotOfColumnType;
+  if (kind == kCheckInteger || kind == kCheckDecimal) return OutOfRange(value, kind, limit) ? kOutOfRangeValue : nullptr;
+  if (kind == kCheckDate || kind == kCheckTime || kind == kCheckTimestamp)
+    return OfDateType(value, kind) ? nullptr : kNotOfColumnType;
+  if (kind == kCheckNumber) return nullptr;
+  const std::string_view text = TextOf(value);
+  const size_t width = kind == kCheckCharacters ? Characters(text) : static_cast<size_t>(TextColumns(text));
+  return width > static_cast<size_t>(limit) ? kTooLongValue : nullptr;
+}
+
 // Fails the statement with the refusal of the first value longer than its
-// column, or of the first number its type cannot hold; a NULL value is not
-// checked. One call per row keeps the trigger small, which every statement
-// writing the table compiles.
+// column, of the first number its type cannot hold, or of the first NULL
+// its column refuses. One call per row keeps the trigger small, which
+// every statement writing the table compiles.
 void CheckValues(sqlite3_context* context, int argc, sqlite3_value** argv) {
   for (int at = 1; at + kColumnArguments <= argc; at += kColumnArguments) {
     sqlite3_value* value = argv[at + 3];
-    if (sqlite3_value_type(value) == SQLITE_NULL) continue;
-    const sqlite3_int64 limit = sqlite3_value_int64(argv[at + 1]);
-    const int kind = sqlite3_value_int(argv[at + 2]);
-    const char* refusal = nullptr;
-    const bool number = kind == kCheckInteger || kind == kCheckDecimal || kind == kCheckNumber;
-    // The column's affinity has made a number of every text that reads as one.
-    const int type = sqlite3_value_type(value);
-    if (kind == kCheckExactDecimal) {
-      // Digits before the point, as written; rounding comes after.
-      const std::optional<TDecimal> exact = ParseDecimal(TextOf(value));
-      if (!exact)
-        refusal = kNotOfColumnType;
-      else if (static_cast<sqlite3_int64>(exact->Whole.size()) > limit)
-        refusal = kOutOfRangeValue;
-    } else if (number && type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
-      refusal = kNotOfColumnType;
-    } else if (kind == kCheckInteger || kind == kCheckDecimal) {
-      if (OutOfRange(value, kind, limit)) refusal = kOutOfRangeValue;
-    } else if (kind == kCheckDate || kind == kCheckTime || kind == kCheckTimestamp) {
-      if (!OfDateType(value, kind)) refusal = kNotOfColumnType;
-    } else if (kind != kCheckNumber) {
-      const std::string_view text = TextOf(value);
-      const size_t width = kind == kCheckCharacters ? Characters(text) : static_cast<size_t>(TextColumns(text));
-      if (width > static_cast<size_t>(limit)) refusal = kTooLongValue;
-    }
+    const char* refusal = sqlite3_value_type(value) == SQLITE_NULL
+                              ? (sqlite3_value_int(argv[at + 4]) != 0 ? kNullValue : nullptr)
+                              : ValueRefusal(value, sqlite3_value_int(argv[at + 2]), sqlite3_value_int64(argv[at + 1]));
     if (!refusal) continue;
     const std::string message =
         std::string(refusal) + std::string(TextOf(argv[0])) + '.' + std::string(TextOf(argv[at]));
@@ -378,7 +379,7 @@ struct TTableChecks {
 
 // SQLite's limit of a function's arguments leaves room for this many
 // columns in one call.
-constexpr qsizetype kColumnsPerCall = 30;
+constexpr qsizetype kColumnsPerCall = 25;
 
 // The trigger's SELECT list: calls of the check function over the columns.
 QString CheckCalls(const QString& table, const QStringList& columns) {
@@ -523,7 +524,7 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
   TTableChecks checks;
   QSqlQuery columns = Run(db_,
                           "SELECT C.COLUMN_NAME, C.DATA_TYPE, C.CHAR_MAX_LENGTH, C.NUMERIC_PRECISION, "
-                          "C.NUMERIC_SCALE FROM " +
+                          "C.NUMERIC_SCALE, C.NULLABLE = 'NO' FROM " +
                               Qualified("RDBII_TABLE") + " T JOIN " + Qualified("RDBII_COLUMN") +
                               " C ON C.TABLE_CODE = T.TABLE_CODE WHERE T.SCHEMA_NAME = ? AND T.TABLE_NAME = ? "
                               "AND T.TABLE_TYPE <> 'VW' AND C.DATA_TYPE IN ('CH', 'CV', 'CN', 'NV', 'SI', 'IN', "
@@ -537,9 +538,12 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
     const QString value = "NEW." + Quoted(column);
     const QString head = Literal(column) + ", " + QString::number(check->second) + ", " +
                          QString::number(static_cast<int>(check->first)) + ", ";
-    checks.Inserted.push_back(head + value);
+    const bool keepsValue = columns.value(5).toBool();
+    const QString changed = value + " IS NOT OLD." + Quoted(column);
+    checks.Inserted.push_back(head + value + ", " + (keepsValue ? "1" : "0"));
     // A row updated keeps what it held before the check existed.
-    checks.Updated.push_back(head + "CASE WHEN " + value + " IS NOT OLD." + Quoted(column) + " THEN " + value + " END");
+    checks.Updated.push_back(head + "CASE WHEN " + changed + " THEN " + value + " END, " +
+                             (keepsValue ? changed : QStringLiteral("0")));
     checks.Names.push_back(Quoted(column));
     if (const std::optional<std::pair<long long, bool>> fit =
             FittedScale(columns.value(1).toString().toStdString(), columns.value(3), columns.value(4))) {

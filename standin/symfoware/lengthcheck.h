@@ -28,6 +28,9 @@ struct sqlite3_stmt;
 
 namespace symfoware {
 
+// The server's refusal of a NULL in a column that holds none (SQLSTATE
+// 23502); the table and column follow.
+inline constexpr char kNullValue[] = "JYP5012E NULL値は格納できません: ";
 // The server's refusal of a value too long for its column (SQLSTATE 22001),
 // worded as its refusal of a NULL: the table and column follow.
 inline constexpr char kTooLongValue[] = "JYP5013E 列の長さを超える値は格納できません: ";

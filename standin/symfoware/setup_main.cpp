@@ -89,7 +89,7 @@ void RunScript(platform::SqlSession& session, const std::string& script) {
     next = symfoware::ReadObjectCounter(db);
     QSqlQuery query(db);
     if (!query.exec(QString::fromStdString(text)))
-      throw platform::SqlError(platform::SqlErrorText(query.lastError()) + "\n" + statement);
+      throw platform::SqlError(session.ErrorText(query) + "\n" + statement);
     query.finish();
     symfoware::WriteObjectCounter(db, next);
     session.Executed(statement, {}, query);

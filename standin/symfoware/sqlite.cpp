@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/lengthcheck.h"
 
 namespace symfoware {
 
@@ -46,6 +47,23 @@ const char kSubqueryColumns[] = "JYP9034E 副問合せの列の数が一致し�
 const char kReadOnlyFile[] = "JYP5031E データベースのファイルに書き込めません";
 const char kBrokenFile[] = "JYP5032E データベースのファイルが壊れています";
 const char kMismatchedType[] = "JYP5017E 列のデータ型に変換できない値は格納できません";
+const char kRowValue[] = "JYP9037E 複数の値の組はこの位置には指定できません";
+const char kEscapeLength[] = "JYP9038E ESCAPE の文字は1文字で指定してください";
+const char kSetOrderTerm[] = "JYP9039E 集合演算の ORDER BY には結果の列を指定してください";
+const char kHavingWithoutGroups[] = "JYP9049E 集合関数もグループもない問合せに HAVING 句は指定できません";
+constexpr char kAggregatePlace[] = "JYP9035E 集合関数はこの位置には指定できません: ";
+const std::string kAggregateInGroupBy = std::string(kAggregatePlace) + "GROUP BY";
+const char kCircularView[] = "JYP9054E ビューの定義が自分自身を参照しています";
+// "expected 3 columns for 'V' but got 2": a view named more columns than
+// its query gives; the view follows.
+const char kViewColumnCount[] = "JYP9053E ビューの列名の数と問合せの列の数が一致しません: ";
+constexpr std::string_view kExpectedColumns = "expected ";
+constexpr std::string_view kColumnsFor = " columns for '";
+constexpr std::string_view kButGot = "' but got ";
+// "ORDER BY clause should come after UNION not before": a clause placed
+// where the server's grammar has none.
+constexpr std::string_view kClauseOutOfPlace = " clause should come after ";
+constexpr std::string_view kClauseOutOfPlaceEnd = " not before";
 // Any other SQLite text: the stand-in's code and words, SQLite's after them.
 const char kUnworded[] = "JYP9099E スタンドインは文を処理できませんでした: ";
 // Where a text is the server's already.
@@ -179,17 +197,18 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"no such column: ", "JYP7205E 列が存在しません: \"", "\"", true},
       {"no such function: ", "JYP9050E 関数が存在しません: ", "", true},
       {"unknown database ", "JYP9020E スキーマが存在しません: ", "", true},
-      {"NOT NULL constraint failed: ", "JYP5012E NULL値は格納できません: ", "", true},
+      {"NOT NULL constraint failed: ", kNullValue, "", true},
       {"UNIQUE constraint failed: ", "JYP5018E 一意性制約に違反する値は格納できません: ", "", false},
       {"CHECK constraint failed: ", "JYP5019E 検査制約に違反する値は格納できません: ", "", false},
       {"database or disk is full", "JYP5030E ディスクに空きがないため書き込めません", "", true},
       {"ambiguous column name: ", "JYP9030E 列名があいまいです: ", "", true},
       {"duplicate column name: ", "JYP9033E 同じ名前の列が複数定義されています: ", "", true},
-      {"misuse of aggregate: ", "JYP9035E 集合関数はこの位置には指定できません: ", "", true},
-      {"misuse of aggregate function ", "JYP9035E 集合関数はこの位置には指定できません: ", "", true},
+      {"misuse of aggregate: ", kAggregatePlace, "", true},
+      {"misuse of aggregate function ", kAggregatePlace, "", true},
       {"wrong number of arguments to function ", "JYP9036E 関数の引数の数が誤っています: ", "", true},
       {"cannot join using column ", "JYP7205E 列が存在しません: \"", "\"", true},
       {"cannot modify ", "JYP9084E このビューを通しては更新できません: ", "", true},
+      {"no such index: ", "JYP9055E インデックスが存在しません: ", "", true},
   };
   // SQLite's words for a text it cannot read: the server's syntax error,
   // naming the place as the stand-in's own parser does.
@@ -224,9 +243,19 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"file is not a database", kBrokenFile},
       {"datatype mismatch", kMismatchedType},
       {"interrupted", kEndedByAdministrator},
+      {"row value misused", kRowValue},
+      {"ESCAPE expression must be a single character", kEscapeLength},
+      {"HAVING clause on a non-aggregate query", kHavingWithoutGroups},
+      {"aggregate functions are not allowed in the GROUP BY clause", kAggregateInGroupBy.c_str()},
   };
   for (const Whole& w : kWholeTexts)
     if (sqliteText == w.sqlite) return w.server;
+  if (const size_t at = sqliteText.find(kClauseOutOfPlace);
+      at != std::string::npos && sqliteText.ends_with(kClauseOutOfPlaceEnd))
+    return kSyntaxErrorText + sqliteText.substr(0, at);
+  if (const size_t name = sqliteText.find(kColumnsFor), got = sqliteText.find(kButGot);
+      sqliteText.starts_with(kExpectedColumns) && name != std::string::npos && got != std::string::npos && got > name)
+    return kViewColumnCount + sqliteText.substr(name + kColumnsFor.size(), got - name - kColumnsFor.size());
   // Texts with a name or count inside: "<head><what><tail>", the server's
   // words followed by what stood between.
   struct Around {
@@ -244,6 +273,8 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"SELECTs to the left and right of ", " do not have the same number of result columns", kSetColumns, true},
       {"", " - should be between 1 and ", kTermOutOfRange, false},
       {"sub-select returns ", " - expected 1", kSubqueryColumns, false},
+      {"", " ORDER BY term does not match any column in the result set", kSetOrderTerm, false},
+      {"view ", " is circularly defined", kCircularView, true},
   };
   for (const Around& a : kAroundTexts) {
     const size_t tail = sqliteText.find(a.tail, a.head.size());

@@ -228,6 +228,7 @@ class StandinSession : public platform::SqlSession {
     // What the statement is is read past the comments before it; the
     // journal keeps it as sent. The text is the one just rewritten, but for
     // a statement prepared before.
+    const std::string shown = text == run_.text ? runSource_ : text;  // as the user wrote it
     const TStatementRun& run = text == run_.text ? run_ : (run_ = ReadRun(text));
     const std::string sql = text.substr(run.start);
     try {
@@ -235,7 +236,7 @@ class StandinSession : public platform::SqlSession {
       // Rows are SQLite's alone; none of the catalogue's statements below
       // need to read them.
       if (IsRowKind(run.kind)) return false;
-      HoldCatalogue(run.tokens, sql);
+      HoldCatalogue(run.tokens, shown);
       // The words every upkeep pass below reads, cut once from the reading.
       const std::vector<QString> words = UpkeepWords(text, run.tokens);
       privileges_->CheckStatement(sql, words, run);
@@ -266,7 +267,7 @@ class StandinSession : public platform::SqlSession {
       const std::string what = e.what();
       const bool bareLock = what == kSqliteLockText || what == StandinMessage(ServerErrorText(kSqliteLockText));
       const bool ended = EndedNow();
-      const std::string message = ended ? StandinMessage(kEndedByAdministrator) : bareLock ? Worded(kSqliteLockText, sql) : what;
+      const std::string message = ended ? StandinMessage(kEndedByAdministrator) : bareLock ? Worded(kSqliteLockText, shown) : what;
       statementFailed_ = true;
       Journalize({text, {}, -1, message});
       trace_.Write(text, trace_.Elapsed(), {});
@@ -676,7 +677,9 @@ class StandinSession : public platform::SqlSession {
     QSqlDatabase db = Database();
     if (std::optional<std::string> several = SeveralStatementsError(SqliteHandle(db), query.lastQuery().toStdString()))
       return StandinMessage(*several);
-    return Worded(FailureText(query.lastError()), query.lastQuery().toStdString());
+    // The statement as the user wrote it, not as rewritten for SQLite.
+    const std::string sent = query.lastQuery().toStdString();
+    return Worded(FailureText(query.lastError()), sent == run_.text ? runSource_ : sent);
   }
 
   std::string TransactionErrorText(const QSqlError& error, const char* statement) const override {

@@ -4,6 +4,7 @@
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/columntypes.h"
 #include "standin/symfoware/names.h"
 #include "standin/symfoware/sqlite.h"
 
@@ -22,8 +23,6 @@ const char kNoUserSchema[] = "JYP9020E スキーマが存在しません: ";
 const char kSubqueryInCheck[] = "JYP9072E 検査制約に副問合せは指定できません";
 // Followed by the type.
 const char kSizeOnSizelessType[] = "JYP3011E このデータ型には長さも位取りも指定できません: ";
-// Followed by the type.
-const char kUnknownType[] = "JYP9073E このデータ型は指定できません: ";
 
 // SQLite's words, worded as the server's.
 const char kSqliteNoTable[] = "no such table: ";
@@ -176,9 +175,8 @@ void RefuseForeignDefinitions(const TStatementReading& reading) {
                         IsWordToken(tokens[i - 2], {"ADD", "COLUMN"}));
     if (IsWordToken(t, {"TIMESTAMP", "TIME"}) && i + 3 < tokens.size() && IsWordToken(tokens[i + 1], {"WITH"}) &&
         IsWordToken(tokens[i + 2], {"TIME"}) && IsWordToken(tokens[i + 3], {"ZONE"}))
-      throw SqlError(StandinMessage(kUnknownType + Upper(t.text) + " WITH TIME ZONE"));
+      throw SqlError(StandinMessage(kUnknownColumnType + Upper(t.text) + " WITH TIME ZONE"));
     if (!typed) continue;
-    if (IsWordToken(t, {"TEXT"})) throw SqlError(StandinMessage(kUnknownType + Upper(t.text)));
     // SQLite would ignore a length on a type that takes none ("INTEGER(50)").
     const bool doubled = IsWordToken(t, {"DOUBLE"}) && i + 1 < tokens.size() && IsWordToken(tokens[i + 1], {"PRECISION"});
     const size_t after = doubled ? i + 2 : i + 1;

@@ -2,9 +2,11 @@
 
 #include <optional>
 
+#include "standin/symfoware/columntypes.h"
 #include "standin/symfoware/crossview.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/exactexpr.h"
+#include "standin/symfoware/repeatedcolumns.h"
 #include "standin/symfoware/rewriter.h"
 #include "standin/symfoware/splices.h"
 
@@ -32,6 +34,8 @@ std::optional<std::string> SchemaNameAt(const std::vector<Token>& t, size_t i) {
 TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes) {
   const std::string rewritten = WithoutTrailingComments(RewriteStatement(sql));
   const TStatementReading reading = ReadStatement(rewritten);
+  RefuseRepeatedColumns(reading);
+  RefuseUnknownColumnTypes(reading);
   // Rows are read through a view of another schema where SQLite holds it;
   // DDL names it as the catalogue does. The names' check reads the
   // statement so too.

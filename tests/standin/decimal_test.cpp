@@ -192,8 +192,22 @@ TEST_F(WideDecimals, FunctionsAreExactOrRefused) {
       {"SELECT K, MOD(AMOUNT, 1000), MOD(AMOUNT, 0) FROM M.MONEY ORDER BY K",
        {{"1", "901.5", "NULL"}, {"2", "-901.5", "NULL"}, {"3", "7", "NULL"}}},
       {"SELECT K FROM M.MONEY WHERE FLOOR(AMOUNT) > 10 ORDER BY FLOOR(AMOUNT)", {{"1"}}},
+      // A CAST to a DECIMAL wider than a double: every digit, the scale's rounding.
+      {"SELECT K, CAST(AMOUNT AS DECIMAL(31,10)), CAST(AMOUNT AS NUMERIC(22, 0)), "
+       "CAST('-98765432109876543210.987' AS DECIMAL(31,2)) FROM M.MONEY ORDER BY K",
+       {{"1", "123456789012345678901.5", "123456789012345678902", "-98765432109876543210.99"},
+        {"2", "-123456789012345678901.5", "-123456789012345678902", "-98765432109876543210.99"},
+        {"3", "7", "7", "-98765432109876543210.99"}}},
+      {"SELECT K FROM M.MONEY WHERE CAST(AMOUNT AS DECIMAL(30,1)) > 10 ORDER BY CAST(AMOUNT AS DECIMAL(30,1)) DESC",
+       {{"1"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Read(c.sql), c.rows) << c.sql;
+  // Too narrow a CAST, or a text that is no number, is refused.
+  for (const auto& [sql, code] : {std::pair{"SELECT CAST(AMOUNT AS DECIMAL(20,0)) FROM M.MONEY", "JYP5024E"},
+                                  std::pair{"SELECT CAST('1e5x' AS DECIMAL(20,0)) FROM M.MONEY", "JYP5021E"}}) {
+    const std::string refused = Run(sql);
+    EXPECT_NE(refused.find(code), std::string::npos) << sql << ": " << refused;
+  }
   ASSERT_EQ(Run("UPDATE M.MONEY SET AMOUNT = FLOOR(AMOUNT) + 0.25 WHERE K = 1"), "");
   for (const char* sql : {"SELECT SQRT(AMOUNT) FROM M.MONEY", "UPDATE M.MONEY SET AMOUNT = POWER(AMOUNT, 1)",
                           "SELECT TOTAL(AMOUNT) FROM M.MONEY", "SELECT K FROM M.MONEY WHERE LN(AMOUNT) > 1"}) {

@@ -510,17 +510,105 @@ TEST_F(ReadStatements, EveryPassWorksFromTheOneReading) {
 }
 
 // What a server's table cannot hold is refused with the stand-in's own
-// message: a CHECK reading other rows, a type the server lacks.
+// message: a CHECK reading other rows, a type the server lacks, a column
+// without a type.
 TEST_F(ReadStatements, ACheckWithASubqueryAndForeignTypesAreRefused) {
   const std::pair<const char*, const char*> cases[] = {
       {"CREATE TABLE S1.C (A INTEGER CHECK (A IN (SELECT 1)))", kSubqueryInCheck},
       {"-- x\nCREATE TABLE S1.C (A TIMESTAMP WITH TIME ZONE)", kUnknownType},
       {"CREATE TABLE S1.C (A INTEGER, B TEXT)", kUnknownType},
       {"ALTER TABLE S1.D ADD (B TEXT)", kUnknownType},
+      {"CREATE TABLE S1.C (A INTEGER, B BIGINT)", kUnknownType},
+      {"/* c */ CREATE TABLE S1.C (A, B INTEGER)", kUnknownType},
+      {"ALTER TABLE S1.D ADD (B INTEGER) ADD (C VARCHAR2(5))", kUnknownType},
+      {"ALTER TABLE S1.D ADD COLUMN B NOTYPE", kUnknownType},
   };
   ASSERT_EQ(Run("CREATE TABLE S1.D (A INTEGER)"), "");
   for (const auto& [sql, refusal] : cases) EXPECT_TRUE(Refused(Run(sql), refusal)) << sql << ": " << Run(sql);
   EXPECT_EQ(Listed("S1"), (Rows{{"D"}}));
+  // The server's types, constraints in the list and a table made from a
+  // query are taken.
+  for (const char* sql : {"CREATE TABLE S1.E (A NATIONAL CHAR(2), B DOUBLE PRECISION, C INTERVAL YEAR, D BLOB, "
+                          "CONSTRAINT EC CHECK (A BETWEEN 'a' AND 'z'), PRIMARY KEY (B))",
+                          "CREATE TABLE S1.F AS SELECT A, B FROM S1.E", "ALTER TABLE S1.D ADD (E DEC(5,2)) ADD (F FLOAT)"})
+    EXPECT_EQ(Run(sql), "") << sql;
+}
+
+// A key's column holds no NULL, as the catalogue says: an INTEGER key is
+// never handed a number of SQLite's, a key of any type refuses a NULL
+// written or updated, and a row written before keeps its NULL elsewhere.
+TEST_F(ReadStatements, AKeyRefusesANullAsTheCatalogueSays) {
+  const char kNull[] = "JYP5012E";
+  for (const char* sql : {"CREATE TABLE S1.I (A INTEGER NOT NULL, E INTEGER, PRIMARY KEY(A))",
+                          "-- k\nCREATE TABLE S1.J (A INTEGER PRIMARY KEY, B INTEGER)",
+                          "CREATE TABLE S1.K (K CHAR(3), B INTEGER, PRIMARY KEY(K, B))",
+                          "INSERT INTO S1.I VALUES (1, NULL)", "INSERT INTO S1.J VALUES (1, 1)",
+                          "INSERT INTO S1.K VALUES ('a', 1)"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const std::pair<const char*, const char*> cases[] = {
+      {"INSERT INTO S1.I VALUES (NULL, 1)", "I.A"},
+      {"INSERT INTO S1.J (B) VALUES (2)", "J.A"},
+      {"INSERT INTO S1.K (B) VALUES (2)", "K.K"},
+      {"INSERT INTO S1.K VALUES ('b', NULL)", "K.B"},
+      {"UPDATE S1.I SET A = NULL", "I.A"},
+      {"UPDATE S1.K SET B = NULL WHERE K = 'a'", "K.B"},
+      {"UPDATE S1.I SET E = 5 WHERE E IS NULL", ""},
+      {"INSERT INTO S1.J VALUES (2, NULL)", ""},
+  };
+  for (const auto& [sql, column] : cases) {
+    const std::string failure = Run(sql);
+    if (*column)
+      EXPECT_TRUE(Refused(failure, std::string(kNull) + " NULL値は格納できません: " + column)) << sql << ": " << failure;
+    else
+      EXPECT_EQ(failure, "") << sql;
+  }
+  EXPECT_EQ(Read("SELECT A, E FROM S1.I"), (Rows{{"1", "5"}}));
+  EXPECT_EQ(Read("SELECT A, B FROM S1.J ORDER BY A"), (Rows{{"1", "1"}, {"2", "NULL"}}));
+  EXPECT_EQ(Read("SELECT K, B FROM S1.K"), (Rows{{"a", "1"}}));
+}
+
+// A statement SQLite refuses in words of its own is refused in the
+// stand-in's code and words: the place of a clause, a row value, an
+// ESCAPE, a set operation's ORDER BY, HAVING and GROUP BY, a view of
+// itself, an index SQLite alone names.
+TEST_F(ReadStatements, SqlitesOwnRefusalsReachTheUserInTheStandinsWords) {
+  for (const char* sql : {"CREATE TABLE S1.T (A INTEGER, B CHAR(5))", "INSERT INTO S1.T VALUES (1, 'x')"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const std::pair<const char*, const char*> cases[] = {
+      {"SELECT A FROM S1.T ORDER BY A UNION SELECT A FROM S1.T", "JYP9010E 構文に誤りがあります: ORDER BY"},
+      {"SELECT A FROM S1.T WHERE A = (SELECT A, B FROM S1.T)", "JYP9037E"},
+      {"SELECT (A, B) FROM S1.T", "JYP9037E"},
+      {"SELECT A FROM S1.T WHERE B LIKE 'x' ESCAPE 'ab'", "JYP9038E"},
+      {"SELECT A FROM S1.T INTERSECT SELECT A FROM S1.T ORDER BY B", "JYP9039E"},
+      {"select a from s1.t having a > 1", "JYP9049E"},
+      {"SELECT A FROM S1.T GROUP BY COUNT(*)", "JYP9035E 集合関数はこの位置には指定できません: GROUP BY"},
+      {"CREATE VIEW S1.W AS SELECT * FROM S1.W", "JYP9054E ビューの定義が自分自身を参照しています: W"},
+      {"SELECT A FROM S1.T INDEXED BY NOPE", "JYP9055E インデックスが存在しません: NOPE"},
+  };
+  for (const auto& [sql, refusal] : cases) {
+    const std::string failure = Run(sql);
+    EXPECT_TRUE(Refused(failure, refusal)) << sql << ": " << failure;
+  }
+}
+
+// A column an INSERT or UPDATE names twice is refused, folded or quoted
+// alike, and nothing is written; each named once, or read twice, runs.
+TEST_F(ReadStatements, AColumnWrittenTwiceIsRefused) {
+  for (const char* sql : {"CREATE TABLE S1.T (A INTEGER, B CHAR(2), C INTEGER)", "INSERT INTO S1.T VALUES (1, 'x', 2)"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const std::pair<const char*, bool> cases[] = {
+      {"INSERT INTO S1.T (A, A) VALUES (5, 6)", true},
+      {"/* c */ insert into s1.t (a, \"A\") values (5, 6)", true},
+      {"UPDATE S1.T SET A = 1, B = 'y', a = 2", true},
+      {"UPDATE S1.T SET (A, B) = (1, 'w'), A = 3", true},
+      {"INSERT INTO S1.T (A, B) SELECT A, B FROM S1.T WHERE A = A", false},
+      {"UPDATE S1.T SET A = (SELECT MAX(A) FROM S1.T t WHERE t.A IN (1, 2)), B = 'z'", false},
+  };
+  for (const auto& [sql, refused] : cases) {
+    const std::string failure = Run(sql);
+    EXPECT_EQ(Refused(failure, "JYP9051E 同じ列が複数回指定されています: \"A\""), refused) << sql << ": " << failure;
+  }
+  EXPECT_EQ(Read("SELECT A, B, C FROM S1.T ORDER BY COALESCE(C, 0) DESC"), (Rows{{"1", "z", "2"}, {"1", "z", "NULL"}}));
 }
 
 // The statement with a comment, block and line by turns, between each two

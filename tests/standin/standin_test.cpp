@@ -272,6 +272,28 @@ TEST(SetupTool, ALargeScriptBuildsQuicklyAndDescribesEveryObject) {
             (Rows{{"3"}}));
 }
 
+// A statement of the script that fails ends the set-up with the
+// statement and the refusal the program would show, never SQLite's words.
+TEST(SetupTool, AFailingStatementIsReportedInTheStandinsWords) {
+  QTemporaryDir dir;
+  const QString script = dir.filePath("bad.sql");
+  {
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("CREATE SCHEMA S1;\r\nCREATE TABLE S1.T (A INTEGER);\r\n-- wrong form\r\n"
+               "CREATE INDEX S1.IX ON S1.T (A); -- note\r\n");
+  }
+  QProcess setup;
+  setup.start(QStringLiteral(TEST_BINARY_DIR "/standin/symfoware/symfoware-setup"),
+              {dir.filePath("odbc"), "BAD", dir.filePath("BAD"), script, "ADMIN/secret"});
+  ASSERT_TRUE(setup.waitForFinished(30000));
+  EXPECT_EQ(setup.exitCode(), 1);
+  const std::string text = setup.readAllStandardError().toStdString();
+  EXPECT_NE(text.find("JYP9010E 構文に誤りがあります: ."), std::string::npos) << text;
+  EXPECT_NE(text.find("CREATE INDEX S1.IX ON S1.T (A)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("syntax error"), std::string::npos) << text;
+}
+
 TEST_F(StandinTest, RunsSymfowareFunctionsAndCaseSensitiveLike) {
   auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   EXPECT_EQ(Query(*session,
@@ -796,6 +818,8 @@ TEST(StandinMessages, SqliteAndDriverTextsAreWordedAsTheServers) {
        "JYP9035E 集合関数はこの位置には指定できません: SUM()"},
       {QSqlError("Unable to execute statement", "cannot join using column Z - column not present in both tables"),
        "JYP7205E 列が存在しません: \"Z\""},
+      {QSqlError("Unable to execute statement", "expected 3 columns for 'V' but got 2"),
+       "JYP9053E ビューの列名の数と問合せの列の数が一致しません: V"},
       // Words SQLite may add later: the stand-in's code before them.
       {QSqlError("Unable to execute statement", "too many terms in compound SELECT"),
        "JYP9099E スタンドインは文を処理できませんでした: too many terms in compound SELECT"},
