@@ -25,7 +25,6 @@ constexpr int kExponentBase = 10;
 // SQLite keeps an integer literal of up to this many digits exact.
 constexpr size_t kExactIntegerDigits = 18;
 const char kNumberBlanks[] = " \t\r\n";
-const char kPlainIntegerType[] = "INT";
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -69,13 +68,6 @@ bool IsColumnType(const std::vector<Token>& t, size_t i) {
   const Token& before = t[i - 1];
   return before.kind != Token::Punct && !IsWordToken(before, {"AS"}) &&
          (before.kind != Token::Word || platform::IsSqlNameChar(before.text[0]));
-}
-
-// A column's INTEGER declared as SQLite's INT: SQLite makes an INTEGER key
-// the row's number, handing a NULL key a new number where a server
-// refuses it.
-void AddPlainInteger(const std::vector<Token>& t, size_t i, std::vector<TSplice>& splices) {
-  if (IsWordToken(t[i], {"INTEGER"}) && IsColumnType(t, i)) splices.push_back({t[i].begin, t[i].end, kPlainIntegerType});
 }
 
 // The DECIMAL or NUMERIC type at token i of a CREATE or ALTER TABLE, when
@@ -308,10 +300,7 @@ void AddExactDecimals(const std::string& sql, const TStatementReading& reading, 
                        '\'' + std::string(number.negative ? "-" : "") + std::string(digits) + '\''});
   }
   if (reading.kind != TStatementKind::CreateTable && reading.kind != TStatementKind::AlterTable) return;
-  for (size_t i = 0; i < reading.tokens.size(); ++i) {
-    AddTextDecimal(reading.tokens, i, splices);
-    AddPlainInteger(reading.tokens, i, splices);
-  }
+  for (size_t i = 0; i < reading.tokens.size(); ++i) AddTextDecimal(reading.tokens, i, splices);
 }
 
 }  // namespace symfoware

@@ -85,8 +85,7 @@ void RegisterExactDecimals(sqlite3* db);
 
 // What declares a DECIMAL or NUMERIC column of a CREATE TABLE or an ALTER
 // TABLE as kept as text where its precision asks for more digits than a
-// double holds (a column's INTEGER as INT, never the row's number), and
-// writes every number literal of more digits than a
+// double holds, and writes every number literal of more digits than a
 // double holds as text with its sign, so SQLite never rounds it.
 void AddExactDecimals(const std::string& sql, const TStatementReading& reading, std::vector<TSplice>& splices);
 

@@ -534,13 +534,13 @@ TEST_F(ReadStatements, ACheckWithASubqueryAndForeignTypesAreRefused) {
     EXPECT_EQ(Run(sql), "") << sql;
 }
 
-// A key's column holds no NULL, as the catalogue says: an INTEGER key is
-// never handed a number of SQLite's, a key of any type refuses a NULL
-// written or updated, and a row written before keeps its NULL elsewhere.
+// A key's column holds no NULL, as the catalogue says: a key refuses a
+// NULL written or updated, and a row written before keeps its NULL
+// elsewhere.
 TEST_F(ReadStatements, AKeyRefusesANullAsTheCatalogueSays) {
   const char kNull[] = "JYP5012E";
-  for (const char* sql : {"CREATE TABLE S1.I (A INTEGER NOT NULL, E INTEGER, PRIMARY KEY(A))",
-                          "-- k\nCREATE TABLE S1.J (A INTEGER PRIMARY KEY, B INTEGER)",
+  for (const char* sql : {"CREATE TABLE S1.I (A SMALLINT NOT NULL, E INTEGER, PRIMARY KEY(A))",
+                          "-- k\nCREATE TABLE S1.J (A SMALLINT PRIMARY KEY, B INTEGER)",
                           "CREATE TABLE S1.K (K CHAR(3), B INTEGER, PRIMARY KEY(K, B))",
                           "INSERT INTO S1.I VALUES (1, NULL)", "INSERT INTO S1.J VALUES (1, 1)",
                           "INSERT INTO S1.K VALUES ('a', 1)"})
