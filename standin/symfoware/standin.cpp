@@ -49,6 +49,7 @@
 #include "standin/symfoware/routinecall.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/sqltrace.h"
+#include "standin/symfoware/tablefromquery.h"
 #include "standin/symfoware/statementnames.h"
 #include "standin/symfoware/statementrun.h"
 #include "standin/symfoware/tablelock.h"
@@ -240,6 +241,15 @@ class StandinSession : public platform::SqlSession {
       // The words every upkeep pass below reads, cut once from the reading.
       const std::vector<QString> words = UpkeepWords(text, run.tokens);
       privileges_->CheckStatement(sql, words, run);
+      // The query of a table made from one is compiled as the user's: it
+      // reads only what the user may.
+      std::optional<TTableFromQuery> fromQuery;
+      try {
+        fromQuery = TableFromQuery(SqliteHandle(Database()), text, run.tokens);
+      } catch (const SqlError&) {
+        if (const std::optional<std::string> refusal = privileges_->Refusal()) throw SqlError(*refusal);
+        throw;
+      }
       const TOwnStatements own(*privileges_);
       if (InterceptTransactionEnd(run.tokens) || (IsLockTable(run.tokens) && LockTable(Database(), *privileges_, words))) {
         Journalize({text, {}, -1, {}});
@@ -251,7 +261,8 @@ class StandinSession : public platform::SqlSession {
       crossStale_ = true;
       const TUpkeepPasses may = UpkeepPassesOf(run.tokens);
       if (!InterceptCreateSchema(run.tokens) && !InterceptDropSchema(run.tokens) && !upkeep_->Allocate(words) &&
-          !upkeep_->Storage(text, run.tokens) && !upkeep_->Drop(words) && !upkeep_->CreateTableOn(text, run.tokens) &&
+          !upkeep_->Storage(text, run.tokens) && !upkeep_->Drop(words) && !(fromQuery && upkeep_->CreateTableFrom(*fromQuery)) &&
+          !upkeep_->CreateTableOn(text, run.tokens) &&
           !upkeep_->CreateView(text, run.tokens) && !upkeep_->AlterTable(text, run.tokens) &&
           !(may.privilege && upkeep_->Privilege(words)) &&
           !(may.sequence && upkeep_->CreateSequence(sql, words)) && !(may.role && upkeep_->Role(words)) && !upkeep_->User(words)) {

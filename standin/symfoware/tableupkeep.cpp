@@ -20,6 +20,7 @@
 #include "standin/symfoware/heldobjects.h"
 #include "standin/symfoware/splices.h"
 #include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/tablefromquery.h"
 
 #include "standin/symfoware/upkeepparts.h"
 #include "standin/symfoware/viewtext.h"
@@ -100,6 +101,15 @@ bool CatalogueUpkeep::CreateTableOn(const std::string& sql, const std::vector<To
               " SELECT DB_CODE, DB_NAME, SCHEMA_NAME, TABLE_NAME, TABLE_NAME, TABLE_NAME, 1, ? FROM " +
               Qualified("RDBII_TABLE") + " WHERE TABLE_CODE = ?",
           {QString::fromLatin1(kTableDsoType), table.code});
+  });
+  return true;
+}
+
+bool CatalogueUpkeep::CreateTableFrom(const TTableFromQuery& table) {
+  Atomically([&] {
+    RunDdl(db_, QString::fromStdString(table.create));
+    DescribeMade(table.create);
+    Run(db_, table.fill);
   });
   return true;
 }

@@ -21,6 +21,7 @@ namespace symfoware {
 struct TAlterTable;
 struct TableComments;
 struct TableConstraint;
+struct TTableFromQuery;
 
 // The unquoted form of a name as the server reads it: upper case unless
 // quoted, quotes undoubled.
@@ -142,6 +143,9 @@ class CatalogueUpkeep {
   // An unknown space raises SqlError and creates nothing; false for any
   // other statement.
   bool CreateTableOn(const std::string& sql, const std::vector<Token>& tokens);
+  // Makes and fills a table made from a query (tablefromquery.h) in one
+  // step, and catalogues it; returns true.
+  bool CreateTableFrom(const TTableFromQuery& table);
 
   // Runs `sql` (cut into `tokens`) when it is a CREATE VIEW, in the short form or with a column
   // list, COMMENT clauses or WITH CHECK OPTION, and returns true: SQLite

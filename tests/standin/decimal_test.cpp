@@ -336,4 +336,51 @@ TEST_F(WideDecimals, AColumnThatCannotKeepTheTextRefusesInsteadOfRefittingWithou
   EXPECT_EQ(Read("SELECT COUNT(*) FROM M.OLD"), (Rows{{"0"}}));
 }
 
+// A table made from a query has the types of the columns it copies, from
+// a table or from another schema's view: the catalogue describes them as
+// the source's, and wide decimals stay exact, compared and ordered by
+// value. A column of no type (an expression) is refused, nothing made.
+TEST_F(WideDecimals, TableMadeFromAQueryKeepsTheTypesItCopies) {
+  for (const char* sql : {"CREATE TABLE M.SRC (A INTEGER, W DECIMAL(31,2), D DECIMAL(10,2), C CHAR(5))",
+                          "INSERT INTO M.SRC VALUES (1, 12345678901234567890123456789.01, 12345678.91, 'ab')",
+                          "INSERT INTO M.SRC VALUES (2, 9, -5.5, 'xyz')", "INSERT INTO M.SRC VALUES (3, -5, 100, 'q')",
+                          "INSERT INTO M.SRC VALUES (4, 100, 0.01, NULL)", "CREATE SCHEMA N",
+                          "CREATE VIEW N.V AS SELECT A, W, D, C FROM M.SRC"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const auto columnsOf = [this](const std::string& table) {
+    return testing_odbc::DirectQuery(
+        *session_,
+        "SELECT C.COLUMN_NAME, C.DATA_TYPE, C.CHAR_MAX_LENGTH, C.NUMERIC_PRECISION, C.NUMERIC_SCALE FROM "
+        "RDBII_SYSTEM.RDBII_COLUMN C JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = C.TABLE_CODE WHERE "
+        "T.SCHEMA_NAME = 'M' AND T.TABLE_NAME = '" + table + "' ORDER BY C.ORDINAL_POSITION");
+  };
+  const Rows source = columnsOf("SRC");
+  ASSERT_EQ(source.size(), 4u);
+  const Rows values = Read("SELECT A, W, D, C FROM M.SRC ORDER BY A");
+  const struct {
+    const char* table;
+    const char* from;
+  } cases[] = {{"COPY", "M.SRC"}, {"FROMVIEW", "N.V"}};
+  for (const auto& c : cases) {
+    const std::string table = std::string("M.") + c.table;
+    ASSERT_EQ(Run("CREATE TABLE " + table + " AS SELECT A, W, D, C FROM " + c.from), "") << c.from;
+    EXPECT_EQ(columnsOf(c.table), source) << c.from;
+    EXPECT_EQ(Read("SELECT A, W, D, C FROM " + table + " ORDER BY A"), values) << c.from;
+    EXPECT_EQ(Read("SELECT A FROM " + table + " ORDER BY W"), (Rows{{"3"}, {"2"}, {"4"}, {"1"}})) << c.from;
+    EXPECT_EQ(Read("SELECT A FROM " + table + " WHERE W > 10 ORDER BY A"), (Rows{{"1"}, {"4"}})) << c.from;
+    EXPECT_EQ(Read("SELECT MAX(W) FROM " + table), (Rows{{"12345678901234567890123456789.01"}})) << c.from;
+    EXPECT_EQ(Read("SELECT MIN(D), MAX(C) FROM " + table), Read("SELECT MIN(D), MAX(C) FROM M.SRC")) << c.from;
+  }
+  // Made once: the second is refused in the stand-in's words, the first kept.
+  EXPECT_NE(Run("CREATE TABLE M.COPY AS SELECT A FROM M.SRC").find("JYP9028E"), std::string::npos);
+  EXPECT_EQ(Read("SELECT COUNT(*), MAX(W) FROM M.COPY"), (Rows{{"4", "12345678901234567890123456789.01"}}));
+  for (const char* refused : {"CREATE TABLE M.E AS SELECT A, A + 1 FROM M.SRC", "CREATE TABLE M.E AS SELECT 1 AS X"}) {
+    const std::string message = Run(refused);
+    EXPECT_NE(message.find("JYP9073E"), std::string::npos) << refused << ": " << message;
+    EXPECT_EQ(testing_odbc::DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'E'"),
+              (Rows{{"0"}}));
+    EXPECT_NE(Run("SELECT * FROM M.E"), "") << refused;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,28 @@
+// A CREATE TABLE ... AS <query> made as a table declared with the types of
+// the columns it copies, then filled: SQLite's own would give each column
+// its affinity alone ("NUM", "TEXT"), losing the type the catalogue and
+// the exact decimals read.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "standin/symfoware/parser.h"
+
+namespace symfoware {
+
+struct TTableFromQuery {
+  std::string create;  // CREATE TABLE <name> (<column> <declared type>, ...)
+  std::string fill;    // INSERT INTO <name> <query>
+};
+
+// Nothing for a statement that is no CREATE TABLE <name> AS <query>.
+// The query is compiled on `db` as it stands (under the session's
+// authorizer); throws SqlError with SQLite's failure, or the stand-in's
+// refusal of a column without a declared type (an expression).
+std::optional<TTableFromQuery> TableFromQuery(sqlite3* db, const std::string& sql, const std::vector<Token>& tokens);
+
+}  // namespace symfoware
