@@ -74,6 +74,7 @@ TEST_F(PrivilegesTest, EachKindOfAccessIsRefusedUntilGrantedAndAgainOnceRevoked)
   };
   const Case cases[] = {
       {"SELECT", "S1.T", "SELECT C FROM S1.T", true},
+      {"SELECT", "S1.T", "CREATE TABLE S2.COPY AS SELECT C FROM S1.T", false},
       {"INSERT", "S1.T", "INSERT INTO S1.T VALUES (2)", true},
       {"UPDATE", "S1.T", "UPDATE S1.T SET C = C", true},
       {"DELETE", "S1.T", "DELETE FROM S1.T WHERE C = 99", true},
