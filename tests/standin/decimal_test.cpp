@@ -337,7 +337,7 @@ TEST_F(WideDecimals, AColumnThatCannotKeepTheTextRefusesInsteadOfRefittingWithou
 }
 
 // A table made from a query has the types of the columns it copies, from
-// a table or from another schema's view: the catalogue describes them as
+// a table, another schema's view or a WITH over it: the catalogue describes them as
 // the source's, and wide decimals stay exact, compared and ordered by
 // value. A column of no type (an expression) is refused, nothing made.
 TEST_F(WideDecimals, TableMadeFromAQueryKeepsTheTypesItCopies) {
@@ -360,10 +360,12 @@ TEST_F(WideDecimals, TableMadeFromAQueryKeepsTheTypesItCopies) {
   const struct {
     const char* table;
     const char* from;
-  } cases[] = {{"COPY", "M.SRC"}, {"FROMVIEW", "N.V"}};
+  } cases[] = {{"COPY", "SELECT A, W, D, C FROM M.SRC"},
+               {"FROMVIEW", "SELECT A, W, D, C FROM N.V"},
+               {"FROMWITH", "WITH Q AS (SELECT * FROM N.V) SELECT A, W, D, C FROM Q"}};
   for (const auto& c : cases) {
     const std::string table = std::string("M.") + c.table;
-    ASSERT_EQ(Run("CREATE TABLE " + table + " AS SELECT A, W, D, C FROM " + c.from), "") << c.from;
+    ASSERT_EQ(Run("CREATE TABLE " + table + " AS " + c.from), "") << c.from;
     EXPECT_EQ(columnsOf(c.table), source) << c.from;
     EXPECT_EQ(Read("SELECT A, W, D, C FROM " + table + " ORDER BY A"), values) << c.from;
     EXPECT_EQ(Read("SELECT A FROM " + table + " ORDER BY W"), (Rows{{"3"}, {"2"}, {"4"}, {"1"}})) << c.from;
