@@ -29,6 +29,9 @@ std::string StandinMessage(const std::string& text);
 // under the stand-in's own code, its words after it. A text that is the
 // server's already stays as it is.
 std::string ServerErrorText(const std::string& sqliteText);
+// SQLite's words for a missing table, followed by its name: what
+// ServerErrorText words as the server's JYP7202E.
+inline constexpr char kSqliteNoTable[] = "no such table: ";
 // The server's syntax error, followed by the text from where reading
 // failed, or by kSyntaxErrorAtEnd.
 inline constexpr char kSyntaxErrorText[] = "JYP9010E 構文に誤りがあります: ";

@@ -25,7 +25,6 @@ const char kSubqueryInCheck[] = "JYP9072E 検査制約に副問合せは指定�
 const char kSizeOnSizelessType[] = "JYP3011E このデータ型には長さも位取りも指定できません: ";
 
 // SQLite's words, worded as the server's.
-const char kSqliteNoTable[] = "no such table: ";
 const char kSqliteMain[] = "main";
 const char kSqliteTemp[] = "temp";
 const char kListedSql[] = "SELECT 1 FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = ? AND TABLE_NAME = ?";

@@ -19,8 +19,6 @@ namespace {
 
 using platform::SqlError;
 
-// SQLite's text of a missing table, which the server's words replace.
-const char kLockedTableMissing[] = "no such table: ";
 // Schema and table.
 constexpr size_t kQualifiedParts = 2;
 
@@ -32,7 +30,7 @@ constexpr size_t kQualifiedParts = 2;
 }
 
 [[noreturn]] void RefuseMissingTable(const std::string& shown) {
-  throw SqlError(StandinMessage(ServerErrorText(kLockedTableMissing + shown)));
+  throw SqlError(StandinMessage(ServerErrorText(kSqliteNoTable + shown)));
 }
 
 }  // namespace

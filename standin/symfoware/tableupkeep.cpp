@@ -161,8 +161,16 @@ bool CatalogueUpkeep::AlterTable(const std::string& sql, const std::vector<Token
   using Change = TAlterTable::Change;
   const std::optional<TAlterTable> alter = ReadAlterTable(sql, tokens);
   if (!alter || alter->table.schema == kCatalogueSchema) return false;
-  const Found table =
-      Find(kTable, QString::fromStdString(alter->table.schema), QString::fromStdString(alter->table.name));
+  const QString schema = QString::fromStdString(alter->table.schema);
+  const QString name = QString::fromStdString(alter->table.name);
+  const std::vector<Found> found = FindAll(kTable, schema, name);
+  // A table to change that is not there is named as any missing table is,
+  // not as an object to delete.
+  if (found.empty()) {
+    const QString shown = schema.isEmpty() ? name : schema + '.' + name;
+    throw SqlError(StandinMessage(ServerErrorText(kSqliteNoTable + shown.toStdString())));
+  }
+  const Found table = OnlyOne(found, schema, name);
   const auto comment = [&]() -> std::optional<QString> {
     if (!alter->comment) return std::nullopt;
     return QString::fromStdString(*alter->comment);

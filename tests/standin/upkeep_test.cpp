@@ -170,6 +170,8 @@ TEST_F(UpkeepTest, RefusesWhatTheServerRefusesAndChangesNothing) {
       {"DROP TABLE S1.V1 CASCADE", "JYP9003E 削除するオブジェクトが存在しません: S1.V1"},
       {"DROP PROCEDURE S1.F1", "JYP9003E 削除するオブジェクトが存在しません: S1.F1"},
       {"DROP TRIGGER TR2", "JYP9003E 削除するオブジェクトが存在しません: TR2"},
+      // A table to change is missing, not one to delete.
+      {"ALTER TABLE S1.NONE ADD (C INTEGER)", "JYP7202E 表またはビューが存在しません: S1.NONE"},
       // A text that cannot be read to its end is refused whole.
       {"DROP TABLE S1.T2 \"", "JYP9010E"},
       {"DROP TABLE S1.\"T2", "JYP9010E"},
@@ -693,7 +695,7 @@ TEST_F(UpkeepTest, AlterTableAddsColumnsAndKeepsCommentsAndATableOnASpaceHasItsB
   RunDdl(*session_, "ALTER TABLE S1.T6 COMMENT OFF");
   EXPECT_EQ(DirectQuery(*session_, comments), Rows{});
   EXPECT_NE(DdlErrorOf(*session_, "ALTER TABLE S1.T6 MODIFY Z COMMENT 'z'").find("Z"), std::string::npos);
-  EXPECT_NE(DdlErrorOf(*session_, "ALTER TABLE S1.NONE COMMENT 'x'").find("JYP9003E"), std::string::npos);
+  EXPECT_NE(DdlErrorOf(*session_, "ALTER TABLE S1.NONE COMMENT 'x'").find("JYP7202E"), std::string::npos);
   EXPECT_NE(DdlErrorOf(*session_, "ALTER TABLE S1.T6 ADD(D INTEGER) ADD E").find("JYP9026E"), std::string::npos);
   EXPECT_EQ(DirectQuery(*session_, columns).size(), 3u);
 
