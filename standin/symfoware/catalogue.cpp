@@ -38,10 +38,8 @@ std::string QuotedName(const std::string& name) { return Quoted(QString::fromStd
 namespace {
 
 const char kDefaultSpace[] = "DBSPACE1";
-// SQL's defaults of CHAR and NUMERIC without a length or precision, and the
-// bytes of one national character.
+// SQL's default of CHAR without a length.
 constexpr int kDefaultCharLength = 1;
-constexpr int kNationalCharBytes = 2;
 constexpr long long kFirstCode = 1;
 // Level 11: the catalogue has the log-management table and the system
 // parameter that keeps the storage pages available.
@@ -209,6 +207,8 @@ const TCatalogueKey kCatalogueKeys[] = {
     {"STANDIN_REFERENTIAL_TABLE", "RDBII_REFERENTIAL_CONSTRAINT", "TABLE_CODE"},
     {"STANDIN_REFERENTIAL_CODE", "RDBII_REFERENTIAL_CONSTRAINT", "CONSTRAINT_CODE"},
     {"STANDIN_CHECK_CONSTRAINT_CODE", "RDBII_CHECK_CONSTRAINT", "CONSTRAINT_CODE"},
+    {"STANDIN_CHECK_CONSTRAINT_NAME", "RDBII_CHECK_CONSTRAINT", "CONSTRAINT_NAME"},
+    {"STANDIN_REFERENTIAL_NAME", "RDBII_REFERENTIAL_CONSTRAINT", "CONSTRAINT_NAME"},
     {"STANDIN_ADDED_CHECK_TABLE", "STANDIN_ADDED_CHECK", "TABLE_CODE"},
     {"STANDIN_COLUMN_USAGE_TABLE", "RDBII_COLUMN_USAGE", "TABLE_CODE, COLUMN_CODE"},
     {"STANDIN_COLUMN_USAGE_OBJECT", "RDBII_COLUMN_USAGE", "OBJECT_CODE"},

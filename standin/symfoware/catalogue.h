@@ -29,6 +29,9 @@ std::string SchemaFilePath(const std::string& folder, const std::string& schema)
 void CreateDataSourceFolder(const std::string& folder, const std::string& dataSource,
                             const std::string& adminUser, const std::string& adminPassword);
 
+// The bytes the catalogue counts for one character of an NCHAR.
+inline constexpr int kNationalCharBytes = 2;
+
 // Symfoware's type of a declared column type ("CHAR(10)", "NUMERIC(7,2)",
 // "INTERVAL DAY "TO" SECOND(2)" as the rewriter leaves an interval): its
 // DATA_TYPE code and, where the type has them, length in characters,

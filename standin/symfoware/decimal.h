@@ -39,6 +39,8 @@ void AnswerGuarded(sqlite3_context* context, F&& f) {
 
 // A DECIMAL or NUMERIC of more digits than this is kept as text.
 inline constexpr int kDoubleDigits = 15;
+// The most digits a DECIMAL or NUMERIC holds, as on the server.
+inline constexpr int kMostDecimalDigits = 31;
 // The precision of a DECIMAL or NUMERIC declared without one.
 inline constexpr int kDefaultDecimalPrecision = 18;
 // The collation of such columns.
@@ -70,7 +72,7 @@ TDecimal AddDecimals(const TDecimal& a, const TDecimal& b);
 TDecimal MultipliedDecimals(const TDecimal& a, const TDecimal& b);
 // The most significant digits a quotient keeps: as many as the widest
 // DECIMAL holds.
-inline constexpr size_t kQuotientDigits = 31;
+inline constexpr size_t kQuotientDigits = kMostDecimalDigits;
 // a / b, exact where it ends within kQuotientDigits significant digits,
 // cut there toward zero otherwise, as a server cuts a decimal quotient;
 // nothing for a division by zero.

@@ -2,13 +2,16 @@
 
 #include <optional>
 
+#include "platform/sqlbackend.h"
 #include "standin/symfoware/columntypes.h"
+#include "standin/symfoware/constraintnames.h"
 #include "standin/symfoware/crossview.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/exactexpr.h"
 #include "standin/symfoware/repeatedcolumns.h"
 #include "standin/symfoware/rewriter.h"
 #include "standin/symfoware/splices.h"
+#include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
 
@@ -29,13 +32,24 @@ std::optional<std::string> SchemaNameAt(const std::vector<Token>& t, size_t i) {
   return FoldName(t[i].text);
 }
 
+// PRAGMA and COLLATE are SQLite's alone: the user's statement with either
+// is refused as one of words the server does not know. The stand-in's own
+// COLLATE goes in after this reading.
+void RefuseSqliteWords(const std::vector<Token>& t) {
+  for (size_t i = 0; i < t.size(); ++i)
+    if (IsWordToken(t[i], {"COLLATE"}) || (i == 0 && IsWordToken(t[i], {"PRAGMA"})))
+      throw platform::SqlError(StandinMessage(kSyntaxErrorText + t[i].text));
+}
+
 }  // namespace
 
 TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes) {
   const std::string rewritten = WithoutTrailingComments(RewriteStatement(sql));
   const TStatementReading reading = ReadStatement(rewritten);
+  RefuseSqliteWords(reading.tokens);
   RefuseRepeatedColumns(reading);
   RefuseUnknownColumnTypes(reading);
+  RefuseTakenConstraintNames(passes.db, reading, passes.names.Home(reading));
   // Rows are read through a view of another schema where SQLite holds it;
   // DDL names it as the catalogue does. The names' check reads the
   // statement so too.

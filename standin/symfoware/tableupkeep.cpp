@@ -58,6 +58,14 @@ void AppendSplices(std::vector<TSplice>& to, const std::vector<TSplice>& from) {
   to.insert(to.end(), from.begin(), from.end());
 }
 
+// A view naming more or fewer columns than its query gives SQLite takes,
+// and refuses only when it is read: read once as made, it is refused then.
+void ReadMadeView(QSqlDatabase& db, const std::string& schema, const std::string& view) {
+  const std::string named = (schema.empty() ? "" : QuotedName(schema) + '.') + QuotedName(view);
+  const SqliteStatement read(SqliteHandle(db), "SELECT * FROM " + named);
+  if (!read.Ok()) throw SqlError(StandinMessage(ServerErrorText(read.Error())));
+}
+
 }  // namespace
 
 bool CatalogueUpkeep::CreateTableOn(const std::string& sql, const std::vector<Token>& tokens) {
@@ -137,6 +145,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const std::string& sql) {
           : std::nullopt;
   if (!temp) {
     RunDdl(db_, QString::fromStdString(sql));
+    if (made) ReadMadeView(db_, made->object.schema, made->object.name);
     return DescribeMade(sql);
   }
   // Refused as SQLite would refuse it in the schema's own file.
@@ -148,6 +157,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const std::string& sql) {
       !FindAll(kView, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)).empty())
     throw SqlError(StandinMessage(kViewExists + made->object.schema + '.' + made->object.name));
   RunDdl(db_, QString::fromStdString(*temp));
+  ReadMadeView(db_, kTempSchema, CrossViewName(made->object.schema, made->object.name));
   Run(db_, "INSERT INTO " + Qualified(kCrossViewTable) + " VALUES (?, ?, ?)",
       {QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name),
        QString::fromStdString(*temp)});

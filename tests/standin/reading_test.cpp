@@ -534,6 +534,79 @@ TEST_F(ReadStatements, ACheckWithASubqueryAndForeignTypesAreRefused) {
     EXPECT_EQ(Run(sql), "") << sql;
 }
 
+// A definition a server refuses is refused before anything is made: a
+// size its type cannot have, a constraint name given twice or added where
+// its schema has it, a view naming other than its query's columns,
+// SQLite's PRAGMA and COLLATE. The edges still right are taken, and the
+// stand-in's own COLLATE of a wide DECIMAL still runs.
+TEST_F(ReadStatements, DefinitionsAServerRefusesMakeNothing) {
+  const char kBadSize[] = "JYP9091E";
+  const char kNameTaken[] = "JYP9092E";
+  const char kViewColumns[] = "JYP9053E";
+  const char kSyntax[] = "JYP9010E";
+  for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S1.P (K INTEGER NOT NULL, PRIMARY KEY (K))",
+                          "CREATE TABLE S1.D (A INTEGER, B INTEGER, CONSTRAINT CD CHECK (A > 0))",
+                          "CREATE TABLE S1.R (K INTEGER CONSTRAINT RK REFERENCES S1.P)",
+                          "INSERT INTO S1.D VALUES (1, 2)"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const std::pair<const char*, const char*> cases[] = {
+      {"CREATE TABLE S1.T (A DECIMAL(32,2))", kBadSize},
+      {"-- c\nCREATE TABLE S1.T (A NUMERIC(40))", kBadSize},
+      {"CREATE TABLE S1.T (A DECIMAL(10,12))", kBadSize},
+      {"CREATE TABLE S1.T (A DECIMAL(0))", kBadSize},
+      {"CREATE TABLE S1.T (A DEC(0,0))", kBadSize},
+      {"CREATE TABLE S1.T (A DECIMAL(5,2,1))", kBadSize},
+      {"CREATE TABLE S1.T (A INTEGER, B CHAR(0))", kBadSize},
+      {"CREATE TABLE S1.T (A VARCHAR(0))", kBadSize},
+      {"CREATE TABLE S1.T (A CHAR VARYING (0))", kBadSize},
+      {"CREATE TABLE S1.T (A NCHAR(0))", kBadSize},
+      {"CREATE TABLE S1.T (A NCHAR VARYING(0))", kBadSize},
+      {"CREATE TABLE S1.T (A CHAR(-1))", kBadSize},
+      {"CREATE TABLE S1.T (A CHAR(2.5))", kBadSize},
+      {"CREATE TABLE S1.T (A VARCHAR(99999999999999999999))", kBadSize},
+      {"CREATE TABLE S1.T (A NCHAR(999999999))", kBadSize},
+      {"ALTER TABLE S1.D ADD (C DECIMAL(32))", kBadSize},
+      {"ALTER TABLE S1.D ADD COLUMN C CHAR(0)", kBadSize},
+      {"CREATE TABLE S1.T (A INTEGER, CONSTRAINT X CHECK (A > 0), CONSTRAINT X CHECK (A < 9))", kNameTaken},
+      {"CREATE TABLE S1.T (A INTEGER CONSTRAINT X REFERENCES S1.P, B INTEGER, CONSTRAINT \"X\" UNIQUE (B))",
+       kNameTaken},
+      {"ALTER TABLE S1.D ADD CONSTRAINT CD CHECK (B > 0)", kNameTaken},
+      {"ALTER TABLE S1.D ADD CONSTRAINT RK UNIQUE (B)", kNameTaken},
+      {"ALTER TABLE S1.D ADD CONSTRAINT RK FOREIGN KEY (B) REFERENCES S1.P (K)", kNameTaken},
+      {"CREATE VIEW S1.V (X, Y) AS SELECT A FROM S1.D", kViewColumns},
+      {"CREATE VIEW S1.V (X) AS SELECT A, B FROM S1.D", kViewColumns},
+      {"CREATE VIEW S2.V (X, Y, Z) AS SELECT A, B FROM S1.D", kViewColumns},
+      {"PRAGMA S1.table_info(D)", kSyntax},
+      {"/* c */ pragma writable_schema = 1", kSyntax},
+      {"SELECT A FROM S1.D ORDER BY A COLLATE NOCASE", kSyntax},
+      {"CREATE TABLE S1.T (N CHAR(5) COLLATE NOCASE)", kSyntax},
+  };
+  const std::string counts =
+      "SELECT (SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE), (SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_COLUMN), "
+      "(SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_CONSTRAINT), (SELECT COUNT(*) FROM S1.sqlite_master), "
+      "(SELECT COUNT(*) FROM S2.sqlite_master), (SELECT COUNT(*) FROM temp.sqlite_master WHERE type = 'view')";
+  const Rows made = testing_odbc::DirectQuery(*session_, counts);
+  for (const auto& [sql, refusal] : cases) {
+    const std::string failure = Run(sql);
+    EXPECT_TRUE(Refused(failure, refusal)) << sql << ": " << failure;
+    EXPECT_EQ(testing_odbc::DirectQuery(*session_, counts), made) << sql;
+  }
+  for (const char* sql : {"CREATE TABLE S1.E (A DECIMAL(31,31), B CHAR(1), C DECIMAL(1), D NCHAR VARYING(1), "
+                          "E NUMERIC(31), \"COLLATE\" INTEGER, CONSTRAINT EA CHECK (A < 1))",
+                          "CREATE TABLE S2.T (A INTEGER, CONSTRAINT CD CHECK (A > 0))",
+                          // A rebuild's copy of a table keeps its constraints' names.
+                          "CREATE TABLE S1.D_COPY (A INTEGER, B INTEGER, CONSTRAINT CD CHECK (A > 0))",
+                          "ALTER TABLE S1.D ADD CONSTRAINT DB CHECK (B > 0)", "ALTER TABLE S1.D ADD (C DECIMAL(31, 0))",
+                          "CREATE VIEW S1.W (X, Y) AS SELECT A, B FROM S1.D", "CREATE VIEW S2.W (X) AS SELECT A FROM S1.D",
+                          "INSERT INTO S1.E VALUES (0.1234567890123456789012345678901, 'x', 9, 'y', 1, 2)",
+                          "INSERT INTO S1.E VALUES (0.5, 'z', 1, 'w', 2, 1)"})
+    EXPECT_EQ(Run(sql), "") << sql;
+  EXPECT_EQ(Read("SELECT A, \"COLLATE\" FROM S1.E ORDER BY A DESC"),
+            (Rows{{"0.5", "1"}, {"0.1234567890123456789012345678901", "2"}}));
+  EXPECT_EQ(Read("SELECT X, Y FROM S1.W"), (Rows{{"1", "2"}}));
+  EXPECT_EQ(Read("SELECT X FROM S2.W"), (Rows{{"1"}}));
+}
+
 // A key's column holds no NULL, as the catalogue says: a key refuses a
 // NULL written or updated, and a row written before keeps its NULL
 // elsewhere.

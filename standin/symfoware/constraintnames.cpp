@@ -1,0 +1,51 @@
+#include "standin/symfoware/constraintnames.h"
+
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/createtable.h"
+#include "standin/symfoware/sqlite.h"
+
+namespace symfoware {
+
+namespace {
+
+// The names the catalogue keeps: those of CHECK and FOREIGN KEY constraints.
+std::string ListedNameSql() {
+  const auto of = [](const char* table) {
+    return "SELECT 1 FROM " + Qualified(table) + " K JOIN " + Qualified("RDBII_SCHEMA") +
+           " S ON S.SCHEMA_CODE = K.SCHEMA_CODE WHERE K.CONSTRAINT_NAME = ?2 AND S.SCHEMA_NAME = ?1";
+  };
+  return of("RDBII_CHECK_CONSTRAINT") + " UNION ALL " + of("RDBII_REFERENTIAL_CONSTRAINT");
+}
+
+[[noreturn]] void RefuseConstraintName(const std::string& schema, const std::string& name) {
+  throw platform::SqlError(StandinMessage(kConstraintNameTaken + schema + '.' + name));
+}
+
+}  // namespace
+
+void RefuseTakenConstraintNames(sqlite3* db, const TStatementReading& reading, const std::string& schema) {
+  if (reading.kind != TStatementKind::CreateTable && reading.kind != TStatementKind::AlterTable) return;
+  const std::vector<Token>& t = reading.tokens;
+  std::set<std::string> names;
+  // CONSTRAINT <name> defines one; DROP CONSTRAINT names one to drop.
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (!IsWordToken(t[i], {"CONSTRAINT"}) || (i > 0 && IsWordToken(t[i - 1], {"DROP"}))) continue;
+    const std::optional<std::string> name = TokenName(t[i + 1]);
+    if (!name) continue;
+    if (!names.insert(*name).second) RefuseConstraintName(schema, *name);
+  }
+  if (reading.kind != TStatementKind::AlterTable) return;
+  for (const std::string& name : names) {
+    SqliteStatement listed(db, ListedNameSql());
+    listed.Bind(1, schema);
+    listed.Bind(2, name);
+    if (listed.Next()) RefuseConstraintName(schema, name);
+  }
+}
+
+}  // namespace symfoware
