@@ -573,6 +573,8 @@ TEST_F(ReadStatements, DefinitionsAServerRefusesMakeNothing) {
       {"ALTER TABLE S1.D ADD CONSTRAINT CD CHECK (B > 0)", kNameTaken},
       {"ALTER TABLE S1.D ADD CONSTRAINT RK UNIQUE (B)", kNameTaken},
       {"ALTER TABLE S1.D ADD CONSTRAINT RK FOREIGN KEY (B) REFERENCES S1.P (K)", kNameTaken},
+      {"ALTER TABLE S1.D ADD (C INTEGER CONSTRAINT CD CHECK (C > 0))", kNameTaken},
+      {"ALTER TABLE S1.D DROP CONSTRAINT CD", "JYP9026E"},
       {"CREATE VIEW S1.V (X, Y) AS SELECT A FROM S1.D", kViewColumns},
       {"CREATE VIEW S1.V (X) AS SELECT A, B FROM S1.D", kViewColumns},
       {"CREATE VIEW S2.V (X, Y, Z) AS SELECT A, B FROM S1.D", kViewColumns},
@@ -596,6 +598,7 @@ TEST_F(ReadStatements, DefinitionsAServerRefusesMakeNothing) {
                           "CREATE TABLE S2.T (A INTEGER, CONSTRAINT CD CHECK (A > 0))",
                           // A rebuild's copy of a table keeps its constraints' names.
                           "CREATE TABLE S1.D_COPY (A INTEGER, B INTEGER, CONSTRAINT CD CHECK (A > 0))",
+                          "ALTER TABLE S2.T ADD CONSTRAINT RK CHECK (A > 1)",
                           "ALTER TABLE S1.D ADD CONSTRAINT DB CHECK (B > 0)", "ALTER TABLE S1.D ADD (C DECIMAL(31, 0))",
                           "CREATE VIEW S1.W (X, Y) AS SELECT A, B FROM S1.D", "CREATE VIEW S2.W (X) AS SELECT A FROM S1.D",
                           "INSERT INTO S1.E VALUES (0.1234567890123456789012345678901, 'x', 9, 'y', 1, 2)",
