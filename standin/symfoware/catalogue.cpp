@@ -362,8 +362,12 @@ ColumnType IntervalType(const QString& word, const QVariant& precision) {
 
 }  // namespace
 
-// SQLite keeps the declared type as the DDL wrote it.
 ColumnType TypeOfDeclaration(const QString& declared) {
+  return ServerTypeOfDeclaration(declared).value_or(ColumnType{"CV", {}, {}, {}, {}});
+}
+
+// SQLite keeps the declared type as the DDL wrote it.
+std::optional<ColumnType> ServerTypeOfDeclaration(const QString& declared) {
   static const QRegularExpression kPattern(
       QStringLiteral("^\\s*([A-Z_ ]+?)\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\))?\\s*$"));
   // An interval's quoted TO counts as the word.
@@ -382,20 +386,20 @@ ColumnType TypeOfDeclaration(const QString& declared) {
       {"NATIONAL CHAR", "CN"}, {"NCHAR VARYING", "NV"},     {"NVARCHAR", "NV"}};
   for (const Entry& e : kCharacter)
     if (word == QLatin1String(e.word))
-      return {e.code, first.isValid() ? first : QVariant(kDefaultCharLength), {}, {}, {}};
+      return ColumnType{e.code, first.isValid() ? first : QVariant(kDefaultCharLength), {}, {}, {}};
   static const Entry kExact[] = {{"NUMERIC", "NU"},          {"DECIMAL", "DE"},         {"DEC", "DE"},
                                  {kNumericTextType, "NU"}, {kDecimalTextType, "DE"}};
   for (const Entry& e : kExact)
     if (word == QLatin1String(e.word))
-      return {e.code, {}, first.isValid() ? first : QVariant(kDefaultDecimalPrecision), second, {}};
+      return ColumnType{e.code, {}, first.isValid() ? first : QVariant(kDefaultDecimalPrecision), second, {}};
   static const Entry kPlain[] = {
       {"INTEGER", "IN"}, {"INT", "IN"},  {"SMALLINT", "SI"},  {"REAL", "RE"}, {"DOUBLE PRECISION", "DP"},
       {"DATE", "DT"},    {"TIME", "TI"}, {"TIMESTAMP", "TM"}, {"BLOB", "BL"}};
   for (const Entry& e : kPlain)
-    if (word == QLatin1String(e.word)) return {e.code, {}, {}, {}, {}};
-  if (word == QLatin1String("FLOAT")) return {"FL", {}, first, {}, {}};
+    if (word == QLatin1String(e.word)) return ColumnType{e.code, {}, {}, {}, {}};
+  if (word == QLatin1String("FLOAT")) return ColumnType{"FL", {}, first, {}, {}};
   if (word.startsWith(QLatin1String(kIntervalWord))) return IntervalType(word, first);
-  return {"CV", {}, {}, {}, {}};
+  return std::nullopt;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
 #include <string>
 
 #include "standin/symfoware/names.h"
@@ -41,6 +42,9 @@ struct ColumnType {
   QVariant qualifier;  // NUMERIC_RADIX, 1 to 13
 };
 ColumnType TypeOfDeclaration(const QString& declared);
+// The same, nothing for a type the server does not have (which the above
+// takes for CHAR VARYING without a length).
+std::optional<ColumnType> ServerTypeOfDeclaration(const QString& declared);
 
 // The grantee that stands for every user.
 inline constexpr char kPublic[] = "PUBLIC";

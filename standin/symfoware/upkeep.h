@@ -22,6 +22,7 @@ struct TAlterTable;
 struct TableComments;
 struct TableConstraint;
 struct TTableFromQuery;
+struct TTableClauses;
 
 // The unquoted form of a name as the server reads it: upper case unless
 // quoted, quotes undoubled.
@@ -200,6 +201,10 @@ class CatalogueUpkeep {
   long long ColumnCode(const Found& table, const QString& column);
   // SqlError unless the database space exists.
   void CheckSpace(const QString& space);
+  // The same for every space a CREATE TABLE's clauses name.
+  void CheckSpaces(const TTableClauses& clauses);
+  // A made table's space, temporary type, comments and constraints.
+  void WriteClauses(const Found& table, const TTableClauses& clauses);
   Found Find(const Kind& kind, const QString& schema, const QString& name);
   std::vector<Found> FindAll(const Kind& kind, const QString& schema, const QString& name);
   struct PrivilegeStatement;
