@@ -8,7 +8,6 @@
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/columntypes.h"
 #include "standin/symfoware/decimal.h"
-#include "standin/symfoware/reading.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -32,9 +31,11 @@ std::optional<TTableFromQuery> TableFromQuery(sqlite3* db, const std::string& sq
   if (!form) return std::nullopt;
   const std::optional<TMadeObject> made = MadeObject(sql, tokens);
   if (!made) return std::nullopt;
-  if (form->as + 1 == tokens.size()) throw platform::SqlError(StandinMessage(kSyntaxErrorText + std::string(kSyntaxErrorAtEnd)));
+  if (form->as + 1 == tokens.size())
+    throw platform::SqlError(StandinMessage(kSyntaxErrorText + std::string(kSyntaxErrorAtEnd)));
   TTableClauses clauses = TakeTableClauses(sql, tokens);
-  const std::string name = sql.substr(tokens[form->nameBegin].begin, tokens[form->nameEnd - 1].end - tokens[form->nameBegin].begin);
+  const size_t nameAt = tokens[form->nameBegin].begin;
+  const std::string name = sql.substr(nameAt, tokens[form->nameEnd - 1].end - nameAt);
   const std::string query = sql.substr(tokens[form->as + 1].begin);
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, query.c_str(), static_cast<int>(query.size()), &raw, nullptr) != SQLITE_OK) {
@@ -48,7 +49,8 @@ std::optional<TTableFromQuery> TableFromQuery(sqlite3* db, const std::string& sq
     throw platform::SqlError(StandinMessage(kListCount + name));
   std::string columns;
   for (int i = 0; i < count; ++i) {
-    const std::string column = form->columns.empty() ? sqlite3_column_name(raw, i) : form->columns[static_cast<size_t>(i)];
+    const std::string column =
+        form->columns.empty() ? sqlite3_column_name(raw, i) : form->columns[static_cast<size_t>(i)];
     const char* declared = sqlite3_column_decltype(raw, i);
     // A server needs a type of its own for every column; an expression has
     // none, and a type SQLite alone knows would be catalogued as another.
