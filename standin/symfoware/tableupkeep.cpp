@@ -72,7 +72,7 @@ bool CatalogueUpkeep::CreateTableOn(const std::string& sql, const std::vector<To
   const std::string made = Spliced(sql, tokens, JoinedSplices(std::move(splices))).text;
   Atomically([&] {
     RunDdl(db_, QString::fromStdString(made));
-    WriteClauses(Describe(MadeObject(sql, tokens), made, {}), clauses);
+    WriteClauses(Describe(MadeObject(sql, tokens)), clauses);
   });
   return true;
 }
@@ -114,7 +114,7 @@ bool CatalogueUpkeep::CreateTableFrom(const TTableFromQuery& table) {
   CheckSpaces(table.clauses);
   Atomically([&] {
     RunDdl(db_, QString::fromStdString(table.create));
-    WriteClauses(Describe(table.made, table.create, {}), table.clauses);
+    WriteClauses(Describe(table.made), table.clauses);
     Run(db_, table.fill);
   });
   return true;
@@ -124,7 +124,7 @@ bool CatalogueUpkeep::CreateView(const std::string& sql, const std::vector<Token
   const std::optional<TPlainView> view = PlainView(sql, tokens);
   if (!view) return false;
   Atomically([&] {
-    const Found made = MakeView(view->text);
+    const Found made = MakeView(*view);
     if (made.code == 0) return;
     if (view->clauses.checkOption)
       for (const char* table : {"RDBII_TABLE", "RDBII_TABLE_EX"})
@@ -134,8 +134,10 @@ bool CatalogueUpkeep::CreateView(const std::string& sql, const std::vector<Token
   return true;
 }
 
-CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const std::string& sql) {
-  const std::optional<TMadeObject> made = MadeObject(sql);
+CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view) {
+  const std::string& sql = view.text;
+  const std::optional<TMadeObject> made = MadeObject(sql, view.tokens);
+  const std::string query = ViewQuery(sql, view.tokens);
   const std::optional<std::string> temp =
       made && !made->object.schema.empty() && made->object.schema != kCatalogueSchema
           ? TempViewSql(SqliteHandle(db_), sql, made->object.schema, made->object.name,
@@ -143,7 +145,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const std::string& sql) {
           : std::nullopt;
   if (!temp) {
     RunDdl(db_, QString::fromStdString(sql));
-    return DescribeMade(sql);
+    return Describe(made, query);
   }
   // Refused as SQLite would refuse it in the schema's own file.
   if (!Exists(db_, "SELECT 1 FROM " + Qualified("RDBII_SCHEMA") + " WHERE SCHEMA_NAME = ?",
@@ -158,7 +160,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const std::string& sql) {
       {QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name),
        QString::fromStdString(*temp)});
   const long long code =
-      DescribeMadeObject(db_, dbName_, *made, QString::fromStdString(sql), user_.toStdString(),
+      DescribeMadeObject(db_, dbName_, *made, QString::fromStdString(query), user_.toStdString(),
                          QString::fromStdString(CrossViewName(made->object.schema, made->object.name)));
   return {code, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)};
 }

@@ -23,6 +23,7 @@ struct TableComments;
 struct TableConstraint;
 struct TTableFromQuery;
 struct TTableClauses;
+struct TPlainView;
 
 // The unquoted form of a name as the server reads it: upper case unless
 // quoted, quotes undoubled.
@@ -169,11 +170,10 @@ class CatalogueUpkeep {
   };
   // The table or view a CREATE statement made, described once SQLite made
   // it; code 0 when it was no new object of a user schema.
-  Found DescribeMade(const std::string& sql, const QString& createText = {});
-  Found Describe(const std::optional<TMadeObject>& made, const std::string& sql, const QString& createText);
+  Found Describe(const std::optional<TMadeObject>& made, const std::string& viewQuery = {});
   // Makes a plain CREATE VIEW's view, in the TEMP database when it reads
   // another schema, and describes it.
-  Found MakeView(const std::string& sql);
+  Found MakeView(const TPlainView& view);
   // Drops the session's TEMP triggers on tables named `table`, which
   // would keep SQLite from dropping one of its columns.
   void DropSessionTriggers(const QString& table);
