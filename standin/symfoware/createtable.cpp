@@ -18,7 +18,7 @@ namespace symfoware {
 namespace {
 
 constexpr char kQuote = '\'';
-constexpr const char* kBadTemporary = "一時表の定義が正しくありません";
+constexpr const char* kBadTemporary = "JYP9067E 一時表の定義が正しくありません";
 constexpr const char* kBadReference = "JYP9061E 参照制約の指定に誤りがあります: ";
 
 bool KeywordIs(const Token& t, std::string_view word) {

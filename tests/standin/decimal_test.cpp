@@ -436,7 +436,7 @@ TEST_F(WideDecimals, TableMadeFromAQueryKeepsTheTypesItCopies) {
       {"CREATE TABLE M.E PLACED AS SELECT A FROM M.SRC", "JYP9010E"},
       {"CREATE TABLE M.E AS SELECT A FROM M.SRC ON DBSPACE1", "JYP9010E"},
       {"CREATE TABLE M.E ON NOSPACE AS SELECT A FROM M.SRC", "データベーススペースが存在しません"},
-      {"CREATE GLOBAL TEMPORARY TABLE M.E AS SELECT A FROM M.SRC", "一時表"},
+      {"CREATE GLOBAL TEMPORARY TABLE M.E AS SELECT A FROM M.SRC", "JYP9067E 一時表"},
   };
   for (const auto& r : refusals) {
     const std::string message = Run(r.sql);
