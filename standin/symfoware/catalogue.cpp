@@ -24,7 +24,6 @@
 #include "standin/symfoware/passwords.h"
 #include "standin/symfoware/privileges.h"
 #include "standin/symfoware/sqlite.h"
-#include "standin/symfoware/viewtext.h"
 
 namespace symfoware {
 
@@ -362,8 +361,12 @@ ColumnType IntervalType(const QString& word, const QVariant& precision) {
 
 }  // namespace
 
-// SQLite keeps the declared type as the DDL wrote it.
 ColumnType TypeOfDeclaration(const QString& declared) {
+  return ServerTypeOfDeclaration(declared).value_or(ColumnType{"CV", {}, {}, {}, {}});
+}
+
+// SQLite keeps the declared type as the DDL wrote it.
+std::optional<ColumnType> ServerTypeOfDeclaration(const QString& declared) {
   static const QRegularExpression kPattern(
       QStringLiteral("^\\s*([A-Z_ ]+?)\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\))?\\s*$"));
   // An interval's quoted TO counts as the word.
@@ -382,20 +385,20 @@ ColumnType TypeOfDeclaration(const QString& declared) {
       {"NATIONAL CHAR", "CN"}, {"NCHAR VARYING", "NV"},     {"NVARCHAR", "NV"}};
   for (const Entry& e : kCharacter)
     if (word == QLatin1String(e.word))
-      return {e.code, first.isValid() ? first : QVariant(kDefaultCharLength), {}, {}, {}};
+      return ColumnType{e.code, first.isValid() ? first : QVariant(kDefaultCharLength), {}, {}, {}};
   static const Entry kExact[] = {{"NUMERIC", "NU"},          {"DECIMAL", "DE"},         {"DEC", "DE"},
                                  {kNumericTextType, "NU"}, {kDecimalTextType, "DE"}};
   for (const Entry& e : kExact)
     if (word == QLatin1String(e.word))
-      return {e.code, {}, first.isValid() ? first : QVariant(kDefaultDecimalPrecision), second, {}};
+      return ColumnType{e.code, {}, first.isValid() ? first : QVariant(kDefaultDecimalPrecision), second, {}};
   static const Entry kPlain[] = {
       {"INTEGER", "IN"}, {"INT", "IN"},  {"SMALLINT", "SI"},  {"REAL", "RE"}, {"DOUBLE PRECISION", "DP"},
       {"DATE", "DT"},    {"TIME", "TI"}, {"TIMESTAMP", "TM"}, {"BLOB", "BL"}};
   for (const Entry& e : kPlain)
-    if (word == QLatin1String(e.word)) return {e.code, {}, {}, {}, {}};
-  if (word == QLatin1String("FLOAT")) return {"FL", {}, first, {}, {}};
+    if (word == QLatin1String(e.word)) return ColumnType{e.code, {}, {}, {}, {}};
+  if (word == QLatin1String("FLOAT")) return ColumnType{"FL", {}, first, {}, {}};
   if (word.startsWith(QLatin1String(kIntervalWord))) return IntervalType(word, first);
-  return {"CV", {}, {}, {}, {}};
+  return std::nullopt;
 }
 
 namespace {
@@ -466,21 +469,21 @@ class ObjectDescriber {
         owner_(creator.isEmpty() ? Owner() : creator) {}
 
   // A view SQLite holds in the connection's TEMP database, as `tempName`.
-  long long DescribeTempView(const QString& name, const QString& tempName, const QString& createText) {
+  long long DescribeTempView(const QString& name, const QString& tempName, const QString& viewQuery) {
     if (Listed(name)) return 0;
     sqliteSchema_ = QString::fromLatin1(kTempSchema);
     tempName_ = tempName;
-    return DescribeTable(true, name, createText);
+    return DescribeTable(true, name, viewQuery);
   }
 
   // One table or view a statement made; its code, 0 when listed already
   // or not there.
-  long long DescribeMade(bool isView, const QString& name, const QString& createText) {
+  long long DescribeMade(bool isView, const QString& name, const QString& viewQuery) {
     if (Listed(name)) return 0;
     sqlite3* db = SqliteHandle(pass_.Database());
     const std::string schema = schema_.name.toStdString(), object = name.toStdString();
     if (!(isView ? HoldsView(db, schema, object) : HoldsTable(db, schema, object))) return 0;
-    return DescribeTable(isView, name, createText);
+    return DescribeTable(isView, name, viewQuery);
   }
 
   // One index a statement made on `table`.
@@ -523,7 +526,7 @@ class ObjectDescriber {
     return q.next() ? q.value(0).toString() : QString();
   }
 
-  long long DescribeTable(bool isView, const QString& table, const QString& createText) {
+  long long DescribeTable(bool isView, const QString& table, const QString& viewQuery) {
     long long code = pass_.NextCode();
     QVariant updatable = isView ? QVariant(QStringLiteral("NO")) : QVariant();
     // SQLite takes no WITH CHECK OPTION: the view's making sets it after.
@@ -536,7 +539,7 @@ class ObjectDescriber {
     Exec("INSERT INTO " + Qualified("RDBII_TABLE_EX") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", values);
     if (isView)
       Exec("INSERT INTO " + Qualified("RDBII_DESCRIPTION") + " VALUES (?, ?, ?, 'V', ?)",
-           {dbCode_, schema_.code, code, QString::fromStdString(ViewQuery(createText.toStdString()))});
+           {dbCode_, schema_.code, code, viewQuery});
     for (const char* privilege : isView ? ViewPrivileges() : TablePrivileges()) {
       Exec("INSERT INTO " + Qualified("RDBII_PRIVILEGES") + " VALUES (?, ?, ?, ?, ?, 'TV', ?, 'YES')",
            {owner_, owner_, dbCode_, schema_.code, code, privilege});
@@ -779,7 +782,7 @@ void DescribeAddedColumns(QSqlDatabase& db, const std::string& dataSource, const
 }
 
 long long DescribeMadeObject(QSqlDatabase& db, const std::string& dataSource, const TMadeObject& made,
-                             const QString& createText, const std::string& creator, const QString& tempName) {
+                             const QString& viewQuery, const std::string& creator, const QString& tempName) {
   const QString dbName = QString::fromStdString(dataSource).toUpper();
   QSqlQuery q = Run(db, "SELECT DB_CODE FROM " + Qualified("RDBII_DATABASE") + " WHERE DB_NAME = ?", {dbName});
   if (!q.next()) throw platform::SqlError(StandinMessage("データベースがありません: " + dataSource));
@@ -798,11 +801,11 @@ long long DescribeMadeObject(QSqlDatabase& db, const std::string& dataSource, co
   const QString name = QString::fromStdString(made.object.name);
   long long code = 0;
   if (!tempName.isEmpty())
-    code = describer.DescribeTempView(name, tempName, createText);
+    code = describer.DescribeTempView(name, tempName, viewQuery);
   else if (made.kind == TMadeObject::Index)
     describer.DescribeMadeIndex(name, QString::fromStdString(made.table));
   else
-    code = describer.DescribeMade(made.kind == TMadeObject::View, name, createText);
+    code = describer.DescribeMade(made.kind == TMadeObject::View, name, viewQuery);
   pass.Finish();
   return code;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
 #include <string>
 
 #include "standin/symfoware/names.h"
@@ -44,6 +45,9 @@ struct ColumnType {
   QVariant qualifier;  // NUMERIC_RADIX, 1 to 13
 };
 ColumnType TypeOfDeclaration(const QString& declared);
+// The same, nothing for a type the server does not have (which the above
+// takes for CHAR VARYING without a length).
+std::optional<ColumnType> ServerTypeOfDeclaration(const QString& declared);
 
 // The grantee that stands for every user.
 inline constexpr char kPublic[] = "PUBLIC";
@@ -71,14 +75,14 @@ void WriteObjectCounter(QSqlDatabase& db, long long next);
 std::string CatalogueTime();
 
 // Adds the catalogue rows of the table, view (with the tables and views it
-// reads; its query from `createText`, the CREATE VIEW SQLite ran) or index
+// reads; `viewQuery` its query as written past its AS) or index
 // that one statement made in a user schema, owned by `creator`. Returns
 // the new table's or view's code; 0 when the catalogue lists it already or
 // no user schema holds it (an index gives 0 too). The work is that of the
 // one object, whatever the catalogue holds besides. A view SQLite holds in
 // the TEMP database is described from there, by `tempName`.
 long long DescribeMadeObject(QSqlDatabase& db, const std::string& dataSource, const TMadeObject& made,
-                             const QString& createText, const std::string& creator, const QString& tempName = {});
+                             const QString& viewQuery, const std::string& creator, const QString& tempName = {});
 
 // Adds the rows of the columns an ALTER TABLE ... ADD gave a listed table,
 // each with the next column code and position.

@@ -18,7 +18,7 @@ namespace symfoware {
 namespace {
 
 constexpr char kQuote = '\'';
-constexpr const char* kBadTemporary = "一時表の定義が正しくありません";
+constexpr const char* kBadTemporary = "JYP9067E 一時表の定義が正しくありません";
 constexpr const char* kBadReference = "JYP9061E 参照制約の指定に誤りがあります: ";
 
 bool KeywordIs(const Token& t, std::string_view word) {
@@ -35,20 +35,11 @@ bool CommentClauseAt(const std::vector<Token>& tokens, size_t i) {
   return i + 1 < tokens.size() && KeywordIs(tokens[i], "COMMENT") && IsLiteralToken(tokens[i + 1]);
 }
 
-// The index past the parentheses of a CREATE TABLE's column list (the
-// first after its opening words); nothing when the list is missing.
-std::optional<size_t> PastColumnList(const std::vector<Token>& tokens, size_t from) {
-  size_t open = from;
-  while (open < tokens.size() && !IsMark(tokens[open], '(')) ++open;
-  if (open == tokens.size()) return std::nullopt;
-  return ClosingToken(tokens, open);
-}
-
-// The tokens from `from` on without the COMMENT clauses, which their own
+// The tokens of [from, to) without the COMMENT clauses, which their own
 // reader takes out.
-std::vector<Token> ClausesPast(const std::vector<Token>& tokens, size_t from) {
+std::vector<Token> ClausesPast(const std::vector<Token>& tokens, size_t from, size_t to) {
   std::vector<Token> clauses;
-  for (size_t i = from; i < tokens.size(); ++i) {
+  for (size_t i = from; i < to; ++i) {
     if (CommentClauseAt(tokens, i)) {
       ++i;
       continue;
@@ -172,7 +163,8 @@ bool IsTableHead(TCreateHead::Kind kind) {
 
 std::optional<TableComments> TakeTableComments(const std::vector<Token>& tokens) {
   if (!IsTableHead(CreateHeadOf(tokens).kind)) return std::nullopt;
-  TableComments out = ScanComments(tokens, false);
+  // A table made from a query has its clauses before the query's AS.
+  TableComments out = ScanComments(tokens, true);
   if (out.splices.empty()) return std::nullopt;
   return out;
 }
@@ -215,15 +207,87 @@ std::vector<std::pair<std::string, std::string>> SpaceList(const std::vector<Tok
 // The words ON COMMIT PRESERVE|DELETE ROWS.
 constexpr size_t kCommitClauseWords = 4;
 
+// Where the clauses past a CREATE TABLE's columns lie, [first, second): from
+// its column list to its end, or made from a query, from its name and list
+// to the AS. Nothing when the columns are not closed.
+std::optional<std::pair<size_t, size_t>> ClauseRange(const std::vector<Token>& tokens, const TCreateHead& head) {
+  if (const std::optional<TTableFromQueryForm> form = TableFromQueryFormOf(tokens))
+    return std::pair{form->clauses, form->as};
+  size_t open = head.next;
+  while (open < tokens.size() && !IsMark(tokens[open], '(')) ++open;
+  if (open == tokens.size()) return std::nullopt;
+  const size_t past = ClosingToken(tokens, open);
+  if (!IsMark(tokens[past - 1], ')')) return std::nullopt;
+  return std::pair{past, tokens.size()};
+}
+
 }  // namespace
+
+std::optional<TTableFromQueryForm> TableFromQueryFormOf(const std::vector<Token>& tokens) {
+  const TCreateHead head = CreateHeadOf(tokens);
+  if (!IsTableHead(head.kind)) return std::nullopt;
+  // The AS outside parentheses: a table declared with its columns has none.
+  size_t as = head.next;
+  for (int depth = 0; as < tokens.size(); ++as) {
+    if (IsMark(tokens[as], '(')) ++depth;
+    if (IsMark(tokens[as], ')')) --depth;
+    if (depth == 0 && KeywordIs(tokens[as], "AS")) break;
+  }
+  if (as == tokens.size()) return std::nullopt;
+  const auto refuse = [&](size_t at) {
+    return platform::SqlError(StandinMessage(kSyntaxErrorText + tokens[at].text));
+  };
+  TTableFromQueryForm form;
+  form.as = as;
+  size_t i = head.next;
+  if (i == as || !TokenName(tokens[i])) throw refuse(i);
+  form.nameBegin = i++;
+  if (IsMark(tokens[i], '.')) {
+    if (++i == as || !TokenName(tokens[i])) throw refuse(i);
+    ++i;
+  }
+  form.nameEnd = i;
+  if (IsMark(tokens[i], '(')) {
+    // Names, each with its COMMENT clause, closed before the AS.
+    const size_t close = ClosingToken(tokens, i);
+    for (size_t k = i + 1;; ++k) {
+      const std::optional<std::string> name = TokenName(tokens[k]);
+      if (!name) throw refuse(k);
+      form.columns.push_back(*name);
+      if (CommentClauseAt(tokens, ++k)) k += 2;
+      if (k + 1 == close) break;
+      if (!IsMark(tokens[k], ',')) throw refuse(k);
+    }
+    i = close;
+  }
+  form.clauses = i;
+  // Past its columns a table takes its space alone; a temporary table's
+  // clauses are read by their own reader.
+  if (head.kind == TCreateHead::Kind::Table) {
+    const std::vector<Token> rest = ClausesPast(tokens, i, as);
+    const size_t taken = rest.size() >= 2 && KeywordIs(rest[0], "ON") && TokenName(rest[1]) ? 2 : 0;
+    if (rest.size() > taken) throw platform::SqlError(StandinMessage(kSyntaxErrorText + rest[taken].text));
+  }
+  return form;
+}
+
+TTableClauses TakeTableClauses(const std::string& sql, const std::vector<Token>& tokens) {
+  const bool fromQuery = TableFromQueryFormOf(tokens).has_value();
+  TTableClauses clauses;
+  clauses.comments = TakeTableComments(tokens);
+  if (!fromQuery) clauses.constraints = TakeTableConstraints(sql, tokens);
+  clauses.temporary = TakeTemporaryClauses(tokens);
+  clauses.on = TakeTableSpace(tokens);
+  return clauses;
+}
 
 std::optional<TemporaryTable> TakeTemporaryClauses(const std::vector<Token>& tokens) {
   const TCreateHead head = CreateHeadOf(tokens);
   if (head.kind != TCreateHead::Kind::TemporaryTable) return std::nullopt;
-  const std::optional<size_t> past = PastColumnList(tokens, head.next);
-  if (!past || *past >= tokens.size() || !IsMark(tokens[*past - 1], ')'))
-    throw platform::SqlError(StandinMessage(kBadTemporary));
-  const std::vector<Token> clauses = ClausesPast(tokens, *past);
+  const std::optional<std::pair<size_t, size_t>> range = ClauseRange(tokens, head);
+  if (!range || range->first >= range->second) throw platform::SqlError(StandinMessage(kBadTemporary));
+  const auto [past, end] = *range;
+  const std::vector<Token> clauses = ClausesPast(tokens, past, end);
   if (clauses.size() < kCommitClauseWords || !KeywordIs(clauses[0], "ON") || !KeywordIs(clauses[1], "COMMIT") ||
       !KeywordIs(clauses[3], "ROWS"))
     throw platform::SqlError(StandinMessage(kBadTemporary));
@@ -231,7 +295,7 @@ std::optional<TemporaryTable> TakeTemporaryClauses(const std::vector<Token>& tok
   if (!preserve && !KeywordIs(clauses[2], "DELETE")) throw platform::SqlError(StandinMessage(kBadTemporary));
   TemporaryTable out;
   out.splices = {{tokens[0].begin, tokens[head.next - 1].end, "CREATE TABLE"},
-                 {tokens[*past - 1].end, tokens.back().end, {}}};
+                 {tokens[past - 1].end, tokens[end - 1].end, {}}};
   out.preserveRows = preserve;
   out.spaces = SpaceList(clauses, kCommitClauseWords);
   return out;
@@ -240,9 +304,9 @@ std::optional<TemporaryTable> TakeTemporaryClauses(const std::vector<Token>& tok
 std::optional<TableSpace> TakeTableSpace(const std::vector<Token>& tokens) {
   const TCreateHead head = CreateHeadOf(tokens);
   if (head.kind != TCreateHead::Kind::Table) return std::nullopt;
-  const std::optional<size_t> past = PastColumnList(tokens, head.next);
-  if (!past || *past > tokens.size() || !IsMark(tokens[*past - 1], ')')) return std::nullopt;
-  const std::vector<Token> clauses = ClausesPast(tokens, *past);
+  const std::optional<std::pair<size_t, size_t>> range = ClauseRange(tokens, head);
+  if (!range) return std::nullopt;
+  const std::vector<Token> clauses = ClausesPast(tokens, range->first, range->second);
   const size_t words = clauses.size() == 3 && IsMark(clauses[2], ';') ? 2 : clauses.size();
   if (words != 2 || !KeywordIs(clauses[0], "ON")) return std::nullopt;
   const std::optional<std::string> space = TokenName(clauses[1]);

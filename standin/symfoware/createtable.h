@@ -117,4 +117,29 @@ struct TableSpace {
 // Nothing for a statement that is no plain CREATE TABLE or names no space.
 std::optional<TableSpace> TakeTableSpace(const std::vector<Token>& tokens);
 
+// A CREATE [GLOBAL TEMPORARY] TABLE made from a query: its name, an
+// optional list naming the copied columns (each name may carry a COMMENT
+// clause), the clauses a table has past its columns, then AS and the query.
+struct TTableFromQueryForm {
+  size_t nameBegin = 0;  // the tokens of the table's name: [nameBegin, nameEnd)
+  size_t nameEnd = 0;
+  std::vector<std::string> columns;  // as the server reads them; none without a list
+  size_t clauses = 0;  // past the name and the list: the clauses up to the AS
+  size_t as = 0;  // the AS before the query
+};
+// Nothing for any other statement; SqlError with the server's syntax error
+// for a list holding more than names, or a clause no table takes.
+std::optional<TTableFromQueryForm> TableFromQueryFormOf(const std::vector<Token>& tokens);
+
+// What a CREATE TABLE holds beyond what SQLite knows, each read above.
+struct TTableClauses {
+  std::optional<TableComments> comments;
+  std::optional<TableConstraints> constraints;
+  std::optional<TemporaryTable> temporary;
+  std::optional<TableSpace> on;
+  bool Any() const { return comments || constraints || temporary || on; }
+};
+// A table made from a query has no constraints: its list only names columns.
+TTableClauses TakeTableClauses(const std::string& sql, const std::vector<Token>& tokens);
+
 }  // namespace symfoware

@@ -37,6 +37,9 @@ const char kLockHolder[] = " / 占有しているセッション: ";
 const char kNoStatement[] = "JYP3012E 実行する文がありません。注釈と空白だけのテキストは実行できません";
 const char kNoTransaction[] = "JYP3503E 確定または取り消しの対象となるトランザクションがありません";
 const std::string kSyntaxAtEnd = std::string(kSyntaxErrorText) + kSyntaxErrorAtEnd;
+// An ON that no join opened: past a table made from a query, a clause
+// that belongs before its AS.
+const std::string kSyntaxAtOn = std::string(kSyntaxErrorText) + "ON";
 const char kForeignKeyFailed[] = "JYP5020E 参照制約に違反するため処理できません";
 const char kNameTaken[] = "JYP9028E 同じ名前の表またはビューが既に定義されています";
 const char kDsoTaken[] = "JYP9011E 同じ名前のDSOが既に定義されています";
@@ -237,6 +240,7 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"No query", kNoStatement},
       {"Unable to execute multiple statements at a time", kSeveralStatementsUnplaced},
       {"incomplete input", kSyntaxAtEnd.c_str()},
+      {"a JOIN clause is required before ON", kSyntaxAtOn.c_str()},
       {"FOREIGN KEY constraint failed", kForeignKeyFailed},
       {"attempt to write a readonly database", kReadOnlyFile},
       {"database disk image is malformed", kBrokenFile},

@@ -1,28 +1,21 @@
 #include "standin/symfoware/tablefromquery.h"
 
+#include <QString>
+
 #include <memory>
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/columntypes.h"
-#include "standin/symfoware/createtable.h"
 #include "standin/symfoware/decimal.h"
-#include "standin/symfoware/reading.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
 
 namespace {
 
-// The index of the AS after CREATE TABLE [<schema>.]<name>; 0 for none.
-size_t TableQueryWordAt(const std::vector<Token>& tokens) {
-  const TCreateHead head = CreateHeadOf(tokens);
-  if (head.kind != TCreateHead::Kind::Table) return 0;
-  size_t i = head.next;
-  if (i < tokens.size() && tokens[i].kind != Token::Punct) ++i;
-  if (i + 1 < tokens.size() && tokens[i].kind == Token::Punct && tokens[i].text == ".") i += 2;
-  return i < tokens.size() && IsWordToken(tokens[i], {"AS"}) ? i : 0;
-}
+// Followed by the table's name.
+const char kListCount[] = "JYP9053E 表の列名の数と問合せの列の数が一致しません: ";
 
 // An exact decimal orders and compares by value through its collation,
 // which its declared type does not carry.
@@ -34,26 +27,40 @@ std::string CopiedColumnType(const std::string& declared) {
 }  // namespace
 
 std::optional<TTableFromQuery> TableFromQuery(sqlite3* db, const std::string& sql, const std::vector<Token>& tokens) {
-  const size_t as = TableQueryWordAt(tokens);
-  if (as == 0 || as + 1 >= tokens.size()) return std::nullopt;
-  const size_t nameBegin = tokens[CreateHeadOf(tokens).next].begin;
-  const std::string name = sql.substr(nameBegin, tokens[as].begin - nameBegin);
-  const std::string query = sql.substr(tokens[as + 1].begin);
+  const std::optional<TTableFromQueryForm> form = TableFromQueryFormOf(tokens);
+  if (!form) return std::nullopt;
+  const std::optional<TMadeObject> made = MadeObject(sql, tokens);
+  if (!made) return std::nullopt;
+  if (form->as + 1 == tokens.size())
+    throw platform::SqlError(StandinMessage(kSyntaxErrorText + std::string(kSyntaxErrorAtEnd)));
+  TTableClauses clauses = TakeTableClauses(sql, tokens);
+  const size_t nameAt = tokens[form->nameBegin].begin;
+  const std::string name = sql.substr(nameAt, tokens[form->nameEnd - 1].end - nameAt);
+  const std::string query = sql.substr(tokens[form->as + 1].begin);
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, query.c_str(), static_cast<int>(query.size()), &raw, nullptr) != SQLITE_OK) {
     sqlite3_finalize(raw);
     throw platform::SqlError(StandinMessage(ServerErrorText(sqlite3_errmsg(db))));
   }
   const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+  const int count = sqlite3_column_count(raw);
+  // A list renames the copied columns one for one.
+  if (!form->columns.empty() && form->columns.size() != static_cast<size_t>(count))
+    throw platform::SqlError(StandinMessage(kListCount + name));
   std::string columns;
-  for (int i = 0; i < sqlite3_column_count(raw); ++i) {
-    const std::string column = sqlite3_column_name(raw, i);
+  for (int i = 0; i < count; ++i) {
+    const std::string column =
+        form->columns.empty() ? sqlite3_column_name(raw, i) : form->columns[static_cast<size_t>(i)];
     const char* declared = sqlite3_column_decltype(raw, i);
-    // A server needs a type for every column; an expression has none.
+    // A server needs a type of its own for every column; an expression has
+    // none, and a type SQLite alone knows would be catalogued as another.
     if (!declared) throw platform::SqlError(StandinMessage(kUnknownColumnType + column));
+    if (!ServerTypeOfDeclaration(QString::fromUtf8(declared)))
+      throw platform::SqlError(StandinMessage(kUnknownColumnType + std::string(declared)));
     columns += (columns.empty() ? "" : ", ") + QuotedName(column) + ' ' + CopiedColumnType(declared);
   }
-  return TTableFromQuery{"CREATE TABLE " + name + "(" + columns + ")", "INSERT INTO " + name + query};
+  return TTableFromQuery{*made, "CREATE TABLE " + name + " (" + columns + ")", "INSERT INTO " + name + ' ' + query,
+                         std::move(clauses)};
 }
 
 }  // namespace symfoware

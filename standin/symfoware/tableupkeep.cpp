@@ -69,54 +69,60 @@ void ReadMadeView(QSqlDatabase& db, const std::string& schema, const std::string
 }  // namespace
 
 bool CatalogueUpkeep::CreateTableOn(const std::string& sql, const std::vector<Token>& tokens) {
-  const std::optional<TableComments> comments = TakeTableComments(tokens);
-  const std::optional<TableConstraints> constraints = TakeTableConstraints(sql, tokens);
-  const std::optional<TemporaryTable> temporary = TakeTemporaryClauses(tokens);
-  const std::optional<TableSpace> on = TakeTableSpace(tokens);
-  if (!on && !comments && !temporary && !constraints) return false;
-  const QString space = on ? QString::fromStdString(on->space) : QString();
-  if (on) CheckSpace(space);
-  if (temporary)
-    for (const auto& [name, users] : temporary->spaces) CheckSpace(QString::fromStdString(name));
+  const TTableClauses clauses = TakeTableClauses(sql, tokens);
+  if (!clauses.Any()) return false;
+  CheckSpaces(clauses);
   std::vector<TSplice> splices = WithoutLead(tokens);
-  if (comments) AppendSplices(splices, comments->splices);
-  if (constraints) AppendSplices(splices, constraints->splices);
-  if (temporary) AppendSplices(splices, temporary->splices);
-  if (on) AppendSplices(splices, on->splices);
+  if (clauses.comments) AppendSplices(splices, clauses.comments->splices);
+  if (clauses.constraints) AppendSplices(splices, clauses.constraints->splices);
+  if (clauses.temporary) AppendSplices(splices, clauses.temporary->splices);
+  if (clauses.on) AppendSplices(splices, clauses.on->splices);
   const std::string made = Spliced(sql, tokens, JoinedSplices(std::move(splices))).text;
   Atomically([&] {
     RunDdl(db_, QString::fromStdString(made));
-    const Found table = DescribeMade(made);
-    if (table.code == 0) return;
-    if (on)
-      Run(db_, "UPDATE " + Qualified("RDBII_TABLE_EX") + " SET DBSPACE_NAME = ? WHERE TABLE_CODE = ?",
-          {space, table.code});
-    if (temporary) {
-      for (const char* catalogue : {"RDBII_TABLE", "RDBII_TABLE_EX"})
-        Run(db_, "UPDATE " + Qualified(catalogue) + " SET TABLE_TYPE = ? WHERE TABLE_CODE = ?",
-            {QString(temporary->preserveRows ? "TP" : "TD"), table.code});
-      for (const auto& [name, users] : temporary->spaces)
-        Run(db_, "INSERT INTO " + Qualified("STANDIN_TEMPORARY_SPACE") + " VALUES (?, ?, ?, ?)",
-            {table.schema, table.name, QString::fromStdString(name), QString::fromStdString(users).toInt()});
-    }
-    if (comments) WriteComments(*comments, table);
-    if (constraints) HoldConstraints(WriteConstraints(constraints->constraints, table));
-    // The server gives a table placed ON a space a base DSO and DSI of
-    // its name, which a compile drops before it makes the table's own.
-    if (on)
-      Run(db_,
-          "INSERT INTO " + Qualified("RDBII_DSI_STATUS") +
-              " SELECT DB_CODE, DB_NAME, SCHEMA_NAME, TABLE_NAME, TABLE_NAME, TABLE_NAME, 1, ? FROM " +
-              Qualified("RDBII_TABLE") + " WHERE TABLE_CODE = ?",
-          {QString::fromLatin1(kTableDsoType), table.code});
+    WriteClauses(Describe(MadeObject(sql, tokens)), clauses);
   });
   return true;
 }
 
+void CatalogueUpkeep::CheckSpaces(const TTableClauses& clauses) {
+  if (clauses.on) CheckSpace(QString::fromStdString(clauses.on->space));
+  if (clauses.temporary)
+    for (const auto& [name, users] : clauses.temporary->spaces) CheckSpace(QString::fromStdString(name));
+}
+
+void CatalogueUpkeep::WriteClauses(const Found& table, const TTableClauses& clauses) {
+  if (table.code == 0) return;
+  const std::optional<TableSpace>& on = clauses.on;
+  const std::optional<TemporaryTable>& temporary = clauses.temporary;
+  if (on)
+    Run(db_, "UPDATE " + Qualified("RDBII_TABLE_EX") + " SET DBSPACE_NAME = ? WHERE TABLE_CODE = ?",
+        {QString::fromStdString(on->space), table.code});
+  if (temporary) {
+    for (const char* catalogue : {"RDBII_TABLE", "RDBII_TABLE_EX"})
+      Run(db_, "UPDATE " + Qualified(catalogue) + " SET TABLE_TYPE = ? WHERE TABLE_CODE = ?",
+          {QString(temporary->preserveRows ? "TP" : "TD"), table.code});
+    for (const auto& [name, users] : temporary->spaces)
+      Run(db_, "INSERT INTO " + Qualified("STANDIN_TEMPORARY_SPACE") + " VALUES (?, ?, ?, ?)",
+          {table.schema, table.name, QString::fromStdString(name), QString::fromStdString(users).toInt()});
+  }
+  if (clauses.comments) WriteComments(*clauses.comments, table);
+  if (clauses.constraints) HoldConstraints(WriteConstraints(clauses.constraints->constraints, table));
+  // The server gives a table placed ON a space a base DSO and DSI of
+  // its name, which a compile drops before it makes the table's own.
+  if (on)
+    Run(db_,
+        "INSERT INTO " + Qualified("RDBII_DSI_STATUS") +
+            " SELECT DB_CODE, DB_NAME, SCHEMA_NAME, TABLE_NAME, TABLE_NAME, TABLE_NAME, 1, ? FROM " +
+            Qualified("RDBII_TABLE") + " WHERE TABLE_CODE = ?",
+        {QString::fromLatin1(kTableDsoType), table.code});
+}
+
 bool CatalogueUpkeep::CreateTableFrom(const TTableFromQuery& table) {
+  CheckSpaces(table.clauses);
   Atomically([&] {
     RunDdl(db_, QString::fromStdString(table.create));
-    DescribeMade(table.create);
+    WriteClauses(Describe(table.made), table.clauses);
     Run(db_, table.fill);
   });
   return true;
@@ -126,7 +132,7 @@ bool CatalogueUpkeep::CreateView(const std::string& sql, const std::vector<Token
   const std::optional<TPlainView> view = PlainView(sql, tokens);
   if (!view) return false;
   Atomically([&] {
-    const Found made = MakeView(view->text);
+    const Found made = MakeView(*view);
     if (made.code == 0) return;
     if (view->clauses.checkOption)
       for (const char* table : {"RDBII_TABLE", "RDBII_TABLE_EX"})
@@ -136,8 +142,10 @@ bool CatalogueUpkeep::CreateView(const std::string& sql, const std::vector<Token
   return true;
 }
 
-CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const std::string& sql) {
-  const std::optional<TMadeObject> made = MadeObject(sql);
+CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view) {
+  const std::string& sql = view.text;
+  const std::optional<TMadeObject> made = MadeObject(sql, view.tokens);
+  const std::string query = ViewQuery(sql, view.tokens);
   const std::optional<std::string> temp =
       made && !made->object.schema.empty() && made->object.schema != kCatalogueSchema
           ? TempViewSql(SqliteHandle(db_), sql, made->object.schema, made->object.name,
@@ -146,7 +154,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const std::string& sql) {
   if (!temp) {
     RunDdl(db_, QString::fromStdString(sql));
     if (made) ReadMadeView(db_, made->object.schema, made->object.name);
-    return DescribeMade(sql);
+    return Describe(made, query);
   }
   // Refused as SQLite would refuse it in the schema's own file.
   if (!Exists(db_, "SELECT 1 FROM " + Qualified("RDBII_SCHEMA") + " WHERE SCHEMA_NAME = ?",
@@ -162,7 +170,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const std::string& sql) {
       {QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name),
        QString::fromStdString(*temp)});
   const long long code =
-      DescribeMadeObject(db_, dbName_, *made, QString::fromStdString(sql), user_.toStdString(),
+      DescribeMadeObject(db_, dbName_, *made, QString::fromStdString(query), user_.toStdString(),
                          QString::fromStdString(CrossViewName(made->object.schema, made->object.name)));
   return {code, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)};
 }

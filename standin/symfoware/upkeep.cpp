@@ -319,20 +319,14 @@ void CatalogueUpkeep::Atomically(const std::function<void()>& change) {
 }
 
 void CatalogueUpkeep::Executed(const std::string& sql, const std::vector<Token>& tokens) {
-  Describe(MadeObject(sql, tokens), sql, {});
+  Describe(MadeObject(sql, tokens));
 }
 
-CatalogueUpkeep::Found CatalogueUpkeep::DescribeMade(const std::string& sql, const QString& createText) {
-  return Describe(MadeObject(sql), sql, createText);
-}
-
-CatalogueUpkeep::Found CatalogueUpkeep::Describe(const std::optional<TMadeObject>& made, const std::string& sql,
-                                                 const QString& createText) {
+CatalogueUpkeep::Found CatalogueUpkeep::Describe(const std::optional<TMadeObject>& made, const std::string& viewQuery) {
   // The catalogue's own objects are described nowhere.
   if (!made || made->object.schema.empty() || made->object.schema == kCatalogueSchema) return {0, {}, {}};
-  const long long code = DescribeMadeObject(db_, dbName_, *made,
-                                            createText.isEmpty() ? QString::fromStdString(sql) : createText,
-                                            user_.toStdString());
+  const long long code =
+      DescribeMadeObject(db_, dbName_, *made, QString::fromStdString(viewQuery), user_.toStdString());
   return {code, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)};
 }
 

@@ -22,6 +22,8 @@ struct TAlterTable;
 struct TableComments;
 struct TableConstraint;
 struct TTableFromQuery;
+struct TTableClauses;
+struct TPlainView;
 
 // The unquoted form of a name as the server reads it: upper case unless
 // quoted, quotes undoubled.
@@ -168,11 +170,10 @@ class CatalogueUpkeep {
   };
   // The table or view a CREATE statement made, described once SQLite made
   // it; code 0 when it was no new object of a user schema.
-  Found DescribeMade(const std::string& sql, const QString& createText = {});
-  Found Describe(const std::optional<TMadeObject>& made, const std::string& sql, const QString& createText);
+  Found Describe(const std::optional<TMadeObject>& made, const std::string& viewQuery = {});
   // Makes a plain CREATE VIEW's view, in the TEMP database when it reads
   // another schema, and describes it.
-  Found MakeView(const std::string& sql);
+  Found MakeView(const TPlainView& view);
   // Drops the session's TEMP triggers on tables named `table`, which
   // would keep SQLite from dropping one of its columns.
   void DropSessionTriggers(const QString& table);
@@ -200,6 +201,10 @@ class CatalogueUpkeep {
   long long ColumnCode(const Found& table, const QString& column);
   // SqlError unless the database space exists.
   void CheckSpace(const QString& space);
+  // The same for every space a CREATE TABLE's clauses name.
+  void CheckSpaces(const TTableClauses& clauses);
+  // A made table's space, temporary type, comments and constraints.
+  void WriteClauses(const Found& table, const TTableClauses& clauses);
   Found Find(const Kind& kind, const QString& schema, const QString& name);
   std::vector<Found> FindAll(const Kind& kind, const QString& schema, const QString& name);
   struct PrivilegeStatement;

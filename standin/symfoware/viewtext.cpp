@@ -15,8 +15,6 @@ std::optional<size_t> ViewAsToken(const std::vector<Token>& tokens) {
   return std::nullopt;
 }
 
-std::string ViewQuery(const std::string& createText) { return ViewQuery(createText, Tokens(createText)); }
-
 std::string ViewQuery(const std::string& createText, const std::vector<Token>& tokens) {
   const std::optional<size_t> as = ViewAsToken(tokens);
   size_t last = tokens.size();

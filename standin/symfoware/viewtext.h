@@ -19,7 +19,6 @@ std::optional<size_t> ViewAsToken(const std::vector<Token>& tokens);
 // last word (a closing ";" and comments after it left out); the text whole
 // when it has no AS.
 std::string ViewQuery(const std::string& createText, const std::vector<Token>& tokens);
-std::string ViewQuery(const std::string& createText);
 
 // A CREATE VIEW (`tokens` of `sql`) as SQLite makes it: from its first
 // word on, its COMMENT clauses and closing WITH CHECK OPTION taken off.

@@ -347,41 +347,102 @@ TEST_F(WideDecimals, TableMadeFromAQueryKeepsTheTypesItCopies) {
                           "INSERT INTO M.SRC VALUES (4, 100, 0.01, NULL)", "CREATE SCHEMA N",
                           "CREATE VIEW N.V AS SELECT A, W, D, C FROM M.SRC"})
     ASSERT_EQ(Run(sql), "") << sql;
-  const auto columnsOf = [this](const std::string& table) {
-    return testing_odbc::DirectQuery(
-        *session_,
+  const auto catalogued = [this](const std::string& sql) { return testing_odbc::DirectQuery(*session_, sql); };
+  const auto columnsOf = [&](const std::string& table) {
+    return catalogued(
         "SELECT C.COLUMN_NAME, C.DATA_TYPE, C.CHAR_MAX_LENGTH, C.NUMERIC_PRECISION, C.NUMERIC_SCALE FROM "
         "RDBII_SYSTEM.RDBII_COLUMN C JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = C.TABLE_CODE WHERE "
         "T.SCHEMA_NAME = 'M' AND T.TABLE_NAME = '" + table + "' ORDER BY C.ORDINAL_POSITION");
   };
+  // What the clauses of a CREATE TABLE leave in the catalogue, named by
+  // position so that two tables compare.
+  const auto clausesOf = [&](const std::string& table) {
+    const auto named = [&](const std::string& at) {
+      return at + "SCHEMA_NAME = 'M' AND " + at + "TABLE_NAME = '" + table + "'";
+    };
+    return catalogued(
+        "SELECT T.TABLE_TYPE, X.TABLE_TYPE, X.DBSPACE_NAME, K.COMMENT_TYPE, C.ORDINAL_POSITION, K.COMMENT_VALUE, "
+        "(SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_DSI_STATUS WHERE " + named("") + "), "
+        "(SELECT GROUP_CONCAT(SPACE_NAME || ' ' || USERS) FROM RDBII_SYSTEM.STANDIN_TEMPORARY_SPACE WHERE " + named("") +
+        ") FROM RDBII_SYSTEM.RDBII_TABLE T JOIN RDBII_SYSTEM.RDBII_TABLE_EX X ON X.TABLE_CODE = T.TABLE_CODE "
+        "LEFT JOIN RDBII_SYSTEM.RDBII_COMMENT K ON K.TABLE_CODE = T.TABLE_CODE LEFT JOIN RDBII_SYSTEM.RDBII_COLUMN C "
+        "ON C.TABLE_CODE = K.TABLE_CODE AND C.COLUMN_CODE = K.COLUMN_CODE WHERE " + named("T.") + " ORDER BY 4, 5");
+  };
   const Rows source = columnsOf("SRC");
   ASSERT_EQ(source.size(), 4u);
   const Rows values = Read("SELECT A, W, D, C FROM M.SRC ORDER BY A");
+  const char* const copied = "SELECT A, W, D, C FROM M.SRC";
+  const char* const declared = "(A INTEGER, W DECIMAL(31,2), D DECIMAL(10,2), C CHAR(5))";
   const struct {
     const char* table;
+    std::string create;  // up to the query
     const char* from;
-  } cases[] = {{"COPY", "SELECT A, W, D, C FROM M.SRC"},
-               {"FROMVIEW", "SELECT A, W, D, C FROM N.V"},
-               {"FROMWITH", "WITH Q AS (SELECT * FROM N.V) SELECT A, W, D, C FROM Q"}};
+    std::vector<std::string> names;  // the columns' as made
+    std::string plain;  // a CREATE TABLE of the same clauses, or none
+  } cases[] = {
+      {"COPY", "", copied, {"A", "W", "D", "C"}, ""},
+      {"FROMVIEW", "", "SELECT A, W, D, C FROM N.V", {"A", "W", "D", "C"}, ""},
+      {"FROMWITH", "", "WITH Q AS (SELECT * FROM N.V) SELECT A, W, D, C FROM Q", {"A", "W", "D", "C"}, ""},
+      {"LISTED", " (K, \"amt\", dd, CC)", copied, {"K", "amt", "DD", "CC"}, ""},
+      {"NOTED", " (K COMMENT 'key', AMT, DD COMMENT 'd', CC) COMMENT 'copy'", copied, {"K", "AMT", "DD", "CC"},
+       "(K INTEGER COMMENT 'key', AMT DECIMAL(31,2), DD DECIMAL(10,2) COMMENT 'd', CC CHAR(5)) COMMENT 'copy'"},
+      {"PLACED", " ON DBSPACE1", copied, {"A", "W", "D", "C"}, std::string(declared) + " ON DBSPACE1"},
+      {"KEPT", " COMMENT 'tmp' ON COMMIT PRESERVE ROWS ON DBSPACE1 5", copied, {"A", "W", "D", "C"},
+       std::string(declared) + " COMMENT 'tmp' ON COMMIT PRESERVE ROWS ON DBSPACE1 5"},
+  };
   for (const auto& c : cases) {
     const std::string table = std::string("M.") + c.table;
-    ASSERT_EQ(Run("CREATE TABLE " + table + " AS " + c.from), "") << c.from;
-    EXPECT_EQ(columnsOf(c.table), source) << c.from;
-    EXPECT_EQ(Read("SELECT A, W, D, C FROM " + table + " ORDER BY A"), values) << c.from;
-    EXPECT_EQ(Read("SELECT A FROM " + table + " ORDER BY W"), (Rows{{"3"}, {"2"}, {"4"}, {"1"}})) << c.from;
-    EXPECT_EQ(Read("SELECT A FROM " + table + " WHERE W > 10 ORDER BY A"), (Rows{{"1"}, {"4"}})) << c.from;
-    EXPECT_EQ(Read("SELECT MAX(W) FROM " + table), (Rows{{"12345678901234567890123456789.01"}})) << c.from;
-    EXPECT_EQ(Read("SELECT MIN(D), MAX(C) FROM " + table), Read("SELECT MIN(D), MAX(C) FROM M.SRC")) << c.from;
+    const bool temporary = c.create.find("COMMIT") != std::string::npos;
+    const std::string head = temporary ? "CREATE GLOBAL TEMPORARY TABLE " : "CREATE TABLE ";
+    ASSERT_EQ(Run(head + table + c.create + " AS " + c.from), "") << c.table;
+    Rows renamed = source;
+    for (size_t i = 0; i < renamed.size(); ++i) renamed[i][0] = c.names[i];
+    EXPECT_EQ(columnsOf(c.table), renamed) << c.table;
+    if (!c.plain.empty()) {
+      ASSERT_EQ(Run(head + table + "_P " + c.plain), "") << c.table;
+      EXPECT_EQ(clausesOf(c.table), clausesOf(c.table + std::string("_P"))) << c.table;
+      EXPECT_NE(clausesOf(c.table), clausesOf("COPY")) << c.table;
+    }
+    std::vector<std::string> n;
+    for (const std::string& name : c.names) n.push_back('"' + name + '"');
+    EXPECT_EQ(Read("SELECT " + n[0] + ", " + n[1] + ", " + n[2] + ", " + n[3] + " FROM " + table + " ORDER BY " + n[0]),
+              values)
+        << c.table;
+    EXPECT_EQ(Read("SELECT " + n[0] + " FROM " + table + " ORDER BY " + n[1]), (Rows{{"3"}, {"2"}, {"4"}, {"1"}}))
+        << c.table;
+    EXPECT_EQ(Read("SELECT " + n[0] + " FROM " + table + " WHERE " + n[1] + " > 10 ORDER BY " + n[0]),
+              (Rows{{"1"}, {"4"}}))
+        << c.table;
+    EXPECT_EQ(Read("SELECT MAX(" + n[1] + ") FROM " + table), (Rows{{"12345678901234567890123456789.01"}})) << c.table;
+    EXPECT_EQ(Read("SELECT MIN(" + n[2] + "), MAX(" + n[3] + ") FROM " + table),
+              Read("SELECT MIN(D), MAX(C) FROM M.SRC"))
+        << c.table;
   }
   // Made once: the second is refused in the stand-in's words, the first kept.
   EXPECT_NE(Run("CREATE TABLE M.COPY AS SELECT A FROM M.SRC").find("JYP9028E"), std::string::npos);
   EXPECT_EQ(Read("SELECT COUNT(*), MAX(W) FROM M.COPY"), (Rows{{"4", "12345678901234567890123456789.01"}}));
-  for (const char* refused : {"CREATE TABLE M.E AS SELECT A, A + 1 FROM M.SRC", "CREATE TABLE M.E AS SELECT 1 AS X"}) {
-    const std::string message = Run(refused);
-    EXPECT_NE(message.find("JYP9073E"), std::string::npos) << refused << ": " << message;
-    EXPECT_EQ(testing_odbc::DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'E'"),
-              (Rows{{"0"}}));
-    EXPECT_NE(Run("SELECT * FROM M.E"), "") << refused;
+  // Refused in the stand-in's words, with nothing made.
+  const struct {
+    const char* sql;
+    const char* code;
+  } refusals[] = {
+      {"CREATE TABLE M.E AS SELECT A, A + 1 FROM M.SRC", "JYP9073E"},
+      {"CREATE TABLE M.E AS SELECT 1 AS X", "JYP9073E"},
+      {"CREATE TABLE M.E AS SELECT name FROM sqlite_master", "JYP9073E"},
+      {"CREATE TABLE M.E (X, Y) AS SELECT A, W, D FROM M.SRC", "JYP9053E"},
+      {"CREATE TABLE M.E (X, Y, Z) AS SELECT A, W FROM M.SRC", "JYP9053E"},
+      {"CREATE TABLE M.E (X INTEGER, Y) AS SELECT A, W FROM M.SRC", "JYP9010E"},
+      {"CREATE TABLE M.E (X, X) AS SELECT A, W FROM M.SRC", "JYP9033E"},
+      {"CREATE TABLE M.E PLACED AS SELECT A FROM M.SRC", "JYP9010E"},
+      {"CREATE TABLE M.E AS SELECT A FROM M.SRC ON DBSPACE1", "JYP9010E"},
+      {"CREATE TABLE M.E ON NOSPACE AS SELECT A FROM M.SRC", "データベーススペースが存在しません"},
+      {"CREATE GLOBAL TEMPORARY TABLE M.E AS SELECT A FROM M.SRC", "JYP9067E 一時表"},
+  };
+  for (const auto& r : refusals) {
+    const std::string message = Run(r.sql);
+    EXPECT_NE(message.find(r.code), std::string::npos) << r.sql << ": " << message;
+    EXPECT_EQ(catalogued("SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'E'"), (Rows{{"0"}}));
+    EXPECT_NE(Run("SELECT * FROM M.E"), "") << r.sql;
   }
 }
 
