@@ -18,6 +18,7 @@
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/decimal.h"
+#include "standin/symfoware/division.h"
 #include "standin/symfoware/parser.h"
 #include "standin/symfoware/sqlite.h"
 
@@ -109,8 +110,8 @@ void RefuseNotANumber(sqlite3_context* context, sqlite3_value* value) {
 // STANDIN_ADD(x, y) and its kin: a number written as text is computed
 // with digit for digit, and so are integers whose result leaves 64 bits
 // and every quotient (a decimal one, as the server divides exact numbers;
-// NULL for a division by zero, as SQLite's); integers and doubles alone
-// otherwise answer as SQLite's operator.
+// a division by zero refused); integers and doubles alone otherwise answer
+// as SQLite's operator.
 void Compute(sqlite3_context* context, int, sqlite3_value** argv) {
   const TOperation operation = static_cast<const TArithmetic*>(sqlite3_user_data(context))->Operation;
   const int xType = sqlite3_value_type(argv[0]), yType = sqlite3_value_type(argv[1]);
@@ -128,7 +129,7 @@ void Compute(sqlite3_context* context, int, sqlite3_value** argv) {
     const std::optional<TDecimal> x = ExactOperand(argv[0]), y = ExactOperand(argv[1]);
     if (!x || !y) return RefuseNotANumber(context, argv[x ? 1 : 0]);
     const std::optional<TDecimal> answer = ExactAnswer(operation, *x, *y);
-    if (!answer) return sqlite3_result_null(context);
+    if (!answer) return RefuseDivisionByZero(context);
     ResultDecimal(context, *answer);
   });
 }
@@ -188,8 +189,10 @@ void ExactSign(sqlite3_context* context, int, sqlite3_value** argv) {
 // exact quotient keeps.
 const char kRemainderTooWide[] = "JYP5022E 商の桁数が多すぎるため剰余を求められません: ";
 
+const char kExactRemainder[] = "STANDIN_MOD";
+
 // STANDIN_MOD(x, y): x less y times the quotient cut toward zero (the sign
-// of x, as SQLite's); NULL for a division by zero.
+// of x, as SQLite's); a division by zero refused.
 void ExactRemainder(sqlite3_context* context, int, sqlite3_value** argv) {
   for (int at = 0; at < kArithmeticArguments; ++at)
     if (sqlite3_value_type(argv[at]) == SQLITE_NULL) return sqlite3_result_null(context);
@@ -197,7 +200,7 @@ void ExactRemainder(sqlite3_context* context, int, sqlite3_value** argv) {
     const std::optional<TDecimal> x = ExactOperand(argv[0]), y = ExactOperand(argv[1]);
     if (!x || !y) return RefuseNotANumber(context, argv[x ? 1 : 0]);
     std::optional<TDecimal> quotient = DividedDecimals(*x, *y);
-    if (!quotient) return sqlite3_result_null(context);
+    if (!quotient) return RefuseDivisionByZero(context);
     // A quotient cut within its whole digits would leave a wrong remainder.
     if (quotient->Whole.size() >= kQuotientDigits) {
       const std::string message = kRemainderTooWide + DecimalText(*x);
@@ -245,7 +248,7 @@ constexpr TExactFunction kExactFunctions[] = {
     {"CEILING", "STANDIN_CEIL", ExactInteger<TIntegerWay::Up>, 1, 1},
     {"TRUNC", "STANDIN_TRUNC", ExactInteger<TIntegerWay::TowardZero>, 1, 1},
     {"SIGN", "STANDIN_SIGN", ExactSign, 1, 1},
-    {"MOD", "STANDIN_MOD", ExactRemainder, 2, 2}};
+    {"MOD", kExactRemainder, ExactRemainder, kArithmeticArguments, kArithmeticArguments}};
 // Functions that answer a double, whatever their arguments: over an exact
 // number they are refused rather than answer from its rounding.
 const char* const kRoundingFunctions[] = {"SQRT", "EXP", "LN", "LOG", "LOG10", "LOG2", "POWER", "POW", "TOTAL",
@@ -263,6 +266,9 @@ const char* const kNotOperands[] = {
     "DISTINCT", "EXCEPT", "INTERSECT", "LIMIT", "OFFSET", "SET", "VALUES", "INTO",    "INSERT", "UPDATE",
     "DELETE", "WITH",     "WHEN",  "THEN",   "ELSE",   "END",    "COLLATE", "EXISTS", "ANY",    "SOME",
     "FETCH",  "FIRST",    "ROWS",  "ONLY",   "RETURNING", "GLOB", "REGEXP", "MATCH",  "NULLS",  "WINDOW"};
+// Words that end an item of a select list.
+const char* const kItemEnds[] = {"FROM",  "WHERE",     "GROUP", "HAVING", "ORDER",
+                                 "LIMIT", "UNION",     "EXCEPT", "INTERSECT", "WINDOW"};
 // Clause words after which a sequence of sources follows, not values.
 const char* const kSourceClauses[] = {"FROM", "JOIN", "INTO", "UPDATE", "WITH", "UNION", "EXCEPT", "INTERSECT"};
 // Words before a parenthesised query that is no single value.
@@ -352,6 +358,19 @@ class TExactRewrite {
     return end;
   }
 
+  // How many arguments the parentheses at [open, close] hold.
+  size_t Arguments(size_t open, size_t close) const {
+    if (open + 1 == close) return 0;
+    size_t count = 1;
+    int depth = 0;
+    for (size_t i = open + 1; i < close; ++i) {
+      if (IsExprMark(t_[i], '(')) ++depth;
+      if (IsExprMark(t_[i], ')')) --depth;
+      if (depth == 0 && IsExprMark(t_[i], ',')) ++count;
+    }
+    return count;
+  }
+
   // The index of the END of the CASE at `at`; `end` when none.
   size_t CaseEnd(size_t at, size_t end) const {
     int depth = 0;
@@ -409,16 +428,14 @@ class TExactRewrite {
         ++i;
         continue;
       }
-      if (e->ordered) {
-        std::string text = "CAST(" + e->text + " AS " + kDecimalTextType + ") COLLATE " + kDecimalCollation;
+      const std::string written = Between(e->begin, e->end);
+      if (e->ordered || e->text != written) {
+        std::string text =
+            e->ordered ? "CAST(" + e->text + " AS " + kDecimalTextType + ") COLLATE " + kDecimalCollation : e->text;
         // An item of a select list is named by its text unless it has a name.
-        const bool ends = i == last || IsExprMark(t_[i], ',') || IsExprWord(t_[i], kNotOperands);
-        const bool named = !ends || IsExprWord(t_[i], {"AS"});
-        if (itemStart && place == TPlace::SelectList && !named) text += " AS " + QuotedName(Between(e->begin, e->end));
+        const bool ends = i == last || IsExprMark(t_[i], ',') || IsExprMark(t_[i], ')') || IsExprWord(t_[i], kItemEnds);
+        if (itemStart && place == TPlace::SelectList && ends) text += " AS " + QuotedName(written);
         out += Between(copied, t_[at].begin) + text;
-        copied = e->end;
-      } else if (e->text != Between(e->begin, e->end)) {
-        out += Between(copied, t_[at].begin) + e->text;
         copied = e->end;
       }
       itemStart = false;
@@ -427,17 +444,17 @@ class TExactRewrite {
     return out;
   }
 
-  // term (("+" | "-") term)*, a term being factor (("*" | "/") factor)*.
+  // term (("+" | "-") term)*, a term being factor (("*" | "/" | "%") factor)*.
   std::optional<TExpression> Additive(size_t& i, size_t last, TPlace place) {
     return Chain(i, last, place, "+-");
   }
 
   std::optional<TExpression> Chain(size_t& i, size_t last, TPlace place, const char* signs) {
     const bool additive = signs[0] == '+';
-    std::optional<TExpression> left = additive ? Chain(i, last, place, "*/") : Concatenation(i, last, place);
+    std::optional<TExpression> left = additive ? Chain(i, last, place, "*/%") : Concatenation(i, last, place);
     while (left && i + 1 < last && IsSignOf(t_[i], signs)) {
       size_t next = i + 1;
-      std::optional<TExpression> right = additive ? Chain(next, last, place, "*/") : Concatenation(next, last, place);
+      std::optional<TExpression> right = additive ? Chain(next, last, place, "*/%") : Concatenation(next, last, place);
       if (!right) break;
       left = Binary(t_[i].text[0], *left, *right);
       i = next;
@@ -459,10 +476,17 @@ class TExactRewrite {
     return left;
   }
 
+  // Over exact numbers the exact function; a division over others the
+  // one refusing a zero divisor; other arithmetic over others as written.
   TExpression Binary(char sign, const TExpression& left, const TExpression& right) const {
-    if (!left.exact && !right.exact)
+    const bool exact = left.exact || right.exact;
+    const std::string function = exact         ? (sign == '%' ? kExactRemainder : ArithmeticFunction(sign))
+                                 : sign == '/' ? SqliteDivisionFunction(TDivision::Quotient)
+                                 : sign == '%' ? SqliteDivisionFunction(TDivision::Remainder)
+                                               : std::string();
+    if (function.empty())
       return {left.text + Between(left.end, right.begin) + right.text, left.begin, right.end, false, false};
-    return {ArithmeticFunction(sign) + '(' + left.text + ", " + right.text + ')', left.begin, right.end, true, true};
+    return {function + '(' + left.text + ", " + right.text + ')', left.begin, right.end, exact, exact};
   }
 
   std::optional<TExpression> Unary(size_t& i, size_t last, TPlace place) {
@@ -541,6 +565,8 @@ class TExactRewrite {
         e.text = f.Exact;
         exactCall = true;
       }
+    if (!arguments.exact && IsExprWord(token, {"MOD"}) && Arguments(i, close) == static_cast<size_t>(kArithmeticArguments))
+      e.text = SqliteDivisionFunction(TDivision::Modulo);
     if (arguments.exact && IsExprWord(token, kRoundingFunctions))
       throw platform::SqlError(StandinMessage(kRoundingFunction + Upper(token.text)));
     e.text += Between(e.end, arguments.begin) + arguments.text;
@@ -608,7 +634,7 @@ bool IsExactFunction(const Token& token) {
 bool HoldsExpressions(const std::vector<Token>& t) {
   for (size_t i = 0; i < t.size(); ++i) {
     const Token& token = t[i];
-    if (IsSignOf(token, "+-*/") && i > 0 &&
+    if (IsSignOf(token, "+-*/%") && i > 0 &&
         (t[i - 1].kind == Token::Quoted || IsExprMark(t[i - 1], ')') ||
          (t[i - 1].kind == Token::Word && !IsExprWord(t[i - 1], kNotOperands))))
       return true;
@@ -672,6 +698,7 @@ void RegisterExactArithmetic(sqlite3* db) {
     for (int count = f.FewestArguments; count <= f.MostArguments; ++count)
       sqlite3_create_function_v2(db, f.Exact, count, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.Function, nullptr,
                                  nullptr, nullptr);
+  RegisterSqliteDivisions(db);
 }
 
 }  // namespace symfoware

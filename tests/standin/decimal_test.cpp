@@ -189,7 +189,7 @@ TEST_F(WideDecimals, FunctionsAreExactOrRefused) {
         {"2", "-123456789012345678902", "-123456789012345678901", "-123456789012345678901", "-123456789012345678901",
          "-1"},
         {"3", "7", "7", "7", "7", "1"}}},
-      {"SELECT K, MOD(AMOUNT, 1000), MOD(AMOUNT, 0) FROM M.MONEY ORDER BY K",
+      {"SELECT K, MOD(AMOUNT, 1000), MOD(AMOUNT, NULL) FROM M.MONEY ORDER BY K",
        {{"1", "901.5", "NULL"}, {"2", "-901.5", "NULL"}, {"3", "7", "NULL"}}},
       {"SELECT K FROM M.MONEY WHERE FLOOR(AMOUNT) > 10 ORDER BY FLOOR(AMOUNT)", {{"1"}}},
       // A CAST to a DECIMAL wider than a double: every digit, the scale's rounding.
@@ -383,6 +383,69 @@ TEST_F(WideDecimals, TableMadeFromAQueryKeepsTheTypesItCopies) {
               (Rows{{"0"}}));
     EXPECT_NE(Run("SELECT * FROM M.E"), "") << refused;
   }
+}
+
+
+// A division or remainder by zero is refused, as a server refuses it,
+// whatever its operands and wherever it stands; NULL by zero stays NULL,
+// and by anything else it answers as before: integer division of integers,
+// exact quotients of exact numbers.
+TEST_F(WideDecimals, DivisionByZeroIsRefused) {
+  for (const char* sql : {"CREATE TABLE M.D (K INTEGER, I INTEGER, F DOUBLE PRECISION, N DECIMAL(31,2))",
+                          "INSERT INTO M.D VALUES (1, 7, 7.5, 12345678901234567890.12)",
+                          "INSERT INTO M.D VALUES (2, NULL, NULL, NULL)"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const char* const refused[] = {
+      "SELECT 1/0",
+      "SELECT 1 % 0",
+      "SELECT I / 0 FROM M.D WHERE K = 1",
+      "SELECT F / (I - I) FROM M.D WHERE K = 1",
+      "SELECT N / 0 FROM M.D WHERE K = 1",
+      "SELECT 7.0 / 0.0",
+      "SELECT I % 0 FROM M.D WHERE K = 1",
+      "SELECT MOD(I, 0) FROM M.D WHERE K = 1",
+      "SELECT MOD(F, 0) FROM M.D WHERE K = 1",
+      "SELECT MOD(N, 0) FROM M.D WHERE K = 1",
+      "SELECT N % 0 FROM M.D WHERE K = 1",
+      "SELECT COALESCE(I / 0, 1) FROM M.D WHERE K = 1",
+      "SELECT CASE WHEN K = 1 THEN F / 0 END FROM M.D",
+      "SELECT (SELECT N / 0 FROM M.D WHERE K = 1)",
+      "SELECT K FROM M.D WHERE I / (K - 1) > 0",
+      "INSERT INTO M.D (K, I) VALUES (3, 1 / 0)",
+      "INSERT INTO M.D (K, I) SELECT 4, I / 0 FROM M.D WHERE K = 1",
+      "DELETE FROM M.D WHERE N / 0 > 1",
+      "UPDATE M.D SET I = I / (I - I)",
+      "UPDATE M.D SET N = N / 0 WHERE K = 1",
+      "UPDATE M.D SET F = F % 0 WHERE K = 1",
+      "UPDATE M.D SET I = MOD(I, K - 1)",
+  };
+  const Rows rows = Read("SELECT K, I, F, N FROM M.D ORDER BY K");
+  for (const char* sql : refused) {
+    const std::string message = Run(sql);
+    EXPECT_NE(message.find("JYP5025E"), std::string::npos) << sql << ": " << message;
+    EXPECT_EQ(Read("SELECT K, I, F, N FROM M.D ORDER BY K"), rows) << sql;
+  }
+  // By anything but zero, and NULL by zero.
+  const struct {
+    const char* sql;
+    Rows rows;
+  } answered[] = {
+      {"SELECT 7/2, 7.0/2, -7 / 2, 7 % 3, -7 % 3", {{"3", "3.5", "-3", "1", "-1"}}},
+      {"SELECT I / 2, F / 2, N / 4, I % 4, N % 1000, MOD(I, 4) FROM M.D WHERE K = 1",
+       {{"3", "3.75", "3086419725308641972.53", "3", "890.12", "3"}}},
+      {"SELECT I / 0, F % 0, N / 0, MOD(I, 0), NULL / 0 FROM M.D WHERE K = 2", {{"NULL", "NULL", "NULL", "NULL", "NULL"}}},
+      {"SELECT COALESCE(I / 2, 0), CASE WHEN K = 1 THEN F / 3 END FROM M.D WHERE K = 1", {{"3", "2.5"}}},
+      {"SELECT '/' || K || '%', K /* 1/0 */ FROM M.D WHERE \"K\" = 1 -- 1/0", {{"/1%", "1"}}},
+  };
+  for (const auto& c : answered) EXPECT_EQ(Read(c.sql), c.rows) << c.sql;
+  ASSERT_EQ(Run("UPDATE M.D SET I = I / 2, F = F % 2 WHERE K = 1"), "");
+  EXPECT_EQ(Read("SELECT I, F FROM M.D WHERE K = 1"), (Rows{{"3", "1"}}));
+  // An item of a select list is named as written.
+  QSqlQuery named(session_->Database());
+  ASSERT_TRUE(named.exec(QString::fromStdString(session_->Rewrite("SELECT 7/2, I % 2 X, (I / 1) FROM M.D"))));
+  EXPECT_EQ(named.record().fieldName(0), QStringLiteral("7/2"));
+  EXPECT_EQ(named.record().fieldName(1), QStringLiteral("X"));
+  EXPECT_EQ(named.record().fieldName(2), QStringLiteral("(I / 1)"));
 }
 
 }  // namespace
