@@ -24,6 +24,11 @@ namespace symfoware {
 // it has none, or does not compile.
 std::string WithExactExpressions(sqlite3* db, const std::string& sql, const std::vector<Token>& tokens);
 
+// A CREATE VIEW as SQLite makes it: the expressions of its query made exact
+// and its divisions checked as a row statement's, so a read of the view
+// computes as the statement would.
+std::string ViewWithExactExpressions(sqlite3* db, const std::string& createView);
+
 // Registers on a connection the exact functions the rewritten statements
 // call: over a number written as text they add, subtract, multiply and
 // divide digit for digit (a quotient to kQuotientDigits digits) and answer

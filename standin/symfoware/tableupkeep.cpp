@@ -17,6 +17,7 @@
 #include "standin/symfoware/constraintrules.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/crossview.h"
+#include "standin/symfoware/exactexpr.h"
 #include "standin/symfoware/heldobjects.h"
 #include "standin/symfoware/splices.h"
 #include "standin/symfoware/sqlite.h"
@@ -136,7 +137,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const std::string& sql) {
                         TempViews(SqliteHandle(db_)))
           : std::nullopt;
   if (!temp) {
-    RunDdl(db_, QString::fromStdString(sql));
+    RunDdl(db_, QString::fromStdString(ViewWithExactExpressions(SqliteHandle(db_), sql)));
     return DescribeMade(sql);
   }
   // Refused as SQLite would refuse it in the schema's own file.
@@ -147,7 +148,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const std::string& sql) {
       HoldsView(SqliteHandle(db_), made->object.schema, made->object.name) ||
       !FindAll(kView, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)).empty())
     throw SqlError(StandinMessage(kViewExists + made->object.schema + '.' + made->object.name));
-  RunDdl(db_, QString::fromStdString(*temp));
+  RunDdl(db_, QString::fromStdString(ViewWithExactExpressions(SqliteHandle(db_), *temp)));
   Run(db_, "INSERT INTO " + Qualified(kCrossViewTable) + " VALUES (?, ?, ?)",
       {QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name),
        QString::fromStdString(*temp)});

@@ -393,7 +393,9 @@ TEST_F(WideDecimals, TableMadeFromAQueryKeepsTheTypesItCopies) {
 TEST_F(WideDecimals, DivisionByZeroIsRefused) {
   for (const char* sql : {"CREATE TABLE M.D (K INTEGER, I INTEGER, F DOUBLE PRECISION, N DECIMAL(31,2))",
                           "INSERT INTO M.D VALUES (1, 7, 7.5, 12345678901234567890.12)",
-                          "INSERT INTO M.D VALUES (2, NULL, NULL, NULL)"})
+                          "INSERT INTO M.D VALUES (2, NULL, NULL, NULL)",
+                          "CREATE VIEW M.DV AS SELECT K, I / (K - 1) AS Q, I / 2 AS H FROM M.D", "CREATE SCHEMA X",
+                          "CREATE VIEW X.XV AS SELECT K, N % (K - 1) AS R FROM M.D"})
     ASSERT_EQ(Run(sql), "") << sql;
   const char* const refused[] = {
       "SELECT 1/0",
@@ -418,6 +420,9 @@ TEST_F(WideDecimals, DivisionByZeroIsRefused) {
       "UPDATE M.D SET N = N / 0 WHERE K = 1",
       "UPDATE M.D SET F = F % 0 WHERE K = 1",
       "UPDATE M.D SET I = MOD(I, K - 1)",
+      "SELECT Q FROM M.DV",
+      "SELECT R FROM X.XV",
+      "WITH W AS (SELECT Q FROM M.DV) SELECT * FROM W",
   };
   const Rows rows = Read("SELECT K, I, F, N FROM M.D ORDER BY K");
   for (const char* sql : refused) {
@@ -436,16 +441,58 @@ TEST_F(WideDecimals, DivisionByZeroIsRefused) {
       {"SELECT I / 0, F % 0, N / 0, MOD(I, 0), NULL / 0 FROM M.D WHERE K = 2", {{"NULL", "NULL", "NULL", "NULL", "NULL"}}},
       {"SELECT COALESCE(I / 2, 0), CASE WHEN K = 1 THEN F / 3 END FROM M.D WHERE K = 1", {{"3", "2.5"}}},
       {"SELECT '/' || K || '%', K /* 1/0 */ FROM M.D WHERE \"K\" = 1 -- 1/0", {{"/1%", "1"}}},
+      {"SELECT H, Q FROM M.DV WHERE K = 2", {{"NULL", "NULL"}}},
+      {"SELECT H FROM M.DV WHERE K = 1", {{"3"}}},
   };
   for (const auto& c : answered) EXPECT_EQ(Read(c.sql), c.rows) << c.sql;
   ASSERT_EQ(Run("UPDATE M.D SET I = I / 2, F = F % 2 WHERE K = 1"), "");
   EXPECT_EQ(Read("SELECT I, F FROM M.D WHERE K = 1"), (Rows{{"3", "1"}}));
   // An item of a select list is named as written.
   QSqlQuery named(session_->Database());
-  ASSERT_TRUE(named.exec(QString::fromStdString(session_->Rewrite("SELECT 7/2, I % 2 X, (I / 1) FROM M.D"))));
-  EXPECT_EQ(named.record().fieldName(0), QStringLiteral("7/2"));
-  EXPECT_EQ(named.record().fieldName(1), QStringLiteral("X"));
-  EXPECT_EQ(named.record().fieldName(2), QStringLiteral("(I / 1)"));
+  ASSERT_TRUE(named.exec(
+      QString::fromStdString(session_->Rewrite("SELECT 7/2, I % 2 X, (I / 1), I / 2 IS NULL, CAST(F AS INTEGER) FROM M.D"))));
+  for (const char* name : {"7/2", "X", "(I / 1)", "I / 2 IS NULL", "CAST(F AS INTEGER)"})
+    EXPECT_EQ(named.record().indexOf(QString::fromUtf8(name)) >= 0, true) << name;
+  // The catalogue keeps a view's text as written.
+  EXPECT_EQ(testing_odbc::DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_DESCRIPTION "
+                                                 "WHERE DESC_TYPE = 'V' AND DESC_VALUE LIKE '%STANDIN%'"),
+            (Rows{{"0"}}));
 }
+
+
+// A CAST to an integer or a DECIMAL gives the value storing into such a
+// column keeps (rounded half away from zero, not cut), and refuses what
+// storing refuses beyond the type.
+TEST_F(WideDecimals, CastRoundsAsStoringDoes) {
+  ASSERT_EQ(Run("CREATE TABLE M.C (K INTEGER, I INTEGER, S SMALLINT, D DECIMAL(5,2), Z NUMERIC(6,0))"), "");
+  const char* const values[] = {"1.5", "2.5", "-1.5", "1.4", "-2.5", "'7.5'", "1.005", "-0.004", "99.995"};
+  int key = 0;
+  for (const char* value : values) {
+    const std::string k = std::to_string(++key);
+    ASSERT_EQ(Run("INSERT INTO M.C VALUES (" + k + ", " + value + ", " + value + ", " + value + ", " + value + ")"), "")
+        << value;
+    EXPECT_EQ(Read(std::string("SELECT CAST(") + value + " AS INTEGER), CAST(" + value + " AS SMALLINT), CAST(" +
+                   value + " AS DECIMAL(5,2)), CAST(" + value + " AS NUMERIC(6, 0))"),
+              Read("SELECT I, S, D, Z FROM M.C WHERE K = " + k))
+        << value;
+  }
+  EXPECT_EQ(Read("SELECT CAST(2.5 AS INTEGER), CAST(-2.5 AS INT), CAST(NULL AS INTEGER), CAST(I * 1.5 AS INTEGER) "
+                 "FROM M.C WHERE K = 1"),
+            (Rows{{"3", "-3", "NULL", "3"}}));
+  const struct {
+    const char* sql;
+    const char* code;
+  } refused[] = {{"SELECT CAST(32767.5 AS SMALLINT)", "JYP5016E"},
+                 {"SELECT CAST(-2147483648.5 AS INTEGER)", "JYP5016E"},
+                 {"SELECT CAST(1000 AS DECIMAL(5,2))", "JYP5024E"},
+                 {"SELECT CAST('x' AS INTEGER)", "JYP5021E"}};
+  for (const auto& c : refused) {
+    const std::string message = Run(c.sql);
+    EXPECT_NE(message.find(c.code), std::string::npos) << c.sql << ": " << message;
+  }
+  EXPECT_EQ(Read("SELECT CAST(-2147483648.4 AS INTEGER), CAST(2147483647 AS INTEGER)"),
+            (Rows{{"-2147483648", "2147483647"}}));
+}
+
 
 }  // namespace
