@@ -453,6 +453,14 @@ TEST_F(WideDecimals, DivisionByZeroIsRefused) {
       QString::fromStdString(session_->Rewrite("SELECT 7/2, I % 2 X, (I / 1), I / 2 IS NULL, CAST(F AS INTEGER) FROM M.D"))));
   for (const char* name : {"7/2", "X", "(I / 1)", "I / 2 IS NULL", "CAST(F AS INTEGER)"})
     EXPECT_EQ(named.record().indexOf(QString::fromUtf8(name)) >= 0, true) << name;
+  // Another program reads the view of another schema alike.
+  std::unique_ptr<platform::SqlSession> other = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  try {
+    testing_odbc::RunDdl(*other, "SELECT R FROM X.XV");
+    ADD_FAILURE() << "a division by zero through another program's view answered";
+  } catch (const platform::SqlError& e) {
+    EXPECT_NE(std::string(e.what()).find("JYP5025E"), std::string::npos) << e.what();
+  }
   // The catalogue keeps a view's text as written.
   EXPECT_EQ(testing_odbc::DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_DESCRIPTION "
                                                  "WHERE DESC_TYPE = 'V' AND DESC_VALUE LIKE '%STANDIN%'"),
