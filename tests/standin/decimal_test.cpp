@@ -385,7 +385,6 @@ TEST_F(WideDecimals, TableMadeFromAQueryKeepsTheTypesItCopies) {
   }
 }
 
-
 // A division or remainder by zero is refused, as a server refuses it,
 // whatever its operands and wherever it stands; NULL by zero stays NULL,
 // and by anything else it answers as before: integer division of integers,
@@ -452,7 +451,7 @@ TEST_F(WideDecimals, DivisionByZeroIsRefused) {
   ASSERT_TRUE(named.exec(
       QString::fromStdString(session_->Rewrite("SELECT 7/2, I % 2 X, (I / 1), I / 2 IS NULL, CAST(F AS INTEGER) FROM M.D"))));
   for (const char* name : {"7/2", "X", "(I / 1)", "I / 2 IS NULL", "CAST(F AS INTEGER)"})
-    EXPECT_EQ(named.record().indexOf(QString::fromUtf8(name)) >= 0, true) << name;
+    EXPECT_GE(named.record().indexOf(QString::fromUtf8(name)), 0) << name;
   // Another program reads the view of another schema alike.
   std::unique_ptr<platform::SqlSession> other = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   try {
@@ -466,7 +465,6 @@ TEST_F(WideDecimals, DivisionByZeroIsRefused) {
                                                  "WHERE DESC_TYPE = 'V' AND DESC_VALUE LIKE '%STANDIN%'"),
             (Rows{{"0"}}));
 }
-
 
 // A CAST to an integer or a DECIMAL gives the value storing into such a
 // column keeps (rounded half away from zero, not cut), and refuses what
@@ -501,6 +499,5 @@ TEST_F(WideDecimals, CastRoundsAsStoringDoes) {
   EXPECT_EQ(Read("SELECT CAST(-2147483648.4 AS INTEGER), CAST(2147483647 AS INTEGER)"),
             (Rows{{"-2147483648", "2147483647"}}));
 }
-
 
 }  // namespace
