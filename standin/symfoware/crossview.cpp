@@ -15,6 +15,7 @@
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/cataloguetext.h"
+#include "standin/symfoware/exactexpr.h"
 #include "standin/symfoware/parser.h"
 #include "standin/symfoware/reading.h"
 #include "standin/symfoware/sqlite.h"
@@ -306,9 +307,11 @@ TCrossViewChanges CrossViewChanges(QSqlDatabase& db) {
   while (rows.next()) {
     const std::string name =
         CrossViewName(rows.value(0).toString().toStdString(), rows.value(1).toString().toStdString());
+    // The catalogue's text calls none of the stand-in's functions; each
+    // session makes the view with them, as its statements run.
     if (const std::optional<std::string> sql =
             CheckedCrossView(SqliteHandle(db), rows.value(2).toString().toStdString(), name))
-      listed[name] = *sql;
+      listed[name] = ViewWithExactExpressions(SqliteHandle(db), *sql);
     else
       changes.refused.insert(name);
   }

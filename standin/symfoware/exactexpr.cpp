@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <new>
 #include <limits>
@@ -18,8 +20,11 @@
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/decimal.h"
+#include "standin/symfoware/division.h"
+#include "standin/symfoware/lengthcheck.h"
 #include "standin/symfoware/parser.h"
 #include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/viewtext.h"
 
 namespace symfoware {
 
@@ -109,8 +114,8 @@ void RefuseNotANumber(sqlite3_context* context, sqlite3_value* value) {
 // STANDIN_ADD(x, y) and its kin: a number written as text is computed
 // with digit for digit, and so are integers whose result leaves 64 bits
 // and every quotient (a decimal one, as the server divides exact numbers;
-// NULL for a division by zero, as SQLite's); integers and doubles alone
-// otherwise answer as SQLite's operator.
+// a division by zero refused); integers and doubles alone otherwise answer
+// as SQLite's operator.
 void Compute(sqlite3_context* context, int, sqlite3_value** argv) {
   const TOperation operation = static_cast<const TArithmetic*>(sqlite3_user_data(context))->Operation;
   const int xType = sqlite3_value_type(argv[0]), yType = sqlite3_value_type(argv[1]);
@@ -128,7 +133,7 @@ void Compute(sqlite3_context* context, int, sqlite3_value** argv) {
     const std::optional<TDecimal> x = ExactOperand(argv[0]), y = ExactOperand(argv[1]);
     if (!x || !y) return RefuseNotANumber(context, argv[x ? 1 : 0]);
     const std::optional<TDecimal> answer = ExactAnswer(operation, *x, *y);
-    if (!answer) return sqlite3_result_null(context);
+    if (!answer) return RefuseDivisionByZero(context);
     ResultDecimal(context, *answer);
   });
 }
@@ -188,8 +193,10 @@ void ExactSign(sqlite3_context* context, int, sqlite3_value** argv) {
 // exact quotient keeps.
 const char kRemainderTooWide[] = "JYP5022E 商の桁数が多すぎるため剰余を求められません: ";
 
+const char kExactRemainder[] = "STANDIN_MOD";
+
 // STANDIN_MOD(x, y): x less y times the quotient cut toward zero (the sign
-// of x, as SQLite's); NULL for a division by zero.
+// of x, as SQLite's); a division by zero refused.
 void ExactRemainder(sqlite3_context* context, int, sqlite3_value** argv) {
   for (int at = 0; at < kArithmeticArguments; ++at)
     if (sqlite3_value_type(argv[at]) == SQLITE_NULL) return sqlite3_result_null(context);
@@ -197,7 +204,7 @@ void ExactRemainder(sqlite3_context* context, int, sqlite3_value** argv) {
     const std::optional<TDecimal> x = ExactOperand(argv[0]), y = ExactOperand(argv[1]);
     if (!x || !y) return RefuseNotANumber(context, argv[x ? 1 : 0]);
     std::optional<TDecimal> quotient = DividedDecimals(*x, *y);
-    if (!quotient) return sqlite3_result_null(context);
+    if (!quotient) return RefuseDivisionByZero(context);
     // A quotient cut within its whole digits would leave a wrong remainder.
     if (quotient->Whole.size() >= kQuotientDigits) {
       const std::string message = kRemainderTooWide + DecimalText(*x);
@@ -213,9 +220,34 @@ void ExactRemainder(sqlite3_context* context, int, sqlite3_value** argv) {
 const char kCastOutOfRange[] = "JYP5024E 値が CAST の型の桁数を超えています: ";
 const char kExactCast[] = "STANDIN_CAST_DECIMAL";
 constexpr int kExactCastArguments = 3;
+const char kIntegerCast[] = "STANDIN_CAST_INTEGER";
+constexpr int kIntegerCastArguments = 2;
 
-// STANDIN_CAST_DECIMAL(x, precision, scale): a CAST to a DECIMAL wider than
-// a double, digit for digit, rounded to its scale as the server rounds.
+// The integer types a CAST rounds to, by name, and the largest each holds.
+struct TIntegerCast {
+  const char* Type;
+  sqlite3_int64 Largest;
+};
+constexpr TIntegerCast kIntegerCasts[] = {{"SMALLINT", std::numeric_limits<int16_t>::max()},
+                                          {"INTEGER", std::numeric_limits<int32_t>::max()},
+                                          {"INT", std::numeric_limits<int32_t>::max()}};
+
+void RefuseCast(sqlite3_context* context, const char* refusal, const TDecimal& x) {
+  const std::string message = refusal + DecimalText(x);
+  sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+}
+
+// A number of at most a double's digits as SQLite keeps it: an integer, or
+// a double.
+void ResultNumber(sqlite3_context* context, const TDecimal& number) {
+  const std::string written = DecimalText(number);
+  if (number.Fraction.empty()) return sqlite3_result_int64(context, std::stoll(written));
+  sqlite3_result_double(context, std::strtod(written.c_str(), nullptr));
+}
+
+// STANDIN_CAST_DECIMAL(x, precision, scale): a CAST to a DECIMAL or
+// NUMERIC, rounded to its scale as the server rounds and as its column
+// keeps a stored value; digit for digit where it is wider than a double.
 void ExactCast(sqlite3_context* context, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
   AnswerGuarded(context, [&] {
@@ -223,11 +255,27 @@ void ExactCast(sqlite3_context* context, int, sqlite3_value** argv) {
     if (!x) return RefuseNotANumber(context, argv[0]);
     const sqlite3_int64 precision = sqlite3_value_int64(argv[1]), scale = sqlite3_value_int64(argv[2]);
     const TDecimal rounded = RoundedDecimal(*x, scale);
-    if (static_cast<sqlite3_int64>(rounded.Whole.size()) > precision - scale) {
-      const std::string message = kCastOutOfRange + DecimalText(*x);
-      return sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
-    }
-    ResultDecimal(context, rounded);
+    if (static_cast<sqlite3_int64>(rounded.Whole.size()) > precision - scale)
+      return RefuseCast(context, kCastOutOfRange, *x);
+    if (precision > kDoubleDigits) return ResultDecimal(context, rounded);
+    ResultNumber(context, rounded);
+  });
+}
+
+// STANDIN_CAST_INTEGER(x, largest): a CAST to SMALLINT or INTEGER, rounded
+// half away from zero as its column keeps a stored value (SQLite's CAST
+// would cut it), and refused as storing refuses beyond the type.
+void IntegerCast(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+  AnswerGuarded(context, [&] {
+    const std::optional<TDecimal> x = ExactOperand(argv[0]);
+    if (!x) return RefuseNotANumber(context, argv[0]);
+    const sqlite3_int64 largest = sqlite3_value_int64(argv[1]);
+    const TDecimal rounded = RoundedDecimal(*x, 0);
+    if (CompareDecimals(rounded, DecimalOfInteger(largest)) > 0 ||
+        CompareDecimals(rounded, DecimalOfInteger(-largest - 1)) < 0)
+      return RefuseCast(context, kOutOfRangeValue, *x);
+    ResultNumber(context, rounded);
   });
 }
 
@@ -245,7 +293,7 @@ constexpr TExactFunction kExactFunctions[] = {
     {"CEILING", "STANDIN_CEIL", ExactInteger<TIntegerWay::Up>, 1, 1},
     {"TRUNC", "STANDIN_TRUNC", ExactInteger<TIntegerWay::TowardZero>, 1, 1},
     {"SIGN", "STANDIN_SIGN", ExactSign, 1, 1},
-    {"MOD", "STANDIN_MOD", ExactRemainder, 2, 2}};
+    {"MOD", kExactRemainder, ExactRemainder, kArithmeticArguments, kArithmeticArguments}};
 // Functions that answer a double, whatever their arguments: over an exact
 // number they are refused rather than answer from its rounding.
 const char* const kRoundingFunctions[] = {"SQRT", "EXP", "LN", "LOG", "LOG10", "LOG2", "POWER", "POW", "TOTAL",
@@ -263,6 +311,9 @@ const char* const kNotOperands[] = {
     "DISTINCT", "EXCEPT", "INTERSECT", "LIMIT", "OFFSET", "SET", "VALUES", "INTO",    "INSERT", "UPDATE",
     "DELETE", "WITH",     "WHEN",  "THEN",   "ELSE",   "END",    "COLLATE", "EXISTS", "ANY",    "SOME",
     "FETCH",  "FIRST",    "ROWS",  "ONLY",   "RETURNING", "GLOB", "REGEXP", "MATCH",  "NULLS",  "WINDOW"};
+// Words that end an item of a select list.
+const char* const kItemEnds[] = {"FROM",  "WHERE",     "GROUP", "HAVING", "ORDER",
+                                 "LIMIT", "UNION",     "EXCEPT", "INTERSECT", "WINDOW"};
 // Clause words after which a sequence of sources follows, not values.
 const char* const kSourceClauses[] = {"FROM", "JOIN", "INTO", "UPDATE", "WITH", "UNION", "EXCEPT", "INTERSECT"};
 // Words before a parenthesised query that is no single value.
@@ -352,6 +403,19 @@ class TExactRewrite {
     return end;
   }
 
+  // How many arguments the parentheses at [open, close] hold.
+  size_t Arguments(size_t open, size_t close) const {
+    if (open + 1 == close) return 0;
+    size_t count = 1;
+    int depth = 0;
+    for (size_t i = open + 1; i < close; ++i) {
+      if (IsExprMark(t_[i], '(')) ++depth;
+      if (IsExprMark(t_[i], ')')) --depth;
+      if (depth == 0 && IsExprMark(t_[i], ',')) ++count;
+    }
+    return count;
+  }
+
   // The index of the END of the CASE at `at`; `end` when none.
   size_t CaseEnd(size_t at, size_t end) const {
     int depth = 0;
@@ -391,53 +455,78 @@ class TExactRewrite {
   std::string Sequence(size_t first, size_t last, TPlace place) {
     std::string out;
     size_t copied = first < last ? t_[first].begin : 0;
-    bool itemStart = false;
+    // The select list's item being read, from its first token, and whether
+    // its text changed: it is named by its text as written unless it has a
+    // name.
+    std::optional<size_t> item;
+    bool itemChanged = false;
+    const auto endItem = [&](size_t end) {
+      if (item && itemChanged && !Named(*item, end)) {
+        out += Between(copied, t_[end - 1].end) + " AS " + QuotedName(Between(t_[*item].begin, t_[end - 1].end));
+        copied = t_[end - 1].end;
+      }
+      item.reset();
+      itemChanged = false;
+    };
     for (size_t i = first; i < last;) {
       const Token& token = t_[i];
+      if (place == TPlace::SelectList) {
+        if (IsExprMark(token, ',') || IsExprWord(token, kItemEnds) || IsExprWord(token, kSourceClauses)) endItem(i);
+        else if (!item && !IsExprWord(token, {"SELECT", "DISTINCT", "ALL"})) item = i;
+      }
       if (IsExprWord(token, kNotOperands) || IsExprMark(token, ',')) {
         if (IsExprWord(token, {"SELECT"})) place = TPlace::SelectList;
         else if (IsExprWord(token, kSourceClauses)) place = TPlace::Sources;
-        else if (!IsExprWord(token, {"DISTINCT", "ALL", "AS"}) && !IsExprMark(token, ',')) place = TPlace::Values;
-        itemStart = place == TPlace::SelectList && !IsExprWord(token, {"AS"});
+        else if (place == TPlace::SelectList ? IsExprWord(token, kItemEnds)
+                                             : !IsExprWord(token, {"DISTINCT", "ALL", "AS"}) && !IsExprMark(token, ','))
+          place = TPlace::Values;
         ++i;
         continue;
       }
       const size_t at = i;
       std::optional<TExpression> e = Additive(i, last, place);
       if (!e) {
-        itemStart = false;
         ++i;
         continue;
       }
-      if (e->ordered) {
-        std::string text = "CAST(" + e->text + " AS " + kDecimalTextType + ") COLLATE " + kDecimalCollation;
-        // An item of a select list is named by its text unless it has a name.
-        const bool ends = i == last || IsExprMark(t_[i], ',') || IsExprWord(t_[i], kNotOperands);
-        const bool named = !ends || IsExprWord(t_[i], {"AS"});
-        if (itemStart && place == TPlace::SelectList && !named) text += " AS " + QuotedName(Between(e->begin, e->end));
-        out += Between(copied, t_[at].begin) + text;
+      if (e->ordered || e->text != Between(e->begin, e->end)) {
+        out += Between(copied, t_[at].begin) +
+               (e->ordered ? "CAST(" + e->text + " AS " + kDecimalTextType + ") COLLATE " + kDecimalCollation : e->text);
         copied = e->end;
-      } else if (e->text != Between(e->begin, e->end)) {
-        out += Between(copied, t_[at].begin) + e->text;
-        copied = e->end;
+        itemChanged = true;
       }
-      itemStart = false;
     }
+    if (place == TPlace::SelectList) endItem(last);
     if (first < last) out += Between(copied, t_[last - 1].end);
     return out;
   }
 
-  // term (("+" | "-") term)*, a term being factor (("*" | "/") factor)*.
+  // Whether the select list's item in [first, end) ends in its name: AS
+  // and a name, or a name after an operand.
+  bool Named(size_t first, size_t end) const {
+    if (end < first + 2) return false;
+    const Token& name = t_[end - 1];
+    const Token& before = t_[end - 2];
+    if (IsExprWord(before, {"AS"})) return true;
+    const bool isName = name.kind == Token::Quoted || (IsNameToken(name) && !IsNumberWord(name) &&
+                                                       !IsExprWord(name, kNotOperands));
+    const bool afterOperand = IsExprMark(before, ')') || before.kind == Token::Quoted ||
+                              (before.kind == Token::Word && (!IsExprWord(before, kNotOperands) ||
+                                                              IsExprWord(before, {"END"})));
+    return isName && afterOperand;
+  }
+
+  // term (("+" | "-") term)*, a term being factor (("*" | "/" | "%") factor)*.
   std::optional<TExpression> Additive(size_t& i, size_t last, TPlace place) {
     return Chain(i, last, place, "+-");
   }
 
   std::optional<TExpression> Chain(size_t& i, size_t last, TPlace place, const char* signs) {
     const bool additive = signs[0] == '+';
-    std::optional<TExpression> left = additive ? Chain(i, last, place, "*/") : Concatenation(i, last, place);
+    std::optional<TExpression> left = additive ? Chain(i, last, place, "*/%") : Concatenation(i, last, place);
     while (left && i + 1 < last && IsSignOf(t_[i], signs)) {
       size_t next = i + 1;
-      std::optional<TExpression> right = additive ? Chain(next, last, place, "*/") : Concatenation(next, last, place);
+      std::optional<TExpression> right = additive ? Chain(next, last, place, "*/%") : Concatenation(next, last, place);
       if (!right) break;
       left = Binary(t_[i].text[0], *left, *right);
       i = next;
@@ -459,10 +548,17 @@ class TExactRewrite {
     return left;
   }
 
+  // Over exact numbers the exact function; a division over others the
+  // one refusing a zero divisor; other arithmetic over others as written.
   TExpression Binary(char sign, const TExpression& left, const TExpression& right) const {
-    if (!left.exact && !right.exact)
+    const bool exact = left.exact || right.exact;
+    const std::string function = exact         ? (sign == '%' ? kExactRemainder : ArithmeticFunction(sign))
+                                 : sign == '/' ? SqliteDivisionFunction(TDivision::Quotient)
+                                 : sign == '%' ? SqliteDivisionFunction(TDivision::Remainder)
+                                               : std::string();
+    if (function.empty())
       return {left.text + Between(left.end, right.begin) + right.text, left.begin, right.end, false, false};
-    return {ArithmeticFunction(sign) + '(' + left.text + ", " + right.text + ')', left.begin, right.end, true, true};
+    return {function + '(' + left.text + ", " + right.text + ')', left.begin, right.end, exact, exact};
   }
 
   std::optional<TExpression> Unary(size_t& i, size_t last, TPlace place) {
@@ -484,7 +580,8 @@ class TExactRewrite {
   // A parenthesised part: its inside rewritten.
   TExpression Parenthesised(size_t open, size_t close, TPlace place) {
     if (open + 1 == close) return {Between(t_[open].begin, t_[close].end), t_[open].begin, t_[close].end};
-    const std::string inside = Sequence(open + 1, close, place);
+    // A part of a select list's item is no item.
+    const std::string inside = Sequence(open + 1, close, place == TPlace::SelectList ? TPlace::Values : place);
     return {Between(t_[open].begin, t_[open + 1].begin) + inside + Between(t_[close - 1].end, t_[close].end),
             t_[open].begin, t_[close].end, ExactWithin(open, close)};
   }
@@ -530,7 +627,7 @@ class TExactRewrite {
     const size_t close = Closing(i, last);
     if (close == last) return e;
     if (IsExprWord(token, {"CAST"}))
-      if (std::optional<TExpression> cast = WideDecimalCast(i, close)) {
+      if (std::optional<TExpression> cast = RoundingCast(i, close)) {
         i = close + 1;
         return cast;
       }
@@ -541,6 +638,8 @@ class TExactRewrite {
         e.text = f.Exact;
         exactCall = true;
       }
+    if (!arguments.exact && IsExprWord(token, {"MOD"}) && Arguments(i, close) == static_cast<size_t>(kArithmeticArguments))
+      e.text = SqliteDivisionFunction(TDivision::Modulo);
     if (arguments.exact && IsExprWord(token, kRoundingFunctions))
       throw platform::SqlError(StandinMessage(kRoundingFunction + Upper(token.text)));
     e.text += Between(e.end, arguments.begin) + arguments.text;
@@ -563,9 +662,10 @@ class TExactRewrite {
     return e;
   }
 
-  // CAST's parentheses at [open, close] when they cast to a DECIMAL or
-  // NUMERIC wider than a double: the exact cast in their place.
-  std::optional<TExpression> WideDecimalCast(size_t open, size_t close) {
+  // CAST's parentheses at [open, close] when they cast to a DECIMAL,
+  // NUMERIC, SMALLINT or INTEGER: the cast that rounds as storing does in
+  // their place, exact where the DECIMAL is wider than a double.
+  std::optional<TExpression> RoundingCast(size_t open, size_t close) {
     size_t as = close;
     int depth = 0;
     for (size_t j = open + 1; j < close; ++j) {
@@ -573,7 +673,13 @@ class TExactRewrite {
       if (IsExprMark(t_[j], ')')) --depth;
       if (depth == 0 && IsExprWord(t_[j], {"AS"})) as = j;
     }
-    if (as == close || as + 1 >= close || !IsExprWord(t_[as + 1], {"DECIMAL", "DEC", "NUMERIC"})) return std::nullopt;
+    if (as == close || as + 1 >= close) return std::nullopt;
+    for (const TIntegerCast& type : kIntegerCasts)
+      if (as + 2 == close && IsExprWord(t_[as + 1], {type.Type}))
+        return TExpression{std::string(kIntegerCast) + '(' + Sequence(open + 1, as, TPlace::Values) + ", " +
+                               std::to_string(type.Largest) + ')',
+                           t_[open - 1].begin, t_[close].end, false, false};
+    if (!IsExprWord(t_[as + 1], {"DECIMAL", "DEC", "NUMERIC"})) return std::nullopt;
     std::string precision = std::to_string(kDefaultDecimalPrecision), scale = "0";
     size_t at = as + 2;
     if (at < close && IsExprMark(t_[at], '(') && at + 1 < close && IsNumberWord(t_[at + 1])) {
@@ -585,10 +691,11 @@ class TExactRewrite {
       }
       if (at < close && IsExprMark(t_[at], ')')) ++at;
     }
-    if (at != close || std::stoll(precision) <= kDoubleDigits) return std::nullopt;
+    if (at != close) return std::nullopt;
+    const bool exact = std::stoll(precision) > kDoubleDigits;
     return TExpression{std::string(kExactCast) + '(' + Sequence(open + 1, as, TPlace::Values) + ", " + precision +
                            ", " + scale + ')',
-                       t_[open - 1].begin, t_[close].end, true, true};
+                       t_[open - 1].begin, t_[close].end, exact, exact};
   }
 
   const std::string& sql_;
@@ -608,7 +715,7 @@ bool IsExactFunction(const Token& token) {
 bool HoldsExpressions(const std::vector<Token>& t) {
   for (size_t i = 0; i < t.size(); ++i) {
     const Token& token = t[i];
-    if (IsSignOf(token, "+-*/") && i > 0 &&
+    if (IsSignOf(token, "+-*/%") && i > 0 &&
         (t[i - 1].kind == Token::Quoted || IsExprMark(t[i - 1], ')') ||
          (t[i - 1].kind == Token::Word && !IsExprWord(t[i - 1], kNotOperands))))
       return true;
@@ -662,16 +769,34 @@ std::string WithExactExpressions(sqlite3* db, const std::string& sql, const std:
   return TExactRewrite(sql, tokens, std::move(*columns)).Run();
 }
 
+std::string ViewWithExactExpressions(sqlite3* db, const std::string& createView) {
+  const std::vector<Token> all = Tokens(createView);
+  const std::optional<size_t> as = ViewAsToken(all);
+  if (!as || *as + 1 >= all.size()) return createView;
+  const size_t start = all[*as + 1].begin;
+  const std::string query = createView.substr(start);
+  const std::vector<Token> tokens = Tokens(query);
+  if (tokens.empty() || !IsExprWord(tokens.front(), kRowStatements) || !HoldsExpressions(tokens)) return createView;
+  // A query naming tables of its own schema alone compiles only in the
+  // view: its divisions are checked all the same.
+  std::optional<std::set<std::string>> columns = ExactColumnsRead(db, query);
+  return createView.substr(0, start) +
+         TExactRewrite(query, tokens, columns ? std::move(*columns) : std::set<std::string>()).Run();
+}
+
 void RegisterExactArithmetic(sqlite3* db) {
   for (const TArithmetic& a : kArithmetic)
     sqlite3_create_function_v2(db, a.Function, kArithmeticArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                const_cast<TArithmetic*>(&a), Compute, nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(db, kExactCast, kExactCastArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                              ExactCast, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, kIntegerCast, kIntegerCastArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                             IntegerCast, nullptr, nullptr, nullptr);
   for (const TExactFunction& f : kExactFunctions)
     for (int count = f.FewestArguments; count <= f.MostArguments; ++count)
       sqlite3_create_function_v2(db, f.Exact, count, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.Function, nullptr,
                                  nullptr, nullptr);
+  RegisterSqliteDivisions(db);
 }
 
 }  // namespace symfoware

@@ -17,6 +17,7 @@
 #include "standin/symfoware/constraintrules.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/crossview.h"
+#include "standin/symfoware/exactexpr.h"
 #include "standin/symfoware/heldobjects.h"
 #include "standin/symfoware/splices.h"
 #include "standin/symfoware/sqlite.h"
@@ -152,7 +153,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view) {
                         TempViews(SqliteHandle(db_)))
           : std::nullopt;
   if (!temp) {
-    RunDdl(db_, QString::fromStdString(sql));
+    RunDdl(db_, QString::fromStdString(ViewWithExactExpressions(SqliteHandle(db_), sql)));
     if (made) ReadMadeView(db_, made->object.schema, made->object.name);
     return Describe(made, query);
   }
@@ -164,7 +165,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view) {
       HoldsView(SqliteHandle(db_), made->object.schema, made->object.name) ||
       !FindAll(kView, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)).empty())
     throw SqlError(StandinMessage(kViewExists + made->object.schema + '.' + made->object.name));
-  RunDdl(db_, QString::fromStdString(*temp));
+  RunDdl(db_, QString::fromStdString(ViewWithExactExpressions(SqliteHandle(db_), *temp)));
   ReadMadeView(db_, kTempSchema, CrossViewName(made->object.schema, made->object.name));
   Run(db_, "INSERT INTO " + Qualified(kCrossViewTable) + " VALUES (?, ?, ?)",
       {QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name),

@@ -189,7 +189,7 @@ TEST_F(WideDecimals, FunctionsAreExactOrRefused) {
         {"2", "-123456789012345678902", "-123456789012345678901", "-123456789012345678901", "-123456789012345678901",
          "-1"},
         {"3", "7", "7", "7", "7", "1"}}},
-      {"SELECT K, MOD(AMOUNT, 1000), MOD(AMOUNT, 0) FROM M.MONEY ORDER BY K",
+      {"SELECT K, MOD(AMOUNT, 1000), MOD(AMOUNT, NULL) FROM M.MONEY ORDER BY K",
        {{"1", "901.5", "NULL"}, {"2", "-901.5", "NULL"}, {"3", "7", "NULL"}}},
       {"SELECT K FROM M.MONEY WHERE FLOOR(AMOUNT) > 10 ORDER BY FLOOR(AMOUNT)", {{"1"}}},
       // A CAST to a DECIMAL wider than a double: every digit, the scale's rounding.
@@ -444,6 +444,121 @@ TEST_F(WideDecimals, TableMadeFromAQueryKeepsTheTypesItCopies) {
     EXPECT_EQ(catalogued("SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'E'"), (Rows{{"0"}}));
     EXPECT_NE(Run("SELECT * FROM M.E"), "") << r.sql;
   }
+}
+
+// A division or remainder by zero is refused, as a server refuses it,
+// whatever its operands and wherever it stands; NULL by zero stays NULL,
+// and by anything else it answers as before: integer division of integers,
+// exact quotients of exact numbers.
+TEST_F(WideDecimals, DivisionByZeroIsRefused) {
+  for (const char* sql : {"CREATE TABLE M.D (K INTEGER, I INTEGER, F DOUBLE PRECISION, N DECIMAL(31,2))",
+                          "INSERT INTO M.D VALUES (1, 7, 7.5, 12345678901234567890.12)",
+                          "INSERT INTO M.D VALUES (2, NULL, NULL, NULL)",
+                          "CREATE VIEW M.DV AS SELECT K, I / (K - 1) AS Q, I / 2 AS H FROM M.D", "CREATE SCHEMA X",
+                          "CREATE VIEW X.XV AS SELECT K, N % (K - 1) AS R FROM M.D"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const char* const refused[] = {
+      "SELECT 1/0",
+      "SELECT 1 % 0",
+      "SELECT I / 0 FROM M.D WHERE K = 1",
+      "SELECT F / (I - I) FROM M.D WHERE K = 1",
+      "SELECT N / 0 FROM M.D WHERE K = 1",
+      "SELECT 7.0 / 0.0",
+      "SELECT I % 0 FROM M.D WHERE K = 1",
+      "SELECT MOD(I, 0) FROM M.D WHERE K = 1",
+      "SELECT MOD(F, 0) FROM M.D WHERE K = 1",
+      "SELECT MOD(N, 0) FROM M.D WHERE K = 1",
+      "SELECT N % 0 FROM M.D WHERE K = 1",
+      "SELECT COALESCE(I / 0, 1) FROM M.D WHERE K = 1",
+      "SELECT CASE WHEN K = 1 THEN F / 0 END FROM M.D",
+      "SELECT (SELECT N / 0 FROM M.D WHERE K = 1)",
+      "SELECT K FROM M.D WHERE I / (K - 1) > 0",
+      "INSERT INTO M.D (K, I) VALUES (3, 1 / 0)",
+      "INSERT INTO M.D (K, I) SELECT 4, I / 0 FROM M.D WHERE K = 1",
+      "DELETE FROM M.D WHERE N / 0 > 1",
+      "UPDATE M.D SET I = I / (I - I)",
+      "UPDATE M.D SET N = N / 0 WHERE K = 1",
+      "UPDATE M.D SET F = F % 0 WHERE K = 1",
+      "UPDATE M.D SET I = MOD(I, K - 1)",
+      "SELECT Q FROM M.DV",
+      "SELECT R FROM X.XV",
+      "WITH W AS (SELECT Q FROM M.DV) SELECT * FROM W",
+  };
+  const Rows rows = Read("SELECT K, I, F, N FROM M.D ORDER BY K");
+  for (const char* sql : refused) {
+    const std::string message = Run(sql);
+    EXPECT_NE(message.find("JYP5025E"), std::string::npos) << sql << ": " << message;
+    EXPECT_EQ(Read("SELECT K, I, F, N FROM M.D ORDER BY K"), rows) << sql;
+  }
+  // By anything but zero, and NULL by zero.
+  const struct {
+    const char* sql;
+    Rows rows;
+  } answered[] = {
+      {"SELECT 7/2, 7.0/2, -7 / 2, 7 % 3, -7 % 3", {{"3", "3.5", "-3", "1", "-1"}}},
+      {"SELECT I / 2, F / 2, N / 4, I % 4, N % 1000, MOD(I, 4) FROM M.D WHERE K = 1",
+       {{"3", "3.75", "3086419725308641972.53", "3", "890.12", "3"}}},
+      {"SELECT I / 0, F % 0, N / 0, MOD(I, 0), NULL / 0 FROM M.D WHERE K = 2", {{"NULL", "NULL", "NULL", "NULL", "NULL"}}},
+      {"SELECT COALESCE(I / 2, 0), CASE WHEN K = 1 THEN F / 3 END FROM M.D WHERE K = 1", {{"3", "2.5"}}},
+      {"SELECT '/' || K || '%', K /* 1/0 */ FROM M.D WHERE \"K\" = 1 -- 1/0", {{"/1%", "1"}}},
+      {"SELECT H, Q FROM M.DV WHERE K = 2", {{"NULL", "NULL"}}},
+      {"SELECT H FROM M.DV WHERE K = 1", {{"3"}}},
+  };
+  for (const auto& c : answered) EXPECT_EQ(Read(c.sql), c.rows) << c.sql;
+  ASSERT_EQ(Run("UPDATE M.D SET I = I / 2, F = F % 2 WHERE K = 1"), "");
+  EXPECT_EQ(Read("SELECT I, F FROM M.D WHERE K = 1"), (Rows{{"3", "1"}}));
+  // An item of a select list is named as written.
+  QSqlQuery named(session_->Database());
+  ASSERT_TRUE(named.exec(
+      QString::fromStdString(session_->Rewrite("SELECT 7/2, I % 2 X, (I / 1), I / 2 IS NULL, CAST(F AS INTEGER) FROM M.D"))));
+  for (const char* name : {"7/2", "X", "(I / 1)", "I / 2 IS NULL", "CAST(F AS INTEGER)"})
+    EXPECT_GE(named.record().indexOf(QString::fromUtf8(name)), 0) << name;
+  // Another program reads the view of another schema alike.
+  std::unique_ptr<platform::SqlSession> other = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  try {
+    testing_odbc::RunDdl(*other, "SELECT R FROM X.XV");
+    ADD_FAILURE() << "a division by zero through another program's view answered";
+  } catch (const platform::SqlError& e) {
+    EXPECT_NE(std::string(e.what()).find("JYP5025E"), std::string::npos) << e.what();
+  }
+  // The catalogue keeps a view's text as written.
+  EXPECT_EQ(testing_odbc::DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_DESCRIPTION "
+                                                 "WHERE DESC_TYPE = 'V' AND DESC_VALUE LIKE '%STANDIN%'"),
+            (Rows{{"0"}}));
+}
+
+// A CAST to an integer or a DECIMAL gives the value storing into such a
+// column keeps (rounded half away from zero, not cut), and refuses what
+// storing refuses beyond the type.
+TEST_F(WideDecimals, CastRoundsAsStoringDoes) {
+  ASSERT_EQ(Run("CREATE TABLE M.C (K INTEGER, I INTEGER, S SMALLINT, D DECIMAL(5,2), Z NUMERIC(6,0))"), "");
+  const char* const values[] = {"1.5", "2.5", "-1.5", "1.4", "-2.5", "'7.5'", "1.005", "-0.004", "99.995"};
+  int key = 0;
+  for (const char* value : values) {
+    const std::string k = std::to_string(++key);
+    ASSERT_EQ(Run("INSERT INTO M.C VALUES (" + k + ", " + value + ", " + value + ", " + value + ", " + value + ")"), "")
+        << value;
+    EXPECT_EQ(Read(std::string("SELECT CAST(") + value + " AS INTEGER), CAST(" + value + " AS SMALLINT), CAST(" +
+                   value + " AS DECIMAL(5,2)), CAST(" + value + " AS NUMERIC(6, 0))"),
+              Read("SELECT I, S, D, Z FROM M.C WHERE K = " + k))
+        << value;
+  }
+  EXPECT_EQ(Read("SELECT CAST(2.5 AS INTEGER), CAST(-2.5 AS INT), CAST(NULL AS INTEGER), CAST(I * 1.5 AS INTEGER) "
+                 "FROM M.C WHERE K = 1"),
+            (Rows{{"3", "-3", "NULL", "3"}}));
+  const struct {
+    const char* sql;
+    const char* code;
+  } refused[] = {{"SELECT CAST(32767.5 AS SMALLINT)", "JYP5016E"},
+                 {"SELECT CAST(-2147483648.5 AS INTEGER)", "JYP5016E"},
+                 {"SELECT CAST(1000 AS DECIMAL(5,2))", "JYP5024E"},
+                 {"SELECT CAST('x' AS INTEGER)", "JYP5021E"}};
+  for (const auto& c : refused) {
+    const std::string message = Run(c.sql);
+    EXPECT_NE(message.find(c.code), std::string::npos) << c.sql << ": " << message;
+  }
+  EXPECT_EQ(Read("SELECT CAST(-2147483648.4 AS INTEGER), CAST(2147483647 AS INTEGER)"),
+            (Rows{{"-2147483648", "2147483647"}}));
 }
 
 }  // namespace
