@@ -25,6 +25,7 @@
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/privileges.h"
+#include "standin/symfoware/rowkey.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -421,6 +422,7 @@ TLengthChecks::TLengthChecks(QSqlDatabase& db) : db_(db) {
                              FitValue, nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(handle, kRefitFunction, kRefitArguments, SQLITE_UTF8, nullptr, RefitRow, nullptr, nullptr,
                              nullptr);
+  RegisterRowKeyMarks(handle);
   // Each catalogue row this session writes may change a declared length.
   sqlite3_update_hook(
       handle,
@@ -555,6 +557,10 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
   }
   columns.finish();
 
+  // A key that is SQLite's row number is marked by the checks before the
+  // row and looked at by the fit trigger after it (the key's column is an
+  // integer one, so both triggers exist).
+  const std::optional<QString> rowKey = RowNumberKey(db_, schema, table);
   std::map<QString, QString> wanted;
   const QString insertName = kInsertTrigger + schema + '.' + table;
   const QString updateName = kUpdateTrigger + schema + '.' + table;
@@ -563,7 +569,8 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
   const QString target = Quoted(schema) + '.' + Quoted(table);
   if (!checks.Names.empty()) {
     wanted[insertName] = "CREATE TEMP TRIGGER " + Quoted(insertName) + " BEFORE INSERT ON " + target + " BEGIN SELECT " +
-                         CheckCalls(table, checks.Inserted) + "; END";
+                         CheckCalls(table, checks.Inserted) +
+                         (rowKey ? ", " + RowKeyMarked(schema, table, *rowKey) : QString()) + "; END";
     wanted[updateName] = "CREATE TEMP TRIGGER " + Quoted(updateName) + " BEFORE UPDATE OF " + checks.Names.join(", ") +
                          " ON " + target + " BEGIN SELECT " + CheckCalls(table, checks.Updated) + "; END";
   }
@@ -571,10 +578,11 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
     const QString refit = QString::fromLatin1(kRefitFunction) + '(' +
                           Literal("UPDATE " + target + " SET " + checks.Refits.join(", ") + " WHERE rowid = ?") +
                           ", NEW.rowid, " + Literal(table) + ')';
-    const QString when = " WHEN " + MisfitCondition(checks.Fitted) + " BEGIN SELECT " + refit + "; END";
-    wanted[fitInsertName] = "CREATE TEMP TRIGGER " + Quoted(fitInsertName) + " AFTER INSERT ON " + target + when;
+    const QString when = MisfitCondition(checks.Fitted) + " BEGIN SELECT " + refit + "; END";
+    wanted[fitInsertName] = "CREATE TEMP TRIGGER " + Quoted(fitInsertName) + " AFTER INSERT ON " + target + " WHEN " +
+                            (rowKey ? RowKeyGiven(schema, table, *rowKey) + " AND " : QString()) + when;
     wanted[fitUpdateName] = "CREATE TEMP TRIGGER " + Quoted(fitUpdateName) + " AFTER UPDATE OF " +
-                            checks.FittedNames.join(", ") + " ON " + target + when;
+                            checks.FittedNames.join(", ") + " ON " + target + " WHEN " + when;
   }
 
   // A trigger goes with its table's drop and with the rollback of the
