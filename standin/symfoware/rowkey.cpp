@@ -4,10 +4,8 @@
 
 #include <QSqlQuery>
 
-#include <map>
-#include <vector>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/lengthcheck.h"
@@ -18,55 +16,11 @@ namespace symfoware {
 
 namespace {
 
-const char kRowKeyFunction[] = "STANDIN_ROWKEY";
-// The function's arguments: the table as its triggers name it, the key's
-// NEW value, the step (marked before the row, given after), and the table
-// and column the refusal names.
-constexpr int kRowKeyArguments = 5;
-enum TRowKeyStep { kRowKeyBefore, kRowKeyAfter };
 // The key SQLite shows to BEFORE INSERT triggers for a row without one.
 constexpr sqlite3_int64 kUnassignedRowKey = -1;
 
-// Per connection: whether the row of a table being inserted was seen
-// without a key by its BEFORE trigger. Each BEFORE sets its table's mark,
-// so one left by a row that failed in between is never read.
-using TRowKeyMarks = std::map<std::string, bool, std::less<>>;
-
-std::string_view RowKeyText(sqlite3_value* value) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-  return {text ? text : "", static_cast<size_t>(sqlite3_value_bytes(value))};
-}
-
-// STANDIN_ROWKEY(table, key, step, table name, column name).
-void RowKeyStep(sqlite3_context* context, int, sqlite3_value** argv) {
-  auto& marks = *static_cast<TRowKeyMarks*>(sqlite3_user_data(context));
-  const bool unassigned =
-      sqlite3_value_type(argv[1]) == SQLITE_INTEGER && sqlite3_value_int64(argv[1]) == kUnassignedRowKey;
-  const std::string_view table = RowKeyText(argv[0]);
-  if (sqlite3_value_int(argv[2]) == kRowKeyBefore) {
-    const auto mark = marks.find(table);
-    if (mark == marks.end())
-      marks.emplace(std::string(table), unassigned);
-    else
-      mark->second = unassigned;
-    return sqlite3_result_null(context);
-  }
-  const auto mark = marks.find(table);
-  if (mark != marks.end() && mark->second && !unassigned) {
-    mark->second = false;
-    const std::string message =
-        kNullValue + std::string(RowKeyText(argv[3])) + '.' + std::string(RowKeyText(argv[4]));
-    return sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
-  }
-  sqlite3_result_int(context, 1);
-}
-
-QString RowKeyLiteral(const QString& text) { return '\'' + QString(text).replace('\'', QLatin1String("''")) + '\''; }
-
-QString RowKeyCall(const QString& schema, const QString& table, const QString& column, TRowKeyStep step) {
-  return QString::fromLatin1(kRowKeyFunction) + '(' + RowKeyLiteral(Quoted(schema) + '.' + Quoted(table)) +
-         ", NEW." + Quoted(column) + ", " + QString::number(static_cast<int>(step)) + ", " + RowKeyLiteral(table) +
-         ", " + RowKeyLiteral(column) + ')';
+bool Unassigned(sqlite3_value* key) {
+  return sqlite3_value_type(key) == SQLITE_INTEGER && sqlite3_value_int64(key) == kUnassignedRowKey;
 }
 
 // SQLite's failure of a row number that is no integer.
@@ -117,7 +71,8 @@ std::optional<TUpdateParts> UpdateParts(const std::vector<Token>& tokens) {
   size_t first = *set + 1;
   for (const size_t comma : commas) {
     // "<column> = <value>" with a value of at least one token.
-    if (comma < first + 3 || tokens[first].kind == Token::Punct || !IsUpdateMark(tokens[first + 1], "=")) return std::nullopt;
+    if (comma < first + 3 || tokens[first].kind == Token::Punct || !IsUpdateMark(tokens[first + 1], "="))
+      return std::nullopt;
     const Token& name = tokens[first];
     parts.assignments.push_back(
         {QString::fromStdString(name.kind == Token::Quoted ? name.text : FoldName(name.text)), {first + 2, comma}});
@@ -157,9 +112,25 @@ std::optional<std::string> NullRowKeyRefusal(QSqlDatabase& db, const std::string
   return std::nullopt;
 }
 
-void RegisterRowKeyMarks(sqlite3* db) {
-  sqlite3_create_function_v2(db, kRowKeyFunction, kRowKeyArguments, SQLITE_UTF8, new TRowKeyMarks, RowKeyStep,
-                             nullptr, nullptr, [](void* marks) { delete static_cast<TRowKeyMarks*>(marks); });
+int TRowKeyMarks::Number(const QString& schema, const QString& table, const QString& column) {
+  const auto [known, added] = numbers_.try_emplace({schema, table, column}, static_cast<int>(marks_.size()));
+  if (added) marks_.push_back({kNullValue + (table + '.' + column).toStdString(), false});
+  return known->second;
+}
+
+TRowKeyMarks::TMarked* TRowKeyMarks::Find(int number) {
+  return number >= 0 && static_cast<size_t>(number) < marks_.size() ? &marks_[static_cast<size_t>(number)] : nullptr;
+}
+
+void TRowKeyMarks::Mark(int number, sqlite3_value* key) {
+  if (TMarked* marked = Find(number)) marked->unassigned = Unassigned(key);
+}
+
+std::optional<std::string> TRowKeyMarks::Refusal(int number, sqlite3_value* key) {
+  TMarked* marked = Find(number);
+  if (!marked || !marked->unassigned || Unassigned(key)) return std::nullopt;
+  marked->unassigned = false;
+  return marked->refusal;
 }
 
 // SQLite's rule: the one column of a rowid table's key, declared INTEGER,
@@ -173,14 +144,6 @@ std::optional<QString> RowNumberKey(QSqlDatabase& db, const QString& schema, con
                       {table, schema, table, schema, table, schema});
   if (!key.next()) return std::nullopt;
   return key.value(0).toString();
-}
-
-QString RowKeyMarked(const QString& schema, const QString& table, const QString& column) {
-  return RowKeyCall(schema, table, column, kRowKeyBefore);
-}
-
-QString RowKeyGiven(const QString& schema, const QString& table, const QString& column) {
-  return RowKeyCall(schema, table, column, kRowKeyAfter);
 }
 
 }  // namespace symfoware
