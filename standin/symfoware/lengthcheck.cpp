@@ -47,7 +47,8 @@ const char kRefitFunction[] = "STANDIN_REFIT";
 const QString kFitInsertTrigger = QStringLiteral("STANDIN_LENGTH_FIT_INSERT ");
 const QString kFitUpdateTrigger = QStringLiteral("STANDIN_LENGTH_FIT_UPDATE ");
 // The fit functions' arguments per column: its value, its scale and
-// whether the column keeps its numbers as exact text.
+// whether the column keeps its numbers as exact text (after an INSERT, a
+// key that is SQLite's row number passes its rule of rowkey.h there).
 constexpr int kFitArguments = 3;
 // The refit function's: the UPDATE, the row and the table's name.
 constexpr int kRefitArguments = 3;
@@ -56,7 +57,8 @@ const QString kTriggerPrefix = QStringLiteral("STANDIN_LENGTH_");
 const char* const kNationalCodes[] = {"CN", "NV"};
 // The check function's arguments: the table, then for each column its
 // name, its limit, the kind of check, its value, and whether a NULL there
-// is refused (a key's column too: SQLite lets a NULL into a key).
+// is refused (a key's column too: SQLite lets a NULL into a key; a key that
+// is SQLite's row number passes its rule of rowkey.h instead).
 constexpr int kColumnArguments = 5;
 // The kinds of check and what the limit is to each: a length in display
 // columns or in characters, the largest integer (the smallest is one less

@@ -23,8 +23,8 @@ struct sqlite3_value;
 namespace symfoware {
 
 // What the checks pass for a key that is SQLite's row number where they
-// pass whether a column refuses a NULL: this plus the key's number among
-// the marks. A number that large is no answer of the NULL rule's.
+// pass whether a column refuses a NULL (0 or 1 for any other column): this
+// plus the key's number among the marks.
 inline constexpr int kRowKeyRule = 2;
 
 // The marks of one connection's rows being inserted into tables whose key

@@ -557,6 +557,7 @@ TEST_F(ReadStatements, AKeyRefusesANullAsTheCatalogueSays) {
       {"INSERT INTO S1.L SELECT 7, 3 FROM S1.I UNION ALL SELECT NULL, 4 FROM S1.I", "L.A"},
       {"INSERT OR REPLACE INTO S1.L VALUES (NULL, 6)", "L.A"},
       {"UPDATE S1.L SET A = NULL", "L.A"},
+      {"UPDATE S1.L SET B = 9, A = (NULL) WHERE L.B = 1", "L.A"},
       {"UPDATE S1.M SET A = (SELECT E FROM S1.I WHERE E IS NULL)", "M.A"},
       {"INSERT INTO S1.L VALUES (-1, 5)", ""},
       {"INSERT INTO S1.M VALUES (-1, 'd'), (5, 'e')", ""},
