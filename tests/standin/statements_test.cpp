@@ -493,6 +493,11 @@ TEST_F(Statements, AReferencedTableGoesOnlyWithCascade) {
         << c.sql;
     EXPECT_EQ(catalogued(), c.after) << c.sql;
   }
+  // A schema whose parent and child are both its own goes whole.
+  for (const char* sql : {"CREATE SCHEMA SALES", "CREATE TABLE SALES.R (K INTEGER NOT NULL PRIMARY KEY)",
+                          "CREATE TABLE SALES.K (A INTEGER REFERENCES SALES.R)", "DROP SCHEMA SALES CASCADE"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  EXPECT_EQ(catalogued(), (Rows{{"OTHER.E"}, {"OTHER.E>SALES.Q"}}));
 
 }
 
