@@ -25,6 +25,7 @@
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/privileges.h"
+#include "standin/symfoware/rowkey.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -46,7 +47,8 @@ const char kRefitFunction[] = "STANDIN_REFIT";
 const QString kFitInsertTrigger = QStringLiteral("STANDIN_LENGTH_FIT_INSERT ");
 const QString kFitUpdateTrigger = QStringLiteral("STANDIN_LENGTH_FIT_UPDATE ");
 // The fit functions' arguments per column: its value, its scale and
-// whether the column keeps its numbers as exact text.
+// whether the column keeps its numbers as exact text (after an INSERT, a
+// key that is SQLite's row number passes its rule of rowkey.h there).
 constexpr int kFitArguments = 3;
 // The refit function's: the UPDATE, the row and the table's name.
 constexpr int kRefitArguments = 3;
@@ -55,7 +57,8 @@ const QString kTriggerPrefix = QStringLiteral("STANDIN_LENGTH_");
 const char* const kNationalCodes[] = {"CN", "NV"};
 // The check function's arguments: the table, then for each column its
 // name, its limit, the kind of check, its value, and whether a NULL there
-// is refused (a key's column too: SQLite lets a NULL into a key).
+// is refused (a key's column too: SQLite lets a NULL into a key; a key that
+// is SQLite's row number passes its rule of rowkey.h instead).
 constexpr int kColumnArguments = 5;
 // The kinds of check and what the limit is to each: a length in display
 // columns or in characters, the largest integer (the smallest is one less
@@ -154,11 +157,20 @@ bool Fits(sqlite3_value* value, sqlite3_int64 scale, bool exact) {
 }
 
 // STANDIN_FITS(value, scale, exact, ...): 1 when every value fits its column.
+// After an INSERT a key that is SQLite's row number passes its rule where
+// an integer column passes "not exact", and fails the row that came
+// without it (rowkey.h).
 void FitsValues(sqlite3_context* context, int argc, sqlite3_value** argv) {
-  for (int at = 0; at + kFitArguments <= argc; at += kFitArguments)
-    if (!Fits(argv[at], sqlite3_value_int64(argv[at + 1]), sqlite3_value_int(argv[at + 2]) != 0))
-      return sqlite3_result_int(context, 0);
-  sqlite3_result_int(context, 1);
+  bool fit = true;
+  for (int at = 0; at + kFitArguments <= argc; at += kFitArguments) {
+    const int exact = sqlite3_value_int(argv[at + 2]);
+    if (exact >= kRowKeyRule)
+      if (const std::optional<std::string> refusal =
+              static_cast<TRowKeyMarks*>(sqlite3_user_data(context))->Refusal(exact - kRowKeyRule, argv[at]))
+        return sqlite3_result_error(context, refusal->c_str(), static_cast<int>(refusal->size()));
+    fit = fit && Fits(argv[at], sqlite3_value_int64(argv[at + 1]), exact == 1);
+  }
+  sqlite3_result_int(context, fit ? 1 : 0);
 }
 
 // STANDIN_FIT(value, scale, exact): the value as its column keeps it.
@@ -334,8 +346,12 @@ const char* ValueRefusal(sqlite3_value* value, int kind, sqlite3_int64 limit) {
 void CheckValues(sqlite3_context* context, int argc, sqlite3_value** argv) {
   for (int at = 1; at + kColumnArguments <= argc; at += kColumnArguments) {
     sqlite3_value* value = argv[at + 3];
+    // A key that is SQLite's row number has its row marked (rowkey.h).
+    const int nullRule = sqlite3_value_int(argv[at + 4]);
+    if (nullRule >= kRowKeyRule)
+      static_cast<TRowKeyMarks*>(sqlite3_user_data(context))->Mark(nullRule - kRowKeyRule, value);
     const char* refusal = sqlite3_value_type(value) == SQLITE_NULL
-                              ? (sqlite3_value_int(argv[at + 4]) != 0 ? kNullValue : nullptr)
+                              ? (nullRule != 0 ? kNullValue : nullptr)
                               : ValueRefusal(value, sqlite3_value_int(argv[at + 2]), sqlite3_value_int64(argv[at + 1]));
     if (!refusal) continue;
     const std::string message =
@@ -372,9 +388,9 @@ QString Literal(const QString& text) { return '\'' + QString(text).replace('\'',
 struct TTableChecks {
   QStringList Inserted, Updated;  // the check function's column arguments
   QStringList Names;
-  // Exact columns: the fit functions' arguments over NEW, the UPDATE's
-  // assignments, the columns' names.
-  QStringList Fitted, Refits, FittedNames;
+  // Exact columns: the fit functions' arguments over NEW (after an INSERT
+  // and an UPDATE), the UPDATE's assignments, the columns' names.
+  QStringList FittedInserted, Fitted, Refits, FittedNames;
 };
 
 // SQLite's limit of a function's arguments leaves room for this many
@@ -411,11 +427,12 @@ std::optional<std::pair<long long, bool>> FittedScale(const std::string& code, c
 
 }  // namespace
 
-TLengthChecks::TLengthChecks(QSqlDatabase& db) : db_(db) {
+TLengthChecks::TLengthChecks(QSqlDatabase& db) : db_(db), rowKeys_(new TRowKeyMarks) {
   sqlite3* handle = SqliteHandle(db_);
-  sqlite3_create_function_v2(handle, kCheckFunction, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, CheckValues,
-                             nullptr, nullptr, nullptr);
-  sqlite3_create_function_v2(handle, kFitsFunction, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FitsValues,
+  // The connection owns the marks: they go with the check function.
+  sqlite3_create_function_v2(handle, kCheckFunction, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, rowKeys_, CheckValues,
+                             nullptr, nullptr, [](void* marks) { delete static_cast<TRowKeyMarks*>(marks); });
+  sqlite3_create_function_v2(handle, kFitsFunction, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, rowKeys_, FitsValues,
                              nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(handle, kFitFunction, kFitArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                              FitValue, nullptr, nullptr, nullptr);
@@ -522,6 +539,7 @@ long long TLengthChecks::OthersVersion() {
 // scale; digits past its scale are the server's to round, not to refuse.
 void TLengthChecks::Sync(const QString& schema, const QString& table) {
   TTableChecks checks;
+  const std::optional<QString> key = RowNumberKey(db_, schema, table);
   QSqlQuery columns = Run(db_,
                           "SELECT C.COLUMN_NAME, C.DATA_TYPE, C.CHAR_MAX_LENGTH, C.NUMERIC_PRECISION, "
                           "C.NUMERIC_SCALE, C.NULLABLE = 'NO' FROM " +
@@ -540,7 +558,12 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
                          QString::number(static_cast<int>(check->first)) + ", ";
     const bool keepsValue = columns.value(5).toBool();
     const QString changed = value + " IS NOT OLD." + Quoted(column);
-    checks.Inserted.push_back(head + value + ", " + (keepsValue ? "1" : "0"));
+    // A key that is SQLite's row number is marked by the check before the
+    // row and looked at by the fit after it (its column is an integer one).
+    const std::optional<int> rowKey =
+        column == key ? std::optional(rowKeys_->Number(schema, table, column)) : std::nullopt;
+    const QString rowKeyRule = rowKey ? QString::number(kRowKeyRule + *rowKey) : QString();
+    checks.Inserted.push_back(head + value + ", " + (rowKey ? rowKeyRule : keepsValue ? "1" : "0"));
     // A row updated keeps what it held before the check existed.
     checks.Updated.push_back(head + "CASE WHEN " + changed + " THEN " + value + " END, " +
                              (keepsValue ? changed : QStringLiteral("0")));
@@ -549,6 +572,8 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
             FittedScale(columns.value(1).toString().toStdString(), columns.value(3), columns.value(4))) {
       const QString arguments = ", " + QString::number(fit->first) + ", " + (fit->second ? "1" : "0");
       checks.Fitted.push_back(value + arguments);
+      checks.FittedInserted.push_back(rowKey ? value + ", " + QString::number(fit->first) + ", " + rowKeyRule
+                                             : value + arguments);
       checks.Refits.push_back(Quoted(column) + " = " + kFitFunction + '(' + Quoted(column) + arguments + ')');
       checks.FittedNames.push_back(Quoted(column));
     }
@@ -571,10 +596,12 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
     const QString refit = QString::fromLatin1(kRefitFunction) + '(' +
                           Literal("UPDATE " + target + " SET " + checks.Refits.join(", ") + " WHERE rowid = ?") +
                           ", NEW.rowid, " + Literal(table) + ')';
-    const QString when = " WHEN " + MisfitCondition(checks.Fitted) + " BEGIN SELECT " + refit + "; END";
-    wanted[fitInsertName] = "CREATE TEMP TRIGGER " + Quoted(fitInsertName) + " AFTER INSERT ON " + target + when;
+    const QString then = " BEGIN SELECT " + refit + "; END";
+    wanted[fitInsertName] = "CREATE TEMP TRIGGER " + Quoted(fitInsertName) + " AFTER INSERT ON " + target + " WHEN " +
+                            MisfitCondition(checks.FittedInserted) + then;
     wanted[fitUpdateName] = "CREATE TEMP TRIGGER " + Quoted(fitUpdateName) + " AFTER UPDATE OF " +
-                            checks.FittedNames.join(", ") + " ON " + target + when;
+                            checks.FittedNames.join(", ") + " ON " + target + " WHEN " + MisfitCondition(checks.Fitted) +
+                            then;
   }
 
   // A trigger goes with its table's drop and with the rollback of the

@@ -28,6 +28,8 @@ struct sqlite3_stmt;
 
 namespace symfoware {
 
+class TRowKeyMarks;
+
 // The server's refusal of a NULL in a column that holds none (SQLSTATE
 // 23502); the table and column follow.
 inline constexpr char kNullValue[] = "JYP5012E NULL値は格納できません: ";
@@ -78,6 +80,8 @@ class TLengthChecks {
   long long OthersVersion();
 
   QSqlDatabase& db_;
+  // Owned by the connection.
+  TRowKeyMarks* rowKeys_;
   // Asked before every write: prepared once and run without Qt's result.
   sqlite3_stmt* othersVersion_ = nullptr;
   std::map<QString, QString> made_;  // trigger name: its text

@@ -45,6 +45,7 @@
 #include "standin/symfoware/privileges.h"
 #include "standin/symfoware/resultfields.h"
 #include "standin/symfoware/rewriter.h"
+#include "standin/symfoware/rowkey.h"
 #include "standin/symfoware/sessions.h"
 #include "standin/symfoware/routinecall.h"
 #include "standin/symfoware/sqlite.h"
@@ -690,6 +691,12 @@ class StandinSession : public platform::SqlSession {
       return StandinMessage(*several);
     // The statement as the user wrote it, not as rewritten for SQLite.
     const std::string sent = query.lastQuery().toStdString();
+    if (sent == run_.text && run_.kind == TStatementKind::Update && !lengths_->LastWritten().empty()) {
+      const TOwnStatements own(*privileges_);
+      if (const std::optional<std::string> nullKey = NullRowKeyRefusal(
+              db, run_.text.substr(run_.start), lengths_->LastWritten().front(), FailureText(query.lastError())))
+        return StandinMessage(*nullKey);
+    }
     return Worded(FailureText(query.lastError()), sent == run_.text ? runSource_ : sent);
   }
 

@@ -233,6 +233,19 @@ std::vector<std::pair<QString, QString>> BrokenViews(QSqlDatabase& db, const QSt
   return broken;
 }
 
+// The first other table whose foreign key references `schema`.`table`
+// (code `code`), as schema and name; a table referencing itself is none.
+std::optional<std::pair<QString, QString>> ReferencingTable(QSqlDatabase& db, const QString& schema,
+                                                            const QString& table, long long code) {
+  QSqlQuery child = Run(db,
+                        "SELECT T.SCHEMA_NAME, T.TABLE_NAME FROM " + Qualified("RDBII_REFERENTIAL_CONSTRAINT") +
+                            " R JOIN " + Qualified("RDBII_TABLE") +
+                            " T ON T.TABLE_CODE = R.TABLE_CODE WHERE R.REF_SCHEMA_NAME = ? AND R.REF_TABLE_NAME = ? "
+                            "AND R.TABLE_CODE <> ? ORDER BY T.SCHEMA_NAME, T.TABLE_NAME LIMIT 1",
+                        {schema, table, code});
+  if (!child.next()) return std::nullopt;
+  return std::pair{child.value(0).toString(), child.value(1).toString()};
+}
 
 }  // namespace
 
@@ -350,6 +363,13 @@ std::vector<CatalogueUpkeep::Found> CatalogueUpkeep::FindAll(const Kind& kind, c
 
 void CatalogueUpkeep::DropInSqlite(const Kind& kind, const Found& object, bool cascade) {
   if (!kind.sqliteWord) return;
+  // Without CASCADE a parent table stays while another table's foreign key
+  // references it; with CASCADE the children's constraints stay and hold
+  // again once a table of its name is made (the table editor's rebuild).
+  if (&kind == &kTable && !cascade)
+    if (const std::optional<std::pair<QString, QString>> child =
+            ReferencingTable(db_, object.schema, object.name, object.code))
+      throw SqlError(StandinMessage(kReferencedByConstraint + (child->first + '.' + child->second).toStdString()));
   const std::set<std::string> tempViews = TempViews(SqliteHandle(db_));
   const QString name = &kind == &kView ? SqliteView(object.schema, object.name, tempViews) : Dotted(object.schema, object.name);
   RunDdl(db_, QStringLiteral("DROP ") + kind.sqliteWord + ' ' + name);

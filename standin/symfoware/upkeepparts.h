@@ -27,6 +27,7 @@ inline constexpr char kNoSuchObject[] = "JYP9003E 削除するオブジェクト
 inline constexpr char kAmbiguousName[] =
     "JYP9005E 同じ名前のオブジェクトが複数のスキーマにあります。スキーマ名を指定してください: ";
 inline constexpr char kUsedByView[] = "JYP9004E ビューから参照されているため削除できません: ";
+inline constexpr char kReferencedByConstraint[] = "JYP9078E 参照制約から参照されているため削除できません: ";
 inline constexpr char kNoSuchGrantee[] = "JYP9006E 権限の受領者が存在しません: ";
 
 // Catalogue rows that belong to an object, found by its code.

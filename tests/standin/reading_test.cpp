@@ -612,16 +612,31 @@ TEST_F(ReadStatements, DefinitionsAServerRefusesMakeNothing) {
 
 // A key's column holds no NULL, as the catalogue says: a key refuses a
 // NULL written or updated, and a row written before keeps its NULL
-// elsewhere.
+// elsewhere. An INTEGER key, SQLite's row number, takes no number for a
+// NULL either, and keeps every number written into it.
 TEST_F(ReadStatements, AKeyRefusesANullAsTheCatalogueSays) {
   const char kNull[] = "JYP5012E";
   for (const char* sql : {"CREATE TABLE S1.I (A SMALLINT NOT NULL, E INTEGER, PRIMARY KEY(A))",
                           "-- k\nCREATE TABLE S1.J (A SMALLINT PRIMARY KEY, B INTEGER)",
                           "CREATE TABLE S1.K (K CHAR(3), B INTEGER, PRIMARY KEY(K, B))",
+                          "CREATE TABLE S1.L (A INTEGER PRIMARY KEY, B INTEGER)",
+                          "CREATE TABLE S1.M (A INTEGER, B CHAR(2), PRIMARY KEY(A))",
                           "INSERT INTO S1.I VALUES (1, NULL)", "INSERT INTO S1.J VALUES (1, 1)",
-                          "INSERT INTO S1.K VALUES ('a', 1)"})
+                          "INSERT INTO S1.K VALUES ('a', 1)", "INSERT INTO S1.L VALUES (1, 1)",
+                          "INSERT INTO S1.M VALUES (1, 'a')"})
     ASSERT_EQ(Run(sql), "") << sql;
   const std::pair<const char*, const char*> cases[] = {
+      {"INSERT INTO S1.L VALUES (NULL, 2)", "L.A"},
+      {"INSERT INTO S1.L (B) VALUES (2)", "L.A"},
+      {"INSERT INTO S1.M (B) VALUES ('b')", "M.A"},
+      {"INSERT INTO S1.M SELECT NULL, 'c' FROM S1.I", "M.A"},
+      {"INSERT INTO S1.L SELECT 7, 3 FROM S1.I UNION ALL SELECT NULL, 4 FROM S1.I", "L.A"},
+      {"INSERT OR REPLACE INTO S1.L VALUES (NULL, 6)", "L.A"},
+      {"UPDATE S1.L SET A = NULL", "L.A"},
+      {"UPDATE S1.L SET B = 9, A = (NULL) WHERE L.B = 1", "L.A"},
+      {"UPDATE S1.M SET A = (SELECT E FROM S1.I WHERE E IS NULL)", "M.A"},
+      {"INSERT INTO S1.L VALUES (-1, 5)", ""},
+      {"INSERT INTO S1.M VALUES (-1, 'd'), (5, 'e')", ""},
       {"INSERT INTO S1.I VALUES (NULL, 1)", "I.A"},
       {"INSERT INTO S1.J (B) VALUES (2)", "J.A"},
       {"INSERT INTO S1.K (B) VALUES (2)", "K.K"},
@@ -641,6 +656,8 @@ TEST_F(ReadStatements, AKeyRefusesANullAsTheCatalogueSays) {
   EXPECT_EQ(Read("SELECT A, E FROM S1.I"), (Rows{{"1", "5"}}));
   EXPECT_EQ(Read("SELECT A, B FROM S1.J ORDER BY A"), (Rows{{"1", "1"}, {"2", "NULL"}}));
   EXPECT_EQ(Read("SELECT K, B FROM S1.K"), (Rows{{"a", "1"}}));
+  EXPECT_EQ(Read("SELECT A, B FROM S1.L ORDER BY A"), (Rows{{"-1", "5"}, {"1", "1"}}));
+  EXPECT_EQ(Read("SELECT A, B FROM S1.M ORDER BY A"), (Rows{{"-1", "d"}, {"1", "a"}, {"5", "e"}}));
 }
 
 // A statement SQLite refuses in words of its own is refused in the

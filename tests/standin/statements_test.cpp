@@ -422,13 +422,83 @@ TEST_F(Statements, AChildRowNeedsItsParentAndCascadesGoDownTheLine) {
   // Dropping and making the parent again, as the table editor does, keeps
   // the children and holds them again once it is back.
   for (const char* sql : {"DROP TABLE SALES.G", "INSERT INTO SALES.P VALUES (3, 'q')",
-                          "INSERT INTO SALES.C VALUES (10, 3, 'q')", "DROP TABLE SALES.P",
+                          "INSERT INTO SALES.C VALUES (10, 3, 'q')", "DROP TABLE SALES.P CASCADE",
                           "INSERT INTO SALES.C VALUES (11, 4, 'q')", "DELETE FROM SALES.C WHERE ID = 11",
                           "CREATE TABLE SALES.P (A INTEGER NOT NULL, B CHAR(2) NOT NULL, PRIMARY KEY (A, B))",
                           "INSERT INTO SALES.P VALUES (3, 'q')"})
     ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
   EXPECT_NE(ErrorOf(*session_, "INSERT INTO SALES.C VALUES (12, 4, 'q')").find(kForeignKeyRefused), std::string::npos);
   EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.C"), (Rows{{"3"}}));
+}
+
+// A table stays while another table's foreign key references it, from its
+// schema or another: DROP TABLE without CASCADE is refused naming the
+// child and takes nothing; with CASCADE (and DROP SCHEMA ... CASCADE) it
+// goes and the children keep their constraints. A table referencing
+// itself drops as any other.
+TEST_F(Statements, AReferencedTableGoesOnlyWithCascade) {
+  RunDdl(*session_, "CREATE SCHEMA OTHER");
+  for (const char* sql : {"CREATE TABLE SALES.P (A INTEGER NOT NULL PRIMARY KEY)", "INSERT INTO SALES.P VALUES (1)",
+                          "CREATE TABLE SALES.C (A INTEGER REFERENCES SALES.P)",
+                          "CREATE TABLE OTHER.D (A INTEGER REFERENCES SALES.P)",
+                          "CREATE TABLE SALES.Q (K INTEGER NOT NULL PRIMARY KEY)",
+                          "CREATE TABLE OTHER.E (A INTEGER, FOREIGN KEY (A) REFERENCES SALES.Q)",
+                          "CREATE TABLE SALES.S (K INTEGER NOT NULL PRIMARY KEY, UP INTEGER REFERENCES SALES.S)"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  // The tables the catalogue lists, then each reference as child>parent.
+  const char kTables[] = "SELECT SCHEMA_NAME || '.' || TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE "
+                         "WHERE SCHEMA_NAME IN ('SALES', 'OTHER') ORDER BY 1";
+  // SQLite holds what the catalogue lists: a refused drop kept the table.
+  const char kSqliteTables[] = "SELECT schema || '.' || name FROM pragma_table_list WHERE schema IN ('SALES', "
+                               "'OTHER') AND type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY 1";
+  const auto catalogued = [&] {
+    Rows state = DirectQuery(*session_, kTables);
+    EXPECT_EQ(DirectQuery(*session_, kSqliteTables), state);
+    for (Rows::value_type& row : DirectQuery(*session_,
+                                             "SELECT DISTINCT T.SCHEMA_NAME || '.' || T.TABLE_NAME || '>' || "
+                                             "R.REF_SCHEMA_NAME || '.' || R.REF_TABLE_NAME FROM "
+                                             "RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT R JOIN RDBII_SYSTEM.RDBII_TABLE "
+                                             "T ON T.TABLE_CODE = R.TABLE_CODE ORDER BY 1"))
+      state.push_back(std::move(row));
+    return state;
+  };
+  const char kReferenced[] = "JYP9078E 参照制約から参照されているため削除できません: ";
+  struct Case {
+    const char* sql;
+    const char* child;  // the child a refusal names, or "" for a drop
+    Rows after;
+  };
+  const Case cases[] = {
+      {"DROP TABLE SALES.P", "OTHER.D",
+       {{"OTHER.D"}, {"OTHER.E"}, {"SALES.C"}, {"SALES.P"}, {"SALES.Q"}, {"SALES.S"},
+        {"OTHER.D>SALES.P"}, {"OTHER.E>SALES.Q"}, {"SALES.C>SALES.P"}, {"SALES.S>SALES.S"}}},
+      {"DROP TABLE OTHER.D", "",
+       {{"OTHER.E"}, {"SALES.C"}, {"SALES.P"}, {"SALES.Q"}, {"SALES.S"},
+        {"OTHER.E>SALES.Q"}, {"SALES.C>SALES.P"}, {"SALES.S>SALES.S"}}},
+      {"drop table sales.p", "SALES.C",
+       {{"OTHER.E"}, {"SALES.C"}, {"SALES.P"}, {"SALES.Q"}, {"SALES.S"},
+        {"OTHER.E>SALES.Q"}, {"SALES.C>SALES.P"}, {"SALES.S>SALES.S"}}},
+      {"DROP TABLE SALES.S", "",
+       {{"OTHER.E"}, {"SALES.C"}, {"SALES.P"}, {"SALES.Q"}, {"OTHER.E>SALES.Q"}, {"SALES.C>SALES.P"}}},
+      {"DROP TABLE SALES.P CASCADE", "",
+       {{"OTHER.E"}, {"SALES.C"}, {"SALES.Q"}, {"OTHER.E>SALES.Q"}, {"SALES.C>SALES.P"}}},
+      {"DROP TABLE SALES.Q", "OTHER.E",
+       {{"OTHER.E"}, {"SALES.C"}, {"SALES.Q"}, {"OTHER.E>SALES.Q"}, {"SALES.C>SALES.P"}}},
+      {"DROP SCHEMA SALES CASCADE", "", {{"OTHER.E"}, {"OTHER.E>SALES.Q"}}},
+  };
+  for (const Case& c : cases) {
+    const std::string error = ErrorOf(*session_, c.sql);
+    EXPECT_EQ(error.empty() ? std::string() : error.substr(error.find("JYP")),
+              *c.child ? kReferenced + std::string(c.child) : std::string())
+        << c.sql;
+    EXPECT_EQ(catalogued(), c.after) << c.sql;
+  }
+  // A schema whose parent and child are both its own goes whole.
+  for (const char* sql : {"CREATE SCHEMA SALES", "CREATE TABLE SALES.R (K INTEGER NOT NULL PRIMARY KEY)",
+                          "CREATE TABLE SALES.K (A INTEGER REFERENCES SALES.R)", "DROP SCHEMA SALES CASCADE"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  EXPECT_EQ(catalogued(), (Rows{{"OTHER.E"}, {"OTHER.E>SALES.Q"}}));
+
 }
 
 // ALTER TABLE ADD FOREIGN KEY and ADD CHECK on rows that break them are

@@ -1,0 +1,69 @@
+// A table's INTEGER primary key is SQLite's row number: a NULL written
+// there, or the column left out, takes the next number where the server
+// refuses the row. SQLite shows such a row's key as -1 to the BEFORE INSERT
+// triggers and as the number it took to the AFTER INSERT ones, so a row
+// seen as -1 before and as another number after came without a key. (A
+// NULL written into a table whose largest key is -2 takes -1, the same as
+// a -1 written, and is kept as one.)
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_value;
+
+namespace symfoware {
+
+// What the checks pass for a key that is SQLite's row number where they
+// pass whether a column refuses a NULL (0 or 1 for any other column): this
+// plus the key's number among the marks.
+inline constexpr int kRowKeyRule = 2;
+
+// The marks of one connection's rows being inserted into tables whose key
+// is SQLite's row number: the BEFORE INSERT check marks how the row came,
+// the AFTER INSERT fit trigger refuses the row that came without a key.
+class TRowKeyMarks {
+ public:
+  // The number of a table's row-number key among the marks, given once
+  // for good.
+  int Number(const QString& schema, const QString& table, const QString& column);
+  // Marks whether the row of the key of `number` came without one, as its
+  // BEFORE trigger sees `key`; each row's mark is set anew, so one left by
+  // a row that failed before its AFTER trigger is never read.
+  void Mark(int number, sqlite3_value* key);
+  // The server's refusal of a NULL (naming the table and column) when the
+  // row marked without a key got `key`, a number, from SQLite.
+  std::optional<std::string> Refusal(int number, sqlite3_value* key);
+
+ private:
+  struct TMarked {
+    std::string refusal;
+    bool unassigned;
+  };
+  TMarked* Find(int number);
+
+  std::map<std::tuple<QString, QString, QString>, int> numbers_;
+  std::vector<TMarked> marks_;
+};
+
+// The column of `schema`.`table` that is SQLite's row number, as SQLite
+// made the table: none when its key is no such column.
+std::optional<QString> RowNumberKey(QSqlDatabase& db, const QString& schema, const QString& table);
+
+// SQLite refuses a row number that is no integer ("datatype mismatch")
+// before any trigger of the UPDATE sees it. The server's refusal of a NULL
+// when `failure` is that refusal of the UPDATE `sql` of `written` (schema
+// and table) and the UPDATE sets the table's row-number key to NULL in a
+// row it changes; none otherwise, the failure then standing as it is.
+std::optional<std::string> NullRowKeyRefusal(QSqlDatabase& db, const std::string& sql,
+                                             const std::pair<QString, QString>& written, const std::string& failure);
+
+}  // namespace symfoware
