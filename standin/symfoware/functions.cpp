@@ -57,7 +57,7 @@ void Pad(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 const char kNoSequence[] = "JYP9010E 順序が存在しません。";
-const char kSequenceExhausted[] = "JYP9011E 順序の値が上限を超えました。";
+const char kSequenceExhausted[] = "JYP9056E 順序の値が上限を超えました。";
 const char kCycle[] = "Y";
 
 void Fail(sqlite3_context* ctx, const std::string& text) {

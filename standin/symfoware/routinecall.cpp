@@ -23,9 +23,9 @@ namespace {
 using platform::SqlError;
 
 const char kNoSuchRoutine[] = "JYP9040E ルーチンが存在しません: ";
-const char kArgumentCount[] = "JYP9041E 引数の数がルーチンの定義と一致しません: ";
-const char kOutputNeedsMarker[] = "JYP9042E 出力パラメタには変数を指定してください: ";
-const char kNoAnswer[] = "JYP9043E スタンドインはルーチンの本体を実行しません。応答が用意されていません: ";
+const char kArgumentCount[] = "JYP9057E 引数の数がルーチンの定義と一致しません: ";
+const char kOutputNeedsMarker[] = "JYP9058E 出力パラメタには変数を指定してください: ";
+const char kNoAnswer[] = "JYP9059E スタンドインはルーチンの本体を実行しません。応答が用意されていません: ";
 constexpr int kFixedArgs = 2;  // schema and name before the function's own
 
 struct TAnswers {

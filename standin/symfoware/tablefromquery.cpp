@@ -15,7 +15,7 @@ namespace symfoware {
 namespace {
 
 // Followed by the table's name.
-const char kListCount[] = "JYP9053E 表の列名の数と問合せの列の数が一致しません: ";
+const char kListCount[] = "JYP9052E 表の列名の数と問合せの列の数が一致しません: ";
 
 // An exact decimal orders and compares by value through its collation,
 // which its declared type does not carry.

@@ -170,7 +170,7 @@ TEST_F(RoutineUpkeepTest, RunsAnswerFromWhatTheTestSupplies) {
   Run("CREATE PROCEDURE S1.P(IN A INT, OUT B CHAR(4), INOUT C INT) BEGIN NULL; END");
   Run("CREATE FUNCTION S1.F(IN INT, IN CHAR(3)) RETURNS INT LANGUAGE C NAME 'f' LIBRARY '/l.so'");
   // No answer: the stand-in says that it runs no bodies.
-  EXPECT_NE(ErrorOf("CALL S1.P(1, ?, ?)", {QVariant(), 2}).find("JYP9043E"), std::string::npos);
+  EXPECT_NE(ErrorOf("CALL S1.P(1, ?, ?)", {QVariant(), 2}).find("JYP9059E"), std::string::npos);
   symfoware::SetRoutineAnswer("S1", "P", {{std::string("ab"), std::string("3")}, {}});
   std::vector<QVariant> values{QVariant(), 2};
   ASSERT_TRUE(session_->InterceptWritten("CALL \"S1\".\"P\"(1, ?, ?)", values));
@@ -181,8 +181,8 @@ TEST_F(RoutineUpkeepTest, RunsAnswerFromWhatTheTestSupplies) {
     const char* message;
   };
   const Case refused[] = {
-      {"CALL S1.P(1, ?)", "JYP9041E"},
-      {"CALL S1.P(1, 'x', ?)", "JYP9042E"},
+      {"CALL S1.P(1, ?)", "JYP9057E"},
+      {"CALL S1.P(1, 'x', ?)", "JYP9058E"},
       {"CALL S1.NONE()", "JYP9040E"},
       {"CALL S1.F(1, 2)", "JYP9040E"},
   };
@@ -200,7 +200,7 @@ TEST_F(RoutineUpkeepTest, RunsAnswerFromWhatTheTestSupplies) {
     }
     return std::string();
   };
-  EXPECT_NE(queryError("SELECT S1.F(1) FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").find("JYP9041E"), std::string::npos);
+  EXPECT_NE(queryError("SELECT S1.F(1) FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").find("JYP9057E"), std::string::npos);
   EXPECT_NE(queryError("SELECT S1.P(1, 2) FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").find("JYP9040E"), std::string::npos);
   symfoware::SetRoutineAnswer("S1", "F", {{}, "JYP3001E 関数で例外が発生しました。"});
   EXPECT_NE(queryError("SELECT S1.F(1, 'a') FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").find("JYP3001E"), std::string::npos);
