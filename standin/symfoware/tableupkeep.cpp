@@ -124,7 +124,10 @@ bool CatalogueUpkeep::CreateTableFrom(const TTableFromQuery& table) {
   Atomically([&] {
     RunDdl(db_, QString::fromStdString(table.create));
     WriteClauses(Describe(table.made), table.clauses);
-    Run(db_, table.fill);
+    // The rows are copied as an INSERT ... SELECT of the user's computes
+    // them: exact over wide decimals, a division by zero refused. Only
+    // once the table exists does the fill compile.
+    Run(db_, WithExactExpressions(SqliteHandle(db_), table.fill, Tokens(table.fill)));
   });
   return true;
 }

@@ -421,6 +421,9 @@ TEST_F(WideDecimals, TableMadeFromAQueryKeepsTheTypesItCopies) {
   // Made once: the second is refused in the stand-in's words, the first kept.
   EXPECT_NE(Run("CREATE TABLE M.COPY AS SELECT A FROM M.SRC").find("JYP9028E"), std::string::npos);
   EXPECT_EQ(Read("SELECT COUNT(*), MAX(W) FROM M.COPY"), (Rows{{"4", "12345678901234567890123456789.01"}}));
+  // The rows are picked and computed as the same query picks them.
+  ASSERT_EQ(Run("CREATE TABLE M.BIG AS SELECT A, W FROM M.SRC WHERE COALESCE(W, 0) > 50 AND W + 0.01 <> 100"), "");
+  EXPECT_EQ(Read("SELECT A FROM M.BIG ORDER BY A"), (Rows{{"1"}, {"4"}}));
   // Refused in the stand-in's words, with nothing made.
   const struct {
     const char* sql;
@@ -483,6 +486,7 @@ TEST_F(WideDecimals, DivisionByZeroIsRefused) {
       "SELECT Q FROM M.DV",
       "SELECT R FROM X.XV",
       "WITH W AS (SELECT Q FROM M.DV) SELECT * FROM W",
+      "CREATE TABLE M.C AS SELECT K, I FROM M.D WHERE I / (K - 1) > 0",
   };
   const Rows rows = Read("SELECT K, I, F, N FROM M.D ORDER BY K");
   for (const char* sql : refused) {
