@@ -851,6 +851,8 @@ TEST_F(ReadStatements, WhatSQLiteAloneHasIsRefused) {
     EXPECT_TRUE(Refused(failure, refusal)) << sql << ": " << failure;
     EXPECT_EQ(testing_odbc::DirectQuery(*session_, state), before) << sql;
   }
+  // Nor for an administrator, whose rights would cover every table copied.
+  EXPECT_TRUE(Refused(Run("VACUUM INTO '" + copy + "'"), std::string(kSyntax) + "VACUUM"));
   EXPECT_FALSE(QFile::exists(QString::fromStdString(copy)));
   ASSERT_EQ(Run("INSERT INTO S1.\"TYPEOF\" (\"REPLACE\", A) VALUES ('r', 2)", user.get()), "");
   EXPECT_EQ(Read("SELECT \"REPLACE\", COALESCE(A, 0), SUBSTR('abc', 2, 1), TRIM(' x '), UPPER('q'), ABS(-2), "
