@@ -21,10 +21,9 @@ const char kSqliteNoFunction[] = "no such function: ";
 // Functions SQLite alone has, by whole name; the server's own and those
 // SQLite shares with it stay callable.
 const char* const kSqliteFunctions[] = {
-    "load_extension", "randomblob", "zeroblob",   "typeof",  "printf",   "format",  "likelihood",
-    "likely",         "unlikely",   "changes",    "total_changes", "last_insert_rowid", "quote",
-    "unicode",        "json",       "iif",        "glob",    "highlight", "snippet", "bm25",
-    "offsets",        "matchinfo",  "unixepoch",  "strftime", "julianday", "soundex"};
+    "load_extension", "randomblob", "zeroblob", "typeof", "printf", "format", "likelihood", "likely", "unlikely",
+    "changes", "total_changes", "last_insert_rowid", "quote", "unicode", "json", "iif", "glob", "highlight",
+    "snippet", "bm25", "offsets", "matchinfo", "unixepoch", "strftime", "julianday", "soundex"};
 // And by the start of their names: SQLite's own, its JSON's, its full-text
 // and spatial modules'.
 const char* const kSqliteFunctionHeads[] = {"sqlite_", "json_", "jsonb", "fts", "rtree"};
@@ -32,7 +31,7 @@ const char* const kSqliteFunctionHeads[] = {"sqlite_", "json_", "jsonb", "fts", 
 const char kSqliteTableHead[] = "sqlite_";
 
 // Statements SQLite alone has, by their first word.
-const char* const kSqliteStatements[] = {"VACUUM", "ANALYZE", "REINDEX", "EXPLAIN", "REPLACE"};
+const char* const kSqliteStatements[] = {"VACUUM", "ANALYZE", "REINDEX", "EXPLAIN"};
 
 bool StartsWithNoCase(const std::string& text, const char* head) {
   return strncasecmp(text.c_str(), head, std::strlen(head)) == 0;
@@ -59,11 +58,13 @@ void RefuseSqliteForms(const std::vector<Token>& t) {
   if (t.empty()) return;
   for (const char* statement : kSqliteStatements)
     if (IsWordToken(t[0], {statement})) RefuseWord(t[0]);
-  // INSERT OR REPLACE ..., UPDATE OR IGNORE ...
-  if (t.size() > 1 && IsWordToken(t[0], {"INSERT", "UPDATE"}) && IsWordToken(t[1], {"OR"})) RefuseWord(t[1]);
+  // Also after a WITH: INSERT OR REPLACE ..., UPDATE OR IGNORE ..., REPLACE INTO ...
   for (size_t i = 0; i < t.size(); ++i) {
     if (IsWordToken(t[i], {"RETURNING"})) RefuseWord(t[i]);
-    if (i > 0 && IsWordToken(t[i], {"CONFLICT"}) && IsWordToken(t[i - 1], {"ON"})) RefuseWord(t[i]);
+    if (i == 0) continue;
+    if (IsWordToken(t[i], {"CONFLICT"}) && IsWordToken(t[i - 1], {"ON"})) RefuseWord(t[i]);
+    if (IsWordToken(t[i], {"OR"}) && IsWordToken(t[i - 1], {"INSERT", "UPDATE"})) RefuseWord(t[i]);
+    if (IsWordToken(t[i], {"INTO"}) && IsWordToken(t[i - 1], {"REPLACE"})) RefuseWord(t[i - 1]);
   }
 }
 

@@ -824,6 +824,8 @@ TEST_F(ReadStatements, WhatSQLiteAloneHasIsRefused) {
       {"INSERT OR REPLACE INTO S1.T VALUES (9)", std::string(kSyntax) + "OR"},
       {"insert or ignore into s1.t values (9)", std::string(kSyntax) + "OR"},
       {"UPDATE OR FAIL S1.T SET A = 9", std::string(kSyntax) + "OR"},
+      {"WITH C (A) AS (SELECT 9 FROM S1.T) REPLACE INTO S1.T SELECT A FROM C", std::string(kSyntax) + "REPLACE"},
+      {"WITH C (A) AS (SELECT 9 FROM S1.T) INSERT OR IGNORE INTO S1.T SELECT A FROM C", std::string(kSyntax) + "OR"},
       {"INSERT INTO S1.T VALUES (9) ON CONFLICT DO NOTHING", std::string(kSyntax) + "CONFLICT"},
       {"DELETE FROM S1.T RETURNING A", std::string(kSyntax) + "RETURNING"},
       {"UPDATE S1.T SET A = 9 RETURNING *", std::string(kSyntax) + "RETURNING"},
