@@ -12,6 +12,7 @@
 #include "standin/symfoware/rewriter.h"
 #include "standin/symfoware/splices.h"
 #include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/sqliteonly.h"
 
 namespace symfoware {
 
@@ -47,6 +48,7 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   const std::string rewritten = WithoutTrailingComments(RewriteStatement(sql));
   const TStatementReading reading = ReadStatement(rewritten);
   RefuseSqliteWords(reading.tokens);
+  RefuseSqliteOnly(reading);
   RefuseRepeatedColumns(reading);
   RefuseUnknownColumnTypes(reading);
   RefuseTakenConstraintNames(passes.db, reading, passes.names.Home(reading));

@@ -431,7 +431,7 @@ TEST_F(WideDecimals, TableMadeFromAQueryKeepsTheTypesItCopies) {
   } refusals[] = {
       {"CREATE TABLE M.E AS SELECT A, A + 1 FROM M.SRC", "JYP9073E"},
       {"CREATE TABLE M.E AS SELECT 1 AS X", "JYP9073E"},
-      {"CREATE TABLE M.E AS SELECT name FROM sqlite_master", "JYP9073E"},
+      {"CREATE TABLE M.E AS SELECT name FROM sqlite_master", "JYP7202E"},
       {"CREATE TABLE M.E (X, Y) AS SELECT A, W, D FROM M.SRC", "JYP9052E"},
       {"CREATE TABLE M.E (X, Y, Z) AS SELECT A, W FROM M.SRC", "JYP9052E"},
       {"CREATE TABLE M.E (X INTEGER, Y) AS SELECT A, W FROM M.SRC", "JYP9010E"},

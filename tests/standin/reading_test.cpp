@@ -6,6 +6,7 @@
 // user's.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -631,7 +632,6 @@ TEST_F(ReadStatements, AKeyRefusesANullAsTheCatalogueSays) {
       {"INSERT INTO S1.M (B) VALUES ('b')", "M.A"},
       {"INSERT INTO S1.M SELECT NULL, 'c' FROM S1.I", "M.A"},
       {"INSERT INTO S1.L SELECT 7, 3 FROM S1.I UNION ALL SELECT NULL, 4 FROM S1.I", "L.A"},
-      {"INSERT OR REPLACE INTO S1.L VALUES (NULL, 6)", "L.A"},
       {"UPDATE S1.L SET A = NULL", "L.A"},
       {"UPDATE S1.L SET B = 9, A = (NULL) WHERE L.B = 1", "L.A"},
       {"UPDATE S1.M SET A = (SELECT E FROM S1.I WHERE E IS NULL)", "M.A"},
@@ -796,6 +796,71 @@ TEST_F(ReadStatements, CommentsBetweenTheWordsOfTableDdlChangeNothingMade) {
     EXPECT_EQ(made[1], made[0]) << c.sql;
     EXPECT_GT(made[0].size(), 1u) << c.sql;
   }
+}
+
+// What SQLite has and a server lacks reaches no user: its own statements
+// (VACUUM INTO writes no copy, with AutoCommit on), statement forms,
+// tables and functions are refused as the server refuses what it does not
+// know, and change nothing. The functions the server shares with SQLite
+// and its own, names spelt like SQLite's words, and texts naming its
+// tables still work.
+TEST_F(ReadStatements, WhatSQLiteAloneHasIsRefused) {
+  for (const char* sql : {"CREATE USER U1 WITH DBMS PASSWORD 'pw1' FOR USER", "CREATE TABLE S1.T (A INTEGER)",
+                          "CREATE TABLE S1.\"TYPEOF\" (\"REPLACE\" CHAR(5), A INTEGER)", "INSERT INTO S1.T VALUES (1)",
+                          "GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE S1.T TO U1",
+                          "GRANT SELECT, INSERT ON TABLE S1.\"TYPEOF\" TO U1"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const auto user = symfoware::OpenStandinSession("ORVTEST", "U1", "pw1");
+  const std::string copy = odbc_.Dir() + "/copy.db";
+  const char kSyntax[] = "JYP9010E 構文に誤りがあります: ";
+  const char kNoFunction[] = "JYP9050E 関数が存在しません: ";
+  const std::pair<std::string, std::string> cases[] = {
+      {"VACUUM S1 INTO '" + copy + "'", std::string(kSyntax) + "VACUUM"},
+      {"/* c */ vacuum", std::string(kSyntax) + "VACUUM"},
+      {"ANALYZE S1", std::string(kSyntax) + "ANALYZE"},
+      {"REINDEX S1.T", std::string(kSyntax) + "REINDEX"},
+      {"EXPLAIN SELECT A FROM S1.T", std::string(kSyntax) + "EXPLAIN"},
+      {"REPLACE INTO S1.T VALUES (9)", std::string(kSyntax) + "REPLACE"},
+      {"INSERT OR REPLACE INTO S1.T VALUES (9)", std::string(kSyntax) + "OR"},
+      {"insert or ignore into s1.t values (9)", std::string(kSyntax) + "OR"},
+      {"UPDATE OR FAIL S1.T SET A = 9", std::string(kSyntax) + "OR"},
+      {"WITH C (A) AS (SELECT 9 FROM S1.T) REPLACE INTO S1.T SELECT A FROM C", std::string(kSyntax) + "REPLACE"},
+      {"WITH C (A) AS (SELECT 9 FROM S1.T) INSERT OR IGNORE INTO S1.T SELECT A FROM C", std::string(kSyntax) + "OR"},
+      {"INSERT INTO S1.T VALUES (9) ON CONFLICT DO NOTHING", std::string(kSyntax) + "CONFLICT"},
+      {"DELETE FROM S1.T RETURNING A", std::string(kSyntax) + "RETURNING"},
+      {"UPDATE S1.T SET A = 9 RETURNING *", std::string(kSyntax) + "RETURNING"},
+      {"SELECT * FROM S1.sqlite_master", std::string(kNoTable) + " 表またはビューが存在しません: S1.SQLITE_MASTER"},
+      {"SELECT sql FROM sqlite_schema", kNoTable},
+      {"SELECT * FROM S1.\"sqlite_sequence\"", kNoTable},
+      {"SELECT * FROM temp.sqlite_temp_master", kNoTable},
+      {"SELECT * FROM S1.sqlite_stat1", kNoTable},
+      {"SELECT A FROM S1.T WHERE A IN (SELECT rootpage FROM S1.sqlite_master)", kNoTable},
+      {"SELECT * FROM json_each('[1]')", kNoTable},
+      {"SELECT sqlite_version() FROM S1.T", std::string(kNoFunction) + "SQLITE_VERSION"},
+      {"SELECT load_extension('/tmp/x.so') FROM S1.T", std::string(kNoFunction) + "LOAD_EXTENSION"},
+      {"SELECT TYPEOF(A), printf('%d', A) FROM S1.T", std::string(kNoFunction) + "TYPEOF"},
+      {"SELECT A FROM S1.T WHERE likely(A > 0)", std::string(kNoFunction) + "LIKELY"},
+      {"SELECT json_extract('{}', '$') FROM S1.T", std::string(kNoFunction) + "JSON_EXTRACT"},
+      {"SELECT \"iif\"(A > 0, 1, 2) FROM S1.T", std::string(kNoFunction) + "iif"},
+      {"UPDATE S1.T SET A = last_insert_rowid()", std::string(kNoFunction) + "LAST_INSERT_ROWID"},
+      {"INSERT INTO S1.T SELECT LENGTH(randomblob(4)) FROM S1.T", std::string(kNoFunction) + "RANDOMBLOB"},
+  };
+  const std::string state = "SELECT (SELECT group_concat(A) FROM S1.T), (SELECT COUNT(*) FROM S1.sqlite_master), "
+                            "(SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE)";
+  const Rows before = testing_odbc::DirectQuery(*session_, state);
+  for (const auto& [sql, refusal] : cases) {
+    const std::string failure = Run(sql, user.get());
+    EXPECT_TRUE(Refused(failure, refusal)) << sql << ": " << failure;
+    EXPECT_EQ(testing_odbc::DirectQuery(*session_, state), before) << sql;
+  }
+  // Nor for an administrator, whose rights would cover every table copied.
+  EXPECT_TRUE(Refused(Run("VACUUM INTO '" + copy + "'"), std::string(kSyntax) + "VACUUM"));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(copy)));
+  ASSERT_EQ(Run("INSERT INTO S1.\"TYPEOF\" (\"REPLACE\", A) VALUES ('r', 2)", user.get()), "");
+  EXPECT_EQ(Read("SELECT \"REPLACE\", COALESCE(A, 0), SUBSTR('abc', 2, 1), TRIM(' x '), UPPER('q'), ABS(-2), "
+                 "NVL(NULL, 7), RPAD('x', 3, '-'), 'sqlite_master' FROM S1.TYPEOF",
+                 user.get()),
+            (Rows{{"r", "2", "b", "x", "Q", "2", "7", "x--", "sqlite_master"}}));
 }
 
 }  // namespace

@@ -505,7 +505,7 @@ TEST_F(StandinTest, ChecksDeclaredLengthsOfEveryWriteAsTheCatalogueDeclaresThem)
     EXPECT_EQ(error, c.column.empty() ? std::string() : tooLong + c.column);
   }
   EXPECT_EQ(Query(*one, "SELECT C, V, W FROM S1.L ORDER BY V"), (Rows{{"A", "WXYZ", "日本"}, {"", "日本", ""}}));
-  EXPECT_EQ(Query(*one, "SELECT sql FROM S1.sqlite_master WHERE name = 'L'"),
+  EXPECT_EQ(testing_odbc::DirectQuery(*one, "SELECT sql FROM S1.sqlite_master WHERE name = 'L'"),
             (Rows{{"CREATE TABLE L (C CHAR, V VARCHAR(4), W NCHAR(2))"}}));
 
   // Another session makes the table anew with other lengths.
@@ -544,7 +544,7 @@ TEST_F(StandinTest, MakesLengthChecksOnlyForTheTablesWritten) {
   for (const char* table : {"A", "B", "C"})
     ExecDescribed(*session, std::string("CREATE TABLE S1.") + table + " (K CHAR(2))");
   const auto checks = [&] {
-    return Query(*session, "SELECT name FROM temp.sqlite_master WHERE type = 'trigger' ORDER BY name");
+    return testing_odbc::DirectQuery(*session, "SELECT name FROM temp.sqlite_master WHERE type = 'trigger' ORDER BY name");
   };
   EXPECT_EQ(checks(), Rows{});
   Query(*session, "INSERT INTO S1.B SELECT K FROM S1.A");
@@ -559,12 +559,12 @@ TEST_F(StandinTest, AnOlderCatalogueGetsItsKeysWhenOpened) {
   const std::string find = "SELECT name FROM RDBII_SYSTEM.sqlite_master WHERE name = 'STANDIN_TABLE_TRIMMED'";
   {
     auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
-    EXPECT_EQ(Query(*session, find), key);
+    EXPECT_EQ(testing_odbc::DirectQuery(*session, find), key);
     testing_odbc::WriteCatalogue(*session, "DROP INDEX RDBII_SYSTEM.STANDIN_TABLE_TRIMMED");
-    EXPECT_EQ(Query(*session, find), Rows{});
+    EXPECT_EQ(testing_odbc::DirectQuery(*session, find), Rows{});
   }
   auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
-  EXPECT_EQ(Query(*session, find), key);
+  EXPECT_EQ(testing_odbc::DirectQuery(*session, find), key);
 }
 
 TEST_F(StandinTest, RefusesToOverwriteAnExistingDataSource) {
@@ -953,8 +953,15 @@ TEST_F(StandinTest, KeepsDatesOnTheCalendarAndExactNumbersAsTheirColumnsHoldThem
       Exec(*session, "UPDATE S1.K SET " + column + " = " + literal.toStdString() + " WHERE ID = " +
                          std::to_string(-id));
     });
-    const Rows read = Query(*session, "SELECT " + column + ", typeof(" + column + ") FROM S1.K WHERE ID IN (" +
-                                          std::to_string(id) + ", " + std::to_string(-id) + ")");
+    // The values as the program reads them, and how SQLite keeps them (its
+    // typeof is no user's).
+    const std::string rowsRead =
+        " FROM S1.K WHERE ID IN (" + std::to_string(id) + ", " + std::to_string(-id) + ") ORDER BY ID";
+    const Rows values = Query(*session, "SELECT " + column + rowsRead);
+    const Rows kinds = testing_odbc::DirectQuery(*session, "SELECT typeof(" + column + ")" + rowsRead);
+    ASSERT_EQ(values.size(), kinds.size());
+    Rows read;
+    for (size_t i = 0; i < values.size(); ++i) read.push_back({values[i][0], kinds[i][0]});
     if (*c.kept) {
       EXPECT_EQ(inserted, "");
       EXPECT_EQ(updated, "");
@@ -984,7 +991,7 @@ TEST_F(StandinTest, RefusesALengthOnATypeThatTakesNone) {
     SCOPED_TRACE(type);
     EXPECT_NE(ErrorOf([&] { Exec(*session, std::string("CREATE TABLE S1.L (MEMO ") + type + ")"); }).find("JYP3011E"),
               std::string::npos);
-    EXPECT_EQ(Query(*session, "SELECT COUNT(*) FROM S1.sqlite_master WHERE name = 'L'"), (Rows{{"0"}}));
+    EXPECT_EQ(testing_odbc::DirectQuery(*session, "SELECT COUNT(*) FROM S1.sqlite_master WHERE name = 'L'"), (Rows{{"0"}}));
   }
   Exec(*session, "CREATE TABLE S1.L (MEMO VARCHAR(50), N DECIMAL(5, 2), F FLOAT(10), C CHAR(2) DEFAULT 'DATE(')");
 }

@@ -337,13 +337,15 @@ TEST_F(StandinConnectionTest, LiteralInsertsOfOneShapeStoreAndFailAsWritten) {
     q.SetSQL(sql);
     return q.ExecSQL();
   };
+  // How SQLite keeps each value: read on the handle, past the stand-in,
+  // which refuses SQLite's own functions.
   const auto rows = [&](const std::string& table) {
-    q.SetSQL("SELECT typeof(N) || ':' || COALESCE(N, ''), typeof(D) || ':' || COALESCE(D, ''), typeof(C) || ':' || "
-             "COALESCE(C, ''), typeof(V) || ':' || COALESCE(V, '') FROM S1." + table + " ORDER BY rowid");
-    q.Open();
     std::vector<std::string> values;
-    for (; !q.Eof(); q.Next())
-      for (size_t i = 0; i < 4; ++i) values.push_back(q.AsString(i));
+    for (const std::vector<std::string>& row : testing_odbc::DirectQuery(
+             connection.Session(),
+             "SELECT typeof(N) || ':' || COALESCE(N, ''), typeof(D) || ':' || COALESCE(D, ''), typeof(C) || ':' || "
+             "COALESCE(C, ''), typeof(V) || ':' || COALESCE(V, '') FROM S1." + table + " ORDER BY rowid"))
+      values.insert(values.end(), row.begin(), row.end());
     return values;
   };
   run("CREATE SCHEMA S1");
