@@ -192,6 +192,12 @@ TEST_F(RoutineUpkeepTest, RunsAnswerFromWhatTheTestSupplies) {
   EXPECT_EQ(Query("SELECT S1.F(1, 'abc') FROM RDBII_SYSTEM.RDBII_ASSISTTABLE WITH OPTION LOCK_MODE(NO LOCK)"),
             (Rows{{"7"}}));
   EXPECT_EQ(Query("SELECT \"S1\".\"F\" (1, S1.F(2, 'x')) + 1 FROM RDBII_SYSTEM.RDBII_ASSISTTABLE"), (Rows{{"8"}}));
+  // A schema's function is its own whatever SQLite names so.
+  Run("CREATE FUNCTION S1.QUOTE(IN INT) RETURNS INT LANGUAGE C NAME 'q' LIBRARY '/l.so'");
+  symfoware::SetRoutineAnswer("S1", "QUOTE", {{std::string("5")}, {}});
+  Run("CREATE TABLE S1.Q (N INTEGER)");
+  Run("INSERT INTO S1.Q VALUES (1)");
+  EXPECT_EQ(Query("SELECT S1.QUOTE(N) FROM S1.Q"), (Rows{{"5"}}));
   const auto queryError = [&](const std::string& sql) {
     try {
       Query(sql);
