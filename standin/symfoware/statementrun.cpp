@@ -5,6 +5,7 @@
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/columntypes.h"
 #include "standin/symfoware/constraintnames.h"
+#include "standin/symfoware/correlation.h"
 #include "standin/symfoware/crossview.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/exactexpr.h"
@@ -55,6 +56,8 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   // statement so too.
   std::vector<TSplice> views;
   AddTempViews(passes.db, reading, passes.names.Home(reading), passes.tempViews, passes.refusedViews, views);
+  // The names' check compiles the statement with its correlation's AS too.
+  AddCorrelationAs(reading, views);
   std::vector<TSplice> splices = passes.names.Checked(rewritten, reading, passes.tempViews, views);
   AddExactDecimals(rewritten, reading, splices);
   splices.insert(splices.end(), views.begin(), views.end());

@@ -798,4 +798,68 @@ TEST_F(ReadStatements, CommentsBetweenTheWordsOfTableDdlChangeNothingMade) {
   }
 }
 
+// A searched UPDATE or DELETE naming its table's rows by a correlation
+// name, with or without AS, acts as the same statement written without one:
+// in SET, WHERE and correlated subqueries, through another schema's view,
+// exact on wide decimals, with a key's NULL and a column's case refused, and
+// a user's privileges those of the table.
+TEST_F(ReadStatements, ACorrelationNameActsAsItsTable) {
+  const char kNoPrivilege[] = "JYP3511E";
+  const char kNull[] = "JYP5012E";
+  for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S1.T (K INTEGER, N VARCHAR(8), W DECIMAL(31,2), \"low\" INTEGER)",
+                          "CREATE TABLE S1.U (K INTEGER, M INTEGER)", "CREATE TABLE S1.L (A INTEGER PRIMARY KEY, B INTEGER)",
+                          "CREATE VIEW S2.V AS SELECT K, N FROM S1.T WHERE K > 1", "INSERT INTO S1.U VALUES (1, 10)",
+                          "INSERT INTO S1.U VALUES (2, 20)", "CREATE USER P1 WITH DBMS PASSWORD 'pw1' FOR USER",
+                          "GRANT UPDATE ON TABLE S1.T TO P1"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const std::unique_ptr<platform::SqlSession> updater = symfoware::OpenStandinSession("ORVTEST", "P1", "pw1");
+  const auto reset = [&] {
+    for (const char* sql : {"DELETE FROM S1.T", "DELETE FROM S1.L", "INSERT INTO S1.L VALUES (1, 1)",
+                            "INSERT INTO S1.L VALUES (2, 2)",
+                            "INSERT INTO S1.T VALUES (1, 'a', 12345678901234567890123456789.01, 1)",
+                            "INSERT INTO S1.T VALUES (2, 'b', 0.5, 2)", "INSERT INTO S1.T VALUES (3, 'c', NULL, 3)"})
+      ASSERT_EQ(Run(sql), "") << sql;
+  };
+  const struct {
+    const char* aliased;
+    const char* plain;
+    const char* refusal;  // "" when both run
+    bool byUpdater;
+  } cases[] = {
+      {"UPDATE S1.T X SET N = 'y' WHERE X.K = 1", "UPDATE S1.T SET N = 'y' WHERE K = 1", "", false},
+      {"update s1.t as x set n = x.n || 'z' where x.k > 1", "UPDATE S1.T SET N = N || 'z' WHERE K > 1", "", false},
+      {"UPDATE S1.T X SET \"low\" = (SELECT MAX(U.M) FROM S1.U U WHERE U.K = X.K)",
+       "UPDATE S1.T SET \"low\" = (SELECT MAX(U.M) FROM S1.U U WHERE U.K = T.K)", "", false},
+      {"UPDATE S1.T \"x\" SET W = \"x\".W + 1 WHERE \"x\".\"low\" < 3", "UPDATE S1.T SET W = W + 1 WHERE \"low\" < 3",
+       "", false},
+      {"UPDATE S1.T X SET N = 'q' WHERE X.LOW = 1", "UPDATE S1.T SET N = 'q' WHERE LOW = 1", kNoColumn, false},
+      {"DELETE FROM S1.T X WHERE X.K = 1", "DELETE FROM S1.T WHERE K = 1", "", false},
+      {"DELETE FROM S1.T AS X WHERE EXISTS (SELECT 1 FROM S1.U WHERE U.K = X.K)",
+       "DELETE FROM S1.T WHERE EXISTS (SELECT 1 FROM S1.U WHERE U.K = T.K)", "", false},
+      {"DELETE FROM S1.T X;", "DELETE FROM S1.T;", "", false},
+      {"UPDATE S2.V X SET N = 'v' WHERE X.K = 3 OR X.K = 1", "UPDATE S2.V SET N = 'v' WHERE K = 3 OR K = 1", "", false},
+      {"DELETE FROM S2.V X WHERE X.K < 3", "DELETE FROM S2.V WHERE K < 3", "", false},
+      {"UPDATE S1.L X SET A = NULL WHERE X.B = 1", "UPDATE S1.L SET A = NULL WHERE B = 1", kNull, false},
+      {"UPDATE S1.L X SET A = X.A + 10 WHERE X.B = 2", "UPDATE S1.L SET A = A + 10 WHERE B = 2", "", false},
+      {"UPDATE S1.T X SET N = 'p'", "UPDATE S1.T SET N = 'p'", "", true},
+      {"DELETE FROM S1.T X WHERE X.K = 1", "DELETE FROM S1.T WHERE K = 1", kNoPrivilege, true},
+  };
+  const char kRows[] = "SELECT K, N, W, \"low\" FROM S1.T UNION ALL SELECT A, B, NULL, NULL FROM S1.L ORDER BY 1, 2";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.aliased);
+    platform::SqlSession* session = c.byUpdater ? updater.get() : nullptr;
+    Rows rows[2];
+    for (const bool aliased : {false, true}) {
+      reset();
+      const std::string failure = Run(aliased ? c.aliased : c.plain, session);
+      EXPECT_TRUE(*c.refusal ? Refused(failure, c.refusal) : failure.empty()) << aliased << ": " << failure;
+      rows[aliased] = Read(kRows);
+    }
+    EXPECT_EQ(rows[1], rows[0]);
+  }
+  reset();
+  ASSERT_EQ(Run("UPDATE S1.T X SET W = X.W + 1 WHERE X.K = 1"), "");
+  EXPECT_EQ(Read("SELECT W FROM S1.T WHERE K = 1"), (Rows{{"12345678901234567890123456790.01"}}));
+}
+
 }  // namespace

@@ -1,0 +1,17 @@
+// A searched UPDATE or DELETE may name its table's rows by a correlation
+// name, with or without AS: UPDATE <table> [[AS] <name>] SET ... and
+// DELETE FROM <table> [[AS] <name>] [WHERE ...]. SQLite takes the name
+// after AS alone, so one written without it is given AS.
+#pragma once
+
+#include <vector>
+
+#include "standin/symfoware/reading.h"
+#include "standin/symfoware/splices.h"
+
+namespace symfoware {
+
+// Adds the AS a correlation name written without it needs.
+void AddCorrelationAs(const TStatementReading& reading, std::vector<TSplice>& splices);
+
+}  // namespace symfoware
