@@ -1,21 +1,10 @@
 #include "standin/symfoware/correlation.h"
 
 #include <cctype>
-#include <optional>
 
 namespace symfoware {
 
 namespace {
-
-// The token of the table the statement writes: UPDATE [OR <conflict>]
-// <table> or DELETE FROM <table>.
-std::optional<size_t> WrittenTableToken(const TStatementReading& reading) {
-  const std::vector<Token>& t = reading.tokens;
-  if (reading.kind == TStatementKind::Update)
-    return t.size() > 1 && IsWordToken(t[1], {"OR"}) ? 3 : 1;
-  if (reading.kind == TStatementKind::Delete && t.size() > 1 && IsWordToken(t[1], {"FROM"})) return 2;
-  return std::nullopt;
-}
 
 // A name a correlation can be: a quoted name, or a word that starts as a
 // name does and is none of the words that may follow the table.
@@ -37,6 +26,13 @@ bool EndsCorrelationAt(const TStatementReading& reading, size_t i) {
 }
 
 }  // namespace
+
+std::optional<size_t> WrittenTableToken(const TStatementReading& reading) {
+  const std::vector<Token>& t = reading.tokens;
+  if (reading.kind == TStatementKind::Update) return t.size() > 1 && IsWordToken(t[1], {"OR"}) ? 3 : 1;
+  if (reading.kind == TStatementKind::Delete && t.size() > 1 && IsWordToken(t[1], {"FROM"})) return 2;
+  return std::nullopt;
+}
 
 void AddCorrelationAs(const TStatementReading& reading, std::vector<TSplice>& splices) {
   const std::optional<size_t> at = WrittenTableToken(reading);

@@ -4,12 +4,17 @@
 // after AS alone, so one written without it is given AS.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "standin/symfoware/reading.h"
 #include "standin/symfoware/splices.h"
 
 namespace symfoware {
+
+// The token of the table a searched UPDATE or DELETE writes: UPDATE [OR
+// <conflict>] <table> or DELETE FROM <table>.
+std::optional<size_t> WrittenTableToken(const TStatementReading& reading);
 
 // Adds the AS a correlation name written without it needs.
 void AddCorrelationAs(const TStatementReading& reading, std::vector<TSplice>& splices);

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <QSqlQuery>
 
 #include <string>
 #include <vector>
@@ -136,14 +135,30 @@ std::optional<std::string> TRowKeyMarks::Refusal(int number, sqlite3_value* key)
 // SQLite's rule: the one column of a rowid table's key, declared INTEGER,
 // unless the key made an index of its own (a column's PRIMARY KEY DESC
 // does).
+namespace {
+const char kRowNumberKeySql[] =
+    "SELECT cid, name FROM pragma_table_info(?1, ?2) WHERE pk = 1 AND upper(type) = 'INTEGER' "
+    "AND NOT EXISTS (SELECT 1 FROM pragma_table_info(?1, ?2) WHERE pk > 1) "
+    "AND NOT EXISTS (SELECT 1 FROM pragma_index_list(?1, ?2) WHERE origin = 'pk')";
+
+}  // namespace
+
 std::optional<QString> RowNumberKey(QSqlDatabase& db, const QString& schema, const QString& table) {
-  QSqlQuery key = Run(db,
-                      "SELECT name FROM pragma_table_info(?, ?) WHERE pk = 1 AND upper(type) = 'INTEGER' "
-                      "AND NOT EXISTS (SELECT 1 FROM pragma_table_info(?, ?) WHERE pk > 1) "
-                      "AND NOT EXISTS (SELECT 1 FROM pragma_index_list(?, ?) WHERE origin = 'pk')",
-                      {table, schema, table, schema, table, schema});
-  if (!key.next()) return std::nullopt;
-  return key.value(0).toString();
+  const std::optional<std::pair<int, std::string>> key =
+      RowNumberKeyColumn(SqliteHandle(db), schema.toStdString(), table.toStdString());
+  if (!key) return std::nullopt;
+  return QString::fromStdString(key->second);
+}
+
+std::optional<std::pair<int, std::string>> RowNumberKeyColumn(sqlite3* db, const std::string& schema,
+                                                              const std::string& table) {
+  SqliteStatement key(db, kRowNumberKeySql);
+  if (!key.Ok()) return std::nullopt;
+  key.Bind(1, table);
+  key.Bind(2, schema);
+  // A schema not attached has no such table.
+  if (key.Step() != SQLITE_ROW) return std::nullopt;
+  return std::pair{static_cast<int>(key.Int(0)), key.Text(1)};
 }
 
 }  // namespace symfoware

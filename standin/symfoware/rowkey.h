@@ -57,6 +57,9 @@ class TRowKeyMarks {
 // The column of `schema`.`table` that is SQLite's row number, as SQLite
 // made the table: none when its key is no such column.
 std::optional<QString> RowNumberKey(QSqlDatabase& db, const QString& schema, const QString& table);
+// The same key's place among the table's columns (from 0) and its name.
+std::optional<std::pair<int, std::string>> RowNumberKeyColumn(sqlite3* db, const std::string& schema,
+                                                              const std::string& table);
 
 // SQLite refuses a row number that is no integer ("datatype mismatch")
 // before any trigger of the UPDATE sees it. The server's refusal of a NULL

@@ -862,4 +862,50 @@ TEST_F(ReadStatements, ACorrelationNameActsAsItsTable) {
   EXPECT_EQ(Read("SELECT W FROM S1.T WHERE K = 1"), (Rows{{"12345678901234567890123456790.01"}}));
 }
 
+// An INTEGER key, SQLite's row number, keeps what any INTEGER column of its
+// table keeps (a fraction rounded half away from zero, a text that writes a
+// number) and refuses the rest as that column does, naming itself: on
+// INSERT, named or by place, and on UPDATE.
+TEST_F(ReadStatements, AnIntegerKeyTakesWhatAnIntegerColumnTakes) {
+  ASSERT_EQ(Run("CREATE TABLE S1.Q (A INTEGER PRIMARY KEY, B INTEGER)"), "");
+  const struct {
+    const char* value;
+    const char* kept;  // "" when refused
+  } cases[] = {{"1.5", "2"}, {"2.5", "3"}, {"-1.5", "-2"}, {"'7'", "7"}, {"(1 + 0.5) * 3", "5"}, {"'x'", ""},
+               {"3000000000", ""}, {"1e20", ""}};
+  const auto written = [&](const std::string& sql, const char* column, const char* other) {
+    EXPECT_EQ(Run("DELETE FROM S1.Q"), "");
+    EXPECT_EQ(Run("INSERT INTO S1.Q VALUES (100, 100)"), "");
+    std::string failure = Run(sql);
+    // The refusal names the column written: either is "Q.*" here.
+    if (const size_t at = failure.find(std::string("Q.") + column); at != std::string::npos)
+      failure.replace(at, 3, "Q.*");
+    const Rows rows = Read(std::string("SELECT ") + column + " FROM S1.Q WHERE " + other + " IS NULL OR " + other +
+                           " <> 100 OR " + column + " <> 100 ORDER BY " + other);
+    return std::pair{failure, rows};
+  };
+  for (const auto& c : cases) {
+    const std::string v = c.value;
+    SCOPED_TRACE(v);
+    const std::pair<std::string, std::string> forms[] = {
+        {"INSERT INTO S1.Q (A, B) VALUES (" + v + ", 1)", "INSERT INTO S1.Q (B, A) VALUES (" + v + ", 1)"},
+        {"INSERT INTO S1.Q VALUES (" + v + ", 1), (200, 2)", "INSERT INTO S1.Q VALUES (1, " + v + "), (2, 200)"},
+        {"UPDATE S1.Q SET A = " + v + " WHERE B = 100", "UPDATE S1.Q SET B = " + v + " WHERE A = 100"},
+    };
+    for (const auto& [key, plain] : forms) {
+      SCOPED_TRACE(key);
+      const auto byKey = written(key, "A", "B");
+      const auto byColumn = written(plain, "B", "A");
+      EXPECT_EQ(byKey.first.substr(0, byKey.first.find('\n')), byColumn.first.substr(0, byColumn.first.find('\n')));
+      EXPECT_EQ(byKey.second, byColumn.second);
+      if (*c.kept) {
+        EXPECT_EQ(byKey.first, "");
+        EXPECT_TRUE(byKey.second.size() >= 1 && byKey.second[0] == Texts{c.kept}) << byKey.second.size();
+      } else {
+        EXPECT_TRUE(Refused(byKey.first, "Q.*")) << byKey.first;
+      }
+    }
+  }
+}
+
 }  // namespace

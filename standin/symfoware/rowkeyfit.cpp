@@ -1,0 +1,150 @@
+#include "standin/symfoware/rowkeyfit.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "standin/symfoware/correlation.h"
+#include "standin/symfoware/lengthcheck.h"
+#include "standin/symfoware/rowkey.h"
+
+namespace symfoware {
+
+namespace {
+
+// A value's tokens, [first, last].
+using TKeyValue = std::pair<size_t, size_t>;
+
+bool KeyMarkAt(const std::vector<Token>& t, size_t i, char c) {
+  return i < t.size() && t[i].kind == Token::Punct && t[i].text[0] == c;
+}
+
+std::string KeyNameOf(const Token& t) { return t.kind == Token::Quoted ? t.text : FoldName(t.text); }
+
+// The items of the parenthesized list at `open`, split at its commas; the
+// token after its ")" goes into `after`.
+std::vector<TKeyValue> ListItems(const std::vector<Token>& t, size_t open, size_t& after) {
+  std::vector<TKeyValue> items;
+  int depth = 0;
+  size_t first = open + 1;
+  for (size_t i = open; i < t.size(); ++i) {
+    const bool close = KeyMarkAt(t, i, ')') && depth == 1;
+    if (close || (depth == 1 && KeyMarkAt(t, i, ','))) {
+      if (i > first) items.push_back({first, i - 1});
+      first = i + 1;
+    }
+    depth += KeyMarkAt(t, i, '(') ? 1 : KeyMarkAt(t, i, ')') ? -1 : 0;
+    if (close) {
+      after = i + 1;
+      return items;
+    }
+  }
+  after = t.size();
+  return items;
+}
+
+// What needs no fit: an integer as written, with its sign, or NULL.
+bool FitsAsWritten(const std::vector<Token>& t, const TKeyValue& value) {
+  size_t at = value.first;
+  if (at < value.second && (KeyMarkAt(t, at, '-') || KeyMarkAt(t, at, '+'))) ++at;
+  if (at != value.second) return false;
+  const Token& v = t[at];
+  return IsWordToken(v, {"NULL", "DEFAULT"}) ||
+         (v.kind == Token::Word && std::all_of(v.text.begin(), v.text.end(), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
+// The values an INSERT ... VALUES or an UPDATE may write into a key, each
+// with the column it goes to: a name, or its place when none is named.
+struct TWrittenValues {
+  const TTableReference* table = nullptr;
+  std::vector<std::pair<std::string, TKeyValue>> named;
+  std::vector<std::vector<TKeyValue>> rows;  // of an INSERT naming no columns
+};
+
+TWrittenValues InsertedValues(const TStatementReading& reading) {
+  const std::vector<Token>& t = reading.tokens;
+  TWrittenValues written;
+  if (reading.tables.empty() || reading.tables.front().token == 0 ||
+      !IsWordToken(t[reading.tables.front().token - 1], {"INTO"}))
+    return written;
+  const TTableReference& table = reading.tables.front();
+  size_t at = table.token + (table.name.schema.empty() ? 1 : 3);
+  std::vector<std::string> columns;
+  if (KeyMarkAt(t, at, '('))
+    for (const TKeyValue& column : ListItems(t, at, at)) columns.push_back(KeyNameOf(t[column.first]));
+  if (at >= t.size() || !IsWordToken(t[at], {"VALUES"})) return written;
+  written.table = &table;
+  for (++at; KeyMarkAt(t, at, '(');) {
+    const std::vector<TKeyValue> row = ListItems(t, at, at);
+    if (columns.empty()) written.rows.push_back(row);
+    for (size_t i = 0; i < row.size() && i < columns.size(); ++i) written.named.push_back({columns[i], row[i]});
+    if (!KeyMarkAt(t, at, ',')) break;
+    ++at;
+  }
+  return written;
+}
+
+TWrittenValues UpdatedValues(const TStatementReading& reading) {
+  const std::vector<Token>& t = reading.tokens;
+  TWrittenValues written;
+  const std::optional<size_t> target = WrittenTableToken(reading);
+  if (reading.kind != TStatementKind::Update || !target) return written;
+  const auto table = std::find_if(reading.tables.begin(), reading.tables.end(),
+                                  [&](const TTableReference& ref) { return ref.token == *target; });
+  if (table == reading.tables.end()) return written;
+  written.table = &*table;
+  size_t at = table->token;
+  while (at < t.size() && !IsWordToken(t[at], {"SET"})) ++at;
+  // "<column> = <value>" items up to the WHERE, outside parentheses.
+  int depth = 0;
+  size_t first = at + 1;
+  for (size_t i = first; i <= t.size(); ++i) {
+    const bool end = i == t.size() || (depth == 0 && (KeyMarkAt(t, i, ';') || IsWordToken(t[i], {"WHERE", "FROM"})));
+    if (end || (depth == 0 && KeyMarkAt(t, i, ','))) {
+      if (i > first + 2 && t[first].kind != Token::Punct && KeyMarkAt(t, first + 1, '='))
+        written.named.push_back({KeyNameOf(t[first]), {first + 2, i - 1}});
+      first = i + 1;
+    }
+    if (end) break;
+    depth += KeyMarkAt(t, i, '(') ? 1 : KeyMarkAt(t, i, ')') ? -1 : 0;
+  }
+  return written;
+}
+
+std::string KeyTextLiteral(const std::string& text) {
+  std::string literal = "'";
+  for (const char c : text) literal.append(c == '\'' ? 2 : 1, c);
+  return literal + '\'';
+}
+
+}  // namespace
+
+void AddRowKeyFits(sqlite3* db, const TStatementReading& reading, const std::string& home,
+                   std::vector<TSplice>& splices) {
+  if (reading.kind != TStatementKind::Insert && reading.kind != TStatementKind::Update) return;
+  const std::vector<Token>& t = reading.tokens;
+  const TWrittenValues written = reading.kind == TStatementKind::Insert ? InsertedValues(reading) : UpdatedValues(reading);
+  if (!written.table) return;
+  // Only a value that may be no integer needs the key looked up.
+  bool plain = std::all_of(written.named.begin(), written.named.end(),
+                           [&](const auto& named) { return FitsAsWritten(t, named.second); });
+  for (const std::vector<TKeyValue>& row : written.rows)
+    plain = plain && std::all_of(row.begin(), row.end(), [&](const TKeyValue& v) { return FitsAsWritten(t, v); });
+  if (plain) return;
+  const TQualifiedName& name = written.table->name;
+  const std::optional<std::pair<int, std::string>> key =
+      RowNumberKeyColumn(db, name.schema.empty() ? home : name.schema, name.name);
+  if (!key) return;
+  const std::string names = ", " + KeyTextLiteral(name.name) + ", " + KeyTextLiteral(key->second) + ')';
+  const auto fit = [&](const TKeyValue& value) {
+    if (FitsAsWritten(t, value)) return;
+    splices.push_back({t[value.first].begin, t[value.first].begin, std::string(kRowKeyFitFunction) + '('});
+    splices.push_back({t[value.second].end, t[value.second].end, names});
+  };
+  for (const auto& [column, value] : written.named)
+    if (column == key->second) fit(value);
+  for (const std::vector<TKeyValue>& row : written.rows)
+    if (static_cast<size_t>(key->first) < row.size()) fit(row[static_cast<size_t>(key->first)]);
+}
+
+}  // namespace symfoware
