@@ -82,14 +82,15 @@ std::optional<TUpdateParts> UpdateParts(const std::vector<Token>& tokens) {
 
 }  // namespace
 
-std::optional<std::string> NullRowKeyRefusal(QSqlDatabase& db, const std::string& sql,
-                                             const std::pair<QString, QString>& written, const std::string& failure) {
+std::optional<std::string> RowKeyRefusal(QSqlDatabase& db, const std::string& sql,
+                                         const std::pair<QString, QString>& written, const std::string& failure) {
   if (failure != kSqliteMismatch) return std::nullopt;
   const std::optional<QString> key = RowNumberKey(db, written.first, written.second);
   if (!key) return std::nullopt;
+  const std::string notOfType = kNotOfColumnType + (written.second + '.' + *key).toStdString();
   const std::vector<Token> tokens = Tokens(sql);
   const std::optional<TUpdateParts> parts = UpdateParts(tokens);
-  if (!parts) return std::nullopt;
+  if (!parts) return notOfType;
   const auto text = [&](const TTokenSpan& span) {
     if (span.first >= span.second) return std::string();
     return sql.substr(tokens[span.first].begin, tokens[span.second - 1].end - tokens[span.first].begin);
@@ -108,7 +109,7 @@ std::optional<std::string> NullRowKeyRefusal(QSqlDatabase& db, const std::string
     sqlite3_finalize(stmt);
     if (setsNull) return kNullValue + (written.second + '.' + *key).toStdString();
   }
-  return std::nullopt;
+  return notOfType;
 }
 
 int TRowKeyMarks::Number(const QString& schema, const QString& table, const QString& column) {

@@ -62,11 +62,14 @@ std::optional<std::pair<int, std::string>> RowNumberKeyColumn(sqlite3* db, const
                                                               const std::string& table);
 
 // SQLite refuses a row number that is no integer ("datatype mismatch")
-// before any trigger of the UPDATE sees it. The server's refusal of a NULL
-// when `failure` is that refusal of the UPDATE `sql` of `written` (schema
-// and table) and the UPDATE sets the table's row-number key to NULL in a
-// row it changes; none otherwise, the failure then standing as it is.
-std::optional<std::string> NullRowKeyRefusal(QSqlDatabase& db, const std::string& sql,
-                                             const std::pair<QString, QString>& written, const std::string& failure);
+// before any trigger sees it; the values of a VALUES list or a SET are
+// fitted before (rowkeyfit.h), those of a query are not. When `failure` is
+// that refusal of the INSERT or UPDATE `sql` of `written` (schema and
+// table), which has such a key: the server's refusal of a NULL when the
+// UPDATE sets the key to NULL in a row it changes, else its refusal of a
+// value the key's type cannot hold, both naming the column; none
+// otherwise, the failure then standing as it is.
+std::optional<std::string> RowKeyRefusal(QSqlDatabase& db, const std::string& sql,
+                                         const std::pair<QString, QString>& written, const std::string& failure);
 
 }  // namespace symfoware

@@ -906,6 +906,18 @@ TEST_F(ReadStatements, AnIntegerKeyTakesWhatAnIntegerColumnTakes) {
       }
     }
   }
+  // A value bound to a marker is fitted as one written; one a query gives
+  // reaches SQLite's row number as it is, and is refused naming the key.
+  ASSERT_EQ(Run("DELETE FROM S1.Q"), "");
+  QSqlQuery bound(session_->Database());
+  ASSERT_TRUE(bound.prepare(QString::fromStdString(session_->Rewrite("INSERT INTO S1.Q (A, B) VALUES (?, ?)"))));
+  bound.addBindValue(4.5);
+  bound.addBindValue(4.5);
+  EXPECT_TRUE(bound.exec()) << session_->ErrorText(bound);
+  session_->StatementDone();
+  EXPECT_EQ(Read("SELECT A, B FROM S1.Q"), (Rows{{"5", "5"}}));
+  const std::string fromQuery = Run("INSERT INTO S1.Q (A, B) SELECT B + 0.5, B FROM S1.Q");
+  EXPECT_TRUE(Refused(fromQuery, "JYP5017E") && Refused(fromQuery, "Q.A")) << fromQuery;
 }
 
 }  // namespace
