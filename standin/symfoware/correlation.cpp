@@ -18,9 +18,8 @@ bool IsCorrelationName(const Token& token) {
 
 // What follows the correlation name: SET for an UPDATE, WHERE or the end
 // for a DELETE.
-bool EndsCorrelationAt(const TStatementReading& reading, size_t i) {
-  const std::vector<Token>& t = reading.tokens;
-  if (reading.kind == TStatementKind::Update) return i < t.size() && IsWordToken(t[i], {"SET"});
+bool EndsCorrelationAt(const std::vector<Token>& t, size_t i, TStatementKind kind) {
+  if (kind == TStatementKind::Update) return i < t.size() && IsWordToken(t[i], {"SET"});
   const bool closing = i + 1 == t.size() && t[i].kind == Token::Punct && t[i].text == ";";
   return i == t.size() || closing || IsWordToken(t[i], {"WHERE"});
 }
@@ -34,6 +33,11 @@ std::optional<size_t> WrittenTableToken(const TStatementReading& reading) {
   return std::nullopt;
 }
 
+bool CorrelationAt(const std::vector<Token>& t, size_t i, TStatementKind kind) {
+  if (i < t.size() && IsWordToken(t[i], {"AS"})) ++i;
+  return i < t.size() && IsCorrelationName(t[i]) && EndsCorrelationAt(t, i + 1, kind);
+}
+
 void AddCorrelationAs(const TStatementReading& reading, std::vector<TSplice>& splices) {
   const std::optional<size_t> at = WrittenTableToken(reading);
   if (!at) return;
@@ -41,7 +45,7 @@ void AddCorrelationAs(const TStatementReading& reading, std::vector<TSplice>& sp
     if (table.token != *at) continue;
     const size_t name = table.token + (table.name.schema.empty() ? 1 : 3);
     const std::vector<Token>& t = reading.tokens;
-    if (name < t.size() && IsCorrelationName(t[name]) && EndsCorrelationAt(reading, name + 1))
+    if (CorrelationAt(t, name, reading.kind) && !IsWordToken(t[name], {"AS"}))
       splices.push_back({t[name].begin, t[name].begin, "AS "});
     return;
   }

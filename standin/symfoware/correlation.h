@@ -16,6 +16,10 @@ namespace symfoware {
 // <conflict>] <table> or DELETE FROM <table>.
 std::optional<size_t> WrittenTableToken(const TStatementReading& reading);
 
+// Whether the tokens from `i` on, right after the written table of an
+// UPDATE or DELETE of `kind`, are its correlation name, with or without AS.
+bool CorrelationAt(const std::vector<Token>& tokens, size_t i, TStatementKind kind);
+
 // Adds the AS a correlation name written without it needs.
 void AddCorrelationAs(const TStatementReading& reading, std::vector<TSplice>& splices);
 

@@ -808,7 +808,8 @@ TEST_F(ReadStatements, ACorrelationNameActsAsItsTable) {
   const char kNull[] = "JYP5012E";
   for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S1.T (K INTEGER, N VARCHAR(8), W DECIMAL(31,2), \"low\" INTEGER)",
                           "CREATE TABLE S1.U (K INTEGER, M INTEGER)", "CREATE TABLE S1.L (A INTEGER PRIMARY KEY, B INTEGER)",
-                          "CREATE VIEW S2.V AS SELECT K, N FROM S1.T WHERE K > 1", "INSERT INTO S1.U VALUES (1, 10)",
+                          "CREATE VIEW S2.V AS SELECT K, N FROM S1.T WHERE K > 1",
+                          "CREATE VIEW S2.VQ AS SELECT K, N FROM S1.T WHERE T.K > 1", "INSERT INTO S1.U VALUES (1, 10)",
                           "INSERT INTO S1.U VALUES (2, 20)", "CREATE USER P1 WITH DBMS PASSWORD 'pw1' FOR USER",
                           "GRANT UPDATE ON TABLE S1.T TO P1"})
     ASSERT_EQ(Run(sql), "") << sql;
@@ -839,6 +840,7 @@ TEST_F(ReadStatements, ACorrelationNameActsAsItsTable) {
       {"DELETE FROM S1.T X;", "DELETE FROM S1.T;", "", false},
       {"UPDATE S2.V X SET N = 'v' WHERE X.K = 3 OR X.K = 1", "UPDATE S2.V SET N = 'v' WHERE K = 3 OR K = 1", "", false},
       {"DELETE FROM S2.V X WHERE X.K < 3", "DELETE FROM S2.V WHERE K < 3", "", false},
+      {"UPDATE S2.VQ X SET N = 'v' WHERE X.K <> 2", "UPDATE S2.VQ SET N = 'v' WHERE K <> 2", "", false},
       {"UPDATE S1.L X SET A = NULL WHERE X.B = 1", "UPDATE S1.L SET A = NULL WHERE B = 1", kNull, false},
       {"UPDATE S1.L X SET A = X.A + 10 WHERE X.B = 2", "UPDATE S1.L SET A = A + 10 WHERE B = 2", "", false},
       {"UPDATE S1.T X SET N = 'p'", "UPDATE S1.T SET N = 'p'", "", true},
