@@ -62,8 +62,9 @@ std::optional<std::pair<int, std::string>> RowNumberKeyColumn(sqlite3* db, const
                                                               const std::string& table);
 
 // SQLite refuses a row number that is no integer ("datatype mismatch")
-// before any trigger sees it; the values of a VALUES list or a SET are
-// fitted before (rowkeyfit.h), those of a query are not. When `failure` is
+// before any trigger sees it; the values of the forms rowkeyfit.h reads
+// are fitted before, those of others (a row of columns set together) are
+// not. When `failure` is
 // that refusal of the INSERT or UPDATE `sql` of `written` (schema and
 // table), which has such a key: the server's refusal of a NULL when the
 // UPDATE sets the key to NULL in a row it changes, else its refusal of a

@@ -7,6 +7,7 @@
 #include "standin/symfoware/correlation.h"
 #include "standin/symfoware/lengthcheck.h"
 #include "standin/symfoware/rowkey.h"
+#include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
 
@@ -59,6 +60,9 @@ struct TWrittenValues {
   const TTableReference* table = nullptr;
   std::vector<std::pair<std::string, TKeyValue>> named;
   std::vector<std::vector<TKeyValue>> rows;  // of an INSERT naming no columns
+  // The query of an INSERT ... SELECT, and the columns it names (none: all).
+  std::optional<TKeyValue> query;
+  std::vector<std::string> columns;
 };
 
 TWrittenValues InsertedValues(const TStatementReading& reading) {
@@ -72,6 +76,12 @@ TWrittenValues InsertedValues(const TStatementReading& reading) {
   std::vector<std::string> columns;
   if (KeyMarkAt(t, at, '('))
     for (const TKeyValue& column : ListItems(t, at, at)) columns.push_back(KeyNameOf(t[column.first]));
+  if (at < t.size() && IsWordToken(t[at], {"SELECT", "WITH"})) {
+    written.table = &table;
+    written.query = TKeyValue{at, KeyMarkAt(t, t.size() - 1, ';') ? t.size() - 2 : t.size() - 1};
+    written.columns = std::move(columns);
+    return written;
+  }
   if (at >= t.size() || !IsWordToken(t[at], {"VALUES"})) return written;
   written.table = &table;
   for (++at; KeyMarkAt(t, at, '(');) {
@@ -111,6 +121,43 @@ TWrittenValues UpdatedValues(const TStatementReading& reading) {
   return written;
 }
 
+// The table's number of columns.
+const char kColumnCountSql[] = "SELECT count(*) FROM pragma_table_info(?1, ?2)";
+// The name the rows of a query written into a key are read under, and
+// that of each of its columns, numbered.
+const char kKeyedRows[] = "STANDIN_KEYED";
+const char kKeyedColumn[] = "STANDIN_C";
+
+// The query's rows read again with the key's column fitted:
+// WITH <rows>(<columns>) AS (<query>) SELECT <columns, the key's fitted> FROM <rows>.
+void FitQueryKey(sqlite3* db, const std::vector<Token>& t, const TWrittenValues& written, const std::string& schema,
+                 const std::pair<int, std::string>& key, const std::string& names, std::vector<TSplice>& splices) {
+  size_t count = written.columns.size();
+  size_t keyAt = static_cast<size_t>(key.first);
+  if (count == 0) {
+    SqliteStatement columns(db, kColumnCountSql);
+    if (!columns.Ok()) return;
+    columns.Bind(1, written.table->name.name);
+    columns.Bind(2, schema);
+    if (columns.Step() != SQLITE_ROW) return;
+    count = static_cast<size_t>(columns.Int(0));
+  } else {
+    keyAt = static_cast<size_t>(std::find(written.columns.begin(), written.columns.end(), key.second) -
+                                written.columns.begin());
+  }
+  if (keyAt >= count) return;
+  std::string declared, selected;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string column = kKeyedColumn + std::to_string(i + 1);
+    declared += (i ? ", " : "") + column;
+    selected += (i ? ", " : "") + (i == keyAt ? std::string(kRowKeyFitFunction) + '(' + column + names : column);
+  }
+  splices.push_back({t[written.query->first].begin, t[written.query->first].begin,
+                     "WITH " + std::string(kKeyedRows) + " (" + declared + ") AS ("});
+  splices.push_back({t[written.query->second].end, t[written.query->second].end,
+                     ") SELECT " + selected + " FROM " + kKeyedRows});
+}
+
 std::string KeyTextLiteral(const std::string& text) {
   std::string literal = "'";
   for (const char c : text) literal.append(c == '\'' ? 2 : 1, c);
@@ -130,12 +177,13 @@ void AddRowKeyFits(sqlite3* db, const TStatementReading& reading, const std::str
                            [&](const auto& named) { return FitsAsWritten(t, named.second); });
   for (const std::vector<TKeyValue>& row : written.rows)
     plain = plain && std::all_of(row.begin(), row.end(), [&](const TKeyValue& v) { return FitsAsWritten(t, v); });
-  if (plain) return;
+  if (plain && !written.query) return;
   const TQualifiedName& name = written.table->name;
-  const std::optional<std::pair<int, std::string>> key =
-      RowNumberKeyColumn(db, name.schema.empty() ? home : name.schema, name.name);
+  const std::string& schema = name.schema.empty() ? home : name.schema;
+  const std::optional<std::pair<int, std::string>> key = RowNumberKeyColumn(db, schema, name.name);
   if (!key) return;
   const std::string names = ", " + KeyTextLiteral(name.name) + ", " + KeyTextLiteral(key->second) + ')';
+  if (written.query) return FitQueryKey(db, t, written, schema, *key, names, splices);
   const auto fit = [&](const TKeyValue& value) {
     if (FitsAsWritten(t, value)) return;
     splices.push_back({t[value.first].begin, t[value.first].begin, std::string(kRowKeyFitFunction) + '('});

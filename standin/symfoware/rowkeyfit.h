@@ -1,9 +1,10 @@
 // An INTEGER primary key is SQLite's row number, which SQLite takes as an
 // integer alone: a fraction or a text there is refused ("datatype
 // mismatch") before any trigger sees the row, where any other INTEGER
-// column keeps it rounded. The values an INSERT ... VALUES or an UPDATE's
-// SET writes into such a key pass through the key's fit (lengthcheck.h)
-// first, so that the key keeps and refuses what every INTEGER column does.
+// column keeps it rounded. The values an INSERT ... VALUES, an INSERT ...
+// SELECT or an UPDATE's SET writes into such a key pass through the key's
+// fit (lengthcheck.h) first, so that the key keeps and refuses what every
+// INTEGER column does.
 #pragma once
 
 #include <sqlite3.h>

@@ -893,6 +893,9 @@ TEST_F(ReadStatements, AnIntegerKeyTakesWhatAnIntegerColumnTakes) {
         {"INSERT INTO S1.Q (A, B) VALUES (" + v + ", 1)", "INSERT INTO S1.Q (B, A) VALUES (" + v + ", 1)"},
         {"INSERT INTO S1.Q VALUES (" + v + ", 1), (200, 2)", "INSERT INTO S1.Q VALUES (1, " + v + "), (2, 200)"},
         {"UPDATE S1.Q SET A = " + v + " WHERE B = 100", "UPDATE S1.Q SET B = " + v + " WHERE A = 100"},
+        {"INSERT INTO S1.Q (A, B) SELECT " + v + ", 1 FROM S1.Q", "INSERT INTO S1.Q (B, A) SELECT " + v + ", 1 FROM S1.Q"},
+        {"INSERT INTO S1.Q WITH W AS (SELECT 1 AS O) SELECT " + v + ", O FROM W;",
+         "INSERT INTO S1.Q WITH W AS (SELECT 1 AS O) SELECT O, " + v + " FROM W;"},
     };
     for (const auto& [key, plain] : forms) {
       SCOPED_TRACE(key);
@@ -908,8 +911,9 @@ TEST_F(ReadStatements, AnIntegerKeyTakesWhatAnIntegerColumnTakes) {
       }
     }
   }
-  // A value bound to a marker is fitted as one written; one a query gives
-  // reaches SQLite's row number as it is, and is refused naming the key.
+  // A value bound to a marker is fitted as one written; one that reaches
+  // SQLite's row number as it is (a row of values set together) is refused
+  // naming the key.
   ASSERT_EQ(Run("DELETE FROM S1.Q"), "");
   QSqlQuery bound(session_->Database());
   ASSERT_TRUE(bound.prepare(QString::fromStdString(session_->Rewrite("INSERT INTO S1.Q (A, B) VALUES (?, ?)"))));
@@ -918,8 +922,8 @@ TEST_F(ReadStatements, AnIntegerKeyTakesWhatAnIntegerColumnTakes) {
   EXPECT_TRUE(bound.exec()) << session_->ErrorText(bound);
   session_->StatementDone();
   EXPECT_EQ(Read("SELECT A, B FROM S1.Q"), (Rows{{"5", "5"}}));
-  const std::string fromQuery = Run("INSERT INTO S1.Q (A, B) SELECT B + 0.5, B FROM S1.Q");
-  EXPECT_TRUE(Refused(fromQuery, "JYP5017E") && Refused(fromQuery, "Q.A")) << fromQuery;
+  const std::string together = Run("UPDATE S1.Q SET (A, B) = (5.5, 1)");
+  EXPECT_TRUE(Refused(together, "JYP5017E") && Refused(together, "Q.A")) << together;
 }
 
 }  // namespace
