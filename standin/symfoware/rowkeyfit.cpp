@@ -6,7 +6,6 @@
 
 #include "standin/symfoware/correlation.h"
 #include "standin/symfoware/lengthcheck.h"
-#include "standin/symfoware/rowkey.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -131,7 +130,7 @@ const char kKeyedColumn[] = "STANDIN_C";
 // The query's rows read again with the key's column fitted:
 // WITH <rows>(<columns>) AS (<query>) SELECT <columns, the key's fitted> FROM <rows>.
 void FitQueryKey(sqlite3* db, const std::vector<Token>& t, const TWrittenValues& written, const std::string& schema,
-                 const std::pair<int, std::string>& key, const std::string& names, std::vector<TSplice>& splices) {
+                 const std::pair<int, std::string>& key, const std::string& named, std::vector<TSplice>& splices) {
   size_t count = written.columns.size();
   size_t keyAt = static_cast<size_t>(key.first);
   if (count == 0) {
@@ -150,7 +149,7 @@ void FitQueryKey(sqlite3* db, const std::vector<Token>& t, const TWrittenValues&
   for (size_t i = 0; i < count; ++i) {
     const std::string column = kKeyedColumn + std::to_string(i + 1);
     declared += (i ? ", " : "") + column;
-    selected += (i ? ", " : "") + (i == keyAt ? std::string(kRowKeyFitFunction) + '(' + column + names : column);
+    selected += (i ? ", " : "") + (i == keyAt ? std::string(kRowKeyFitFunction) + '(' + column + named : column);
   }
   splices.push_back({t[written.query->first].begin, t[written.query->first].begin,
                      "WITH " + std::string(kKeyedRows) + " (" + declared + ") AS ("});
@@ -166,7 +165,7 @@ std::string KeyTextLiteral(const std::string& text) {
 
 }  // namespace
 
-void AddRowKeyFits(sqlite3* db, const TStatementReading& reading, const std::string& home,
+void AddRowKeyFits(sqlite3* db, const TStatementNames& names, const TStatementReading& reading,
                    std::vector<TSplice>& splices) {
   if (reading.kind != TStatementKind::Insert && reading.kind != TStatementKind::Update) return;
   const std::vector<Token>& t = reading.tokens;
@@ -179,15 +178,15 @@ void AddRowKeyFits(sqlite3* db, const TStatementReading& reading, const std::str
     plain = plain && std::all_of(row.begin(), row.end(), [&](const TKeyValue& v) { return FitsAsWritten(t, v); });
   if (plain && !written.query) return;
   const TQualifiedName& name = written.table->name;
-  const std::string& schema = name.schema.empty() ? home : name.schema;
-  const std::optional<std::pair<int, std::string>> key = RowNumberKeyColumn(db, schema, name.name);
+  const std::string& schema = name.schema.empty() ? names.Home(reading) : name.schema;
+  const std::optional<std::pair<int, std::string>>& key = names.RowNumberKey(schema, name.name);
   if (!key) return;
-  const std::string names = ", " + KeyTextLiteral(name.name) + ", " + KeyTextLiteral(key->second) + ')';
-  if (written.query) return FitQueryKey(db, t, written, schema, *key, names, splices);
+  const std::string named = ", " + KeyTextLiteral(name.name) + ", " + KeyTextLiteral(key->second) + ')';
+  if (written.query) return FitQueryKey(db, t, written, schema, *key, named, splices);
   const auto fit = [&](const TKeyValue& value) {
     if (FitsAsWritten(t, value)) return;
     splices.push_back({t[value.first].begin, t[value.first].begin, std::string(kRowKeyFitFunction) + '('});
-    splices.push_back({t[value.second].end, t[value.second].end, names});
+    splices.push_back({t[value.second].end, t[value.second].end, named});
   };
   for (const auto& [column, value] : written.named)
     if (column == key->second) fit(value);

@@ -14,12 +14,13 @@
 
 #include "standin/symfoware/reading.h"
 #include "standin/symfoware/splices.h"
+#include "standin/symfoware/statementnames.h"
 
 namespace symfoware {
 
 // Adds the fit around each value the statement writes into the row-number
-// key of its table; a table named without a schema is `home`'s.
-void AddRowKeyFits(sqlite3* db, const TStatementReading& reading, const std::string& home,
+// key of its table, as `names` finds the table and its key.
+void AddRowKeyFits(sqlite3* db, const TStatementNames& names, const TStatementReading& reading,
                    std::vector<TSplice>& splices);
 
 }  // namespace symfoware

@@ -61,7 +61,7 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   AddCorrelationAs(reading, views);
   std::vector<TSplice> splices = passes.names.Checked(rewritten, reading, passes.tempViews, views);
   AddExactDecimals(rewritten, reading, splices);
-  AddRowKeyFits(passes.db, reading, passes.names.Home(reading), splices);
+  AddRowKeyFits(passes.db, passes.names, reading, splices);
   splices.insert(splices.end(), views.begin(), views.end());
   TSplicedText spliced = Spliced(rewritten, reading.tokens, std::move(splices));
   TStatementRun run{{}, reading.kind, reading.start, std::move(spliced.tokens)};

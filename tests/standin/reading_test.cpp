@@ -924,6 +924,11 @@ TEST_F(ReadStatements, AnIntegerKeyTakesWhatAnIntegerColumnTakes) {
   EXPECT_EQ(Read("SELECT A, B FROM S1.Q"), (Rows{{"5", "5"}}));
   const std::string together = Run("UPDATE S1.Q SET (A, B) = (5.5, 1)");
   EXPECT_TRUE(Refused(together, "JYP5017E") && Refused(together, "Q.A")) << together;
+  // The key is looked up anew once the table is made again.
+  for (const char* sql : {"DROP TABLE S1.Q", "CREATE TABLE S1.Q (B INTEGER, A INTEGER PRIMARY KEY)",
+                          "INSERT INTO S1.Q VALUES (1, 2.5)"})
+    EXPECT_EQ(Run(sql), "") << sql;
+  EXPECT_EQ(Read("SELECT B, A FROM S1.Q"), (Rows{{"1", "3"}}));
 }
 
 }  // namespace
