@@ -14,6 +14,7 @@
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/correlation.h"
 #include "standin/symfoware/cataloguetext.h"
 #include "standin/symfoware/exactexpr.h"
 #include "standin/symfoware/parser.h"
@@ -193,6 +194,12 @@ std::optional<size_t> ThroughView(sqlite3* db, const std::vector<Token>& t, cons
   const bool namesColumns = insert && !base->columns.empty() && !IsPunctAt(t, after, '(');
   splices.push_back({t[w].begin, t[held->last].end, base->table + (namesColumns ? " (" + base->columns + ")" : "")});
   if (insert || base->condition.empty()) return w;
+  // Under a correlation name the base table's own name no longer reaches
+  // its columns: the view's condition reads them in a query of its own.
+  const std::string condition =
+      CorrelationAt(t, after, IsWordAt(t, 0, "UPDATE") ? TStatementKind::Update : TStatementKind::Delete)
+          ? "rowid IN (SELECT rowid FROM " + base->table + " WHERE " + base->condition + ")"
+          : base->condition;
   // The statement's text ends before a closing ";".
   const size_t end = IsPunctAt(t, t.size() - 1, ';') && t.size() > after ? t[t.size() - 2].end : t.back().end;
   // Its own condition kept whole beside the view's.
@@ -201,12 +208,12 @@ std::optional<size_t> ThroughView(sqlite3* db, const std::vector<Token>& t, cons
     if (IsPunctAt(t, j, '(')) ++depth;
     if (IsPunctAt(t, j, ')')) --depth;
     if (depth == 0 && IsWordAt(t, j, "WHERE")) {
-      splices.push_back({t[j].end, t[j].end, " (" + base->condition + ") AND ("});
+      splices.push_back({t[j].end, t[j].end, " (" + condition + ") AND ("});
       splices.push_back({end, end, ")"});
       return w;
     }
   }
-  splices.push_back({end, end, " WHERE " + base->condition});
+  splices.push_back({end, end, " WHERE " + condition});
   return w;
 }
 

@@ -52,6 +52,8 @@ const QString kFitUpdateTrigger = QStringLiteral("STANDIN_LENGTH_FIT_UPDATE ");
 constexpr int kFitArguments = 3;
 // The refit function's: the UPDATE, the row and the table's name.
 constexpr int kRefitArguments = 3;
+// The row-number key's fit's: its value, the table and the column.
+constexpr int kRowKeyFitArguments = 3;
 // What every trigger name of the checks starts with.
 const QString kTriggerPrefix = QStringLiteral("STANDIN_LENGTH_");
 const char* const kNationalCodes[] = {"CN", "NV"};
@@ -185,6 +187,21 @@ void FitValue(sqlite3_context* context, int, sqlite3_value** argv) {
   const double rounded = RoundedTo(sqlite3_value_double(argv[0]), scale);
   if (scale == 0) return sqlite3_result_int64(context, static_cast<sqlite3_int64>(rounded));
   sqlite3_result_double(context, rounded);
+}
+
+// STANDIN_ROWKEY_FIT(value, table, column): SQLite takes no fraction or
+// text into its row number, so the key's value is made the integer the
+// column's own fit and range check would make of it before SQLite sees it.
+void FitRowKey(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+  const int type = sqlite3_value_type(argv[0]) == SQLITE_BLOB ? SQLITE_BLOB : sqlite3_value_numeric_type(argv[0]);
+  if (type == SQLITE_INTEGER) return sqlite3_result_int64(context, sqlite3_value_int64(argv[0]));
+  const double rounded = type == SQLITE_FLOAT ? RoundedTo(sqlite3_value_double(argv[0]), 0) : 0.0;
+  if (type == SQLITE_FLOAT && HeldAsInteger(rounded))
+    return sqlite3_result_int64(context, static_cast<sqlite3_int64>(rounded));
+  const std::string message = std::string(type == SQLITE_FLOAT ? kOutOfRangeValue : kNotOfColumnType) +
+                              std::string(TextOf(argv[1])) + '.' + std::string(TextOf(argv[2]));
+  sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
 }
 
 // The refits running on this thread, by UPDATE and row: a row whose refit
@@ -438,6 +455,8 @@ TLengthChecks::TLengthChecks(QSqlDatabase& db) : db_(db), rowKeys_(new TRowKeyMa
                              FitValue, nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(handle, kRefitFunction, kRefitArguments, SQLITE_UTF8, nullptr, RefitRow, nullptr, nullptr,
                              nullptr);
+  sqlite3_create_function_v2(handle, kRowKeyFitFunction, kRowKeyFitArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                             nullptr, FitRowKey, nullptr, nullptr, nullptr);
   // Each catalogue row this session writes may change a declared length.
   sqlite3_update_hook(
       handle,

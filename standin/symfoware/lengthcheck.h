@@ -43,6 +43,11 @@ inline constexpr char kOutOfRangeValue[] = "JYP5016E 列のデータ型の範囲
 // (SQLSTATE 22018): a text in a number, date or time column, worded alike.
 inline constexpr char kNotOfColumnType[] = "JYP5017E 列のデータ型に変換できない値は格納できません: ";
 
+// ROWKEY_FIT(value, table, column): a value written into a key that is
+// SQLite's row number (rowkey.h) as any INTEGER column keeps it, rounded
+// half away from zero, or the column's refusal of it, named.
+inline constexpr char kRowKeyFitFunction[] = "STANDIN_ROWKEY_FIT";
+
 class TLengthChecks {
  public:
   // Registers the width function the triggers use on the connection and

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <QSqlQuery>
 
 #include <string>
 #include <vector>
@@ -83,14 +82,15 @@ std::optional<TUpdateParts> UpdateParts(const std::vector<Token>& tokens) {
 
 }  // namespace
 
-std::optional<std::string> NullRowKeyRefusal(QSqlDatabase& db, const std::string& sql,
-                                             const std::pair<QString, QString>& written, const std::string& failure) {
+std::optional<std::string> RowKeyRefusal(QSqlDatabase& db, const std::string& sql,
+                                         const std::pair<QString, QString>& written, const std::string& failure) {
   if (failure != kSqliteMismatch) return std::nullopt;
   const std::optional<QString> key = RowNumberKey(db, written.first, written.second);
   if (!key) return std::nullopt;
+  const std::string notOfType = kNotOfColumnType + (written.second + '.' + *key).toStdString();
   const std::vector<Token> tokens = Tokens(sql);
   const std::optional<TUpdateParts> parts = UpdateParts(tokens);
-  if (!parts) return std::nullopt;
+  if (!parts) return notOfType;
   const auto text = [&](const TTokenSpan& span) {
     if (span.first >= span.second) return std::string();
     return sql.substr(tokens[span.first].begin, tokens[span.second - 1].end - tokens[span.first].begin);
@@ -109,7 +109,7 @@ std::optional<std::string> NullRowKeyRefusal(QSqlDatabase& db, const std::string
     sqlite3_finalize(stmt);
     if (setsNull) return kNullValue + (written.second + '.' + *key).toStdString();
   }
-  return std::nullopt;
+  return notOfType;
 }
 
 int TRowKeyMarks::Number(const QString& schema, const QString& table, const QString& column) {
@@ -136,14 +136,30 @@ std::optional<std::string> TRowKeyMarks::Refusal(int number, sqlite3_value* key)
 // SQLite's rule: the one column of a rowid table's key, declared INTEGER,
 // unless the key made an index of its own (a column's PRIMARY KEY DESC
 // does).
+namespace {
+const char kRowNumberKeySql[] =
+    "SELECT cid, name FROM pragma_table_info(?1, ?2) WHERE pk = 1 AND upper(type) = 'INTEGER' "
+    "AND NOT EXISTS (SELECT 1 FROM pragma_table_info(?1, ?2) WHERE pk > 1) "
+    "AND NOT EXISTS (SELECT 1 FROM pragma_index_list(?1, ?2) WHERE origin = 'pk')";
+
+}  // namespace
+
 std::optional<QString> RowNumberKey(QSqlDatabase& db, const QString& schema, const QString& table) {
-  QSqlQuery key = Run(db,
-                      "SELECT name FROM pragma_table_info(?, ?) WHERE pk = 1 AND upper(type) = 'INTEGER' "
-                      "AND NOT EXISTS (SELECT 1 FROM pragma_table_info(?, ?) WHERE pk > 1) "
-                      "AND NOT EXISTS (SELECT 1 FROM pragma_index_list(?, ?) WHERE origin = 'pk')",
-                      {table, schema, table, schema, table, schema});
-  if (!key.next()) return std::nullopt;
-  return key.value(0).toString();
+  const std::optional<std::pair<int, std::string>> key =
+      RowNumberKeyColumn(SqliteHandle(db), schema.toStdString(), table.toStdString());
+  if (!key) return std::nullopt;
+  return QString::fromStdString(key->second);
+}
+
+std::optional<std::pair<int, std::string>> RowNumberKeyColumn(sqlite3* db, const std::string& schema,
+                                                              const std::string& table) {
+  SqliteStatement key(db, kRowNumberKeySql);
+  if (!key.Ok()) return std::nullopt;
+  key.Bind(1, table);
+  key.Bind(2, schema);
+  // A schema not attached has no such table.
+  if (key.Step() != SQLITE_ROW) return std::nullopt;
+  return std::pair{static_cast<int>(key.Int(0)), key.Text(1)};
 }
 
 }  // namespace symfoware

@@ -57,13 +57,20 @@ class TRowKeyMarks {
 // The column of `schema`.`table` that is SQLite's row number, as SQLite
 // made the table: none when its key is no such column.
 std::optional<QString> RowNumberKey(QSqlDatabase& db, const QString& schema, const QString& table);
+// The same key's place among the table's columns (from 0) and its name.
+std::optional<std::pair<int, std::string>> RowNumberKeyColumn(sqlite3* db, const std::string& schema,
+                                                              const std::string& table);
 
 // SQLite refuses a row number that is no integer ("datatype mismatch")
-// before any trigger of the UPDATE sees it. The server's refusal of a NULL
-// when `failure` is that refusal of the UPDATE `sql` of `written` (schema
-// and table) and the UPDATE sets the table's row-number key to NULL in a
-// row it changes; none otherwise, the failure then standing as it is.
-std::optional<std::string> NullRowKeyRefusal(QSqlDatabase& db, const std::string& sql,
-                                             const std::pair<QString, QString>& written, const std::string& failure);
+// before any trigger sees it; the values of the forms rowkeyfit.h reads
+// are fitted before, those of others (a row of columns set together) are
+// not. When `failure` is
+// that refusal of the INSERT or UPDATE `sql` of `written` (schema and
+// table), which has such a key: the server's refusal of a NULL when the
+// UPDATE sets the key to NULL in a row it changes, else its refusal of a
+// value the key's type cannot hold, both naming the column; none
+// otherwise, the failure then standing as it is.
+std::optional<std::string> RowKeyRefusal(QSqlDatabase& db, const std::string& sql,
+                                         const std::pair<QString, QString>& written, const std::string& failure);
 
 }  // namespace symfoware

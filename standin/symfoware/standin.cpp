@@ -691,11 +691,11 @@ class StandinSession : public platform::SqlSession {
       return StandinMessage(*several);
     // The statement as the user wrote it, not as rewritten for SQLite.
     const std::string sent = query.lastQuery().toStdString();
-    if (sent == run_.text && run_.kind == TStatementKind::Update && !lengths_->LastWritten().empty()) {
+    if (sent == run_.text && WritesRowsKind(run_.kind) && !lengths_->LastWritten().empty()) {
       const TOwnStatements own(*privileges_);
-      if (const std::optional<std::string> nullKey = NullRowKeyRefusal(
+      if (const std::optional<std::string> keyRefusal = RowKeyRefusal(
               db, run_.text.substr(run_.start), lengths_->LastWritten().front(), FailureText(query.lastError())))
-        return StandinMessage(*nullKey);
+        return StandinMessage(*keyRefusal);
     }
     return Worded(FailureText(query.lastError()), sent == run_.text ? runSource_ : sent);
   }

@@ -6,6 +6,7 @@
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/columntypes.h"
 #include "standin/symfoware/names.h"
+#include "standin/symfoware/rowkey.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -115,6 +116,13 @@ const std::string& TStatementNames::Home(const TStatementReading& reading) const
   return defines && !reading.tables.empty() && !reading.tables.front().name.schema.empty()
              ? reading.tables.front().name.schema
              : user_;
+}
+
+const std::optional<std::pair<int, std::string>>& TStatementNames::RowNumberKey(const std::string& schema,
+                                                                                const std::string& table) const {
+  const auto [at, made] = rowKeys_.try_emplace({schema, table});
+  if (made) at->second = RowNumberKeyColumn(db_, schema, table);
+  return at->second;
 }
 
 std::vector<TSplice> TStatementNames::Qualifying(const TStatementReading& reading, bool checked) const {

@@ -7,8 +7,11 @@
 
 #include <sqlite3.h>
 
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "standin/symfoware/columnnames.h"
@@ -28,6 +31,7 @@ class TStatementNames {
   // The catalogue may have changed: names it listed are looked up again.
   void Forget() {
     listedNames_.clear();
+    rowKeys_.clear();
     columns_.Forget();
   }
 
@@ -43,6 +47,10 @@ class TStatementNames {
   TSplicedText Qualified(const std::string& sql) const;
   // Where a table named without a schema is.
   const std::string& Home(const TStatementReading& reading) const;
+  // The table's key that is SQLite's row number (rowkey.h), looked up once
+  // until the catalogue changes.
+  const std::optional<std::pair<int, std::string>>& RowNumberKey(const std::string& schema,
+                                                                 const std::string& table) const;
 
  private:
   std::vector<TSplice> Qualifying(const TStatementReading& reading, bool checked) const;
@@ -57,6 +65,7 @@ class TStatementNames {
   // (and holds its lock) only for a name new to the session.
   mutable std::set<std::pair<std::string, std::string>> listedNames_;
   TColumnNames columns_;
+  mutable std::map<std::pair<std::string, std::string>, std::optional<std::pair<int, std::string>>> rowKeys_;
 };
 
 // Refuses a name (as written) that SQLite would take for a listed one.

@@ -5,11 +5,13 @@
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/columntypes.h"
 #include "standin/symfoware/constraintnames.h"
+#include "standin/symfoware/correlation.h"
 #include "standin/symfoware/crossview.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/exactexpr.h"
 #include "standin/symfoware/repeatedcolumns.h"
 #include "standin/symfoware/rewriter.h"
+#include "standin/symfoware/rowkeyfit.h"
 #include "standin/symfoware/splices.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/sqliteonly.h"
@@ -57,8 +59,11 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   // statement so too.
   std::vector<TSplice> views;
   AddTempViews(passes.db, reading, passes.names.Home(reading), passes.tempViews, passes.refusedViews, views);
+  // The names' check compiles the statement with its correlation's AS too.
+  AddCorrelationAs(reading, views);
   std::vector<TSplice> splices = passes.names.Checked(rewritten, reading, passes.tempViews, views);
   AddExactDecimals(rewritten, reading, splices);
+  AddRowKeyFits(passes.db, passes.names, reading, splices);
   splices.insert(splices.end(), views.begin(), views.end());
   TSplicedText spliced = Spliced(rewritten, reading.tokens, std::move(splices));
   TStatementRun run{{}, reading.kind, reading.start, std::move(spliced.tokens)};

@@ -863,4 +863,137 @@ TEST_F(ReadStatements, WhatSQLiteAloneHasIsRefused) {
             (Rows{{"r", "2", "b", "x", "Q", "2", "7", "x--", "sqlite_master"}}));
 }
 
+// A searched UPDATE or DELETE naming its table's rows by a correlation
+// name, with or without AS, acts as the same statement written without one:
+// in SET, WHERE and correlated subqueries, through another schema's view,
+// exact on wide decimals, with a key's NULL and a column's case refused, and
+// a user's privileges those of the table.
+TEST_F(ReadStatements, ACorrelationNameActsAsItsTable) {
+  const char kNoPrivilege[] = "JYP3511E";
+  const char kNull[] = "JYP5012E";
+  for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S1.T (K INTEGER, N VARCHAR(8), W DECIMAL(31,2), \"low\" INTEGER)",
+                          "CREATE TABLE S1.U (K INTEGER, M INTEGER)", "CREATE TABLE S1.L (A INTEGER PRIMARY KEY, B INTEGER)",
+                          "CREATE VIEW S2.V AS SELECT K, N FROM S1.T WHERE K > 1",
+                          "CREATE VIEW S2.VQ AS SELECT K, N FROM S1.T WHERE T.K > 1", "INSERT INTO S1.U VALUES (1, 10)",
+                          "INSERT INTO S1.U VALUES (2, 20)", "CREATE USER P1 WITH DBMS PASSWORD 'pw1' FOR USER",
+                          "GRANT UPDATE ON TABLE S1.T TO P1"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const std::unique_ptr<platform::SqlSession> updater = symfoware::OpenStandinSession("ORVTEST", "P1", "pw1");
+  const auto reset = [&] {
+    for (const char* sql : {"DELETE FROM S1.T", "DELETE FROM S1.L", "INSERT INTO S1.L VALUES (1, 1)",
+                            "INSERT INTO S1.L VALUES (2, 2)",
+                            "INSERT INTO S1.T VALUES (1, 'a', 12345678901234567890123456789.01, 1)",
+                            "INSERT INTO S1.T VALUES (2, 'b', 0.5, 2)", "INSERT INTO S1.T VALUES (3, 'c', NULL, 3)"})
+      ASSERT_EQ(Run(sql), "") << sql;
+  };
+  const struct {
+    const char* aliased;
+    const char* plain;
+    const char* refusal;  // "" when both run
+    bool byUpdater;
+  } cases[] = {
+      {"UPDATE S1.T X SET N = 'y' WHERE X.K = 1", "UPDATE S1.T SET N = 'y' WHERE K = 1", "", false},
+      {"update s1.t as x set n = x.n || 'z' where x.k > 1", "UPDATE S1.T SET N = N || 'z' WHERE K > 1", "", false},
+      {"UPDATE S1.T X SET \"low\" = (SELECT MAX(U.M) FROM S1.U U WHERE U.K = X.K)",
+       "UPDATE S1.T SET \"low\" = (SELECT MAX(U.M) FROM S1.U U WHERE U.K = T.K)", "", false},
+      {"UPDATE S1.T \"x\" SET W = \"x\".W + 1 WHERE \"x\".\"low\" < 3", "UPDATE S1.T SET W = W + 1 WHERE \"low\" < 3",
+       "", false},
+      {"UPDATE S1.T X SET N = 'q' WHERE X.LOW = 1", "UPDATE S1.T SET N = 'q' WHERE LOW = 1", kNoColumn, false},
+      {"DELETE FROM S1.T X WHERE X.K = 1", "DELETE FROM S1.T WHERE K = 1", "", false},
+      {"DELETE FROM S1.T AS X WHERE EXISTS (SELECT 1 FROM S1.U WHERE U.K = X.K)",
+       "DELETE FROM S1.T WHERE EXISTS (SELECT 1 FROM S1.U WHERE U.K = T.K)", "", false},
+      {"DELETE FROM S1.T X;", "DELETE FROM S1.T;", "", false},
+      {"UPDATE S2.V X SET N = 'v' WHERE X.K = 3 OR X.K = 1", "UPDATE S2.V SET N = 'v' WHERE K = 3 OR K = 1", "", false},
+      {"DELETE FROM S2.V X WHERE X.K < 3", "DELETE FROM S2.V WHERE K < 3", "", false},
+      {"UPDATE S2.VQ X SET N = 'v' WHERE X.K <> 2", "UPDATE S2.VQ SET N = 'v' WHERE K <> 2", "", false},
+      {"UPDATE S1.L X SET A = NULL WHERE X.B = 1", "UPDATE S1.L SET A = NULL WHERE B = 1", kNull, false},
+      {"UPDATE S1.L X SET A = X.A + 10 WHERE X.B = 2", "UPDATE S1.L SET A = A + 10 WHERE B = 2", "", false},
+      {"UPDATE S1.T X SET N = 'p'", "UPDATE S1.T SET N = 'p'", "", true},
+      {"DELETE FROM S1.T X WHERE X.K = 1", "DELETE FROM S1.T WHERE K = 1", kNoPrivilege, true},
+  };
+  const char kRows[] = "SELECT K, N, W, \"low\" FROM S1.T UNION ALL SELECT A, B, NULL, NULL FROM S1.L ORDER BY 1, 2";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.aliased);
+    platform::SqlSession* session = c.byUpdater ? updater.get() : nullptr;
+    Rows rows[2];
+    for (const bool aliased : {false, true}) {
+      reset();
+      const std::string failure = Run(aliased ? c.aliased : c.plain, session);
+      EXPECT_TRUE(*c.refusal ? Refused(failure, c.refusal) : failure.empty()) << aliased << ": " << failure;
+      rows[aliased] = Read(kRows);
+    }
+    EXPECT_EQ(rows[1], rows[0]);
+  }
+  reset();
+  ASSERT_EQ(Run("UPDATE S1.T X SET W = X.W + 1 WHERE X.K = 1"), "");
+  EXPECT_EQ(Read("SELECT W FROM S1.T WHERE K = 1"), (Rows{{"12345678901234567890123456790.01"}}));
+}
+
+// An INTEGER key, SQLite's row number, keeps what any INTEGER column of its
+// table keeps (a fraction rounded half away from zero, a text that writes a
+// number) and refuses the rest as that column does, naming itself: on
+// INSERT, named or by place, and on UPDATE.
+TEST_F(ReadStatements, AnIntegerKeyTakesWhatAnIntegerColumnTakes) {
+  ASSERT_EQ(Run("CREATE TABLE S1.Q (A INTEGER PRIMARY KEY, B INTEGER)"), "");
+  const struct {
+    const char* value;
+    const char* kept;  // "" when refused
+  } cases[] = {{"1.5", "2"}, {"2.5", "3"}, {"-1.5", "-2"}, {"'7'", "7"}, {"(1 + 0.5) * 3", "5"}, {"'x'", ""},
+               {"3000000000", ""}, {"1e20", ""}};
+  const auto written = [&](const std::string& sql, const char* column, const char* other) {
+    EXPECT_EQ(Run("DELETE FROM S1.Q"), "");
+    EXPECT_EQ(Run("INSERT INTO S1.Q VALUES (100, 100)"), "");
+    std::string failure = Run(sql);
+    // The refusal names the column written: either is "Q.*" here.
+    if (const size_t at = failure.find(std::string("Q.") + column); at != std::string::npos)
+      failure.replace(at, 3, "Q.*");
+    const Rows rows = Read(std::string("SELECT ") + column + " FROM S1.Q WHERE " + other + " IS NULL OR " + other +
+                           " <> 100 OR " + column + " <> 100 ORDER BY " + other);
+    return std::pair{failure, rows};
+  };
+  for (const auto& c : cases) {
+    const std::string v = c.value;
+    SCOPED_TRACE(v);
+    const std::pair<std::string, std::string> forms[] = {
+        {"INSERT INTO S1.Q (A, B) VALUES (" + v + ", 1)", "INSERT INTO S1.Q (B, A) VALUES (" + v + ", 1)"},
+        {"INSERT INTO S1.Q VALUES (" + v + ", 1), (200, 2)", "INSERT INTO S1.Q VALUES (1, " + v + "), (2, 200)"},
+        {"UPDATE S1.Q SET A = " + v + " WHERE B = 100", "UPDATE S1.Q SET B = " + v + " WHERE A = 100"},
+        {"INSERT INTO S1.Q (A, B) SELECT " + v + ", 1 FROM S1.Q", "INSERT INTO S1.Q (B, A) SELECT " + v + ", 1 FROM S1.Q"},
+        {"INSERT INTO S1.Q WITH W AS (SELECT 1 AS O) SELECT " + v + ", O FROM W;",
+         "INSERT INTO S1.Q WITH W AS (SELECT 1 AS O) SELECT O, " + v + " FROM W;"},
+    };
+    for (const auto& [key, plain] : forms) {
+      SCOPED_TRACE(key);
+      const auto byKey = written(key, "A", "B");
+      const auto byColumn = written(plain, "B", "A");
+      EXPECT_EQ(byKey.first.substr(0, byKey.first.find('\n')), byColumn.first.substr(0, byColumn.first.find('\n')));
+      EXPECT_EQ(byKey.second, byColumn.second);
+      if (*c.kept) {
+        EXPECT_EQ(byKey.first, "");
+        EXPECT_TRUE(byKey.second.size() >= 1 && byKey.second[0] == Texts{c.kept}) << byKey.second.size();
+      } else {
+        EXPECT_TRUE(Refused(byKey.first, "Q.*")) << byKey.first;
+      }
+    }
+  }
+  // A value bound to a marker is fitted as one written; one that reaches
+  // SQLite's row number as it is (a row of values set together) is refused
+  // naming the key.
+  ASSERT_EQ(Run("DELETE FROM S1.Q"), "");
+  QSqlQuery bound(session_->Database());
+  ASSERT_TRUE(bound.prepare(QString::fromStdString(session_->Rewrite("INSERT INTO S1.Q (A, B) VALUES (?, ?)"))));
+  bound.addBindValue(4.5);
+  bound.addBindValue(4.5);
+  EXPECT_TRUE(bound.exec()) << session_->ErrorText(bound);
+  session_->StatementDone();
+  EXPECT_EQ(Read("SELECT A, B FROM S1.Q"), (Rows{{"5", "5"}}));
+  const std::string together = Run("UPDATE S1.Q SET (A, B) = (5.5, 1)");
+  EXPECT_TRUE(Refused(together, "JYP5017E") && Refused(together, "Q.A")) << together;
+  // The key is looked up anew once the table is made again.
+  for (const char* sql : {"DROP TABLE S1.Q", "CREATE TABLE S1.Q (B INTEGER, A INTEGER PRIMARY KEY)",
+                          "INSERT INTO S1.Q VALUES (1, 2.5)"})
+    EXPECT_EQ(Run(sql), "") << sql;
+  EXPECT_EQ(Read("SELECT B, A FROM S1.Q"), (Rows{{"1", "3"}}));
+}
+
 }  // namespace
