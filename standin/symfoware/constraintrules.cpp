@@ -75,11 +75,6 @@ class Query : public SqliteStatement {
 };
 
 std::string Dotted(const std::string& schema, const std::string& table) { return QuotedName(schema) + '.' + QuotedName(table); }
-std::string Literal(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
-  return out + "'";
-}
 
 struct ForeignKey {
   long long code = 0;
@@ -172,7 +167,7 @@ void AddTrigger(Triggers& out, const std::string& name, const std::string& rest)
 }
 
 void ForeignKeyTriggers(const ForeignKey& k, Triggers& out) {
-  const std::string refuse = " BEGIN SELECT RAISE(ABORT, " + Literal(kForeignKeyText) + "); END";
+  const std::string refuse = " BEGIN SELECT RAISE(ABORT, " + TextLiteral(kForeignKeyText) + "); END";
   const std::string child = Dotted(k.schema, k.table), parent = Dotted(k.refSchema, k.refTable);
   AddTrigger(out, RuleName(k.code, "CHILD_INSERT"),
              "AFTER INSERT ON " + child + " FOR EACH ROW WHEN " + ChildMissesParent(k, "NEW") + refuse);
@@ -181,7 +176,7 @@ void ForeignKeyTriggers(const ForeignKey& k, Triggers& out) {
                  ChildMissesParent(k, "NEW") + refuse);
   const auto action = [&](const char* event, bool update) {
     std::string call = std::string(" BEGIN SELECT ") + kActionFunction + '(' + std::to_string(k.code) + ", " +
-                       Literal(event) + ", " + NameList("OLD", k.refColumns);
+                       TextLiteral(event) + ", " + NameList("OLD", k.refColumns);
     if (update) call += ", " + NameList("NEW", k.refColumns);
     return call + "); END";
   };
@@ -243,7 +238,7 @@ void CheckTriggers(const AddedCheck& c, Triggers& out) {
   const std::optional<std::string> fault = PlantedFault(c);
   const std::string rest =
       " ON " + table + " FOR EACH ROW WHEN " + (fault ? std::string("1") : "NOT (" + ConditionOn(c, "NEW.") + ")") +
-      " BEGIN SELECT RAISE(ABORT, " + Literal(fault ? *fault : CheckFailure(c)) + "); END";
+      " BEGIN SELECT RAISE(ABORT, " + TextLiteral(fault ? *fault : CheckFailure(c)) + "); END";
   AddTrigger(out, RuleName(c.code, "CHECK_INSERT"), "AFTER INSERT" + rest);
   AddTrigger(out, RuleName(c.code, "CHECK_UPDATE"), "AFTER UPDATE" + rest);
 }

@@ -155,12 +155,6 @@ class Rewriter {
     return false;  // not closed
   }
 
-  static std::string SqlLiteral(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
-    return out + "'";
-  }
-
   // "<schema>.<sequence>.NEXTVAL" becomes a call of the stand-in's NEXTVAL
   // function.
   size_t Nextval(size_t i) {
@@ -174,7 +168,7 @@ class Rewriter {
     if (!At(p) || !IsOther(*At(p), '.')) return i;
     p = SkipBlanks(p + 1);
     if (!At(p) || !IsWord(*At(p), "NEXTVAL")) return i;
-    out_ += "NEXTVAL(" + SqlLiteral(schema) + ", " + SqlLiteral(sequence) + ")";
+    out_ += "NEXTVAL(" + TextLiteral(schema) + ", " + TextLiteral(sequence) + ")";
     return p + 1;
   }
 
@@ -200,7 +194,7 @@ class Rewriter {
     if (!CatalogueName(At(p), function)) return i;
     p = SkipBlanks(p + 1);
     if (!At(p) || !IsOther(*At(p), '(')) return i;
-    out_ += std::string(kRoutineFunction) + "(" + SqlLiteral(schema) + ", " + SqlLiteral(function);
+    out_ += std::string(kRoutineFunction) + "(" + TextLiteral(schema) + ", " + TextLiteral(function);
     const size_t close = SkipBlanks(p + 1);
     if (At(close) && IsOther(*At(close), ')')) return close;
     out_ += ", ";

@@ -157,12 +157,6 @@ void FitQueryKey(sqlite3* db, const std::vector<Token>& t, const TWrittenValues&
                      ") SELECT " + selected + " FROM " + kKeyedRows});
 }
 
-std::string KeyTextLiteral(const std::string& text) {
-  std::string literal = "'";
-  for (const char c : text) literal.append(c == '\'' ? 2 : 1, c);
-  return literal + '\'';
-}
-
 }  // namespace
 
 void AddRowKeyFits(sqlite3* db, const TStatementNames& names, const TStatementReading& reading,
@@ -181,7 +175,7 @@ void AddRowKeyFits(sqlite3* db, const TStatementNames& names, const TStatementRe
   const std::string& schema = name.schema.empty() ? names.Home(reading) : name.schema;
   const std::optional<std::pair<int, std::string>>& key = names.RowNumberKey(schema, name.name);
   if (!key) return;
-  const std::string named = ", " + KeyTextLiteral(name.name) + ", " + KeyTextLiteral(key->second) + ')';
+  const std::string named = ", " + TextLiteral(name.name) + ", " + TextLiteral(key->second) + ')';
   if (written.query) return FitQueryKey(db, t, written, schema, *key, named, splices);
   const auto fit = [&](const TKeyValue& value) {
     if (FitsAsWritten(t, value)) return;

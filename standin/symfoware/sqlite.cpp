@@ -128,6 +128,12 @@ QSqlQuery Run(QSqlDatabase& db, const std::string& sql, const std::vector<QVaria
   return query;
 }
 
+std::string TextLiteral(const std::string& text) {
+  std::string literal = "'";
+  for (const char c : text) literal.append(c == '\'' ? 2 : 1, c);
+  return literal + '\'';
+}
+
 std::string StandinMessage(const std::string& text) { return kMessagePrefix + text; }
 
 SqliteStatement::SqliteStatement(sqlite3* db, const std::string& sql) : db_(db) {

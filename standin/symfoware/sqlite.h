@@ -21,6 +21,8 @@ namespace symfoware {
 
 // A message of the stand-in, prefixed as a driver's message would be.
 std::string StandinMessage(const std::string& text);
+// A text as an SQL string literal, its quotes doubled.
+std::string TextLiteral(const std::string& text);
 // SQLite's messages in the server's codes and words: unknown tables and
 // columns (JYP7202E and JYP7205E, the name after the first ":"), syntax
 // errors (as kSyntaxErrorText, naming the place), constraints refused, and
