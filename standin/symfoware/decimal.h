@@ -15,6 +15,8 @@
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -41,6 +43,9 @@ void AnswerGuarded(sqlite3_context* context, F&& f) {
 inline constexpr int kDoubleDigits = 15;
 // The most digits a DECIMAL or NUMERIC holds, as on the server.
 inline constexpr int kMostDecimalDigits = 31;
+// The largest SMALLINT and INTEGER, as a column keeps them and a CAST gives them.
+inline constexpr long long kLargestSmallint = std::numeric_limits<int16_t>::max();
+inline constexpr long long kLargestInteger = std::numeric_limits<int32_t>::max();
 // The precision of a DECIMAL or NUMERIC declared without one.
 inline constexpr int kDefaultDecimalPrecision = 18;
 // The collation of such columns.

@@ -3,11 +3,9 @@
 #include <sqlite3.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <new>
-#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -228,9 +226,9 @@ struct TIntegerCast {
   const char* Type;
   sqlite3_int64 Largest;
 };
-constexpr TIntegerCast kIntegerCasts[] = {{"SMALLINT", std::numeric_limits<int16_t>::max()},
-                                          {"INTEGER", std::numeric_limits<int32_t>::max()},
-                                          {"INT", std::numeric_limits<int32_t>::max()}};
+constexpr TIntegerCast kIntegerCasts[] = {{"SMALLINT", kLargestSmallint},
+                                          {"INTEGER", kLargestInteger},
+                                          {"INT", kLargestInteger}};
 
 void RefuseCast(sqlite3_context* context, const char* refusal, const TDecimal& x) {
   const std::string message = refusal + DecimalText(x);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,8 +80,7 @@ struct TIntegerType {
   const char* Code;
   long long Largest;
 };
-constexpr TIntegerType kIntegerTypes[] = {{"SI", std::numeric_limits<int16_t>::max()},
-                                         {"IN", std::numeric_limits<int32_t>::max()}};
+constexpr TIntegerType kIntegerTypes[] = {{"SI", kLargestSmallint}, {"IN", kLargestInteger}};
 const char* const kDecimalCodes[] = {"DE", "NU"};
 struct TOtherType {
   const char* Code;
