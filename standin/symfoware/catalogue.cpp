@@ -382,7 +382,8 @@ std::optional<ColumnType> ServerTypeOfDeclaration(const QString& declared) {
   static const Entry kCharacter[] = {
       {"CHAR", "CH"},          {"CHARACTER", "CH"},         {"VARCHAR", "CV"},
       {"CHAR VARYING", "CV"},  {"CHARACTER VARYING", "CV"}, {"NCHAR", "CN"},
-      {"NATIONAL CHAR", "CN"}, {"NCHAR VARYING", "NV"},     {"NVARCHAR", "NV"}};
+      {"NATIONAL CHAR", "CN"}, {"NATIONAL CHARACTER", "CN"}, {"NCHAR VARYING", "NV"},
+      {"NATIONAL CHAR VARYING", "NV"}, {"NATIONAL CHARACTER VARYING", "NV"}, {"NVARCHAR", "NV"}};
   for (const Entry& e : kCharacter)
     if (word == QLatin1String(e.word))
       return ColumnType{e.code, first.isValid() ? first : QVariant(kDefaultCharLength), {}, {}, {}};

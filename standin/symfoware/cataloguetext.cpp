@@ -37,11 +37,12 @@ bool IsOwnFunction(const std::string& name) {
   return upper.starts_with(kOwnFunctionPrefix) || upper == kSequenceFunction;
 }
 
-// The tokens of a text that holds nothing but them: no comment unless
-// `commentsEnd` (one would swallow what the stand-in writes after the
-// text), no statement's end, no quoting SQLite takes and the server does
-// not, parentheses that pair, and no call of the stand-in's own functions.
-// Nothing when it holds more.
+// The tokens of a text that holds nothing but them: comments between them
+// (each ends before the token after it), none after the last unless
+// `commentsEnd` (one there would swallow what the stand-in writes after
+// the text), no statement's end, no quoting SQLite takes and the server
+// does not, parentheses that pair, and no call of the stand-in's own
+// functions. Nothing when it holds more.
 std::optional<std::vector<Token>> PlainTokens(const std::string& text, bool commentsEnd) {
   std::vector<Token> t;
   try {
@@ -57,7 +58,6 @@ std::optional<std::vector<Token>> PlainTokens(const std::string& text, bool comm
     return true;
   };
   for (size_t i = 0; i < t.size(); ++i) {
-    if (!blank(at, t[i].begin)) return std::nullopt;
     at = t[i].end;
     if (IsPunct(t[i], ';') || IsPunct(t[i], '[') || IsPunct(t[i], ']') || IsPunct(t[i], '`')) return std::nullopt;
     if (IsPunct(t[i], '(')) ++depth;

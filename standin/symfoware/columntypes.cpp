@@ -1,12 +1,12 @@
 #include "standin/symfoware/columntypes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/sqlbackend.h"
-#include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/parser.h"
@@ -30,8 +30,12 @@ const std::initializer_list<const char*> kColumnStartWords = {"CONSTRAINT", "PRI
 const std::initializer_list<const char*> kCharacterTypeWords = {"CHAR",  "CHARACTER", "VARCHAR",
                                                                 "NCHAR", "NATIONAL",  "NVARCHAR"};
 const std::initializer_list<const char*> kNationalTypeWords = {"NCHAR", "NATIONAL", "NVARCHAR"};
-const std::initializer_list<const char*> kCharacterNameWords = {"CHAR", "CHARACTER", "VARYING"};
+const std::initializer_list<const char*> kCharacterNameWords = {"CHAR", "CHARACTER"};
+const std::initializer_list<const char*> kVaryingFirstWords = {"CHAR", "CHARACTER", "NATIONAL", "NCHAR"};
 const std::initializer_list<const char*> kExactTypeWords = {"DECIMAL", "DEC", "NUMERIC"};
+const std::initializer_list<const char*> kIntervalFieldWords = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+// An interval's TO, which the rewriter quotes where it moved a precision.
+const char kIntervalTo[] = "TO";
 // The longest value the stand-in keeps (SQLite's own bound): a character
 // column declared longer could never be filled.
 constexpr long long kMostTextBytes = 1'000'000'000;
@@ -55,14 +59,42 @@ std::optional<std::vector<long long>> SizesAt(const std::vector<Token>& t, size_
   return std::nullopt;
 }
 
-// The type whose first word is at `type`, of the column named by `column`:
-// refused when its length, precision or scale is one its type cannot have.
-void CheckSizeAt(const std::vector<Token>& t, size_t type, const Token& column) {
+// The index past the words of the type whose first word is at `type`:
+// CHAR VARYING, NATIONAL CHARACTER VARYING, DOUBLE PRECISION, INTERVAL DAY
+// TO SECOND, a single word otherwise.
+size_t TypeWordsEnd(const std::vector<Token>& t, size_t type) {
+  const auto word = [&](size_t i, std::initializer_list<const char*> words) {
+    return i < t.size() && IsWordToken(t[i], words);
+  };
+  size_t i = type + 1;
+  if (IsWordToken(t[type], {"NATIONAL"}) && word(i, kCharacterNameWords)) ++i;
+  if (IsWordToken(t[type], kVaryingFirstWords) && word(i, {"VARYING"})) return i + 1;
+  if (IsWordToken(t[type], {"DOUBLE"}) && word(i, {"PRECISION"})) return i + 1;
+  if (IsWordToken(t[type], {"INTERVAL"}) && word(i, kIntervalFieldWords)) {
+    ++i;
+    const bool to = word(i, {kIntervalTo}) || (i < t.size() && t[i].kind == Token::Quoted && t[i].text == kIntervalTo);
+    if (to && word(i + 1, kIntervalFieldWords)) i += 2;
+  }
+  return i;
+}
+
+// The type of the tokens [first, end) as the server names it: its words
+// one blank apart, what its parentheses hold glued to them.
+std::string TypeText(const std::vector<Token>& t, size_t first, size_t end) {
+  std::string text;
+  for (size_t i = first; i < end; ++i) {
+    const bool name = t[i].kind != Token::Punct;
+    if (name && i > first && t[i - 1].kind != Token::Punct) text += ' ';
+    text += t[i].kind == Token::Quoted ? '"' + t[i].text + '"' : Upper(t[i].text);
+  }
+  return text;
+}
+
+// Refused when the length, precision or scale in the parentheses at `open`
+// is one the type whose first word is at `type` cannot have.
+void CheckSizes(const std::vector<Token>& t, size_t type, size_t open, const Token& column) {
   const bool character = IsWordToken(t[type], kCharacterTypeWords);
   if (!character && !IsWordToken(t[type], kExactTypeWords)) return;
-  size_t open = type + 1;
-  while (character && open < t.size() && IsWordToken(t[open], kCharacterNameWords)) ++open;
-  if (open >= t.size() || !IsTypeMark(t[open], '(')) return;  // the type's default size
   const std::optional<std::vector<long long>> sizes = SizesAt(t, open);
   bool fits = sizes && sizes->front() >= 1;
   if (fits && character) {
@@ -77,56 +109,89 @@ void CheckSizeAt(const std::vector<Token>& t, size_t type, const Token& column) 
   if (!fits) throw platform::SqlError(StandinMessage(kBadColumnSize + TokenName(column).value_or(column.text)));
 }
 
-// The column whose name is at i: refused when no type of the server's
-// follows it, or a size that type cannot have.
-void CheckColumnAt(const std::vector<Token>& t, size_t i) {
+// A DECIMAL or NUMERIC asking for more digits than a double holds is kept
+// as text (decimal.h), with the precision and scale as written.
+std::string KeptText(const std::vector<Token>& t, size_t type, size_t open, size_t end, const ColumnType& read,
+                     const std::string& text) {
+  if (!IsWordToken(t[type], kExactTypeWords) || read.precision.toInt() <= kDoubleDigits) return text;
+  const std::string sizes = open < end ? TypeText(t, open, end) : std::string();
+  return (IsWordToken(t[type], {"NUMERIC"}) ? kNumericTextType : kDecimalTextType) + sizes + " COLLATE " +
+         kDecimalCollation;
+}
+
+// The column whose name is at i, when one stands there: refused when no
+// type of the server's follows it, or a size that type cannot have.
+void ReadColumnAt(const std::vector<Token>& t, size_t i, std::vector<TDeclaredColumn>& out) {
   if (i >= t.size() || t[i].kind == Token::Punct || IsWordToken(t[i], kColumnStartWords)) return;
   if (i + 1 >= t.size() || IsTypeMark(t[i + 1], ',') || IsTypeMark(t[i + 1], ')'))
     throw platform::SqlError(StandinMessage(kUnknownColumnType + std::string(kNoColumnType)));
-  if (t[i + 1].kind == Token::Punct || !IsWordToken(t[i + 1], kTypeWords))
-    throw platform::SqlError(StandinMessage(kUnknownColumnType + t[i + 1].text));
-  CheckSizeAt(t, i + 1, t[i]);
+  const size_t type = i + 1;
+  if (t[type].kind == Token::Punct || !IsWordToken(t[type], kTypeWords))
+    throw platform::SqlError(StandinMessage(kUnknownColumnType + t[type].text));
+  const size_t open = TypeWordsEnd(t, type);
+  size_t end = open;
+  if (open < t.size() && IsTypeMark(t[open], '(')) {
+    CheckSizes(t, type, open, t[i]);
+    end = ClosingToken(t, open);
+  }
+  const std::string text = TypeText(t, type, end);
+  const std::optional<ColumnType> read = ServerTypeOfDeclaration(QString::fromStdString(text));
+  if (!read) throw platform::SqlError(StandinMessage(kUnknownColumnType + text));
+  out.push_back({TokenName(t[i]).value_or(t[i].text), *read, t[type].begin, t[end - 1].end,
+                 KeptText(t, type, open, end, *read, text)});
+}
+
+// The columns of the list whose parenthesis opens at `open`.
+void ReadColumnList(const std::vector<Token>& t, size_t open, std::vector<TDeclaredColumn>& out) {
+  int depth = 0;
+  for (size_t i = open; i < t.size(); ++i) {
+    if (IsTypeMark(t[i], '(')) ++depth;
+    if (IsTypeMark(t[i], ')') && --depth == 0) return;
+    if (depth == 1 && (i == open || IsTypeMark(t[i], ','))) ReadColumnAt(t, i + 1, out);
+  }
 }
 
 }  // namespace
 
-void RefuseUnknownColumnTypes(const TStatementReading& reading) {
+std::vector<TDeclaredColumn> DeclaredColumns(const TStatementReading& reading) {
   const std::vector<Token>& t = reading.tokens;
+  std::vector<TDeclaredColumn> columns;
   if (reading.kind == TStatementKind::CreateTable) {
     // A table made from a query takes its types from the query.
     int depth = 0;
     for (const Token& token : t) {
       if (IsTypeMark(token, '(')) ++depth;
       if (IsTypeMark(token, ')')) --depth;
-      if (depth == 0 && IsWordToken(token, {"AS"})) return;
+      if (depth == 0 && IsWordToken(token, {"AS"})) return columns;
     }
     // The column list: the first parentheses.
     size_t open = 0;
     while (open < t.size() && !IsTypeMark(t[open], '(')) ++open;
-    for (size_t i = open; i < t.size(); ++i) {
-      if (IsTypeMark(t[i], '(')) ++depth;
-      if (IsTypeMark(t[i], ')') && --depth == 0) return;
-      if (depth == 1 && (i == open || IsTypeMark(t[i], ','))) CheckColumnAt(t, i + 1);
-    }
-    return;
+    ReadColumnList(t, open, columns);
+    return columns;
   }
-  if (reading.kind != TStatementKind::AlterTable) return;
+  if (reading.kind != TStatementKind::AlterTable) return columns;
   // ADD name type, ADD COLUMN name type, ADD (name type, ...).
   for (size_t i = 0; i < t.size(); ++i) {
     if (!IsWordToken(t[i], {"ADD"}) || i + 1 >= t.size()) continue;
     if (IsWordToken(t[i + 1], {"COLUMN"})) {
-      CheckColumnAt(t, i + 2);
+      ReadColumnAt(t, i + 2, columns);
     } else if (IsTypeMark(t[i + 1], '(')) {
-      int depth = 0;
-      for (size_t j = i + 1; j < t.size(); ++j) {
-        if (IsTypeMark(t[j], '(')) ++depth;
-        if (IsTypeMark(t[j], ')') && --depth == 0) break;
-        if (depth == 1 && (j == i + 1 || IsTypeMark(t[j], ','))) CheckColumnAt(t, j + 1);
-      }
+      ReadColumnList(t, i + 1, columns);
     } else if (i + 2 < t.size() && t[i + 2].kind != Token::Punct) {
       // A bare ADD without a type is a form of its own, refused as such.
-      CheckColumnAt(t, i + 1);
+      ReadColumnAt(t, i + 1, columns);
     }
+  }
+  return columns;
+}
+
+void AddDeclaredTypes(const std::string& sql, const std::vector<TDeclaredColumn>& columns,
+                      std::vector<TSplice>& splices) {
+  for (const TDeclaredColumn& column : columns) {
+    if (sql.compare(column.begin, column.end - column.begin, column.text) == 0) continue;
+    std::erase_if(splices, [&](const TSplice& s) { return s.begin < column.end && s.end > column.begin; });
+    splices.push_back({column.begin, column.end, column.text});
   }
 }
 

@@ -61,41 +61,6 @@ bool LosesDigits(std::string_view literal) {
   return digits > (exact ? kExactIntegerDigits : static_cast<size_t>(kDoubleDigits));
 }
 
-// Whether token i of a CREATE or ALTER TABLE is a column's type: a type
-// follows a column's name; one after AS is a cast's.
-bool IsColumnType(const std::vector<Token>& t, size_t i) {
-  if (i == 0) return false;
-  const Token& before = t[i - 1];
-  return before.kind != Token::Punct && !IsWordToken(before, {"AS"}) &&
-         (before.kind != Token::Word || platform::IsSqlNameChar(before.text[0]));
-}
-
-// The DECIMAL or NUMERIC type at token i of a CREATE or ALTER TABLE, when
-// it asks for more digits than a double holds, declared kept as text.
-void AddTextDecimal(const std::vector<Token>& t, size_t i, std::vector<TSplice>& splices) {
-  if (!IsWordToken(t[i], {"DECIMAL", "DEC", "NUMERIC"}) || !IsColumnType(t, i)) return;
-  const auto punct = [&](size_t at, char c) { return at < t.size() && t[at].kind == Token::Punct && t[at].text[0] == c; };
-  const auto digits = [&](size_t at) { return at < t.size() && t[at].kind == Token::Word && IsDecimalDigit(t[at].text[0]); };
-  // "(p)" or "(p, s)"; anything else in parentheses is no precision.
-  std::string precision, scale;
-  size_t end = t[i].end;
-  if (punct(i + 1, '(') && digits(i + 2)) {
-    if (punct(i + 3, ')')) {
-      precision = t[i + 2].text;
-      end = t[i + 3].end;
-    } else if (punct(i + 3, ',') && digits(i + 4) && punct(i + 5, ')')) {
-      precision = t[i + 2].text;
-      scale = t[i + 4].text;
-      end = t[i + 5].end;
-    }
-  }
-  const long long digitsAsked = precision.empty() ? kDefaultDecimalPrecision : std::atoll(precision.c_str());
-  if (digitsAsked <= kDoubleDigits) return;
-  std::string type = IsWordToken(t[i], {"NUMERIC"}) ? kNumericTextType : kDecimalTextType;
-  if (!precision.empty()) type += '(' + precision + (scale.empty() ? "" : ',' + scale) + ')';
-  splices.push_back({t[i].begin, end, type + " COLLATE " + kDecimalCollation});
-}
-
 }  // namespace
 
 std::optional<TDecimal> ParseDecimal(std::string_view text) {
@@ -299,8 +264,6 @@ void AddExactDecimals(const std::string& sql, const TStatementReading& reading, 
     splices.push_back({number.begin, number.wholeEnd,
                        '\'' + std::string(number.negative ? "-" : "") + std::string(digits) + '\''});
   }
-  if (reading.kind != TStatementKind::CreateTable && reading.kind != TStatementKind::AlterTable) return;
-  for (size_t i = 0; i < reading.tokens.size(); ++i) AddTextDecimal(reading.tokens, i, splices);
 }
 
 }  // namespace symfoware

@@ -90,10 +90,9 @@ TDecimal NegatedDecimal(TDecimal d);
 // exactaggregate.h and the exact arithmetic of exactexpr.h.
 void RegisterExactDecimals(sqlite3* db);
 
-// What declares a DECIMAL or NUMERIC column of a CREATE TABLE or an ALTER
-// TABLE as kept as text where its precision asks for more digits than a
-// double holds, and writes every number literal of more digits than a
-// double holds as text with its sign, so SQLite never rounds it.
+// What writes every number literal of more digits than a double holds as
+// text with its sign, so SQLite never rounds it. A column of such a
+// precision is declared as text where its type is read (columntypes.h).
 void AddExactDecimals(const std::string& sql, const TStatementReading& reading, std::vector<TSplice>& splices);
 
 }  // namespace symfoware

@@ -120,10 +120,7 @@ std::optional<TMadeObject> MadeObject(const std::string& sql, const std::vector<
     p.Expect("CREATE");
     TMadeObject made{TMadeObject::Table, {}, {}};
     if (p.Accept("GLOBAL")) p.Expect("TEMPORARY");
-    if (p.Accept("UNIQUE")) {
-      p.Expect("INDEX");
-      made.kind = TMadeObject::Index;
-    } else if (p.Accept("VIEW")) {
+    if (p.Accept("VIEW")) {
       made.kind = TMadeObject::View;
     } else if (p.Accept("INDEX")) {
       made.kind = TMadeObject::Index;

@@ -123,8 +123,13 @@ class Rewriter {
  private:
   const RewriteToken* At(size_t i) const { return i < tokens_.size() ? &tokens_[i] : nullptr; }
 
-  size_t SkipBlanks(size_t i) const {
-    while (i < tokens_.size() && tokens_[i].kind == TokenKind::Blank) ++i;
+  // Blanks, line breaks and comments stand between two words alike.
+  static bool IsGap(const RewriteToken& token) {
+    return token.kind == TokenKind::Blank || token.kind == TokenKind::Comment;
+  }
+
+  size_t SkipGaps(size_t i) const {
+    while (i < tokens_.size() && IsGap(tokens_[i])) ++i;
     return i;
   }
 
@@ -159,14 +164,14 @@ class Rewriter {
   // function.
   size_t Nextval(size_t i) {
     std::string schema, sequence;
-    size_t p = SkipBlanks(i + 1);
+    size_t p = SkipGaps(i + 1);
     if (!At(p) || !IsOther(*At(p), '.')) return i;
     if (!CatalogueName(At(i), schema)) return i;
-    p = SkipBlanks(p + 1);
+    p = SkipGaps(p + 1);
     if (!CatalogueName(At(p), sequence)) return i;
-    p = SkipBlanks(p + 1);
+    p = SkipGaps(p + 1);
     if (!At(p) || !IsOther(*At(p), '.')) return i;
-    p = SkipBlanks(p + 1);
+    p = SkipGaps(p + 1);
     if (!At(p) || !IsWord(*At(p), "NEXTVAL")) return i;
     out_ += "NEXTVAL(" + TextLiteral(schema) + ", " + TextLiteral(sequence) + ")";
     return p + 1;
@@ -174,7 +179,7 @@ class Rewriter {
 
   bool StartsWithSelect() const {
     for (const RewriteToken& token : tokens_) {
-      if (token.kind == TokenKind::Blank || token.kind == TokenKind::Comment || IsOther(token, '(')) continue;
+      if (IsGap(token) || IsOther(token, '(')) continue;
       return IsWord(token, "SELECT");
     }
     return false;
@@ -186,24 +191,24 @@ class Rewriter {
   // are no arguments; the closing one then stays the call's.
   size_t RoutineCall(size_t i) {
     std::string schema, function;
-    if (i > 0 && IsOther(tokens_[SkipBlanksBack(i)], '.')) return i;
-    size_t p = SkipBlanks(i + 1);
+    if (i > 0 && IsOther(tokens_[SkipGapsBack(i)], '.')) return i;
+    size_t p = SkipGaps(i + 1);
     if (!At(p) || !IsOther(*At(p), '.')) return i;
     if (!CatalogueName(At(i), schema)) return i;
-    p = SkipBlanks(p + 1);
+    p = SkipGaps(p + 1);
     if (!CatalogueName(At(p), function)) return i;
-    p = SkipBlanks(p + 1);
+    p = SkipGaps(p + 1);
     if (!At(p) || !IsOther(*At(p), '(')) return i;
     out_ += std::string(kRoutineFunction) + "(" + TextLiteral(schema) + ", " + TextLiteral(function);
-    const size_t close = SkipBlanks(p + 1);
+    const size_t close = SkipGaps(p + 1);
     if (At(close) && IsOther(*At(close), ')')) return close;
     out_ += ", ";
     return p + 1;
   }
 
-  size_t SkipBlanksBack(size_t i) const {
+  size_t SkipGapsBack(size_t i) const {
     size_t p = i - 1;
-    while (p > 0 && tokens_[p].kind == TokenKind::Blank) --p;
+    while (p > 0 && IsGap(tokens_[p])) --p;
     return p;
   }
 
@@ -211,17 +216,17 @@ class Rewriter {
   // are dropped; a LIMIT (n) among them becomes SQLite's "LIMIT n". An item
   // whose parentheses never close takes the rest of the statement.
   size_t OptionClause(size_t i) {
-    if (!IsWord(tokens_[i], "WITH") || !At(i + 1) || At(i + 1)->kind != TokenKind::Blank) return i;
-    const size_t option = SkipBlanks(i + 1);
+    if (!IsWord(tokens_[i], "WITH") || !At(i + 1) || !IsGap(*At(i + 1))) return i;
+    const size_t option = SkipGaps(i + 1);
     if (!At(option) || !IsWord(*At(option), "OPTION")) return i;
     size_t end = option + 1;
     std::string limit;
     for (;;) {
-      size_t p = SkipBlanks(end);
-      if (At(p) && IsOther(*At(p), ',')) p = SkipBlanks(p + 1);
+      size_t p = SkipGaps(end);
+      if (At(p) && IsOther(*At(p), ',')) p = SkipGaps(p + 1);
       if (!At(p) || At(p)->kind != TokenKind::Word) break;
       const bool isLimit = IsWord(*At(p), "LIMIT");
-      p = SkipBlanks(p + 1);
+      p = SkipGaps(p + 1);
       if (!At(p) || !IsOther(*At(p), '(')) break;
       const size_t open = p;
       int depth = 0;
@@ -233,7 +238,7 @@ class Rewriter {
         end = p;
         break;
       }
-      if (isLimit) limit = Joined(SkipBlanks(open + 1), TrimBlanks(open + 1, p));
+      if (isLimit) limit = Joined(SkipGaps(open + 1), TrimGaps(open + 1, p));
       end = p + 1;
     }
     if (!limit.empty()) out_ += " LIMIT " + limit;
@@ -249,13 +254,13 @@ class Rewriter {
     if (!IsOther(tokens_[i], '=')) return i;
     size_t before = i;
     const auto previous = [this](size_t p) {
-      while (p > 0 && tokens_[p - 1].kind == TokenKind::Blank) --p;
+      while (p > 0 && IsGap(tokens_[p - 1])) --p;
       return p == 0 ? tokens_.size() : p - 1;
     };
     before = previous(before);
     if (before < tokens_.size() && IsOther(tokens_[before], ')')) before = previous(before);
     if (before >= tokens_.size() || !IsWord(tokens_[before], "DB_NAME")) return i;
-    const size_t value = SkipBlanks(i + 1);
+    const size_t value = SkipGaps(i + 1);
     if (!At(value) || !IsOther(*At(value), '?')) return i;
     out_ += Joined(i, value) + "UPPER(?)";
     return value + 1;
@@ -266,27 +271,27 @@ class Rewriter {
   // quoted ("INTERVAL DAY "TO" SECOND(2)"); the catalogue reads it back.
   size_t IntervalType(size_t i) {
     if (!IsWord(tokens_[i], "INTERVAL")) return i;
-    size_t p = SkipBlanks(i + 1);
+    size_t p = SkipGaps(i + 1);
     if (p == i + 1 || !At(p) || At(p)->kind != TokenKind::Word) return i;
     const size_t leading = p;
-    p = SkipBlanks(p + 1);
+    p = SkipGaps(p + 1);
     if (!At(p) || !IsOther(*At(p), '(')) return i;
     const size_t open = p;
     while (At(p) && !IsOther(*At(p), ')')) ++p;
     if (!At(p)) return i;
     const size_t close = p;
-    p = SkipBlanks(p + 1);
+    p = SkipGaps(p + 1);
     if (!At(p) || !IsWord(*At(p), "TO")) return i;
     const size_t to = p;
-    p = SkipBlanks(p + 1);
+    p = SkipGaps(p + 1);
     if (p == to + 1 || !At(p) || At(p)->kind != TokenKind::Word) return i;
     out_ += Joined(i, leading + 1) + " \"TO\" " + std::string(At(p)->text) + Joined(open, close + 1);
     return p + 1;
   }
 
-  // The end of [begin, end) without the blanks it ends with.
-  size_t TrimBlanks(size_t begin, size_t end) const {
-    while (end > begin && tokens_[end - 1].kind == TokenKind::Blank) --end;
+  // The end of [begin, end) without the blanks and comments it ends with.
+  size_t TrimGaps(size_t begin, size_t end) const {
+    while (end > begin && IsGap(tokens_[end - 1])) --end;
     return end;
   }
 
@@ -297,14 +302,14 @@ class Rewriter {
   }
 
   // The typed-literal prefixes are dropped before a literal: N glued to it,
-  // DATE, TIME and TIMESTAMP also with blanks between. A literal that then
+  // DATE, TIME and TIMESTAMP also with blanks and comments between. A literal that then
   // meets a literal or quoted name before it is kept apart by a blank, so
   // 'a'N'b' stays two literals.
   size_t LiteralPrefix(size_t i) {
     const RewriteToken& word = tokens_[i];
     size_t p = i + 1;
     if (IsWord(word, "DATE") || IsWord(word, "TIME") || IsWord(word, "TIMESTAMP"))
-      p = SkipBlanks(p);
+      p = SkipGaps(p);
     else if (!IsWord(word, "N"))
       return i;
     if (!At(p) || At(p)->kind != TokenKind::Literal) return i;

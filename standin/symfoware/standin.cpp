@@ -191,7 +191,14 @@ class StandinSession : public platform::SqlSession {
       open.sessions[this].statement = sql;
     }
     sqlite3* db = SqliteHandle(const_cast<QSqlDatabase&>(Database()));
-    run_ = StatementRun(sql, {db, *names_, crossViews_, refusedViews_});
+    try {
+      run_ = StatementRun(sql, {db, *names_, crossViews_, refusedViews_});
+    } catch (const SqlError& e) {
+      // Refused while read, before anything ran: journalled as the others.
+      statementFailed_ = true;
+      Journalize({sql, {}, -1, e.what()});
+      throw;
+    }
     runSource_ = sql;
     const std::string& text = run_.text;
     const bool writesRows = WritesRowsKind(run_.kind);

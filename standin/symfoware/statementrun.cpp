@@ -20,6 +20,9 @@ namespace symfoware {
 
 namespace {
 
+const char kUniqueIndex[] =
+    "JYP9098E インデックスに一意性は指定できません。一意性は表の UNIQUE 制約として定義してください: ";
+
 bool RunPunctAt(const std::vector<Token>& t, size_t i, char c) {
   return i < t.size() && t[i].kind == Token::Punct && t[i].text[0] == c;
 }
@@ -44,15 +47,26 @@ void RefuseSqliteWords(const std::vector<Token>& t) {
       throw platform::SqlError(StandinMessage(kSyntaxErrorText + t[i].text));
 }
 
+// The server's index statement has no UNIQUE and its catalogue keeps no
+// uniqueness for an index: what the index would keep is a UNIQUE
+// constraint of the table, declared as one.
+void RefuseUniqueIndex(const TStatementReading& reading) {
+  const std::vector<Token>& t = reading.tokens;
+  if (reading.kind != TStatementKind::CreateIndex || t.size() < 2 || !IsWordToken(t[1], {"UNIQUE"})) return;
+  const TQualifiedName& index = reading.index.name;
+  throw platform::SqlError(StandinMessage(kUniqueIndex + (index.schema.empty() ? "" : index.schema + '.') + index.name));
+}
+
 }  // namespace
 
 TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes) {
   const std::string rewritten = WithoutTrailingComments(RewriteStatement(sql));
   const TStatementReading reading = ReadStatement(rewritten);
   RefuseSqliteWords(reading.tokens);
+  RefuseUniqueIndex(reading);
   RefuseSqliteOnly(reading);
   RefuseRepeatedColumns(reading);
-  RefuseUnknownColumnTypes(reading);
+  const std::vector<TDeclaredColumn> declared = DeclaredColumns(reading);
   RefuseTakenConstraintNames(passes.db, reading, passes.names.Home(reading));
   // Rows are read through a view of another schema where SQLite holds it;
   // DDL names it as the catalogue does. The names' check reads the
@@ -63,6 +77,7 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   AddCorrelationAs(reading, views);
   std::vector<TSplice> splices = passes.names.Checked(rewritten, reading, passes.tempViews, views);
   AddExactDecimals(rewritten, reading, splices);
+  AddDeclaredTypes(rewritten, declared, splices);
   AddRowKeyFits(passes.db, passes.names, reading, splices);
   splices.insert(splices.end(), views.begin(), views.end());
   TSplicedText spliced = Spliced(rewritten, reading.tokens, std::move(splices));
