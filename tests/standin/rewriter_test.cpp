@@ -33,6 +33,14 @@ TEST(RewriteStatement, TurnsSymfowareSqlIntoSqlite) {
       {"SELECT N'漢字', DATE'2026-01-02', TIME '10:00:00', TIMESTAMP'2026-01-02 10:00:00'",
        "SELECT '漢字', '2026-01-02', '10:00:00', '2026-01-02 10:00:00'"},
       {"SELECT COLUMN_N'x'", "SELECT COLUMN_N'x'"},
+      // comments stand where blanks do between the words a rewrite reads
+      {"SELECT DATE /* c */ '2026-01-02', TIME -- c\n'10:00:00', TIMESTAMP\n/* a */ /* b */ '2026-01-02 10:00:00'",
+       "SELECT '2026-01-02', '10:00:00', '2026-01-02 10:00:00'"},
+      {"SELECT S /* c */ . Q . -- c\n NEXTVAL", "SELECT NEXTVAL('S', 'Q')"},
+      {"SELECT * FROM T WITH /* c */ OPTION LIMIT (/* c */ 5 -- c\n)", "SELECT * FROM T  LIMIT 5"},
+      {"CREATE TABLE T (A INTERVAL /* c */ DAY(2) -- c\nTO SECOND)",
+       "CREATE TABLE T (A INTERVAL /* c */ DAY \"TO\" SECOND(2))"},
+      {"SELECT X. /* c */ S.F(1) FROM T", "SELECT X. /* c */ S.F(1) FROM T"},
       // schema-qualified functions in a query; elsewhere a name before "(" is a table's
       {"SELECT S1.F(1, 'a') FROM RDBII_SYSTEM.RDBII_ASSISTTABLE",
        "SELECT STANDIN_FUNCTION('S1', 'F', 1, 'a') FROM RDBII_SYSTEM.RDBII_ASSISTTABLE"},

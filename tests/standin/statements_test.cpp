@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -612,6 +613,134 @@ TEST_F(Statements, AnotherProgramIsRefusedARowOnceAConstraintIsAdded) {
   ASSERT_TRUE(steps.TellChild());
   EXPECT_TRUE(TChildSteps::EndedWell(child));
   EXPECT_EQ(DirectQuery(*session_, "SELECT PK, Q FROM SALES.C"), (Rows{{"1", "1"}}));
+}
+
+// A failure as its code alone ("" for none): two statements refused alike.
+std::string CodeOf(const std::string& failure) {
+  const size_t code = failure.find("JYP");
+  return code == std::string::npos ? failure : failure.substr(code, std::strlen("JYP0000E"));
+}
+
+// A column's type is the one written, wherever blanks, comments and line
+// breaks stand in it: catalogued so, and its values taken and refused as
+// those of the same type written plainly.
+TEST_F(Statements, ATypeIsReadAsWrittenWhereverCommentsAndLineBreaksStand) {
+  const struct {
+    const char* written;
+    const char* plain;
+    const char* listed;  // DATA_TYPE|CHAR_MAX_LENGTH|NUMERIC_PRECISION|NUMERIC_SCALE|NUMERIC_RADIX, "-" for NULL
+  } cases[] = {
+      {"DECIMAL /* c */ (5,2)", "DECIMAL(5,2)", "DE|-|5|2|-"},
+      {"VARCHAR /* c */ (10)", "VARCHAR(10)", "CV|10|-|-|-"},
+      {"NCHAR (/* c */ 3)", "NCHAR(3)", "CN|3|-|-|-"},
+      {"DOUBLE /* c */ PRECISION", "DOUBLE PRECISION", "DP|-|-|-|-"},
+      {"CHAR /* c */ VARYING(10)", "CHAR VARYING(10)", "CV|10|-|-|-"},
+      {"DOUBLE  PRECISION", "DOUBLE PRECISION", "DP|-|-|-|-"},
+      {"DOUBLE\r\nPRECISION", "DOUBLE PRECISION", "DP|-|-|-|-"},
+      {"char\nvarying -- c\n (4)", "CHAR VARYING(4)", "CV|4|-|-|-"},
+      {"NUMERIC (\n5 , 2 )", "NUMERIC(5,2)", "NU|-|5|2|-"},
+      {"DECIMAL /* char */ (20, 3)", "DECIMAL(20,3)", "DE|-|20|3|-"},
+      {"NATIONAL /* c */ CHARACTER VARYING (4)", "NCHAR VARYING(4)", "NV|4|-|-|-"},
+      {"INTERVAL /* c */ DAY(3) TO\nSECOND", "INTERVAL DAY(3) TO SECOND", "IT|-|3|-|10"},
+  };
+  const char* const values[] = {"'not a number'", "'abcd'", "123.456", "'12'", "-0.005"};
+  const auto listed = [&](const std::string& table) {
+    const Rows rows = DirectQuery(
+        *session_,
+        "SELECT C.DATA_TYPE || '|' || COALESCE(C.CHAR_MAX_LENGTH, '-') || '|' || COALESCE(C.NUMERIC_PRECISION, '-') "
+        "|| '|' || COALESCE(C.NUMERIC_SCALE, '-') || '|' || COALESCE(C.NUMERIC_RADIX, '-') FROM "
+        "RDBII_SYSTEM.RDBII_COLUMN C JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = C.TABLE_CODE WHERE "
+        "T.SCHEMA_NAME = 'SALES' AND T.TABLE_NAME = '" + table + "' AND C.COLUMN_NAME = 'C'");
+    return rows.size() == 1 ? rows[0][0] : "rows: " + std::to_string(rows.size());
+  };
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    SCOPED_TRACE(cases[n].written);
+    const std::string written = "W" + std::to_string(n), plain = "P" + std::to_string(n);
+    // ALTER TABLE ADD reads its columns alike.
+    ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES." + written + " (C " + cases[n].written + ")"), "");
+    ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES." + plain + " (K INTEGER)"), "");
+    ASSERT_EQ(ErrorOf(*session_, "ALTER TABLE SALES." + plain + " ADD COLUMN C " + cases[n].plain), "");
+    EXPECT_EQ(listed(written), cases[n].listed);
+    EXPECT_EQ(listed(plain), cases[n].listed);
+    for (const char* value : values) {
+      EXPECT_EQ(CodeOf(ErrorOf(*session_, "INSERT INTO SALES." + written + " (C) VALUES (" + value + ")")),
+                CodeOf(ErrorOf(*session_, "INSERT INTO SALES." + plain + " (C) VALUES (" + value + ")")))
+          << value;
+    }
+    EXPECT_EQ(DirectQuery(*session_, "SELECT C FROM SALES." + written + " ORDER BY ROWID"),
+              DirectQuery(*session_, "SELECT C FROM SALES." + plain + " ORDER BY ROWID"));
+  }
+  // What the commented columns took and refused, as their types say.
+  EXPECT_EQ(DirectQuery(*session_, "SELECT C FROM SALES.W0 ORDER BY ROWID"), (Rows{{"123.46"}, {"12"}, {"-0.01"}}));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT C FROM SALES.W2 ORDER BY ROWID"), (Rows{{"12"}}));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT C FROM SALES.W9 ORDER BY ROWID"),
+            (Rows{{"123.456"}, {"12"}, {"-0.005"}}));
+}
+
+// Where a server takes a comment the stand-in takes it: between DATE, TIME
+// or TIMESTAMP and its literal, inside a CHECK that ALTER TABLE adds, which
+// then holds as the same condition written plainly and keeps its text.
+TEST_F(Statements, ACommentWhereAServerTakesOneChangesNothing) {
+  for (const char* sql :
+       {"CREATE TABLE SALES.D (K INTEGER, D DATE, T TIME, S TIMESTAMP)",
+        "INSERT INTO SALES.D VALUES (1, DATE /* c */ '2026-01-02', TIME -- c\n '10:00:00', TIMESTAMP\n/* c */ "
+        "'2026-01-02 10:00:00')",
+        "INSERT INTO SALES.D VALUES (2, DATE '2026-01-02', TIME '10:00:00', TIMESTAMP '2026-01-02 10:00:00')",
+        "CREATE TABLE SALES.K (A INTEGER)", "CREATE TABLE SALES.L (A INTEGER)",
+        "ALTER TABLE SALES.K ADD CHECK (A /* c */ > 0 -- positive\n)", "ALTER TABLE SALES.L ADD CHECK (A > 0)"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  EXPECT_EQ(DirectQuery(*session_, "SELECT D, T, S FROM SALES.D WHERE K = 1"),
+            DirectQuery(*session_, "SELECT D, T, S FROM SALES.D WHERE K = 2"));
+  EXPECT_EQ(ErrorOf(*session_, "DELETE FROM SALES.D WHERE D = DATE -- c\n '2026-01-02' AND K = 2"), "");
+  EXPECT_EQ(DirectQuery(*session_, "SELECT K FROM SALES.D"), (Rows{{"1"}}));
+  for (const char* value : {"1", "-1", "0"}) {
+    const std::string k = ErrorOf(*session_, std::string("INSERT INTO SALES.K VALUES (") + value + ")");
+    EXPECT_EQ(CodeOf(k), CodeOf(ErrorOf(*session_, std::string("INSERT INTO SALES.L VALUES (") + value + ")")))
+        << value;
+    EXPECT_EQ(CodeOf(k), std::string(value) == "1" ? "" : kCheckRefused) << value;
+  }
+  EXPECT_EQ(DirectQuery(*session_, "SELECT C.CHECK_CONDITION FROM RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT C JOIN "
+                                   "RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = C.TABLE_CODE ORDER BY T.TABLE_NAME"),
+            (Rows{{"A /* c */ > 0"}, {"A > 0"}}));
+}
+
+// The catalogue keeps no uniqueness for an index and the server's index
+// statement has none: CREATE UNIQUE INDEX is refused before any name in it
+// is looked up, saying to declare a UNIQUE constraint, and nothing is made.
+TEST_F(Statements, AUniqueIndexIsRefusedForAUniqueConstraint) {
+  ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.U (A INTEGER, B INTEGER)"), "");
+  const std::string made =
+      "SELECT (SELECT COUNT(*) FROM SALES.sqlite_master WHERE type = 'index'), "
+      "(SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_INDEX)";
+  const Rows before = DirectQuery(*session_, made);
+  for (const char* sql : {"CREATE UNIQUE INDEX SALES.UX ON SALES.U (A)", "-- k\ncreate unique /* c */ index ux on u (a, b)",
+                          "CREATE UNIQUE INDEX SALES.UX ON SALES.NOPE (A)"}) {
+    const std::string failure = ErrorOf(*session_, sql);
+    EXPECT_EQ(CodeOf(failure), "JYP9098E") << sql << ": " << failure;
+    EXPECT_NE(failure.find("UNIQUE 制約"), std::string::npos) << failure;
+    EXPECT_EQ(DirectQuery(*session_, made), before) << sql;
+  }
+  // The constraint holds the key, as the catalogue says.
+  for (const char* sql : {"ALTER TABLE SALES.U ADD UNIQUE (A)", "INSERT INTO SALES.U VALUES (1, 1)"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  EXPECT_NE(ErrorOf(*session_, "INSERT INTO SALES.U VALUES (1, 2)"), "");
+}
+
+// Every statement is journalled: one refused while it is read, before
+// anything runs, with its refusal, as the program was told it.
+TEST_F(Statements, AStatementRefusedWhileReadIsJournalledWithItsRefusal) {
+  ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.J (A INTEGER)"), "");
+  for (const char* sql : {"PRAGMA SALES.table_info(J)", "VACUUM", "-- x\nSELECT A FROM SALES.J ORDER BY A COLLATE NOCASE",
+                          "CREATE TABLE SALES.R (A INTEGER, CONSTRAINT X CHECK (A > 0), CONSTRAINT X CHECK (A < 9))",
+                          "CREATE TABLE SALES.R (A TEXT)", "CREATE UNIQUE INDEX SALES.JX ON SALES.J (A)"}) {
+    symfoware::ClearStatementJournal();
+    const std::string failure = ErrorOf(*session_, sql);
+    ASSERT_NE(failure, "") << sql;
+    const std::vector<symfoware::TJournalEntry> journal = symfoware::StatementJournal();
+    ASSERT_EQ(journal.size(), 1u) << sql;
+    EXPECT_EQ(journal[0].Statement, sql);
+    EXPECT_EQ(journal[0].Error, failure);
+  }
 }
 
 }  // namespace
