@@ -27,6 +27,9 @@ const char kTempViewHead[] = "CREATE TEMP VIEW ";
 // "CREATE TEMP VIEW <name>": the tokens before the column list or AS.
 constexpr size_t kViewHeadTokens = 4;
 
+// A word standing after a checked text.
+const char kNextWord[] = "X";
+
 bool IsPunct(const Token& t, char c) { return t.kind == Token::Punct && t.text[0] == c; }
 bool IsBareWord(const Token& t) { return t.kind == Token::Word && t.text[0] != '\''; }
 bool IsWord(const Token& t, std::string_view word) { return IsBareWord(t) && Upper(t.text) == word; }
@@ -38,11 +41,13 @@ bool IsOwnFunction(const std::string& name) {
 }
 
 // The tokens of a text that holds nothing but them: comments between them
-// (each ends before the token after it), none after the last unless
-// `commentsEnd` (one there would swallow what the stand-in writes after
-// the text), no statement's end, no quoting SQLite takes and the server
-// does not, parentheses that pair, and no call of the stand-in's own
-// functions. Nothing when it holds more.
+// (each ends before the token after it) and after the last (a line break
+// the stand-in writes after the text ends a line comment; with
+// `commentsEnd` nothing follows the text at all, otherwise a block
+// comment left open is refused: it would swallow what follows), no
+// statement's end, no quoting SQLite takes and the server does not,
+// parentheses that pair, and no call of the stand-in's own functions.
+// Nothing when it holds more.
 std::optional<std::vector<Token>> PlainTokens(const std::string& text, bool commentsEnd) {
   std::vector<Token> t;
   try {
@@ -50,21 +55,17 @@ std::optional<std::vector<Token>> PlainTokens(const std::string& text, bool comm
   } catch (const platform::SqlError&) {
     return std::nullopt;
   }
-  size_t at = 0;
   int depth = 0;
-  const auto blank = [&](size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i)
-      if (!std::isspace(static_cast<unsigned char>(text[i]))) return commentsEnd;
-    return true;
-  };
   for (size_t i = 0; i < t.size(); ++i) {
-    at = t[i].end;
     if (IsPunct(t[i], ';') || IsPunct(t[i], '[') || IsPunct(t[i], ']') || IsPunct(t[i], '`')) return std::nullopt;
     if (IsPunct(t[i], '(')) ++depth;
     if (IsPunct(t[i], ')') && --depth < 0) return std::nullopt;
     if (IsName(t[i]) && i + 1 < t.size() && IsPunct(t[i + 1], '(') && IsOwnFunction(t[i].text)) return std::nullopt;
   }
-  if (!blank(at, text.size()) || depth != 0) return std::nullopt;
+  // What follows the last token, ended by the line break written after it,
+  // leaves the next word to be read.
+  const std::string tail = text.substr(t.empty() ? 0 : t.back().end) + kConditionEnd;
+  if ((!commentsEnd && StatementStart(tail + kNextWord) != tail.size()) || depth != 0) return std::nullopt;
   return t;
 }
 

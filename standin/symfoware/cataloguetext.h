@@ -13,9 +13,14 @@ struct sqlite3;
 
 namespace symfoware {
 
+// What the stand-in writes after a condition it runs: a line comment the
+// condition ends with ends there.
+inline constexpr char kConditionEnd[] = "\n";
+
 // The stand-in's refusal (its code and words) of a CHECK condition that is
-// not one plain expression (a statement's end, a subquery, a comment, a call
-// of the stand-in's own functions), naming `what`; nothing for a sound one.
+// not one plain expression (a statement's end, a subquery, a comment left
+// open, a call of the stand-in's own functions), naming `what`; nothing for
+// a sound one.
 std::optional<std::string> ConditionFault(const std::string& condition, const std::string& what);
 
 // The CREATE TEMP VIEW of the view `name` from the text the catalogue keeps

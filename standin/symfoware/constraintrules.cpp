@@ -224,6 +224,12 @@ std::string ConditionOn(const AddedCheck& c, const std::string& row) {
   return out + c.condition.substr(copied);
 }
 
+// Whether a row read from `row` breaks the condition: the line break after
+// the condition ends a line comment it ends with.
+std::string Broken(const AddedCheck& c, const std::string& row) {
+  return "NOT (" + ConditionOn(c, row) + kConditionEnd + ")";
+}
+
 std::string CheckFailure(const AddedCheck& c) { return kCheckText + (c.name.empty() ? c.condition : c.name); }
 
 // A condition planted in the catalogue that is no plain expression holds
@@ -237,7 +243,7 @@ void CheckTriggers(const AddedCheck& c, Triggers& out) {
   const std::string table = Dotted(c.schema, c.table);
   const std::optional<std::string> fault = PlantedFault(c);
   const std::string rest =
-      " ON " + table + " FOR EACH ROW WHEN " + (fault ? std::string("1") : "NOT (" + ConditionOn(c, "NEW.") + ")") +
+      " ON " + table + " FOR EACH ROW WHEN " + (fault ? std::string("1") : Broken(c, "NEW.")) +
       " BEGIN SELECT RAISE(ABORT, " + TextLiteral(fault ? *fault : CheckFailure(c)) + "); END";
   AddTrigger(out, RuleName(c.code, "CHECK_INSERT"), "AFTER INSERT" + rest);
   AddTrigger(out, RuleName(c.code, "CHECK_UPDATE"), "AFTER UPDATE" + rest);
@@ -370,8 +376,7 @@ void RefuseBrokenRows(QSqlDatabase& db, long long code) {
   for (const rules::AddedCheck& c : rules::AddedChecks(handle, code)) {
     if (const std::optional<std::string> fault = rules::PlantedFault(c))
       throw platform::SqlError(StandinMessage(*fault));
-    probe = "SELECT 1 FROM " + rules::Dotted(c.schema, c.table) + " WHERE NOT (" + rules::ConditionOn(c, "") +
-            ") LIMIT 1";
+    probe = "SELECT 1 FROM " + rules::Dotted(c.schema, c.table) + " WHERE " + rules::Broken(c, "") + " LIMIT 1";
     failure = rules::CheckFailure(c);
   }
   if (probe.empty()) return;

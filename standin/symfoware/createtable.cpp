@@ -362,16 +362,15 @@ class ConstraintReader {
     return names;
   }
 
-  // The condition inside the parentheses at `i`, which is moved past them:
-  // from its first token to its last, so the comments it holds are kept
-  // and none ends it (a line comment would swallow what follows it).
+  // The condition inside the parentheses at `i`, which is moved past them.
   std::string Condition(size_t& i) const {
     if (!IsMark(At(i), '(')) Refuse(sql_.substr(At(i).begin));
     const size_t close = Closing(i);
     if (close > tokens_.size() || close <= i + 1) Refuse(sql_.substr(At(i).begin));
-    const size_t first = i + 1, last = close - 2;
-    std::string text =
-        first > last ? std::string() : sql_.substr(tokens_[first].begin, tokens_[last].end - tokens_[first].begin);
+    std::string text = sql_.substr(tokens_[i].end, tokens_[close - 1].begin - tokens_[i].end);
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
     i = close;
     return text;
   }

@@ -132,9 +132,7 @@ TEST(TableConstraints, ChecksStayForeignKeysLeaveAndBothAreRead) {
   EXPECT_EQ(cust.deleteRule, "CASCADE");
   const TableConstraint& named = t->constraints[2];
   EXPECT_EQ(named.name, "CK_2");
-  // From its first token to its last: a line comment after them would
-  // swallow the parenthesis a script writes after the condition.
-  EXPECT_EQ(named.condition, "\"st\" IN ('A', 'Q') AND QTY < 100");
+  EXPECT_EQ(named.condition, "\"st\" IN ('A', 'Q') AND QTY < 100 -- not ID");
   EXPECT_EQ(named.columns, (Names{"QTY", "st"}));
   const TableConstraint& pair = t->constraints[3];
   EXPECT_EQ(pair.columns, (Names{"ID", "CUST"}));

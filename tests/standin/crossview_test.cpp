@@ -213,7 +213,9 @@ TEST_F(CrossViews, APlantedConditionOrViewTextCostsItsObjectAlone) {
       "N > 0) BEGIN DELETE FROM S1.VICTIM; END; --",
       "N > (SELECT COUNT(*) FROM S1.VICTIM)",
       "STANDIN_REFIT('DELETE FROM \"S1\".\"VICTIM\"', 1) IS NULL",
-      "N > 0 --",
+      // A comment left open swallows what the stand-in writes after it; a
+      // line comment ends at the line break written after the condition.
+      "N > 0 /*",
       "\"standin_reference_action\"(1, 'DELETE', 1) IS NULL",
   };
   const std::string vacuumed = odbc_.Path("planted.db");

@@ -675,6 +675,10 @@ TEST_F(Statements, ATypeIsReadAsWrittenWhereverCommentsAndLineBreaksStand) {
   EXPECT_EQ(DirectQuery(*session_, "SELECT C FROM SALES.W2 ORDER BY ROWID"), (Rows{{"12"}}));
   EXPECT_EQ(DirectQuery(*session_, "SELECT C FROM SALES.W9 ORDER BY ROWID"),
             (Rows{{"123.456"}, {"12"}, {"-0.005"}}));
+  // A type's first word alone is no type of the server's.
+  for (const char* sql : {"CREATE TABLE SALES.X (A DOUBLE /* PRECISION */, B INTEGER)",
+                          "ALTER TABLE SALES.P0 ADD (D NATIONAL VARYING(2))"})
+    EXPECT_EQ(CodeOf(ErrorOf(*session_, sql)), "JYP9073E") << sql;
 }
 
 // Where a server takes a comment the stand-in takes it: between DATE, TIME
@@ -701,7 +705,7 @@ TEST_F(Statements, ACommentWhereAServerTakesOneChangesNothing) {
   }
   EXPECT_EQ(DirectQuery(*session_, "SELECT C.CHECK_CONDITION FROM RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT C JOIN "
                                    "RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = C.TABLE_CODE ORDER BY T.TABLE_NAME"),
-            (Rows{{"A /* c */ > 0"}, {"A > 0"}}));
+            (Rows{{"A /* c */ > 0 -- positive"}, {"A > 0"}}));
 }
 
 // The catalogue keeps no uniqueness for an index and the server's index
