@@ -263,11 +263,9 @@ std::vector<std::string> Qualifiers(const TokenList& t, Span from) {
   return names;
 }
 
-// Whether the block groups: GROUP BY, HAVING, or an aggregate of its own
-// in its select list.
-bool Groups(const TokenList& t, const Block& b) {
-  if (b.groupBy || b.having) return true;
-  for (size_t i = b.list.begin; i < b.list.end; ++i) {
+// Whether the span holds an aggregate of its own block.
+bool HasAggregate(const TokenList& t, Span s) {
+  for (size_t i = s.begin; i < s.end; ++i) {
     if (OpensQuery(t, i)) i = ClosingToken(t, i) - 1;
     else if (Aggregate(t, i)) return true;
   }
@@ -276,7 +274,11 @@ bool Groups(const TokenList& t, const Block& b) {
 
 void CheckBlock(const TokenList& t, size_t select) {
   const Block b = ReadBlock(t, select);
-  if (b.window || !Groups(t, b)) return;
+  // A block grouped by GROUP BY or by an aggregate of its own. An
+  // aggregate in GROUP BY, or HAVING in a block that groups nothing, gets
+  // SQLite's own refusal in the server's words.
+  if (b.window || (b.groupBy && HasAggregate(t, *b.groupBy))) return;
+  if (!b.groupBy && !HasAggregate(t, b.list) && !(b.having && HasAggregate(t, *b.having))) return;
   // What GROUP BY names: columns by name, select items by position, and
   // expressions a select item repeats.
   std::vector<std::string> names;

@@ -1,5 +1,5 @@
-// A query that groups its rows (GROUP BY, HAVING, or an aggregate in its
-// select list) answers one row per group: a column that is neither grouped
+// A query that groups its rows (GROUP BY, or an aggregate in its select
+// list or HAVING) answers one row per group: a column that is neither grouped
 // nor inside an aggregate has no one value there. The server refuses such a
 // query; SQLite would answer some row's value. Decided from the statement's
 // reading, one query block at a time.
