@@ -217,9 +217,9 @@ std::vector<TTableDependent> ReadTableDependents(TovConnectionWindow& window, co
   CatalogueRead(window, [&] { keys = ReadReferencingKeys(window, schema, table, codes); });
   for (const TReferencingKey& k : keys) {
     const std::string prefix = QuoteIdent(k.Schema) + ".";
-    dependents.push_back({kViewObjectWord, k.Schema, k.Table,
-                          {"ALTER TABLE " + prefix + QuoteIdent(k.Table) + " ADD", ForeignKeyLine(k.Key, k.Schema, prefix)},
-                          {}, {}});
+    const std::vector<std::string> add{"ALTER TABLE " + prefix + QuoteIdent(k.Table) + " ADD",
+                                       ForeignKeyLine(k.Key, k.Schema, prefix)};
+    dependents.push_back({kViewObjectWord, k.Schema, k.Table, add, {}, {}});
   }
   return dependents;
 }

@@ -155,8 +155,8 @@ bool SameTokens(const TokenList& t, Span a, Span b) {
   for (size_t k = 0; k < a.end - a.begin; ++k) {
     const Token& x = t[a.begin + k];
     const Token& y = t[b.begin + k];
-    if (x.kind != y.kind || (x.kind == Token::Word ? strcasecmp(x.text.c_str(), y.text.c_str()) != 0 : x.text != y.text))
-      return false;
+    const bool same = x.kind == Token::Word ? strcasecmp(x.text.c_str(), y.text.c_str()) == 0 : x.text == y.text;
+    if (x.kind != y.kind || !same) return false;
   }
   return true;
 }
@@ -219,8 +219,8 @@ Block ReadBlock(const TokenList& t, size_t select) {
     if (Among(t[i], kClauseWords) && (!needsBy || (i + 1 < t.size() && IsWordToken(t[i + 1], {"BY"}))))
       clauses.push_back(i);
   }
-  const size_t listStart = select + 1 < end && IsWordToken(t[select + 1], {"DISTINCT", "ALL"}) ? select + 2 : select + 1;
-  b.list = {listStart, clauses.empty() ? end : clauses.front()};
+  const bool quantified = select + 1 < end && IsWordToken(t[select + 1], {"DISTINCT", "ALL"});
+  b.list = {quantified ? select + 2 : select + 1, clauses.empty() ? end : clauses.front()};
   for (size_t k = 0; k < clauses.size(); ++k) {
     const size_t at = clauses[k];
     const size_t next = k + 1 < clauses.size() ? clauses[k + 1] : end;
@@ -294,7 +294,9 @@ void CheckBlock(const TokenList& t, size_t select) {
       else
         expressions.push_back(item);
     }
-  const auto grouped = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+  const auto grouped = [&](const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
   // A column an outer query may give is checked only where the block's own
   // FROM names its qualifier.
   const std::vector<std::string> own = b.outerColumns ? Qualifiers(t, b.from) : std::vector<std::string>();
@@ -312,7 +314,8 @@ void CheckBlock(const TokenList& t, size_t select) {
   for (size_t k = 0; k < items.size(); ++k) {
     const SelectItem item = ItemOf(t, items[k]);
     if (item.alias) aliases.push_back(*item.alias);
-    if (std::find(positions.begin(), positions.end(), k + 1) != positions.end() || (item.alias && grouped(*item.alias)) ||
+    const bool byPosition = std::find(positions.begin(), positions.end(), k + 1) != positions.end();
+    if (byPosition || (item.alias && grouped(*item.alias)) ||
         std::any_of(expressions.begin(), expressions.end(),
                     [&](const Span& e) { return SameTokens(t, e, item.expression); }))
       continue;

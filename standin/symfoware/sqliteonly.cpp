@@ -78,8 +78,8 @@ void RefuseSqliteForms(const std::vector<Token>& t) {
   for (size_t i = 0; i < t.size(); ++i) {
     if (IsWordToken(t[i], {"RETURNING"}) || (t[i].kind == Token::Punct && t[i].text[0] == '`')) RefuseWord(t[i]);
     if (i == 0) continue;
-    if (IsWordToken(t[i], {"INDEXED"}) && (IsWordToken(t[i - 1], {"NOT"}) || (i + 1 < t.size() && IsWordToken(t[i + 1], {"BY"}))))
-      RefuseWord(t[i]);
+    const bool byFollows = i + 1 < t.size() && IsWordToken(t[i + 1], {"BY"});
+    if (IsWordToken(t[i], {"INDEXED"}) && (IsWordToken(t[i - 1], {"NOT"}) || byFollows)) RefuseWord(t[i]);
     // "a GLOB b", "a NOT REGEXP b": a word of that name elsewhere is a name.
     const size_t operand = IsWordToken(t[i - 1], {"NOT"}) && i > 1 ? i - 2 : i - 1;
     if (IsWordToken(t[i], {"GLOB", "REGEXP"}) && EndsOperand(t, operand)) RefuseWord(t[i]);

@@ -527,9 +527,11 @@ TEST_F(Statements, CascadeTakesTheOtherTablesKeysToTheTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drop);
-    for (const char* sql : {"CREATE SCHEMA OTHER", "CREATE TABLE SALES.P (K INTEGER NOT NULL PRIMARY KEY, UP INTEGER "
-                            "REFERENCES SALES.P)", "INSERT INTO SALES.P VALUES (1, NULL)",
-                            "CREATE TABLE OTHER.D (A INTEGER CONSTRAINT FK_D REFERENCES SALES.P, B INTEGER CHECK (B > 0))",
+    for (const char* sql : {"CREATE SCHEMA OTHER",
+                            "CREATE TABLE SALES.P (K INTEGER NOT NULL PRIMARY KEY, UP INTEGER REFERENCES SALES.P)",
+                            "INSERT INTO SALES.P VALUES (1, NULL)",
+                            "CREATE TABLE OTHER.D (A INTEGER CONSTRAINT FK_D REFERENCES SALES.P, "
+                            "B INTEGER CHECK (B > 0))",
                             "CREATE TABLE SALES.C (A INTEGER, FOREIGN KEY (A) REFERENCES SALES.P ON DELETE CASCADE)",
                             "INSERT INTO OTHER.D VALUES (1, 1)"})
       ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
