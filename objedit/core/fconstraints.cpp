@@ -1,5 +1,7 @@
 #include "objedit/core/fconstraints.h"
 
+#include <utility>
+
 #include "app/core/fobjectcore.h"
 #include "app/core/odsql.h"
 #include "app/core/ovconnwin.h"
@@ -22,6 +24,16 @@ constexpr const char* kForeignKeySql =
     "R.CONSTRAINT_CODE AND U.LIST_TYPE = 'F' AND U.ORDINAL_POSITION = R.ORDINAL_POSITION AND C.DB_CODE = U.DB_CODE "
     "AND C.SCHEMA_CODE = U.SCHEMA_CODE AND C.TABLE_CODE = U.TABLE_CODE AND C.COLUMN_CODE = U.COLUMN_CODE ORDER BY "
     "R.CONSTRAINT_CODE, R.ORDINAL_POSITION WITH OPTION LOCK_MODE(NO LOCK)";
+// The other tables whose foreign keys reference a table, by its names.
+constexpr const char* kReferencingTablesSql =
+    "SELECT DISTINCT T.DB_CODE, T.SCHEMA_CODE, T.TABLE_CODE, TRIM(T.SCHEMA_NAME), TRIM(T.TABLE_NAME) FROM "
+    "RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT R, RDBII_SYSTEM.RDBII_TABLE T WHERE R.DB_CODE = :DB_CODE AND "
+    "TRIM(R.REF_SCHEMA_NAME) = :SCHEMA_NAME AND TRIM(R.REF_TABLE_NAME) = :TABLE_NAME AND R.TABLE_CODE <> :TABLE_CODE "
+    "AND T.DB_CODE = R.DB_CODE AND T.TABLE_CODE = R.TABLE_CODE ORDER BY 4, 5 WITH OPTION LOCK_MODE(NO LOCK)";
+// Its fields: the table's three codes, then its schema and name.
+constexpr size_t kChildCodesFields = 3;
+constexpr size_t kChildSchemaField = 3;
+constexpr size_t kChildTableField = 4;
 enum : size_t {
   kKeyCodeField = 0,
   kKeyNameField,
@@ -69,4 +81,21 @@ std::vector<TForeignKey> ReadForeignKeys(TovConnectionWindow& window, const std:
     keys.back().RefColumns.push_back(q.AsString(kRefColumnField));
   }
   return keys;
+}
+
+std::vector<TReferencingKey> ReadReferencingKeys(TovConnectionWindow& window, const std::string& schema,
+                                                 const std::string& table, const std::vector<std::string>& codes) {
+  std::vector<TReferencingKey> found;
+  if (!CatalogueKeeps(window, kReferentialTable)) return found;
+  std::vector<std::pair<TReferencingKey, std::vector<std::string>>> children;
+  for (TovSQLQuery& q = window.OpenSQLParams(kReferencingTablesSql, {codes[0], schema, table, codes[2]}); !q.Eof();
+       q.Next()) {
+    std::vector<std::string> childCodes;
+    for (size_t i = 0; i < kChildCodesFields; ++i) childCodes.push_back(q.AsString(i));
+    children.push_back({{q.AsString(kChildSchemaField), q.AsString(kChildTableField), {}}, childCodes});
+  }
+  for (const auto& [child, childCodes] : children)
+    for (const TForeignKey& key : ReadForeignKeys(window, childCodes))
+      if (key.RefSchema == schema && key.RefTable == table) found.push_back({child.Schema, child.Table, key});
+  return found;
 }

@@ -37,3 +37,17 @@ struct TForeignKey {
 std::vector<TCheckConstraint> ReadCheckConstraints(TovConnectionWindow& window,
                                                    const std::vector<std::string>& codes);
 std::vector<TForeignKey> ReadForeignKeys(TovConnectionWindow& window, const std::vector<std::string>& codes);
+
+// A foreign key of another table that references a table: that other
+// table's schema and name, and the key.
+struct TReferencingKey {
+  std::string Schema;
+  std::string Table;
+  TForeignKey Key;
+};
+// The foreign keys of the other tables that reference `schema`.`table`
+// (`codes`: its database, schema and table codes), each table's in the
+// order they were made, in the open transaction of the connection; none
+// where the catalogue keeps no such constraints.
+std::vector<TReferencingKey> ReadReferencingKeys(TovConnectionWindow& window, const std::string& schema,
+                                                 const std::string& table, const std::vector<std::string>& codes);

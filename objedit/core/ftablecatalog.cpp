@@ -7,6 +7,8 @@
 #include "app/core/ovconnwin.h"
 #include "app/core/ovkinds.h"
 #include "app/core/zarur.h"
+#include "objedit/core/fconstraints.h"
+#include "objedit/core/ftablecore.h"
 
 namespace {
 
@@ -209,5 +211,15 @@ std::vector<TTableDependent> ReadTableDependents(TovConnectionWindow& window, co
   };
   for (const TDependentRow& view : views) add(view, okView, kViewObjectWord);
   for (const TDependentRow& trigger : triggers) add(trigger, okTrigger, kTriggerWord);
+  // CASCADE takes the other tables' foreign keys to the table: each is
+  // added again once the table stands with its rows.
+  std::vector<TReferencingKey> keys;
+  CatalogueRead(window, [&] { keys = ReadReferencingKeys(window, schema, table, codes); });
+  for (const TReferencingKey& k : keys) {
+    const std::string prefix = QuoteIdent(k.Schema) + ".";
+    const std::vector<std::string> add{"ALTER TABLE " + prefix + QuoteIdent(k.Table) + " ADD",
+                                       ForeignKeyLine(k.Key, k.Schema, prefix)};
+    dependents.push_back({kViewObjectWord, k.Schema, k.Table, add, {}, {}});
+  }
   return dependents;
 }

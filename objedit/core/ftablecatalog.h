@@ -59,6 +59,7 @@ using TDependentWriter =
     std::function<std::vector<std::string>(int kind, const std::string& schema, const std::string& name)>;
 // The views that use the table, directly or through other views, each after
 // the views it uses, then the triggers on the table; with their DDL and
-// grants.
+// grants. Then each foreign key of another table that references the table,
+// as its ALTER TABLE ... ADD, named by that table (no grants).
 std::vector<TTableDependent> ReadTableDependents(TovConnectionWindow& window, const std::string& schema,
                                                  const std::string& table, const TDependentWriter& write);

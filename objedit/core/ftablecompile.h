@@ -80,7 +80,8 @@ std::vector<std::string> GrantStatements(const std::vector<TTableGrant>& grants,
                                          const std::string& schema, const std::string& name,
                                          const std::string& owner, const std::string& separator);
 
-// A view or trigger that DROP TABLE ... CASCADE takes with the table.
+// A view, trigger or other table's foreign key that DROP TABLE ... CASCADE
+// takes with the table.
 struct TTableDependent {
   std::string KindWord;  // "TABLE" for a view, "TRIGGER": the word of its GRANTs
   std::string Schema;

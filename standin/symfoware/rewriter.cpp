@@ -105,6 +105,10 @@ class Rewriter {
         i = end;
       } else if (end = IntervalType(i); end != i) {
         i = end;
+      } else if (IsWord(tokens_[i], "LIMIT") && !AfterDot(i)) {
+        // The server's LIMIT is only the option's; SQLite's own (and its
+        // OFFSET with it) is a word the server does not know there.
+        throw platform::SqlError(StandinMessage(kSyntaxErrorText + FoldName(std::string(tokens_[i].text))));
       } else {
         if (IsOther(tokens_[i], '(')) ++depth;
         if (IsOther(tokens_[i], ')') && depth > 0) --depth;
@@ -191,7 +195,7 @@ class Rewriter {
   // are no arguments; the closing one then stays the call's.
   size_t RoutineCall(size_t i) {
     std::string schema, function;
-    if (i > 0 && IsOther(tokens_[SkipGapsBack(i)], '.')) return i;
+    if (AfterDot(i)) return i;
     size_t p = SkipGaps(i + 1);
     if (!At(p) || !IsOther(*At(p), '.')) return i;
     if (!CatalogueName(At(i), schema)) return i;
@@ -205,6 +209,9 @@ class Rewriter {
     out_ += ", ";
     return p + 1;
   }
+
+  // Whether the token at `i` follows a "." (a part of a qualified name).
+  bool AfterDot(size_t i) const { return i > 0 && IsOther(tokens_[SkipGapsBack(i)], '.'); }
 
   size_t SkipGapsBack(size_t i) const {
     size_t p = i - 1;

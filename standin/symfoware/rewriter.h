@@ -12,7 +12,8 @@ namespace symfoware {
 // - "WITH OPTION" clauses are dropped, also when glued to a literal
 //   ("'T'WITH OPTION LOCK_MODE(NO LOCK)"); a LIMIT (n) option among them
 //   becomes SQLite's "LIMIT n"; one inside parentheses raises SqlError,
-//   as the server takes them only at a statement's end;
+//   as the server takes them only at a statement's end; SQLite's own
+//   LIMIT outside them raises SqlError;
 // - ":NAME" markers become one "?" per occurrence;
 // - a value compared with DB_NAME (also trimmed) is upper-cased, as the
 //   catalogue holds database names;

@@ -183,7 +183,10 @@ std::optional<std::string> SeveralStatementsError(sqlite3* db, const std::string
   // Qt's rule for refusing the rest: anything but blanks after the first.
   if (QString::fromStdString(sql.substr(end)).trimmed().isEmpty()) return std::nullopt;
   const size_t semicolon = end > 0 ? sql.rfind(';', end - 1) : std::string::npos;
-  const size_t at = semicolon == std::string::npos ? end : semicolon;
+  return SeveralStatementsAt(sql, semicolon == std::string::npos ? end : semicolon);
+}
+
+std::string SeveralStatementsAt(const std::string& sql, size_t at) {
   const size_t lineStart = at == 0 ? 0 : sql.rfind('\n', at - 1) + 1;  // npos + 1 is 0
   const int line = static_cast<int>(std::count(sql.begin(), sql.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
   const auto column = QString::fromStdString(sql.substr(lineStart, at - lineStart)).size() + 1;

@@ -77,6 +77,8 @@ bool IsLockFailure(const std::string& sqliteText);
 // SQLite would prepare the first statement alone, and Qt then refuses the
 // rest with SQLite's "not an error". Nothing for a single statement.
 std::optional<std::string> SeveralStatementsError(sqlite3* db, const std::string& sql);
+// That refusal for the first statement of `sql` ending at byte `at`.
+std::string SeveralStatementsAt(const std::string& sql, size_t at);
 
 // Runs a statement with positional values; raises the SQLite message.
 QSqlQuery Run(QSqlDatabase& db, const std::string& sql, const std::vector<QVariant>& values = {});

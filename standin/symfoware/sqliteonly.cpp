@@ -53,15 +53,39 @@ bool OpensAt(const std::vector<Token>& t, size_t i, char c) {
   throw platform::SqlError(StandinMessage(kSyntaxErrorText + word.text));
 }
 
-// SQLite's statements and its forms of INSERT, UPDATE and REPLACE.
+// Words after which an operand starts: a word there is a name, not an
+// operator.
+const char* const kBeforeOperand[] = {"SELECT", "WHERE", "AND", "OR", "ON", "BY", "WHEN", "THEN", "ELSE", "SET",
+                                      "HAVING", "DISTINCT", "ALL", "AS", "FROM", "CASE", "NOT", "IS", "IN", "LIKE"};
+
+// Whether the token at `i` ends an operand, so that a word after it is an
+// operator.
+bool EndsOperand(const std::vector<Token>& t, size_t i) {
+  if (t[i].kind == Token::Quoted || (t[i].kind == Token::Punct && t[i].text[0] == ')')) return true;
+  if (t[i].kind != Token::Word) return false;
+  for (const char* word : kBeforeOperand)
+    if (IsWordToken(t[i], {word})) return false;
+  return true;
+}
+
+// SQLite's statements and its forms of INSERT, UPDATE and REPLACE, and of
+// queries: its LIKE operators, its index hints, its "==" and its quotes.
 void RefuseSqliteForms(const std::vector<Token>& t) {
   if (t.empty()) return;
   for (const char* statement : kSqliteStatements)
     if (IsWordToken(t[0], {statement})) RefuseWord(t[0]);
   // Also after a WITH: INSERT OR REPLACE ..., UPDATE OR IGNORE ..., REPLACE INTO ...
   for (size_t i = 0; i < t.size(); ++i) {
-    if (IsWordToken(t[i], {"RETURNING"})) RefuseWord(t[i]);
+    if (IsWordToken(t[i], {"RETURNING"}) || (t[i].kind == Token::Punct && t[i].text[0] == '`')) RefuseWord(t[i]);
     if (i == 0) continue;
+    const bool byFollows = i + 1 < t.size() && IsWordToken(t[i + 1], {"BY"});
+    if (IsWordToken(t[i], {"INDEXED"}) && (IsWordToken(t[i - 1], {"NOT"}) || byFollows)) RefuseWord(t[i]);
+    // "a GLOB b", "a NOT REGEXP b": a word of that name elsewhere is a name.
+    const size_t operand = IsWordToken(t[i - 1], {"NOT"}) && i > 1 ? i - 2 : i - 1;
+    if (IsWordToken(t[i], {"GLOB", "REGEXP"}) && EndsOperand(t, operand)) RefuseWord(t[i]);
+    if (t[i].kind == Token::Punct && t[i].text[0] == '=' && t[i - 1].kind == Token::Punct && t[i - 1].text[0] == '=' &&
+        t[i - 1].end == t[i].begin)
+      throw platform::SqlError(StandinMessage(kSyntaxErrorText + t[i - 1].text + t[i].text));
     if (IsWordToken(t[i], {"CONFLICT"}) && IsWordToken(t[i - 1], {"ON"})) RefuseWord(t[i]);
     if (IsWordToken(t[i], {"OR"}) && IsWordToken(t[i - 1], {"INSERT", "UPDATE"})) RefuseWord(t[i]);
     if (IsWordToken(t[i], {"INTO"}) && IsWordToken(t[i - 1], {"REPLACE"})) RefuseWord(t[i - 1]);

@@ -9,6 +9,7 @@
 #include "standin/symfoware/crossview.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/exactexpr.h"
+#include "standin/symfoware/grouping.h"
 #include "standin/symfoware/repeatedcolumns.h"
 #include "standin/symfoware/rewriter.h"
 #include "standin/symfoware/rowkeyfit.h"
@@ -57,14 +58,27 @@ void RefuseUniqueIndex(const TStatementReading& reading) {
   throw platform::SqlError(StandinMessage(kUniqueIndex + (index.schema.empty() ? "" : index.schema + '.') + index.name));
 }
 
+// A text of several statements is refused as such before anything of it
+// is looked up: a script sent whole is told to be cut, not that a table it
+// makes further on does not exist yet. A routine's body holds its own ";".
+void RefuseSeveralStatements(const std::string& sql) {
+  if (sql.find(';') == std::string::npos) return;
+  const std::vector<Token> t = ReadStatement(sql).tokens;
+  if (IsWrittenStatement(t)) return;
+  for (size_t i = 0; i + 1 < t.size(); ++i)
+    if (RunPunctAt(t, i, ';')) throw platform::SqlError(StandinMessage(SeveralStatementsAt(sql, t[i].begin)));
+}
+
 }  // namespace
 
 TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes) {
+  RefuseSeveralStatements(sql);
   const std::string rewritten = WithoutTrailingComments(RewriteStatement(sql));
   const TStatementReading reading = ReadStatement(rewritten);
   RefuseSqliteWords(reading.tokens);
   RefuseUniqueIndex(reading);
   RefuseSqliteOnly(reading);
+  RefuseUngroupedColumns(reading);
   RefuseRepeatedColumns(reading);
   const std::vector<TDeclaredColumn> declared = DeclaredColumns(reading);
   RefuseTakenConstraintNames(passes.db, reading, passes.names.Home(reading));

@@ -302,6 +302,7 @@ bool CatalogueUpkeep::Drop(const std::vector<QString>& words) {
   const Found object = Find(*kind, schema, parts.back());
   Atomically([&] {
     DropInSqlite(*kind, object, cascade);
+    if (kind == &kTable && cascade) RemoveReferencingKeys(object);
     RemoveRows(*kind, object);
   });
   return true;
@@ -364,8 +365,7 @@ std::vector<CatalogueUpkeep::Found> CatalogueUpkeep::FindAll(const Kind& kind, c
 void CatalogueUpkeep::DropInSqlite(const Kind& kind, const Found& object, bool cascade) {
   if (!kind.sqliteWord) return;
   // Without CASCADE a parent table stays while another table's foreign key
-  // references it; with CASCADE the children's constraints stay and hold
-  // again once a table of its name is made (the table editor's rebuild).
+  // references it; CASCADE takes those keys (RemoveReferencingKeys).
   if (&kind == &kTable && !cascade)
     if (const std::optional<std::pair<QString, QString>> child =
             ReferencingTable(db_, object.schema, object.name, object.code))
@@ -394,6 +394,22 @@ void CatalogueUpkeep::RemoveRows(const Kind& kind, const Found& object) {
         "DELETE FROM " + Qualified(rows.table) + " WHERE " + rows.schemaColumn + " = ? AND " + rows.nameColumn +
             " = ?",
         {object.schema, object.name});
+}
+
+void CatalogueUpkeep::RemoveReferencingKeys(const Found& table) {
+  QSqlQuery q = Run(db_,
+                    "SELECT DISTINCT CONSTRAINT_CODE FROM " + Qualified("RDBII_REFERENTIAL_CONSTRAINT") +
+                        " WHERE REF_SCHEMA_NAME = ? AND REF_TABLE_NAME = ? AND TABLE_CODE <> ?",
+                    {table.schema, table.name, table.code});
+  std::vector<long long> codes;
+  while (q.next()) codes.push_back(q.value(0).toLongLong());
+  q.finish();
+  // The connections' triggers follow the catalogue before the next statement.
+  for (const long long code : codes)
+    for (const auto& [rows, column] : {std::pair{"RDBII_CONSTRAINT", "CONSTRAINT_CODE"},
+                                       std::pair{"RDBII_REFERENTIAL_CONSTRAINT", "CONSTRAINT_CODE"},
+                                       std::pair{"RDBII_COLUMN_USAGE", "OBJECT_CODE"}})
+      Run(db_, "DELETE FROM " + Qualified(rows) + " WHERE " + column + " = ?", {code});
 }
 
 // SQLite drops a table's indexes with it; the catalogue forgets them here,

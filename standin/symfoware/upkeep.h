@@ -215,6 +215,10 @@ class CatalogueUpkeep {
   void DropInSqlite(const Kind& kind, const Found& object, bool cascade);
   void RemoveRows(const Kind& kind, const Found& object);
   void RemoveIndexesAndTriggersOf(long long tableCode);
+  // DROP TABLE ... CASCADE takes the foreign keys of other tables that
+  // reference the table, as a server does: none stays bound to a table that
+  // is gone, nor binds to a new table of its name.
+  void RemoveReferencingKeys(const Found& table);
   // The code of a user, 0 for none.
   long long UserCode(const QString& name);
   void DropUser(const QString& name);

@@ -323,6 +323,63 @@ TEST_F(TableRebuildTest, TheTablesStorageIsKeptWhateverTheSourcePageShows) {
 namespace testing_objedit {
 namespace {
 
+// The other tables' foreign keys to the table go with its DROP ... CASCADE;
+// the rebuild adds each again once the table stands with its rows, so they
+// hold as before: named as before, with their rules, from the table's
+// schema and another. A key the new definition cannot carry stops the
+// rebuild, which goes back to the table, its rows and the keys as before.
+TEST_F(TableRebuildTest, ARebuildKeepsTheOtherTablesKeysToTheTable) {
+  TfrmObject* window = LogonWithTable();
+  for (const char* sql : {"CREATE SCHEMA S2",
+                          "CREATE TABLE S1.CH (K CHAR(4) CONSTRAINT FK_CH REFERENCES S1.T ON DELETE CASCADE)",
+                          "CREATE TABLE S2.CH (K CHAR(4), N INTEGER, FOREIGN KEY (K) REFERENCES S1.T (C1))",
+                          "INSERT INTO S1.CH VALUES ('A')", "INSERT INTO S2.CH VALUES ('B', 1)"})
+    window->ExecSQL(sql);
+  const std::string keys =
+      "SELECT T.SCHEMA_NAME || '.' || T.TABLE_NAME || ' ' || R.CONSTRAINT_NAME || ' ' || R.REF_COLUMN_NAME || ' ' || "
+      "R.DELETE_RULE FROM RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT R, "
+      "RDBII_SYSTEM.RDBII_TABLE T WHERE T.TABLE_CODE = R.TABLE_CODE AND R.REF_TABLE_NAME = 'T' ORDER BY 1";
+  const Lines before = Column(*window, keys);
+  ASSERT_EQ(before, (Lines{"S1.CH FK_CH C1 CASCADE", "S2.CH  C1 "}));
+  const auto failure = [&](const std::string& sql) {
+    try {
+      window->ExecSQL(sql);
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  struct Case {
+    const char* what;
+    std::function<void(TfrmTable&)> change;
+    bool built;  // false: the rebuild went back
+  };
+  const std::vector<Case> cases{
+      {"a moved column", [](TfrmTable& e) { MoveC3Up(e); }, true},
+      {"a renamed column", [](TfrmTable& e) { e.grdColumn->SetEditText(kColName, RowOf(e, "C2"), "C8"); }, true},
+      {"the key renamed", [](TfrmTable& e) { e.grdColumn->SetEditText(kColName, RowOf(e, "C1"), "K1"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TfrmTable* editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    c.change(*editor);
+    ASSERT_TRUE(editor->NeedsRebuild());
+    env.Dialogs().messages.clear();
+    const Lines previewed = Compile(*editor);
+    EXPECT_NE(std::find(previewed.begin(), previewed.end(), "ALTER TABLE S2.CH ADD"), previewed.end())
+        << ::testing::PrintToString(previewed);
+    EXPECT_EQ(Column(*window, keys), before);
+    EXPECT_EQ(Column(*window, "SELECT C1 FROM S1.T ORDER BY 1"), (Lines{"A", "B", "C"}));
+    EXPECT_EQ(Boxes().empty(), c.built) << ::testing::PrintToString(Boxes());
+    EXPECT_NE(failure("INSERT INTO S2.CH VALUES ('X', 2)").find("JYP5020E"), std::string::npos);
+    EXPECT_NE(failure("INSERT INTO S1.CH VALUES ('X')").find("JYP5020E"), std::string::npos);
+    editor->Discard();
+  }
+  window->ExecSQL("DELETE FROM S1.T WHERE C1 = 'A'");
+  EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1.CH"), Lines{"0"}) << "ON DELETE CASCADE holds";
+}
+
 // A table whose name is lower case opens from the object list and is
 // rebuilt under its own name; its copy is a valid quoted name.
 TEST_F(TableRebuildTest, ALowerCaseTableOpensFromTheListAndIsRebuilt) {

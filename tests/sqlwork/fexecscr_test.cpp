@@ -154,6 +154,33 @@ TEST_F(ScriptWindow, AFailingStatementIsLoggedAndMarkedAndItsFileStays) {
   EXPECT_EQ(rows.AsString(size_t{0}), "11");
 }
 
+// A script written with ";" at its lines' ends and no separator line goes
+// to the server as one text: the log names the several statements and the
+// place of the first ";", not a table the script makes further on, and
+// nothing of it is made.
+TEST_F(ScriptWindow, AScriptOfSemicolonEndedLinesIsRefusedAsSeveralStatements) {
+  TfrmObject* connection = LogonWithTable();
+  TfrmExecScript* form = OpenRunner();
+  ASSERT_NE(form, nullptr);
+  const std::string a = Script("a.sql", "CREATE TABLE S.P (K INTEGER NOT NULL PRIMARY KEY);\r\n"
+                                        "CREATE TABLE S.C (K INTEGER REFERENCES S.P);\r\n"
+                                        "INSERT INTO S.P VALUES (1);\r\nINSERT INTO S.C VALUES (1);\r\n");
+  form->WMDropFiles({a});
+  env.Dialogs().QueueMessage(IDYES, {true, false});
+  env.Dialogs().QueueMessage(IDOK);
+  form->actExec->trigger();
+  const Lines log = Log(*form);
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[2], "《エラー》");
+  EXPECT_EQ(log.back(),
+            "[Symfoware Stand-in] JYP3010E 複数のSQL文を1つの文として実行することはできません: 1 行 50 列の "
+            "\";\" の後に次の文があります");
+  EXPECT_EQ(Boxes().back(), "スクリプトの実行を終了しました。\r\n( 1個のエラーが発生しました )");
+  EXPECT_EQ(Entries(*form), Lines{a});
+  TovSQLQuery& made = connection->OpenSQL("SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S'");
+  EXPECT_EQ(made.AsString(size_t{0}), "1") << "S.T alone";
+}
+
 TEST_F(ScriptWindow, TheListTakesFilesOfTheFolderAndMovesOnlyOneEntry) {
   Logon();
   TfrmExecScript* form = OpenRunner();

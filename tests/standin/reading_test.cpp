@@ -663,7 +663,7 @@ TEST_F(ReadStatements, AKeyRefusesANullAsTheCatalogueSays) {
 // A statement SQLite refuses in words of its own is refused in the
 // stand-in's code and words: the place of a clause, a row value, an
 // ESCAPE, a set operation's ORDER BY, HAVING and GROUP BY, a view of
-// itself, an index SQLite alone names.
+// itself; SQLite's index hint is a word the server does not know.
 TEST_F(ReadStatements, SqlitesOwnRefusalsReachTheUserInTheStandinsWords) {
   for (const char* sql : {"CREATE TABLE S1.T (A INTEGER, B CHAR(5))", "INSERT INTO S1.T VALUES (1, 'x')"})
     ASSERT_EQ(Run(sql), "") << sql;
@@ -676,7 +676,7 @@ TEST_F(ReadStatements, SqlitesOwnRefusalsReachTheUserInTheStandinsWords) {
       {"select a from s1.t having a > 1", "JYP9049E"},
       {"SELECT A FROM S1.T GROUP BY COUNT(*)", "JYP9035E 集合関数はこの位置には指定できません: GROUP BY"},
       {"CREATE VIEW S1.W AS SELECT * FROM S1.W", "JYP9054E ビューの定義が自分自身を参照しています: W"},
-      {"SELECT A FROM S1.T INDEXED BY NOPE", "JYP9055E インデックスが存在しません: NOPE"},
+      {"SELECT A FROM S1.T INDEXED BY NOPE", "JYP9010E 構文に誤りがあります: INDEXED"},
   };
   for (const auto& [sql, refusal] : cases) {
     const std::string failure = Run(sql);

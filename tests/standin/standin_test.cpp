@@ -329,7 +329,9 @@ TEST_F(StandinTest, WordsUnknownTablesAndColumnsAsTheServer) {
 }
 
 // A text of several statements is refused as the server refuses it, saying
-// so, with where the first ends, never with SQLite's "not an error".
+// so, with where the first ends, never with SQLite's "not an error", and
+// before any name in it is looked up: a script sent whole is told to be
+// cut, not that a table it makes further on is missing.
 TEST_F(StandinTest, RefusesSeveralStatementsSayingSoWithWhereTheFirstEnds) {
   auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   const std::string kNoStatement = "JYP3012E 実行する文がありません。注釈と空白だけのテキストは実行できません";
@@ -352,18 +354,25 @@ TEST_F(StandinTest, RefusesSeveralStatementsSayingSoWithWhereTheFirstEnds) {
       {"SELECT 1 FROM " + table + " -- end of script", ""},
       {"SELECT 1 FROM " + table + ";\r\n-- end\r\n/* and; more */\r\n", ""},
       {"SELECT 1 FROM " + table + "; SELECT 2 FROM " + table + " -- end", Several(1, 15 + table.size())},
+      {"INSERT INTO S9.NEW VALUES (1);\r\nCREATE TABLE S9.NEW (A INTEGER);\r\n", Several(1, 30)},
+      {"-- a script\r\nCREATE TABLE S9.P (K INTEGER NOT NULL PRIMARY KEY) ;\r\n"
+       "CREATE TABLE S9.C (K INTEGER REFERENCES S9.P);",
+       Several(2, 52)},
       {"-- end of script", kNoStatement},
       {"/* SELECT 1; */\r\n-- nothing else\r\n", kNoStatement},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
-    QSqlQuery q(session->Database());
-    const bool ran = q.exec(QString::fromStdString(session->Rewrite(c.sql)));
-    EXPECT_EQ(ran, c.error.empty()) << session->ErrorText(q);
-    if (!ran) {
-      EXPECT_EQ(session->ErrorText(q), "[Symfoware Stand-in] " + c.error);
+    std::string error;
+    try {
+      QSqlQuery q(session->Database());
+      if (!q.exec(QString::fromStdString(session->Rewrite(c.sql)))) error = session->ErrorText(q);
+    } catch (const platform::SqlError& e) {
+      error = e.what();
     }
+    EXPECT_EQ(error, c.error.empty() ? std::string() : "[Symfoware Stand-in] " + c.error);
   }
+  EXPECT_EQ(Query(*session, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME = 'S9'"), (Rows{{"0"}}));
 }
 
 TEST_F(StandinTest, AdvancesSequencesWithNextval) {

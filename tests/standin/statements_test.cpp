@@ -420,23 +420,24 @@ TEST_F(Statements, AChildRowNeedsItsParentAndCascadesGoDownTheLine) {
   ASSERT_EQ(ErrorOf(*session_, "DELETE FROM SALES.P"), "");
   EXPECT_EQ(DirectQuery(*session_, "SELECT ID FROM SALES.C ORDER BY ID"), (Rows{{"8"}, {"9"}}));
   EXPECT_EQ(DirectQuery(*session_, "SELECT CID FROM SALES.G"), (Rows{{"8"}}));
-  // Dropping and making the parent again, as the table editor does, keeps
-  // the children and holds them again once it is back.
+  // Dropping the parent with CASCADE takes the children's keys, as a
+  // server does: a child row then needs no parent, and a table made again
+  // under the parent's name binds none of them (its delete takes no child).
   for (const char* sql : {"DROP TABLE SALES.G", "INSERT INTO SALES.P VALUES (3, 'q')",
                           "INSERT INTO SALES.C VALUES (10, 3, 'q')", "DROP TABLE SALES.P CASCADE",
-                          "INSERT INTO SALES.C VALUES (11, 4, 'q')", "DELETE FROM SALES.C WHERE ID = 11",
+                          "INSERT INTO SALES.C VALUES (11, 4, 'q')",
                           "CREATE TABLE SALES.P (A INTEGER NOT NULL, B CHAR(2) NOT NULL, PRIMARY KEY (A, B))",
-                          "INSERT INTO SALES.P VALUES (3, 'q')"})
+                          "INSERT INTO SALES.P VALUES (3, 'q')", "INSERT INTO SALES.C VALUES (12, 5, 'q')",
+                          "DELETE FROM SALES.P"})
     ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
-  EXPECT_NE(ErrorOf(*session_, "INSERT INTO SALES.C VALUES (12, 4, 'q')").find(kForeignKeyRefused), std::string::npos);
-  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.C"), (Rows{{"3"}}));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.C"), (Rows{{"5"}}));
 }
 
 // A table stays while another table's foreign key references it, from its
 // schema or another: DROP TABLE without CASCADE is refused naming the
 // child and takes nothing; with CASCADE (and DROP SCHEMA ... CASCADE) it
-// goes and the children keep their constraints. A table referencing
-// itself drops as any other.
+// goes with the children's keys to it, the children staying. A table
+// referencing itself drops as any other.
 TEST_F(Statements, AReferencedTableGoesOnlyWithCascade) {
   RunDdl(*session_, "CREATE SCHEMA OTHER");
   for (const char* sql : {"CREATE TABLE SALES.P (A INTEGER NOT NULL PRIMARY KEY)", "INSERT INTO SALES.P VALUES (1)",
@@ -481,11 +482,9 @@ TEST_F(Statements, AReferencedTableGoesOnlyWithCascade) {
         {"OTHER.E>SALES.Q"}, {"SALES.C>SALES.P"}, {"SALES.S>SALES.S"}}},
       {"DROP TABLE SALES.S", "",
        {{"OTHER.E"}, {"SALES.C"}, {"SALES.P"}, {"SALES.Q"}, {"OTHER.E>SALES.Q"}, {"SALES.C>SALES.P"}}},
-      {"DROP TABLE SALES.P CASCADE", "",
-       {{"OTHER.E"}, {"SALES.C"}, {"SALES.Q"}, {"OTHER.E>SALES.Q"}, {"SALES.C>SALES.P"}}},
-      {"DROP TABLE SALES.Q", "OTHER.E",
-       {{"OTHER.E"}, {"SALES.C"}, {"SALES.Q"}, {"OTHER.E>SALES.Q"}, {"SALES.C>SALES.P"}}},
-      {"DROP SCHEMA SALES CASCADE", "", {{"OTHER.E"}, {"OTHER.E>SALES.Q"}}},
+      {"DROP TABLE SALES.P CASCADE", "", {{"OTHER.E"}, {"SALES.C"}, {"SALES.Q"}, {"OTHER.E>SALES.Q"}}},
+      {"DROP TABLE SALES.Q", "OTHER.E", {{"OTHER.E"}, {"SALES.C"}, {"SALES.Q"}, {"OTHER.E>SALES.Q"}}},
+      {"DROP SCHEMA SALES CASCADE", "", {{"OTHER.E"}}},
   };
   for (const Case& c : cases) {
     const std::string error = ErrorOf(*session_, c.sql);
@@ -498,8 +497,126 @@ TEST_F(Statements, AReferencedTableGoesOnlyWithCascade) {
   for (const char* sql : {"CREATE SCHEMA SALES", "CREATE TABLE SALES.R (K INTEGER NOT NULL PRIMARY KEY)",
                           "CREATE TABLE SALES.K (A INTEGER REFERENCES SALES.R)", "DROP SCHEMA SALES CASCADE"})
     ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
-  EXPECT_EQ(catalogued(), (Rows{{"OTHER.E"}, {"OTHER.E>SALES.Q"}}));
+  EXPECT_EQ(catalogued(), (Rows{{"OTHER.E"}}));
+}
 
+// DROP TABLE ... CASCADE, in any of its forms, takes the other tables'
+// foreign keys to the table, their catalogue rows whole, on every session:
+// a child then takes rows no parent holds, a table made again under the
+// name binds none of them, and the key's name is free to add it again,
+// which the rows must then meet. The children's other constraints stay.
+TEST_F(Statements, CascadeTakesTheOtherTablesKeysToTheTable) {
+  const char* const kOrphanCount = "SELECT COUNT(*) FROM OTHER.D WHERE A = 9";
+  // Keys to P left anywhere, constraint rows of no key, usage rows of no
+  // constraint, CHECKs.
+  const char* const kLeft =
+      "SELECT (SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT WHERE REF_TABLE_NAME = 'P'), "
+      "(SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_CONSTRAINT K WHERE K.CONSTRAINT_TYPE = 'FK' AND NOT EXISTS (SELECT 1 "
+      "FROM RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT R WHERE R.CONSTRAINT_CODE = K.CONSTRAINT_CODE)), "
+      "(SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_COLUMN_USAGE U WHERE U.LIST_TYPE = 'F' AND NOT EXISTS (SELECT 1 FROM "
+      "RDBII_SYSTEM.RDBII_CONSTRAINT K WHERE K.CONSTRAINT_CODE = U.OBJECT_CODE)), "
+      "(SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT)";
+  const char* const kAddAgain = "ALTER TABLE OTHER.D ADD CONSTRAINT FK_D FOREIGN KEY (A) REFERENCES SALES.P";
+  struct Case {
+    const char* drop;
+    bool schemaGoes;
+  };
+  const Case cases[] = {
+      {"DROP TABLE SALES.P CASCADE", false},
+      {"drop /* parent */ table\n sales.p\tcascade", false},
+      {"DROP SCHEMA SALES CASCADE", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drop);
+    for (const char* sql : {"CREATE SCHEMA OTHER",
+                            "CREATE TABLE SALES.P (K INTEGER NOT NULL PRIMARY KEY, UP INTEGER REFERENCES SALES.P)",
+                            "INSERT INTO SALES.P VALUES (1, NULL)",
+                            "CREATE TABLE OTHER.D (A INTEGER CONSTRAINT FK_D REFERENCES SALES.P, "
+                            "B INTEGER CHECK (B > 0))",
+                            "CREATE TABLE SALES.C (A INTEGER, FOREIGN KEY (A) REFERENCES SALES.P ON DELETE CASCADE)",
+                            "INSERT INTO OTHER.D VALUES (1, 1)"})
+      ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+    EXPECT_NE(ErrorOf(*session_, "INSERT INTO OTHER.D VALUES (9, 1)").find(kForeignKeyRefused), std::string::npos);
+    const std::unique_ptr<platform::SqlSession> other = Open();
+    ASSERT_EQ(ErrorOf(*other, "INSERT INTO OTHER.D VALUES (1, 2)"), "");
+    ASSERT_EQ(ErrorOf(*session_, c.drop), "");
+    EXPECT_EQ(DirectQuery(*session_, kLeft), (Rows{{"0", "0", "0", "1"}}));
+    EXPECT_EQ(ErrorOf(*other, "INSERT INTO OTHER.D VALUES (9, 1)"), "") << "no parent to need";
+    EXPECT_NE(ErrorOf(*other, "INSERT INTO OTHER.D VALUES (2, 0)").find(kCheckRefused), std::string::npos);
+    if (c.schemaGoes) {
+      ASSERT_EQ(ErrorOf(*session_, "CREATE SCHEMA SALES"), "");
+    }
+    for (const char* sql : {"CREATE TABLE SALES.P (K INTEGER NOT NULL PRIMARY KEY)", "INSERT INTO SALES.P VALUES (1)",
+                            "INSERT INTO OTHER.D VALUES (9, 3)", "DELETE FROM SALES.P"})
+      ASSERT_EQ(ErrorOf(*session_, sql), "") << sql << ": the new table binds no key";
+    EXPECT_EQ(DirectQuery(*session_, kOrphanCount), (Rows{{"2"}}));
+    EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM OTHER.D"), (Rows{{"4"}}));
+    // Made again, the key holds the rows to it as any new key does.
+    EXPECT_NE(ErrorOf(*session_, kAddAgain).find(kForeignKeyRefused), std::string::npos);
+    for (const char* sql : {"DELETE FROM OTHER.D WHERE A <> 1", "INSERT INTO SALES.P VALUES (1)", kAddAgain})
+      ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+    EXPECT_NE(ErrorOf(*other, "INSERT INTO OTHER.D VALUES (9, 1)").find(kForeignKeyRefused), std::string::npos);
+    for (const char* sql : {"DROP SCHEMA OTHER CASCADE", "DROP SCHEMA SALES CASCADE", "CREATE SCHEMA SALES"})
+      ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  }
+}
+
+// A query the server refuses is refused, not answered with a plausible
+// value: a column neither grouped nor inside an aggregate beside one or a
+// GROUP BY, in any query block; SQLite's LIMIT and its other query forms.
+// What groups rightly, the option's LIMIT among it, runs.
+TEST_F(Statements, QueriesTheServerRefusesAreRefused) {
+  for (const char* sql : {"CREATE TABLE SALES.T (TYPE CHAR(2), NAME VARCHAR(10), N INTEGER)",
+                          "INSERT INTO SALES.T VALUES ('a', 'x', 1)", "INSERT INTO SALES.T VALUES ('a', 'y', 2)",
+                          "INSERT INTO SALES.T VALUES ('b', 'z', 3)"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  const std::string kUngrouped = "JYP9096E グループ化されていない列は集合関数の外には指定できません: ";
+  const std::string kSyntax = "JYP9010E 構文に誤りがあります: ";
+  const std::pair<const char*, std::string> cases[] = {
+      {"SELECT TYPE, NAME, COUNT(*) FROM SALES.T", kUngrouped + "TYPE"},
+      {"SELECT TYPE, NAME, COUNT(*) FROM SALES.T GROUP BY TYPE", kUngrouped + "NAME"},
+      {"select type, t.name, count(*) from sales.t t group by type", kUngrouped + "T.NAME"},
+      {"SELECT TYPE, /* c */ MAX(N) + N FROM SALES.T GROUP BY TYPE", kUngrouped + "N"},
+      {"SELECT TYPE FROM SALES.T GROUP BY TYPE HAVING N > 1", kUngrouped + "N"},
+      {"SELECT SUBSTR(NAME, 1, 1), COUNT(*) FROM SALES.T GROUP BY SUBSTR(NAME, 1, 2)", kUngrouped + "NAME"},
+      {"SELECT * FROM (SELECT TYPE, NAME, COUNT(*) C FROM SALES.T GROUP BY TYPE) X", kUngrouped + "NAME"},
+      {"SELECT TYPE FROM SALES.T WHERE N IN (SELECT U.N FROM SALES.T U GROUP BY U.TYPE)", kUngrouped + "U.N"},
+      {"SELECT TYPE, COUNT(*) FROM SALES.T GROUP BY TYPE UNION SELECT NAME, SUM(N) FROM SALES.T", kUngrouped + "NAME"},
+      {"CREATE VIEW SALES.V AS SELECT TYPE, NAME, COUNT(*) AS C FROM SALES.T GROUP BY TYPE", kUngrouped + "NAME"},
+      {"INSERT INTO SALES.T (TYPE, N) SELECT TYPE, N FROM SALES.T GROUP BY TYPE", kUngrouped + "N"},
+      {"SELECT NAME FROM SALES.T LIMIT 1", kSyntax + "LIMIT"},
+      {"SELECT NAME FROM SALES.T ORDER BY NAME limit 1 offset 1", kSyntax + "LIMIT"},
+      {"SELECT NAME FROM SALES.T LIMIT 2, 1", kSyntax + "LIMIT"},
+      {"SELECT N FROM SALES.T WHERE N IN (SELECT N FROM SALES.T LIMIT 1)", kSyntax + "LIMIT"},
+      {"SELECT NAME FROM SALES.T WHERE NAME GLOB 'x*'", kSyntax + "GLOB"},
+      {"SELECT NAME FROM SALES.T WHERE NAME NOT REGEXP 'x'", kSyntax + "REGEXP"},
+      {"SELECT NAME FROM SALES.T INDEXED BY I", kSyntax + "INDEXED"},
+      {"SELECT NAME FROM SALES.T NOT INDEXED", kSyntax + "INDEXED"},
+      {"SELECT NAME FROM SALES.T WHERE N == 1", kSyntax + "=="},
+      {"SELECT `NAME` FROM SALES.T", kSyntax + "`"},
+      {"SELECT TYPE, COUNT(*), SUM(N), MAX(NAME) FROM SALES.T GROUP BY TYPE ORDER BY TYPE", ""},
+      {"SELECT T.TYPE, COUNT(*) FROM SALES.T T GROUP BY TYPE", ""},
+      {"SELECT TRIM(TYPE) TYPE, COUNT(*) FROM SALES.T GROUP BY TYPE", ""},
+      {"SELECT SUBSTR(NAME, 1, 1), COUNT(*) FROM SALES.T GROUP BY SUBSTR(NAME, 1, 1)", ""},
+      {"SELECT TYPE AS K, COUNT(*) FROM SALES.T GROUP BY 1", ""},
+      {"SELECT COUNT(*), CASE WHEN COUNT(*) > 1 THEN 'Y' ELSE 'N' END FROM SALES.T", ""},
+      {"SELECT CAST(SUM(N) AS DECIMAL(10,2)), CAST(MAX(N) AS DOUBLE PRECISION) FROM SALES.T", ""},
+      {"SELECT TYPE, (SELECT COUNT(*) FROM SALES.T U WHERE U.TYPE = T.TYPE) FROM SALES.T T", ""},
+      {"SELECT TYPE, (SELECT MAX(U.N) + T.N FROM SALES.T U) FROM SALES.T T", ""},
+      {"SELECT NAME FROM SALES.T WHERE N = (SELECT MAX(N) FROM SALES.T)", ""},
+      {"SELECT X.TYPE, X.C FROM (SELECT TYPE, COUNT(*) AS C FROM SALES.T GROUP BY TYPE) X", ""},
+      {"SELECT TYPE, COUNT(*) FROM SALES.T WHERE NAME LIKE 'x%' GROUP BY TYPE HAVING COUNT(*) > 0 AND TYPE <> 'z'", ""},
+      {"SELECT NAME, \"LIMIT\" FROM (SELECT NAME, N AS \"LIMIT\" FROM SALES.T) X WITH OPTION LIMIT(1)", ""},
+  };
+  for (const auto& [sql, refusal] : cases) {
+    const std::string error = ErrorOf(*session_, sql);
+    if (refusal.empty()) {
+      EXPECT_EQ(error, "") << sql;
+    } else {
+      EXPECT_NE(error.find(refusal), std::string::npos) << sql << ": " << error;
+    }
+  }
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.T"), (Rows{{"3"}})) << "nothing written";
 }
 
 // ALTER TABLE ADD FOREIGN KEY and ADD CHECK on rows that break them are
