@@ -38,6 +38,7 @@
 #include "standin/symfoware/functions.h"
 #include "standin/symfoware/insertshape.h"
 #include "standin/symfoware/journal.h"
+#include "standin/symfoware/keptruns.h"
 #include "standin/symfoware/lengthcheck.h"
 #include "standin/symfoware/opensessions.h"
 #include "standin/symfoware/parser.h"
@@ -191,12 +192,17 @@ class StandinSession : public platform::SqlSession {
       open.sessions[this].statement = sql;
     }
     sqlite3* db = SqliteHandle(const_cast<QSqlDatabase&>(Database()));
-    run_ = StatementRun(sql, {db, *names_, crossViews_, refusedViews_});
+    // Decided once per shape of statement until the catalogue may have changed.
+    run_ = runs_.Run(sql, [&](const std::string& text) {
+      return StatementRun(text, {db, *names_, crossViews_, refusedViews_});
+    });
     runSource_ = sql;
     const std::string& text = run_.text;
     const bool writesRows = WritesRowsKind(run_.kind);
+    // The length checks follow the catalogue as read for this statement.
+    if (writesRows && !versionRead_) throw SqlError(StandinMessage(versionFailure_));
     lengths_->BeforePrepare(std::string_view(text).substr(run_.start), writesRows ? StatementShape(run_.tokens) : "",
-                            writesRows, upkeep_->Rollbacks());
+                            writesRows, upkeep_->Rollbacks(), versionRead_.value_or(0));
     // What was read of the catalogue for a statement that writes rows
     // leaves no read lock in a transaction that has written nothing: the
     // statement waits for its write lock holding nothing another's commit
@@ -342,7 +348,9 @@ class StandinSession : public platform::SqlSession {
       const int64_t millis = trace_.Elapsed();
       trace_.Write(sql, millis,
                    query.lastError().isValid() ? std::vector<std::string>()
-                                               : plans_.Indexes(SqliteHandle(Database()), rewritten_));
+                                               : runs_.Indexes([&] {
+                                                   return plans_.Indexes(SqliteHandle(Database()), rewritten_);
+                                                 }));
     }
     if (query.lastError().isValid()) {
       statementFailed_ = true;
@@ -582,6 +590,7 @@ class StandinSession : public platform::SqlSession {
     if (crossStale_ || version != crossSeenAt_ || rollbacks != crossRollbacks_) {
       crossViews_ = TempViews(db);
       names_->Forget();
+      runs_.Forget();
       crossSeenAt_ = version;
       crossRollbacks_ = rollbacks;
       crossStale_ = false;
@@ -666,6 +675,8 @@ class StandinSession : public platform::SqlSession {
     }
     const bool read = sqlite3_step(catalogueVersion_) == SQLITE_ROW;
     const long long version = read ? sqlite3_column_int64(catalogueVersion_, 0) : schemasSeenAt_;
+    versionRead_ = read ? std::optional(version) : std::nullopt;
+    if (!read) versionFailure_ = sqlite3_errmsg(db);
     sqlite3_reset(catalogueVersion_);
     return version;
   }
@@ -912,6 +923,8 @@ class StandinSession : public platform::SqlSession {
   std::unique_ptr<TStatementNames> names_;
   // The statement last rewritten, as SQLite runs it.
   mutable TStatementRun run_;
+  // What was decided of the statements seen, by shape.
+  mutable TKeptRuns runs_;
   mutable std::string runSource_;
   // What the user may do to other schemas' objects; the catalogue is the
   // stand-in's to write.
@@ -925,6 +938,9 @@ class StandinSession : public platform::SqlSession {
   std::unique_ptr<TSessionRecord> record_;
   // The catalogue's version when this session last followed its schemas.
   sqlite3_stmt* catalogueVersion_ = nullptr;
+  // The version as last read, none when it could not be, and why.
+  std::optional<long long> versionRead_;
+  std::string versionFailure_;
   long long schemasSeenAt_ = -1;
   unsigned long long rollbacksSeen_ = 0;
   // The same for the constraints' triggers, and whether this session's own
