@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/decimal.h"
 #include "standin/symfoware/parser.h"
 
 namespace symfoware {
@@ -16,8 +17,9 @@ constexpr size_t kKeptRunShapes = 256;
 // A statement with more values than this is one of a kind: not kept.
 constexpr size_t kMostKeptHoles = 1000;
 // An integer of this many digits at most is exact in every pass (decimal.h
-// splices only longer ones); a longer one stays part of the shape.
-constexpr size_t kPlainIntegerDigits = 15;
+// splices only longer ones), and a string of as many digits is no exact
+// number; a longer one stays part of the shape.
+constexpr size_t kPlainIntegerDigits = kDoubleDigits;
 // The stand-in values: integers of the longest plain width, strings no
 // statement writes, each told apart by its hole's number.
 constexpr long long kStandInInteger = 731946285000000;
@@ -35,7 +37,12 @@ bool IsPlainDigits(const std::string& text) {
 bool IsPlainLiteral(const std::string& sql, const std::vector<Token>& t, size_t i) {
   const Token& token = t[i];
   if (token.kind != Token::Word || i == 0 || t[i - 1].kind != Token::Punct || t[i - 1].text == ".") return false;
-  if (token.text[0] == '\'') return token.text.size() > 2;
+  // A string of more digits than a double holds is read as an exact number
+  // where arithmetic reads it (exactexpr.h).
+  if (token.text[0] == '\'')
+    return token.text.size() > 2 && static_cast<size_t>(std::count_if(token.text.begin(), token.text.end(), [](char c) {
+                                      return c >= '0' && c <= '9';
+                                    })) <= kPlainIntegerDigits;
   const bool glued = (token.begin > 0 && sql[token.begin - 1] == '.') || (token.end < sql.size() && sql[token.end] == '.');
   return !glued && IsPlainDigits(token.text);
 }

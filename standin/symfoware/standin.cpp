@@ -425,6 +425,7 @@ class StandinSession : public platform::SqlSession {
   // ending the transaction loses nothing, and no other writer waits for a
   // lock the user cannot see (nor end, with AutoCommit on).
   void StatementDone() noexcept override {
+    endLookedFor_.reset();
     if (ended_) return;
     sqlite3* db = SqliteHandle(Database());
     EndIdleTransaction(db);
@@ -683,9 +684,13 @@ class StandinSession : public platform::SqlSession {
 
   // A statement of the program starts: what its transaction held before
   // it. A session ended refuses it, journalled as refused.
+  // The program offers a statement it has just rewritten to the catalogue
+  // next: the request was looked for at its rewrite.
   void StatementStarts(const std::string& text, const std::vector<QVariant>& values = {}) const {
+    const bool looked = endLookedFor_ && *endLookedFor_ == text;
+    endLookedFor_ = text;
     lastEndLook_ = std::chrono::steady_clock::now();
-    if (EndedNow()) {
+    if (looked ? ended_ : EndedNow()) {
       Journalize({text, values, -1, StandinMessage(kEndedByAdministrator)});
       throw SqlError(StandinMessage(kEndedByAdministrator));
     }
@@ -962,6 +967,8 @@ class StandinSession : public platform::SqlSession {
   // The results the program still reads as its grid scrolls.
   TSharedOpenResults openResults_ = std::make_shared<TOpenResults>();
   mutable std::chrono::steady_clock::time_point lastEndLook_;
+  // The statement whose start looked for the request, until it is done.
+  mutable std::optional<std::string> endLookedFor_;
 };
 
 }  // namespace
