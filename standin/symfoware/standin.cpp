@@ -447,17 +447,15 @@ class StandinSession : public platform::SqlSession {
 
   // Ends a transaction that has written no file of the folder (the
   // session's own temporary objects stay as they are made).
-  static void LetGoOfReads(sqlite3* db) noexcept {
+  void LetGoOfReads(sqlite3* db) const noexcept {
     if (sqlite3_get_autocommit(db) != 0 || WritesFiles(db) || !IdleStatements(db)) return;
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
-      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    restart_.Restart(db, true);
   }
 
   void EndIdleTransaction(sqlite3* db) noexcept {
     if (sqlite3_get_autocommit(db) != 0 || !IdleStatements(db)) return;  // a cursor still reads
     if (statementFailed_ && !wroteBeforeStatement_) {
-      if (sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK)
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+      restart_.Restart(db, false);
       return;
     }
     if (sqlite3_txn_state(db, nullptr) != SQLITE_TXN_READ) return;
@@ -465,8 +463,7 @@ class StandinSession : public platform::SqlSession {
     // it fail, the transaction holds its locks until the next statement's
     // end tries again. A BEGIN takes no lock and fails only for want of
     // memory.
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
-      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    restart_.Restart(db, true);
   }
 
   // SQLite's wait for a lock: the session's record says, while it waits,
@@ -930,6 +927,7 @@ class StandinSession : public platform::SqlSession {
   mutable TStatementRun run_;
   // What was decided of the statements seen, by shape.
   mutable TKeptRuns runs_;
+  mutable TTransactionRestart restart_;
   mutable std::string runSource_;
   // What the user may do to other schemas' objects; the catalogue is the
   // stand-in's to write.
