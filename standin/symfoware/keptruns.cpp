@@ -84,7 +84,8 @@ TStatementRun TKeptRuns::Run(const std::string& sql, const TDecide& decide) {
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (!IsPlainLiteral(sql, tokens, i)) continue;
     shape.key.append(sql, at, tokens[i].begin - at);
-    holesAt += ' ' + std::to_string(shape.key.size());
+    // A string and an integer are told apart: a key fits the one, not the other.
+    holesAt += (tokens[i].text[0] == '\'' ? " s" : " i") + std::to_string(shape.key.size());
     shape.holes.emplace_back(tokens[i].begin, tokens[i].end);
     at = tokens[i].end;
   }

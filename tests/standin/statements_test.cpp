@@ -653,6 +653,7 @@ TAnswer AnswerOf(platform::SqlSession& session, const std::string& sql) {
 // privileges another session's commit changed in between.
 TEST_F(Statements, AStatementOfAShapeSeenBeforeIsAnsweredByItsOwnValues) {
   for (const char* sql : {"CREATE TABLE SALES.W (K INTEGER NOT NULL PRIMARY KEY, N VARCHAR(4), Q SMALLINT)",
+                          "CREATE TABLE SALES.R (K INTEGER NOT NULL PRIMARY KEY)",
                           "CREATE USER READER WITH DBMS PASSWORD 'pw' FOR USER",
                           "GRANT SELECT ON TABLE SALES.W TO READER", "COMMIT"})
     ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
@@ -671,10 +672,17 @@ TEST_F(Statements, AStatementOfAShapeSeenBeforeIsAnsweredByItsOwnValues) {
       {"/* another */ INSERT INTO SALES.W VALUES (5, 'toolong', 5)", false, "[Symfoware Stand-in] JYP5013E", {}},
       {"INSERT INTO SALES.W VALUES (1, 'ef', 6)", false, "[Symfoware Stand-in] JYP", {}},
       {"INSERT INTO SALES.W VALUES (6, 'it''s', -7)", false, "", {}},
+      // A key that is SQLite's row number takes an integer as written, and
+      // fits or refuses a string.
+      {"INSERT INTO SALES.R VALUES (1)", false, "", {}},
+      {"INSERT INTO SALES.R VALUES ('2')", false, "", {}},
+      {"INSERT INTO SALES.R VALUES ('x')", false, "[Symfoware Stand-in] JYP5017E", {}},
+      {"INSERT INTO SALES.R VALUES ('3.5')", false, "", {}},
       {"COMMIT", false, "", {}},
       {"SELECT N, Q FROM SALES.W WHERE K = 1", false, "", {{"ab", "1"}}},
       {"SELECT N, Q FROM SALES.W WHERE K = 6", false, "", {{"it's", "-7"}}},
       {"SELECT N, Q FROM SALES.W WHERE K = 2", false, "", {}},
+      {"SELECT K FROM SALES.R WHERE K > 0", false, "", {{"1"}, {"2"}, {"4"}}},
       {"SELECT K FROM SALES.W WHERE N = 'cd'", true, "", {{"4"}}},
       {"REVOKE SELECT ON TABLE SALES.W FROM READER", false, "", {}},
       {"COMMIT", false, "", {}},
