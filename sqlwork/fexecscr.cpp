@@ -44,6 +44,9 @@
 namespace {
 
 constexpr char kScriptCaptionPrefix[] = "スクリプト実行 - ";
+// How often a run looks for the Escape key, which also repaints the log:
+// a data file of many small statements spent most of its time repainting.
+constexpr std::chrono::milliseconds kEscapeLookInterval{50};
 constexpr char kScriptSizeKey[] = "EXECSCRIPT";
 constexpr char kHeaderHeightValue[] = "HeaderHeight";
 constexpr char kListWidthValue[] = "ListWidth";
@@ -391,7 +394,12 @@ void TfrmExecScript::Log(const std::vector<std::string>& lines, bool errorMark) 
   txtLog->SetRowCol(std::max(0, txtLog->Lines().GetCount() - 1), 0);
 }
 
-bool TfrmExecScript::EscapePressed() { return IsEscapePressed(); }
+bool TfrmExecScript::EscapePressed() {
+  const auto now = std::chrono::steady_clock::now();
+  if (lastEscapeLook_ && now - *lastEscapeLook_ < kEscapeLookInterval) return false;
+  lastEscapeLook_ = now;
+  return IsEscapePressed();
+}
 
 void TfrmExecScript::Progress(int file, int files) {
   if (MainWindow()) MainWindow()->ShowProgress(file, files);

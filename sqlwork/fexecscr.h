@@ -4,6 +4,7 @@
 // does the run).
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,6 +112,8 @@ class TfrmExecScript : public TovForm, private TScriptRunPort {
 
   // The wait cursor of a run, from its start after the question.
   std::optional<TSqlWaitCursor> waitCursor_;
+  // When the run last looked for the Escape key.
+  std::optional<std::chrono::steady_clock::time_point> lastEscapeLook_;
 };
 
 // Opens the runner for the connection window.
