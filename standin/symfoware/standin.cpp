@@ -386,13 +386,20 @@ class StandinSession : public platform::SqlSession {
     if (ended_) return;
     const TOwnStatements own(*privileges_);
     try {
-      QSqlQuery tables = Run("SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'TD'");
-      std::vector<std::string> names;
-      const auto quoted = [](const QString& n) { return '"' + QString(n).replace('"', QLatin1String("\"\"")) + '"'; };
-      while (tables.next())
-        names.push_back((quoted(tables.value(0).toString()) + '.' + quoted(tables.value(1).toString())).toStdString());
-      tables.finish();
-      for (const std::string& table : names) Run("DELETE FROM " + table);
+      // The tables are read again once the catalogue may have changed.
+      const long long version = CatalogueVersion(SqliteHandle(Database()));
+      if (crossStale_ || !versionRead_ || version != temporarySeenAt_ || upkeep_->Rollbacks() != temporaryRollbacks_) {
+        QSqlQuery tables = Run("SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'TD'");
+        temporaryTables_.clear();
+        const auto quoted = [](const QString& n) { return '"' + QString(n).replace('"', QLatin1String("\"\"")) + '"'; };
+        while (tables.next())
+          temporaryTables_.push_back(
+              (quoted(tables.value(0).toString()) + '.' + quoted(tables.value(1).toString())).toStdString());
+        tables.finish();
+        temporarySeenAt_ = version;
+        temporaryRollbacks_ = upkeep_->Rollbacks();
+      }
+      for (const std::string& table : temporaryTables_) Run("DELETE FROM " + table);
     } catch (const SqlError&) {
       if (!EndedNow()) throw;
     }
@@ -589,6 +596,7 @@ class StandinSession : public platform::SqlSession {
       crossViews_ = TempViews(db);
       names_->Forget();
       runs_.Forget();
+      temporarySeenAt_ = -1;  // this session's DDL moves no version of its own
       crossSeenAt_ = version;
       crossRollbacks_ = rollbacks;
       crossStale_ = false;
@@ -958,6 +966,11 @@ class StandinSession : public platform::SqlSession {
   std::set<std::string> crossViews_;
   std::set<std::string> refusedViews_;
   std::set<TTableName> written_;
+  // The temporary tables whose rows a commit deletes, as the catalogue
+  // listed them at a version.
+  std::vector<std::string> temporaryTables_;
+  long long temporarySeenAt_ = -1;
+  unsigned long long temporaryRollbacks_ = 0;
   // Whether an administrator ended the session; the idle program's look
   // for that request.
   bool ended_ = false;
