@@ -390,14 +390,23 @@ void TfrmExecScript::Log(const std::vector<std::string>& lines, bool errorMark) 
   const int first = txtLog->Lines().GetCount();
   for (const std::string& line : lines) txtLog->Lines().Add(line);
   if (errorMark) txtLog->PutRowMarks(first, kErrorMarkWord);
+  logFollowed_ = false;
+}
+
+// The log's caret goes to its last line when the window is next painted:
+// moving it after every statement scrolled a log nobody could see yet.
+void TfrmExecScript::FollowLog() {
+  if (logFollowed_) return;
   txtLog->setFocus();
   txtLog->SetRowCol(std::max(0, txtLog->Lines().GetCount() - 1), 0);
+  logFollowed_ = true;
 }
 
 bool TfrmExecScript::EscapePressed() {
   const auto now = std::chrono::steady_clock::now();
   if (lastEscapeLook_ && now - *lastEscapeLook_ < kEscapeLookInterval) return false;
   lastEscapeLook_ = now;
+  FollowLog();
   return IsEscapePressed();
 }
 
@@ -406,11 +415,15 @@ void TfrmExecScript::Progress(int file, int files) {
 }
 
 void TfrmExecScript::RunEnded() {
+  FollowLog();
   waitCursor_.reset();
   if (TovMainWindow* main = MainWindow()) main->ShowObjectCount();
 }
 
-void TfrmExecScript::ReportError(const std::string& message) { MsgBox(message, MB_ICONERROR); }
+void TfrmExecScript::ReportError(const std::string& message) {
+  FollowLog();
+  MsgBox(message, MB_ICONERROR);
+}
 
 // ---- connections ----
 

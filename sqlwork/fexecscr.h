@@ -99,6 +99,7 @@ class TfrmExecScript : public TovForm, private TScriptRunPort {
   void UpdateScrollRange();
   // Moves the one selected entry by `step` rows.
   void MoveEntry(int step);
+  void FollowLog();
 
   // ---- TScriptRunPort ----
   std::string ReadScript(const std::string& path) override;
@@ -114,6 +115,8 @@ class TfrmExecScript : public TovForm, private TScriptRunPort {
   std::optional<TSqlWaitCursor> waitCursor_;
   // When the run last looked for the Escape key.
   std::optional<std::chrono::steady_clock::time_point> lastEscapeLook_;
+  // Whether the log's caret is on its last line.
+  bool logFollowed_ = true;
 };
 
 // Opens the runner for the connection window.
