@@ -82,14 +82,19 @@ std::string InsertText(int i, TScriptKind kind) {
   return text;
 }
 
-// A statement as a program runs it on the stand-in.
+// A statement as a program's ExecSQL runs it on the stand-in: rewritten,
+// offered to the catalogue, run without reading rows, reported.
 void RunAsProgram(platform::SqlSession& session, const std::string& sql) {
   const std::string text = session.Rewrite(sql);
-  if (!session.Intercept(text)) {
+  std::vector<QVariant> values;
+  if (!session.InterceptWritten(sql, values) && !session.Intercept(text)) {
     QSqlQuery q(session.Database());
-    const bool ok = q.exec(QString::fromStdString(text));
-    session.Executed(sql, {}, q);
-    if (!ok) Fail(session.ErrorText(q) + "\n" + sql);
+    q.setForwardOnly(true);
+    QSqlQuery* ran = &q;
+    const bool ok = session.ExecUnbound(ran, text);
+    session.Executed(sql, {}, *ran);
+    if (!ok) Fail(session.ErrorText(*ran) + "\n" + sql);
+    ran->finish();
   }
   session.StatementDone();
 }

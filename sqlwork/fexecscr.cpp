@@ -44,6 +44,9 @@
 namespace {
 
 constexpr char kScriptCaptionPrefix[] = "スクリプト実行 - ";
+// How often a run looks for the Escape key, which also repaints the log:
+// a data file of many small statements spent most of its time repainting.
+constexpr std::chrono::milliseconds kEscapeLookInterval{50};
 constexpr char kScriptSizeKey[] = "EXECSCRIPT";
 constexpr char kHeaderHeightValue[] = "HeaderHeight";
 constexpr char kListWidthValue[] = "ListWidth";
@@ -387,22 +390,40 @@ void TfrmExecScript::Log(const std::vector<std::string>& lines, bool errorMark) 
   const int first = txtLog->Lines().GetCount();
   for (const std::string& line : lines) txtLog->Lines().Add(line);
   if (errorMark) txtLog->PutRowMarks(first, kErrorMarkWord);
-  txtLog->setFocus();
-  txtLog->SetRowCol(std::max(0, txtLog->Lines().GetCount() - 1), 0);
+  logFollowed_ = false;
 }
 
-bool TfrmExecScript::EscapePressed() { return IsEscapePressed(); }
+// The log's caret goes to its last line when the window is next painted:
+// moving it after every statement scrolled a log nobody could see yet.
+void TfrmExecScript::FollowLog() {
+  if (logFollowed_) return;
+  txtLog->setFocus();
+  txtLog->SetRowCol(std::max(0, txtLog->Lines().GetCount() - 1), 0);
+  logFollowed_ = true;
+}
+
+bool TfrmExecScript::EscapePressed() {
+  const auto now = std::chrono::steady_clock::now();
+  if (lastEscapeLook_ && now - *lastEscapeLook_ < kEscapeLookInterval) return false;
+  lastEscapeLook_ = now;
+  FollowLog();
+  return IsEscapePressed();
+}
 
 void TfrmExecScript::Progress(int file, int files) {
   if (MainWindow()) MainWindow()->ShowProgress(file, files);
 }
 
 void TfrmExecScript::RunEnded() {
+  FollowLog();
   waitCursor_.reset();
   if (TovMainWindow* main = MainWindow()) main->ShowObjectCount();
 }
 
-void TfrmExecScript::ReportError(const std::string& message) { MsgBox(message, MB_ICONERROR); }
+void TfrmExecScript::ReportError(const std::string& message) {
+  FollowLog();
+  MsgBox(message, MB_ICONERROR);
+}
 
 // ---- connections ----
 

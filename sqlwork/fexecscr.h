@@ -4,6 +4,7 @@
 // does the run).
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,6 +99,7 @@ class TfrmExecScript : public TovForm, private TScriptRunPort {
   void UpdateScrollRange();
   // Moves the one selected entry by `step` rows.
   void MoveEntry(int step);
+  void FollowLog();
 
   // ---- TScriptRunPort ----
   std::string ReadScript(const std::string& path) override;
@@ -111,6 +113,10 @@ class TfrmExecScript : public TovForm, private TScriptRunPort {
 
   // The wait cursor of a run, from its start after the question.
   std::optional<TSqlWaitCursor> waitCursor_;
+  // When the run last looked for the Escape key.
+  std::optional<std::chrono::steady_clock::time_point> lastEscapeLook_;
+  // Whether the log's caret is on its last line.
+  bool logFollowed_ = true;
 };
 
 // Opens the runner for the connection window.

@@ -10,6 +10,7 @@
 
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/createtable.h"
+#include "standin/symfoware/parser.h"
 
 namespace symfoware {
 
@@ -29,7 +30,7 @@ class TShaper {
   explicit TShaper(const std::string& sql) : sql_(sql) {}
 
   std::optional<TInsertShape> Run() {
-    if (!StartsWithWord(sql_, "INSERT")) return std::nullopt;
+    if (!StartsWithWord(std::string_view(sql_).substr(StatementStart(sql_)), "INSERT")) return std::nullopt;
     for (const platform::SqlSpan& span : platform::SplitSqlSpans(sql_)) {
       const std::string_view text(sql_.data() + span.begin, span.end - span.begin);
       bool ok = true;
@@ -45,7 +46,8 @@ class TShaper {
           shape_.Text += text;
           break;
         case platform::SqlSpanKind::Comment:
-          ok = false;
+          // Comments before the statement are no part of its shape.
+          ok = shape_.Text.find_first_not_of(" \t\r\n") == std::string::npos;
           break;
       }
       if (!ok || shape_.Values.size() > kMostShapedValues) return std::nullopt;

@@ -465,18 +465,17 @@ TLengthChecks::TLengthChecks(QSqlDatabase& db) : db_(db), rowKeys_(new TRowKeyMa
 }
 
 TLengthChecks::~TLengthChecks() {
-  sqlite3_finalize(othersVersion_);
   if (db_.isOpen()) sqlite3_update_hook(SqliteHandle(db_), nullptr, nullptr);
 }
 
 void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& shape, bool writesRows,
-                                  unsigned long long rollbacks) {
+                                  unsigned long long rollbacks, long long catalogueVersion) {
   if (!writesRows) {
     lastWritten_.clear();
     return;
   }
   try {
-    const long long others = OthersVersion();
+    const long long others = catalogueVersion;
     if (ownChanges_ != syncedOwn_ || rollbacks != syncedRollbacks_ || others != syncedOthers_) {
       // A rollback may have put back triggers of an earlier text under the
       // same names: none of them is known to be this session's latest.
@@ -527,24 +526,6 @@ std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std
   sqlite3_set_authorizer(handle, nullptr, nullptr);
   checked = std::move(found.checked);
   return std::move(found.written);
-}
-
-long long TLengthChecks::OthersVersion() {
-  sqlite3* handle = SqliteHandle(db_);
-  if (!othersVersion_) {
-    const std::string pragma = "PRAGMA " + std::string(kCatalogueSchema) + ".data_version";
-    if (sqlite3_prepare_v3(handle, pragma.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &othersVersion_, nullptr) != SQLITE_OK)
-      throw platform::SqlError(sqlite3_errmsg(handle));
-  }
-  const bool read = sqlite3_step(othersVersion_) == SQLITE_ROW;
-  const long long version = read ? sqlite3_column_int64(othersVersion_, 0) : 0;
-  if (!read) {
-    const std::string message = sqlite3_errmsg(handle);
-    sqlite3_reset(othersVersion_);
-    throw platform::SqlError(message);
-  }
-  sqlite3_reset(othersVersion_);
-  return version;
 }
 
 // A CHAR or VARCHAR length counts bytes of the database's code set, an

@@ -61,7 +61,9 @@ class TLengthChecks {
   // updates (`writesRows`: an INSERT, UPDATE or DELETE), each table it
   // writes that was not looked at since the catalogue last changed (a
   // change of this session or another's, or a rollback, given as the
-  // session's count of them, that took triggers with it) gets the checks
+  // session's count of them, that took triggers with it, or another
+  // session's commit, given as the catalogue file's version as the session
+  // read it for the statement) gets the checks
   // of its CHAR, VARCHAR, NCHAR and NCHAR VARYING columns, of its SMALLINT,
   // INTEGER, DECIMAL and NUMERIC columns, and of its FLOAT, REAL, DOUBLE
   // PRECISION, DATE, TIME and TIMESTAMP columns (a value of the type at
@@ -69,7 +71,8 @@ class TLengthChecks {
   // looked at last costs a comparison and a counter or two.
   // `shape` is the statement with its literals left out: a statement of the
   // shape last looked at writes the same tables, whatever its values.
-  void BeforePrepare(std::string_view sql, const std::string& shape, bool writesRows, unsigned long long rollbacks);
+  void BeforePrepare(std::string_view sql, const std::string& shape, bool writesRows, unsigned long long rollbacks,
+                     long long catalogueVersion);
   // The user tables the statement last looked at inserts into, updates or
   // deletes from; none for a statement that writes no rows.
   const std::vector<std::pair<QString, QString>>& LastWritten() const { return lastWritten_; }
@@ -81,14 +84,10 @@ class TLengthChecks {
   std::vector<TWrittenTable> WrittenTables(const std::string& sql, std::vector<TWrittenTable>& checked);
   // Brings one table's triggers to what the catalogue declares.
   void Sync(const QString& schema, const QString& table);
-  // The catalogue file's version as other connections' commits move it.
-  long long OthersVersion();
 
   QSqlDatabase& db_;
   // Owned by the connection.
   TRowKeyMarks* rowKeys_;
-  // Asked before every write: prepared once and run without Qt's result.
-  sqlite3_stmt* othersVersion_ = nullptr;
   std::map<QString, QString> made_;  // trigger name: its text
   // Tables looked at since the catalogue last changed, and the shape of
   // the statement last looked at.

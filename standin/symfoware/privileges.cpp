@@ -41,6 +41,9 @@ const char kReservedName[] = "JYP3515E この名前はスタンドインのオ�
 // The stand-in's triggers, tables and functions are named so; a user's
 // table or view may not be.
 const char kStandinPrefix[] = "STANDIN_";
+// Prepared, never run, once the authorizer is set: it stays unexpired
+// while no other authorizer is set.
+const char kInstalledWatch[] = "SELECT 1";
 const char kPasswordTable[] = "STANDIN_PASSWORD";
 // SQLite's own tables, written by DDL that the authorizer decides by its
 // action.
@@ -189,10 +192,24 @@ TPrivileges::~TPrivileges() {
     const std::lock_guard<std::mutex> hold(registry.lock);
     registry.sessions.erase(handle_);
   }
+  sqlite3_finalize(watch_);
   if (db_.isOpen()) sqlite3_set_authorizer(handle_, nullptr, nullptr);
 }
 
-void TPrivileges::Install() { sqlite3_set_authorizer(handle_, &TPrivileges::Decide, this); }
+// Setting an authorizer has SQLite compile each of its prepared statements
+// again before its next run: one still in place is left as it is. Any
+// authorizer set since (a probe's, for a moment) marks every prepared
+// statement, the watch too, to be compiled again.
+void TPrivileges::Install() {
+  if (watch_ && !sqlite3_expired(watch_)) return;
+  sqlite3_set_authorizer(handle_, &TPrivileges::Decide, this);
+  sqlite3_finalize(watch_);
+  watch_ = nullptr;
+  if (sqlite3_prepare_v3(handle_, kInstalledWatch, -1, SQLITE_PREPARE_PERSISTENT, &watch_, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(watch_);
+    watch_ = nullptr;  // set again each time
+  }
+}
 
 void TPrivileges::Follow(long long version, unsigned long long rollbacks) {
   if (version != version_ || rollbacks != rollbacks_) stale_ = true;

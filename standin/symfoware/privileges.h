@@ -96,6 +96,8 @@ class TPrivileges {
   long long version_ = -1;
   unsigned long long rollbacks_ = 0;
   int ownDepth_ = 0;
+  // Prepared once the authorizer is set (Install).
+  sqlite3_stmt* watch_ = nullptr;
   std::optional<std::string> refusal_;
   // The table the running UPDATE or DELETE writes (its schema empty when
   // unqualified) and the privilege that writes it.

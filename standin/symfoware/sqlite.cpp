@@ -145,6 +145,30 @@ SqliteStatement::SqliteStatement(sqlite3* db, const std::string& sql) : db_(db) 
 
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
 
+TTransactionRestart::~TTransactionRestart() {
+  for (sqlite3_stmt* kept : {commit_, rollback_, begin_}) sqlite3_finalize(kept);
+}
+
+bool TTransactionRestart::Restart(sqlite3* db, bool commit) noexcept {
+  const bool ended = commit ? Step(db, commit_, "COMMIT") == SQLITE_OK : Step(db, rollback_, "ROLLBACK") == SQLITE_OK;
+  if (ended) Step(db, begin_, "BEGIN");
+  return ended;
+}
+
+int TTransactionRestart::Step(sqlite3* db, sqlite3_stmt*& kept, const char* sql) noexcept {
+  if (!kept) {
+    const int prepared = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &kept, nullptr);
+    if (prepared != SQLITE_OK) {
+      sqlite3_finalize(kept);
+      kept = nullptr;
+      return prepared;
+    }
+  }
+  const int stepped = sqlite3_step(kept);
+  sqlite3_reset(kept);
+  return stepped == SQLITE_DONE ? SQLITE_OK : stepped;
+}
+
 std::string SqliteStatement::Error() const { return sqlite3_errmsg(db_); }
 
 void SqliteStatement::Bind(int index, long long value) { sqlite3_bind_int64(stmt_, index, value); }

@@ -116,6 +116,26 @@ class SqliteStatement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// The connection's transaction ended (committed or rolled back) and the
+// next begun at once, as the session does after most statements: the three
+// statements are prepared once, not parsed each time.
+class TTransactionRestart {
+ public:
+  TTransactionRestart() = default;
+  ~TTransactionRestart();
+  TTransactionRestart(const TTransactionRestart&) = delete;
+  TTransactionRestart& operator=(const TTransactionRestart&) = delete;
+  // Whether the end succeeded; the next transaction is begun only then.
+  bool Restart(sqlite3* db, bool commit) noexcept;
+
+ private:
+  // SQLite's result of running `sql` through its kept statement.
+  static int Step(sqlite3* db, sqlite3_stmt*& kept, const char* sql) noexcept;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+};
+
 // A SQLite file opened as the main database of a connection of its own,
 // closed and removed on destruction.
 class SqliteFile {

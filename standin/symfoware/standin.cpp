@@ -38,6 +38,7 @@
 #include "standin/symfoware/functions.h"
 #include "standin/symfoware/insertshape.h"
 #include "standin/symfoware/journal.h"
+#include "standin/symfoware/keptruns.h"
 #include "standin/symfoware/lengthcheck.h"
 #include "standin/symfoware/opensessions.h"
 #include "standin/symfoware/parser.h"
@@ -192,7 +193,10 @@ class StandinSession : public platform::SqlSession {
     }
     sqlite3* db = SqliteHandle(const_cast<QSqlDatabase&>(Database()));
     try {
-      run_ = StatementRun(sql, {db, *names_, crossViews_, refusedViews_});
+      // Decided once per shape of statement until the catalogue may have changed.
+      run_ = runs_.Run(sql, [&](const std::string& text) {
+        return StatementRun(text, {db, *names_, crossViews_, refusedViews_});
+      });
     } catch (const SqlError& e) {
       // Refused while read, before anything ran: journalled as the others.
       statementFailed_ = true;
@@ -202,8 +206,10 @@ class StandinSession : public platform::SqlSession {
     runSource_ = sql;
     const std::string& text = run_.text;
     const bool writesRows = WritesRowsKind(run_.kind);
+    // The length checks follow the catalogue as read for this statement.
+    if (writesRows && !versionRead_) throw SqlError(StandinMessage(versionFailure_));
     lengths_->BeforePrepare(std::string_view(text).substr(run_.start), writesRows ? StatementShape(run_.tokens) : "",
-                            writesRows, upkeep_->Rollbacks());
+                            writesRows, upkeep_->Rollbacks(), versionRead_.value_or(0));
     // What was read of the catalogue for a statement that writes rows
     // leaves no read lock in a transaction that has written nothing: the
     // statement waits for its write lock holding nothing another's commit
@@ -349,7 +355,9 @@ class StandinSession : public platform::SqlSession {
       const int64_t millis = trace_.Elapsed();
       trace_.Write(sql, millis,
                    query.lastError().isValid() ? std::vector<std::string>()
-                                               : plans_.Indexes(SqliteHandle(Database()), rewritten_));
+                                               : runs_.Indexes([&] {
+                                                   return plans_.Indexes(SqliteHandle(Database()), rewritten_);
+                                                 }));
     }
     if (query.lastError().isValid()) {
       statementFailed_ = true;
@@ -385,13 +393,20 @@ class StandinSession : public platform::SqlSession {
     if (ended_) return;
     const TOwnStatements own(*privileges_);
     try {
-      QSqlQuery tables = Run("SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'TD'");
-      std::vector<std::string> names;
-      const auto quoted = [](const QString& n) { return '"' + QString(n).replace('"', QLatin1String("\"\"")) + '"'; };
-      while (tables.next())
-        names.push_back((quoted(tables.value(0).toString()) + '.' + quoted(tables.value(1).toString())).toStdString());
-      tables.finish();
-      for (const std::string& table : names) Run("DELETE FROM " + table);
+      // The tables are read again once the catalogue may have changed.
+      const long long version = CatalogueVersion(SqliteHandle(Database()));
+      if (crossStale_ || !versionRead_ || version != temporarySeenAt_ || upkeep_->Rollbacks() != temporaryRollbacks_) {
+        QSqlQuery tables = Run("SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'TD'");
+        temporaryTables_.clear();
+        const auto quoted = [](const QString& n) { return '"' + QString(n).replace('"', QLatin1String("\"\"")) + '"'; };
+        while (tables.next())
+          temporaryTables_.push_back(
+              (quoted(tables.value(0).toString()) + '.' + quoted(tables.value(1).toString())).toStdString());
+        tables.finish();
+        temporarySeenAt_ = version;
+        temporaryRollbacks_ = upkeep_->Rollbacks();
+      }
+      for (const std::string& table : temporaryTables_) Run("DELETE FROM " + table);
     } catch (const SqlError&) {
       if (!EndedNow()) throw;
     }
@@ -424,6 +439,7 @@ class StandinSession : public platform::SqlSession {
   // ending the transaction loses nothing, and no other writer waits for a
   // lock the user cannot see (nor end, with AutoCommit on).
   void StatementDone() noexcept override {
+    endLookedFor_.reset();
     if (ended_) return;
     sqlite3* db = SqliteHandle(Database());
     EndIdleTransaction(db);
@@ -445,17 +461,15 @@ class StandinSession : public platform::SqlSession {
 
   // Ends a transaction that has written no file of the folder (the
   // session's own temporary objects stay as they are made).
-  static void LetGoOfReads(sqlite3* db) noexcept {
+  void LetGoOfReads(sqlite3* db) const noexcept {
     if (sqlite3_get_autocommit(db) != 0 || WritesFiles(db) || !IdleStatements(db)) return;
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
-      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    restart_.Restart(db, true);
   }
 
   void EndIdleTransaction(sqlite3* db) noexcept {
     if (sqlite3_get_autocommit(db) != 0 || !IdleStatements(db)) return;  // a cursor still reads
     if (statementFailed_ && !wroteBeforeStatement_) {
-      if (sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK)
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+      restart_.Restart(db, false);
       return;
     }
     if (sqlite3_txn_state(db, nullptr) != SQLITE_TXN_READ) return;
@@ -463,8 +477,7 @@ class StandinSession : public platform::SqlSession {
     // it fail, the transaction holds its locks until the next statement's
     // end tries again. A BEGIN takes no lock and fails only for want of
     // memory.
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
-      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    restart_.Restart(db, true);
   }
 
   // SQLite's wait for a lock: the session's record says, while it waits,
@@ -589,6 +602,8 @@ class StandinSession : public platform::SqlSession {
     if (crossStale_ || version != crossSeenAt_ || rollbacks != crossRollbacks_) {
       crossViews_ = TempViews(db);
       names_->Forget();
+      runs_.Forget();
+      temporarySeenAt_ = -1;  // this session's DDL moves no version of its own
       crossSeenAt_ = version;
       crossRollbacks_ = rollbacks;
       crossStale_ = false;
@@ -673,15 +688,21 @@ class StandinSession : public platform::SqlSession {
     }
     const bool read = sqlite3_step(catalogueVersion_) == SQLITE_ROW;
     const long long version = read ? sqlite3_column_int64(catalogueVersion_, 0) : schemasSeenAt_;
+    versionRead_ = read ? std::optional(version) : std::nullopt;
+    if (!read) versionFailure_ = sqlite3_errmsg(db);
     sqlite3_reset(catalogueVersion_);
     return version;
   }
 
   // A statement of the program starts: what its transaction held before
   // it. A session ended refuses it, journalled as refused.
+  // The program offers a statement it has just rewritten to the catalogue
+  // next: the request was looked for at its rewrite.
   void StatementStarts(const std::string& text, const std::vector<QVariant>& values = {}) const {
+    const bool looked = endLookedFor_ && *endLookedFor_ == text;
+    endLookedFor_ = text;
     lastEndLook_ = std::chrono::steady_clock::now();
-    if (EndedNow()) {
+    if (looked ? ended_ : EndedNow()) {
       Journalize({text, values, -1, StandinMessage(kEndedByAdministrator)});
       throw SqlError(StandinMessage(kEndedByAdministrator));
     }
@@ -919,6 +940,9 @@ class StandinSession : public platform::SqlSession {
   std::unique_ptr<TStatementNames> names_;
   // The statement last rewritten, as SQLite runs it.
   mutable TStatementRun run_;
+  // What was decided of the statements seen, by shape.
+  mutable TKeptRuns runs_;
+  mutable TTransactionRestart restart_;
   mutable std::string runSource_;
   // What the user may do to other schemas' objects; the catalogue is the
   // stand-in's to write.
@@ -932,6 +956,9 @@ class StandinSession : public platform::SqlSession {
   std::unique_ptr<TSessionRecord> record_;
   // The catalogue's version when this session last followed its schemas.
   sqlite3_stmt* catalogueVersion_ = nullptr;
+  // The version as last read, none when it could not be, and why.
+  std::optional<long long> versionRead_;
+  std::string versionFailure_;
   long long schemasSeenAt_ = -1;
   unsigned long long rollbacksSeen_ = 0;
   // The same for the constraints' triggers, and whether this session's own
@@ -946,6 +973,11 @@ class StandinSession : public platform::SqlSession {
   std::set<std::string> crossViews_;
   std::set<std::string> refusedViews_;
   std::set<TTableName> written_;
+  // The temporary tables whose rows a commit deletes, as the catalogue
+  // listed them at a version.
+  std::vector<std::string> temporaryTables_;
+  long long temporarySeenAt_ = -1;
+  unsigned long long temporaryRollbacks_ = 0;
   // Whether an administrator ended the session; the idle program's look
   // for that request.
   bool ended_ = false;
@@ -953,6 +985,8 @@ class StandinSession : public platform::SqlSession {
   // The results the program still reads as its grid scrolls.
   TSharedOpenResults openResults_ = std::make_shared<TOpenResults>();
   mutable std::chrono::steady_clock::time_point lastEndLook_;
+  // The statement whose start looked for the request, until it is done.
+  mutable std::optional<std::string> endLookedFor_;
 };
 
 }  // namespace

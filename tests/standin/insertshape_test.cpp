@@ -24,6 +24,10 @@ TEST(InsertShape, TakesOutIntegerAndStringLiteralsOfTheRowsOnly) {
        "INSERT INTO T VALUES (?, X'41', NULL, DEFAULT, CURRENT_DATE, ? * (? + ?))",
        {qlonglong{9223372036854775807LL}, qlonglong{2}, qlonglong{3}, QString("a")}},
       {"  INSERT INTO T (A) VALUES\n ('a')  \n", "  INSERT INTO T (A) VALUES\n (?)  \n", {QString("a")}},
+      // Comments before the statement are no part of its shape.
+      {"-- row 1\n/* x */ INSERT INTO T VALUES (1)", "\n INSERT INTO T VALUES (?)", {qlonglong{1}}},
+      {"/* a */ INSERT INTO T VALUES (1) /* b */", nullptr, {}},
+      {"-- 'x\nINSERT INTO T VALUES ('a')", "\nINSERT INTO T VALUES (?)", {QString("a")}},
       // A literal before VALUES is the statement's own.
       {"INSERT INTO T (\"'\") VALUES (1)", "INSERT INTO T (\"'\") VALUES (?)", {qlonglong{1}}},
       // Not one INSERT of plain rows.

@@ -448,6 +448,14 @@ TEST_F(StandinTest, RefusesTooLongAndNullValuesAndEmptiesTemporaryTablesAtCommit
   EXPECT_EQ(Query(*session, "SELECT A FROM S1.TT"), Rows{});
   const Rows left = Query(*session, "SELECT A FROM S1.T ORDER BY A");
   EXPECT_EQ(left, (Rows{{"ABC"}, {"K"}, {"日a"}})) << "base tables keep their rows";
+
+  // One made after a commit, written by a statement before the next.
+  Exec(*session, "CREATE GLOBAL TEMPORARY TABLE S1.TU(\"A\" CHAR(3)) ON COMMIT DELETE ROWS ON DEFAULT DBSPACE 1");
+  ASSERT_TRUE(session->Database().transaction());
+  Query(*session, "INSERT INTO S1.TU VALUES ('L')");
+  session->Committing();
+  ASSERT_TRUE(session->Database().commit());
+  EXPECT_EQ(Query(*session, "SELECT A FROM S1.TU"), Rows{});
 }
 
 // Numbers hold to their column's type for every way of writing rows: an

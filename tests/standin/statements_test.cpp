@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QSqlQuery>
+#include <QSqlRecord>
+
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "odbc_fixture.h"
@@ -861,6 +866,83 @@ TEST_F(Statements, AStatementRefusedWhileReadIsJournalledWithItsRefusal) {
     ASSERT_EQ(journal.size(), 1u) << sql;
     EXPECT_EQ(journal[0].Statement, sql);
     EXPECT_EQ(journal[0].Error, failure);
+  }
+}
+
+// The answer of a statement and its rows as texts, "" when it ran.
+struct TAnswer {
+  std::string error;
+  Rows rows;
+  bool operator==(const TAnswer&) const = default;
+};
+TAnswer AnswerOf(platform::SqlSession& session, const std::string& sql) {
+  TAnswer answer;
+  try {
+    const std::string text = session.Rewrite(sql);
+    std::vector<QVariant> values;
+    if (!session.InterceptWritten(sql, values) && !session.Intercept(text)) {
+      QSqlQuery q(session.Database());
+      const bool ok = q.exec(QString::fromStdString(text));
+      session.Executed(sql, {}, q);
+      if (!ok) throw platform::SqlError(session.ErrorText(q));
+      while (q.isSelect() && q.next()) {
+        answer.rows.emplace_back();
+        for (int i = 0; i < q.record().count(); ++i) answer.rows.back().push_back(q.value(i).toString().toStdString());
+      }
+    }
+  } catch (const platform::SqlError& e) {
+    answer.error = e.what();
+  }
+  session.StatementDone();
+  return answer;
+}
+
+// A statement of a shape seen before, with other values, is answered as
+// if it came first: its values' refusals, its comments, its rows, and the
+// privileges another session's commit changed in between.
+TEST_F(Statements, AStatementOfAShapeSeenBeforeIsAnsweredByItsOwnValues) {
+  for (const char* sql : {"CREATE TABLE SALES.W (K INTEGER NOT NULL PRIMARY KEY, N VARCHAR(4), Q SMALLINT)",
+                          "CREATE TABLE SALES.R (K INTEGER NOT NULL PRIMARY KEY)",
+                          "CREATE USER READER WITH DBMS PASSWORD 'pw' FOR USER",
+                          "GRANT SELECT ON TABLE SALES.W TO READER", "COMMIT"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  auto reader = symfoware::OpenStandinSession("ORVTEST", "READER", "pw");
+  struct TCase {
+    const char* sql;
+    bool byReader;
+    const char* refusal;  // the start of its message; "" when it runs
+    Rows rows;
+  };
+  const TCase cases[] = {
+      {"INSERT INTO SALES.W VALUES (1, 'ab', 1)", false, "", {}},
+      {"INSERT INTO SALES.W VALUES (2, 'abcdef', 2)", false, "[Symfoware Stand-in] JYP5013E", {}},
+      {"INSERT INTO SALES.W VALUES (3, 'x', 99999)", false, "[Symfoware Stand-in] JYP5016E", {}},
+      {"-- a comment\nINSERT INTO SALES.W VALUES (4, 'cd', 4)", false, "", {}},
+      {"/* another */ INSERT INTO SALES.W VALUES (5, 'toolong', 5)", false, "[Symfoware Stand-in] JYP5013E", {}},
+      {"INSERT INTO SALES.W VALUES (1, 'ef', 6)", false, "[Symfoware Stand-in] JYP", {}},
+      {"INSERT INTO SALES.W VALUES (6, 'it''s', -7)", false, "", {}},
+      // A key that is SQLite's row number takes an integer as written, and
+      // fits or refuses a string.
+      {"INSERT INTO SALES.R VALUES (1)", false, "", {}},
+      {"INSERT INTO SALES.R VALUES ('2')", false, "", {}},
+      {"INSERT INTO SALES.R VALUES ('x')", false, "[Symfoware Stand-in] JYP5017E", {}},
+      {"INSERT INTO SALES.R VALUES ('3.5')", false, "", {}},
+      {"COMMIT", false, "", {}},
+      {"SELECT N, Q FROM SALES.W WHERE K = 1", false, "", {{"ab", "1"}}},
+      {"SELECT N, Q FROM SALES.W WHERE K = 6", false, "", {{"it's", "-7"}}},
+      {"SELECT N, Q FROM SALES.W WHERE K = 2", false, "", {}},
+      {"SELECT K FROM SALES.R WHERE K > 0", false, "", {{"1"}, {"2"}, {"4"}}},
+      {"SELECT K FROM SALES.W WHERE N = 'cd'", true, "", {{"4"}}},
+      {"REVOKE SELECT ON TABLE SALES.W FROM READER", false, "", {}},
+      {"COMMIT", false, "", {}},
+      {"SELECT K FROM SALES.W WHERE N = 'ab'", true, "[Symfoware Stand-in] JYP3511E", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const TAnswer answer = AnswerOf(c.byReader ? *reader : *session_, c.sql);
+    EXPECT_EQ(answer.error.substr(0, std::string_view(c.refusal).size()), c.refusal) << answer.error;
+    EXPECT_EQ(answer.error.empty(), std::string_view(c.refusal).empty()) << answer.error;
+    EXPECT_EQ(answer.rows, c.rows);
   }
 }
 

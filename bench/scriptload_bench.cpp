@@ -1,0 +1,188 @@
+// scriptload_bench: a generated data file of INSERTs loaded through the
+// script runner window, beside Debian's sqlite3 command-line program
+// reading the same file into the same SQLite file.
+//
+//   scriptload_bench [STATEMENTS] [--scale N]    (default 10000; --scale 10 loads 100,000)
+//
+// The file is what a dump of a table's data looks like: one INSERT a row
+// naming its columns, integers, strings (Japanese among them), NULLs and
+// DATE literals of a month's days, each statement ended by a separator
+// line; sqlite3 reads the same with its dates as bare strings. Ours: the file dropped on a new script runner window and run on
+// the connection, with AutoCommit off (committed at the end) and on (each
+// statement committed). The anchor: sqlite3 with the schema's file
+// attached, the file read in one transaction, or each statement in its
+// own; its syncs are turned off, as the stand-in waits for the disk only
+// in a commit over several files. Prints the syncs of the disk ours made
+// per statement: the stand-in's file layer syncs no single-file commit.
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "app/core/ovoptions.h"
+#include "bench/sql_window_run.h"
+#include "platform/dialogs.h"
+#include "sqlwork/fexecscr.h"
+#include "ui/ovstdctl.h"
+
+using namespace bench_grid;
+
+namespace {
+
+constexpr int kDefaultStatements = 10000;
+constexpr int kMonthDays = 28;
+constexpr int kQuantities = 1000;
+constexpr int kPriceFactor = 10;
+constexpr char kSeparator[] = ";";
+// What the runner's closing box adds when a statement failed.
+constexpr char kRunFailed[] = "エラーが発生しました";
+// The server's date literal; SQLite's is the bare string.
+constexpr char kDateWord[] = "DATE ";
+
+std::atomic<long long> syncs{0};
+
+// The real sync of the C library, looked up once.
+int RealSync(const char* name, int fd) {
+  using TSync = int (*)(int);
+  static const auto fsyncCall = reinterpret_cast<TSync>(dlsym(RTLD_NEXT, "fsync"));
+  static const auto fdatasyncCall = reinterpret_cast<TSync>(dlsym(RTLD_NEXT, "fdatasync"));
+  ++syncs;
+  return (std::string_view(name) == "fsync" ? fsyncCall : fdatasyncCall)(fd);
+}
+
+}  // namespace
+
+// Every sync SQLite makes in this process is counted on its way to the
+// C library's.
+extern "C" int fsync(int fd) { return RealSync("fsync", fd); }
+extern "C" int fdatasync(int fd) { return RealSync("fdatasync", fd); }
+
+namespace {
+
+// The data file; SQLite's own (`dated` false) writes a date as a bare string.
+std::string DataFile(int statements, bool dated) {
+  std::string script;
+  for (int i = 1; i <= statements; ++i) {
+    const std::string id = std::to_string(i);
+    char day[16];
+    std::snprintf(day, sizeof day, "2026-02-%02d", 1 + i % kMonthDays);
+    const std::string quantity = std::to_string(i % kQuantities);
+    const std::string price = std::to_string(i % kQuantities * kPriceFactor);
+    for (const std::string_view part :
+         {std::string_view("INSERT INTO B.ITEMS (ID, QTY, PRICE, CODE, NAME, JNAME, NOTE, DAY) VALUES ("),
+          std::string_view(id), std::string_view(", "), std::string_view(quantity), std::string_view(", "),
+          std::string_view(price), std::string_view(", 'C"), std::string_view(id), std::string_view("', 'item "),
+          std::string_view(id), std::string_view("', '品目"), std::string_view(id), std::string_view("', NULL, "),
+          std::string_view(dated ? kDateWord : ""), std::string_view("'"), std::string_view(day),
+          std::string_view("')\n"), std::string_view(kSeparator), std::string_view("\n")})
+      script.append(part);
+  }
+  return script;
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "scriptload_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+double RunSqlite(const std::string& file, const QString& script, bool autoCommit) {
+  QStringList arguments{"-cmd", QString::fromStdString("ATTACH '" + file + "' AS " + kSchema), "-cmd",
+                        QString("PRAGMA %1.synchronous = OFF").arg(kSchema)};
+  if (!autoCommit) arguments << "-cmd" << "BEGIN";
+  arguments << "-cmd" << ".read " + script << ":memory:";
+  arguments << (autoCommit ? "SELECT 1" : "COMMIT");
+  QProcess anchor;
+  anchor.setStandardOutputFile(QProcess::nullDevice());
+  QElapsedTimer timer;
+  timer.start();
+  anchor.start("sqlite3", arguments);
+  anchor.waitForFinished(-1);
+  if (anchor.exitStatus() != QProcess::NormalExit || anchor.exitCode() != 0)
+    Fail("sqlite3 failed: " + anchor.readAllStandardError().toStdString());
+  return static_cast<double>(timer.elapsed()) / 1000;
+}
+
+// The file run by a new runner window; the run committed. Seconds, and
+// the syncs counted meanwhile into `synced`.
+double RunRunner(TfrmObject& connection, const std::string& script, long long& synced) {
+  auto* form = new TfrmExecScript(connection);
+  form->txtSeparator->setText(kSeparator);
+  form->WMDropFiles({script});
+  QApplication::processEvents();
+  platform::ScopedScriptedDialogs dialogs;
+  // The file stays in the list after its clean run; a failure stops it.
+  dialogs->QueueMessage(IDYES, {false, true});
+  dialogs->QueueMessage(IDOK);
+  const long long before = syncs.load();
+  QElapsedTimer timer;
+  timer.start();
+  form->actExecExecute();
+  connection.ExecSQL("COMMIT");
+  QApplication::processEvents();
+  const double seconds = static_cast<double>(timer.elapsed()) / 1000;
+  synced = syncs.load() - before;
+  if (dialogs->unanswered > 0 || dialogs->messages.size() != 2) Fail("the run showed other boxes than its two");
+  if (dialogs->messages.back().text.find(kRunFailed) != std::string::npos)
+    Fail("the run failed: " + dialogs->messages.back().text);
+  form->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bench::TOptions options = bench::ParseOptions(argc, argv);
+  QApplication app(argc, argv);
+  QTemporaryDir root;
+  UseProgramFolders(root.path());
+  const int statements = (argc > 1 ? std::max(std::atoi(argv[1]), 1) : kDefaultStatements) * options.Scale;
+  const std::string file = MakeItemsTable(root.path(), 0);
+  const QString script = root.path() + "/data.sql";
+  const QString sqliteScript = root.path() + "/data-sqlite.sql";
+  for (const bool dated : {true, false}) {
+    QFile out(dated ? script : sqliteScript);
+    const std::string text = DataFile(statements, dated);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), static_cast<qint64>(text.size())) < 0)
+      Fail("cannot write " + out.fileName().toStdString());
+  }
+  TfrmMain main;
+  TfrmObject* connection = ShowMainWindow(main, root.path());
+  // Each run loads the same rows into the emptied table.
+  const auto empty = [&] {
+    connection->ExecSQL("DELETE FROM B.ITEMS");
+    connection->ExecSQL("COMMIT");
+  };
+  for (const bool autoCommit : {false, true}) {
+    AppOption.AutoCommit = autoCommit;
+    long long synced = 0;
+    const std::string label = std::string("a data file of INSERTs through the script runner, AutoCommit ") +
+                              (autoCommit ? "on" : "off");
+    bench::Compare(
+        options, label,
+        {"script runner",
+         [&] {
+           empty();
+           return RunRunner(*connection, script.toStdString(), synced);
+         },
+         static_cast<double>(statements)},
+        {"sqlite3",
+         [&] {
+           empty();
+           return RunSqlite(file, sqliteScript, autoCommit);
+         },
+         static_cast<double>(statements)},
+        "statement", "<= 2");
+    std::printf("    syncs        %8.3f a statement (%lld in the last run)\n",
+                static_cast<double>(synced) / statements, synced);
+  }
+  return 0;
+}

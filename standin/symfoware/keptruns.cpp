@@ -1,0 +1,193 @@
+#include "standin/symfoware/keptruns.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/decimal.h"
+#include "standin/symfoware/parser.h"
+
+namespace symfoware {
+
+namespace {
+
+// More shapes than a script repeats; past it the kept ones start over.
+constexpr size_t kKeptRunShapes = 256;
+// A statement with more values than this is one of a kind: not kept.
+constexpr size_t kMostKeptHoles = 1000;
+// An integer of this many digits at most is exact in every pass (decimal.h
+// splices only longer ones), and a string of as many digits is no exact
+// number; a longer one stays part of the shape.
+constexpr size_t kPlainIntegerDigits = kDoubleDigits;
+// The stand-in values: integers of the longest plain width, strings no
+// statement writes, each told apart by its hole's number.
+constexpr long long kStandInInteger = 731946285000000;
+constexpr char kStandInText[] = "~7319";
+
+bool IsPlainDigits(const std::string& text) {
+  return !text.empty() && text.size() <= kPlainIntegerDigits &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A literal whose value no pass looks at: a non-empty string or a short
+// integer right after a mark (an operator, a comma, a parenthesis), not
+// after a word that reads it (DATE '...', LIKE '...', N'...') nor part of a
+// wider number (1.5, .5).
+bool IsPlainLiteral(const std::string& sql, const std::vector<Token>& t, size_t i) {
+  const Token& token = t[i];
+  if (token.kind != Token::Word || i == 0 || t[i - 1].kind != Token::Punct || t[i - 1].text == ".") return false;
+  // A string of more digits than a double holds is read as an exact number
+  // where arithmetic reads it (exactexpr.h).
+  if (token.text[0] == '\'')
+    return token.text.size() > 2 && static_cast<size_t>(std::count_if(token.text.begin(), token.text.end(), [](char c) {
+                                      return c >= '0' && c <= '9';
+                                    })) <= kPlainIntegerDigits;
+  const bool glued = (token.begin > 0 && sql[token.begin - 1] == '.') || (token.end < sql.size() && sql[token.end] == '.');
+  return !glued && IsPlainDigits(token.text);
+}
+
+bool SameTokens(const std::vector<Token>& a, const std::vector<Token>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Token& x, const Token& y) {
+    return x.kind == y.kind && x.text == y.text && x.begin == y.begin && x.end == y.end;
+  });
+}
+
+bool SameRun(const TStatementRun& a, const TStatementRun& b) {
+  return a.text == b.text && a.kind == b.kind && a.start == b.start && SameTokens(a.tokens, b.tokens);
+}
+
+}  // namespace
+
+// The statement's shape: its text from the first word on with each plain
+// literal a hole, and whether comments came before it.
+struct TKeptRuns::TShape {
+  std::string key;
+  std::string prefix;
+  std::vector<std::pair<size_t, size_t>> holes;  // byte ranges in the statement
+};
+
+TStatementRun TKeptRuns::Run(const std::string& sql, const TDecide& decide) {
+  last_ = nullptr;
+  std::vector<Token> tokens;
+  try {
+    tokens = Tokens(sql);
+  } catch (const platform::SqlError&) {
+    return decide(sql);  // an open quote: refused there
+  }
+  if (tokens.empty()) return decide(sql);
+  TShape shape;
+  shape.prefix = sql.substr(0, tokens.front().begin);
+  shape.key = shape.prefix.empty() ? "W" : "C";
+  size_t at = tokens.front().begin;
+  std::string holesAt;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (!IsPlainLiteral(sql, tokens, i)) continue;
+    shape.key.append(sql, at, tokens[i].begin - at);
+    // A string and an integer are told apart: a key fits the one, not the other.
+    holesAt += (tokens[i].text[0] == '\'' ? " s" : " i") + std::to_string(shape.key.size());
+    shape.holes.emplace_back(tokens[i].begin, tokens[i].end);
+    at = tokens[i].end;
+  }
+  if (shape.holes.size() > kMostKeptHoles) return decide(sql);
+  shape.key.append(sql, at, std::string::npos);
+  shape.key += '\0';
+  shape.key += holesAt;
+
+  if (auto found = kept_.find(shape.key); found != kept_.end()) {
+    last_ = &found->second;
+    return last_->reusable ? Rebuilt(*last_, sql, shape) : decide(sql);
+  }
+  TStatementRun real = decide(sql);
+  if (kept_.size() >= kKeptRunShapes) kept_.clear();
+  TKept& kept = kept_[shape.key];
+  if (IsRowKind(real.kind)) {
+    std::string probeSql = shape.prefix;
+    size_t from = tokens.front().begin;
+    for (size_t k = 0; k < shape.holes.size(); ++k) {
+      const bool text = sql[shape.holes[k].first] == '\'';
+      kept.standIns.push_back(text ? "'" + std::string(kStandInText) + std::to_string(k) + "'"
+                                   : std::to_string(kStandInInteger + static_cast<long long>(k)));
+      probeSql.append(sql, from, shape.holes[k].first - from);
+      probeSql += kept.standIns.back();
+      from = shape.holes[k].second;
+    }
+    probeSql.append(sql, from, std::string::npos);
+    try {
+      kept.reusable = Learn(kept, decide(probeSql), shape.prefix) && SameRun(Rebuilt(kept, sql, shape), real);
+    } catch (const platform::SqlError&) {
+      kept.reusable = false;  // refused with other values: decided each time
+    }
+  }
+  last_ = &kept;
+  return real;
+}
+
+// Finds each stand-in once in the probe's text and as one of its tokens;
+// the text must start with the blanks and comments it was given.
+bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, const std::string& prefix) {
+  if (probe.text.compare(0, prefix.size(), prefix) != 0 || probe.start < prefix.size()) return false;
+  for (const std::string& standIn : kept.standIns) {
+    const size_t at = probe.text.find(standIn);
+    if (at == std::string::npos || probe.text.find(standIn, at + 1) != std::string::npos) return false;
+    const auto token = std::find_if(probe.tokens.begin(), probe.tokens.end(),
+                                    [&](const Token& t) { return t.text == standIn; });
+    if (token == probe.tokens.end() ||
+        std::find_if(token + 1, probe.tokens.end(), [&](const Token& t) { return t.text == standIn; }) !=
+            probe.tokens.end())
+      return false;
+    kept.holeAt.push_back(at);
+    kept.holeTokens.push_back(static_cast<size_t>(token - probe.tokens.begin()));
+  }
+  kept.run = probe;
+  kept.prefix = prefix.size();
+  return true;
+}
+
+// The kept run with this statement's comments before its first word and
+// its values in place of the stand-ins: the text, and the tokens moved by
+// the widths that changed before them.
+TStatementRun TKeptRuns::Rebuilt(const TKept& kept, const std::string& sql, const TShape& shape) {
+  const TStatementRun& from = kept.run;
+  const auto literal = [&](size_t k) {
+    return std::string_view(sql).substr(shape.holes[k].first, shape.holes[k].second - shape.holes[k].first);
+  };
+  std::vector<size_t> order(kept.holeAt.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return kept.holeAt[a] < kept.holeAt[b]; });
+  TStatementRun run{shape.prefix, from.kind, from.start - kept.prefix + shape.prefix.size(), from.tokens};
+  run.text.reserve(from.text.size() + sql.size());
+  size_t copied = kept.prefix;
+  for (const size_t k : order) {
+    run.text.append(from.text, copied, kept.holeAt[k] - copied);
+    run.text += literal(k);
+    copied = kept.holeAt[k] + kept.standIns[k].size();
+  }
+  run.text.append(from.text, copied, std::string::npos);
+  // The tokens' offsets: the prefix's change, then each hole's before them.
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return kept.holeTokens[a] < kept.holeTokens[b]; });
+  long long moved = static_cast<long long>(shape.prefix.size()) - static_cast<long long>(kept.prefix);
+  size_t passed = 0;
+  for (size_t i = 0; i < run.tokens.size(); ++i) {
+    for (; passed < order.size() && kept.holeTokens[order[passed]] < i; ++passed)
+      moved += static_cast<long long>(literal(order[passed]).size()) -
+               static_cast<long long>(kept.standIns[order[passed]].size());
+    Token& token = run.tokens[i];
+    token.begin = static_cast<size_t>(static_cast<long long>(token.begin) + moved);
+    token.end = static_cast<size_t>(static_cast<long long>(token.end) + moved);
+  }
+  for (size_t k = 0; k < kept.holeTokens.size(); ++k) {
+    Token& token = run.tokens[kept.holeTokens[k]];
+    token.text = literal(k);
+    token.end = token.begin + token.text.size();
+  }
+  return run;
+}
+
+std::vector<std::string> TKeptRuns::Indexes(const std::function<std::vector<std::string>()>& read) {
+  if (!last_ || !last_->reusable) return read();
+  if (!last_->indexes) last_->indexes = read();
+  return *last_->indexes;
+}
+
+}  // namespace symfoware

@@ -1,0 +1,57 @@
+// What the stand-in decides about a statement (statementrun.h: its
+// rewrite, names, refusals, exact decimals and splices) follows from its
+// words, not from its plain values: a script repeating one statement with
+// other values is decided once per shape and each statement gets that
+// decision with its own values put in, as a server keeps the plan of a
+// statement it has seen. The session forgets the shapes whenever the
+// catalogue, a rollback or its own DDL may have changed a decision.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "standin/symfoware/statementrun.h"
+
+namespace symfoware {
+
+class TKeptRuns {
+ public:
+  using TDecide = std::function<TStatementRun(const std::string&)>;
+
+  // The run of `sql`: the kept decision of its shape with the statement's
+  // values, else what `decide` makes of it (a refusal is thrown by it each
+  // time). A row statement's decision is kept only when a second one, of
+  // the shape with other values, puts those values through unchanged and
+  // gives this statement's run back exactly.
+  TStatementRun Run(const std::string& sql, const TDecide& decide);
+  // The indexes the plan of the statement last run searches, read once
+  // for its shape.
+  std::vector<std::string> Indexes(const std::function<std::vector<std::string>()>& read);
+  void Forget() {
+    kept_.clear();
+    last_ = nullptr;
+  }
+
+ private:
+  struct TKept {
+    bool reusable = false;
+    TStatementRun run;  // decided with the stand-in values of the holes
+    std::vector<std::string> standIns;
+    std::vector<size_t> holeAt;      // where each stand-in is in run.text
+    std::vector<size_t> holeTokens;  // and which of run.tokens it is
+    size_t prefix = 0;  // the blanks and comments before the first word it was decided with
+    std::optional<std::vector<std::string>> indexes;
+  };
+  struct TShape;
+
+  static bool Learn(TKept& kept, const TStatementRun& probe, const std::string& prefix);
+  static TStatementRun Rebuilt(const TKept& kept, const std::string& sql, const TShape& shape);
+
+  std::unordered_map<std::string, TKept> kept_;
+  TKept* last_ = nullptr;
+};
+
+}  // namespace symfoware
