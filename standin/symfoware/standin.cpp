@@ -86,10 +86,6 @@ const char kSchemaObjectsSql[] =
     "UNION ALL SELECT 'TABLE', TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = ? "
     "AND TABLE_TYPE <> 'VW'";
 const size_t kSchemaObjectKinds = 5;  // the parts of the union, each bound to the schema
-// How long a statement waits for a lock another session holds (the
-// SQLite driver's own wait), in steps of a few milliseconds.
-constexpr int kLockWaitMillis = 5000;
-constexpr int kLockWaitStepMillis = 10;
 // How often an idle program's session looks for an administrator's request
 // to end it, and a statement running meanwhile: every so many of SQLite's
 // steps, once the time has passed since the last look.
@@ -147,6 +143,7 @@ class StandinSession : public platform::SqlSession {
     upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
     names_ = std::make_unique<TStatementNames>(SqliteHandle(Database()), user_, UnqualifiedViewNames());
     record_ = std::make_unique<TSessionRecord>(folder_, user_);
+    tableLocks_ = std::make_unique<TTableLocks>(folder_, *record_);
     privileges_ = std::make_unique<TPrivileges>(Database(), user_);
     sqlite3_busy_handler(SqliteHandle(Database()), &StandinSession::WaitForLock, this);
     // A statement or commit running when the request comes is interrupted,
@@ -157,6 +154,7 @@ class StandinSession : public platform::SqlSession {
     if (QAbstractEventDispatcher::instance()) {
       endLook_ = std::make_unique<QTimer>();
       QObject::connect(endLook_.get(), &QTimer::timeout, [this] {
+        const TOwnWork work(this);
         sqlite3* db = SqliteHandle(Database());
         if (IdleStatements(db)) EndIfRequested();
         // Another program waits to commit what an open result reads.
@@ -170,9 +168,13 @@ class StandinSession : public platform::SqlSession {
                            [this](const std::set<std::string>& schemas) { ReleaseReads(schemas); },
                            std::this_thread::get_id()};
     privileges_->Install();
+    // The program's own COMMIT and ROLLBACK end the transaction's table
+    // locks.
+    sqlite3_trace_v2(SqliteHandle(Database()), SQLITE_TRACE_STMT, &StandinSession::SeeTransactionEnd, this);
   }
 
   ~StandinSession() override {
+    sqlite3_trace_v2(SqliteHandle(Database()), 0, nullptr, nullptr);
     sqlite3_finalize(catalogueVersion_);
     TOpenSessions& open = OpenSessions();
     const std::lock_guard<std::mutex> hold(open.lock);
@@ -182,6 +184,7 @@ class StandinSession : public platform::SqlSession {
   // A statement is rewritten right before it is prepared: the tables it
   // writes get their length checks, and its traced time starts.
   std::string Rewrite(const std::string& sql) const override {
+    const TOwnWork work(this);
     StatementStarts(sql);
     const TOwnStatements own(*privileges_);
     const_cast<StandinSession*>(this)->FollowSchemas();
@@ -203,6 +206,11 @@ class StandinSession : public platform::SqlSession {
     // waits for, and never upgrades a read lock (which SQLite refuses at
     // once, without a wait).
     if (writesRows) LetGoOfReads(db);
+    EndStatementLocks();
+    // The tables it writes are held for writing before SQLite runs it: a
+    // wait for another's lock holds nothing of SQLite's.
+    for (const auto& [schema, table] : lengths_->LastWritten())
+      tableLocks_->Take({schema.toStdString(), table.toStdString()}, TTableLockMode::Write, sql, LookWhileWaiting());
     if (trace_.Active()) {
       trace_.Start();
       rewritten_ = text;
@@ -227,6 +235,8 @@ class StandinSession : public platform::SqlSession {
 
   // Statements the catalogue alone runs, journalled as the others are.
   bool Intercept(const std::string& text) override {
+    const TOwnWork work(this);
+    const TStatementLocks locks(this);
     // What the statement is is read past the comments before it; the
     // journal keeps it as sent. The text is the one just rewritten, but for
     // a statement prepared before.
@@ -238,9 +248,13 @@ class StandinSession : public platform::SqlSession {
       // Rows are SQLite's alone; none of the catalogue's statements below
       // need to read them.
       if (IsRowKind(run.kind)) return false;
-      HoldCatalogue(run.tokens, shown);
       // The words every upkeep pass below reads, cut once from the reading.
       const std::vector<QString> words = UpkeepWords(text, run.tokens);
+      // A table whose definition changes is held as its writers hold it,
+      // waited for before the catalogue is.
+      if (const std::optional<TTableName> defined = TableDefinedOn(words))
+        tableLocks_->Take(*defined, TTableLockMode::Write, shown, LookWhileWaiting());
+      HoldCatalogue(run.tokens, shown);
       privileges_->CheckStatement(sql, words, run);
       // The query of a table made from one is compiled as the user's: it
       // reads only what the user may.
@@ -252,7 +266,9 @@ class StandinSession : public platform::SqlSession {
         throw;
       }
       const TOwnStatements own(*privileges_);
-      if (InterceptTransactionEnd(run.tokens) || (IsLockTable(run.tokens) && LockTable(Database(), *privileges_, words))) {
+      if (InterceptTransactionEnd(run.tokens) ||
+          (IsLockTable(run.tokens) &&
+           LockTable(Database(), *privileges_, words, *tableLocks_, shown, LookWhileWaiting()))) {
         Journalize({text, {}, -1, {}});
         return true;
       }
@@ -294,6 +310,7 @@ class StandinSession : public platform::SqlSession {
   // Routines and triggers are read as written: the catalogue keeps their
   // texts. A CALL answers into its markers' values.
   bool InterceptWritten(const std::string& text, std::vector<QVariant>& values) override {
+    const TOwnWork work(this);
     StatementStarts(text, values);
     {
       const TOwnStatements own(*privileges_);
@@ -333,6 +350,8 @@ class StandinSession : public platform::SqlSession {
   }
 
   void Executed(const std::string& sql, const std::vector<QVariant>& values, const QSqlQuery& query) override {
+    const TOwnWork work(this);
+    const TStatementLocks locks(this);
     // Read first: the plan read for the trace below ends with a count of
     // its own.
     const QVariant handle = query.result()->handle();
@@ -376,6 +395,7 @@ class StandinSession : public platform::SqlSession {
   void Committing() override {
     // The driver's COMMIT is refused with the session's end.
     if (ended_) return;
+    const TOwnWork work(this);
     const TOwnStatements own(*privileges_);
     try {
       QSqlQuery tables = Run("SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'TD'");
@@ -418,8 +438,10 @@ class StandinSession : public platform::SqlSession {
   // lock the user cannot see (nor end, with AutoCommit on).
   void StatementDone() noexcept override {
     if (ended_) return;
+    const TOwnWork work(this);
     sqlite3* db = SqliteHandle(Database());
     EndIdleTransaction(db);
+    EndStatementLocks();
     // The monitors list the tables the open transaction has written.
     try {
       if (!WritesFiles(db)) {
@@ -482,6 +504,7 @@ class StandinSession : public platform::SqlSession {
   // locks: another session waits to commit a file they read (one of
   // `schemas`, when named).
   void ReleaseReads(const std::set<std::string>& schemas) noexcept {
+    const TOwnWork work(this);
     sqlite3* db = SqliteHandle(Database());
     if (ended_ || openResults_->empty() || WritesFiles(db)) return;
     if (!schemas.empty() && std::none_of(schemas.begin(), schemas.end(), [db](const std::string& schema) {
@@ -715,6 +738,7 @@ class StandinSession : public platform::SqlSession {
     // Nothing interrupts the rollback.
     sqlite3_progress_handler(db, 0, nullptr, nullptr);
     if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    tableLocks_->ReleaseAll();
     sqlite3_set_authorizer(db, [](void*, int, const char*, const char*, const char*, const char*) { return SQLITE_DENY; },
                            nullptr);
     ended_ = true;
@@ -723,6 +747,52 @@ class StandinSession : public platform::SqlSession {
   }
 
  private:
+  // The session's own work runs: a COMMIT or ROLLBACK it runs meanwhile
+  // keeps the program's transaction going (it begins again at once).
+  class TOwnWork {
+   public:
+    explicit TOwnWork(const StandinSession* session) : session_(session) { ++session_->ownWork_; }
+    ~TOwnWork() { --session_->ownWork_; }
+    TOwnWork(const TOwnWork&) = delete;
+    TOwnWork& operator=(const TOwnWork&) = delete;
+
+   private:
+    const StandinSession* session_;
+  };
+
+  // SQLite's word before each statement it runs: the program's COMMIT,
+  // ROLLBACK or END frees the transaction's table locks.
+  static int SeeTransactionEnd(unsigned, void* self, void*, void* text) noexcept {
+    auto* session = static_cast<StandinSession*>(self);
+    if (session->ownWork_ == 0 && EndsTransaction(static_cast<const char*>(text))) session->tableLocks_->ReleaseAll();
+    return 0;
+  }
+
+  // Without a transaction a statement's table locks end with it, once
+  // SQLite has run it.
+  void EndStatementLocks() const noexcept {
+    sqlite3* db = SqliteHandle(const_cast<QSqlDatabase&>(Database()));
+    if (sqlite3_get_autocommit(db) != 0 && IdleStatements(db)) tableLocks_->ReleaseAll();
+  }
+  class TStatementLocks {
+   public:
+    explicit TStatementLocks(const StandinSession* session) : session_(session) {}
+    ~TStatementLocks() { session_->EndStatementLocks(); }
+    TStatementLocks(const TStatementLocks&) = delete;
+    TStatementLocks& operator=(const TStatementLocks&) = delete;
+
+   private:
+    const StandinSession* session_;
+  };
+
+  // What a wait for a table lock does between its looks: a session an
+  // administrator ended stops waiting.
+  std::function<void()> LookWhileWaiting() const {
+    return [this] {
+      if (EndedNow()) throw SqlError(StandinMessage(kEndedByAdministrator));
+    };
+  }
+
   // COMMIT or ROLLBACK [WORK] sent as a statement (a script's) ends the
   // open transaction as the server's does, and with none open is no error.
   // The connection's transaction stays open, as a server's does in manual
@@ -736,6 +806,7 @@ class StandinSession : public platform::SqlSession {
     for (const char* step : {commit ? "COMMIT" : "ROLLBACK", "BEGIN"}) {
       QSqlQuery query(Database());
       if (!query.exec(QString::fromLatin1(step))) throw SqlError(Worded(FailureText(query.lastError()), step));
+      tableLocks_->ReleaseAll();
     }
     return true;
   }
@@ -923,6 +994,9 @@ class StandinSession : public platform::SqlSession {
   // This session as the monitors see it, and the tables its open
   // transaction has written.
   std::unique_ptr<TSessionRecord> record_;
+  // The table locks of its transaction, and how deep its own work runs.
+  std::unique_ptr<TTableLocks> tableLocks_;
+  mutable int ownWork_ = 0;
   // The catalogue's version when this session last followed its schemas.
   sqlite3_stmt* catalogueVersion_ = nullptr;
   long long schemasSeenAt_ = -1;

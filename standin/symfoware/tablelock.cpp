@@ -1,12 +1,23 @@
 #include "standin/symfoware/tablelock.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
 #include <optional>
+#include <sstream>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/heldobjects.h"
 #include "standin/symfoware/privileges.h"
 #include "standin/symfoware/reading.h"
 #include "standin/symfoware/sqlite.h"
@@ -22,6 +33,64 @@ using platform::SqlError;
 // Schema and table.
 constexpr size_t kQualifiedParts = 2;
 
+// The lock file in the sessions' folder; it stays empty, its ranges are
+// the locks.
+constexpr char kLockFileName[] = "TABLE_LOCKS";
+constexpr mode_t kLockFileMode = 0600;
+// Each table has a slot of bytes at a place its name gives: a SHARE
+// holder reads its share byte, a writer its write byte, and an EXCLUSIVE
+// holder writes all three. Taking SHARE writes the write byte for a moment
+// (no writer may hold it), taking a write lock the share byte likewise, so
+// SHARE holders share, writers share, and each keeps the other out. Two
+// names meet in one slot with odds of one in 2^60, which costs a wait.
+constexpr off_t kSlotBytes = 4;
+constexpr off_t kShareByte = 0;
+constexpr off_t kWriteByte = 1;
+constexpr off_t kExclusiveByte = 2;
+constexpr uint64_t kSlotMask = (uint64_t{1} << 60) - 1;
+constexpr uint64_t kFnvBasis = 14695981039346656037ULL;
+constexpr uint64_t kFnvPrime = 1099511628211ULL;
+
+// The purposes the lock monitor shows.
+constexpr char kSharePurpose[] = "SH";
+constexpr char kExclusivePurpose[] = "EX";
+
+const char kNoLockFile[] = "JYP9094E 表のロックを記録するファイルを作成できません: ";
+const char kHolderUser[] = "利用者 ";
+const char kHolderProgram[] = " (プログラム ";
+const char kHolderProcess[] = ", プロセスID ";
+const char kHolderEnd[] = ")";
+const char kHolderSeparator[] = "、";
+const char kUnknownHolder[] = "不明";
+
+std::atomic<int> waitForTests{-1};
+
+off_t SlotOf(const TTableName& table) {
+  uint64_t hash = kFnvBasis;
+  const auto add = [&hash](const std::string& text) {
+    for (const unsigned char c : text) hash = (hash ^ c) * kFnvPrime;
+  };
+  add(table.first);
+  add(std::string(1, '\0'));
+  add(table.second);
+  return static_cast<off_t>(hash & kSlotMask) * kSlotBytes;
+}
+
+// One byte's lock of the open file, without waiting: F_RDLCK, F_WRLCK or
+// F_UNLCK. Locks of one open file never keep each other out.
+bool SetByte(int fd, off_t at, short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = at;
+  range.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+const char* Purpose(TTableLockMode mode) {
+  return mode == TTableLockMode::Share ? kSharePurpose : kExclusivePurpose;
+}
+
 // The refusal of a statement that is no LOCK TABLE of the server's form,
 // naming where reading stopped.
 [[noreturn]] void RefuseLockSyntax(upkeep::TokenReader& r) {
@@ -35,11 +104,190 @@ constexpr size_t kQualifiedParts = 2;
 
 }  // namespace
 
+void SetTableLockWaitForTests(int millis) { waitForTests = millis; }
+
+TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record) : folder_(folder), record_(record) {
+  const int dir = OpenSessionFolder(folder, true);
+  if (dir < 0) return;
+  fd_ = ::openat(dir, kLockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
+  ::close(dir);
+  struct stat info {};
+  if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+TTableLocks::~TTableLocks() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void TTableLocks::Restore(const TTableName& table) {
+  const off_t at = SlotOf(table);
+  const auto found = held_.find(table);
+  const std::set<TTableLockMode> none;
+  const std::set<TTableLockMode>& has = found == held_.end() ? none : found->second;
+  const bool exclusive = has.contains(TTableLockMode::Exclusive);
+  // Lowering or dropping a lock of one's own never waits.
+  SetByte(fd_, at + kShareByte, exclusive ? F_WRLCK : has.contains(TTableLockMode::Share) ? F_RDLCK : F_UNLCK);
+  SetByte(fd_, at + kWriteByte, exclusive ? F_WRLCK : has.contains(TTableLockMode::Write) ? F_RDLCK : F_UNLCK);
+  SetByte(fd_, at + kExclusiveByte, exclusive ? F_WRLCK : F_UNLCK);
+}
+
+bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
+  std::set<TTableLockMode>& has = held_[table];
+  if (has.contains(mode) || has.contains(TTableLockMode::Exclusive)) return true;
+  const off_t at = SlotOf(table);
+  bool taken = false;
+  switch (mode) {
+    case TTableLockMode::Exclusive:
+      taken = SetByte(fd_, at + kExclusiveByte, F_WRLCK) && SetByte(fd_, at + kShareByte, F_WRLCK) &&
+              SetByte(fd_, at + kWriteByte, F_WRLCK);
+      break;
+    case TTableLockMode::Share:
+      taken = SetByte(fd_, at + kWriteByte, F_WRLCK) && SetByte(fd_, at + kShareByte, F_RDLCK);
+      break;
+    case TTableLockMode::Write:
+      taken = SetByte(fd_, at + kShareByte, F_WRLCK) && SetByte(fd_, at + kWriteByte, F_RDLCK);
+      break;
+  }
+  if (taken) has.insert(mode);
+  if (has.empty()) held_.erase(table);
+  Restore(table);
+  return taken;
+}
+
+void TTableLocks::Take(const TTableName& table, TTableLockMode mode, const std::string& statement,
+                       const std::function<void()>& look) {
+  if (fd_ < 0) {
+    // Without the file no lock is shared: a write goes on as SQLite
+    // allows it, a LOCK TABLE is refused.
+    if (mode == TTableLockMode::Write) return;
+    throw SqlError(StandinMessage(kNoLockFile + folder_));
+  }
+  const bool listed = mode != TTableLockMode::Write;
+  if (TryTake(table, mode)) {
+    if (listed) List({});
+    return;
+  }
+  List({{table, Purpose(mode)}});
+  const int wait = waitForTests >= 0 ? waitForTests.load() : kLockWaitMillis;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
+  try {
+    for (;;) {
+      look();
+      std::this_thread::sleep_for(std::chrono::milliseconds(kLockWaitStepMillis));
+      if (TryTake(table, mode)) break;
+      if (std::chrono::steady_clock::now() >= deadline)
+        throw SqlError(StandinMessage(LockRefusal(statement, Holders(table, mode))));
+    }
+  } catch (...) {
+    List({});
+    throw;
+  }
+  List({});
+}
+
+void TTableLocks::ReleaseAll() noexcept {
+  if (held_.empty()) return;
+  struct flock all {};
+  all.l_type = F_UNLCK;
+  all.l_whence = SEEK_SET;
+  // To the end of every range, however far.
+  all.l_start = 0;
+  all.l_len = 0;
+  ::fcntl(fd_, F_OFD_SETLK, &all);
+  held_.clear();
+  List({});
+}
+
+void TTableLocks::List(const std::map<TTableName, std::string>& waiting) noexcept {
+  try {
+    std::map<TTableName, std::string> holds;
+    for (const auto& [table, modes] : held_) {
+      if (modes.contains(TTableLockMode::Exclusive))
+        holds[table] = kExclusivePurpose;
+      else if (modes.contains(TTableLockMode::Share))
+        holds[table] = kSharePurpose;
+    }
+    record_.SetTableLocks(holds, waiting);
+  } catch (const std::exception&) {
+    // A record not brought up to date lists less; the lock stands.
+  }
+}
+
+// The other sessions whose locks or written rows of the table keep `mode`
+// out, as their records list them.
+std::string TTableLocks::Holders(const TTableName& table, TTableLockMode mode) const {
+  std::string named;
+  for (const TLiveSession& session : LiveSessions(folder_)) {
+    if (session.Pid == record_.Pid() && session.Sid == record_.Sid()) continue;
+    const auto lock = session.Locks.find(table);
+    const bool locks = lock != session.Locks.end() &&
+                       (lock->second == kExclusivePurpose || mode != TTableLockMode::Share);
+    const bool writes = session.Written.contains(table) && mode != TTableLockMode::Write;
+    if (!locks && !writes) continue;
+    if (!named.empty()) named += kHolderSeparator;
+    named += kHolderUser + session.User + kHolderProgram + session.Module + kHolderProcess +
+             std::to_string(session.Pid) + kHolderEnd;
+  }
+  return named.empty() ? kUnknownHolder : named;
+}
+
+std::optional<TTableName> TableDefinedOn(const std::vector<QString>& words) {
+  upkeep::TokenReader r(words);
+  const auto dotted = [&r] {
+    std::vector<std::string> parts;
+    do {
+      if (r.AtEnd() || r.Is(".")) break;
+      parts.push_back(NameOf(*r.Next()).toStdString());
+    } while (r.Take("."));
+    return parts;
+  };
+  // <schema>.<table>, the first two of `parts` when they are `size` long.
+  const auto of = [](const std::vector<std::string>& parts, size_t size) -> std::optional<TTableName> {
+    if (parts.size() != size) return std::nullopt;
+    return TTableName{parts[0], parts[1]};
+  };
+  if (r.Take({"ALTER", "TABLE"}) || r.Take({"DROP", "TABLE"})) return of(dotted(), kQualifiedParts);
+  // <schema>.<table>.<index>
+  constexpr size_t kIndexParts = 3;
+  if (r.Take({"DROP", "INDEX"})) return of(dotted(), kIndexParts);
+  if (!r.Take("CREATE")) return std::nullopt;
+  r.Take("UNIQUE");
+  if (!r.Take("INDEX")) return std::nullopt;
+  const std::vector<std::string> index = dotted();
+  if (!r.Take("ON")) return of(index, kIndexParts);
+  // <schema>.<index> ON [<schema>.]<table>: a bare table is the index's
+  // schema's.
+  const std::vector<std::string> on = dotted();
+  if (on.size() == 1 && index.size() == kQualifiedParts) return TTableName{index[0], on[0]};
+  return of(on, kQualifiedParts);
+}
+
+bool EndsTransaction(const char* sql) {
+  // Run before every statement: most are told apart by their first letter.
+  const char* at = sql;
+  while (at && std::isspace(static_cast<unsigned char>(*at))) ++at;
+  if (!at || std::string_view("CcEeRr").find(*at) == std::string_view::npos) return false;
+  std::istringstream words(at);
+  std::string first, second, third;
+  words >> first >> second >> third;
+  const auto is = [](std::string word, const char* upper) {
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word == upper;
+  };
+  if (is(first, "COMMIT") || is(first, "END")) return true;
+  // ROLLBACK [TRANSACTION] TO <savepoint> goes back within the transaction.
+  return is(first, "ROLLBACK") && !is(second, "TO") && !(is(second, "TRANSACTION") && is(third, "TO"));
+}
+
 bool IsLockTable(const std::vector<Token>& tokens) {
   return tokens.size() > 1 && IsWordToken(tokens[0], {"LOCK"}) && IsWordToken(tokens[1], {"TABLE"});
 }
 
-bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QString>& words) {
+bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QString>& words, TTableLocks& locks,
+               const std::string& statement, const std::function<void()>& look) {
   upkeep::TokenReader r(words);
   if (!r.Take({"LOCK", "TABLE"})) return false;
   std::vector<std::string> name;
@@ -47,8 +295,9 @@ bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QStr
     if (r.AtEnd() || r.Is(".")) RefuseLockSyntax(r);
     name.push_back(NameOf(*r.Next()).toStdString());
   } while (name.size() < kQualifiedParts && r.Take("."));
-  if (!r.Take("IN") || !(r.Take("SHARE") || r.Take("EXCLUSIVE")) || !r.Take("MODE") || !r.AtEnd())
-    RefuseLockSyntax(r);
+  if (!r.Take("IN")) RefuseLockSyntax(r);
+  const bool share = r.Take("SHARE");
+  if ((!share && !r.Take("EXCLUSIVE")) || !r.Take("MODE") || !r.AtEnd()) RefuseLockSyntax(r);
   const std::string schema = name.size() == kQualifiedParts ? name.front() : std::string();
   const std::string& table = name.back();
   const std::string shown = schema.empty() ? table : schema + '.' + table;
@@ -56,19 +305,11 @@ bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QStr
   // one still bare names no table of a schema.
   if (schema.empty()) RefuseMissingTable(shown);
   privileges.CheckAnyPrivilege(schema, table);
-  // A write that changes nothing takes the file's write lock, after the
-  // session's wait when another holds it, and keeps it to the
-  // transaction's end.
-  try {
-    Run(db, "DELETE FROM " + QuotedName(schema) + '.' + QuotedName(table) + " WHERE 0");
-  } catch (const SqlError& e) {
-    if (IsLockFailure(e.what())) throw;
-    // A view, or a table gone meanwhile, holds no rows of its own.
-    if (sqlite3_table_column_metadata(SqliteHandle(db), schema.c_str(), table.c_str(), nullptr, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr) != SQLITE_OK)
-      RefuseMissingTable(shown);
-    throw SqlError(StandinMessage(ServerErrorText(e.what())));
-  }
+  // A view holds no rows of its own.
+  if (!HoldsTable(SqliteHandle(db), schema, table)) RefuseMissingTable(shown);
+  locks.Take({schema, table}, share ? TTableLockMode::Share : TTableLockMode::Exclusive, statement, look);
+  // Without a transaction the hold ends with the statement.
+  if (sqlite3_get_autocommit(SqliteHandle(db)) != 0) locks.ReleaseAll();
   return true;
 }
 

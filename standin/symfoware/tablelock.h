@@ -1,30 +1,92 @@
-// LOCK TABLE as a server takes it: the table is held against other
-// sessions' writes until the transaction ends. The stand-in's transactions
-// lock whole schema files, so the hold is the write lock of the file that
-// keeps the table.
+// Table locks as a server takes them. LOCK TABLE holds one table until
+// its transaction ends: SHARE holders share it and keep out its writers,
+// EXCLUSIVE keeps out every other lock of it; and a statement that writes
+// a table holds it for writing (its writers share it) until its
+// transaction ends. SQLite locks a schema's file whole, so these locks
+// are the stand-in's own: ranges of one lock file of the data source,
+// locked per open file, so that every session of every process meets
+// them and a session's locks go when its file closes (its process dies
+// included). A statement waits for a lock before SQLite runs it, holding
+// nothing its holder's commit could wait for.
 #pragma once
 
 #include <QSqlDatabase>
 
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "standin/symfoware/parser.h"
+#include "standin/symfoware/sessions.h"
 
 namespace symfoware {
 
 class TPrivileges;
+
+// How long a statement waits for a lock another session holds, and how
+// often it looks again meanwhile.
+inline constexpr int kLockWaitMillis = 5000;
+inline constexpr int kLockWaitStepMillis = 10;
+
+// For tests: the wait for a table lock in milliseconds; a negative value
+// gives back the server's wait.
+void SetTableLockWaitForTests(int millis);
+
+enum class TTableLockMode { Share, Exclusive, Write };
+
+class TTableLocks {
+ public:
+  // The lock file of the data-source folder, opened for the session; the
+  // record lists what it holds and waits for.
+  TTableLocks(const std::string& folder, TSessionRecord& record);
+  ~TTableLocks();
+  TTableLocks(const TTableLocks&) = delete;
+  TTableLocks& operator=(const TTableLocks&) = delete;
+
+  // Takes the table's lock for the session, waiting its turn with the
+  // session's wait; `look` runs between looks (and throws when the
+  // session ends). A wait in vain raises the server's refusal of
+  // `statement`, naming the user and program of each holder.
+  void Take(const TTableName& table, TTableLockMode mode, const std::string& statement,
+            const std::function<void()>& look);
+  // The transaction has ended: every lock goes.
+  void ReleaseAll() noexcept;
+
+ private:
+  bool TryTake(const TTableName& table, TTableLockMode mode);
+  // Sets the table's ranges to what the session holds of it.
+  void Restore(const TTableName& table);
+  void List(const std::map<TTableName, std::string>& waiting) noexcept;
+  std::string Holders(const TTableName& table, TTableLockMode mode) const;
+
+  std::string folder_;
+  TSessionRecord& record_;
+  int fd_ = -1;
+  std::map<TTableName, std::set<TTableLockMode>> held_;
+};
+
+// The table whose definition the statement of `words` (UpkeepWords)
+// changes, whose lock it takes for writing: ALTER TABLE, DROP TABLE and
+// CREATE or DROP INDEX; nothing for any other statement.
+std::optional<TTableName> TableDefinedOn(const std::vector<QString>& words);
+
+// Whether SQLite's text of a statement ends its transaction: COMMIT, END
+// or ROLLBACK, not ROLLBACK TO a savepoint.
+bool EndsTransaction(const char* sql);
 
 // Whether the statement's words start LOCK TABLE.
 bool IsLockTable(const std::vector<Token>& tokens);
 
 // Runs the statement of `words` (UpkeepWords) when it is "LOCK TABLE <schema>.<table> IN SHARE|EXCLUSIVE
 // MODE" and returns true; false for any other statement. It waits its turn
-// for the lock with the session's wait (a wait in vain raises SQLite's lock
-// text, for the session to name the holder). In an open transaction the
-// lock is held to its end; without one, as a server's autocommit, to the
+// for the lock with the session's wait. In an open transaction the lock is
+// held to its end; without one, as a server's autocommit, to the
 // statement's end. A table the user holds no privilege at all on, a
 // missing table or a view raises the server's refusal and takes no lock.
-bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QString>& words);
+bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QString>& words, TTableLocks& locks,
+               const std::string& statement, const std::function<void()>& look);
 
 }  // namespace symfoware
