@@ -10,7 +10,7 @@ namespace symfoware {
 namespace {
 
 // "$S256$<rounds>$<salt>$<hash>", salt and hash in hexadecimal.
-const char kHashMark[] = "$S256$";
+const char* const kHashMark = kPasswordHashMark;
 const char kHashSeparator = '$';
 constexpr int kHashFields = 5;  // the empty one before the mark among them
 constexpr int kRoundsField = 2;

@@ -6,6 +6,9 @@
 
 namespace symfoware {
 
+// What every stored hash starts with.
+inline constexpr char kPasswordHashMark[] = "$S256$";
+
 // The stored form of `password`: a fresh salt and the hash of both.
 std::string HashedPassword(const std::string& password);
 

@@ -128,6 +128,7 @@ class StandinSession : public platform::SqlSession {
         trace_(traceFolder) {
     std::string catalogue = SchemaFilePath(folder, kCatalogueSchema);
     if (!QFileInfo::exists(Q(catalogue))) throw SqlError(StandinMessage(kNoDatabase + folder));
+    MakeDataSourcePrivate(folder);
     OpenCommitFile(Database(), folder);
     Attach(kCatalogueSchema);
     user_ = CheckLogon(user, password);
@@ -920,17 +921,30 @@ class StandinSession : public platform::SqlSession {
     if (!q.next() || !PasswordMatches(q.value(1).toString().toStdString(), password))
       throw SqlError(StandinMessage(kLogonRefused));
     const QString name = q.value(0).toString();
-    const bool plain = IsPlainPassword(q.value(1).toString().toStdString());
     q.finish();
-    // A password stored as typed by an earlier stand-in is kept as a hash
-    // from its first logon on.
-    if (plain)
-      Run("UPDATE RDBII_SYSTEM.STANDIN_PASSWORD SET PASSWORD = ? WHERE USER_NAME = ?",
-          {Q(HashedPassword(password)), name});
+    HashPlainPasswords();
     QSqlQuery status = Run("SELECT PASSWORD_STATUS FROM RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = ?", {name});
     if (status.next() && status.value(0).toString() == QLatin1String(kLockedStatus))
       throw SqlError(StandinMessage(kAccountLocked));
     return name.toStdString();
+  }
+
+  // Passwords stored as typed by an earlier stand-in, every user's, are
+  // kept as hashes from the first logon on: such a row is the password.
+  void HashPlainPasswords() {
+    std::vector<std::pair<QString, std::string>> plain;
+    const QString mark = QString::fromLatin1(kPasswordHashMark);
+    QSqlQuery rows = Run("SELECT USER_NAME, PASSWORD FROM RDBII_SYSTEM.STANDIN_PASSWORD "
+                         "WHERE PASSWORD IS NOT NULL AND SUBSTR(PASSWORD, 1, ?) <> ?",
+                         {mark.size(), mark});
+    while (rows.next())
+      if (const std::string stored = rows.value(1).toString().toStdString(); IsPlainPassword(stored))
+        plain.emplace_back(rows.value(0).toString(), stored);
+    rows.finish();
+    // A row another logon hashed meanwhile stays as that logon left it.
+    for (const auto& [user, stored] : plain)
+      Run("UPDATE RDBII_SYSTEM.STANDIN_PASSWORD SET PASSWORD = ? WHERE USER_NAME = ? AND PASSWORD = ?",
+          {Q(HashedPassword(stored)), user, Q(stored)});
   }
 
   std::vector<std::string> UserSchemas() {
