@@ -212,6 +212,10 @@ class StandinSession : public platform::SqlSession {
     // wait for another's lock holds nothing of SQLite's.
     for (const auto& [schema, table] : lengths_->LastWritten())
       tableLocks_->Take({schema.toStdString(), table.toStdString()}, TTableLockMode::Write, sql, LookWhileWaiting());
+    // What it reads waits while another holds it EXCLUSIVE.
+    if (IsRowKind(run_.kind) && tableLocks_->ExclusiveElsewhere())
+      for (const TTableName& read : TablesRead(db, text))
+        tableLocks_->Take(read, TTableLockMode::Read, sql, LookWhileWaiting());
     if (trace_.Active()) {
       trace_.Start();
       rewritten_ = text;

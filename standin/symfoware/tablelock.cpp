@@ -44,6 +44,9 @@ constexpr mode_t kLockFileMode = 0600;
 // SHARE holders share, writers share, and each keeps the other out. Two
 // names meet in one slot with odds of one in 2^60, which costs a wait.
 constexpr off_t kSlotBytes = 4;
+// Read by every session that holds a table EXCLUSIVE; the slots follow it.
+constexpr off_t kExclusiveAnywhere = 0;
+constexpr off_t kFirstSlot = kSlotBytes;
 constexpr off_t kShareByte = 0;
 constexpr off_t kWriteByte = 1;
 constexpr off_t kExclusiveByte = 2;
@@ -73,7 +76,7 @@ off_t SlotOf(const TTableName& table) {
   add(table.first);
   add(std::string(1, '\0'));
   add(table.second);
-  return static_cast<off_t>(hash & kSlotMask) * kSlotBytes;
+  return kFirstSlot + static_cast<off_t>(hash & kSlotMask) * kSlotBytes;
 }
 
 // One byte's lock of the open file, without waiting: F_RDLCK, F_WRLCK or
@@ -150,7 +153,14 @@ bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
     case TTableLockMode::Write:
       taken = SetByte(fd_, at + kShareByte, F_WRLCK) && SetByte(fd_, at + kWriteByte, F_RDLCK);
       break;
+    case TTableLockMode::Read:
+      // Nobody holds it EXCLUSIVE now; nothing is kept.
+      taken = SetByte(fd_, at + kExclusiveByte, F_RDLCK);
+      if (has.empty()) held_.erase(table);
+      Restore(table);
+      return taken;
   }
+  if (taken && mode == TTableLockMode::Exclusive) SetByte(fd_, kExclusiveAnywhere, F_RDLCK);
   if (taken) has.insert(mode);
   if (has.empty()) held_.erase(table);
   Restore(table);
@@ -159,18 +169,18 @@ bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
 
 void TTableLocks::Take(const TTableName& table, TTableLockMode mode, const std::string& statement,
                        const std::function<void()>& look) {
+  const bool listed = mode == TTableLockMode::Share || mode == TTableLockMode::Exclusive;
   if (fd_ < 0) {
-    // Without the file no lock is shared: a write goes on as SQLite
-    // allows it, a LOCK TABLE is refused.
-    if (mode == TTableLockMode::Write) return;
+    // Without the file no lock is shared: a read or write goes on as
+    // SQLite allows it, a LOCK TABLE is refused.
+    if (!listed) return;
     throw SqlError(StandinMessage(kNoLockFile + folder_));
   }
-  const bool listed = mode != TTableLockMode::Write;
   if (TryTake(table, mode)) {
     if (listed) List({});
     return;
   }
-  List({{table, Purpose(mode)}});
+  if (listed) List({{table, Purpose(mode)}});
   const int wait = waitForTests >= 0 ? waitForTests.load() : kLockWaitMillis;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
   try {
@@ -182,10 +192,10 @@ void TTableLocks::Take(const TTableName& table, TTableLockMode mode, const std::
         throw SqlError(StandinMessage(LockRefusal(statement, Holders(table, mode))));
     }
   } catch (...) {
-    List({});
+    if (listed) List({});
     throw;
   }
-  List({});
+  if (listed) List({});
 }
 
 void TTableLocks::ReleaseAll() noexcept {
@@ -199,6 +209,16 @@ void TTableLocks::ReleaseAll() noexcept {
   ::fcntl(fd_, F_OFD_SETLK, &all);
   held_.clear();
   List({});
+}
+
+bool TTableLocks::ExclusiveElsewhere() const {
+  if (fd_ < 0) return false;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = kExclusiveAnywhere;
+  probe.l_len = 1;
+  return ::fcntl(fd_, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 
 void TTableLocks::List(const std::map<TTableName, std::string>& waiting) noexcept {
@@ -223,9 +243,10 @@ std::string TTableLocks::Holders(const TTableName& table, TTableLockMode mode) c
   for (const TLiveSession& session : LiveSessions(folder_)) {
     if (session.Pid == record_.Pid() && session.Sid == record_.Sid()) continue;
     const auto lock = session.Locks.find(table);
-    const bool locks = lock != session.Locks.end() &&
-                       (lock->second == kExclusivePurpose || mode != TTableLockMode::Share);
-    const bool writes = session.Written.contains(table) && mode != TTableLockMode::Write;
+    const bool locks = lock != session.Locks.end() && (lock->second == kExclusivePurpose ||
+                                                       (mode != TTableLockMode::Share && mode != TTableLockMode::Read));
+    const bool writes =
+        session.Written.contains(table) && mode != TTableLockMode::Write && mode != TTableLockMode::Read;
     if (!locks && !writes) continue;
     if (!named.empty()) named += kHolderSeparator;
     named += kHolderUser + session.User + kHolderProgram + session.Module + kHolderProcess +
@@ -263,6 +284,27 @@ std::optional<TTableName> TableDefinedOn(const std::vector<QString>& words) {
   const std::vector<std::string> on = dotted();
   if (on.size() == 1 && index.size() == kQualifiedParts) return TTableName{index[0], on[0]};
   return of(on, kQualifiedParts);
+}
+
+std::set<TTableName> TablesRead(sqlite3* db, const std::string& sql) {
+  std::set<TTableName> tables;
+  SqliteStatement plan(db, "EXPLAIN " + sql);
+  if (!plan.Ok()) return tables;  // SQLite refuses it itself
+  // "OpenRead <cursor> <root page> <schema number>": a table's or an
+  // index's b-tree, told apart by the schema's list.
+  constexpr int kOpcode = 1, kRootPage = 3, kSchemaNumber = 4;
+  std::set<std::pair<int, long long>> opened;
+  while (plan.Next())
+    if (plan.Text(kOpcode) == "OpenRead") opened.insert({static_cast<int>(plan.Int(kSchemaNumber)), plan.Int(kRootPage)});
+  for (const auto& [number, root] : opened) {
+    const char* schema = sqlite3_db_name(db, number);
+    if (!schema || std::string_view(schema) == "temp" || std::string_view(schema) == "main") continue;
+    SqliteStatement owner(db, "SELECT tbl_name FROM " + QuotedName(schema) + ".sqlite_schema WHERE rootpage = ?1");
+    if (!owner.Ok()) continue;
+    owner.Bind(1, root);
+    if (owner.Next()) tables.insert({schema, owner.Text(0)});
+  }
+  return tables;
 }
 
 bool EndsTransaction(const char* sql) {

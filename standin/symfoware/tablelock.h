@@ -1,8 +1,9 @@
 // Table locks as a server takes them. LOCK TABLE holds one table until
 // its transaction ends: SHARE holders share it and keep out its writers,
-// EXCLUSIVE keeps out every other lock of it; and a statement that writes
-// a table holds it for writing (its writers share it) until its
-// transaction ends. SQLite locks a schema's file whole, so these locks
+// EXCLUSIVE keeps out every other lock and every reader of it; a statement
+// that writes a table holds it for writing (its writers share it) until
+// its transaction ends, and one that reads a table waits while another
+// holds it EXCLUSIVE. SQLite locks a schema's file whole, so these locks
 // are the stand-in's own: ranges of one lock file of the data source,
 // locked per open file, so that every session of every process meets
 // them and a session's locks go when its file closes (its process dies
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "standin/symfoware/parser.h"
+
+struct sqlite3;
 #include "standin/symfoware/sessions.h"
 
 namespace symfoware {
@@ -35,7 +38,8 @@ inline constexpr int kLockWaitStepMillis = 10;
 // gives back the server's wait.
 void SetTableLockWaitForTests(int millis);
 
-enum class TTableLockMode { Share, Exclusive, Write };
+// Read is only waited for: a reader holds nothing once it may go on.
+enum class TTableLockMode { Share, Exclusive, Write, Read };
 
 class TTableLocks {
  public:
@@ -54,6 +58,9 @@ class TTableLocks {
             const std::function<void()>& look);
   // The transaction has ended: every lock goes.
   void ReleaseAll() noexcept;
+  // Whether another session holds a table EXCLUSIVE: only then do the
+  // tables a statement reads need looking at.
+  bool ExclusiveElsewhere() const;
 
  private:
   bool TryTake(const TTableName& table, TTableLockMode mode);
@@ -67,6 +74,10 @@ class TTableLocks {
   int fd_ = -1;
   std::map<TTableName, std::set<TTableLockMode>> held_;
 };
+
+// The tables of attached schemas a prepared statement reads, as SQLite
+// would open them to run it (through views and subqueries alike).
+std::set<TTableName> TablesRead(sqlite3* db, const std::string& sql);
 
 // The table whose definition the statement of `words` (UpkeepWords)
 // changes, whose lock it takes for writing: ALTER TABLE, DROP TABLE and

@@ -351,16 +351,16 @@ TEST_F(MonitorsTest, EndingALivingSessionFreesItsLockAndRefusesWhatFollows) {
 TEST_F(MonitorsTest, ASharedTableKeepsOutOnlyItsWriters) {
   constexpr auto kAtOnce = std::chrono::seconds(2);
   constexpr int kShortWaitMillis = 200;
-  const auto open = [] {
-    return symfoware::OpenStandinSession(testing_tools::kSampleDataSource, testing_tools::kSampleUser,
-                                         testing_tools::kSamplePassword);
+  // Not through the data source: unixODBC reads its list once per process.
+  const auto open = [&] {
+    return symfoware::OpenStandinFolder(sample.Folder(), testing_tools::kSampleUser, testing_tools::kSamplePassword);
   };
   testing_odbc::RunDdl(*open(), "GRANT SELECT ON SALES.CUSTOMER TO GUEST");
   TChildSteps steps;
   ASSERT_TRUE(steps.Ready());
   const pid_t child = ::fork();
   if (child == 0) {
-    auto guest = symfoware::OpenStandinSession(testing_tools::kSampleDataSource, "GUEST", "guest");
+    auto guest = symfoware::OpenStandinFolder(sample.Folder(), "GUEST", "guest");
     guest->Database().transaction();
     if (!testing_odbc::RunFailure(*guest, "LOCK TABLE SALES.CUSTOMER IN SHARE MODE").empty()) ::_exit(1);
     if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(2);

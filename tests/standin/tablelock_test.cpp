@@ -116,9 +116,9 @@ TEST_F(TableLockTest, AnyPrivilegeOnTheTableHoldsItAndNoneOrNoTableIsRefused) {
 
 // What a hold of S1.T keeps out of another session, as its transaction
 // meets it: SHARE shares with SHARE and keeps out EXCLUSIVE and the
-// table's writers; EXCLUSIVE keeps out every other hold and write of the
-// table, not those of another table; an uncommitted write keeps out
-// either hold. What was kept out waits in vain; the rest runs at once.
+// table's writers; EXCLUSIVE keeps out every other hold, write and read
+// of the table (through a view too), not those of another table; an
+// uncommitted write keeps out either hold. What was kept out waits in vain; the rest runs at once.
 TEST_F(TableLockTest, EachHoldKeepsOutWhatConflictsWithIt) {
   struct Case {
     const char* held;  // the first session's, in its open transaction
@@ -127,11 +127,15 @@ TEST_F(TableLockTest, EachHoldKeepsOutWhatConflictsWithIt) {
   };
   const Case cases[] = {
       {"LOCK TABLE S1.T IN SHARE MODE", "LOCK TABLE S1.T IN SHARE MODE", false},
+      {"LOCK TABLE S1.T IN SHARE MODE", "SELECT C FROM S1.T", false},
       {"LOCK TABLE S1.T IN SHARE MODE", "LOCK TABLE S1.T IN EXCLUSIVE MODE", true},
       {"LOCK TABLE S1.T IN SHARE MODE", "DELETE FROM S1.T", true},
       {"LOCK TABLE S1.T IN SHARE MODE", "CREATE INDEX S1.T.TX KEY(C)", true},
       {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "LOCK TABLE S1.T IN SHARE MODE", true},
       {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "UPDATE S1.T SET C = 2", true},
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "SELECT C FROM S1.T", true},
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "SELECT COUNT(*) FROM S1.V", true},
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "SELECT C FROM S1.U", false},
       {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "LOCK TABLE S1.U IN EXCLUSIVE MODE", false},
       {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "CREATE INDEX S1.U.UX KEY(C)", false},
       {"UPDATE S1.T SET C = 5", "LOCK TABLE S1.T IN SHARE MODE", true},
