@@ -2,6 +2,8 @@
 // catalogue file tells nobody what they are.
 #pragma once
 
+#include <QSqlDatabase>
+
 #include <string>
 
 namespace symfoware {
@@ -19,5 +21,10 @@ bool PasswordMatches(const std::string& stored, const std::string& password);
 
 // Whether `stored` is still a password as typed, not its hash.
 bool IsPlainPassword(const std::string& stored);
+
+// Every password of the folder's catalogue (attached on `db`) still stored
+// as typed by an earlier stand-in is stored as its hash: such a row is the
+// password. A row another logon hashed meanwhile stays as it left it.
+void HashPlainPasswords(QSqlDatabase& db);
 
 }  // namespace symfoware

@@ -18,6 +18,7 @@
 #include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -144,7 +145,7 @@ class StandinSession : public platform::SqlSession {
     upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
     names_ = std::make_unique<TStatementNames>(SqliteHandle(Database()), user_, UnqualifiedViewNames());
     record_ = std::make_unique<TSessionRecord>(folder_, user_);
-    tableLocks_ = std::make_unique<TTableLocks>(folder_, *record_);
+    tableLocks_ = std::make_unique<TTableLocks>(folder_, *record_, SqliteHandle(Database()));
     privileges_ = std::make_unique<TPrivileges>(Database(), user_);
     sqlite3_busy_handler(SqliteHandle(Database()), &StandinSession::WaitForLock, this);
     // A statement or commit running when the request comes is interrupted,
@@ -155,7 +156,7 @@ class StandinSession : public platform::SqlSession {
     if (QAbstractEventDispatcher::instance()) {
       endLook_ = std::make_unique<QTimer>();
       QObject::connect(endLook_.get(), &QTimer::timeout, [this] {
-        const TOwnWork work(this);
+        const TTableLocks::TOwnWork work(*tableLocks_);
         sqlite3* db = SqliteHandle(Database());
         if (IdleStatements(db)) EndIfRequested();
         // Another program waits to commit what an open result reads.
@@ -169,13 +170,9 @@ class StandinSession : public platform::SqlSession {
                            [this](const std::set<std::string>& schemas) { ReleaseReads(schemas); },
                            std::this_thread::get_id()};
     privileges_->Install();
-    // The program's own COMMIT and ROLLBACK end the transaction's table
-    // locks.
-    sqlite3_trace_v2(SqliteHandle(Database()), SQLITE_TRACE_STMT, &StandinSession::SeeTransactionEnd, this);
   }
 
   ~StandinSession() override {
-    sqlite3_trace_v2(SqliteHandle(Database()), 0, nullptr, nullptr);
     sqlite3_finalize(catalogueVersion_);
     TOpenSessions& open = OpenSessions();
     const std::lock_guard<std::mutex> hold(open.lock);
@@ -185,7 +182,7 @@ class StandinSession : public platform::SqlSession {
   // A statement is rewritten right before it is prepared: the tables it
   // writes get their length checks, and its traced time starts.
   std::string Rewrite(const std::string& sql) const override {
-    const TOwnWork work(this);
+    const TTableLocks::TOwnWork work(*tableLocks_);
     StatementStarts(sql);
     const TOwnStatements own(*privileges_);
     const_cast<StandinSession*>(this)->FollowSchemas();
@@ -240,8 +237,8 @@ class StandinSession : public platform::SqlSession {
 
   // Statements the catalogue alone runs, journalled as the others are.
   bool Intercept(const std::string& text) override {
-    const TOwnWork work(this);
-    const TStatementLocks locks(this);
+    const TTableLocks::TOwnWork work(*tableLocks_);
+    const auto locks = qScopeGuard([this] { EndStatementLocks(); });
     // What the statement is is read past the comments before it; the
     // journal keeps it as sent. The text is the one just rewritten, but for
     // a statement prepared before.
@@ -315,7 +312,7 @@ class StandinSession : public platform::SqlSession {
   // Routines and triggers are read as written: the catalogue keeps their
   // texts. A CALL answers into its markers' values.
   bool InterceptWritten(const std::string& text, std::vector<QVariant>& values) override {
-    const TOwnWork work(this);
+    const TTableLocks::TOwnWork work(*tableLocks_);
     StatementStarts(text, values);
     {
       const TOwnStatements own(*privileges_);
@@ -355,8 +352,8 @@ class StandinSession : public platform::SqlSession {
   }
 
   void Executed(const std::string& sql, const std::vector<QVariant>& values, const QSqlQuery& query) override {
-    const TOwnWork work(this);
-    const TStatementLocks locks(this);
+    const TTableLocks::TOwnWork work(*tableLocks_);
+    const auto locks = qScopeGuard([this] { EndStatementLocks(); });
     // Read first: the plan read for the trace below ends with a count of
     // its own.
     const QVariant handle = query.result()->handle();
@@ -400,7 +397,7 @@ class StandinSession : public platform::SqlSession {
   void Committing() override {
     // The driver's COMMIT is refused with the session's end.
     if (ended_) return;
-    const TOwnWork work(this);
+    const TTableLocks::TOwnWork work(*tableLocks_);
     const TOwnStatements own(*privileges_);
     try {
       QSqlQuery tables = Run("SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'TD'");
@@ -443,7 +440,7 @@ class StandinSession : public platform::SqlSession {
   // lock the user cannot see (nor end, with AutoCommit on).
   void StatementDone() noexcept override {
     if (ended_) return;
-    const TOwnWork work(this);
+    const TTableLocks::TOwnWork work(*tableLocks_);
     sqlite3* db = SqliteHandle(Database());
     EndIdleTransaction(db);
     EndStatementLocks();
@@ -509,7 +506,7 @@ class StandinSession : public platform::SqlSession {
   // locks: another session waits to commit a file they read (one of
   // `schemas`, when named).
   void ReleaseReads(const std::set<std::string>& schemas) noexcept {
-    const TOwnWork work(this);
+    const TTableLocks::TOwnWork work(*tableLocks_);
     sqlite3* db = SqliteHandle(Database());
     if (ended_ || openResults_->empty() || WritesFiles(db)) return;
     if (!schemas.empty() && std::none_of(schemas.begin(), schemas.end(), [db](const std::string& schema) {
@@ -752,43 +749,12 @@ class StandinSession : public platform::SqlSession {
   }
 
  private:
-  // The session's own work runs: a COMMIT or ROLLBACK it runs meanwhile
-  // keeps the program's transaction going (it begins again at once).
-  class TOwnWork {
-   public:
-    explicit TOwnWork(const StandinSession* session) : session_(session) { ++session_->ownWork_; }
-    ~TOwnWork() { --session_->ownWork_; }
-    TOwnWork(const TOwnWork&) = delete;
-    TOwnWork& operator=(const TOwnWork&) = delete;
-
-   private:
-    const StandinSession* session_;
-  };
-
-  // SQLite's word before each statement it runs: the program's COMMIT,
-  // ROLLBACK or END frees the transaction's table locks.
-  static int SeeTransactionEnd(unsigned, void* self, void*, void* text) noexcept {
-    auto* session = static_cast<StandinSession*>(self);
-    if (session->ownWork_ == 0 && EndsTransaction(static_cast<const char*>(text))) session->tableLocks_->ReleaseAll();
-    return 0;
-  }
-
   // Without a transaction a statement's table locks end with it, once
   // SQLite has run it.
   void EndStatementLocks() const noexcept {
     sqlite3* db = SqliteHandle(const_cast<QSqlDatabase&>(Database()));
     if (sqlite3_get_autocommit(db) != 0 && IdleStatements(db)) tableLocks_->ReleaseAll();
   }
-  class TStatementLocks {
-   public:
-    explicit TStatementLocks(const StandinSession* session) : session_(session) {}
-    ~TStatementLocks() { session_->EndStatementLocks(); }
-    TStatementLocks(const TStatementLocks&) = delete;
-    TStatementLocks& operator=(const TStatementLocks&) = delete;
-
-   private:
-    const StandinSession* session_;
-  };
 
   // What a wait for a table lock does between its looks: a session an
   // administrator ended stops waiting.
@@ -926,29 +892,15 @@ class StandinSession : public platform::SqlSession {
       throw SqlError(StandinMessage(kLogonRefused));
     const QString name = q.value(0).toString();
     q.finish();
-    HashPlainPasswords();
+    try {
+      HashPlainPasswords(Database());
+    } catch (const SqlError& e) {
+      throw SqlError(StandinMessage(e.what()));
+    }
     QSqlQuery status = Run("SELECT PASSWORD_STATUS FROM RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = ?", {name});
     if (status.next() && status.value(0).toString() == QLatin1String(kLockedStatus))
       throw SqlError(StandinMessage(kAccountLocked));
     return name.toStdString();
-  }
-
-  // Passwords stored as typed by an earlier stand-in, every user's, are
-  // kept as hashes from the first logon on: such a row is the password.
-  void HashPlainPasswords() {
-    std::vector<std::pair<QString, std::string>> plain;
-    const QString mark = QString::fromLatin1(kPasswordHashMark);
-    QSqlQuery rows = Run("SELECT USER_NAME, PASSWORD FROM RDBII_SYSTEM.STANDIN_PASSWORD "
-                         "WHERE PASSWORD IS NOT NULL AND SUBSTR(PASSWORD, 1, ?) <> ?",
-                         {mark.size(), mark});
-    while (rows.next())
-      if (const std::string stored = rows.value(1).toString().toStdString(); IsPlainPassword(stored))
-        plain.emplace_back(rows.value(0).toString(), stored);
-    rows.finish();
-    // A row another logon hashed meanwhile stays as that logon left it.
-    for (const auto& [user, stored] : plain)
-      Run("UPDATE RDBII_SYSTEM.STANDIN_PASSWORD SET PASSWORD = ? WHERE USER_NAME = ? AND PASSWORD = ?",
-          {Q(HashedPassword(stored)), user, Q(stored)});
   }
 
   std::vector<std::string> UserSchemas() {
@@ -1012,9 +964,8 @@ class StandinSession : public platform::SqlSession {
   // This session as the monitors see it, and the tables its open
   // transaction has written.
   std::unique_ptr<TSessionRecord> record_;
-  // The table locks of its transaction, and how deep its own work runs.
+  // The table locks of its transaction.
   std::unique_ptr<TTableLocks> tableLocks_;
-  mutable int ownWork_ = 0;
   // The catalogue's version when this session last followed its schemas.
   sqlite3_stmt* catalogueVersion_ = nullptr;
   long long schemasSeenAt_ = -1;

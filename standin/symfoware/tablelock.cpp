@@ -109,7 +109,9 @@ const char* Purpose(TTableLockMode mode) {
 
 void SetTableLockWaitForTests(int millis) { waitForTests = millis; }
 
-TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record) : folder_(folder), record_(record) {
+TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqlite3* db)
+    : folder_(folder), record_(record), db_(db) {
+  sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &TTableLocks::SeeTransactionEnd, this);
   const int dir = OpenSessionFolder(folder, true);
   if (dir < 0) return;
   fd_ = ::openat(dir, kLockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
@@ -122,7 +124,15 @@ TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record) : fo
 }
 
 TTableLocks::~TTableLocks() {
+  sqlite3_trace_v2(db_, 0, nullptr, nullptr);
   if (fd_ >= 0) ::close(fd_);
+}
+
+// The program's own end of its transaction frees its locks.
+int TTableLocks::SeeTransactionEnd(unsigned, void* self, void*, void* text) noexcept {
+  auto* locks = static_cast<TTableLocks*>(self);
+  if (locks->ownWork_ == 0 && EndsTransaction(static_cast<const char*>(text))) locks->ReleaseAll();
+  return 0;
 }
 
 void TTableLocks::Restore(const TTableName& table) {

@@ -43,12 +43,27 @@ enum class TTableLockMode { Share, Exclusive, Write, Read };
 
 class TTableLocks {
  public:
-  // The lock file of the data-source folder, opened for the session; the
-  // record lists what it holds and waits for.
-  TTableLocks(const std::string& folder, TSessionRecord& record);
+  // The lock file of the data-source folder, opened for the session of
+  // `db`, whose COMMIT, ROLLBACK or END frees them; the record lists what
+  // it holds and waits for.
+  TTableLocks(const std::string& folder, TSessionRecord& record, sqlite3* db);
   ~TTableLocks();
   TTableLocks(const TTableLocks&) = delete;
   TTableLocks& operator=(const TTableLocks&) = delete;
+
+  // The session's own work runs while one lives: a COMMIT or ROLLBACK it
+  // runs meanwhile keeps the program's transaction going (it begins again
+  // at once), and its locks with it.
+  class TOwnWork {
+   public:
+    explicit TOwnWork(TTableLocks& locks) : locks_(locks) { ++locks_.ownWork_; }
+    ~TOwnWork() { --locks_.ownWork_; }
+    TOwnWork(const TOwnWork&) = delete;
+    TOwnWork& operator=(const TOwnWork&) = delete;
+
+   private:
+    TTableLocks& locks_;
+  };
 
   // Takes the table's lock for the session, waiting its turn with the
   // session's wait; `look` runs between looks (and throws when the
@@ -68,10 +83,14 @@ class TTableLocks {
   void Restore(const TTableName& table);
   void List(const std::map<TTableName, std::string>& waiting) noexcept;
   std::string Holders(const TTableName& table, TTableLockMode mode) const;
+  // SQLite's word before each statement it runs.
+  static int SeeTransactionEnd(unsigned, void* self, void*, void* text) noexcept;
 
   std::string folder_;
   TSessionRecord& record_;
+  sqlite3* db_;
   int fd_ = -1;
+  int ownWork_ = 0;
   std::map<TTableName, std::set<TTableLockMode>> held_;
 };
 
