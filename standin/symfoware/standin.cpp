@@ -205,14 +205,20 @@ class StandinSession : public platform::SqlSession {
     // once, without a wait).
     if (writesRows) LetGoOfReads(db);
     EndStatementLocks();
-    // The tables it writes are held for writing before SQLite runs it: a
-    // wait for another's lock holds nothing of SQLite's.
-    for (const auto& [schema, table] : lengths_->LastWritten())
-      tableLocks_->Take({schema.toStdString(), table.toStdString()}, TTableLockMode::Write, sql, LookWhileWaiting());
-    // What it reads waits while another holds it EXCLUSIVE.
-    if (IsRowKind(run_.kind) && tableLocks_->ExclusiveElsewhere())
-      for (const TTableName& read : TablesRead(db, text))
-        tableLocks_->Take(read, TTableLockMode::Read, sql, LookWhileWaiting());
+    tableLocks_->StatementStarts();
+    try {
+      // The tables it writes are held for writing before SQLite runs it: a
+      // wait for another's lock holds nothing of SQLite's.
+      for (const auto& [schema, table] : lengths_->LastWritten())
+        tableLocks_->Take({schema.toStdString(), table.toStdString()}, TTableLockMode::Write, sql, LookWhileWaiting());
+      // What it reads waits while another holds it EXCLUSIVE.
+      if (IsRowKind(run_.kind) && tableLocks_->ExclusiveElsewhere())
+        for (const TTableName& read : TablesRead(db, text))
+          tableLocks_->Take(read, TTableLockMode::Read, sql, LookWhileWaiting());
+    } catch (const SqlError&) {
+      tableLocks_->StatementFailed();
+      throw;
+    }
     if (trace_.Active()) {
       trace_.Start();
       rewritten_ = text;
@@ -443,6 +449,7 @@ class StandinSession : public platform::SqlSession {
     const TTableLocks::TOwnWork work(*tableLocks_);
     sqlite3* db = SqliteHandle(Database());
     EndIdleTransaction(db);
+    if (statementFailed_) tableLocks_->StatementFailed();
     EndStatementLocks();
     // The monitors list the tables the open transaction has written.
     try {

@@ -172,6 +172,7 @@ bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
   }
   if (taken && mode == TTableLockMode::Exclusive) SetByte(fd_, kExclusiveAnywhere, F_RDLCK);
   if (taken) has.insert(mode);
+  if (taken && mode == TTableLockMode::Write) takenNow_.insert(table);
   if (has.empty()) held_.erase(table);
   Restore(table);
   return taken;
@@ -219,6 +220,17 @@ void TTableLocks::ReleaseAll() noexcept {
   ::fcntl(fd_, F_OFD_SETLK, &all);
   held_.clear();
   List({});
+}
+
+void TTableLocks::StatementFailed() noexcept {
+  for (const TTableName& table : takenNow_) {
+    const auto found = held_.find(table);
+    if (found == held_.end()) continue;
+    found->second.erase(TTableLockMode::Write);
+    Restore(table);
+    if (found->second.empty()) held_.erase(found);
+  }
+  takenNow_.clear();
 }
 
 bool TTableLocks::ExclusiveElsewhere() const {

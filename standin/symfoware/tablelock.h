@@ -73,6 +73,12 @@ class TTableLocks {
             const std::function<void()>& look);
   // The transaction has ended: every lock goes.
   void ReleaseAll() noexcept;
+  // A statement of the session starts; once it has failed, what it took
+  // for writing that its transaction did not hold before goes, as its
+  // changes have: a writer refused while it waited for SQLite's lock keeps
+  // nobody out of the table it never wrote.
+  void StatementStarts() noexcept { takenNow_.clear(); }
+  void StatementFailed() noexcept;
   // Whether another session holds a table EXCLUSIVE: only then do the
   // tables a statement reads need looking at.
   bool ExclusiveElsewhere() const;
@@ -92,6 +98,8 @@ class TTableLocks {
   int fd_ = -1;
   int ownWork_ = 0;
   std::map<TTableName, std::set<TTableLockMode>> held_;
+  // The tables the running statement took for writing.
+  std::set<TTableName> takenNow_;
 };
 
 // The tables of attached schemas a prepared statement reads, as SQLite

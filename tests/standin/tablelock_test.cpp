@@ -155,6 +155,26 @@ TEST_F(TableLockTest, EachHoldKeepsOutWhatConflictsWithIt) {
   }
 }
 
+// A writer refused while it waited for another session's write lock of the
+// schema's file keeps nobody out of the table it never wrote: the other
+// session then holds that table at once.
+TEST_F(TableLockTest, AWriterRefusedForTheSchemasFileHoldsNoTable) {
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto wait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  auto first = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  auto second = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  sqlite3_busy_timeout(symfoware::SqliteHandle(second->Database()), kShortWaitMillis);
+  ASSERT_TRUE(first->Database().transaction());
+  EXPECT_EQ(testing_odbc::RunFailure(*first, "INSERT INTO S1.T VALUES (7)"), "");
+  ASSERT_TRUE(second->Database().transaction());
+  const std::string refused = testing_odbc::RunFailure(*second, "INSERT INTO S1.U VALUES (7)");
+  EXPECT_NE(refused.find("JYP5006E"), std::string::npos) << refused;
+  EXPECT_EQ(testing_odbc::RunFailure(*first, "LOCK TABLE S1.U IN SHARE MODE"), "");
+  first->Committing();
+  EXPECT_TRUE(first->Database().commit());
+  second->Database().rollback();
+}
+
 // Another program's write to the held table waits its turn with the
 // stand-in's own wait while the holder runs, and goes through once the
 // holder commits; the holder, which has written the table too, commits at
