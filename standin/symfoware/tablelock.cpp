@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -222,14 +223,21 @@ void TTableLocks::ReleaseAll() noexcept {
   List({});
 }
 
+void TTableLocks::Drop(const TTableName& table, TTableLockMode mode) noexcept {
+  const auto found = held_.find(table);
+  if (found == held_.end()) return;
+  found->second.erase(mode);
+  if (found->second.empty()) held_.erase(found);
+  Restore(table);
+}
+
+void TTableLocks::Release(const TTableName& table, TTableLockMode mode) noexcept {
+  Drop(table, mode);
+  List({});
+}
+
 void TTableLocks::StatementFailed() noexcept {
-  for (const TTableName& table : takenNow_) {
-    const auto found = held_.find(table);
-    if (found == held_.end()) continue;
-    found->second.erase(TTableLockMode::Write);
-    Restore(table);
-    if (found->second.empty()) held_.erase(found);
-  }
+  for (const TTableName& table : takenNow_) Drop(table, TTableLockMode::Write);
   takenNow_.clear();
 }
 
@@ -315,16 +323,36 @@ std::set<TTableName> TablesRead(sqlite3* db, const std::string& sql) {
   // "OpenRead <cursor> <root page> <schema number>": a table's or an
   // index's b-tree, told apart by the schema's list.
   constexpr int kOpcode = 1, kRootPage = 3, kSchemaNumber = 4;
-  std::set<std::pair<int, long long>> opened;
+  std::map<int, std::set<long long>> opened;
   while (plan.Next())
-    if (plan.Text(kOpcode) == "OpenRead") opened.insert({static_cast<int>(plan.Int(kSchemaNumber)), plan.Int(kRootPage)});
-  for (const auto& [number, root] : opened) {
+    if (plan.Text(kOpcode) == "OpenRead") opened[static_cast<int>(plan.Int(kSchemaNumber))].insert(plan.Int(kRootPage));
+  for (const auto& [number, roots] : opened) {
     const char* schema = sqlite3_db_name(db, number);
-    if (!schema || std::string_view(schema) == "temp" || std::string_view(schema) == "main") continue;
-    SqliteStatement owner(db, "SELECT tbl_name FROM " + QuotedName(schema) + ".sqlite_schema WHERE rootpage = ?1");
-    if (!owner.Ok()) continue;
-    owner.Bind(1, root);
-    if (owner.Next()) tables.insert({schema, owner.Text(0)});
+    const char* file = schema ? sqlite3_db_filename(db, schema) : nullptr;
+    if (!file || !*file || std::string_view(schema) == "temp" || std::string_view(schema) == "main") continue;
+    // The list is read on a connection of its own, the file attached
+    // under its schema's name as its views name it: a read in the
+    // session's transaction would hold the file until the transaction
+    // ends, and keep another's commit waiting.
+    sqlite3* own = nullptr;
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> list(
+        sqlite3_open_v2(":memory:", &own, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK ? own : nullptr, &sqlite3_close);
+    if (!list) {
+      sqlite3_close(own);
+      continue;
+    }
+    sqlite3_busy_timeout(list.get(), kLockWaitStepMillis);
+    SqliteStatement attach(list.get(), "ATTACH DATABASE ?1 AS " + QuotedName(schema));
+    if (!attach.Ok()) continue;
+    attach.Bind(1, std::string(file));
+    if (attach.Step() != SQLITE_DONE) continue;
+    for (const long long root : roots) {
+      SqliteStatement owner(list.get(),
+                            "SELECT tbl_name FROM " + QuotedName(schema) + ".sqlite_schema WHERE rootpage = ?1");
+      if (!owner.Ok()) break;
+      owner.Bind(1, root);
+      if (owner.Step() == SQLITE_ROW) tables.insert({schema, owner.Text(0)});
+    }
   }
   return tables;
 }
@@ -371,7 +399,20 @@ bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QStr
   privileges.CheckAnyPrivilege(schema, table);
   // A view holds no rows of its own.
   if (!HoldsTable(SqliteHandle(db), schema, table)) RefuseMissingTable(shown);
-  locks.Take({schema, table}, share ? TTableLockMode::Share : TTableLockMode::Exclusive, statement, look);
+  const TTableLockMode mode = share ? TTableLockMode::Share : TTableLockMode::Exclusive;
+  locks.Take({schema, table}, mode, statement, look);
+  // An EXCLUSIVE holder writes the table next: its schema's file is held
+  // for writing now, as SQLite cannot raise a read of the file to a write
+  // while another writes it.
+  if (!share) {
+    try {
+      Run(db, "DELETE FROM " + QuotedName(schema) + '.' + QuotedName(table) + " WHERE 0");
+    } catch (const SqlError& e) {
+      locks.Release({schema, table}, mode);
+      if (IsLockFailure(e.what())) throw;
+      throw SqlError(StandinMessage(ServerErrorText(e.what())));
+    }
+  }
   // Without a transaction the hold ends with the statement.
   if (sqlite3_get_autocommit(SqliteHandle(db)) != 0) locks.ReleaseAll();
   return true;

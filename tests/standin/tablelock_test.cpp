@@ -59,7 +59,8 @@ class TableLockTest : public ::testing::Test {
 // Each user's hold of S1.T in a transaction: taken with any privilege on
 // it, even one that writes no rows, and then another session's write to
 // the table waits in vain naming the holder's user and program, until the
-// holder commits, while a write to another table of the schema goes on;
+// holder commits, while a write to another table of the schema goes on
+// beside SHARE (EXCLUSIVE holds the schema's file for the holder's writes);
 // refused with none, or for a table that is not there, holding nothing.
 TEST_F(TableLockTest, AnyPrivilegeOnTheTableHoldsItAndNoneOrNoTableIsRefused) {
   struct Case {
@@ -79,6 +80,7 @@ TEST_F(TableLockTest, AnyPrivilegeOnTheTableHoldsItAndNoneOrNoTableIsRefused) {
       {"not the statement's form", nullptr, "OWNER", "LOCK TABLE S1.T IN MODE", "JYP9010E"},
   };
   auto writer = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  sqlite3_busy_timeout(symfoware::SqliteHandle(writer->Database()), kShortWaitMillis);
   symfoware::SetTableLockWaitForTests(kShortWaitMillis);
   const auto wait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
   for (const Case& c : cases) {
@@ -88,9 +90,13 @@ TEST_F(TableLockTest, AnyPrivilegeOnTheTableHoldsItAndNoneOrNoTableIsRefused) {
     if (c.grant) testing_odbc::RunDdl(*owner_, std::string("GRANT ") + c.grant + " ON TABLE S1.T TO LOCKER");
     ASSERT_TRUE(locker->Database().transaction());
     const std::string failure = testing_odbc::RunFailure(*locker, c.statement);
-    EXPECT_EQ(WriteSchema(*writer, "INSERT INTO S1.U VALUES (1)"), "") << "another table is not held";
+    // EXCLUSIVE holds the schema's file for the holder's writes to come;
+    // SHARE holds the table alone.
+    const bool share = std::string(c.statement).find("SHARE") != std::string::npos;
+    const bool fileHeld = !c.refusal && !share;
+    EXPECT_EQ(WriteSchema(*writer, "INSERT INTO S1.U VALUES (1)").find("JYP5006E") != std::string::npos, fileHeld);
     const std::string waited = WriteSchema(*writer, "INSERT INTO S1.T VALUES (1)");
-    EXPECT_NE(TransactionState(*locker), SQLITE_TXN_WRITE) << "the schema's file is not held";
+    EXPECT_EQ(TransactionState(*locker) == SQLITE_TXN_WRITE, fileHeld);
     if (c.refusal) {
       EXPECT_NE(failure.find(c.refusal), std::string::npos) << failure;
       EXPECT_EQ(waited, "") << "a refused hold keeps nobody out";
@@ -116,9 +122,10 @@ TEST_F(TableLockTest, AnyPrivilegeOnTheTableHoldsItAndNoneOrNoTableIsRefused) {
 
 // What a hold of S1.T keeps out of another session, as its transaction
 // meets it: SHARE shares with SHARE and keeps out EXCLUSIVE and the
-// table's writers; EXCLUSIVE keeps out every other hold, write and read
-// of the table (through a view too), not those of another table; an
-// uncommitted write keeps out either hold. What was kept out waits in vain; the rest runs at once.
+// table's writers, not another table's holds and writes; EXCLUSIVE keeps
+// out every other hold, write and read of the table (through a view too)
+// and holds the schema's file for writing, not another table's readers;
+// an uncommitted write keeps out either hold. What was kept out waits in vain; the rest runs at once.
 TEST_F(TableLockTest, EachHoldKeepsOutWhatConflictsWithIt) {
   struct Case {
     const char* held;  // the first session's, in its open transaction
@@ -136,13 +143,15 @@ TEST_F(TableLockTest, EachHoldKeepsOutWhatConflictsWithIt) {
       {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "SELECT C FROM S1.T", true},
       {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "SELECT COUNT(*) FROM S1.V", true},
       {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "SELECT C FROM S1.U", false},
-      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "LOCK TABLE S1.U IN EXCLUSIVE MODE", false},
-      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "CREATE INDEX S1.U.UX KEY(C)", false},
+      {"LOCK TABLE S1.T IN SHARE MODE", "LOCK TABLE S1.U IN EXCLUSIVE MODE", false},
+      {"LOCK TABLE S1.T IN SHARE MODE", "CREATE INDEX S1.U.UX KEY(C)", false},
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "INSERT INTO S1.U VALUES (1)", true},
       {"UPDATE S1.T SET C = 5", "LOCK TABLE S1.T IN SHARE MODE", true},
   };
   symfoware::SetTableLockWaitForTests(kShortWaitMillis);
   const auto wait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
   auto second = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  sqlite3_busy_timeout(symfoware::SqliteHandle(second->Database()), kShortWaitMillis);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.held) + " / " + c.then);
     ASSERT_TRUE(owner_->Database().transaction());
