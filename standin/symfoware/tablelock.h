@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "standin/symfoware/parser.h"
+#include "standin/symfoware/sessions.h"
 
 struct sqlite3;
-#include "standin/symfoware/sessions.h"
 
 namespace symfoware {
 
@@ -122,14 +122,14 @@ bool EndsTransaction(const char* sql);
 // Whether the statement's words start LOCK TABLE.
 bool IsLockTable(const std::vector<Token>& tokens);
 
-// Runs the statement of `words` (UpkeepWords) when it is "LOCK TABLE <schema>.<table> IN SHARE|EXCLUSIVE
-// MODE" and returns true; false for any other statement. It waits its turn
-// for the lock with the session's wait; EXCLUSIVE also holds the table's
-// schema file for writing, as the holder's writes will. In an open
-// transaction the lock is
-// held to its end; without one, as a server's autocommit, to the
-// statement's end. A table the user holds no privilege at all on, a
-// missing table or a view raises the server's refusal and takes no lock.
+// Runs the statement of `words` (UpkeepWords) when it is "LOCK TABLE
+// <schema>.<table> IN SHARE|EXCLUSIVE MODE" and returns true; false for
+// any other statement. It waits its turn for the lock with the session's
+// wait; EXCLUSIVE also holds the table's schema file for writing, as the
+// holder's writes will. In an open transaction the lock is held to its
+// end; without one, as a server's autocommit, to the statement's end. A
+// table the user holds no privilege at all on, a missing table or a view
+// raises the server's refusal and takes no lock.
 bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QString>& words, TTableLocks& locks,
                const std::string& statement, const std::function<void()>& look);
 
