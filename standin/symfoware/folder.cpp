@@ -1,5 +1,6 @@
 #include "standin/symfoware/folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -36,6 +38,11 @@ constexpr long long kNoSpaceLimit = -1;
 // How many kilobytes of the catalogue's pages a connection's cache holds.
 constexpr long long kCatalogueCacheKb = 64 * 1024;
 const char kNoFolderMade[] = "フォルダを作成できません: ";
+const char kForeignFolder[] = "JYP9096E フォルダは他のアカウントのものです: ";
+const char kLinkedFolder[] = "JYP9097E フォルダにリンクは指定できません: ";
+const char kFolderNotPrivate[] = "JYP9095E データソースのフォルダを利用者だけのものにできません: ";
+// What an account's own folder or file may not let others do.
+constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
 const char kNoCommitFile[] = "データベースのフォルダにファイルを作成できません: ";
 
 void CloseFolderConnection(QSqlDatabase& db) {
@@ -157,8 +164,57 @@ void CreatePrivateFile(const std::string& path) {
 }
 
 void MakePrivateFolder(const std::string& folder) {
-  if (!QDir().mkpath(QString::fromStdString(folder)) || ::chmod(folder.c_str(), kPrivateFolderMode) != 0)
-    throw platform::SqlError(StandinMessage(kNoFolderMade + folder));
+  if (!QDir().mkpath(QString::fromStdString(folder))) throw platform::SqlError(StandinMessage(kNoFolderMade + folder));
+  // The folder itself, never a link's target, and this account's.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 && ::lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+    throw platform::SqlError(StandinMessage(kLinkedFolder + folder));
+  const bool own = fd >= 0 && ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid();
+  const bool made = own && ::fchmod(fd, kPrivateFolderMode) == 0;
+  if (fd >= 0) ::close(fd);
+  if (fd >= 0 && !own) throw platform::SqlError(StandinMessage(kForeignFolder + folder));
+  if (!made) throw platform::SqlError(StandinMessage(kNoFolderMade + folder));
+}
+
+void MakeDataSourcePrivate(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // the logon says what is missing
+  const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(fd), &::closedir);
+  if (!entries) {
+    ::close(fd);
+    throw platform::SqlError(StandinMessage(kFolderNotPrivate + folder));
+  }
+  // Another account's folder is its owner's to keep.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) return;
+  const auto keepPrivate = [&](int of, const struct stat& was, const std::string& shown) {
+    if (was.st_uid != ::geteuid() || (was.st_mode & kOthersBits) == 0) return;
+    if (::fchmod(of, was.st_mode & ~kOthersBits & ~S_IFMT) != 0)
+      throw platform::SqlError(StandinMessage(kFolderNotPrivate + shown));
+  };
+  keepPrivate(fd, info, folder);
+  // Its files and folders, one level down: only plain files and folders
+  // are opened, never through a link.
+  while (const dirent* entry = ::readdir(entries.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat found {};
+    if (::fstatat(fd, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
+        (!S_ISREG(found.st_mode) && !S_ISDIR(found.st_mode)))
+      continue;
+    const int one = ::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (one < 0) continue;
+    struct stat opened {};
+    try {
+      if (::fstat(one, &opened) == 0 && (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)))
+        keepPrivate(one, opened, folder + "/" + name);
+    } catch (...) {
+      ::close(one);
+      throw;
+    }
+    ::close(one);
+  }
 }
 
 void SetDiskSpaceForTests(long long bytes) { TCommitFiles::space = bytes < 0 ? kNoSpaceLimit : bytes; }

@@ -35,8 +35,14 @@ void SetDiskSpaceForTests(long long bytes);
 // something of that name exists; never through a link.
 void CreatePrivateFile(const std::string& path);
 // Makes the folder (and those above it) and makes it the user's alone
-// (0700); SqlError when it cannot.
+// (0700); SqlError when it cannot, or when the folder is a link or another
+// account's.
 void MakePrivateFolder(const std::string& folder);
+// At logon: a data-source folder of this account, and the files and
+// folders in it, lose what group and others may do (an earlier stand-in
+// made them readable to all); SqlError, naming what, when one cannot. Links
+// are never followed; another account's folder is left as it is.
+void MakeDataSourcePrivate(const std::string& folder);
 
 // Opens `db` (a Qt SQLite connection, not yet open) on the folder's commit
 // file, made the user's alone when missing. SqlError on failure.

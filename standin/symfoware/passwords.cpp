@@ -4,13 +4,19 @@
 #include <QCryptographicHash>
 #include <QList>
 #include <QRandomGenerator>
+#include <QSqlQuery>
+
+#include <utility>
+#include <vector>
+
+#include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
 
 namespace {
 
 // "$S256$<rounds>$<salt>$<hash>", salt and hash in hexadecimal.
-const char kHashMark[] = "$S256$";
+const char* const kHashMark = kPasswordHashMark;
 const char kHashSeparator = '$';
 constexpr int kHashFields = 5;  // the empty one before the mark among them
 constexpr int kRoundsField = 2;
@@ -58,6 +64,22 @@ bool PasswordMatches(const std::string& stored, const std::string& password) {
   if (!number || rounds < 1 || rounds > kHashRounds) return false;
   return SameBytes(Digest(QByteArray::fromHex(fields[kSaltField]), password, rounds),
                    QByteArray::fromHex(fields[kDigestField]));
+}
+
+void HashPlainPasswords(QSqlDatabase& db) {
+  std::vector<std::pair<QString, std::string>> plain;
+  const QString mark = QString::fromLatin1(kPasswordHashMark);
+  QSqlQuery rows = Run(db,
+                       "SELECT USER_NAME, PASSWORD FROM RDBII_SYSTEM.STANDIN_PASSWORD "
+                       "WHERE PASSWORD IS NOT NULL AND SUBSTR(PASSWORD, 1, ?) <> ?",
+                       {mark.size(), mark});
+  while (rows.next())
+    if (const std::string stored = rows.value(1).toString().toStdString(); IsPlainPassword(stored))
+      plain.emplace_back(rows.value(0).toString(), stored);
+  rows.finish();
+  for (const auto& [user, stored] : plain)
+    Run(db, "UPDATE RDBII_SYSTEM.STANDIN_PASSWORD SET PASSWORD = ? WHERE USER_NAME = ? AND PASSWORD = ?",
+        {QString::fromStdString(HashedPassword(stored)), user, QString::fromStdString(stored)});
 }
 
 }  // namespace symfoware

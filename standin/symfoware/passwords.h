@@ -2,9 +2,14 @@
 // catalogue file tells nobody what they are.
 #pragma once
 
+#include <QSqlDatabase>
+
 #include <string>
 
 namespace symfoware {
+
+// What every stored hash starts with.
+inline constexpr char kPasswordHashMark[] = "$S256$";
 
 // The stored form of `password`: a fresh salt and the hash of both.
 std::string HashedPassword(const std::string& password);
@@ -16,5 +21,10 @@ bool PasswordMatches(const std::string& stored, const std::string& password);
 
 // Whether `stored` is still a password as typed, not its hash.
 bool IsPlainPassword(const std::string& stored);
+
+// Every password of the folder's catalogue (attached on `db`) still stored
+// as typed by an earlier stand-in is stored as its hash: such a row is the
+// password. A row another logon hashed meanwhile stays as it left it.
+void HashPlainPasswords(QSqlDatabase& db);
 
 }  // namespace symfoware

@@ -47,6 +47,10 @@ constexpr char kModuleWord[] = "MODULE";
 constexpr char kLoggedOnWord[] = "LOGON";
 constexpr char kWrittenWord[] = "WRITTEN";
 constexpr char kWaitingWord[] = "WAITING";
+constexpr char kLockWord[] = "LOCK";
+constexpr char kLockWaitWord[] = "LOCKWAIT";
+// "LOCK", the purpose, the schema and the table.
+constexpr size_t kLockFields = 4;
 constexpr char kSeparator = '\t';
 
 std::atomic<long long> sessionCount{0};
@@ -77,22 +81,6 @@ std::string OwnProgram() {
   return name;
 }
 
-// The records folder of a data-source folder: the folder's owner's own,
-// opened without following a link (nothing in a link's target is read or
-// removed). Made when `make` and missing. -1 when it is not such a folder.
-int OpenRecordsFolder(const std::string& folder, bool make) {
-  const std::string records = Joined(folder, kSessionFolder);
-  if (make && ::mkdir(records.c_str(), kFolderMode) != 0 && errno != EEXIST) return -1;
-  const int fd = ::open(records.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-      (info.st_mode & kOthersWrite) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 // Whether an open file is a plain file of this account.
 bool OwnPlainFile(int fd, struct stat& info) {
@@ -216,6 +204,8 @@ bool ReadRecord(int dir, const std::string& name, TLiveSession& session) {
     if (f[0] == kLoggedOnWord) session.LoggedOn = std::atoll(f[1].c_str());
     if (f[0] == kWrittenWord && f.size() > 2) session.Written.insert({f[1], f[2]});
     if (f[0] == kWaitingWord) session.Waiting.insert(f[1]);
+    if ((f[0] == kLockWord || f[0] == kLockWaitWord) && f.size() >= kLockFields)
+      (f[0] == kLockWord ? session.Locks : session.LockWaits)[{f[2], f[3]}] = f[1];
   }
   return !first;
 }
@@ -236,8 +226,23 @@ std::vector<TLiveSession> Records(int dir, bool sweep);
 
 }  // namespace
 
+// Nothing in a link's target is read or removed.
+int OpenSessionFolder(const std::string& folder, bool make) {
+  const std::string records = Joined(folder, kSessionFolder);
+  if (make && ::mkdir(records.c_str(), kFolderMode) != 0 && errno != EEXIST) return -1;
+  const int fd = ::open(records.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+      (info.st_mode & kOthersWrite) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 TSessionRecord::TSessionRecord(const std::string& folder, const std::string& user) {
-  dir_ = OpenRecordsFolder(folder, true);
+  dir_ = OpenSessionFolder(folder, true);
   if (dir_ < 0) return;
   // What a session that died left behind goes first.
   Records(dir_, true);
@@ -298,6 +303,14 @@ void TSessionRecord::SetWaiting(const std::set<std::string>& schemas) {
   Write();
 }
 
+void TSessionRecord::SetTableLocks(const std::map<TTableName, std::string>& held,
+                                   const std::map<TTableName, std::string>& waiting) {
+  if (stem_.empty() || (held == session_.Locks && waiting == session_.LockWaits)) return;
+  session_.Locks = held;
+  session_.LockWaits = waiting;
+  Write();
+}
+
 // Whole or not at all: a monitor reading meanwhile sees the old record or
 // the new one. A record that cannot be written leaves the old one.
 void TSessionRecord::Write() const {
@@ -308,6 +321,10 @@ void TSessionRecord::Write() const {
   for (const TTableName& table : session_.Written)
     text << kWrittenWord << kSeparator << table.first << kSeparator << table.second << '\n';
   for (const std::string& schema : session_.Waiting) text << kWaitingWord << kSeparator << schema << '\n';
+  for (const auto* locks : {&session_.Locks, &session_.LockWaits})
+    for (const auto& [table, purpose] : *locks)
+      text << (locks == &session_.Locks ? kLockWord : kLockWaitWord) << kSeparator << purpose << kSeparator
+           << table.first << kSeparator << table.second << '\n';
   const std::string bytes = text.str();
   const std::string part = stem_ + kRecordSuffix + kPartSuffix;
   ::unlinkat(dir_, part.c_str(), 0);
@@ -365,13 +382,13 @@ std::vector<TLiveSession> Records(int dir, bool sweep) {
 }  // namespace
 
 std::vector<TLiveSession> LiveSessions(const std::string& folder) {
-  const TFd dir(OpenRecordsFolder(folder, false));
+  const TFd dir(OpenSessionFolder(folder, false));
   if (dir.Get() < 0) return {};
   return Records(dir.Get(), false);
 }
 
 bool RequestEnd(const std::string& folder, const TLiveSession& session) {
-  const TFd dir(OpenRecordsFolder(folder, false));
+  const TFd dir(OpenSessionFolder(folder, false));
   if (dir.Get() < 0) return false;
   const std::string name = SessionStem(session.Pid, session.Sid) + kRequestSuffix;
   const int fd =

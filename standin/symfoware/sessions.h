@@ -15,6 +15,7 @@
 // when held by the process its name says.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,6 +38,11 @@ struct TLiveSession {
   std::set<TTableName> Written;
   // The schemas whose write lock the session waits for.
   std::set<std::string> Waiting;
+  // The tables its transaction holds by LOCK TABLE, and the table whose
+  // lock it waits for, each with the lock's purpose as the lock monitor
+  // shows it ("SH" or "EX").
+  std::map<TTableName, std::string> Locks;
+  std::map<TTableName, std::string> LockWaits;
 };
 
 class TSessionRecord {
@@ -54,6 +60,12 @@ class TSessionRecord {
   // The schemas whose write lock the running statement waits for, none
   // once it has it or has given up.
   void SetWaiting(const std::set<std::string>& schemas);
+  // The tables held by LOCK TABLE and the one whose lock the session waits
+  // for, as TLiveSession lists them.
+  void SetTableLocks(const std::map<TTableName, std::string>& held, const std::map<TTableName, std::string>& waiting);
+  // The session's process and number, as its record names it.
+  long long Pid() const { return session_.Pid; }
+  long long Sid() const { return session_.Sid; }
 
   // Whether an administrator asks the session to end: a plain file of the
   // request's name beside the record (a link or a folder is nobody's
@@ -71,6 +83,11 @@ class TSessionRecord {
   int lock_ = -1;
   TLiveSession session_;
 };
+
+// The records folder of a data-source folder, opened without following a
+// link; made when `make` and missing. -1 unless it is a folder of this
+// account that no one else may write.
+int OpenSessionFolder(const std::string& folder, bool make);
 
 // The living sessions of the folder, by process and session.
 std::vector<TLiveSession> LiveSessions(const std::string& folder);

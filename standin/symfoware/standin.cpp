@@ -18,6 +18,7 @@
 #include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -87,10 +88,6 @@ const char kSchemaObjectsSql[] =
     "UNION ALL SELECT 'TABLE', TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = ? "
     "AND TABLE_TYPE <> 'VW'";
 const size_t kSchemaObjectKinds = 5;  // the parts of the union, each bound to the schema
-// How long a statement waits for a lock another session holds (the
-// SQLite driver's own wait), in steps of a few milliseconds.
-constexpr int kLockWaitMillis = 5000;
-constexpr int kLockWaitStepMillis = 10;
 // How often an idle program's session looks for an administrator's request
 // to end it, and a statement running meanwhile: every so many of SQLite's
 // steps, once the time has passed since the last look.
@@ -133,6 +130,7 @@ class StandinSession : public platform::SqlSession {
         trace_(traceFolder) {
     std::string catalogue = SchemaFilePath(folder, kCatalogueSchema);
     if (!QFileInfo::exists(Q(catalogue))) throw SqlError(StandinMessage(kNoDatabase + folder));
+    MakeDataSourcePrivate(folder);
     OpenCommitFile(Database(), folder);
     Attach(kCatalogueSchema);
     user_ = CheckLogon(user, password);
@@ -148,6 +146,7 @@ class StandinSession : public platform::SqlSession {
     upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
     names_ = std::make_unique<TStatementNames>(SqliteHandle(Database()), user_, UnqualifiedViewNames());
     record_ = std::make_unique<TSessionRecord>(folder_, user_);
+    tableLocks_ = std::make_unique<TTableLocks>(folder_, *record_, SqliteHandle(Database()));
     privileges_ = std::make_unique<TPrivileges>(Database(), user_);
     sqlite3_busy_handler(SqliteHandle(Database()), &StandinSession::WaitForLock, this);
     // A statement or commit running when the request comes is interrupted,
@@ -158,6 +157,7 @@ class StandinSession : public platform::SqlSession {
     if (QAbstractEventDispatcher::instance()) {
       endLook_ = std::make_unique<QTimer>();
       QObject::connect(endLook_.get(), &QTimer::timeout, [this] {
+        const TTableLocks::TOwnWork work(*tableLocks_);
         sqlite3* db = SqliteHandle(Database());
         if (IdleStatements(db)) EndIfRequested();
         // Another program waits to commit what an open result reads.
@@ -183,6 +183,7 @@ class StandinSession : public platform::SqlSession {
   // A statement is rewritten right before it is prepared: the tables it
   // writes get their length checks, and its traced time starts.
   std::string Rewrite(const std::string& sql) const override {
+    const TTableLocks::TOwnWork work(*tableLocks_);
     StatementStarts(sql);
     const TOwnStatements own(*privileges_);
     const_cast<StandinSession*>(this)->FollowSchemas();
@@ -216,6 +217,21 @@ class StandinSession : public platform::SqlSession {
     // waits for, and never upgrades a read lock (which SQLite refuses at
     // once, without a wait).
     if (writesRows) LetGoOfReads(db);
+    EndStatementLocks();
+    tableLocks_->StatementStarts();
+    try {
+      // The tables it writes are held for writing before SQLite runs it: a
+      // wait for another's lock holds nothing of SQLite's.
+      for (const auto& [schema, table] : lengths_->LastWritten())
+        tableLocks_->Take({schema.toStdString(), table.toStdString()}, TTableLockMode::Write, sql, LookWhileWaiting());
+      // What it reads waits while another holds it EXCLUSIVE.
+      if (IsRowKind(run_.kind) && tableLocks_->ExclusiveElsewhere())
+        for (const TTableName& read : TablesRead(db, text))
+          tableLocks_->Take(read, TTableLockMode::Read, sql, LookWhileWaiting());
+    } catch (const SqlError&) {
+      tableLocks_->StatementFailed();
+      throw;
+    }
     if (trace_.Active()) {
       trace_.Start();
       rewritten_ = text;
@@ -240,6 +256,8 @@ class StandinSession : public platform::SqlSession {
 
   // Statements the catalogue alone runs, journalled as the others are.
   bool Intercept(const std::string& text) override {
+    const TTableLocks::TOwnWork work(*tableLocks_);
+    const auto locks = qScopeGuard([this] { EndStatementLocks(); });
     // What the statement is is read past the comments before it; the
     // journal keeps it as sent. The text is the one just rewritten, but for
     // a statement prepared before.
@@ -251,9 +269,13 @@ class StandinSession : public platform::SqlSession {
       // Rows are SQLite's alone; none of the catalogue's statements below
       // need to read them.
       if (IsRowKind(run.kind)) return false;
-      HoldCatalogue(run.tokens, shown);
       // The words every upkeep pass below reads, cut once from the reading.
       const std::vector<QString> words = UpkeepWords(text, run.tokens);
+      // A table whose definition changes is held as its writers hold it,
+      // waited for before the catalogue is.
+      if (const std::optional<TTableName> defined = TableDefinedOn(words))
+        tableLocks_->Take(*defined, TTableLockMode::Write, shown, LookWhileWaiting());
+      HoldCatalogue(run.tokens, shown);
       privileges_->CheckStatement(sql, words, run);
       // The query of a table made from one is compiled as the user's: it
       // reads only what the user may.
@@ -265,7 +287,9 @@ class StandinSession : public platform::SqlSession {
         throw;
       }
       const TOwnStatements own(*privileges_);
-      if (InterceptTransactionEnd(run.tokens) || (IsLockTable(run.tokens) && LockTable(Database(), *privileges_, words))) {
+      if (InterceptTransactionEnd(run.tokens) ||
+          (IsLockTable(run.tokens) &&
+           LockTable(Database(), *privileges_, words, *tableLocks_, shown, LookWhileWaiting()))) {
         Journalize({text, {}, -1, {}});
         return true;
       }
@@ -307,6 +331,7 @@ class StandinSession : public platform::SqlSession {
   // Routines and triggers are read as written: the catalogue keeps their
   // texts. A CALL answers into its markers' values.
   bool InterceptWritten(const std::string& text, std::vector<QVariant>& values) override {
+    const TTableLocks::TOwnWork work(*tableLocks_);
     StatementStarts(text, values);
     {
       const TOwnStatements own(*privileges_);
@@ -346,6 +371,8 @@ class StandinSession : public platform::SqlSession {
   }
 
   void Executed(const std::string& sql, const std::vector<QVariant>& values, const QSqlQuery& query) override {
+    const TTableLocks::TOwnWork work(*tableLocks_);
+    const auto locks = qScopeGuard([this] { EndStatementLocks(); });
     // Read first: the plan read for the trace below ends with a count of
     // its own.
     const QVariant handle = query.result()->handle();
@@ -391,6 +418,7 @@ class StandinSession : public platform::SqlSession {
   void Committing() override {
     // The driver's COMMIT is refused with the session's end.
     if (ended_) return;
+    const TTableLocks::TOwnWork work(*tableLocks_);
     const TOwnStatements own(*privileges_);
     try {
       // The tables are read again once the catalogue may have changed.
@@ -441,8 +469,11 @@ class StandinSession : public platform::SqlSession {
   void StatementDone() noexcept override {
     endLookedFor_.reset();
     if (ended_) return;
+    const TTableLocks::TOwnWork work(*tableLocks_);
     sqlite3* db = SqliteHandle(Database());
     EndIdleTransaction(db);
+    if (statementFailed_) tableLocks_->StatementFailed();
+    EndStatementLocks();
     // The monitors list the tables the open transaction has written.
     try {
       if (!WritesFiles(db)) {
@@ -502,6 +533,7 @@ class StandinSession : public platform::SqlSession {
   // locks: another session waits to commit a file they read (one of
   // `schemas`, when named).
   void ReleaseReads(const std::set<std::string>& schemas) noexcept {
+    const TTableLocks::TOwnWork work(*tableLocks_);
     sqlite3* db = SqliteHandle(Database());
     if (ended_ || openResults_->empty() || WritesFiles(db)) return;
     if (!schemas.empty() && std::none_of(schemas.begin(), schemas.end(), [db](const std::string& schema) {
@@ -743,6 +775,7 @@ class StandinSession : public platform::SqlSession {
     // Nothing interrupts the rollback.
     sqlite3_progress_handler(db, 0, nullptr, nullptr);
     if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    tableLocks_->ReleaseAll();
     sqlite3_set_authorizer(db, [](void*, int, const char*, const char*, const char*, const char*) { return SQLITE_DENY; },
                            nullptr);
     ended_ = true;
@@ -751,6 +784,21 @@ class StandinSession : public platform::SqlSession {
   }
 
  private:
+  // Without a transaction a statement's table locks end with it, once
+  // SQLite has run it.
+  void EndStatementLocks() const noexcept {
+    sqlite3* db = SqliteHandle(const_cast<QSqlDatabase&>(Database()));
+    if (sqlite3_get_autocommit(db) != 0 && IdleStatements(db)) tableLocks_->ReleaseAll();
+  }
+
+  // What a wait for a table lock does between its looks: a session an
+  // administrator ended stops waiting.
+  std::function<void()> LookWhileWaiting() const {
+    return [this] {
+      if (EndedNow()) throw SqlError(StandinMessage(kEndedByAdministrator));
+    };
+  }
+
   // COMMIT or ROLLBACK [WORK] sent as a statement (a script's) ends the
   // open transaction as the server's does, and with none open is no error.
   // The connection's transaction stays open, as a server's does in manual
@@ -764,6 +812,7 @@ class StandinSession : public platform::SqlSession {
     for (const char* step : {commit ? "COMMIT" : "ROLLBACK", "BEGIN"}) {
       QSqlQuery query(Database());
       if (!query.exec(QString::fromLatin1(step))) throw SqlError(Worded(FailureText(query.lastError()), step));
+      tableLocks_->ReleaseAll();
     }
     return true;
   }
@@ -877,13 +926,12 @@ class StandinSession : public platform::SqlSession {
     if (!q.next() || !PasswordMatches(q.value(1).toString().toStdString(), password))
       throw SqlError(StandinMessage(kLogonRefused));
     const QString name = q.value(0).toString();
-    const bool plain = IsPlainPassword(q.value(1).toString().toStdString());
     q.finish();
-    // A password stored as typed by an earlier stand-in is kept as a hash
-    // from its first logon on.
-    if (plain)
-      Run("UPDATE RDBII_SYSTEM.STANDIN_PASSWORD SET PASSWORD = ? WHERE USER_NAME = ?",
-          {Q(HashedPassword(password)), name});
+    try {
+      HashPlainPasswords(Database());
+    } catch (const SqlError& e) {
+      throw SqlError(StandinMessage(e.what()));
+    }
     QSqlQuery status = Run("SELECT PASSWORD_STATUS FROM RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = ?", {name});
     if (status.next() && status.value(0).toString() == QLatin1String(kLockedStatus))
       throw SqlError(StandinMessage(kAccountLocked));
@@ -954,6 +1002,8 @@ class StandinSession : public platform::SqlSession {
   // This session as the monitors see it, and the tables its open
   // transaction has written.
   std::unique_ptr<TSessionRecord> record_;
+  // The table locks of its transaction.
+  std::unique_ptr<TTableLocks> tableLocks_;
   // The catalogue's version when this session last followed its schemas.
   sqlite3_stmt* catalogueVersion_ = nullptr;
   // The version as last read, none when it could not be, and why.

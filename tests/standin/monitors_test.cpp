@@ -9,11 +9,13 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "standin/symfoware/standin.h"
+#include "standin/symfoware/tablelock.h"
 #include "tests/common/child_steps.h"
 #include "tests/standin/odbc_fixture.h"
 #include "tests/standin/session_script.h"
@@ -339,6 +341,84 @@ TEST_F(MonitorsTest, EndingALivingSessionFreesItsLockAndRefusesWhatFollows) {
     reaped = true;
     EXPECT_TRUE(TChildSteps::EndedWell(child)) << c.name;
   }
+}
+
+// Another program's user holds SALES.CUSTOMER in SHARE mode: a write to
+// another table of the schema, an index and a table made there, and a
+// second SHARE hold of the same table each finish at once; the lock
+// monitor lists both holds with their users; a writer of the table waits
+// in vain and is told the holder's user and program.
+TEST_F(MonitorsTest, ASharedTableKeepsOutOnlyItsWriters) {
+  constexpr auto kAtOnce = std::chrono::seconds(2);
+  constexpr int kShortWaitMillis = 200;
+  // Not through the data source: unixODBC reads its list once per process.
+  const auto open = [&] {
+    return symfoware::OpenStandinFolder(sample.Folder(), testing_tools::kSampleUser, testing_tools::kSamplePassword);
+  };
+  testing_odbc::RunDdl(*open(), "GRANT SELECT ON SALES.CUSTOMER TO GUEST");
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto guest = symfoware::OpenStandinFolder(sample.Folder(), "GUEST", "guest");
+    guest->Database().transaction();
+    if (!testing_odbc::RunFailure(*guest, "LOCK TABLE SALES.CUSTOMER IN SHARE MODE").empty()) ::_exit(1);
+    if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(2);
+    guest->Database().rollback();
+    ::_exit(0);
+  }
+  // A failed case lets the holder end all the same.
+  const auto stop = qScopeGuard([&] { steps.TellChild(); });
+  ASSERT_TRUE(steps.AwaitChild());
+  auto writer = open();
+  auto sharer = open();
+  struct Case {
+    const char* what;
+    platform::SqlSession* session;
+    const char* sql;
+  };
+  const Case cases[] = {
+      {"a row of another table", writer.get(),
+       "INSERT INTO SALES.ORDERS (ORDER_NO, LINE_NO, CUST_ID) VALUES (9001, 1, 1)"},
+      {"an index of another table", writer.get(), "CREATE INDEX SALES.ORDERS_ITEM ON ORDERS (ITEM_CODE)"},
+      {"a new table", writer.get(), "CREATE TABLE SALES.NOTES (A INTEGER)"},
+      {"a second SHARE hold, kept", sharer.get(), "LOCK TABLE SALES.CUSTOMER IN SHARE MODE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(c.session->Database().transaction());
+    EXPECT_EQ(testing_odbc::RunFailure(*c.session, c.sql), "");
+    if (c.session == writer.get()) {
+      writer->Committing();
+      EXPECT_TRUE(writer->Database().commit());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kAtOnce);
+  }
+  const Lines locks = ToolLines("rdblkinf", {"-l", "-e"});
+  const auto held = std::find(locks.begin(), locks.end(), "DSI-name : ORVSAMPLE.CUSTOMER_DSI");
+  ASSERT_NE(held, locks.end());
+  const std::string pid = std::to_string(child);
+  const Lines guestHold = LineWith(locks, 0, {"GRANT", "GUEST", pid});
+  ASSERT_EQ(guestHold.size(), 8u);
+  EXPECT_EQ(Lines(guestHold.begin() + 4, guestHold.end()), (Lines{"ODBC", "standin_tests/standin_tests", "DSI", "SH"}));
+  const Lines ownHold = LineWith(locks, 0, {"GRANT", testing_tools::kSampleUser, std::to_string(::getpid())});
+  ASSERT_EQ(ownHold.size(), 8u);
+  EXPECT_EQ(ownHold[7], "SH");
+
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto wait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  ASSERT_TRUE(writer->Database().transaction());
+  const std::string refused =
+      testing_odbc::RunFailure(*writer, "UPDATE SALES.CUSTOMER SET ZIP = '100-0009' WHERE CUST_ID = 1");
+  writer->Database().rollback();
+  EXPECT_NE(refused.find("JYP5006E"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("利用者 GUEST (プログラム standin_tests/standin_tests, プロセスID " + pid + ")"),
+            std::string::npos)
+      << refused;
+  sharer->Database().rollback();
+  steps.TellChild();
+  EXPECT_TRUE(TChildSteps::EndedWell(child));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
-// LOCK TABLE on the stand-in: a user with any privilege on a table holds it
-// against other sessions' writes until its transaction ends; one with none,
-// or a table that is not there, is refused and holds nothing.
+// LOCK TABLE on the stand-in: a user with any privilege on a table holds
+// that table, and no other, against other sessions' writes until its
+// transaction ends (SHARE with SHARE, EXCLUSIVE alone); one with none, or a
+// table that is not there, is refused and holds nothing.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <QScopeGuard>
 
 #include <chrono>
 #include <memory>
@@ -14,6 +17,7 @@
 #include "session_script.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/standin.h"
+#include "standin/symfoware/tablelock.h"
 #include "tests/common/child_steps.h"
 
 namespace {
@@ -54,7 +58,9 @@ class TableLockTest : public ::testing::Test {
 
 // Each user's hold of S1.T in a transaction: taken with any privilege on
 // it, even one that writes no rows, and then another session's write to
-// the schema waits in vain naming the holder, until the holder commits;
+// the table waits in vain naming the holder's user and program, until the
+// holder commits, while a write to another table of the schema goes on
+// beside SHARE (EXCLUSIVE holds the schema's file for the holder's writes);
 // refused with none, or for a table that is not there, holding nothing.
 TEST_F(TableLockTest, AnyPrivilegeOnTheTableHoldsItAndNoneOrNoTableIsRefused) {
   struct Case {
@@ -75,6 +81,8 @@ TEST_F(TableLockTest, AnyPrivilegeOnTheTableHoldsItAndNoneOrNoTableIsRefused) {
   };
   auto writer = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   sqlite3_busy_timeout(symfoware::SqliteHandle(writer->Database()), kShortWaitMillis);
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto wait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string password = std::string(c.user) == "OWNER" ? "pw1" : "pw2";
@@ -82,16 +90,22 @@ TEST_F(TableLockTest, AnyPrivilegeOnTheTableHoldsItAndNoneOrNoTableIsRefused) {
     if (c.grant) testing_odbc::RunDdl(*owner_, std::string("GRANT ") + c.grant + " ON TABLE S1.T TO LOCKER");
     ASSERT_TRUE(locker->Database().transaction());
     const std::string failure = testing_odbc::RunFailure(*locker, c.statement);
-    const std::string waited = WriteSchema(*writer, "INSERT INTO S1.U VALUES (1)");
+    // EXCLUSIVE holds the schema's file for the holder's writes to come;
+    // SHARE holds the table alone.
+    const bool share = std::string(c.statement).find("SHARE") != std::string::npos;
+    const bool fileHeld = !c.refusal && !share;
+    EXPECT_EQ(WriteSchema(*writer, "INSERT INTO S1.U VALUES (1)").find("JYP5006E") != std::string::npos, fileHeld);
+    const std::string waited = WriteSchema(*writer, "INSERT INTO S1.T VALUES (1)");
+    EXPECT_EQ(TransactionState(*locker) == SQLITE_TXN_WRITE, fileHeld);
     if (c.refusal) {
       EXPECT_NE(failure.find(c.refusal), std::string::npos) << failure;
-      EXPECT_EQ(TransactionState(*locker), SQLITE_TXN_NONE);
       EXPECT_EQ(waited, "") << "a refused hold keeps nobody out";
     } else {
       EXPECT_EQ(failure, "");
-      EXPECT_EQ(TransactionState(*locker), SQLITE_TXN_WRITE);
       EXPECT_NE(waited.find("JYP5006E"), std::string::npos) << waited;
-      EXPECT_NE(waited.find(std::string("利用者 ") + c.user + " (最後に実行した文: " + c.statement), std::string::npos)
+      EXPECT_NE(waited.find(std::string("利用者 ") + c.user + " (プログラム standin_tests/standin_tests, プロセスID " +
+                            std::to_string(::getpid()) + ")"),
+                std::string::npos)
           << "the holder named: " << waited;
       locker->Committing();
       ASSERT_TRUE(locker->Database().commit());
@@ -103,15 +117,81 @@ TEST_F(TableLockTest, AnyPrivilegeOnTheTableHoldsItAndNoneOrNoTableIsRefused) {
   // Without a transaction the hold ends with its statement, as a server's
   // autocommit ends it.
   EXPECT_EQ(testing_odbc::RunFailure(*owner_, "LOCK TABLE S1.T IN EXCLUSIVE MODE"), "");
-  EXPECT_EQ(WriteSchema(*writer, "INSERT INTO S1.U VALUES (3)"), "");
+  EXPECT_EQ(WriteSchema(*writer, "INSERT INTO S1.T VALUES (3)"), "");
 }
 
-// Another program's write to the held table's schema waits its turn with
-// the stand-in's own wait while the holder runs, and goes through once the
-// holder commits.
+// What a hold of S1.T keeps out of another session, as its transaction
+// meets it: SHARE shares with SHARE and keeps out EXCLUSIVE and the
+// table's writers, not another table's holds and writes; EXCLUSIVE keeps
+// out every other hold, write and read of the table (through a view too)
+// and holds the schema's file for writing, not another table's readers;
+// an uncommitted write keeps out either hold. What was kept out waits in vain; the rest runs at once.
+TEST_F(TableLockTest, EachHoldKeepsOutWhatConflictsWithIt) {
+  struct Case {
+    const char* held;  // the first session's, in its open transaction
+    const char* then;  // the second session's
+    bool keptOut;
+  };
+  const Case cases[] = {
+      {"LOCK TABLE S1.T IN SHARE MODE", "LOCK TABLE S1.T IN SHARE MODE", false},
+      {"LOCK TABLE S1.T IN SHARE MODE", "SELECT C FROM S1.T", false},
+      {"LOCK TABLE S1.T IN SHARE MODE", "LOCK TABLE S1.T IN EXCLUSIVE MODE", true},
+      {"LOCK TABLE S1.T IN SHARE MODE", "DELETE FROM S1.T", true},
+      {"LOCK TABLE S1.T IN SHARE MODE", "CREATE INDEX S1.T.TX KEY(C)", true},
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "LOCK TABLE S1.T IN SHARE MODE", true},
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "UPDATE S1.T SET C = 2", true},
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "SELECT C FROM S1.T", true},
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "SELECT COUNT(*) FROM S1.V", true},
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "SELECT C FROM S1.U", false},
+      {"LOCK TABLE S1.T IN SHARE MODE", "LOCK TABLE S1.U IN EXCLUSIVE MODE", false},
+      {"LOCK TABLE S1.T IN SHARE MODE", "CREATE INDEX S1.U.UX KEY(C)", false},
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "INSERT INTO S1.U VALUES (1)", true},
+      {"UPDATE S1.T SET C = 5", "LOCK TABLE S1.T IN SHARE MODE", true},
+  };
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto wait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  auto second = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  sqlite3_busy_timeout(symfoware::SqliteHandle(second->Database()), kShortWaitMillis);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.held) + " / " + c.then);
+    ASSERT_TRUE(owner_->Database().transaction());
+    EXPECT_EQ(testing_odbc::RunFailure(*owner_, c.held), "");
+    ASSERT_TRUE(second->Database().transaction());
+    const std::string failure = testing_odbc::RunFailure(*second, c.then);
+    EXPECT_EQ(failure.find("JYP5006E") != std::string::npos, c.keptOut) << failure;
+    second->Database().rollback();
+    owner_->Database().rollback();
+  }
+}
+
+// A writer refused while it waited for another session's write lock of the
+// schema's file keeps nobody out of the table it never wrote: the other
+// session then holds that table at once.
+TEST_F(TableLockTest, AWriterRefusedForTheSchemasFileHoldsNoTable) {
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto wait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  auto first = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  auto second = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  sqlite3_busy_timeout(symfoware::SqliteHandle(second->Database()), kShortWaitMillis);
+  ASSERT_TRUE(first->Database().transaction());
+  EXPECT_EQ(testing_odbc::RunFailure(*first, "INSERT INTO S1.T VALUES (7)"), "");
+  ASSERT_TRUE(second->Database().transaction());
+  const std::string refused = testing_odbc::RunFailure(*second, "INSERT INTO S1.U VALUES (7)");
+  EXPECT_NE(refused.find("JYP5006E"), std::string::npos) << refused;
+  EXPECT_EQ(testing_odbc::RunFailure(*first, "LOCK TABLE S1.U IN SHARE MODE"), "");
+  first->Committing();
+  EXPECT_TRUE(first->Database().commit());
+  second->Database().rollback();
+}
+
+// Another program's write to the held table waits its turn with the
+// stand-in's own wait while the holder runs, and goes through once the
+// holder commits; the holder, which has written the table too, commits at
+// once: the waiter holds nothing the commit waits for.
 TEST_F(TableLockTest, AnotherProcesssWriteWaitsUntilTheHolderCommits) {
   constexpr auto kHeld = std::chrono::milliseconds(600);
-  testing_odbc::RunDdl(*owner_, "GRANT ALTER ON TABLE S1.T TO LOCKER");
+  constexpr auto kQuickCommit = std::chrono::milliseconds(500);
+  testing_odbc::RunDdl(*owner_, "GRANT ALTER, INSERT ON TABLE S1.T TO LOCKER");
   owner_.reset();
   TChildSteps steps;
   ASSERT_TRUE(steps.Ready());
@@ -119,21 +199,25 @@ TEST_F(TableLockTest, AnotherProcesssWriteWaitsUntilTheHolderCommits) {
   if (child == 0) {
     auto holder = symfoware::OpenStandinSession("ORVTEST", "LOCKER", "pw2");
     holder->Database().transaction();
-    if (!testing_odbc::RunFailure(*holder, "LOCK TABLE S1.T IN EXCLUSIVE MODE").empty()) ::_exit(1);
+    if (!testing_odbc::RunFailure(*holder, "LOCK TABLE S1.T IN EXCLUSIVE MODE").empty() ||
+        !testing_odbc::RunFailure(*holder, "INSERT INTO S1.T VALUES (5)").empty())
+      ::_exit(1);
     if (!steps.TellParent()) ::_exit(2);
     std::this_thread::sleep_for(kHeld);
     holder->Committing();
-    ::_exit(holder->Database().commit() ? 0 : 3);
+    const auto start = std::chrono::steady_clock::now();
+    if (!holder->Database().commit()) ::_exit(3);
+    ::_exit(std::chrono::steady_clock::now() - start < kQuickCommit ? 0 : 4);
   }
   ASSERT_TRUE(steps.AwaitChild());
   auto writer = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(WriteSchema(*writer, "INSERT INTO S1.T VALUES (2)"), "");
   const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the holder did not commit";
+  EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the holder did not commit at once";
   EXPECT_GE(waited, kHeld / 2) << "the write did not wait for the hold";
   EXPECT_EQ(testing_odbc::DirectQuery(*writer, "SELECT COUNT(*) FROM S1.T"),
-            (std::vector<std::vector<std::string>>{{"2"}}));
+            (std::vector<std::vector<std::string>>{{"3"}}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <thread>
 
 #include "standin/symfoware/catalogue.h"
@@ -95,15 +96,17 @@ QString Elapsed(long long seconds) {
 
 const char kGrantedLock[] = "GRANT";
 const char kWaitedLock[] = "WAIT";
+// A DSI held for writing.
+const char kExclusivePurpose[] = "EX";
 
-// A session's exclusive lock of a DSI, held or waited for.
-std::string LockLine(const char* state, const TLiveSession& session) {
-  return QString("%1%2  %3  %4  ODBC  %5  DSI   EX")
+// A session's lock of a DSI, held or waited for, with its purpose.
+std::string LockLine(const char* state, const TLiveSession& session, const std::string& purpose) {
+  return QString("%1%2  %3  %4  ODBC  %5  DSI   %6")
       .arg(QLatin1String(state), -kStateWidth)
       .arg(Word(session.User), -kUserWidth)
       .arg(session.Pid, -kPidWidth)
       .arg(session.Sid, -kSidWidth)
-      .arg(Word(session.Module))
+      .arg(Word(session.Module), Word(purpose))
       .toStdString();
 }
 
@@ -216,22 +219,30 @@ Report Locks(const std::vector<std::string>& folders) {
     const CatalogueReader& catalogue = OpenCatalogue(folder);
     const std::vector<std::string> databases = catalogue.Column("SELECT DB_NAME FROM RDBII_DATABASE ORDER BY DB_CODE", {});
     const std::string database = databases.empty() ? std::string() : databases.front();
-    // A table its session's transaction has written, while the session
-    // still holds the lock of the table's schema file: SQLite locks a
-    // file whole, so the table's DSI is held exclusively, and a session
-    // that waits for the file's lock waits for that DSI.
-    for (const TLiveSession& holder : live)
-      for (const auto& [schema, table] : holder.Written) {
-        if (!HoldsWriteLock(holder.Pid, SchemaFilePath(folder, schema))) continue;
-        const Storage storage = StorageOf(catalogue, {0, schema, table, {}}, "", kTableDsoType);
+    // The tables a session holds by LOCK TABLE, shared or exclusive, and
+    // those its transaction has written while it still holds the lock of
+    // the table's schema file (SQLite locks a file whole, so the DSI is
+    // held exclusively); each followed by the sessions that wait for it,
+    // for the table's lock or for its schema file's.
+    for (const TLiveSession& holder : live) {
+      std::map<TTableName, std::string> held = holder.Locks;
+      for (const TTableName& written : holder.Written)
+        if (HoldsWriteLock(holder.Pid, SchemaFilePath(folder, written.first))) held[written] = kExclusivePurpose;
+      for (const auto& [name, purpose] : held) {
+        const Storage storage = StorageOf(catalogue, {0, name.first, name.second, {}}, "", kTableDsoType);
         for (const std::string& dsi : storage.dsis) {
           report.lines.push_back("DSI-name : " + database + "." + dsi);
-          report.lines.push_back(LockLine(kGrantedLock, holder));
-          for (const TLiveSession& waiter : live)
-            if (&waiter != &holder && waiter.Waiting.contains(schema))
-              report.lines.push_back(LockLine(kWaitedLock, waiter));
+          report.lines.push_back(LockLine(kGrantedLock, holder, purpose));
+          for (const TLiveSession& waiter : live) {
+            if (&waiter == &holder) continue;
+            if (const auto wait = waiter.LockWaits.find(name); wait != waiter.LockWaits.end())
+              report.lines.push_back(LockLine(kWaitedLock, waiter, wait->second));
+            else if (waiter.Waiting.contains(name.first) && holder.Written.contains(name))
+              report.lines.push_back(LockLine(kWaitedLock, waiter, kExclusivePurpose));
+          }
         }
       }
+    }
   }
   return report;
 }
