@@ -18,7 +18,7 @@ namespace symfoware {
 namespace {
 namespace grouping {
 
-const char kUngrouped[] = "JYP9096E グループ化されていない列は集合関数の外には指定できません: ";
+const char kUngrouped[] = "JYP9093E グループ化されていない列は集合関数の外には指定できません: ";
 
 const char* const kAggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
 // SQLite also has these as functions of several values, which aggregate nothing.

@@ -575,7 +575,7 @@ TEST_F(Statements, QueriesTheServerRefusesAreRefused) {
                           "INSERT INTO SALES.T VALUES ('a', 'x', 1)", "INSERT INTO SALES.T VALUES ('a', 'y', 2)",
                           "INSERT INTO SALES.T VALUES ('b', 'z', 3)"})
     ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
-  const std::string kUngrouped = "JYP9096E グループ化されていない列は集合関数の外には指定できません: ";
+  const std::string kUngrouped = "JYP9093E グループ化されていない列は集合関数の外には指定できません: ";
   const std::string kSyntax = "JYP9010E 構文に誤りがあります: ";
   const std::pair<const char*, std::string> cases[] = {
       {"SELECT TYPE, NAME, COUNT(*) FROM SALES.T", kUngrouped + "TYPE"},
