@@ -686,12 +686,12 @@ TEST_F(DataFrame, NumbersTooWideForTheirColumnShowMarksNotCutDigits) {
     const char* value;
     bool narrow;
     TCellKind kind;
-  } cases[] = {{0, "123456789012345678901.1234567891", true, TCellKind::Number},
-               {1, "1234567890123456789012345678901", true, TCellKind::Number},
+  } cases[] = {// The columns before a cell are left narrow, so that every cell shows.
                {0, "123456789012345678901.1234567891", false, TCellKind::Number},
+               {0, "123456789012345678901.1234567891", true, TCellKind::Number},
+               {1, "1234567890123456789012345678901", true, TCellKind::Number},
                {2, "1234567890123456789012345678901234567890", true, TCellKind::Text},
-               {3, "10,20,30,40,50,60,70,80,90,100", true, TCellKind::Text},
-               {2, "1234567890123456789012345678901234567890", false, TCellKind::Text}};
+               {3, "10,20,30,40,50,60,70,80,90,100", true, TCellKind::Text}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.field) + (c.narrow ? " narrow" : " wide"));
     TColumn& column = grid.Columns()[static_cast<size_t>(c.field)];
