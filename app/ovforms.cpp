@@ -152,10 +152,15 @@ QWidget* TovForm::Frame() {
 
 void TovForm::Discard() {
   QWidget* frame = Frame();
-  if (frame == this)
+  if (frame == this) {
     delete this;
-  else
-    delete frame;
+    return;
+  }
+  // Taken out first: deleted in the area, a window never shown counts as
+  // the last one active, and another window would come forward in its place.
+  auto* sub = static_cast<QMdiSubWindow*>(frame);
+  if (QMdiArea* area = sub->mdiArea()) area->removeSubWindow(sub);
+  delete frame;
 }
 
 void TovForm::SetConnectionWindow(TovConnectionWindow* connection) {

@@ -226,6 +226,17 @@ void TfrmScriptOption::btnOkClick() {
     txtDir->setFocus();
     return;
   }
+  // A folder where the one script's file is wanted is asked about here,
+  // where it can still be changed, not found by the output.
+  const std::string typed = txtDir->text().toStdString();
+  if (const std::optional<std::string> file =
+          chkOneScript->isChecked() ? OneScriptFileIn(typed, DataSource()) : std::nullopt) {
+    if (MsgBox(OneScriptFolderQuestion(Trim(typed), *file), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      txtDir->setFocus();
+      return;
+    }
+    txtDir->setText(Q(*file));
+  }
   const std::string table = NameTableText();
   if (connection_ && cmbNameTable->isEnabled() && !cmbNameTable->IsEmpty()) {
     try {

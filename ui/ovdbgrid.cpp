@@ -7,7 +7,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
-#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStringListModel>
@@ -108,16 +107,16 @@ const char* const kIndicatorPatterns[kIndicatorImages] = {
 
 }  // namespace
 
-QString ShownCellText(const QFontMetrics& metrics, int room, const QString& text) {
-  static const QRegularExpression number(QStringLiteral("^[+-]?(?=[.,]?\\d)[\\d,]*(\\.\\d*)?([eE][+-]?\\d+)?$"));
-  if (metrics.horizontalAdvance(text) <= room || !number.match(text).hasMatch()) return text;
+QString ShownCellText(const QFontMetrics& metrics, int room, const QString& text, TCellKind kind) {
+  if (kind != TCellKind::Number || metrics.horizontalAdvance(text) <= room) return text;
   const int markWidth = metrics.horizontalAdvance(kNoFitMark);
   return QString(std::max(room / std::max(markWidth, 1), 1), kNoFitMark);
 }
 
-void DrawCellText(QPainter& painter, const QRect& rect, int dx, TAlignment alignment, const QString& value, int dy) {
+void DrawCellText(QPainter& painter, const QRect& rect, int dx, TAlignment alignment, const QString& value, int dy,
+                  TCellKind kind) {
   painter.fillRect(rect, painter.brush());
-  const QString text = ShownCellText(painter.fontMetrics(), rect.width() - dx - kRightTextGap, value);
+  const QString text = ShownCellText(painter.fontMetrics(), rect.width() - dx - kRightTextGap, value, kind);
   const int width = painter.fontMetrics().horizontalAdvance(text);
   int x = rect.left() + dx;
   if (alignment == TAlignment::taRightJustify) x = rect.right() - width - kRightTextGap;
@@ -731,7 +730,8 @@ void TovDBGridBase::paintEvent(QPaintEvent*) {
     painter.setBrush(caption.Color());
     painter.setFont(caption.Font());
     painter.setPen(palette().text().color());
-    DrawCellText(painter, title, kCellOffset, caption.Alignment(), QString::fromStdString(caption.Caption()), kCellOffset);
+    DrawCellText(painter, title, kCellOffset, caption.Alignment(), QString::fromStdString(caption.Caption()), kCellOffset,
+                 TCellKind::Text);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(title.adjusted(0, 0, -1, -1));
   }
@@ -770,7 +770,9 @@ void TovDBGridBase::paintEvent(QPaintEvent*) {
       painter.setFont(item.Font());
       if (DefaultDrawing) {
         const QString text = position < 0 ? QString() : QString::fromStdString(data_->FieldTextAt(r, position));
-        DrawCellText(painter, cell, kCellOffset, item.Alignment(), text, kCellOffset);
+        const bool number = position >= 0 && data_->Fields()[static_cast<size_t>(position)].IsNumber();
+        DrawCellText(painter, cell, kCellOffset, item.Alignment(), text, kCellOffset,
+                     number ? TCellKind::Number : TCellKind::Text);
       }
       if (OnDrawItemCell) {
         painter.save();

@@ -59,16 +59,20 @@ extern bool WholeRecordsH;
 class TovDBGridBase;
 class TGridItem;
 
+// What a cell holds, as its column's type says: a text is cut at the
+// cell's edge whatever its characters, a number is not.
+enum class TCellKind { Text, Number };
 // Writes a cell's text: the rectangle filled with the painter's brush, the
 // text in the painter's font and pen, dx pixels in from the side it is
 // aligned to (3 from the right) and dy below the top, clipped to the cell.
 // A number wider than the cell is not cut (cut, it would read as another
 // number): the cell shows the mark, repeated to fill it.
-void DrawCellText(QPainter& painter, const QRect& rect, int dx, TAlignment alignment, const QString& text, int dy);
+void DrawCellText(QPainter& painter, const QRect& rect, int dx, TAlignment alignment, const QString& text, int dy,
+                  TCellKind kind);
 inline constexpr char16_t kNoFitMark = u'#';
 // The text a cell with `room` pixels for it shows: the text, or the marks
 // in place of a number that does not fit.
-QString ShownCellText(const QFontMetrics& metrics, int room, const QString& text);
+QString ShownCellText(const QFontMetrics& metrics, int room, const QString& text, TCellKind kind);
 
 // The indicator images by index (arrow, edit, insert, selected, selected
 // current), 6 x 11 pixels for the vertical grid and 11 x 6 for the

@@ -245,7 +245,8 @@ void TfraData::DrawCell(const TovDBGridBase& grid, const TovDBGridBase::TDrawCel
   if (grid.MappedFieldCount() <= 0 || !cdsData.Active()) return;
   const int field = grid.MappedField(info.DataIndex);
   if (field < 0) return;
-  const TFieldType type = cdsData.Fields()[static_cast<size_t>(field)].DataType;
+  const TovField& shown = cdsData.Fields()[static_cast<size_t>(field)];
+  const TFieldType type = shown.DataType;
   const bool isNull = cdsData.IsNullAt(info.Record, field);
   const std::string text = cdsData.FieldTextAt(info.Record, field);
   const TCellLook look = transposed ? RowCellLook(type, isNull, text, AppOption.ShowNull, AppOption.DataShowMode)
@@ -255,7 +256,8 @@ void TfraData::DrawCell(const TovDBGridBase& grid, const TovDBGridBase::TDrawCel
   info.Canvas.fillRect(info.Rect, info.Canvas.brush());
   if (look.NullMark) info.Canvas.setPen(QColor(Qt::blue));
   DrawCellText(info.Canvas, info.Rect, kCellMargin,
-               look.RightAligned ? TAlignment::taRightJustify : TAlignment::taLeftJustify, Q(look.Text), kCellMargin);
+               look.RightAligned ? TAlignment::taRightJustify : TAlignment::taLeftJustify, Q(look.Text), kCellMargin,
+               shown.IsNumber() && !look.NullMark ? TCellKind::Number : TCellKind::Text);
 }
 
 void TfraData::ShowPopup(TovDBGridBase& grid, QPoint at) {

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 
 #include "app/core/ovkinds.h"
 #include "app/core/zarur.h"
+#include "objedit/core/ftablecompare.h"
 
 const TEditorKind kTableEditorKind{kTableKind, "TABLE - ", true, "TABLE", "DROP TABLE ", false};
 
@@ -75,6 +78,18 @@ void AppendListed(std::string& text, const char* separator, const std::string& i
 }
 
 bool Filled(const std::string& text) { return !Trim(text).empty(); }
+
+// How each line of a key or constraint in the CREATE list begins, after
+// kIndent; a column's name there is quoted when it is one of these words.
+constexpr std::string_view kConstraintHeads[] = {"PRIMARY KEY(", "UNIQUE(", "CHECK(", "FOREIGN KEY(", "CONSTRAINT "};
+
+bool StartsConstraint(std::string_view line) {
+  const std::string_view indent = kIndent;
+  if (!line.starts_with(indent)) return false;
+  line.remove_prefix(indent.size());
+  return std::any_of(std::begin(kConstraintHeads), std::end(kConstraintHeads),
+                     [&](std::string_view head) { return line.starts_with(head); });
+}
 
 void DropListTrailingComma(std::vector<std::string>& list) {
   if (!list.empty() && !list.back().empty() && list.back().back() == ',') list.back().pop_back();
@@ -274,6 +289,34 @@ void BuildTableCreateDDL(const TTableDefinition& table, const TTableDdlContext& 
     list.push_back("ON " + QuoteIdent(table.Space));
   list.push_back(context.Separator);
   list.insert(list.end(), storage.begin(), storage.end());
+}
+
+std::string ConstraintsAsSetText(const std::string& createText) {
+  std::vector<std::string> lines;
+  for (const QString& line : QString::fromStdString(createText).split('\n'))
+    lines.push_back(QString(line).remove('\r').toStdString());
+  const auto open = std::find(lines.begin(), lines.end(), "(");
+  const auto close = std::find(lines.rbegin(), lines.rend(), ")");
+  if (open == lines.end() || close == lines.rend() || close.base() - 1 <= open) return createText;
+  std::vector<std::string> kept(lines.begin(), open + 1);
+  std::vector<std::string> constraints;
+  for (auto it = open + 1; it != close.base() - 1; ++it) {
+    // A CHECK's condition may go on over lines of its own.
+    if (StartsConstraint(*it))
+      constraints.push_back(*it);
+    else if (!constraints.empty())
+      constraints.back() += "\n" + *it;
+    else
+      kept.push_back(*it);
+  }
+  for (std::string& constraint : constraints)
+    if (!constraint.empty() && constraint.back() == ',') constraint.pop_back();
+  std::sort(constraints.begin(), constraints.end());
+  kept.insert(kept.end(), constraints.begin(), constraints.end());
+  kept.insert(kept.end(), close.base() - 1, lines.end());
+  std::string text;
+  for (size_t i = 0; i < kept.size(); ++i) text += (i ? "\n" : "") + kept[i];
+  return text;
 }
 
 void BuildTableAlterDDL(const TTableDefinition& table, const std::string& loadedComment,

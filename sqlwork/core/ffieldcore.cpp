@@ -4,6 +4,7 @@
 
 #include "app/core/ovformat.h"
 #include "app/core/ovkinds.h"
+#include "app/core/ovlinebreak.h"
 #include "app/core/zarur.h"
 
 namespace {
@@ -13,7 +14,6 @@ constexpr char kTableKinds[] = "'BS', 'TD', 'TP'";
 constexpr char kViewKinds[] = "'VW'";
 constexpr char kIntervalCode[] = "IT";
 constexpr char kIntervalName[] = "INTERVAL ";
-constexpr char kLineBreak[] = "\r\n";
 
 struct TTypeName {
   const char* Code;

@@ -1,8 +1,11 @@
 #include "sqlwork/core/fsoptioncore.h"
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include "app/core/fobjcmdcore.h"
+#include "app/core/ovlinebreak.h"
 #include "app/core/zarur.h"
 
 namespace {
@@ -34,6 +37,20 @@ std::optional<std::string> ScriptTargetError(const std::string& text) {
 std::string StoredScriptTarget(const std::string& text, bool oneScript) {
   if (oneScript || (!text.empty() && text.back() == kFolderEnd)) return text;
   return Trim(text) + kFolderEnd;
+}
+
+std::optional<std::string> OneScriptFileIn(const std::string& target, const std::string& dataSource) {
+  std::string folder = Trim(target);
+  std::error_code error;
+  if (folder.empty() || (folder.back() != kFolderEnd && !std::filesystem::is_directory(folder, error)))
+    return std::nullopt;
+  if (folder.back() != kFolderEnd) folder += kFolderEnd;
+  return folder + SafePathPart(dataSource.empty() ? kOneScriptName : dataSource) + kScriptExtension;
+}
+
+std::string OneScriptFolderQuestion(const std::string& folder, const std::string& file) {
+  return "出力先 " + folder + " はフォルダです。スクリプトを一つにまとめる場合は、出力先にファイル名を指定して下さい。" +
+         kLineBreak + file + " に出力しますか？";
 }
 
 void SetNameTableFor(std::vector<std::string>& nameTable, const std::string& dataSource, const std::string& table) {

@@ -38,6 +38,15 @@ TScriptOptionEnabling ScriptOptionEnabling(const TScriptOptionInput& input);
 std::optional<std::string> ScriptTargetError(const std::string& text);
 std::string StoredScriptTarget(const std::string& text, bool oneScript);
 
+// With OneScript the target is the one script's file. A target that is a
+// folder (it ends in "/" or names one) would take no file: the file
+// proposed in it instead, named after the data source (kOneScriptName
+// without one). None when the target is no folder.
+inline constexpr const char* kOneScriptName = "SCRIPT";
+std::optional<std::string> OneScriptFileIn(const std::string& target, const std::string& dataSource);
+// The question before that file takes the folder's place.
+std::string OneScriptFolderQuestion(const std::string& folder, const std::string& file);
+
 // Sets the data source's entry of the NameTable lines ("<DS>=<table>"):
 // the first entry of the data source (its name compared ignoring case)
 // takes the table and any later one goes; an empty table removes them all.

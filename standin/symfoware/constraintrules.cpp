@@ -39,10 +39,15 @@ const char kUpdateEvent[] = "UPDATE";
 const char kCascade[] = "CASCADE";
 const char kSetNull[] = "SET NULL";
 const char kSetDefault[] = "SET DEFAULT";
-// SQLite's own words of a broken constraint, which the stand-in words as
-// the server does.
-const char kForeignKeyText[] = "FOREIGN KEY constraint failed";
+// SQLite's own words of a broken CHECK, which the stand-in words as the
+// server does.
 const char kCheckText[] = "CHECK constraint failed: ";
+// After kForeignKeyFailed: the key, the table whose row it refused and the
+// table it references, each with its columns.
+const char kForeignKeyNamed[] = ": 制約 ";
+const char kUnnamedForeignKey[] = "FOREIGN KEY";
+const char kForeignKeyTable[] = " 表 ";
+const char kReferencedTable[] = " 参照表 ";
 const char kNoForeignKey[] = "JYP9064E 参照制約が存在しません: ";
 const char kBadActionCall[] = "JYP9065E 参照動作の呼び出しに誤りがあります: ";
 const char kChildAlias[] = "STANDIN_CHILD";
@@ -50,7 +55,7 @@ const char kParentAlias[] = "STANDIN_PARENT";
 
 const char kForeignKeysSql[] =
     "SELECT R.CONSTRAINT_CODE, T.SCHEMA_NAME, T.TABLE_NAME, C.COLUMN_NAME, R.REF_SCHEMA_NAME, R.REF_TABLE_NAME, "
-    "R.REF_COLUMN_NAME, IFNULL(R.UPDATE_RULE, ''), IFNULL(R.DELETE_RULE, '') "
+    "R.REF_COLUMN_NAME, IFNULL(R.UPDATE_RULE, ''), IFNULL(R.DELETE_RULE, ''), IFNULL(R.CONSTRAINT_NAME, '') "
     "FROM RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT R "
     "JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = R.TABLE_CODE "
     "JOIN RDBII_SYSTEM.RDBII_COLUMN_USAGE U ON U.TABLE_CODE = R.TABLE_CODE AND U.OBJECT_CODE = R.CONSTRAINT_CODE "
@@ -78,6 +83,7 @@ std::string Dotted(const std::string& schema, const std::string& table) { return
 
 struct ForeignKey {
   long long code = 0;
+  std::string name;  // empty for a key made without one
   std::string schema, table;
   std::vector<std::string> columns;
   std::string refSchema, refTable;
@@ -99,7 +105,7 @@ std::vector<ForeignKey> ForeignKeys(sqlite3* db, long long onlyCode) {
   std::vector<ForeignKey> keys;
   while (q.Next()) {
     if (keys.empty() || keys.back().code != q.Int(0))
-      keys.push_back({q.Int(0), q.Text(1), q.Text(2), {}, q.Text(4), q.Text(5), {}, q.Text(7), q.Text(8)});
+      keys.push_back({q.Int(0), q.Text(9), q.Text(1), q.Text(2), {}, q.Text(4), q.Text(5), {}, q.Text(7), q.Text(8)});
     keys.back().columns.push_back(q.Text(3));
     keys.back().refColumns.push_back(q.Text(6));
   }
@@ -153,6 +159,19 @@ std::string ChildMatchesOld(const ForeignKey& k) {
          Matching(kChildAlias, k.columns, "OLD", k.refColumns) + ")";
 }
 
+// The server's refusal naming the key and both tables, so that a user of
+// a schema with many keys can tell which one refused the row.
+std::string ForeignKeyFailure(const ForeignKey& k) {
+  const auto table = [](const std::string& schema, const std::string& name, const std::vector<std::string>& columns) {
+    std::string text = schema + '.' + name + '(';
+    for (size_t i = 0; i < columns.size(); ++i) text += (i ? ", " : "") + columns[i];
+    return text + ')';
+  };
+  return std::string(kForeignKeyFailed) + kForeignKeyNamed + (k.name.empty() ? kUnnamedForeignKey : k.name) +
+         kForeignKeyTable + table(k.schema, k.table, k.columns) + kReferencedTable +
+         table(k.refSchema, k.refTable, k.refColumns);
+}
+
 bool Acts(const std::string& rule) { return rule == kCascade || rule == kSetNull || rule == kSetDefault; }
 
 std::string RuleName(long long code, const char* event) {
@@ -167,7 +186,7 @@ void AddTrigger(Triggers& out, const std::string& name, const std::string& rest)
 }
 
 void ForeignKeyTriggers(const ForeignKey& k, Triggers& out) {
-  const std::string refuse = " BEGIN SELECT RAISE(ABORT, " + TextLiteral(kForeignKeyText) + "); END";
+  const std::string refuse = " BEGIN SELECT RAISE(ABORT, " + TextLiteral(ForeignKeyFailure(k)) + "); END";
   const std::string child = Dotted(k.schema, k.table), parent = Dotted(k.refSchema, k.refTable);
   AddTrigger(out, RuleName(k.code, "CHILD_INSERT"),
              "AFTER INSERT ON " + child + " FOR EACH ROW WHEN " + ChildMissesParent(k, "NEW") + refuse);
@@ -371,7 +390,7 @@ void RefuseBrokenRows(QSqlDatabase& db, long long code) {
   for (const rules::ForeignKey& k : rules::ForeignKeys(handle, code)) {
     probe = "SELECT 1 FROM " + rules::Dotted(k.schema, k.table) + " AS " + rules::kChildAlias + " WHERE " +
             rules::ChildMissesParent(k, rules::kChildAlias) + " LIMIT 1";
-    failure = rules::kForeignKeyText;
+    failure = rules::ForeignKeyFailure(k);
   }
   for (const rules::AddedCheck& c : rules::AddedChecks(handle, code)) {
     if (const std::optional<std::string> fault = rules::PlantedFault(c))

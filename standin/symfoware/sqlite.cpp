@@ -40,7 +40,6 @@ const std::string kSyntaxAtEnd = std::string(kSyntaxErrorText) + kSyntaxErrorAtE
 // An ON that no join opened: past a table made from a query, a clause
 // that belongs before its AS.
 const std::string kSyntaxAtOn = std::string(kSyntaxErrorText) + "ON";
-const char kForeignKeyFailed[] = "JYP5020E 参照制約に違反するため処理できません";
 const char kNameTaken[] = "JYP9028E 同じ名前の表またはビューが既に定義されています";
 const char kDsoTaken[] = "JYP9011E 同じ名前のDSOが既に定義されています";
 const char kValueCount[] = "JYP9029E 列の数と値の数が一致しません";

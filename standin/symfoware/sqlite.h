@@ -34,6 +34,9 @@ std::string ServerErrorText(const std::string& sqliteText);
 // SQLite's words for a missing table, followed by its name: what
 // ServerErrorText words as the server's JYP7202E.
 inline constexpr char kSqliteNoTable[] = "no such table: ";
+// The server's refusal of a row a foreign key does not allow; the
+// stand-in's triggers name the key and its two tables after it.
+inline constexpr char kForeignKeyFailed[] = "JYP5020E 参照制約に違反するため処理できません";
 // The server's syntax error, followed by the text from where reading
 // failed, or by kSyntaxErrorAtEnd.
 inline constexpr char kSyntaxErrorText[] = "JYP9010E 構文に誤りがあります: ";

@@ -116,6 +116,42 @@ TEST_F(TableRebuildTest, EveryRebuildKeepsRowsCommentsGrantsViewsAndTrigger) {
     EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 
+// A table whose CHECK and FOREIGN KEY constraints have names another table
+// has too is rebuilt, its copy and the table made again under those names,
+// with no statement refused; both tables keep theirs.
+TEST_F(TableRebuildTest, NamedConstraintsComeBackUnderTheirNames) {
+  TfrmObject* window = LogonWithTable();
+  for (const char* sql :
+       {"CREATE TABLE S1.P (K INTEGER NOT NULL, PRIMARY KEY(K)) ON DBSPACE1", "INSERT INTO S1.P VALUES (10)",
+        "INSERT INTO S1.P VALUES (30)", "ALTER TABLE S1.T ADD CONSTRAINT CK_C2 CHECK (C2 >= 0)",
+        "ALTER TABLE S1.T ADD CONSTRAINT FK_P FOREIGN KEY (C3) REFERENCES S1.P(K)",
+        "CREATE TABLE S1.OTHER (K INTEGER, CONSTRAINT CK_C2 CHECK (K > 0), CONSTRAINT FK_P FOREIGN KEY (K) "
+        "REFERENCES S1.P(K)) ON DBSPACE1"})
+    window->ExecSQL(sql);
+  const std::string names =
+      "SELECT T.TABLE_NAME || ' ' || K.CONSTRAINT_NAME FROM RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT K JOIN "
+      "RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = K.TABLE_CODE UNION SELECT T.TABLE_NAME || ' ' || "
+      "R.CONSTRAINT_NAME FROM RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT R JOIN RDBII_SYSTEM.RDBII_TABLE T ON "
+      "T.TABLE_CODE = R.TABLE_CODE ORDER BY 1";
+  const Lines made = Column(*window, names);
+  ASSERT_EQ(made, (Lines{"OTHER CK_C2", "OTHER FK_P", "T CK_C2", "T FK_P"}));
+  symfoware::ClearStatementJournal();
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  MoveC3Up(*editor);
+  ASSERT_TRUE(editor->NeedsRebuild());
+  env.Dialogs().messages.clear();
+  Compile(*editor);
+  for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+    if (!e.Error.empty()) ADD_FAILURE() << e.Statement << " -> " << e.Error;
+  EXPECT_EQ(Boxes(), Lines{});
+  EXPECT_FALSE(editor->Changed);
+  EXPECT_EQ(Column(*window, names), made);
+  EXPECT_EQ(Column(*window, "SELECT C1 || ':' || IFNULL(C3, '') FROM S1.T ORDER BY C1"),
+            (Lines{"A:10", "B:", "C:30"}));
+  editor->Discard();
+}
+
 // Each statement of the rebuild failing once, then every time: the rows
 // are in the table in every case; what fails again is named with the file
 // its definition was saved in, and everything else is as before.

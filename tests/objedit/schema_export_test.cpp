@@ -429,8 +429,8 @@ TEST_F(SchemaExportTest, ASchemaLessScriptWithMoneyColumnsRunsBackEqual) {
 }
 
 // A schema a dump tool writes back whole, run back into a fresh data
-// source: equal catalogues and rows, and the script has the lines each
-// part names in that order.
+// source with no statement refused: equal catalogues and rows, and the
+// script has the lines each part names in that order.
 TEST_F(SchemaExportTest, KeyCyclesQuotedNamesAndKeyOrdersRunBackEqual) {
   struct Case {
     const char* what;
@@ -475,6 +475,15 @@ TEST_F(SchemaExportTest, KeyCyclesQuotedNamesAndKeyOrdersRunBackEqual) {
         "KEY(ID), UNIQUE(USER_NAME, HOST), UNIQUE(ZONE, HOST, USER_NAME)) ON DBSPACE1",
         "INSERT INTO S1.HOSTS VALUES (1, 'u', 'h', 'z')"},
        {"    UNIQUE(USER_NAME, HOST),", "    UNIQUE(\"ZONE\", HOST, USER_NAME)"}},
+      {"two tables whose self-references share a name, each given in its CREATE TABLE, parents with larger keys",
+       {"CREATE TABLE S1.NODE_A (ID INTEGER NOT NULL, UP INTEGER, PRIMARY KEY(ID), CONSTRAINT FK_PARENT FOREIGN KEY "
+        "(UP) REFERENCES S1.NODE_A(ID)) ON DBSPACE1",
+        "CREATE TABLE S1.NODE_B (ID INTEGER NOT NULL, UP INTEGER, PRIMARY KEY(ID), CONSTRAINT FK_PARENT FOREIGN KEY "
+        "(UP) REFERENCES S1.NODE_B(ID)) ON DBSPACE1",
+        "INSERT INTO S1.NODE_A VALUES (9, NULL)", "INSERT INTO S1.NODE_A VALUES (1, 9)",
+        "INSERT INTO S1.NODE_B VALUES (8, NULL)", "INSERT INTO S1.NODE_B VALUES (2, 8)"},
+       {"CREATE TABLE S1.NODE_B", "INSERT INTO S1.NODE_B", "ALTER TABLE S1.NODE_B ADD",
+        "    CONSTRAINT FK_PARENT FOREIGN KEY(UP) REFERENCES S1.NODE_B(ID)"}},
   };
   TfrmObject* window = Prepared("ORVTEST");
   for (const Case& c : cases) Make(*window, {{c.what, c.statements}});

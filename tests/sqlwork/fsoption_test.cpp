@@ -8,9 +8,12 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <filesystem>
+
 #include "app/core/fobjcmdcore.h"
 #include "app/core/ovoptions.h"
 #include "app/fobject.h"
+#include "sqlwork/core/fsoptioncore.h"
 #include "sqlwork/fnametbl.h"
 #include "tests/platform/whenshown.h"
 #include "tests/sqlwork/scriptoption_fixture.h"
@@ -182,6 +185,57 @@ TEST_F(ScriptOptionTest, TargetAndNameTableAreCheckedBeforeTheDialogCloses) {
   form.btnOkClick();
   EXPECT_EQ(form.result(), QDialog::Accepted);
   EXPECT_TRUE(TakeBoxes().empty());
+}
+
+// "One script" ticked with a folder as the target: 開始 asks, in the
+// program's words, whether the file it proposes in that folder will do. No
+// keeps the dialog open on the folder for the user to change; Yes takes
+// the file and the output writes the one script there.
+TEST_F(ScriptOptionTest, OneScriptIntoAFolderProposesAFileThere) {
+  TfrmObject* connection = Prepared();
+  const std::string out = env.Path("out");
+  std::filesystem::create_directories(out + "/made");
+  const struct Case {
+    const char* what;
+    std::string typed;   // the target as the user leaves it
+    std::string folder;  // as the question names it
+  } cases[] = {
+      {"the default folder, ending in its slash", out + "/", out + "/"},
+      {"a folder typed without its slash", out + "/made", out + "/made"},
+      {"a folder not made yet", out + "/new/", out + "/new/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowObjects(connection, "S", "TABLE");
+    connection->mnuObjectClick();
+    const std::string file = (c.folder.back() == '/' ? c.folder : c.folder + "/") + "ORVTEST.SQL";
+    const std::string question = OneScriptFolderQuestion(c.folder, file);
+    EXPECT_NE(question.find("はフォルダです"), std::string::npos);
+    bool shown = false;
+    WhenShown<TfrmScriptOption>([&](TfrmScriptOption& form) {
+      shown = true;
+      form.chkOneScript->setChecked(true);
+      form.txtDir->setText(QString::fromStdString(c.typed));
+      env.Dialogs().QueueMessage(IDNO);
+      form.btnOk->click();
+      EXPECT_EQ(TakeBoxes(), Lines{question});
+      EXPECT_TRUE(form.isVisible()) << "the dialog stays for the target to change";
+      EXPECT_EQ(form.txtDir->text().toStdString(), c.typed);
+      EXPECT_TRUE(form.txtDir->hasFocus() || !form.isActiveWindow());
+      env.Dialogs().QueueMessage(IDYES);
+      env.Dialogs().QueueMessage(IDOK);
+      form.btnOk->click();
+    });
+    connection->Action("actScript")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(TakeBoxes(), (Lines{question, "スクリプトが出力されました。"}));
+    EXPECT_TRUE(ScriptOption.OneScript);
+    EXPECT_EQ(ScriptOption.Path, file);
+    const std::string script = ReadFile(file);
+    EXPECT_EQ(script.rfind(kScriptOrderHeader, 0), 0u) << script;
+    ScriptOption.Path = c.typed;
+    EXPECT_EQ(env.Dialogs().unanswered, 0);
+  }
 }
 
 TEST_F(ScriptOptionTest, BrowseButtonAndTableListFollowTheChoices) {

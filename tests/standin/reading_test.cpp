@@ -537,7 +537,8 @@ TEST_F(ReadStatements, ACheckWithASubqueryAndForeignTypesAreRefused) {
 
 // A definition a server refuses is refused before anything is made: a
 // size its type cannot have, a constraint name given twice or added where
-// its schema has it, a view naming other than its query's columns,
+// its table has it (another table's name is taken, in CREATE TABLE and
+// ALTER TABLE alike), a view naming other than its query's columns,
 // SQLite's PRAGMA and COLLATE. The edges still right are taken, and the
 // stand-in's own COLLATE of a wide DECIMAL still runs.
 TEST_F(ReadStatements, DefinitionsAServerRefusesMakeNothing) {
@@ -572,8 +573,9 @@ TEST_F(ReadStatements, DefinitionsAServerRefusesMakeNothing) {
       {"CREATE TABLE S1.T (A INTEGER CONSTRAINT X REFERENCES S1.P, B INTEGER, CONSTRAINT \"X\" UNIQUE (B))",
        kNameTaken},
       {"ALTER TABLE S1.D ADD CONSTRAINT CD CHECK (B > 0)", kNameTaken},
-      {"ALTER TABLE S1.D ADD CONSTRAINT RK UNIQUE (B)", kNameTaken},
-      {"ALTER TABLE S1.D ADD CONSTRAINT RK FOREIGN KEY (B) REFERENCES S1.P (K)", kNameTaken},
+      {"ALTER TABLE S1.D ADD CONSTRAINT CD UNIQUE (B)", kNameTaken},
+      {"ALTER TABLE S1.D ADD CONSTRAINT \"CD\" FOREIGN KEY (B) REFERENCES S1.P (K)", kNameTaken},
+      {"ALTER TABLE S1.R ADD CONSTRAINT RK CHECK (K > 0)", kNameTaken},
       {"ALTER TABLE S1.D ADD (C INTEGER CONSTRAINT CD CHECK (C > 0))", kNameTaken},
       {"ALTER TABLE S1.D DROP CONSTRAINT CD", "JYP9026E"},
       {"CREATE VIEW S1.V (X, Y) AS SELECT A FROM S1.D", kViewColumns},
@@ -600,6 +602,12 @@ TEST_F(ReadStatements, DefinitionsAServerRefusesMakeNothing) {
                           // A rebuild's copy of a table keeps its constraints' names.
                           "CREATE TABLE S1.D_COPY (A INTEGER, B INTEGER, CONSTRAINT CD CHECK (A > 0))",
                           "ALTER TABLE S2.T ADD CONSTRAINT RK CHECK (A > 1)",
+                          "ALTER TABLE S1.R ADD CONSTRAINT CD CHECK (K > 0)",
+                          // Two tables' self-references of one name, made in either way.
+                          "CREATE TABLE S1.N1 (ID INTEGER NOT NULL, UP INTEGER, PRIMARY KEY(ID), CONSTRAINT "
+                          "FK_PARENT FOREIGN KEY (UP) REFERENCES S1.N1(ID))",
+                          "CREATE TABLE S1.N2 (ID INTEGER NOT NULL, UP INTEGER, PRIMARY KEY(ID))",
+                          "ALTER TABLE S1.N2 ADD CONSTRAINT FK_PARENT FOREIGN KEY (UP) REFERENCES S1.N2(ID)",
                           "ALTER TABLE S1.D ADD CONSTRAINT DB CHECK (B > 0)", "ALTER TABLE S1.D ADD (C DECIMAL(31, 0))",
                           "CREATE VIEW S1.W (X, Y) AS SELECT A, B FROM S1.D", "CREATE VIEW S2.W (X) AS SELECT A FROM S1.D",
                           "INSERT INTO S1.E VALUES (0.1234567890123456789012345678901, 'x', 9, 'y', 1, 2)",
@@ -609,6 +617,7 @@ TEST_F(ReadStatements, DefinitionsAServerRefusesMakeNothing) {
             (Rows{{"0.5", "1"}, {"0.1234567890123456789012345678901", "2"}}));
   EXPECT_EQ(Read("SELECT X, Y FROM S1.W"), (Rows{{"1", "2"}}));
   EXPECT_EQ(Read("SELECT X FROM S2.W"), (Rows{{"1"}}));
+  EXPECT_TRUE(Refused(Run("ALTER TABLE S1.N2 ADD CONSTRAINT FK_PARENT CHECK (UP > 0)"), kNameTaken));
 }
 
 // A key's column holds no NULL, as the catalogue says: a key refuses a

@@ -624,6 +624,49 @@ TEST_F(Statements, QueriesTheServerRefusesAreRefused) {
   EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.T"), (Rows{{"3"}})) << "nothing written";
 }
 
+// A foreign key's refusal names the key, the table whose row it refuses and
+// the table it references, with their columns, whichever way the row came:
+// a child's row written, a parent's row deleted or its key changed, a key
+// added over rows that break it; a key made without a name is named by its
+// words; a self-reference and a key across schemas alike.
+TEST_F(Statements, AForeignKeysRefusalNamesTheKeyAndBothTables) {
+  RunDdl(*session_, "CREATE SCHEMA HR");
+  for (const char* sql :
+       {"CREATE TABLE HR.DEPT (NO INTEGER NOT NULL, CO CHAR(2) NOT NULL, PRIMARY KEY (NO, CO))",
+        "CREATE TABLE SALES.EMP (ID INTEGER NOT NULL PRIMARY KEY, DNO INTEGER, DCO CHAR(2), BOSS INTEGER, "
+        "CONSTRAINT FK_DEPT FOREIGN KEY (DNO, DCO) REFERENCES HR.DEPT (NO, CO), "
+        "CONSTRAINT FK_PARENT FOREIGN KEY (BOSS) REFERENCES SALES.EMP (ID))",
+        "CREATE TABLE SALES.NOTE (EMP INTEGER REFERENCES SALES.EMP, T CHAR(4))",
+        "INSERT INTO HR.DEPT VALUES (1, 'JP')", "INSERT INTO SALES.EMP VALUES (1, 1, 'JP', NULL)",
+        "INSERT INTO SALES.NOTE VALUES (1, 'a')", "CREATE TABLE SALES.LOOSE (DNO INTEGER, DCO CHAR(2))",
+        "INSERT INTO SALES.LOOSE VALUES (2, 'JP')"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  const std::string kHead = "JYP5020E 参照制約に違反するため処理できません: 制約 ";
+  const std::string kDept = "FK_DEPT 表 SALES.EMP(DNO, DCO) 参照表 HR.DEPT(NO, CO)";
+  const std::string kParent = "FK_PARENT 表 SALES.EMP(BOSS) 参照表 SALES.EMP(ID)";
+  const std::string kNote = "FOREIGN KEY 表 SALES.NOTE(EMP) 参照表 SALES.EMP(ID)";
+  const struct Case {
+    const char* sql;
+    std::string names;
+  } cases[] = {
+      {"INSERT INTO SALES.EMP VALUES (2, 9, 'JP', NULL)", kDept},
+      {"UPDATE SALES.EMP SET DCO = 'US'", kDept},
+      {"DELETE FROM HR.DEPT", kDept},
+      {"UPDATE HR.DEPT SET NO = 3", kDept},
+      {"INSERT INTO SALES.EMP VALUES (3, NULL, NULL, 7)", kParent},
+      {"INSERT INTO SALES.NOTE VALUES (5, 'b')", kNote},
+      {"DELETE FROM SALES.EMP WHERE ID = 1", kNote},
+      {"ALTER TABLE SALES.LOOSE ADD CONSTRAINT FK_LOOSE FOREIGN KEY (DNO, DCO) REFERENCES HR.DEPT",
+       "FK_LOOSE 表 SALES.LOOSE(DNO, DCO) 参照表 HR.DEPT(NO, CO)"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = ErrorOf(*session_, c.sql);
+    EXPECT_NE(error.find(kHead + c.names), std::string::npos) << c.sql << ": " << error;
+  }
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.EMP UNION ALL SELECT COUNT(*) FROM HR.DEPT"),
+            (Rows{{"1"}, {"1"}}));
+}
+
 // ALTER TABLE ADD FOREIGN KEY and ADD CHECK on rows that break them are
 // refused with nothing catalogued; once the rows are mended they are
 // added and hold, a CHECK failing only when its condition is false.

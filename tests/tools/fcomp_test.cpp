@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -190,6 +192,60 @@ TEST_F(ObjectComparison, AColumnAddedOnOneSideMakesTheTablesDiffer) {
   EXPECT_EQ(env.Dialogs().unanswered, 0);
 }
 
+// A table's keys and constraints are compared as definitions, not by the
+// order the catalogue lists them in: a copy that made its self-reference
+// after its rows, as the script output writes it, or its constraints in
+// another order, is equal; a key or constraint that differs still differs.
+TEST_F(ObjectComparison, KeysAndConstraintsCompareAsSetsOfDefinitions) {
+  TfrmComp* form = OpenFromMenu();
+  ASSERT_NE(form, nullptr);
+  const char* const kColumns = "(ID INTEGER NOT NULL, UP INTEGER, A INTEGER, CODE CHAR(4), ZONE CHAR(2), PRIMARY KEY(ID)";
+  const struct Case {
+    const char* table;
+    std::vector<std::string> first;   // after the table's columns, then statements of their own
+    std::vector<std::string> second;  // the copy
+    const char* result;
+  } cases[] = {
+      {"N_SELF",
+       {", CONSTRAINT FK_UP FOREIGN KEY (UP) REFERENCES S.N_SELF(ID), CONSTRAINT FK_A FOREIGN KEY (A) REFERENCES "
+        "S.SAME(A))"},
+       {", CONSTRAINT FK_A FOREIGN KEY (A) REFERENCES S.SAME(A))", "INSERT INTO S.N_SELF VALUES (1, NULL, NULL, 'a', 'z')",
+        "ALTER TABLE S.N_SELF ADD CONSTRAINT FK_UP FOREIGN KEY (UP) REFERENCES S.N_SELF(ID)"},
+       "内容一致"},
+      {"N_ORDER",
+       {", UNIQUE(CODE), UNIQUE(ZONE, CODE), CONSTRAINT CK_ID CHECK (ID > 0), CHECK (A <> 0))"},
+       {", CHECK (A <> 0), UNIQUE(ZONE, CODE))", "ALTER TABLE S.N_ORDER ADD CONSTRAINT CK_ID CHECK (ID > 0)",
+        "ALTER TABLE S.N_ORDER ADD UNIQUE(CODE)"},
+       "内容一致"},
+      {"N_RULE",
+       {", CONSTRAINT FK_UP FOREIGN KEY (UP) REFERENCES S.N_RULE(ID), CONSTRAINT FK_A FOREIGN KEY (A) REFERENCES "
+        "S.SAME(A))"},
+       {", CONSTRAINT FK_A FOREIGN KEY (A) REFERENCES S.SAME(A))",
+        "ALTER TABLE S.N_RULE ADD CONSTRAINT FK_UP FOREIGN KEY (UP) REFERENCES S.N_RULE(ID) ON DELETE CASCADE"},
+       "内容不一致"},
+      {"N_NAME",
+       {", CONSTRAINT FK_UP FOREIGN KEY (UP) REFERENCES S.N_NAME(ID))"},
+       {", CONSTRAINT FK_PARENT FOREIGN KEY (UP) REFERENCES S.N_NAME(ID))"},
+       "内容不一致"},
+      {"N_KEYCOLUMNS", {", UNIQUE(ZONE, CODE))"}, {", UNIQUE(CODE, ZONE))"}, "内容不一致"},
+      {"N_CHECK", {", CONSTRAINT CK_ID CHECK (ID > 0))"}, {", CONSTRAINT CK_ID CHECK (ID > 1))"}, "内容不一致"},
+  };
+  for (const Case& c : cases) {
+    for (TfrmObject* side : {first, second}) {
+      const std::vector<std::string>& made = side == first ? c.first : c.second;
+      side->ExecSQL("CREATE TABLE S." + std::string(c.table) + " " + kColumns + made.front());
+      for (size_t i = 1; i < made.size(); ++i) side->ExecSQL(made[i]);
+      side->ExecSQL("COMMIT");
+    }
+  }
+  Compare(*form, second, "S", "S");
+  std::map<std::string, std::string> seen;
+  for (const TCompRow& row : form->Rows())
+    if (row.Type == "TABLE") seen[row.Name] = CompResultText(row.Result);
+  for (const Case& c : cases) EXPECT_EQ(seen[c.table], c.result) << c.table;
+  EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
 // Two samples made by the sample script, the second under a name of its
 // own, log on as two data sources and compare alike until one changes.
 TEST_F(ObjectComparison, TwoSamplesOfTheSampleScriptCompare) {
@@ -227,6 +283,25 @@ TEST_F(ObjectComparison, TwoSamplesOfTheSampleScriptCompare) {
   Compare(*form, second, "SALES", "SALES");
   alike["TABLE CUSTOMER"] = "内容不一致";
   EXPECT_EQ(results(), alike);
+  EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
+// 実行 leaves the comparison in front: no other window of the main window
+// comes forward while the objects are listed and their DDL generated.
+TEST_F(ObjectComparison, TheWindowStaysInFrontWhileItCompares) {
+  TfrmComp* form = OpenFromMenu();
+  ASSERT_NE(form, nullptr);
+  ASSERT_NE(main->mdiArea->activeSubWindow(), nullptr);
+  ASSERT_EQ(main->mdiArea->activeSubWindow()->widget(), form);
+  std::vector<QWidget*> activated;
+  const QMetaObject::Connection watch = QObject::connect(
+      main->mdiArea, &QMdiArea::subWindowActivated, [&](QMdiSubWindow* sub) { activated.push_back(sub ? sub->widget() : nullptr); });
+  Compare(*form, second, "S", "S");
+  QObject::disconnect(watch);
+  ASSERT_FALSE(form->Rows().empty());
+  for (QWidget* window : activated) EXPECT_EQ(window, form) << (window ? window->windowTitle().toStdString() : "none");
+  ASSERT_NE(main->mdiArea->activeSubWindow(), nullptr);
+  EXPECT_EQ(main->mdiArea->activeSubWindow()->widget(), form);
   EXPECT_EQ(env.Dialogs().unanswered, 0);
 }
 

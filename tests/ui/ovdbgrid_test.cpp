@@ -500,7 +500,7 @@ TEST(DrawCellText, AlignmentsAndOffsets) {
     painter.setBrush(Qt::white);
     painter.setPen(Qt::black);
     const QString text = QStringLiteral("I");
-    DrawCellText(painter, QRect(0, 0, kWidth / 2, kHeight), 2, c.alignment, text, 2);
+    DrawCellText(painter, QRect(0, 0, kWidth / 2, kHeight), 2, c.alignment, text, 2, TCellKind::Text);
     const int textWidth = painter.fontMetrics().horizontalAdvance(text);
     painter.end();
     EXPECT_EQ(image.pixelColor(kWidth / 2 + 1, kHeight / 2), QColor(Qt::black)) << "clipped to the cell";

@@ -671,11 +671,13 @@ TEST_F(DataFrame, ThirtyOneDigitDecimalsShowEveryDigitInTheirOrder) {
 
 // A 31-digit number in a column narrower than it shows the marks, right
 // aligned as the number would be, never digits cut at the left; in a column
-// wide enough, every digit.
+// wide enough, every digit. A digit string in a text column is a text,
+// whatever it looks like: cut at the cell's edge, left aligned, no marks.
 TEST_F(DataFrame, NumbersTooWideForTheirColumnShowMarksNotCutDigits) {
-  Exec("CREATE TABLE S.WIDE (AMOUNT DECIMAL(31,10), WHOLE DECIMAL(31))");
-  Exec("INSERT INTO S.WIDE VALUES (123456789012345678901.1234567891, 1234567890123456789012345678901)");
-  Open("SELECT AMOUNT, WHOLE FROM S.WIDE");
+  Exec("CREATE TABLE S.WIDE (AMOUNT DECIMAL(31,10), WHOLE DECIMAL(31), CODE CHAR(40), LIST VARCHAR(60))");
+  Exec("INSERT INTO S.WIDE VALUES (123456789012345678901.1234567891, 1234567890123456789012345678901, "
+       "'1234567890123456789012345678901234567890', '10,20,30,40,50,60,70,80,90,100')");
+  Open("SELECT AMOUNT, WHOLE, CODE, LIST FROM S.WIDE");
   auto& grid = *frame_->grdData1;
   QTest::keyClick(&grid, Qt::Key_Down);  // no cell of the row is current
   constexpr int kMargin = 2, kRightGap = 3, kSlack = 20;
@@ -683,9 +685,13 @@ TEST_F(DataFrame, NumbersTooWideForTheirColumnShowMarksNotCutDigits) {
     int field;
     const char* value;
     bool narrow;
-  } cases[] = {{0, "123456789012345678901.1234567891", true},
-               {1, "1234567890123456789012345678901", true},
-               {0, "123456789012345678901.1234567891", false}};
+    TCellKind kind;
+  } cases[] = {// The columns before a cell are left narrow, so that every cell shows.
+               {0, "123456789012345678901.1234567891", false, TCellKind::Number},
+               {0, "123456789012345678901.1234567891", true, TCellKind::Number},
+               {1, "1234567890123456789012345678901", true, TCellKind::Number},
+               {2, "1234567890123456789012345678901234567890", true, TCellKind::Text},
+               {3, "10,20,30,40,50,60,70,80,90,100", true, TCellKind::Text}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.field) + (c.narrow ? " narrow" : " wide"));
     TColumn& column = grid.Columns()[static_cast<size_t>(c.field)];
@@ -695,12 +701,14 @@ TEST_F(DataFrame, NumbersTooWideForTheirColumnShowMarksNotCutDigits) {
     column.SetWidth(c.narrow ? full / 2 : full + kSlack);
     const QRect cell = grid.CellRect(grid.DataToGridIndex(c.field), grid.TitleOffset());
     const QImage shot = grid.grab().toImage();
-    const QString shown = ShownCellText(metrics, cell.width() - kMargin - kRightGap, value);
-    if (c.narrow)
+    const QString shown = ShownCellText(metrics, cell.width() - kMargin - kRightGap, value, c.kind);
+    const bool number = c.kind == TCellKind::Number;
+    if (c.narrow && number)
       EXPECT_EQ(shown, QString(shown.size(), QChar(kNoFitMark)));
     else
       EXPECT_EQ(shown, value);
-    // The cell as it would look with that text drawn right aligned.
+    // The cell as it would look with that text drawn, a number right
+    // aligned, a text left aligned and cut by the cell.
     QImage expected = shot;
     {
       QPainter painter(&expected);
@@ -708,15 +716,16 @@ TEST_F(DataFrame, NumbersTooWideForTheirColumnShowMarksNotCutDigits) {
       painter.fillRect(cell.adjusted(1, 1, -2, -2), QColor::fromRgb(shot.pixel(cell.adjusted(1, 1, -2, -2).topLeft())));
       painter.setFont(column.Font());
       painter.setPen(Qt::black);
-      painter.drawText(QPoint(cell.right() - metrics.horizontalAdvance(shown) - kRightGap,
-                              cell.top() + kMargin + metrics.ascent()),
-                       shown);
+      const int x = number ? cell.right() - metrics.horizontalAdvance(shown) - kRightGap : cell.left() + kMargin;
+      painter.drawText(QPoint(x, cell.top() + kMargin + metrics.ascent()), shown);
     }
     const TCellInk ink = CellInk(shot, cell);
     const TCellInk want = CellInk(expected, cell);
     EXPECT_TRUE(ink.Any());
     EXPECT_EQ(ink.left, want.left);
     EXPECT_EQ(ink.right, want.right);
+    const QRect inner = cell.adjusted(1, 1, -2, -2);
+    EXPECT_EQ(shot.copy(inner), expected.copy(inner)) << "drawn as its kind is drawn";
   }
 }
 

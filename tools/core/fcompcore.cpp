@@ -8,6 +8,7 @@
 #include "app/core/ovatexit.h"
 #include "app/core/ovkinds.h"
 #include "app/core/zarur.h"
+#include "objedit/core/ftablecompare.h"
 
 namespace {
 
@@ -250,6 +251,12 @@ bool RunComparison(const TCompRun& run, const TCompPorts& ports) {
     if (WritesStorage(kind)) {
       ddl1 = WithoutStorageLines(ddl1);
       ddl2 = WithoutStorageLines(ddl2);
+    }
+    // A table's keys and constraints are compared as definitions: a copy
+    // made them in another order, so under other codes.
+    if (kind == okTable) {
+      ddl1 = ConstraintsAsSetText(ddl1);
+      ddl2 = ConstraintsAsSetText(ddl2);
     }
     const bool equal = ddl1 == ddl2;
     if (equal ? filter.Equrl : filter.NotEqurl)

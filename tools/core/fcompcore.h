@@ -117,7 +117,8 @@ struct TCompRun {
   TCompOption Filter;
 };
 // Lists both sides, pairs their objects on owner, name and type (owner left
-// out between two different schemas), compares the DDL of each pair and
+// out between two different schemas), compares the DDL of each pair (a
+// table's keys and constraints as a set, whatever their order) and
 // reports the rows the filter shows: pairs from the last object of side 1
 // to the first, then what is left of side 1, then of side 2, each from the
 // last. The script options Schema, Index and Insert serve the run and are

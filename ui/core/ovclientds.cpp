@@ -107,6 +107,8 @@ bool TovField::IsMemo() const {
   return DataType == TFieldType::ftMemo || DataType == TFieldType::ftWideMemo || DataType == TFieldType::ftOraClob;
 }
 
+bool TovField::IsNumber() const { return IsNumberType(DataType); }
+
 bool TovField::IsString() const {
   return DataType == TFieldType::ftString || DataType == TFieldType::ftWideString;
 }

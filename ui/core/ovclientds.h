@@ -45,6 +45,8 @@ struct TovField {
   bool IsBlob() const;
   bool IsMemo() const;
   bool IsString() const;
+  // An integer, floating or exact number.
+  bool IsNumber() const;
   // Usable to find a record again by its original value.
   bool Comparable() const { return !IsBlob() && !IsMemo(); }
 };

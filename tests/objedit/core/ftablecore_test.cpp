@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/ovoptions.h"
+#include "objedit/core/ftablecompare.h"
 #include "objedit/core/ftablecompile.h"
 #include "ddl_separator.h"
 
@@ -142,6 +143,52 @@ TEST_F(TableRules, CreateTextLayout) {
   BuildTableCreateDDL(GoldenTable(), Context(), held);
   EXPECT_EQ(held.front(), "X");
   EXPECT_EQ(held[5], "    PRIMARY KEY(C1)");
+}
+
+// The CREATE text compared with its keys and constraints as a set: the
+// same definitions in any order give one text, a CHECK over several lines
+// stays whole, and a different definition, column or column order differs.
+TEST_F(TableRules, ConstraintsAsASetOfDefinitions) {
+  const auto text = [](const std::vector<std::string>& uniques, const std::vector<TCheckConstraint>& checks,
+                       const std::vector<TForeignKey>& keys, bool swapColumns = false) {
+    TTableDefinition t = GoldenTable();
+    if (swapColumns) std::swap(t.Columns[0], t.Columns[1]);
+    t.UniqueConstraints = uniques;
+    t.Checks = checks;
+    t.ForeignKeys = keys;
+    std::string joined;
+    for (const std::string& line : Create(t)) joined += line + "\r\n";
+    return ConstraintsAsSetText(joined);
+  };
+  const TCheckConstraint positive{"CK_A", "C2 > 0", "7"};
+  const TCheckConstraint lines{"CK_B", "C2 < 100\r\n    AND C1 <> 'x'", "8"};
+  const TForeignKey self{"FK_UP", {"C2"}, "S1", "T1", {"C2"}, "", "", "9"};
+  const TForeignKey other{"FK_P", {"C1"}, "S1", "P", {"K"}, "", "CASCADE", "10"};
+  const std::string base = text({"(C2)", "(C1, C2)"}, {positive, lines}, {self, other});
+  EXPECT_NE(base.find("    CONSTRAINT CK_B CHECK(C2 < 100\n    AND C1 <> 'x')"), std::string::npos) << base;
+  const struct Case {
+    const char* what;
+    std::string compared;
+    bool same;
+  } cases[] = {
+      {"all in another order, under other codes",
+       text({"(C1, C2)", "(C2)"}, {{"CK_B", lines.Condition, "1"}, {"CK_A", "C2 > 0", "2"}},
+            {other, {"FK_UP", {"C2"}, "S1", "T1", {"C2"}, "", "", "3"}}),
+       true},
+      {"the self-reference last", text({"(C2)", "(C1, C2)"}, {positive, lines}, {other, self}), true},
+      {"a key's rule differs",
+       text({"(C2)", "(C1, C2)"}, {positive, lines}, {self, {"FK_P", {"C1"}, "S1", "P", {"K"}, "", "", "10"}}), false},
+      {"a key's name differs",
+       text({"(C2)", "(C1, C2)"}, {positive, lines}, {{"FK_PARENT", {"C2"}, "S1", "T1", {"C2"}, "", "", "9"}, other}),
+       false},
+      {"a unique key's columns in another order", text({"(C2)", "(C2, C1)"}, {positive, lines}, {self, other}),
+       false},
+      {"a CHECK's second line differs",
+       text({"(C2)", "(C1, C2)"}, {positive, {"CK_B", "C2 < 100\r\n    AND C1 <> 'y'", "8"}}, {self, other}), false},
+      {"a key left out", text({"(C2)", "(C1, C2)"}, {positive, lines}, {other}), false},
+      {"the columns in another order", text({"(C2)", "(C1, C2)"}, {positive, lines}, {self, other}, true), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.compared == base, c.same) << c.what << "\n" << c.compared;
 }
 
 // A size the grid still holds from a column's earlier type is written only
