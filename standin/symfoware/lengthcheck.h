@@ -90,6 +90,9 @@ class TLengthChecks {
   // Asked before every write: prepared once and run without Qt's result.
   sqlite3_stmt* othersVersion_ = nullptr;
   std::map<QString, QString> made_;  // trigger name: its text
+  // The UPDATE that fits a row of each table whose triggers refit it (its
+  // rowid the one marker), by schema and table, for the refit function.
+  std::map<TWrittenTable, QString> refits_;
   // Tables looked at since the catalogue last changed, and the shape of
   // the statement last looked at.
   std::set<TWrittenTable> checked_;
