@@ -383,21 +383,38 @@ TEST_F(ThreeUsersTest, NoValueReachesAUserWithoutSelectWhereverItIsRead) {
   EXPECT_EQ(RunError(*other_, "UPDATE S1.K SET V = 'set'"), "");
 
   // A view reads as its owner may read now; its owner passes it on only
-  // with the grant option on what it reads.
+  // with the grant option on what it reads. A revoke that would leave a
+  // view of the grantee's unreadable is refused, or drops it with CASCADE.
+  testing_odbc::RunDdl(*owner_, "GRANT SELECT ON TABLE S1.K TO PUBLIC");
   testing_odbc::RunDdl(*owner_, "GRANT SELECT ON TABLE S1.K TO OTHER");
   EXPECT_EQ(RunError(*other_, "CREATE VIEW S2.KV AS SELECT V FROM S1.K"), "");
   EXPECT_EQ(Values(*other_, "SELECT V FROM S2.KV"), std::vector<std::string>{"set"});
   EXPECT_NE(RunError(*other_, "GRANT SELECT ON S2.KV TO THIRD").find("S1.K (SELECT WITH GRANT OPTION)"),
             std::string::npos);
   testing_odbc::RunDdl(*owner_, "REVOKE SELECT ON TABLE S1.K FROM OTHER");
+  EXPECT_NE(RunError(*owner_, "REVOKE SELECT ON TABLE S1.K FROM PUBLIC"), "") << "the revoke is the server's to refuse";
+  EXPECT_EQ(Values(*other_, "SELECT V FROM S2.KV"), std::vector<std::string>{"set"}) << "PUBLIC's SELECT reads it";
+  // Through a role it reads no more once the role is taken back.
+  testing_odbc::RunDdl(*admin_, "CREATE ROLE RK");
+  testing_odbc::RunDdl(*owner_, "GRANT SELECT ON TABLE S1.K TO ROLE RK");
+  testing_odbc::RunDdl(*admin_, "GRANT RK TO OTHER");
+  testing_odbc::RunDdl(*owner_, "REVOKE SELECT ON TABLE S1.K FROM PUBLIC");
   testing_odbc::RunDdl(*owner_, "INSERT INTO S1.K VALUES (2, 'later')");
+  EXPECT_EQ(Values(*other_, "SELECT V FROM S2.KV ORDER BY V"), (std::vector<std::string>{"later", "set"}));
+  testing_odbc::RunDdl(*admin_, "REVOKE RK FROM OTHER");
   const std::vector<std::string> after = Values(*other_, "SELECT V FROM S2.KV");
   ASSERT_EQ(after.size(), 1u);
-  EXPECT_NE(after.front().find(kNoPrivilegeCode), std::string::npos) << after.front();
+  EXPECT_NE(after.front().find("S1.K (SELECT)"), std::string::npos) << after.front();
+
   testing_odbc::RunDdl(*owner_, "GRANT SELECT ON TABLE S1.K TO OTHER WITH GRANT OPTION");
   EXPECT_EQ(RunError(*other_, "GRANT SELECT ON S2.KV TO THIRD"), "");
   EXPECT_EQ(Values(*third_, "SELECT V FROM S2.KV ORDER BY V"), (std::vector<std::string>{"later", "set"}));
   EXPECT_NE(RunError(*third_, "SELECT V FROM S1.K").find(kNoPrivilegeCode), std::string::npos);
+  EXPECT_NE(RunError(*owner_, "REVOKE SELECT ON TABLE S1.K FROM OTHER").find("S2.KV"), std::string::npos);
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S2' AND TABLE_NAME = 'KV'"), 1);
+  EXPECT_EQ(RunError(*owner_, "REVOKE SELECT ON TABLE S1.K FROM OTHER CASCADE"), "");
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S2' AND TABLE_NAME = 'KV'"), 0);
+  EXPECT_NE(RunError(*third_, "SELECT V FROM S2.KV"), "");
 }
 
 // One-part names are the user's own schema's in every statement kind; a
