@@ -282,7 +282,8 @@ void TPrivileges::Load() {
   schemas.finish();
   views_.clear();
   QSqlQuery views = Run(db_, "SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'VW'");
-  while (views.next()) views_.insert({views.value(0).toString().toStdString(), views.value(1).toString().toStdString()});
+  while (views.next())
+    views_.insert({views.value(0).toString().toStdString(), views.value(1).toString().toStdString()});
   views.finish();
   grants_.clear();
   QSqlQuery grants = Run(db_, kGrantsSql);
@@ -603,7 +604,8 @@ void TPrivileges::CheckStorage(const TStatementRun& run) {
   const auto found = [&](const std::string& sql, const std::vector<QVariant>& values) {
     std::vector<std::pair<std::string, std::string>> tables;
     QSqlQuery rows = Run(db_, sql, values);
-    while (rows.next()) tables.push_back({rows.value(0).toString().toStdString(), rows.value(1).toString().toStdString()});
+    while (rows.next())
+      tables.push_back({rows.value(0).toString().toStdString(), rows.value(1).toString().toStdString()});
     rows.finish();
     return tables;
   };

@@ -1,7 +1,9 @@
 // What a session's user may do to the objects of other users' schemas, as
 // the catalogue grants it. SQLite's authorizer on the session's connection
-// decides each statement while it is compiled; the catalogue and the
-// stand-in's own functions are the stand-in's alone.
+// decides each statement while it is compiled: every table read, wherever
+// it is read (WITH queries and subqueries among the rest), takes SELECT;
+// a view of other schemas' tables reads as its owner may read now. The
+// catalogue and the stand-in's own functions are the stand-in's alone.
 #pragma once
 
 #include <QSqlDatabase>
@@ -46,12 +48,16 @@ class TPrivileges {
 
   // Refuses, in the server's words, DDL, a GRANT or a REVOKE of the
   // stand-in's upkeep on an object of another user's schema that the user
-  // holds no privilege for (the grant option for a GRANT or REVOKE; the
-  // TRIGGER privilege on the table a trigger fires on), a grant, revoke or
-  // drop of a role by other than the administrator or its definer, DDL on
-  // the catalogue's own objects, and a view or table under a name the
-  // stand-in keeps for its own objects. `words` are those of `sql`'s
-  // reading (UpkeepWords); `run` is the statement as SQLite will run it.
+  // holds no privilege for (the grant option for a GRANT or REVOKE, and on
+  // what a view granted reads; the TRIGGER privilege on the table a trigger
+  // fires on; SELECT on the table a foreign key references; the owner's
+  // for a DSO or DSI), a grant, revoke or drop of a role by other than the
+  // administrator or its definer, DDL on the catalogue's own objects, a
+  // schema named after another user, a definition naming the stand-in's
+  // own functions, and a view or table under a name the stand-in keeps for
+  // its own objects. A name without a schema is the user's own schema's.
+  // `words` are those of `sql`'s reading (UpkeepWords); `run` is the
+  // statement as SQLite will run it.
   void CheckStatement(const std::string& sql, const std::vector<QString>& words, const TStatementRun& run);
   // Refuses, in the server's words, a hold of a table the user holds no
   // privilege at all on: neither its schema's owner nor the administrator,

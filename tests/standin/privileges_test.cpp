@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -19,6 +20,7 @@
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/folder.h"
 #include "standin/symfoware/standin.h"
+#include "tests/common/child_steps.h"
 
 namespace {
 
@@ -515,6 +517,29 @@ TEST_F(ThreeUsersTest, SequencesSchemasForeignKeysAndConnectedUsersAreGuarded) {
   EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME IN ('OWNER', 'THIRD')"), 0);
   third_.reset();
   EXPECT_EQ(RunError(*admin_, "DROP USER THIRD"), "") << "once its session has ended";
+}
+
+// A user logged on by another program is dropped only once that program's
+// session has ended.
+TEST_F(ThreeUsersTest, AUserLoggedOnInAnotherProgramIsDroppedOnlyOnceItsSessionEnds) {
+  testing_odbc::RunDdl(*admin_, "CREATE USER FOURTH WITH DBMS PASSWORD 'pw4' FOR USER");
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto fourth = symfoware::OpenStandinSession("ORVTEST", "FOURTH", "pw4");
+    if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(1);
+    fourth.reset();
+    ::_exit(steps.TellParent() ? 0 : 2);
+  }
+  ASSERT_TRUE(steps.AwaitChild());
+  const std::string refused = RunError(*admin_, "DROP USER FOURTH");
+  EXPECT_NE(refused.find("FOURTH"), std::string::npos) << refused;
+  steps.TellChild();
+  EXPECT_TRUE(steps.AwaitChild());
+  EXPECT_TRUE(TChildSteps::EndedWell(child));
+  EXPECT_EQ(RunError(*admin_, "DROP USER FOURTH"), "");
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = 'FOURTH'"), 0);
 }
 
 }  // namespace
