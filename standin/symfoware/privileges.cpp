@@ -419,7 +419,8 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
           if (!May({kSequenceObjectType, sequence, name}, "SELECT", false))
             return Refuse(NoPrivilegeText(ShownObject(sequence, name), "SELECT"));
       for (const TOwnFunction& f : kOwnFunctions)
-        if (second && strcasecmp(second, f.name) == 0 && !HasPrefix(inner, f.callerPrefix))
+        if (second && strcasecmp(second, f.name) == 0 &&
+            (!HasPrefix(inner, f.callerPrefix) || withNames_.count(Capitals(inner))))
           return Refuse(StandinMessage(kOwnFunction + std::string(second)));
       return SQLITE_OK;
     case SQLITE_CREATE_TABLE:

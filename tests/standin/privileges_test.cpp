@@ -161,6 +161,12 @@ TEST_F(PrivilegesTest, UsersStatementsNeitherWriteTheCatalogueNorCallTheStandins
       {"SELECT PASSWORD FROM RDBII_SYSTEM.STANDIN_PASSWORD", kNoPrivilegeCode},
       {"SELECT STANDIN_REFIT('DELETE FROM \"S1\".\"T\"', 1, 'T')", kOwnFunctionCode},
       {"SELECT standin_reference_action(1, 'DELETE', 1)", kOwnFunctionCode},
+      // Nor by a WITH query named as the triggers that call them are.
+      {"WITH \"STANDIN_RULE.X\" AS (SELECT STANDIN_REFERENCE_ACTION(1, 'DELETE', 1) A) "
+       "SELECT A FROM \"STANDIN_RULE.X\"",
+       kOwnFunctionCode},
+      {"WITH STANDIN_LENGTH_X AS (SELECT STANDIN_REFIT('S1', 'T', 1) A) SELECT A FROM STANDIN_LENGTH_X",
+       kOwnFunctionCode},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);
