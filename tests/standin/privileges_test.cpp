@@ -357,6 +357,15 @@ TEST_F(ThreeUsersTest, NoDefinitionNamesTheStandinsFunctionsAndNoneRunsAText) {
   EXPECT_EQ(RunError(*other_, "CREATE TABLE S2.FIT (C DECIMAL(5,2) NOT NULL, CHECK (C > 0))"), "");
   EXPECT_EQ(RunError(*other_, "INSERT INTO S2.FIT VALUES (1.234)"), "");
   EXPECT_EQ(Values(*other_, "SELECT C FROM S2.FIT"), std::vector<std::string>{"1.23"});
+  // A DEFAULT planted in the file past the stand-in is refused by SQLite
+  // itself when a write would call it.
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open(symfoware::SchemaFilePath(Folder(), "S2").c_str(), &file), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(file, "ALTER TABLE MINE ADD COLUMN D INTEGER DEFAULT (STANDIN_REFIT('S1', 'T', 1))", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(file);
+  EXPECT_NE(RunError(*other_, "INSERT INTO S2.MINE (C) VALUES (1)").find("STANDIN_REFIT"), std::string::npos);
   EXPECT_EQ(Rows("S1.T"), 1);
   EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = 'OTHER' AND USER_KIND IN ('A', 'S')"), 0);
   EXPECT_NO_THROW(symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret"));
