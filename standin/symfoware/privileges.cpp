@@ -556,6 +556,12 @@ void TPrivileges::CheckDefinition(const std::vector<std::string>& made, const TS
       if (strcasecmp(tokens[at].text.c_str(), f.name) == 0)
         throw SqlError(StandinMessage(kOwnFunction + tokens[at].text));
   }
+  // A sequence a definition takes values of (a DEFAULT's) takes its
+  // privilege, as the definition may run as the stand-in's (a foreign key's
+  // SET DEFAULT).
+  for (const auto& [schema, sequence] : NextValues(tokens))
+    if (!May({kSequenceObjectType, schema, sequence}, "SELECT", false))
+      throw SqlError(NoPrivilegeText(ShownObject(schema, sequence), "SELECT"));
   std::vector<std::pair<std::string, std::string>> referenced;
   if (const std::optional<TableConstraints> constraints = TakeTableConstraints(run.text, tokens))
     for (const TableConstraint& c : constraints->constraints)

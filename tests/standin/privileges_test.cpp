@@ -506,6 +506,7 @@ TEST_F(ThreeUsersTest, SequencesSchemasForeignKeysAndConnectedUsersAreGuarded) {
       {asOther, "INSERT INTO S2.MINE VALUES (S1.SQ.NEXTVAL)", "S1.SQ (SELECT)"},
       {asOther, "SELECT S1.SQ.NEXTVAL FROM S2.MINE", "S1.SQ (SELECT)"},
       {asOwner, "INSERT INTO S1.D VALUES (S1.SQ.NEXTVAL)", nullptr},
+      {asOther, "CREATE TABLE S2.N (C INTEGER DEFAULT (S1.SQ.NEXTVAL))", "S1.SQ (SELECT)"},
       {asOwner, "GRANT SELECT ON SEQUENCE S1.SQ TO OTHER", nullptr},
       {asOther, "INSERT INTO S2.MINE VALUES (S1.SQ.NEXTVAL)", nullptr},
       {asOther, "CREATE SCHEMA OWNER", "OWNER"},
