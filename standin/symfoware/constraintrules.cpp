@@ -357,8 +357,10 @@ void ReferenceAction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }  // namespace
 
 void RegisterConstraintActions(sqlite3* db) {
-  sqlite3_create_function_v2(db, rules::kActionFunction, -1, SQLITE_UTF8, nullptr, rules::ReferenceAction, nullptr,
-                             nullptr, nullptr);
+  // Called from the session's TEMP triggers alone, never from a definition
+  // kept in a schema's file.
+  sqlite3_create_function_v2(db, rules::kActionFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                             rules::ReferenceAction, nullptr, nullptr, nullptr);
 }
 
 std::vector<std::string> ConstraintRuleChanges(QSqlDatabase& db, long long onlyCode) {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <string>
 
 #include "standin/symfoware/privileges.h"
@@ -69,6 +70,13 @@ void Fail(sqlite3_context* ctx, const std::string& text) {
 // its current value in RDBII_OBJECT_SEQ.
 void NextValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3* db = sqlite3_context_db_handle(ctx);
+  // Taking a sequence's next value takes its SELECT privilege.
+  const auto text = [](sqlite3_value* value) {
+    const unsigned char* t = sqlite3_value_text(value);
+    return std::string(t ? reinterpret_cast<const char*>(t) : "");
+  };
+  if (const std::optional<std::string> refusal = SequenceRefusal(db, text(argv[0]), text(argv[1])))
+    return sqlite3_result_error(ctx, refusal->c_str(), static_cast<int>(refusal->size()));
   // The sequence's value is the catalogue's, written by the stand-in.
   const TOwnStatements own(db);
   SqliteStatement sequence(

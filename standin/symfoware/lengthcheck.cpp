@@ -49,7 +49,7 @@ const QString kFitUpdateTrigger = QStringLiteral("STANDIN_LENGTH_FIT_UPDATE ");
 // whether the column keeps its numbers as exact text (after an INSERT, a
 // key that is SQLite's row number passes its rule of rowkey.h there).
 constexpr int kFitArguments = 3;
-// The refit function's: the UPDATE, the row and the table's name.
+// The refit function's: the table's schema and name, and the row.
 constexpr int kRefitArguments = 3;
 // The row-number key's fit's: its value, the table and the column.
 constexpr int kRowKeyFitArguments = 3;
@@ -202,36 +202,43 @@ void FitRowKey(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
 }
 
-// The refits running on this thread, by UPDATE and row: a row whose refit
+// The refits running on this thread, by table and row: a row whose refit
 // fires its own refit again is in a column whose storage cannot keep the
 // value as its type declares (a file made while such a column was
 // declared wrongly), and is refused rather than rewritten without end.
 thread_local std::set<std::pair<std::string, sqlite3_int64>> tRunningRefits;
 
-// STANDIN_REFIT(update, rowid, table): runs the UPDATE of one row (its
-// rowid the one marker) that makes its values fit; its failure, the range
-// check of a rounded value among others, fails the write that fired it.
+// STANDIN_REFIT(schema, table, rowid): runs the UPDATE of one row that
+// makes its values fit, as the session's checks built it for that table
+// (none for a table it built none for); its failure, the range check of a
+// rounded value among others, fails the write that fired it. It takes no
+// text to run: what it runs is the stand-in's own.
 void RefitRow(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3* db = sqlite3_context_db_handle(context);
+  const auto* refits = static_cast<const std::map<std::pair<QString, QString>, QString>*>(sqlite3_user_data(context));
+  const QString schema = QString::fromUtf8(TextOf(argv[0])), table = QString::fromUtf8(TextOf(argv[1]));
+  const auto refit = refits->find({schema, table});
+  if (refit == refits->end()) return sqlite3_result_null(context);
   const TOwnStatements own(db);
-  const std::pair<std::string, sqlite3_int64> running{std::string(TextOf(argv[0])), sqlite3_value_int64(argv[1])};
+  const std::string update = refit->second.toStdString();
+  const std::pair<std::string, sqlite3_int64> running{update, sqlite3_value_int64(argv[2])};
   if (!tRunningRefits.insert(running).second) {
-    const std::string message = kNotOfColumnType + std::string(TextOf(argv[2]));
+    const std::string message = kNotOfColumnType + table.toStdString();
     return sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
   }
-  sqlite3_stmt* update = nullptr;
-  int rc = sqlite3_prepare_v2(db, running.first.c_str(), -1, &update, nullptr);
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(db, update.c_str(), -1, &statement, nullptr);
   if (rc == SQLITE_OK) {
-    sqlite3_bind_value(update, 1, argv[1]);
-    rc = sqlite3_step(update);
+    sqlite3_bind_value(statement, 1, argv[2]);
+    rc = sqlite3_step(statement);
   }
   tRunningRefits.erase(running);
   if (rc == SQLITE_OK || rc == SQLITE_DONE) {
-    sqlite3_finalize(update);
+    sqlite3_finalize(statement);
     return sqlite3_result_null(context);
   }
   const std::string message = sqlite3_errmsg(db);
-  sqlite3_finalize(update);
+  sqlite3_finalize(statement);
   sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
 }
 
@@ -445,13 +452,17 @@ std::optional<std::pair<long long, bool>> FittedScale(const std::string& code, c
 TLengthChecks::TLengthChecks(QSqlDatabase& db) : db_(db), rowKeys_(new TRowKeyMarks) {
   sqlite3* handle = SqliteHandle(db_);
   // The connection owns the marks: they go with the check function.
-  sqlite3_create_function_v2(handle, kCheckFunction, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, rowKeys_, CheckValues,
-                             nullptr, nullptr, [](void* marks) { delete static_cast<TRowKeyMarks*>(marks); });
-  sqlite3_create_function_v2(handle, kFitsFunction, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, rowKeys_, FitsValues,
+  // The triggers' functions are called from the session's TEMP triggers
+  // alone: SQLite refuses them in anything kept in a schema's file (a
+  // CHECK, a DEFAULT, a view, a trigger), whoever's statement reads it.
+  const int own = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+  sqlite3_create_function_v2(handle, kCheckFunction, -1, own | SQLITE_DETERMINISTIC, rowKeys_, CheckValues, nullptr,
+                             nullptr, [](void* marks) { delete static_cast<TRowKeyMarks*>(marks); });
+  sqlite3_create_function_v2(handle, kFitsFunction, -1, own | SQLITE_DETERMINISTIC, rowKeys_, FitsValues, nullptr,
+                             nullptr, nullptr);
+  sqlite3_create_function_v2(handle, kFitFunction, kFitArguments, own | SQLITE_DETERMINISTIC, nullptr, FitValue,
                              nullptr, nullptr, nullptr);
-  sqlite3_create_function_v2(handle, kFitFunction, kFitArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                             FitValue, nullptr, nullptr, nullptr);
-  sqlite3_create_function_v2(handle, kRefitFunction, kRefitArguments, SQLITE_UTF8, nullptr, RefitRow, nullptr, nullptr,
+  sqlite3_create_function_v2(handle, kRefitFunction, kRefitArguments, own, &refits_, RefitRow, nullptr, nullptr,
                              nullptr);
   sqlite3_create_function_v2(handle, kRowKeyFitFunction, kRowKeyFitArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                              nullptr, FitRowKey, nullptr, nullptr, nullptr);
@@ -591,15 +602,17 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
                          " ON " + target + " BEGIN SELECT " + CheckCalls(table, checks.Updated) + "; END";
   }
   if (!checks.Fitted.empty()) {
-    const QString refit = QString::fromLatin1(kRefitFunction) + '(' +
-                          Literal("UPDATE " + target + " SET " + checks.Refits.join(", ") + " WHERE rowid = ?") +
-                          ", NEW.rowid, " + Literal(table) + ')';
+    refits_[{schema, table}] = "UPDATE " + target + " SET " + checks.Refits.join(", ") + " WHERE rowid = ?";
+    const QString refit =
+        QString::fromLatin1(kRefitFunction) + '(' + Literal(schema) + ", " + Literal(table) + ", NEW.rowid)";
     const QString then = " BEGIN SELECT " + refit + "; END";
     wanted[fitInsertName] = "CREATE TEMP TRIGGER " + Quoted(fitInsertName) + " AFTER INSERT ON " + target + " WHEN " +
                             MisfitCondition(checks.FittedInserted) + then;
     wanted[fitUpdateName] = "CREATE TEMP TRIGGER " + Quoted(fitUpdateName) + " AFTER UPDATE OF " +
                             checks.FittedNames.join(", ") + " ON " + target + " WHEN " + MisfitCondition(checks.Fitted) +
                             then;
+  } else {
+    refits_.erase({schema, table});
   }
 
   // A trigger goes with its table's drop and with the rollback of the

@@ -89,6 +89,9 @@ class TLengthChecks {
   // Owned by the connection.
   TRowKeyMarks* rowKeys_;
   std::map<QString, QString> made_;  // trigger name: its text
+  // The UPDATE that fits a row of each table whose triggers refit it (its
+  // rowid the one marker), by schema and table, for the refit function.
+  std::map<TWrittenTable, QString> refits_;
   // Tables looked at since the catalogue last changed, and the shape of
   // the statement last looked at.
   std::set<TWrittenTable> checked_;

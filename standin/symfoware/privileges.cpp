@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/altertable.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/crossview.h"
@@ -18,6 +19,7 @@
 #include "standin/symfoware/routinecall.h"
 #include "standin/symfoware/routinedef.h"
 #include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/storage.h"
 #include "standin/symfoware/upkeep.h"
 #include "standin/symfoware/upkeepparts.h"
 #include "standin/symfoware/viewtext.h"
@@ -51,6 +53,8 @@ const char kSqlitePrefix[] = "sqlite_";
 const char kMainSchema[] = "main";
 const char kTableObjectType[] = "TV";
 const char kRoutineObjectType[] = "PR";
+const char kSequenceObjectType[] = "SQ";
+const char kNextValueFunction[] = "NEXTVAL";
 const char kExecutePrivilege[] = "EXECUTE";
 const char kDropPrivilege[] = "DROP";
 const char kIndexPrivilege[] = "INDEX";
@@ -86,22 +90,23 @@ const char* const kAdministratorKinds[] = {"A", "S"};
 const char* const kOwnPragmas[] = {"writable_schema", "schema_version", "trusted_schema",
                                    "journal_mode",    "locking_mode",   "synchronous"};
 
-// The grants a user holds, itself, through PUBLIC or through a role it (or
-// PUBLIC) was granted, per kind of object (a role's never grantable). The
-// rows a creator holds of its own objects are left out: their schema's
-// owner needs none, and they grow with the catalogue.
+// The grants every user holds, itself, through PUBLIC or through a role
+// it (or PUBLIC) was granted, per kind of object (a role's never
+// grantable): a view reads as its owner's. The rows a creator holds of
+// its own objects are left out: their schema's owner needs none, and they
+// grow with the catalogue.
 const char kGrantsSql[] =
-    "WITH G AS (SELECT OBJECT_TYPE, TABLE_CODE CODE, PRIVILEGE_TYPE, IS_GRANTABLE = 'YES' GRANTABLE "
-    "FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE GRANTEE IN (?, 'PUBLIC') AND GRANTOR <> GRANTEE "
-    "UNION ALL SELECT P.OBJECT_TYPE, P.OBJECT_CODE, P.PRIVILEGE_TYPE, 0 FROM RDBII_SYSTEM.RDBII_ROLE_PRIV P "
-    "JOIN RDBII_SYSTEM.RDBII_ROLE_GRANT R ON R.ROLE_CODE = P.ROLE_CODE WHERE R.GRANTEE IN (?, 'PUBLIC')) "
-    "SELECT G.OBJECT_TYPE, O.SCHEMA_NAME, O.TABLE_NAME, G.PRIVILEGE_TYPE, G.GRANTABLE FROM G "
+    "WITH G AS (SELECT GRANTEE, OBJECT_TYPE, TABLE_CODE CODE, PRIVILEGE_TYPE, IS_GRANTABLE = 'YES' GRANTABLE "
+    "FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE GRANTOR <> GRANTEE "
+    "UNION ALL SELECT R.GRANTEE, P.OBJECT_TYPE, P.OBJECT_CODE, P.PRIVILEGE_TYPE, 0 FROM RDBII_SYSTEM.RDBII_ROLE_PRIV P "
+    "JOIN RDBII_SYSTEM.RDBII_ROLE_GRANT R ON R.ROLE_CODE = P.ROLE_CODE) "
+    "SELECT G.GRANTEE, G.OBJECT_TYPE, O.SCHEMA_NAME, O.TABLE_NAME, G.PRIVILEGE_TYPE, G.GRANTABLE FROM G "
     "JOIN RDBII_SYSTEM.RDBII_TABLE O ON O.TABLE_CODE = G.CODE WHERE G.OBJECT_TYPE = 'TV' "
-    "UNION ALL SELECT G.OBJECT_TYPE, O.SCHEMA_NAME, O.PROCEDURE_NAME, G.PRIVILEGE_TYPE, G.GRANTABLE FROM G "
+    "UNION ALL SELECT G.GRANTEE, G.OBJECT_TYPE, O.SCHEMA_NAME, O.PROCEDURE_NAME, G.PRIVILEGE_TYPE, G.GRANTABLE FROM G "
     "JOIN RDBII_SYSTEM.RDBII_PROC O ON O.PROCEDURE_CODE = G.CODE WHERE G.OBJECT_TYPE = 'PR' "
-    "UNION ALL SELECT G.OBJECT_TYPE, O.TRIG_SCHEMA_NAME, O.TRIG_NAME, G.PRIVILEGE_TYPE, G.GRANTABLE FROM G "
+    "UNION ALL SELECT G.GRANTEE, G.OBJECT_TYPE, O.TRIG_SCHEMA_NAME, O.TRIG_NAME, G.PRIVILEGE_TYPE, G.GRANTABLE FROM G "
     "JOIN RDBII_SYSTEM.RDBII_TRIGGER O ON O.TRIG_CODE = G.CODE WHERE G.OBJECT_TYPE = 'TR' "
-    "UNION ALL SELECT G.OBJECT_TYPE, O.SCHEMA_NAME, O.SEQUENCE_NAME, G.PRIVILEGE_TYPE, G.GRANTABLE FROM G "
+    "UNION ALL SELECT G.GRANTEE, G.OBJECT_TYPE, O.SCHEMA_NAME, O.SEQUENCE_NAME, G.PRIVILEGE_TYPE, G.GRANTABLE FROM G "
     "JOIN RDBII_SYSTEM.RDBII_SEQUENCE O ON O.SEQUENCE_CODE = G.CODE WHERE G.OBJECT_TYPE = 'SQ'";
 
 // The kinds a DDL statement or a privilege statement names, with the
@@ -151,12 +156,54 @@ std::vector<std::string> DottedNameOf(upkeep::TokenReader& r) {
 
 using TNamed = std::optional<std::pair<std::string, std::string>>;
 
-// Schema and name of a qualified name; an unqualified one is left to the
-// upkeep, which finds it in the user's own schema or nowhere.
-TNamed QualifiedObject(const std::vector<std::string>& parts) {
-  if (parts.size() < 2) return std::nullopt;
-  return std::pair{parts[parts.size() - 2], parts.back()};
+// The names a statement gives its WITH queries ("<name> [(<columns>)] AS
+// [[NOT] MATERIALIZED] ("), in capitals as SQLite compares them. A view's
+// own "<name> AS (" is taken too: its query is the user's read either way.
+std::set<std::string> WithQueryNames(const std::vector<Token>& tokens) {
+  std::set<std::string> names;
+  const auto punct = [&](size_t at, const char* mark) {
+    return at < tokens.size() && tokens[at].kind == Token::Punct && tokens[at].text == mark;
+  };
+  for (size_t at = 0; at < tokens.size(); ++at) {
+    if (tokens[at].kind == Token::Punct) continue;
+    size_t next = at + 1;
+    if (punct(next, "(")) {
+      for (int depth = 0; next < tokens.size(); ++next) {
+        depth += punct(next, "(") ? 1 : punct(next, ")") ? -1 : 0;
+        if (depth == 0) break;
+      }
+      ++next;
+    }
+    if (next >= tokens.size() || !IsWordToken(tokens[next], {"AS"})) continue;
+    ++next;
+    if (next < tokens.size() && IsWordToken(tokens[next], {"NOT"})) ++next;
+    if (next < tokens.size() && IsWordToken(tokens[next], {"MATERIALIZED"})) ++next;
+    if (punct(next, "(")) names.insert(QString::fromStdString(tokens[at].text).toUpper().toStdString());
+  }
+  return names;
 }
+
+// The text of a literal token ('...' with its quotes doubled).
+std::string LiteralText(const Token& token) {
+  if (token.kind != Token::Word || token.text.size() < 2 || token.text.front() != '\'') return std::string();
+  return QString::fromStdString(token.text.substr(1, token.text.size() - 2))
+      .replace(QLatin1String("''"), QLatin1String("'"))
+      .toStdString();
+}
+
+// The sequences a statement takes values of: NEXTVAL('<schema>', '<name>')
+// as the rewrite wrote each.
+std::vector<std::pair<std::string, std::string>> NextValues(const std::vector<Token>& tokens) {
+  constexpr size_t kCallTokens = 6;  // NEXTVAL ( 'schema' , 'name' )
+  std::vector<std::pair<std::string, std::string>> sequences;
+  for (size_t at = 0; at + kCallTokens <= tokens.size(); ++at)
+    if (IsWordToken(tokens[at], {"NEXTVAL"}) && tokens[at + 1].text == "(" && tokens[at + 3].text == "," &&
+        tokens[at + 5].text == ")")
+      sequences.push_back({LiteralText(tokens[at + 2]), LiteralText(tokens[at + 4])});
+  return sequences;
+}
+
+std::string Capitals(const char* name) { return QString::fromUtf8(name).toUpper().toStdString(); }
 
 const TDdlKind* TakeDdlKind(upkeep::TokenReader& r) {
   for (const TDdlKind& k : kDdlKinds)
@@ -165,12 +212,13 @@ const TDdlKind* TakeDdlKind(upkeep::TokenReader& r) {
 }
 
 // The table a trigger fires on: its schema is the trigger's when not
-// given; with neither named it is the user's own, left to the upkeep.
-TNamed TriggeredTable(const std::string& sql) {
+// given; with neither named it is the user's own.
+TNamed TriggeredTable(const std::string& sql, const std::string& user) {
   const std::optional<TCreateTrigger> trigger = ParseCreateTrigger(sql);
   if (!trigger) return std::nullopt;
-  const std::string schema = trigger->table.schema.empty() ? trigger->name.schema : trigger->table.schema;
-  if (schema.empty()) return std::nullopt;
+  const std::string schema = !trigger->table.schema.empty() ? trigger->table.schema
+                             : !trigger->name.schema.empty() ? trigger->name.schema
+                                                             : user;
   return std::pair{schema, trigger->table.name};
 }
 
@@ -221,20 +269,10 @@ void TPrivileges::Follow(long long version, unsigned long long rollbacks) {
 
 std::optional<std::string> TPrivileges::Refusal() const { return refusal_; }
 
-void TPrivileges::Starts(TStatementKind kind, const std::vector<Token>& tokens) {
+void TPrivileges::Starts(const std::vector<Token>& tokens) {
   refusal_.reset();
-  written_.reset();
-  const bool deletes = kind == TStatementKind::Delete && tokens.size() > 1 && IsWordToken(tokens[1], {"FROM"});
-  if (kind != TStatementKind::Update && !deletes) return;
-  // [schema.]table right after UPDATE or DELETE FROM.
-  std::vector<std::string> parts;
-  for (size_t at = deletes ? 2 : 1; at < tokens.size() && tokens[at].kind != Token::Punct; at += 2) {
-    parts.push_back(tokens[at].kind == Token::Quoted ? tokens[at].text : FoldName(tokens[at].text));
-    if (at + 1 >= tokens.size() || tokens[at + 1].kind != Token::Punct || tokens[at + 1].text != ".") break;
-  }
-  if (parts.empty()) return;
-  written_ = TWritten{parts.size() > 1 ? parts[parts.size() - 2] : std::string(), parts.back(),
-                      kind == TStatementKind::Update ? "UPDATE" : "DELETE"};
+  withNames_ = WithQueryNames(tokens);
+  sequences_ = NextValues(tokens);
 }
 
 void TPrivileges::Load() {
@@ -243,24 +281,34 @@ void TPrivileges::Load() {
   // A transaction that held no lock holds none after the grants are read
   // either: a read lock would keep its next write from waiting its turn.
   const bool heldNone = sqlite3_get_autocommit(handle_) == 0 && sqlite3_txn_state(handle_, nullptr) == SQLITE_TXN_NONE;
-  const QVariant user = QString::fromStdString(user_);
-  administrator_ = false;
-  QSqlQuery kind = Run(db_, "SELECT USER_KIND FROM RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = ?", {user});
-  if (kind.next())
-    for (const char* k : kAdministratorKinds) administrator_ = administrator_ || kind.value(0).toString() == k;
-  kind.finish();
-  ownSchemas_.clear();
-  QSqlQuery schemas = Run(db_, "SELECT SCHEMA_NAME FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_OWNER = ?", {user});
-  while (schemas.next()) ownSchemas_.insert(schemas.value(0).toString().toStdString());
+  administrators_.clear();
+  users_.clear();
+  QSqlQuery users = Run(db_, "SELECT USER_NAME, USER_KIND FROM RDBII_SYSTEM.RDBII_USER");
+  while (users.next()) {
+    const std::string name = users.value(0).toString().toStdString();
+    users_.insert(name);
+    for (const char* k : kAdministratorKinds)
+      if (users.value(1).toString() == k) administrators_.insert(name);
+  }
+  users.finish();
+  administrator_ = administrators_.count(user_) > 0;
+  schemaOwners_.clear();
+  QSqlQuery schemas = Run(db_, "SELECT SCHEMA_NAME, SCHEMA_OWNER FROM RDBII_SYSTEM.RDBII_SCHEMA");
+  while (schemas.next())
+    schemaOwners_[schemas.value(0).toString().toStdString()] = schemas.value(1).toString().toStdString();
   schemas.finish();
+  views_.clear();
+  QSqlQuery views = Run(db_, "SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'VW'");
+  while (views.next())
+    views_.insert({views.value(0).toString().toStdString(), views.value(1).toString().toStdString()});
+  views.finish();
   grants_.clear();
-  // An administrator needs no grant.
-  if (administrator_) return Loaded(heldNone);
-  QSqlQuery grants = Run(db_, kGrantsSql, {user, user});
+  QSqlQuery grants = Run(db_, kGrantsSql);
   while (grants.next())
-    grants_[{grants.value(0).toString().toStdString(), grants.value(1).toString().toStdString(),
-             grants.value(2).toString().toStdString()}][grants.value(3).toString().toStdString()] |=
-        grants.value(4).toBool();
+    grants_[grants.value(0).toString().toStdString()]
+           [{grants.value(1).toString().toStdString(), grants.value(2).toString().toStdString(),
+             grants.value(3).toString().toStdString()}][grants.value(4).toString().toStdString()] |=
+        grants.value(5).toBool();
   grants.finish();
   Loaded(heldNone);
 }
@@ -277,16 +325,37 @@ void TPrivileges::Changed(const std::vector<QString>& words) {
   // What makes a user an administrator, a schema its own or a privilege
   // held; a table, view or index made changes none of that.
   if (r.Take("GRANT") || r.Take("REVOKE") || r.Take("DROP") || r.Take("SET") ||
-      ((r.Take("CREATE") || r.Take("ALTER")) && (r.Is("SCHEMA") || r.Is("USER") || r.Is("ROLE"))))
+      ((r.Take("CREATE") || r.Take("ALTER")) && (r.Is("SCHEMA") || r.Is("USER") || r.Is("ROLE") || r.Is("VIEW"))))
     stale_ = true;
 }
 
+std::string TPrivileges::OwnerOf(const std::string& schema) const {
+  if (users_.count(schema)) return schema;
+  const auto owner = schemaOwners_.find(schema);
+  return owner == schemaOwners_.end() ? std::string() : owner->second;
+}
+
+std::pair<std::string, std::string> TPrivileges::Resolved(const std::vector<std::string>& parts) const {
+  if (parts.empty()) return {user_, std::string()};
+  return {parts.size() > 1 ? parts[parts.size() - 2] : user_, parts.back()};
+}
+
 bool TPrivileges::May(const TObject& object, const std::string& privilege, bool grantable) const {
-  if (administrator_ || ownSchemas_.count(std::get<1>(object))) return true;
-  const auto held = grants_.find(object);
-  if (held == grants_.end()) return false;
-  const auto one = held->second.find(privilege);
-  return one != held->second.end() && (one->second || !grantable);
+  return MayAs(user_, object, privilege, grantable);
+}
+
+bool TPrivileges::MayAs(const std::string& user, const TObject& object, const std::string& privilege,
+                        bool grantable) const {
+  if (administrators_.count(user) || (!user.empty() && OwnerOf(std::get<1>(object)) == user)) return true;
+  for (const std::string& grantee : {user, std::string(kPublic)}) {
+    const auto of = grants_.find(grantee);
+    if (of == grants_.end()) continue;
+    const auto held = of->second.find(object);
+    if (held == of->second.end()) continue;
+    const auto one = held->second.find(privilege);
+    if (one != held->second.end() && (one->second || !grantable)) return true;
+  }
+  return false;
 }
 
 int TPrivileges::Refuse(std::string message) {
@@ -295,16 +364,40 @@ int TPrivileges::Refuse(std::string message) {
 }
 
 int TPrivileges::Need(const char* privilege, const std::string& schema, const std::string& table) {
+  return NeedAs(user_, privilege, schema, table);
+}
+
+int TPrivileges::NeedAs(const std::string& reader, const char* privilege, const std::string& schema,
+                        const std::string& table) {
   if (schema == kMainSchema) return SQLITE_OK;
   // A view of another schema's tables is read through its TEMP view,
   // named after the view; the session's other TEMP objects are its own.
   if (schema == kTempSchema) {
     const size_t dot = table.find('.');
     if (dot == std::string::npos) return SQLITE_OK;
-    return Need(privilege, table.substr(0, dot), table.substr(dot + 1));
+    return NeedAs(reader, privilege, table.substr(0, dot), table.substr(dot + 1));
   }
-  if (May({kTableObjectType, schema, table}, privilege, false)) return SQLITE_OK;
+  if (MayAs(reader, {kTableObjectType, schema, table}, privilege, false)) return SQLITE_OK;
   return Refuse(NoPrivilegeText(ShownObject(schema, table), privilege));
+}
+
+bool TPrivileges::OwnContext(const char* inner) const {
+  return inner && HasPrefix(inner, kStandinPrefix) && !withNames_.count(Capitals(inner));
+}
+
+int TPrivileges::NeedRead(const std::string& schema, const std::string& table, const char* inner) {
+  // Read by the statement itself, in a WITH query among the rest.
+  if (!inner || withNames_.count(Capitals(inner))) return Need("SELECT", schema, table);
+  if (OwnContext(inner)) return SQLITE_OK;
+  // A view of other schemas' tables (in TEMP, "<schema>.<view>") reads as
+  // its schema's owner, as that owner may read now.
+  const std::string context = inner;
+  const size_t dot = context.find('.');
+  if (dot != std::string::npos) return NeedAs(OwnerOf(context.substr(0, dot)), "SELECT", schema, table);
+  // A view kept in a schema's file reads that schema's tables alone.
+  if (views_.count({schema, context})) return SQLITE_OK;
+  // A WITH query inside a view: read as the user's.
+  return Need("SELECT", schema, table);
 }
 
 int TPrivileges::Decide(void* self, int action, const char* first, const char* second, const char* schema,
@@ -323,34 +416,35 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
     case SQLITE_READ:
       if (!first || HasPrefix(first, kSqlitePrefix)) return SQLITE_OK;
       if (catalogue) return std::strcmp(first, kPasswordTable) == 0 ? Refuse(NoPrivilegeText(ShownObject(in, first), "SELECT")) : SQLITE_OK;
-      // What a view or one of the stand-in's triggers reads is decided by
-      // the view's privilege, or is the stand-in's. The table an UPDATE or
-      // DELETE writes is read for its rows by the privilege to write it.
-      if (inner) return SQLITE_OK;
-      if (written_ && written_->table == first && (written_->schema.empty() || written_->schema == in) &&
-          !May({kTableObjectType, in, first}, "SELECT", false))
-        return Need(written_->privilege.c_str(), in, first);
-      return Need("SELECT", in, first);
+      // What an UPDATE or DELETE reads (its WHERE, its SET's values) takes
+      // SELECT as any other read.
+      return NeedRead(in, first, inner);
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE: {
       if (!first || HasPrefix(first, kSqlitePrefix)) return SQLITE_OK;
       if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first)));
-      if (inner) return SQLITE_OK;
+      if (OwnContext(inner)) return SQLITE_OK;
       const char* privilege = action == SQLITE_INSERT ? "INSERT" : action == SQLITE_UPDATE ? "UPDATE" : "DELETE";
       return Need(privilege, in, first);
     }
     case SQLITE_FUNCTION:
+      // A sequence's value is taken by its privilege, whether or not a row
+      // comes to take it.
+      if (second && strcasecmp(second, kNextValueFunction) == 0)
+        for (const auto& [sequence, name] : sequences_)
+          if (!May({kSequenceObjectType, sequence, name}, "SELECT", false))
+            return Refuse(NoPrivilegeText(ShownObject(sequence, name), "SELECT"));
       for (const TOwnFunction& f : kOwnFunctions)
-        if (second && strcasecmp(second, f.name) == 0 && !HasPrefix(inner, f.callerPrefix))
+        if (second && strcasecmp(second, f.name) == 0 &&
+            (!HasPrefix(inner, f.callerPrefix) || withNames_.count(Capitals(inner))))
           return Refuse(StandinMessage(kOwnFunction + std::string(second)));
       return SQLITE_OK;
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_VIEW:
       if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first ? first : "")));
       if (HasPrefix(first, kStandinPrefix)) return Refuse(StandinMessage(kReservedName + std::string(first)));
-      return ownSchemas_.count(in) || administrator_ || in == kMainSchema ? SQLITE_OK
-                                                                           : Need(kOwnerOnly, in, first ? first : "");
+      return in == kMainSchema ? SQLITE_OK : Need(kOwnerOnly, in, first ? first : "");
     case SQLITE_CREATE_INDEX:
     case SQLITE_DROP_INDEX:
       if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, second ? second : "")));
@@ -394,6 +488,7 @@ void TPrivileges::CheckStatement(const std::string& sql, const std::vector<QStri
     if (!May({type, object->first, object->second}, privilege, grantable))
       throw SqlError(NoPrivilegeText(ShownObject(object->first, object->second), privilege, grantable));
   };
+  const auto named = [this](upkeep::TokenReader& from) { return TNamed(Resolved(DottedNameOf(from))); };
   Load();
   // Users are the administrator's to make, change and drop; a user may
   // change its own password.
@@ -401,33 +496,45 @@ void TPrivileges::CheckStatement(const std::string& sql, const std::vector<QStri
     const bool alter = r.Is("ALTER");
     r.Next();
     r.Next();
-    const std::vector<std::string> named = DottedNameOf(r);
-    if (!administrator_ && !(alter && named.size() == 1 && named.front() == user_))
-      throw SqlError(NoPrivilegeText("USER " + (named.empty() ? std::string() : named.front()), kAdministratorLabel));
+    const std::vector<std::string> user = DottedNameOf(r);
+    if (!administrator_ && !(alter && user.size() == 1 && user.front() == user_))
+      throw SqlError(NoPrivilegeText("USER " + (user.empty() ? std::string() : user.front()), kAdministratorLabel));
+    return;
+  }
+  // A schema named after a user is that user's: nobody else makes it.
+  if (r.Take({"CREATE", "SCHEMA"})) {
+    const std::vector<std::string> schema = DottedNameOf(r);
+    if (!schema.empty() && users_.count(schema.front()) && schema.front() != user_)
+      throw SqlError(NoPrivilegeText(schema.front(), kOwnerOnly));
     return;
   }
   if (r.Take({"DROP", "SCHEMA"})) {
-    const std::vector<std::string> named = DottedNameOf(r);
-    if (!named.empty() && !administrator_ && !ownSchemas_.count(named.front()))
-      throw SqlError(NoPrivilegeText(named.front(), kOwnerOnly));
+    const std::vector<std::string> schema = DottedNameOf(r);
+    if (!schema.empty() && !administrator_ && OwnerOf(schema.front()) != user_)
+      throw SqlError(NoPrivilegeText(schema.front(), kOwnerOnly));
     return;
   }
+  if (r.Is("DSO", 1) || r.Is("DSI", 1)) return CheckStorage(run);
   if (r.Take("DROP")) {
     if (const TDdlKind* kind = TakeDdlKind(r)) {
       const bool view = std::strcmp(kind->word, "VIEW") == 0;
-      require(kind->objectType, QualifiedObject(DottedNameOf(r)), view ? kOwnerOnly : kDropPrivilege, false);
+      require(kind->objectType, named(r), view ? kOwnerOnly : kDropPrivilege, false);
     } else if (r.Take("INDEX")) {
       // [<schema>.]<table>.<index>
       std::vector<std::string> parts = DottedNameOf(r);
       if (!parts.empty()) parts.pop_back();
-      require(kTableObjectType, QualifiedObject(parts), kIndexPrivilege, false);
+      require(kTableObjectType, Resolved(parts), kIndexPrivilege, false);
     } else if (r.Take("ROLE")) {
       CheckRoleStatement(DottedNameOf(r));
     }
     return;
   }
-  if (r.Take("CALL")) return require(kRoutineObjectType, QualifiedObject(DottedNameOf(r)), kExecutePrivilege, false);
-  if (r.Take({"ALTER", "TABLE"})) return require(kTableObjectType, QualifiedObject(DottedNameOf(r)), kAlterPrivilege, false);
+  if (r.Take("CALL")) return require(kRoutineObjectType, named(r), kExecutePrivilege, false);
+  if (r.Take({"ALTER", "TABLE"})) {
+    const TNamed table = named(r);
+    require(kTableObjectType, table, kAlterPrivilege, false);
+    return CheckDefinition({table->first, table->second}, run);
+  }
   if (!r.Take("CREATE")) return CheckPrivilegeStatement(r);
   r.Take({"GLOBAL", "TEMPORARY"});
   if (r.Take("INDEX")) {
@@ -438,23 +545,107 @@ void TPrivileges::CheckStatement(const std::string& sql, const std::vector<QStri
     } else if (!parts.empty()) {
       parts.pop_back();
     }
-    return require(kTableObjectType, QualifiedObject(parts), kIndexPrivilege, false);
-  }
-  if (r.Take("DSO")) {
-    // CREATE DSO <index> INDEX ON [<schema>.]<table>
-    r.Next();
-    if (r.Take({"INDEX", "ON"})) require(kTableObjectType, QualifiedObject(DottedNameOf(r)), kIndexPrivilege, false);
-    return;
+    return require(kTableObjectType, Resolved(parts), kIndexPrivilege, false);
   }
   if (const TDdlKind* kind = TakeDdlKind(r)) {
     const std::vector<std::string> parts = DottedNameOf(r);
     if (!parts.empty() && HasPrefix(parts.back().c_str(), kStandinPrefix))
       throw SqlError(StandinMessage(kReservedName + parts.back()));
-    require(kind->objectType, QualifiedObject(parts), kOwnerOnly, false);
+    const TNamed made = Resolved(parts);
+    require(kind->objectType, made, kOwnerOnly, false);
     if (std::strcmp(kind->word, "VIEW") == 0) CheckViewQuery(run);
     if (std::strcmp(kind->word, "TRIGGER") == 0)
-      require(kTableObjectType, TriggeredTable(sql), kTriggerPrivilege, false);
+      require(kTableObjectType, TriggeredTable(sql, user_), kTriggerPrivilege, false);
+    CheckDefinition({made->first, made->second}, run);
   }
+}
+
+// What a definition names beyond its own object: none of the stand-in's
+// own functions, which would run for whoever's statement reads it; and
+// the table a foreign key references, which the user must be able to read
+// (the key tells which of its rows exist, and holds back its owner's
+// DELETE, UPDATE and DROP).
+void TPrivileges::CheckDefinition(const std::vector<std::string>& made, const TStatementRun& run) {
+  const std::vector<Token>& tokens = run.tokens;
+  for (size_t at = 0; at + 1 < tokens.size(); ++at) {
+    if (tokens[at].kind == Token::Punct || tokens[at + 1].kind != Token::Punct || tokens[at + 1].text != "(") continue;
+    for (const TOwnFunction& f : kOwnFunctions)
+      if (strcasecmp(tokens[at].text.c_str(), f.name) == 0)
+        throw SqlError(StandinMessage(kOwnFunction + tokens[at].text));
+  }
+  // A sequence a definition takes values of (a DEFAULT's) takes its
+  // privilege, as the definition may run as the stand-in's (a foreign key's
+  // SET DEFAULT).
+  for (const auto& [schema, sequence] : NextValues(tokens))
+    if (!May({kSequenceObjectType, schema, sequence}, "SELECT", false))
+      throw SqlError(NoPrivilegeText(ShownObject(schema, sequence), "SELECT"));
+  std::vector<std::pair<std::string, std::string>> referenced;
+  if (const std::optional<TableConstraints> constraints = TakeTableConstraints(run.text, tokens))
+    for (const TableConstraint& c : constraints->constraints)
+      if (c.type == TableConstraint::Type::ForeignKey)
+        referenced.push_back({c.refSchema.empty() ? made.front() : c.refSchema, c.refTable});
+  // A constraint ALTER TABLE adds is read as one of the table's list.
+  const std::optional<TAlterTable> alter = ReadAlterTable(run.text, tokens);
+  if (alter && alter->change == TAlterTable::Change::Constraint && !alter->unique) {
+    const std::string listed = "CREATE TABLE " + QuotedName(made.back()) + " (" + alter->text + ")";
+    if (const std::optional<TableConstraints> added = TakeTableConstraints(listed, Tokens(listed)))
+      for (const TableConstraint& c : added->constraints)
+        if (c.type == TableConstraint::Type::ForeignKey)
+          referenced.push_back({c.refSchema.empty() ? made.front() : c.refSchema, c.refTable});
+  }
+  for (const auto& [schema, table] : referenced)
+    if (!May({kTableObjectType, schema, table}, "SELECT", false))
+      throw SqlError(NoPrivilegeText(ShownObject(schema, table), "SELECT"));
+}
+
+// A DSO or DSI is made and dropped by the owner of its table's schema
+// (an index's DSO by a holder of the INDEX privilege on the table).
+void TPrivileges::CheckStorage(const TStatementRun& run) {
+  const std::optional<TStorageStatement> statement = ParseStorageStatement(run.text, run.tokens);
+  if (!statement) return;
+  const auto require = [this](const std::string& schema, const std::string& table, const std::string& privilege) {
+    if (schema == kCatalogueSchema || !May({kTableObjectType, schema, table}, privilege, false))
+      throw SqlError(NoPrivilegeText(ShownObject(schema, table), privilege));
+  };
+  if (const auto* dso = std::get_if<TCreateDso>(&*statement)) {
+    const auto [schema, table] = Resolved({dso->table.schema.empty() ? user_ : dso->table.schema, dso->table.name});
+    return require(schema, table, dso->index ? kIndexPrivilege : kOwnerOnly);
+  }
+  // A DSO's and a DSI's names are the database's: the tables of those of
+  // the name (in the schema named, when one is) must each be the user's,
+  // or the table of that name whose storage bears its name.
+  std::string named, schema;
+  const char* column = "DSO_NAME";
+  if (const auto* dsi = std::get_if<TCreateDsi>(&*statement)) named = dsi->dso;
+  if (const auto* drop = std::get_if<TDropStorage>(&*statement)) {
+    named = drop->name.name;
+    schema = drop->name.schema;
+    if (!drop->dso) column = "NAME";
+  }
+  if (named.empty()) return;
+  const TOwnStatements own(*this);
+  const QString name = QString::fromStdString(named), in = QString::fromStdString(schema);
+  const auto found = [&](const std::string& sql, const std::vector<QVariant>& values) {
+    std::vector<std::pair<std::string, std::string>> tables;
+    QSqlQuery rows = Run(db_, sql, values);
+    while (rows.next())
+      tables.push_back({rows.value(0).toString().toStdString(), rows.value(1).toString().toStdString()});
+    rows.finish();
+    return tables;
+  };
+  std::vector<std::pair<std::string, std::string>> tables = found(
+      "SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.STANDIN_DSO WHERE DSO_NAME = ? AND ? = 'DSO_NAME' "
+      "AND (? = '' OR SCHEMA_NAME = ?) UNION ALL SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_DSI_STATUS "
+      "WHERE (CASE ? WHEN 'NAME' THEN NAME ELSE DSO_NAME END) = ? AND (? = '' OR SCHEMA_NAME = ?) "
+      "UNION ALL SELECT T.SCHEMA_NAME, T.TABLE_NAME FROM RDBII_SYSTEM.RDBII_INDEX I JOIN RDBII_SYSTEM.RDBII_TABLE T "
+      "ON T.TABLE_CODE = I.TABLE_CODE WHERE I.INDEX_DSO_NAME = ? AND ? = 'DSO_NAME' AND (? = '' OR T.SCHEMA_NAME = ?)",
+      {name, QString::fromLatin1(column), in, in, QString::fromLatin1(column), name, in, in, name,
+       QString::fromLatin1(column), in, in});
+  if (tables.empty())
+    tables = found("SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = ? "
+                   "AND TABLE_TYPE <> 'VW' AND (? = '' OR SCHEMA_NAME = ?)",
+                   {name, in, in});
+  for (const auto& [in, table] : tables) require(in, table, kOwnerOnly);
 }
 
 // Granting or revoking a role is the administrator's or its definer's: the
@@ -473,7 +664,11 @@ void TPrivileges::CheckRoleStatement(const std::vector<std::string>& roles) {
 
 void TPrivileges::CheckAnyPrivilege(const std::string& schema, const std::string& table) {
   Load();
-  if (administrator_ || ownSchemas_.count(schema) || grants_.count({kTableObjectType, schema, table})) return;
+  if (administrator_ || OwnerOf(schema) == user_) return;
+  for (const std::string& grantee : {user_, std::string(kPublic)}) {
+    const auto of = grants_.find(grantee);
+    if (of != grants_.end() && of->second.count({kTableObjectType, schema, table})) return;
+  }
   throw SqlError(NoPrivilegeText(ShownObject(schema, table), kAnyPrivilegeLabel));
 }
 
@@ -519,11 +714,43 @@ void TPrivileges::CheckPrivilegeStatement(upkeep::TokenReader& r) {
   // schema's object.
   if (r.Is("DBSPACE")) return;
   const TDdlKind* kind = TakeDdlKind(r);
-  const TNamed object = QualifiedObject(DottedNameOf(r));
-  if (!object) return;
+  const auto [schema, name] = Resolved(DottedNameOf(r));
+  const TObject object{kind ? kind->objectType : kTableObjectType, schema, name};
   for (const std::string& privilege : privileges)
-    if (!May({kind ? kind->objectType : kTableObjectType, object->first, object->second}, privilege, true))
-      throw SqlError(NoPrivilegeText(ShownObject(object->first, object->second), privilege, true));
+    if (!May(object, privilege, true))
+      throw SqlError(NoPrivilegeText(ShownObject(schema, name), privilege, true));
+  if (grant && !kind) CheckViewGrant(object, privileges);
+}
+
+// A view's owner passes on a privilege of the view only as far as it may
+// pass on that privilege of what the view reads of other schemas.
+void TPrivileges::CheckViewGrant(const TObject& view, const std::vector<std::string>& privileges) {
+  const std::string& schema = std::get<1>(view);
+  if (administrator_ || OwnerOf(schema) != user_) return;
+  std::string text;
+  {
+    const TOwnStatements own(*this);
+    QSqlQuery read = Run(db_, std::string("SELECT VIEW_SQL FROM RDBII_SYSTEM.") + kCrossViewTable +
+                                  " WHERE SCHEMA_NAME = ? AND VIEW_NAME = ?",
+                         {QString::fromStdString(schema), QString::fromStdString(std::get<2>(view))});
+    if (read.next()) text = read.value(0).toString().toStdString();
+    read.finish();
+  }
+  if (text.empty()) return;
+  for (const TTableReference& table : ReadStatement(text).tables) {
+    std::string in = table.name.schema, name = table.name.name;
+    const size_t dot = name.find('.');
+    if (in == kTempSchema && dot != std::string::npos) {
+      in = name.substr(0, dot);
+      name = name.substr(dot + 1);
+    }
+    if (in.empty() || in == schema) continue;
+    for (const std::string& privilege : privileges) {
+      const std::string passed = privilege == kOwnerOnly ? "SELECT" : privilege;
+      if (!May({kTableObjectType, in, name}, passed, true))
+        throw SqlError(NoPrivilegeText(ShownObject(in, name), passed, true));
+    }
+  }
 }
 
 TOwnStatements::TOwnStatements(TPrivileges& privileges) : privileges_(&privileges) { ++privileges_->ownDepth_; }
@@ -539,6 +766,39 @@ TOwnStatements::TOwnStatements(sqlite3* db) : privileges_(nullptr) {
 
 TOwnStatements::~TOwnStatements() {
   if (privileges_) --privileges_->ownDepth_;
+}
+
+TUserStatements::TUserStatements(sqlite3* db) {
+  TRegistry& registry = PrivilegeRegistry();
+  const std::lock_guard<std::mutex> hold(registry.lock);
+  const auto found = registry.sessions.find(db);
+  if (found == registry.sessions.end()) return;
+  privileges_ = found->second;
+  ownDepth_ = std::exchange(privileges_->ownDepth_, 0);
+  privileges_->refusal_.reset();
+  privileges_->Install();
+}
+
+std::optional<std::string> TUserStatements::Refusal() const {
+  return privileges_ ? privileges_->Refusal() : std::nullopt;
+}
+
+TUserStatements::~TUserStatements() {
+  if (privileges_) privileges_->ownDepth_ = ownDepth_;
+}
+
+std::optional<std::string> SequenceRefusal(sqlite3* db, const std::string& schema, const std::string& sequence) {
+  TPrivileges* privileges = nullptr;
+  {
+    TRegistry& registry = PrivilegeRegistry();
+    const std::lock_guard<std::mutex> hold(registry.lock);
+    const auto found = registry.sessions.find(db);
+    if (found == registry.sessions.end()) return std::nullopt;
+    privileges = found->second;
+  }
+  if (privileges->ownDepth_ > 0 || privileges->May({kSequenceObjectType, schema, sequence}, "SELECT", false))
+    return std::nullopt;
+  return NoPrivilegeText(ShownObject(schema, sequence), "SELECT");
 }
 
 }  // namespace symfoware

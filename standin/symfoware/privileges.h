@@ -1,7 +1,9 @@
 // What a session's user may do to the objects of other users' schemas, as
 // the catalogue grants it. SQLite's authorizer on the session's connection
-// decides each statement while it is compiled; the catalogue and the
-// stand-in's own functions are the stand-in's alone.
+// decides each statement while it is compiled: every table read, wherever
+// it is read (WITH queries and subqueries among the rest), takes SELECT;
+// a view of other schemas' tables reads as its owner may read now. The
+// catalogue and the stand-in's own functions are the stand-in's alone.
 #pragma once
 
 #include <QSqlDatabase>
@@ -46,39 +48,60 @@ class TPrivileges {
 
   // Refuses, in the server's words, DDL, a GRANT or a REVOKE of the
   // stand-in's upkeep on an object of another user's schema that the user
-  // holds no privilege for (the grant option for a GRANT or REVOKE; the
-  // TRIGGER privilege on the table a trigger fires on), a grant, revoke or
-  // drop of a role by other than the administrator or its definer, DDL on
-  // the catalogue's own objects, and a view or table under a name the
-  // stand-in keeps for its own objects. `words` are those of `sql`'s
-  // reading (UpkeepWords); `run` is the statement as SQLite will run it.
+  // holds no privilege for (the grant option for a GRANT or REVOKE, and on
+  // what a view granted reads; the TRIGGER privilege on the table a trigger
+  // fires on; SELECT on the table a foreign key references; the owner's
+  // for a DSO or DSI), a grant, revoke or drop of a role by other than the
+  // administrator or its definer, DDL on the catalogue's own objects, a
+  // schema named after another user, a definition naming the stand-in's
+  // own functions, and a view or table under a name the stand-in keeps for
+  // its own objects. A name without a schema is the user's own schema's.
+  // `words` are those of `sql`'s reading (UpkeepWords); `run` is the
+  // statement as SQLite will run it.
   void CheckStatement(const std::string& sql, const std::vector<QString>& words, const TStatementRun& run);
   // Refuses, in the server's words, a hold of a table the user holds no
   // privilege at all on: neither its schema's owner nor the administrator,
   // and granted nothing on it.
   void CheckAnyPrivilege(const std::string& schema, const std::string& table);
 
-  // A statement of the user's starts (its kind and its tokens as SQLite
-  // will read it): its refusal is yet to come.
-  void Starts(TStatementKind kind, const std::vector<Token>& tokens);
+  // A statement of the user's starts (its tokens as SQLite will read it):
+  // its refusal is yet to come.
+  void Starts(const std::vector<Token>& tokens);
   // The refusal of the running statement, when the authorizer stopped it.
   std::optional<std::string> Refusal() const;
 
  private:
   friend class TOwnStatements;
+  friend class TUserStatements;
+  friend std::optional<std::string> SequenceRefusal(sqlite3*, const std::string&, const std::string&);
   // Object type (as RDBII_PRIVILEGES has it), schema and name.
   using TObject = std::tuple<std::string, std::string, std::string>;
 
   static int Decide(void* self, int action, const char* first, const char* second, const char* schema,
                     const char* inner);
   int DecideForUser(int action, const char* first, const char* second, const char* schema, const char* inner);
-  // SQLITE_OK when the user may, else SQLITE_DENY with the refusal kept.
+  // SQLITE_OK when the user (or `reader`, whose view reads it) may, else
+  // SQLITE_DENY with the refusal kept.
   int Need(const char* privilege, const std::string& schema, const std::string& table);
+  int NeedAs(const std::string& reader, const char* privilege, const std::string& schema, const std::string& table);
+  // A read of a table in the context SQLite names (`inner`: a view, a WITH
+  // query or a trigger of the stand-in's).
+  int NeedRead(const std::string& schema, const std::string& table, const char* inner);
+  // Whether `inner` is one of the stand-in's own triggers.
+  bool OwnContext(const char* inner) const;
   int Refuse(std::string message);
   void CheckPrivilegeStatement(upkeep::TokenReader& r);
   void CheckRoleStatement(const std::vector<std::string>& roles);
   void CheckViewQuery(const TStatementRun& run);
+  void CheckDefinition(const std::vector<std::string>& made, const TStatementRun& run);
+  void CheckStorage(const TStatementRun& run);
+  void CheckViewGrant(const TObject& view, const std::vector<std::string>& privileges);
   bool May(const TObject& object, const std::string& privilege, bool grantable) const;
+  bool MayAs(const std::string& user, const TObject& object, const std::string& privilege, bool grantable) const;
+  // A schema named after a user is that user's; any other its owner's.
+  std::string OwnerOf(const std::string& schema) const;
+  // Schema and name of a name as written, one without a schema in the user's.
+  std::pair<std::string, std::string> Resolved(const std::vector<std::string>& parts) const;
   // Reads the user's kind, schemas and grants when they may have changed.
   void Load();
   // The grants are as the catalogue says; a transaction that held no lock
@@ -89,9 +112,13 @@ class TPrivileges {
   sqlite3* handle_;
   std::string user_;
   bool administrator_ = false;
-  std::set<std::string> ownSchemas_;
-  // Privilege → whether it may be granted on.
-  std::map<TObject, std::map<std::string, bool>> grants_;
+  std::set<std::string> administrators_, users_;
+  std::map<std::string, std::string> schemaOwners_;
+  // Grantee (a user or PUBLIC) → object → privilege → whether it may be
+  // granted on; a role's privileges under each grantee of the role.
+  std::map<std::string, std::map<TObject, std::map<std::string, bool>>> grants_;
+  // The views kept in their schema's own file, by schema and name.
+  std::set<std::pair<std::string, std::string>> views_;
   bool stale_ = true;
   long long version_ = -1;
   unsigned long long rollbacks_ = 0;
@@ -99,15 +126,16 @@ class TPrivileges {
   // Prepared once the authorizer is set (Install).
   sqlite3_stmt* watch_ = nullptr;
   std::optional<std::string> refusal_;
-  // The table the running UPDATE or DELETE writes (its schema empty when
-  // unqualified) and the privilege that writes it.
-  struct TWritten {
-    std::string schema;
-    std::string table;
-    std::string privilege;
-  };
-  std::optional<TWritten> written_;
+  // The names the running statement gives its WITH queries, in capitals.
+  std::set<std::string> withNames_;
+  // The sequences (schema, name) whose values it takes.
+  std::vector<std::pair<std::string, std::string>> sequences_;
 };
+
+// The refusal, in the server's words, of the session's use of a sequence
+// (NEXTVAL) it holds no privilege on; nothing on a connection without a
+// session's privileges or while the stand-in's own statements run.
+std::optional<std::string> SequenceRefusal(sqlite3* db, const std::string& schema, const std::string& sequence);
 
 // While one lives, the statements run on the connection are the
 // stand-in's own (its upkeep, or a function its triggers call): the
@@ -123,6 +151,24 @@ class TOwnStatements {
 
  private:
   TPrivileges* privileges_;
+};
+
+// While one lives, what is run on the connection is decided as the
+// session user's again, inside the stand-in's own statements: a user's
+// definition that the upkeep makes for it.
+class TUserStatements {
+ public:
+  explicit TUserStatements(sqlite3* db);
+  ~TUserStatements();
+  TUserStatements(const TUserStatements&) = delete;
+  TUserStatements& operator=(const TUserStatements&) = delete;
+
+  // The refusal of what ran meanwhile, when the check stopped it.
+  std::optional<std::string> Refusal() const;
+
+ private:
+  TPrivileges* privileges_ = nullptr;
+  int ownDepth_ = 0;
 };
 
 }  // namespace symfoware

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/reading.h"
 #include "standin/symfoware/sqlite.h"
 
 #include "standin/symfoware/upkeepparts.h"
@@ -39,6 +40,8 @@ using platform::SqlError;
 const char kNoSuchPrivilege[] = "JYP9007E このオブジェクトには指定できない権限です: ";
 const char kNoGrantObject[] = "JYP9008E 権限の対象となるオブジェクトが存在しません: ";
 const char kNotHeld[] = "JYP3522E 取り消す権限が付与されていません: ";
+const char kDependentViews[] =
+    "JYP9085E 権限を使うビューがあるため取り消せません。CASCADE を指定してください: ";
 const char kDependentGrants[] =
     "JYP9009E 他の利用者に付与された権限があるため取り消せません。CASCADE を指定してください: ";
 
@@ -245,6 +248,7 @@ void CatalogueUpkeep::RevokeFrom(const PrivilegeStatement& s, const QString& gra
             "(SELECT ROLE_CODE FROM " +
             Qualified("RDBII_ROLE") + " WHERE ROLE_NAME = ?)",
         {s.object.code, privilege, grantee});
+    if (privilege == QLatin1String("SELECT")) DropDependentViews(s);
     return;
   }
   if (s.grantOption)
@@ -271,12 +275,59 @@ void CatalogueUpkeep::RevokeFrom(const PrivilegeStatement& s, const QString& gra
                         {grantee, s.object.code, privilege});
   while (roles.next()) passedOn.push_back({roles.value(0).toString(), true});
   roles.finish();
+  if (!s.grantOption && privilege == QLatin1String("SELECT")) DropDependentViews(s);
   if (passedOn.empty()) return;
   if (!s.cascade)
     throw SqlError(StandinMessage(kDependentGrants + grantee.toStdString() + ' ' + privilege.toStdString()));
   PrivilegeStatement whole = s;
   whole.grantOption = false;
   for (const Grantee& g : passedOn) RevokeFrom(whole, g.name, g.role, privilege);
+}
+
+// The views that read the object and whose owner may read it no more
+// (by no grant of its own, of PUBLIC's or of a role's, and being neither
+// the administrator nor the object's schema's owner): RESTRICT refuses the
+// revoke, CASCADE drops them. A schema named after a user is that user's.
+void CatalogueUpkeep::DropDependentViews(const PrivilegeStatement& s) {
+  const QVariant code = s.object.code;
+  const auto holds = [&](const QString& owner) {
+    return Exists(db_,
+                  "SELECT 1 FROM " + Qualified("RDBII_USER") + " WHERE USER_NAME = ? AND USER_KIND IN ('A', 'S') "
+                  "UNION ALL SELECT 1 FROM " + Qualified("RDBII_SCHEMA") + " WHERE SCHEMA_NAME = ? AND "
+                  "(SCHEMA_NAME = ? OR SCHEMA_OWNER = ?) UNION ALL SELECT 1 FROM " + Qualified("RDBII_PRIVILEGES") +
+                      " WHERE GRANTEE IN (?, 'PUBLIC') AND TABLE_CODE = ? AND PRIVILEGE_TYPE = 'SELECT' "
+                      "UNION ALL SELECT 1 FROM " + Qualified("RDBII_ROLE_PRIV") + " P JOIN " +
+                      Qualified("RDBII_ROLE_GRANT") +
+                      " R ON R.ROLE_CODE = P.ROLE_CODE WHERE R.GRANTEE IN (?, 'PUBLIC') AND P.OBJECT_CODE = ? "
+                      "AND P.PRIVILEGE_TYPE = 'SELECT'",
+                  {owner, s.object.schema, owner, owner, owner, code, owner, code});
+  };
+  QSqlQuery views = Run(db_,
+                        "SELECT C.SCHEMA_NAME, C.VIEW_NAME, C.VIEW_SQL, CASE WHEN U.USER_NAME IS NULL "
+                        "THEN S.SCHEMA_OWNER ELSE C.SCHEMA_NAME END FROM " + Qualified("STANDIN_CROSS_VIEW") +
+                            " C LEFT JOIN " + Qualified("RDBII_SCHEMA") + " S ON S.SCHEMA_NAME = C.SCHEMA_NAME "
+                            "LEFT JOIN " + Qualified("RDBII_USER") + " U ON U.USER_NAME = C.SCHEMA_NAME",
+                        {});
+  std::vector<std::pair<Found, QString>> reading;
+  while (views.next()) {
+    const TStatementReading read = ReadStatement(views.value(2).toString().toStdString());
+    if (std::any_of(read.tables.begin(), read.tables.end(), [&](const TTableReference& t) {
+          return QString::fromStdString(t.name.schema) == s.object.schema &&
+                 QString::fromStdString(t.name.name) == s.object.name;
+        }))
+      reading.push_back({{0, views.value(0).toString(), views.value(1).toString()}, views.value(3).toString()});
+  }
+  views.finish();
+  for (const auto& [view, owner] : reading) {
+    if (holds(owner)) continue;
+    if (!s.cascade)
+      throw SqlError(StandinMessage(kDependentViews + (view.schema + '.' + view.name).toStdString()));
+    // A view dropped by an earlier one's CASCADE is gone already.
+    const std::vector<Found> found = FindAll(kView, view.schema, view.name);
+    if (found.empty()) continue;
+    DropInSqlite(kView, found.front(), true);
+    RemoveRows(kView, found.front());
+  }
 }
 
 

@@ -75,6 +75,7 @@ const char kNoFolder[] = "データソースにデータベースのフォルダ
 const char kNoDatabase[] = "データベースが見つかりません: ";
 const char kTooManySchemas[] = "JYP9001E スタンドインのデータソースに作成できるスキーマは9個までです。";
 const char kSchemaExists[] = "JYP9002E スキーマは既に存在します: ";
+const char kConnectedUser[] = "JYP3516E 接続中の利用者は削除できません: ";
 const char kNoSuchSchema[] = "JYP9020E スキーマが存在しません: ";
 const char kSchemaNotEmpty[] = "JYP9021E スキーマにオブジェクトが存在するため削除できません: ";
 // What a schema holds, in the order CASCADE drops it: what depends on a
@@ -237,7 +238,7 @@ class StandinSession : public platform::SqlSession {
       rewritten_ = text;
     }
     // The length checks' probe of the statement set an authorizer of its own.
-    privileges_->Starts(run_.kind, run_.tokens);
+    privileges_->Starts(run_.tokens);
     privileges_->Install();
     return text;
   }
@@ -277,6 +278,7 @@ class StandinSession : public platform::SqlSession {
         tableLocks_->Take(*defined, TTableLockMode::Write, shown, LookWhileWaiting());
       HoldCatalogue(run.tokens, shown);
       privileges_->CheckStatement(sql, words, run);
+      RefuseDropOfConnectedUser(run.tokens);
       // The query of a table made from one is compiled as the user's: it
       // reads only what the user may.
       std::optional<TTableFromQuery> fromQuery;
@@ -326,6 +328,18 @@ class StandinSession : public platform::SqlSession {
     Journalize({text, {}, -1, {}});
     trace_.Write(text, trace_.Elapsed(), {});
     return true;
+  }
+
+  // A user who is logged on is not dropped: its session would go on
+  // writing as a user that no longer exists.
+  void RefuseDropOfConnectedUser(const std::vector<Token>& tokens) const {
+    constexpr size_t kUserNameToken = 2;
+    if (tokens.size() <= kUserNameToken || !IsWordToken(tokens[0], {"DROP"}) || !IsWordToken(tokens[1], {"USER"}))
+      return;
+    const Token& named = tokens[kUserNameToken];
+    const std::string user = named.kind == Token::Quoted ? named.text : FoldName(named.text);
+    for (const TLiveSession& session : LiveSessions(folder_))
+      if (session.User == user) throw SqlError(StandinMessage(kConnectedUser + user));
   }
 
   // Routines and triggers are read as written: the catalogue keeps their

@@ -19,6 +19,7 @@
 #include "standin/symfoware/crossview.h"
 #include "standin/symfoware/exactexpr.h"
 #include "standin/symfoware/heldobjects.h"
+#include "standin/symfoware/privileges.h"
 #include "standin/symfoware/splices.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/tablefromquery.h"
@@ -67,6 +68,19 @@ void ReadMadeView(QSqlDatabase& db, const std::string& schema, const std::string
   if (!read.Ok()) throw SqlError(StandinMessage(ServerErrorText(read.Error())));
 }
 
+// A user's definition, made as the user's statement: the check decides
+// it as it decides the user's own (the functions its CHECKs call among
+// the rest), and its refusal is the statement's.
+void RunDefinition(QSqlDatabase& db, const QString& sql) {
+  const TUserStatements user(SqliteHandle(db));
+  try {
+    RunDdl(db, sql);
+  } catch (const SqlError&) {
+    if (const std::optional<std::string> refusal = user.Refusal()) throw SqlError(*refusal);
+    throw;
+  }
+}
+
 }  // namespace
 
 bool CatalogueUpkeep::CreateTableOn(const std::string& sql, const std::vector<Token>& tokens) {
@@ -80,7 +94,7 @@ bool CatalogueUpkeep::CreateTableOn(const std::string& sql, const std::vector<To
   if (clauses.on) AppendSplices(splices, clauses.on->splices);
   const std::string made = Spliced(sql, tokens, JoinedSplices(std::move(splices))).text;
   Atomically([&] {
-    RunDdl(db_, QString::fromStdString(made));
+    RunDefinition(db_, QString::fromStdString(made));
     WriteClauses(Describe(MadeObject(sql, tokens)), clauses);
   });
   return true;
@@ -213,8 +227,8 @@ bool CatalogueUpkeep::AlterTable(const std::string& sql, const std::vector<Token
     case Change::AddColumns:
       Atomically([&] {
         for (const std::string& column : alter->definitions)
-          RunDdl(db_,
-                 "ALTER TABLE " + Dotted(table.schema, table.name) + " ADD COLUMN " + QString::fromStdString(column));
+          RunDefinition(db_, "ALTER TABLE " + Dotted(table.schema, table.name) + " ADD COLUMN " +
+                                 QString::fromStdString(column));
         DescribeAddedColumns(db_, dbName_, table.schema, table.name);
       });
       return true;

@@ -275,7 +275,7 @@ bool CatalogueUpkeep::Drop(const std::vector<QString>& words) {
     const std::vector<QString> parts = DottedName(r, kMostIndexParts);
     if (parts.size() < 2 || !r.AtEnd()) return false;
     const bool full = parts.size() == kMostIndexParts;
-    const QString schema = full ? parts[0] : QString();
+    const QString schema = full ? parts[0] : user_;
     const QString& table = parts[full ? 1 : 0];
     const Found object = Find(kIndex, schema, parts.back());
     if (!Exists(db_,
@@ -352,9 +352,11 @@ std::vector<CatalogueUpkeep::Found> CatalogueUpkeep::FindAll(const Kind& kind, c
                                                              const QString& name) {
   std::string lookup = kind.lookup;
   std::vector<QVariant> values{dbCode_, name};
-  if (!schema.isEmpty()) {
+  // A name without a schema is the user's own schema's; a DSO's name is the
+  // database's own, one of any schema.
+  if (!schema.isEmpty() || &kind != &kIndex) {
     lookup += std::string(" AND ") + kind.schemaColumn + " = ?";
-    values.push_back(schema);
+    values.push_back(schema.isEmpty() ? user_ : schema);
   }
   QSqlQuery q = Run(db_, lookup, values);
   std::vector<Found> found;

@@ -212,6 +212,7 @@ class CatalogueUpkeep {
   void Grant(const PrivilegeStatement& s);
   void Revoke(const PrivilegeStatement& s);
   void RevokeFrom(const PrivilegeStatement& s, const QString& grantee, bool role, const QString& privilege);
+  void DropDependentViews(const PrivilegeStatement& s);
   void DropInSqlite(const Kind& kind, const Found& object, bool cascade);
   void RemoveRows(const Kind& kind, const Found& object);
   void RemoveIndexesAndTriggersOf(long long tableCode);

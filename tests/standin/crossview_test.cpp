@@ -250,7 +250,8 @@ TEST_F(CrossViews, AConditionOrViewThatIsNoExpressionIsRefusedWhenMade) {
   } conditions[] = {
       // A subquery is named as such, before the condition is read as an expression.
       {"ALTER TABLE S1.T ADD CHECK (N > (SELECT COUNT(*) FROM S1.VICTIM))", "JYP9072E"},
-      {"ALTER TABLE S1.T ADD CHECK (STANDIN_FIT(N, 1) IS NOT NULL)", kConditionRefused},
+      // The stand-in's own functions are named in no definition.
+      {"ALTER TABLE S1.T ADD CHECK (STANDIN_FIT(N, 1) IS NOT NULL)", "JYP3513E"},
       {"ALTER TABLE S1.T ADD CHECK (NEXTVAL('S1', 'Q') > 0)", kConditionRefused},
   };
   for (const auto& c : conditions) {
@@ -258,7 +259,7 @@ TEST_F(CrossViews, AConditionOrViewThatIsNoExpressionIsRefusedWhenMade) {
     EXPECT_NE(refused.find(c.code), std::string::npos) << c.sql << ": " << refused;
   }
   EXPECT_NE(Failure(*a_, "CREATE VIEW S2.X AS SELECT STANDIN_REFIT('DELETE FROM \"S1\".\"VICTIM\"', 1) FROM S1.T")
-                .find("JYP9083E"),
+                .find("JYP3513E"),
             std::string::npos);
   EXPECT_EQ(Failure(*a_, "INSERT INTO S1.T VALUES (4, -1)"), "");
   EXPECT_EQ(Read(*a_, kVictimRows), (Rows{{"1"}}));

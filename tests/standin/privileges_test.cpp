@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <memory>
 #include <span>
@@ -18,6 +20,7 @@
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/folder.h"
 #include "standin/symfoware/standin.h"
+#include "tests/common/child_steps.h"
 
 namespace {
 
@@ -158,6 +161,12 @@ TEST_F(PrivilegesTest, UsersStatementsNeitherWriteTheCatalogueNorCallTheStandins
       {"SELECT PASSWORD FROM RDBII_SYSTEM.STANDIN_PASSWORD", kNoPrivilegeCode},
       {"SELECT STANDIN_REFIT('DELETE FROM \"S1\".\"T\"', 1, 'T')", kOwnFunctionCode},
       {"SELECT standin_reference_action(1, 'DELETE', 1)", kOwnFunctionCode},
+      // Nor by a WITH query named as the triggers that call them are.
+      {"WITH \"STANDIN_RULE.X\" AS (SELECT STANDIN_REFERENCE_ACTION(1, 'DELETE', 1) A) "
+       "SELECT A FROM \"STANDIN_RULE.X\"",
+       kOwnFunctionCode},
+      {"WITH STANDIN_LENGTH_X AS (SELECT STANDIN_REFIT('S1', 'T', 1) A) SELECT A FROM STANDIN_LENGTH_X",
+       kOwnFunctionCode},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);
@@ -288,6 +297,265 @@ TEST_F(PrivilegesTest, PasswordsAreStoredHashedAndTheDataSourceIsItsOwnersAlone)
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & kModeBits, 0600u);
   }
+}
+
+// A third user, and objects of the owner's that other users' one-part
+// names could be taken for.
+class ThreeUsersTest : public PrivilegesTest {
+ protected:
+  void SetUp() override {
+    PrivilegesTest::SetUp();
+    admin_ = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    testing_odbc::RunDdl(*admin_, "CREATE USER THIRD WITH DBMS PASSWORD 'pw3' FOR USER");
+    third_ = symfoware::OpenStandinSession("ORVTEST", "THIRD", "pw3");
+    for (const char* sql : {"CREATE TABLE S1.K (K INTEGER NOT NULL PRIMARY KEY, V VARCHAR(20))",
+                            "INSERT INTO S1.K VALUES (1, 'hidden')", "CREATE TABLE S1.PUB (C INTEGER)",
+                            "CREATE SEQUENCE S1.SQ INCREMENT BY 1 START WITH 1 MAXVALUE 2",
+                            "CREATE INDEX S1.T.IX KEY(C)", "CREATE PROCEDURE S1.PR() BEGIN NULL; END",
+                            "CREATE TRIGGER S1.TR AFTER INSERT ON S1.PUB DELETE FROM S1.D",
+                            "GRANT SELECT ON TABLE S1.PUB TO ADMIN", "GRANT SELECT ON TABLE S1.PUB TO THIRD"})
+      testing_odbc::RunDdl(*owner_, sql);
+    for (const char* sql : {"CREATE TABLE S2.MINE (C INTEGER)", "CREATE TABLE S2.COPY (C INTEGER)"})
+      testing_odbc::RunDdl(*other_, sql);
+  }
+
+  // The rows a statement of `session`'s gives, each value as text; the
+  // failure instead when it fails.
+  static std::vector<std::string> Values(platform::SqlSession& session, const std::string& sql) {
+    std::vector<std::string> values;
+    QSqlQuery q(session.Database());
+    if (!q.exec(QString::fromStdString(session.Rewrite(sql)))) return {session.ErrorText(q)};
+    while (q.next())
+      for (int i = 0; i < q.record().count(); ++i) values.push_back(q.value(i).toString().toStdString());
+    session.StatementDone();
+    return values;
+  }
+
+  std::unique_ptr<platform::SqlSession> admin_;
+  std::unique_ptr<platform::SqlSession> third_;
+};
+
+// A definition calling one of the stand-in's functions would run it for
+// whoever writes the table: none is made, whatever the spelling, and the
+// fitting the functions do for the stand-in goes on.
+TEST_F(ThreeUsersTest, NoDefinitionNamesTheStandinsFunctionsAndNoneRunsAText) {
+  const char* const definitions[] = {
+      "CREATE TABLE S2.X (C DECIMAL(5,2) CHECK (STANDIN_REFIT('S1', 'T', 1) IS NULL))",
+      "CREATE TABLE S2.Y (C DECIMAL(5,2), D VARCHAR(200) DEFAULT (STANDIN_REFIT('DELETE FROM \"S1\".\"T\"', 1, 'T')))",
+      "CREATE TABLE S2.Z (C DECIMAL(5,2), D INTEGER DEFAULT (standin_fit /* c */ (1, 0, 0)))",
+      "CREATE TABLE S2.W (C INTEGER CHECK (\"STANDIN_LENGTHS\"('T', 'C', 1, 0, C, 0) IS NULL))",
+      "ALTER TABLE S2.MINE ADD D INTEGER DEFAULT (STANDIN_FITS(1, 0, 0))",
+      "CREATE VIEW S2.V AS SELECT STANDIN_REFERENCE_ACTION(1, 'DELETE', 1) X",
+  };
+  for (const char* definition : definitions) {
+    SCOPED_TRACE(definition);
+    EXPECT_NE(RunError(*other_, definition).find(kOwnFunctionCode), std::string::npos);
+  }
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S2' AND TABLE_NAME IN ('X', 'Y', 'Z', 'W', 'V')"), 0);
+  // The refit the stand-in's triggers call runs its own UPDATE of the row,
+  // and no other.
+  EXPECT_EQ(RunError(*other_, "CREATE TABLE S2.FIT (C DECIMAL(5,2) NOT NULL, CHECK (C > 0))"), "");
+  EXPECT_EQ(RunError(*other_, "INSERT INTO S2.FIT VALUES (1.234)"), "");
+  EXPECT_EQ(Values(*other_, "SELECT C FROM S2.FIT"), std::vector<std::string>{"1.23"});
+  // A DEFAULT planted in the file past the stand-in is refused by SQLite
+  // itself when a write would call it.
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open(symfoware::SchemaFilePath(Folder(), "S2").c_str(), &file), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(file, "ALTER TABLE MINE ADD COLUMN D INTEGER DEFAULT (STANDIN_REFIT('S1', 'T', 1))", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(file);
+  EXPECT_NE(RunError(*other_, "INSERT INTO S2.MINE (C) VALUES (1)").find("STANDIN_REFIT"), std::string::npos);
+  EXPECT_EQ(Rows("S1.T"), 1);
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = 'OTHER' AND USER_KIND IN ('A', 'S')"), 0);
+  EXPECT_NO_THROW(symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret"));
+}
+
+// What a user may not read reaches it by no form of query: WITH, a
+// subquery, a copy, a view (read as its owner's, as the owner may read
+// now), nor an UPDATE's WHERE.
+TEST_F(ThreeUsersTest, NoValueReachesAUserWithoutSelectWhereverItIsRead) {
+  const char* const reads[] = {
+      "WITH W AS (SELECT V FROM S1.K) SELECT * FROM W",
+      "WITH STANDIN_X AS (SELECT V FROM S1.K) SELECT * FROM STANDIN_X",
+      "WITH PUB AS (SELECT V FROM S1.K) SELECT * FROM PUB",
+      "SELECT * FROM (SELECT V FROM S1.K) X",
+      "SELECT C FROM S2.MINE WHERE EXISTS (SELECT 1 FROM S1.K WHERE V LIKE 'h%')",
+      "INSERT INTO S2.COPY WITH W AS (SELECT K FROM S1.K) SELECT K FROM W",
+      "CREATE TABLE S2.C2 AS WITH W AS (SELECT V FROM S1.K) SELECT V FROM W",
+      "CREATE VIEW S2.PEEK AS WITH W AS (SELECT V FROM S1.K) SELECT V FROM W",
+  };
+  for (const char* read : reads) {
+    SCOPED_TRACE(read);
+    const std::string refused = RunError(*other_, read);
+    EXPECT_NE(refused.find(kNoPrivilegeCode), std::string::npos) << refused;
+    EXPECT_NE(refused.find("S1.K"), std::string::npos) << refused;
+  }
+  EXPECT_EQ(Rows("S2.COPY", other_.get()), 0);
+
+  // Granted UPDATE alone, a user writes and learns nothing of the values.
+  testing_odbc::RunDdl(*owner_, "GRANT UPDATE ON TABLE S1.K TO OTHER");
+  EXPECT_NE(RunError(*other_, "UPDATE S1.K SET K = K WHERE V LIKE 'h%'").find("S1.K (SELECT)"), std::string::npos);
+  EXPECT_NE(RunError(*other_, "UPDATE S1.K SET V = V || 'x'").find("S1.K (SELECT)"), std::string::npos);
+  EXPECT_EQ(RunError(*other_, "UPDATE S1.K SET V = 'set'"), "");
+
+  // A view reads as its owner may read now; its owner passes it on only
+  // with the grant option on what it reads. A revoke that would leave a
+  // view of the grantee's unreadable is refused, or drops it with CASCADE.
+  testing_odbc::RunDdl(*owner_, "GRANT SELECT ON TABLE S1.K TO PUBLIC");
+  testing_odbc::RunDdl(*owner_, "GRANT SELECT ON TABLE S1.K TO OTHER");
+  EXPECT_EQ(RunError(*other_, "CREATE VIEW S2.KV AS SELECT V FROM S1.K"), "");
+  EXPECT_EQ(Values(*other_, "SELECT V FROM S2.KV"), std::vector<std::string>{"set"});
+  EXPECT_NE(RunError(*other_, "GRANT SELECT ON S2.KV TO THIRD").find("S1.K (SELECT WITH GRANT OPTION)"),
+            std::string::npos);
+  testing_odbc::RunDdl(*owner_, "REVOKE SELECT ON TABLE S1.K FROM OTHER");
+  EXPECT_NE(RunError(*owner_, "REVOKE SELECT ON TABLE S1.K FROM PUBLIC"), "") << "the revoke is the server's to refuse";
+  EXPECT_EQ(Values(*other_, "SELECT V FROM S2.KV"), std::vector<std::string>{"set"}) << "PUBLIC's SELECT reads it";
+  // Through a role it reads no more once the role is taken back.
+  testing_odbc::RunDdl(*admin_, "CREATE ROLE RK");
+  testing_odbc::RunDdl(*owner_, "GRANT SELECT ON TABLE S1.K TO ROLE RK");
+  testing_odbc::RunDdl(*admin_, "GRANT RK TO OTHER");
+  testing_odbc::RunDdl(*owner_, "REVOKE SELECT ON TABLE S1.K FROM PUBLIC");
+  testing_odbc::RunDdl(*owner_, "INSERT INTO S1.K VALUES (2, 'later')");
+  EXPECT_EQ(Values(*other_, "SELECT V FROM S2.KV ORDER BY V"), (std::vector<std::string>{"later", "set"}));
+  testing_odbc::RunDdl(*admin_, "REVOKE RK FROM OTHER");
+  const std::vector<std::string> after = Values(*other_, "SELECT V FROM S2.KV");
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_NE(after.front().find("S1.K (SELECT)"), std::string::npos) << after.front();
+
+  testing_odbc::RunDdl(*owner_, "GRANT SELECT ON TABLE S1.K TO OTHER WITH GRANT OPTION");
+  EXPECT_EQ(RunError(*other_, "GRANT SELECT ON S2.KV TO THIRD"), "");
+  EXPECT_EQ(Values(*third_, "SELECT V FROM S2.KV ORDER BY V"), (std::vector<std::string>{"later", "set"}));
+  EXPECT_NE(RunError(*third_, "SELECT V FROM S1.K").find(kNoPrivilegeCode), std::string::npos);
+  EXPECT_NE(RunError(*owner_, "REVOKE SELECT ON TABLE S1.K FROM OTHER").find("S2.KV"), std::string::npos);
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S2' AND TABLE_NAME = 'KV'"), 1);
+  EXPECT_EQ(RunError(*owner_, "REVOKE SELECT ON TABLE S1.K FROM OTHER CASCADE"), "");
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S2' AND TABLE_NAME = 'KV'"), 0);
+  EXPECT_NE(RunError(*third_, "SELECT V FROM S2.KV"), "");
+}
+
+// One-part names are the user's own schema's in every statement kind; a
+// user holding nothing on another's objects changes none of them, nor
+// anyone's grants on them.
+TEST_F(ThreeUsersTest, StatementsOfAUserWithoutGrantsActInItsOwnSchemaOnly) {
+  testing_odbc::RunDdl(*other_, "CREATE SCHEMA OTHER");
+  testing_odbc::RunDdl(*other_, "CREATE TABLE OTHER.T (C INTEGER)");
+  struct Case {
+    const char* statement;
+    bool runs;  // in the user's own schema
+  };
+  const Case cases[] = {
+      {"GRANT ALL ON K TO PUBLIC", false},
+      {"GRANT SELECT ON TABLE PUB TO OTHER", false},
+      {"GRANT SELECT ON T TO PUBLIC", true},
+      {"REVOKE SELECT ON PUB FROM THIRD", false},
+      {"REVOKE SELECT ON S1.PUB FROM THIRD", false},
+      {"DROP SEQUENCE SQ", false},
+      {"DROP SEQUENCE S1.SQ", false},
+      {"DROP TRIGGER TR", false},
+      {"DROP TRIGGER S1.TR", false},
+      {"DROP PROCEDURE PR", false},
+      {"DROP PROCEDURE S1.PR", false},
+      {"DROP INDEX T.IX", false},
+      {"DROP INDEX S1.T.IX", false},
+      {"DROP TABLE PUB", false},
+      {"DROP DSO T", false},
+      {"DROP DSO S1.T", false},
+      {"DROP DSO IX", false},
+      {"CREATE DSO D1 FROM S1.K TYPE SEQUENTIAL(PAGESIZE(4))", false},
+      {"CREATE INDEX S1.K.IY KEY(V)", false},
+      {"CALL PR()", false},
+      {"DROP TABLE T", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    const std::string failure = RunError(*other_, c.statement);
+    if (c.runs)
+      EXPECT_EQ(failure, "");
+    else
+      EXPECT_NE(failure, "");
+  }
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_PRIVILEGES P JOIN RDBII_SYSTEM.RDBII_TABLE O ON O.TABLE_CODE = P.TABLE_CODE "
+                 "WHERE O.SCHEMA_NAME = 'S1' AND P.GRANTOR <> P.GRANTEE"),
+            2)
+      << "PUB's SELECT for the administrator and THIRD, no other";
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_SEQUENCE WHERE SCHEMA_NAME = 'S1'"), 1);
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TRIGGER WHERE TRIG_SCHEMA_NAME = 'S1'"), 1);
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_PROC WHERE SCHEMA_NAME = 'S1'"), 1);
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S1'"), 4);
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_INDEX I JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = I.TABLE_CODE "
+                 "WHERE T.SCHEMA_NAME = 'S1'"),
+            1);
+  EXPECT_EQ(Rows("RDBII_SYSTEM.STANDIN_DSO"), 0);
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'OTHER'"), 0) << "its own T dropped";
+  EXPECT_EQ(Values(*third_, "SELECT C FROM S1.PUB"), std::vector<std::string>{});
+}
+
+// A sequence, a schema named after a user, a foreign key and a connected
+// user's account are each the server's to guard.
+TEST_F(ThreeUsersTest, SequencesSchemasForeignKeysAndConnectedUsersAreGuarded) {
+  platform::SqlSession* const asAdmin = admin_.get();
+  platform::SqlSession* const asOwner = owner_.get();
+  platform::SqlSession* const asOther = other_.get();
+  struct Step {
+    platform::SqlSession* user;
+    const char* statement;
+    const char* refusalNames;  // nullptr: it runs
+  };
+  const Step steps[] = {
+      {asOther, "INSERT INTO S2.MINE VALUES (S1.SQ.NEXTVAL)", "S1.SQ (SELECT)"},
+      {asOther, "SELECT S1.SQ.NEXTVAL FROM S2.MINE", "S1.SQ (SELECT)"},
+      {asOwner, "INSERT INTO S1.D VALUES (S1.SQ.NEXTVAL)", nullptr},
+      {asOther, "CREATE TABLE S2.N (C INTEGER DEFAULT (S1.SQ.NEXTVAL))", "S1.SQ (SELECT)"},
+      {asOwner, "GRANT SELECT ON SEQUENCE S1.SQ TO OTHER", nullptr},
+      {asOther, "INSERT INTO S2.MINE VALUES (S1.SQ.NEXTVAL)", nullptr},
+      {asOther, "CREATE SCHEMA OWNER", "OWNER"},
+      {asAdmin, "CREATE SCHEMA THIRD", "THIRD"},
+      {asOther, "CREATE SCHEMA OTHER", nullptr},
+      {asOther, "CREATE TABLE S2.F (K INTEGER REFERENCES S1.K (K))", "S1.K (SELECT)"},
+      {asOther, "ALTER TABLE S2.MINE ADD CONSTRAINT FK FOREIGN KEY (C) REFERENCES S1.K (K)", "S1.K (SELECT)"},
+      {asOwner, "GRANT SELECT ON TABLE S1.K TO OTHER", nullptr},
+      {asOther, "CREATE TABLE S2.F (K INTEGER REFERENCES S1.K (K))", nullptr},
+      {asAdmin, "DROP USER THIRD", "THIRD"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.statement);
+    const std::string failure = RunError(*step.user, step.statement);
+    if (!step.refusalNames) {
+      EXPECT_EQ(failure, "");
+      continue;
+    }
+    EXPECT_NE(failure, "");
+    EXPECT_NE(failure.find(step.refusalNames), std::string::npos) << failure;
+  }
+  EXPECT_EQ(Values(*owner_, "SELECT C FROM S1.D"), std::vector<std::string>{"1"});
+  EXPECT_EQ(Values(*other_, "SELECT C FROM S2.MINE"), std::vector<std::string>{"2"});
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME IN ('OWNER', 'THIRD')"), 0);
+  third_.reset();
+  EXPECT_EQ(RunError(*admin_, "DROP USER THIRD"), "") << "once its session has ended";
+}
+
+// A user logged on by another program is dropped only once that program's
+// session has ended.
+TEST_F(ThreeUsersTest, AUserLoggedOnInAnotherProgramIsDroppedOnlyOnceItsSessionEnds) {
+  testing_odbc::RunDdl(*admin_, "CREATE USER FOURTH WITH DBMS PASSWORD 'pw4' FOR USER");
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto fourth = symfoware::OpenStandinSession("ORVTEST", "FOURTH", "pw4");
+    if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(1);
+    fourth.reset();
+    ::_exit(steps.TellParent() ? 0 : 2);
+  }
+  ASSERT_TRUE(steps.AwaitChild());
+  const std::string refused = RunError(*admin_, "DROP USER FOURTH");
+  EXPECT_NE(refused.find("FOURTH"), std::string::npos) << refused;
+  steps.TellChild();
+  EXPECT_TRUE(steps.AwaitChild());
+  EXPECT_TRUE(TChildSteps::EndedWell(child));
+  EXPECT_EQ(RunError(*admin_, "DROP USER FOURTH"), "");
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = 'FOURTH'"), 0);
 }
 
 }  // namespace

@@ -551,7 +551,7 @@ TEST_F(UpkeepTest, StorageStatementsTheServerRefusesChangeNothing) {
 
 TEST_F(UpkeepTest, CreateIndexWithKeysMakesAnIndexOfSqliteAndTheCatalogue) {
   RunDdl(*session_, "CREATE INDEX S1.T1.IX2\nKEY(C2, C1)\nON DBSPACE1");
-  RunDdl(*session_, "CREATE INDEX T2.IX3 KEY(K)");
+  RunDdl(*session_, "CREATE INDEX S1.T2.IX3 KEY(K)");
   const std::string keys =
       "SELECT I.INDEX_DSO_NAME, C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_INDEX I, RDBII_SYSTEM.RDBII_COLUMN_USAGE U, "
       "RDBII_SYSTEM.RDBII_COLUMN C WHERE I.INDEX_DSO_NAME IN ('IX2', 'IX3') AND U.OBJECT_CODE = I.INDEX_DSO_CODE "
@@ -587,7 +587,7 @@ TEST_F(UpkeepTest, ObjectsAreOwnedByTheUserWhoCreatedThem) {
 
 TEST_F(UpkeepTest, DropIndexOfTheOlderServersNamesTheTableAndTheIndex) {
   RunDdl(*session_, "CREATE INDEX S1.T1.IX2 KEY(C2, C1) ON DBSPACE1");
-  RunDdl(*session_, "CREATE INDEX T2.IX3 KEY(K)");
+  RunDdl(*session_, "CREATE INDEX S1.T2.IX3 KEY(K)");
   const std::string indexes =
       "SELECT INDEX_DSO_NAME FROM RDBII_SYSTEM.RDBII_INDEX WHERE INDEX_DSO_NAME IN ('IX2', 'IX3') ORDER BY 1";
   struct Case {
@@ -599,7 +599,7 @@ TEST_F(UpkeepTest, DropIndexOfTheOlderServersNamesTheTableAndTheIndex) {
       {"DROP INDEX T1.IX3", "JYP9003E", {{"IX2"}, {"IX3"}}},
       {"DROP INDEX S2.T1.IX2", "JYP9003E", {{"IX2"}, {"IX3"}}},
       {"DROP INDEX S1.T1.IX2", nullptr, {{"IX3"}}},
-      {"DROP INDEX T2.IX3;", nullptr, {}},
+      {"DROP INDEX S1.T2.IX3;", nullptr, {}},
   };
   for (const Case& c : cases) {
     if (c.error)
