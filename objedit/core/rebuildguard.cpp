@@ -24,6 +24,10 @@ constexpr const char* kMarkLabel = "印: ";
 constexpr const char* kMarkAdvice =
     "そのプログラムが再作成を終えるか、次の接続で元に戻すのを待ってから、もう一度行って下さい。";
 
+constexpr const char* kMarkedCopy =
+    "次のテーブルは、別のプログラムが再作成中のテーブルの退避テーブルです。再作成中のテーブルのデータはこの退避テーブルにあります。";
+constexpr const char* kRebuiltTableLabel = "再作成中のテーブル: ";
+
 constexpr const char* kBasisCodeLine = "テーブルが作り直されています。";
 constexpr const char* kBasisColumnsLine = "列の名前、型、順序のいずれかが変わっています。";
 constexpr const char* kBasisColumnCodesLine = "列が削除されて作り直されています。";
@@ -69,6 +73,13 @@ std::string ForeignMarkText(const std::vector<TRebuildMark>& marks, const std::v
            kMarkLabel + mark.Text + kGuardLineBreak + kMarkAdvice + kGuardLineBreak + note;
   }
   return {};
+}
+
+std::string CopyMarkText(const std::string& schema, const std::string& table, const TRebuildMark& mark,
+                         const char* note) {
+  return kMarkedCopy + std::string(kGuardLineBreak) + kMarkedCopyLabel + schema + "." + mark.Copy + kGuardLineBreak +
+         kRebuiltTableLabel + schema + "." + table + kGuardLineBreak + kMarkLabel + mark.Text + kGuardLineBreak +
+         kMarkAdvice + kGuardLineBreak + note;
 }
 
 std::vector<std::string> BasisChange(const TTableBasis& then, const std::optional<TTableBasis>& now) {
