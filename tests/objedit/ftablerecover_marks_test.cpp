@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tests/objedit/tablerecover_fixture.h"
+#include "objedit/core/rebuildguard.h"
 #include "tests/standin/session_script.h"
 
 namespace testing_objedit {
@@ -196,6 +197,213 @@ TEST_F(TableRecoveryTest, ARebuildBegunWhileTheDeleteQuestionStandsIsSeenWhereTh
     Disconnect(*window);
   }
   Unhold();
+}
+
+// The copy of a rebuild stopped between its stages holds every row of
+// S1.T: A itself and B of another work folder try to delete it from the
+// object list and from its own editor, whose compile runs too. Each is
+// refused before any question, naming S1.T and the program of the mark,
+// and runs nothing; the owner's next logon then puts every row back.
+TEST_F(TableRecoveryTest, ARebuildsCopyIsNeitherDeletedNorCompiledWhileItsRebuildLives) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  const std::string copy = CopyOf(*window);
+  ASSERT_FALSE(copy.empty());
+  Disconnect(*window);
+  const std::string own = AppOption.TempDir;
+  const std::string other = env.Path("other");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+  ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
+  struct Case {
+    const char* what;
+    std::string folder;
+    bool fromEditor;  // else from the object list
+  };
+  const std::vector<Case> cases{
+      {"A, from the object list", own, false},
+      {"A, from the copy's editor", own, true},
+      {"B, from the object list", other + "/", false},
+      {"B, from the copy's editor", other + "/", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppOption.TempDir = c.folder;
+    window = RelogonAnswering(IDNO);
+    env.Dialogs().messages.clear();
+    for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES, {true});
+    symfoware::ClearStatementJournal();
+    if (c.fromEditor) {
+      const TOpenArgs args{"S1", copy, kTableKind, 0, 0, ""};
+      TfrmTable* editor = qobject_cast<TfrmTable*>(TovObjectEditor::CreateEditor<TfrmTable>(*window, args));
+      ASSERT_NE(editor, nullptr);
+      EXPECT_FALSE(editor->grdColumn->isEnabled());
+      editor->actCompile->setEnabled(true);
+      editor->SetChanged(true);
+      Compile(*editor);
+      editor->actDelete->trigger();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      editor->SetChanged(false);
+      editor->Discard();
+    } else {
+      SelectTables(*window, {copy});
+      window->Action("actDelete")->trigger();
+    }
+    Lines changed;
+    for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+      if (Changing(e)) changed.push_back(e.Statement);
+    const bool dropped = DropTableRan();
+    DropUnusedAnswers();
+    EXPECT_EQ(changed, Lines{});
+    EXPECT_FALSE(dropped);
+    const Lines boxes = Boxes();
+    const size_t named = c.fromEditor ? 3u : 1u;  // the open, the compile and the delete
+    EXPECT_EQ(BoxesWith("再作成中のテーブル: S1.T"), named) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(BoxesWith("印: orv rebuild: S1.T | orv ADMIN@"), named) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(BoxesWith("テーブルを削除できません。"), 1u) << ::testing::PrintToString(boxes);
+    for (const platform::MessageRequest& m : env.Dialogs().messages) EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+    EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1." + copy), Lines{std::to_string(before.Rows.size())});
+    Disconnect(*window);
+  }
+  AppOption.TempDir = own;
+  ExpectRecovered(before, "the owner's next logon");
+}
+
+// A holds its rebuild between its stages while another program of the
+// same user deletes the copy from the object list: refused, nothing
+// dropped; A then finishes with every row.
+TEST_F(TableRecoveryTest, ALivingRebuildsCopyIsNotDeleted) {
+  THoldReady ready;
+  ASSERT_TRUE(ReadyHold(ready));
+  StartFrom(ready);
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t rebuilding = StartCompileInChild(Never(), [&] {
+    setenv("HOLD_GO", ready.go.c_str(), 1);
+    steps.TellParent();
+    steps.AwaitParent();
+  });
+  ASSERT_GT(rebuilding, 0);
+  ASSERT_TRUE(steps.AwaitChild());
+  steps.TellChild();
+  const bool aHeld = Held(ready.held);
+  TfrmObject* window = Relogon();
+  const std::string copy = CopyOf(*window);
+  env.Dialogs().messages.clear();
+  env.Dialogs().QueueMessage(IDYES, {true});
+  symfoware::ClearStatementJournal();
+  if (!copy.empty()) {
+    SelectTables(*window, {copy});
+    window->Action("actDelete")->trigger();
+  }
+  const bool dropped = DropTableRan();
+  DropUnusedAnswers();
+  QFile(QString::fromStdString(ready.go)).open(QIODevice::WriteOnly);
+  EXPECT_TRUE(TChildSteps::EndedWell(rebuilding));
+  ASSERT_TRUE(aHeld);
+  ASSERT_FALSE(copy.empty());
+  EXPECT_FALSE(dropped);
+  const Lines boxes = Boxes();
+  EXPECT_EQ(BoxesWith("再作成中のテーブル: S1.T"), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(BoxesWith("pid " + std::to_string(rebuilding)), 1u) << ::testing::PrintToString(boxes);
+  const TSchemaState after = Snapshot(*window);
+  EXPECT_EQ(after.Rows, ready.before.Rows);
+  EXPECT_EQ(after.Copies, Lines{});
+  EXPECT_EQ(Records(), Lines{});
+  Disconnect(*window);
+  Unhold();
+}
+
+// Marks that cannot be true of S1.T: one a user who may alter S1.G alone
+// writes on G, and one on a table named as S1.T's copy that holds none of
+// its columns. The administrator's editor of S1.T opens editable, saying
+// nothing, and its compile runs with every row.
+TEST_F(TableRecoveryTest, AMarkThatCannotBeTrueLocksNothing) {
+  TfrmObject* window = LogonWithEverything();
+  const TSchemaState before = Snapshot(*window);
+  const std::string mark = "'" + RebuildMarkPrefix("S1", "T") + "orv ADMIN@elsewhere pid 1 | 1'";
+  window->ExecSQL("CREATE TABLE S1.G (C1 CHAR(4))");
+  window->ExecSQL("GRANT ALTER ON TABLE S1.G TO U2");
+  window->ExecSQL("CREATE TABLE S1.T_1234567890 (X INTEGER)");
+  auto colleague = symfoware::OpenStandinSession(kDataSource, "U2", "pw");
+  struct Case {
+    const char* what;
+    std::function<void()> put, off;
+  };
+  const std::vector<Case> cases{
+      {"on S1.G, by a user who may alter it alone",
+       [&] { testing_odbc::RunDdl(*colleague, "ALTER TABLE S1.G COMMENT " + mark); },
+       [&] { testing_odbc::RunDdl(*colleague, "ALTER TABLE S1.G COMMENT OFF"); }},
+      {"on a table named as the copy with none of the table's columns",
+       [&] { window->ExecSQL("ALTER TABLE S1.T_1234567890 COMMENT " + mark); },
+       [&] { window->ExecSQL("ALTER TABLE S1.T_1234567890 COMMENT OFF"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.put();
+    env.Dialogs().messages.clear();
+    TfrmTable* editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->grdColumn->isEnabled());
+    EXPECT_EQ(Boxes(), Lines{});
+    MoveC3Up(*editor);
+    symfoware::ClearStatementJournal();
+    Compile(*editor);
+    EXPECT_TRUE(DropTableRan());
+    editor->SetChanged(false);
+    editor->Discard();
+    EXPECT_EQ(BoxesWith("印: "), 0u) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(Snapshot(*window).Rows, before.Rows);
+    EXPECT_EQ(Records(), Lines{});
+    c.off();
+  }
+}
+
+// A table changed after its rebuild stopped, kept as it stands on the
+// user's yes while the server refuses every write (its disk full): the
+// copy's mark cannot go, so the record stays and the next logon asks
+// again. Once that yes ends it, S1.T opens editable in A's and B's
+// programs, and is deleted.
+TEST_F(TableRecoveryTest, AMarkThatCannotGoKeepsItsRecord) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('U', 5, 5)");
+  Disconnect(*window);
+  symfoware::FailStatementsMatching("COMMENT OFF$", "JYP9999E injected");
+  window = RelogonAnswering(IDYES);
+  symfoware::ClearStatementFailures();
+  EXPECT_EQ(BoxesWith("COMMENT OFF"), 1u) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(Records().size(), 1u);
+  Disconnect(*window);
+  window = RelogonAnswering(IDYES);
+  EXPECT_EQ(BoxesWith("再作成が途中で止まった後に変更されています"), 1u) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(Records(), Lines{});
+  Disconnect(*window);
+  const std::string own = AppOption.TempDir;
+  const std::string other = env.Path("other");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+  ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
+  for (const std::string& folder : {own, other + "/"}) {
+    SCOPED_TRACE(folder);
+    AppOption.TempDir = folder;
+    window = Relogon();
+    env.Dialogs().messages.clear();
+    TfrmTable* editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->grdColumn->isEnabled());
+    EXPECT_EQ(Boxes(), Lines{});
+    editor->Discard();
+    if (folder != own) {
+      env.Dialogs().QueueMessage(IDYES, {true});
+      symfoware::ClearStatementJournal();
+      SelectTables(*window, {"T"});
+      window->Action("actDelete")->trigger();
+      DropUnusedAnswers();
+      EXPECT_TRUE(DropTableRan());
+      EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'T'"), Lines{"0"});
+    }
+    Disconnect(*window);
+  }
+  AppOption.TempDir = own;
 }
 
 }  // namespace
