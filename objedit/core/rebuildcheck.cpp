@@ -867,6 +867,15 @@ std::string TableDeleteHeldElsewhere(TovConnectionWindow& window, const std::str
 const char* RebuildMarksSql() { return kMarksSql; }
 
 namespace {
+// Whether `user` may alter the table of `code` (none: only what any table
+// of the schema allows). Read in the open transaction.
+bool MayAlter(TovConnectionWindow& window, const std::string& schema, const std::string& code,
+              const std::string& user) {
+  return !GuardRows(window, kSchemaOwnerSql, {schema, user}).empty() ||
+         !GuardRows(window, kAdministratorSql, {user}).empty() ||
+         (!code.empty() && !GuardRows(window, kAlterGrantSql, {code, user}).empty());
+}
+
 // Whether a mark can be true of "<schema>.<table>" (`code`: none when it
 // is gone): on a table named as that rebuild names its copy, holding a
 // column the table holds, made by a user who may alter the table. Read in
@@ -883,11 +892,19 @@ bool MarkCounts(TovConnectionWindow& window, const std::string& schema, const st
                      [&](const std::string& c) { return std::find(own.begin(), own.end(), c) != own.end(); }))
       return false;
   }
-  return !GuardRows(window, kSchemaOwnerSql, {schema, mark.Owner}).empty() ||
-         !GuardRows(window, kAdministratorSql, {mark.Owner}).empty() ||
-         (!code.empty() && !GuardRows(window, kAlterGrantSql, {code, mark.Owner}).empty());
+  return MayAlter(window, schema, code, mark.Owner);
 }
 }  // namespace
+
+bool MayAlterTable(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                   const std::string& user) {
+  bool may = false;
+  GuardRead(window, [&] {
+    may = MayAlter(window, schema, window.GetTableCode(window.Module().Connection.DataSource, schema, table),
+                   UpperCase(user));
+  });
+  return may;
+}
 
 std::vector<TRebuildMark> ReadRebuildMarks(TovConnectionWindow& window, const std::string& schema,
                                            const std::string& table) {

@@ -164,6 +164,10 @@ const char* RebuildMarksSql();
 // transaction when there is one.
 std::vector<TRebuildMark> ReadRebuildMarks(TovConnectionWindow& window, const std::string& schema,
                                            const std::string& table);
+// Whether `user` may alter "<schema>.<table>": the schema's owner, an
+// administrator or a user granted ALTER on it.
+bool MayAlterTable(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                   const std::string& user);
 // None when there is no such table; read in the open transaction when
 // there is one.
 std::optional<TTableBasis> ReadTableBasis(TovConnectionWindow& window, const std::string& schema,

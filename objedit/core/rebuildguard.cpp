@@ -1,5 +1,6 @@
 #include "objedit/core/rebuildguard.h"
 
+#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <unistd.h>
@@ -61,6 +62,24 @@ std::string CatalogueCopyName(const std::string& copy) { return NormalizeSQLName
 
 std::string RebuildMarkOffStatement(const std::string& schema, const std::string& copy) {
   return "ALTER TABLE " + QuoteIdent(schema) + "." + copy + " COMMENT OFF";
+}
+
+std::optional<TMarkProgram> MarkProgram(const TRebuildMark& mark) {
+  // The program field as RebuildMarkText writes it, between two field
+  // separators: "orv <user>@<machine> pid <process>".
+  static const QRegularExpression kProgram(QStringLiteral("\\| orv [^|]*@([^@|]*) pid ([0-9]+) \\|"));
+  const QRegularExpressionMatch match = kProgram.match(QString::fromStdString(mark.Text));
+  if (!match.hasMatch()) return std::nullopt;
+  bool number = false;
+  const long long pid = match.captured(2).toLongLong(&number);
+  if (!number) return std::nullopt;
+  return TMarkProgram{match.captured(1).toStdString(), pid};
+}
+
+bool MarkProgramEnded(const TRebuildMark& mark, const std::vector<long long>& processes) {
+  const std::optional<TMarkProgram> program = MarkProgram(mark);
+  return program && program->Host == QSysInfo::machineHostName().toStdString() &&
+         std::find(processes.begin(), processes.end(), program->Pid) == processes.end();
 }
 
 std::string ForeignMarkText(const std::vector<TRebuildMark>& marks, const std::vector<std::string>& ownCopies,

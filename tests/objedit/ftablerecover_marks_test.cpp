@@ -55,7 +55,9 @@ class TStandingQuestion {
 // folder (another machine, another account's settings), and C, another
 // database user, granted all it needs on S1.T or nothing. Each opens the
 // editor read-only naming the copy and the mark, and its compile and its
-// delete run nothing; the owner's next logon puts every row back.
+// delete run nothing; the owner's next logon puts every row back. The
+// program of the mark has ended: a user who may alter S1.T is asked first
+// whether to put the rows back, and says no.
 TEST_F(TableRecoveryTest, ARebuildIsSeenByItsMarkWhateverTheWorkFolderOrDatabaseUser) {
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
@@ -72,11 +74,12 @@ TEST_F(TableRecoveryTest, ARebuildIsSeenByItsMarkWhateverTheWorkFolderOrDatabase
     const char* password;
     std::string folder;
     const char* grant;  // what the administrator grants the user on the table left half-made; none: nothing
+    bool asked;         // whether the user may alter S1.T, and so is asked about the ended rebuild
   };
   const std::vector<Case> cases{
-      {"B: another work folder", "ADMIN", "secret", other + "/", nullptr},
-      {"C: another database user granted all", "U2", "pw", own, "ALL PRIVILEGES ON TABLE S1.T"},
-      {"C: another database user granted nothing", "U2", "pw", own, nullptr},
+      {"B: another work folder", "ADMIN", "secret", other + "/", nullptr, true},
+      {"C: another database user granted all", "U2", "pw", own, "ALL PRIVILEGES ON TABLE S1.T", true},
+      {"C: another database user granted nothing", "U2", "pw", own, nullptr, false},
   };
   auto administrator = symfoware::OpenStandinSession(kDataSource, "ADMIN", "secret");
   for (const Case& c : cases) {
@@ -84,6 +87,7 @@ TEST_F(TableRecoveryTest, ARebuildIsSeenByItsMarkWhateverTheWorkFolderOrDatabase
     if (c.grant) testing_odbc::RunDdl(*administrator, std::string("GRANT ") + c.grant + " TO " + c.user);
     AppOption.TempDir = c.folder;
     env.Dialogs().messages.clear();
+    if (c.asked) env.Dialogs().QueueMessage(IDNO);
     for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES, {true});
     window = new TfrmObject(main.get(), c.password, c.user, kDataSource);
     TfrmTable* editor = Open(*window);
@@ -111,9 +115,13 @@ TEST_F(TableRecoveryTest, ARebuildIsSeenByItsMarkWhateverTheWorkFolderOrDatabase
     // copy and the program of its mark.
     const Lines boxes = Boxes();
     EXPECT_EQ(BoxesWith("退避テーブル: " + copy), 3u) << ::testing::PrintToString(boxes);
-    EXPECT_EQ(BoxesWith("印: orv rebuild: S1.T | orv ADMIN@"), 3u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(BoxesWith("印: orv rebuild: S1.T | orv ADMIN@"), c.asked ? 4u : 3u) << ::testing::PrintToString(boxes);
     EXPECT_EQ(BoxesWith("テーブルを削除できません。"), 1u) << ::testing::PrintToString(boxes);
-    for (const platform::MessageRequest& m : env.Dialogs().messages) EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+    EXPECT_EQ(BoxesWith("再作成を終えずに終了しています"), c.asked ? 1u : 0u) << ::testing::PrintToString(boxes);
+    for (const platform::MessageRequest& m : env.Dialogs().messages)
+      if (!Contains(m.text, "再作成を終えずに終了しています")) {
+        EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+      }
     Disconnect(*window);
     // Taken back: the rebuild made no such grant.
     if (c.grant) testing_odbc::RunDdl(*administrator, std::string("REVOKE ") + c.grant + " FROM " + c.user);
@@ -356,6 +364,53 @@ TEST_F(TableRecoveryTest, AMarkThatCannotBeTrueLocksNothing) {
     EXPECT_EQ(Records(), Lines{});
     c.off();
   }
+}
+
+// A is killed between its stages and its work folder is lost: the mark in
+// the data source alone names the rebuild, and the session list says its
+// program has ended. B, of another work folder, opens S1.T and is asked:
+// no leaves everything as it was (the editor read-only), yes makes S1.T
+// again as the copy holds it with every row, drops the copy with its mark,
+// and the editor opens editable.
+TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsPutBackByAnotherProgram) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  const std::string copy = CopyOf(*window);
+  ASSERT_FALSE(copy.empty());
+  Disconnect(*window);
+  for (const std::string& record : Records()) ASSERT_TRUE(QFile::remove(QString::fromStdString(record)));
+  const std::string own = AppOption.TempDir;
+  const std::string other = env.Path("other");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+  ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
+  AppOption.TempDir = other + "/";
+  window = Relogon();
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+    env.Dialogs().messages.clear();
+    env.Dialogs().QueueMessage(answer);
+    TfrmTable* editor = Open(*window);
+    DropUnusedAnswers();
+    ASSERT_NE(editor, nullptr);
+    const Lines boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    for (const std::string& part : Lines{"再作成を終えずに終了しています", "テーブル: S1.T 0 件", "退避テーブル: S1." + copy + " 3 件",
+                                   "印: orv rebuild: S1.T | orv ADMIN@", "DROP TABLE S1." + copy})
+      EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+    const TSchemaState now = Snapshot(*window);
+    if (answer == IDNO) {
+      EXPECT_FALSE(editor->grdColumn->isEnabled());
+      EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1." + copy), Lines{std::to_string(before.Rows.size())});
+    } else {
+      EXPECT_TRUE(editor->grdColumn->isEnabled());
+      EXPECT_EQ(now.Rows, before.Rows);
+      EXPECT_EQ(now.Copies, Lines{});
+      EXPECT_EQ(BoxesWith("データ: 3 件"), 1u) << ::testing::PrintToString(boxes);
+    }
+    editor->Discard();
+  }
+  Disconnect(*window);
+  AppOption.TempDir = own;
 }
 
 // A table changed after its rebuild stopped, kept as it stands on the

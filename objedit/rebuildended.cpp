@@ -1,0 +1,163 @@
+#include "objedit/rebuildended.h"
+
+#include <QDir>
+#include <QString>
+
+#include <algorithm>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "app/core/fobjectcore.h"
+#include "app/core/ovconnwin.h"
+#include "app/core/ovrunner.h"
+#include "app/core/zarur.h"
+#include "objedit/core/ftablecatalog.h"
+#include "objedit/core/ftablecompile.h"
+#include "objedit/core/ftablecore.h"
+#include "objedit/core/ftableddl.h"
+#include "objedit/core/rebuildcheck.h"
+#include "objedit/core/rebuildguard.h"
+#include "objedit/core/rebuildrecord.h"
+#include "objedit/objeditor.h"
+
+namespace {
+
+constexpr const char* kSessionListCommand = "rdbps -e";
+constexpr const char* kEndedLineBreak = "\r\n";
+constexpr const char* kEndedRebuild =
+    "次のテーブルを再作成していたプログラムは、再作成を終えずに終了しています。データは退避テーブルにあります。";
+constexpr const char* kEndedTableLabel = "テーブル: ";
+constexpr const char* kEndedCopyLabel = "退避テーブル: ";
+constexpr const char* kEndedMarkLabel = "印: ";
+constexpr const char* kEndedRows = " 件";
+constexpr const char* kLostWithRecord =
+    "制約、インデックス、ビュー、トリガ、権限と格納構造は、そのプログラムの再作成の記録にしかないため作り直しません。"
+    "そのプログラムの定義の保存先から作り直して下さい。";
+constexpr const char* kEndedYes =
+    "はい: テーブルを削除して退避テーブルの列で作り直し、退避テーブルのデータを戻してから退避テーブルを削除します。";
+constexpr const char* kEndedNo = "いいえ: 何もしません。テーブルを開く時にもう一度確認します。";
+constexpr const char* kEndedStatements = "実行する文:";
+constexpr const char* kEndedQuestion = "退避テーブルからデータを戻しますか？（いいえ: 後で行います）";
+constexpr const char* kTableHoldsRows = "テーブルにデータがあるため、何も削除していません。";
+constexpr const char* kRowsDiffer = "戻したデータの件数が退避テーブルと一致しないため、何も変更していません。";
+constexpr const char* kMarkGone = "再作成の印がなくなっていたため、何も変更していません。";
+constexpr const char* kEndedBack = "テーブルを作り直し、退避テーブルのデータを戻しました。データ: ";
+
+// The processes the data source's session list names; none when it
+// cannot be read (nothing is then known to have ended).
+std::optional<std::vector<long long>> SessionProcesses() {
+  std::vector<std::string> lines;
+  if (!RunCommandQuiet(kSessionListCommand, lines) || lines.empty()) return std::nullopt;
+  std::vector<long long> processes;
+  for (const std::string& line : lines) {
+    std::istringstream words(line);
+    std::string user, process;
+    bool number = false;
+    if (words >> user >> process) {
+      const long long pid = QString::fromStdString(process).toLongLong(&number);
+      if (number) processes.push_back(pid);
+    }
+  }
+  return processes;
+}
+
+// The copies this user's records of the table name: their own recovery
+// settles them.
+std::vector<std::string> RecordedCopies(TovConnectionWindow& window, const std::string& schema,
+                                        const std::string& table) {
+  const std::string root = QDir::cleanPath(QString::fromStdString(WorkFolder())).toStdString();
+  const std::string dataSource = UpperCase(window.Module().Connection.DataSource);
+  const std::string user = UpperCase(window.Module().GetUserName());
+  std::vector<std::string> copies;
+  for (const std::string& path : FindRebuildRecords({root})) {
+    std::string problem;
+    const std::optional<TRebuildRecord> r = ReadOwnRebuildRecord(root, path, problem);
+    if (r && UpperCase(r->DataSource) == dataSource && UpperCase(r->User) == user && r->Schema == schema &&
+        r->Table == table)
+      copies.push_back(CatalogueCopyName(r->Copy));
+  }
+  return copies;
+}
+
+std::string Counted(const std::optional<long long>& rows) {
+  return rows ? std::to_string(*rows) + kEndedRows : std::string("?");
+}
+
+// The table made again as the copy holds it, its rows back and the copy
+// dropped: the statements, each a batch.
+std::vector<std::string> PutBackStatements(TovConnectionWindow& window, const std::string& schema,
+                                           const std::string& table, const std::string& copy) {
+  std::optional<TTableDefinition> definition = ReadTableDefinition(window, schema, copy, false);
+  std::vector<std::string> columns;
+  for (const TStoredColumn& column : ReadStoredColumns(window, schema, copy)) columns.push_back(column.Name);
+  if (!definition || columns.empty()) return {};
+  definition->Name = table;
+  // The mark is the copy's alone.
+  definition->Comment.clear();
+  TTableDdlContext context;
+  context.SchemaPrefix = QuoteIdent(schema) + ".";
+  context.Separator = AppOption.Separator;
+  std::vector<std::string> list;
+  // Without CASCADE: what another program made on the table since stays, or nothing is dropped.
+  BuildTableDropDDL(schema, table, false, AppOption.Separator, list);
+  BuildTableCreateDDL(*definition, context, list);
+  const std::vector<std::string> rows = RowsBackStatement(schema, table, QuoteIdent(copy), columns, AppOption.Separator);
+  list.insert(list.end(), rows.begin(), rows.end());
+  std::vector<std::string> batches;
+  for (const std::string& batch : ScriptBatches(list, AppOption.Separator))
+    if (!Trim(batch).empty()) batches.push_back(batch);
+  return batches;
+}
+
+void PutRowsBack(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                 const TRebuildMark& mark) {
+  const std::string qualifiedTable = QuoteIdent(schema) + "." + QuoteIdent(table);
+  const std::string qualifiedCopy = QuoteIdent(schema) + "." + QuoteIdent(mark.Copy);
+  const std::vector<std::string> batches = PutBackStatements(window, schema, table, mark.Copy);
+  if (batches.empty()) return;
+  const std::string drop = "DROP TABLE " + qualifiedCopy;
+  std::string question = kEndedRebuild + std::string(kEndedLineBreak) + kEndedTableLabel + schema + "." + table + " " +
+                         Counted(CountTableRows(window, qualifiedTable)) + kEndedLineBreak + kEndedCopyLabel + schema +
+                         "." + mark.Copy + " " + Counted(CountTableRows(window, qualifiedCopy)) + kEndedLineBreak +
+                         kEndedMarkLabel + mark.Text + kEndedLineBreak + kLostWithRecord + kEndedLineBreak + kEndedYes +
+                         kEndedLineBreak + kEndedNo + kEndedLineBreak + kEndedStatements;
+  for (const std::string& batch : batches) question += kEndedLineBreak + Trim(batch);
+  question += kEndedLineBreak + drop + kEndedLineBreak + kEndedQuestion;
+  if (MsgBox(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return;
+  std::optional<long long> back;
+  try {
+    RunHoldingTables(window, {qualifiedTable, qualifiedCopy}, [&] {
+      // Judged again under the hold: the mark still stands, and no row of
+      // the table is dropped.
+      const std::vector<TRebuildMark> marks = ReadRebuildMarks(window, schema, table);
+      if (std::none_of(marks.begin(), marks.end(), [&](const TRebuildMark& m) { return m.Copy == mark.Copy; }))
+        throw std::runtime_error(kMarkGone);
+      const std::optional<long long> rows = CountTableRows(window, qualifiedTable);
+      if (!rows || *rows != 0) throw std::runtime_error(kTableHoldsRows);
+      for (const std::string& batch : batches) window.ExecSQL(batch);
+      back = CountTableRows(window, qualifiedTable);
+      if (!back || back != CountTableRows(window, qualifiedCopy)) throw std::runtime_error(kRowsDiffer);
+      window.ExecSQL(drop);
+    });
+  } catch (const std::exception& e) {
+    MsgBox(e.what(), MB_ICONERROR);
+    return;
+  }
+  MsgBox(kEndedBack + Counted(back) + kEndedLineBreak + kLostWithRecord, MB_ICONINFORMATION);
+}
+
+}  // namespace
+
+void RecoverEndedRebuilds(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
+  if (table.empty()) return;
+  const std::vector<TRebuildMark> marks = ReadRebuildMarks(window, schema, table);
+  if (marks.empty() || !MayAlterTable(window, schema, table, window.Module().GetUserName())) return;
+  const std::vector<std::string> own = RecordedCopies(window, schema, table);
+  const std::optional<std::vector<long long>> processes = SessionProcesses();
+  if (!processes) return;
+  for (const TRebuildMark& mark : marks)
+    if (std::find(own.begin(), own.end(), mark.Copy) == own.end() && MarkProgramEnded(mark, *processes))
+      PutRowsBack(window, schema, table, mark);
+}
