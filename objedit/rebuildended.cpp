@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -24,7 +23,6 @@
 
 namespace {
 
-constexpr const char* kSessionListCommand = "rdbps -e";
 constexpr const char* kEndedLineBreak = "\r\n";
 constexpr const char* kEndedRebuild =
     "次のテーブルを再作成していたプログラムは、再作成を終えずに終了しています。データは退避テーブルにあります。";
@@ -44,24 +42,6 @@ constexpr const char* kTableHoldsRows = "テーブルにデータがあるため
 constexpr const char* kRowsDiffer = "戻したデータの件数が退避テーブルと一致しないため、何も変更していません。";
 constexpr const char* kMarkGone = "再作成の印がなくなっていたため、何も変更していません。";
 constexpr const char* kEndedBack = "テーブルを作り直し、退避テーブルのデータを戻しました。データ: ";
-
-// The processes the data source's session list names; none when it
-// cannot be read (nothing is then known to have ended).
-std::optional<std::vector<long long>> SessionProcesses() {
-  std::vector<std::string> lines;
-  if (!RunCommandQuiet(kSessionListCommand, lines) || lines.empty()) return std::nullopt;
-  std::vector<long long> processes;
-  for (const std::string& line : lines) {
-    std::istringstream words(line);
-    std::string user, process;
-    bool number = false;
-    if (words >> user >> process) {
-      const long long pid = QString::fromStdString(process).toLongLong(&number);
-      if (number) processes.push_back(pid);
-    }
-  }
-  return processes;
-}
 
 // The copies this user's records of the table name: their own recovery
 // settles them.

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <sstream>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -809,6 +810,17 @@ std::optional<THeldBy> HeldBy(bool busy, const TRebuildRecord& r, const std::str
 }
 
 namespace {
+constexpr const char* kSessionListCommand = "rdbps -e";
+constexpr const char* kEndedNote =
+    "その印のプログラムは終了しています。テーブルを変更できる利用者がテーブルを開くと、退避テーブルからデータを戻すかどうか"
+    "を確認します。";
+
+// The line said of a mark whose program has ended; empty while it may live.
+std::string EndedNote(const TRebuildMark& mark) {
+  const std::optional<std::vector<long long>> processes = SessionProcesses();
+  return processes && MarkProgramEnded(mark, *processes) ? kHeldLineBreak + std::string(kEndedNote) : std::string();
+}
+
 // The mark that makes "<schema>.<name>" a rebuild's copy, with the table
 // it names; none when it is no copy or its mark does not count.
 std::optional<std::pair<std::string, TRebuildMark>> CopyMark(TovConnectionWindow& window, const std::string& schema,
@@ -827,7 +839,8 @@ std::string HeldText(TovConnectionWindow& window, const std::string& schema, con
                      const std::string& own, std::vector<std::string> ownCopies, const char* note) {
   // A copy holds the rows of the table it is marked for: it is held as
   // that table is, by whichever program.
-  if (const auto copy = CopyMark(window, schema, table)) return CopyMarkText(schema, copy->first, copy->second, note);
+  if (const auto copy = CopyMark(window, schema, table))
+    return CopyMarkText(schema, copy->first, copy->second, note) + EndedNote(copy->second);
   const std::string root = QDir::cleanPath(QString::fromStdString(WorkFolder())).toStdString();
   const std::string dataSource = UpperCase(window.Module().Connection.DataSource);
   const std::string user = UpperCase(window.Module().GetUserName());
@@ -851,9 +864,31 @@ std::string HeldText(TovConnectionWindow& window, const std::string& schema, con
   }
   // A rebuild of another work folder, machine or database user is seen by
   // its mark in the data source alone.
-  return ForeignMarkText(ReadRebuildMarks(window, schema, table), ownCopies, note);
+  std::vector<TRebuildMark> marks = ReadRebuildMarks(window, schema, table);
+  std::erase_if(marks, [&](const TRebuildMark& mark) {
+    return std::any_of(ownCopies.begin(), ownCopies.end(),
+                       [&](const std::string& copy) { return CatalogueCopyName(copy) == mark.Copy; });
+  });
+  const std::string text = ForeignMarkText(marks, {}, note);
+  return text.empty() ? text : text + EndedNote(marks.front());
 }
 }  // namespace
+
+std::optional<std::vector<long long>> SessionProcesses() {
+  std::vector<std::string> lines;
+  if (!RunCommandQuiet(kSessionListCommand, lines) || lines.empty()) return std::nullopt;
+  std::vector<long long> processes;
+  for (const std::string& line : lines) {
+    std::istringstream words(line);
+    std::string user, process;
+    bool number = false;
+    if (words >> user >> process) {
+      const long long pid = QString::fromStdString(process).toLongLong(&number);
+      if (number) processes.push_back(pid);
+    }
+  }
+  return processes;
+}
 
 std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table,
                                  const std::string& own, const std::vector<std::string>& ownCopies) {

@@ -313,6 +313,8 @@ TEST_F(TableRecoveryTest, ALivingRebuildsCopyIsNotDeleted) {
   const Lines boxes = Boxes();
   EXPECT_EQ(BoxesWith("再作成中のテーブル: S1.T"), 1u) << ::testing::PrintToString(boxes);
   EXPECT_EQ(BoxesWith("pid " + std::to_string(rebuilding)), 1u) << ::testing::PrintToString(boxes);
+  // The session list names A: nobody is told its program has ended.
+  EXPECT_EQ(BoxesWith("その印のプログラムは終了しています。"), 0u) << ::testing::PrintToString(boxes);
   const TSchemaState after = Snapshot(*window);
   EXPECT_EQ(after.Rows, ready.before.Rows);
   EXPECT_EQ(after.Copies, Lines{});
@@ -400,6 +402,7 @@ TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsPutBackByAnotherProgram) {
     const TSchemaState now = Snapshot(*window);
     if (answer == IDNO) {
       EXPECT_FALSE(editor->grdColumn->isEnabled());
+      EXPECT_EQ(BoxesWith("その印のプログラムは終了しています。"), 1u) << ::testing::PrintToString(boxes);
       EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1." + copy), Lines{std::to_string(before.Rows.size())});
     } else {
       EXPECT_TRUE(editor->grdColumn->isEnabled());
