@@ -35,9 +35,15 @@ constexpr const char* kLostWithRecord =
     "そのプログラムの定義の保存先から作り直して下さい。";
 constexpr const char* kEndedYes =
     "はい: テーブルを削除して退避テーブルの列で作り直し、退避テーブルのデータを戻してから退避テーブルを削除します。";
+constexpr const char* kEndedFinish =
+    "いいえ: 今のテーブルの定義のまま、両方にある列の退避テーブルのデータを入れてから退避テーブルを削除します（再作成を終えます）。";
 constexpr const char* kEndedNo = "いいえ: 何もしません。テーブルを開く時にもう一度確認します。";
-constexpr const char* kEndedStatements = "実行する文:";
+constexpr const char* kEndedCancel = "キャンセル: 何もしません。テーブルを開く時にもう一度確認します。";
+constexpr const char* kEndedYesStatements = "はいで実行する文:";
+constexpr const char* kEndedFinishStatements = "いいえで実行する文:";
 constexpr const char* kEndedQuestion = "退避テーブルからデータを戻しますか？（いいえ: 後で行います）";
+constexpr const char* kEndedChoice = "どちらにしますか？（キャンセル: 後で行います）";
+constexpr const char* kEndedFinished = "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: ";
 constexpr const char* kTableHoldsRows = "テーブルにデータがあるため、何も削除していません。";
 constexpr const char* kRowsDiffer = "戻したデータの件数が退避テーブルと一致しないため、何も変更していません。";
 constexpr const char* kMarkGone = "再作成の印がなくなっていたため、何も変更していません。";
@@ -65,8 +71,16 @@ std::string Counted(const std::optional<long long>& rows) {
   return rows ? std::to_string(*rows) + kEndedRows : std::string("?");
 }
 
-// The table made again as the copy holds it, its rows back and the copy
-// dropped: the statements, each a batch.
+// Statements as batches, blank ones left out.
+std::vector<std::string> Batches(const std::vector<std::string>& list) {
+  std::vector<std::string> batches;
+  for (const std::string& batch : ScriptBatches(list, AppOption.Separator))
+    if (!Trim(batch).empty()) batches.push_back(batch);
+  return batches;
+}
+
+// The table made again as the copy holds it and its rows back: the
+// statements, each a batch; none when the copy cannot be read.
 std::vector<std::string> PutBackStatements(TovConnectionWindow& window, const std::string& schema,
                                            const std::string& table, const std::string& copy) {
   std::optional<TTableDefinition> definition = ReadTableDefinition(window, schema, copy, false);
@@ -80,37 +94,46 @@ std::vector<std::string> PutBackStatements(TovConnectionWindow& window, const st
   context.SchemaPrefix = QuoteIdent(schema) + ".";
   context.Separator = AppOption.Separator;
   std::vector<std::string> list;
-  // Without CASCADE: what another program made on the table since stays, or nothing is dropped.
+  // Without CASCADE: what another program made on the table since stays,
+  // or nothing is dropped.
   BuildTableDropDDL(schema, table, false, AppOption.Separator, list);
   BuildTableCreateDDL(*definition, context, list);
   const std::vector<std::string> rows = RowsBackStatement(schema, table, QuoteIdent(copy), columns, AppOption.Separator);
   list.insert(list.end(), rows.begin(), rows.end());
-  std::vector<std::string> batches;
-  for (const std::string& batch : ScriptBatches(list, AppOption.Separator))
-    if (!Trim(batch).empty()) batches.push_back(batch);
-  return batches;
+  return Batches(list);
 }
 
-void PutRowsBack(TovConnectionWindow& window, const std::string& schema, const std::string& table,
-                 const TRebuildMark& mark) {
+// The rebuild finished: the copy's rows put in the table as it stands,
+// on the columns both hold; none when they hold none in common.
+std::vector<std::string> FinishStatements(TovConnectionWindow& window, const std::string& schema,
+                                          const std::string& table, const std::string& copy) {
+  std::vector<std::string> copied;
+  for (const TStoredColumn& column : ReadStoredColumns(window, schema, copy)) copied.push_back(column.Name);
+  std::vector<std::string> columns;
+  for (const TStoredColumn& column : ReadStoredColumns(window, schema, table))
+    if (std::find(copied.begin(), copied.end(), column.Name) != copied.end()) columns.push_back(column.Name);
+  if (columns.empty()) return {};
+  return Batches(RowsBackStatement(schema, table, QuoteIdent(copy), columns, AppOption.Separator));
+}
+
+std::string Listed(const char* label, const std::vector<std::string>& batches, const std::string& drop) {
+  std::string text = label;
+  for (const std::string& batch : batches) text += kEndedLineBreak + Trim(batch);
+  return text + kEndedLineBreak + drop;
+}
+
+// Runs `batches` and the copy's drop in one transaction holding the table
+// and the copy, judged again there: the mark still stands, the table holds
+// no row, and it holds the copy's rows before the copy goes. The rows the
+// table holds then; none when it raised, said.
+std::optional<long long> RunUnderHold(TovConnectionWindow& window, const std::string& schema,
+                                      const std::string& table, const TRebuildMark& mark,
+                                      const std::vector<std::string>& batches, const std::string& drop) {
   const std::string qualifiedTable = QuoteIdent(schema) + "." + QuoteIdent(table);
   const std::string qualifiedCopy = QuoteIdent(schema) + "." + QuoteIdent(mark.Copy);
-  const std::vector<std::string> batches = PutBackStatements(window, schema, table, mark.Copy);
-  if (batches.empty()) return;
-  const std::string drop = "DROP TABLE " + qualifiedCopy;
-  std::string question = kEndedRebuild + std::string(kEndedLineBreak) + kEndedTableLabel + schema + "." + table + " " +
-                         Counted(CountTableRows(window, qualifiedTable)) + kEndedLineBreak + kEndedCopyLabel + schema +
-                         "." + mark.Copy + " " + Counted(CountTableRows(window, qualifiedCopy)) + kEndedLineBreak +
-                         kEndedMarkLabel + mark.Text + kEndedLineBreak + kLostWithRecord + kEndedLineBreak + kEndedYes +
-                         kEndedLineBreak + kEndedNo + kEndedLineBreak + kEndedStatements;
-  for (const std::string& batch : batches) question += kEndedLineBreak + Trim(batch);
-  question += kEndedLineBreak + drop + kEndedLineBreak + kEndedQuestion;
-  if (MsgBox(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return;
   std::optional<long long> back;
   try {
     RunHoldingTables(window, {qualifiedTable, qualifiedCopy}, [&] {
-      // Judged again under the hold: the mark still stands, and no row of
-      // the table is dropped.
       const std::vector<TRebuildMark> marks = ReadRebuildMarks(window, schema, table);
       if (std::none_of(marks.begin(), marks.end(), [&](const TRebuildMark& m) { return m.Copy == mark.Copy; }))
         throw std::runtime_error(kMarkGone);
@@ -123,9 +146,37 @@ void PutRowsBack(TovConnectionWindow& window, const std::string& schema, const s
     });
   } catch (const std::exception& e) {
     MsgBox(e.what(), MB_ICONERROR);
-    return;
+    return std::nullopt;
   }
-  MsgBox(kEndedBack + Counted(back) + kEndedLineBreak + kLostWithRecord, MB_ICONINFORMATION);
+  return back;
+}
+
+void SettleEndedRebuild(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                        const TRebuildMark& mark) {
+  const std::string qualifiedTable = QuoteIdent(schema) + "." + QuoteIdent(table);
+  const std::string qualifiedCopy = QuoteIdent(schema) + "." + QuoteIdent(mark.Copy);
+  const std::vector<std::string> putBack = PutBackStatements(window, schema, table, mark.Copy);
+  if (putBack.empty()) return;
+  const std::vector<std::string> finish = FinishStatements(window, schema, table, mark.Copy);
+  const std::string drop = "DROP TABLE " + qualifiedCopy;
+  std::string question = kEndedRebuild + std::string(kEndedLineBreak) + kEndedTableLabel + schema + "." + table + " " +
+                         Counted(CountTableRows(window, qualifiedTable)) + kEndedLineBreak + kEndedCopyLabel + schema +
+                         "." + mark.Copy + " " + Counted(CountTableRows(window, qualifiedCopy)) + kEndedLineBreak +
+                         kEndedMarkLabel + mark.Text + kEndedLineBreak + kLostWithRecord + kEndedLineBreak + kEndedYes;
+  if (!finish.empty()) question += kEndedLineBreak + std::string(kEndedFinish);
+  question += kEndedLineBreak + std::string(finish.empty() ? kEndedNo : kEndedCancel) + kEndedLineBreak +
+              Listed(kEndedYesStatements, putBack, drop);
+  if (!finish.empty()) question += kEndedLineBreak + Listed(kEndedFinishStatements, finish, drop);
+  question += kEndedLineBreak + std::string(finish.empty() ? kEndedQuestion : kEndedChoice);
+  const int answer = MsgBox(question, finish.empty() ? MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2
+                                                     : MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
+  if (answer == IDYES) {
+    if (const std::optional<long long> back = RunUnderHold(window, schema, table, mark, putBack, drop))
+      MsgBox(kEndedBack + Counted(back) + kEndedLineBreak + kLostWithRecord, MB_ICONINFORMATION);
+  } else if (answer == IDNO && !finish.empty()) {
+    if (const std::optional<long long> back = RunUnderHold(window, schema, table, mark, finish, drop))
+      MsgBox(kEndedFinished + Counted(back) + kEndedLineBreak + kLostWithRecord, MB_ICONINFORMATION);
+  }
 }
 
 }  // namespace
@@ -139,5 +190,5 @@ void RecoverEndedRebuilds(TovConnectionWindow& window, const std::string& schema
   if (!processes) return;
   for (const TRebuildMark& mark : marks)
     if (std::find(own.begin(), own.end(), mark.Copy) == own.end() && MarkProgramEnded(mark, *processes))
-      PutRowsBack(window, schema, table, mark);
+      SettleEndedRebuild(window, schema, table, mark);
 }

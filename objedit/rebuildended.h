@@ -10,9 +10,10 @@ class TovConnectionWindow;
 
 // Asks, for each mark on "<schema>.<table>" whose program has ended (the
 // data source's session list no longer names it) and that no record of
-// this user names, whether to make the table again as the copy holds it,
-// its rows back and the copy dropped; what only the lost record knew (its
-// indexes, views, triggers, grants and storage) is named as not made. The
-// table is held from the judgement to the copy's drop; one holding rows
-// is never dropped.
+// this user names, whether to make the table again as the copy holds it
+// with its rows back, or to finish the rebuild (the copy's rows put in the
+// table as it stands), the copy then dropped; what only the lost record
+// knew (its constraints, indexes, views, triggers, grants and storage) is
+// named as not made. The table is held from the judgement to the copy's
+// drop; one holding rows is never dropped.
 void RecoverEndedRebuilds(TovConnectionWindow& window, const std::string& schema, const std::string& table);

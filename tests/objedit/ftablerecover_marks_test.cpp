@@ -371,36 +371,55 @@ TEST_F(TableRecoveryTest, AMarkThatCannotBeTrueLocksNothing) {
 // A is killed between its stages and its work folder is lost: the mark in
 // the data source alone names the rebuild, and the session list says its
 // program has ended. B, of another work folder, opens S1.T and is asked:
-// no leaves everything as it was (the editor read-only), yes makes S1.T
-// again as the copy holds it with every row, drops the copy with its mark,
-// and the editor opens editable.
-TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsPutBackByAnotherProgram) {
+// cancel leaves everything as it was (the editor read-only, saying the
+// program ended); yes makes S1.T again as the copy holds it with every
+// row, no finishes the rebuild with every row in S1.T as it stands; either
+// drops the copy with its mark, and the editor opens editable.
+TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
   const std::string copy = CopyOf(*window);
   ASSERT_FALSE(copy.empty());
+  const Lines shape = Column(*window, "SELECT C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T "
+                                      "WHERE T.TABLE_NAME = 'T' AND C.TABLE_CODE = T.TABLE_CODE ORDER BY C.ORDINAL_POSITION");
   Disconnect(*window);
   for (const std::string& record : Records()) ASSERT_TRUE(QFile::remove(QString::fromStdString(record)));
+  const std::string stranded = env.Path("stranded");
+  CopyFolder(Folder(), stranded);
   const std::string own = AppOption.TempDir;
   const std::string other = env.Path("other");
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
   ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
   AppOption.TempDir = other + "/";
-  window = Relogon();
-  for (const int answer : {IDNO, IDYES}) {
-    SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+  struct Case {
+    const char* what;
+    int answer;
+    const char* note;  // how the note after it begins; nullptr: none
+  };
+  const std::vector<Case> cases{
+      {"later", IDCANCEL, nullptr},
+      {"put back", IDYES, "テーブルを作り直し、退避テーブルのデータを戻しました。データ: 3 件"},
+      {"finished", IDNO, "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: 3 件"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyFolder(stranded, Folder());
+    window = Relogon();
     env.Dialogs().messages.clear();
-    env.Dialogs().QueueMessage(answer);
+    env.Dialogs().QueueMessage(c.answer);
     TfrmTable* editor = Open(*window);
     DropUnusedAnswers();
     ASSERT_NE(editor, nullptr);
     const Lines boxes = Boxes();
     ASSERT_FALSE(boxes.empty());
     for (const std::string& part : Lines{"再作成を終えずに終了しています", "テーブル: S1.T 0 件", "退避テーブル: S1." + copy + " 3 件",
-                                   "印: orv rebuild: S1.T | orv ADMIN@", "DROP TABLE S1." + copy})
+                                         "印: orv rebuild: S1.T | orv ADMIN@", "DROP TABLE S1." + copy,
+                                         "いいえで実行する文:\r\nINSERT INTO S1.T (C1, C2, C3, NM) SELECT C1, C2, C3, NM FROM S1." + copy})
       EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
     const TSchemaState now = Snapshot(*window);
-    if (answer == IDNO) {
+    const Lines columns = Column(*window, "SELECT C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T "
+                                          "WHERE T.TABLE_NAME = 'T' AND C.TABLE_CODE = T.TABLE_CODE ORDER BY C.ORDINAL_POSITION");
+    if (!c.note) {
       EXPECT_FALSE(editor->grdColumn->isEnabled());
       EXPECT_EQ(BoxesWith("その印のプログラムは終了しています。"), 1u) << ::testing::PrintToString(boxes);
       EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1." + copy), Lines{std::to_string(before.Rows.size())});
@@ -408,11 +427,13 @@ TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsPutBackByAnotherProgram) {
       EXPECT_TRUE(editor->grdColumn->isEnabled());
       EXPECT_EQ(now.Rows, before.Rows);
       EXPECT_EQ(now.Copies, Lines{});
-      EXPECT_EQ(BoxesWith("データ: 3 件"), 1u) << ::testing::PrintToString(boxes);
+      EXPECT_EQ(BoxesWith(c.note), 1u) << ::testing::PrintToString(boxes);
+      // Put back in the copy's shape, finished in the rebuild's.
+      EXPECT_EQ(columns == shape, c.answer == IDNO) << ::testing::PrintToString(columns);
     }
     editor->Discard();
+    Disconnect(*window);
   }
-  Disconnect(*window);
   AppOption.TempDir = own;
 }
 
