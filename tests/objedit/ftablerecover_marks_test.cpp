@@ -57,7 +57,7 @@ class TStandingQuestion {
 // editor read-only naming the copy and the mark, and its compile and its
 // delete run nothing; the owner's next logon puts every row back. The
 // program of the mark has ended: a user who may alter S1.T is asked first
-// whether to put the rows back, and says no.
+// whether to put the rows back or finish, and leaves it for later.
 TEST_F(TableRecoveryTest, ARebuildIsSeenByItsMarkWhateverTheWorkFolderOrDatabaseUser) {
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
@@ -87,7 +87,7 @@ TEST_F(TableRecoveryTest, ARebuildIsSeenByItsMarkWhateverTheWorkFolderOrDatabase
     if (c.grant) testing_odbc::RunDdl(*administrator, std::string("GRANT ") + c.grant + " TO " + c.user);
     AppOption.TempDir = c.folder;
     env.Dialogs().messages.clear();
-    if (c.asked) env.Dialogs().QueueMessage(IDNO);
+    if (c.asked) env.Dialogs().QueueMessage(IDCANCEL);
     for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES, {true});
     window = new TfrmObject(main.get(), c.password, c.user, kDataSource);
     TfrmTable* editor = Open(*window);
