@@ -72,6 +72,10 @@ constexpr const char* kKept = "テーブルと退避テーブルをそのまま�
 constexpr const char* kSetAside = "次の再作成の記録は、利用者のものでないか orv の記録ではないため、実行せずに名前を変えました。";
 constexpr const char* kNotSetAside = "（名前を変えられませんでした）";
 constexpr const char* kRenamedTo = " → ";
+constexpr const char* kUnmadeLabel = "作り直せなかったもの: ";
+constexpr const char* kUnmadeEnds =
+    "記録を終えると、作り直せなかったものはこれ以降確認しません。必要なら定義の保存先から作り直して下さい。";
+constexpr const char* kRecordEnds = "退避テーブルはもうありません。";
 constexpr int kUndoFlags = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
 constexpr const char kListSeparator[] = ", ";
 
@@ -108,6 +112,21 @@ std::vector<std::string> KeptNames(const TRebuildRecord& r) {
   return names;
 }
 
+// The steps a way back could not make, each named by what it runs.
+std::vector<std::string> UnmadeItems(const TRebuildRecord& r) {
+  const std::vector<TWayBackStep> steps = TrustedWayBack(r);
+  std::vector<std::string> items;
+  for (const size_t step : r.Unmade)
+    if (step < steps.size()) items.push_back(steps[step].Item);
+  return items;
+}
+
+// The line that says what ending the record leaves unmade; empty when
+// nothing is.
+std::string UnmadeEnds(const TRebuildRecord& r) {
+  return UnmadeItems(r).empty() ? std::string() : kRecoverLineBreak + std::string(kUnmadeEnds);
+}
+
 // How one rebuild stands, as its lines of a message.
 std::string Described(const TFound& f) {
   const TRebuildRecord& r = f.Record;
@@ -117,6 +136,8 @@ std::string Described(const TFound& f) {
           (f.State.CopyExists ? Rows(f.State.CopyRows) : std::string(kNoTable));
   if (!f.State.Missing.empty()) text += kRecoverLineBreak + std::string(kMissingLabel) + Listed(f.State.Missing);
   if (!r.Kept.empty()) text += kRecoverLineBreak + std::string(kKeptLabel) + Listed(KeptNames(r));
+  if (const std::vector<std::string> unmade = UnmadeItems(r); !unmade.empty())
+    text += kRecoverLineBreak + std::string(kUnmadeLabel) + Listed(unmade);
   if (!r.Saved.empty()) text += kRecoverLineBreak + std::string(kSavedLabel) + r.Saved;
   return text;
 }
@@ -164,16 +185,18 @@ bool Rewrite(const TFound& f) {
 // The record ends; the tables kept beside its way back are named once more,
 // as nothing names them after it.
 void Forget(TovConnectionWindow& window, const TFound& f) {
+  // A copy kept past its record is a table like any other: its mark goes
+  // first, or no program could change the table again. A mark that stays
+  // keeps its record, which the next logon offers again.
+  const TRebuildRecord& r = f.Record;
+  if (!r.Copy.empty() && TableStands(window, r.Schema, CatalogueCopyName(r.Copy)) &&
+      !TConnectionCompilePort(window, r.Schema, r.Table).RunStatement(RebuildMarkOffStatement(r.Schema, r.Copy)))
+    return;
   if (const int error = RemoveRebuildRecord(f.Path)) {
     MsgBox(std::string(kCannotKeepRecord) + f.Path + kRecoverLineBreak + std::strerror(error), MB_ICONERROR);
     return;
   }
   RemoveRebuildLock(f.Path);
-  // A copy kept past its record is a table like any other: its mark goes,
-  // or no program could change the table again.
-  const TRebuildRecord& r = f.Record;
-  if (!r.Copy.empty() && TableStands(window, r.Schema, CatalogueCopyName(r.Copy)))
-    TConnectionCompilePort(window, r.Schema, r.Table).RunStatement(RebuildMarkOffStatement(r.Schema, r.Copy));
   if (!f.Record.Kept.empty()) MsgBox(kKeptStillThere + Listed(KeptNames(f.Record)), MB_ICONINFORMATION);
 }
 
@@ -224,10 +247,19 @@ void Undo(TovConnectionWindow& window, TFound& f, const TWayBackJudgement& keep 
     verdict = JudgeRebuild(asFound, f.State);
     return verdict == TRebuildVerdict::Unfinished;
   };
-  const TTableCompileOutcome outcome = RunWayBack(plan, port, judged, [&] {
-    r.Stage = TRebuildStage::WentBack;
+  std::vector<size_t> unmade;
+  const TTableCompileOutcome outcome = RunWayBack(
+      plan, port, judged,
+      [&] {
+        r.Stage = TRebuildStage::WentBack;
+        Rewrite(f);
+      },
+      &unmade);
+  // What was not made back is named at every later question.
+  if (!unmade.empty()) {
+    r.Unmade = unmade;
     Rewrite(f);
-  });
+  }
   // A record whose statements reach past what the way back made is set
   // aside, never taken up again.
   if (const std::string refused = port.Refused(); !refused.empty()) {
@@ -267,13 +299,21 @@ void FinishRebuild(TovConnectionWindow& window, const TFound& f) {
   }
   const std::string drop = "DROP TABLE " + CopyStatementName(r);
   const std::string done = r.Stage == TRebuildStage::GoingBack || wentBack ? kWayBackDone : kRebuildDone;
-  const std::string question = done + kDropCopyQuestion + kRecoverLineBreak + Described(f) + kRecoverLineBreak +
-                               kDropsLabel + kRecoverLineBreak + drop;
+  const std::string question = done + kDropCopyQuestion + kRecoverLineBreak + Described(f) + UnmadeEnds(r) +
+                               kRecoverLineBreak + kDropsLabel + kRecoverLineBreak + drop;
   if (MsgBox(question, kUndoFlags) != IDYES) return;
   TConnectionCompilePort port(window, r.Schema, r.Table);
   if (!port.RunStatement(drop)) return;
   Forget(window, f);
   MsgBox(done + kCopyDropped + kRecoverLineBreak + Described(f), MB_ICONINFORMATION);
+}
+
+// A record with nothing left to do but what its way back could not make:
+// it ends on the user's yes, naming that.
+void EndKnowingly(TovConnectionWindow& window, const TFound& f) {
+  const std::string question = kRecordEnds + std::string(kRecoverLineBreak) + Described(f) + UnmadeEnds(f.Record) +
+                               kRecoverLineBreak + kKeepQuestion;
+  if (MsgBox(question, kUndoFlags) == IDYES) Forget(window, f);
 }
 
 // A name for the standing table kept beside the table made again: the
@@ -338,7 +378,7 @@ void KeepMovedOn(TovConnectionWindow& window, TFound& f) {
   std::string text = kMovedOn + std::string(kRecoverLineBreak) + Described(f);
   for (const std::string& line : ChangeLines(change)) text += kRecoverLineBreak + line;
   const std::string keep = f.State.TableExists ? KeptTableName(window, f.Record) : std::string();
-  std::string question = text + kRecoverLineBreak + kKeepYes;
+  std::string question = text + UnmadeEnds(f.Record) + kRecoverLineBreak + kKeepYes;
   if (!keep.empty()) {
     question += kRecoverLineBreak + std::string(kKeepWorkNo) + f.Record.Schema + "." + keep + kKeepWorkNoEnd;
     if (!change.Foreign.empty()) question += kRecoverLineBreak + std::string(kGoesWithTable) + Listed(change.Foreign);
@@ -367,16 +407,16 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
     return UpperCase(r.DataSource) == dataSource && UpperCase(r.User) == user &&
            (table.empty() || (r.Schema == schema && r.Table == table));
   };
-  std::vector<TFound> unfinished, movedOn, finished;
+  std::vector<TFound> unfinished, movedOn, finished, gone;
   // However this ends, the records left on disk name no holder any more:
   // this program goes on living, and no other is to wait for it.
   struct TLetGo {
-    std::vector<TFound>* lists[3];
+    std::vector<TFound>* lists[4];
     ~TLetGo() {
       for (std::vector<TFound>* list : lists)
         for (TFound& f : *list) LetGo(f);
     }
-  } letGo{{&unfinished, &movedOn, &finished}};
+  } letGo{{&unfinished, &movedOn, &finished, &gone}};
   std::vector<std::string> told, running, asking, refused;
   for (const std::string& path : FindRebuildRecords({root})) {
     std::string problem;
@@ -424,6 +464,12 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
     }
     switch (JudgeRebuild(f.Record, f.State)) {
       case TRebuildVerdict::Gone:
+        // A record that names what its way back could not make ends only
+        // on the user's word.
+        if (!UnmadeItems(f.Record).empty()) {
+          gone.push_back(std::move(f));
+          break;
+        }
         Forget(window, f);
         break;
       case TRebuildVerdict::Lost:
@@ -453,6 +499,7 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
   say(kRebuildAsked, asking, MB_ICONINFORMATION);
   say(kSetAside, refused, MB_ICONWARNING);
   say("", told, MB_ICONWARNING);
+  for (const TFound& f : gone) EndKnowingly(window, f);
   for (const TFound& f : finished) FinishRebuild(window, f);
   for (TFound& f : movedOn) KeepMovedOn(window, f);
   if (unfinished.empty()) return;

@@ -19,6 +19,7 @@
 #include "objedit/core/ftablecore.h"
 #include "objedit/core/rebuildcheck.h"
 #include "objedit/ftrigger.h"
+#include "objedit/rebuildended.h"
 #include "objedit/fview.h"
 
 void RegisterObjEdit() {
@@ -29,7 +30,9 @@ void RegisterObjEdit() {
   SetTableDeleteHook(&TableDeleteHeldElsewhere);
   SetTableDropHook(&DropTableUnderItsLock);
   SetOpeningHook([](TovConnectionWindow& window, int kind, const std::string& schema, const std::string& name) {
-    if (kind == kTableKind) RecoverTableRebuilds(window, schema, name);
+    if (kind != kTableKind) return;
+    RecoverTableRebuilds(window, schema, name);
+    RecoverEndedRebuilds(window, schema, name);
   });
   RegisterIndexEditor();
   RegisterTableEditor();

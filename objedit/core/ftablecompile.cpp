@@ -214,6 +214,11 @@ class TRecordKeeper {
   // The table as the second stage made it, read just before its commit.
   void Make(std::optional<TTableInventory> made) { record_.Made = std::move(made); }
   const std::optional<TTableInventory>& Left() const { return record_.Left; }
+  // The way back's steps not made, written with the stage the record has.
+  void Unmade(const std::vector<size_t>& steps, TTableCompilePort& port) {
+    record_.Unmade = steps;
+    MarkOrSay(record_.Stage, port);
+  }
   TRebuildStage Stage() const { return record_.Stage; }
   // Raises std::runtime_error when the record cannot be written: what it
   // guards must not run then.
@@ -246,18 +251,20 @@ class TRecordKeeper {
   }
   void Finish(TTableCompilePort& port) {
     if (path_.empty()) return;
+    // A copy left for the user past its record is a table like any other:
+    // its mark goes first, or no program could change the table again; a
+    // mark that stays keeps the record for the next logon. Before its first
+    // commit this rebuild made no copy: a table of that name is another
+    // program's (its copy named in the same second).
+    if (record_.Stage != TRebuildStage::Begun && !record_.Copy.empty() &&
+        !port.TableCode(CatalogueName(record_.Copy)).empty() &&
+        !port.RunStatement(RebuildMarkOffStatement(record_.Schema, record_.Copy)))
+      return;
     if (const int error = RemoveRebuildRecord(path_)) {
       port.ShowError(kCannotKeepRecord + path_ + kLineBreak + std::strerror(error));
       return;
     }
     finished_ = true;
-    // A copy left for the user past its record is a table like any other:
-    // its mark goes, or no program could change the table again. Before its
-    // first commit this rebuild made no copy: a table of that name is
-    // another program's (its copy named in the same second).
-    if (record_.Stage != TRebuildStage::Begun && !record_.Copy.empty() &&
-        !port.TableCode(CatalogueName(record_.Copy)).empty())
-      port.RunStatement(RebuildMarkOffStatement(record_.Schema, record_.Copy));
     // Only the lock file this rebuild holds is removed, never one another
     // program made in its place.
     if (lock_.Current()) RemoveRebuildLock(path_);
@@ -666,7 +673,7 @@ size_t CountBatches(const std::vector<std::string>& lines, const std::string& se
 }
 
 TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& port, const TWayBackJudgement& guard,
-                                const std::function<void()>& allMade) {
+                                const std::function<void()>& allMade, std::vector<size_t>* unmade) {
   using TKind = TWayBackStep::TKind;
   const std::string table = QuotedQualified(plan.Schema, plan.Name);
   const std::string copy = plan.Copy.empty() ? std::string() : QualifiedCopy(plan.Schema, plan.Copy);
@@ -804,6 +811,7 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
       continue;
     }
     (made[i] ? madeBack : missing).push_back(made[i] || why.empty() ? step.Item : step.Item + kReasonSeparator + why);
+    if (!made[i] && tableMade && unmade) unmade->push_back(plan.Steps.front().Kind == TKind::Drop ? i - 1 : i);
   }
   // A hold that could not be had ran nothing: its reason is named.
   if (!tableMade && !failedAt && !reason.empty()) reasons.push_back(reason);
@@ -926,9 +934,11 @@ TTableCompileOutcome RunTableCompile(const TTableCompile& c, const std::vector<s
       port.ShowError(e.what() + std::string(kLineBreak) + kGoingBackUnrecorded);
     }
     const TWayBackPlan plan = WayBackPlan(c, !now.empty());
-    const TTableCompileOutcome outcome = RunWayBack(plan, port, guard, [&] {
-      if (recorded) keeper.MarkOrSay(TRebuildStage::WentBack, port);
-    });
+    std::vector<size_t> unmade;
+    const TTableCompileOutcome outcome = RunWayBack(
+        plan, port, guard, [&] { if (recorded) keeper.MarkOrSay(TRebuildStage::WentBack, port); }, &unmade);
+    // What was not made back is named at every later question.
+    if (recorded && !unmade.empty()) keeper.Unmade(unmade, port);
     if (outcome == TTableCompileOutcome::Refused) {
       // Nothing went back: the record says so again, and the user why.
       keeper.MarkOrSay(before, port);

@@ -355,6 +355,8 @@ using TWayBackJudgement = std::function<bool()>;
 // record. One message names what was made back (the rows counted, as
 // information) or each step that could not be, with the server's reason.
 // `allMade`, when given, runs once every step stands, after the hold's
-// commit: the record says so then.
+// commit: the record says so then. `unmade`, when given, gets the steps
+// not made once the table stands, counted as a record's way back counts
+// them (without the drop of what stood in the table's place).
 TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& port, const TWayBackJudgement& guard = {},
-                                const std::function<void()>& allMade = {});
+                                const std::function<void()>& allMade = {}, std::vector<size_t>* unmade = nullptr);

@@ -9,7 +9,9 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <sstream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/core/fobjectcore.h"
@@ -411,10 +413,25 @@ bool WayBackStatement(const TRebuildRecord& r, TWayBackStep::TKind kind, const s
   return false;
 }
 
+// A copy is a base table: a view's comment is no mark.
 constexpr const char* kMarksSql =
-    "SELECT TRIM(T.TABLE_NAME), M.COMMENT_VALUE FROM RDBII_SYSTEM.RDBII_COMMENT M, RDBII_SYSTEM.RDBII_TABLE T WHERE "
-    "M.COMMENT_TYPE = 'TV' AND M.COLUMN_CODE = 0 AND T.TABLE_CODE = M.TABLE_CODE AND TRIM(T.SCHEMA_NAME) = :SCHEMA "
-    "WITH OPTION LOCK_MODE(NO LOCK)";
+    "SELECT TRIM(T.TABLE_NAME), M.COMMENT_VALUE, TRIM(T.TABLE_OWNER), T.TABLE_CODE FROM RDBII_SYSTEM.RDBII_COMMENT M, "
+    "RDBII_SYSTEM.RDBII_TABLE T WHERE M.COMMENT_TYPE = 'TV' AND M.COLUMN_CODE = 0 AND T.TABLE_CODE = M.TABLE_CODE AND "
+    "TRIM(T.SCHEMA_NAME) = :SCHEMA AND T.TABLE_TYPE <> 'VW' WITH OPTION LOCK_MODE(NO LOCK)";
+constexpr const char* kColumnNamesSql =
+    "SELECT TRIM(COLUMN_NAME) FROM RDBII_SYSTEM.RDBII_COLUMN WHERE TABLE_CODE = :TABLE_CODE WITH OPTION "
+    "LOCK_MODE(NO LOCK)";
+// Who may alter a table whatever its grants: the schema's owner and an
+// administrator.
+constexpr const char* kSchemaOwnerSql =
+    "SELECT SCHEMA_NAME FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE TRIM(SCHEMA_NAME) = :SCHEMA AND TRIM(SCHEMA_OWNER) = "
+    ":OWNER WITH OPTION LOCK_MODE(NO LOCK)";
+constexpr const char* kAdministratorSql =
+    "SELECT USER_NAME FROM RDBII_SYSTEM.RDBII_USER WHERE TRIM(USER_NAME) = :USER_NAME AND (USER_KIND = 'S' OR "
+    "USER_KIND = 'A') WITH OPTION LOCK_MODE(NO LOCK)";
+constexpr const char* kAlterGrantSql =
+    "SELECT GRANTEE FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE TABLE_CODE = :TABLE_CODE AND TRIM(GRANTEE) = :GRANTEE "
+    "AND TRIM(PRIVILEGE_TYPE) = 'ALTER' WITH OPTION LOCK_MODE(NO LOCK)";
 constexpr const char* kColumnCodesSql =
     "SELECT COLUMN_CODE FROM RDBII_SYSTEM.RDBII_COLUMN WHERE TABLE_CODE = :TABLE_CODE ORDER BY ORDINAL_POSITION WITH "
     "OPTION LOCK_MODE(NO LOCK)";
@@ -793,9 +810,37 @@ std::optional<THeldBy> HeldBy(bool busy, const TRebuildRecord& r, const std::str
 }
 
 namespace {
+constexpr const char* kSessionListCommand = "rdbps -e";
+constexpr const char* kEndedNote =
+    "その印のプログラムは終了しています。テーブルを変更できる利用者がテーブルを開くと、退避テーブルからデータを戻すかどうか"
+    "を確認します。";
+
+// The line said of a mark whose program has ended; empty while it may live.
+std::string EndedNote(const TRebuildMark& mark) {
+  const std::optional<std::vector<long long>> processes = SessionProcesses();
+  return processes && MarkProgramEnded(mark, *processes) ? kHeldLineBreak + std::string(kEndedNote) : std::string();
+}
+
+// The mark that makes "<schema>.<name>" a rebuild's copy, with the table
+// it names; none when it is no copy or its mark does not count.
+std::optional<std::pair<std::string, TRebuildMark>> CopyMark(TovConnectionWindow& window, const std::string& schema,
+                                                             const std::string& name) {
+  static const QRegularExpression kCopyName(QRegularExpression::anchoredPattern(QStringLiteral("(.+)") + kCopyStamp));
+  const QRegularExpressionMatch match = kCopyName.match(QString::fromStdString(name));
+  if (!match.hasMatch()) return std::nullopt;
+  const std::string table = match.captured(1).toStdString();
+  for (const TRebuildMark& mark : ReadRebuildMarks(window, schema, table))
+    if (mark.Copy == name) return std::make_pair(table, mark);
+  return std::nullopt;
+}
+
 // Why another program holds the table, ended by `note`; empty when none does.
 std::string HeldText(TovConnectionWindow& window, const std::string& schema, const std::string& table,
                      const std::string& own, std::vector<std::string> ownCopies, const char* note) {
+  // A copy holds the rows of the table it is marked for: it is held as
+  // that table is, by whichever program.
+  if (const auto copy = CopyMark(window, schema, table))
+    return CopyMarkText(schema, copy->first, copy->second, note) + EndedNote(copy->second);
   const std::string root = QDir::cleanPath(QString::fromStdString(WorkFolder())).toStdString();
   const std::string dataSource = UpperCase(window.Module().Connection.DataSource);
   const std::string user = UpperCase(window.Module().GetUserName());
@@ -819,9 +864,31 @@ std::string HeldText(TovConnectionWindow& window, const std::string& schema, con
   }
   // A rebuild of another work folder, machine or database user is seen by
   // its mark in the data source alone.
-  return ForeignMarkText(ReadRebuildMarks(window, schema, table), ownCopies, note);
+  std::vector<TRebuildMark> marks = ReadRebuildMarks(window, schema, table);
+  std::erase_if(marks, [&](const TRebuildMark& mark) {
+    return std::any_of(ownCopies.begin(), ownCopies.end(),
+                       [&](const std::string& copy) { return CatalogueCopyName(copy) == mark.Copy; });
+  });
+  const std::string text = ForeignMarkText(marks, {}, note);
+  return text.empty() ? text : text + EndedNote(marks.front());
 }
 }  // namespace
+
+std::optional<std::vector<long long>> SessionProcesses() {
+  std::vector<std::string> lines;
+  if (!RunCommandQuiet(kSessionListCommand, lines) || lines.empty()) return std::nullopt;
+  std::vector<long long> processes;
+  for (const std::string& line : lines) {
+    std::istringstream words(line);
+    std::string user, process;
+    bool number = false;
+    if (words >> user >> process) {
+      const long long pid = QString::fromStdString(process).toLongLong(&number);
+      if (number) processes.push_back(pid);
+    }
+  }
+  return processes;
+}
 
 std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table,
                                  const std::string& own, const std::vector<std::string>& ownCopies) {
@@ -834,13 +901,58 @@ std::string TableDeleteHeldElsewhere(TovConnectionWindow& window, const std::str
 
 const char* RebuildMarksSql() { return kMarksSql; }
 
+namespace {
+// Whether `user` may alter the table of `code` (none: only what any table
+// of the schema allows). Read in the open transaction.
+bool MayAlter(TovConnectionWindow& window, const std::string& schema, const std::string& code,
+              const std::string& user) {
+  return !GuardRows(window, kSchemaOwnerSql, {schema, user}).empty() ||
+         !GuardRows(window, kAdministratorSql, {user}).empty() ||
+         (!code.empty() && !GuardRows(window, kAlterGrantSql, {code, user}).empty());
+}
+
+// Whether a mark can be true of "<schema>.<table>" (`code`: none when it
+// is gone): on a table named as that rebuild names its copy, holding a
+// column the table holds, made by a user who may alter the table. Read in
+// the open transaction.
+bool MarkCounts(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                const std::string& code, const TRebuildMark& mark) {
+  const QRegularExpression stamp(
+      QRegularExpression::anchoredPattern(QRegularExpression::escape(QString::fromStdString(table)) + kCopyStamp));
+  if (!stamp.match(QString::fromStdString(mark.Copy)).hasMatch()) return false;
+  if (!code.empty()) {
+    const std::vector<std::string> own = GuardRows(window, kColumnNamesSql, {code});
+    const std::vector<std::string> copy = GuardRows(window, kColumnNamesSql, {mark.Code});
+    if (std::none_of(copy.begin(), copy.end(),
+                     [&](const std::string& c) { return std::find(own.begin(), own.end(), c) != own.end(); }))
+      return false;
+  }
+  return MayAlter(window, schema, code, mark.Owner);
+}
+}  // namespace
+
+bool MayAlterTable(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                   const std::string& user) {
+  bool may = false;
+  GuardRead(window, [&] {
+    may = MayAlter(window, schema, window.GetTableCode(window.Module().Connection.DataSource, schema, table),
+                   UpperCase(user));
+  });
+  return may;
+}
+
 std::vector<TRebuildMark> ReadRebuildMarks(TovConnectionWindow& window, const std::string& schema,
                                            const std::string& table) {
   const std::string prefix = RebuildMarkPrefix(schema, table);
   std::vector<TRebuildMark> marks;
   GuardRead(window, [&] {
     for (TovSQLQuery& q = window.OpenSQLParams(kMarksSql, {schema}); !q.Eof(); q.Next())
-      if (const std::string text = q.AsString(1); text.starts_with(prefix)) marks.push_back({q.AsString(size_t{0}), text});
+      if (const std::string text = q.AsString(1); text.starts_with(prefix))
+        marks.push_back({q.AsString(size_t{0}), text, q.AsString(2), q.AsString(3)});
+    if (marks.empty()) return;
+    const std::string code = window.GetTableCode(window.Module().Connection.DataSource, schema, table);
+    // Anything else is no mark of this table's rebuild, whoever wrote it.
+    std::erase_if(marks, [&](const TRebuildMark& mark) { return !MarkCounts(window, schema, table, code, mark); });
   });
   return marks;
 }

@@ -1,5 +1,6 @@
 #include "objedit/core/rebuildguard.h"
 
+#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <unistd.h>
@@ -23,6 +24,10 @@ constexpr const char* kMarkedCopyLabel = "退避テーブル: ";
 constexpr const char* kMarkLabel = "印: ";
 constexpr const char* kMarkAdvice =
     "そのプログラムが再作成を終えるか、次の接続で元に戻すのを待ってから、もう一度行って下さい。";
+
+constexpr const char* kMarkedCopy =
+    "次のテーブルは、別のプログラムが再作成中のテーブルの退避テーブルです。再作成中のテーブルのデータはこの退避テーブルにあります。";
+constexpr const char* kRebuiltTableLabel = "再作成中のテーブル: ";
 
 constexpr const char* kBasisCodeLine = "テーブルが作り直されています。";
 constexpr const char* kBasisColumnsLine = "列の名前、型、順序のいずれかが変わっています。";
@@ -59,6 +64,24 @@ std::string RebuildMarkOffStatement(const std::string& schema, const std::string
   return "ALTER TABLE " + QuoteIdent(schema) + "." + copy + " COMMENT OFF";
 }
 
+std::optional<TMarkProgram> MarkProgram(const TRebuildMark& mark) {
+  // The program field as RebuildMarkText writes it, between two field
+  // separators: "orv <user>@<machine> pid <process>".
+  static const QRegularExpression kProgram(QStringLiteral("\\| orv [^|]*@([^@|]*) pid ([0-9]+) \\|"));
+  const QRegularExpressionMatch match = kProgram.match(QString::fromStdString(mark.Text));
+  if (!match.hasMatch()) return std::nullopt;
+  bool number = false;
+  const long long pid = match.captured(2).toLongLong(&number);
+  if (!number) return std::nullopt;
+  return TMarkProgram{match.captured(1).toStdString(), pid};
+}
+
+bool MarkProgramEnded(const TRebuildMark& mark, const std::vector<long long>& processes) {
+  const std::optional<TMarkProgram> program = MarkProgram(mark);
+  return program && program->Host == QSysInfo::machineHostName().toStdString() &&
+         std::find(processes.begin(), processes.end(), program->Pid) == processes.end();
+}
+
 std::string ForeignMarkText(const std::vector<TRebuildMark>& marks, const std::vector<std::string>& ownCopies,
                             const char* note) {
   for (const TRebuildMark& mark : marks) {
@@ -69,6 +92,13 @@ std::string ForeignMarkText(const std::vector<TRebuildMark>& marks, const std::v
            kMarkLabel + mark.Text + kGuardLineBreak + kMarkAdvice + kGuardLineBreak + note;
   }
   return {};
+}
+
+std::string CopyMarkText(const std::string& schema, const std::string& table, const TRebuildMark& mark,
+                         const char* note) {
+  return kMarkedCopy + std::string(kGuardLineBreak) + kMarkedCopyLabel + schema + "." + mark.Copy + kGuardLineBreak +
+         kRebuiltTableLabel + schema + "." + table + kGuardLineBreak + kMarkLabel + mark.Text + kGuardLineBreak +
+         kMarkAdvice + kGuardLineBreak + note;
 }
 
 std::vector<std::string> BasisChange(const TTableBasis& then, const std::optional<TTableBasis>& now) {

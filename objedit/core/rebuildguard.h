@@ -34,12 +34,32 @@ std::string RebuildMarkOffStatement(const std::string& schema, const std::string
 struct TRebuildMark {
   std::string Copy;  // the marked table's name as the catalogue keeps it
   std::string Text;
+  std::string Owner;  // the marked table's owner: who made it
+  std::string Code;   // the marked table's catalogue code
 };
+// The program a mark names: its machine and process; none when the mark
+// does not say them as a rebuild writes them.
+struct TMarkProgram {
+  std::string Host;
+  long long Pid = 0;
+};
+std::optional<TMarkProgram> MarkProgram(const TRebuildMark& mark);
+// Whether the mark's program ran on this machine and is not among the
+// sessions `processes` lists (the processes of the data source's session
+// list): its rebuild can go on no more.
+bool MarkProgramEnded(const TRebuildMark& mark, const std::vector<long long>& processes);
+
 // Why a mark stops this program (empty when none does): one on a copy that
 // none of `ownCopies` (as statements write them: this program's own
 // records) names; the message names the copy and the program of its mark.
 std::string ForeignMarkText(const std::vector<TRebuildMark>& marks, const std::vector<std::string>& ownCopies,
                             const char* note);
+
+// Why a table that is a living rebuild's copy (the one `mark` is on) stops
+// a delete or a change of it: it holds the rows of "<schema>.<table>"; the
+// message names that table and the program of the mark.
+std::string CopyMarkText(const std::string& schema, const std::string& table, const TRebuildMark& mark,
+                         const char* note);
 
 // What differs between the basis read before and now, one line each; empty
 // when nothing does.

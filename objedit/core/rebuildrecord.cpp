@@ -167,6 +167,9 @@ int WriteRebuildRecord(const std::string& path, const TRebuildRecord& r) {
   o["objects"] = objects;
   o["tableCode"] = RecordText(r.TableCode);
   o["kept"] = RecordTexts(r.Kept);
+  QJsonArray unmade;
+  for (const size_t step : r.Unmade) unmade.append(static_cast<qint64>(step));
+  o["unmade"] = unmade;
   PutInventory(o, "before", r.Before);
   PutInventory(o, "left", r.Left);
   PutInventory(o, "made", r.Made);
@@ -213,6 +216,9 @@ std::optional<TRebuildRecord> ParsedRecord(const QByteArray& bytes) {
   }
   r.TableCode = RecordString(o["tableCode"]);
   r.Kept = RecordTexts(o["kept"]);
+  // A step the record does not have is none of its way back's.
+  for (const QJsonValue& step : o["unmade"].toArray())
+    if (const qint64 at = step.toInteger(-1); at >= 0) r.Unmade.push_back(static_cast<size_t>(at));
   r.Before = InventoryOf(o, "before");
   r.Left = InventoryOf(o, "left");
   r.Made = InventoryOf(o, "made");

@@ -124,6 +124,9 @@ struct TRebuildRecord {
   // The tables the standing table was kept in beside the way back, named
   // at every later question and once more when the record ends.
   std::vector<std::string> Kept;
+  // The steps of the way back (counted in WayBack) a way back could not
+  // make: named at every later question until the record ends.
+  std::vector<size_t> Unmade;
   // The program that last took the record up.
   std::optional<TRebuildHolder> Holder;
   // The way back without its first step, the drop of what stands in the

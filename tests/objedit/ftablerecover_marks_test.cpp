@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tests/objedit/tablerecover_fixture.h"
+#include "objedit/core/rebuildguard.h"
 #include "tests/standin/session_script.h"
 
 namespace testing_objedit {
@@ -54,7 +55,9 @@ class TStandingQuestion {
 // folder (another machine, another account's settings), and C, another
 // database user, granted all it needs on S1.T or nothing. Each opens the
 // editor read-only naming the copy and the mark, and its compile and its
-// delete run nothing; the owner's next logon puts every row back.
+// delete run nothing; the owner's next logon puts every row back. The
+// program of the mark has ended: a user who may alter S1.T is asked first
+// whether to put the rows back or finish, and leaves it for later.
 TEST_F(TableRecoveryTest, ARebuildIsSeenByItsMarkWhateverTheWorkFolderOrDatabaseUser) {
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
@@ -71,11 +74,12 @@ TEST_F(TableRecoveryTest, ARebuildIsSeenByItsMarkWhateverTheWorkFolderOrDatabase
     const char* password;
     std::string folder;
     const char* grant;  // what the administrator grants the user on the table left half-made; none: nothing
+    bool asked;         // whether the user may alter S1.T, and so is asked about the ended rebuild
   };
   const std::vector<Case> cases{
-      {"B: another work folder", "ADMIN", "secret", other + "/", nullptr},
-      {"C: another database user granted all", "U2", "pw", own, "ALL PRIVILEGES ON TABLE S1.T"},
-      {"C: another database user granted nothing", "U2", "pw", own, nullptr},
+      {"B: another work folder", "ADMIN", "secret", other + "/", nullptr, true},
+      {"C: another database user granted all", "U2", "pw", own, "ALL PRIVILEGES ON TABLE S1.T", true},
+      {"C: another database user granted nothing", "U2", "pw", own, nullptr, false},
   };
   auto administrator = symfoware::OpenStandinSession(kDataSource, "ADMIN", "secret");
   for (const Case& c : cases) {
@@ -83,6 +87,7 @@ TEST_F(TableRecoveryTest, ARebuildIsSeenByItsMarkWhateverTheWorkFolderOrDatabase
     if (c.grant) testing_odbc::RunDdl(*administrator, std::string("GRANT ") + c.grant + " TO " + c.user);
     AppOption.TempDir = c.folder;
     env.Dialogs().messages.clear();
+    if (c.asked) env.Dialogs().QueueMessage(IDCANCEL);
     for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES, {true});
     window = new TfrmObject(main.get(), c.password, c.user, kDataSource);
     TfrmTable* editor = Open(*window);
@@ -110,9 +115,13 @@ TEST_F(TableRecoveryTest, ARebuildIsSeenByItsMarkWhateverTheWorkFolderOrDatabase
     // copy and the program of its mark.
     const Lines boxes = Boxes();
     EXPECT_EQ(BoxesWith("退避テーブル: " + copy), 3u) << ::testing::PrintToString(boxes);
-    EXPECT_EQ(BoxesWith("印: orv rebuild: S1.T | orv ADMIN@"), 3u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(BoxesWith("印: orv rebuild: S1.T | orv ADMIN@"), c.asked ? 4u : 3u) << ::testing::PrintToString(boxes);
     EXPECT_EQ(BoxesWith("テーブルを削除できません。"), 1u) << ::testing::PrintToString(boxes);
-    for (const platform::MessageRequest& m : env.Dialogs().messages) EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+    EXPECT_EQ(BoxesWith("再作成を終えずに終了しています"), c.asked ? 1u : 0u) << ::testing::PrintToString(boxes);
+    for (const platform::MessageRequest& m : env.Dialogs().messages)
+      if (!Contains(m.text, "再作成を終えずに終了しています")) {
+        EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+      }
     Disconnect(*window);
     // Taken back: the rebuild made no such grant.
     if (c.grant) testing_odbc::RunDdl(*administrator, std::string("REVOKE ") + c.grant + " FROM " + c.user);
@@ -196,6 +205,284 @@ TEST_F(TableRecoveryTest, ARebuildBegunWhileTheDeleteQuestionStandsIsSeenWhereTh
     Disconnect(*window);
   }
   Unhold();
+}
+
+// The copy of a rebuild stopped between its stages holds every row of
+// S1.T: A itself and B of another work folder try to delete it from the
+// object list and from its own editor, whose compile runs too. Each is
+// refused before any question, naming S1.T and the program of the mark,
+// and runs nothing; the owner's next logon then puts every row back.
+TEST_F(TableRecoveryTest, ARebuildsCopyIsNeitherDeletedNorCompiledWhileItsRebuildLives) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  const std::string copy = CopyOf(*window);
+  ASSERT_FALSE(copy.empty());
+  Disconnect(*window);
+  const std::string own = AppOption.TempDir;
+  const std::string other = env.Path("other");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+  ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
+  struct Case {
+    const char* what;
+    std::string folder;
+    bool fromEditor;  // else from the object list
+  };
+  const std::vector<Case> cases{
+      {"A, from the object list", own, false},
+      {"A, from the copy's editor", own, true},
+      {"B, from the object list", other + "/", false},
+      {"B, from the copy's editor", other + "/", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppOption.TempDir = c.folder;
+    window = RelogonAnswering(IDNO);
+    env.Dialogs().messages.clear();
+    for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES, {true});
+    symfoware::ClearStatementJournal();
+    if (c.fromEditor) {
+      const TOpenArgs args{"S1", copy, kTableKind, 0, 0, ""};
+      TfrmTable* editor = qobject_cast<TfrmTable*>(TovObjectEditor::CreateEditor<TfrmTable>(*window, args));
+      ASSERT_NE(editor, nullptr);
+      EXPECT_FALSE(editor->grdColumn->isEnabled());
+      editor->actCompile->setEnabled(true);
+      editor->SetChanged(true);
+      Compile(*editor);
+      editor->actDelete->trigger();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      editor->SetChanged(false);
+      editor->Discard();
+    } else {
+      SelectTables(*window, {copy});
+      window->Action("actDelete")->trigger();
+    }
+    Lines changed;
+    for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+      if (Changing(e)) changed.push_back(e.Statement);
+    const bool dropped = DropTableRan();
+    DropUnusedAnswers();
+    EXPECT_EQ(changed, Lines{});
+    EXPECT_FALSE(dropped);
+    const Lines boxes = Boxes();
+    const size_t named = c.fromEditor ? 3u : 1u;  // the open, the compile and the delete
+    EXPECT_EQ(BoxesWith("再作成中のテーブル: S1.T"), named) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(BoxesWith("印: orv rebuild: S1.T | orv ADMIN@"), named) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(BoxesWith("テーブルを削除できません。"), 1u) << ::testing::PrintToString(boxes);
+    for (const platform::MessageRequest& m : env.Dialogs().messages) EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+    EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1." + copy), Lines{std::to_string(before.Rows.size())});
+    Disconnect(*window);
+  }
+  AppOption.TempDir = own;
+  ExpectRecovered(before, "the owner's next logon");
+}
+
+// A holds its rebuild between its stages while another program of the
+// same user deletes the copy from the object list: refused, nothing
+// dropped; A then finishes with every row.
+TEST_F(TableRecoveryTest, ALivingRebuildsCopyIsNotDeleted) {
+  THoldReady ready;
+  ASSERT_TRUE(ReadyHold(ready));
+  StartFrom(ready);
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t rebuilding = StartCompileInChild(Never(), [&] {
+    setenv("HOLD_GO", ready.go.c_str(), 1);
+    steps.TellParent();
+    steps.AwaitParent();
+  });
+  ASSERT_GT(rebuilding, 0);
+  ASSERT_TRUE(steps.AwaitChild());
+  steps.TellChild();
+  const bool aHeld = Held(ready.held);
+  TfrmObject* window = Relogon();
+  const std::string copy = CopyOf(*window);
+  env.Dialogs().messages.clear();
+  env.Dialogs().QueueMessage(IDYES, {true});
+  symfoware::ClearStatementJournal();
+  if (!copy.empty()) {
+    SelectTables(*window, {copy});
+    window->Action("actDelete")->trigger();
+  }
+  const bool dropped = DropTableRan();
+  DropUnusedAnswers();
+  QFile(QString::fromStdString(ready.go)).open(QIODevice::WriteOnly);
+  EXPECT_TRUE(TChildSteps::EndedWell(rebuilding));
+  ASSERT_TRUE(aHeld);
+  ASSERT_FALSE(copy.empty());
+  EXPECT_FALSE(dropped);
+  const Lines boxes = Boxes();
+  EXPECT_EQ(BoxesWith("再作成中のテーブル: S1.T"), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(BoxesWith("pid " + std::to_string(rebuilding)), 1u) << ::testing::PrintToString(boxes);
+  // The session list names A: nobody is told its program has ended.
+  EXPECT_EQ(BoxesWith("その印のプログラムは終了しています。"), 0u) << ::testing::PrintToString(boxes);
+  const TSchemaState after = Snapshot(*window);
+  EXPECT_EQ(after.Rows, ready.before.Rows);
+  EXPECT_EQ(after.Copies, Lines{});
+  EXPECT_EQ(Records(), Lines{});
+  Disconnect(*window);
+  Unhold();
+}
+
+// Marks that cannot be true of S1.T: one a user who may alter S1.G alone
+// writes on G, and one on a table named as S1.T's copy that holds none of
+// its columns. The administrator's editor of S1.T opens editable, saying
+// nothing, and its compile runs with every row.
+TEST_F(TableRecoveryTest, AMarkThatCannotBeTrueLocksNothing) {
+  TfrmObject* window = LogonWithEverything();
+  const TSchemaState before = Snapshot(*window);
+  const std::string mark = "'" + RebuildMarkPrefix("S1", "T") + "orv ADMIN@elsewhere pid 1 | 1'";
+  window->ExecSQL("CREATE TABLE S1.G (C1 CHAR(4))");
+  window->ExecSQL("GRANT ALTER ON TABLE S1.G TO U2");
+  window->ExecSQL("CREATE TABLE S1.T_1234567890 (X INTEGER)");
+  auto colleague = symfoware::OpenStandinSession(kDataSource, "U2", "pw");
+  struct Case {
+    const char* what;
+    std::function<void()> put, off;
+  };
+  const std::vector<Case> cases{
+      {"on S1.G, by a user who may alter it alone",
+       [&] { testing_odbc::RunDdl(*colleague, "ALTER TABLE S1.G COMMENT " + mark); },
+       [&] { testing_odbc::RunDdl(*colleague, "ALTER TABLE S1.G COMMENT OFF"); }},
+      {"on a table named as the copy with none of the table's columns",
+       [&] { window->ExecSQL("ALTER TABLE S1.T_1234567890 COMMENT " + mark); },
+       [&] { window->ExecSQL("ALTER TABLE S1.T_1234567890 COMMENT OFF"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.put();
+    env.Dialogs().messages.clear();
+    TfrmTable* editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->grdColumn->isEnabled());
+    EXPECT_EQ(Boxes(), Lines{});
+    MoveC3Up(*editor);
+    symfoware::ClearStatementJournal();
+    Compile(*editor);
+    EXPECT_TRUE(DropTableRan());
+    editor->SetChanged(false);
+    editor->Discard();
+    EXPECT_EQ(BoxesWith("印: "), 0u) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(Snapshot(*window).Rows, before.Rows);
+    EXPECT_EQ(Records(), Lines{});
+    c.off();
+  }
+}
+
+// A is killed between its stages and its work folder is lost: the mark in
+// the data source alone names the rebuild, and the session list says its
+// program has ended. B, of another work folder, opens S1.T and is asked:
+// cancel leaves everything as it was (the editor read-only, saying the
+// program ended); yes makes S1.T again as the copy holds it with every
+// row, no finishes the rebuild with every row in S1.T as it stands; either
+// drops the copy with its mark, and the editor opens editable.
+TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  const std::string copy = CopyOf(*window);
+  ASSERT_FALSE(copy.empty());
+  const Lines shape = Column(*window, "SELECT C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T "
+                                      "WHERE T.TABLE_NAME = 'T' AND C.TABLE_CODE = T.TABLE_CODE ORDER BY C.ORDINAL_POSITION");
+  Disconnect(*window);
+  for (const std::string& record : Records()) ASSERT_TRUE(QFile::remove(QString::fromStdString(record)));
+  const std::string stranded = env.Path("stranded");
+  CopyFolder(Folder(), stranded);
+  const std::string own = AppOption.TempDir;
+  const std::string other = env.Path("other");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+  ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
+  AppOption.TempDir = other + "/";
+  struct Case {
+    const char* what;
+    int answer;
+    const char* note;  // how the note after it begins; nullptr: none
+  };
+  const std::vector<Case> cases{
+      {"later", IDCANCEL, nullptr},
+      {"put back", IDYES, "テーブルを作り直し、退避テーブルのデータを戻しました。データ: 3 件"},
+      {"finished", IDNO, "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: 3 件"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyFolder(stranded, Folder());
+    window = Relogon();
+    env.Dialogs().messages.clear();
+    env.Dialogs().QueueMessage(c.answer);
+    TfrmTable* editor = Open(*window);
+    DropUnusedAnswers();
+    ASSERT_NE(editor, nullptr);
+    const Lines boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    for (const std::string& part : Lines{"再作成を終えずに終了しています", "テーブル: S1.T 0 件", "退避テーブル: S1." + copy + " 3 件",
+                                         "印: orv rebuild: S1.T | orv ADMIN@", "DROP TABLE S1." + copy,
+                                         "いいえで実行する文:\r\nINSERT INTO S1.T (C1, C2, C3, NM) SELECT C1, C2, C3, NM FROM S1." + copy})
+      EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+    const TSchemaState now = Snapshot(*window);
+    const Lines columns = Column(*window, "SELECT C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T "
+                                          "WHERE T.TABLE_NAME = 'T' AND C.TABLE_CODE = T.TABLE_CODE ORDER BY C.ORDINAL_POSITION");
+    if (!c.note) {
+      EXPECT_FALSE(editor->grdColumn->isEnabled());
+      EXPECT_EQ(BoxesWith("その印のプログラムは終了しています。"), 1u) << ::testing::PrintToString(boxes);
+      EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1." + copy), Lines{std::to_string(before.Rows.size())});
+    } else {
+      EXPECT_TRUE(editor->grdColumn->isEnabled());
+      EXPECT_EQ(now.Rows, before.Rows);
+      EXPECT_EQ(now.Copies, Lines{});
+      EXPECT_EQ(BoxesWith(c.note), 1u) << ::testing::PrintToString(boxes);
+      // Put back in the copy's shape, finished in the rebuild's.
+      EXPECT_EQ(columns == shape, c.answer == IDNO) << ::testing::PrintToString(columns);
+    }
+    editor->Discard();
+    Disconnect(*window);
+  }
+  AppOption.TempDir = own;
+}
+
+// A table changed after its rebuild stopped, kept as it stands on the
+// user's yes while the server refuses every write (its disk full): the
+// copy's mark cannot go, so the record stays and the next logon asks
+// again. Once that yes ends it, S1.T opens editable in A's and B's
+// programs, and is deleted.
+TEST_F(TableRecoveryTest, AMarkThatCannotGoKeepsItsRecord) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('U', 5, 5)");
+  Disconnect(*window);
+  symfoware::FailStatementsMatching("COMMENT OFF$", "JYP9999E injected");
+  window = RelogonAnswering(IDYES);
+  symfoware::ClearStatementFailures();
+  EXPECT_EQ(BoxesWith("COMMENT OFF"), 1u) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(Records().size(), 1u);
+  Disconnect(*window);
+  window = RelogonAnswering(IDYES);
+  EXPECT_EQ(BoxesWith("再作成が途中で止まった後に変更されています"), 1u) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(Records(), Lines{});
+  Disconnect(*window);
+  const std::string own = AppOption.TempDir;
+  const std::string other = env.Path("other");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+  ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
+  for (const std::string& folder : {own, other + "/"}) {
+    SCOPED_TRACE(folder);
+    AppOption.TempDir = folder;
+    window = Relogon();
+    env.Dialogs().messages.clear();
+    TfrmTable* editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->grdColumn->isEnabled());
+    EXPECT_EQ(Boxes(), Lines{});
+    editor->Discard();
+    if (folder != own) {
+      env.Dialogs().QueueMessage(IDYES, {true});
+      symfoware::ClearStatementJournal();
+      SelectTables(*window, {"T"});
+      window->Action("actDelete")->trigger();
+      DropUnusedAnswers();
+      EXPECT_TRUE(DropTableRan());
+      EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'T'"), Lines{"0"});
+    }
+    Disconnect(*window);
+  }
+  AppOption.TempDir = own;
 }
 
 }  // namespace

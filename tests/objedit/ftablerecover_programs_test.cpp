@@ -700,5 +700,44 @@ TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
   }
 }
 
+// A way back that cannot make the table's storage (its CREATE DSO fails in
+// the second stage and again in the way back): the record stays, and
+// every later question names the storage, until the user ends the record
+// knowing it.
+TEST_F(TableRecoveryTest, AStorageNotMadeBackIsNamedAtEveryLaterQuestion) {
+  TfrmObject* window = LogonWithEverything();
+  const TSchemaState before = Snapshot(*window);
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  MoveC3Up(*editor);
+  symfoware::FailStatementsMatching("^CREATE DSO D1", "JYP9999E injected", 2);
+  env.Dialogs().messages.clear();
+  Compile(*editor);
+  symfoware::ClearStatementFailures();
+  editor->SetChanged(false);
+  editor->Discard();
+  EXPECT_GE(BoxesWith("CREATE DSO D1"), 1u) << ::testing::PrintToString(Boxes());
+  ASSERT_EQ(Records().size(), 1u);
+  Disconnect(*window);
+  for (int later = 0; later < 2; ++later) {
+    window = RelogonAnswering(IDNO);
+    const Lines boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(Contains(boxes[0], "作り直せなかったもの: CREATE DSO D1")) << boxes[0];
+    EXPECT_EQ(Records().size(), 1u);
+    Disconnect(*window);
+  }
+  window = RelogonAnswering(IDYES);
+  const Lines boxes = Boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_TRUE(Contains(boxes[0], "作り直せなかったもの: CREATE DSO D1")) << boxes[0];
+  EXPECT_TRUE(Contains(boxes[0], "記録を終えると、作り直せなかったものはこれ以降確認しません。")) << boxes[0];
+  EXPECT_EQ(Records(), Lines{});
+  const TSchemaState after = Snapshot(*window);
+  EXPECT_EQ(after.Rows, before.Rows);
+  EXPECT_EQ(after.Copies, Lines{});
+  Disconnect(*window);
+}
+
 }  // namespace
 }  // namespace testing_objedit

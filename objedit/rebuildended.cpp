@@ -1,0 +1,194 @@
+#include "objedit/rebuildended.h"
+
+#include <QDir>
+#include <QString>
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "app/core/fobjectcore.h"
+#include "app/core/ovconnwin.h"
+#include "app/core/ovrunner.h"
+#include "app/core/zarur.h"
+#include "objedit/core/ftablecatalog.h"
+#include "objedit/core/ftablecompile.h"
+#include "objedit/core/ftablecore.h"
+#include "objedit/core/ftableddl.h"
+#include "objedit/core/rebuildcheck.h"
+#include "objedit/core/rebuildguard.h"
+#include "objedit/core/rebuildrecord.h"
+#include "objedit/objeditor.h"
+
+namespace {
+
+constexpr const char* kEndedLineBreak = "\r\n";
+constexpr const char* kEndedRebuild =
+    "次のテーブルを再作成していたプログラムは、再作成を終えずに終了しています。データは退避テーブルにあります。";
+constexpr const char* kEndedTableLabel = "テーブル: ";
+constexpr const char* kEndedCopyLabel = "退避テーブル: ";
+constexpr const char* kEndedMarkLabel = "印: ";
+constexpr const char* kEndedRows = " 件";
+constexpr const char* kLostWithRecord =
+    "制約、インデックス、ビュー、トリガ、権限と格納構造は、そのプログラムの再作成の記録にしかないため作り直しません。"
+    "そのプログラムの定義の保存先から作り直して下さい。";
+constexpr const char* kEndedYes =
+    "はい: テーブルを削除して退避テーブルの列で作り直し、退避テーブルのデータを戻してから退避テーブルを削除します。";
+constexpr const char* kEndedFinish =
+    "いいえ: 今のテーブルの定義のまま、両方にある列の退避テーブルのデータを入れてから退避テーブルを削除します（再作成を終えます）。";
+constexpr const char* kEndedNo = "いいえ: 何もしません。テーブルを開く時にもう一度確認します。";
+constexpr const char* kEndedCancel = "キャンセル: 何もしません。テーブルを開く時にもう一度確認します。";
+constexpr const char* kEndedYesStatements = "はいで実行する文:";
+constexpr const char* kEndedFinishStatements = "いいえで実行する文:";
+constexpr const char* kEndedQuestion = "退避テーブルからデータを戻しますか？（いいえ: 後で行います）";
+constexpr const char* kEndedChoice = "どちらにしますか？（キャンセル: 後で行います）";
+constexpr const char* kEndedFinished = "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: ";
+constexpr const char* kTableHoldsRows = "テーブルにデータがあるため、何も削除していません。";
+constexpr const char* kRowsDiffer = "戻したデータの件数が退避テーブルと一致しないため、何も変更していません。";
+constexpr const char* kMarkGone = "再作成の印がなくなっていたため、何も変更していません。";
+constexpr const char* kEndedBack = "テーブルを作り直し、退避テーブルのデータを戻しました。データ: ";
+
+// The copies this user's records of the table name: their own recovery
+// settles them.
+std::vector<std::string> RecordedCopies(TovConnectionWindow& window, const std::string& schema,
+                                        const std::string& table) {
+  const std::string root = QDir::cleanPath(QString::fromStdString(WorkFolder())).toStdString();
+  const std::string dataSource = UpperCase(window.Module().Connection.DataSource);
+  const std::string user = UpperCase(window.Module().GetUserName());
+  std::vector<std::string> copies;
+  for (const std::string& path : FindRebuildRecords({root})) {
+    std::string problem;
+    const std::optional<TRebuildRecord> r = ReadOwnRebuildRecord(root, path, problem);
+    if (r && UpperCase(r->DataSource) == dataSource && UpperCase(r->User) == user && r->Schema == schema &&
+        r->Table == table)
+      copies.push_back(CatalogueCopyName(r->Copy));
+  }
+  return copies;
+}
+
+std::string Counted(const std::optional<long long>& rows) {
+  return rows ? std::to_string(*rows) + kEndedRows : std::string("?");
+}
+
+// Statements as batches, blank ones left out.
+std::vector<std::string> Batches(const std::vector<std::string>& list) {
+  std::vector<std::string> batches;
+  for (const std::string& batch : ScriptBatches(list, AppOption.Separator))
+    if (!Trim(batch).empty()) batches.push_back(batch);
+  return batches;
+}
+
+// The table made again as the copy holds it and its rows back: the
+// statements, each a batch; none when the copy cannot be read.
+std::vector<std::string> PutBackStatements(TovConnectionWindow& window, const std::string& schema,
+                                           const std::string& table, const std::string& copy) {
+  std::optional<TTableDefinition> definition = ReadTableDefinition(window, schema, copy, false);
+  std::vector<std::string> columns;
+  for (const TStoredColumn& column : ReadStoredColumns(window, schema, copy)) columns.push_back(column.Name);
+  if (!definition || columns.empty()) return {};
+  definition->Name = table;
+  // The mark is the copy's alone.
+  definition->Comment.clear();
+  TTableDdlContext context;
+  context.SchemaPrefix = QuoteIdent(schema) + ".";
+  context.Separator = AppOption.Separator;
+  std::vector<std::string> list;
+  // Without CASCADE: what another program made on the table since stays,
+  // or nothing is dropped.
+  BuildTableDropDDL(schema, table, false, AppOption.Separator, list);
+  BuildTableCreateDDL(*definition, context, list);
+  const std::vector<std::string> rows = RowsBackStatement(schema, table, QuoteIdent(copy), columns, AppOption.Separator);
+  list.insert(list.end(), rows.begin(), rows.end());
+  return Batches(list);
+}
+
+// The rebuild finished: the copy's rows put in the table as it stands,
+// on the columns both hold; none when they hold none in common.
+std::vector<std::string> FinishStatements(TovConnectionWindow& window, const std::string& schema,
+                                          const std::string& table, const std::string& copy) {
+  std::vector<std::string> copied;
+  for (const TStoredColumn& column : ReadStoredColumns(window, schema, copy)) copied.push_back(column.Name);
+  std::vector<std::string> columns;
+  for (const TStoredColumn& column : ReadStoredColumns(window, schema, table))
+    if (std::find(copied.begin(), copied.end(), column.Name) != copied.end()) columns.push_back(column.Name);
+  if (columns.empty()) return {};
+  return Batches(RowsBackStatement(schema, table, QuoteIdent(copy), columns, AppOption.Separator));
+}
+
+std::string Listed(const char* label, const std::vector<std::string>& batches, const std::string& drop) {
+  std::string text = label;
+  for (const std::string& batch : batches) text += kEndedLineBreak + Trim(batch);
+  return text + kEndedLineBreak + drop;
+}
+
+// Runs `batches` and the copy's drop in one transaction holding the table
+// and the copy, judged again there: the mark still stands, the table holds
+// no row, and it holds the copy's rows before the copy goes. The rows the
+// table holds then; none when it raised, said.
+std::optional<long long> RunUnderHold(TovConnectionWindow& window, const std::string& schema,
+                                      const std::string& table, const TRebuildMark& mark,
+                                      const std::vector<std::string>& batches, const std::string& drop) {
+  const std::string qualifiedTable = QuoteIdent(schema) + "." + QuoteIdent(table);
+  const std::string qualifiedCopy = QuoteIdent(schema) + "." + QuoteIdent(mark.Copy);
+  std::optional<long long> back;
+  try {
+    RunHoldingTables(window, {qualifiedTable, qualifiedCopy}, [&] {
+      const std::vector<TRebuildMark> marks = ReadRebuildMarks(window, schema, table);
+      if (std::none_of(marks.begin(), marks.end(), [&](const TRebuildMark& m) { return m.Copy == mark.Copy; }))
+        throw std::runtime_error(kMarkGone);
+      const std::optional<long long> rows = CountTableRows(window, qualifiedTable);
+      if (!rows || *rows != 0) throw std::runtime_error(kTableHoldsRows);
+      for (const std::string& batch : batches) window.ExecSQL(batch);
+      back = CountTableRows(window, qualifiedTable);
+      if (!back || back != CountTableRows(window, qualifiedCopy)) throw std::runtime_error(kRowsDiffer);
+      window.ExecSQL(drop);
+    });
+  } catch (const std::exception& e) {
+    MsgBox(e.what(), MB_ICONERROR);
+    return std::nullopt;
+  }
+  return back;
+}
+
+void SettleEndedRebuild(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                        const TRebuildMark& mark) {
+  const std::string qualifiedTable = QuoteIdent(schema) + "." + QuoteIdent(table);
+  const std::string qualifiedCopy = QuoteIdent(schema) + "." + QuoteIdent(mark.Copy);
+  const std::vector<std::string> putBack = PutBackStatements(window, schema, table, mark.Copy);
+  if (putBack.empty()) return;
+  const std::vector<std::string> finish = FinishStatements(window, schema, table, mark.Copy);
+  const std::string drop = "DROP TABLE " + qualifiedCopy;
+  std::string question = kEndedRebuild + std::string(kEndedLineBreak) + kEndedTableLabel + schema + "." + table + " " +
+                         Counted(CountTableRows(window, qualifiedTable)) + kEndedLineBreak + kEndedCopyLabel + schema +
+                         "." + mark.Copy + " " + Counted(CountTableRows(window, qualifiedCopy)) + kEndedLineBreak +
+                         kEndedMarkLabel + mark.Text + kEndedLineBreak + kLostWithRecord + kEndedLineBreak + kEndedYes;
+  if (!finish.empty()) question += kEndedLineBreak + std::string(kEndedFinish);
+  question += kEndedLineBreak + std::string(finish.empty() ? kEndedNo : kEndedCancel) + kEndedLineBreak +
+              Listed(kEndedYesStatements, putBack, drop);
+  if (!finish.empty()) question += kEndedLineBreak + Listed(kEndedFinishStatements, finish, drop);
+  question += kEndedLineBreak + std::string(finish.empty() ? kEndedQuestion : kEndedChoice);
+  const int answer = MsgBox(question, finish.empty() ? MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2
+                                                     : MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
+  if (answer == IDYES) {
+    if (const std::optional<long long> back = RunUnderHold(window, schema, table, mark, putBack, drop))
+      MsgBox(kEndedBack + Counted(back) + kEndedLineBreak + kLostWithRecord, MB_ICONINFORMATION);
+  } else if (answer == IDNO && !finish.empty()) {
+    if (const std::optional<long long> back = RunUnderHold(window, schema, table, mark, finish, drop))
+      MsgBox(kEndedFinished + Counted(back) + kEndedLineBreak + kLostWithRecord, MB_ICONINFORMATION);
+  }
+}
+
+}  // namespace
+
+void RecoverEndedRebuilds(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
+  if (table.empty()) return;
+  const std::vector<TRebuildMark> marks = ReadRebuildMarks(window, schema, table);
+  if (marks.empty() || !MayAlterTable(window, schema, table, window.Module().GetUserName())) return;
+  const std::vector<std::string> own = RecordedCopies(window, schema, table);
+  const std::optional<std::vector<long long>> processes = SessionProcesses();
+  if (!processes) return;
+  for (const TRebuildMark& mark : marks)
+    if (std::find(own.begin(), own.end(), mark.Copy) == own.end() && MarkProgramEnded(mark, *processes))
+      SettleEndedRebuild(window, schema, table, mark);
+}

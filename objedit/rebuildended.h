@@ -1,0 +1,19 @@
+// rebuildended: a rebuild whose program ended between its stages, seen by
+// its mark in the data source alone (its record is in that program's work
+// folder, perhaps on a lost machine). Another program of a user who may
+// alter the table puts every row back from the copy, from its own windows.
+#pragma once
+
+#include <string>
+
+class TovConnectionWindow;
+
+// Asks, for each mark on "<schema>.<table>" whose program has ended (the
+// data source's session list no longer names it) and that no record of
+// this user names, whether to make the table again as the copy holds it
+// with its rows back, or to finish the rebuild (the copy's rows put in the
+// table as it stands), the copy then dropped; what only the lost record
+// knew (its constraints, indexes, views, triggers, grants and storage) is
+// named as not made. The table is held from the judgement to the copy's
+// drop; one holding rows is never dropped.
+void RecoverEndedRebuilds(TovConnectionWindow& window, const std::string& schema, const std::string& table);
