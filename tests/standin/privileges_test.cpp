@@ -35,6 +35,32 @@ std::string RunError(platform::SqlSession& session, const std::string& sql) {
   return testing_odbc::RunFailure(session, sql);
 }
 
+// A statement one user runs in turn, and what its refusal names (nullptr:
+// it runs).
+struct TStep {
+  platform::SqlSession* user;
+  const char* statement;
+  const char* refusalNames;
+};
+
+// Runs each step in turn: it runs, or its refusal names what the step says
+// (and carries `code`, when given).
+void RunSteps(const std::vector<TStep>& steps, const char* code = nullptr) {
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.statement);
+    const std::string failure = RunError(*step.user, step.statement);
+    if (!step.refusalNames) {
+      EXPECT_EQ(failure, "");
+      continue;
+    }
+    EXPECT_NE(failure, "");
+    if (code) {
+      EXPECT_NE(failure.find(code), std::string::npos) << failure;
+    }
+    EXPECT_NE(failure.find(step.refusalNames), std::string::npos) << failure;
+  }
+}
+
 // OWNER owns schema S1 with the tables T (one row) and D; OTHER owns S2.
 class PrivilegesTest : public ::testing::Test {
  protected:
@@ -216,12 +242,7 @@ TEST_F(PrivilegesTest, TriggersOnOthersTablesAndGrantsOfRolesTakeTheirRight) {
   platform::SqlSession* const asAdmin = admin.get();
   platform::SqlSession* const asOwner = owner_.get();
   platform::SqlSession* const asOther = other_.get();
-  struct Step {
-    platform::SqlSession* user;
-    const char* statement;
-    const char* refusalNames;  // nullptr: it runs
-  };
-  const Step steps[] = {
+  RunSteps({
       {asOther, "CREATE TRIGGER S2.TR AFTER INSERT ON S1.T DELETE FROM S2.LOG", "S1.T (TRIGGER)"},
       {asOwner, "GRANT TRIGGER ON TABLE S1.T TO OTHER", nullptr},
       {asOther, "CREATE TRIGGER S2.TR AFTER INSERT ON S1.T DELETE FROM S2.LOG", nullptr},
@@ -240,17 +261,7 @@ TEST_F(PrivilegesTest, TriggersOnOthersTablesAndGrantsOfRolesTakeTheirRight) {
       {asOwner, "REVOKE \"R2\" FROM OTHER", nullptr},
       {asAdmin, "REVOKE R1 FROM OTHER", nullptr},
       {asOwner, "DROP ROLE R2", nullptr},
-  };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.statement);
-    const std::string failure = RunError(*step.user, step.statement);
-    if (!step.refusalNames) {
-      EXPECT_EQ(failure, "");
-      continue;
-    }
-    EXPECT_NE(failure.find(kNoPrivilegeCode), std::string::npos) << failure;
-    EXPECT_NE(failure.find(step.refusalNames), std::string::npos) << failure;
-  }
+  }, kNoPrivilegeCode);
   EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TRIGGER"), 3) << "TR, TL and TA";
   EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_ROLE_GRANT"), 0);
   EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_ROLE WHERE ROLE_NAME = 'R1'"), 1);
@@ -497,12 +508,7 @@ TEST_F(ThreeUsersTest, SequencesSchemasForeignKeysAndConnectedUsersAreGuarded) {
   platform::SqlSession* const asAdmin = admin_.get();
   platform::SqlSession* const asOwner = owner_.get();
   platform::SqlSession* const asOther = other_.get();
-  struct Step {
-    platform::SqlSession* user;
-    const char* statement;
-    const char* refusalNames;  // nullptr: it runs
-  };
-  const Step steps[] = {
+  RunSteps({
       {asOther, "INSERT INTO S2.MINE VALUES (S1.SQ.NEXTVAL)", "S1.SQ (SELECT)"},
       {asOther, "SELECT S1.SQ.NEXTVAL FROM S2.MINE", "S1.SQ (SELECT)"},
       {asOwner, "INSERT INTO S1.D VALUES (S1.SQ.NEXTVAL)", nullptr},
@@ -517,17 +523,7 @@ TEST_F(ThreeUsersTest, SequencesSchemasForeignKeysAndConnectedUsersAreGuarded) {
       {asOwner, "GRANT SELECT ON TABLE S1.K TO OTHER", nullptr},
       {asOther, "CREATE TABLE S2.F (K INTEGER REFERENCES S1.K (K))", nullptr},
       {asAdmin, "DROP USER THIRD", "THIRD"},
-  };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.statement);
-    const std::string failure = RunError(*step.user, step.statement);
-    if (!step.refusalNames) {
-      EXPECT_EQ(failure, "");
-      continue;
-    }
-    EXPECT_NE(failure, "");
-    EXPECT_NE(failure.find(step.refusalNames), std::string::npos) << failure;
-  }
+  });
   EXPECT_EQ(Values(*owner_, "SELECT C FROM S1.D"), std::vector<std::string>{"1"});
   EXPECT_EQ(Values(*other_, "SELECT C FROM S2.MINE"), std::vector<std::string>{"2"});
   EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME IN ('OWNER', 'THIRD')"), 0);
