@@ -704,7 +704,7 @@ class StandinSession : public platform::SqlSession {
     // Changed outside the transaction, as attaching must be: the
     // transaction's end would otherwise take the views along.
     OutsideTransaction([&] {
-      for (const std::string& schema : gone) Run("DETACH DATABASE " + QuotedName(schema));
+      for (const std::string& schema : gone) Detach(schema);
       for (const std::string& schema : listed) Attach(schema);
       for (const std::string& view : views) Run(view);
     });
@@ -866,7 +866,7 @@ class StandinSession : public platform::SqlSession {
       code.finish();
       Run("DELETE FROM RDBII_SYSTEM.RDBII_COMMENT WHERE SCHEMA_CODE = ? AND COMMENT_TYPE = 'SC'", {schemaCode});
       Run("DELETE FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_CODE = ?", {schemaCode});
-      Run("DETACH DATABASE " + QuotedName(name.toStdString()));
+      Detach(name.toStdString());
       QFile::remove(Q(SchemaFilePath(folder_, name.toStdString())));
     });
     return true;
@@ -913,6 +913,12 @@ class StandinSession : public platform::SqlSession {
     } catch (const SqlError& e) {
       throw SqlError(StandinMessage(e.what()));
     }
+    if (upkeep_) upkeep_->SchemasChanged();
+  }
+
+  void Detach(const std::string& schema) {
+    Run("DETACH DATABASE " + QuotedName(schema));
+    upkeep_->SchemasChanged();
   }
 
   // The user as the catalogue spells it. Names match exactly or, when no
@@ -968,7 +974,7 @@ class StandinSession : public platform::SqlSession {
         if (!comment.isEmpty())
           Run("INSERT INTO RDBII_SYSTEM.RDBII_COMMENT VALUES (?, ?, 0, 0, 0, 'SC', ?)", {dbCode, code, comment});
       } catch (...) {
-        Run("DETACH DATABASE " + QuotedName(name));
+        Detach(name);
         throw;
       }
     });
