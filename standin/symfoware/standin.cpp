@@ -295,7 +295,7 @@ class StandinSession : public platform::SqlSession {
       }
       // What a failure undoes, the constraints' triggers follow before the
       // next statement.
-      rulesStale_ = true;
+      rulesStale_ = rulesStale_ || MayChangeConstraintRules(run.tokens);
       crossStale_ = true;
       const TUpkeepPasses may = UpkeepPassesOf(run.tokens);
       if (!InterceptCreateSchema(run.tokens) && !InterceptDropSchema(run.tokens) && !upkeep_->Allocate(words) &&
@@ -396,11 +396,13 @@ class StandinSession : public platform::SqlSession {
     if (StartsWithAnyWord(body, {"INSERT", "UPDATE", "DELETE", "SELECT"})) return;
     // A table SQLite made may be a parent or child the triggers wait for:
     // they follow before the next statement.
+    const bool rulesStale = rulesStale_;
     rulesStale_ = true;
     crossStale_ = true;
     const TOwnStatements own(*privileges_);
     // The body starts at its first word, and qualifying puts nothing before it.
     const TSplicedText qualified = names_->Qualified(body);
+    rulesStale_ = rulesStale || MayChangeConstraintRules(qualified.tokens);
     privileges_->Changed(UpkeepWords(qualified.text, qualified.tokens));
     try {
       // The catalogue follows the table made in the schema the statement ran in.
