@@ -73,9 +73,15 @@ void TStatementNames::RefuseCaseTwin(const std::string& schema, const std::strin
   }
   if (!attached && !other.empty()) RefuseCaseTwinName(WrittenName(schema, {}), WrittenName(other, {}));
   if (!attached || schema == kCatalogueSchema || Listed(schema, table)) return;
-  // Not listed: a new name, or one SQLite holds under other capitals. The
-  // schema's list is read first: a statement naming what SQLite lacks
-  // fails to prepare only after SQLite has read every attached file again.
+  // Not listed: a new name, or one SQLite holds under other capitals.
+  // SQLite's own lookup (which ignores case) answers first: a statement
+  // naming what it lacks fails to prepare only after SQLite has read every
+  // attached file again, and the schema's list is read row by row.
+  SqliteStatement found(db_, "SELECT 1 FROM pragma_table_info(?1, ?2)");
+  if (!found.Ok()) return;
+  found.Bind(1, table);
+  found.Bind(2, schema);
+  if (found.Step() != SQLITE_ROW) return;
   SqliteStatement held(db_, "SELECT name FROM " + QuotedName(schema) +
                                 ".sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE");
   held.Bind(1, table);
