@@ -419,42 +419,36 @@ std::vector<Schema> UserSchemas(QSqlDatabase& db, long long dbCode) {
   return result;
 }
 
-// One describing pass over the user schemas: its statements are prepared
-// once and object codes are counted in memory, written back at the end.
+// The counter of object codes, in the catalogue file.
+std::string CounterTable(QSqlDatabase& db);
+std::string CounterReadSql(QSqlDatabase& db) { return "SELECT NEXT_CODE FROM " + CounterTable(db); }
+std::string CounterWriteSql(QSqlDatabase& db) { return "UPDATE " + CounterTable(db) + " SET NEXT_CODE = ?"; }
+long long CounterValue(QSqlQuery& read) { return read.next() ? read.value(0).toLongLong() : kFirstCode; }
+
+// One describing pass over the user schemas: object codes are counted in
+// memory, written back at the end; the statements are reset however it ends.
 class DescribePass {
  public:
-  explicit DescribePass(QSqlDatabase& db) : db_(db), next_(ReadObjectCounter(db)) {}
-  ~DescribePass() = default;
+  explicit DescribePass(TDescribeStatements& statements) : statements_(statements) {
+    QSqlQuery& read = statements_.Exec(CounterReadSql(Database()));
+    next_ = CounterValue(read);
+    read.finish();
+  }
+  ~DescribePass() { statements_.Finish(); }
   DescribePass(const DescribePass&) = delete;
   DescribePass& operator=(const DescribePass&) = delete;
 
-  // Runs a statement prepared on its first use.
-  QSqlQuery& Exec(const std::string& sql, const std::vector<QVariant>& values) {
-    auto it = prepared_.find(sql);
-    if (it == prepared_.end()) {
-      QSqlQuery query(db_);
-      query.setForwardOnly(true);
-      if (!query.prepare(QString::fromStdString(sql)))
-        throw platform::SqlError(platform::SqlErrorText(query.lastError()));
-      it = prepared_.emplace(sql, std::move(query)).first;
-    }
-    QSqlQuery& query = it->second;
-    query.finish();
-    for (size_t i = 0; i < values.size(); ++i) query.bindValue(static_cast<int>(i), values[i]);
-    if (!query.exec()) throw platform::SqlError(platform::SqlErrorText(query.lastError()));
-    return query;
-  }
+  QSqlQuery& Exec(const std::string& sql, const std::vector<QVariant>& values) { return statements_.Exec(sql, values); }
   long long NextCode() { return next_++; }
   void Finish() {
-    for (auto& [sql, query] : prepared_) query.finish();
-    WriteObjectCounter(db_, next_);
+    statements_.Finish();
+    statements_.Exec(CounterWriteSql(Database()), {next_});
   }
-  QSqlDatabase& Database() { return db_; }
+  QSqlDatabase& Database() { return statements_.Database(); }
 
  private:
-  QSqlDatabase& db_;
-  long long next_;
-  std::map<std::string, QSqlQuery> prepared_;
+  TDescribeStatements& statements_;
+  long long next_ = kFirstCode;
 };
 
 class ObjectDescriber {
@@ -728,12 +722,29 @@ std::string CounterTable(QSqlDatabase& db) {
 }  // namespace
 
 long long ReadObjectCounter(QSqlDatabase& db) {
-  QSqlQuery q = Run(db, "SELECT NEXT_CODE FROM " + CounterTable(db));
-  return q.next() ? q.value(0).toLongLong() : kFirstCode;
+  QSqlQuery q = Run(db, CounterReadSql(db));
+  return CounterValue(q);
 }
 
-void WriteObjectCounter(QSqlDatabase& db, long long next) {
-  Run(db, "UPDATE " + CounterTable(db) + " SET NEXT_CODE = ?", {next});
+void WriteObjectCounter(QSqlDatabase& db, long long next) { Run(db, CounterWriteSql(db), {next}); }
+
+QSqlQuery& TDescribeStatements::Exec(const std::string& sql, const std::vector<QVariant>& values) {
+  auto it = prepared_.find(sql);
+  if (it == prepared_.end()) {
+    QSqlQuery query(db_);
+    query.setForwardOnly(true);
+    if (!query.prepare(QString::fromStdString(sql))) throw platform::SqlError(platform::SqlErrorText(query.lastError()));
+    it = prepared_.emplace(sql, std::move(query)).first;
+  }
+  QSqlQuery& query = it->second;
+  query.finish();
+  for (size_t i = 0; i < values.size(); ++i) query.bindValue(static_cast<int>(i), values[i]);
+  if (!query.exec()) throw platform::SqlError(platform::SqlErrorText(query.lastError()));
+  return query;
+}
+
+void TDescribeStatements::Finish() {
+  for (auto& [sql, query] : prepared_) query.finish();
 }
 
 long long NextObjectCode(QSqlDatabase& db) {
@@ -768,36 +779,45 @@ void AddUser(QSqlDatabase& db, const std::string& user, const std::string& passw
   InsertUser(db, std::string(kCatalogueSchema) + ".", user, password, kUserKind);
 }
 
-void DescribeAddedColumns(QSqlDatabase& db, const std::string& dataSource, const QString& schema,
-                          const QString& table) {
-  QSqlQuery q = Run(db, "SELECT DB_CODE FROM " + Qualified("RDBII_DATABASE") + " WHERE DB_NAME = ?",
-                    {QString::fromStdString(dataSource).toUpper()});
+namespace {
+
+// The code of the database `dataSource` names, or the stand-in's refusal.
+long long DatabaseCode(TDescribeStatements& statements, const std::string& dataSource) {
+  QSqlQuery& q = statements.Exec("SELECT DB_CODE FROM " + Qualified("RDBII_DATABASE") + " WHERE DB_NAME = ?",
+                                 {QString::fromStdString(dataSource).toUpper()});
   if (!q.next()) throw platform::SqlError(StandinMessage("データベースがありません: " + dataSource));
   const long long dbCode = q.value(0).toLongLong();
   q.finish();
-  DescribePass pass(db);
-  for (const Schema& s : UserSchemas(db, dbCode))
+  return dbCode;
+}
+
+}  // namespace
+
+void DescribeAddedColumns(TDescribeStatements& statements, const std::string& dataSource, const QString& schema,
+                          const QString& table) {
+  const long long dbCode = DatabaseCode(statements, dataSource);
+  DescribePass pass(statements);
+  for (const Schema& s : UserSchemas(statements.Database(), dbCode))
     if (s.name == schema)
       ObjectDescriber(pass, dbCode, QString::fromStdString(dataSource).toUpper(), s).DescribeAddedColumns(table);
   pass.Finish();
 }
 
-long long DescribeMadeObject(QSqlDatabase& db, const std::string& dataSource, const TMadeObject& made,
+long long DescribeMadeObject(TDescribeStatements& statements, const std::string& dataSource, const TMadeObject& made,
                              const QString& viewQuery, const std::string& creator, const QString& tempName) {
   const QString dbName = QString::fromStdString(dataSource).toUpper();
-  QSqlQuery q = Run(db, "SELECT DB_CODE FROM " + Qualified("RDBII_DATABASE") + " WHERE DB_NAME = ?", {dbName});
-  if (!q.next()) throw platform::SqlError(StandinMessage("データベースがありません: " + dataSource));
-  const long long dbCode = q.value(0).toLongLong();
-  q.finish();
+  const long long dbCode = DatabaseCode(statements, dataSource);
   const QString schemaName = QString::fromStdString(made.object.schema);
-  QSqlQuery schema = Run(db,
-                         "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_SCHEMA") +
-                             " WHERE DB_CODE = ? AND SCHEMA_NAME = ? AND SCHEMA_NAME <> ?",
-                         {dbCode, schemaName, QString::fromLatin1(kCatalogueSchema)});
-  if (!schema.next()) return 0;
+  QSqlQuery& schema = statements.Exec("SELECT SCHEMA_CODE FROM " + Qualified("RDBII_SCHEMA") +
+                                          " WHERE DB_CODE = ? AND SCHEMA_NAME = ? AND SCHEMA_NAME <> ?",
+                                      {dbCode, schemaName, QString::fromLatin1(kCatalogueSchema)});
+  if (!schema.next()) {
+    schema.finish();
+    return 0;
+  }
   const Schema s{schema.value(0).toLongLong(), schemaName};
   schema.finish();
-  DescribePass pass(db);
+  DescribePass pass(statements);
   ObjectDescriber describer(pass, dbCode, dbName, s, QString::fromStdString(creator));
   const QString name = QString::fromStdString(made.object.name);
   long long code = 0;

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "standin/symfoware/names.h"
 #include "standin/symfoware/parser.h"
@@ -74,6 +77,30 @@ void WriteObjectCounter(QSqlDatabase& db, long long next);
 // The current time in the catalogue's CREATE_TIME format.
 std::string CatalogueTime();
 
+// The statements that describe made objects, prepared once for a
+// session's connection: a script of DDL describes one object after another
+// with the same few statements. Between two objects each is reset, holding
+// no lock; SQLite prepares one again itself when a schema it reads changed.
+class TDescribeStatements {
+ public:
+  explicit TDescribeStatements(QSqlDatabase& db) : db_(db) {}
+  TDescribeStatements(const TDescribeStatements&) = delete;
+  TDescribeStatements& operator=(const TDescribeStatements&) = delete;
+
+  // Runs `sql`, prepared on its first use, with positional values; raises
+  // the SQLite message.
+  QSqlQuery& Exec(const std::string& sql, const std::vector<QVariant>& values = {});
+  // Resets every statement: none holds a read lock or a row.
+  void Finish();
+  // Forgets them all, as a schema attached or detached asks.
+  void Forget() { prepared_.clear(); }
+  QSqlDatabase& Database() { return db_; }
+
+ private:
+  QSqlDatabase& db_;
+  std::unordered_map<std::string, QSqlQuery> prepared_;
+};
+
 // Adds the catalogue rows of the table, view (with the tables and views it
 // reads; `viewQuery` its query as written past its AS) or index
 // that one statement made in a user schema, owned by `creator`. Returns
@@ -81,12 +108,12 @@ std::string CatalogueTime();
 // no user schema holds it (an index gives 0 too). The work is that of the
 // one object, whatever the catalogue holds besides. A view SQLite holds in
 // the TEMP database is described from there, by `tempName`.
-long long DescribeMadeObject(QSqlDatabase& db, const std::string& dataSource, const TMadeObject& made,
+long long DescribeMadeObject(TDescribeStatements& statements, const std::string& dataSource, const TMadeObject& made,
                              const QString& viewQuery, const std::string& creator, const QString& tempName = {});
 
 // Adds the rows of the columns an ALTER TABLE ... ADD gave a listed table,
 // each with the next column code and position.
-void DescribeAddedColumns(QSqlDatabase& db, const std::string& dataSource, const QString& schema,
+void DescribeAddedColumns(TDescribeStatements& statements, const std::string& dataSource, const QString& schema,
                           const QString& table);
 
 }  // namespace symfoware

@@ -297,7 +297,7 @@ class StandinSession : public platform::SqlSession {
       }
       // What a failure undoes, the constraints' triggers follow before the
       // next statement.
-      rulesStale_ = true;
+      rulesStale_ = rulesStale_ || MayChangeConstraintRules(run.tokens);
       crossStale_ = true;
       const TUpkeepPasses may = UpkeepPassesOf(run.tokens);
       if (!InterceptCreateSchema(run.tokens) && !InterceptDropSchema(run.tokens) && !upkeep_->Allocate(words) &&
@@ -410,11 +410,13 @@ class StandinSession : public platform::SqlSession {
     if (StartsWithAnyWord(body, {"INSERT", "UPDATE", "DELETE", "SELECT"})) return;
     // A table SQLite made may be a parent or child the triggers wait for:
     // they follow before the next statement.
+    const bool rulesStale = rulesStale_;
     rulesStale_ = true;
     crossStale_ = true;
     const TOwnStatements own(*privileges_);
     // The body starts at its first word, and qualifying puts nothing before it.
     const TSplicedText qualified = names_->Qualified(body);
+    rulesStale_ = rulesStale || MayChangeConstraintRules(qualified.tokens);
     privileges_->Changed(UpkeepWords(qualified.text, qualified.tokens));
     try {
       // The catalogue follows the table made in the schema the statement ran in.
@@ -718,7 +720,7 @@ class StandinSession : public platform::SqlSession {
     // Changed outside the transaction, as attaching must be: the
     // transaction's end would otherwise take the views along.
     OutsideTransaction([&] {
-      for (const std::string& schema : gone) Run("DETACH DATABASE " + QuotedName(schema));
+      for (const std::string& schema : gone) Detach(schema);
       for (const std::string& schema : listed) Attach(schema);
       for (const std::string& view : views) Run(view);
     });
@@ -880,7 +882,7 @@ class StandinSession : public platform::SqlSession {
       code.finish();
       Run("DELETE FROM RDBII_SYSTEM.RDBII_COMMENT WHERE SCHEMA_CODE = ? AND COMMENT_TYPE = 'SC'", {schemaCode});
       Run("DELETE FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_CODE = ?", {schemaCode});
-      Run("DETACH DATABASE " + QuotedName(name.toStdString()));
+      Detach(name.toStdString());
       QFile::remove(Q(SchemaFilePath(folder_, name.toStdString())));
     });
     return true;
@@ -927,6 +929,12 @@ class StandinSession : public platform::SqlSession {
     } catch (const SqlError& e) {
       throw SqlError(StandinMessage(e.what()));
     }
+    if (upkeep_) upkeep_->SchemasChanged();
+  }
+
+  void Detach(const std::string& schema) {
+    Run("DETACH DATABASE " + QuotedName(schema));
+    upkeep_->SchemasChanged();
   }
 
   // The user as the catalogue spells it. Names match exactly or, when no
@@ -982,7 +990,7 @@ class StandinSession : public platform::SqlSession {
         if (!comment.isEmpty())
           Run("INSERT INTO RDBII_SYSTEM.RDBII_COMMENT VALUES (?, ?, 0, 0, 0, 'SC', ?)", {dbCode, code, comment});
       } catch (...) {
-        Run("DETACH DATABASE " + QuotedName(name));
+        Detach(name);
         throw;
       }
     });

@@ -74,16 +74,23 @@ void TStatementNames::RefuseCaseTwin(const std::string& schema, const std::strin
   if (!attached && !other.empty()) RefuseCaseTwinName(WrittenName(schema, {}), WrittenName(other, {}));
   if (!attached || schema == kCatalogueSchema || Listed(schema, table)) return;
   // Not listed: a new name, or one SQLite holds under other capitals.
+  // SQLite's own lookup (which ignores case) answers first: a statement
+  // naming what it lacks fails to prepare only after SQLite has read every
+  // attached file again, and the schema's list is read row by row.
+  SqliteStatement found(db_, "SELECT 1 FROM pragma_table_info(?1, ?2)");
+  if (!found.Ok()) return;
+  found.Bind(1, table);
+  found.Bind(2, schema);
+  if (found.Step() != SQLITE_ROW) return;
+  SqliteStatement held(db_, "SELECT name FROM " + QuotedName(schema) +
+                                ".sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE");
+  held.Bind(1, table);
+  if (!held.Ok() || !held.Next() || held.Text(0) == table) return;
   sqlite3_stmt* probe = nullptr;
   const std::string probeSql = "SELECT 1 FROM " + WrittenName(schema, table);
   const bool seen = sqlite3_prepare_v2(db_, probeSql.c_str(), -1, &probe, nullptr) == SQLITE_OK;
   sqlite3_finalize(probe);
-  if (!seen) return;
-  SqliteStatement held(db_, "SELECT name FROM " + QuotedName(schema) +
-                                ".sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE");
-  held.Bind(1, table);
-  if (held.Next() && held.Text(0) != table)
-    RefuseCaseTwinName(WrittenName(schema, table), WrittenName(schema, held.Text(0)));
+  if (seen) RefuseCaseTwinName(WrittenName(schema, table), WrittenName(schema, held.Text(0)));
 }
 
 std::vector<TSplice> TStatementNames::Checked(const std::string& text, const TStatementReading& reading,

@@ -136,12 +136,27 @@ bool IsWrittenStatement(const std::vector<Token>& t) {
          (t.size() > 1 && IsWordToken(t[0], {"CREATE"}) && IsWordToken(t[1], {"PROCEDURE", "FUNCTION", "TRIGGER"}));
 }
 
+namespace {
+
+// Whether the statement's `i`th token is one of `words`.
+bool WordAt(const std::vector<Token>& t, size_t i, std::initializer_list<const char*> words) {
+  return i < t.size() && IsWordToken(t[i], words);
+}
+
+}  // namespace
+
 TUpkeepPasses UpkeepPassesOf(const std::vector<Token>& t) {
-  const auto at = [&](size_t i, std::initializer_list<const char*> words) {
-    return i < t.size() && IsWordToken(t[i], words);
-  };
+  const auto at = [&](size_t i, std::initializer_list<const char*> words) { return WordAt(t, i, words); };
   const bool privilege = at(0, {"GRANT", "REVOKE"});
   return {privilege, privilege || (at(0, {"CREATE", "DROP"}) && at(1, {"ROLE"})), at(0, {"CREATE"}) && at(1, {"SEQUENCE"})};
+}
+
+bool MayChangeConstraintRules(const std::vector<Token>& t) {
+  const auto at = [&](size_t i, std::initializer_list<const char*> words) { return WordAt(t, i, words); };
+  if (at(0, {"GRANT", "REVOKE"})) return false;
+  if (!at(0, {"CREATE", "DROP"})) return true;
+  const size_t kind = at(0, {"CREATE"}) && at(1, {"UNIQUE"}) ? 2 : 1;
+  return !at(kind, {"VIEW", "INDEX", "SEQUENCE", "ROLE"});
 }
 
 std::optional<bool> TransactionEnd(const std::vector<Token>& t) {

@@ -63,6 +63,11 @@ struct TUpkeepPasses {
 };
 TUpkeepPasses UpkeepPassesOf(const std::vector<Token>& tokens);
 
+// Whether a DDL statement may change what the constraints' triggers should
+// be, by its first words: one of a view, an index, a sequence, a role or a
+// privilege does not (no trigger reads them); any other may.
+bool MayChangeConstraintRules(const std::vector<Token>& tokens);
+
 // COMMIT or ROLLBACK [WORK] [;] alone: whether it commits.
 std::optional<bool> TransactionEnd(const std::vector<Token>& tokens);
 

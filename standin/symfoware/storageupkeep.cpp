@@ -75,7 +75,7 @@ void CatalogueUpkeep::CreateDso(const TCreateDso& dso) {
     RunDdl(db_, "CREATE INDEX " + Dotted(table.schema, QString::fromStdString(dso.dso)) + " ON " +
                     Quoted(table.name) + " (" + keys.join(", ") + ")");
     const TMadeObject index{TMadeObject::Index, {table.schema.toStdString(), dso.dso}, table.name.toStdString()};
-    DescribeMadeObject(db_, dbName_, index, {}, user_.toStdString());
+    DescribeMadeObject(describing_, dbName_, index, {}, user_.toStdString());
   }
   // An index of CREATE INDEX has the storage the server gives it.
   if (dso.structure.empty()) return;

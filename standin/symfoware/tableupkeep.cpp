@@ -188,7 +188,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view) {
       {QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name),
        QString::fromStdString(*temp)});
   const long long code =
-      DescribeMadeObject(db_, dbName_, *made, QString::fromStdString(query), user_.toStdString(),
+      DescribeMadeObject(describing_, dbName_, *made, QString::fromStdString(query), user_.toStdString(),
                          QString::fromStdString(CrossViewName(made->object.schema, made->object.name)));
   return {code, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)};
 }
@@ -229,7 +229,7 @@ bool CatalogueUpkeep::AlterTable(const std::string& sql, const std::vector<Token
         for (const std::string& column : alter->definitions)
           RunDefinition(db_, "ALTER TABLE " + Dotted(table.schema, table.name) + " ADD COLUMN " +
                                  QString::fromStdString(column));
-        DescribeAddedColumns(db_, dbName_, table.schema, table.name);
+        DescribeAddedColumns(describing_, dbName_, table.schema, table.name);
       });
       return true;
     case Change::Unknown:

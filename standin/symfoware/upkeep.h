@@ -158,6 +158,10 @@ class CatalogueUpkeep {
   // How many transactions this session has rolled back.
   unsigned long long Rollbacks() const { return rollbacks_; }
 
+  // A schema was attached or detached: the statements kept for describing
+  // objects are prepared again.
+  void SchemasChanged() { describing_.Forget(); }
+
   ~CatalogueUpkeep();
   CatalogueUpkeep(const CatalogueUpkeep&) = delete;
   CatalogueUpkeep& operator=(const CatalogueUpkeep&) = delete;
@@ -243,6 +247,7 @@ class CatalogueUpkeep {
   std::string dbName_;
   QString user_;
   unsigned long long rollbacks_ = 0;
+  TDescribeStatements describing_{db_};
 };
 
 }  // namespace symfoware

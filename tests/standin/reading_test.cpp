@@ -371,14 +371,16 @@ TEST_F(ReadStatements, AQuotedNameNoColumnHasIsRefused) {
 // transaction as it was.
 TEST_F(ReadStatements, ANameSQLiteWouldTakeForAnothersIsRefused) {
   ASSERT_EQ(Run("CREATE TABLE S1.\"abc\" (A INTEGER)"), "");
+  ASSERT_EQ(Run("CREATE VIEW S1.\"vw\" AS SELECT A FROM S1.\"abc\""), "");
   ASSERT_EQ(Run("CREATE SCHEMA \"s2\""), "");
   for (const char* sql : {"INSERT INTO S1.ABC VALUES (1)", "CREATE TABLE S1.ABC (B INTEGER)", "SELECT * FROM S1.ABC",
+                          "SELECT * FROM S1.VW", "CREATE VIEW S1.VW AS SELECT 1 X FROM S1.\"abc\"",
                           "CREATE TABLE S2.T (A INTEGER)", "CREATE SCHEMA S2"})
     EXPECT_TRUE(Refused(Run(sql), kCaseTwin)) << sql << ": " << Run(sql);
   EXPECT_EQ(Run("INSERT INTO S1.\"abc\" VALUES (1)"), "");
   EXPECT_EQ(Listed("s2"), Rows{});
   EXPECT_EQ(Listed("S2"), Rows{});
-  EXPECT_EQ(Listed("S1"), (Rows{{"abc"}}));
+  EXPECT_EQ(Listed("S1"), (Rows{{"abc"}, {"vw"}}));
 
   ASSERT_TRUE(session_->Database().transaction());
   ASSERT_EQ(Run("INSERT INTO S1.\"abc\" VALUES (2)"), "");

@@ -438,6 +438,36 @@ TEST_F(Statements, AChildRowNeedsItsParentAndCascadesGoDownTheLine) {
   EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.C"), (Rows{{"5"}}));
 }
 
+// The DDL of views, indexes, sequences and privileges leaves the foreign
+// key's triggers as they are: after each, a child row still needs its
+// parent and the parent's delete still takes its children.
+TEST_F(Statements, AForeignKeyHoldsThroughTheDdlOfWhatItDoesNotRead) {
+  for (const char* sql : {"CREATE TABLE SALES.P (A INTEGER NOT NULL PRIMARY KEY)",
+                          "CREATE TABLE SALES.C (ID INTEGER NOT NULL PRIMARY KEY, A INTEGER "
+                          "REFERENCES SALES.P ON DELETE CASCADE)",
+                          "INSERT INTO SALES.P VALUES (1)"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  const char* const ddl[] = {"CREATE VIEW SALES.V AS SELECT ID, A FROM SALES.C",
+                             "CREATE INDEX SALES.I ON C (A)",
+                             "CREATE SEQUENCE SALES.Q",
+                             "GRANT SELECT ON SALES.C TO PUBLIC",
+                             "REVOKE SELECT ON SALES.C FROM PUBLIC",
+                             "DROP VIEW SALES.V",
+                             "DROP DSO I",
+                             "DROP SEQUENCE SALES.Q"};
+  int id = 0;
+  for (const char* sql : ddl) {
+    SCOPED_TRACE(sql);
+    ASSERT_EQ(ErrorOf(*session_, sql), "");
+    const std::string row = std::to_string(++id);
+    EXPECT_NE(ErrorOf(*session_, "INSERT INTO SALES.C VALUES (" + row + ", 2)").find(kForeignKeyRefused),
+              std::string::npos);
+    ASSERT_EQ(ErrorOf(*session_, "INSERT INTO SALES.C VALUES (" + row + ", 1)"), "");
+  }
+  ASSERT_EQ(ErrorOf(*session_, "DELETE FROM SALES.P"), "");
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.C"), Rows{{"0"}});
+}
+
 // A table stays while another table's foreign key references it, from its
 // schema or another: DROP TABLE without CASCADE is refused naming the
 // child and takes nothing; with CASCADE (and DROP SCHEMA ... CASCADE) it
