@@ -13,6 +13,7 @@
 #include "app/core/ovconnwin.h"
 #include "app/core/ovddlhooks.h"
 #include "app/core/ovkinds.h"
+#include "app/core/ovlinebreak.h"
 #include "app/core/ovoptions.h"
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
@@ -36,8 +37,6 @@
 #include "ui/ovstdctl.h"
 
 namespace {
-
-constexpr const char* kLineBreak = "\r\n";
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

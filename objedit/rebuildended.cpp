@@ -17,18 +17,16 @@
 #include "objedit/core/ftablecore.h"
 #include "objedit/core/ftableddl.h"
 #include "objedit/core/rebuildcheck.h"
+#include "app/core/ovlinebreak.h"
 #include "objedit/core/rebuildguard.h"
 #include "objedit/core/rebuildrecord.h"
 #include "objedit/objeditor.h"
 
 namespace {
 
-constexpr const char* kEndedLineBreak = "\r\n";
 constexpr const char* kEndedRebuild =
     "次のテーブルを再作成していたプログラムは、再作成を終えずに終了しています。データは退避テーブルにあります。";
 constexpr const char* kEndedTableLabel = "テーブル: ";
-constexpr const char* kEndedCopyLabel = "退避テーブル: ";
-constexpr const char* kEndedMarkLabel = "印: ";
 constexpr const char* kEndedRows = " 件";
 constexpr const char* kLostWithRecord =
     "制約、インデックス、ビュー、トリガ、権限と格納構造は、そのプログラムの再作成の記録にしかないため作り直しません。"
@@ -118,8 +116,8 @@ std::vector<std::string> FinishStatements(TovConnectionWindow& window, const std
 
 std::string Listed(const char* label, const std::vector<std::string>& batches, const std::string& drop) {
   std::string text = label;
-  for (const std::string& batch : batches) text += kEndedLineBreak + Trim(batch);
-  return text + kEndedLineBreak + drop;
+  for (const std::string& batch : batches) text += kLineBreak + Trim(batch);
+  return text + kLineBreak + drop;
 }
 
 // Runs `batches` and the copy's drop in one transaction holding the table
@@ -159,23 +157,23 @@ void SettleEndedRebuild(TovConnectionWindow& window, const std::string& schema, 
   if (putBack.empty()) return;
   const std::vector<std::string> finish = FinishStatements(window, schema, table, mark.Copy);
   const std::string drop = "DROP TABLE " + qualifiedCopy;
-  std::string question = kEndedRebuild + std::string(kEndedLineBreak) + kEndedTableLabel + schema + "." + table + " " +
-                         Counted(CountTableRows(window, qualifiedTable)) + kEndedLineBreak + kEndedCopyLabel + schema +
-                         "." + mark.Copy + " " + Counted(CountTableRows(window, qualifiedCopy)) + kEndedLineBreak +
-                         kEndedMarkLabel + mark.Text + kEndedLineBreak + kLostWithRecord + kEndedLineBreak + kEndedYes;
-  if (!finish.empty()) question += kEndedLineBreak + std::string(kEndedFinish);
-  question += kEndedLineBreak + std::string(finish.empty() ? kEndedNo : kEndedCancel) + kEndedLineBreak +
+  std::string question = kEndedRebuild + std::string(kLineBreak) + kEndedTableLabel + schema + "." + table + " " +
+                         Counted(CountTableRows(window, qualifiedTable)) + kLineBreak + kMarkedCopyLabel + schema +
+                         "." + mark.Copy + " " + Counted(CountTableRows(window, qualifiedCopy)) + kLineBreak +
+                         kMarkLabel + mark.Text + kLineBreak + kLostWithRecord + kLineBreak + kEndedYes;
+  if (!finish.empty()) question += kLineBreak + std::string(kEndedFinish);
+  question += kLineBreak + std::string(finish.empty() ? kEndedNo : kEndedCancel) + kLineBreak +
               Listed(kEndedYesStatements, putBack, drop);
-  if (!finish.empty()) question += kEndedLineBreak + Listed(kEndedFinishStatements, finish, drop);
-  question += kEndedLineBreak + std::string(finish.empty() ? kEndedQuestion : kEndedChoice);
+  if (!finish.empty()) question += kLineBreak + Listed(kEndedFinishStatements, finish, drop);
+  question += kLineBreak + std::string(finish.empty() ? kEndedQuestion : kEndedChoice);
   const int answer = MsgBox(question, finish.empty() ? MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2
                                                      : MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
   if (answer == IDYES) {
     if (const std::optional<long long> back = RunUnderHold(window, schema, table, mark, putBack, drop))
-      MsgBox(kEndedBack + Counted(back) + kEndedLineBreak + kLostWithRecord, MB_ICONINFORMATION);
+      MsgBox(kEndedBack + Counted(back) + kLineBreak + kLostWithRecord, MB_ICONINFORMATION);
   } else if (answer == IDNO && !finish.empty()) {
     if (const std::optional<long long> back = RunUnderHold(window, schema, table, mark, finish, drop))
-      MsgBox(kEndedFinished + Counted(back) + kEndedLineBreak + kLostWithRecord, MB_ICONINFORMATION);
+      MsgBox(kEndedFinished + Counted(back) + kLineBreak + kLostWithRecord, MB_ICONINFORMATION);
   }
 }
 

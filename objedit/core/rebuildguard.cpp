@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/core/ovconnwin.h"
+#include "app/core/ovlinebreak.h"
 #include "app/core/zarur.h"
 #include "app/core/zarursql.h"
 
@@ -17,11 +18,8 @@ namespace {
 constexpr const char* kMarkHead = "orv rebuild: ";
 constexpr const char* kMarkFieldSeparator = " | ";
 constexpr const char* kMarkProgram = "orv %1@%2 pid %3";
-constexpr const char* kGuardLineBreak = "\r\n";
 constexpr const char* kMarkedElsewhere =
     "次のテーブルは、別のプログラムが再作成の途中です (データソースに再作成中の印があります)。";
-constexpr const char* kMarkedCopyLabel = "退避テーブル: ";
-constexpr const char* kMarkLabel = "印: ";
 constexpr const char* kMarkAdvice =
     "そのプログラムが再作成を終えるか、次の接続で元に戻すのを待ってから、もう一度行って下さい。";
 
@@ -88,17 +86,17 @@ std::string ForeignMarkText(const std::vector<TRebuildMark>& marks, const std::v
     const bool own = std::any_of(ownCopies.begin(), ownCopies.end(),
                                  [&](const std::string& copy) { return CatalogueCopyName(copy) == mark.Copy; });
     if (own) continue;
-    return kMarkedElsewhere + std::string(kGuardLineBreak) + kMarkedCopyLabel + mark.Copy + kGuardLineBreak +
-           kMarkLabel + mark.Text + kGuardLineBreak + kMarkAdvice + kGuardLineBreak + note;
+    return kMarkedElsewhere + std::string(kLineBreak) + kMarkedCopyLabel + mark.Copy + kLineBreak +
+           kMarkLabel + mark.Text + kLineBreak + kMarkAdvice + kLineBreak + note;
   }
   return {};
 }
 
 std::string CopyMarkText(const std::string& schema, const std::string& table, const TRebuildMark& mark,
                          const char* note) {
-  return kMarkedCopy + std::string(kGuardLineBreak) + kMarkedCopyLabel + schema + "." + mark.Copy + kGuardLineBreak +
-         kRebuiltTableLabel + schema + "." + table + kGuardLineBreak + kMarkLabel + mark.Text + kGuardLineBreak +
-         kMarkAdvice + kGuardLineBreak + note;
+  return kMarkedCopy + std::string(kLineBreak) + kMarkedCopyLabel + schema + "." + mark.Copy + kLineBreak +
+         kRebuiltTableLabel + schema + "." + table + kLineBreak + kMarkLabel + mark.Text + kLineBreak +
+         kMarkAdvice + kLineBreak + note;
 }
 
 std::vector<std::string> BasisChange(const TTableBasis& then, const std::optional<TTableBasis>& now) {

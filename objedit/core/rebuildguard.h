@@ -13,6 +13,10 @@
 
 #include "objedit/core/rebuildrecord.h"
 
+// The labels a box about a rebuild's mark names its copy and its mark by.
+inline constexpr const char* kMarkedCopyLabel = "退避テーブル: ";
+inline constexpr const char* kMarkLabel = "印: ";
+
 class TovConnectionWindow;
 
 // How every mark naming `table` begins.
