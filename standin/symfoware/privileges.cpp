@@ -322,8 +322,14 @@ void TPrivileges::Loaded(bool heldNone) {
 
 void TPrivileges::Changed(const std::vector<QString>& words) {
   upkeep::TokenReader r(words);
+  // A view made joins the views as the catalogue now lists it: reading
+  // them all again after each would grow with the catalogue.
+  if (r.Take({"CREATE", "VIEW"})) {
+    views_.insert(Resolved(DottedNameOf(r)));
+    return;
+  }
   // What makes a user an administrator, a schema its own or a privilege
-  // held; a table, view or index made changes none of that.
+  // held; a table or index made changes none of that.
   if (r.Take("GRANT") || r.Take("REVOKE") || r.Take("DROP") || r.Take("SET") ||
       ((r.Take("CREATE") || r.Take("ALTER")) && (r.Is("SCHEMA") || r.Is("USER") || r.Is("ROLE") || r.Is("VIEW"))))
     stale_ = true;
