@@ -243,6 +243,7 @@ int OpenSessionFolder(const std::string& folder, bool make) {
 
 TSessionRecord::TSessionRecord(const std::string& folder, const std::string& user) {
   dir_ = OpenSessionFolder(folder, true);
+  signals_.emplace(dir_);
   if (dir_ < 0) return;
   // What a session that died left behind goes first.
   Records(dir_, true);
@@ -275,9 +276,12 @@ TSessionRecord::~TSessionRecord() {
 }
 
 bool TSessionRecord::EndRequested() const {
-  struct stat request;
-  return !stem_.empty() && ::fstatat(dir_, (stem_ + kRequestSuffix).c_str(), &request, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISREG(request.st_mode) && request.st_uid == ::geteuid();
+  if (stem_.empty()) return false;
+  return endLook_(*signals_, [this] {
+    struct stat request;
+    return ::fstatat(dir_, (stem_ + kRequestSuffix).c_str(), &request, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(request.st_mode) && request.st_uid == ::geteuid();
+  });
 }
 
 // The request goes before the record, so that whoever waits for the
@@ -393,10 +397,13 @@ bool RequestEnd(const std::string& folder, const TLiveSession& session) {
   const std::string name = SessionStem(session.Pid, session.Sid) + kRequestSuffix;
   const int fd =
       ::openat(dir.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kFileMode);
-  if (fd >= 0) return ::close(fd) == 0;
   struct stat request;
-  return errno == EEXIST && ::fstatat(dir.Get(), name.c_str(), &request, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISREG(request.st_mode) && request.st_uid == ::geteuid();
+  const bool waits = fd >= 0 ? ::close(fd) == 0
+                             : errno == EEXIST && ::fstatat(dir.Get(), name.c_str(), &request, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                   S_ISREG(request.st_mode) && request.st_uid == ::geteuid();
+  // The session looks for it before its next statement.
+  if (waits) TFolderSignals(dir.Get()).Raise();
+  return waits;
 }
 
 std::optional<std::string> ReadPlainFile(const std::string& path, size_t limit) {

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "standin/symfoware/signals.h"
+
 namespace symfoware {
 
 // The folder of the records, in the data-source folder.
@@ -69,8 +71,11 @@ class TSessionRecord {
 
   // Whether an administrator asks the session to end: a plain file of the
   // request's name beside the record (a link or a folder is nobody's
-  // request, and is never followed).
+  // request, and is never followed). Looked for again once the folder's
+  // signals moved.
   bool EndRequested() const;
+  // The signals of the session's folder; nothing mapped when it is unlisted.
+  const TFolderSignals& Signals() const { return *signals_; }
   // The session has ended: the request and the record go, and the
   // monitors list it no more.
   void End();
@@ -79,6 +84,8 @@ class TSessionRecord {
   void Write() const;
 
   int dir_ = -1;      // the records folder, opened once
+  std::optional<TFolderSignals> signals_;
+  mutable TSignalledLook endLook_;
   std::string stem_;  // "<pid>.<sid>", the files' name before the suffix; empty when unlisted
   int lock_ = -1;
   TLiveSession session_;

@@ -171,7 +171,10 @@ bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
       Restore(table);
       return taken;
   }
-  if (taken && mode == TTableLockMode::Exclusive) SetByte(fd_, kExclusiveAnywhere, F_RDLCK);
+  if (taken && mode == TTableLockMode::Exclusive) {
+    SetByte(fd_, kExclusiveAnywhere, F_RDLCK);
+    record_.Signals().Raise();
+  }
   if (taken) has.insert(mode);
   if (taken && mode == TTableLockMode::Write) takenNow_.insert(table);
   if (has.empty()) held_.erase(table);
@@ -243,12 +246,14 @@ void TTableLocks::StatementFailed() noexcept {
 
 bool TTableLocks::ExclusiveElsewhere() const {
   if (fd_ < 0) return false;
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = kExclusiveAnywhere;
-  probe.l_len = 1;
-  return ::fcntl(fd_, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  return exclusiveLook_(record_.Signals(), [this] {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = kExclusiveAnywhere;
+    probe.l_len = 1;
+    return ::fcntl(fd_, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  });
 }
 
 void TTableLocks::List(const std::map<TTableName, std::string>& waiting) noexcept {

@@ -83,7 +83,8 @@ class TTableLocks {
   // Gives back one lock of the table.
   void Release(const TTableName& table, TTableLockMode mode) noexcept;
   // Whether another session holds a table EXCLUSIVE: only then do the
-  // tables a statement reads need looking at.
+  // tables a statement reads need looking at. Looked for again once the
+  // folder's signals moved: a holder moves them when it takes the lock.
   bool ExclusiveElsewhere() const;
 
  private:
@@ -101,6 +102,7 @@ class TTableLocks {
   sqlite3* db_;
   int fd_ = -1;
   int ownWork_ = 0;
+  mutable TSignalledLook exclusiveLook_;
   std::map<TTableName, std::set<TTableLockMode>> held_;
   // The tables the running statement took for writing.
   std::set<TTableName> takenNow_;

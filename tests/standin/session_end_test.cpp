@@ -283,4 +283,59 @@ TEST_F(SessionEnd, PlantedSessionFilesAreTakenOnlyAsASessionWritesThem) {
   }
 }
 
+// The count the sessions look at before asking again whether they are
+// asked to end: whatever stands in its file's place (nothing, a link out
+// of the folder, a FIFO, a file shorter than the count), a request is seen
+// at the session's very next statement, and nothing outside is written.
+TEST_F(SessionEnd, AnEndRequestIsSeenAtTheNextStatementWhateverTheSignalsFileIs) {
+  enum class TPlant { None, OutsideLink, Fifo, ShortFile };
+  const struct {
+    const char* name;
+    TPlant plant;
+  } cases[] = {{"as the sessions make it", TPlant::None},
+               {"a link to a file outside", TPlant::OutsideLink},
+               {"a FIFO", TPlant::Fifo},
+               {"a file shorter than the count", TPlant::ShortFile}};
+  const std::string board = Records() + "/SIGNALS";
+  const std::string outside = sample.Path("outside-signals");
+  const std::string outsideText = "not the sessions'";
+  (void)SampleSession();  // makes the folder
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(board.c_str());
+    QFile text(QString::fromStdString(outside));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    text.write(outsideText.data(), static_cast<qint64>(outsideText.size()));
+    text.close();
+    switch (c.plant) {
+      case TPlant::None:
+        break;
+      case TPlant::OutsideLink:
+        ASSERT_EQ(::symlink(outside.c_str(), board.c_str()), 0);
+        break;
+      case TPlant::Fifo:
+        ASSERT_EQ(::mkfifo(board.c_str(), 0600), 0);
+        break;
+      case TPlant::ShortFile:
+        ASSERT_TRUE(QFile(QString::fromStdString(board)).open(QIODevice::WriteOnly));
+        ASSERT_EQ(::truncate(board.c_str(), 3), 0);
+        break;
+    }
+    auto session = SampleSession();
+    symfoware::TLiveSession self;
+    for (const symfoware::TLiveSession& live : symfoware::LiveSessions(sample.Folder()))
+      if (live.Pid == ::getpid() && live.Sid > self.Sid) self = live;
+    // Its looks are made and trusted before the request comes.
+    EXPECT_EQ(testing_odbc::RunFailure(*session, "SELECT 1 FROM RDBII_SYSTEM.RDBII_SCHEMA"), "");
+    EXPECT_EQ(testing_odbc::RunFailure(*session, "SELECT 2 FROM RDBII_SYSTEM.RDBII_SCHEMA"), "");
+    ASSERT_TRUE(symfoware::RequestEnd(sample.Folder(), self));
+    EXPECT_NE(testing_odbc::RunFailure(*session, "SELECT 3 FROM RDBII_SYSTEM.RDBII_SCHEMA").find(kEndedCode),
+              std::string::npos);
+    QFile read(QString::fromStdString(outside));
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll().toStdString(), outsideText);
+  }
+  ::unlink(board.c_str());
+}
+
 }  // namespace
