@@ -206,6 +206,7 @@ class StandinSession : public platform::SqlSession {
       throw;
     }
     runSource_ = sql;
+    followedForSource_ = true;
     const std::string& text = run_.text;
     const bool writesRows = WritesRowsKind(run_.kind);
     // The length checks follow the catalogue as read for this statement.
@@ -347,7 +348,8 @@ class StandinSession : public platform::SqlSession {
   bool InterceptWritten(const std::string& text, std::vector<QVariant>& values) override {
     const TTableLocks::TOwnWork work(*tableLocks_);
     StatementStarts(text, values);
-    {
+    // The catalogue was followed for the statement just rewritten.
+    if (!std::exchange(followedForSource_, false) || text != runSource_) {
       const TOwnStatements own(*privileges_);
       FollowSchemas();
     }
@@ -385,6 +387,7 @@ class StandinSession : public platform::SqlSession {
   }
 
   void Executed(const std::string& sql, const std::vector<QVariant>& values, const QSqlQuery& query) override {
+    followedForSource_ = false;
     const TTableLocks::TOwnWork work(*tableLocks_);
     const auto locks = qScopeGuard([this] { EndStatementLocks(); });
     // Read first: the plan read for the trace below ends with a count of
@@ -484,6 +487,7 @@ class StandinSession : public platform::SqlSession {
   // lock the user cannot see (nor end, with AutoCommit on).
   void StatementDone() noexcept override {
     endLookedFor_.reset();
+    followedForSource_ = false;
     if (ended_) return;
     const TTableLocks::TOwnWork work(*tableLocks_);
     sqlite3* db = SqliteHandle(Database());
@@ -1014,6 +1018,8 @@ class StandinSession : public platform::SqlSession {
   mutable TKeptRuns runs_;
   mutable TTransactionRestart restart_;
   mutable std::string runSource_;
+  // Whether nothing ran since the catalogue was followed for runSource_.
+  mutable bool followedForSource_ = false;
   // What the user may do to other schemas' objects; the catalogue is the
   // stand-in's to write.
   std::unique_ptr<TPrivileges> privileges_;
