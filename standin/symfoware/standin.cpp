@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -93,6 +95,9 @@ const size_t kSchemaObjectKinds = 5;  // the parts of the union, each bound to t
 // to end it, and a statement running meanwhile: every so many of SQLite's
 // steps, once the time has passed since the last look.
 constexpr int kEndRequestLookMillis = 200;
+// Where a SQLite file's header keeps its change counter (big-endian).
+constexpr sqlite3_int64 kChangeCounterOffset = 24;
+constexpr int kChangeCounterBytes = 4;
 constexpr int kEndLookSteps = 1000;
 constexpr std::chrono::milliseconds kEndLookWhileBusy{50};
 
@@ -731,7 +736,16 @@ class StandinSession : public platform::SqlSession {
   }
 
   // The catalogue file's version as other connections' commits move it.
+  // Outside a read of the catalogue the file's change counter, read
+  // without a lock, tells whether any commit moved it since the version
+  // was last read: only then is it read again, which locks the file.
   long long CatalogueVersion(sqlite3* db) {
+    std::optional<std::uint32_t> counter;
+    if (sqlite3_txn_state(db, kCatalogueSchema) == SQLITE_TXN_NONE) {
+      counter = CatalogueChangeCounter(db);
+      if (counter && counter == counterSeen_ && versionRead_) return *versionRead_;
+    }
+    counterSeen_ = counter;
     if (!catalogueVersion_) {
       const std::string pragma = "PRAGMA " + std::string(kCatalogueSchema) + ".data_version";
       if (sqlite3_prepare_v3(db, pragma.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &catalogueVersion_, nullptr) !=
@@ -744,6 +758,21 @@ class StandinSession : public platform::SqlSession {
     if (!read) versionFailure_ = sqlite3_errmsg(db);
     sqlite3_reset(catalogueVersion_);
     return version;
+  }
+
+  // The change counter SQLite keeps in the catalogue file's header; read
+  // through SQLite's own open file, whose locks another descriptor of the
+  // file would drop on closing.
+  static std::optional<std::uint32_t> CatalogueChangeCounter(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, kCatalogueSchema, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+      return std::nullopt;
+    unsigned char bytes[kChangeCounterBytes];
+    if (file->pMethods->xRead(file, bytes, sizeof bytes, kChangeCounterOffset) != SQLITE_OK) return std::nullopt;
+    std::uint32_t counter = 0;
+    for (const unsigned char byte : bytes) counter = counter << CHAR_BIT | byte;
+    return counter;
   }
 
   // A statement of the program starts: what its transaction held before
@@ -1036,6 +1065,8 @@ class StandinSession : public platform::SqlSession {
   sqlite3_stmt* catalogueVersion_ = nullptr;
   // The version as last read, none when it could not be, and why.
   std::optional<long long> versionRead_;
+  // The catalogue file's change counter when its version was last read.
+  std::optional<std::uint32_t> counterSeen_;
   std::string versionFailure_;
   long long schemasSeenAt_ = -1;
   unsigned long long rollbacksSeen_ = 0;
