@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -21,11 +22,15 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/names.h"
+#include "standin/symfoware/sessions.h"
+#include "standin/symfoware/signals.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -85,7 +90,12 @@ struct TCommitFiles {
   struct File {
     sqlite3_file head;
     sqlite3_file* real;
+    // The catalogue's folder's signals, moved once a commit that wrote the
+    // catalogue has ended: the sessions read its version again.
+    TFolderSignals* board;
+    bool wrote;
   };
+  static File* Own(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
   static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
 
   static bool Waiting() {
@@ -93,19 +103,32 @@ struct TCommitFiles {
     return !superJournals.empty();
   }
 
-  static int Close(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
+  static int Close(sqlite3_file* f) {
+    delete Own(f)->board;
+    Own(f)->board = nullptr;
+    return Real(f)->pMethods->xClose(Real(f));
+  }
   static int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
     return Real(f)->pMethods->xRead(Real(f), b, n, at);
   }
   static int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
     if (!Fits(f, n, at)) return SQLITE_FULL;
+    Own(f)->wrote = true;
     return Real(f)->pMethods->xWrite(Real(f), b, n, at);
   }
   static int Truncate(sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); }
   static int Sync(sqlite3_file* f, int flags) { return Waiting() ? Real(f)->pMethods->xSync(Real(f), flags) : SQLITE_OK; }
   static int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
   static int Lock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
-  static int Unlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
+  static int Unlock(sqlite3_file* f, int level) {
+    const int rc = Real(f)->pMethods->xUnlock(Real(f), level);
+    File* file = Own(f);
+    if (rc == SQLITE_OK && level <= SQLITE_LOCK_SHARED && file->wrote) {
+      file->wrote = false;
+      if (file->board) file->board->Raise();
+    }
+    return rc;
+  }
   static int Reserved(sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); }
   static int Control(sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); }
   static int SectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
@@ -121,12 +144,20 @@ struct TCommitFiles {
     auto* file = reinterpret_cast<File*>(f);
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
     file->head.pMethods = nullptr;
+    file->board = nullptr;
+    file->wrote = false;
     // A schema's file is made the owner's alone; SQLite gives its journals
     // the same mode.
     if (name && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_CREATE)) CreatePrivateFile(name);
     const int rc = base->xOpen(base, name, file->real, flags, outFlags);
     if (rc != SQLITE_OK) return rc;
     file->head.pMethods = &kMethods;
+    if ((flags & SQLITE_OPEN_MAIN_DB) && name && IsCatalogueFile(name)) {
+      const std::string folder = QFileInfo(QString::fromUtf8(name)).path().toStdString();
+      const int dir = OpenSessionFolder(folder, true);
+      file->board = new TFolderSignals(dir);
+      if (dir >= 0) ::close(dir);
+    }
     if ((flags & SQLITE_OPEN_SUPER_JOURNAL) && name) {
       const std::lock_guard<std::mutex> hold(lock);
       superJournals.insert(name);
@@ -138,6 +169,11 @@ struct TCommitFiles {
     const std::lock_guard<std::mutex> hold(lock);
     superJournals.erase(name);
     return rc;
+  }
+
+  static bool IsCatalogueFile(const char* name) {
+    static const std::string file = std::string("/") + kCatalogueSchema + kSchemaFileSuffix;
+    return std::string_view(name).ends_with(file);
   }
 
   static void Register() {

@@ -738,12 +738,18 @@ class StandinSession : public platform::SqlSession {
   // The catalogue file's version as other connections' commits move it.
   // Outside a read of the catalogue the file's change counter, read
   // without a lock, tells whether any commit moved it since the version
-  // was last read: only then is it read again, which locks the file.
+  // was last read: only then is it read again, which locks the file. The
+  // counter itself is read only once the folder's signals moved (every
+  // commit of the stand-in's that wrote the catalogue moves them).
   long long CatalogueVersion(sqlite3* db) {
     std::optional<std::uint32_t> counter;
     if (sqlite3_txn_state(db, kCatalogueSchema) == SQLITE_TXN_NONE) {
-      counter = CatalogueChangeCounter(db);
-      if (counter && counter == counterSeen_ && versionRead_) return *versionRead_;
+      const bool moved = !versionRead_ || catalogueLook_(record_->Signals(), [&] {
+        counter = CatalogueChangeCounter(db);
+        return !counter || counter != counterSeen_;
+      });
+      if (!moved && versionRead_) return *versionRead_;
+      if (!counter) counter = CatalogueChangeCounter(db);
     }
     counterSeen_ = counter;
     if (!catalogueVersion_) {
@@ -1067,6 +1073,7 @@ class StandinSession : public platform::SqlSession {
   std::optional<long long> versionRead_;
   // The catalogue file's change counter when its version was last read.
   std::optional<std::uint32_t> counterSeen_;
+  TSignalledLook catalogueLook_;
   std::string versionFailure_;
   long long schemasSeenAt_ = -1;
   unsigned long long rollbacksSeen_ = 0;
