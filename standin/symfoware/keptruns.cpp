@@ -190,4 +190,10 @@ std::vector<std::string> TKeptRuns::Indexes(const std::function<std::vector<std:
   return *last_->indexes;
 }
 
+const std::string& TKeptRuns::RowShape(const std::function<std::string()>& make) {
+  if (!last_ || !last_->reusable) return unkeptRowShape_ = make();
+  if (!last_->rowShape) last_->rowShape = make();
+  return *last_->rowShape;
+}
+
 }  // namespace symfoware

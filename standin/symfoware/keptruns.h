@@ -30,6 +30,9 @@ class TKeptRuns {
   // The indexes the plan of the statement last run searches, read once
   // for its shape.
   std::vector<std::string> Indexes(const std::function<std::vector<std::string>()>& read);
+  // The row statement's shape as the length checks know it (`make`), made
+  // once for the shape of the statement last run.
+  const std::string& RowShape(const std::function<std::string()>& make);
   void Forget() {
     kept_.clear();
     last_ = nullptr;
@@ -44,7 +47,10 @@ class TKeptRuns {
     std::vector<size_t> holeTokens;  // and which of run.tokens it is
     size_t prefix = 0;  // the blanks and comments before the first word it was decided with
     std::optional<std::vector<std::string>> indexes;
+    std::optional<std::string> rowShape;
   };
+  // What RowShape gives when the statement's run is not kept.
+  std::string unkeptRowShape_;
   struct TShape;
 
   static bool Learn(TKept& kept, const TStatementRun& probe, const std::string& prefix);

@@ -216,7 +216,7 @@ class StandinSession : public platform::SqlSession {
     const bool writesRows = WritesRowsKind(run_.kind);
     // The length checks follow the catalogue as read for this statement.
     if (writesRows && !versionRead_) throw SqlError(StandinMessage(versionFailure_));
-    lengths_->BeforePrepare(std::string_view(text).substr(run_.start), writesRows ? StatementShape(run_.tokens) : "",
+    lengths_->BeforePrepare(std::string_view(text).substr(run_.start), writesRows ? runs_.RowShape([this] { return StatementShape(run_.tokens); }) : "",
                             writesRows, upkeep_->Rollbacks(), versionRead_.value_or(0));
     // What was read of the catalogue for a statement that writes rows
     // leaves no read lock in a transaction that has written nothing: the
