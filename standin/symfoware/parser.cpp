@@ -18,6 +18,8 @@ namespace {
 
 using platform::SqlError;
 
+// A statement's bytes per token, about, for sizing its list of tokens.
+constexpr size_t kBytesPerToken = 4;
 
 bool IsWordByte(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
 
@@ -38,6 +40,8 @@ size_t CommentEnd(const std::string& sql, size_t i) {
 
 std::vector<Token> Tokens(const std::string& sql) {
   std::vector<Token> tokens;
+  // Room for a statement's usual tokens at once instead of growing by doubling.
+  tokens.reserve(sql.size() / kBytesPerToken + 1);
   size_t i = 0;
   while (i < sql.size()) {
     const unsigned char c = static_cast<unsigned char>(sql[i]);
