@@ -136,6 +136,18 @@ int TTableLocks::SeeTransactionEnd(unsigned, void* self, void*, void* text) noex
   return 0;
 }
 
+bool TTableLocks::Set(off_t at, short type) {
+  const auto found = set_.find(at);
+  if ((found == set_.end() ? F_UNLCK : found->second) == type) return true;
+  if (!SetByte(fd_, at, type)) return false;
+  if (type == F_UNLCK) {
+    set_.erase(at);
+  } else {
+    set_[at] = type;
+  }
+  return true;
+}
+
 void TTableLocks::Restore(const TTableName& table) {
   const off_t at = SlotOf(table);
   const auto found = held_.find(table);
@@ -143,9 +155,9 @@ void TTableLocks::Restore(const TTableName& table) {
   const std::set<TTableLockMode>& has = found == held_.end() ? none : found->second;
   const bool exclusive = has.contains(TTableLockMode::Exclusive);
   // Lowering or dropping a lock of one's own never waits.
-  SetByte(fd_, at + kShareByte, exclusive ? F_WRLCK : has.contains(TTableLockMode::Share) ? F_RDLCK : F_UNLCK);
-  SetByte(fd_, at + kWriteByte, exclusive ? F_WRLCK : has.contains(TTableLockMode::Write) ? F_RDLCK : F_UNLCK);
-  SetByte(fd_, at + kExclusiveByte, exclusive ? F_WRLCK : F_UNLCK);
+  Set(at + kShareByte, exclusive ? F_WRLCK : has.contains(TTableLockMode::Share) ? F_RDLCK : F_UNLCK);
+  Set(at + kWriteByte, exclusive ? F_WRLCK : has.contains(TTableLockMode::Write) ? F_RDLCK : F_UNLCK);
+  Set(at + kExclusiveByte, exclusive ? F_WRLCK : F_UNLCK);
 }
 
 bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
@@ -155,24 +167,24 @@ bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
   bool taken = false;
   switch (mode) {
     case TTableLockMode::Exclusive:
-      taken = SetByte(fd_, at + kExclusiveByte, F_WRLCK) && SetByte(fd_, at + kShareByte, F_WRLCK) &&
-              SetByte(fd_, at + kWriteByte, F_WRLCK);
+      taken = Set(at + kExclusiveByte, F_WRLCK) && Set(at + kShareByte, F_WRLCK) &&
+              Set(at + kWriteByte, F_WRLCK);
       break;
     case TTableLockMode::Share:
-      taken = SetByte(fd_, at + kWriteByte, F_WRLCK) && SetByte(fd_, at + kShareByte, F_RDLCK);
+      taken = Set(at + kWriteByte, F_WRLCK) && Set(at + kShareByte, F_RDLCK);
       break;
     case TTableLockMode::Write:
-      taken = SetByte(fd_, at + kShareByte, F_WRLCK) && SetByte(fd_, at + kWriteByte, F_RDLCK);
+      taken = Set(at + kShareByte, F_WRLCK) && Set(at + kWriteByte, F_RDLCK);
       break;
     case TTableLockMode::Read:
       // Nobody holds it EXCLUSIVE now; nothing is kept.
-      taken = SetByte(fd_, at + kExclusiveByte, F_RDLCK);
+      taken = Set(at + kExclusiveByte, F_RDLCK);
       if (has.empty()) held_.erase(table);
       Restore(table);
       return taken;
   }
   if (taken && mode == TTableLockMode::Exclusive) {
-    SetByte(fd_, kExclusiveAnywhere, F_RDLCK);
+    Set(kExclusiveAnywhere, F_RDLCK);
     record_.Signals().Raise();
   }
   if (taken) has.insert(mode);
@@ -222,6 +234,7 @@ void TTableLocks::ReleaseAll() noexcept {
   all.l_start = 0;
   all.l_len = 0;
   ::fcntl(fd_, F_OFD_SETLK, &all);
+  set_.clear();
   held_.clear();
   List({});
 }

@@ -89,6 +89,9 @@ class TTableLocks {
 
  private:
   bool TryTake(const TTableName& table, TTableLockMode mode);
+  // Locks the byte `type` (F_RDLCK, F_WRLCK or F_UNLCK) without waiting,
+  // unless the open file holds it so already.
+  bool Set(off_t at, short type);
   void Drop(const TTableName& table, TTableLockMode mode) noexcept;
   // Sets the table's ranges to what the session holds of it.
   void Restore(const TTableName& table);
@@ -103,6 +106,8 @@ class TTableLocks {
   int fd_ = -1;
   int ownWork_ = 0;
   mutable TSignalledLook exclusiveLook_;
+  // What the open file holds of each byte it locked.
+  std::map<off_t, short> set_;
   std::map<TTableName, std::set<TTableLockMode>> held_;
   // The tables the running statement took for writing.
   std::set<TTableName> takenNow_;
