@@ -383,22 +383,33 @@ void TfrmExecScript::ExecStatement(const std::string& text) {
 void TfrmExecScript::ClearLog() {
   // The run starts: the question is answered.
   waitCursor_.emplace();
+  pendingLog_.clear();
   txtLog->Clear();
 }
 
 void TfrmExecScript::Log(const std::vector<std::string>& lines, bool errorMark) {
-  const int first = txtLog->Lines().GetCount();
-  for (const std::string& line : lines) txtLog->Lines().Add(line);
-  if (errorMark) txtLog->PutRowMarks(first, kErrorMarkWord);
+  pendingLog_.push_back({lines, errorMark});
   logFollowed_ = false;
 }
 
-// The log's caret goes to its last line when the window is next painted:
-// moving it after every statement scrolled a log nobody could see yet.
+// The lines logged go into the log and its caret to its last line when the
+// window is next painted: doing so after every statement scrolled a log
+// nobody could see yet.
 void TfrmExecScript::FollowLog() {
   if (logFollowed_) return;
+  TEditorStrings& log = txtLog->Lines();
+  const TEditorScreenStrings& rows = txtLog->Rows();
+  log.BeginUpdate();
+  for (const TPendingLog& entry : pendingLog_) {
+    // Every line added ends with a line break: the next one starts a row.
+    const int first = rows.GetCount();
+    for (const std::string& line : entry.Lines) log.Add(line);
+    if (entry.ErrorMark) txtLog->PutRowMarks(first, kErrorMarkWord);
+  }
+  log.EndUpdate();
+  pendingLog_.clear();
   txtLog->setFocus();
-  txtLog->SetRowCol(std::max(0, txtLog->Lines().GetCount() - 1), 0);
+  txtLog->SetRowCol(std::max(0, rows.ParagraphStart(rows.GetCount() - 1)), 0);
   logFollowed_ = true;
 }
 

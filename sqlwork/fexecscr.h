@@ -115,7 +115,15 @@ class TfrmExecScript : public TovForm, private TScriptRunPort {
   std::optional<TSqlWaitCursor> waitCursor_;
   // When the run last looked for the Escape key.
   std::optional<std::chrono::steady_clock::time_point> lastEscapeLook_;
-  // Whether the log's caret is on its last line.
+  // Lines logged since the log was last shown, with whether the first of
+  // them carries the error mark: they go into the log together, as adding
+  // them one by one scrolled the log for every statement.
+  struct TPendingLog {
+    std::vector<std::string> Lines;
+    bool ErrorMark = false;
+  };
+  std::vector<TPendingLog> pendingLog_;
+  // Whether the log shows every line logged, its caret on its last line.
   bool logFollowed_ = true;
 };
 
