@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string_view>
 
 #include "app/core/fobjectcore.h"
 #include "app/core/ovmainwin.h"
@@ -388,7 +389,10 @@ void TfrmExecScript::ClearLog() {
 }
 
 void TfrmExecScript::Log(const std::vector<std::string>& lines, bool errorMark) {
-  pendingLog_.push_back({lines, errorMark});
+  if (lines.empty()) return;
+  if (errorMark || pendingLog_.empty()) pendingLog_.push_back({{}, errorMark});
+  std::string& text = pendingLog_.back().Text;
+  for (const std::string& line : lines) text.append(line).append(kCrLf);
   logFollowed_ = false;
 }
 
@@ -400,11 +404,13 @@ void TfrmExecScript::FollowLog() {
   TEditorStrings& log = txtLog->Lines();
   const TEditorScreenStrings& rows = txtLog->Rows();
   log.BeginUpdate();
-  for (const TPendingLog& entry : pendingLog_) {
-    // Every line added ends with a line break: the next one starts a row.
+  for (TPendingLog& piece : pendingLog_) {
+    // The log's last line has its break: the piece starts a row.
     const int first = rows.GetCount();
-    for (const std::string& line : entry.Lines) log.Add(line);
-    if (entry.ErrorMark) txtLog->PutRowMarks(first, kErrorMarkWord);
+    // Add breaks the piece's last line itself.
+    piece.Text.resize(piece.Text.size() - std::string_view(kCrLf).size());
+    log.Add(piece.Text);
+    if (piece.ErrorMark) txtLog->PutRowMarks(first, kErrorMarkWord);
   }
   log.EndUpdate();
   pendingLog_.clear();

@@ -115,11 +115,12 @@ class TfrmExecScript : public TovForm, private TScriptRunPort {
   std::optional<TSqlWaitCursor> waitCursor_;
   // When the run last looked for the Escape key.
   std::optional<std::chrono::steady_clock::time_point> lastEscapeLook_;
-  // Lines logged since the log was last shown, with whether the first of
-  // them carries the error mark: they go into the log together, as adding
-  // them one by one scrolled the log for every statement.
+  // The lines logged since the log was last shown, CR LF after each, in
+  // pieces whose first line may carry the error mark: each piece goes into
+  // the log as one edit, as adding line by line scrolled the log for every
+  // statement.
   struct TPendingLog {
-    std::vector<std::string> Lines;
+    std::string Text;
     bool ErrorMark = false;
   };
   std::vector<TPendingLog> pendingLog_;
