@@ -37,7 +37,9 @@ std::vector<TScriptLine> ScriptFileLines(std::string_view text) {
   if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
   std::vector<TScriptLine> lines;
   while (!text.empty()) {
-    const size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    // One pass over the bytes: find_first_of looks each one up in the set.
+    const auto lineEnd = std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+    const auto end = static_cast<size_t>(lineEnd - text.begin());
     const size_t next = text.substr(end).starts_with("\r\n") ? end + 2 : std::min(end + 1, text.size());
     lines.push_back({text.substr(0, end), text.substr(end, next - end)});
     text.remove_prefix(next);
