@@ -407,9 +407,9 @@ void TfrmExecScript::FollowLog() {
   for (TPendingLog& piece : pendingLog_) {
     // The log's last line has its break: the piece starts a row.
     const int first = rows.GetCount();
-    // Add breaks the piece's last line itself.
+    // Append breaks the piece's last line itself.
     piece.Text.resize(piece.Text.size() - std::string_view(kCrLf).size());
-    log.Add(piece.Text);
+    log.Append(piece.Text);
     if (piece.ErrorMark) txtLog->PutRowMarks(first, kErrorMarkWord);
   }
   log.EndUpdate();
