@@ -37,7 +37,7 @@ std::vector<TScriptLine> ScriptFileLines(std::string_view text) {
   if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
   std::vector<TScriptLine> lines;
   while (!text.empty()) {
-    // One pass over the bytes: find_first_of looks each one up in the set.
+    // Two comparisons a byte: find_first_of searched the set for every byte.
     const auto lineEnd = std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
     const auto end = static_cast<size_t>(lineEnd - text.begin());
     const size_t next = text.substr(end).starts_with("\r\n") ? end + 2 : std::min(end + 1, text.size());
