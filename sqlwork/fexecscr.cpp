@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string_view>
 
 #include "app/core/fobjectcore.h"
 #include "app/core/ovmainwin.h"
@@ -383,22 +384,38 @@ void TfrmExecScript::ExecStatement(const std::string& text) {
 void TfrmExecScript::ClearLog() {
   // The run starts: the question is answered.
   waitCursor_.emplace();
+  pendingLog_.clear();
   txtLog->Clear();
 }
 
 void TfrmExecScript::Log(const std::vector<std::string>& lines, bool errorMark) {
-  const int first = txtLog->Lines().GetCount();
-  for (const std::string& line : lines) txtLog->Lines().Add(line);
-  if (errorMark) txtLog->PutRowMarks(first, kErrorMarkWord);
+  if (lines.empty()) return;
+  if (errorMark || pendingLog_.empty()) pendingLog_.push_back({{}, errorMark});
+  std::string& text = pendingLog_.back().Text;
+  for (const std::string& line : lines) text.append(line).append(kCrLf);
   logFollowed_ = false;
 }
 
-// The log's caret goes to its last line when the window is next painted:
-// moving it after every statement scrolled a log nobody could see yet.
+// The lines logged go into the log and its caret to its last line when the
+// window is next painted: doing so after every statement scrolled a log
+// nobody could see yet.
 void TfrmExecScript::FollowLog() {
   if (logFollowed_) return;
+  TEditorStrings& log = txtLog->Lines();
+  const TEditorScreenStrings& rows = txtLog->Rows();
+  log.BeginUpdate();
+  for (TPendingLog& piece : pendingLog_) {
+    // The log's last line has its break: the piece starts a row.
+    const int first = rows.GetCount();
+    // Append breaks the piece's last line itself.
+    piece.Text.resize(piece.Text.size() - std::string_view(kCrLf).size());
+    log.Append(piece.Text);
+    if (piece.ErrorMark) txtLog->PutRowMarks(first, kErrorMarkWord);
+  }
+  log.EndUpdate();
+  pendingLog_.clear();
   txtLog->setFocus();
-  txtLog->SetRowCol(std::max(0, txtLog->Lines().GetCount() - 1), 0);
+  txtLog->SetRowCol(std::max(0, rows.ParagraphStart(rows.GetCount() - 1)), 0);
   logFollowed_ = true;
 }
 

@@ -115,7 +115,16 @@ class TfrmExecScript : public TovForm, private TScriptRunPort {
   std::optional<TSqlWaitCursor> waitCursor_;
   // When the run last looked for the Escape key.
   std::optional<std::chrono::steady_clock::time_point> lastEscapeLook_;
-  // Whether the log's caret is on its last line.
+  // The lines logged since the log was last shown, CR LF after each, in
+  // pieces whose first line may carry the error mark: each piece goes into
+  // the log as one edit, as adding line by line scrolled the log for every
+  // statement.
+  struct TPendingLog {
+    std::string Text;
+    bool ErrorMark = false;
+  };
+  std::vector<TPendingLog> pendingLog_;
+  // Whether the log shows every line logged, its caret on its last line.
   bool logFollowed_ = true;
 };
 

@@ -58,7 +58,7 @@ void TEditorStrings::Put(int index, const std::string& s) {
 
 void TEditorStrings::Insert(int index, const std::string& s) {
   if (index == GetCount()) {
-    Add(s);
+    Append(s);
     return;
   }
   CheckIndex(index);
@@ -72,6 +72,11 @@ void TEditorStrings::Insert(int index, const std::string& s) {
 
 int TEditorStrings::Add(const std::string& s) {
   const int before = GetCount();
+  Append(s);
+  return before;
+}
+
+void TEditorStrings::Append(const std::string& s) {
   Modify([&] {
     TEditorScreenStrings& rows = Rows();
     const int last = rows.GetCount() - 1;
@@ -85,7 +90,6 @@ int TEditorStrings::Add(const std::string& s) {
     rows.ReplaceRows(last, 1, text);
     return std::pair{last, text.Length()};
   });
-  return before;
 }
 
 void TEditorStrings::Delete(int index) {

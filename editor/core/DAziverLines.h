@@ -21,6 +21,9 @@ class TEditorStrings {
   void Insert(int index, const std::string& s);
   // Returns the line count before the call.
   int Add(const std::string& s);
+  // Add without that count, which under soft wrap is a pass over every row:
+  // for a log that grows by many additions.
+  void Append(const std::string& s);
   void Delete(int index);
   void Clear();
   // The whole text: every row, CR LF after each row that ends a line.

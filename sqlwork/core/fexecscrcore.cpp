@@ -37,9 +37,11 @@ std::vector<TScriptLine> ScriptFileLines(std::string_view text) {
   if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
   std::vector<TScriptLine> lines;
   while (!text.empty()) {
-    const size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    // Two comparisons a byte: find_first_of searched the set for every byte.
+    const auto lineEnd = std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+    const auto end = static_cast<size_t>(lineEnd - text.begin());
     const size_t next = text.substr(end).starts_with("\r\n") ? end + 2 : std::min(end + 1, text.size());
-    lines.push_back({std::string(text.substr(0, end)), std::string(text.substr(end, next - end))});
+    lines.push_back({text.substr(0, end), text.substr(end, next - end)});
     text.remove_prefix(next);
   }
   return lines;
@@ -69,14 +71,15 @@ int RunScripts(TScriptRunPort& port, std::vector<TScriptEntry>& entries, const s
   try {
     for (int f = 0; f < files; ++f) {
       TScriptEntry& entry = entries[static_cast<size_t>(f)];
-      std::vector<TScriptLine> lines;
+      std::string script;
       try {
-        lines = ScriptFileLines(port.ReadScript(entry.Path));
+        script = port.ReadScript(entry.Path);
       } catch (const std::exception& e) {
         port.ReportError(e.what());
         ++errors;
         throw TErrorStop{};
       }
+      const std::vector<TScriptLine> lines = ScriptFileLines(script);
       bool clean = true;
       std::vector<TSentLine> buffer;
       TStatementSplitter splitter(separator);
@@ -111,7 +114,8 @@ int RunScripts(TScriptRunPort& port, std::vector<TScriptEntry>& entries, const s
         if (splitter.EndsStatement(line.Text))
           runBuffer(hasCode);
         else
-          buffer.push_back({line.Text, splitter.UnclosedQuoteLine() >= 0 ? line.End : kStatementLineBreak});
+          buffer.push_back({std::string(line.Text),
+                            std::string(splitter.UnclosedQuoteLine() >= 0 ? line.End : kStatementLineBreak)});
       }
       const int unclosed = splitter.UnclosedQuoteLine();
       std::string unsent;

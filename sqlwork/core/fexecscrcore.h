@@ -27,14 +27,15 @@ struct TSentLine {
 // the text sent of them.
 std::vector<std::string> StripRemarkLines(const std::vector<TSentLine>& lines, std::string& text);
 // A line of a script file and the line end that follows it there (empty
-// for a last line without one).
+// for a last line without one), both views into the file's text.
 struct TScriptLine {
-  std::string Text;
-  std::string End;
+  std::string_view Text;
+  std::string_view End;
   bool operator==(const TScriptLine&) const = default;
 };
 // A script file's text cut into lines at CR LF, CR or LF; a leading UTF-8
-// byte-order mark is no part of the first line.
+// byte-order mark is no part of the first line. The lines view `text`: a
+// data file's lines are not held a second time.
 std::vector<TScriptLine> ScriptFileLines(std::string_view text);
 // A failed statement as the log shows it: lines 1 to 3, "  -- (中略) --" and
 // the last line when it has more than 4 lines, else all of them.

@@ -154,6 +154,51 @@ TEST_F(ScriptWindow, AFailingStatementIsLoggedAndMarkedAndItsFileStays) {
   EXPECT_EQ(rows.AsString(size_t{0}), "11");
 }
 
+// Every failed statement's first log line carries the error mark and no
+// other line does, whatever ran before it, and the caret ends on the log's
+// last line; with soft wrap a line of several rows moves both down.
+TEST_F(ScriptWindow, TheLogMarksEveryFailedStatementAndEndsOnItsLastLine) {
+  // The mark word of a failed statement's line.
+  constexpr uint16_t kFailedMark = 2;
+  // A statement line wider than the log's wrap width.
+  constexpr size_t kWideValue = 200;
+  const std::string good = "INSERT INTO S.T VALUES (1)\r\n;\r\n";
+  const std::string bad = "INSERT INTO S.NOTHING VALUES (1)\r\n;\r\n";
+  const std::string wide = "INSERT INTO S.NOTHING VALUES ('" + std::string(kWideValue, 'x') + "')\r\n;\r\n";
+  struct Case {
+    const char* name;
+    bool wrap;
+    std::string script;
+    int failures;
+  };
+  const Case cases[] = {
+      {"failures between clean statements", false, good + bad + good + bad + bad + good, 3},
+      {"a failure first and last", false, bad + good + good + bad, 2},
+      {"soft wrap, failed lines of several rows", true, wide + good + bad + wide, 3},
+  };
+  LogonWithTable();
+  TfrmExecScript* form = OpenRunner();
+  ASSERT_NE(form, nullptr);
+  for (const Case& c : cases) {
+    form->txtLog->SetWordWrap(c.wrap);
+    form->lstScript->clear();
+    form->WMDropFiles({Script("marks.sql", c.script)});
+    env.Dialogs().QueueMessage(IDYES, {false, false});
+    env.Dialogs().QueueMessage(IDOK);
+    form->actExec->trigger();
+    const TEditorScreenStrings& rows = form->txtLog->Rows();
+    int failures = 0;
+    for (int row = 0; row < rows.GetCount(); ++row) {
+      const bool failed = rows.ParagraphStart(row) == row && rows.ParagraphText(row) == kScriptFailed;
+      if (failed) ++failures;
+      EXPECT_EQ(rows.RowMarks(row), failed ? kFailedMark : 0) << c.name << ", row " << row;
+    }
+    EXPECT_EQ(failures, c.failures) << c.name;
+    EXPECT_EQ(form->txtLog->Row(), rows.ParagraphStart(rows.GetCount() - 1)) << c.name;
+    EXPECT_EQ(form->txtLog->Col(), 0) << c.name;
+  }
+}
+
 // A script written with ";" at its lines' ends and no separator line goes
 // to the server as one text: the log names the several statements and the
 // place of the first ";", not a table the script makes further on, and
