@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <optional>
+#include <vector>
 
 #include "standin/symfoware/sqlite.h"
 
@@ -21,6 +22,22 @@ const char kOtherProcess[] = "他のプロセスのセッション (";
 TOpenSessions& OpenSessions() {
   static TOpenSessions open;
   return open;
+}
+
+void ReleaseReadsOfOthers(const void* waiter, const std::string& folder, sqlite3* db) noexcept {
+  std::set<std::string> written;
+  for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i)
+    if (sqlite3_txn_state(db, schema) == SQLITE_TXN_WRITE) written.insert(schema);
+  if (written.empty()) return;
+  std::vector<std::function<void(const std::set<std::string>&)>> others;
+  {
+    TOpenSessions& open = OpenSessions();
+    const std::lock_guard<std::mutex> hold(open.lock);
+    for (const auto& [session, entry] : open.sessions)
+      if (session != waiter && entry.folder == folder && entry.thread == std::this_thread::get_id())
+        others.push_back(entry.releaseReads);
+  }
+  for (const auto& release : others) release(written);
 }
 
 std::string LockHolder(const void* self, sqlite3* handle, const std::string& folder) {

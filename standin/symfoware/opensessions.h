@@ -32,6 +32,11 @@ struct TOpenSessions {
 
 TOpenSessions& OpenSessions();
 
+// A session of this thread that waits for a lock (`waiter`, on `db`)
+// cannot be waited for by the others of the thread: those that read what
+// it has written let go of their reads at once.
+void ReleaseReadsOfOthers(const void* waiter, const std::string& folder, sqlite3* db) noexcept;
+
 // Who holds the write lock of `folder`, other than `self` (its handle).
 std::string LockHolder(const void* self, sqlite3* handle, const std::string& folder);
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -463,6 +464,18 @@ SqliteFile::~SqliteFile() {
   db_.close();
   db_ = QSqlDatabase();
   QSqlDatabase::removeDatabase(name);
+}
+
+bool IdleStatements(sqlite3* db) {
+  for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt; stmt = sqlite3_next_stmt(db, stmt))
+    if (sqlite3_stmt_busy(stmt)) return false;
+  return true;
+}
+
+bool WritesFiles(sqlite3* db) {
+  for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i)
+    if (std::strcmp(schema, "temp") != 0 && sqlite3_txn_state(db, schema) == SQLITE_TXN_WRITE) return true;
+  return false;
 }
 
 }  // namespace symfoware

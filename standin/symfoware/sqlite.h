@@ -91,6 +91,11 @@ QSqlDatabase AddSqliteConnection();
 
 // The sqlite3 handle of an open Qt SQLite connection.
 sqlite3* SqliteHandle(QSqlDatabase& db);
+// Whether no statement of the connection is still reading rows.
+bool IdleStatements(sqlite3* db);
+// Whether the connection's transaction has written a file of the folder
+// (a session's temporary objects lock nobody out).
+bool WritesFiles(sqlite3* db);
 
 // One statement prepared on a raw handle (inside an application-defined
 // function among others), finalized with the object. A text that would not

@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <charconv>
 #include <chrono>
-#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -31,6 +29,7 @@
 #include "platform/odbcenv.h"
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/catalogueversion.h"
 #include "standin/symfoware/constraintrules.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/crossview.h"
@@ -95,9 +94,6 @@ const size_t kSchemaObjectKinds = 5;  // the parts of the union, each bound to t
 // to end it, and a statement running meanwhile: every so many of SQLite's
 // steps, once the time has passed since the last look.
 constexpr int kEndRequestLookMillis = 200;
-// Where a SQLite file's header keeps its change counter (big-endian).
-constexpr sqlite3_int64 kChangeCounterOffset = 24;
-constexpr int kChangeCounterBytes = 4;
 constexpr int kEndLookSteps = 1000;
 constexpr std::chrono::milliseconds kEndLookWhileBusy{50};
 
@@ -153,6 +149,7 @@ class StandinSession : public platform::SqlSession {
     names_ = std::make_unique<TStatementNames>(SqliteHandle(Database()), user_, UnqualifiedViewNames());
     record_ = std::make_unique<TSessionRecord>(folder_, user_);
     tableLocks_ = std::make_unique<TTableLocks>(folder_, *record_, SqliteHandle(Database()));
+    version_ = std::make_unique<TCatalogueVersion>(SqliteHandle(Database()), record_->Signals());
     privileges_ = std::make_unique<TPrivileges>(Database(), user_);
     sqlite3_busy_handler(SqliteHandle(Database()), &StandinSession::WaitForLock, this);
     // A statement or commit running when the request comes is interrupted,
@@ -180,7 +177,7 @@ class StandinSession : public platform::SqlSession {
   }
 
   ~StandinSession() override {
-    sqlite3_finalize(catalogueVersion_);
+    version_.reset();
     TOpenSessions& open = OpenSessions();
     const std::lock_guard<std::mutex> hold(open.lock);
     open.sessions.erase(this);
@@ -215,9 +212,9 @@ class StandinSession : public platform::SqlSession {
     const std::string& text = run_.text;
     const bool writesRows = WritesRowsKind(run_.kind);
     // The length checks follow the catalogue as read for this statement.
-    if (writesRows && !versionRead_) throw SqlError(StandinMessage(versionFailure_));
+    if (writesRows && !version_->LastRead()) throw SqlError(StandinMessage(version_->Failure()));
     lengths_->BeforePrepare(std::string_view(text).substr(run_.start), writesRows ? runs_.RowShape([this] { return StatementShape(run_.tokens); }) : "",
-                            writesRows, upkeep_->Rollbacks(), versionRead_.value_or(0));
+                            writesRows, upkeep_->Rollbacks(), version_->LastRead().value_or(0));
     // What was read of the catalogue for a statement that writes rows
     // leaves no read lock in a transaction that has written nothing: the
     // statement waits for its write lock holding nothing another's commit
@@ -446,8 +443,8 @@ class StandinSession : public platform::SqlSession {
     const TOwnStatements own(*privileges_);
     try {
       // The tables are read again once the catalogue may have changed.
-      const long long version = CatalogueVersion(SqliteHandle(Database()));
-      if (crossStale_ || !versionRead_ || version != temporarySeenAt_ || upkeep_->Rollbacks() != temporaryRollbacks_) {
+      const long long version = version_->Read(schemasSeenAt_);
+      if (crossStale_ || !version_->LastRead() || version != temporarySeenAt_ || upkeep_->Rollbacks() != temporaryRollbacks_) {
         QSqlQuery tables = Run("SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'TD'");
         temporaryTables_.clear();
         const auto quoted = [](const QString& n) { return '"' + QString(n).replace('"', QLatin1String("\"\"")) + '"'; };
@@ -540,7 +537,7 @@ class StandinSession : public platform::SqlSession {
   // whose schemas it waits for, so that the lock monitor lists the wait.
   static int WaitForLock(void* self, int tries) noexcept {
     auto* session = static_cast<StandinSession*>(self);
-    if (tries == 0) ReleaseReadsOfOthers(session);
+    if (tries == 0) ReleaseReadsOfOthers(session, session->folder_, SqliteHandle(session->Database()));
     if (tries == 0) {
       try {
         session->record_->SetWaiting(SchemasWrittenElsewhere(SqliteHandle(session->Database())));
@@ -567,26 +564,6 @@ class StandinSession : public platform::SqlSession {
       return;
     for (TSpoolable* result : TOpenResults(*openResults_)) result->Spool();
     EndIdleTransaction(db);
-  }
-
-  // A session of this thread that waits for a lock cannot be waited for
-  // by the others of the thread: those that read what it has written let
-  // go of their reads at once.
-  static void ReleaseReadsOfOthers(StandinSession* waiter) noexcept {
-    std::set<std::string> written;
-    sqlite3* db = SqliteHandle(waiter->Database());
-    for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i)
-      if (sqlite3_txn_state(db, schema) == SQLITE_TXN_WRITE) written.insert(schema);
-    if (written.empty()) return;
-    std::vector<std::function<void(const std::set<std::string>&)>> others;
-    {
-      TOpenSessions& open = OpenSessions();
-      const std::lock_guard<std::mutex> hold(open.lock);
-      for (const auto& [session, entry] : open.sessions)
-        if (session != waiter && entry.folder == waiter->folder_ && entry.thread == std::this_thread::get_id())
-          others.push_back(entry.releaseReads);
-    }
-    for (const auto& release : others) release(written);
   }
 
   // SQLite's look, while a statement runs, for an administrator's request
@@ -623,21 +600,6 @@ class StandinSession : public platform::SqlSession {
     return ended_;
   }
 
-  // Whether no statement of the connection is still reading rows.
-  static bool IdleStatements(sqlite3* db) {
-    for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt; stmt = sqlite3_next_stmt(db, stmt))
-      if (sqlite3_stmt_busy(stmt)) return false;
-    return true;
-  }
-
-  // Whether the transaction has written a file of the folder (the
-  // session's temporary objects lock nobody out).
-  static bool WritesFiles(sqlite3* db) {
-    for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i)
-      if (std::strcmp(schema, "temp") != 0 && sqlite3_txn_state(db, schema) == SQLITE_TXN_WRITE) return true;
-    return false;
-  }
-
   // The schemas other sessions made or dropped since this one last looked
   // are attached or detached, so that a statement sees every schema
   // committed before it, as a server's session does. SQLite attaches only
@@ -646,7 +608,7 @@ class StandinSession : public platform::SqlSession {
   // schemas as they were, and a new one is unknown to it until its end.
   void FollowSchemas() {
     sqlite3* db = SqliteHandle(Database());
-    const long long version = CatalogueVersion(db);
+    const long long version = version_->Read(schemasSeenAt_);
     // A rollback may have taken TEMP views and triggers along with what it
     // undid.
     const unsigned long long rollbacks = upkeep_->Rollbacks();
@@ -696,7 +658,7 @@ class StandinSession : public platform::SqlSession {
   // commit does not move the catalogue's version for this session.
   void FollowOwnDdl() {
     sqlite3* db = SqliteHandle(Database());
-    FollowConstraintRules(db, CatalogueVersion(db), upkeep_->Rollbacks(), false);
+    FollowConstraintRules(db, version_->Read(schemasSeenAt_), upkeep_->Rollbacks(), false);
   }
 
   void FollowSchemaFiles(sqlite3* db, long long version, unsigned long long rollbacks) {
@@ -733,52 +695,6 @@ class StandinSession : public platform::SqlSession {
       for (const std::string& schema : listed) Attach(schema);
       for (const std::string& view : views) Run(view);
     });
-  }
-
-  // The catalogue file's version as other connections' commits move it.
-  // Outside a read of the catalogue the file's change counter, read
-  // without a lock, tells whether any commit moved it since the version
-  // was last read: only then is it read again, which locks the file. The
-  // counter itself is read only once the folder's signals moved (every
-  // commit of the stand-in's that wrote the catalogue moves them).
-  long long CatalogueVersion(sqlite3* db) {
-    std::optional<std::uint32_t> counter;
-    if (sqlite3_txn_state(db, kCatalogueSchema) == SQLITE_TXN_NONE) {
-      const bool moved = !versionRead_ || catalogueLook_(record_->Signals(), [&] {
-        counter = CatalogueChangeCounter(db);
-        return !counter || counter != counterSeen_;
-      });
-      if (!moved && versionRead_) return *versionRead_;
-      if (!counter) counter = CatalogueChangeCounter(db);
-    }
-    counterSeen_ = counter;
-    if (!catalogueVersion_) {
-      const std::string pragma = "PRAGMA " + std::string(kCatalogueSchema) + ".data_version";
-      if (sqlite3_prepare_v3(db, pragma.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &catalogueVersion_, nullptr) !=
-          SQLITE_OK)
-        throw SqlError(StandinMessage(sqlite3_errmsg(db)));
-    }
-    const bool read = sqlite3_step(catalogueVersion_) == SQLITE_ROW;
-    const long long version = read ? sqlite3_column_int64(catalogueVersion_, 0) : schemasSeenAt_;
-    versionRead_ = read ? std::optional(version) : std::nullopt;
-    if (!read) versionFailure_ = sqlite3_errmsg(db);
-    sqlite3_reset(catalogueVersion_);
-    return version;
-  }
-
-  // The change counter SQLite keeps in the catalogue file's header; read
-  // through SQLite's own open file, whose locks another descriptor of the
-  // file would drop on closing.
-  static std::optional<std::uint32_t> CatalogueChangeCounter(sqlite3* db) {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, kCatalogueSchema, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-        !file->pMethods)
-      return std::nullopt;
-    unsigned char bytes[kChangeCounterBytes];
-    if (file->pMethods->xRead(file, bytes, sizeof bytes, kChangeCounterOffset) != SQLITE_OK) return std::nullopt;
-    std::uint32_t counter = 0;
-    for (const unsigned char byte : bytes) counter = counter << CHAR_BIT | byte;
-    return counter;
   }
 
   // A statement of the program starts: what its transaction held before
@@ -1067,14 +983,9 @@ class StandinSession : public platform::SqlSession {
   std::unique_ptr<TSessionRecord> record_;
   // The table locks of its transaction.
   std::unique_ptr<TTableLocks> tableLocks_;
+  // The catalogue's version, read before each statement.
+  std::unique_ptr<TCatalogueVersion> version_;
   // The catalogue's version when this session last followed its schemas.
-  sqlite3_stmt* catalogueVersion_ = nullptr;
-  // The version as last read, none when it could not be, and why.
-  std::optional<long long> versionRead_;
-  // The catalogue file's change counter when its version was last read.
-  std::optional<std::uint32_t> counterSeen_;
-  TSignalledLook catalogueLook_;
-  std::string versionFailure_;
   long long schemasSeenAt_ = -1;
   unsigned long long rollbacksSeen_ = 0;
   // The same for the constraints' triggers, and whether this session's own
