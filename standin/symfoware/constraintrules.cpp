@@ -79,6 +79,34 @@ class Query : public SqliteStatement {
   }
 };
 
+// The rows of one of the rules' queries, run on its own statement: a
+// function SQLite calls, or a check made once, has no session's at hand.
+class FreshRows {
+ public:
+  FreshRows(sqlite3* db, const char* sql) : q_(db, sql) {}
+  FreshRows(sqlite3* db, const char* sql, long long value) : q_(db, sql) { q_.Bind(1, value); }
+  bool Next() { return q_.Next(); }
+  long long Int(int column) const { return q_.Int(column); }
+  std::string Text(int column) const { return q_.Text(column); }
+
+ private:
+  Query q_;
+};
+
+// The same through the statements a session keeps: followed after each
+// DDL statement, the rules are not prepared again each time.
+class KeptRows {
+ public:
+  KeptRows(TDescribeStatements& kept, const char* sql) : q_(kept.Exec(sql)) {}
+  KeptRows(TDescribeStatements& kept, const char* sql, long long value) : q_(kept.Exec(sql, {value})) {}
+  bool Next() { return q_.Next(); }
+  long long Int(int column) const { return q_.Int(column); }
+  std::string Text(int column) const { return q_.Text(column).toStdString(); }
+
+ private:
+  TKeptStatement& q_;
+};
+
 std::string Dotted(const std::string& schema, const std::string& table) { return QuotedName(schema) + '.' + QuotedName(table); }
 
 struct ForeignKey {
@@ -99,9 +127,9 @@ struct AddedCheck {
   std::set<std::string> columns;  // the table's
 };
 
-std::vector<ForeignKey> ForeignKeys(sqlite3* db, long long onlyCode) {
-  Query q(db, kForeignKeysSql);
-  q.Bind(1, onlyCode);
+template <class Rows, class Source>
+std::vector<ForeignKey> ForeignKeys(Source& source, long long onlyCode) {
+  Rows q(source, kForeignKeysSql, onlyCode);
   std::vector<ForeignKey> keys;
   while (q.Next()) {
     if (keys.empty() || keys.back().code != q.Int(0))
@@ -112,18 +140,19 @@ std::vector<ForeignKey> ForeignKeys(sqlite3* db, long long onlyCode) {
   return keys;
 }
 
-std::vector<AddedCheck> AddedChecks(sqlite3* db, long long onlyCode) {
-  Query q(db, kAddedChecksSql);
-  q.Bind(1, onlyCode);
+template <class Rows, class Source>
+std::vector<AddedCheck> AddedChecks(Source& source, long long onlyCode) {
   std::vector<AddedCheck> checks;
   std::vector<long long> tableCodes;
-  while (q.Next()) {
-    checks.push_back({q.Int(0), q.Text(1), q.Text(2), q.Text(4), q.Text(5), {}});
-    tableCodes.push_back(q.Int(3));
+  {
+    Rows q(source, kAddedChecksSql, onlyCode);
+    while (q.Next()) {
+      checks.push_back({q.Int(0), q.Text(1), q.Text(2), q.Text(4), q.Text(5), {}});
+      tableCodes.push_back(q.Int(3));
+    }
   }
   for (size_t i = 0; i < checks.size(); ++i) {
-    Query columns(db, kTableColumnsSql);
-    columns.Bind(1, tableCodes[i]);
+    Rows columns(source, kTableColumnsSql, tableCodes[i]);
     while (columns.Next()) checks[i].columns.insert(columns.Text(0));
   }
   return checks;
@@ -268,12 +297,13 @@ void CheckTriggers(const AddedCheck& c, Triggers& out) {
   AddTrigger(out, RuleName(c.code, "CHECK_UPDATE"), "AFTER UPDATE" + rest);
 }
 
-Triggers WantedTriggers(sqlite3* db, long long onlyCode) {
+template <class Rows, class Source>
+Triggers WantedTriggers(sqlite3* db, Source& source, long long onlyCode) {
   const auto held = [&](const std::string& schema, const std::string& table) { return HoldsTable(db, schema, table); };
   Triggers wanted;
-  for (const ForeignKey& k : ForeignKeys(db, onlyCode))
+  for (const ForeignKey& k : ForeignKeys<Rows>(source, onlyCode))
     if (held(k.schema, k.table) && held(k.refSchema, k.refTable)) ForeignKeyTriggers(k, wanted);
-  for (const AddedCheck& c : AddedChecks(db, onlyCode))
+  for (const AddedCheck& c : AddedChecks<Rows>(source, onlyCode))
     if (held(c.schema, c.table)) CheckTriggers(c, wanted);
   return wanted;
 }
@@ -294,7 +324,8 @@ void ReferenceAction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const long long code = sqlite3_value_int64(argv[0]);
     // Code 0 would read every foreign key.
     const std::vector<ForeignKey> found =
-        sqlite3_value_type(argv[0]) == SQLITE_INTEGER && code != 0 ? ForeignKeys(db, code) : std::vector<ForeignKey>();
+        sqlite3_value_type(argv[0]) == SQLITE_INTEGER && code != 0 ? ForeignKeys<FreshRows>(db, code)
+                                                                   : std::vector<ForeignKey>();
     if (found.empty()) return Fail(ctx, StandinMessage(kNoForeignKey + std::to_string(code)));
     const ForeignKey& k = found.front();
     const unsigned char* eventText = sqlite3_value_text(argv[1]);
@@ -363,12 +394,17 @@ void RegisterConstraintActions(sqlite3* db) {
                              rules::ReferenceAction, nullptr, nullptr, nullptr);
 }
 
-std::vector<std::string> ConstraintRuleChanges(QSqlDatabase& db, long long onlyCode) {
-  sqlite3* handle = SqliteHandle(db);
-  const rules::Triggers wanted = rules::WantedTriggers(handle, onlyCode);
+std::vector<std::string> ConstraintRuleChanges(TDescribeStatements& kept, long long onlyCode) {
+  // None of the kept statements is left running, whatever happens here.
+  struct Reset {
+    TDescribeStatements& kept;
+    ~Reset() { kept.Finish(); }
+  } reset{kept};
+  const rules::Triggers wanted =
+      rules::WantedTriggers<rules::KeptRows>(SqliteHandle(kept.Database()), kept, onlyCode);
   rules::Triggers held;
   {
-    rules::Query q(handle, rules::kHeldRules);
+    rules::KeptRows q(kept, rules::kHeldRules);
     while (q.Next()) held[q.Text(0)] = q.Text(1);
   }
   const std::string ofCode = std::string(rules::kRulePrefix) + std::to_string(onlyCode) + '.';
@@ -389,12 +425,12 @@ std::vector<std::string> ConstraintRuleChanges(QSqlDatabase& db, long long onlyC
 void RefuseBrokenRows(QSqlDatabase& db, long long code) {
   sqlite3* handle = SqliteHandle(db);
   std::string probe, failure;
-  for (const rules::ForeignKey& k : rules::ForeignKeys(handle, code)) {
+  for (const rules::ForeignKey& k : rules::ForeignKeys<rules::FreshRows>(handle, code)) {
     probe = "SELECT 1 FROM " + rules::Dotted(k.schema, k.table) + " AS " + rules::kChildAlias + " WHERE " +
             rules::ChildMissesParent(k, rules::kChildAlias) + " LIMIT 1";
     failure = rules::ForeignKeyFailure(k);
   }
-  for (const rules::AddedCheck& c : rules::AddedChecks(handle, code)) {
+  for (const rules::AddedCheck& c : rules::AddedChecks<rules::FreshRows>(handle, code)) {
     if (const std::optional<std::string> fault = rules::PlantedFault(c))
       throw platform::SqlError(StandinMessage(*fault));
     probe = "SELECT 1 FROM " + rules::Dotted(c.schema, c.table) + " WHERE " + rules::Broken(c, "") + " LIMIT 1";
