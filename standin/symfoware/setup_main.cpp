@@ -31,6 +31,8 @@
 namespace {
 
 constexpr int kFixedArguments = 6;
+// SQLite's spill size that keeps a statement journal in memory whatever its size.
+constexpr int kStatementJournalInMemory = -1;
 
 struct Credentials {
   std::string user;
@@ -152,6 +154,11 @@ void RegisterDataSource(const QString& odbcDir, const std::string& dataSource, c
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // The script is one transaction of many statements: what each statement
+  // (or the upkeep's savepoint around it) may have to undo is kept in
+  // memory, never in a file written page by page. Only before SQLite's
+  // first use can this be set.
+  sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory);
   QCoreApplication app(argc, argv);
   if (argc < kFixedArguments) {
     std::cerr
