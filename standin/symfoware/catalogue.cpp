@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -37,6 +38,9 @@ std::string QuotedName(const std::string& name) { return Quoted(QString::fromStd
 namespace {
 
 const char kDefaultSpace[] = "DBSPACE1";
+// RDBII_COLUMN_USAGE's LIST_TYPE of a key's columns and of an index's.
+const char kKeyList[] = "U";
+const char kIndexList[] = "I";
 // SQL's default of CHAR without a length.
 constexpr int kDefaultCharLength = 1;
 constexpr long long kFirstCode = 1;
@@ -484,8 +488,10 @@ class ObjectDescriber {
 
   // One index a statement made on `table`.
   void DescribeMadeIndex(const QString& index, const QString& table) {
-    if (!Exec("SELECT 1 FROM pragma_index_info(?, ?)", {index, schema_.name}).Next()) return;
-    DescribeIndex(index, table);
+    TKeptStatement& info = Exec("SELECT seqno, name FROM pragma_index_info(?, ?)", {index, schema_.name});
+    std::vector<std::pair<int, QString>> keys;
+    while (info.Next()) keys.emplace_back(static_cast<int>(info.Int(0)), info.Text(1));
+    if (!keys.empty()) DescribeIndex(index, table, keys);
   }
 
   // The columns an ALTER TABLE ... ADD gave a listed table.
@@ -496,18 +502,17 @@ class ObjectDescriber {
  private:
   TKeptStatement& Exec(const std::string& sql, const std::vector<QVariant>& values) { return pass_.Exec(sql, values); }
 
-  bool Listed(const QString& table) {
-    return Exec("SELECT 1 FROM " + Qualified("RDBII_TABLE") + " WHERE SCHEMA_CODE = ? AND TABLE_NAME = ? AND DB_CODE = ?",
-                {schema_.code, table, dbCode_})
-        .Next();
+  // The code of the schema's table or view of that name; nothing when
+  // the catalogue lists none.
+  std::optional<long long> Listed(const QString& table) {
+    TKeptStatement& q = Exec("SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
+                                 " WHERE SCHEMA_CODE = ? AND TABLE_NAME = ? AND DB_CODE = ?",
+                             {schema_.code, table, dbCode_});
+    if (!q.Next()) return std::nullopt;
+    return q.Int(0);
   }
 
-  long long TableCode(const QString& table) {
-    TKeptStatement& q = Exec("SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
-                            " WHERE SCHEMA_CODE = ? AND TABLE_NAME = ? AND DB_CODE = ?",
-                        {schema_.code, table, dbCode_});
-    return q.Next() ? q.Int(0) : 0;
-  }
+  long long TableCode(const QString& table) { return Listed(table).value_or(0); }
 
   long long ColumnCode(long long tableCode, const QString& column) {
     TKeptStatement& q = Exec(
@@ -604,9 +609,7 @@ class ObjectDescriber {
     Exec("INSERT INTO " + Qualified("RDBII_CONSTRAINT") + " VALUES (?, ?, ?, ?, ?)",
          {dbCode_, schema_.code, tableCode, constraint, QString::fromLatin1(type)});
     int position = 0;
-    for (const QString& column : columns)
-      Exec("INSERT INTO " + Qualified("RDBII_COLUMN_USAGE") + " VALUES (?, ?, ?, ?, ?, ?, 'U', ?)",
-           {dbCode_, schema_.code, tableCode, ColumnCode(tableCode, column), schema_.code, constraint, ++position});
+    for (const QString& column : columns) DescribeKeyColumn(tableCode, constraint, kKeyList, column, ++position);
   }
 
   // The tables and views a view reads itself (not through another view):
@@ -649,7 +652,8 @@ class ObjectDescriber {
     }
   }
 
-  void DescribeIndex(const QString& index, const QString& tableName) {
+  void DescribeIndex(const QString& index, const QString& tableName,
+                     const std::vector<std::pair<int, QString>>& keys) {
     if (Exec("SELECT 1 FROM " + Qualified("RDBII_INDEX") + " WHERE SCHEMA_CODE = ? AND INDEX_DSO_NAME = ?",
              {schema_.code, index})
             .Next())
@@ -658,12 +662,17 @@ class ObjectDescriber {
     long long code = pass_.NextCode();
     Exec("INSERT INTO " + Qualified("RDBII_INDEX") + " VALUES (?, ?, ?, ?, ?, ?, 0, ?)",
          {dbCode_, schema_.code, tableCode, code, index, owner_, now_});
-    TKeptStatement& info = Exec("SELECT seqno, name FROM pragma_index_info(?, ?)", {index, schema_.name});
-    std::vector<std::pair<int, QString>> keys;
-    while (info.Next()) keys.emplace_back(static_cast<int>(info.Int(0)), info.Text(1));
-    for (const auto& [rank, column] : keys)
-      Exec("INSERT INTO " + Qualified("RDBII_COLUMN_USAGE") + " VALUES (?, ?, ?, ?, ?, ?, 'I', ?)",
-           {dbCode_, schema_.code, tableCode, ColumnCode(tableCode, column), schema_.code, code, rank + 1});
+    for (const auto& [rank, column] : keys) DescribeKeyColumn(tableCode, code, kIndexList, column, rank + 1);
+  }
+
+  // A column of a key or index at `position` of its list; one the
+  // catalogue does not list has code 0.
+  void DescribeKeyColumn(long long tableCode, long long objectCode, const char* list, const QString& column,
+                         int position) {
+    Exec("INSERT INTO " + Qualified("RDBII_COLUMN_USAGE") + " SELECT ?, ?, ?, IFNULL((SELECT COLUMN_CODE FROM " +
+             Qualified("RDBII_COLUMN") + " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?), 0), ?, ?, ?, ?",
+         {dbCode_, schema_.code, tableCode, tableCode, column, schema_.code, objectCode, QString::fromLatin1(list),
+          position});
   }
 
   // The privileges an owner holds on a new table or view.
@@ -849,11 +858,15 @@ void AddUser(QSqlDatabase& db, const std::string& user, const std::string& passw
 
 namespace {
 
+platform::SqlError NoDatabase(const std::string& dataSource) {
+  return platform::SqlError(StandinMessage("データベースがありません: " + dataSource));
+}
+
 // The code of the database `dataSource` names, or the stand-in's refusal.
 long long DatabaseCode(TDescribeStatements& statements, const std::string& dataSource) {
   TKeptStatement& q = statements.Exec("SELECT DB_CODE FROM " + Qualified("RDBII_DATABASE") + " WHERE DB_NAME = ?",
                                  {QString::fromStdString(dataSource).toUpper()});
-  if (!q.Next()) throw platform::SqlError(StandinMessage("データベースがありません: " + dataSource));
+  if (!q.Next()) throw NoDatabase(dataSource);
   return q.Int(0);
 }
 
@@ -872,13 +885,19 @@ void DescribeAddedColumns(TDescribeStatements& statements, const std::string& da
 long long DescribeMadeObject(TDescribeStatements& statements, const std::string& dataSource, const TMadeObject& made,
                              const QString& viewQuery, const std::string& creator, const QString& tempName) {
   const QString dbName = QString::fromStdString(dataSource).toUpper();
-  const long long dbCode = DatabaseCode(statements, dataSource);
   const QString schemaName = QString::fromStdString(made.object.schema);
-  TKeptStatement& schema = statements.Exec("SELECT SCHEMA_CODE FROM " + Qualified("RDBII_SCHEMA") +
-                                          " WHERE DB_CODE = ? AND SCHEMA_NAME = ? AND SCHEMA_NAME <> ?",
-                                      {dbCode, schemaName, QString::fromLatin1(kCatalogueSchema)});
-  if (!schema.Next()) return 0;
-  const Schema s{schema.Int(0), schemaName};
+  // The database and, when it is a user schema of it, the schema.
+  TKeptStatement& found = statements.Exec(
+      "SELECT D.DB_CODE, S.SCHEMA_CODE FROM " + Qualified("RDBII_DATABASE") + " D LEFT JOIN " +
+          Qualified("RDBII_SCHEMA") + " S ON S.DB_CODE = D.DB_CODE AND S.SCHEMA_NAME = ? AND S.SCHEMA_NAME <> ? "
+          "WHERE D.DB_NAME = ?",
+      {schemaName, QString::fromLatin1(kCatalogueSchema), dbName});
+  if (!found.Next()) throw NoDatabase(dataSource);
+  const bool userSchema = !found.IsNull(1);
+  const long long dbCode = found.Int(0);
+  const Schema s{found.Int(1), schemaName};
+  statements.Finish();
+  if (!userSchema) return 0;
   DescribePass pass(statements);
   ObjectDescriber describer(pass, dbCode, dbName, s, QString::fromStdString(creator));
   const QString name = QString::fromStdString(made.object.name);
