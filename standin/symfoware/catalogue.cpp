@@ -886,16 +886,20 @@ long long DescribeMadeObject(TDescribeStatements& statements, const std::string&
                              const QString& viewQuery, const std::string& creator, const QString& tempName) {
   const QString dbName = QString::fromStdString(dataSource).toUpper();
   const QString schemaName = QString::fromStdString(made.object.schema);
-  // The database and, when it is a user schema of it, the schema.
-  TKeptStatement& found = statements.Exec(
-      "SELECT D.DB_CODE, S.SCHEMA_CODE FROM " + Qualified("RDBII_DATABASE") + " D LEFT JOIN " +
-          Qualified("RDBII_SCHEMA") + " S ON S.DB_CODE = D.DB_CODE AND S.SCHEMA_NAME = ? AND S.SCHEMA_NAME <> ? "
-          "WHERE D.DB_NAME = ?",
-      {schemaName, QString::fromLatin1(kCatalogueSchema), dbName});
+  // The database and, when it is a user schema of it, the schema: each
+  // looked up by its key (a join would have SQLite build a filter of the
+  // whole schema list first).
+  const std::string schemaOf = " FROM " + Qualified("RDBII_SCHEMA") +
+                               " S WHERE S.DB_CODE = D.DB_CODE AND S.SCHEMA_NAME = ? AND S.SCHEMA_NAME <> ?";
+  TKeptStatement& found = statements.Exec("SELECT D.DB_CODE, EXISTS (SELECT 1" + schemaOf + "), (SELECT S.SCHEMA_CODE" +
+                                              schemaOf + ") FROM " + Qualified("RDBII_DATABASE") +
+                                              " D WHERE D.DB_NAME = ?",
+                                          {schemaName, QString::fromLatin1(kCatalogueSchema), schemaName,
+                                           QString::fromLatin1(kCatalogueSchema), dbName});
   if (!found.Next()) throw NoDatabase(dataSource);
-  const bool userSchema = !found.IsNull(1);
+  const bool userSchema = found.Int(1) != 0;
   const long long dbCode = found.Int(0);
-  const Schema s{found.Int(1), schemaName};
+  const Schema s{found.Int(2), schemaName};
   statements.Finish();
   if (!userSchema) return 0;
   DescribePass pass(statements);
