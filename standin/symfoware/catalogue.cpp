@@ -38,6 +38,8 @@ std::string QuotedName(const std::string& name) { return Quoted(QString::fromStd
 namespace {
 
 const char kDefaultSpace[] = "DBSPACE1";
+// RDBII_PRIVILEGES's OBJECT_TYPE of a table or view.
+const char kTableOrView[] = "TV";
 // RDBII_COLUMN_USAGE's LIST_TYPE of a key's columns and of an index's.
 const char kKeyList[] = "U";
 const char kIndexList[] = "I";
@@ -502,6 +504,21 @@ class ObjectDescriber {
  private:
   TKeptStatement& Exec(const std::string& sql, const std::vector<QVariant>& values) { return pass_.Exec(sql, values); }
 
+  // Rows of one catalogue table, in order, in one statement: SQLite keeps
+  // the pages it changes for undoing the statement once, not once a row.
+  void InsertRows(const char* table, const std::vector<std::vector<QVariant>>& rows) {
+    if (rows.empty()) return;
+    std::string sql = "INSERT INTO " + Qualified(table) + " VALUES ";
+    std::vector<QVariant> values;
+    for (size_t row = 0; row < rows.size(); ++row) {
+      sql += row == 0 ? "(" : ", (";
+      for (size_t i = 0; i < rows[row].size(); ++i) sql += i == 0 ? "?" : ", ?";
+      sql += ')';
+      values.insert(values.end(), rows[row].begin(), rows[row].end());
+    }
+    Exec(sql, values);
+  }
+
   // The code of the schema's table or view of that name; nothing when
   // the catalogue lists none.
   std::optional<long long> Listed(const QString& table) {
@@ -541,10 +558,10 @@ class ObjectDescriber {
     if (isView)
       Exec("INSERT INTO " + Qualified("RDBII_DESCRIPTION") + " VALUES (?, ?, ?, 'V', ?)",
            {dbCode_, schema_.code, code, viewQuery});
-    for (const char* privilege : isView ? ViewPrivileges() : TablePrivileges()) {
-      Exec("INSERT INTO " + Qualified("RDBII_PRIVILEGES") + " VALUES (?, ?, ?, ?, ?, 'TV', ?, 'YES')",
-           {owner_, owner_, dbCode_, schema_.code, code, privilege});
-    }
+    std::vector<std::vector<QVariant>> privileges;
+    for (const char* privilege : isView ? ViewPrivileges() : TablePrivileges())
+      privileges.push_back({owner_, owner_, dbCode_, schema_.code, code, kTableOrView, privilege, kGrantable});
+    InsertRows("RDBII_PRIVILEGES", privileges);
     DescribeColumns(code, table);
     if (isView) DescribeUsage(code, table);
     return code;
@@ -579,9 +596,7 @@ class ObjectDescriber {
                          type.qualifier, notNull ? "NO" : "YES", def});
       if (pk > 0) keys.push_back({pk, name});
     }
-    for (const auto& values : columns)
-      Exec("INSERT INTO " + Qualified("RDBII_COLUMN") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-           values);
+    InsertRows("RDBII_COLUMN", columns);
     // Constraints belong to the table as created: added columns never join one.
     if (added) return;
     if (!keys.empty()) {
