@@ -83,7 +83,6 @@ class Query : public SqliteStatement {
 // function SQLite calls, or a check made once, has no session's at hand.
 class FreshRows {
  public:
-  FreshRows(sqlite3* db, const char* sql) : q_(db, sql) {}
   FreshRows(sqlite3* db, const char* sql, long long value) : q_(db, sql) { q_.Bind(1, value); }
   bool Next() { return q_.Next(); }
   long long Int(int column) const { return q_.Int(column); }
@@ -297,13 +296,12 @@ void CheckTriggers(const AddedCheck& c, Triggers& out) {
   AddTrigger(out, RuleName(c.code, "CHECK_UPDATE"), "AFTER UPDATE" + rest);
 }
 
-template <class Rows, class Source>
-Triggers WantedTriggers(sqlite3* db, Source& source, long long onlyCode) {
+Triggers WantedTriggers(sqlite3* db, TDescribeStatements& kept, long long onlyCode) {
   const auto held = [&](const std::string& schema, const std::string& table) { return HoldsTable(db, schema, table); };
   Triggers wanted;
-  for (const ForeignKey& k : ForeignKeys<Rows>(source, onlyCode))
+  for (const ForeignKey& k : ForeignKeys<KeptRows>(kept, onlyCode))
     if (held(k.schema, k.table) && held(k.refSchema, k.refTable)) ForeignKeyTriggers(k, wanted);
-  for (const AddedCheck& c : AddedChecks<Rows>(source, onlyCode))
+  for (const AddedCheck& c : AddedChecks<KeptRows>(kept, onlyCode))
     if (held(c.schema, c.table)) CheckTriggers(c, wanted);
   return wanted;
 }
@@ -400,8 +398,7 @@ std::vector<std::string> ConstraintRuleChanges(TDescribeStatements& kept, long l
     TDescribeStatements& kept;
     ~Reset() { kept.Finish(); }
   } reset{kept};
-  const rules::Triggers wanted =
-      rules::WantedTriggers<rules::KeptRows>(SqliteHandle(kept.Database()), kept, onlyCode);
+  const rules::Triggers wanted = rules::WantedTriggers(SqliteHandle(kept.Database()), kept, onlyCode);
   rules::Triggers held;
   {
     rules::KeptRows q(kept, rules::kHeldRules);
