@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <QString>
+#include <QVariant>
+
 #include <map>
 #include <optional>
 #include <set>
@@ -27,7 +30,9 @@ using platform::SqlError;
 // Every trigger of a constraint is named "STANDIN_RULE.<code>.<event>": the
 // dot keeps them apart from the names of TEMP views.
 const char kRulePrefix[] = "STANDIN_RULE.";
-const char kHeldRules[] = "SELECT name, sql FROM temp.sqlite_master WHERE type = 'trigger' AND name GLOB 'STANDIN_RULE.*'";
+// The triggers whose names match ?1: every rule's, or one constraint's.
+const char kHeldRules[] = "SELECT name, sql FROM temp.sqlite_master WHERE type = 'trigger' AND name GLOB ?1";
+const char kAnyRest[] = "*";
 const char kTempCreate[] = "CREATE TEMP TRIGGER ";
 // SQLite keeps a TEMP trigger's text without its TEMP.
 const char kStoredCreate[] = "CREATE TRIGGER ";
@@ -61,13 +66,23 @@ const char kForeignKeysSql[] =
     "JOIN RDBII_SYSTEM.RDBII_COLUMN_USAGE U ON U.TABLE_CODE = R.TABLE_CODE AND U.OBJECT_CODE = R.CONSTRAINT_CODE "
     "AND U.LIST_TYPE = 'F' AND U.ORDINAL_POSITION = R.ORDINAL_POSITION "
     "JOIN RDBII_SYSTEM.RDBII_COLUMN C ON C.TABLE_CODE = U.TABLE_CODE AND C.COLUMN_CODE = U.COLUMN_CODE "
-    "WHERE ?1 = 0 OR R.CONSTRAINT_CODE = ?1 ORDER BY R.CONSTRAINT_CODE, R.ORDINAL_POSITION";
+    "WHERE %1 ORDER BY R.CONSTRAINT_CODE, R.ORDINAL_POSITION";
 const char kAddedChecksSql[] =
     "SELECT K.CONSTRAINT_CODE, T.SCHEMA_NAME, T.TABLE_NAME, T.TABLE_CODE, IFNULL(K.CONSTRAINT_NAME, ''), "
     "K.CHECK_CONDITION FROM RDBII_SYSTEM.STANDIN_ADDED_CHECK A "
     "JOIN RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT K ON K.CONSTRAINT_CODE = A.CONSTRAINT_CODE "
     "JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = A.TABLE_CODE "
-    "WHERE ?1 = 0 OR A.CONSTRAINT_CODE = ?1 ORDER BY K.CONSTRAINT_CODE";
+    "WHERE %1 ORDER BY K.CONSTRAINT_CODE";
+// What a query of every constraint (?1 being 0) or of one reads, in
+// place of the %1 above: the one constraint is found by its key.
+const char kEveryConstraint[] = "?1 = 0";
+const char kOneReferential[] = "R.CONSTRAINT_CODE = ?1";
+const char kOneAddedCheck[] = "A.CONSTRAINT_CODE = ?1";
+
+std::string OfConstraints(const char* sql, const char* one, long long onlyCode) {
+  return QString::fromLatin1(sql).arg(QLatin1String(onlyCode == 0 ? kEveryConstraint : one)).toStdString();
+}
+
 const char kTableColumnsSql[] = "SELECT COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN WHERE TABLE_CODE = ?1";
 const char kColumnDefaultSql[] = "SELECT dflt_value FROM pragma_table_xinfo(?2, ?1) WHERE name = ?3";
 
@@ -83,7 +98,7 @@ class Query : public SqliteStatement {
 // function SQLite calls, or a check made once, has no session's at hand.
 class FreshRows {
  public:
-  FreshRows(sqlite3* db, const char* sql, long long value) : q_(db, sql) { q_.Bind(1, value); }
+  FreshRows(sqlite3* db, const std::string& sql, long long value) : q_(db, sql) { q_.Bind(1, value); }
   bool Next() { return q_.Next(); }
   long long Int(int column) const { return q_.Int(column); }
   std::string Text(int column) const { return q_.Text(column); }
@@ -96,8 +111,7 @@ class FreshRows {
 // DDL statement, the rules are not prepared again each time.
 class KeptRows {
  public:
-  KeptRows(TDescribeStatements& kept, const char* sql) : q_(kept.Exec(sql)) {}
-  KeptRows(TDescribeStatements& kept, const char* sql, long long value) : q_(kept.Exec(sql, {value})) {}
+  KeptRows(TDescribeStatements& kept, const std::string& sql, const QVariant& value) : q_(kept.Exec(sql, {value})) {}
   bool Next() { return q_.Next(); }
   long long Int(int column) const { return q_.Int(column); }
   std::string Text(int column) const { return q_.Text(column).toStdString(); }
@@ -128,7 +142,7 @@ struct AddedCheck {
 
 template <class Rows, class Source>
 std::vector<ForeignKey> ForeignKeys(Source& source, long long onlyCode) {
-  Rows q(source, kForeignKeysSql, onlyCode);
+  Rows q(source, OfConstraints(kForeignKeysSql, kOneReferential, onlyCode), onlyCode);
   std::vector<ForeignKey> keys;
   while (q.Next()) {
     if (keys.empty() || keys.back().code != q.Int(0))
@@ -144,7 +158,7 @@ std::vector<AddedCheck> AddedChecks(Source& source, long long onlyCode) {
   std::vector<AddedCheck> checks;
   std::vector<long long> tableCodes;
   {
-    Rows q(source, kAddedChecksSql, onlyCode);
+    Rows q(source, OfConstraints(kAddedChecksSql, kOneAddedCheck, onlyCode), onlyCode);
     while (q.Next()) {
       checks.push_back({q.Int(0), q.Text(1), q.Text(2), q.Text(4), q.Text(5), {}});
       tableCodes.push_back(q.Int(3));
@@ -401,13 +415,13 @@ std::vector<std::string> ConstraintRuleChanges(TDescribeStatements& kept, long l
   const rules::Triggers wanted = rules::WantedTriggers(SqliteHandle(kept.Database()), kept, onlyCode);
   rules::Triggers held;
   {
-    rules::KeptRows q(kept, rules::kHeldRules);
+    const std::string ofCode =
+        std::string(rules::kRulePrefix) + (onlyCode == 0 ? "" : std::to_string(onlyCode) + '.') + rules::kAnyRest;
+    rules::KeptRows q(kept, rules::kHeldRules, QString::fromStdString(ofCode));
     while (q.Next()) held[q.Text(0)] = q.Text(1);
   }
-  const std::string ofCode = std::string(rules::kRulePrefix) + std::to_string(onlyCode) + '.';
   std::vector<std::string> changes;
   for (const auto& [name, sql] : held) {
-    if (onlyCode != 0 && !name.starts_with(ofCode)) continue;
     const auto it = wanted.find(name);
     if (it == wanted.end() || rules::kStoredCreate + it->second != sql)
       changes.push_back("DROP TRIGGER temp." + QuotedName(name));
