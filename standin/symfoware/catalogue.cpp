@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -10,7 +9,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <cstring>
+#include <ctime>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -37,9 +38,17 @@ std::string QuotedName(const std::string& name) { return Quoted(QString::fromStd
 namespace {
 
 const char kDefaultSpace[] = "DBSPACE1";
+// RDBII_PRIVILEGES's OBJECT_TYPE of a table or view.
+const char kTableOrView[] = "TV";
+// RDBII_COLUMN_USAGE's LIST_TYPE of a key's columns and of an index's.
+const char kKeyList[] = "U";
+const char kIndexList[] = "I";
 // SQL's default of CHAR without a length.
 constexpr int kDefaultCharLength = 1;
 constexpr long long kFirstCode = 1;
+// "yyyy-mm-dd hh:mm:ss" and its terminating zero, with room for a year
+// past 9999.
+constexpr size_t kCatalogueTimeSize = 32;
 // Level 11: the catalogue has the log-management table and the system
 // parameter that keeps the storage pages available.
 const char kDefaultIndexSize[] = "4,4,64,64,0,0";
@@ -423,22 +432,20 @@ std::vector<Schema> UserSchemas(QSqlDatabase& db, long long dbCode) {
 std::string CounterTable(QSqlDatabase& db);
 std::string CounterReadSql(QSqlDatabase& db) { return "SELECT NEXT_CODE FROM " + CounterTable(db); }
 std::string CounterWriteSql(QSqlDatabase& db) { return "UPDATE " + CounterTable(db) + " SET NEXT_CODE = ?"; }
-long long CounterValue(QSqlQuery& read) { return read.next() ? read.value(0).toLongLong() : kFirstCode; }
+long long CounterValue(TKeptStatement& read) { return read.Next() ? read.Int(0) : kFirstCode; }
 
 // One describing pass over the user schemas: object codes are counted in
 // memory, written back at the end; the statements are reset however it ends.
 class DescribePass {
  public:
   explicit DescribePass(TDescribeStatements& statements) : statements_(statements) {
-    QSqlQuery& read = statements_.Exec(CounterReadSql(Database()));
-    next_ = CounterValue(read);
-    read.finish();
+    next_ = CounterValue(statements_.Exec(CounterReadSql(Database())));
   }
   ~DescribePass() { statements_.Finish(); }
   DescribePass(const DescribePass&) = delete;
   DescribePass& operator=(const DescribePass&) = delete;
 
-  QSqlQuery& Exec(const std::string& sql, const std::vector<QVariant>& values) { return statements_.Exec(sql, values); }
+  TKeptStatement& Exec(const std::string& sql, const std::vector<QVariant>& values) { return statements_.Exec(sql, values); }
   long long NextCode() { return next_++; }
   void Finish() {
     statements_.Finish();
@@ -483,8 +490,10 @@ class ObjectDescriber {
 
   // One index a statement made on `table`.
   void DescribeMadeIndex(const QString& index, const QString& table) {
-    if (!Exec("SELECT 1 FROM pragma_index_info(?, ?)", {index, schema_.name}).next()) return;
-    DescribeIndex(index, table);
+    TKeptStatement& info = Exec("SELECT seqno, name FROM pragma_index_info(?, ?)", {index, schema_.name});
+    std::vector<std::pair<int, QString>> keys;
+    while (info.Next()) keys.emplace_back(static_cast<int>(info.Int(0)), info.Text(1));
+    if (!keys.empty()) DescribeIndex(index, table, keys);
   }
 
   // The columns an ALTER TABLE ... ADD gave a listed table.
@@ -493,32 +502,46 @@ class ObjectDescriber {
   }
 
  private:
-  QSqlQuery& Exec(const std::string& sql, const std::vector<QVariant>& values) { return pass_.Exec(sql, values); }
+  TKeptStatement& Exec(const std::string& sql, const std::vector<QVariant>& values) { return pass_.Exec(sql, values); }
 
-  bool Listed(const QString& table) {
-    return Exec("SELECT 1 FROM " + Qualified("RDBII_TABLE") + " WHERE SCHEMA_CODE = ? AND TABLE_NAME = ? AND DB_CODE = ?",
-                {schema_.code, table, dbCode_})
-        .next();
+  // Rows of one catalogue table, in order, in one statement: SQLite keeps
+  // the pages it changes for undoing the statement once, not once a row.
+  void InsertRows(const char* table, const std::vector<std::vector<QVariant>>& rows) {
+    if (rows.empty()) return;
+    std::string sql = "INSERT INTO " + Qualified(table) + " VALUES ";
+    std::vector<QVariant> values;
+    for (size_t row = 0; row < rows.size(); ++row) {
+      sql += row == 0 ? "(" : ", (";
+      for (size_t i = 0; i < rows[row].size(); ++i) sql += i == 0 ? "?" : ", ?";
+      sql += ')';
+      values.insert(values.end(), rows[row].begin(), rows[row].end());
+    }
+    Exec(sql, values);
   }
 
-  long long TableCode(const QString& table) {
-    QSqlQuery& q = Exec("SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
-                            " WHERE SCHEMA_CODE = ? AND TABLE_NAME = ? AND DB_CODE = ?",
-                        {schema_.code, table, dbCode_});
-    return q.next() ? q.value(0).toLongLong() : 0;
+  // The code of the schema's table or view of that name; nothing when
+  // the catalogue lists none.
+  std::optional<long long> Listed(const QString& table) {
+    TKeptStatement& q = Exec("SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
+                                 " WHERE SCHEMA_CODE = ? AND TABLE_NAME = ? AND DB_CODE = ?",
+                             {schema_.code, table, dbCode_});
+    if (!q.Next()) return std::nullopt;
+    return q.Int(0);
   }
+
+  long long TableCode(const QString& table) { return Listed(table).value_or(0); }
 
   long long ColumnCode(long long tableCode, const QString& column) {
-    QSqlQuery& q = Exec(
+    TKeptStatement& q = Exec(
         "SELECT COLUMN_CODE FROM " + Qualified("RDBII_COLUMN") + " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?",
         {tableCode, column});
-    return q.next() ? q.value(0).toLongLong() : 0;
+    return q.Next() ? q.Int(0) : 0;
   }
 
   QString Owner() {
-    QSqlQuery& q =
+    TKeptStatement& q =
         Exec("SELECT SCHEMA_OWNER FROM " + Qualified("RDBII_SCHEMA") + " WHERE SCHEMA_CODE = ?", {schema_.code});
-    return q.next() ? q.value(0).toString() : QString();
+    return q.Next() ? q.Text(0) : QString();
   }
 
   long long DescribeTable(bool isView, const QString& table, const QString& viewQuery) {
@@ -535,10 +558,10 @@ class ObjectDescriber {
     if (isView)
       Exec("INSERT INTO " + Qualified("RDBII_DESCRIPTION") + " VALUES (?, ?, ?, 'V', ?)",
            {dbCode_, schema_.code, code, viewQuery});
-    for (const char* privilege : isView ? ViewPrivileges() : TablePrivileges()) {
-      Exec("INSERT INTO " + Qualified("RDBII_PRIVILEGES") + " VALUES (?, ?, ?, ?, ?, 'TV', ?, 'YES')",
-           {owner_, owner_, dbCode_, schema_.code, code, privilege});
-    }
+    std::vector<std::vector<QVariant>> privileges;
+    for (const char* privilege : isView ? ViewPrivileges() : TablePrivileges())
+      privileges.push_back({owner_, owner_, dbCode_, schema_.code, code, kTableOrView, privilege, kGrantable});
+    InsertRows("RDBII_PRIVILEGES", privileges);
     DescribeColumns(code, table);
     if (isView) DescribeUsage(code, table);
     return code;
@@ -547,7 +570,7 @@ class ObjectDescriber {
   // Columns already listed keep their rows; the key is described only with
   // the table (columns added later never join it).
   void DescribeColumns(long long tableCode, const QString& table, bool added = false) {
-    QSqlQuery& info = Exec("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?)",
+    TKeptStatement& info = Exec("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?)",
                            {SqliteName(table), SqliteSchema()});
     struct Key {
       int position;
@@ -556,14 +579,14 @@ class ObjectDescriber {
     std::vector<Key> keys;
     int ordinal = 0;
     std::vector<std::vector<QVariant>> columns;
-    while (info.next()) {
+    while (info.Next()) {
       ++ordinal;
-      QString name = info.value(1).toString();
+      QString name = info.Text(1);
       if (added && ColumnCode(tableCode, name) != 0) continue;
-      ColumnType type = TypeOfDeclaration(info.value(2).toString());
-      int pk = info.value(5).toInt();
-      bool notNull = info.value(3).toInt() != 0 || pk > 0;
-      QVariant def = info.value(4).isNull() ? QVariant(QStringLiteral("NULL")) : info.value(4);
+      ColumnType type = TypeOfDeclaration(info.Text(2));
+      const int pk = static_cast<int>(info.Int(5));
+      bool notNull = info.Int(3) != 0 || pk > 0;
+      const QString def = info.IsNull(4) ? QStringLiteral("NULL") : info.Text(4);
       QVariant octets = type.length.isValid()
                             ? QVariant(type.length.toInt() *
                                        (type.code == "CN" || type.code == "NV" ? kNationalCharBytes : 1))
@@ -573,9 +596,7 @@ class ObjectDescriber {
                          type.qualifier, notNull ? "NO" : "YES", def});
       if (pk > 0) keys.push_back({pk, name});
     }
-    for (const auto& values : columns)
-      Exec("INSERT INTO " + Qualified("RDBII_COLUMN") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-           values);
+    InsertRows("RDBII_COLUMN", columns);
     // Constraints belong to the table as created: added columns never join one.
     if (added) return;
     if (!keys.empty()) {
@@ -586,14 +607,14 @@ class ObjectDescriber {
     }
     // UNIQUE constraints are SQLite's automatic indexes of origin "u".
     std::vector<std::vector<QString>> uniques;
-    QSqlQuery& list = Exec("SELECT name FROM pragma_index_list(?, ?) WHERE origin = 'u' ORDER BY seq DESC",
+    TKeptStatement& list = Exec("SELECT name FROM pragma_index_list(?, ?) WHERE origin = 'u' ORDER BY seq DESC",
                            {table, schema_.name});
     std::vector<QString> indexes;
-    while (list.next()) indexes.push_back(list.value(0).toString());
+    while (list.Next()) indexes.push_back(list.Text(0));
     for (const QString& index : indexes) {
-      QSqlQuery& info = Exec("SELECT name FROM pragma_index_info(?, ?) ORDER BY seqno", {index, schema_.name});
+      TKeptStatement& info = Exec("SELECT name FROM pragma_index_info(?, ?) ORDER BY seqno", {index, schema_.name});
       std::vector<QString> names;
-      while (info.next()) names.push_back(info.value(0).toString());
+      while (info.Next()) names.push_back(info.Text(0));
       DescribeConstraint(tableCode, "UK", names);
     }
   }
@@ -603,9 +624,7 @@ class ObjectDescriber {
     Exec("INSERT INTO " + Qualified("RDBII_CONSTRAINT") + " VALUES (?, ?, ?, ?, ?)",
          {dbCode_, schema_.code, tableCode, constraint, QString::fromLatin1(type)});
     int position = 0;
-    for (const QString& column : columns)
-      Exec("INSERT INTO " + Qualified("RDBII_COLUMN_USAGE") + " VALUES (?, ?, ?, ?, ?, ?, 'U', ?)",
-           {dbCode_, schema_.code, tableCode, ColumnCode(tableCode, column), schema_.code, constraint, ++position});
+    for (const QString& column : columns) DescribeKeyColumn(tableCode, constraint, kKeyList, column, ++position);
   }
 
   // The tables and views a view reads itself (not through another view):
@@ -632,37 +651,43 @@ class ObjectDescriber {
     for (auto [schema, table] : probe.used) {
       // A view of another schema is read through its TEMP view.
       if (schema == QLatin1String(kTempSchema)) {
-        QSqlQuery& cross = Exec("SELECT SCHEMA_NAME, VIEW_NAME FROM " + Qualified(kCrossViewTable) +
+        TKeptStatement& cross = Exec("SELECT SCHEMA_NAME, VIEW_NAME FROM " + Qualified(kCrossViewTable) +
                                     " WHERE SCHEMA_NAME || '.' || VIEW_NAME = ?",
                                 {table});
-        if (!cross.next()) continue;
-        schema = cross.value(0).toString();
-        table = cross.value(1).toString();
+        if (!cross.Next()) continue;
+        schema = cross.Text(0);
+        table = cross.Text(1);
       }
-      QSqlQuery& used = Exec("SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
+      TKeptStatement& used = Exec("SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
                                  " WHERE SCHEMA_NAME = ? AND TABLE_NAME = ? AND DB_CODE = ?",
                              {schema, table, dbCode_});
-      if (!used.next()) continue;
-      const long long usedCode = used.value(0).toLongLong();
+      if (!used.Next()) continue;
+      const long long usedCode = used.Int(0);
       Exec("INSERT INTO " + Qualified("RDBII_TABLE_USAGE") + " VALUES (?, ?)", {viewCode, usedCode});
     }
   }
 
-  void DescribeIndex(const QString& index, const QString& tableName) {
+  void DescribeIndex(const QString& index, const QString& tableName,
+                     const std::vector<std::pair<int, QString>>& keys) {
     if (Exec("SELECT 1 FROM " + Qualified("RDBII_INDEX") + " WHERE SCHEMA_CODE = ? AND INDEX_DSO_NAME = ?",
              {schema_.code, index})
-            .next())
+            .Next())
       return;
     long long tableCode = TableCode(tableName);
     long long code = pass_.NextCode();
     Exec("INSERT INTO " + Qualified("RDBII_INDEX") + " VALUES (?, ?, ?, ?, ?, ?, 0, ?)",
          {dbCode_, schema_.code, tableCode, code, index, owner_, now_});
-    QSqlQuery& info = Exec("SELECT seqno, name FROM pragma_index_info(?, ?)", {index, schema_.name});
-    std::vector<std::pair<int, QString>> keys;
-    while (info.next()) keys.emplace_back(info.value(0).toInt(), info.value(1).toString());
-    for (const auto& [rank, column] : keys)
-      Exec("INSERT INTO " + Qualified("RDBII_COLUMN_USAGE") + " VALUES (?, ?, ?, ?, ?, ?, 'I', ?)",
-           {dbCode_, schema_.code, tableCode, ColumnCode(tableCode, column), schema_.code, code, rank + 1});
+    for (const auto& [rank, column] : keys) DescribeKeyColumn(tableCode, code, kIndexList, column, rank + 1);
+  }
+
+  // A column of a key or index at `position` of its list; one the
+  // catalogue does not list has code 0.
+  void DescribeKeyColumn(long long tableCode, long long objectCode, const char* list, const QString& column,
+                         int position) {
+    Exec("INSERT INTO " + Qualified("RDBII_COLUMN_USAGE") + " SELECT ?, ?, ?, IFNULL((SELECT COLUMN_CODE FROM " +
+             Qualified("RDBII_COLUMN") + " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?), 0), ?, ?, ?, ?",
+         {dbCode_, schema_.code, tableCode, tableCode, column, schema_.code, objectCode, QString::fromLatin1(list),
+          position});
   }
 
   // The privileges an owner holds on a new table or view.
@@ -699,7 +724,12 @@ std::string SchemaFilePath(const std::string& folder, const std::string& schema)
 }
 
 std::string CatalogueTime() {
-  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+  // The C library's local time: Qt's looks the zone up again on each call.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[kCatalogueTimeSize];
+  return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local));
 }
 
 namespace {
@@ -721,35 +751,97 @@ std::string CounterTable(QSqlDatabase& db) {
 
 }  // namespace
 
-long long ReadObjectCounter(QSqlDatabase& db) {
-  QSqlQuery q = Run(db, CounterReadSql(db));
-  return CounterValue(q);
+long long ReadObjectCounter(TDescribeStatements& statements) {
+  const long long next = CounterValue(statements.Exec(CounterReadSql(statements.Database())));
+  statements.Finish();
+  return next;
 }
 
-void WriteObjectCounter(QSqlDatabase& db, long long next) { Run(db, CounterWriteSql(db), {next}); }
+void WriteObjectCounter(TDescribeStatements& statements, long long next) {
+  statements.Exec(CounterWriteSql(statements.Database()), {next});
+}
 
-QSqlQuery& TDescribeStatements::Exec(const std::string& sql, const std::vector<QVariant>& values) {
+namespace {
+
+// A value bound as Qt's SQLite driver binds it: a null QString is NULL.
+int BindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
+  if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isNull()))
+    return sqlite3_bind_null(stmt, index);
+  switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+      return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QMetaType::Double:
+      return sqlite3_bind_double(stmt, index, value.toDouble());
+    default: {
+      const QByteArray text = value.toString().toUtf8();
+      return sqlite3_bind_text(stmt, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+  }
+}
+
+}  // namespace
+
+bool TKeptStatement::Next() {
+  if (pending_) {
+    pending_ = false;
+    return true;
+  }
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) throw platform::SqlError(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+  return false;
+}
+
+long long TKeptStatement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+QString TKeptStatement::Text(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column));
+}
+
+bool TKeptStatement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+TKeptStatement& TDescribeStatements::Exec(const std::string& sql, const std::vector<QVariant>& values) {
+  sqlite3* db = SqliteHandle(db_);
   auto it = prepared_.find(sql);
   if (it == prepared_.end()) {
-    QSqlQuery query(db_);
-    query.setForwardOnly(true);
-    if (!query.prepare(QString::fromStdString(sql))) throw platform::SqlError(platform::SqlErrorText(query.lastError()));
-    it = prepared_.emplace(sql, std::move(query)).first;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                           nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      throw platform::SqlError(sqlite3_errmsg(db));
+    }
+    it = prepared_.emplace(sql, TKeptStatement(stmt)).first;
   }
-  QSqlQuery& query = it->second;
-  query.finish();
-  for (size_t i = 0; i < values.size(); ++i) query.bindValue(static_cast<int>(i), values[i]);
-  if (!query.exec()) throw platform::SqlError(platform::SqlErrorText(query.lastError()));
-  return query;
+  TKeptStatement& kept = it->second;
+  sqlite3_reset(kept.stmt_);
+  kept.pending_ = false;
+  for (size_t i = 0; i < values.size(); ++i)
+    if (BindValue(kept.stmt_, static_cast<int>(i + 1), values[i]) != SQLITE_OK)
+      throw platform::SqlError(sqlite3_errmsg(db));
+  kept.pending_ = kept.Next();
+  return kept;
 }
 
 void TDescribeStatements::Finish() {
-  for (auto& [sql, query] : prepared_) query.finish();
+  for (auto& [sql, kept] : prepared_) {
+    sqlite3_reset(kept.stmt_);
+    kept.pending_ = false;
+  }
+}
+
+void TDescribeStatements::Forget() {
+  for (auto& [sql, kept] : prepared_) sqlite3_finalize(kept.stmt_);
+  prepared_.clear();
 }
 
 long long NextObjectCode(QSqlDatabase& db) {
-  long long code = ReadObjectCounter(db);
-  WriteObjectCounter(db, code + 1);
+  TDescribeStatements statements(db);
+  const long long code = ReadObjectCounter(statements);
+  WriteObjectCounter(statements, code + 1);
   return code;
 }
 
@@ -781,14 +873,16 @@ void AddUser(QSqlDatabase& db, const std::string& user, const std::string& passw
 
 namespace {
 
+platform::SqlError NoDatabase(const std::string& dataSource) {
+  return platform::SqlError(StandinMessage("データベースがありません: " + dataSource));
+}
+
 // The code of the database `dataSource` names, or the stand-in's refusal.
 long long DatabaseCode(TDescribeStatements& statements, const std::string& dataSource) {
-  QSqlQuery& q = statements.Exec("SELECT DB_CODE FROM " + Qualified("RDBII_DATABASE") + " WHERE DB_NAME = ?",
+  TKeptStatement& q = statements.Exec("SELECT DB_CODE FROM " + Qualified("RDBII_DATABASE") + " WHERE DB_NAME = ?",
                                  {QString::fromStdString(dataSource).toUpper()});
-  if (!q.next()) throw platform::SqlError(StandinMessage("データベースがありません: " + dataSource));
-  const long long dbCode = q.value(0).toLongLong();
-  q.finish();
-  return dbCode;
+  if (!q.Next()) throw NoDatabase(dataSource);
+  return q.Int(0);
 }
 
 }  // namespace
@@ -806,17 +900,23 @@ void DescribeAddedColumns(TDescribeStatements& statements, const std::string& da
 long long DescribeMadeObject(TDescribeStatements& statements, const std::string& dataSource, const TMadeObject& made,
                              const QString& viewQuery, const std::string& creator, const QString& tempName) {
   const QString dbName = QString::fromStdString(dataSource).toUpper();
-  const long long dbCode = DatabaseCode(statements, dataSource);
   const QString schemaName = QString::fromStdString(made.object.schema);
-  QSqlQuery& schema = statements.Exec("SELECT SCHEMA_CODE FROM " + Qualified("RDBII_SCHEMA") +
-                                          " WHERE DB_CODE = ? AND SCHEMA_NAME = ? AND SCHEMA_NAME <> ?",
-                                      {dbCode, schemaName, QString::fromLatin1(kCatalogueSchema)});
-  if (!schema.next()) {
-    schema.finish();
-    return 0;
-  }
-  const Schema s{schema.value(0).toLongLong(), schemaName};
-  schema.finish();
+  // The database and, when it is a user schema of it, the schema: each
+  // looked up by its key (a join would have SQLite build a filter of the
+  // whole schema list first).
+  const std::string schemaOf = " FROM " + Qualified("RDBII_SCHEMA") +
+                               " S WHERE S.DB_CODE = D.DB_CODE AND S.SCHEMA_NAME = ? AND S.SCHEMA_NAME <> ?";
+  TKeptStatement& found = statements.Exec("SELECT D.DB_CODE, EXISTS (SELECT 1" + schemaOf + "), (SELECT S.SCHEMA_CODE" +
+                                              schemaOf + ") FROM " + Qualified("RDBII_DATABASE") +
+                                              " D WHERE D.DB_NAME = ?",
+                                          {schemaName, QString::fromLatin1(kCatalogueSchema), schemaName,
+                                           QString::fromLatin1(kCatalogueSchema), dbName});
+  if (!found.Next()) throw NoDatabase(dataSource);
+  const bool userSchema = found.Int(1) != 0;
+  const long long dbCode = found.Int(0);
+  const Schema s{found.Int(2), schemaName};
+  statements.Finish();
+  if (!userSchema) return 0;
   DescribePass pass(statements);
   ObjectDescriber describer(pass, dbCode, dbName, s, QString::fromStdString(creator));
   const QString name = QString::fromStdString(made.object.name);

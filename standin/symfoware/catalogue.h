@@ -17,6 +17,8 @@
 #include "standin/symfoware/names.h"
 #include "standin/symfoware/parser.h"
 
+struct sqlite3_stmt;
+
 namespace symfoware {
 
 // A catalogue object named with its schema ("RDBII_SYSTEM.RDBII_TABLE").
@@ -70,36 +72,58 @@ void AddUser(QSqlDatabase& db, const std::string& user, const std::string& passw
 
 // The next object code; codes are unique across every kind of object.
 long long NextObjectCode(QSqlDatabase& db);
-// The counter behind it, for code handed out in bulk.
-long long ReadObjectCounter(QSqlDatabase& db);
-void WriteObjectCounter(QSqlDatabase& db, long long next);
 
 // The current time in the catalogue's CREATE_TIME format.
 std::string CatalogueTime();
+
+// One statement a TDescribeStatements keeps, as the last Exec left it.
+class TKeptStatement {
+ public:
+  // The next row: the first is the one Exec stepped to.
+  bool Next();
+  long long Int(int column) const;
+  QString Text(int column) const;
+  bool IsNull(int column) const;
+
+ private:
+  friend class TDescribeStatements;
+  explicit TKeptStatement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  sqlite3_stmt* stmt_;
+  // Exec's own step gave a row that Next has not handed out yet.
+  bool pending_ = false;
+};
 
 // The statements that describe made objects, prepared once for a
 // session's connection: a script of DDL describes one object after another
 // with the same few statements. Between two objects each is reset, holding
 // no lock; SQLite prepares one again itself when a schema it reads changed.
+// They run on SQLite itself: a catalogue row costs what its INSERT does.
 class TDescribeStatements {
  public:
   explicit TDescribeStatements(QSqlDatabase& db) : db_(db) {}
+  ~TDescribeStatements() { Forget(); }
   TDescribeStatements(const TDescribeStatements&) = delete;
   TDescribeStatements& operator=(const TDescribeStatements&) = delete;
 
-  // Runs `sql`, prepared on its first use, with positional values; raises
-  // the SQLite message.
-  QSqlQuery& Exec(const std::string& sql, const std::vector<QVariant>& values = {});
+  // Runs `sql`, prepared on its first use, with positional values (bound as
+  // Qt's SQLite driver binds them) up to its first row; raises the SQLite
+  // message.
+  TKeptStatement& Exec(const std::string& sql, const std::vector<QVariant>& values = {});
   // Resets every statement: none holds a read lock or a row.
   void Finish();
   // Forgets them all, as a schema attached or detached asks.
-  void Forget() { prepared_.clear(); }
+  void Forget();
   QSqlDatabase& Database() { return db_; }
 
  private:
   QSqlDatabase& db_;
-  std::unordered_map<std::string, QSqlQuery> prepared_;
+  std::unordered_map<std::string, TKeptStatement> prepared_;
 };
+
+// The counter behind NextObjectCode, for codes handed out in bulk; the
+// read leaves no statement running.
+long long ReadObjectCounter(TDescribeStatements& statements);
+void WriteObjectCounter(TDescribeStatements& statements, long long next);
 
 // Adds the catalogue rows of the table, view (with the tables and views it
 // reads; `viewQuery` its query as written past its AS) or index

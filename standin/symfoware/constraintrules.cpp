@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <QString>
+#include <QVariant>
+
 #include <map>
 #include <optional>
 #include <set>
@@ -27,7 +30,9 @@ using platform::SqlError;
 // Every trigger of a constraint is named "STANDIN_RULE.<code>.<event>": the
 // dot keeps them apart from the names of TEMP views.
 const char kRulePrefix[] = "STANDIN_RULE.";
-const char kHeldRules[] = "SELECT name, sql FROM temp.sqlite_master WHERE type = 'trigger' AND name GLOB 'STANDIN_RULE.*'";
+// The triggers whose names match ?1: every rule's, or one constraint's.
+const char kHeldRules[] = "SELECT name, sql FROM temp.sqlite_master WHERE type = 'trigger' AND name GLOB ?1";
+const char kAnyRest[] = "*";
 const char kTempCreate[] = "CREATE TEMP TRIGGER ";
 // SQLite keeps a TEMP trigger's text without its TEMP.
 const char kStoredCreate[] = "CREATE TRIGGER ";
@@ -61,13 +66,23 @@ const char kForeignKeysSql[] =
     "JOIN RDBII_SYSTEM.RDBII_COLUMN_USAGE U ON U.TABLE_CODE = R.TABLE_CODE AND U.OBJECT_CODE = R.CONSTRAINT_CODE "
     "AND U.LIST_TYPE = 'F' AND U.ORDINAL_POSITION = R.ORDINAL_POSITION "
     "JOIN RDBII_SYSTEM.RDBII_COLUMN C ON C.TABLE_CODE = U.TABLE_CODE AND C.COLUMN_CODE = U.COLUMN_CODE "
-    "WHERE ?1 = 0 OR R.CONSTRAINT_CODE = ?1 ORDER BY R.CONSTRAINT_CODE, R.ORDINAL_POSITION";
+    "WHERE %1 ORDER BY R.CONSTRAINT_CODE, R.ORDINAL_POSITION";
 const char kAddedChecksSql[] =
     "SELECT K.CONSTRAINT_CODE, T.SCHEMA_NAME, T.TABLE_NAME, T.TABLE_CODE, IFNULL(K.CONSTRAINT_NAME, ''), "
     "K.CHECK_CONDITION FROM RDBII_SYSTEM.STANDIN_ADDED_CHECK A "
     "JOIN RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT K ON K.CONSTRAINT_CODE = A.CONSTRAINT_CODE "
     "JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = A.TABLE_CODE "
-    "WHERE ?1 = 0 OR A.CONSTRAINT_CODE = ?1 ORDER BY K.CONSTRAINT_CODE";
+    "WHERE %1 ORDER BY K.CONSTRAINT_CODE";
+// What a query of every constraint (?1 being 0) or of one reads, in
+// place of the %1 above: the one constraint is found by its key.
+const char kEveryConstraint[] = "?1 = 0";
+const char kOneReferential[] = "R.CONSTRAINT_CODE = ?1";
+const char kOneAddedCheck[] = "A.CONSTRAINT_CODE = ?1";
+
+std::string OfConstraints(const char* sql, const char* one, long long onlyCode) {
+  return QString::fromLatin1(sql).arg(QLatin1String(onlyCode == 0 ? kEveryConstraint : one)).toStdString();
+}
+
 const char kTableColumnsSql[] = "SELECT COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN WHERE TABLE_CODE = ?1";
 const char kColumnDefaultSql[] = "SELECT dflt_value FROM pragma_table_xinfo(?2, ?1) WHERE name = ?3";
 
@@ -77,6 +92,32 @@ class Query : public SqliteStatement {
   Query(sqlite3* db, const std::string& sql) : SqliteStatement(db, sql) {
     if (!Ok()) throw SqlError(Error());
   }
+};
+
+// The rows of one of the rules' queries, run on its own statement: a
+// function SQLite calls, or a check made once, has no session's at hand.
+class FreshRows {
+ public:
+  FreshRows(sqlite3* db, const std::string& sql, long long value) : q_(db, sql) { q_.Bind(1, value); }
+  bool Next() { return q_.Next(); }
+  long long Int(int column) const { return q_.Int(column); }
+  std::string Text(int column) const { return q_.Text(column); }
+
+ private:
+  Query q_;
+};
+
+// The same through the statements a session keeps: followed after each
+// DDL statement, the rules are not prepared again each time.
+class KeptRows {
+ public:
+  KeptRows(TDescribeStatements& kept, const std::string& sql, const QVariant& value) : q_(kept.Exec(sql, {value})) {}
+  bool Next() { return q_.Next(); }
+  long long Int(int column) const { return q_.Int(column); }
+  std::string Text(int column) const { return q_.Text(column).toStdString(); }
+
+ private:
+  TKeptStatement& q_;
 };
 
 std::string Dotted(const std::string& schema, const std::string& table) { return QuotedName(schema) + '.' + QuotedName(table); }
@@ -99,9 +140,9 @@ struct AddedCheck {
   std::set<std::string> columns;  // the table's
 };
 
-std::vector<ForeignKey> ForeignKeys(sqlite3* db, long long onlyCode) {
-  Query q(db, kForeignKeysSql);
-  q.Bind(1, onlyCode);
+template <class Rows, class Source>
+std::vector<ForeignKey> ForeignKeys(Source& source, long long onlyCode) {
+  Rows q(source, OfConstraints(kForeignKeysSql, kOneReferential, onlyCode), onlyCode);
   std::vector<ForeignKey> keys;
   while (q.Next()) {
     if (keys.empty() || keys.back().code != q.Int(0))
@@ -112,18 +153,19 @@ std::vector<ForeignKey> ForeignKeys(sqlite3* db, long long onlyCode) {
   return keys;
 }
 
-std::vector<AddedCheck> AddedChecks(sqlite3* db, long long onlyCode) {
-  Query q(db, kAddedChecksSql);
-  q.Bind(1, onlyCode);
+template <class Rows, class Source>
+std::vector<AddedCheck> AddedChecks(Source& source, long long onlyCode) {
   std::vector<AddedCheck> checks;
   std::vector<long long> tableCodes;
-  while (q.Next()) {
-    checks.push_back({q.Int(0), q.Text(1), q.Text(2), q.Text(4), q.Text(5), {}});
-    tableCodes.push_back(q.Int(3));
+  {
+    Rows q(source, OfConstraints(kAddedChecksSql, kOneAddedCheck, onlyCode), onlyCode);
+    while (q.Next()) {
+      checks.push_back({q.Int(0), q.Text(1), q.Text(2), q.Text(4), q.Text(5), {}});
+      tableCodes.push_back(q.Int(3));
+    }
   }
   for (size_t i = 0; i < checks.size(); ++i) {
-    Query columns(db, kTableColumnsSql);
-    columns.Bind(1, tableCodes[i]);
+    Rows columns(source, kTableColumnsSql, tableCodes[i]);
     while (columns.Next()) checks[i].columns.insert(columns.Text(0));
   }
   return checks;
@@ -268,12 +310,12 @@ void CheckTriggers(const AddedCheck& c, Triggers& out) {
   AddTrigger(out, RuleName(c.code, "CHECK_UPDATE"), "AFTER UPDATE" + rest);
 }
 
-Triggers WantedTriggers(sqlite3* db, long long onlyCode) {
+Triggers WantedTriggers(sqlite3* db, TDescribeStatements& kept, long long onlyCode) {
   const auto held = [&](const std::string& schema, const std::string& table) { return HoldsTable(db, schema, table); };
   Triggers wanted;
-  for (const ForeignKey& k : ForeignKeys(db, onlyCode))
+  for (const ForeignKey& k : ForeignKeys<KeptRows>(kept, onlyCode))
     if (held(k.schema, k.table) && held(k.refSchema, k.refTable)) ForeignKeyTriggers(k, wanted);
-  for (const AddedCheck& c : AddedChecks(db, onlyCode))
+  for (const AddedCheck& c : AddedChecks<KeptRows>(kept, onlyCode))
     if (held(c.schema, c.table)) CheckTriggers(c, wanted);
   return wanted;
 }
@@ -294,7 +336,8 @@ void ReferenceAction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const long long code = sqlite3_value_int64(argv[0]);
     // Code 0 would read every foreign key.
     const std::vector<ForeignKey> found =
-        sqlite3_value_type(argv[0]) == SQLITE_INTEGER && code != 0 ? ForeignKeys(db, code) : std::vector<ForeignKey>();
+        sqlite3_value_type(argv[0]) == SQLITE_INTEGER && code != 0 ? ForeignKeys<FreshRows>(db, code)
+                                                                   : std::vector<ForeignKey>();
     if (found.empty()) return Fail(ctx, StandinMessage(kNoForeignKey + std::to_string(code)));
     const ForeignKey& k = found.front();
     const unsigned char* eventText = sqlite3_value_text(argv[1]);
@@ -363,18 +406,22 @@ void RegisterConstraintActions(sqlite3* db) {
                              rules::ReferenceAction, nullptr, nullptr, nullptr);
 }
 
-std::vector<std::string> ConstraintRuleChanges(QSqlDatabase& db, long long onlyCode) {
-  sqlite3* handle = SqliteHandle(db);
-  const rules::Triggers wanted = rules::WantedTriggers(handle, onlyCode);
+std::vector<std::string> ConstraintRuleChanges(TDescribeStatements& kept, long long onlyCode) {
+  // None of the kept statements is left running, whatever happens here.
+  struct Reset {
+    TDescribeStatements& kept;
+    ~Reset() { kept.Finish(); }
+  } reset{kept};
+  const rules::Triggers wanted = rules::WantedTriggers(SqliteHandle(kept.Database()), kept, onlyCode);
   rules::Triggers held;
   {
-    rules::Query q(handle, rules::kHeldRules);
+    const std::string ofCode =
+        std::string(rules::kRulePrefix) + (onlyCode == 0 ? "" : std::to_string(onlyCode) + '.') + rules::kAnyRest;
+    rules::KeptRows q(kept, rules::kHeldRules, QString::fromStdString(ofCode));
     while (q.Next()) held[q.Text(0)] = q.Text(1);
   }
-  const std::string ofCode = std::string(rules::kRulePrefix) + std::to_string(onlyCode) + '.';
   std::vector<std::string> changes;
   for (const auto& [name, sql] : held) {
-    if (onlyCode != 0 && !name.starts_with(ofCode)) continue;
     const auto it = wanted.find(name);
     if (it == wanted.end() || rules::kStoredCreate + it->second != sql)
       changes.push_back("DROP TRIGGER temp." + QuotedName(name));
@@ -389,12 +436,12 @@ std::vector<std::string> ConstraintRuleChanges(QSqlDatabase& db, long long onlyC
 void RefuseBrokenRows(QSqlDatabase& db, long long code) {
   sqlite3* handle = SqliteHandle(db);
   std::string probe, failure;
-  for (const rules::ForeignKey& k : rules::ForeignKeys(handle, code)) {
+  for (const rules::ForeignKey& k : rules::ForeignKeys<rules::FreshRows>(handle, code)) {
     probe = "SELECT 1 FROM " + rules::Dotted(k.schema, k.table) + " AS " + rules::kChildAlias + " WHERE " +
             rules::ChildMissesParent(k, rules::kChildAlias) + " LIMIT 1";
     failure = rules::ForeignKeyFailure(k);
   }
-  for (const rules::AddedCheck& c : rules::AddedChecks(handle, code)) {
+  for (const rules::AddedCheck& c : rules::AddedChecks<rules::FreshRows>(handle, code)) {
     if (const std::optional<std::string> fault = rules::PlantedFault(c))
       throw platform::SqlError(StandinMessage(*fault));
     probe = "SELECT 1 FROM " + rules::Dotted(c.schema, c.table) + " WHERE " + rules::Broken(c, "") + " LIMIT 1";

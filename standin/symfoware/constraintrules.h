@@ -17,6 +17,8 @@ struct sqlite3;
 
 namespace symfoware {
 
+class TDescribeStatements;
+
 // The CHECKs that ALTER TABLE added, which the triggers keep; SQLite keeps
 // those of CREATE TABLE itself.
 extern const char kAddedCheckTable[];
@@ -28,7 +30,8 @@ void RegisterConstraintActions(sqlite3* db);
 // catalogue says. With a constraint's code: the triggers of that one alone,
 // dropping none of the others. A constraint whose table, or referenced
 // table, SQLite does not hold gets none.
-std::vector<std::string> ConstraintRuleChanges(QSqlDatabase& db, long long onlyCode = 0);
+// The catalogue is read through `kept`, each statement reset after.
+std::vector<std::string> ConstraintRuleChanges(TDescribeStatements& kept, long long onlyCode = 0);
 
 // SqlError in the server's words when rows the table holds break the
 // catalogued constraint `code` (a foreign key, or a CHECK that ALTER TABLE

@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@
 namespace {
 
 constexpr int kFixedArguments = 6;
+// SQLite's spill size that keeps a statement journal in memory whatever its size.
+constexpr int kStatementJournalInMemory = -1;
 
 struct Credentials {
   std::string user;
@@ -65,10 +68,23 @@ std::vector<std::string> SplitScript(const std::string& script) {
 }
 
 // NEXT_OBJECT_CODE() in the script hands out object codes for the
-// catalogue rows it writes itself (routines, sequences, triggers ...).
+// catalogue rows it writes itself (routines, sequences, triggers ...): the
+// counter is read at a statement's first call and written back after it,
+// so a statement that calls none costs nothing more.
+struct ObjectCodes {
+  symfoware::TDescribeStatements& counter;
+  std::optional<long long> next;
+};
+
 void NextObjectCodeFunction(sqlite3_context* ctx, int, sqlite3_value**) {
-  auto* next = static_cast<long long*>(sqlite3_user_data(ctx));
-  sqlite3_result_int64(ctx, (*next)++);
+  auto* codes = static_cast<ObjectCodes*>(sqlite3_user_data(ctx));
+  try {
+    if (!codes->next) codes->next = symfoware::ReadObjectCounter(codes->counter);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+    return;
+  }
+  sqlite3_result_int64(ctx, (*codes->next)++);
 }
 
 // Runs the script in one transaction (CREATE SCHEMA commits and begins
@@ -79,19 +95,23 @@ void RunScript(platform::SqlSession& session, const std::string& script) {
   QSqlDatabase& db = session.Database();
   // The set-up writes catalogue rows of its own beside its DDL.
   const symfoware::TOwnStatements own(symfoware::SqliteHandle(db));
-  long long next = 0;
-  sqlite3_create_function_v2(symfoware::SqliteHandle(db), "NEXT_OBJECT_CODE", 0, SQLITE_UTF8, &next,
+  symfoware::TDescribeStatements counter(db);
+  ObjectCodes codes{counter, std::nullopt};
+  sqlite3_create_function_v2(symfoware::SqliteHandle(db), "NEXT_OBJECT_CODE", 0, SQLITE_UTF8, &codes,
                              NextObjectCodeFunction, nullptr, nullptr, nullptr);
   symfoware::Run(db, "BEGIN");
   for (const std::string& statement : SplitScript(script)) {
     std::string text = session.Rewrite(statement);
     if (session.Intercept(text)) continue;
-    next = symfoware::ReadObjectCounter(db);
+    codes.next.reset();
     QSqlQuery query(db);
     if (!query.exec(QString::fromStdString(text)))
       throw platform::SqlError(session.ErrorText(query) + "\n" + statement);
     query.finish();
-    symfoware::WriteObjectCounter(db, next);
+    if (codes.next) {
+      symfoware::WriteObjectCounter(counter, *codes.next);
+      counter.Finish();
+    }
     session.Executed(statement, {}, query);
   }
   symfoware::Run(db, "COMMIT");
@@ -134,6 +154,11 @@ void RegisterDataSource(const QString& odbcDir, const std::string& dataSource, c
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // The script is one transaction of many statements: what each statement
+  // (or the upkeep's savepoint around it) may have to undo is kept in
+  // memory, never in a file written page by page. Only before SQLite's
+  // first use can this be set.
+  sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory);
   QCoreApplication app(argc, argv);
   if (argc < kFixedArguments) {
     std::cerr

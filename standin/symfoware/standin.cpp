@@ -641,7 +641,7 @@ class StandinSession : public platform::SqlSession {
     const bool outside = sqlite3_get_autocommit(db) == 0 && !WritesFiles(db);
     std::vector<std::string> changes;
     try {
-      changes = ConstraintRuleChanges(Database());
+      changes = upkeep_->RuleChanges();
     } catch (const SqlError& e) {
       throw SqlError(StandinMessage(ServerErrorText(e.what())));
     }

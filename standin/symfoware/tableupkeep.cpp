@@ -273,7 +273,7 @@ void CatalogueUpkeep::AddConstraint(const Found& table, const TAlterTable& alter
 void CatalogueUpkeep::HoldConstraints(const std::vector<long long>& codes) {
   for (const long long code : codes) {
     RefuseBrokenRows(db_, code);
-    for (const std::string& change : ConstraintRuleChanges(db_, code)) RunDdl(db_, QString::fromStdString(change));
+    for (const std::string& change : ConstraintRuleChanges(describing_, code)) RunDdl(db_, QString::fromStdString(change));
   }
 }
 

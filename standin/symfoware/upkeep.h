@@ -155,6 +155,11 @@ class CatalogueUpkeep {
   // its CHECK_OPTION 'Y'. False for any other statement.
   bool CreateView(const std::string& sql, const std::vector<Token>& tokens);
 
+  // The statements that make the connection's TEMP triggers what the
+  // catalogue says (ConstraintRuleChanges), read through the statements
+  // kept for describing objects.
+  std::vector<std::string> RuleChanges();
+
   // How many transactions this session has rolled back.
   unsigned long long Rollbacks() const { return rollbacks_; }
 

@@ -21,6 +21,7 @@
 #include "session_script.h"
 #include "platform/odbcenv.h"
 #include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/privileges.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace {
@@ -270,6 +271,58 @@ TEST(SetupTool, ALargeScriptBuildsQuicklyAndDescribesEveryObject) {
   EXPECT_EQ(Query(*session, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_COLUMN"), (Rows{{"6000"}}));
   EXPECT_EQ(Query(*session, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_COMMENT WHERE COMMENT_VALUE = 'first'"),
             (Rows{{"3"}}));
+}
+
+// NEXT_OBJECT_CODE() of a script and the objects its DDL makes draw on one
+// counter, whichever comes first and however many codes a statement takes:
+// no two catalogue objects share a code, and the data source hands out
+// none of them again.
+TEST(SetupTool, ScriptAndDdlDrawObjectCodesFromOneCounter) {
+  const std::string sequences =
+      "INSERT INTO RDBII_SYSTEM.RDBII_SEQUENCE WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N "
+      "WHERE I < %1) SELECT S.DB_CODE, S.DB_NAME, S.SCHEMA_CODE, S.SCHEMA_NAME, NEXT_OBJECT_CODE(), 'Q%2_' || I, "
+      "'ADMIN', 1, 1, 99, 1, 'N', 'N', 20, 0, '2026-01-05 09:00:00' FROM RDBII_SYSTEM.RDBII_SCHEMA S, N "
+      "WHERE S.SCHEMA_NAME = 'S1';\n";
+  const auto taking = [&](int codes, int mark) {
+    return QString::fromStdString(sequences).arg(codes).arg(mark).toStdString();
+  };
+  const std::string table = "CREATE TABLE S1.T (ID INTEGER NOT NULL PRIMARY KEY, NAME CHAR(20));\n";
+  const std::string index = "CREATE INDEX S1.I ON T (NAME);\n";
+  const std::string plain = "INSERT INTO S1.T VALUES (1, 'x');\n";
+  const struct {
+    const char* name;
+    std::string script;
+  } kCases[] = {
+      {"codes taken before the DDL", taking(3, 1) + table + index},
+      {"codes taken after the DDL", table + index + taking(3, 1)},
+      {"codes taken between, a statement taking none beside", table + taking(1, 1) + plain + index + taking(4, 2)},
+  };
+  for (const auto& c : kCases) {
+    QTemporaryDir dir;
+    const QString script = dir.filePath("codes.sql");
+    {
+      QFile file(script);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(("CREATE SCHEMA S1;\n" + c.script).c_str());
+    }
+    QProcess setup;
+    setup.start(QStringLiteral(TEST_BINARY_DIR "/standin/symfoware/symfoware-setup"),
+                {dir.filePath("odbc"), "CODES", dir.filePath("CODES"), script, "ADMIN/secret"});
+    ASSERT_TRUE(setup.waitForFinished(30000)) << c.name;
+    ASSERT_EQ(setup.exitCode(), 0) << c.name << setup.readAllStandardError().toStdString();
+    auto session = symfoware::OpenStandinFolder(dir.filePath("CODES").toStdString(), "ADMIN", "secret");
+    const std::string codes =
+        "SELECT TABLE_CODE AS C FROM RDBII_SYSTEM.RDBII_TABLE UNION ALL SELECT COLUMN_CODE FROM RDBII_SYSTEM.RDBII_COLUMN "
+        "UNION ALL SELECT INDEX_DSO_CODE FROM RDBII_SYSTEM.RDBII_INDEX UNION ALL SELECT CONSTRAINT_CODE FROM "
+        "RDBII_SYSTEM.RDBII_CONSTRAINT UNION ALL SELECT SEQUENCE_CODE FROM RDBII_SYSTEM.RDBII_SEQUENCE UNION ALL "
+        "SELECT SCHEMA_CODE FROM RDBII_SYSTEM.RDBII_SCHEMA";
+    const Rows counted = Query(*session, "SELECT COUNT(*), COUNT(DISTINCT C), MAX(C) FROM (" + codes + ")");
+    ASSERT_EQ(counted.size(), 1u) << c.name;
+    EXPECT_EQ(counted[0][0], counted[0][1]) << c.name;
+    const symfoware::TOwnStatements own(symfoware::SqliteHandle(session->Database()));
+    symfoware::TDescribeStatements counter(session->Database());
+    EXPECT_GT(symfoware::ReadObjectCounter(counter), std::stoll(counted[0][2])) << c.name;
+  }
 }
 
 // A statement of the script that fails ends the set-up with the
