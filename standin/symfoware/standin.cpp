@@ -520,17 +520,17 @@ class StandinSession : public platform::SqlSession {
   }
 
   void EndIdleTransaction(sqlite3* db) noexcept {
-    if (sqlite3_get_autocommit(db) != 0 || !IdleStatements(db)) return;  // a cursor still reads
-    if (statementFailed_ && !wroteBeforeStatement_) {
-      restart_.Restart(db, false);
-      return;
-    }
-    if (sqlite3_txn_state(db, nullptr) != SQLITE_TXN_READ) return;
+    if (sqlite3_get_autocommit(db) != 0) return;
+    // A failed statement of a transaction that had written nothing goes with it.
+    const bool undo = statementFailed_ && !wroteBeforeStatement_;
     // Ending a transaction that wrote nothing cannot lose anything; should
     // it fail, the transaction holds its locks until the next statement's
     // end tries again. A BEGIN takes no lock and fails only for want of
-    // memory.
-    restart_.Restart(db, true);
+    // memory. The connection's statements are looked through last: a
+    // transaction that wrote needs none of this.
+    if (!undo && sqlite3_txn_state(db, nullptr) != SQLITE_TXN_READ) return;
+    if (!IdleStatements(db)) return;  // a cursor still reads
+    restart_.Restart(db, !undo);
   }
 
   // SQLite's wait for a lock: the session's record says, while it waits,
