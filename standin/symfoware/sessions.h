@@ -30,6 +30,12 @@ namespace symfoware {
 inline constexpr char kSessionFolder[] = "STANDIN_SESSIONS";
 
 using TTableName = std::pair<std::string, std::string>;  // schema, table
+// Whether a session's statements hold the tables they write or define
+// (tablelock.h: Write) and wait for the tables they read (Read). The set-up's session
+// takes neither: no other program uses its new data source before it
+// ends, and the locks a transaction of every object of a catalogue holds
+// would slow each lock call. LOCK TABLE holds in every session.
+enum class TStatementLocks { Taken, None };
 
 struct TLiveSession {
   long long Pid = 0;

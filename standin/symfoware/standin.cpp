@@ -126,7 +126,7 @@ std::set<std::string> UnqualifiedViewNames() {
 class StandinSession : public platform::SqlSession {
  public:
   StandinSession(const std::string& folder, const std::string& user, const std::string& password,
-                 const std::string& traceFolder)
+                 const std::string& traceFolder, TStatementLocks statementLocks)
       : SqlSession(AddSqliteConnection()),
         folder_(folder),
         trace_(traceFolder) {
@@ -148,7 +148,7 @@ class StandinSession : public platform::SqlSession {
     upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
     names_ = std::make_unique<TStatementNames>(SqliteHandle(Database()), user_, UnqualifiedViewNames());
     record_ = std::make_unique<TSessionRecord>(folder_, user_);
-    tableLocks_ = std::make_unique<TTableLocks>(folder_, *record_, SqliteHandle(Database()));
+    tableLocks_ = std::make_unique<TTableLocks>(folder_, *record_, SqliteHandle(Database()), statementLocks);
     version_ = std::make_unique<TCatalogueVersion>(SqliteHandle(Database()), record_->Signals());
     privileges_ = std::make_unique<TPrivileges>(Database(), user_);
     sqlite3_busy_handler(SqliteHandle(Database()), &StandinSession::WaitForLock, this);
@@ -1019,8 +1019,9 @@ class StandinSession : public platform::SqlSession {
 }  // namespace
 
 std::unique_ptr<platform::SqlSession> OpenStandinFolder(const std::string& folder, const std::string& user,
-                                                        const std::string& password, const std::string& traceFolder) {
-  return std::make_unique<StandinSession>(folder, user, password, traceFolder);
+                                                        const std::string& password, const std::string& traceFolder,
+                                                        TStatementLocks statementLocks) {
+  return std::make_unique<StandinSession>(folder, user, password, traceFolder, statementLocks);
 }
 
 std::unique_ptr<platform::SqlSession> OpenStandinSession(const std::string& dataSource,

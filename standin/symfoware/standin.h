@@ -13,6 +13,7 @@
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/names.h"
+#include "standin/symfoware/sessions.h"
 
 namespace symfoware {
 
@@ -70,9 +71,11 @@ std::unique_ptr<platform::SqlSession> OpenStandinSession(const std::string& data
                                                          const std::string& password);
 
 // The same for a folder named directly (set-up and tools), traced into
-// `traceFolder` when it names an existing folder.
+// `traceFolder` when it names an existing folder; the set-up's session
+// takes no statement locks (tablelock.h).
 std::unique_ptr<platform::SqlSession> OpenStandinFolder(const std::string& folder, const std::string& user,
                                                         const std::string& password,
-                                                        const std::string& traceFolder = "");
+                                                        const std::string& traceFolder = "",
+                                                        TStatementLocks statementLocks = TStatementLocks::Taken);
 
 }  // namespace symfoware

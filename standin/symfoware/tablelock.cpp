@@ -110,8 +110,9 @@ const char* Purpose(TTableLockMode mode) {
 
 void SetTableLockWaitForTests(int millis) { waitForTests = millis; }
 
-TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqlite3* db)
-    : folder_(folder), record_(record), db_(db) {
+TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqlite3* db,
+                         TStatementLocks statementLocks)
+    : folder_(folder), record_(record), db_(db), statementLocks_(statementLocks) {
   sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &TTableLocks::SeeTransactionEnd, this);
   const int dir = OpenSessionFolder(folder, true);
   if (dir < 0) return;
@@ -197,6 +198,7 @@ bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
 void TTableLocks::Take(const TTableName& table, TTableLockMode mode, const std::string& statement,
                        const std::function<void()>& look) {
   const bool listed = mode == TTableLockMode::Share || mode == TTableLockMode::Exclusive;
+  if (!listed && statementLocks_ == TStatementLocks::None) return;
   if (fd_ < 0) {
     // Without the file no lock is shared: a read or write goes on as
     // SQLite allows it, a LOCK TABLE is refused.

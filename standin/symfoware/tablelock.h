@@ -42,12 +42,14 @@ void SetTableLockWaitForTests(int millis);
 // Read is only waited for: a reader holds nothing once it may go on.
 enum class TTableLockMode { Share, Exclusive, Write, Read };
 
+
 class TTableLocks {
  public:
   // The lock file of the data-source folder, opened for the session of
   // `db`, whose COMMIT, ROLLBACK or END frees them; the record lists what
   // it holds and waits for.
-  TTableLocks(const std::string& folder, TSessionRecord& record, sqlite3* db);
+  TTableLocks(const std::string& folder, TSessionRecord& record, sqlite3* db,
+              TStatementLocks statementLocks = TStatementLocks::Taken);
   ~TTableLocks();
   TTableLocks(const TTableLocks&) = delete;
   TTableLocks& operator=(const TTableLocks&) = delete;
@@ -104,6 +106,7 @@ class TTableLocks {
   TSessionRecord& record_;
   sqlite3* db_;
   int fd_ = -1;
+  TStatementLocks statementLocks_;
   int ownWork_ = 0;
   mutable TSignalledLook exclusiveLook_;
   // What the open file holds of each byte it locked.

@@ -239,7 +239,8 @@ TEST_F(StandinTest, DescribesNewTablesViewsAndIndexesWithSymfowareCodes) {
 
 // A large script builds in one transaction with each run of new objects
 // described once: 3000 tables took minutes when every statement committed
-// and looked at every object made before it.
+// and looked at every object made before it. Its LOCK TABLE holds as in
+// any session, though the set-up's statements take no table locks.
 TEST(SetupTool, ALargeScriptBuildsQuicklyAndDescribesEveryObject) {
   QTemporaryDir dir;
   const QString script = dir.filePath("big.sql");
@@ -256,6 +257,7 @@ TEST(SetupTool, ALargeScriptBuildsQuicklyAndDescribesEveryObject) {
                        .arg(i)
                        .toUtf8());
     }
+    file.write("LOCK TABLE S1.T0 IN EXCLUSIVE MODE;\nCREATE INDEX S1.IX0 ON T0 (NAME);\n");
   }
   QElapsedTimer timer;
   timer.start();
@@ -271,6 +273,7 @@ TEST(SetupTool, ALargeScriptBuildsQuicklyAndDescribesEveryObject) {
   EXPECT_EQ(Query(*session, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_COLUMN"), (Rows{{"6000"}}));
   EXPECT_EQ(Query(*session, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_COMMENT WHERE COMMENT_VALUE = 'first'"),
             (Rows{{"3"}}));
+  EXPECT_EQ(Query(*session, "SELECT TRIM(INDEX_DSO_NAME) FROM RDBII_SYSTEM.RDBII_INDEX"), (Rows{{"IX0"}}));
 }
 
 // NEXT_OBJECT_CODE() of a script and the objects its DDL makes draw on one
