@@ -66,7 +66,6 @@ constexpr const char* kGoesWithTable = "テーブルと共に削除されるも�
 constexpr const char* kLaterCancel = "キャンセル: 何もしません。次の接続時とテーブルを開く時にもう一度確認します。";
 constexpr const char* kKeptMark = "_KEPT_";
 constexpr const char* kNotKept = "今のテーブルを残せなかったため、何も削除していません。";
-constexpr const char* kMovedOnQuestion = "どちらにしますか？（キャンセル: 後で行います）";
 constexpr const char* kKeepQuestion = "再作成の記録を終えますか？（いいえ: 後で行います）";
 constexpr const char* kKept = "テーブルと退避テーブルをそのまま残しました。";
 constexpr const char* kSetAside = "次の再作成の記録は、利用者のものでないか orv の記録ではないため、実行せずに名前を変えました。";
@@ -384,7 +383,7 @@ void KeepMovedOn(TovConnectionWindow& window, TFound& f) {
     if (!change.Foreign.empty()) question += kRecoverLineBreak + std::string(kGoesWithTable) + Listed(change.Foreign);
   }
   question += kRecoverLineBreak + std::string(keep.empty() ? kLaterNo : kLaterCancel) + kRecoverLineBreak +
-              (keep.empty() ? kKeepQuestion : kMovedOnQuestion);
+              (keep.empty() ? kKeepQuestion : kLaterChoice);
   const int answer =
       MsgBox(question, (keep.empty() ? MB_YESNO : MB_YESNOCANCEL) | MB_ICONWARNING | (keep.empty() ? MB_DEFBUTTON2 : MB_DEFBUTTON3));
   if (answer == IDNO && !keep.empty()) {

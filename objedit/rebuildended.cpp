@@ -40,7 +40,6 @@ constexpr const char* kEndedCancel = "キャンセル: 何もしません。テ�
 constexpr const char* kEndedYesStatements = "はいで実行する文:";
 constexpr const char* kEndedFinishStatements = "いいえで実行する文:";
 constexpr const char* kEndedQuestion = "退避テーブルからデータを戻しますか？（いいえ: 後で行います）";
-constexpr const char* kEndedChoice = "どちらにしますか？（キャンセル: 後で行います）";
 constexpr const char* kEndedFinished = "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: ";
 constexpr const char* kTableHoldsRows = "テーブルにデータがあるため、何も削除していません。";
 constexpr const char* kRowsDiffer = "戻したデータの件数が退避テーブルと一致しないため、何も変更していません。";
@@ -165,7 +164,7 @@ void SettleEndedRebuild(TovConnectionWindow& window, const std::string& schema, 
   question += kLineBreak + std::string(finish.empty() ? kEndedNo : kEndedCancel) + kLineBreak +
               Listed(kEndedYesStatements, putBack, drop);
   if (!finish.empty()) question += kLineBreak + Listed(kEndedFinishStatements, finish, drop);
-  question += kLineBreak + std::string(finish.empty() ? kEndedQuestion : kEndedChoice);
+  question += kLineBreak + std::string(finish.empty() ? kEndedQuestion : kLaterChoice);
   const int answer = MsgBox(question, finish.empty() ? MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2
                                                      : MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
   if (answer == IDYES) {

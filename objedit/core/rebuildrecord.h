@@ -90,6 +90,9 @@ struct TRebuildHolder {
 };
 inline constexpr const char* kHolderRebuild = "rebuild";
 inline constexpr const char* kHolderRecovery = "recovery";
+// The question of a box that offers two ways to end a stopped rebuild, or
+// neither for now.
+inline constexpr const char* kLaterChoice = "どちらにしますか？（キャンセル: 後で行います）";
 // This program as the holder of a record in `role`.
 TRebuildHolder ThisProgram(const std::string& role);
 // Whether the holder is another program that runs now.
