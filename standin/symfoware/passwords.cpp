@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sqlbackend.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -26,6 +27,10 @@ constexpr int kSaltBytes = 16;
 // Rounds enough that guessing from a copied file is slow, few enough that
 // a logon is not.
 constexpr int kHashRounds = 20000;
+
+const char kLogonRefused[] = "JYP5014E 利用者名またはパスワードが誤っています。";
+const char kAccountLocked[] = "JYP5015E 利用者のアカウントはロックされています。";
+const char kLockedStatus[] = "L";
 
 QByteArray Digest(const QByteArray& salt, const std::string& password, int rounds) {
   QByteArray digest = QCryptographicHash::hash(salt + QByteArray::fromStdString(password), QCryptographicHash::Sha256);
@@ -80,6 +85,33 @@ void HashPlainPasswords(QSqlDatabase& db) {
   for (const auto& [user, stored] : plain)
     Run(db, "UPDATE RDBII_SYSTEM.STANDIN_PASSWORD SET PASSWORD = ? WHERE USER_NAME = ? AND PASSWORD = ?",
         {QString::fromStdString(HashedPassword(stored)), user, QString::fromStdString(stored)});
+}
+
+std::string LoggedOnUser(QSqlDatabase& db, const std::string& user, const std::string& password) {
+  const QString typed = QString::fromStdString(user);
+  QString name;
+  bool known = false;
+  bool locked = false;
+  try {
+    QSqlQuery q = Run(db,
+                      "SELECT USER_NAME, PASSWORD FROM RDBII_SYSTEM.STANDIN_PASSWORD "
+                      "WHERE USER_NAME = ? OR UPPER(USER_NAME) = UPPER(?) "
+                      "ORDER BY USER_NAME = ? DESC",
+                      {typed, typed, typed});
+    known = q.next() && PasswordMatches(q.value(1).toString().toStdString(), password);
+    if (known) {
+      name = q.value(0).toString();
+      q.finish();
+      HashPlainPasswords(db);
+      QSqlQuery status = Run(db, "SELECT PASSWORD_STATUS FROM RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = ?", {name});
+      locked = status.next() && status.value(0).toString() == QLatin1String(kLockedStatus);
+    }
+  } catch (const platform::SqlError& e) {
+    throw platform::SqlError(StandinMessage(e.what()));
+  }
+  if (!known) throw platform::SqlError(StandinMessage(kLogonRefused));
+  if (locked) throw platform::SqlError(StandinMessage(kAccountLocked));
+  return name.toStdString();
 }
 
 }  // namespace symfoware

@@ -27,4 +27,10 @@ bool IsPlainPassword(const std::string& stored);
 // password. A row another logon hashed meanwhile stays as it left it.
 void HashPlainPasswords(QSqlDatabase& db);
 
+// The user a logon of `user` with `password` is, as the catalogue spells
+// it: names match exactly or, when no name does, ignoring case, as an
+// unquoted name typed in lower case would. A wrong password, an unknown
+// user and a locked account are refused in the server's words.
+std::string LoggedOnUser(QSqlDatabase& db, const std::string& user, const std::string& password);
+
 }  // namespace symfoware

@@ -30,6 +30,7 @@
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/catalogueversion.h"
+#include "standin/symfoware/catalogueviews.h"
 #include "standin/symfoware/constraintrules.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/crossview.h"
@@ -69,9 +70,6 @@ using platform::TFieldType;
 
 const char kDatabaseAttribute[] = "Database";
 
-const char kLogonRefused[] = "JYP5014E 利用者名またはパスワードが誤っています。";
-const char kAccountLocked[] = "JYP5015E 利用者のアカウントはロックされています。";
-const char kLockedStatus[] = "L";
 const char kNoFolder[] = "データソースにデータベースのフォルダが指定されていません: ";
 const char kNoDatabase[] = "データベースが見つかりません: ";
 const char kTooManySchemas[] = "JYP9001E スタンドインのデータソースに作成できるスキーマは9個までです。";
@@ -97,31 +95,9 @@ constexpr int kEndRequestLookMillis = 200;
 constexpr int kEndLookSteps = 1000;
 constexpr std::chrono::milliseconds kEndLookWhileBusy{50};
 
-// Views of the catalogue that are read without a schema; SQLite lets only
-// temporary views reach into attached databases.
-const char* const kUnqualifiedViews[] = {
-    "CREATE TEMP VIEW ALL_TABLES AS SELECT SCHEMA_NAME OWNER, TABLE_NAME "
-    "FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE <> 'VW'",
-    "CREATE TEMP VIEW ALL_OBJECTS AS "
-    "SELECT SCHEMA_NAME OWNER, TABLE_NAME OBJECT_NAME, "
-    "CASE TABLE_TYPE WHEN 'VW' THEN 'VIEW' ELSE 'TABLE' END OBJECT_TYPE, 'VALID' STATUS "
-    "FROM RDBII_SYSTEM.RDBII_TABLE "
-    "UNION ALL SELECT SCHEMA_NAME, PROCEDURE_NAME, "
-    "CASE PROCEDURE_TYPE WHEN 2 THEN 'FUNCTION' ELSE 'PROCEDURE' END, 'VALID' "
-    "FROM RDBII_SYSTEM.RDBII_PROC "
-    "UNION ALL SELECT TRIG_SCHEMA_NAME, TRIG_NAME, 'TRIGGER', 'VALID' FROM RDBII_SYSTEM.RDBII_TRIGGER "
-    "UNION ALL SELECT SCHEMA_NAME, SEQUENCE_NAME, 'SEQUENCE', 'VALID' FROM RDBII_SYSTEM.RDBII_SEQUENCE",
-};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// "CREATE TEMP VIEW <name> AS ...": the names statements use bare.
-std::set<std::string> UnqualifiedViewNames() {
-  constexpr size_t kNameWord = 3;
-  std::set<std::string> names;
-  for (const char* view : kUnqualifiedViews) names.insert(Tokens(view).at(kNameWord).text);
-  return names;
-}
 
 class StandinSession : public platform::SqlSession {
  public:
@@ -135,18 +111,18 @@ class StandinSession : public platform::SqlSession {
     MakeDataSourcePrivate(folder);
     OpenCommitFile(Database(), folder);
     Attach(kCatalogueSchema);
-    user_ = CheckLogon(user, password);
+    user_ = LoggedOnUser(Database(), user, password);
     KeepCatalogueKeys(Database());
     for (const std::string& schema : UserSchemas()) Attach(schema);
     Run("PRAGMA case_sensitive_like = ON");
-    for (const char* view : kUnqualifiedViews) Run(view);
+    MakeBareCatalogueViews(Database());
     RegisterFunctions(SqliteHandle(Database()));
     RegisterConstraintActions(SqliteHandle(Database()));
     RegisterRoutineFunction(SqliteHandle(Database()));
     lengths_ = std::make_unique<TLengthChecks>(Database());
     shapes_ = std::make_unique<TShapedStatements>(Database());
     upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
-    names_ = std::make_unique<TStatementNames>(SqliteHandle(Database()), user_, UnqualifiedViewNames());
+    names_ = std::make_unique<TStatementNames>(SqliteHandle(Database()), user_, BareCatalogueViewNames());
     record_ = std::make_unique<TSessionRecord>(folder_, user_);
     tableLocks_ = std::make_unique<TTableLocks>(folder_, *record_, SqliteHandle(Database()), statementLocks);
     version_ = std::make_unique<TCatalogueVersion>(SqliteHandle(Database()), record_->Signals());
@@ -890,29 +866,6 @@ class StandinSession : public platform::SqlSession {
   void Detach(const std::string& schema) {
     Run("DETACH DATABASE " + QuotedName(schema));
     upkeep_->SchemasChanged();
-  }
-
-  // The user as the catalogue spells it. Names match exactly or, when no
-  // name does, ignoring case, as an unquoted name typed in lower case would.
-  std::string CheckLogon(const std::string& user, const std::string& password) {
-    QSqlQuery q =
-        Run("SELECT USER_NAME, PASSWORD FROM RDBII_SYSTEM.STANDIN_PASSWORD "
-            "WHERE USER_NAME = ? OR UPPER(USER_NAME) = UPPER(?) "
-            "ORDER BY USER_NAME = ? DESC",
-            {Q(user), Q(user), Q(user)});
-    if (!q.next() || !PasswordMatches(q.value(1).toString().toStdString(), password))
-      throw SqlError(StandinMessage(kLogonRefused));
-    const QString name = q.value(0).toString();
-    q.finish();
-    try {
-      HashPlainPasswords(Database());
-    } catch (const SqlError& e) {
-      throw SqlError(StandinMessage(e.what()));
-    }
-    QSqlQuery status = Run("SELECT PASSWORD_STATUS FROM RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = ?", {name});
-    if (status.next() && status.value(0).toString() == QLatin1String(kLockedStatus))
-      throw SqlError(StandinMessage(kAccountLocked));
-    return name.toStdString();
   }
 
   std::vector<std::string> UserSchemas() {
