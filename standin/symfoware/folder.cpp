@@ -38,6 +38,8 @@ namespace symfoware {
 namespace {
 
 constexpr mode_t kPrivateFileMode = 0600;
+// What SQLite names a database file's rollback journal.
+constexpr char kJournalSuffix[] = "-journal";
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr long long kNoSpaceLimit = -1;
 // How many kilobytes of the catalogue's pages a connection's cache holds.
@@ -149,7 +151,13 @@ struct TCommitFiles {
     // A schema's file is made the owner's alone; SQLite gives its journals
     // the same mode.
     if (name && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_CREATE)) CreatePrivateFile(name);
-    const int rc = base->xOpen(base, name, file->real, flags, outFlags);
+    // A journal kept from an earlier commit is opened as it is: SQLite
+    // syncs the folder after the first sync of a file it may have made,
+    // and this one's name is on the disk already.
+    int rc = SQLITE_CANTOPEN;
+    if (name && (flags & SQLITE_OPEN_MAIN_JOURNAL) && (flags & SQLITE_OPEN_CREATE) && IsOwnPlainFile(name))
+      rc = base->xOpen(base, name, file->real, flags & ~SQLITE_OPEN_CREATE, outFlags);
+    if (rc != SQLITE_OK) rc = base->xOpen(base, name, file->real, flags, outFlags);
     if (rc != SQLITE_OK) return rc;
     file->head.pMethods = &kMethods;
     if ((flags & SQLITE_OPEN_MAIN_DB) && name && IsCatalogueFile(name)) {
@@ -159,6 +167,8 @@ struct TCommitFiles {
       if (dir >= 0) ::close(dir);
     }
     if ((flags & SQLITE_OPEN_SUPER_JOURNAL) && name) {
+      // SQLite makes it readable by all; it is the account's alone.
+      ::chmod(name, kPrivateFileMode);
       const std::lock_guard<std::mutex> hold(lock);
       superJournals.insert(name);
     }
@@ -169,6 +179,11 @@ struct TCommitFiles {
     const std::lock_guard<std::mutex> hold(lock);
     superJournals.erase(name);
     return rc;
+  }
+
+  static bool IsOwnPlainFile(const char* name) {
+    struct stat info {};
+    return ::lstat(name, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid();
   }
 
   static bool IsCatalogueFile(const char* name) {
@@ -286,6 +301,15 @@ void AttachSchemaFile(QSqlDatabase& db, const std::string& folder, const std::st
   // all or nothing, only for files whose synchronous setting is not OFF;
   // the file layer above decides which of its syncs wait for the disk.
   Run(db, "PRAGMA \"" + schema + "\".synchronous = NORMAL");
+  // A commit empties its journals and leaves them: the next one neither
+  // makes them nor waits for the folder to record them.
+  Run(db, "PRAGMA \"" + schema + "\".journal_mode = TRUNCATE");
+}
+
+void RemoveSchemaFile(const std::string& folder, const std::string& schema) {
+  const std::string file = SchemaFilePath(folder, schema);
+  ::unlink(file.c_str());
+  ::unlink((file + kJournalSuffix).c_str());
 }
 
 std::vector<std::string> ListedSchemas(QSqlDatabase& db) {

@@ -52,6 +52,10 @@ void OpenCommitFile(QSqlDatabase& db, const std::string& folder);
 // the stand-in's cache and synchronous settings.
 void AttachSchemaFile(QSqlDatabase& db, const std::string& folder, const std::string& schema);
 
+// Removes a dropped schema's file and the journal its commits left, so that
+// a schema made again under its name starts with neither.
+void RemoveSchemaFile(const std::string& folder, const std::string& schema);
+
 // The user schemas the catalogue lists, by their codes.
 std::vector<std::string> ListedSchemas(QSqlDatabase& db);
 

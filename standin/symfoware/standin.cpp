@@ -814,7 +814,7 @@ class StandinSession : public platform::SqlSession {
       Run("DELETE FROM RDBII_SYSTEM.RDBII_COMMENT WHERE SCHEMA_CODE = ? AND COMMENT_TYPE = 'SC'", {schemaCode});
       Run("DELETE FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_CODE = ?", {schemaCode});
       Detach(name.toStdString());
-      QFile::remove(Q(SchemaFilePath(folder_, name.toStdString())));
+      RemoveSchemaFile(folder_, name.toStdString());
     });
     return true;
   }

@@ -3,19 +3,23 @@
 // commit, leaves every file as before it or every file as after it.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <climits>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "odbc_fixture.h"
@@ -108,6 +112,26 @@ struct TKillingVfs {
     sqlite3_vfs_register(&vfs, 1);
   }
 };
+
+// What SQLite syncs in this process, by path, while a test records it.
+std::map<std::string, int>* syncedPaths = nullptr;
+
+int RecordedSync(const char* call, int fd) {
+  if (syncedPaths) {
+    char path[PATH_MAX] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    if (readlink(link.c_str(), path, sizeof path - 1) > 0) ++(*syncedPaths)[path];
+  }
+  using TSync = int (*)(int);
+  return reinterpret_cast<TSync>(dlsym(RTLD_NEXT, call))(fd);
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) { return RecordedSync("fsync", fd); }
+extern "C" int fdatasync(int fd) { return RecordedSync("fdatasync", fd); }
+
+namespace {
 
 class CommitOutcome : public ::testing::Test {
  protected:
@@ -308,6 +332,63 @@ TEST_F(CommitOutcome, AFullDiskFailsItsStatementOrCommitWithItsCauseAndChangesNo
     auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
     EXPECT_EQ(Outcome(*session), before);
   }
+}
+
+// A commit over the catalogue and two schemas, DDL and rows, syncs each
+// file it changed once: the three files, their journals, the super-journal
+// that makes it all or nothing, and the folder twice, when that journal is
+// made and when its removal decides the commit. The journals are kept for
+// the next commit, which makes none.
+TEST_F(CommitOutcome, ACommitOverSeveralFilesSyncsEachFileItChangedOnce) {
+  // As the process's descriptors name it.
+  const std::string folder = QDir(QString::fromStdString(Copy(0))).canonicalPath().toStdString();
+  const std::string schemaFiles[] = {symfoware::SchemaFilePath(folder, symfoware::kCatalogueSchema),
+                                     symfoware::SchemaFilePath(folder, "S1"), symfoware::SchemaFilePath(folder, "S2")};
+  auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+  for (const std::string round : {"1", "2"}) {
+    SCOPED_TRACE("commit " + round);
+    ASSERT_TRUE(session->Database().transaction());
+    testing_odbc::RunDdl(*session, "CREATE TABLE S1.NEW" + round + " (A INTEGER)");
+    testing_odbc::RunDdl(*session, "INSERT INTO S2.T VALUES (" + round + ", 'row')");
+    session->Committing();
+    std::map<std::string, int> synced;
+    syncedPaths = &synced;
+    const bool committed = session->Database().commit();
+    syncedPaths = nullptr;
+    ASSERT_TRUE(committed);
+    std::map<std::string, int> expected;
+    for (const std::string& file : schemaFiles) expected[file] = expected[file + "-journal"] = 1;
+    expected[folder] = 2;
+    int superJournals = 0;
+    for (auto it = synced.begin(); it != synced.end();) {
+      const bool super = it->first.find(std::string(symfoware::kCommitFileName) + "-mj") != std::string::npos;
+      if (super) {
+        ++superJournals;
+        EXPECT_EQ(it->second, 1) << it->first;
+        it = synced.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    EXPECT_EQ(superJournals, 1);
+    EXPECT_EQ(synced, expected);
+  }
+  for (const std::string& file : schemaFiles) EXPECT_EQ(QFileInfo(QString::fromStdString(file + "-journal")).size(), 0);
+}
+
+// A dropped schema leaves neither its file nor the journal its commits
+// kept: a schema made again under its name starts empty.
+TEST_F(CommitOutcome, ADroppedSchemaLeavesNoFileAndNoJournal) {
+  const std::string folder = Copy(0);
+  const QString file = QString::fromStdString(symfoware::SchemaFilePath(folder, "S2"));
+  auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+  ASSERT_TRUE(QFileInfo::exists(file + "-journal"));
+  testing_odbc::RunDdl(*session, "DROP SCHEMA S2 CASCADE");
+  EXPECT_FALSE(QFileInfo::exists(file));
+  EXPECT_FALSE(QFileInfo::exists(file + "-journal"));
+  testing_odbc::RunDdl(*session, "CREATE SCHEMA S2");
+  testing_odbc::RunDdl(*session, "CREATE TABLE S2.T (A INTEGER)");
+  EXPECT_EQ(testing_odbc::DirectQuery(*session, "SELECT COUNT(*) FROM S2.T").at(0).at(0), "0");
 }
 
 }  // namespace

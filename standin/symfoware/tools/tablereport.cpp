@@ -1,6 +1,7 @@
 #include "standin/symfoware/tools/tablereport.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -29,7 +30,8 @@ constexpr char kJournalSuffix[] = "-journal";
 constexpr char kNeedsLogon[] =
     "データソースの前回の更新が中断されたままです。ログオンして回復してから実行してください: ";
 
-// The files of the folder that have a rollback journal beside them.
+// The files of the folder that have a rollback journal beside them; an
+// empty one, which a commit leaves, plays nothing back.
 std::vector<std::string> JournalledFiles(const std::string& folder) {
   std::vector<std::string> files;
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), &closedir);
@@ -37,8 +39,11 @@ std::vector<std::string> JournalledFiles(const std::string& folder) {
   const std::string suffix = kJournalSuffix;
   while (const dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;
-    if (name.size() > suffix.size() && name.ends_with(suffix))
-      files.push_back(folder + (folder.back() == '/' ? "" : "/") + name.substr(0, name.size() - suffix.size()));
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
+    const std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) continue;
+    files.push_back(path.substr(0, path.size() - suffix.size()));
   }
   return files;
 }
