@@ -89,7 +89,7 @@ constexpr int kTitleBand = 17;
 }  // namespace
 
 TfraData::TfraData(TDataOwner& owner, TovSQLConnection* connection, QWidget* parent, TBuild build)
-    : QFrame(parent), qryData(connection), qryLob(connection), owner_(owner) {
+    : QWidget(parent), qryData(connection), qryLob(connection), owner_(owner) {
   setObjectName("fraData");
   if (connection != nullptr) resolver_ = std::make_unique<TovSQLResolver>(*connection);
   cdsData.AfterUpdateRecord = [this](TUpdateKind) {
@@ -221,7 +221,7 @@ void TfraData::BuildWidgets() {
 
 void TfraData::showEvent(QShowEvent* event) {
   BuildWidgets();
-  QFrame::showEvent(event);
+  QWidget::showEvent(event);
 }
 
 TfraData::~TfraData() {
@@ -578,7 +578,7 @@ void TfraData::dtpInputDateCloseUp() {
 
 bool TfraData::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Hide && watched == dtpInputDate->calendarWidget()->window()) dtpInputDateCloseUp();
-  return QFrame::eventFilter(watched, event);
+  return QWidget::eventFilter(watched, event);
 }
 
 void TfraData::btnUpdateClick() {

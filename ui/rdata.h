@@ -4,7 +4,7 @@
 // and clipboard output of the whole result.
 #pragma once
 
-#include <QFrame>
+#include <QWidget>
 #include <QPoint>
 #include <functional>
 #include <memory>
@@ -41,7 +41,9 @@ class TDataOwner {
   virtual void RenewResult() = 0;
 };
 
-class TfraData : public QFrame {
+// A plain widget: it draws no frame, and a window keeps thousands of them,
+// each of which as a QFrame would ask the style for its margins when made.
+class TfraData : public QWidget {
  public:
   // When the frame makes its widgets: at once, or when it is first shown,
   // so that a window with many result pages pays only for those looked at.
