@@ -219,6 +219,12 @@ void TfraData::BuildWidgets() {
   layout->activate();
 }
 
+bool TfraData::event(QEvent* event) {
+  // Showing polishes it first.
+  if (event->type() == QEvent::PolishRequest && !Built()) return true;
+  return QWidget::event(event);
+}
+
 void TfraData::showEvent(QShowEvent* event) {
   BuildWidgets();
   QWidget::showEvent(event);

@@ -133,6 +133,9 @@ class TfraData : public QWidget {
  protected:
   // The calendar of dtpInputDate closing up.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A frame not built yet is polished when first shown, not as soon as
+  // the event loop runs: a run leaves thousands that may never show.
+  bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
