@@ -313,6 +313,8 @@ void TfrmSQL::DiscardResults() {
 
 std::vector<std::string> TfrmSQL::PrepareStatement(int index, bool ownFrame, const std::string& text,
                                                    bool paramCheck) {
+  // Each result kept grows the heap a little; its pages come in at once.
+  platform::PrefaultHeapGrowth();
   TfraData* frame = fraData;
   if (!ownFrame) {
     // A statement without a result set leaves its frame to the next one:

@@ -186,6 +186,9 @@ void TovTabStrip::MakeVisible(int index) {
 }
 
 void TovTabStrip::Relayout() {
+  // While dirty a paint is pending already: thousands of pages added in a
+  // row ask for one.
+  if (dirty_) return;
   dirty_ = true;
   update();
 }

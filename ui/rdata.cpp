@@ -89,7 +89,7 @@ constexpr int kTitleBand = 17;
 }  // namespace
 
 TfraData::TfraData(TDataOwner& owner, TovSQLConnection* connection, QWidget* parent, TBuild build)
-    : QFrame(parent), qryData(connection), qryLob(connection), owner_(owner) {
+    : QWidget(parent), qryData(connection), qryLob(connection), owner_(owner) {
   setObjectName("fraData");
   if (connection != nullptr) resolver_ = std::make_unique<TovSQLResolver>(*connection);
   cdsData.AfterUpdateRecord = [this](TUpdateKind) {
@@ -219,9 +219,15 @@ void TfraData::BuildWidgets() {
   layout->activate();
 }
 
+bool TfraData::event(QEvent* event) {
+  // Showing polishes it first.
+  if (event->type() == QEvent::PolishRequest && !Built()) return true;
+  return QWidget::event(event);
+}
+
 void TfraData::showEvent(QShowEvent* event) {
   BuildWidgets();
-  QFrame::showEvent(event);
+  QWidget::showEvent(event);
 }
 
 TfraData::~TfraData() {
@@ -578,7 +584,7 @@ void TfraData::dtpInputDateCloseUp() {
 
 bool TfraData::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Hide && watched == dtpInputDate->calendarWidget()->window()) dtpInputDateCloseUp();
-  return QFrame::eventFilter(watched, event);
+  return QWidget::eventFilter(watched, event);
 }
 
 void TfraData::btnUpdateClick() {

@@ -4,7 +4,7 @@
 // and clipboard output of the whole result.
 #pragma once
 
-#include <QFrame>
+#include <QWidget>
 #include <QPoint>
 #include <functional>
 #include <memory>
@@ -41,7 +41,9 @@ class TDataOwner {
   virtual void RenewResult() = 0;
 };
 
-class TfraData : public QFrame {
+// A plain widget: it draws no frame, and a window keeps thousands of them,
+// each of which as a QFrame would ask the style for its margins when made.
+class TfraData : public QWidget {
  public:
   // When the frame makes its widgets: at once, or when it is first shown,
   // so that a window with many result pages pays only for those looked at.
@@ -131,6 +133,9 @@ class TfraData : public QFrame {
  protected:
   // The calendar of dtpInputDate closing up.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A frame not built yet is polished when first shown, not as soon as
+  // the event loop runs: a run leaves thousands that may never show.
+  bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:

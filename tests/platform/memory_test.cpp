@@ -1,8 +1,11 @@
 #include "platform/memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +38,37 @@ TEST(ReturnFreeMemory, GivesBackThePagesOfFreedSmallBlocks) {
   const long before = ResidentKilobytes();
   platform::ReturnFreeMemory();
   EXPECT_GT(before - ResidentKilobytes(), kGivenBackKb);
+}
+
+// Blocks kept while the heap grows under them, as a script's results are:
+// after the call the pages the heap grew by are there, also those no one
+// has written yet (the inside of each block).
+TEST(PrefaultHeapGrowth, MakesThePagesTheHeapGrewByPresent) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator has no heap end to follow";
+#endif
+  constexpr size_t kBlock = 64 << 10;       // below the allocator's own mappings
+  constexpr uintptr_t kGrowth = 4 << 20;    // past any free room left by other tests
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  platform::PrefaultHeapGrowth();
+  const auto start = reinterpret_cast<uintptr_t>(sbrk(0));
+  std::vector<std::unique_ptr<char[]>> blocks;
+  while (reinterpret_cast<uintptr_t>(sbrk(0)) < start + kGrowth) blocks.emplace_back(new char[kBlock]);
+  platform::PrefaultHeapGrowth();
+  size_t grown = 0;
+  size_t absent = 0;
+  for (const auto& block : blocks) {
+    const auto at = reinterpret_cast<uintptr_t>(block.get());
+    if (at < start) continue;
+    const uintptr_t first = (at + page - 1) / page * page;
+    const size_t pages = (at + kBlock - first) / page;
+    std::vector<unsigned char> present(pages);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(first), pages * page, present.data()), 0);
+    grown += pages;
+    for (unsigned char p : present) absent += (p & 1) == 0;
+  }
+  ASSERT_GT(grown, 0u);
+  EXPECT_EQ(absent, 0u) << "of " << grown << " pages";
 }
 
 }  // namespace

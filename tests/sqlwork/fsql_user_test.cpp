@@ -176,6 +176,7 @@ TEST_F(SQLWindow, AResultPageMakesItsGridWhenFirstShownAndShowsItsResult) {
   ClickResultTab(*form, 1);
   TfraData& rows = ResultFrame(*form, 1);
   ASSERT_TRUE(rows.Built());
+  EXPECT_TRUE(rows.testAttribute(Qt::WA_WState_Polished)) << "polished by its showing";
   EXPECT_EQ(DataGrids(*form), 4u) << "the shown page's grids alone joined";
   ASSERT_TRUE(rows.grdData1->isVisible());
   EXPECT_FALSE(rows.grdData2->isVisible());

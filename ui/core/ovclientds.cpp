@@ -214,10 +214,11 @@ void WriteBlock(char* data, size_t count, std::uint8_t code, Get value) {
 }
 
 // Fetched blocks are carved from chunks that start small and double up to
-// the largest size, so a one-row result costs a few kilobytes and a large
-// one few allocations; the large ones are AllocateLarge's huge pages.
-constexpr size_t kFirstChunkBytes = size_t{4} << 10;
-constexpr size_t kChunkDoublings = 10;  // to 4 MiB
+// the largest size, so a one-row result costs a few hundred bytes (a window
+// keeps thousands of them, and each page of heap they take is a fault) and
+// a large one few allocations; the large ones are AllocateLarge's huge pages.
+constexpr size_t kFirstChunkBytes = 256;
+constexpr size_t kChunkDoublings = 14;  // to 4 MiB
 constexpr size_t kHugePage = size_t{2} << 20;
 
 size_t ChunkLength(size_t chunks, size_t needed) {

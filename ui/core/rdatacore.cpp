@@ -42,8 +42,10 @@ std::string ReplaceNoCase(std::string text, const std::string& pattern, const st
 bool Contains(const std::string& text, const std::string& pattern) { return text.find(pattern) != std::string::npos; }
 
 // Appending to a list of lines through its text: the clause starts a line.
-std::string AppendLine(const std::string& text, const std::string& clause) {
-  return LinesText(LinesText(text) + clause);
+// `lines` is LinesText's, so a one-line clause only follows it.
+std::string AppendLine(const std::string& lines, const std::string& clause) {
+  if (clause.find_first_of("\r\n") == std::string::npos) return lines + clause + kRecordEnd;
+  return LinesText(lines + clause);
 }
 
 bool IsWordByte(char c) {
