@@ -646,11 +646,12 @@ class ObjectDescriber {
     };
     sqlite3* handle = SqliteHandle(pass_.Database());
     const QByteArray select = ("SELECT * FROM " + Quoted(SqliteSchema()) + '.' + Quoted(SqliteName(view))).toUtf8();
-    sqlite3_set_authorizer(handle, collect, &probe);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(handle, select.constData(), -1, &stmt, nullptr);
-    sqlite3_finalize(stmt);
-    sqlite3_set_authorizer(handle, nullptr, nullptr);
+    {
+      const TAuthorizerProbe asking(handle, collect, &probe);
+      sqlite3_stmt* stmt = nullptr;
+      sqlite3_prepare_v2(handle, select.constData(), -1, &stmt, nullptr);
+      sqlite3_finalize(stmt);
+    }
     for (auto [schema, table] : probe.used) {
       // A view of another schema is read through its TEMP view.
       if (schema == QLatin1String(kTempSchema)) {
