@@ -490,7 +490,7 @@ class ObjectDescriber {
 
   // One index a statement made on `table`.
   void DescribeMadeIndex(const QString& index, const QString& table) {
-    TKeptStatement& info = Exec("SELECT seqno, name FROM pragma_index_info(?, ?)", {index, schema_.name});
+    TKeptStatement& info = Exec("SELECT seqno, name FROM main.pragma_index_info(?, ?)", {index, schema_.name});
     std::vector<std::pair<int, QString>> keys;
     while (info.Next()) keys.emplace_back(static_cast<int>(info.Int(0)), info.Text(1));
     if (!keys.empty()) DescribeIndex(index, table, keys);
@@ -570,7 +570,10 @@ class ObjectDescriber {
   // Columns already listed keep their rows; the key is described only with
   // the table (columns added later never join it).
   void DescribeColumns(long long tableCode, const QString& table, bool added = false) {
-    TKeptStatement& info = Exec("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?)",
+    // SQLite's pragma functions are named in the main database, which holds
+    // no table: a bare name is looked up in every attached schema first, at
+    // a cost that grows with their objects, and would find a user's table.
+    TKeptStatement& info = Exec("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM main.pragma_table_info(?, ?)",
                            {SqliteName(table), SqliteSchema()});
     struct Key {
       int position;
@@ -607,12 +610,12 @@ class ObjectDescriber {
     }
     // UNIQUE constraints are SQLite's automatic indexes of origin "u".
     std::vector<std::vector<QString>> uniques;
-    TKeptStatement& list = Exec("SELECT name FROM pragma_index_list(?, ?) WHERE origin = 'u' ORDER BY seq DESC",
+    TKeptStatement& list = Exec("SELECT name FROM main.pragma_index_list(?, ?) WHERE origin = 'u' ORDER BY seq DESC",
                            {table, schema_.name});
     std::vector<QString> indexes;
     while (list.Next()) indexes.push_back(list.Text(0));
     for (const QString& index : indexes) {
-      TKeptStatement& info = Exec("SELECT name FROM pragma_index_info(?, ?) ORDER BY seqno", {index, schema_.name});
+      TKeptStatement& info = Exec("SELECT name FROM main.pragma_index_info(?, ?) ORDER BY seqno", {index, schema_.name});
       std::vector<QString> names;
       while (info.Next()) names.push_back(info.Text(0));
       DescribeConstraint(tableCode, "UK", names);
@@ -643,11 +646,12 @@ class ObjectDescriber {
     };
     sqlite3* handle = SqliteHandle(pass_.Database());
     const QByteArray select = ("SELECT * FROM " + Quoted(SqliteSchema()) + '.' + Quoted(SqliteName(view))).toUtf8();
-    sqlite3_set_authorizer(handle, collect, &probe);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(handle, select.constData(), -1, &stmt, nullptr);
-    sqlite3_finalize(stmt);
-    sqlite3_set_authorizer(handle, nullptr, nullptr);
+    {
+      const TAuthorizerProbe asking(handle, collect, &probe);
+      sqlite3_stmt* stmt = nullptr;
+      sqlite3_prepare_v2(handle, select.constData(), -1, &stmt, nullptr);
+      sqlite3_finalize(stmt);
+    }
     for (auto [schema, table] : probe.used) {
       // A view of another schema is read through its TEMP view.
       if (schema == QLatin1String(kTempSchema)) {

@@ -18,7 +18,7 @@ namespace {
 // SQLite's words for a missing column, worded as the server's.
 const char kNoColumnText[] = "no such column: ";
 // A table's or view's columns (?1 the name, ?2 its schema).
-const char kColumnsSql[] = "SELECT name FROM pragma_table_info(?1, ?2)";
+const char kColumnsSql[] = "SELECT name FROM main.pragma_table_info(?1, ?2)";
 const char kSqliteTablePrefix[] = "sqlite_";
 constexpr int kSqlitePrefixLength = sizeof kSqliteTablePrefix - 1;
 // Words that start a table constraint, not a column, in a definition.

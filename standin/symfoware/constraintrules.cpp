@@ -84,7 +84,7 @@ std::string OfConstraints(const char* sql, const char* one, long long onlyCode) 
 }
 
 const char kTableColumnsSql[] = "SELECT COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN WHERE TABLE_CODE = ?1";
-const char kColumnDefaultSql[] = "SELECT dflt_value FROM pragma_table_xinfo(?2, ?1) WHERE name = ?3";
+const char kColumnDefaultSql[] = "SELECT dflt_value FROM main.pragma_table_xinfo(?2, ?1) WHERE name = ?3";
 
 // A prepared statement whose failure to prepare is SQLite's error.
 class Query : public SqliteStatement {

@@ -247,16 +247,33 @@ TPrivileges::~TPrivileges() {
 // Setting an authorizer has SQLite compile each of its prepared statements
 // again before its next run: one still in place is left as it is. Any
 // authorizer set since (a probe's, for a moment) marks every prepared
-// statement, the watch too, to be compiled again.
+// statement, the watch too, to be compiled again; so do an index made and a
+// TEMP object changed, which leave this authorizer in place: compiling the
+// watch again asks it then, and it is not set once more.
 void TPrivileges::Install() {
-  if (watch_ && !sqlite3_expired(watch_)) return;
+  if (InPlace()) return;
   sqlite3_set_authorizer(handle_, &TPrivileges::Decide, this);
+  PrepareWatch();
+}
+
+bool TPrivileges::InPlace() { return (watch_ && !sqlite3_expired(watch_)) || PrepareWatch(); }
+
+bool TPrivileges::PrepareWatch() {
   sqlite3_finalize(watch_);
   watch_ = nullptr;
+  watching_ = true;
+  asked_ = false;
   if (sqlite3_prepare_v3(handle_, kInstalledWatch, -1, SQLITE_PREPARE_PERSISTENT, &watch_, nullptr) != SQLITE_OK) {
     sqlite3_finalize(watch_);
     watch_ = nullptr;  // set again each time
   }
+  watching_ = false;
+  // A watch compiled without this authorizer never stands for it.
+  if (!asked_) {
+    sqlite3_finalize(watch_);
+    watch_ = nullptr;
+  }
+  return watch_ != nullptr;
 }
 
 void TPrivileges::Follow(long long version, unsigned long long rollbacks) {
@@ -409,6 +426,11 @@ int TPrivileges::NeedRead(const std::string& schema, const std::string& table, c
 int TPrivileges::Decide(void* self, int action, const char* first, const char* second, const char* schema,
                         const char* inner) {
   auto* privileges = static_cast<TPrivileges*>(self);
+  if (privileges->watching_) {
+    privileges->asked_ = true;
+    return SQLITE_OK;
+  }
+  if (privileges->probe_) return privileges->probe_(privileges->probeData_, action, first, second, schema, inner);
   if (privileges->ownDepth_ > 0) return SQLITE_OK;
   return privileges->DecideForUser(action, first, second, schema, inner);
 }
@@ -772,6 +794,31 @@ TOwnStatements::TOwnStatements(sqlite3* db) : privileges_(nullptr) {
 
 TOwnStatements::~TOwnStatements() {
   if (privileges_) --privileges_->ownDepth_;
+}
+
+TAuthorizerProbe::TAuthorizerProbe(sqlite3* db, TAuthorizerCallback probe, void* data) : db_(db) {
+  {
+    TRegistry& registry = PrivilegeRegistry();
+    const std::lock_guard<std::mutex> hold(registry.lock);
+    const auto found = registry.sessions.find(db);
+    if (found != registry.sessions.end()) privileges_ = found->second;
+  }
+  if (privileges_ && !privileges_->probe_ && privileges_->InPlace()) {
+    privileges_->probe_ = probe;
+    privileges_->probeData_ = data;
+    return;
+  }
+  privileges_ = nullptr;
+  sqlite3_set_authorizer(db, probe, data);
+}
+
+TAuthorizerProbe::~TAuthorizerProbe() {
+  if (!privileges_) {
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    return;
+  }
+  privileges_->probe_ = nullptr;
+  privileges_->probeData_ = nullptr;
 }
 
 TUserStatements::TUserStatements(sqlite3* db) {

@@ -27,6 +27,9 @@ namespace upkeep {
 class TokenReader;
 }
 
+// SQLite's authorizer callback.
+using TAuthorizerCallback = int (*)(void*, int, const char*, const char*, const char*, const char*);
+
 class TPrivileges {
  public:
   TPrivileges(QSqlDatabase& db, const std::string& user);
@@ -73,6 +76,7 @@ class TPrivileges {
  private:
   friend class TOwnStatements;
   friend class TUserStatements;
+  friend class TAuthorizerProbe;
   friend std::optional<std::string> SequenceRefusal(sqlite3*, const std::string&, const std::string&);
   // Object type (as RDBII_PRIVILEGES has it), schema and name.
   using TObject = std::tuple<std::string, std::string, std::string>;
@@ -125,6 +129,17 @@ class TPrivileges {
   int ownDepth_ = 0;
   // Prepared once the authorizer is set (Install).
   sqlite3_stmt* watch_ = nullptr;
+  // The watch is being compiled again to learn whether this authorizer is
+  // still SQLite's, and whether SQLite asked it.
+  bool watching_ = false;
+  bool asked_ = false;
+  // Compiles the watch again; whether this authorizer was asked for it.
+  bool PrepareWatch();
+  // Whether this authorizer is SQLite's.
+  bool InPlace();
+  // A probe's authorizer that this one hands SQLite's questions to.
+  TAuthorizerCallback probe_ = nullptr;
+  void* probeData_ = nullptr;
   std::optional<std::string> refusal_;
   // The names the running statement gives its WITH queries, in capitals.
   std::set<std::string> withNames_;
@@ -136,6 +151,23 @@ class TPrivileges {
 // (NEXTVAL) it holds no privilege on; nothing on a connection without a
 // session's privileges or while the stand-in's own statements run.
 std::optional<std::string> SequenceRefusal(sqlite3* db, const std::string& schema, const std::string& sequence);
+
+// While one lives, `probe` is the connection's authorizer: a compile that
+// collects what a statement reads. A session's own authorizer in place
+// stays and hands SQLite's questions over, since setting another would have
+// SQLite compile each prepared statement of the connection again.
+class TAuthorizerProbe {
+ public:
+  TAuthorizerProbe(sqlite3* db, TAuthorizerCallback probe, void* data);
+  ~TAuthorizerProbe();
+  TAuthorizerProbe(const TAuthorizerProbe&) = delete;
+  TAuthorizerProbe& operator=(const TAuthorizerProbe&) = delete;
+
+ private:
+  sqlite3* db_;
+  // The session whose authorizer hands over; none when `probe` was set.
+  TPrivileges* privileges_ = nullptr;
+};
 
 // While one lives, the statements run on the connection are the
 // stand-in's own (its upkeep, or a function its triggers call): the

@@ -138,9 +138,9 @@ std::optional<std::string> TRowKeyMarks::Refusal(int number, sqlite3_value* key)
 // does).
 namespace {
 const char kRowNumberKeySql[] =
-    "SELECT cid, name FROM pragma_table_info(?1, ?2) WHERE pk = 1 AND upper(type) = 'INTEGER' "
-    "AND NOT EXISTS (SELECT 1 FROM pragma_table_info(?1, ?2) WHERE pk > 1) "
-    "AND NOT EXISTS (SELECT 1 FROM pragma_index_list(?1, ?2) WHERE origin = 'pk')";
+    "SELECT cid, name FROM main.pragma_table_info(?1, ?2) WHERE pk = 1 AND upper(type) = 'INTEGER' "
+    "AND NOT EXISTS (SELECT 1 FROM main.pragma_table_info(?1, ?2) WHERE pk > 1) "
+    "AND NOT EXISTS (SELECT 1 FROM main.pragma_index_list(?1, ?2) WHERE origin = 'pk')";
 
 }  // namespace
 

@@ -121,7 +121,7 @@ TWrittenValues UpdatedValues(const TStatementReading& reading) {
 }
 
 // The table's number of columns.
-const char kColumnCountSql[] = "SELECT count(*) FROM pragma_table_info(?1, ?2)";
+const char kColumnCountSql[] = "SELECT count(*) FROM main.pragma_table_info(?1, ?2)";
 // The name the rows of a query written into a key are read under, and
 // that of each of its columns, numbered.
 const char kKeyedRows[] = "STANDIN_KEYED";

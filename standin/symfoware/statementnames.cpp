@@ -77,7 +77,7 @@ void TStatementNames::RefuseCaseTwin(const std::string& schema, const std::strin
   // SQLite's own lookup (which ignores case) answers first: a statement
   // naming what it lacks fails to prepare only after SQLite has read every
   // attached file again, and the schema's list is read row by row.
-  SqliteStatement found(db_, "SELECT 1 FROM pragma_table_info(?1, ?2)");
+  SqliteStatement found(db_, "SELECT 1 FROM main.pragma_table_info(?1, ?2)");
   if (!found.Ok()) return;
   found.Bind(1, table);
   found.Bind(2, schema);

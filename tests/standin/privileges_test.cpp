@@ -127,6 +127,28 @@ TEST_F(PrivilegesTest, EachKindOfAccessIsRefusedUntilGrantedAndAgainOnceRevoked)
   EXPECT_EQ(Rows("S1.T"), 2) << "the row inserted while granted, no other";
 }
 
+// Describing a view asks SQLite what its query reads; the statements after
+// it are decided as the user's again, and the view's tables are listed.
+TEST_F(PrivilegesTest, AfterAViewIsDescribedTheUsersStatementsAreDecidedAsBefore) {
+  RunSteps({
+      {other_.get(), "CREATE TABLE S2.M (C INTEGER)", nullptr},
+      {other_.get(), "CREATE VIEW S2.V AS SELECT C FROM S2.M", nullptr},
+      {other_.get(), "SELECT C FROM S1.T", "S1.T"},
+      {other_.get(), "CREATE VIEW S2.W AS SELECT C FROM S2.V", nullptr},
+      {other_.get(), "INSERT INTO S1.T VALUES (3)", "S1.T"},
+      {other_.get(), "CREATE VIEW S2.X AS SELECT C FROM S1.T", "S1.T"},
+      {other_.get(), "DELETE FROM S1.T", "S1.T"},
+  }, kNoPrivilegeCode);
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE_USAGE U JOIN RDBII_SYSTEM.RDBII_TABLE V ON V.TABLE_CODE = U.OBJECT_CODE "
+                 "JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = U.TABLE_CODE WHERE V.SCHEMA_NAME = 'S2' AND "
+                 "V.TABLE_NAME || '>' || T.TABLE_NAME IN ('V>M', 'W>V')"),
+            2);
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE_USAGE U JOIN RDBII_SYSTEM.RDBII_TABLE V ON V.TABLE_CODE = U.OBJECT_CODE "
+                 "WHERE V.SCHEMA_NAME = 'S2'"),
+            2);
+  EXPECT_EQ(Rows("S1.T"), 1);
+}
+
 TEST_F(PrivilegesTest, AGrantThroughPublicOrARoleHoldsAndOnlyTheGrantOptionPassesOneOn) {
   // A view reads by its own privilege: its maker must be able to read it all.
   const char* const view = "CREATE VIEW S2.PEEK AS SELECT C FROM S1.T WHERE C > 0 WITH CHECK OPTION";

@@ -157,6 +157,37 @@ TEST_F(UpkeepTest, DescribesWhatIsCreatedAndForgetsWhatIsDropped) {
   EXPECT_EQ(CatalogueObjects(*session_), before);
 }
 
+// A user's table may bear the name of one of SQLite's own table-valued
+// functions that the catalogue reads a made object through: what is
+// described after it is described as ever.
+TEST_F(UpkeepTest, ATableNamedAsOneOfSqlitesOwnFunctionsLeavesWhatIsMadeAfterItDescribed) {
+  const char* const names[] = {"PRAGMA_TABLE_INFO", "PRAGMA_TABLE_XINFO", "PRAGMA_INDEX_LIST", "PRAGMA_INDEX_INFO"};
+  const std::string described =
+      "SELECT 'COLUMN', T.TABLE_NAME, C.COLUMN_NAME || ' ' || C.NULLABLE FROM RDBII_SYSTEM.RDBII_COLUMN C "
+      "JOIN RDBII_SYSTEM.RDBII_TABLE T USING (TABLE_CODE) WHERE T.TABLE_NAME IN ('T3', 'V3') "
+      "UNION ALL SELECT 'CONSTRAINT', T.TABLE_NAME, K.CONSTRAINT_TYPE FROM RDBII_SYSTEM.RDBII_CONSTRAINT K "
+      "JOIN RDBII_SYSTEM.RDBII_TABLE T USING (TABLE_CODE) WHERE T.TABLE_NAME = 'T3' "
+      "UNION ALL SELECT 'INDEX', INDEX_DSO_NAME, (SELECT GROUP_CONCAT(C.COLUMN_NAME) FROM "
+      "RDBII_SYSTEM.RDBII_COLUMN_USAGE U JOIN RDBII_SYSTEM.RDBII_COLUMN C USING (TABLE_CODE, COLUMN_CODE) "
+      "WHERE U.LIST_TYPE = 'I' AND U.OBJECT_CODE = I.INDEX_DSO_CODE) FROM RDBII_SYSTEM.RDBII_INDEX I "
+      "WHERE INDEX_DSO_NAME = 'I3' ORDER BY 1, 2, 3";
+  const Rows expected = {{"COLUMN", "T3", "ID NO"},   {"COLUMN", "T3", "NAME YES"}, {"COLUMN", "V3", "NAME YES"},
+                         {"CONSTRAINT", "T3", "PK"},  {"CONSTRAINT", "T3", "UK"},   {"INDEX", "I3", "NAME"}};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    DirectQuery(*session_, "SAVEPOINT CASE_START");
+    for (const std::string& sql : {"CREATE TABLE S1." + std::string(name) + " (X INTEGER, Y INTEGER)",
+                                   std::string("CREATE TABLE S1.T3 (ID INTEGER NOT NULL PRIMARY KEY, NAME CHAR(8), "
+                                               "UNIQUE (NAME))"),
+                                   std::string("CREATE INDEX S1.I3 ON T3 (NAME)"),
+                                   std::string("CREATE VIEW S1.V3 AS SELECT NAME FROM T3")})
+      EXPECT_EQ(DdlErrorOf(*session_, sql), "") << sql;
+    EXPECT_EQ(DirectQuery(*session_, described), expected);
+    DirectQuery(*session_, "ROLLBACK TO CASE_START");
+    DirectQuery(*session_, "RELEASE CASE_START");
+  }
+}
+
 TEST_F(UpkeepTest, RefusesWhatTheServerRefusesAndChangesNothing) {
   const Rows before = CatalogueObjects(*session_);
   struct Case {
