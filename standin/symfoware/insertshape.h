@@ -6,20 +6,25 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 namespace symfoware {
+
+// A literal taken out of a statement: an integer, or a string's bytes as
+// written with each doubled quote made one.
+using TShapedValue = std::variant<long long, std::string>;
 
 // An INSERT ... VALUES statement with its integer and string literals
 // taken out: the text with a "?" in place of each, and their values.
 struct TInsertShape {
   std::string Text;
-  std::vector<QVariant> Values;
+  std::vector<TShapedValue> Values;
 };
 
 // The shape of `sql` (SQLite's text) when it is one INSERT whose VALUES
@@ -28,18 +33,28 @@ struct TInsertShape {
 // 64 bits) stay in the text.
 std::optional<TInsertShape> InsertShape(const std::string& sql);
 
+class TShapedResult;
+
 class TShapedStatements {
  public:
-  explicit TShapedStatements(const QSqlDatabase& db) : db_(db) {}
+  explicit TShapedStatements(const QSqlDatabase& db);
+  ~TShapedStatements();
+  TShapedStatements(const TShapedStatements&) = delete;
+  TShapedStatements& operator=(const TShapedStatements&) = delete;
 
   // Runs `sql` through the kept statement of its shape and points `query`
   // at it; none when `sql` has no shape or its shape does not prepare (the
-  // statement as written gives its own message).
+  // statement as written gives its own message). The values are bound as
+  // SQLite takes them; the query reports its failure as Qt's would.
   std::optional<bool> Exec(QSqlQuery*& query, const std::string& sql);
 
  private:
+  struct TKept {
+    std::unique_ptr<QSqlQuery> query;  // owns the result
+    TShapedResult* result;
+  };
   QSqlDatabase db_;
-  std::unordered_map<std::string, QSqlQuery> kept_;
+  std::unordered_map<std::string, TKept> kept_;
 };
 
 }  // namespace symfoware

@@ -1020,3 +1020,66 @@ TEST_F(Statements, AStatementOfAShapeSeenBeforeIsAnsweredByItsOwnValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// The statement run as the program's query runs one that binds nothing:
+// an INSERT of plain rows through the statement kept for its shape.
+TAnswer UnboundAnswerOf(platform::SqlSession& session, const std::string& sql) {
+  TAnswer answer;
+  try {
+    const std::string text = session.Rewrite(sql);
+    std::vector<QVariant> values;
+    if (!session.InterceptWritten(sql, values) && !session.Intercept(text)) {
+      QSqlQuery fresh(session.Database());
+      QSqlQuery* ran = &fresh;
+      const bool ok = session.ExecUnbound(ran, text);
+      session.Executed(sql, {}, *ran);
+      if (!ok) throw platform::SqlError(session.ErrorText(*ran));
+    }
+  } catch (const platform::SqlError& e) {
+    answer.error = e.what();
+  }
+  session.StatementDone();
+  return answer;
+}
+
+// An INSERT run through the statement kept for its shape is answered as
+// the same INSERT run by Qt's query as written: the same refusal, word for
+// word, and the same values kept, whatever bytes its strings hold.
+TEST_F(Statements, AnInsertRunByItsShapeIsAnsweredAsWhenRunAsWritten) {
+  for (const char* table : {"SHAPED", "WRITTEN"})
+    ASSERT_EQ(ErrorOf(*session_, std::string("CREATE TABLE SALES.") + table +
+                                     " (K INTEGER NOT NULL PRIMARY KEY, N VARCHAR(12), Q SMALLINT NOT NULL)"),
+              "");
+  const char* const kInserts[] = {
+      "(1, 'ab', 1)",
+      "(2, '品目', 2)",
+      "(3, 'a\xff" "b', 3)",              // no UTF-8
+      "(4, '\xef\xbb\xbf" "x', 4)",       // a byte order mark
+      "(11, '\xef\xbb\xbf\xff', 13)",      // and no UTF-8
+      "(5, '\xed\xa0\x80', 5)",           // a surrogate
+      "(6, '\xc0\xaf', 6)",               // an overlong form
+      "(7, 'it''s', -7)",
+      "(1, 'again', 8)",                  // a key taken
+      "(8, 'far too long a text', 9)",
+      "(9, 'x', 99999)",
+      "(10, 'x', NULL)",
+      "('x', 'x', 11)",
+      "('12', 'twelve', 12)",
+  };
+  for (const char* values : kInserts) {
+    SCOPED_TRACE(values);
+    const TAnswer shaped = UnboundAnswerOf(*session_, std::string("INSERT INTO SALES.SHAPED VALUES ") + values);
+    TAnswer written = AnswerOf(*session_, std::string("INSERT INTO SALES.WRITTEN VALUES ") + values);
+    // A refusal names its table.
+    if (const size_t named = written.error.find("WRITTEN"); named != std::string::npos)
+      written.error.replace(named, std::string_view("WRITTEN").size(), "SHAPED");
+    EXPECT_EQ(shaped.error, written.error);
+  }
+  EXPECT_EQ(DirectQuery(*session_, "SELECT K, N, HEX(N), Q FROM SALES.SHAPED ORDER BY K"),
+            DirectQuery(*session_, "SELECT K, N, HEX(N), Q FROM SALES.WRITTEN ORDER BY K"));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.SHAPED"), Rows{{"9"}});
+}
+
+}  // namespace
