@@ -78,14 +78,8 @@ class TShaper {
       shape_.Text += text;
       return true;
     }
-    std::string value;
-    value.reserve(text.size() - 2);
-    for (size_t i = 1; i + 1 < text.size(); ++i) {
-      value += text[i];
-      if (text[i] == '\'') ++i;  // '' stands for one quote
-    }
     shape_.Text += '?';
-    shape_.Values.emplace_back(std::move(value));
+    shape_.Values.push_back(ShapedValue(text));
     return true;
   }
 
@@ -282,33 +276,46 @@ class TShapedResult : public QSqlResult {
   sqlite3_stmt* stmt_;
 };
 
+TShapedValue ShapedValue(std::string_view literal) {
+  if (literal.empty() || literal.front() != '\'') {
+    long long number = 0;
+    std::from_chars(literal.data(), literal.data() + literal.size(), number);
+    return number;
+  }
+  std::string value;
+  value.reserve(literal.size() - 2);
+  for (size_t i = 1; i + 1 < literal.size(); ++i) {
+    value += literal[i];
+    if (literal[i] == '\'') ++i;  // '' stands for one quote
+  }
+  return value;
+}
+
 std::optional<TInsertShape> InsertShape(const std::string& sql) { return TShaper(sql).Run(); }
 
 TShapedStatements::TShapedStatements(const QSqlDatabase& db) : db_(db) {}
 
 TShapedStatements::~TShapedStatements() = default;
 
-std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const std::string& sql) {
-  std::optional<TInsertShape> shape = InsertShape(sql);
-  if (!shape) return std::nullopt;
-  auto kept = kept_.find(shape->Text);
+std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const TInsertShape& shape) {
+  auto kept = kept_.find(shape.Text);
   if (kept == kept_.end()) {
     // Names that are no UTF-8 are read as Qt reads the statement's text.
-    if (!PlainUtf8(shape->Text)) return std::nullopt;
+    if (!PlainUtf8(shape.Text)) return std::nullopt;
     sqlite3* db = SqliteHandle(db_);
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(db, shape->Text.c_str(), static_cast<int>(shape->Text.size()),
+    const int rc = sqlite3_prepare_v3(db, shape.Text.c_str(), static_cast<int>(shape.Text.size()),
                                       SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK || !stmt) {
       sqlite3_finalize(stmt);
       return std::nullopt;
     }
     if (kept_.size() >= kKeptShapes) kept_.clear();
-    auto* result = new TShapedResult(db_.driver(), stmt, QString::fromStdString(shape->Text));
-    kept = kept_.emplace(std::move(shape->Text), TKept{std::make_unique<QSqlQuery>(result), result}).first;
+    auto* result = new TShapedResult(db_.driver(), stmt, QString::fromStdString(shape.Text));
+    kept = kept_.emplace(shape.Text, TKept{std::make_unique<QSqlQuery>(result), result}).first;
   }
   query = kept->second.query.get();
-  return kept->second.result->Run(shape->Values);
+  return kept->second.result->Run(shape.Values);
 }
 
 }  // namespace symfoware

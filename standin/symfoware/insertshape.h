@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -19,6 +20,10 @@ namespace symfoware {
 // A literal taken out of a statement: an integer, or a string's bytes as
 // written with each doubled quote made one.
 using TShapedValue = std::variant<long long, std::string>;
+
+// The value of a string literal as written, quotes and all, or of an
+// integer's digits.
+TShapedValue ShapedValue(std::string_view literal);
 
 // An INSERT ... VALUES statement with its integer and string literals
 // taken out: the text with a "?" in place of each, and their values.
@@ -42,11 +47,11 @@ class TShapedStatements {
   TShapedStatements(const TShapedStatements&) = delete;
   TShapedStatements& operator=(const TShapedStatements&) = delete;
 
-  // Runs `sql` through the kept statement of its shape and points `query`
-  // at it; none when `sql` has no shape or its shape does not prepare (the
+  // Runs a statement of `shape` through the kept statement of the shape
+  // and points `query` at it; none when the shape does not prepare (the
   // statement as written gives its own message). The values are bound as
   // SQLite takes them; the query reports its failure as Qt's would.
-  std::optional<bool> Exec(QSqlQuery*& query, const std::string& sql);
+  std::optional<bool> Exec(QSqlQuery*& query, const TInsertShape& shape);
 
  private:
   struct TKept {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 #include <utility>
 
 #include "platform/sqlbackend.h"
@@ -69,6 +70,7 @@ struct TKeptRuns::TShape {
 
 TStatementRun TKeptRuns::Run(const std::string& sql, const TDecide& decide) {
   last_ = nullptr;
+  lastRebuilt_ = false;
   std::vector<Token> tokens;
   try {
     tokens = Tokens(sql);
@@ -96,7 +98,9 @@ TStatementRun TKeptRuns::Run(const std::string& sql, const TDecide& decide) {
 
   if (auto found = kept_.find(shape.key); found != kept_.end()) {
     last_ = &found->second;
-    return last_->reusable ? Rebuilt(*last_, sql, shape) : decide(sql);
+    if (!last_->reusable) return decide(sql);
+    lastRebuilt_ = true;
+    return Rebuilt(*last_, sql, shape, lastHoles_);
   }
   TStatementRun real = decide(sql);
   if (kept_.size() >= kKeptRunShapes) kept_.clear();
@@ -114,7 +118,9 @@ TStatementRun TKeptRuns::Run(const std::string& sql, const TDecide& decide) {
     }
     probeSql.append(sql, from, std::string::npos);
     try {
-      kept.reusable = Learn(kept, decide(probeSql), shape.prefix) && SameRun(Rebuilt(kept, sql, shape), real);
+      std::vector<std::pair<size_t, size_t>> holesAt;
+      kept.reusable =
+          Learn(kept, decide(probeSql), shape.prefix) && SameRun(Rebuilt(kept, sql, shape, holesAt), real);
     } catch (const platform::SqlError&) {
       kept.reusable = false;  // refused with other values: decided each time
     }
@@ -147,7 +153,8 @@ bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, const std::string
 // The kept run with this statement's comments before its first word and
 // its values in place of the stand-ins: the text, and the tokens moved by
 // the widths that changed before them.
-TStatementRun TKeptRuns::Rebuilt(const TKept& kept, const std::string& sql, const TShape& shape) {
+TStatementRun TKeptRuns::Rebuilt(const TKept& kept, const std::string& sql, const TShape& shape,
+                                 std::vector<std::pair<size_t, size_t>>& holesAt) {
   const TStatementRun& from = kept.run;
   const auto literal = [&](size_t k) {
     return std::string_view(sql).substr(shape.holes[k].first, shape.holes[k].second - shape.holes[k].first);
@@ -158,8 +165,10 @@ TStatementRun TKeptRuns::Rebuilt(const TKept& kept, const std::string& sql, cons
   TStatementRun run{shape.prefix, from.kind, from.start - kept.prefix + shape.prefix.size(), from.tokens};
   run.text.reserve(from.text.size() + sql.size());
   size_t copied = kept.prefix;
+  holesAt.resize(order.size());
   for (const size_t k : order) {
     run.text.append(from.text, copied, kept.holeAt[k] - copied);
+    holesAt[k] = {run.text.size(), run.text.size() + literal(k).size()};
     run.text += literal(k);
     copied = kept.holeAt[k] + kept.standIns[k].size();
   }
@@ -188,6 +197,36 @@ std::vector<std::string> TKeptRuns::Indexes(const std::function<std::vector<std:
   if (!last_ || !last_->reusable) return read();
   if (!last_->indexes) last_->indexes = read();
   return *last_->indexes;
+}
+
+// The stand-ins' run read as an INSERT of plain rows: each stand-in must
+// be one of its values, in whole, for a statement's literals to be read
+// in their place (a literal the shape keeps as written is not).
+std::optional<TKeptRuns::TKept::TInsert> TKeptRuns::InsertOf(const TKept& kept) {
+  std::optional<TInsertShape> shape = InsertShape(kept.run.text);
+  if (!shape) return std::nullopt;
+  TKept::TInsert insert{std::move(*shape), {}};
+  for (const std::string& standIn : kept.standIns) {
+    const TShapedValue value = ShapedValue(standIn);
+    const auto& values = insert.shape.Values;
+    const auto at = std::find(values.begin(), values.end(), value);
+    if (at == values.end() || std::find(at + 1, values.end(), value) != values.end()) return std::nullopt;
+    insert.valueOfHole.push_back(static_cast<size_t>(at - values.begin()));
+  }
+  return insert;
+}
+
+std::optional<TInsertShape> TKeptRuns::LastInsertShape(const std::string& text) {
+  if (!last_ || !lastRebuilt_) return std::nullopt;
+  if (!last_->insert) last_->insert = InsertOf(*last_);
+  if (!*last_->insert) return std::nullopt;
+  const TKept::TInsert& insert = **last_->insert;
+  TInsertShape shape = insert.shape;
+  for (size_t k = 0; k < insert.valueOfHole.size(); ++k) {
+    const auto [begin, end] = lastHoles_[k];
+    shape.Values[insert.valueOfHole[k]] = ShapedValue(std::string_view(text).substr(begin, end - begin));
+  }
+  return shape;
 }
 
 const std::string& TKeptRuns::RowShape(const std::function<std::string()>& make) {

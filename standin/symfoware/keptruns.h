@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "standin/symfoware/insertshape.h"
 #include "standin/symfoware/statementrun.h"
 
 namespace symfoware {
@@ -33,6 +34,11 @@ class TKeptRuns {
   // The row statement's shape as the length checks know it (`make`), made
   // once for the shape of the statement last run.
   const std::string& RowShape(const std::function<std::string()>& make);
+  // The INSERT shape (insertshape.h) of `text`, the text the last Run
+  // gave, when that run was a kept one: read once for its kept shape, its
+  // holes filled with this statement's values. None otherwise, or when
+  // the kept shape's values are not its holes one for one.
+  std::optional<TInsertShape> LastInsertShape(const std::string& text);
   void Forget() {
     kept_.clear();
     last_ = nullptr;
@@ -48,16 +54,30 @@ class TKeptRuns {
     size_t prefix = 0;  // the blanks and comments before the first word it was decided with
     std::optional<std::vector<std::string>> indexes;
     std::optional<std::string> rowShape;
+    // The INSERT shape of the stand-ins' run and, for each hole, which of
+    // its values the hole's literal is.
+    struct TInsert {
+      TInsertShape shape;
+      std::vector<size_t> valueOfHole;
+    };
+    std::optional<std::optional<TInsert>> insert;
   };
   // What RowShape gives when the statement's run is not kept.
   std::string unkeptRowShape_;
   struct TShape;
 
   static bool Learn(TKept& kept, const TStatementRun& probe, const std::string& prefix);
-  static TStatementRun Rebuilt(const TKept& kept, const std::string& sql, const TShape& shape);
+  // Where each hole's literal went in the rebuilt text into `holesAt`.
+  static TStatementRun Rebuilt(const TKept& kept, const std::string& sql, const TShape& shape,
+                               std::vector<std::pair<size_t, size_t>>& holesAt);
+  static std::optional<TKept::TInsert> InsertOf(const TKept& kept);
 
   std::unordered_map<std::string, TKept> kept_;
   TKept* last_ = nullptr;
+  // The byte ranges of the literals in the text last rebuilt from a kept
+  // run, and whether the last run was so rebuilt.
+  std::vector<std::pair<size_t, size_t>> lastHoles_;
+  bool lastRebuilt_ = false;
 };
 
 }  // namespace symfoware

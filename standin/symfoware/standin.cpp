@@ -250,7 +250,11 @@ class StandinSession : public platform::SqlSession {
   // it: its time, traced, is the time of reading its rows, not of finding
   // the first.
   bool ExecUnbound(QSqlQuery*& query, const std::string& rewritten) override {
-    if (const std::optional<bool> ok = shapes_->Exec(query, rewritten)) return *ok;
+    // The statement just rewritten from a kept run has its INSERT shape
+    // read once for that run's shape.
+    std::optional<TInsertShape> shape = rewritten == run_.text ? runs_.LastInsertShape(rewritten) : std::nullopt;
+    if (!shape) shape = InsertShape(rewritten);
+    if (const std::optional<bool> ok = shape ? shapes_->Exec(query, *shape) : std::nullopt) return *ok;
     if (!SqlSession::ExecUnbound(query, rewritten)) return false;
     if (!query->isSelect()) return true;
     while (query->next()) {
