@@ -26,7 +26,7 @@ constexpr size_t kPlainIntegerDigits = kDoubleDigits;
 constexpr long long kStandInInteger = 731946285000000;
 constexpr char kStandInText[] = "~7319";
 
-bool IsPlainDigits(const std::string& text) {
+bool IsPlainDigits(std::string_view text) {
   return !text.empty() && text.size() <= kPlainIntegerDigits &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -35,17 +35,18 @@ bool IsPlainDigits(const std::string& text) {
 // integer right after a mark (an operator, a comma, a parenthesis), not
 // after a word that reads it (DATE '...', LIKE '...', N'...') nor part of a
 // wider number (1.5, .5).
-bool IsPlainLiteral(const std::string& sql, const std::vector<Token>& t, size_t i) {
-  const Token& token = t[i];
-  if (token.kind != Token::Word || i == 0 || t[i - 1].kind != Token::Punct || t[i - 1].text == ".") return false;
+bool IsPlainLiteral(const std::string& sql, const std::vector<TTokenPlace>& t, size_t i) {
+  const TTokenPlace& token = t[i];
+  if (token.kind != Token::Word || i == 0 || t[i - 1].kind != Token::Punct || sql[t[i - 1].begin] == '.') return false;
+  const std::string_view text(sql.data() + token.begin, token.end - token.begin);
   // A string of more digits than a double holds is read as an exact number
   // where arithmetic reads it (exactexpr.h).
-  if (token.text[0] == '\'')
-    return token.text.size() > 2 && static_cast<size_t>(std::count_if(token.text.begin(), token.text.end(), [](char c) {
-                                      return c >= '0' && c <= '9';
-                                    })) <= kPlainIntegerDigits;
+  if (text[0] == '\'')
+    return text.size() > 2 && static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+                                return c >= '0' && c <= '9';
+                              })) <= kPlainIntegerDigits;
   const bool glued = (token.begin > 0 && sql[token.begin - 1] == '.') || (token.end < sql.size() && sql[token.end] == '.');
-  return !glued && IsPlainDigits(token.text);
+  return !glued && IsPlainDigits(text);
 }
 
 bool SameTokens(const std::vector<Token>& a, const std::vector<Token>& b) {
@@ -71,9 +72,9 @@ struct TKeptRuns::TShape {
 TStatementRun TKeptRuns::Run(const std::string& sql, const TDecide& decide) {
   last_ = nullptr;
   lastRebuilt_ = false;
-  std::vector<Token> tokens;
+  std::vector<TTokenPlace> tokens;
   try {
-    tokens = Tokens(sql);
+    tokens = TokenPlaces(sql);
   } catch (const platform::SqlError&) {
     return decide(sql);  // an open quote: refused there
   }
@@ -87,7 +88,7 @@ TStatementRun TKeptRuns::Run(const std::string& sql, const TDecide& decide) {
     if (!IsPlainLiteral(sql, tokens, i)) continue;
     shape.key.append(sql, at, tokens[i].begin - at);
     // A string and an integer are told apart: a key fits the one, not the other.
-    holesAt += (tokens[i].text[0] == '\'' ? " s" : " i") + std::to_string(shape.key.size());
+    holesAt += (sql[tokens[i].begin] == '\'' ? " s" : " i") + std::to_string(shape.key.size());
     shape.holes.emplace_back(tokens[i].begin, tokens[i].end);
     at = tokens[i].end;
   }

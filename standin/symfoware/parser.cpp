@@ -25,6 +25,8 @@ bool IsWordByte(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$
 
 // The end of a comment that starts at i, or i when none does.
 size_t CommentEnd(const std::string& sql, size_t i) {
+  // Asked at every byte between tokens: most start no comment by their first.
+  if (sql[i] != '-' && sql[i] != '/') return i;
   if (sql.compare(i, 2, "--") == 0) {
     const size_t eol = sql.find('\n', i);
     return eol == std::string::npos ? sql.size() : eol + 1;
@@ -38,10 +40,12 @@ size_t CommentEnd(const std::string& sql, size_t i) {
 
 }  // namespace
 
-std::vector<Token> Tokens(const std::string& sql) {
-  std::vector<Token> tokens;
-  // Room for a statement's usual tokens at once instead of growing by doubling.
-  tokens.reserve(sql.size() / kBytesPerToken + 1);
+namespace {
+
+// Cuts `sql` into tokens, each handed to `take` as its kind and place: a
+// quoted name's or string's place holds its quotes.
+template <class TTake>
+void ScanTokens(const std::string& sql, TTake&& take) {
   size_t i = 0;
   while (i < sql.size()) {
     const unsigned char c = static_cast<unsigned char>(sql[i]);
@@ -51,32 +55,58 @@ std::vector<Token> Tokens(const std::string& sql) {
       ++i;
     } else if (c == '"' || c == '\'') {
       size_t j = i + 1;
-      std::string text;
       while (j < sql.size()) {
         if (sql[j] == static_cast<char>(c)) {
           if (j + 1 < sql.size() && sql[j + 1] == static_cast<char>(c)) {
-            text += sql[j];
             j += 2;
             continue;
           }
           break;
         }
-        text += sql[j++];
+        ++j;
       }
       if (j >= sql.size()) throw SqlError(StandinMessage(kSyntaxErrorText + sql.substr(i)));
-      tokens.push_back({c == '"' ? Token::Quoted : Token::Word, c == '"' ? text : sql.substr(i, j + 1 - i), i, j + 1});
+      take(c == '"' ? Token::Quoted : Token::Word, i, j + 1);
       i = j + 1;
     } else if (IsWordByte(c)) {
       size_t j = i;
       while (j < sql.size() && IsWordByte(static_cast<unsigned char>(sql[j]))) ++j;
-      tokens.push_back({Token::Word, sql.substr(i, j - i), i, j});
+      take(Token::Word, i, j);
       i = j;
     } else {
-      tokens.push_back({Token::Punct, std::string(1, sql[i]), i, i + 1});
+      take(Token::Punct, i, i + 1);
       ++i;
     }
   }
+}
+
+}  // namespace
+
+std::vector<Token> Tokens(const std::string& sql) {
+  std::vector<Token> tokens;
+  // Room for a statement's usual tokens at once instead of growing by doubling.
+  tokens.reserve(sql.size() / kBytesPerToken + 1);
+  ScanTokens(sql, [&](Token::Kind kind, size_t begin, size_t end) {
+    if (kind != Token::Quoted) {
+      tokens.push_back({kind, sql.substr(begin, end - begin), begin, end});
+      return;
+    }
+    // A quoted name is its text between the quotes, a doubled one made one.
+    std::string text;
+    for (size_t j = begin + 1; j + 1 < end; ++j) {
+      text += sql[j];
+      if (sql[j] == '"') ++j;
+    }
+    tokens.push_back({kind, std::move(text), begin, end});
+  });
   return tokens;
+}
+
+std::vector<TTokenPlace> TokenPlaces(const std::string& sql) {
+  std::vector<TTokenPlace> places;
+  places.reserve(sql.size() / kBytesPerToken + 1);
+  ScanTokens(sql, [&](Token::Kind kind, size_t begin, size_t end) { places.push_back({kind, begin, end}); });
+  return places;
 }
 
 std::string FoldName(const std::string& name) {
