@@ -249,17 +249,21 @@ class StandinSession : public platform::SqlSession {
   // A query whose rows nobody reads is still run whole, as a server runs
   // it: its time, traced, is the time of reading its rows, not of finding
   // the first.
-  bool ExecUnbound(QSqlQuery*& query, const std::string& rewritten) override {
-    // The statement just rewritten from a kept run has its INSERT shape
-    // read once for that run's shape.
+  bool ExecUnbound(QSqlQuery& query, const std::string& rewritten) override {
+    if (!SqlSession::ExecUnbound(query, rewritten)) return false;
+    if (!query.isSelect()) return true;
+    while (query.next()) {
+    }
+    return !query.lastError().isValid();
+  }
+
+  // An INSERT of plain rows runs on the statement kept for its shape. The
+  // statement just rewritten from a kept run has that shape read once for
+  // the run's shape.
+  std::optional<bool> ExecKept(QSqlQuery*& query, const std::string& rewritten) override {
     std::optional<TInsertShape> shape = rewritten == run_.text ? runs_.LastInsertShape(rewritten) : std::nullopt;
     if (!shape) shape = InsertShape(rewritten);
-    if (const std::optional<bool> ok = shape ? shapes_->Exec(query, *shape) : std::nullopt) return *ok;
-    if (!SqlSession::ExecUnbound(query, rewritten)) return false;
-    if (!query->isSelect()) return true;
-    while (query->next()) {
-    }
-    return !query->lastError().isValid();
+    return shape ? shapes_->Exec(query, *shape) : std::nullopt;
   }
 
   // Statements the catalogue alone runs, journalled as the others are.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -1033,7 +1034,8 @@ TAnswer UnboundAnswerOf(platform::SqlSession& session, const std::string& sql) {
     if (!session.InterceptWritten(sql, values) && !session.Intercept(text)) {
       QSqlQuery fresh(session.Database());
       QSqlQuery* ran = &fresh;
-      const bool ok = session.ExecUnbound(ran, text);
+      const std::optional<bool> kept = session.ExecKept(ran, text);
+      const bool ok = kept ? *kept : session.ExecUnbound(fresh, text);
       session.Executed(sql, {}, *ran);
       if (!ok) throw platform::SqlError(session.ErrorText(*ran));
     }
