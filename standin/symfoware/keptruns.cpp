@@ -148,6 +148,14 @@ bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, const std::string
   }
   kept.run = probe;
   kept.prefix = prefix.size();
+  // The holes in the order of the text and of the tokens, for each rebuild.
+  for (std::vector<size_t>* order : {&kept.byText, &kept.byToken}) {
+    order->resize(kept.holeAt.size());
+    std::iota(order->begin(), order->end(), size_t{0});
+  }
+  std::sort(kept.byText.begin(), kept.byText.end(), [&](size_t a, size_t b) { return kept.holeAt[a] < kept.holeAt[b]; });
+  std::sort(kept.byToken.begin(), kept.byToken.end(),
+            [&](size_t a, size_t b) { return kept.holeTokens[a] < kept.holeTokens[b]; });
   return true;
 }
 
@@ -160,14 +168,11 @@ TStatementRun TKeptRuns::Rebuilt(const TKept& kept, const std::string& sql, cons
   const auto literal = [&](size_t k) {
     return std::string_view(sql).substr(shape.holes[k].first, shape.holes[k].second - shape.holes[k].first);
   };
-  std::vector<size_t> order(kept.holeAt.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return kept.holeAt[a] < kept.holeAt[b]; });
   TStatementRun run{shape.prefix, from.kind, from.start - kept.prefix + shape.prefix.size(), from.tokens};
   run.text.reserve(from.text.size() + sql.size());
   size_t copied = kept.prefix;
-  holesAt.resize(order.size());
-  for (const size_t k : order) {
+  holesAt.resize(kept.byText.size());
+  for (const size_t k : kept.byText) {
     run.text.append(from.text, copied, kept.holeAt[k] - copied);
     holesAt[k] = {run.text.size(), run.text.size() + literal(k).size()};
     run.text += literal(k);
@@ -175,13 +180,13 @@ TStatementRun TKeptRuns::Rebuilt(const TKept& kept, const std::string& sql, cons
   }
   run.text.append(from.text, copied, std::string::npos);
   // The tokens' offsets: the prefix's change, then each hole's before them.
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return kept.holeTokens[a] < kept.holeTokens[b]; });
+  const std::vector<size_t>& byToken = kept.byToken;
   long long moved = static_cast<long long>(shape.prefix.size()) - static_cast<long long>(kept.prefix);
   size_t passed = 0;
   for (size_t i = 0; i < run.tokens.size(); ++i) {
-    for (; passed < order.size() && kept.holeTokens[order[passed]] < i; ++passed)
-      moved += static_cast<long long>(literal(order[passed]).size()) -
-               static_cast<long long>(kept.standIns[order[passed]].size());
+    for (; passed < byToken.size() && kept.holeTokens[byToken[passed]] < i; ++passed)
+      moved += static_cast<long long>(literal(byToken[passed]).size()) -
+               static_cast<long long>(kept.standIns[byToken[passed]].size());
     Token& token = run.tokens[i];
     token.begin = static_cast<size_t>(static_cast<long long>(token.begin) + moved);
     token.end = static_cast<size_t>(static_cast<long long>(token.end) + moved);

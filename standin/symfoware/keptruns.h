@@ -51,6 +51,7 @@ class TKeptRuns {
     std::vector<std::string> standIns;
     std::vector<size_t> holeAt;      // where each stand-in is in run.text
     std::vector<size_t> holeTokens;  // and which of run.tokens it is
+    std::vector<size_t> byText, byToken;  // the holes in the order of each
     size_t prefix = 0;  // the blanks and comments before the first word it was decided with
     std::optional<std::vector<std::string>> indexes;
     std::optional<std::string> rowShape;

@@ -473,6 +473,8 @@ bool IdleStatements(sqlite3* db) {
 }
 
 bool WritesFiles(sqlite3* db) {
+  // The connection's highest state first: most looks find no write at all.
+  if (sqlite3_txn_state(db, nullptr) != SQLITE_TXN_WRITE) return false;
   for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i)
     if (std::strcmp(schema, "temp") != 0 && sqlite3_txn_state(db, schema) == SQLITE_TXN_WRITE) return true;
   return false;
