@@ -69,16 +69,20 @@ struct TKeptRuns::TShape {
   std::vector<std::pair<size_t, size_t>> holes;  // byte ranges in the statement
 };
 
-TStatementRun TKeptRuns::Run(const std::string& sql, const TDecide& decide) {
+void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun& run) {
   last_ = nullptr;
   lastRebuilt_ = false;
   std::vector<TTokenPlace> tokens;
   try {
     tokens = TokenPlaces(sql);
   } catch (const platform::SqlError&) {
-    return decide(sql);  // an open quote: refused there
+    run = decide(sql);  // an open quote: refused there
+    return;
   }
-  if (tokens.empty()) return decide(sql);
+  if (tokens.empty()) {
+    run = decide(sql);
+    return;
+  }
   TShape shape;
   shape.prefix = sql.substr(0, tokens.front().begin);
   shape.key = shape.prefix.empty() ? "W" : "C";
@@ -92,16 +96,23 @@ TStatementRun TKeptRuns::Run(const std::string& sql, const TDecide& decide) {
     shape.holes.emplace_back(tokens[i].begin, tokens[i].end);
     at = tokens[i].end;
   }
-  if (shape.holes.size() > kMostKeptHoles) return decide(sql);
+  if (shape.holes.size() > kMostKeptHoles) {
+    run = decide(sql);
+    return;
+  }
   shape.key.append(sql, at, std::string::npos);
   shape.key += '\0';
   shape.key += holesAt;
 
   if (auto found = kept_.find(shape.key); found != kept_.end()) {
     last_ = &found->second;
-    if (!last_->reusable) return decide(sql);
+    if (!last_->reusable) {
+      run = decide(sql);
+      return;
+    }
+    Rebuild(*last_, sql, shape, run, lastHoles_);
     lastRebuilt_ = true;
-    return Rebuilt(*last_, sql, shape, lastHoles_);
+    return;
   }
   TStatementRun real = decide(sql);
   if (kept_.size() >= kKeptRunShapes) kept_.clear();
@@ -119,15 +130,19 @@ TStatementRun TKeptRuns::Run(const std::string& sql, const TDecide& decide) {
     }
     probeSql.append(sql, from, std::string::npos);
     try {
-      std::vector<std::pair<size_t, size_t>> holesAt;
-      kept.reusable =
-          Learn(kept, decide(probeSql), shape.prefix) && SameRun(Rebuilt(kept, sql, shape, holesAt), real);
+      kept.reusable = Learn(kept, decide(probeSql), shape.prefix);
+      if (kept.reusable) {
+        std::vector<std::pair<size_t, size_t>> holesAt;
+        TStatementRun rebuilt;
+        Rebuild(kept, sql, shape, rebuilt, holesAt);
+        kept.reusable = SameRun(rebuilt, real);
+      }
     } catch (const platform::SqlError&) {
       kept.reusable = false;  // refused with other values: decided each time
     }
   }
   last_ = &kept;
-  return real;
+  run = std::move(real);
 }
 
 // Finds each stand-in once in the probe's text and as one of its tokens;
@@ -161,14 +176,18 @@ bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, const std::string
 
 // The kept run with this statement's comments before its first word and
 // its values in place of the stand-ins: the text, and the tokens moved by
-// the widths that changed before them.
-TStatementRun TKeptRuns::Rebuilt(const TKept& kept, const std::string& sql, const TShape& shape,
-                                 std::vector<std::pair<size_t, size_t>>& holesAt) {
+// the widths that changed before them. Made in `run`'s room: a script's
+// statements are rebuilt one after another into the same.
+void TKeptRuns::Rebuild(const TKept& kept, const std::string& sql, const TShape& shape, TStatementRun& run,
+                        std::vector<std::pair<size_t, size_t>>& holesAt) {
   const TStatementRun& from = kept.run;
   const auto literal = [&](size_t k) {
     return std::string_view(sql).substr(shape.holes[k].first, shape.holes[k].second - shape.holes[k].first);
   };
-  TStatementRun run{shape.prefix, from.kind, from.start - kept.prefix + shape.prefix.size(), from.tokens};
+  run.text.assign(shape.prefix);
+  run.kind = from.kind;
+  run.start = from.start - kept.prefix + shape.prefix.size();
+  run.tokens = from.tokens;
   run.text.reserve(from.text.size() + sql.size());
   size_t copied = kept.prefix;
   holesAt.resize(kept.byText.size());
@@ -196,7 +215,6 @@ TStatementRun TKeptRuns::Rebuilt(const TKept& kept, const std::string& sql, cons
     token.text = literal(k);
     token.end = token.begin + token.text.size();
   }
-  return run;
 }
 
 std::vector<std::string> TKeptRuns::Indexes(const std::function<std::vector<std::string>()>& read) {

@@ -22,12 +22,12 @@ class TKeptRuns {
  public:
   using TDecide = std::function<TStatementRun(const std::string&)>;
 
-  // The run of `sql`: the kept decision of its shape with the statement's
-  // values, else what `decide` makes of it (a refusal is thrown by it each
-  // time). A row statement's decision is kept only when a second one, of
+  // The run of `sql` into `run`: the kept decision of its shape with the
+  // statement's values, else what `decide` makes of it (a refusal is thrown
+  // by it each time, `run` left as it was). A row statement's decision is kept only when a second one, of
   // the shape with other values, puts those values through unchanged and
   // gives this statement's run back exactly.
-  TStatementRun Run(const std::string& sql, const TDecide& decide);
+  void Run(const std::string& sql, const TDecide& decide, TStatementRun& run);
   // The indexes the plan of the statement last run searches, read once
   // for its shape.
   std::vector<std::string> Indexes(const std::function<std::vector<std::string>()>& read);
@@ -69,8 +69,8 @@ class TKeptRuns {
 
   static bool Learn(TKept& kept, const TStatementRun& probe, const std::string& prefix);
   // Where each hole's literal went in the rebuilt text into `holesAt`.
-  static TStatementRun Rebuilt(const TKept& kept, const std::string& sql, const TShape& shape,
-                               std::vector<std::pair<size_t, size_t>>& holesAt);
+  static void Rebuild(const TKept& kept, const std::string& sql, const TShape& shape, TStatementRun& run,
+                      std::vector<std::pair<size_t, size_t>>& holesAt);
   static std::optional<TKept::TInsert> InsertOf(const TKept& kept);
 
   std::unordered_map<std::string, TKept> kept_;

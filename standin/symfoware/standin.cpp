@@ -135,6 +135,7 @@ class StandinSession : public platform::SqlSession {
     MakeDataSourcePrivate(folder);
     OpenCommitFile(Database(), folder);
     Attach(kCatalogueSchema);
+    handle_ = SqliteHandle(Database());
     user_ = CheckLogon(user, password);
     KeepCatalogueKeys(Database());
     for (const std::string& schema : UserSchemas()) Attach(schema);
@@ -195,12 +196,12 @@ class StandinSession : public platform::SqlSession {
       const std::lock_guard<std::mutex> hold(open.lock);
       open.sessions[this].statement = sql;
     }
-    sqlite3* db = SqliteHandle(const_cast<QSqlDatabase&>(Database()));
+    sqlite3* db = handle_;
     try {
       // Decided once per shape of statement until the catalogue may have changed.
-      run_ = runs_.Run(sql, [&](const std::string& text) {
+      runs_.Run(sql, [&](const std::string& text) {
         return StatementRun(text, {db, *names_, crossViews_, refusedViews_});
-      });
+      }, run_);
     } catch (const SqlError& e) {
       // Refused while read, before anything ran: journalled as the others.
       statementFailed_ = true;
@@ -371,7 +372,7 @@ class StandinSession : public platform::SqlSession {
     if (!mayBeWritten || !IsWrittenStatement(run_.tokens)) {
       // The catalogue read above leaves no read lock for a write to wait
       // holding, as after the rewrite.
-      if (StartsWithAnyWord(sql, {"INSERT", "UPDATE", "DELETE"})) LetGoOfReads(SqliteHandle(Database()));
+      if (StartsWithAnyWord(sql, {"INSERT", "UPDATE", "DELETE"})) LetGoOfReads(handle_);
       return false;
     }
     const std::vector<QVariant> bound = values;
@@ -410,7 +411,7 @@ class StandinSession : public platform::SqlSession {
       trace_.Write(sql, millis,
                    query.lastError().isValid() ? std::vector<std::string>()
                                                : runs_.Indexes([&] {
-                                                   return plans_.Indexes(SqliteHandle(Database()), rewritten_);
+                                                   return plans_.Indexes(handle_, rewritten_);
                                                  }));
     }
     if (query.lastError().isValid()) {
@@ -500,7 +501,7 @@ class StandinSession : public platform::SqlSession {
     followedForSource_ = false;
     if (ended_) return;
     const TTableLocks::TOwnWork work(*tableLocks_);
-    sqlite3* db = SqliteHandle(Database());
+    sqlite3* db = handle_;
     EndIdleTransaction(db);
     if (statementFailed_) tableLocks_->StatementFailed();
     EndStatementLocks();
@@ -968,6 +969,9 @@ class StandinSession : public platform::SqlSession {
   std::string user_;
   std::unique_ptr<TLengthChecks> lengths_;
   std::unique_ptr<TShapedStatements> shapes_;
+  // The connection's handle, the same while the session lives: looked up
+  // through Qt's driver it costs a variant each time.
+  sqlite3* handle_ = nullptr;
   mutable std::map<std::string, ColumnType, std::less<>> declaredTypes_;
   std::unique_ptr<CatalogueUpkeep> upkeep_;
   std::unique_ptr<TStatementNames> names_;
