@@ -71,7 +71,7 @@ struct TKeptRuns::TShape {
 
 void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun& run) {
   last_ = nullptr;
-  lastRebuilt_ = false;
+  lastRebuilt_.clear();
   std::vector<TTokenPlace> tokens;
   try {
     tokens = TokenPlaces(sql);
@@ -111,7 +111,7 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
       return;
     }
     Rebuild(*last_, sql, shape, run, lastHoles_);
-    lastRebuilt_ = true;
+    lastRebuilt_.assign(run.text);
     return;
   }
   TStatementRun real = decide(sql);
@@ -241,7 +241,8 @@ std::optional<TKeptRuns::TKept::TInsert> TKeptRuns::InsertOf(const TKept& kept) 
 }
 
 std::optional<TInsertShape> TKeptRuns::LastInsertShape(const std::string& text) {
-  if (!last_ || !lastRebuilt_) return std::nullopt;
+  // The text may be another statement's, read again since (one prepared before).
+  if (!last_ || text.empty() || text != lastRebuilt_) return std::nullopt;
   if (!last_->insert) last_->insert = InsertOf(*last_);
   if (!*last_->insert) return std::nullopt;
   const TKept::TInsert& insert = **last_->insert;

@@ -34,8 +34,8 @@ class TKeptRuns {
   // The row statement's shape as the length checks know it (`make`), made
   // once for the shape of the statement last run.
   const std::string& RowShape(const std::function<std::string()>& make);
-  // The INSERT shape (insertshape.h) of `text`, the text the last Run
-  // gave, when that run was a kept one: read once for its kept shape, its
+  // The INSERT shape (insertshape.h) of `text` when it is the text the
+  // last Run rebuilt from a kept run: read once for its kept shape, its
   // holes filled with this statement's values. None otherwise, or when
   // the kept shape's values are not its holes one for one.
   std::optional<TInsertShape> LastInsertShape(const std::string& text);
@@ -75,10 +75,10 @@ class TKeptRuns {
 
   std::unordered_map<std::string, TKept> kept_;
   TKept* last_ = nullptr;
-  // The byte ranges of the literals in the text last rebuilt from a kept
-  // run, and whether the last run was so rebuilt.
+  // The text last rebuilt from a kept run, empty when the last run was
+  // not, and the byte ranges of its literals.
+  std::string lastRebuilt_;
   std::vector<std::pair<size_t, size_t>> lastHoles_;
-  bool lastRebuilt_ = false;
 };
 
 }  // namespace symfoware

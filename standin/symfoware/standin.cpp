@@ -262,7 +262,7 @@ class StandinSession : public platform::SqlSession {
   // statement just rewritten from a kept run has that shape read once for
   // the run's shape.
   std::optional<bool> ExecKept(QSqlQuery*& query, const std::string& rewritten) override {
-    std::optional<TInsertShape> shape = rewritten == run_.text ? runs_.LastInsertShape(rewritten) : std::nullopt;
+    std::optional<TInsertShape> shape = runs_.LastInsertShape(rewritten);
     if (!shape) shape = InsertShape(rewritten);
     return shape ? shapes_->Exec(query, *shape) : std::nullopt;
   }

@@ -1085,3 +1085,31 @@ TEST_F(Statements, AnInsertRunByItsShapeIsAnsweredAsWhenRunAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A statement rewritten before another and run after it, as a kept
+// prepared one is, runs with its own values: not with those of the
+// statement of its shape rewritten last.
+TEST_F(Statements, AnInsertRewrittenBeforeAnotherRunsWithItsOwnValues) {
+  ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.P (K INTEGER, N VARCHAR(20))"), "");
+  for (const char* sql : {"INSERT INTO SALES.P VALUES (1, 'a')", "INSERT INTO SALES.P VALUES (2, 'bb')"})
+    ASSERT_EQ(UnboundAnswerOf(*session_, sql).error, "") << sql;
+  const std::string before = "INSERT INTO SALES.P VALUES (40, 'dddd')";
+  const std::string rewritten = session_->Rewrite(before);
+  session_->StatementDone();
+  session_->Rewrite("INSERT INTO SALES.P VALUES (5, 'e')");
+  session_->StatementDone();
+  std::vector<QVariant> values;
+  ASSERT_FALSE(session_->InterceptWritten(before, values));
+  ASSERT_FALSE(session_->Intercept(rewritten));
+  QSqlQuery fresh(session_->Database());
+  QSqlQuery* ran = &fresh;
+  const std::optional<bool> kept = session_->ExecKept(ran, rewritten);
+  EXPECT_TRUE(kept ? *kept : session_->ExecUnbound(fresh, rewritten));
+  session_->Executed(before, {}, *ran);
+  session_->StatementDone();
+  EXPECT_EQ(DirectQuery(*session_, "SELECT K, N FROM SALES.P ORDER BY K"), (Rows{{"1", "a"}, {"2", "bb"}, {"40", "dddd"}}));
+}
+
+}  // namespace
