@@ -364,17 +364,20 @@ class StandinSession : public platform::SqlSession {
       const TOwnStatements own(*privileges_);
       FollowSchemas();
     }
-    const std::string sql = StatementBody(text);
-    const bool mayBeWritten = StartsWithAnyWord(sql, {"CREATE", "CALL"});
-    // The text just rewritten, read once there; a statement prepared before
-    // is read now.
-    if (mayBeWritten && text != runSource_) run_ = ReadRun(sql);
-    if (!mayBeWritten || !IsWrittenStatement(run_.tokens)) {
+    // Its first word read in place: most statements are none of these.
+    const std::string_view body = std::string_view(text).substr(StatementStart(text));
+    const bool mayBeWritten = StartsWithAnyWord(body, {"CREATE", "CALL"});
+    if (!mayBeWritten) {
       // The catalogue read above leaves no read lock for a write to wait
       // holding, as after the rewrite.
-      if (StartsWithAnyWord(sql, {"INSERT", "UPDATE", "DELETE"})) LetGoOfReads(handle_);
+      if (StartsWithAnyWord(body, {"INSERT", "UPDATE", "DELETE"})) LetGoOfReads(handle_);
       return false;
     }
+    const std::string sql(body);
+    // The text just rewritten, read once there; a statement prepared before
+    // is read now.
+    if (text != runSource_) run_ = ReadRun(sql);
+    if (!IsWrittenStatement(run_.tokens)) return false;
     const std::vector<QVariant> bound = values;
     trace_.Start();
     try {
@@ -420,8 +423,9 @@ class StandinSession : public platform::SqlSession {
       return;
     }
     Journalize({sql, values, rows, {}});
+    if (StartsWithAnyWord(std::string_view(sql).substr(StatementStart(sql)), {"INSERT", "UPDATE", "DELETE", "SELECT"}))
+      return;
     const std::string body = StatementBody(sql);
-    if (StartsWithAnyWord(body, {"INSERT", "UPDATE", "DELETE", "SELECT"})) return;
     // A table SQLite made may be a parent or child the triggers wait for:
     // they follow before the next statement.
     const bool rulesStale = rulesStale_;
