@@ -21,7 +21,18 @@ using platform::SqlError;
 // A statement's bytes per token, about, for sizing its list of tokens.
 constexpr size_t kBytesPerToken = 4;
 
-bool IsWordByte(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+constexpr unsigned char kFirstNonAscii = 0x80;
+
+// ASCII by its ranges, which every locale gives it: a statement's every
+// byte is asked.
+bool IsWordByte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         c == '#' || c >= kFirstNonAscii;
+}
+
+bool IsSpaceByte(unsigned char c) {
+  return c < kFirstNonAscii ? c == ' ' || (c >= '\t' && c <= '\r') : std::isspace(c) != 0;
+}
 
 // The end of a comment that starts at i, or i when none does.
 size_t CommentEnd(const std::string& sql, size_t i) {
@@ -51,7 +62,7 @@ void ScanTokens(const std::string& sql, TTake&& take) {
     const unsigned char c = static_cast<unsigned char>(sql[i]);
     if (const size_t skip = CommentEnd(sql, i); skip != i) {
       i = skip;
-    } else if (std::isspace(c)) {
+    } else if (IsSpaceByte(c)) {
       ++i;
     } else if (c == '"' || c == '\'') {
       size_t j = i + 1;
@@ -111,7 +122,7 @@ std::vector<TTokenPlace> TokenPlaces(const std::string& sql) {
 
 std::string FoldName(const std::string& name) {
   const bool ascii =
-      std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < kFirstNonAscii; });
   if (ascii) return Upper(name);
   std::u32string folded;
   for (const char32_t c : QString::fromStdString(name).toUcs4()) folded.push_back(QChar::toUpper(c));
@@ -121,7 +132,7 @@ std::string FoldName(const std::string& name) {
 size_t StatementStart(const std::string& sql) {
   size_t i = 0;
   while (i < sql.size()) {
-    if (std::isspace(static_cast<unsigned char>(sql[i]))) {
+    if (IsSpaceByte(static_cast<unsigned char>(sql[i]))) {
       ++i;
     } else if (const size_t skip = CommentEnd(sql, i); skip != i) {
       i = skip;

@@ -620,7 +620,7 @@ class StandinSession : public platform::SqlSession {
   // again (nothing is lost); in one that has, the statement sees the
   // schemas as they were, and a new one is unknown to it until its end.
   void FollowSchemas() {
-    sqlite3* db = SqliteHandle(Database());
+    sqlite3* db = handle_;
     const long long version = version_->Read(schemasSeenAt_);
     // A rollback may have taken TEMP views and triggers along with what it
     // undid.

@@ -51,6 +51,7 @@ TEST(StatementReading, TokenPlacesAreTheTokensPlaces) {
        {"INSERT", "INTO", "表", "VALUES", "(", "-", "1", ",", "'/*'", ",", "'--'", ")"}},
       {"a/b - c -- d", {"a", "/", "b", "-", "c"}},
       {"x/", {"x", "/"}},
+      {"a\fb\vc\r\nd$#_9", {"a", "b", "c", "d$#_9"}},
       {"\"\"", {""}},
       {"  \t", {}},
   };
