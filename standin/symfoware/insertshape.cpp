@@ -297,25 +297,26 @@ TShapedStatements::TShapedStatements(const QSqlDatabase& db) : db_(db) {}
 
 TShapedStatements::~TShapedStatements() = default;
 
-std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const TInsertShape& shape) {
-  auto kept = kept_.find(shape.Text);
+std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const std::string& text,
+                                            const std::vector<TShapedValue>& values) {
+  auto kept = kept_.find(text);
   if (kept == kept_.end()) {
     // Names that are no UTF-8 are read as Qt reads the statement's text.
-    if (!PlainUtf8(shape.Text)) return std::nullopt;
+    if (!PlainUtf8(text)) return std::nullopt;
     sqlite3* db = SqliteHandle(db_);
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(db, shape.Text.c_str(), static_cast<int>(shape.Text.size()),
+    const int rc = sqlite3_prepare_v3(db, text.c_str(), static_cast<int>(text.size()),
                                       SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK || !stmt) {
       sqlite3_finalize(stmt);
       return std::nullopt;
     }
     if (kept_.size() >= kKeptShapes) kept_.clear();
-    auto* result = new TShapedResult(db_.driver(), stmt, QString::fromStdString(shape.Text));
-    kept = kept_.emplace(shape.Text, TKept{std::make_unique<QSqlQuery>(result), result}).first;
+    auto* result = new TShapedResult(db_.driver(), stmt, QString::fromStdString(text));
+    kept = kept_.emplace(text, TKept{std::make_unique<QSqlQuery>(result), result}).first;
   }
   query = kept->second.query.get();
-  return kept->second.result->Run(shape.Values);
+  return kept->second.result->Run(values);
 }
 
 }  // namespace symfoware

@@ -47,11 +47,12 @@ class TShapedStatements {
   TShapedStatements(const TShapedStatements&) = delete;
   TShapedStatements& operator=(const TShapedStatements&) = delete;
 
-  // Runs a statement of `shape` through the kept statement of the shape
-  // and points `query` at it; none when the shape does not prepare (the
-  // statement as written gives its own message). The values are bound as
-  // SQLite takes them; the query reports its failure as Qt's would.
-  std::optional<bool> Exec(QSqlQuery*& query, const TInsertShape& shape);
+  // Runs a statement of the shape `text` with `values` through the kept
+  // statement of the shape and points `query` at it; none when the shape
+  // does not prepare (the statement as written gives its own message). The
+  // values are bound as SQLite takes them; the query reports its failure
+  // as Qt's would.
+  std::optional<bool> Exec(QSqlQuery*& query, const std::string& text, const std::vector<TShapedValue>& values);
 
  private:
   struct TKept {

@@ -240,18 +240,18 @@ std::optional<TKeptRuns::TKept::TInsert> TKeptRuns::InsertOf(const TKept& kept) 
   return insert;
 }
 
-std::optional<TInsertShape> TKeptRuns::LastInsertShape(const std::string& text) {
+const std::string* TKeptRuns::LastInsertShape(const std::string& text, std::vector<TShapedValue>& values) {
   // The text may be another statement's, read again since (one prepared before).
-  if (!last_ || text.empty() || text != lastRebuilt_) return std::nullopt;
+  if (!last_ || text.empty() || text != lastRebuilt_) return nullptr;
   if (!last_->insert) last_->insert = InsertOf(*last_);
-  if (!*last_->insert) return std::nullopt;
+  if (!*last_->insert) return nullptr;
   const TKept::TInsert& insert = **last_->insert;
-  TInsertShape shape = insert.shape;
+  values = insert.shape.Values;
   for (size_t k = 0; k < insert.valueOfHole.size(); ++k) {
     const auto [begin, end] = lastHoles_[k];
-    shape.Values[insert.valueOfHole[k]] = ShapedValue(std::string_view(text).substr(begin, end - begin));
+    values[insert.valueOfHole[k]] = ShapedValue(std::string_view(text).substr(begin, end - begin));
   }
-  return shape;
+  return &insert.shape.Text;
 }
 
 const std::string& TKeptRuns::RowShape(const std::function<std::string()>& make) {

@@ -36,9 +36,10 @@ class TKeptRuns {
   const std::string& RowShape(const std::function<std::string()>& make);
   // The INSERT shape (insertshape.h) of `text` when it is the text the
   // last Run rebuilt from a kept run: read once for its kept shape, its
-  // holes filled with this statement's values. None otherwise, or when
-  // the kept shape's values are not its holes one for one.
-  std::optional<TInsertShape> LastInsertShape(const std::string& text);
+  // holes filled with this statement's values into `values`; its text
+  // lasts until the next Run. None otherwise, or when the kept shape's
+  // values are not its holes one for one.
+  const std::string* LastInsertShape(const std::string& text, std::vector<TShapedValue>& values);
   void Forget() {
     kept_.clear();
     last_ = nullptr;

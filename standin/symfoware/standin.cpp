@@ -262,9 +262,10 @@ class StandinSession : public platform::SqlSession {
   // statement just rewritten from a kept run has that shape read once for
   // the run's shape.
   std::optional<bool> ExecKept(QSqlQuery*& query, const std::string& rewritten) override {
-    std::optional<TInsertShape> shape = runs_.LastInsertShape(rewritten);
-    if (!shape) shape = InsertShape(rewritten);
-    return shape ? shapes_->Exec(query, *shape) : std::nullopt;
+    if (const std::string* shape = runs_.LastInsertShape(rewritten, keptValues_))
+      return shapes_->Exec(query, *shape, keptValues_);
+    const std::optional<TInsertShape> shape = InsertShape(rewritten);
+    return shape ? shapes_->Exec(query, shape->Text, shape->Values) : std::nullopt;
   }
 
   // Statements the catalogue alone runs, journalled as the others are.
@@ -973,6 +974,8 @@ class StandinSession : public platform::SqlSession {
   std::string user_;
   std::unique_ptr<TLengthChecks> lengths_;
   std::unique_ptr<TShapedStatements> shapes_;
+  // The values of the INSERT last run by its kept shape, in room kept.
+  std::vector<TShapedValue> keptValues_;
   // The connection's handle, the same while the session lives: looked up
   // through Qt's driver it costs a variant each time.
   sqlite3* handle_ = nullptr;
