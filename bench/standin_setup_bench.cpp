@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,8 @@ void RunAsProgram(platform::SqlSession& session, const std::string& sql) {
     QSqlQuery q(session.Database());
     q.setForwardOnly(true);
     QSqlQuery* ran = &q;
-    const bool ok = session.ExecUnbound(ran, text);
+    const std::optional<bool> kept = session.ExecKept(ran, text);
+    const bool ok = kept ? *kept : session.ExecUnbound(q, text);
     session.Executed(sql, {}, *ran);
     if (!ok) Fail(session.ErrorText(*ran) + "\n" + sql);
     ran->finish();

@@ -259,8 +259,10 @@ std::string SqlSession::Rewrite(const std::string& sql) const { return sql; }
 
 bool SqlSession::Intercept(const std::string&) { return false; }
 
-bool SqlSession::ExecUnbound(QSqlQuery*& query, const std::string& rewritten) {
-  return query->exec(QString::fromStdString(rewritten));
+std::optional<bool> SqlSession::ExecKept(QSqlQuery*&, const std::string&) { return std::nullopt; }
+
+bool SqlSession::ExecUnbound(QSqlQuery& query, const std::string& rewritten) {
+  return query.exec(QString::fromStdString(rewritten));
 }
 
 bool SqlSession::InterceptWritten(const std::string&, std::vector<QVariant>&) { return false; }

@@ -102,11 +102,14 @@ class SqlSession {
   // in order; it writes what the statement gives back (the output values of
   // a CALL) into them.
   virtual bool InterceptWritten(const std::string& sql, std::vector<QVariant>& values);
-  // Runs on `*query` a statement that binds nothing and whose rows nobody
-  // reads, as written; or points `query` at a prepared statement the
-  // backend keeps for statements like it and runs that. False on failure,
-  // the error in the query that ran.
-  virtual bool ExecUnbound(QSqlQuery*& query, const std::string& rewritten);
+  // Runs a statement that binds nothing and whose rows nobody reads on a
+  // prepared statement the backend keeps for statements like it, and
+  // points `query` at it; none when it keeps none for it (nothing ran, no
+  // query needs making). False on failure, the error in that query.
+  virtual std::optional<bool> ExecKept(QSqlQuery*& query, const std::string& rewritten);
+  // Runs on `query` a statement that binds nothing and whose rows nobody
+  // reads, as written. False on failure, the error in the query.
+  virtual bool ExecUnbound(QSqlQuery& query, const std::string& rewritten);
   // Field metadata of an executed query, read before the query is finished.
   virtual std::vector<SqlFieldDef> DescribeFields(const QSqlQuery& query) const;
   // Reads the rows of an executed query, which the cursor then owns.

@@ -328,7 +328,9 @@ std::vector<std::string> TfrmSQL::PrepareStatement(int index, bool ownFrame, con
       ResultFrames.push_back(spare_);
     }
     frame = spare_;
-    frame->setObjectName(QString("fraData%1").arg(index));
+    // Named for each statement of a run: a name it has already is kept.
+    const QString name = QStringLiteral("fraData") + QString::number(index);
+    if (frame->objectName() != name) frame->setObjectName(name);
   }
   current_ = frame;
   frame->CloseData();

@@ -192,19 +192,29 @@ std::string TovSQLQuery::RewrittenText(platform::SqlSession& session) const {
 }
 
 QSqlQuery TovSQLQuery::Execute(platform::SqlSession& session, const std::string& rewritten) {
-  QSqlQuery query(session.Database());
-  query.setForwardOnly(true);
+  std::optional<QSqlQuery> query;
   Run(session, query, rewritten, true, TRowsRead::Yes);
-  return query;
+  return std::move(*query);
 }
 
-QSqlQuery& TovSQLQuery::Run(platform::SqlSession& session, QSqlQuery& query, const std::string& rewritten,
-                            bool prepare, TRowsRead rows, int* affected) {
+QSqlQuery& TovSQLQuery::Run(platform::SqlSession& session, std::optional<QSqlQuery>& query,
+                            const std::string& rewritten, bool prepare, TRowsRead rows, int* affected) {
   bool ok = true;
   std::vector<QVariant> values;
-  QSqlQuery* ran = &query;
+  QSqlQuery* ran = nullptr;
+  const auto own = [&]() -> QSqlQuery& {
+    if (!query) {
+      query.emplace(session.Database());
+      query->setForwardOnly(true);
+    }
+    ran = &*query;
+    return *query;
+  };
   const auto direct = [&] {
-    return rows == TRowsRead::No ? session.ExecUnbound(ran, rewritten) : query.exec(QString::fromStdString(rewritten));
+    if (rows == TRowsRead::Yes) return own().exec(QString::fromStdString(rewritten));
+    // A statement the session runs on a query it keeps needs none made.
+    if (const std::optional<bool> kept = session.ExecKept(ran, rewritten)) return *kept;
+    return session.ExecUnbound(own(), rewritten);
   };
   if (paramCheck_ && prepare && parameters_.empty() && !keepPrepared_ && rewritten.find('?') == std::string::npos) {
     // No marker to bind: run at once, without the search of the text for
@@ -212,14 +222,15 @@ QSqlQuery& TovSQLQuery::Run(platform::SqlSession& session, QSqlQuery& query, con
     // the prepared way, which refuses markers without values.
     ok = direct();
   } else if (paramCheck_) {
-    if (prepare) ok = query.prepare(QString::fromStdString(rewritten));
+    QSqlQuery& prepared = own();
+    if (prepare) ok = prepared.prepare(QString::fromStdString(rewritten));
     if (ok) {
       for (size_t i = 0; i < parameters_.size(); ++i) {
         const TovParameter& p = parameters_[i];
-        query.bindValue(static_cast<int>(i), BindValue(p), BindType(p.Direction));
+        prepared.bindValue(static_cast<int>(i), BindValue(p), BindType(p.Direction));
         values.push_back(p.Value);
       }
-      ok = query.exec();
+      ok = prepared.exec();
     }
   } else {
     // Executed directly, so nothing in the text is taken for a marker.
@@ -235,12 +246,9 @@ QSqlQuery& TovSQLQuery::Run(platform::SqlSession& session, QSqlQuery& query, con
 
 QSqlQuery& TovSQLQuery::KeptQuery(platform::SqlSession& session, int& affected) {
   const bool reuse = prepared_ && preparedFor_ == &session;
-  if (!reuse) {
-    prepared_.emplace(session.Database());
-    prepared_->setForwardOnly(true);
-  }
+  if (!reuse) prepared_.reset();
   try {
-    Run(session, *prepared_, rewrittenText_, !reuse, TRowsRead::No, &affected);
+    Run(session, prepared_, rewrittenText_, !reuse, TRowsRead::No, &affected);
   } catch (...) {
     // A statement that failed to prepare is not kept.
     if (!reuse) ForgetPrepared();
@@ -306,14 +314,11 @@ int TovSQLQuery::ExecSQL() {
     return 0;
   }
   if (session.Intercept(rewrittenText_)) return 0;
+  // Made by the run when the session has no query of its own for it.
   std::optional<QSqlQuery> fresh;
-  if (!keepPrepared_ || !paramCheck_) {
-    fresh.emplace(session.Database());
-    fresh->setForwardOnly(true);
-  }
   int affected = -1;
-  QSqlQuery& query =
-      fresh ? Run(session, *fresh, rewrittenText_, true, TRowsRead::No, &affected) : KeptQuery(session, affected);
+  QSqlQuery& query = !keepPrepared_ || !paramCheck_ ? Run(session, fresh, rewrittenText_, true, TRowsRead::No, &affected)
+                                                    : KeptQuery(session, affected);
   if (paramCheck_) {
     const QVariantList bound = query.boundValues();
     ReadBack(std::vector<QVariant>(bound.begin(), bound.end()));

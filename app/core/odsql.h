@@ -140,13 +140,14 @@ class TovSQLQuery {
   enum class TRowsRead { Yes, No };
   // Runs the statement for its rows.
   QSqlQuery Execute(platform::SqlSession& session, const std::string& rewritten);
-  // Runs the statement's rewritten text on `query`, preparing it first
-  // when asked; the query that ran it (the session's own for a statement
-  // whose rows are not read). `affected`, when given, receives the rows the
+  // Runs the statement's rewritten text on `query`, made (forward only)
+  // when there is none and the statement needs it, preparing it first when
+  // asked; the query that ran it (the session's own for a statement whose
+  // rows are not read). `affected`, when given, receives the rows the
   // statement itself inserted, changed or deleted, read before the session
   // runs anything else on the connection.
-  QSqlQuery& Run(platform::SqlSession& session, QSqlQuery& query, const std::string& rewritten, bool prepare,
-           TRowsRead rows, int* affected = nullptr);
+  QSqlQuery& Run(platform::SqlSession& session, std::optional<QSqlQuery>& query, const std::string& rewritten,
+                 bool prepare, TRowsRead rows, int* affected = nullptr);
   // The kept prepared statement, run with the present values.
   QSqlQuery& KeptQuery(platform::SqlSession& session, int& affected);
   // The values bound to the markers, in order.

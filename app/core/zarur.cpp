@@ -335,6 +335,15 @@ std::string CutToWidth(const std::string& text, int columns) {
 std::string Trim(const std::string& text) { return TrimWhere(text, IsBlankOrControl); }
 
 std::string UpperCase(const std::string& text) {
+  // ASCII reads the same as UTF-8 and upper-cases letter by letter: the
+  // way through Qt's text gives the same for it, and runs per statement.
+  constexpr unsigned char kFirstNonAscii = 0x80;
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < kFirstNonAscii; })) {
+    std::string upper = text;
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+  }
   return Q(text).toUpper().toStdString();
 }
 

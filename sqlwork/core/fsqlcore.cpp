@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QTime>
 
-#include <cstdio>
+#include <string_view>
 
 #include "app/core/zarursql.h"
 #include "sqlwork/core/ovsqlbld.h"
@@ -60,10 +60,15 @@ std::string ElapsedText(std::chrono::steady_clock::duration elapsed) {
   const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
   constexpr long long kMinute = 60;
   constexpr long long kHour = 60 * kMinute;
-  char text[32];
-  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / kHour, seconds % kHour / kMinute,
-                seconds % kMinute);
-  return kElapsedPrefix + std::string(text);
+  constexpr long long kOneDigit = 10;
+  // Each part of two digits at least; made after every statement of a run.
+  std::string text = kElapsedPrefix;
+  for (const long long part : {seconds / kHour, seconds % kHour / kMinute, seconds % kMinute}) {
+    if (text.size() > std::string_view(kElapsedPrefix).size()) text += ':';
+    if (part < kOneDigit) text += '0';
+    text += std::to_string(part);
+  }
+  return text;
 }
 
 std::string ElapsedLongText(std::chrono::steady_clock::duration elapsed) {

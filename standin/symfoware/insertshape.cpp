@@ -1,6 +1,13 @@
 #include "standin/symfoware/insertshape.h"
 
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlResult>
 #include <QString>
+#include <QStringDecoder>
 
 #include <cctype>
 #include <charconv>
@@ -11,6 +18,7 @@
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/parser.h"
+#include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
 
@@ -70,14 +78,8 @@ class TShaper {
       shape_.Text += text;
       return true;
     }
-    std::string value;
-    value.reserve(text.size() - 2);
-    for (size_t i = 1; i + 1 < text.size(); ++i) {
-      value += text[i];
-      if (text[i] == '\'') ++i;  // '' stands for one quote
-    }
     shape_.Text += '?';
-    shape_.Values.emplace_back(QString::fromStdString(value));
+    shape_.Values.push_back(ShapedValue(text));
     return true;
   }
 
@@ -133,7 +135,7 @@ class TShaper {
       return true;
     }
     shape_.Text += '?';
-    shape_.Values.emplace_back(static_cast<qlonglong>(number));
+    shape_.Values.emplace_back(static_cast<long long>(number));
     return true;
   }
 
@@ -154,24 +156,167 @@ class TShaper {
   int depth_ = 0;
 };
 
+// Whether `text` is UTF-8 as Qt reads a statement's text: no surrogate,
+// overlong form or code point past Unicode's.
+bool PlainUtf8(std::string_view text) {
+  // The lead bytes of two, three and four byte forms, the range of a
+  // following byte, and the narrower second bytes that rule out overlong
+  // forms (after E0, F0), surrogates (after ED) and code points past
+  // U+10FFFF (after F4).
+  constexpr unsigned char kAscii = 0x80, kLead2 = 0xC2, kLead3 = 0xE0, kLead4 = 0xF0, kLeadEnd = 0xF5;
+  constexpr unsigned char kNextLow = 0x80, kNextHigh = 0xBF;
+  constexpr unsigned char kSurrogateLead = 0xED, kBelowSurrogates = 0x9F, kPast3Overlong = 0xA0,
+                          kPast4Overlong = 0x90, kLastPlaneLead = 0xF4, kLastPlaneHigh = 0x8F;
+  const auto next = [&](size_t at, unsigned char low, unsigned char high) {
+    if (at >= text.size()) return false;
+    const auto c = static_cast<unsigned char>(text[at]);
+    return c >= low && c <= high;
+  };
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < kAscii) {
+      ++i;
+    } else if (c >= kLead2 && c < kLead3) {
+      if (!next(i + 1, kNextLow, kNextHigh)) return false;
+      i += 2;
+    } else if (c >= kLead3 && c < kLead4) {
+      if (!next(i + 1, c == kLead3 ? kPast3Overlong : kNextLow, c == kSurrogateLead ? kBelowSurrogates : kNextHigh) ||
+          !next(i + 2, kNextLow, kNextHigh))
+        return false;
+      i += 3;
+    } else if (c >= kLead4 && c < kLeadEnd) {
+      if (!next(i + 1, c == kLead4 ? kPast4Overlong : kNextLow, c == kLastPlaneLead ? kLastPlaneHigh : kNextHigh) ||
+          !next(i + 2, kNextLow, kNextHigh) || !next(i + 3, kNextLow, kNextHigh))
+        return false;
+      i += 4;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+// A kept statement the stand-in steps itself: Qt's binding makes a name
+// for each value and converts each text twice, more than the step costs.
+// Its failures read as those of Qt's own query.
+class TShapedResult : public QSqlResult {
+ public:
+  TShapedResult(const QSqlDriver* driver, sqlite3_stmt* stmt, const QString& text) : QSqlResult(driver), stmt_(stmt) {
+    setQuery(text);
+  }
+  ~TShapedResult() override { sqlite3_finalize(stmt_); }
+  TShapedResult(const TShapedResult&) = delete;
+  TShapedResult& operator=(const TShapedResult&) = delete;
+
+  QVariant handle() const override { return QVariant::fromValue(static_cast<void*>(stmt_)); }
+
+  bool Run(const std::vector<TShapedValue>& values) {
+    setActive(false);
+    setLastError(QSqlError());
+    for (size_t i = 0; i < values.size(); ++i) {
+      const int rc = Bind(static_cast<int>(i) + 1, values[i]);
+      if (rc != SQLITE_OK) {
+        setLastError(Failure("Unable to bind parameters", QSqlError::StatementError, rc));
+        sqlite3_clear_bindings(stmt_);
+        return false;
+      }
+    }
+    const int rc = sqlite3_step(stmt_);
+    bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
+    if (ok) {
+      sqlite3_reset(stmt_);
+    } else if (rc == SQLITE_CONSTRAINT || rc == SQLITE_ERROR) {
+      // The reset gives the step's own failure and its message.
+      setLastError(Failure(kFetchFailure, QSqlError::ConnectionError, sqlite3_reset(stmt_)));
+    } else {
+      setLastError(Failure(kFetchFailure, QSqlError::ConnectionError, rc));
+      sqlite3_reset(stmt_);
+    }
+    // The texts bound are the caller's, gone after it.
+    sqlite3_clear_bindings(stmt_);
+    // Active as Qt's query is once run: its count of rows is read then.
+    setSelect(false);
+    setActive(ok);
+    return ok;
+  }
+
+ protected:
+  QVariant data(int) override { return {}; }
+  bool isNull(int) override { return true; }
+  bool reset(const QString&) override { return false; }
+  bool fetch(int) override { return false; }
+  bool fetchFirst() override { return false; }
+  bool fetchLast() override { return false; }
+  int size() override { return -1; }
+  int numRowsAffected() override { return sqlite3_changes(sqlite3_db_handle(stmt_)); }
+
+ private:
+  static constexpr char kFetchFailure[] = "Unable to fetch row";
+
+  int Bind(int at, const TShapedValue& value) {
+    if (const long long* number = std::get_if<long long>(&value)) return sqlite3_bind_int64(stmt_, at, *number);
+    const std::string& text = std::get<std::string>(value);
+    if (PlainUtf8(text)) return sqlite3_bind_text(stmt_, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    // Bytes that are no UTF-8 go in as Qt reads them in the statement.
+    // A byte order mark at its start is kept as within the statement.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QByteArray read = QString(decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())))).toUtf8();
+    return sqlite3_bind_text(stmt_, at, read.constData(), static_cast<int>(read.size()), SQLITE_TRANSIENT);
+  }
+
+  // The failure as Qt's SQLite driver words it.
+  QSqlError Failure(const char* what, QSqlError::ErrorType type, int code) const {
+    const void* message = sqlite3_errmsg16(sqlite3_db_handle(stmt_));
+    return QSqlError(QCoreApplication::translate("QSQLiteResult", what),
+                     QString(reinterpret_cast<const QChar*>(message)), type, QString::number(code));
+  }
+
+  sqlite3_stmt* stmt_;
+};
+
+TShapedValue ShapedValue(std::string_view literal) {
+  if (literal.empty() || literal.front() != '\'') {
+    long long number = 0;
+    std::from_chars(literal.data(), literal.data() + literal.size(), number);
+    return number;
+  }
+  std::string value;
+  value.reserve(literal.size() - 2);
+  for (size_t i = 1; i + 1 < literal.size(); ++i) {
+    value += literal[i];
+    if (literal[i] == '\'') ++i;  // '' stands for one quote
+  }
+  return value;
+}
 
 std::optional<TInsertShape> InsertShape(const std::string& sql) { return TShaper(sql).Run(); }
 
-std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const std::string& sql) {
-  std::optional<TInsertShape> shape = InsertShape(sql);
-  if (!shape) return std::nullopt;
-  auto kept = kept_.find(shape->Text);
+TShapedStatements::TShapedStatements(const QSqlDatabase& db) : db_(db) {}
+
+TShapedStatements::~TShapedStatements() = default;
+
+std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const std::string& text,
+                                            const std::vector<TShapedValue>& values) {
+  auto kept = kept_.find(text);
   if (kept == kept_.end()) {
+    // Names that are no UTF-8 are read as Qt reads the statement's text.
+    if (!PlainUtf8(text)) return std::nullopt;
+    sqlite3* db = SqliteHandle(db_);
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(db, text.c_str(), static_cast<int>(text.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK || !stmt) {
+      sqlite3_finalize(stmt);
+      return std::nullopt;
+    }
     if (kept_.size() >= kKeptShapes) kept_.clear();
-    QSqlQuery prepared(db_);
-    prepared.setForwardOnly(true);
-    if (!prepared.prepare(QString::fromStdString(shape->Text))) return std::nullopt;
-    kept = kept_.emplace(std::move(shape->Text), std::move(prepared)).first;
+    auto* result = new TShapedResult(db_.driver(), stmt, QString::fromStdString(text));
+    kept = kept_.emplace(text, TKept{std::make_unique<QSqlQuery>(result), result}).first;
   }
-  query = &kept->second;
-  for (size_t i = 0; i < shape->Values.size(); ++i) query->bindValue(static_cast<int>(i), shape->Values[i]);
-  return query->exec();
+  query = kept->second.query.get();
+  return kept->second.result->Run(values);
 }
 
 }  // namespace symfoware

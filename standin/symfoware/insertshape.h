@@ -6,20 +6,30 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 namespace symfoware {
+
+// A literal taken out of a statement: an integer, or a string's bytes as
+// written with each doubled quote made one.
+using TShapedValue = std::variant<long long, std::string>;
+
+// The value of a string literal as written, quotes and all, or of an
+// integer's digits.
+TShapedValue ShapedValue(std::string_view literal);
 
 // An INSERT ... VALUES statement with its integer and string literals
 // taken out: the text with a "?" in place of each, and their values.
 struct TInsertShape {
   std::string Text;
-  std::vector<QVariant> Values;
+  std::vector<TShapedValue> Values;
 };
 
 // The shape of `sql` (SQLite's text) when it is one INSERT whose VALUES
@@ -28,18 +38,29 @@ struct TInsertShape {
 // 64 bits) stay in the text.
 std::optional<TInsertShape> InsertShape(const std::string& sql);
 
+class TShapedResult;
+
 class TShapedStatements {
  public:
-  explicit TShapedStatements(const QSqlDatabase& db) : db_(db) {}
+  explicit TShapedStatements(const QSqlDatabase& db);
+  ~TShapedStatements();
+  TShapedStatements(const TShapedStatements&) = delete;
+  TShapedStatements& operator=(const TShapedStatements&) = delete;
 
-  // Runs `sql` through the kept statement of its shape and points `query`
-  // at it; none when `sql` has no shape or its shape does not prepare (the
-  // statement as written gives its own message).
-  std::optional<bool> Exec(QSqlQuery*& query, const std::string& sql);
+  // Runs a statement of the shape `text` with `values` through the kept
+  // statement of the shape and points `query` at it; none when the shape
+  // does not prepare (the statement as written gives its own message). The
+  // values are bound as SQLite takes them; the query reports its failure
+  // as Qt's would.
+  std::optional<bool> Exec(QSqlQuery*& query, const std::string& text, const std::vector<TShapedValue>& values);
 
  private:
+  struct TKept {
+    std::unique_ptr<QSqlQuery> query;  // owns the result
+    TShapedResult* result;
+  };
   QSqlDatabase db_;
-  std::unordered_map<std::string, QSqlQuery> kept_;
+  std::unordered_map<std::string, TKept> kept_;
 };
 
 }  // namespace symfoware

@@ -48,10 +48,14 @@ void Journalize(TJournalEntry entry) {
   std::function<void(const TJournalEntry&)> hook;
   {
     const std::lock_guard<std::mutex> hold(journal.lock);
-    journal.entries.push_back(entry);
+    hook = JournalHook();
+    // Copied only for a hook: every statement of a script passes here.
+    if (hook)
+      journal.entries.push_back(entry);
+    else
+      journal.entries.push_back(std::move(entry));
     ++journal.journalled;
     if (journal.entries.size() > kJournalLimit) journal.entries.pop_front();
-    hook = JournalHook();
   }
   if (hook) hook(entry);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 #include <utility>
 
 #include "platform/sqlbackend.h"
@@ -25,7 +26,7 @@ constexpr size_t kPlainIntegerDigits = kDoubleDigits;
 constexpr long long kStandInInteger = 731946285000000;
 constexpr char kStandInText[] = "~7319";
 
-bool IsPlainDigits(const std::string& text) {
+bool IsPlainDigits(std::string_view text) {
   return !text.empty() && text.size() <= kPlainIntegerDigits &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -34,17 +35,18 @@ bool IsPlainDigits(const std::string& text) {
 // integer right after a mark (an operator, a comma, a parenthesis), not
 // after a word that reads it (DATE '...', LIKE '...', N'...') nor part of a
 // wider number (1.5, .5).
-bool IsPlainLiteral(const std::string& sql, const std::vector<Token>& t, size_t i) {
-  const Token& token = t[i];
-  if (token.kind != Token::Word || i == 0 || t[i - 1].kind != Token::Punct || t[i - 1].text == ".") return false;
+bool IsPlainLiteral(const std::string& sql, const std::vector<TTokenPlace>& t, size_t i) {
+  const TTokenPlace& token = t[i];
+  if (token.kind != Token::Word || i == 0 || t[i - 1].kind != Token::Punct || sql[t[i - 1].begin] == '.') return false;
+  const std::string_view text(sql.data() + token.begin, token.end - token.begin);
   // A string of more digits than a double holds is read as an exact number
   // where arithmetic reads it (exactexpr.h).
-  if (token.text[0] == '\'')
-    return token.text.size() > 2 && static_cast<size_t>(std::count_if(token.text.begin(), token.text.end(), [](char c) {
-                                      return c >= '0' && c <= '9';
-                                    })) <= kPlainIntegerDigits;
+  if (text[0] == '\'')
+    return text.size() > 2 && static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+                                return c >= '0' && c <= '9';
+                              })) <= kPlainIntegerDigits;
   const bool glued = (token.begin > 0 && sql[token.begin - 1] == '.') || (token.end < sql.size() && sql[token.end] == '.');
-  return !glued && IsPlainDigits(token.text);
+  return !glued && IsPlainDigits(text);
 }
 
 bool SameTokens(const std::vector<Token>& a, const std::vector<Token>& b) {
@@ -67,15 +69,20 @@ struct TKeptRuns::TShape {
   std::vector<std::pair<size_t, size_t>> holes;  // byte ranges in the statement
 };
 
-TStatementRun TKeptRuns::Run(const std::string& sql, const TDecide& decide) {
+void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun& run) {
   last_ = nullptr;
-  std::vector<Token> tokens;
+  lastRebuilt_.clear();
+  std::vector<TTokenPlace> tokens;
   try {
-    tokens = Tokens(sql);
+    tokens = TokenPlaces(sql);
   } catch (const platform::SqlError&) {
-    return decide(sql);  // an open quote: refused there
+    run = decide(sql);  // an open quote: refused there
+    return;
   }
-  if (tokens.empty()) return decide(sql);
+  if (tokens.empty()) {
+    run = decide(sql);
+    return;
+  }
   TShape shape;
   shape.prefix = sql.substr(0, tokens.front().begin);
   shape.key = shape.prefix.empty() ? "W" : "C";
@@ -85,18 +92,27 @@ TStatementRun TKeptRuns::Run(const std::string& sql, const TDecide& decide) {
     if (!IsPlainLiteral(sql, tokens, i)) continue;
     shape.key.append(sql, at, tokens[i].begin - at);
     // A string and an integer are told apart: a key fits the one, not the other.
-    holesAt += (tokens[i].text[0] == '\'' ? " s" : " i") + std::to_string(shape.key.size());
+    holesAt += (sql[tokens[i].begin] == '\'' ? " s" : " i") + std::to_string(shape.key.size());
     shape.holes.emplace_back(tokens[i].begin, tokens[i].end);
     at = tokens[i].end;
   }
-  if (shape.holes.size() > kMostKeptHoles) return decide(sql);
+  if (shape.holes.size() > kMostKeptHoles) {
+    run = decide(sql);
+    return;
+  }
   shape.key.append(sql, at, std::string::npos);
   shape.key += '\0';
   shape.key += holesAt;
 
   if (auto found = kept_.find(shape.key); found != kept_.end()) {
     last_ = &found->second;
-    return last_->reusable ? Rebuilt(*last_, sql, shape) : decide(sql);
+    if (!last_->reusable) {
+      run = decide(sql);
+      return;
+    }
+    Rebuild(*last_, sql, shape, run, lastHoles_);
+    lastRebuilt_.assign(run.text);
+    return;
   }
   TStatementRun real = decide(sql);
   if (kept_.size() >= kKeptRunShapes) kept_.clear();
@@ -114,13 +130,19 @@ TStatementRun TKeptRuns::Run(const std::string& sql, const TDecide& decide) {
     }
     probeSql.append(sql, from, std::string::npos);
     try {
-      kept.reusable = Learn(kept, decide(probeSql), shape.prefix) && SameRun(Rebuilt(kept, sql, shape), real);
+      kept.reusable = Learn(kept, decide(probeSql), shape.prefix);
+      if (kept.reusable) {
+        std::vector<std::pair<size_t, size_t>> holesAt;
+        TStatementRun rebuilt;
+        Rebuild(kept, sql, shape, rebuilt, holesAt);
+        kept.reusable = SameRun(rebuilt, real);
+      }
     } catch (const platform::SqlError&) {
       kept.reusable = false;  // refused with other values: decided each time
     }
   }
   last_ = &kept;
-  return real;
+  run = std::move(real);
 }
 
 // Finds each stand-in once in the probe's text and as one of its tokens;
@@ -141,37 +163,49 @@ bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, const std::string
   }
   kept.run = probe;
   kept.prefix = prefix.size();
+  // The holes in the order of the text and of the tokens, for each rebuild.
+  for (std::vector<size_t>* order : {&kept.byText, &kept.byToken}) {
+    order->resize(kept.holeAt.size());
+    std::iota(order->begin(), order->end(), size_t{0});
+  }
+  std::sort(kept.byText.begin(), kept.byText.end(), [&](size_t a, size_t b) { return kept.holeAt[a] < kept.holeAt[b]; });
+  std::sort(kept.byToken.begin(), kept.byToken.end(),
+            [&](size_t a, size_t b) { return kept.holeTokens[a] < kept.holeTokens[b]; });
   return true;
 }
 
 // The kept run with this statement's comments before its first word and
 // its values in place of the stand-ins: the text, and the tokens moved by
-// the widths that changed before them.
-TStatementRun TKeptRuns::Rebuilt(const TKept& kept, const std::string& sql, const TShape& shape) {
+// the widths that changed before them. Made in `run`'s room: a script's
+// statements are rebuilt one after another into the same.
+void TKeptRuns::Rebuild(const TKept& kept, const std::string& sql, const TShape& shape, TStatementRun& run,
+                        std::vector<std::pair<size_t, size_t>>& holesAt) {
   const TStatementRun& from = kept.run;
   const auto literal = [&](size_t k) {
     return std::string_view(sql).substr(shape.holes[k].first, shape.holes[k].second - shape.holes[k].first);
   };
-  std::vector<size_t> order(kept.holeAt.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return kept.holeAt[a] < kept.holeAt[b]; });
-  TStatementRun run{shape.prefix, from.kind, from.start - kept.prefix + shape.prefix.size(), from.tokens};
+  run.text.assign(shape.prefix);
+  run.kind = from.kind;
+  run.start = from.start - kept.prefix + shape.prefix.size();
+  run.tokens = from.tokens;
   run.text.reserve(from.text.size() + sql.size());
   size_t copied = kept.prefix;
-  for (const size_t k : order) {
+  holesAt.resize(kept.byText.size());
+  for (const size_t k : kept.byText) {
     run.text.append(from.text, copied, kept.holeAt[k] - copied);
+    holesAt[k] = {run.text.size(), run.text.size() + literal(k).size()};
     run.text += literal(k);
     copied = kept.holeAt[k] + kept.standIns[k].size();
   }
   run.text.append(from.text, copied, std::string::npos);
   // The tokens' offsets: the prefix's change, then each hole's before them.
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return kept.holeTokens[a] < kept.holeTokens[b]; });
+  const std::vector<size_t>& byToken = kept.byToken;
   long long moved = static_cast<long long>(shape.prefix.size()) - static_cast<long long>(kept.prefix);
   size_t passed = 0;
   for (size_t i = 0; i < run.tokens.size(); ++i) {
-    for (; passed < order.size() && kept.holeTokens[order[passed]] < i; ++passed)
-      moved += static_cast<long long>(literal(order[passed]).size()) -
-               static_cast<long long>(kept.standIns[order[passed]].size());
+    for (; passed < byToken.size() && kept.holeTokens[byToken[passed]] < i; ++passed)
+      moved += static_cast<long long>(literal(byToken[passed]).size()) -
+               static_cast<long long>(kept.standIns[byToken[passed]].size());
     Token& token = run.tokens[i];
     token.begin = static_cast<size_t>(static_cast<long long>(token.begin) + moved);
     token.end = static_cast<size_t>(static_cast<long long>(token.end) + moved);
@@ -181,13 +215,43 @@ TStatementRun TKeptRuns::Rebuilt(const TKept& kept, const std::string& sql, cons
     token.text = literal(k);
     token.end = token.begin + token.text.size();
   }
-  return run;
 }
 
 std::vector<std::string> TKeptRuns::Indexes(const std::function<std::vector<std::string>()>& read) {
   if (!last_ || !last_->reusable) return read();
   if (!last_->indexes) last_->indexes = read();
   return *last_->indexes;
+}
+
+// The stand-ins' run read as an INSERT of plain rows: each stand-in must
+// be one of its values, in whole, for a statement's literals to be read
+// in their place (a literal the shape keeps as written is not).
+std::optional<TKeptRuns::TKept::TInsert> TKeptRuns::InsertOf(const TKept& kept) {
+  std::optional<TInsertShape> shape = InsertShape(kept.run.text);
+  if (!shape) return std::nullopt;
+  TKept::TInsert insert{std::move(*shape), {}};
+  for (const std::string& standIn : kept.standIns) {
+    const TShapedValue value = ShapedValue(standIn);
+    const auto& values = insert.shape.Values;
+    const auto at = std::find(values.begin(), values.end(), value);
+    if (at == values.end() || std::find(at + 1, values.end(), value) != values.end()) return std::nullopt;
+    insert.valueOfHole.push_back(static_cast<size_t>(at - values.begin()));
+  }
+  return insert;
+}
+
+const std::string* TKeptRuns::LastInsertShape(const std::string& text, std::vector<TShapedValue>& values) {
+  // The text may be another statement's, read again since (one prepared before).
+  if (!last_ || text.empty() || text != lastRebuilt_) return nullptr;
+  if (!last_->insert) last_->insert = InsertOf(*last_);
+  if (!*last_->insert) return nullptr;
+  const TKept::TInsert& insert = **last_->insert;
+  values = insert.shape.Values;
+  for (size_t k = 0; k < insert.valueOfHole.size(); ++k) {
+    const auto [begin, end] = lastHoles_[k];
+    values[insert.valueOfHole[k]] = ShapedValue(std::string_view(text).substr(begin, end - begin));
+  }
+  return &insert.shape.Text;
 }
 
 const std::string& TKeptRuns::RowShape(const std::function<std::string()>& make) {

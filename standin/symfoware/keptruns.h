@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "standin/symfoware/insertshape.h"
 #include "standin/symfoware/statementrun.h"
 
 namespace symfoware {
@@ -21,18 +22,24 @@ class TKeptRuns {
  public:
   using TDecide = std::function<TStatementRun(const std::string&)>;
 
-  // The run of `sql`: the kept decision of its shape with the statement's
-  // values, else what `decide` makes of it (a refusal is thrown by it each
-  // time). A row statement's decision is kept only when a second one, of
+  // The run of `sql` into `run`: the kept decision of its shape with the
+  // statement's values, else what `decide` makes of it (a refusal is thrown
+  // by it each time, `run` left as it was). A row statement's decision is kept only when a second one, of
   // the shape with other values, puts those values through unchanged and
   // gives this statement's run back exactly.
-  TStatementRun Run(const std::string& sql, const TDecide& decide);
+  void Run(const std::string& sql, const TDecide& decide, TStatementRun& run);
   // The indexes the plan of the statement last run searches, read once
   // for its shape.
   std::vector<std::string> Indexes(const std::function<std::vector<std::string>()>& read);
   // The row statement's shape as the length checks know it (`make`), made
   // once for the shape of the statement last run.
   const std::string& RowShape(const std::function<std::string()>& make);
+  // The INSERT shape (insertshape.h) of `text` when it is the text the
+  // last Run rebuilt from a kept run: read once for its kept shape, its
+  // holes filled with this statement's values into `values`; its text
+  // lasts until the next Run. None otherwise, or when the kept shape's
+  // values are not its holes one for one.
+  const std::string* LastInsertShape(const std::string& text, std::vector<TShapedValue>& values);
   void Forget() {
     kept_.clear();
     last_ = nullptr;
@@ -45,19 +52,34 @@ class TKeptRuns {
     std::vector<std::string> standIns;
     std::vector<size_t> holeAt;      // where each stand-in is in run.text
     std::vector<size_t> holeTokens;  // and which of run.tokens it is
+    std::vector<size_t> byText, byToken;  // the holes in the order of each
     size_t prefix = 0;  // the blanks and comments before the first word it was decided with
     std::optional<std::vector<std::string>> indexes;
     std::optional<std::string> rowShape;
+    // The INSERT shape of the stand-ins' run and, for each hole, which of
+    // its values the hole's literal is.
+    struct TInsert {
+      TInsertShape shape;
+      std::vector<size_t> valueOfHole;
+    };
+    std::optional<std::optional<TInsert>> insert;
   };
   // What RowShape gives when the statement's run is not kept.
   std::string unkeptRowShape_;
   struct TShape;
 
   static bool Learn(TKept& kept, const TStatementRun& probe, const std::string& prefix);
-  static TStatementRun Rebuilt(const TKept& kept, const std::string& sql, const TShape& shape);
+  // Where each hole's literal went in the rebuilt text into `holesAt`.
+  static void Rebuild(const TKept& kept, const std::string& sql, const TShape& shape, TStatementRun& run,
+                      std::vector<std::pair<size_t, size_t>>& holesAt);
+  static std::optional<TKept::TInsert> InsertOf(const TKept& kept);
 
   std::unordered_map<std::string, TKept> kept_;
   TKept* last_ = nullptr;
+  // The text last rebuilt from a kept run, empty when the last run was
+  // not, and the byte ranges of its literals.
+  std::string lastRebuilt_;
+  std::vector<std::pair<size_t, size_t>> lastHoles_;
 };
 
 }  // namespace symfoware

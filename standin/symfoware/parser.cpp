@@ -21,10 +21,23 @@ using platform::SqlError;
 // A statement's bytes per token, about, for sizing its list of tokens.
 constexpr size_t kBytesPerToken = 4;
 
-bool IsWordByte(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+constexpr unsigned char kFirstNonAscii = 0x80;
+
+// ASCII by its ranges, which every locale gives it: a statement's every
+// byte is asked.
+bool IsWordByte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         c == '#' || c >= kFirstNonAscii;
+}
+
+bool IsSpaceByte(unsigned char c) {
+  return c < kFirstNonAscii ? c == ' ' || (c >= '\t' && c <= '\r') : std::isspace(c) != 0;
+}
 
 // The end of a comment that starts at i, or i when none does.
 size_t CommentEnd(const std::string& sql, size_t i) {
+  // Asked at every byte between tokens: most start no comment by their first.
+  if (sql[i] != '-' && sql[i] != '/') return i;
   if (sql.compare(i, 2, "--") == 0) {
     const size_t eol = sql.find('\n', i);
     return eol == std::string::npos ? sql.size() : eol + 1;
@@ -38,50 +51,78 @@ size_t CommentEnd(const std::string& sql, size_t i) {
 
 }  // namespace
 
-std::vector<Token> Tokens(const std::string& sql) {
-  std::vector<Token> tokens;
-  // Room for a statement's usual tokens at once instead of growing by doubling.
-  tokens.reserve(sql.size() / kBytesPerToken + 1);
+namespace {
+
+// Cuts `sql` into tokens, each handed to `take` as its kind and place: a
+// quoted name's or string's place holds its quotes.
+template <class TTake>
+void ScanTokens(const std::string& sql, TTake&& take) {
   size_t i = 0;
   while (i < sql.size()) {
     const unsigned char c = static_cast<unsigned char>(sql[i]);
     if (const size_t skip = CommentEnd(sql, i); skip != i) {
       i = skip;
-    } else if (std::isspace(c)) {
+    } else if (IsSpaceByte(c)) {
       ++i;
     } else if (c == '"' || c == '\'') {
       size_t j = i + 1;
-      std::string text;
       while (j < sql.size()) {
         if (sql[j] == static_cast<char>(c)) {
           if (j + 1 < sql.size() && sql[j + 1] == static_cast<char>(c)) {
-            text += sql[j];
             j += 2;
             continue;
           }
           break;
         }
-        text += sql[j++];
+        ++j;
       }
       if (j >= sql.size()) throw SqlError(StandinMessage(kSyntaxErrorText + sql.substr(i)));
-      tokens.push_back({c == '"' ? Token::Quoted : Token::Word, c == '"' ? text : sql.substr(i, j + 1 - i), i, j + 1});
+      take(c == '"' ? Token::Quoted : Token::Word, i, j + 1);
       i = j + 1;
     } else if (IsWordByte(c)) {
       size_t j = i;
       while (j < sql.size() && IsWordByte(static_cast<unsigned char>(sql[j]))) ++j;
-      tokens.push_back({Token::Word, sql.substr(i, j - i), i, j});
+      take(Token::Word, i, j);
       i = j;
     } else {
-      tokens.push_back({Token::Punct, std::string(1, sql[i]), i, i + 1});
+      take(Token::Punct, i, i + 1);
       ++i;
     }
   }
+}
+
+}  // namespace
+
+std::vector<Token> Tokens(const std::string& sql) {
+  std::vector<Token> tokens;
+  // Room for a statement's usual tokens at once instead of growing by doubling.
+  tokens.reserve(sql.size() / kBytesPerToken + 1);
+  ScanTokens(sql, [&](Token::Kind kind, size_t begin, size_t end) {
+    if (kind != Token::Quoted) {
+      tokens.push_back({kind, sql.substr(begin, end - begin), begin, end});
+      return;
+    }
+    // A quoted name is its text between the quotes, a doubled one made one.
+    std::string text;
+    for (size_t j = begin + 1; j + 1 < end; ++j) {
+      text += sql[j];
+      if (sql[j] == '"') ++j;
+    }
+    tokens.push_back({kind, std::move(text), begin, end});
+  });
   return tokens;
+}
+
+std::vector<TTokenPlace> TokenPlaces(const std::string& sql) {
+  std::vector<TTokenPlace> places;
+  places.reserve(sql.size() / kBytesPerToken + 1);
+  ScanTokens(sql, [&](Token::Kind kind, size_t begin, size_t end) { places.push_back({kind, begin, end}); });
+  return places;
 }
 
 std::string FoldName(const std::string& name) {
   const bool ascii =
-      std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < kFirstNonAscii; });
   if (ascii) return Upper(name);
   std::u32string folded;
   for (const char32_t c : QString::fromStdString(name).toUcs4()) folded.push_back(QChar::toUpper(c));
@@ -91,7 +132,7 @@ std::string FoldName(const std::string& name) {
 size_t StatementStart(const std::string& sql) {
   size_t i = 0;
   while (i < sql.size()) {
-    if (std::isspace(static_cast<unsigned char>(sql[i]))) {
+    if (IsSpaceByte(static_cast<unsigned char>(sql[i]))) {
       ++i;
     } else if (const size_t skip = CommentEnd(sql, i); skip != i) {
       i = skip;

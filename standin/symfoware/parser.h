@@ -37,6 +37,15 @@ struct Token {
 
 std::vector<Token> Tokens(const std::string& sql);
 
+// The tokens' kinds and places alone, for a pass that reads their bytes
+// where they stand: a word's and a mark's text is its place's.
+struct TTokenPlace {
+  Token::Kind kind;
+  size_t begin;
+  size_t end;
+};
+std::vector<TTokenPlace> TokenPlaces(const std::string& sql);
+
 // The table, view or index a CREATE statement makes, with names as the
 // server reads them; nothing for any other statement.
 struct TMadeObject {

@@ -473,8 +473,16 @@ bool IdleStatements(sqlite3* db) {
 }
 
 bool WritesFiles(sqlite3* db) {
-  for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i)
+  // The connection's highest state first: most looks find no write at all.
+  if (sqlite3_txn_state(db, nullptr) != SQLITE_TXN_WRITE) return false;
+  // Last attached first: SQLite finds a schema by its name from the last,
+  // and the files written are the user schemas', attached after the rest.
+  int schemas = 0;
+  while (sqlite3_db_name(db, schemas)) ++schemas;
+  for (int i = schemas - 1; i >= 0; --i) {
+    const char* schema = sqlite3_db_name(db, i);
     if (std::strcmp(schema, "temp") != 0 && sqlite3_txn_state(db, schema) == SQLITE_TXN_WRITE) return true;
+  }
   return false;
 }
 

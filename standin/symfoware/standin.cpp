@@ -111,6 +111,7 @@ class StandinSession : public platform::SqlSession {
     MakeDataSourcePrivate(folder);
     OpenCommitFile(Database(), folder);
     Attach(kCatalogueSchema);
+    handle_ = SqliteHandle(Database());
     user_ = LoggedOnUser(Database(), user, password);
     KeepCatalogueKeys(Database());
     for (const std::string& schema : UserSchemas()) Attach(schema);
@@ -171,12 +172,12 @@ class StandinSession : public platform::SqlSession {
       const std::lock_guard<std::mutex> hold(open.lock);
       open.sessions[this].statement = sql;
     }
-    sqlite3* db = SqliteHandle(const_cast<QSqlDatabase&>(Database()));
+    sqlite3* db = handle_;
     try {
       // Decided once per shape of statement until the catalogue may have changed.
-      run_ = runs_.Run(sql, [&](const std::string& text) {
+      runs_.Run(sql, [&](const std::string& text) {
         return StatementRun(text, {db, *names_, crossViews_, refusedViews_});
-      });
+      }, run_);
     } catch (const SqlError& e) {
       // Refused while read, before anything ran: journalled as the others.
       statementFailed_ = true;
@@ -225,13 +226,22 @@ class StandinSession : public platform::SqlSession {
   // A query whose rows nobody reads is still run whole, as a server runs
   // it: its time, traced, is the time of reading its rows, not of finding
   // the first.
-  bool ExecUnbound(QSqlQuery*& query, const std::string& rewritten) override {
-    if (const std::optional<bool> ok = shapes_->Exec(query, rewritten)) return *ok;
+  bool ExecUnbound(QSqlQuery& query, const std::string& rewritten) override {
     if (!SqlSession::ExecUnbound(query, rewritten)) return false;
-    if (!query->isSelect()) return true;
-    while (query->next()) {
+    if (!query.isSelect()) return true;
+    while (query.next()) {
     }
-    return !query->lastError().isValid();
+    return !query.lastError().isValid();
+  }
+
+  // An INSERT of plain rows runs on the statement kept for its shape. The
+  // statement just rewritten from a kept run has that shape read once for
+  // the run's shape.
+  std::optional<bool> ExecKept(QSqlQuery*& query, const std::string& rewritten) override {
+    if (const std::string* shape = runs_.LastInsertShape(rewritten, keptValues_))
+      return shapes_->Exec(query, *shape, keptValues_);
+    const std::optional<TInsertShape> shape = InsertShape(rewritten);
+    return shape ? shapes_->Exec(query, shape->Text, shape->Values) : std::nullopt;
   }
 
   // Statements the catalogue alone runs, journalled as the others are.
@@ -331,17 +341,20 @@ class StandinSession : public platform::SqlSession {
       const TOwnStatements own(*privileges_);
       FollowSchemas();
     }
-    const std::string sql = StatementBody(text);
-    const bool mayBeWritten = StartsWithAnyWord(sql, {"CREATE", "CALL"});
-    // The text just rewritten, read once there; a statement prepared before
-    // is read now.
-    if (mayBeWritten && text != runSource_) run_ = ReadRun(sql);
-    if (!mayBeWritten || !IsWrittenStatement(run_.tokens)) {
+    // Its first word read in place: most statements are none of these.
+    const std::string_view body = std::string_view(text).substr(StatementStart(text));
+    const bool mayBeWritten = StartsWithAnyWord(body, {"CREATE", "CALL"});
+    if (!mayBeWritten) {
       // The catalogue read above leaves no read lock for a write to wait
       // holding, as after the rewrite.
-      if (StartsWithAnyWord(sql, {"INSERT", "UPDATE", "DELETE"})) LetGoOfReads(SqliteHandle(Database()));
+      if (StartsWithAnyWord(body, {"INSERT", "UPDATE", "DELETE"})) LetGoOfReads(handle_);
       return false;
     }
+    const std::string sql(body);
+    // The text just rewritten, read once there; a statement prepared before
+    // is read now.
+    if (text != runSource_) run_ = ReadRun(sql);
+    if (!IsWrittenStatement(run_.tokens)) return false;
     const std::vector<QVariant> bound = values;
     trace_.Start();
     try {
@@ -378,7 +391,7 @@ class StandinSession : public platform::SqlSession {
       trace_.Write(sql, millis,
                    query.lastError().isValid() ? std::vector<std::string>()
                                                : runs_.Indexes([&] {
-                                                   return plans_.Indexes(SqliteHandle(Database()), rewritten_);
+                                                   return plans_.Indexes(handle_, rewritten_);
                                                  }));
     }
     if (query.lastError().isValid()) {
@@ -387,8 +400,9 @@ class StandinSession : public platform::SqlSession {
       return;
     }
     Journalize({sql, values, rows, {}});
+    if (StartsWithAnyWord(std::string_view(sql).substr(StatementStart(sql)), {"INSERT", "UPDATE", "DELETE", "SELECT"}))
+      return;
     const std::string body = StatementBody(sql);
-    if (StartsWithAnyWord(body, {"INSERT", "UPDATE", "DELETE", "SELECT"})) return;
     // A table SQLite made may be a parent or child the triggers wait for:
     // they follow before the next statement.
     const bool rulesStale = rulesStale_;
@@ -468,7 +482,7 @@ class StandinSession : public platform::SqlSession {
     followedForSource_ = false;
     if (ended_) return;
     const TTableLocks::TOwnWork work(*tableLocks_);
-    sqlite3* db = SqliteHandle(Database());
+    sqlite3* db = handle_;
     EndIdleTransaction(db);
     if (statementFailed_) tableLocks_->StatementFailed();
     EndStatementLocks();
@@ -583,7 +597,7 @@ class StandinSession : public platform::SqlSession {
   // again (nothing is lost); in one that has, the statement sees the
   // schemas as they were, and a new one is unknown to it until its end.
   void FollowSchemas() {
-    sqlite3* db = SqliteHandle(Database());
+    sqlite3* db = handle_;
     const long long version = version_->Read(schemasSeenAt_);
     // A rollback may have taken TEMP views and triggers along with what it
     // undid.
@@ -913,6 +927,11 @@ class StandinSession : public platform::SqlSession {
   std::string user_;
   std::unique_ptr<TLengthChecks> lengths_;
   std::unique_ptr<TShapedStatements> shapes_;
+  // The values of the INSERT last run by its kept shape, in room kept.
+  std::vector<TShapedValue> keptValues_;
+  // The connection's handle, the same while the session lives: looked up
+  // through Qt's driver it costs a variant each time.
+  sqlite3* handle_ = nullptr;
   mutable std::map<std::string, ColumnType, std::less<>> declaredTypes_;
   std::unique_ptr<CatalogueUpkeep> upkeep_;
   std::unique_ptr<TStatementNames> names_;

@@ -7,29 +7,29 @@ namespace {
 struct ShapeCase {
   const char* sql;
   const char* shape;  // nullptr: no shape
-  std::vector<QVariant> values;
+  std::vector<symfoware::TShapedValue> values;
 };
 
 TEST(InsertShape, TakesOutIntegerAndStringLiteralsOfTheRowsOnly) {
   const ShapeCase cases[] = {
       {"INSERT INTO \"S\".\"T\" (\"A\", B) VALUES (1, 'x''y')", "INSERT INTO \"S\".\"T\" (\"A\", B) VALUES (?, ?)",
-       {qlonglong{1}, QString("x'y")}},
+       {1LL, std::string("x'y")}},
       {"insert into T values (1, 'a'), (-2, ''),(007,'日本')", "insert into T values (?, ?), (-?, ?),(?,?)",
-       {qlonglong{1}, QString("a"), qlonglong{2}, QString(""), qlonglong{7}, QString("日本")}},
+       {1LL, std::string("a"), 2LL, std::string(""), 7LL, std::string("日本")}},
       // Numbers a bound integer might not repeat stay written.
       {"INSERT INTO T VALUES (1.5, .5, 2., 1e5, 1e+5, 1E-5, 0x1F, 9223372036854775808)",
        "INSERT INTO T VALUES (1.5, .5, 2., 1e5, 1e+5, 1E-5, 0x1F, 9223372036854775808)",
        {}},
       {"INSERT INTO T VALUES (9223372036854775807, X'41', NULL, DEFAULT, CURRENT_DATE, 2 * (3 + 'a'))",
        "INSERT INTO T VALUES (?, X'41', NULL, DEFAULT, CURRENT_DATE, ? * (? + ?))",
-       {qlonglong{9223372036854775807LL}, qlonglong{2}, qlonglong{3}, QString("a")}},
-      {"  INSERT INTO T (A) VALUES\n ('a')  \n", "  INSERT INTO T (A) VALUES\n (?)  \n", {QString("a")}},
+       {9223372036854775807LL, 2LL, 3LL, std::string("a")}},
+      {"  INSERT INTO T (A) VALUES\n ('a')  \n", "  INSERT INTO T (A) VALUES\n (?)  \n", {std::string("a")}},
       // Comments before the statement are no part of its shape.
-      {"-- row 1\n/* x */ INSERT INTO T VALUES (1)", "\n INSERT INTO T VALUES (?)", {qlonglong{1}}},
+      {"-- row 1\n/* x */ INSERT INTO T VALUES (1)", "\n INSERT INTO T VALUES (?)", {1LL}},
       {"/* a */ INSERT INTO T VALUES (1) /* b */", nullptr, {}},
-      {"-- 'x\nINSERT INTO T VALUES ('a')", "\nINSERT INTO T VALUES (?)", {QString("a")}},
+      {"-- 'x\nINSERT INTO T VALUES ('a')", "\nINSERT INTO T VALUES (?)", {std::string("a")}},
       // A literal before VALUES is the statement's own.
-      {"INSERT INTO T (\"'\") VALUES (1)", "INSERT INTO T (\"'\") VALUES (?)", {qlonglong{1}}},
+      {"INSERT INTO T (\"'\") VALUES (1)", "INSERT INTO T (\"'\") VALUES (?)", {1LL}},
       // Not one INSERT of plain rows.
       {"INSERT INTO T SELECT 1", nullptr, {}},
       {"INSERT INTO T VALUES ((SELECT MAX(A) FROM T))", nullptr, {}},

@@ -20,6 +20,7 @@
 #include "session_script.h"
 #include "standin/symfoware/altertable.h"
 #include "standin/symfoware/createtable.h"
+#include "standin/symfoware/parser.h"
 #include "standin/symfoware/reading.h"
 #include "standin/symfoware/splices.h"
 #include "standin/symfoware/standin.h"
@@ -39,6 +40,40 @@ const char kNoSchema[] = "JYP9020E";
 const char kNoTable[] = "JYP7202E";
 const char kSubqueryInCheck[] = "JYP9072E";
 const char kUnknownType[] = "JYP9073E";
+
+// A statement's tokens and their places are one cutting: the same kinds
+// and places, a word's and a mark's text its place's bytes, a quoted name
+// its text between the quotes with a doubled quote made one.
+TEST(StatementReading, TokenPlacesAreTheTokensPlaces) {
+  const std::vector<std::pair<std::string, Texts>> cases = {
+      {"SELECT a.b, 'it''s' FROM \"T\"\"x\"", {"SELECT", "a", ".", "b", ",", "'it''s'", "FROM", "T\"x"}},
+      {"-- c 'x\n/* \"y */ INSERT INTO 表 VALUES (-1, '/*', '--')",
+       {"INSERT", "INTO", "表", "VALUES", "(", "-", "1", ",", "'/*'", ",", "'--'", ")"}},
+      {"a/b - c -- d", {"a", "/", "b", "-", "c"}},
+      {"x/", {"x", "/"}},
+      {"a\fb\vc\r\nd$#_9", {"a", "b", "c", "d$#_9"}},
+      {"\"\"", {""}},
+      {"  \t", {}},
+  };
+  for (const auto& [sql, texts] : cases) {
+    SCOPED_TRACE(sql);
+    const std::vector<symfoware::Token> tokens = symfoware::Tokens(sql);
+    const std::vector<symfoware::TTokenPlace> places = symfoware::TokenPlaces(sql);
+    ASSERT_EQ(tokens.size(), places.size());
+    Texts read;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      EXPECT_EQ(tokens[i].kind, places[i].kind);
+      EXPECT_EQ(tokens[i].begin, places[i].begin);
+      EXPECT_EQ(tokens[i].end, places[i].end);
+      if (tokens[i].kind != symfoware::Token::Quoted) {
+        EXPECT_EQ(tokens[i].text, sql.substr(places[i].begin, places[i].end - places[i].begin));
+      }
+      read.push_back(tokens[i].text);
+    }
+    EXPECT_EQ(read, texts);
+  }
+  EXPECT_THROW(symfoware::TokenPlaces("SELECT 'open"), platform::SqlError);
+}
 
 TEST(StatementReading, KindTablesAndSignedNumbers) {
   struct Case {

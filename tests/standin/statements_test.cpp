@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -1017,6 +1018,98 @@ TEST_F(Statements, AStatementOfAShapeSeenBeforeIsAnsweredByItsOwnValues) {
     EXPECT_EQ(answer.error.empty(), std::string_view(c.refusal).empty()) << answer.error;
     EXPECT_EQ(answer.rows, c.rows);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The statement run as the program's query runs one that binds nothing:
+// an INSERT of plain rows through the statement kept for its shape.
+TAnswer UnboundAnswerOf(platform::SqlSession& session, const std::string& sql) {
+  TAnswer answer;
+  try {
+    const std::string text = session.Rewrite(sql);
+    std::vector<QVariant> values;
+    if (!session.InterceptWritten(sql, values) && !session.Intercept(text)) {
+      QSqlQuery fresh(session.Database());
+      QSqlQuery* ran = &fresh;
+      const std::optional<bool> kept = session.ExecKept(ran, text);
+      const bool ok = kept ? *kept : session.ExecUnbound(fresh, text);
+      session.Executed(sql, {}, *ran);
+      if (!ok) throw platform::SqlError(session.ErrorText(*ran));
+    }
+  } catch (const platform::SqlError& e) {
+    answer.error = e.what();
+  }
+  session.StatementDone();
+  return answer;
+}
+
+// An INSERT run through the statement kept for its shape is answered as
+// the same INSERT run by Qt's query as written: the same refusal, word for
+// word, and the same values kept, whatever bytes its strings hold.
+TEST_F(Statements, AnInsertRunByItsShapeIsAnsweredAsWhenRunAsWritten) {
+  for (const char* table : {"SHAPED", "WRITTEN"})
+    ASSERT_EQ(ErrorOf(*session_, std::string("CREATE TABLE SALES.") + table +
+                                     " (K INTEGER NOT NULL PRIMARY KEY, N VARCHAR(12), Q SMALLINT NOT NULL)"),
+              "");
+  const char* const kInserts[] = {
+      "(1, 'ab', 1)",
+      "(2, '品目', 2)",
+      "(3, 'a\xff" "b', 3)",              // no UTF-8
+      "(4, '\xef\xbb\xbf" "x', 4)",       // a byte order mark
+      "(11, '\xef\xbb\xbf\xff', 13)",      // and no UTF-8
+      "(5, '\xed\xa0\x80', 5)",           // a surrogate
+      "(6, '\xc0\xaf', 6)",               // an overlong form
+      "(7, 'it''s', -7)",
+      "(1, 'again', 8)",                  // a key taken
+      "(8, 'far too long a text', 9)",
+      "(9, 'x', 99999)",
+      "(10, 'x', NULL)",
+      "('x', 'x', 11)",
+      "('12', 'twelve', 12)",
+  };
+  for (const char* values : kInserts) {
+    SCOPED_TRACE(values);
+    const TAnswer shaped = UnboundAnswerOf(*session_, std::string("INSERT INTO SALES.SHAPED VALUES ") + values);
+    TAnswer written = AnswerOf(*session_, std::string("INSERT INTO SALES.WRITTEN VALUES ") + values);
+    // A refusal names its table.
+    if (const size_t named = written.error.find("WRITTEN"); named != std::string::npos)
+      written.error.replace(named, std::string_view("WRITTEN").size(), "SHAPED");
+    EXPECT_EQ(shaped.error, written.error);
+  }
+  EXPECT_EQ(DirectQuery(*session_, "SELECT K, N, HEX(N), Q FROM SALES.SHAPED ORDER BY K"),
+            DirectQuery(*session_, "SELECT K, N, HEX(N), Q FROM SALES.WRITTEN ORDER BY K"));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.SHAPED"), Rows{{"9"}});
+}
+
+}  // namespace
+
+namespace {
+
+// A statement rewritten before another and run after it, as a kept
+// prepared one is, runs with its own values: not with those of the
+// statement of its shape rewritten last.
+TEST_F(Statements, AnInsertRewrittenBeforeAnotherRunsWithItsOwnValues) {
+  ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.P (K INTEGER, N VARCHAR(20))"), "");
+  for (const char* sql : {"INSERT INTO SALES.P VALUES (1, 'a')", "INSERT INTO SALES.P VALUES (2, 'bb')"})
+    ASSERT_EQ(UnboundAnswerOf(*session_, sql).error, "") << sql;
+  const std::string before = "INSERT INTO SALES.P VALUES (40, 'dddd')";
+  const std::string rewritten = session_->Rewrite(before);
+  session_->StatementDone();
+  session_->Rewrite("INSERT INTO SALES.P VALUES (5, 'e')");
+  session_->StatementDone();
+  std::vector<QVariant> values;
+  ASSERT_FALSE(session_->InterceptWritten(before, values));
+  ASSERT_FALSE(session_->Intercept(rewritten));
+  QSqlQuery fresh(session_->Database());
+  QSqlQuery* ran = &fresh;
+  const std::optional<bool> kept = session_->ExecKept(ran, rewritten);
+  EXPECT_TRUE(kept ? *kept : session_->ExecUnbound(fresh, rewritten));
+  session_->Executed(before, {}, *ran);
+  session_->StatementDone();
+  EXPECT_EQ(DirectQuery(*session_, "SELECT K, N FROM SALES.P ORDER BY K"), (Rows{{"1", "a"}, {"2", "bb"}, {"40", "dddd"}}));
 }
 
 }  // namespace

@@ -90,6 +90,26 @@ TEST(StrToHex, GivesTwoUpperCaseDigitsPerByte) {
   EXPECT_EQ(StrToHex("表"), "E8A1A8");
 }
 
+// Upper case as Qt's text gives it: ASCII letter by letter (other bytes,
+// a NUL among them, as they are), every other script's letters too, and
+// bytes that are no UTF-8 as Qt reads them.
+TEST(UpperCase, UpperCasesEveryScriptsLettersAsQtDoes) {
+  struct TCase {
+    std::string text;
+    std::string upper;
+  };
+  const TCase cases[] = {
+      {"", ""},
+      {"select a_1 FROM t; -- z{}~", "SELECT A_1 FROM T; -- Z{}~"},
+      {std::string("a\0b", 3), std::string("A\0B", 3)},
+      {"straße", "STRASSE"},
+      {"ａｂｃ表", "ＡＢＣ表"},
+      {"\xC3\xA4x", "\xC3\x84X"},
+      {"a\xFF", "A\xEF\xBF\xBD"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(UpperCase(c.text), c.upper) << c.text;
+}
+
 TEST(QuoteStr, DoublesSingleQuotes) {
   EXPECT_EQ(QuoteStr(""), "''");
   EXPECT_EQ(QuoteStr("O'Neil"), "'O''Neil'");

@@ -418,6 +418,9 @@ TEST(RunText, PartialLinesEnablingAndTexts) {
   EXPECT_TRUE(ExecEnabled(" "));
   EXPECT_TRUE(ExecEnabled("\r\n\r\n"));
   EXPECT_EQ(ElapsedText(std::chrono::seconds(3 * 3600 + 25 * 60 + 7)), "処理時間：03:25:07");
+  EXPECT_EQ(ElapsedText(std::chrono::milliseconds(999)), "処理時間：00:00:00");
+  EXPECT_EQ(ElapsedText(std::chrono::seconds(10 * 3600 + 59 * 60 + 10)), "処理時間：10:59:10");
+  EXPECT_EQ(ElapsedText(std::chrono::seconds(123 * 3600 + 60)), "処理時間：123:01:00");
   EXPECT_EQ(ResultPageCaption(1), "結果");
   EXPECT_EQ(ResultPageCaption(12), "結果12");
 }
