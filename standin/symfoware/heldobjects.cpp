@@ -1,8 +1,12 @@
 #include "standin/symfoware/heldobjects.h"
 
+#include <QSqlQuery>
+#include <QVariant>
+
 #include <sqlite3.h>
 
 #include "standin/symfoware/catalogue.h"
+#include "platform/sqlbackend.h"
 #include "standin/symfoware/sqlite.h"
 
 namespace symfoware {
@@ -24,6 +28,31 @@ bool HoldsView(sqlite3* db, const std::string& schema, const std::string& name) 
   if (!listed.Ok()) return false;
   listed.Bind(1, name);
   return listed.Next();
+}
+
+namespace {
+
+const char kSchemaObjectsSql[] =
+    "SELECT 'TRIGGER', TRIG_NAME FROM RDBII_SYSTEM.RDBII_TRIGGER WHERE TRIG_SCHEMA_NAME = ? "
+    "UNION ALL SELECT CASE PROCEDURE_TYPE WHEN 2 THEN 'FUNCTION' ELSE 'PROCEDURE' END, PROCEDURE_NAME "
+    "FROM RDBII_SYSTEM.RDBII_PROC WHERE SCHEMA_NAME = ? "
+    "UNION ALL SELECT 'SEQUENCE', SEQUENCE_NAME FROM RDBII_SYSTEM.RDBII_SEQUENCE WHERE SCHEMA_NAME = ? "
+    "UNION ALL SELECT 'VIEW', TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = ? AND TABLE_TYPE = 'VW' "
+    "UNION ALL SELECT 'TABLE', TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = ? "
+    "AND TABLE_TYPE <> 'VW'";
+const size_t kSchemaObjectKinds = 5;  // the parts of the union, each bound to the schema
+
+}  // namespace
+
+std::vector<TSchemaObject> SchemaObjects(QSqlDatabase& db, const QString& schema) {
+  std::vector<TSchemaObject> objects;
+  try {
+    QSqlQuery held = Run(db, kSchemaObjectsSql, std::vector<QVariant>(kSchemaObjectKinds, schema));
+    while (held.next()) objects.emplace_back(held.value(0).toString(), held.value(1).toString());
+  } catch (const platform::SqlError& e) {
+    throw platform::SqlError(StandinMessage(e.what()));
+  }
+  return objects;
 }
 
 }  // namespace symfoware

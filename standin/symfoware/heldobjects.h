@@ -3,7 +3,12 @@
 // every one of them).
 #pragma once
 
+#include <QSqlDatabase>
+#include <QString>
+
 #include <string>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 
@@ -13,5 +18,13 @@ namespace symfoware {
 bool HoldsTable(sqlite3* db, const std::string& schema, const std::string& name);
 // A view of that name.
 bool HoldsView(sqlite3* db, const std::string& schema, const std::string& name);
+
+// An object the catalogue lists in a schema: its kind as DROP names it
+// (TABLE, VIEW, ...) and its name.
+using TSchemaObject = std::pair<QString, QString>;
+
+// What the catalogue lists in `schema`, in the order CASCADE drops it: what
+// depends on a table before the table.
+std::vector<TSchemaObject> SchemaObjects(QSqlDatabase& db, const QString& schema);
 
 }  // namespace symfoware

@@ -38,6 +38,7 @@
 #include "standin/symfoware/ddlorder.h"
 #include "standin/symfoware/decimal.h"
 #include "standin/symfoware/folder.h"
+#include "standin/symfoware/heldobjects.h"
 #include "standin/symfoware/functions.h"
 #include "standin/symfoware/insertshape.h"
 #include "standin/symfoware/journal.h"
@@ -77,17 +78,6 @@ const char kSchemaExists[] = "JYP9002E スキーマは既に存在します: ";
 const char kConnectedUser[] = "JYP3516E 接続中の利用者は削除できません: ";
 const char kNoSuchSchema[] = "JYP9020E スキーマが存在しません: ";
 const char kSchemaNotEmpty[] = "JYP9021E スキーマにオブジェクトが存在するため削除できません: ";
-// What a schema holds, in the order CASCADE drops it: what depends on a
-// table before the table.
-const char kSchemaObjectsSql[] =
-    "SELECT 'TRIGGER', TRIG_NAME FROM RDBII_SYSTEM.RDBII_TRIGGER WHERE TRIG_SCHEMA_NAME = ? "
-    "UNION ALL SELECT CASE PROCEDURE_TYPE WHEN 2 THEN 'FUNCTION' ELSE 'PROCEDURE' END, PROCEDURE_NAME "
-    "FROM RDBII_SYSTEM.RDBII_PROC WHERE SCHEMA_NAME = ? "
-    "UNION ALL SELECT 'SEQUENCE', SEQUENCE_NAME FROM RDBII_SYSTEM.RDBII_SEQUENCE WHERE SCHEMA_NAME = ? "
-    "UNION ALL SELECT 'VIEW', TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = ? AND TABLE_TYPE = 'VW' "
-    "UNION ALL SELECT 'TABLE', TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = ? "
-    "AND TABLE_TYPE <> 'VW'";
-const size_t kSchemaObjectKinds = 5;  // the parts of the union, each bound to the schema
 // How often an idle program's session looks for an administrator's request
 // to end it, and a statement running meanwhile: every so many of SQLite's
 // steps, once the time has passed since the last look.
@@ -804,21 +794,14 @@ class StandinSession : public platform::SqlSession {
     const std::vector<std::string> schemas = UserSchemas();
     if (std::find(schemas.begin(), schemas.end(), name.toStdString()) == schemas.end())
       throw SqlError(StandinMessage(kNoSuchSchema + name.toStdString()));
-    std::vector<std::pair<QString, QString>> objects;
-    const std::vector<QVariant> ofSchema(kSchemaObjectKinds, name);
-    QSqlQuery held = Run(kSchemaObjectsSql, ofSchema);
-    while (held.next()) objects.emplace_back(held.value(0).toString(), held.value(1).toString());
-    held.finish();
+    const std::vector<TSchemaObject> objects = SchemaObjects(Database(), name);
     if (!objects.empty() && !dropped->cascade)
       throw SqlError(StandinMessage(kSchemaNotEmpty + name.toStdString()));
     const auto quoted = [](const QString& n) { return '"' + QString(n).replace('"', QLatin1String("\"\"")) + '"'; };
     for (const auto& [kind, object] : objects) {
       // A table's CASCADE may have taken its triggers and views already.
-      QSqlQuery still = Run(kSchemaObjectsSql, ofSchema);
-      bool exists = false;
-      while (!exists && still.next()) exists = still.value(0).toString() == kind && still.value(1).toString() == object;
-      still.finish();
-      if (exists)
+      const std::vector<TSchemaObject> still = SchemaObjects(Database(), name);
+      if (std::find(still.begin(), still.end(), TSchemaObject{kind, object}) != still.end())
         upkeep_->Drop({QStringLiteral("DROP"), kind, quoted(name), QStringLiteral("."), quoted(object), QStringLiteral("CASCADE")});
     }
     OutsideTransaction([&] {
