@@ -38,8 +38,6 @@ namespace symfoware {
 namespace {
 
 constexpr mode_t kPrivateFileMode = 0600;
-// What SQLite names a database file's rollback journal.
-constexpr char kJournalSuffix[] = "-journal";
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr long long kNoSpaceLimit = -1;
 // How many kilobytes of the catalogue's pages a connection's cache holds.

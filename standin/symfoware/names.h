@@ -11,6 +11,8 @@ namespace symfoware {
 inline constexpr char kCatalogueSchema[] = "RDBII_SYSTEM";
 // A schema's file in a data-source folder: its name and this.
 inline constexpr char kSchemaFileSuffix[] = ".sqlite";
+// What SQLite names a file's rollback journal: the file's name and this.
+inline constexpr char kJournalSuffix[] = "-journal";
 // The driver name of stand-in data sources in odbcinst.ini and odbc.ini;
 // it contains "Symfoware", so the logon dialog lists them.
 inline constexpr char kStandinDriverName[] = "Symfoware Server Stand-in";

@@ -357,7 +357,7 @@ TEST_F(CommitOutcome, ACommitOverSeveralFilesSyncsEachFileItChangedOnce) {
     syncedPaths = nullptr;
     ASSERT_TRUE(committed);
     std::map<std::string, int> expected;
-    for (const std::string& file : schemaFiles) expected[file] = expected[file + "-journal"] = 1;
+    for (const std::string& file : schemaFiles) expected[file] = expected[file + symfoware::kJournalSuffix] = 1;
     expected[folder] = 2;
     int superJournals = 0;
     for (auto it = synced.begin(); it != synced.end();) {
@@ -373,7 +373,8 @@ TEST_F(CommitOutcome, ACommitOverSeveralFilesSyncsEachFileItChangedOnce) {
     EXPECT_EQ(superJournals, 1);
     EXPECT_EQ(synced, expected);
   }
-  for (const std::string& file : schemaFiles) EXPECT_EQ(QFileInfo(QString::fromStdString(file + "-journal")).size(), 0);
+  for (const std::string& file : schemaFiles)
+    EXPECT_EQ(QFileInfo(QString::fromStdString(file + symfoware::kJournalSuffix)).size(), 0);
 }
 
 // A dropped schema leaves neither its file nor the journal its commits
@@ -382,10 +383,10 @@ TEST_F(CommitOutcome, ADroppedSchemaLeavesNoFileAndNoJournal) {
   const std::string folder = Copy(0);
   const QString file = QString::fromStdString(symfoware::SchemaFilePath(folder, "S2"));
   auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
-  ASSERT_TRUE(QFileInfo::exists(file + "-journal"));
+  ASSERT_TRUE(QFileInfo::exists(file + symfoware::kJournalSuffix));
   testing_odbc::RunDdl(*session, "DROP SCHEMA S2 CASCADE");
   EXPECT_FALSE(QFileInfo::exists(file));
-  EXPECT_FALSE(QFileInfo::exists(file + "-journal"));
+  EXPECT_FALSE(QFileInfo::exists(file + symfoware::kJournalSuffix));
   testing_odbc::RunDdl(*session, "CREATE SCHEMA S2");
   testing_odbc::RunDdl(*session, "CREATE TABLE S2.T (A INTEGER)");
   EXPECT_EQ(testing_odbc::DirectQuery(*session, "SELECT COUNT(*) FROM S2.T").at(0).at(0), "0");

@@ -25,8 +25,6 @@ constexpr char kDeleteRowsType[] = "TD";
 constexpr char kPreserveRowsType[] = "TP";
 // "No. n" padded to this width starts a DSI or allocation block.
 constexpr int kBlockNumberWidth = 14;
-// What SQLite names a database file's rollback journal.
-constexpr char kJournalSuffix[] = "-journal";
 constexpr char kNeedsLogon[] =
     "データソースの前回の更新が中断されたままです。ログオンして回復してから実行してください: ";
 
