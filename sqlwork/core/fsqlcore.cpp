@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QTime>
 
-#include <string_view>
+#include <string>
 
 #include "app/core/zarursql.h"
 #include "sqlwork/core/ovsqlbld.h"
@@ -62,13 +62,9 @@ std::string ElapsedText(std::chrono::steady_clock::duration elapsed) {
   constexpr long long kHour = 60 * kMinute;
   constexpr long long kOneDigit = 10;
   // Each part of two digits at least; made after every statement of a run.
-  std::string text = kElapsedPrefix;
-  for (const long long part : {seconds / kHour, seconds % kHour / kMinute, seconds % kMinute}) {
-    if (text.size() > std::string_view(kElapsedPrefix).size()) text += ':';
-    if (part < kOneDigit) text += '0';
-    text += std::to_string(part);
-  }
-  return text;
+  const auto part = [](long long value) { return (value < kOneDigit ? "0" : "") + std::to_string(value); };
+  return kElapsedPrefix + part(seconds / kHour) + ':' + part(seconds % kHour / kMinute) + ':' +
+         part(seconds % kMinute);
 }
 
 std::string ElapsedLongText(std::chrono::steady_clock::duration elapsed) {
