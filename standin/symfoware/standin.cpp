@@ -100,35 +100,35 @@ class StandinSession : public platform::SqlSession {
     if (!QFileInfo::exists(Q(catalogue))) throw SqlError(StandinMessage(kNoDatabase + folder));
     MakeDataSourcePrivate(folder);
     OpenCommitFile(Database(), folder);
-    Attach(kCatalogueSchema);
     handle_ = SqliteHandle(Database());
+    Attach(kCatalogueSchema);
     user_ = LoggedOnUser(Database(), user, password);
     KeepCatalogueKeys(Database());
     for (const std::string& schema : UserSchemas()) Attach(schema);
     Run("PRAGMA case_sensitive_like = ON");
     MakeBareCatalogueViews(Database());
-    RegisterFunctions(SqliteHandle(Database()));
-    RegisterConstraintActions(SqliteHandle(Database()));
-    RegisterRoutineFunction(SqliteHandle(Database()));
+    RegisterFunctions(handle_);
+    RegisterConstraintActions(handle_);
+    RegisterRoutineFunction(handle_);
     lengths_ = std::make_unique<TLengthChecks>(Database());
     shapes_ = std::make_unique<TShapedStatements>(Database());
     upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
-    names_ = std::make_unique<TStatementNames>(SqliteHandle(Database()), user_, BareCatalogueViewNames());
+    names_ = std::make_unique<TStatementNames>(handle_, user_, BareCatalogueViewNames());
     record_ = std::make_unique<TSessionRecord>(folder_, user_);
-    tableLocks_ = std::make_unique<TTableLocks>(folder_, *record_, SqliteHandle(Database()), statementLocks);
-    version_ = std::make_unique<TCatalogueVersion>(SqliteHandle(Database()), record_->Signals());
+    tableLocks_ = std::make_unique<TTableLocks>(folder_, *record_, handle_, statementLocks);
+    version_ = std::make_unique<TCatalogueVersion>(handle_, record_->Signals());
     privileges_ = std::make_unique<TPrivileges>(Database(), user_);
-    sqlite3_busy_handler(SqliteHandle(Database()), &StandinSession::WaitForLock, this);
+    sqlite3_busy_handler(handle_, &StandinSession::WaitForLock, this);
     // A statement or commit running when the request comes is interrupted,
     // and its transaction rolled back, as a server ends it.
-    sqlite3_progress_handler(SqliteHandle(Database()), kEndLookSteps, &StandinSession::LookForEnd, this);
+    sqlite3_progress_handler(handle_, kEndLookSteps, &StandinSession::LookForEnd, this);
     // A program idle in its event loop frees its locks as soon as an
     // administrator asks, as a server's session would.
     if (QAbstractEventDispatcher::instance()) {
       endLook_ = std::make_unique<QTimer>();
       QObject::connect(endLook_.get(), &QTimer::timeout, [this] {
         const TTableLocks::TOwnWork work(*tableLocks_);
-        sqlite3* db = SqliteHandle(Database());
+        sqlite3* db = handle_;
         if (IdleStatements(db)) EndIfRequested();
         // Another program waits to commit what an open result reads.
         if (!openResults_->empty() && CommitWaitsForReads(db)) ReleaseReads({});
@@ -137,7 +137,7 @@ class StandinSession : public platform::SqlSession {
     }
     TOpenSessions& open = OpenSessions();
     const std::lock_guard<std::mutex> hold(open.lock);
-    open.sessions[this] = {folder_, user_, SqliteHandle(Database()), {},
+    open.sessions[this] = {folder_, user_, handle_, {},
                            [this](const std::set<std::string>& schemas) { ReleaseReads(schemas); },
                            std::this_thread::get_id()};
     privileges_->Install();
@@ -262,7 +262,7 @@ class StandinSession : public platform::SqlSession {
       // reads only what the user may.
       std::optional<TTableFromQuery> fromQuery;
       try {
-        fromQuery = TableFromQuery(SqliteHandle(Database()), text, run.tokens);
+        fromQuery = TableFromQuery(handle_, text, run.tokens);
       } catch (const SqlError&) {
         if (const std::optional<std::string> refusal = privileges_->Refusal()) throw SqlError(*refusal);
         throw;
@@ -517,10 +517,10 @@ class StandinSession : public platform::SqlSession {
   // whose schemas it waits for, so that the lock monitor lists the wait.
   static int WaitForLock(void* self, int tries) noexcept {
     auto* session = static_cast<StandinSession*>(self);
-    if (tries == 0) ReleaseReadsOfOthers(session, session->folder_, SqliteHandle(session->Database()));
+    if (tries == 0) ReleaseReadsOfOthers(session, session->folder_, session->handle_);
     if (tries == 0) {
       try {
-        session->record_->SetWaiting(SchemasWrittenElsewhere(SqliteHandle(session->Database())));
+        session->record_->SetWaiting(SchemasWrittenElsewhere(session->handle_));
       } catch (const std::exception&) {
         // A wait the monitor does not list is waited all the same.
       }
@@ -536,7 +536,7 @@ class StandinSession : public platform::SqlSession {
   // `schemas`, when named).
   void ReleaseReads(const std::set<std::string>& schemas) noexcept {
     const TTableLocks::TOwnWork work(*tableLocks_);
-    sqlite3* db = SqliteHandle(Database());
+    sqlite3* db = handle_;
     if (ended_ || openResults_->empty() || WritesFiles(db)) return;
     if (!schemas.empty() && std::none_of(schemas.begin(), schemas.end(), [db](const std::string& schema) {
           return sqlite3_txn_state(db, schema.c_str()) == SQLITE_TXN_READ;
@@ -563,7 +563,7 @@ class StandinSession : public platform::SqlSession {
   // read lock (SQLite lets a reader only fail, not wait), in a transaction
   // that has written nothing yet. A wait that ends names the holder.
   void HoldCatalogue(const std::vector<Token>& tokens, const std::string& sql) {
-    sqlite3* db = SqliteHandle(Database());
+    sqlite3* db = handle_;
     if (!IsCatalogueDdl(tokens) || sqlite3_get_autocommit(db) != 0 || HoldsCatalogue(db)) return;
     std::optional<std::string> failure = TakeCatalogue(db);
     if (failure && IsLockFailure(*failure)) {
@@ -637,7 +637,7 @@ class StandinSession : public platform::SqlSession {
   // The triggers follow this session's DDL in its own transaction: its
   // commit does not move the catalogue's version for this session.
   void FollowOwnDdl() {
-    sqlite3* db = SqliteHandle(Database());
+    sqlite3* db = handle_;
     FollowConstraintRules(db, version_->Read(schemasSeenAt_), upkeep_->Rollbacks(), false);
   }
 
@@ -689,7 +689,7 @@ class StandinSession : public platform::SqlSession {
       Journalize({text, values, -1, StandinMessage(kEndedByAdministrator)});
       throw SqlError(StandinMessage(kEndedByAdministrator));
     }
-    wroteBeforeStatement_ = WritesFiles(SqliteHandle(const_cast<QSqlDatabase&>(Database())));
+    wroteBeforeStatement_ = WritesFiles(handle_);
     statementFailed_ = false;
   }
 
@@ -698,7 +698,7 @@ class StandinSession : public platform::SqlSession {
     if (const std::optional<std::string> refusal = privileges_->Refusal())
       return *refusal;
     QSqlDatabase db = Database();
-    if (std::optional<std::string> several = SeveralStatementsError(SqliteHandle(db), query.lastQuery().toStdString()))
+    if (std::optional<std::string> several = SeveralStatementsError(handle_, query.lastQuery().toStdString()))
       return StandinMessage(*several);
     // The statement as the user wrote it, not as rewritten for SQLite.
     const std::string sent = query.lastQuery().toStdString();
@@ -722,7 +722,7 @@ class StandinSession : public platform::SqlSession {
   // and ROLLBACK too. Committed work stays, as on a server.
   void EndIfRequested() noexcept {
     if (ended_ || !record_->EndRequested()) return;
-    sqlite3* db = SqliteHandle(Database());
+    sqlite3* db = handle_;
     // Nothing interrupts the rollback.
     sqlite3_progress_handler(db, 0, nullptr, nullptr);
     if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -738,7 +738,7 @@ class StandinSession : public platform::SqlSession {
   // Without a transaction a statement's table locks end with it, once
   // SQLite has run it.
   void EndStatementLocks() const noexcept {
-    sqlite3* db = SqliteHandle(const_cast<QSqlDatabase&>(Database()));
+    sqlite3* db = handle_;
     if (sqlite3_get_autocommit(db) != 0 && IdleStatements(db)) tableLocks_->ReleaseAll();
   }
 
@@ -757,7 +757,7 @@ class StandinSession : public platform::SqlSession {
   bool InterceptTransactionEnd(const std::vector<Token>& tokens) {
     const std::optional<bool> end = TransactionEnd(tokens);
     if (!end) return false;
-    if (sqlite3_get_autocommit(SqliteHandle(Database())) != 0) return true;
+    if (sqlite3_get_autocommit(handle_) != 0) return true;
     const bool commit = *end;
     if (commit) Committing();
     for (const char* step : {commit ? "COMMIT" : "ROLLBACK", "BEGIN"}) {
@@ -772,8 +772,7 @@ class StandinSession : public platform::SqlSession {
   std::string Worded(const std::string& failure, const std::string& statement) const {
     if (EndedNow()) return StandinMessage(kEndedByAdministrator);
     if (IsLockFailure(failure)) {
-      QSqlDatabase db = Database();
-      return StandinMessage(LockRefusal(statement, LockHolder(this, SqliteHandle(db), folder_)));
+      return StandinMessage(LockRefusal(statement, LockHolder(this, handle_, folder_)));
     }
     return StandinMessage(ServerErrorText(failure));
   }
@@ -821,7 +820,7 @@ class StandinSession : public platform::SqlSession {
   // user's rollback and commit still find it.
   template <class F>
   void OutsideTransaction(F&& step) {
-    const bool inTransaction = sqlite3_get_autocommit(SqliteHandle(Database())) == 0;
+    const bool inTransaction = sqlite3_get_autocommit(handle_) == 0;
     if (inTransaction) Run("COMMIT");
     try {
       step();
