@@ -133,6 +133,25 @@ bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 // Where the reading of one line stopped.
 enum class TLineEnd { End, LineComment, Semicolon };
 
+// Set in every byte of a multi-byte UTF-8 character.
+constexpr unsigned char kMultiByteBit = 0x80;
+
+bool IsAscii(char c) { return (static_cast<unsigned char>(c) & kMultiByteBit) == 0; }
+
+// The end of the ASCII bytes from `i` on that change nothing once the line
+// is known to hold code: inside a literal or a quoted name all but its
+// closing quote, outside them all but the marks of quotes, comments and
+// ";". A data file's long lines are mostly such bytes, one comparison each.
+size_t PlainRunEnd(std::string_view line, size_t i, const TSQLTextState& st) {
+  const auto plain = [&st](char c) {
+    if (st.InString) return c != '\'';
+    if (st.InName) return c != '"';
+    return c != '\'' && c != '"' && c != '-' && c != '/' && c != ';';
+  };
+  while (i < line.size() && IsAscii(line[i]) && plain(line[i])) ++i;
+  return i;
+}
+
 // Reads a line once from `st`: the state moves on, and with `kept` the text
 // outside comments is appended to it piece by piece, so that a line of many
 // comments costs no more than one without. With `cutAtSemicolon` reading
@@ -151,6 +170,10 @@ TLineEnd ScanLine(std::string_view line, TSQLTextState& st, bool cutAtSemicolon,
       st.InComment = false;
       i = keepFrom = close + 2;
       continue;
+    }
+    if (found.Code) {
+      i = PlainRunEnd(line, i, st);
+      if (i == line.size()) break;
     }
     const char c = line[i];
     const bool hasNext = i + 1 < line.size();

@@ -1,4 +1,5 @@
 #include "app/core/zarursql.h"
+#include "app/core/ovsqlstate.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,36 @@ TEST(StripSQLComments, RemovesCommentsAndEdgeJunk) {
     Words lines = c.lines;
     StripSQLComments(lines, c.cut);
     EXPECT_EQ(lines, c.expected) << c.lines.front();
+  }
+}
+
+// Long runs of plain bytes are passed over whole: what follows them, a
+// quote, a comment mark, a multi-byte character or a stray byte, is read
+// as before.
+TEST(TStatementSplitter, ReadsTheMarksAfterPlainRuns) {
+  struct Case {
+    Words lines;
+    std::vector<bool> ends;
+    int unclosedLine;
+    bool code;
+  };
+  const Case cases[] = {
+      {{"INSERT INTO T VALUES (1, 'a;b', \"X--Y\") -- it's", ";"}, {false, true}, -1, false},
+      {{"INSERT INTO T VALUES ('品目1', 'x", ";", "y') /* z", ";", "*/", ";"},
+       {false, false, false, false, false, true}, -1, false},
+      {{"SELECT \"A", "  B\" FROM T", ";"}, {false, false, true}, -1, false},
+      // A stray lead byte takes the quote after it along.
+      {{"SELECT 1 \xE3'", ";"}, {false, true}, -1, false},
+      {{"SELECT 1 -- x", "FROM T WHERE A = '品", "目' || 'x"}, {false, false, false}, 2, true},
+      {{"-- only", "  /* c */  "}, {false, false}, -1, false},
+  };
+  for (const Case& c : cases) {
+    TStatementSplitter splitter(";");
+    std::vector<bool> ends;
+    for (const std::string& line : c.lines) ends.push_back(splitter.EndsStatement(line));
+    EXPECT_EQ(ends, c.ends) << c.lines.front();
+    EXPECT_EQ(splitter.UnclosedQuoteLine(), c.unclosedLine) << c.lines.front();
+    EXPECT_EQ(splitter.HasCode(), c.code) << c.lines.front();
   }
 }
 
