@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -144,6 +145,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QTemporaryDir root;
   UseProgramFolders(root.path());
+  // The runner lists the home folder; one that does not exist left it the
+  // working folder, whose listing at the window's start fell in the run.
+  if (!QDir().mkpath(QDir::homePath())) Fail("cannot make " + QDir::homePath().toStdString());
   const int statements = (argc > 1 ? std::max(std::atoi(argv[1]), 1) : kDefaultStatements) * options.Scale;
   const std::string file = MakeItemsTable(root.path(), 0);
   const QString script = root.path() + "/data.sql";
