@@ -135,20 +135,27 @@ enum class TLineEnd { End, LineComment, Semicolon };
 
 // Set in every byte of a multi-byte UTF-8 character.
 constexpr unsigned char kMultiByteBit = 0x80;
+constexpr size_t kByteValues = 256;
 
-bool IsAscii(char c) { return (static_cast<unsigned char>(c) & kMultiByteBit) == 0; }
+// Per byte, whether PlainRunEnd passes over it: ASCII, and none of the
+// marks that matter where the reader stands.
+using TPlainBytes = std::array<bool, kByteValues>;
+constexpr TPlainBytes PlainBytes(std::string_view marks) {
+  TPlainBytes plain{};
+  for (size_t c = 0; c < kMultiByteBit; ++c) plain[c] = marks.find(static_cast<char>(c)) == std::string_view::npos;
+  return plain;
+}
+constexpr TPlainBytes kPlainOutside = PlainBytes("'\"-/;");
+constexpr TPlainBytes kPlainInString = PlainBytes("'");
+constexpr TPlainBytes kPlainInName = PlainBytes("\"");
 
-// The end of the ASCII bytes from `i` on that change nothing once the line
-// is known to hold code: inside a literal or a quoted name all but its
-// closing quote, outside them all but the marks of quotes, comments and
-// ";". A data file's long lines are mostly such bytes, one comparison each.
+// The end of the bytes from `i` on that change nothing once the line is
+// known to hold code: inside a literal or a quoted name all but its closing
+// quote, outside them all but the marks of quotes, comments and ";". A data
+// file's long lines are mostly such bytes, one look-up each.
 size_t PlainRunEnd(std::string_view line, size_t i, const TSQLTextState& st) {
-  const auto plain = [&st](char c) {
-    if (st.InString) return c != '\'';
-    if (st.InName) return c != '"';
-    return c != '\'' && c != '"' && c != '-' && c != '/' && c != ';';
-  };
-  while (i < line.size() && IsAscii(line[i]) && plain(line[i])) ++i;
+  const TPlainBytes& plain = st.InString ? kPlainInString : st.InName ? kPlainInName : kPlainOutside;
+  while (i < line.size() && plain[static_cast<unsigned char>(line[i])]) ++i;
   return i;
 }
 
