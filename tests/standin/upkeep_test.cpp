@@ -6,8 +6,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
+#include <map>
+
 #include "odbc_fixture.h"
 #include "session_script.h"
+#include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/standin.h"
 
 namespace {
@@ -368,6 +373,31 @@ TEST_F(UpkeepTest, GrantAndRevokeKeepThePrivilegeRowsTrue) {
 // names, columns, condition, referenced table and columns), a reference
 // may name another schema, SQLite still refuses what a CHECK refuses, and
 // a table's drop takes its constraints along.
+// The constraints' rules are followed after each table made through the
+// statements the session keeps: once the key's triggers are made (a TEMP
+// object made has SQLite compile every statement again), none of them is
+// compiled again for a table.
+TEST_F(UpkeepTest, TablesMadeBesideAForeignKeyCompileNoKeptStatementAgain) {
+  for (const char* sql : {"CREATE TABLE S1.P (K INTEGER NOT NULL PRIMARY KEY)",
+                          "CREATE TABLE S1.C (K INTEGER REFERENCES S1.P)", "CREATE TABLE S1.M0 (K INTEGER)"})
+    RunDdl(*session_, sql);
+  sqlite3* db = symfoware::SqliteHandle(session_->Database());
+  const auto recompiles = [db] {
+    std::map<sqlite3_stmt*, int> counts;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+      counts[s] = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_REPREPARE, 0);
+    return counts;
+  };
+  const std::map<sqlite3_stmt*, int> before = recompiles();
+  for (const char* sql : {"CREATE TABLE S1.M1 (K INTEGER)", "CREATE TABLE S1.M2 (K INTEGER)",
+                          "CREATE TABLE S1.M3 (K INTEGER)"})
+    RunDdl(*session_, sql);
+  for (const auto& [statement, count] : recompiles()) {
+    const auto kept = before.find(statement);
+    EXPECT_EQ(count, kept == before.end() ? 0 : kept->second) << sqlite3_sql(statement);
+  }
+}
+
 TEST_F(UpkeepTest, CheckAndForeignKeyConstraintsAreCataloguedAndEnforced) {
   RunDdl(*session_, "CREATE SCHEMA S2");
   RunDdl(*session_, "CREATE TABLE S2.P (A INTEGER NOT NULL, B CHAR(2) NOT NULL, N INTEGER, PRIMARY KEY(A), UNIQUE(B))");
