@@ -644,14 +644,9 @@ class ObjectDescriber {
         p->used.insert({QString::fromUtf8(schema), QString::fromUtf8(table)});
       return SQLITE_OK;
     };
-    sqlite3* handle = SqliteHandle(pass_.Database());
-    const QByteArray select = ("SELECT * FROM " + Quoted(SqliteSchema()) + '.' + Quoted(SqliteName(view))).toUtf8();
-    {
-      const TAuthorizerProbe asking(handle, collect, &probe);
-      sqlite3_stmt* stmt = nullptr;
-      sqlite3_prepare_v2(handle, select.constData(), -1, &stmt, nullptr);
-      sqlite3_finalize(stmt);
-    }
+    ProbeCompile(SqliteHandle(pass_.Database()),
+                 ("SELECT * FROM " + Quoted(SqliteSchema()) + '.' + Quoted(SqliteName(view))).toStdString(), collect,
+                 &probe);
     for (auto [schema, table] : probe.used) {
       // A view of another schema is read through its TEMP view.
       if (schema == QLatin1String(kTempSchema)) {

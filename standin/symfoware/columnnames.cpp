@@ -8,6 +8,7 @@
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/crossview.h"
 #include "standin/symfoware/heldobjects.h"
+#include "standin/symfoware/privileges.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/statementnames.h"
 
@@ -100,12 +101,7 @@ std::optional<std::set<std::string>> ResolvedColumns(sqlite3* db, const std::str
       static_cast<std::set<std::string>*>(data)->insert(column);
     return SQLITE_OK;
   };
-  sqlite3_set_authorizer(db, collect, &resolved);
-  sqlite3_stmt* stmt = nullptr;
-  const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
-  sqlite3_finalize(stmt);
-  sqlite3_set_authorizer(db, nullptr, nullptr);
-  if (rc != SQLITE_OK) return std::nullopt;
+  if (ProbeCompile(db, sql, collect, &resolved) != SQLITE_OK) return std::nullopt;
   return resolved;
 }
 

@@ -30,9 +30,11 @@ using platform::SqlError;
 // Every trigger of a constraint is named "STANDIN_RULE.<code>.<event>": the
 // dot keeps them apart from the names of TEMP views.
 const char kRulePrefix[] = "STANDIN_RULE.";
-// The triggers whose names match ?1: every rule's, or one constraint's.
-const char kHeldRules[] = "SELECT name, sql FROM temp.sqlite_master WHERE type = 'trigger' AND name GLOB ?1";
-const char kAnyRest[] = "*";
+// The triggers whose names start with ?1: every rule's, or one constraint's.
+// Not a GLOB or LIKE: SQLite compiles a statement that matches one against
+// a bound pattern again each time the pattern is bound.
+const char kHeldRules[] =
+    "SELECT name, sql FROM temp.sqlite_master WHERE type = 'trigger' AND substr(name, 1, length(?1)) = ?1";
 const char kTempCreate[] = "CREATE TEMP TRIGGER ";
 // SQLite keeps a TEMP trigger's text without its TEMP.
 const char kStoredCreate[] = "CREATE TRIGGER ";
@@ -416,7 +418,7 @@ std::vector<std::string> ConstraintRuleChanges(TDescribeStatements& kept, long l
   rules::Triggers held;
   {
     const std::string ofCode =
-        std::string(rules::kRulePrefix) + (onlyCode == 0 ? "" : std::to_string(onlyCode) + '.') + rules::kAnyRest;
+        std::string(rules::kRulePrefix) + (onlyCode == 0 ? "" : std::to_string(onlyCode) + '.');
     rules::KeptRows q(kept, rules::kHeldRules, QString::fromStdString(ofCode));
     while (q.Next()) held[q.Text(0)] = q.Text(1);
   }

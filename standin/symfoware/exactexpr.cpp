@@ -21,6 +21,7 @@
 #include "standin/symfoware/division.h"
 #include "standin/symfoware/lengthcheck.h"
 #include "standin/symfoware/parser.h"
+#include "standin/symfoware/privileges.h"
 #include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/viewtext.h"
 
@@ -741,12 +742,7 @@ std::optional<std::set<std::string>> ExactColumnsRead(sqlite3* db, const std::st
       static_cast<std::set<TColumn>*>(data)->insert({schema, table, column});
     return SQLITE_OK;
   };
-  sqlite3_set_authorizer(db, collect, &read);
-  sqlite3_stmt* stmt = nullptr;
-  const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
-  sqlite3_finalize(stmt);
-  sqlite3_set_authorizer(db, nullptr, nullptr);
-  if (rc != SQLITE_OK) return std::nullopt;
+  if (ProbeCompile(db, sql, collect, &read) != SQLITE_OK) return std::nullopt;
   std::set<std::string> exact;
   for (const auto& [schema, table, column] : read) {
     const char* collation = nullptr;

@@ -528,13 +528,8 @@ std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std
     }
     return SQLITE_OK;
   };
-  sqlite3* handle = SqliteHandle(db_);
-  sqlite3_set_authorizer(handle, collect, &found);
-  sqlite3_stmt* stmt = nullptr;
   // A statement that does not compile fails in its own run, with its message.
-  sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
-  sqlite3_finalize(stmt);
-  sqlite3_set_authorizer(handle, nullptr, nullptr);
+  ProbeCompile(SqliteHandle(db_), sql, collect, &found);
   checked = std::move(found.checked);
   return std::move(found.written);
 }

@@ -821,6 +821,14 @@ TAuthorizerProbe::~TAuthorizerProbe() {
   privileges_->probeData_ = nullptr;
 }
 
+int ProbeCompile(sqlite3* db, const std::string& sql, TAuthorizerCallback probe, void* data) {
+  const TAuthorizerProbe asking(db, probe, data);
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+  sqlite3_finalize(stmt);
+  return rc;
+}
+
 TUserStatements::TUserStatements(sqlite3* db) {
   TRegistry& registry = PrivilegeRegistry();
   const std::lock_guard<std::mutex> hold(registry.lock);

@@ -169,6 +169,10 @@ class TAuthorizerProbe {
   TPrivileges* privileges_ = nullptr;
 };
 
+// Compiles `sql` with `probe` asked what it reads and writes (as a
+// TAuthorizerProbe), and drops it; SQLite's result of the compile.
+int ProbeCompile(sqlite3* db, const std::string& sql, TAuthorizerCallback probe, void* data);
+
 // While one lives, the statements run on the connection are the
 // stand-in's own (its upkeep, or a function its triggers call): the
 // authorizer lets them write the catalogue and reach every schema. A

@@ -99,6 +99,10 @@ void RunScript(platform::SqlSession& session, const std::string& script) {
   ObjectCodes codes{counter, std::nullopt};
   sqlite3_create_function_v2(symfoware::SqliteHandle(db), "NEXT_OBJECT_CODE", 0, SQLITE_UTF8, &codes,
                              NextObjectCodeFunction, nullptr, nullptr, nullptr);
+  // The whole script's pages stay in memory until its commit: a page
+  // spilled to its file before would be read back for each later statement
+  // that needs it.
+  symfoware::Run(db, "PRAGMA cache_spill = OFF");
   symfoware::Run(db, "BEGIN");
   for (const std::string& statement : SplitScript(script)) {
     std::string text = session.Rewrite(statement);

@@ -6,8 +6,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
+#include <map>
+
 #include "odbc_fixture.h"
 #include "session_script.h"
+#include "standin/symfoware/sqlite.h"
 #include "standin/symfoware/standin.h"
 
 namespace {
@@ -368,6 +373,46 @@ TEST_F(UpkeepTest, GrantAndRevokeKeepThePrivilegeRowsTrue) {
 // names, columns, condition, referenced table and columns), a reference
 // may name another schema, SQLite still refuses what a CHECK refuses, and
 // a table's drop takes its constraints along.
+// How often SQLite has compiled each prepared statement of the session's
+// connection again.
+std::map<sqlite3_stmt*, int> Recompiles(platform::SqlSession& session) {
+  sqlite3* db = symfoware::SqliteHandle(session.Database());
+  std::map<sqlite3_stmt*, int> counts;
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+    counts[s] = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_REPREPARE, 0);
+  return counts;
+}
+
+// The statements compiled again since `before`, by their text.
+std::vector<std::string> CompiledAgain(platform::SqlSession& session, const std::map<sqlite3_stmt*, int>& before) {
+  std::vector<std::string> again;
+  for (const auto& [statement, count] : Recompiles(session)) {
+    const auto kept = before.find(statement);
+    if (count != (kept == before.end() ? 0 : kept->second)) again.emplace_back(sqlite3_sql(statement));
+  }
+  return again;
+}
+
+// The constraints' rules are followed after each table made, and a written
+// table's length checks are looked up for each new shape of statement,
+// through the statements the session keeps: once the key's and the
+// lengths' triggers are made (a TEMP object made has SQLite compile every
+// statement again), none of them is compiled again for either.
+TEST_F(UpkeepTest, TablesMadeAndRowsWrittenCompileNoKeptStatementAgain) {
+  const char* const writes[] = {"INSERT INTO S1.T2 (K) VALUES (1)", "INSERT INTO S1.T2 VALUES (2)",
+                                "UPDATE S1.T1 SET C1 = 'B', C2 = C2 + 1"};
+  for (const char* sql : writes) RunDdl(*session_, sql);
+  for (const char* sql : {"CREATE TABLE S1.P (K INTEGER NOT NULL PRIMARY KEY)",
+                          "CREATE TABLE S1.C (K INTEGER REFERENCES S1.P)", "CREATE TABLE S1.M0 (K INTEGER)"})
+    RunDdl(*session_, sql);
+  const std::map<sqlite3_stmt*, int> before = Recompiles(*session_);
+  for (const char* sql : {"CREATE TABLE S1.M1 (K INTEGER)", "CREATE TABLE S1.M2 (K INTEGER)"}) RunDdl(*session_, sql);
+  EXPECT_EQ(CompiledAgain(*session_, before), std::vector<std::string>());
+  const std::map<sqlite3_stmt*, int> beforeWrites = Recompiles(*session_);
+  for (const char* sql : writes) RunDdl(*session_, sql);
+  EXPECT_EQ(CompiledAgain(*session_, beforeWrites), std::vector<std::string>());
+}
+
 TEST_F(UpkeepTest, CheckAndForeignKeyConstraintsAreCataloguedAndEnforced) {
   RunDdl(*session_, "CREATE SCHEMA S2");
   RunDdl(*session_, "CREATE TABLE S2.P (A INTEGER NOT NULL, B CHAR(2) NOT NULL, N INTEGER, PRIMARY KEY(A), UNIQUE(B))");
