@@ -193,8 +193,8 @@ class StandinSession : public platform::SqlSession {
     try {
       // The tables it writes are held for writing before SQLite runs it: a
       // wait for another's lock holds nothing of SQLite's.
-      for (const auto& [schema, table] : lengths_->LastWritten())
-        tableLocks_->Take({schema.toStdString(), table.toStdString()}, TTableLockMode::Write, sql, LookWhileWaiting());
+      for (const TTableName& written : WrittenNames())
+        tableLocks_->Take(written, TTableLockMode::Write, sql, LookWhileWaiting());
       // What it reads waits while another holds it EXCLUSIVE.
       if (IsRowKind(run_.kind) && tableLocks_->ExclusiveElsewhere())
         for (const TTableName& read : TablesRead(db, text))
@@ -481,8 +481,7 @@ class StandinSession : public platform::SqlSession {
       if (!WritesFiles(db)) {
         written_.clear();
       } else if (!statementFailed_) {
-        for (const auto& [schema, table] : lengths_->LastWritten())
-          written_.insert({schema.toStdString(), table.toStdString()});
+        written_.insert(WrittenNames().begin(), WrittenNames().end());
       }
       record_->SetWaiting({});
       record_->SetWritten(written_);
@@ -490,6 +489,18 @@ class StandinSession : public platform::SqlSession {
       // A record not brought up to date lists less; the statement stands.
     }
     statementFailed_ = false;
+  }
+
+  // The tables the statement last read writes, converted again only when
+  // they change: a script writes one table over and over.
+  const std::vector<TTableName>& WrittenNames() const {
+    const std::vector<std::pair<QString, QString>>& written = lengths_->LastWritten();
+    if (written != writtenSource_) {
+      writtenSource_ = written;
+      writtenNames_.clear();
+      for (const auto& [schema, table] : written) writtenNames_.emplace_back(schema.toStdString(), table.toStdString());
+    }
+    return writtenNames_;
   }
 
   // Ends a transaction that has written no file of the folder (the
@@ -954,6 +965,9 @@ class StandinSession : public platform::SqlSession {
   std::set<std::string> crossViews_;
   std::set<std::string> refusedViews_;
   std::set<TTableName> written_;
+  // WrittenNames() and what it was converted from.
+  mutable std::vector<std::pair<QString, QString>> writtenSource_;
+  mutable std::vector<TTableName> writtenNames_;
   // The temporary tables whose rows a commit deletes, as the catalogue
   // listed them at a version.
   std::vector<std::string> temporaryTables_;
