@@ -171,7 +171,7 @@ class StandinSession : public platform::SqlSession {
     } catch (const SqlError& e) {
       // Refused while read, before anything ran: journalled as the others.
       statementFailed_ = true;
-      Journalize({sql, {}, -1, e.what()});
+      Journalize(sql, {}, -1, e.what());
       throw;
     }
     runSource_ = sql;
@@ -271,7 +271,7 @@ class StandinSession : public platform::SqlSession {
       if (InterceptTransactionEnd(run.tokens) ||
           (IsLockTable(run.tokens) &&
            LockTable(Database(), *privileges_, words, *tableLocks_, shown, LookWhileWaiting()))) {
-        Journalize({text, {}, -1, {}});
+        Journalize(text, {}, -1, {});
         return true;
       }
       // What a failure undoes, the constraints' triggers follow before the
@@ -299,12 +299,12 @@ class StandinSession : public platform::SqlSession {
       const bool ended = EndedNow();
       const std::string message = ended ? StandinMessage(kEndedByAdministrator) : bareLock ? Worded(kSqliteLockText, shown) : what;
       statementFailed_ = true;
-      Journalize({text, {}, -1, message});
+      Journalize(text, {}, -1, message);
       trace_.Write(text, trace_.Elapsed(), {});
       if (bareLock || ended) throw SqlError(message);
       throw;
     }
-    Journalize({text, {}, -1, {}});
+    Journalize(text, {}, -1, {});
     trace_.Write(text, trace_.Elapsed(), {});
     return true;
   }
@@ -357,12 +357,12 @@ class StandinSession : public platform::SqlSession {
     } catch (const SqlError& e) {
       statementFailed_ = true;
       const bool ended = EndedNow();
-      Journalize({text, bound, -1, ended ? StandinMessage(kEndedByAdministrator) : e.what()});
+      Journalize(text, bound, -1, ended ? StandinMessage(kEndedByAdministrator) : e.what());
       trace_.Write(text, trace_.Elapsed(), {});
       if (ended) throw SqlError(StandinMessage(kEndedByAdministrator));
       throw;
     }
-    Journalize({text, bound, -1, {}});
+    Journalize(text, bound, -1, {});
     trace_.Write(text, trace_.Elapsed(), {});
     return true;
   }
@@ -386,10 +386,10 @@ class StandinSession : public platform::SqlSession {
     }
     if (query.lastError().isValid()) {
       statementFailed_ = true;
-      Journalize({sql, values, -1, ErrorText(query)});
+      Journalize(sql, values, -1, ErrorText(query));
       return;
     }
-    Journalize({sql, values, rows, {}});
+    Journalize(sql, values, rows, {});
     if (StartsWithAnyWord(std::string_view(sql).substr(StatementStart(sql)), {"INSERT", "UPDATE", "DELETE", "SELECT"}))
       return;
     const std::string body = StatementBody(sql);
@@ -697,7 +697,7 @@ class StandinSession : public platform::SqlSession {
     endLookedFor_ = text;
     lastEndLook_ = std::chrono::steady_clock::now();
     if (looked ? ended_ : EndedNow()) {
-      Journalize({text, values, -1, StandinMessage(kEndedByAdministrator)});
+      Journalize(text, values, -1, StandinMessage(kEndedByAdministrator));
       throw SqlError(StandinMessage(kEndedByAdministrator));
     }
     wroteBeforeStatement_ = WritesFiles(handle_);

@@ -943,6 +943,30 @@ TEST_F(Statements, AStatementRefusedWhileReadIsJournalledWithItsRefusal) {
   }
 }
 
+// The journal keeps the latest statements, each as it ran: one that takes
+// the room of an older refused one has no refusal of its own.
+TEST_F(Statements, TheJournalKeepsTheLatestStatementsEachAsItRan) {
+  ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.J (A INTEGER)"), "");
+  symfoware::ClearStatementJournal();
+  const auto insert = [](const char* table, size_t row) {
+    return "INSERT INTO SALES." + std::string(table) + " VALUES (" + std::to_string(row) + ")";
+  };
+  for (size_t row = 0; row < symfoware::kJournalLimit; ++row)
+    ASSERT_NE(ErrorOf(*session_, insert("MISSING", row)), "");
+  constexpr size_t kWritten = 3;
+  for (size_t row = 0; row < kWritten; ++row) ASSERT_EQ(ErrorOf(*session_, insert("J", row)), "");
+  const std::vector<symfoware::TJournalEntry> journal = symfoware::StatementJournal();
+  ASSERT_EQ(journal.size(), symfoware::kJournalLimit);
+  EXPECT_EQ(journal.front().Statement, insert("MISSING", kWritten));
+  EXPECT_NE(journal.front().Error, "");
+  for (size_t row = 0; row < kWritten; ++row) {
+    const symfoware::TJournalEntry& entry = journal[symfoware::kJournalLimit - kWritten + row];
+    EXPECT_EQ(entry.Statement, insert("J", row));
+    EXPECT_EQ(entry.Error, "");
+    EXPECT_EQ(entry.RowsAffected, 1);
+  }
+}
+
 // The answer of a statement and its rows as texts, "" when it ran.
 struct TAnswer {
   std::string error;
