@@ -190,7 +190,6 @@ void TKeptRuns::Rebuild(const TKept& kept, const std::string& sql, const TShape&
   run.text.assign(shape.prefix);
   run.kind = from.kind;
   run.start = from.start - kept.prefix + shape.prefix.size();
-  run.tokens = from.tokens;
   run.text.reserve(from.text.size() + sql.size());
   size_t copied = kept.prefix;
   holesAt.resize(kept.byText.size());
@@ -201,17 +200,24 @@ void TKeptRuns::Rebuild(const TKept& kept, const std::string& sql, const TShape&
     copied = kept.holeAt[k] + kept.standIns[k].size();
   }
   run.text.append(from.text, copied, std::string::npos);
-  // The tokens' offsets: the prefix's change, then each hole's before them.
+  // The tokens: the kept run's, moved by the prefix's change and then by
+  // each hole's before them.
   const std::vector<size_t>& byToken = kept.byToken;
   long long moved = static_cast<long long>(shape.prefix.size()) - static_cast<long long>(kept.prefix);
   size_t passed = 0;
+  run.tokens.resize(from.tokens.size());
   for (size_t i = 0; i < run.tokens.size(); ++i) {
     for (; passed < byToken.size() && kept.holeTokens[byToken[passed]] < i; ++passed)
       moved += static_cast<long long>(literal(byToken[passed]).size()) -
                static_cast<long long>(kept.standIns[byToken[passed]].size());
+    const Token& keptToken = from.tokens[i];
     Token& token = run.tokens[i];
-    token.begin = static_cast<size_t>(static_cast<long long>(token.begin) + moved);
-    token.end = static_cast<size_t>(static_cast<long long>(token.end) + moved);
+    token.kind = keptToken.kind;
+    // The same shape's last statement left most of them there already.
+    const bool hole = passed < byToken.size() && kept.holeTokens[byToken[passed]] == i;
+    if (!hole && token.text != keptToken.text) token.text = keptToken.text;
+    token.begin = static_cast<size_t>(static_cast<long long>(keptToken.begin) + moved);
+    token.end = static_cast<size_t>(static_cast<long long>(keptToken.end) + moved);
   }
   for (size_t k = 0; k < kept.holeTokens.size(); ++k) {
     Token& token = run.tokens[kept.holeTokens[k]];
