@@ -258,7 +258,7 @@ const std::string* TKeptRuns::LastInsertShape(const std::string& text, std::vect
   values = insert.shape.Values;
   for (size_t k = 0; k < insert.valueOfHole.size(); ++k) {
     const auto [begin, end] = lastHoles_[k];
-    values[insert.valueOfHole[k]] = ShapedValue(std::string_view(text).substr(begin, end - begin));
+    ReadShapedValue(std::string_view(text).substr(begin, end - begin), values[insert.valueOfHole[k]]);
   }
   return &insert.shape.Text;
 }

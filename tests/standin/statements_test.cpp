@@ -1087,6 +1087,10 @@ TEST_F(Statements, AnInsertRunByItsShapeIsAnsweredAsWhenRunAsWritten) {
       "(5, '\xed\xa0\x80', 5)",           // a surrogate
       "(6, '\xc0\xaf', 6)",               // an overlong form
       "(7, 'it''s', -7)",
+      "(13, '''', 13)",                   // quotes alone, side by side, first and last
+      "(14, 'a''''b', 14)",
+      "(15, '''x', 15)",
+      "(16, 'x''', 16)",
       "(1, 'again', 8)",                  // a key taken
       "(8, 'far too long a text', 9)",
       "(9, 'x', 99999)",
@@ -1105,7 +1109,7 @@ TEST_F(Statements, AnInsertRunByItsShapeIsAnsweredAsWhenRunAsWritten) {
   }
   EXPECT_EQ(DirectQuery(*session_, "SELECT K, N, HEX(N), Q FROM SALES.SHAPED ORDER BY K"),
             DirectQuery(*session_, "SELECT K, N, HEX(N), Q FROM SALES.WRITTEN ORDER BY K"));
-  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.SHAPED"), Rows{{"9"}});
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.SHAPED"), Rows{{"13"}});
 }
 
 }  // namespace
