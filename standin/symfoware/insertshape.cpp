@@ -9,11 +9,13 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <system_error>
+#include <variant>
 
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/createtable.h"
@@ -276,18 +278,30 @@ class TShapedResult : public QSqlResult {
   sqlite3_stmt* stmt_;
 };
 
-TShapedValue ShapedValue(std::string_view literal) {
+void ReadShapedValue(std::string_view literal, TShapedValue& value) {
   if (literal.empty() || literal.front() != '\'') {
     long long number = 0;
     std::from_chars(literal.data(), literal.data() + literal.size(), number);
-    return number;
+    value = number;
+    return;
   }
-  std::string value;
-  value.reserve(literal.size() - 2);
-  for (size_t i = 1; i + 1 < literal.size(); ++i) {
-    value += literal[i];
-    if (literal[i] == '\'') ++i;  // '' stands for one quote
+  // Read into the room of the value it replaces: a kept shape's holes are
+  // read again for each statement.
+  std::string* text = std::get_if<std::string>(&value);
+  if (!text) text = &value.emplace<std::string>();
+  text->clear();
+  // The runs between quotes; '' stands for one quote.
+  std::string_view rest = literal.substr(1, literal.size() - 2);
+  for (size_t quote = rest.find('\''); quote != std::string_view::npos; quote = rest.find('\'')) {
+    text->append(rest.substr(0, quote + 1));
+    rest.remove_prefix(std::min(quote + 2, rest.size()));
   }
+  text->append(rest);
+}
+
+TShapedValue ShapedValue(std::string_view literal) {
+  TShapedValue value;
+  ReadShapedValue(literal, value);
   return value;
 }
 

@@ -24,6 +24,8 @@ using TShapedValue = std::variant<long long, std::string>;
 // The value of a string literal as written, quotes and all, or of an
 // integer's digits.
 TShapedValue ShapedValue(std::string_view literal);
+// The same into `value`.
+void ReadShapedValue(std::string_view literal, TShapedValue& value);
 
 // An INSERT ... VALUES statement with its integer and string literals
 // taken out: the text with a "?" in place of each, and their values.

@@ -43,21 +43,30 @@ std::function<void(const TJournalEntry&)>& JournalHook() {
 
 }  // namespace
 
-void Journalize(TJournalEntry entry) {
+void Journalize(const std::string& statement, const std::vector<QVariant>& values, int rowsAffected,
+                const std::string& error) {
   TJournal& journal = Journal();
   std::function<void(const TJournalEntry&)> hook;
+  std::optional<TJournalEntry> hooked;
   {
     const std::lock_guard<std::mutex> hold(journal.lock);
     hook = JournalHook();
-    // Copied only for a hook: every statement of a script passes here.
-    if (hook)
-      journal.entries.push_back(entry);
-    else
-      journal.entries.push_back(std::move(entry));
+    // The oldest entry's room takes the new one: every statement of a
+    // script passes here.
+    TJournalEntry entry;
+    if (journal.entries.size() >= kJournalLimit) {
+      entry = std::move(journal.entries.front());
+      journal.entries.pop_front();
+    }
+    entry.Statement.assign(statement);
+    entry.Values.assign(values.begin(), values.end());
+    entry.RowsAffected = rowsAffected;
+    entry.Error.assign(error);
+    journal.entries.push_back(std::move(entry));
     ++journal.journalled;
-    if (journal.entries.size() > kJournalLimit) journal.entries.pop_front();
+    if (hook) hooked = journal.entries.back();
   }
-  if (hook) hook(entry);
+  if (hook) hook(*hooked);
 }
 
 std::optional<std::string> InjectedFailure(const std::string& sql) {

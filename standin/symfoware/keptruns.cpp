@@ -1,6 +1,9 @@
 #include "standin/symfoware/keptruns.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <limits>
 #include <numeric>
 #include <string_view>
 #include <utility>
@@ -49,6 +52,11 @@ bool IsPlainLiteral(const std::string& sql, const std::vector<TTokenPlace>& t, s
   return !glued && IsPlainDigits(text);
 }
 
+void AppendNumber(std::string& to, size_t number) {
+  std::array<char, std::numeric_limits<size_t>::digits10 + 1> digits;
+  to.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr);
+}
+
 bool SameTokens(const std::vector<Token>& a, const std::vector<Token>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Token& x, const Token& y) {
     return x.kind == y.kind && x.text == y.text && x.begin == y.begin && x.end == y.end;
@@ -60,14 +68,6 @@ bool SameRun(const TStatementRun& a, const TStatementRun& b) {
 }
 
 }  // namespace
-
-// The statement's shape: its text from the first word on with each plain
-// literal a hole, and whether comments came before it.
-struct TKeptRuns::TShape {
-  std::string key;
-  std::string prefix;
-  std::vector<std::pair<size_t, size_t>> holes;  // byte ranges in the statement
-};
 
 void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun& run) {
   last_ = nullptr;
@@ -83,16 +83,19 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
     run = decide(sql);
     return;
   }
-  TShape shape;
-  shape.prefix = sql.substr(0, tokens.front().begin);
-  shape.key = shape.prefix.empty() ? "W" : "C";
+  TShape& shape = shape_;
+  shape.prefix = std::string_view(sql).substr(0, tokens.front().begin);
+  shape.key.assign(shape.prefix.empty() ? "W" : "C");
+  shape.holesAt.clear();
+  shape.holes.clear();
   size_t at = tokens.front().begin;
-  std::string holesAt;
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (!IsPlainLiteral(sql, tokens, i)) continue;
     shape.key.append(sql, at, tokens[i].begin - at);
     // A string and an integer are told apart: a key fits the one, not the other.
-    holesAt += (sql[tokens[i].begin] == '\'' ? " s" : " i") + std::to_string(shape.key.size());
+    shape.holesAt += ' ';
+    shape.holesAt += sql[tokens[i].begin] == '\'' ? 's' : 'i';
+    AppendNumber(shape.holesAt, shape.key.size());
     shape.holes.emplace_back(tokens[i].begin, tokens[i].end);
     at = tokens[i].end;
   }
@@ -102,7 +105,7 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
   }
   shape.key.append(sql, at, std::string::npos);
   shape.key += '\0';
-  shape.key += holesAt;
+  shape.key += shape.holesAt;
 
   if (auto found = kept_.find(shape.key); found != kept_.end()) {
     last_ = &found->second;
@@ -118,7 +121,7 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
   if (kept_.size() >= kKeptRunShapes) kept_.clear();
   TKept& kept = kept_[shape.key];
   if (IsRowKind(real.kind)) {
-    std::string probeSql = shape.prefix;
+    std::string probeSql(shape.prefix);
     size_t from = tokens.front().begin;
     for (size_t k = 0; k < shape.holes.size(); ++k) {
       const bool text = sql[shape.holes[k].first] == '\'';
@@ -147,7 +150,7 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
 
 // Finds each stand-in once in the probe's text and as one of its tokens;
 // the text must start with the blanks and comments it was given.
-bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, const std::string& prefix) {
+bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, std::string_view prefix) {
   if (probe.text.compare(0, prefix.size(), prefix) != 0 || probe.start < prefix.size()) return false;
   for (const std::string& standIn : kept.standIns) {
     const size_t at = probe.text.find(standIn);
@@ -187,7 +190,6 @@ void TKeptRuns::Rebuild(const TKept& kept, const std::string& sql, const TShape&
   run.text.assign(shape.prefix);
   run.kind = from.kind;
   run.start = from.start - kept.prefix + shape.prefix.size();
-  run.tokens = from.tokens;
   run.text.reserve(from.text.size() + sql.size());
   size_t copied = kept.prefix;
   holesAt.resize(kept.byText.size());
@@ -198,17 +200,24 @@ void TKeptRuns::Rebuild(const TKept& kept, const std::string& sql, const TShape&
     copied = kept.holeAt[k] + kept.standIns[k].size();
   }
   run.text.append(from.text, copied, std::string::npos);
-  // The tokens' offsets: the prefix's change, then each hole's before them.
+  // The tokens: the kept run's, moved by the prefix's change and then by
+  // each hole's before them.
   const std::vector<size_t>& byToken = kept.byToken;
   long long moved = static_cast<long long>(shape.prefix.size()) - static_cast<long long>(kept.prefix);
   size_t passed = 0;
+  run.tokens.resize(from.tokens.size());
   for (size_t i = 0; i < run.tokens.size(); ++i) {
     for (; passed < byToken.size() && kept.holeTokens[byToken[passed]] < i; ++passed)
       moved += static_cast<long long>(literal(byToken[passed]).size()) -
                static_cast<long long>(kept.standIns[byToken[passed]].size());
+    const Token& keptToken = from.tokens[i];
     Token& token = run.tokens[i];
-    token.begin = static_cast<size_t>(static_cast<long long>(token.begin) + moved);
-    token.end = static_cast<size_t>(static_cast<long long>(token.end) + moved);
+    token.kind = keptToken.kind;
+    // The same shape's last statement left most of them there already.
+    const bool hole = passed < byToken.size() && kept.holeTokens[byToken[passed]] == i;
+    if (!hole && token.text != keptToken.text) token.text = keptToken.text;
+    token.begin = static_cast<size_t>(static_cast<long long>(keptToken.begin) + moved);
+    token.end = static_cast<size_t>(static_cast<long long>(keptToken.end) + moved);
   }
   for (size_t k = 0; k < kept.holeTokens.size(); ++k) {
     Token& token = run.tokens[kept.holeTokens[k]];
@@ -249,7 +258,7 @@ const std::string* TKeptRuns::LastInsertShape(const std::string& text, std::vect
   values = insert.shape.Values;
   for (size_t k = 0; k < insert.valueOfHole.size(); ++k) {
     const auto [begin, end] = lastHoles_[k];
-    values[insert.valueOfHole[k]] = ShapedValue(std::string_view(text).substr(begin, end - begin));
+    ReadShapedValue(std::string_view(text).substr(begin, end - begin), values[insert.valueOfHole[k]]);
   }
   return &insert.shape.Text;
 }

@@ -10,7 +10,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "standin/symfoware/insertshape.h"
@@ -66,15 +68,24 @@ class TKeptRuns {
   };
   // What RowShape gives when the statement's run is not kept.
   std::string unkeptRowShape_;
-  struct TShape;
+  // The statement's shape: its text from the first word on with each plain
+  // literal a hole, and whether comments came before it. Made again for
+  // each statement in the room of the last one's.
+  struct TShape {
+    std::string key;
+    std::string holesAt;      // each hole's kind and place in the key
+    std::string_view prefix;  // of the statement
+    std::vector<std::pair<size_t, size_t>> holes;  // byte ranges in the statement
+  };
 
-  static bool Learn(TKept& kept, const TStatementRun& probe, const std::string& prefix);
+  static bool Learn(TKept& kept, const TStatementRun& probe, std::string_view prefix);
   // Where each hole's literal went in the rebuilt text into `holesAt`.
   static void Rebuild(const TKept& kept, const std::string& sql, const TShape& shape, TStatementRun& run,
                       std::vector<std::pair<size_t, size_t>>& holesAt);
   static std::optional<TKept::TInsert> InsertOf(const TKept& kept);
 
   std::unordered_map<std::string, TKept> kept_;
+  TShape shape_;
   TKept* last_ = nullptr;
   // The text last rebuilt from a kept run, empty when the last run was
   // not, and the byte ranges of its literals.

@@ -171,7 +171,7 @@ class StandinSession : public platform::SqlSession {
     } catch (const SqlError& e) {
       // Refused while read, before anything ran: journalled as the others.
       statementFailed_ = true;
-      Journalize({sql, {}, -1, e.what()});
+      Journalize(sql, {}, -1, e.what());
       throw;
     }
     runSource_ = sql;
@@ -193,8 +193,8 @@ class StandinSession : public platform::SqlSession {
     try {
       // The tables it writes are held for writing before SQLite runs it: a
       // wait for another's lock holds nothing of SQLite's.
-      for (const auto& [schema, table] : lengths_->LastWritten())
-        tableLocks_->Take({schema.toStdString(), table.toStdString()}, TTableLockMode::Write, sql, LookWhileWaiting());
+      for (const TTableName& written : WrittenNames())
+        tableLocks_->Take(written, TTableLockMode::Write, sql, LookWhileWaiting());
       // What it reads waits while another holds it EXCLUSIVE.
       if (IsRowKind(run_.kind) && tableLocks_->ExclusiveElsewhere())
         for (const TTableName& read : TablesRead(db, text))
@@ -271,7 +271,7 @@ class StandinSession : public platform::SqlSession {
       if (InterceptTransactionEnd(run.tokens) ||
           (IsLockTable(run.tokens) &&
            LockTable(Database(), *privileges_, words, *tableLocks_, shown, LookWhileWaiting()))) {
-        Journalize({text, {}, -1, {}});
+        Journalize(text, {}, -1, {});
         return true;
       }
       // What a failure undoes, the constraints' triggers follow before the
@@ -299,12 +299,12 @@ class StandinSession : public platform::SqlSession {
       const bool ended = EndedNow();
       const std::string message = ended ? StandinMessage(kEndedByAdministrator) : bareLock ? Worded(kSqliteLockText, shown) : what;
       statementFailed_ = true;
-      Journalize({text, {}, -1, message});
+      Journalize(text, {}, -1, message);
       trace_.Write(text, trace_.Elapsed(), {});
       if (bareLock || ended) throw SqlError(message);
       throw;
     }
-    Journalize({text, {}, -1, {}});
+    Journalize(text, {}, -1, {});
     trace_.Write(text, trace_.Elapsed(), {});
     return true;
   }
@@ -357,12 +357,12 @@ class StandinSession : public platform::SqlSession {
     } catch (const SqlError& e) {
       statementFailed_ = true;
       const bool ended = EndedNow();
-      Journalize({text, bound, -1, ended ? StandinMessage(kEndedByAdministrator) : e.what()});
+      Journalize(text, bound, -1, ended ? StandinMessage(kEndedByAdministrator) : e.what());
       trace_.Write(text, trace_.Elapsed(), {});
       if (ended) throw SqlError(StandinMessage(kEndedByAdministrator));
       throw;
     }
-    Journalize({text, bound, -1, {}});
+    Journalize(text, bound, -1, {});
     trace_.Write(text, trace_.Elapsed(), {});
     return true;
   }
@@ -386,10 +386,10 @@ class StandinSession : public platform::SqlSession {
     }
     if (query.lastError().isValid()) {
       statementFailed_ = true;
-      Journalize({sql, values, -1, ErrorText(query)});
+      Journalize(sql, values, -1, ErrorText(query));
       return;
     }
-    Journalize({sql, values, rows, {}});
+    Journalize(sql, values, rows, {});
     if (StartsWithAnyWord(std::string_view(sql).substr(StatementStart(sql)), {"INSERT", "UPDATE", "DELETE", "SELECT"}))
       return;
     const std::string body = StatementBody(sql);
@@ -481,8 +481,7 @@ class StandinSession : public platform::SqlSession {
       if (!WritesFiles(db)) {
         written_.clear();
       } else if (!statementFailed_) {
-        for (const auto& [schema, table] : lengths_->LastWritten())
-          written_.insert({schema.toStdString(), table.toStdString()});
+        written_.insert(WrittenNames().begin(), WrittenNames().end());
       }
       record_->SetWaiting({});
       record_->SetWritten(written_);
@@ -490,6 +489,18 @@ class StandinSession : public platform::SqlSession {
       // A record not brought up to date lists less; the statement stands.
     }
     statementFailed_ = false;
+  }
+
+  // The tables the statement last read writes, converted again only when
+  // they change: a script writes one table over and over.
+  const std::vector<TTableName>& WrittenNames() const {
+    const std::vector<std::pair<QString, QString>>& written = lengths_->LastWritten();
+    if (written != writtenSource_) {
+      writtenSource_ = written;
+      writtenNames_.clear();
+      for (const auto& [schema, table] : written) writtenNames_.emplace_back(schema.toStdString(), table.toStdString());
+    }
+    return writtenNames_;
   }
 
   // Ends a transaction that has written no file of the folder (the
@@ -686,7 +697,7 @@ class StandinSession : public platform::SqlSession {
     endLookedFor_ = text;
     lastEndLook_ = std::chrono::steady_clock::now();
     if (looked ? ended_ : EndedNow()) {
-      Journalize({text, values, -1, StandinMessage(kEndedByAdministrator)});
+      Journalize(text, values, -1, StandinMessage(kEndedByAdministrator));
       throw SqlError(StandinMessage(kEndedByAdministrator));
     }
     wroteBeforeStatement_ = WritesFiles(handle_);
@@ -954,6 +965,9 @@ class StandinSession : public platform::SqlSession {
   std::set<std::string> crossViews_;
   std::set<std::string> refusedViews_;
   std::set<TTableName> written_;
+  // WrittenNames() and what it was converted from.
+  mutable std::vector<std::pair<QString, QString>> writtenSource_;
+  mutable std::vector<TTableName> writtenNames_;
   // The temporary tables whose rows a commit deletes, as the catalogue
   // listed them at a version.
   std::vector<std::string> temporaryTables_;

@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -378,20 +378,28 @@ std::set<TTableName> TablesRead(sqlite3* db, const std::string& sql) {
 }
 
 bool EndsTransaction(const char* sql) {
-  // Run before every statement: most are told apart by their first letter.
+  if (!sql) return false;
+  // Run before every statement: its words are read where they stand, and
+  // most statements are told apart by their first letter.
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   const char* at = sql;
-  while (at && std::isspace(static_cast<unsigned char>(*at))) ++at;
-  if (!at || std::string_view("CcEeRr").find(*at) == std::string_view::npos) return false;
-  std::istringstream words(at);
-  std::string first, second, third;
-  words >> first >> second >> third;
-  const auto is = [](std::string word, const char* upper) {
-    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return word == upper;
+  const auto next = [&at, &blank] {
+    while (blank(*at)) ++at;
+    const char* word = at;
+    while (*at != '\0' && !blank(*at)) ++at;
+    return std::string_view(word, static_cast<size_t>(at - word));
   };
+  const auto is = [](std::string_view word, std::string_view upper) {
+    return std::equal(word.begin(), word.end(), upper.begin(), upper.end(),
+                      [](char c, char u) { return std::toupper(static_cast<unsigned char>(c)) == u; });
+  };
+  const std::string_view first = next();
+  if (first.empty() || std::string_view("CcEeRr").find(first.front()) == std::string_view::npos) return false;
   if (is(first, "COMMIT") || is(first, "END")) return true;
+  if (!is(first, "ROLLBACK")) return false;
   // ROLLBACK [TRANSACTION] TO <savepoint> goes back within the transaction.
-  return is(first, "ROLLBACK") && !is(second, "TO") && !(is(second, "TRANSACTION") && is(third, "TO"));
+  const std::string_view second = next();
+  return !is(second, "TO") && !(is(second, "TRANSACTION") && is(next(), "TO"));
 }
 
 bool IsLockTable(const std::vector<Token>& tokens) {

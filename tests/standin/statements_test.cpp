@@ -943,6 +943,30 @@ TEST_F(Statements, AStatementRefusedWhileReadIsJournalledWithItsRefusal) {
   }
 }
 
+// The journal keeps the latest statements, each as it ran: one that takes
+// the room of an older refused one has no refusal of its own.
+TEST_F(Statements, TheJournalKeepsTheLatestStatementsEachAsItRan) {
+  ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.J (A INTEGER)"), "");
+  symfoware::ClearStatementJournal();
+  const auto insert = [](const char* table, size_t row) {
+    return "INSERT INTO SALES." + std::string(table) + " VALUES (" + std::to_string(row) + ")";
+  };
+  for (size_t row = 0; row < symfoware::kJournalLimit; ++row)
+    ASSERT_NE(ErrorOf(*session_, insert("MISSING", row)), "");
+  constexpr size_t kWritten = 3;
+  for (size_t row = 0; row < kWritten; ++row) ASSERT_EQ(ErrorOf(*session_, insert("J", row)), "");
+  const std::vector<symfoware::TJournalEntry> journal = symfoware::StatementJournal();
+  ASSERT_EQ(journal.size(), symfoware::kJournalLimit);
+  EXPECT_EQ(journal.front().Statement, insert("MISSING", kWritten));
+  EXPECT_NE(journal.front().Error, "");
+  for (size_t row = 0; row < kWritten; ++row) {
+    const symfoware::TJournalEntry& entry = journal[symfoware::kJournalLimit - kWritten + row];
+    EXPECT_EQ(entry.Statement, insert("J", row));
+    EXPECT_EQ(entry.Error, "");
+    EXPECT_EQ(entry.RowsAffected, 1);
+  }
+}
+
 // The answer of a statement and its rows as texts, "" when it ran.
 struct TAnswer {
   std::string error;
@@ -1063,6 +1087,10 @@ TEST_F(Statements, AnInsertRunByItsShapeIsAnsweredAsWhenRunAsWritten) {
       "(5, '\xed\xa0\x80', 5)",           // a surrogate
       "(6, '\xc0\xaf', 6)",               // an overlong form
       "(7, 'it''s', -7)",
+      "(13, '''', 13)",                   // quotes alone, side by side, first and last
+      "(14, 'a''''b', 14)",
+      "(15, '''x', 15)",
+      "(16, 'x''', 16)",
       "(1, 'again', 8)",                  // a key taken
       "(8, 'far too long a text', 9)",
       "(9, 'x', 99999)",
@@ -1081,7 +1109,7 @@ TEST_F(Statements, AnInsertRunByItsShapeIsAnsweredAsWhenRunAsWritten) {
   }
   EXPECT_EQ(DirectQuery(*session_, "SELECT K, N, HEX(N), Q FROM SALES.SHAPED ORDER BY K"),
             DirectQuery(*session_, "SELECT K, N, HEX(N), Q FROM SALES.WRITTEN ORDER BY K"));
-  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.SHAPED"), Rows{{"9"}});
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.SHAPED"), Rows{{"13"}});
 }
 
 }  // namespace

@@ -56,6 +56,34 @@ class TableLockTest : public ::testing::Test {
   std::unique_ptr<platform::SqlSession> owner_;
 };
 
+// What ends the transaction and so frees its locks: COMMIT, END and a
+// ROLLBACK that goes back to no savepoint, in any case and spacing.
+TEST(TransactionEndWords, TheStatementsThatEndATransactionAreToldApart) {
+  const struct {
+    const char* sql;
+    bool ends;
+  } kCases[] = {
+      {"COMMIT", true},
+      {"  commit work", true},
+      {"\n\tEnd Transaction", true},
+      {"ROLLBACK", true},
+      {"rollback transaction", true},
+      {"ROLLBACK TOO", true},
+      {"ROLLBACK TO SP1", false},
+      {"rollback\ttransaction\nto sp1", false},
+      {"ROLLBACK TRANSACTION", true},
+      {"COMMITTED", false},
+      {"ENDS", false},
+      {"RELEASE SP1", false},
+      {"CREATE TABLE S1.W (C INTEGER)", false},
+      {"INSERT INTO S1.T VALUES (2)", false},
+      {"", false},
+      {" \r\n", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(symfoware::EndsTransaction(c.sql), c.ends) << c.sql;
+  EXPECT_FALSE(symfoware::EndsTransaction(nullptr));
+}
+
 // Each user's hold of S1.T in a transaction: taken with any privilege on
 // it, even one that writes no rows, and then another session's write to
 // the table waits in vain naming the holder's user and program, until the
