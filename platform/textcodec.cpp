@@ -16,18 +16,6 @@ constexpr char16_t kSubstitute = u'\x1A';
 // A two-byte CP932 character grows by half in UTF-8.
 constexpr size_t kTwoByteGrowth = 2;
 
-bool IsValidUtf8(std::string_view text) {
-  char32_t code = 0;
-  for (size_t pos = 0; pos < text.size();) {
-    pos = SkipAscii(text, pos);
-    if (pos == text.size()) break;
-    const size_t length = DecodeUtf8(text, pos, code);
-    if (length == 0) return false;
-    pos += length;
-  }
-  return true;
-}
-
 // Bytes known not to be UTF-8, from CP932, appended to `text`; without the
 // converter they stay. The converter gives an undecodable byte as SUB: the
 // bytes are decoded between their own SUBs, so every SUB it gives becomes

@@ -95,6 +95,18 @@ size_t DecodeUtf8(std::string_view text, size_t pos, char32_t& code) {
   return 0;
 }
 
+bool IsValidUtf8(std::string_view text) {
+  char32_t code = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    pos = SkipAscii(text, pos);
+    if (pos == text.size()) break;
+    const size_t length = DecodeUtf8(text, pos, code);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
+
 bool IsWideChar(char32_t code) {
   if (code < kWide[0].First) return false;
   // Kana, the CJK ideographs and the full-width forms without the search:

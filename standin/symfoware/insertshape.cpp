@@ -18,6 +18,7 @@
 #include <variant>
 
 #include "platform/sqlmarkers.h"
+#include "platform/textwidth.h"
 #include "standin/symfoware/createtable.h"
 #include "standin/symfoware/parser.h"
 #include "standin/symfoware/sqlite.h"
@@ -158,46 +159,6 @@ class TShaper {
   int depth_ = 0;
 };
 
-// Whether `text` is UTF-8 as Qt reads a statement's text: no surrogate,
-// overlong form or code point past Unicode's.
-bool PlainUtf8(std::string_view text) {
-  // The lead bytes of two, three and four byte forms, the range of a
-  // following byte, and the narrower second bytes that rule out overlong
-  // forms (after E0, F0), surrogates (after ED) and code points past
-  // U+10FFFF (after F4).
-  constexpr unsigned char kAscii = 0x80, kLead2 = 0xC2, kLead3 = 0xE0, kLead4 = 0xF0, kLeadEnd = 0xF5;
-  constexpr unsigned char kNextLow = 0x80, kNextHigh = 0xBF;
-  constexpr unsigned char kSurrogateLead = 0xED, kBelowSurrogates = 0x9F, kPast3Overlong = 0xA0,
-                          kPast4Overlong = 0x90, kLastPlaneLead = 0xF4, kLastPlaneHigh = 0x8F;
-  const auto next = [&](size_t at, unsigned char low, unsigned char high) {
-    if (at >= text.size()) return false;
-    const auto c = static_cast<unsigned char>(text[at]);
-    return c >= low && c <= high;
-  };
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < kAscii) {
-      ++i;
-    } else if (c >= kLead2 && c < kLead3) {
-      if (!next(i + 1, kNextLow, kNextHigh)) return false;
-      i += 2;
-    } else if (c >= kLead3 && c < kLead4) {
-      if (!next(i + 1, c == kLead3 ? kPast3Overlong : kNextLow, c == kSurrogateLead ? kBelowSurrogates : kNextHigh) ||
-          !next(i + 2, kNextLow, kNextHigh))
-        return false;
-      i += 3;
-    } else if (c >= kLead4 && c < kLeadEnd) {
-      if (!next(i + 1, c == kLead4 ? kPast4Overlong : kNextLow, c == kLastPlaneLead ? kLastPlaneHigh : kNextHigh) ||
-          !next(i + 2, kNextLow, kNextHigh) || !next(i + 3, kNextLow, kNextHigh))
-        return false;
-      i += 4;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 // A kept statement the stand-in steps itself: Qt's binding makes a name
@@ -260,7 +221,7 @@ class TShapedResult : public QSqlResult {
   int Bind(int at, const TShapedValue& value) {
     if (const long long* number = std::get_if<long long>(&value)) return sqlite3_bind_int64(stmt_, at, *number);
     const std::string& text = std::get<std::string>(value);
-    if (PlainUtf8(text)) return sqlite3_bind_text(stmt_, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    if (IsValidUtf8(text)) return sqlite3_bind_text(stmt_, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     // Bytes that are no UTF-8 go in as Qt reads them in the statement.
     // A byte order mark at its start is kept as within the statement.
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
@@ -316,7 +277,7 @@ std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const std::string
   auto kept = kept_.find(text);
   if (kept == kept_.end()) {
     // Names that are no UTF-8 are read as Qt reads the statement's text.
-    if (!PlainUtf8(text)) return std::nullopt;
+    if (!IsValidUtf8(text)) return std::nullopt;
     sqlite3* db = SqliteHandle(db_);
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v3(db, text.c_str(), static_cast<int>(text.size()),
