@@ -141,6 +141,14 @@ TRegistry& PrivilegeRegistry() {
   return registry;
 }
 
+// The privileges of the session on `db`, when a session is on it.
+TPrivileges* RegisteredPrivileges(sqlite3* db) {
+  TRegistry& registry = PrivilegeRegistry();
+  const std::lock_guard<std::mutex> hold(registry.lock);
+  const auto found = registry.sessions.find(db);
+  return found == registry.sessions.end() ? nullptr : found->second;
+}
+
 // The names of a dotted name from the reader, unquoted or folded; an
 // unquoted name ends where a parenthesis glued to it begins.
 std::vector<std::string> DottedNameOf(upkeep::TokenReader& r) {
@@ -783,58 +791,40 @@ void TPrivileges::CheckViewGrant(const TObject& view, const std::vector<std::str
 
 TOwnStatements::TOwnStatements(TPrivileges& privileges) : privileges_(&privileges) { ++privileges_->ownDepth_; }
 
-TOwnStatements::TOwnStatements(sqlite3* db) : privileges_(nullptr) {
-  TRegistry& registry = PrivilegeRegistry();
-  const std::lock_guard<std::mutex> hold(registry.lock);
-  const auto found = registry.sessions.find(db);
-  if (found == registry.sessions.end()) return;
-  privileges_ = found->second;
-  ++privileges_->ownDepth_;
+TOwnStatements::TOwnStatements(sqlite3* db) : privileges_(RegisteredPrivileges(db)) {
+  if (privileges_) ++privileges_->ownDepth_;
 }
 
 TOwnStatements::~TOwnStatements() {
   if (privileges_) --privileges_->ownDepth_;
 }
 
-TAuthorizerProbe::TAuthorizerProbe(sqlite3* db, TAuthorizerCallback probe, void* data) : db_(db) {
-  {
-    TRegistry& registry = PrivilegeRegistry();
-    const std::lock_guard<std::mutex> hold(registry.lock);
-    const auto found = registry.sessions.find(db);
-    if (found != registry.sessions.end()) privileges_ = found->second;
-  }
-  if (privileges_ && !privileges_->probe_ && privileges_->InPlace()) {
-    privileges_->probe_ = probe;
-    privileges_->probeData_ = data;
-    return;
-  }
-  privileges_ = nullptr;
-  sqlite3_set_authorizer(db, probe, data);
-}
-
-TAuthorizerProbe::~TAuthorizerProbe() {
-  if (!privileges_) {
-    sqlite3_set_authorizer(db_, nullptr, nullptr);
-    return;
-  }
-  privileges_->probe_ = nullptr;
-  privileges_->probeData_ = nullptr;
-}
-
 int ProbeCompile(sqlite3* db, const std::string& sql, TAuthorizerCallback probe, void* data) {
-  const TAuthorizerProbe asking(db, probe, data);
+  // A session's own authorizer in place stays and hands SQLite's questions
+  // over: setting another would have SQLite compile each prepared statement
+  // of the connection again.
+  TPrivileges* privileges = RegisteredPrivileges(db);
+  const bool handedOver = privileges && !privileges->probe_ && privileges->InPlace();
+  if (handedOver) {
+    privileges->probe_ = probe;
+    privileges->probeData_ = data;
+  } else {
+    sqlite3_set_authorizer(db, probe, data);
+  }
   sqlite3_stmt* stmt = nullptr;
   const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
   sqlite3_finalize(stmt);
+  if (handedOver) {
+    privileges->probe_ = nullptr;
+    privileges->probeData_ = nullptr;
+  } else {
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+  }
   return rc;
 }
 
-TUserStatements::TUserStatements(sqlite3* db) {
-  TRegistry& registry = PrivilegeRegistry();
-  const std::lock_guard<std::mutex> hold(registry.lock);
-  const auto found = registry.sessions.find(db);
-  if (found == registry.sessions.end()) return;
-  privileges_ = found->second;
+TUserStatements::TUserStatements(sqlite3* db) : privileges_(RegisteredPrivileges(db)) {
+  if (!privileges_) return;
   ownDepth_ = std::exchange(privileges_->ownDepth_, 0);
   privileges_->refusal_.reset();
   privileges_->Install();
@@ -849,14 +839,8 @@ TUserStatements::~TUserStatements() {
 }
 
 std::optional<std::string> SequenceRefusal(sqlite3* db, const std::string& schema, const std::string& sequence) {
-  TPrivileges* privileges = nullptr;
-  {
-    TRegistry& registry = PrivilegeRegistry();
-    const std::lock_guard<std::mutex> hold(registry.lock);
-    const auto found = registry.sessions.find(db);
-    if (found == registry.sessions.end()) return std::nullopt;
-    privileges = found->second;
-  }
+  TPrivileges* privileges = RegisteredPrivileges(db);
+  if (!privileges) return std::nullopt;
   if (privileges->ownDepth_ > 0 || privileges->May({kSequenceObjectType, schema, sequence}, "SELECT", false))
     return std::nullopt;
   return NoPrivilegeText(ShownObject(schema, sequence), "SELECT");

@@ -76,7 +76,7 @@ class TPrivileges {
  private:
   friend class TOwnStatements;
   friend class TUserStatements;
-  friend class TAuthorizerProbe;
+  friend int ProbeCompile(sqlite3*, const std::string&, TAuthorizerCallback, void*);
   friend std::optional<std::string> SequenceRefusal(sqlite3*, const std::string&, const std::string&);
   // Object type (as RDBII_PRIVILEGES has it), schema and name.
   using TObject = std::tuple<std::string, std::string, std::string>;
@@ -152,25 +152,8 @@ class TPrivileges {
 // session's privileges or while the stand-in's own statements run.
 std::optional<std::string> SequenceRefusal(sqlite3* db, const std::string& schema, const std::string& sequence);
 
-// While one lives, `probe` is the connection's authorizer: a compile that
-// collects what a statement reads. A session's own authorizer in place
-// stays and hands SQLite's questions over, since setting another would have
-// SQLite compile each prepared statement of the connection again.
-class TAuthorizerProbe {
- public:
-  TAuthorizerProbe(sqlite3* db, TAuthorizerCallback probe, void* data);
-  ~TAuthorizerProbe();
-  TAuthorizerProbe(const TAuthorizerProbe&) = delete;
-  TAuthorizerProbe& operator=(const TAuthorizerProbe&) = delete;
-
- private:
-  sqlite3* db_;
-  // The session whose authorizer hands over; none when `probe` was set.
-  TPrivileges* privileges_ = nullptr;
-};
-
-// Compiles `sql` with `probe` asked what it reads and writes (as a
-// TAuthorizerProbe), and drops it; SQLite's result of the compile.
+// Compiles `sql` with `probe` as the connection's authorizer, asked what
+// it reads and writes, and drops it; SQLite's result of the compile.
 int ProbeCompile(sqlite3* db, const std::string& sql, TAuthorizerCallback probe, void* data);
 
 // While one lives, the statements run on the connection are the
