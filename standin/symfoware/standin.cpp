@@ -709,10 +709,9 @@ class StandinSession : public platform::SqlSession {
     if (const std::optional<std::string> refusal = privileges_->Refusal())
       return *refusal;
     QSqlDatabase db = Database();
-    if (std::optional<std::string> several = SeveralStatementsError(handle_, query.lastQuery().toStdString()))
-      return StandinMessage(*several);
     // The statement as the user wrote it, not as rewritten for SQLite.
     const std::string sent = query.lastQuery().toStdString();
+    if (std::optional<std::string> several = SeveralStatementsError(handle_, sent)) return StandinMessage(*several);
     if (sent == run_.text && WritesRowsKind(run_.kind) && !lengths_->LastWritten().empty()) {
       const TOwnStatements own(*privileges_);
       if (const std::optional<std::string> keyRefusal = RowKeyRefusal(
