@@ -973,19 +973,31 @@ struct TAnswer {
   Rows rows;
   bool operator==(const TAnswer&) const = default;
 };
-TAnswer AnswerOf(platform::SqlSession& session, const std::string& sql) {
+// How a statement is run: by Qt's query as written, or as the program's
+// query runs one that binds nothing (an INSERT of plain rows through the
+// statement kept for its shape).
+enum class TRunBy { AsWritten, Unbound };
+TAnswer AnswerOf(platform::SqlSession& session, const std::string& sql, TRunBy by = TRunBy::AsWritten) {
   TAnswer answer;
   try {
     const std::string text = session.Rewrite(sql);
     std::vector<QVariant> values;
     if (!session.InterceptWritten(sql, values) && !session.Intercept(text)) {
-      QSqlQuery q(session.Database());
-      const bool ok = q.exec(QString::fromStdString(text));
-      session.Executed(sql, {}, q);
-      if (!ok) throw platform::SqlError(session.ErrorText(q));
-      while (q.isSelect() && q.next()) {
+      QSqlQuery fresh(session.Database());
+      QSqlQuery* ran = &fresh;
+      bool ok = false;
+      if (by == TRunBy::AsWritten) {
+        ok = fresh.exec(QString::fromStdString(text));
+      } else {
+        const std::optional<bool> kept = session.ExecKept(ran, text);
+        ok = kept ? *kept : session.ExecUnbound(fresh, text);
+      }
+      session.Executed(sql, {}, *ran);
+      if (!ok) throw platform::SqlError(session.ErrorText(*ran));
+      while (ran->isSelect() && ran->next()) {
         answer.rows.emplace_back();
-        for (int i = 0; i < q.record().count(); ++i) answer.rows.back().push_back(q.value(i).toString().toStdString());
+        for (int i = 0; i < ran->record().count(); ++i)
+          answer.rows.back().push_back(ran->value(i).toString().toStdString());
       }
     }
   } catch (const platform::SqlError& e) {
@@ -1048,28 +1060,6 @@ TEST_F(Statements, AStatementOfAShapeSeenBeforeIsAnsweredByItsOwnValues) {
 
 namespace {
 
-// The statement run as the program's query runs one that binds nothing:
-// an INSERT of plain rows through the statement kept for its shape.
-TAnswer UnboundAnswerOf(platform::SqlSession& session, const std::string& sql) {
-  TAnswer answer;
-  try {
-    const std::string text = session.Rewrite(sql);
-    std::vector<QVariant> values;
-    if (!session.InterceptWritten(sql, values) && !session.Intercept(text)) {
-      QSqlQuery fresh(session.Database());
-      QSqlQuery* ran = &fresh;
-      const std::optional<bool> kept = session.ExecKept(ran, text);
-      const bool ok = kept ? *kept : session.ExecUnbound(fresh, text);
-      session.Executed(sql, {}, *ran);
-      if (!ok) throw platform::SqlError(session.ErrorText(*ran));
-    }
-  } catch (const platform::SqlError& e) {
-    answer.error = e.what();
-  }
-  session.StatementDone();
-  return answer;
-}
-
 // An INSERT run through the statement kept for its shape is answered as
 // the same INSERT run by Qt's query as written: the same refusal, word for
 // word, and the same values kept, whatever bytes its strings hold.
@@ -1100,7 +1090,7 @@ TEST_F(Statements, AnInsertRunByItsShapeIsAnsweredAsWhenRunAsWritten) {
   };
   for (const char* values : kInserts) {
     SCOPED_TRACE(values);
-    const TAnswer shaped = UnboundAnswerOf(*session_, std::string("INSERT INTO SALES.SHAPED VALUES ") + values);
+    const TAnswer shaped = AnswerOf(*session_, std::string("INSERT INTO SALES.SHAPED VALUES ") + values, TRunBy::Unbound);
     TAnswer written = AnswerOf(*session_, std::string("INSERT INTO SALES.WRITTEN VALUES ") + values);
     // A refusal names its table.
     if (const size_t named = written.error.find("WRITTEN"); named != std::string::npos)
@@ -1122,7 +1112,7 @@ namespace {
 TEST_F(Statements, AnInsertRewrittenBeforeAnotherRunsWithItsOwnValues) {
   ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.P (K INTEGER, N VARCHAR(20))"), "");
   for (const char* sql : {"INSERT INTO SALES.P VALUES (1, 'a')", "INSERT INTO SALES.P VALUES (2, 'bb')"})
-    ASSERT_EQ(UnboundAnswerOf(*session_, sql).error, "") << sql;
+    ASSERT_EQ(AnswerOf(*session_, sql, TRunBy::Unbound).error, "") << sql;
   const std::string before = "INSERT INTO SALES.P VALUES (40, 'dddd')";
   const std::string rewritten = session_->Rewrite(before);
   session_->StatementDone();
