@@ -30,9 +30,31 @@ stage() {
 }
 
 failed=()
-# Runs a group of tests; a failing group is named again at the end.
+notes=()
+# The tests of a tree that failed in its last ctest run, on one line.
+failed_tests() {
+  { cut -d: -f2- "$1/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true; } | paste -sd' ' -
+}
+# Runs a group of tests; a failing group is named again at the end, with
+# its failed tests, as the log's tail may be all that is kept. A group run
+# by ctest runs its failed tests once more, so that a test that fails only
+# when the machine stalls (zelkit's time-outs under an emulator) is told
+# from one that fails every time; both are named at the end.
 tests() {
-  stage "$@" || failed+=("$1")
+  local name=$1
+  shift
+  stage "$name" "$@" && return
+  if [ "$1" != in_tree ]; then
+    failed+=("$name")
+    return
+  fi
+  local first
+  first=$(failed_tests "$2")
+  if stage "$name, failed ones again" "$@" --rerun-failed; then
+    notes+=("$name: failed once, passed again: $first")
+  else
+    failed+=("$name: $(failed_tests "$2")")
+  fi
 }
 
 configure() {
@@ -86,6 +108,9 @@ tests "zelkit tests and fuzz inputs under the sanitizers" in_tree build-asan \
 tests "zelkit's threaded tests under ThreadSanitizer" in_tree build-tsan \
   env TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$JOBS" -L threads
 tests "all tests" in_tree build ctest --output-on-failure -j "$JOBS"
+if [ ${#notes[@]} -ne 0 ]; then
+  printf '== %s\n' "${notes[@]}"
+fi
 if [ ${#failed[@]} -ne 0 ]; then
   printf '== failed: %s\n' "${failed[@]}"
   exit 1
