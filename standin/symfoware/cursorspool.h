@@ -50,4 +50,14 @@ using TSharedOpenResults = std::shared_ptr<TOpenResults>;
 // cursor is among `open` for as long as it lives.
 std::unique_ptr<platform::SqlRowCursor> OpenSqliteCursor(QSqlQuery query, TSharedOpenResults open);
 
+// A statement the stand-in prepared itself, finalized with the pointer.
+struct TStatementFinalize {
+  void operator()(sqlite3_stmt* stmt) const noexcept;
+};
+using TOwnedStatement = std::unique_ptr<sqlite3_stmt, TStatementFinalize>;
+
+// The same for a statement stepped once with `firstStep` (a row or the
+// end), which the cursor then owns: the first row is the one it stands on.
+std::unique_ptr<platform::SqlRowCursor> OpenSqliteCursor(TOwnedStatement stmt, int firstStep, TSharedOpenResults open);
+
 }  // namespace symfoware

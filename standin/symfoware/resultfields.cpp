@@ -66,12 +66,40 @@ bool ColumnNullable(sqlite3_stmt* stmt, int column) {
   return !notNull && !primaryKey;
 }
 
+// The type Qt gives a column without a declared type: its value's.
+TFieldType StoredType(int storage) {
+  switch (storage) {
+    case SQLITE_INTEGER:
+      return TFieldType::ftInteger;
+    case SQLITE_FLOAT:
+      return TFieldType::ftFloat;
+    case SQLITE_BLOB:
+      return TFieldType::ftBlob;
+    case SQLITE_TEXT:
+      return TFieldType::ftString;
+    default:
+      return TFieldType::ftUnknown;
+  }
+}
+
 }  // namespace
+
+std::vector<platform::SqlFieldDef> StatementFields(sqlite3_stmt* stmt, bool hasRow,
+                                                   std::map<std::string, ColumnType, std::less<>>& declaredTypes) {
+  std::vector<platform::SqlFieldDef> fields(static_cast<size_t>(sqlite3_column_count(stmt)));
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const int column = static_cast<int>(i);
+    if (!sqlite3_column_decltype(stmt, column) && hasRow) fields[i].type = StoredType(sqlite3_column_type(stmt, column));
+  }
+  DescribeResultFields(stmt, declaredTypes, fields);
+  return fields;
+}
 
 void DescribeResultFields(sqlite3_stmt* stmt, std::map<std::string, ColumnType, std::less<>>& declaredTypes,
                           std::vector<platform::SqlFieldDef>& fields) {
   for (size_t i = 0; i < fields.size(); ++i) {
     int column = static_cast<int>(i);
+    if (const char* name = sqlite3_column_name(stmt, column)) fields[i].name = name;
     const char* declared = sqlite3_column_decltype(stmt, column);
     if (!declared) continue;
     auto known = declaredTypes.find(declared);

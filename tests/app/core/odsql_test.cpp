@@ -469,3 +469,107 @@ TEST_F(StandinConnectionTest, ExecSqlCountsTheRowsOfTheStatementItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a query opened for its cursor answers: its fields, its rows (or
+// the failure met reading them) and the message of a failure to run it.
+struct TCursorAnswer {
+  std::vector<std::string> fields;
+  std::vector<std::string> rows;
+  std::string error;
+  std::string journalled;
+  bool operator==(const TCursorAnswer&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TCursorAnswer& answer) {
+  for (const std::string& field : answer.fields) out << "field " << field << "\n";
+  for (const std::string& row : answer.rows) out << "row " << row << "\n";
+  return out << "error " << answer.error << "\njournalled " << answer.journalled;
+}
+
+// `keepPrepared` runs it through Qt's prepared query, the way a query with
+// markers goes; otherwise it runs as written.
+TCursorAnswer OpenForCursor(TovSQLConnection& connection, const std::string& sql, bool keepPrepared) {
+  TCursorAnswer answer;
+  TovSQLQuery q(&connection);
+  q.SetKeepPrepared(keepPrepared);
+  q.SetSQL(sql);
+  answer.error = ErrorOf([&] {
+    q.OpenCursor();
+    for (const TovFieldDef& f : q.Fields())
+      answer.fields.push_back(f.name + " " + std::to_string(static_cast<int>(f.type)) + " " + std::to_string(f.size) +
+                              " " + std::to_string(f.precision) + " " + std::to_string(f.scale) + " " +
+                              (f.nullable ? "null" : "not null") + " " + f.baseSchema + "." + f.baseTable + "." +
+                              f.baseColumn);
+    for (std::vector<platform::SqlTextValue> values; q.FetchRow(values);) {
+      std::string row;
+      for (const platform::SqlTextValue& v : values) row += (v ? "'" + *v + "'" : "NULL") + " ";
+      answer.rows.push_back(row);
+    }
+  });
+  answer.journalled = symfoware::StatementJournal().back().Error;
+  return answer;
+}
+
+// A query that binds nothing runs straight on the stand-in's own SQLite
+// handle; whatever it is, it answers as the same query run through Qt's.
+TEST_F(StandinConnectionTest, AQueryRunAsWrittenAnswersAsThroughQtsQuery) {
+  TovSQLConnection connection;
+  Logon(connection);
+  TovSQLQuery exec(&connection);
+  for (const char* sql :
+       {"CREATE SCHEMA S1",
+        "CREATE TABLE S1.T (ID INTEGER NOT NULL PRIMARY KEY, C CHAR(4), V VARCHAR(20), NV NCHAR VARYING(10), "
+        "D DECIMAL(9,2), SI SMALLINT, F DOUBLE PRECISION, R REAL, DT DATE, TM TIME, TS TIMESTAMP, "
+        "\"a\"\"b\" INTEGER, \"lower name\" VARCHAR(5))",
+        "INSERT INTO S1.T VALUES (1, 'ab', 'x''y', 'あい', 12.50, -3, 0.1, 1.5, DATE'2024-01-31', TIME'12:34:56', "
+        "TIMESTAMP'2024-01-31 12:34:56', 7, 'low')",
+        "INSERT INTO S1.T (ID) VALUES (2)", "CREATE VIEW S1.W AS SELECT ID, V FROM S1.T"}) {
+    exec.SetSQL(sql);
+    exec.ExecSQL();
+  }
+  const struct {
+    const char* sql;
+    bool fails;
+  } queries[] = {
+      {"SELECT * FROM S1.T ORDER BY ID", false},
+      {"SELECT ID, \"a\"\"b\", \"lower name\" AS \"Q\"\"x\" FROM S1.T WHERE ID = 1", false},
+      {"SELECT COUNT(*), MAX(V), 1.5, 'x', NULL, MAX(ID) + 0.5 FROM S1.T", false},
+      {"SELECT MAX(V), MIN(ID) FROM S1.T WHERE ID = 99", false},
+      {"SELECT ID * 2, V || 'z', F * 2, -0.0E0 FROM S1.T ORDER BY ID", false},
+      {"SELECT ID, V FROM S1.T WHERE ID = 99", false},
+      {"SELECT * FROM S1.W ORDER BY ID", false},
+      {"/* before */ SELECT V FROM S1.T WHERE ID = 1 -- after", false},
+      {"SELECT V FROM S1.T WHERE ID = 1;", false},
+      {"WITH Q (N) AS (SELECT ID FROM S1.T) SELECT N FROM Q ORDER BY N", false},
+      {"SELECT ID FROM S1.T WHERE ID = '?'", false},
+      // Failing as it runs, on its first row and on a later one.
+      {"SELECT ID / 0 FROM S1.T", true},
+      {"SELECT 10 / (ID - 2) FROM S1.T ORDER BY ID", true},
+      // Refused before it runs.
+      {"SELECT NOPE FROM S1.T", true},
+      {"SELECT ID FROM S1.NOTHING", true},
+      {"SELECT ID FROM S1.T; SELECT V FROM S1.T", true},
+      {"SELECT typeof(ID) FROM S1.T", true},
+      {"SELECT ID FROM", true},
+  };
+  for (const auto& query : queries) {
+    SCOPED_TRACE(query.sql);
+    const TCursorAnswer general = OpenForCursor(connection, query.sql, true);
+    EXPECT_EQ(!general.error.empty(), query.fails) << general;
+    EXPECT_EQ(OpenForCursor(connection, query.sql, false), general);
+  }
+
+  // A name keeps the double quote it holds, either way.
+  for (const bool keepPrepared : {true, false}) {
+    TovSQLQuery q(&connection);
+    q.SetKeepPrepared(keepPrepared);
+    q.SetSQL("SELECT \"a\"\"b\" AS \"Q\"\"x\" FROM S1.T");
+    q.OpenCursor();
+    ASSERT_EQ(q.Fields().size(), 1u);
+    EXPECT_EQ(q.Fields()[0].name, "Q\"x");
+  }
+}
+
+}  // namespace
