@@ -283,16 +283,23 @@ void TovSQLQuery::Open() {
 
 void TovSQLQuery::OpenCursor() {
   platform::SqlSession& session = PreparedSession();
-  const std::string rewritten = RewrittenText(session);
-  std::optional<platform::SqlSession::OpenedRows> opened;
-  if (BindsNothing(rewritten, true)) opened = session.OpenRows(sql_, rewritten);
-  if (opened) {
-    fields_ = std::move(opened->fields);
-    cursor_ = std::move(opened->cursor);
-  } else {
-    QSqlQuery query = Execute(session, rewritten);
-    fields_ = session.DescribeFields(query);
-    cursor_ = session.OpenCursor(std::move(query));
+  // A statement that opens is done when its cursor closes; one that fails
+  // is done at once, so it holds nothing while the program is idle.
+  try {
+    const std::string rewritten = RewrittenText(session);
+    std::optional<platform::SqlSession::OpenedRows> opened;
+    if (BindsNothing(rewritten, true)) opened = session.OpenRows(sql_, rewritten);
+    if (opened) {
+      fields_ = std::move(opened->fields);
+      cursor_ = std::move(opened->cursor);
+    } else {
+      QSqlQuery query = Execute(session, rewritten);
+      fields_ = session.DescribeFields(query);
+      cursor_ = session.OpenCursor(std::move(query));
+    }
+  } catch (...) {
+    session.StatementDone();
+    throw;
   }
   active_ = true;
 }

@@ -573,3 +573,35 @@ TEST_F(StandinConnectionTest, AQueryRunAsWrittenAnswersAsThroughQtsQuery) {
 }
 
 }  // namespace
+
+namespace {
+
+// A query that fails, before it runs or as it runs, leaves no lock behind
+// in a transaction that has only read: another program commits at once.
+TEST_F(StandinConnectionTest, AFailedQueryLeavesNoLockBehind) {
+  TovSQLConnection reader, writer;
+  Logon(reader);
+  Logon(writer);
+  TovSQLQuery exec(&writer);
+  for (const char* sql : {"CREATE SCHEMA S1", "CREATE TABLE S1.T (ID INTEGER NOT NULL)", "INSERT INTO S1.T VALUES (1)"}) {
+    exec.SetSQL(sql);
+    exec.ExecSQL();
+  }
+  reader.BeginTrans();
+  writer.BeginTrans();
+  for (const bool keepPrepared : {false, true}) {
+    for (const char* sql : {"SELECT ID / 0 FROM S1.T", "SELECT NOPE FROM S1.T"}) {
+      SCOPED_TRACE(sql);
+      TovSQLQuery q(&reader);
+      q.SetKeepPrepared(keepPrepared);
+      q.SetSQL(sql);
+      EXPECT_THROW(q.OpenCursor(), EDatabaseError);
+      exec.SetSQL("INSERT INTO S1.T VALUES (2)");
+      EXPECT_EQ(exec.ExecSQL(), 1);
+      EXPECT_NO_THROW(writer.CommitTrans());
+      writer.BeginTrans();
+    }
+  }
+}
+
+}  // namespace
