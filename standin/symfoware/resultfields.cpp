@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <string_view>
 
 #include <QString>
@@ -40,8 +41,13 @@ void SetBaseColumn(sqlite3_stmt* stmt, int column, platform::SqlFieldDef& field)
   const char* sql = sqlite3_sql(stmt);
   if (!schema || !table || !origin || !sql) return;
   const std::string_view text(sql), name(table);
+  if (name.empty()) return;
+  const int first = std::toupper(static_cast<unsigned char>(name.front()));
   for (size_t at = 0; at + name.size() <= text.size(); ++at) {
-    if (strncasecmp(text.data() + at, name.data(), name.size()) != 0) continue;
+    // Most places differ at their first letter already.
+    if (std::toupper(static_cast<unsigned char>(text[at])) != first ||
+        strncasecmp(text.data() + at, name.data(), name.size()) != 0)
+      continue;
     const size_t end = at + name.size();
     const bool startsWord = at == 0 || !platform::IsSqlNameChar(text[at - 1]);
     const bool endsWord = end >= text.size() || !platform::IsSqlNameChar(text[end]);

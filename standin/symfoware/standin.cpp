@@ -404,12 +404,17 @@ class StandinSession : public platform::SqlSession {
         sqlite3_column_count(prepared) == 0 || sqlite3_bind_parameter_count(prepared) != 0)
       return std::nullopt;
     const int step = sqlite3_step(prepared);
-    QSqlError failure;
-    if (step != SQLITE_ROW && step != SQLITE_DONE) failure = StepFailure(step);
-    // Qt lets go of a statement at its end, and of one that failed.
-    if (step != SQLITE_ROW) sqlite3_reset(prepared);
-    Ran(sql, {}, prepared, failure, failure.isValid() ? Q(rewritten) : QString());
-    if (failure.isValid()) throw SqlError(ErrorTextOf(rewritten, failure));
+    if (step != SQLITE_ROW && step != SQLITE_DONE) {
+      const QSqlError failure = StepFailure(step);
+      // Qt lets go of a statement that failed, and of one at its end.
+      sqlite3_reset(prepared);
+      Ran(sql, {}, prepared, failure, Q(rewritten));
+      throw SqlError(ErrorTextOf(rewritten, failure));
+    }
+    if (step == SQLITE_DONE) sqlite3_reset(prepared);
+    // Made once: a failure's value costs an allocation.
+    static const QSqlError kNoFailure;
+    Ran(sql, {}, prepared, kNoFailure, QString());
     OpenedRows rows;
     rows.fields = StatementFields(prepared, step == SQLITE_ROW, declaredTypes_);
     rows.cursor = OpenSqliteCursor(std::move(stmt), step, openResults_);
