@@ -4,6 +4,7 @@
 
 #include <QSqlResult>
 
+#include <cctype>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -39,11 +40,19 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
     stmt_ = *static_cast<sqlite3_stmt* const*>(handle.constData());
     open_->insert(this);
   }
-  SqliteRowCursor(TOwnedStatement stmt, int firstStep, TSharedOpenResults open)
-      : open_(std::move(open)), owned_(std::move(stmt)), stmt_(owned_.get()), done_(firstStep != SQLITE_ROW) {
+  SqliteRowCursor(TOwnedStatement stmt, int firstStep, TSharedOpenResults open,
+                  std::function<void(TOwnedStatement)> giveBack)
+      : open_(std::move(open)),
+        owned_(std::move(stmt)),
+        giveBack_(std::move(giveBack)),
+        stmt_(owned_.get()),
+        done_(firstStep != SQLITE_ROW) {
     open_->insert(this);
   }
-  ~SqliteRowCursor() override { open_->erase(this); }
+  ~SqliteRowCursor() override {
+    open_->erase(this);
+    if (giveBack_ && owned_) giveBack_(std::move(owned_));
+  }
   SqliteRowCursor(const SqliteRowCursor&) = delete;
   SqliteRowCursor& operator=(const SqliteRowCursor&) = delete;
 
@@ -136,6 +145,7 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
   std::optional<QSqlQuery> query_;
   TSharedOpenResults open_;
   TOwnedStatement owned_;
+  std::function<void(TOwnedStatement)> giveBack_;
   std::unique_ptr<TRowSpool> spool_;
   std::string failure_;
   sqlite3_stmt* stmt_ = nullptr;
@@ -149,8 +159,23 @@ std::unique_ptr<platform::SqlRowCursor> OpenSqliteCursor(QSqlQuery query, TShare
   return std::make_unique<SqliteRowCursor>(std::move(query), std::move(open));
 }
 
-std::unique_ptr<platform::SqlRowCursor> OpenSqliteCursor(TOwnedStatement stmt, int firstStep, TSharedOpenResults open) {
-  return std::make_unique<SqliteRowCursor>(std::move(stmt), firstStep, std::move(open));
+std::unique_ptr<platform::SqlRowCursor> OpenSqliteCursor(TOwnedStatement stmt, int firstStep, TSharedOpenResults open,
+                                                         std::function<void(TOwnedStatement)> giveBack) {
+  return std::make_unique<SqliteRowCursor>(std::move(stmt), firstStep, std::move(open), std::move(giveBack));
+}
+
+TOwnedStatement PrepareQuery(sqlite3* db, const std::string& sql, size_t markers, unsigned flags) {
+  sqlite3_stmt* prepared = nullptr;
+  const char* tail = nullptr;
+  const int made = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()) + 1, flags, &prepared, &tail);
+  TOwnedStatement stmt(prepared);
+  if (made != SQLITE_OK || !stmt || !sqlite3_stmt_readonly(prepared) || sqlite3_column_count(prepared) == 0 ||
+      static_cast<size_t>(sqlite3_bind_parameter_count(prepared)) != markers)
+    return nullptr;
+  // Qt's driver runs one statement: nothing but blanks may follow it.
+  for (; tail && *tail; ++tail)
+    if (!std::isspace(static_cast<unsigned char>(*tail))) return nullptr;
+  return stmt;
 }
 
 void TStatementFinalize::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }

@@ -7,8 +7,10 @@
 
 #include <QSqlQuery>
 
+#include <functional>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "platform/sqlbackend.h"
 
@@ -56,8 +58,15 @@ struct TStatementFinalize {
 };
 using TOwnedStatement = std::unique_ptr<sqlite3_stmt, TStatementFinalize>;
 
+// `sql` prepared as one query that reads, with `markers` markers to bind,
+// as Qt's driver would run it; none for any other text (that one prepare
+// refused among them), which then goes Qt's way.
+TOwnedStatement PrepareQuery(sqlite3* db, const std::string& sql, size_t markers, unsigned flags = 0);
+
 // The same for a statement stepped once with `firstStep` (a row or the
 // end), which the cursor then owns: the first row is the one it stands on.
-std::unique_ptr<platform::SqlRowCursor> OpenSqliteCursor(TOwnedStatement stmt, int firstStep, TSharedOpenResults open);
+// When done, it hands the statement to `giveBack`, when given.
+std::unique_ptr<platform::SqlRowCursor> OpenSqliteCursor(TOwnedStatement stmt, int firstStep, TSharedOpenResults open,
+                                                         std::function<void(TOwnedStatement)> giveBack = {});
 
 }  // namespace symfoware

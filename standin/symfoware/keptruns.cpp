@@ -1,5 +1,7 @@
 #include "standin/symfoware/keptruns.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -261,6 +263,37 @@ const std::string* TKeptRuns::LastInsertShape(const std::string& text, std::vect
     ReadShapedValue(std::string_view(text).substr(begin, end - begin), values[insert.valueOfHole[k]]);
   }
   return &insert.shape.Text;
+}
+
+// The stand-ins of the run's text each a numbered marker; none when one
+// comes after the first ORDER or GROUP, wherever that stands.
+std::optional<std::string> TKeptRuns::QueryOf(const TKept& kept) {
+  const auto ordering = std::find_if(kept.run.tokens.begin(), kept.run.tokens.end(), [](const Token& t) {
+    return t.kind == Token::Word && (strcasecmp(t.text.c_str(), "ORDER") == 0 || strcasecmp(t.text.c_str(), "GROUP") == 0);
+  });
+  std::string query;
+  size_t copied = 0;
+  for (const size_t k : kept.byText) {
+    if (ordering != kept.run.tokens.end() && kept.holeAt[k] > ordering->begin) return std::nullopt;
+    query.append(kept.run.text, copied, kept.holeAt[k] - copied);
+    query += '?';
+    AppendNumber(query, k + 1);
+    copied = kept.holeAt[k] + kept.standIns[k].size();
+  }
+  query.append(kept.run.text, copied, std::string::npos);
+  return query;
+}
+
+const std::string* TKeptRuns::LastQueryShape(const std::string& text, std::vector<TShapedValue>& values) {
+  if (!last_ || text.empty() || text != lastRebuilt_) return nullptr;
+  if (!last_->query) last_->query = QueryOf(*last_);
+  if (!*last_->query) return nullptr;
+  values.resize(lastHoles_.size());
+  for (size_t k = 0; k < lastHoles_.size(); ++k) {
+    const auto [begin, end] = lastHoles_[k];
+    ReadShapedValue(std::string_view(text).substr(begin, end - begin), values[k]);
+  }
+  return &**last_->query;
 }
 
 const std::string& TKeptRuns::RowShape(const std::function<std::string()>& make) {

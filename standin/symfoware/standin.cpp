@@ -44,6 +44,7 @@
 #include "standin/symfoware/functions.h"
 #include "standin/symfoware/insertshape.h"
 #include "standin/symfoware/journal.h"
+#include "standin/symfoware/keptqueries.h"
 #include "standin/symfoware/keptruns.h"
 #include "standin/symfoware/lengthcheck.h"
 #include "standin/symfoware/opensessions.h"
@@ -92,15 +93,6 @@ constexpr std::chrono::milliseconds kEndLookWhileBusy{50};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// Whether nothing but blanks follows a statement: Qt's driver runs no more
-// than one.
-bool OnlyBlanks(const char* tail) {
-  if (!tail) return true;
-  for (; *tail; ++tail)
-    if (!std::isspace(static_cast<unsigned char>(*tail))) return false;
-  return true;
-}
-
 
 class StandinSession : public platform::SqlSession {
  public:
@@ -125,6 +117,7 @@ class StandinSession : public platform::SqlSession {
     RegisterRoutineFunction(handle_);
     lengths_ = std::make_unique<TLengthChecks>(Database());
     shapes_ = std::make_unique<TShapedStatements>(Database());
+    queries_ = std::make_unique<TKeptQueries>(handle_);
     upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
     names_ = std::make_unique<TStatementNames>(handle_, user_, BareCatalogueViewNames());
     record_ = std::make_unique<TSessionRecord>(folder_, user_);
@@ -395,14 +388,14 @@ class StandinSession : public platform::SqlSession {
   std::optional<OpenedRows> OpenRows(const std::string& sql, const std::string& rewritten) override {
     if (rewritten != run_.text || run_.kind != TStatementKind::Select || !IsValidUtf8(rewritten))
       return std::nullopt;
-    sqlite3_stmt* prepared = nullptr;
-    const char* tail = nullptr;
-    const int made = sqlite3_prepare_v2(handle_, rewritten.c_str(), static_cast<int>(rewritten.size()) + 1, &prepared,
-                                        &tail);
-    TOwnedStatement stmt(prepared);
-    if (made != SQLITE_OK || !stmt || !OnlyBlanks(tail) || !sqlite3_stmt_readonly(prepared) ||
-        sqlite3_column_count(prepared) == 0 || sqlite3_bind_parameter_count(prepared) != 0)
-      return std::nullopt;
+    // A query of a shape seen before runs on the statement kept for it.
+    std::optional<TKeptQueries::TTaken> taken;
+    if (const std::string* shape = runs_.LastQueryShape(rewritten, keptValues_))
+      taken = queries_->Take(*shape, keptValues_);
+    if (!taken) taken.emplace(TKeptQueries::TTaken{PrepareQuery(handle_, rewritten, 0), {}});
+    TOwnedStatement& stmt = taken->stmt;
+    if (!stmt) return std::nullopt;
+    sqlite3_stmt* prepared = stmt.get();
     const int step = sqlite3_step(prepared);
     if (step != SQLITE_ROW && step != SQLITE_DONE) {
       const QSqlError failure = StepFailure(step);
@@ -416,8 +409,8 @@ class StandinSession : public platform::SqlSession {
     static const QSqlError kNoFailure;
     Ran(sql, {}, prepared, kNoFailure, QString());
     OpenedRows rows;
-    rows.fields = StatementFields(prepared, step == SQLITE_ROW, declaredTypes_);
-    rows.cursor = OpenSqliteCursor(std::move(stmt), step, openResults_);
+    rows.fields = StatementFields(prepared, step == SQLITE_ROW, rewritten, declaredTypes_);
+    rows.cursor = OpenSqliteCursor(std::move(stmt), step, openResults_, std::move(taken->giveBack));
     return rows;
   }
 
@@ -502,7 +495,8 @@ class StandinSession : public platform::SqlSession {
     QVariant handle = query.result()->handle();
     auto* stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
     if (!stmt) return fields;
-    DescribeResultFields(stmt, declaredTypes_, fields);
+    const char* text = sqlite3_sql(stmt);
+    DescribeResultFields(stmt, text ? text : "", declaredTypes_, fields);
     return fields;
   }
 
@@ -668,6 +662,7 @@ class StandinSession : public platform::SqlSession {
       crossViews_ = TempViews(db);
       names_->Forget();
       runs_.Forget();
+      queries_->Forget();
       temporarySeenAt_ = -1;  // this session's DDL moves no version of its own
       crossSeenAt_ = version;
       crossRollbacks_ = rollbacks;
@@ -986,7 +981,8 @@ class StandinSession : public platform::SqlSession {
   std::string user_;
   std::unique_ptr<TLengthChecks> lengths_;
   std::unique_ptr<TShapedStatements> shapes_;
-  // The values of the INSERT last run by its kept shape, in room kept.
+  std::unique_ptr<TKeptQueries> queries_;
+  // The values of the statement last run by its kept shape, in room kept.
   std::vector<TShapedValue> keptValues_;
   // The connection's handle, the same while the session lives: looked up
   // through Qt's driver it costs a variant each time.

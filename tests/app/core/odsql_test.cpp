@@ -561,6 +561,43 @@ TEST_F(StandinConnectionTest, AQueryRunAsWrittenAnswersAsThroughQtsQuery) {
     EXPECT_EQ(OpenForCursor(connection, query.sql, false), general);
   }
 
+  // Queries of one shape, their values apart, run on one kept statement:
+  // each answers as itself run through Qt's, values bound or not.
+  const std::vector<const char*> shapes[] = {
+      {"SELECT V, D FROM S1.T WHERE ID = 1", "SELECT V, D FROM S1.T WHERE ID = 2", "SELECT V, D FROM S1.T WHERE ID = 1"},
+      {"SELECT ID FROM S1.T WHERE V = 'x''y'", "SELECT ID FROM S1.T WHERE V = 'zz'"},
+      {"SELECT ID, V FROM S1.T WHERE ID > 0 ORDER BY (1)", "SELECT ID, V FROM S1.T WHERE ID > 0 ORDER BY (2)"},
+      {"SELECT ID, V FROM S1.T WHERE ID IN (1, 2) GROUP BY ID, V", "SELECT ID, V FROM S1.T WHERE ID IN (2, 3) GROUP BY ID, V"},
+      {"SELECT * FROM S1.W WHERE V <> 'T'", "SELECT * FROM S1.W WHERE V <> 'W'"},
+      {"SELECT ID + 1, ID FROM S1.T WHERE ID = 1", "SELECT ID + 2, ID FROM S1.T WHERE ID = 1"},
+      {"SELECT ID FROM S1.T WHERE ID / 1 = 1", "SELECT ID FROM S1.T WHERE ID / 0 = 1"},
+  };
+  for (const std::vector<const char*>& statements : shapes) {
+    for (const char* sql : statements) {
+      SCOPED_TRACE(sql);
+      const TCursorAnswer general = OpenForCursor(connection, sql, true);
+      EXPECT_EQ(OpenForCursor(connection, sql, false), general);
+    }
+  }
+
+  // Two results of one shape read at once each keep their own values.
+  TovSQLQuery first(&connection), second(&connection);
+  std::vector<platform::SqlTextValue> row;
+  for (const char* sql : {"SELECT ID FROM S1.T WHERE ID >= 1 ORDER BY ID", "SELECT ID FROM S1.T WHERE ID >= 1 ORDER BY ID"}) {
+    first.SetSQL(sql);
+    first.OpenCursor();
+    ASSERT_TRUE(first.FetchRow(row));
+    EXPECT_EQ(row.at(0), "1");
+    second.SetSQL("SELECT ID FROM S1.T WHERE ID >= 2 ORDER BY ID");
+    second.OpenCursor();
+    ASSERT_TRUE(second.FetchRow(row));
+    EXPECT_EQ(row.at(0), "2");
+    EXPECT_FALSE(second.FetchRow(row));
+    ASSERT_TRUE(first.FetchRow(row));
+    EXPECT_EQ(row.at(0), "2");
+    EXPECT_FALSE(first.FetchRow(row));
+  }
+
   // A name keeps the double quote it holds, either way.
   for (const bool keepPrepared : {true, false}) {
     TovSQLQuery q(&connection);
