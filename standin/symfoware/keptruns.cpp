@@ -26,6 +26,8 @@ constexpr size_t kMostKeptHoles = 1000;
 // splices only longer ones), and a string of as many digits is no exact
 // number; a longer one stays part of the shape.
 constexpr size_t kPlainIntegerDigits = kDoubleDigits;
+// The function a sequence's next value is taken through.
+constexpr char kSequenceValueFunction[] = "NEXTVAL";
 // The stand-in values: integers of the longest plain width, strings no
 // statement writes, each told apart by its hole's number.
 constexpr long long kStandInInteger = 731946285000000;
@@ -266,15 +268,22 @@ const std::string* TKeptRuns::LastInsertShape(const std::string& text, std::vect
 }
 
 // The stand-ins of the run's text each a numbered marker; none when one
-// comes after the first ORDER or GROUP, wherever that stands.
+// comes after the first ORDER or GROUP, wherever that stands, or the run
+// takes a sequence's value: its privilege is checked as it is prepared,
+// for the sequence its values name.
 std::optional<std::string> TKeptRuns::QueryOf(const TKept& kept) {
-  const auto ordering = std::find_if(kept.run.tokens.begin(), kept.run.tokens.end(), [](const Token& t) {
-    return t.kind == Token::Word && (strcasecmp(t.text.c_str(), "ORDER") == 0 || strcasecmp(t.text.c_str(), "GROUP") == 0);
+  const auto word = [](const char* name) {
+    return [name](const Token& t) { return t.kind == Token::Word && strcasecmp(t.text.c_str(), name) == 0; };
+  };
+  const std::vector<Token>& tokens = kept.run.tokens;
+  if (std::any_of(tokens.begin(), tokens.end(), word(kSequenceValueFunction))) return std::nullopt;
+  const auto ordering = std::find_if(tokens.begin(), tokens.end(), [&](const Token& t) {
+    return word("ORDER")(t) || word("GROUP")(t);
   });
   std::string query;
   size_t copied = 0;
   for (const size_t k : kept.byText) {
-    if (ordering != kept.run.tokens.end() && kept.holeAt[k] > ordering->begin) return std::nullopt;
+    if (ordering != tokens.end() && kept.holeAt[k] > ordering->begin) return std::nullopt;
     query.append(kept.run.text, copied, kept.holeAt[k] - copied);
     query += '?';
     AppendNumber(query, k + 1);

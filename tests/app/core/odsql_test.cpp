@@ -642,3 +642,51 @@ TEST_F(StandinConnectionTest, AFailedQueryLeavesNoLockBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// A query of a shape seen before is refused as itself: a sequence named by
+// its values is checked for the user each time, whether or not a row
+// takes its value.
+TEST_F(StandinConnectionTest, AQueryOfAKeptShapeIsRefusedAsItself) {
+  TovSQLConnection admin;
+  Logon(admin);
+  TovSQLQuery exec(&admin);
+  for (const char* sql : {"CREATE USER OTHER WITH DBMS PASSWORD 'pw2' FOR USER", "CREATE SCHEMA S1",
+                          "CREATE TABLE S1.T (ID INTEGER NOT NULL)", "INSERT INTO S1.T VALUES (1)",
+                          "CREATE SEQUENCE S1.A INCREMENT BY 1 START WITH 1",
+                          "CREATE SEQUENCE S1.B INCREMENT BY 1 START WITH 1", "GRANT SELECT ON S1.T TO OTHER",
+                          "GRANT SELECT ON SEQUENCE S1.A TO OTHER"}) {
+    exec.SetSQL(sql);
+    exec.ExecSQL();
+  }
+  TovSQLConnection other;
+  other.UserName = "OTHER";
+  other.Password = "pw2";
+  other.DataSource = "ORVTEST";
+  other.Connect();
+  const struct {
+    const char* sql;
+    bool refused;
+  } cases[] = {
+      {"SELECT NEXTVAL('S1', 'A') AS N FROM S1.T WHERE ID = 0", false},
+      {"SELECT NEXTVAL('S1', 'A') AS N FROM S1.T WHERE ID = 0", false},
+      {"SELECT NEXTVAL('S1', 'B') AS N FROM S1.T WHERE ID = 0", true},
+      {"SELECT S1.A.NEXTVAL AS N FROM S1.T WHERE ID = 0", false},
+      {"SELECT S1.B.NEXTVAL AS N FROM S1.T WHERE ID = 0", true},
+      {"SELECT ID FROM S1.T WHERE ID = 1", false},
+      {"SELECT ID FROM S1.T WHERE ID = 2", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const TCursorAnswer answer = OpenForCursor(other, c.sql, false);
+    EXPECT_EQ(answer.error.find("S1.B") != std::string::npos, c.refused) << answer;
+    EXPECT_EQ(answer, OpenForCursor(other, c.sql, true));
+  }
+  // The grant taken back: a query of a shape kept before is refused.
+  exec.SetSQL("REVOKE SELECT ON S1.T FROM OTHER");
+  exec.ExecSQL();
+  EXPECT_NE(OpenForCursor(other, "SELECT ID FROM S1.T WHERE ID = 3", false).error, "");
+}
+
+}  // namespace
