@@ -265,6 +265,10 @@ bool SqlSession::ExecUnbound(QSqlQuery& query, const std::string& rewritten) {
   return query.exec(QString::fromStdString(rewritten));
 }
 
+std::optional<SqlSession::OpenedRows> SqlSession::OpenRows(const std::string&, const std::string&) {
+  return std::nullopt;
+}
+
 bool SqlSession::InterceptWritten(const std::string&, std::vector<QVariant>&) { return false; }
 
 std::string SqlSession::ErrorText(const QSqlQuery& query) const { return SqlErrorText(query.lastError()); }

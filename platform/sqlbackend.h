@@ -110,6 +110,16 @@ class SqlSession {
   // Runs on `query` a statement that binds nothing and whose rows nobody
   // reads, as written. False on failure, the error in the query.
   virtual bool ExecUnbound(QSqlQuery& query, const std::string& rewritten);
+  // The fields of a result and a cursor over its rows.
+  struct OpenedRows {
+    std::vector<SqlFieldDef> fields;
+    std::unique_ptr<SqlRowCursor> cursor;
+  };
+  // Runs a query that binds nothing on the backend's own handle, for its
+  // fields and rows, as Qt's query would (`sql` as the program wrote it,
+  // `rewritten` as Rewrite gave it); none when the backend leaves it to Qt's
+  // query (nothing ran). A failure raises SqlError.
+  virtual std::optional<OpenedRows> OpenRows(const std::string& sql, const std::string& rewritten);
   // Field metadata of an executed query, read before the query is finished.
   virtual std::vector<SqlFieldDef> DescribeFields(const QSqlQuery& query) const;
   // Reads the rows of an executed query, which the cursor then owns.

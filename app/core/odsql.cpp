@@ -197,6 +197,15 @@ QSqlQuery TovSQLQuery::Execute(platform::SqlSession& session, const std::string&
   return std::move(*query);
 }
 
+bool TovSQLQuery::BindsNothing(const std::string& rewritten, bool prepare) const {
+  // Without parameter parsing it runs directly, so nothing in the text is
+  // taken for a marker. With it, a statement without markers to bind runs
+  // at once, without the search of the text for markers that a prepare
+  // makes; a "?" anywhere, even in a literal, goes the prepared way, which
+  // refuses markers without values.
+  return !paramCheck_ || (prepare && parameters_.empty() && !keepPrepared_ && rewritten.find('?') == std::string::npos);
+}
+
 QSqlQuery& TovSQLQuery::Run(platform::SqlSession& session, std::optional<QSqlQuery>& query,
                             const std::string& rewritten, bool prepare, TRowsRead rows, int* affected) {
   bool ok = true;
@@ -216,12 +225,7 @@ QSqlQuery& TovSQLQuery::Run(platform::SqlSession& session, std::optional<QSqlQue
     if (const std::optional<bool> kept = session.ExecKept(ran, rewritten)) return *kept;
     return session.ExecUnbound(own(), rewritten);
   };
-  if (paramCheck_ && prepare && parameters_.empty() && !keepPrepared_ && rewritten.find('?') == std::string::npos) {
-    // No marker to bind: run at once, without the search of the text for
-    // markers that a prepare makes. A "?" anywhere, even in a literal, goes
-    // the prepared way, which refuses markers without values.
-    ok = direct();
-  } else if (paramCheck_) {
+  if (!BindsNothing(rewritten, prepare)) {
     QSqlQuery& prepared = own();
     if (prepare) ok = prepared.prepare(QString::fromStdString(rewritten));
     if (ok) {
@@ -233,7 +237,6 @@ QSqlQuery& TovSQLQuery::Run(platform::SqlSession& session, std::optional<QSqlQue
       ok = prepared.exec();
     }
   } else {
-    // Executed directly, so nothing in the text is taken for a marker.
     ok = direct();
   }
   // The session's own upkeep after the statement may run statements of its
@@ -280,9 +283,24 @@ void TovSQLQuery::Open() {
 
 void TovSQLQuery::OpenCursor() {
   platform::SqlSession& session = PreparedSession();
-  QSqlQuery query = Execute(session, RewrittenText(session));
-  fields_ = session.DescribeFields(query);
-  cursor_ = session.OpenCursor(std::move(query));
+  // A statement that opens is done when its cursor closes; one that fails
+  // is done at once, so it holds nothing while the program is idle.
+  try {
+    const std::string rewritten = RewrittenText(session);
+    std::optional<platform::SqlSession::OpenedRows> opened;
+    if (BindsNothing(rewritten, true)) opened = session.OpenRows(sql_, rewritten);
+    if (opened) {
+      fields_ = std::move(opened->fields);
+      cursor_ = std::move(opened->cursor);
+    } else {
+      QSqlQuery query = Execute(session, rewritten);
+      fields_ = session.DescribeFields(query);
+      cursor_ = session.OpenCursor(std::move(query));
+    }
+  } catch (...) {
+    session.StatementDone();
+    throw;
+  }
   active_ = true;
 }
 

@@ -138,6 +138,9 @@ class TovSQLQuery {
   std::string RewrittenText(platform::SqlSession& session) const;
   // Whether the caller reads the rows of the statement it runs.
   enum class TRowsRead { Yes, No };
+  // Whether the statement runs as written, binding nothing (`prepare`:
+  // it is not run again on a kept prepared form).
+  bool BindsNothing(const std::string& rewritten, bool prepare) const;
   // Runs the statement for its rows.
   QSqlQuery Execute(platform::SqlSession& session, const std::string& rewritten);
   // Runs the statement's rewritten text on `query`, made (forward only)

@@ -4,7 +4,9 @@
 
 #include <QSqlResult>
 
+#include <cctype>
 #include <charconv>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -29,15 +31,28 @@ using platform::SqlError;
 // conversions. Qt has already stepped to the first row when it ran the
 // statement and holds that row, so the first row comes through Qt and the
 // rest from the statement itself, or from the spool once the rows left
-// were moved there.
+// were moved there. A statement the stand-in ran itself gives its first
+// row straight too.
 class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
  public:
   SqliteRowCursor(QSqlQuery query, TSharedOpenResults open) : query_(std::move(query)), open_(std::move(open)) {
-    const QVariant handle = query_.result()->handle();
+    const QVariant handle = query_->result()->handle();
     stmt_ = *static_cast<sqlite3_stmt* const*>(handle.constData());
     open_->insert(this);
   }
-  ~SqliteRowCursor() override { open_->erase(this); }
+  SqliteRowCursor(TOwnedStatement stmt, int firstStep, TSharedOpenResults open,
+                  std::function<void(TOwnedStatement)> giveBack)
+      : open_(std::move(open)),
+        owned_(std::move(stmt)),
+        giveBack_(std::move(giveBack)),
+        stmt_(owned_.get()),
+        done_(firstStep != SQLITE_ROW) {
+    open_->insert(this);
+  }
+  ~SqliteRowCursor() override {
+    open_->erase(this);
+    if (giveBack_ && owned_) giveBack_(std::move(owned_));
+  }
   SqliteRowCursor(const SqliteRowCursor&) = delete;
   SqliteRowCursor& operator=(const SqliteRowCursor&) = delete;
 
@@ -49,7 +64,9 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
     } catch (const std::exception& e) {
       failure_ = StandinMessage(ServerErrorText(e.what()));
     }
-    query_.finish();
+    // The statement lets go of what it read.
+    if (query_) query_->finish();
+    if (owned_) sqlite3_reset(owned_.get());
     first_ = false;
     stmt_ = spool_ ? spool_->Rows() : nullptr;
   }
@@ -59,27 +76,35 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
       done_ = true;
       throw SqlError(std::exchange(failure_, {}));
     }
+    if (done_) return false;
     if (first_) {
       first_ = false;
       // Past the end a statement would start over, so an empty result
       // must never be stepped again.
-      done_ = !platform::NextQtRow(query_, values);
-      return !done_;
+      if (query_) {
+        done_ = !platform::NextQtRow(*query_, values);
+        return !done_;
+      }
+      ReadRow(values);
+      return true;
     }
-    if (done_) return false;
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_DONE) {
       done_ = true;
       return false;
     }
     if (rc != SQLITE_ROW) throw SqlError(StandinMessage(ServerErrorText(sqlite3_errmsg(sqlite3_db_handle(stmt_)))));
-    const int count = sqlite3_column_count(stmt_);
-    values.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) Read(i, values[static_cast<size_t>(i)]);
+    ReadRow(values);
     return true;
   }
 
  private:
+  void ReadRow(std::vector<platform::SqlTextValue>& values) const {
+    const int count = sqlite3_column_count(stmt_);
+    values.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) Read(i, values[static_cast<size_t>(i)]);
+  }
+
   // Into the value's own string, so a row costs no allocation once the
   // strings are as long as the values they take.
   void Read(int column, platform::SqlTextValue& value) const {
@@ -95,12 +120,14 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
             std::to_chars(number, number + sizeof number, sqlite3_column_int64(stmt_, column)).ptr - number);
         bytes = number;
         break;
-      case SQLITE_FLOAT:
-        // The shortest text that reads back as the same number.
-        size = static_cast<size_t>(
-            std::to_chars(number, number + sizeof number, sqlite3_column_double(stmt_, column)).ptr - number);
+      case SQLITE_FLOAT: {
+        // The shortest text that reads back as the same number; a zero
+        // reads 0 whatever its sign, in every row as in the first.
+        const double read = sqlite3_column_double(stmt_, column);
+        size = static_cast<size_t>(std::to_chars(number, number + sizeof number, read == 0 ? 0.0 : read).ptr - number);
         bytes = number;
         break;
+      }
       case SQLITE_BLOB:
         bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
         size = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
@@ -115,8 +142,10 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
   }
 
   static constexpr size_t kNumberText = 32;
-  QSqlQuery query_;
+  std::optional<QSqlQuery> query_;
   TSharedOpenResults open_;
+  TOwnedStatement owned_;
+  std::function<void(TOwnedStatement)> giveBack_;
   std::unique_ptr<TRowSpool> spool_;
   std::string failure_;
   sqlite3_stmt* stmt_ = nullptr;
@@ -129,6 +158,27 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
 std::unique_ptr<platform::SqlRowCursor> OpenSqliteCursor(QSqlQuery query, TSharedOpenResults open) {
   return std::make_unique<SqliteRowCursor>(std::move(query), std::move(open));
 }
+
+std::unique_ptr<platform::SqlRowCursor> OpenSqliteCursor(TOwnedStatement stmt, int firstStep, TSharedOpenResults open,
+                                                         std::function<void(TOwnedStatement)> giveBack) {
+  return std::make_unique<SqliteRowCursor>(std::move(stmt), firstStep, std::move(open), std::move(giveBack));
+}
+
+TOwnedStatement PrepareQuery(sqlite3* db, const std::string& sql, size_t markers, unsigned flags) {
+  sqlite3_stmt* prepared = nullptr;
+  const char* tail = nullptr;
+  const int made = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()) + 1, flags, &prepared, &tail);
+  TOwnedStatement stmt(prepared);
+  if (made != SQLITE_OK || !stmt || !sqlite3_stmt_readonly(prepared) || sqlite3_column_count(prepared) == 0 ||
+      static_cast<size_t>(sqlite3_bind_parameter_count(prepared)) != markers)
+    return nullptr;
+  // Qt's driver runs one statement: nothing but blanks may follow it.
+  for (; tail && *tail; ++tail)
+    if (!std::isspace(static_cast<unsigned char>(*tail))) return nullptr;
+  return stmt;
+}
+
+void TStatementFinalize::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
 
 TRowSpool::TRowSpool(sqlite3_stmt* stmt, bool current) {
   if (sqlite3_open_v2(kPrivateFile, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {

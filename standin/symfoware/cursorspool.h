@@ -7,8 +7,10 @@
 
 #include <QSqlQuery>
 
+#include <functional>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "platform/sqlbackend.h"
 
@@ -49,5 +51,22 @@ using TSharedOpenResults = std::shared_ptr<TOpenResults>;
 // The rows of an executed query, read straight from SQLite as UTF-8; the
 // cursor is among `open` for as long as it lives.
 std::unique_ptr<platform::SqlRowCursor> OpenSqliteCursor(QSqlQuery query, TSharedOpenResults open);
+
+// A statement the stand-in prepared itself, finalized with the pointer.
+struct TStatementFinalize {
+  void operator()(sqlite3_stmt* stmt) const noexcept;
+};
+using TOwnedStatement = std::unique_ptr<sqlite3_stmt, TStatementFinalize>;
+
+// `sql` prepared as one query that reads, with `markers` markers to bind,
+// as Qt's driver would run it; none for any other text (that one prepare
+// refused among them), which then goes Qt's way.
+TOwnedStatement PrepareQuery(sqlite3* db, const std::string& sql, size_t markers, unsigned flags = 0);
+
+// The same for a statement stepped once with `firstStep` (a row or the
+// end), which the cursor then owns: the first row is the one it stands on.
+// When done, it hands the statement to `giveBack`, when given.
+std::unique_ptr<platform::SqlRowCursor> OpenSqliteCursor(TOwnedStatement stmt, int firstStep, TSharedOpenResults open,
+                                                         std::function<void(TOwnedStatement)> giveBack = {});
 
 }  // namespace symfoware

@@ -1,5 +1,7 @@
 #include "standin/symfoware/keptruns.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -24,6 +26,8 @@ constexpr size_t kMostKeptHoles = 1000;
 // splices only longer ones), and a string of as many digits is no exact
 // number; a longer one stays part of the shape.
 constexpr size_t kPlainIntegerDigits = kDoubleDigits;
+// The function a sequence's next value is taken through.
+constexpr char kSequenceValueFunction[] = "NEXTVAL";
 // The stand-in values: integers of the longest plain width, strings no
 // statement writes, each told apart by its hole's number.
 constexpr long long kStandInInteger = 731946285000000;
@@ -261,6 +265,44 @@ const std::string* TKeptRuns::LastInsertShape(const std::string& text, std::vect
     ReadShapedValue(std::string_view(text).substr(begin, end - begin), values[insert.valueOfHole[k]]);
   }
   return &insert.shape.Text;
+}
+
+// The stand-ins of the run's text each a numbered marker; none when one
+// comes after the first ORDER or GROUP, wherever that stands, or the run
+// takes a sequence's value: its privilege is checked as it is prepared,
+// for the sequence its values name.
+std::optional<std::string> TKeptRuns::QueryOf(const TKept& kept) {
+  const auto word = [](const char* name) {
+    return [name](const Token& t) { return t.kind == Token::Word && strcasecmp(t.text.c_str(), name) == 0; };
+  };
+  const std::vector<Token>& tokens = kept.run.tokens;
+  if (std::any_of(tokens.begin(), tokens.end(), word(kSequenceValueFunction))) return std::nullopt;
+  const auto ordering = std::find_if(tokens.begin(), tokens.end(), [&](const Token& t) {
+    return word("ORDER")(t) || word("GROUP")(t);
+  });
+  std::string query;
+  size_t copied = 0;
+  for (const size_t k : kept.byText) {
+    if (ordering != tokens.end() && kept.holeAt[k] > ordering->begin) return std::nullopt;
+    query.append(kept.run.text, copied, kept.holeAt[k] - copied);
+    query += '?';
+    AppendNumber(query, k + 1);
+    copied = kept.holeAt[k] + kept.standIns[k].size();
+  }
+  query.append(kept.run.text, copied, std::string::npos);
+  return query;
+}
+
+const std::string* TKeptRuns::LastQueryShape(const std::string& text, std::vector<TShapedValue>& values) {
+  if (!last_ || text.empty() || text != lastRebuilt_) return nullptr;
+  if (!last_->query) last_->query = QueryOf(*last_);
+  if (!*last_->query) return nullptr;
+  values.resize(lastHoles_.size());
+  for (size_t k = 0; k < lastHoles_.size(); ++k) {
+    const auto [begin, end] = lastHoles_[k];
+    ReadShapedValue(std::string_view(text).substr(begin, end - begin), values[k]);
+  }
+  return &**last_->query;
 }
 
 const std::string& TKeptRuns::RowShape(const std::function<std::string()>& make) {

@@ -42,6 +42,11 @@ class TKeptRuns {
   // lasts until the next Run. None otherwise, or when the kept shape's
   // values are not its holes one for one.
   const std::string* LastInsertShape(const std::string& text, std::vector<TShapedValue>& values);
+  // The same for a query: the kept run's text with a numbered marker in
+  // each hole, for a statement prepared once for its shape. None where a
+  // hole's value could mean more than a value: after ORDER or GROUP (an
+  // integer there names a column).
+  const std::string* LastQueryShape(const std::string& text, std::vector<TShapedValue>& values);
   void Forget() {
     kept_.clear();
     last_ = nullptr;
@@ -65,6 +70,7 @@ class TKeptRuns {
       std::vector<size_t> valueOfHole;
     };
     std::optional<std::optional<TInsert>> insert;
+    std::optional<std::optional<std::string>> query;
   };
   // What RowShape gives when the statement's run is not kept.
   std::string unkeptRowShape_;
@@ -83,6 +89,7 @@ class TKeptRuns {
   static void Rebuild(const TKept& kept, const std::string& sql, const TShape& shape, TStatementRun& run,
                       std::vector<std::pair<size_t, size_t>>& holesAt);
   static std::optional<TKept::TInsert> InsertOf(const TKept& kept);
+  static std::optional<std::string> QueryOf(const TKept& kept);
 
   std::unordered_map<std::string, TKept> kept_;
   TShape shape_;

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <string_view>
 
 #include <QString>
@@ -33,15 +34,19 @@ TFieldType FieldTypeOfCode(const std::string& code) {
 // SQLite names the table behind a view's column too; only a table the
 // statement names itself is the result's base table, so a view's result
 // stays without one (read-only).
-void SetBaseColumn(sqlite3_stmt* stmt, int column, platform::SqlFieldDef& field) {
+void SetBaseColumn(sqlite3_stmt* stmt, int column, std::string_view text, platform::SqlFieldDef& field) {
   const char* schema = sqlite3_column_database_name(stmt, column);
   const char* table = sqlite3_column_table_name(stmt, column);
   const char* origin = sqlite3_column_origin_name(stmt, column);
-  const char* sql = sqlite3_sql(stmt);
-  if (!schema || !table || !origin || !sql) return;
-  const std::string_view text(sql), name(table);
+  if (!schema || !table || !origin) return;
+  const std::string_view name(table);
+  if (name.empty()) return;
+  const int first = std::toupper(static_cast<unsigned char>(name.front()));
   for (size_t at = 0; at + name.size() <= text.size(); ++at) {
-    if (strncasecmp(text.data() + at, name.data(), name.size()) != 0) continue;
+    // Most places differ at their first letter already.
+    if (std::toupper(static_cast<unsigned char>(text[at])) != first ||
+        strncasecmp(text.data() + at, name.data(), name.size()) != 0)
+      continue;
     const size_t end = at + name.size();
     const bool startsWord = at == 0 || !platform::IsSqlNameChar(text[at - 1]);
     const bool endsWord = end >= text.size() || !platform::IsSqlNameChar(text[end]);
@@ -66,12 +71,41 @@ bool ColumnNullable(sqlite3_stmt* stmt, int column) {
   return !notNull && !primaryKey;
 }
 
+// The type Qt gives a column without a declared type: its value's.
+TFieldType StoredType(int storage) {
+  switch (storage) {
+    case SQLITE_INTEGER:
+      return TFieldType::ftInteger;
+    case SQLITE_FLOAT:
+      return TFieldType::ftFloat;
+    case SQLITE_BLOB:
+      return TFieldType::ftBlob;
+    case SQLITE_TEXT:
+      return TFieldType::ftString;
+    default:
+      return TFieldType::ftUnknown;
+  }
+}
+
 }  // namespace
 
-void DescribeResultFields(sqlite3_stmt* stmt, std::map<std::string, ColumnType, std::less<>>& declaredTypes,
+std::vector<platform::SqlFieldDef> StatementFields(sqlite3_stmt* stmt, bool hasRow, std::string_view sql,
+                                                   std::map<std::string, ColumnType, std::less<>>& declaredTypes) {
+  std::vector<platform::SqlFieldDef> fields(static_cast<size_t>(sqlite3_column_count(stmt)));
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const int column = static_cast<int>(i);
+    if (!sqlite3_column_decltype(stmt, column) && hasRow) fields[i].type = StoredType(sqlite3_column_type(stmt, column));
+  }
+  DescribeResultFields(stmt, sql, declaredTypes, fields);
+  return fields;
+}
+
+void DescribeResultFields(sqlite3_stmt* stmt, std::string_view sql,
+                          std::map<std::string, ColumnType, std::less<>>& declaredTypes,
                           std::vector<platform::SqlFieldDef>& fields) {
   for (size_t i = 0; i < fields.size(); ++i) {
     int column = static_cast<int>(i);
+    if (const char* name = sqlite3_column_name(stmt, column)) fields[i].name = name;
     const char* declared = sqlite3_column_decltype(stmt, column);
     if (!declared) continue;
     auto known = declaredTypes.find(declared);
@@ -85,7 +119,7 @@ void DescribeResultFields(sqlite3_stmt* stmt, std::map<std::string, ColumnType, 
     fields[i].precision = type.precision.isValid() ? type.precision.toInt() : -1;
     fields[i].scale = type.scale.isValid() ? type.scale.toInt() : -1;
     fields[i].nullable = ColumnNullable(stmt, column);
-    SetBaseColumn(stmt, column, fields[i]);
+    SetBaseColumn(stmt, column, sql, fields[i]);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -28,6 +29,7 @@
 
 #include "platform/odbcenv.h"
 #include "platform/sqlmarkers.h"
+#include "platform/textwidth.h"
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/catalogueversion.h"
 #include "standin/symfoware/catalogueviews.h"
@@ -42,6 +44,7 @@
 #include "standin/symfoware/functions.h"
 #include "standin/symfoware/insertshape.h"
 #include "standin/symfoware/journal.h"
+#include "standin/symfoware/keptqueries.h"
 #include "standin/symfoware/keptruns.h"
 #include "standin/symfoware/lengthcheck.h"
 #include "standin/symfoware/opensessions.h"
@@ -77,6 +80,8 @@ const char kTooManySchemas[] = "JYP9001E スタンドインのデータソース
 const char kSchemaExists[] = "JYP9002E スキーマは既に存在します: ";
 const char kConnectedUser[] = "JYP3516E 接続中の利用者は削除できません: ";
 const char kNoSuchSchema[] = "JYP9020E スキーマが存在しません: ";
+// Qt's SQLite driver's word for a failed step.
+const char kFetchFailure[] = "Unable to fetch row";
 const char kSchemaNotEmpty[] = "JYP9021E スキーマにオブジェクトが存在するため削除できません: ";
 // How often an idle program's session looks for an administrator's request
 // to end it, and a statement running meanwhile: every so many of SQLite's
@@ -112,6 +117,7 @@ class StandinSession : public platform::SqlSession {
     RegisterRoutineFunction(handle_);
     lengths_ = std::make_unique<TLengthChecks>(Database());
     shapes_ = std::make_unique<TShapedStatements>(Database());
+    queries_ = std::make_unique<TKeptQueries>(handle_);
     upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
     names_ = std::make_unique<TStatementNames>(handle_, user_, BareCatalogueViewNames());
     record_ = std::make_unique<TSessionRecord>(folder_, user_);
@@ -368,25 +374,67 @@ class StandinSession : public platform::SqlSession {
   }
 
   void Executed(const std::string& sql, const std::vector<QVariant>& values, const QSqlQuery& query) override {
+    const QVariant handle = query.result()->handle();
+    auto* stmt = handle.isValid() ? *static_cast<sqlite3_stmt* const*>(handle.constData()) : nullptr;
+    Ran(sql, values, stmt, query.lastError(), query.lastQuery());
+  }
+
+  // A query that binds nothing runs on the connection's own handle: Qt's
+  // query would convert its text, names and first row to UTF-16 and back,
+  // and make a record of its columns, more than the run costs. What Qt
+  // refuses before running (a failed prepare, markers, several statements)
+  // is left to Qt's query, which words it; a failed step is worded here as
+  // Qt's would be.
+  std::optional<OpenedRows> OpenRows(const std::string& sql, const std::string& rewritten) override {
+    if (rewritten != run_.text || run_.kind != TStatementKind::Select || !IsValidUtf8(rewritten))
+      return std::nullopt;
+    // A query of a shape seen before runs on the statement kept for it.
+    std::optional<TKeptQueries::TTaken> taken;
+    if (const std::string* shape = runs_.LastQueryShape(rewritten, keptValues_))
+      taken = queries_->Take(*shape, keptValues_);
+    if (!taken) taken.emplace(TKeptQueries::TTaken{PrepareQuery(handle_, rewritten, 0), {}});
+    TOwnedStatement& stmt = taken->stmt;
+    if (!stmt) return std::nullopt;
+    sqlite3_stmt* prepared = stmt.get();
+    const int step = sqlite3_step(prepared);
+    if (step != SQLITE_ROW && step != SQLITE_DONE) {
+      const QSqlError failure = StepFailure(step);
+      // Qt lets go of a statement that failed, and of one at its end.
+      sqlite3_reset(prepared);
+      Ran(sql, {}, prepared, failure, Q(rewritten));
+      throw SqlError(ErrorTextOf(rewritten, failure));
+    }
+    if (step == SQLITE_DONE) sqlite3_reset(prepared);
+    // Made once: a failure's value costs an allocation.
+    static const QSqlError kNoFailure;
+    Ran(sql, {}, prepared, kNoFailure, QString());
+    OpenedRows rows;
+    rows.fields = StatementFields(prepared, step == SQLITE_ROW, rewritten, declaredTypes_);
+    rows.cursor = OpenSqliteCursor(std::move(stmt), step, openResults_, std::move(taken->giveBack));
+    return rows;
+  }
+
+  // What a statement that ran leaves behind: its journal entry, its trace
+  // and its locks. `stmt` ran it; `error` is its failure, of the text `sent`.
+  void Ran(const std::string& sql, const std::vector<QVariant>& values, sqlite3_stmt* stmt, const QSqlError& error,
+           const QString& sent) {
     followedForSource_ = false;
     const TTableLocks::TOwnWork work(*tableLocks_);
     const auto locks = qScopeGuard([this] { EndStatementLocks(); });
     // Read first: the plan read for the trace below ends with a count of
     // its own.
-    const QVariant handle = query.result()->handle();
-    auto* stmt = handle.isValid() ? *static_cast<sqlite3_stmt* const*>(handle.constData()) : nullptr;
     const int rows = WritesRows(stmt) ? sqlite3_changes(sqlite3_db_handle(stmt)) : -1;
     if (trace_.Active()) {
       const int64_t millis = trace_.Elapsed();
       trace_.Write(sql, millis,
-                   query.lastError().isValid() ? std::vector<std::string>()
-                                               : runs_.Indexes([&] {
-                                                   return plans_.Indexes(handle_, rewritten_);
-                                                 }));
+                   error.isValid() ? std::vector<std::string>()
+                                   : runs_.Indexes([&] {
+                                       return plans_.Indexes(handle_, rewritten_);
+                                     }));
     }
-    if (query.lastError().isValid()) {
+    if (error.isValid()) {
       statementFailed_ = true;
-      Journalize(sql, values, -1, ErrorText(query));
+      Journalize(sql, values, -1, ErrorTextOf(sent.toStdString(), error));
       return;
     }
     Journalize(sql, values, rows, {});
@@ -447,7 +495,8 @@ class StandinSession : public platform::SqlSession {
     QVariant handle = query.result()->handle();
     auto* stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
     if (!stmt) return fields;
-    DescribeResultFields(stmt, declaredTypes_, fields);
+    const char* text = sqlite3_sql(stmt);
+    DescribeResultFields(stmt, text ? text : "", declaredTypes_, fields);
     return fields;
   }
 
@@ -613,6 +662,7 @@ class StandinSession : public platform::SqlSession {
       crossViews_ = TempViews(db);
       names_->Forget();
       runs_.Forget();
+      queries_->Forget();
       temporarySeenAt_ = -1;  // this session's DDL moves no version of its own
       crossSeenAt_ = version;
       crossRollbacks_ = rollbacks;
@@ -705,20 +755,32 @@ class StandinSession : public platform::SqlSession {
   }
 
   std::string ErrorText(const QSqlQuery& query) const override {
+    return ErrorTextOf(query.lastQuery().toStdString(), query.lastError());
+  }
+
+  // The failure `error` of the text `sent` to SQLite, in the server's words.
+  std::string ErrorTextOf(const std::string& sent, const QSqlError& error) const {
     if (EndedNow()) return StandinMessage(kEndedByAdministrator);
     if (const std::optional<std::string> refusal = privileges_->Refusal())
       return *refusal;
     QSqlDatabase db = Database();
-    // The statement as the user wrote it, not as rewritten for SQLite.
-    const std::string sent = query.lastQuery().toStdString();
     if (std::optional<std::string> several = SeveralStatementsError(handle_, sent)) return StandinMessage(*several);
     if (sent == run_.text && WritesRowsKind(run_.kind) && !lengths_->LastWritten().empty()) {
       const TOwnStatements own(*privileges_);
       if (const std::optional<std::string> keyRefusal = RowKeyRefusal(
-              db, run_.text.substr(run_.start), lengths_->LastWritten().front(), FailureText(query.lastError())))
+              db, run_.text.substr(run_.start), lengths_->LastWritten().front(), FailureText(error)))
         return StandinMessage(*keyRefusal);
     }
-    return Worded(FailureText(query.lastError()), sent == run_.text ? runSource_ : sent);
+    // The statement as the user wrote it, not as rewritten for SQLite.
+    return Worded(FailureText(error), sent == run_.text ? runSource_ : sent);
+  }
+
+  // A failed step as Qt's SQLite driver words it.
+  QSqlError StepFailure(int code) const {
+    const void* message = sqlite3_errmsg16(handle_);
+    return QSqlError(QCoreApplication::translate("QSQLiteResult", kFetchFailure),
+                     QString(reinterpret_cast<const QChar*>(message)), QSqlError::ConnectionError,
+                     QString::number(code));
   }
 
   std::string TransactionErrorText(const QSqlError& error, const char* statement) const override {
@@ -919,7 +981,8 @@ class StandinSession : public platform::SqlSession {
   std::string user_;
   std::unique_ptr<TLengthChecks> lengths_;
   std::unique_ptr<TShapedStatements> shapes_;
-  // The values of the INSERT last run by its kept shape, in room kept.
+  std::unique_ptr<TKeptQueries> queries_;
+  // The values of the statement last run by its kept shape, in room kept.
   std::vector<TShapedValue> keptValues_;
   // The connection's handle, the same while the session lives: looked up
   // through Qt's driver it costs a variant each time.

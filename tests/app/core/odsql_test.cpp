@@ -469,3 +469,224 @@ TEST_F(StandinConnectionTest, ExecSqlCountsTheRowsOfTheStatementItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a query opened for its cursor answers: its fields, its rows (or
+// the failure met reading them) and the message of a failure to run it.
+struct TCursorAnswer {
+  std::vector<std::string> fields;
+  std::vector<std::string> rows;
+  std::string error;
+  std::string journalled;
+  bool operator==(const TCursorAnswer&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TCursorAnswer& answer) {
+  for (const std::string& field : answer.fields) out << "field " << field << "\n";
+  for (const std::string& row : answer.rows) out << "row " << row << "\n";
+  return out << "error " << answer.error << "\njournalled " << answer.journalled;
+}
+
+// `keepPrepared` runs it through Qt's prepared query, the way a query with
+// markers goes; otherwise it runs as written.
+TCursorAnswer OpenForCursor(TovSQLConnection& connection, const std::string& sql, bool keepPrepared) {
+  TCursorAnswer answer;
+  TovSQLQuery q(&connection);
+  q.SetKeepPrepared(keepPrepared);
+  q.SetSQL(sql);
+  answer.error = ErrorOf([&] {
+    q.OpenCursor();
+    for (const TovFieldDef& f : q.Fields())
+      answer.fields.push_back(f.name + " " + std::to_string(static_cast<int>(f.type)) + " " + std::to_string(f.size) +
+                              " " + std::to_string(f.precision) + " " + std::to_string(f.scale) + " " +
+                              (f.nullable ? "null" : "not null") + " " + f.baseSchema + "." + f.baseTable + "." +
+                              f.baseColumn);
+    for (std::vector<platform::SqlTextValue> values; q.FetchRow(values);) {
+      std::string row;
+      for (const platform::SqlTextValue& v : values) row += (v ? "'" + *v + "'" : "NULL") + " ";
+      answer.rows.push_back(row);
+    }
+  });
+  answer.journalled = symfoware::StatementJournal().back().Error;
+  return answer;
+}
+
+// A query that binds nothing runs straight on the stand-in's own SQLite
+// handle; whatever it is, it answers as the same query run through Qt's.
+TEST_F(StandinConnectionTest, AQueryRunAsWrittenAnswersAsThroughQtsQuery) {
+  TovSQLConnection connection;
+  Logon(connection);
+  TovSQLQuery exec(&connection);
+  for (const char* sql :
+       {"CREATE SCHEMA S1",
+        "CREATE TABLE S1.T (ID INTEGER NOT NULL PRIMARY KEY, C CHAR(4), V VARCHAR(20), NV NCHAR VARYING(10), "
+        "D DECIMAL(9,2), SI SMALLINT, F DOUBLE PRECISION, R REAL, DT DATE, TM TIME, TS TIMESTAMP, "
+        "\"a\"\"b\" INTEGER, \"lower name\" VARCHAR(5))",
+        "INSERT INTO S1.T VALUES (1, 'ab', 'x''y', 'あい', 12.50, -3, 0.1, 1.5, DATE'2024-01-31', TIME'12:34:56', "
+        "TIMESTAMP'2024-01-31 12:34:56', 7, 'low')",
+        "INSERT INTO S1.T (ID) VALUES (2)", "CREATE VIEW S1.W AS SELECT ID, V FROM S1.T"}) {
+    exec.SetSQL(sql);
+    exec.ExecSQL();
+  }
+  const struct {
+    const char* sql;
+    bool fails;
+  } queries[] = {
+      {"SELECT * FROM S1.T ORDER BY ID", false},
+      {"SELECT ID, \"a\"\"b\", \"lower name\" AS \"Q\"\"x\" FROM S1.T WHERE ID = 1", false},
+      {"SELECT COUNT(*), MAX(V), 1.5, 'x', NULL, MAX(ID) + 0.5 FROM S1.T", false},
+      {"SELECT MAX(V), MIN(ID) FROM S1.T WHERE ID = 99", false},
+      {"SELECT ID * 2, V || 'z', F * 2, -0.0E0 FROM S1.T ORDER BY ID", false},
+      {"SELECT ID, V FROM S1.T WHERE ID = 99", false},
+      {"SELECT * FROM S1.W ORDER BY ID", false},
+      {"/* before */ SELECT V FROM S1.T WHERE ID = 1 -- after", false},
+      {"SELECT V FROM S1.T WHERE ID = 1;", false},
+      {"WITH Q (N) AS (SELECT ID FROM S1.T) SELECT N FROM Q ORDER BY N", false},
+      {"SELECT ID FROM S1.T WHERE ID = '?'", false},
+      // Failing as it runs, on its first row and on a later one.
+      {"SELECT ID / 0 FROM S1.T", true},
+      {"SELECT 10 / (ID - 2) FROM S1.T ORDER BY ID", true},
+      // Refused before it runs.
+      {"SELECT NOPE FROM S1.T", true},
+      {"SELECT ID FROM S1.NOTHING", true},
+      {"SELECT ID FROM S1.T; SELECT V FROM S1.T", true},
+      {"SELECT typeof(ID) FROM S1.T", true},
+      {"SELECT ID FROM", true},
+  };
+  for (const auto& query : queries) {
+    SCOPED_TRACE(query.sql);
+    const TCursorAnswer general = OpenForCursor(connection, query.sql, true);
+    EXPECT_EQ(!general.error.empty(), query.fails) << general;
+    EXPECT_EQ(OpenForCursor(connection, query.sql, false), general);
+  }
+
+  // Queries of one shape, their values apart, run on one kept statement:
+  // each answers as itself run through Qt's, values bound or not.
+  const std::vector<const char*> shapes[] = {
+      {"SELECT V, D FROM S1.T WHERE ID = 1", "SELECT V, D FROM S1.T WHERE ID = 2", "SELECT V, D FROM S1.T WHERE ID = 1"},
+      {"SELECT ID FROM S1.T WHERE V = 'x''y'", "SELECT ID FROM S1.T WHERE V = 'zz'"},
+      {"SELECT ID, V FROM S1.T WHERE ID > 0 ORDER BY (1)", "SELECT ID, V FROM S1.T WHERE ID > 0 ORDER BY (2)"},
+      {"SELECT ID, V FROM S1.T WHERE ID IN (1, 2) GROUP BY ID, V", "SELECT ID, V FROM S1.T WHERE ID IN (2, 3) GROUP BY ID, V"},
+      {"SELECT * FROM S1.W WHERE V <> 'T'", "SELECT * FROM S1.W WHERE V <> 'W'"},
+      {"SELECT ID + 1, ID FROM S1.T WHERE ID = 1", "SELECT ID + 2, ID FROM S1.T WHERE ID = 1"},
+      {"SELECT ID FROM S1.T WHERE ID / 1 = 1", "SELECT ID FROM S1.T WHERE ID / 0 = 1"},
+  };
+  for (const std::vector<const char*>& statements : shapes) {
+    for (const char* sql : statements) {
+      SCOPED_TRACE(sql);
+      const TCursorAnswer general = OpenForCursor(connection, sql, true);
+      EXPECT_EQ(OpenForCursor(connection, sql, false), general);
+    }
+  }
+
+  // Two results of one shape read at once each keep their own values.
+  TovSQLQuery first(&connection), second(&connection);
+  std::vector<platform::SqlTextValue> row;
+  for (const char* sql : {"SELECT ID FROM S1.T WHERE ID >= 1 ORDER BY ID", "SELECT ID FROM S1.T WHERE ID >= 1 ORDER BY ID"}) {
+    first.SetSQL(sql);
+    first.OpenCursor();
+    ASSERT_TRUE(first.FetchRow(row));
+    EXPECT_EQ(row.at(0), "1");
+    second.SetSQL("SELECT ID FROM S1.T WHERE ID >= 2 ORDER BY ID");
+    second.OpenCursor();
+    ASSERT_TRUE(second.FetchRow(row));
+    EXPECT_EQ(row.at(0), "2");
+    EXPECT_FALSE(second.FetchRow(row));
+    ASSERT_TRUE(first.FetchRow(row));
+    EXPECT_EQ(row.at(0), "2");
+    EXPECT_FALSE(first.FetchRow(row));
+  }
+
+  // A name keeps the double quote it holds, either way.
+  for (const bool keepPrepared : {true, false}) {
+    TovSQLQuery q(&connection);
+    q.SetKeepPrepared(keepPrepared);
+    q.SetSQL("SELECT \"a\"\"b\" AS \"Q\"\"x\" FROM S1.T");
+    q.OpenCursor();
+    ASSERT_EQ(q.Fields().size(), 1u);
+    EXPECT_EQ(q.Fields()[0].name, "Q\"x");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A query that fails, before it runs or as it runs, leaves no lock behind
+// in a transaction that has only read: another program commits at once.
+TEST_F(StandinConnectionTest, AFailedQueryLeavesNoLockBehind) {
+  TovSQLConnection reader, writer;
+  Logon(reader);
+  Logon(writer);
+  TovSQLQuery exec(&writer);
+  for (const char* sql : {"CREATE SCHEMA S1", "CREATE TABLE S1.T (ID INTEGER NOT NULL)", "INSERT INTO S1.T VALUES (1)"}) {
+    exec.SetSQL(sql);
+    exec.ExecSQL();
+  }
+  reader.BeginTrans();
+  writer.BeginTrans();
+  for (const bool keepPrepared : {false, true}) {
+    for (const char* sql : {"SELECT ID / 0 FROM S1.T", "SELECT NOPE FROM S1.T"}) {
+      SCOPED_TRACE(sql);
+      TovSQLQuery q(&reader);
+      q.SetKeepPrepared(keepPrepared);
+      q.SetSQL(sql);
+      EXPECT_THROW(q.OpenCursor(), EDatabaseError);
+      exec.SetSQL("INSERT INTO S1.T VALUES (2)");
+      EXPECT_EQ(exec.ExecSQL(), 1);
+      EXPECT_NO_THROW(writer.CommitTrans());
+      writer.BeginTrans();
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A query of a shape seen before is refused as itself: a sequence named by
+// its values is checked for the user each time, whether or not a row
+// takes its value.
+TEST_F(StandinConnectionTest, AQueryOfAKeptShapeIsRefusedAsItself) {
+  TovSQLConnection admin;
+  Logon(admin);
+  TovSQLQuery exec(&admin);
+  for (const char* sql : {"CREATE USER OTHER WITH DBMS PASSWORD 'pw2' FOR USER", "CREATE SCHEMA S1",
+                          "CREATE TABLE S1.T (ID INTEGER NOT NULL)", "INSERT INTO S1.T VALUES (1)",
+                          "CREATE SEQUENCE S1.A INCREMENT BY 1 START WITH 1",
+                          "CREATE SEQUENCE S1.B INCREMENT BY 1 START WITH 1", "GRANT SELECT ON S1.T TO OTHER",
+                          "GRANT SELECT ON SEQUENCE S1.A TO OTHER"}) {
+    exec.SetSQL(sql);
+    exec.ExecSQL();
+  }
+  TovSQLConnection other;
+  other.UserName = "OTHER";
+  other.Password = "pw2";
+  other.DataSource = "ORVTEST";
+  other.Connect();
+  const struct {
+    const char* sql;
+    bool refused;
+  } cases[] = {
+      {"SELECT NEXTVAL('S1', 'A') AS N FROM S1.T WHERE ID = 0", false},
+      {"SELECT NEXTVAL('S1', 'A') AS N FROM S1.T WHERE ID = 0", false},
+      {"SELECT NEXTVAL('S1', 'B') AS N FROM S1.T WHERE ID = 0", true},
+      {"SELECT S1.A.NEXTVAL AS N FROM S1.T WHERE ID = 0", false},
+      {"SELECT S1.B.NEXTVAL AS N FROM S1.T WHERE ID = 0", true},
+      {"SELECT ID FROM S1.T WHERE ID = 1", false},
+      {"SELECT ID FROM S1.T WHERE ID = 2", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const TCursorAnswer answer = OpenForCursor(other, c.sql, false);
+    EXPECT_EQ(answer.error.find("S1.B") != std::string::npos, c.refused) << answer;
+    EXPECT_EQ(answer, OpenForCursor(other, c.sql, true));
+  }
+  // The grant taken back: a query of a shape kept before is refused.
+  exec.SetSQL("REVOKE SELECT ON S1.T FROM OTHER");
+  exec.ExecSQL();
+  EXPECT_NE(OpenForCursor(other, "SELECT ID FROM S1.T WHERE ID = 3", false).error, "");
+}
+
+}  // namespace
