@@ -199,6 +199,16 @@ TEST_F(SQLWindow, AResultPageMakesItsGridWhenFirstShownAndShowsItsResult) {
   EXPECT_FALSE(count.grdData1->Options() & dgEditing);
   EXPECT_EQ(count.grdData1->Columns()[0].Title().Caption(), "N");
   EXPECT_EQ(ResultFrame(*form, 3), nullptr) << "the last page was never shown";
+  // The tabs' arrow keys make the page they step to as a click does.
+  tabs.setFocus();
+  QTest::keyClick(&tabs, Qt::Key_Right);
+  EXPECT_EQ(form->pagData->currentIndex(), 3);
+  ASSERT_NE(ResultFrame(*form, 3), nullptr);
+  EXPECT_TRUE(ResultFrame(*form, 3)->grdData1->isVisible());
+  EXPECT_EQ(ResultFrame(*form, 3)->grdData1->Columns()[0].Title().Caption(), "B");
+  EXPECT_FALSE(count.isVisible());
+  QTest::keyClick(&tabs, Qt::Key_Left);
+  EXPECT_TRUE(count.isVisible());
 
   // Transposed grids carry over to the pages of the next run; a run that
   // stops at a failure still shows the tabs of the pages before it. The
