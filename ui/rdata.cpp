@@ -89,7 +89,7 @@ constexpr int kTitleBand = 17;
 }  // namespace
 
 TResultData::TResultData(TDataOwner& owner, TovSQLConnection* connection) : qryData(connection), owner_(owner) {
-  if (connection != nullptr) resolver_ = std::make_unique<TovSQLResolver>(*connection);
+  if (connection != nullptr) resolver_.emplace(*connection);
   cdsData.AfterUpdateRecord = [this](TUpdateKind) {
     if (AppOption.AutoCommit && qryData.Connection() != nullptr) CommitAppliedChange(*qryData.Connection());
   };
@@ -292,7 +292,10 @@ void TfraData::SetConnection(TovSQLConnection* connection) {
 void TResultData::SetConnection(TovSQLConnection* connection) {
   CloseData();
   qryData.SetConnection(connection);
-  resolver_ = connection != nullptr ? std::make_unique<TovSQLResolver>(*connection) : nullptr;
+  if (connection != nullptr)
+    resolver_.emplace(*connection);
+  else
+    resolver_.reset();
 }
 
 void TResultData::SetSQL(const std::string& text) {
@@ -356,7 +359,7 @@ void TResultData::OpenData() {
   RestoreParameterValues(values);
   CloseData();
   cdsData.PacketRecords = TovClientDataSet::kDefaultPacketRecords;
-  cdsData.Open(qryData, cdsData.ReadOnly ? nullptr : resolver_.get());
+  cdsData.Open(qryData, cdsData.ReadOnly ? nullptr : Resolver());
   if (qryData.Fields().empty()) {
     // The statement ran but gave no result set to show.
     cdsData.Close();

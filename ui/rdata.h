@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/core/odsql.h"
@@ -83,7 +84,7 @@ class TResultData {
   // Writes the pending changes, the progress in the status bar; false when
   // Esc stopped it, the rest staying pending.
   bool ApplyWithProgress();
-  TovSQLResolver* Resolver() const { return resolver_.get(); }
+  TovSQLResolver* Resolver() { return resolver_ ? &*resolver_ : nullptr; }
 
  private:
   friend class TfraData;
@@ -93,7 +94,8 @@ class TResultData {
 
   TDataOwner& owner_;
   TfraData* frame_ = nullptr;
-  std::unique_ptr<TovSQLResolver> resolver_;
+  // In place: one allocation less for each result a window keeps.
+  std::optional<TovSQLResolver> resolver_;
   bool updateMode_ = false;
   bool editing_ = false;
 };
