@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
@@ -556,6 +557,33 @@ TEST_F(SQLWindow, RenewingAResultRunsTheWindowAgain) {
   form.fraData->cdsData.Close();
   static_cast<TDataOwner&>(form).RenewResult();
   EXPECT_TRUE(form.fraData->cdsData.Active());
+}
+
+// A later page's spreadsheet output that asks for the latest data runs
+// the window again, which makes that page anew: the output ends there and
+// the run's new pages show.
+TEST_F(SQLWindow, RenewingALaterPagesResultShowsTheNewRun) {
+  TfrmSQL* window = RunSQLWindowCommand("SELECT 7 AS N FROM RDBII_SYSTEM.RDBII_TABLE\r\n;\r\n"
+                                        "SELECT 8 AS M FROM RDBII_SYSTEM.RDBII_TABLE");
+  ASSERT_NE(window, nullptr);
+  TfrmSQL& form = *window;
+  ASSERT_EQ(form.pagData->count(), 2);
+  form.pagData->setCurrentIndex(1);
+  auto* page = dynamic_cast<TfraData*>(form.pagData->widget(1));
+  ASSERT_NE(page, nullptr);
+  AppOption.ExcelRefresh = true;
+  AppOption.ExcelDialog = true;
+  const std::string target = env.Path("renewed.xlsx");
+  env.Dialogs().QueueFile(target);
+  const QPointer<TfraData> shown(page);
+  page->btnExcel->trigger();
+  EXPECT_TRUE(shown.isNull()) << "the page was made anew";
+  ASSERT_EQ(form.pagData->count(), 2);
+  EXPECT_EQ(form.pagData->currentIndex(), 0);
+  EXPECT_EQ(form.pagData->widget(1), nullptr);
+  EXPECT_EQ(form.fraData->cdsData.AsString(0), "7");
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
+  EXPECT_EQ(Boxes(), Lines{});
 }
 
 // Each statement of a script reports the rows it changed itself, also
