@@ -100,8 +100,7 @@ class TResultData {
   bool editing_ = false;
 };
 
-// A plain widget: it draws no frame, and as a QFrame would ask the style
-// for its margins when made.
+// A plain widget: it draws no frame.
 class TfraData : public QWidget {
  public:
   TfraData(TDataOwner& owner, TovSQLConnection* connection, QWidget* parent = nullptr);
@@ -112,6 +111,7 @@ class TfraData : public QWidget {
   TResultData& Result() const { return *result_; }
 
  private:
+  // Made first: the references below are bound to its parts.
   std::unique_ptr<TResultData> result_;
 
  public:
@@ -154,11 +154,11 @@ class TfraData : public QWidget {
   int PopupColumn = 0;
   int PopupRow = 0;
 
-  // Whether editing is on (btnUpdate down), built or not; off also ends
-  // the grids' cell editing.
+  // Whether editing is on (btnUpdate down); off also ends the grids' cell
+  // editing.
   bool UpdateMode() const { return result_->UpdateMode(); }
   void SetUpdateMode(bool on) { result_->SetUpdateMode(on); }
-  // The grids' cell editing; kept for grids not yet built.
+  // The grids' cell editing.
   void SetEditing(bool on) { result_->SetEditing(on); }
 
   // Both queries and the writing of edits go to this connection; the
