@@ -178,6 +178,13 @@ void TfrmSQL::setupUi() {
   pagData = new TovPageControl(splSQL);
   fraData = new TfraData(*this, Connection(), pagData);
   pagData->addTab(fraData, QString::fromUtf8(kResultPageCaption));
+  // A result page's frame is made when the page is first shown.
+  pagData->MakePage = [this](int index) -> QWidget* {
+    TResultPage& page = resultPages_[static_cast<size_t>(index - 1)];
+    auto* frame = new TfraData(std::move(page.Kept), pagData->PageParent());
+    frame->setObjectName(QStringLiteral("fraData") + QString::number(page.Statement));
+    return frame;
+  };
   pagExplan = new QTabWidget(splSQL);
   tabExplan = new QWidget();
   auto* explanLayout = new QVBoxLayout(tabExplan);
@@ -297,17 +304,17 @@ TTransactionPort& TfrmSQL::Transactions() {
   return transactions_.emplace(ConnectionWindow->Module().Connection);
 }
 
+void TfrmSQL::ForEachKeptResult(const std::function<void(TResultData&)>& step) {
+  for (const TResultPage& page : resultPages_) step(*page.Result);
+  if (spare_) step(*spare_);
+}
+
 void TfrmSQL::DiscardResults() {
-  // The pages are the frames of the results after the first; the spare
-  // has no page.
+  // A change typed into a result is written before its page goes.
+  ForEachKeptResult([](TResultData& result) { result.CloseData(); });
   pagData->removePagesFrom(1);
-  for (const QPointer<TfraData>& frame : ResultFrames)
-    if (frame && frame != fraData) {
-      frame->CloseData();
-      delete frame.data();
-    }
-  ResultFrames.clear();
-  spare_ = nullptr;
+  resultPages_.clear();
+  spare_.reset();
   current_ = nullptr;
 }
 
@@ -315,32 +322,29 @@ std::vector<std::string> TfrmSQL::PrepareStatement(int index, bool ownFrame, con
                                                    bool paramCheck) {
   // Each result kept grows the heap a little; its pages come in at once.
   platform::PrefaultHeapGrowth();
-  TfraData* frame = fraData;
+  TResultData* result = &fraData->Result();
   if (!ownFrame) {
-    // A statement without a result set leaves its frame to the next one:
-    // only results make frames, and a frame makes its widgets when its
-    // page is first shown.
+    // A statement without a result set leaves its result to the next one:
+    // only result sets take pages, and a page makes its frame when first
+    // shown.
     if (!spare_) {
-      spare_ = new TfraData(*this, Connection(), pagData->PageParent(), TfraData::TBuild::WhenShown);
-      spare_->hide();
+      spare_ = std::make_unique<TResultData>(*this, Connection());
       spare_->ColWidthKey = kColWidthKey;
-      if (spare_->VerticalShown != fraData->VerticalShown) spare_->btnGridTypeClick();
-      ResultFrames.push_back(spare_);
     }
-    frame = spare_;
-    // Named for each statement of a run: a name it has already is kept.
-    const QString name = QStringLiteral("fraData") + QString::number(index);
-    if (frame->objectName() != name) frame->setObjectName(name);
+    // The grids of the run's pages stand as the first page's do.
+    spare_->VerticalShown = fraData->VerticalShown;
+    spareStatement_ = index;
+    result = spare_.get();
   }
-  current_ = frame;
-  frame->CloseData();
-  frame->qryDataAfterOpenClose();
-  frame->qryData.Close();
-  frame->qryData.ClearParameters();
-  frame->qryData.SetParamCheck(paramCheck);
-  frame->qryData.SetSQL(text);
+  current_ = result;
+  result->CloseData();
+  result->AfterOpenClose();
+  result->qryData.Close();
+  result->qryData.ClearParameters();
+  result->qryData.SetParamCheck(paramCheck);
+  result->qryData.SetSQL(text);
   std::vector<std::string> names;
-  for (const TovParameter& parameter : frame->qryData.Parameters()) names.push_back(parameter.Name);
+  for (const TovParameter& parameter : result->qryData.Parameters()) names.push_back(parameter.Name);
   return names;
 }
 
@@ -357,9 +361,9 @@ void TfrmSQL::OpenResult(const std::string& text) {
 }
 
 void TfrmSQL::AddResultPage(const std::string& caption) {
-  // The frame was made where the pages are: adding it moves nothing.
-  pagData->addTab(current_, Q(caption));
-  if (current_ == spare_) spare_ = nullptr;
+  // Only the spare holds a result after the first.
+  resultPages_.push_back({spare_.get(), std::move(spare_), spareStatement_});
+  pagData->addTab(Q(caption));
 }
 
 int TfrmSQL::ExecStatement() {
@@ -554,8 +558,12 @@ void TfrmSQL::cmbDBNameSelect() {
   TovSQLConnection* sql = &connection->Module().Connection;
   SQLDesign->SetConnection(connection);
   fraData->SetConnection(sql);
-  for (const QPointer<TfraData>& frame : ResultFrames)
-    if (frame && frame != fraData) frame->SetConnection(sql);
+  ForEachKeptResult([sql](TResultData& result) {
+    if (TfraData* frame = result.Frame())
+      frame->SetConnection(sql);
+    else
+      result.SetConnection(sql);
+  });
   const std::string label = cmbDBName->itemText(index).toStdString();
   setWindowTitle(Q(kSqlCaptionPrefix + label));
   SetTaskCaption(label);
@@ -585,8 +593,7 @@ bool TfrmSQL::CloseQuery() {
   // No change typed into a result is left behind unwritten.
   RunReported([this] {
     fraData->CloseData();
-    for (const QPointer<TfraData>& frame : ResultFrames)
-      if (frame) frame->CloseData();
+    ForEachKeptResult([](TResultData& result) { result.CloseData(); });
   });
   fraData->grdData1->SetDataSet(nullptr);
   fraData->grdData2->SetDataSet(nullptr);

@@ -4,8 +4,8 @@
 // connection switching and code assist.
 #pragma once
 
-#include <QPointer>
-
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,10 +100,6 @@ class TfrmSQL : public TovForm,
   QAction* btnDownColumn;
   TovStringGrid* grdColumn;
 
-  // The frames the last run made besides fraData, one per result page
-  // after the first and at most one spare; the window's children, freed at
-  // the next run or with it.
-  std::vector<QPointer<TfraData>> ResultFrames;
   // The history entry shown in the editor; -1 for none.
   int LogIndex = -1;
   TSQLRunner Runner{*this};
@@ -202,9 +198,24 @@ class TfrmSQL : public TovForm,
   std::vector<std::string> SetPlanSQL(const std::string& text) override;
   void ExecutePlan() override;
 
-  TfraData* current_ = nullptr;
-  // The made frame no result has taken yet.
-  TfraData* spare_ = nullptr;
+  // Calls `step` for the result of each page after the first and for the
+  // spare.
+  void ForEachKeptResult(const std::function<void(TResultData&)>& step);
+
+  // A result page after the first: its result, kept here until the page is
+  // first shown and its frame takes it.
+  struct TResultPage {
+    TResultData* Result;
+    std::unique_ptr<TResultData> Kept;
+    int Statement;
+  };
+  // The pages of the last run after the first, freed at the next run or
+  // with the window.
+  std::vector<TResultPage> resultPages_;
+  TResultData* current_ = nullptr;
+  // The result made that no page has taken yet, and its statement.
+  std::unique_ptr<TResultData> spare_;
+  int spareStatement_ = 0;
   // The editor row of the run's first line (a selection may start lower).
   int runFirstRow_ = 0;
   std::optional<TConnectionTransactions> transactions_;

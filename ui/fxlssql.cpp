@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -202,7 +203,11 @@ void TfraData::btnExcelClick() {
     return;
   }
   if (!cdsData.Active() || AppOption.ExcelRefresh) {
+    const QPointer<TfraData> self(this);
     owner_.RenewResult();
+    // The SQL window's run makes its later result pages anew: the frame of
+    // such a page went with it, and the new pages show the run's results.
+    if (!self) return;
     if (!cdsData.Active()) {
       MsgBox("SQL が結果を返しませんでした。", MB_ICONWARNING);
       return;

@@ -297,10 +297,21 @@ int TovPageControl::addTab(QWidget* page, const QString& caption) {
   return count() - 1;
 }
 
+int TovPageControl::addTab(const QString& caption) {
+  pages_.push_back(nullptr);
+  tabs_->addTab(caption);
+  return count() - 1;
+}
+
 // Only the page shown is in the area's layout: a layout (or a stacked
 // widget) holding every page would go through them all at each addition.
 void TovPageControl::Show(int index) {
   QWidget* page = widget(index);
+  if (!page && index >= 0 && index < static_cast<int>(pages_.size()) && MakePage) {
+    page = MakePage(index);
+    if (page->parentWidget() != area_) page->setParent(area_);
+    pages_[static_cast<size_t>(index)] = page;
+  }
   if (page == shown_) return;
   QWidget* focused = QApplication::focusWidget();
   const bool hadFocus = shown_ && focused && shown_->isAncestorOf(focused);

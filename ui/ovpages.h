@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QFrame;
@@ -79,6 +80,7 @@ class TovPageControl : public QWidget {
   ~TovPageControl() override;
 
   int count() const;
+  // The page; null for one added without a page and not yet shown.
   QWidget* widget(int index) const;
   QString tabText(int index) const { return tabs_->tabText(index); }
   int currentIndex() const { return tabs_->currentIndex(); }
@@ -88,6 +90,11 @@ class TovPageControl : public QWidget {
   QWidget* PageParent() const;
   // Appends the page, which the control takes; its index.
   int addTab(QWidget* page, const QString& caption);
+  // Appends a tab whose page MakePage makes when it is first shown: a
+  // window with thousands of pages pays only for those looked at.
+  int addTab(const QString& caption);
+  // Makes the page of tab `index`; the control takes it.
+  std::function<QWidget*(int index)> MakePage;
   // Removes and frees the pages from `index` on.
   void removePagesFrom(int index);
 

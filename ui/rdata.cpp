@@ -88,10 +88,8 @@ constexpr int kTitleBand = 17;
 
 }  // namespace
 
-TfraData::TfraData(TDataOwner& owner, TovSQLConnection* connection, QWidget* parent, TBuild build)
-    : QWidget(parent), qryData(connection), qryLob(connection), owner_(owner) {
-  setObjectName("fraData");
-  if (connection != nullptr) resolver_ = std::make_unique<TovSQLResolver>(*connection);
+TResultData::TResultData(TDataOwner& owner, TovSQLConnection* connection) : qryData(connection), owner_(owner) {
+  if (connection != nullptr) resolver_.emplace(*connection);
   cdsData.AfterUpdateRecord = [this](TUpdateKind) {
     if (AppOption.AutoCommit && qryData.Connection() != nullptr) CommitAppliedChange(*qryData.Connection());
   };
@@ -105,11 +103,29 @@ TfraData::TfraData(TDataOwner& owner, TovSQLConnection* connection, QWidget* par
   };
   updateMode_ = AppOption.UpdateMode;
   cdsData.ReadOnly = !updateMode_;
-  if (build == TBuild::Now) BuildWidgets();
+}
+
+TfraData::TfraData(TDataOwner& owner, TovSQLConnection* connection, QWidget* parent)
+    : TfraData(std::make_unique<TResultData>(owner, connection), parent) {}
+
+TfraData::TfraData(std::unique_ptr<TResultData> result, QWidget* parent)
+    : QWidget(parent),
+      result_(std::move(result)),
+      BaseSQL(result_->BaseSQL),
+      ColWidthKey(result_->ColWidthKey),
+      SortColumn(result_->SortColumn),
+      SortDescending(result_->SortDescending),
+      VerticalShown(result_->VerticalShown),
+      qryData(result_->qryData),
+      qryLob(qryData.Connection()),
+      cdsData(result_->cdsData),
+      owner_(result_->Owner()) {
+  setObjectName("fraData");
+  BuildWidgets();
+  result_->frame_ = this;
 }
 
 void TfraData::BuildWidgets() {
-  if (Built()) return;
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -118,7 +134,7 @@ void TfraData::BuildWidgets() {
   tolLeft->setIconSize(QSize(kToolButtonWidth, kToolButtonHeight));
   btnUpdate = ToolButton(tolLeft, kImageUpdate, "結果を編集可能にする");
   btnUpdate->setCheckable(true);
-  btnUpdate->setChecked(updateMode_);
+  btnUpdate->setChecked(UpdateMode());
   btnGridType = ToolButton(tolLeft, kImageGridType, "出力方向変更");
   btnExcel = ToolButton(tolLeft, kImageExcel, "結果をExcelファイルに出力する");
   btnCopy = ToolButton(tolLeft, kImageCopy, "結果をクリップボードに出力する");
@@ -153,13 +169,13 @@ void TfraData::BuildWidgets() {
     };
     grid->OnEditButtonClick = [this] { grdData1EditButtonClick(); };
     grid->OnDblClick = [this] {
-      if (updateMode_) grdData1EditButtonClick();
+      if (UpdateMode()) grdData1EditButtonClick();
     };
     grid->OnKeyDown = [this, grid](int key, Qt::KeyboardModifiers modifiers) {
       return SetNullKey(*grid, key, modifiers);
     };
   }
-  SetEditing(editing_);
+  ShowEditing();
   dtpInputDate = new QDateTimeEdit(this);
   dtpInputDate->setCalendarPopup(true);
   dtpInputDate->hide();
@@ -180,7 +196,7 @@ void TfraData::BuildWidgets() {
   for (const auto& [caption, kind] : aggregates)
     connect(mnugroup->addAction(caption), &QAction::triggered, this, Command([this, k = kind] { ShowAggregate(k); }));
 
-  connect(btnUpdate, &QAction::toggled, this, [this](bool on) { updateMode_ = on; });
+  connect(btnUpdate, &QAction::toggled, this, [this](bool on) { result_->updateMode_ = on; });
   connect(btnUpdate, &QAction::triggered, this, Command([this] { btnUpdateClick(); }));
   connect(btnGridType, &QAction::triggered, this, Command([this] { btnGridTypeClick(); }));
   connect(btnCopy, &QAction::triggered, this, Command([this] { btnCopyClick(); }));
@@ -211,34 +227,17 @@ void TfraData::BuildWidgets() {
 
   ShowGridType();
   ShowResultState();
-  if (!isVisible()) return;
-  // Built while shown: the new widgets show and take their places now.
-  for (QWidget* child : {static_cast<QWidget*>(scrButton), VerticalShown ? static_cast<QWidget*>(grdData1)
-                                                                          : static_cast<QWidget*>(grdData2)})
-    child->show();
-  layout->activate();
-}
-
-bool TfraData::event(QEvent* event) {
-  // Showing polishes it first.
-  if (event->type() == QEvent::PolishRequest && !Built()) return true;
-  return QWidget::event(event);
-}
-
-void TfraData::showEvent(QShowEvent* event) {
-  BuildWidgets();
-  QWidget::showEvent(event);
 }
 
 TfraData::~TfraData() {
-  if (!Built()) return;
+  result_->frame_ = nullptr;
   grdData1->SetDataSet(nullptr);
   grdData2->SetDataSet(nullptr);
 }
 
-void TfraData::SetUpdateMode(bool on) {
+void TResultData::SetUpdateMode(bool on) {
   updateMode_ = on;
-  if (btnUpdate != nullptr) btnUpdate->setChecked(on);
+  if (frame_ != nullptr) frame_->btnUpdate->setChecked(on);
   // Cell editing comes back with the next open of a writable result.
   if (!on) SetEditing(false);
 }
@@ -286,24 +285,31 @@ void TfraData::ShowPopup(TovDBGridBase& grid, QPoint at) {
 }
 
 void TfraData::SetConnection(TovSQLConnection* connection) {
-  CloseData();
-  qryData.SetConnection(connection);
+  result_->SetConnection(connection);
   qryLob.SetConnection(connection);
-  resolver_ = connection != nullptr ? std::make_unique<TovSQLResolver>(*connection) : nullptr;
 }
 
-void TfraData::SetSQL(const std::string& text) {
+void TResultData::SetConnection(TovSQLConnection* connection) {
+  CloseData();
+  qryData.SetConnection(connection);
+  if (connection != nullptr)
+    resolver_.emplace(*connection);
+  else
+    resolver_.reset();
+}
+
+void TResultData::SetSQL(const std::string& text) {
   BaseSQL = text;
   SortColumn.clear();
   SortDescending = false;
 }
 
-void TfraData::CloseData() {
+void TResultData::CloseData() {
   if (cdsData.Active()) {
     ApplyPending();
     // The data set closes even when its column widths cannot be kept.
     try {
-      qryDataBeforeClose();
+      if (frame_ != nullptr) frame_->qryDataBeforeClose();
     } catch (...) {
       cdsData.Close();
       throw;
@@ -312,23 +318,27 @@ void TfraData::CloseData() {
   cdsData.Close();
 }
 
-void TfraData::ApplyPending() {
+void TResultData::ApplyPending() {
   if (!cdsData.CanModify()) return;
   // A typed text the field refuses is shown and left out; the other
   // changes are still written.
-  if (Built()) VisibleGrid().StoreEditText();
+  if (frame_ != nullptr) frame_->VisibleGrid().StoreEditText();
   const bool editing = cdsData.State() != TDataSetState::dsBrowse && cdsData.Modified();
   if (editing || cdsData.ChangeCount() > 0) ApplyWithProgress();
 }
 
-void TfraData::SetEditing(bool on) {
+void TResultData::SetEditing(bool on) {
   editing_ = on;
-  if (!Built()) return;
+  if (frame_ != nullptr) frame_->ShowEditing();
+}
+
+void TfraData::ShowEditing() {
+  const bool on = result_->Editing();
   for (TovDBGridBase* grid : {static_cast<TovDBGridBase*>(grdData1), static_cast<TovDBGridBase*>(grdData2)})
     grid->SetOptions(on ? (grid->Options() | kEditOptions) : (grid->Options() & ~kEditOptions));
 }
 
-void TfraData::PrepareSQL() {
+void TResultData::PrepareSQL() {
   TSqlWaitCursor wait;
   CloseData();
   qryData.SetSQL(SortedStatement(BaseSQL, SortColumn, SortDescending));
@@ -336,10 +346,10 @@ void TfraData::PrepareSQL() {
   SetEditing(!cdsData.ReadOnly && updateMode_);
 }
 
-void TfraData::OpenData() {
+void TResultData::OpenData() {
   struct AfterOpen {
-    TfraData& frame;
-    ~AfterOpen() { frame.qryDataAfterOpenClose(); }
+    TResultData& result;
+    ~AfterOpen() { result.AfterOpenClose(); }
   } after{*this};
   TSqlWaitCursor wait;
   const TDataOwner::TKind kind = owner_.OwnerKind();
@@ -349,7 +359,7 @@ void TfraData::OpenData() {
   RestoreParameterValues(values);
   CloseData();
   cdsData.PacketRecords = TovClientDataSet::kDefaultPacketRecords;
-  cdsData.Open(qryData, cdsData.ReadOnly ? nullptr : resolver_.get());
+  cdsData.Open(qryData, cdsData.ReadOnly ? nullptr : Resolver());
   if (qryData.Fields().empty()) {
     // The statement ran but gave no result set to show.
     cdsData.Close();
@@ -362,9 +372,9 @@ void TfraData::OpenData() {
     cdsData.ReadOnly = true;
 }
 
-void TfraData::qryDataAfterOpenClose() {
+void TResultData::AfterOpenClose() {
   if (!cdsData.Active()) {
-    ShowResultState();
+    if (frame_ != nullptr) frame_->ShowResultState();
     return;
   }
   // Pending changes are dropped and the records read again; a result just
@@ -378,11 +388,10 @@ void TfraData::qryDataAfterOpenClose() {
   if (owner_.OwnerKind() != TDataOwner::TKind::TableEditor)
     for (int i = 0; i < cdsData.FieldCount(); ++i)
       if (cdsData.Fields()[i].DataType == TFieldType::ftBlob) cdsData.FieldDef(i).ReadOnly = true;
-  ShowResultState();
+  if (frame_ != nullptr) frame_->ShowResultState();
 }
 
 void TfraData::ShowResultState() {
-  if (!Built()) return;
   const bool active = cdsData.Active();
   const bool writable = active && cdsData.CanModify();
   btnCopy->setEnabled(active);
@@ -418,7 +427,7 @@ void SetItemButtons(TovDBGridBase& grid, const TovClientDataSet& data, TButtonSt
 }  // namespace
 
 void TfraData::SetButtonStyles() {
-  if (!cdsData.Active() || !Built()) return;
+  if (!cdsData.Active()) return;
   for (TovDBGridBase* grid : {static_cast<TovDBGridBase*>(grdData1), static_cast<TovDBGridBase*>(grdData2)})
     SetItemButtons(*grid, cdsData, [](TFieldType type) -> std::optional<TColumnButtonStyle> {
       return CellEditorFor(type) == TCellEditor::Memo ? TColumnButtonStyle::cbsEllipsis : TColumnButtonStyle::cbsNone;
@@ -426,7 +435,7 @@ void TfraData::SetButtonStyles() {
 }
 
 void TfraData::SetDateButtonStyles() {
-  if (!cdsData.Active() || !Built()) return;
+  if (!cdsData.Active()) return;
   for (TovDBGridBase* grid : {static_cast<TovDBGridBase*>(grdData1), static_cast<TovDBGridBase*>(grdData2)})
     SetItemButtons(*grid, cdsData, [](TFieldType type) -> std::optional<TColumnButtonStyle> {
       if (CellEditorFor(type) == TCellEditor::Calendar) return TColumnButtonStyle::cbsEllipsis;
@@ -457,7 +466,6 @@ void TfraData::ApplyColumnWidths() {
 }
 
 void TfraData::qryDataBeforeClose() {
-  if (!Built()) return;
   const int count = grdData1->Columns().Count();
   if (owner_.OwnerKind() != TDataOwner::TKind::TableEditor || ColWidthKey.empty() || count == 0 ||
       count >= kMaxSizedColumns || grdData1->Columns()[0].Title().Caption().empty())
@@ -479,7 +487,6 @@ void TfraData::btnGridTypeClick() {
 }
 
 void TfraData::ShowGridType() {
-  if (!Built()) return;
   grdData1->setVisible(VerticalShown);
   grdData2->setVisible(!VerticalShown);
   grdData1->SetDataSet(&cdsData);
@@ -498,7 +505,7 @@ void TfraData::mnuPasteClick() {
 }
 
 bool TfraData::SetNullKey(TovDBGridBase& grid, int key, Qt::KeyboardModifiers modifiers) {
-  if (key != Qt::Key_0 || !(modifiers & Qt::ControlModifier) || !updateMode_ || !cdsData.Active())
+  if (key != Qt::Key_0 || !(modifiers & Qt::ControlModifier) || !UpdateMode() || !cdsData.Active())
     return false;
   const TovField* field = grid.CurrentField();
   if (field == nullptr) return false;
@@ -508,7 +515,7 @@ bool TfraData::SetNullKey(TovDBGridBase& grid, int key, Qt::KeyboardModifiers mo
 }
 
 void TfraData::grdData1EditButtonClick() {
-  if (!cdsData.Active() || !updateMode_) return;
+  if (!cdsData.Active() || !UpdateMode()) return;
   TovDBGridBase& grid = VisibleGrid();
   const TovField* current = grid.CurrentField();
   if (current == nullptr) return;
@@ -590,8 +597,8 @@ bool TfraData::eventFilter(QObject* watched, QEvent* event) {
 void TfraData::btnUpdateClick() {
   if (!cdsData.Active()) return;
   CloseData();
-  Reopen();
-  if (updateMode_ && !cdsData.CanModify()) {
+  result_->Reopen();
+  if (UpdateMode() && !cdsData.CanModify()) {
     MsgBox("この結果セットには書き込み出来ません。", MB_ICONWARNING);
     SetUpdateMode(false);
   }
@@ -615,9 +622,9 @@ void TfraData::btnDelClick() {
     DeleteSelectedRecords(cdsData, selected);
   }
   // Esc between rows keeps the rest pending: the result is not read again.
-  if (!ApplyWithProgress()) return;
+  if (!result_->ApplyWithProgress()) return;
   CloseData();
-  cdsData.Open(qryData, cdsData.ReadOnly ? nullptr : resolver_.get());
+  cdsData.Open(qryData, cdsData.ReadOnly ? nullptr : result_->Resolver());
   qryDataAfterOpenClose();
 }
 
@@ -638,17 +645,17 @@ void TfraData::SortByField(int dataIndex) {
   } else {
     SortDescending = !SortDescending;
   }
-  Reopen();
+  result_->Reopen();
 }
 
-void TfraData::Reopen() {
+void TResultData::Reopen() {
   const std::vector<TovParameter> values = qryData.Parameters();
   PrepareSQL();
   RestoreParameterValues(values);
   OpenData();
 }
 
-void TfraData::RestoreParameterValues(const std::vector<TovParameter>& values) {
+void TResultData::RestoreParameterValues(const std::vector<TovParameter>& values) {
   // The clauses the frame adds hold no markers, so the owner's stay in place.
   std::vector<TovParameter>& now = qryData.Parameters();
   for (size_t i = 0; i < now.size() && i < values.size(); ++i)
@@ -687,7 +694,7 @@ TfraData::TObjectCountBack::~TObjectCountBack() {
   if (TovMainWindow* main = ControlOptionsWindow()) main->ShowObjectCount();
 }
 
-bool TfraData::ApplyWithProgress() {
+bool TResultData::ApplyWithProgress() {
   TSqlWaitCursor wait;
   TProgressPace pace;
   bool stopped = false;

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/core/odsql.h"
@@ -41,23 +42,87 @@ class TDataOwner {
   virtual void RenewResult() = 0;
 };
 
-// A plain widget: it draws no frame, and a window keeps thousands of them,
-// each of which as a QFrame would ask the style for its margins when made.
-class TfraData : public QWidget {
- public:
-  // When the frame makes its widgets: at once, or when it is first shown,
-  // so that a window with many result pages pays only for those looked at.
-  enum class TBuild { Now, WhenShown };
-  TfraData(TDataOwner& owner, TovSQLConnection* connection, QWidget* parent = nullptr, TBuild build = TBuild::Now);
-  ~TfraData() override;
+class TfraData;
 
+// A result of a frame apart from its widgets: the query, its records and
+// what the frame adds to the statement. A window with thousands of result
+// pages keeps only this for a page until the page is first shown.
+class TResultData {
+ public:
+  TResultData(TDataOwner& owner, TovSQLConnection* connection);
+  TResultData(const TResultData&) = delete;
+  TResultData& operator=(const TResultData&) = delete;
+
+  TovSQLQuery qryData;
+  TovClientDataSet cdsData;
   std::string BaseSQL;
   std::string ColWidthKey;
   std::string SortColumn;
   bool SortDescending = false;
   bool VerticalShown = true;
 
-  // The widgets and their actions; null until built.
+  TDataOwner& Owner() const { return owner_; }
+  // The frame showing the result; null while none does.
+  TfraData* Frame() const { return frame_; }
+  bool UpdateMode() const { return updateMode_; }
+  // Off also ends the grids' cell editing.
+  void SetUpdateMode(bool on);
+  bool Editing() const { return editing_; }
+  void SetEditing(bool on);
+  // The query and the writing of edits go to this connection; the result
+  // is closed.
+  void SetConnection(TovSQLConnection* connection);
+  void SetSQL(const std::string& text);
+  // Closes the result; a change typed into it and not yet written is
+  // written first, as stepping to another record would.
+  void CloseData();
+  void PrepareSQL();
+  void OpenData();
+  void AfterOpenClose();
+  // PrepareSQL and OpenData keeping the parameter values the owner gave.
+  void Reopen();
+  // Writes the pending changes, the progress in the status bar; false when
+  // Esc stopped it, the rest staying pending.
+  bool ApplyWithProgress();
+  TovSQLResolver* Resolver() { return resolver_ ? &*resolver_ : nullptr; }
+
+ private:
+  friend class TfraData;
+  void RestoreParameterValues(const std::vector<TovParameter>& values);
+  // Writes the edit in the grid and the cached changes, if there are any.
+  void ApplyPending();
+
+  TDataOwner& owner_;
+  TfraData* frame_ = nullptr;
+  // In place: one allocation less for each result a window keeps.
+  std::optional<TovSQLResolver> resolver_;
+  bool updateMode_ = false;
+  bool editing_ = false;
+};
+
+// A plain widget: it draws no frame.
+class TfraData : public QWidget {
+ public:
+  TfraData(TDataOwner& owner, TovSQLConnection* connection, QWidget* parent = nullptr);
+  // A frame showing a result kept without one so far.
+  TfraData(std::unique_ptr<TResultData> result, QWidget* parent = nullptr);
+  ~TfraData() override;
+
+  TResultData& Result() const { return *result_; }
+
+ private:
+  // Made first: the references below are bound to its parts.
+  std::unique_ptr<TResultData> result_;
+
+ public:
+  // The result's parts, under the names the frame's users know.
+  std::string& BaseSQL;
+  std::string& ColWidthKey;
+  std::string& SortColumn;
+  bool& SortDescending;
+  bool& VerticalShown;
+
+  // The widgets and their actions.
   TovDBGridV* grdData1 = nullptr;
   TovDBGridH* grdData2 = nullptr;
   QScrollArea* scrButton = nullptr;
@@ -82,33 +147,28 @@ class TfraData : public QWidget {
   QMenu* mnugroup = nullptr;
   // Date input over a grid cell, shown by the cell's ellipsis button.
   QDateTimeEdit* dtpInputDate = nullptr;
-  TovSQLQuery qryData;
+  TovSQLQuery& qryData;
   TovSQLQuery qryLob;
-  TovClientDataSet cdsData;
+  TovClientDataSet& cdsData;
   // The grid column or row the column pop-up menu acts on.
   int PopupColumn = 0;
   int PopupRow = 0;
 
-  bool Built() const { return grdData1 != nullptr; }
-  // Makes the widgets of a frame built when shown, showing its result.
-  void BuildWidgets();
-  // Whether editing is on (btnUpdate down), built or not; off also ends
-  // the grids' cell editing.
-  bool UpdateMode() const { return updateMode_; }
-  void SetUpdateMode(bool on);
-  // The grids' cell editing; kept for grids not yet built.
-  void SetEditing(bool on);
+  // Whether editing is on (btnUpdate down); off also ends the grids' cell
+  // editing.
+  bool UpdateMode() const { return result_->UpdateMode(); }
+  void SetUpdateMode(bool on) { result_->SetUpdateMode(on); }
+  // The grids' cell editing.
+  void SetEditing(bool on) { result_->SetEditing(on); }
 
   // Both queries and the writing of edits go to this connection; the
   // queries are closed.
   void SetConnection(TovSQLConnection* connection);
-  void SetSQL(const std::string& text);
-  // Closes the result; a change typed into it and not yet written is
-  // written first, as stepping to another record would.
-  void CloseData();
-  void PrepareSQL();
-  void OpenData();
-  void qryDataAfterOpenClose();
+  void SetSQL(const std::string& text) { result_->SetSQL(text); }
+  void CloseData() { result_->CloseData(); }
+  void PrepareSQL() { result_->PrepareSQL(); }
+  void OpenData() { result_->OpenData(); }
+  void qryDataAfterOpenClose() { result_->AfterOpenClose(); }
   // Saves the column widths; run before qryData closes.
   void qryDataBeforeClose();
   void btnCopyClick();
@@ -133,13 +193,13 @@ class TfraData : public QWidget {
  protected:
   // The calendar of dtpInputDate closing up.
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // A frame not built yet is polished when first shown, not as soon as
-  // the event loop runs: a run leaves thousands that may never show.
-  bool event(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
+  friend class TResultData;
+  void BuildWidgets();
   TovDBGridBase& VisibleGrid() const;
+  // The grids' options for the result's cell editing.
+  void ShowEditing();
   void DrawCell(const TovDBGridBase& grid, const TovDBGridBase::TDrawCellInfo& info, bool transposed);
   // The grid shown (VerticalShown) and both grids on the data set.
   void ShowGridType();
@@ -151,20 +211,12 @@ class TfraData : public QWidget {
   void PickDate(TovDBGridBase& grid, const TovField& field);
   void dtpInputdateChange();
   void dtpInputDateCloseUp();
-  // PrepareSQL and OpenData keeping the parameter values the owner gave.
-  void Reopen();
-  void RestoreParameterValues(const std::vector<TovParameter>& values);
   void ShowPopup(TovDBGridBase& grid, QPoint at);
   void ApplyColumnWidths();
-  // Writes the edit in the grid and the cached changes, if there are any.
-  void ApplyPending();
   void Navigate(void (TovClientDataSet::*move)());
   std::function<std::string(int)> FieldComments() const;
   // Shows the number of the record being written out of `count`.
   static std::function<void(int)> ProgressTo(int count);
-  // Writes the pending changes, the progress in the status bar; false when
-  // Esc stopped it, the rest staying pending.
-  bool ApplyWithProgress();
   // Shows the main window's object count again when a whole-result output
   // ends, whatever happened.
   struct TObjectCountBack {
@@ -175,7 +227,4 @@ class TfraData : public QWidget {
   };
 
   TDataOwner& owner_;
-  std::unique_ptr<TovSQLResolver> resolver_;
-  bool updateMode_ = false;
-  bool editing_ = false;
 };

@@ -160,6 +160,10 @@ bool CollectOutput(const std::string& commandLine, std::vector<std::string>& lin
 }  // namespace
 
 TSqlWaitCursor::TSqlWaitCursor() : shown_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+  // Within another wait the cursor is busy already: a run's statements
+  // each open one, and each change of cursor visits every window.
+  const QCursor* current = shown_ ? QGuiApplication::overrideCursor() : nullptr;
+  shown_ = shown_ && (current == nullptr || current->shape() != Qt::BusyCursor);
   if (shown_) QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
 }
 

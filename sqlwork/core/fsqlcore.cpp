@@ -159,10 +159,15 @@ void TSQLRunner::RunPlan(TPlanFramePort& plan, const std::vector<std::string>& e
 }
 
 bool TSQLRunner::SyncParamGrid(const std::vector<std::string>& names) {
+  // Without parameters the grid only hides: its rows are not read, as a
+  // script's every statement would.
+  if (names.empty()) {
+    port_.ShowParamGrid({});
+    return false;
+  }
   TParamGrid grid = port_.ParamGrid();
   const bool changed = SyncParamRows(grid, names);
   port_.ShowParamGrid(grid);
-  if (names.empty()) return false;
   if (changed) {
     port_.SetStatusText(kEnterBindValues);
     return true;

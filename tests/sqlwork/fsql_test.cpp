@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
@@ -61,6 +62,13 @@ using Items = std::vector<TCodeAssistItem>;
 
 using testing_sqlwork::SQLWindow;
 
+// The result frames made in the window.
+size_t Frames(const QWidget& window) {
+  const QList<QObject*> children = window.findChildren<QObject*>();
+  return static_cast<size_t>(
+      std::count_if(children.begin(), children.end(), [](QObject* c) { return dynamic_cast<TfraData*>(c); }));
+}
+
 TEST_F(SQLWindow, OpensRunsSwitchesAndClosesWithItsConnectionWindow) {
   TfrmObject* first = Logon();
   first->ExecSQL("CREATE SCHEMA S");
@@ -95,10 +103,11 @@ TEST_F(SQLWindow, OpensRunsSwitchesAndClosesWithItsConnectionWindow) {
   EXPECT_EQ(form->pagData->tabText(1).toStdString(), "結果2");
   EXPECT_EQ(form->fraData->cdsData.RecordCount(), 2);
   EXPECT_EQ(form->fraData->cdsData.AsString(0), "11");
+  EXPECT_EQ(Frames(*form), 1u) << "the window's own frame alone until a page shows";
+  form->pagData->setCurrentIndex(1);
   auto* second_result = dynamic_cast<TfraData*>(form->pagData->widget(1));
   ASSERT_NE(second_result, nullptr);
-  EXPECT_EQ(form->ResultFrames, std::vector<QPointer<TfraData>>{second_result}) << "the update made no frame";
-  EXPECT_EQ(second_result->objectName().toStdString(), "fraData2");
+  EXPECT_EQ(second_result->objectName().toStdString(), "fraData2") << "named for its statement";
   EXPECT_EQ(second_result->cdsData.AsString(0), "22");
   EXPECT_EQ(Panel2().rfind("処理時間：00:00:0", 0), 0u) << Panel2();
   EXPECT_FALSE(second->DataModule->Connection.InTransaction()) << "each statement committed";
@@ -504,8 +513,9 @@ TEST_F(SQLWindow, TheSqlWindowCommandRunsItsText) {
   EXPECT_TRUE(form->fraData->cdsData.Active());
 }
 
-// Only results make frames: the statements between them share one spare
-// frame, which the next result takes.
+// Only results take pages: the statements between them share one spare
+// result, which the next result set takes. A page makes its frame when
+// first shown.
 TEST_F(SQLWindow, StatementsWithoutResultsMakeNoFrames) {
   TfrmObject* connection = Logon();
   connection->ExecSQL("CREATE SCHEMA S");
@@ -522,15 +532,13 @@ TEST_F(SQLWindow, StatementsWithoutResultsMakeNoFrames) {
   EXPECT_EQ(env.Dialogs().messages.size(), 1u);
   ASSERT_EQ(form->pagData->count(), 2);
   EXPECT_TRUE(form->pagData->tabBar()->isVisible()) << "the tabs are shown again after the run";
+  EXPECT_EQ(Frames(*form), 1u) << "the window's own frame alone";
+  form->pagData->setCurrentIndex(1);
   auto* second = dynamic_cast<TfraData*>(form->pagData->widget(1));
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->cdsData.AsString(0), "20");
-  EXPECT_EQ(form->ResultFrames.size(), 2u) << "the second page's frame and one spare";
-  EXPECT_EQ(form->ResultFrames.front(), second);
-  int frames = 0;
-  for (const QObject* child : form->findChildren<QObject*>())
-    frames += dynamic_cast<const TfraData*>(child) != nullptr;
-  EXPECT_EQ(frames, 3) << "the window's own, the second page's and the spare";
+  EXPECT_EQ(Frames(*form), 2u) << "and the page shown";
+  form->pagData->setCurrentIndex(0);
 
   // A run while the window is hidden leaves the tabs to show with it.
   QWidget* frame = form->parentWidget();
@@ -549,6 +557,33 @@ TEST_F(SQLWindow, RenewingAResultRunsTheWindowAgain) {
   form.fraData->cdsData.Close();
   static_cast<TDataOwner&>(form).RenewResult();
   EXPECT_TRUE(form.fraData->cdsData.Active());
+}
+
+// A later page's spreadsheet output that asks for the latest data runs
+// the window again, which makes that page anew: the output ends there and
+// the run's new pages show.
+TEST_F(SQLWindow, RenewingALaterPagesResultShowsTheNewRun) {
+  TfrmSQL* window = RunSQLWindowCommand("SELECT 7 AS N FROM RDBII_SYSTEM.RDBII_TABLE\r\n;\r\n"
+                                        "SELECT 8 AS M FROM RDBII_SYSTEM.RDBII_TABLE");
+  ASSERT_NE(window, nullptr);
+  TfrmSQL& form = *window;
+  ASSERT_EQ(form.pagData->count(), 2);
+  form.pagData->setCurrentIndex(1);
+  auto* page = dynamic_cast<TfraData*>(form.pagData->widget(1));
+  ASSERT_NE(page, nullptr);
+  AppOption.ExcelRefresh = true;
+  AppOption.ExcelDialog = true;
+  const std::string target = env.Path("renewed.xlsx");
+  env.Dialogs().QueueFile(target);
+  const QPointer<TfraData> shown(page);
+  page->btnExcel->trigger();
+  EXPECT_TRUE(shown.isNull()) << "the page was made anew";
+  ASSERT_EQ(form.pagData->count(), 2);
+  EXPECT_EQ(form.pagData->currentIndex(), 0);
+  EXPECT_EQ(form.pagData->widget(1), nullptr);
+  EXPECT_EQ(form.fraData->cdsData.AsString(0), "7");
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
+  EXPECT_EQ(Boxes(), Lines{});
 }
 
 // Each statement of a script reports the rows it changed itself, also

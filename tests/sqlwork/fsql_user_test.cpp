@@ -143,13 +143,12 @@ size_t DataGrids(const QWidget& window) {
       std::count_if(widgets.begin(), widgets.end(), [](QWidget* w) { return dynamic_cast<TovDBGridBase*>(w); }));
 }
 
-TfraData& ResultFrame(TfrmSQL& form, int index) {
-  return *dynamic_cast<TfraData*>(form.pagData->widget(index));
-}
+// The frame of result page `index`; null while the page was never shown.
+TfraData* ResultFrame(TfrmSQL& form, int index) { return dynamic_cast<TfraData*>(form.pagData->widget(index)); }
 
-// A result page makes its grids and tool bar when first shown: one never
-// looked at costs none, and one shown after the run shows its records with
-// the commands, editing state and grid direction of its result.
+// A result page makes its frame when first shown: one never looked at
+// costs no widget, and one shown after the run shows its records with the
+// commands, editing state and grid direction of its result.
 TEST_F(SQLWindow, AResultPageMakesItsGridWhenFirstShownAndShowsItsResult) {
   TfrmObject* connection = Logon();
   connection->ExecSQL("CREATE SCHEMA S");
@@ -169,13 +168,13 @@ TEST_F(SQLWindow, AResultPageMakesItsGridWhenFirstShownAndShowsItsResult) {
   TovTabStrip& tabs = *form->pagData->tabBar();
   for (int i = 0; i < tabs.count(); ++i) EXPECT_FALSE(tabs.tabRect(i).isEmpty()) << i;
   EXPECT_EQ(tabs.tabText(3).toStdString(), "結果4");
-  for (int page : {1, 2, 3}) EXPECT_FALSE(ResultFrame(*form, page).Built()) << page;
+  for (int page : {1, 2, 3}) EXPECT_EQ(ResultFrame(*form, page), nullptr) << page;
   EXPECT_EQ(DataGrids(*form), 2u) << "the first page's grids alone";
 
   // A writable result: editing on as the option gives it, every record shown.
   ClickResultTab(*form, 1);
-  TfraData& rows = ResultFrame(*form, 1);
-  ASSERT_TRUE(rows.Built());
+  ASSERT_NE(ResultFrame(*form, 1), nullptr);
+  TfraData& rows = *ResultFrame(*form, 1);
   EXPECT_TRUE(rows.testAttribute(Qt::WA_WState_Polished)) << "polished by its showing";
   EXPECT_EQ(DataGrids(*form), 4u) << "the shown page's grids alone joined";
   ASSERT_TRUE(rows.grdData1->isVisible());
@@ -191,15 +190,25 @@ TEST_F(SQLWindow, AResultPageMakesItsGridWhenFirstShownAndShowsItsResult) {
   rows.grdData1->CopyToClipboard();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "1\tone\r\n2\ttwo\r\n3\tthree\r\n");
 
-  // A count has no table to write to: editing went off while unbuilt.
+  // A count has no table to write to: editing went off before its frame was made.
   ClickResultTab(*form, 2);
-  TfraData& count = ResultFrame(*form, 2);
-  ASSERT_TRUE(count.Built());
+  ASSERT_NE(ResultFrame(*form, 2), nullptr);
+  TfraData& count = *ResultFrame(*form, 2);
   EXPECT_FALSE(count.btnUpdate->isChecked());
   EXPECT_FALSE(count.btnIns->isEnabled());
   EXPECT_FALSE(count.grdData1->Options() & dgEditing);
   EXPECT_EQ(count.grdData1->Columns()[0].Title().Caption(), "N");
-  EXPECT_FALSE(ResultFrame(*form, 3).Built()) << "the last page was never shown";
+  EXPECT_EQ(ResultFrame(*form, 3), nullptr) << "the last page was never shown";
+  // The tabs' arrow keys make the page they step to as a click does.
+  tabs.setFocus();
+  QTest::keyClick(&tabs, Qt::Key_Right);
+  EXPECT_EQ(form->pagData->currentIndex(), 3);
+  ASSERT_NE(ResultFrame(*form, 3), nullptr);
+  EXPECT_TRUE(ResultFrame(*form, 3)->grdData1->isVisible());
+  EXPECT_EQ(ResultFrame(*form, 3)->grdData1->Columns()[0].Title().Caption(), "B");
+  EXPECT_FALSE(count.isVisible());
+  QTest::keyClick(&tabs, Qt::Key_Left);
+  EXPECT_TRUE(count.isVisible());
 
   // Transposed grids carry over to the pages of the next run; a run that
   // stops at a failure still shows the tabs of the pages before it. The
@@ -212,8 +221,8 @@ TEST_F(SQLWindow, AResultPageMakesItsGridWhenFirstShownAndShowsItsResult) {
   EXPECT_EQ(form->pagData->currentIndex(), 0);
   EXPECT_FALSE(tabs.tabRect(1).isEmpty());
   ClickResultTab(*form, 1);
-  TfraData& transposed = ResultFrame(*form, 1);
-  ASSERT_TRUE(transposed.Built());
+  ASSERT_NE(ResultFrame(*form, 1), nullptr);
+  TfraData& transposed = *ResultFrame(*form, 1);
   EXPECT_FALSE(transposed.VerticalShown);
   EXPECT_TRUE(transposed.grdData2->isVisible());
   EXPECT_FALSE(transposed.grdData1->isVisible());

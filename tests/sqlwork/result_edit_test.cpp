@@ -24,6 +24,7 @@
 #include "ui/core/ovworkbook.h"
 #include "ui/core/rdatacore.h"
 #include "ui/ovgrid.h"
+#include "ui/ovpages.h"
 #include "ui/rdata.h"
 
 namespace {
@@ -95,15 +96,30 @@ TEST_F(ResultGrids, TheBindGridKeepsItsNamesWhileValuesAreTyped) {
 
 // A change typed into a one-row result and confirmed with Return has no
 // other record to step to; it is written when editing is switched off,
-// another statement runs or the window closes, never dropped.
+// another statement runs or the window closes, never dropped; on a later
+// result page as on the first.
 TEST_F(ResultGrids, AChangeTypedIntoAResultIsWrittenBeforeTheResultGoes) {
+  constexpr char kOneResult[] = "SELECT A, B FROM S.T";
+  constexpr char kTwoResults[] = "SELECT A FROM S.T\r\n;\r\nSELECT A, B FROM S.T";
   struct Case {
     const char* how;
-    std::function<void(ResultGrids&, TfrmSQL&)> leave;
+    const char* script;
+    int page;
+    std::function<void(ResultGrids&, TfrmSQL&, TfraData&)> leave;
   } cases[] = {
-      {"editing switched off", [](ResultGrids&, TfrmSQL& form) { form.fraData->btnUpdate->trigger(); }},
-      {"another statement", [](ResultGrids& test, TfrmSQL&) { test.Run("SELECT A FROM S.T"); }},
-      {"the window closed", [](ResultGrids& test, TfrmSQL& form) {
+      {"editing switched off", kOneResult, 0,
+       [](ResultGrids&, TfrmSQL&, TfraData& frame) { frame.btnUpdate->trigger(); }},
+      {"another statement", kOneResult, 0,
+       [](ResultGrids& test, TfrmSQL&, TfraData&) { test.Run("SELECT A FROM S.T"); }},
+      {"the window closed", kOneResult, 0,
+       [](ResultGrids& test, TfrmSQL& form, TfraData&) {
+         CloseFrame(&form);
+         test.form_ = nullptr;
+       }},
+      {"a second page's result run again", kTwoResults, 1,
+       [](ResultGrids& test, TfrmSQL&, TfraData&) { test.Run("SELECT A FROM S.T"); }},
+      {"a second page's window closed", kTwoResults, 1,
+       [](ResultGrids& test, TfrmSQL& form, TfraData&) {
          CloseFrame(&form);
          test.form_ = nullptr;
        }},
@@ -114,15 +130,19 @@ TEST_F(ResultGrids, AChangeTypedIntoAResultIsWrittenBeforeTheResultGoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     const std::string typed = std::string("x") + std::to_string(&c - cases);
-    TfrmSQL* form = Run("SELECT A, B FROM S.T");
+    TfrmSQL* form = Run(c.script);
     ASSERT_NE(form, nullptr);
-    TfraData& frame = *form->fraData;
+    TovTabStrip& tabs = *form->pagData->tabBar();
+    QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(c.page).center());
+    auto* shown = dynamic_cast<TfraData*>(form->pagData->widget(c.page));
+    ASSERT_NE(shown, nullptr);
+    TfraData& frame = *shown;
     ASSERT_TRUE(frame.btnUpdate->isChecked());
     ASSERT_EQ(frame.cdsData.RecordCount(), 1);
     TypeIntoCell(frame, 1, typed);
     EXPECT_EQ(frame.cdsData.AsString(1), typed);
     EXPECT_EQ(Value(*connection, "SELECT B FROM S.T"), "one") << "Return alone steps to no other record";
-    c.leave(*this, *form);
+    c.leave(*this, *form, frame);
     EXPECT_EQ(Value(*connection, "SELECT B FROM S.T"), typed);
     EXPECT_EQ(Boxes(), Lines{});
     connection->ExecSQL("UPDATE S.T SET B = 'one'");

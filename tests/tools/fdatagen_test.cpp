@@ -279,7 +279,7 @@ TEST_F(DataGenerate, TheTableEditorsGenerateOpensTheGeneratorThroughTheProgram) 
     // The test: 100 rows in a temporary copy, the table untouched.
     env.Dialogs().QueueMessage(kIdYes);
     form.actTest->trigger();
-    if (form.fraData->Built()) seen.TestRows = static_cast<int>(form.fraData->cdsData.RecordCount());
+    seen.TestRows = static_cast<int>(form.fraData->cdsData.RecordCount());
     // The generation: 120 rows, one failing; commits at 50, 100 and 119.
     form.txtCount->setText("120");
     env.Dialogs().QueueMessage(kIdYes);

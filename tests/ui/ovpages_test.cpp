@@ -101,3 +101,49 @@ TEST(PageControl, ManyPagesScrollSwitchAndGo) {
   QApplication::processEvents();
   EXPECT_FALSE(left->isVisible()) << "one tab fits";
 }
+
+// Tabs added without their pages: a page is made when its tab is first
+// clicked or stepped to, once, and is then kept; one never shown is never
+// made, and the made ones go with their tabs.
+TEST(PageControl, PagesAddedWithoutWidgetsAreMadeWhenFirstShown) {
+  constexpr int kLazyPages = 4;
+  TovPageControl pages;
+  std::vector<int> asked;
+  std::vector<QPointer<QWidget>> made(kLazyPages);
+  pages.MakePage = [&](int index) -> QWidget* {
+    asked.push_back(index);
+    made[static_cast<size_t>(index)] = new QLabel(Caption(index), pages.PageParent());
+    return made[static_cast<size_t>(index)];
+  };
+  auto* first = new QLabel(Caption(0));
+  pages.addTab(first, Caption(0));
+  for (int i = 1; i < kLazyPages; ++i) EXPECT_EQ(pages.addTab(Caption(i)), i);
+  pages.resize(400, 300);
+  pages.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
+  TovTabStrip& strip = *pages.tabBar();
+  EXPECT_TRUE(asked.empty()) << "none made before it shows";
+  for (int i = 1; i < kLazyPages; ++i) EXPECT_EQ(pages.widget(i), nullptr) << i;
+  EXPECT_EQ(pages.tabText(kLazyPages - 1), Caption(kLazyPages - 1));
+
+  ClickTab(strip, 2);
+  EXPECT_EQ(pages.currentIndex(), 2);
+  ASSERT_EQ(asked, std::vector<int>{2});
+  EXPECT_EQ(pages.widget(2), made[2]);
+  EXPECT_TRUE(made[2]->isVisible());
+  EXPECT_EQ(made[2]->parentWidget(), pages.PageParent());
+  EXPECT_FALSE(first->isVisible());
+  QTest::keyClick(&strip, Qt::Key_Left);
+  EXPECT_TRUE(made[1]->isVisible());
+  ClickTab(strip, 2);
+  EXPECT_EQ(asked, (std::vector<int>{2, 1})) << "a page is made once";
+  EXPECT_FALSE(made[1]->isVisible());
+  EXPECT_EQ(pages.widget(3), nullptr) << "never shown";
+
+  pages.removePagesFrom(1);
+  EXPECT_EQ(pages.count(), 1);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_TRUE(made[1].isNull());
+  EXPECT_TRUE(made[2].isNull());
+  EXPECT_EQ(asked.size(), 2u);
+}

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/ovoptions.h"
+#include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
 #include "editor/ovmemo.h"
 #include "platform/inifile.h"
@@ -895,3 +896,22 @@ TEST_F(DataFrame, AStatementWithoutResultSetIsRefusedByTheFrameQuery) {
 }
 
 }  // namespace
+
+// A frame's open within a run's wait: the inner wait keeps the busy cursor
+// until the outer one ends, which leaves none.
+TEST(SqlWaitCursor, ANestedWaitKeepsTheBusyCursorUntilTheOuterEnds) {
+  const auto busy = [] {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor != nullptr && cursor->shape() == Qt::BusyCursor;
+  };
+  {
+    TSqlWaitCursor outer;
+    EXPECT_TRUE(busy());
+    {
+      TSqlWaitCursor inner;
+      EXPECT_TRUE(busy());
+    }
+    EXPECT_TRUE(busy()) << "the outer wait goes on";
+  }
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}

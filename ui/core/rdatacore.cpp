@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "app/core/zarur.h"
 #include "platform/inifile.h"
@@ -117,26 +118,38 @@ const char* AggregateLabel(TAggregate kind) {
   return "";
 }
 
+// Calls `step` with each line of the text, cut at CR LF, CR or LF; a break
+// at the end starts no line.
+template <class F>
+void ForEachLine(const std::string& text, F step) {
+  const std::string_view all(text);
+  size_t start = 0;
+  while (start < all.size()) {
+    const size_t end = all.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      step(all.substr(start));
+      return;
+    }
+    step(all.substr(start, end - start));
+    start = end + ((all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n') ? 2 : 1);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> StatementLines(const std::string& text) {
   std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-  }
+  ForEachLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 
 std::string LinesText(const std::string& text) {
   std::string out;
-  for (const std::string& line : StatementLines(text)) out += line + kRecordEnd;
+  out.reserve(text.size() + std::string_view(kRecordEnd).size());
+  ForEachLine(text, [&out](std::string_view line) {
+    out += line;
+    out += kRecordEnd;
+  });
   return out;
 }
 

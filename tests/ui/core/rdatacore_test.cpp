@@ -63,6 +63,21 @@ TEST(ResultStatement, AddsSortLimitAndLockClausesEachOnItsOwnLine) {
   }
 }
 
+// Every line break becomes CR LF and the text ends with one, whatever
+// breaks it had.
+TEST(ResultStatement, LinesTextEndsEachLineWithCrLf) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"A", "A\r\n"},
+      {"A\r\n", "A\r\n"},
+      {"A\r\nB\rC\nD", "A\r\nB\r\nC\r\nD\r\n"},
+      {"A\n\nB", "A\r\n\r\nB\r\n"},
+      {"A\n\r", "A\r\n\r\n"},
+      {"\r\n", "\r\n"},
+  };
+  for (const auto& [text, lines] : cases) EXPECT_EQ(LinesText(text), lines) << text;
+}
+
 TEST(ResultStatement, AggregatesQuoteTheColumnAndDropTheTrailingOptions) {
   struct Case {
     TAggregate kind;
