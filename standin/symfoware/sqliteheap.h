@@ -1,0 +1,54 @@
+// The set-up program's memory for SQLite. SQLite keeps each schema's
+// parsed tables as many small blocks and walks all of a schema's tables
+// after each CREATE in it; among the program's own blocks they lie far
+// apart, and that walk then costs a cache miss a table. Here SQLite's
+// small blocks are cut from runs of their own, side by side.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace symfoware {
+
+class TSqliteHeap {
+ public:
+  // SQLite's blocks are aligned to 8 bytes; a block's size is kept in the
+  // 8 bytes before it.
+  static constexpr size_t kAlignment = 8;
+  // Larger blocks (pages among them) come from the program's heap.
+  static constexpr size_t kLargestPooled = 1024;
+  static constexpr size_t kRunBytes = size_t{1} << 20;
+
+  TSqliteHeap() = default;
+  TSqliteHeap(const TSqliteHeap&) = delete;
+  TSqliteHeap& operator=(const TSqliteHeap&) = delete;
+
+  void* Allocate(size_t size);
+  void Free(void* block);
+  // As realloc: null when it fails, the block then kept as it was.
+  void* Resize(void* block, size_t size);
+  static size_t Size(const void* block);
+  static size_t Rounded(size_t size);
+
+ private:
+  static constexpr size_t kClasses = kLargestPooled / kAlignment + 1;
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  void* Carve(size_t rounded);
+
+  std::mutex mutex_;
+  std::array<FreeBlock*, kClasses> free_{};
+  std::vector<std::unique_ptr<std::byte[]>> runs_;
+  std::byte* next_ = nullptr;
+  std::byte* end_ = nullptr;
+};
+
+// Hands SQLite `heap` for all its memory. Once SQLite is in use it keeps
+// the heap it has, which serves as well.
+void UseSqliteHeap(TSqliteHeap& heap);
+
+}  // namespace symfoware
