@@ -42,13 +42,14 @@ size_t TSqliteHeap::Size(const void* block) { return HeaderOf(const_cast<void*>(
 
 void* TSqliteHeap::Carve(size_t rounded) {
   const size_t need = kHeader + rounded;
-  if (next_ == nullptr || static_cast<size_t>(end_ - next_) < need) {
-    runs_.push_back(std::make_unique<std::byte[]>(kRunBytes));
-    next_ = runs_.back().get();
-    end_ = next_ + kRunBytes;
+  Run& run = open_[rounded / kAlignment];
+  if (run.next == nullptr || static_cast<size_t>(run.end - run.next) < need) {
+    runs_.push_back(std::make_unique_for_overwrite<std::byte[]>(kRunBytes));
+    run.next = runs_.back().get();
+    run.end = run.next + kRunBytes;
   }
-  std::byte* block = next_ + kHeader;
-  next_ += need;
+  std::byte* block = run.next + kHeader;
+  run.next += need;
   return block;
 }
 

@@ -2,7 +2,8 @@
 // parsed tables as many small blocks and walks all of a schema's tables
 // after each CREATE in it; among the program's own blocks they lie far
 // apart, and that walk then costs a cache miss a table. Here SQLite's
-// small blocks are cut from runs of their own, side by side.
+// small blocks are cut from runs of their own, one kind of run for each
+// size: the tables lie side by side, with no other block between.
 #pragma once
 
 #include <array>
@@ -20,7 +21,8 @@ class TSqliteHeap {
   static constexpr size_t kAlignment = 8;
   // Larger blocks (pages among them) come from the program's heap.
   static constexpr size_t kLargestPooled = 1024;
-  static constexpr size_t kRunBytes = size_t{1} << 20;
+  // Each size's run: tens of kilobytes hold hundreds of tables.
+  static constexpr size_t kRunBytes = size_t{64} << 10;
 
   TSqliteHeap() = default;
   TSqliteHeap(const TSqliteHeap&) = delete;
@@ -40,11 +42,15 @@ class TSqliteHeap {
   };
   void* Carve(size_t rounded);
 
+  struct Run {
+    std::byte* next = nullptr;
+    std::byte* end = nullptr;
+  };
+
   std::mutex mutex_;
   std::array<FreeBlock*, kClasses> free_{};
+  std::array<Run, kClasses> open_{};
   std::vector<std::unique_ptr<std::byte[]>> runs_;
-  std::byte* next_ = nullptr;
-  std::byte* end_ = nullptr;
 };
 
 // Hands SQLite `heap` for all its memory. Once SQLite is in use it keeps

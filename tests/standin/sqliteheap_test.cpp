@@ -25,16 +25,21 @@ std::vector<unsigned char> CountingBytes(size_t size) {
   return bytes;
 }
 
-TEST(SqliteHeap, SmallBlocksLieSideBySideAndAFreedOneIsTakenAgain) {
+TEST(SqliteHeap, BlocksOfASizeLieSideBySideWhateverComesBetweenAndAFreedOneIsTakenAgain) {
   TSqliteHeap heap;
   std::vector<std::byte*> blocks;
-  for (int i = 0; i < 3; ++i) blocks.push_back(static_cast<std::byte*>(heap.Allocate(kSmallBlock)));
+  std::vector<void*> between;
+  for (int i = 0; i < 3; ++i) {
+    blocks.push_back(static_cast<std::byte*>(heap.Allocate(kSmallBlock)));
+    between.push_back(heap.Allocate(kSmallBlock / 2));
+  }
   for (size_t i = 1; i < blocks.size(); ++i)
     EXPECT_EQ(blocks[i] - blocks[i - 1], static_cast<std::ptrdiff_t>(TSqliteHeap::kAlignment + kSmallBlock));
   for (std::byte* block : blocks) EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % TSqliteHeap::kAlignment, 0u);
   heap.Free(blocks[1]);
   EXPECT_EQ(heap.Allocate(kSmallBlock - 1), blocks[1]);
   for (std::byte* block : blocks) heap.Free(block);
+  for (void* block : between) heap.Free(block);
 }
 
 TEST(SqliteHeap, SizesAreRoundedToTheAlignment) {
