@@ -102,6 +102,9 @@ void UseSqliteHeap(TSqliteHeap& heap) {
   sqlite3_mem_methods methods{SqliteMalloc, SqliteFree,     SqliteRealloc, SqliteSize,
                               SqliteRoundup, SqliteInit, SqliteShutdown, &heap};
   sqlite3_config(SQLITE_CONFIG_MALLOC, &methods);
+  // The program reads no memory figures: SQLite need not lock and size
+  // every block for them (the heap locks for itself).
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
 }  // namespace symfoware

@@ -53,8 +53,8 @@ class TSqliteHeap {
   std::vector<std::unique_ptr<std::byte[]>> runs_;
 };
 
-// Hands SQLite `heap` for all its memory. Once SQLite is in use it keeps
-// the heap it has, which serves as well.
+// Hands SQLite `heap` for all its memory, and keeps no memory figures.
+// Once SQLite is in use it keeps the heap it has, which serves as well.
 void UseSqliteHeap(TSqliteHeap& heap);
 
 }  // namespace symfoware
