@@ -15,8 +15,6 @@ constexpr size_t kHeader = TSqliteHeap::kAlignment;
 
 size_t& HeaderOf(void* block) { return *reinterpret_cast<size_t*>(static_cast<std::byte*>(block) - kHeader); }
 
-TSqliteHeap* HeapOf(void* appData) { return static_cast<TSqliteHeap*>(appData); }
-
 // SQLite's methods carry no application pointer but at init: the heap is
 // the one handed over.
 TSqliteHeap* gHeap = nullptr;
@@ -27,10 +25,9 @@ void* SqliteRealloc(void* block, int size) { return gHeap->Resize(block, static_
 int SqliteSize(void* block) { return static_cast<int>(TSqliteHeap::Size(block)); }
 int SqliteRoundup(int size) { return static_cast<int>(TSqliteHeap::Rounded(static_cast<size_t>(size))); }
 int SqliteInit(void* appData) {
-  gHeap = HeapOf(appData);
+  gHeap = static_cast<TSqliteHeap*>(appData);
   return SQLITE_OK;
 }
-void SqliteShutdown(void*) {}
 
 }  // namespace
 
@@ -98,9 +95,9 @@ void* TSqliteHeap::Resize(void* block, size_t size) {
 }
 
 void UseSqliteHeap(TSqliteHeap& heap) {
-  // SQLite keeps a copy of the methods.
-  sqlite3_mem_methods methods{SqliteMalloc, SqliteFree,     SqliteRealloc, SqliteSize,
-                              SqliteRoundup, SqliteInit, SqliteShutdown, &heap};
+  // SQLite keeps a copy of the methods; the heap needs no shutdown.
+  sqlite3_mem_methods methods{SqliteMalloc, SqliteFree, SqliteRealloc, SqliteSize,
+                              SqliteRoundup, SqliteInit, nullptr,       &heap};
   sqlite3_config(SQLITE_CONFIG_MALLOC, &methods);
   // The program reads no memory figures: SQLite need not lock and size
   // every block for them (the heap locks for itself).
