@@ -41,7 +41,12 @@ void* TSqliteHeap::Carve(size_t rounded) {
   const size_t need = kHeader + rounded;
   Run& run = open_[rounded / kAlignment];
   if (run.next == nullptr || static_cast<size_t>(run.end - run.next) < need) {
-    runs_.push_back(std::make_unique_for_overwrite<std::byte[]>(kRunBytes));
+    // SQLite is told of no memory by null: nothing may throw through it.
+    try {
+      runs_.push_back(std::make_unique_for_overwrite<std::byte[]>(kRunBytes));
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
     run.next = runs_.back().get();
     run.end = run.next + kRunBytes;
   }
@@ -65,6 +70,7 @@ void* TSqliteHeap::Allocate(size_t size) {
       head = head->next;
     } else {
       block = Carve(rounded);
+      if (block == nullptr) return nullptr;
     }
   }
   HeaderOf(block) = rounded;

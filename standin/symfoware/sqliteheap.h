@@ -40,6 +40,7 @@ class TSqliteHeap {
   struct FreeBlock {
     FreeBlock* next;
   };
+  // A new block of the size from its open run; null when no memory is left.
   void* Carve(size_t rounded);
 
   struct Run {
