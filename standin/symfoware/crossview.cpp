@@ -217,18 +217,32 @@ std::optional<size_t> ThroughView(sqlite3* db, const std::vector<Token>& t, cons
   return w;
 }
 
+// The names the held-views statement gives.
+std::set<std::string> ViewNames(sqlite3_stmt* stmt) {
+  std::set<std::string> views;
+  while (sqlite3_step(stmt) == SQLITE_ROW) views.insert(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  return views;
+}
+
 }  // namespace
 
 std::string CrossViewName(const std::string& schema, const std::string& view) { return schema + '.' + view; }
 
 std::set<std::string> TempViews(sqlite3* db) {
-  std::set<std::string> views;
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, kHeldViews, -1, &stmt, nullptr) ==
-      SQLITE_OK)
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-      views.insert(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  std::set<std::string> views;
+  if (sqlite3_prepare_v2(db, kHeldViews, -1, &stmt, nullptr) == SQLITE_OK) views = ViewNames(stmt);
   sqlite3_finalize(stmt);
+  return views;
+}
+
+TTempViewList::~TTempViewList() { sqlite3_finalize(read_); }
+
+std::set<std::string> TTempViewList::Read() {
+  if (!read_ && sqlite3_prepare_v3(db_, kHeldViews, -1, SQLITE_PREPARE_PERSISTENT, &read_, nullptr) != SQLITE_OK)
+    return {};
+  std::set<std::string> views = ViewNames(read_);
+  sqlite3_reset(read_);
   return views;
 }
 

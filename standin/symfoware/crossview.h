@@ -15,6 +15,7 @@
 #include "standin/symfoware/splices.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace symfoware {
 
@@ -27,6 +28,22 @@ std::string CrossViewName(const std::string& schema, const std::string& view);
 
 // The views this connection holds in its TEMP database, by that name.
 std::set<std::string> TempViews(sqlite3* db);
+
+// The same, read by a statement kept for the connection: a session reads
+// them again after each DDL of its own, and a script runs one after another.
+class TTempViewList {
+ public:
+  explicit TTempViewList(sqlite3* db) : db_(db) {}
+  ~TTempViewList();
+  TTempViewList(const TTempViewList&) = delete;
+  TTempViewList& operator=(const TTempViewList&) = delete;
+
+  std::set<std::string> Read();
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* read_ = nullptr;
+};
 
 // What names each table the statement reads or writes that is
 // "<schema>.<view>" of a view in `tempViews` in the TEMP database, or such

@@ -25,6 +25,7 @@
 #include "standin/symfoware/catalogue.h"
 #include "standin/symfoware/privileges.h"
 #include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/sqliteheap.h"
 #include "standin/symfoware/sqltrace.h"
 #include "standin/symfoware/standin.h"
 
@@ -163,6 +164,8 @@ int main(int argc, char* argv[]) {
   // memory, never in a file written page by page. Only before SQLite's
   // first use can this be set.
   sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory);
+  // Never destroyed: SQLite may free blocks as the program ends.
+  symfoware::UseSqliteHeap(*new symfoware::TSqliteHeap);
   QCoreApplication app(argc, argv);
   if (argc < kFixedArguments) {
     std::cerr

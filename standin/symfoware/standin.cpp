@@ -120,6 +120,7 @@ class StandinSession : public platform::SqlSession {
     queries_ = std::make_unique<TKeptQueries>(handle_);
     upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
     names_ = std::make_unique<TStatementNames>(handle_, user_, BareCatalogueViewNames());
+    tempViewList_ = std::make_unique<TTempViewList>(handle_);
     record_ = std::make_unique<TSessionRecord>(folder_, user_);
     tableLocks_ = std::make_unique<TTableLocks>(folder_, *record_, handle_, statementLocks);
     version_ = std::make_unique<TCatalogueVersion>(handle_, record_->Signals());
@@ -659,7 +660,7 @@ class StandinSession : public platform::SqlSession {
     // looked up once for the statements that follow until the catalogue, a
     // rollback or this session's DDL may have changed them.
     if (crossStale_ || version != crossSeenAt_ || rollbacks != crossRollbacks_) {
-      crossViews_ = TempViews(db);
+      crossViews_ = tempViewList_->Read();
       names_->Forget();
       runs_.Forget();
       queries_->Forget();
@@ -1025,6 +1026,7 @@ class StandinSession : public platform::SqlSession {
   unsigned long long crossRollbacks_ = 0;
   bool crossStale_ = true;
   std::set<std::string> crossViews_;
+  std::unique_ptr<TTempViewList> tempViewList_;
   std::set<std::string> refusedViews_;
   std::set<TTableName> written_;
   // WrittenNames() and what it was converted from.

@@ -29,6 +29,7 @@ const char kSizeOnSizelessType[] = "JYP3011E このデータ型には長さも�
 const char kSqliteMain[] = "main";
 const char kSqliteTemp[] = "temp";
 const char kListedSql[] = "SELECT 1 FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = ? AND TABLE_NAME = ?";
+const char kHeldAnyCaseSql[] = "SELECT 1 FROM main.pragma_table_info(?1, ?2)";
 
 std::string WrittenName(const std::string& schema, const std::string& name) {
   return name.empty() ? QuotedName(schema) : QuotedName(schema) + '.' + QuotedName(name);
@@ -45,19 +46,29 @@ void RefuseCaseTwinName(const std::string& written, const std::string& listed) {
 TStatementNames::TStatementNames(sqlite3* db, std::string user, std::set<std::string> bare)
     : db_(db), user_(std::move(user)), bare_(std::move(bare)), columns_(db) {}
 
-TStatementNames::~TStatementNames() { sqlite3_finalize(listed_); }
+TStatementNames::~TStatementNames() {
+  sqlite3_finalize(listed_);
+  sqlite3_finalize(heldAnyCase_);
+}
+
+std::optional<bool> TStatementNames::Finds(sqlite3_stmt*& kept, const char* sql, const std::string& first,
+                                           const std::string& second) const {
+  if (!kept && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &kept, nullptr) != SQLITE_OK)
+    return std::nullopt;
+  sqlite3_bind_text(kept, 1, first.c_str(), static_cast<int>(first.size()), SQLITE_STATIC);
+  sqlite3_bind_text(kept, 2, second.c_str(), static_cast<int>(second.size()), SQLITE_STATIC);
+  const bool found = sqlite3_step(kept) == SQLITE_ROW;
+  sqlite3_reset(kept);
+  sqlite3_clear_bindings(kept);
+  return found;
+}
 
 bool TStatementNames::Listed(const std::string& schema, const std::string& table) const {
   if (listedNames_.count({schema, table})) return true;
-  if (!listed_ && sqlite3_prepare_v3(db_, kListedSql, -1, SQLITE_PREPARE_PERSISTENT, &listed_, nullptr) != SQLITE_OK)
-    throw SqlError(StandinMessage(ServerErrorText(sqlite3_errmsg(db_))));
-  sqlite3_bind_text(listed_, 1, schema.c_str(), static_cast<int>(schema.size()), SQLITE_STATIC);
-  sqlite3_bind_text(listed_, 2, table.c_str(), static_cast<int>(table.size()), SQLITE_STATIC);
-  const bool found = sqlite3_step(listed_) == SQLITE_ROW;
-  sqlite3_reset(listed_);
-  sqlite3_clear_bindings(listed_);
-  if (found) listedNames_.insert({schema, table});
-  return found;
+  const std::optional<bool> found = Finds(listed_, kListedSql, schema, table);
+  if (!found) throw SqlError(StandinMessage(ServerErrorText(sqlite3_errmsg(db_))));
+  if (*found) listedNames_.insert({schema, table});
+  return *found;
 }
 
 // SQLite finds a schema or table by its name with ASCII letters in either
@@ -77,11 +88,8 @@ void TStatementNames::RefuseCaseTwin(const std::string& schema, const std::strin
   // SQLite's own lookup (which ignores case) answers first: a statement
   // naming what it lacks fails to prepare only after SQLite has read every
   // attached file again, and the schema's list is read row by row.
-  SqliteStatement found(db_, "SELECT 1 FROM main.pragma_table_info(?1, ?2)");
-  if (!found.Ok()) return;
-  found.Bind(1, table);
-  found.Bind(2, schema);
-  if (found.Step() != SQLITE_ROW) return;
+  // Kept: a script makes one new name after another.
+  if (!Finds(heldAnyCase_, kHeldAnyCaseSql, table, schema).value_or(false)) return;
   SqliteStatement held(db_, "SELECT name FROM " + QuotedName(schema) +
                                 ".sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE");
   held.Bind(1, table);

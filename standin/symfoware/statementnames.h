@@ -56,11 +56,17 @@ class TStatementNames {
   std::vector<TSplice> Qualifying(const TStatementReading& reading, bool checked) const;
   void RefuseCaseTwin(const std::string& schema, const std::string& table) const;
   bool Listed(const std::string& schema, const std::string& table) const;
+  // Whether the kept statement, prepared on first use, gives a row for the
+  // two values; none when it cannot be prepared. Left reset.
+  std::optional<bool> Finds(sqlite3_stmt*& kept, const char* sql, const std::string& first,
+                            const std::string& second) const;
 
   sqlite3* db_;
   std::string user_;
   std::set<std::string> bare_;
   mutable sqlite3_stmt* listed_ = nullptr;
+  // Whether SQLite holds a table or view of the name in any case.
+  mutable sqlite3_stmt* heldAnyCase_ = nullptr;
   // Tables the catalogue was seen to list, so that a statement reads it
   // (and holds its lock) only for a name new to the session.
   mutable std::set<std::pair<std::string, std::string>> listedNames_;

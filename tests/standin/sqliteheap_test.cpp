@@ -1,0 +1,94 @@
+// The set-up program's heap for SQLite: small blocks side by side in runs
+// of their own, each keeping its size; large ones from the program's heap;
+// a resized block keeps its bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "standin/symfoware/sqliteheap.h"
+
+namespace {
+
+using symfoware::TSqliteHeap;
+
+constexpr size_t kSmallBlock = 120;  // about SQLite's table
+constexpr size_t kLargeBlock = TSqliteHeap::kLargestPooled + 1;
+
+std::vector<unsigned char> CountingBytes(size_t size) {
+  std::vector<unsigned char> bytes(size);
+  std::iota(bytes.begin(), bytes.end(), static_cast<unsigned char>(1));
+  return bytes;
+}
+
+TEST(SqliteHeap, BlocksOfASizeLieSideBySideWhateverComesBetweenAndAFreedOneIsTakenAgain) {
+  TSqliteHeap heap;
+  std::vector<std::byte*> blocks;
+  std::vector<void*> between;
+  for (int i = 0; i < 3; ++i) {
+    blocks.push_back(static_cast<std::byte*>(heap.Allocate(kSmallBlock)));
+    between.push_back(heap.Allocate(kSmallBlock / 2));
+  }
+  for (size_t i = 1; i < blocks.size(); ++i)
+    EXPECT_EQ(blocks[i] - blocks[i - 1], static_cast<std::ptrdiff_t>(TSqliteHeap::kAlignment + kSmallBlock));
+  for (std::byte* block : blocks) EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % TSqliteHeap::kAlignment, 0u);
+  heap.Free(blocks[1]);
+  EXPECT_EQ(heap.Allocate(kSmallBlock - 1), blocks[1]);
+  for (std::byte* block : blocks) heap.Free(block);
+  for (void* block : between) heap.Free(block);
+}
+
+TEST(SqliteHeap, SizesAreRoundedToTheAlignment) {
+  struct Case {
+    size_t asked;
+    size_t kept;
+  };
+  constexpr size_t kStep = TSqliteHeap::kAlignment;
+  constexpr size_t kPooled = TSqliteHeap::kLargestPooled;
+  const Case cases[] = {{0, kStep},          {1, kStep},          {kStep, kStep},          {kStep + 1, 2 * kStep},
+                        {kSmallBlock, kSmallBlock}, {kPooled, kPooled}, {kLargeBlock, kPooled + kStep}};
+  TSqliteHeap heap;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    EXPECT_EQ(TSqliteHeap::Rounded(c.asked), c.kept);
+    void* block = heap.Allocate(c.asked);
+    EXPECT_EQ(TSqliteHeap::Size(block), c.kept);
+    heap.Free(block);
+  }
+}
+
+TEST(SqliteHeap, AResizedBlockKeepsItsBytes) {
+  struct Case {
+    const char* what;
+    size_t from;
+    size_t to;
+  };
+  const Case cases[] = {{"within its size", 13, 16},   {"small to small", 16, kSmallBlock},
+                        {"small to large", kSmallBlock, kLargeBlock}, {"large to larger", kLargeBlock, 4 * kLargeBlock},
+                        {"large to small", kLargeBlock, kSmallBlock}, {"small to smaller", kSmallBlock, 5}};
+  TSqliteHeap heap;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<unsigned char> bytes = CountingBytes(c.from);
+    void* block = heap.Allocate(c.from);
+    std::memcpy(block, bytes.data(), bytes.size());
+    void* resized = heap.Resize(block, c.to);
+    ASSERT_NE(resized, nullptr);
+    if (TSqliteHeap::Rounded(c.from) == TSqliteHeap::Rounded(c.to)) {
+      EXPECT_EQ(resized, block);
+    }
+    EXPECT_EQ(TSqliteHeap::Size(resized), TSqliteHeap::Rounded(c.to));
+    const size_t kept = std::min(c.from, c.to);
+    EXPECT_EQ(std::memcmp(resized, bytes.data(), kept), 0);
+    heap.Free(resized);
+  }
+  void* fresh = heap.Resize(nullptr, kSmallBlock);
+  EXPECT_EQ(TSqliteHeap::Size(fresh), kSmallBlock);
+  heap.Free(fresh);
+}
+
+}  // namespace
