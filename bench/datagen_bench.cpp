@@ -25,7 +25,7 @@
 #include "app/core/odsql.h"
 #include "bench/bench_harness.h"
 #include "bench/grid_table.h"
-#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/catalogue/catalogue.h"
 #include "tools/core/fdatagenport.h"
 
 namespace {

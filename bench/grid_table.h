@@ -22,7 +22,7 @@
 
 #include "app/core/odsql.h"
 #include "bench/bench_harness.h"
-#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/catalogue/catalogue.h"
 
 namespace bench_grid {
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 
 namespace bench {
 

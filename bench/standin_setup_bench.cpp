@@ -25,8 +25,8 @@
 
 #include "bench/bench_harness.h"
 #include "bench/standin_bench.h"
-#include "standin/symfoware/catalogue.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/session/standin.h"
 
 namespace {
 

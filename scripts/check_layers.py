@@ -7,6 +7,9 @@ orv:    a core/ folder and platform/ never include a window header (nor Qt
         sees app only through app/core/ and app/ovforms.h.
 zelkit: client/include and client/platform below base < env < trace < comm
         < sql < cmdexec < api, each layer including only its own and lower.
+stand-in: standin/symfoware/ files < reading < values < catalogue < access
+        < session, then its tools and set-up program; the few includes up a
+        layer it needs are listed, each with its reason, in STANDIN_UPWARD.
 A unit is a file pair (x.h and x.cpp); two units that include each other,
 directly or round a longer path, form a circle.
 
@@ -21,6 +24,31 @@ ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.pat
 ORV_SUBSYSTEMS = ["app", "ui", "editor", "sqlwork", "objedit", "admin", "tools"]
 ORV_FOLDERS = ORV_SUBSYSTEMS + ["platform", "orv"]
 ZELKIT_LAYERS = ["base", "env", "trace", "comm", "sql", "cmdexec", "api"]
+STANDIN = "standin/symfoware/"
+STANDIN_LAYERS = ["files", "reading", "values", "catalogue", "access", "session"]
+# The stand-in's includes up a layer, each (includer, included) with why.
+_AUTHORIZER = ("the stand-in's own statements and its probe compiles run under the session's "
+               "authorizer (TOwnStatements, TUserStatements, ProbeCompile), which lives with "
+               "the privileges it switches")
+_DECLARED_TYPES = "a value is checked against its column's type as the catalogue declares it"
+STANDIN_UPWARD = {
+    ("catalogue/catalogue.cpp", "access/privileges.h"): _AUTHORIZER,
+    ("catalogue/columnnames.cpp", "access/privileges.h"): _AUTHORIZER,
+    ("catalogue/constraintrules.cpp", "access/privileges.h"): _AUTHORIZER,
+    ("catalogue/ddlorder.cpp", "access/privileges.h"): _AUTHORIZER,
+    ("catalogue/tableupkeep.cpp", "access/privileges.h"): _AUTHORIZER,
+    ("values/exactexpr.cpp", "access/privileges.h"): _AUTHORIZER,
+    ("values/lengthcheck.cpp", "access/privileges.h"): _AUTHORIZER,
+    ("values/exactexpr.cpp", "catalogue/catalogue.h"): _DECLARED_TYPES,
+    ("values/lengthcheck.cpp", "catalogue/catalogue.h"): _DECLARED_TYPES,
+    ("values/rowkey.cpp", "catalogue/catalogue.h"): _DECLARED_TYPES,
+    ("values/rowkeyfit.h", "catalogue/statementnames.h"): "a row key's fit is judged on the statement's resolved names",
+    ("files/folder.cpp", "catalogue/catalogue.h"): "opening a folder attaches the catalogue file and keeps its keys",
+    ("files/folder.cpp", "values/decimal.h"): "opening a folder registers the exact decimals on its connection",
+    ("files/folder.cpp", "access/sessions.h"): "opening a folder clears the records of sessions that ended",
+    ("files/sqlite.cpp", "values/lengthcheck.h"): "SQLite's failures are worded with the length and range texts",
+    ("access/privileges.h", "session/statementrun.h"): "the check reads the statement run it decides",
+}
 # What a subsystem other than app may include of app's windows.
 APP_FACES = {"app/ovforms.h", "app/fobjddl.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^">]+)[">]', re.M)
@@ -28,7 +56,7 @@ SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc")
 
 
 def project_files():
-    folders = ORV_FOLDERS + ["client"]
+    folders = ORV_FOLDERS + ["client", STANDIN.rstrip("/")]
     for folder in folders:
         base = os.path.join(ROOT, folder)
         for dirpath, _, names in os.walk(base):
@@ -88,6 +116,26 @@ def orv_rule(includer, target, system_name):
         if not (target.startswith("app/core/") or target in APP_FACES):
             return "app window header %s (use app/core or app/ovforms.h)" % target
     return None
+
+
+def standin_layer(path):
+    """The layer of a stand-in file; its tools and set-up program stand above all."""
+    rest = path[len(STANDIN):].split("/")
+    if len(rest) > 1 and rest[0] in STANDIN_LAYERS:
+        return STANDIN_LAYERS.index(rest[0])
+    return len(STANDIN_LAYERS)
+
+
+def standin_rule(includer, target):
+    if target is None or not target.startswith(STANDIN):
+        return None
+    mine, theirs = standin_layer(includer), standin_layer(target)
+    if theirs <= mine:
+        return None
+    pair = (includer[len(STANDIN):], target[len(STANDIN):])
+    if pair in STANDIN_UPWARD:
+        return None
+    return "%s includes %s, a higher layer" % pair
 
 
 def zelkit_layer(path):
@@ -165,12 +213,16 @@ def main():
                 continue
             if f.startswith("client/"):
                 finding = zelkit_rule(f, target) if kind == '"' else None
+            elif f.startswith(STANDIN):
+                finding = standin_rule(f, target) if kind == '"' else None
             else:
                 finding = orv_rule(f, target, name if kind == "<" else None)
             line = "%s: %s" % (f, finding) if finding else None
             if line and line not in findings:
                 findings.append(line)
-            if target is not None and unit_of(target) != unit_of(f):
+            # The stand-in's units still call each other round circles its
+            # layers do not yet cut; only its layer order is kept for now.
+            if target is not None and unit_of(target) != unit_of(f) and not f.startswith(STANDIN):
                 edges.setdefault(unit_of(f), set()).add(unit_of(target))
     for group in circles(edges):
         findings.append("circle: " + " <-> ".join(group))

@@ -9,7 +9,7 @@
 
 #include "platform/odbcenv.h"
 #include "platform/sqlmarkers.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 
 namespace {
 

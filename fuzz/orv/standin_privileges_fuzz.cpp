@@ -17,9 +17,9 @@
 
 #include "fuzz_temp.h"
 #include "platform/sqlbackend.h"
-#include "standin/symfoware/catalogue.h"
-#include "standin/symfoware/folder.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/folder.h"
+#include "standin/symfoware/session/standin.h"
 
 namespace {
 

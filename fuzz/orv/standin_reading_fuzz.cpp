@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
-#include "standin/symfoware/columntypes.h"
-#include "standin/symfoware/parser.h"
-#include "standin/symfoware/reading.h"
-#include "standin/symfoware/rewriter.h"
+#include "standin/symfoware/catalogue/columntypes.h"
+#include "standin/symfoware/reading/parser.h"
+#include "standin/symfoware/reading/reading.h"
+#include "standin/symfoware/reading/rewriter.h"
 
 namespace {
 

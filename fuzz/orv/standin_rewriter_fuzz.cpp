@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/sqlbackend.h"
-#include "standin/symfoware/insertshape.h"
-#include "standin/symfoware/rewriter.h"
+#include "standin/symfoware/session/insertshape.h"
+#include "standin/symfoware/reading/rewriter.h"
 
 namespace {
 // The longest growth: a one-byte name pair "a.b.NEXTVAL" (11 bytes) becomes

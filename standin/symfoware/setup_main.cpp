@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "platform/sqlmarkers.h"
-#include "standin/symfoware/catalogue.h"
-#include "standin/symfoware/privileges.h"
-#include "standin/symfoware/sqlite.h"
-#include "standin/symfoware/sqliteheap.h"
-#include "standin/symfoware/sqltrace.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/access/privileges.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/files/sqliteheap.h"
+#include "standin/symfoware/session/sqltrace.h"
+#include "standin/symfoware/session/standin.h"
 
 namespace {
 

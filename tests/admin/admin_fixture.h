@@ -29,7 +29,7 @@
 #include "objedit/fddlpreview.h"
 #include "objedit/objeditor.h"
 #include "objedit/objregister.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "sqlwork/sqlregister.h"
 #include "tests/common/program_main.h"
 #include "tests/platform/temp_settings.h"

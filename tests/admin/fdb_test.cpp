@@ -11,7 +11,7 @@
 #include <QToolButton>
 
 #include "app/core/ovoptions.h"
-#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/catalogue/catalogue.h"
 #include "tests/admin/admin_fixture.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovgrid.h"

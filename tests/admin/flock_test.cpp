@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "admin/fsession.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/admin/admin_fixture.h"
 #include "tests/common/child_steps.h"
 #include "tests/standin/session_script.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/core/ovoptions.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/platform/temp_settings.h"
 #include "ui/ovcomctrls.h"
 

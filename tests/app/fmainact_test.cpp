@@ -36,7 +36,7 @@
 #include "app/fobject.h"
 #include "app/ovhhelp.h"
 #include "platform/helpviewer.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/app/text_editor.h"
 #include "tests/platform/temp_settings.h"
 #include "tests/standin/odbc_fixture.h"

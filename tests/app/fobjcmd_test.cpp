@@ -51,7 +51,7 @@
 #include "app/ovforms.h"
 #include "platform/gui/qtplatform.h"
 #include "platform/qstr.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/platform/temp_settings.h"
 #include "tests/platform/whenshown.h"
 #include "tests/platform/testapp.h"

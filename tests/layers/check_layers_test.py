@@ -21,9 +21,11 @@ EXPECTED = [
     "circle: app/core/ovplain <-> app/fmain",
     "circle: platform/folders <-> platform/gui/dialogs",
     "circle: client/src/api/CLTLIBMN <-> client/src/base/CLTMEM <-> client/src/comm/CLTFRAME",
+    "standin/symfoware/reading/low.cpp: reading/low.cpp includes session/high.h, a higher layer",
 ]
 # Allowed includes of the fixture that must not be reported.
-ALLOWED = ["header app/core/ovplain.h", "header app/ovforms.h", "client/src/api/CLTLIBMN.h (api) includes"]
+ALLOWED = ["header app/core/ovplain.h", "header app/ovforms.h", "client/src/api/CLTLIBMN.h (api) includes",
+           "standin/symfoware/files/folder.cpp", "standin/symfoware/tools/"]
 
 
 def run(root):

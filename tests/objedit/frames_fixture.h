@@ -17,7 +17,7 @@
 
 #include "app/core/ovkinds.h"
 #include "app/core/ovoptions.h"
-#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/catalogue/catalogue.h"
 #include "tests/objedit/objedit_fixture.h"
 
 namespace testing_objedit {

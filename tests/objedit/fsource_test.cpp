@@ -15,8 +15,8 @@
 #include "editor/ovmemo.h"
 #include "objedit/fsample.h"
 #include "objedit/fsource.h"
-#include "standin/symfoware/catalogue.h"
-#include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/sqlite.h"
 #include "tests/objedit/objedit_fixture.h"
 #include "tests/standin/tools_sample.h"
 

@@ -14,7 +14,7 @@
 #include "app/fobjddl.h"
 #include "objedit/core/findexcore.h"
 #include "objedit/ftable.h"
-#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/catalogue/catalogue.h"
 #include "tests/objedit/objedit_fixture.h"
 #include "tests/standin/tools_sample.h"
 #include "ui/ovstdctl.h"

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "app/core/ovlogonhook.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/objedit/tablerecover_fixture.h"
 
 namespace testing_objedit {

@@ -12,8 +12,8 @@
 #include "app/fobjddl.h"
 #include "editor/ovmemo.h"
 #include "objedit/ftrigger.h"
-#include "standin/symfoware/catalogue.h"
-#include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/sqlite.h"
 #include "tests/objedit/objedit_fixture.h"
 #include "ui/ovstdctl.h"
 

@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/files/sqlite.h"
 #include "tests/objedit/tablecompile_fixture.h"
 
 namespace testing_objedit {

@@ -11,7 +11,7 @@
 #include "app/fobjddl.h"
 #include "editor/ovmemo.h"
 #include "objedit/fddlexec.h"
-#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/catalogue/catalogue.h"
 #include "tests/objedit/objedit_fixture.h"
 #include "tests/objedit/test_editor.h"
 #include "tests/platform/whenshown.h"

@@ -19,7 +19,7 @@
 #include "app/core/ovatexit.h"
 #include "editor/ovmemo.h"
 #include "sqlwork/fexecscr.h"
-#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/catalogue/catalogue.h"
 #include "tests/objedit/objedit_fixture.h"
 
 namespace testing_objedit {

@@ -15,7 +15,7 @@
 #include "objedit/fddlexec.h"
 #include "objedit/fddlpreview.h"
 #include "objedit/ftable.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/objedit/frames_fixture.h"
 #include "tests/platform/whenshown.h"
 #include "tests/standin/tools_sample.h"

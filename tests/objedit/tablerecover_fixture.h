@@ -44,7 +44,7 @@
 #include "objedit/fddlpreview.h"
 #include "objedit/ftablecompile.h"
 #include "platform/gui/qtdialogs.h"
-#include "standin/symfoware/folder.h"
+#include "standin/symfoware/files/folder.h"
 #include "tests/common/child_steps.h"
 #include "tests/objedit/tablerebuild_fixture.h"
 #include "tests/platform/whenshown.h"

@@ -30,7 +30,7 @@
 #include "app/core/ovreg.h"
 #include "editor/ovmemo.h"
 #include "sqlwork/fsql.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/sqlwork/core/script_cases.h"
 #include "tests/sqlwork/sqlwindow_fixture.h"
 #include "tests/standin/tools_sample.h"

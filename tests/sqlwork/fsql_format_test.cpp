@@ -9,7 +9,7 @@
 #include "sqlwork/core/fsqlcore.h"
 #include "sqlwork/core/ovsqlbld.h"
 #include "sqlwork/fsql.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/sqlwork/sqlwindow_fixture.h"
 #include "ui/ovstdctl.h"
 

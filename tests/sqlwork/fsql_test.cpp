@@ -34,7 +34,7 @@
 #include "sqlwork/core/fsqllogcore.h"
 #include "sqlwork/fsqllog.h"
 #include "sqlwork/sqlregister.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/platform/temp_settings.h"
 #include "tests/platform/whenshown.h"
 #include "tests/sqlwork/core/script_cases.h"

@@ -18,9 +18,9 @@
 
 #include "app/core/odsql.h"
 #include "sqlwork/fexecscr.h"
-#include "standin/symfoware/catalogue.h"
-#include "standin/symfoware/sqlite.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/sqlwork/sqlwindow_fixture.h"
 #include "tests/standin/session_script.h"
 

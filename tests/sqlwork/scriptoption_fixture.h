@@ -10,7 +10,7 @@
 #include "app/core/fobjcmdcore.h"
 #include "app/core/ovoptions.h"
 #include "app/flogon.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/sqlwork/sqlwindow_fixture.h"
 #include "tests/standin/tools_sample.h"
 

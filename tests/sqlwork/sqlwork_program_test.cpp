@@ -17,7 +17,7 @@
 #include "sqlwork/fexecscr.h"
 #include "sqlwork/fsql.h"
 #include "sqlwork/rexplan.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/sqlwork/sqlwindow_fixture.h"
 #include "tests/standin/tools_sample.h"
 #include "ui/ovcomctrls.h"

@@ -21,7 +21,7 @@
 #include "editor/ovmemo.h"
 #include "sqlwork/fsql.h"
 #include "sqlwork/sqlregister.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/common/program_main.h"
 #include "tests/platform/temp_settings.h"
 #include "tests/standin/tools_sample.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "standin/symfoware/catalogue.h"
-#include "standin/symfoware/folder.h"
-#include "standin/symfoware/sqlite.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/folder.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/standin/session_script.h"
 #include "tests/standin/odbc_fixture.h"
 #include "tests/standin/tools_sample.h"

@@ -25,11 +25,11 @@
 #include "odbc_fixture.h"
 #include "session_script.h"
 #include "tools_sample.h"
-#include "standin/symfoware/catalogue.h"
-#include "standin/symfoware/folder.h"
-#include "standin/symfoware/names.h"
-#include "standin/symfoware/sqlite.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/folder.h"
+#include "standin/symfoware/files/names.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/session/standin.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "standin/symfoware/createtable.h"
+#include "standin/symfoware/reading/createtable.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/sqlbackend.h"
-#include "standin/symfoware/splices.h"
+#include "standin/symfoware/reading/splices.h"
 
 namespace symfoware {
 namespace {

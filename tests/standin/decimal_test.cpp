@@ -11,7 +11,7 @@
 
 #include "odbc_fixture.h"
 #include "session_script.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 
 namespace {
 

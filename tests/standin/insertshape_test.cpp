@@ -1,4 +1,4 @@
-#include "standin/symfoware/insertshape.h"
+#include "standin/symfoware/session/insertshape.h"
 
 #include <gtest/gtest.h>
 

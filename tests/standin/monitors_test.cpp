@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "standin/symfoware/standin.h"
-#include "standin/symfoware/tablelock.h"
+#include "standin/symfoware/session/standin.h"
+#include "standin/symfoware/access/tablelock.h"
 #include "tests/common/child_steps.h"
 #include "tests/standin/odbc_fixture.h"
 #include "tests/standin/session_script.h"

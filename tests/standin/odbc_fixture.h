@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
-#include "standin/symfoware/catalogue.h"
-#include "standin/symfoware/privileges.h"
-#include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/access/privileges.h"
+#include "standin/symfoware/files/sqlite.h"
 #include "tests/platform/testapp.h"
 
 namespace testing_odbc {

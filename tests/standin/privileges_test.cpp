@@ -17,9 +17,9 @@
 
 #include "odbc_fixture.h"
 #include "session_script.h"
-#include "standin/symfoware/catalogue.h"
-#include "standin/symfoware/folder.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/folder.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/common/child_steps.h"
 
 namespace {

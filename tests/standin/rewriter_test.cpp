@@ -1,4 +1,4 @@
-#include "standin/symfoware/rewriter.h"
+#include "standin/symfoware/reading/rewriter.h"
 
 #include <gtest/gtest.h>
 

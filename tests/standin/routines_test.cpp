@@ -8,7 +8,7 @@
 #include <QSqlRecord>
 
 #include "odbc_fixture.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "standin/symfoware/sessions.h"
-#include "standin/symfoware/sqlite.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/access/sessions.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/common/child_steps.h"
 #include "tests/standin/odbc_fixture.h"
 #include "tests/standin/session_script.h"

@@ -21,8 +21,8 @@
 
 #include "odbc_fixture.h"
 #include "session_script.h"
-#include "standin/symfoware/sqlite.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/common/child_steps.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <numeric>
 #include <vector>
 
-#include "standin/symfoware/sqliteheap.h"
+#include "standin/symfoware/files/sqliteheap.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -20,9 +20,9 @@
 #include "odbc_fixture.h"
 #include "session_script.h"
 #include "platform/odbcenv.h"
-#include "standin/symfoware/catalogue.h"
-#include "standin/symfoware/privileges.h"
-#include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/access/privileges.h"
+#include "standin/symfoware/files/sqlite.h"
 
 namespace {
 

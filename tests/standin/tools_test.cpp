@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/standin/odbc_fixture.h"
 #include "tests/standin/session_script.h"
 #include "tests/standin/tools_sample.h"

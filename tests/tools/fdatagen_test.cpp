@@ -26,7 +26,7 @@
 #include "objedit/core/ftablecore.h"
 #include "objedit/ftable.h"
 #include "objedit/objregister.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/platform/whenshown.h"
 #include "tests/sqlwork/sqlwindow_fixture.h"
 #include "tools/core/fdatagenport.h"

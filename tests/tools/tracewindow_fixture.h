@@ -13,7 +13,7 @@
 #include "app/core/ovoptions.h"
 #include "app/flogon.h"
 #include "objedit/objregister.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/sqlwork/sqlwindow_fixture.h"
 #include "tests/standin/tools_sample.h"
 #include "tools/toolsregister.h"

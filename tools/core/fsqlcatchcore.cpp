@@ -17,7 +17,7 @@
 #include "platform/odbcenv.h"
 #include "platform/qstr.h"
 #include "platform/textfile.h"
-#include "standin/symfoware/sqltrace.h"
+#include "standin/symfoware/session/sqltrace.h"
 
 namespace {
 

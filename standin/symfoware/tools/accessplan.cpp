@@ -10,7 +10,7 @@
 #include <set>
 
 #include "platform/sqlmarkers.h"
-#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/catalogue/catalogue.h"
 
 namespace symfoware::tools {
 

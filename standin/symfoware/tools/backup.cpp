@@ -20,9 +20,9 @@
 #include <stdexcept>
 
 #include "platform/savefile.h"
-#include "standin/symfoware/catalogue.h"
-#include "standin/symfoware/folder.h"
-#include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/folder.h"
+#include "standin/symfoware/files/sqlite.h"
 
 namespace symfoware::tools {
 

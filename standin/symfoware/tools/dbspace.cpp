@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "standin/symfoware/catalogue.h"
-#include "standin/symfoware/sqlite.h"
-#include "standin/symfoware/upkeep.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/catalogue/upkeep.h"
 
 namespace symfoware::tools {
 

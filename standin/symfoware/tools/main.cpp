@@ -66,9 +66,9 @@
 #include <string>
 #include <vector>
 
-#include "standin/symfoware/catalogue.h"
-#include "standin/symfoware/sqlite.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/session/standin.h"
 #include "standin/symfoware/tools/accessplan.h"
 #include "standin/symfoware/tools/backup.h"
 #include "standin/symfoware/tools/dbspace.h"

@@ -12,10 +12,10 @@
 #include <map>
 #include <thread>
 
-#include "standin/symfoware/catalogue.h"
-#include "standin/symfoware/names.h"
-#include "standin/symfoware/sessions.h"
-#include "standin/symfoware/sqlite.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/names.h"
+#include "standin/symfoware/access/sessions.h"
+#include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/tools/tablereport.h"
 
 namespace symfoware::tools {

@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "platform/sqlbackend.h"
-#include "standin/symfoware/names.h"
-#include "standin/symfoware/sqlite.h"
-#include "standin/symfoware/storage.h"
+#include "standin/symfoware/files/names.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/catalogue/storage.h"
 #include "standin/symfoware/tools/dbspace.h"
 #include "standin/symfoware/tools/tablereport.h"
 

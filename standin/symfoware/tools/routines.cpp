@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "standin/symfoware/catalogue.h"
+#include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/tools/reports.h"
 
 namespace symfoware::tools {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "standin/symfoware/names.h"
-#include "standin/symfoware/storage.h"
+#include "standin/symfoware/files/names.h"
+#include "standin/symfoware/catalogue/storage.h"
 
 namespace symfoware::tools {
 

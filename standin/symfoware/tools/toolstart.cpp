@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/odbcenv.h"
-#include "standin/symfoware/names.h"
+#include "standin/symfoware/files/names.h"
 #include "standin/symfoware/tools/tablereport.h"
 
 namespace symfoware::tools {

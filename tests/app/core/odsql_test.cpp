@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/core/dsymfoware.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/standin/odbc_fixture.h"
 
 namespace {

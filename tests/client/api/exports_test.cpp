@@ -200,6 +200,9 @@ TEST_F(exports, CallsOfASecondThreadNeverMeetTheFirstThreads) {
   std::thread other([&] {
     started = true;
     for (int i = 0; i < kSideBySide; ++i) call(&second);
+    // Its calls may all have met the first thread's; it calls on until one
+    // has run, which it must once the first thread stops calling.
+    while (second.ran == 0 && second.other == 0) call(&second);
   });
   while (!started) std::this_thread::yield();
   for (int i = 0; i < kSideBySide; ++i) call(&first);

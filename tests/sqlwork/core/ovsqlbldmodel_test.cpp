@@ -6,7 +6,7 @@
 
 #include "app/core/ovformat.h"
 #include "app/core/zarur.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/sqlwork/core/sqlbld_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <functional>
 #include <numeric>
 
-#include "standin/symfoware/catalogue.h"
-#include "standin/symfoware/sqlite.h"
-#include "standin/symfoware/standin.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/session/standin.h"
 #include "tests/standin/grid_fixture.h"
 #include "tests/standin/odbc_fixture.h"
 #include "ui/core/ovresolver.h"

@@ -1,0 +1,848 @@
+#include "standin/symfoware/access/privileges.h"
+
+#include <sqlite3.h>
+#include <strings.h>
+
+#include <cstring>
+#include <utility>
+#include <mutex>
+#include <vector>
+
+#include <QSqlQuery>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/reading/altertable.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/reading/createtable.h"
+#include "standin/symfoware/catalogue/crossview.h"
+#include "standin/symfoware/files/names.h"
+#include "standin/symfoware/reading/routinedef.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/catalogue/storage.h"
+#include "standin/symfoware/catalogue/upkeep.h"
+#include "standin/symfoware/catalogue/upkeepparts.h"
+#include "standin/symfoware/reading/viewtext.h"
+
+namespace symfoware {
+
+namespace {
+
+using platform::SqlError;
+
+// Followed by the object, then the privilege and kPrivilegeEnd.
+const char kNoPrivilege[] = "JYP3511E 権限がありません: ";
+const char kPrivilegeLabel[] = " (";
+const char kPrivilegeEnd[] = ")";
+const char kGrantOptionLabel[] = " WITH GRANT OPTION";
+const char kCatalogueWrite[] = "JYP3512E 定義情報表は利用者の文では更新できません: ";
+const char kOwnFunction[] = "JYP3513E この関数は利用者の文からは呼び出せません: ";
+const char kOwnObject[] = "JYP3514E この操作はスタンドインだけが行います: ";
+const char kReservedName[] = "JYP3515E この名前はスタンドインのオブジェクトに予約されています: ";
+
+// The stand-in's triggers, tables and functions are named so; a user's
+// table or view may not be.
+const char kStandinPrefix[] = "STANDIN_";
+// Prepared, never run, once the authorizer is set: it stays unexpired
+// while no other authorizer is set.
+const char kInstalledWatch[] = "SELECT 1";
+const char kPasswordTable[] = "STANDIN_PASSWORD";
+// SQLite's own tables, written by DDL that the authorizer decides by its
+// action.
+const char kSqlitePrefix[] = "sqlite_";
+const char kMainSchema[] = "main";
+const char kTableObjectType[] = "TV";
+const char kRoutineObjectType[] = "PR";
+const char kSequenceObjectType[] = "SQ";
+const char kNextValueFunction[] = "NEXTVAL";
+const char kExecutePrivilege[] = "EXECUTE";
+const char kDropPrivilege[] = "DROP";
+const char kIndexPrivilege[] = "INDEX";
+const char kAlterPrivilege[] = "ALTER";
+const char kTriggerPrivilege[] = "TRIGGER";
+// A schema's owner, for what no privilege grants (creating in a schema,
+// dropping a view).
+const char kOwnerOnly[] = "OWNER";
+const char kOwnerLabel[] = "スキーマの所有者";
+const char kAdministratorLabel[] = "管理者";
+const char kRoleGrantLabel[] = "管理者またはロールの定義者";
+const char kAnyPrivilegeLabel[] = "いずれかの権限";
+
+// The functions the stand-in registers for its own triggers, each callable
+// only from the triggers of one kind (by their names' prefix): the length
+// checks' and the foreign keys' actions.
+struct TOwnFunction {
+  const char* name;
+  const char* callerPrefix;
+};
+const TOwnFunction kOwnFunctions[] = {
+    {"STANDIN_LENGTHS", "STANDIN_LENGTH_"},
+    {"STANDIN_FITS", "STANDIN_LENGTH_"},
+    {"STANDIN_FIT", "STANDIN_LENGTH_"},
+    {"STANDIN_REFIT", "STANDIN_LENGTH_"},
+    {"STANDIN_REFERENCE_ACTION", "STANDIN_RULE."},
+};
+
+// The administrator kinds of RDBII_USER.USER_KIND, who may do anything.
+const char* const kAdministratorKinds[] = {"A", "S"};
+
+// Pragmas that change how a file is kept, which only the stand-in sets.
+const char* const kOwnPragmas[] = {"writable_schema", "schema_version", "trusted_schema",
+                                   "journal_mode",    "locking_mode",   "synchronous"};
+
+// The grants every user holds, itself, through PUBLIC or through a role
+// it (or PUBLIC) was granted, per kind of object (a role's never
+// grantable): a view reads as its owner's. The rows a creator holds of
+// its own objects are left out: their schema's owner needs none, and they
+// grow with the catalogue.
+const char kGrantsSql[] =
+    "WITH G AS (SELECT GRANTEE, OBJECT_TYPE, TABLE_CODE CODE, PRIVILEGE_TYPE, IS_GRANTABLE = 'YES' GRANTABLE "
+    "FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE GRANTOR <> GRANTEE "
+    "UNION ALL SELECT R.GRANTEE, P.OBJECT_TYPE, P.OBJECT_CODE, P.PRIVILEGE_TYPE, 0 FROM RDBII_SYSTEM.RDBII_ROLE_PRIV P "
+    "JOIN RDBII_SYSTEM.RDBII_ROLE_GRANT R ON R.ROLE_CODE = P.ROLE_CODE) "
+    "SELECT G.GRANTEE, G.OBJECT_TYPE, O.SCHEMA_NAME, O.TABLE_NAME, G.PRIVILEGE_TYPE, G.GRANTABLE FROM G "
+    "JOIN RDBII_SYSTEM.RDBII_TABLE O ON O.TABLE_CODE = G.CODE WHERE G.OBJECT_TYPE = 'TV' "
+    "UNION ALL SELECT G.GRANTEE, G.OBJECT_TYPE, O.SCHEMA_NAME, O.PROCEDURE_NAME, G.PRIVILEGE_TYPE, G.GRANTABLE FROM G "
+    "JOIN RDBII_SYSTEM.RDBII_PROC O ON O.PROCEDURE_CODE = G.CODE WHERE G.OBJECT_TYPE = 'PR' "
+    "UNION ALL SELECT G.GRANTEE, G.OBJECT_TYPE, O.TRIG_SCHEMA_NAME, O.TRIG_NAME, G.PRIVILEGE_TYPE, G.GRANTABLE FROM G "
+    "JOIN RDBII_SYSTEM.RDBII_TRIGGER O ON O.TRIG_CODE = G.CODE WHERE G.OBJECT_TYPE = 'TR' "
+    "UNION ALL SELECT G.GRANTEE, G.OBJECT_TYPE, O.SCHEMA_NAME, O.SEQUENCE_NAME, G.PRIVILEGE_TYPE, G.GRANTABLE FROM G "
+    "JOIN RDBII_SYSTEM.RDBII_SEQUENCE O ON O.SEQUENCE_CODE = G.CODE WHERE G.OBJECT_TYPE = 'SQ'";
+
+// The kinds a DDL statement or a privilege statement names, with the
+// object type their privileges are kept under.
+struct TDdlKind {
+  const char* word;
+  const char* objectType;
+};
+const TDdlKind kDdlKinds[] = {{"TABLE", "TV"},    {"VIEW", "TV"},    {"PROCEDURE", "PR"},
+                              {"FUNCTION", "PR"}, {"TRIGGER", "TR"}, {"SEQUENCE", "SQ"}};
+
+bool HasPrefix(const char* text, const char* prefix) {
+  return text && strncasecmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+std::string ShownObject(const std::string& schema, const std::string& name) { return schema + '.' + name; }
+
+std::string NoPrivilegeText(const std::string& object, const std::string& privilege, bool grantable = false) {
+  const std::string needed = privilege == kOwnerOnly ? kOwnerLabel : privilege;
+  return StandinMessage(kNoPrivilege + object + kPrivilegeLabel + needed + (grantable ? kGrantOptionLabel : "") +
+                        kPrivilegeEnd);
+}
+
+// The sessions' privileges by connection, for the stand-in's functions
+// that run statements of their own.
+struct TRegistry {
+  std::mutex lock;
+  std::map<sqlite3*, TPrivileges*> sessions;
+};
+TRegistry& PrivilegeRegistry() {
+  static TRegistry registry;
+  return registry;
+}
+
+// The privileges of the session on `db`, when a session is on it.
+TPrivileges* RegisteredPrivileges(sqlite3* db) {
+  TRegistry& registry = PrivilegeRegistry();
+  const std::lock_guard<std::mutex> hold(registry.lock);
+  const auto found = registry.sessions.find(db);
+  return found == registry.sessions.end() ? nullptr : found->second;
+}
+
+// The names of a dotted name from the reader, unquoted or folded; an
+// unquoted name ends where a parenthesis glued to it begins.
+std::vector<std::string> DottedNameOf(upkeep::TokenReader& r) {
+  std::vector<std::string> parts;
+  do {
+    std::optional<QString> part = r.Next();
+    if (!part) break;
+    if (!part->startsWith('"')) part->truncate(part->indexOf('(') < 0 ? part->size() : part->indexOf('('));
+    parts.push_back(NameOf(*part).toStdString());
+  } while (r.Take("."));
+  return parts;
+}
+
+using TNamed = std::optional<std::pair<std::string, std::string>>;
+
+// The names a statement gives its WITH queries ("<name> [(<columns>)] AS
+// [[NOT] MATERIALIZED] ("), in capitals as SQLite compares them. A view's
+// own "<name> AS (" is taken too: its query is the user's read either way.
+std::set<std::string> WithQueryNames(const std::vector<Token>& tokens) {
+  std::set<std::string> names;
+  const auto punct = [&](size_t at, const char* mark) {
+    return at < tokens.size() && tokens[at].kind == Token::Punct && tokens[at].text == mark;
+  };
+  for (size_t at = 0; at < tokens.size(); ++at) {
+    if (tokens[at].kind == Token::Punct) continue;
+    size_t next = at + 1;
+    if (punct(next, "(")) {
+      for (int depth = 0; next < tokens.size(); ++next) {
+        depth += punct(next, "(") ? 1 : punct(next, ")") ? -1 : 0;
+        if (depth == 0) break;
+      }
+      ++next;
+    }
+    if (next >= tokens.size() || !IsWordToken(tokens[next], {"AS"})) continue;
+    ++next;
+    if (next < tokens.size() && IsWordToken(tokens[next], {"NOT"})) ++next;
+    if (next < tokens.size() && IsWordToken(tokens[next], {"MATERIALIZED"})) ++next;
+    if (punct(next, "(")) names.insert(QString::fromStdString(tokens[at].text).toUpper().toStdString());
+  }
+  return names;
+}
+
+// The text of a literal token ('...' with its quotes doubled).
+std::string LiteralText(const Token& token) {
+  if (token.kind != Token::Word || token.text.size() < 2 || token.text.front() != '\'') return std::string();
+  return QString::fromStdString(token.text.substr(1, token.text.size() - 2))
+      .replace(QLatin1String("''"), QLatin1String("'"))
+      .toStdString();
+}
+
+// The sequences a statement takes values of: NEXTVAL('<schema>', '<name>')
+// as the rewrite wrote each.
+std::vector<std::pair<std::string, std::string>> NextValues(const std::vector<Token>& tokens) {
+  constexpr size_t kCallTokens = 6;  // NEXTVAL ( 'schema' , 'name' )
+  std::vector<std::pair<std::string, std::string>> sequences;
+  for (size_t at = 0; at + kCallTokens <= tokens.size(); ++at)
+    if (IsWordToken(tokens[at], {"NEXTVAL"}) && tokens[at + 1].text == "(" && tokens[at + 3].text == "," &&
+        tokens[at + 5].text == ")")
+      sequences.push_back({LiteralText(tokens[at + 2]), LiteralText(tokens[at + 4])});
+  return sequences;
+}
+
+std::string Capitals(const char* name) { return QString::fromUtf8(name).toUpper().toStdString(); }
+
+const TDdlKind* TakeDdlKind(upkeep::TokenReader& r) {
+  for (const TDdlKind& k : kDdlKinds)
+    if (r.Take(k.word)) return &k;
+  return nullptr;
+}
+
+// The table a trigger fires on: its schema is the trigger's when not
+// given; with neither named it is the user's own.
+TNamed TriggeredTable(const std::string& sql, const std::string& user) {
+  const std::optional<TCreateTrigger> trigger = ParseCreateTrigger(sql);
+  if (!trigger) return std::nullopt;
+  const std::string schema = !trigger->table.schema.empty() ? trigger->table.schema
+                             : !trigger->name.schema.empty() ? trigger->name.schema
+                                                             : user;
+  return std::pair{schema, trigger->table.name};
+}
+
+}  // namespace
+
+TPrivileges::TPrivileges(QSqlDatabase& db, const std::string& user)
+    : db_(db), handle_(SqliteHandle(db)), user_(user) {
+  {
+    TRegistry& registry = PrivilegeRegistry();
+    const std::lock_guard<std::mutex> hold(registry.lock);
+    registry.sessions[handle_] = this;
+  }
+  Load();
+}
+
+TPrivileges::~TPrivileges() {
+  {
+    TRegistry& registry = PrivilegeRegistry();
+    const std::lock_guard<std::mutex> hold(registry.lock);
+    registry.sessions.erase(handle_);
+  }
+  sqlite3_finalize(watch_);
+  if (db_.isOpen()) sqlite3_set_authorizer(handle_, nullptr, nullptr);
+}
+
+// Setting an authorizer has SQLite compile each of its prepared statements
+// again before its next run: one still in place is left as it is. Any
+// authorizer set since (a probe's, for a moment) marks every prepared
+// statement, the watch too, to be compiled again; so do an index made and a
+// TEMP object changed, which leave this authorizer in place: compiling the
+// watch again asks it then, and it is not set once more.
+void TPrivileges::Install() {
+  if (InPlace()) return;
+  sqlite3_set_authorizer(handle_, &TPrivileges::Decide, this);
+  PrepareWatch();
+}
+
+bool TPrivileges::InPlace() { return (watch_ && !sqlite3_expired(watch_)) || PrepareWatch(); }
+
+bool TPrivileges::PrepareWatch() {
+  sqlite3_finalize(watch_);
+  watch_ = nullptr;
+  watching_ = true;
+  asked_ = false;
+  if (sqlite3_prepare_v3(handle_, kInstalledWatch, -1, SQLITE_PREPARE_PERSISTENT, &watch_, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(watch_);
+    watch_ = nullptr;  // set again each time
+  }
+  watching_ = false;
+  // A watch compiled without this authorizer never stands for it.
+  if (!asked_) {
+    sqlite3_finalize(watch_);
+    watch_ = nullptr;
+  }
+  return watch_ != nullptr;
+}
+
+void TPrivileges::Follow(long long version, unsigned long long rollbacks) {
+  if (version != version_ || rollbacks != rollbacks_) stale_ = true;
+  version_ = version;
+  rollbacks_ = rollbacks;
+  refusal_.reset();
+  Load();
+}
+
+std::optional<std::string> TPrivileges::Refusal() const { return refusal_; }
+
+void TPrivileges::Starts(const std::vector<Token>& tokens) {
+  refusal_.reset();
+  withNames_ = WithQueryNames(tokens);
+  sequences_ = NextValues(tokens);
+}
+
+void TPrivileges::Load() {
+  if (!stale_) return;
+  const TOwnStatements own(*this);
+  // A transaction that held no lock holds none after the grants are read
+  // either: a read lock would keep its next write from waiting its turn.
+  const bool heldNone = sqlite3_get_autocommit(handle_) == 0 && sqlite3_txn_state(handle_, nullptr) == SQLITE_TXN_NONE;
+  administrators_.clear();
+  users_.clear();
+  QSqlQuery users = Run(db_, "SELECT USER_NAME, USER_KIND FROM RDBII_SYSTEM.RDBII_USER");
+  while (users.next()) {
+    const std::string name = users.value(0).toString().toStdString();
+    users_.insert(name);
+    for (const char* k : kAdministratorKinds)
+      if (users.value(1).toString() == k) administrators_.insert(name);
+  }
+  users.finish();
+  administrator_ = administrators_.count(user_) > 0;
+  schemaOwners_.clear();
+  QSqlQuery schemas = Run(db_, "SELECT SCHEMA_NAME, SCHEMA_OWNER FROM RDBII_SYSTEM.RDBII_SCHEMA");
+  while (schemas.next())
+    schemaOwners_[schemas.value(0).toString().toStdString()] = schemas.value(1).toString().toStdString();
+  schemas.finish();
+  views_.clear();
+  QSqlQuery views = Run(db_, "SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'VW'");
+  while (views.next())
+    views_.insert({views.value(0).toString().toStdString(), views.value(1).toString().toStdString()});
+  views.finish();
+  grants_.clear();
+  QSqlQuery grants = Run(db_, kGrantsSql);
+  while (grants.next())
+    grants_[grants.value(0).toString().toStdString()]
+           [{grants.value(1).toString().toStdString(), grants.value(2).toString().toStdString(),
+             grants.value(3).toString().toStdString()}][grants.value(4).toString().toStdString()] |=
+        grants.value(5).toBool();
+  grants.finish();
+  Loaded(heldNone);
+}
+
+void TPrivileges::Loaded(bool heldNone) {
+  if (heldNone && sqlite3_txn_state(handle_, nullptr) == SQLITE_TXN_READ &&
+      sqlite3_exec(handle_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+    sqlite3_exec(handle_, "BEGIN", nullptr, nullptr, nullptr);
+  stale_ = false;
+}
+
+void TPrivileges::Changed(const std::vector<QString>& words) {
+  upkeep::TokenReader r(words);
+  // A view made joins the views as the catalogue now lists it: reading
+  // them all again after each would grow with the catalogue.
+  if (r.Take({"CREATE", "VIEW"})) {
+    views_.insert(Resolved(DottedNameOf(r)));
+    return;
+  }
+  // What makes a user an administrator, a schema its own or a privilege
+  // held; a table or index made changes none of that.
+  if (r.Take("GRANT") || r.Take("REVOKE") || r.Take("DROP") || r.Take("SET") ||
+      ((r.Take("CREATE") || r.Take("ALTER")) && (r.Is("SCHEMA") || r.Is("USER") || r.Is("ROLE") || r.Is("VIEW"))))
+    stale_ = true;
+}
+
+std::string TPrivileges::OwnerOf(const std::string& schema) const {
+  if (users_.count(schema)) return schema;
+  const auto owner = schemaOwners_.find(schema);
+  return owner == schemaOwners_.end() ? std::string() : owner->second;
+}
+
+std::pair<std::string, std::string> TPrivileges::Resolved(const std::vector<std::string>& parts) const {
+  if (parts.empty()) return {user_, std::string()};
+  return {parts.size() > 1 ? parts[parts.size() - 2] : user_, parts.back()};
+}
+
+bool TPrivileges::May(const TObject& object, const std::string& privilege, bool grantable) const {
+  return MayAs(user_, object, privilege, grantable);
+}
+
+bool TPrivileges::MayAs(const std::string& user, const TObject& object, const std::string& privilege,
+                        bool grantable) const {
+  if (administrators_.count(user) || (!user.empty() && OwnerOf(std::get<1>(object)) == user)) return true;
+  for (const std::string& grantee : {user, std::string(kPublic)}) {
+    const auto of = grants_.find(grantee);
+    if (of == grants_.end()) continue;
+    const auto held = of->second.find(object);
+    if (held == of->second.end()) continue;
+    const auto one = held->second.find(privilege);
+    if (one != held->second.end() && (one->second || !grantable)) return true;
+  }
+  return false;
+}
+
+int TPrivileges::Refuse(std::string message) {
+  refusal_ = std::move(message);
+  return SQLITE_DENY;
+}
+
+int TPrivileges::Need(const char* privilege, const std::string& schema, const std::string& table) {
+  return NeedAs(user_, privilege, schema, table);
+}
+
+int TPrivileges::NeedAs(const std::string& reader, const char* privilege, const std::string& schema,
+                        const std::string& table) {
+  if (schema == kMainSchema) return SQLITE_OK;
+  // A view of another schema's tables is read through its TEMP view,
+  // named after the view; the session's other TEMP objects are its own.
+  if (schema == kTempSchema) {
+    const size_t dot = table.find('.');
+    if (dot == std::string::npos) return SQLITE_OK;
+    return NeedAs(reader, privilege, table.substr(0, dot), table.substr(dot + 1));
+  }
+  if (MayAs(reader, {kTableObjectType, schema, table}, privilege, false)) return SQLITE_OK;
+  return Refuse(NoPrivilegeText(ShownObject(schema, table), privilege));
+}
+
+bool TPrivileges::OwnContext(const char* inner) const {
+  return inner && HasPrefix(inner, kStandinPrefix) && !withNames_.count(Capitals(inner));
+}
+
+int TPrivileges::NeedRead(const std::string& schema, const std::string& table, const char* inner) {
+  // Read by the statement itself, in a WITH query among the rest.
+  if (!inner || withNames_.count(Capitals(inner))) return Need("SELECT", schema, table);
+  if (OwnContext(inner)) return SQLITE_OK;
+  // A view of other schemas' tables (in TEMP, "<schema>.<view>") reads as
+  // its schema's owner, as that owner may read now.
+  const std::string context = inner;
+  const size_t dot = context.find('.');
+  if (dot != std::string::npos) return NeedAs(OwnerOf(context.substr(0, dot)), "SELECT", schema, table);
+  // A view kept in a schema's file reads that schema's tables alone.
+  if (views_.count({schema, context})) return SQLITE_OK;
+  // A WITH query inside a view: read as the user's.
+  return Need("SELECT", schema, table);
+}
+
+int TPrivileges::Decide(void* self, int action, const char* first, const char* second, const char* schema,
+                        const char* inner) {
+  auto* privileges = static_cast<TPrivileges*>(self);
+  if (privileges->watching_) {
+    privileges->asked_ = true;
+    return SQLITE_OK;
+  }
+  if (privileges->probe_) return privileges->probe_(privileges->probeData_, action, first, second, schema, inner);
+  if (privileges->ownDepth_ > 0) return SQLITE_OK;
+  return privileges->DecideForUser(action, first, second, schema, inner);
+}
+
+int TPrivileges::DecideForUser(int action, const char* first, const char* second, const char* schema,
+                               const char* inner) {
+  // The catalogue is written by the stand-in's upkeep alone, whoever the user.
+  const bool catalogue = schema && std::strcmp(schema, kCatalogueSchema) == 0;
+  const std::string in = schema ? schema : "";
+  switch (action) {
+    case SQLITE_READ:
+      if (!first || HasPrefix(first, kSqlitePrefix)) return SQLITE_OK;
+      if (catalogue) return std::strcmp(first, kPasswordTable) == 0 ? Refuse(NoPrivilegeText(ShownObject(in, first), "SELECT")) : SQLITE_OK;
+      // What an UPDATE or DELETE reads (its WHERE, its SET's values) takes
+      // SELECT as any other read.
+      return NeedRead(in, first, inner);
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE: {
+      if (!first || HasPrefix(first, kSqlitePrefix)) return SQLITE_OK;
+      if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first)));
+      if (OwnContext(inner)) return SQLITE_OK;
+      const char* privilege = action == SQLITE_INSERT ? "INSERT" : action == SQLITE_UPDATE ? "UPDATE" : "DELETE";
+      return Need(privilege, in, first);
+    }
+    case SQLITE_FUNCTION:
+      // A sequence's value is taken by its privilege, whether or not a row
+      // comes to take it.
+      if (second && strcasecmp(second, kNextValueFunction) == 0)
+        for (const auto& [sequence, name] : sequences_)
+          if (!May({kSequenceObjectType, sequence, name}, "SELECT", false))
+            return Refuse(NoPrivilegeText(ShownObject(sequence, name), "SELECT"));
+      for (const TOwnFunction& f : kOwnFunctions)
+        if (second && strcasecmp(second, f.name) == 0 &&
+            (!HasPrefix(inner, f.callerPrefix) || withNames_.count(Capitals(inner))))
+          return Refuse(StandinMessage(kOwnFunction + std::string(second)));
+      return SQLITE_OK;
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_VIEW:
+      if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first ? first : "")));
+      if (HasPrefix(first, kStandinPrefix)) return Refuse(StandinMessage(kReservedName + std::string(first)));
+      return in == kMainSchema ? SQLITE_OK : Need(kOwnerOnly, in, first ? first : "");
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_DROP_INDEX:
+      if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, second ? second : "")));
+      return Need(kIndexPrivilege, in, second ? second : "");
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_VIEW:
+      if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first ? first : "")));
+      return Need(action == SQLITE_DROP_TABLE ? kDropPrivilege : kOwnerOnly, in, first ? first : "");
+    case SQLITE_ALTER_TABLE:
+      // SQLite names the schema first here.
+      if (first && std::strcmp(first, kCatalogueSchema) == 0)
+        return Refuse(StandinMessage(kCatalogueWrite + ShownObject(first, second ? second : "")));
+      return Need(kAlterPrivilege, first ? first : "", second ? second : "");
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+      return Refuse(StandinMessage(kOwnObject + std::string(first ? first : "")));
+    case SQLITE_PRAGMA:
+      for (const char* pragma : kOwnPragmas)
+        if (first && strcasecmp(first, pragma) == 0) return Refuse(StandinMessage(kOwnObject + std::string(first)));
+      return SQLITE_OK;
+    default:
+      return SQLITE_OK;
+  }
+}
+
+void TPrivileges::CheckStatement(const std::string& sql, const std::vector<QString>& words, const TStatementRun& run) {
+  upkeep::TokenReader r(words);
+  const auto require = [this](const char* type, const TNamed& object, const std::string& privilege, bool grantable) {
+    if (!object) return;
+    // The catalogue's objects are changed by the stand-in's own statements alone.
+    if (object->first == kCatalogueSchema && ownDepth_ == 0)
+      throw SqlError(StandinMessage(kCatalogueWrite + ShownObject(object->first, object->second)));
+    if (!May({type, object->first, object->second}, privilege, grantable))
+      throw SqlError(NoPrivilegeText(ShownObject(object->first, object->second), privilege, grantable));
+  };
+  const auto named = [this](upkeep::TokenReader& from) { return TNamed(Resolved(DottedNameOf(from))); };
+  Load();
+  // Users are the administrator's to make, change and drop; a user may
+  // change its own password.
+  if (r.Is("USER", 1) && (r.Is("CREATE") || r.Is("ALTER") || r.Is("DROP"))) {
+    const bool alter = r.Is("ALTER");
+    r.Next();
+    r.Next();
+    const std::vector<std::string> user = DottedNameOf(r);
+    if (!administrator_ && !(alter && user.size() == 1 && user.front() == user_))
+      throw SqlError(NoPrivilegeText("USER " + (user.empty() ? std::string() : user.front()), kAdministratorLabel));
+    return;
+  }
+  // A schema named after a user is that user's: nobody else makes it.
+  if (r.Take({"CREATE", "SCHEMA"})) {
+    const std::vector<std::string> schema = DottedNameOf(r);
+    if (!schema.empty() && users_.count(schema.front()) && schema.front() != user_)
+      throw SqlError(NoPrivilegeText(schema.front(), kOwnerOnly));
+    return;
+  }
+  if (r.Take({"DROP", "SCHEMA"})) {
+    const std::vector<std::string> schema = DottedNameOf(r);
+    if (!schema.empty() && !administrator_ && OwnerOf(schema.front()) != user_)
+      throw SqlError(NoPrivilegeText(schema.front(), kOwnerOnly));
+    return;
+  }
+  if (r.Is("DSO", 1) || r.Is("DSI", 1)) return CheckStorage(run);
+  if (r.Take("DROP")) {
+    if (const TDdlKind* kind = TakeDdlKind(r)) {
+      const bool view = std::strcmp(kind->word, "VIEW") == 0;
+      require(kind->objectType, named(r), view ? kOwnerOnly : kDropPrivilege, false);
+    } else if (r.Take("INDEX")) {
+      // [<schema>.]<table>.<index>
+      std::vector<std::string> parts = DottedNameOf(r);
+      if (!parts.empty()) parts.pop_back();
+      require(kTableObjectType, Resolved(parts), kIndexPrivilege, false);
+    } else if (r.Take("ROLE")) {
+      CheckRoleStatement(DottedNameOf(r));
+    }
+    return;
+  }
+  if (r.Take("CALL")) return require(kRoutineObjectType, named(r), kExecutePrivilege, false);
+  if (r.Take({"ALTER", "TABLE"})) {
+    const TNamed table = named(r);
+    require(kTableObjectType, table, kAlterPrivilege, false);
+    return CheckDefinition({table->first, table->second}, run);
+  }
+  if (!r.Take("CREATE")) return CheckPrivilegeStatement(r);
+  r.Take({"GLOBAL", "TEMPORARY"});
+  if (r.Take("INDEX")) {
+    // [<schema>.]<table>.<index>, or <index> ON [<schema>.]<table>
+    std::vector<std::string> parts = DottedNameOf(r);
+    if (r.Take("ON")) {
+      parts = DottedNameOf(r);
+    } else if (!parts.empty()) {
+      parts.pop_back();
+    }
+    return require(kTableObjectType, Resolved(parts), kIndexPrivilege, false);
+  }
+  if (const TDdlKind* kind = TakeDdlKind(r)) {
+    const std::vector<std::string> parts = DottedNameOf(r);
+    if (!parts.empty() && HasPrefix(parts.back().c_str(), kStandinPrefix))
+      throw SqlError(StandinMessage(kReservedName + parts.back()));
+    const TNamed made = Resolved(parts);
+    require(kind->objectType, made, kOwnerOnly, false);
+    if (std::strcmp(kind->word, "VIEW") == 0) CheckViewQuery(run);
+    if (std::strcmp(kind->word, "TRIGGER") == 0)
+      require(kTableObjectType, TriggeredTable(sql, user_), kTriggerPrivilege, false);
+    CheckDefinition({made->first, made->second}, run);
+  }
+}
+
+// What a definition names beyond its own object: none of the stand-in's
+// own functions, which would run for whoever's statement reads it; and
+// the table a foreign key references, which the user must be able to read
+// (the key tells which of its rows exist, and holds back its owner's
+// DELETE, UPDATE and DROP).
+void TPrivileges::CheckDefinition(const std::vector<std::string>& made, const TStatementRun& run) {
+  const std::vector<Token>& tokens = run.tokens;
+  for (size_t at = 0; at + 1 < tokens.size(); ++at) {
+    if (tokens[at].kind == Token::Punct || tokens[at + 1].kind != Token::Punct || tokens[at + 1].text != "(") continue;
+    for (const TOwnFunction& f : kOwnFunctions)
+      if (strcasecmp(tokens[at].text.c_str(), f.name) == 0)
+        throw SqlError(StandinMessage(kOwnFunction + tokens[at].text));
+  }
+  // A sequence a definition takes values of (a DEFAULT's) takes its
+  // privilege, as the definition may run as the stand-in's (a foreign key's
+  // SET DEFAULT).
+  for (const auto& [schema, sequence] : NextValues(tokens))
+    if (!May({kSequenceObjectType, schema, sequence}, "SELECT", false))
+      throw SqlError(NoPrivilegeText(ShownObject(schema, sequence), "SELECT"));
+  std::vector<std::pair<std::string, std::string>> referenced;
+  if (const std::optional<TableConstraints> constraints = TakeTableConstraints(run.text, tokens))
+    for (const TableConstraint& c : constraints->constraints)
+      if (c.type == TableConstraint::Type::ForeignKey)
+        referenced.push_back({c.refSchema.empty() ? made.front() : c.refSchema, c.refTable});
+  // A constraint ALTER TABLE adds is read as one of the table's list.
+  const std::optional<TAlterTable> alter = ReadAlterTable(run.text, tokens);
+  if (alter && alter->change == TAlterTable::Change::Constraint && !alter->unique) {
+    const std::string listed = "CREATE TABLE " + QuotedName(made.back()) + " (" + alter->text + ")";
+    if (const std::optional<TableConstraints> added = TakeTableConstraints(listed, Tokens(listed)))
+      for (const TableConstraint& c : added->constraints)
+        if (c.type == TableConstraint::Type::ForeignKey)
+          referenced.push_back({c.refSchema.empty() ? made.front() : c.refSchema, c.refTable});
+  }
+  for (const auto& [schema, table] : referenced)
+    if (!May({kTableObjectType, schema, table}, "SELECT", false))
+      throw SqlError(NoPrivilegeText(ShownObject(schema, table), "SELECT"));
+}
+
+// A DSO or DSI is made and dropped by the owner of its table's schema
+// (an index's DSO by a holder of the INDEX privilege on the table).
+void TPrivileges::CheckStorage(const TStatementRun& run) {
+  const std::optional<TStorageStatement> statement = ParseStorageStatement(run.text, run.tokens);
+  if (!statement) return;
+  const auto require = [this](const std::string& schema, const std::string& table, const std::string& privilege) {
+    if (schema == kCatalogueSchema || !May({kTableObjectType, schema, table}, privilege, false))
+      throw SqlError(NoPrivilegeText(ShownObject(schema, table), privilege));
+  };
+  if (const auto* dso = std::get_if<TCreateDso>(&*statement)) {
+    const auto [schema, table] = Resolved({dso->table.schema.empty() ? user_ : dso->table.schema, dso->table.name});
+    return require(schema, table, dso->index ? kIndexPrivilege : kOwnerOnly);
+  }
+  // A DSO's and a DSI's names are the database's: the tables of those of
+  // the name (in the schema named, when one is) must each be the user's,
+  // or the table of that name whose storage bears its name.
+  std::string named, schema;
+  const char* column = "DSO_NAME";
+  if (const auto* dsi = std::get_if<TCreateDsi>(&*statement)) named = dsi->dso;
+  if (const auto* drop = std::get_if<TDropStorage>(&*statement)) {
+    named = drop->name.name;
+    schema = drop->name.schema;
+    if (!drop->dso) column = "NAME";
+  }
+  if (named.empty()) return;
+  const TOwnStatements own(*this);
+  const QString name = QString::fromStdString(named), in = QString::fromStdString(schema);
+  const auto found = [&](const std::string& sql, const std::vector<QVariant>& values) {
+    std::vector<std::pair<std::string, std::string>> tables;
+    QSqlQuery rows = Run(db_, sql, values);
+    while (rows.next())
+      tables.push_back({rows.value(0).toString().toStdString(), rows.value(1).toString().toStdString()});
+    rows.finish();
+    return tables;
+  };
+  std::vector<std::pair<std::string, std::string>> tables = found(
+      "SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.STANDIN_DSO WHERE DSO_NAME = ? AND ? = 'DSO_NAME' "
+      "AND (? = '' OR SCHEMA_NAME = ?) UNION ALL SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_DSI_STATUS "
+      "WHERE (CASE ? WHEN 'NAME' THEN NAME ELSE DSO_NAME END) = ? AND (? = '' OR SCHEMA_NAME = ?) "
+      "UNION ALL SELECT T.SCHEMA_NAME, T.TABLE_NAME FROM RDBII_SYSTEM.RDBII_INDEX I JOIN RDBII_SYSTEM.RDBII_TABLE T "
+      "ON T.TABLE_CODE = I.TABLE_CODE WHERE I.INDEX_DSO_NAME = ? AND ? = 'DSO_NAME' AND (? = '' OR T.SCHEMA_NAME = ?)",
+      {name, QString::fromLatin1(column), in, in, QString::fromLatin1(column), name, in, in, name,
+       QString::fromLatin1(column), in, in});
+  if (tables.empty())
+    tables = found("SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = ? "
+                   "AND TABLE_TYPE <> 'VW' AND (? = '' OR SCHEMA_NAME = ?)",
+                   {name, in, in});
+  for (const auto& [in, table] : tables) require(in, table, kOwnerOnly);
+}
+
+// Granting or revoking a role is the administrator's or its definer's: the
+// catalogue keeps no admin option of a role's grant.
+void TPrivileges::CheckRoleStatement(const std::vector<std::string>& roles) {
+  if (administrator_) return;
+  for (const std::string& role : roles) {
+    QSqlQuery owner = Run(db_, "SELECT ROLE_OWNER FROM RDBII_SYSTEM.RDBII_ROLE WHERE ROLE_NAME = ?",
+                          {QString::fromStdString(role)});
+    // A role that does not exist is the upkeep's to refuse.
+    const bool refused = owner.next() && owner.value(0).toString().toStdString() != user_;
+    owner.finish();
+    if (refused) throw SqlError(NoPrivilegeText("ROLE " + role, kRoleGrantLabel));
+  }
+}
+
+void TPrivileges::CheckAnyPrivilege(const std::string& schema, const std::string& table) {
+  Load();
+  if (administrator_ || OwnerOf(schema) == user_) return;
+  for (const std::string& grantee : {user_, std::string(kPublic)}) {
+    const auto of = grants_.find(grantee);
+    if (of != grants_.end() && of->second.count({kTableObjectType, schema, table})) return;
+  }
+  throw SqlError(NoPrivilegeText(ShownObject(schema, table), kAnyPrivilegeLabel));
+}
+
+// A view's readers read what it reads by the view's privilege alone, so
+// its maker must be allowed to read all of it: the query the view will run
+// is compiled as the user's own before the view is made.
+void TPrivileges::CheckViewQuery(const TStatementRun& run) {
+  if (administrator_) return;
+  const std::optional<TPlainView> view = PlainView(run.text, run.tokens);
+  if (!view) return;
+  const std::string probe = "SELECT * FROM (" + ViewQuery(view->text, view->tokens) + ")";
+  refusal_.reset();
+  Install();
+  sqlite3_stmt* stmt = nullptr;
+  const int compiled = sqlite3_prepare_v2(handle_, probe.c_str(), static_cast<int>(probe.size()), &stmt, nullptr);
+  const std::string failure = compiled == SQLITE_OK ? std::string() : sqlite3_errmsg(handle_);
+  sqlite3_finalize(stmt);
+  if (refusal_) throw SqlError(*std::exchange(refusal_, std::nullopt));
+  // A query that does not compile as the user's was not checked: no view is made of it.
+  if (compiled != SQLITE_OK) throw SqlError(StandinMessage(ServerErrorText(failure)));
+}
+
+// A GRANT or REVOKE of privileges on an object: the owner's, or of the
+// grant option of each.
+void TPrivileges::CheckPrivilegeStatement(upkeep::TokenReader& r) {
+  const bool grant = r.Take("GRANT");
+  if (!grant && !r.Take("REVOKE")) return;
+  r.Take({"GRANT", "OPTION", "FOR"});
+  std::vector<std::string> privileges, roles;
+  for (std::optional<QString> word = r.Next(); word && word->compare(QLatin1String("ON"), Qt::CaseInsensitive) != 0;
+       word = r.Next()) {
+    if (*word == QLatin1String(",")) continue;
+    // A role's grant names no object.
+    if (word->compare(QLatin1String("TO"), Qt::CaseInsensitive) == 0 ||
+        word->compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0)
+      return CheckRoleStatement(roles);
+    privileges.push_back(word->toUpper().toStdString());
+    roles.push_back(NameOf(*word).toStdString());
+  }
+  // ALL [PRIVILEGES] is the owner's to give.
+  if (!privileges.empty() && privileges.front() == "ALL") privileges = {kOwnerOnly};
+  // A view is named with TABLE or without a keyword; DBSPACE is no
+  // schema's object.
+  if (r.Is("DBSPACE")) return;
+  const TDdlKind* kind = TakeDdlKind(r);
+  const auto [schema, name] = Resolved(DottedNameOf(r));
+  const TObject object{kind ? kind->objectType : kTableObjectType, schema, name};
+  for (const std::string& privilege : privileges)
+    if (!May(object, privilege, true))
+      throw SqlError(NoPrivilegeText(ShownObject(schema, name), privilege, true));
+  if (grant && !kind) CheckViewGrant(object, privileges);
+}
+
+// A view's owner passes on a privilege of the view only as far as it may
+// pass on that privilege of what the view reads of other schemas.
+void TPrivileges::CheckViewGrant(const TObject& view, const std::vector<std::string>& privileges) {
+  const std::string& schema = std::get<1>(view);
+  if (administrator_ || OwnerOf(schema) != user_) return;
+  std::string text;
+  {
+    const TOwnStatements own(*this);
+    QSqlQuery read = Run(db_, std::string("SELECT VIEW_SQL FROM RDBII_SYSTEM.") + kCrossViewTable +
+                                  " WHERE SCHEMA_NAME = ? AND VIEW_NAME = ?",
+                         {QString::fromStdString(schema), QString::fromStdString(std::get<2>(view))});
+    if (read.next()) text = read.value(0).toString().toStdString();
+    read.finish();
+  }
+  if (text.empty()) return;
+  for (const TTableReference& table : ReadStatement(text).tables) {
+    std::string in = table.name.schema, name = table.name.name;
+    const size_t dot = name.find('.');
+    if (in == kTempSchema && dot != std::string::npos) {
+      in = name.substr(0, dot);
+      name = name.substr(dot + 1);
+    }
+    if (in.empty() || in == schema) continue;
+    for (const std::string& privilege : privileges) {
+      const std::string passed = privilege == kOwnerOnly ? "SELECT" : privilege;
+      if (!May({kTableObjectType, in, name}, passed, true))
+        throw SqlError(NoPrivilegeText(ShownObject(in, name), passed, true));
+    }
+  }
+}
+
+TOwnStatements::TOwnStatements(TPrivileges& privileges) : privileges_(&privileges) { ++privileges_->ownDepth_; }
+
+TOwnStatements::TOwnStatements(sqlite3* db) : privileges_(RegisteredPrivileges(db)) {
+  if (privileges_) ++privileges_->ownDepth_;
+}
+
+TOwnStatements::~TOwnStatements() {
+  if (privileges_) --privileges_->ownDepth_;
+}
+
+int ProbeCompile(sqlite3* db, const std::string& sql, TAuthorizerCallback probe, void* data) {
+  // A session's own authorizer in place stays and hands SQLite's questions
+  // over: setting another would have SQLite compile each prepared statement
+  // of the connection again.
+  TPrivileges* privileges = RegisteredPrivileges(db);
+  const bool handedOver = privileges && !privileges->probe_ && privileges->InPlace();
+  if (handedOver) {
+    privileges->probe_ = probe;
+    privileges->probeData_ = data;
+  } else {
+    sqlite3_set_authorizer(db, probe, data);
+  }
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+  sqlite3_finalize(stmt);
+  if (handedOver) {
+    privileges->probe_ = nullptr;
+    privileges->probeData_ = nullptr;
+  } else {
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+  }
+  return rc;
+}
+
+TUserStatements::TUserStatements(sqlite3* db) : privileges_(RegisteredPrivileges(db)) {
+  if (!privileges_) return;
+  ownDepth_ = std::exchange(privileges_->ownDepth_, 0);
+  privileges_->refusal_.reset();
+  privileges_->Install();
+}
+
+std::optional<std::string> TUserStatements::Refusal() const {
+  return privileges_ ? privileges_->Refusal() : std::nullopt;
+}
+
+TUserStatements::~TUserStatements() {
+  if (privileges_) privileges_->ownDepth_ = ownDepth_;
+}
+
+std::optional<std::string> SequenceRefusal(sqlite3* db, const std::string& schema, const std::string& sequence) {
+  TPrivileges* privileges = RegisteredPrivileges(db);
+  if (!privileges) return std::nullopt;
+  if (privileges->ownDepth_ > 0 || privileges->May({kSequenceObjectType, schema, sequence}, "SELECT", false))
+    return std::nullopt;
+  return NoPrivilegeText(ShownObject(schema, sequence), "SELECT");
+}
+
+}  // namespace symfoware

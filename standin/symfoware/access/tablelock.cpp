@@ -1,0 +1,449 @@
+#include "standin/symfoware/access/tablelock.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/catalogue/heldobjects.h"
+#include "standin/symfoware/access/privileges.h"
+#include "standin/symfoware/reading/reading.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/catalogue/upkeep.h"
+#include "standin/symfoware/catalogue/upkeepparts.h"
+
+namespace symfoware {
+
+namespace {
+
+using platform::SqlError;
+
+// Schema and table.
+constexpr size_t kQualifiedParts = 2;
+
+// The lock file in the sessions' folder; it stays empty, its ranges are
+// the locks.
+constexpr char kLockFileName[] = "TABLE_LOCKS";
+constexpr mode_t kLockFileMode = 0600;
+// Each table has a slot of bytes at a place its name gives: a SHARE
+// holder reads its share byte, a writer its write byte, and an EXCLUSIVE
+// holder writes all three. Taking SHARE writes the write byte for a moment
+// (no writer may hold it), taking a write lock the share byte likewise, so
+// SHARE holders share, writers share, and each keeps the other out. Two
+// names meet in one slot with odds of one in 2^60, which costs a wait.
+constexpr off_t kSlotBytes = 4;
+// Read by every session that holds a table EXCLUSIVE; the slots follow it.
+constexpr off_t kExclusiveAnywhere = 0;
+constexpr off_t kFirstSlot = kSlotBytes;
+constexpr off_t kShareByte = 0;
+constexpr off_t kWriteByte = 1;
+constexpr off_t kExclusiveByte = 2;
+constexpr uint64_t kSlotMask = (uint64_t{1} << 60) - 1;
+constexpr uint64_t kFnvBasis = 14695981039346656037ULL;
+constexpr uint64_t kFnvPrime = 1099511628211ULL;
+
+// The purposes the lock monitor shows.
+constexpr char kSharePurpose[] = "SH";
+constexpr char kExclusivePurpose[] = "EX";
+
+const char kNoLockFile[] = "JYP9094E 表のロックを記録するファイルを作成できません: ";
+const char kHolderUser[] = "利用者 ";
+const char kHolderProgram[] = " (プログラム ";
+const char kHolderProcess[] = ", プロセスID ";
+const char kHolderEnd[] = ")";
+const char kHolderSeparator[] = "、";
+const char kUnknownHolder[] = "不明";
+
+std::atomic<int> waitForTests{-1};
+
+off_t SlotOf(const TTableName& table) {
+  uint64_t hash = kFnvBasis;
+  const auto add = [&hash](const std::string& text) {
+    for (const unsigned char c : text) hash = (hash ^ c) * kFnvPrime;
+  };
+  add(table.first);
+  add(std::string(1, '\0'));
+  add(table.second);
+  return kFirstSlot + static_cast<off_t>(hash & kSlotMask) * kSlotBytes;
+}
+
+// One byte's lock of the open file, without waiting: F_RDLCK, F_WRLCK or
+// F_UNLCK. Locks of one open file never keep each other out.
+bool SetByte(int fd, off_t at, short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = at;
+  range.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+const char* Purpose(TTableLockMode mode) {
+  return mode == TTableLockMode::Share ? kSharePurpose : kExclusivePurpose;
+}
+
+// The refusal of a statement that is no LOCK TABLE of the server's form,
+// naming where reading stopped.
+[[noreturn]] void RefuseLockSyntax(upkeep::TokenReader& r) {
+  const std::optional<QString> at = r.Next();
+  throw SqlError(StandinMessage(kSyntaxErrorText + (at ? at->toStdString() : std::string(kSyntaxErrorAtEnd))));
+}
+
+[[noreturn]] void RefuseMissingTable(const std::string& shown) {
+  throw SqlError(StandinMessage(ServerErrorText(kSqliteNoTable + shown)));
+}
+
+}  // namespace
+
+void SetTableLockWaitForTests(int millis) { waitForTests = millis; }
+
+TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqlite3* db,
+                         TStatementLocks statementLocks)
+    : folder_(folder), record_(record), db_(db), statementLocks_(statementLocks) {
+  sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &TTableLocks::SeeTransactionEnd, this);
+  const int dir = OpenSessionFolder(folder, true);
+  if (dir < 0) return;
+  fd_ = ::openat(dir, kLockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
+  ::close(dir);
+  struct stat info {};
+  if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+TTableLocks::~TTableLocks() {
+  sqlite3_trace_v2(db_, 0, nullptr, nullptr);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// The program's own end of its transaction frees its locks.
+int TTableLocks::SeeTransactionEnd(unsigned, void* self, void*, void* text) noexcept {
+  auto* locks = static_cast<TTableLocks*>(self);
+  if (locks->ownWork_ == 0 && EndsTransaction(static_cast<const char*>(text))) locks->ReleaseAll();
+  return 0;
+}
+
+bool TTableLocks::Set(off_t at, short type) {
+  const auto found = set_.find(at);
+  if ((found == set_.end() ? F_UNLCK : found->second) == type) return true;
+  if (!SetByte(fd_, at, type)) return false;
+  if (type == F_UNLCK) {
+    set_.erase(at);
+  } else {
+    set_[at] = type;
+  }
+  return true;
+}
+
+void TTableLocks::Restore(const TTableName& table) {
+  const off_t at = SlotOf(table);
+  const auto found = held_.find(table);
+  const std::set<TTableLockMode> none;
+  const std::set<TTableLockMode>& has = found == held_.end() ? none : found->second;
+  const bool exclusive = has.contains(TTableLockMode::Exclusive);
+  // Lowering or dropping a lock of one's own never waits.
+  Set(at + kShareByte, exclusive ? F_WRLCK : has.contains(TTableLockMode::Share) ? F_RDLCK : F_UNLCK);
+  Set(at + kWriteByte, exclusive ? F_WRLCK : has.contains(TTableLockMode::Write) ? F_RDLCK : F_UNLCK);
+  Set(at + kExclusiveByte, exclusive ? F_WRLCK : F_UNLCK);
+}
+
+bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
+  std::set<TTableLockMode>& has = held_[table];
+  if (has.contains(mode) || has.contains(TTableLockMode::Exclusive)) return true;
+  const off_t at = SlotOf(table);
+  bool taken = false;
+  switch (mode) {
+    case TTableLockMode::Exclusive:
+      taken = Set(at + kExclusiveByte, F_WRLCK) && Set(at + kShareByte, F_WRLCK) &&
+              Set(at + kWriteByte, F_WRLCK);
+      break;
+    case TTableLockMode::Share:
+      taken = Set(at + kWriteByte, F_WRLCK) && Set(at + kShareByte, F_RDLCK);
+      break;
+    case TTableLockMode::Write:
+      taken = Set(at + kShareByte, F_WRLCK) && Set(at + kWriteByte, F_RDLCK);
+      break;
+    case TTableLockMode::Read:
+      // Nobody holds it EXCLUSIVE now; nothing is kept.
+      taken = Set(at + kExclusiveByte, F_RDLCK);
+      if (has.empty()) held_.erase(table);
+      Restore(table);
+      return taken;
+  }
+  if (taken && mode == TTableLockMode::Exclusive) {
+    Set(kExclusiveAnywhere, F_RDLCK);
+    record_.Signals().Raise();
+  }
+  if (taken) has.insert(mode);
+  if (taken && mode == TTableLockMode::Write) takenNow_.insert(table);
+  if (has.empty()) held_.erase(table);
+  Restore(table);
+  return taken;
+}
+
+void TTableLocks::Take(const TTableName& table, TTableLockMode mode, const std::string& statement,
+                       const std::function<void()>& look) {
+  const bool listed = mode == TTableLockMode::Share || mode == TTableLockMode::Exclusive;
+  if (!listed && statementLocks_ == TStatementLocks::None) return;
+  if (fd_ < 0) {
+    // Without the file no lock is shared: a read or write goes on as
+    // SQLite allows it, a LOCK TABLE is refused.
+    if (!listed) return;
+    throw SqlError(StandinMessage(kNoLockFile + folder_));
+  }
+  if (TryTake(table, mode)) {
+    if (listed) List({});
+    return;
+  }
+  if (listed) List({{table, Purpose(mode)}});
+  const int wait = waitForTests >= 0 ? waitForTests.load() : kLockWaitMillis;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
+  try {
+    for (;;) {
+      look();
+      std::this_thread::sleep_for(std::chrono::milliseconds(kLockWaitStepMillis));
+      if (TryTake(table, mode)) break;
+      if (std::chrono::steady_clock::now() >= deadline)
+        throw SqlError(StandinMessage(LockRefusal(statement, Holders(table, mode))));
+    }
+  } catch (...) {
+    if (listed) List({});
+    throw;
+  }
+  if (listed) List({});
+}
+
+void TTableLocks::ReleaseAll() noexcept {
+  if (held_.empty()) return;
+  struct flock all {};
+  all.l_type = F_UNLCK;
+  all.l_whence = SEEK_SET;
+  // To the end of every range, however far.
+  all.l_start = 0;
+  all.l_len = 0;
+  ::fcntl(fd_, F_OFD_SETLK, &all);
+  set_.clear();
+  held_.clear();
+  List({});
+}
+
+void TTableLocks::Drop(const TTableName& table, TTableLockMode mode) noexcept {
+  const auto found = held_.find(table);
+  if (found == held_.end()) return;
+  found->second.erase(mode);
+  if (found->second.empty()) held_.erase(found);
+  Restore(table);
+}
+
+void TTableLocks::Release(const TTableName& table, TTableLockMode mode) noexcept {
+  Drop(table, mode);
+  List({});
+}
+
+void TTableLocks::StatementFailed() noexcept {
+  for (const TTableName& table : takenNow_) Drop(table, TTableLockMode::Write);
+  takenNow_.clear();
+}
+
+bool TTableLocks::ExclusiveElsewhere() const {
+  if (fd_ < 0) return false;
+  return exclusiveLook_(record_.Signals(), [this] {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = kExclusiveAnywhere;
+    probe.l_len = 1;
+    return ::fcntl(fd_, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  });
+}
+
+void TTableLocks::List(const std::map<TTableName, std::string>& waiting) noexcept {
+  try {
+    std::map<TTableName, std::string> holds;
+    for (const auto& [table, modes] : held_) {
+      if (modes.contains(TTableLockMode::Exclusive))
+        holds[table] = kExclusivePurpose;
+      else if (modes.contains(TTableLockMode::Share))
+        holds[table] = kSharePurpose;
+    }
+    record_.SetTableLocks(holds, waiting);
+  } catch (const std::exception&) {
+    // A record not brought up to date lists less; the lock stands.
+  }
+}
+
+// The other sessions whose locks or written rows of the table keep `mode`
+// out, as their records list them.
+std::string TTableLocks::Holders(const TTableName& table, TTableLockMode mode) const {
+  std::string named;
+  for (const TLiveSession& session : LiveSessions(folder_)) {
+    if (session.Pid == record_.Pid() && session.Sid == record_.Sid()) continue;
+    const auto lock = session.Locks.find(table);
+    const bool locks = lock != session.Locks.end() && (lock->second == kExclusivePurpose ||
+                                                       (mode != TTableLockMode::Share && mode != TTableLockMode::Read));
+    const bool writes =
+        session.Written.contains(table) && mode != TTableLockMode::Write && mode != TTableLockMode::Read;
+    if (!locks && !writes) continue;
+    if (!named.empty()) named += kHolderSeparator;
+    named += kHolderUser + session.User + kHolderProgram + session.Module + kHolderProcess +
+             std::to_string(session.Pid) + kHolderEnd;
+  }
+  return named.empty() ? kUnknownHolder : named;
+}
+
+std::optional<TTableName> TableDefinedOn(const std::vector<QString>& words) {
+  upkeep::TokenReader r(words);
+  const auto dotted = [&r] {
+    std::vector<std::string> parts;
+    do {
+      if (r.AtEnd() || r.Is(".")) break;
+      parts.push_back(NameOf(*r.Next()).toStdString());
+    } while (r.Take("."));
+    return parts;
+  };
+  // <schema>.<table>, the first two of `parts` when they are `size` long.
+  const auto of = [](const std::vector<std::string>& parts, size_t size) -> std::optional<TTableName> {
+    if (parts.size() != size) return std::nullopt;
+    return TTableName{parts[0], parts[1]};
+  };
+  if (r.Take({"ALTER", "TABLE"}) || r.Take({"DROP", "TABLE"})) return of(dotted(), kQualifiedParts);
+  // <schema>.<table>.<index>
+  constexpr size_t kIndexParts = 3;
+  if (r.Take({"DROP", "INDEX"})) return of(dotted(), kIndexParts);
+  if (!r.Take("CREATE")) return std::nullopt;
+  r.Take("UNIQUE");
+  if (!r.Take("INDEX")) return std::nullopt;
+  const std::vector<std::string> index = dotted();
+  if (!r.Take("ON")) return of(index, kIndexParts);
+  // <schema>.<index> ON [<schema>.]<table>: a bare table is the index's
+  // schema's.
+  const std::vector<std::string> on = dotted();
+  if (on.size() == 1 && index.size() == kQualifiedParts) return TTableName{index[0], on[0]};
+  return of(on, kQualifiedParts);
+}
+
+std::set<TTableName> TablesRead(sqlite3* db, const std::string& sql) {
+  std::set<TTableName> tables;
+  SqliteStatement plan(db, "EXPLAIN " + sql);
+  if (!plan.Ok()) return tables;  // SQLite refuses it itself
+  // "OpenRead <cursor> <root page> <schema number>": a table's or an
+  // index's b-tree, told apart by the schema's list.
+  constexpr int kOpcode = 1, kRootPage = 3, kSchemaNumber = 4;
+  std::map<int, std::set<long long>> opened;
+  while (plan.Next())
+    if (plan.Text(kOpcode) == "OpenRead") opened[static_cast<int>(plan.Int(kSchemaNumber))].insert(plan.Int(kRootPage));
+  for (const auto& [number, roots] : opened) {
+    const char* schema = sqlite3_db_name(db, number);
+    const char* file = schema ? sqlite3_db_filename(db, schema) : nullptr;
+    if (!file || !*file || std::string_view(schema) == "temp" || std::string_view(schema) == "main") continue;
+    // The list is read on a connection of its own, the file attached
+    // under its schema's name as its views name it: a read in the
+    // session's transaction would hold the file until the transaction
+    // ends, and keep another's commit waiting.
+    sqlite3* own = nullptr;
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> list(
+        sqlite3_open_v2(":memory:", &own, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK ? own : nullptr, &sqlite3_close);
+    if (!list) {
+      sqlite3_close(own);
+      continue;
+    }
+    sqlite3_busy_timeout(list.get(), kLockWaitStepMillis);
+    SqliteStatement attach(list.get(), "ATTACH DATABASE ?1 AS " + QuotedName(schema));
+    if (!attach.Ok()) continue;
+    attach.Bind(1, std::string(file));
+    if (attach.Step() != SQLITE_DONE) continue;
+    for (const long long root : roots) {
+      SqliteStatement owner(list.get(),
+                            "SELECT tbl_name FROM " + QuotedName(schema) + ".sqlite_schema WHERE rootpage = ?1");
+      if (!owner.Ok()) break;
+      owner.Bind(1, root);
+      if (owner.Step() == SQLITE_ROW) tables.insert({schema, owner.Text(0)});
+    }
+  }
+  return tables;
+}
+
+bool EndsTransaction(const char* sql) {
+  if (!sql) return false;
+  // Run before every statement: its words are read where they stand, and
+  // most statements are told apart by their first letter.
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  const char* at = sql;
+  const auto next = [&at, &blank] {
+    while (blank(*at)) ++at;
+    const char* word = at;
+    while (*at != '\0' && !blank(*at)) ++at;
+    return std::string_view(word, static_cast<size_t>(at - word));
+  };
+  const auto is = [](std::string_view word, std::string_view upper) {
+    return std::equal(word.begin(), word.end(), upper.begin(), upper.end(),
+                      [](char c, char u) { return std::toupper(static_cast<unsigned char>(c)) == u; });
+  };
+  const std::string_view first = next();
+  if (first.empty() || std::string_view("CcEeRr").find(first.front()) == std::string_view::npos) return false;
+  if (is(first, "COMMIT") || is(first, "END")) return true;
+  if (!is(first, "ROLLBACK")) return false;
+  // ROLLBACK [TRANSACTION] TO <savepoint> goes back within the transaction.
+  const std::string_view second = next();
+  return !is(second, "TO") && !(is(second, "TRANSACTION") && is(next(), "TO"));
+}
+
+bool IsLockTable(const std::vector<Token>& tokens) {
+  return tokens.size() > 1 && IsWordToken(tokens[0], {"LOCK"}) && IsWordToken(tokens[1], {"TABLE"});
+}
+
+bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QString>& words, TTableLocks& locks,
+               const std::string& statement, const std::function<void()>& look) {
+  upkeep::TokenReader r(words);
+  if (!r.Take({"LOCK", "TABLE"})) return false;
+  std::vector<std::string> name;
+  do {
+    if (r.AtEnd() || r.Is(".")) RefuseLockSyntax(r);
+    name.push_back(NameOf(*r.Next()).toStdString());
+  } while (name.size() < kQualifiedParts && r.Take("."));
+  if (!r.Take("IN")) RefuseLockSyntax(r);
+  const bool share = r.Take("SHARE");
+  if ((!share && !r.Take("EXCLUSIVE")) || !r.Take("MODE") || !r.AtEnd()) RefuseLockSyntax(r);
+  const std::string schema = name.size() == kQualifiedParts ? name.front() : std::string();
+  const std::string& table = name.back();
+  const std::string shown = schema.empty() ? table : schema + '.' + table;
+  // The statement's rewriting put the user's schema before a bare name;
+  // one still bare names no table of a schema.
+  if (schema.empty()) RefuseMissingTable(shown);
+  privileges.CheckAnyPrivilege(schema, table);
+  // A view holds no rows of its own.
+  if (!HoldsTable(SqliteHandle(db), schema, table)) RefuseMissingTable(shown);
+  const TTableLockMode mode = share ? TTableLockMode::Share : TTableLockMode::Exclusive;
+  locks.Take({schema, table}, mode, statement, look);
+  // An EXCLUSIVE holder writes the table next: its schema's file is held
+  // for writing now, as SQLite cannot raise a read of the file to a write
+  // while another writes it.
+  if (!share) {
+    try {
+      Run(db, "DELETE FROM " + QuotedName(schema) + '.' + QuotedName(table) + " WHERE 0");
+    } catch (const SqlError& e) {
+      locks.Release({schema, table}, mode);
+      if (IsLockFailure(e.what())) throw;
+      throw SqlError(StandinMessage(ServerErrorText(e.what())));
+    }
+  }
+  // Without a transaction the hold ends with the statement.
+  if (sqlite3_get_autocommit(SqliteHandle(db)) != 0) locks.ReleaseAll();
+  return true;
+}
+
+}  // namespace symfoware

@@ -1,0 +1,146 @@
+// Table locks as a server takes them. LOCK TABLE holds one table until
+// its transaction ends: SHARE holders share it and keep out its writers,
+// EXCLUSIVE keeps out every other lock and every reader of it (and holds
+// its schema's file for writing, as its holder's writes will); a statement
+// that writes a table holds it for writing (its writers share it) until
+// its transaction ends, and one that reads a table waits while another
+// holds it EXCLUSIVE. SQLite locks a schema's file whole, so these locks
+// are the stand-in's own: ranges of one lock file of the data source,
+// locked per open file, so that every session of every process meets
+// them and a session's locks go when its file closes (its process dies
+// included). A statement waits for a lock before SQLite runs it, holding
+// nothing its holder's commit could wait for.
+#pragma once
+
+#include <QSqlDatabase>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "standin/symfoware/reading/parser.h"
+#include "standin/symfoware/access/sessions.h"
+
+struct sqlite3;
+
+namespace symfoware {
+
+class TPrivileges;
+
+// How long a statement waits for a lock another session holds, and how
+// often it looks again meanwhile.
+inline constexpr int kLockWaitMillis = 5000;
+inline constexpr int kLockWaitStepMillis = 10;
+
+// For tests: the wait for a table lock in milliseconds; a negative value
+// gives back the server's wait.
+void SetTableLockWaitForTests(int millis);
+
+// Read is only waited for: a reader holds nothing once it may go on.
+enum class TTableLockMode { Share, Exclusive, Write, Read };
+
+
+class TTableLocks {
+ public:
+  // The lock file of the data-source folder, opened for the session of
+  // `db`, whose COMMIT, ROLLBACK or END frees them; the record lists what
+  // it holds and waits for.
+  TTableLocks(const std::string& folder, TSessionRecord& record, sqlite3* db,
+              TStatementLocks statementLocks = TStatementLocks::Taken);
+  ~TTableLocks();
+  TTableLocks(const TTableLocks&) = delete;
+  TTableLocks& operator=(const TTableLocks&) = delete;
+
+  // The session's own work runs while one lives: a COMMIT or ROLLBACK it
+  // runs meanwhile keeps the program's transaction going (it begins again
+  // at once), and its locks with it.
+  class TOwnWork {
+   public:
+    explicit TOwnWork(TTableLocks& locks) : locks_(locks) { ++locks_.ownWork_; }
+    ~TOwnWork() { --locks_.ownWork_; }
+    TOwnWork(const TOwnWork&) = delete;
+    TOwnWork& operator=(const TOwnWork&) = delete;
+
+   private:
+    TTableLocks& locks_;
+  };
+
+  // Takes the table's lock for the session, waiting its turn with the
+  // session's wait; `look` runs between looks (and throws when the
+  // session ends). A wait in vain raises the server's refusal of
+  // `statement`, naming the user and program of each holder.
+  void Take(const TTableName& table, TTableLockMode mode, const std::string& statement,
+            const std::function<void()>& look);
+  // The transaction has ended: every lock goes.
+  void ReleaseAll() noexcept;
+  // A statement of the session starts; once it has failed, what it took
+  // for writing that its transaction did not hold before goes, as its
+  // changes have: a writer refused while it waited for SQLite's lock keeps
+  // nobody out of the table it never wrote.
+  void StatementStarts() noexcept { takenNow_.clear(); }
+  void StatementFailed() noexcept;
+  // Gives back one lock of the table.
+  void Release(const TTableName& table, TTableLockMode mode) noexcept;
+  // Whether another session holds a table EXCLUSIVE: only then do the
+  // tables a statement reads need looking at. Looked for again once the
+  // folder's signals moved: a holder moves them when it takes the lock.
+  bool ExclusiveElsewhere() const;
+
+ private:
+  bool TryTake(const TTableName& table, TTableLockMode mode);
+  // Locks the byte `type` (F_RDLCK, F_WRLCK or F_UNLCK) without waiting,
+  // unless the open file holds it so already.
+  bool Set(off_t at, short type);
+  void Drop(const TTableName& table, TTableLockMode mode) noexcept;
+  // Sets the table's ranges to what the session holds of it.
+  void Restore(const TTableName& table);
+  void List(const std::map<TTableName, std::string>& waiting) noexcept;
+  std::string Holders(const TTableName& table, TTableLockMode mode) const;
+  // SQLite's word before each statement it runs.
+  static int SeeTransactionEnd(unsigned, void* self, void*, void* text) noexcept;
+
+  std::string folder_;
+  TSessionRecord& record_;
+  sqlite3* db_;
+  int fd_ = -1;
+  TStatementLocks statementLocks_;
+  int ownWork_ = 0;
+  mutable TSignalledLook exclusiveLook_;
+  // What the open file holds of each byte it locked.
+  std::map<off_t, short> set_;
+  std::map<TTableName, std::set<TTableLockMode>> held_;
+  // The tables the running statement took for writing.
+  std::set<TTableName> takenNow_;
+};
+
+// The tables of attached schemas a prepared statement reads, as SQLite
+// would open them to run it (through views and subqueries alike).
+std::set<TTableName> TablesRead(sqlite3* db, const std::string& sql);
+
+// The table whose definition the statement of `words` (UpkeepWords)
+// changes, whose lock it takes for writing: ALTER TABLE, DROP TABLE and
+// CREATE or DROP INDEX; nothing for any other statement.
+std::optional<TTableName> TableDefinedOn(const std::vector<QString>& words);
+
+// Whether SQLite's text of a statement ends its transaction: COMMIT, END
+// or ROLLBACK, not ROLLBACK TO a savepoint.
+bool EndsTransaction(const char* sql);
+
+// Whether the statement's words start LOCK TABLE.
+bool IsLockTable(const std::vector<Token>& tokens);
+
+// Runs the statement of `words` (UpkeepWords) when it is "LOCK TABLE
+// <schema>.<table> IN SHARE|EXCLUSIVE MODE" and returns true; false for
+// any other statement. It waits its turn for the lock with the session's
+// wait; EXCLUSIVE also holds the table's schema file for writing, as the
+// holder's writes will. In an open transaction the lock is held to its
+// end; without one, as a server's autocommit, to the statement's end. A
+// table the user holds no privilege at all on, a missing table or a view
+// raises the server's refusal and takes no lock.
+bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QString>& words, TTableLocks& locks,
+               const std::string& statement, const std::function<void()>& look);
+
+}  // namespace symfoware

@@ -1,0 +1,933 @@
+#include "standin/symfoware/catalogue/catalogue.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <cstring>
+#include <ctime>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/catalogue/crossview.h"
+#include "standin/symfoware/values/decimal.h"
+#include "standin/symfoware/catalogue/heldobjects.h"
+#include "standin/symfoware/files/folder.h"
+#include "standin/symfoware/catalogue/passwords.h"
+#include "standin/symfoware/access/privileges.h"
+#include "standin/symfoware/files/sqlite.h"
+
+namespace symfoware {
+
+
+std::string Qualified(const std::string& table) { return std::string(kCatalogueSchema) + "." + table; }
+
+QString Quoted(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
+
+std::string QuotedName(const std::string& name) { return Quoted(QString::fromStdString(name)).toStdString(); }
+
+namespace {
+
+const char kDefaultSpace[] = "DBSPACE1";
+// RDBII_PRIVILEGES's OBJECT_TYPE of a table or view.
+const char kTableOrView[] = "TV";
+// RDBII_COLUMN_USAGE's LIST_TYPE of a key's columns and of an index's.
+const char kKeyList[] = "U";
+const char kIndexList[] = "I";
+// SQL's default of CHAR without a length.
+constexpr int kDefaultCharLength = 1;
+constexpr long long kFirstCode = 1;
+// "yyyy-mm-dd hh:mm:ss" and its terminating zero, with room for a year
+// past 9999.
+constexpr size_t kCatalogueTimeSize = 32;
+// Level 11: the catalogue has the log-management table and the system
+// parameter that keeps the storage pages available.
+const char kDefaultIndexSize[] = "4,4,64,64,0,0";
+
+// Every catalogue object with the columns the program reads; character
+// values are stored without trailing blanks.
+const char* const kCatalogueDdl[] = {
+    "CREATE TABLE RDBII_DATABASE (DB_CODE INTEGER, DB_NAME VARCHAR(36))",
+    "CREATE TABLE RDBII_SCHEMA (DB_CODE INTEGER, DB_NAME VARCHAR(36), SCHEMA_CODE INTEGER, "
+    "SCHEMA_NAME VARCHAR(36), SCHEMA_OWNER VARCHAR(36), CREATE_TIME VARCHAR(26))",
+    "CREATE TABLE RDBII_USER (USER_CODE INTEGER, USER_NAME VARCHAR(36), IDENT VARCHAR(2), "
+    "USER_KIND VARCHAR(1), PASSWORD_STATUS VARCHAR(1), LAST_LOGIN_DATE VARCHAR(26), "
+    "LOGIN_FAILED_TIME INTEGER)",
+    "CREATE TABLE RDBII_PARAMETER (USER_CODE INTEGER, PARAMETER_NAME VARCHAR(36), "
+    "PARAMETER_VALUE VARCHAR(64), SET_USER_CODE INTEGER)",
+    "CREATE TABLE RDBII_ROLE (ROLE_CODE INTEGER, ROLE_NAME VARCHAR(36), ROLE_OWNER VARCHAR(36), "
+    "CREATE_TIME VARCHAR(26))",
+    "CREATE TABLE RDBII_ROLE_GRANT (ROLE_CODE INTEGER, GRANTOR VARCHAR(36), GRANTEE VARCHAR(36))",
+    "CREATE TABLE RDBII_ROLE_PRIV (ROLE_CODE INTEGER, GRANTOR VARCHAR(36), DB_CODE INTEGER, "
+    "SCHEMA_CODE INTEGER, OBJECT_CODE INTEGER, OBJECT_TYPE VARCHAR(2), PRIVILEGE_TYPE VARCHAR(10))",
+    "CREATE TABLE RDBII_PRIVILEGES (GRANTOR VARCHAR(36), GRANTEE VARCHAR(36), DB_CODE INTEGER, "
+    "SCHEMA_CODE INTEGER, TABLE_CODE INTEGER, OBJECT_TYPE VARCHAR(2), PRIVILEGE_TYPE VARCHAR(10), "
+    "IS_GRANTABLE VARCHAR(3))",
+    "CREATE TABLE RDBII_TABLE (DB_CODE INTEGER, DB_NAME VARCHAR(36), SCHEMA_CODE INTEGER, "
+    "SCHEMA_NAME VARCHAR(36), TABLE_CODE INTEGER, TABLE_NAME VARCHAR(36), TABLE_TYPE VARCHAR(2), "
+    "TABLE_OWNER VARCHAR(36), CREATE_TIME VARCHAR(26), UPDATABLE VARCHAR(3), CHECK_OPTION VARCHAR(1))",
+    "CREATE TABLE RDBII_TABLE_EX (DB_CODE INTEGER, DB_NAME VARCHAR(36), SCHEMA_CODE INTEGER, "
+    "SCHEMA_NAME VARCHAR(36), TABLE_CODE INTEGER, TABLE_NAME VARCHAR(36), TABLE_TYPE VARCHAR(2), "
+    "TABLE_OWNER VARCHAR(36), CREATE_TIME VARCHAR(26), UPDATABLE VARCHAR(3), CHECK_OPTION VARCHAR(1), "
+    "DBSPACE_NAME VARCHAR(36))",
+    "CREATE TABLE RDBII_COLUMN (DB_CODE INTEGER, SCHEMA_CODE INTEGER, TABLE_CODE INTEGER, "
+    "COLUMN_CODE INTEGER, COLUMN_NAME VARCHAR(36), ORDINAL_POSITION INTEGER, DATA_TYPE VARCHAR(2), "
+    "CHAR_MAX_LENGTH INTEGER, CHAR_OCTET_LENGTH INTEGER, NUMERIC_PRECISION INTEGER, "
+    "NUMERIC_SCALE INTEGER, NUMERIC_RADIX INTEGER, NULLABLE VARCHAR(3), DEFAULT_VALUE VARCHAR(256))",
+    "CREATE TABLE RDBII_COMMENT (DB_CODE INTEGER, SCHEMA_CODE INTEGER, TABLE_CODE INTEGER, "
+    "COLUMN_CODE INTEGER, INDEX_DSO_CODE INTEGER, COMMENT_TYPE VARCHAR(2), COMMENT_VALUE VARCHAR(512))",
+    "CREATE TABLE RDBII_INDEX (DB_CODE INTEGER, SCHEMA_CODE INTEGER, TABLE_CODE INTEGER, "
+    "INDEX_DSO_CODE INTEGER, INDEX_DSO_NAME VARCHAR(36), INDEX_DSO_OWNER VARCHAR(36), "
+    "CONSTRAINT_CODE INTEGER, CREATE_TIME VARCHAR(26))",
+    "CREATE TABLE RDBII_CONSTRAINT (DB_CODE INTEGER, SCHEMA_CODE INTEGER, TABLE_CODE INTEGER, "
+    "CONSTRAINT_CODE INTEGER, CONSTRAINT_TYPE VARCHAR(2))",
+    // A CHECK constraint's condition and a FOREIGN KEY's referenced table
+    // and columns (one row per column, in key order), with the names they
+    // were given ("" for none).
+    "CREATE TABLE RDBII_CHECK_CONSTRAINT (DB_CODE INTEGER, SCHEMA_CODE INTEGER, TABLE_CODE INTEGER, "
+    "CONSTRAINT_CODE INTEGER, CONSTRAINT_NAME VARCHAR(36), CHECK_CONDITION VARCHAR(4096))",
+    "CREATE TABLE RDBII_REFERENTIAL_CONSTRAINT (DB_CODE INTEGER, SCHEMA_CODE INTEGER, TABLE_CODE INTEGER, "
+    "CONSTRAINT_CODE INTEGER, CONSTRAINT_NAME VARCHAR(36), ORDINAL_POSITION INTEGER, REF_SCHEMA_NAME VARCHAR(36), "
+    "REF_TABLE_NAME VARCHAR(36), REF_COLUMN_NAME VARCHAR(36), UPDATE_RULE VARCHAR(11), DELETE_RULE VARCHAR(11))",
+    "CREATE TABLE RDBII_COLUMN_USAGE (DB_CODE INTEGER, SCHEMA_CODE INTEGER, TABLE_CODE INTEGER, "
+    "COLUMN_CODE INTEGER, OBJ_SCHEMA_CODE INTEGER, OBJECT_CODE INTEGER, LIST_TYPE VARCHAR(1), "
+    "ORDINAL_POSITION INTEGER)",
+    "CREATE TABLE RDBII_TRIGGER (TRIG_DB_CODE INTEGER, TRIG_DB_NAME VARCHAR(36), "
+    "TRIG_SCHEMA_CODE INTEGER, TRIG_SCHEMA_NAME VARCHAR(36), TRIG_CODE INTEGER, TRIG_NAME VARCHAR(36), "
+    "TRIG_OWNER VARCHAR(36), EVENT_OBJ_SCH_CODE INTEGER, EVENT_OBJ_SCH_NAME VARCHAR(36), "
+    "EVENT_OBJ_TBL_CODE INTEGER, EVENT_OBJ_TBL_NAME VARCHAR(36), EVENT_MANIPURATION VARCHAR(6), "
+    "COND_TIMING VARCHAR(6), COND_REF_OLD_TABLE VARCHAR(36), COND_REF_NEW_TABLE VARCHAR(36), "
+    "ACTION_CONDITION VARCHAR(1024), ACTION_STMT_LIST VARCHAR(4096), ACTION_ORIENTATION VARCHAR(9), "
+    "COL_LIST_IS_IMPLCT VARCHAR(3), CREATE_TIME VARCHAR(26))",
+    "CREATE TABLE RDBII_TRIG_COLUMNS (TRIG_DB_CODE INTEGER, TRIG_SCHEMA_CODE INTEGER, "
+    "TRIG_CODE INTEGER, EVENT_OBJ_COL_CODE INTEGER)",
+    "CREATE TABLE RDBII_SEQUENCE (DB_CODE INTEGER, DB_NAME VARCHAR(36), SCHEMA_CODE INTEGER, "
+    "SCHEMA_NAME VARCHAR(36), SEQUENCE_CODE INTEGER, SEQUENCE_NAME VARCHAR(36), "
+    "SEQUENCE_OWNER VARCHAR(36), START_WITH_VAL INTEGER, MIN_VAL INTEGER, MAX_VAL INTEGER, "
+    "INCREMENT_VAL INTEGER, CYCLE_SPEC VARCHAR(1), ORDER_SPEC VARCHAR(1), CACHE_VAL INTEGER, "
+    "CACHE_MIN_VAL INTEGER, CREATE_TIME VARCHAR(26))",
+    "CREATE TABLE RDBII_OBJECT_SEQ (DB_CODE INTEGER, SEQ_CODE INTEGER, SEQ_NUM INTEGER)",
+    "CREATE TABLE RDBII_PROC (DB_CODE INTEGER, DB_NAME VARCHAR(36), SCHEMA_CODE INTEGER, "
+    "SCHEMA_NAME VARCHAR(36), PROCEDURE_CODE INTEGER, PROCEDURE_NAME VARCHAR(36), "
+    "PROCEDURE_OWNER VARCHAR(36), PROCEDURE_TYPE INTEGER, ROUTINE_TYPE INTEGER, CREATE_TIME VARCHAR(26))",
+    "CREATE TABLE RDBII_PROC_EX (DB_CODE INTEGER, DB_NAME VARCHAR(36), SCHEMA_CODE INTEGER, "
+    "SCHEMA_NAME VARCHAR(36), PROCEDURE_CODE INTEGER, PROCEDURE_NAME VARCHAR(36), "
+    "PROCEDURE_TYPE INTEGER, ROUTINE_NAME VARCHAR(256), LIBRARY_PATH VARCHAR(1024))",
+    "CREATE TABLE RDBII_PROC_COL (DB_CODE INTEGER, SCHEMA_CODE INTEGER, PROCEDURE_CODE INTEGER, "
+    "ORDINAL_POSITION INTEGER, COLUMN_NAME VARCHAR(36), COLUMN_TYPE INTEGER, DATA_TYPE INTEGER, "
+    "NULLABLE VARCHAR(3), CHAR_MAX_LENGTH INTEGER, NUMERIC_PRECISION INTEGER, NUMERIC_SCALE INTEGER)",
+    "CREATE TABLE RDBII_DESCRIPTION (DB_CODE INTEGER, SCHEMA_CODE INTEGER, OBJECT_CODE INTEGER, "
+    "DESC_TYPE VARCHAR(1), DESC_VALUE TEXT)",
+    "CREATE TABLE RDBII_TABLE_USAGE (OBJECT_CODE INTEGER, TABLE_CODE INTEGER)",
+    "CREATE TABLE RDBII_OBJECT (DB_NAME VARCHAR(36), OBJECT_ID VARCHAR(1), OBJECT_NAME VARCHAR(36))",
+    "CREATE TABLE RDBII_DSI_STATUS (DB_CODE INTEGER, DB_NAME VARCHAR(36), SCHEMA_NAME VARCHAR(36), "
+    "TABLE_NAME VARCHAR(36), DSO_NAME VARCHAR(36), NAME VARCHAR(36), CODE INTEGER, TYPE VARCHAR(1))",
+    "CREATE TABLE RDBII_SYS_PRM (PARAMETER_NAME VARCHAR(36), PARAMETER_VALUE VARCHAR(256), "
+    "KIND VARCHAR(3))",
+    "CREATE TABLE RDBII_CON_INF (NAME VARCHAR(36), CONNECTION_ID INTEGER, PROCESS_ID INTEGER, "
+    "ELAPSE VARCHAR(26), IDLE VARCHAR(26), CLIENT_TYPE VARCHAR(36), LOGIN_NAME VARCHAR(36), "
+    "TRANSACTION_STATUS VARCHAR(36), ACTION_INF VARCHAR(256), CLIENT_INF VARCHAR(256), "
+    "MODULE_INF VARCHAR(256), DB_NAME VARCHAR(36))",
+    "CREATE TABLE RDBII_TEMP_LOG (LOG_GROUP_NAME VARCHAR(36), TEMPORARY_LOG_STATUS VARCHAR(16), "
+    "AI_LOG_PATH VARCHAR(1024), BI_LOG_PATH VARCHAR(1024), LOG_INDEX_PATH VARCHAR(1024), "
+    "AI_LOG_SIZE INTEGER, FREE_AI_SIZE INTEGER, BI_LOG_SIZE INTEGER, FREE_BI_SIZE INTEGER)",
+    "CREATE TABLE RDBII_ASSISTTABLE (DUMMY VARCHAR(1))",
+    "CREATE VIEW SCHEMATA AS SELECT DB_CODE, SCHEMA_CODE, SCHEMA_NAME, SCHEMA_OWNER FROM RDBII_SCHEMA",
+    "CREATE VIEW USERS AS SELECT USER_NAME FROM RDBII_USER",
+    "CREATE VIEW TABLE_CONSTRAINTS AS SELECT DB_CODE, SCHEMA_CODE, TABLE_CODE, CONSTRAINT_CODE, "
+    "CONSTRAINT_TYPE FROM RDBII_CONSTRAINT",
+    "CREATE VIEW KEY_COLUMN_USAGE AS SELECT DB_CODE, SCHEMA_CODE, TABLE_CODE, COLUMN_CODE, "
+    "OBJECT_CODE CONSTRAINT_CODE, ORDINAL_POSITION FROM RDBII_COLUMN_USAGE WHERE LIST_TYPE = 'U'",
+    // The stand-in's own tables: passwords and the object-code counter.
+    "CREATE TABLE STANDIN_PASSWORD (USER_NAME VARCHAR(36) PRIMARY KEY, PASSWORD VARCHAR(256))",
+    "CREATE TABLE STANDIN_COUNTER (NEXT_CODE INTEGER)",
+    // What rdbddlex was told of a database space, and the ALLOCATE grants,
+    // which only the rdbprt report shows.
+    "CREATE TABLE STANDIN_DBSPACE (DB_NAME VARCHAR(36), SPACE_NAME VARCHAR(36), FILE_NAME VARCHAR(1024), "
+    "DEVICE_KIND VARCHAR(16), SIZE_KB INTEGER, CREATOR VARCHAR(36), CREATED VARCHAR(26), LOG_GROUP VARCHAR(36))",
+    "CREATE TABLE STANDIN_DBSPACE_PRIV (DB_NAME VARCHAR(36), SPACE_NAME VARCHAR(36), GRANTEE VARCHAR(36), "
+    "GRANTOR VARCHAR(36), IS_GRANTABLE VARCHAR(3), IS_ROLE INTEGER)",
+    // Storage structures as their statements gave them, which the catalogue
+    // proper does not hold; the definition report prints them. Every row
+    // names its table and DSO, so a dropped table or DSO takes its rows along.
+    // Views reading another schema's tables, which SQLite keeps only in a
+    // connection's TEMP database: each session makes them from here.
+    "CREATE TABLE STANDIN_CROSS_VIEW (SCHEMA_NAME VARCHAR(36), VIEW_NAME VARCHAR(36), VIEW_SQL TEXT)",
+    // The CHECKs ALTER TABLE added, which each session's triggers keep.
+    "CREATE TABLE STANDIN_ADDED_CHECK (TABLE_CODE INTEGER, CONSTRAINT_CODE INTEGER)",
+    "CREATE TABLE STANDIN_DSO (SCHEMA_NAME VARCHAR(36), TABLE_NAME VARCHAR(36), DSO_NAME VARCHAR(36), "
+    "DSO_TYPE VARCHAR(1), STRUCTURE VARCHAR(10), PAGE_SIZE1 VARCHAR(2), PAGE_SIZE2 VARCHAR(2), "
+    "ORDER_VALUE VARCHAR(1), PRECEDENCE INTEGER, CLUSTER_KEY TEXT, NOT_UNIQUE INTEGER, RULE_TEXT TEXT, "
+    "DIVIDE_COLUMNS TEXT, RANGE_DIVIDED INTEGER, INDEX_OPTION VARCHAR(11))",
+    "CREATE TABLE STANDIN_DSI (SCHEMA_NAME VARCHAR(36), TABLE_NAME VARCHAR(36), DSO_NAME VARCHAR(36), "
+    "DSI_NAME VARCHAR(36), DIVIDE_VALUE TEXT, DSI_OPTION VARCHAR(11), BASE_DSI VARCHAR(36), ALARM VARCHAR(20), "
+    "CAPACITY VARCHAR(20), EXPAND_SIZE VARCHAR(20))",
+    "CREATE TABLE STANDIN_DSI_SPACE (SCHEMA_NAME VARCHAR(36), TABLE_NAME VARCHAR(36), DSO_NAME VARCHAR(36), "
+    "DSI_NAME VARCHAR(36), KIND VARCHAR(8), SPACE_NAME VARCHAR(36), SPACE_SIZE VARCHAR(20))",
+    "CREATE TABLE STANDIN_SCOPE (SCOPE_NAME VARCHAR(36), SCHEMA_NAME VARCHAR(36), TABLE_NAME VARCHAR(36), "
+    "DSO_NAME VARCHAR(36), DSI_NAME VARCHAR(36))",
+    // The database spaces of a global temporary table with their numbers
+    // of users, in the order of its ON list.
+    "CREATE TABLE STANDIN_TEMPORARY_SPACE (SCHEMA_NAME VARCHAR(36), TABLE_NAME VARCHAR(36), "
+    "SPACE_NAME VARCHAR(36), USERS INTEGER)",
+};
+
+// The catalogue's keys, as a server keeps its dictionary: every name and
+// code that the program's catalogue SELECTs filter and join on, and every
+// code by which a drop removes rows, so that a statement's cost does not
+// grow with the catalogue. The program compares trimmed names, which the
+// keys on TRIM(...) serve; the rows hold names without trailing blanks.
+// Folders made before a key existed get it when they are opened.
+struct TCatalogueKey {
+  const char* Name;
+  const char* Table;
+  const char* Columns;
+};
+const TCatalogueKey kCatalogueKeys[] = {
+    {"STANDIN_TABLE_NAME", "RDBII_TABLE", "SCHEMA_CODE, TABLE_NAME"},
+    {"STANDIN_TABLE_CODE", "RDBII_TABLE", "TABLE_CODE"},
+    {"STANDIN_TABLE_SCHEMA_NAME", "RDBII_TABLE", "SCHEMA_NAME, TABLE_NAME"},
+    {"STANDIN_TABLE_TRIMMED", "RDBII_TABLE", "TRIM(SCHEMA_NAME), TRIM(TABLE_NAME)"},
+    {"STANDIN_TABLE_TYPE", "RDBII_TABLE", "TABLE_TYPE"},
+    {"STANDIN_TABLE_EX_CODE", "RDBII_TABLE_EX", "TABLE_CODE"},
+    {"STANDIN_TABLE_EX_NAME", "RDBII_TABLE_EX", "SCHEMA_NAME, TABLE_NAME"},
+    {"STANDIN_TABLE_EX_TRIMMED", "RDBII_TABLE_EX", "TRIM(SCHEMA_NAME), TRIM(TABLE_NAME)"},
+    {"STANDIN_COLUMN_NAME", "RDBII_COLUMN", "TABLE_CODE, COLUMN_NAME"},
+    {"STANDIN_COLUMN_CODE", "RDBII_COLUMN", "COLUMN_CODE"},
+    {"STANDIN_COMMENT_TABLE", "RDBII_COMMENT", "TABLE_CODE, COLUMN_CODE"},
+    {"STANDIN_COMMENT_INDEX", "RDBII_COMMENT", "INDEX_DSO_CODE"},
+    {"STANDIN_INDEX_NAME", "RDBII_INDEX", "SCHEMA_CODE, INDEX_DSO_NAME"},
+    {"STANDIN_INDEX_TABLE", "RDBII_INDEX", "TABLE_CODE"},
+    {"STANDIN_INDEX_CODE", "RDBII_INDEX", "INDEX_DSO_CODE"},
+    {"STANDIN_INDEX_DSO_NAME", "RDBII_INDEX", "INDEX_DSO_NAME"},
+    {"STANDIN_CONSTRAINT_TABLE", "RDBII_CONSTRAINT", "TABLE_CODE"},
+    {"STANDIN_CONSTRAINT_CODE", "RDBII_CONSTRAINT", "CONSTRAINT_CODE"},
+    {"STANDIN_CHECK_CONSTRAINT_TABLE", "RDBII_CHECK_CONSTRAINT", "TABLE_CODE"},
+    {"STANDIN_REFERENTIAL_TABLE", "RDBII_REFERENTIAL_CONSTRAINT", "TABLE_CODE"},
+    {"STANDIN_REFERENTIAL_CODE", "RDBII_REFERENTIAL_CONSTRAINT", "CONSTRAINT_CODE"},
+    {"STANDIN_CHECK_CONSTRAINT_CODE", "RDBII_CHECK_CONSTRAINT", "CONSTRAINT_CODE"},
+    {"STANDIN_CHECK_CONSTRAINT_NAME", "RDBII_CHECK_CONSTRAINT", "CONSTRAINT_NAME"},
+    {"STANDIN_REFERENTIAL_NAME", "RDBII_REFERENTIAL_CONSTRAINT", "CONSTRAINT_NAME"},
+    {"STANDIN_ADDED_CHECK_TABLE", "STANDIN_ADDED_CHECK", "TABLE_CODE"},
+    {"STANDIN_COLUMN_USAGE_TABLE", "RDBII_COLUMN_USAGE", "TABLE_CODE, COLUMN_CODE"},
+    {"STANDIN_COLUMN_USAGE_OBJECT", "RDBII_COLUMN_USAGE", "OBJECT_CODE"},
+    {"STANDIN_TRIGGER_NAME", "RDBII_TRIGGER", "TRIG_SCHEMA_NAME, TRIG_NAME"},
+    {"STANDIN_TRIGGER_TRIMMED", "RDBII_TRIGGER", "TRIM(TRIG_SCHEMA_NAME), TRIM(TRIG_NAME)"},
+    {"STANDIN_TRIGGER_EVENT_TRIMMED", "RDBII_TRIGGER", "TRIM(EVENT_OBJ_SCH_NAME), TRIM(EVENT_OBJ_TBL_NAME)"},
+    {"STANDIN_TRIGGER_CODE", "RDBII_TRIGGER", "TRIG_CODE"},
+    {"STANDIN_TRIGGER_TABLE", "RDBII_TRIGGER", "EVENT_OBJ_TBL_CODE"},
+    {"STANDIN_TRIG_COLUMNS_CODE", "RDBII_TRIG_COLUMNS", "TRIG_CODE"},
+    {"STANDIN_SEQUENCE_NAME", "RDBII_SEQUENCE", "SCHEMA_NAME, SEQUENCE_NAME"},
+    {"STANDIN_SEQUENCE_TRIMMED", "RDBII_SEQUENCE", "TRIM(SCHEMA_NAME), TRIM(SEQUENCE_NAME)"},
+    {"STANDIN_SEQUENCE_CODE", "RDBII_SEQUENCE", "SEQUENCE_CODE"},
+    {"STANDIN_OBJECT_SEQ_CODE", "RDBII_OBJECT_SEQ", "SEQ_CODE"},
+    {"STANDIN_PROC_NAME", "RDBII_PROC", "SCHEMA_NAME, PROCEDURE_NAME"},
+    {"STANDIN_PROC_TRIMMED", "RDBII_PROC", "TRIM(SCHEMA_NAME), TRIM(PROCEDURE_NAME)"},
+    {"STANDIN_PROC_CODE", "RDBII_PROC", "PROCEDURE_CODE"},
+    {"STANDIN_PROC_EX_CODE", "RDBII_PROC_EX", "PROCEDURE_CODE"},
+    {"STANDIN_PROC_COL_CODE", "RDBII_PROC_COL", "PROCEDURE_CODE"},
+    {"STANDIN_DESCRIPTION_CODE", "RDBII_DESCRIPTION", "OBJECT_CODE"},
+    {"STANDIN_TABLE_USAGE_OBJECT", "RDBII_TABLE_USAGE", "OBJECT_CODE"},
+    {"STANDIN_TABLE_USAGE_TABLE", "RDBII_TABLE_USAGE", "TABLE_CODE"},
+    {"STANDIN_PRIVILEGES_CODE", "RDBII_PRIVILEGES", "TABLE_CODE"},
+    {"STANDIN_PRIVILEGES_GRANTEE", "RDBII_PRIVILEGES", "GRANTEE"},
+    {"STANDIN_ROLE_PRIV_CODE", "RDBII_ROLE_PRIV", "OBJECT_CODE"},
+    {"STANDIN_DSI_STATUS_TABLE", "RDBII_DSI_STATUS", "SCHEMA_NAME, TABLE_NAME"},
+    {"STANDIN_DSI_STATUS_DSO", "RDBII_DSI_STATUS", "DSO_NAME"},
+    {"STANDIN_DSI_STATUS_NAME", "RDBII_DSI_STATUS", "NAME"},
+    {"STANDIN_DSO_TABLE", "STANDIN_DSO", "SCHEMA_NAME, TABLE_NAME"},
+    {"STANDIN_DSO_NAME", "STANDIN_DSO", "DSO_NAME"},
+    {"STANDIN_DSI_TABLE", "STANDIN_DSI", "SCHEMA_NAME, TABLE_NAME"},
+    {"STANDIN_DSI_DSO", "STANDIN_DSI", "DSO_NAME"},
+    {"STANDIN_DSI_SPACE_TABLE", "STANDIN_DSI_SPACE", "SCHEMA_NAME, TABLE_NAME"},
+    {"STANDIN_DSI_SPACE_DSO", "STANDIN_DSI_SPACE", "DSO_NAME"},
+    {"STANDIN_SCOPE_TABLE", "STANDIN_SCOPE", "SCHEMA_NAME, TABLE_NAME"},
+    {"STANDIN_SCOPE_DSO", "STANDIN_SCOPE", "DSO_NAME"},
+    {"STANDIN_TEMPORARY_SPACE_TABLE", "STANDIN_TEMPORARY_SPACE", "SCHEMA_NAME, TABLE_NAME"},
+};
+
+// Creates the catalogue tables that `prefix`'s catalogue ("" for the main
+// database) does not have yet: a folder made before they existed.
+void CreateMissingCatalogueTables(QSqlDatabase& db, const std::string& prefix) {
+  static const std::string kCreateTable = "CREATE TABLE ";
+  std::set<QString> existing;
+  QSqlQuery q = Run(db, "SELECT name FROM " + prefix + "sqlite_master WHERE type = 'table'");
+  while (q.next()) existing.insert(q.value(0).toString());
+  q.finish();
+  for (const std::string ddl : kCatalogueDdl) {
+    if (!ddl.starts_with(kCreateTable)) continue;
+    const std::string rest = ddl.substr(kCreateTable.size());
+    const QString table = QString::fromStdString(rest.substr(0, rest.find(' ')));
+    if (existing.count(table)) continue;
+    Run(db, kCreateTable + prefix + rest);
+    // Listed in the dictionary as a new catalogue lists its tables, which
+    // the program probes for before it reads one.
+    Run(db,
+        "INSERT INTO " + prefix + "RDBII_TABLE (DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, TABLE_CODE, TABLE_NAME, "
+        "TABLE_TYPE, TABLE_OWNER, CREATE_TIME) SELECT DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, ?, ?, TABLE_TYPE, "
+        "TABLE_OWNER, ? FROM " + prefix + "RDBII_TABLE WHERE DB_NAME = ? LIMIT 1",
+        {NextObjectCode(db), table, QString::fromStdString(CatalogueTime()), kDictionary});
+  }
+}
+
+// Creates the keys that `prefix`'s catalogue ("" for the main database)
+// does not have yet.
+void CreateCatalogueKeys(QSqlDatabase& db, const std::string& prefix) {
+  std::set<QString> existing;
+  QSqlQuery q = Run(db, "SELECT name FROM " + prefix + "sqlite_master WHERE type = 'index'");
+  while (q.next()) existing.insert(q.value(0).toString());
+  q.finish();
+  for (const TCatalogueKey& key : kCatalogueKeys)
+    if (!existing.count(QString::fromLatin1(key.Name)))
+      Run(db, std::string("CREATE INDEX ") + prefix + key.Name + " ON " + key.Table + " (" + key.Columns + ")");
+}
+
+// Tables the level probes look for that the stand-in never fills.
+const char* const kProbeOnlyTables[] = {"RDBII_LOGMNG"};
+
+const char kAdministratorKind[] = "A";
+const char kUserKind[] = "U";
+
+// `prefix` is "" while the catalogue file is the main database, else the
+// qualifying schema with its dot.
+void InsertUser(QSqlDatabase& db, const std::string& prefix, const std::string& user,
+                const std::string& password, const char* kind) {
+  QString name = QString::fromStdString(user);
+  Run(db, "INSERT INTO " + prefix + "RDBII_USER VALUES (?, ?, 'DB', ?, 'O', NULL, 0)",
+      {NextObjectCode(db), name, kind});
+  Run(db, "INSERT INTO " + prefix + "STANDIN_PASSWORD VALUES (?, ?)",
+      {name, QString::fromStdString(HashedPassword(password))});
+}
+
+// Writes the dictionary rows and the first values into a catalogue file
+// opened as the main database.
+void FillNewCatalogue(QSqlDatabase& db, const std::string& dataSource, const std::string& adminUser,
+                      const std::string& adminPassword) {
+  for (const char* ddl : kCatalogueDdl) Run(db, ddl);
+  CreateCatalogueKeys(db, "");
+  Run(db, "INSERT INTO STANDIN_COUNTER VALUES (?)", {kFirstCode});
+  Run(db, "INSERT INTO RDBII_ASSISTTABLE VALUES ('X')");
+
+  std::string now = CatalogueTime();
+  long long dictionaryCode = NextObjectCode(db);
+  long long catalogueSchemaCode = NextObjectCode(db);
+  QSqlQuery tables = Run(db,
+                         "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND "
+                         "name NOT LIKE 'STANDIN%' ORDER BY name");
+  std::vector<std::string> names;
+  while (tables.next()) names.push_back(tables.value(0).toString().toStdString());
+  for (const char* name : kProbeOnlyTables) names.push_back(name);
+  for (const std::string& name : names) {
+    Run(db,
+        "INSERT INTO RDBII_TABLE (DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, TABLE_CODE, "
+        "TABLE_NAME, TABLE_TYPE, TABLE_OWNER, CREATE_TIME) VALUES (?, ?, ?, ?, ?, ?, 'BS', ?, ?)",
+        {dictionaryCode, kDictionary, catalogueSchemaCode, kCatalogueSchema, NextObjectCode(db),
+         QString::fromStdString(name), QString::fromStdString(adminUser), QString::fromStdString(now)});
+  }
+
+  long long dbCode = NextObjectCode(db);
+  QString ds = QString::fromStdString(dataSource).toUpper();
+  Run(db, "INSERT INTO RDBII_DATABASE VALUES (?, ?)", {dbCode, ds});
+  Run(db, "INSERT INTO RDBII_OBJECT VALUES (?, '2', ?)", {ds, kDefaultSpace});
+  Run(db, "INSERT INTO RDBII_SYS_PRM VALUES ('DEFAULT_INDEX_SIZE', ?, 'SYS')", {kDefaultIndexSize});
+  Run(db, "INSERT INTO RDBII_SYS_PRM VALUES ('CHOOSE_TID_UNION', 'YES', 'SYS')");
+  InsertUser(db, "", adminUser, adminPassword, kAdministratorKind);
+}
+
+// ---- catalogue rows of SQLite objects ----
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kIntervalWord = "INTERVAL";
+// The catalogue's interval qualifiers, numbered from 1 as NUMERIC_RADIX holds them.
+constexpr const char* kIntervalFields[] = {"YEAR",          "MONTH",          "DAY",         "HOUR",
+                                           "MINUTE",        "SECOND",         "YEAR TO MONTH", "DAY TO HOUR",
+                                           "DAY TO MINUTE", "DAY TO SECOND", "HOUR TO MINUTE", "HOUR TO SECOND",
+                                           "MINUTE TO SECOND"};
+// The leading field's precision when the type names none.
+constexpr int kDefaultIntervalPrecision = 2;
+
+// "INTERVAL DAY TO SECOND" with its precision; no qualifier for fields the
+// catalogue does not number.
+ColumnType IntervalType(const QString& word, const QVariant& precision) {
+  const QString fields = word.mid(static_cast<qsizetype>(std::strlen(kIntervalWord))).simplified();
+  QVariant qualifier;
+  for (size_t i = 0; i < std::size(kIntervalFields); ++i)
+    if (fields == QLatin1String(kIntervalFields[i])) qualifier = static_cast<int>(i + 1);
+  return {"IT", {}, precision.isValid() ? precision : QVariant(kDefaultIntervalPrecision), {}, qualifier};
+}
+
+}  // namespace
+
+ColumnType TypeOfDeclaration(const QString& declared) {
+  return ServerTypeOfDeclaration(declared).value_or(ColumnType{"CV", {}, {}, {}, {}});
+}
+
+// SQLite keeps the declared type as the DDL wrote it.
+std::optional<ColumnType> ServerTypeOfDeclaration(const QString& declared) {
+  static const QRegularExpression kPattern(
+      QStringLiteral("^\\s*([A-Z_ ]+?)\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\))?\\s*$"));
+  // An interval's quoted TO counts as the word.
+  const QString upper = declared.toUpper().remove(QLatin1Char('"'));
+  QRegularExpressionMatch m = kPattern.match(upper);
+  QString word = m.hasMatch() ? m.captured(1) : upper;
+  QVariant first = m.captured(2).isEmpty() ? QVariant() : QVariant(m.captured(2).toInt());
+  QVariant second = m.captured(3).isEmpty() ? QVariant(0) : QVariant(m.captured(3).toInt());
+  struct Entry {
+    const char* word;
+    const char* code;
+  };
+  static const Entry kCharacter[] = {
+      {"CHAR", "CH"},          {"CHARACTER", "CH"},         {"VARCHAR", "CV"},
+      {"CHAR VARYING", "CV"},  {"CHARACTER VARYING", "CV"}, {"NCHAR", "CN"},
+      {"NATIONAL CHAR", "CN"}, {"NATIONAL CHARACTER", "CN"}, {"NCHAR VARYING", "NV"},
+      {"NATIONAL CHAR VARYING", "NV"}, {"NATIONAL CHARACTER VARYING", "NV"}, {"NVARCHAR", "NV"}};
+  for (const Entry& e : kCharacter)
+    if (word == QLatin1String(e.word))
+      return ColumnType{e.code, first.isValid() ? first : QVariant(kDefaultCharLength), {}, {}, {}};
+  static const Entry kExact[] = {{"NUMERIC", "NU"},          {"DECIMAL", "DE"},         {"DEC", "DE"},
+                                 {kNumericTextType, "NU"}, {kDecimalTextType, "DE"}};
+  for (const Entry& e : kExact)
+    if (word == QLatin1String(e.word))
+      return ColumnType{e.code, {}, first.isValid() ? first : QVariant(kDefaultDecimalPrecision), second, {}};
+  static const Entry kPlain[] = {
+      {"INTEGER", "IN"}, {"INT", "IN"},  {"SMALLINT", "SI"},  {"REAL", "RE"}, {"DOUBLE PRECISION", "DP"},
+      {"DATE", "DT"},    {"TIME", "TI"}, {"TIMESTAMP", "TM"}, {"BLOB", "BL"}};
+  for (const Entry& e : kPlain)
+    if (word == QLatin1String(e.word)) return ColumnType{e.code, {}, {}, {}, {}};
+  if (word == QLatin1String("FLOAT")) return ColumnType{"FL", {}, first, {}, {}};
+  if (word.startsWith(QLatin1String(kIntervalWord))) return IntervalType(word, first);
+  return std::nullopt;
+}
+
+namespace {
+
+struct Schema {
+  long long code;
+  QString name;
+};
+
+std::vector<Schema> UserSchemas(QSqlDatabase& db, long long dbCode) {
+  QSqlQuery q = Run(db,
+                    "SELECT SCHEMA_CODE, SCHEMA_NAME FROM " + Qualified("RDBII_SCHEMA") +
+                        " WHERE DB_CODE = ? ORDER BY SCHEMA_CODE",
+                    {dbCode});
+  std::vector<Schema> result;
+  while (q.next()) result.push_back({q.value(0).toLongLong(), q.value(1).toString()});
+  return result;
+}
+
+// The counter of object codes, in the catalogue file.
+std::string CounterTable(QSqlDatabase& db);
+std::string CounterReadSql(QSqlDatabase& db) { return "SELECT NEXT_CODE FROM " + CounterTable(db); }
+std::string CounterWriteSql(QSqlDatabase& db) { return "UPDATE " + CounterTable(db) + " SET NEXT_CODE = ?"; }
+long long CounterValue(TKeptStatement& read) { return read.Next() ? read.Int(0) : kFirstCode; }
+
+// One describing pass over the user schemas: object codes are counted in
+// memory, written back at the end; the statements are reset however it ends.
+class DescribePass {
+ public:
+  explicit DescribePass(TDescribeStatements& statements) : statements_(statements) {
+    next_ = CounterValue(statements_.Exec(CounterReadSql(Database())));
+  }
+  ~DescribePass() { statements_.Finish(); }
+  DescribePass(const DescribePass&) = delete;
+  DescribePass& operator=(const DescribePass&) = delete;
+
+  TKeptStatement& Exec(const std::string& sql, const std::vector<QVariant>& values) { return statements_.Exec(sql, values); }
+  long long NextCode() { return next_++; }
+  void Finish() {
+    statements_.Finish();
+    statements_.Exec(CounterWriteSql(Database()), {next_});
+  }
+  QSqlDatabase& Database() { return statements_.Database(); }
+
+ private:
+  TDescribeStatements& statements_;
+  long long next_ = kFirstCode;
+};
+
+class ObjectDescriber {
+ public:
+  // The objects' owner is `creator`, or the schema's owner when none is given.
+  ObjectDescriber(DescribePass& pass, long long dbCode, const QString& dbName, const Schema& schema,
+                  const QString& creator = {})
+      : pass_(pass),
+        dbCode_(dbCode),
+        dbName_(dbName),
+        schema_(schema),
+        now_(QString::fromStdString(CatalogueTime())),
+        owner_(creator.isEmpty() ? Owner() : creator) {}
+
+  // A view SQLite holds in the connection's TEMP database, as `tempName`.
+  long long DescribeTempView(const QString& name, const QString& tempName, const QString& viewQuery) {
+    if (Listed(name)) return 0;
+    sqliteSchema_ = QString::fromLatin1(kTempSchema);
+    tempName_ = tempName;
+    return DescribeTable(true, name, viewQuery);
+  }
+
+  // One table or view a statement made; its code, 0 when listed already
+  // or not there.
+  long long DescribeMade(bool isView, const QString& name, const QString& viewQuery) {
+    if (Listed(name)) return 0;
+    sqlite3* db = SqliteHandle(pass_.Database());
+    const std::string schema = schema_.name.toStdString(), object = name.toStdString();
+    if (!(isView ? HoldsView(db, schema, object) : HoldsTable(db, schema, object))) return 0;
+    return DescribeTable(isView, name, viewQuery);
+  }
+
+  // One index a statement made on `table`.
+  void DescribeMadeIndex(const QString& index, const QString& table) {
+    TKeptStatement& info = Exec("SELECT seqno, name FROM main.pragma_index_info(?, ?)", {index, schema_.name});
+    std::vector<std::pair<int, QString>> keys;
+    while (info.Next()) keys.emplace_back(static_cast<int>(info.Int(0)), info.Text(1));
+    if (!keys.empty()) DescribeIndex(index, table, keys);
+  }
+
+  // The columns an ALTER TABLE ... ADD gave a listed table.
+  void DescribeAddedColumns(const QString& table) {
+    if (const long long code = TableCode(table)) DescribeColumns(code, table, true);
+  }
+
+ private:
+  TKeptStatement& Exec(const std::string& sql, const std::vector<QVariant>& values) { return pass_.Exec(sql, values); }
+
+  // Rows of one catalogue table, in order, in one statement: SQLite keeps
+  // the pages it changes for undoing the statement once, not once a row.
+  void InsertRows(const char* table, const std::vector<std::vector<QVariant>>& rows) {
+    if (rows.empty()) return;
+    std::string sql = "INSERT INTO " + Qualified(table) + " VALUES ";
+    std::vector<QVariant> values;
+    for (size_t row = 0; row < rows.size(); ++row) {
+      sql += row == 0 ? "(" : ", (";
+      for (size_t i = 0; i < rows[row].size(); ++i) sql += i == 0 ? "?" : ", ?";
+      sql += ')';
+      values.insert(values.end(), rows[row].begin(), rows[row].end());
+    }
+    Exec(sql, values);
+  }
+
+  // The code of the schema's table or view of that name; nothing when
+  // the catalogue lists none.
+  std::optional<long long> Listed(const QString& table) {
+    TKeptStatement& q = Exec("SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
+                                 " WHERE SCHEMA_CODE = ? AND TABLE_NAME = ? AND DB_CODE = ?",
+                             {schema_.code, table, dbCode_});
+    if (!q.Next()) return std::nullopt;
+    return q.Int(0);
+  }
+
+  long long TableCode(const QString& table) { return Listed(table).value_or(0); }
+
+  long long ColumnCode(long long tableCode, const QString& column) {
+    TKeptStatement& q = Exec(
+        "SELECT COLUMN_CODE FROM " + Qualified("RDBII_COLUMN") + " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?",
+        {tableCode, column});
+    return q.Next() ? q.Int(0) : 0;
+  }
+
+  QString Owner() {
+    TKeptStatement& q =
+        Exec("SELECT SCHEMA_OWNER FROM " + Qualified("RDBII_SCHEMA") + " WHERE SCHEMA_CODE = ?", {schema_.code});
+    return q.Next() ? q.Text(0) : QString();
+  }
+
+  long long DescribeTable(bool isView, const QString& table, const QString& viewQuery) {
+    long long code = pass_.NextCode();
+    QVariant updatable = isView ? QVariant(QStringLiteral("NO")) : QVariant();
+    // SQLite takes no WITH CHECK OPTION: the view's making sets it after.
+    QVariant checkOption = isView ? QVariant(QStringLiteral("N")) : QVariant();
+    std::vector<QVariant> values{dbCode_, dbName_,   schema_.code,         schema_.name,
+                                 code,    table,     isView ? "VW" : "BS", owner_,
+                                 now_,    updatable, checkOption};
+    Exec("INSERT INTO " + Qualified("RDBII_TABLE") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", values);
+    values.push_back(isView ? QVariant() : QVariant(kDefaultSpace));
+    Exec("INSERT INTO " + Qualified("RDBII_TABLE_EX") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", values);
+    if (isView)
+      Exec("INSERT INTO " + Qualified("RDBII_DESCRIPTION") + " VALUES (?, ?, ?, 'V', ?)",
+           {dbCode_, schema_.code, code, viewQuery});
+    std::vector<std::vector<QVariant>> privileges;
+    for (const char* privilege : isView ? ViewPrivileges() : TablePrivileges())
+      privileges.push_back({owner_, owner_, dbCode_, schema_.code, code, kTableOrView, privilege, kGrantable});
+    InsertRows("RDBII_PRIVILEGES", privileges);
+    DescribeColumns(code, table);
+    if (isView) DescribeUsage(code, table);
+    return code;
+  }
+
+  // Columns already listed keep their rows; the key is described only with
+  // the table (columns added later never join it).
+  void DescribeColumns(long long tableCode, const QString& table, bool added = false) {
+    // SQLite's pragma functions are named in the main database, which holds
+    // no table: a bare name is looked up in every attached schema first, at
+    // a cost that grows with their objects, and would find a user's table.
+    TKeptStatement& info = Exec("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM main.pragma_table_info(?, ?)",
+                           {SqliteName(table), SqliteSchema()});
+    struct Key {
+      int position;
+      QString column;
+    };
+    std::vector<Key> keys;
+    int ordinal = 0;
+    std::vector<std::vector<QVariant>> columns;
+    while (info.Next()) {
+      ++ordinal;
+      QString name = info.Text(1);
+      if (added && ColumnCode(tableCode, name) != 0) continue;
+      ColumnType type = TypeOfDeclaration(info.Text(2));
+      const int pk = static_cast<int>(info.Int(5));
+      bool notNull = info.Int(3) != 0 || pk > 0;
+      const QString def = info.IsNull(4) ? QStringLiteral("NULL") : info.Text(4);
+      QVariant octets = type.length.isValid()
+                            ? QVariant(type.length.toInt() *
+                                       (type.code == "CN" || type.code == "NV" ? kNationalCharBytes : 1))
+                            : QVariant();
+      columns.push_back({dbCode_, schema_.code, tableCode, pass_.NextCode(), name, ordinal,
+                         QString::fromStdString(type.code), type.length, octets, type.precision, type.scale,
+                         type.qualifier, notNull ? "NO" : "YES", def});
+      if (pk > 0) keys.push_back({pk, name});
+    }
+    InsertRows("RDBII_COLUMN", columns);
+    // Constraints belong to the table as created: added columns never join one.
+    if (added) return;
+    if (!keys.empty()) {
+      std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.position < b.position; });
+      std::vector<QString> names;
+      for (const Key& key : keys) names.push_back(key.column);
+      DescribeConstraint(tableCode, "PK", names);
+    }
+    // UNIQUE constraints are SQLite's automatic indexes of origin "u".
+    std::vector<std::vector<QString>> uniques;
+    TKeptStatement& list = Exec("SELECT name FROM main.pragma_index_list(?, ?) WHERE origin = 'u' ORDER BY seq DESC",
+                           {table, schema_.name});
+    std::vector<QString> indexes;
+    while (list.Next()) indexes.push_back(list.Text(0));
+    for (const QString& index : indexes) {
+      TKeptStatement& info = Exec("SELECT name FROM main.pragma_index_info(?, ?) ORDER BY seqno", {index, schema_.name});
+      std::vector<QString> names;
+      while (info.Next()) names.push_back(info.Text(0));
+      DescribeConstraint(tableCode, "UK", names);
+    }
+  }
+
+  void DescribeConstraint(long long tableCode, const char* type, const std::vector<QString>& columns) {
+    long long constraint = pass_.NextCode();
+    Exec("INSERT INTO " + Qualified("RDBII_CONSTRAINT") + " VALUES (?, ?, ?, ?, ?)",
+         {dbCode_, schema_.code, tableCode, constraint, QString::fromLatin1(type)});
+    int position = 0;
+    for (const QString& column : columns) DescribeKeyColumn(tableCode, constraint, kKeyList, column, ++position);
+  }
+
+  // The tables and views a view reads itself (not through another view):
+  // SQLite names, for each column it reads, the innermost view that reads it.
+  void DescribeUsage(long long viewCode, const QString& view) {
+    struct Probe {
+      QByteArray view;
+      std::set<std::pair<QString, QString>> used;  // schema, table
+    } probe{SqliteName(view).toUtf8(), {}};
+    const auto collect = [](void* data, int action, const char* table, const char*, const char* schema,
+                            const char* inner) {
+      auto* p = static_cast<Probe*>(data);
+      if (action == SQLITE_READ && table && schema && inner && p->view.compare(inner, Qt::CaseInsensitive) == 0)
+        p->used.insert({QString::fromUtf8(schema), QString::fromUtf8(table)});
+      return SQLITE_OK;
+    };
+    ProbeCompile(SqliteHandle(pass_.Database()),
+                 ("SELECT * FROM " + Quoted(SqliteSchema()) + '.' + Quoted(SqliteName(view))).toStdString(), collect,
+                 &probe);
+    for (auto [schema, table] : probe.used) {
+      // A view of another schema is read through its TEMP view.
+      if (schema == QLatin1String(kTempSchema)) {
+        TKeptStatement& cross = Exec("SELECT SCHEMA_NAME, VIEW_NAME FROM " + Qualified(kCrossViewTable) +
+                                    " WHERE SCHEMA_NAME || '.' || VIEW_NAME = ?",
+                                {table});
+        if (!cross.Next()) continue;
+        schema = cross.Text(0);
+        table = cross.Text(1);
+      }
+      TKeptStatement& used = Exec("SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
+                                 " WHERE SCHEMA_NAME = ? AND TABLE_NAME = ? AND DB_CODE = ?",
+                             {schema, table, dbCode_});
+      if (!used.Next()) continue;
+      const long long usedCode = used.Int(0);
+      Exec("INSERT INTO " + Qualified("RDBII_TABLE_USAGE") + " VALUES (?, ?)", {viewCode, usedCode});
+    }
+  }
+
+  void DescribeIndex(const QString& index, const QString& tableName,
+                     const std::vector<std::pair<int, QString>>& keys) {
+    if (Exec("SELECT 1 FROM " + Qualified("RDBII_INDEX") + " WHERE SCHEMA_CODE = ? AND INDEX_DSO_NAME = ?",
+             {schema_.code, index})
+            .Next())
+      return;
+    long long tableCode = TableCode(tableName);
+    long long code = pass_.NextCode();
+    Exec("INSERT INTO " + Qualified("RDBII_INDEX") + " VALUES (?, ?, ?, ?, ?, ?, 0, ?)",
+         {dbCode_, schema_.code, tableCode, code, index, owner_, now_});
+    for (const auto& [rank, column] : keys) DescribeKeyColumn(tableCode, code, kIndexList, column, rank + 1);
+  }
+
+  // A column of a key or index at `position` of its list; one the
+  // catalogue does not list has code 0.
+  void DescribeKeyColumn(long long tableCode, long long objectCode, const char* list, const QString& column,
+                         int position) {
+    Exec("INSERT INTO " + Qualified("RDBII_COLUMN_USAGE") + " SELECT ?, ?, ?, IFNULL((SELECT COLUMN_CODE FROM " +
+             Qualified("RDBII_COLUMN") + " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?), 0), ?, ?, ?, ?",
+         {dbCode_, schema_.code, tableCode, tableCode, column, schema_.code, objectCode, QString::fromLatin1(list),
+          position});
+  }
+
+  // The privileges an owner holds on a new table or view.
+  static const std::vector<const char*>& TablePrivileges() {
+    static const std::vector<const char*> kList{"ALTER",  "DELETE", "DROP",    "INDEX",
+                                                "INSERT", "SELECT", "TRIGGER", "UPDATE"};
+    return kList;
+  }
+  static const std::vector<const char*>& ViewPrivileges() {
+    static const std::vector<const char*> kList{"DELETE", "INSERT", "SELECT", "UPDATE"};
+    return kList;
+  }
+
+  // Where SQLite holds a table or view of the schema.
+  QString SqliteSchema() const { return sqliteSchema_.isEmpty() ? schema_.name : sqliteSchema_; }
+  QString SqliteName(const QString& name) const { return tempName_.isEmpty() ? name : tempName_; }
+
+  DescribePass& pass_;
+  QString sqliteSchema_;
+  QString tempName_;
+  long long dbCode_;
+  QString dbName_;
+  Schema schema_;
+  QString now_;
+  QString owner_;
+};
+
+}  // namespace
+
+std::string SchemaFilePath(const std::string& folder, const std::string& schema) {
+  return QDir(QString::fromStdString(folder))
+      .filePath(QString::fromStdString(schema + kSchemaFileSuffix))
+      .toStdString();
+}
+
+std::string CatalogueTime() {
+  // The C library's local time: Qt's looks the zone up again on each call.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[kCatalogueTimeSize];
+  return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local));
+}
+
+namespace {
+
+// The counter lives in the catalogue file, which is the main database
+// while a folder is created and attached as RDBII_SYSTEM afterwards.
+// Looked up once per connection: listing the tables costs more than the
+// counter's own statements.
+std::string CounterTable(QSqlDatabase& db) {
+  static const std::string kCounter = "STANDIN_COUNTER";
+  static std::map<QString, std::string> known;
+  auto it = known.find(db.connectionName());
+  if (it == known.end()) {
+    const bool main = db.tables().contains(QString::fromStdString(kCounter));
+    it = known.emplace(db.connectionName(), main ? kCounter : Qualified(kCounter)).first;
+  }
+  return it->second;
+}
+
+}  // namespace
+
+long long ReadObjectCounter(TDescribeStatements& statements) {
+  const long long next = CounterValue(statements.Exec(CounterReadSql(statements.Database())));
+  statements.Finish();
+  return next;
+}
+
+void WriteObjectCounter(TDescribeStatements& statements, long long next) {
+  statements.Exec(CounterWriteSql(statements.Database()), {next});
+}
+
+namespace {
+
+// A value bound as Qt's SQLite driver binds it: a null QString is NULL.
+int BindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
+  if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isNull()))
+    return sqlite3_bind_null(stmt, index);
+  switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+      return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QMetaType::Double:
+      return sqlite3_bind_double(stmt, index, value.toDouble());
+    default: {
+      const QByteArray text = value.toString().toUtf8();
+      return sqlite3_bind_text(stmt, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+  }
+}
+
+}  // namespace
+
+bool TKeptStatement::Next() {
+  if (pending_) {
+    pending_ = false;
+    return true;
+  }
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) throw platform::SqlError(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+  return false;
+}
+
+long long TKeptStatement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+QString TKeptStatement::Text(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column));
+}
+
+bool TKeptStatement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+TKeptStatement& TDescribeStatements::Exec(const std::string& sql, const std::vector<QVariant>& values) {
+  sqlite3* db = SqliteHandle(db_);
+  auto it = prepared_.find(sql);
+  if (it == prepared_.end()) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                           nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      throw platform::SqlError(sqlite3_errmsg(db));
+    }
+    it = prepared_.emplace(sql, TKeptStatement(stmt)).first;
+  }
+  TKeptStatement& kept = it->second;
+  sqlite3_reset(kept.stmt_);
+  kept.pending_ = false;
+  for (size_t i = 0; i < values.size(); ++i)
+    if (BindValue(kept.stmt_, static_cast<int>(i + 1), values[i]) != SQLITE_OK)
+      throw platform::SqlError(sqlite3_errmsg(db));
+  kept.pending_ = kept.Next();
+  return kept;
+}
+
+void TDescribeStatements::Finish() {
+  for (auto& [sql, kept] : prepared_) {
+    sqlite3_reset(kept.stmt_);
+    kept.pending_ = false;
+  }
+}
+
+void TDescribeStatements::Forget() {
+  for (auto& [sql, kept] : prepared_) sqlite3_finalize(kept.stmt_);
+  prepared_.clear();
+}
+
+long long NextObjectCode(QSqlDatabase& db) {
+  TDescribeStatements statements(db);
+  const long long code = ReadObjectCounter(statements);
+  WriteObjectCounter(statements, code + 1);
+  return code;
+}
+
+void CreateDataSourceFolder(const std::string& folder, const std::string& dataSource,
+                            const std::string& adminUser, const std::string& adminPassword) {
+  std::string path = SchemaFilePath(folder, kCatalogueSchema);
+  if (QFileInfo::exists(QString::fromStdString(path)))
+    throw platform::SqlError(StandinMessage("データベースは既に作成されています: " + path));
+  // The data source is its owner's alone, whatever the umask.
+  MakePrivateFolder(folder);
+  CreatePrivateFile(path);
+  SqliteFile file(path);
+  QSqlDatabase& db = file.Database();
+  if (!db.transaction()) throw platform::SqlError(platform::SqlErrorText(db.lastError()));
+  FillNewCatalogue(db, dataSource, adminUser, adminPassword);
+  if (!db.commit()) throw platform::SqlError(platform::SqlErrorText(db.lastError()));
+}
+
+void KeepCatalogueKeys(QSqlDatabase& db) {
+  const std::string prefix = std::string(kCatalogueSchema) + ".";
+  CreateMissingCatalogueTables(db, prefix);
+  CreateCatalogueKeys(db, prefix);
+}
+
+void AddUser(QSqlDatabase& db, const std::string& user, const std::string& password) {
+  const TOwnStatements own(SqliteHandle(db));
+  InsertUser(db, std::string(kCatalogueSchema) + ".", user, password, kUserKind);
+}
+
+namespace {
+
+platform::SqlError NoDatabase(const std::string& dataSource) {
+  return platform::SqlError(StandinMessage("データベースがありません: " + dataSource));
+}
+
+// The code of the database `dataSource` names, or the stand-in's refusal.
+long long DatabaseCode(TDescribeStatements& statements, const std::string& dataSource) {
+  TKeptStatement& q = statements.Exec("SELECT DB_CODE FROM " + Qualified("RDBII_DATABASE") + " WHERE DB_NAME = ?",
+                                 {QString::fromStdString(dataSource).toUpper()});
+  if (!q.Next()) throw NoDatabase(dataSource);
+  return q.Int(0);
+}
+
+}  // namespace
+
+void DescribeAddedColumns(TDescribeStatements& statements, const std::string& dataSource, const QString& schema,
+                          const QString& table) {
+  const long long dbCode = DatabaseCode(statements, dataSource);
+  DescribePass pass(statements);
+  for (const Schema& s : UserSchemas(statements.Database(), dbCode))
+    if (s.name == schema)
+      ObjectDescriber(pass, dbCode, QString::fromStdString(dataSource).toUpper(), s).DescribeAddedColumns(table);
+  pass.Finish();
+}
+
+long long DescribeMadeObject(TDescribeStatements& statements, const std::string& dataSource, const TMadeObject& made,
+                             const QString& viewQuery, const std::string& creator, const QString& tempName) {
+  const QString dbName = QString::fromStdString(dataSource).toUpper();
+  const QString schemaName = QString::fromStdString(made.object.schema);
+  // The database and, when it is a user schema of it, the schema: each
+  // looked up by its key (a join would have SQLite build a filter of the
+  // whole schema list first).
+  const std::string schemaOf = " FROM " + Qualified("RDBII_SCHEMA") +
+                               " S WHERE S.DB_CODE = D.DB_CODE AND S.SCHEMA_NAME = ? AND S.SCHEMA_NAME <> ?";
+  TKeptStatement& found = statements.Exec("SELECT D.DB_CODE, EXISTS (SELECT 1" + schemaOf + "), (SELECT S.SCHEMA_CODE" +
+                                              schemaOf + ") FROM " + Qualified("RDBII_DATABASE") +
+                                              " D WHERE D.DB_NAME = ?",
+                                          {schemaName, QString::fromLatin1(kCatalogueSchema), schemaName,
+                                           QString::fromLatin1(kCatalogueSchema), dbName});
+  if (!found.Next()) throw NoDatabase(dataSource);
+  const bool userSchema = found.Int(1) != 0;
+  const long long dbCode = found.Int(0);
+  const Schema s{found.Int(2), schemaName};
+  statements.Finish();
+  if (!userSchema) return 0;
+  DescribePass pass(statements);
+  ObjectDescriber describer(pass, dbCode, dbName, s, QString::fromStdString(creator));
+  const QString name = QString::fromStdString(made.object.name);
+  long long code = 0;
+  if (!tempName.isEmpty())
+    code = describer.DescribeTempView(name, tempName, viewQuery);
+  else if (made.kind == TMadeObject::Index)
+    describer.DescribeMadeIndex(name, QString::fromStdString(made.table));
+  else
+    code = describer.DescribeMade(made.kind == TMadeObject::View, name, viewQuery);
+  pass.Finish();
+  return code;
+}
+
+}  // namespace symfoware

@@ -1,0 +1,143 @@
+// The stand-in's catalogue: the RDBII_SYSTEM schema file with the tables
+// and views orv reads, Symfoware's codes, the stand-in's own password and
+// code-counter tables, and the rows that describe the SQLite objects of the
+// user schemas.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "standin/symfoware/files/names.h"
+#include "standin/symfoware/reading/parser.h"
+
+struct sqlite3_stmt;
+
+namespace symfoware {
+
+// A catalogue object named with its schema ("RDBII_SYSTEM.RDBII_TABLE").
+std::string Qualified(const std::string& table);
+// A name as a quoted identifier, its quotes doubled.
+QString Quoted(const QString& name);
+std::string QuotedName(const std::string& name);
+std::string SchemaFilePath(const std::string& folder, const std::string& schema);
+
+// Creates a data-source folder: the RDBII_SYSTEM file with every catalogue
+// object, the database row named `dataSource`, its default database space
+// and the administrator. Fails with a message when the folder already
+// holds a catalogue.
+void CreateDataSourceFolder(const std::string& folder, const std::string& dataSource,
+                            const std::string& adminUser, const std::string& adminPassword);
+
+// The bytes the catalogue counts for one character of an NCHAR.
+inline constexpr int kNationalCharBytes = 2;
+
+// Symfoware's type of a declared column type ("CHAR(10)", "NUMERIC(7,2)",
+// "INTERVAL DAY "TO" SECOND(2)" as the rewriter leaves an interval): its
+// DATA_TYPE code and, where the type has them, length in characters,
+// precision (an interval's leading one), scale and interval qualifier.
+struct ColumnType {
+  std::string code;
+  QVariant length;
+  QVariant precision;
+  QVariant scale;
+  QVariant qualifier;  // NUMERIC_RADIX, 1 to 13
+};
+ColumnType TypeOfDeclaration(const QString& declared);
+// The same, nothing for a type the server does not have (which the above
+// takes for CHAR VARYING without a length).
+std::optional<ColumnType> ServerTypeOfDeclaration(const QString& declared);
+
+// The grantee that stands for every user.
+inline constexpr char kPublic[] = "PUBLIC";
+// A privilege row's IS_GRANTABLE.
+inline constexpr char kGrantable[] = "YES";
+inline constexpr char kNotGrantable[] = "NO";
+// A routine row's PROCEDURE_TYPE.
+inline constexpr int kProcedureType = 1;
+inline constexpr int kFunctionType = 2;
+
+// Gives a catalogue attached as RDBII_SYSTEM the tables and keys of a new
+// one, when a folder made before them lacks any.
+void KeepCatalogueKeys(QSqlDatabase& db);
+
+// Adds a user who logs on with a password of the stand-in's own.
+void AddUser(QSqlDatabase& db, const std::string& user, const std::string& password);
+
+// The next object code; codes are unique across every kind of object.
+long long NextObjectCode(QSqlDatabase& db);
+
+// The current time in the catalogue's CREATE_TIME format.
+std::string CatalogueTime();
+
+// One statement a TDescribeStatements keeps, as the last Exec left it.
+class TKeptStatement {
+ public:
+  // The next row: the first is the one Exec stepped to.
+  bool Next();
+  long long Int(int column) const;
+  QString Text(int column) const;
+  bool IsNull(int column) const;
+
+ private:
+  friend class TDescribeStatements;
+  explicit TKeptStatement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  sqlite3_stmt* stmt_;
+  // Exec's own step gave a row that Next has not handed out yet.
+  bool pending_ = false;
+};
+
+// The statements that describe made objects, prepared once for a
+// session's connection: a script of DDL describes one object after another
+// with the same few statements. Between two objects each is reset, holding
+// no lock; SQLite prepares one again itself when a schema it reads changed.
+// They run on SQLite itself: a catalogue row costs what its INSERT does.
+class TDescribeStatements {
+ public:
+  explicit TDescribeStatements(QSqlDatabase& db) : db_(db) {}
+  ~TDescribeStatements() { Forget(); }
+  TDescribeStatements(const TDescribeStatements&) = delete;
+  TDescribeStatements& operator=(const TDescribeStatements&) = delete;
+
+  // Runs `sql`, prepared on its first use, with positional values (bound as
+  // Qt's SQLite driver binds them) up to its first row; raises the SQLite
+  // message.
+  TKeptStatement& Exec(const std::string& sql, const std::vector<QVariant>& values = {});
+  // Resets every statement: none holds a read lock or a row.
+  void Finish();
+  // Forgets them all, as a schema attached or detached asks.
+  void Forget();
+  QSqlDatabase& Database() { return db_; }
+
+ private:
+  QSqlDatabase& db_;
+  std::unordered_map<std::string, TKeptStatement> prepared_;
+};
+
+// The counter behind NextObjectCode, for codes handed out in bulk; the
+// read leaves no statement running.
+long long ReadObjectCounter(TDescribeStatements& statements);
+void WriteObjectCounter(TDescribeStatements& statements, long long next);
+
+// Adds the catalogue rows of the table, view (with the tables and views it
+// reads; `viewQuery` its query as written past its AS) or index
+// that one statement made in a user schema, owned by `creator`. Returns
+// the new table's or view's code; 0 when the catalogue lists it already or
+// no user schema holds it (an index gives 0 too). The work is that of the
+// one object, whatever the catalogue holds besides. A view SQLite holds in
+// the TEMP database is described from there, by `tempName`.
+long long DescribeMadeObject(TDescribeStatements& statements, const std::string& dataSource, const TMadeObject& made,
+                             const QString& viewQuery, const std::string& creator, const QString& tempName = {});
+
+// Adds the rows of the columns an ALTER TABLE ... ADD gave a listed table,
+// each with the next column code and position.
+void DescribeAddedColumns(TDescribeStatements& statements, const std::string& dataSource, const QString& schema,
+                          const QString& table);
+
+}  // namespace symfoware

@@ -1,0 +1,52 @@
+// The columns a CREATE TABLE or ALTER TABLE ADD declares, read once from
+// the statement's tokens: each column's type as the server reads it,
+// wherever blanks, comments and line breaks stand between its words. A
+// column declared with a type the server does not have ("BIGINT",
+// "VARCHAR2", none at all), or with a size its type cannot have
+// ("CHAR(0)", "DECIMAL(32)"), is refused rather than stored as SQLite
+// takes it, a text column of no length in the catalogue. SQLite keeps
+// each type as the reading wrote it, so the catalogue, the columns' checks
+// and SQLite's own affinity all go by the type as read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/reading/reading.h"
+#include "standin/symfoware/reading/splices.h"
+
+namespace symfoware {
+
+// Followed by the type.
+inline constexpr char kUnknownColumnType[] = "JYP9073E このデータ型は指定できません: ";
+// A length, precision or scale outside its type's bounds; followed by the column.
+inline constexpr char kBadColumnSize[] = "JYP9091E 列の長さ、精度または位取りに誤りがあります: ";
+
+struct TDeclaredColumn {
+  std::string name;  // as the server reads it
+  ColumnType type;
+  // The bytes of the type in the statement, from its first word to its
+  // last token, and the type as SQLite is to keep it: its words one blank
+  // apart, its sizes glued, a DECIMAL or NUMERIC wider than a double as
+  // the exact text type of decimal.h.
+  size_t begin = 0;
+  size_t end = 0;
+  std::string text;
+};
+
+// The columns of a CREATE TABLE's column list or of an ALTER TABLE's ADD
+// forms, in the order written; none for other statements or a table made
+// from a query. Throws the refusal naming the type of the first column
+// whose type the server does not have, or naming the first column whose
+// length, precision or scale its type cannot have (a CHAR of no
+// character, a DECIMAL wider than the server's or scaled past its
+// precision).
+std::vector<TDeclaredColumn> DeclaredColumns(const TStatementReading& reading);
+
+// The splices that write each type as SQLite is to keep it, where the
+// statement wrote it otherwise; any other splice inside a type gives way.
+void AddDeclaredTypes(const std::string& sql, const std::vector<TDeclaredColumn>& columns,
+                      std::vector<TSplice>& splices);
+
+}  // namespace symfoware

@@ -1,0 +1,32 @@
+#include "standin/symfoware/catalogue/ddlorder.h"
+
+#include <sqlite3.h>
+
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/access/privileges.h"
+#include "standin/symfoware/reading/createtable.h"
+#include "standin/symfoware/reading/reading.h"
+
+namespace symfoware {
+
+namespace {
+
+// A write that changes no row: SQLite takes the file's write lock for it
+// all the same, and keeps it until the transaction ends.
+const char kCatalogueHold[] = "DELETE FROM RDBII_SYSTEM.RDBII_DATABASE WHERE 0";
+
+}  // namespace
+
+bool IsCatalogueDdl(const std::vector<Token>& tokens) {
+  return !tokens.empty() && IsWordToken(tokens.front(), {"CREATE", "DROP", "ALTER", "GRANT", "REVOKE"});
+}
+
+bool HoldsCatalogue(sqlite3* db) { return sqlite3_txn_state(db, kCatalogueSchema) == SQLITE_TXN_WRITE; }
+
+std::optional<std::string> TakeCatalogue(sqlite3* db) {
+  const TOwnStatements own(db);
+  if (sqlite3_exec(db, kCatalogueHold, nullptr, nullptr, nullptr) == SQLITE_OK) return std::nullopt;
+  return std::string(sqlite3_errmsg(db));
+}
+
+}  // namespace symfoware

@@ -1,0 +1,29 @@
+// DDL reads the catalogue, then writes it. Two sessions that had both read
+// it could never both write it: SQLite refuses the second at once instead
+// of letting it wait. So DDL takes the catalogue's write lock first, and
+// waits its turn for it as any other lock.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "standin/symfoware/reading/parser.h"
+
+struct sqlite3;
+
+namespace symfoware {
+
+// Whether the catalogue upkeep writes for the statement (CREATE, DROP,
+// ALTER, GRANT, REVOKE).
+bool IsCatalogueDdl(const std::vector<Token>& tokens);
+
+// Whether the connection's transaction holds the catalogue's write lock.
+bool HoldsCatalogue(sqlite3* db);
+
+// Takes the catalogue's write lock in the connection's open transaction,
+// waiting as the connection's busy handler says; SQLite's failure text when
+// it could not.
+std::optional<std::string> TakeCatalogue(sqlite3* db);
+
+}  // namespace symfoware

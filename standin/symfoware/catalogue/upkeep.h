@@ -1,0 +1,258 @@
+// The stand-in's catalogue upkeep: after each DDL statement of a session the
+// catalogue again says what the schemas hold. What SQLite holds (tables,
+// views, indexes) is described once it exists; the rows of a dropped object
+// go with it. Routines, triggers and sequences live in the catalogue alone,
+// so their DROP statements are run here and never reach SQLite.
+#pragma once
+
+#include <QSqlDatabase>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/reading/parser.h"
+#include "standin/symfoware/catalogue/storage.h"
+
+namespace symfoware {
+
+struct TAlterTable;
+struct TableComments;
+struct TableConstraint;
+struct TTableFromQuery;
+struct TTableClauses;
+struct TPlainView;
+
+// The unquoted form of a name as the server reads it: upper case unless
+// quoted, quotes undoubled.
+QString NameOf(const QString& token);
+
+// A statement's words as the upkeep passes read them, made from its one
+// reading (`tokens` of `text`): quoted names and literals keep their quotes,
+// and tokens that touch join unless one is a quoted name or "," "." ";". A
+// text the reading could not cut (an open quote) has none: no pass takes
+// it, and SQLite refuses it as it is.
+std::vector<QString> UpkeepWords(const std::string& text, const std::vector<Token>& tokens);
+
+class CatalogueUpkeep {
+ public:
+  // What a DROP of one kind of object finds and removes.
+  struct Kind;
+
+  // For a session of `user` whose catalogue is already true.
+  explicit CatalogueUpkeep(QSqlDatabase& db, const std::string& user = {});
+
+  // Runs the statement of `words` when it is a DROP of a table, view, procedure, function,
+  // trigger, sequence or index storage structure (DSO), with or without
+  // CASCADE, and "DROP INDEX [<schema>.]<table>.<index>" of the older
+  // servers, and returns true; false for any other statement. A missing
+  // object, or a table or view that a view uses while CASCADE is absent,
+  // raises SqlError in the server's words and changes nothing.
+  bool Drop(const std::vector<QString>& words);
+
+  // Runs the statement of `words` when it is a GRANT or REVOKE of privileges on a table, view,
+  // procedure, function, trigger or sequence (to users, PUBLIC and ROLE r;
+  // WITH GRANT OPTION, REVOKE GRANT OPTION FOR, CASCADE) and returns true;
+  // false for any other statement. Users and PUBLIC hold theirs in
+  // RDBII_PRIVILEGES, roles in RDBII_ROLE_PRIV. An unknown object, grantee
+  // or privilege, a revoke of what is not held, or a revoke that others'
+  // grants depend on without CASCADE raises SqlError and changes nothing.
+  bool Privilege(const std::vector<QString>& words);
+
+  // Runs `sql` (cut into `tokens`) when it is a storage statement (CREATE
+  // DSO, CREATE DSI, CREATE or DROP SCOPE, DROP DSI, DROP DSO of a table's
+  // structure) and returns true; false for any other statement. An index's
+  // DSO is a SQLite index besides. What the server refuses raises SqlError
+  // and changes nothing; dropping a scope that does not exist succeeds.
+  bool Storage(const std::string& sql, const std::vector<Token>& tokens);
+
+  // Runs `sql` (read as `words`) when it is a CREATE SEQUENCE (INCREMENT BY, START WITH,
+  // MAXVALUE, MINVALUE, CYCLE, CACHE a, b, ORDER) and returns true; false for
+  // any other statement. The sequence lives in RDBII_SEQUENCE alone; it has
+  // no current value until its first NEXTVAL. A clause the server would
+  // refuse, an unknown schema or a name in use raises SqlError.
+  bool CreateSequence(const std::string& sql, const std::vector<QString>& words);
+
+  // Runs the statement of `words` when it is a CREATE ROLE, DROP ROLE (with its grants and
+  // privileges), GRANT of roles TO users or PUBLIC or REVOKE of roles FROM
+  // them, and returns true; false for any other statement. An unknown role
+  // or user, a role that exists already or a revoke of a role not granted
+  // raises SqlError and changes nothing.
+  bool Role(const std::vector<QString>& words);
+
+  // Runs `sql` (cut into `tokens`) when it is an ALTER TABLE of a table: one or more
+  // "ADD(<column definition>)" or one "ADD [COLUMN] <column definition>"
+  // (the columns added in SQLite and described with the next codes and
+  // positions), "DROP(<column>)" or "DROP [COLUMN] <column>" (its rows
+  // removed, the later columns moved up), "COMMENT <literal>", "COMMENT
+  // OFF", "MODIFY <column> COMMENT <literal>", "MODIFY <column> COMMENT
+  // OFF", or "ADD [CONSTRAINT <name>]" and a FOREIGN KEY, CHECK or UNIQUE
+  // constraint (catalogued as CREATE TABLE's are, and refused when the
+  // table's rows break it; SQLite keeps a UNIQUE as an index, the
+  // connections' triggers a CHECK or FOREIGN KEY); returns true. An unknown
+  // table or column, or any other change of a table (RENAME among them),
+  // raises SqlError and changes nothing; false for a statement that alters
+  // no table or one of the catalogue.
+  bool AlterTable(const std::string& sql, const std::vector<Token>& tokens);
+
+  // Runs `sql`, as the program wrote it, when it is a CREATE PROCEDURE or
+  // CREATE FUNCTION and returns true: the routine lives in the catalogue
+  // alone (RDBII_PROC, RDBII_PROC_EX, RDBII_PROC_COL, a procedure's text in
+  // RDBII_DESCRIPTION, its comment, the tables its body names, the owner's
+  // privileges). A text the server could not read, an unknown schema or a
+  // name in use raises SqlError and creates nothing; false for any other
+  // statement.
+  bool CreateRoutine(const std::string& sql);
+
+  // The same for CREATE TRIGGER: RDBII_TRIGGER, RDBII_TRIG_COLUMNS for an
+  // UPDATE OF list, the tables its statements name and the owner's DROP
+  // privilege. An unqualified table is in the trigger's schema; an unknown
+  // table or column refuses the trigger.
+  bool CreateTrigger(const std::string& sql);
+
+  // Runs the statement of `words` when it is SET SYSTEM PARAMETER, CREATE
+  // USER, ALTER USER or DROP USER and returns true; false for any other statement. A user keeps
+  // its method (IDENT), lock (PASSWORD_STATUS "L"), parameters and the
+  // password the logon checks; a dropped one takes its parameters, role
+  // grants and privileges along. A user that exists (CREATE) or does not
+  // (ALTER, DROP), or an unknown parameter raises SqlError.
+  bool User(const std::vector<QString>& words);
+
+  // Runs the statement of `words` when it is a GRANT or REVOKE of ALLOCATE ON DBSPACE (to
+  // users, PUBLIC or ROLE r; WITH GRANT OPTION, REVOKE GRANT OPTION FOR,
+  // CASCADE) or a DROP DBSPACE, and returns true; false for any other
+  // statement. An unknown space, user or role, or a revoke of what is not
+  // held raises SqlError and changes nothing.
+  bool Allocate(const std::vector<QString>& words);
+
+  // After a statement SQLite ran (cut into `tokens`): the table, view or
+  // index a CREATE made gets described, found by the name the statement
+  // gives it.
+  void Executed(const std::string& sql, const std::vector<Token>& tokens);
+
+  // Runs `sql` (cut into `tokens`) when it is a CREATE TABLE placed "ON <space>", with COMMENT
+  // clauses, CHECK or FOREIGN KEY constraints, or a CREATE GLOBAL TEMPORARY
+  // TABLE and returns true: SQLite creates the table without what it does
+  // not know, the catalogue lists it in that database space, of its
+  // temporary type ('TP' keeps rows for the session, 'TD' for the
+  // transaction) and holds its comments and constraints (RDBII_CONSTRAINT
+  // 'CK' and 'FK' with their columns in RDBII_COLUMN_USAGE, LIST_TYPE 'C'
+  // and 'F'; the condition in RDBII_CHECK_CONSTRAINT, the referenced table
+  // and columns in RDBII_REFERENTIAL_CONSTRAINT). SQLite keeps the CHECKs,
+  // the connections' triggers the foreign keys.
+  // An unknown space raises SqlError and creates nothing; false for any
+  // other statement.
+  bool CreateTableOn(const std::string& sql, const std::vector<Token>& tokens);
+  // Makes and fills a table made from a query (tablefromquery.h) in one
+  // step, and catalogues it; returns true.
+  bool CreateTableFrom(const TTableFromQuery& table);
+
+  // Runs `sql` (cut into `tokens`) when it is a CREATE VIEW, in the short form or with a column
+  // list, COMMENT clauses or WITH CHECK OPTION, and returns true: SQLite
+  // creates the view without them, the catalogue holds its comments and
+  // its CHECK_OPTION 'Y'. False for any other statement.
+  bool CreateView(const std::string& sql, const std::vector<Token>& tokens);
+
+  // The statements that make the connection's TEMP triggers what the
+  // catalogue says (ConstraintRuleChanges), read through the statements
+  // kept for describing objects.
+  std::vector<std::string> RuleChanges();
+
+  // How many transactions this session has rolled back.
+  unsigned long long Rollbacks() const { return rollbacks_; }
+
+  // A schema was attached or detached: the statements kept for describing
+  // objects are prepared again.
+  void SchemasChanged() { describing_.Forget(); }
+
+  ~CatalogueUpkeep();
+  CatalogueUpkeep(const CatalogueUpkeep&) = delete;
+  CatalogueUpkeep& operator=(const CatalogueUpkeep&) = delete;
+
+ private:
+  struct Found {
+    long long code;
+    QString schema;
+    QString name;
+  };
+  // The table or view a CREATE statement made, described once SQLite made
+  // it; code 0 when it was no new object of a user schema.
+  Found Describe(const std::optional<TMadeObject>& made, const std::string& viewQuery = {});
+  // Makes a plain CREATE VIEW's view, in the TEMP database when it reads
+  // another schema, and describes it.
+  Found MakeView(const TPlainView& view);
+  // Drops the session's TEMP triggers on tables named `table`, which
+  // would keep SQLite from dropping one of its columns.
+  void DropSessionTriggers(const QString& table);
+  // The comments of a table or view and of its columns.
+  void WriteComments(const TableComments& comments, const Found& table);
+  // The CHECK and FOREIGN KEY constraints of a table, returning their
+  // codes; a reference to a table, or to columns that are not its key, the
+  // catalogue does not know raises SqlError.
+  std::vector<long long> WriteConstraints(const std::vector<TableConstraint>& constraints, const Found& table);
+  // The catalogued constraints made to hold at once on this connection, as
+  // on every other at its next statement; SqlError when the table's rows
+  // break one.
+  void HoldConstraints(const std::vector<long long>& codes);
+  // The columns of the table's primary key ("PK") or of each of its unique
+  // constraints ("UK"), in key order.
+  std::vector<std::vector<QString>> KeyColumns(long long tableCode, const char* type);
+  // Sets (or with nothing, removes) the comment of a table or of one column.
+  void SetComment(const Found& table, const QString& column, const std::optional<QString>& comment);
+  void DropColumn(const Found& table, const QString& column);
+  // "[CONSTRAINT <name>] FOREIGN KEY ..., CHECK (...) or UNIQUE (...)"
+  // added to a table; a UNIQUE holds in SQLite as an index besides.
+  void AddConstraint(const Found& table, const TAlterTable& alter);
+  void AddUnique(const Found& table, const std::vector<QString>& keys);
+  // The code of a column of the table, or the server's refusal.
+  long long ColumnCode(const Found& table, const QString& column);
+  // SqlError unless the database space exists.
+  void CheckSpace(const QString& space);
+  // The same for every space a CREATE TABLE's clauses name.
+  void CheckSpaces(const TTableClauses& clauses);
+  // A made table's space, temporary type, comments and constraints.
+  void WriteClauses(const Found& table, const TTableClauses& clauses);
+  Found Find(const Kind& kind, const QString& schema, const QString& name);
+  std::vector<Found> FindAll(const Kind& kind, const QString& schema, const QString& name);
+  struct PrivilegeStatement;
+  static bool ParsePrivilege(const std::vector<QString>& words, PrivilegeStatement& s);
+  void Grant(const PrivilegeStatement& s);
+  void Revoke(const PrivilegeStatement& s);
+  void RevokeFrom(const PrivilegeStatement& s, const QString& grantee, bool role, const QString& privilege);
+  void DropDependentViews(const PrivilegeStatement& s);
+  void DropInSqlite(const Kind& kind, const Found& object, bool cascade);
+  void RemoveRows(const Kind& kind, const Found& object);
+  void RemoveIndexesAndTriggersOf(long long tableCode);
+  // DROP TABLE ... CASCADE takes the foreign keys of other tables that
+  // reference the table, as a server does: none stays bound to a table that
+  // is gone, nor binds to a new table of its name.
+  void RemoveReferencingKeys(const Found& table);
+  // The code of a user, 0 for none.
+  long long UserCode(const QString& name);
+  void DropUser(const QString& name);
+  // The code of a role, or the server's refusal of an unknown one.
+  long long RoleCode(const QString& role);
+  // The code of a schema of this database, or the server's refusal.
+  long long SchemaCode(const QString& schema);
+  // The codes of the tables and views of those names that exist; an
+  // unqualified name is looked for in `schema`.
+  std::vector<long long> UsedTableCodes(const std::vector<TQualifiedName>& names, const QString& schema);
+  // Runs `change` whole or not at all.
+  void Atomically(const std::function<void()>& change);
+  void CreateDso(const TCreateDso& dso);
+  void CreateDsi(const TCreateDsi& dsi);
+  void CreateScope(const TCreateScope& scope);
+  // False when the name is no table's structure (an index's DSO is Drop's).
+  bool DropStorage(const TDropStorage& drop);
+
+  QSqlDatabase& db_;
+  long long dbCode_ = 0;
+  std::string dbName_;
+  QString user_;
+  unsigned long long rollbacks_ = 0;
+  TDescribeStatements describing_{db_};
+};
+
+}  // namespace symfoware

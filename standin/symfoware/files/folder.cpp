@@ -1,0 +1,336 @@
+#include "standin/symfoware/files/folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <QUrl>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/values/decimal.h"
+#include "standin/symfoware/files/names.h"
+#include "standin/symfoware/access/sessions.h"
+#include "standin/symfoware/files/signals.h"
+#include "standin/symfoware/files/sqlite.h"
+
+namespace symfoware {
+
+namespace {
+
+constexpr mode_t kPrivateFileMode = 0600;
+constexpr mode_t kPrivateFolderMode = 0700;
+constexpr long long kNoSpaceLimit = -1;
+// How many kilobytes of the catalogue's pages a connection's cache holds.
+constexpr long long kCatalogueCacheKb = 64 * 1024;
+const char kNoFolderMade[] = "フォルダを作成できません: ";
+const char kForeignFolder[] = "JYP9096E フォルダは他のアカウントのものです: ";
+const char kLinkedFolder[] = "JYP9097E フォルダにリンクは指定できません: ";
+const char kFolderNotPrivate[] = "JYP9095E データソースのフォルダを利用者だけのものにできません: ";
+// What an account's own folder or file may not let others do.
+constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
+const char kNoCommitFile[] = "データベースのフォルダにファイルを作成できません: ";
+
+void CloseFolderConnection(QSqlDatabase& db) {
+  const QString name = db.connectionName();
+  db.close();
+  db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(name);
+}
+
+// The stand-in's file layer: SQLite's own, except that it waits for the
+// disk only while a commit over several files runs, from the creation of
+// its super-journal to the deletion that decides the commit. A commit of
+// one file is not waited for, as a server's small transaction costs no
+// disk wait either; the rollback journals keep it whole when the process
+// dies.
+struct TCommitFiles {
+  static inline sqlite3_vfs* base = nullptr;
+  static inline sqlite3_vfs vfs{};
+  static inline std::mutex lock;
+  static inline std::set<std::string> superJournals;  // of the commits running
+  static inline std::atomic<long long> space{kNoSpaceLimit};  // bytes the files may still grow by
+
+  // Takes the growth of a write from the space left; false when it does
+  // not fit, as a full disk refuses it.
+  static bool Fits(sqlite3_file* f, int n, sqlite3_int64 at) {
+    long long left = space.load();
+    if (left < 0) return true;
+    sqlite3_int64 size = 0;
+    if (Real(f)->pMethods->xFileSize(Real(f), &size) != SQLITE_OK) return false;
+    const long long growth = std::max<long long>(0, at + n - size);
+    if (growth == 0) return true;
+    // Another connection may take space, or the limit be lifted, meanwhile.
+    while (left >= 0) {
+      if (left < growth) return false;
+      if (space.compare_exchange_weak(left, left - growth)) return true;
+    }
+    return true;
+  }
+
+  struct File {
+    sqlite3_file head;
+    sqlite3_file* real;
+    // The catalogue's folder's signals, moved once a commit that wrote the
+    // catalogue has ended: the sessions read its version again.
+    TFolderSignals* board;
+    bool wrote;
+  };
+  static File* Own(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
+  static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+
+  static bool Waiting() {
+    const std::lock_guard<std::mutex> hold(lock);
+    return !superJournals.empty();
+  }
+
+  static int Close(sqlite3_file* f) {
+    delete Own(f)->board;
+    Own(f)->board = nullptr;
+    return Real(f)->pMethods->xClose(Real(f));
+  }
+  static int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+    return Real(f)->pMethods->xRead(Real(f), b, n, at);
+  }
+  static int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+    if (!Fits(f, n, at)) return SQLITE_FULL;
+    Own(f)->wrote = true;
+    return Real(f)->pMethods->xWrite(Real(f), b, n, at);
+  }
+  static int Truncate(sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); }
+  static int Sync(sqlite3_file* f, int flags) { return Waiting() ? Real(f)->pMethods->xSync(Real(f), flags) : SQLITE_OK; }
+  static int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
+  static int Lock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
+  static int Unlock(sqlite3_file* f, int level) {
+    const int rc = Real(f)->pMethods->xUnlock(Real(f), level);
+    File* file = Own(f);
+    if (rc == SQLITE_OK && level <= SQLITE_LOCK_SHARED && file->wrote) {
+      file->wrote = false;
+      if (file->board) file->board->Raise();
+    }
+    return rc;
+  }
+  static int Reserved(sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); }
+  static int Control(sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); }
+  static int SectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
+  static int Device(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
+
+  // Rollback journals only: no shared memory, no memory mapping.
+  static inline const sqlite3_io_methods kMethods = {1,        Close,   Read,       Write,  Truncate, Sync,
+                                                     FileSize, Lock,    Unlock,     Reserved, Control, SectorSize,
+                                                     Device,   nullptr, nullptr,    nullptr, nullptr, nullptr,
+                                                     nullptr};
+
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    auto* file = reinterpret_cast<File*>(f);
+    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->head.pMethods = nullptr;
+    file->board = nullptr;
+    file->wrote = false;
+    // A schema's file is made the owner's alone; SQLite gives its journals
+    // the same mode.
+    if (name && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_CREATE)) CreatePrivateFile(name);
+    // A journal kept from an earlier commit is opened as it is: SQLite
+    // syncs the folder after the first sync of a file it may have made,
+    // and this one's name is on the disk already.
+    int rc = SQLITE_CANTOPEN;
+    if (name && (flags & SQLITE_OPEN_MAIN_JOURNAL) && (flags & SQLITE_OPEN_CREATE) && IsOwnPlainFile(name))
+      rc = base->xOpen(base, name, file->real, flags & ~SQLITE_OPEN_CREATE, outFlags);
+    if (rc != SQLITE_OK) rc = base->xOpen(base, name, file->real, flags, outFlags);
+    if (rc != SQLITE_OK) return rc;
+    file->head.pMethods = &kMethods;
+    if ((flags & SQLITE_OPEN_MAIN_DB) && name && IsCatalogueFile(name)) {
+      const std::string folder = QFileInfo(QString::fromUtf8(name)).path().toStdString();
+      const int dir = OpenSessionFolder(folder, true);
+      file->board = new TFolderSignals(dir);
+      if (dir >= 0) ::close(dir);
+    }
+    if ((flags & SQLITE_OPEN_SUPER_JOURNAL) && name) {
+      // SQLite makes it readable by all; it is the account's alone.
+      ::chmod(name, kPrivateFileMode);
+      const std::lock_guard<std::mutex> hold(lock);
+      superJournals.insert(name);
+    }
+    return rc;
+  }
+  static int Delete(sqlite3_vfs*, const char* name, int syncDir) {
+    const int rc = base->xDelete(base, name, syncDir);
+    const std::lock_guard<std::mutex> hold(lock);
+    superJournals.erase(name);
+    return rc;
+  }
+
+  static bool IsOwnPlainFile(const char* name) {
+    struct stat info {};
+    return ::lstat(name, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid();
+  }
+
+  static bool IsCatalogueFile(const char* name) {
+    static const std::string file = std::string("/") + kCatalogueSchema + kSchemaFileSuffix;
+    return std::string_view(name).ends_with(file);
+  }
+
+  static void Register() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      base = sqlite3_vfs_find(nullptr);
+      vfs = *base;
+      vfs.iVersion = 1;
+      vfs.szOsFile = static_cast<int>(sizeof(File)) + base->szOsFile;
+      vfs.zName = kCommitFilesVfs;
+      vfs.xOpen = Open;
+      vfs.xDelete = Delete;
+      sqlite3_vfs_register(&vfs, 0);
+      if (const char* limit = std::getenv(kDiskSpaceEnvironment)) space = std::atoll(limit);
+    });
+  }
+};
+
+}  // namespace
+
+void CreatePrivateFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
+  if (fd >= 0) ::close(fd);
+}
+
+void MakePrivateFolder(const std::string& folder) {
+  if (!QDir().mkpath(QString::fromStdString(folder))) throw platform::SqlError(StandinMessage(kNoFolderMade + folder));
+  // The folder itself, never a link's target, and this account's.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 && ::lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+    throw platform::SqlError(StandinMessage(kLinkedFolder + folder));
+  const bool own = fd >= 0 && ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid();
+  const bool made = own && ::fchmod(fd, kPrivateFolderMode) == 0;
+  if (fd >= 0) ::close(fd);
+  if (fd >= 0 && !own) throw platform::SqlError(StandinMessage(kForeignFolder + folder));
+  if (!made) throw platform::SqlError(StandinMessage(kNoFolderMade + folder));
+}
+
+void MakeDataSourcePrivate(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // the logon says what is missing
+  const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(fd), &::closedir);
+  if (!entries) {
+    ::close(fd);
+    throw platform::SqlError(StandinMessage(kFolderNotPrivate + folder));
+  }
+  // Another account's folder is its owner's to keep.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) return;
+  const auto keepPrivate = [&](int of, const struct stat& was, const std::string& shown) {
+    if (was.st_uid != ::geteuid() || (was.st_mode & kOthersBits) == 0) return;
+    if (::fchmod(of, was.st_mode & ~kOthersBits & ~S_IFMT) != 0)
+      throw platform::SqlError(StandinMessage(kFolderNotPrivate + shown));
+  };
+  keepPrivate(fd, info, folder);
+  // Its files and folders, one level down: only plain files and folders
+  // are opened, never through a link.
+  while (const dirent* entry = ::readdir(entries.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat found {};
+    if (::fstatat(fd, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
+        (!S_ISREG(found.st_mode) && !S_ISDIR(found.st_mode)))
+      continue;
+    const int one = ::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (one < 0) continue;
+    struct stat opened {};
+    try {
+      if (::fstat(one, &opened) == 0 && (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)))
+        keepPrivate(one, opened, folder + "/" + name);
+    } catch (...) {
+      ::close(one);
+      throw;
+    }
+    ::close(one);
+  }
+}
+
+void SetDiskSpaceForTests(long long bytes) { TCommitFiles::space = bytes < 0 ? kNoSpaceLimit : bytes; }
+
+void OpenCommitFile(QSqlDatabase& db, const std::string& folder) {
+  const std::string path = QDir(QString::fromStdString(folder)).filePath(QLatin1String(kCommitFileName)).toStdString();
+  // Never through a link: O_NOFOLLOW; an existing file is kept as it is.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
+  if (fd < 0) throw platform::SqlError(StandinMessage(kNoCommitFile + path + ": " + std::strerror(errno)));
+  ::close(fd);
+  TCommitFiles::Register();
+  // The attached files take the main database's file layer.
+  db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+  db.setDatabaseName(QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded) +
+                     QStringLiteral("?vfs=") + QLatin1String(kCommitFilesVfs));
+  if (!db.open()) throw platform::SqlError(StandinMessage(platform::SqlErrorText(db.lastError())));
+  // A double-quoted word in a statement or a definition is always a name,
+  // as on a server: SQLite would take one no column has for a string.
+  sqlite3* handle = SqliteHandle(db);
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  RegisterExactDecimals(handle);
+}
+
+void AttachSchemaFile(QSqlDatabase& db, const std::string& folder, const std::string& schema) {
+  Run(db, "ATTACH DATABASE ? AS \"" + schema + "\"", {QString::fromStdString(SchemaFilePath(folder, schema))});
+  // A server keeps its dictionary in memory: the catalogue's pages stay
+  // cached, also those a large transaction (a set-up, a big compile)
+  // changes, instead of being spilled to the file before its commit.
+  if (schema == kCatalogueSchema)
+    Run(db, "PRAGMA \"" + schema + "\".cache_size = " + std::to_string(-kCatalogueCacheKb));
+  // SQLite writes a super-journal, which makes a commit over several files
+  // all or nothing, only for files whose synchronous setting is not OFF;
+  // the file layer above decides which of its syncs wait for the disk.
+  Run(db, "PRAGMA \"" + schema + "\".synchronous = NORMAL");
+  // A commit empties its journals and leaves them: the next one neither
+  // makes them nor waits for the folder to record them.
+  Run(db, "PRAGMA \"" + schema + "\".journal_mode = TRUNCATE");
+}
+
+void RemoveSchemaFile(const std::string& folder, const std::string& schema) {
+  const std::string file = SchemaFilePath(folder, schema);
+  ::unlink(file.c_str());
+  ::unlink((file + kJournalSuffix).c_str());
+}
+
+std::vector<std::string> ListedSchemas(QSqlDatabase& db) {
+  QSqlQuery q = Run(db,
+                    "SELECT SCHEMA_NAME FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME <> ? "
+                    "ORDER BY SCHEMA_CODE",
+                    {QString::fromLatin1(kCatalogueSchema)});
+  std::vector<std::string> names;
+  while (q.next()) names.push_back(q.value(0).toString().toStdString());
+  return names;
+}
+
+SqliteFolder::SqliteFolder(const std::string& folder) : db_(AddSqliteConnection()) {
+  try {
+    OpenCommitFile(db_, folder);
+    AttachSchemaFile(db_, folder, kCatalogueSchema);
+    for (const std::string& schema : ListedSchemas(db_)) AttachSchemaFile(db_, folder, schema);
+  } catch (...) {
+    CloseFolderConnection(db_);
+    throw;
+  }
+}
+
+SqliteFolder::~SqliteFolder() { CloseFolderConnection(db_); }
+
+}  // namespace symfoware

@@ -1,0 +1,113 @@
+#include "standin/symfoware/files/sqliteheap.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace symfoware {
+
+namespace {
+
+constexpr size_t kHeader = TSqliteHeap::kAlignment;
+
+size_t& HeaderOf(void* block) { return *reinterpret_cast<size_t*>(static_cast<std::byte*>(block) - kHeader); }
+
+// SQLite's methods carry no application pointer but at init: the heap is
+// the one handed over.
+TSqliteHeap* gHeap = nullptr;
+
+void* SqliteMalloc(int size) { return gHeap->Allocate(static_cast<size_t>(size)); }
+void SqliteFree(void* block) { gHeap->Free(block); }
+void* SqliteRealloc(void* block, int size) { return gHeap->Resize(block, static_cast<size_t>(size)); }
+int SqliteSize(void* block) { return static_cast<int>(TSqliteHeap::Size(block)); }
+int SqliteRoundup(int size) { return static_cast<int>(TSqliteHeap::Rounded(static_cast<size_t>(size))); }
+int SqliteInit(void* appData) {
+  gHeap = static_cast<TSqliteHeap*>(appData);
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+size_t TSqliteHeap::Rounded(size_t size) {
+  return std::max(kAlignment, (size + kAlignment - 1) / kAlignment * kAlignment);
+}
+
+size_t TSqliteHeap::Size(const void* block) { return HeaderOf(const_cast<void*>(block)); }
+
+void* TSqliteHeap::Carve(size_t rounded) {
+  const size_t need = kHeader + rounded;
+  Run& run = open_[rounded / kAlignment];
+  if (run.next == nullptr || static_cast<size_t>(run.end - run.next) < need) {
+    // SQLite is told of no memory by null: nothing may throw through it.
+    try {
+      runs_.push_back(std::make_unique_for_overwrite<std::byte[]>(kRunBytes));
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    run.next = runs_.back().get();
+    run.end = run.next + kRunBytes;
+  }
+  std::byte* block = run.next + kHeader;
+  run.next += need;
+  return block;
+}
+
+void* TSqliteHeap::Allocate(size_t size) {
+  const size_t rounded = Rounded(size);
+  void* block = nullptr;
+  if (rounded > kLargestPooled) {
+    auto* raw = static_cast<std::byte*>(std::malloc(kHeader + rounded));
+    if (raw == nullptr) return nullptr;
+    block = raw + kHeader;
+  } else {
+    const std::lock_guard lock(mutex_);
+    FreeBlock*& head = free_[rounded / kAlignment];
+    if (head != nullptr) {
+      block = head;
+      head = head->next;
+    } else {
+      block = Carve(rounded);
+      if (block == nullptr) return nullptr;
+    }
+  }
+  HeaderOf(block) = rounded;
+  return block;
+}
+
+void TSqliteHeap::Free(void* block) {
+  if (block == nullptr) return;
+  const size_t rounded = HeaderOf(block);
+  if (rounded > kLargestPooled) {
+    std::free(static_cast<std::byte*>(block) - kHeader);
+    return;
+  }
+  const std::lock_guard lock(mutex_);
+  FreeBlock*& head = free_[rounded / kAlignment];
+  head = new (block) FreeBlock{head};
+}
+
+void* TSqliteHeap::Resize(void* block, size_t size) {
+  if (block == nullptr) return Allocate(size);
+  const size_t old = Size(block);
+  if (Rounded(size) == old) return block;
+  void* moved = Allocate(size);
+  if (moved == nullptr) return nullptr;
+  std::memcpy(moved, block, std::min(old, Rounded(size)));
+  Free(block);
+  return moved;
+}
+
+void UseSqliteHeap(TSqliteHeap& heap) {
+  // SQLite keeps a copy of the methods; the heap needs no shutdown.
+  sqlite3_mem_methods methods{SqliteMalloc, SqliteFree, SqliteRealloc, SqliteSize,
+                              SqliteRoundup, SqliteInit, nullptr,       &heap};
+  sqlite3_config(SQLITE_CONFIG_MALLOC, &methods);
+  // The program reads no memory figures: SQLite need not lock and size
+  // every block for them (the heap locks for itself).
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
+}  // namespace symfoware

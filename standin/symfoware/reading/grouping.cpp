@@ -1,0 +1,344 @@
+#include "standin/symfoware/reading/grouping.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/reading/createtable.h"
+#include "standin/symfoware/files/sqlite.h"
+
+namespace symfoware {
+
+namespace {
+namespace grouping {
+
+const char kUngrouped[] = "JYP9093E グループ化されていない列は集合関数の外には指定できません: ";
+
+const char* const kAggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
+// SQLite also has these as functions of several values, which aggregate nothing.
+const char* const kAlsoScalar[] = {"MIN", "MAX"};
+// Words of an expression that name no column: operators, CASE, the
+// special values, and the words of types (after CAST's AS) and intervals.
+const char* const kNoColumnWords[] = {
+    "ALL",       "AND",      "ANY",        "AS",       "ASC",          "BETWEEN",           "BOTH",
+    "BY",        "CASE",     "CAST",       "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER",
+    "DESC",      "DISTINCT", "ELSE",       "END",      "ESCAPE",       "EXISTS",            "FALSE",
+    "FOR",       "FROM",     "IN",         "IS",       "LEADING",      "LIKE",              "LOCALTIME",
+    "LOCALTIMESTAMP", "NOT", "NULL",       "OR",       "SESSION_USER", "SOME",              "SYSTEM_USER",
+    "THEN",      "TRAILING", "TRUE",       "UNKNOWN",  "USER",         "WHEN",              "CHAR",
+    "CHARACTER", "VARCHAR",  "NCHAR",      "NATIONAL", "VARYING",      "DECIMAL",           "NUMERIC",
+    "INTEGER",   "INT",      "SMALLINT",   "REAL",     "FLOAT",        "DOUBLE",            "PRECISION",
+    "DATE",      "TIME",     "TIMESTAMP",  "INTERVAL", "YEAR",         "MONTH",             "DAY",
+    "HOUR",      "MINUTE",   "SECOND",     "TO",       "BLOB",         "BINARY",            "LARGE",
+    "OBJECT",    "ZONE",     "WITH",       "WITHOUT"};
+// Words at a query block's own level that end its select list, its GROUP
+// BY or its HAVING.
+const char* const kClauseWords[] = {"FROM", "WHERE", "GROUP", "HAVING", "ORDER", "WINDOW"};
+const char* const kSetWords[] = {"UNION", "EXCEPT", "INTERSECT"};
+// Before the parenthesis of a block whose rows are a table's: such a block
+// reads no outer query's columns.
+const char* const kSourceWords[] = {"FROM", "JOIN", "AS", "UNION", "EXCEPT", "INTERSECT"};
+
+// Words of a FROM clause after a table that are no correlation name.
+const char* const kJoinWords[] = {"JOIN", "INNER", "LEFT", "RIGHT", "FULL", "OUTER", "CROSS", "NATURAL",
+                                  "ON", "USING", "WHERE", "GROUP", "HAVING", "ORDER", "WINDOW"};
+
+using TokenList = std::vector<Token>;
+
+// Token indices [begin, end).
+struct Span {
+  size_t begin = 0;
+  size_t end = 0;
+};
+
+template <size_t N>
+bool Among(const Token& t, const char* const (&words)[N]) {
+  if (t.kind != Token::Word) return false;
+  return std::any_of(std::begin(words), std::end(words),
+                     [&](const char* w) { return strcasecmp(t.text.c_str(), w) == 0; });
+}
+
+bool Mark(const TokenList& t, size_t i, char c) {
+  return i < t.size() && t[i].kind == Token::Punct && t[i].text[0] == c;
+}
+
+bool Literal(const Token& t) {
+  return t.kind == Token::Word && (t.text[0] == '\'' || std::isdigit(static_cast<unsigned char>(t.text[0])));
+}
+
+bool NameToken(const Token& t) { return t.kind == Token::Quoted || (t.kind == Token::Word && !Literal(t)); }
+
+// A word or quoted name that may name a column.
+bool ColumnWord(const TokenList& t, size_t i) {
+  return i < t.size() && NameToken(t[i]) && !Among(t[i], kNoColumnWords);
+}
+
+std::string PartName(const Token& t) { return t.kind == Token::Quoted ? t.text : FoldName(t.text); }
+
+bool OpensQuery(const TokenList& t, size_t i) {
+  return Mark(t, i, '(') && i + 1 < t.size() && IsWordToken(t[i + 1], {"SELECT", "WITH"});
+}
+
+// An aggregate's call at `i`.
+bool Aggregate(const TokenList& t, size_t i) {
+  if (!Mark(t, i + 1, '(') || !Among(t[i], kAggregates)) return false;
+  if (!Among(t[i], kAlsoScalar)) return true;
+  const size_t close = ClosingToken(t, i + 1);
+  for (size_t j = i + 2; j + 1 < close; ++j) {
+    if (Mark(t, j, '(')) j = ClosingToken(t, j) - 1;
+    else if (Mark(t, j, ',')) return false;
+  }
+  return true;
+}
+
+// The parts of a column's name: its qualifiers, then its own.
+using ColumnRef = std::vector<std::string>;
+
+std::string Written(const ColumnRef& ref) {
+  std::string text;
+  for (const std::string& part : ref) text += (text.empty() ? "" : ".") + part;
+  return text;
+}
+
+// The columns the span reads itself: none inside an aggregate or a
+// subquery, no alias or type after AS, no function's name.
+std::vector<ColumnRef> ColumnsIn(const TokenList& t, Span s) {
+  std::vector<ColumnRef> refs;
+  for (size_t i = s.begin; i < s.end; ++i) {
+    if (OpensQuery(t, i)) {
+      i = ClosingToken(t, i) - 1;
+    } else if (Aggregate(t, i)) {
+      i = ClosingToken(t, i + 1) - 1;
+    } else if (IsWordToken(t[i], {"AS"})) {
+      ++i;
+    } else if (ColumnWord(t, i) && !Mark(t, i + 1, '(') && (i == 0 || !Mark(t, i - 1, '.'))) {
+      // X'0A' and the like: a prefix glued to a literal.
+      if (i + 1 < t.size() && Literal(t[i + 1]) && t[i].end == t[i + 1].begin) continue;
+      ColumnRef ref{PartName(t[i])};
+      size_t j = i;
+      while (Mark(t, j + 1, '.') && j + 2 < t.size() && NameToken(t[j + 2])) {
+        j += 2;
+        ref.push_back(PartName(t[j]));
+      }
+      i = j;
+      // "T.*" and a routine's call read no one column.
+      if (!Mark(t, j + 1, '.') && !Mark(t, j + 1, '(')) refs.push_back(std::move(ref));
+    }
+  }
+  return refs;
+}
+
+// The span cut at the commas of its own level.
+std::vector<Span> Items(const TokenList& t, Span s) {
+  std::vector<Span> items;
+  size_t start = s.begin;
+  for (size_t i = s.begin; i < s.end; ++i) {
+    if (Mark(t, i, '(')) {
+      i = ClosingToken(t, i) - 1;
+    } else if (Mark(t, i, ',')) {
+      items.push_back({start, i});
+      start = i + 1;
+    }
+  }
+  if (start < s.end) items.push_back({start, s.end});
+  return items;
+}
+
+bool SameTokens(const TokenList& t, Span a, Span b) {
+  if (a.end - a.begin != b.end - b.begin) return false;
+  for (size_t k = 0; k < a.end - a.begin; ++k) {
+    const Token& x = t[a.begin + k];
+    const Token& y = t[b.begin + k];
+    const bool same = x.kind == Token::Word ? strcasecmp(x.text.c_str(), y.text.c_str()) == 0 : x.text == y.text;
+    if (x.kind != y.kind || !same) return false;
+  }
+  return true;
+}
+
+// A select item's number written alone ("GROUP BY 2").
+std::optional<size_t> Position(const TokenList& t, Span s) {
+  // More digits than any select list has items.
+  constexpr size_t kMostDigits = 6;
+  if (s.end - s.begin != 1) return std::nullopt;
+  const std::string& text = t[s.begin].text;
+  if (t[s.begin].kind != Token::Word || text.size() > kMostDigits ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    return std::nullopt;
+  return std::stoul(text);
+}
+
+// A select item: its expression, and the name given to it.
+struct SelectItem {
+  Span expression;
+  std::optional<std::string> alias;
+};
+
+SelectItem ItemOf(const TokenList& t, Span s) {
+  if (s.end - s.begin >= 2) {
+    const size_t last = s.end - 1;
+    const bool named = ColumnWord(t, last);
+    if (named && IsWordToken(t[last - 1], {"AS"})) return {{s.begin, last - 1}, PartName(t[last])};
+    if (named && (Mark(t, last - 1, ')') || t[last - 1].kind != Token::Punct))
+      return {{s.begin, last}, PartName(t[last])};
+  }
+  return {s, std::nullopt};
+}
+
+// One query block from its SELECT: its clauses at its own level.
+struct Block {
+  Span list;
+  Span from;
+  std::optional<Span> groupBy;
+  std::optional<Span> having;
+  bool window = false;
+  // Inside an expression: a column may be an outer query's.
+  bool outerColumns = false;
+};
+
+Block ReadBlock(const TokenList& t, size_t select) {
+  Block b;
+  std::vector<size_t> clauses;
+  size_t end = t.size();
+  for (size_t i = select + 1; i < t.size(); ++i) {
+    if (Mark(t, i, '(')) {
+      i = ClosingToken(t, i) - 1;
+      continue;
+    }
+    if (Mark(t, i, ')') || Mark(t, i, ';') || Among(t[i], kSetWords)) {
+      end = i;
+      break;
+    }
+    if (IsWordToken(t[i], {"OVER"})) b.window = true;
+    const bool needsBy = IsWordToken(t[i], {"GROUP", "ORDER"});
+    if (Among(t[i], kClauseWords) && (!needsBy || (i + 1 < t.size() && IsWordToken(t[i + 1], {"BY"}))))
+      clauses.push_back(i);
+  }
+  const bool quantified = select + 1 < end && IsWordToken(t[select + 1], {"DISTINCT", "ALL"});
+  b.list = {quantified ? select + 2 : select + 1, clauses.empty() ? end : clauses.front()};
+  for (size_t k = 0; k < clauses.size(); ++k) {
+    const size_t at = clauses[k];
+    const size_t next = k + 1 < clauses.size() ? clauses[k + 1] : end;
+    if (IsWordToken(t[at], {"FROM"})) b.from = {at + 1, next};
+    if (IsWordToken(t[at], {"GROUP"})) b.groupBy = Span{at + 2, next};
+    if (IsWordToken(t[at], {"HAVING"})) b.having = Span{at + 1, next};
+  }
+  b.outerColumns = select > 1 && Mark(t, select - 1, '(') && !Among(t[select - 2], kSourceWords);
+  return b;
+}
+
+// The names a FROM clause gives its tables' columns: each table's
+// correlation name, or the table's own name without one.
+std::vector<std::string> Qualifiers(const TokenList& t, Span from) {
+  std::vector<std::string> names;
+  bool itemStarts = true;
+  for (size_t i = from.begin; i < from.end; ++i) {
+    if (Mark(t, i, '(')) {
+      // A derived table: only its correlation name follows.
+      i = ClosingToken(t, i) - 1;
+      itemStarts = false;
+      if (i + 1 < from.end && IsWordToken(t[i + 1], {"AS"})) ++i;
+      if (i + 1 < from.end && ColumnWord(t, i + 1) && !Among(t[i + 1], kJoinWords)) names.push_back(PartName(t[++i]));
+      continue;
+    }
+    if (Mark(t, i, ',') || IsWordToken(t[i], {"JOIN"})) {
+      itemStarts = true;
+      continue;
+    }
+    if (!itemStarts || !NameToken(t[i])) continue;
+    itemStarts = false;
+    size_t j = i;
+    while (Mark(t, j + 1, '.') && j + 2 < from.end && NameToken(t[j + 2])) j += 2;
+    std::string name = PartName(t[j]);
+    if (j + 1 < from.end && IsWordToken(t[j + 1], {"AS"})) ++j;
+    if (j + 1 < from.end && ColumnWord(t, j + 1) && !Among(t[j + 1], kJoinWords)) name = PartName(t[++j]);
+    names.push_back(name);
+    i = j;
+  }
+  return names;
+}
+
+// Whether the span holds an aggregate of its own block.
+bool HasAggregate(const TokenList& t, Span s) {
+  for (size_t i = s.begin; i < s.end; ++i) {
+    if (OpensQuery(t, i)) i = ClosingToken(t, i) - 1;
+    else if (Aggregate(t, i)) return true;
+  }
+  return false;
+}
+
+void CheckBlock(const TokenList& t, size_t select) {
+  const Block b = ReadBlock(t, select);
+  // A block grouped by GROUP BY or by an aggregate of its own. An
+  // aggregate in GROUP BY, or HAVING in a block that groups nothing, gets
+  // SQLite's own refusal in the server's words.
+  if (b.window || (b.groupBy && HasAggregate(t, *b.groupBy))) return;
+  if (!b.groupBy && !HasAggregate(t, b.list) && !(b.having && HasAggregate(t, *b.having))) return;
+  // What GROUP BY names: columns by name, select items by position, and
+  // expressions a select item repeats.
+  std::vector<std::string> names;
+  std::vector<size_t> positions;
+  std::vector<Span> expressions;
+  if (b.groupBy)
+    for (const Span& item : Items(t, *b.groupBy)) {
+      const std::vector<ColumnRef> refs = ColumnsIn(t, item);
+      if (const std::optional<size_t> position = Position(t, item))
+        positions.push_back(*position);
+      else if (refs.size() == 1 && item.end - item.begin == 2 * refs.front().size() - 1)
+        names.push_back(refs.front().back());
+      else
+        expressions.push_back(item);
+    }
+  const auto grouped = [&](const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  // A column an outer query may give is checked only where the block's own
+  // FROM names its qualifier.
+  const std::vector<std::string> own = b.outerColumns ? Qualifiers(t, b.from) : std::vector<std::string>();
+  const auto ownColumn = [&](const ColumnRef& ref) {
+    return !b.outerColumns || (ref.size() > 1 && std::find(own.begin(), own.end(), ref[ref.size() - 2]) != own.end());
+  };
+  const auto refuseIn = [&](Span s, const std::vector<std::string>& aliases) {
+    for (const ColumnRef& ref : ColumnsIn(t, s))
+      if (ownColumn(ref) && !grouped(ref.back()) &&
+          std::find(aliases.begin(), aliases.end(), ref.back()) == aliases.end())
+        throw platform::SqlError(StandinMessage(kUngrouped + Written(ref)));
+  };
+  const std::vector<Span> items = Items(t, b.list);
+  std::vector<std::string> aliases;
+  for (size_t k = 0; k < items.size(); ++k) {
+    const SelectItem item = ItemOf(t, items[k]);
+    if (item.alias) aliases.push_back(*item.alias);
+    const bool byPosition = std::find(positions.begin(), positions.end(), k + 1) != positions.end();
+    if (byPosition || (item.alias && grouped(*item.alias)) ||
+        std::any_of(expressions.begin(), expressions.end(),
+                    [&](const Span& e) { return SameTokens(t, e, item.expression); }))
+      continue;
+    refuseIn(item.expression, {});
+  }
+  if (b.having) refuseIn(*b.having, aliases);
+}
+
+// A statement without these groups nothing.
+bool MayGroup(const TokenList& t) {
+  for (size_t i = 0; i < t.size(); ++i)
+    if (IsWordToken(t[i], {"GROUP", "HAVING"}) || Aggregate(t, i)) return true;
+  return false;
+}
+
+}  // namespace grouping
+}  // namespace
+
+void RefuseUngroupedColumns(const TStatementReading& reading) {
+  const std::vector<Token>& t = reading.tokens;
+  // A routine's text is kept, not run.
+  if (IsWrittenStatement(t) || !grouping::MayGroup(t)) return;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (IsWordToken(t[i], {"SELECT"})) grouping::CheckBlock(t, i);
+}
+
+}  // namespace symfoware

@@ -1,0 +1,78 @@
+// One reading of a statement, made once: what kind it is, the tables it
+// names (told apart from columns by where they stand), its number literals
+// with their signs, and whether comments come before it. The stand-in's
+// passes work from this reading instead of matching the raw text.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "standin/symfoware/reading/parser.h"
+
+namespace symfoware {
+
+enum class TStatementKind {
+  Other,
+  Select,  // also a statement starting WITH
+  Insert,
+  Update,
+  Delete,
+  CreateTable,  // also GLOBAL TEMPORARY
+  CreateView,
+  CreateIndex,
+  CreateSchema,
+  DropSchema,
+  AlterTable,
+  Drop,
+};
+
+// A table or view the statement names where only a table can stand: after
+// FROM, JOIN, INTO, UPDATE, TABLE, VIEW, INDEX ... ON, and in a FROM list,
+// in subqueries and WITH too. A column reference (alias.column) is never one.
+struct TTableReference {
+  TQualifiedName name;  // folded unless quoted; schema empty when not given
+  bool quotedName = false;
+  size_t begin = 0;  // byte offsets of the whole reference in the statement
+  size_t end = 0;
+  size_t token = 0;  // the index of its first token
+};
+
+// A number literal; a "-" or "+" before it (across blanks, or before the
+// parentheses that hold the literal alone, again before those) is its
+// sign, not a subtraction.
+struct TNumberLiteral {
+  size_t begin = 0;  // the first sign when there is one, else the first digit
+  size_t digits = 0;  // the first digit (or point)
+  size_t end = 0;
+  // Past the parentheses between the sign and the literal, when any.
+  size_t wholeEnd = 0;
+  bool negative = false;
+};
+
+struct TStatementReading {
+  TStatementKind kind = TStatementKind::Other;
+  size_t start = 0;  // the first word, past blanks and comments
+  bool commented = false;  // a comment comes before the first word
+  // The words, quoted names, literals and marks; comments left out. Empty
+  // when the text cannot be cut into words (an open quote): SQLite refuses it.
+  std::vector<Token> tokens;
+  std::vector<TTableReference> tables;  // WITH's own names left out
+  // The index a CREATE INDEX makes (no table): name empty for other kinds.
+  TTableReference index;
+  std::vector<TNumberLiteral> numbers;
+};
+
+TStatementReading ReadStatement(const std::string& sql);
+
+// Whether the token is a word among `words` (upper case), unquoted.
+bool IsWordToken(const Token& token, std::initializer_list<const char*> words);
+
+// CREATE PROCEDURE, FUNCTION or TRIGGER, or CALL: a statement the
+// catalogue keeps or answers as written.
+bool IsWrittenStatement(const std::vector<Token>& tokens);
+
+// The statement without the comments after its last word.
+std::string WithoutTrailingComments(std::string text);
+
+}  // namespace symfoware

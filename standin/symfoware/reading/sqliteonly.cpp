@@ -1,0 +1,127 @@
+#include "standin/symfoware/reading/sqliteonly.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/files/sqlite.h"
+
+namespace symfoware {
+
+namespace {
+
+// SQLite's words for a function it does not have: what ServerErrorText
+// words as the server's unknown function.
+const char kSqliteNoFunction[] = "no such function: ";
+
+// Functions SQLite alone has, by whole name; the server's own and those
+// SQLite shares with it stay callable.
+const char* const kSqliteFunctions[] = {
+    "load_extension", "randomblob", "zeroblob", "typeof", "printf", "format", "likelihood", "likely", "unlikely",
+    "changes", "total_changes", "last_insert_rowid", "quote", "unicode", "json", "iif", "glob", "highlight",
+    "snippet", "bm25", "offsets", "matchinfo", "unixepoch", "strftime", "julianday", "soundex"};
+// And by the start of their names: SQLite's own, its JSON's, its full-text
+// and spatial modules'.
+const char* const kSqliteFunctionHeads[] = {"sqlite_", "json_", "jsonb", "fts", "rtree"};
+// SQLite's own tables all start so.
+const char kSqliteTableHead[] = "sqlite_";
+
+// Statements SQLite alone has, by their first word.
+const char* const kSqliteStatements[] = {"VACUUM", "ANALYZE", "REINDEX", "EXPLAIN"};
+
+bool StartsWithNoCase(const std::string& text, const char* head) {
+  return strncasecmp(text.c_str(), head, std::strlen(head)) == 0;
+}
+
+bool IsSqliteFunction(const std::string& name) {
+  for (const char* f : kSqliteFunctions)
+    if (strcasecmp(name.c_str(), f) == 0) return true;
+  for (const char* head : kSqliteFunctionHeads)
+    if (StartsWithNoCase(name, head)) return true;
+  return false;
+}
+
+bool OpensAt(const std::vector<Token>& t, size_t i, char c) {
+  return i < t.size() && t[i].kind == Token::Punct && t[i].text[0] == c;
+}
+
+[[noreturn]] void RefuseWord(const Token& word) {
+  throw platform::SqlError(StandinMessage(kSyntaxErrorText + word.text));
+}
+
+// Words after which an operand starts: a word there is a name, not an
+// operator.
+const char* const kBeforeOperand[] = {"SELECT", "WHERE", "AND", "OR", "ON", "BY", "WHEN", "THEN", "ELSE", "SET",
+                                      "HAVING", "DISTINCT", "ALL", "AS", "FROM", "CASE", "NOT", "IS", "IN", "LIKE"};
+
+// Whether the token at `i` ends an operand, so that a word after it is an
+// operator.
+bool EndsOperand(const std::vector<Token>& t, size_t i) {
+  if (t[i].kind == Token::Quoted || (t[i].kind == Token::Punct && t[i].text[0] == ')')) return true;
+  if (t[i].kind != Token::Word) return false;
+  for (const char* word : kBeforeOperand)
+    if (IsWordToken(t[i], {word})) return false;
+  return true;
+}
+
+// SQLite's statements and its forms of INSERT, UPDATE and REPLACE, and of
+// queries: its LIKE operators, its index hints, its "==" and its quotes.
+void RefuseSqliteForms(const std::vector<Token>& t) {
+  if (t.empty()) return;
+  for (const char* statement : kSqliteStatements)
+    if (IsWordToken(t[0], {statement})) RefuseWord(t[0]);
+  // Also after a WITH: INSERT OR REPLACE ..., UPDATE OR IGNORE ..., REPLACE INTO ...
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (IsWordToken(t[i], {"RETURNING"}) || (t[i].kind == Token::Punct && t[i].text[0] == '`')) RefuseWord(t[i]);
+    if (i == 0) continue;
+    const bool byFollows = i + 1 < t.size() && IsWordToken(t[i + 1], {"BY"});
+    if (IsWordToken(t[i], {"INDEXED"}) && (IsWordToken(t[i - 1], {"NOT"}) || byFollows)) RefuseWord(t[i]);
+    // "a GLOB b", "a NOT REGEXP b": a word of that name elsewhere is a name.
+    const size_t operand = IsWordToken(t[i - 1], {"NOT"}) && i > 1 ? i - 2 : i - 1;
+    if (IsWordToken(t[i], {"GLOB", "REGEXP"}) && EndsOperand(t, operand)) RefuseWord(t[i]);
+    if (t[i].kind == Token::Punct && t[i].text[0] == '=' && t[i - 1].kind == Token::Punct && t[i - 1].text[0] == '=' &&
+        t[i - 1].end == t[i].begin)
+      throw platform::SqlError(StandinMessage(kSyntaxErrorText + t[i - 1].text + t[i].text));
+    if (IsWordToken(t[i], {"CONFLICT"}) && IsWordToken(t[i - 1], {"ON"})) RefuseWord(t[i]);
+    if (IsWordToken(t[i], {"OR"}) && IsWordToken(t[i - 1], {"INSERT", "UPDATE"})) RefuseWord(t[i]);
+    if (IsWordToken(t[i], {"INTO"}) && IsWordToken(t[i - 1], {"REPLACE"})) RefuseWord(t[i - 1]);
+  }
+}
+
+// A table of SQLite's own, with or without a schema, is none of the catalogue's.
+void RefuseSqliteTables(const std::vector<TTableReference>& tables) {
+  for (const TTableReference& ref : tables)
+    if (StartsWithNoCase(ref.name.name, kSqliteTableHead))
+      throw platform::SqlError(StandinMessage(ServerErrorText(
+          kSqliteNoTable + (ref.name.schema.empty() ? std::string() : ref.name.schema + '.') + ref.name.name)));
+}
+
+// A name followed by "(" is a call, unless it is a table the statement
+// names (the column list after INSERT INTO or CREATE TABLE follows one).
+void RefuseSqliteFunctions(const TStatementReading& reading) {
+  const std::vector<Token>& t = reading.tokens;
+  std::vector<bool> table(t.size(), false);
+  for (const TTableReference& ref : reading.tables)
+    for (size_t i = ref.token; i < t.size() && t[i].end <= ref.end; ++i) table[i] = true;
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (t[i].kind == Token::Punct || table[i] || !OpensAt(t, i + 1, '(')) continue;
+    if (t[i].kind == Token::Word && t[i].text[0] == '\'') continue;  // a literal
+    if (IsSqliteFunction(t[i].text))
+      throw platform::SqlError(StandinMessage(ServerErrorText(kSqliteNoFunction + t[i].text)));
+  }
+}
+
+}  // namespace
+
+void RefuseSqliteOnly(const TStatementReading& reading) {
+  // A routine's text is kept, not run.
+  if (IsWrittenStatement(reading.tokens)) return;
+  RefuseSqliteForms(reading.tokens);
+  RefuseSqliteTables(reading.tables);
+  RefuseSqliteFunctions(reading);
+}
+
+}  // namespace symfoware

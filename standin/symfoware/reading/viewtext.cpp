@@ -1,0 +1,36 @@
+#include "standin/symfoware/reading/viewtext.h"
+
+#include "standin/symfoware/reading/reading.h"
+#include "standin/symfoware/reading/splices.h"
+
+namespace symfoware {
+
+std::optional<size_t> ViewAsToken(const std::vector<Token>& tokens) {
+  int depth = 0;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (t.kind == Token::Punct) depth += t.text == "(" ? 1 : t.text == ")" ? -1 : 0;
+    if (depth == 0 && IsWordToken(t, {"AS"})) return i;
+  }
+  return std::nullopt;
+}
+
+std::string ViewQuery(const std::string& createText, const std::vector<Token>& tokens) {
+  const std::optional<size_t> as = ViewAsToken(tokens);
+  size_t last = tokens.size();
+  while (last > 0 && tokens[last - 1].kind == Token::Punct && tokens[last - 1].text == ";") --last;
+  if (!as || *as + 1 >= last) return createText;
+  const size_t begin = tokens[*as + 1].begin;
+  return createText.substr(begin, tokens[last - 1].end - begin);
+}
+
+std::optional<TPlainView> PlainView(const std::string& sql, const std::vector<Token>& tokens) {
+  std::optional<ViewClauses> clauses = TakeViewClauses(tokens);
+  if (!clauses) return std::nullopt;
+  std::vector<TSplice> splices = WithoutLead(tokens);
+  splices.insert(splices.end(), clauses->comments.splices.begin(), clauses->comments.splices.end());
+  TSplicedText plain = Spliced(sql, tokens, std::move(splices));
+  return TPlainView{std::move(plain.text), std::move(plain.tokens), std::move(*clauses)};
+}
+
+}  // namespace symfoware

@@ -1,0 +1,228 @@
+#include "standin/symfoware/session/cursorspool.h"
+
+#include <sqlite3.h>
+
+#include <QSqlResult>
+
+#include <cctype>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/files/sqlite.h"
+
+namespace symfoware {
+
+namespace {
+
+// A temporary database of the process's own, removed when closed.
+constexpr char kPrivateFile[] = "";
+
+void RunOnSpool(sqlite3* db, const std::string& sql) {
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw platform::SqlError(sqlite3_errmsg(db));
+}
+
+using platform::SqlError;
+
+// Rows read straight from SQLite as UTF-8, without Qt's per-value
+// conversions. Qt has already stepped to the first row when it ran the
+// statement and holds that row, so the first row comes through Qt and the
+// rest from the statement itself, or from the spool once the rows left
+// were moved there. A statement the stand-in ran itself gives its first
+// row straight too.
+class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
+ public:
+  SqliteRowCursor(QSqlQuery query, TSharedOpenResults open) : query_(std::move(query)), open_(std::move(open)) {
+    const QVariant handle = query_->result()->handle();
+    stmt_ = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    open_->insert(this);
+  }
+  SqliteRowCursor(TOwnedStatement stmt, int firstStep, TSharedOpenResults open,
+                  std::function<void(TOwnedStatement)> giveBack)
+      : open_(std::move(open)),
+        owned_(std::move(stmt)),
+        giveBack_(std::move(giveBack)),
+        stmt_(owned_.get()),
+        done_(firstStep != SQLITE_ROW) {
+    open_->insert(this);
+  }
+  ~SqliteRowCursor() override {
+    open_->erase(this);
+    if (giveBack_ && owned_) giveBack_(std::move(owned_));
+  }
+  SqliteRowCursor(const SqliteRowCursor&) = delete;
+  SqliteRowCursor& operator=(const SqliteRowCursor&) = delete;
+
+  // A failure while spooling is the failure of the next row.
+  void Spool() noexcept override {
+    if (spool_ || done_ || (first_ && !sqlite3_stmt_busy(stmt_))) return;
+    try {
+      spool_ = std::make_unique<TRowSpool>(stmt_, first_);
+    } catch (const std::exception& e) {
+      failure_ = StandinMessage(ServerErrorText(e.what()));
+    }
+    // The statement lets go of what it read.
+    if (query_) query_->finish();
+    if (owned_) sqlite3_reset(owned_.get());
+    first_ = false;
+    stmt_ = spool_ ? spool_->Rows() : nullptr;
+  }
+
+  bool Next(std::vector<platform::SqlTextValue>& values) override {
+    if (!failure_.empty()) {
+      done_ = true;
+      throw SqlError(std::exchange(failure_, {}));
+    }
+    if (done_) return false;
+    if (first_) {
+      first_ = false;
+      // Past the end a statement would start over, so an empty result
+      // must never be stepped again.
+      if (query_) {
+        done_ = !platform::NextQtRow(*query_, values);
+        return !done_;
+      }
+      ReadRow(values);
+      return true;
+    }
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_DONE) {
+      done_ = true;
+      return false;
+    }
+    if (rc != SQLITE_ROW) throw SqlError(StandinMessage(ServerErrorText(sqlite3_errmsg(sqlite3_db_handle(stmt_)))));
+    ReadRow(values);
+    return true;
+  }
+
+ private:
+  void ReadRow(std::vector<platform::SqlTextValue>& values) const {
+    const int count = sqlite3_column_count(stmt_);
+    values.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) Read(i, values[static_cast<size_t>(i)]);
+  }
+
+  // Into the value's own string, so a row costs no allocation once the
+  // strings are as long as the values they take.
+  void Read(int column, platform::SqlTextValue& value) const {
+    const char* bytes = nullptr;
+    size_t size = 0;
+    char number[kNumberText];
+    switch (sqlite3_column_type(stmt_, column)) {
+      case SQLITE_NULL:
+        value.reset();
+        return;
+      case SQLITE_INTEGER:
+        size = static_cast<size_t>(
+            std::to_chars(number, number + sizeof number, sqlite3_column_int64(stmt_, column)).ptr - number);
+        bytes = number;
+        break;
+      case SQLITE_FLOAT: {
+        // The shortest text that reads back as the same number; a zero
+        // reads 0 whatever its sign, in every row as in the first.
+        const double read = sqlite3_column_double(stmt_, column);
+        size = static_cast<size_t>(std::to_chars(number, number + sizeof number, read == 0 ? 0.0 : read).ptr - number);
+        bytes = number;
+        break;
+      }
+      case SQLITE_BLOB:
+        bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+        size = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
+        break;
+      default:
+        bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        size = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
+        break;
+    }
+    if (!value) value.emplace();
+    value->assign(bytes ? bytes : "", bytes ? size : 0);
+  }
+
+  static constexpr size_t kNumberText = 32;
+  std::optional<QSqlQuery> query_;
+  TSharedOpenResults open_;
+  TOwnedStatement owned_;
+  std::function<void(TOwnedStatement)> giveBack_;
+  std::unique_ptr<TRowSpool> spool_;
+  std::string failure_;
+  sqlite3_stmt* stmt_ = nullptr;
+  bool first_ = true;
+  bool done_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::SqlRowCursor> OpenSqliteCursor(QSqlQuery query, TSharedOpenResults open) {
+  return std::make_unique<SqliteRowCursor>(std::move(query), std::move(open));
+}
+
+std::unique_ptr<platform::SqlRowCursor> OpenSqliteCursor(TOwnedStatement stmt, int firstStep, TSharedOpenResults open,
+                                                         std::function<void(TOwnedStatement)> giveBack) {
+  return std::make_unique<SqliteRowCursor>(std::move(stmt), firstStep, std::move(open), std::move(giveBack));
+}
+
+TOwnedStatement PrepareQuery(sqlite3* db, const std::string& sql, size_t markers, unsigned flags) {
+  sqlite3_stmt* prepared = nullptr;
+  const char* tail = nullptr;
+  const int made = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()) + 1, flags, &prepared, &tail);
+  TOwnedStatement stmt(prepared);
+  if (made != SQLITE_OK || !stmt || !sqlite3_stmt_readonly(prepared) || sqlite3_column_count(prepared) == 0 ||
+      static_cast<size_t>(sqlite3_bind_parameter_count(prepared)) != markers)
+    return nullptr;
+  // Qt's driver runs one statement: nothing but blanks may follow it.
+  for (; tail && *tail; ++tail)
+    if (!std::isspace(static_cast<unsigned char>(*tail))) return nullptr;
+  return stmt;
+}
+
+void TStatementFinalize::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+
+TRowSpool::TRowSpool(sqlite3_stmt* stmt, bool current) {
+  if (sqlite3_open_v2(kPrivateFile, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    const std::string failure = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    throw platform::SqlError(failure);
+  }
+  try {
+    const int count = sqlite3_column_count(stmt);
+    std::string columns, markers;
+    for (int i = 0; i < count; ++i) {
+      columns += (i ? ", C" : "C") + std::to_string(i);
+      markers += i ? ", ?" : "?";
+    }
+    // Columns without a type keep each value as the statement gave it.
+    RunOnSpool(db_, "CREATE TABLE R (" + columns + ")");
+    RunOnSpool(db_, "BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(db_, ("INSERT INTO R VALUES (" + markers + ")").c_str(), -1, &insert, nullptr) != SQLITE_OK)
+      throw platform::SqlError(sqlite3_errmsg(db_));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> kept(insert, &sqlite3_finalize);
+    const auto keep = [&] {
+      for (int i = 0; i < count; ++i) sqlite3_bind_value(insert, i + 1, sqlite3_column_value(stmt, i));
+      const int rc = sqlite3_step(insert);
+      sqlite3_reset(insert);
+      if (rc != SQLITE_DONE) throw platform::SqlError(sqlite3_errmsg(db_));
+    };
+    if (current) keep();
+    for (int rc = sqlite3_step(stmt); rc != SQLITE_DONE; rc = sqlite3_step(stmt)) {
+      if (rc != SQLITE_ROW) throw platform::SqlError(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+      keep();
+    }
+    RunOnSpool(db_, "COMMIT");
+    if (sqlite3_prepare_v2(db_, "SELECT * FROM R ORDER BY rowid", -1, &rows_, nullptr) != SQLITE_OK)
+      throw platform::SqlError(sqlite3_errmsg(db_));
+  } catch (...) {
+    sqlite3_close_v2(db_);
+    throw;
+  }
+}
+
+TRowSpool::~TRowSpool() {
+  sqlite3_finalize(rows_);
+  sqlite3_close_v2(db_);
+}
+
+}  // namespace symfoware

@@ -1,0 +1,297 @@
+#include "standin/symfoware/session/insertshape.h"
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlResult>
+#include <QString>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+#include <system_error>
+#include <variant>
+
+#include "platform/sqlmarkers.h"
+#include "platform/textwidth.h"
+#include "standin/symfoware/reading/createtable.h"
+#include "standin/symfoware/reading/parser.h"
+#include "standin/symfoware/files/sqlite.h"
+
+namespace symfoware {
+
+namespace {
+
+// More shapes than a script repeats; past it the kept ones start over.
+constexpr size_t kKeptShapes = 64;
+// A statement with more values than this is one of a kind: not kept.
+constexpr size_t kMostShapedValues = 1000;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Builds the shape span by span: code is copied up to VALUES, whose rows'
+// literals become markers.
+class TShaper {
+ public:
+  explicit TShaper(const std::string& sql) : sql_(sql) {}
+
+  std::optional<TInsertShape> Run() {
+    if (!StartsWithWord(std::string_view(sql_).substr(StatementStart(sql_)), "INSERT")) return std::nullopt;
+    for (const platform::SqlSpan& span : platform::SplitSqlSpans(sql_)) {
+      const std::string_view text(sql_.data() + span.begin, span.end - span.begin);
+      bool ok = true;
+      switch (span.kind) {
+        case platform::SqlSpanKind::Code:
+          ok = Code(span.begin, span.end);
+          break;
+        case platform::SqlSpanKind::Literal:
+          ok = Literal(span.begin, text);
+          break;
+        case platform::SqlSpanKind::QuotedName:
+          ok = !inRows_ || depth_ > 0;  // a name between rows ends them
+          shape_.Text += text;
+          break;
+        case platform::SqlSpanKind::Comment:
+          // Comments before the statement are no part of its shape.
+          ok = shape_.Text.find_first_not_of(" \t\r\n") == std::string::npos;
+          break;
+      }
+      if (!ok || shape_.Values.size() > kMostShapedValues) return std::nullopt;
+    }
+    if (!inRows_ || depth_ != 0 || !rowSeen_) return std::nullopt;
+    return std::move(shape_);
+  }
+
+ private:
+  char Before(size_t at) const { return at > 0 ? sql_[at - 1] : ' '; }
+  char After(size_t at) const { return at < sql_.size() ? sql_[at] : ' '; }
+
+  // A literal of a row becomes a marker; one glued to a word (a blob's X)
+  // stays, as does any before VALUES.
+  bool Literal(size_t begin, std::string_view text) {
+    const bool closed = text.size() >= 2 && text.back() == '\'';
+    if (!closed) return false;
+    if (inRows_ && depth_ == 0) return false;
+    if (!inRows_ || platform::IsSqlNameChar(Before(begin)) || platform::IsSqlNameChar(After(begin + text.size()))) {
+      shape_.Text += text;
+      return true;
+    }
+    shape_.Text += '?';
+    shape_.Values.push_back(ShapedValue(text));
+    return true;
+  }
+
+  bool Code(size_t begin, size_t end) {
+    for (size_t i = begin; i < end;) {
+      const char c = sql_[i];
+      if (platform::IsSqlNameChar(c)) {
+        size_t stop = i + 1;
+        while (stop < end && platform::IsSqlNameChar(sql_[stop])) ++stop;
+        if (!Word(i, stop)) return false;
+        i = stop;
+        continue;
+      }
+      if (c == '?' || c == ';' || !Punctuation(c)) return false;
+      shape_.Text += c;
+      ++i;
+    }
+    return true;
+  }
+
+  // Parentheses nest; between rows only a comma and blanks stand, within
+  // them and before VALUES anything but a query (checked by word).
+  bool Punctuation(char c) {
+    if (c == '(') {
+      rowSeen_ = rowSeen_ || (inRows_ && depth_ == 0);
+      ++depth_;
+      return true;
+    }
+    if (c == ')') return depth_-- > 0;
+    return !inRows_ || depth_ > 0 || c == ',' || std::isspace(static_cast<unsigned char>(c));
+  }
+
+  bool Word(size_t begin, size_t end) {
+    const std::string_view word(sql_.data() + begin, end - begin);
+    if (platform::SameSqlWord(word, "SELECT")) return false;
+    if (!inRows_) {
+      if (platform::SameSqlWord(word, "VALUES")) {
+        if (depth_ != 0) return false;
+        inRows_ = true;
+      }
+      shape_.Text += word;  // names and keywords pass as written
+      return true;
+    }
+    if (depth_ == 0) return false;  // ON CONFLICT, RETURNING and the like
+    int64_t number = 0;
+    bool integer = IsDigit(word.front()) && !PartOfNumber(begin, end);
+    if (integer) {
+      const std::from_chars_result read = std::from_chars(word.data(), word.data() + word.size(), number);
+      integer = read.ec == std::errc() && read.ptr == word.data() + word.size();
+    }
+    if (!integer) {
+      shape_.Text += word;
+      return true;
+    }
+    shape_.Text += '?';
+    shape_.Values.emplace_back(static_cast<long long>(number));
+    return true;
+  }
+
+  // Digits that are a piece of a wider number: beside a decimal point, or
+  // an exponent's after "1e+".
+  bool PartOfNumber(size_t begin, size_t end) const {
+    if (Before(begin) == '.' || After(end) == '.') return true;
+    const char sign = Before(begin);
+    if ((sign != '+' && sign != '-') || begin < 2) return false;
+    const char mantissa = sql_[begin - 2];
+    return platform::IsSqlNameChar(mantissa) || mantissa == '.';
+  }
+
+  const std::string& sql_;
+  TInsertShape shape_;
+  bool inRows_ = false;
+  bool rowSeen_ = false;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+// A kept statement the stand-in steps itself: Qt's binding makes a name
+// for each value and converts each text twice, more than the step costs.
+// Its failures read as those of Qt's own query.
+class TShapedResult : public QSqlResult {
+ public:
+  TShapedResult(const QSqlDriver* driver, sqlite3_stmt* stmt, const QString& text) : QSqlResult(driver), stmt_(stmt) {
+    setQuery(text);
+  }
+  ~TShapedResult() override { sqlite3_finalize(stmt_); }
+  TShapedResult(const TShapedResult&) = delete;
+  TShapedResult& operator=(const TShapedResult&) = delete;
+
+  QVariant handle() const override { return QVariant::fromValue(static_cast<void*>(stmt_)); }
+
+  bool Run(const std::vector<TShapedValue>& values) {
+    setActive(false);
+    setLastError(QSqlError());
+    for (size_t i = 0; i < values.size(); ++i) {
+      const int rc = Bind(static_cast<int>(i) + 1, values[i]);
+      if (rc != SQLITE_OK) {
+        setLastError(Failure("Unable to bind parameters", QSqlError::StatementError, rc));
+        sqlite3_clear_bindings(stmt_);
+        return false;
+      }
+    }
+    const int rc = sqlite3_step(stmt_);
+    bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
+    if (ok) {
+      sqlite3_reset(stmt_);
+    } else if (rc == SQLITE_CONSTRAINT || rc == SQLITE_ERROR) {
+      // The reset gives the step's own failure and its message.
+      setLastError(Failure(kFetchFailure, QSqlError::ConnectionError, sqlite3_reset(stmt_)));
+    } else {
+      setLastError(Failure(kFetchFailure, QSqlError::ConnectionError, rc));
+      sqlite3_reset(stmt_);
+    }
+    // The texts bound are the caller's, gone after it.
+    sqlite3_clear_bindings(stmt_);
+    // Active as Qt's query is once run: its count of rows is read then.
+    setSelect(false);
+    setActive(ok);
+    return ok;
+  }
+
+ protected:
+  QVariant data(int) override { return {}; }
+  bool isNull(int) override { return true; }
+  bool reset(const QString&) override { return false; }
+  bool fetch(int) override { return false; }
+  bool fetchFirst() override { return false; }
+  bool fetchLast() override { return false; }
+  int size() override { return -1; }
+  int numRowsAffected() override { return sqlite3_changes(sqlite3_db_handle(stmt_)); }
+
+ private:
+  static constexpr char kFetchFailure[] = "Unable to fetch row";
+
+  int Bind(int at, const TShapedValue& value) {
+    if (const long long* number = std::get_if<long long>(&value)) return sqlite3_bind_int64(stmt_, at, *number);
+    const std::string& text = std::get<std::string>(value);
+    if (IsValidUtf8(text)) return sqlite3_bind_text(stmt_, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    // Bytes that are no UTF-8 go in as Qt reads them in the statement.
+    // A byte order mark at its start is kept as within the statement.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QByteArray read = QString(decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())))).toUtf8();
+    return sqlite3_bind_text(stmt_, at, read.constData(), static_cast<int>(read.size()), SQLITE_TRANSIENT);
+  }
+
+  // The failure as Qt's SQLite driver words it.
+  QSqlError Failure(const char* what, QSqlError::ErrorType type, int code) const {
+    const void* message = sqlite3_errmsg16(sqlite3_db_handle(stmt_));
+    return QSqlError(QCoreApplication::translate("QSQLiteResult", what),
+                     QString(reinterpret_cast<const QChar*>(message)), type, QString::number(code));
+  }
+
+  sqlite3_stmt* stmt_;
+};
+
+void ReadShapedValue(std::string_view literal, TShapedValue& value) {
+  if (literal.empty() || literal.front() != '\'') {
+    long long number = 0;
+    std::from_chars(literal.data(), literal.data() + literal.size(), number);
+    value = number;
+    return;
+  }
+  // Read into the room of the value it replaces: a kept shape's holes are
+  // read again for each statement.
+  std::string* text = std::get_if<std::string>(&value);
+  if (!text) text = &value.emplace<std::string>();
+  text->clear();
+  // The runs between quotes; '' stands for one quote.
+  std::string_view rest = literal.substr(1, literal.size() - 2);
+  for (size_t quote = rest.find('\''); quote != std::string_view::npos; quote = rest.find('\'')) {
+    text->append(rest.substr(0, quote + 1));
+    rest.remove_prefix(std::min(quote + 2, rest.size()));
+  }
+  text->append(rest);
+}
+
+TShapedValue ShapedValue(std::string_view literal) {
+  TShapedValue value;
+  ReadShapedValue(literal, value);
+  return value;
+}
+
+std::optional<TInsertShape> InsertShape(const std::string& sql) { return TShaper(sql).Run(); }
+
+TShapedStatements::TShapedStatements(const QSqlDatabase& db) : db_(db) {}
+
+TShapedStatements::~TShapedStatements() = default;
+
+std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const std::string& text,
+                                            const std::vector<TShapedValue>& values) {
+  auto kept = kept_.find(text);
+  if (kept == kept_.end()) {
+    // Names that are no UTF-8 are read as Qt reads the statement's text.
+    if (!IsValidUtf8(text)) return std::nullopt;
+    sqlite3* db = SqliteHandle(db_);
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(db, text.c_str(), static_cast<int>(text.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK || !stmt) {
+      sqlite3_finalize(stmt);
+      return std::nullopt;
+    }
+    if (kept_.size() >= kKeptShapes) kept_.clear();
+    auto* result = new TShapedResult(db_.driver(), stmt, QString::fromStdString(text));
+    kept = kept_.emplace(text, TKept{std::make_unique<QSqlQuery>(result), result}).first;
+  }
+  query = kept->second.query.get();
+  return kept->second.result->Run(values);
+}
+
+}  // namespace symfoware

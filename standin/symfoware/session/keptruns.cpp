@@ -1,0 +1,314 @@
+#include "standin/symfoware/session/keptruns.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <limits>
+#include <numeric>
+#include <string_view>
+#include <utility>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/values/decimal.h"
+#include "standin/symfoware/reading/parser.h"
+
+namespace symfoware {
+
+namespace {
+
+// More shapes than a script repeats; past it the kept ones start over.
+constexpr size_t kKeptRunShapes = 256;
+// A statement with more values than this is one of a kind: not kept.
+constexpr size_t kMostKeptHoles = 1000;
+// An integer of this many digits at most is exact in every pass (decimal.h
+// splices only longer ones), and a string of as many digits is no exact
+// number; a longer one stays part of the shape.
+constexpr size_t kPlainIntegerDigits = kDoubleDigits;
+// The function a sequence's next value is taken through.
+constexpr char kSequenceValueFunction[] = "NEXTVAL";
+// The stand-in values: integers of the longest plain width, strings no
+// statement writes, each told apart by its hole's number.
+constexpr long long kStandInInteger = 731946285000000;
+constexpr char kStandInText[] = "~7319";
+
+bool IsPlainDigits(std::string_view text) {
+  return !text.empty() && text.size() <= kPlainIntegerDigits &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A literal whose value no pass looks at: a non-empty string or a short
+// integer right after a mark (an operator, a comma, a parenthesis), not
+// after a word that reads it (DATE '...', LIKE '...', N'...') nor part of a
+// wider number (1.5, .5).
+bool IsPlainLiteral(const std::string& sql, const std::vector<TTokenPlace>& t, size_t i) {
+  const TTokenPlace& token = t[i];
+  if (token.kind != Token::Word || i == 0 || t[i - 1].kind != Token::Punct || sql[t[i - 1].begin] == '.') return false;
+  const std::string_view text(sql.data() + token.begin, token.end - token.begin);
+  // A string of more digits than a double holds is read as an exact number
+  // where arithmetic reads it (exactexpr.h).
+  if (text[0] == '\'')
+    return text.size() > 2 && static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+                                return c >= '0' && c <= '9';
+                              })) <= kPlainIntegerDigits;
+  const bool glued = (token.begin > 0 && sql[token.begin - 1] == '.') || (token.end < sql.size() && sql[token.end] == '.');
+  return !glued && IsPlainDigits(text);
+}
+
+void AppendNumber(std::string& to, size_t number) {
+  std::array<char, std::numeric_limits<size_t>::digits10 + 1> digits;
+  to.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr);
+}
+
+bool SameTokens(const std::vector<Token>& a, const std::vector<Token>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Token& x, const Token& y) {
+    return x.kind == y.kind && x.text == y.text && x.begin == y.begin && x.end == y.end;
+  });
+}
+
+bool SameRun(const TStatementRun& a, const TStatementRun& b) {
+  return a.text == b.text && a.kind == b.kind && a.start == b.start && SameTokens(a.tokens, b.tokens);
+}
+
+}  // namespace
+
+void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun& run) {
+  last_ = nullptr;
+  lastRebuilt_.clear();
+  std::vector<TTokenPlace> tokens;
+  try {
+    tokens = TokenPlaces(sql);
+  } catch (const platform::SqlError&) {
+    run = decide(sql);  // an open quote: refused there
+    return;
+  }
+  if (tokens.empty()) {
+    run = decide(sql);
+    return;
+  }
+  TShape& shape = shape_;
+  shape.prefix = std::string_view(sql).substr(0, tokens.front().begin);
+  shape.key.assign(shape.prefix.empty() ? "W" : "C");
+  shape.holesAt.clear();
+  shape.holes.clear();
+  size_t at = tokens.front().begin;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (!IsPlainLiteral(sql, tokens, i)) continue;
+    shape.key.append(sql, at, tokens[i].begin - at);
+    // A string and an integer are told apart: a key fits the one, not the other.
+    shape.holesAt += ' ';
+    shape.holesAt += sql[tokens[i].begin] == '\'' ? 's' : 'i';
+    AppendNumber(shape.holesAt, shape.key.size());
+    shape.holes.emplace_back(tokens[i].begin, tokens[i].end);
+    at = tokens[i].end;
+  }
+  if (shape.holes.size() > kMostKeptHoles) {
+    run = decide(sql);
+    return;
+  }
+  shape.key.append(sql, at, std::string::npos);
+  shape.key += '\0';
+  shape.key += shape.holesAt;
+
+  if (auto found = kept_.find(shape.key); found != kept_.end()) {
+    last_ = &found->second;
+    if (!last_->reusable) {
+      run = decide(sql);
+      return;
+    }
+    Rebuild(*last_, sql, shape, run, lastHoles_);
+    lastRebuilt_.assign(run.text);
+    return;
+  }
+  TStatementRun real = decide(sql);
+  if (kept_.size() >= kKeptRunShapes) kept_.clear();
+  TKept& kept = kept_[shape.key];
+  if (IsRowKind(real.kind)) {
+    std::string probeSql(shape.prefix);
+    size_t from = tokens.front().begin;
+    for (size_t k = 0; k < shape.holes.size(); ++k) {
+      const bool text = sql[shape.holes[k].first] == '\'';
+      kept.standIns.push_back(text ? "'" + std::string(kStandInText) + std::to_string(k) + "'"
+                                   : std::to_string(kStandInInteger + static_cast<long long>(k)));
+      probeSql.append(sql, from, shape.holes[k].first - from);
+      probeSql += kept.standIns.back();
+      from = shape.holes[k].second;
+    }
+    probeSql.append(sql, from, std::string::npos);
+    try {
+      kept.reusable = Learn(kept, decide(probeSql), shape.prefix);
+      if (kept.reusable) {
+        std::vector<std::pair<size_t, size_t>> holesAt;
+        TStatementRun rebuilt;
+        Rebuild(kept, sql, shape, rebuilt, holesAt);
+        kept.reusable = SameRun(rebuilt, real);
+      }
+    } catch (const platform::SqlError&) {
+      kept.reusable = false;  // refused with other values: decided each time
+    }
+  }
+  last_ = &kept;
+  run = std::move(real);
+}
+
+// Finds each stand-in once in the probe's text and as one of its tokens;
+// the text must start with the blanks and comments it was given.
+bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, std::string_view prefix) {
+  if (probe.text.compare(0, prefix.size(), prefix) != 0 || probe.start < prefix.size()) return false;
+  for (const std::string& standIn : kept.standIns) {
+    const size_t at = probe.text.find(standIn);
+    if (at == std::string::npos || probe.text.find(standIn, at + 1) != std::string::npos) return false;
+    const auto token = std::find_if(probe.tokens.begin(), probe.tokens.end(),
+                                    [&](const Token& t) { return t.text == standIn; });
+    if (token == probe.tokens.end() ||
+        std::find_if(token + 1, probe.tokens.end(), [&](const Token& t) { return t.text == standIn; }) !=
+            probe.tokens.end())
+      return false;
+    kept.holeAt.push_back(at);
+    kept.holeTokens.push_back(static_cast<size_t>(token - probe.tokens.begin()));
+  }
+  kept.run = probe;
+  kept.prefix = prefix.size();
+  // The holes in the order of the text and of the tokens, for each rebuild.
+  for (std::vector<size_t>* order : {&kept.byText, &kept.byToken}) {
+    order->resize(kept.holeAt.size());
+    std::iota(order->begin(), order->end(), size_t{0});
+  }
+  std::sort(kept.byText.begin(), kept.byText.end(), [&](size_t a, size_t b) { return kept.holeAt[a] < kept.holeAt[b]; });
+  std::sort(kept.byToken.begin(), kept.byToken.end(),
+            [&](size_t a, size_t b) { return kept.holeTokens[a] < kept.holeTokens[b]; });
+  return true;
+}
+
+// The kept run with this statement's comments before its first word and
+// its values in place of the stand-ins: the text, and the tokens moved by
+// the widths that changed before them. Made in `run`'s room: a script's
+// statements are rebuilt one after another into the same.
+void TKeptRuns::Rebuild(const TKept& kept, const std::string& sql, const TShape& shape, TStatementRun& run,
+                        std::vector<std::pair<size_t, size_t>>& holesAt) {
+  const TStatementRun& from = kept.run;
+  const auto literal = [&](size_t k) {
+    return std::string_view(sql).substr(shape.holes[k].first, shape.holes[k].second - shape.holes[k].first);
+  };
+  run.text.assign(shape.prefix);
+  run.kind = from.kind;
+  run.start = from.start - kept.prefix + shape.prefix.size();
+  run.text.reserve(from.text.size() + sql.size());
+  size_t copied = kept.prefix;
+  holesAt.resize(kept.byText.size());
+  for (const size_t k : kept.byText) {
+    run.text.append(from.text, copied, kept.holeAt[k] - copied);
+    holesAt[k] = {run.text.size(), run.text.size() + literal(k).size()};
+    run.text += literal(k);
+    copied = kept.holeAt[k] + kept.standIns[k].size();
+  }
+  run.text.append(from.text, copied, std::string::npos);
+  // The tokens: the kept run's, moved by the prefix's change and then by
+  // each hole's before them.
+  const std::vector<size_t>& byToken = kept.byToken;
+  long long moved = static_cast<long long>(shape.prefix.size()) - static_cast<long long>(kept.prefix);
+  size_t passed = 0;
+  run.tokens.resize(from.tokens.size());
+  for (size_t i = 0; i < run.tokens.size(); ++i) {
+    for (; passed < byToken.size() && kept.holeTokens[byToken[passed]] < i; ++passed)
+      moved += static_cast<long long>(literal(byToken[passed]).size()) -
+               static_cast<long long>(kept.standIns[byToken[passed]].size());
+    const Token& keptToken = from.tokens[i];
+    Token& token = run.tokens[i];
+    token.kind = keptToken.kind;
+    // The same shape's last statement left most of them there already.
+    const bool hole = passed < byToken.size() && kept.holeTokens[byToken[passed]] == i;
+    if (!hole && token.text != keptToken.text) token.text = keptToken.text;
+    token.begin = static_cast<size_t>(static_cast<long long>(keptToken.begin) + moved);
+    token.end = static_cast<size_t>(static_cast<long long>(keptToken.end) + moved);
+  }
+  for (size_t k = 0; k < kept.holeTokens.size(); ++k) {
+    Token& token = run.tokens[kept.holeTokens[k]];
+    token.text = literal(k);
+    token.end = token.begin + token.text.size();
+  }
+}
+
+std::vector<std::string> TKeptRuns::Indexes(const std::function<std::vector<std::string>()>& read) {
+  if (!last_ || !last_->reusable) return read();
+  if (!last_->indexes) last_->indexes = read();
+  return *last_->indexes;
+}
+
+// The stand-ins' run read as an INSERT of plain rows: each stand-in must
+// be one of its values, in whole, for a statement's literals to be read
+// in their place (a literal the shape keeps as written is not).
+std::optional<TKeptRuns::TKept::TInsert> TKeptRuns::InsertOf(const TKept& kept) {
+  std::optional<TInsertShape> shape = InsertShape(kept.run.text);
+  if (!shape) return std::nullopt;
+  TKept::TInsert insert{std::move(*shape), {}};
+  for (const std::string& standIn : kept.standIns) {
+    const TShapedValue value = ShapedValue(standIn);
+    const auto& values = insert.shape.Values;
+    const auto at = std::find(values.begin(), values.end(), value);
+    if (at == values.end() || std::find(at + 1, values.end(), value) != values.end()) return std::nullopt;
+    insert.valueOfHole.push_back(static_cast<size_t>(at - values.begin()));
+  }
+  return insert;
+}
+
+const std::string* TKeptRuns::LastInsertShape(const std::string& text, std::vector<TShapedValue>& values) {
+  // The text may be another statement's, read again since (one prepared before).
+  if (!last_ || text.empty() || text != lastRebuilt_) return nullptr;
+  if (!last_->insert) last_->insert = InsertOf(*last_);
+  if (!*last_->insert) return nullptr;
+  const TKept::TInsert& insert = **last_->insert;
+  values = insert.shape.Values;
+  for (size_t k = 0; k < insert.valueOfHole.size(); ++k) {
+    const auto [begin, end] = lastHoles_[k];
+    ReadShapedValue(std::string_view(text).substr(begin, end - begin), values[insert.valueOfHole[k]]);
+  }
+  return &insert.shape.Text;
+}
+
+// The stand-ins of the run's text each a numbered marker; none when one
+// comes after the first ORDER or GROUP, wherever that stands, or the run
+// takes a sequence's value: its privilege is checked as it is prepared,
+// for the sequence its values name.
+std::optional<std::string> TKeptRuns::QueryOf(const TKept& kept) {
+  const auto word = [](const char* name) {
+    return [name](const Token& t) { return t.kind == Token::Word && strcasecmp(t.text.c_str(), name) == 0; };
+  };
+  const std::vector<Token>& tokens = kept.run.tokens;
+  if (std::any_of(tokens.begin(), tokens.end(), word(kSequenceValueFunction))) return std::nullopt;
+  const auto ordering = std::find_if(tokens.begin(), tokens.end(), [&](const Token& t) {
+    return word("ORDER")(t) || word("GROUP")(t);
+  });
+  std::string query;
+  size_t copied = 0;
+  for (const size_t k : kept.byText) {
+    if (ordering != tokens.end() && kept.holeAt[k] > ordering->begin) return std::nullopt;
+    query.append(kept.run.text, copied, kept.holeAt[k] - copied);
+    query += '?';
+    AppendNumber(query, k + 1);
+    copied = kept.holeAt[k] + kept.standIns[k].size();
+  }
+  query.append(kept.run.text, copied, std::string::npos);
+  return query;
+}
+
+const std::string* TKeptRuns::LastQueryShape(const std::string& text, std::vector<TShapedValue>& values) {
+  if (!last_ || text.empty() || text != lastRebuilt_) return nullptr;
+  if (!last_->query) last_->query = QueryOf(*last_);
+  if (!*last_->query) return nullptr;
+  values.resize(lastHoles_.size());
+  for (size_t k = 0; k < lastHoles_.size(); ++k) {
+    const auto [begin, end] = lastHoles_[k];
+    ReadShapedValue(std::string_view(text).substr(begin, end - begin), values[k]);
+  }
+  return &**last_->query;
+}
+
+const std::string& TKeptRuns::RowShape(const std::function<std::string()>& make) {
+  if (!last_ || !last_->reusable) return unkeptRowShape_ = make();
+  if (!last_->rowShape) last_->rowShape = make();
+  return *last_->rowShape;
+}
+
+}  // namespace symfoware

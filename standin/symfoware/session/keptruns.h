@@ -1,0 +1,103 @@
+// What the stand-in decides about a statement (statementrun.h: its
+// rewrite, names, refusals, exact decimals and splices) follows from its
+// words, not from its plain values: a script repeating one statement with
+// other values is decided once per shape and each statement gets that
+// decision with its own values put in, as a server keeps the plan of a
+// statement it has seen. The session forgets the shapes whenever the
+// catalogue, a rollback or its own DDL may have changed a decision.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "standin/symfoware/session/insertshape.h"
+#include "standin/symfoware/session/statementrun.h"
+
+namespace symfoware {
+
+class TKeptRuns {
+ public:
+  using TDecide = std::function<TStatementRun(const std::string&)>;
+
+  // The run of `sql` into `run`: the kept decision of its shape with the
+  // statement's values, else what `decide` makes of it (a refusal is thrown
+  // by it each time, `run` left as it was). A row statement's decision is kept only when a second one, of
+  // the shape with other values, puts those values through unchanged and
+  // gives this statement's run back exactly.
+  void Run(const std::string& sql, const TDecide& decide, TStatementRun& run);
+  // The indexes the plan of the statement last run searches, read once
+  // for its shape.
+  std::vector<std::string> Indexes(const std::function<std::vector<std::string>()>& read);
+  // The row statement's shape as the length checks know it (`make`), made
+  // once for the shape of the statement last run.
+  const std::string& RowShape(const std::function<std::string()>& make);
+  // The INSERT shape (insertshape.h) of `text` when it is the text the
+  // last Run rebuilt from a kept run: read once for its kept shape, its
+  // holes filled with this statement's values into `values`; its text
+  // lasts until the next Run. None otherwise, or when the kept shape's
+  // values are not its holes one for one.
+  const std::string* LastInsertShape(const std::string& text, std::vector<TShapedValue>& values);
+  // The same for a query: the kept run's text with a numbered marker in
+  // each hole, for a statement prepared once for its shape. None where a
+  // hole's value could mean more than a value: after ORDER or GROUP (an
+  // integer there names a column).
+  const std::string* LastQueryShape(const std::string& text, std::vector<TShapedValue>& values);
+  void Forget() {
+    kept_.clear();
+    last_ = nullptr;
+  }
+
+ private:
+  struct TKept {
+    bool reusable = false;
+    TStatementRun run;  // decided with the stand-in values of the holes
+    std::vector<std::string> standIns;
+    std::vector<size_t> holeAt;      // where each stand-in is in run.text
+    std::vector<size_t> holeTokens;  // and which of run.tokens it is
+    std::vector<size_t> byText, byToken;  // the holes in the order of each
+    size_t prefix = 0;  // the blanks and comments before the first word it was decided with
+    std::optional<std::vector<std::string>> indexes;
+    std::optional<std::string> rowShape;
+    // The INSERT shape of the stand-ins' run and, for each hole, which of
+    // its values the hole's literal is.
+    struct TInsert {
+      TInsertShape shape;
+      std::vector<size_t> valueOfHole;
+    };
+    std::optional<std::optional<TInsert>> insert;
+    std::optional<std::optional<std::string>> query;
+  };
+  // What RowShape gives when the statement's run is not kept.
+  std::string unkeptRowShape_;
+  // The statement's shape: its text from the first word on with each plain
+  // literal a hole, and whether comments came before it. Made again for
+  // each statement in the room of the last one's.
+  struct TShape {
+    std::string key;
+    std::string holesAt;      // each hole's kind and place in the key
+    std::string_view prefix;  // of the statement
+    std::vector<std::pair<size_t, size_t>> holes;  // byte ranges in the statement
+  };
+
+  static bool Learn(TKept& kept, const TStatementRun& probe, std::string_view prefix);
+  // Where each hole's literal went in the rebuilt text into `holesAt`.
+  static void Rebuild(const TKept& kept, const std::string& sql, const TShape& shape, TStatementRun& run,
+                      std::vector<std::pair<size_t, size_t>>& holesAt);
+  static std::optional<TKept::TInsert> InsertOf(const TKept& kept);
+  static std::optional<std::string> QueryOf(const TKept& kept);
+
+  std::unordered_map<std::string, TKept> kept_;
+  TShape shape_;
+  TKept* last_ = nullptr;
+  // The text last rebuilt from a kept run, empty when the last run was
+  // not, and the byte ranges of its literals.
+  std::string lastRebuilt_;
+  std::vector<std::pair<size_t, size_t>> lastHoles_;
+};
+
+}  // namespace symfoware

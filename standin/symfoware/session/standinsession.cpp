@@ -1,0 +1,834 @@
+#include "standin/symfoware/session/standinsession.h"
+
+#include <sqlite3.h>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QTimer>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+namespace symfoware {
+
+namespace {
+
+using platform::SqlError;
+using platform::TFieldType;
+
+const char kNoDatabase[] = "データベースが見つかりません: ";
+const char kTooManySchemas[] = "JYP9001E スタンドインのデータソースに作成できるスキーマは9個までです。";
+const char kSchemaExists[] = "JYP9002E スキーマは既に存在します: ";
+const char kConnectedUser[] = "JYP3516E 接続中の利用者は削除できません: ";
+const char kNoSuchSchema[] = "JYP9020E スキーマが存在しません: ";
+// Qt's SQLite driver's word for a failed step.
+const char kFetchFailure[] = "Unable to fetch row";
+const char kSchemaNotEmpty[] = "JYP9021E スキーマにオブジェクトが存在するため削除できません: ";
+// How often an idle program's session looks for an administrator's request
+// to end it, and a statement running meanwhile: every so many of SQLite's
+// steps, once the time has passed since the last look.
+constexpr int kEndRequestLookMillis = 200;
+constexpr int kEndLookSteps = 1000;
+constexpr std::chrono::milliseconds kEndLookWhileBusy{50};
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+StandinSession::StandinSession(const std::string& folder, const std::string& user, const std::string& password,
+                               const std::string& traceFolder, TStatementLocks statementLocks)
+    : SqlSession(AddSqliteConnection()), folder_(folder), trace_(traceFolder) {
+  std::string catalogue = SchemaFilePath(folder, kCatalogueSchema);
+  if (!QFileInfo::exists(Q(catalogue))) throw SqlError(StandinMessage(kNoDatabase + folder));
+  MakeDataSourcePrivate(folder);
+  OpenCommitFile(Database(), folder);
+  handle_ = SqliteHandle(Database());
+  Attach(kCatalogueSchema);
+  user_ = LoggedOnUser(Database(), user, password);
+  KeepCatalogueKeys(Database());
+  for (const std::string& schema : UserSchemas()) Attach(schema);
+  Run("PRAGMA case_sensitive_like = ON");
+  MakeBareCatalogueViews(Database());
+  RegisterFunctions(handle_);
+  RegisterConstraintActions(handle_);
+  RegisterRoutineFunction(handle_);
+  lengths_ = std::make_unique<TLengthChecks>(Database());
+  shapes_ = std::make_unique<TShapedStatements>(Database());
+  queries_ = std::make_unique<TKeptQueries>(handle_);
+  upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
+  names_ = std::make_unique<TStatementNames>(handle_, user_, BareCatalogueViewNames());
+  tempViewList_ = std::make_unique<TTempViewList>(handle_);
+  record_ = std::make_unique<TSessionRecord>(folder_, user_);
+  tableLocks_ = std::make_unique<TTableLocks>(folder_, *record_, handle_, statementLocks);
+  version_ = std::make_unique<TCatalogueVersion>(handle_, record_->Signals());
+  privileges_ = std::make_unique<TPrivileges>(Database(), user_);
+  sqlite3_busy_handler(handle_, &StandinSession::WaitForLock, this);
+  // A statement or commit running when the request comes is interrupted,
+  // and its transaction rolled back, as a server ends it.
+  sqlite3_progress_handler(handle_, kEndLookSteps, &StandinSession::LookForEnd, this);
+  // A program idle in its event loop frees its locks as soon as an
+  // administrator asks, as a server's session would.
+  if (QAbstractEventDispatcher::instance()) {
+    endLook_ = std::make_unique<QTimer>();
+    QObject::connect(endLook_.get(), &QTimer::timeout, [this] {
+      const TTableLocks::TOwnWork work(*tableLocks_);
+      sqlite3* db = handle_;
+      if (IdleStatements(db)) EndIfRequested();
+      // Another program waits to commit what an open result reads.
+      if (!openResults_->empty() && CommitWaitsForReads(db)) ReleaseReads({});
+    });
+    endLook_->start(kEndRequestLookMillis);
+  }
+  TOpenSessions& open = OpenSessions();
+  const std::lock_guard<std::mutex> hold(open.lock);
+  open.sessions[this] = {folder_,
+                         user_,
+                         handle_,
+                         {},
+                         [this](const std::set<std::string>& schemas) { ReleaseReads(schemas); },
+                         std::this_thread::get_id()};
+  privileges_->Install();
+}
+
+StandinSession::~StandinSession() {
+  version_.reset();
+  TOpenSessions& open = OpenSessions();
+  const std::lock_guard<std::mutex> hold(open.lock);
+  open.sessions.erase(this);
+}
+
+std::string StandinSession::Rewrite(const std::string& sql) const {
+  const TTableLocks::TOwnWork work(*tableLocks_);
+  StatementStarts(sql);
+  const TOwnStatements own(*privileges_);
+  const_cast<StandinSession*>(this)->FollowSchemas();
+  {
+    TOpenSessions& open = OpenSessions();
+    const std::lock_guard<std::mutex> hold(open.lock);
+    open.sessions[this].statement = sql;
+  }
+  sqlite3* db = handle_;
+  try {
+    // Decided once per shape of statement until the catalogue may have changed.
+    runs_.Run(
+        sql,
+        [&](const std::string& text) {
+          return StatementRun(text, {db, *names_, crossViews_, refusedViews_});
+        },
+        run_);
+  } catch (const SqlError& e) {
+    // Refused while read, before anything ran: journalled as the others.
+    statementFailed_ = true;
+    Journalize(sql, {}, -1, e.what());
+    throw;
+  }
+  runSource_ = sql;
+  followedForSource_ = true;
+  const std::string& text = run_.text;
+  const bool writesRows = WritesRowsKind(run_.kind);
+  // The length checks follow the catalogue as read for this statement.
+  if (writesRows && !version_->LastRead()) throw SqlError(StandinMessage(version_->Failure()));
+  lengths_->BeforePrepare(std::string_view(text).substr(run_.start),
+                          writesRows ? runs_.RowShape([this] { return StatementShape(run_.tokens); }) : "", writesRows,
+                          upkeep_->Rollbacks(), version_->LastRead().value_or(0));
+  // What was read of the catalogue for a statement that writes rows
+  // leaves no read lock in a transaction that has written nothing: the
+  // statement waits for its write lock holding nothing another's commit
+  // waits for, and never upgrades a read lock (which SQLite refuses at
+  // once, without a wait).
+  if (writesRows) LetGoOfReads(db);
+  EndStatementLocks();
+  tableLocks_->StatementStarts();
+  try {
+    // The tables it writes are held for writing before SQLite runs it: a
+    // wait for another's lock holds nothing of SQLite's.
+    for (const TTableName& written : WrittenNames())
+      tableLocks_->Take(written, TTableLockMode::Write, sql, LookWhileWaiting());
+    // What it reads waits while another holds it EXCLUSIVE.
+    if (IsRowKind(run_.kind) && tableLocks_->ExclusiveElsewhere())
+      for (const TTableName& read : TablesRead(db, text))
+        tableLocks_->Take(read, TTableLockMode::Read, sql, LookWhileWaiting());
+  } catch (const SqlError&) {
+    tableLocks_->StatementFailed();
+    throw;
+  }
+  if (trace_.Active()) {
+    trace_.Start();
+    rewritten_ = text;
+  }
+  // The length checks' probe of the statement set an authorizer of its own.
+  privileges_->Starts(run_.tokens);
+  privileges_->Install();
+  return text;
+}
+
+bool StandinSession::ExecUnbound(QSqlQuery& query, const std::string& rewritten) {
+  if (!SqlSession::ExecUnbound(query, rewritten)) return false;
+  if (!query.isSelect()) return true;
+  while (query.next()) {
+  }
+  return !query.lastError().isValid();
+}
+
+std::optional<bool> StandinSession::ExecKept(QSqlQuery*& query, const std::string& rewritten) {
+  if (const std::string* shape = runs_.LastInsertShape(rewritten, keptValues_))
+    return shapes_->Exec(query, *shape, keptValues_);
+  const std::optional<TInsertShape> shape = InsertShape(rewritten);
+  return shape ? shapes_->Exec(query, shape->Text, shape->Values) : std::nullopt;
+}
+
+bool StandinSession::Intercept(const std::string& text) {
+  const TTableLocks::TOwnWork work(*tableLocks_);
+  const auto locks = qScopeGuard([this] { EndStatementLocks(); });
+  // What the statement is is read past the comments before it; the
+  // journal keeps it as sent. The text is the one just rewritten, but for
+  // a statement prepared before.
+  const std::string shown = text == run_.text ? runSource_ : text;  // as the user wrote it
+  const TStatementRun& run = text == run_.text ? run_ : (run_ = ReadRun(text));
+  const std::string sql = text.substr(run.start);
+  try {
+    if (const std::optional<std::string> message = InjectedFailure(text)) throw SqlError(*message);
+    // Rows are SQLite's alone; none of the catalogue's statements below
+    // need to read them.
+    if (IsRowKind(run.kind)) return false;
+    // The words every upkeep pass below reads, cut once from the reading.
+    const std::vector<QString> words = UpkeepWords(text, run.tokens);
+    // A table whose definition changes is held as its writers hold it,
+    // waited for before the catalogue is.
+    if (const std::optional<TTableName> defined = TableDefinedOn(words))
+      tableLocks_->Take(*defined, TTableLockMode::Write, shown, LookWhileWaiting());
+    HoldCatalogue(run.tokens, shown);
+    privileges_->CheckStatement(sql, words, run);
+    RefuseDropOfConnectedUser(run.tokens);
+    // The query of a table made from one is compiled as the user's: it
+    // reads only what the user may.
+    std::optional<TTableFromQuery> fromQuery;
+    try {
+      fromQuery = TableFromQuery(handle_, text, run.tokens);
+    } catch (const SqlError&) {
+      if (const std::optional<std::string> refusal = privileges_->Refusal()) throw SqlError(*refusal);
+      throw;
+    }
+    const TOwnStatements own(*privileges_);
+    if (InterceptTransactionEnd(run.tokens) ||
+        (IsLockTable(run.tokens) &&
+         LockTable(Database(), *privileges_, words, *tableLocks_, shown, LookWhileWaiting()))) {
+      Journalize(text, {}, -1, {});
+      return true;
+    }
+    // What a failure undoes, the constraints' triggers follow before the
+    // next statement.
+    rulesStale_ = rulesStale_ || MayChangeConstraintRules(run.tokens);
+    crossStale_ = true;
+    const TUpkeepPasses may = UpkeepPassesOf(run.tokens);
+    if (!InterceptCreateSchema(run.tokens) && !InterceptDropSchema(run.tokens) && !upkeep_->Allocate(words) &&
+        !upkeep_->Storage(text, run.tokens) && !upkeep_->Drop(words) &&
+        !(fromQuery && upkeep_->CreateTableFrom(*fromQuery)) && !upkeep_->CreateTableOn(text, run.tokens) &&
+        !upkeep_->CreateView(text, run.tokens) && !upkeep_->AlterTable(text, run.tokens) &&
+        !(may.privilege && upkeep_->Privilege(words)) && !(may.sequence && upkeep_->CreateSequence(sql, words)) &&
+        !(may.role && upkeep_->Role(words)) && !upkeep_->User(words)) {
+      // SQLite runs it as the user's, under the user's privileges.
+      privileges_->Install();
+      return false;
+    }
+    privileges_->Changed(words);
+    FollowOwnDdl();
+  } catch (const SqlError& e) {
+    // A lock the catalogue's own statements met names the statement
+    // that waited and its holder, as any other.
+    const std::string what = e.what();
+    const bool bareLock = what == kSqliteLockText || what == StandinMessage(ServerErrorText(kSqliteLockText));
+    const bool ended = EndedNow();
+    const std::string message = ended      ? StandinMessage(kEndedByAdministrator)
+                                : bareLock ? Worded(kSqliteLockText, shown)
+                                           : what;
+    statementFailed_ = true;
+    Journalize(text, {}, -1, message);
+    trace_.Write(text, trace_.Elapsed(), {});
+    if (bareLock || ended) throw SqlError(message);
+    throw;
+  }
+  Journalize(text, {}, -1, {});
+  trace_.Write(text, trace_.Elapsed(), {});
+  return true;
+}
+
+void StandinSession::RefuseDropOfConnectedUser(const std::vector<Token>& tokens) const {
+  constexpr size_t kUserNameToken = 2;
+  if (tokens.size() <= kUserNameToken || !IsWordToken(tokens[0], {"DROP"}) || !IsWordToken(tokens[1], {"USER"})) return;
+  const Token& named = tokens[kUserNameToken];
+  const std::string user = named.kind == Token::Quoted ? named.text : FoldName(named.text);
+  for (const TLiveSession& session : LiveSessions(folder_))
+    if (session.User == user) throw SqlError(StandinMessage(kConnectedUser + user));
+}
+
+bool StandinSession::InterceptWritten(const std::string& text, std::vector<QVariant>& values) {
+  const TTableLocks::TOwnWork work(*tableLocks_);
+  StatementStarts(text, values);
+  // The catalogue was followed for the statement just rewritten.
+  if (!std::exchange(followedForSource_, false) || text != runSource_) {
+    const TOwnStatements own(*privileges_);
+    FollowSchemas();
+  }
+  // Its first word read in place: most statements are none of these.
+  const std::string_view body = std::string_view(text).substr(StatementStart(text));
+  const bool mayBeWritten = StartsWithAnyWord(body, {"CREATE", "CALL"});
+  if (!mayBeWritten) {
+    // The catalogue read above leaves no read lock for a write to wait
+    // holding, as after the rewrite.
+    if (StartsWithAnyWord(body, {"INSERT", "UPDATE", "DELETE"})) LetGoOfReads(handle_);
+    return false;
+  }
+  const std::string sql(body);
+  // The text just rewritten, read once there; a statement prepared before
+  // is read now.
+  if (text != runSource_) run_ = ReadRun(sql);
+  if (!IsWrittenStatement(run_.tokens)) return false;
+  const std::vector<QVariant> bound = values;
+  trace_.Start();
+  try {
+    if (const std::optional<std::string> message = InjectedFailure(text)) throw SqlError(*message);
+    HoldCatalogue(run_.tokens, sql);
+    privileges_->CheckStatement(sql, UpkeepWords(run_.text, run_.tokens), run_);
+    const TOwnStatements own(*privileges_);
+    if (!upkeep_->CreateRoutine(sql) && !upkeep_->CreateTrigger(sql) && !AnswerCall(Database(), user_, sql, values))
+      return false;
+  } catch (const SqlError& e) {
+    statementFailed_ = true;
+    const bool ended = EndedNow();
+    Journalize(text, bound, -1, ended ? StandinMessage(kEndedByAdministrator) : e.what());
+    trace_.Write(text, trace_.Elapsed(), {});
+    if (ended) throw SqlError(StandinMessage(kEndedByAdministrator));
+    throw;
+  }
+  Journalize(text, bound, -1, {});
+  trace_.Write(text, trace_.Elapsed(), {});
+  return true;
+}
+
+void StandinSession::Executed(const std::string& sql, const std::vector<QVariant>& values, const QSqlQuery& query) {
+  const QVariant handle = query.result()->handle();
+  auto* stmt = handle.isValid() ? *static_cast<sqlite3_stmt* const*>(handle.constData()) : nullptr;
+  Ran(sql, values, stmt, query.lastError(), query.lastQuery());
+}
+
+std::optional<StandinSession::OpenedRows> StandinSession::OpenRows(const std::string& sql,
+                                                                   const std::string& rewritten) {
+  if (rewritten != run_.text || run_.kind != TStatementKind::Select || !IsValidUtf8(rewritten)) return std::nullopt;
+  // A query of a shape seen before runs on the statement kept for it.
+  std::optional<TKeptQueries::TTaken> taken;
+  if (const std::string* shape = runs_.LastQueryShape(rewritten, keptValues_))
+    taken = queries_->Take(*shape, keptValues_);
+  if (!taken) taken.emplace(TKeptQueries::TTaken{PrepareQuery(handle_, rewritten, 0), {}});
+  TOwnedStatement& stmt = taken->stmt;
+  if (!stmt) return std::nullopt;
+  sqlite3_stmt* prepared = stmt.get();
+  const int step = sqlite3_step(prepared);
+  if (step != SQLITE_ROW && step != SQLITE_DONE) {
+    const QSqlError failure = StepFailure(step);
+    // Qt lets go of a statement that failed, and of one at its end.
+    sqlite3_reset(prepared);
+    Ran(sql, {}, prepared, failure, Q(rewritten));
+    throw SqlError(ErrorTextOf(rewritten, failure));
+  }
+  if (step == SQLITE_DONE) sqlite3_reset(prepared);
+  // Made once: a failure's value costs an allocation.
+  static const QSqlError kNoFailure;
+  Ran(sql, {}, prepared, kNoFailure, QString());
+  OpenedRows rows;
+  rows.fields = StatementFields(prepared, step == SQLITE_ROW, rewritten, declaredTypes_);
+  rows.cursor = OpenSqliteCursor(std::move(stmt), step, openResults_, std::move(taken->giveBack));
+  return rows;
+}
+
+void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& values, sqlite3_stmt* stmt,
+                         const QSqlError& error, const QString& sent) {
+  followedForSource_ = false;
+  const TTableLocks::TOwnWork work(*tableLocks_);
+  const auto locks = qScopeGuard([this] { EndStatementLocks(); });
+  // Read first: the plan read for the trace below ends with a count of
+  // its own.
+  const int rows = WritesRows(stmt) ? sqlite3_changes(sqlite3_db_handle(stmt)) : -1;
+  if (trace_.Active()) {
+    const int64_t millis = trace_.Elapsed();
+    trace_.Write(sql, millis, error.isValid() ? std::vector<std::string>() : runs_.Indexes([&] {
+      return plans_.Indexes(handle_, rewritten_);
+    }));
+  }
+  if (error.isValid()) {
+    statementFailed_ = true;
+    Journalize(sql, values, -1, ErrorTextOf(sent.toStdString(), error));
+    return;
+  }
+  Journalize(sql, values, rows, {});
+  if (StartsWithAnyWord(std::string_view(sql).substr(StatementStart(sql)), {"INSERT", "UPDATE", "DELETE", "SELECT"}))
+    return;
+  const std::string body = StatementBody(sql);
+  // A table SQLite made may be a parent or child the triggers wait for:
+  // they follow before the next statement.
+  const bool rulesStale = rulesStale_;
+  rulesStale_ = true;
+  crossStale_ = true;
+  const TOwnStatements own(*privileges_);
+  // The body starts at its first word, and qualifying puts nothing before it.
+  const TSplicedText qualified = names_->Qualified(body);
+  rulesStale_ = rulesStale || MayChangeConstraintRules(qualified.tokens);
+  privileges_->Changed(UpkeepWords(qualified.text, qualified.tokens));
+  try {
+    // The catalogue follows the table made in the schema the statement ran in.
+    upkeep_->Executed(qualified.text, qualified.tokens);
+  } catch (const SqlError&) {
+    if (EndedNow()) throw SqlError(StandinMessage(kEndedByAdministrator));
+    throw;
+  }
+}
+
+void StandinSession::Committing() {
+  // The driver's COMMIT is refused with the session's end.
+  if (ended_) return;
+  const TTableLocks::TOwnWork work(*tableLocks_);
+  const TOwnStatements own(*privileges_);
+  try {
+    // The tables are read again once the catalogue may have changed.
+    const long long version = version_->Read(schemasSeenAt_);
+    if (crossStale_ || !version_->LastRead() || version != temporarySeenAt_ ||
+        upkeep_->Rollbacks() != temporaryRollbacks_) {
+      QSqlQuery tables = Run("SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'TD'");
+      temporaryTables_.clear();
+      const auto quoted = [](const QString& n) { return '"' + QString(n).replace('"', QLatin1String("\"\"")) + '"'; };
+      while (tables.next())
+        temporaryTables_.push_back(
+            (quoted(tables.value(0).toString()) + '.' + quoted(tables.value(1).toString())).toStdString());
+      tables.finish();
+      temporarySeenAt_ = version;
+      temporaryRollbacks_ = upkeep_->Rollbacks();
+    }
+    for (const std::string& table : temporaryTables_) Run("DELETE FROM " + table);
+  } catch (const SqlError&) {
+    if (!EndedNow()) throw;
+  }
+  EndIfRequested();
+}
+
+std::vector<platform::SqlFieldDef> StandinSession::DescribeFields(const QSqlQuery& query) const {
+  std::vector<platform::SqlFieldDef> fields = SqlSession::DescribeFields(query);
+  QVariant handle = query.result()->handle();
+  auto* stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
+  if (!stmt) return fields;
+  const char* text = sqlite3_sql(stmt);
+  DescribeResultFields(stmt, text ? text : "", declaredTypes_, fields);
+  return fields;
+}
+
+std::unique_ptr<platform::SqlRowCursor> StandinSession::OpenCursor(QSqlQuery query) const {
+  return OpenSqliteCursor(std::move(query), openResults_);
+}
+
+void StandinSession::StatementDone() noexcept {
+  endLookedFor_.reset();
+  followedForSource_ = false;
+  if (ended_) return;
+  const TTableLocks::TOwnWork work(*tableLocks_);
+  sqlite3* db = handle_;
+  EndIdleTransaction(db);
+  if (statementFailed_) tableLocks_->StatementFailed();
+  EndStatementLocks();
+  // The monitors list the tables the open transaction has written.
+  try {
+    if (!WritesFiles(db)) {
+      written_.clear();
+    } else if (!statementFailed_) {
+      written_.insert(WrittenNames().begin(), WrittenNames().end());
+    }
+    record_->SetWaiting({});
+    record_->SetWritten(written_);
+  } catch (const std::exception&) {
+    // A record not brought up to date lists less; the statement stands.
+  }
+  statementFailed_ = false;
+}
+
+const std::vector<TTableName>& StandinSession::WrittenNames() const {
+  const std::vector<std::pair<QString, QString>>& written = lengths_->LastWritten();
+  if (written != writtenSource_) {
+    writtenSource_ = written;
+    writtenNames_.clear();
+    for (const auto& [schema, table] : written) writtenNames_.emplace_back(schema.toStdString(), table.toStdString());
+  }
+  return writtenNames_;
+}
+
+void StandinSession::LetGoOfReads(sqlite3* db) const noexcept {
+  if (sqlite3_get_autocommit(db) != 0 || WritesFiles(db) || !IdleStatements(db)) return;
+  restart_.Restart(db, true);
+}
+
+void StandinSession::EndIdleTransaction(sqlite3* db) noexcept {
+  if (sqlite3_get_autocommit(db) != 0) return;
+  // A failed statement of a transaction that had written nothing goes with it.
+  const bool undo = statementFailed_ && !wroteBeforeStatement_;
+  // Ending a transaction that wrote nothing cannot lose anything; should
+  // it fail, the transaction holds its locks until the next statement's
+  // end tries again. A BEGIN takes no lock and fails only for want of
+  // memory. The connection's statements are looked through last: a
+  // transaction that wrote needs none of this.
+  if (!undo && sqlite3_txn_state(db, nullptr) != SQLITE_TXN_READ) return;
+  if (!IdleStatements(db)) return;  // a cursor still reads
+  restart_.Restart(db, !undo);
+}
+
+int StandinSession::WaitForLock(void* self, int tries) noexcept {
+  auto* session = static_cast<StandinSession*>(self);
+  if (tries == 0) ReleaseReadsOfOthers(session, session->folder_, session->handle_);
+  if (tries == 0) {
+    try {
+      session->record_->SetWaiting(SchemasWrittenElsewhere(session->handle_));
+    } catch (const std::exception&) {
+      // A wait the monitor does not list is waited all the same.
+    }
+  }
+  if (tries >= kLockWaitMillis / kLockWaitStepMillis) return 0;
+  sqlite3_sleep(kLockWaitStepMillis);
+  return 1;
+}
+
+void StandinSession::ReleaseReads(const std::set<std::string>& schemas) noexcept {
+  const TTableLocks::TOwnWork work(*tableLocks_);
+  sqlite3* db = handle_;
+  if (ended_ || openResults_->empty() || WritesFiles(db)) return;
+  if (!schemas.empty() && std::none_of(schemas.begin(), schemas.end(), [db](const std::string& schema) {
+        return sqlite3_txn_state(db, schema.c_str()) == SQLITE_TXN_READ;
+      }))
+    return;
+  for (TSpoolable* result : TOpenResults(*openResults_)) result->Spool();
+  EndIdleTransaction(db);
+}
+
+int StandinSession::LookForEnd(void* self) noexcept {
+  auto* session = static_cast<StandinSession*>(self);
+  const auto now = std::chrono::steady_clock::now();
+  if (session->ended_ || now - session->lastEndLook_ < kEndLookWhileBusy) return 0;
+  session->lastEndLook_ = now;
+  return session->record_->EndRequested() ? 1 : 0;
+}
+
+void StandinSession::HoldCatalogue(const std::vector<Token>& tokens, const std::string& sql) {
+  sqlite3* db = handle_;
+  if (!IsCatalogueDdl(tokens) || sqlite3_get_autocommit(db) != 0 || HoldsCatalogue(db)) return;
+  std::optional<std::string> failure = TakeCatalogue(db);
+  if (failure && IsLockFailure(*failure)) {
+    LetGoOfReads(db);
+    failure = TakeCatalogue(db);
+  }
+  if (failure) throw SqlError(Worded(*failure, sql));
+}
+
+bool StandinSession::EndedNow() const {
+  const_cast<StandinSession*>(this)->EndIfRequested();
+  return ended_;
+}
+
+void StandinSession::FollowSchemas() {
+  sqlite3* db = handle_;
+  const long long version = version_->Read(schemasSeenAt_);
+  // A rollback may have taken TEMP views and triggers along with what it
+  // undid.
+  const unsigned long long rollbacks = upkeep_->Rollbacks();
+  privileges_->Follow(version, rollbacks);
+  FollowSchemaFiles(db, version, rollbacks);
+  FollowConstraintRules(db, version, rollbacks);
+  // The views of other schemas' tables and the names the catalogue lists,
+  // looked up once for the statements that follow until the catalogue, a
+  // rollback or this session's DDL may have changed them.
+  if (crossStale_ || version != crossSeenAt_ || rollbacks != crossRollbacks_) {
+    crossViews_ = tempViewList_->Read();
+    names_->Forget();
+    runs_.Forget();
+    queries_->Forget();
+    temporarySeenAt_ = -1;  // this session's DDL moves no version of its own
+    crossSeenAt_ = version;
+    crossRollbacks_ = rollbacks;
+    crossStale_ = false;
+  }
+}
+
+void StandinSession::FollowConstraintRules(sqlite3* db, long long version, unsigned long long rollbacks, bool before) {
+  if ((!rulesStale_ && version == rulesSeenAt_ && rollbacks == rulesRollbacks_) || !IdleStatements(db)) return;
+  const bool outside = sqlite3_get_autocommit(db) == 0 && !WritesFiles(db);
+  std::vector<std::string> changes;
+  try {
+    changes = upkeep_->RuleChanges();
+  } catch (const SqlError& e) {
+    throw SqlError(StandinMessage(ServerErrorText(e.what())));
+  }
+  const bool moveOut = outside && (before || !changes.empty());
+  if (moveOut) Run("COMMIT");
+  for (const std::string& change : changes) Run(change);
+  if (moveOut) Run("BEGIN");
+  rulesSeenAt_ = version;
+  rulesRollbacks_ = upkeep_->Rollbacks();
+  rulesStale_ = false;
+}
+
+void StandinSession::FollowOwnDdl() {
+  sqlite3* db = handle_;
+  FollowConstraintRules(db, version_->Read(schemasSeenAt_), upkeep_->Rollbacks(), false);
+}
+
+void StandinSession::FollowSchemaFiles(sqlite3* db, long long version, unsigned long long rollbacks) {
+  if ((version == schemasSeenAt_ && rollbacks == rollbacksSeen_) || WritesFiles(db) || !IdleStatements(db)) return;
+  std::vector<std::string> listed = UserSchemas();
+  std::vector<std::string> attached, gone;
+  for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i) {
+    const std::string name = schema;
+    if (name == "main" || name == "temp" || name == kCatalogueSchema) continue;
+    if (std::find(listed.begin(), listed.end(), name) == listed.end()) gone.push_back(name);
+    attached.push_back(name);
+  }
+  std::erase_if(listed, [&](const std::string& name) {
+    return std::find(attached.begin(), attached.end(), name) != attached.end();
+  });
+  schemasSeenAt_ = version;
+  rollbacksSeen_ = rollbacks;
+  std::vector<std::string> views;
+  try {
+    TCrossViewChanges changes = CrossViewChanges(Database());
+    views = std::move(changes.statements);
+    refusedViews_ = std::move(changes.refused);
+  } catch (const SqlError& e) {
+    throw SqlError(StandinMessage(ServerErrorText(e.what())));
+  }
+  if (listed.empty() && gone.empty() && views.empty()) return;
+  crossStale_ = crossStale_ || !views.empty();
+  // A schema come or gone brings tables, or takes them away.
+  rulesStale_ = rulesStale_ || !listed.empty() || !gone.empty();
+  // Changed outside the transaction, as attaching must be: the
+  // transaction's end would otherwise take the views along.
+  OutsideTransaction([&] {
+    for (const std::string& schema : gone) Detach(schema);
+    for (const std::string& schema : listed) Attach(schema);
+    for (const std::string& view : views) Run(view);
+  });
+}
+
+void StandinSession::StatementStarts(const std::string& text, const std::vector<QVariant>& values) const {
+  const bool looked = endLookedFor_ && *endLookedFor_ == text;
+  endLookedFor_ = text;
+  lastEndLook_ = std::chrono::steady_clock::now();
+  if (looked ? ended_ : EndedNow()) {
+    Journalize(text, values, -1, StandinMessage(kEndedByAdministrator));
+    throw SqlError(StandinMessage(kEndedByAdministrator));
+  }
+  wroteBeforeStatement_ = WritesFiles(handle_);
+  statementFailed_ = false;
+}
+
+std::string StandinSession::ErrorText(const QSqlQuery& query) const {
+  return ErrorTextOf(query.lastQuery().toStdString(), query.lastError());
+}
+
+std::string StandinSession::ErrorTextOf(const std::string& sent, const QSqlError& error) const {
+  if (EndedNow()) return StandinMessage(kEndedByAdministrator);
+  if (const std::optional<std::string> refusal = privileges_->Refusal()) return *refusal;
+  QSqlDatabase db = Database();
+  if (std::optional<std::string> several = SeveralStatementsError(handle_, sent)) return StandinMessage(*several);
+  if (sent == run_.text && WritesRowsKind(run_.kind) && !lengths_->LastWritten().empty()) {
+    const TOwnStatements own(*privileges_);
+    if (const std::optional<std::string> keyRefusal =
+            RowKeyRefusal(db, run_.text.substr(run_.start), lengths_->LastWritten().front(), FailureText(error)))
+      return StandinMessage(*keyRefusal);
+  }
+  // The statement as the user wrote it, not as rewritten for SQLite.
+  return Worded(FailureText(error), sent == run_.text ? runSource_ : sent);
+}
+
+QSqlError StandinSession::StepFailure(int code) const {
+  const void* message = sqlite3_errmsg16(handle_);
+  return QSqlError(QCoreApplication::translate("QSQLiteResult", kFetchFailure),
+                   QString(reinterpret_cast<const QChar*>(message)), QSqlError::ConnectionError, QString::number(code));
+}
+
+std::string StandinSession::TransactionErrorText(const QSqlError& error, const char* statement) const {
+  if (EndedNow()) return StandinMessage(kEndedByAdministrator);
+  return Worded(FailureText(error), statement);
+}
+
+void StandinSession::EndIfRequested() noexcept {
+  if (ended_ || !record_->EndRequested()) return;
+  sqlite3* db = handle_;
+  // Nothing interrupts the rollback.
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  tableLocks_->ReleaseAll();
+  sqlite3_set_authorizer(
+      db, [](void*, int, const char*, const char*, const char*, const char*) { return SQLITE_DENY; }, nullptr);
+  ended_ = true;
+  if (endLook_) endLook_->stop();
+  record_->End();
+}
+
+void StandinSession::EndStatementLocks() const noexcept {
+  sqlite3* db = handle_;
+  if (sqlite3_get_autocommit(db) != 0 && IdleStatements(db)) tableLocks_->ReleaseAll();
+}
+
+std::function<void()> StandinSession::LookWhileWaiting() const {
+  return [this] {
+    if (EndedNow()) throw SqlError(StandinMessage(kEndedByAdministrator));
+  };
+}
+
+bool StandinSession::InterceptTransactionEnd(const std::vector<Token>& tokens) {
+  const std::optional<bool> end = TransactionEnd(tokens);
+  if (!end) return false;
+  if (sqlite3_get_autocommit(handle_) != 0) return true;
+  const bool commit = *end;
+  if (commit) Committing();
+  for (const char* step : {commit ? "COMMIT" : "ROLLBACK", "BEGIN"}) {
+    QSqlQuery query(Database());
+    if (!query.exec(QString::fromLatin1(step))) throw SqlError(Worded(FailureText(query.lastError()), step));
+    tableLocks_->ReleaseAll();
+  }
+  return true;
+}
+
+std::string StandinSession::Worded(const std::string& failure, const std::string& statement) const {
+  if (EndedNow()) return StandinMessage(kEndedByAdministrator);
+  if (IsLockFailure(failure)) {
+    return StandinMessage(LockRefusal(statement, LockHolder(this, handle_, folder_)));
+  }
+  return StandinMessage(ServerErrorText(failure));
+}
+
+bool StandinSession::InterceptCreateSchema(const std::vector<Token>& tokens) {
+  const std::optional<TSchemaStatement> made = CreateSchemaStatement(tokens);
+  if (!made) return false;
+  CreateSchema(made->name, Q(made->comment));
+  return true;
+}
+
+bool StandinSession::InterceptDropSchema(const std::vector<Token>& tokens) {
+  const std::optional<TSchemaStatement> dropped = DropSchemaStatement(tokens);
+  if (!dropped) return false;
+  const QString name = Q(dropped->name);
+  const std::vector<std::string> schemas = UserSchemas();
+  if (std::find(schemas.begin(), schemas.end(), name.toStdString()) == schemas.end())
+    throw SqlError(StandinMessage(kNoSuchSchema + name.toStdString()));
+  const std::vector<TSchemaObject> objects = SchemaObjects(Database(), name);
+  if (!objects.empty() && !dropped->cascade) throw SqlError(StandinMessage(kSchemaNotEmpty + name.toStdString()));
+  const auto quoted = [](const QString& n) { return '"' + QString(n).replace('"', QLatin1String("\"\"")) + '"'; };
+  for (const auto& [kind, object] : objects) {
+    // A table's CASCADE may have taken its triggers and views already.
+    const std::vector<TSchemaObject> still = SchemaObjects(Database(), name);
+    if (std::find(still.begin(), still.end(), TSchemaObject{kind, object}) != still.end())
+      upkeep_->Drop(
+          {QStringLiteral("DROP"), kind, quoted(name), QStringLiteral("."), quoted(object), QStringLiteral("CASCADE")});
+  }
+  OutsideTransaction([&] {
+    QSqlQuery code = Run("SELECT SCHEMA_CODE FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME = ?", {name});
+    const QVariant schemaCode = code.next() ? code.value(0) : QVariant();
+    code.finish();
+    Run("DELETE FROM RDBII_SYSTEM.RDBII_COMMENT WHERE SCHEMA_CODE = ? AND COMMENT_TYPE = 'SC'", {schemaCode});
+    Run("DELETE FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_CODE = ?", {schemaCode});
+    Detach(name.toStdString());
+    RemoveSchemaFile(folder_, name.toStdString());
+  });
+  return true;
+}
+
+template <class F>
+void StandinSession::OutsideTransaction(F&& step) {
+  const bool inTransaction = sqlite3_get_autocommit(handle_) == 0;
+  if (inTransaction) Run("COMMIT");
+  try {
+    step();
+  } catch (...) {
+    if (inTransaction) Run("BEGIN");
+    throw;
+  }
+  if (inTransaction) Run("BEGIN");
+}
+
+QSqlQuery StandinSession::Run(const std::string& sql, const std::vector<QVariant>& values) {
+  QSqlQuery query(Database());
+  query.setForwardOnly(true);
+  bool ok = query.prepare(Q(sql));
+  if (ok) {
+    for (const QVariant& v : values) query.addBindValue(v);
+    ok = query.exec();
+  }
+  if (!ok) throw SqlError(StandinMessage(platform::SqlErrorText(query.lastError())));
+  return query;
+}
+
+bool StandinSession::WritesRows(sqlite3_stmt* stmt) {
+  if (!stmt || sqlite3_stmt_readonly(stmt)) return false;
+  return StartsWithAnyWord(sqlite3_sql(stmt), {"INSERT", "UPDATE", "DELETE", "REPLACE"});
+}
+
+void StandinSession::Attach(const std::string& schema) {
+  try {
+    AttachSchemaFile(Database(), folder_, schema);
+  } catch (const SqlError& e) {
+    throw SqlError(StandinMessage(e.what()));
+  }
+  if (upkeep_) upkeep_->SchemasChanged();
+}
+
+void StandinSession::Detach(const std::string& schema) {
+  Run("DETACH DATABASE " + QuotedName(schema));
+  upkeep_->SchemasChanged();
+}
+
+std::vector<std::string> StandinSession::UserSchemas() {
+  try {
+    return ListedSchemas(Database());
+  } catch (const SqlError& e) {
+    throw SqlError(StandinMessage(e.what()));
+  }
+}
+
+void StandinSession::CreateSchema(const std::string& name, const QString& comment) {
+  std::vector<std::string> schemas = UserSchemas();
+  for (const std::string& s : schemas)
+    if (s == name || name == kCatalogueSchema) throw SqlError(StandinMessage(kSchemaExists + name));
+  schemas.push_back(kCatalogueSchema);
+  RefuseSchemaTwin(name, schemas);
+  if (static_cast<int>(schemas.size()) > kMaxUserSchemas) throw SqlError(StandinMessage(kTooManySchemas));
+  OutsideTransaction([&] {
+    Attach(name);
+    try {
+      QSqlQuery db = Run("SELECT DB_CODE, DB_NAME FROM RDBII_SYSTEM.RDBII_DATABASE");
+      db.next();
+      QVariant dbCode = db.value(0), dbName = db.value(1);
+      db.finish();
+      long long code = NextObjectCode(Database());
+      Run("INSERT INTO RDBII_SYSTEM.RDBII_SCHEMA VALUES (?, ?, ?, ?, ?, ?)",
+          {dbCode, dbName, code, Q(name), Q(user_), Q(CatalogueTime())});
+      if (!comment.isEmpty())
+        Run("INSERT INTO RDBII_SYSTEM.RDBII_COMMENT VALUES (?, ?, 0, 0, 0, 'SC', ?)", {dbCode, code, comment});
+    } catch (...) {
+      Detach(name);
+      throw;
+    }
+  });
+}
+
+}  // namespace symfoware

@@ -1,0 +1,335 @@
+// The session of a stand-in data source: one SQLite connection on the
+// folder, with the catalogue, the statement run and the locks that make it
+// answer as a server's session does. standin.h opens one.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/odbcenv.h"
+#include "platform/sqlmarkers.h"
+#include "platform/textwidth.h"
+#include "standin/symfoware/access/opensessions.h"
+#include "standin/symfoware/access/privileges.h"
+#include "standin/symfoware/access/sessions.h"
+#include "standin/symfoware/access/tablelock.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/catalogue/catalogueversion.h"
+#include "standin/symfoware/catalogue/catalogueviews.h"
+#include "standin/symfoware/catalogue/constraintrules.h"
+#include "standin/symfoware/catalogue/crossview.h"
+#include "standin/symfoware/catalogue/ddlorder.h"
+#include "standin/symfoware/catalogue/heldobjects.h"
+#include "standin/symfoware/catalogue/passwords.h"
+#include "standin/symfoware/catalogue/statementnames.h"
+#include "standin/symfoware/catalogue/tablefromquery.h"
+#include "standin/symfoware/catalogue/upkeep.h"
+#include "standin/symfoware/files/folder.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/reading/createtable.h"
+#include "standin/symfoware/reading/parser.h"
+#include "standin/symfoware/reading/rewriter.h"
+#include "standin/symfoware/session/cursorspool.h"
+#include "standin/symfoware/session/functions.h"
+#include "standin/symfoware/session/insertshape.h"
+#include "standin/symfoware/session/journal.h"
+#include "standin/symfoware/session/keptqueries.h"
+#include "standin/symfoware/session/keptruns.h"
+#include "standin/symfoware/session/resultfields.h"
+#include "standin/symfoware/session/routinecall.h"
+#include "standin/symfoware/session/sqltrace.h"
+#include "standin/symfoware/session/statementrun.h"
+#include "standin/symfoware/values/decimal.h"
+#include "standin/symfoware/values/lengthcheck.h"
+#include "standin/symfoware/values/rowkey.h"
+
+namespace symfoware {
+
+class StandinSession : public platform::SqlSession {
+ public:
+  StandinSession(const std::string& folder, const std::string& user, const std::string& password,
+                 const std::string& traceFolder, TStatementLocks statementLocks);
+
+  ~StandinSession() override;
+
+  // A statement is rewritten right before it is prepared: the tables it
+  // writes get their length checks, and its traced time starts.
+  std::string Rewrite(const std::string& sql) const override;
+
+  // A query whose rows nobody reads is still run whole, as a server runs
+  // it: its time, traced, is the time of reading its rows, not of finding
+  // the first.
+  bool ExecUnbound(QSqlQuery& query, const std::string& rewritten) override;
+
+  // An INSERT of plain rows runs on the statement kept for its shape. The
+  // statement just rewritten from a kept run has that shape read once for
+  // the run's shape.
+  std::optional<bool> ExecKept(QSqlQuery*& query, const std::string& rewritten) override;
+
+  // Statements the catalogue alone runs, journalled as the others are.
+  bool Intercept(const std::string& text) override;
+
+  // A user who is logged on is not dropped: its session would go on
+  // writing as a user that no longer exists.
+  void RefuseDropOfConnectedUser(const std::vector<Token>& tokens) const;
+
+  // Routines and triggers are read as written: the catalogue keeps their
+  // texts. A CALL answers into its markers' values.
+  bool InterceptWritten(const std::string& text, std::vector<QVariant>& values) override;
+
+  void Executed(const std::string& sql, const std::vector<QVariant>& values, const QSqlQuery& query) override;
+
+  // A query that binds nothing runs on the connection's own handle: Qt's
+  // query would convert its text, names and first row to UTF-16 and back,
+  // and make a record of its columns, more than the run costs. What Qt
+  // refuses before running (a failed prepare, markers, several statements)
+  // is left to Qt's query, which words it; a failed step is worded here as
+  // Qt's would be.
+  std::optional<OpenedRows> OpenRows(const std::string& sql, const std::string& rewritten) override;
+
+  // What a statement that ran leaves behind: its journal entry, its trace
+  // and its locks. `stmt` ran it; `error` is its failure, of the text `sent`.
+  void Ran(const std::string& sql, const std::vector<QVariant>& values, sqlite3_stmt* stmt, const QSqlError& error,
+           const QString& sent);
+
+  // Rows of a temporary table created ON COMMIT DELETE ROWS end with
+  // their transaction.
+  // An administrator's request that came while the statement ran, or
+  // since, ends the transaction with a rollback instead.
+  void Committing() override;
+
+  std::vector<platform::SqlFieldDef> DescribeFields(const QSqlQuery& query) const override;
+
+  std::unique_ptr<platform::SqlRowCursor> OpenCursor(QSqlQuery query) const override;
+
+  void SetReadUncommitted() override { Run("PRAGMA read_uncommitted = 1"); }
+
+  // SQLite keeps the read locks of a transaction until it ends, where a
+  // server's reading session holds none once its rows are read. So a
+  // transaction that has only read is ended when its statement is done and
+  // begun again, as yet without a lock: the connection's transaction goes
+  // on, and whatever it writes next is kept until its commit or rollback.
+  //
+  // A statement refused in a transaction that had written nothing before
+  // it leaves nothing open either: its own changes are undone already, so
+  // ending the transaction loses nothing, and no other writer waits for a
+  // lock the user cannot see (nor end, with AutoCommit on).
+  void StatementDone() noexcept override;
+
+  // The tables the statement last read writes, converted again only when
+  // they change: a script writes one table over and over.
+  const std::vector<TTableName>& WrittenNames() const;
+
+  // Ends a transaction that has written no file of the folder (the
+  // session's own temporary objects stay as they are made).
+  void LetGoOfReads(sqlite3* db) const noexcept;
+
+  void EndIdleTransaction(sqlite3* db) noexcept;
+
+  // SQLite's wait for a lock: the session's record says, while it waits,
+  // whose schemas it waits for, so that the lock monitor lists the wait.
+  static int WaitForLock(void* self, int tries) noexcept;
+
+  // The open results of the session's transaction, which has written
+  // nothing, go to their spools and the transaction ends, freeing its read
+  // locks: another session waits to commit a file they read (one of
+  // `schemas`, when named).
+  void ReleaseReads(const std::set<std::string>& schemas) noexcept;
+
+  // SQLite's look, while a statement runs, for an administrator's request
+  // to end the session: a request interrupts the statement, whose failure
+  // then ends the session.
+  static int LookForEnd(void* self) noexcept;
+
+  // DDL takes the catalogue's write lock before the upkeep reads the
+  // catalogue. A read lock kept from the rewrite is raised to it at once
+  // when nobody else writes; otherwise the lock is waited for holding no
+  // read lock (SQLite lets a reader only fail, not wait), in a transaction
+  // that has written nothing yet. A wait that ends names the holder.
+  void HoldCatalogue(const std::vector<Token>& tokens, const std::string& sql);
+
+  // Whether an administrator ended the session, looked for again: a
+  // failure may be the interrupt of that request.
+  bool EndedNow() const;
+
+  // The schemas other sessions made or dropped since this one last looked
+  // are attached or detached, so that a statement sees every schema
+  // committed before it, as a server's session does. SQLite attaches only
+  // outside a transaction: one that has written nothing is ended and begun
+  // again (nothing is lost); in one that has, the statement sees the
+  // schemas as they were, and a new one is unknown to it until its end.
+  void FollowSchemas();
+
+  // The constraints' triggers follow the catalogue: on a change another
+  // session committed, after this session's DDL and after a rollback. In a
+  // transaction that has written they are made in it (its rollback is
+  // followed in turn); otherwise outside it, where its end cannot take
+  // them along. Before a statement, the catalogue read for them leaves no
+  // read lock behind (SQLite would refuse the statement's write at once,
+  // without a wait); after one, its end does.
+  void FollowConstraintRules(sqlite3* db, long long version, unsigned long long rollbacks, bool before = true);
+
+  // The triggers follow this session's DDL in its own transaction: its
+  // commit does not move the catalogue's version for this session.
+  void FollowOwnDdl();
+
+  void FollowSchemaFiles(sqlite3* db, long long version, unsigned long long rollbacks);
+
+  // A statement of the program starts: what its transaction held before
+  // it. A session ended refuses it, journalled as refused.
+  // The program offers a statement it has just rewritten to the catalogue
+  // next: the request was looked for at its rewrite.
+  void StatementStarts(const std::string& text, const std::vector<QVariant>& values = {}) const;
+
+  std::string ErrorText(const QSqlQuery& query) const override;
+
+  // The failure `error` of the text `sent` to SQLite, in the server's words.
+  std::string ErrorTextOf(const std::string& sent, const QSqlError& error) const;
+
+  // A failed step as Qt's SQLite driver words it.
+  QSqlError StepFailure(int code) const;
+
+  std::string TransactionErrorText(const QSqlError& error, const char* statement) const override;
+
+  // An administrator asked the session to end (rdbterm): its open
+  // transaction goes, which frees its locks, the monitors list it no more,
+  // and SQLite refuses whatever comes after, the driver's BEGIN, COMMIT
+  // and ROLLBACK too. Committed work stays, as on a server.
+  void EndIfRequested() noexcept;
+
+ private:
+  // Without a transaction a statement's table locks end with it, once
+  // SQLite has run it.
+  void EndStatementLocks() const noexcept;
+
+  // What a wait for a table lock does between its looks: a session an
+  // administrator ended stops waiting.
+  std::function<void()> LookWhileWaiting() const;
+
+  // COMMIT or ROLLBACK [WORK] sent as a statement (a script's) ends the
+  // open transaction as the server's does, and with none open is no error.
+  // The connection's transaction stays open, as a server's does in manual
+  // commit: the next one begins at once.
+  bool InterceptTransactionEnd(const std::vector<Token>& tokens);
+
+  // A failure of `statement` in the server's words; a lock names who holds it.
+  std::string Worded(const std::string& failure, const std::string& statement) const;
+
+  bool InterceptCreateSchema(const std::vector<Token>& tokens);
+
+  // DROP SCHEMA: refused while the schema holds objects unless CASCADE
+  // drops them first; the schema's file is then detached and removed.
+  bool InterceptDropSchema(const std::vector<Token>& tokens);
+
+  // SQLite attaches and detaches only outside a transaction: an open one is
+  // committed first and begun again after, also when `step` fails, so the
+  // user's rollback and commit still find it.
+  template <class F>
+  void OutsideTransaction(F&& step);
+
+  QSqlQuery Run(const std::string& sql, const std::vector<QVariant>& values = {});
+
+  // SQLite counts the rows of INSERT, UPDATE and DELETE only; after any
+  // other statement its count is the previous one's.
+  static bool WritesRows(sqlite3_stmt* stmt);
+
+  void Attach(const std::string& schema);
+
+  void Detach(const std::string& schema);
+
+  std::vector<std::string> UserSchemas();
+
+  // CREATE SCHEMA commits like DDL that ends its own transaction; what
+  // refuses it is found before, and a failure after leaves no file attached.
+  void CreateSchema(const std::string& name, const QString& comment);
+
+  std::string folder_;
+  // The client SQL trace; the rewritten text of the running statement,
+  // whose plan tells the indexes it searched.
+  mutable TClientTrace trace_;
+  mutable std::string rewritten_;
+  TPlanReader plans_;
+  std::string user_;
+  std::unique_ptr<TLengthChecks> lengths_;
+  std::unique_ptr<TShapedStatements> shapes_;
+  std::unique_ptr<TKeptQueries> queries_;
+  // The values of the statement last run by its kept shape, in room kept.
+  std::vector<TShapedValue> keptValues_;
+  // The connection's handle, the same while the session lives: looked up
+  // through Qt's driver it costs a variant each time.
+  sqlite3* handle_ = nullptr;
+  mutable std::map<std::string, ColumnType, std::less<>> declaredTypes_;
+  std::unique_ptr<CatalogueUpkeep> upkeep_;
+  std::unique_ptr<TStatementNames> names_;
+  // The statement last rewritten, as SQLite runs it.
+  mutable TStatementRun run_;
+  // What was decided of the statements seen, by shape.
+  mutable TKeptRuns runs_;
+  mutable TTransactionRestart restart_;
+  mutable std::string runSource_;
+  // Whether nothing ran since the catalogue was followed for runSource_.
+  mutable bool followedForSource_ = false;
+  // What the user may do to other schemas' objects; the catalogue is the
+  // stand-in's to write.
+  std::unique_ptr<TPrivileges> privileges_;
+  // The running statement: whether its transaction had written before it,
+  // and whether it failed.
+  mutable bool wroteBeforeStatement_ = false;
+  mutable bool statementFailed_ = false;
+  // This session as the monitors see it, and the tables its open
+  // transaction has written.
+  std::unique_ptr<TSessionRecord> record_;
+  // The table locks of its transaction.
+  std::unique_ptr<TTableLocks> tableLocks_;
+  // The catalogue's version, read before each statement.
+  std::unique_ptr<TCatalogueVersion> version_;
+  // The catalogue's version when this session last followed its schemas.
+  long long schemasSeenAt_ = -1;
+  unsigned long long rollbacksSeen_ = 0;
+  // The same for the constraints' triggers, and whether this session's own
+  // DDL may have changed what they should be.
+  long long rulesSeenAt_ = -1;
+  unsigned long long rulesRollbacks_ = 0;
+  bool rulesStale_ = true;
+  // The same for the views of other schemas' tables, and their names.
+  long long crossSeenAt_ = -1;
+  unsigned long long crossRollbacks_ = 0;
+  bool crossStale_ = true;
+  std::set<std::string> crossViews_;
+  std::unique_ptr<TTempViewList> tempViewList_;
+  std::set<std::string> refusedViews_;
+  std::set<TTableName> written_;
+  // WrittenNames() and what it was converted from.
+  mutable std::vector<std::pair<QString, QString>> writtenSource_;
+  mutable std::vector<TTableName> writtenNames_;
+  // The temporary tables whose rows a commit deletes, as the catalogue
+  // listed them at a version.
+  std::vector<std::string> temporaryTables_;
+  long long temporarySeenAt_ = -1;
+  unsigned long long temporaryRollbacks_ = 0;
+  // Whether an administrator ended the session; the idle program's look
+  // for that request.
+  bool ended_ = false;
+  std::unique_ptr<QTimer> endLook_;
+  // The results the program still reads as its grid scrolls.
+  TSharedOpenResults openResults_ = std::make_shared<TOpenResults>();
+  mutable std::chrono::steady_clock::time_point lastEndLook_;
+  // The statement whose start looked for the request, until it is done.
+  mutable std::optional<std::string> endLookedFor_;
+};
+
+}  // namespace symfoware

@@ -1,0 +1,192 @@
+#include "standin/symfoware/session/statementrun.h"
+
+#include <optional>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/catalogue/columntypes.h"
+#include "standin/symfoware/catalogue/constraintnames.h"
+#include "standin/symfoware/reading/correlation.h"
+#include "standin/symfoware/catalogue/crossview.h"
+#include "standin/symfoware/values/decimal.h"
+#include "standin/symfoware/values/exactexpr.h"
+#include "standin/symfoware/reading/grouping.h"
+#include "standin/symfoware/reading/repeatedcolumns.h"
+#include "standin/symfoware/reading/rewriter.h"
+#include "standin/symfoware/values/rowkeyfit.h"
+#include "standin/symfoware/reading/splices.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/reading/sqliteonly.h"
+
+namespace symfoware {
+
+namespace {
+
+const char kUniqueIndex[] =
+    "JYP9098E インデックスに一意性は指定できません。一意性は表の UNIQUE 制約として定義してください: ";
+
+bool RunPunctAt(const std::vector<Token>& t, size_t i, char c) {
+  return i < t.size() && t[i].kind == Token::Punct && t[i].text[0] == c;
+}
+
+// Whether the tokens from `i` on are at most a closing ";".
+bool RunEndsAt(const std::vector<Token>& t, size_t i) { return i == t.size() || (i + 1 == t.size() && RunPunctAt(t, i, ';')); }
+
+// A schema's name at token i: quoted as written, folded otherwise.
+std::optional<std::string> SchemaNameAt(const std::vector<Token>& t, size_t i) {
+  if (i >= t.size() || t[i].kind == Token::Punct) return std::nullopt;
+  if (t[i].kind == Token::Quoted) return t[i].text.empty() ? std::nullopt : std::optional(t[i].text);
+  if (t[i].text[0] == '\'') return std::nullopt;
+  return FoldName(t[i].text);
+}
+
+// PRAGMA and COLLATE are SQLite's alone: the user's statement with either
+// is refused as one of words the server does not know. The stand-in's own
+// COLLATE goes in after this reading.
+void RefuseSqliteWords(const std::vector<Token>& t) {
+  for (size_t i = 0; i < t.size(); ++i)
+    if (IsWordToken(t[i], {"COLLATE"}) || (i == 0 && IsWordToken(t[i], {"PRAGMA"})))
+      throw platform::SqlError(StandinMessage(kSyntaxErrorText + t[i].text));
+}
+
+// The server's index statement has no UNIQUE and its catalogue keeps no
+// uniqueness for an index: what the index would keep is a UNIQUE
+// constraint of the table, declared as one.
+void RefuseUniqueIndex(const TStatementReading& reading) {
+  const std::vector<Token>& t = reading.tokens;
+  if (reading.kind != TStatementKind::CreateIndex || t.size() < 2 || !IsWordToken(t[1], {"UNIQUE"})) return;
+  const TQualifiedName& index = reading.index.name;
+  throw platform::SqlError(StandinMessage(kUniqueIndex + (index.schema.empty() ? "" : index.schema + '.') + index.name));
+}
+
+// A text of several statements is refused as such before anything of it
+// is looked up: a script sent whole is told to be cut, not that a table it
+// makes further on does not exist yet. A routine's body holds its own ";".
+void RefuseSeveralStatements(const std::string& sql) {
+  if (sql.find(';') == std::string::npos) return;
+  const std::vector<Token> t = ReadStatement(sql).tokens;
+  if (IsWrittenStatement(t)) return;
+  for (size_t i = 0; i + 1 < t.size(); ++i)
+    if (RunPunctAt(t, i, ';')) throw platform::SqlError(StandinMessage(SeveralStatementsAt(sql, t[i].begin)));
+}
+
+}  // namespace
+
+TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes) {
+  RefuseSeveralStatements(sql);
+  const std::string rewritten = WithoutTrailingComments(RewriteStatement(sql));
+  const TStatementReading reading = ReadStatement(rewritten);
+  RefuseSqliteWords(reading.tokens);
+  RefuseUniqueIndex(reading);
+  RefuseSqliteOnly(reading);
+  RefuseUngroupedColumns(reading);
+  RefuseRepeatedColumns(reading);
+  const std::vector<TDeclaredColumn> declared = DeclaredColumns(reading);
+  RefuseTakenConstraintNames(passes.db, reading, passes.names.Home(reading));
+  // Rows are read through a view of another schema where SQLite holds it;
+  // DDL names it as the catalogue does. The names' check reads the
+  // statement so too.
+  std::vector<TSplice> views;
+  AddTempViews(passes.db, reading, passes.names.Home(reading), passes.tempViews, passes.refusedViews, views);
+  // The names' check compiles the statement with its correlation's AS too.
+  AddCorrelationAs(reading, views);
+  std::vector<TSplice> splices = passes.names.Checked(rewritten, reading, passes.tempViews, views);
+  AddExactDecimals(rewritten, reading, splices);
+  AddDeclaredTypes(rewritten, declared, splices);
+  AddRowKeyFits(passes.db, passes.names, reading, splices);
+  splices.insert(splices.end(), views.begin(), views.end());
+  TSplicedText spliced = Spliced(rewritten, reading.tokens, std::move(splices));
+  TStatementRun run{{}, reading.kind, reading.start, std::move(spliced.tokens)};
+  // SQLite tells which columns are exact only of the text it runs.
+  run.text = WithExactExpressions(passes.db, spliced.text, run.tokens);
+  return run;
+}
+
+TStatementRun ReadRun(const std::string& text) {
+  TStatementReading reading = ReadStatement(text);
+  return {text, reading.kind, reading.start, std::move(reading.tokens)};
+}
+
+std::string StatementShape(const std::vector<Token>& tokens) {
+  std::string shape;
+  for (const Token& t : tokens) {
+    const bool literal = t.kind == Token::Word && (t.text[0] == '\'' || (t.text[0] >= '0' && t.text[0] <= '9'));
+    // A quoted name is written as quoted: "A" and A may be two names.
+    if (t.kind == Token::Quoted) {
+      shape += '"';
+      for (const char c : t.text) shape.append(c == '"' ? 2 : 1, c);
+      shape += '"';
+    } else {
+      shape += literal ? "?" : t.text;
+    }
+    shape += ' ';
+  }
+  return shape;
+}
+
+bool IsRowKind(TStatementKind kind) {
+  return kind == TStatementKind::Select || WritesRowsKind(kind);
+}
+
+bool WritesRowsKind(TStatementKind kind) {
+  return kind == TStatementKind::Insert || kind == TStatementKind::Update || kind == TStatementKind::Delete;
+}
+
+namespace {
+
+// Whether the statement's `i`th token is one of `words`.
+bool WordAt(const std::vector<Token>& t, size_t i, std::initializer_list<const char*> words) {
+  return i < t.size() && IsWordToken(t[i], words);
+}
+
+}  // namespace
+
+TUpkeepPasses UpkeepPassesOf(const std::vector<Token>& t) {
+  const auto at = [&](size_t i, std::initializer_list<const char*> words) { return WordAt(t, i, words); };
+  const bool privilege = at(0, {"GRANT", "REVOKE"});
+  return {privilege, privilege || (at(0, {"CREATE", "DROP"}) && at(1, {"ROLE"})), at(0, {"CREATE"}) && at(1, {"SEQUENCE"})};
+}
+
+bool MayChangeConstraintRules(const std::vector<Token>& t) {
+  const auto at = [&](size_t i, std::initializer_list<const char*> words) { return WordAt(t, i, words); };
+  if (at(0, {"GRANT", "REVOKE"})) return false;
+  if (!at(0, {"CREATE", "DROP"})) return true;
+  const size_t kind = at(0, {"CREATE"}) && at(1, {"UNIQUE"}) ? 2 : 1;
+  return !at(kind, {"VIEW", "INDEX", "SEQUENCE", "ROLE"});
+}
+
+std::optional<bool> TransactionEnd(const std::vector<Token>& t) {
+  if (t.empty() || !IsWordToken(t[0], {"COMMIT", "ROLLBACK"})) return std::nullopt;
+  const size_t end = t.size() > 1 && IsWordToken(t[1], {"WORK"}) ? 2 : 1;
+  if (!RunEndsAt(t, end)) return std::nullopt;
+  return IsWordToken(t[0], {"COMMIT"});
+}
+
+std::optional<TSchemaStatement> CreateSchemaStatement(const std::vector<Token>& t) {
+  if (t.size() < 3 || !IsWordToken(t[0], {"CREATE"}) || !IsWordToken(t[1], {"SCHEMA"})) return std::nullopt;
+  const std::optional<std::string> name = SchemaNameAt(t, 2);
+  if (!name) return std::nullopt;
+  TSchemaStatement made{*name, {}, false};
+  size_t end = 3;
+  if (end + 1 < t.size() && IsWordToken(t[end], {"COMMENT"}) && t[end + 1].kind == Token::Word &&
+      t[end + 1].text[0] == '\'') {
+    const std::string& literal = t[end + 1].text;
+    for (size_t i = 1; i + 1 < literal.size(); ++i) {
+      made.comment += literal[i];
+      if (literal[i] == '\'') ++i;  // a doubled quote is one
+    }
+    end += 2;
+  }
+  if (!RunEndsAt(t, end)) return std::nullopt;
+  return made;
+}
+
+std::optional<TSchemaStatement> DropSchemaStatement(const std::vector<Token>& t) {
+  if (t.size() < 3 || !IsWordToken(t[0], {"DROP"}) || !IsWordToken(t[1], {"SCHEMA"})) return std::nullopt;
+  const std::optional<std::string> name = SchemaNameAt(t, 2);
+  if (!name) return std::nullopt;
+  const bool cascade = t.size() > 3 && IsWordToken(t[3], {"CASCADE"});
+  if (!RunEndsAt(t, cascade ? 4 : 3)) return std::nullopt;
+  return TSchemaStatement{*name, {}, cascade};
+}
+
+}  // namespace symfoware

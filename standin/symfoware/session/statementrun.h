@@ -1,0 +1,81 @@
+// A statement of the program as SQLite runs it, made from its one reading:
+// the lexical rewrite (rewriter.h) first, then one reading of that text,
+// from which every pass (names, exact decimals, views of other schemas)
+// says what it changes; the changes are made at once. What the stand-in
+// decides about the statement (its kind, the table it writes, whether the
+// catalogue alone runs it) it reads from the same tokens.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "standin/symfoware/reading/reading.h"
+#include "standin/symfoware/catalogue/statementnames.h"
+
+namespace symfoware {
+
+struct TStatementRun {
+  std::string text;  // what SQLite runs
+  TStatementKind kind = TStatementKind::Other;
+  size_t start = 0;  // its first word, past the comments before it
+  // The tokens of `text`; those of a row statement before its expressions
+  // were made exact (exactexpr.h), which changes none of its first words.
+  std::vector<Token> tokens;
+};
+
+// What the passes read besides the statement: the connection, the
+// session's names and the views of other schemas it holds and refuses.
+struct TStatementPasses {
+  sqlite3* db;
+  const TStatementNames& names;
+  const std::set<std::string>& tempViews;
+  const std::set<std::string>& refusedViews;
+};
+
+// Throws the stand-in's refusal of a name, a definition or a view.
+TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes);
+// A text run without the rewrite (a statement prepared before), read.
+TStatementRun ReadRun(const std::string& text);
+
+// The statement's words and marks with each literal as "?": statements of
+// one shape differ in their values alone.
+std::string StatementShape(const std::vector<Token>& tokens);
+
+// Statements SQLite alone runs, and those that write rows.
+bool IsRowKind(TStatementKind kind);
+bool WritesRowsKind(TStatementKind kind);
+
+// Which of the catalogue upkeep's passes that cut the text into words of
+// their own may take the statement, by its first words: the others are not
+// asked.
+struct TUpkeepPasses {
+  bool privilege = false;  // GRANT or REVOKE
+  bool role = false;       // CREATE or DROP ROLE, GRANT or REVOKE
+  bool sequence = false;   // CREATE SEQUENCE
+};
+TUpkeepPasses UpkeepPassesOf(const std::vector<Token>& tokens);
+
+// Whether a DDL statement may change what the constraints' triggers should
+// be, by its first words: one of a view, an index, a sequence, a role or a
+// privilege does not (no trigger reads them); any other may.
+bool MayChangeConstraintRules(const std::vector<Token>& tokens);
+
+// COMMIT or ROLLBACK [WORK] [;] alone: whether it commits.
+std::optional<bool> TransactionEnd(const std::vector<Token>& tokens);
+
+// CREATE SCHEMA <name> [COMMENT '<text>'] [;] and DROP SCHEMA <name>
+// [CASCADE] [;]: the name as the server reads it, and the comment or
+// whether CASCADE is given.
+struct TSchemaStatement {
+  std::string name;
+  std::string comment;
+  bool cascade = false;
+};
+std::optional<TSchemaStatement> CreateSchemaStatement(const std::vector<Token>& tokens);
+std::optional<TSchemaStatement> DropSchemaStatement(const std::vector<Token>& tokens);
+
+}  // namespace symfoware

@@ -1,0 +1,154 @@
+#include "standin/symfoware/values/exactaggregate.h"
+
+#include <sqlite3.h>
+
+#include <new>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "standin/symfoware/values/decimal.h"
+
+namespace symfoware {
+
+namespace {
+
+// The digits of a SUM kept exact: integers past 64 bits spilled from the
+// running total, and numbers written as text.
+struct TExactPart {
+  TDecimal spilled;
+  TDecimal texts;
+};
+
+// The state of one SUM, in SQLite's zeroed aggregate memory: integers and
+// doubles added as SQLite adds them, the exact part made only when needed.
+struct TExactSum {
+  long long count;  // values that are not NULL
+  long long integers;
+  double approximate;
+  TExactPart* exact;
+  bool overflowed;  // integers spilled past 64 bits
+  bool fractions;   // some number was no integer
+  bool inexact;     // a double, or a text that is no number
+  bool exactTexts;  // a number written as text with a fraction or past 64 bits
+  bool texts;       // some number was written as text
+};
+static_assert(std::is_trivial_v<TExactSum>);
+
+TExactPart& Exact(TExactSum& sum) {
+  if (!sum.exact) sum.exact = new TExactPart;
+  return *sum.exact;
+}
+
+void AddInteger(TExactSum& sum, long long value, bool leaving) {
+  sum.approximate += leaving ? -static_cast<double>(value) : static_cast<double>(value);
+  long long next = 0;
+  if (!(leaving ? __builtin_sub_overflow(sum.integers, value, &next)
+                : __builtin_add_overflow(sum.integers, value, &next))) {
+    sum.integers = next;
+    return;
+  }
+  sum.overflowed = true;
+  const TDecimal moved = DecimalOfInteger(value);
+  TExactPart& exact = Exact(sum);
+  exact.spilled =
+      AddDecimals(AddDecimals(exact.spilled, DecimalOfInteger(sum.integers)), leaving ? NegatedDecimal(moved) : moved);
+  sum.integers = 0;
+}
+
+// One value into the sum, or out of it (a row leaving a window).
+void SumValue(sqlite3_value* value, TExactSum& sum, bool leaving) {
+  const int written = sqlite3_value_type(value);
+  if (written == SQLITE_NULL) return;
+  sum.count += leaving ? -1 : 1;
+  // Read before SQLite takes the text for a number in place.
+  const std::optional<TDecimal> parsed =
+      written == SQLITE_TEXT ? ParseDecimal(reinterpret_cast<const char*>(sqlite3_value_text(value))) : std::nullopt;
+  sum.texts = sum.texts || parsed.has_value();
+  const int type = sqlite3_value_numeric_type(value);
+  if (type == SQLITE_INTEGER) return AddInteger(sum, sqlite3_value_int64(value), leaving);
+  const double number = sqlite3_value_double(value);
+  sum.approximate += leaving ? -number : number;
+  sum.fractions = true;
+  const std::optional<TDecimal> exact = type == SQLITE_FLOAT ? parsed : std::nullopt;
+  if (!exact) {
+    sum.inexact = true;
+    return;
+  }
+  Exact(sum).texts = AddDecimals(Exact(sum).texts, leaving ? NegatedDecimal(*exact) : *exact);
+  sum.exactTexts = true;
+}
+
+TExactSum* SumState(sqlite3_context* context, bool make) {
+  return static_cast<TExactSum*>(sqlite3_aggregate_context(context, make ? sizeof(TExactSum) : 0));
+}
+
+void SumStep(sqlite3_context* context, int, sqlite3_value** args) {
+  TExactSum* sum = SumState(context, true);
+  if (!sum) return sqlite3_result_error_nomem(context);
+  AnswerGuarded(context, [&] { SumValue(args[0], *sum, false); });
+}
+
+void SumInverse(sqlite3_context* context, int, sqlite3_value** args) {
+  if (TExactSum* sum = SumState(context, false)) AnswerGuarded(context, [&] { SumValue(args[0], *sum, true); });
+}
+
+// The sum's every digit.
+TDecimal ExactTotal(const TExactSum& sum) {
+  const TDecimal integers = DecimalOfInteger(sum.integers);
+  return sum.exact ? AddDecimals(AddDecimals(sum.exact->texts, sum.exact->spilled), integers) : integers;
+}
+
+void ResultText(sqlite3_context* context, const TDecimal& number) {
+  const std::string text = DecimalText(number);
+  sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void SumOf(sqlite3_context* context) {
+  const TExactSum* sum = SumState(context, false);
+  if (!sum || sum->count <= 0) return sqlite3_result_null(context);
+  // Integers past 64 bits are added exactly as well, as a server adds them.
+  if ((sum->exactTexts || sum->overflowed) && !sum->inexact) return ResultText(context, ExactTotal(*sum));
+  if (sum->fractions) return sqlite3_result_double(context, sum->approximate);
+  sqlite3_result_int64(context, sum->integers);
+}
+
+// A wide column's integers too: their mean may hold more digits than a
+// double.
+void AverageOf(sqlite3_context* context) {
+  const TExactSum* sum = SumState(context, false);
+  if (!sum || sum->count <= 0) return sqlite3_result_null(context);
+  if ((sum->texts || sum->overflowed) && !sum->inexact)
+    if (const std::optional<TDecimal> mean = DividedDecimals(ExactTotal(*sum), DecimalOfInteger(sum->count)))
+      return ResultText(context, *mean);
+  sqlite3_result_double(context, sum->approximate / static_cast<double>(sum->count));
+}
+
+template <void (*Answer)(sqlite3_context*)>
+void Answered(sqlite3_context* context) {
+  AnswerGuarded(context, [&] { Answer(context); });
+}
+
+template <void (*Answer)(sqlite3_context*)>
+void Finished(sqlite3_context* context) {
+  Answered<Answer>(context);
+  if (TExactSum* sum = SumState(context, false)) delete sum->exact;
+}
+
+struct TExactAggregate {
+  const char* Name;
+  void (*Final)(sqlite3_context*);
+  void (*Value)(sqlite3_context*);
+};
+constexpr TExactAggregate kExactAggregates[] = {{"sum", Finished<SumOf>, Answered<SumOf>},
+                                                {"avg", Finished<AverageOf>, Answered<AverageOf>}};
+
+}  // namespace
+
+void RegisterExactAggregates(sqlite3* db) {
+  for (const TExactAggregate& a : kExactAggregates)
+    sqlite3_create_window_function(db, a.Name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SumStep, a.Final,
+                                   a.Value, SumInverse, nullptr);
+}
+
+}  // namespace symfoware

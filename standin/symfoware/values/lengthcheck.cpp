@@ -1,0 +1,631 @@
+#include "standin/symfoware/values/lengthcheck.h"
+
+#include <sqlite3.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/sqlbackend.h"
+#include "platform/textwidth.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/reading/createtable.h"
+#include "standin/symfoware/values/decimal.h"
+#include "standin/symfoware/access/privileges.h"
+#include "standin/symfoware/values/rowkey.h"
+#include "standin/symfoware/files/sqlite.h"
+
+namespace symfoware {
+
+namespace {
+
+const char kCheckFunction[] = "STANDIN_LENGTHS";
+const QString kInsertTrigger = QStringLiteral("STANDIN_LENGTH_INSERT ");
+const QString kUpdateTrigger = QStringLiteral("STANDIN_LENGTH_UPDATE ");
+// A number is kept as its exact column keeps it: an integer column holds
+// integers, a DECIMAL or NUMERIC column no more digits after its point than
+// its scale; the digits past it are rounded, half away from zero, as the
+// server rounds them. SQLite's triggers cannot change the row they fire
+// for, nor write a table named with its schema, so a row that does not fit
+// is rewritten after its write by a statement of its own.
+const char kFitsFunction[] = "STANDIN_FITS";
+const char kFitFunction[] = "STANDIN_FIT";
+const char kRefitFunction[] = "STANDIN_REFIT";
+const QString kFitInsertTrigger = QStringLiteral("STANDIN_LENGTH_FIT_INSERT ");
+const QString kFitUpdateTrigger = QStringLiteral("STANDIN_LENGTH_FIT_UPDATE ");
+// The fit functions' arguments per column: its value, its scale and
+// whether the column keeps its numbers as exact text (after an INSERT, a
+// key that is SQLite's row number passes its rule of rowkey.h there).
+constexpr int kFitArguments = 3;
+// The refit function's: the table's schema and name, and the row.
+constexpr int kRefitArguments = 3;
+// The row-number key's fit's: its value, the table and the column.
+constexpr int kRowKeyFitArguments = 3;
+// What every trigger name of the checks starts with.
+const QString kTriggerPrefix = QStringLiteral("STANDIN_LENGTH_");
+const char* const kNationalCodes[] = {"CN", "NV"};
+// The check function's arguments: the table, then for each column its
+// name, its limit, the kind of check, its value, and whether a NULL there
+// is refused (a key's column too: SQLite lets a NULL into a key; a key that
+// is SQLite's row number passes its rule of rowkey.h instead).
+constexpr int kColumnArguments = 5;
+// The kinds of check and what the limit is to each: a length in display
+// columns or in characters, the largest integer (the smallest is one less
+// than its negative), the digits before the decimal point.
+// A number of no other limit, a date, a time and a timestamp have none.
+enum TCheckKind {
+  kCheckBytes,
+  kCheckCharacters,
+  kCheckInteger,
+  kCheckDecimal,
+  kCheckExactDecimal,
+  kCheckNumber,
+  kCheckDate,
+  kCheckTime,
+  kCheckTimestamp
+};
+struct TIntegerType {
+  const char* Code;
+  long long Largest;
+};
+constexpr TIntegerType kIntegerTypes[] = {{"SI", kLargestSmallint}, {"IN", kLargestInteger}};
+const char* const kDecimalCodes[] = {"DE", "NU"};
+struct TOtherType {
+  const char* Code;
+  TCheckKind Kind;
+};
+constexpr TOtherType kOtherTypes[] = {{"FL", kCheckNumber}, {"RE", kCheckNumber}, {"DP", kCheckNumber},
+                                      {"DT", kCheckDate},   {"TI", kCheckTime},   {"TM", kCheckTimestamp}};
+constexpr double kRadix = 10.0;
+constexpr int kDecimalBase = 10;
+constexpr unsigned char kContinuationMask = 0xC0;
+constexpr unsigned char kContinuationBits = 0x80;
+
+size_t Characters(std::string_view text) {
+  size_t count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & kContinuationMask) != kContinuationBits;
+  return count;
+}
+
+std::string_view TextOf(sqlite3_value* value) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  return {text ? text : "", static_cast<size_t>(sqlite3_value_bytes(value))};
+}
+
+// The significant digits a double holds for certain: its decimal text to
+// this many digits is the number the user wrote.
+constexpr int kSignificantDigits = std::numeric_limits<double>::digits10;
+// Room for the rest of "d.dddde+xxx": the point, the exponent and the end.
+constexpr int kExponentRoom = 16;
+
+// `value` rounded to `scale` digits after the point, half away from zero,
+// as its decimal text reads: 1.005 becomes 1.01 although its binary value
+// lies a little below.
+double RoundedTo(double value, long long scale) {
+  if (!std::isfinite(value)) return value;
+  char text[kSignificantDigits + kExponentRoom];
+  // "d.dddde+x": the digits, then the power of ten of the first.
+  std::snprintf(text, sizeof text, "%.*e", kSignificantDigits - 1, std::fabs(value));
+  std::string digits(1, text[0]);
+  digits.append(text + 2, kSignificantDigits - 1);
+  const long long power = std::strtoll(std::strchr(text, 'e') + 1, nullptr, kDecimalBase);
+  // How many of the digits stay before the rounding.
+  const long long kept = power + 1 + scale;
+  if (kept >= kSignificantDigits) return value;
+  if (kept < 0) return 0.0;
+  long long whole = kept == 0 ? 0 : std::stoll(digits.substr(0, static_cast<size_t>(kept)));
+  if (digits[static_cast<size_t>(kept)] >= '5') ++whole;
+  const std::string rounded = std::to_string(whole) + 'e' + std::to_string(-scale);
+  const double magnitude = std::strtod(rounded.c_str(), nullptr);
+  return value < 0 ? -magnitude : magnitude;
+}
+
+// Whether an integer column can hold `rounded` as an integer: SQLite's
+// integers end at 2^63, a number beyond stays as it is.
+bool HeldAsInteger(double rounded) {
+  return std::fabs(rounded) < static_cast<double>(std::numeric_limits<sqlite3_int64>::max());
+}
+
+// Whether a value is as its column of `scale` keeps it: no number with
+// more digits after its point, none at all in a column of scale 0 (unless
+// no integer can hold it). Rounding a value that does not fit makes one
+// that does, so a row is rewritten once.
+bool Fits(sqlite3_value* value, sqlite3_int64 scale, bool exact) {
+  if (exact) {
+    // A text that is no number is the check's to refuse.
+    const std::optional<TDecimal> number = ParseDecimal(TextOf(value));
+    return sqlite3_value_type(value) == SQLITE_NULL || !number ||
+           (sqlite3_value_type(value) == SQLITE_TEXT && TextOf(value) == DecimalText(RoundedDecimal(*number, scale)));
+  }
+  if (sqlite3_value_type(value) != SQLITE_FLOAT) return true;
+  const double d = sqlite3_value_double(value);
+  const double rounded = RoundedTo(d, scale);
+  if (scale == 0) return !HeldAsInteger(rounded);
+  return rounded == d;
+}
+
+// STANDIN_FITS(value, scale, exact, ...): 1 when every value fits its column.
+// After an INSERT a key that is SQLite's row number passes its rule where
+// an integer column passes "not exact", and fails the row that came
+// without it (rowkey.h).
+void FitsValues(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  bool fit = true;
+  for (int at = 0; at + kFitArguments <= argc; at += kFitArguments) {
+    const int exact = sqlite3_value_int(argv[at + 2]);
+    if (exact >= kRowKeyRule)
+      if (const std::optional<std::string> refusal =
+              static_cast<TRowKeyMarks*>(sqlite3_user_data(context))->Refusal(exact - kRowKeyRule, argv[at]))
+        return sqlite3_result_error(context, refusal->c_str(), static_cast<int>(refusal->size()));
+    fit = fit && Fits(argv[at], sqlite3_value_int64(argv[at + 1]), exact == 1);
+  }
+  sqlite3_result_int(context, fit ? 1 : 0);
+}
+
+// STANDIN_FIT(value, scale, exact): the value as its column keeps it.
+void FitValue(sqlite3_context* context, int, sqlite3_value** argv) {
+  const sqlite3_int64 scale = sqlite3_value_int64(argv[1]);
+  const bool exact = sqlite3_value_int(argv[2]) != 0;
+  if (Fits(argv[0], scale, exact)) return sqlite3_result_value(context, argv[0]);
+  if (exact) {
+    const std::string text = DecimalText(RoundedDecimal(*ParseDecimal(TextOf(argv[0])), scale));
+    return sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  const double rounded = RoundedTo(sqlite3_value_double(argv[0]), scale);
+  if (scale == 0) return sqlite3_result_int64(context, static_cast<sqlite3_int64>(rounded));
+  sqlite3_result_double(context, rounded);
+}
+
+// STANDIN_ROWKEY_FIT(value, table, column): SQLite takes no fraction or
+// text into its row number, so the key's value is made the integer the
+// column's own fit and range check would make of it before SQLite sees it.
+void FitRowKey(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+  const int type = sqlite3_value_type(argv[0]) == SQLITE_BLOB ? SQLITE_BLOB : sqlite3_value_numeric_type(argv[0]);
+  if (type == SQLITE_INTEGER) return sqlite3_result_int64(context, sqlite3_value_int64(argv[0]));
+  const double rounded = type == SQLITE_FLOAT ? RoundedTo(sqlite3_value_double(argv[0]), 0) : 0.0;
+  if (type == SQLITE_FLOAT && HeldAsInteger(rounded))
+    return sqlite3_result_int64(context, static_cast<sqlite3_int64>(rounded));
+  const std::string message = std::string(type == SQLITE_FLOAT ? kOutOfRangeValue : kNotOfColumnType) +
+                              std::string(TextOf(argv[1])) + '.' + std::string(TextOf(argv[2]));
+  sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+}
+
+// The refits running on this thread, by table and row: a row whose refit
+// fires its own refit again is in a column whose storage cannot keep the
+// value as its type declares (a file made while such a column was
+// declared wrongly), and is refused rather than rewritten without end.
+thread_local std::set<std::pair<std::string, sqlite3_int64>> tRunningRefits;
+
+// STANDIN_REFIT(schema, table, rowid): runs the UPDATE of one row that
+// makes its values fit, as the session's checks built it for that table
+// (none for a table it built none for); its failure, the range check of a
+// rounded value among others, fails the write that fired it. It takes no
+// text to run: what it runs is the stand-in's own.
+void RefitRow(sqlite3_context* context, int, sqlite3_value** argv) {
+  sqlite3* db = sqlite3_context_db_handle(context);
+  const auto* refits = static_cast<const std::map<std::pair<QString, QString>, QString>*>(sqlite3_user_data(context));
+  const QString schema = QString::fromUtf8(TextOf(argv[0])), table = QString::fromUtf8(TextOf(argv[1]));
+  const auto refit = refits->find({schema, table});
+  if (refit == refits->end()) return sqlite3_result_null(context);
+  const TOwnStatements own(db);
+  const std::string update = refit->second.toStdString();
+  const std::pair<std::string, sqlite3_int64> running{update, sqlite3_value_int64(argv[2])};
+  if (!tRunningRefits.insert(running).second) {
+    const std::string message = kNotOfColumnType + table.toStdString();
+    return sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+  }
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(db, update.c_str(), -1, &statement, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_value(statement, 1, argv[2]);
+    rc = sqlite3_step(statement);
+  }
+  tRunningRefits.erase(running);
+  if (rc == SQLITE_OK || rc == SQLITE_DONE) {
+    sqlite3_finalize(statement);
+    return sqlite3_result_null(context);
+  }
+  const std::string message = sqlite3_errmsg(db);
+  sqlite3_finalize(statement);
+  sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+}
+
+// Whether a number lies outside its column's type; text that is no number
+// is not a number's to refuse.
+bool OutOfRange(sqlite3_value* value, int kind, sqlite3_int64 limit) {
+  const int type = sqlite3_value_numeric_type(value);
+  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return false;
+  if (kind == kCheckInteger) {
+    if (type == SQLITE_INTEGER) {
+      const sqlite3_int64 n = sqlite3_value_int64(value);
+      return n > limit || n < -limit - 1;
+    }
+    // The value as the column keeps it, rounded to an integer.
+    const double d = RoundedTo(sqlite3_value_double(value), 0);
+    return d > static_cast<double>(limit) || d < -static_cast<double>(limit) - 1;
+  }
+  return std::fabs(sqlite3_value_double(value)) >= std::pow(kRadix, static_cast<double>(limit));
+}
+
+// The number `count` digits of `text` from `at` give, moving past them;
+// nothing when they are not all digits.
+std::optional<int> Digits(std::string_view text, size_t& at, size_t count) {
+  int value = 0;
+  for (size_t end = at + count; at < end; ++at) {
+    if (at >= text.size() || text[at] < '0' || text[at] > '9') return std::nullopt;
+    value = value * kDecimalBase + (text[at] - '0');
+  }
+  return value;
+}
+
+// Whether `text` goes on at `at` with `mark`, moving past it.
+bool Mark(std::string_view text, size_t& at, char mark) { return at < text.size() && text[at++] == mark; }
+
+// Whether `value` lies in [first, last].
+bool Within(const std::optional<int>& value, int first, int last) { return value && *value >= first && *value <= last; }
+
+constexpr int kYearDigits = 4;
+constexpr int kLastYear = 9999;
+constexpr int kFieldDigits = 2;
+constexpr int kMonths = 12;
+constexpr int kLastHour = 23;
+constexpr int kLastMinute = 59;
+constexpr int kLastSecond = 59;
+constexpr int kFebruary = 2;
+constexpr int kDaysInMonth[kMonths] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+// The Gregorian calendar's leap years: every fourth, but of the
+// centuries only every fourth.
+constexpr int kLeapEvery = 4;
+constexpr int kCentury = 100;
+constexpr int kLeapCentury = 400;
+
+int DaysIn(int year, int month) {
+  const bool leap = year % kLeapEvery == 0 && (year % kCentury != 0 || year % kLeapCentury == 0);
+  return kDaysInMonth[month - 1] + (month == kFebruary && leap ? 1 : 0);
+}
+
+// "yyyy-mm-dd", a day of the calendar (years 1 to 9999, as the server's).
+bool DatePart(std::string_view text, size_t& at) {
+  const std::optional<int> year = Digits(text, at, kYearDigits);
+  if (!Within(year, 1, kLastYear) || !Mark(text, at, '-')) return false;
+  const std::optional<int> month = Digits(text, at, kFieldDigits);
+  if (!Within(month, 1, kMonths) || !Mark(text, at, '-')) return false;
+  return Within(Digits(text, at, kFieldDigits), 1, DaysIn(*year, *month));
+}
+
+// "hh:mm", then ":ss" and a fraction, each if present, to the end: a time
+// of the clock.
+bool TimePart(std::string_view text, size_t& at) {
+  if (!Within(Digits(text, at, kFieldDigits), 0, kLastHour) || !Mark(text, at, ':') ||
+      !Within(Digits(text, at, kFieldDigits), 0, kLastMinute))
+    return false;
+  if (at < text.size() && text[at] == ':') {
+    ++at;
+    if (!Within(Digits(text, at, kFieldDigits), 0, kLastSecond)) return false;
+    if (at < text.size() && text[at] == '.') {
+      ++at;
+      const size_t first = at;
+      while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+      if (at == first) return false;
+    }
+  }
+  return at == text.size();
+}
+
+// Whether a value can be one of a date, time or timestamp column: its
+// text, as the program writes it (a date may carry a time, joined by a
+// blank or a "T").
+bool OfDateType(sqlite3_value* value, int kind) {
+  if (sqlite3_value_type(value) != SQLITE_TEXT) return false;
+  const std::string_view text = TextOf(value);
+  size_t at = 0;
+  if (kind == kCheckTime) return TimePart(text, at);
+  if (!DatePart(text, at)) return false;
+  if (at == text.size()) return true;
+  if (text[at] != ' ' && text[at] != 'T') return false;
+  ++at;
+  return TimePart(text, at);
+}
+
+// The refusal of a value (not NULL) its column's check does not pass, or
+// nullptr.
+const char* ValueRefusal(sqlite3_value* value, int kind, sqlite3_int64 limit) {
+  const bool number = kind == kCheckInteger || kind == kCheckDecimal || kind == kCheckNumber;
+  // The column's affinity has made a number of every text that reads as one.
+  const int type = sqlite3_value_type(value);
+  if (kind == kCheckExactDecimal) {
+    // Digits before the point, as written; rounding comes after.
+    const std::optional<TDecimal> exact = ParseDecimal(TextOf(value));
+    if (!exact) return kNotOfColumnType;
+    return static_cast<sqlite3_int64>(exact->Whole.size()) > limit ? kOutOfRangeValue : nullptr;
+  }
+  if (number && type != SQLITE_INTEGER && type != SQLITE_FLOAT) return kNotOfColumnType;
+  if (kind == kCheckInteger || kind == kCheckDecimal) return OutOfRange(value, kind, limit) ? kOutOfRangeValue : nullptr;
+  if (kind == kCheckDate || kind == kCheckTime || kind == kCheckTimestamp)
+    return OfDateType(value, kind) ? nullptr : kNotOfColumnType;
+  if (kind == kCheckNumber) return nullptr;
+  const std::string_view text = TextOf(value);
+  const size_t width = kind == kCheckCharacters ? Characters(text) : static_cast<size_t>(TextColumns(text));
+  return width > static_cast<size_t>(limit) ? kTooLongValue : nullptr;
+}
+
+// Fails the statement with the refusal of the first value longer than its
+// column, of the first number its type cannot hold, or of the first NULL
+// its column refuses. One call per row keeps the trigger small, which
+// every statement writing the table compiles.
+void CheckValues(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  for (int at = 1; at + kColumnArguments <= argc; at += kColumnArguments) {
+    sqlite3_value* value = argv[at + 3];
+    // A key that is SQLite's row number has its row marked (rowkey.h).
+    const int nullRule = sqlite3_value_int(argv[at + 4]);
+    if (nullRule >= kRowKeyRule)
+      static_cast<TRowKeyMarks*>(sqlite3_user_data(context))->Mark(nullRule - kRowKeyRule, value);
+    const char* refusal = sqlite3_value_type(value) == SQLITE_NULL
+                              ? (nullRule != 0 ? kNullValue : nullptr)
+                              : ValueRefusal(value, sqlite3_value_int(argv[at + 2]), sqlite3_value_int64(argv[at + 1]));
+    if (!refusal) continue;
+    const std::string message =
+        std::string(refusal) + std::string(TextOf(argv[0])) + '.' + std::string(TextOf(argv[at]));
+    return sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+  }
+  sqlite3_result_null(context);
+}
+
+// The check of a column of the catalogue's type code with its declared
+// sizes; none for a type without one.
+std::optional<std::pair<TCheckKind, long long>> CheckOf(const std::string& code, const QVariant& length,
+                                                        const QVariant& precision, const QVariant& scale) {
+  for (const TIntegerType& t : kIntegerTypes)
+    if (code == t.Code) return std::pair{kCheckInteger, t.Largest};
+  for (const char* d : kDecimalCodes)
+    if (code == d) {
+      if (precision.isNull()) return std::pair{kCheckNumber, 0LL};
+      const long long whole = precision.toLongLong() - scale.toLongLong();
+      if (precision.toLongLong() > kDoubleDigits) return std::pair{kCheckExactDecimal, whole};
+      return std::pair{kCheckDecimal, whole};
+    }
+  for (const TOtherType& t : kOtherTypes)
+    if (code == t.Code) return std::pair{t.Kind, 0LL};
+  if (length.isNull()) return std::nullopt;
+  for (const char* n : kNationalCodes)
+    if (code == n) return std::pair{kCheckCharacters, length.toLongLong()};
+  return std::pair{kCheckBytes, length.toLongLong()};
+}
+
+QString Literal(const QString& text) { return '\'' + QString(text).replace('\'', QLatin1String("''")) + '\''; }
+
+// Trigger texts of one table's columns, gathered as the catalogue lists them.
+struct TTableChecks {
+  QStringList Inserted, Updated;  // the check function's column arguments
+  QStringList Names;
+  // Exact columns: the fit functions' arguments over NEW (after an INSERT
+  // and an UPDATE), the UPDATE's assignments, the columns' names.
+  QStringList FittedInserted, Fitted, Refits, FittedNames;
+};
+
+// SQLite's limit of a function's arguments leaves room for this many
+// columns in one call.
+constexpr qsizetype kColumnsPerCall = 25;
+
+// The trigger's SELECT list: calls of the check function over the columns.
+QString CheckCalls(const QString& table, const QStringList& columns) {
+  QStringList calls;
+  for (qsizetype at = 0; at < columns.size(); at += kColumnsPerCall)
+    calls.push_back(QString::fromLatin1(kCheckFunction) + '(' + Literal(table) + ", " +
+                    columns.mid(at, kColumnsPerCall).join(", ") + ')');
+  return calls.join(", ");
+}
+
+// The fit trigger's condition: whether any value of the row does not fit.
+QString MisfitCondition(const QStringList& columns) {
+  QStringList calls;
+  for (qsizetype at = 0; at < columns.size(); at += kColumnsPerCall)
+    calls.push_back(QString::fromLatin1(kFitsFunction) + '(' + columns.mid(at, kColumnsPerCall).join(", ") + ')');
+  return "NOT (" + calls.join(" AND ") + ')';
+}
+
+// The scale an exact column rounds its numbers to, and whether it keeps
+// them as text; none for another column.
+std::optional<std::pair<long long, bool>> FittedScale(const std::string& code, const QVariant& precision,
+                                                      const QVariant& scale) {
+  for (const TIntegerType& t : kIntegerTypes)
+    if (code == t.Code) return std::pair{0LL, false};
+  for (const char* d : kDecimalCodes)
+    if (code == d && !precision.isNull()) return std::pair{scale.toLongLong(), precision.toLongLong() > kDoubleDigits};
+  return std::nullopt;
+}
+
+}  // namespace
+
+TLengthChecks::TLengthChecks(QSqlDatabase& db) : db_(db), rowKeys_(new TRowKeyMarks) {
+  sqlite3* handle = SqliteHandle(db_);
+  // The connection owns the marks: they go with the check function.
+  // The triggers' functions are called from the session's TEMP triggers
+  // alone: SQLite refuses them in anything kept in a schema's file (a
+  // CHECK, a DEFAULT, a view, a trigger), whoever's statement reads it.
+  const int own = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+  sqlite3_create_function_v2(handle, kCheckFunction, -1, own | SQLITE_DETERMINISTIC, rowKeys_, CheckValues, nullptr,
+                             nullptr, [](void* marks) { delete static_cast<TRowKeyMarks*>(marks); });
+  sqlite3_create_function_v2(handle, kFitsFunction, -1, own | SQLITE_DETERMINISTIC, rowKeys_, FitsValues, nullptr,
+                             nullptr, nullptr);
+  sqlite3_create_function_v2(handle, kFitFunction, kFitArguments, own | SQLITE_DETERMINISTIC, nullptr, FitValue,
+                             nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(handle, kRefitFunction, kRefitArguments, own, &refits_, RefitRow, nullptr, nullptr,
+                             nullptr);
+  sqlite3_create_function_v2(handle, kRowKeyFitFunction, kRowKeyFitArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                             nullptr, FitRowKey, nullptr, nullptr, nullptr);
+  // Each catalogue row this session writes may change a declared length.
+  sqlite3_update_hook(
+      handle,
+      [](void* self, int, const char* schema, const char*, sqlite3_int64) {
+        if (std::strcmp(schema, kCatalogueSchema) == 0) ++static_cast<TLengthChecks*>(self)->ownChanges_;
+      },
+      this);
+}
+
+TLengthChecks::~TLengthChecks() {
+  if (db_.isOpen()) sqlite3_update_hook(SqliteHandle(db_), nullptr, nullptr);
+}
+
+void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& shape, bool writesRows,
+                                  unsigned long long rollbacks, long long catalogueVersion) {
+  if (!writesRows) {
+    lastWritten_.clear();
+    return;
+  }
+  try {
+    const long long others = catalogueVersion;
+    if (ownChanges_ != syncedOwn_ || rollbacks != syncedRollbacks_ || others != syncedOthers_) {
+      // A rollback may have put back triggers of an earlier text under the
+      // same names: none of them is known to be this session's latest.
+      if (rollbacks != syncedRollbacks_) made_.clear();
+      checked_.clear();
+      lastShape_.clear();
+      syncedOwn_ = ownChanges_;
+      syncedRollbacks_ = rollbacks;
+      syncedOthers_ = others;
+    }
+    // A statement run again, or with other values, costs nothing more once
+    // its tables are checked.
+    if (shape == lastShape_) return;
+    lastWritten_ = WrittenTables(std::string(sql), lastChecked_);
+    for (const TWrittenTable& table : lastChecked_)
+      if (checked_.insert(table).second) Sync(table.first, table.second);
+    lastShape_ = shape;
+  } catch (const platform::SqlError& e) {
+    throw platform::SqlError(StandinMessage(e.what()));
+  }
+}
+
+// The user tables a statement inserts into or updates, as SQLite resolves
+// its names: its authorizer names them while the statement is compiled.
+std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std::string& sql,
+                                                                       std::vector<TWrittenTable>& checked) {
+  struct TFound {
+    std::vector<TWrittenTable> written, checked;
+  } found;
+  checked.clear();
+  const auto collect = [](void* data, int action, const char* table, const char*, const char* schema, const char*) {
+    const bool checks = action == SQLITE_INSERT || action == SQLITE_UPDATE;
+    if ((checks || action == SQLITE_DELETE) && table && schema && std::strcmp(schema, "main") != 0 &&
+        std::strcmp(schema, "temp") != 0 && std::strcmp(schema, kCatalogueSchema) != 0) {
+      auto* lists = static_cast<TFound*>(data);
+      TWrittenTable one{QString::fromUtf8(schema), QString::fromUtf8(table)};
+      for (std::vector<TWrittenTable>* list : {&lists->written, checks ? &lists->checked : nullptr})
+        if (list && std::find(list->begin(), list->end(), one) == list->end()) list->push_back(one);
+    }
+    return SQLITE_OK;
+  };
+  // A statement that does not compile fails in its own run, with its message.
+  ProbeCompile(SqliteHandle(db_), sql, collect, &found);
+  checked = std::move(found.checked);
+  return std::move(found.written);
+}
+
+// A CHAR or VARCHAR length counts bytes of the database's code set, an
+// NCHAR length characters. Text is UTF-8 here; as everywhere in the
+// program, a byte count of the code set becomes display columns (a wide
+// character two, as its two bytes in Shift-JIS), which is also what the
+// program cuts values to. NCHAR counts characters as written. A DECIMAL or
+// NUMERIC holds fewer digits before its point than its precision less its
+// scale; digits past its scale are the server's to round, not to refuse.
+void TLengthChecks::Sync(const QString& schema, const QString& table) {
+  TTableChecks checks;
+  const std::optional<QString> key = RowNumberKey(db_, schema, table);
+  QSqlQuery columns = Run(db_,
+                          "SELECT C.COLUMN_NAME, C.DATA_TYPE, C.CHAR_MAX_LENGTH, C.NUMERIC_PRECISION, "
+                          "C.NUMERIC_SCALE, C.NULLABLE = 'NO' FROM " +
+                              Qualified("RDBII_TABLE") + " T JOIN " + Qualified("RDBII_COLUMN") +
+                              " C ON C.TABLE_CODE = T.TABLE_CODE WHERE T.SCHEMA_NAME = ? AND T.TABLE_NAME = ? "
+                              "AND T.TABLE_TYPE <> 'VW' AND C.DATA_TYPE IN ('CH', 'CV', 'CN', 'NV', 'SI', 'IN', "
+                              "'DE', 'NU', 'FL', 'RE', 'DP', 'DT', 'TI', 'TM') ORDER BY C.ORDINAL_POSITION",
+                          {schema, table});
+  while (columns.next()) {
+    const QString column = columns.value(0).toString();
+    const std::optional<std::pair<TCheckKind, long long>> check = CheckOf(
+        columns.value(1).toString().toStdString(), columns.value(2), columns.value(3), columns.value(4));
+    if (!check) continue;
+    const QString value = "NEW." + Quoted(column);
+    const QString head = Literal(column) + ", " + QString::number(check->second) + ", " +
+                         QString::number(static_cast<int>(check->first)) + ", ";
+    const bool keepsValue = columns.value(5).toBool();
+    const QString changed = value + " IS NOT OLD." + Quoted(column);
+    // A key that is SQLite's row number is marked by the check before the
+    // row and looked at by the fit after it (its column is an integer one).
+    const std::optional<int> rowKey =
+        column == key ? std::optional(rowKeys_->Number(schema, table, column)) : std::nullopt;
+    const QString rowKeyRule = rowKey ? QString::number(kRowKeyRule + *rowKey) : QString();
+    checks.Inserted.push_back(head + value + ", " + (rowKey ? rowKeyRule : keepsValue ? "1" : "0"));
+    // A row updated keeps what it held before the check existed.
+    checks.Updated.push_back(head + "CASE WHEN " + changed + " THEN " + value + " END, " +
+                             (keepsValue ? changed : QStringLiteral("0")));
+    checks.Names.push_back(Quoted(column));
+    if (const std::optional<std::pair<long long, bool>> fit =
+            FittedScale(columns.value(1).toString().toStdString(), columns.value(3), columns.value(4))) {
+      const QString arguments = ", " + QString::number(fit->first) + ", " + (fit->second ? "1" : "0");
+      checks.Fitted.push_back(value + arguments);
+      checks.FittedInserted.push_back(rowKey ? value + ", " + QString::number(fit->first) + ", " + rowKeyRule
+                                             : value + arguments);
+      checks.Refits.push_back(Quoted(column) + " = " + kFitFunction + '(' + Quoted(column) + arguments + ')');
+      checks.FittedNames.push_back(Quoted(column));
+    }
+  }
+  columns.finish();
+
+  std::map<QString, QString> wanted;
+  const QString insertName = kInsertTrigger + schema + '.' + table;
+  const QString updateName = kUpdateTrigger + schema + '.' + table;
+  const QString fitInsertName = kFitInsertTrigger + schema + '.' + table;
+  const QString fitUpdateName = kFitUpdateTrigger + schema + '.' + table;
+  const QString target = Quoted(schema) + '.' + Quoted(table);
+  if (!checks.Names.empty()) {
+    wanted[insertName] = "CREATE TEMP TRIGGER " + Quoted(insertName) + " BEFORE INSERT ON " + target + " BEGIN SELECT " +
+                         CheckCalls(table, checks.Inserted) + "; END";
+    wanted[updateName] = "CREATE TEMP TRIGGER " + Quoted(updateName) + " BEFORE UPDATE OF " + checks.Names.join(", ") +
+                         " ON " + target + " BEGIN SELECT " + CheckCalls(table, checks.Updated) + "; END";
+  }
+  if (!checks.Fitted.empty()) {
+    refits_[{schema, table}] = "UPDATE " + target + " SET " + checks.Refits.join(", ") + " WHERE rowid = ?";
+    const QString refit =
+        QString::fromLatin1(kRefitFunction) + '(' + Literal(schema) + ", " + Literal(table) + ", NEW.rowid)";
+    const QString then = " BEGIN SELECT " + refit + "; END";
+    wanted[fitInsertName] = "CREATE TEMP TRIGGER " + Quoted(fitInsertName) + " AFTER INSERT ON " + target + " WHEN " +
+                            MisfitCondition(checks.FittedInserted) + then;
+    wanted[fitUpdateName] = "CREATE TEMP TRIGGER " + Quoted(fitUpdateName) + " AFTER UPDATE OF " +
+                            checks.FittedNames.join(", ") + " ON " + target + " WHEN " + MisfitCondition(checks.Fitted) +
+                            then;
+  } else {
+    refits_.erase({schema, table});
+  }
+
+  // A trigger goes with its table's drop and with the rollback of the
+  // transaction that made it: whether it exists is read; one not known to
+  // be of the wanted text is made anew.
+  for (const QString& name : {insertName, updateName, fitInsertName, fitUpdateName}) {
+    const bool exists =
+        Run(db_, "SELECT 1 FROM temp.sqlite_master WHERE type = 'trigger' AND name = ?", {name}).next();
+    const auto want = wanted.find(name);
+    const auto made = made_.find(name);
+    const bool current = exists && want != wanted.end() && made != made_.end() && made->second == want->second;
+    if (current) continue;
+    if (exists) Run(db_, "DROP TRIGGER IF EXISTS temp." + Quoted(name).toStdString());
+    if (made != made_.end()) made_.erase(made);
+    if (want == wanted.end()) continue;
+    Run(db_, want->second.toStdString());
+    made_[name] = want->second;
+  }
+}
+
+}  // namespace symfoware

@@ -1,0 +1,191 @@
+#include "standin/symfoware/values/rowkeyfit.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "standin/symfoware/reading/correlation.h"
+#include "standin/symfoware/values/lengthcheck.h"
+#include "standin/symfoware/files/sqlite.h"
+
+namespace symfoware {
+
+namespace {
+
+// A value's tokens, [first, last].
+using TKeyValue = std::pair<size_t, size_t>;
+
+bool KeyMarkAt(const std::vector<Token>& t, size_t i, char c) {
+  return i < t.size() && t[i].kind == Token::Punct && t[i].text[0] == c;
+}
+
+std::string KeyNameOf(const Token& t) { return t.kind == Token::Quoted ? t.text : FoldName(t.text); }
+
+// The items of the parenthesized list at `open`, split at its commas; the
+// token after its ")" goes into `after`.
+std::vector<TKeyValue> ListItems(const std::vector<Token>& t, size_t open, size_t& after) {
+  std::vector<TKeyValue> items;
+  int depth = 0;
+  size_t first = open + 1;
+  for (size_t i = open; i < t.size(); ++i) {
+    const bool close = KeyMarkAt(t, i, ')') && depth == 1;
+    if (close || (depth == 1 && KeyMarkAt(t, i, ','))) {
+      if (i > first) items.push_back({first, i - 1});
+      first = i + 1;
+    }
+    depth += KeyMarkAt(t, i, '(') ? 1 : KeyMarkAt(t, i, ')') ? -1 : 0;
+    if (close) {
+      after = i + 1;
+      return items;
+    }
+  }
+  after = t.size();
+  return items;
+}
+
+// What needs no fit: an integer as written, with its sign, or NULL.
+bool FitsAsWritten(const std::vector<Token>& t, const TKeyValue& value) {
+  size_t at = value.first;
+  if (at < value.second && (KeyMarkAt(t, at, '-') || KeyMarkAt(t, at, '+'))) ++at;
+  if (at != value.second) return false;
+  const Token& v = t[at];
+  return IsWordToken(v, {"NULL", "DEFAULT"}) ||
+         (v.kind == Token::Word && std::all_of(v.text.begin(), v.text.end(), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
+// The values an INSERT ... VALUES or an UPDATE may write into a key, each
+// with the column it goes to: a name, or its place when none is named.
+struct TWrittenValues {
+  const TTableReference* table = nullptr;
+  std::vector<std::pair<std::string, TKeyValue>> named;
+  std::vector<std::vector<TKeyValue>> rows;  // of an INSERT naming no columns
+  // The query of an INSERT ... SELECT, and the columns it names (none: all).
+  std::optional<TKeyValue> query;
+  std::vector<std::string> columns;
+};
+
+TWrittenValues InsertedValues(const TStatementReading& reading) {
+  const std::vector<Token>& t = reading.tokens;
+  TWrittenValues written;
+  if (reading.tables.empty() || reading.tables.front().token == 0 ||
+      !IsWordToken(t[reading.tables.front().token - 1], {"INTO"}))
+    return written;
+  const TTableReference& table = reading.tables.front();
+  size_t at = table.token + (table.name.schema.empty() ? 1 : 3);
+  std::vector<std::string> columns;
+  if (KeyMarkAt(t, at, '('))
+    for (const TKeyValue& column : ListItems(t, at, at)) columns.push_back(KeyNameOf(t[column.first]));
+  if (at < t.size() && IsWordToken(t[at], {"SELECT", "WITH"})) {
+    written.table = &table;
+    written.query = TKeyValue{at, KeyMarkAt(t, t.size() - 1, ';') ? t.size() - 2 : t.size() - 1};
+    written.columns = std::move(columns);
+    return written;
+  }
+  if (at >= t.size() || !IsWordToken(t[at], {"VALUES"})) return written;
+  written.table = &table;
+  for (++at; KeyMarkAt(t, at, '(');) {
+    const std::vector<TKeyValue> row = ListItems(t, at, at);
+    if (columns.empty()) written.rows.push_back(row);
+    for (size_t i = 0; i < row.size() && i < columns.size(); ++i) written.named.push_back({columns[i], row[i]});
+    if (!KeyMarkAt(t, at, ',')) break;
+    ++at;
+  }
+  return written;
+}
+
+TWrittenValues UpdatedValues(const TStatementReading& reading) {
+  const std::vector<Token>& t = reading.tokens;
+  TWrittenValues written;
+  const std::optional<size_t> target = WrittenTableToken(reading);
+  if (reading.kind != TStatementKind::Update || !target) return written;
+  const auto table = std::find_if(reading.tables.begin(), reading.tables.end(),
+                                  [&](const TTableReference& ref) { return ref.token == *target; });
+  if (table == reading.tables.end()) return written;
+  written.table = &*table;
+  size_t at = table->token;
+  while (at < t.size() && !IsWordToken(t[at], {"SET"})) ++at;
+  // "<column> = <value>" items up to the WHERE, outside parentheses.
+  int depth = 0;
+  size_t first = at + 1;
+  for (size_t i = first; i <= t.size(); ++i) {
+    const bool end = i == t.size() || (depth == 0 && (KeyMarkAt(t, i, ';') || IsWordToken(t[i], {"WHERE", "FROM"})));
+    if (end || (depth == 0 && KeyMarkAt(t, i, ','))) {
+      if (i > first + 2 && t[first].kind != Token::Punct && KeyMarkAt(t, first + 1, '='))
+        written.named.push_back({KeyNameOf(t[first]), {first + 2, i - 1}});
+      first = i + 1;
+    }
+    if (end) break;
+    depth += KeyMarkAt(t, i, '(') ? 1 : KeyMarkAt(t, i, ')') ? -1 : 0;
+  }
+  return written;
+}
+
+// The table's number of columns.
+const char kColumnCountSql[] = "SELECT count(*) FROM main.pragma_table_info(?1, ?2)";
+// The name the rows of a query written into a key are read under, and
+// that of each of its columns, numbered.
+const char kKeyedRows[] = "STANDIN_KEYED";
+const char kKeyedColumn[] = "STANDIN_C";
+
+// The query's rows read again with the key's column fitted:
+// WITH <rows>(<columns>) AS (<query>) SELECT <columns, the key's fitted> FROM <rows>.
+void FitQueryKey(sqlite3* db, const std::vector<Token>& t, const TWrittenValues& written, const std::string& schema,
+                 const std::pair<int, std::string>& key, const std::string& named, std::vector<TSplice>& splices) {
+  size_t count = written.columns.size();
+  size_t keyAt = static_cast<size_t>(key.first);
+  if (count == 0) {
+    SqliteStatement columns(db, kColumnCountSql);
+    if (!columns.Ok()) return;
+    columns.Bind(1, written.table->name.name);
+    columns.Bind(2, schema);
+    if (columns.Step() != SQLITE_ROW) return;
+    count = static_cast<size_t>(columns.Int(0));
+  } else {
+    keyAt = static_cast<size_t>(std::find(written.columns.begin(), written.columns.end(), key.second) -
+                                written.columns.begin());
+  }
+  if (keyAt >= count) return;
+  std::string declared, selected;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string column = kKeyedColumn + std::to_string(i + 1);
+    declared += (i ? ", " : "") + column;
+    selected += (i ? ", " : "") + (i == keyAt ? std::string(kRowKeyFitFunction) + '(' + column + named : column);
+  }
+  splices.push_back({t[written.query->first].begin, t[written.query->first].begin,
+                     "WITH " + std::string(kKeyedRows) + " (" + declared + ") AS ("});
+  splices.push_back({t[written.query->second].end, t[written.query->second].end,
+                     ") SELECT " + selected + " FROM " + kKeyedRows});
+}
+
+}  // namespace
+
+void AddRowKeyFits(sqlite3* db, const TStatementNames& names, const TStatementReading& reading,
+                   std::vector<TSplice>& splices) {
+  if (reading.kind != TStatementKind::Insert && reading.kind != TStatementKind::Update) return;
+  const std::vector<Token>& t = reading.tokens;
+  const TWrittenValues written = reading.kind == TStatementKind::Insert ? InsertedValues(reading) : UpdatedValues(reading);
+  if (!written.table) return;
+  // Only a value that may be no integer needs the key looked up.
+  bool plain = std::all_of(written.named.begin(), written.named.end(),
+                           [&](const auto& named) { return FitsAsWritten(t, named.second); });
+  for (const std::vector<TKeyValue>& row : written.rows)
+    plain = plain && std::all_of(row.begin(), row.end(), [&](const TKeyValue& v) { return FitsAsWritten(t, v); });
+  if (plain && !written.query) return;
+  const TQualifiedName& name = written.table->name;
+  const std::string& schema = name.schema.empty() ? names.Home(reading) : name.schema;
+  const std::optional<std::pair<int, std::string>>& key = names.RowNumberKey(schema, name.name);
+  if (!key) return;
+  const std::string named = ", " + TextLiteral(name.name) + ", " + TextLiteral(key->second) + ')';
+  if (written.query) return FitQueryKey(db, t, written, schema, *key, named, splices);
+  const auto fit = [&](const TKeyValue& value) {
+    if (FitsAsWritten(t, value)) return;
+    splices.push_back({t[value.first].begin, t[value.first].begin, std::string(kRowKeyFitFunction) + '('});
+    splices.push_back({t[value.second].end, t[value.second].end, named});
+  };
+  for (const auto& [column, value] : written.named)
+    if (column == key->second) fit(value);
+  for (const std::vector<TKeyValue>& row : written.rows)
+    if (static_cast<size_t>(key->first) < row.size()) fit(row[static_cast<size_t>(key->first)]);
+}
+
+}  // namespace symfoware
