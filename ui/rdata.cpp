@@ -323,8 +323,12 @@ void TResultData::ApplyPending() {
   // A typed text the field refuses is shown and left out; the other
   // changes are still written.
   if (frame_ != nullptr) frame_->VisibleGrid().StoreEditText();
+  if (HasPending()) ApplyWithProgress();
+}
+
+bool TResultData::HasPending() const {
   const bool editing = cdsData.State() != TDataSetState::dsBrowse && cdsData.Modified();
-  if (editing || cdsData.ChangeCount() > 0) ApplyWithProgress();
+  return editing || cdsData.ChangeCount() > 0;
 }
 
 void TResultData::SetEditing(bool on) {
@@ -697,8 +701,7 @@ TfraData::TObjectCountBack::~TObjectCountBack() {
 bool TResultData::WritePendingForOutput() {
   if (!cdsData.Active() || !cdsData.CanModify()) return true;
   if (frame_ != nullptr && !frame_->VisibleGrid().StoreEditText()) return false;
-  const bool editing = cdsData.State() != TDataSetState::dsBrowse && cdsData.Modified();
-  if (!editing && cdsData.ChangeCount() == 0) return true;
+  if (!HasPending()) return true;
   int refused = 0;
   return ApplyWithProgress(&refused) && refused == 0;
 }

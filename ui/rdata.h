@@ -98,6 +98,8 @@ class TResultData {
   void RestoreParameterValues(const std::vector<TovParameter>& values);
   // Writes the edit in the grid and the cached changes, if there are any.
   void ApplyPending();
+  // A record in edit with a changed field, or cached changes.
+  bool HasPending() const;
 
   TDataOwner& owner_;
   TfraData* frame_ = nullptr;
