@@ -1,7 +1,5 @@
 #include "app/zarurmemo.h"
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QString>
 #include <QTreeWidgetItem>
 
@@ -57,7 +55,6 @@ const char kColumnHeader[] = "列名";
 const char kDataTypeHeader[] = "データ型";
 const char kKeywordType[] = "KEYWORD";
 const char kAllColumns[] = "*";
-const QChar kEnter = QChar(u'\r');
 
 using TBindings = std::vector<std::pair<std::string, std::string>>;
 
@@ -199,9 +196,9 @@ void BuildCodeAssistList(TovMemo& editor, QWidget& form, TovSQLQuery& query, con
   for (const TCandidate& item : candidates.Items) popup->AddCandidate(item.Name, item.Type, item.Image);
   if (list.Prefix) popup->SetPrefix(*list.Prefix);
   popup->FilterItems();
+  // A unique candidate goes in at once, even when the word is already it.
   if (popup->Candidates().Matches().size() == 1) {
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, kEnter);
-    QApplication::sendEvent(popup, &enter);
+    popup->AcceptSelected();
     return;
   }
   popup->show();

@@ -125,8 +125,7 @@ void TovCodeAssist::TypeIntoPrefix(const QString& text, QEvent* event) {
   }
 }
 
-// The whole typed prefix gives way to the candidate, wherever its caret is.
-void TovCodeAssist::Accept(QKeyEvent* event) {
+void TovCodeAssist::AcceptSelected() {
   const QList<QTreeWidgetItem*> selected = selectedItems();
   if (!selected.isEmpty()) {
     const QString prefix = FPrefix->text();
@@ -135,7 +134,13 @@ void TovCodeAssist::Accept(QKeyEvent* event) {
                              static_cast<int>(prefix.mid(caret).toUtf8().size()), selected.first()->text(0).toStdString());
   }
   FMemo.CloseCodeAssist();
-  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) ToMemo(event);
+}
+
+// A name typed in full, in any case, leaves nothing to complete: the user
+// who presses Enter then wants the next line.
+bool TovCodeAssist::CompletesPrefix() const {
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  return !selected.isEmpty() && selected.first()->text(0).compare(FPrefix->text(), Qt::CaseInsensitive) != 0;
 }
 
 bool TovCodeAssist::event(QEvent* event) {
@@ -192,8 +197,18 @@ void TovCodeAssist::keyPressEvent(QKeyEvent* event) {
       }
       return;
     case Qt::Key_Tab:
+      AcceptSelected();
+      ToMemo(event);
+      return;
     case Qt::Key_Return:
-    case Qt::Key_Enter: Accept(event); return;
+    case Qt::Key_Enter:
+      if (CompletesPrefix()) {
+        AcceptSelected();
+      } else {
+        FMemo.CloseCodeAssist();
+        ToMemo(event);
+      }
+      return;
     default: {
       if (ctrl && (key == Qt::Key_V || key == Qt::Key_X)) {
         ToMemo(event);
@@ -202,7 +217,8 @@ void TovCodeAssist::keyPressEvent(QKeyEvent* event) {
       const QString text = event->text();
       if (key == Qt::Key_Space && ctrl) return;
       if (text.size() == 1 && kAcceptingChars.contains(text)) {
-        Accept(event);
+        AcceptSelected();
+        ToMemo(event);
         return;
       }
       if (!text.isEmpty() && text.at(0).isPrint() && !ctrl) {
@@ -240,6 +256,5 @@ void TovCodeAssist::resizeEvent(QResizeEvent* event) {
 
 void TovCodeAssist::mouseDoubleClickEvent(QMouseEvent* event) {
   QTreeWidget::mouseDoubleClickEvent(event);
-  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  Accept(&enter);
+  AcceptSelected();
 }

@@ -145,6 +145,9 @@ class TovCodeAssist : public QTreeWidget {
   std::string Prefix() const;
   const TCodeAssistCandidates& Candidates() const { return FCandidates; }
   void FilterItems();
+  // The selected candidate in place of the whole typed prefix, wherever its
+  // caret is; then the popup closes.
+  void AcceptSelected();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -162,7 +165,9 @@ class TovCodeAssist : public QTreeWidget {
   void ToMemo(QKeyEvent* event);
   // Types into the prefix, filters again and types into the memo.
   void TypeIntoPrefix(const QString& text, QEvent* event);
-  void Accept(QKeyEvent* event);
+  // Whether a candidate is selected that is more than the prefix typed:
+  // only then is Enter the popup's and not a line break of the memo.
+  bool CompletesPrefix() const;
 
   TovMemo& FMemo;
   QLineEdit* FPrefix;

@@ -26,6 +26,7 @@
 #include "platform/memory.h"
 #include "platform/qstr.h"
 #include "platform/textfile.h"
+#include "sqlwork/core/fexecscrcore.h"
 #include "sqlwork/core/fsqllogcore.h"
 #include "sqlwork/fsqllog.h"
 #include "sqlwork/ovconncombo.h"
@@ -260,8 +261,11 @@ void TfrmSQL::actExecExecute(QObject* sender) {
     for (size_t at = before.find(kLineBreak); at != std::string::npos; at = before.find(kLineBreak, at + 2))
       ++runFirstRow_;
   }
+  std::vector<std::string> breaks;
+  if (!fileBreaks_.empty() && txtSQL->Text() == fileText_)
+    breaks.assign(fileBreaks_.begin() + std::min<ptrdiff_t>(runFirstRow_, std::ssize(fileBreaks_)), fileBreaks_.end());
   Runner.Run(ExecutedLines(EditorLines(), selected, AppOption.UsePartial), txtSeparater->text().toStdString(),
-             btnExplan->isChecked() ? static_cast<TPlanFramePort*>(this) : nullptr, runFirstRow_);
+             btnExplan->isChecked() ? static_cast<TPlanFramePort*>(this) : nullptr, runFirstRow_, breaks);
   // A script's lines and each statement's working state are freed now;
   // what is shown stays.
   platform::ReturnFreeMemory();
@@ -475,6 +479,7 @@ void TfrmSQL::actLogExecute() {
 void TfrmSQL::LoadFiles(std::vector<std::string> fileNames) {
   std::sort(fileNames.begin(), fileNames.end());
   std::vector<std::string> lines;
+  std::vector<std::string> breaks;
   TProgressPace pace;
   bool shown = false;
   const auto progress = [&](int64_t done, int64_t total) {
@@ -493,7 +498,11 @@ void TfrmSQL::LoadFiles(std::vector<std::string> fileNames) {
       const std::optional<std::string> text = platform::ReadTextFile(name, progress, platform::CtrlZ::EndsText);
       if (!text) break;
       for (std::string& line : StatementLines(*text)) lines.push_back(std::move(line));
+      for (const TScriptLine& line : ScriptFileLines(*text)) breaks.emplace_back(line.End);
+      breaks.resize(lines.size());
       txtSQL->Lines().Assign(lines);
+      fileText_ = txtSQL->Text();
+      fileBreaks_ = breaks;
       txtSQL->GetUndoObj().Clear();
       txtSQL->SetRow(0);
       txtSQL->SetCol(0);

@@ -202,6 +202,7 @@ void TfraData::btnExcelClick() {
     MsgBox(refusal, MB_ICONWARNING);
     return;
   }
+  if (!result_->WritePendingForOutput()) return;
   if (!cdsData.Active() || AppOption.ExcelRefresh) {
     const QPointer<TfraData> self(this);
     owner_.RenewResult();

@@ -323,8 +323,12 @@ void TResultData::ApplyPending() {
   // A typed text the field refuses is shown and left out; the other
   // changes are still written.
   if (frame_ != nullptr) frame_->VisibleGrid().StoreEditText();
+  if (HasPending()) ApplyWithProgress();
+}
+
+bool TResultData::HasPending() const {
   const bool editing = cdsData.State() != TDataSetState::dsBrowse && cdsData.Modified();
-  if (editing || cdsData.ChangeCount() > 0) ApplyWithProgress();
+  return editing || cdsData.ChangeCount() > 0;
 }
 
 void TResultData::SetEditing(bool on) {
@@ -694,7 +698,15 @@ TfraData::TObjectCountBack::~TObjectCountBack() {
   if (TovMainWindow* main = ControlOptionsWindow()) main->ShowObjectCount();
 }
 
-bool TResultData::ApplyWithProgress() {
+bool TResultData::WritePendingForOutput() {
+  if (!cdsData.Active() || !cdsData.CanModify()) return true;
+  if (frame_ != nullptr && !frame_->VisibleGrid().StoreEditText()) return false;
+  if (!HasPending()) return true;
+  int refused = 0;
+  return ApplyWithProgress(&refused) && refused == 0;
+}
+
+bool TResultData::ApplyWithProgress(int* refused) {
   TSqlWaitCursor wait;
   TProgressPace pace;
   bool stopped = false;
@@ -705,7 +717,8 @@ bool TResultData::ApplyWithProgress() {
     return !stopped;
   };
   try {
-    cdsData.ApplyUpdates(0);
+    const int failures = cdsData.ApplyUpdates(0);
+    if (refused != nullptr) *refused = failures;
   } catch (...) {
     cdsData.OnApplyProgress = nullptr;
     throw;
@@ -724,7 +737,7 @@ std::function<void(int)> TfraData::ProgressTo(int count) {
 void TfraData::btnCopyClick() {
   if (!cdsData.Active()) return;
   const std::optional<TPasteAnswer> answer = AskPaste(AppOption.PasteTitle < kPasteTitleNone);
-  if (!answer) return;
+  if (!answer || !result_->WritePendingForOutput()) return;
   TSqlWaitCursor wait;
   std::vector<std::string> titles;
   if (answer->Title) titles = ResultTitles(ResultFields(cdsData, FieldComments()), AppOption.PasteTitle);

@@ -82,8 +82,15 @@ class TResultData {
   // PrepareSQL and OpenData keeping the parameter values the owner gave.
   void Reopen();
   // Writes the pending changes, the progress in the status bar; false when
-  // Esc stopped it, the rest staying pending.
-  bool ApplyWithProgress();
+  // Esc stopped it, the rest staying pending. `refused`, when given, takes
+  // the number of changes the server refused.
+  bool ApplyWithProgress(int* refused = nullptr);
+  // Writes the edit in the grid and the cached changes before an output, so
+  // that the output shows the table's data and no value it was never given;
+  // false, and nothing is to be output, when the grid keeps a typed text the
+  // field refuses, when the server refuses a change (shown and discarded as
+  // every refusal is) or when Esc stopped the writing.
+  bool WritePendingForOutput();
   TovSQLResolver* Resolver() { return resolver_ ? &*resolver_ : nullptr; }
 
  private:
@@ -91,6 +98,8 @@ class TResultData {
   void RestoreParameterValues(const std::vector<TovParameter>& values);
   // Writes the edit in the grid and the cached changes, if there are any.
   void ApplyPending();
+  // A record in edit with a changed field, or cached changes.
+  bool HasPending() const;
 
   TDataOwner& owner_;
   TfraData* frame_ = nullptr;

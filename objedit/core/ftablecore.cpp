@@ -18,6 +18,8 @@ const TEditorKind kTableEditorKind{kTableKind, "TABLE - ", true, "TABLE", "DROP 
 namespace {
 
 constexpr int kNameFieldWidth = 31;
+// Blanks kept after a name that fills the field or runs past it.
+constexpr int kMinNameGap = 1;
 // The level at which a reduced catalogue writes no ON line.
 constexpr int kReducibleLevel = 10;
 constexpr const char* kIndent = "    ";
@@ -243,8 +245,9 @@ std::string ForeignKeyLine(const TForeignKey& key, const std::string& tableSchem
 
 std::string PaddedColumnName(const std::string& name) {
   const std::string quoted = QuoteIdent(name);
-  const int width = DisplayWidth(quoted);
-  return quoted + std::string(width < kNameFieldWidth ? static_cast<size_t>(kNameFieldWidth - width) : 0, ' ');
+  // A long name glued to its type would read as one word: the server refuses it.
+  const int gap = std::max(kNameFieldWidth - DisplayWidth(quoted), kMinNameGap);
+  return quoted + std::string(static_cast<size_t>(gap), ' ');
 }
 
 void BuildTableCreateDDL(const TTableDefinition& table, const TTableDdlContext& context,

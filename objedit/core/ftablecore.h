@@ -139,7 +139,8 @@ struct TTableDdlContext {
   bool RunsAlone = false;      // a script run on its own (TScriptArgs)
 };
 
-// The quoted column name padded to 31 display columns (a longer one as it is).
+// The quoted column name padded to 31 display columns; a name as long or
+// longer keeps one blank, so that it stays apart from the type after it.
 std::string PaddedColumnName(const std::string& name);
 // Appends the CREATE statement, its separator and the storage statements.
 // A script that runs alone leaves the ON line out when storage statements

@@ -46,6 +46,11 @@ std::vector<std::string> ExecutedLines(std::vector<std::string> editorLines, con
   return lines;
 }
 
+std::string LineBreakAfter(const std::vector<std::string>& lineBreaks, int line) {
+  const auto at = static_cast<size_t>(line);
+  return at < lineBreaks.size() && !lineBreaks[at].empty() ? lineBreaks[at] : kSqlLineBreak;
+}
+
 bool ExecEnabled(const std::string& editorText) { return !editorText.empty() && editorText != kSqlLineBreak; }
 
 std::string ResultPageCaption(int resultNumber) {
@@ -100,7 +105,7 @@ bool SyncParamRows(TParamGrid& grid, const std::vector<std::string>& names) {
 }
 
 void TSQLRunner::Run(std::vector<std::string> executedLines, const std::string& separatorEdit,
-                     TPlanFramePort* plan, int firstRow) {
+                     TPlanFramePort* plan, int firstRow, const std::vector<std::string>& lineBreaks) {
   port_.DiscardResults();
   StatementIndex = 0;
   ResultCount = 0;
@@ -114,10 +119,17 @@ void TSQLRunner::Run(std::vector<std::string> executedLines, const std::string& 
   state.ExecutedLines = std::move(executedLines);
   const int count = static_cast<int>(state.ExecutedLines.size());
   TStatementSplitter splitter(AppOption.Separator);
+  // The line before ended inside a literal or a quoted name: the line goes
+  // on it, after the break the text has there.
+  bool quoted = false;
   for (int j = 0; j < count; ++j) {
     const std::string& line = state.ExecutedLines[static_cast<size_t>(j)];
     if (!splitter.EndsStatement(line)) {
-      state.StatementLines.push_back(line);
+      if (quoted && !state.StatementLines.empty())
+        state.StatementLines.back() += LineBreakAfter(lineBreaks, j - 1) + line;
+      else
+        state.StatementLines.push_back(line);
+      quoted = splitter.UnclosedQuoteLine() >= 0;
       continue;
     }
     state.CurrentLine = j;

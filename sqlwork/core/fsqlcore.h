@@ -33,6 +33,8 @@ std::string UnclosedQuoteMessage(int row, bool name);
 // are on and something is selected, else the editor's lines.
 std::vector<std::string> ExecutedLines(std::vector<std::string> editorLines, const std::string& selectedText,
                                        bool usePartial);
+// The line break after `line` of `lineBreaks`, CR LF where none is known.
+std::string LineBreakAfter(const std::vector<std::string>& lineBreaks, int line);
 // "実行(&E)" is enabled unless the text is empty or one line break.
 bool ExecEnabled(const std::string& editorText);
 // The caption of the page of the k-th SELECT result of a run (1-based).
@@ -126,8 +128,11 @@ class TSQLRunner {
   // (plan mode) shows the plan of their first statement. `separatorEdit`,
   // when not empty, becomes the `Separator` option first. `firstRow` is the
   // editor row of the first line, for the messages that name a line.
+  // `lineBreaks` holds the line break after each executed line as the file
+  // the lines came from has it: a literal or quoted name running over lines
+  // keeps those, as the script runner sends them; CR LF without them.
   void Run(std::vector<std::string> executedLines, const std::string& separatorEdit,
-           TPlanFramePort* plan = nullptr, int firstRow = 0);
+           TPlanFramePort* plan = nullptr, int firstRow = 0, const std::vector<std::string>& lineBreaks = {});
   // Plan mode: the first statement's plan in the frame.
   void RunPlan(TPlanFramePort& plan, const std::vector<std::string>& executedLines);
   // Runs the collected statement; true stops the run.

@@ -2,6 +2,7 @@
 // window bound to a connection window on the stand-in sample.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QTest>
 
@@ -145,6 +146,7 @@ TEST_F(CodeAssistTest, ListsWhatTheWordBeforeTheCaretNames) {
       {"SALES.CUSTOMER.CUST_N", -1, 10, {}, {}, "SALES.CUSTOMER.CUST_NAME"},
       {"SALES.ORDERS_CU", -1, 10, {}, {}, "SALES.ORDERS_CUST"},
       {"STO", -1, 10, {}, {}, "STOCK"},
+      {"SALES.ORDERS_CUST", -1, 10, {}, {}, "SALES.ORDERS_CUST"},
       // Nothing: dots only, too many parts, unknown names, an empty result.
       {"...", -1, 10, {}, {}, "..."},
       {"A.B.C.D", -1, 10, {}, {}, "A.B.C.D"},
@@ -202,6 +204,46 @@ TEST_F(CodeAssistTest, AWindowWithoutAConnectionWindowListsNothing) {
   MemoMoveCaretToOffset(*editor, 0, 6);
   QTest::keyClick(editor, Qt::Key_F6);
   EXPECT_EQ(editor->CodeAssist(), nullptr);
+}
+
+// Typed as a user types, each key to the widget with the keyboard focus:
+// the "." opens the list, Enter completes a name not yet typed in full and
+// is a line break after one that is, so the ";" typed next ends the line.
+TEST_F(CodeAssistTest, EnterAfterANameTypedInFullIsALineBreak) {
+  struct Case {
+    const char* typed;  // after "SELECT * FROM SALES."
+    std::string after;  // the editor's text after Enter and ";"
+  };
+  const Case cases[] = {
+      {"ORDERS", "SELECT * FROM SALES.ORDERS\r\n;"},
+      {"orders", "SELECT * FROM SALES.orders\r\n;"},
+      {"CUSTOMER", "SELECT * FROM SALES.CUSTOMER\r\n;"},
+      {"ZZ", "SELECT * FROM SALES.ZZ\r\n;"},
+      {"ORD", "SELECT * FROM SALES.ORDERS;"},
+      {"customer_o", "SELECT * FROM SALES.CUSTOMER_ORDERS;"},
+  };
+  const auto type = [](const QString& text) {
+    for (const QChar c : text) {
+      QWidget* focused = QApplication::focusWidget();
+      ASSERT_NE(focused, nullptr);
+      QTest::keyClick(focused, c.toLatin1());
+    }
+  };
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    memo->CloseCodeAssist();
+    memo->Lines().SetTextStr("");
+    memo->setFocus();
+    type("SELECT * FROM SALES.");
+    ASSERT_NE(memo->CodeAssist(), nullptr) << "the dot opens the list";
+    type(c.typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(memo->CodeAssist(), nullptr);
+    type(";");
+    EXPECT_EQ(memo->Lines().GetTextStr(), c.after);
+  }
 }
 
 // The message the sample gives for the statement.

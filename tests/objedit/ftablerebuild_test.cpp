@@ -436,5 +436,62 @@ TEST_F(TableRebuildTest, ALowerCaseTableOpensFromTheListAndIsRebuilt) {
   EXPECT_EQ(Column(*window, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME LIKE 'tx_%'"), Lines{});
 }
 
+// Column names as long as the CREATE text's name field and longer, the key
+// among them: every rebuild compiles, each name apart from its type, and
+// keeps the rows and the key.
+TEST_F(TableRebuildTest, ColumnNamesPastTheNameFieldAreRebuiltWithTheirRows) {
+  const std::string key = "CONTACT_GROUP_IDENTIFIER_NUMBER";          // 31
+  const std::string owner = "CONTACT_GROUP_IDENTIFIER_NUMBERS";       // 32
+  const std::string longest = "CONTACT_GROUP_IDENTIFIER_NUMBER_OWN";  // 35
+  const std::string note = "CONTACT_GROUP_NOTE";
+  TfrmObject* window = Logon();
+  for (const std::string& sql :
+       Lines{"CREATE TABLE S1.T (" + key + " DECIMAL(19,0) NOT NULL, " + owner + " DECIMAL(19,0), " + longest +
+                 " CHAR(4), " + note + " INTEGER, PRIMARY KEY(" + key + ")) ON DBSPACE1",
+             "INSERT INTO S1.T VALUES (1, 10, 'a', 5)", "INSERT INTO S1.T VALUES (2, NULL, 'b', NULL)"})
+    window->ExecSQL(sql);
+  const std::string rows = "SELECT " + key + " || '|' || IFNULL(" + owner + ", '-') || '|' || " + longest +
+                           " FROM S1.T ORDER BY 1";
+  const Lines before = Column(*window, rows);
+  ASSERT_EQ(before.size(), 2u);
+  const std::string keyColumns = "SELECT TRIM(C.COLUMN_NAME) FROM RDBII_SYSTEM.RDBII_CONSTRAINT K, "
+                                 "RDBII_SYSTEM.RDBII_COLUMN_USAGE U, RDBII_SYSTEM.RDBII_COLUMN C WHERE "
+                                 "K.CONSTRAINT_TYPE = 'PK' AND U.OBJECT_CODE = K.CONSTRAINT_CODE AND C.TABLE_CODE = "
+                                 "K.TABLE_CODE AND C.COLUMN_CODE = U.COLUMN_CODE";
+  struct Case {
+    const char* what;
+    std::function<void(TfrmTable&)> change;
+  };
+  const std::vector<Case> cases{
+      {"the last column moved up", [](TfrmTable& e) {
+         e.grdColumn->FocusCell(kColName, 4);
+         e.actColUp->trigger();
+       }},
+      {"a long column renamed", [&](TfrmTable& e) { e.grdColumn->SetEditText(kColName, RowOf(e, note), note + "S"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TfrmTable* editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    c.change(*editor);
+    ASSERT_TRUE(editor->NeedsRebuild());
+    env.Dialogs().messages.clear();
+    const Lines previewed = Compile(*editor);
+    for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+      if (!e.Error.empty()) ADD_FAILURE() << e.Statement << " -> " << e.Error;
+    EXPECT_EQ(Boxes(), Lines{});
+    for (const std::string& name : {key, owner, longest})
+      EXPECT_NE(std::find_if(previewed.begin(), previewed.end(),
+                             [&](const std::string& line) { return line.starts_with("    " + name + " "); }),
+                previewed.end())
+          << name << "\n" << ::testing::PrintToString(previewed);
+    EXPECT_EQ(Column(*window, rows), before);
+    EXPECT_EQ(Column(*window, keyColumns), Lines{key});
+    EXPECT_FALSE(editor->Changed);
+    editor->Discard();
+    symfoware::ClearStatementJournal();
+  }
+}
+
 }  // namespace
 }  // namespace testing_objedit

@@ -504,5 +504,44 @@ TEST_F(SchemaExportTest, KeyCyclesQuotedNamesAndKeyOrdersRunBackEqual) {
   ExpectSame(Rows(*window), Rows(*fresh));
 }
 
+// Column names as long as the name field of the CREATE text and longer, in
+// keys, a foreign key and an index: each is written apart from its type,
+// and every table, row and key runs back.
+TEST_F(SchemaExportTest, ColumnNamesPastTheNameFieldRunBackEqual) {
+  struct Case {
+    size_t length;
+    const char* type;
+  };
+  const Case cases[] = {{30, "CHAR(10)"}, {31, "DECIMAL(19,0)"}, {32, "DECIMAL(19,0)"}, {40, "INTEGER"}};
+  const auto name = [](size_t length) {
+    const std::string stem = "CONTACTGROUP_ID";
+    return stem + std::string(length - stem.size(), 'X');
+  };
+  std::string columns;
+  for (const Case& c : cases) columns += name(c.length) + " " + c.type + (c.length == 31 ? " NOT NULL, " : ", ");
+  const std::string key = name(31), other = name(32), last = name(40);
+  TfrmObject* window = Prepared("ORVTEST");
+  Make(*window,
+       {{"a group table keyed by a 31-character column, a member table keyed by 32 and referencing it, an index "
+         "on a 40-character column, rows",
+         {"CREATE TABLE S1.CONTACTGROUP (" + columns + "PRIMARY KEY(" + key + ")) ON DBSPACE1",
+          "CREATE TABLE S1.CONTACT (" + other + " DECIMAL(19,0) NOT NULL, " + key + " DECIMAL(19,0), PRIMARY KEY(" +
+              other + "), FOREIGN KEY (" + key + ") REFERENCES S1.CONTACTGROUP(" + key + ")) ON DBSPACE1",
+          "CREATE INDEX S1.CONTACTGROUP.IX_LONG KEY(" + last + ") ON DBSPACE1",
+          "INSERT INTO S1.CONTACTGROUP VALUES ('g', 1, 2, 3)", "INSERT INTO S1.CONTACTGROUP VALUES (NULL, 7, NULL, 4)",
+          "INSERT INTO S1.CONTACT VALUES (10, 1)", "INSERT INTO S1.CONTACT VALUES (11, 7)"}}});
+  const std::string script = Export(*window);
+  for (const Case& c : cases) {
+    const std::regex apart("\n    " + name(c.length) + " +" + std::regex_replace(c.type, std::regex("[()]"), "\\$&"));
+    EXPECT_TRUE(std::regex_search(script, apart)) << c.length << "\n" << script;
+  }
+  odbc.CreateStandin("ADMIN", "secret", "ORVTEST2");
+  TfrmObject* fresh = Prepared("ORVTEST2");
+  EXPECT_EQ(RunBack(*fresh, script), Lines{}) << script;
+  ExpectSame(Catalogue(*window), Catalogue(*fresh));
+  ExpectSame(Rows(*window), Rows(*fresh));
+  EXPECT_EQ(Rows(*fresh).size(), 4u);
+}
+
 }  // namespace
 }  // namespace testing_objedit

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QTreeView>
 
 #include <utime.h>
@@ -129,6 +130,60 @@ TEST_F(ScriptWindow, AByteOrderMarkIsNoTextAndALiteralKeepsItsLineEnds) {
   EXPECT_EQ(Journal(), (Lines{"INSERT INTO S.U\r\nVALUES ('a\nb\r\nc')", "DELETE FROM S.U\r\nWHERE C = 'x\ny'"}));
   EXPECT_EQ(connection->OpenSQL("SELECT C FROM S.U").AsString(size_t{0}), "a\nb\r\nc");
   EXPECT_TRUE(Entries(*form).empty()) << "the file ran cleanly";
+}
+
+// One script tried in the SQL window and then run by the script runner,
+// each started by a click on its run button: the literal running over the
+// file's lines is stored alike by both, its line breaks as the file has
+// them.
+TEST_F(ScriptWindow, TheSQLWindowAndTheRunnerStoreAFilesLiteralAlike) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"LF", "INSERT INTO S.U\nVALUES ('a\nb\nc')\n", "a\nb\nc"},
+      {"CR LF", "INSERT INTO S.U\r\nVALUES ('a\r\nb')\r\n;\r\n", "a\r\nb"},
+      {"CR, mixed and a byte-order mark", "\xEF\xBB\xBFINSERT INTO S.U VALUES ('a\nb\r\nc\rd')", "a\nb\r\nc\rd"},
+      {"a comment before it and blanks inside it",
+       "-- notes\nINSERT INTO S.U (\"C\") VALUES (' a \n b ') -- done\n", " a \n b "},
+  };
+  TfrmObject* connection = Logon();
+  for (const char* sql : {"CREATE SCHEMA S", "CREATE TABLE S.U (C VARCHAR(40))", "COMMIT"}) connection->ExecSQL(sql);
+  const auto stored = [&] {
+    const std::string value = connection->OpenSQL("SELECT C FROM S.U").AsString(size_t{0});
+    connection->ExecSQL("DELETE FROM S.U");
+    return value;
+  };
+  main->actMain->Action("actViewSQL")->trigger();
+  ASSERT_EQ(Windows().size(), 1u);
+  TfrmSQL& window = *Windows().front();
+  TfrmExecScript* runner = OpenRunner();
+  ASSERT_NE(runner, nullptr);
+  int file = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Script("literal" + std::to_string(++file) + ".sql", c.file);
+    env.Dialogs().QueueFiles({path});
+    window.actOpen->trigger();
+    QTest::mouseClick(window.tolCmd->widgetForAction(window.actExec), Qt::LeftButton);
+    const std::string fromWindow = stored();
+    runner->WMDropFiles({path});
+    env.Dialogs().QueueMessage(IDYES, {true, false});
+    env.Dialogs().QueueMessage(IDOK);
+    QTest::mouseClick(runner->tolCmd->widgetForAction(runner->actExec), Qt::LeftButton);
+    EXPECT_EQ(stored(), c.stored);
+    EXPECT_EQ(fromWindow, c.stored);
+  }
+  // Typed or changed, the text is the editor's: its lines end with CR LF.
+  env.Dialogs().QueueFiles({Script("typed.sql", "INSERT INTO S.U\nVALUES ('a\nb')\n")});
+  window.actOpen->trigger();
+  window.txtSQL->setFocus();
+  QTest::keyClick(window.txtSQL, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(window.txtSQL, " ");
+  QTest::mouseClick(window.tolCmd->widgetForAction(window.actExec), Qt::LeftButton);
+  EXPECT_EQ(stored(), "a\r\nb");
 }
 
 TEST_F(ScriptWindow, AFailingStatementIsLoggedAndMarkedAndItsFileStays) {

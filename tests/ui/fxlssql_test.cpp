@@ -7,7 +7,10 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QPushButton>
+#include <QTest>
+#include <QToolBar>
 #include <QTimer>
 #include <cstdlib>
 #include <ctime>
@@ -34,6 +37,7 @@
 namespace {
 
 constexpr const char* kDone = "ファイルに出力しました。";
+constexpr int kColumnLetters = 20;
 constexpr const char* kSql = "SELECT ID, V, C, D, TS, DE FROM S.ALLTYPES WHERE ID IN (1, 2, 3) ORDER BY ID";
 
 class XlsFrame : public testing_workbook::WorkbookFixture {
@@ -213,6 +217,81 @@ TEST_F(XlsFrame, EscHalfWaySavesTheRecordsWrittenSoFar) {
   platform::SetInput(std::move(previous));
   EXPECT_EQ(Messages(), std::vector<std::string>{kDone});
   EXPECT_EQ(Python("print([c.value for c in openpyxl.load_workbook(p).active['A']])", target), "['ID', 1, 2, 3]");
+}
+
+// A row still in edit when an output is pressed: its typed value is
+// written to the table first and output as the table then holds it; a
+// value the table refuses is shown, discarded, and nothing is output.
+TEST_F(XlsFrame, AnOutputWritesTheRowInEditFirstAndNeverAValueTheTableRefuses) {
+  testing_grids::RunFixture(connection_, "CREATE TABLE S.NOTE (ID INTEGER, V VARCHAR(20))");
+  testing_grids::RunFixture(connection_, "INSERT INTO S.NOTE VALUES (1, 'one')");
+  const auto stored = [this] {
+    TovSQLQuery q(&connection_);
+    q.SetSQL("SELECT V FROM S.NOTE");
+    q.Open();
+    return q.AsString(size_t{0});
+  };
+  AppOption.PasteColumn = 0;
+  // Columns wide enough to be clicked.
+  AppOption.DataColWidthV = kColumnLetters;
+  AppOption.ExcelDialog = true;
+  AppOption.PasteDialog = false;
+  AppOption.PasteTitle = kPasteTitleNone;
+  // Thirteen characters the editor takes, 26 columns the table does not.
+  const std::string tooLong = "日本語の長すぎる説明文です";
+  struct Case {
+    const char* output;  // the tool button pressed
+    std::string typed;
+    std::string stored;  // the table's value afterwards
+    bool written;        // whether the output was made
+  };
+  const Case cases[] = {
+      {"spreadsheet", "typed in edit", "typed in edit", true},
+      {"spreadsheet", tooLong, "typed in edit", false},
+      {"clipboard", "typed again", "typed again", true},
+      {"clipboard", tooLong, "typed again", false},
+  };
+  frame_->btnUpdate->setChecked(true);
+  frame_->resize(600, 300);
+  frame_->show();
+  frame_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+  int file = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.output) + " " + c.typed);
+    Open("SELECT ID, V FROM S.NOTE");
+    settings_.Dialogs().messages.clear();
+    QApplication::clipboard()->setText("before");
+    TovDBGridV& grid = *frame_->grdData1;
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, grid.CellRect(grid.DataToGridIndex(1), grid.TitleOffset()).center());
+    QTest::keyClick(grid.Editor(), Qt::Key_End);
+    QTest::keyClick(grid.Editor(), Qt::Key_Home, Qt::ShiftModifier);
+    // Typed through the input method, as Japanese text is.
+    QInputMethodEvent typed;
+    typed.setCommitString(QString::fromStdString(c.typed));
+    QApplication::sendEvent(grid.Editor(), &typed);
+    ASSERT_EQ(frame_->cdsData.ChangeCount(), 0) << "the row is still in edit";
+    const bool sheet = std::string(c.output) == "spreadsheet";
+    const std::string target = Path("edit" + std::to_string(++file) + ".xlsx");
+    if (sheet) settings_.Dialogs().QueueFile(target);
+    QAction* button = sheet ? frame_->btnExcel : frame_->btnCopy;
+    QTest::mouseClick(frame_->tolLeft->widgetForAction(button), Qt::LeftButton);
+    EXPECT_EQ(stored(), c.stored);
+    const std::vector<std::string> messages = Messages();
+    ASSERT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
+    if (!c.written) {
+      EXPECT_NE(messages[0].find("JYP5013E"), std::string::npos) << messages[0];
+      EXPECT_FALSE(Exists(target));
+      EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "before");
+      EXPECT_EQ(frame_->cdsData.ChangeCount(), 0) << "the refused value is not kept either";
+    } else if (sheet) {
+      EXPECT_EQ(messages[0], kDone);
+      EXPECT_EQ(Python("print([c.value for c in openpyxl.load_workbook(p).active['B']])", target),
+                "['V', '" + c.stored + "']");
+    } else {
+      EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "1\t" + c.stored + "\r\n");
+    }
+  }
 }
 
 // The hours daylight-saving changes skip, each read under its zone through

@@ -127,9 +127,13 @@ TEST_F(TableRules, CreateTextLayout) {
   EXPECT_EQ(lines[3], "    列" + Blanks(29) + "INTEGER DEFAULT 0");  // no key: no comma left
   EXPECT_EQ(lines[5], "COMMENT '表'");
 
-  const std::string longName(35, 'L');
-  t.Columns = {Column(longName, "DATE")};
-  EXPECT_EQ(Create(t)[2], "    " + longName + "DATE");
+  // A name that fills the field or runs past it keeps one blank before
+  // its type.
+  for (const size_t length : {size_t{30}, size_t{31}, size_t{35}}) {
+    const std::string longName(length, 'L');
+    t.Columns = {Column(longName, "DATE")};
+    EXPECT_EQ(Create(t)[2], "    " + longName + " DATE") << length;
+  }
 
   t = GoldenTable();
   t.Columns[1].Key = true;
