@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QImage>
 #include <QListWidget>
 #include <QStyle>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "app/fobjddl.h"
 #include "objedit/core/ftablecore.h"
 #include "objedit/ftable.h"
+#include "objedit/rwhere.h"
 #include "tests/platform/whenshown.h"
 #include "tests/tools/tracewindow_fixture.h"
 #include "tools/fdatagen.h"
@@ -34,6 +36,7 @@ constexpr int kTableColumns = 6;
 constexpr int kNameRow = 2;  // NAME NCHAR VARYING(10), below the title row
 // A column too narrow for "NCHAR VARYING".
 constexpr int kNarrowColumn = 40;
+constexpr int kPictureSize = 16;
 
 // A text and the room it is given, in pixels.
 struct TRoom {
@@ -147,6 +150,27 @@ TEST_F(CutTexts, ACutTypeNameShowsWholeOnHover) {
     QHelpEvent rest(QEvent::ToolTip, cell.center(), grid.viewport()->mapToGlobal(cell.center()));
     QApplication::sendEvent(grid.viewport(), &rest);
     EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip);
+  }
+}
+
+// Every button of the data page's bar shows its picture: the condition
+// and sort order settings beside ▷ among them.
+TEST_F(CutTexts, TheDataPagesButtonsShowTheirPictures) {
+  TfrmObject* window = LogonWithTable();
+  TfrmTable* editor = OpenTable(*window);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(editor->pnlWhere, nullptr);
+  const auto pictured = [](const QAction& action) {
+    const QImage image = action.icon().pixmap(kPictureSize).toImage();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) > 0) return true;
+    return false;
+  };
+  const TfraWhere& where = *editor->pnlWhere;
+  for (const QAction* action : {where.btnExec, where.btnField, where.btnWhere, where.btnGrdWhereClear}) {
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(pictured(*action)) << action->objectName().toStdString();
   }
 }
 
