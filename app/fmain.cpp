@@ -1,5 +1,6 @@
 #include "app/fmain.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -185,6 +186,14 @@ void TfrmMain::setupUi() {
     const QMdiSubWindow* current = mdiArea->currentSubWindow();
     menuBar->MergeMenus(current ? current->widget() : nullptr);
   });
+  // The message panel speaks of the active window: what another window's
+  // run left there ("処理時間：...") goes once another window is active. A
+  // dialog taking the focus for a while activates none.
+  connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+    if (!active || active == messageOwner_) return;
+    messageOwner_ = active;
+    ShowObjectCount();
+  });
   TMainFrame frame;
   frame.Window = this;
   frame.Face = this;
@@ -278,6 +287,16 @@ void TfrmMain::ShowProgress(int done, int total) {
   if (!progressPace_.Due() && !edge) return;
   SetStatusText(kStatusMessagePanel, ProgressText(done, total));
   StatusPanel(kStatusMessagePanel)->repaint();
+  // The text, its Esc hint with it, ends with its run: once the program
+  // waits for the user again the panel shows the object count, unless
+  // something else has taken it meanwhile.
+  progressText_ = StatusPanel(kStatusMessagePanel)->text();
+  if (progressEnd_) return;
+  progressEnd_ = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+    disconnect(progressEnd_);
+    progressEnd_ = {};
+    if (StatusPanel(kStatusMessagePanel)->text() == progressText_) ShowObjectCount();
+  });
 }
 
 void TfrmMain::ShowObjectCount() {

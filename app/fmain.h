@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -167,6 +168,11 @@ class TfrmMain : public QMainWindow, public TovMainWindow {
   std::array<QLabel*, 3> statusPanels_{};
   // A progress text drawn for every item costs more than the items.
   TProgressPace progressPace_;
+  // The progress text last shown, and the wait for the end of its run.
+  QString progressText_;
+  QMetaObject::Connection progressEnd_;
+  // The child window the message panel last spoke of.
+  QPointer<QMdiSubWindow> messageOwner_;
   // The list is built showing its column titles.
   int32_t workSpaceStyle_ = kWorkSpaceDetails;
   int32_t workSpaceAlign_ = kAlignBottom;

@@ -25,10 +25,11 @@ stamp="$sample/$name.script.sha256"
 server_files="$(dirname "$0")/../standin/symfoware/sample"
 
 # The sample server's files, each copied when the folder lacks it, so that
-# sessions ended in the sample stay ended.
+# a change made in the sample stays. Its monitors list the sessions and
+# locks of the programs logged on to it, none made up.
 copy_server_files() {
   local file
-  for file in rdbps.txt rdblkinf.txt rdbbuf rdb.env; do
+  for file in rdbbuf rdb.env; do
     [ -e "$folder/$file" ] || cp "$server_files/$file" "$folder/$file"
   done
   [ -e "$folder/rdb.cfg" ] || sed "s|@FOLDER@|$folder|g" "$server_files/rdb.cfg" > "$folder/rdb.cfg"

@@ -124,6 +124,8 @@ TfrmExecScript::TfrmExecScript(TovConnectionWindow& connection) : TovForm(connec
   FillConnectionCombo(*cmbDBName, MainWindow());
   cmbDBName->setCurrentIndex(EntryOfWindow(*cmbDBName, connection.Window()));
   cmbDBNameChange();
+  // The first size shows the whole bar.
+  if (const int wide = RunBarWidth(*this, *tolCmd); wide > width()) SetDesignSize(wide, height());
   txtSeparator->setText(Q(AppOption.Separator));
   if (!AppOption.ScrExecDir.empty()) SetFolder(AppOption.ScrExecDir);
   UpdateActions();

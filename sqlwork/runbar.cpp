@@ -53,6 +53,10 @@ TRunBarTail AddRunBarTail(QToolBar& bar, QWidget& form) {
   return tail;
 }
 
+int RunBarWidth(const QWidget& form, const QToolBar& bar) {
+  return bar.sizeHint().width() + form.contentsMargins().left() + form.contentsMargins().right();
+}
+
 void AcceptUrlDrag(QDragEnterEvent& event) {
   if (event.mimeData()->hasUrls()) event.acceptProposedAction();
 }

@@ -55,6 +55,10 @@ struct TRunBarTail {
 // The data source's combo and the separator's edit, each with its label, at
 // the end of the bar.
 TRunBarTail AddRunBarTail(QToolBar& bar, QWidget& form);
+// The width at which the window shows its whole bar, so that the data
+// source's combo does not start behind the bar's "»"; asked once the combo
+// holds its entries.
+int RunBarWidth(const QWidget& form, const QToolBar& bar);
 
 // Each action runs its handler of `form` through RunReported.
 template <class Form>

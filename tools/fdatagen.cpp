@@ -250,6 +250,10 @@ QWidget* TfrmDataGenerate::BuildRulePanel(QWidget* parent) {
   pnlPages->setObjectName("pnlPages");
   layout->addWidget(pnlPages);
   BuildPages();
+  // The rule's pages take the least room they need, the column list the
+  // rest: a page's wish to grow (a list of fixed values) would otherwise
+  // leave the columns two or three rows.
+  pnlPages->setMaximumHeight(pnlPages->minimumSizeHint().height());
   return panel;
 }
 

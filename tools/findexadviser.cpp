@@ -59,6 +59,8 @@ constexpr int kIndexadviserDesignWidth = 760;
 constexpr int kIndexadviserDesignHeight = 560;
 constexpr int kIndexadviserNameWidth = 220;
 constexpr int kIndexadviserTypeWidth = 120;
+// Room beside a column's text for the cell's margins on both sides.
+constexpr int kCellTextPadding = 16;
 constexpr int kStateWidth = 110;
 constexpr int kTypeItem = 0;
 constexpr int kParamItem = 1;
@@ -130,7 +132,9 @@ QHeaderView* MakeHeader(QWidget* parent, const QStringList& titles) {
   auto* header = new QHeaderView(Qt::Horizontal, parent);
   header->setModel(model);
   header->resizeSection(0, kIndexadviserNameWidth);
-  header->resizeSection(1, kIndexadviserTypeWidth);
+  // The type column shows its longest text whole.
+  const int typeText = header->fontMetrics().horizontalAdvance(QString::fromLatin1(kNonUniqueIndexText));
+  header->resizeSection(1, std::max(kIndexadviserTypeWidth, typeText + kCellTextPadding));
   header->resizeSection(3, kStateWidth);
   header->setSectionResizeMode(2, QHeaderView::Stretch);
   return header;

@@ -8,12 +8,14 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "ui/celltip.h"
 #include "ui/core/ovstdctlcore.h"
 #include "ui/ovcheckdraw.h"
 
@@ -385,7 +387,11 @@ void TovInplaceEditor::DropDown() {
   list_->setCurrentRow(same.isEmpty() ? -1 : list_->row(same.front()));
   const int rows = std::clamp(list_->count(), 1, kDropDownRows);
   const int frame = 2 * list_->frameWidth();
-  list_->resize(width(), rows * list_->sizeHintForRow(0) + frame);
+  // As wide as the cell, or as its longest entry ("CHAR VARYING") with
+  // the bar of a list longer than it shows.
+  const int bar = list_->count() > rows ? list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_) : 0;
+  const int entries = list_->sizeHintForColumn(0) + frame + bar;
+  list_->resize(std::max(width(), entries), rows * list_->sizeHintForRow(0) + frame);
   list_->move(mapToGlobal(rect().bottomLeft()));
   list_->show();
   list_->setFocus();
@@ -773,6 +779,11 @@ void TovStringGrid::updateGeometries() {
   QTableView::updateGeometries();
   // A bar that is not needed stays, disabled.
   for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) bar->setEnabled(bar->maximum() > bar->minimum());
+}
+
+bool TovStringGrid::viewportEvent(QEvent* e) {
+  if (ShowCutCellText(*this, *e)) return true;
+  return QTableView::viewportEvent(e);
 }
 
 void TovStringGrid::PageScroll(QScrollBar& bar, int action) {

@@ -170,6 +170,7 @@ class TovStringGrid : public QTableView, public TovItemEditCommands {
   void focusInEvent(QFocusEvent* e) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void updateGeometries() override;
+  bool viewportEvent(QEvent* e) override;
 
  private:
   friend class TGridDelegate;

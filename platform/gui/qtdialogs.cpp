@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "platform/gui/screenplace.h"
 #include "platform/qstr.h"
 
 namespace platform {
@@ -135,47 +136,131 @@ void RoomForCaption(QMessageBox& box) {
 // The share of the screen a message box may take at most: a frame and
 // the task bar want the rest.
 constexpr double kScreenShare = 0.85;
+// A text wider than this share of the screen wraps there, so that its
+// lines stay easy to follow; a text too tall for the screen then takes
+// the whole room before it scrolls.
+constexpr double kReadableShare = 0.5;
+constexpr char kMessageLabel[] = "qt_msgbox_label";
+constexpr char kMessageScroll[] = "scrMessageText";
 
-// A text too long for the screen (a question listing every statement it
-// will run) scrolls in its place: the box fits the screen and its buttons
-// stay on it.
-void ScrollLongText(QMessageBox& box) {
-  auto* grid = qobject_cast<QGridLayout*>(box.layout());
-  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-  const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
-  if (!grid || !label || !screen) return;
-  const QRect room = screen->availableGeometry();
-  const int maxHeight = static_cast<int>(room.height() * kScreenShare);
-  const int maxWidth = static_cast<int>(room.width() * kScreenShare);
-  const QSize whole = box.sizeHint();
-  if (whole.height() <= maxHeight && whole.width() <= maxWidth) return;
-  const QSize text = label->sizeHint();
-  int row = 0, column = 0, rows = 0, columns = 0;
-  grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
-  grid->removeWidget(label);
-  auto* scroll = new QScrollArea(&box);
-  scroll->setObjectName(QStringLiteral("scrMessageText"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(label);
-  const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  scroll->setFixedHeight(std::max(0, std::min(text.height(), maxHeight - (whole.height() - text.height()))));
-  scroll->setFixedWidth(std::max(0, std::min(text.width() + bar, maxWidth - (whole.width() - text.width()))));
-  grid->addWidget(scroll, row, column, rows, columns);
-}
+// A message box whose text wraps and fits the screen: a refusal that names
+// the statement and the session holding its lock shows every word. A text
+// too long for the screen (a question listing every statement it will run)
+// scrolls in its place and the buttons stay on the screen. The frame may
+// be resized or maximised, and the text follows it.
+class TFittedMessageBox : public QMessageBox {
+ public:
+  TFittedMessageBox(Icon icon, const QString& caption, const QString& text, QWidget* parent)
+      : QMessageBox(icon, caption, text, NoButton, parent) {
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    // The text takes its place in a scroll area, which shows with the box.
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    label_ = findChild<QLabel*>(QString::fromLatin1(kMessageLabel));
+    if (!grid || !label_) return;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(label_), &row, &column, &rows, &columns);
+    grid->removeWidget(label_);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QString::fromLatin1(kMessageScroll));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(label_);
+    // A box made taller keeps its text at the top, beside the icon.
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The scroll area asks the wrapped label's height for its width alone:
+    // a label's least size is that of its longest word stacked on end.
+    label_->setMinimumSize(1, 1);
+    grid->addWidget(scroll_, row, column, rows, columns);
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(column, 1);
+  }
+
+ protected:
+  // QMessageBox gives itself a fixed size for an unwrapped text as it
+  // shows and as its font or style changes: the text is fitted after it.
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    FitText();
+  }
+  // Once fitted, a change of the layout (the box resized, maximised)
+  // leaves the text wrapped in its place, where QMessageBox would unwrap
+  // it and fix the box's size again.
+  bool event(QEvent* event) override {
+    if (fitted_ && event->type() == QEvent::LayoutRequest) return QDialog::event(event);
+    return QMessageBox::event(event);
+  }
+  void changeEvent(QEvent* event) override {
+    QMessageBox::changeEvent(event);
+    if (isVisible() && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) FitText();
+  }
+
+ private:
+  // The box's least size with the text's place at `text`.
+  QSize BoxFor(QSize text) {
+    scroll_->setFixedSize(text);
+    layout()->invalidate();
+    layout()->activate();
+    return layout()->totalMinimumSize();
+  }
+
+  void FitText() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!scroll_ || !screen) return;
+    label_->setWordWrap(false);
+    const QSize natural = label_->sizeHint();
+    label_->setWordWrap(true);
+    const QRect room = screen->availableGeometry();
+    const int mostWidth = static_cast<int>(room.width() * kScreenShare);
+    const int mostHeight = static_cast<int>(room.height() * kScreenShare);
+    const int besideWidth = std::max(0, BoxFor({natural.width(), 1}).width() - natural.width());
+    const int besideHeight = std::max(0, BoxFor({1, 1}).height() - 1);
+    const int roomWidth = std::max(1, mostWidth - besideWidth);
+    const int roomHeight = std::max(1, mostHeight - besideHeight);
+    int width = std::min(natural.width(), std::max(1, static_cast<int>(room.width() * kReadableShare) - besideWidth));
+    if (label_->heightForWidth(width) > roomHeight) width = std::min(natural.width(), roomWidth);
+    int height = label_->heightForWidth(width);
+    // The bar is there or not from the start: a text that just fits would
+    // otherwise keep a bar that narrows it until it no longer does.
+    const bool scrolls = height > roomHeight;
+    scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    if (scrolls) {
+      const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+      width = std::max(1, std::min(width, roomWidth - bar));
+      height = roomHeight;
+      BoxFor({width + bar, height});
+    } else {
+      BoxFor({width, height});
+    }
+    // The text's place keeps that size as its least and grows with the box.
+    scroll_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    layout()->invalidate();
+    layout()->activate();
+    setMinimumSize(layout()->totalMinimumSize());
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // Grown about where it was placed, and kept on the screen.
+    const QPoint centre = geometry().center();
+    resize(minimumSize());
+    move(pos() + centre - geometry().center());
+    KeepOnScreen(*this);
+    fitted_ = true;
+  }
+
+  QLabel* label_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  bool fitted_ = false;
+};
 
 class QtDialogs : public DialogSeam {
  public:
   int ShowMessage(MessageRequest& request) override {
-    QMessageBox box(IconFor(request.flags), Q(request.caption), Q(request.text), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    TFittedMessageBox box(IconFor(request.flags), Q(request.caption), Q(request.text), QApplication::activeWindow());
     RoomForCaption(box);
     const auto buttons = ButtonsFor(request.flags);
     std::vector<std::pair<QAbstractButton*, int>> ids;
     for (const auto& b : buttons) ids.emplace_back(box.addButton(b.qt), b.id);
     const size_t defaultIndex = (request.flags & kDefaultMask) >> kDefaultShift;
     if (defaultIndex < ids.size()) box.setDefaultButton(static_cast<QPushButton*>(ids[defaultIndex].first));
-    ScrollLongText(box);
     std::vector<QCheckBox*> boxes;
     if (!request.checks.empty()) {
       auto* holder = new QWidget(&box);

@@ -206,9 +206,7 @@ GRANT ALLOCATE ON DBSPACE DBSPACE1 TO AUDITOR WITH GRANT OPTION;
 GRANT ALLOCATE ON DBSPACE DBSPACE1 TO PUBLIC;
 GRANT ALLOCATE ON DBSPACE DBSPACE2 TO ROLE SALES_READER;
 
--- The server's state as its monitors read it: one session and the
--- temporary log group.
-INSERT INTO RDBII_SYSTEM.RDBII_CON_INF SELECT 'orv', 1, 4321, '00:05:00', '00:00:10', 'ODBC', 'ORVUSER',
-    'WAIT', NULL, NULL, NULL, DB_NAME FROM RDBII_SYSTEM.RDBII_DATABASE;
+-- The server's temporary log group as its monitors read it; its sessions
+-- are the programs logged on to it.
 INSERT INTO RDBII_SYSTEM.RDBII_TEMP_LOG VALUES ('SYSTEM', 'ACTIVE', '/var/symfoware/log/ai', '/var/symfoware/log/bi',
     '/var/symfoware/log/index', 10485760, 8388608, 10485760, 9437184);

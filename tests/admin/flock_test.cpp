@@ -18,7 +18,7 @@ namespace {
 
 using testing_admin::Lines;
 
-class LockMonitor : public testing_admin::AdminProgram {
+class MonitorWindows : public testing_admin::AdminProgram {
  protected:
   static Lines Row(TovListView& list, int index) {
     Lines texts;
@@ -27,12 +27,117 @@ class LockMonitor : public testing_admin::AdminProgram {
     return texts;
   }
   // The other program's user writes the sample's customers by the owner's grant.
-  static void LetGuestUpdateCustomers() {
-    std::unique_ptr<platform::SqlSession> owner = symfoware::OpenStandinSession(
-        testing_tools::kSampleDataSource, testing_tools::kSampleUser, testing_tools::kSamplePassword);
+  static void LetGuestUpdateCustomers(const char* dataSource = testing_tools::kSampleDataSource) {
+    std::unique_ptr<platform::SqlSession> owner =
+        symfoware::OpenStandinSession(dataSource, testing_tools::kSampleUser, testing_tools::kSamplePassword);
     testing_odbc::RunDdl(*owner, "GRANT UPDATE ON TABLE SALES.CUSTOMER TO GUEST");
   }
 };
+
+// The locks of programs the test makes up beside the living ones.
+class LockMonitor : public MonitorWindows {
+ protected:
+  LockMonitor() { sample.PlantMonitorRows(); }
+};
+
+// Two samples as the README builds them, nothing made up: the monitors list
+// the programs logged on and the locks they hold.
+class LiveMonitors : public MonitorWindows {
+ protected:
+  static constexpr char kSecondSample[] = "ORVSAMPLE2";
+  LiveMonitors() { sample.AddSample(kSecondSample); }
+  TfrmObject* LogonTo(const char* dataSource) {
+    return new TfrmObject(main.get(), testing_tools::kSamplePassword, testing_tools::kSampleUser, dataSource);
+  }
+  // The list's rows as "<pid>/<sid>" of the session window, or the pid
+  // column of the lock window.
+  static Lines Sessions(TovListView& list) {
+    Lines rows;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+      rows.push_back(list.topLevelItem(i)->text(0).trimmed().toStdString() + "/" + list.topLevelItem(i)->text(1).toStdString());
+    return rows;
+  }
+};
+
+// Another program holds an uncommitted UPDATE in one of the two samples
+// while this one is logged on to both: the session window lists every
+// session once (this program's two and the other's), the lock window the
+// one hold; ending the other's session ends that one alone.
+TEST_F(LiveMonitors, TwoSamplesAndOneRealHold) {
+  struct Case {
+    const char* heldIn;
+    const char* dsi;
+  };
+  const Case cases[] = {{testing_tools::kSampleDataSource, "ORVSAMPLE.CUSTOMER_DSI"},
+                        {kSecondSample, "ORVSAMPLE2.CUSTOMER_DSI"}};
+  LogonTo(testing_tools::kSampleDataSource);
+  LogonTo(kSecondSample);
+  const std::string own = std::to_string(::getpid());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heldIn);
+    LetGuestUpdateCustomers(c.heldIn);
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t child = ::fork();
+    if (child == 0) {
+      try {
+        std::unique_ptr<platform::SqlSession> other = symfoware::OpenStandinSession(c.heldIn, "GUEST", "guest");
+        other->Database().transaction();
+        testing_odbc::RunDdl(*other, "UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1");
+        other->StatementDone();
+        if (!steps.TellParent() || !steps.AwaitParentWhile([] { QCoreApplication::processEvents(); })) ::_exit(1);
+      } catch (const std::exception&) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    ASSERT_TRUE(steps.AwaitChild());
+    const std::string pid = std::to_string(child);
+    env.Dialogs().messages.clear();
+    TfrmSession* sessions = OpenFromMenu<TfrmSession>("actAdminSession");
+    TfrmLock* locks = OpenFromMenu<TfrmLock>("actAdminLock");
+    Lines listed = sessions ? Sessions(*sessions->lstSession) : Lines();
+    std::vector<Lines> held;
+    for (int i = 0; locks && i < locks->lstLock->topLevelItemCount(); ++i) held.push_back(Row(*locks->lstLock, i));
+    Lines afterEnd;
+    int heldAfterEnd = -1;
+    if (sessions) {
+      for (int i = 0; i < sessions->lstSession->topLevelItemCount(); ++i)
+        if (sessions->lstSession->topLevelItem(i)->text(0).trimmed().toStdString() == pid)
+          sessions->lstSession->setCurrentItem(sessions->lstSession->topLevelItem(i));
+      env.Dialogs().QueueMessage(IDYES);
+      QTest::keyClick(sessions->lstSession, Qt::Key_Delete);
+      afterEnd = Sessions(*sessions->lstSession);
+    }
+    if (locks) {
+      locks->btnRollback->trigger();
+      heldAfterEnd = locks->lstLock->topLevelItemCount();
+    }
+    steps.TellChild();
+    EXPECT_TRUE(TChildSteps::EndedWell(child));
+
+    ASSERT_NE(sessions, nullptr);
+    ASSERT_NE(locks, nullptr);
+    Lines unique = listed;
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    EXPECT_EQ(unique.size(), listed.size()) << testing::PrintToString(listed);
+    const auto ofProcess = [](const Lines& rows, const std::string& process) {
+      return std::count_if(rows.begin(), rows.end(), [&](const std::string& row) { return row.starts_with(process + "/"); });
+    };
+    EXPECT_EQ(ofProcess(listed, pid), 1);
+    EXPECT_GE(ofProcess(listed, own), 2);  // a session in each sample
+    EXPECT_EQ(ofProcess(listed, pid) + ofProcess(listed, own), static_cast<long>(listed.size()));
+    ASSERT_EQ(held.size(), 1u) << testing::PrintToString(held);
+    EXPECT_EQ(held[0], (Lines{c.dsi, pid, held[0][2], "GRANT", "GUEST", "ODBC", "admin_tests/admin_tests", "DSI", "EX"}));
+    EXPECT_EQ(ofProcess(afterEnd, pid), 0);
+    EXPECT_EQ(afterEnd.size(), listed.size() - 1);
+    EXPECT_EQ(heldAfterEnd, 0);
+    EXPECT_EQ(Boxes(), (Lines{"指定したプロセスを切断しますか？"}));
+    for (QWidget* window : {static_cast<QWidget*>(sessions), static_cast<QWidget*>(locks)}) window->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
 
 TEST_F(LockMonitor, LocksGroupedByDsiFromTheMenu) {
   Logon();

@@ -13,8 +13,10 @@ namespace {
 
 using testing_admin::Lines;
 
+// The sessions of programs the test makes up beside the living ones.
 class SessionMonitor : public testing_admin::AdminProgram {
  protected:
+  SessionMonitor() { sample.PlantMonitorRows(); }
   static Lines Captions(TovListView& list) {
     Lines captions;
     for (int i = 0; i < list.topLevelItemCount(); ++i) captions.push_back(list.topLevelItem(i)->text(0).toStdString());

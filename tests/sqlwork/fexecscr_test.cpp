@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QToolBar>
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
@@ -116,6 +117,19 @@ TEST_F(ScriptWindow, TheMenuOpensTheRunnerWhichRunsItsFilesOnTheConnection) {
 
 // A file written elsewhere: a byte-order mark before its first statement,
 // LF line ends, and literals whose lines end as the file has them.
+// At its first size the runner shows its whole bar: the data source's
+// combo and the separator stand on it, not behind its "»".
+TEST_F(ScriptWindow, TheFirstSizeShowsTheWholeBar) {
+  Logon();
+  TfrmExecScript* form = OpenRunner();
+  ASSERT_NE(form, nullptr);
+  QCoreApplication::processEvents();
+  for (QWidget* tail : {static_cast<QWidget*>(form->cmbDBName), static_cast<QWidget*>(form->txtSeparator)}) {
+    EXPECT_TRUE(tail->isVisible()) << tail->metaObject()->className();
+    EXPECT_TRUE(form->tolCmd->rect().contains(QRect(tail->mapTo(form->tolCmd, QPoint(0, 0)), tail->size())));
+  }
+}
+
 TEST_F(ScriptWindow, AByteOrderMarkIsNoTextAndALiteralKeepsItsLineEnds) {
   TfrmObject* connection = Logon();
   for (const char* sql : {"CREATE SCHEMA S", "CREATE TABLE S.U (C VARCHAR(20))", "COMMIT"}) connection->ExecSQL(sql);

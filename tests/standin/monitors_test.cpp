@@ -37,6 +37,7 @@ class MonitorsTest : public ::testing::Test {
  protected:
   MonitorsTest() {
     TestApp();
+    sample.PlantMonitorRows();
     unsetenv("SYMFOWARE_TOOL_FAIL");
     unsetenv("SYMFOWARE_TOOL_LOG");
   }

@@ -74,6 +74,7 @@ constexpr TImageEntry kImages[] = {
     {93, "apps/accessories-text-editor.png"},         // memo dialog
     {94, "devices/network-wired.png"},                // connection window
     {95, "places/folder-saved-search.png"},           // level filter
+    {96, "actions/edit-find.png"},                    // WHERE and sort order
     {97, "apps/office-calendar.png"},                 // jobs
     {98, "actions/document-print.png"},               // print
     {99, "actions/document-print-preview.png"},       // preview
@@ -85,6 +86,7 @@ constexpr TImageEntry kImages[] = {
     {110, "categories/applications-development.png"}, // SQL builder
     {111, "places/user-trash.png"},                   // dust box
     {112, "apps/system-file-manager.png"},            // access plan
+    {117, "actions/edit-clear.png"},                  // WHERE and sort order cleared
     {118, "status/dialog-information.png"},           // index adviser
     {119, "actions/edit-find-replace.png"},           // object comparison
     {120, "places/user-home.png"},                    // login schema

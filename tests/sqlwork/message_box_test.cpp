@@ -1,0 +1,178 @@
+// Long messages in their real boxes: a refusal naming the statement that
+// waited and the session holding its lock wraps and shows every word on
+// the screen; a text longer than the screen scrolls with its buttons on the
+// screen; a box made larger lets its text follow.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/gui/qtdialogs.h"
+#include "standin/symfoware/standin.h"
+#include "standin/symfoware/tablelock.h"
+#include "tests/sqlwork/sqlwindow_fixture.h"
+#include "tests/standin/session_script.h"
+
+namespace {
+
+// The server's wait for a table lock, cut short for the tests.
+constexpr int kLockWaitMillis = 50;
+constexpr int kLookMillis = 5;
+constexpr int kManyLines = 300;
+constexpr int kLongLineRepeats = 15;
+
+// What the shown box looked like, in global coordinates.
+struct TShownBox {
+  QString text;
+  QRect screen;
+  QRect frame;
+  QRect viewport;            // the text's visible area
+  QRect words;               // where the looked-for words stand
+  QRect wordsAtEnd;          // the same, the text scrolled to its end
+  QRect grownViewport;       // the visible area once the box is maximised
+  std::vector<QRect> buttons;
+  bool scrolls = false;
+  bool cutAcross = true;     // the text wider than its visible area
+};
+
+// Where `words` stand in the label as it wraps its text, in global
+// coordinates; empty when the label does not hold them.
+QRect WordsRect(const QLabel& label, const QString& words) {
+  const QString text = label.text();
+  const qsizetype at = text.indexOf(words);
+  if (at < 0) return {};
+  const QRect inside = label.contentsRect();
+  QTextLayout layout(text, label.font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  qreal y = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(inside.width());
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+  }
+  layout.endLayout();
+  const auto end = static_cast<int>(at + words.size());
+  const QTextLine first = layout.lineForTextPosition(static_cast<int>(at));
+  const QTextLine last = layout.lineForTextPosition(end);
+  QRectF rect(first.cursorToX(static_cast<int>(at)), first.y(), 0, last.y() + last.height() - first.y());
+  if (first.lineNumber() == last.lineNumber()) {
+    rect.setRight(last.cursorToX(end));
+  } else {
+    rect.setLeft(0);
+    rect.setRight(inside.width());
+  }
+  return QRect(label.mapToGlobal(inside.topLeft() + rect.topLeft().toPoint()), rect.size().toSize());
+}
+
+// Looks at the first message box shown while `show` runs, maximises it,
+// and closes it with its first button.
+TShownBox LookAtBox(const QString& words, const std::function<void()>& show) {
+  std::unique_ptr<platform::DialogSeam> scripted = platform::SetDialogs(platform::MakeQtDialogs());
+  TShownBox shown;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || !shown.text.isEmpty()) return;
+    auto* scroll = box->findChild<QScrollArea*>("scrMessageText");
+    auto* label = scroll ? qobject_cast<QLabel*>(scroll->widget()) : nullptr;
+    if (!label) return;
+    shown.text = box->text();
+    shown.screen = box->screen()->availableGeometry();
+    shown.frame = box->frameGeometry();
+    const QWidget* port = scroll->viewport();
+    shown.viewport = QRect(port->mapToGlobal(QPoint(0, 0)), port->size());
+    shown.words = WordsRect(*label, words);
+    shown.scrolls = scroll->verticalScrollBar()->maximum() > 0;
+    shown.cutAcross = label->width() > port->width() || scroll->horizontalScrollBar()->maximum() > 0;
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    shown.wordsAtEnd = WordsRect(*label, words);
+    for (QAbstractButton* button : box->buttons())
+      shown.buttons.push_back(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
+    box->showMaximized();
+    QCoreApplication::processEvents();
+    shown.grownViewport = QRect(port->mapToGlobal(QPoint(0, 0)), port->size());
+    box->buttons().front()->click();
+  });
+  look.start(kLookMillis);
+  show();
+  look.stop();
+  platform::SetDialogs(std::move(scripted));
+  return shown;
+}
+
+class MessageBoxes : public testing_sqlwork::SQLWindow {};
+
+TEST_F(MessageBoxes, LongTextsWrapFitTheScreenAndFollowTheBox) {
+  TfrmObject* connection = Logon();
+  for (const char* sql : {"CREATE SCHEMA SALES", "CREATE TABLE SALES.CUSTOMER (CUST_ID INTEGER, ZIP CHAR(8))",
+                          "INSERT INTO SALES.CUSTOMER VALUES (1, '100-0001')", "COMMIT"})
+    connection->ExecSQL(sql);
+  const std::string holderName = "利用者 ADMIN (プログラム sqlwork_tests/sqlwork_tests, プロセスID " +
+                                 std::to_string(::getpid()) + ")";
+  std::string many;
+  for (int i = 1; i <= kManyLines; ++i) many += "ALTER TABLE SALES.CUSTOMER ADD COLUMN_NUMBER_" + std::to_string(i) + "\r\n";
+  many += "の文を実行します。よろしいですか？";
+
+  struct Case {
+    const char* name;
+    QString words;   // must be readable
+    bool scrolls;
+    std::function<void()> show;
+  };
+  const Case cases[] = {
+      {"the lock-wait refusal names the session holding the lock", QString::fromStdString(holderName), false,
+       [&] {
+         symfoware::SetTableLockWaitForTests(kLockWaitMillis);
+         auto holder = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+         holder->Database().transaction();
+         testing_odbc::RunDdl(*holder, "LOCK TABLE SALES.CUSTOMER IN EXCLUSIVE MODE");
+         TfrmSQL* form = OpenFromMain();
+         ASSERT_NE(form, nullptr);
+         SetText(*form, "UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1");
+         form->actExecExecute(nullptr);
+         holder->Database().rollback();
+         symfoware::SetTableLockWaitForTests(-1);
+       }},
+      {"a question longer than the screen", QStringLiteral("の文を実行します。"), true,
+       [&] { MsgBox(many, MB_YESNO | MB_ICONQUESTION); }},
+      {"one long line of words", QStringLiteral("END_OF_LINE"), false, [&] {
+         std::string line;
+         for (int i = 0; i < kLongLineRepeats; ++i) line += "待っていた文: UPDATE SALES.CUSTOMER SET ZIP = '100-0002' ";
+         MsgBox(line + "END_OF_LINE", MB_ICONWARNING);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TShownBox shown = LookAtBox(c.words, c.show);
+    ASSERT_FALSE(shown.text.isEmpty());
+    EXPECT_TRUE(shown.text.contains(c.words)) << shown.text.toStdString();
+    EXPECT_TRUE(shown.screen.contains(shown.frame)) << "the box fits the screen";
+    EXPECT_FALSE(shown.cutAcross) << "the text wraps in its width";
+    EXPECT_EQ(shown.scrolls, c.scrolls);
+    for (const QRect& button : shown.buttons) EXPECT_TRUE(shown.screen.contains(button));
+    // The words are seen where they stand, at once or scrolled to.
+    EXPECT_TRUE(shown.viewport.contains((c.scrolls ? shown.wordsAtEnd : shown.words)))
+        << "words at " << shown.words.x() << "," << shown.words.y() << " " << shown.words.width() << "x"
+        << shown.words.height() << " beyond " << shown.viewport.x() << "," << shown.viewport.y() << " "
+        << shown.viewport.width() << "x" << shown.viewport.height();
+    EXPECT_GT(shown.grownViewport.width(), shown.viewport.width()) << "the text follows the maximised box";
+  }
+}
+
+}  // namespace
