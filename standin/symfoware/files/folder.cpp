@@ -21,7 +21,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -50,6 +49,16 @@ const char kFolderNotPrivate[] = "JYP9095E データソースのフォルダを�
 constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
 const char kNoCommitFile[] = "データベースのフォルダにファイルを作成できません: ";
 
+// Whether the names in the folder of `path` are on the disk.
+bool SyncFolderOf(const std::string& path) {
+  const std::string folder = QFileInfo(QString::fromStdString(path)).path().toStdString();
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
 void CloseFolderConnection(QSqlDatabase& db) {
   const QString name = db.connectionName();
   db.close();
@@ -57,17 +66,12 @@ void CloseFolderConnection(QSqlDatabase& db) {
   QSqlDatabase::removeDatabase(name);
 }
 
-// The stand-in's file layer: SQLite's own, except that it waits for the
-// disk only while a commit over several files runs, from the creation of
-// its super-journal to the deletion that decides the commit. A commit of
-// one file is not waited for, as a server's small transaction costs no
-// disk wait either; the rollback journals keep it whole when the process
-// dies.
+// The stand-in's file layer: SQLite's own, with its syncs (a commit is on
+// the disk when it returns), plus a disk-space limit for tests, the mode of
+// the files it makes and the catalogue's signal to the sessions.
 struct TCommitFiles {
   static inline sqlite3_vfs* base = nullptr;
   static inline sqlite3_vfs vfs{};
-  static inline std::mutex lock;
-  static inline std::set<std::string> superJournals;  // of the commits running
   static inline std::atomic<long long> space{kNoSpaceLimit};  // bytes the files may still grow by
 
   // Takes the growth of a write from the space left; false when it does
@@ -98,11 +102,6 @@ struct TCommitFiles {
   static File* Own(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
   static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
 
-  static bool Waiting() {
-    const std::lock_guard<std::mutex> hold(lock);
-    return !superJournals.empty();
-  }
-
   static int Close(sqlite3_file* f) {
     delete Own(f)->board;
     Own(f)->board = nullptr;
@@ -117,7 +116,7 @@ struct TCommitFiles {
     return Real(f)->pMethods->xWrite(Real(f), b, n, at);
   }
   static int Truncate(sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); }
-  static int Sync(sqlite3_file* f, int flags) { return Waiting() ? Real(f)->pMethods->xSync(Real(f), flags) : SQLITE_OK; }
+  static int Sync(sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); }
   static int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
   static int Lock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
   static int Unlock(sqlite3_file* f, int level) {
@@ -148,7 +147,8 @@ struct TCommitFiles {
     file->wrote = false;
     // A schema's file is made the owner's alone; SQLite gives its journals
     // the same mode.
-    if (name && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_CREATE)) CreatePrivateFile(name);
+    if (name && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_CREATE) && !CreatePrivateFile(name))
+      return SQLITE_CANTOPEN;
     // A journal kept from an earlier commit is opened as it is: SQLite
     // syncs the folder after the first sync of a file it may have made,
     // and this one's name is on the disk already.
@@ -164,18 +164,8 @@ struct TCommitFiles {
       file->board = new TFolderSignals(dir);
       if (dir >= 0) ::close(dir);
     }
-    if ((flags & SQLITE_OPEN_SUPER_JOURNAL) && name) {
-      // SQLite makes it readable by all; it is the account's alone.
-      ::chmod(name, kPrivateFileMode);
-      const std::lock_guard<std::mutex> hold(lock);
-      superJournals.insert(name);
-    }
-    return rc;
-  }
-  static int Delete(sqlite3_vfs*, const char* name, int syncDir) {
-    const int rc = base->xDelete(base, name, syncDir);
-    const std::lock_guard<std::mutex> hold(lock);
-    superJournals.erase(name);
+    // SQLite makes it readable by all; it is the account's alone.
+    if ((flags & SQLITE_OPEN_SUPER_JOURNAL) && name) ::chmod(name, kPrivateFileMode);
     return rc;
   }
 
@@ -198,7 +188,6 @@ struct TCommitFiles {
       vfs.szOsFile = static_cast<int>(sizeof(File)) + base->szOsFile;
       vfs.zName = kCommitFilesVfs;
       vfs.xOpen = Open;
-      vfs.xDelete = Delete;
       sqlite3_vfs_register(&vfs, 0);
       if (const char* limit = std::getenv(kDiskSpaceEnvironment)) space = std::atoll(limit);
     });
@@ -207,9 +196,14 @@ struct TCommitFiles {
 
 }  // namespace
 
-void CreatePrivateFile(const std::string& path) {
+bool CreatePrivateFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
-  if (fd >= 0) ::close(fd);
+  if (fd < 0) return errno == EEXIST;
+  // SQLite records a journal's name on the disk but not a database's: a
+  // schema made by a commit must not be lost to a power loss after it.
+  const bool synced = ::fsync(fd) == 0 && SyncFolderOf(path);
+  ::close(fd);
+  return synced;
 }
 
 void MakePrivateFolder(const std::string& folder) {
@@ -295,10 +289,11 @@ void AttachSchemaFile(QSqlDatabase& db, const std::string& folder, const std::st
   // changes, instead of being spilled to the file before its commit.
   if (schema == kCatalogueSchema)
     Run(db, "PRAGMA \"" + schema + "\".cache_size = " + std::to_string(-kCatalogueCacheKb));
-  // SQLite writes a super-journal, which makes a commit over several files
-  // all or nothing, only for files whose synchronous setting is not OFF;
-  // the file layer above decides which of its syncs wait for the disk.
-  Run(db, "PRAGMA \"" + schema + "\".synchronous = NORMAL");
+  // SQLite's full durability: a commit, of one file or several (the
+  // super-journal makes those all or nothing), returns once its journals
+  // and files are on the disk, and the journal it empties stays empty
+  // after a power loss instead of rolling the commit back.
+  Run(db, "PRAGMA \"" + schema + "\".synchronous = FULL");
   // A commit empties its journals and leaves them: the next one neither
   // makes them nor waits for the folder to record them.
   Run(db, "PRAGMA \"" + schema + "\".journal_mode = TRUNCATE");
@@ -308,6 +303,10 @@ void RemoveSchemaFile(const std::string& folder, const std::string& schema) {
   const std::string file = SchemaFilePath(folder, schema);
   ::unlink(file.c_str());
   ::unlink((file + kJournalSuffix).c_str());
+  // A file a power loss brought back would be taken up by a schema made
+  // again under its name. The drop is committed already, whatever the
+  // sync gives, as whatever the removals give.
+  SyncFolderOf(file);
 }
 
 std::vector<std::string> ListedSchemas(QSqlDatabase& db) {

@@ -19,8 +19,7 @@ namespace symfoware {
 // over several files runs.
 inline constexpr char kCommitFileName[] = "STANDIN_COMMIT.db";
 
-// The SQLite file layer of every connection on a folder: it waits for the
-// disk only while a commit over several files runs.
+// The SQLite file layer of every connection on a folder.
 inline constexpr char kCommitFilesVfs[] = "standin-commit";
 
 // For tests: once `bytes` more bytes have been added to the files of every
@@ -31,9 +30,10 @@ inline constexpr char kCommitFilesVfs[] = "standin-commit";
 inline constexpr char kDiskSpaceEnvironment[] = "STANDIN_DISK_SPACE";
 void SetDiskSpaceForTests(long long bytes);
 
-// Makes the file at `path`, empty and the user's alone (0600), unless
-// something of that name exists; never through a link.
-void CreatePrivateFile(const std::string& path);
+// Makes the file at `path`, empty and the user's alone (0600), its name on
+// the disk, unless something of that name exists; never through a link.
+// False when it could not be made and synced.
+bool CreatePrivateFile(const std::string& path);
 // Makes the folder (and those above it) and makes it the user's alone
 // (0700); SqlError when it cannot, or when the folder is a link or another
 // account's.
@@ -49,7 +49,8 @@ void MakeDataSourcePrivate(const std::string& folder);
 void OpenCommitFile(QSqlDatabase& db, const std::string& folder);
 
 // Attaches the schema's file of the folder under the schema's name, with
-// the stand-in's cache and synchronous settings.
+// the stand-in's cache and journal settings: a commit returns once it is on
+// the disk.
 void AttachSchemaFile(QSqlDatabase& db, const std::string& folder, const std::string& schema);
 
 // Removes a dropped schema's file and the journal its commits left, so that
