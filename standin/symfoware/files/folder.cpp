@@ -23,6 +23,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <cstdio>
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue/catalogue.h"
@@ -44,10 +46,43 @@ constexpr long long kCatalogueCacheKb = 64 * 1024;
 const char kNoFolderMade[] = "フォルダを作成できません: ";
 const char kForeignFolder[] = "JYP9096E フォルダは他のアカウントのものです: ";
 const char kLinkedFolder[] = "JYP9097E フォルダにリンクは指定できません: ";
+const char kForeignFolderHint[] =
+    " (所有者がフォルダをグループで共有するには、フォルダのグループを利用者のグループにして 2770 にしてください)";
 const char kFolderNotPrivate[] = "JYP9095E データソースのフォルダを利用者だけのものにできません: ";
+const char kModesKept[] =
+    "JYP9095W ファイルシステムが権限の変更を受け付けないため、データソースを利用者だけのものにできません: ";
+const char kClosedFile[] = "JYP9098E データソースのファイルを読み書きできません: ";
+const char kClosedFileHint[] = " (ファイルの所有者がグループに読み書きを許可してください: chmod 660)";
 // What an account's own folder or file may not let others do.
 constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
+// A folder shared with its group on purpose: the group may read, write and
+// enter it, and what is made in it takes its group (2770); its files are
+// the group's to read and write (0660).
+constexpr mode_t kGroupSharedBits = S_ISGID | S_IRWXG;
+constexpr mode_t kGroupFileBits = S_IRGRP | S_IWGRP;
 const char kNoCommitFile[] = "データベースのフォルダにファイルを作成できません: ";
+
+bool GroupShared(const struct stat& folder) {
+  return S_ISDIR(folder.st_mode) && (folder.st_mode & kGroupSharedBits) == kGroupSharedBits;
+}
+
+bool InGroup(gid_t group) {
+  if (::getegid() == group) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// The mode of a file made in the folder of `path`: the user's alone, or
+// its group's too where the folder is shared with it.
+mode_t FileModeIn(const std::string& path) {
+  const std::string folder = QFileInfo(QString::fromStdString(path)).path().toStdString();
+  struct stat info {};
+  return ::stat(folder.c_str(), &info) == 0 && GroupShared(info) ? kPrivateFileMode | kGroupFileBits
+                                                                   : kPrivateFileMode;
+}
 
 // Whether the names in the folder of `path` are on the disk.
 bool SyncFolderOf(const std::string& path) {
@@ -164,8 +199,10 @@ struct TCommitFiles {
       file->board = new TFolderSignals(dir);
       if (dir >= 0) ::close(dir);
     }
-    // SQLite makes it readable by all; it is the account's alone.
-    if ((flags & SQLITE_OPEN_SUPER_JOURNAL) && name) ::chmod(name, kPrivateFileMode);
+    // SQLite makes it readable by all; it is the account's alone (its
+    // group's too where the folder is shared, whose sessions read it after
+    // a crash).
+    if ((flags & SQLITE_OPEN_SUPER_JOURNAL) && name) ::chmod(name, FileModeIn(name));
     return rc;
   }
 
@@ -197,8 +234,11 @@ struct TCommitFiles {
 }  // namespace
 
 bool CreatePrivateFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
+  const mode_t mode = FileModeIn(path);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return errno == EEXIST;
+  // Whatever the umask; SQLite gives the file's journal its mode.
+  ::fchmod(fd, mode);
   // SQLite records a journal's name on the disk but not a database's: a
   // schema made by a commit must not be lost to a power loss after it.
   const bool synced = ::fsync(fd) == 0 && SyncFolderOf(path);
@@ -220,23 +260,39 @@ void MakePrivateFolder(const std::string& folder) {
   if (!made) throw platform::SqlError(StandinMessage(kNoFolderMade + folder));
 }
 
-void MakeDataSourcePrivate(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;  // the logon says what is missing
+void CheckDataSourceFolder(const std::string& folder) {
+  // The folder itself, not a link's target, also when named with a "/" at its end.
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0) return;  // the logon says what is missing
+  if (S_ISLNK(named.st_mode)) throw platform::SqlError(StandinMessage(kLinkedFolder + folder));
+  if (!S_ISDIR(named.st_mode)) return;
+  const bool own = named.st_uid == ::geteuid();
+  if (!own && !(GroupShared(named) && InGroup(named.st_gid)))
+    throw platform::SqlError(StandinMessage(kForeignFolder + folder + kForeignFolderHint));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
   const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(fd), &::closedir);
   if (!entries) {
     ::close(fd);
     throw platform::SqlError(StandinMessage(kFolderNotPrivate + folder));
   }
-  // Another account's folder is its owner's to keep.
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) return;
-  const auto keepPrivate = [&](int of, const struct stat& was, const std::string& shown) {
-    if (was.st_uid != ::geteuid() || (was.st_mode & kOthersBits) == 0) return;
-    if (::fchmod(of, was.st_mode & ~kOthersBits & ~S_IFMT) != 0)
-      throw platform::SqlError(StandinMessage(kFolderNotPrivate + shown));
+  if (::fstat(fd, &info) != 0 || info.st_ino != named.st_ino || info.st_dev != named.st_dev)
+    throw platform::SqlError(StandinMessage(kFolderNotPrivate + folder));
+  // Others may do nothing; the group only in a folder shared with it, where
+  // the files are its to read and write too.
+  const bool shared = GroupShared(info);
+  const mode_t closed = shared ? S_IRWXO : kOthersBits;
+  std::vector<std::string> kept;  // what the file system keeps open
+  const auto narrow = [&](int of, const struct stat& was, const std::string& shown) {
+    if (was.st_uid != ::geteuid()) return;
+    mode_t wanted = was.st_mode & ~S_IFMT & ~closed;
+    if (shared && S_ISREG(was.st_mode)) wanted |= kGroupFileBits;
+    if (wanted != (was.st_mode & ~S_IFMT) && ::fchmod(of, wanted) != 0) kept.push_back(shown);
   };
-  keepPrivate(fd, info, folder);
+  narrow(fd, info, folder);
   // Its files and folders, one level down: only plain files and folders
   // are opened, never through a link.
   while (const dirent* entry = ::readdir(entries.get())) {
@@ -246,18 +302,21 @@ void MakeDataSourcePrivate(const std::string& folder) {
     if (::fstatat(fd, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
         (!S_ISREG(found.st_mode) && !S_ISDIR(found.st_mode)))
       continue;
+    const std::string shown = folder + "/" + name;
+    // A file of the data source this account cannot open locks it out:
+    // its owner can open it to the group.
+    if (S_ISREG(found.st_mode) && found.st_uid != ::geteuid() &&
+        ::faccessat(fd, name.c_str(), R_OK | W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+      throw platform::SqlError(StandinMessage(kClosedFile + shown + kClosedFileHint));
     const int one = ::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (one < 0) continue;
     struct stat opened {};
-    try {
-      if (::fstat(one, &opened) == 0 && (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)))
-        keepPrivate(one, opened, folder + "/" + name);
-    } catch (...) {
-      ::close(one);
-      throw;
-    }
+    if (::fstat(one, &opened) == 0 && (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode))) narrow(one, opened, shown);
     ::close(one);
   }
+  // A file system that keeps its own modes (one mounted without them)
+  // takes no logon away: the user is told what stays open.
+  for (const std::string& path : kept) std::fprintf(stderr, "%s\n", StandinMessage(kModesKept + path).c_str());
 }
 
 void SetDiskSpaceForTests(long long bytes) { TCommitFiles::space = bytes < 0 ? kNoSpaceLimit : bytes; }
@@ -265,7 +324,7 @@ void SetDiskSpaceForTests(long long bytes) { TCommitFiles::space = bytes < 0 ? k
 void OpenCommitFile(QSqlDatabase& db, const std::string& folder) {
   const std::string path = QDir(QString::fromStdString(folder)).filePath(QLatin1String(kCommitFileName)).toStdString();
   // Never through a link: O_NOFOLLOW; an existing file is kept as it is.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
+  const int fd = CreatePrivateFile(path) ? ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC) : -1;
   if (fd < 0) throw platform::SqlError(StandinMessage(kNoCommitFile + path + ": " + std::strerror(errno)));
   ::close(fd);
   TCommitFiles::Register();
