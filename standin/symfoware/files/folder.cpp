@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -24,7 +25,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include <cstdio>
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue/catalogue.h"
@@ -316,7 +316,7 @@ void CheckDataSourceFolder(const std::string& folder) {
   }
   // A file system that keeps its own modes (one mounted without them)
   // takes no logon away: the user is told what stays open.
-  for (const std::string& path : kept) std::fprintf(stderr, "%s\n", StandinMessage(kModesKept + path).c_str());
+  for (const std::string& left : kept) std::fprintf(stderr, "%s\n", StandinMessage(kModesKept + left).c_str());
 }
 
 void SetDiskSpaceForTests(long long bytes) { TCommitFiles::space = bytes < 0 ? kNoSpaceLimit : bytes; }
