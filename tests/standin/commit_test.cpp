@@ -193,17 +193,17 @@ std::map<std::string, int>* syncedPaths = nullptr;
 TDiskImage* diskImage = nullptr;
 
 int RecordedSync(const char* call, int fd) {
-  using TSync = int (*)(int);
-  const int rc = reinterpret_cast<TSync>(dlsym(RTLD_NEXT, call))(fd);
-  if (syncedPaths || diskImage) {
-    char path[PATH_MAX] = {};
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    if (readlink(link.c_str(), path, sizeof path - 1) > 0) {
-      if (syncedPaths) ++(*syncedPaths)[path];
-      if (diskImage && rc == 0) diskImage->Synced(path);
-    }
+  char path[PATH_MAX] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const bool named = (syncedPaths || diskImage) && readlink(link.c_str(), path, sizeof path - 1) > 0;
+  if (named && syncedPaths) ++(*syncedPaths)[path];
+  // The image stands for the disk: a sync goes to it, not to the real one.
+  if (diskImage) {
+    if (named) diskImage->Synced(path);
+    return 0;
   }
-  return rc;
+  using TSync = int (*)(int);
+  return reinterpret_cast<TSync>(dlsym(RTLD_NEXT, call))(fd);
 }
 
 }  // namespace
@@ -559,9 +559,14 @@ TEST_F(CommitOutcome, APowerCutLeavesEveryTransactionWholeOrGoneAndEveryReturned
       {"one file", oneFile, {"0", "0", "0", "0"}, {inserted, wideRows, "0", "0"}},
       {"several files", severalFiles, {"0", "0", "0", "0"}, {inserted, wideRows, "1", std::to_string(kCopiedRows)}},
   };
+  // Read as a fresh program reads the files (as the tools do, the journals
+  // played back first), without a whole logon per cut.
   const auto outcome = [&](const std::string& folder) {
-    auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
-    const auto count = [&](const std::string& sql) { return testing_odbc::DirectQuery(*session, sql).at(0).at(0); };
+    symfoware::SqliteFolder files(folder);
+    const auto count = [&](const std::string& sql) {
+      QSqlQuery q = symfoware::Run(files.Database(), sql);
+      return q.next() ? q.value(0).toString().toStdString() : std::string();
+    };
     return Counts{count("SELECT COUNT(*) FROM S1.WIDE WHERE B = '" + WideText('i') + "'"),
                   count("SELECT COUNT(*) FROM S1.WIDE WHERE B = '" + WideText('u') + "'"),
                   count("SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S1' AND TABLE_NAME = 'NEWT'"),
