@@ -1,6 +1,8 @@
 // One commit, one outcome: a transaction that changes the catalogue and two
 // schema files, its process killed before each file operation of its
-// commit, leaves every file as before it or every file as after it.
+// commit, leaves every file as before it or every file as after it; a
+// power cut at any write of a transaction of one file or of several leaves
+// it whole or gone, and a commit that returned whole.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -20,7 +22,10 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "odbc_fixture.h"
 #include "session_script.h"
@@ -37,14 +42,24 @@ constexpr int kKilledExit = 77;
 constexpr int kChildFailedExit = 78;
 constexpr int kMostCommitSteps = 400;
 constexpr int kCopiedRows = 100;
+// A table of many pages, so that a transaction writes some of them out
+// before its commit when its cache is small.
+constexpr int kWideRows = 300;
+constexpr int kWideText = 200;
+constexpr int kInsertedWideRows = 20;
+// SQLite's smallest cache, in pages.
+constexpr int kSmallCachePages = 10;
 
 // A file system over the stand-in's that ends the process right before its
-// Nth journal step (a file created, truncated, synced or deleted) once
-// armed: what a kill at that moment leaves on disk.
+// Nth journal step (a file created, truncated, synced or deleted, and with
+// `writesCount` a write too) once armed: what a kill at that moment leaves
+// on disk, or, with `cut` set, what a power cut leaves.
 struct TKillingVfs {
   static inline sqlite3_vfs* base = nullptr;
   static inline sqlite3_vfs vfs{};
   static inline int countdown = 0;  // 0: not armed
+  static inline bool writesCount = false;
+  static inline std::function<void()> cut;
 
   struct File {
     sqlite3_file head;
@@ -52,7 +67,9 @@ struct TKillingVfs {
   };
 
   static void Step() {
-    if (countdown > 0 && --countdown == 0) _exit(kKilledExit);
+    if (countdown <= 0 || --countdown != 0) return;
+    if (cut) cut();
+    _exit(kKilledExit);
   }
   static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
 
@@ -64,6 +81,7 @@ struct TKillingVfs {
     return Real(f)->pMethods->xRead(Real(f), b, n, at);
   }
   static int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+    if (writesCount) Step();
     return Real(f)->pMethods->xWrite(Real(f), b, n, at);
   }
   static int Truncate(sqlite3_file* f, sqlite3_int64 size) {
@@ -71,10 +89,11 @@ struct TKillingVfs {
     return Real(f)->pMethods->xTruncate(Real(f), size);
   }
   // What reached the file is on disk for the next process whether or not
-  // it was synced: a kill never waits for the disk.
-  static int Sync(sqlite3_file*, int) {
+  // it was synced: a kill never waits for the disk. A power cut does: the
+  // sync goes to the disk.
+  static int Sync(sqlite3_file* f, int flags) {
     Step();
-    return SQLITE_OK;
+    return cut ? Real(f)->pMethods->xSync(Real(f), flags) : SQLITE_OK;
   }
   static int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
   static int Lock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
@@ -113,14 +132,75 @@ struct TKillingVfs {
   }
 };
 
-// What SQLite syncs in this process, by path, while a test records it.
+// The disk under a folder's files as a power cut leaves it: each file as
+// its last sync left it, the folder's names as its last sync left them,
+// from the moment the image is made (all on the disk then).
+class TDiskImage {
+ public:
+  explicit TDiskImage(const std::string& folder) : folder_(folder), listed_(Names()) {
+    for (const std::string& name : listed_) synced_[name] = Read(name).value_or(QByteArray());
+  }
+
+  // A sync of `path` has returned.
+  void Synced(const std::string& path) {
+    if (path == folder_) {
+      listed_ = Names();
+      return;
+    }
+    const QFileInfo file(QString::fromStdString(path));
+    if (file.path().toStdString() != folder_) return;
+    const std::string name = file.fileName().toStdString();
+    if (std::optional<QByteArray> bytes = Read(name)) synced_[name] = *bytes;
+  }
+
+  // Writes into the new folder `target` what the disk holds after a cut:
+  // the names of the folder's last sync, each file as last synced; with
+  // `schemaWritesKept`, the schema files as written (the system wrote
+  // them out before their journals).
+  void Cut(const std::string& target, bool schemaWritesKept) const {
+    QDir().mkpath(QString::fromStdString(target));
+    for (const std::string& name : listed_) {
+      const auto was = synced_.find(name);
+      QByteArray bytes = was == synced_.end() ? QByteArray() : was->second;
+      if (schemaWritesKept && name.ends_with(symfoware::kSchemaFileSuffix))
+        if (std::optional<QByteArray> now = Read(name)) bytes = *now;
+      QFile file(QString::fromStdString(target + "/" + name));
+      if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) _exit(kChildFailedExit);
+    }
+  }
+
+ private:
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const QString& name : QDir(QString::fromStdString(folder_)).entryList(QDir::Files | QDir::Hidden))
+      names.insert(name.toStdString());
+    return names;
+  }
+  std::optional<QByteArray> Read(const std::string& name) const {
+    QFile file(QString::fromStdString(folder_ + "/" + name));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+  }
+
+  std::string folder_;
+  std::set<std::string> listed_;
+  std::map<std::string, QByteArray> synced_;
+};
+
+// What SQLite syncs in this process, by path, while a test records it, and
+// the disk image that follows the syncs.
 std::map<std::string, int>* syncedPaths = nullptr;
+TDiskImage* diskImage = nullptr;
 
 int RecordedSync(const char* call, int fd) {
-  if (syncedPaths) {
-    char path[PATH_MAX] = {};
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    if (readlink(link.c_str(), path, sizeof path - 1) > 0) ++(*syncedPaths)[path];
+  char path[PATH_MAX] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const bool named = (syncedPaths || diskImage) && readlink(link.c_str(), path, sizeof path - 1) > 0;
+  if (named && syncedPaths) ++(*syncedPaths)[path];
+  // The image stands for the disk: a sync goes to it, not to the real one.
+  if (diskImage) {
+    if (named) diskImage->Synced(path);
+    return 0;
   }
   using TSync = int (*)(int);
   return reinterpret_cast<TSync>(dlsym(RTLD_NEXT, call))(fd);
@@ -145,7 +225,13 @@ class CommitOutcome : public ::testing::Test {
     testing_odbc::RunDdl(*session,
                          "INSERT INTO S1.OLD WITH RECURSIVE R(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM R WHERE N < " +
                              std::to_string(kCopiedRows) + ") SELECT N, 'row' FROM R");
+    testing_odbc::RunDdl(*session, "CREATE TABLE S1.WIDE (A INTEGER, B VARCHAR(" + std::to_string(kWideText) + "))");
+    testing_odbc::RunDdl(*session, "INSERT INTO S1.WIDE WITH RECURSIVE R(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM R "
+                                   "WHERE N < " + std::to_string(kWideRows) + ") SELECT N, '" + WideText('o') +
+                                       "' FROM R");
   }
+
+  static std::string WideText(char letter) { return std::string(kWideText, letter); }
 
   // A fresh copy of the data source's files.
   std::string Copy(int n) {
@@ -183,6 +269,60 @@ class CommitOutcome : public ::testing::Test {
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // In a child process: the transaction `statements`, the disk cut before
+  // the `step`th write, sync, or file made, emptied or removed from its
+  // first statement on, or right after its commit returned. What the disk
+  // held then is left in `lost` (every unsynced write lost) and `kept`
+  // (the schema files' unsynced writes kept, their journals' lost). The
+  // child's exit code: 0 when the commit returned.
+  static int CutPowerAt(const std::string& folder, const std::vector<std::string>& statements, int step,
+                        const std::string& lost, const std::string& kept) {
+    const pid_t child = fork();
+    if (child == 0) {
+      try {
+        TKillingVfs::Install();
+        auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+        // A small cache: the transaction writes pages out before its commit.
+        for (const char* schema : {symfoware::kCatalogueSchema, "S1", "S2"})
+          testing_odbc::DirectQuery(*session,
+                                    "PRAGMA \"" + std::string(schema) + "\".cache_size = " +
+                                        std::to_string(kSmallCachePages));
+        TDiskImage image(QDir(QString::fromStdString(folder)).canonicalPath().toStdString());
+        diskImage = &image;
+        TKillingVfs::cut = [&] {
+          image.Cut(lost, false);
+          image.Cut(kept, true);
+        };
+        TKillingVfs::writesCount = true;
+        TKillingVfs::countdown = step;
+        session->Database().transaction();
+        for (const std::string& sql : statements) testing_odbc::RunDdl(*session, sql);
+        session->Committing();
+        const bool ok = session->Database().commit();
+        TKillingVfs::countdown = 0;
+        TKillingVfs::cut();
+        _exit(ok ? 0 : kChildFailedExit);
+      } catch (const std::exception& e) {
+        fprintf(stderr, "power cut child: %s\n", e.what());
+        _exit(kChildFailedExit);
+      }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Puts the files of `image` in place of the folder's own, as the folder
+  // holds them after the cut (its journals name their super-journal by
+  // the folder's path).
+  static void PutInPlace(const std::string& image, const std::string& folder) {
+    const QDir target(QString::fromStdString(folder));
+    for (const QString& name : target.entryList(QDir::Files | QDir::Hidden)) QFile::remove(target.filePath(name));
+    const QDir source(QString::fromStdString(image));
+    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden))
+      ASSERT_TRUE(QFile::copy(source.filePath(name), target.filePath(name))) << name.toStdString();
   }
 
   // Kills the commit before each journal step in turn, each time on a fresh
@@ -334,47 +474,131 @@ TEST_F(CommitOutcome, AFullDiskFailsItsStatementOrCommitWithItsCauseAndChangesNo
   }
 }
 
-// A commit over the catalogue and two schemas, DDL and rows, syncs each
-// file it changed once: the three files, their journals, the super-journal
-// that makes it all or nothing, and the folder twice, when that journal is
-// made and when its removal decides the commit. The journals are kept for
-// the next commit, which makes none.
-TEST_F(CommitOutcome, ACommitOverSeveralFilesSyncsEachFileItChangedOnce) {
+// A commit syncs as SQLite's full durability (sqlite3's default) does: each
+// file it changed once, each journal twice before the commit and once when
+// it is emptied, so that it stays empty after a power loss; over several
+// files also the super-journal that makes it all or nothing, and the folder
+// twice, when that journal is made and when its removal decides the
+// commit. The journals are kept for the next commit, which makes none.
+TEST_F(CommitOutcome, ACommitSyncsAsSqlitesFullDurability) {
   // As the process's descriptors name it.
   const std::string folder = QDir(QString::fromStdString(Copy(0))).canonicalPath().toStdString();
-  const std::string schemaFiles[] = {symfoware::SchemaFilePath(folder, symfoware::kCatalogueSchema),
-                                     symfoware::SchemaFilePath(folder, "S1"), symfoware::SchemaFilePath(folder, "S2")};
+  struct Case {
+    const char* what;
+    std::vector<std::string> statements;  // "#" stands for the round
+    std::vector<std::string> schemas;     // the files changed
+  };
+  const Case cases[] = {
+      {"one file", {"INSERT INTO S2.T VALUES (#, 'row')"}, {"S2"}},
+      {"several files",
+       {"CREATE TABLE S1.NEW# (A INTEGER)", "INSERT INTO S2.T VALUES (#, 'row')"},
+       {symfoware::kCatalogueSchema, "S1", "S2"}},
+  };
+  constexpr int kJournalSyncs = 3;
+  constexpr int kFolderSyncs = 2;
   auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
-  for (const std::string round : {"1", "2"}) {
-    SCOPED_TRACE("commit " + round);
-    ASSERT_TRUE(session->Database().transaction());
-    testing_odbc::RunDdl(*session, "CREATE TABLE S1.NEW" + round + " (A INTEGER)");
-    testing_odbc::RunDdl(*session, "INSERT INTO S2.T VALUES (" + round + ", 'row')");
-    session->Committing();
-    std::map<std::string, int> synced;
-    syncedPaths = &synced;
-    const bool committed = session->Database().commit();
-    syncedPaths = nullptr;
-    ASSERT_TRUE(committed);
-    std::map<std::string, int> expected;
-    for (const std::string& file : schemaFiles) expected[file] = expected[file + symfoware::kJournalSuffix] = 1;
-    expected[folder] = 2;
-    int superJournals = 0;
-    for (auto it = synced.begin(); it != synced.end();) {
-      const bool super = it->first.find(std::string(symfoware::kCommitFileName) + "-mj") != std::string::npos;
-      if (super) {
-        ++superJournals;
-        EXPECT_EQ(it->second, 1) << it->first;
-        it = synced.erase(it);
-      } else {
-        ++it;
+  int round = 0;
+  for (const Case& c : cases) {
+    for (int again = 0; again < 2; ++again) {
+      SCOPED_TRACE(std::string(c.what) + ", commit " + std::to_string(again + 1));
+      const std::string mark = std::to_string(++round);
+      ASSERT_TRUE(session->Database().transaction());
+      for (std::string sql : c.statements) testing_odbc::RunDdl(*session, sql.replace(sql.find('#'), 1, mark));
+      session->Committing();
+      std::map<std::string, int> synced;
+      syncedPaths = &synced;
+      const bool committed = session->Database().commit();
+      syncedPaths = nullptr;
+      ASSERT_TRUE(committed);
+      std::map<std::string, int> expected;
+      for (const std::string& schema : c.schemas) {
+        const std::string file = symfoware::SchemaFilePath(folder, schema);
+        expected[file] = 1;
+        expected[file + symfoware::kJournalSuffix] = kJournalSyncs;
       }
+      int superJournals = 0;
+      for (auto it = synced.begin(); it != synced.end();) {
+        const bool super = it->first.find(std::string(symfoware::kCommitFileName) + "-mj") != std::string::npos;
+        if (super) {
+          ++superJournals;
+          EXPECT_EQ(it->second, 1) << it->first;
+          it = synced.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      if (c.schemas.size() > 1) expected[folder] = kFolderSyncs;
+      EXPECT_EQ(superJournals, c.schemas.size() > 1 ? 1 : 0);
+      EXPECT_EQ(synced, expected);
+      for (const std::string& schema : c.schemas)
+        EXPECT_EQ(QFileInfo(QString::fromStdString(symfoware::SchemaFilePath(folder, schema) + symfoware::kJournalSuffix)).size(), 0);
     }
-    EXPECT_EQ(superJournals, 1);
-    EXPECT_EQ(synced, expected);
   }
-  for (const std::string& file : schemaFiles)
-    EXPECT_EQ(QFileInfo(QString::fromStdString(file + symfoware::kJournalSuffix)).size(), 0);
+}
+
+// A power cut at any write, sync, or file made or removed of a transaction,
+// its pages written out before the commit and at it: whatever unsynced
+// writes the disk lost (all, or the journals' alone), the transaction is
+// whole or gone, and whole once its commit returned.
+TEST_F(CommitOutcome, APowerCutLeavesEveryTransactionWholeOrGoneAndEveryReturnedCommitWhole) {
+  const std::string wideRows = std::to_string(kWideRows);
+  const std::vector<std::string> oneFile = {
+      "INSERT INTO S1.WIDE WITH RECURSIVE R(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM R WHERE N < " +
+          std::to_string(kInsertedWideRows) + ") SELECT " + wideRows + " + N, '" + WideText('i') + "' FROM R",
+      "UPDATE S1.WIDE SET B = '" + WideText('u') + "' WHERE A <= " + wideRows};
+  std::vector<std::string> severalFiles = oneFile;
+  severalFiles.push_back("CREATE TABLE S1.NEWT (A INTEGER)");
+  severalFiles.push_back("INSERT INTO S2.T SELECT A, B FROM S1.OLD");
+  struct Case {
+    const char* what;
+    std::vector<std::string> statements;
+    Counts before, after;
+  };
+  const std::string inserted = std::to_string(kInsertedWideRows);
+  const Case cases[] = {
+      {"one file", oneFile, {"0", "0", "0", "0"}, {inserted, wideRows, "0", "0"}},
+      {"several files", severalFiles, {"0", "0", "0", "0"}, {inserted, wideRows, "1", std::to_string(kCopiedRows)}},
+  };
+  // Read as a fresh program reads the files (as the tools do, the journals
+  // played back first), without a whole logon per cut.
+  const auto outcome = [&](const std::string& folder) {
+    symfoware::SqliteFolder files(folder);
+    const auto count = [&](const std::string& sql) {
+      QSqlQuery q = symfoware::Run(files.Database(), sql);
+      return q.next() ? q.value(0).toString().toStdString() : std::string();
+    };
+    return Counts{count("SELECT COUNT(*) FROM S1.WIDE WHERE B = '" + WideText('i') + "'"),
+                  count("SELECT COUNT(*) FROM S1.WIDE WHERE B = '" + WideText('u') + "'"),
+                  count("SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S1' AND TABLE_NAME = 'NEWT'"),
+                  count("SELECT COUNT(*) FROM S2.T")};
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int step = 1;
+    bool sawBefore = false;
+    for (; step <= kMostCommitSteps; ++step) {
+      SCOPED_TRACE("cut before step " + std::to_string(step));
+      const std::string folder = Copy(++n);
+      const std::string lost = folder + "-lost", kept = folder + "-kept";
+      const int exit = CutPowerAt(folder, c.statements, step, lost, kept);
+      ASSERT_TRUE(exit == 0 || exit == kKilledExit) << exit;
+      for (const std::string& image : {lost, kept}) {
+        SCOPED_TRACE(image);
+        PutInPlace(image, folder);
+        if (HasFatalFailure()) return;
+        const Counts found = outcome(folder);
+        if (exit == 0)
+          EXPECT_EQ(found, c.after) << "a returned commit is lost";
+        else
+          EXPECT_TRUE(found == c.before || found == c.after) << testing::PrintToString(found);
+        sawBefore = sawBefore || found == c.before;
+      }
+      if (exit == 0) break;
+    }
+    EXPECT_LT(step, kMostCommitSteps) << "the commit ended";
+    EXPECT_TRUE(sawBefore);
+  }
 }
 
 // A dropped schema leaves neither its file nor the journal its commits

@@ -1,12 +1,17 @@
 // A data source's folder is its owner's alone: one an earlier stand-in
 // left readable to every account, with passwords stored as typed, is made
-// private and its passwords hashed at the first logon; the set-up builds
-// no data source in a folder that is a link or another account's.
+// private and its passwords hashed at the first logon; the set-up and the
+// logon take no folder that is a link or another account's, unless shared
+// with the account's group on purpose, where every member keeps logging
+// on; a file system that keeps its own modes locks nobody out.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -23,6 +28,7 @@
 #include "session_script.h"
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/catalogue/passwords.h"
+#include "standin/symfoware/files/folder.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/session/standin.h"
 #include "tests/common/child_steps.h"
@@ -34,6 +40,95 @@ constexpr mode_t kOldFolderMode = 0755;
 constexpr mode_t kOldFileMode = 0644;
 // An account the tests run beside (nobody).
 constexpr uid_t kOtherAccount = 65534;
+// Two accounts of one group that share a data source, made up for the test
+// by the administrator (no account entry is needed to take them on).
+constexpr uid_t kOwnerAccount = 54321;
+constexpr uid_t kMemberAccount = 54322;
+constexpr gid_t kSharingGroup = 54321;
+constexpr mode_t kSharedFolderMode = 02770;
+constexpr mode_t kSharedFileMode = 0660;
+constexpr mode_t kEveryModeBit = 07777;
+// Lets every account reach a folder's entries without listing them.
+constexpr mode_t kPassableMode = 0711;
+constexpr char kOkMark[] = "OK:";
+
+// While set, the file system refuses every change of a mode, as one
+// mounted with fixed modes does.
+bool chmodRefused = false;
+
+}  // namespace
+
+extern "C" int fchmod(int fd, mode_t mode) {
+  if (chmodRefused) {
+    errno = EPERM;
+    return -1;
+  }
+  using TFchmod = int (*)(int, mode_t);
+  return reinterpret_cast<TFchmod>(dlsym(RTLD_NEXT, "fchmod"))(fd, mode);
+}
+
+namespace {
+
+// In a child process as account `uid` of group `gid`: a logon of ADMIN to
+// the folder, `statements` run and the first value of `query` read. What
+// came: kOkMark and the value, or the failure's text.
+std::string LogonAs(uid_t uid, gid_t gid, const std::string& folder, const std::vector<std::string>& statements,
+                    const std::string& query = {}) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    std::string said;
+    if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+      said = "no account";
+    } else {
+      try {
+        auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+        for (const std::string& sql : statements) testing_odbc::RunDdl(*session, sql);
+        said = kOkMark + (query.empty() ? std::string() : testing_odbc::DirectQuery(*session, query).at(0).at(0));
+      } catch (const std::exception& e) {
+        said = e.what();
+      }
+    }
+    const bool written = ::write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(out[1]);
+  std::string said;
+  char piece[256];
+  for (ssize_t n; (n = ::read(out[0], piece, sizeof piece)) > 0;) said.append(piece, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return said;
+}
+
+// A data source of ADMIN/secret with S1.T holding one row, in a folder
+// every account can reach.
+std::string MakeDataSource(QTemporaryDir& dir, const char* name) {
+  ::chmod(dir.path().toUtf8().constData(), kPassableMode);
+  const std::string folder = dir.filePath(name).toStdString();
+  symfoware::CreateDataSourceFolder(folder, name, "ADMIN", "secret");
+  auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+  for (const char* sql : {"CREATE SCHEMA S1", "CREATE TABLE S1.T (C INTEGER)", "INSERT INTO S1.T VALUES (1)"})
+    testing_odbc::RunDdl(*session, sql);
+  return folder;
+}
+
+// Gives the folder and everything in it, one level down, to `uid` and
+// `gid` with the modes given.
+void GiveAway(const std::string& folder, uid_t uid, gid_t gid, mode_t folderMode, mode_t fileMode) {
+  ASSERT_EQ(::chown(folder.c_str(), uid, gid), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), folderMode), 0);
+  for (const QString& name : QDir(QString::fromStdString(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+    const std::string path = folder + "/" + name.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    ASSERT_EQ(::chown(path.c_str(), uid, gid), 0);
+    ASSERT_EQ(::chmod(path.c_str(), S_ISDIR(info.st_mode) ? folderMode & ~S_ISGID : fileMode), 0);
+  }
+}
 
 // The password rows as any reader of the catalogue file sees them, past
 // the stand-in; `change` is run on the file first.
@@ -142,6 +237,127 @@ TEST(DataSourceFolder, TheSetupRefusesALinkOrAnotherAccountsFolder) {
     const std::string text = setup.readAllStandardError().toStdString();
     EXPECT_NE(text.find(c.refusal), std::string::npos) << text;
     EXPECT_TRUE(QDir(dir.filePath(c.folder)).isEmpty()) << "something was written";
+  }
+}
+
+// A folder shared with a group on purpose (2770, files 0660): its owner
+// and a member log on in turn, each reading what the other wrote, a schema
+// the member made among it; an account outside the group is refused as at
+// the set-up. A file a member made the member's alone stops the owner with
+// what to change, never for good: the member's next logon opens it to the
+// group again.
+TEST(DataSourceFolder, AFolderSharedWithAGroupKeepsWorkingForEachMember) {
+  if (::geteuid() != 0) GTEST_SKIP() << "accounts of a group need the administrator to be tried";
+  QTemporaryDir dir;
+  const std::string folder = MakeDataSource(dir, "ORVGROUP");
+  GiveAway(folder, kOwnerAccount, kSharingGroup, kSharedFolderMode, kSharedFileMode);
+  const std::string s2 = symfoware::SchemaFilePath(folder, "S2");
+  struct Step {
+    const char* what;
+    uid_t account;
+    std::vector<std::string> statements;
+    std::string query;
+    std::string said;  // the start of what the logon says
+    std::function<void()> after;
+  };
+  const Step steps[] = {
+      {"the owner", kOwnerAccount, {}, "SELECT COUNT(*) FROM S1.T", "OK:1", {}},
+      {"a member, making a schema",
+       kMemberAccount,
+       {"INSERT INTO S1.T VALUES (2)", "CREATE SCHEMA S2", "CREATE TABLE S2.M (C INTEGER)", "INSERT INTO S2.M VALUES (1)"},
+       "SELECT COUNT(*) FROM S1.T",
+       "OK:2",
+       {}},
+      {"the owner again", kOwnerAccount, {"INSERT INTO S2.M VALUES (2)"}, "SELECT COUNT(*) FROM S2.M", "OK:2",
+       [&] { ::chmod(s2.c_str(), 0600); }},
+      {"the owner, the member's file closed", kOwnerAccount, {}, "", "JYP9098E データソースのファイルを読み書きできません: " + s2, {}},
+      {"the member again", kMemberAccount, {}, "SELECT COUNT(*) FROM S2.M", "OK:2", {}},
+      {"the owner at last", kOwnerAccount, {}, "SELECT SUM(C) FROM S1.T", "OK:3", {}},
+      {"an account outside the group", kOtherAccount, {}, "", "JYP9096E フォルダは他のアカウントのものです: " + folder, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const gid_t group = step.account == kOtherAccount ? kOtherAccount : kSharingGroup;
+    const std::string said = LogonAs(step.account, group, folder, step.statements, step.query);
+    EXPECT_NE(said.find(step.said), std::string::npos) << said;
+    if (step.after) step.after();
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & kEveryModeBit, kSharedFolderMode);
+  for (const QString& name : QDir(QString::fromStdString(folder)).entryList(QDir::Files)) {
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_EQ(::stat((folder + "/" + name.toStdString()).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & kEveryModeBit, kSharedFileMode);
+    EXPECT_EQ(info.st_gid, kSharingGroup);
+  }
+}
+
+// The logon refuses what the set-up refuses: a folder that is a link, or
+// another account's that it does not share with a group; it changes
+// nothing there.
+TEST(DataSourceFolder, TheLogonRefusesALinkOrAnotherAccountsFolder) {
+  QTemporaryDir dir;
+  const std::string folder = MakeDataSource(dir, "ORVOWN");
+  const std::string link = dir.filePath("LINK").toStdString();
+  ASSERT_EQ(::symlink(folder.c_str(), link.c_str()), 0);
+  struct Case {
+    const char* what;
+    std::string folder;
+    std::string refusal;
+  };
+  std::vector<Case> cases{{"a link", link, "JYP9097E フォルダにリンクは指定できません: " + link},
+                          {"a link, named with a slash", link + "/", "JYP9097E"}};
+  if (::geteuid() == 0) {
+    const std::string other = MakeDataSource(dir, "ORVOTHER");
+    GiveAway(other, kOtherAccount, kOtherAccount, 0755, 0644);
+    cases.push_back({"another account's", other, "JYP9096E フォルダは他のアカウントのものです: " + other});
+    // Shared with a group this account is not in.
+    const std::string shared = MakeDataSource(dir, "ORVSHARED");
+    GiveAway(shared, kOtherAccount, kSharingGroup, kSharedFolderMode, kSharedFileMode);
+    cases.push_back({"another account's, shared with another group", shared, "JYP9096E"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = Modes(c.folder);
+    try {
+      symfoware::OpenStandinFolder(c.folder, "ADMIN", "secret");
+      ADD_FAILURE() << "logged on";
+    } catch (const platform::SqlError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Modes(c.folder), before);
+  }
+}
+
+// A file system that keeps its own modes: the owner of an old data source,
+// readable to all, logs on each time and is told what stays open.
+TEST(DataSourceFolder, AFileSystemThatKeepsItsModesIsToldNotALockOut) {
+  QTemporaryDir dir;
+  const std::string folder = MakeDataSource(dir, "ORVFAT");
+  for (const auto& [path, mode] : Modes(folder)) {
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    ::chmod(path.c_str(), S_ISDIR(info.st_mode) ? kOldFolderMode : kOldFileMode);
+  }
+  for (int logon = 1; logon <= 2; ++logon) {
+    SCOPED_TRACE("logon " + std::to_string(logon));
+    testing::internal::CaptureStderr();
+    chmodRefused = true;
+    std::string rows;
+    try {
+      auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+      rows = testing_odbc::DirectQuery(*session, "SELECT COUNT(*) FROM S1.T").at(0).at(0);
+    } catch (const platform::SqlError& e) {
+      ADD_FAILURE() << e.what();
+    }
+    chmodRefused = false;
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rows, "1");
+    EXPECT_NE(told.find("JYP9095W ファイルシステムが権限の変更を受け付けないため、データソースを利用者だけのものにできません: " +
+                        folder + "\n"),
+              std::string::npos)
+        << told;
   }
 }
 

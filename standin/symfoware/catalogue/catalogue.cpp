@@ -851,7 +851,8 @@ void CreateDataSourceFolder(const std::string& folder, const std::string& dataSo
     throw platform::SqlError(StandinMessage("データベースは既に作成されています: " + path));
   // The data source is its owner's alone, whatever the umask.
   MakePrivateFolder(folder);
-  CreatePrivateFile(path);
+  if (!CreatePrivateFile(path))
+    throw platform::SqlError(StandinMessage("データベースのフォルダにファイルを作成できません: " + path));
   SqliteFile file(path);
   QSqlDatabase& db = file.Database();
   if (!db.transaction()) throw platform::SqlError(platform::SqlErrorText(db.lastError()));

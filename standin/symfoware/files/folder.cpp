@@ -17,13 +17,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue/catalogue.h"
@@ -45,10 +46,53 @@ constexpr long long kCatalogueCacheKb = 64 * 1024;
 const char kNoFolderMade[] = "フォルダを作成できません: ";
 const char kForeignFolder[] = "JYP9096E フォルダは他のアカウントのものです: ";
 const char kLinkedFolder[] = "JYP9097E フォルダにリンクは指定できません: ";
+const char kForeignFolderHint[] =
+    " (所有者がフォルダをグループで共有するには、フォルダのグループを利用者のグループにして 2770 にしてください)";
 const char kFolderNotPrivate[] = "JYP9095E データソースのフォルダを利用者だけのものにできません: ";
+const char kModesKept[] =
+    "JYP9095W ファイルシステムが権限の変更を受け付けないため、データソースを利用者だけのものにできません: ";
+const char kClosedFile[] = "JYP9098E データソースのファイルを読み書きできません: ";
+const char kClosedFileHint[] = " (ファイルの所有者がグループに読み書きを許可してください: chmod 660)";
 // What an account's own folder or file may not let others do.
 constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
+// A folder shared with its group on purpose: the group may read, write and
+// enter it, and what is made in it takes its group (2770); its files are
+// the group's to read and write (0660).
+constexpr mode_t kGroupSharedBits = S_ISGID | S_IRWXG;
+constexpr mode_t kGroupFileBits = S_IRGRP | S_IWGRP;
 const char kNoCommitFile[] = "データベースのフォルダにファイルを作成できません: ";
+
+bool GroupShared(const struct stat& folder) {
+  return S_ISDIR(folder.st_mode) && (folder.st_mode & kGroupSharedBits) == kGroupSharedBits;
+}
+
+bool InGroup(gid_t group) {
+  if (::getegid() == group) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// The mode of a file made in the folder of `path`: the user's alone, or
+// its group's too where the folder is shared with it.
+mode_t FileModeIn(const std::string& path) {
+  const std::string folder = QFileInfo(QString::fromStdString(path)).path().toStdString();
+  struct stat info {};
+  return ::stat(folder.c_str(), &info) == 0 && GroupShared(info) ? kPrivateFileMode | kGroupFileBits
+                                                                   : kPrivateFileMode;
+}
+
+// Whether the names in the folder of `path` are on the disk.
+bool SyncFolderOf(const std::string& path) {
+  const std::string folder = QFileInfo(QString::fromStdString(path)).path().toStdString();
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
 
 void CloseFolderConnection(QSqlDatabase& db) {
   const QString name = db.connectionName();
@@ -57,17 +101,12 @@ void CloseFolderConnection(QSqlDatabase& db) {
   QSqlDatabase::removeDatabase(name);
 }
 
-// The stand-in's file layer: SQLite's own, except that it waits for the
-// disk only while a commit over several files runs, from the creation of
-// its super-journal to the deletion that decides the commit. A commit of
-// one file is not waited for, as a server's small transaction costs no
-// disk wait either; the rollback journals keep it whole when the process
-// dies.
+// The stand-in's file layer: SQLite's own, with its syncs (a commit is on
+// the disk when it returns), plus a disk-space limit for tests, the mode of
+// the files it makes and the catalogue's signal to the sessions.
 struct TCommitFiles {
   static inline sqlite3_vfs* base = nullptr;
   static inline sqlite3_vfs vfs{};
-  static inline std::mutex lock;
-  static inline std::set<std::string> superJournals;  // of the commits running
   static inline std::atomic<long long> space{kNoSpaceLimit};  // bytes the files may still grow by
 
   // Takes the growth of a write from the space left; false when it does
@@ -98,11 +137,6 @@ struct TCommitFiles {
   static File* Own(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
   static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
 
-  static bool Waiting() {
-    const std::lock_guard<std::mutex> hold(lock);
-    return !superJournals.empty();
-  }
-
   static int Close(sqlite3_file* f) {
     delete Own(f)->board;
     Own(f)->board = nullptr;
@@ -117,7 +151,7 @@ struct TCommitFiles {
     return Real(f)->pMethods->xWrite(Real(f), b, n, at);
   }
   static int Truncate(sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); }
-  static int Sync(sqlite3_file* f, int flags) { return Waiting() ? Real(f)->pMethods->xSync(Real(f), flags) : SQLITE_OK; }
+  static int Sync(sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); }
   static int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
   static int Lock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
   static int Unlock(sqlite3_file* f, int level) {
@@ -148,7 +182,8 @@ struct TCommitFiles {
     file->wrote = false;
     // A schema's file is made the owner's alone; SQLite gives its journals
     // the same mode.
-    if (name && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_CREATE)) CreatePrivateFile(name);
+    if (name && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_CREATE) && !CreatePrivateFile(name))
+      return SQLITE_CANTOPEN;
     // A journal kept from an earlier commit is opened as it is: SQLite
     // syncs the folder after the first sync of a file it may have made,
     // and this one's name is on the disk already.
@@ -164,18 +199,10 @@ struct TCommitFiles {
       file->board = new TFolderSignals(dir);
       if (dir >= 0) ::close(dir);
     }
-    if ((flags & SQLITE_OPEN_SUPER_JOURNAL) && name) {
-      // SQLite makes it readable by all; it is the account's alone.
-      ::chmod(name, kPrivateFileMode);
-      const std::lock_guard<std::mutex> hold(lock);
-      superJournals.insert(name);
-    }
-    return rc;
-  }
-  static int Delete(sqlite3_vfs*, const char* name, int syncDir) {
-    const int rc = base->xDelete(base, name, syncDir);
-    const std::lock_guard<std::mutex> hold(lock);
-    superJournals.erase(name);
+    // SQLite makes it readable by all; it is the account's alone (its
+    // group's too where the folder is shared, whose sessions read it after
+    // a crash).
+    if ((flags & SQLITE_OPEN_SUPER_JOURNAL) && name) ::chmod(name, FileModeIn(name));
     return rc;
   }
 
@@ -198,7 +225,6 @@ struct TCommitFiles {
       vfs.szOsFile = static_cast<int>(sizeof(File)) + base->szOsFile;
       vfs.zName = kCommitFilesVfs;
       vfs.xOpen = Open;
-      vfs.xDelete = Delete;
       sqlite3_vfs_register(&vfs, 0);
       if (const char* limit = std::getenv(kDiskSpaceEnvironment)) space = std::atoll(limit);
     });
@@ -207,9 +233,17 @@ struct TCommitFiles {
 
 }  // namespace
 
-void CreatePrivateFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
-  if (fd >= 0) ::close(fd);
+bool CreatePrivateFile(const std::string& path) {
+  const mode_t mode = FileModeIn(path);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return errno == EEXIST;
+  // Whatever the umask; SQLite gives the file's journal its mode.
+  ::fchmod(fd, mode);
+  // SQLite records a journal's name on the disk but not a database's: a
+  // schema made by a commit must not be lost to a power loss after it.
+  const bool synced = ::fsync(fd) == 0 && SyncFolderOf(path);
+  ::close(fd);
+  return synced;
 }
 
 void MakePrivateFolder(const std::string& folder) {
@@ -226,23 +260,39 @@ void MakePrivateFolder(const std::string& folder) {
   if (!made) throw platform::SqlError(StandinMessage(kNoFolderMade + folder));
 }
 
-void MakeDataSourcePrivate(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;  // the logon says what is missing
+void CheckDataSourceFolder(const std::string& folder) {
+  // The folder itself, not a link's target, also when named with a "/" at its end.
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0) return;  // the logon says what is missing
+  if (S_ISLNK(named.st_mode)) throw platform::SqlError(StandinMessage(kLinkedFolder + folder));
+  if (!S_ISDIR(named.st_mode)) return;
+  const bool own = named.st_uid == ::geteuid();
+  if (!own && !(GroupShared(named) && InGroup(named.st_gid)))
+    throw platform::SqlError(StandinMessage(kForeignFolder + folder + kForeignFolderHint));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
   const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(fd), &::closedir);
   if (!entries) {
     ::close(fd);
     throw platform::SqlError(StandinMessage(kFolderNotPrivate + folder));
   }
-  // Another account's folder is its owner's to keep.
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) return;
-  const auto keepPrivate = [&](int of, const struct stat& was, const std::string& shown) {
-    if (was.st_uid != ::geteuid() || (was.st_mode & kOthersBits) == 0) return;
-    if (::fchmod(of, was.st_mode & ~kOthersBits & ~S_IFMT) != 0)
-      throw platform::SqlError(StandinMessage(kFolderNotPrivate + shown));
+  if (::fstat(fd, &info) != 0 || info.st_ino != named.st_ino || info.st_dev != named.st_dev)
+    throw platform::SqlError(StandinMessage(kFolderNotPrivate + folder));
+  // Others may do nothing; the group only in a folder shared with it, where
+  // the files are its to read and write too.
+  const bool shared = GroupShared(info);
+  const mode_t closed = shared ? S_IRWXO : kOthersBits;
+  std::vector<std::string> kept;  // what the file system keeps open
+  const auto narrow = [&](int of, const struct stat& was, const std::string& shown) {
+    if (was.st_uid != ::geteuid()) return;
+    mode_t wanted = was.st_mode & ~S_IFMT & ~closed;
+    if (shared && S_ISREG(was.st_mode)) wanted |= kGroupFileBits;
+    if (wanted != (was.st_mode & ~S_IFMT) && ::fchmod(of, wanted) != 0) kept.push_back(shown);
   };
-  keepPrivate(fd, info, folder);
+  narrow(fd, info, folder);
   // Its files and folders, one level down: only plain files and folders
   // are opened, never through a link.
   while (const dirent* entry = ::readdir(entries.get())) {
@@ -252,18 +302,21 @@ void MakeDataSourcePrivate(const std::string& folder) {
     if (::fstatat(fd, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
         (!S_ISREG(found.st_mode) && !S_ISDIR(found.st_mode)))
       continue;
+    const std::string shown = folder + "/" + name;
+    // A file of the data source this account cannot open locks it out:
+    // its owner can open it to the group.
+    if (S_ISREG(found.st_mode) && found.st_uid != ::geteuid() &&
+        ::faccessat(fd, name.c_str(), R_OK | W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+      throw platform::SqlError(StandinMessage(kClosedFile + shown + kClosedFileHint));
     const int one = ::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (one < 0) continue;
     struct stat opened {};
-    try {
-      if (::fstat(one, &opened) == 0 && (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)))
-        keepPrivate(one, opened, folder + "/" + name);
-    } catch (...) {
-      ::close(one);
-      throw;
-    }
+    if (::fstat(one, &opened) == 0 && (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode))) narrow(one, opened, shown);
     ::close(one);
   }
+  // A file system that keeps its own modes (one mounted without them)
+  // takes no logon away: the user is told what stays open.
+  for (const std::string& left : kept) std::fprintf(stderr, "%s\n", StandinMessage(kModesKept + left).c_str());
 }
 
 void SetDiskSpaceForTests(long long bytes) { TCommitFiles::space = bytes < 0 ? kNoSpaceLimit : bytes; }
@@ -271,7 +324,7 @@ void SetDiskSpaceForTests(long long bytes) { TCommitFiles::space = bytes < 0 ? k
 void OpenCommitFile(QSqlDatabase& db, const std::string& folder) {
   const std::string path = QDir(QString::fromStdString(folder)).filePath(QLatin1String(kCommitFileName)).toStdString();
   // Never through a link: O_NOFOLLOW; an existing file is kept as it is.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
+  const int fd = CreatePrivateFile(path) ? ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC) : -1;
   if (fd < 0) throw platform::SqlError(StandinMessage(kNoCommitFile + path + ": " + std::strerror(errno)));
   ::close(fd);
   TCommitFiles::Register();
@@ -295,10 +348,11 @@ void AttachSchemaFile(QSqlDatabase& db, const std::string& folder, const std::st
   // changes, instead of being spilled to the file before its commit.
   if (schema == kCatalogueSchema)
     Run(db, "PRAGMA \"" + schema + "\".cache_size = " + std::to_string(-kCatalogueCacheKb));
-  // SQLite writes a super-journal, which makes a commit over several files
-  // all or nothing, only for files whose synchronous setting is not OFF;
-  // the file layer above decides which of its syncs wait for the disk.
-  Run(db, "PRAGMA \"" + schema + "\".synchronous = NORMAL");
+  // SQLite's full durability: a commit, of one file or several (the
+  // super-journal makes those all or nothing), returns once its journals
+  // and files are on the disk, and the journal it empties stays empty
+  // after a power loss instead of rolling the commit back.
+  Run(db, "PRAGMA \"" + schema + "\".synchronous = FULL");
   // A commit empties its journals and leaves them: the next one neither
   // makes them nor waits for the folder to record them.
   Run(db, "PRAGMA \"" + schema + "\".journal_mode = TRUNCATE");
@@ -308,6 +362,10 @@ void RemoveSchemaFile(const std::string& folder, const std::string& schema) {
   const std::string file = SchemaFilePath(folder, schema);
   ::unlink(file.c_str());
   ::unlink((file + kJournalSuffix).c_str());
+  // A file a power loss brought back would be taken up by a schema made
+  // again under its name. The drop is committed already, whatever the
+  // sync gives, as whatever the removals give.
+  SyncFolderOf(file);
 }
 
 std::vector<std::string> ListedSchemas(QSqlDatabase& db) {

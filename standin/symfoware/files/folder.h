@@ -19,8 +19,7 @@ namespace symfoware {
 // over several files runs.
 inline constexpr char kCommitFileName[] = "STANDIN_COMMIT.db";
 
-// The SQLite file layer of every connection on a folder: it waits for the
-// disk only while a commit over several files runs.
+// The SQLite file layer of every connection on a folder.
 inline constexpr char kCommitFilesVfs[] = "standin-commit";
 
 // For tests: once `bytes` more bytes have been added to the files of every
@@ -31,25 +30,34 @@ inline constexpr char kCommitFilesVfs[] = "standin-commit";
 inline constexpr char kDiskSpaceEnvironment[] = "STANDIN_DISK_SPACE";
 void SetDiskSpaceForTests(long long bytes);
 
-// Makes the file at `path`, empty and the user's alone (0600), unless
-// something of that name exists; never through a link.
-void CreatePrivateFile(const std::string& path);
+// Makes the file at `path`, empty and the user's alone (0600; 0660 in a
+// folder shared with its group), its name on the disk, unless something
+// of that name exists; never through a link.
+// False when it could not be made and synced.
+bool CreatePrivateFile(const std::string& path);
 // Makes the folder (and those above it) and makes it the user's alone
 // (0700); SqlError when it cannot, or when the folder is a link or another
 // account's.
 void MakePrivateFolder(const std::string& folder);
-// At logon: a data-source folder of this account, and the files and
-// folders in it, lose what group and others may do (an earlier stand-in
-// made them readable to all); SqlError, naming what, when one cannot. Links
-// are never followed; another account's folder is left as it is.
-void MakeDataSourcePrivate(const std::string& folder);
+// At logon: refuses, as the set-up does, a data-source folder that is a
+// link or another account's (SqlError), unless that account shares it with
+// this one's group on purpose (set-group-ID, group may read, write and
+// enter: 2770). Of what this account owns there (the folder, its files and
+// folders one level down) others may then do nothing, and the group only
+// in a shared folder, whose files its members read and write (0660); an
+// earlier stand-in made them readable to all. A file of the data source
+// this account cannot read and write is refused naming it and what its
+// owner may change. A file system that keeps its own modes is told on
+// standard error, the logon goes on. Links are never followed.
+void CheckDataSourceFolder(const std::string& folder);
 
 // Opens `db` (a Qt SQLite connection, not yet open) on the folder's commit
 // file, made the user's alone when missing. SqlError on failure.
 void OpenCommitFile(QSqlDatabase& db, const std::string& folder);
 
 // Attaches the schema's file of the folder under the schema's name, with
-// the stand-in's cache and synchronous settings.
+// the stand-in's cache and journal settings: a commit returns once it is on
+// the disk.
 void AttachSchemaFile(QSqlDatabase& db, const std::string& folder, const std::string& schema);
 
 // Removes a dropped schema's file and the journal its commits left, so that

@@ -55,9 +55,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 StandinSession::StandinSession(const std::string& folder, const std::string& user, const std::string& password,
                                const std::string& traceFolder, TStatementLocks statementLocks)
     : SqlSession(AddSqliteConnection()), folder_(folder), trace_(traceFolder) {
+  CheckDataSourceFolder(folder);
   std::string catalogue = SchemaFilePath(folder, kCatalogueSchema);
   if (!QFileInfo::exists(Q(catalogue))) throw SqlError(StandinMessage(kNoDatabase + folder));
-  MakeDataSourcePrivate(folder);
   OpenCommitFile(Database(), folder);
   handle_ = SqliteHandle(Database());
   Attach(kCatalogueSchema);
