@@ -1149,6 +1149,7 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     const char* other;  // of the shape, with other values
     const char* sql;
     const char* refusal;  // the start of its message; "" when it runs
+    bool served = true;   // by the kept shape: a pass that reads the value decides each anew
   };
   const TCase cases[] = {
       {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'abc', 'n')",
@@ -1171,7 +1172,8 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
       // A string writing a number of more digits than a double holds is
       // of a kind of its own.
       {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, '98765432109876543', 'n')",
-       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, '12345678901234567', 'n')", "[Symfoware Stand-in] JYP5013E"},
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, '12345678901234567', 'n')", "[Symfoware Stand-in] JYP5013E",
+       false},
       {"INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2026-01-02', 'n')",
        "INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2026-02-30', 'n')", "[Symfoware Stand-in] JYP"},
       {"INSERT INTO SALES.V (K, TS, NOTE) VALUES (#, TIMESTAMP '2026-01-02 03:04:05', 'n')",
@@ -1208,7 +1210,9 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     const int keptKey = key + 1;
     const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();
     const TAnswer kept = AnswerOf(*session_, keyed(c.sql), TRunBy::Unbound);
-    EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + 1) << "served by the kept shape";
+    if (c.served) {
+      EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + 1) << "served by the kept shape";
+    }
     forget();
     const symfoware::TKeptRunCounts first = symfoware::KeptRunCounts();
     const TAnswer decided = AnswerOf(*session_, keyed(c.sql), TRunBy::Unbound);

@@ -577,6 +577,7 @@ void StandinSession::FollowSchemas() {
     names_->Forget();
     runs_.Forget();
     queries_->Forget();
+    shapes_->Forget();
     temporarySeenAt_ = -1;  // this session's DDL moves no version of its own
     crossSeenAt_ = version;
     crossRollbacks_ = rollbacks;
