@@ -354,14 +354,18 @@ std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const std::string
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v3(db, text.c_str(), static_cast<int>(text.size()),
                                       SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (kept_.size() >= kKeptShapes) kept_.clear();
     if (rc != SQLITE_OK || !stmt) {
       sqlite3_finalize(stmt);
+      // Kept refused until the schemas may have changed (Forget): each
+      // failed compile reads every schema's version again.
+      kept_.emplace(text, TKept{nullptr, nullptr});
       return std::nullopt;
     }
-    if (kept_.size() >= kKeptShapes) kept_.clear();
     auto* result = new TShapedResult(db_.driver(), stmt, QString::fromStdString(text));
     kept = kept_.emplace(text, TKept{std::make_unique<QSqlQuery>(result), result}).first;
   }
+  if (!kept->second.result) return std::nullopt;
   query = kept->second.query.get();
   return kept->second.result->Run(values);
 }

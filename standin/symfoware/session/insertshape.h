@@ -83,7 +83,7 @@ class TShapedStatements {
 
  private:
   struct TKept {
-    std::unique_ptr<QSqlQuery> query;  // owns the result
+    std::unique_ptr<QSqlQuery> query;  // owns the result; none for a shape SQLite refused
     TShapedResult* result;
   };
   QSqlDatabase db_;
