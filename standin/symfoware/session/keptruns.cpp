@@ -82,18 +82,21 @@ THoleKind StringKind(std::string_view literal) {
 
 // A literal whose value no pass decides by: after a mark (an operator, a
 // comma, a parenthesis), not after a word that reads it (LIKE '...'); a
-// string also after the words of a typed or national literal. An integer
+// string also after the words of a typed or national literal that stand
+// after a mark. An integer
 // or a decimal of plain width not glued to a wider number (1e5, 1.2.3),
 // a string, or NULL.
 std::optional<THole> HoleAt(const std::string& sql, const std::vector<TTokenPlace>& t, size_t i) {
   const TTokenPlace& token = t[i];
   if (token.kind != Token::Word || i == 0) return std::nullopt;
   const std::string_view text = TokenText(sql, token);
+  const auto afterMarkAt = [&](size_t at) { return at > 0 && t[at - 1].kind == Token::Punct && sql[t[at - 1].begin] != '.'; };
   const TTokenPlace& before = t[i - 1];
-  const bool afterMark = before.kind == Token::Punct && sql[before.begin] != '.';
+  const bool afterMark = afterMarkAt(i);
   if (text[0] == '\'') {
     const std::string_view word = TokenText(sql, before);
-    const bool typed = before.kind == Token::Word &&
+    // The typed word itself after a mark, as a plain literal stands.
+    const bool typed = before.kind == Token::Word && afterMarkAt(i - 1) &&
                        ((before.end == token.begin && platform::SameSqlWord(word, "N")) ||
                         std::any_of(kTypedLiteralWords.begin(), kTypedLiteralWords.end(),
                                     [&](const char* typedWord) { return platform::SameSqlWord(word, typedWord); }));
