@@ -1230,3 +1230,32 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
 }
 
 }  // namespace
+
+namespace {
+
+// An INSERT SQLite refused for a table that is not there is refused the
+// same way each time, and runs once the table is made, by this session or
+// another one.
+TEST_F(Statements, AnInsertRefusedForAMissingTableRunsOnceTheTableIsMade) {
+  auto other = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  const auto insert = [](const char* table, int key) {
+    return std::string("INSERT INTO SALES.") + table + " VALUES (" + std::to_string(key) + ", 'a')";
+  };
+  for (const char* table : {"LATER", "ELSEWHERE"}) {
+    SCOPED_TRACE(table);
+    const TAnswer first = AnswerOf(*session_, insert(table, 1), TRunBy::Unbound);
+    ASSERT_NE(first.error, "");
+    EXPECT_EQ(AnswerOf(*session_, insert(table, 2), TRunBy::Unbound).error, first.error);
+    const std::string make = std::string("CREATE TABLE SALES.") + table + " (K INTEGER, N VARCHAR(4))";
+    if (std::string_view(table) == "LATER") {
+      ASSERT_EQ(ErrorOf(*session_, make), "");
+    } else {
+      ASSERT_EQ(ErrorOf(*other, make), "");
+      ASSERT_EQ(ErrorOf(*other, "COMMIT"), "");
+    }
+    EXPECT_EQ(AnswerOf(*session_, insert(table, 3), TRunBy::Unbound).error, "");
+    EXPECT_EQ(DirectQuery(*session_, std::string("SELECT K FROM SALES.") + table), Rows{{"3"}});
+  }
+}
+
+}  // namespace
