@@ -4,16 +4,17 @@
 //
 //   scriptload_bench [STATEMENTS] [--scale N]    (default 10000; --scale 10 loads 100,000)
 //
-// The file is what a dump of a table's data looks like: one INSERT a row
-// naming its columns, integers, strings (Japanese among them), NULLs and
-// DATE literals of a month's days, each statement ended by a separator
-// line; sqlite3 reads the same with its dates as bare strings. Ours: the file dropped on a new script runner window and run on
-// the connection, with AutoCommit off (committed at the end) and on (each
-// statement committed). The anchor: sqlite3 with the schema's file
-// attached, the file read in one transaction, or each statement in its
-// own; its syncs are turned off, as the stand-in waits for the disk only
-// in a commit over several files. Prints the syncs of the disk ours made
-// per statement: the stand-in's file layer syncs no single-file commit.
+// The file is what a dump of a table's data looks like (mixed_inserts.h):
+// one INSERT a row naming its columns, integers, a new decimal each row,
+// text with quotes and semicolons, national, DATE and TIMESTAMP literals
+// and NULLs in four columns by turns, each statement ended by a separator
+// line; sqlite3 reads the same with its own literals. Ours: the file
+// dropped on a new script runner window and run on the connection, with
+// AutoCommit off (committed at the end) and on (each statement committed).
+// The anchor: sqlite3 with the schema's file attached, the file read in one
+// transaction, or each statement in its own, with its default durability.
+// Prints the share of statements a kept shape served and the syncs of the
+// disk ours made a commit.
 #include <dlfcn.h>
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <string_view>
 
 #include "app/core/ovoptions.h"
+#include "bench/mixed_inserts.h"
 #include "bench/sql_window_run.h"
 #include "platform/dialogs.h"
 #include "sqlwork/fexecscr.h"
@@ -39,14 +41,9 @@ using namespace bench_grid;
 namespace {
 
 constexpr int kDefaultStatements = 10000;
-constexpr int kMonthDays = 28;
-constexpr int kQuantities = 1000;
-constexpr int kPriceFactor = 10;
 constexpr char kSeparator[] = ";";
 // What the runner's closing box adds when a statement failed.
 constexpr char kRunFailed[] = "エラーが発生しました";
-// The server's date literal; SQLite's is the bare string.
-constexpr char kDateWord[] = "DATE ";
 
 std::atomic<long long> syncs{0};
 
@@ -68,35 +65,13 @@ extern "C" int fdatasync(int fd) { return RealSync("fdatasync", fd); }
 
 namespace {
 
-// The data file; SQLite's own (`dated` false) writes a date as a bare string.
-std::string DataFile(int statements, bool dated) {
-  std::string script;
-  for (int i = 1; i <= statements; ++i) {
-    const std::string id = std::to_string(i);
-    char day[16];
-    std::snprintf(day, sizeof day, "2026-02-%02d", 1 + i % kMonthDays);
-    const std::string quantity = std::to_string(i % kQuantities);
-    const std::string price = std::to_string(i % kQuantities * kPriceFactor);
-    for (const std::string_view part :
-         {std::string_view("INSERT INTO B.ITEMS (ID, QTY, PRICE, CODE, NAME, JNAME, NOTE, DAY) VALUES ("),
-          std::string_view(id), std::string_view(", "), std::string_view(quantity), std::string_view(", "),
-          std::string_view(price), std::string_view(", 'C"), std::string_view(id), std::string_view("', 'item "),
-          std::string_view(id), std::string_view("', '品目"), std::string_view(id), std::string_view("', NULL, "),
-          std::string_view(dated ? kDateWord : ""), std::string_view("'"), std::string_view(day),
-          std::string_view("')\n"), std::string_view(kSeparator), std::string_view("\n")})
-      script.append(part);
-  }
-  return script;
-}
-
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "scriptload_bench: %s\n", what.c_str());
   std::exit(1);
 }
 
 double RunSqlite(const std::string& file, const QString& script, bool autoCommit) {
-  QStringList arguments{"-cmd", QString::fromStdString("ATTACH '" + file + "' AS " + kSchema), "-cmd",
-                        QString("PRAGMA %1.synchronous = OFF").arg(kSchema)};
+  QStringList arguments{"-cmd", QString::fromStdString("ATTACH '" + file + "' AS " + kSchema)};
   if (!autoCommit) arguments << "-cmd" << "BEGIN";
   arguments << "-cmd" << ".read " + script << ":memory:";
   arguments << (autoCommit ? "SELECT 1" : "COMMIT");
@@ -154,7 +129,7 @@ int main(int argc, char** argv) {
   const QString sqliteScript = root.path() + "/data-sqlite.sql";
   for (const bool dated : {true, false}) {
     QFile out(dated ? script : sqliteScript);
-    const std::string text = DataFile(statements, dated);
+    const std::string text = MixedInserts(statements, dated, kSeparator);
     if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), static_cast<qint64>(text.size())) < 0)
       Fail("cannot write " + out.fileName().toStdString());
   }
@@ -168,6 +143,7 @@ int main(int argc, char** argv) {
   for (const bool autoCommit : {false, true}) {
     AppOption.AutoCommit = autoCommit;
     long long synced = 0;
+    symfoware::TKeptRunCounts counted;
     const std::string label = std::string("a data file of INSERTs through the script runner, AutoCommit ") +
                               (autoCommit ? "on" : "off");
     bench::Compare(
@@ -175,6 +151,7 @@ int main(int argc, char** argv) {
         {"script runner",
          [&] {
            empty();
+           counted = symfoware::KeptRunCounts();
            return RunRunner(*connection, script.toStdString(), synced);
          },
          static_cast<double>(statements)},
@@ -185,8 +162,12 @@ int main(int argc, char** argv) {
          },
          static_cast<double>(statements)},
         "statement", "<= 2");
-    std::printf("    syncs        %8.3f a statement (%lld in the last run)\n",
-                static_cast<double>(synced) / statements, synced);
+    // The runner's last run: its commits are its statements with AutoCommit, one otherwise.
+    const double share = KeptShare(counted);
+    const int commits = autoCommit ? statements : 1;
+    std::printf("    kept shapes  %8.1f %% of the statements served by a kept shape\n", share * 100);
+    std::printf("    syncs        %8.3f a commit (%lld in the last run)\n", static_cast<double>(synced) / commits,
+                synced);
   }
   return 0;
 }

@@ -4,8 +4,9 @@
 //
 //   sqlscript_bench [STATEMENTS [SELECTS]] [--scale N]    (default 10000, STATEMENTS / 5)
 //
-// Two scripts on bench/grid_table.h's table: one SELECT then INSERTs, and
-// SELECTS one-row SELECTs. Ours: the script in a new SQL window, run
+// Three scripts on bench/grid_table.h's table: one SELECT then INSERTs,
+// INSERTs of values of every kind (mixed_inserts.h; sqlite3 reads them with
+// its own literals), and SELECTS one-row SELECTs. Ours: the script in a new SQL window, run
 // by its execute command with AutoCommit off, the first box's "no further
 // boxes" ticked as a user would, and committed at the end. The anchor:
 // sqlite3 with the schema's file attached under the schema's name, the
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "app/core/ovoptions.h"
+#include "bench/mixed_inserts.h"
 #include "bench/sql_window_run.h"
 #include "platform/dialogs.h"
 #include "ui/ovpages.h"
@@ -195,6 +197,18 @@ int main(int argc, char** argv) {
   const double insertBare = RunBare(*connection, inserts);
   CompareScript(options, "one SELECT, then INSERTs", statements, insertBare, removeInserted,
                 [&] { return RunSqlite(file, insertFile); }, [&] { return RunWindow(*connection, inserts); });
+
+  const std::string mixed = MixedInserts(statements, true, kSeparator, kFirstNewId);
+  const std::string mixedFile = WriteScript(root.path(), "mixed-sqlite.sql", MixedInserts(statements, false, kSeparator, kFirstNewId));
+  removeInserted();
+  symfoware::TKeptRunCounts counted;
+  CompareScript(options, "INSERTs of mixed values", statements, RunBare(*connection, mixed), removeInserted,
+                [&] { return RunSqlite(file, mixedFile); },
+                [&] {
+                  counted = symfoware::KeptRunCounts();
+                  return RunWindow(*connection, mixed);
+                });
+  std::printf("    kept shapes  %8.1f %% of the statements served by a kept shape\n", KeptShare(counted) * 100);
 
   const int selects = argc > 2 ? std::atoi(argv[2]) * options.Scale : statements / kSelectShare;
   const std::string selectScript = SelectScript(selects);

@@ -1,11 +1,14 @@
 // Statements sent to the stand-in: any text is rewritten, and the result
 // grows at most by the bounded factor of its longest rewrite; an INSERT's
-// shape never grows and leaves a marker for every value it takes out.
+// shape grows only by its decimals' markers and leaves a marker for every
+// value it takes out.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/session/insertshape.h"
@@ -15,6 +18,8 @@ namespace {
 // The longest growth: a one-byte name pair "a.b.NEXTVAL" (11 bytes) becomes
 // "NEXTVAL('A', 'B')" (17), with quotes doubled in the names.
 constexpr size_t kGrowthFactor = 4;
+// The shortest decimal a shape takes out ("1.5"), whose marker is longer.
+constexpr size_t kShortestDecimal = 3;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,7 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (rewritten.size() > kGrowthFactor * size + 1) std::abort();
   if (const std::optional<symfoware::TInsertShape> shape = symfoware::InsertShape(rewritten)) {
     const auto markers = static_cast<size_t>(std::count(shape->Text.begin(), shape->Text.end(), '?'));
-    if (shape->Text.size() > rewritten.size() || markers < shape->Values.size()) std::abort();
+    const auto decimals = static_cast<size_t>(
+        std::count_if(shape->Values.begin(), shape->Values.end(),
+                      [](const symfoware::TShapedValue& v) { return std::holds_alternative<symfoware::TShapedDecimal>(v); }));
+    const size_t growth = decimals * (std::string_view(symfoware::kDecimalMarker).size() - kShortestDecimal);
+    if (shape->Text.size() > rewritten.size() + growth || markers < shape->Values.size()) std::abort();
   }
   return 0;
 }

@@ -10,19 +10,26 @@ struct ShapeCase {
   std::vector<symfoware::TShapedValue> values;
 };
 
-TEST(InsertShape, TakesOutIntegerAndStringLiteralsOfTheRowsOnly) {
+TEST(InsertShape, TakesOutTheLiteralsOfTheRowsOnly) {
   const ShapeCase cases[] = {
       {"INSERT INTO \"S\".\"T\" (\"A\", B) VALUES (1, 'x''y')", "INSERT INTO \"S\".\"T\" (\"A\", B) VALUES (?, ?)",
        {1LL, std::string("x'y")}},
       {"insert into T values (1, 'a'), (-2, ''),(007,'日本')", "insert into T values (?, ?), (-?, ?),(?,?)",
        {1LL, std::string("a"), 2LL, std::string(""), 7LL, std::string("日本")}},
-      // Numbers a bound integer might not repeat stay written.
-      {"INSERT INTO T VALUES (1.5, .5, 2., 1e5, 1e+5, 1E-5, 0x1F, 9223372036854775808)",
-       "INSERT INTO T VALUES (1.5, .5, 2., 1e5, 1e+5, 1E-5, 0x1F, 9223372036854775808)",
-       {}},
+      // A decimal is read through SQLite's own reading of its text; numbers
+      // a bound value might not repeat stay written.
+      {"INSERT INTO T VALUES (1.5, .5, 2., 1e5, 1e+5, 1E-5, 1.5e3, 0x1F, 9223372036854775808, 1234567890.1234567)",
+       "INSERT INTO T VALUES (+CAST(? AS REAL), .5, 2., 1e5, 1e+5, 1E-5, 1.5e3, 0x1F, 9223372036854775808, "
+       "1234567890.1234567)",
+       {symfoware::TShapedDecimal{"1.5"}}},
+      // A minus that is a decimal's sign goes with it: "-0.0" is a negative zero.
+      {"INSERT INTO T VALUES (-1.5, 3 -2.25, 3 - -0.0,- 7.5)",
+       "INSERT INTO T VALUES (+CAST(? AS REAL), ? -+CAST(? AS REAL), ? - +CAST(? AS REAL),+CAST(? AS REAL))",
+       {symfoware::TShapedDecimal{"-1.5"}, 3LL, symfoware::TShapedDecimal{"2.25"}, 3LL,
+        symfoware::TShapedDecimal{"-0.0"}, symfoware::TShapedDecimal{"-7.5"}}},
       {"INSERT INTO T VALUES (9223372036854775807, X'41', NULL, DEFAULT, CURRENT_DATE, 2 * (3 + 'a'))",
-       "INSERT INTO T VALUES (?, X'41', NULL, DEFAULT, CURRENT_DATE, ? * (? + ?))",
-       {9223372036854775807LL, 2LL, 3LL, std::string("a")}},
+       "INSERT INTO T VALUES (?, X'41', ?, DEFAULT, CURRENT_DATE, ? * (? + ?))",
+       {9223372036854775807LL, std::monostate(), 2LL, 3LL, std::string("a")}},
       {"  INSERT INTO T (A) VALUES\n ('a')  \n", "  INSERT INTO T (A) VALUES\n (?)  \n", {std::string("a")}},
       // Comments before the statement are no part of its shape.
       {"-- row 1\n/* x */ INSERT INTO T VALUES (1)", "\n INSERT INTO T VALUES (?)", {1LL}},

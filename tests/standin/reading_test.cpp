@@ -313,6 +313,9 @@ TEST(StatementReading, StatementsOfOneShapeDifferInTheirValuesAlone) {
   } cases[] = {
       {"INSERT INTO S.T VALUES (1, 'x')", "-- c\nINSERT INTO S.T VALUES (22, 'it''s')", true},
       {"UPDATE S.T SET A = 1.5 WHERE B = ?", "UPDATE S.T SET A = 22.75 WHERE B = ?", true},
+      {"INSERT INTO S.T VALUES (1.5, NULL, DATE '2026-01-01')", "INSERT INTO S.T VALUES (NULL, 7, DATE '2026-01-02')",
+       true},
+      {"UPDATE S.T SET A = 1.5", "UPDATE S.T SET A = 1 . 5", false},
       {"INSERT INTO S.T VALUES (1)", "INSERT INTO S.U VALUES (1)", false},
       {"INSERT INTO S.\"t\" VALUES (1)", "INSERT INTO S.T VALUES (1)", false},
       {"INSERT INTO S.\"a\" \"b\" VALUES (1)", "INSERT INTO S.\"a\"\" \"\"b\" VALUES (1)", false},

@@ -19,6 +19,7 @@
 
 #include "odbc_fixture.h"
 #include "session_script.h"
+#include "standin/symfoware/session/keptruns.h"
 #include "standin/symfoware/session/standin.h"
 #include "tests/common/child_steps.h"
 
@@ -1128,6 +1129,133 @@ TEST_F(Statements, AnInsertRewrittenBeforeAnotherRunsWithItsOwnValues) {
   session_->Executed(before, {}, *ran);
   session_->StatementDone();
   EXPECT_EQ(DirectQuery(*session_, "SELECT K, N FROM SALES.P ORDER BY K"), (Rows{{"1", "a"}, {"2", "bb"}, {"40", "dddd"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// A value bound into a statement kept for its shape is checked as the
+// statement decided in full checks it: each case's statement, run after
+// another of its shape with other values (so the kept shape serves it),
+// answers as it does when it comes first for its shape, refusal for
+// refusal and value for value, whatever kind its values are.
+TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInFull) {
+  ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.V (K INTEGER NOT NULL, N VARCHAR(4), J NCHAR VARYING(3), "
+                               "Q SMALLINT, D DECIMAL(5,2), DAY DATE, TS TIMESTAMP, T TIME, NOTE VARCHAR(6) NOT NULL)"),
+            "");
+  // "#" is the row's key, another for each run.
+  struct TCase {
+    const char* other;  // of the shape, with other values
+    const char* sql;
+    const char* refusal;  // the start of its message; "" when it runs
+    bool served = true;   // by the kept shape: a pass that reads the value decides each anew
+  };
+  const TCase cases[] = {
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'abc', 'n')",
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'abcde', 'n')", "[Symfoware Stand-in] JYP5013E"},
+      {"INSERT INTO SALES.V (K, J, NOTE) VALUES (#, N'日本', 'n')",
+       "INSERT INTO SALES.V (K, J, NOTE) VALUES (#, N'日本語です', 'n')", "[Symfoware Stand-in] JYP5013E"},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 7, 'n')", "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 99999, 'n')",
+       "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1.25, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 12345.5, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, -1.25, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, -999.999, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      // More digits after the point than the column's scale: kept rounded.
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1.25, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 2.345, 'n')", ""},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, -1.5, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, -0.0, 'n')", ""},
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'a', 'n')", "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, '', 'n')",
+       ""},
+      // A string writing a number of more digits than a double holds is
+      // of a kind of its own.
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, '98765432109876543', 'n')",
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, '12345678901234567', 'n')", "[Symfoware Stand-in] JYP5013E",
+       false},
+      {"INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2026-01-02', 'n')",
+       "INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2026-02-30', 'n')", "[Symfoware Stand-in] JYP"},
+      {"INSERT INTO SALES.V (K, TS, NOTE) VALUES (#, TIMESTAMP '2026-01-02 03:04:05', 'n')",
+       "INSERT INTO SALES.V (K, TS, NOTE) VALUES (#, TIMESTAMP '2026-01-02 25:00:00', 'n')", "[Symfoware Stand-in] JYP"},
+      {"INSERT INTO SALES.V (K, T, NOTE) VALUES (#, TIME '03:04:05', 'n')",
+       "INSERT INTO SALES.V (K, T, NOTE) VALUES (#, TIME '03:61:05', 'n')", "[Symfoware Stand-in] JYP"},
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, NULL, NULL)",
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, NULL, NULL)", "[Symfoware Stand-in] JYP5012E"},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, NULL, 'n')", "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, NULL, 'n')",
+       ""},
+      // Every row but one that is none.
+      {"UPDATE SALES.V SET D = 1.5 WHERE K <> #", "UPDATE SALES.V SET D = 1234.5 WHERE K <> #",
+       "[Symfoware Stand-in] JYP5016E"},
+      {"UPDATE SALES.V SET N = 'x', DAY = DATE '2026-01-01' WHERE K <> #",
+       "UPDATE SALES.V SET N = 'xxxxx', DAY = DATE '2026-01-01' WHERE K <> #", "[Symfoware Stand-in] JYP5013E"},
+  };
+  int key = 0;
+  const auto keyed = [&](const char* sql) {
+    std::string text = sql;
+    text.replace(text.find('#'), 1, std::to_string(++key));
+    return text;
+  };
+  // The session's own DDL makes it decide every shape anew; a write of the
+  // table then gives it its checks, which the refusals below leave as made.
+  int forgotten = 0;
+  const auto forget = [&] {
+    ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.F" + std::to_string(++forgotten) + " (A INTEGER)"), "");
+    ASSERT_EQ(ErrorOf(*session_, "UPDATE SALES.V SET N = N WHERE K < 0"), "");
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.sql);
+    forget();
+    AnswerOf(*session_, keyed(c.other).c_str(), TRunBy::Unbound);
+    const int keptKey = key + 1;
+    const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();
+    const TAnswer kept = AnswerOf(*session_, keyed(c.sql), TRunBy::Unbound);
+    if (c.served) {
+      EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + 1) << "served by the kept shape";
+    }
+    forget();
+    const symfoware::TKeptRunCounts first = symfoware::KeptRunCounts();
+    const TAnswer decided = AnswerOf(*session_, keyed(c.sql), TRunBy::Unbound);
+    EXPECT_EQ(symfoware::KeptRunCounts().kept, first.kept) << "decided in full";
+    EXPECT_EQ(kept.error, decided.error);
+    EXPECT_EQ(kept.error.substr(0, std::string_view(c.refusal).size()), c.refusal) << kept.error;
+    EXPECT_EQ(kept.error.empty(), std::string_view(c.refusal).empty()) << kept.error;
+    // The values kept, column for column, of the two rows.
+    const auto row = [&](int k) {
+      return DirectQuery(*session_, "SELECT N, J, Q, D, TYPEOF(D), DAY, TS, T, NOTE FROM SALES.V WHERE K = " +
+                                        std::to_string(k));
+    };
+    EXPECT_EQ(row(keptKey), row(key));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An INSERT SQLite refused for a table that is not there is refused the
+// same way each time, and runs once the table is made, by this session or
+// another one.
+TEST_F(Statements, AnInsertRefusedForAMissingTableRunsOnceTheTableIsMade) {
+  auto other = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  const auto insert = [](const char* table, int key) {
+    return std::string("INSERT INTO SALES.") + table + " VALUES (" + std::to_string(key) + ", 'a')";
+  };
+  for (const char* table : {"LATER", "ELSEWHERE"}) {
+    SCOPED_TRACE(table);
+    const TAnswer first = AnswerOf(*session_, insert(table, 1), TRunBy::Unbound);
+    ASSERT_NE(first.error, "");
+    EXPECT_EQ(AnswerOf(*session_, insert(table, 2), TRunBy::Unbound).error, first.error);
+    const std::string make = std::string("CREATE TABLE SALES.") + table + " (K INTEGER, N VARCHAR(4))";
+    if (std::string_view(table) == "LATER") {
+      ASSERT_EQ(ErrorOf(*session_, make), "");
+    } else {
+      ASSERT_EQ(ErrorOf(*other, make), "");
+      ASSERT_EQ(ErrorOf(*other, "COMMIT"), "");
+    }
+    EXPECT_EQ(AnswerOf(*session_, insert(table, 3), TRunBy::Unbound).error, "");
+    EXPECT_EQ(DirectQuery(*session_, std::string("SELECT K FROM SALES.") + table), Rows{{"3"}});
+  }
 }
 
 }  // namespace

@@ -162,6 +162,9 @@ class CatalogueUpkeep {
 
   // How many transactions this session has rolled back.
   unsigned long long Rollbacks() const { return rollbacks_; }
+  // The rollbacks since the count was `counted` took nothing the session
+  // follows (a refused row statement's own writes): the count goes back.
+  void RollbacksTookNothingSince(unsigned long long counted) { rollbacks_ = counted; }
 
   // A schema was attached or detached: the statements kept for describing
   // objects are prepared again.

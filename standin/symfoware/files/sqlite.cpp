@@ -198,6 +198,10 @@ std::string SqliteStatement::Text(int column) const {
 }
 
 std::optional<std::string> SeveralStatementsError(sqlite3* db, const std::string& sql) {
+  // Only a ";" ends a statement: a text without one is no more than one,
+  // found without compiling it again (a refused one reads every schema's
+  // version for its refusal).
+  if (sql.find(';') == std::string::npos) return std::nullopt;
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);

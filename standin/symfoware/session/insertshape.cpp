@@ -22,6 +22,7 @@
 #include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/values/decimal.h"
 
 namespace symfoware {
 
@@ -33,6 +34,11 @@ constexpr size_t kKeptShapes = 64;
 constexpr size_t kMostShapedValues = 1000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool AllDigits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit); }
+
+// The marks after which a minus is a sign, not a subtraction.
+constexpr std::string_view kBeforeSign = "(,=<>+-*/|";
 
 // Builds the shape span by span: code is copied up to VALUES, whose rows'
 // literals become markers.
@@ -92,6 +98,11 @@ class TShaper {
       if (platform::IsSqlNameChar(c)) {
         size_t stop = i + 1;
         while (stop < end && platform::IsSqlNameChar(sql_[stop])) ++stop;
+        if (const size_t decimal = DecimalEnd(i, stop, end)) {
+          Decimal(i, decimal);
+          i = decimal;
+          continue;
+        }
         if (!Word(i, stop)) return false;
         i = stop;
         continue;
@@ -127,6 +138,11 @@ class TShaper {
       return true;
     }
     if (depth_ == 0) return false;  // ON CONFLICT, RETURNING and the like
+    if (platform::SameSqlWord(word, "NULL")) {
+      shape_.Text += '?';
+      shape_.Values.emplace_back(std::monostate());
+      return true;
+    }
     int64_t number = 0;
     bool integer = IsDigit(word.front()) && !PartOfNumber(begin, end);
     if (integer) {
@@ -140,6 +156,38 @@ class TShaper {
     shape_.Text += '?';
     shape_.Values.emplace_back(static_cast<long long>(number));
     return true;
+  }
+
+  // The end of a decimal of a row, digits on both sides of its point and
+  // no more than a double holds in all (a longer one is the exact splice's);
+  // 0 for anything else.
+  size_t DecimalEnd(size_t begin, size_t stop, size_t end) const {
+    if (!inRows_ || depth_ == 0 || Before(begin) == '.' || !AllDigits(std::string_view(sql_).substr(begin, stop - begin)))
+      return 0;
+    if (stop + 1 >= end || sql_[stop] != '.' || !IsDigit(sql_[stop + 1])) return 0;
+    size_t fraction = stop + 1;
+    while (fraction < end && platform::IsSqlNameChar(sql_[fraction])) ++fraction;
+    if (!AllDigits(std::string_view(sql_).substr(stop + 1, fraction - stop - 1)) || After(fraction) == '.' ||
+        fraction - begin - 1 > static_cast<size_t>(kDoubleDigits))
+      return 0;
+    return fraction;
+  }
+
+  // A decimal becomes its marker; a minus before it that is its sign goes
+  // into its value, as SQLite reads "-0.0" as a negative zero.
+  void Decimal(size_t begin, size_t end) {
+    TShapedDecimal value{std::string(sql_, begin, end - begin)};
+    std::string& text = shape_.Text;
+    const size_t minus = text.find_last_not_of(" \t\r\n");
+    if (minus != std::string::npos && text[minus] == '-') {
+      const size_t before = text.find_last_not_of(" \t\r\n", minus == 0 ? std::string::npos : minus - 1);
+      if (minus > 0 && before != std::string::npos && kBeforeSign.find(text[before]) != std::string_view::npos) {
+        text.erase(minus);
+        value.Text.insert(0, 1, '-');
+      }
+    }
+    text += kDecimalMarker;
+    shape_.Values.emplace_back(std::move(value));
   }
 
   // Digits that are a piece of a wider number: beside a decimal point, or
@@ -218,16 +266,7 @@ class TShapedResult : public QSqlResult {
  private:
   static constexpr char kFetchFailure[] = "Unable to fetch row";
 
-  int Bind(int at, const TShapedValue& value) {
-    if (const long long* number = std::get_if<long long>(&value)) return sqlite3_bind_int64(stmt_, at, *number);
-    const std::string& text = std::get<std::string>(value);
-    if (IsValidUtf8(text)) return sqlite3_bind_text(stmt_, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-    // Bytes that are no UTF-8 go in as Qt reads them in the statement.
-    // A byte order mark at its start is kept as within the statement.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    const QByteArray read = QString(decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())))).toUtf8();
-    return sqlite3_bind_text(stmt_, at, read.constData(), static_cast<int>(read.size()), SQLITE_TRANSIENT);
-  }
+  int Bind(int at, const TShapedValue& value) { return BindShapedValue(stmt_, at, value, false); }
 
   // The failure as Qt's SQLite driver words it.
   QSqlError Failure(const char* what, QSqlError::ErrorType type, int code) const {
@@ -241,9 +280,20 @@ class TShapedResult : public QSqlResult {
 
 void ReadShapedValue(std::string_view literal, TShapedValue& value) {
   if (literal.empty() || literal.front() != '\'') {
-    long long number = 0;
-    std::from_chars(literal.data(), literal.data() + literal.size(), number);
-    value = number;
+    if (platform::SameSqlWord(literal, "NULL")) {
+      value = std::monostate();
+    } else if (literal.find('.') != std::string_view::npos) {
+      // Read into the room of the value it replaces, keeping its sign.
+      TShapedDecimal* decimal = std::get_if<TShapedDecimal>(&value);
+      if (!decimal) decimal = &value.emplace<TShapedDecimal>();
+      const bool negative = !decimal->Text.empty() && decimal->Text.front() == '-';
+      decimal->Text.assign(negative ? "-" : "");
+      decimal->Text.append(literal);
+    } else {
+      long long number = 0;
+      std::from_chars(literal.data(), literal.data() + literal.size(), number);
+      value = number;
+    }
     return;
   }
   // Read into the room of the value it replaces: a kept shape's holes are
@@ -258,6 +308,28 @@ void ReadShapedValue(std::string_view literal, TShapedValue& value) {
     rest.remove_prefix(std::min(quote + 2, rest.size()));
   }
   text->append(rest);
+}
+
+bool SameLiteral(const TShapedValue& shaped, const TShapedValue& literal) {
+  const auto* decimal = std::get_if<TShapedDecimal>(&shaped);
+  const auto* written = std::get_if<TShapedDecimal>(&literal);
+  if (!decimal || !written) return shaped == literal;
+  const std::string_view text(decimal->Text);
+  return (text.starts_with('-') ? text.substr(1) : text) == written->Text;
+}
+
+int BindShapedValue(sqlite3_stmt* stmt, int at, const TShapedValue& value, bool copy) {
+  if (const long long* number = std::get_if<long long>(&value)) return sqlite3_bind_int64(stmt, at, *number);
+  if (std::holds_alternative<std::monostate>(value)) return sqlite3_bind_null(stmt, at);
+  const std::string& text =
+      std::holds_alternative<TShapedDecimal>(value) ? std::get<TShapedDecimal>(value).Text : std::get<std::string>(value);
+  if (IsValidUtf8(text))
+    return sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
+  // Bytes that are no UTF-8 go in as Qt reads them in the statement.
+  // A byte order mark at its start is kept as within the statement.
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+  const QByteArray read = QString(decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())))).toUtf8();
+  return sqlite3_bind_text(stmt, at, read.constData(), static_cast<int>(read.size()), SQLITE_TRANSIENT);
 }
 
 TShapedValue ShapedValue(std::string_view literal) {
@@ -282,14 +354,18 @@ std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const std::string
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v3(db, text.c_str(), static_cast<int>(text.size()),
                                       SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (kept_.size() >= kKeptShapes) kept_.clear();
     if (rc != SQLITE_OK || !stmt) {
       sqlite3_finalize(stmt);
+      // Kept refused until the schemas may have changed (Forget): each
+      // failed compile reads every schema's version again.
+      kept_.emplace(text, TKept{nullptr, nullptr});
       return std::nullopt;
     }
-    if (kept_.size() >= kKeptShapes) kept_.clear();
     auto* result = new TShapedResult(db_.driver(), stmt, QString::fromStdString(text));
     kept = kept_.emplace(text, TKept{std::make_unique<QSqlQuery>(result), result}).first;
   }
+  if (!kept->second.result) return std::nullopt;
   query = kept->second.query.get();
   return kept->second.result->Run(values);
 }

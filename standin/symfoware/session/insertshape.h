@@ -15,20 +15,40 @@
 #include <variant>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace symfoware {
 
-// A literal taken out of a statement: an integer, or a string's bytes as
-// written with each doubled quote made one.
-using TShapedValue = std::variant<long long, std::string>;
+// A decimal number as written ("1.50", its sign in front when the minus
+// before it is its own): the statement reads its text through the marker
+// kDecimalMarker, which converts it as SQLite converts the literal.
+struct TShapedDecimal {
+  std::string Text;
+  bool operator==(const TShapedDecimal&) const = default;
+};
+// A literal taken out of a statement: an integer, a string's bytes as
+// written with each doubled quote made one, a decimal, or NULL.
+using TShapedValue = std::variant<long long, std::string, TShapedDecimal, std::monostate>;
 
-// The value of a string literal as written, quotes and all, or of an
-// integer's digits.
+// Where a decimal stands in a shape's text: SQLite's own reading of the
+// bound text as a REAL, the reading of a literal, with no affinity of its
+// own (the unary plus), as a literal has none.
+inline constexpr char kDecimalMarker[] = "+CAST(? AS REAL)";
+
+// The value of a string literal as written, quotes and all, of an
+// integer's or a decimal's digits, or of NULL.
 TShapedValue ShapedValue(std::string_view literal);
-// The same into `value`.
+// The same into `value`; a decimal keeps the sign `value` had.
 void ReadShapedValue(std::string_view literal, TShapedValue& value);
+// Whether `shaped` is the value of `literal` but for a decimal's sign.
+bool SameLiteral(const TShapedValue& shaped, const TShapedValue& literal);
+// Binds a value to a statement's marker as the literal reads (a text is
+// copied when `copy`).
+int BindShapedValue(sqlite3_stmt* stmt, int at, const TShapedValue& value, bool copy);
 
-// An INSERT ... VALUES statement with its integer and string literals
-// taken out: the text with a "?" in place of each, and their values.
+// An INSERT ... VALUES statement with its literals taken out: the text
+// with a "?" in place of each (kDecimalMarker for a decimal), and their
+// values.
 struct TInsertShape {
   std::string Text;
   std::vector<TShapedValue> Values;
@@ -36,8 +56,9 @@ struct TInsertShape {
 
 // The shape of `sql` (SQLite's text) when it is one INSERT whose VALUES
 // rows hold no query; none for any other statement. Literals whose value
-// a bound value might not repeat exactly (decimals, blobs, integers past
-// 64 bits) stay in the text.
+// a bound value might not repeat exactly (numbers with an exponent or of
+// more digits than a double holds, blobs, integers past 64 bits) stay in
+// the text.
 std::optional<TInsertShape> InsertShape(const std::string& sql);
 
 class TShapedResult;
@@ -55,10 +76,14 @@ class TShapedStatements {
   // values are bound as SQLite takes them; the query reports its failure
   // as Qt's would.
   std::optional<bool> Exec(QSqlQuery*& query, const std::string& text, const std::vector<TShapedValue>& values);
+  // The kept statements go with the decisions they were kept for: one
+  // SQLite prepared before a change of a schema it would prepare again
+  // within its run, whose undo counts as a rollback of the session's.
+  void Forget() { kept_.clear(); }
 
  private:
   struct TKept {
-    std::unique_ptr<QSqlQuery> query;  // owns the result
+    std::unique_ptr<QSqlQuery> query;  // owns the result; none for a shape SQLite refused
     TShapedResult* result;
   };
   QSqlDatabase db_;

@@ -13,13 +13,6 @@ namespace {
 // More shapes than a script repeats; past it the kept ones start over.
 constexpr size_t kKeptQueryShapes = 64;
 
-int BindValue(sqlite3_stmt* stmt, int at, const TShapedValue& value) {
-  if (const long long* number = std::get_if<long long>(&value)) return sqlite3_bind_int64(stmt, at, *number);
-  const std::string& text = std::get<std::string>(value);
-  // Copied: the values are the next statement's before this one's rows are read.
-  return sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
 }  // namespace
 
 TKeptQueries::TKeptQueries(sqlite3* db) : db_(db) {}
@@ -50,7 +43,8 @@ std::optional<TKeptQueries::TTaken> TKeptQueries::Take(const std::string& shape,
     return std::nullopt;
   }
   for (size_t i = 0; i < values.size(); ++i)
-    if (BindValue(stmt.get(), static_cast<int>(i) + 1, values[i]) != SQLITE_OK) return std::nullopt;
+    // Copied: the values are the next statement's before this one's rows are read.
+    if (BindShapedValue(stmt.get(), static_cast<int>(i) + 1, values[i], true) != SQLITE_OK) return std::nullopt;
   const std::weak_ptr<TState> home = state_;
   TKept* slot = &kept;
   const unsigned long long generation = state.generation;

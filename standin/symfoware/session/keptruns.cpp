@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <limits>
 #include <numeric>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "platform/sqlbackend.h"
+#include "platform/sqlmarkers.h"
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/reading/parser.h"
 
@@ -23,38 +25,118 @@ constexpr size_t kKeptRunShapes = 256;
 // A statement with more values than this is one of a kind: not kept.
 constexpr size_t kMostKeptHoles = 1000;
 // An integer of this many digits at most is exact in every pass (decimal.h
-// splices only longer ones), and a string of as many digits is no exact
-// number; a longer one stays part of the shape.
-constexpr size_t kPlainIntegerDigits = kDoubleDigits;
+// splices only longer ones), and so is a decimal; a string is read as an
+// exact number where arithmetic reads it when it writes one of more
+// digits (exactexpr.h). Longer numbers stay part of the shape.
+constexpr size_t kPlainDigits = kDoubleDigits;
 // The function a sequence's next value is taken through.
 constexpr char kSequenceValueFunction[] = "NEXTVAL";
-// The stand-in values: integers of the longest plain width, strings no
-// statement writes, each told apart by its hole's number.
+// The stand-in values: integers of the longest plain width, decimals of
+// one width, strings no statement writes and exact numbers' strings of
+// one width, each told apart by its hole's number. A NULL's stand-in is an
+// integer.
 constexpr long long kStandInInteger = 731946285000000;
+constexpr char kStandInWhole[] = "7319";
+constexpr long long kStandInFraction = 460000;
 constexpr char kStandInText[] = "~7319";
+constexpr char kStandInExact[] = "73194628500000000";
+// The words before a string literal that make it a typed or national one;
+// the rewrite drops them, leaving the literal (N glued to it).
+constexpr std::array<const char*, 3> kTypedLiteralWords = {"DATE", "TIME", "TIMESTAMP"};
+
+// The kinds of holes. Statements of one shape have a value of one kind in
+// each hole: a pass may read a string and a number apart, or an exact
+// number's string apart from another string.
+enum THoleKind : char {
+  kIntegerHole = 'i',
+  kDecimalHole = 'd',
+  kStringHole = 's',
+  kExactTextHole = 'x',
+  kNullHole = 'n',
+};
 
 bool IsPlainDigits(std::string_view text) {
-  return !text.empty() && text.size() <= kPlainIntegerDigits &&
+  return !text.empty() && text.size() <= kPlainDigits &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A literal whose value no pass looks at: a non-empty string or a short
-// integer right after a mark (an operator, a comma, a parenthesis), not
-// after a word that reads it (DATE '...', LIKE '...', N'...') nor part of a
-// wider number (1.5, .5).
-bool IsPlainLiteral(const std::string& sql, const std::vector<TTokenPlace>& t, size_t i) {
-  const TTokenPlace& token = t[i];
-  if (token.kind != Token::Word || i == 0 || t[i - 1].kind != Token::Punct || sql[t[i - 1].begin] == '.') return false;
-  const std::string_view text(sql.data() + token.begin, token.end - token.begin);
-  // A string of more digits than a double holds is read as an exact number
-  // where arithmetic reads it (exactexpr.h).
-  if (text[0] == '\'')
-    return text.size() > 2 && static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-                                return c >= '0' && c <= '9';
-                              })) <= kPlainIntegerDigits;
-  const bool glued = (token.begin > 0 && sql[token.begin - 1] == '.') || (token.end < sql.size() && sql[token.end] == '.');
-  return !glued && IsPlainDigits(text);
+struct THole {
+  THoleKind kind;
+  size_t tokens;  // how many of the statement's tokens it is
+};
+
+std::string_view TokenText(const std::string& sql, const TTokenPlace& token) {
+  return std::string_view(sql.data() + token.begin, token.end - token.begin);
 }
+
+// A string literal's kind: one writing a number of more digits than a
+// double holds is an exact number's.
+THoleKind StringKind(std::string_view literal) {
+  const auto digits = static_cast<size_t>(std::count_if(literal.begin(), literal.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  }));
+  if (digits <= kPlainDigits) return kStringHole;
+  const std::optional<TDecimal> number = ParseDecimal(literal.substr(1, literal.size() - 2));
+  return number && number->Whole.size() + number->Fraction.size() > kPlainDigits ? kExactTextHole : kStringHole;
+}
+
+// A literal whose value no pass decides by: after a mark (an operator, a
+// comma, a parenthesis), not after a word that reads it (LIKE '...'); a
+// string also after the words of a typed or national literal that stand
+// after a mark. An integer
+// or a decimal of plain width not glued to a wider number (1e5, 1.2.3),
+// a string, or NULL.
+std::optional<THole> HoleAt(const std::string& sql, const std::vector<TTokenPlace>& t, size_t i) {
+  const TTokenPlace& token = t[i];
+  if (token.kind != Token::Word || i == 0) return std::nullopt;
+  const std::string_view text = TokenText(sql, token);
+  const auto afterMarkAt = [&](size_t at) { return at > 0 && t[at - 1].kind == Token::Punct && sql[t[at - 1].begin] != '.'; };
+  const TTokenPlace& before = t[i - 1];
+  const bool afterMark = afterMarkAt(i);
+  if (text[0] == '\'') {
+    const std::string_view word = TokenText(sql, before);
+    // The typed word itself after a mark, as a plain literal stands.
+    const bool typed = before.kind == Token::Word && afterMarkAt(i - 1) &&
+                       ((before.end == token.begin && platform::SameSqlWord(word, "N")) ||
+                        std::any_of(kTypedLiteralWords.begin(), kTypedLiteralWords.end(),
+                                    [&](const char* typedWord) { return platform::SameSqlWord(word, typedWord); }));
+    if (!afterMark && !typed) return std::nullopt;
+    return THole{StringKind(text), 1};
+  }
+  if (!afterMark) return std::nullopt;
+  if (platform::SameSqlWord(text, "NULL")) return THole{kNullHole, 1};
+  const auto glued = [&](size_t at) { return at < sql.size() && sql[at] == '.'; };
+  if (!IsPlainDigits(text) || (token.begin > 0 && sql[token.begin - 1] == '.')) return std::nullopt;
+  if (!glued(token.end)) return THole{kIntegerHole, 1};
+  // Digits, a point and digits, all glued.
+  if (i + 2 >= t.size() || t[i + 1].begin != token.end || t[i + 2].begin != token.end + 1 ||
+      t[i + 2].kind != Token::Word)
+    return std::nullopt;
+  const std::string_view fraction = TokenText(sql, t[i + 2]);
+  if (!IsPlainDigits(fraction) || text.size() + fraction.size() > kPlainDigits || glued(t[i + 2].end))
+    return std::nullopt;
+  return THole{kDecimalHole, 3};
+}
+
+// The stand-in of the `k`th hole, of its kind.
+std::string StandIn(THoleKind kind, size_t k) {
+  switch (kind) {
+    case kStringHole:
+      return "'" + std::string(kStandInText) + std::to_string(k) + "'";
+    case kExactTextHole:
+      return "'" + std::string(kStandInExact) + std::to_string(kStandInFraction + k) + "'";
+    case kDecimalHole:
+      return std::string(kStandInWhole) + "." + std::to_string(kStandInFraction + k);
+    case kIntegerHole:
+    case kNullHole:
+      break;
+  }
+  return std::to_string(kStandInInteger + static_cast<long long>(k));
+}
+
+// The tokens a hole's literal is: itself, or a decimal's digits, point and
+// digits.
+size_t HoleTokens(std::string_view literal) { return literal.find('.') == std::string_view::npos || literal[0] == '\'' ? 1 : 3; }
 
 void AppendNumber(std::string& to, size_t number) {
   std::array<char, std::numeric_limits<size_t>::digits10 + 1> digits;
@@ -71,11 +153,17 @@ bool SameRun(const TStatementRun& a, const TStatementRun& b) {
   return a.text == b.text && a.kind == b.kind && a.start == b.start && SameTokens(a.tokens, b.tokens);
 }
 
+// Sessions run on threads of their own.
+std::atomic<unsigned long long> countedStatements{0}, countedKept{0};
+
 }  // namespace
+
+TKeptRunCounts KeptRunCounts() { return {countedStatements.load(), countedKept.load()}; }
 
 void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun& run) {
   last_ = nullptr;
   lastRebuilt_.clear();
+  countedStatements.fetch_add(1, std::memory_order_relaxed);
   std::vector<TTokenPlace> tokens;
   try {
     tokens = TokenPlaces(sql);
@@ -92,16 +180,20 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
   shape.key.assign(shape.prefix.empty() ? "W" : "C");
   shape.holesAt.clear();
   shape.holes.clear();
+  shape.kinds.clear();
   size_t at = tokens.front().begin;
   for (size_t i = 0; i < tokens.size(); ++i) {
-    if (!IsPlainLiteral(sql, tokens, i)) continue;
+    const std::optional<THole> hole = HoleAt(sql, tokens, i);
+    if (!hole) continue;
+    const size_t end = tokens[i + hole->tokens - 1].end;
     shape.key.append(sql, at, tokens[i].begin - at);
-    // A string and an integer are told apart: a key fits the one, not the other.
     shape.holesAt += ' ';
-    shape.holesAt += sql[tokens[i].begin] == '\'' ? 's' : 'i';
+    shape.holesAt += hole->kind;
     AppendNumber(shape.holesAt, shape.key.size());
-    shape.holes.emplace_back(tokens[i].begin, tokens[i].end);
-    at = tokens[i].end;
+    shape.holes.emplace_back(tokens[i].begin, end);
+    shape.kinds.push_back(hole->kind);
+    at = end;
+    i += hole->tokens - 1;
   }
   if (shape.holes.size() > kMostKeptHoles) {
     run = decide(sql);
@@ -119,6 +211,7 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
     }
     Rebuild(*last_, sql, shape, run, lastHoles_);
     lastRebuilt_.assign(run.text);
+    countedKept.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   TStatementRun real = decide(sql);
@@ -128,9 +221,7 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
     std::string probeSql(shape.prefix);
     size_t from = tokens.front().begin;
     for (size_t k = 0; k < shape.holes.size(); ++k) {
-      const bool text = sql[shape.holes[k].first] == '\'';
-      kept.standIns.push_back(text ? "'" + std::string(kStandInText) + std::to_string(k) + "'"
-                                   : std::to_string(kStandInInteger + static_cast<long long>(k)));
+      kept.standIns.push_back(StandIn(static_cast<THoleKind>(shape.kinds[k]), k));
       probeSql.append(sql, from, shape.holes[k].first - from);
       probeSql += kept.standIns.back();
       from = shape.holes[k].second;
@@ -156,17 +247,28 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
 // the text must start with the blanks and comments it was given.
 bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, std::string_view prefix) {
   if (probe.text.compare(0, prefix.size(), prefix) != 0 || probe.start < prefix.size()) return false;
+  const std::vector<Token>& t = probe.tokens;
   for (const std::string& standIn : kept.standIns) {
     const size_t at = probe.text.find(standIn);
     if (at == std::string::npos || probe.text.find(standIn, at + 1) != std::string::npos) return false;
-    const auto token = std::find_if(probe.tokens.begin(), probe.tokens.end(),
-                                    [&](const Token& t) { return t.text == standIn; });
-    if (token == probe.tokens.end() ||
-        std::find_if(token + 1, probe.tokens.end(), [&](const Token& t) { return t.text == standIn; }) !=
-            probe.tokens.end())
-      return false;
+    // A decimal is its digits, its point and its digits, glued.
+    const size_t point = HoleTokens(standIn) == 1 ? std::string::npos : standIn.find('.');
+    const auto isStandIn = [&](size_t j) {
+      if (point == std::string::npos) return t[j].text == standIn;
+      return j + 2 < t.size() && t[j].text == std::string_view(standIn).substr(0, point) && t[j + 1].text == "." &&
+             t[j + 2].text == std::string_view(standIn).substr(point + 1) && t[j + 1].begin == t[j].end &&
+             t[j + 2].begin == t[j + 1].end;
+    };
+    size_t found = t.size();
+    for (size_t j = 0; j < t.size(); ++j) {
+      if (!isStandIn(j)) continue;
+      if (found != t.size()) return false;
+      found = j;
+    }
+    if (found == t.size()) return false;
     kept.holeAt.push_back(at);
-    kept.holeTokens.push_back(static_cast<size_t>(token - probe.tokens.begin()));
+    kept.holeTokens.push_back(found);
+    kept.decimals = kept.decimals || point != std::string::npos;
   }
   kept.run = probe;
   kept.prefix = prefix.size();
@@ -224,9 +326,23 @@ void TKeptRuns::Rebuild(const TKept& kept, const std::string& sql, const TShape&
     token.end = static_cast<size_t>(static_cast<long long>(keptToken.end) + moved);
   }
   for (size_t k = 0; k < kept.holeTokens.size(); ++k) {
-    Token& token = run.tokens[kept.holeTokens[k]];
-    token.text = literal(k);
-    token.end = token.begin + token.text.size();
+    Token* token = &run.tokens[kept.holeTokens[k]];
+    const std::string_view written = literal(k);
+    if (HoleTokens(kept.standIns[k]) == 1) {
+      token->text = written;
+      token->end = token->begin + token->text.size();
+      continue;
+    }
+    // A decimal's digits, point and digits, one after another.
+    const size_t point = written.find('.');
+    size_t begin = token->begin;
+    for (const std::string_view piece : {written.substr(0, point), written.substr(point, 1), written.substr(point + 1)}) {
+      token->text = piece;
+      token->begin = begin;
+      token->end = begin + piece.size();
+      begin = token->end;
+      ++token;
+    }
   }
 }
 
@@ -246,8 +362,9 @@ std::optional<TKeptRuns::TKept::TInsert> TKeptRuns::InsertOf(const TKept& kept) 
   for (const std::string& standIn : kept.standIns) {
     const TShapedValue value = ShapedValue(standIn);
     const auto& values = insert.shape.Values;
-    const auto at = std::find(values.begin(), values.end(), value);
-    if (at == values.end() || std::find(at + 1, values.end(), value) != values.end()) return std::nullopt;
+    const auto same = [&](const TShapedValue& shaped) { return SameLiteral(shaped, value); };
+    const auto at = std::find_if(values.begin(), values.end(), same);
+    if (at == values.end() || std::find_if(at + 1, values.end(), same) != values.end()) return std::nullopt;
     insert.valueOfHole.push_back(static_cast<size_t>(at - values.begin()));
   }
   return insert;
@@ -270,13 +387,17 @@ const std::string* TKeptRuns::LastInsertShape(const std::string& text, std::vect
 // The stand-ins of the run's text each a numbered marker; none when one
 // comes after the first ORDER or GROUP, wherever that stands, or the run
 // takes a sequence's value: its privilege is checked as it is prepared,
-// for the sequence its values name.
+// for the sequence its values name; none either where a hole is a
+// decimal's.
 std::optional<std::string> TKeptRuns::QueryOf(const TKept& kept) {
   const auto word = [](const char* name) {
     return [name](const Token& t) { return t.kind == Token::Word && strcasecmp(t.text.c_str(), name) == 0; };
   };
   const std::vector<Token>& tokens = kept.run.tokens;
   if (std::any_of(tokens.begin(), tokens.end(), word(kSequenceValueFunction))) return std::nullopt;
+  // A decimal's marker would give a column it is compared with an affinity
+  // to convert to, or a minus before it a zero of another sign.
+  if (kept.decimals) return std::nullopt;
   const auto ordering = std::find_if(tokens.begin(), tokens.end(), [&](const Token& t) {
     return word("ORDER")(t) || word("GROUP")(t);
   });

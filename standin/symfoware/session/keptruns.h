@@ -20,6 +20,14 @@
 
 namespace symfoware {
 
+// The statements the sessions of this process ran through their kept runs,
+// and how many of them a kept shape served: figures for a benchmark.
+struct TKeptRunCounts {
+  unsigned long long statements = 0;
+  unsigned long long kept = 0;
+};
+TKeptRunCounts KeptRunCounts();
+
 class TKeptRuns {
  public:
   using TDecide = std::function<TStatementRun(const std::string&)>;
@@ -58,7 +66,8 @@ class TKeptRuns {
     TStatementRun run;  // decided with the stand-in values of the holes
     std::vector<std::string> standIns;
     std::vector<size_t> holeAt;      // where each stand-in is in run.text
-    std::vector<size_t> holeTokens;  // and which of run.tokens it is
+    std::vector<size_t> holeTokens;  // and which of run.tokens it starts at
+    bool decimals = false;  // whether a hole is a decimal's
     std::vector<size_t> byText, byToken;  // the holes in the order of each
     size_t prefix = 0;  // the blanks and comments before the first word it was decided with
     std::optional<std::vector<std::string>> indexes;
@@ -82,6 +91,7 @@ class TKeptRuns {
     std::string holesAt;      // each hole's kind and place in the key
     std::string_view prefix;  // of the statement
     std::vector<std::pair<size_t, size_t>> holes;  // byte ranges in the statement
+    std::string kinds;  // each hole's kind
   };
 
   static bool Learn(TKept& kept, const TStatementRun& probe, std::string_view prefix);

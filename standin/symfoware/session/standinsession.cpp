@@ -141,6 +141,7 @@ std::string StandinSession::Rewrite(const std::string& sql) const {
   }
   runSource_ = sql;
   followedForSource_ = true;
+  rollbacksAtStart_ = upkeep_->Rollbacks();
   const std::string& text = run_.text;
   const bool writesRows = WritesRowsKind(run_.kind);
   // The length checks follow the catalogue as read for this statement.
@@ -374,6 +375,11 @@ void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& va
   }
   if (error.isValid()) {
     statementFailed_ = true;
+    failedRows_ = StartsWithAnyWord(std::string_view(sql).substr(StatementStart(sql)), {"INSERT", "UPDATE", "DELETE", "SELECT"});
+    // Without a transaction SQLite undid the statement alone: what the
+    // session made before it was committed, and stays.
+    if (failedRows_ && sql == runSource_ && sqlite3_get_autocommit(handle_) != 0)
+      upkeep_->RollbacksTookNothingSince(rollbacksAtStart_);
     Journalize(sql, values, -1, ErrorTextOf(sent.toStdString(), error));
     return;
   }
@@ -463,6 +469,7 @@ void StandinSession::StatementDone() noexcept {
     // A record not brought up to date lists less; the statement stands.
   }
   statementFailed_ = false;
+  failedRows_ = false;
 }
 
 const std::vector<TTableName>& StandinSession::WrittenNames() const {
@@ -491,7 +498,15 @@ void StandinSession::EndIdleTransaction(sqlite3* db) noexcept {
   // transaction that wrote needs none of this.
   if (!undo && sqlite3_txn_state(db, nullptr) != SQLITE_TXN_READ) return;
   if (!IdleStatements(db)) return;  // a cursor still reads
+  // Undoing a refused row statement, or one refused before it ran, takes
+  // nothing the session follows (no temporary object, no catalogue row):
+  // the kept decisions, triggers and schemas stay as they are, and the
+  // refusal costs about what a statement that runs does.
+  const bool takesNothing = undo && sqlite3_txn_state(db, "temp") != SQLITE_TXN_WRITE &&
+                            (failedRows_ || !WritesFiles(db));
+  const unsigned long long counted = upkeep_->Rollbacks();
   restart_.Restart(db, !undo);
+  if (takesNothing) upkeep_->RollbacksTookNothingSince(counted);
 }
 
 int StandinSession::WaitForLock(void* self, int tries) noexcept {
@@ -562,6 +577,7 @@ void StandinSession::FollowSchemas() {
     names_->Forget();
     runs_.Forget();
     queries_->Forget();
+    shapes_->Forget();
     temporarySeenAt_ = -1;  // this session's DDL moves no version of its own
     crossSeenAt_ = version;
     crossRollbacks_ = rollbacks;
@@ -638,6 +654,7 @@ void StandinSession::StatementStarts(const std::string& text, const std::vector<
   }
   wroteBeforeStatement_ = WritesFiles(handle_);
   statementFailed_ = false;
+  failedRows_ = false;
 }
 
 std::string StandinSession::ErrorText(const QSqlQuery& query) const {

@@ -290,6 +290,10 @@ class StandinSession : public platform::SqlSession {
   // and whether it failed.
   mutable bool wroteBeforeStatement_ = false;
   mutable bool statementFailed_ = false;
+  // Whether it was a row statement SQLite ran and refused, and the
+  // session's count of rollbacks as it was rewritten.
+  mutable bool failedRows_ = false;
+  mutable unsigned long long rollbacksAtStart_ = 0;
   // This session as the monitors see it, and the tables its open
   // transaction has written.
   std::unique_ptr<TSessionRecord> record_;

@@ -108,8 +108,13 @@ TStatementRun ReadRun(const std::string& text) {
 
 std::string StatementShape(const std::vector<Token>& tokens) {
   std::string shape;
-  for (const Token& t : tokens) {
-    const bool literal = t.kind == Token::Word && (t.text[0] == '\'' || (t.text[0] >= '0' && t.text[0] <= '9'));
+  const auto isNumber = [&](size_t i) {
+    return i < tokens.size() && tokens[i].kind == Token::Word && tokens[i].text[0] >= '0' && tokens[i].text[0] <= '9';
+  };
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    const bool literal =
+        t.kind == Token::Word && (t.text[0] == '\'' || isNumber(i) || IsWordToken(t, {"NULL"}));
     // A quoted name is written as quoted: "A" and A may be two names.
     if (t.kind == Token::Quoted) {
       shape += '"';
@@ -119,6 +124,10 @@ std::string StatementShape(const std::vector<Token>& tokens) {
       shape += literal ? "?" : t.text;
     }
     shape += ' ';
+    // A decimal's point and digits are of its one value.
+    if (isNumber(i) && i + 2 < tokens.size() && tokens[i + 1].kind == Token::Punct && tokens[i + 1].text == "." &&
+        tokens[i + 1].begin == t.end && isNumber(i + 2) && tokens[i + 2].begin == tokens[i + 1].end)
+      i += 2;
   }
   return shape;
 }

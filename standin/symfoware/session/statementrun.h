@@ -41,8 +41,8 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
 // A text run without the rewrite (a statement prepared before), read.
 TStatementRun ReadRun(const std::string& text);
 
-// The statement's words and marks with each literal as "?": statements of
-// one shape differ in their values alone.
+// The statement's words and marks with each literal as "?" (a decimal and
+// NULL too): statements of one shape differ in their values alone.
 std::string StatementShape(const std::vector<Token>& tokens);
 
 // Statements SQLite alone runs, and those that write rows.
