@@ -21,8 +21,8 @@
 #include <string>
 
 #include "platform/gui/qtdialogs.h"
-#include "standin/symfoware/standin.h"
-#include "standin/symfoware/tablelock.h"
+#include "standin/symfoware/session/standin.h"
+#include "standin/symfoware/access/tablelock.h"
 #include "tests/sqlwork/sqlwindow_fixture.h"
 #include "tests/standin/session_script.h"
 
