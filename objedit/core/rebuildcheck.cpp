@@ -18,7 +18,9 @@
 #include "app/core/ovconnwin.h"
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
+#include "objedit/core/fconstraints.h"
 #include "objedit/core/ftablecatalog.h"
+#include "objedit/core/ftablecore.h"
 #include "objedit/core/ftablecompile.h"
 #include "objedit/core/ftableddl.h"
 #include "objedit/core/rebuildguard.h"
@@ -964,15 +966,22 @@ std::optional<TTableBasis> ReadTableBasis(TovConnectionWindow& window, const std
     const std::optional<TTableInventory> inventory = ReadTableInventory(window, schema, table);
     if (!inventory) return;
     basis.emplace();
-    basis->Code = window.GetTableCode(window.Module().Connection.DataSource, schema, table);
+    const std::string& database = window.Module().Connection.DataSource;
+    basis->Code = window.GetTableCode(database, schema, table);
     basis->Inventory = *inventory;
     basis->ColumnCodes = GuardRows(window, kColumnCodesSql, {basis->Code});
     basis->Storage = GuardRows(window, kStorageSql, {schema, table});
     basis->Constraints = GuardRows(window, kConstraintsSql, {basis->Code});
+    const std::vector<std::string> codes{window.GetDBCode(database), window.GetSchemaCode(database, schema),
+                                         basis->Code};
+    for (const TReferencingKey& k : ReadReferencingKeys(window, schema, table, codes))
+      basis->ReferencingKeys.push_back(QuoteIdent(k.Schema) + "." + QuoteIdent(k.Table) + kBasisFieldSeparator +
+                                       ForeignKeyLine(k.Key, k.Schema, QuoteIdent(k.Schema) + "."));
   });
   if (basis) {
     std::sort(basis->Storage.begin(), basis->Storage.end());
     std::sort(basis->Constraints.begin(), basis->Constraints.end());
+    std::sort(basis->ReferencingKeys.begin(), basis->ReferencingKeys.end());
   }
   return basis;
 }

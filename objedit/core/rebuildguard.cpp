@@ -33,6 +33,7 @@ constexpr const char* kBasisColumnCodesLine = "列が削除されて作り直さ
 constexpr const char* kBasisDependentsLine = "インデックス、ビュー、トリガ、権限または注釈が変わっています。";
 constexpr const char* kBasisStorageLine = "格納構造が変わっています。";
 constexpr const char* kBasisConstraintsLine = "制約が変わっています。";
+constexpr const char* kBasisReferencingKeysLine = "このテーブルを参照する他のテーブルの外部キーが変わっています。";
 constexpr const char* kBasisGoneLine = "テーブルがありません。";
 
 }  // namespace
@@ -108,5 +109,6 @@ std::vector<std::string> BasisChange(const TTableBasis& then, const std::optiona
   if (now->Inventory.Dependents != then.Inventory.Dependents) lines.push_back(kBasisDependentsLine);
   if (now->Storage != then.Storage) lines.push_back(kBasisStorageLine);
   if (now->Constraints != then.Constraints) lines.push_back(kBasisConstraintsLine);
+  if (now->ReferencingKeys != then.ReferencingKeys) lines.push_back(kBasisReferencingKeysLine);
   return lines;
 }

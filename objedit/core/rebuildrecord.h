@@ -77,6 +77,9 @@ struct TTableBasis {
   std::vector<std::string> ColumnCodes;  // in column order
   std::vector<std::string> Storage;      // the storage structures and their parts, sorted
   std::vector<std::string> Constraints;  // sorted
+  // The other tables' foreign keys to it, which its DROP ... CASCADE takes
+  // and the rebuild adds again: each as its table and key line, sorted.
+  std::vector<std::string> ReferencingKeys;
   friend bool operator==(const TTableBasis&, const TTableBasis&) = default;
 };
 
