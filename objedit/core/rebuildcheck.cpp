@@ -434,6 +434,13 @@ constexpr const char* kAdministratorSql =
 constexpr const char* kAlterGrantSql =
     "SELECT GRANTEE FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE TABLE_CODE = :TABLE_CODE AND TRIM(GRANTEE) = :GRANTEE "
     "AND TRIM(PRIVILEGE_TYPE) = 'ALTER' WITH OPTION LOCK_MODE(NO LOCK)";
+// Who else may write a table's comment: the users and roles granted ALTER on it.
+constexpr const char* kAlterGranteesSql =
+    "SELECT TRIM(GRANTEE) FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE TABLE_CODE = :TABLE_CODE AND "
+    "TRIM(PRIVILEGE_TYPE) = 'ALTER' WITH OPTION LOCK_MODE(NO LOCK)";
+constexpr const char* kAlterRolesSql =
+    "SELECT ROLE_CODE FROM RDBII_SYSTEM.RDBII_ROLE_PRIV WHERE OBJECT_CODE = :OBJECT_CODE AND TRIM(PRIVILEGE_TYPE) = "
+    "'ALTER' WITH OPTION LOCK_MODE(NO LOCK)";
 constexpr const char* kColumnCodesSql =
     "SELECT COLUMN_CODE FROM RDBII_SYSTEM.RDBII_COLUMN WHERE TABLE_CODE = :TABLE_CODE ORDER BY ORDINAL_POSITION WITH "
     "OPTION LOCK_MODE(NO LOCK)";
@@ -915,8 +922,11 @@ bool MayAlter(TovConnectionWindow& window, const std::string& schema, const std:
 
 // Whether a mark can be true of "<schema>.<table>" (`code`: none when it
 // is gone): on a table named as that rebuild names its copy, holding a
-// column the table holds, made by a user who may alter the table. Read in
-// the open transaction.
+// column the table holds, written by a user who may alter the table. The
+// catalogue keeps no writer of a comment: every user who may write it (the
+// marked table's owner and each user granted ALTER on it) must be one who
+// may alter the table, and no role may hold ALTER on it. Read in the open
+// transaction.
 bool MarkCounts(TovConnectionWindow& window, const std::string& schema, const std::string& table,
                 const std::string& code, const TRebuildMark& mark) {
   const QRegularExpression stamp(
@@ -929,7 +939,11 @@ bool MarkCounts(TovConnectionWindow& window, const std::string& schema, const st
                      [&](const std::string& c) { return std::find(own.begin(), own.end(), c) != own.end(); }))
       return false;
   }
-  return MayAlter(window, schema, code, mark.Owner);
+  if (!MayAlter(window, schema, code, mark.Owner)) return false;
+  if (!GuardRows(window, kAlterRolesSql, {mark.Code}).empty()) return false;
+  const std::vector<std::string> writers = GuardRows(window, kAlterGranteesSql, {mark.Code});
+  return std::all_of(writers.begin(), writers.end(),
+                     [&](const std::string& writer) { return MayAlter(window, schema, code, writer); });
 }
 }  // namespace
 

@@ -324,8 +324,9 @@ TEST_F(TableRecoveryTest, ALivingRebuildsCopyIsNotDeleted) {
 }
 
 // Marks that cannot be true of S1.T: one a user who may alter S1.G alone
-// writes on G, and one on a table named as S1.T's copy that holds none of
-// its columns. The administrator's editor of S1.T opens editable, saying
+// writes on G, one on a table named as S1.T's copy that holds none of its
+// columns, and one that a user granted ALTER on the administrator's table
+// named as the copy writes there. The administrator's editor of S1.T opens editable, saying
 // nothing, and its compile runs with every row.
 TEST_F(TableRecoveryTest, AMarkThatCannotBeTrueLocksNothing) {
   TfrmObject* window = LogonWithEverything();
@@ -334,6 +335,8 @@ TEST_F(TableRecoveryTest, AMarkThatCannotBeTrueLocksNothing) {
   window->ExecSQL("CREATE TABLE S1.G (C1 CHAR(4))");
   window->ExecSQL("GRANT ALTER ON TABLE S1.G TO U2");
   window->ExecSQL("CREATE TABLE S1.T_1234567890 (X INTEGER)");
+  window->ExecSQL("CREATE TABLE S1.T_0000000001 (C1 CHAR(4))");
+  window->ExecSQL("GRANT ALTER ON TABLE S1.T_0000000001 TO U2");
   auto colleague = symfoware::OpenStandinSession(kDataSource, "U2", "pw");
   struct Case {
     const char* what;
@@ -346,6 +349,9 @@ TEST_F(TableRecoveryTest, AMarkThatCannotBeTrueLocksNothing) {
       {"on a table named as the copy with none of the table's columns",
        [&] { window->ExecSQL("ALTER TABLE S1.T_1234567890 COMMENT " + mark); },
        [&] { window->ExecSQL("ALTER TABLE S1.T_1234567890 COMMENT OFF"); }},
+      {"on the administrator's table named as the copy, by a user granted ALTER on it alone",
+       [&] { testing_odbc::RunDdl(*colleague, "ALTER TABLE S1.T_0000000001 COMMENT " + mark); },
+       [&] { window->ExecSQL("ALTER TABLE S1.T_0000000001 COMMENT OFF"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
