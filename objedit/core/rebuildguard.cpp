@@ -57,6 +57,8 @@ std::string RebuildMarkStatement(const std::string& schema, const std::string& c
   return "ALTER TABLE " + QuoteIdent(schema) + "." + copy + " COMMENT '" + literal + "'";
 }
 
+bool IsRebuildMark(const std::string& comment) { return comment.starts_with(kMarkHead); }
+
 std::string CatalogueCopyName(const std::string& copy) { return NormalizeSQLName(copy); }
 
 std::string RebuildMarkOffStatement(const std::string& schema, const std::string& copy) {

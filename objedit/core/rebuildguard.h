@@ -30,6 +30,10 @@ std::string RebuildMarkText(const std::string& schema, const std::string& table,
 // The statement that puts a mark on the copy (as statements write it).
 std::string RebuildMarkStatement(const std::string& schema, const std::string& copy, const std::string& text);
 
+// Whether a comment reads as a rebuild's mark, on whatever table: what an
+// exported script leaves out, so that it plants no mark where it runs.
+bool IsRebuildMark(const std::string& comment);
+
 // A copy's name (as statements write it) as the catalogue keeps it.
 std::string CatalogueCopyName(const std::string& copy);
 // The statement that takes the mark off a copy kept past its record.
