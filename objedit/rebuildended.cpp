@@ -183,9 +183,7 @@ void RecoverEndedRebuilds(TovConnectionWindow& window, const std::string& schema
   const std::vector<TRebuildMark> marks = ReadRebuildMarks(window, schema, table);
   if (marks.empty() || !MayAlterTable(window, schema, table, window.Module().GetUserName())) return;
   const std::vector<std::string> own = RecordedCopies(window, schema, table);
-  const std::optional<std::vector<long long>> processes = SessionProcesses();
-  if (!processes) return;
   for (const TRebuildMark& mark : marks)
-    if (std::find(own.begin(), own.end(), mark.Copy) == own.end() && MarkProgramEnded(mark, *processes))
+    if (std::find(own.begin(), own.end(), mark.Copy) == own.end() && MarkProgramEnded(mark))
       SettleEndedRebuild(window, schema, table, mark);
 }

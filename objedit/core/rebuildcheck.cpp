@@ -9,7 +9,6 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
-#include <sstream>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -819,15 +818,13 @@ std::optional<THeldBy> HeldBy(bool busy, const TRebuildRecord& r, const std::str
 }
 
 namespace {
-constexpr const char* kSessionListCommand = "rdbps -e";
 constexpr const char* kEndedNote =
     "その印のプログラムは終了しています。テーブルを変更できる利用者がテーブルを開くと、退避テーブルからデータを戻すかどうか"
     "を確認します。";
 
 // The line said of a mark whose program has ended; empty while it may live.
 std::string EndedNote(const TRebuildMark& mark) {
-  const std::optional<std::vector<long long>> processes = SessionProcesses();
-  return processes && MarkProgramEnded(mark, *processes) ? kHeldLineBreak + std::string(kEndedNote) : std::string();
+  return MarkProgramEnded(mark) ? kHeldLineBreak + std::string(kEndedNote) : std::string();
 }
 
 // The mark that makes "<schema>.<name>" a rebuild's copy, with the table
@@ -882,22 +879,6 @@ std::string HeldText(TovConnectionWindow& window, const std::string& schema, con
   return text.empty() ? text : text + EndedNote(marks.front());
 }
 }  // namespace
-
-std::optional<std::vector<long long>> SessionProcesses() {
-  std::vector<std::string> lines;
-  if (!RunCommandQuiet(kSessionListCommand, lines) || lines.empty()) return std::nullopt;
-  std::vector<long long> processes;
-  for (const std::string& line : lines) {
-    std::istringstream words(line);
-    std::string user, process;
-    bool number = false;
-    if (words >> user >> process) {
-      const long long pid = QString::fromStdString(process).toLongLong(&number);
-      if (number) processes.push_back(pid);
-    }
-  }
-  return processes;
-}
 
 std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table,
                                  const std::string& own, const std::vector<std::string>& ownCopies) {

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kMarkHead = "orv rebuild: ";
 constexpr const char* kMarkFieldSeparator = " | ";
-constexpr const char* kMarkProgram = "orv %1@%2 pid %3";
+constexpr const char* kMarkProgram = "orv %1@%2 pid %3 start %4 boot %5";
 constexpr const char* kMarkedElsewhere =
     "次のテーブルは、別のプログラムが再作成の途中です (データソースに再作成中の印があります)。";
 constexpr const char* kMarkAdvice =
@@ -44,9 +44,11 @@ std::string RebuildMarkPrefix(const std::string& schema, const std::string& tabl
 
 std::string RebuildMarkText(const std::string& schema, const std::string& table, const std::string& user,
                             const std::string& stage) {
+  const TRebuildHolder self = ThisProgram(kHolderRebuild);
   const std::string program = QString::fromLatin1(kMarkProgram)
                                   .arg(QString::fromStdString(user), QSysInfo::machineHostName())
-                                  .arg(static_cast<long long>(::getpid()))
+                                  .arg(self.Pid)
+                                  .arg(QString::fromStdString(self.Started), QString::fromStdString(self.Boot))
                                   .toStdString();
   return RebuildMarkPrefix(schema, table) + program + kMarkFieldSeparator + stage;
 }
@@ -67,20 +69,23 @@ std::string RebuildMarkOffStatement(const std::string& schema, const std::string
 
 std::optional<TMarkProgram> MarkProgram(const TRebuildMark& mark) {
   // The program field as RebuildMarkText writes it, between two field
-  // separators: "orv <user>@<machine> pid <process>".
-  static const QRegularExpression kProgram(QStringLiteral("\\| orv [^|]*@([^@|]*) pid ([0-9]+) \\|"));
+  // separators: "orv <user>@<machine> pid <process> start <ticks> boot
+  // <boot>"; an older mark ends after the process.
+  static const QRegularExpression kProgram(
+      QStringLiteral("\\| orv [^|]*@([^@|]*) pid ([0-9]+)(?: start ([0-9]*) boot ([0-9a-f-]*))? \\|"));
   const QRegularExpressionMatch match = kProgram.match(QString::fromStdString(mark.Text));
   if (!match.hasMatch()) return std::nullopt;
   bool number = false;
   const long long pid = match.captured(2).toLongLong(&number);
   if (!number) return std::nullopt;
-  return TMarkProgram{match.captured(1).toStdString(), pid};
+  return TMarkProgram{match.captured(1).toStdString(), pid, match.captured(3).toStdString(),
+                      match.captured(4).toStdString()};
 }
 
-bool MarkProgramEnded(const TRebuildMark& mark, const std::vector<long long>& processes) {
+bool MarkProgramEnded(const TRebuildMark& mark) {
   const std::optional<TMarkProgram> program = MarkProgram(mark);
   return program && program->Host == QSysInfo::machineHostName().toStdString() &&
-         std::find(processes.begin(), processes.end(), program->Pid) == processes.end();
+         !ProcessRuns(program->Pid, program->Started, program->Boot);
 }
 
 std::string ForeignMarkText(const std::vector<TRebuildMark>& marks, const std::vector<std::string>& ownCopies,

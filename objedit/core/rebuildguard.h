@@ -45,17 +45,22 @@ struct TRebuildMark {
   std::string Owner;  // the marked table's owner: who made it
   std::string Code;   // the marked table's catalogue code
 };
-// The program a mark names: its machine and process; none when the mark
-// does not say them as a rebuild writes them.
+// The program a mark names: its machine and process, the process told by
+// its start and the machine's boot as well (empty in an older mark), so
+// that a number used again is another program; none when the mark does
+// not say them as a rebuild writes them.
 struct TMarkProgram {
   std::string Host;
   long long Pid = 0;
+  std::string Started;
+  std::string Boot;
 };
 std::optional<TMarkProgram> MarkProgram(const TRebuildMark& mark);
-// Whether the mark's program ran on this machine and is not among the
-// sessions `processes` lists (the processes of the data source's session
-// list): its rebuild can go on no more.
-bool MarkProgramEnded(const TRebuildMark& mark, const std::vector<long long>& processes);
+// Whether the mark's program ran on this machine and its process runs no
+// more: its rebuild can go on no more. Judged by the process itself, never
+// by a session list, which a clean-up may have emptied under a living
+// program.
+bool MarkProgramEnded(const TRebuildMark& mark);
 
 // Why a mark stops this program (empty when none does): one on a copy that
 // none of `ownCopies` (as statements write them: this program's own

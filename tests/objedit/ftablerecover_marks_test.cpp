@@ -323,11 +323,77 @@ TEST_F(TableRecoveryTest, ALivingRebuildsCopyIsNotDeleted) {
   Unhold();
 }
 
+// A holds its rebuild between its stages and a clean-up of the data
+// source's sessions folder removes its session record, so the session
+// list names it no more: B, of another work folder, opening S1.T is not
+// told that A has ended nor asked to settle its rebuild, and changes
+// nothing; A then completes with every row and everything on S1.T, which
+// opens editable.
+TEST_F(TableRecoveryTest, ALivingRebuildUnlistedBySessionsIsNotJudgedEnded) {
+  THoldReady ready;
+  ASSERT_TRUE(ReadyHold(ready));
+  StartFrom(ready);
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t rebuilding = StartCompileInChild(Never(), [&] {
+    setenv("HOLD_GO", ready.go.c_str(), 1);
+    steps.TellParent();
+    steps.AwaitParent();
+  });
+  ASSERT_GT(rebuilding, 0);
+  ASSERT_TRUE(steps.AwaitChild());
+  steps.TellChild();
+  const bool aHeld = Held(ready.held);
+  const QDir sessions(QString::fromStdString(Folder() + "/" + symfoware::kSessionFolder));
+  int removed = 0;
+  for (const QString& file : sessions.entryList({QString::number(rebuilding) + ".*"}, QDir::Files))
+    removed += QFile::remove(sessions.filePath(file)) ? 1 : 0;
+  const std::string own = AppOption.TempDir;
+  const std::string other = env.Path("other");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+  ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
+  AppOption.TempDir = other + "/";
+  TfrmObject* window = Relogon();
+  env.Dialogs().messages.clear();
+  env.Dialogs().QueueMessage(IDYES);
+  symfoware::ClearStatementJournal();
+  TfrmTable* editor = Open(*window);
+  Lines changed;
+  for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+    if (Changing(e)) changed.push_back(e.Statement);
+  DropUnusedAnswers();
+  const bool readOnly = editor && !editor->grdColumn->isEnabled();
+  if (editor) editor->Discard();
+  const Lines boxes = Boxes();
+  QFile(QString::fromStdString(ready.go)).open(QIODevice::WriteOnly);
+  EXPECT_TRUE(TChildSteps::EndedWell(rebuilding));
+  ASSERT_TRUE(aHeld);
+  EXPECT_GT(removed, 0);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(readOnly);
+  EXPECT_EQ(changed, Lines{});
+  EXPECT_EQ(BoxesWith("pid " + std::to_string(rebuilding)), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(BoxesWith("その印のプログラムは終了しています。"), 0u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(BoxesWith("再作成を終えずに終了しています"), 0u) << ::testing::PrintToString(boxes);
+  for (const platform::MessageRequest& m : env.Dialogs().messages) EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+  EXPECT_EQ(Snapshot(*window), ready.before);
+  env.Dialogs().messages.clear();
+  editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->grdColumn->isEnabled());
+  EXPECT_EQ(Boxes(), Lines{});
+  editor->Discard();
+  Disconnect(*window);
+  AppOption.TempDir = own;
+  EXPECT_EQ(Records(), Lines{});
+  Unhold();
+}
+
 // Marks that cannot be true of S1.T: one a user who may alter S1.G alone
 // writes on G, one on a table named as S1.T's copy that holds none of its
 // columns, and one that a user granted ALTER on the administrator's table
-// named as the copy writes there. The administrator's editor of S1.T opens editable, saying
-// nothing, and its compile runs with every row.
+// named as the copy writes there. The administrator's editor of S1.T opens
+// editable, saying nothing, and its compile runs with every row.
 TEST_F(TableRecoveryTest, AMarkThatCannotBeTrueLocksNothing) {
   TfrmObject* window = LogonWithEverything();
   const TSchemaState before = Snapshot(*window);
