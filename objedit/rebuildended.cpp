@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QString>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <optional>
@@ -45,6 +46,12 @@ constexpr const char* kTableHoldsRows = "テーブルにデータがあるため
 constexpr const char* kRowsDiffer = "戻したデータの件数が退避テーブルと一致しないため、何も変更していません。";
 constexpr const char* kMarkGone = "再作成の印がなくなっていたため、何も変更していません。";
 constexpr const char* kEndedBack = "テーブルを作り直し、退避テーブルのデータを戻しました。データ: ";
+constexpr const char* kOtherMachine =
+    "次のテーブルを再作成しているプログラムは、別のマシンで動いていたものです。終了したかどうかは、このマシンからは分かりません。";
+constexpr const char* kMachineLabel = "マシン: ";
+constexpr const char* kOtherMachineQuestion =
+    "そのマシンでプログラムが終了していることを確かめましたか？（はい: 終了したものとして、退避テーブルのデータをどうするかを確"
+    "認します。いいえ: 何もしません）";
 
 // The copies this user's records of the table name: their own recovery
 // settles them.
@@ -176,6 +183,18 @@ void SettleEndedRebuild(TovConnectionWindow& window, const std::string& schema, 
   }
 }
 
+// A mark of a program on another machine: whether it has ended is the
+// user's to say, asked naming that machine; No (the default) leaves it.
+bool EndedElsewhereSaid(const std::string& schema, const std::string& table, const TRebuildMark& mark) {
+  const std::optional<TMarkProgram> program = MarkProgram(mark);
+  if (!program || program->Host == QSysInfo::machineHostName().toStdString()) return false;
+  const std::string question = kOtherMachine + std::string(kLineBreak) + kEndedTableLabel + schema + "." + table +
+                               kLineBreak + kMarkedCopyLabel + schema + "." + mark.Copy + kLineBreak + kMachineLabel +
+                               program->Host + kLineBreak + kMarkLabel + mark.Text + kLineBreak +
+                               kOtherMachineQuestion;
+  return MsgBox(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
 }  // namespace
 
 void RecoverEndedRebuilds(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
@@ -184,6 +203,7 @@ void RecoverEndedRebuilds(TovConnectionWindow& window, const std::string& schema
   if (marks.empty() || !MayAlterTable(window, schema, table, window.Module().GetUserName())) return;
   const std::vector<std::string> own = RecordedCopies(window, schema, table);
   for (const TRebuildMark& mark : marks)
-    if (std::find(own.begin(), own.end(), mark.Copy) == own.end() && MarkProgramEnded(mark))
+    if (std::find(own.begin(), own.end(), mark.Copy) == own.end() &&
+        (MarkProgramEnded(mark) || EndedElsewhereSaid(schema, table, mark)))
       SettleEndedRebuild(window, schema, table, mark);
 }

@@ -9,7 +9,8 @@
 class TovConnectionWindow;
 
 // Asks, for each mark on "<schema>.<table>" whose program has ended (its
-// process on this machine runs no more) and that no record of
+// process on this machine runs no more, or, for a program of another
+// machine, the user says so when asked naming it) and that no record of
 // this user names, whether to make the table again as the copy holds it
 // with its rows back, or to finish the rebuild (the copy's rows put in the
 // table as it stands), the copy then dropped; what only the lost record

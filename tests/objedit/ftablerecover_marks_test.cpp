@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <regex>
 #include <utility>
 
 #include "tests/objedit/tablerecover_fixture.h"
@@ -502,6 +503,65 @@ TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
       EXPECT_EQ(BoxesWith(c.note), 1u) << ::testing::PrintToString(boxes);
       // Put back in the copy's shape, finished in the rebuild's.
       EXPECT_EQ(columns == shape, c.answer == IDNO) << ::testing::PrintToString(columns);
+    }
+    editor->Discard();
+    Disconnect(*window);
+  }
+  AppOption.TempDir = own;
+}
+
+// A rebuild stranded by a program of another machine, its work folder
+// lost: whether that program has ended cannot be seen here, so B opening
+// S1.T is asked, naming the machine, before anything else. No (as a
+// program there may live) leaves everything, the editor read-only; yes
+// goes on to the settle question, whose yes puts every row back.
+TEST_F(TableRecoveryTest, ARebuildOfAnotherMachineIsSettledOnlyWhenTheUserSaysItEnded) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  const std::string copy = CopyOf(*window);
+  ASSERT_FALSE(copy.empty());
+  const Lines marks = Column(*window, "SELECT M.COMMENT_VALUE FROM RDBII_SYSTEM.RDBII_COMMENT M, RDBII_SYSTEM.RDBII_TABLE "
+                                      "T WHERE T.TABLE_NAME = '" + copy + "' AND M.TABLE_CODE = T.TABLE_CODE AND M.COMMENT_TYPE = 'TV'");
+  ASSERT_EQ(marks.size(), 1u);
+  const std::string elsewhere =
+      std::regex_replace(marks[0], std::regex("@[^ ]* pid"), "@elsewhere.example pid");
+  window->ExecSQL(RebuildMarkStatement("S1", copy, elsewhere));
+  Disconnect(*window);
+  for (const std::string& record : Records()) ASSERT_TRUE(QFile::remove(QString::fromStdString(record)));
+  const std::string own = AppOption.TempDir;
+  const std::string other = env.Path("other");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+  ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
+  AppOption.TempDir = other + "/";
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    window = Relogon();
+    env.Dialogs().messages.clear();
+    env.Dialogs().QueueMessage(answer);
+    env.Dialogs().QueueMessage(IDYES);  // put the rows back
+    symfoware::ClearStatementJournal();
+    TfrmTable* editor = Open(*window);
+    DropUnusedAnswers();
+    ASSERT_NE(editor, nullptr);
+    const Lines boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    for (const std::string& part : Lines{"別のマシンで動いていたものです", "マシン: elsewhere.example",
+                                         "退避テーブル: S1." + copy, "確かめましたか？"})
+      EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+    EXPECT_NE(env.Dialogs().messages[0].flags & MB_DEFBUTTON2, 0u);
+    if (answer == IDNO) {
+      EXPECT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);  // and the read-only note
+      EXPECT_FALSE(editor->grdColumn->isEnabled());
+      EXPECT_FALSE(DropTableRan());
+      EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1." + copy), Lines{std::to_string(before.Rows.size())});
+    } else {
+      EXPECT_EQ(BoxesWith("再作成を終えずに終了しています"), 1u) << ::testing::PrintToString(boxes);
+      EXPECT_EQ(BoxesWith("テーブルを作り直し、退避テーブルのデータを戻しました。データ: 3 件"), 1u)
+          << ::testing::PrintToString(boxes);
+      EXPECT_TRUE(editor->grdColumn->isEnabled());
+      const TSchemaState now = Snapshot(*window);
+      EXPECT_EQ(now.Rows, before.Rows);
+      EXPECT_EQ(now.Copies, Lines{});
     }
     editor->Discard();
     Disconnect(*window);
