@@ -51,6 +51,8 @@ constexpr const char* kDropCopyQuestion = "退避テーブルを削除します�
 constexpr const char* kCopyDropped = "退避テーブルを削除しました。";
 constexpr const char* kRebuildCountsDiffer =
     "テーブルの再作成は完了していますが、件数が退避テーブルと一致しないため、退避テーブルを残しました。";
+constexpr const char* kKeepBothYes =
+    "はい: 何も削除しません。テーブルと退避テーブルをそのまま残し、退避テーブルの再作成の印を外して、再作成の記録を終えます。";
 constexpr const char* kRebuildUncounted =
     "テーブルの再作成は完了していますが、件数を数えられないため、退避テーブルを残しました。";
 constexpr const char* kRebuildLost = "テーブルも退避テーブルも見つかりません。";
@@ -182,21 +184,22 @@ bool Rewrite(const TFound& f) {
 }
 
 // The record ends; the tables kept beside its way back are named once more,
-// as nothing names them after it.
-void Forget(TovConnectionWindow& window, const TFound& f) {
+// as nothing names them after it. False when it stays (the user was told).
+bool Forget(TovConnectionWindow& window, const TFound& f) {
   // A copy kept past its record is a table like any other: its mark goes
   // first, or no program could change the table again. A mark that stays
   // keeps its record, which the next logon offers again.
   const TRebuildRecord& r = f.Record;
   if (!r.Copy.empty() && TableStands(window, r.Schema, CatalogueCopyName(r.Copy)) &&
       !TConnectionCompilePort(window, r.Schema, r.Table).RunStatement(RebuildMarkOffStatement(r.Schema, r.Copy)))
-    return;
+    return false;
   if (const int error = RemoveRebuildRecord(f.Path)) {
     MsgBox(std::string(kCannotKeepRecord) + f.Path + kRecoverLineBreak + std::strerror(error), MB_ICONERROR);
-    return;
+    return false;
   }
   RemoveRebuildLock(f.Path);
   if (!f.Record.Kept.empty()) MsgBox(kKeptStillThere + Listed(KeptNames(f.Record)), MB_ICONINFORMATION);
+  return true;
 }
 
 TWayBackPlan PlanOf(const TFound& f) {
@@ -280,6 +283,17 @@ void Undo(TovConnectionWindow& window, TFound& f, const TWayBackJudgement& keep 
   if (outcome == TTableCompileOutcome::WentBack && !port.CountRows(CopyStatementName(r))) Forget(window, f);
 }
 
+// A record that ends on the user's yes alone, naming what is left (`head`)
+// and what yes does (`yes`, when said): what its way back could not make,
+// or a finished rebuild whose copy cannot be shown to hold its rows.
+void EndKnowingly(TovConnectionWindow& window, const TFound& f, const char* head, const char* yes = nullptr) {
+  std::string question = head + std::string(kRecoverLineBreak) + Described(f) + UnmadeEnds(f.Record);
+  if (yes) question += kRecoverLineBreak + std::string(yes) + kRecoverLineBreak + kLaterNo;
+  question += kRecoverLineBreak + std::string(kKeepQuestion);
+  if (MsgBox(question, kUndoFlags) == IDYES && Forget(window, f) && yes)
+    MsgBox(kKept + std::string(kRecoverLineBreak) + Described(f), MB_ICONINFORMATION);
+}
+
 // The copy of a finished rebuild or way back, dropped on the user's yes
 // once the counts are equal; a failed DROP has shown why and keeps the
 // record.
@@ -288,12 +302,12 @@ void FinishRebuild(TovConnectionWindow& window, const TFound& f) {
   // A way back that made everything put every row of the copy back: what
   // the table holds now is later work, counted or not.
   const bool wentBack = r.Stage == TRebuildStage::WentBack;
-  if (!wentBack && (!f.State.TableRows || !f.State.CopyRows)) {
-    MsgBox(kRebuildUncounted + std::string(kRecoverLineBreak) + Described(f), MB_ICONWARNING);
-    return;
-  }
-  if (!wentBack && *f.State.TableRows != *f.State.CopyRows) {
-    MsgBox(kRebuildCountsDiffer + std::string(kRecoverLineBreak) + Described(f), MB_ICONWARNING);
+  // Counts that differ, or cannot be had, may stay so for good: the user
+  // may end the record knowingly, keeping both tables, so that the table's
+  // mark does not hold it in every program at every start.
+  const bool uncounted = !f.State.TableRows || !f.State.CopyRows;
+  if (!wentBack && (uncounted || *f.State.TableRows != *f.State.CopyRows)) {
+    EndKnowingly(window, f, uncounted ? kRebuildUncounted : kRebuildCountsDiffer, kKeepBothYes);
     return;
   }
   const std::string drop = "DROP TABLE " + CopyStatementName(r);
@@ -307,13 +321,6 @@ void FinishRebuild(TovConnectionWindow& window, const TFound& f) {
   MsgBox(done + kCopyDropped + kRecoverLineBreak + Described(f), MB_ICONINFORMATION);
 }
 
-// A record with nothing left to do but what its way back could not make:
-// it ends on the user's yes, naming that.
-void EndKnowingly(TovConnectionWindow& window, const TFound& f) {
-  const std::string question = kRecordEnds + std::string(kRecoverLineBreak) + Described(f) + UnmadeEnds(f.Record) +
-                               kRecoverLineBreak + kKeepQuestion;
-  if (MsgBox(question, kUndoFlags) == IDYES) Forget(window, f);
-}
 
 // A name for the standing table kept beside the table made again: the
 // table's name, a mark and the time, never one that stands.
@@ -498,7 +505,7 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
   say(kRebuildAsked, asking, MB_ICONINFORMATION);
   say(kSetAside, refused, MB_ICONWARNING);
   say("", told, MB_ICONWARNING);
-  for (const TFound& f : gone) EndKnowingly(window, f);
+  for (const TFound& f : gone) EndKnowingly(window, f, kRecordEnds);
   for (const TFound& f : finished) FinishRebuild(window, f);
   for (TFound& f : movedOn) KeepMovedOn(window, f);
   if (unfinished.empty()) return;
