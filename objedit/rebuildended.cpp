@@ -33,7 +33,8 @@ constexpr const char* kLostWithRecord =
     "制約、インデックス、ビュー、トリガ、権限と格納構造は、そのプログラムの再作成の記録にしかないため作り直しません。"
     "そのプログラムの定義の保存先から作り直して下さい。";
 constexpr const char* kEndedYes =
-    "はい: テーブルを削除して退避テーブルの列で作り直し、退避テーブルのデータを戻してから退避テーブルを削除します。";
+    "はい: テーブルにあるデータを両方にある列で退避テーブルに入れ、テーブルを削除して退避テーブルの列で作り直し、退避テーブルの"
+    "データを戻してから退避テーブルを削除します。";
 constexpr const char* kEndedFinish =
     "いいえ: 今のテーブルの定義のまま、両方にある列の退避テーブルのデータを入れてから退避テーブルを削除します（再作成を終えます）。";
 constexpr const char* kEndedNo = "いいえ: 何もしません。テーブルを開く時にもう一度確認します。";
@@ -42,8 +43,8 @@ constexpr const char* kEndedYesStatements = "はいで実行する文:";
 constexpr const char* kEndedFinishStatements = "いいえで実行する文:";
 constexpr const char* kEndedQuestion = "退避テーブルからデータを戻しますか？（いいえ: 後で行います）";
 constexpr const char* kEndedFinished = "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: ";
-constexpr const char* kTableHoldsRows = "テーブルにデータがあるため、何も削除していません。";
-constexpr const char* kRowsDiffer = "戻したデータの件数が退避テーブルと一致しないため、何も変更していません。";
+constexpr const char* kRowsDiffer =
+    "データの件数がテーブルと退避テーブルの件数の合計と一致しないため、何も変更していません。";
 constexpr const char* kMarkGone = "再作成の印がなくなっていたため、何も変更していません。";
 constexpr const char* kEndedBack = "テーブルを作り直し、退避テーブルのデータを戻しました。データ: ";
 constexpr const char* kOtherMachine =
@@ -83,21 +84,35 @@ std::vector<std::string> Batches(const std::vector<std::string>& list) {
   return batches;
 }
 
+// The table's columns that the copy holds too.
+std::vector<std::string> CommonColumns(TovConnectionWindow& window, const std::string& schema,
+                                       const std::string& table, const std::string& copy) {
+  std::vector<std::string> copied;
+  for (const TStoredColumn& column : ReadStoredColumns(window, schema, copy)) copied.push_back(column.Name);
+  std::vector<std::string> columns;
+  for (const TStoredColumn& column : ReadStoredColumns(window, schema, table))
+    if (std::find(copied.begin(), copied.end(), column.Name) != copied.end()) columns.push_back(column.Name);
+  return columns;
+}
+
 // The table made again as the copy holds it and its rows back: the
-// statements, each a batch; none when the copy cannot be read.
+// statements, each a batch; none when the copy cannot be read. Rows that
+// another program wrote in the table meanwhile go into the copy first, on
+// the columns both hold, and come back with the copy's.
 std::vector<std::string> PutBackStatements(TovConnectionWindow& window, const std::string& schema,
                                            const std::string& table, const std::string& copy) {
   std::optional<TTableDefinition> definition = ReadTableDefinition(window, schema, copy, false);
   std::vector<std::string> columns;
   for (const TStoredColumn& column : ReadStoredColumns(window, schema, copy)) columns.push_back(column.Name);
-  if (!definition || columns.empty()) return {};
+  const std::vector<std::string> common = CommonColumns(window, schema, table, copy);
+  if (!definition || columns.empty() || common.empty()) return {};
   definition->Name = table;
   // The mark is the copy's alone.
   definition->Comment.clear();
   TTableDdlContext context;
   context.SchemaPrefix = QuoteIdent(schema) + ".";
   context.Separator = AppOption.Separator;
-  std::vector<std::string> list;
+  std::vector<std::string> list = RowsBackStatement(schema, copy, QuoteIdent(table), common, AppOption.Separator);
   // Without CASCADE: what another program made on the table since stays,
   // or nothing is dropped.
   BuildTableDropDDL(schema, table, false, AppOption.Separator, list);
@@ -111,11 +126,7 @@ std::vector<std::string> PutBackStatements(TovConnectionWindow& window, const st
 // on the columns both hold; none when they hold none in common.
 std::vector<std::string> FinishStatements(TovConnectionWindow& window, const std::string& schema,
                                           const std::string& table, const std::string& copy) {
-  std::vector<std::string> copied;
-  for (const TStoredColumn& column : ReadStoredColumns(window, schema, copy)) copied.push_back(column.Name);
-  std::vector<std::string> columns;
-  for (const TStoredColumn& column : ReadStoredColumns(window, schema, table))
-    if (std::find(copied.begin(), copied.end(), column.Name) != copied.end()) columns.push_back(column.Name);
+  const std::vector<std::string> columns = CommonColumns(window, schema, table, copy);
   if (columns.empty()) return {};
   return Batches(RowsBackStatement(schema, table, QuoteIdent(copy), columns, AppOption.Separator));
 }
@@ -127,8 +138,8 @@ std::string Listed(const char* label, const std::vector<std::string>& batches, c
 }
 
 // Runs `batches` and the copy's drop in one transaction holding the table
-// and the copy, judged again there: the mark still stands, the table holds
-// no row, and it holds the copy's rows before the copy goes. The rows the
+// and the copy, judged again there: the mark still stands, and the table
+// holds its own rows and the copy's before the copy goes. The rows the
 // table holds then; none when it raised, said.
 std::optional<long long> RunUnderHold(TovConnectionWindow& window, const std::string& schema,
                                       const std::string& table, const TRebuildMark& mark,
@@ -142,10 +153,11 @@ std::optional<long long> RunUnderHold(TovConnectionWindow& window, const std::st
       if (std::none_of(marks.begin(), marks.end(), [&](const TRebuildMark& m) { return m.Copy == mark.Copy; }))
         throw std::runtime_error(kMarkGone);
       const std::optional<long long> rows = CountTableRows(window, qualifiedTable);
-      if (!rows || *rows != 0) throw std::runtime_error(kTableHoldsRows);
+      const std::optional<long long> kept = CountTableRows(window, qualifiedCopy);
+      if (!rows || !kept) throw std::runtime_error(kRowsDiffer);
       for (const std::string& batch : batches) window.ExecSQL(batch);
       back = CountTableRows(window, qualifiedTable);
-      if (!back || back != CountTableRows(window, qualifiedCopy)) throw std::runtime_error(kRowsDiffer);
+      if (!back || *back != *rows + *kept) throw std::runtime_error(kRowsDiffer);
       window.ExecSQL(drop);
     });
   } catch (const std::exception& e) {

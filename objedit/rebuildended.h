@@ -16,5 +16,6 @@ class TovConnectionWindow;
 // table as it stands), the copy then dropped; what only the lost record
 // knew (its constraints, indexes, views, triggers, grants and storage) is
 // named as not made. The table is held from the judgement to the copy's
-// drop; one holding rows is never dropped.
+// drop; rows another program wrote in it meanwhile are kept with the
+// copy's, whichever way is taken.
 void RecoverEndedRebuilds(TovConnectionWindow& window, const std::string& schema, const std::string& table);

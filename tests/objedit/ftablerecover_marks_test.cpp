@@ -447,7 +447,8 @@ TEST_F(TableRecoveryTest, AMarkThatCannotBeTrueLocksNothing) {
 // cancel leaves everything as it was (the editor read-only, saying the
 // program ended); yes makes S1.T again as the copy holds it with every
 // row, no finishes the rebuild with every row in S1.T as it stands; either
-// drops the copy with its mark, and the editor opens editable.
+// drops the copy with its mark, and the editor opens editable. A row
+// another program wrote in the empty S1.T meanwhile is kept either way.
 TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
@@ -468,15 +469,26 @@ TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
     const char* what;
     int answer;
     const char* note;  // how the note after it begins; nullptr: none
+    bool written;      // another program wrote a row in S1.T first
   };
   const std::vector<Case> cases{
-      {"later", IDCANCEL, nullptr},
-      {"put back", IDYES, "テーブルを作り直し、退避テーブルのデータを戻しました。データ: 3 件"},
-      {"finished", IDNO, "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: 3 件"},
+      {"later", IDCANCEL, nullptr, false},
+      {"put back", IDYES, "テーブルを作り直し、退避テーブルのデータを戻しました。データ: 3 件", false},
+      {"finished", IDNO, "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: 3 件", false},
+      {"put back with a row written", IDYES, "テーブルを作り直し、退避テーブルのデータを戻しました。データ: 4 件", true},
+      {"finished with a row written", IDNO, "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: 4 件",
+       true},
   };
+  // The row another program writes, as a snapshot shows it.
+  Lines withWritten = before.Rows;
+  withWritten.push_back("C1=W|C2=7|C3=8|NM=NULL|");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CopyFolder(stranded, Folder());
+    if (c.written) {
+      auto writer = symfoware::OpenStandinSession(kDataSource, "ADMIN", "secret");
+      testing_odbc::RunDdl(*writer, "INSERT INTO S1.T (C1, C2, C3) VALUES ('W', 7, 8)");
+    }
     window = Relogon();
     env.Dialogs().messages.clear();
     env.Dialogs().QueueMessage(c.answer);
@@ -485,7 +497,8 @@ TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
     ASSERT_NE(editor, nullptr);
     const Lines boxes = Boxes();
     ASSERT_FALSE(boxes.empty());
-    for (const std::string& part : Lines{"再作成を終えずに終了しています", "テーブル: S1.T 0 件", "退避テーブル: S1." + copy + " 3 件",
+    for (const std::string& part : Lines{"再作成を終えずに終了しています", c.written ? "テーブル: S1.T 1 件" : "テーブル: S1.T 0 件",
+                                         "退避テーブル: S1." + copy + " 3 件",
                                          "印: orv rebuild: S1.T | orv ADMIN@", "DROP TABLE S1." + copy,
                                          "いいえで実行する文:\r\nINSERT INTO S1.T (C1, C2, C3, NM) SELECT C1, C2, C3, NM FROM S1." + copy})
       EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
@@ -498,7 +511,7 @@ TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
       EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1." + copy), Lines{std::to_string(before.Rows.size())});
     } else {
       EXPECT_TRUE(editor->grdColumn->isEnabled());
-      EXPECT_EQ(now.Rows, before.Rows);
+      EXPECT_EQ(now.Rows, c.written ? withWritten : before.Rows);
       EXPECT_EQ(now.Copies, Lines{});
       EXPECT_EQ(BoxesWith(c.note), 1u) << ::testing::PrintToString(boxes);
       // Put back in the copy's shape, finished in the rebuild's.
