@@ -139,6 +139,36 @@ TEST_F(TableRecoveryTest, RowsAnotherProgramWroteBetweenTheStagesAreNeverDropped
   EXPECT_EQ(Column(*window, "SELECT C1 FROM S1." + copy + " ORDER BY 1"), (Lines{"A", "B", "C"}));
 }
 
+// While A's rebuild waits between its stages, B writes a row in the empty
+// table: A's second stage takes it in with the copy's rows, so A completes
+// with every row of before, B's row and everything that hung on the
+// table; S1.T then opens editable in both programs, with no record left.
+TEST_F(TableRecoveryTest, ARowAnotherProgramWritesBetweenTheStagesIsTakenIn) {
+  THoldReady ready;
+  ASSERT_TRUE(ReadyHold(ready));
+  StartFrom(ready);
+  const pid_t first = StartCompileInChild(Never(), [&] { setenv("HOLD_GO", ready.go.c_str(), 1); });
+  ASSERT_GT(first, 0);
+  const bool holding = Held(ready.held);
+  TfrmObject* window = Relogon();
+  if (holding) window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('W', 7, 8)");
+  QFile(QString::fromStdString(ready.go)).open(QIODevice::WriteOnly);
+  EXPECT_TRUE(TChildSteps::EndedWell(first));
+  ASSERT_TRUE(holding);
+  TSchemaState expected = ready.before;
+  expected.Rows.push_back("C1=W|C2=7|C3=8|NM=NULL|");
+  expected.ViewRows.push_back("W");
+  EXPECT_EQ(Snapshot(*window), expected);
+  EXPECT_EQ(Records(), Lines{});
+  env.Dialogs().messages.clear();
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->grdColumn->isEnabled());
+  EXPECT_EQ(Boxes(), Lines{});
+  editor->Discard();
+  Unhold();
+}
+
 // Another program inserts a row while a way back stands between its
 // judgement and its DROP (held right after the judgement's last read): at
 // the logon's yes, after the no that keeps the table beside, and in the
