@@ -65,6 +65,10 @@ constexpr const char* kKeepWorkNo = "いいえ: 今のテーブルの列とデ�
 constexpr const char* kKeepWorkNoEnd =
     " として残し、テーブルを再作成前の定義で作り直して退避テーブルのデータ、オブジェクトと権限を戻します。";
 constexpr const char* kGoesWithTable = "テーブルと共に削除されるもの: ";
+constexpr const char* kMergeNo =
+    "いいえ: 今のテーブルのデータを両方にある列で退避テーブルに入れ、テーブルを再作成前の定義で作り直して退避テーブルのデータ、"
+    "オブジェクトと権限を戻します。";
+constexpr const char* kNotMerged = "今のテーブルのデータを退避テーブルに入れられなかったため、何も削除していません。";
 constexpr const char* kLaterCancel = "キャンセル: 何もしません。次の接続時とテーブルを開く時にもう一度確認します。";
 constexpr const char* kKeptMark = "_KEPT_";
 constexpr const char* kNotKept = "今のテーブルを残せなかったため、何も削除していません。";
@@ -375,17 +379,63 @@ void KeepAndGoBack(TovConnectionWindow& window, TFound& f, const std::string& ke
   }
 }
 
+// Only rows were written in the table the rebuild left: nothing else
+// another program did is in it.
+bool RowsAlone(TTableChange change) {
+  const bool written = change.Rows.has_value();
+  change.Rows.reset();
+  return written && change.None();
+}
+
+// The rows another program wrote in the table the rebuild left go into
+// the copy, on the columns both hold, then the way back: all in the one
+// transaction that holds the table, judged again there, so that every row
+// comes back with the table as it was.
+void MergeAndGoBack(TovConnectionWindow& window, TFound& f) {
+  TRebuildRecord& r = f.Record;
+  const std::string table = QuoteIdent(r.Schema) + "." + QuoteIdent(r.Table);
+  const std::string copy = CatalogueCopyName(r.Copy);
+  std::string reason;
+  bool merged = false;
+  TConnectionCompilePort port(window, r.Schema, r.Table);
+  // Judged at the stage found: the way back marks its own before it judges.
+  TRebuildRecord asFound = r;
+  const TWayBackJudgement merge = [&] {
+    f.State = FindRebuildState(window, asFound);
+    if (!RowsAlone(ChangeSinceRebuild(asFound, f.State))) return false;
+    std::vector<std::string> copied, columns;
+    for (const TStoredColumn& column : ReadStoredColumns(window, r.Schema, copy)) copied.push_back(column.Name);
+    for (const TStoredColumn& column : ReadStoredColumns(window, r.Schema, r.Table))
+      if (std::find(copied.begin(), copied.end(), column.Name) != copied.end()) columns.push_back(column.Name);
+    const std::optional<long long> rows = port.CountRows(table);
+    const std::optional<long long> kept = port.CountRows(CopyStatementName(r));
+    if (columns.empty() || !rows || !kept ||
+        !port.RunQuietly(RowsBackStatement(r.Schema, copy, QuoteIdent(r.Table), columns, r.Separator), r.Separator,
+                         reason))
+      return false;
+    merged = port.CountRows(CopyStatementName(r)) == *rows + *kept;
+    return merged;
+  };
+  Undo(window, f, merge);
+  if (!merged) MsgBox(std::string(kNotMerged) + kRecoverLineBreak + reason + kRecoverLineBreak + Described(f), MB_ICONERROR);
+}
+
 // A table that changed after its rebuild stopped: nothing is dropped
 // unasked. Yes keeps the table as it is and the old rows in the copy; no
-// keeps the standing table under a new name and takes the way back,
-// naming what goes with the table; cancel leaves it for later.
+// takes the way back, with the rows written since put in the copy first
+// where they are all that changed, else with the standing table kept
+// under a new name, naming what goes with the table; cancel leaves it for
+// later.
 void KeepMovedOn(TovConnectionWindow& window, TFound& f) {
   const TTableChange change = ChangeSinceRebuild(f.Record, f.State);
+  const bool rowsAlone = RowsAlone(change);
   std::string text = kMovedOn + std::string(kRecoverLineBreak) + Described(f);
   for (const std::string& line : ChangeLines(change)) text += kRecoverLineBreak + line;
   const std::string keep = f.State.TableExists ? KeptTableName(window, f.Record) : std::string();
   std::string question = text + UnmadeEnds(f.Record) + kRecoverLineBreak + kKeepYes;
-  if (!keep.empty()) {
+  if (!keep.empty() && rowsAlone) {
+    question += kRecoverLineBreak + std::string(kMergeNo);
+  } else if (!keep.empty()) {
     question += kRecoverLineBreak + std::string(kKeepWorkNo) + f.Record.Schema + "." + keep + kKeepWorkNoEnd;
     if (!change.Foreign.empty()) question += kRecoverLineBreak + std::string(kGoesWithTable) + Listed(change.Foreign);
   }
@@ -394,7 +444,7 @@ void KeepMovedOn(TovConnectionWindow& window, TFound& f) {
   const int answer =
       MsgBox(question, (keep.empty() ? MB_YESNO : MB_YESNOCANCEL) | MB_ICONWARNING | (keep.empty() ? MB_DEFBUTTON2 : MB_DEFBUTTON3));
   if (answer == IDNO && !keep.empty()) {
-    KeepAndGoBack(window, f, keep);
+    rowsAlone ? MergeAndGoBack(window, f) : KeepAndGoBack(window, f, keep);
     return;
   }
   if (answer != IDYES) return;

@@ -169,6 +169,37 @@ TEST_F(TableRecoveryTest, ARowAnotherProgramWritesBetweenTheStagesIsTakenIn) {
   Unhold();
 }
 
+// A is killed between its stages and B writes a row in the empty table:
+// A's next logon finds the table changed by rows alone and offers, on no,
+// to put them in the copy and go back. Every row of before and B's row are
+// in the table, with everything that hung on it, and S1.T opens editable.
+TEST_F(TableRecoveryTest, ARowWrittenAfterAKilledRebuildComesBackWithTheWayBack) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('W', 7, 8)");
+  Disconnect(*window);
+  window = RelogonAnswering(IDNO);
+  const Lines boxes = Boxes();
+  ASSERT_FALSE(boxes.empty());
+  for (const std::string part : {"再作成が途中で止まった後に変更されています", "再作成の後に入ったデータ: 1 件",
+                                 "いいえ: 今のテーブルのデータを両方にある列で退避テーブルに入れ"})
+    EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+  TSchemaState expected = before;
+  expected.Rows.push_back("C1=W|C2=7|C3=8|NM=NULL|");
+  std::sort(expected.Rows.begin(), expected.Rows.end());
+  expected.ViewRows.push_back("W");
+  TSchemaState after = Snapshot(*window);
+  std::sort(after.Rows.begin(), after.Rows.end());
+  EXPECT_EQ(after, expected) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(Records(), Lines{});
+  env.Dialogs().messages.clear();
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->grdColumn->isEnabled());
+  EXPECT_EQ(Boxes(), Lines{});
+  editor->Discard();
+}
+
 // Another program inserts a row while a way back stands between its
 // judgement and its DROP (held right after the judgement's last read): at
 // the logon's yes, after the no that keeps the table beside, and in the
