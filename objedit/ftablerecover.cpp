@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 #include "app/core/fobjddlcore.h"
 #include "app/core/fobjectcore.h"
@@ -81,6 +82,13 @@ constexpr const char* kUnmadeLabel = "作り直せなかったもの: ";
 constexpr const char* kUnmadeEnds =
     "記録を終えると、作り直せなかったものはこれ以降確認しません。必要なら定義の保存先から作り直して下さい。";
 constexpr const char* kRecordEnds = "退避テーブルはもうありません。";
+constexpr const char* kDependentsMissing =
+    "次のテーブルは再作成の後に戻されましたが、再作成で作り直すはずだったものがありません。それを知っているのはこの再作成の記録"
+    "だけです。";
+constexpr const char* kMakeAgainYes = "はい: 記録からインデックス、ビュー、トリガ、権限と注釈を作り直します。";
+constexpr const char* kEndLosingNo = "いいえ: 作り直さずに再作成の記録を終えます。ないものはこれ以降確認しません。";
+constexpr const char* kMadeAgain = "再作成の記録からないものを作り直し、記録を終えました。";
+constexpr const char* kNotMadeAgain = "再作成の記録から作り直せなかったものがあるため、記録を残しました。";
 constexpr int kUndoFlags = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
 constexpr const char kListSeparator[] = ", ";
 
@@ -452,6 +460,107 @@ void KeepMovedOn(TovConnectionWindow& window, TFound& f) {
   MsgBox(kKept + std::string(kRecoverLineBreak) + Described(f), MB_ICONINFORMATION);
 }
 
+// A port whose way back only makes dependents on the table as it stands:
+// its note that the table went back is not said; the caller says what was
+// made.
+class TMakeAgainPort : public TConnectionCompilePort {
+ public:
+  using TConnectionCompilePort::TConnectionCompilePort;
+  void ShowInfo(const std::string&) override {}
+};
+
+// The table's comment as the record's CREATE step writes it (its line
+// "COMMENT '...'" after the column list), as the text it stands for; empty
+// when it writes none.
+std::string RecordedTableComment(const std::vector<TWayBackStep>& steps) {
+  constexpr std::string_view kHead = "COMMENT '";
+  for (const TWayBackStep& step : steps) {
+    if (step.Kind != TWayBackStep::TKind::Create) continue;
+    for (const std::string& line : step.Statements) {
+      if (!line.starts_with(kHead) || line.size() <= kHead.size() || line.back() != '\'') continue;
+      std::string text;
+      const std::string literal = line.substr(kHead.size(), line.size() - kHead.size() - 1);
+      for (size_t i = 0; i < literal.size(); ++i) {
+        text += literal[i];
+        if (literal[i] == '\'' && i + 1 < literal.size() && literal[i + 1] == '\'') ++i;
+      }
+      return text;
+    }
+  }
+  return {};
+}
+
+// The record's dependents made again on the table as it stands: its kept
+// steps alone (indexes, views, triggers, grants, comments), each undone
+// alone when it fails, in one hold of the table. True when every one was
+// made; what was not is kept in the record, named at every later question.
+bool MakeMissingAgain(TovConnectionWindow& window, TFound& f) {
+  TRebuildRecord& r = f.Record;
+  const std::vector<TWayBackStep> all = TrustedWayBack(r);
+  std::vector<std::optional<size_t>> at(all.size());
+  TWayBackPlan plan{r.Schema, r.Table, r.Separator, {}, r.Saved, {}, f.Path};
+  std::vector<size_t> from;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].Kind != TWayBackStep::TKind::Kept) continue;
+    at[i] = plan.Steps.size();
+    from.push_back(i);
+    TWayBackStep step = all[i];
+    // A step that needs the table alone finds it standing.
+    step.Needs = step.Needs && *step.Needs < at.size() ? at[*step.Needs] : std::nullopt;
+    plan.Steps.push_back(std::move(step));
+  }
+  // The table's own comment came with its CREATE: put back where the
+  // settle left the table without one.
+  const std::string comment = RecordedTableComment(all);
+  const std::optional<TTableDefinition> standing = ReadTableDefinition(window, r.Schema, r.Table, false);
+  if (!comment.empty() && standing && standing->Comment.empty())
+    plan.Steps.push_back({TWayBackStep::TKind::Kept,
+                          {"ALTER TABLE " + QuoteIdent(r.Schema) + "." + QuoteIdent(r.Table) + " COMMENT " +
+                               QuoteStr(comment),
+                           r.Separator},
+                          "",
+                          std::nullopt});
+  TMakeAgainPort port(window, r.Schema, r.Table);
+  port.GuardRecordWayBack();
+  const TWayBackJudgement judged = [&] {
+    f.State = FindRebuildState(window, r);
+    return f.State.TableExists && !f.State.CopyExists;
+  };
+  std::vector<size_t> unmade;
+  const TTableCompileOutcome outcome = RunWayBack(plan, port, judged, [] {}, &unmade);
+  if (const std::string refused = port.Refused(); !refused.empty()) {
+    MsgBox(std::string(kSetAside) + kRecoverLineBreak + SetAside(f.Path, refused), MB_ICONWARNING);
+    return false;
+  }
+  if (outcome == TTableCompileOutcome::Refused) return false;
+  r.Unmade.clear();
+  for (const size_t step : unmade)
+    if (step < from.size()) r.Unmade.push_back(from[step]);
+  if (!r.Unmade.empty() || outcome != TTableCompileOutcome::WentBack) {
+    Rewrite(f);
+    return false;
+  }
+  return Forget(window, f);
+}
+
+// A table back in a known shape whose record's dependents are missing:
+// made again from the record on yes; no ends the record knowingly, naming
+// what is lost; cancel leaves it for later.
+void AskMissing(TovConnectionWindow& window, TFound& f) {
+  const std::string question = kDependentsMissing + std::string(kRecoverLineBreak) + Described(f) +
+                               kRecoverLineBreak + kMakeAgainYes + kRecoverLineBreak + kEndLosingNo +
+                               kRecoverLineBreak + kLaterCancel + kRecoverLineBreak + kLaterChoice;
+  const int answer = MsgBox(question, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
+  if (answer == IDNO) {
+    Forget(window, f);
+  } else if (answer == IDYES) {
+    if (MakeMissingAgain(window, f))
+      MsgBox(kMadeAgain + std::string(kRecoverLineBreak) + Described(f), MB_ICONINFORMATION);
+    else
+      MsgBox(kNotMadeAgain + std::string(kRecoverLineBreak) + Described(f), MB_ICONWARNING);
+  }
+}
+
 }  // namespace
 
 void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
@@ -463,16 +572,16 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
     return UpperCase(r.DataSource) == dataSource && UpperCase(r.User) == user &&
            (table.empty() || (r.Schema == schema && r.Table == table));
   };
-  std::vector<TFound> unfinished, movedOn, finished, gone;
+  std::vector<TFound> unfinished, movedOn, finished, gone, missing;
   // However this ends, the records left on disk name no holder any more:
   // this program goes on living, and no other is to wait for it.
   struct TLetGo {
-    std::vector<TFound>* lists[4];
+    std::vector<TFound>* lists[5];
     ~TLetGo() {
       for (std::vector<TFound>* list : lists)
         for (TFound& f : *list) LetGo(f);
     }
-  } letGo{{&unfinished, &movedOn, &finished, &gone}};
+  } letGo{{&unfinished, &movedOn, &finished, &gone, &missing}};
   std::vector<std::string> told, running, asking, refused;
   for (const std::string& path : FindRebuildRecords({root})) {
     std::string problem;
@@ -521,9 +630,15 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
     switch (JudgeRebuild(f.Record, f.State)) {
       case TRebuildVerdict::Gone:
         // A record that names what its way back could not make ends only
-        // on the user's word.
+        // on the user's word; one whose dependents are missing (another
+        // program settled the rebuild without them) makes them again or
+        // ends on that word.
         if (!UnmadeItems(f.Record).empty()) {
           gone.push_back(std::move(f));
+          break;
+        }
+        if (f.State.TableExists && !f.State.Missing.empty() && f.Record.Stage != TRebuildStage::Begun) {
+          missing.push_back(std::move(f));
           break;
         }
         Forget(window, f);
@@ -556,6 +671,7 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
   say(kSetAside, refused, MB_ICONWARNING);
   say("", told, MB_ICONWARNING);
   for (const TFound& f : gone) EndKnowingly(window, f, kRecordEnds);
+  for (TFound& f : missing) AskMissing(window, f);
   for (const TFound& f : finished) FinishRebuild(window, f);
   for (TFound& f : movedOn) KeepMovedOn(window, f);
   if (unfinished.empty()) return;

@@ -523,6 +523,72 @@ TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
   AppOption.TempDir = own;
 }
 
+// A is killed between its stages and B, of another work folder, settles
+// its rebuild either way, which makes none of what hung on S1.T. A's next
+// logon finds its table back without them and asks, naming what is
+// missing: yes makes again the index, the views with their grants, the
+// trigger, the grants to a user and a role and the comments, and ends the
+// record; S1.T then opens editable.
+TEST_F(TableRecoveryTest, WhatAnotherProgramsSettleLeftOutIsMadeAgainAtTheNextLogon) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  Disconnect(*window);
+  const std::string stranded = env.Path("stranded");
+  CopyFolder(Folder(), stranded);
+  const Lines found = Records();
+  ASSERT_EQ(found.size(), 1u);
+  const std::string record = found[0];
+  QFile file(QString::fromStdString(record));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray recordBytes = file.readAll();
+  file.close();
+  const std::string own = AppOption.TempDir;
+  const std::string other = env.Path("other");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+  ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
+  for (const int settle : {IDYES, IDNO}) {
+    SCOPED_TRACE(settle == IDYES ? "put back" : "finished");
+    CopyFolder(stranded, Folder());
+    QFile back(QString::fromStdString(record));
+    ASSERT_TRUE(back.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    back.write(recordBytes);
+    back.close();
+    ::chmod(record.c_str(), kRecordFileMode);
+    AppOption.TempDir = other + "/";
+    window = Relogon();
+    env.Dialogs().messages.clear();
+    env.Dialogs().QueueMessage(settle);
+    TfrmTable* editor = Open(*window);
+    DropUnusedAnswers();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(BoxesWith("再作成を終えずに終了しています"), 1u) << ::testing::PrintToString(Boxes());
+    editor->Discard();
+    Disconnect(*window);
+    AppOption.TempDir = own;
+    window = RelogonAnswering(IDYES);
+    const Lines boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    for (const std::string part : {"再作成で作り直すはずだったものがありません", "ないオブジェクト: ", "S1.IX", "S1.V",
+                                   "S1.TR", "定義の保存先: "})
+      EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+    EXPECT_EQ(BoxesWith("再作成の記録からないものを作り直し、記録を終えました。"), 1u) << ::testing::PrintToString(boxes);
+    TSchemaState after = Snapshot(*window);
+    TSchemaState expected = before;
+    // The storage structures of before are the record's alone to name:
+    // the table stands in the storage its settle made.
+    expected.Storage = after.Storage;
+    EXPECT_EQ(after, expected) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(Records(), Lines{});
+    env.Dialogs().messages.clear();
+    editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->grdColumn->isEnabled());
+    EXPECT_EQ(Boxes(), Lines{});
+    editor->Discard();
+    Disconnect(*window);
+  }
+}
+
 // A rebuild stranded by a program of another machine, its work folder
 // lost: whether that program has ended cannot be seen here, so B opening
 // S1.T is asked, naming the machine, before anything else. No (as a

@@ -476,13 +476,15 @@ TEST_F(TableRecoveryTest, ATableAnotherProgramAsksAboutIsNotDeleted) {
   Disconnect(*window);
 }
 
-// The no that keeps the table beside, killed before its keeping commits
-// and after the table was made again: the next question names every kept
-// table that stands, and none that does not.
+// The no that keeps the table beside (another program added a column as
+// well as a row), killed before its keeping commits and after the table
+// was made again: the next question names every kept table that stands,
+// and none that does not.
 TEST_F(TableRecoveryTest, KeptTablesAreNamedAtEveryLaterQuestion) {
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
   window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('U', 5, 5)");
+  window->ExecSQL("ALTER TABLE S1.T ADD(X INTEGER)");
   Disconnect(*window);
   const TKeptFolder stranded = KeepFolder("stranded");
   struct Case {
