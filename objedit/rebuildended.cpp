@@ -30,8 +30,9 @@ constexpr const char* kEndedRebuild =
 constexpr const char* kEndedTableLabel = "テーブル: ";
 constexpr const char* kEndedRows = " 件";
 constexpr const char* kLostWithRecord =
-    "制約、インデックス、ビュー、トリガ、権限と格納構造は、そのプログラムの再作成の記録にしかないため作り直しません。"
-    "そのプログラムの定義の保存先から作り直して下さい。";
+    "制約、インデックス、ビュー、トリガ、権限と格納構造は、そのプログラムの再作成の記録にしかないため、ここでは作り直しません。"
+    "そのプログラムが次に起動した時に、記録から作り直すかどうかを確認します。記録がなければ、そのプログラムの定義の保存先から"
+    "作り直して下さい。";
 constexpr const char* kEndedYes =
     "はい: テーブルにあるデータを両方にある列で退避テーブルに入れ、テーブルを削除して退避テーブルの列で作り直し、退避テーブルの"
     "データを戻してから退避テーブルを削除します。";

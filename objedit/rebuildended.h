@@ -15,7 +15,8 @@ class TovConnectionWindow;
 // with its rows back, or to finish the rebuild (the copy's rows put in the
 // table as it stands), the copy then dropped; what only the lost record
 // knew (its constraints, indexes, views, triggers, grants and storage) is
-// named as not made. The table is held from the judgement to the copy's
+// named as not made here: the rebuilding program's next start makes it
+// again from its record. The table is held from the judgement to the copy's
 // drop; rows another program wrote in it meanwhile are kept with the
 // copy's, whichever way is taken.
 void RecoverEndedRebuilds(TovConnectionWindow& window, const std::string& schema, const std::string& table);
