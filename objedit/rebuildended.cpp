@@ -5,6 +5,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -48,6 +49,13 @@ constexpr const char* kRowsDiffer =
     "データの件数がテーブルと退避テーブルの件数の合計と一致しないため、何も変更していません。";
 constexpr const char* kMarkGone = "再作成の印がなくなっていたため、何も変更していません。";
 constexpr const char* kEndedBack = "テーブルを作り直し、退避テーブルのデータを戻しました。データ: ";
+constexpr const char* kEndedComplete =
+    "次のテーブルを再作成していたプログラムは、退避テーブルを削除する前に終了しています。再作成は完了しています。";
+constexpr const char* kCompleteYes = "はい: 退避テーブルのデータがすべてテーブルにあることを確かめてから、退避テーブルを削除します。";
+constexpr const char* kCompleteNo = "いいえ: 何も削除しません。退避テーブルをそのまま残し、再作成の印を外します。";
+constexpr const char* kCopyRowsMissing = "退避テーブルにだけあるデータがあるため、何も削除していません。";
+constexpr const char* kEndedCopyDropped = "退避テーブルを削除しました。";
+constexpr const char* kMarkTakenOff = "退避テーブルを残し、再作成の印を外しました。";
 constexpr const char* kOtherMachine =
     "次のテーブルを再作成しているプログラムは、別のマシンで動いていたものです。終了したかどうかは、このマシンからは分かりません。";
 constexpr const char* kMachineLabel = "マシン: ";
@@ -138,6 +146,25 @@ std::string Listed(const char* label, const std::vector<std::string>& batches, c
   return text + kLineBreak + drop;
 }
 
+// Runs `step` in one transaction holding the table and the copy, the mark
+// judged still there first; false when it raised, said.
+bool RunMarkedHold(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                   const TRebuildMark& mark, const std::function<void()>& step) {
+  const std::string qualifiedCopy = QuoteIdent(schema) + "." + QuoteIdent(mark.Copy);
+  try {
+    RunHoldingTables(window, {QuoteIdent(schema) + "." + QuoteIdent(table), qualifiedCopy}, [&] {
+      const std::vector<TRebuildMark> marks = ReadRebuildMarks(window, schema, table);
+      if (std::none_of(marks.begin(), marks.end(), [&](const TRebuildMark& m) { return m.Copy == mark.Copy; }))
+        throw std::runtime_error(kMarkGone);
+      step();
+    });
+  } catch (const std::exception& e) {
+    MsgBox(e.what(), MB_ICONERROR);
+    return false;
+  }
+  return true;
+}
+
 // Runs `batches` and the copy's drop in one transaction holding the table
 // and the copy, judged again there: the mark still stands, and the table
 // holds its own rows and the copy's before the copy goes. The rows the
@@ -148,28 +175,56 @@ std::optional<long long> RunUnderHold(TovConnectionWindow& window, const std::st
   const std::string qualifiedTable = QuoteIdent(schema) + "." + QuoteIdent(table);
   const std::string qualifiedCopy = QuoteIdent(schema) + "." + QuoteIdent(mark.Copy);
   std::optional<long long> back;
-  try {
-    RunHoldingTables(window, {qualifiedTable, qualifiedCopy}, [&] {
-      const std::vector<TRebuildMark> marks = ReadRebuildMarks(window, schema, table);
-      if (std::none_of(marks.begin(), marks.end(), [&](const TRebuildMark& m) { return m.Copy == mark.Copy; }))
-        throw std::runtime_error(kMarkGone);
-      const std::optional<long long> rows = CountTableRows(window, qualifiedTable);
-      const std::optional<long long> kept = CountTableRows(window, qualifiedCopy);
-      if (!rows || !kept) throw std::runtime_error(kRowsDiffer);
-      for (const std::string& batch : batches) window.ExecSQL(batch);
-      back = CountTableRows(window, qualifiedTable);
-      if (!back || *back != *rows + *kept) throw std::runtime_error(kRowsDiffer);
+  const bool ran = RunMarkedHold(window, schema, table, mark, [&] {
+    const std::optional<long long> rows = CountTableRows(window, qualifiedTable);
+    const std::optional<long long> kept = CountTableRows(window, qualifiedCopy);
+    if (!rows || !kept) throw std::runtime_error(kRowsDiffer);
+    for (const std::string& batch : batches) window.ExecSQL(batch);
+    back = CountTableRows(window, qualifiedTable);
+    if (!back || *back != *rows + *kept) throw std::runtime_error(kRowsDiffer);
+    window.ExecSQL(drop);
+  });
+  return ran ? back : std::nullopt;
+}
+
+// A rebuild whose second stage committed (its mark says so) and whose
+// program ended before the copy's drop: the table holds the rows, so none
+// is put anywhere. Yes drops the copy once every row of it is shown to be
+// in the table; no keeps the copy and takes its mark off; either leaves
+// the table free.
+void SettleCompletedRebuild(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                            const TRebuildMark& mark) {
+  const std::string qualifiedTable = QuoteIdent(schema) + "." + QuoteIdent(table);
+  const std::string qualifiedCopy = QuoteIdent(schema) + "." + QuoteIdent(mark.Copy);
+  const std::string drop = "DROP TABLE " + qualifiedCopy;
+  const std::string question = kEndedComplete + std::string(kLineBreak) + kEndedTableLabel + schema + "." + table +
+                               " " + Counted(CountTableRows(window, qualifiedTable)) + kLineBreak + kMarkedCopyLabel +
+                               schema + "." + mark.Copy + " " + Counted(CountTableRows(window, qualifiedCopy)) +
+                               kLineBreak + kMarkLabel + mark.Text + kLineBreak + kCompleteYes + kLineBreak +
+                               kCompleteNo + kLineBreak + kEndedCancel + kLineBreak + kEndedYesStatements +
+                               kLineBreak + drop + kLineBreak + kLaterChoice;
+  const int answer = MsgBox(question, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
+  if (answer == IDYES) {
+    const bool dropped = RunMarkedHold(window, schema, table, mark, [&] {
+      const std::optional<TRowDifference> difference = CompareTableRows(
+          window, qualifiedTable, qualifiedCopy, CommonColumns(window, schema, table, mark.Copy));
+      if (!difference || difference->OnlyInCopy != 0) throw std::runtime_error(kCopyRowsMissing);
       window.ExecSQL(drop);
     });
-  } catch (const std::exception& e) {
-    MsgBox(e.what(), MB_ICONERROR);
-    return std::nullopt;
+    if (dropped) MsgBox(kEndedCopyDropped, MB_ICONINFORMATION);
+  } else if (answer == IDNO) {
+    if (RunMarkedHold(window, schema, table, mark,
+                      [&] { window.ExecSQL(RebuildMarkOffStatement(schema, QuoteIdent(mark.Copy))); }))
+      MsgBox(kMarkTakenOff, MB_ICONINFORMATION);
   }
-  return back;
 }
 
 void SettleEndedRebuild(TovConnectionWindow& window, const std::string& schema, const std::string& table,
                         const TRebuildMark& mark) {
+  if (MarkOfSecondStage(mark)) {
+    SettleCompletedRebuild(window, schema, table, mark);
+    return;
+  }
   const std::string qualifiedTable = QuoteIdent(schema) + "." + QuoteIdent(table);
   const std::string qualifiedCopy = QuoteIdent(schema) + "." + QuoteIdent(mark.Copy);
   const std::vector<std::string> putBack = PutBackStatements(window, schema, table, mark.Copy);

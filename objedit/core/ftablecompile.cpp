@@ -40,9 +40,6 @@ constexpr int kLockTries = 100;
 constexpr std::chrono::milliseconds kLockRetryWait{20};
 constexpr const char* kLockLost = "再作成のロックファイルが消されたか置き換えられ、取り直せませんでした: ";
 constexpr const char* kLockTakenElsewhere = "別のプログラムがロックを持っています。";
-// The stage a mark names.
-constexpr const char* kMarkFirstStage = "stage 1";
-constexpr const char* kMarkSecondStage = "stage 2";
 constexpr const char* kUnknownFailure = "原因不明のエラーが発生しました。";
 constexpr const char* kReportUnread = "定義情報を読み込めませんでした。";
 constexpr const char* kRowsAreIn = "データはテーブル %s に戻しました。";

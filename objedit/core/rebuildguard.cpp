@@ -61,6 +61,10 @@ std::string RebuildMarkStatement(const std::string& schema, const std::string& c
 
 bool IsRebuildMark(const std::string& comment) { return comment.starts_with(kMarkHead); }
 
+bool MarkOfSecondStage(const TRebuildMark& mark) {
+  return mark.Text.ends_with(kMarkFieldSeparator + std::string(kMarkSecondStage));
+}
+
 std::string CatalogueCopyName(const std::string& copy) { return NormalizeSQLName(copy); }
 
 std::string RebuildMarkOffStatement(const std::string& schema, const std::string& copy) {

@@ -22,6 +22,11 @@ class TovConnectionWindow;
 // How every mark naming `table` begins.
 std::string RebuildMarkPrefix(const std::string& schema, const std::string& table);
 
+// The stage a mark names: put in the stage's own transaction, so that a
+// mark of the second stage says the rows are back in the table.
+inline constexpr const char* kMarkFirstStage = "stage 1";
+inline constexpr const char* kMarkSecondStage = "stage 2";
+
 // The comment a rebuild puts on its copy: the table, the program (database
 // user, machine, process) and the stage. A mark names a table only by the
 // table written quoted right after the head, so no name can pass for another.
@@ -45,6 +50,10 @@ struct TRebuildMark {
   std::string Owner;  // the marked table's owner: who made it
   std::string Code;   // the marked table's catalogue code
 };
+// Whether the mark says its rebuild's second stage committed: the table
+// holds the rows and everything else, the copy's drop alone is left.
+bool MarkOfSecondStage(const TRebuildMark& mark);
+
 // The program a mark names: its machine and process, the process told by
 // its start and the machine's boot as well (empty in an older mark), so
 // that a number used again is another program; none when the mark does

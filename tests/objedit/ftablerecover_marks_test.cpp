@@ -589,6 +589,60 @@ TEST_F(TableRecoveryTest, WhatAnotherProgramsSettleLeftOutIsMadeAgainAtTheNextLo
   }
 }
 
+// A is killed at its copy's drop, after its second stage committed, and
+// another program writes a row in S1.T: B, of another work folder, is told
+// the rebuild was complete, never asked to put rows anywhere. Yes drops the
+// copy, every row of it being in S1.T; no keeps the copy without its mark;
+// either way S1.T opens editable and the copy can be deleted.
+TEST_F(TableRecoveryTest, ARebuildEndedAtItsCopysDropIsSettledWithoutMovingRows) {
+  TfrmObject* window = LogonWithEverything();
+  const TSchemaState before = Snapshot(*window);
+  Disconnect(*window);
+  ASSERT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP TABLE S1.T_"); }));
+  const Lines found = Records();
+  ASSERT_EQ(found.size(), 1u);
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(found[0])));
+  window = Relogon();
+  const std::string copy = CopyOf(*window);
+  ASSERT_FALSE(copy.empty());
+  window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('W', 7, 8)");
+  Disconnect(*window);
+  const std::string stranded = env.Path("stranded");
+  CopyFolder(Folder(), stranded);
+  const std::string own = AppOption.TempDir;
+  const std::string other = env.Path("other");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+  ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
+  AppOption.TempDir = other + "/";
+  for (const int answer : {IDYES, IDNO}) {
+    SCOPED_TRACE(answer == IDYES ? "copy dropped" : "copy kept");
+    CopyFolder(stranded, Folder());
+    window = Relogon();
+    env.Dialogs().messages.clear();
+    env.Dialogs().QueueMessage(answer);
+    symfoware::ClearStatementJournal();
+    TfrmTable* editor = Open(*window);
+    DropUnusedAnswers();
+    ASSERT_NE(editor, nullptr);
+    const Lines boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+    for (const std::string& part : Lines{"再作成は完了しています", "テーブル: S1.T 4 件", "退避テーブル: S1." + copy + " 3 件"})
+      EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+    for (const std::string& statement : Journal()) EXPECT_EQ(statement.find("INSERT"), std::string::npos) << statement;
+    EXPECT_TRUE(editor->grdColumn->isEnabled());
+    editor->Discard();
+    Lines rows = before.Rows;
+    rows.push_back("C1=W|C2=7|C3=8|NM=NULL|");
+    EXPECT_EQ(Snapshot(*window).Rows, rows);
+    EXPECT_EQ(CopyOf(*window).empty(), answer == IDYES);
+    if (answer == IDNO) {
+      EXPECT_EQ(TableDeleteHeldElsewhere(*window, "S1", copy), "");
+    }
+    Disconnect(*window);
+  }
+  AppOption.TempDir = own;
+}
+
 // A rebuild stranded by a program of another machine, its work folder
 // lost: whether that program has ended cannot be seen here, so B opening
 // S1.T is asked, naming the machine, before anything else. No (as a
