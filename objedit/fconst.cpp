@@ -305,6 +305,7 @@ bool TfrmConst::RebuildTable() {
     std::vector<TEditedColumn> same;
     for (const TStoredColumn& column : stored) same.push_back({column.Name, column.Code, column.Name});
     c.Restore = RestoreStatement(c.Schema, c.Name, CopyTableName(c.CopyDDL), stored, same, c.Separator);
+    c.TakeIn = TakeInStatement(c.Schema, c.Name, CopyTableName(c.CopyDDL), stored, same, c.Separator);
     // Rows that would find no column: nothing runs rather than lose them.
     if (c.Restore.empty()) {
       MsgBox(kLoadFailed, MB_ICONERROR);

@@ -746,6 +746,9 @@ void TfrmTable::CreateScript(TovConnectionWindow& owner, const TScriptArgs& args
     MsgBox(kLoadFailed, MB_ICONERROR);
     throw EAbort();
   }
+  // A script runs elsewhere: a rebuild's mark written there would hold a
+  // table no rebuild works on.
+  if (IsRebuildMark(table->Comment)) table->Comment.clear();
   if (!args.NewSchema.empty() && !args.NewName.empty()) {
     table->Schema = args.NewSchema;
     table->Name = args.NewName;

@@ -149,8 +149,9 @@ void TfrmTable::Compile(QObject*) {
       if (!Trim(column.Name).empty()) c.NewColumns.push_back(Trim(column.Name));
       read = read || (!column.ColumnCode.empty() && !Trim(column.Name).empty());
     }
-    c.Restore = RestoreStatement(c.Schema, c.Name, CopyTableName(c.CopyDDL),
-                                 ReadStoredColumns(window, c.Schema, c.Name), edited, c.Separator);
+    const std::vector<TStoredColumn> stored = ReadStoredColumns(window, c.Schema, c.Name);
+    c.Restore = RestoreStatement(c.Schema, c.Name, CopyTableName(c.CopyDDL), stored, edited, c.Separator);
+    c.TakeIn = TakeInStatement(c.Schema, c.Name, CopyTableName(c.CopyDDL), stored, edited, c.Separator);
     // Rows that would find no column: nothing runs rather than lose them.
     if (c.Restore.empty() && read) {
       MsgBox(kLoadFailed, MB_ICONERROR);

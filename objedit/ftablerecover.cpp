@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 #include "app/core/fobjddlcore.h"
 #include "app/core/fobjectcore.h"
@@ -51,6 +52,8 @@ constexpr const char* kDropCopyQuestion = "退避テーブルを削除します�
 constexpr const char* kCopyDropped = "退避テーブルを削除しました。";
 constexpr const char* kRebuildCountsDiffer =
     "テーブルの再作成は完了していますが、件数が退避テーブルと一致しないため、退避テーブルを残しました。";
+constexpr const char* kKeepBothYes =
+    "はい: 何も削除しません。テーブルと退避テーブルをそのまま残し、退避テーブルの再作成の印を外して、再作成の記録を終えます。";
 constexpr const char* kRebuildUncounted =
     "テーブルの再作成は完了していますが、件数を数えられないため、退避テーブルを残しました。";
 constexpr const char* kRebuildLost = "テーブルも退避テーブルも見つかりません。";
@@ -63,6 +66,10 @@ constexpr const char* kKeepWorkNo = "いいえ: 今のテーブルの列とデ�
 constexpr const char* kKeepWorkNoEnd =
     " として残し、テーブルを再作成前の定義で作り直して退避テーブルのデータ、オブジェクトと権限を戻します。";
 constexpr const char* kGoesWithTable = "テーブルと共に削除されるもの: ";
+constexpr const char* kMergeNo =
+    "いいえ: 今のテーブルのデータを両方にある列で退避テーブルに入れ、テーブルを再作成前の定義で作り直して退避テーブルのデータ、"
+    "オブジェクトと権限を戻します。";
+constexpr const char* kNotMerged = "今のテーブルのデータを退避テーブルに入れられなかったため、何も削除していません。";
 constexpr const char* kLaterCancel = "キャンセル: 何もしません。次の接続時とテーブルを開く時にもう一度確認します。";
 constexpr const char* kKeptMark = "_KEPT_";
 constexpr const char* kNotKept = "今のテーブルを残せなかったため、何も削除していません。";
@@ -75,6 +82,13 @@ constexpr const char* kUnmadeLabel = "作り直せなかったもの: ";
 constexpr const char* kUnmadeEnds =
     "記録を終えると、作り直せなかったものはこれ以降確認しません。必要なら定義の保存先から作り直して下さい。";
 constexpr const char* kRecordEnds = "退避テーブルはもうありません。";
+constexpr const char* kDependentsMissing =
+    "次のテーブルは再作成の後に戻されましたが、再作成で作り直すはずだったものがありません。それを知っているのはこの再作成の記録"
+    "だけです。";
+constexpr const char* kMakeAgainYes = "はい: 記録からインデックス、ビュー、トリガ、権限と注釈を作り直します。";
+constexpr const char* kEndLosingNo = "いいえ: 作り直さずに再作成の記録を終えます。ないものはこれ以降確認しません。";
+constexpr const char* kMadeAgain = "再作成の記録からないものを作り直し、記録を終えました。";
+constexpr const char* kNotMadeAgain = "再作成の記録から作り直せなかったものがあるため、記録を残しました。";
 constexpr int kUndoFlags = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
 constexpr const char kListSeparator[] = ", ";
 
@@ -182,21 +196,22 @@ bool Rewrite(const TFound& f) {
 }
 
 // The record ends; the tables kept beside its way back are named once more,
-// as nothing names them after it.
-void Forget(TovConnectionWindow& window, const TFound& f) {
+// as nothing names them after it. False when it stays (the user was told).
+bool Forget(TovConnectionWindow& window, const TFound& f) {
   // A copy kept past its record is a table like any other: its mark goes
   // first, or no program could change the table again. A mark that stays
   // keeps its record, which the next logon offers again.
   const TRebuildRecord& r = f.Record;
   if (!r.Copy.empty() && TableStands(window, r.Schema, CatalogueCopyName(r.Copy)) &&
       !TConnectionCompilePort(window, r.Schema, r.Table).RunStatement(RebuildMarkOffStatement(r.Schema, r.Copy)))
-    return;
+    return false;
   if (const int error = RemoveRebuildRecord(f.Path)) {
     MsgBox(std::string(kCannotKeepRecord) + f.Path + kRecoverLineBreak + std::strerror(error), MB_ICONERROR);
-    return;
+    return false;
   }
   RemoveRebuildLock(f.Path);
   if (!f.Record.Kept.empty()) MsgBox(kKeptStillThere + Listed(KeptNames(f.Record)), MB_ICONINFORMATION);
+  return true;
 }
 
 TWayBackPlan PlanOf(const TFound& f) {
@@ -280,6 +295,17 @@ void Undo(TovConnectionWindow& window, TFound& f, const TWayBackJudgement& keep 
   if (outcome == TTableCompileOutcome::WentBack && !port.CountRows(CopyStatementName(r))) Forget(window, f);
 }
 
+// A record that ends on the user's yes alone, naming what is left (`head`)
+// and what yes does (`yes`, when said): what its way back could not make,
+// or a finished rebuild whose copy cannot be shown to hold its rows.
+void EndKnowingly(TovConnectionWindow& window, const TFound& f, const char* head, const char* yes = nullptr) {
+  std::string question = head + std::string(kRecoverLineBreak) + Described(f) + UnmadeEnds(f.Record);
+  if (yes) question += kRecoverLineBreak + std::string(yes) + kRecoverLineBreak + kLaterNo;
+  question += kRecoverLineBreak + std::string(kKeepQuestion);
+  if (MsgBox(question, kUndoFlags) == IDYES && Forget(window, f) && yes)
+    MsgBox(kKept + std::string(kRecoverLineBreak) + Described(f), MB_ICONINFORMATION);
+}
+
 // The copy of a finished rebuild or way back, dropped on the user's yes
 // once the counts are equal; a failed DROP has shown why and keeps the
 // record.
@@ -288,12 +314,12 @@ void FinishRebuild(TovConnectionWindow& window, const TFound& f) {
   // A way back that made everything put every row of the copy back: what
   // the table holds now is later work, counted or not.
   const bool wentBack = r.Stage == TRebuildStage::WentBack;
-  if (!wentBack && (!f.State.TableRows || !f.State.CopyRows)) {
-    MsgBox(kRebuildUncounted + std::string(kRecoverLineBreak) + Described(f), MB_ICONWARNING);
-    return;
-  }
-  if (!wentBack && *f.State.TableRows != *f.State.CopyRows) {
-    MsgBox(kRebuildCountsDiffer + std::string(kRecoverLineBreak) + Described(f), MB_ICONWARNING);
+  // Counts that differ, or cannot be had, may stay so for good: the user
+  // may end the record knowingly, keeping both tables, so that the table's
+  // mark does not hold it in every program at every start.
+  const bool uncounted = !f.State.TableRows || !f.State.CopyRows;
+  if (!wentBack && (uncounted || *f.State.TableRows != *f.State.CopyRows)) {
+    EndKnowingly(window, f, uncounted ? kRebuildUncounted : kRebuildCountsDiffer, kKeepBothYes);
     return;
   }
   const std::string drop = "DROP TABLE " + CopyStatementName(r);
@@ -307,13 +333,6 @@ void FinishRebuild(TovConnectionWindow& window, const TFound& f) {
   MsgBox(done + kCopyDropped + kRecoverLineBreak + Described(f), MB_ICONINFORMATION);
 }
 
-// A record with nothing left to do but what its way back could not make:
-// it ends on the user's yes, naming that.
-void EndKnowingly(TovConnectionWindow& window, const TFound& f) {
-  const std::string question = kRecordEnds + std::string(kRecoverLineBreak) + Described(f) + UnmadeEnds(f.Record) +
-                               kRecoverLineBreak + kKeepQuestion;
-  if (MsgBox(question, kUndoFlags) == IDYES) Forget(window, f);
-}
 
 // A name for the standing table kept beside the table made again: the
 // table's name, a mark and the time, never one that stands.
@@ -368,17 +387,63 @@ void KeepAndGoBack(TovConnectionWindow& window, TFound& f, const std::string& ke
   }
 }
 
+// Only rows were written in the table the rebuild left: nothing else
+// another program did is in it.
+bool RowsAlone(TTableChange change) {
+  const bool written = change.Rows.has_value();
+  change.Rows.reset();
+  return written && change.None();
+}
+
+// The rows another program wrote in the table the rebuild left go into
+// the copy, on the columns both hold, then the way back: all in the one
+// transaction that holds the table, judged again there, so that every row
+// comes back with the table as it was.
+void MergeAndGoBack(TovConnectionWindow& window, TFound& f) {
+  TRebuildRecord& r = f.Record;
+  const std::string table = QuoteIdent(r.Schema) + "." + QuoteIdent(r.Table);
+  const std::string copy = CatalogueCopyName(r.Copy);
+  std::string reason;
+  bool merged = false;
+  TConnectionCompilePort port(window, r.Schema, r.Table);
+  // Judged at the stage found: the way back marks its own before it judges.
+  TRebuildRecord asFound = r;
+  const TWayBackJudgement merge = [&] {
+    f.State = FindRebuildState(window, asFound);
+    if (!RowsAlone(ChangeSinceRebuild(asFound, f.State))) return false;
+    std::vector<std::string> copied, columns;
+    for (const TStoredColumn& column : ReadStoredColumns(window, r.Schema, copy)) copied.push_back(column.Name);
+    for (const TStoredColumn& column : ReadStoredColumns(window, r.Schema, r.Table))
+      if (std::find(copied.begin(), copied.end(), column.Name) != copied.end()) columns.push_back(column.Name);
+    const std::optional<long long> rows = port.CountRows(table);
+    const std::optional<long long> kept = port.CountRows(CopyStatementName(r));
+    if (columns.empty() || !rows || !kept ||
+        !port.RunQuietly(RowsBackStatement(r.Schema, copy, QuoteIdent(r.Table), columns, r.Separator), r.Separator,
+                         reason))
+      return false;
+    merged = port.CountRows(CopyStatementName(r)) == *rows + *kept;
+    return merged;
+  };
+  Undo(window, f, merge);
+  if (!merged) MsgBox(std::string(kNotMerged) + kRecoverLineBreak + reason + kRecoverLineBreak + Described(f), MB_ICONERROR);
+}
+
 // A table that changed after its rebuild stopped: nothing is dropped
 // unasked. Yes keeps the table as it is and the old rows in the copy; no
-// keeps the standing table under a new name and takes the way back,
-// naming what goes with the table; cancel leaves it for later.
+// takes the way back, with the rows written since put in the copy first
+// where they are all that changed, else with the standing table kept
+// under a new name, naming what goes with the table; cancel leaves it for
+// later.
 void KeepMovedOn(TovConnectionWindow& window, TFound& f) {
   const TTableChange change = ChangeSinceRebuild(f.Record, f.State);
+  const bool rowsAlone = RowsAlone(change);
   std::string text = kMovedOn + std::string(kRecoverLineBreak) + Described(f);
   for (const std::string& line : ChangeLines(change)) text += kRecoverLineBreak + line;
   const std::string keep = f.State.TableExists ? KeptTableName(window, f.Record) : std::string();
   std::string question = text + UnmadeEnds(f.Record) + kRecoverLineBreak + kKeepYes;
-  if (!keep.empty()) {
+  if (!keep.empty() && rowsAlone) {
+    question += kRecoverLineBreak + std::string(kMergeNo);
+  } else if (!keep.empty()) {
     question += kRecoverLineBreak + std::string(kKeepWorkNo) + f.Record.Schema + "." + keep + kKeepWorkNoEnd;
     if (!change.Foreign.empty()) question += kRecoverLineBreak + std::string(kGoesWithTable) + Listed(change.Foreign);
   }
@@ -387,12 +452,113 @@ void KeepMovedOn(TovConnectionWindow& window, TFound& f) {
   const int answer =
       MsgBox(question, (keep.empty() ? MB_YESNO : MB_YESNOCANCEL) | MB_ICONWARNING | (keep.empty() ? MB_DEFBUTTON2 : MB_DEFBUTTON3));
   if (answer == IDNO && !keep.empty()) {
-    KeepAndGoBack(window, f, keep);
+    rowsAlone ? MergeAndGoBack(window, f) : KeepAndGoBack(window, f, keep);
     return;
   }
   if (answer != IDYES) return;
   Forget(window, f);
   MsgBox(kKept + std::string(kRecoverLineBreak) + Described(f), MB_ICONINFORMATION);
+}
+
+// A port whose way back only makes dependents on the table as it stands:
+// its note that the table went back is not said; the caller says what was
+// made.
+class TMakeAgainPort : public TConnectionCompilePort {
+ public:
+  using TConnectionCompilePort::TConnectionCompilePort;
+  void ShowInfo(const std::string&) override {}
+};
+
+// The table's comment as the record's CREATE step writes it (its line
+// "COMMENT '...'" after the column list), as the text it stands for; empty
+// when it writes none.
+std::string RecordedTableComment(const std::vector<TWayBackStep>& steps) {
+  constexpr std::string_view kHead = "COMMENT '";
+  for (const TWayBackStep& step : steps) {
+    if (step.Kind != TWayBackStep::TKind::Create) continue;
+    for (const std::string& line : step.Statements) {
+      if (!line.starts_with(kHead) || line.size() <= kHead.size() || line.back() != '\'') continue;
+      std::string text;
+      const std::string literal = line.substr(kHead.size(), line.size() - kHead.size() - 1);
+      for (size_t i = 0; i < literal.size(); ++i) {
+        text += literal[i];
+        if (literal[i] == '\'' && i + 1 < literal.size() && literal[i + 1] == '\'') ++i;
+      }
+      return text;
+    }
+  }
+  return {};
+}
+
+// The record's dependents made again on the table as it stands: its kept
+// steps alone (indexes, views, triggers, grants, comments), each undone
+// alone when it fails, in one hold of the table. True when every one was
+// made; what was not is kept in the record, named at every later question.
+bool MakeMissingAgain(TovConnectionWindow& window, TFound& f) {
+  TRebuildRecord& r = f.Record;
+  const std::vector<TWayBackStep> all = TrustedWayBack(r);
+  std::vector<std::optional<size_t>> at(all.size());
+  TWayBackPlan plan{r.Schema, r.Table, r.Separator, {}, r.Saved, {}, f.Path};
+  std::vector<size_t> from;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].Kind != TWayBackStep::TKind::Kept) continue;
+    at[i] = plan.Steps.size();
+    from.push_back(i);
+    TWayBackStep step = all[i];
+    // A step that needs the table alone finds it standing.
+    step.Needs = step.Needs && *step.Needs < at.size() ? at[*step.Needs] : std::nullopt;
+    plan.Steps.push_back(std::move(step));
+  }
+  // The table's own comment came with its CREATE: put back where the
+  // settle left the table without one.
+  const std::string comment = RecordedTableComment(all);
+  const std::optional<TTableDefinition> standing = ReadTableDefinition(window, r.Schema, r.Table, false);
+  if (!comment.empty() && standing && standing->Comment.empty())
+    plan.Steps.push_back({TWayBackStep::TKind::Kept,
+                          {"ALTER TABLE " + QuoteIdent(r.Schema) + "." + QuoteIdent(r.Table) + " COMMENT " +
+                               QuoteStr(comment),
+                           r.Separator},
+                          "",
+                          std::nullopt});
+  TMakeAgainPort port(window, r.Schema, r.Table);
+  port.GuardRecordWayBack();
+  const TWayBackJudgement judged = [&] {
+    f.State = FindRebuildState(window, r);
+    return f.State.TableExists && !f.State.CopyExists;
+  };
+  std::vector<size_t> unmade;
+  const TTableCompileOutcome outcome = RunWayBack(plan, port, judged, [] {}, &unmade);
+  if (const std::string refused = port.Refused(); !refused.empty()) {
+    MsgBox(std::string(kSetAside) + kRecoverLineBreak + SetAside(f.Path, refused), MB_ICONWARNING);
+    return false;
+  }
+  if (outcome == TTableCompileOutcome::Refused) return false;
+  r.Unmade.clear();
+  for (const size_t step : unmade)
+    if (step < from.size()) r.Unmade.push_back(from[step]);
+  if (!r.Unmade.empty() || outcome != TTableCompileOutcome::WentBack) {
+    Rewrite(f);
+    return false;
+  }
+  return Forget(window, f);
+}
+
+// A table back in a known shape whose record's dependents are missing:
+// made again from the record on yes; no ends the record knowingly, naming
+// what is lost; cancel leaves it for later.
+void AskMissing(TovConnectionWindow& window, TFound& f) {
+  const std::string question = kDependentsMissing + std::string(kRecoverLineBreak) + Described(f) +
+                               kRecoverLineBreak + kMakeAgainYes + kRecoverLineBreak + kEndLosingNo +
+                               kRecoverLineBreak + kLaterCancel + kRecoverLineBreak + kLaterChoice;
+  const int answer = MsgBox(question, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
+  if (answer == IDNO) {
+    Forget(window, f);
+  } else if (answer == IDYES) {
+    if (MakeMissingAgain(window, f))
+      MsgBox(kMadeAgain + std::string(kRecoverLineBreak) + Described(f), MB_ICONINFORMATION);
+    else
+      MsgBox(kNotMadeAgain + std::string(kRecoverLineBreak) + Described(f), MB_ICONWARNING);
+  }
 }
 
 }  // namespace
@@ -406,16 +572,16 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
     return UpperCase(r.DataSource) == dataSource && UpperCase(r.User) == user &&
            (table.empty() || (r.Schema == schema && r.Table == table));
   };
-  std::vector<TFound> unfinished, movedOn, finished, gone;
+  std::vector<TFound> unfinished, movedOn, finished, gone, missing;
   // However this ends, the records left on disk name no holder any more:
   // this program goes on living, and no other is to wait for it.
   struct TLetGo {
-    std::vector<TFound>* lists[4];
+    std::vector<TFound>* lists[5];
     ~TLetGo() {
       for (std::vector<TFound>* list : lists)
         for (TFound& f : *list) LetGo(f);
     }
-  } letGo{{&unfinished, &movedOn, &finished, &gone}};
+  } letGo{{&unfinished, &movedOn, &finished, &gone, &missing}};
   std::vector<std::string> told, running, asking, refused;
   for (const std::string& path : FindRebuildRecords({root})) {
     std::string problem;
@@ -464,9 +630,15 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
     switch (JudgeRebuild(f.Record, f.State)) {
       case TRebuildVerdict::Gone:
         // A record that names what its way back could not make ends only
-        // on the user's word.
+        // on the user's word; one whose dependents are missing (another
+        // program settled the rebuild without them) makes them again or
+        // ends on that word.
         if (!UnmadeItems(f.Record).empty()) {
           gone.push_back(std::move(f));
+          break;
+        }
+        if (f.State.TableExists && !f.State.Missing.empty() && f.Record.Stage != TRebuildStage::Begun) {
+          missing.push_back(std::move(f));
           break;
         }
         Forget(window, f);
@@ -498,7 +670,8 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
   say(kRebuildAsked, asking, MB_ICONINFORMATION);
   say(kSetAside, refused, MB_ICONWARNING);
   say("", told, MB_ICONWARNING);
-  for (const TFound& f : gone) EndKnowingly(window, f);
+  for (const TFound& f : gone) EndKnowingly(window, f, kRecordEnds);
+  for (TFound& f : missing) AskMissing(window, f);
   for (const TFound& f : finished) FinishRebuild(window, f);
   for (TFound& f : movedOn) KeepMovedOn(window, f);
   if (unfinished.empty()) return;

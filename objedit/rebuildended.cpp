@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QString>
+#include <QSysInfo>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -29,10 +31,12 @@ constexpr const char* kEndedRebuild =
 constexpr const char* kEndedTableLabel = "テーブル: ";
 constexpr const char* kEndedRows = " 件";
 constexpr const char* kLostWithRecord =
-    "制約、インデックス、ビュー、トリガ、権限と格納構造は、そのプログラムの再作成の記録にしかないため作り直しません。"
-    "そのプログラムの定義の保存先から作り直して下さい。";
+    "制約、インデックス、ビュー、トリガ、権限と格納構造は、そのプログラムの再作成の記録にしかないため、ここでは作り直しません。"
+    "そのプログラムが次に起動した時に、記録から作り直すかどうかを確認します。記録がなければ、そのプログラムの定義の保存先から"
+    "作り直して下さい。";
 constexpr const char* kEndedYes =
-    "はい: テーブルを削除して退避テーブルの列で作り直し、退避テーブルのデータを戻してから退避テーブルを削除します。";
+    "はい: テーブルにあるデータを両方にある列で退避テーブルに入れ、テーブルを削除して退避テーブルの列で作り直し、退避テーブルの"
+    "データを戻してから退避テーブルを削除します。";
 constexpr const char* kEndedFinish =
     "いいえ: 今のテーブルの定義のまま、両方にある列の退避テーブルのデータを入れてから退避テーブルを削除します（再作成を終えます）。";
 constexpr const char* kEndedNo = "いいえ: 何もしません。テーブルを開く時にもう一度確認します。";
@@ -41,10 +45,23 @@ constexpr const char* kEndedYesStatements = "はいで実行する文:";
 constexpr const char* kEndedFinishStatements = "いいえで実行する文:";
 constexpr const char* kEndedQuestion = "退避テーブルからデータを戻しますか？（いいえ: 後で行います）";
 constexpr const char* kEndedFinished = "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: ";
-constexpr const char* kTableHoldsRows = "テーブルにデータがあるため、何も削除していません。";
-constexpr const char* kRowsDiffer = "戻したデータの件数が退避テーブルと一致しないため、何も変更していません。";
+constexpr const char* kRowsDiffer =
+    "データの件数がテーブルと退避テーブルの件数の合計と一致しないため、何も変更していません。";
 constexpr const char* kMarkGone = "再作成の印がなくなっていたため、何も変更していません。";
 constexpr const char* kEndedBack = "テーブルを作り直し、退避テーブルのデータを戻しました。データ: ";
+constexpr const char* kEndedComplete =
+    "次のテーブルを再作成していたプログラムは、退避テーブルを削除する前に終了しています。再作成は完了しています。";
+constexpr const char* kCompleteYes = "はい: 退避テーブルのデータがすべてテーブルにあることを確かめてから、退避テーブルを削除します。";
+constexpr const char* kCompleteNo = "いいえ: 何も削除しません。退避テーブルをそのまま残し、再作成の印を外します。";
+constexpr const char* kCopyRowsMissing = "退避テーブルにだけあるデータがあるため、何も削除していません。";
+constexpr const char* kEndedCopyDropped = "退避テーブルを削除しました。";
+constexpr const char* kMarkTakenOff = "退避テーブルを残し、再作成の印を外しました。";
+constexpr const char* kOtherMachine =
+    "次のテーブルを再作成しているプログラムは、別のマシンで動いていたものです。終了したかどうかは、このマシンからは分かりません。";
+constexpr const char* kMachineLabel = "マシン: ";
+constexpr const char* kOtherMachineQuestion =
+    "そのマシンでプログラムが終了していることを確かめましたか？（はい: 終了したものとして、退避テーブルのデータをどうするかを確"
+    "認します。いいえ: 何もしません）";
 
 // The copies this user's records of the table name: their own recovery
 // settles them.
@@ -76,21 +93,35 @@ std::vector<std::string> Batches(const std::vector<std::string>& list) {
   return batches;
 }
 
+// The table's columns that the copy holds too.
+std::vector<std::string> CommonColumns(TovConnectionWindow& window, const std::string& schema,
+                                       const std::string& table, const std::string& copy) {
+  std::vector<std::string> copied;
+  for (const TStoredColumn& column : ReadStoredColumns(window, schema, copy)) copied.push_back(column.Name);
+  std::vector<std::string> columns;
+  for (const TStoredColumn& column : ReadStoredColumns(window, schema, table))
+    if (std::find(copied.begin(), copied.end(), column.Name) != copied.end()) columns.push_back(column.Name);
+  return columns;
+}
+
 // The table made again as the copy holds it and its rows back: the
-// statements, each a batch; none when the copy cannot be read.
+// statements, each a batch; none when the copy cannot be read. Rows that
+// another program wrote in the table meanwhile go into the copy first, on
+// the columns both hold, and come back with the copy's.
 std::vector<std::string> PutBackStatements(TovConnectionWindow& window, const std::string& schema,
                                            const std::string& table, const std::string& copy) {
   std::optional<TTableDefinition> definition = ReadTableDefinition(window, schema, copy, false);
   std::vector<std::string> columns;
   for (const TStoredColumn& column : ReadStoredColumns(window, schema, copy)) columns.push_back(column.Name);
-  if (!definition || columns.empty()) return {};
+  const std::vector<std::string> common = CommonColumns(window, schema, table, copy);
+  if (!definition || columns.empty() || common.empty()) return {};
   definition->Name = table;
   // The mark is the copy's alone.
   definition->Comment.clear();
   TTableDdlContext context;
   context.SchemaPrefix = QuoteIdent(schema) + ".";
   context.Separator = AppOption.Separator;
-  std::vector<std::string> list;
+  std::vector<std::string> list = RowsBackStatement(schema, copy, QuoteIdent(table), common, AppOption.Separator);
   // Without CASCADE: what another program made on the table since stays,
   // or nothing is dropped.
   BuildTableDropDDL(schema, table, false, AppOption.Separator, list);
@@ -104,11 +135,7 @@ std::vector<std::string> PutBackStatements(TovConnectionWindow& window, const st
 // on the columns both hold; none when they hold none in common.
 std::vector<std::string> FinishStatements(TovConnectionWindow& window, const std::string& schema,
                                           const std::string& table, const std::string& copy) {
-  std::vector<std::string> copied;
-  for (const TStoredColumn& column : ReadStoredColumns(window, schema, copy)) copied.push_back(column.Name);
-  std::vector<std::string> columns;
-  for (const TStoredColumn& column : ReadStoredColumns(window, schema, table))
-    if (std::find(copied.begin(), copied.end(), column.Name) != copied.end()) columns.push_back(column.Name);
+  const std::vector<std::string> columns = CommonColumns(window, schema, table, copy);
   if (columns.empty()) return {};
   return Batches(RowsBackStatement(schema, table, QuoteIdent(copy), columns, AppOption.Separator));
 }
@@ -119,9 +146,28 @@ std::string Listed(const char* label, const std::vector<std::string>& batches, c
   return text + kLineBreak + drop;
 }
 
+// Runs `step` in one transaction holding the table and the copy, the mark
+// judged still there first; false when it raised, said.
+bool RunMarkedHold(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                   const TRebuildMark& mark, const std::function<void()>& step) {
+  const std::string qualifiedCopy = QuoteIdent(schema) + "." + QuoteIdent(mark.Copy);
+  try {
+    RunHoldingTables(window, {QuoteIdent(schema) + "." + QuoteIdent(table), qualifiedCopy}, [&] {
+      const std::vector<TRebuildMark> marks = ReadRebuildMarks(window, schema, table);
+      if (std::none_of(marks.begin(), marks.end(), [&](const TRebuildMark& m) { return m.Copy == mark.Copy; }))
+        throw std::runtime_error(kMarkGone);
+      step();
+    });
+  } catch (const std::exception& e) {
+    MsgBox(e.what(), MB_ICONERROR);
+    return false;
+  }
+  return true;
+}
+
 // Runs `batches` and the copy's drop in one transaction holding the table
-// and the copy, judged again there: the mark still stands, the table holds
-// no row, and it holds the copy's rows before the copy goes. The rows the
+// and the copy, judged again there: the mark still stands, and the table
+// holds its own rows and the copy's before the copy goes. The rows the
 // table holds then; none when it raised, said.
 std::optional<long long> RunUnderHold(TovConnectionWindow& window, const std::string& schema,
                                       const std::string& table, const TRebuildMark& mark,
@@ -129,27 +175,56 @@ std::optional<long long> RunUnderHold(TovConnectionWindow& window, const std::st
   const std::string qualifiedTable = QuoteIdent(schema) + "." + QuoteIdent(table);
   const std::string qualifiedCopy = QuoteIdent(schema) + "." + QuoteIdent(mark.Copy);
   std::optional<long long> back;
-  try {
-    RunHoldingTables(window, {qualifiedTable, qualifiedCopy}, [&] {
-      const std::vector<TRebuildMark> marks = ReadRebuildMarks(window, schema, table);
-      if (std::none_of(marks.begin(), marks.end(), [&](const TRebuildMark& m) { return m.Copy == mark.Copy; }))
-        throw std::runtime_error(kMarkGone);
-      const std::optional<long long> rows = CountTableRows(window, qualifiedTable);
-      if (!rows || *rows != 0) throw std::runtime_error(kTableHoldsRows);
-      for (const std::string& batch : batches) window.ExecSQL(batch);
-      back = CountTableRows(window, qualifiedTable);
-      if (!back || back != CountTableRows(window, qualifiedCopy)) throw std::runtime_error(kRowsDiffer);
+  const bool ran = RunMarkedHold(window, schema, table, mark, [&] {
+    const std::optional<long long> rows = CountTableRows(window, qualifiedTable);
+    const std::optional<long long> kept = CountTableRows(window, qualifiedCopy);
+    if (!rows || !kept) throw std::runtime_error(kRowsDiffer);
+    for (const std::string& batch : batches) window.ExecSQL(batch);
+    back = CountTableRows(window, qualifiedTable);
+    if (!back || *back != *rows + *kept) throw std::runtime_error(kRowsDiffer);
+    window.ExecSQL(drop);
+  });
+  return ran ? back : std::nullopt;
+}
+
+// A rebuild whose second stage committed (its mark says so) and whose
+// program ended before the copy's drop: the table holds the rows, so none
+// is put anywhere. Yes drops the copy once every row of it is shown to be
+// in the table; no keeps the copy and takes its mark off; either leaves
+// the table free.
+void SettleCompletedRebuild(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                            const TRebuildMark& mark) {
+  const std::string qualifiedTable = QuoteIdent(schema) + "." + QuoteIdent(table);
+  const std::string qualifiedCopy = QuoteIdent(schema) + "." + QuoteIdent(mark.Copy);
+  const std::string drop = "DROP TABLE " + qualifiedCopy;
+  const std::string question = kEndedComplete + std::string(kLineBreak) + kEndedTableLabel + schema + "." + table +
+                               " " + Counted(CountTableRows(window, qualifiedTable)) + kLineBreak + kMarkedCopyLabel +
+                               schema + "." + mark.Copy + " " + Counted(CountTableRows(window, qualifiedCopy)) +
+                               kLineBreak + kMarkLabel + mark.Text + kLineBreak + kCompleteYes + kLineBreak +
+                               kCompleteNo + kLineBreak + kEndedCancel + kLineBreak + kEndedYesStatements +
+                               kLineBreak + drop + kLineBreak + kLaterChoice;
+  const int answer = MsgBox(question, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
+  if (answer == IDYES) {
+    const bool dropped = RunMarkedHold(window, schema, table, mark, [&] {
+      const std::optional<TRowDifference> difference = CompareTableRows(
+          window, qualifiedTable, qualifiedCopy, CommonColumns(window, schema, table, mark.Copy));
+      if (!difference || difference->OnlyInCopy != 0) throw std::runtime_error(kCopyRowsMissing);
       window.ExecSQL(drop);
     });
-  } catch (const std::exception& e) {
-    MsgBox(e.what(), MB_ICONERROR);
-    return std::nullopt;
+    if (dropped) MsgBox(kEndedCopyDropped, MB_ICONINFORMATION);
+  } else if (answer == IDNO) {
+    if (RunMarkedHold(window, schema, table, mark,
+                      [&] { window.ExecSQL(RebuildMarkOffStatement(schema, QuoteIdent(mark.Copy))); }))
+      MsgBox(kMarkTakenOff, MB_ICONINFORMATION);
   }
-  return back;
 }
 
 void SettleEndedRebuild(TovConnectionWindow& window, const std::string& schema, const std::string& table,
                         const TRebuildMark& mark) {
+  if (MarkOfSecondStage(mark)) {
+    SettleCompletedRebuild(window, schema, table, mark);
+    return;
+  }
   const std::string qualifiedTable = QuoteIdent(schema) + "." + QuoteIdent(table);
   const std::string qualifiedCopy = QuoteIdent(schema) + "." + QuoteIdent(mark.Copy);
   const std::vector<std::string> putBack = PutBackStatements(window, schema, table, mark.Copy);
@@ -176,6 +251,18 @@ void SettleEndedRebuild(TovConnectionWindow& window, const std::string& schema, 
   }
 }
 
+// A mark of a program on another machine: whether it has ended is the
+// user's to say, asked naming that machine; No (the default) leaves it.
+bool EndedElsewhereSaid(const std::string& schema, const std::string& table, const TRebuildMark& mark) {
+  const std::optional<TMarkProgram> program = MarkProgram(mark);
+  if (!program || program->Host == QSysInfo::machineHostName().toStdString()) return false;
+  const std::string question = kOtherMachine + std::string(kLineBreak) + kEndedTableLabel + schema + "." + table +
+                               kLineBreak + kMarkedCopyLabel + schema + "." + mark.Copy + kLineBreak + kMachineLabel +
+                               program->Host + kLineBreak + kMarkLabel + mark.Text + kLineBreak +
+                               kOtherMachineQuestion;
+  return MsgBox(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
 }  // namespace
 
 void RecoverEndedRebuilds(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
@@ -183,9 +270,8 @@ void RecoverEndedRebuilds(TovConnectionWindow& window, const std::string& schema
   const std::vector<TRebuildMark> marks = ReadRebuildMarks(window, schema, table);
   if (marks.empty() || !MayAlterTable(window, schema, table, window.Module().GetUserName())) return;
   const std::vector<std::string> own = RecordedCopies(window, schema, table);
-  const std::optional<std::vector<long long>> processes = SessionProcesses();
-  if (!processes) return;
   for (const TRebuildMark& mark : marks)
-    if (std::find(own.begin(), own.end(), mark.Copy) == own.end() && MarkProgramEnded(mark, *processes))
+    if (std::find(own.begin(), own.end(), mark.Copy) == own.end() &&
+        (MarkProgramEnded(mark) || EndedElsewhereSaid(schema, table, mark)))
       SettleEndedRebuild(window, schema, table, mark);
 }

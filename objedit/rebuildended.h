@@ -8,12 +8,15 @@
 
 class TovConnectionWindow;
 
-// Asks, for each mark on "<schema>.<table>" whose program has ended (the
-// data source's session list no longer names it) and that no record of
+// Asks, for each mark on "<schema>.<table>" whose program has ended (its
+// process on this machine runs no more, or, for a program of another
+// machine, the user says so when asked naming it) and that no record of
 // this user names, whether to make the table again as the copy holds it
 // with its rows back, or to finish the rebuild (the copy's rows put in the
 // table as it stands), the copy then dropped; what only the lost record
 // knew (its constraints, indexes, views, triggers, grants and storage) is
-// named as not made. The table is held from the judgement to the copy's
-// drop; one holding rows is never dropped.
+// named as not made here: the rebuilding program's next start makes it
+// again from its record. The table is held from the judgement to the copy's
+// drop; rows another program wrote in it meanwhile are kept with the
+// copy's, whichever way is taken.
 void RecoverEndedRebuilds(TovConnectionWindow& window, const std::string& schema, const std::string& table);

@@ -40,9 +40,6 @@ constexpr int kLockTries = 100;
 constexpr std::chrono::milliseconds kLockRetryWait{20};
 constexpr const char* kLockLost = "再作成のロックファイルが消されたか置き換えられ、取り直せませんでした: ";
 constexpr const char* kLockTakenElsewhere = "別のプログラムがロックを持っています。";
-// The stage a mark names.
-constexpr const char* kMarkFirstStage = "stage 1";
-constexpr const char* kMarkSecondStage = "stage 2";
 constexpr const char* kUnknownFailure = "原因不明のエラーが発生しました。";
 constexpr const char* kReportUnread = "定義情報を読み込めませんでした。";
 constexpr const char* kRowsAreIn = "データはテーブル %s に戻しました。";
@@ -353,9 +350,17 @@ bool RunStages(const TTableCompile& c, const std::vector<std::string>& list, TTa
     const std::string table = QuotedQualified(c.Schema, c.Name);
     const std::string copy = QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL));
     const auto asLeft = [&] {
-      if (c.KeepData &&
-          !ChangeFromLeft(keeper.Left(), c.NewColumns, port.Inventory(c.Name), port.CountRows(table)).None())
-        throw EStageRefused(kTableFilledMeanwhile);
+      if (!c.KeepData) return;
+      const std::optional<long long> rows = port.CountRows(table);
+      TTableChange change = ChangeFromLeft(keeper.Left(), c.NewColumns, port.Inventory(c.Name), rows);
+      // Rows another program wrote in the empty table between the stages
+      // go into the copy, in this stage's transaction, and come back with
+      // the copy's; anything else it did stops the stage.
+      const bool written = change.Rows.has_value();
+      change.Rows.reset();
+      if (!change.None() || (written && c.TakeIn.empty())) throw EStageRefused(kTableFilledMeanwhile);
+      std::string reason;
+      if (written && !port.RunQuietly(c.TakeIn, c.Separator, reason)) throw EStageRefused(kTableFilledMeanwhile);
     };
     if (!port.RunStage(BaseStorageDrop(*base, c.Separator, *stages.Second), false, asLeft, [&] {
                if (c.KeepData && !c.Restore.empty()) {
@@ -530,9 +535,16 @@ std::string CopyTableName(const std::vector<std::string>& copyDDL) {
   return {};
 }
 
-std::vector<std::string> RestoreStatement(const std::string& schema, const std::string& table,
-                                          const std::string& copyName, const std::vector<TStoredColumn>& stored,
-                                          const std::vector<TEditedColumn>& edited, const std::string& separator) {
+namespace {
+// The columns a restore pairs: each stored column with the first named
+// grid row read with its name and its code, as the copy's columns
+// (`sources`) and the new table's (`targets`); none when a named row read
+// from the table finds no stored column so.
+struct TRestorePairs {
+  std::string targets, sources;
+};
+std::optional<TRestorePairs> RestorePairs(const std::vector<TStoredColumn>& stored,
+                                          const std::vector<TEditedColumn>& edited) {
   const auto pairs = [](const TEditedColumn& row, const TStoredColumn& column) {
     return !row.Code.empty() && row.Code == column.Code && (row.Was.empty() || row.Was == column.Name) &&
            !Trim(row.Name).empty();
@@ -549,9 +561,28 @@ std::vector<std::string> RestoreStatement(const std::string& schema, const std::
     return !row.Code.empty() && !Trim(row.Name).empty() &&
            std::none_of(stored.begin(), stored.end(), [&](const TStoredColumn& column) { return pairs(row, column); });
   });
-  if (targets.empty() || unpaired) return {};
-  return {"INSERT INTO " + QuotedQualified(schema, table), "  (" + targets + ")",
-          "  SELECT " + sources + " FROM " + QualifiedCopy(schema, copyName), separator};
+  if (targets.empty() || unpaired) return std::nullopt;
+  return TRestorePairs{targets, sources};
+}
+}  // namespace
+
+std::vector<std::string> RestoreStatement(const std::string& schema, const std::string& table,
+                                          const std::string& copyName, const std::vector<TStoredColumn>& stored,
+                                          const std::vector<TEditedColumn>& edited, const std::string& separator) {
+  const std::optional<TRestorePairs> p = RestorePairs(stored, edited);
+  if (!p) return {};
+  return {"INSERT INTO " + QuotedQualified(schema, table), "  (" + p->targets + ")",
+          "  SELECT " + p->sources + " FROM " + QualifiedCopy(schema, copyName), separator};
+}
+
+std::vector<std::string> TakeInStatement(const std::string& schema, const std::string& table,
+                                         const std::string& copyName, const std::vector<TStoredColumn>& stored,
+                                         const std::vector<TEditedColumn>& edited, const std::string& separator) {
+  const std::optional<TRestorePairs> p = RestorePairs(stored, edited);
+  if (!p) return {};
+  return {"INSERT INTO " + QualifiedCopy(schema, copyName), "  (" + p->sources + ")",
+          "  SELECT " + p->targets + " FROM " + QuotedQualified(schema, table), separator,
+          "DELETE FROM " + QuotedQualified(schema, table), separator};
 }
 
 std::vector<std::string> UnwrittenDependents(const TTableCompile& compile) {

@@ -129,6 +129,13 @@ std::string CopyTableName(const std::vector<std::string>& copyDDL);
 std::vector<std::string> RestoreStatement(const std::string& schema, const std::string& table,
                                           const std::string& copyName, const std::vector<TStoredColumn>& stored,
                                           const std::vector<TEditedColumn>& edited, const std::string& separator);
+// The reverse, run only when another program wrote rows in the table
+// between the stages: those rows put in the copy on the same pairs, and
+// the table emptied, so that they come back with the copy's. Empty when
+// RestoreStatement is.
+std::vector<std::string> TakeInStatement(const std::string& schema, const std::string& table,
+                                         const std::string& copyName, const std::vector<TStoredColumn>& stored,
+                                         const std::vector<TEditedColumn>& edited, const std::string& separator);
 
 // The preview's line that names an index the re-creation leaves out
 // ("-- ...: <schema>.<index>"), put before the drop of the table so that it
@@ -157,6 +164,7 @@ struct TTableCompile {
   std::vector<TTableDependent> Dependents;
   std::vector<TIndexComment> IndexComments;
   std::vector<std::string> Restore;  // RestoreStatement, or empty (source page, rows dropped)
+  std::vector<std::string> TakeIn;   // TakeInStatement, with Restore
   std::string SavedAt;  // the file that holds the DDL of the table and its dependents, when written
   std::vector<std::string> IndexNames;  // the indexes Indexes makes, when known
   // Those of IndexNames keying a column the new definition lacks: left out

@@ -9,7 +9,6 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
-#include <sstream>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -18,7 +17,9 @@
 #include "app/core/ovconnwin.h"
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
+#include "objedit/core/fconstraints.h"
 #include "objedit/core/ftablecatalog.h"
+#include "objedit/core/ftablecore.h"
 #include "objedit/core/ftablecompile.h"
 #include "objedit/core/ftableddl.h"
 #include "objedit/core/rebuildguard.h"
@@ -432,6 +433,13 @@ constexpr const char* kAdministratorSql =
 constexpr const char* kAlterGrantSql =
     "SELECT GRANTEE FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE TABLE_CODE = :TABLE_CODE AND TRIM(GRANTEE) = :GRANTEE "
     "AND TRIM(PRIVILEGE_TYPE) = 'ALTER' WITH OPTION LOCK_MODE(NO LOCK)";
+// Who else may write a table's comment: the users and roles granted ALTER on it.
+constexpr const char* kAlterGranteesSql =
+    "SELECT TRIM(GRANTEE) FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE TABLE_CODE = :TABLE_CODE AND "
+    "TRIM(PRIVILEGE_TYPE) = 'ALTER' WITH OPTION LOCK_MODE(NO LOCK)";
+constexpr const char* kAlterRolesSql =
+    "SELECT ROLE_CODE FROM RDBII_SYSTEM.RDBII_ROLE_PRIV WHERE OBJECT_CODE = :OBJECT_CODE AND TRIM(PRIVILEGE_TYPE) = "
+    "'ALTER' WITH OPTION LOCK_MODE(NO LOCK)";
 constexpr const char* kColumnCodesSql =
     "SELECT COLUMN_CODE FROM RDBII_SYSTEM.RDBII_COLUMN WHERE TABLE_CODE = :TABLE_CODE ORDER BY ORDINAL_POSITION WITH "
     "OPTION LOCK_MODE(NO LOCK)";
@@ -810,15 +818,13 @@ std::optional<THeldBy> HeldBy(bool busy, const TRebuildRecord& r, const std::str
 }
 
 namespace {
-constexpr const char* kSessionListCommand = "rdbps -e";
 constexpr const char* kEndedNote =
     "その印のプログラムは終了しています。テーブルを変更できる利用者がテーブルを開くと、退避テーブルからデータを戻すかどうか"
     "を確認します。";
 
 // The line said of a mark whose program has ended; empty while it may live.
 std::string EndedNote(const TRebuildMark& mark) {
-  const std::optional<std::vector<long long>> processes = SessionProcesses();
-  return processes && MarkProgramEnded(mark, *processes) ? kHeldLineBreak + std::string(kEndedNote) : std::string();
+  return MarkProgramEnded(mark) ? kHeldLineBreak + std::string(kEndedNote) : std::string();
 }
 
 // The mark that makes "<schema>.<name>" a rebuild's copy, with the table
@@ -874,22 +880,6 @@ std::string HeldText(TovConnectionWindow& window, const std::string& schema, con
 }
 }  // namespace
 
-std::optional<std::vector<long long>> SessionProcesses() {
-  std::vector<std::string> lines;
-  if (!RunCommandQuiet(kSessionListCommand, lines) || lines.empty()) return std::nullopt;
-  std::vector<long long> processes;
-  for (const std::string& line : lines) {
-    std::istringstream words(line);
-    std::string user, process;
-    bool number = false;
-    if (words >> user >> process) {
-      const long long pid = QString::fromStdString(process).toLongLong(&number);
-      if (number) processes.push_back(pid);
-    }
-  }
-  return processes;
-}
-
 std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table,
                                  const std::string& own, const std::vector<std::string>& ownCopies) {
   return HeldText(window, schema, table, own, ownCopies, kReadOnlyNote);
@@ -913,8 +903,11 @@ bool MayAlter(TovConnectionWindow& window, const std::string& schema, const std:
 
 // Whether a mark can be true of "<schema>.<table>" (`code`: none when it
 // is gone): on a table named as that rebuild names its copy, holding a
-// column the table holds, made by a user who may alter the table. Read in
-// the open transaction.
+// column the table holds, written by a user who may alter the table. The
+// catalogue keeps no writer of a comment: every user who may write it (the
+// marked table's owner and each user granted ALTER on it) must be one who
+// may alter the table, and no role may hold ALTER on it. Read in the open
+// transaction.
 bool MarkCounts(TovConnectionWindow& window, const std::string& schema, const std::string& table,
                 const std::string& code, const TRebuildMark& mark) {
   const QRegularExpression stamp(
@@ -927,7 +920,11 @@ bool MarkCounts(TovConnectionWindow& window, const std::string& schema, const st
                      [&](const std::string& c) { return std::find(own.begin(), own.end(), c) != own.end(); }))
       return false;
   }
-  return MayAlter(window, schema, code, mark.Owner);
+  if (!MayAlter(window, schema, code, mark.Owner)) return false;
+  if (!GuardRows(window, kAlterRolesSql, {mark.Code}).empty()) return false;
+  const std::vector<std::string> writers = GuardRows(window, kAlterGranteesSql, {mark.Code});
+  return std::all_of(writers.begin(), writers.end(),
+                     [&](const std::string& writer) { return MayAlter(window, schema, code, writer); });
 }
 }  // namespace
 
@@ -964,15 +961,22 @@ std::optional<TTableBasis> ReadTableBasis(TovConnectionWindow& window, const std
     const std::optional<TTableInventory> inventory = ReadTableInventory(window, schema, table);
     if (!inventory) return;
     basis.emplace();
-    basis->Code = window.GetTableCode(window.Module().Connection.DataSource, schema, table);
+    const std::string& database = window.Module().Connection.DataSource;
+    basis->Code = window.GetTableCode(database, schema, table);
     basis->Inventory = *inventory;
     basis->ColumnCodes = GuardRows(window, kColumnCodesSql, {basis->Code});
     basis->Storage = GuardRows(window, kStorageSql, {schema, table});
     basis->Constraints = GuardRows(window, kConstraintsSql, {basis->Code});
+    const std::vector<std::string> codes{window.GetDBCode(database), window.GetSchemaCode(database, schema),
+                                         basis->Code};
+    for (const TReferencingKey& k : ReadReferencingKeys(window, schema, table, codes))
+      basis->ReferencingKeys.push_back(QuoteIdent(k.Schema) + "." + QuoteIdent(k.Table) + kBasisFieldSeparator +
+                                       ForeignKeyLine(k.Key, k.Schema, QuoteIdent(k.Schema) + "."));
   });
   if (basis) {
     std::sort(basis->Storage.begin(), basis->Storage.end());
     std::sort(basis->Constraints.begin(), basis->Constraints.end());
+    std::sort(basis->ReferencingKeys.begin(), basis->ReferencingKeys.end());
   }
   return basis;
 }

@@ -158,10 +158,6 @@ std::string TableDeleteHeldElsewhere(TovConnectionWindow& window, const std::str
 std::string RebuildHeldElsewhere(TovConnectionWindow& window, const std::string& schema, const std::string& table,
                                  const std::string& own = {}, const std::vector<std::string>& ownCopies = {});
 
-// The processes the data source's session list ("rdbps -e") names; none
-// when it cannot be read (no program is then known to have ended).
-std::optional<std::vector<long long>> SessionProcesses();
-
 // The catalogue read of every mark in the schema named by its one marker.
 const char* RebuildMarksSql();
 // The marks on tables of `schema` that name `table`, read in the open

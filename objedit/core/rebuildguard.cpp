@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kMarkHead = "orv rebuild: ";
 constexpr const char* kMarkFieldSeparator = " | ";
-constexpr const char* kMarkProgram = "orv %1@%2 pid %3";
+constexpr const char* kMarkProgram = "orv %1@%2 pid %3 start %4 boot %5";
 constexpr const char* kMarkedElsewhere =
     "次のテーブルは、別のプログラムが再作成の途中です (データソースに再作成中の印があります)。";
 constexpr const char* kMarkAdvice =
@@ -33,6 +33,7 @@ constexpr const char* kBasisColumnCodesLine = "列が削除されて作り直さ
 constexpr const char* kBasisDependentsLine = "インデックス、ビュー、トリガ、権限または注釈が変わっています。";
 constexpr const char* kBasisStorageLine = "格納構造が変わっています。";
 constexpr const char* kBasisConstraintsLine = "制約が変わっています。";
+constexpr const char* kBasisReferencingKeysLine = "このテーブルを参照する他のテーブルの外部キーが変わっています。";
 constexpr const char* kBasisGoneLine = "テーブルがありません。";
 
 }  // namespace
@@ -43,9 +44,11 @@ std::string RebuildMarkPrefix(const std::string& schema, const std::string& tabl
 
 std::string RebuildMarkText(const std::string& schema, const std::string& table, const std::string& user,
                             const std::string& stage) {
+  const TRebuildHolder self = ThisProgram(kHolderRebuild);
   const std::string program = QString::fromLatin1(kMarkProgram)
                                   .arg(QString::fromStdString(user), QSysInfo::machineHostName())
-                                  .arg(static_cast<long long>(::getpid()))
+                                  .arg(self.Pid)
+                                  .arg(QString::fromStdString(self.Started), QString::fromStdString(self.Boot))
                                   .toStdString();
   return RebuildMarkPrefix(schema, table) + program + kMarkFieldSeparator + stage;
 }
@@ -56,6 +59,12 @@ std::string RebuildMarkStatement(const std::string& schema, const std::string& c
   return "ALTER TABLE " + QuoteIdent(schema) + "." + copy + " COMMENT '" + literal + "'";
 }
 
+bool IsRebuildMark(const std::string& comment) { return comment.starts_with(kMarkHead); }
+
+bool MarkOfSecondStage(const TRebuildMark& mark) {
+  return mark.Text.ends_with(kMarkFieldSeparator + std::string(kMarkSecondStage));
+}
+
 std::string CatalogueCopyName(const std::string& copy) { return NormalizeSQLName(copy); }
 
 std::string RebuildMarkOffStatement(const std::string& schema, const std::string& copy) {
@@ -64,20 +73,23 @@ std::string RebuildMarkOffStatement(const std::string& schema, const std::string
 
 std::optional<TMarkProgram> MarkProgram(const TRebuildMark& mark) {
   // The program field as RebuildMarkText writes it, between two field
-  // separators: "orv <user>@<machine> pid <process>".
-  static const QRegularExpression kProgram(QStringLiteral("\\| orv [^|]*@([^@|]*) pid ([0-9]+) \\|"));
+  // separators: "orv <user>@<machine> pid <process> start <ticks> boot
+  // <boot>"; an older mark ends after the process.
+  static const QRegularExpression kProgram(
+      QStringLiteral("\\| orv [^|]*@([^@|]*) pid ([0-9]+)(?: start ([0-9]*) boot ([0-9a-f-]*))? \\|"));
   const QRegularExpressionMatch match = kProgram.match(QString::fromStdString(mark.Text));
   if (!match.hasMatch()) return std::nullopt;
   bool number = false;
   const long long pid = match.captured(2).toLongLong(&number);
   if (!number) return std::nullopt;
-  return TMarkProgram{match.captured(1).toStdString(), pid};
+  return TMarkProgram{match.captured(1).toStdString(), pid, match.captured(3).toStdString(),
+                      match.captured(4).toStdString()};
 }
 
-bool MarkProgramEnded(const TRebuildMark& mark, const std::vector<long long>& processes) {
+bool MarkProgramEnded(const TRebuildMark& mark) {
   const std::optional<TMarkProgram> program = MarkProgram(mark);
   return program && program->Host == QSysInfo::machineHostName().toStdString() &&
-         std::find(processes.begin(), processes.end(), program->Pid) == processes.end();
+         !ProcessRuns(program->Pid, program->Started, program->Boot);
 }
 
 std::string ForeignMarkText(const std::vector<TRebuildMark>& marks, const std::vector<std::string>& ownCopies,
@@ -108,5 +120,6 @@ std::vector<std::string> BasisChange(const TTableBasis& then, const std::optiona
   if (now->Inventory.Dependents != then.Inventory.Dependents) lines.push_back(kBasisDependentsLine);
   if (now->Storage != then.Storage) lines.push_back(kBasisStorageLine);
   if (now->Constraints != then.Constraints) lines.push_back(kBasisConstraintsLine);
+  if (now->ReferencingKeys != then.ReferencingKeys) lines.push_back(kBasisReferencingKeysLine);
   return lines;
 }

@@ -22,6 +22,11 @@ class TovConnectionWindow;
 // How every mark naming `table` begins.
 std::string RebuildMarkPrefix(const std::string& schema, const std::string& table);
 
+// The stage a mark names: put in the stage's own transaction, so that a
+// mark of the second stage says the rows are back in the table.
+inline constexpr const char* kMarkFirstStage = "stage 1";
+inline constexpr const char* kMarkSecondStage = "stage 2";
+
 // The comment a rebuild puts on its copy: the table, the program (database
 // user, machine, process) and the stage. A mark names a table only by the
 // table written quoted right after the head, so no name can pass for another.
@@ -29,6 +34,10 @@ std::string RebuildMarkText(const std::string& schema, const std::string& table,
                             const std::string& stage);
 // The statement that puts a mark on the copy (as statements write it).
 std::string RebuildMarkStatement(const std::string& schema, const std::string& copy, const std::string& text);
+
+// Whether a comment reads as a rebuild's mark, on whatever table: what an
+// exported script leaves out, so that it plants no mark where it runs.
+bool IsRebuildMark(const std::string& comment);
 
 // A copy's name (as statements write it) as the catalogue keeps it.
 std::string CatalogueCopyName(const std::string& copy);
@@ -41,17 +50,26 @@ struct TRebuildMark {
   std::string Owner;  // the marked table's owner: who made it
   std::string Code;   // the marked table's catalogue code
 };
-// The program a mark names: its machine and process; none when the mark
-// does not say them as a rebuild writes them.
+// Whether the mark says its rebuild's second stage committed: the table
+// holds the rows and everything else, the copy's drop alone is left.
+bool MarkOfSecondStage(const TRebuildMark& mark);
+
+// The program a mark names: its machine and process, the process told by
+// its start and the machine's boot as well (empty in an older mark), so
+// that a number used again is another program; none when the mark does
+// not say them as a rebuild writes them.
 struct TMarkProgram {
   std::string Host;
   long long Pid = 0;
+  std::string Started;
+  std::string Boot;
 };
 std::optional<TMarkProgram> MarkProgram(const TRebuildMark& mark);
-// Whether the mark's program ran on this machine and is not among the
-// sessions `processes` lists (the processes of the data source's session
-// list): its rebuild can go on no more.
-bool MarkProgramEnded(const TRebuildMark& mark, const std::vector<long long>& processes);
+// Whether the mark's program ran on this machine and its process runs no
+// more: its rebuild can go on no more. Judged by the process itself, never
+// by a session list, which a clean-up may have emptied under a living
+// program.
+bool MarkProgramEnded(const TRebuildMark& mark);
 
 // Why a mark stops this program (empty when none does): one on a copy that
 // none of `ownCopies` (as statements write them: this program's own

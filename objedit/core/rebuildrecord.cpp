@@ -48,6 +48,9 @@ constexpr const char* kBootIdPath = "/proc/sys/kernel/random/boot_id";
 // The field of /proc/<pid>/stat that holds when the process started,
 // counted after the command's closing parenthesis (field 2 ends there).
 constexpr int kStartedField = 22 - 2;
+// The states of a process that ended (its first field there).
+constexpr const char* kZombieState = "Z";
+constexpr const char* kDeadState = "X";
 
 std::string FirstLineOf(const std::string& path) {
   QFile file(QString::fromStdString(path));
@@ -58,12 +61,13 @@ std::string FirstLineOf(const std::string& path) {
 std::string BootId() { return FirstLineOf(kBootIdPath); }
 
 // When the process started, in clock ticks since the boot; empty when it
-// does not run.
+// does not run (a process ended but not yet reaped runs no more).
 std::string ProcessStarted(pid_t pid) {
   const std::string stat = FirstLineOf("/proc/" + std::to_string(pid) + "/stat");
   const size_t end = stat.rfind(')');
   if (end == std::string::npos) return {};
   const QStringList fields = QString::fromStdString(stat.substr(end + 1)).split(' ', Qt::SkipEmptyParts);
+  if (fields.isEmpty() || fields[0] == kZombieState || fields[0] == kDeadState) return {};
   return fields.size() >= kStartedField ? fields[kStartedField - 1].toStdString() : std::string();
 }
 
@@ -388,6 +392,12 @@ bool HolderLivesElsewhere(const TRebuildHolder& holder) {
   if (holder.Boot != BootId()) return false;
   const std::string started = ProcessStarted(static_cast<pid_t>(holder.Pid));
   return !started.empty() && started == holder.Started;
+}
+
+bool ProcessRuns(long long pid, const std::string& started, const std::string& boot) {
+  if (pid <= 0 || (!boot.empty() && boot != BootId())) return false;
+  const std::string now = ProcessStarted(static_cast<pid_t>(pid));
+  return !now.empty() && (started.empty() || now == started);
 }
 
 std::string HolderProgram(const TRebuildHolder& holder) {

@@ -77,6 +77,9 @@ struct TTableBasis {
   std::vector<std::string> ColumnCodes;  // in column order
   std::vector<std::string> Storage;      // the storage structures and their parts, sorted
   std::vector<std::string> Constraints;  // sorted
+  // The other tables' foreign keys to it, which its DROP ... CASCADE takes
+  // and the rebuild adds again: each as its table and key line, sorted.
+  std::vector<std::string> ReferencingKeys;
   friend bool operator==(const TTableBasis&, const TTableBasis&) = default;
 };
 
@@ -97,6 +100,10 @@ inline constexpr const char* kLaterChoice = "どちらにしますか？（キ�
 TRebuildHolder ThisProgram(const std::string& role);
 // Whether the holder is another program that runs now.
 bool HolderLivesElsewhere(const TRebuildHolder& holder);
+// Whether process `pid` of this machine runs now, started at `started`
+// (clock ticks since the boot; empty: at any time) in boot `boot` (empty:
+// this one). A process that ended and is not yet reaped runs no more.
+bool ProcessRuns(long long pid, const std::string& started, const std::string& boot);
 // The command name of the holder's process as the system shows it; empty
 // when it cannot be read.
 std::string HolderProgram(const TRebuildHolder& holder);

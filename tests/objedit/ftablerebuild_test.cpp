@@ -416,6 +416,59 @@ TEST_F(TableRebuildTest, ARebuildKeepsTheOtherTablesKeysToTheTable) {
   EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1.CH"), Lines{"0"}) << "ON DELETE CASCADE holds";
 }
 
+// Another program adds a foreign key to the table while the rebuild's
+// preview is shown, on a child table with a key already and on one with
+// none: the rebuild, confirmed, finds it under its lock, drops nothing and
+// says why; the key stays and holds.
+TEST_F(TableRebuildTest, AKeyAddedToAChildDuringThePreviewStopsTheRebuild) {
+  TfrmObject* window = LogonWithTable();
+  for (const char* sql : {"CREATE TABLE S1.CH (K CHAR(4) CONSTRAINT FK_CH REFERENCES S1.T, L CHAR(4))",
+                          "CREATE TABLE S1.CI (K CHAR(4))"})
+    window->ExecSQL(sql);
+  auto* other = new TfrmObject(main.get(), "secret", "ADMIN", "ORVTEST");
+  struct Case {
+    const char* child;
+    const char* key;
+  };
+  for (const Case& c : {Case{"S1.CH", "L"}, Case{"S1.CI", "K"}}) {
+    SCOPED_TRACE(c.child);
+    TfrmTable* editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    MoveC3Up(*editor);
+    ASSERT_TRUE(editor->NeedsRebuild());
+    AppOption.ShowDDL = true;
+    AppOption.CloseDDL = true;
+    const std::string added = std::string("ALTER TABLE ") + c.child + " ADD CONSTRAINT FK_NEW_" + c.key +
+                              " FOREIGN KEY(" + c.key + ") REFERENCES S1.T(C1)";
+    testing_support::WhenShown<TfrmDDLPreview>([&](TfrmDDLPreview& preview) {
+      other->ExecSQL(added);
+      other->ExecSQL("COMMIT");
+      preview.btnOK->click();
+    });
+    env.Dialogs().messages.clear();
+    symfoware::ClearStatementJournal();
+    editor->actCompile->trigger();
+    QCoreApplication::processEvents();
+    const Lines boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(boxes[0].rfind(Format(kDefinitionChanged, {std::string("S1.T")}), 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find("このテーブルを参照する他のテーブルの外部キーが変わっています。"), std::string::npos)
+        << boxes[0];
+    for (const std::string& statement : Journal())
+      EXPECT_EQ(statement.find("DROP TABLE"), std::string::npos) << statement;
+    EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1.T"), Lines{"3"});
+    EXPECT_EQ(Column(*window, std::string("SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE ") + kCopyPattern),
+              Lines{"0"});
+    try {
+      window->ExecSQL(std::string("INSERT INTO ") + c.child + " (" + c.key + ") VALUES ('X')");
+      ADD_FAILURE() << "the new key does not hold";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("JYP5020E"), std::string::npos) << e.what();
+    }
+    editor->Discard();
+  }
+}
+
 // A table whose name is lower case opens from the object list and is
 // rebuilt under its own name; its copy is a valid quoted name.
 TEST_F(TableRebuildTest, ALowerCaseTableOpensFromTheListAndIsRebuilt) {

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <regex>
 #include <utility>
 
 #include "tests/objedit/tablerecover_fixture.h"
@@ -323,10 +324,77 @@ TEST_F(TableRecoveryTest, ALivingRebuildsCopyIsNotDeleted) {
   Unhold();
 }
 
+// A holds its rebuild between its stages and a clean-up of the data
+// source's sessions folder removes its session record, so the session
+// list names it no more: B, of another work folder, opening S1.T is not
+// told that A has ended nor asked to settle its rebuild, and changes
+// nothing; A then completes with every row and everything on S1.T, which
+// opens editable.
+TEST_F(TableRecoveryTest, ALivingRebuildUnlistedBySessionsIsNotJudgedEnded) {
+  THoldReady ready;
+  ASSERT_TRUE(ReadyHold(ready));
+  StartFrom(ready);
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t rebuilding = StartCompileInChild(Never(), [&] {
+    setenv("HOLD_GO", ready.go.c_str(), 1);
+    steps.TellParent();
+    steps.AwaitParent();
+  });
+  ASSERT_GT(rebuilding, 0);
+  ASSERT_TRUE(steps.AwaitChild());
+  steps.TellChild();
+  const bool aHeld = Held(ready.held);
+  const QDir sessions(QString::fromStdString(Folder() + "/" + symfoware::kSessionFolder));
+  int removed = 0;
+  for (const QString& file : sessions.entryList({QString::number(rebuilding) + ".*"}, QDir::Files))
+    removed += QFile::remove(sessions.filePath(file)) ? 1 : 0;
+  const std::string own = AppOption.TempDir;
+  const std::string other = env.Path("other");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+  ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
+  AppOption.TempDir = other + "/";
+  TfrmObject* window = Relogon();
+  env.Dialogs().messages.clear();
+  env.Dialogs().QueueMessage(IDYES);
+  symfoware::ClearStatementJournal();
+  TfrmTable* editor = Open(*window);
+  Lines changed;
+  for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+    if (Changing(e)) changed.push_back(e.Statement);
+  DropUnusedAnswers();
+  const bool readOnly = editor && !editor->grdColumn->isEnabled();
+  if (editor) editor->Discard();
+  const Lines boxes = Boxes();
+  QFile(QString::fromStdString(ready.go)).open(QIODevice::WriteOnly);
+  EXPECT_TRUE(TChildSteps::EndedWell(rebuilding));
+  ASSERT_TRUE(aHeld);
+  EXPECT_GT(removed, 0);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(readOnly);
+  EXPECT_EQ(changed, Lines{});
+  EXPECT_EQ(BoxesWith("pid " + std::to_string(rebuilding)), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(BoxesWith("その印のプログラムは終了しています。"), 0u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(BoxesWith("再作成を終えずに終了しています"), 0u) << ::testing::PrintToString(boxes);
+  for (const platform::MessageRequest& m : env.Dialogs().messages) EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+  EXPECT_EQ(Snapshot(*window), ready.before);
+  env.Dialogs().messages.clear();
+  editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->grdColumn->isEnabled());
+  EXPECT_EQ(Boxes(), Lines{});
+  editor->Discard();
+  Disconnect(*window);
+  AppOption.TempDir = own;
+  EXPECT_EQ(Records(), Lines{});
+  Unhold();
+}
+
 // Marks that cannot be true of S1.T: one a user who may alter S1.G alone
-// writes on G, and one on a table named as S1.T's copy that holds none of
-// its columns. The administrator's editor of S1.T opens editable, saying
-// nothing, and its compile runs with every row.
+// writes on G, one on a table named as S1.T's copy that holds none of its
+// columns, and one that a user granted ALTER on the administrator's table
+// named as the copy writes there. The administrator's editor of S1.T opens
+// editable, saying nothing, and its compile runs with every row.
 TEST_F(TableRecoveryTest, AMarkThatCannotBeTrueLocksNothing) {
   TfrmObject* window = LogonWithEverything();
   const TSchemaState before = Snapshot(*window);
@@ -334,6 +402,8 @@ TEST_F(TableRecoveryTest, AMarkThatCannotBeTrueLocksNothing) {
   window->ExecSQL("CREATE TABLE S1.G (C1 CHAR(4))");
   window->ExecSQL("GRANT ALTER ON TABLE S1.G TO U2");
   window->ExecSQL("CREATE TABLE S1.T_1234567890 (X INTEGER)");
+  window->ExecSQL("CREATE TABLE S1.T_0000000001 (C1 CHAR(4))");
+  window->ExecSQL("GRANT ALTER ON TABLE S1.T_0000000001 TO U2");
   auto colleague = symfoware::OpenStandinSession(kDataSource, "U2", "pw");
   struct Case {
     const char* what;
@@ -346,6 +416,9 @@ TEST_F(TableRecoveryTest, AMarkThatCannotBeTrueLocksNothing) {
       {"on a table named as the copy with none of the table's columns",
        [&] { window->ExecSQL("ALTER TABLE S1.T_1234567890 COMMENT " + mark); },
        [&] { window->ExecSQL("ALTER TABLE S1.T_1234567890 COMMENT OFF"); }},
+      {"on the administrator's table named as the copy, by a user granted ALTER on it alone",
+       [&] { testing_odbc::RunDdl(*colleague, "ALTER TABLE S1.T_0000000001 COMMENT " + mark); },
+       [&] { window->ExecSQL("ALTER TABLE S1.T_0000000001 COMMENT OFF"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -374,7 +447,8 @@ TEST_F(TableRecoveryTest, AMarkThatCannotBeTrueLocksNothing) {
 // cancel leaves everything as it was (the editor read-only, saying the
 // program ended); yes makes S1.T again as the copy holds it with every
 // row, no finishes the rebuild with every row in S1.T as it stands; either
-// drops the copy with its mark, and the editor opens editable.
+// drops the copy with its mark, and the editor opens editable. A row
+// another program wrote in the empty S1.T meanwhile is kept either way.
 TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
@@ -395,15 +469,26 @@ TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
     const char* what;
     int answer;
     const char* note;  // how the note after it begins; nullptr: none
+    bool written;      // another program wrote a row in S1.T first
   };
   const std::vector<Case> cases{
-      {"later", IDCANCEL, nullptr},
-      {"put back", IDYES, "テーブルを作り直し、退避テーブルのデータを戻しました。データ: 3 件"},
-      {"finished", IDNO, "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: 3 件"},
+      {"later", IDCANCEL, nullptr, false},
+      {"put back", IDYES, "テーブルを作り直し、退避テーブルのデータを戻しました。データ: 3 件", false},
+      {"finished", IDNO, "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: 3 件", false},
+      {"put back with a row written", IDYES, "テーブルを作り直し、退避テーブルのデータを戻しました。データ: 4 件", true},
+      {"finished with a row written", IDNO, "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: 4 件",
+       true},
   };
+  // The row another program writes, as a snapshot shows it.
+  Lines withWritten = before.Rows;
+  withWritten.push_back("C1=W|C2=7|C3=8|NM=NULL|");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CopyFolder(stranded, Folder());
+    if (c.written) {
+      auto writer = symfoware::OpenStandinSession(kDataSource, "ADMIN", "secret");
+      testing_odbc::RunDdl(*writer, "INSERT INTO S1.T (C1, C2, C3) VALUES ('W', 7, 8)");
+    }
     window = Relogon();
     env.Dialogs().messages.clear();
     env.Dialogs().QueueMessage(c.answer);
@@ -412,7 +497,8 @@ TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
     ASSERT_NE(editor, nullptr);
     const Lines boxes = Boxes();
     ASSERT_FALSE(boxes.empty());
-    for (const std::string& part : Lines{"再作成を終えずに終了しています", "テーブル: S1.T 0 件", "退避テーブル: S1." + copy + " 3 件",
+    for (const std::string& part : Lines{"再作成を終えずに終了しています", c.written ? "テーブル: S1.T 1 件" : "テーブル: S1.T 0 件",
+                                         "退避テーブル: S1." + copy + " 3 件",
                                          "印: orv rebuild: S1.T | orv ADMIN@", "DROP TABLE S1." + copy,
                                          "いいえで実行する文:\r\nINSERT INTO S1.T (C1, C2, C3, NM) SELECT C1, C2, C3, NM FROM S1." + copy})
       EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
@@ -425,11 +511,190 @@ TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
       EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1." + copy), Lines{std::to_string(before.Rows.size())});
     } else {
       EXPECT_TRUE(editor->grdColumn->isEnabled());
-      EXPECT_EQ(now.Rows, before.Rows);
+      EXPECT_EQ(now.Rows, c.written ? withWritten : before.Rows);
       EXPECT_EQ(now.Copies, Lines{});
       EXPECT_EQ(BoxesWith(c.note), 1u) << ::testing::PrintToString(boxes);
       // Put back in the copy's shape, finished in the rebuild's.
       EXPECT_EQ(columns == shape, c.answer == IDNO) << ::testing::PrintToString(columns);
+    }
+    editor->Discard();
+    Disconnect(*window);
+  }
+  AppOption.TempDir = own;
+}
+
+// A is killed between its stages and B, of another work folder, settles
+// its rebuild either way, which makes none of what hung on S1.T. A's next
+// logon finds its table back without them and asks, naming what is
+// missing: yes makes again the index, the views with their grants, the
+// trigger, the grants to a user and a role and the comments, and ends the
+// record; S1.T then opens editable.
+TEST_F(TableRecoveryTest, WhatAnotherProgramsSettleLeftOutIsMadeAgainAtTheNextLogon) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  Disconnect(*window);
+  const std::string stranded = env.Path("stranded");
+  CopyFolder(Folder(), stranded);
+  const Lines found = Records();
+  ASSERT_EQ(found.size(), 1u);
+  const std::string record = found[0];
+  QFile file(QString::fromStdString(record));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray recordBytes = file.readAll();
+  file.close();
+  const std::string own = AppOption.TempDir;
+  const std::string other = env.Path("other");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+  ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
+  for (const int settle : {IDYES, IDNO}) {
+    SCOPED_TRACE(settle == IDYES ? "put back" : "finished");
+    CopyFolder(stranded, Folder());
+    QFile back(QString::fromStdString(record));
+    ASSERT_TRUE(back.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    back.write(recordBytes);
+    back.close();
+    ::chmod(record.c_str(), kRecordFileMode);
+    AppOption.TempDir = other + "/";
+    window = Relogon();
+    env.Dialogs().messages.clear();
+    env.Dialogs().QueueMessage(settle);
+    TfrmTable* editor = Open(*window);
+    DropUnusedAnswers();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(BoxesWith("再作成を終えずに終了しています"), 1u) << ::testing::PrintToString(Boxes());
+    editor->Discard();
+    Disconnect(*window);
+    AppOption.TempDir = own;
+    window = RelogonAnswering(IDYES);
+    const Lines boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    for (const std::string part : {"再作成で作り直すはずだったものがありません", "ないオブジェクト: ", "S1.IX", "S1.V",
+                                   "S1.TR", "定義の保存先: "})
+      EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+    EXPECT_EQ(BoxesWith("再作成の記録からないものを作り直し、記録を終えました。"), 1u) << ::testing::PrintToString(boxes);
+    TSchemaState after = Snapshot(*window);
+    TSchemaState expected = before;
+    // The storage structures of before are the record's alone to name:
+    // the table stands in the storage its settle made.
+    expected.Storage = after.Storage;
+    EXPECT_EQ(after, expected) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(Records(), Lines{});
+    env.Dialogs().messages.clear();
+    editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->grdColumn->isEnabled());
+    EXPECT_EQ(Boxes(), Lines{});
+    editor->Discard();
+    Disconnect(*window);
+  }
+}
+
+// A is killed at its copy's drop, after its second stage committed, and
+// another program writes a row in S1.T: B, of another work folder, is told
+// the rebuild was complete, never asked to put rows anywhere. Yes drops the
+// copy, every row of it being in S1.T; no keeps the copy without its mark;
+// either way S1.T opens editable and the copy can be deleted.
+TEST_F(TableRecoveryTest, ARebuildEndedAtItsCopysDropIsSettledWithoutMovingRows) {
+  TfrmObject* window = LogonWithEverything();
+  const TSchemaState before = Snapshot(*window);
+  Disconnect(*window);
+  ASSERT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP TABLE S1.T_"); }));
+  const Lines found = Records();
+  ASSERT_EQ(found.size(), 1u);
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(found[0])));
+  window = Relogon();
+  const std::string copy = CopyOf(*window);
+  ASSERT_FALSE(copy.empty());
+  window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('W', 7, 8)");
+  Disconnect(*window);
+  const std::string stranded = env.Path("stranded");
+  CopyFolder(Folder(), stranded);
+  const std::string own = AppOption.TempDir;
+  const std::string other = env.Path("other");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+  ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
+  AppOption.TempDir = other + "/";
+  for (const int answer : {IDYES, IDNO}) {
+    SCOPED_TRACE(answer == IDYES ? "copy dropped" : "copy kept");
+    CopyFolder(stranded, Folder());
+    window = Relogon();
+    env.Dialogs().messages.clear();
+    env.Dialogs().QueueMessage(answer);
+    symfoware::ClearStatementJournal();
+    TfrmTable* editor = Open(*window);
+    DropUnusedAnswers();
+    ASSERT_NE(editor, nullptr);
+    const Lines boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+    for (const std::string& part : Lines{"再作成は完了しています", "テーブル: S1.T 4 件", "退避テーブル: S1." + copy + " 3 件"})
+      EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+    for (const std::string& statement : Journal()) EXPECT_EQ(statement.find("INSERT"), std::string::npos) << statement;
+    EXPECT_TRUE(editor->grdColumn->isEnabled());
+    editor->Discard();
+    Lines rows = before.Rows;
+    rows.push_back("C1=W|C2=7|C3=8|NM=NULL|");
+    EXPECT_EQ(Snapshot(*window).Rows, rows);
+    EXPECT_EQ(CopyOf(*window).empty(), answer == IDYES);
+    if (answer == IDNO) {
+      EXPECT_EQ(TableDeleteHeldElsewhere(*window, "S1", copy), "");
+    }
+    Disconnect(*window);
+  }
+  AppOption.TempDir = own;
+}
+
+// A rebuild stranded by a program of another machine, its work folder
+// lost: whether that program has ended cannot be seen here, so B opening
+// S1.T is asked, naming the machine, before anything else. No (as a
+// program there may live) leaves everything, the editor read-only; yes
+// goes on to the settle question, whose yes puts every row back.
+TEST_F(TableRecoveryTest, ARebuildOfAnotherMachineIsSettledOnlyWhenTheUserSaysItEnded) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  const std::string copy = CopyOf(*window);
+  ASSERT_FALSE(copy.empty());
+  const Lines marks = Column(*window, "SELECT M.COMMENT_VALUE FROM RDBII_SYSTEM.RDBII_COMMENT M, RDBII_SYSTEM.RDBII_TABLE "
+                                      "T WHERE T.TABLE_NAME = '" + copy + "' AND M.TABLE_CODE = T.TABLE_CODE AND M.COMMENT_TYPE = 'TV'");
+  ASSERT_EQ(marks.size(), 1u);
+  const std::string elsewhere =
+      std::regex_replace(marks[0], std::regex("@[^ ]* pid"), "@elsewhere.example pid");
+  window->ExecSQL(RebuildMarkStatement("S1", copy, elsewhere));
+  Disconnect(*window);
+  for (const std::string& record : Records()) ASSERT_TRUE(QFile::remove(QString::fromStdString(record)));
+  const std::string own = AppOption.TempDir;
+  const std::string other = env.Path("other");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+  ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
+  AppOption.TempDir = other + "/";
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    window = Relogon();
+    env.Dialogs().messages.clear();
+    env.Dialogs().QueueMessage(answer);
+    env.Dialogs().QueueMessage(IDYES);  // put the rows back
+    symfoware::ClearStatementJournal();
+    TfrmTable* editor = Open(*window);
+    DropUnusedAnswers();
+    ASSERT_NE(editor, nullptr);
+    const Lines boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    for (const std::string& part : Lines{"別のマシンで動いていたものです", "マシン: elsewhere.example",
+                                         "退避テーブル: S1." + copy, "確かめましたか？"})
+      EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+    EXPECT_NE(env.Dialogs().messages[0].flags & MB_DEFBUTTON2, 0u);
+    if (answer == IDNO) {
+      EXPECT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);  // and the read-only note
+      EXPECT_FALSE(editor->grdColumn->isEnabled());
+      EXPECT_FALSE(DropTableRan());
+      EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1." + copy), Lines{std::to_string(before.Rows.size())});
+    } else {
+      EXPECT_EQ(BoxesWith("再作成を終えずに終了しています"), 1u) << ::testing::PrintToString(boxes);
+      EXPECT_EQ(BoxesWith("テーブルを作り直し、退避テーブルのデータを戻しました。データ: 3 件"), 1u)
+          << ::testing::PrintToString(boxes);
+      EXPECT_TRUE(editor->grdColumn->isEnabled());
+      const TSchemaState now = Snapshot(*window);
+      EXPECT_EQ(now.Rows, before.Rows);
+      EXPECT_EQ(now.Copies, Lines{});
     }
     editor->Discard();
     Disconnect(*window);

@@ -139,6 +139,67 @@ TEST_F(TableRecoveryTest, RowsAnotherProgramWroteBetweenTheStagesAreNeverDropped
   EXPECT_EQ(Column(*window, "SELECT C1 FROM S1." + copy + " ORDER BY 1"), (Lines{"A", "B", "C"}));
 }
 
+// While A's rebuild waits between its stages, B writes a row in the empty
+// table: A's second stage takes it in with the copy's rows, so A completes
+// with every row of before, B's row and everything that hung on the
+// table; S1.T then opens editable in both programs, with no record left.
+TEST_F(TableRecoveryTest, ARowAnotherProgramWritesBetweenTheStagesIsTakenIn) {
+  THoldReady ready;
+  ASSERT_TRUE(ReadyHold(ready));
+  StartFrom(ready);
+  const pid_t first = StartCompileInChild(Never(), [&] { setenv("HOLD_GO", ready.go.c_str(), 1); });
+  ASSERT_GT(first, 0);
+  const bool holding = Held(ready.held);
+  TfrmObject* window = Relogon();
+  if (holding) window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('W', 7, 8)");
+  QFile(QString::fromStdString(ready.go)).open(QIODevice::WriteOnly);
+  EXPECT_TRUE(TChildSteps::EndedWell(first));
+  ASSERT_TRUE(holding);
+  TSchemaState expected = ready.before;
+  expected.Rows.push_back("C1=W|C2=7|C3=8|NM=NULL|");
+  expected.ViewRows.push_back("W");
+  EXPECT_EQ(Snapshot(*window), expected);
+  EXPECT_EQ(Records(), Lines{});
+  env.Dialogs().messages.clear();
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->grdColumn->isEnabled());
+  EXPECT_EQ(Boxes(), Lines{});
+  editor->Discard();
+  Unhold();
+}
+
+// A is killed between its stages and B writes a row in the empty table:
+// A's next logon finds the table changed by rows alone and offers, on no,
+// to put them in the copy and go back. Every row of before and B's row are
+// in the table, with everything that hung on it, and S1.T opens editable.
+TEST_F(TableRecoveryTest, ARowWrittenAfterAKilledRebuildComesBackWithTheWayBack) {
+  TSchemaState before;
+  TfrmObject* window = StrandBetweenStages(before);
+  window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('W', 7, 8)");
+  Disconnect(*window);
+  window = RelogonAnswering(IDNO);
+  const Lines boxes = Boxes();
+  ASSERT_FALSE(boxes.empty());
+  for (const std::string part : {"再作成が途中で止まった後に変更されています", "再作成の後に入ったデータ: 1 件",
+                                 "いいえ: 今のテーブルのデータを両方にある列で退避テーブルに入れ"})
+    EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+  TSchemaState expected = before;
+  expected.Rows.push_back("C1=W|C2=7|C3=8|NM=NULL|");
+  std::sort(expected.Rows.begin(), expected.Rows.end());
+  expected.ViewRows.push_back("W");
+  TSchemaState after = Snapshot(*window);
+  std::sort(after.Rows.begin(), after.Rows.end());
+  EXPECT_EQ(after, expected) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(Records(), Lines{});
+  env.Dialogs().messages.clear();
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->grdColumn->isEnabled());
+  EXPECT_EQ(Boxes(), Lines{});
+  editor->Discard();
+}
+
 // Another program inserts a row while a way back stands between its
 // judgement and its DROP (held right after the judgement's last read): at
 // the logon's yes, after the no that keeps the table beside, and in the
@@ -415,13 +476,15 @@ TEST_F(TableRecoveryTest, ATableAnotherProgramAsksAboutIsNotDeleted) {
   Disconnect(*window);
 }
 
-// The no that keeps the table beside, killed before its keeping commits
-// and after the table was made again: the next question names every kept
-// table that stands, and none that does not.
+// The no that keeps the table beside (another program added a column as
+// well as a row), killed before its keeping commits and after the table
+// was made again: the next question names every kept table that stands,
+// and none that does not.
 TEST_F(TableRecoveryTest, KeptTablesAreNamedAtEveryLaterQuestion) {
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
   window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('U', 5, 5)");
+  window->ExecSQL("ALTER TABLE S1.T ADD(X INTEGER)");
   Disconnect(*window);
   const TKeptFolder stranded = KeepFolder("stranded");
   struct Case {

@@ -263,7 +263,8 @@ TEST_F(TableRecoveryTest, RecordsNotWrittenByThisUsersRebuildRunNothing) {
 // A rebuild that changes a column's type (INTEGER to VARCHAR), killed once
 // its second stage had committed but before its record said so: the next
 // logon takes it for finished, however the table was used since, and only
-// offers the copy's drop; no answer takes the table back to its old type.
+// offers the copy's drop, or, once the counts differ, the record's end
+// with both tables kept; no answer takes the table back to its old type.
 TEST_F(TableRecoveryTextTest, ATypeChangeKilledAfterItsSecondCommitIsNeverUndone) {
   constexpr const char* kC3Type =
       "SELECT C.DATA_TYPE FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T WHERE T.SCHEMA_NAME = 'S1' AND "
@@ -283,15 +284,18 @@ TEST_F(TableRecoveryTextTest, ATypeChangeKilledAfterItsSecondCommitIsNeverUndone
     const char* what;
     Lines work;  // another program's, after a logon that left the record
     int answer;
-    bool offered;  // the copy's drop is asked about
+    bool offered;  // the copy's drop is asked about; else the record's end, both tables kept
     Lines rows;
     bool copyLeft;
+    bool recordLeft;
   };
+  const Lines written{"INSERT INTO S1.T (C1, C2, C3) VALUES ('N', 4, 'x')"};
+  const Lines withWritten{"A|10", "B|-", "C|30", "N|x"};
   const std::vector<Case> cases{
-      {"left for later", {}, IDNO, true, rows, true},
-      {"the copy dropped", {}, IDYES, true, rows, false},
-      {"a row written since", {"INSERT INTO S1.T (C1, C2, C3) VALUES ('N', 4, 'x')"}, IDYES, false,
-       {"A|10", "B|-", "C|30", "N|x"}, true},
+      {"left for later", {}, IDNO, true, rows, true, true},
+      {"the copy dropped", {}, IDYES, true, rows, false, false},
+      {"a row written since, left for later", written, IDNO, false, withWritten, true, true},
+      {"a row written since, ended knowingly", written, IDYES, false, withWritten, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -315,12 +319,27 @@ TEST_F(TableRecoveryTextTest, ATypeChangeKilledAfterItsSecondCommitIsNeverUndone
     if (c.offered) {
       EXPECT_EQ(boxes[0].rfind(std::string(kRebuildDone) + kFinishedQuestion, 0), 0u) << boxes[0];
     } else {
-      for (const platform::MessageRequest& m : env.Dialogs().messages) EXPECT_EQ(m.flags & MB_YESNO, 0u) << m.text;
+      // The counts differ for good: the user may end the record knowingly,
+      // No as the default, the copy's mark taken off with it.
+      EXPECT_TRUE(Contains(boxes[0], "件数が退避テーブルと一致しないため") &&
+                  Contains(boxes[0], "再作成の記録を終えますか？"))
+          << boxes[0];
+      EXPECT_NE(env.Dialogs().messages[0].flags & MB_DEFBUTTON2, 0u);
     }
     EXPECT_EQ(Column(*window, "SELECT C1 || '|' || IFNULL(C3, '-') FROM S1.T ORDER BY 1"), c.rows);
     EXPECT_NE(Column(*window, kC3Type), typeBefore);
     EXPECT_EQ(CopyOf(*window).empty(), !c.copyLeft);
-    EXPECT_EQ(Records().size(), c.copyLeft ? 1u : 0u);
+    EXPECT_EQ(Records().size(), c.recordLeft ? 1u : 0u);
+    if (!c.recordLeft) {
+      // Nothing holds the table any more, nor the copy kept beside it.
+      env.Dialogs().messages.clear();
+      TfrmTable* editor = Open(*window);
+      ASSERT_NE(editor, nullptr);
+      EXPECT_TRUE(editor->grdColumn->isEnabled());
+      EXPECT_EQ(Boxes(), Lines{});
+      editor->Discard();
+      EXPECT_EQ(TableDeleteHeldElsewhere(*window, "S1", CopyOf(*window)), "");
+    }
     Disconnect(*window);
     for (const std::string& record : Records()) QFile::remove(QString::fromStdString(record));
   }

@@ -18,6 +18,8 @@
 #include "app/core/fobjcmdcore.h"
 #include "app/core/ovatexit.h"
 #include "editor/ovmemo.h"
+#include "objedit/core/rebuildcheck.h"
+#include "objedit/ftable.h"
 #include "sqlwork/fexecscr.h"
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "tests/objedit/objedit_fixture.h"
@@ -396,6 +398,37 @@ TEST_F(SchemaExportTest, APublicStyleScriptLoadsAndRunsBackEqual) {
   EXPECT_EQ(RunBack(*fresh, exported), Lines{}) << exported;
   ExpectSame(Catalogue(*window), Catalogue(*fresh));
   ExpectSame(Rows(*window), Rows(*fresh));
+}
+
+// A schema written out while a rebuild of S1.T is stranded, its rows in a
+// marked copy: the script keeps the copy and its rows but not the mark, so
+// where it runs S1.T opens editable and is deleted.
+TEST_F(SchemaExportTest, AStrandedRebuildsMarkStaysBehind) {
+  TfrmObject* window = Prepared("ORVTEST");
+  Make(*window, {kExportTables});
+  const std::string copy = "T_0000000001";
+  window->ExecSQL("CREATE TABLE S1." + copy + " (C1 CHAR(4), C2 INTEGER, C3 CHAR VARYING(20)) ON DBSPACE1");
+  window->ExecSQL("INSERT INTO S1." + copy + " SELECT * FROM S1.T");
+  window->ExecSQL(RebuildMarkStatement("S1", copy, RebuildMarkText("S1", "T", "ADMIN", "1")));
+  ASSERT_FALSE(TableDeleteHeldElsewhere(*window, "S1", "T").empty()) << "the mark holds S1.T here";
+  const std::string script = Export(*window);
+  EXPECT_EQ(script.find("orv rebuild"), std::string::npos) << script;
+  odbc.CreateStandin("ADMIN", "secret", "ORVTEST2");
+  TfrmObject* fresh = Prepared("ORVTEST2");
+  EXPECT_EQ(RunBack(*fresh, script), Lines{}) << script;
+  EXPECT_EQ(Value(*fresh, "SELECT COUNT(*) FROM S1." + copy), "2");
+  const TOpenArgs args{"S1", "T", kTableKind, 0, 0, ""};
+  env.Dialogs().messages.clear();
+  auto* editor = qobject_cast<TfrmTable*>(TovObjectEditor::CreateEditor<TfrmTable>(*fresh, args));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->grdColumn->isEnabled());
+  EXPECT_EQ(Boxes(), Lines{});
+  env.Dialogs().QueueMessage(IDYES, {true});
+  editor->actDelete->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Boxes().empty() ? "" : Boxes().back(), "オブジェクトが削除されました。") << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(Value(*fresh, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S1' AND TABLE_NAME = 'T'"),
+            "0");
 }
 
 // A public script written without schemas, a comment before each
