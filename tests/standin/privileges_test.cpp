@@ -657,7 +657,7 @@ TEST_F(ThreeUsersTest, ARoleRevokeKeepsTheViewsItsGranteeMadeReadable) {
 // nothing.
 TEST_F(ThreeUsersTest, AnOwnerIsDroppedWithWhatItOwnsAndNoLaterUserOfItsNameInheritsIt) {
   owner_.reset();
-  RunSteps({{admin_.get(), "DROP USER OWNER", "OWNER"}}, "JYP9044E");
+  RunSteps({{admin_.get(), "DROP USER OWNER", "OWNER"}}, "JYP9087E");
   EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = 'OWNER'", admin_.get()), 1);
   EXPECT_EQ(Values(*third_, "SELECT COUNT(*) FROM S1.PUB"), std::vector<std::string>{"0"});
   EXPECT_EQ(RunError(*admin_, "DROP USER OWNER CASCADE"), "");

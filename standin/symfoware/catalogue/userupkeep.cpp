@@ -22,7 +22,7 @@ using platform::SqlError;
 const char kUserExists[] = "JYP9041E 同じ名前の利用者が既に定義されています: ";
 const char kNoSuchUser[] = "JYP9042E 利用者が存在しません: ";
 const char kUserOwns[] =
-    "JYP9044E 利用者が所有するスキーマ、ロールまたは付与した権限があるため削除できません。CASCADE を指定してください: ";
+    "JYP9087E 利用者が所有するスキーマ、ロールまたは付与した権限があるため削除できません。CASCADE を指定してください: ";
 const char kBadParameter[] = "JYP9043E 指定できない利用者パラメタです: ";
 const char kUserObjectKind[] = "U";
 const char kDbmsIdent[] = "DB";
