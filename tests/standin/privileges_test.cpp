@@ -700,9 +700,6 @@ TEST_F(ThreeUsersTest, SqlitesPragmaFunctionsAnswerNoUser) {
       "SELECT name FROM main.\"pragma_table_info\"('K', 'S1')",
       "PRAGMA table_info(K)",
       "PRAGMA S1.table_info(K)",
-      // Nor is a table of a user named so, which would be taken for them.
-      "CREATE TABLE S2.PRAGMA_TABLE_INFO (C INTEGER)",
-      "CREATE VIEW S2.DBSTAT AS SELECT C FROM S2.MINE",
   };
   // Its own schema named after it, where a one-part name is looked for.
   testing_odbc::RunDdl(*other_, "CREATE SCHEMA OTHER");
@@ -718,6 +715,12 @@ TEST_F(ThreeUsersTest, SqlitesPragmaFunctionsAnswerNoUser) {
       ASSERT_EQ(values.size(), 1u);
       EXPECT_NE(values.front().find("[Symfoware Stand-in] JYP"), std::string::npos) << values.front();
     }
+  // A user's table of such a name is read as any other.
+  testing_odbc::RunDdl(*other_, "CREATE TABLE S2.PRAGMA_TABLE_INFO (C INTEGER)");
+  testing_odbc::RunDdl(*other_, "INSERT INTO S2.PRAGMA_TABLE_INFO VALUES (4)");
+  testing_odbc::RunDdl(*other_, "GRANT SELECT ON S2.PRAGMA_TABLE_INFO TO THIRD");
+  for (const char* read : {"SELECT C FROM S2.PRAGMA_TABLE_INFO", "SELECT COUNT(*) + 3 FROM S2.PRAGMA_TABLE_INFO"})
+    EXPECT_EQ(Values(*third_, read), std::vector<std::string>{"4"}) << read;
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ bool HasPrefix(const char* text, const char* prefix) {
 
 // SQLite's own virtual tables a query may name (its pragmas' functions
 // among them, by their head): they answer of every schema and file, so
-// no user reads them, as no user runs PRAGMA, nor names a table so.
+// no user reads them, as no user runs PRAGMA.
 const char kPragmaFunctionHead[] = "pragma_";
 const char* const kSqliteOwnTables[] = {"dbstat",    "bytecode",        "tables_used", "json_each",
                                         "json_tree", "generate_series", "completion",  "carray"};
@@ -543,8 +543,11 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
   switch (action) {
     case SQLITE_READ:
       if (!first || HasPrefix(first, kSqlitePrefix)) return SQLITE_OK;
-      // Named in any schema, SQLite takes it for the schema's.
-      if (IsSqliteOwnTable(first))
+      // Named in any schema, SQLite takes it for the schema's; a user's
+      // table of its name is a table of the schema's file.
+      if (IsSqliteOwnTable(first) &&
+          sqlite3_table_column_metadata(handle_, in.empty() ? nullptr : in.c_str(), first, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr) != SQLITE_OK)
         return Refuse(StandinMessage(ServerErrorText(kSqliteNoTable + std::string(first))));
       if (catalogue) return std::strcmp(first, kPasswordTable) == 0 ? Refuse(NoPrivilegeText(ShownObject(in, first), "SELECT")) : SQLITE_OK;
       if (inner) viewsCompiled_.insert(inner);
@@ -578,8 +581,7 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_VIEW:
       if (catalogue) return Refuse(StandinMessage(kCatalogueWrite + ShownObject(in, first ? first : "")));
-      if (HasPrefix(first, kStandinPrefix) || IsSqliteOwnTable(first))
-        return Refuse(StandinMessage(kReservedName + std::string(first)));
+      if (HasPrefix(first, kStandinPrefix)) return Refuse(StandinMessage(kReservedName + std::string(first)));
       return in == kMainSchema ? SQLITE_OK : Need(kOwnerOnly, in, first ? first : "");
     case SQLITE_CREATE_INDEX:
     case SQLITE_DROP_INDEX:
@@ -685,7 +687,7 @@ void TPrivileges::CheckStatement(const std::string& sql, const std::vector<QStri
   }
   if (const TDdlKind* kind = TakeDdlKind(r)) {
     const std::vector<std::string> parts = DottedNameOf(r);
-    if (!parts.empty() && (HasPrefix(parts.back().c_str(), kStandinPrefix) || IsSqliteOwnTable(parts.back().c_str())))
+    if (!parts.empty() && HasPrefix(parts.back().c_str(), kStandinPrefix))
       throw SqlError(StandinMessage(kReservedName + parts.back()));
     const TNamed made = Resolved(parts);
     require(kind->objectType, made, kOwnerOnly, false);
