@@ -88,6 +88,13 @@ inline std::vector<std::vector<std::string>> DirectQuery(platform::SqlSession& s
   return rows;
 }
 
+// Reads what SQLite itself holds (its pragma functions), which no user's
+// statement reads, as the stand-in's own statements read it.
+inline std::vector<std::vector<std::string>> SqliteQuery(platform::SqlSession& session, const std::string& sql) {
+  const symfoware::TOwnStatements own(symfoware::SqliteHandle(session.Database()));
+  return DirectQuery(session, sql);
+}
+
 // Writes catalogue rows as the stand-in's own upkeep or set-up would (a
 // user's statement may not), for objects that no statement makes here.
 inline void WriteCatalogue(platform::SqlSession& session, const std::string& sql) {

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -451,12 +452,12 @@ TEST_F(ThreeUsersTest, NoValueReachesAUserWithoutSelectWhereverItIsRead) {
   testing_odbc::RunDdl(*owner_, "REVOKE SELECT ON TABLE S1.K FROM PUBLIC");
   testing_odbc::RunDdl(*owner_, "INSERT INTO S1.K VALUES (2, 'later')");
   EXPECT_EQ(Values(*other_, "SELECT V FROM S2.KV ORDER BY V"), (std::vector<std::string>{"later", "set"}));
-  testing_odbc::RunDdl(*admin_, "REVOKE RK FROM OTHER");
-  const std::vector<std::string> after = Values(*other_, "SELECT V FROM S2.KV");
-  ASSERT_EQ(after.size(), 1u);
-  EXPECT_NE(after.front().find("S1.K (SELECT)"), std::string::npos) << after.front();
+  // Taking the role back obeys the rule of a privilege's revoke.
+  EXPECT_NE(RunError(*admin_, "REVOKE RK FROM OTHER").find("S2.KV"), std::string::npos);
+  EXPECT_EQ(Values(*other_, "SELECT V FROM S2.KV ORDER BY V"), (std::vector<std::string>{"later", "set"}));
 
   testing_odbc::RunDdl(*owner_, "GRANT SELECT ON TABLE S1.K TO OTHER WITH GRANT OPTION");
+  EXPECT_EQ(RunError(*admin_, "REVOKE RK FROM OTHER"), "");
   EXPECT_EQ(RunError(*other_, "GRANT SELECT ON S2.KV TO THIRD"), "");
   EXPECT_EQ(Values(*third_, "SELECT V FROM S2.KV ORDER BY V"), (std::vector<std::string>{"later", "set"}));
   EXPECT_NE(RunError(*third_, "SELECT V FROM S1.K").find(kNoPrivilegeCode), std::string::npos);
@@ -574,6 +575,152 @@ TEST_F(ThreeUsersTest, AUserLoggedOnInAnotherProgramIsDroppedOnlyOnceItsSessionE
   EXPECT_TRUE(TChildSteps::EndedWell(child));
   EXPECT_EQ(RunError(*admin_, "DROP USER FOURTH"), "");
   EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = 'FOURTH'"), 0);
+}
+
+// A view answers every form of query its reader's rights allow, whichever
+// columns are read of it and of what it reads (none, or the key alone); a
+// view over another schema's view is made by whoever may read it.
+TEST_F(ThreeUsersTest, AGrantedViewAnswersEveryQueryForm) {
+  for (const char* sql : {"CREATE VIEW S1.KV AS SELECT K, V FROM S1.K", "GRANT SELECT ON S1.KV TO THIRD",
+                          "GRANT SELECT ON TABLE S1.K TO OTHER WITH GRANT OPTION"})
+    testing_odbc::RunDdl(*owner_, sql);
+  for (const char* sql : {"INSERT INTO S2.MINE VALUES (5)", "CREATE VIEW S2.OV AS SELECT C FROM S2.MINE",
+                          "CREATE VIEW S2.XV AS SELECT K, V FROM S1.K", "GRANT SELECT ON S2.XV TO THIRD"})
+    testing_odbc::RunDdl(*other_, sql);
+  const char* const forms[] = {
+      "SELECT COUNT(*) FROM %V",
+      "SELECT 1 FROM %V",
+      "SELECT %K FROM %V",
+      "SELECT COUNT(*) FROM %V WHERE EXISTS (SELECT 1 FROM %V)",
+      "SELECT COUNT(*) FROM %V A CROSS JOIN %V B",
+  };
+  struct Case {
+    platform::SqlSession* reader;
+    const char* view;
+    const char* key;
+    const char* answer;  // the first value, or what the refusal names
+  };
+  const Case cases[] = {
+      {third_.get(), "S1.KV", "K", nullptr},
+      {other_.get(), "S2.OV", "C", nullptr},
+      {third_.get(), "S2.XV", "K", nullptr},
+      {other_.get(), "S1.KV", "K", "S1.KV (SELECT)"},
+      {third_.get(), "S2.OV", "C", "S2.OV (SELECT)"},
+  };
+  for (const Case& c : cases)
+    for (const char* form : forms) {
+      std::string sql = form;
+      for (const auto& [mark, name] : {std::pair{"%V", c.view}, std::pair{"%K", c.key}})
+        for (size_t at = sql.find(mark); at != std::string::npos; at = sql.find(mark))
+          sql.replace(at, std::strlen(mark), name);
+      SCOPED_TRACE(sql);
+      const std::vector<std::string> values = Values(*c.reader, sql);
+      ASSERT_FALSE(values.empty());
+      if (!c.answer) {
+        EXPECT_EQ(values.front().find(kNoPrivilegeCode), std::string::npos) << values.front();
+        EXPECT_NE(values.front(), "0");
+      } else {
+        EXPECT_NE(values.front().find(std::string(kNoPrivilegeCode) + " 権限がありません: " + c.answer),
+                  std::string::npos)
+            << values.front();
+      }
+    }
+  RunSteps({
+      {third_.get(), "SELECT COUNT(*) FROM S1.K", "S1.K (SELECT)"},
+      {third_.get(), "SELECT COUNT(*) FROM S1.KV, S1.K", "S1.K (SELECT)"},
+      {third_.get(), "CREATE SCHEMA S3", nullptr},
+      {third_.get(), "CREATE VIEW S3.ZV AS SELECT K FROM S2.XV", nullptr},
+      {third_.get(), "CREATE VIEW S3.NO AS SELECT C FROM S2.OV", "S2.OV (SELECT)"},
+      {third_.get(), "CREATE TABLE S3.ZT AS SELECT K FROM S2.XV", nullptr},
+  });
+  EXPECT_EQ(Values(*third_, "SELECT COUNT(*) FROM S3.ZV"), std::vector<std::string>{"1"});
+  EXPECT_EQ(Values(*third_, "SELECT K FROM S3.ZT"), std::vector<std::string>{"1"});
+}
+
+// Taking back a role whose SELECT a view of its grantee's reads by is
+// refused, or drops the view with CASCADE, as a privilege's revoke.
+TEST_F(ThreeUsersTest, ARoleRevokeKeepsTheViewsItsGranteeMadeReadable) {
+  testing_odbc::RunDdl(*admin_, "CREATE ROLE RV");
+  testing_odbc::RunDdl(*owner_, "GRANT SELECT ON TABLE S1.D TO ROLE RV");
+  testing_odbc::RunDdl(*admin_, "GRANT RV TO OTHER");
+  testing_odbc::RunDdl(*other_, "CREATE VIEW S2.DV AS SELECT C FROM S1.D");
+  RunSteps({{admin_.get(), "REVOKE RV FROM OTHER", "S2.DV"}}, "JYP9085E");
+  EXPECT_EQ(Values(*other_, "SELECT COUNT(*) FROM S2.DV"), std::vector<std::string>{"0"});
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_ROLE_GRANT WHERE GRANTEE = 'OTHER'"), 1);
+  EXPECT_EQ(RunError(*admin_, "REVOKE RV FROM OTHER CASCADE"), "");
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S2' AND TABLE_NAME = 'DV'"), 0);
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_ROLE_GRANT WHERE GRANTEE = 'OTHER'"), 0);
+}
+
+// A user who owns a schema, or granted anything, is dropped only with
+// CASCADE, which takes all of it along: a later user of the name inherits
+// nothing.
+TEST_F(ThreeUsersTest, AnOwnerIsDroppedWithWhatItOwnsAndNoLaterUserOfItsNameInheritsIt) {
+  owner_.reset();
+  RunSteps({{admin_.get(), "DROP USER OWNER", "OWNER"}}, "JYP9087E");
+  EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = 'OWNER'", admin_.get()), 1);
+  EXPECT_EQ(Values(*third_, "SELECT COUNT(*) FROM S1.PUB"), std::vector<std::string>{"0"});
+  EXPECT_EQ(RunError(*admin_, "DROP USER OWNER CASCADE"), "");
+  struct Case {
+    const char* rows;
+    long long count;
+  };
+  const Case after[] = {
+      {"RDBII_SYSTEM.RDBII_USER WHERE USER_NAME = 'OWNER'", 0},
+      {"RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME = 'S1' OR SCHEMA_OWNER = 'OWNER'", 0},
+      {"RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S1'", 0},
+      {"RDBII_SYSTEM.RDBII_PRIVILEGES WHERE GRANTOR = 'OWNER' OR GRANTEE = 'OWNER'", 0},
+      {"RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME = 'S2'", 1},
+  };
+  for (const Case& c : after) EXPECT_EQ(Rows(c.rows, admin_.get()), c.count) << c.rows;
+  EXPECT_NE(RunError(*third_, "SELECT COUNT(*) FROM S1.PUB"), "");
+  testing_odbc::RunDdl(*admin_, "CREATE USER OWNER WITH DBMS PASSWORD 'pw9' FOR USER");
+  auto heir = symfoware::OpenStandinSession("ORVTEST", "OWNER", "pw9");
+  for (const char* sql : {"SELECT COUNT(*) FROM S1.T", "INSERT INTO S1.T VALUES (2)",
+                          "REVOKE SELECT ON TABLE S1.PUB FROM THIRD", "DROP TABLE S1.D"})
+    EXPECT_NE(RunError(*heir, sql), "") << sql;
+  EXPECT_EQ(RunError(*heir, "CREATE SCHEMA S1"), "") << "the name is free";
+  EXPECT_EQ(Rows("S1.T", heir.get()), -1);
+}
+
+// SQLite's pragma functions and other virtual tables of its own answer no
+// user, of another's schema or its own, as its PRAGMA answers none.
+TEST_F(ThreeUsersTest, SqlitesPragmaFunctionsAnswerNoUser) {
+  const char* const reads[] = {
+      "SELECT name FROM pragma_table_info('K', 'S1')",
+      "SELECT * FROM pragma_index_list('T', 'S1')",
+      "SELECT file FROM pragma_database_list",
+      "SELECT COUNT(*) FROM pragma_table_info('MINE', 'S2')",
+      "SELECT name FROM S2.MINE, pragma_table_info('K', 'S1')",
+      "SELECT C FROM S2.MINE WHERE EXISTS (SELECT 1 FROM pragma_database_list)",
+      "SELECT * FROM PRAGMA_TABLE_LIST",
+      "SELECT * FROM dbstat",
+      "SELECT name FROM main.pragma_table_info('K', 'S1')",
+      "SELECT name FROM \"pragma_table_info\"('K', 'S1')",
+      "SELECT name FROM main.\"pragma_table_info\"('K', 'S1')",
+      "PRAGMA table_info(K)",
+      "PRAGMA S1.table_info(K)",
+  };
+  // Its own schema named after it, where a one-part name is looked for.
+  testing_odbc::RunDdl(*other_, "CREATE SCHEMA OTHER");
+  for (platform::SqlSession* user : {other_.get(), third_.get(), admin_.get()})
+    for (const char* read : reads) {
+      SCOPED_TRACE(read);
+      std::vector<std::string> values;
+      try {
+        values = Values(*user, read);
+      } catch (const platform::SqlError& e) {
+        values = {e.what()};
+      }
+      ASSERT_EQ(values.size(), 1u);
+      EXPECT_NE(values.front().find("[Symfoware Stand-in] JYP"), std::string::npos) << values.front();
+    }
+  // A user's table of such a name is read as any other.
+  testing_odbc::RunDdl(*other_, "CREATE TABLE S2.PRAGMA_TABLE_INFO (C INTEGER)");
+  testing_odbc::RunDdl(*other_, "INSERT INTO S2.PRAGMA_TABLE_INFO VALUES (4)");
+  testing_odbc::RunDdl(*other_, "GRANT SELECT ON S2.PRAGMA_TABLE_INFO TO THIRD");
+  for (const char* read : {"SELECT C FROM S2.PRAGMA_TABLE_INFO", "SELECT COUNT(*) + 3 FROM S2.PRAGMA_TABLE_INFO"})
+    EXPECT_EQ(Values(*third_, read), std::vector<std::string>{"4"}) << read;
 }
 
 }  // namespace

@@ -838,7 +838,7 @@ TEST_F(ReadStatements, CommentsBetweenTheWordsOfTableDdlChangeNothingMade) {
       for (const char* before : c.before) ASSERT_EQ(Run(before), "") << before;
       const std::string failure = Run(sql);
       EXPECT_TRUE(*c.refusal ? Refused(failure, c.refusal) : failure.empty()) << failure;
-      made[commented] = testing_odbc::DirectQuery(*session_, catalogue);
+      made[commented] = testing_odbc::SqliteQuery(*session_, catalogue);
       ASSERT_EQ(Run("DROP SCHEMA S1 CASCADE"), "");
       ASSERT_EQ(Run("CREATE SCHEMA S1"), "");
     }

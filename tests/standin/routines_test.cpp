@@ -135,6 +135,11 @@ TEST_F(RoutineUpkeepTest, ATextTheServerCannotReadIsRefusedAndLeavesNothing) {
       {"CREATE TRIGGER S1.TR AFTER UPDATE OF C9 ON S1.T1 INSERT INTO S1.T2 VALUES (1)", "JYP9048E"},
       {"CREATE TRIGGER S1.TR AFTER INSERT ON S1.T1", "JYP9010E"},
       {"CREATE TRIGGER S1.TR INSERT ON S1.T1 DELETE FROM S1.T2", "JYP9010E"},
+      // A definition holds its one statement: nothing follows its body.
+      {"CREATE TRIGGER S1.TR AFTER INSERT ON S1.T1 BEGIN ATOMIC DELETE FROM S1.T2; END; DELETE FROM S1.T1",
+       "JYP9010E"},
+      {"CREATE TRIGGER S1.TR AFTER INSERT ON S1.T1 DELETE FROM S1.T2; DELETE FROM S1.T1", "JYP9010E"},
+      {"CREATE TRIGGER S1.TR AFTER INSERT ON S1.T1 BEGIN DELETE FROM S1.T2; END END", "JYP9010E"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(ErrorOf(c.sql).find(c.message), std::string::npos) << c.sql << ": " << ErrorOf(c.sql);
@@ -161,6 +166,10 @@ TEST_F(RoutineUpkeepTest, TriggersAreKeptWithTheirColumnsAndGoWithTheirTable) {
   EXPECT_EQ(Query("SELECT ACTION_ORIENTATION, COL_LIST_IS_IMPLCT, COND_REF_OLD_TABLE FROM RDBII_SYSTEM.RDBII_TRIGGER "
                   "WHERE TRIG_NAME = 'TS'"),
             (Rows{{"STATEMENT", "YES", ""}}));
+  Run("CREATE TRIGGER S1.TB AFTER INSERT ON S1.T2 BEGIN ATOMIC DELETE FROM S1.T1; UPDATE S1.T1 SET C1 = 1; END;");
+  EXPECT_EQ(Query("SELECT ACTION_STMT_LIST FROM RDBII_SYSTEM.RDBII_TRIGGER WHERE TRIG_NAME = 'TB'"),
+            (Rows{{"BEGIN ATOMIC DELETE FROM S1.T1; UPDATE S1.T1 SET C1 = 1; END;"}}));
+  Run("DROP TRIGGER S1.TB");
   Run("DROP TRIGGER S1.TS");
   Run("DROP TABLE S1.T1");
   EXPECT_EQ(RoutineRows(), Rows{});

@@ -27,6 +27,7 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 using testing_odbc::DirectQuery;
+using testing_odbc::SqliteQuery;
 using testing_odbc::RunDdl;
 
 const char kForeignKeyRefused[] = "JYP5020E";
@@ -492,7 +493,7 @@ TEST_F(Statements, AReferencedTableGoesOnlyWithCascade) {
                                "'OTHER') AND type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY 1";
   const auto catalogued = [&] {
     Rows state = DirectQuery(*session_, kTables);
-    EXPECT_EQ(DirectQuery(*session_, kSqliteTables), state);
+    EXPECT_EQ(SqliteQuery(*session_, kSqliteTables), state);
     for (Rows::value_type& row : DirectQuery(*session_,
                                              "SELECT DISTINCT T.SCHEMA_NAME || '.' || T.TABLE_NAME || '>' || "
                                              "R.REF_SCHEMA_NAME || '.' || R.REF_TABLE_NAME FROM "

@@ -20,6 +20,7 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 using testing_odbc::DirectQuery;
+using testing_odbc::SqliteQuery;
 
 using testing_odbc::RunDdl;
 
@@ -819,7 +820,7 @@ TEST_F(UpkeepTest, AlterTableInEveryFormKeepsTheCatalogueAsTheTableIs) {
       EXPECT_EQ(error, "");
     }
     EXPECT_EQ(DirectQuery(*session_, catalogue), c.columns);
-    EXPECT_EQ(DirectQuery(*session_, inSqlite), (Rows{{c.sqliteColumns}}));
+    EXPECT_EQ(SqliteQuery(*session_, inSqlite), (Rows{{c.sqliteColumns}}));
   }
   // The dropped column's comment went with it.
   EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_COMMENT M, RDBII_SYSTEM.RDBII_TABLE T "

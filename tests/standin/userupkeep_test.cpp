@@ -3,11 +3,18 @@
 // refuses.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include "odbc_fixture.h"
+#include "session_script.h"
 #include "standin/symfoware/session/standin.h"
 
 namespace {
@@ -116,6 +123,49 @@ TEST_F(UserUpkeepTest, RefusedUserStatementsChangeNothing) {
   }
   EXPECT_EQ(DirectQuery(*session_, "SELECT USER_NAME, IDENT, PASSWORD_STATUS FROM RDBII_SYSTEM.RDBII_USER"), before);
   EXPECT_EQ(LogonError("U1", "PW"), "");
+}
+
+// The SQL trace writes a user statement's password as a mark, in files
+// that are the user's alone and never reached through a link.
+TEST_F(UserUpkeepTest, TheSqlTraceMarksPasswordsInFilesOfTheUsersOwn) {
+  constexpr mode_t kOpenUmask = 022;
+  constexpr mode_t kModeBits = 0777;
+  const QString folder = QString::fromStdString(odbc_.Path("trace"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const mode_t before = ::umask(kOpenUmask);
+  const auto restore = qScopeGuard([before] { ::umask(before); });
+  auto traced = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  const char* const statements[] = {
+      "CREATE USER U1 WITH DBMS PASSWORD 'Sec''ret1' FOR USER",
+      "ALTER USER U1\n  WITH DBMS PASSWORD /* new */ 'Secret2'\n  FOR USER MAX_CONNECTION = 2",
+      "ALTER USER U1 WITH DBMS PASSWORD 'Secret3' FOR USER MAX_SOMETHING = 1",
+      "ALTER USER U1 WITH DBMS PASSWORD 'Secret4",
+  };
+  for (const char* sql : statements) testing_odbc::RunFailure(*traced, sql);
+  traced.reset();
+  const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::System);
+  ASSERT_EQ(files.size(), 1);
+  struct stat info {};
+  ASSERT_EQ(::lstat(files.front().filePath().toLocal8Bit().constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & kModeBits, 0600u);
+  QFile read(files.front().filePath());
+  ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+  const QString written = QString::fromUtf8(read.readAll());
+  for (const char* password : {"Sec", "Secret2", "Secret3", "Secret4"})
+    EXPECT_FALSE(written.contains(QLatin1String(password))) << password;
+  EXPECT_EQ(written.count(QLatin1String("PASSWORD '********'")), 3) << written.toStdString();
+  EXPECT_TRUE(written.contains(QLatin1String("MAX_CONNECTION = 2")));
+
+  // A link planted under the name the next session's file takes is not
+  // followed.
+  const QStringList parts = files.front().completeBaseName().split('_');
+  ASSERT_EQ(parts.size(), 3);
+  const QString target = QString::fromStdString(odbc_.Path("elsewhere.txt"));
+  ASSERT_TRUE(QFile::link(target, QDir(folder).filePath(QString("pdsql_%1_%2.trc").arg(parts[1]).arg(parts[2].toInt() + 1))));
+  auto next = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  testing_odbc::RunFailure(*next, statements[0]);
+  next.reset();
+  EXPECT_FALSE(QFile::exists(target));
 }
 
 }  // namespace

@@ -121,6 +121,20 @@ bool HasPrefix(const char* text, const char* prefix) {
   return text && strncasecmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
+// SQLite's own virtual tables a query may name (its pragmas' functions
+// among them, by their head): they answer of every schema and file, so
+// no user reads them, as no user runs PRAGMA.
+const char kPragmaFunctionHead[] = "pragma_";
+const char* const kSqliteOwnTables[] = {"dbstat",    "bytecode",        "tables_used", "json_each",
+                                        "json_tree", "generate_series", "completion",  "carray"};
+
+bool IsSqliteOwnTable(const char* table) {
+  if (HasPrefix(table, kPragmaFunctionHead)) return true;
+  for (const char* own : kSqliteOwnTables)
+    if (strcasecmp(table, own) == 0) return true;
+  return false;
+}
+
 std::string ShownObject(const std::string& schema, const std::string& name) { return schema + '.' + name; }
 
 std::string NoPrivilegeText(const std::string& object, const std::string& privilege, bool grantable = false) {
@@ -293,10 +307,36 @@ void TPrivileges::Follow(long long version, unsigned long long rollbacks) {
 
 std::optional<std::string> TPrivileges::Refusal() const { return refusal_; }
 
-void TPrivileges::Starts(const std::vector<Token>& tokens) {
+void TPrivileges::Starts(const TStatementRun& run) {
   refusal_.reset();
-  withNames_ = WithQueryNames(tokens);
-  sequences_ = NextValues(tokens);
+  withNames_ = WithQueryNames(run.tokens);
+  sequences_ = NextValues(run.tokens);
+  text_ = run.text;
+  named_.reset();
+  viewsCompiled_.clear();
+}
+
+const std::set<std::pair<std::string, std::string>>& TPrivileges::Named() {
+  if (!named_) {
+    named_.emplace();
+    for (const TTableReference& t : ReadStatement(text_).tables) {
+      const std::string& schema = t.name.schema;
+      named_->insert({schema.empty()                                   ? user_
+                      : strcasecmp(schema.c_str(), kTempSchema) == 0 ? std::string(kTempSchema)
+                                                                       : schema,
+                      t.name.name});
+    }
+  }
+  return *named_;
+}
+
+void TPrivileges::AddCrossReads(const std::string& schema, const std::string& view, const std::string& sql) {
+  std::set<std::pair<std::string, std::string>>& reads = crossReads_[CrossViewName(schema, view)];
+  // Its TEMP text names every table with its schema; its own name has none.
+  for (const TTableReference& t : ReadStatement(sql).tables)
+    if (!t.name.schema.empty())
+      reads.insert({strcasecmp(t.name.schema.c_str(), kTempSchema) == 0 ? std::string(kTempSchema) : t.name.schema,
+                    t.name.name});
 }
 
 void TPrivileges::Load() {
@@ -322,10 +362,19 @@ void TPrivileges::Load() {
     schemaOwners_[schemas.value(0).toString().toStdString()] = schemas.value(1).toString().toStdString();
   schemas.finish();
   views_.clear();
+  viewNames_.clear();
   QSqlQuery views = Run(db_, "SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'VW'");
-  while (views.next())
+  while (views.next()) {
     views_.insert({views.value(0).toString().toStdString(), views.value(1).toString().toStdString()});
+    viewNames_.insert(views.value(1).toString().toStdString());
+  }
   views.finish();
+  crossReads_.clear();
+  QSqlQuery cross = Run(db_, std::string("SELECT SCHEMA_NAME, VIEW_NAME, VIEW_SQL FROM RDBII_SYSTEM.") + kCrossViewTable);
+  while (cross.next())
+    AddCrossReads(cross.value(0).toString().toStdString(), cross.value(1).toString().toStdString(),
+                  cross.value(2).toString().toStdString());
+  cross.finish();
   grants_.clear();
   QSqlQuery grants = Run(db_, kGrantsSql);
   while (grants.next())
@@ -349,7 +398,15 @@ void TPrivileges::Changed(const std::vector<QString>& words) {
   // A view made joins the views as the catalogue now lists it: reading
   // them all again after each would grow with the catalogue.
   if (r.Take({"CREATE", "VIEW"})) {
-    views_.insert(Resolved(DottedNameOf(r)));
+    const auto [schema, view] = Resolved(DottedNameOf(r));
+    views_.insert({schema, view});
+    viewNames_.insert(view);
+    const TOwnStatements own(*this);
+    QSqlQuery cross = Run(db_, std::string("SELECT VIEW_SQL FROM RDBII_SYSTEM.") + kCrossViewTable +
+                                   " WHERE SCHEMA_NAME = ? AND VIEW_NAME = ?",
+                          {QString::fromStdString(schema), QString::fromStdString(view)});
+    if (cross.next()) AddCrossReads(schema, view, cross.value(0).toString().toStdString());
+    cross.finish();
     return;
   }
   // What makes a user an administrator, a schema its own or a privilege
@@ -430,6 +487,42 @@ int TPrivileges::NeedRead(const std::string& schema, const std::string& table, c
   return Need("SELECT", schema, table);
 }
 
+int TPrivileges::NeedBareRead(const std::string& schema, const std::string& table) {
+  const std::string in = schema.empty() ? user_ : schema;
+  if (Named().count({in, table})) return Need("SELECT", in, table);
+  for (const std::string& view : viewsCompiled_) {
+    const size_t dot = view.find('.');
+    if (dot == std::string::npos) {
+      // A view kept in a schema's file reads that schema's tables alone.
+      if (schema.empty() ? viewNames_.count(view) > 0 : views_.count({schema, view}) > 0) return SQLITE_OK;
+      continue;
+    }
+    const auto reads = crossReads_.find(view);
+    if (reads != crossReads_.end() && reads->second.count({schema, table}))
+      return NeedAs(OwnerOf(view.substr(0, dot)), "SELECT", schema, table);
+  }
+  return Need("SELECT", schema, table);
+}
+
+int TPrivileges::NeedViewRead(const std::string& view) {
+  viewsCompiled_.insert(view);
+  const bool cross = view.find('.') != std::string::npos;
+  const auto isView = [&](const std::pair<std::string, std::string>& named) {
+    return named.second == view && (cross ? named.first == kTempSchema : views_.count(named) > 0);
+  };
+  for (const auto& named : Named())
+    if (isView(named) && Need("SELECT", named.first, named.second) != SQLITE_OK) return SQLITE_DENY;
+  for (const std::string& reader : viewsCompiled_) {
+    const auto reads = crossReads_.find(reader);
+    if (reader == view || reads == crossReads_.end()) continue;
+    for (const auto& named : reads->second)
+      if (isView(named) && NeedAs(OwnerOf(reader.substr(0, reader.find('.'))), "SELECT", named.first,
+                                  named.second) != SQLITE_OK)
+        return SQLITE_DENY;
+  }
+  return SQLITE_OK;
+}
+
 int TPrivileges::Decide(void* self, int action, const char* first, const char* second, const char* schema,
                         const char* inner) {
   auto* privileges = static_cast<TPrivileges*>(self);
@@ -450,10 +543,20 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
   switch (action) {
     case SQLITE_READ:
       if (!first || HasPrefix(first, kSqlitePrefix)) return SQLITE_OK;
+      // Named in any schema, SQLite takes it for the schema's; a user's
+      // table of its name is a table of the schema's file.
+      if (IsSqliteOwnTable(first) &&
+          sqlite3_table_column_metadata(handle_, in.empty() ? nullptr : in.c_str(), first, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Refuse(StandinMessage(ServerErrorText(kSqliteNoTable + std::string(first))));
       if (catalogue) return std::strcmp(first, kPasswordTable) == 0 ? Refuse(NoPrivilegeText(ShownObject(in, first), "SELECT")) : SQLITE_OK;
+      if (inner) viewsCompiled_.insert(inner);
+      if (second && !*second && !inner) return NeedBareRead(in, first);
       // What an UPDATE or DELETE reads (its WHERE, its SET's values) takes
       // SELECT as any other read.
       return NeedRead(in, first, inner);
+    case SQLITE_SELECT:
+      return inner ? NeedViewRead(inner) : SQLITE_OK;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE: {
@@ -714,8 +817,17 @@ void TPrivileges::CheckViewQuery(const TStatementRun& run) {
   if (administrator_) return;
   const std::optional<TPlainView> view = PlainView(run.text, run.tokens);
   if (!view) return;
-  const std::string probe = "SELECT * FROM (" + ViewQuery(view->text, view->tokens) + ")";
+  // The views of other schemas it reads are read where SQLite holds them.
+  std::string query = ViewQuery(view->text, view->tokens);
+  {
+    const TOwnStatements own(*this);
+    query = WithTempViews(query, TempViews(handle_));
+  }
+  const std::string probe = "SELECT * FROM (" + query + ")";
   refusal_.reset();
+  text_ = probe;
+  named_.reset();
+  viewsCompiled_.clear();
   Install();
   sqlite3_stmt* stmt = nullptr;
   const int compiled = sqlite3_prepare_v2(handle_, probe.c_str(), static_cast<int>(probe.size()), &stmt, nullptr);

@@ -67,9 +67,9 @@ class TPrivileges {
   // and granted nothing on it.
   void CheckAnyPrivilege(const std::string& schema, const std::string& table);
 
-  // A statement of the user's starts (its tokens as SQLite will read it):
-  // its refusal is yet to come.
-  void Starts(const std::vector<Token>& tokens);
+  // A statement of the user's starts (as SQLite will read it): its
+  // refusal is yet to come.
+  void Starts(const TStatementRun& run);
   // The refusal of the running statement, when the authorizer stopped it.
   std::optional<std::string> Refusal() const;
 
@@ -93,6 +93,20 @@ class TPrivileges {
   int NeedRead(const std::string& schema, const std::string& table, const char* inner);
   // Whether `inner` is one of the stand-in's own triggers.
   bool OwnContext(const char* inner) const;
+  // A read SQLite reports without the view it is made for and with the
+  // schema as written (a table none of whose columns are read, a key-only
+  // read): the statement's own read of a table it names, else a read of
+  // a view of the statement's.
+  int NeedBareRead(const std::string& schema, const std::string& table);
+  // A view's query is compiled (`view` as SQLite names it): a view the
+  // statement names takes the user's SELECT, one a view of other schemas
+  // reads its owner's, whatever columns are read of it.
+  int NeedViewRead(const std::string& view);
+  // The tables and views the statement names, a name without a schema the
+  // user's.
+  const std::set<std::pair<std::string, std::string>>& Named();
+  // Keeps what a view of other schemas reads, from its TEMP text.
+  void AddCrossReads(const std::string& schema, const std::string& view, const std::string& sql);
   int Refuse(std::string message);
   void CheckPrivilegeStatement(upkeep::TokenReader& r);
   void CheckRoleStatement(const std::vector<std::string>& roles);
@@ -123,6 +137,9 @@ class TPrivileges {
   std::map<std::string, std::map<TObject, std::map<std::string, bool>>> grants_;
   // The views kept in their schema's own file, by schema and name.
   std::set<std::pair<std::string, std::string>> views_;
+  std::set<std::string> viewNames_;
+  // What each view of other schemas reads, by its TEMP name.
+  std::map<std::string, std::set<std::pair<std::string, std::string>>> crossReads_;
   bool stale_ = true;
   long long version_ = -1;
   unsigned long long rollbacks_ = 0;
@@ -143,6 +160,11 @@ class TPrivileges {
   std::optional<std::string> refusal_;
   // The names the running statement gives its WITH queries, in capitals.
   std::set<std::string> withNames_;
+  // Its text, what it names (read when first needed) and the views whose
+  // queries SQLite compiled for it so far.
+  std::string text_;
+  std::optional<std::set<std::pair<std::string, std::string>>> named_;
+  std::set<std::string> viewsCompiled_;
   // The sequences (schema, name) whose values it takes.
   std::vector<std::pair<std::string, std::string>> sequences_;
 };

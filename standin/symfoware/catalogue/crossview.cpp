@@ -273,17 +273,12 @@ void AddTempViews(sqlite3* db, const TStatementReading& reading, const std::stri
   }
 }
 
-namespace {
-
-// A view's query with the views of other schemas it reads in the TEMP database.
 std::string WithTempViews(const std::string& sql, const std::set<std::string>& tempViews) {
   const TStatementReading reading = ReadStatement(sql);
   std::vector<TSplice> splices;
   AddTempViews(nullptr, reading, {}, tempViews, {}, splices);
   return Spliced(sql, reading.tokens, std::move(splices)).text;
 }
-
-}  // namespace
 
 std::optional<std::string> TempViewSql(sqlite3* db, const std::string& sql, const std::string& schema,
                                        const std::string& view, const std::set<std::string>& tempViews) {

@@ -55,6 +55,9 @@ void AddTempViews(sqlite3* db, const TStatementReading& reading, const std::stri
                   const std::set<std::string>& tempViews, const std::set<std::string>& refused,
                   std::vector<TSplice>& splices);
 
+// A view's query with the views of other schemas it reads in the TEMP database.
+std::string WithTempViews(const std::string& sql, const std::set<std::string>& tempViews);
+
 // The TEMP view a plain "CREATE VIEW <schema>.<view> [(<columns>)] AS
 // <query>" needs when its query reads a table of another schema or a view
 // of `tempViews`: its unqualified tables named in `schema`, as the server

@@ -248,7 +248,7 @@ void CatalogueUpkeep::RevokeFrom(const PrivilegeStatement& s, const QString& gra
             "(SELECT ROLE_CODE FROM " +
             Qualified("RDBII_ROLE") + " WHERE ROLE_NAME = ?)",
         {s.object.code, privilege, grantee});
-    if (privilege == QLatin1String("SELECT")) DropDependentViews(s);
+    if (privilege == QLatin1String("SELECT")) DropDependentViews(s.object, s.cascade);
     return;
   }
   if (s.grantOption)
@@ -275,7 +275,7 @@ void CatalogueUpkeep::RevokeFrom(const PrivilegeStatement& s, const QString& gra
                         {grantee, s.object.code, privilege});
   while (roles.next()) passedOn.push_back({roles.value(0).toString(), true});
   roles.finish();
-  if (!s.grantOption && privilege == QLatin1String("SELECT")) DropDependentViews(s);
+  if (!s.grantOption && privilege == QLatin1String("SELECT")) DropDependentViews(s.object, s.cascade);
   if (passedOn.empty()) return;
   if (!s.cascade)
     throw SqlError(StandinMessage(kDependentGrants + grantee.toStdString() + ' ' + privilege.toStdString()));
@@ -288,8 +288,8 @@ void CatalogueUpkeep::RevokeFrom(const PrivilegeStatement& s, const QString& gra
 // (by no grant of its own, of PUBLIC's or of a role's, and being neither
 // the administrator nor the object's schema's owner): RESTRICT refuses the
 // revoke, CASCADE drops them. A schema named after a user is that user's.
-void CatalogueUpkeep::DropDependentViews(const PrivilegeStatement& s) {
-  const QVariant code = s.object.code;
+void CatalogueUpkeep::DropDependentViews(const Found& object, bool cascade) {
+  const QVariant code = object.code;
   const auto holds = [&](const QString& owner) {
     return Exists(db_,
                   "SELECT 1 FROM " + Qualified("RDBII_USER") + " WHERE USER_NAME = ? AND USER_KIND IN ('A', 'S') "
@@ -300,7 +300,7 @@ void CatalogueUpkeep::DropDependentViews(const PrivilegeStatement& s) {
                       Qualified("RDBII_ROLE_GRANT") +
                       " R ON R.ROLE_CODE = P.ROLE_CODE WHERE R.GRANTEE IN (?, 'PUBLIC') AND P.OBJECT_CODE = ? "
                       "AND P.PRIVILEGE_TYPE = 'SELECT'",
-                  {owner, s.object.schema, owner, owner, owner, code, owner, code});
+                  {owner, object.schema, owner, owner, owner, code, owner, code});
   };
   QSqlQuery views = Run(db_,
                         "SELECT C.SCHEMA_NAME, C.VIEW_NAME, C.VIEW_SQL, CASE WHEN U.USER_NAME IS NULL "
@@ -312,15 +312,15 @@ void CatalogueUpkeep::DropDependentViews(const PrivilegeStatement& s) {
   while (views.next()) {
     const TStatementReading read = ReadStatement(views.value(2).toString().toStdString());
     if (std::any_of(read.tables.begin(), read.tables.end(), [&](const TTableReference& t) {
-          return QString::fromStdString(t.name.schema) == s.object.schema &&
-                 QString::fromStdString(t.name.name) == s.object.name;
+          return QString::fromStdString(t.name.schema) == object.schema &&
+                 QString::fromStdString(t.name.name) == object.name;
         }))
       reading.push_back({{0, views.value(0).toString(), views.value(1).toString()}, views.value(3).toString()});
   }
   views.finish();
   for (const auto& [view, owner] : reading) {
     if (holds(owner)) continue;
-    if (!s.cascade)
+    if (!cascade)
       throw SqlError(StandinMessage(kDependentViews + (view.schema + '.' + view.name).toStdString()));
     // A view dropped by an earlier one's CASCADE is gone already.
     const std::vector<Found> found = FindAll(kView, view.schema, view.name);

@@ -74,6 +74,8 @@ bool CatalogueUpkeep::Role(const std::vector<QString>& words) {
     if (!grantee) return false;
     grantees.push_back(*grantee);
   } while (r.Take(","));
+  const bool cascade = !grant && r.Take("CASCADE");
+  if (!grant && !cascade) r.Take("RESTRICT");
   if (!r.AtEnd()) return false;
   std::vector<long long> codes;
   for (const QString& role : roles) codes.push_back(RoleCode(role));
@@ -92,6 +94,22 @@ bool CatalogueUpkeep::Role(const std::vector<QString>& words) {
         else if (sqlite3_changes(SqliteHandle(db_)) == 0)
           throw SqlError(StandinMessage(kRoleNotGranted + (roles[i] + " FROM " + grantee).toStdString()));
       }
+    if (grant) return;
+    // A view the role's SELECT let its owner make obeys the rule of a
+    // privilege's revoke.
+    std::vector<Found> read;
+    for (const long long code : codes) {
+      QSqlQuery objects = Run(db_,
+                              "SELECT T.TABLE_CODE, T.SCHEMA_NAME, T.TABLE_NAME FROM " + Qualified("RDBII_ROLE_PRIV") +
+                                  " P JOIN " + Qualified("RDBII_TABLE") +
+                                  " T ON T.TABLE_CODE = P.OBJECT_CODE WHERE P.ROLE_CODE = ? AND P.OBJECT_TYPE = 'TV' "
+                                  "AND P.PRIVILEGE_TYPE = 'SELECT'",
+                              {code});
+      while (objects.next())
+        read.push_back({objects.value(0).toLongLong(), objects.value(1).toString(), objects.value(2).toString()});
+      objects.finish();
+    }
+    for (const Found& object : read) DropDependentViews(object, cascade);
   });
   return true;
 }

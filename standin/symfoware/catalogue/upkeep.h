@@ -224,7 +224,9 @@ class CatalogueUpkeep {
   void Grant(const PrivilegeStatement& s);
   void Revoke(const PrivilegeStatement& s);
   void RevokeFrom(const PrivilegeStatement& s, const QString& grantee, bool role, const QString& privilege);
-  void DropDependentViews(const PrivilegeStatement& s);
+  // The views of other schemas reading `object` whose owner may read it no
+  // more: refused, or dropped with CASCADE.
+  void DropDependentViews(const Found& object, bool cascade);
   void DropInSqlite(const Kind& kind, const Found& object, bool cascade);
   void RemoveRows(const Kind& kind, const Found& object);
   void RemoveIndexesAndTriggersOf(long long tableCode);
@@ -234,7 +236,10 @@ class CatalogueUpkeep {
   void RemoveReferencingKeys(const Found& table);
   // The code of a user, 0 for none.
   long long UserCode(const QString& name);
-  void DropUser(const QString& name);
+  // Refused while the user owns a schema or a role or has granted
+  // anything, unless `cascade` takes them along (its schemas dropped
+  // before).
+  void DropUser(const QString& name, bool cascade);
   // The code of a role, or the server's refusal of an unknown one.
   long long RoleCode(const QString& role);
   // The code of a schema of this database, or the server's refusal.

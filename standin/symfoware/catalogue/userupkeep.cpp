@@ -21,6 +21,8 @@ using platform::SqlError;
 
 const char kUserExists[] = "JYP9041E 同じ名前の利用者が既に定義されています: ";
 const char kNoSuchUser[] = "JYP9042E 利用者が存在しません: ";
+const char kUserOwns[] =
+    "JYP9087E 利用者が所有するスキーマ、ロールまたは付与した権限があるため削除できません。CASCADE を指定してください: ";
 const char kBadParameter[] = "JYP9043E 指定できない利用者パラメタです: ";
 const char kUserObjectKind[] = "U";
 const char kDbmsIdent[] = "DB";
@@ -98,8 +100,10 @@ bool CatalogueUpkeep::User(const std::vector<QString>& words) {
   if (r.Take({"SET", "SYSTEM", "PARAMETER"})) return IsSystemParameter(r);
   if (r.Take({"DROP", "USER"})) {
     const std::optional<QString> name = r.Next();
+    const bool cascade = r.Take("CASCADE");
+    if (!cascade) r.Take("RESTRICT");
     if (!name || !r.AtEnd()) return false;
-    DropUser(NameOf(*name));
+    DropUser(NameOf(*name), cascade);
     return true;
   }
   const bool create = r.Take({"CREATE", "USER"});
@@ -159,15 +163,49 @@ long long CatalogueUpkeep::UserCode(const QString& name) {
   return q.next() ? q.value(0).toLongLong() : 0;
 }
 
-void CatalogueUpkeep::DropUser(const QString& name) {
+void CatalogueUpkeep::DropUser(const QString& name, bool cascade) {
   const long long code = UserCode(name);
   if (!code) throw SqlError(StandinMessage(kNoSuchUser + name.toStdString()));
+  // What is the user's by its name: a later user of that name would take
+  // it over, so it goes with the user (CASCADE) or keeps the user.
+  const bool owns = Exists(db_,
+                           "SELECT 1 FROM " + Qualified("RDBII_SCHEMA") +
+                               " WHERE SCHEMA_OWNER = ? OR SCHEMA_NAME = ? UNION ALL SELECT 1 FROM " +
+                               Qualified("RDBII_ROLE") + " WHERE ROLE_OWNER = ? UNION ALL SELECT 1 FROM " +
+                               Qualified("RDBII_PRIVILEGES") + " WHERE GRANTOR = ? AND GRANTEE <> ? "
+                               "UNION ALL SELECT 1 FROM " + Qualified("RDBII_ROLE_PRIV") +
+                               " WHERE GRANTOR = ? UNION ALL SELECT 1 FROM " + Qualified("RDBII_ROLE_GRANT") +
+                               " WHERE GRANTOR = ?",
+                           {name, name, name, name, name, name, name});
+  if (owns && !cascade) throw SqlError(StandinMessage(kUserOwns + name.toStdString()));
   Atomically([&] {
+    // The tables whose SELECT goes with the user's roles and grants: the
+    // views of other users that read by it go too.
+    std::vector<Found> read;
+    QSqlQuery objects =
+        Run(db_,
+            "SELECT T.TABLE_CODE, T.SCHEMA_NAME, T.TABLE_NAME FROM " + Qualified("RDBII_TABLE") +
+                " T WHERE T.TABLE_CODE IN (SELECT TABLE_CODE FROM " + Qualified("RDBII_PRIVILEGES") +
+                " WHERE GRANTOR = ? AND PRIVILEGE_TYPE = 'SELECT' AND OBJECT_TYPE = 'TV' UNION SELECT OBJECT_CODE FROM " +
+                Qualified("RDBII_ROLE_PRIV") + " WHERE PRIVILEGE_TYPE = 'SELECT' AND OBJECT_TYPE = 'TV' AND (GRANTOR = ? "
+                "OR ROLE_CODE IN (SELECT ROLE_CODE FROM " + Qualified("RDBII_ROLE") + " WHERE ROLE_OWNER = ?)))",
+            {name, name, name});
+    while (objects.next())
+      read.push_back({objects.value(0).toLongLong(), objects.value(1).toString(), objects.value(2).toString()});
+    objects.finish();
+    for (const char* table : {"RDBII_ROLE_GRANT", "RDBII_ROLE_PRIV", "RDBII_ROLE"})
+      Run(db_,
+          "DELETE FROM " + Qualified(table) + " WHERE ROLE_CODE IN (SELECT ROLE_CODE FROM " + Qualified("RDBII_ROLE") +
+              " WHERE ROLE_OWNER = ?)",
+          {name});
+    for (const char* table : {"RDBII_ROLE_GRANT", "RDBII_ROLE_PRIV", "RDBII_PRIVILEGES"})
+      Run(db_, "DELETE FROM " + Qualified(table) + " WHERE GRANTOR = ?", {name});
     Run(db_, "DELETE FROM " + Qualified("RDBII_PARAMETER") + " WHERE USER_CODE = ?", {code});
     Run(db_, "DELETE FROM " + Qualified("RDBII_USER") + " WHERE USER_CODE = ?", {code});
     Run(db_, "DELETE FROM " + Qualified("STANDIN_PASSWORD") + " WHERE USER_NAME = ?", {name});
     for (const char* table : {"RDBII_ROLE_GRANT", "RDBII_PRIVILEGES"})
       Run(db_, "DELETE FROM " + Qualified(table) + " WHERE GRANTEE = ?", {name});
+    for (const Found& object : read) DropDependentViews(object, true);
   });
 }
 

@@ -168,7 +168,7 @@ std::vector<TQualifiedName> UsedTables(const std::vector<Token>& body) {
 // A procedure body: one BEGIN ... END block whose statements each end
 // with ";", blocks of IF, LOOP and the like closing with their own word.
 // An inner BEGIN ... END is a statement of its block.
-void CheckProcedureBody(Parser& p) {
+void CheckBlock(Parser& p) {
   p.Expect("BEGIN");
   int depth = 1;
   bool statementOpen = false;
@@ -188,7 +188,27 @@ void CheckProcedureBody(Parser& p) {
       if (statementOpen) p.TakeOne();
     }
   }
+}
+
+void CheckProcedureBody(Parser& p) {
+  CheckBlock(p);
   p.End();
+}
+
+// A trigger's body: its one triggered statement, or one BEGIN [ATOMIC] ...
+// END block; a ";" may close it, and nothing comes after, which would be a
+// second statement kept as the trigger's text.
+void CheckTriggerBody(Parser& p) {
+  if (p.AtKeyword("BEGIN")) {
+    CheckBlock(p);
+    p.Accept(';');
+    p.End();
+    return;
+  }
+  while (!p.AtEnd()) {
+    if (p.Accept(';')) return p.End();
+    p.TakeOne();
+  }
 }
 
 }  // namespace
@@ -279,7 +299,8 @@ std::optional<TCreateTrigger> ParseCreateTrigger(const std::string& sql) {
   if (p.AtEnd()) p.Fail();
   trigger.body = sql.substr(p.Offset());
   trigger.body.erase(trigger.body.find_last_not_of(" \t\r\n") + 1);
-  trigger.used = UsedTables(p.TakeRest());
+  CheckTriggerBody(p);
+  trigger.used = UsedTables(Tokens(trigger.body));
   return trigger;
 }
 

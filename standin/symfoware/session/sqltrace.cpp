@@ -6,9 +6,15 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
-#include <unistd.h>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/reading/reading.h"
 
 namespace symfoware {
 
@@ -27,6 +33,52 @@ constexpr int64_t kSecondsPerHour = 3600;
 constexpr int64_t kLongestMillis = 86399999;
 
 std::atomic<int> sessionNumber{0};
+
+// What a password literal of CREATE or ALTER USER is written as.
+constexpr char kPasswordMark[] = "'********'";
+// The trace file is the session user's alone.
+constexpr mode_t kTraceFileMode = 0600;
+
+// The statement with each password literal of a user statement marked: the
+// trace is read by people and tools the password is not for. A text that
+// cannot be cut into words (an open quote) is marked from its first quote
+// on.
+std::string WithPasswordsMarked(const std::string& statement) {
+  std::vector<Token> tokens;
+  try {
+    tokens = Tokens(statement);
+  } catch (const platform::SqlError&) {
+    const size_t quote = statement.find('\'');
+    return quote == std::string::npos ? statement : statement.substr(0, quote) + kPasswordMark;
+  }
+  if (tokens.size() < 2 || !IsWordToken(tokens[0], {"CREATE", "ALTER"}) || !IsWordToken(tokens[1], {"USER"}))
+    return statement;
+  std::string marked;
+  size_t copied = 0;
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (t.kind != Token::Word || t.text.front() != '\'' || !IsWordToken(tokens[i - 1], {"PASSWORD"})) continue;
+    marked.append(statement, copied, t.begin - copied).append(kPasswordMark);
+    copied = t.end;
+  }
+  return marked.append(statement, copied, std::string::npos);
+}
+
+// Opens the trace file to append, made the user's alone and never through
+// a link; nothing for a file that is no regular file of this user's.
+std::FILE* OpenTraceFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kTraceFileMode);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+      ::fchmod(fd, kTraceFileMode) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "ab");
+  if (!file) ::close(fd);
+  return file;
+}
 
 }  // namespace
 
@@ -100,12 +152,12 @@ int64_t TClientTrace::Elapsed() const {
 
 void TClientTrace::Write(const std::string& statement, int64_t millis, const std::vector<std::string>& indexes) const {
   if (!Active()) return;
-  const std::string text = TraceRecordText(statement, millis, indexes);
+  const std::string text = TraceRecordText(WithPasswordsMarked(statement), millis, indexes);
   // The file stays open for the session; each record reaches it whole
   // before the statement returns, so a reader never sees half of one. A
   // trace that cannot be written never fails the statement, as the
   // client's own trace does not; it is tried again with the next record.
-  if (!file_) file_.reset(std::fopen(path_.c_str(), "ab"));
+  if (!file_) file_.reset(OpenTraceFile(path_));
   if (!file_) return;
   if (std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size() || std::fflush(file_.get()) != 0)
     file_.reset();

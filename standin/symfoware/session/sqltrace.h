@@ -52,7 +52,8 @@ class TClientTrace {
   void Start() { started_ = std::chrono::steady_clock::now(); }
   // Milliseconds since Start.
   int64_t Elapsed() const;
-  // Appends the record of a statement that took `millis`.
+  // Appends the record of a statement that took `millis`, a password of a
+  // user statement marked, to the session's file (0600, no link followed).
   void Write(const std::string& statement, int64_t millis, const std::vector<std::string>& indexes) const;
 
  private:

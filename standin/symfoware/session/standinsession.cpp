@@ -175,7 +175,7 @@ std::string StandinSession::Rewrite(const std::string& sql) const {
     rewritten_ = text;
   }
   // The length checks' probe of the statement set an authorizer of its own.
-  privileges_->Starts(run_.tokens);
+  privileges_->Starts(run_);
   privileges_->Install();
   return text;
 }
@@ -239,6 +239,7 @@ bool StandinSession::Intercept(const std::string& text) {
     rulesStale_ = rulesStale_ || MayChangeConstraintRules(run.tokens);
     crossStale_ = true;
     const TUpkeepPasses may = UpkeepPassesOf(run.tokens);
+    DropSchemasOfDroppedUser(run.tokens);
     if (!InterceptCreateSchema(run.tokens) && !InterceptDropSchema(run.tokens) && !upkeep_->Allocate(words) &&
         !upkeep_->Storage(text, run.tokens) && !upkeep_->Drop(words) &&
         !(fromQuery && upkeep_->CreateTableFrom(*fromQuery)) && !upkeep_->CreateTableOn(text, run.tokens) &&
@@ -269,6 +270,22 @@ bool StandinSession::Intercept(const std::string& text) {
   Journalize(text, {}, -1, {});
   trace_.Write(text, trace_.Elapsed(), {});
   return true;
+}
+
+void StandinSession::DropSchemasOfDroppedUser(const std::vector<Token>& tokens) {
+  constexpr size_t kUserNameToken = 2;
+  constexpr size_t kCascadeToken = 3;
+  if (tokens.size() <= kCascadeToken || !IsWordToken(tokens[0], {"DROP"}) || !IsWordToken(tokens[1], {"USER"}) ||
+      !IsWordToken(tokens[kCascadeToken], {"CASCADE"}))
+    return;
+  const Token& named = tokens[kUserNameToken];
+  const QString user = Q(named.kind == Token::Quoted ? named.text : FoldName(named.text));
+  std::vector<std::string> schemas;
+  QSqlQuery owned = Run("SELECT SCHEMA_NAME FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_OWNER = ? OR SCHEMA_NAME = ?",
+                        {user, user});
+  while (owned.next()) schemas.push_back(owned.value(0).toString().toStdString());
+  owned.finish();
+  for (const std::string& schema : schemas) InterceptDropSchema(Tokens("DROP SCHEMA " + QuotedName(schema) + " CASCADE"));
 }
 
 void StandinSession::RefuseDropOfConnectedUser(const std::vector<Token>& tokens) const {

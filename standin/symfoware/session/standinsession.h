@@ -86,6 +86,9 @@ class StandinSession : public platform::SqlSession {
   // A user who is logged on is not dropped: its session would go on
   // writing as a user that no longer exists.
   void RefuseDropOfConnectedUser(const std::vector<Token>& tokens) const;
+  // DROP USER ... CASCADE drops the schemas the user owns first, each as
+  // DROP SCHEMA ... CASCADE drops it.
+  void DropSchemasOfDroppedUser(const std::vector<Token>& tokens);
 
   // Routines and triggers are read as written: the catalogue keeps their
   // texts. A CALL answers into its markers' values.
