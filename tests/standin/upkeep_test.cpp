@@ -947,3 +947,50 @@ TEST_F(UpkeepTest, AViewsQueryIsWhatFollowsItsAsAndNothingBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// A column whose default takes a sequence's value: the catalogue holds the
+// reference as the server reads it (never the call the stand-in runs), the
+// default fills a NOT NULL column left out, a key that is SQLite's row
+// number included, and a key that came with a value keeps it.
+TEST_F(UpkeepTest, ASequenceDefaultIsCataloguedAsWrittenAndFillsTheColumnsLeftOut) {
+  RunDdl(*session_, "CREATE SEQUENCE S1.Q START WITH 10");
+  RunDdl(*session_, "CREATE SEQUENCE S1.\"q 2\" START WITH 100");
+  struct Case {
+    const char* table;
+    const char* columns;  // the defaulted column ID's definition, then the rest
+    const char* catalogued;
+  };
+  const Case cases[] = {
+      {"SK", "ID INTEGER NOT NULL DEFAULT (S1.Q.NEXTVAL), N CHAR(1), PRIMARY KEY(ID)", "S1.Q.NEXTVAL"},
+      {"SB", "ID INTEGER NOT NULL DEFAULT s1.q.nextval, N CHAR(1)", "S1.Q.NEXTVAL"},
+      {"SD", "ID DECIMAL(9,0) NOT NULL DEFAULT (S1.\"q 2\".NEXTVAL), N CHAR(1), PRIMARY KEY(ID, N)",
+       "S1.\"q 2\".NEXTVAL"},
+      {"SE", "ID INTEGER DEFAULT (S1.Q.NEXTVAL + 1000), N CHAR(1)", "S1.Q.NEXTVAL + 1000"},
+  };
+  const std::string defaults =
+      "SELECT C.DEFAULT_VALUE FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T "
+      "WHERE C.TABLE_CODE = T.TABLE_CODE AND C.COLUMN_NAME = 'ID' AND T.TABLE_NAME = '";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const std::string table = std::string("S1.") + c.table;
+    RunDdl(*session_, "CREATE TABLE " + table + " (" + c.columns + ")");
+    EXPECT_EQ(DirectQuery(*session_, defaults + c.table + "'"), (Rows{{c.catalogued}}));
+    RunDdl(*session_, "INSERT INTO " + table + " (N) VALUES ('a')");
+    RunDdl(*session_, "INSERT INTO " + table + " (ID, N) VALUES (5, 'b')");
+    RunDdl(*session_, "INSERT INTO " + table + " (N) SELECT 'c' FROM RDBII_SYSTEM.RDBII_ASSISTTABLE");
+    const Rows rows = DirectQuery(*session_, "SELECT N, ID FROM " + table + " ORDER BY N");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"b", "5"}));
+    // Two values the sequence gave, one after the other.
+    EXPECT_EQ(std::stoll(rows[2][1]), std::stoll(rows[0][1]) + 1);
+  }
+  EXPECT_EQ(DirectQuery(*session_, "SELECT ID FROM S1.SK ORDER BY N"), (Rows{{"10"}, {"5"}, {"11"}}));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT ID FROM S1.SD ORDER BY N"), (Rows{{"100"}, {"5"}, {"101"}}));
+  // The refusal of a key without a default stands.
+  RunDdl(*session_, "CREATE TABLE S1.NK (ID INTEGER NOT NULL, N CHAR(1), PRIMARY KEY(ID))");
+  EXPECT_NE(DdlErrorOf(*session_, "INSERT INTO S1.NK (N) VALUES ('a')").find("JYP5012E"), std::string::npos);
+}
+
+}  // namespace

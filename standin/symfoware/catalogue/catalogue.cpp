@@ -25,6 +25,7 @@
 #include "standin/symfoware/catalogue/passwords.h"
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/reading/rewriter.h"
 
 namespace symfoware {
 
@@ -589,7 +590,10 @@ class ObjectDescriber {
       ColumnType type = TypeOfDeclaration(info.Text(2));
       const int pk = static_cast<int>(info.Int(5));
       bool notNull = info.Int(3) != 0 || pk > 0;
-      const QString def = info.IsNull(4) ? QStringLiteral("NULL") : info.Text(4);
+      // The catalogue holds a default as the server reads it, a sequence's
+      // value as written rather than the call it was rewritten into.
+      const QString def = info.IsNull(4) ? QStringLiteral("NULL")
+                                         : QString::fromStdString(WrittenSequenceValues(info.Text(4).toStdString()));
       QVariant octets = type.length.isValid()
                             ? QVariant(type.length.toInt() *
                                        (type.code == "CN" || type.code == "NV" ? kNationalCharBytes : 1))

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -74,6 +75,9 @@ std::vector<RewriteToken> Tokenize(std::string_view sql) {
 bool IsWord(const RewriteToken& token, const char* word) {
   return token.kind == TokenKind::Word && platform::SameSqlWord(token.text, word);
 }
+
+// The stand-in's function a sequence reference becomes.
+constexpr char kSequenceFunction[] = "NEXTVAL";
 
 constexpr const char* kNestedOption = "WITH OPTION 句は文の末尾にだけ書けます";
 
@@ -177,7 +181,11 @@ class Rewriter {
     if (!At(p) || !IsOther(*At(p), '.')) return i;
     p = SkipGaps(p + 1);
     if (!At(p) || !IsWord(*At(p), "NEXTVAL")) return i;
-    out_ += "NEXTVAL(" + TextLiteral(schema) + ", " + TextLiteral(sequence) + ")";
+    // SQLite takes a call as a column's default only in parentheses; the
+    // server takes the reference bare.
+    const bool bareDefault = i > 0 && IsWord(tokens_[SkipGapsBack(i)], "DEFAULT");
+    const std::string call = std::string(kSequenceFunction) + "(" + TextLiteral(schema) + ", " + TextLiteral(sequence) + ")";
+    out_ += bareDefault ? "(" + call + ")" : call;
     return p + 1;
   }
 
@@ -329,7 +337,66 @@ class Rewriter {
   std::string out_;
 };
 
+// A name of a sequence reference as the server reads it back: bare when
+// it is a plain upper-case name, quoted otherwise.
+std::string ReferenceName(const std::string& name) {
+  const bool plain = !name.empty() && std::isupper(static_cast<unsigned char>(name[0])) &&
+                     std::all_of(name.begin(), name.end(), [](char c) {
+                       return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
+                              c == '_';
+                     });
+  if (plain) return name;
+  std::string quoted = "\"";
+  for (const char c : name) quoted += c == '"' ? std::string(2, c) : std::string(1, c);
+  return quoted + '"';
+}
+
+// The value of a closed text literal, or nothing.
+std::optional<std::string> LiteralText(const RewriteToken& token) {
+  if (token.kind != TokenKind::Literal || token.text.size() < 2 || token.text.back() != '\'') return std::nullopt;
+  std::string value;
+  for (size_t i = 1; i + 1 < token.text.size(); ++i) {
+    value += token.text[i];
+    if (token.text[i] == '\'') ++i;  // a doubled quote
+  }
+  return value;
+}
+
 }  // namespace
+
+std::string WrittenSequenceValues(const std::string& stored) {
+  const std::vector<RewriteToken> tokens = Tokenize(stored);
+  std::string written;
+  // The call as the rewriter writes it: NEXTVAL ( 'schema' , 'sequence' ).
+  const auto call = [&tokens](size_t at, std::string& schema, std::string& sequence) -> size_t {
+    size_t p = at;
+    const auto next = [&tokens, &p]() -> const RewriteToken* {
+      ++p;
+      while (p < tokens.size() && tokens[p].kind == TokenKind::Blank) ++p;
+      return p < tokens.size() ? &tokens[p] : nullptr;
+    };
+    if (!IsWord(tokens[at], kSequenceFunction) || (at > 0 && IsOther(tokens[at - 1], '.'))) return at;
+    const RewriteToken* t = next();
+    if (!t || !IsOther(*t, '(') || !(t = next())) return at;
+    const std::optional<std::string> first = LiteralText(*t);
+    if (!first || !(t = next()) || !IsOther(*t, ',') || !(t = next())) return at;
+    const std::optional<std::string> second = LiteralText(*t);
+    if (!second || !(t = next()) || !IsOther(*t, ')')) return at;
+    schema = *first;
+    sequence = *second;
+    return p + 1;
+  };
+  for (size_t i = 0; i < tokens.size();) {
+    std::string schema, sequence;
+    if (const size_t end = call(i, schema, sequence); end != i) {
+      written += ReferenceName(schema) + '.' + ReferenceName(sequence) + ".NEXTVAL";
+      i = end;
+    } else {
+      written += tokens[i++].text;
+    }
+  }
+  return written;
+}
 
 std::string RewriteStatement(const std::string& sql) {
   const std::string marked = platform::ConvertMarkers(sql).text;

@@ -17,7 +17,8 @@ namespace symfoware {
 // - ":NAME" markers become one "?" per occurrence;
 // - a value compared with DB_NAME (also trimmed) is upper-cased, as the
 //   catalogue holds database names;
-// - "<schema>.<sequence>.NEXTVAL" becomes NEXTVAL('<schema>', '<sequence>');
+// - "<schema>.<sequence>.NEXTVAL" becomes NEXTVAL('<schema>', '<sequence>'),
+//   in parentheses as a column's DEFAULT;
 // - in a SELECT, "<schema>.<function>(...)" becomes
 //   STANDIN_FUNCTION('<schema>', '<function>', ...), which answers for the
 //   routine (routinecall.h);
@@ -27,5 +28,10 @@ namespace symfoware {
 //   its TO is quoted ("INTERVAL DAY(2) TO SECOND" becomes
 //   "INTERVAL DAY "TO" SECOND(2)"), a type name SQLite takes.
 std::string RewriteStatement(const std::string& sql);
+
+// A text SQLite keeps from a rewritten statement (a column's default) with
+// each NEXTVAL('<schema>', '<sequence>') the rewriter wrote read back as the
+// server's "<schema>.<sequence>.NEXTVAL", names quoted where they need it.
+std::string WrittenSequenceValues(const std::string& stored);
 
 }  // namespace symfoware
