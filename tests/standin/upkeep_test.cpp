@@ -994,3 +994,52 @@ TEST_F(UpkeepTest, ASequenceDefaultIsCataloguedAsWrittenAndFillsTheColumnsLeftOu
 }
 
 }  // namespace
+
+namespace {
+
+// The UNIQUE constraints of a CREATE TABLE are catalogued as written, one
+// on the key's columns (SQLite keeps no index of it) and a second on the
+// same columns included, and as ALTER TABLE adds them: a copy of the table
+// writes them all again.
+TEST_F(UpkeepTest, UniqueConstraintsAreCataloguedAsWrittenAlsoOnTheKeysColumns) {
+  struct Case {
+    const char* table;
+    const char* columns;
+    const char* uniques;  // each constraint's columns, "|" between constraints
+  };
+  const Case cases[] = {
+      {"U1", "A INTEGER NOT NULL, B CHAR(2) NOT NULL, PRIMARY KEY(A, B), UNIQUE(A, B)", "A,B"},
+      {"U2", "A INTEGER NOT NULL, B CHAR(2) NOT NULL UNIQUE, C INTEGER DEFAULT (1), PRIMARY KEY(A, B), "
+             "CONSTRAINT K2 UNIQUE (B, A), UNIQUE(C), CHECK (C > 0)",
+       "B|B,A|C"},
+      {"U3", "A INTEGER NOT NULL PRIMARY KEY, B INTEGER, UNIQUE(B), UNIQUE(B)", "B|B"},
+      {"U4", "\"a b\" INTEGER NOT NULL UNIQUE, B CHAR(2) DEFAULT 'UNIQUE(B)'", "a b"},
+      {"U5", "A INTEGER", ""},
+  };
+  const std::string uniques =
+      "SELECT GROUP_CONCAT(N, '|') FROM (SELECT GROUP_CONCAT(K.COLUMN_NAME, ',') N FROM (SELECT C.CONSTRAINT_CODE, "
+      "K.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_CONSTRAINT C JOIN RDBII_SYSTEM.RDBII_COLUMN_USAGE U ON U.OBJECT_CODE = "
+      "C.CONSTRAINT_CODE JOIN RDBII_SYSTEM.RDBII_COLUMN K ON K.COLUMN_CODE = U.COLUMN_CODE JOIN "
+      "RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = C.TABLE_CODE WHERE C.CONSTRAINT_TYPE = 'UK' AND T.TABLE_NAME = "
+      "?1 ORDER BY C.CONSTRAINT_CODE, U.ORDINAL_POSITION) K GROUP BY K.CONSTRAINT_CODE ORDER BY K.CONSTRAINT_CODE)";
+  const auto uniquesOf = [&](const std::string& table) {
+    QSqlQuery q(session_->Database());
+    EXPECT_TRUE(q.prepare(QString::fromStdString(uniques)));
+    q.addBindValue(QString::fromStdString(table));
+    EXPECT_TRUE(q.exec() && q.next()) << table;
+    return q.value(0).toString().toStdString();
+  };
+  for (const Case& c : cases) {
+    RunDdl(*session_, std::string("CREATE TABLE S1.") + c.table + " (" + c.columns + ")");
+    EXPECT_EQ(uniquesOf(c.table), c.uniques) << c.table;
+  }
+  // The same constraint added after: the catalogue holds what CREATE holds.
+  RunDdl(*session_, "CREATE TABLE S1.A1 (A INTEGER NOT NULL, B CHAR(2) NOT NULL, PRIMARY KEY(A, B))");
+  RunDdl(*session_, "ALTER TABLE S1.A1 ADD UNIQUE(A, B)");
+  EXPECT_EQ(uniquesOf("A1"), uniquesOf("U1"));
+  // What SQLite keeps stays kept.
+  RunDdl(*session_, "INSERT INTO S1.U3 VALUES (1, 7)");
+  EXPECT_NE(DdlErrorOf(*session_, "INSERT INTO S1.U3 VALUES (2, 7)"), "");
+}
+
+}  // namespace
