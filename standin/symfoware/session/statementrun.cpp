@@ -90,6 +90,7 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   // The names' check compiles the statement with its correlation's AS too.
   AddCorrelationAs(reading, views);
   std::vector<TSplice> splices = passes.names.Checked(rewritten, reading, passes.tempViews, views);
+  AddWideLiteralFits(passes.db, passes.names, reading, rewritten, splices);
   AddExactDecimals(rewritten, reading, splices);
   AddDeclaredTypes(rewritten, declared, splices);
   AddRowKeyFits(passes.db, passes.names, reading, splices);
