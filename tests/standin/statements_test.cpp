@@ -669,6 +669,56 @@ TEST_F(Statements, QueriesTheServerRefusesAreRefused) {
   EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.T"), (Rows{{"3"}})) << "nothing written";
 }
 
+// The standard forms of the string and date functions answer as a server
+// answers them, nested in each other too; a form the stand-in does not
+// take is refused naming it, never as a missing table.
+TEST_F(Statements, StandardFunctionFormsAnswerAsTheServer) {
+  for (const char* sql : {"CREATE TABLE SALES.C (CUST_NAME VARCHAR(20), D DATE, TS TIMESTAMP)",
+                          "INSERT INTO SALES.C VALUES ('  abcabc ', DATE '2024-03-05', "
+                          "TIMESTAMP '2024-03-05 10:20:30.25')"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  const std::string kSyntax = "JYP9010E 構文に誤りがあります: ";
+  const struct {
+    const char* expressions;
+    Rows rows;
+    std::string refusal;
+  } cases[] = {
+      {"POSITION('c' IN CUST_NAME), POSITION('z' IN CUST_NAME), POSITION('' IN CUST_NAME)", {{"5", "0", "1"}}, ""},
+      {"SUBSTRING(CUST_NAME FROM 3 FOR 2), SUBSTRING(CUST_NAME FROM 8), SUBSTRING(CUST_NAME, 3, 1)",
+       {{"ab", "c ", "a"}}, ""},
+      {"TRIM(BOTH ' ' FROM CUST_NAME), TRIM(LEADING FROM CUST_NAME), TRIM(TRAILING 'c ' FROM CUST_NAME), "
+       "TRIM(FROM CUST_NAME), TRIM(CUST_NAME)",
+       {{"abcabc", "abcabc ", "  abcab", "abcabc", "abcabc"}}, ""},
+      {"EXTRACT(YEAR FROM D), EXTRACT(MONTH FROM D), EXTRACT(DAY FROM TS), EXTRACT(HOUR FROM TS), "
+       "EXTRACT(MINUTE FROM TS), EXTRACT(SECOND FROM TS)",
+       {{"2024", "3", "5", "10", "20", "30.25"}}, ""},
+      {"CHARACTER_LENGTH(CUST_NAME), CHAR_LENGTH(TRIM(CUST_NAME))", {{"9", "6"}}, ""},
+      {"POSITION(SUBSTRING(CUST_NAME FROM 4 FOR 1) IN TRIM(BOTH FROM CUST_NAME))", {{"2"}}, ""},
+      {"EXTRACT(WEEK FROM D)", {}, kSyntax + "WEEK"},
+      {"EXTRACT(HOUR FROM D)", {}, "JYP5017E"},
+      {"1 FROM SALES.C WHERE CUST_NAME IN SALES.C --", {}, kSyntax + "IN SALES"},
+  };
+  for (const auto& c : cases) {
+    const std::string sql = std::string("SELECT ") + c.expressions + " FROM SALES.C";
+    if (!c.refusal.empty()) {
+      const std::string error = ErrorOf(*session_, sql);
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << sql << ": " << error;
+      continue;
+    }
+    Rows rows;
+    try {
+      const std::string text = session_->Rewrite(sql);
+      rows = DirectQuery(*session_, text);
+    } catch (const platform::SqlError& e) {
+      ADD_FAILURE() << sql << ": " << e.what();
+    }
+    EXPECT_EQ(rows, c.rows) << sql;
+  }
+  const std::string missing = ErrorOf(*session_, "CREATE DSO D1 FROM SALES.NONE TYPE SEQUENTIAL(PAGESIZE(4))");
+  EXPECT_NE(missing.find("JYP7202E"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("SALES.NONE"), std::string::npos) << missing;
+}
+
 // A foreign key's refusal names the key, the table whose row it refuses and
 // the table it references, with their columns, whichever way the row came:
 // a child's row written, a parent's row deleted or its key changed, a key

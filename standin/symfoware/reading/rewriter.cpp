@@ -13,6 +13,7 @@
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/reading/routinedef.h"
+#include "standin/symfoware/reading/standardforms.h"
 #include "standin/symfoware/files/sqlite.h"
 
 namespace symfoware {
@@ -108,6 +109,8 @@ class Rewriter {
       } else if (end = DatabaseNameValue(i); end != i) {
         i = end;
       } else if (end = IntervalType(i); end != i) {
+        i = end;
+      } else if (end = StandardForm(i); end != i) {
         i = end;
       } else if (IsWord(tokens_[i], "LIMIT") && !AfterDot(i)) {
         // The server's LIMIT is only the option's; SQLite's own (and its
@@ -302,6 +305,69 @@ class Rewriter {
     if (p == to + 1 || !At(p) || At(p)->kind != TokenKind::Word) return i;
     out_ += Joined(i, leading + 1) + " \"TO\" " + std::string(At(p)->text) + Joined(open, close + 1);
     return p + 1;
+  }
+
+  // The standard forms of the string and date functions, written as the
+  // calls SQLite has: POSITION(a IN b), SUBSTRING(c FROM s [FOR n]),
+  // TRIM([BOTH|LEADING|TRAILING] [chars] FROM c), EXTRACT(field FROM d),
+  // CHARACTER_LENGTH and CHAR_LENGTH. Their operands are rewritten each on
+  // its own. The comma forms stay as written.
+  size_t StandardForm(size_t i) {
+    const RewriteToken& word = tokens_[i];
+    if (word.kind != TokenKind::Word || AfterDot(i)) return i;
+    const size_t open = SkipGaps(i + 1);
+    if (!At(open) || !IsOther(*At(open), '(')) return i;
+    if (IsWord(word, "CHARACTER_LENGTH") || IsWord(word, "CHAR_LENGTH")) {
+      out_ += "LENGTH";
+      return i + 1;
+    }
+    const bool position = IsWord(word, "POSITION"), substring = IsWord(word, "SUBSTRING"),
+               trim = IsWord(word, "TRIM"), extract = IsWord(word, "EXTRACT");
+    if (!position && !substring && !trim && !extract) return i;
+    // The words of the form at the call's own level.
+    size_t close = open + 1, in = 0, from = 0, forAt = 0;
+    for (int depth = 0; At(close) && (depth > 0 || !IsOther(*At(close), ')')); ++close) {
+      if (IsOther(*At(close), '(')) ++depth;
+      if (IsOther(*At(close), ')')) --depth;
+      if (depth != 0) continue;
+      if (IsWord(*At(close), "IN") && !in) in = close;
+      if (IsWord(*At(close), "FROM") && !from) from = close;
+      if (IsWord(*At(close), "FOR") && from && !forAt) forAt = close;
+    }
+    if (!At(close)) return i;
+    const auto operand = [this](size_t begin, size_t end) {
+      const std::string text = Joined(begin, end);
+      if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw platform::SqlError(StandinMessage(kSyntaxErrorText + std::string(tokens_[end].text)));
+      return Rewriter(text).Run();
+    };
+    if (position) {
+      if (!in) return i;
+      out_ += "INSTR(" + operand(in + 1, close) + ", " + operand(open + 1, in) + ")";
+    } else if (substring) {
+      if (!from) return i;
+      out_ += "SUBSTR(" + operand(open + 1, from) + ", " + operand(from + 1, forAt ? forAt : close);
+      out_ += (forAt ? ", " + operand(forAt + 1, close) : std::string()) + ")";
+    } else if (trim) {
+      if (!from) return i;
+      size_t chars = SkipGaps(open + 1);
+      std::string function = "TRIM";
+      if (IsWord(tokens_[chars], "LEADING")) function = "LTRIM";
+      if (IsWord(tokens_[chars], "TRAILING")) function = "RTRIM";
+      if (function != "TRIM" || IsWord(tokens_[chars], "BOTH")) ++chars;
+      const bool given = Joined(chars, from).find_first_not_of(" \t\r\n") != std::string::npos;
+      out_ += function + "(" + operand(from + 1, close) + (given ? ", " + operand(chars, from) : std::string()) + ")";
+    } else {
+      const size_t field = SkipGaps(open + 1);
+      if (!from || SkipGaps(field + 1) != from) return i;
+      static const char* const kFields[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+      const auto known = std::find_if(std::begin(kFields), std::end(kFields),
+                                      [&](const char* f) { return IsWord(tokens_[field], f); });
+      if (known == std::end(kFields))
+        throw platform::SqlError(StandinMessage(kSyntaxErrorText + FoldName(std::string(tokens_[field].text))));
+      out_ += std::string(kExtractFunction) + "('" + *known + "', " + operand(from + 1, close) + ")";
+    }
+    return close + 1;
   }
 
   // The end of [begin, end) without the blanks and comments it ends with.

@@ -26,7 +26,11 @@ namespace symfoware {
 //   literal are dropped, leaving the literal;
 // - an interval type's leading precision moves behind its last field and
 //   its TO is quoted ("INTERVAL DAY(2) TO SECOND" becomes
-//   "INTERVAL DAY "TO" SECOND(2)"), a type name SQLite takes.
+//   "INTERVAL DAY "TO" SECOND(2)"), a type name SQLite takes;
+// - POSITION(a IN b), SUBSTRING(c FROM s [FOR n]), TRIM([BOTH|LEADING|
+//   TRAILING] [chars] FROM c), EXTRACT(field FROM d) and CHARACTER_LENGTH
+//   become the calls SQLite and the stand-in have (INSTR, SUBSTR, TRIM,
+//   LTRIM, RTRIM, STANDIN_EXTRACT, LENGTH).
 std::string RewriteStatement(const std::string& sql);
 
 // A text SQLite keeps from a rewritten statement (a column's default) with
