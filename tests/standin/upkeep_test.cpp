@@ -1043,3 +1043,32 @@ TEST_F(UpkeepTest, UniqueConstraintsAreCataloguedAsWrittenAlsoOnTheKeysColumns) 
 }
 
 }  // namespace
+
+namespace {
+
+// An index key that is an expression is refused naming it, never made an
+// index the catalogue lists without its keys; a key of columns is made.
+TEST_F(UpkeepTest, AnExpressionIndexKeyIsRefusedNamingIt) {
+  RunDdl(*session_, "CREATE TABLE S1.X (NAME VARCHAR(10), B INTEGER)");
+  const std::string kRefused = "JYP9010E 構文に誤りがあります。インデックスのキーには列だけを指定できます: ";
+  const std::pair<const char*, std::string> cases[] = {
+      {"CREATE INDEX S1.X.IX1 KEY(LOWER(NAME))", kRefused + "LOWER(NAME)"},
+      {"CREATE INDEX S1.IX2 ON X (NAME, LOWER(NAME) DESC)", kRefused + "LOWER(NAME) DESC"},
+      {"CREATE INDEX S1.IX3 ON X (B + 1)", kRefused + "B + 1"},
+      {"CREATE INDEX S1.IX4 ON X (\"B\" ASC, NAME)", ""},
+      {"CREATE INDEX S1.X.IX5 KEY(NAME)", ""},
+  };
+  for (const auto& [sql, refusal] : cases) {
+    const std::string error = DdlErrorOf(*session_, sql);
+    if (refusal.empty())
+      EXPECT_EQ(error, "") << sql;
+    else
+      EXPECT_NE(error.find(refusal), std::string::npos) << sql << ": " << error;
+  }
+  EXPECT_EQ(DirectQuery(*session_, "SELECT I.INDEX_DSO_NAME, COUNT(U.OBJECT_CODE) FROM RDBII_SYSTEM.RDBII_INDEX I LEFT "
+                                   "JOIN RDBII_SYSTEM.RDBII_COLUMN_USAGE U ON U.OBJECT_CODE = I.INDEX_DSO_CODE WHERE "
+                                   "I.INDEX_DSO_NAME LIKE 'IX%' GROUP BY I.INDEX_DSO_NAME ORDER BY 1"),
+            (Rows{{"IX4", "2"}, {"IX5", "1"}}));
+}
+
+}  // namespace
