@@ -1,7 +1,7 @@
 // Statements sent to the stand-in are read once, and a comment or a line
 // break where blanks stand between two words changes nothing of that
 // reading: the same kind, words, tables and declared column types after
-// the rewrite, or the same refusal.
+// the rewrite, the same grouping decision, or the same refusal.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue/columntypes.h"
+#include "standin/symfoware/reading/grouping.h"
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/reading/reading.h"
 #include "standin/symfoware/reading/rewriter.h"
@@ -33,6 +34,7 @@ std::string ReadingOf(const std::string& sql) {
     out += "index " + reading.index.name.schema + '.' + reading.index.name.name + '\n';
     for (const symfoware::TDeclaredColumn& column : symfoware::DeclaredColumns(reading))
       out += "column " + column.name + ' ' + column.text + '\n';
+    symfoware::RefuseUngroupedColumns(reading);
   } catch (const platform::SqlError& e) {
     out += std::string("refused ") + e.what();
   }

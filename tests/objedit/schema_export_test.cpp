@@ -344,6 +344,32 @@ TEST_F(SchemaExportTest, AWholeSchemaRunsBackEqual) {
   EXPECT_EQ(Value(*fresh, "SELECT S1.SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE"), "11");
 }
 
+// A key taking a sequence's values by its default, and a UNIQUE on the
+// key's columns: the script writes both as made, and they run back with
+// their rows to an equal catalogue, the default filling the key there too.
+TEST_F(SchemaExportTest, ASequenceDefaultAndAUniqueOnTheKeyRunBackEqual) {
+  const TExportPart keys{"keys from a sequence and a UNIQUE on a key of two columns",
+                         {"CREATE SEQUENCE S1.X_SEQ",
+                          "CREATE TABLE S1.NUMBERED (ID INTEGER NOT NULL DEFAULT (S1.X_SEQ.NEXTVAL), N CHAR(4), "
+                          "PRIMARY KEY(ID)) ON DBSPACE1",
+                          "CREATE TABLE S1.PAIRED (A INTEGER NOT NULL, B CHAR(2) NOT NULL, C DECIMAL(9,0) DEFAULT "
+                          "S1.X_SEQ.NEXTVAL, PRIMARY KEY(A, B), UNIQUE(A, B)) ON DBSPACE1",
+                          "INSERT INTO S1.NUMBERED (N) VALUES ('a')", "INSERT INTO S1.PAIRED (A, B) VALUES (1, 'x')"}};
+  TfrmObject* window = Prepared("ORVTEST");
+  Make(*window, {keys});
+  const std::string script = Export(*window);
+  EXPECT_NE(script.find("DEFAULT S1.X_SEQ.NEXTVAL"), std::string::npos) << script;
+  EXPECT_EQ(script.find("NEXTVAL("), std::string::npos) << script;
+  EXPECT_NE(script.find("UNIQUE"), std::string::npos) << script;
+  odbc.CreateStandin("ADMIN", "secret", "ORVTEST2");
+  TfrmObject* fresh = Prepared("ORVTEST2");
+  EXPECT_EQ(RunBack(*fresh, script), Lines{}) << script;
+  ExpectSame(Catalogue(*window), Catalogue(*fresh));
+  ExpectSame(Rows(*window), Rows(*fresh));
+  fresh->ExecSQL("INSERT INTO S1.NUMBERED (N) VALUES ('b')");
+  EXPECT_EQ(Value(*fresh, "SELECT COUNT(*) FROM S1.NUMBERED WHERE ID IS NOT NULL"), "2");
+}
+
 // A view of one schema reading tables of another, written out with its
 // schema and run back after the schema it reads: equal catalogues, and it
 // reads the rows there.

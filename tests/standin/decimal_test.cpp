@@ -565,4 +565,42 @@ TEST_F(WideDecimals, CastRoundsAsStoringDoes) {
             (Rows{{"-2147483648", "2147483647"}}));
 }
 
+// A literal of more digits than a double holds is rounded once, from its
+// digits, wherever INSERT ... VALUES or UPDATE stores it into a column
+// keeping integers or doubles: the value stored is CAST's, a key that is
+// SQLite's row number included.
+TEST_F(WideDecimals, AWideLiteralIsRoundedOnceAsCastRoundsIt) {
+  ASSERT_EQ(Run("CREATE TABLE M.W (K INTEGER NOT NULL, A DECIMAL(1,0), B DECIMAL(15,2), I INTEGER, S SMALLINT, "
+                "N NUMERIC(5,3), PRIMARY KEY(K))"),
+            "");
+  const char* const types[] = {"DECIMAL(1,0)", "DECIMAL(15,2)", "INTEGER", "SMALLINT", "NUMERIC(5,3)"};
+  const char* const values[] = {"0.49999999999999999999", "-0.49999999999999999999", "0.004999999999999999999",
+                                "-(1.23449999999999999999)", "2.4999999999999999999999", "+1.00049999999999999999",
+                                "9.4999999999999999999e0"};
+  int key = 0;
+  for (const char* value : values) {
+    const std::string k = std::to_string(++key);
+    std::string casts = "SELECT ";
+    for (const char* type : types) casts += std::string(type == types[0] ? "" : ", ") + "CAST(" + value + " AS " + type + ")";
+    const Rows cast = Read(casts + " FROM RDBII_SYSTEM.RDBII_ASSISTTABLE");
+    const std::string row = "SELECT A, B, I, S, N FROM M.W WHERE K = " + k;
+    const std::string v = value;
+    ASSERT_EQ(Run("INSERT INTO M.W VALUES (" + k + ", " + v + ", " + v + ", " + v + ", " + v + ", " + v + ")"), "")
+        << value;
+    EXPECT_EQ(Read(row), cast) << value;
+    ASSERT_EQ(Run("UPDATE M.W SET A = NULL, B = NULL, I = NULL, S = NULL, N = NULL WHERE K = " + k), "");
+    ASSERT_EQ(Run("UPDATE M.W SET A = " + v + ", B = " + v + ", I = " + v + ", S = " + v + ", N = " + v +
+                  " WHERE K = " + k),
+              "")
+        << value;
+    EXPECT_EQ(Read(row), cast) << value;
+    ASSERT_EQ(Run("INSERT INTO M.W (N, K) VALUES (" + v + ", " + std::to_string(100 + key) + ")"), "") << value;
+    EXPECT_EQ(Read("SELECT N FROM M.W WHERE K = " + std::to_string(100 + key)), Rows{{cast[0][4]}}) << value;
+  }
+  // Into the row-number key, and still too wide for its column.
+  ASSERT_EQ(Run("INSERT INTO M.W (K) VALUES (1000.49999999999999999999)"), "");
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM M.W WHERE K = 1000"), Rows{{"1"}});
+  EXPECT_NE(Run("INSERT INTO M.W (K, A) VALUES (1001, 10.0000000000000000001)").find("JYP5016E"), std::string::npos);
+}
+
 }  // namespace

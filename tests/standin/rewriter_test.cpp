@@ -95,4 +95,22 @@ TEST(RewriteStatement, NeverReachesIntoOrJoinsLiteralsAndQuotedNames) {
   for (const RewriteCase& c : cases) EXPECT_EQ(symfoware::RewriteStatement(c.sql), c.expected) << c.sql;
 }
 
+// A column's default taking a sequence's value: bare, it is put in the
+// parentheses SQLite wants; what SQLite keeps of it reads back as written.
+TEST(RewriteStatement, ASequenceDefaultRunsAndReadsBackAsWritten) {
+  const RewriteCase cases[] = {
+      {"CREATE TABLE T (A INTEGER DEFAULT S.Q.NEXTVAL)", "CREATE TABLE T (A INTEGER DEFAULT (NEXTVAL('S', 'Q')))"},
+      {"CREATE TABLE T (A INTEGER DEFAULT (S.Q.NEXTVAL))", "CREATE TABLE T (A INTEGER DEFAULT (NEXTVAL('S', 'Q')))"},
+  };
+  for (const RewriteCase& c : cases) EXPECT_EQ(symfoware::RewriteStatement(c.sql), c.expected) << c.sql;
+  const RewriteCase stored[] = {
+      {"NEXTVAL('S', 'Q')", "S.Q.NEXTVAL"},
+      {"NEXTVAL('s 1', 'A\"''B') + 1", "\"s 1\".\"A\"\"'B\".NEXTVAL + 1"},
+      {"'NEXTVAL(''S'', ''Q'')'", "'NEXTVAL(''S'', ''Q'')'"},
+      {"X.NEXTVAL('S', 'Q')", "X.NEXTVAL('S', 'Q')"},
+      {"NEXTVAL('S')", "NEXTVAL('S')"},
+  };
+  for (const RewriteCase& c : stored) EXPECT_EQ(symfoware::WrittenSequenceValues(c.sql), c.expected) << c.sql;
+}
+
 }  // namespace

@@ -1021,7 +1021,8 @@ TEST_F(StandinTest, KeepsDatesOnTheCalendarAndExactNumbersAsTheirColumnsHoldThem
         [&] { Query(*session, "INSERT INTO S1.K (ID, " + column + ") VALUES (?, ?)", {id, c.value}); });
     Exec(*session, "INSERT INTO S1.K (ID) VALUES (" + std::to_string(-id) + ")");
     const QString literal = c.value.typeId() == QMetaType::QString ? "'" + c.value.toString() + "'"
-                                                                   : QString::number(c.value.toDouble(), 'g', 17);
+                                                                   : QString::number(c.value.toDouble(), 'g',
+                                                                                     QLocale::FloatingPointShortest);
     const std::string updated = ErrorOf([&] {
       Exec(*session, "UPDATE S1.K SET " + column + " = " + literal.toStdString() + " WHERE ID = " +
                          std::to_string(-id));

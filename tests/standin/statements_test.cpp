@@ -622,6 +622,15 @@ TEST_F(Statements, QueriesTheServerRefusesAreRefused) {
       {"SELECT TYPE, COUNT(*) FROM SALES.T GROUP BY TYPE UNION SELECT NAME, SUM(N) FROM SALES.T", kUngrouped + "NAME"},
       {"CREATE VIEW SALES.V AS SELECT TYPE, NAME, COUNT(*) AS C FROM SALES.T GROUP BY TYPE", kUngrouped + "NAME"},
       {"INSERT INTO SALES.T (TYPE, N) SELECT TYPE, N FROM SALES.T GROUP BY TYPE", kUngrouped + "N"},
+      // a correlated column of a grouped block, a column grouped through
+      // another correlation name, a select item's name in GROUP BY
+      {"SELECT T.TYPE, (SELECT MAX(U.N) + T.N FROM SALES.T U) FROM SALES.T T GROUP BY T.TYPE", kUngrouped + "T.N"},
+      {"SELECT T.TYPE, (SELECT COUNT(*) FROM SALES.T U WHERE U.N > (SELECT T.N FROM SALES.T V)) FROM SALES.T T "
+       "GROUP BY T.TYPE",
+       kUngrouped + "T.N"},
+      {"SELECT U.TYPE, COUNT(*) FROM SALES.T T, SALES.T U GROUP BY T.TYPE", kUngrouped + "U.TYPE"},
+      {"SELECT T.NAME AS TYPE, COUNT(*) FROM SALES.T T GROUP BY TYPE", kUngrouped + "T.NAME"},
+      {"SELECT T.TYPE AS N, COUNT(*) FROM SALES.T T GROUP BY T.TYPE HAVING T.N > 1", kUngrouped + "T.N"},
       {"SELECT NAME FROM SALES.T LIMIT 1", kSyntax + "LIMIT"},
       {"SELECT NAME FROM SALES.T ORDER BY NAME limit 1 offset 1", kSyntax + "LIMIT"},
       {"SELECT NAME FROM SALES.T LIMIT 2, 1", kSyntax + "LIMIT"},
@@ -642,6 +651,11 @@ TEST_F(Statements, QueriesTheServerRefusesAreRefused) {
       {"SELECT TYPE, (SELECT COUNT(*) FROM SALES.T U WHERE U.TYPE = T.TYPE) FROM SALES.T T", ""},
       {"SELECT TYPE, (SELECT MAX(U.N) + T.N FROM SALES.T U) FROM SALES.T T", ""},
       {"SELECT NAME FROM SALES.T WHERE N = (SELECT MAX(N) FROM SALES.T)", ""},
+      {"SELECT T.TYPE, (SELECT MAX(U.N) FROM SALES.T U WHERE U.TYPE = T.TYPE) FROM SALES.T T GROUP BY T.TYPE", ""},
+      {"SELECT T.TYPE, (SELECT MAX(T.N) FROM SALES.T T) FROM SALES.T T GROUP BY T.TYPE", ""},
+      {"SELECT T.TYPE, SUM((SELECT COUNT(*) FROM SALES.T U WHERE U.N = T.N)) FROM SALES.T T GROUP BY T.TYPE", ""},
+      {"SELECT T.TYPE, U.TYPE, COUNT(*) FROM SALES.T T, SALES.T U GROUP BY T.TYPE, U.TYPE", ""},
+      {"SELECT TRIM(T.TYPE) AS TYPE, COUNT(*) FROM SALES.T T GROUP BY T.TYPE", ""},
       {"SELECT X.TYPE, X.C FROM (SELECT TYPE, COUNT(*) AS C FROM SALES.T GROUP BY TYPE) X", ""},
       {"SELECT TYPE, COUNT(*) FROM SALES.T WHERE NAME LIKE 'x%' GROUP BY TYPE HAVING COUNT(*) > 0 AND TYPE <> 'z'", ""},
       {"SELECT NAME, \"LIMIT\" FROM (SELECT NAME, N AS \"LIMIT\" FROM SALES.T) X WITH OPTION LIMIT(1)", ""},
@@ -655,6 +669,56 @@ TEST_F(Statements, QueriesTheServerRefusesAreRefused) {
     }
   }
   EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.T"), (Rows{{"3"}})) << "nothing written";
+}
+
+// The standard forms of the string and date functions answer as a server
+// answers them, nested in each other too; a form the stand-in does not
+// take is refused naming it, never as a missing table.
+TEST_F(Statements, StandardFunctionFormsAnswerAsTheServer) {
+  for (const char* sql : {"CREATE TABLE SALES.C (CUST_NAME VARCHAR(20), D DATE, TS TIMESTAMP)",
+                          "INSERT INTO SALES.C VALUES ('  abcabc ', DATE '2024-03-05', "
+                          "TIMESTAMP '2024-03-05 10:20:30.25')"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  const std::string kSyntax = "JYP9010E 構文に誤りがあります: ";
+  const struct {
+    const char* expressions;
+    Rows rows;
+    std::string refusal;
+  } cases[] = {
+      {"POSITION('c' IN CUST_NAME), POSITION('z' IN CUST_NAME), POSITION('' IN CUST_NAME)", {{"5", "0", "1"}}, ""},
+      {"SUBSTRING(CUST_NAME FROM 3 FOR 2), SUBSTRING(CUST_NAME FROM 8), SUBSTRING(CUST_NAME, 3, 1)",
+       {{"ab", "c ", "a"}}, ""},
+      {"TRIM(BOTH ' ' FROM CUST_NAME), TRIM(LEADING FROM CUST_NAME), TRIM(TRAILING 'c ' FROM CUST_NAME), "
+       "TRIM(FROM CUST_NAME), TRIM(CUST_NAME)",
+       {{"abcabc", "abcabc ", "  abcab", "abcabc", "abcabc"}}, ""},
+      {"EXTRACT(YEAR FROM D), EXTRACT(MONTH FROM D), EXTRACT(DAY FROM TS), EXTRACT(HOUR FROM TS), "
+       "EXTRACT(MINUTE FROM TS), EXTRACT(SECOND FROM TS)",
+       {{"2024", "3", "5", "10", "20", "30.25"}}, ""},
+      {"CHARACTER_LENGTH(CUST_NAME), CHAR_LENGTH(TRIM(CUST_NAME))", {{"9", "6"}}, ""},
+      {"POSITION(SUBSTRING(CUST_NAME FROM 4 FOR 1) IN TRIM(BOTH FROM CUST_NAME))", {{"2"}}, ""},
+      {"EXTRACT(WEEK FROM D)", {}, kSyntax + "WEEK"},
+      {"EXTRACT(HOUR FROM D)", {}, "JYP5017E"},
+      {"1 FROM SALES.C WHERE CUST_NAME IN SALES.C --", {}, kSyntax + "IN SALES"},
+  };
+  for (const auto& c : cases) {
+    const std::string sql = std::string("SELECT ") + c.expressions + " FROM SALES.C";
+    if (!c.refusal.empty()) {
+      const std::string error = ErrorOf(*session_, sql);
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << sql << ": " << error;
+      continue;
+    }
+    Rows rows;
+    try {
+      const std::string text = session_->Rewrite(sql);
+      rows = DirectQuery(*session_, text);
+    } catch (const platform::SqlError& e) {
+      ADD_FAILURE() << sql << ": " << e.what();
+    }
+    EXPECT_EQ(rows, c.rows) << sql;
+  }
+  const std::string missing = ErrorOf(*session_, "CREATE DSO D1 FROM SALES.NONE TYPE SEQUENTIAL(PAGESIZE(4))");
+  EXPECT_NE(missing.find("JYP7202E"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("SALES.NONE"), std::string::npos) << missing;
 }
 
 // A foreign key's refusal names the key, the table whose row it refuses and

@@ -604,7 +604,7 @@ TEST_F(UpkeepTest, StorageStatementsTheServerRefusesChangeNothing) {
       {"CREATE DSO D2 FROM S1.T2 TYPE OBJECT(PAGESIZE(4))", "JYP9012E"},
       {"CREATE DSO D1 FROM S1.T1 TYPE OBJECT(PAGESIZE(4))", "JYP9011E"},
       {"CREATE DSO I1 FROM S1.T1 TYPE OBJECT(PAGESIZE(4))", "JYP9011E"},
-      {"CREATE DSO D2 FROM S1.NONE TYPE OBJECT(PAGESIZE(4))", "JYP9003E"},
+      {"CREATE DSO D2 FROM S1.NONE TYPE OBJECT(PAGESIZE(4))", "JYP7202E 表またはビューが存在しません: S1.NONE"},
       {"CREATE DSO D2 FROM S1.T1 TYPE SEQUENTIAL(PAGESIZE())", "JYP9010E 構文に誤りがあります: ))"},
       {"CREATE DSO D2 FROM S1.T1 TYPE RANDOM(PAGESIZE1(4))", "JYP9010E"},
       {"CREATE DSO D2 FROM S1.T1 TYPE SEQUENTIAL(PAGESIZE(4)) WHERE (C1, C2) = (?)", "JYP9010E"},
@@ -945,6 +945,131 @@ TEST_F(UpkeepTest, AViewsQueryIsWhatFollowsItsAsAndNothingBefore) {
     EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM S1.W"), (Rows{{"1"}}));
     RunDdl(*session_, "DROP VIEW S1.W");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A column whose default takes a sequence's value: the catalogue holds the
+// reference as the server reads it (never the call the stand-in runs), the
+// default fills a NOT NULL column left out, a key that is SQLite's row
+// number included, and a key that came with a value keeps it.
+TEST_F(UpkeepTest, ASequenceDefaultIsCataloguedAsWrittenAndFillsTheColumnsLeftOut) {
+  RunDdl(*session_, "CREATE SEQUENCE S1.Q START WITH 10");
+  RunDdl(*session_, "CREATE SEQUENCE S1.\"q 2\" START WITH 100");
+  struct Case {
+    const char* table;
+    const char* columns;  // the defaulted column ID's definition, then the rest
+    const char* catalogued;
+  };
+  const Case cases[] = {
+      {"SK", "ID INTEGER NOT NULL DEFAULT (S1.Q.NEXTVAL), N CHAR(1), PRIMARY KEY(ID)", "S1.Q.NEXTVAL"},
+      {"SB", "ID INTEGER NOT NULL DEFAULT s1.q.nextval, N CHAR(1)", "S1.Q.NEXTVAL"},
+      {"SD", "ID DECIMAL(9,0) NOT NULL DEFAULT (S1.\"q 2\".NEXTVAL), N CHAR(1), PRIMARY KEY(ID, N)",
+       "S1.\"q 2\".NEXTVAL"},
+      {"SE", "ID INTEGER DEFAULT (S1.Q.NEXTVAL + 1000), N CHAR(1)", "S1.Q.NEXTVAL + 1000"},
+  };
+  const std::string defaults =
+      "SELECT C.DEFAULT_VALUE FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T "
+      "WHERE C.TABLE_CODE = T.TABLE_CODE AND C.COLUMN_NAME = 'ID' AND T.TABLE_NAME = '";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const std::string table = std::string("S1.") + c.table;
+    RunDdl(*session_, "CREATE TABLE " + table + " (" + c.columns + ")");
+    EXPECT_EQ(DirectQuery(*session_, defaults + c.table + "'"), (Rows{{c.catalogued}}));
+    RunDdl(*session_, "INSERT INTO " + table + " (N) VALUES ('a')");
+    RunDdl(*session_, "INSERT INTO " + table + " (ID, N) VALUES (5, 'b')");
+    RunDdl(*session_, "INSERT INTO " + table + " (N) SELECT 'c' FROM RDBII_SYSTEM.RDBII_ASSISTTABLE");
+    const Rows rows = DirectQuery(*session_, "SELECT N, ID FROM " + table + " ORDER BY N");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"b", "5"}));
+    // Two values the sequence gave, one after the other.
+    EXPECT_EQ(std::stoll(rows[2][1]), std::stoll(rows[0][1]) + 1);
+  }
+  EXPECT_EQ(DirectQuery(*session_, "SELECT ID FROM S1.SK ORDER BY N"), (Rows{{"10"}, {"5"}, {"11"}}));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT ID FROM S1.SD ORDER BY N"), (Rows{{"100"}, {"5"}, {"101"}}));
+  // The refusal of a key without a default stands.
+  RunDdl(*session_, "CREATE TABLE S1.NK (ID INTEGER NOT NULL, N CHAR(1), PRIMARY KEY(ID))");
+  EXPECT_NE(DdlErrorOf(*session_, "INSERT INTO S1.NK (N) VALUES ('a')").find("JYP5012E"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The UNIQUE constraints of a CREATE TABLE are catalogued as written, one
+// on the key's columns (SQLite keeps no index of it) and a second on the
+// same columns included, and as ALTER TABLE adds them: a copy of the table
+// writes them all again.
+TEST_F(UpkeepTest, UniqueConstraintsAreCataloguedAsWrittenAlsoOnTheKeysColumns) {
+  struct Case {
+    const char* table;
+    const char* columns;
+    const char* uniques;  // each constraint's columns, "|" between constraints
+  };
+  const Case cases[] = {
+      {"U1", "A INTEGER NOT NULL, B CHAR(2) NOT NULL, PRIMARY KEY(A, B), UNIQUE(A, B)", "A,B"},
+      {"U2", "A INTEGER NOT NULL, B CHAR(2) NOT NULL UNIQUE, C INTEGER DEFAULT (1), PRIMARY KEY(A, B), "
+             "CONSTRAINT K2 UNIQUE (B, A), UNIQUE(C), CHECK (C > 0)",
+       "B|B,A|C"},
+      {"U3", "A INTEGER NOT NULL PRIMARY KEY, B INTEGER, UNIQUE(B), UNIQUE(B)", "B|B"},
+      {"U4", "\"a b\" INTEGER NOT NULL UNIQUE, B CHAR(2) DEFAULT 'UNIQUE(B)'", "a b"},
+      {"U5", "A INTEGER", ""},
+  };
+  const std::string uniques =
+      "SELECT GROUP_CONCAT(N, '|') FROM (SELECT GROUP_CONCAT(K.COLUMN_NAME, ',') N FROM (SELECT C.CONSTRAINT_CODE, "
+      "K.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_CONSTRAINT C JOIN RDBII_SYSTEM.RDBII_COLUMN_USAGE U ON U.OBJECT_CODE = "
+      "C.CONSTRAINT_CODE JOIN RDBII_SYSTEM.RDBII_COLUMN K ON K.COLUMN_CODE = U.COLUMN_CODE JOIN "
+      "RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = C.TABLE_CODE WHERE C.CONSTRAINT_TYPE = 'UK' AND T.TABLE_NAME = "
+      "?1 ORDER BY C.CONSTRAINT_CODE, U.ORDINAL_POSITION) K GROUP BY K.CONSTRAINT_CODE ORDER BY K.CONSTRAINT_CODE)";
+  const auto uniquesOf = [&](const std::string& table) {
+    QSqlQuery q(session_->Database());
+    EXPECT_TRUE(q.prepare(QString::fromStdString(uniques)));
+    q.addBindValue(QString::fromStdString(table));
+    EXPECT_TRUE(q.exec() && q.next()) << table;
+    return q.value(0).toString().toStdString();
+  };
+  for (const Case& c : cases) {
+    RunDdl(*session_, std::string("CREATE TABLE S1.") + c.table + " (" + c.columns + ")");
+    EXPECT_EQ(uniquesOf(c.table), c.uniques) << c.table;
+  }
+  // The same constraint added after: the catalogue holds what CREATE holds.
+  RunDdl(*session_, "CREATE TABLE S1.A1 (A INTEGER NOT NULL, B CHAR(2) NOT NULL, PRIMARY KEY(A, B))");
+  RunDdl(*session_, "ALTER TABLE S1.A1 ADD UNIQUE(A, B)");
+  EXPECT_EQ(uniquesOf("A1"), uniquesOf("U1"));
+  // What SQLite keeps stays kept.
+  RunDdl(*session_, "INSERT INTO S1.U3 VALUES (1, 7)");
+  EXPECT_NE(DdlErrorOf(*session_, "INSERT INTO S1.U3 VALUES (2, 7)"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// An index key that is an expression is refused naming it, never made an
+// index the catalogue lists without its keys; a key of columns is made.
+TEST_F(UpkeepTest, AnExpressionIndexKeyIsRefusedNamingIt) {
+  RunDdl(*session_, "CREATE TABLE S1.X (NAME VARCHAR(10), B INTEGER)");
+  const std::string kRefused = "JYP9010E 構文に誤りがあります。インデックスのキーには列だけを指定できます: ";
+  const std::pair<const char*, std::string> cases[] = {
+      {"CREATE INDEX S1.X.IX1 KEY(LOWER(NAME))", kRefused + "LOWER(NAME)"},
+      {"CREATE INDEX S1.IX2 ON X (NAME, LOWER(NAME) DESC)", kRefused + "LOWER(NAME) DESC"},
+      {"CREATE INDEX S1.IX3 ON X (B + 1)", kRefused + "B + 1"},
+      {"CREATE INDEX S1.IX4 ON X (\"B\" ASC, NAME)", ""},
+      {"CREATE INDEX S1.X.IX5 KEY(NAME)", ""},
+  };
+  for (const auto& [sql, refusal] : cases) {
+    const std::string error = DdlErrorOf(*session_, sql);
+    if (refusal.empty())
+      EXPECT_EQ(error, "") << sql;
+    else
+      EXPECT_NE(error.find(refusal), std::string::npos) << sql << ": " << error;
+  }
+  EXPECT_EQ(DirectQuery(*session_, "SELECT I.INDEX_DSO_NAME, COUNT(U.OBJECT_CODE) FROM RDBII_SYSTEM.RDBII_INDEX I LEFT "
+                                   "JOIN RDBII_SYSTEM.RDBII_COLUMN_USAGE U ON U.OBJECT_CODE = I.INDEX_DSO_CODE WHERE "
+                                   "I.INDEX_DSO_NAME LIKE 'IX%' GROUP BY I.INDEX_DSO_NAME ORDER BY 1"),
+            (Rows{{"IX4", "2"}, {"IX5", "1"}}));
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 #include "standin/symfoware/catalogue/passwords.h"
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/reading/createtable.h"
+#include "standin/symfoware/reading/rewriter.h"
 
 namespace symfoware {
 
@@ -589,7 +591,10 @@ class ObjectDescriber {
       ColumnType type = TypeOfDeclaration(info.Text(2));
       const int pk = static_cast<int>(info.Int(5));
       bool notNull = info.Int(3) != 0 || pk > 0;
-      const QString def = info.IsNull(4) ? QStringLiteral("NULL") : info.Text(4);
+      // The catalogue holds a default as the server reads it, a sequence's
+      // value as written rather than the call it was rewritten into.
+      const QString def = info.IsNull(4) ? QStringLiteral("NULL")
+                                         : QString::fromStdString(WrittenSequenceValues(info.Text(4).toStdString()));
       QVariant octets = type.length.isValid()
                             ? QVariant(type.length.toInt() *
                                        (type.code == "CN" || type.code == "NV" ? kNationalCharBytes : 1))
@@ -608,8 +613,23 @@ class ObjectDescriber {
       for (const Key& key : keys) names.push_back(key.column);
       DescribeConstraint(tableCode, "PK", names);
     }
-    // UNIQUE constraints are SQLite's automatic indexes of origin "u".
-    std::vector<std::vector<QString>> uniques;
+    // UNIQUE constraints as the table's statement writes them; where it
+    // cannot be read, SQLite's automatic indexes of origin "u".
+    // Read once a table, not kept: a statement naming a schema's own
+    // table list is compiled again with every change of the schema.
+    SqliteStatement made(SqliteHandle(pass_.Database()),
+                         ("SELECT sql FROM " + Quoted(SqliteSchema()) + ".sqlite_master WHERE type = 'table' AND name = ?")
+                             .toStdString());
+    if (made.Ok()) made.Bind(1, SqliteName(table).toStdString());
+    if (const std::optional<std::vector<std::vector<std::string>>> written =
+            made.Ok() && made.Step() == SQLITE_ROW ? UniqueKeysOf(made.Text(0)) : std::nullopt) {
+      for (const std::vector<std::string>& key : *written) {
+        std::vector<QString> names;
+        for (const std::string& name : key) names.push_back(QString::fromStdString(name));
+        DescribeConstraint(tableCode, "UK", names);
+      }
+      return;
+    }
     TKeptStatement& list = Exec("SELECT name FROM main.pragma_index_list(?, ?) WHERE origin = 'u' ORDER BY seq DESC",
                            {table, schema_.name});
     std::vector<QString> indexes;

@@ -506,4 +506,37 @@ std::optional<TableConstraints> TakeTableConstraints(const std::string& sql, con
   return out;
 }
 
+std::optional<std::vector<std::vector<std::string>>> UniqueKeysOf(const std::string& sql) {
+  try {
+    const std::vector<Token> tokens = Tokens(sql);
+    const TCreateHead head = CreateHeadOf(tokens);
+    if (!IsTableHead(head.kind)) return std::nullopt;
+    const ConstraintReader r(sql, tokens);
+    size_t open = head.next;
+    while (open < tokens.size() && !IsMark(tokens[open], '(')) ++open;
+    if (open == tokens.size()) return std::nullopt;
+    std::vector<std::vector<std::string>> keys;
+    for (const auto& [first, end] : r.Items(open, r.Closing(open))) {
+      const bool tableLevel = KeywordIs(tokens[first], "CONSTRAINT") || KeywordIs(tokens[first], "UNIQUE") ||
+                              KeywordIs(tokens[first], "PRIMARY") || KeywordIs(tokens[first], "CHECK") ||
+                              KeywordIs(tokens[first], "FOREIGN");
+      for (size_t i = tableLevel ? first : first + 1; i < end;) {
+        if (IsMark(tokens[i], '(')) {  // a type's size, a default's expression, a condition
+          i = r.Closing(i);
+        } else if (!KeywordIs(tokens[i], "UNIQUE")) {
+          ++i;
+        } else if (tableLevel) {
+          keys.push_back(r.NameList(++i));
+        } else {
+          keys.push_back({r.Name(first)});
+          ++i;
+        }
+      }
+    }
+    return keys;
+  } catch (const platform::SqlError&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace symfoware

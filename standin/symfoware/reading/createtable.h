@@ -131,6 +131,13 @@ struct TTableFromQueryForm {
 // for a list holding more than names, or a clause no table takes.
 std::optional<TTableFromQueryForm> TableFromQueryFormOf(const std::vector<Token>& tokens);
 
+// The UNIQUE constraints of a CREATE TABLE, of its columns and of the
+// table, in the order written, each its column names as the server reads
+// them. SQLite keeps no index of its own for one on the key's columns or
+// for a second on the same columns, so its indexes do not list them all.
+// Nothing for any other statement or one that cannot be read.
+std::optional<std::vector<std::vector<std::string>>> UniqueKeysOf(const std::string& sql);
+
 // What a CREATE TABLE holds beyond what SQLite knows, each read above.
 struct TTableClauses {
   std::optional<TableComments> comments;

@@ -106,10 +106,12 @@ std::string Written(const ColumnRef& ref) {
 }
 
 // The columns the span reads itself: none inside an aggregate or a
-// subquery, no alias or type after AS, no function's name.
-std::vector<ColumnRef> ColumnsIn(const TokenList& t, Span s) {
+// subquery (with `nested`, those too), no alias or type after AS, no
+// function's name.
+std::vector<ColumnRef> ColumnsIn(const TokenList& t, Span s, bool nested = false) {
   std::vector<ColumnRef> refs;
   for (size_t i = s.begin; i < s.end; ++i) {
+    if (nested && (OpensQuery(t, i) || Aggregate(t, i))) continue;
     if (OpensQuery(t, i)) {
       i = ClosingToken(t, i) - 1;
     } else if (Aggregate(t, i)) {
@@ -262,6 +264,33 @@ std::vector<std::string> Qualifiers(const TokenList& t, Span from) {
   return names;
 }
 
+// The columns the subqueries of the span (outside its own aggregates)
+// read of the block whose FROM names `own`: qualified by one of those
+// names where no FROM inside the subquery gives the name again.
+std::vector<ColumnRef> CorrelatedIn(const TokenList& t, Span s, const std::vector<std::string>& own) {
+  std::vector<ColumnRef> refs;
+  for (size_t i = s.begin; i < s.end; ++i) {
+    if (Aggregate(t, i)) {
+      i = ClosingToken(t, i + 1) - 1;
+      continue;
+    }
+    if (!OpensQuery(t, i)) continue;
+    const Span inner{i + 1, ClosingToken(t, i) - 1};
+    std::vector<std::string> shadowed;
+    for (size_t k = inner.begin; k < inner.end; ++k)
+      if (IsWordToken(t[k], {"SELECT"}))
+        for (std::string& name : Qualifiers(t, ReadBlock(t, k).from)) shadowed.push_back(std::move(name));
+    const auto among = [](const std::vector<std::string>& names, const std::string& name) {
+      return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    for (ColumnRef& ref : ColumnsIn(t, inner, true))
+      if (ref.size() > 1 && among(own, ref[ref.size() - 2]) && !among(shadowed, ref[ref.size() - 2]))
+        refs.push_back(std::move(ref));
+    i = inner.end;
+  }
+  return refs;
+}
+
 // Whether the span holds an aggregate of its own block.
 bool HasAggregate(const TokenList& t, Span s) {
   for (size_t i = s.begin; i < s.end; ++i) {
@@ -278,9 +307,10 @@ void CheckBlock(const TokenList& t, size_t select) {
   // SQLite's own refusal in the server's words.
   if (b.window || (b.groupBy && HasAggregate(t, *b.groupBy))) return;
   if (!b.groupBy && !HasAggregate(t, b.list) && !(b.having && HasAggregate(t, *b.having))) return;
-  // What GROUP BY names: columns by name, select items by position, and
-  // expressions a select item repeats.
-  std::vector<std::string> names;
+  // What GROUP BY names: columns by name (with their correlation names
+  // when written), select items by position, and expressions a select
+  // item repeats.
+  std::vector<ColumnRef> names;
   std::vector<size_t> positions;
   std::vector<Span> expressions;
   if (b.groupBy)
@@ -289,12 +319,17 @@ void CheckBlock(const TokenList& t, size_t select) {
       if (const std::optional<size_t> position = Position(t, item))
         positions.push_back(*position);
       else if (refs.size() == 1 && item.end - item.begin == 2 * refs.front().size() - 1)
-        names.push_back(refs.front().back());
+        names.push_back(refs.front());
       else
         expressions.push_back(item);
     }
-  const auto grouped = [&](const std::string& name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
+  // A column is grouped by its name; where both name a correlation, by the
+  // same one (an unqualified name may be any table's).
+  const auto grouped = [&](const ColumnRef& ref) {
+    return std::any_of(names.begin(), names.end(), [&](const ColumnRef& name) {
+      return name.back() == ref.back() &&
+             (name.size() == 1 || ref.size() == 1 || name[name.size() - 2] == ref[ref.size() - 2]);
+    });
   };
   // A column an outer query may give is checked only where the block's own
   // FROM names its qualifier.
@@ -302,11 +337,15 @@ void CheckBlock(const TokenList& t, size_t select) {
   const auto ownColumn = [&](const ColumnRef& ref) {
     return !b.outerColumns || (ref.size() > 1 && std::find(own.begin(), own.end(), ref[ref.size() - 2]) != own.end());
   };
+  // A subquery's column of this block's FROM is one of this block's.
+  const std::vector<std::string> qualifiers = Qualifiers(t, b.from);
   const auto refuseIn = [&](Span s, const std::vector<std::string>& aliases) {
     for (const ColumnRef& ref : ColumnsIn(t, s))
-      if (ownColumn(ref) && !grouped(ref.back()) &&
-          std::find(aliases.begin(), aliases.end(), ref.back()) == aliases.end())
+      if (ownColumn(ref) && !grouped(ref) &&
+          (ref.size() > 1 || std::find(aliases.begin(), aliases.end(), ref.back()) == aliases.end()))
         throw platform::SqlError(StandinMessage(kUngrouped + Written(ref)));
+    for (const ColumnRef& ref : CorrelatedIn(t, s, qualifiers))
+      if (!grouped(ref)) throw platform::SqlError(StandinMessage(kUngrouped + Written(ref)));
   };
   const std::vector<Span> items = Items(t, b.list);
   std::vector<std::string> aliases;
@@ -314,7 +353,8 @@ void CheckBlock(const TokenList& t, size_t select) {
     const SelectItem item = ItemOf(t, items[k]);
     if (item.alias) aliases.push_back(*item.alias);
     const bool byPosition = std::find(positions.begin(), positions.end(), k + 1) != positions.end();
-    if (byPosition || (item.alias && grouped(*item.alias)) ||
+    // GROUP BY names the tables' columns, never a select item's name.
+    if (byPosition ||
         std::any_of(expressions.begin(), expressions.end(),
                     [&](const Span& e) { return SameTokens(t, e, item.expression); }))
       continue;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/reading/routinedef.h"
+#include "standin/symfoware/reading/standardforms.h"
 #include "standin/symfoware/files/sqlite.h"
 
 namespace symfoware {
@@ -75,6 +77,9 @@ bool IsWord(const RewriteToken& token, const char* word) {
   return token.kind == TokenKind::Word && platform::SameSqlWord(token.text, word);
 }
 
+// The stand-in's function a sequence reference becomes.
+constexpr char kSequenceFunction[] = "NEXTVAL";
+
 constexpr const char* kNestedOption = "WITH OPTION 句は文の末尾にだけ書けます";
 
 bool IsOther(const RewriteToken& token, char c) { return token.kind == TokenKind::Other && token.text[0] == c; }
@@ -104,6 +109,8 @@ class Rewriter {
       } else if (end = DatabaseNameValue(i); end != i) {
         i = end;
       } else if (end = IntervalType(i); end != i) {
+        i = end;
+      } else if (end = StandardForm(i); end != i) {
         i = end;
       } else if (IsWord(tokens_[i], "LIMIT") && !AfterDot(i)) {
         // The server's LIMIT is only the option's; SQLite's own (and its
@@ -177,7 +184,11 @@ class Rewriter {
     if (!At(p) || !IsOther(*At(p), '.')) return i;
     p = SkipGaps(p + 1);
     if (!At(p) || !IsWord(*At(p), "NEXTVAL")) return i;
-    out_ += "NEXTVAL(" + TextLiteral(schema) + ", " + TextLiteral(sequence) + ")";
+    // SQLite takes a call as a column's default only in parentheses; the
+    // server takes the reference bare.
+    const bool bareDefault = i > 0 && IsWord(tokens_[SkipGapsBack(i)], "DEFAULT");
+    const std::string call = std::string(kSequenceFunction) + "(" + TextLiteral(schema) + ", " + TextLiteral(sequence) + ")";
+    out_ += bareDefault ? "(" + call + ")" : call;
     return p + 1;
   }
 
@@ -296,6 +307,69 @@ class Rewriter {
     return p + 1;
   }
 
+  // The standard forms of the string and date functions, written as the
+  // calls SQLite has: POSITION(a IN b), SUBSTRING(c FROM s [FOR n]),
+  // TRIM([BOTH|LEADING|TRAILING] [chars] FROM c), EXTRACT(field FROM d),
+  // CHARACTER_LENGTH and CHAR_LENGTH. Their operands are rewritten each on
+  // its own. The comma forms stay as written.
+  size_t StandardForm(size_t i) {
+    const RewriteToken& word = tokens_[i];
+    if (word.kind != TokenKind::Word || AfterDot(i)) return i;
+    const size_t open = SkipGaps(i + 1);
+    if (!At(open) || !IsOther(*At(open), '(')) return i;
+    if (IsWord(word, "CHARACTER_LENGTH") || IsWord(word, "CHAR_LENGTH")) {
+      out_ += "LENGTH";
+      return i + 1;
+    }
+    const bool position = IsWord(word, "POSITION"), substring = IsWord(word, "SUBSTRING"),
+               trim = IsWord(word, "TRIM"), extract = IsWord(word, "EXTRACT");
+    if (!position && !substring && !trim && !extract) return i;
+    // The words of the form at the call's own level.
+    size_t close = open + 1, in = 0, from = 0, forAt = 0;
+    for (int depth = 0; At(close) && (depth > 0 || !IsOther(*At(close), ')')); ++close) {
+      if (IsOther(*At(close), '(')) ++depth;
+      if (IsOther(*At(close), ')')) --depth;
+      if (depth != 0) continue;
+      if (IsWord(*At(close), "IN") && !in) in = close;
+      if (IsWord(*At(close), "FROM") && !from) from = close;
+      if (IsWord(*At(close), "FOR") && from && !forAt) forAt = close;
+    }
+    if (!At(close)) return i;
+    const auto operand = [this](size_t begin, size_t end) {
+      const std::string text = Joined(begin, end);
+      if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw platform::SqlError(StandinMessage(kSyntaxErrorText + std::string(tokens_[end].text)));
+      return Rewriter(text).Run();
+    };
+    if (position) {
+      if (!in) return i;
+      out_ += "INSTR(" + operand(in + 1, close) + ", " + operand(open + 1, in) + ")";
+    } else if (substring) {
+      if (!from) return i;
+      out_ += "SUBSTR(" + operand(open + 1, from) + ", " + operand(from + 1, forAt ? forAt : close);
+      out_ += (forAt ? ", " + operand(forAt + 1, close) : std::string()) + ")";
+    } else if (trim) {
+      if (!from) return i;
+      size_t chars = SkipGaps(open + 1);
+      std::string function = "TRIM";
+      if (IsWord(tokens_[chars], "LEADING")) function = "LTRIM";
+      if (IsWord(tokens_[chars], "TRAILING")) function = "RTRIM";
+      if (function != "TRIM" || IsWord(tokens_[chars], "BOTH")) ++chars;
+      const bool given = Joined(chars, from).find_first_not_of(" \t\r\n") != std::string::npos;
+      out_ += function + "(" + operand(from + 1, close) + (given ? ", " + operand(chars, from) : std::string()) + ")";
+    } else {
+      const size_t field = SkipGaps(open + 1);
+      if (!from || SkipGaps(field + 1) != from) return i;
+      static const char* const kFields[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+      const auto known = std::find_if(std::begin(kFields), std::end(kFields),
+                                      [&](const char* f) { return IsWord(tokens_[field], f); });
+      if (known == std::end(kFields))
+        throw platform::SqlError(StandinMessage(kSyntaxErrorText + FoldName(std::string(tokens_[field].text))));
+      out_ += std::string(kExtractFunction) + "('" + *known + "', " + operand(from + 1, close) + ")";
+    }
+    return close + 1;
+  }
+
   // The end of [begin, end) without the blanks and comments it ends with.
   size_t TrimGaps(size_t begin, size_t end) const {
     while (end > begin && IsGap(tokens_[end - 1])) --end;
@@ -329,7 +403,66 @@ class Rewriter {
   std::string out_;
 };
 
+// A name of a sequence reference as the server reads it back: bare when
+// it is a plain upper-case name, quoted otherwise.
+std::string ReferenceName(const std::string& name) {
+  const bool plain = !name.empty() && std::isupper(static_cast<unsigned char>(name[0])) &&
+                     std::all_of(name.begin(), name.end(), [](char c) {
+                       return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
+                              c == '_';
+                     });
+  if (plain) return name;
+  std::string quoted = "\"";
+  for (const char c : name) quoted += c == '"' ? std::string(2, c) : std::string(1, c);
+  return quoted + '"';
+}
+
+// The value of a closed text literal, or nothing.
+std::optional<std::string> LiteralText(const RewriteToken& token) {
+  if (token.kind != TokenKind::Literal || token.text.size() < 2 || token.text.back() != '\'') return std::nullopt;
+  std::string value;
+  for (size_t i = 1; i + 1 < token.text.size(); ++i) {
+    value += token.text[i];
+    if (token.text[i] == '\'') ++i;  // a doubled quote
+  }
+  return value;
+}
+
 }  // namespace
+
+std::string WrittenSequenceValues(const std::string& stored) {
+  const std::vector<RewriteToken> tokens = Tokenize(stored);
+  std::string written;
+  // The call as the rewriter writes it: NEXTVAL ( 'schema' , 'sequence' ).
+  const auto call = [&tokens](size_t at, std::string& schema, std::string& sequence) -> size_t {
+    size_t p = at;
+    const auto next = [&tokens, &p]() -> const RewriteToken* {
+      ++p;
+      while (p < tokens.size() && tokens[p].kind == TokenKind::Blank) ++p;
+      return p < tokens.size() ? &tokens[p] : nullptr;
+    };
+    if (!IsWord(tokens[at], kSequenceFunction) || (at > 0 && IsOther(tokens[at - 1], '.'))) return at;
+    const RewriteToken* t = next();
+    if (!t || !IsOther(*t, '(') || !(t = next())) return at;
+    const std::optional<std::string> first = LiteralText(*t);
+    if (!first || !(t = next()) || !IsOther(*t, ',') || !(t = next())) return at;
+    const std::optional<std::string> second = LiteralText(*t);
+    if (!second || !(t = next()) || !IsOther(*t, ')')) return at;
+    schema = *first;
+    sequence = *second;
+    return p + 1;
+  };
+  for (size_t i = 0; i < tokens.size();) {
+    std::string schema, sequence;
+    if (const size_t end = call(i, schema, sequence); end != i) {
+      written += ReferenceName(schema) + '.' + ReferenceName(sequence) + ".NEXTVAL";
+      i = end;
+    } else {
+      written += tokens[i++].text;
+    }
+  }
+  return written;
+}
 
 std::string RewriteStatement(const std::string& sql) {
   const std::string marked = platform::ConvertMarkers(sql).text;

@@ -17,7 +17,8 @@ namespace symfoware {
 // - ":NAME" markers become one "?" per occurrence;
 // - a value compared with DB_NAME (also trimmed) is upper-cased, as the
 //   catalogue holds database names;
-// - "<schema>.<sequence>.NEXTVAL" becomes NEXTVAL('<schema>', '<sequence>');
+// - "<schema>.<sequence>.NEXTVAL" becomes NEXTVAL('<schema>', '<sequence>'),
+//   in parentheses as a column's DEFAULT;
 // - in a SELECT, "<schema>.<function>(...)" becomes
 //   STANDIN_FUNCTION('<schema>', '<function>', ...), which answers for the
 //   routine (routinecall.h);
@@ -25,7 +26,16 @@ namespace symfoware {
 //   literal are dropped, leaving the literal;
 // - an interval type's leading precision moves behind its last field and
 //   its TO is quoted ("INTERVAL DAY(2) TO SECOND" becomes
-//   "INTERVAL DAY "TO" SECOND(2)"), a type name SQLite takes.
+//   "INTERVAL DAY "TO" SECOND(2)"), a type name SQLite takes;
+// - POSITION(a IN b), SUBSTRING(c FROM s [FOR n]), TRIM([BOTH|LEADING|
+//   TRAILING] [chars] FROM c), EXTRACT(field FROM d) and CHARACTER_LENGTH
+//   become the calls SQLite and the stand-in have (INSTR, SUBSTR, TRIM,
+//   LTRIM, RTRIM, STANDIN_EXTRACT, LENGTH).
 std::string RewriteStatement(const std::string& sql);
+
+// A text SQLite keeps from a rewritten statement (a column's default) with
+// each NEXTVAL('<schema>', '<sequence>') the rewriter wrote read back as the
+// server's "<schema>.<sequence>.NEXTVAL", names quoted where they need it.
+std::string WrittenSequenceValues(const std::string& stored);
 
 }  // namespace symfoware

@@ -68,7 +68,8 @@ bool EndsOperand(const std::vector<Token>& t, size_t i) {
 }
 
 // SQLite's statements and its forms of INSERT, UPDATE and REPLACE, and of
-// queries: its LIKE operators, its index hints, its "==" and its quotes.
+// queries: its LIKE operators, its index hints, its "==", its quotes and
+// its IN of a table.
 void RefuseSqliteForms(const std::vector<Token>& t) {
   if (t.empty()) return;
   for (const char* statement : kSqliteStatements)
@@ -85,6 +86,11 @@ void RefuseSqliteForms(const std::vector<Token>& t) {
     if (t[i].kind == Token::Punct && t[i].text[0] == '=' && t[i - 1].kind == Token::Punct && t[i - 1].text[0] == '=' &&
         t[i - 1].end == t[i].begin)
       throw platform::SqlError(StandinMessage(kSyntaxErrorText + t[i - 1].text + t[i].text));
+    // "a IN t": SQLite reads a table there, the server a list or a query
+    // (LOCK TABLE's "IN <mode> MODE" is no such IN).
+    if (IsWordToken(t[i], {"IN"}) && !IsWordToken(t[0], {"LOCK"}) && EndsOperand(t, operand) && i + 1 < t.size() && !OpensAt(t, i + 1, '(') &&
+        (t[i + 1].kind == Token::Quoted || (t[i + 1].kind == Token::Word && t[i + 1].text[0] != '\'')))
+      throw platform::SqlError(StandinMessage(kSyntaxErrorText + t[i].text + ' ' + t[i + 1].text));
     if (IsWordToken(t[i], {"CONFLICT"}) && IsWordToken(t[i - 1], {"ON"})) RefuseWord(t[i]);
     if (IsWordToken(t[i], {"OR"}) && IsWordToken(t[i - 1], {"INSERT", "UPDATE"})) RefuseWord(t[i]);
     if (IsWordToken(t[i], {"INTO"}) && IsWordToken(t[i - 1], {"REPLACE"})) RefuseWord(t[i - 1]);

@@ -10,7 +10,8 @@ namespace symfoware {
 // right or left (with blanks, or the pad text repeated) or cut to n
 // characters; NEXTVAL(schema, sequence), the next value of a catalogue
 // sequence, kept as its current value; NVL(value, other), the value or,
-// where it is NULL, the other.
+// where it is NULL, the other; STANDIN_EXTRACT(field, value), what
+// EXTRACT(field FROM value) is rewritten into.
 void RegisterFunctions(sqlite3* db);
 
 }  // namespace symfoware

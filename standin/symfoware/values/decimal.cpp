@@ -47,20 +47,6 @@ int CompareCollated(void*, int leftSize, const void* left, int rightSize, const 
   return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
-// Whether a literal of these digits would lose some as SQLite reads it.
-bool LosesDigits(std::string_view literal) {
-  const bool exact = literal.find_first_of(".eE") == std::string_view::npos;
-  size_t digits = 0;
-  bool significant = false;
-  for (const char c : literal) {
-    if (c == 'e' || c == 'E') break;
-    if (!IsDecimalDigit(c)) continue;
-    significant = significant || c != '0';
-    if (significant) ++digits;
-  }
-  return digits > (exact ? kExactIntegerDigits : static_cast<size_t>(kDoubleDigits));
-}
-
 }  // namespace
 
 std::optional<TDecimal> ParseDecimal(std::string_view text) {
@@ -254,13 +240,29 @@ void RegisterExactDecimals(sqlite3* db) {
   RegisterExactArithmetic(db);
 }
 
+bool LosesDigits(std::string_view literal) {
+  const bool exact = literal.find_first_of(".eE") == std::string_view::npos;
+  size_t digits = 0;
+  bool significant = false;
+  for (const char c : literal) {
+    if (c == 'e' || c == 'E') break;
+    if (!IsDecimalDigit(c)) continue;
+    significant = significant || c != '0';
+    if (significant) ++digits;
+  }
+  return digits > (exact ? kExactIntegerDigits : static_cast<size_t>(kDoubleDigits));
+}
+
 void AddExactDecimals(const std::string& sql, const TStatementReading& reading, std::vector<TSplice>& splices) {
   for (const TNumberLiteral& number : reading.numbers) {
     const std::string_view digits = std::string_view(sql).substr(number.digits, number.end - number.digits);
     // A number glued to a name is part of it.
     const bool glued = (number.digits > 0 && (platform::IsSqlNameChar(sql[number.digits - 1]) || sql[number.digits - 1] == '.')) ||
                        (number.end < sql.size() && platform::IsSqlNameChar(sql[number.end]));
-    if (glued || !LosesDigits(digits)) continue;
+    // A literal already written as its column keeps it (rowkeyfit.h).
+    const bool written = std::any_of(splices.begin(), splices.end(),
+                                     [&](const TSplice& splice) { return splice.begin == number.begin; });
+    if (glued || written || !LosesDigits(digits)) continue;
     splices.push_back({number.begin, number.wholeEnd,
                        '\'' + std::string(number.negative ? "-" : "") + std::string(digits) + '\''});
   }

@@ -90,9 +90,14 @@ TDecimal NegatedDecimal(TDecimal d);
 // exactaggregate.h and the exact arithmetic of exactexpr.h.
 void RegisterExactDecimals(sqlite3* db);
 
+// Whether a number literal of these digits (sign apart) would lose some
+// as SQLite reads it: more than a double holds for certain.
+bool LosesDigits(std::string_view literal);
+
 // What writes every number literal of more digits than a double holds as
 // text with its sign, so SQLite never rounds it. A column of such a
 // precision is declared as text where its type is read (columntypes.h).
+// A literal some splice already starts at is left to it.
 void AddExactDecimals(const std::string& sql, const TStatementReading& reading, std::vector<TSplice>& splices);
 
 }  // namespace symfoware

@@ -156,6 +156,21 @@ bool Fits(sqlite3_value* value, sqlite3_int64 scale, bool exact) {
   return rounded == d;
 }
 
+// A row-number key that came without a value given its default, as the
+// stand-in's own statement; the refusal of the row where it has none or
+// the default fails.
+std::optional<std::string> FilledRowKey(sqlite3_context* context, const TRowKeyMarks::TUnkeyed& unkeyed,
+                                        sqlite3_value* key) {
+  if (unkeyed.fill.empty()) return unkeyed.refusal;
+  sqlite3* db = sqlite3_context_db_handle(context);
+  const TOwnStatements own(db);
+  SqliteStatement fill(db, unkeyed.fill);
+  if (!fill.Ok()) return fill.Error();
+  fill.Bind(1, key);
+  if (fill.Step() != SQLITE_DONE) return fill.Error();
+  return std::nullopt;
+}
+
 // STANDIN_FITS(value, scale, exact, ...): 1 when every value fits its column.
 // After an INSERT a key that is SQLite's row number passes its rule where
 // an integer column passes "not exact", and fails the row that came
@@ -165,9 +180,10 @@ void FitsValues(sqlite3_context* context, int argc, sqlite3_value** argv) {
   for (int at = 0; at + kFitArguments <= argc; at += kFitArguments) {
     const int exact = sqlite3_value_int(argv[at + 2]);
     if (exact >= kRowKeyRule)
-      if (const std::optional<std::string> refusal =
-              static_cast<TRowKeyMarks*>(sqlite3_user_data(context))->Refusal(exact - kRowKeyRule, argv[at]))
-        return sqlite3_result_error(context, refusal->c_str(), static_cast<int>(refusal->size()));
+      if (const std::optional<TRowKeyMarks::TUnkeyed> unkeyed =
+              static_cast<TRowKeyMarks*>(sqlite3_user_data(context))->Unkeyed(exact - kRowKeyRule, argv[at]))
+        if (const std::optional<std::string> refusal = FilledRowKey(context, *unkeyed, argv[at]))
+          return sqlite3_result_error(context, refusal->c_str(), static_cast<int>(refusal->size()));
     fit = fit && Fits(argv[at], sqlite3_value_int64(argv[at + 1]), exact == 1);
   }
   sqlite3_result_int(context, fit ? 1 : 0);
@@ -534,6 +550,16 @@ std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std
   return std::move(found.written);
 }
 
+// The UPDATE that gives a row-number key its default, the row its marker;
+// "" when the column has none (SQLite keeps a default of its own for it,
+// which it never uses).
+QString TLengthChecks::RowKeyFill(const QString& schema, const QString& table, const QString& column) {
+  QSqlQuery q = Run(db_, "SELECT dflt_value FROM main.pragma_table_info(?, ?) WHERE name = ?", {table, schema, column});
+  if (!q.next() || q.value(0).isNull() || q.value(0).toString().compare("NULL", Qt::CaseInsensitive) == 0) return {};
+  return "UPDATE " + Quoted(schema) + '.' + Quoted(table) + " SET " + Quoted(column) + " = (" + q.value(0).toString() +
+         ") WHERE rowid = ?";
+}
+
 // A CHAR or VARCHAR length counts bytes of the database's code set, an
 // NCHAR length characters. Text is UTF-8 here; as everywhere in the
 // program, a byte count of the code set becomes display columns (a wide
@@ -567,6 +593,7 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
     const std::optional<int> rowKey =
         column == key ? std::optional(rowKeys_->Number(schema, table, column)) : std::nullopt;
     const QString rowKeyRule = rowKey ? QString::number(kRowKeyRule + *rowKey) : QString();
+    if (rowKey) rowKeys_->SetDefaultFill(*rowKey, RowKeyFill(schema, table, column).toStdString());
     checks.Inserted.push_back(head + value + ", " + (rowKey ? rowKeyRule : keepsValue ? "1" : "0"));
     // A row updated keeps what it held before the check existed.
     checks.Updated.push_back(head + "CASE WHEN " + changed + " THEN " + value + " END, " +

@@ -82,6 +82,7 @@ class TLengthChecks {
   // The tables `sql` writes rows of; those it inserts or updates (its
   // checks' tables) into `checked`.
   std::vector<TWrittenTable> WrittenTables(const std::string& sql, std::vector<TWrittenTable>& checked);
+  QString RowKeyFill(const QString& schema, const QString& table, const QString& column);
   // Brings one table's triggers to what the catalogue declares.
   void Sync(const QString& schema, const QString& table);
 

@@ -114,7 +114,7 @@ std::optional<std::string> RowKeyRefusal(QSqlDatabase& db, const std::string& sq
 
 int TRowKeyMarks::Number(const QString& schema, const QString& table, const QString& column) {
   const auto [known, added] = numbers_.try_emplace({schema, table, column}, static_cast<int>(marks_.size()));
-  if (added) marks_.push_back({kNullValue + (table + '.' + column).toStdString(), false});
+  if (added) marks_.push_back({{kNullValue + (table + '.' + column).toStdString(), {}}, false});
   return known->second;
 }
 
@@ -126,11 +126,15 @@ void TRowKeyMarks::Mark(int number, sqlite3_value* key) {
   if (TMarked* marked = Find(number)) marked->unassigned = Unassigned(key);
 }
 
-std::optional<std::string> TRowKeyMarks::Refusal(int number, sqlite3_value* key) {
+std::optional<TRowKeyMarks::TUnkeyed> TRowKeyMarks::Unkeyed(int number, sqlite3_value* key) {
   TMarked* marked = Find(number);
   if (!marked || !marked->unassigned || Unassigned(key)) return std::nullopt;
   marked->unassigned = false;
-  return marked->refusal;
+  return marked->unkeyed;
+}
+
+void TRowKeyMarks::SetDefaultFill(int number, std::string update) {
+  if (TMarked* marked = Find(number)) marked->unkeyed.fill = std::move(update);
 }
 
 // SQLite's rule: the one column of a rowid table's key, declared INTEGER,

@@ -4,7 +4,8 @@
 // triggers and as the number it took to the AFTER INSERT ones, so a row
 // seen as -1 before and as another number after came without a key. (A
 // NULL written into a table whose largest key is -2 takes -1, the same as
-// a -1 written, and is kept as one.)
+// a -1 written, and is kept as one.) A key with a default takes it where
+// it came without one.
 #pragma once
 
 #include <QSqlDatabase>
@@ -39,13 +40,22 @@ class TRowKeyMarks {
   // BEFORE trigger sees `key`; each row's mark is set anew, so one left by
   // a row that failed before its AFTER trigger is never read.
   void Mark(int number, sqlite3_value* key);
-  // The server's refusal of a NULL (naming the table and column) when the
-  // row marked without a key got `key`, a number, from SQLite.
-  std::optional<std::string> Refusal(int number, sqlite3_value* key);
+  // When the row marked without a key got `key`, a number, from SQLite:
+  // the server's refusal of a NULL (naming the table and column), and the
+  // UPDATE that gives the key its default instead ("" for a key without
+  // one: SQLite never uses a row number's default).
+  struct TUnkeyed {
+    std::string refusal;
+    std::string fill;
+  };
+  std::optional<TUnkeyed> Unkeyed(int number, sqlite3_value* key);
+  // The UPDATE (its row number the one marker) that gives the key of
+  // `number` its default; "" for a key without one.
+  void SetDefaultFill(int number, std::string update);
 
  private:
   struct TMarked {
-    std::string refusal;
+    TUnkeyed unkeyed;
     bool unassigned;
   };
   TMarked* Find(int number);

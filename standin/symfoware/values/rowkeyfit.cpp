@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "standin/symfoware/reading/correlation.h"
+#include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/values/lengthcheck.h"
 #include "standin/symfoware/files/sqlite.h"
 
@@ -157,7 +158,77 @@ void FitQueryKey(sqlite3* db, const std::vector<Token>& t, const TWrittenValues&
                      ") SELECT " + selected + " FROM " + kKeyedRows});
 }
 
+// The columns of a table that keep numbers as integers or doubles, with
+// the digits each keeps after the point: SMALLINT and INTEGER none, a
+// DECIMAL or NUMERIC no wider than a double its scale (a wider one keeps
+// its digits as text).
+const char kRoundedColumnsSql[] =
+    "SELECT C.COLUMN_NAME, C.ORDINAL_POSITION, CASE WHEN C.DATA_TYPE IN ('SI', 'IN') THEN 0 ELSE C.NUMERIC_SCALE "
+    "END FROM RDBII_SYSTEM.RDBII_COLUMN C JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = C.TABLE_CODE "
+    "WHERE T.SCHEMA_NAME = ?1 AND T.TABLE_NAME = ?2 AND (C.DATA_TYPE IN ('SI', 'IN') OR (C.DATA_TYPE IN ('DE', 'NU') "
+    "AND C.NUMERIC_PRECISION <= ?3))";
+
+// The number literal that is the whole of a value, sign and parentheses
+// included; none for any other value.
+const TNumberLiteral* LiteralValue(const TStatementReading& reading, const TKeyValue& value) {
+  const std::vector<Token>& t = reading.tokens;
+  for (const TNumberLiteral& number : reading.numbers)
+    if (number.begin == t[value.first].begin && number.wholeEnd == t[value.second].end) return &number;
+  return nullptr;
+}
+
 }  // namespace
+
+void AddWideLiteralFits(sqlite3* db, const TStatementNames& names, const TStatementReading& reading,
+                        const std::string& sql, std::vector<TSplice>& splices) {
+  if (reading.kind != TStatementKind::Insert && reading.kind != TStatementKind::Update) return;
+  const TWrittenValues written = reading.kind == TStatementKind::Insert ? InsertedValues(reading) : UpdatedValues(reading);
+  if (!written.table) return;
+  const auto digitsOf = [&](const TNumberLiteral& number) {
+    return std::string_view(sql).substr(number.digits, number.end - number.digits);
+  };
+  // The wide literals, each with its column's name or place.
+  struct TWide {
+    const TNumberLiteral* number;
+    std::string column;
+    size_t place;
+  };
+  std::vector<TWide> wide;
+  const auto add = [&](const TKeyValue& value, std::string column, size_t place) {
+    const TNumberLiteral* number = LiteralValue(reading, value);
+    if (number && LosesDigits(digitsOf(*number))) wide.push_back({number, std::move(column), place});
+  };
+  for (const auto& [column, value] : written.named) add(value, column, 0);
+  for (const std::vector<TKeyValue>& row : written.rows)
+    for (size_t i = 0; i < row.size(); ++i) add(row[i], {}, i + 1);
+  if (wide.empty()) return;
+  const TQualifiedName& name = written.table->name;
+  SqliteStatement columns(db, kRoundedColumnsSql);
+  if (!columns.Ok()) return;
+  columns.Bind(1, name.schema.empty() ? names.Home(reading) : name.schema);
+  columns.Bind(2, name.name);
+  columns.Bind(3, static_cast<long long>(kDoubleDigits));
+  struct TRounded {
+    std::string column;
+    size_t place;
+    long long scale;
+  };
+  std::vector<TRounded> rounded;
+  while (columns.Step() == SQLITE_ROW)
+    rounded.push_back({columns.Text(0), static_cast<size_t>(columns.Int(1)), columns.Int(2)});
+  for (const TWide& w : wide) {
+    const auto column = std::find_if(rounded.begin(), rounded.end(), [&](const TRounded& r) {
+      return w.column.empty() ? r.place == w.place : r.column == w.column;
+    });
+    std::optional<TDecimal> value = ParseDecimal(digitsOf(*w.number));
+    if (column == rounded.end() || !value) continue;
+    value->Negative = w.number->negative;
+    const std::string text = DecimalText(RoundedDecimal(*value, column->scale));
+    // Still too wide, it is the column's to refuse: written as text, as
+    // every such literal is, it is read as the number it is.
+    splices.push_back({w.number->begin, w.number->wholeEnd, LosesDigits(text) ? TextLiteral(text) : text});
+  }
+}
 
 void AddRowKeyFits(sqlite3* db, const TStatementNames& names, const TStatementReading& reading,
                    std::vector<TSplice>& splices) {
