@@ -1,4 +1,4 @@
-#include "standin/symfoware/splices.h"
+#include "standin/symfoware/reading/splices.h"
 
 #include <algorithm>
 
