@@ -113,7 +113,7 @@ void SetTableLockWaitForTests(int millis) { waitForTests = millis; }
 TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqlite3* db,
                          TStatementLocks statementLocks)
     : folder_(folder), record_(record), db_(db), statementLocks_(statementLocks) {
-  sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &TTableLocks::SeeTransactionEnd, this);
+  sqlite3_trace_v2(db_, SQLITE_TRACE_PROFILE, &TTableLocks::SeeTransactionEnd, this);
   const int dir = OpenSessionFolder(folder, true);
   if (dir < 0) return;
   fd_ = ::openat(dir, kLockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
@@ -130,10 +130,14 @@ TTableLocks::~TTableLocks() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-// The program's own end of its transaction frees its locks.
-int TTableLocks::SeeTransactionEnd(unsigned, void* self, void*, void* text) noexcept {
+// The program's own end of its transaction frees its locks once it has
+// ended: a writer let in before the commit is done would decide from the
+// catalogue as it was, and a COMMIT refused leaves the transaction open.
+int TTableLocks::SeeTransactionEnd(unsigned, void* self, void* stmt, void*) noexcept {
   auto* locks = static_cast<TTableLocks*>(self);
-  if (locks->ownWork_ == 0 && EndsTransaction(static_cast<const char*>(text))) locks->ReleaseAll();
+  if (locks->ownWork_ == 0 && sqlite3_get_autocommit(locks->db_) != 0 &&
+      EndsTransaction(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))))
+    locks->ReleaseAll();
   return 0;
 }
 
@@ -155,9 +159,10 @@ void TTableLocks::Restore(const TTableName& table) {
   const std::set<TTableLockMode> none;
   const std::set<TTableLockMode>& has = found == held_.end() ? none : found->second;
   const bool exclusive = has.contains(TTableLockMode::Exclusive);
+  const bool defines = exclusive || has.contains(TTableLockMode::Define);
   // Lowering or dropping a lock of one's own never waits.
-  Set(at + kShareByte, exclusive ? F_WRLCK : has.contains(TTableLockMode::Share) ? F_RDLCK : F_UNLCK);
-  Set(at + kWriteByte, exclusive ? F_WRLCK : has.contains(TTableLockMode::Write) ? F_RDLCK : F_UNLCK);
+  Set(at + kShareByte, defines ? F_WRLCK : has.contains(TTableLockMode::Share) ? F_RDLCK : F_UNLCK);
+  Set(at + kWriteByte, defines ? F_WRLCK : has.contains(TTableLockMode::Write) ? F_RDLCK : F_UNLCK);
   Set(at + kExclusiveByte, exclusive ? F_WRLCK : F_UNLCK);
 }
 
@@ -177,6 +182,9 @@ bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
     case TTableLockMode::Write:
       taken = Set(at + kShareByte, F_WRLCK) && Set(at + kWriteByte, F_RDLCK);
       break;
+    case TTableLockMode::Define:
+      taken = Set(at + kShareByte, F_WRLCK) && Set(at + kWriteByte, F_WRLCK);
+      break;
     case TTableLockMode::Read:
       // Nobody holds it EXCLUSIVE now; nothing is kept.
       taken = Set(at + kExclusiveByte, F_RDLCK);
@@ -189,7 +197,7 @@ bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
     record_.Signals().Raise();
   }
   if (taken) has.insert(mode);
-  if (taken && mode == TTableLockMode::Write) takenNow_.insert(table);
+  if (taken && (mode == TTableLockMode::Write || mode == TTableLockMode::Define)) takenNow_.insert({table, mode});
   if (has.empty()) held_.erase(table);
   Restore(table);
   return taken;
@@ -255,8 +263,35 @@ void TTableLocks::Release(const TTableName& table, TTableLockMode mode) noexcept
 }
 
 void TTableLocks::StatementFailed() noexcept {
-  for (const TTableName& table : takenNow_) Drop(table, TTableLockMode::Write);
+  for (const auto& [table, mode] : takenNow_) Drop(table, mode);
   takenNow_.clear();
+  setAside_.clear();
+}
+
+bool TTableLocks::SetAsideStatementLocks() noexcept {
+  if (ownWork_ > 0) return false;
+  // Without a transaction every write lock is the statement's, also one a
+  // statement before it left behind.
+  if (sqlite3_get_autocommit(db_) != 0)
+    for (const auto& [table, modes] : held_)
+      for (const TTableLockMode mode : {TTableLockMode::Write, TTableLockMode::Define})
+        if (modes.contains(mode)) takenNow_.insert({table, mode});
+  if (takenNow_.empty()) return false;
+  for (const auto& [table, mode] : takenNow_) {
+    Drop(table, mode);
+    setAside_.insert({table, mode});
+  }
+  takenNow_.clear();
+  List({});
+  return true;
+}
+
+bool TTableLocks::TakeBackStatementLocks() {
+  for (auto it = setAside_.begin(); it != setAside_.end();) {
+    if (!TryTake(it->first, it->second)) return false;
+    it = setAside_.erase(it);
+  }
+  return true;
 }
 
 bool TTableLocks::ExclusiveElsewhere() const {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "standin/symfoware/reading/parser.h"
@@ -40,7 +41,10 @@ inline constexpr int kLockWaitStepMillis = 10;
 void SetTableLockWaitForTests(int millis);
 
 // Read is only waited for: a reader holds nothing once it may go on.
-enum class TTableLockMode { Share, Exclusive, Write, Read };
+// Define is DDL's on the table it changes: it keeps out its writers and
+// SHARE holders (whose statements were decided from the definition it
+// changes) but lists no hold, as a statement's write lists none.
+enum class TTableLockMode { Share, Exclusive, Write, Read, Define };
 
 
 class TTableLocks {
@@ -80,7 +84,20 @@ class TTableLocks {
   // for writing that its transaction did not hold before goes, as its
   // changes have: a writer refused while it waited for SQLite's lock keeps
   // nobody out of the table it never wrote.
-  void StatementStarts() noexcept { takenNow_.clear(); }
+  void StatementStarts() noexcept {
+    takenNow_.clear();
+    setAside_.clear();
+  }
+  // Done: what it took is the transaction's now (or gone with it).
+  void StatementDone() noexcept { StatementStarts(); }
+  // SQLite makes the running statement wait for a file another's
+  // transaction writes: what the statement took goes meanwhile, as that
+  // transaction may go on to change the tables (its DDL waits for them).
+  // Whether anything was set aside: nothing is during the session's own work.
+  bool SetAsideStatementLocks() noexcept;
+  // Takes what was set aside back, without waiting; whether the statement
+  // holds all it took again.
+  bool TakeBackStatementLocks();
   void StatementFailed() noexcept;
   // Gives back one lock of the table.
   void Release(const TTableName& table, TTableLockMode mode) noexcept;
@@ -99,8 +116,8 @@ class TTableLocks {
   void Restore(const TTableName& table);
   void List(const std::map<TTableName, std::string>& waiting) noexcept;
   std::string Holders(const TTableName& table, TTableLockMode mode) const;
-  // SQLite's word before each statement it runs.
-  static int SeeTransactionEnd(unsigned, void* self, void*, void* text) noexcept;
+  // SQLite's word after each statement it ran.
+  static int SeeTransactionEnd(unsigned, void* self, void* stmt, void*) noexcept;
 
   std::string folder_;
   TSessionRecord& record_;
@@ -112,8 +129,10 @@ class TTableLocks {
   // What the open file holds of each byte it locked.
   std::map<off_t, short> set_;
   std::map<TTableName, std::set<TTableLockMode>> held_;
-  // The tables the running statement took for writing.
-  std::set<TTableName> takenNow_;
+  // The tables the running statement took for writing or defining, and
+  // those of them it set aside while it waits for SQLite.
+  std::set<std::pair<TTableName, TTableLockMode>> takenNow_;
+  std::set<std::pair<TTableName, TTableLockMode>> setAside_;
 };
 
 // The tables of attached schemas a prepared statement reads, as SQLite
@@ -121,7 +140,7 @@ class TTableLocks {
 std::set<TTableName> TablesRead(sqlite3* db, const std::string& sql);
 
 // The table whose definition the statement of `words` (UpkeepWords)
-// changes, whose lock it takes for writing: ALTER TABLE, DROP TABLE and
+// changes, whose lock it takes to define it: ALTER TABLE, DROP TABLE and
 // CREATE or DROP INDEX; nothing for any other statement.
 std::optional<TTableName> TableDefinedOn(const std::vector<QString>& words);
 

@@ -55,6 +55,9 @@ class TShapedStatements {
   // values are bound as SQLite takes them; the query reports its failure
   // as Qt's would.
   std::optional<bool> Exec(QSqlQuery*& query, const std::string& text, const std::vector<TShapedValue>& values);
+  // Each kept statement goes: what it was prepared under (the user's
+  // privileges, the tables' definitions) may have changed.
+  void Forget() { kept_.clear(); }
 
  private:
   struct TKept {
