@@ -1,7 +1,7 @@
 // Table locks as a server takes them. LOCK TABLE holds one table until
 // its transaction ends: SHARE holders share it and keep out its writers,
-// EXCLUSIVE keeps out every other lock and every reader of it (and holds
-// its schema's file for writing, as its holder's writes will); a statement
+// EXCLUSIVE keeps out every other lock and every reader of it, and no
+// other table; a statement
 // that writes a table holds it for writing (its writers share it) until
 // its transaction ends, and one that reads a table waits while another
 // holds it EXCLUSIVE. SQLite locks a schema's file whole, so these locks
@@ -154,11 +154,10 @@ bool IsLockTable(const std::vector<Token>& tokens);
 // Runs the statement of `words` (UpkeepWords) when it is "LOCK TABLE
 // <schema>.<table> IN SHARE|EXCLUSIVE MODE" and returns true; false for
 // any other statement. It waits its turn for the lock with the session's
-// wait; EXCLUSIVE also holds the table's schema file for writing, as the
-// holder's writes will. In an open transaction the lock is held to its
-// end; without one, as a server's autocommit, to the statement's end. A
-// table the user holds no privilege at all on, a missing table or a view
-// raises the server's refusal and takes no lock.
+// wait. In an open transaction the lock is held to its end; without one,
+// as a server's autocommit, to the statement's end. A table the user holds
+// no privilege at all on (for EXCLUSIVE, none that writes it), a missing
+// table or a view raises the server's refusal and takes no lock.
 bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QString>& words, TTableLocks& locks,
                const std::string& statement, const std::function<void()>& look);
 
