@@ -60,11 +60,6 @@ constexpr char kSharePurpose[] = "SH";
 constexpr char kExclusivePurpose[] = "EX";
 
 const char kNoLockFile[] = "JYP9094E 表のロックを記録するファイルを作成できません: ";
-const char kHolderUser[] = "利用者 ";
-const char kHolderProgram[] = " (プログラム ";
-const char kHolderProcess[] = ", プロセスID ";
-const char kHolderEnd[] = ")";
-const char kHolderSeparator[] = "、";
 const char kUnknownHolder[] = "不明";
 
 std::atomic<int> waitForTests{-1};
@@ -333,9 +328,8 @@ std::string TTableLocks::Holders(const TTableName& table, TTableLockMode mode) c
     const bool writes =
         session.Written.contains(table) && mode != TTableLockMode::Write && mode != TTableLockMode::Read;
     if (!locks && !writes) continue;
-    if (!named.empty()) named += kHolderSeparator;
-    named += kHolderUser + session.User + kHolderProgram + session.Module + kHolderProcess +
-             std::to_string(session.Pid) + kHolderEnd;
+    if (!named.empty()) named += kNamedSessionSeparator;
+    named += NamedSession(session);
   }
   return named.empty() ? kUnknownHolder : named;
 }
