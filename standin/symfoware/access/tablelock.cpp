@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,13 @@ constexpr uint64_t kSlotMask = (uint64_t{1} << 60) - 1;
 constexpr uint64_t kFnvBasis = 14695981039346656037ULL;
 constexpr uint64_t kFnvPrime = 1099511628211ULL;
 
+// A file beside the lock file counts the times DDL took each slot's table,
+// in so many counters (two tables meeting in one only cost a waiter's
+// refusal).
+constexpr char kDefineFileName[] = "TABLE_DEFINES";
+constexpr size_t kDefineCounters = 4096;
+constexpr off_t kDefineFileSize = static_cast<off_t>(kDefineCounters * sizeof(std::uint64_t));
+
 // The purposes the lock monitor shows.
 constexpr char kSharePurpose[] = "SH";
 constexpr char kExclusivePurpose[] = "EX";
@@ -73,6 +81,24 @@ off_t SlotOf(const TTableName& table) {
   add(std::string(1, '\0'));
   add(table.second);
   return kFirstSlot + static_cast<off_t>(hash & kSlotMask) * kSlotBytes;
+}
+
+size_t DefineCounterOf(const TTableName& table) {
+  return static_cast<size_t>((SlotOf(table) - kFirstSlot) / kSlotBytes) % kDefineCounters;
+}
+
+// The counters of the folder `dir`, mapped; none where they cannot be (a
+// waiter then trusts the holds alone).
+std::uint64_t* MapDefineCounters(int dir) {
+  const int fd = ::openat(dir, kDefineFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  void* mapped = MAP_FAILED;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+      (info.st_size >= kDefineFileSize || ::ftruncate(fd, kDefineFileSize) == 0))
+    mapped = ::mmap(nullptr, kDefineFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  return mapped == MAP_FAILED ? nullptr : static_cast<std::uint64_t*>(mapped);
 }
 
 // One byte's lock of the open file, without waiting: F_RDLCK, F_WRLCK or
@@ -112,6 +138,7 @@ TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqli
   const int dir = OpenSessionFolder(folder, true);
   if (dir < 0) return;
   fd_ = ::openat(dir, kLockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
+  defines_ = MapDefineCounters(dir);
   ::close(dir);
   struct stat info {};
   if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())) {
@@ -122,6 +149,7 @@ TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqli
 
 TTableLocks::~TTableLocks() {
   sqlite3_trace_v2(db_, 0, nullptr, nullptr);
+  if (defines_) ::munmap(defines_, kDefineFileSize);
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -193,6 +221,8 @@ bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
   }
   if (taken) has.insert(mode);
   if (taken && (mode == TTableLockMode::Write || mode == TTableLockMode::Define)) takenNow_.insert({table, mode});
+  if (taken && mode == TTableLockMode::Define && defines_ && !takingBack_)
+    __atomic_add_fetch(&defines_[DefineCounterOf(table)], 1, __ATOMIC_SEQ_CST);
   if (has.empty()) held_.erase(table);
   Restore(table);
   return taken;
@@ -261,6 +291,7 @@ void TTableLocks::StatementFailed() noexcept {
   for (const auto& [table, mode] : takenNow_) Drop(table, mode);
   takenNow_.clear();
   setAside_.clear();
+  definedSeen_.clear();
 }
 
 bool TTableLocks::SetAsideStatementLocks() noexcept {
@@ -275,6 +306,7 @@ bool TTableLocks::SetAsideStatementLocks() noexcept {
   for (const auto& [table, mode] : takenNow_) {
     Drop(table, mode);
     setAside_.insert({table, mode});
+    definedSeen_[table] = DefineCount(table);
   }
   takenNow_.clear();
   List({});
@@ -282,11 +314,23 @@ bool TTableLocks::SetAsideStatementLocks() noexcept {
 }
 
 bool TTableLocks::TakeBackStatementLocks() {
+  // Its own DDL taken back is no other's change.
+  takingBack_ = true;
   for (auto it = setAside_.begin(); it != setAside_.end();) {
-    if (!TryTake(it->first, it->second)) return false;
+    if (!TryTake(it->first, it->second)) break;
     it = setAside_.erase(it);
   }
+  takingBack_ = false;
+  if (!setAside_.empty()) return false;
+  // A DDL that took a table meanwhile and is done already changed it all
+  // the same.
+  for (const auto& [table, count] : definedSeen_)
+    if (DefineCount(table) != count) return false;
   return true;
+}
+
+std::uint64_t TTableLocks::DefineCount(const TTableName& table) const {
+  return defines_ ? __atomic_load_n(&defines_[DefineCounterOf(table)], __ATOMIC_SEQ_CST) : 0;
 }
 
 bool TTableLocks::ExclusiveElsewhere() const {

@@ -14,6 +14,7 @@
 
 #include <QSqlDatabase>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -87,6 +88,7 @@ class TTableLocks {
   void StatementStarts() noexcept {
     takenNow_.clear();
     setAside_.clear();
+    definedSeen_.clear();
   }
   // Done: what it took is the transaction's now (or gone with it).
   void StatementDone() noexcept { StatementStarts(); }
@@ -96,7 +98,7 @@ class TTableLocks {
   // Whether anything was set aside: nothing is during the session's own work.
   bool SetAsideStatementLocks() noexcept;
   // Takes what was set aside back, without waiting; whether the statement
-  // holds all it took again.
+  // holds all it took again and no DDL took any of it meanwhile.
   bool TakeBackStatementLocks();
   void StatementFailed() noexcept;
   // Gives back one lock of the table.
@@ -133,6 +135,12 @@ class TTableLocks {
   // those of them it set aside while it waits for SQLite.
   std::set<std::pair<TTableName, TTableLockMode>> takenNow_;
   std::set<std::pair<TTableName, TTableLockMode>> setAside_;
+  // How often DDL had taken each table set aside, when it was, and the
+  // folder's counters of that, mapped.
+  std::map<TTableName, std::uint64_t> definedSeen_;
+  std::uint64_t* defines_ = nullptr;
+  bool takingBack_ = false;
+  std::uint64_t DefineCount(const TTableName& table) const;
 };
 
 // The tables of attached schemas a prepared statement reads, as SQLite
