@@ -36,7 +36,8 @@ class SessionLocks : public ::testing::Test {
   void SetUp() override {
     odbc_.CreateStandin("ADMIN", "secret");
     auto session = Open();
-    for (const char* sql : {"CREATE SCHEMA S1", "CREATE TABLE S1.L (A INTEGER)", "INSERT INTO S1.L VALUES (1)"})
+    for (const char* sql :
+         {"CREATE SCHEMA S1", "CREATE TABLE S1.L (A INTEGER)", "INSERT INTO S1.L VALUES (1)", "CREATE SEQUENCE S1.Q"})
       testing_odbc::RunDdl(*session, sql);
   }
   static std::unique_ptr<platform::SqlSession> Open() {
@@ -88,15 +89,19 @@ TEST_F(SessionLocks, AReadingTransactionHoldsNothingOnceItsStatementIsDone) {
   EXPECT_EQ(testing_odbc::DirectQuery(*other, "SELECT COUNT(*) FROM S1.L").at(0).at(0), "2");
 }
 
-// A writer behind another process's writer, and DDL behind another
-// process's DDL: the lock waited for in vain names the holding process.
+// A writer behind another process's writer, and DDL or a GRANT behind
+// another process's open DDL: the lock waited for in vain names the
+// holding process's user and program.
 TEST_F(SessionLocks, AWriterBehindAnotherProcesssWriterIsToldItsProcess) {
   struct Case {
     const char* held;  // the other process's, uncommitted
     const char* waiting;
   };
   for (const Case& c : {Case{"INSERT INTO S1.L VALUES (5)", "INSERT INTO S1.L VALUES (6)"},
-                        Case{"CREATE TABLE S1.H (A INTEGER)", "CREATE INDEX S1.L.WX KEY(A)"}}) {
+                        Case{"CREATE TABLE S1.H (A INTEGER)", "CREATE INDEX S1.L.WX KEY(A)"},
+                        Case{"CREATE TABLE S1.H (A INTEGER)", "CREATE TABLE S1.K (A INTEGER)"},
+                        Case{"CREATE TABLE S1.H (A INTEGER)", "GRANT SELECT ON TABLE S1.L TO PUBLIC"},
+                        Case{"CREATE TABLE S1.H (A INTEGER)", "INSERT INTO S1.L VALUES (S1.Q.NEXTVAL)"}}) {
     SCOPED_TRACE(c.waiting);
     TChildSteps steps;
     ASSERT_TRUE(steps.Ready());
@@ -113,8 +118,10 @@ TEST_F(SessionLocks, AWriterBehindAnotherProcesssWriterIsToldItsProcess) {
     steps.TellChild();
     EXPECT_TRUE(TChildSteps::EndedWell(child));
     EXPECT_NE(refused.find("JYP5006E"), std::string::npos) << refused;
+    EXPECT_EQ(refused.find(symfoware::StandinMessage(""), 1), std::string::npos) << "worded once: " << refused;
     EXPECT_NE(refused.find(std::string("待っていた文: ") + c.waiting +
-                           " / 占有しているセッション: 他のプロセスのセッション (プロセスID " + std::to_string(child)),
+                           " / 占有しているセッション: 利用者 ADMIN (プログラム standin_tests/standin_tests, プロセスID " +
+                           std::to_string(child) + ")"),
               std::string::npos)
         << refused;
   }

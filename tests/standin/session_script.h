@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSqlQuery>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,29 @@ inline std::string RunFailure(platform::SqlSession& session, const std::string& 
   }
   session.StatementDone();
   return text;
+}
+
+// The same for a statement run as the program's query runs one that binds
+// nothing: an INSERT of plain rows through the statement the session keeps
+// for its shape.
+inline std::string RunUnboundFailure(platform::SqlSession& session, const std::string& sql) {
+  std::string failure;
+  try {
+    const std::string text = session.Rewrite(sql);
+    std::vector<QVariant> values;
+    if (!session.InterceptWritten(sql, values) && !session.Intercept(text)) {
+      QSqlQuery fresh(session.Database());
+      QSqlQuery* ran = &fresh;
+      const std::optional<bool> kept = session.ExecKept(ran, text);
+      const bool ok = kept ? *kept : session.ExecUnbound(fresh, text);
+      session.Executed(sql, {}, *ran);
+      if (!ok) failure = session.ErrorText(*ran);
+    }
+  } catch (const platform::SqlError& e) {
+    failure = e.what();
+  }
+  session.StatementDone();
+  return failure;
 }
 
 // Runs the statements of a fixture script, each ended by ";" at a line's

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,6 +23,7 @@
 #include "platform/odbcenv.h"
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/access/privileges.h"
+#include "standin/symfoware/access/tablelock.h"
 #include "standin/symfoware/files/sqlite.h"
 
 namespace {
@@ -33,6 +35,8 @@ using Rows = std::vector<std::vector<std::string>>;
 Rows Query(platform::SqlSession& session, const std::string& sql, const std::vector<QVariant>& values = {}) {
   QSqlQuery q(session.Database());
   std::string text = session.Rewrite(sql);
+  // Done as the program says it is, failed or not: the statement's locks go with it.
+  const auto done = qScopeGuard([&session] { session.StatementDone(); });
   if (!q.prepare(QString::fromStdString(text)))
     throw platform::SqlError(platform::SqlErrorText(q.lastError()));
   for (const QVariant& v : values) q.addBindValue(v);
@@ -838,6 +842,7 @@ TEST_F(StandinTest, RefusesValuesTheirColumnsTypeCannotHold) {
 // session first, then to SQLite; its failure as the session words it.
 std::string ProgramRunError(platform::SqlSession& session, const std::string& sql) {
   const std::string text = session.Rewrite(sql);
+  const auto done = qScopeGuard([&session] { session.StatementDone(); });
   try {
     if (session.Intercept(text)) return "";
   } catch (const platform::SqlError& e) {
@@ -918,6 +923,8 @@ TEST_F(StandinTest, WordsALockWaitedForInVainAndTakesCommitsOfScripts) {
   // The server's wait, cut short for the test.
   constexpr int kWaitMillis = 50;
   sqlite3_busy_timeout(symfoware::SqliteHandle(waiter->Database()), kWaitMillis);
+  symfoware::SetTableLockWaitForTests(kWaitMillis);
+  const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
 
   ASSERT_TRUE(holder->Database().transaction());
   EXPECT_EQ(ProgramRunError(*holder, "INSERT INTO S1.L VALUES (1)"), "");
@@ -927,9 +934,10 @@ TEST_F(StandinTest, WordsALockWaitedForInVainAndTakesCommitsOfScripts) {
             "待っていた文: INSERT INTO S1.L VALUES (2) / 占有しているセッション: 利用者 ADMIN (最後に実行した文: "
             "INSERT INTO S1.L VALUES (1))");
   // The same for a statement the catalogue runs itself.
-  EXPECT_NE(ProgramRunError(*waiter, "ALTER TABLE S1.L ADD(B INTEGER)")
+  const std::string ddlLocked = ProgramRunError(*waiter, "ALTER TABLE S1.L ADD(B INTEGER)");
+  EXPECT_NE(ddlLocked
                 .find("待っていた文: ALTER TABLE S1.L ADD(B INTEGER) / 占有しているセッション: 利用者 ADMIN"),
-            std::string::npos);
+            std::string::npos) << ddlLocked;
 
   // A script's COMMIT: the rows are the other session's to see, and the
   // connection's transaction goes on.

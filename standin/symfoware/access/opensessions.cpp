@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
+#include "standin/symfoware/access/sessions.h"
 #include "standin/symfoware/files/sqlite.h"
 
 namespace symfoware {
@@ -55,9 +57,20 @@ std::string LockHolder(const void* self, sqlite3* handle, const std::string& fol
             sqlite3_txn_state(entry.handle, schema) == SQLITE_TXN_READ)
           return kHolderUser + entry.user + kHolderStatement + entry.statement + kHolderEnd;
   }
-  if (const std::optional<std::string> process = OtherProcessWriter(handle)) return kOtherProcess + *process + kHolderEnd;
-  if (const std::optional<std::string> process = OtherProcessReader(handle)) return kOtherProcess + *process + kHolderEnd;
-  return kUnknownHolder;
+  std::optional<std::string> process = OtherProcessWriter(handle);
+  if (!process) process = OtherProcessReader(handle);
+  if (!process) return kUnknownHolder;
+  // The process's sessions as their records name them: its user and
+  // program, not its number alone.
+  const size_t digits = process->find_first_of("0123456789");
+  const long long pid = digits == std::string::npos ? 0 : std::atoll(process->c_str() + digits);
+  std::string named;
+  for (const TLiveSession& session : LiveSessions(folder)) {
+    if (session.Pid != pid) continue;
+    if (!named.empty()) named += kNamedSessionSeparator;
+    named += NamedSession(session);
+  }
+  return named.empty() ? kOtherProcess + *process + kHolderEnd : named;
 }
 
 }  // namespace symfoware

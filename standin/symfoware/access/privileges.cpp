@@ -66,6 +66,7 @@ const char kOwnerLabel[] = "スキーマの所有者";
 const char kAdministratorLabel[] = "管理者";
 const char kRoleGrantLabel[] = "管理者またはロールの定義者";
 const char kAnyPrivilegeLabel[] = "いずれかの権限";
+const char kWritePrivilegeLabel[] = "INSERT、UPDATE又はDELETEのいずれかの権限";
 
 // The functions the stand-in registers for its own triggers, each callable
 // only from the triggers of one kind (by their names' prefix): the length
@@ -808,6 +809,13 @@ void TPrivileges::CheckAnyPrivilege(const std::string& schema, const std::string
     if (of != grants_.end() && of->second.count({kTableObjectType, schema, table})) return;
   }
   throw SqlError(NoPrivilegeText(ShownObject(schema, table), kAnyPrivilegeLabel));
+}
+
+void TPrivileges::CheckWritePrivilege(const std::string& schema, const std::string& table) {
+  Load();
+  for (const char* privilege : {"INSERT", "UPDATE", "DELETE"})
+    if (MayAs(user_, {kTableObjectType, schema, table}, privilege, false)) return;
+  throw SqlError(NoPrivilegeText(ShownObject(schema, table), kWritePrivilegeLabel));
 }
 
 // A view's readers read what it reads by the view's privilege alone, so

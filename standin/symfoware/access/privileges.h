@@ -66,6 +66,9 @@ class TPrivileges {
   // privilege at all on: neither its schema's owner nor the administrator,
   // and granted nothing on it.
   void CheckAnyPrivilege(const std::string& schema, const std::string& table);
+  // The same for an EXCLUSIVE hold, which keeps the table's readers out:
+  // the user must be one who may write it (INSERT, UPDATE or DELETE).
+  void CheckWritePrivilege(const std::string& schema, const std::string& table);
 
   // A statement of the user's starts (as SQLite will read it): its
   // refusal is yet to come.

@@ -385,6 +385,10 @@ std::vector<TLiveSession> Records(int dir, bool sweep) {
 
 }  // namespace
 
+std::string NamedSession(const TLiveSession& session) {
+  return "利用者 " + session.User + " (プログラム " + session.Module + ", プロセスID " + std::to_string(session.Pid) + ")";
+}
+
 std::vector<TLiveSession> LiveSessions(const std::string& folder) {
   const TFd dir(OpenSessionFolder(folder, false));
   if (dir.Get() < 0) return {};

@@ -105,6 +105,11 @@ int OpenSessionFolder(const std::string& folder, bool make);
 // The living sessions of the folder, by process and session.
 std::vector<TLiveSession> LiveSessions(const std::string& folder);
 
+// A session as a lock refusal names it: its user, program and process;
+// several stand one after another with the separator between.
+std::string NamedSession(const TLiveSession& session);
+inline constexpr char kNamedSessionSeparator[] = "、";
+
 // Asks a living session of the folder to end: its request file is made,
 // where nothing of that name is, never through a link. True when a
 // request now waits for the session (made now or before).

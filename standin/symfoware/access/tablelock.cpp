@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,16 +56,18 @@ constexpr uint64_t kSlotMask = (uint64_t{1} << 60) - 1;
 constexpr uint64_t kFnvBasis = 14695981039346656037ULL;
 constexpr uint64_t kFnvPrime = 1099511628211ULL;
 
+// A file beside the lock file counts the times DDL took each slot's table,
+// in so many counters (two tables meeting in one only cost a waiter's
+// refusal).
+constexpr char kDefineFileName[] = "TABLE_DEFINES";
+constexpr size_t kDefineCounters = 4096;
+constexpr off_t kDefineFileSize = static_cast<off_t>(kDefineCounters * sizeof(std::uint64_t));
+
 // The purposes the lock monitor shows.
 constexpr char kSharePurpose[] = "SH";
 constexpr char kExclusivePurpose[] = "EX";
 
 const char kNoLockFile[] = "JYP9094E 表のロックを記録するファイルを作成できません: ";
-const char kHolderUser[] = "利用者 ";
-const char kHolderProgram[] = " (プログラム ";
-const char kHolderProcess[] = ", プロセスID ";
-const char kHolderEnd[] = ")";
-const char kHolderSeparator[] = "、";
 const char kUnknownHolder[] = "不明";
 
 std::atomic<int> waitForTests{-1};
@@ -78,6 +81,24 @@ off_t SlotOf(const TTableName& table) {
   add(std::string(1, '\0'));
   add(table.second);
   return kFirstSlot + static_cast<off_t>(hash & kSlotMask) * kSlotBytes;
+}
+
+size_t DefineCounterOf(const TTableName& table) {
+  return static_cast<size_t>((SlotOf(table) - kFirstSlot) / kSlotBytes) % kDefineCounters;
+}
+
+// The counters of the folder `dir`, mapped; none where they cannot be (a
+// waiter then trusts the holds alone).
+std::uint64_t* MapDefineCounters(int dir) {
+  const int fd = ::openat(dir, kDefineFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  void* mapped = MAP_FAILED;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+      (info.st_size >= kDefineFileSize || ::ftruncate(fd, kDefineFileSize) == 0))
+    mapped = ::mmap(nullptr, kDefineFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  return mapped == MAP_FAILED ? nullptr : static_cast<std::uint64_t*>(mapped);
 }
 
 // One byte's lock of the open file, without waiting: F_RDLCK, F_WRLCK or
@@ -113,10 +134,11 @@ void SetTableLockWaitForTests(int millis) { waitForTests = millis; }
 TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqlite3* db,
                          TStatementLocks statementLocks)
     : folder_(folder), record_(record), db_(db), statementLocks_(statementLocks) {
-  sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &TTableLocks::SeeTransactionEnd, this);
+  sqlite3_trace_v2(db_, SQLITE_TRACE_PROFILE, &TTableLocks::SeeTransactionEnd, this);
   const int dir = OpenSessionFolder(folder, true);
   if (dir < 0) return;
   fd_ = ::openat(dir, kLockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
+  defines_ = MapDefineCounters(dir);
   ::close(dir);
   struct stat info {};
   if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())) {
@@ -127,13 +149,18 @@ TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqli
 
 TTableLocks::~TTableLocks() {
   sqlite3_trace_v2(db_, 0, nullptr, nullptr);
+  if (defines_) ::munmap(defines_, kDefineFileSize);
   if (fd_ >= 0) ::close(fd_);
 }
 
-// The program's own end of its transaction frees its locks.
-int TTableLocks::SeeTransactionEnd(unsigned, void* self, void*, void* text) noexcept {
+// The program's own end of its transaction frees its locks once it has
+// ended: a writer let in before the commit is done would decide from the
+// catalogue as it was, and a COMMIT refused leaves the transaction open.
+int TTableLocks::SeeTransactionEnd(unsigned, void* self, void* stmt, void*) noexcept {
   auto* locks = static_cast<TTableLocks*>(self);
-  if (locks->ownWork_ == 0 && EndsTransaction(static_cast<const char*>(text))) locks->ReleaseAll();
+  if (locks->ownWork_ == 0 && sqlite3_get_autocommit(locks->db_) != 0 &&
+      EndsTransaction(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))))
+    locks->ReleaseAll();
   return 0;
 }
 
@@ -155,9 +182,10 @@ void TTableLocks::Restore(const TTableName& table) {
   const std::set<TTableLockMode> none;
   const std::set<TTableLockMode>& has = found == held_.end() ? none : found->second;
   const bool exclusive = has.contains(TTableLockMode::Exclusive);
+  const bool defines = exclusive || has.contains(TTableLockMode::Define);
   // Lowering or dropping a lock of one's own never waits.
-  Set(at + kShareByte, exclusive ? F_WRLCK : has.contains(TTableLockMode::Share) ? F_RDLCK : F_UNLCK);
-  Set(at + kWriteByte, exclusive ? F_WRLCK : has.contains(TTableLockMode::Write) ? F_RDLCK : F_UNLCK);
+  Set(at + kShareByte, defines ? F_WRLCK : has.contains(TTableLockMode::Share) ? F_RDLCK : F_UNLCK);
+  Set(at + kWriteByte, defines ? F_WRLCK : has.contains(TTableLockMode::Write) ? F_RDLCK : F_UNLCK);
   Set(at + kExclusiveByte, exclusive ? F_WRLCK : F_UNLCK);
 }
 
@@ -177,6 +205,9 @@ bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
     case TTableLockMode::Write:
       taken = Set(at + kShareByte, F_WRLCK) && Set(at + kWriteByte, F_RDLCK);
       break;
+    case TTableLockMode::Define:
+      taken = Set(at + kShareByte, F_WRLCK) && Set(at + kWriteByte, F_WRLCK);
+      break;
     case TTableLockMode::Read:
       // Nobody holds it EXCLUSIVE now; nothing is kept.
       taken = Set(at + kExclusiveByte, F_RDLCK);
@@ -189,7 +220,9 @@ bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
     record_.Signals().Raise();
   }
   if (taken) has.insert(mode);
-  if (taken && mode == TTableLockMode::Write) takenNow_.insert(table);
+  if (taken && (mode == TTableLockMode::Write || mode == TTableLockMode::Define)) takenNow_.insert({table, mode});
+  if (taken && mode == TTableLockMode::Define && defines_ && !takingBack_)
+    __atomic_add_fetch(&defines_[DefineCounterOf(table)], 1, __ATOMIC_SEQ_CST);
   if (has.empty()) held_.erase(table);
   Restore(table);
   return taken;
@@ -255,8 +288,49 @@ void TTableLocks::Release(const TTableName& table, TTableLockMode mode) noexcept
 }
 
 void TTableLocks::StatementFailed() noexcept {
-  for (const TTableName& table : takenNow_) Drop(table, TTableLockMode::Write);
+  for (const auto& [table, mode] : takenNow_) Drop(table, mode);
   takenNow_.clear();
+  setAside_.clear();
+  definedSeen_.clear();
+}
+
+bool TTableLocks::SetAsideStatementLocks() noexcept {
+  if (ownWork_ > 0) return false;
+  // Without a transaction every write lock is the statement's, also one a
+  // statement before it left behind.
+  if (sqlite3_get_autocommit(db_) != 0)
+    for (const auto& [table, modes] : held_)
+      for (const TTableLockMode mode : {TTableLockMode::Write, TTableLockMode::Define})
+        if (modes.contains(mode)) takenNow_.insert({table, mode});
+  if (takenNow_.empty()) return false;
+  for (const auto& [table, mode] : takenNow_) {
+    Drop(table, mode);
+    setAside_.insert({table, mode});
+    definedSeen_[table] = DefineCount(table);
+  }
+  takenNow_.clear();
+  List({});
+  return true;
+}
+
+bool TTableLocks::TakeBackStatementLocks() {
+  // Its own DDL taken back is no other's change.
+  takingBack_ = true;
+  for (auto it = setAside_.begin(); it != setAside_.end();) {
+    if (!TryTake(it->first, it->second)) break;
+    it = setAside_.erase(it);
+  }
+  takingBack_ = false;
+  if (!setAside_.empty()) return false;
+  // A DDL that took a table meanwhile and is done already changed it all
+  // the same.
+  for (const auto& [table, count] : definedSeen_)
+    if (DefineCount(table) != count) return false;
+  return true;
+}
+
+std::uint64_t TTableLocks::DefineCount(const TTableName& table) const {
+  return defines_ ? __atomic_load_n(&defines_[DefineCounterOf(table)], __ATOMIC_SEQ_CST) : 0;
 }
 
 bool TTableLocks::ExclusiveElsewhere() const {
@@ -298,9 +372,8 @@ std::string TTableLocks::Holders(const TTableName& table, TTableLockMode mode) c
     const bool writes =
         session.Written.contains(table) && mode != TTableLockMode::Write && mode != TTableLockMode::Read;
     if (!locks && !writes) continue;
-    if (!named.empty()) named += kHolderSeparator;
-    named += kHolderUser + session.User + kHolderProgram + session.Module + kHolderProcess +
-             std::to_string(session.Pid) + kHolderEnd;
+    if (!named.empty()) named += kNamedSessionSeparator;
+    named += NamedSession(session);
   }
   return named.empty() ? kUnknownHolder : named;
 }
@@ -424,23 +497,14 @@ bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QStr
   // The statement's rewriting put the user's schema before a bare name;
   // one still bare names no table of a schema.
   if (schema.empty()) RefuseMissingTable(shown);
-  privileges.CheckAnyPrivilege(schema, table);
+  if (share)
+    privileges.CheckAnyPrivilege(schema, table);
+  else
+    privileges.CheckWritePrivilege(schema, table);
   // A view holds no rows of its own.
   if (!HoldsTable(SqliteHandle(db), schema, table)) RefuseMissingTable(shown);
   const TTableLockMode mode = share ? TTableLockMode::Share : TTableLockMode::Exclusive;
   locks.Take({schema, table}, mode, statement, look);
-  // An EXCLUSIVE holder writes the table next: its schema's file is held
-  // for writing now, as SQLite cannot raise a read of the file to a write
-  // while another writes it.
-  if (!share) {
-    try {
-      Run(db, "DELETE FROM " + QuotedName(schema) + '.' + QuotedName(table) + " WHERE 0");
-    } catch (const SqlError& e) {
-      locks.Release({schema, table}, mode);
-      if (IsLockFailure(e.what())) throw;
-      throw SqlError(StandinMessage(ServerErrorText(e.what())));
-    }
-  }
   // Without a transaction the hold ends with the statement.
   if (sqlite3_get_autocommit(SqliteHandle(db)) != 0) locks.ReleaseAll();
   return true;

@@ -1,7 +1,7 @@
 // Table locks as a server takes them. LOCK TABLE holds one table until
 // its transaction ends: SHARE holders share it and keep out its writers,
-// EXCLUSIVE keeps out every other lock and every reader of it (and holds
-// its schema's file for writing, as its holder's writes will); a statement
+// EXCLUSIVE keeps out every other lock and every reader of it, and no
+// other table; a statement
 // that writes a table holds it for writing (its writers share it) until
 // its transaction ends, and one that reads a table waits while another
 // holds it EXCLUSIVE. SQLite locks a schema's file whole, so these locks
@@ -14,11 +14,13 @@
 
 #include <QSqlDatabase>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "standin/symfoware/reading/parser.h"
@@ -40,7 +42,10 @@ inline constexpr int kLockWaitStepMillis = 10;
 void SetTableLockWaitForTests(int millis);
 
 // Read is only waited for: a reader holds nothing once it may go on.
-enum class TTableLockMode { Share, Exclusive, Write, Read };
+// Define is DDL's on the table it changes: it keeps out its writers and
+// SHARE holders (whose statements were decided from the definition it
+// changes) but lists no hold, as a statement's write lists none.
+enum class TTableLockMode { Share, Exclusive, Write, Read, Define };
 
 
 class TTableLocks {
@@ -80,7 +85,21 @@ class TTableLocks {
   // for writing that its transaction did not hold before goes, as its
   // changes have: a writer refused while it waited for SQLite's lock keeps
   // nobody out of the table it never wrote.
-  void StatementStarts() noexcept { takenNow_.clear(); }
+  void StatementStarts() noexcept {
+    takenNow_.clear();
+    setAside_.clear();
+    definedSeen_.clear();
+  }
+  // Done: what it took is the transaction's now (or gone with it).
+  void StatementDone() noexcept { StatementStarts(); }
+  // SQLite makes the running statement wait for a file another's
+  // transaction writes: what the statement took goes meanwhile, as that
+  // transaction may go on to change the tables (its DDL waits for them).
+  // Whether anything was set aside: nothing is during the session's own work.
+  bool SetAsideStatementLocks() noexcept;
+  // Takes what was set aside back, without waiting; whether the statement
+  // holds all it took again and no DDL took any of it meanwhile.
+  bool TakeBackStatementLocks();
   void StatementFailed() noexcept;
   // Gives back one lock of the table.
   void Release(const TTableName& table, TTableLockMode mode) noexcept;
@@ -99,8 +118,8 @@ class TTableLocks {
   void Restore(const TTableName& table);
   void List(const std::map<TTableName, std::string>& waiting) noexcept;
   std::string Holders(const TTableName& table, TTableLockMode mode) const;
-  // SQLite's word before each statement it runs.
-  static int SeeTransactionEnd(unsigned, void* self, void*, void* text) noexcept;
+  // SQLite's word after each statement it ran.
+  static int SeeTransactionEnd(unsigned, void* self, void* stmt, void*) noexcept;
 
   std::string folder_;
   TSessionRecord& record_;
@@ -112,8 +131,16 @@ class TTableLocks {
   // What the open file holds of each byte it locked.
   std::map<off_t, short> set_;
   std::map<TTableName, std::set<TTableLockMode>> held_;
-  // The tables the running statement took for writing.
-  std::set<TTableName> takenNow_;
+  // The tables the running statement took for writing or defining, and
+  // those of them it set aside while it waits for SQLite.
+  std::set<std::pair<TTableName, TTableLockMode>> takenNow_;
+  std::set<std::pair<TTableName, TTableLockMode>> setAside_;
+  // How often DDL had taken each table set aside, when it was, and the
+  // folder's counters of that, mapped.
+  std::map<TTableName, std::uint64_t> definedSeen_;
+  std::uint64_t* defines_ = nullptr;
+  bool takingBack_ = false;
+  std::uint64_t DefineCount(const TTableName& table) const;
 };
 
 // The tables of attached schemas a prepared statement reads, as SQLite
@@ -121,7 +148,7 @@ class TTableLocks {
 std::set<TTableName> TablesRead(sqlite3* db, const std::string& sql);
 
 // The table whose definition the statement of `words` (UpkeepWords)
-// changes, whose lock it takes for writing: ALTER TABLE, DROP TABLE and
+// changes, whose lock it takes to define it: ALTER TABLE, DROP TABLE and
 // CREATE or DROP INDEX; nothing for any other statement.
 std::optional<TTableName> TableDefinedOn(const std::vector<QString>& words);
 
@@ -135,11 +162,10 @@ bool IsLockTable(const std::vector<Token>& tokens);
 // Runs the statement of `words` (UpkeepWords) when it is "LOCK TABLE
 // <schema>.<table> IN SHARE|EXCLUSIVE MODE" and returns true; false for
 // any other statement. It waits its turn for the lock with the session's
-// wait; EXCLUSIVE also holds the table's schema file for writing, as the
-// holder's writes will. In an open transaction the lock is held to its
-// end; without one, as a server's autocommit, to the statement's end. A
-// table the user holds no privilege at all on, a missing table or a view
-// raises the server's refusal and takes no lock.
+// wait. In an open transaction the lock is held to its end; without one,
+// as a server's autocommit, to the statement's end. A table the user holds
+// no privilege at all on (for EXCLUSIVE, none that writes it), a missing
+// table or a view raises the server's refusal and takes no lock.
 bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QString>& words, TTableLocks& locks,
                const std::string& statement, const std::function<void()>& look);
 

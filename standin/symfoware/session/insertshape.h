@@ -76,9 +76,11 @@ class TShapedStatements {
   // values are bound as SQLite takes them; the query reports its failure
   // as Qt's would.
   std::optional<bool> Exec(QSqlQuery*& query, const std::string& text, const std::vector<TShapedValue>& values);
-  // The kept statements go with the decisions they were kept for: one
-  // SQLite prepared before a change of a schema it would prepare again
-  // within its run, whose undo counts as a rollback of the session's.
+  // The kept statements go with the decisions they were kept for: what
+  // they were prepared under (the user's privileges, the tables'
+  // definitions) may have changed, and one SQLite prepared before a change
+  // of a schema it would prepare again within its run, whose undo counts as
+  // a rollback of the session's.
   void Forget() { kept_.clear(); }
 
  private:

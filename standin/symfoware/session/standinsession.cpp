@@ -47,6 +47,10 @@ const char kSchemaNotEmpty[] = "JYP9021E スキーマにオブジェクトが存
 constexpr int kEndRequestLookMillis = 200;
 constexpr int kEndLookSteps = 1000;
 constexpr std::chrono::milliseconds kEndLookWhileBusy{50};
+// How often and how far apart a statement that SQLite made wait looks to
+// take its tables back before it gives up.
+constexpr int kTakeBackLooks = 5;
+constexpr int kTakeBackLookMillis = 1;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -118,12 +122,38 @@ std::string StandinSession::Rewrite(const std::string& sql) const {
   const TTableLocks::TOwnWork work(*tableLocks_);
   StatementStarts(sql);
   const TOwnStatements own(*privileges_);
-  const_cast<StandinSession*>(this)->FollowSchemas();
   {
     TOpenSessions& open = OpenSessions();
     const std::lock_guard<std::mutex> hold(open.lock);
     open.sessions[this].statement = sql;
   }
+  // Decided from the catalogue as it stands once the statement holds its
+  // tables: a definition or grant another session committed while it
+  // waited for them is decided from again. Its holds keep further changes
+  // of the tables it writes out until it is done.
+  for (bool first = true;; first = false) {
+    const_cast<StandinSession*>(this)->FollowSchemas();
+    const long long decidedAt = crossSeenAt_;
+    Decide(sql);
+    if (first) {
+      EndStatementLocks();
+      tableLocks_->StatementStarts();
+    }
+    TakeStatementLocks(sql);
+    if (!WritesRowsKind(run_.kind) || version_->Read(decidedAt) == decidedAt) break;
+  }
+  const std::string& text = run_.text;
+  if (trace_.Active()) {
+    trace_.Start();
+    rewritten_ = text;
+  }
+  // The length checks' probe of the statement set an authorizer of its own.
+  privileges_->Starts(run_);
+  privileges_->Install();
+  return text;
+}
+
+void StandinSession::Decide(const std::string& sql) const {
   sqlite3* db = handle_;
   try {
     // Decided once per shape of statement until the catalogue may have changed.
@@ -155,8 +185,9 @@ std::string StandinSession::Rewrite(const std::string& sql) const {
   // waits for, and never upgrades a read lock (which SQLite refuses at
   // once, without a wait).
   if (writesRows) LetGoOfReads(db);
-  EndStatementLocks();
-  tableLocks_->StatementStarts();
+}
+
+void StandinSession::TakeStatementLocks(const std::string& sql) const {
   try {
     // The tables it writes are held for writing before SQLite runs it: a
     // wait for another's lock holds nothing of SQLite's.
@@ -164,20 +195,12 @@ std::string StandinSession::Rewrite(const std::string& sql) const {
       tableLocks_->Take(written, TTableLockMode::Write, sql, LookWhileWaiting());
     // What it reads waits while another holds it EXCLUSIVE.
     if (IsRowKind(run_.kind) && tableLocks_->ExclusiveElsewhere())
-      for (const TTableName& read : TablesRead(db, text))
+      for (const TTableName& read : TablesRead(handle_, run_.text))
         tableLocks_->Take(read, TTableLockMode::Read, sql, LookWhileWaiting());
   } catch (const SqlError&) {
     tableLocks_->StatementFailed();
     throw;
   }
-  if (trace_.Active()) {
-    trace_.Start();
-    rewritten_ = text;
-  }
-  // The length checks' probe of the statement set an authorizer of its own.
-  privileges_->Starts(run_);
-  privileges_->Install();
-  return text;
 }
 
 bool StandinSession::ExecUnbound(QSqlQuery& query, const std::string& rewritten) {
@@ -197,7 +220,9 @@ std::optional<bool> StandinSession::ExecKept(QSqlQuery*& query, const std::strin
 
 bool StandinSession::Intercept(const std::string& text) {
   const TTableLocks::TOwnWork work(*tableLocks_);
-  const auto locks = qScopeGuard([this] { EndStatementLocks(); });
+  // A statement left to SQLite keeps its locks while SQLite runs it: its
+  // end (Ran, StatementDone) lets go of them.
+  auto locks = qScopeGuard([this] { EndStatementLocks(); });
   // What the statement is is read past the comments before it; the
   // journal keeps it as sent. The text is the one just rewritten, but for
   // a statement prepared before.
@@ -208,13 +233,17 @@ bool StandinSession::Intercept(const std::string& text) {
     if (const std::optional<std::string> message = InjectedFailure(text)) throw SqlError(*message);
     // Rows are SQLite's alone; none of the catalogue's statements below
     // need to read them.
-    if (IsRowKind(run.kind)) return false;
+    if (IsRowKind(run.kind)) {
+      locks.dismiss();
+      return false;
+    }
     // The words every upkeep pass below reads, cut once from the reading.
     const std::vector<QString> words = UpkeepWords(text, run.tokens);
-    // A table whose definition changes is held as its writers hold it,
-    // waited for before the catalogue is.
+    // A table whose definition changes is held against its writers, who
+    // decided from the definition it changes, waited for before the
+    // catalogue is.
     if (const std::optional<TTableName> defined = TableDefinedOn(words))
-      tableLocks_->Take(*defined, TTableLockMode::Write, shown, LookWhileWaiting());
+      tableLocks_->Take(*defined, TTableLockMode::Define, shown, LookWhileWaiting());
     HoldCatalogue(run.tokens, shown);
     privileges_->CheckStatement(sql, words, run);
     RefuseDropOfConnectedUser(run.tokens);
@@ -248,6 +277,7 @@ bool StandinSession::Intercept(const std::string& text) {
         !(may.role && upkeep_->Role(words)) && !upkeep_->User(words)) {
       // SQLite runs it as the user's, under the user's privileges.
       privileges_->Install();
+      locks.dismiss();
       return false;
     }
     privileges_->Changed(words);
@@ -472,6 +502,7 @@ void StandinSession::StatementDone() noexcept {
   sqlite3* db = handle_;
   EndIdleTransaction(db);
   if (statementFailed_) tableLocks_->StatementFailed();
+  tableLocks_->StatementDone();
   EndStatementLocks();
   // The monitors list the tables the open transaction has written.
   try {
@@ -536,8 +567,27 @@ int StandinSession::WaitForLock(void* self, int tries) noexcept {
       // A wait the monitor does not list is waited all the same.
     }
   }
-  if (tries >= kLockWaitMillis / kLockWaitStepMillis) return 0;
+  constexpr int kMostTries = kLockWaitMillis / kLockWaitStepMillis;
+  if (tries >= kMostTries) return 0;
+  // While SQLite's lock is waited for, the statement's tables are another's
+  // to take: DDL in the transaction SQLite waits for may need them.
+  const bool setAside = session->tableLocks_->SetAsideStatementLocks();
   sqlite3_sleep(kLockWaitStepMillis);
+  if (!setAside) return 1;
+  // SQLite tries its lock again only while the statement holds its tables
+  // again. A DDL that took them meanwhile changes what it was decided
+  // from, and may wait for what SQLite already holds for the statement:
+  // it gives up at once.
+  // Another's take of a lock sets its bytes for a moment: looked at again
+  // a few times before giving up.
+  try {
+    for (int look = 0; !session->tableLocks_->TakeBackStatementLocks(); ++look) {
+      if (look >= kTakeBackLooks) return 0;
+      sqlite3_sleep(kTakeBackLookMillis);
+    }
+  } catch (const std::exception&) {
+    return 0;
+  }
   return 1;
 }
 

@@ -215,6 +215,14 @@ class StandinSession : public platform::SqlSession {
   void EndIfRequested() noexcept;
 
  private:
+  // What the stand-in makes of `sql` for SQLite (run_), from the catalogue
+  // as last followed; its length checks; no read lock left for a write.
+  void Decide(const std::string& sql) const;
+
+  // The tables the decided statement writes held for writing, and those it
+  // reads waited for while another holds them EXCLUSIVE.
+  void TakeStatementLocks(const std::string& sql) const;
+
   // Without a transaction a statement's table locks end with it, once
   // SQLite has run it.
   void EndStatementLocks() const noexcept;

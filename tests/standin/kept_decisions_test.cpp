@@ -1,0 +1,149 @@
+// What the stand-in decided for a statement and keeps for its shape (its
+// prepared INSERT, its rewrite, its privileges) serves only while what it
+// was decided from stands: a REVOKE, a table made anew narrower or given a
+// CHECK, committed by another session or program, holds for the very next
+// statement, also for one that waited for the table meanwhile.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "odbc_fixture.h"
+#include "session_script.h"
+#include "standin/symfoware/session/standin.h"
+#include "tests/common/child_steps.h"
+
+namespace {
+
+// Statements a writer tries once it knows the change has committed: each
+// is refused.
+constexpr int kTriesAfterChange = 20;
+// A child's ends.
+constexpr int kChildStored = 1;
+constexpr int kChildLost = 2;
+
+// OWNER owns S1 with T (a short text) and N (a number); WRITER may insert
+// into T. No session is open between the tests' steps: a child process
+// opens its own.
+class KeptDecisions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    odbc_.CreateStandin("ADMIN", "secret");
+    auto admin = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    for (const char* sql : {"CREATE USER OWNER WITH DBMS PASSWORD 'pw1' FOR USER",
+                            "CREATE USER WRITER WITH DBMS PASSWORD 'pw2' FOR USER"})
+      testing_odbc::RunDdl(*admin, sql);
+    auto owner = Owner();
+    for (const char* sql : {"CREATE SCHEMA S1", "CREATE TABLE S1.T (C VARCHAR(10))", "CREATE TABLE S1.N (N INTEGER)",
+                            "GRANT INSERT ON TABLE S1.T TO WRITER"})
+      testing_odbc::RunDdl(*owner, sql);
+  }
+  static std::unique_ptr<platform::SqlSession> Owner() {
+    return symfoware::OpenStandinSession("ORVTEST", "OWNER", "pw1");
+  }
+  static std::unique_ptr<platform::SqlSession> Writer() {
+    return symfoware::OpenStandinSession("ORVTEST", "WRITER", "pw2");
+  }
+  // The statements in one transaction of `session`, committed.
+  static void Commit(platform::SqlSession& session, const std::vector<std::string>& statements) {
+    ASSERT_TRUE(session.Database().transaction());
+    for (const std::string& sql : statements) ASSERT_EQ(testing_odbc::RunFailure(session, sql), "") << sql;
+    session.Committing();
+    ASSERT_TRUE(session.Database().commit());
+  }
+  static std::string Count(const std::string& where) {
+    auto owner = Owner();
+    return testing_odbc::DirectQuery(*owner, "SELECT COUNT(*) FROM S1." + where).at(0).at(0);
+  }
+
+  testing_odbc::OdbcFixture odbc_;
+};
+
+// A writer repeating one INSERT, its statement kept after the first, stores
+// no row once the owner's REVOKE has committed: in this program or another.
+TEST_F(KeptDecisions, ARevokeHoldsForTheNextRowOfAKeptInsert) {
+  constexpr char kInsert[] = "INSERT INTO S1.T VALUES ('a')";
+  constexpr char kRevoke[] = "REVOKE INSERT ON TABLE S1.T FROM WRITER";
+  // The writer's statements once it knows of the REVOKE, and how many stored.
+  const auto afterRevoke = [&](platform::SqlSession& writer) {
+    int stored = 0;
+    for (int i = 0; i < kTriesAfterChange; ++i) stored += testing_odbc::RunUnboundFailure(writer, kInsert).empty();
+    return stored;
+  };
+  {
+    SCOPED_TRACE("in one program");
+    auto writer = Writer();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(testing_odbc::RunUnboundFailure(*writer, kInsert), "");
+    auto owner = Owner();
+    ASSERT_EQ(testing_odbc::RunFailure(*owner, kRevoke), "");
+    EXPECT_EQ(afterRevoke(*writer), 0);
+    EXPECT_EQ(Count("T"), "3");
+    ASSERT_EQ(testing_odbc::RunFailure(*owner, "GRANT INSERT ON TABLE S1.T TO WRITER"), "");
+    ASSERT_EQ(testing_odbc::RunFailure(*owner, "DELETE FROM S1.T"), "");
+  }
+  SCOPED_TRACE("in another program, inserting while the REVOKE commits");
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto writer = Writer();
+    bool lost = !testing_odbc::RunUnboundFailure(*writer, kInsert).empty();
+    if (lost || !steps.TellParent()) ::_exit(kChildLost);
+    if (!steps.AwaitParentWhile([&] { testing_odbc::RunUnboundFailure(*writer, kInsert); })) ::_exit(kChildLost);
+    ::_exit(afterRevoke(*writer) == 0 ? 0 : kChildStored);
+  }
+  ASSERT_TRUE(steps.AwaitChild());
+  {
+    auto owner = Owner();
+    ASSERT_EQ(testing_odbc::RunFailure(*owner, kRevoke), "");
+  }
+  ASSERT_TRUE(steps.TellChild());
+  EXPECT_TRUE(TChildSteps::EndedWell(child)) << "a row was stored after the REVOKE";
+}
+
+// A program repeats an INSERT the table's new definition refuses while
+// another changes the table (made anew narrower, given a CHECK) in one
+// transaction: once that has committed no row breaks the definition that
+// stands, whether the INSERT was decided before, while it waited for the
+// table, or after.
+TEST_F(KeptDecisions, ATableChangedWhileAWriterRepeatsHoldsForItsNextRow) {
+  struct Case {
+    const char* name;
+    const char* insert;
+    std::vector<std::string> change;
+    const char* broken;  // the rows that break the new definition
+  };
+  const std::vector<Case> cases = {
+      {"made anew narrower", "INSERT INTO S1.T VALUES ('abc')",
+       {"DROP TABLE S1.T", "CREATE TABLE S1.T (C VARCHAR(2))"}, "T WHERE LENGTH(C) > 2"},
+      {"given a CHECK", "INSERT INTO S1.N VALUES (1)",
+       {"DELETE FROM S1.N", "ALTER TABLE S1.N ADD CHECK (N > 5)"}, "N WHERE N <= 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t child = ::fork();
+    if (child == 0) {
+      auto writer = Owner();
+      if (!testing_odbc::RunUnboundFailure(*writer, c.insert).empty() || !steps.TellParent()) ::_exit(kChildLost);
+      if (!steps.AwaitParentWhile([&] { testing_odbc::RunUnboundFailure(*writer, c.insert); })) ::_exit(kChildLost);
+      int stored = 0;
+      for (int i = 0; i < kTriesAfterChange; ++i) stored += testing_odbc::RunUnboundFailure(*writer, c.insert).empty();
+      ::_exit(stored == 0 ? 0 : kChildStored);
+    }
+    ASSERT_TRUE(steps.AwaitChild());
+    {
+      auto changer = Owner();
+      Commit(*changer, c.change);
+    }
+    ASSERT_TRUE(steps.TellChild());
+    EXPECT_TRUE(TChildSteps::EndedWell(child)) << "a row was stored after the change";
+    EXPECT_EQ(Count(c.broken), "0");
+  }
+}
+
+}  // namespace
