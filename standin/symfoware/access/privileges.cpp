@@ -66,7 +66,7 @@ const char kOwnerLabel[] = "スキーマの所有者";
 const char kAdministratorLabel[] = "管理者";
 const char kRoleGrantLabel[] = "管理者またはロールの定義者";
 const char kAnyPrivilegeLabel[] = "いずれかの権限";
-const char kWritePrivilegeLabel[] = "INSERT、UPDATE又はDELETEのいずれかの権限";
+const char kWritePrivilegeLabel[] = "INSERT、UPDATE、DELETE、ALTER又はDROPのいずれかの権限";
 
 // The functions the stand-in registers for its own triggers, each callable
 // only from the triggers of one kind (by their names' prefix): the length
@@ -813,7 +813,8 @@ void TPrivileges::CheckAnyPrivilege(const std::string& schema, const std::string
 
 void TPrivileges::CheckWritePrivilege(const std::string& schema, const std::string& table) {
   Load();
-  for (const char* privilege : {"INSERT", "UPDATE", "DELETE"})
+  // Who may change or drop the table may also hold it alone for that.
+  for (const char* privilege : {"INSERT", "UPDATE", "DELETE", kAlterPrivilege, kDropPrivilege})
     if (MayAs(user_, {kTableObjectType, schema, table}, privilege, false)) return;
   throw SqlError(NoPrivilegeText(ShownObject(schema, table), kWritePrivilegeLabel));
 }
