@@ -16,6 +16,23 @@
 
 namespace {
 
+// Another program, as GUEST on `dataSource`, holds an uncommitted UPDATE of
+// one customer until the parent lets it go; its process ID.
+pid_t HoldCustomerUpdateInChild(TChildSteps& steps, const char* dataSource) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  try {
+    std::unique_ptr<platform::SqlSession> other = symfoware::OpenStandinSession(dataSource, "GUEST", "guest");
+    other->Database().transaction();
+    testing_odbc::RunDdl(*other, "UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1");
+    other->StatementDone();
+    if (!steps.TellParent() || !steps.AwaitParentWhile([] { QCoreApplication::processEvents(); })) ::_exit(1);
+  } catch (const std::exception&) {
+    ::_exit(1);
+  }
+  ::_exit(0);
+}
+
 using testing_admin::Lines;
 
 class MonitorWindows : public testing_admin::AdminProgram {
@@ -78,19 +95,7 @@ TEST_F(LiveMonitors, TwoSamplesAndOneRealHold) {
     LetGuestUpdateCustomers(c.heldIn);
     TChildSteps steps;
     ASSERT_TRUE(steps.Ready());
-    const pid_t child = ::fork();
-    if (child == 0) {
-      try {
-        std::unique_ptr<platform::SqlSession> other = symfoware::OpenStandinSession(c.heldIn, "GUEST", "guest");
-        other->Database().transaction();
-        testing_odbc::RunDdl(*other, "UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1");
-        other->StatementDone();
-        if (!steps.TellParent() || !steps.AwaitParentWhile([] { QCoreApplication::processEvents(); })) ::_exit(1);
-      } catch (const std::exception&) {
-        ::_exit(1);
-      }
-      ::_exit(0);
-    }
+    const pid_t child = HoldCustomerUpdateInChild(steps, c.heldIn);
     ASSERT_TRUE(steps.AwaitChild());
     const std::string pid = std::to_string(child);
     env.Dialogs().messages.clear();
@@ -248,20 +253,7 @@ TEST_F(LockMonitor, TheSessionWindowEndsAnotherProgramHoldingALock) {
   LetGuestUpdateCustomers();
   TChildSteps steps;
   ASSERT_TRUE(steps.Ready());
-  const pid_t child = ::fork();
-  if (child == 0) {
-    try {
-      std::unique_ptr<platform::SqlSession> other =
-          symfoware::OpenStandinSession(testing_tools::kSampleDataSource, "GUEST", "guest");
-      other->Database().transaction();
-      testing_odbc::RunDdl(*other, "UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1");
-      other->StatementDone();
-      if (!steps.TellParent() || !steps.AwaitParentWhile([] { QCoreApplication::processEvents(); })) ::_exit(1);
-    } catch (const std::exception&) {
-      ::_exit(1);
-    }
-    ::_exit(0);
-  }
+  const pid_t child = HoldCustomerUpdateInChild(steps, testing_tools::kSampleDataSource);
   ASSERT_TRUE(steps.AwaitChild());
   const std::string pid = std::to_string(child);
   Logon();
