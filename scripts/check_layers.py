@@ -45,6 +45,7 @@ STANDIN_UPWARD = {
     ("values/rowkeyfit.h", "catalogue/statementnames.h"): "a row key's fit is judged on the statement's resolved names",
     ("files/folder.cpp", "catalogue/catalogue.h"): "opening a folder attaches the catalogue file and keeps its keys",
     ("files/folder.cpp", "values/decimal.h"): "opening a folder registers the exact decimals on its connection",
+    ("files/folder.cpp", "values/intervalvalues.h"): "opening a folder registers the intervals' order on its connection",
     ("files/folder.cpp", "access/sessions.h"): "opening a folder clears the records of sessions that ended",
     ("files/sqlite.cpp", "values/lengthcheck.h"): "SQLite's failures are worded with the length and range texts",
     ("access/privileges.h", "session/statementrun.h"): "the check reads the statement run it decides",

@@ -57,11 +57,18 @@ TEST(RewriteStatement, TurnsSymfowareSqlIntoSqlite) {
       // Database names compare in upper case, trimmed or not.
       {"SELECT 1 FROM D WHERE TRIM(B.DB_NAME) = :DATABASE AND DB_NAME=:X AND DB_NAME = 'lit' AND DB_CODE = :C",
        "SELECT 1 FROM D WHERE TRIM(B.DB_NAME) = UPPER(?) AND DB_NAME=UPPER(?) AND DB_NAME = 'lit' AND DB_CODE = ?"},
-      // interval types SQLite can parse; single fields and literals stay
+      // interval types SQLite can parse, single fields as written; a
+      // literal becomes its value's kept text
       {"CREATE TABLE T (A INTERVAL DAY(2) TO SECOND, B interval year ( 3 )  to\r\nmonth, C INTERVAL HOUR(4))",
        "CREATE TABLE T (A INTERVAL DAY \"TO\" SECOND(2), B interval year \"TO\" month( 3 ), C INTERVAL HOUR(4))"},
+      {"CREATE TABLE T (A INTERVAL YEAR TO MONTH, B INTERVAL DAY(3) TO SECOND(2), C INTERVAL HOUR TO SECOND (4), "
+       "D INTERVAL SECOND(3,2))",
+       "CREATE TABLE T (A INTERVAL YEAR \"TO\" MONTH, B INTERVAL DAY \"TO\" SECOND(3,2), C INTERVAL HOUR \"TO\" "
+       "SECOND(2,4), D INTERVAL SECOND(3,2))"},
       {"SELECT INTERVAL '1' DAY, 'INTERVAL DAY(2) TO SECOND', INTERVAL DAY(2) TO",
-       "SELECT INTERVAL '1' DAY, 'INTERVAL DAY(2) TO SECOND', INTERVAL DAY(2) TO"},
+       "SELECT '1 00:00:00', 'INTERVAL DAY(2) TO SECOND', INTERVAL DAY(2) TO"},
+      {"SELECT interval -'1-2' year /* c */ to month, INTERVAL '-1:30' HOUR TO MINUTE, INTERVAL '1.5' SECOND(2,1)",
+       "SELECT '-1-02', '-0 01:30:00', '0 00:00:01.5'"},
   };
   for (const RewriteCase& c : cases) EXPECT_EQ(symfoware::RewriteStatement(c.sql), c.expected) << c.sql;
 }

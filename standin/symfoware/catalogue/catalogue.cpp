@@ -26,6 +26,7 @@
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/reading/createtable.h"
+#include "standin/symfoware/reading/intervals.h"
 #include "standin/symfoware/reading/rewriter.h"
 
 namespace symfoware {
@@ -352,22 +353,23 @@ void FillNewCatalogue(QSqlDatabase& db, const std::string& dataSource, const std
 namespace {
 
 constexpr const char* kIntervalWord = "INTERVAL";
-// The catalogue's interval qualifiers, numbered from 1 as NUMERIC_RADIX holds them.
-constexpr const char* kIntervalFields[] = {"YEAR",          "MONTH",          "DAY",         "HOUR",
-                                           "MINUTE",        "SECOND",         "YEAR TO MONTH", "DAY TO HOUR",
-                                           "DAY TO MINUTE", "DAY TO SECOND", "HOUR TO MINUTE", "HOUR TO SECOND",
-                                           "MINUTE TO SECOND"};
-// The leading field's precision when the type names none.
-constexpr int kDefaultIntervalPrecision = 2;
+constexpr const char* kIntervalTo = " TO ";
 
-// "INTERVAL DAY TO SECOND" with its precision; no qualifier for fields the
-// catalogue does not number.
-ColumnType IntervalType(const QString& word, const QVariant& precision) {
+// "INTERVAL DAY TO SECOND" with its leading precision (the default where
+// none is written) and, for a type ending in SECOND, the fraction digits
+// written (NUMERIC_SCALE, NULL for the default); nothing for fields the
+// server does not take together.
+std::optional<ColumnType> IntervalType(const QString& word, const QVariant& precision, const QVariant& fraction) {
   const QString fields = word.mid(static_cast<qsizetype>(std::strlen(kIntervalWord))).simplified();
-  QVariant qualifier;
-  for (size_t i = 0; i < std::size(kIntervalFields); ++i)
-    if (fields == QLatin1String(kIntervalFields[i])) qualifier = static_cast<int>(i + 1);
-  return {"IT", {}, precision.isValid() ? precision : QVariant(kDefaultIntervalPrecision), {}, qualifier};
+  const qsizetype to = fields.indexOf(QLatin1String(kIntervalTo));
+  const std::optional<TIntervalField> first =
+      IntervalFieldNamed((to < 0 ? fields : fields.left(to)).toStdString());
+  const std::optional<TIntervalField> last =
+      to < 0 ? first : IntervalFieldNamed(fields.mid(to + static_cast<qsizetype>(std::strlen(kIntervalTo))).toStdString());
+  const std::optional<int> code = first && last ? IntervalCode(*first, *last) : std::nullopt;
+  if (!code) return std::nullopt;
+  return ColumnType{"IT", {}, precision.isValid() ? precision : QVariant(kDefaultIntervalLeading),
+                    *last == TIntervalField::Second ? fraction : QVariant(), *code};
 }
 
 }  // namespace
@@ -385,7 +387,8 @@ std::optional<ColumnType> ServerTypeOfDeclaration(const QString& declared) {
   QRegularExpressionMatch m = kPattern.match(upper);
   QString word = m.hasMatch() ? m.captured(1) : upper;
   QVariant first = m.captured(2).isEmpty() ? QVariant() : QVariant(m.captured(2).toInt());
-  QVariant second = m.captured(3).isEmpty() ? QVariant(0) : QVariant(m.captured(3).toInt());
+  QVariant written = m.captured(3).isEmpty() ? QVariant() : QVariant(m.captured(3).toInt());
+  QVariant second = written.isValid() ? written : QVariant(0);
   struct Entry {
     const char* word;
     const char* code;
@@ -409,7 +412,7 @@ std::optional<ColumnType> ServerTypeOfDeclaration(const QString& declared) {
   for (const Entry& e : kPlain)
     if (word == QLatin1String(e.word)) return ColumnType{e.code, {}, {}, {}, {}};
   if (word == QLatin1String("FLOAT")) return ColumnType{"FL", {}, first, {}, {}};
-  if (word.startsWith(QLatin1String(kIntervalWord))) return IntervalType(word, first);
+  if (word.startsWith(QLatin1String(kIntervalWord))) return IntervalType(word, first, written);
   return std::nullopt;
 }
 

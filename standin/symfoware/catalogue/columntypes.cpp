@@ -9,6 +9,7 @@
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/values/decimal.h"
+#include "standin/symfoware/values/intervalvalues.h"
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/files/sqlite.h"
 
@@ -34,8 +35,9 @@ const std::initializer_list<const char*> kCharacterNameWords = {"CHAR", "CHARACT
 const std::initializer_list<const char*> kVaryingFirstWords = {"CHAR", "CHARACTER", "NATIONAL", "NCHAR"};
 const std::initializer_list<const char*> kExactTypeWords = {"DECIMAL", "DEC", "NUMERIC"};
 const std::initializer_list<const char*> kIntervalFieldWords = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
-// An interval's TO, which the rewriter quotes where it moved a precision.
+// An interval's TO, which the rewriter quotes, and its type's code.
 const char kIntervalTo[] = "TO";
+const char kIntervalCode[] = "IT";
 // The longest value the stand-in keeps (SQLite's own bound): a character
 // column declared longer could never be filled.
 constexpr long long kMostTextBytes = 1'000'000'000;
@@ -90,14 +92,26 @@ std::string TypeText(const std::vector<Token>& t, size_t first, size_t end) {
   return text;
 }
 
+// Whether an interval type's sizes, as the rewriter leaves them (the
+// leading precision, then the fraction digits of a type ending in SECOND,
+// whose last field stands before `open`), are ones the server takes.
+bool IntervalSizesFit(const std::vector<Token>& t, size_t open, const std::vector<long long>& sizes) {
+  const bool second = IsWordToken(t[open - 1], {"SECOND"});
+  return sizes.size() <= (second ? 2u : 1u) && sizes.front() >= 1 && sizes.front() <= kMostIntervalLeading &&
+         sizes.back() <= kMostIntervalFraction;
+}
+
 // Refused when the length, precision or scale in the parentheses at `open`
 // is one the type whose first word is at `type` cannot have.
 void CheckSizes(const std::vector<Token>& t, size_t type, size_t open, const Token& column) {
   const bool character = IsWordToken(t[type], kCharacterTypeWords);
-  if (!character && !IsWordToken(t[type], kExactTypeWords)) return;
+  const bool interval = IsWordToken(t[type], {"INTERVAL"});
+  if (!character && !interval && !IsWordToken(t[type], kExactTypeWords)) return;
   const std::optional<std::vector<long long>> sizes = SizesAt(t, open);
   bool fits = sizes && sizes->front() >= 1;
-  if (fits && character) {
+  if (fits && interval) {
+    fits = IntervalSizesFit(t, open, *sizes);
+  } else if (fits && character) {
     const long long most =
         IsWordToken(t[type], kNationalTypeWords) ? kMostTextBytes / kNationalCharBytes : kMostTextBytes;
     fits = sizes->size() == 1 && sizes->front() <= most;
@@ -110,9 +124,11 @@ void CheckSizes(const std::vector<Token>& t, size_t type, size_t open, const Tok
 }
 
 // A DECIMAL or NUMERIC asking for more digits than a double holds is kept
-// as text (decimal.h), with the precision and scale as written.
+// as text (decimal.h), with the precision and scale as written; an
+// interval orders by its values' collation (intervalvalues.h).
 std::string KeptText(const std::vector<Token>& t, size_t type, size_t open, size_t end, const ColumnType& read,
                      const std::string& text) {
+  if (read.code == kIntervalCode) return text + " COLLATE " + kIntervalCollation;
   if (!IsWordToken(t[type], kExactTypeWords) || read.precision.toInt() <= kDoubleDigits) return text;
   const std::string sizes = open < end ? TypeText(t, open, end) : std::string();
   return (IsWordToken(t[type], {"NUMERIC"}) ? kNumericTextType : kDecimalTextType) + sizes + " COLLATE " +

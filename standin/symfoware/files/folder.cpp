@@ -29,6 +29,7 @@
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/values/decimal.h"
+#include "standin/symfoware/values/intervalvalues.h"
 #include "standin/symfoware/files/names.h"
 #include "standin/symfoware/access/sessions.h"
 #include "standin/symfoware/files/signals.h"
@@ -339,6 +340,7 @@ void OpenCommitFile(QSqlDatabase& db, const std::string& folder) {
   sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   RegisterExactDecimals(handle);
+  RegisterIntervalValues(handle);
 }
 
 void AttachSchemaFile(QSqlDatabase& db, const std::string& folder, const std::string& schema) {

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/sqlbackend.h"
 #include "platform/sqlmarkers.h"
+#include "standin/symfoware/reading/intervals.h"
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/reading/routinedef.h"
 #include "standin/symfoware/reading/standardforms.h"
@@ -75,6 +77,17 @@ std::vector<RewriteToken> Tokenize(std::string_view sql) {
 
 bool IsWord(const RewriteToken& token, const char* word) {
   return token.kind == TokenKind::Word && platform::SameSqlWord(token.text, word);
+}
+
+// The value of a closed text literal, or nothing.
+std::optional<std::string> LiteralText(const RewriteToken& token) {
+  if (token.kind != TokenKind::Literal || token.text.size() < 2 || token.text.back() != '\'') return std::nullopt;
+  std::string value;
+  for (size_t i = 1; i + 1 < token.text.size(); ++i) {
+    value += token.text[i];
+    if (token.text[i] == '\'') ++i;  // a doubled quote
+  }
+  return value;
 }
 
 // The stand-in's function a sequence reference becomes.
@@ -286,25 +299,167 @@ class Rewriter {
 
   // "INTERVAL DAY(2) TO SECOND" is no type name SQLite can parse: the
   // leading precision moves to the end and TO, a keyword to SQLite, is
-  // quoted ("INTERVAL DAY "TO" SECOND(2)"); the catalogue reads it back.
+  // quoted ("INTERVAL DAY "TO" SECOND(2)"), the fraction digits of the
+  // seconds after it ("INTERVAL DAY "TO" SECOND(2,3)", the leading
+  // precision's default written where none was); the catalogue reads it
+  // back. An interval literal becomes its value's kept text.
   size_t IntervalType(size_t i) {
-    if (!IsWord(tokens_[i], "INTERVAL")) return i;
+    if (!IsWord(tokens_[i], "INTERVAL") || AfterDot(i)) return i;
+    if (const size_t end = IntervalLiteral(i); end != i) return end;
     size_t p = SkipGaps(i + 1);
     if (p == i + 1 || !At(p) || At(p)->kind != TokenKind::Word) return i;
     const size_t leading = p;
     p = SkipGaps(p + 1);
-    if (!At(p) || !IsOther(*At(p), '(')) return i;
-    const size_t open = p;
-    while (At(p) && !IsOther(*At(p), ')')) ++p;
-    if (!At(p)) return i;
-    const size_t close = p;
-    p = SkipGaps(p + 1);
+    const std::optional<std::pair<size_t, size_t>> precision = Parentheses(p);
+    if (precision) p = SkipGaps(precision->second + 1);
     if (!At(p) || !IsWord(*At(p), "TO")) return i;
     const size_t to = p;
     p = SkipGaps(p + 1);
     if (p == to + 1 || !At(p) || At(p)->kind != TokenKind::Word) return i;
-    out_ += Joined(i, leading + 1) + " \"TO\" " + std::string(At(p)->text) + Joined(open, close + 1);
-    return p + 1;
+    const size_t last = p;
+    const std::optional<std::pair<size_t, size_t>> fraction = Parentheses(SkipGaps(last + 1));
+    out_ += Joined(i, leading + 1) + " \"TO\" " + std::string(At(last)->text);
+    if (fraction) {
+      const std::string first =
+          precision ? Joined(precision->first + 1, precision->second) : std::to_string(kDefaultIntervalLeading);
+      out_ += "(" + first + "," + Joined(fraction->first + 1, fraction->second) + ")";
+      return fraction->second + 1;
+    }
+    if (precision) out_ += Joined(precision->first, precision->second + 1);
+    return last + 1;
+  }
+
+  // The parentheses that open at `p` and where they close; nothing when
+  // none opens there or it never closes.
+  std::optional<std::pair<size_t, size_t>> Parentheses(size_t p) const {
+    if (!At(p) || !IsOther(*At(p), '(')) return std::nullopt;
+    size_t close = p;
+    while (At(close) && !IsOther(*At(close), ')')) ++close;
+    if (!At(close)) return std::nullopt;
+    return std::pair{p, close};
+  }
+
+  // The numbers in the parentheses at `p`, comma-separated digits between
+  // gaps, moving `p` past them: none when no parenthesis opens there,
+  // nothing when they hold anything else.
+  std::optional<std::vector<int>> PrecisionsAt(size_t& p) const {
+    const std::optional<std::pair<size_t, size_t>> sizes = Parentheses(p);
+    if (!sizes) return std::vector<int>();
+    std::vector<int> numbers;
+    for (size_t at = SkipGaps(sizes->first + 1); at < sizes->second; at = SkipGaps(at + 1)) {
+      if (!numbers.empty()) {
+        if (!IsOther(*At(at), ',')) return std::nullopt;
+        at = SkipGaps(at + 1);
+      }
+      int number = 0;
+      const std::string_view text = At(at)->text;
+      const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), number);
+      if (At(at)->kind != TokenKind::Word || failed != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+      numbers.push_back(number);
+    }
+    if (numbers.empty()) return std::nullopt;
+    p = SkipGaps(sizes->second + 1);
+    return numbers;
+  }
+
+  // The qualifier of a literal from `p` on, moving `p` past it: a field
+  // with its precisions ("SECOND(2,3)") or a range ("DAY(3) TO SECOND(2)").
+  std::optional<TIntervalQualifier> LiteralQualifier(size_t& p) const {
+    if (!At(p) || At(p)->kind != TokenKind::Word) return std::nullopt;
+    const std::optional<TIntervalField> first = IntervalFieldNamed(At(p)->text);
+    if (!first) return std::nullopt;
+    TIntervalQualifier qualifier{*first, *first};
+    size_t end = p + 1;
+    p = SkipGaps(p + 1);
+    const std::optional<std::vector<int>> leading = PrecisionsAt(p);
+    if (!leading || leading->size() > (*first == TIntervalField::Second ? 2u : 1u)) return std::nullopt;
+    if (!leading->empty()) {
+      qualifier.leading = leading->front();
+      if (leading->size() == 2) qualifier.fraction = leading->back();
+      end = p;
+    }
+    if (At(p) && IsWord(*At(p), "TO")) {
+      p = SkipGaps(p + 1);
+      const std::optional<TIntervalField> last =
+          At(p) && At(p)->kind == TokenKind::Word ? IntervalFieldNamed(At(p)->text) : std::nullopt;
+      if (!last || leading->size() > 1) return std::nullopt;
+      qualifier.last = *last;
+      end = p + 1;
+      p = SkipGaps(p + 1);
+      const std::optional<std::vector<int>> fraction = PrecisionsAt(p);
+      if (!fraction || fraction->size() > (*last == TIntervalField::Second ? 1u : 0u)) return std::nullopt;
+      if (!fraction->empty()) {
+        qualifier.fraction = fraction->front();
+        end = p;
+      }
+    }
+    const bool sized = qualifier.leading >= 1 && qualifier.leading <= kMostIntervalLeading &&
+                       qualifier.fraction >= 0 && qualifier.fraction <= kMostIntervalFraction;
+    if (!IntervalCode(qualifier.first, qualifier.last) || !sized) return std::nullopt;
+    p = end;
+    return qualifier;
+  }
+
+  // The tokens [begin, end) with one blank where blanks, line breaks or
+  // comments stood between them: what a message names, whatever stood there.
+  std::string WordsOf(size_t begin, size_t end) const {
+    std::string text;
+    for (size_t at = begin; at < end; ++at) {
+      if (!IsGap(tokens_[at]))
+        text += tokens_[at].text;
+      else if (at + 1 < end && !IsGap(tokens_[at + 1]))
+        text += ' ';
+    }
+    return text;
+  }
+
+  // The end of what may be meant as a literal's qualifier after `p`: its
+  // fields' words, TO and their parentheses, to name a qualifier refused.
+  size_t QualifierWordsEnd(size_t p) const {
+    size_t end = p;
+    for (size_t at = SkipGaps(p); At(at);) {
+      if (At(at)->kind == TokenKind::Word && (IntervalFieldNamed(At(at)->text) || IsWord(*At(at), "TO"))) {
+        end = at + 1;
+      } else if (const std::optional<std::pair<size_t, size_t>> sizes = Parentheses(at); sizes && end > p) {
+        end = sizes->second + 1;
+      } else {
+        break;
+      }
+      at = SkipGaps(end);
+    }
+    return end;
+  }
+
+  // INTERVAL [+|-] '<string>' <qualifier>: its value, checked against its
+  // qualifier, written as the text the stand-in keeps intervals as. An
+  // operator on either side of it is arithmetic the stand-in does not do.
+  size_t IntervalLiteral(size_t i) {
+    size_t p = SkipGaps(i + 1);
+    bool negative = false;
+    if (At(p) && (IsOther(*At(p), '+') || IsOther(*At(p), '-'))) {
+      negative = IsOther(*At(p), '-');
+      p = SkipGaps(p + 1);
+    }
+    if (!At(p) || At(p)->kind != TokenKind::Literal) return i;
+    const std::optional<std::string> text = LiteralText(*At(p));
+    size_t end = SkipGaps(p + 1);
+    const std::optional<TIntervalQualifier> qualifier = text ? LiteralQualifier(end) : std::nullopt;
+    if (!qualifier)
+      throw platform::SqlError(StandinMessage(kBadIntervalLiteral + WordsOf(i, QualifierWordsEnd(p + 1))));
+    const std::string written = WordsOf(i, end);
+    const auto isOperator = [this](size_t at) {
+      return At(at) && (IsOther(*At(at), '+') || IsOther(*At(at), '-') || IsOther(*At(at), '*') || IsOther(*At(at), '/'));
+    };
+    if ((i > 0 && isOperator(SkipGapsBack(i))) || isOperator(SkipGaps(end)))
+      throw platform::SqlError(StandinMessage(kIntervalArithmetic + written));
+    const TIntervalRead read = ReadIntervalString(*text, *qualifier);
+    if (!read.value)
+      throw platform::SqlError(StandinMessage(
+          (read.fault == TIntervalFault::Overflow ? kIntervalLiteralOverflow : kBadIntervalLiteral) + written));
+    if (!out_.empty() && (out_.back() == '\'' || out_.back() == '"')) out_ += ' ';
+    out_ += TextLiteral(KeptIntervalText(negative ? NegatedInterval(*read.value) : *read.value));
+    return end;
   }
 
   // The standard forms of the string and date functions, written as the
@@ -417,16 +572,6 @@ std::string ReferenceName(const std::string& name) {
   return quoted + '"';
 }
 
-// The value of a closed text literal, or nothing.
-std::optional<std::string> LiteralText(const RewriteToken& token) {
-  if (token.kind != TokenKind::Literal || token.text.size() < 2 || token.text.back() != '\'') return std::nullopt;
-  std::string value;
-  for (size_t i = 1; i + 1 < token.text.size(); ++i) {
-    value += token.text[i];
-    if (token.text[i] == '\'') ++i;  // a doubled quote
-  }
-  return value;
-}
 
 }  // namespace
 

@@ -26,7 +26,11 @@ namespace symfoware {
 //   literal are dropped, leaving the literal;
 // - an interval type's leading precision moves behind its last field and
 //   its TO is quoted ("INTERVAL DAY(2) TO SECOND" becomes
-//   "INTERVAL DAY "TO" SECOND(2)"), a type name SQLite takes;
+//   "INTERVAL DAY "TO" SECOND(2)", "INTERVAL DAY TO SECOND(3)" becomes
+//   "INTERVAL DAY "TO" SECOND(2,3)"), a type name SQLite takes;
+// - an interval literal ("INTERVAL -'1-2' YEAR TO MONTH") becomes the text
+//   its value is kept as (intervals.h); one that writes no value of its
+//   qualifier, or stands beside an arithmetic operator, raises SqlError;
 // - POSITION(a IN b), SUBSTRING(c FROM s [FOR n]), TRIM([BOTH|LEADING|
 //   TRAILING] [chars] FROM c), EXTRACT(field FROM d) and CHARACTER_LENGTH
 //   become the calls SQLite and the stand-in have (INSTR, SUBSTR, TRIM,

@@ -23,6 +23,7 @@
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/values/decimal.h"
+#include "standin/symfoware/values/intervalvalues.h"
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/values/rowkey.h"
 #include "standin/symfoware/files/sqlite.h"
@@ -64,7 +65,9 @@ constexpr int kColumnArguments = 5;
 // The kinds of check and what the limit is to each: a length in display
 // columns or in characters, the largest integer (the smallest is one less
 // than its negative), the digits before the decimal point.
-// A number of no other limit, a date, a time and a timestamp have none.
+// A number of no other limit, a date, a time and a timestamp have none;
+// an interval's is its fields' number, leading precision and fraction
+// digits, one decimal place each (kIntervalLimitBase).
 enum TCheckKind {
   kCheckBytes,
   kCheckCharacters,
@@ -74,7 +77,8 @@ enum TCheckKind {
   kCheckNumber,
   kCheckDate,
   kCheckTime,
-  kCheckTimestamp
+  kCheckTimestamp,
+  kCheckInterval
 };
 struct TIntegerType {
   const char* Code;
@@ -89,6 +93,10 @@ struct TOtherType {
 constexpr TOtherType kOtherTypes[] = {{"FL", kCheckNumber}, {"RE", kCheckNumber}, {"DP", kCheckNumber},
                                       {"DT", kCheckDate},   {"TI", kCheckTime},   {"TM", kCheckTimestamp}};
 constexpr double kRadix = 10.0;
+constexpr long long kIntervalLimitBase = 10;
+// The fit functions' mode of an interval column (0 and 1 say whether a
+// number column is exact, kRowKeyRule and above a row-number key's rule).
+constexpr int kIntervalFit = -1;
 constexpr int kDecimalBase = 10;
 constexpr unsigned char kContinuationMask = 0xC0;
 constexpr unsigned char kContinuationBits = 0x80;
@@ -138,12 +146,34 @@ bool HeldAsInteger(double rounded) {
   return std::fabs(rounded) < static_cast<double>(std::numeric_limits<sqlite3_int64>::max());
 }
 
+// The column's interval qualifier of its check's limit.
+TIntervalQualifier IntervalQualifierOf(sqlite3_int64 limit) {
+  TIntervalQualifier qualifier =
+      IntervalFieldsOfCode(static_cast<int>(limit / (kIntervalLimitBase * kIntervalLimitBase))).value_or(TIntervalQualifier{});
+  qualifier.leading = static_cast<int>(limit / kIntervalLimitBase % kIntervalLimitBase);
+  qualifier.fraction = static_cast<int>(limit % kIntervalLimitBase);
+  return qualifier;
+}
+
+// A value written into an interval column as the column keeps it; a
+// number is read as the text it was written as, a blob as no interval.
+TColumnInterval IntervalOfColumn(sqlite3_value* value, sqlite3_int64 limit) {
+  if (sqlite3_value_type(value) == SQLITE_BLOB) return {std::nullopt, TIntervalFault::NotInterval};
+  return ColumnInterval(TextOf(value), IntervalQualifierOf(limit));
+}
+
 // Whether a value is as its column of `scale` keeps it: no number with
 // more digits after its point, none at all in a column of scale 0 (unless
 // no integer can hold it). Rounding a value that does not fit makes one
 // that does, so a row is rewritten once.
-bool Fits(sqlite3_value* value, sqlite3_int64 scale, bool exact) {
-  if (exact) {
+bool Fits(sqlite3_value* value, sqlite3_int64 scale, int mode) {
+  if (mode == kIntervalFit) {
+    // A text that is no interval of the column is the check's to refuse.
+    const std::optional<std::string> kept = IntervalOfColumn(value, scale).text;
+    return sqlite3_value_type(value) == SQLITE_NULL || !kept ||
+           (sqlite3_value_type(value) == SQLITE_TEXT && TextOf(value) == *kept);
+  }
+  if (mode == 1) {
     // A text that is no number is the check's to refuse.
     const std::optional<TDecimal> number = ParseDecimal(TextOf(value));
     return sqlite3_value_type(value) == SQLITE_NULL || !number ||
@@ -184,7 +214,7 @@ void FitsValues(sqlite3_context* context, int argc, sqlite3_value** argv) {
               static_cast<TRowKeyMarks*>(sqlite3_user_data(context))->Unkeyed(exact - kRowKeyRule, argv[at]))
         if (const std::optional<std::string> refusal = FilledRowKey(context, *unkeyed, argv[at]))
           return sqlite3_result_error(context, refusal->c_str(), static_cast<int>(refusal->size()));
-    fit = fit && Fits(argv[at], sqlite3_value_int64(argv[at + 1]), exact == 1);
+    fit = fit && Fits(argv[at], sqlite3_value_int64(argv[at + 1]), exact);
   }
   sqlite3_result_int(context, fit ? 1 : 0);
 }
@@ -192,9 +222,13 @@ void FitsValues(sqlite3_context* context, int argc, sqlite3_value** argv) {
 // STANDIN_FIT(value, scale, exact): the value as its column keeps it.
 void FitValue(sqlite3_context* context, int, sqlite3_value** argv) {
   const sqlite3_int64 scale = sqlite3_value_int64(argv[1]);
-  const bool exact = sqlite3_value_int(argv[2]) != 0;
-  if (Fits(argv[0], scale, exact)) return sqlite3_result_value(context, argv[0]);
-  if (exact) {
+  const int mode = sqlite3_value_int(argv[2]);
+  if (Fits(argv[0], scale, mode)) return sqlite3_result_value(context, argv[0]);
+  if (mode == kIntervalFit) {
+    const std::string text = *IntervalOfColumn(argv[0], scale).text;
+    return sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  if (mode == 1) {
     const std::string text = DecimalText(RoundedDecimal(*ParseDecimal(TextOf(argv[0])), scale));
     return sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
@@ -371,6 +405,11 @@ const char* ValueRefusal(sqlite3_value* value, int kind, sqlite3_int64 limit) {
   if (kind == kCheckInteger || kind == kCheckDecimal) return OutOfRange(value, kind, limit) ? kOutOfRangeValue : nullptr;
   if (kind == kCheckDate || kind == kCheckTime || kind == kCheckTimestamp)
     return OfDateType(value, kind) ? nullptr : kNotOfColumnType;
+  if (kind == kCheckInterval) {
+    const TIntervalFault fault = IntervalOfColumn(value, limit).fault;
+    if (fault == TIntervalFault::None) return nullptr;
+    return fault == TIntervalFault::Overflow ? kOutOfRangeValue : kNotOfColumnType;
+  }
   if (kind == kCheckNumber) return nullptr;
   const std::string_view text = TextOf(value);
   const size_t width = kind == kCheckCharacters ? Characters(text) : static_cast<size_t>(TextColumns(text));
@@ -399,10 +438,21 @@ void CheckValues(sqlite3_context* context, int argc, sqlite3_value** argv) {
   sqlite3_result_null(context);
 }
 
+const char kIntervalTypeCode[] = "IT";
+
+// An interval column's check limit: its fields' number, leading precision
+// and fraction digits (the default where the catalogue holds none).
+long long IntervalLimit(const QVariant& precision, const QVariant& scale, const QVariant& qualifier) {
+  const long long fraction = scale.isNull() ? kDefaultIntervalFraction : scale.toLongLong();
+  return (qualifier.toLongLong() * kIntervalLimitBase + precision.toLongLong()) * kIntervalLimitBase + fraction;
+}
+
 // The check of a column of the catalogue's type code with its declared
 // sizes; none for a type without one.
 std::optional<std::pair<TCheckKind, long long>> CheckOf(const std::string& code, const QVariant& length,
-                                                        const QVariant& precision, const QVariant& scale) {
+                                                        const QVariant& precision, const QVariant& scale,
+                                                        const QVariant& qualifier) {
+  if (code == kIntervalTypeCode) return std::pair{kCheckInterval, IntervalLimit(precision, scale, qualifier)};
   for (const TIntegerType& t : kIntegerTypes)
     if (code == t.Code) return std::pair{kCheckInteger, t.Largest};
   for (const char* d : kDecimalCodes)
@@ -453,13 +503,16 @@ QString MisfitCondition(const QStringList& columns) {
 }
 
 // The scale an exact column rounds its numbers to, and whether it keeps
-// them as text; none for another column.
-std::optional<std::pair<long long, bool>> FittedScale(const std::string& code, const QVariant& precision,
-                                                      const QVariant& scale) {
+// them as text (1) or not (0); an interval column's limit and its mode,
+// its values kept in one form; none for another column.
+std::optional<std::pair<long long, int>> FittedScale(const std::string& code, const QVariant& precision,
+                                                     const QVariant& scale, const QVariant& qualifier) {
   for (const TIntegerType& t : kIntegerTypes)
-    if (code == t.Code) return std::pair{0LL, false};
+    if (code == t.Code) return std::pair{0LL, 0};
   for (const char* d : kDecimalCodes)
-    if (code == d && !precision.isNull()) return std::pair{scale.toLongLong(), precision.toLongLong() > kDoubleDigits};
+    if (code == d && !precision.isNull())
+      return std::pair{scale.toLongLong(), precision.toLongLong() > kDoubleDigits ? 1 : 0};
+  if (code == kIntervalTypeCode) return std::pair{IntervalLimit(precision, scale, qualifier), kIntervalFit};
   return std::nullopt;
 }
 
@@ -568,20 +621,23 @@ QString TLengthChecks::RowKeyFill(const QString& schema, const QString& table, c
 // NUMERIC holds fewer digits before its point than its precision less its
 // scale; digits past its scale are the server's to round, not to refuse.
 void TLengthChecks::Sync(const QString& schema, const QString& table) {
+  // Where the query below gives an interval column's fields.
+  constexpr int kQualifierColumn = 6;
   TTableChecks checks;
   const std::optional<QString> key = RowNumberKey(db_, schema, table);
   QSqlQuery columns = Run(db_,
                           "SELECT C.COLUMN_NAME, C.DATA_TYPE, C.CHAR_MAX_LENGTH, C.NUMERIC_PRECISION, "
-                          "C.NUMERIC_SCALE, C.NULLABLE = 'NO' FROM " +
+                          "C.NUMERIC_SCALE, C.NULLABLE = 'NO', C.NUMERIC_RADIX FROM " +
                               Qualified("RDBII_TABLE") + " T JOIN " + Qualified("RDBII_COLUMN") +
                               " C ON C.TABLE_CODE = T.TABLE_CODE WHERE T.SCHEMA_NAME = ? AND T.TABLE_NAME = ? "
                               "AND T.TABLE_TYPE <> 'VW' AND C.DATA_TYPE IN ('CH', 'CV', 'CN', 'NV', 'SI', 'IN', "
-                              "'DE', 'NU', 'FL', 'RE', 'DP', 'DT', 'TI', 'TM') ORDER BY C.ORDINAL_POSITION",
+                              "'DE', 'NU', 'FL', 'RE', 'DP', 'DT', 'TI', 'TM', 'IT') ORDER BY C.ORDINAL_POSITION",
                           {schema, table});
   while (columns.next()) {
     const QString column = columns.value(0).toString();
     const std::optional<std::pair<TCheckKind, long long>> check = CheckOf(
-        columns.value(1).toString().toStdString(), columns.value(2), columns.value(3), columns.value(4));
+        columns.value(1).toString().toStdString(), columns.value(2), columns.value(3), columns.value(4),
+        columns.value(kQualifierColumn));
     if (!check) continue;
     const QString value = "NEW." + Quoted(column);
     const QString head = Literal(column) + ", " + QString::number(check->second) + ", " +
@@ -599,9 +655,9 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
     checks.Updated.push_back(head + "CASE WHEN " + changed + " THEN " + value + " END, " +
                              (keepsValue ? changed : QStringLiteral("0")));
     checks.Names.push_back(Quoted(column));
-    if (const std::optional<std::pair<long long, bool>> fit =
-            FittedScale(columns.value(1).toString().toStdString(), columns.value(3), columns.value(4))) {
-      const QString arguments = ", " + QString::number(fit->first) + ", " + (fit->second ? "1" : "0");
+    if (const std::optional<std::pair<long long, int>> fit = FittedScale(
+            columns.value(1).toString().toStdString(), columns.value(3), columns.value(4), columns.value(kQualifierColumn))) {
+      const QString arguments = ", " + QString::number(fit->first) + ", " + QString::number(fit->second);
       checks.Fitted.push_back(value + arguments);
       checks.FittedInserted.push_back(rowKey ? value + ", " + QString::number(fit->first) + ", " + rowKeyRule
                                              : value + arguments);

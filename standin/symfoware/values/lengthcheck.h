@@ -1,8 +1,9 @@
 // Declared character lengths and number ranges, enforced as the server
 // enforces them: a value longer than its column, a number outside its
 // column's type (SMALLINT, INTEGER, DECIMAL and NUMERIC of a precision and
-// scale), or a date or time not on the calendar or the clock, fails its
-// row; a number with more digits after its point than its exact column's
+// scale), a date or time not on the calendar or the clock, or an interval
+// not of its column's fields or past its leading precision, fails its
+// row; an interval is kept in the one form of intervalvalues.h; a number with more digits after its point than its exact column's
 // scale is kept rounded to it, half away from zero (a DECIMAL or NUMERIC
 // wider than a double keeps its numbers as exact text: decimal.h). SQLite
 // stores any length and any number, so every
@@ -67,7 +68,7 @@ class TLengthChecks {
   // of its CHAR, VARCHAR, NCHAR and NCHAR VARYING columns, of its SMALLINT,
   // INTEGER, DECIMAL and NUMERIC columns, and of its FLOAT, REAL, DOUBLE
   // PRECISION, DATE, TIME and TIMESTAMP columns (a value of the type at
-  // all) as the catalogue declares them now. A statement of the shape
+  // all) and of its INTERVAL columns as the catalogue declares them now. A statement of the shape
   // looked at last costs a comparison and a counter or two.
   // `shape` is the statement with its literals left out: a statement of the
   // shape last looked at writes the same tables, whatever its values.

@@ -1,0 +1,87 @@
+// Interval values as the server reads them: the fields of an interval
+// qualifier (YEAR, MONTH, DAY, HOUR, MINUTE, SECOND and the ranges YEAR TO
+// MONTH, DAY TO HOUR ... MINUTE TO SECOND) with their leading and
+// fractional seconds precisions, the strings of an interval literal or of
+// a value given as text, and the one form the stand-in keeps every
+// interval in. A year-month interval is kept as "[-]Y-MM", a day-time one
+// as "[-]D HH:MM:SS[.f]" (the fraction without trailing zeros), whatever
+// the qualifier it was written with: two intervals of a class compare by
+// value across qualifiers, under the collation of intervalvalues.h.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace symfoware {
+
+// An interval literal that writes no value of its qualifier, and one whose
+// leading field has more digits than its precision; the literal follows.
+inline constexpr char kBadIntervalLiteral[] = "JYP5017E 時間隔リテラルに誤りがあります: ";
+inline constexpr char kIntervalLiteralOverflow[] = "JYP5016E 時間隔リテラルの先行フィールドが精度を超えています: ";
+// Arithmetic with an interval literal, which the stand-in does not do;
+// the form follows.
+inline constexpr char kIntervalArithmetic[] = "JYP9089E 時間隔の演算はスタンドインでは指定できません: ";
+
+enum class TIntervalField { Year, Month, Day, Hour, Minute, Second };
+
+// The leading field's precision and the seconds' fraction digits when a
+// qualifier names none, and the most each may be.
+inline constexpr int kDefaultIntervalLeading = 2;
+inline constexpr int kDefaultIntervalFraction = 6;
+inline constexpr int kMostIntervalLeading = 9;
+inline constexpr int kMostIntervalFraction = 9;
+
+struct TIntervalQualifier {
+  TIntervalField first = TIntervalField::Day;
+  TIntervalField last = TIntervalField::Day;
+  int leading = kDefaultIntervalLeading;
+  int fraction = kDefaultIntervalFraction;
+};
+
+// The field a word names (any case); nothing for another word.
+std::optional<TIntervalField> IntervalFieldNamed(std::string_view word);
+// The catalogue's number of the fields (NUMERIC_RADIX, 1 to 13): a single
+// field or one of the ranges a server takes; nothing for another pair.
+std::optional<int> IntervalCode(TIntervalField first, TIntervalField last);
+// The fields of a catalogue number; nothing for another number.
+std::optional<TIntervalQualifier> IntervalFieldsOfCode(int code);
+// "DAY TO SECOND", "YEAR": the fields' words.
+std::string IntervalFieldsText(const TIntervalQualifier& qualifier);
+
+struct TInterval {
+  bool yearMonth = false;
+  bool negative = false;
+  unsigned long long whole = 0;  // months, or seconds
+  unsigned long long nanos = 0;  // of a second, below one second
+};
+
+// Why a text is no value of a qualifier: not an interval of its fields at
+// all, or one whose leading field has more digits than its precision.
+enum class TIntervalFault { None, NotInterval, Overflow };
+
+struct TIntervalRead {
+  std::optional<TInterval> value;
+  TIntervalFault fault = TIntervalFault::None;
+};
+
+// The value a string of the qualifier's fields writes ("1-2" of YEAR TO
+// MONTH, "3 04:05:06.5" of DAY TO SECOND, "-1" of DAY), blanks around it
+// and a sign in front allowed; its fraction is kept to nine digits.
+TIntervalRead ReadIntervalString(std::string_view text, const TIntervalQualifier& qualifier);
+// The value of a text in the kept form; nothing for another text.
+std::optional<TInterval> ReadKeptInterval(std::string_view text);
+// The kept form of a value.
+std::string KeptIntervalText(const TInterval& value);
+// The value as a column of the qualifier holds it: rounded, half away from
+// zero, to its last field (to its fraction digits for SECOND), and refused
+// when its leading field then needs more digits than the column's
+// precision or it is of the other class.
+TIntervalRead FittedInterval(TInterval value, const TIntervalQualifier& qualifier);
+// The value with its sign turned (zero keeps none).
+TInterval NegatedInterval(TInterval value);
+// -1, 0 or 1 as `a` is less than, equal to or greater than `b`, both of
+// one class.
+int CompareIntervals(const TInterval& a, const TInterval& b);
+
+}  // namespace symfoware
