@@ -212,6 +212,15 @@ TEST_F(Intervals, ValuesCompareAndOrderByValue) {
   EXPECT_EQ(Query("SELECT K FROM SALES.O WHERE C > INTERVAL '1' HOUR ORDER BY K"), (Rows{{"0"}, {"1"}, {"3"}}));
   EXPECT_EQ(Query("SELECT K FROM SALES.O WHERE C = INTERVAL '1:30' HOUR TO MINUTE"), (Rows{{"3"}}));
   EXPECT_EQ(Query("SELECT MIN(C), MAX(C) FROM SALES.O"), (Rows{{"-1 00:00:00", "10 00:00:00"}}));
+  // A table made from the query and a view over it keep the type and its order.
+  for (const char* sql : {"CREATE TABLE SALES.COPIED AS SELECT K, C FROM SALES.O", "CREATE VIEW SALES.SEEN AS SELECT K, C FROM SALES.O"})
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  for (const char* copy : {"COPIED", "SEEN"}) {
+    EXPECT_EQ(Listed(copy), "IT|3|-|10") << copy;
+    EXPECT_EQ(Query(std::string("SELECT K FROM SALES.") + copy + " ORDER BY C"),
+              (Rows{{"2"}, {"5"}, {"4"}, {"3"}, {"1"}, {"0"}}))
+        << copy;
+  }
   for (const char* sql : {"SELECT P + INTERVAL '1' DAY FROM SALES.O", "SELECT INTERVAL '1' DAY * 2 FROM SALES.O",
                           "UPDATE SALES.O SET P = P - INTERVAL '1-2' YEAR TO MONTH"}) {
     const std::string failure = RunFailure(*session_, sql);

@@ -3,11 +3,13 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/catalogue/columntypes.h"
 #include "standin/symfoware/values/decimal.h"
+#include "standin/symfoware/values/intervalvalues.h"
 #include "standin/symfoware/files/sqlite.h"
 
 namespace symfoware {
@@ -17,11 +19,13 @@ namespace {
 // Followed by the table's name.
 const char kListCount[] = "JYP9052E 表の列名の数と問合せの列の数が一致しません: ";
 
-// An exact decimal orders and compares by value through its collation,
-// which its declared type does not carry.
+// An exact decimal and an interval order and compare by value through
+// their collations, which their declared types do not carry.
 std::string CopiedColumnType(const std::string& declared) {
   const bool exact = declared.rfind(kDecimalTextType, 0) == 0 || declared.rfind(kNumericTextType, 0) == 0;
-  return exact ? declared + " COLLATE " + kDecimalCollation : declared;
+  if (exact) return declared + " COLLATE " + kDecimalCollation;
+  const std::optional<ColumnType> type = ServerTypeOfDeclaration(QString::fromUtf8(declared));
+  return type && type->code == "IT" ? declared + " COLLATE " + kIntervalCollation : declared;
 }
 
 }  // namespace
