@@ -199,7 +199,8 @@ TEST_F(Intervals, ALiteralOrTextIsKeptInOneFormOrRefused) {
 }
 
 // Intervals of one class compare and order by value whatever qualifier
-// wrote them; arithmetic with an interval literal is refused naming it.
+// wrote them, also in a copy and a view; arithmetic with an interval
+// literal and a CAST to an interval type are refused naming the form.
 TEST_F(Intervals, ValuesCompareAndOrderByValue) {
   ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.O (K INTEGER, C INTERVAL DAY(3) TO SECOND, P DATE)"), "");
   const char* const values[] = {"INTERVAL '10' DAY", "INTERVAL '9' DAY", "INTERVAL -'1' DAY", "INTERVAL '90' MINUTE",
@@ -221,11 +222,21 @@ TEST_F(Intervals, ValuesCompareAndOrderByValue) {
               (Rows{{"2"}, {"5"}, {"4"}, {"3"}, {"1"}, {"0"}}))
         << copy;
   }
-  for (const char* sql : {"SELECT P + INTERVAL '1' DAY FROM SALES.O", "SELECT INTERVAL '1' DAY * 2 FROM SALES.O",
-                          "UPDATE SALES.O SET P = P - INTERVAL '1-2' YEAR TO MONTH"}) {
-    const std::string failure = RunFailure(*session_, sql);
-    EXPECT_EQ(IntervalCodeOf(failure), kIntervalArithmeticCode) << sql;
-    EXPECT_NE(failure.find("INTERVAL '1"), std::string::npos) << failure;
+  const struct {
+    const char* sql;
+    const char* form;
+  } refused[] = {
+      {"SELECT P + INTERVAL '1' DAY FROM SALES.O", "INTERVAL '1' DAY"},
+      {"SELECT INTERVAL '1' DAY * 2 FROM SALES.O", "INTERVAL '1' DAY"},
+      {"UPDATE SALES.O SET P = P - INTERVAL '1-2' YEAR TO MONTH", "INTERVAL '1-2' YEAR TO MONTH"},
+      {"SELECT CAST('1' AS INTERVAL DAY) FROM SALES.O", "AS INTERVAL DAY"},
+      {"SELECT CAST(C AS /* c */ INTERVAL HOUR(3) TO MINUTE) FROM SALES.O", "AS INTERVAL HOUR(3) TO MINUTE"},
+      {"SELECT CAST(C AS INTERVAL DAY TO SECOND(2)) FROM SALES.O", "AS INTERVAL DAY TO SECOND(2)"},
+  };
+  for (const auto& r : refused) {
+    const std::string failure = RunFailure(*session_, r.sql);
+    EXPECT_EQ(IntervalCodeOf(failure), kIntervalArithmeticCode) << r.sql;
+    EXPECT_TRUE(failure.ends_with(std::string(": ") + r.form)) << failure;
   }
 }
 

@@ -19,9 +19,9 @@ namespace symfoware {
 // leading field has more digits than its precision; the literal follows.
 inline constexpr char kBadIntervalLiteral[] = "JYP5017E 時間隔リテラルに誤りがあります: ";
 inline constexpr char kIntervalLiteralOverflow[] = "JYP5016E 時間隔リテラルの先行フィールドが精度を超えています: ";
-// Arithmetic with an interval literal, which the stand-in does not do;
-// the form follows.
-inline constexpr char kIntervalArithmetic[] = "JYP9089E 時間隔の演算はスタンドインでは指定できません: ";
+// Arithmetic with an interval literal and a CAST to an interval type,
+// which the stand-in does not do; the form follows.
+inline constexpr char kIntervalArithmetic[] = "JYP9089E 時間隔の演算と変換はスタンドインでは指定できません: ";
 
 enum class TIntervalField { Year, Month, Day, Hour, Minute, Second };
 

@@ -312,18 +312,26 @@ class Rewriter {
     p = SkipGaps(p + 1);
     const std::optional<std::pair<size_t, size_t>> precision = Parentheses(p);
     if (precision) p = SkipGaps(precision->second + 1);
-    if (!At(p) || !IsWord(*At(p), "TO")) return i;
     const size_t to = p;
-    p = SkipGaps(p + 1);
-    if (p == to + 1 || !At(p) || At(p)->kind != TokenKind::Word) return i;
-    const size_t last = p;
-    const std::optional<std::pair<size_t, size_t>> fraction = Parentheses(SkipGaps(last + 1));
+    const bool range = At(to) && IsWord(*At(to), "TO") && SkipGaps(to + 1) != to + 1 && At(SkipGaps(to + 1)) &&
+                       At(SkipGaps(to + 1))->kind == TokenKind::Word;
+    const size_t last = range ? SkipGaps(to + 1) : leading;
+    // The fraction digits' parentheses after the last field, if any.
+    const std::pair<size_t, size_t> fraction =
+        range ? Parentheses(SkipGaps(last + 1)).value_or(std::pair{last, last}) : std::pair{last, last};
+    const bool hasFraction = fraction.first != last;
+    // SQLite would read the type as one of integers.
+    if (i > 0 && IsWord(tokens_[SkipGapsBack(i)], "AS") && IntervalFieldNamed(At(leading)->text)) {
+      const size_t end = hasFraction ? fraction.second + 1 : range || !precision ? last + 1 : precision->second + 1;
+      throw platform::SqlError(StandinMessage(kIntervalArithmetic + WordsOf(SkipGapsBack(i), end)));
+    }
+    if (!range) return i;
     out_ += Joined(i, leading + 1) + " \"TO\" " + std::string(At(last)->text);
-    if (fraction) {
+    if (hasFraction) {
       const std::string first =
           precision ? Joined(precision->first + 1, precision->second) : std::to_string(kDefaultIntervalLeading);
-      out_ += "(" + first + "," + Joined(fraction->first + 1, fraction->second) + ")";
-      return fraction->second + 1;
+      out_ += "(" + first + "," + Joined(fraction.first + 1, fraction.second) + ")";
+      return fraction.second + 1;
     }
     if (precision) out_ += Joined(precision->first, precision->second + 1);
     return last + 1;

@@ -30,7 +30,8 @@ namespace symfoware {
 //   "INTERVAL DAY "TO" SECOND(2,3)"), a type name SQLite takes;
 // - an interval literal ("INTERVAL -'1-2' YEAR TO MONTH") becomes the text
 //   its value is kept as (intervals.h); one that writes no value of its
-//   qualifier, or stands beside an arithmetic operator, raises SqlError;
+//   qualifier, or stands beside an arithmetic operator, raises SqlError,
+//   as does a CAST to an interval type;
 // - POSITION(a IN b), SUBSTRING(c FROM s [FOR n]), TRIM([BOTH|LEADING|
 //   TRAILING] [chars] FROM c), EXTRACT(field FROM d) and CHARACTER_LENGTH
 //   become the calls SQLite and the stand-in have (INSTR, SUBSTR, TRIM,
