@@ -2,8 +2,8 @@
 // server has, catalogued with its fields and precisions; literals read
 // against their qualifiers, signed either way; values written into a
 // column checked against its fields and precisions and kept in one form,
-// so they compare and order by value; the same whether a statement's
-// decision is kept for its shape or made in full.
+// so they compare and order by value. (A statement's kept decision checks
+// them as one decided in full: statements_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
@@ -16,7 +16,6 @@
 
 #include "odbc_fixture.h"
 #include "session_script.h"
-#include "standin/symfoware/session/keptruns.h"
 #include "standin/symfoware/session/standin.h"
 
 namespace standin_intervals {
@@ -24,7 +23,6 @@ namespace standin_intervals {
 using Rows = std::vector<std::vector<std::string>>;
 using testing_odbc::DirectQuery;
 using testing_odbc::RunFailure;
-using testing_odbc::RunUnboundFailure;
 
 const char kIntervalUnknownType[] = "JYP9073E";
 const char kIntervalBadSize[] = "JYP9091E";
@@ -238,40 +236,6 @@ TEST_F(Intervals, ValuesCompareAndOrderByValue) {
     EXPECT_EQ(IntervalCodeOf(failure), kIntervalArithmeticCode) << r.sql;
     EXPECT_TRUE(failure.ends_with(std::string(": ") + r.form)) << failure;
   }
-}
-
-// A statement repeated with other values is served by the decision kept
-// for its shape; each value in it is taken, kept and refused as the same
-// statement decided in full by a session that never saw its shape.
-TEST_F(Intervals, AKeptShapeChecksAsAFullDecision) {
-  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.S (K INTEGER, C INTERVAL HOUR TO MINUTE)"), "");
-  const char* const values[] = {"INTERVAL '1:30' HOUR TO MINUTE", "INTERVAL -'1:30' HOUR TO MINUTE",
-                                "INTERVAL '-2' HOUR",           "INTERVAL '120' MINUTE(3)",
-                                "INTERVAL '1:60' HOUR TO MINUTE", "INTERVAL -'100' HOUR",
-                                "INTERVAL '100' HOUR(3)",       "INTERVAL '1' YEAR",
-                                "'1:30'",                       "'-0:05'",
-                                "'99:59'",                      "'100:00'",
-                                "'1:3x'",                       "'0 01:30:00'"};
-  const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();
-  constexpr int kRepeats = 3;
-  int k = 0;
-  for (const char* value : values) {
-    SCOPED_TRACE(value);
-    // Decided in full: a session that never saw the statement's shape.
-    auto fresh = Open();
-    const std::string decided = RunUnboundFailure(
-        *fresh, "INSERT INTO SALES.S (K, C) VALUES (" + std::to_string(k++) + ", " + value + ")");
-    const Rows stored = DirectQuery(*fresh, "SELECT C FROM SALES.S WHERE K = " + std::to_string(k - 1));
-    fresh.reset();
-    for (int i = 0; i < kRepeats; ++i) {
-      const std::string failure = RunUnboundFailure(
-          *session_, "INSERT INTO SALES.S (K, C) VALUES (" + std::to_string(k++) + ", " + value + ")");
-      EXPECT_EQ(failure, decided);
-      EXPECT_EQ(DirectQuery(*session_, "SELECT C FROM SALES.S WHERE K = " + std::to_string(k - 1)), stored);
-    }
-  }
-  // The repeats were served by kept shapes.
-  EXPECT_GE(symfoware::KeptRunCounts().kept - before.kept, std::size(values));
 }
 
 }  // namespace standin_intervals

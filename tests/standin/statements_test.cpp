@@ -1207,7 +1207,8 @@ namespace {
 // refusal and value for value, whatever kind its values are.
 TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInFull) {
   ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.V (K INTEGER NOT NULL, N VARCHAR(4), J NCHAR VARYING(3), "
-                               "Q SMALLINT, D DECIMAL(5,2), DAY DATE, TS TIMESTAMP, T TIME, NOTE VARCHAR(6) NOT NULL)"),
+                               "Q SMALLINT, D DECIMAL(5,2), DAY DATE, TS TIMESTAMP, T TIME, NOTE VARCHAR(6) NOT NULL, "
+                               "YM INTERVAL YEAR TO MONTH, HM INTERVAL HOUR TO MINUTE)"),
             "");
   // "#" is the row's key, another for each run.
   struct TCase {
@@ -1249,6 +1250,31 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
        "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, NULL, NULL)", "[Symfoware Stand-in] JYP5012E"},
       {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, NULL, 'n')", "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, NULL, 'n')",
        ""},
+      // An interval as text of the column's fields or in the kept form,
+      // and as a literal: one whose string is after INTERVAL is of the
+      // shape, one signed before its string is a value the rewrite reads.
+      {"INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, '1:30', 'n')",
+       "INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, '100:00', 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, '1:30', 'n')",
+       "INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, '0 01:30:00', 'n')", ""},
+      {"INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, '1:30', 'n')",
+       "INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, '1:3x', 'n')", "[Symfoware Stand-in] JYP5017E"},
+      {"INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL '1-2' YEAR TO MONTH, 'n')",
+       "INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL '1-2' YEAR TO MONTH, 'n')", ""},
+      {"INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, INTERVAL '1' HOUR, 'n')",
+       "INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, INTERVAL '1' HOUR, 'n')", ""},
+      // The precision of a literal's qualifier is a number the rewrite reads.
+      {"INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, INTERVAL '100' HOUR(3), 'n')",
+       "INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, INTERVAL '100' HOUR(3), 'n')", "[Symfoware Stand-in] JYP5016E",
+       false},
+      {"INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL -'1' YEAR, 'n')",
+       "INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL -'1-2' YEAR TO MONTH, 'n')", "", false},
+      {"INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL -'1-2' YEAR TO MONTH, 'n')",
+       "INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL -'1-13' YEAR TO MONTH, 'n')",
+       "[Symfoware Stand-in] JYP5017E", false},
+      {"INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL '1' DAY, 'n')",
+       "INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL '1' DAY, 'n')", "[Symfoware Stand-in] JYP5017E"},
+      {"UPDATE SALES.V SET HM = '1:00' WHERE K <> #", "UPDATE SALES.V SET HM = '24:00' WHERE K <> #", ""},
       // Every row but one that is none.
       {"UPDATE SALES.V SET D = 1.5 WHERE K <> #", "UPDATE SALES.V SET D = 1234.5 WHERE K <> #",
        "[Symfoware Stand-in] JYP5016E"},
@@ -1287,7 +1313,7 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     EXPECT_EQ(kept.error.empty(), std::string_view(c.refusal).empty()) << kept.error;
     // The values kept, column for column, of the two rows.
     const auto row = [&](int k) {
-      return DirectQuery(*session_, "SELECT N, J, Q, D, TYPEOF(D), DAY, TS, T, NOTE FROM SALES.V WHERE K = " +
+      return DirectQuery(*session_, "SELECT N, J, Q, D, TYPEOF(D), DAY, TS, T, NOTE, YM, HM FROM SALES.V WHERE K = " +
                                         std::to_string(k));
     };
     EXPECT_EQ(row(keptKey), row(key));
