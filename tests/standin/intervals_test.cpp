@@ -198,7 +198,8 @@ TEST_F(Intervals, ALiteralOrTextIsKeptInOneFormOrRefused) {
 
 // Intervals of one class compare and order by value whatever qualifier
 // wrote them, also in a copy and a view; arithmetic with an interval
-// literal and a CAST to an interval type are refused naming the form.
+// literal or column and a CAST to an interval type are refused naming the
+// form.
 TEST_F(Intervals, ValuesCompareAndOrderByValue) {
   ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.O (K INTEGER, C INTERVAL DAY(3) TO SECOND, P DATE)"), "");
   const char* const values[] = {"INTERVAL '10' DAY", "INTERVAL '9' DAY", "INTERVAL -'1' DAY", "INTERVAL '90' MINUTE",
@@ -230,6 +231,10 @@ TEST_F(Intervals, ValuesCompareAndOrderByValue) {
       {"SELECT CAST('1' AS INTERVAL DAY) FROM SALES.O", "AS INTERVAL DAY"},
       {"SELECT CAST(C AS /* c */ INTERVAL HOUR(3) TO MINUTE) FROM SALES.O", "AS INTERVAL HOUR(3) TO MINUTE"},
       {"SELECT CAST(C AS INTERVAL DAY TO SECOND(2)) FROM SALES.O", "AS INTERVAL DAY TO SECOND(2)"},
+      // SQLite would compute with an interval column's text as a number.
+      {"SELECT C + C FROM SALES.O", "C +"},
+      {"SELECT K FROM SALES.O X WHERE X.P - X.C IS NULL", "- C"},
+      {"UPDATE SALES.O SET C = C * 2", "C *"},
   };
   for (const auto& r : refused) {
     const std::string failure = RunFailure(*session_, r.sql);

@@ -19,6 +19,7 @@
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/values/division.h"
+#include "standin/symfoware/values/intervalvalues.h"
 #include "standin/symfoware/values/lengthcheck.h"
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/access/privileges.h"
@@ -731,9 +732,14 @@ bool HoldsExpressions(const std::vector<Token>& t) {
   return false;
 }
 
-// The exact columns the statement reads, by name, as SQLite resolves its
-// names while it compiles it; nothing when it does not compile.
-std::optional<std::set<std::string>> ExactColumnsRead(sqlite3* db, const std::string& sql) {
+// The exact columns and the interval columns a statement reads, by name.
+struct TColumnsRead {
+  std::set<std::string> exact, intervals;
+};
+
+// The columns the statement reads, by name, as SQLite resolves its names
+// while it compiles it; nothing when it does not compile.
+std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
   using TColumn = std::tuple<std::string, std::string, std::string>;  // schema, table, column
   std::set<TColumn> read;
   const auto collect = [](void* data, int action, const char* table, const char* column, const char* schema,
@@ -743,24 +749,45 @@ std::optional<std::set<std::string>> ExactColumnsRead(sqlite3* db, const std::st
     return SQLITE_OK;
   };
   if (ProbeCompile(db, sql, collect, &read) != SQLITE_OK) return std::nullopt;
-  std::set<std::string> exact;
+  TColumnsRead columns;
   for (const auto& [schema, table, column] : read) {
     const char* collation = nullptr;
     if (sqlite3_table_column_metadata(db, schema.c_str(), table.c_str(), column.c_str(), nullptr, &collation, nullptr,
-                                      nullptr, nullptr) == SQLITE_OK &&
-        collation && platform::SameSqlWord(collation, kDecimalCollation))
-      exact.insert(column);
+                                      nullptr, nullptr) != SQLITE_OK ||
+        !collation)
+      continue;
+    if (platform::SameSqlWord(collation, kDecimalCollation)) columns.exact.insert(column);
+    if (platform::SameSqlWord(collation, kIntervalCollation)) columns.intervals.insert(column);
   }
-  return exact;
+  return columns;
+}
+
+// SQLite would add, subtract, multiply and divide an interval's kept text
+// as a number: an operator beside an interval column is refused, naming
+// the two.
+void RefuseIntervalArithmetic(const std::vector<Token>& t, const std::set<std::string>& intervals) {
+  if (intervals.empty()) return;
+  const auto isOperator = [&](size_t i) { return i < t.size() && IsSignOf(t[i], "+-*/"); };
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (!IsNameToken(t[i]) || !intervals.contains(t[i].text)) continue;
+    // Before a qualified name, its qualifiers.
+    size_t first = i;
+    while (first >= 2 && IsExprMark(t[first - 1], '.') && IsNameToken(t[first - 2])) first -= 2;
+    if (first > 0 && isOperator(first - 1))
+      throw platform::SqlError(StandinMessage(kIntervalArithmetic + t[first - 1].text + ' ' + t[i].text));
+    if (isOperator(i + 1))
+      throw platform::SqlError(StandinMessage(kIntervalArithmetic + t[i].text + ' ' + t[i + 1].text));
+  }
 }
 
 }  // namespace
 
 std::string WithExactExpressions(sqlite3* db, const std::string& sql, const std::vector<Token>& tokens) {
   if (tokens.empty() || !IsExprWord(tokens.front(), kRowStatements) || !HoldsExpressions(tokens)) return sql;
-  std::optional<std::set<std::string>> columns = ExactColumnsRead(db, sql);
+  std::optional<TColumnsRead> columns = ColumnsRead(db, sql);
   if (!columns) return sql;
-  return TExactRewrite(sql, tokens, std::move(*columns)).Run();
+  RefuseIntervalArithmetic(tokens, columns->intervals);
+  return TExactRewrite(sql, tokens, std::move(columns->exact)).Run();
 }
 
 std::string ViewWithExactExpressions(sqlite3* db, const std::string& createView) {
@@ -773,9 +800,10 @@ std::string ViewWithExactExpressions(sqlite3* db, const std::string& createView)
   if (tokens.empty() || !IsExprWord(tokens.front(), kRowStatements) || !HoldsExpressions(tokens)) return createView;
   // A query naming tables of its own schema alone compiles only in the
   // view: its divisions are checked all the same.
-  std::optional<std::set<std::string>> columns = ExactColumnsRead(db, query);
+  std::optional<TColumnsRead> columns = ColumnsRead(db, query);
+  if (columns) RefuseIntervalArithmetic(tokens, columns->intervals);
   return createView.substr(0, start) +
-         TExactRewrite(query, tokens, columns ? std::move(*columns) : std::set<std::string>()).Run();
+         TExactRewrite(query, tokens, columns ? std::move(columns->exact) : std::set<std::string>()).Run();
 }
 
 void RegisterExactArithmetic(sqlite3* db) {
