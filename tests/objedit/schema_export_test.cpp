@@ -370,17 +370,19 @@ TEST_F(SchemaExportTest, ASequenceDefaultAndAUniqueOnTheKeyRunBackEqual) {
   EXPECT_EQ(Value(*fresh, "SELECT COUNT(*) FROM S1.NUMBERED WHERE ID IS NOT NULL"), "2");
 }
 
-// Columns of interval types, with and without their precisions, and rows
-// of interval values: the script writes each type as catalogued and each
-// value so that it runs back to an equal catalogue and equal rows.
+// Columns of interval types, with and without their precisions, one with
+// a default, and rows of interval values: the script writes each type as
+// catalogued and each value so that it runs back to an equal catalogue and
+// equal rows, the default filling the column there too.
 TEST_F(SchemaExportTest, IntervalColumnsAndTheirValuesRunBackEqual) {
   const TExportPart spans{
       "interval columns of every class with rows",
       {"CREATE TABLE S1.SPANS (ID INTEGER NOT NULL, YM INTERVAL YEAR(3) TO MONTH, Y INTERVAL YEAR, D INTERVAL DAY(4), "
-       "DS INTERVAL DAY(3) TO SECOND, HM INTERVAL HOUR TO MINUTE, S INTERVAL SECOND(4), PRIMARY KEY(ID)) ON DBSPACE1",
+       "DS INTERVAL DAY(3) TO SECOND, HM INTERVAL HOUR TO MINUTE DEFAULT INTERVAL '0:45' HOUR TO MINUTE, "
+       "S INTERVAL SECOND(4), PRIMARY KEY(ID)) ON DBSPACE1",
        "INSERT INTO S1.SPANS VALUES (1, INTERVAL '12-3' YEAR TO MONTH, INTERVAL '7' YEAR, INTERVAL -'5' DAY, "
        "INTERVAL '3 04:05:06.5' DAY TO SECOND, INTERVAL '1:30' HOUR TO MINUTE, INTERVAL '12.25' SECOND)",
-       "INSERT INTO S1.SPANS (ID, HM) VALUES (2, '-0:05')"}};
+       "INSERT INTO S1.SPANS (ID, HM) VALUES (2, '-0:05')", "INSERT INTO S1.SPANS (ID) VALUES (3)"}};
   TfrmObject* window = Prepared("ORVTEST");
   Make(*window, {spans});
   const std::string script = Export(*window);
@@ -393,6 +395,8 @@ TEST_F(SchemaExportTest, IntervalColumnsAndTheirValuesRunBackEqual) {
   ExpectSame(Catalogue(*window), Catalogue(*fresh));
   ExpectSame(Rows(*window), Rows(*fresh));
   EXPECT_EQ(Value(*fresh, "SELECT ID FROM S1.SPANS WHERE DS > INTERVAL '3' DAY"), "1");
+  fresh->ExecSQL("INSERT INTO S1.SPANS (ID) VALUES (4)");
+  EXPECT_EQ(Value(*fresh, "SELECT COUNT(*) FROM S1.SPANS WHERE HM = INTERVAL '45' MINUTE"), "2");
 }
 
 // A view of one schema reading tables of another, written out with its
