@@ -368,7 +368,7 @@ std::optional<ColumnType> IntervalType(const QString& word, const QVariant& prec
       to < 0 ? first : IntervalFieldNamed(fields.mid(to + static_cast<qsizetype>(std::strlen(kIntervalTo))).toStdString());
   const std::optional<int> code = first && last ? IntervalCode(*first, *last) : std::nullopt;
   if (!code) return std::nullopt;
-  return ColumnType{"IT", {}, precision.isValid() ? precision : QVariant(kDefaultIntervalLeading),
+  return ColumnType{kIntervalTypeCode, {}, precision.isValid() ? precision : QVariant(kDefaultIntervalLeading),
                     *last == TIntervalField::Second ? fraction : QVariant(), *code};
 }
 

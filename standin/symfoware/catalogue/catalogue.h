@@ -49,6 +49,8 @@ struct ColumnType {
   QVariant scale;
   QVariant qualifier;  // NUMERIC_RADIX, 1 to 13
 };
+// The DATA_TYPE code of the interval types.
+inline constexpr char kIntervalTypeCode[] = "IT";
 ColumnType TypeOfDeclaration(const QString& declared);
 // The same, nothing for a type the server does not have (which the above
 // takes for CHAR VARYING without a length).

@@ -35,9 +35,8 @@ const std::initializer_list<const char*> kCharacterNameWords = {"CHAR", "CHARACT
 const std::initializer_list<const char*> kVaryingFirstWords = {"CHAR", "CHARACTER", "NATIONAL", "NCHAR"};
 const std::initializer_list<const char*> kExactTypeWords = {"DECIMAL", "DEC", "NUMERIC"};
 const std::initializer_list<const char*> kIntervalFieldWords = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
-// An interval's TO, which the rewriter quotes, and its type's code.
+// An interval's TO, which the rewriter quotes.
 const char kIntervalTo[] = "TO";
-const char kIntervalCode[] = "IT";
 // The longest value the stand-in keeps (SQLite's own bound): a character
 // column declared longer could never be filled.
 constexpr long long kMostTextBytes = 1'000'000'000;
@@ -128,7 +127,7 @@ void CheckSizes(const std::vector<Token>& t, size_t type, size_t open, const Tok
 // interval orders by its values' collation (intervalvalues.h).
 std::string KeptText(const std::vector<Token>& t, size_t type, size_t open, size_t end, const ColumnType& read,
                      const std::string& text) {
-  if (read.code == kIntervalCode) return text + " COLLATE " + kIntervalCollation;
+  if (read.code == kIntervalTypeCode) return text + " COLLATE " + kIntervalCollation;
   if (!IsWordToken(t[type], kExactTypeWords) || read.precision.toInt() <= kDoubleDigits) return text;
   const std::string sizes = open < end ? TypeText(t, open, end) : std::string();
   return (IsWordToken(t[type], {"NUMERIC"}) ? kNumericTextType : kDecimalTextType) + sizes + " COLLATE " +

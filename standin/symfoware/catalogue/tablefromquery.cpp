@@ -25,7 +25,7 @@ std::string CopiedColumnType(const std::string& declared) {
   const bool exact = declared.rfind(kDecimalTextType, 0) == 0 || declared.rfind(kNumericTextType, 0) == 0;
   if (exact) return declared + " COLLATE " + kDecimalCollation;
   const std::optional<ColumnType> type = ServerTypeOfDeclaration(QString::fromUtf8(declared));
-  return type && type->code == "IT" ? declared + " COLLATE " + kIntervalCollation : declared;
+  return type && type->code == kIntervalTypeCode ? declared + " COLLATE " + kIntervalCollation : declared;
 }
 
 }  // namespace

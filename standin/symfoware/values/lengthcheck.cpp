@@ -94,8 +94,10 @@ constexpr TOtherType kOtherTypes[] = {{"FL", kCheckNumber}, {"RE", kCheckNumber}
                                       {"DT", kCheckDate},   {"TI", kCheckTime},   {"TM", kCheckTimestamp}};
 constexpr double kRadix = 10.0;
 constexpr long long kIntervalLimitBase = 10;
-// The fit functions' mode of an interval column (0 and 1 say whether a
-// number column is exact, kRowKeyRule and above a row-number key's rule).
+// The fit functions' modes: a number column's, one keeping exact text, an
+// interval column's (kRowKeyRule and above are a row-number key's rules).
+constexpr int kNumberFit = 0;
+constexpr int kExactFit = 1;
 constexpr int kIntervalFit = -1;
 constexpr int kDecimalBase = 10;
 constexpr unsigned char kContinuationMask = 0xC0;
@@ -164,8 +166,9 @@ TColumnInterval IntervalOfColumn(sqlite3_value* value, sqlite3_int64 limit) {
 
 // Whether a value is as its column of `scale` keeps it: no number with
 // more digits after its point, none at all in a column of scale 0 (unless
-// no integer can hold it). Rounding a value that does not fit makes one
-// that does, so a row is rewritten once.
+// no integer can hold it); an interval in its column's one form. Rounding
+// a value that does not fit makes one that does, so a row is rewritten
+// once.
 bool Fits(sqlite3_value* value, sqlite3_int64 scale, int mode) {
   if (mode == kIntervalFit) {
     // A text that is no interval of the column is the check's to refuse.
@@ -173,7 +176,7 @@ bool Fits(sqlite3_value* value, sqlite3_int64 scale, int mode) {
     return sqlite3_value_type(value) == SQLITE_NULL || !kept ||
            (sqlite3_value_type(value) == SQLITE_TEXT && TextOf(value) == *kept);
   }
-  if (mode == 1) {
+  if (mode == kExactFit) {
     // A text that is no number is the check's to refuse.
     const std::optional<TDecimal> number = ParseDecimal(TextOf(value));
     return sqlite3_value_type(value) == SQLITE_NULL || !number ||
@@ -228,7 +231,7 @@ void FitValue(sqlite3_context* context, int, sqlite3_value** argv) {
     const std::string text = *IntervalOfColumn(argv[0], scale).text;
     return sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
-  if (mode == 1) {
+  if (mode == kExactFit) {
     const std::string text = DecimalText(RoundedDecimal(*ParseDecimal(TextOf(argv[0])), scale));
     return sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
@@ -438,8 +441,6 @@ void CheckValues(sqlite3_context* context, int argc, sqlite3_value** argv) {
   sqlite3_result_null(context);
 }
 
-const char kIntervalTypeCode[] = "IT";
-
 // An interval column's check limit: its fields' number, leading precision
 // and fraction digits (the default where the catalogue holds none).
 long long IntervalLimit(const QVariant& precision, const QVariant& scale, const QVariant& qualifier) {
@@ -508,10 +509,10 @@ QString MisfitCondition(const QStringList& columns) {
 std::optional<std::pair<long long, int>> FittedScale(const std::string& code, const QVariant& precision,
                                                      const QVariant& scale, const QVariant& qualifier) {
   for (const TIntegerType& t : kIntegerTypes)
-    if (code == t.Code) return std::pair{0LL, 0};
+    if (code == t.Code) return std::pair{0LL, kNumberFit};
   for (const char* d : kDecimalCodes)
     if (code == d && !precision.isNull())
-      return std::pair{scale.toLongLong(), precision.toLongLong() > kDoubleDigits ? 1 : 0};
+      return std::pair{scale.toLongLong(), precision.toLongLong() > kDoubleDigits ? kExactFit : kNumberFit};
   if (code == kIntervalTypeCode) return std::pair{IntervalLimit(precision, scale, qualifier), kIntervalFit};
   return std::nullopt;
 }
