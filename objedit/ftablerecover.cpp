@@ -205,6 +205,10 @@ bool Forget(TovConnectionWindow& window, const TFound& f) {
   if (!r.Copy.empty() && TableStands(window, r.Schema, CatalogueCopyName(r.Copy)) &&
       !TConnectionCompilePort(window, r.Schema, r.Table).RunStatement(RebuildMarkOffStatement(r.Schema, r.Copy)))
     return false;
+  // Its definitions in the data source go with it.
+  if (!r.Copy.empty() && TableStands(window, r.Schema, CatalogueCopyName(DefinitionsTableName(r.Copy))) &&
+      !TConnectionCompilePort(window, r.Schema, r.Table).RunStatement(DefinitionsDropStatement(r.Schema, r.Copy)))
+    return false;
   if (const int error = RemoveRebuildRecord(f.Path)) {
     MsgBox(std::string(kCannotKeepRecord) + f.Path + kRecoverLineBreak + std::strerror(error), MB_ICONERROR);
     return false;
@@ -497,18 +501,8 @@ std::string RecordedTableComment(const std::vector<TWayBackStep>& steps) {
 bool MakeMissingAgain(TovConnectionWindow& window, TFound& f) {
   TRebuildRecord& r = f.Record;
   const std::vector<TWayBackStep> all = TrustedWayBack(r);
-  std::vector<std::optional<size_t>> at(all.size());
-  TWayBackPlan plan{r.Schema, r.Table, r.Separator, {}, r.Saved, {}, f.Path};
   std::vector<size_t> from;
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (all[i].Kind != TWayBackStep::TKind::Kept) continue;
-    at[i] = plan.Steps.size();
-    from.push_back(i);
-    TWayBackStep step = all[i];
-    // A step that needs the table alone finds it standing.
-    step.Needs = step.Needs && *step.Needs < at.size() ? at[*step.Needs] : std::nullopt;
-    plan.Steps.push_back(std::move(step));
-  }
+  TWayBackPlan plan{r.Schema, r.Table, r.Separator, {}, r.Saved, KeptSteps(all, 0, &from), f.Path};
   // The table's own comment came with its CREATE: put back where the
   // settle left the table without one.
   const std::string comment = RecordedTableComment(all);
