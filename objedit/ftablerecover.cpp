@@ -85,7 +85,10 @@ constexpr const char* kRecordEnds = "退避テーブルはもうありません�
 constexpr const char* kDependentsMissing =
     "次のテーブルは再作成の後に戻されましたが、再作成で作り直すはずだったものがありません。それを知っているのはこの再作成の記録"
     "だけです。";
-constexpr const char* kMakeAgainYes = "はい: 記録からインデックス、ビュー、トリガ、権限と注釈を作り直します。";
+constexpr const char* kMakeAgainYes = "はい: 記録から格納構造、インデックス、ビュー、トリガ、権限と注釈を作り直します。";
+constexpr const char* kStorageMissingLabel = "ない格納構造: ";
+constexpr const char* kTriggerFires =
+    "テーブルにトリガがあり、データを戻す時に動くため、格納構造を作り直しませんでした。";
 constexpr const char* kEndLosingNo = "いいえ: 作り直さずに再作成の記録を終えます。ないものはこれ以降確認しません。";
 constexpr const char* kMadeAgain = "再作成の記録からないものを作り直し、記録を終えました。";
 constexpr const char* kNotMadeAgain = "再作成の記録から作り直せなかったものがあるため、記録を残しました。";
@@ -148,6 +151,10 @@ std::string Described(const TFound& f) {
   text += kRecoverLineBreak + std::string(kCopyLabel) + Qualified(r, r.Copy) + " " +
           (f.State.CopyExists ? Rows(f.State.CopyRows) : std::string(kNoTable));
   if (!f.State.Missing.empty()) text += kRecoverLineBreak + std::string(kMissingLabel) + Listed(f.State.Missing);
+  if (const std::vector<std::string> storage =
+          WayBackTexts({TWayBackStep::TKind::Storage, f.State.StorageMissing, {}, std::nullopt}, r.Separator);
+      !storage.empty())
+    text += kRecoverLineBreak + std::string(kStorageMissingLabel) + storage.front();
   if (!r.Kept.empty()) text += kRecoverLineBreak + std::string(kKeptLabel) + Listed(KeptNames(r));
   if (const std::vector<std::string> unmade = UnmadeItems(r); !unmade.empty())
     text += kRecoverLineBreak + std::string(kUnmadeLabel) + Listed(unmade);
@@ -494,6 +501,56 @@ std::string RecordedTableComment(const std::vector<TWayBackStep>& steps) {
   return {};
 }
 
+// The recorded storage made again under the table as it stands: its rows
+// set aside in a table of their own, the storage the server made dropped,
+// the recorded one made and the rows back, in one transaction that holds
+// the table, so that a failure or a kill leaves it as it was. Not while a
+// trigger stands on the table, which the rows coming back would fire.
+bool RemakeStorage(TovConnectionWindow& window, const TFound& f) {
+  const TRebuildRecord& r = f.Record;
+  TMakeAgainPort port(window, r.Schema, r.Table);
+  // The report reads the table as committed: the storage the server made.
+  const std::optional<std::string> base = port.ReadBaseDso();
+  if (!base) return false;
+  const std::string table = QuoteIdent(r.Schema) + "." + QuoteIdent(r.Table);
+  const std::string aside = KeptTableName(window, r);
+  std::string reason;
+  const bool made = port.RunHeld(
+      {table},
+      [&](std::string& why) {
+        const std::optional<TTableInventory> inventory = port.Inventory(r.Table);
+        if (!inventory || std::any_of(inventory->Dependents.begin(), inventory->Dependents.end(), [](const std::string& e) {
+              return e.starts_with(std::string(kRebuildTrigger) + kInventoryFieldSeparator);
+            })) {
+          why = kTriggerFires;
+          return false;
+        }
+        std::optional<TTableDefinition> definition = ReadTableDefinition(window, r.Schema, r.Table, false);
+        std::vector<std::string> columns;
+        for (const TStoredColumn& column : ReadStoredColumns(window, r.Schema, r.Table)) columns.push_back(column.Name);
+        const std::optional<long long> rows = port.CountRows(table);
+        if (!definition || columns.empty() || !rows) return false;
+        definition->Name = aside;
+        definition->Comment.clear();
+        TTableDdlContext context;
+        context.SchemaPrefix = QuoteIdent(r.Schema) + ".";
+        context.Separator = r.Separator;
+        std::vector<std::string> list;
+        BuildTableCreateDDL(*definition, context, list);
+        for (const std::vector<std::string>& part :
+             {RowsBackStatement(r.Schema, aside, QuoteIdent(r.Table), columns, r.Separator),
+              std::vector<std::string>{"DELETE FROM " + table, r.Separator, "DROP DSI " + QuoteIdent(*base) + " CASCADE",
+                                       r.Separator, "DROP DSO " + QuoteIdent(*base) + " CASCADE", r.Separator},
+              f.State.StorageMissing, RowsBackStatement(r.Schema, r.Table, QuoteIdent(aside), columns, r.Separator),
+              std::vector<std::string>{"DROP TABLE " + QuoteIdent(r.Schema) + "." + QuoteIdent(aside), r.Separator}})
+          list.insert(list.end(), part.begin(), part.end());
+        return port.RunQuietly(list, r.Separator, why) && port.CountRows(table) == rows;
+      },
+      reason);
+  if (!made) MsgBox(std::string(kNotMadeBack) + kRecoverLineBreak + f.State.StorageMissing.front() + kRecoverLineBreak + reason, MB_ICONWARNING);
+  return made;
+}
+
 // The record's dependents made again on the table as it stands: its kept
 // steps alone (indexes, views, triggers, grants, comments), each undone
 // alone when it fails, in one hold of the table. True when every one was
@@ -502,6 +559,12 @@ bool MakeMissingAgain(TovConnectionWindow& window, TFound& f) {
   TRebuildRecord& r = f.Record;
   const std::vector<TWayBackStep> all = TrustedWayBack(r);
   std::vector<size_t> from;
+  // The storage first: the rows go aside and come back before a trigger
+  // is made again.
+  if (!f.State.StorageMissing.empty() && !RemakeStorage(window, f)) {
+    Rewrite(f);
+    return false;
+  }
   TWayBackPlan plan{r.Schema, r.Table, r.Separator, {}, r.Saved, KeptSteps(all, 0, &from), f.Path};
   // The table's own comment came with its CREATE: put back where the
   // settle left the table without one.
@@ -631,7 +694,8 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
           gone.push_back(std::move(f));
           break;
         }
-        if (f.State.TableExists && !f.State.Missing.empty() && f.Record.Stage != TRebuildStage::Begun) {
+        if (f.State.TableExists && (!f.State.Missing.empty() || !f.State.StorageMissing.empty()) &&
+            f.Record.Stage != TRebuildStage::Begun) {
           missing.push_back(std::move(f));
           break;
         }

@@ -560,6 +560,34 @@ std::optional<TRowDifference> CompareTableRows(TovConnectionWindow& window, cons
   return difference;
 }
 
+namespace {
+// The storage a table a rebuild left in `columns` should stand in, when it
+// stands in none of it: the edit's in the new shape, else the old one's.
+std::vector<std::string> MissingStorage(TovConnectionWindow& window, const TRebuildRecord& r,
+                                        const std::vector<std::string>& columns) {
+  std::vector<std::string> storage;
+  if (columns == r.NewColumns && !r.NewStorage.empty()) {
+    storage = r.NewStorage;
+  } else {
+    for (const TWayBackStep& step : r.WayBack)
+      if (step.Kind == TWayBackStep::TKind::Storage) storage = step.Statements;
+  }
+  std::vector<std::string> names;
+  for (const std::string& text : WayBackTexts({TWayBackStep::TKind::Storage, storage, {}, std::nullopt}, r.Separator))
+    if (const std::optional<std::vector<std::string>> dso = Named(text, "CREATE DSO "); dso && !dso->empty())
+      names.push_back(dso->back());
+  if (names.empty()) return {};
+  std::vector<std::string> standing;
+  CatalogueRead(window, [&] {
+    for (const std::string& row : GuardRows(window, kStorageSql, {r.Schema, r.Table}))
+      standing.push_back(row.substr(0, row.find(kBasisFieldSeparator)));
+  });
+  for (const std::string& name : names)
+    if (std::find(standing.begin(), standing.end(), name) != standing.end()) return {};
+  return storage;
+}
+}  // namespace
+
 TRebuildFinding FindRebuildState(TovConnectionWindow& window, const TRebuildRecord& r) {
   TRebuildFinding found;
   found.TableExists = NamedTableExists(window, r.Schema, r.Table);
@@ -591,6 +619,7 @@ TRebuildFinding FindRebuildState(TovConnectionWindow& window, const TRebuildReco
       }
     found.Rows = CompareTableRows(window, table, copy, common, casts);
   }
+  if (found.TableExists) found.StorageMissing = MissingStorage(window, r, found.TableColumns);
   const std::vector<std::string> indexes =
       found.TableExists ? ReadTableIndexNames(window, r.Schema, r.Table) : std::vector<std::string>();
   for (const TRebuildObject& o : r.Objects) {

@@ -63,6 +63,10 @@ struct TRebuildFinding {
   std::optional<long long> TableRows;
   std::optional<long long> CopyRows;
   std::vector<std::string> Missing;  // "<schema>.<name>" of each dependent not there
+  // The storage the table should stand in (the edit's in its new shape,
+  // else as it was) when it stands in none of it, as its statements; empty
+  // when it does or none is recorded.
+  std::vector<std::string> StorageMissing;
   std::vector<std::string> TableColumns;
   std::vector<std::string> CopyColumns;
   std::string TableCode;

@@ -531,15 +531,17 @@ TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
   AppOption.TempDir = own;
 }
 
-// A is killed between its stages and B, of another work folder, settles
-// its rebuild either way, which makes none of what hung on S1.T. A's next
-// logon finds its table back without them and asks, naming what is
-// missing: yes makes again the index, the views with their grants, the
-// trigger, the grants to a user and a role and the comments, and ends the
-// record; S1.T then opens editable.
+// A is killed between its stages and the definitions it kept beside its
+// copy are dropped by hand, so B, of another work folder, settles its
+// rebuild either way without them, making none of what hung on S1.T. A's
+// next logon finds its table back without them and asks, naming what is
+// missing: yes makes again the storage (the rows set aside and back), the
+// index, the views with their grants, the trigger, the grants to a user and
+// a role and the comments, and ends the record; S1.T then opens editable.
 TEST_F(TableRecoveryTest, WhatAnotherProgramsSettleLeftOutIsMadeAgainAtTheNextLogon) {
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
+  window->ExecSQL(DefinitionsDropStatement("S1", CopyOf(*window)));
   Disconnect(*window);
   const std::string stranded = env.Path("stranded");
   CopyFolder(Folder(), stranded);
@@ -577,15 +579,10 @@ TEST_F(TableRecoveryTest, WhatAnotherProgramsSettleLeftOutIsMadeAgainAtTheNextLo
     const Lines boxes = Boxes();
     ASSERT_FALSE(boxes.empty());
     for (const std::string part : {"再作成で作り直すはずだったものがありません", "ないオブジェクト: ", "S1.IX", "S1.V",
-                                   "S1.TR", "定義の保存先: "})
+                                   "S1.TR", "ない格納構造: CREATE DSO D1", "定義の保存先: "})
       EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
     EXPECT_EQ(BoxesWith("再作成の記録からないものを作り直し、記録を終えました。"), 1u) << ::testing::PrintToString(boxes);
-    TSchemaState after = Snapshot(*window);
-    TSchemaState expected = before;
-    // The storage structures of before are the record's alone to name:
-    // the table stands in the storage its settle made.
-    expected.Storage = after.Storage;
-    EXPECT_EQ(after, expected) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(Snapshot(*window), before) << ::testing::PrintToString(boxes);
     EXPECT_EQ(Records(), Lines{});
     env.Dialogs().messages.clear();
     editor = Open(*window);
