@@ -329,7 +329,11 @@ void FinishRebuild(TovConnectionWindow& window, const TFound& f) {
   // may end the record knowingly, keeping both tables, so that the table's
   // mark does not hold it in every program at every start.
   const bool uncounted = !f.State.TableRows || !f.State.CopyRows;
-  if (!wentBack && (uncounted || *f.State.TableRows != *f.State.CopyRows)) {
+  // A second stage that committed counted every row of the copy in the
+  // table, in its own transaction: what other programs wrote or deleted in
+  // the table since is theirs, and the copy goes on the user's yes.
+  const bool counted = r.Stage == TRebuildStage::SecondCommitting || r.Stage == TRebuildStage::SecondCommitted;
+  if (!wentBack && !counted && (uncounted || *f.State.TableRows != *f.State.CopyRows)) {
     EndKnowingly(window, f, uncounted ? kRebuildUncounted : kRebuildCountsDiffer, kKeepBothYes);
     return;
   }

@@ -415,23 +415,6 @@ void ShowCopyNotDropped(TTableCompilePort& port, const std::string& copy, const 
   port.ShowError(reason + kLineBreak + "DROP TABLE " + copy);
 }
 
-TCopyDrop DropCountedCopy(const std::string& table, const std::string& schema, const std::string& copyName,
-                          const std::string& separator, TTableCompilePort& port, std::optional<long long>& rows) {
-  const std::string copy = QualifiedCopy(schema, copyName);
-  TCopyDrop result = TCopyDrop::Failed;
-  std::string reason;
-  if (port.RunHeld({table, copy},
-                   [&](std::string& why) {
-                     result = CountedCopyDropped(table, schema, copyName, separator, port, rows, why);
-                     return result == TCopyDrop::Dropped;
-                   },
-                   reason))
-    return TCopyDrop::Dropped;
-  if (result == TCopyDrop::Uncounted) return TCopyDrop::Uncounted;
-  ShowCopyNotDropped(port, copy, reason);
-  return TCopyDrop::Failed;
-}
-
 // The rows of `from` put in `into` (both written as statements write
 // them) by the names of `columns`; all of them when none are known.
 std::string RowsCopied(const std::string& into, const std::string& from, const std::vector<std::string>& columns) {
@@ -947,17 +930,20 @@ TTableCompileOutcome RunTableCompile(const TTableCompile& c, const std::vector<s
       keeper.Finish(port);
     return outcome;
   }
-  // The rows are in the new table only when they were brought back; the
-  // copy goes once the table counts them all.
+  // The rows are in the new table only when they were brought back: the
+  // second stage committed only once the table counted them all, in its
+  // own transaction. What other programs wrote in the table since is
+  // theirs: the copy goes under a hold of both whatever the counts now.
   if (c.KeepData && !c.Restore.empty()) {
     const std::string copy = CopyTableName(c.CopyDDL);
-    std::optional<long long> rows;
-    const TCopyDrop dropped =
-        DropCountedCopy(QuotedQualified(c.Schema, c.Name), c.Schema, copy, c.Separator, port, rows);
-    if (dropped == TCopyDrop::Uncounted)
-      port.ShowError(kRowsUncounted + Substituted(kRowsLeftIn, QualifiedCopy(c.Schema, copy)));
+    std::string reason;
     // The record stays with the copy: the next logon offers to finish.
-    if (dropped != TCopyDrop::Dropped) return TTableCompileOutcome::Compiled;
+    if (!port.RunHeld({QuotedQualified(c.Schema, c.Name), QualifiedCopy(c.Schema, copy)},
+                      [&](std::string& why) { return port.RunQuietly(CopyDrops(port, c.Schema, copy, c.Separator), c.Separator, why); },
+                      reason)) {
+      ShowCopyNotDropped(port, QualifiedCopy(c.Schema, copy), reason);
+      return TTableCompileOutcome::Compiled;
+    }
   }
   keeper.Finish(port);
   return TTableCompileOutcome::Compiled;

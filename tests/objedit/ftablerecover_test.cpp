@@ -385,7 +385,9 @@ TEST_F(TableRecoveryTest, AWayBackGoesOnPastAReportThatCannotWriteItsControlFile
   EXPECT_TRUE(Contains(*closing, "退避テーブル S1." + after.Copies[0] + " と再作成の記録は")) << *closing;
   EXPECT_EQ(Records().size(), 1u);
   Lines grants = after.Grants;
-  std::erase_if(grants, [&](const std::string& g) { return g.starts_with(after.Copies[0] + " "); });
+  std::erase_if(grants, [&](const std::string& g) {
+    return g.starts_with(after.Copies[0] + " ") || g.starts_with(after.Copies[0] + kDefinitionsSuffix + " ");
+  });
   EXPECT_EQ(grants, before.Grants);
   editor->SetChanged(false);
   editor->Discard();

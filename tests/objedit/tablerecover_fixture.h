@@ -274,9 +274,7 @@ class TableRecoveryTest : public TableRebuildTest {
     return RelogonAnswering(IDYES);
   }
   static std::string CopyOf(TfrmObject& window) {
-    // The definitions kept beside the copy are no copy.
-    const Lines copies = Column(window, std::string("SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE ") +
-                                            kCopyPattern + " AND TABLE_NAME NOT LIKE '%" + kDefinitionsSuffix + "'");
+    const Lines copies = Column(window, std::string("SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE ") + kCopyPattern);
     return copies.size() == 1 ? copies[0] : std::string();
   }
   // The boxes that contain `part`.
