@@ -50,12 +50,6 @@ constexpr const char* kRebuildDone = "テーブルの再作成は完了してい
 constexpr const char* kWayBackDone = "テーブルは再作成前の状態に戻っていました。";
 constexpr const char* kDropCopyQuestion = "退避テーブルを削除しますか？";
 constexpr const char* kCopyDropped = "退避テーブルを削除しました。";
-constexpr const char* kRebuildCountsDiffer =
-    "テーブルの再作成は完了していますが、件数が退避テーブルと一致しないため、退避テーブルを残しました。";
-constexpr const char* kKeepBothYes =
-    "はい: 何も削除しません。テーブルと退避テーブルをそのまま残し、退避テーブルの再作成の印を外して、再作成の記録を終えます。";
-constexpr const char* kRebuildUncounted =
-    "テーブルの再作成は完了していますが、件数を数えられないため、退避テーブルを残しました。";
 constexpr const char* kRebuildLost = "テーブルも退避テーブルも見つかりません。";
 constexpr const char* kCopyGone =
     "退避テーブルが見つかりません。テーブルは再作成前の状態ではなく、データがないか列が異なります。";
@@ -306,37 +300,22 @@ void Undo(TovConnectionWindow& window, TFound& f, const TWayBackJudgement& keep 
   if (outcome == TTableCompileOutcome::WentBack && !port.CountRows(CopyStatementName(r))) Forget(window, f);
 }
 
-// A record that ends on the user's yes alone, naming what is left (`head`)
-// and what yes does (`yes`, when said): what its way back could not make,
-// or a finished rebuild whose copy cannot be shown to hold its rows.
-void EndKnowingly(TovConnectionWindow& window, const TFound& f, const char* head, const char* yes = nullptr) {
-  std::string question = head + std::string(kRecoverLineBreak) + Described(f) + UnmadeEnds(f.Record);
-  if (yes) question += kRecoverLineBreak + std::string(yes) + kRecoverLineBreak + kLaterNo;
-  question += kRecoverLineBreak + std::string(kKeepQuestion);
-  if (MsgBox(question, kUndoFlags) == IDYES && Forget(window, f) && yes)
-    MsgBox(kKept + std::string(kRecoverLineBreak) + Described(f), MB_ICONINFORMATION);
+// A record that ends on the user's yes alone, naming what is left (`head`):
+// what its way back could not make.
+void EndKnowingly(TovConnectionWindow& window, const TFound& f, const char* head) {
+  const std::string question = head + std::string(kRecoverLineBreak) + Described(f) + UnmadeEnds(f.Record) +
+                               kRecoverLineBreak + kKeepQuestion;
+  if (MsgBox(question, kUndoFlags) == IDYES) Forget(window, f);
 }
 
-// The copy of a finished rebuild or way back, dropped on the user's yes
-// once the counts are equal; a failed DROP has shown why and keeps the
-// record.
+// The copy of a finished rebuild or way back, dropped on the user's yes; a
+// failed DROP has shown why and keeps the record. Its rows were counted in
+// the table by the stage or way back that committed them, in its own
+// transaction: what other programs wrote or deleted in the table since is
+// theirs, and never keeps the copy.
 void FinishRebuild(TovConnectionWindow& window, const TFound& f) {
   const TRebuildRecord& r = f.Record;
-  // A way back that made everything put every row of the copy back: what
-  // the table holds now is later work, counted or not.
   const bool wentBack = r.Stage == TRebuildStage::WentBack;
-  // Counts that differ, or cannot be had, may stay so for good: the user
-  // may end the record knowingly, keeping both tables, so that the table's
-  // mark does not hold it in every program at every start.
-  const bool uncounted = !f.State.TableRows || !f.State.CopyRows;
-  // A second stage that committed counted every row of the copy in the
-  // table, in its own transaction: what other programs wrote or deleted in
-  // the table since is theirs, and the copy goes on the user's yes.
-  const bool counted = r.Stage == TRebuildStage::SecondCommitting || r.Stage == TRebuildStage::SecondCommitted;
-  if (!wentBack && !counted && (uncounted || *f.State.TableRows != *f.State.CopyRows)) {
-    EndKnowingly(window, f, uncounted ? kRebuildUncounted : kRebuildCountsDiffer, kKeepBothYes);
-    return;
-  }
   const std::string drop = "DROP TABLE " + CopyStatementName(r);
   const std::string done = r.Stage == TRebuildStage::GoingBack || wentBack ? kWayBackDone : kRebuildDone;
   const std::string question = done + kDropCopyQuestion + kRecoverLineBreak + Described(f) + UnmadeEnds(r) +

@@ -63,8 +63,8 @@ std::string RebuildMarkStatement(const std::string& schema, const std::string& c
 namespace {
 // Each row holds one part of the text, in Base64 so that no statement
 // reader takes any of it for anything but a literal.
-constexpr int kDefinitionsPart = 1000;
-constexpr const char* kDefinitionsColumns = " (SEQ INTEGER NOT NULL, PART VARCHAR(1000))";
+constexpr int kDefinitionsPart = 30000;
+constexpr const char* kDefinitionsColumns = " (SEQ INTEGER NOT NULL, PART VARCHAR(30000))";
 }  // namespace
 
 std::string DefinitionsTableName(const std::string& copy) {
