@@ -64,7 +64,6 @@ namespace {
 // Each row holds one part of the text, in Base64 so that no statement
 // reader takes any of it for anything but a literal.
 constexpr int kDefinitionsPart = 30000;
-constexpr const char* kDefinitionsColumns = " (SEQ INTEGER NOT NULL, PART VARCHAR(30000))";
 }  // namespace
 
 std::string DefinitionsTableName(const std::string& copy) {
@@ -76,7 +75,9 @@ std::string DefinitionsTableName(const std::string& copy) {
 std::vector<std::string> DefinitionsStatements(const std::string& schema, const std::string& copy,
                                                const std::string& text, const std::string& separator) {
   const std::string table = QuoteIdent(schema) + "." + DefinitionsTableName(copy);
-  std::vector<std::string> list{"CREATE TABLE " + table + kDefinitionsColumns, separator};
+  std::vector<std::string> list{
+      "CREATE TABLE " + table + " (SEQ INTEGER NOT NULL, PART VARCHAR(" + std::to_string(kDefinitionsPart) + "))",
+      separator};
   const QByteArray encoded = QByteArray::fromStdString(text).toBase64();
   for (qsizetype at = 0, seq = 1; at < encoded.size(); at += kDefinitionsPart, ++seq) {
     list.push_back("INSERT INTO " + table + " (SEQ, PART) VALUES (" + std::to_string(seq) + ", '" +
