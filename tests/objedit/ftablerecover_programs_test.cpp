@@ -804,3 +804,136 @@ TEST_F(TableRecoveryTest, AStorageNotMadeBackIsNamedAtEveryLaterQuestion) {
 
 }  // namespace
 }  // namespace testing_objedit
+
+namespace testing_objedit {
+namespace {
+
+class ThreeProgramsTest : public TableRecoveryTest {
+ protected:
+  // S1.T with everything and 20,000 rows more, kept in `saved`; the schema
+  // as it stands then.
+  TSchemaState ReadyManyRows(const std::string& saved) {
+    TfrmObject* window = LogonWithEverything();
+    QSqlQuery fill(window->Module().Connection.Session().Database());
+    EXPECT_TRUE(fill.exec(QString("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) "
+                                  "INSERT INTO S1.T (C1, C2, C3, NM) SELECT printf('%04X', I), I, I * 2, 'x' || I FROM N")
+                              .arg(kManyRows)))
+        << fill.lastError().text().toStdString();
+    const TSchemaState before = Snapshot(*window);
+    Disconnect(*window);
+    CopyFolder(Folder(), saved);
+    return before;
+  }
+  // C: a program of its own writes one row in S1.T and ends.
+  bool WriteInAnotherProgram() {
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      qApp->installEventFilter(new TNoPainting);
+      TfrmObject* window = Relogon();
+      try {
+        window->ExecSQL(kWrittenRow);
+      } catch (const std::exception&) {
+        ::_exit(1);
+      }
+      ::_exit(kCompiledWhole);
+    }
+    return writer > 0 && TChildSteps::EndedWell(writer);
+  }
+  // Every row of before and C's, and everything that hung on S1.T.
+  static TSchemaState WithWrittenRow(TSchemaState state) {
+    state.Rows.push_back(kWrittenCells);
+    std::sort(state.Rows.begin(), state.Rows.end());
+    state.ViewRows.push_back("W");
+    std::sort(state.ViewRows.begin(), state.ViewRows.end());
+    return state;
+  }
+  static TSchemaState Sorted(TSchemaState state) {
+    std::sort(state.Rows.begin(), state.Rows.end());
+    std::sort(state.ViewRows.begin(), state.ViewRows.end());
+    return state;
+  }
+  // S1.T opens editable, with no box, in the program of the work folder
+  // `folder`.
+  void ExpectEditable(const std::string& folder, const std::string& what) {
+    const std::string own = AppOption.TempDir;
+    AppOption.TempDir = folder;
+    env.Dialogs().messages.clear();
+    TfrmObject* window = Relogon();
+    TfrmTable* editor = Open(*window);
+    EXPECT_NE(editor, nullptr) << what;
+    if (editor) {
+      EXPECT_TRUE(editor->grdColumn->isEnabled()) << what;
+      editor->Discard();
+    }
+    EXPECT_EQ(Boxes(), Lines{}) << what;
+    Disconnect(*window);
+    AppOption.TempDir = own;
+  }
+  std::string OtherFolder() {
+    const std::string other = env.Path("other");
+    EXPECT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+    EXPECT_EQ(::chmod(other.c_str(), 0700), 0);
+    return other + "/";
+  }
+  static constexpr const char* kWrittenRow = "INSERT INTO S1.T (C1, C2, C3) VALUES ('W', 7, 8)";
+  static constexpr const char* kWrittenCells = "C1=W|C2=7|C3=8|NM=NULL|";
+};
+
+// A, rebuilding S1.T of 20,000 rows and everything, is killed between its
+// stages; C, a program of its own, writes a row in the empty S1.T; B, the
+// same user in another work folder, opens S1.T and settles the rebuild
+// either way from what the data source kept beside the copy. Every row and
+// C's, the index, the views with their grant, the trigger, the grants to a
+// user and a role, the comments and the storage stand; A's next logon
+// finds nothing missing and asks nothing; S1.T opens editable in both.
+TEST_F(ThreeProgramsTest, ARebuildSettledByAnotherProgramBringsBackEveryRowAndDefinition) {
+  const std::string saved = env.Path("saved");
+  const TSchemaState before = ReadyManyRows(saved);
+  ASSERT_EQ(before.Rows.size(), static_cast<size_t>(kManyRows) + 3);
+  const std::string own = AppOption.TempDir;
+  const std::string other = OtherFolder();
+  struct Case {
+    const char* what;
+    int answer;
+    const char* note;
+  };
+  for (const Case& c : {Case{"put back", IDYES, "テーブルを作り直し、退避テーブルのデータを戻しました。データ: 20004 件"},
+                        Case{"finished", IDNO, "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: 20004 件"}}) {
+    SCOPED_TRACE(c.what);
+    CopyFolder(saved, Folder());
+    for (const std::string& record : Records()) RemoveRebuildRecord(record);
+    ASSERT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP DSI"); }));
+    ASSERT_EQ(Records().size(), 1u);
+    ASSERT_TRUE(WriteInAnotherProgram());
+    AppOption.TempDir = other;
+    TfrmObject* window = Relogon();
+    env.Dialogs().messages.clear();
+    env.Dialogs().QueueMessage(c.answer);
+    TfrmTable* editor = Open(*window);
+    DropUnusedAnswers();
+    const Lines boxes = Boxes();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->grdColumn->isEnabled());
+    editor->Discard();
+    ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+    for (const std::string part : {"再作成を終えずに終了しています", "テーブル: S1.T 1 件", " 20003 件",
+                                   "データソースに残した再作成の定義から作り直します"})
+      EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+    EXPECT_EQ(boxes[1], c.note);
+    EXPECT_EQ(Sorted(Snapshot(*window)), WithWrittenRow(before));
+    Disconnect(*window);
+    AppOption.TempDir = own;
+    // A's next logon: the table back with all it had, the record ends unasked.
+    env.Dialogs().messages.clear();
+    window = Relogon();
+    EXPECT_EQ(Boxes(), Lines{});
+    EXPECT_EQ(Records(), Lines{});
+    EXPECT_EQ(Sorted(Snapshot(*window)), WithWrittenRow(before));
+    Disconnect(*window);
+    ExpectEditable(own, std::string(c.what) + ": A");
+    ExpectEditable(other, std::string(c.what) + ": B");
+  }
+}
+
+}  // namespace
+}  // namespace testing_objedit
