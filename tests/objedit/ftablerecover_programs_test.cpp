@@ -935,5 +935,56 @@ TEST_F(ThreeProgramsTest, ARebuildSettledByAnotherProgramBringsBackEveryRowAndDe
   }
 }
 
+// C, a program of its own, writes a row in S1.T while A's rebuild of it
+// stands at one of three points: A alive and held between its stages (A
+// then completes), A killed between its stages (A's next logon puts C's
+// row in the copy and goes back, on no), A killed at its copy's drop after
+// its second stage (A's next logon drops the copy, on yes). Each time every
+// row and C's, and everything that hung on S1.T, stand; no record is left;
+// S1.T opens editable in A's program and in B's, of another work folder.
+TEST_F(ThreeProgramsTest, ARowAnotherProgramWritesDuringARebuildIsKeptAtEveryPoint) {
+  THoldReady ready;
+  ASSERT_TRUE(ReadyHold(ready));
+  const std::string own = AppOption.TempDir;
+  const std::string other = OtherFolder();
+  enum class TPoint { HeldBetweenStages, KilledBetweenStages, KilledAtTheCopysDrop };
+  struct Case {
+    const char* what;
+    TPoint point;
+    int answer;  // A's next logon's
+  };
+  const std::vector<Case> cases{{"held between the stages", TPoint::HeldBetweenStages, IDCANCEL},
+                                {"killed between the stages", TPoint::KilledBetweenStages, IDNO},
+                                {"killed at the copy's drop", TPoint::KilledAtTheCopysDrop, IDYES}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartFrom(ready);
+    for (const std::string& record : Records()) RemoveRebuildRecord(record);
+    if (c.point == TPoint::HeldBetweenStages) {
+      const pid_t first = StartCompileInChild(Never(), [&] { setenv("HOLD_GO", ready.go.c_str(), 1); });
+      ASSERT_GT(first, 0);
+      const bool holding = Held(ready.held);
+      const bool written = holding && WriteInAnotherProgram();
+      QFile(QString::fromStdString(ready.go)).open(QIODevice::WriteOnly);
+      EXPECT_TRUE(TChildSteps::EndedWell(first));
+      ASSERT_TRUE(holding);
+      ASSERT_TRUE(written);
+    } else {
+      const char* killAt = c.point == TPoint::KilledBetweenStages ? "DROP DSI" : "DROP TABLE S1.T_";
+      ASSERT_TRUE(CompileInChild([killAt](const symfoware::TJournalEntry& e) { return e.Statement.starts_with(killAt); }));
+      ASSERT_EQ(Records().size(), 1u);
+      ASSERT_TRUE(WriteInAnotherProgram());
+    }
+    TfrmObject* window = RelogonAnswering(c.answer);
+    const Lines boxes = Boxes();
+    EXPECT_EQ(Records(), Lines{}) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(Sorted(Snapshot(*window)), WithWrittenRow(ready.before)) << ::testing::PrintToString(boxes);
+    Disconnect(*window);
+    ExpectEditable(own, std::string(c.what) + ": A");
+    ExpectEditable(other, std::string(c.what) + ": B");
+  }
+  Unhold();
+}
+
 }  // namespace
 }  // namespace testing_objedit
