@@ -882,10 +882,13 @@ class ThreeProgramsTest : public TableRecoveryTest {
 // A, rebuilding S1.T of 20,000 rows and everything, is killed between its
 // stages; C, a program of its own, writes a row in the empty S1.T; B, the
 // same user in another work folder, opens S1.T and settles the rebuild
-// either way from what the data source kept beside the copy. Every row and
-// C's, the index, the views with their grant, the trigger, the grants to a
-// user and a role, the comments and the storage stand; A's next logon
-// finds nothing missing and asks nothing; S1.T opens editable in both.
+// either way from what the data source kept beside the copy, which no
+// program may delete meanwhile. Every row and C's, the index, the views
+// with their grant, the trigger, the grants to a user and a role, the
+// comments and the storage stand; A's next logon finds nothing missing and
+// asks nothing; S1.T opens editable in both. Definitions another user was
+// granted a write on are not taken: B makes none of them, and A's next
+// logon makes them all again from its record, on yes.
 TEST_F(ThreeProgramsTest, ARebuildSettledByAnotherProgramBringsBackEveryRowAndDefinition) {
   const std::string saved = env.Path("saved");
   const TSchemaState before = ReadyManyRows(saved);
@@ -896,9 +899,12 @@ TEST_F(ThreeProgramsTest, ARebuildSettledByAnotherProgramBringsBackEveryRowAndDe
     const char* what;
     int answer;
     const char* note;
+    bool granted;  // U2 may write the kept definitions
   };
-  for (const Case& c : {Case{"put back", IDYES, "テーブルを作り直し、退避テーブルのデータを戻しました。データ: 20004 件"},
-                        Case{"finished", IDNO, "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: 20004 件"}}) {
+  constexpr const char* kBack = "テーブルを作り直し、退避テーブルのデータを戻しました。データ: 20004 件";
+  for (const Case& c : {Case{"put back", IDYES, kBack, false},
+                        Case{"finished", IDNO, "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: 20004 件", false},
+                        Case{"put back, definitions granted to another user", IDYES, kBack, true}}) {
     SCOPED_TRACE(c.what);
     CopyFolder(saved, Folder());
     for (const std::string& record : Records()) RemoveRebuildRecord(record);
@@ -907,6 +913,9 @@ TEST_F(ThreeProgramsTest, ARebuildSettledByAnotherProgramBringsBackEveryRowAndDe
     ASSERT_TRUE(WriteInAnotherProgram());
     AppOption.TempDir = other;
     TfrmObject* window = Relogon();
+    const std::string definitions = CopyOf(*window) + kDefinitionsSuffix;
+    EXPECT_NE(TableDeleteHeldElsewhere(*window, "S1", definitions), "");
+    if (c.granted) window->ExecSQL("GRANT INSERT ON TABLE S1." + definitions + " TO U2");
     env.Dialogs().messages.clear();
     env.Dialogs().QueueMessage(c.answer);
     TfrmTable* editor = Open(*window);
@@ -917,16 +926,21 @@ TEST_F(ThreeProgramsTest, ARebuildSettledByAnotherProgramBringsBackEveryRowAndDe
     editor->Discard();
     ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
     for (const std::string part : {"再作成を終えずに終了しています", "テーブル: S1.T 1 件", " 20003 件",
-                                   "データソースに残した再作成の定義から作り直します"})
+                                   c.granted ? "そのプログラムの再作成の記録にしかない"
+                                             : "データソースに残した再作成の定義から作り直します"})
       EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
-    EXPECT_EQ(boxes[1], c.note);
-    EXPECT_EQ(Sorted(Snapshot(*window)), WithWrittenRow(before));
+    EXPECT_EQ(boxes[1].rfind(c.note, 0), 0u) << boxes[1];
+    if (!c.granted) {
+      EXPECT_EQ(Sorted(Snapshot(*window)), WithWrittenRow(before));
+    }
+    EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = '" + definitions + "'"),
+              Lines{"0"});
     Disconnect(*window);
     AppOption.TempDir = own;
-    // A's next logon: the table back with all it had, the record ends unasked.
-    env.Dialogs().messages.clear();
-    window = Relogon();
-    EXPECT_EQ(Boxes(), Lines{});
+    // A's next logon: the table back with all it had, the record ends
+    // unasked; or, what B could not make, made again on yes.
+    window = RelogonAnswering(IDYES);
+    EXPECT_EQ(Boxes().size(), c.granted ? 2u : 0u) << ::testing::PrintToString(Boxes());
     EXPECT_EQ(Records(), Lines{});
     EXPECT_EQ(Sorted(Snapshot(*window)), WithWrittenRow(before));
     Disconnect(*window);
