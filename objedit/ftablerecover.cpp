@@ -50,12 +50,6 @@ constexpr const char* kRebuildDone = "テーブルの再作成は完了してい
 constexpr const char* kWayBackDone = "テーブルは再作成前の状態に戻っていました。";
 constexpr const char* kDropCopyQuestion = "退避テーブルを削除しますか？";
 constexpr const char* kCopyDropped = "退避テーブルを削除しました。";
-constexpr const char* kRebuildCountsDiffer =
-    "テーブルの再作成は完了していますが、件数が退避テーブルと一致しないため、退避テーブルを残しました。";
-constexpr const char* kKeepBothYes =
-    "はい: 何も削除しません。テーブルと退避テーブルをそのまま残し、退避テーブルの再作成の印を外して、再作成の記録を終えます。";
-constexpr const char* kRebuildUncounted =
-    "テーブルの再作成は完了していますが、件数を数えられないため、退避テーブルを残しました。";
 constexpr const char* kRebuildLost = "テーブルも退避テーブルも見つかりません。";
 constexpr const char* kCopyGone =
     "退避テーブルが見つかりません。テーブルは再作成前の状態ではなく、データがないか列が異なります。";
@@ -85,7 +79,10 @@ constexpr const char* kRecordEnds = "退避テーブルはもうありません�
 constexpr const char* kDependentsMissing =
     "次のテーブルは再作成の後に戻されましたが、再作成で作り直すはずだったものがありません。それを知っているのはこの再作成の記録"
     "だけです。";
-constexpr const char* kMakeAgainYes = "はい: 記録からインデックス、ビュー、トリガ、権限と注釈を作り直します。";
+constexpr const char* kMakeAgainYes = "はい: 記録から格納構造、インデックス、ビュー、トリガ、権限と注釈を作り直します。";
+constexpr const char* kStorageMissingLabel = "ない格納構造: ";
+constexpr const char* kTriggerFires =
+    "テーブルにトリガがあり、データを戻す時に動くため、格納構造を作り直しませんでした。";
 constexpr const char* kEndLosingNo = "いいえ: 作り直さずに再作成の記録を終えます。ないものはこれ以降確認しません。";
 constexpr const char* kMadeAgain = "再作成の記録からないものを作り直し、記録を終えました。";
 constexpr const char* kNotMadeAgain = "再作成の記録から作り直せなかったものがあるため、記録を残しました。";
@@ -148,6 +145,10 @@ std::string Described(const TFound& f) {
   text += kRecoverLineBreak + std::string(kCopyLabel) + Qualified(r, r.Copy) + " " +
           (f.State.CopyExists ? Rows(f.State.CopyRows) : std::string(kNoTable));
   if (!f.State.Missing.empty()) text += kRecoverLineBreak + std::string(kMissingLabel) + Listed(f.State.Missing);
+  if (const std::vector<std::string> storage =
+          WayBackTexts({TWayBackStep::TKind::Storage, f.State.StorageMissing, {}, std::nullopt}, r.Separator);
+      !storage.empty())
+    text += kRecoverLineBreak + std::string(kStorageMissingLabel) + storage.front();
   if (!r.Kept.empty()) text += kRecoverLineBreak + std::string(kKeptLabel) + Listed(KeptNames(r));
   if (const std::vector<std::string> unmade = UnmadeItems(r); !unmade.empty())
     text += kRecoverLineBreak + std::string(kUnmadeLabel) + Listed(unmade);
@@ -204,6 +205,10 @@ bool Forget(TovConnectionWindow& window, const TFound& f) {
   const TRebuildRecord& r = f.Record;
   if (!r.Copy.empty() && TableStands(window, r.Schema, CatalogueCopyName(r.Copy)) &&
       !TConnectionCompilePort(window, r.Schema, r.Table).RunStatement(RebuildMarkOffStatement(r.Schema, r.Copy)))
+    return false;
+  // Its definitions in the data source go with it.
+  if (!r.Copy.empty() && TableStands(window, r.Schema, CatalogueCopyName(DefinitionsTableName(r.Copy))) &&
+      !TConnectionCompilePort(window, r.Schema, r.Table).RunStatement(DefinitionsDropStatement(r.Schema, r.Copy)))
     return false;
   if (const int error = RemoveRebuildRecord(f.Path)) {
     MsgBox(std::string(kCannotKeepRecord) + f.Path + kRecoverLineBreak + std::strerror(error), MB_ICONERROR);
@@ -295,33 +300,22 @@ void Undo(TovConnectionWindow& window, TFound& f, const TWayBackJudgement& keep 
   if (outcome == TTableCompileOutcome::WentBack && !port.CountRows(CopyStatementName(r))) Forget(window, f);
 }
 
-// A record that ends on the user's yes alone, naming what is left (`head`)
-// and what yes does (`yes`, when said): what its way back could not make,
-// or a finished rebuild whose copy cannot be shown to hold its rows.
-void EndKnowingly(TovConnectionWindow& window, const TFound& f, const char* head, const char* yes = nullptr) {
-  std::string question = head + std::string(kRecoverLineBreak) + Described(f) + UnmadeEnds(f.Record);
-  if (yes) question += kRecoverLineBreak + std::string(yes) + kRecoverLineBreak + kLaterNo;
-  question += kRecoverLineBreak + std::string(kKeepQuestion);
-  if (MsgBox(question, kUndoFlags) == IDYES && Forget(window, f) && yes)
-    MsgBox(kKept + std::string(kRecoverLineBreak) + Described(f), MB_ICONINFORMATION);
+// A record that ends on the user's yes alone, naming what is left (`head`):
+// what its way back could not make.
+void EndKnowingly(TovConnectionWindow& window, const TFound& f, const char* head) {
+  const std::string question = head + std::string(kRecoverLineBreak) + Described(f) + UnmadeEnds(f.Record) +
+                               kRecoverLineBreak + kKeepQuestion;
+  if (MsgBox(question, kUndoFlags) == IDYES) Forget(window, f);
 }
 
-// The copy of a finished rebuild or way back, dropped on the user's yes
-// once the counts are equal; a failed DROP has shown why and keeps the
-// record.
+// The copy of a finished rebuild or way back, dropped on the user's yes; a
+// failed DROP has shown why and keeps the record. Its rows were counted in
+// the table by the stage or way back that committed them, in its own
+// transaction: what other programs wrote or deleted in the table since is
+// theirs, and never keeps the copy.
 void FinishRebuild(TovConnectionWindow& window, const TFound& f) {
   const TRebuildRecord& r = f.Record;
-  // A way back that made everything put every row of the copy back: what
-  // the table holds now is later work, counted or not.
   const bool wentBack = r.Stage == TRebuildStage::WentBack;
-  // Counts that differ, or cannot be had, may stay so for good: the user
-  // may end the record knowingly, keeping both tables, so that the table's
-  // mark does not hold it in every program at every start.
-  const bool uncounted = !f.State.TableRows || !f.State.CopyRows;
-  if (!wentBack && (uncounted || *f.State.TableRows != *f.State.CopyRows)) {
-    EndKnowingly(window, f, uncounted ? kRebuildUncounted : kRebuildCountsDiffer, kKeepBothYes);
-    return;
-  }
   const std::string drop = "DROP TABLE " + CopyStatementName(r);
   const std::string done = r.Stage == TRebuildStage::GoingBack || wentBack ? kWayBackDone : kRebuildDone;
   const std::string question = done + kDropCopyQuestion + kRecoverLineBreak + Described(f) + UnmadeEnds(r) +
@@ -490,6 +484,56 @@ std::string RecordedTableComment(const std::vector<TWayBackStep>& steps) {
   return {};
 }
 
+// The recorded storage made again under the table as it stands: its rows
+// set aside in a table of their own, the storage the server made dropped,
+// the recorded one made and the rows back, in one transaction that holds
+// the table, so that a failure or a kill leaves it as it was. Not while a
+// trigger stands on the table, which the rows coming back would fire.
+bool RemakeStorage(TovConnectionWindow& window, const TFound& f) {
+  const TRebuildRecord& r = f.Record;
+  TMakeAgainPort port(window, r.Schema, r.Table);
+  // The report reads the table as committed: the storage the server made.
+  const std::optional<std::string> base = port.ReadBaseDso();
+  if (!base) return false;
+  const std::string table = QuoteIdent(r.Schema) + "." + QuoteIdent(r.Table);
+  const std::string aside = KeptTableName(window, r);
+  std::string reason;
+  const bool made = port.RunHeld(
+      {table},
+      [&](std::string& why) {
+        const std::optional<TTableInventory> inventory = port.Inventory(r.Table);
+        if (!inventory || std::any_of(inventory->Dependents.begin(), inventory->Dependents.end(), [](const std::string& e) {
+              return e.starts_with(std::string(kRebuildTrigger) + kInventoryFieldSeparator);
+            })) {
+          why = kTriggerFires;
+          return false;
+        }
+        std::optional<TTableDefinition> definition = ReadTableDefinition(window, r.Schema, r.Table, false);
+        std::vector<std::string> columns;
+        for (const TStoredColumn& column : ReadStoredColumns(window, r.Schema, r.Table)) columns.push_back(column.Name);
+        const std::optional<long long> rows = port.CountRows(table);
+        if (!definition || columns.empty() || !rows) return false;
+        definition->Name = aside;
+        definition->Comment.clear();
+        TTableDdlContext context;
+        context.SchemaPrefix = QuoteIdent(r.Schema) + ".";
+        context.Separator = r.Separator;
+        std::vector<std::string> list;
+        BuildTableCreateDDL(*definition, context, list);
+        for (const std::vector<std::string>& part :
+             {RowsBackStatement(r.Schema, aside, QuoteIdent(r.Table), columns, r.Separator),
+              std::vector<std::string>{"DELETE FROM " + table, r.Separator, "DROP DSI " + QuoteIdent(*base) + " CASCADE",
+                                       r.Separator, "DROP DSO " + QuoteIdent(*base) + " CASCADE", r.Separator},
+              f.State.StorageMissing, RowsBackStatement(r.Schema, r.Table, QuoteIdent(aside), columns, r.Separator),
+              std::vector<std::string>{"DROP TABLE " + QuoteIdent(r.Schema) + "." + QuoteIdent(aside), r.Separator}})
+          list.insert(list.end(), part.begin(), part.end());
+        return port.RunQuietly(list, r.Separator, why) && port.CountRows(table) == rows;
+      },
+      reason);
+  if (!made) MsgBox(std::string(kNotMadeBack) + kRecoverLineBreak + f.State.StorageMissing.front() + kRecoverLineBreak + reason, MB_ICONWARNING);
+  return made;
+}
+
 // The record's dependents made again on the table as it stands: its kept
 // steps alone (indexes, views, triggers, grants, comments), each undone
 // alone when it fails, in one hold of the table. True when every one was
@@ -497,18 +541,14 @@ std::string RecordedTableComment(const std::vector<TWayBackStep>& steps) {
 bool MakeMissingAgain(TovConnectionWindow& window, TFound& f) {
   TRebuildRecord& r = f.Record;
   const std::vector<TWayBackStep> all = TrustedWayBack(r);
-  std::vector<std::optional<size_t>> at(all.size());
-  TWayBackPlan plan{r.Schema, r.Table, r.Separator, {}, r.Saved, {}, f.Path};
   std::vector<size_t> from;
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (all[i].Kind != TWayBackStep::TKind::Kept) continue;
-    at[i] = plan.Steps.size();
-    from.push_back(i);
-    TWayBackStep step = all[i];
-    // A step that needs the table alone finds it standing.
-    step.Needs = step.Needs && *step.Needs < at.size() ? at[*step.Needs] : std::nullopt;
-    plan.Steps.push_back(std::move(step));
+  // The storage first: the rows go aside and come back before a trigger
+  // is made again.
+  if (!f.State.StorageMissing.empty() && !RemakeStorage(window, f)) {
+    Rewrite(f);
+    return false;
   }
+  TWayBackPlan plan{r.Schema, r.Table, r.Separator, {}, r.Saved, KeptSteps(all, 0, &from), f.Path};
   // The table's own comment came with its CREATE: put back where the
   // settle left the table without one.
   const std::string comment = RecordedTableComment(all);
@@ -637,7 +677,8 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
           gone.push_back(std::move(f));
           break;
         }
-        if (f.State.TableExists && !f.State.Missing.empty() && f.Record.Stage != TRebuildStage::Begun) {
+        if (f.State.TableExists && (!f.State.Missing.empty() || !f.State.StorageMissing.empty()) &&
+            f.Record.Stage != TRebuildStage::Begun) {
           missing.push_back(std::move(f));
           break;
         }

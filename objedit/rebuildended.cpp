@@ -22,6 +22,7 @@
 #include "app/core/ovlinebreak.h"
 #include "objedit/core/rebuildguard.h"
 #include "objedit/core/rebuildrecord.h"
+#include "objedit/ftablecompile.h"
 #include "objedit/objeditor.h"
 
 namespace {
@@ -34,6 +35,11 @@ constexpr const char* kLostWithRecord =
     "制約、インデックス、ビュー、トリガ、権限と格納構造は、そのプログラムの再作成の記録にしかないため、ここでは作り直しません。"
     "そのプログラムが次に起動した時に、記録から作り直すかどうかを確認します。記録がなければ、そのプログラムの定義の保存先から"
     "作り直して下さい。";
+constexpr const char* kMadeFromData =
+    "制約、インデックス、ビュー、トリガ、権限、注釈と格納構造は、そのプログラムがデータソースに残した再作成の定義から作り直します。";
+constexpr const char* kNotSettled = "データと退避テーブルは、そのまま残しました。テーブルを開く時にもう一度確認します。";
+constexpr const char* kObjectsMadeSince =
+    "テーブルには再作成の後に作られたインデックス、ビューまたはトリガがあるため、何も変更していません。";
 constexpr const char* kEndedYes =
     "はい: テーブルにあるデータを両方にある列で退避テーブルに入れ、テーブルを削除して退避テーブルの列で作り直し、退避テーブルの"
     "データを戻してから退避テーブルを削除します。";
@@ -146,6 +152,15 @@ std::string Listed(const char* label, const std::vector<std::string>& batches, c
   return text + kLineBreak + drop;
 }
 
+// The definitions kept beside the copy dropped with it, in the open
+// transaction, when they stand.
+void DropDefinitions(TovConnectionWindow& window, const std::string& schema, const TRebuildMark& mark) {
+  const std::string copy = QuoteIdent(mark.Copy);
+  if (!window.GetTableCode(window.Module().Connection.DataSource, schema, CatalogueCopyName(DefinitionsTableName(copy)))
+           .empty())
+    window.ExecSQL(DefinitionsDropStatement(schema, copy));
+}
+
 // Runs `step` in one transaction holding the table and the copy, the mark
 // judged still there first; false when it raised, said.
 bool RunMarkedHold(TovConnectionWindow& window, const std::string& schema, const std::string& table,
@@ -183,6 +198,7 @@ std::optional<long long> RunUnderHold(TovConnectionWindow& window, const std::st
     back = CountTableRows(window, qualifiedTable);
     if (!back || *back != *rows + *kept) throw std::runtime_error(kRowsDiffer);
     window.ExecSQL(drop);
+    DropDefinitions(window, schema, mark);
   });
   return ran ? back : std::nullopt;
 }
@@ -210,13 +226,156 @@ void SettleCompletedRebuild(TovConnectionWindow& window, const std::string& sche
           window, qualifiedTable, qualifiedCopy, CommonColumns(window, schema, table, mark.Copy));
       if (!difference || difference->OnlyInCopy != 0) throw std::runtime_error(kCopyRowsMissing);
       window.ExecSQL(drop);
+      DropDefinitions(window, schema, mark);
     });
     if (dropped) MsgBox(kEndedCopyDropped, MB_ICONINFORMATION);
   } else if (answer == IDNO) {
     if (RunMarkedHold(window, schema, table, mark,
-                      [&] { window.ExecSQL(RebuildMarkOffStatement(schema, QuoteIdent(mark.Copy))); }))
+                      [&] {
+                        window.ExecSQL(RebuildMarkOffStatement(schema, QuoteIdent(mark.Copy)));
+                        DropDefinitions(window, schema, mark);
+                      }))
       MsgBox(kMarkTakenOff, MB_ICONINFORMATION);
   }
+}
+
+// The first lines of the question about a rebuild ended between its stages.
+std::string EndedHead(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                      const TRebuildMark& mark) {
+  return kEndedRebuild + std::string(kLineBreak) + kEndedTableLabel + schema + "." + table + " " +
+         Counted(CountTableRows(window, QuoteIdent(schema) + "." + QuoteIdent(table))) + kLineBreak +
+         kMarkedCopyLabel + schema + "." + mark.Copy + " " +
+         Counted(CountTableRows(window, QuoteIdent(schema) + "." + QuoteIdent(mark.Copy))) + kLineBreak + kMarkLabel +
+         mark.Text;
+}
+
+// A port whose way back settles another program's rebuild: the settle
+// says what it did.
+class TSettlePort : public TConnectionCompilePort {
+ public:
+  using TConnectionCompilePort::TConnectionCompilePort;
+  void ShowInfo(const std::string&) override {}
+};
+
+TWayBackStep NamedStep(TWayBackStep::TKind kind, std::vector<std::string> statements, const std::string& separator) {
+  TWayBackStep step{kind, std::move(statements), {}, std::nullopt};
+  const std::vector<std::string> texts = WayBackTexts(step, separator);
+  step.Item = texts.empty() ? std::string() : texts.front();
+  return step;
+}
+
+// How a settle from the kept definitions runs. Put back: the way back the
+// record holds (the table as it was, its storage, the rows, what hung on
+// it). Finished: the table as it stands given the edit's storage, the
+// copy's rows on the columns both hold and what hung on it.
+TWayBackPlan SettlePlan(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                        const TRebuildRecord& r, bool finish) {
+  TWayBackPlan plan{schema, table, r.Separator, r.Copy, {}, {}, {}};
+  const std::vector<TWayBackStep> steps = TrustedWayBack(r);
+  if (!finish) {
+    plan.Steps = steps;
+    AddWayBackDrop(plan);
+    return plan;
+  }
+  using TKind = TWayBackStep::TKind;
+  if (!r.NewStorage.empty()) plan.Steps.push_back(NamedStep(TKind::Storage, r.NewStorage, r.Separator));
+  plan.Steps.push_back(NamedStep(
+      TKind::Rows,
+      RowsBackStatement(schema, table, r.Copy, CommonColumns(window, schema, table, CatalogueCopyName(r.Copy)),
+                        r.Separator),
+      r.Separator));
+  for (TWayBackStep& step : KeptSteps(steps, plan.Steps.size())) plan.Steps.push_back(std::move(step));
+  return plan;
+}
+
+// Whether another program made an index, view or trigger on the table
+// since the rebuild left it: a put back would drop it.
+bool ObjectsMadeSince(TovConnectionWindow& window, const std::string& schema, const std::string& table) {
+  const std::optional<TTableInventory> inventory = ReadTableInventory(window, schema, table);
+  return inventory && std::any_of(inventory->Dependents.begin(), inventory->Dependents.end(), [](const std::string& e) {
+           for (const char* kind : {kRebuildIndex, kRebuildView, kRebuildTrigger})
+             if (e.starts_with(std::string(kind) + kInventoryFieldSeparator)) return true;
+           return false;
+         });
+}
+
+// Runs a settle from the kept definitions: the table and the copy held from
+// the judgement (the mark still there; the rows another program wrote in
+// the table meanwhile put in the copy, so that they come back with its
+// rows) to the copy's drop with its definitions. The rows the table holds
+// then; none when something was not made (the way back named it) or
+// nothing ran (said).
+std::optional<long long> RunSettlePlan(TovConnectionWindow& window, const std::string& schema,
+                                       const std::string& table, const TRebuildMark& mark, const TWayBackPlan& plan,
+                                       bool finish) {
+  const std::string qualifiedTable = QuoteIdent(schema) + "." + QuoteIdent(table);
+  const std::string qualifiedCopy = QuoteIdent(schema) + "." + QuoteIdent(mark.Copy);
+  TSettlePort port(window, schema, table);
+  port.GuardRecordWayBack();
+  std::string reason;
+  const TWayBackJudgement judged = [&] {
+    const std::vector<TRebuildMark> marks = ReadRebuildMarks(window, schema, table);
+    if (std::none_of(marks.begin(), marks.end(), [&](const TRebuildMark& m) { return m.Copy == mark.Copy; })) {
+      reason = kMarkGone;
+      return false;
+    }
+    if (!finish && ObjectsMadeSince(window, schema, table)) {
+      reason = kObjectsMadeSince;
+      return false;
+    }
+    const std::optional<long long> rows = port.CountRows(qualifiedTable);
+    const std::optional<long long> kept = port.CountRows(qualifiedCopy);
+    if (!rows || !kept) {
+      reason = kRowsDiffer;
+      return false;
+    }
+    if (*rows == 0) return true;
+    const std::vector<std::string> columns = CommonColumns(window, schema, table, mark.Copy);
+    // Finished, rows with a column the copy lacks stay where they are:
+    // the storage is then named as not made.
+    if (finish && columns.size() != ReadStoredColumns(window, schema, table).size()) return true;
+    std::vector<std::string> statements = RowsBackStatement(schema, mark.Copy, QuoteIdent(table), columns, plan.Separator);
+    if (finish) statements.insert(statements.end(), {"DELETE FROM " + qualifiedTable, plan.Separator});
+    if (!port.RunQuietly(statements, plan.Separator, reason)) return false;
+    if (port.CountRows(qualifiedCopy) == *rows + *kept) return true;
+    reason = kRowsDiffer;
+    return false;
+  };
+  const TTableCompileOutcome outcome = RunWayBack(plan, port, judged);
+  if (const std::string refused = port.Refused(); !refused.empty()) {
+    MsgBox(refused + kLineBreak + kNotSettled, MB_ICONERROR);
+    return std::nullopt;
+  }
+  if (outcome == TTableCompileOutcome::Refused) {
+    if (!reason.empty()) MsgBox(reason + kLineBreak + kNotSettled, MB_ICONERROR);
+    return std::nullopt;
+  }
+  if (outcome != TTableCompileOutcome::WentBack || !port.TableCode(mark.Copy).empty()) return std::nullopt;
+  return CountTableRows(window, qualifiedTable);
+}
+
+// A rebuild ended between its stages whose definitions are in the data
+// source: either way every definition it took down is made again.
+void SettleFromDefinitions(TovConnectionWindow& window, const std::string& schema, const std::string& table,
+                           const TRebuildMark& mark, const TRebuildRecord& r) {
+  const TWayBackPlan back = SettlePlan(window, schema, table, r, false);
+  const TWayBackPlan finish = SettlePlan(window, schema, table, r, true);
+  const auto listed = [&](const char* label, const TWayBackPlan& plan) {
+    std::string text = label;
+    for (const TWayBackStep& step : plan.Steps)
+      for (const std::string& line : WayBackTexts(step, plan.Separator)) text += kLineBreak + line;
+    return text + kLineBreak + "DROP TABLE " + QuoteIdent(schema) + "." + QuoteIdent(mark.Copy);
+  };
+  const std::string question = EndedHead(window, schema, table, mark) + kLineBreak + kMadeFromData + kLineBreak +
+                               kEndedYes + kLineBreak + kEndedFinish + kLineBreak + kEndedCancel + kLineBreak +
+                               listed(kEndedYesStatements, back) + kLineBreak +
+                               listed(kEndedFinishStatements, finish) + kLineBreak + kLaterChoice;
+  const int answer = MsgBox(question, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
+  if (answer != IDYES && answer != IDNO) return;
+  const bool finished = answer == IDNO;
+  if (const std::optional<long long> rows =
+          RunSettlePlan(window, schema, table, mark, finished ? finish : back, finished))
+    MsgBox((finished ? kEndedFinished : kEndedBack) + Counted(rows), MB_ICONINFORMATION);
 }
 
 void SettleEndedRebuild(TovConnectionWindow& window, const std::string& schema, const std::string& table,
@@ -225,16 +384,17 @@ void SettleEndedRebuild(TovConnectionWindow& window, const std::string& schema, 
     SettleCompletedRebuild(window, schema, table, mark);
     return;
   }
-  const std::string qualifiedTable = QuoteIdent(schema) + "." + QuoteIdent(table);
+  if (const std::optional<TRebuildRecord> kept = ReadRebuildDefinitions(window, schema, table, mark)) {
+    SettleFromDefinitions(window, schema, table, mark, *kept);
+    return;
+  }
   const std::string qualifiedCopy = QuoteIdent(schema) + "." + QuoteIdent(mark.Copy);
   const std::vector<std::string> putBack = PutBackStatements(window, schema, table, mark.Copy);
   if (putBack.empty()) return;
   const std::vector<std::string> finish = FinishStatements(window, schema, table, mark.Copy);
   const std::string drop = "DROP TABLE " + qualifiedCopy;
-  std::string question = kEndedRebuild + std::string(kLineBreak) + kEndedTableLabel + schema + "." + table + " " +
-                         Counted(CountTableRows(window, qualifiedTable)) + kLineBreak + kMarkedCopyLabel + schema +
-                         "." + mark.Copy + " " + Counted(CountTableRows(window, qualifiedCopy)) + kLineBreak +
-                         kMarkLabel + mark.Text + kLineBreak + kLostWithRecord + kLineBreak + kEndedYes;
+  std::string question =
+      EndedHead(window, schema, table, mark) + kLineBreak + kLostWithRecord + kLineBreak + kEndedYes;
   if (!finish.empty()) question += kLineBreak + std::string(kEndedFinish);
   question += kLineBreak + std::string(finish.empty() ? kEndedNo : kEndedCancel) + kLineBreak +
               Listed(kEndedYesStatements, putBack, drop);

@@ -11,12 +11,14 @@ class TovConnectionWindow;
 // Asks, for each mark on "<schema>.<table>" whose program has ended (its
 // process on this machine runs no more, or, for a program of another
 // machine, the user says so when asked naming it) and that no record of
-// this user names, whether to make the table again as the copy holds it
-// with its rows back, or to finish the rebuild (the copy's rows put in the
-// table as it stands), the copy then dropped; what only the lost record
-// knew (its constraints, indexes, views, triggers, grants and storage) is
-// named as not made here: the rebuilding program's next start makes it
-// again from its record. The table is held from the judgement to the copy's
-// drop; rows another program wrote in it meanwhile are kept with the
-// copy's, whichever way is taken.
+// this user names, whether to make the table again as it was with its rows
+// back, or to finish the rebuild (the copy's rows put in the table as it
+// stands), the copy then dropped. Either way every definition the rebuild
+// took down (its storage, indexes, views, triggers, grants and comments)
+// is made again from what the rebuild kept beside its copy in the data
+// source; where that is gone, they are named as not made here, and the
+// rebuilding program's next start makes them again from its record. The
+// table is held from the judgement to the copy's drop; rows another
+// program wrote in it meanwhile are kept with the copy's, whichever way is
+// taken.
 void RecoverEndedRebuilds(TovConnectionWindow& window, const std::string& schema, const std::string& table);

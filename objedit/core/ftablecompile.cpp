@@ -108,10 +108,6 @@ void AppendDependents(const TTableCompile& c, std::vector<std::string>& list) {
   }
 }
 
-std::vector<std::string> DropCopyStatement(const TTableCompile& c) {
-  return {"DROP TABLE " + QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL))};
-}
-
 std::string Substituted(std::string text, const std::string& value) {
   text.replace(text.find(kCopyNamePlaceholder), std::string(kCopyNamePlaceholder).size(), value);
   return text;
@@ -227,6 +223,11 @@ class TRecordKeeper {
         !port.TableCode(CatalogueName(record_.Copy)).empty() &&
         !port.RunStatement(RebuildMarkOffStatement(record_.Schema, record_.Copy)))
       return;
+    // Its definitions go with its mark.
+    if (record_.Stage != TRebuildStage::Begun && !record_.Copy.empty() &&
+        !port.TableCode(CatalogueName(DefinitionsTableName(record_.Copy))).empty() &&
+        !port.RunStatement(DefinitionsDropStatement(record_.Schema, record_.Copy)))
+      return;
     if (const int error = RemoveRebuildRecord(path_)) {
       port.ShowError(kCannotKeepRecord + path_ + kLineBreak + std::strerror(error));
       return;
@@ -279,6 +280,16 @@ void MarkCopy(const TTableCompile& c, TTableCompilePort& port, const char* stage
   if (!port.RunQuietly({mark, c.Separator}, c.Separator, reason)) throw std::runtime_error(reason + kLineBreak + mark);
 }
 
+// What the rebuild takes down, kept beside its copy in the data source for
+// whichever program settles it.
+void KeepDefinitions(const TTableCompile& c, TTableCompilePort& port) {
+  if (!c.Rebuild || !c.KeepData) return;
+  std::string reason;
+  const std::vector<std::string> list = DefinitionsStatements(
+      c.Schema, CopyTableName(c.CopyDDL), RebuildRecordText(RebuildRecordOf(c, c.DataSource)), c.Separator);
+  if (!port.RunQuietly(list, c.Separator, reason)) throw std::runtime_error(reason + kLineBreak + list.front());
+}
+
 // Runs a list in its stages: the first (after `judge`, under the table's
 // lock, for a rebuild); then, on a local connection and when there is a
 // second, the base DSO read and the second after the drop of that DSO. A
@@ -295,6 +306,7 @@ bool RunStages(const TTableCompile& c, const std::vector<std::string>& list, TTa
   const TRebuildStage first = two ? TRebuildStage::FirstCommitting : TRebuildStage::SecondCommitting;
   if (!port.RunStage(stages.First, two, judge, [&] {
              MarkCopy(c, port, kMarkFirstStage);
+             KeepDefinitions(c, port);
              if (two) keeper.Leave(port.Inventory(c.Name));
              keeper.Mark(first);
            }).Completed)
@@ -376,35 +388,31 @@ std::string Joined(const std::string& head, const std::vector<std::string>& item
 // dropped in one transaction that holds both.
 enum class TCopyDrop { Dropped, Failed /* the port has shown why */, Uncounted };
 
+// The copy's drop with its definitions' (when they stand), each with
+// `separator` after it.
+std::vector<std::string> CopyDrops(TTableCompilePort& port, const std::string& schema, const std::string& copyName,
+                                   const std::string& separator) {
+  std::vector<std::string> list{"DROP TABLE " + QualifiedCopy(schema, copyName), separator};
+  if (!port.TableCode(CatalogueName(DefinitionsTableName(copyName))).empty())
+    Append(list, {DefinitionsDropStatement(schema, copyName), separator});
+  return list;
+}
+
 // Inside a hold of both: the copy dropped once the table counts as many
 // rows as it; Failed with the server's reason in `why`.
-TCopyDrop CountedCopyDropped(const std::string& table, const std::string& copy, const std::string& separator,
-                             TTableCompilePort& port, std::optional<long long>& rows, std::string& why) {
+TCopyDrop CountedCopyDropped(const std::string& table, const std::string& schema, const std::string& copyName,
+                             const std::string& separator, TTableCompilePort& port, std::optional<long long>& rows,
+                             std::string& why) {
   rows = port.CountRows(table);
-  const std::optional<long long> kept = port.CountRows(copy);
+  const std::optional<long long> kept = port.CountRows(QualifiedCopy(schema, copyName));
   if (!rows || !kept || *rows != *kept) return TCopyDrop::Uncounted;
-  return port.RunQuietly({"DROP TABLE " + copy, separator}, separator, why) ? TCopyDrop::Dropped : TCopyDrop::Failed;
+  return port.RunQuietly(CopyDrops(port, schema, copyName, separator), separator, why) ? TCopyDrop::Dropped
+                                                                                        : TCopyDrop::Failed;
 }
 
 // A failed drop of the copy, said with its statement.
 void ShowCopyNotDropped(TTableCompilePort& port, const std::string& copy, const std::string& reason) {
   port.ShowError(reason + kLineBreak + "DROP TABLE " + copy);
-}
-
-TCopyDrop DropCountedCopy(const std::string& table, const std::string& copy, const std::string& separator,
-                          TTableCompilePort& port, std::optional<long long>& rows) {
-  TCopyDrop result = TCopyDrop::Failed;
-  std::string reason;
-  if (port.RunHeld({table, copy},
-                   [&](std::string& why) {
-                     result = CountedCopyDropped(table, copy, separator, port, rows, why);
-                     return result == TCopyDrop::Dropped;
-                   },
-                   reason))
-    return TCopyDrop::Dropped;
-  if (result == TCopyDrop::Uncounted) return TCopyDrop::Uncounted;
-  ShowCopyNotDropped(port, copy, reason);
-  return TCopyDrop::Failed;
 }
 
 // The rows of `from` put in `into` (both written as statements write
@@ -708,7 +716,7 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
       return true;
     port.RunUndoable(
         [&](std::string& stepReason) {
-          dropped = CountedCopyDropped(table, copy, plan.Separator, port, rows, stepReason);
+          dropped = CountedCopyDropped(table, plan.Schema, plan.Copy, plan.Separator, port, rows, stepReason);
           return *dropped == TCopyDrop::Dropped;
         },
         dropWhy);
@@ -866,7 +874,8 @@ TTableCompileOutcome RunTableCompile(const TTableCompile& c, const std::vector<s
     if (!now.empty() && now == code) {
       // A copy made on a server that cannot roll it back is all to undo.
       if (c.KeepData && !port.TableCode(CatalogueName(CopyTableName(c.CopyDDL))).empty())
-        port.RunStatement(DropCopyStatement(c).front());
+        for (const std::string& drop : CopyDrops(port, c.Schema, CopyTableName(c.CopyDDL), c.Separator))
+          if (drop != c.Separator) port.RunStatement(drop);
       keeper.Finish(port);
       return TTableCompileOutcome::Failed;
     }
@@ -921,17 +930,20 @@ TTableCompileOutcome RunTableCompile(const TTableCompile& c, const std::vector<s
       keeper.Finish(port);
     return outcome;
   }
-  // The rows are in the new table only when they were brought back; the
-  // copy goes once the table counts them all.
+  // The rows are in the new table only when they were brought back: the
+  // second stage committed only once the table counted them all, in its
+  // own transaction. What other programs wrote in the table since is
+  // theirs: the copy goes under a hold of both whatever the counts now.
   if (c.KeepData && !c.Restore.empty()) {
     const std::string copy = CopyTableName(c.CopyDDL);
-    std::optional<long long> rows;
-    const TCopyDrop dropped =
-        DropCountedCopy(QuotedQualified(c.Schema, c.Name), QualifiedCopy(c.Schema, copy), c.Separator, port, rows);
-    if (dropped == TCopyDrop::Uncounted)
-      port.ShowError(kRowsUncounted + Substituted(kRowsLeftIn, QualifiedCopy(c.Schema, copy)));
+    std::string reason;
     // The record stays with the copy: the next logon offers to finish.
-    if (dropped != TCopyDrop::Dropped) return TTableCompileOutcome::Compiled;
+    if (!port.RunHeld({QuotedQualified(c.Schema, c.Name), QualifiedCopy(c.Schema, copy)},
+                      [&](std::string& why) { return port.RunQuietly(CopyDrops(port, c.Schema, copy, c.Separator), c.Separator, why); },
+                      reason)) {
+      ShowCopyNotDropped(port, QualifiedCopy(c.Schema, copy), reason);
+      return TTableCompileOutcome::Compiled;
+    }
   }
   keeper.Finish(port);
   return TTableCompileOutcome::Compiled;
@@ -955,5 +967,8 @@ TRebuildRecord RebuildRecordOf(const TTableCompile& c, const std::string& dataSo
     if (!StatementsEmpty(d.DDL))
       r.Objects.push_back({d.KindWord == "TRIGGER" ? kRebuildTrigger : kRebuildView, d.Schema, d.Name});
   r.WayBack = WayBackSteps(c, false);
+  if (!c.Remote)
+    if (const std::optional<std::vector<std::string>> storage = SplitCompileStages(c.Statements).Second)
+      r.NewStorage = *storage;
   return r;
 }

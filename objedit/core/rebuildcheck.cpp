@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
@@ -450,6 +451,16 @@ constexpr const char* kConstraintsSql =
     "SELECT CONSTRAINT_CODE, CONSTRAINT_TYPE FROM RDBII_SYSTEM.RDBII_CONSTRAINT WHERE TABLE_CODE = :TABLE_CODE WITH "
     "OPTION LOCK_MODE(NO LOCK)";
 constexpr char kBasisFieldSeparator = '\t';
+// Who may have written a copy's definitions: its owner, and no grantee.
+constexpr const char* kTableOwnerSql =
+    "SELECT TRIM(TABLE_OWNER) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_CODE = :TABLE_CODE WITH OPTION "
+    "LOCK_MODE(NO LOCK)";
+constexpr const char* kOtherGranteesSql =
+    "SELECT GRANTEE FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE TABLE_CODE = :TABLE_CODE AND TRIM(GRANTEE) <> :OWNER "
+    "WITH OPTION LOCK_MODE(NO LOCK)";
+constexpr const char* kRoleGrantsSql =
+    "SELECT ROLE_CODE FROM RDBII_SYSTEM.RDBII_ROLE_PRIV WHERE OBJECT_CODE = :OBJECT_CODE WITH OPTION "
+    "LOCK_MODE(NO LOCK)";
 
 // Reads inside the open transaction (a stage's, a hold's), else in a
 // catalogue read of its own.
@@ -549,6 +560,34 @@ std::optional<TRowDifference> CompareTableRows(TovConnectionWindow& window, cons
   return difference;
 }
 
+namespace {
+// The storage a table a rebuild left in `columns` should stand in, when it
+// stands in none of it: the edit's in the new shape, else the old one's.
+std::vector<std::string> MissingStorage(TovConnectionWindow& window, const TRebuildRecord& r,
+                                        const std::vector<std::string>& columns) {
+  std::vector<std::string> storage;
+  if (columns == r.NewColumns && !r.NewStorage.empty()) {
+    storage = r.NewStorage;
+  } else {
+    for (const TWayBackStep& step : r.WayBack)
+      if (step.Kind == TWayBackStep::TKind::Storage) storage = step.Statements;
+  }
+  std::vector<std::string> names;
+  for (const std::string& text : WayBackTexts({TWayBackStep::TKind::Storage, storage, {}, std::nullopt}, r.Separator))
+    if (const std::optional<std::vector<std::string>> dso = Named(text, "CREATE DSO "); dso && !dso->empty())
+      names.push_back(dso->back());
+  if (names.empty()) return {};
+  std::vector<std::string> standing;
+  CatalogueRead(window, [&] {
+    for (const std::string& row : GuardRows(window, kStorageSql, {r.Schema, r.Table}))
+      standing.push_back(row.substr(0, row.find(kBasisFieldSeparator)));
+  });
+  for (const std::string& name : names)
+    if (std::find(standing.begin(), standing.end(), name) != standing.end()) return {};
+  return storage;
+}
+}  // namespace
+
 TRebuildFinding FindRebuildState(TovConnectionWindow& window, const TRebuildRecord& r) {
   TRebuildFinding found;
   found.TableExists = NamedTableExists(window, r.Schema, r.Table);
@@ -580,6 +619,7 @@ TRebuildFinding FindRebuildState(TovConnectionWindow& window, const TRebuildReco
       }
     found.Rows = CompareTableRows(window, table, copy, common, casts);
   }
+  if (found.TableExists) found.StorageMissing = MissingStorage(window, r, found.TableColumns);
   const std::vector<std::string> indexes =
       found.TableExists ? ReadTableIndexNames(window, r.Schema, r.Table) : std::vector<std::string>();
   for (const TRebuildObject& o : r.Objects) {
@@ -702,6 +742,9 @@ std::string RecordProblem(const TRebuildRecord& r) {
   for (const TWayBackStep& step : r.WayBack)
     for (const std::string& text : WayBackTexts(step, r.Separator))
       if (!WayBackStatement(r, step.Kind, text, made)) return kNotAWayBack + text;
+  const TWayBackStep storage{TWayBackStep::TKind::Storage, r.NewStorage, {}, std::nullopt};
+  for (const std::string& text : WayBackTexts(storage, r.Separator))
+    if (!WayBackStatement(r, storage.Kind, text, made)) return kNotAWayBack + text;
   return {};
 }
 
@@ -783,6 +826,22 @@ std::vector<std::string> WayBackTexts(const TWayBackStep& step, const std::strin
   return texts;
 }
 
+std::vector<TWayBackStep> KeptSteps(const std::vector<TWayBackStep>& steps, size_t offset,
+                                    std::vector<size_t>* from) {
+  std::vector<std::optional<size_t>> at(steps.size());
+  std::vector<TWayBackStep> kept;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i].Kind != TWayBackStep::TKind::Kept) continue;
+    at[i] = offset + kept.size();
+    if (from) from->push_back(i);
+    TWayBackStep step = steps[i];
+    // A step that needs the table alone finds it standing.
+    step.Needs = step.Needs && *step.Needs < at.size() ? at[*step.Needs] : std::nullopt;
+    kept.push_back(std::move(step));
+  }
+  return kept;
+}
+
 std::vector<TWayBackStep> TrustedWayBack(const TRebuildRecord& r) {
   std::vector<TWayBackStep> steps = r.WayBack;
   for (TWayBackStep& step : steps) {
@@ -832,11 +891,14 @@ std::string EndedNote(const TRebuildMark& mark) {
 std::optional<std::pair<std::string, TRebuildMark>> CopyMark(TovConnectionWindow& window, const std::string& schema,
                                                              const std::string& name) {
   static const QRegularExpression kCopyName(QRegularExpression::anchoredPattern(QStringLiteral("(.+)") + kCopyStamp));
-  const QRegularExpressionMatch match = kCopyName.match(QString::fromStdString(name));
+  // A copy's definitions are held as the copy is.
+  const std::string copy =
+      name.ends_with(kDefinitionsSuffix) ? name.substr(0, name.size() - std::strlen(kDefinitionsSuffix)) : name;
+  const QRegularExpressionMatch match = kCopyName.match(QString::fromStdString(copy));
   if (!match.hasMatch()) return std::nullopt;
   const std::string table = match.captured(1).toStdString();
   for (const TRebuildMark& mark : ReadRebuildMarks(window, schema, table))
-    if (mark.Copy == name) return std::make_pair(table, mark);
+    if (mark.Copy == copy) return std::make_pair(table, mark);
   return std::nullopt;
 }
 
@@ -952,6 +1014,33 @@ std::vector<TRebuildMark> ReadRebuildMarks(TovConnectionWindow& window, const st
     std::erase_if(marks, [&](const TRebuildMark& mark) { return !MarkCounts(window, schema, table, code, mark); });
   });
   return marks;
+}
+
+std::optional<TRebuildRecord> ReadRebuildDefinitions(TovConnectionWindow& window, const std::string& schema,
+                                                     const std::string& table, const TRebuildMark& mark) {
+  const std::string copy = QuoteIdent(mark.Copy);
+  std::vector<std::string> parts;
+  try {
+    GuardRead(window, [&] {
+      const std::string code = window.GetTableCode(window.Module().Connection.DataSource, schema,
+                                                   CatalogueCopyName(DefinitionsTableName(copy)));
+      if (code.empty() || GuardRows(window, kTableOwnerSql, {code}) != std::vector<std::string>{mark.Owner} ||
+          !GuardRows(window, kOtherGranteesSql, {code, mark.Owner}).empty() ||
+          !GuardRows(window, kRoleGrantsSql, {code}).empty())
+        return;
+      for (TovSQLQuery& q = window.OpenSQL(DefinitionsReadStatement(schema, copy)); !q.Eof(); q.Next())
+        parts.push_back(q.AsString(size_t{0}));
+    });
+  } catch (const std::exception&) {
+    // Unread: the settle says what it cannot make.
+    return std::nullopt;
+  }
+  const std::optional<std::string> text = DefinitionsText(parts);
+  std::optional<TRebuildRecord> record = text ? RebuildRecordFromText(*text) : std::nullopt;
+  if (!record || record->Schema != schema || record->Table != table || CatalogueCopyName(record->Copy) != mark.Copy ||
+      !RecordProblem(*record).empty())
+    return std::nullopt;
+  return record;
 }
 
 std::optional<TTableBasis> ReadTableBasis(TovConnectionWindow& window, const std::string& schema,

@@ -63,6 +63,10 @@ struct TRebuildFinding {
   std::optional<long long> TableRows;
   std::optional<long long> CopyRows;
   std::vector<std::string> Missing;  // "<schema>.<name>" of each dependent not there
+  // The storage the table should stand in (the edit's in its new shape,
+  // else as it was) when it stands in none of it, as its statements; empty
+  // when it does or none is recorded.
+  std::vector<std::string> StorageMissing;
   std::vector<std::string> TableColumns;
   std::vector<std::string> CopyColumns;
   std::string TableCode;
@@ -168,6 +172,16 @@ std::vector<TRebuildMark> ReadRebuildMarks(TovConnectionWindow& window, const st
 // administrator or a user granted ALTER on it.
 bool MayAlterTable(TovConnectionWindow& window, const std::string& schema, const std::string& table,
                    const std::string& user);
+// The definitions the rebuild of `mark` kept beside its copy, when they
+// are there as it made them (owned by the copy's maker and granted to no
+// one) and hold only what a rebuild of the table writes; none otherwise.
+std::optional<TRebuildRecord> ReadRebuildDefinitions(TovConnectionWindow& window, const std::string& schema,
+                                                     const std::string& table, const TRebuildMark& mark);
+// A way back's kept steps (indexes, grants, dependents) in their order,
+// each needing the step of `steps` it needs there, counted from `offset`;
+// `from`, when given, gets the index in `steps` of each.
+std::vector<TWayBackStep> KeptSteps(const std::vector<TWayBackStep>& steps, size_t offset,
+                                    std::vector<size_t>* from = nullptr);
 // None when there is no such table; read in the open transaction when
 // there is one.
 std::optional<TTableBasis> ReadTableBasis(TovConnectionWindow& window, const std::string& schema,

@@ -1,5 +1,6 @@
 #include "objedit/core/rebuildguard.h"
 
+#include <QByteArray>
 #include <QRegularExpression>
 #include <QSysInfo>
 
@@ -57,6 +58,50 @@ std::string RebuildMarkStatement(const std::string& schema, const std::string& c
   std::string literal;
   for (const char ch : text) literal += ch == '\'' ? std::string("''") : std::string(1, ch);
   return "ALTER TABLE " + QuoteIdent(schema) + "." + copy + " COMMENT '" + literal + "'";
+}
+
+namespace {
+// Each row holds one part of the text, in Base64 so that no statement
+// reader takes any of it for anything but a literal.
+constexpr int kDefinitionsPart = 30000;
+}  // namespace
+
+std::string DefinitionsTableName(const std::string& copy) {
+  if (copy.size() >= 2 && copy.front() == '"' && copy.back() == '"')
+    return copy.substr(0, copy.size() - 1) + kDefinitionsSuffix + "\"";
+  return copy + kDefinitionsSuffix;
+}
+
+std::vector<std::string> DefinitionsStatements(const std::string& schema, const std::string& copy,
+                                               const std::string& text, const std::string& separator) {
+  const std::string table = QuoteIdent(schema) + "." + DefinitionsTableName(copy);
+  std::vector<std::string> list{
+      "CREATE TABLE " + table + " (SEQ INTEGER NOT NULL, PART VARCHAR(" + std::to_string(kDefinitionsPart) + "))",
+      separator};
+  const QByteArray encoded = QByteArray::fromStdString(text).toBase64();
+  for (qsizetype at = 0, seq = 1; at < encoded.size(); at += kDefinitionsPart, ++seq) {
+    list.push_back("INSERT INTO " + table + " (SEQ, PART) VALUES (" + std::to_string(seq) + ", '" +
+                   encoded.mid(at, kDefinitionsPart).toStdString() + "')");
+    list.push_back(separator);
+  }
+  return list;
+}
+
+std::optional<std::string> DefinitionsText(const std::vector<std::string>& parts) {
+  QByteArray encoded;
+  for (const std::string& part : parts) encoded += QByteArray::fromStdString(part);
+  const QByteArray::FromBase64Result decoded =
+      QByteArray::fromBase64Encoding(encoded, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded || encoded.isEmpty()) return std::nullopt;
+  return decoded.decoded.toStdString();
+}
+
+std::string DefinitionsReadStatement(const std::string& schema, const std::string& copy) {
+  return "SELECT PART FROM " + QuoteIdent(schema) + "." + DefinitionsTableName(copy) + " ORDER BY SEQ";
+}
+
+std::string DefinitionsDropStatement(const std::string& schema, const std::string& copy) {
+  return "DROP TABLE " + QuoteIdent(schema) + "." + DefinitionsTableName(copy);
 }
 
 bool IsRebuildMark(const std::string& comment) { return comment.starts_with(kMarkHead); }

@@ -44,6 +44,23 @@ std::string CatalogueCopyName(const std::string& copy);
 // The statement that takes the mark off a copy kept past its record.
 std::string RebuildMarkOffStatement(const std::string& schema, const std::string& copy);
 
+// What a rebuild took down, kept in the data source beside its copy (a
+// table named after it, made and guarded with it, dropped with it), so that
+// whichever program settles the rebuild makes every definition again.
+inline constexpr const char* kDefinitionsSuffix = "_DEF";
+// The definitions table of a copy, both as statements write them.
+std::string DefinitionsTableName(const std::string& copy);
+// The statements that make it holding `text` (a record as one line), each
+// followed by `separator`.
+std::vector<std::string> DefinitionsStatements(const std::string& schema, const std::string& copy,
+                                               const std::string& text, const std::string& separator);
+// The text its rows hold, from its parts in their order; none when they are
+// no text it wrote.
+std::optional<std::string> DefinitionsText(const std::vector<std::string>& parts);
+// The read of its parts, and its drop.
+std::string DefinitionsReadStatement(const std::string& schema, const std::string& copy);
+std::string DefinitionsDropStatement(const std::string& schema, const std::string& copy);
+
 struct TRebuildMark {
   std::string Copy;  // the marked table's name as the catalogue keeps it
   std::string Text;

@@ -151,7 +151,9 @@ std::string RebuildRecordPath(const std::string& folder, const std::string& save
   return path;
 }
 
-int WriteRebuildRecord(const std::string& path, const TRebuildRecord& r) {
+namespace {
+
+QJsonObject RecordObject(const TRebuildRecord& r) {
   QJsonObject o;
   o[kFormatKey] = kFormat;
   o["dataSource"] = RecordText(r.DataSource);
@@ -183,10 +185,17 @@ int WriteRebuildRecord(const std::string& path, const TRebuildRecord& r) {
   QJsonArray steps;
   for (const TWayBackStep& step : r.WayBack) steps.append(StepObject(step));
   o["wayBack"] = steps;
+  o["newStorage"] = RecordTexts(r.NewStorage);
+  return o;
+}
+
+}  // namespace
+
+int WriteRebuildRecord(const std::string& path, const TRebuildRecord& r) {
   const std::string folder = RecordFolder(path);
   if (!platform::CreatePrivateFolder(folder)) return EACCES;
   // A work file: never written through a link someone put in its place.
-  const QByteArray bytes = QJsonDocument(o).toJson(QJsonDocument::Indented);
+  const QByteArray bytes = QJsonDocument(RecordObject(r)).toJson(QJsonDocument::Indented);
   if (const int error = platform::SaveWorkFile(path, std::string_view(bytes.constData(), bytes.size()), kRecordMode))
     return error;
   return SyncFolder(folder);
@@ -236,12 +245,24 @@ std::optional<TRebuildRecord> ParsedRecord(const QByteArray& bytes) {
     if (!step) return std::nullopt;
     r.WayBack.push_back(std::move(*step));
   }
+  r.NewStorage = RecordTexts(o["newStorage"]);
   if (r.DataSource.empty() || r.User.empty() || r.Schema.empty() || r.Table.empty() || r.Copy.empty() ||
       r.Separator.empty())
     return std::nullopt;
   return r;
 }
 
+}  // namespace
+
+std::string RebuildRecordText(const TRebuildRecord& record) {
+  return QJsonDocument(RecordObject(record)).toJson(QJsonDocument::Compact).toStdString();
+}
+
+std::optional<TRebuildRecord> RebuildRecordFromText(const std::string& text) {
+  return ParsedRecord(QByteArray::fromStdString(text));
+}
+
+namespace {
 
 class TFd {
  public:

@@ -142,7 +142,15 @@ struct TRebuildRecord {
   // The way back without its first step, the drop of what stands in the
   // table's place (added when such a table exists).
   std::vector<TWayBackStep> WayBack;
+  // The storage the edit gives the table (its statements from the first
+  // "CREATE DSO " on): what a rebuild finished by another program makes.
+  std::vector<std::string> NewStorage;
 };
+
+// A record as one line of text and back (none when the text is no record):
+// what the data source keeps of a rebuild beside its copy.
+std::string RebuildRecordText(const TRebuildRecord& record);
+std::optional<TRebuildRecord> RebuildRecordFromText(const std::string& text);
 
 // The record of a saved definitions file in `folder`: named after the file,
 // with a number put after it when a record or lock of that name is there.

@@ -96,10 +96,19 @@ TEST_F(TableCompileTest, AMovedColumnRebuildsTheTableWithItsRowsStorageIndexAndG
   // The rebuild's mark in the data source, on its copy.
   const std::string mark = "ALTER TABLE S1.T_" + journal[0].substr(18, 10) + " COMMENT 'orv rebuild: S1.T ";
   EXPECT_EQ(journal[4].substr(0, mark.size()), mark);
-  EXPECT_EQ(journal[5], "DROP DSI T CASCADE");
-  EXPECT_EQ(journal[6], "DROP DSO T CASCADE");
-  EXPECT_EQ(journal[7].substr(0, 13), "CREATE DSO D1");
-  EXPECT_EQ(journal.back().substr(0, 16), "DROP TABLE S1.T_");
+  // Beside it, in the same stage, what the rebuild takes down.
+  const std::string definitions = "S1.T_" + journal[0].substr(18, 10) + kDefinitionsSuffix;
+  EXPECT_EQ(journal[5].substr(0, 13 + definitions.size()), "CREATE TABLE " + definitions);
+  size_t at = 6;
+  while (at < journal.size() && journal[at].starts_with("INSERT INTO " + definitions)) ++at;
+  EXPECT_GT(at, 6u);
+  ASSERT_GE(journal.size(), at + 3);
+  EXPECT_EQ(journal[at], "DROP DSI T CASCADE");
+  EXPECT_EQ(journal[at + 1], "DROP DSO T CASCADE");
+  EXPECT_EQ(journal[at + 2].substr(0, 13), "CREATE DSO D1");
+  // The copy goes with them.
+  EXPECT_EQ(journal[journal.size() - 2].substr(0, 16), "DROP TABLE S1.T_");
+  EXPECT_EQ(journal.back(), "DROP TABLE " + definitions);
   EXPECT_NE(std::find(journal.begin(), journal.end(), "GRANT INSERT ON TABLE S1.T TO ROLE R1"), journal.end());
   EXPECT_NE(std::find(journal.begin(), journal.end(), "GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION"),
             journal.end());

@@ -240,6 +240,7 @@ TEST_F(TableRebuildTest, EveryFailingStatementLeavesTheRowsInTheTableAndNamesWha
         EXPECT_NE(boxes.back().find("退避テーブル S1." + after.Copies[0] + " と再作成の記録は"), std::string::npos);
         window->ExecSQL("DROP TABLE S1." + after.Copies[0]);
       }
+      for (const std::string& kept : after.Definitions) window->ExecSQL("DROP TABLE S1." + kept);
       for (const std::string& record : FindRebuildRecords({WorkFolder()})) RemoveRebuildRecord(record);
       // A fresh table for the next case.
       window->ExecSQL("DROP TABLE S1.T CASCADE");

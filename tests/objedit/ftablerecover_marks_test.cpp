@@ -447,8 +447,10 @@ TEST_F(TableRecoveryTest, AMarkThatCannotBeTrueLocksNothing) {
 // cancel leaves everything as it was (the editor read-only, saying the
 // program ended); yes makes S1.T again as the copy holds it with every
 // row, no finishes the rebuild with every row in S1.T as it stands; either
-// drops the copy with its mark, and the editor opens editable. A row
-// another program wrote in the empty S1.T meanwhile is kept either way.
+// makes every definition the rebuild took down again from what the data
+// source kept beside the copy, drops the copy with its mark and those, and
+// the editor opens editable. A row another program wrote in the empty S1.T
+// meanwhile is kept either way.
 TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
@@ -500,7 +502,9 @@ TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
     for (const std::string& part : Lines{"再作成を終えずに終了しています", c.written ? "テーブル: S1.T 1 件" : "テーブル: S1.T 0 件",
                                          "退避テーブル: S1." + copy + " 3 件",
                                          "印: orv rebuild: S1.T | orv ADMIN@", "DROP TABLE S1." + copy,
-                                         "いいえで実行する文:\r\nINSERT INTO S1.T (C1, C2, C3, NM) SELECT C1, C2, C3, NM FROM S1." + copy})
+                                         "いいえで実行する文:\r\nCREATE DSO D1 FROM S1.T",
+                                         "INSERT INTO S1.T (C1, C2, C3, NM) SELECT C1, C2, C3, NM FROM S1." + copy,
+                                         "データソースに残した再作成の定義から作り直します"})
       EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
     const TSchemaState now = Snapshot(*window);
     const Lines columns = Column(*window, "SELECT C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T "
@@ -511,8 +515,12 @@ TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
       EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1." + copy), Lines{std::to_string(before.Rows.size())});
     } else {
       EXPECT_TRUE(editor->grdColumn->isEnabled());
-      EXPECT_EQ(now.Rows, c.written ? withWritten : before.Rows);
-      EXPECT_EQ(now.Copies, Lines{});
+      // Every row, and every definition the rebuild took down, from what
+      // the data source kept beside the copy; the copy and those go.
+      TSchemaState expected = before;
+      expected.Rows = c.written ? withWritten : before.Rows;
+      if (c.written) expected.ViewRows.push_back("W");
+      EXPECT_EQ(now, expected) << ::testing::PrintToString(boxes);
       EXPECT_EQ(BoxesWith(c.note), 1u) << ::testing::PrintToString(boxes);
       // Put back in the copy's shape, finished in the rebuild's.
       EXPECT_EQ(columns == shape, c.answer == IDNO) << ::testing::PrintToString(columns);
@@ -523,15 +531,17 @@ TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
   AppOption.TempDir = own;
 }
 
-// A is killed between its stages and B, of another work folder, settles
-// its rebuild either way, which makes none of what hung on S1.T. A's next
-// logon finds its table back without them and asks, naming what is
-// missing: yes makes again the index, the views with their grants, the
-// trigger, the grants to a user and a role and the comments, and ends the
-// record; S1.T then opens editable.
+// A is killed between its stages and the definitions it kept beside its
+// copy are dropped by hand, so B, of another work folder, settles its
+// rebuild either way without them, making none of what hung on S1.T. A's
+// next logon finds its table back without them and asks, naming what is
+// missing: yes makes again the storage (the rows set aside and back), the
+// index, the views with their grants, the trigger, the grants to a user and
+// a role and the comments, and ends the record; S1.T then opens editable.
 TEST_F(TableRecoveryTest, WhatAnotherProgramsSettleLeftOutIsMadeAgainAtTheNextLogon) {
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
+  window->ExecSQL(DefinitionsDropStatement("S1", CopyOf(*window)));
   Disconnect(*window);
   const std::string stranded = env.Path("stranded");
   CopyFolder(Folder(), stranded);
@@ -569,15 +579,10 @@ TEST_F(TableRecoveryTest, WhatAnotherProgramsSettleLeftOutIsMadeAgainAtTheNextLo
     const Lines boxes = Boxes();
     ASSERT_FALSE(boxes.empty());
     for (const std::string part : {"再作成で作り直すはずだったものがありません", "ないオブジェクト: ", "S1.IX", "S1.V",
-                                   "S1.TR", "定義の保存先: "})
+                                   "S1.TR", "ない格納構造: CREATE DSO D1", "定義の保存先: "})
       EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
     EXPECT_EQ(BoxesWith("再作成の記録からないものを作り直し、記録を終えました。"), 1u) << ::testing::PrintToString(boxes);
-    TSchemaState after = Snapshot(*window);
-    TSchemaState expected = before;
-    // The storage structures of before are the record's alone to name:
-    // the table stands in the storage its settle made.
-    expected.Storage = after.Storage;
-    EXPECT_EQ(after, expected) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(Snapshot(*window), before) << ::testing::PrintToString(boxes);
     EXPECT_EQ(Records(), Lines{});
     env.Dialogs().messages.clear();
     editor = Open(*window);

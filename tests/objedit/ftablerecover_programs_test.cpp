@@ -804,3 +804,201 @@ TEST_F(TableRecoveryTest, AStorageNotMadeBackIsNamedAtEveryLaterQuestion) {
 
 }  // namespace
 }  // namespace testing_objedit
+
+namespace testing_objedit {
+namespace {
+
+class ThreeProgramsTest : public TableRecoveryTest {
+ protected:
+  // S1.T with everything and 20,000 rows more, kept in `saved`; the schema
+  // as it stands then.
+  TSchemaState ReadyManyRows(const std::string& saved) {
+    TfrmObject* window = LogonWithEverything();
+    QSqlQuery fill(window->Module().Connection.Session().Database());
+    EXPECT_TRUE(fill.exec(QString("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) "
+                                  "INSERT INTO S1.T (C1, C2, C3, NM) SELECT printf('%04X', I), I, I * 2, 'x' || I FROM N")
+                              .arg(kManyRows)))
+        << fill.lastError().text().toStdString();
+    const TSchemaState before = Snapshot(*window);
+    Disconnect(*window);
+    CopyFolder(Folder(), saved);
+    return before;
+  }
+  // C: a program of its own writes one row in S1.T and ends.
+  bool WriteInAnotherProgram() {
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      qApp->installEventFilter(new TNoPainting);
+      TfrmObject* window = Relogon();
+      try {
+        window->ExecSQL(kWrittenRow);
+      } catch (const std::exception&) {
+        ::_exit(1);
+      }
+      ::_exit(kCompiledWhole);
+    }
+    return writer > 0 && TChildSteps::EndedWell(writer);
+  }
+  // Every row of before and C's, and everything that hung on S1.T.
+  static TSchemaState WithWrittenRow(TSchemaState state) {
+    state.Rows.push_back(kWrittenCells);
+    std::sort(state.Rows.begin(), state.Rows.end());
+    state.ViewRows.push_back("W");
+    std::sort(state.ViewRows.begin(), state.ViewRows.end());
+    return state;
+  }
+  static TSchemaState Sorted(TSchemaState state) {
+    std::sort(state.Rows.begin(), state.Rows.end());
+    std::sort(state.ViewRows.begin(), state.ViewRows.end());
+    return state;
+  }
+  // S1.T opens editable, with no box, in the program of the work folder
+  // `folder`.
+  void ExpectEditable(const std::string& folder, const std::string& what) {
+    const std::string own = AppOption.TempDir;
+    AppOption.TempDir = folder;
+    env.Dialogs().messages.clear();
+    TfrmObject* window = Relogon();
+    TfrmTable* editor = Open(*window);
+    EXPECT_NE(editor, nullptr) << what;
+    if (editor) {
+      EXPECT_TRUE(editor->grdColumn->isEnabled()) << what;
+      editor->Discard();
+    }
+    EXPECT_EQ(Boxes(), Lines{}) << what;
+    Disconnect(*window);
+    AppOption.TempDir = own;
+  }
+  std::string OtherFolder() {
+    const std::string other = env.Path("other");
+    EXPECT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+    EXPECT_EQ(::chmod(other.c_str(), 0700), 0);
+    return other + "/";
+  }
+  static constexpr const char* kWrittenRow = "INSERT INTO S1.T (C1, C2, C3) VALUES ('W', 7, 8)";
+  static constexpr const char* kWrittenCells = "C1=W|C2=7|C3=8|NM=NULL|";
+};
+
+// A, rebuilding S1.T of 20,000 rows and everything, is killed between its
+// stages; C, a program of its own, writes a row in the empty S1.T; B, the
+// same user in another work folder, opens S1.T and settles the rebuild
+// either way from what the data source kept beside the copy, which no
+// program may delete meanwhile. Every row and C's, the index, the views
+// with their grant, the trigger, the grants to a user and a role, the
+// comments and the storage stand; A's next logon finds nothing missing and
+// asks nothing; S1.T opens editable in both. Definitions another user was
+// granted a write on are not taken: B makes none of them, and A's next
+// logon makes them all again from its record, on yes.
+TEST_F(ThreeProgramsTest, ARebuildSettledByAnotherProgramBringsBackEveryRowAndDefinition) {
+  const std::string saved = env.Path("saved");
+  const TSchemaState before = ReadyManyRows(saved);
+  ASSERT_EQ(before.Rows.size(), static_cast<size_t>(kManyRows) + 3);
+  const std::string own = AppOption.TempDir;
+  const std::string other = OtherFolder();
+  struct Case {
+    const char* what;
+    int answer;
+    const char* note;
+    bool granted;  // U2 may write the kept definitions
+  };
+  constexpr const char* kBack = "テーブルを作り直し、退避テーブルのデータを戻しました。データ: 20004 件";
+  for (const Case& c : {Case{"put back", IDYES, kBack, false},
+                        Case{"finished", IDNO, "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: 20004 件", false},
+                        Case{"put back, definitions granted to another user", IDYES, kBack, true}}) {
+    SCOPED_TRACE(c.what);
+    CopyFolder(saved, Folder());
+    for (const std::string& record : Records()) RemoveRebuildRecord(record);
+    ASSERT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP DSI"); }));
+    ASSERT_EQ(Records().size(), 1u);
+    ASSERT_TRUE(WriteInAnotherProgram());
+    AppOption.TempDir = other;
+    TfrmObject* window = Relogon();
+    const std::string definitions = CopyOf(*window) + kDefinitionsSuffix;
+    EXPECT_NE(TableDeleteHeldElsewhere(*window, "S1", definitions), "");
+    if (c.granted) window->ExecSQL("GRANT INSERT ON TABLE S1." + definitions + " TO U2");
+    env.Dialogs().messages.clear();
+    env.Dialogs().QueueMessage(c.answer);
+    TfrmTable* editor = Open(*window);
+    DropUnusedAnswers();
+    const Lines boxes = Boxes();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->grdColumn->isEnabled());
+    editor->Discard();
+    ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+    for (const std::string part : {"再作成を終えずに終了しています", "テーブル: S1.T 1 件", " 20003 件",
+                                   c.granted ? "そのプログラムの再作成の記録にしかない"
+                                             : "データソースに残した再作成の定義から作り直します"})
+      EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+    EXPECT_EQ(boxes[1].rfind(c.note, 0), 0u) << boxes[1];
+    if (!c.granted) {
+      EXPECT_EQ(Sorted(Snapshot(*window)), WithWrittenRow(before));
+    }
+    EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = '" + definitions + "'"),
+              Lines{"0"});
+    Disconnect(*window);
+    AppOption.TempDir = own;
+    // A's next logon: the table back with all it had, the record ends
+    // unasked; or, what B could not make, made again on yes.
+    window = RelogonAnswering(IDYES);
+    EXPECT_EQ(Boxes().size(), c.granted ? 2u : 0u) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(Records(), Lines{});
+    EXPECT_EQ(Sorted(Snapshot(*window)), WithWrittenRow(before));
+    Disconnect(*window);
+    ExpectEditable(own, std::string(c.what) + ": A");
+    ExpectEditable(other, std::string(c.what) + ": B");
+  }
+}
+
+// C, a program of its own, writes a row in S1.T while A's rebuild of it
+// stands at one of three points: A alive and held between its stages (A
+// then completes), A killed between its stages (A's next logon puts C's
+// row in the copy and goes back, on no), A killed at its copy's drop after
+// its second stage (A's next logon drops the copy, on yes). Each time every
+// row and C's, and everything that hung on S1.T, stand; no record is left;
+// S1.T opens editable in A's program and in B's, of another work folder.
+TEST_F(ThreeProgramsTest, ARowAnotherProgramWritesDuringARebuildIsKeptAtEveryPoint) {
+  THoldReady ready;
+  ASSERT_TRUE(ReadyHold(ready));
+  const std::string own = AppOption.TempDir;
+  const std::string other = OtherFolder();
+  enum class TPoint { HeldBetweenStages, KilledBetweenStages, KilledAtTheCopysDrop };
+  struct Case {
+    const char* what;
+    TPoint point;
+    int answer;  // A's next logon's
+  };
+  const std::vector<Case> cases{{"held between the stages", TPoint::HeldBetweenStages, IDCANCEL},
+                                {"killed between the stages", TPoint::KilledBetweenStages, IDNO},
+                                {"killed at the copy's drop", TPoint::KilledAtTheCopysDrop, IDYES}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartFrom(ready);
+    for (const std::string& record : Records()) RemoveRebuildRecord(record);
+    if (c.point == TPoint::HeldBetweenStages) {
+      const pid_t first = StartCompileInChild(Never(), [&] { setenv("HOLD_GO", ready.go.c_str(), 1); });
+      ASSERT_GT(first, 0);
+      const bool holding = Held(ready.held);
+      const bool written = holding && WriteInAnotherProgram();
+      QFile(QString::fromStdString(ready.go)).open(QIODevice::WriteOnly);
+      EXPECT_TRUE(TChildSteps::EndedWell(first));
+      ASSERT_TRUE(holding);
+      ASSERT_TRUE(written);
+    } else {
+      const char* killAt = c.point == TPoint::KilledBetweenStages ? "DROP DSI" : "DROP TABLE S1.T_";
+      ASSERT_TRUE(CompileInChild([killAt](const symfoware::TJournalEntry& e) { return e.Statement.starts_with(killAt); }));
+      ASSERT_EQ(Records().size(), 1u);
+      ASSERT_TRUE(WriteInAnotherProgram());
+    }
+    TfrmObject* window = RelogonAnswering(c.answer);
+    const Lines boxes = Boxes();
+    EXPECT_EQ(Records(), Lines{}) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(Sorted(Snapshot(*window)), WithWrittenRow(ready.before)) << ::testing::PrintToString(boxes);
+    Disconnect(*window);
+    ExpectEditable(own, std::string(c.what) + ": A");
+    ExpectEditable(other, std::string(c.what) + ": B");
+  }
+  Unhold();
+}
+
+}  // namespace
+}  // namespace testing_objedit

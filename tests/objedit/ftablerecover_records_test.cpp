@@ -263,8 +263,8 @@ TEST_F(TableRecoveryTest, RecordsNotWrittenByThisUsersRebuildRunNothing) {
 // A rebuild that changes a column's type (INTEGER to VARCHAR), killed once
 // its second stage had committed but before its record said so: the next
 // logon takes it for finished, however the table was used since, and only
-// offers the copy's drop, or, once the counts differ, the record's end
-// with both tables kept; no answer takes the table back to its old type.
+// offers the copy's drop, also once another program wrote in the table;
+// no answer takes the table back to its old type.
 TEST_F(TableRecoveryTextTest, ATypeChangeKilledAfterItsSecondCommitIsNeverUndone) {
   constexpr const char* kC3Type =
       "SELECT C.DATA_TYPE FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T WHERE T.SCHEMA_NAME = 'S1' AND "
@@ -274,17 +274,16 @@ TEST_F(TableRecoveryTextTest, ATypeChangeKilledAfterItsSecondCommitIsNeverUndone
   Disconnect(*window);
   const std::string saved = env.Path("saved");
   CopyFolder(Folder(), saved);
-  // The second stage counts the copy once before its commit and once
-  // after it, where the kill falls.
-  const TKillPoint copyCounted = [seen = std::make_shared<int>(0)](const symfoware::TJournalEntry& e) {
-    return e.Statement.starts_with("SELECT COUNT(*) FROM S1.T_") && ++*seen == 2;
+  // The copy's drop after the second stage's commit, where the kill falls
+  // before the drop commits.
+  const TKillPoint copyCounted = [](const symfoware::TJournalEntry& e) {
+    return e.Statement.starts_with("DROP TABLE S1.T_");
   };
   const Lines rows{"A|10", "B|-", "C|30"};
   struct Case {
     const char* what;
     Lines work;  // another program's, after a logon that left the record
     int answer;
-    bool offered;  // the copy's drop is asked about; else the record's end, both tables kept
     Lines rows;
     bool copyLeft;
     bool recordLeft;
@@ -292,10 +291,12 @@ TEST_F(TableRecoveryTextTest, ATypeChangeKilledAfterItsSecondCommitIsNeverUndone
   const Lines written{"INSERT INTO S1.T (C1, C2, C3) VALUES ('N', 4, 'x')"};
   const Lines withWritten{"A|10", "B|-", "C|30", "N|x"};
   const std::vector<Case> cases{
-      {"left for later", {}, IDNO, true, rows, true, true},
-      {"the copy dropped", {}, IDYES, true, rows, false, false},
-      {"a row written since, left for later", written, IDNO, false, withWritten, true, true},
-      {"a row written since, ended knowingly", written, IDYES, false, withWritten, true, false},
+      {"left for later", {}, IDNO, rows, true, true},
+      {"the copy dropped", {}, IDYES, rows, false, false},
+      // A row another program wrote after the second stage committed is
+      // its own: the copy's drop is asked about all the same.
+      {"a row written since, left for later", written, IDNO, withWritten, true, true},
+      {"a row written since, the copy dropped", written, IDYES, withWritten, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -316,16 +317,8 @@ TEST_F(TableRecoveryTextTest, ATypeChangeKilledAfterItsSecondCommitIsNeverUndone
           << box;
     }
     ASSERT_FALSE(boxes.empty());
-    if (c.offered) {
-      EXPECT_EQ(boxes[0].rfind(std::string(kRebuildDone) + kFinishedQuestion, 0), 0u) << boxes[0];
-    } else {
-      // The counts differ for good: the user may end the record knowingly,
-      // No as the default, the copy's mark taken off with it.
-      EXPECT_TRUE(Contains(boxes[0], "件数が退避テーブルと一致しないため") &&
-                  Contains(boxes[0], "再作成の記録を終えますか？"))
-          << boxes[0];
-      EXPECT_NE(env.Dialogs().messages[0].flags & MB_DEFBUTTON2, 0u);
-    }
+    EXPECT_EQ(boxes[0].rfind(std::string(kRebuildDone) + kFinishedQuestion, 0), 0u) << boxes[0];
+    EXPECT_NE(env.Dialogs().messages[0].flags & MB_DEFBUTTON2, 0u);
     EXPECT_EQ(Column(*window, "SELECT C1 || '|' || IFNULL(C3, '-') FROM S1.T ORDER BY 1"), c.rows);
     EXPECT_NE(Column(*window, kC3Type), typeBefore);
     EXPECT_EQ(CopyOf(*window).empty(), !c.copyLeft);

@@ -385,7 +385,9 @@ TEST_F(TableRecoveryTest, AWayBackGoesOnPastAReportThatCannotWriteItsControlFile
   EXPECT_TRUE(Contains(*closing, "退避テーブル S1." + after.Copies[0] + " と再作成の記録は")) << *closing;
   EXPECT_EQ(Records().size(), 1u);
   Lines grants = after.Grants;
-  std::erase_if(grants, [&](const std::string& g) { return g.starts_with(after.Copies[0] + " "); });
+  std::erase_if(grants, [&](const std::string& g) {
+    return g.starts_with(after.Copies[0] + " ") || g.starts_with(after.Copies[0] + kDefinitionsSuffix + " ");
+  });
   EXPECT_EQ(grants, before.Grants);
   editor->SetChanged(false);
   editor->Discard();
@@ -570,6 +572,15 @@ TEST_F(TableRecoveryTest, AFullDiskNeverLeavesTheTableEmptyWithoutItsWayBack) {
       return *held && e.Statement.starts_with("SELECT COUNT(*) FROM S1.T_");
     });
   };
+  // The copy dropped under the hold of a finished rebuild's drop, which
+  // counts nothing: the second stage counted it before its commit.
+  const auto copyDropped = [] {
+    auto held = std::make_shared<bool>(false);
+    return TKillPoint([held](const symfoware::TJournalEntry& e) {
+      if (TableHold(e.Statement) && e.Statement.starts_with("LOCK TABLE S1.T_")) *held = true;
+      return *held && e.Statement.starts_with("DROP TABLE S1.T_");
+    });
+  };
   const TKillPoint failed = [](const symfoware::TJournalEntry& e) { return !e.Error.empty(); };
   const TKillPoint oldTableMade = [](const symfoware::TJournalEntry& e) {
     return e.Error.empty() && e.Statement.starts_with("CREATE TABLE S1.T") && !e.Statement.starts_with("CREATE TABLE S1.T_");
@@ -597,7 +608,7 @@ TEST_F(TableRecoveryTest, AFullDiskNeverLeavesTheTableEmptyWithoutItsWayBack) {
       {"full again once the way back made the table",
        {{startingWith("DROP DSI"), kFull}, {failed, kRoom}, {oldTableMade, kRoom}, {startingWith("CREATE DSO D1"), kFull}},
        false, kWentBack},
-      {"the finished rebuild's copy drop", {{copyCounted(), kFull}}, false, kRebuildDone},
+      {"the finished rebuild's copy drop", {{copyDropped(), kFull}}, false, kRebuildDone},
       // The copy is dropped in the way back's last hold: a full disk rolls
       // that hold back whole, and the next logon takes the way back again.
       {"the way back's copy drop", {{copyCounted(), kFull}}, true, kWentBack},

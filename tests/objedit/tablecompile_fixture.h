@@ -23,17 +23,20 @@
 
 namespace testing_objedit {
 
-inline constexpr const char* kCopyPattern = "SUBSTR(TABLE_NAME, 1, 2) = 'T_'";
+// A copy of S1.T, and the definitions a rebuild keeps beside it.
+inline constexpr const char* kCopyPattern = "SUBSTR(TABLE_NAME, 1, 2) = 'T_' AND TABLE_NAME NOT LIKE '%_DEF'";
+inline constexpr const char* kDefinitionsPattern = "SUBSTR(TABLE_NAME, 1, 2) = 'T_' AND TABLE_NAME LIKE '%_DEF'";
 
 // What a compile must keep of S1.T: its columns in order, rows, storage,
 // indexes, unique constraints (their columns in key order), grants of users
-// and roles (the owner's aside), views, and any copy table left.
+// and roles (the owner's aside), views, and any copy table left with the
+// definitions kept beside it.
 struct TTableState {
-  Lines Columns, Rows, Storage, Indexes, Uniques, Grants, Views, Copies;
+  Lines Columns, Rows, Storage, Indexes, Uniques, Grants, Views, Copies, Definitions;
   friend bool operator==(const TTableState&, const TTableState&) = default;
 };
 inline std::ostream& operator<<(std::ostream& out, const TTableState& s) {
-  for (const Lines* part : {&s.Columns, &s.Rows, &s.Storage, &s.Indexes, &s.Uniques, &s.Grants, &s.Views, &s.Copies}) {
+  for (const Lines* part : {&s.Columns, &s.Rows, &s.Storage, &s.Indexes, &s.Uniques, &s.Grants, &s.Views, &s.Copies, &s.Definitions}) {
     out << "[";
     for (const std::string& line : *part) out << line << ";";
     out << "] ";
@@ -108,6 +111,8 @@ class TableCompileTest : public FramesTest {
                                   "P.OBJECT_CODE = T.TABLE_CODE AND R.ROLE_CODE = P.ROLE_CODE ORDER BY 1");
     s.Views = Column(window, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'VW'");
     s.Copies = Column(window, std::string("SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE ") + kCopyPattern);
+    s.Definitions =
+        Column(window, std::string("SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE ") + kDefinitionsPattern);
     return s;
   }
   // Each unique constraint of S1.T as "C1,C2" (key order), sorted.

@@ -19,12 +19,12 @@ inline constexpr size_t kLongValue = 3000;
 // Everything of schema S1 a rebuild of S1.T must keep, columns named as
 // `renamed` maps them back to the names they had.
 struct TSchemaState {
-  Lines Rows, Comments, Grants, Views, ViewRows, Triggers, Storage, Indexes, Copies;
+  Lines Rows, Comments, Grants, Views, ViewRows, Triggers, Storage, Indexes, Copies, Definitions;
   friend bool operator==(const TSchemaState&, const TSchemaState&) = default;
 };
 inline std::ostream& operator<<(std::ostream& out, const TSchemaState& s) {
   for (const Lines* part : {&s.Rows, &s.Comments, &s.Grants, &s.Views, &s.ViewRows, &s.Triggers, &s.Storage,
-                            &s.Indexes, &s.Copies}) {
+                            &s.Indexes, &s.Copies, &s.Definitions}) {
     out << "[";
     for (const std::string& line : *part) out << line.substr(0, 80) << ";";
     out << "]\n";
@@ -98,6 +98,7 @@ class TableRebuildTest : public TableCompileTest {
     s.Storage = table.Storage;
     s.Indexes = table.Indexes;
     s.Copies = table.Copies;
+    s.Definitions = table.Definitions;
     return s;
   }
   static int RowOf(TfrmTable& editor, const std::string& column) {

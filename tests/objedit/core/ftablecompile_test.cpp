@@ -407,12 +407,20 @@ class RecordingPort : public TTableCompilePort {
   bool RunQuietly(const std::vector<std::string>& statements, const std::string&, std::string& reason) override {
     // The rebuild's mark on its copy changes nothing the cases follow.
     if (statements.front().find(" COMMENT 'orv rebuild: ") != std::string::npos) return true;
+    // Nor do the definitions kept beside it, made with it.
+    if (statements.front().find(std::string(kDefinitionsSuffix) + " (SEQ ") != std::string::npos) {
+      definitions = true;
+      return true;
+    }
     events.push_back("quietly");
     const bool ran = Run(statements);
     if (!ran) reason = failReason;
     return ran;
   }
-  std::string TableCode(const std::string& name) override { return name == "T" ? code : copyCode; }
+  std::string TableCode(const std::string& name) override {
+    if (name.ends_with(kDefinitionsSuffix)) return definitions ? copyCode : std::string();
+    return name == "T" ? code : copyCode;
+  }
   std::optional<std::string> ReadBaseDso() override {
     events.push_back("rdbprt");
     if (onReport) onReport();
@@ -446,6 +454,7 @@ class RecordingPort : public TTableCompilePort {
   Lines events;
   std::string code = "100";
   std::string copyCode;
+  bool definitions = false;  // the definitions kept beside the copy were made
   std::map<std::string, int> failing;  // head of a batch -> failures left
   int reportFailures = 0;
   std::function<void()> onReport;  // runs as the report is read
@@ -565,7 +574,8 @@ TEST(TableCompile, ARebuildRunsInTwoStagesWithTheReportBetween) {
                    "rdbprt", "stage", "DROP DSI T CASCADE", "DROP DSO T CASCADE",
                    "CREATE DSO D1 FROM S1.T TYPE SEQUENTIAL(PAGESIZE(4))",
                    "INSERT INTO S1.T (C1, C2, C3) SELECT C1, C2, C3 FROM S1.T_0123153045", "held", "quietly",
-                   "DROP TABLE S1.T_0123153045"}));
+                   "DROP TABLE S1.T_0123153045", "DROP TABLE S1.T_0123153045_DEF"}));
+  EXPECT_TRUE(port.definitions);
 }
 
 TEST(TableCompile, RemoteAndAlterRunOneStageWithoutTheReport) {
@@ -575,7 +585,9 @@ TEST(TableCompile, RemoteAndAlterRunOneStageWithoutTheReport) {
   EXPECT_EQ(RunTableCompile(c, TableCompileStatements(c), port), TTableCompileOutcome::Compiled);
   EXPECT_EQ(std::count(port.events.begin(), port.events.end(), "stage"), 1);
   EXPECT_EQ(std::count(port.events.begin(), port.events.end(), "rdbprt"), 0);
-  EXPECT_EQ(port.events.back(), "DROP TABLE S1.T_0123153045");
+  ASSERT_GE(port.events.size(), 2u);
+  EXPECT_EQ(port.events[port.events.size() - 2], "DROP TABLE S1.T_0123153045");
+  EXPECT_EQ(port.events.back(), "DROP TABLE S1.T_0123153045_DEF");
 
   TTableCompile alter;
   alter.Separator = kStatementEnd;
@@ -610,7 +622,7 @@ TEST(TableCompile, EveryFailureEndsWithTheTableAsBeforeOrBackWithItsRows) {
   Lines batches;
   for (const std::string& e : dry.events)
     if (e != "stage" && e != "stage+" && e != "rdbprt" && e != "held" && e != "quietly" &&
-        e != "DROP TABLE S1.T_0123153045")
+        e != "DROP TABLE S1.T_0123153045" && e != "DROP TABLE S1.T_0123153045_DEF")
       batches.push_back(e);
   const size_t firstStage = 4;  // the copy, its rows, the drop and the CREATE
   batches.push_back("rdbprt");
