@@ -604,9 +604,10 @@ TEST_F(WideDecimals, AWideLiteralIsRoundedOnceAsCastRoundsIt) {
 }
 
 // A wide literal written whole by an INSERT ... SELECT's select list (also
-// through a UNION and under its column's name), and one in parentheses or
-// under a sign anywhere a literal is stored, is rounded once from its
-// digits: what each form stores is CAST's value of the same text.
+// through a UNION and under its column's name), one in parentheses or
+// under a sign, and an expression holding one, anywhere a value is stored,
+// is rounded once from its digits: what each form stores is CAST's value
+// of the same text.
 TEST_F(WideDecimals, AWideLiteralInASelectListOrParenthesesIsRoundedOnceAsCastRoundsIt) {
   ASSERT_EQ(Run("CREATE TABLE M.W (K INTEGER NOT NULL, A DECIMAL(1,0), B DECIMAL(15,2), I INTEGER, N NUMERIC(5,3), "
                 "PRIMARY KEY(K))"),
@@ -614,7 +615,9 @@ TEST_F(WideDecimals, AWideLiteralInASelectListOrParenthesesIsRoundedOnceAsCastRo
   const char* const types[] = {"DECIMAL(1,0)", "DECIMAL(15,2)", "INTEGER", "NUMERIC(5,3)"};
   const char* const values[] = {"0.49999999999999999999", "0.004999999999999999999", "2.4999999999999999999999",
                                 "1.00049999999999999999"};
-  const char* const forms[] = {"%", "(%)", "-%", "(-(%))", "((-%))"};
+  // Literals alone, and expressions holding one, which are stored as their
+  // CAST to the column's type.
+  const char* const forms[] = {"%", "(%)", "-%", "(-(%))", "((-%))", "% + 0", "(%) * 1", "1 - (%)", "COALESCE(-%, 1)"};
   struct Statement {
     const char* what;
     const char* sql;  // # stands for the key, @ for the value
@@ -652,6 +655,10 @@ TEST_F(WideDecimals, AWideLiteralInASelectListOrParenthesesIsRoundedOnceAsCastRo
         EXPECT_EQ(Read("SELECT A, B, I, N FROM M.W WHERE K = " + k), updated) << "UPDATE";
       }
     }
+  // A value past its column is refused as before, expression or not.
+  for (const char* sql : {"INSERT INTO M.W (K, A) VALUES (9001, 10.0000000000000000001 + 0)",
+                          "INSERT INTO M.W (K, A) SELECT 9002, -(10.0000000000000000001) FROM RDBII_SYSTEM.RDBII_ASSISTTABLE"})
+    EXPECT_NE(Run(sql).find("JYP5016E"), std::string::npos) << sql;
 }
 
 }  // namespace

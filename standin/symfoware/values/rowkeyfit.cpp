@@ -233,16 +233,26 @@ void AddWideLiteralFits(sqlite3* db, const TStatementNames& names, const TStatem
   const auto digitsOf = [&](const TNumberLiteral& number) {
     return std::string_view(sql).substr(number.digits, number.end - number.digits);
   };
-  // The wide literals, each with its column's name or place.
+  // The wide literals, each with its column's name or place; a value that
+  // holds one in an expression, with no literal.
   struct TWide {
     const TNumberLiteral* number;
     std::string column;
     size_t place;
+    TKeyValue value;
   };
   std::vector<TWide> wide;
+  const std::vector<Token>& t = reading.tokens;
   const auto add = [&](const TKeyValue& value, std::string column, size_t place) {
-    const TNumberLiteral* number = LiteralValue(reading, value);
-    if (number && LosesDigits(digitsOf(*number))) wide.push_back({number, std::move(column), place});
+    if (const TNumberLiteral* number = LiteralValue(reading, value)) {
+      if (LosesDigits(digitsOf(*number))) wide.push_back({number, std::move(column), place, value});
+      return;
+    }
+    if (std::any_of(reading.numbers.begin(), reading.numbers.end(), [&](const TNumberLiteral& number) {
+          return number.begin >= t[value.first].begin && number.wholeEnd <= t[value.second].end &&
+                 LosesDigits(digitsOf(number));
+        }))
+      wide.push_back({nullptr, std::move(column), place, value});
   };
   for (const auto& [column, value] : written.named) add(value, column, 0);
   for (const std::vector<TKeyValue>& row : written.rows)
@@ -252,7 +262,6 @@ void AddWideLiteralFits(sqlite3* db, const TStatementNames& names, const TStatem
       for (size_t i = 0; i < row.size(); ++i) {
         TKeyValue value = row[i];
         // A column's name given in the list is no part of its value.
-        const std::vector<Token>& t = reading.tokens;
         if (value.second >= value.first + 2 && IsWordToken(t[value.second - 1], {"AS"}))
           value.second -= 2;
         else if (value.second > value.first && IsAliasToken(t[value.second]) &&
@@ -282,8 +291,19 @@ void AddWideLiteralFits(sqlite3* db, const TStatementNames& names, const TStatem
     const auto column = std::find_if(rounded.begin(), rounded.end(), [&](const TRounded& r) {
       return w.column.empty() ? r.place == w.place : r.column == w.column;
     });
+    if (column == rounded.end()) continue;
+    // An expression is reckoned from the literal's exact digits and rounded
+    // to the column's scale by a CAST, as wide as a decimal goes: the
+    // column then takes or refuses the value as any other.
+    if (!w.number) {
+      splices.push_back({t[w.value.first].begin, t[w.value.first].begin, "CAST(("});
+      splices.push_back({t[w.value.second].end, t[w.value.second].end,
+                         ") AS DECIMAL(" + std::to_string(kMostDecimalDigits) + ", " + std::to_string(column->scale) +
+                             "))"});
+      continue;
+    }
     std::optional<TDecimal> value = ParseDecimal(digitsOf(*w.number));
-    if (column == rounded.end() || !value) continue;
+    if (!value) continue;
     value->Negative = w.number->negative;
     const std::string text = DecimalText(RoundedDecimal(*value, column->scale));
     // Still too wide, it is the column's to refuse: written as text, as
