@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "app/core/fobjectcore.h"
 #include "app/core/ovconnwin.h"
 #include "app/core/ovoptions.h"
 #include "app/core/ovrunner.h"
@@ -38,6 +39,8 @@ constexpr int kFirstDsoLevel = 10;
 // Each key list is half the definition page wide less this.
 constexpr int kListMargin = 40;
 constexpr const char* kTableTypeName = "TABLE";
+// A key list item's text as written, when it is no column.
+constexpr int kWrittenKeyRole = Qt::UserRole;
 
 constexpr const char* kIndexSql =
     "SELECT TRIM(B.INDEX_DSO_NAME) INDEX_DSO_NAME, TRIM(B.INDEX_DSO_NAME) INDEX_DSO_NAME, ' ' DUMMY2, B.DB_CODE, "
@@ -64,6 +67,14 @@ constexpr const char* kKeyColumnsSql =
     "A.DB_CODE = B.DB_CODE AND A.SCHEMA_CODE = B.SCHEMA_CODE AND A.TABLE_CODE = B.TABLE_CODE AND A.COLUMN_CODE = "
     "B.COLUMN_CODE AND B.DB_CODE = :DB_CODE AND B.OBJ_SCHEMA_CODE = :OBJ_SCHEMA_CODE AND B.OBJECT_CODE = "
     ":OBJECT_CODE AND B.TABLE_CODE = :TABLE_CODE AND B.LIST_TYPE = 'I' ORDER BY B.ORDINAL_POSITION";
+// Every key with its expression and order, where the catalogue keeps them.
+constexpr const char* kIndexKeyTable = "RDBII_INDEX_KEY";
+constexpr const char* kIndexKeysSql =
+    "SELECT TRIM(A.COLUMN_NAME), B.KEY_EXPRESSION, B.KEY_ORDER FROM RDBII_SYSTEM.RDBII_INDEX_KEY B LEFT OUTER JOIN "
+    "RDBII_SYSTEM.RDBII_COLUMN A ON A.DB_CODE = B.DB_CODE AND A.SCHEMA_CODE = B.SCHEMA_CODE AND A.TABLE_CODE = "
+    "B.TABLE_CODE AND A.COLUMN_CODE = B.COLUMN_CODE WHERE B.DB_CODE = :DB_CODE AND B.SCHEMA_CODE = :SCHEMA_CODE AND "
+    "B.INDEX_DSO_CODE = :INDEX_DSO_CODE AND B.TABLE_CODE = :TABLE_CODE ORDER BY B.ORDINAL_POSITION";
+enum : size_t { kKeyColumnField = 0, kKeyExpressionField, kKeyOrderField };
 constexpr const char* kDefaultSizesSql =
     "SELECT PARAMETER_VALUE FROM RDBII_SYSTEM.RDBII_SYS_PRM WHERE PARAMETER_NAME = 'DEFAULT_INDEX_SIZE' AND KIND = "
     "'SYS'";
@@ -234,9 +245,14 @@ bool TfrmIndex::CreateIndexForm() const {
   return UsesCreateIndexForm(c.Level(), c.LevelReduced(), c.IsRemote());
 }
 
-std::vector<std::string> TfrmIndex::KeyColumns() const {
-  std::vector<std::string> keys;
-  for (int i = 0; i < lstIdxCol->count(); ++i) keys.push_back(lstIdxCol->item(i)->text().toStdString());
+std::vector<TIndexKey> TfrmIndex::KeyColumns() const {
+  std::vector<TIndexKey> keys;
+  for (int i = 0; i < lstIdxCol->count(); ++i) {
+    const QListWidgetItem& item = *lstIdxCol->item(i);
+    const QVariant written = item.data(kWrittenKeyRole);
+    keys.push_back(written.isValid() ? TIndexKey::AsWritten(written.toString().toStdString())
+                                     : TIndexKey(item.text().toStdString()));
+  }
   return keys;
 }
 
@@ -296,14 +312,26 @@ bool TfrmIndex::LoadObject() {
   const std::string tableSchema = index.AsString(kTableSchemaField);
   const std::string tableName = index.AsString(kTableNameField);
   TableType = Trim(index.AsString(kTableTypeField));
-  std::vector<std::string> keys;
-  for (TovSQLQuery& q = c.OpenSQLParams(kKeyColumnsSql, keyArgs); !q.Eof(); q.Next())
-    keys.push_back(q.AsString(size_t{0}));
+  std::vector<TIndexKey> keys;
+  // Expressions and orders where the catalogue keeps them; the key columns
+  // alone where it does not, or not for this index.
+  if (!c.OpenSQLParams(kDictionaryTableProbe, {kIndexKeyTable}).Eof())
+    for (TovSQLQuery& q = c.OpenSQLParams(kIndexKeysSql, keyArgs); !q.Eof(); q.Next())
+      keys.push_back(IndexKeyOfCatalogue(q.AsString(kKeyColumnField), q.AsString(kKeyExpressionField),
+                                         q.AsString(kKeyOrderField)));
+  if (keys.empty())
+    for (TovSQLQuery& q = c.OpenSQLParams(kKeyColumnsSql, keyArgs); !q.Eof(); q.Next())
+      keys.push_back(TIndexKey(q.AsString(size_t{0})));
   ShowCatalogueText(*cmbTableOwner, tableSchema);
   ShowCatalogueText(*cmbTableName, tableName);
   LoadTableColumns();
   lstIdxCol->clear();
-  for (const std::string& key : keys) lstIdxCol->addItem(Q(key));
+  // A key other than an ascending column is shown and written as it stands;
+  // the list cannot edit it, only take it out.
+  for (const TIndexKey& key : keys) {
+    auto* item = new QListWidgetItem(Q(IndexKeyShown(key)), lstIdxCol);
+    if (!key.Written.empty()) item->setData(kWrittenKeyRole, Q(key.Written));
+  }
   if (!c.IsRemote()) {
     fraStorage->Init(SchemaName(), ObjectName());
     ShowCatalogueText(*fraStorage->txtDSOnameIdx, dso);

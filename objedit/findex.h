@@ -70,7 +70,7 @@ class TfrmIndex : public TovObjectEditor {
   void tabDefineResize();
   bool CreateIndexForm() const;
   bool CompileCloses() const;
-  std::vector<std::string> KeyColumns() const;
+  std::vector<TIndexKey> KeyColumns() const;
   std::string FirstSpace();
   void AddKeyColumns();
   void RemoveKeyColumns();

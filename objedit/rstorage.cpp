@@ -685,13 +685,13 @@ void TfraStorage::BuildStorageDDL(std::vector<std::string>& list, const std::str
 }
 
 bool TfraStorage::BuildIndexStorageDDL(std::vector<std::string>& list, const std::string& tableOwner,
-                                       const std::string& tableName, const std::vector<std::string>& keyColumns) {
+                                       const std::string& tableName, const std::vector<TIndexKey>& keys) {
   TSqlWaitCursor wait;
   if (Trim(tableOwner).empty() || Trim(tableName).empty()) return false;
   std::vector<std::string> tableDsis;
   // Without the table's DSIs the index's BASE lines would be left out.
   if (!LoadDSIList(tableDsis, tableOwner, tableName)) return false;
-  ::BuildIndexStorageDDL(IndexStorage(), tableOwner, tableName, keyColumns, tableDsis, AppOption.Separator, list);
+  ::BuildIndexStorageDDL(IndexStorage(), tableOwner, tableName, keys, tableDsis, AppOption.Separator, list);
   return true;
 }
 

@@ -59,7 +59,7 @@ class TfraStorage : public QWidget {
   // The index DSO and DSI statements; false when the table boxes are empty
   // or the table's DSIs could not be read (the caller abandons its list).
   bool BuildIndexStorageDDL(std::vector<std::string>& list, const std::string& tableOwner,
-                            const std::string& tableName, const std::vector<std::string>& keyColumns);
+                            const std::string& tableName, const std::vector<TIndexKey>& keys);
   void cmbTBSDropDown();
   void cmbStorageTypeChange();
   // Each condition, cluster-key and rule edit as wide as its panel less the

@@ -9,6 +9,7 @@ constexpr size_t kDefIdxSizeCount = 6;
 constexpr int kFirstDsoLevel = 10;
 constexpr const char* kTemporaryTypes[] = {"TD", "TP"};
 constexpr const char* kKilobytes = "KB";
+constexpr const char* kDescendingKey = "DESC";
 
 }  // namespace
 
@@ -28,9 +29,18 @@ bool IndexCompileCloses(int level, bool reduced, bool remote) {
   return level < kFirstDsoLevel || reduced || remote;
 }
 
+TIndexKey IndexKeyOfCatalogue(const std::string& column, const std::string& expression, const std::string& order) {
+  const bool descending = Trim(order) == kDescendingKey;
+  if (expression.empty() && !descending) return TIndexKey(column);
+  return TIndexKey::AsWritten((expression.empty() ? QuoteIdent(column) : expression) +
+                              (descending ? std::string(" ") + kDescendingKey : std::string()));
+}
+
+std::string IndexKeyShown(const TIndexKey& key) { return key.Written.empty() ? key.Column : key.Written; }
+
 std::vector<std::string> CreateIndexLines(const TCreateIndex& index) {
   std::string keys;
-  for (const std::string& column : index.KeyColumns) keys += (keys.empty() ? "" : ", ") + QuoteIdent(column);
+  for (const TIndexKey& key : index.KeyColumns) keys += (keys.empty() ? "" : ", ") + IndexKeyText(key);
   std::vector<std::string> lines{
       "CREATE INDEX " + index.SchemaPrefix + QuoteIdent(index.Table) + "." + QuoteTypedIdent(index.Name),
       "KEY(" + keys + ")"};

@@ -41,11 +41,18 @@ struct TCreateIndex {
   std::string SchemaPrefix;  // of the schema box: quoted schema and ".", or empty
   std::string Table;
   std::string Name;
-  std::vector<std::string> KeyColumns;
+  std::vector<TIndexKey> KeyColumns;
   std::string TableType;  // "TD" and "TP" take no ON
   std::string Space;
   bool Reduced = false;  // level 10 reduced: no ON either
 };
+// A key as the catalogue lists it: its column (empty for an expression), its
+// expression as written, and its order (ASC or DESC).
+TIndexKey IndexKeyOfCatalogue(const std::string& column, const std::string& expression, const std::string& order);
+// The key as the key list shows it: a column by its name, any other key as
+// it is written.
+std::string IndexKeyShown(const TIndexKey& key);
+
 // "CREATE INDEX <prefix><table>.<name>", "KEY(<columns>)" and "ON <space>";
 // no separator.
 std::vector<std::string> CreateIndexLines(const TCreateIndex& index);

@@ -600,11 +600,13 @@ void BuildTableStorageDDL(const TTableStorage& s, const std::string& schemaPrefi
   }
 }
 
+std::string IndexKeyText(const TIndexKey& key) { return key.Written.empty() ? QuoteIdent(key.Column) : key.Written; }
+
 void BuildIndexStorageDDL(const TIndexStorage& s, const std::string& tableSchema, const std::string& table,
-                          const std::vector<std::string>& keyColumns, const std::vector<std::string>& tableDsis,
+                          const std::vector<TIndexKey>& keyList, const std::vector<std::string>& tableDsis,
                           const std::string& separator, std::vector<std::string>& out) {
   std::vector<std::string> keys;
-  for (const std::string& column : keyColumns) keys.push_back(QuoteIdent(column));
+  for (const TIndexKey& key : keyList) keys.push_back(IndexKeyText(key));
   out.push_back("CREATE DSO " + QuoteIdent(s.DsoName));
   out.push_back("INDEX ON " + QuoteIdent(Trim(tableSchema)) + "." + QuoteIdent(Trim(table)) + "(" + Joined(keys) + ")");
   const std::string option = s.Option == kIndexRealignment  ? ", REALIGNMENT"

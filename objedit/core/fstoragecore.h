@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <utility>
 
 // Storage kinds, as the kind list of the storage frame numbers them.
 inline constexpr int kStorageDefault = 0;  // "標準": the server decides
@@ -137,11 +138,29 @@ TReportResult LoadDsiList(TovConnectionWindow& window, const std::string& tableS
 // schema and "." (or empty). Kinds 0 and 8 append nothing.
 void BuildTableStorageDDL(const TTableStorage& storage, const std::string& schemaPrefix, const std::string& name,
                           const std::string& separator, std::vector<std::string>& out);
+// One key of an index: a column, or a key the catalogue keeps as written
+// (an expression, a descending column), which goes into a statement as it
+// stands.
+struct TIndexKey {
+  TIndexKey(std::string column) : Column(std::move(column)) {}
+  TIndexKey(const char* column) : Column(column) {}
+  static TIndexKey AsWritten(std::string written) {
+    TIndexKey key("");
+    key.Written = std::move(written);
+    return key;
+  }
+  std::string Column;
+  std::string Written;
+  friend bool operator==(const TIndexKey&, const TIndexKey&) = default;
+};
+// The key in a statement: the column through QuoteIdent, else as written.
+std::string IndexKeyText(const TIndexKey& key);
+
 // The index DSO and DSI statements: a separator line closes each statement
 // but the last, which the caller closes. `tableDsis` are the DSI names of the
 // index's table; a "BASE" line is written only when there are several.
 void BuildIndexStorageDDL(const TIndexStorage& storage, const std::string& tableSchema, const std::string& table,
-                          const std::vector<std::string>& keyColumns, const std::vector<std::string>& tableDsis,
+                          const std::vector<TIndexKey>& keys, const std::vector<std::string>& tableDsis,
                           const std::string& separator, std::vector<std::string>& out);
 // Whether a table editor writes its storage statements: ShowStorageSource
 // for the interactive editor, the script setting Storage for a script.

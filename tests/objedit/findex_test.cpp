@@ -134,6 +134,43 @@ TEST_F(IndexEditorTest, AnIndexOfATemporaryTableOrAtAReducedLevelHasNoOn) {
   EXPECT_TRUE(Windows<TfrmIndex>().empty());
 }
 
+// Keys that are expressions or descending columns are shown as written and
+// kept by a compile that adds a column, in both forms of the statement;
+// taken out, one goes.
+TEST_F(IndexEditorTest, ExpressionAndDescendingKeysAreShownAndKeptByACompile) {
+  struct Case {
+    int level;
+    Lines compiled;
+  };
+  const Case cases[] = {
+      {9, {"DROP DSO I CASCADE", ";", "CREATE INDEX S1.T.I", "KEY(C1 DESC, UPPER(C1), ABS(C2) + 1, C3)", "ON DBSPACE1", ";"}},
+      {11, {"DROP DSO I CASCADE", ";", "CREATE DSO I", "INDEX ON S1.T(C1 DESC, UPPER(C1), ABS(C2) + 1, C3)"}},
+  };
+  TfrmObject* window = Prepared(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    window->CatalogLevel = c.level;
+    window->ExecSQL("CREATE INDEX S1.T.I KEY(C1 DESC, UPPER(C1), ABS(C2) + 1) ON DBSPACE1");
+    TfrmIndex* editor = Existing(*window, "I");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(Keys(*editor), (Lines{"C1 DESC", "UPPER(C1)", "ABS(C2) + 1"}));
+    AddKeys(*editor, {"C3"});
+    const Lines compiled = PreviewedCompile(*editor);
+    ASSERT_GE(compiled.size(), c.compiled.size());
+    EXPECT_EQ(Lines(compiled.begin(), compiled.begin() + static_cast<std::ptrdiff_t>(c.compiled.size())), c.compiled);
+    EXPECT_EQ(Value(*window, "SELECT GROUP_CONCAT(IFNULL(KEY_EXPRESSION, COLUMN_CODE) || ' ' || KEY_ORDER, ', ') FROM "
+                             "(SELECT K.* FROM RDBII_SYSTEM.RDBII_INDEX_KEY K, RDBII_SYSTEM.RDBII_INDEX I WHERE "
+                             "I.INDEX_DSO_NAME = 'I' AND K.INDEX_DSO_CODE = I.INDEX_DSO_CODE ORDER BY "
+                             "K.ORDINAL_POSITION)"),
+              Value(*window, "SELECT (SELECT COLUMN_CODE FROM RDBII_SYSTEM.RDBII_COLUMN WHERE COLUMN_NAME = 'C1') || "
+                             "' DESC, UPPER(C1) ASC, ABS(C2) + 1 ASC, ' || (SELECT COLUMN_CODE FROM "
+                             "RDBII_SYSTEM.RDBII_COLUMN WHERE COLUMN_NAME = 'C3') || ' ASC'"));
+    // The CREATE INDEX form's compile ends the window, the DSO form's keeps it
+    // (the last case).
+    window->ExecSQL("DROP DSO I CASCADE");
+  }
+}
+
 TEST_F(IndexEditorTest, AtLevelElevenANewIndexTakesTheDefaultStorageAndIsReloadedAsItsDso) {
   TfrmObject* window = Prepared(11);
   testing_odbc::WriteCatalogue(*window, "UPDATE RDBII_SYSTEM.RDBII_SYS_PRM SET PARAMETER_VALUE = '4,8,64,32,16,48' "

@@ -75,6 +75,31 @@ TEST_F(TableCompileTest, CommentsAndOneAddedColumnAreAltered) {
   EXPECT_EQ(Boxes(), Lines{});
 }
 
+// An index whose keys are expressions and descending columns is made again
+// by a rebuild with the same keys in the same order.
+TEST_F(TableCompileTest, ARebuildMakesAnIndexOfExpressionsAgainWithItsKeys) {
+  TfrmObject* window = LogonWithTable();
+  window->ExecSQL("CREATE INDEX S1.T.IXE KEY(C3 DESC, ABS(C2) + C3, UPPER(C1)) ON DBSPACE1");
+  const std::string keys =
+      "SELECT GROUP_CONCAT(KEY, ', ') FROM (SELECT IFNULL(K.KEY_EXPRESSION, C.COLUMN_NAME) || ' ' || K.KEY_ORDER KEY "
+      "FROM RDBII_SYSTEM.RDBII_INDEX_KEY K JOIN RDBII_SYSTEM.RDBII_INDEX I ON I.INDEX_DSO_CODE = K.INDEX_DSO_CODE "
+      "LEFT JOIN RDBII_SYSTEM.RDBII_COLUMN C ON C.TABLE_CODE = K.TABLE_CODE AND C.COLUMN_CODE = K.COLUMN_CODE WHERE "
+      "I.INDEX_DSO_NAME = 'IXE' ORDER BY K.ORDINAL_POSITION)";
+  ASSERT_EQ(Value(*window, keys), "C3 DESC, ABS(C2) + C3 ASC, UPPER(C1) ASC");
+  const TTableState before = State(*window);
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  MoveC3Up(*editor);
+  ASSERT_FALSE(Compile(*editor).empty());
+  for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+    if (!e.Error.empty()) ADD_FAILURE() << e.Statement << " -> " << e.Error;
+  EXPECT_EQ(Boxes(), Lines{});
+  const TTableState after = State(*window);
+  EXPECT_EQ(after.Indexes, before.Indexes);
+  EXPECT_EQ(after.Rows, before.Rows);
+  EXPECT_EQ(Value(*window, keys), "C3 DESC, ABS(C2) + C3 ASC, UPPER(C1) ASC");
+}
+
 TEST_F(TableCompileTest, AMovedColumnRebuildsTheTableWithItsRowsStorageIndexAndGrants) {
   TfrmObject* window = LogonWithTable();
   const TTableState before = State(*window);

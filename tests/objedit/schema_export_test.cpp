@@ -83,7 +83,7 @@ const Lines kExportComparedTables{"RDBII_SCHEMA",       "RDBII_ROLE_PRIV",    "R
                             "RDBII_CONSTRAINT",   "RDBII_COLUMN_USAGE", "RDBII_TRIGGER",    "RDBII_TRIG_COLUMNS",
                             "RDBII_SEQUENCE",     "RDBII_PROC",         "RDBII_PROC_EX",    "RDBII_PROC_COL",
                             "RDBII_DESCRIPTION",  "RDBII_TABLE_USAGE",  "RDBII_DSI_STATUS",
-                            "RDBII_CHECK_CONSTRAINT", "RDBII_REFERENTIAL_CONSTRAINT"};
+                            "RDBII_CHECK_CONSTRAINT", "RDBII_REFERENTIAL_CONSTRAINT", "RDBII_INDEX_KEY"};
 const Lines kExportUncompared{"CREATE_TIME", "DB_NAME", "TRIG_DB_NAME", "START_WITH_VAL"};
 // Codes of columns, written as the column they stand for.
 const Lines kExportPositionCodes{"COLUMN_CODE", "EVENT_OBJ_COL_CODE"};
@@ -397,6 +397,31 @@ TEST_F(SchemaExportTest, IntervalColumnsAndTheirValuesRunBackEqual) {
   EXPECT_EQ(Value(*fresh, "SELECT ID FROM S1.SPANS WHERE DS > INTERVAL '3' DAY"), "1");
   fresh->ExecSQL("INSERT INTO S1.SPANS (ID) VALUES (4)");
   EXPECT_EQ(Value(*fresh, "SELECT COUNT(*) FROM S1.SPANS WHERE HM = INTERVAL '45' MINUTE"), "2");
+}
+
+// Index keys that are expressions, descending columns and both beside
+// plain columns, written by the script output as made and run back to an
+// equal catalogue with the rows.
+TEST_F(SchemaExportTest, ExpressionAndDescendingIndexKeysRunBackEqual) {
+  const TExportPart indexes{"indexes of expressions, of descending columns and of both",
+                            {"CREATE TABLE S1.PEOPLE (ID INTEGER NOT NULL, NAME VARCHAR(20), AGE INTEGER, PRIMARY "
+                             "KEY(ID)) ON DBSPACE1",
+                             "CREATE INDEX S1.PEOPLE.IX_LOWER KEY(LOWER(NAME)) ON DBSPACE1",
+                             "CREATE INDEX S1.IX_MIXED ON PEOPLE (AGE DESC, UPPER(TRIM(NAME)) /* folded */ DESC, ID)",
+                             "CREATE INDEX S1.PEOPLE.IX_SUM KEY(ABS(AGE - 40) * 2, NAME DESC) ON DBSPACE1",
+                             "INSERT INTO S1.PEOPLE VALUES (1, 'Bob', 30)", "INSERT INTO S1.PEOPLE VALUES (2, 'alice', 41)"}};
+  TfrmObject* window = Prepared("ORVTEST");
+  Make(*window, {indexes});
+  const std::string script = Export(*window);
+  for (const char* key : {"KEY(LOWER(NAME))", "KEY(AGE DESC, UPPER(TRIM(NAME)) DESC, ID)",
+                          "KEY(ABS(AGE - 40) * 2, NAME DESC)"})
+    EXPECT_NE(script.find(key), std::string::npos) << key << "\n" << script;
+  odbc.CreateStandin("ADMIN", "secret", "ORVTEST2");
+  TfrmObject* fresh = Prepared("ORVTEST2");
+  EXPECT_EQ(RunBack(*fresh, script), Lines{}) << script;
+  ExpectSame(Catalogue(*window), Catalogue(*fresh));
+  ExpectSame(Rows(*window), Rows(*fresh));
+  EXPECT_EQ(Value(*fresh, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_INDEX_KEY WHERE KEY_EXPRESSION IS NOT NULL"), "3");
 }
 
 // A view of one schema reading tables of another, written out with its

@@ -603,4 +603,62 @@ TEST_F(WideDecimals, AWideLiteralIsRoundedOnceAsCastRoundsIt) {
   EXPECT_NE(Run("INSERT INTO M.W (K, A) VALUES (1001, 10.0000000000000000001)").find("JYP5016E"), std::string::npos);
 }
 
+// A wide literal written whole by an INSERT ... SELECT's select list (also
+// through a UNION and under its column's name), one in parentheses or
+// under a sign, and an expression holding one, anywhere a value is stored,
+// is rounded once from its digits: what each form stores is CAST's value
+// of the same text.
+TEST_F(WideDecimals, AWideLiteralInASelectListOrParenthesesIsRoundedOnceAsCastRoundsIt) {
+  ASSERT_EQ(Run("CREATE TABLE M.W (K INTEGER NOT NULL, A DECIMAL(1,0), B DECIMAL(15,2), I INTEGER, N NUMERIC(5,3), "
+                "PRIMARY KEY(K))"),
+            "");
+  const char* const types[] = {"DECIMAL(1,0)", "DECIMAL(15,2)", "INTEGER", "NUMERIC(5,3)"};
+  const char* const values[] = {"0.49999999999999999999", "0.004999999999999999999", "2.4999999999999999999999",
+                                "1.00049999999999999999"};
+  // Literals alone, and expressions holding one, which are stored as their
+  // CAST to the column's type.
+  const char* const forms[] = {"%", "(%)", "-%", "(-(%))", "((-%))", "% + 0", "(%) * 1", "1 - (%)", "COALESCE(-%, 1)"};
+  struct Statement {
+    const char* what;
+    const char* sql;  // # stands for the key, @ for the value
+  };
+  const Statement statements[] = {
+      {"INSERT ... SELECT", "INSERT INTO M.W SELECT #, @, @, @, @ FROM RDBII_SYSTEM.RDBII_ASSISTTABLE"},
+      {"named columns and names in the list",
+       "INSERT INTO M.W (N, K, I, B, A) SELECT @ AS N, #, @ I, @, @ AS A FROM RDBII_SYSTEM.RDBII_ASSISTTABLE"},
+      {"a UNION's second list", "INSERT INTO M.W SELECT #, @, @, @, @ FROM RDBII_SYSTEM.RDBII_ASSISTTABLE WHERE 1 = 0 "
+                                "UNION ALL SELECT #, @, @, @, @ FROM RDBII_SYSTEM.RDBII_ASSISTTABLE"},
+      {"VALUES", "INSERT INTO M.W VALUES (#, @, @, @, @)"},
+  };
+  const auto put = [](std::string text, char mark, const std::string& by) {
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size()))
+      text.replace(at, 1, by);
+    return text;
+  };
+  int key = 0;
+  for (const char* value : values)
+    for (const char* form : forms) {
+      const std::string v = put(form, '%', value);
+      std::string casts = "SELECT ";
+      for (const char* type : types) casts += std::string(type == types[0] ? "" : ", ") + "CAST(" + v + " AS " + type + ")";
+      const Rows cast = Read(casts + " FROM RDBII_SYSTEM.RDBII_ASSISTTABLE");
+      for (const Statement& s : statements) {
+        SCOPED_TRACE(std::string(s.what) + ": " + v);
+        const std::string k = std::to_string(++key);
+        ASSERT_EQ(Run(put(put(s.sql, '#', k), '@', v)), "");
+        EXPECT_EQ(Read("SELECT A, B, I, N FROM M.W WHERE K = " + k), cast);
+        ASSERT_EQ(Run("UPDATE M.W SET A = " + v + ", B = (" + v + "), I = -(-(" + v + ")), N = " + v + " WHERE K = " + k),
+                  "");
+        Rows updated = cast;
+        const Rows negated = Read("SELECT CAST(-(-(" + v + ")) AS INTEGER) FROM RDBII_SYSTEM.RDBII_ASSISTTABLE");
+        updated[0][2] = negated[0][0];
+        EXPECT_EQ(Read("SELECT A, B, I, N FROM M.W WHERE K = " + k), updated) << "UPDATE";
+      }
+    }
+  // A value past its column is refused as before, expression or not.
+  for (const char* sql : {"INSERT INTO M.W (K, A) VALUES (9001, 10.0000000000000000001 + 0)",
+                          "INSERT INTO M.W (K, A) SELECT 9002, -(10.0000000000000000001) FROM RDBII_SYSTEM.RDBII_ASSISTTABLE"})
+    EXPECT_NE(Run(sql).find("JYP5016E"), std::string::npos) << sql;
+}
+
 }  // namespace

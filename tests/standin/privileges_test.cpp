@@ -652,6 +652,78 @@ TEST_F(ThreeUsersTest, ARoleRevokeKeepsTheViewsItsGranteeMadeReadable) {
   EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_ROLE_GRANT WHERE GRANTEE = 'OTHER'"), 0);
 }
 
+// DROP ROLE obeys a revoke's rule for the views its SELECT let the role's
+// grantees make: refused while one would become unreadable, CASCADE drops
+// it; a view its owner reads by a grant of its own stays either way.
+TEST_F(ThreeUsersTest, ADroppedRoleKeepsTheViewsItsGranteesMadeReadable) {
+  for (const char* sql : {"CREATE ROLE RV", "CREATE ROLE RW", "GRANT RV TO OTHER", "GRANT RW TO THIRD"})
+    testing_odbc::RunDdl(*admin_, sql);
+  for (const char* sql : {"GRANT SELECT ON TABLE S1.D TO ROLE RV", "GRANT SELECT ON TABLE S1.D TO ROLE RW",
+                          "GRANT SELECT ON TABLE S1.D TO THIRD", "CREATE SCHEMA S3"})
+    testing_odbc::RunDdl(*(std::string(sql).find("SCHEMA") == std::string::npos ? owner_ : third_), sql);
+  testing_odbc::RunDdl(*other_, "CREATE VIEW S2.DV AS SELECT C FROM S1.D");
+  testing_odbc::RunDdl(*third_, "CREATE VIEW S3.TV AS SELECT C FROM S1.D");
+  struct Case {
+    const char* drop;
+    const char* refusal;  // nullptr: dropped
+    long long roles, otherViews, thirdViews;
+  };
+  const Case cases[] = {
+      {"DROP ROLE RV", "S2.DV", 2, 1, 1},
+      {"DROP ROLE RV RESTRICT", "S2.DV", 2, 1, 1},
+      {"DROP ROLE RW", nullptr, 1, 1, 1},
+      {"DROP ROLE RV CASCADE", nullptr, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drop);
+    RunSteps({{admin_.get(), c.drop, c.refusal}}, "JYP9085E");
+    EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_ROLE WHERE ROLE_NAME IN ('RV', 'RW')", admin_.get()), c.roles);
+    EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S2' AND TABLE_NAME = 'DV'", admin_.get()),
+              c.otherViews);
+    EXPECT_EQ(Values(*third_, "SELECT COUNT(*) FROM S3.TV"), std::vector<std::string>{"0"});
+    if (c.otherViews) {
+      EXPECT_EQ(Values(*other_, "SELECT COUNT(*) FROM S2.DV"), std::vector<std::string>{"0"});
+    }
+  }
+}
+
+// DROP USER ... CASCADE revokes what the user granted as REVOKE ... CASCADE
+// does: what its grantees passed on goes too, with the views it let them
+// make; a grant the owner made to the same grantee stays.
+TEST_F(ThreeUsersTest, ADroppedUsersGrantsGoWithWhatItsGranteesPassedOn) {
+  testing_odbc::RunDdl(*admin_, "CREATE USER FOURTH WITH DBMS PASSWORD 'pw4' FOR USER");
+  auto fourth = symfoware::OpenStandinSession("ORVTEST", "FOURTH", "pw4");
+  testing_odbc::RunDdl(*admin_, "CREATE ROLE RP");
+  for (const char* sql : {"GRANT SELECT ON TABLE S1.D TO FOURTH WITH GRANT OPTION",
+                          "GRANT SELECT ON TABLE S1.K TO FOURTH WITH GRANT OPTION",
+                          "GRANT SELECT ON TABLE S1.K TO THIRD"})
+    testing_odbc::RunDdl(*owner_, sql);
+  for (const char* sql : {"GRANT SELECT ON TABLE S1.D TO OTHER WITH GRANT OPTION", "GRANT SELECT ON TABLE S1.K TO THIRD",
+                          "GRANT SELECT ON TABLE S1.D TO ROLE RP"})
+    testing_odbc::RunDdl(*fourth, sql);
+  testing_odbc::RunDdl(*other_, "GRANT SELECT ON TABLE S1.D TO THIRD");
+  testing_odbc::RunDdl(*other_, "CREATE VIEW S2.DV AS SELECT C FROM S1.D");
+  fourth.reset();
+  RunSteps({{admin_.get(), "DROP USER FOURTH", "FOURTH"}}, "JYP9087E");
+  EXPECT_EQ(RunError(*admin_, "DROP USER FOURTH CASCADE"), "");
+  struct Case {
+    const char* rows;
+    long long count;
+  };
+  const Case after[] = {
+      {"RDBII_SYSTEM.RDBII_PRIVILEGES P JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = P.TABLE_CODE WHERE "
+       "T.TABLE_NAME = 'D' AND P.GRANTEE IN ('OTHER', 'THIRD', 'FOURTH')", 0},
+      {"RDBII_SYSTEM.RDBII_ROLE_PRIV P JOIN RDBII_SYSTEM.RDBII_ROLE R ON R.ROLE_CODE = P.ROLE_CODE WHERE "
+       "R.ROLE_NAME = 'RP'", 0},
+      {"RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S2' AND TABLE_NAME = 'DV'", 0},
+      {"RDBII_SYSTEM.RDBII_PRIVILEGES P JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = P.TABLE_CODE WHERE "
+       "T.TABLE_NAME = 'K' AND P.GRANTEE = 'THIRD'", 1},
+  };
+  for (const Case& c : after) EXPECT_EQ(Rows(c.rows, admin_.get()), c.count) << c.rows;
+  EXPECT_NE(RunError(*third_, "SELECT COUNT(*) FROM S1.D"), "");
+  EXPECT_EQ(Values(*third_, "SELECT COUNT(*) FROM S1.K"), std::vector<std::string>{"1"});
+}
+
 // A user who owns a schema, or granted anything, is dropped only with
 // CASCADE, which takes all of it along: a later user of the name inherits
 // nothing.

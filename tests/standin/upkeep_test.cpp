@@ -1047,29 +1047,70 @@ TEST_F(UpkeepTest, UniqueConstraintsAreCataloguedAsWrittenAlsoOnTheKeysColumns) 
 
 namespace {
 
-// An index key that is an expression is refused naming it, never made an
-// index the catalogue lists without its keys; a key of columns is made.
-TEST_F(UpkeepTest, AnExpressionIndexKeyIsRefusedNamingIt) {
+// An index's keys are kept in key order as written, columns and
+// expressions, each ascending or descending, in all three forms of the
+// statement; a key of anything but the table's columns, literals and
+// functions every program has is refused naming it, and makes nothing.
+TEST_F(UpkeepTest, IndexKeysAreKeptAsWrittenOrRefusedNamingWhatNoKeyHolds) {
   RunDdl(*session_, "CREATE TABLE S1.X (NAME VARCHAR(10), B INTEGER)");
-  const std::string kRefused = "JYP9010E 構文に誤りがあります。インデックスのキーには列だけを指定できます: ";
-  const std::pair<const char*, std::string> cases[] = {
-      {"CREATE INDEX S1.X.IX1 KEY(LOWER(NAME))", kRefused + "LOWER(NAME)"},
-      {"CREATE INDEX S1.IX2 ON X (NAME, LOWER(NAME) DESC)", kRefused + "LOWER(NAME) DESC"},
-      {"CREATE INDEX S1.IX3 ON X (B + 1)", kRefused + "B + 1"},
-      {"CREATE INDEX S1.IX4 ON X (\"B\" ASC, NAME)", ""},
-      {"CREATE INDEX S1.X.IX5 KEY(NAME)", ""},
+  const std::string kRefused = "JYP9088E インデックスのキーには表の列、定数と決定的な関数だけを指定できます: ";
+  struct Case {
+    const char* sql;
+    std::string refusal;  // empty: made
   };
-  for (const auto& [sql, refusal] : cases) {
-    const std::string error = DdlErrorOf(*session_, sql);
-    if (refusal.empty())
-      EXPECT_EQ(error, "") << sql;
+  const Case cases[] = {
+      {"CREATE INDEX S1.X.IX1 KEY(LOWER(NAME))", ""},
+      {"CREATE INDEX S1.IX2 ON X (NAME, LOWER(NAME) DESC)", ""},
+      {"CREATE INDEX S1.IX3 ON X (B + 1)", ""},
+      {"CREATE INDEX S1.IX4 ON X (\"B\" ASC, NAME)", ""},
+      {"CREATE INDEX S1.X.IX5 KEY(NAME DESC, UPPER(TRIM(NAME)) /* upper */ ASC) ON DBSPACE1", ""},
+      {"CREATE DSO IX6\nINDEX ON S1.X(COALESCE(B, 0) * 2 DESC, B)\nTYPE BTREE(PAGESIZE1(4), PAGESIZE2(4))", ""},
+      {"CREATE INDEX S1.X.IX7 KEY(RANDOM())", kRefused + "RANDOM"},
+      {"CREATE INDEX S1.IX8 ON X (LOWER(C9))", kRefused + "C9"},
+      {"CREATE INDEX S1.X.IX9 KEY(NVL(NAME, 'x'))", kRefused + "NVL"},
+      {"CREATE INDEX S1.X.IX10 KEY((SELECT MAX(B) FROM S1.X))", kRefused + "SELECT"},
+      {"CREATE INDEX S1.IX11 ON X (X.NAME)", kRefused + "X"},
+      {"CREATE INDEX S1.X.IX12 KEY(NAME || CURRENT_DATE)", kRefused + "CURRENT_DATE"},
+      {"CREATE INDEX S1.X.IX15 KEY(CURRENT_DATE)", "JYP7205E"},
+      {"CREATE DSO IX13 INDEX ON S1.X(B, NEXTVAL('S1', 'Q')) TYPE BTREE(PAGESIZE1(4), PAGESIZE2(4))",
+       kRefused + "NEXTVAL"},
+      {"CREATE INDEX S1.X.IX14 KEY(B, )", "JYP9010E"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = DdlErrorOf(*session_, c.sql);
+    if (c.refusal.empty())
+      EXPECT_EQ(error, "") << c.sql;
     else
-      EXPECT_NE(error.find(refusal), std::string::npos) << sql << ": " << error;
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << c.sql << ": " << error;
   }
-  EXPECT_EQ(DirectQuery(*session_, "SELECT I.INDEX_DSO_NAME, COUNT(U.OBJECT_CODE) FROM RDBII_SYSTEM.RDBII_INDEX I LEFT "
-                                   "JOIN RDBII_SYSTEM.RDBII_COLUMN_USAGE U ON U.OBJECT_CODE = I.INDEX_DSO_CODE WHERE "
-                                   "I.INDEX_DSO_NAME LIKE 'IX%' GROUP BY I.INDEX_DSO_NAME ORDER BY 1"),
-            (Rows{{"IX4", "2"}, {"IX5", "1"}}));
+  EXPECT_EQ(DirectQuery(*session_,
+                        "SELECT I.INDEX_DSO_NAME, K.ORDINAL_POSITION, IFNULL(C.COLUMN_NAME, '-'), "
+                        "IFNULL(K.KEY_EXPRESSION, '-'), K.KEY_ORDER, U.COLUMN_CODE = K.COLUMN_CODE FROM "
+                        "RDBII_SYSTEM.RDBII_INDEX I JOIN RDBII_SYSTEM.RDBII_INDEX_KEY K ON K.INDEX_DSO_CODE = "
+                        "I.INDEX_DSO_CODE AND K.TABLE_CODE = I.TABLE_CODE JOIN RDBII_SYSTEM.RDBII_COLUMN_USAGE U ON "
+                        "U.OBJECT_CODE = I.INDEX_DSO_CODE AND U.LIST_TYPE = 'I' AND U.ORDINAL_POSITION = "
+                        "K.ORDINAL_POSITION LEFT JOIN RDBII_SYSTEM.RDBII_COLUMN C ON C.TABLE_CODE = K.TABLE_CODE AND "
+                        "C.COLUMN_CODE = K.COLUMN_CODE WHERE I.INDEX_DSO_NAME LIKE 'IX%' ORDER BY 1, 2"),
+            (Rows{{"IX1", "1", "-", "LOWER(NAME)", "ASC", "1"},
+                  {"IX2", "1", "NAME", "-", "ASC", "1"},
+                  {"IX2", "2", "-", "LOWER(NAME)", "DESC", "1"},
+                  {"IX3", "1", "-", "B + 1", "ASC", "1"},
+                  {"IX4", "1", "B", "-", "ASC", "1"},
+                  {"IX4", "2", "NAME", "-", "ASC", "1"},
+                  {"IX5", "1", "NAME", "-", "DESC", "1"},
+                  {"IX5", "2", "-", "UPPER(TRIM(NAME))", "ASC", "1"},
+                  {"IX6", "1", "-", "COALESCE(B, 0) * 2", "DESC", "1"},
+                  {"IX6", "2", "B", "-", "ASC", "1"}}));
+  // SQLite's indexes call nothing of the stand-in's own, which the tools
+  // writing the table lack.
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM S1.sqlite_master WHERE type = 'index' AND name LIKE 'IX%' "
+                                   "AND sql NOT LIKE '%STANDIN%'"),
+            (Rows{{"6"}}));
+  // Dropping the table takes its keys along.
+  RunDdl(*session_, "DROP TABLE S1.X");
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_INDEX_KEY WHERE INDEX_DSO_CODE NOT IN "
+                                   "(SELECT INDEX_DSO_CODE FROM RDBII_SYSTEM.RDBII_INDEX)"),
+            (Rows{{"0"}}));
 }
 
 }  // namespace

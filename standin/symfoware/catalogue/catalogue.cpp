@@ -46,6 +46,11 @@ const char kTableOrView[] = "TV";
 // RDBII_COLUMN_USAGE's LIST_TYPE of a key's columns and of an index's.
 const char kKeyList[] = "U";
 const char kIndexList[] = "I";
+// RDBII_INDEX_KEY's KEY_ORDER.
+const char kAscending[] = "ASC";
+const char kDescending[] = "DESC";
+// SQLite's column number of an index key that is an expression.
+constexpr long long kExpressionColumn = -2;
 // SQL's default of CHAR without a length.
 constexpr int kDefaultCharLength = 1;
 constexpr long long kFirstCode = 1;
@@ -104,6 +109,11 @@ const char* const kCatalogueDdl[] = {
     "CREATE TABLE RDBII_COLUMN_USAGE (DB_CODE INTEGER, SCHEMA_CODE INTEGER, TABLE_CODE INTEGER, "
     "COLUMN_CODE INTEGER, OBJ_SCHEMA_CODE INTEGER, OBJECT_CODE INTEGER, LIST_TYPE VARCHAR(1), "
     "ORDINAL_POSITION INTEGER)",
+    // Every key of an index in key order: its column's code (0 for an
+    // expression), the expression as written, and ASC or DESC.
+    "CREATE TABLE RDBII_INDEX_KEY (DB_CODE INTEGER, SCHEMA_CODE INTEGER, TABLE_CODE INTEGER, "
+    "INDEX_DSO_CODE INTEGER, ORDINAL_POSITION INTEGER, COLUMN_CODE INTEGER, KEY_EXPRESSION VARCHAR(4096), "
+    "KEY_ORDER VARCHAR(4))",
     "CREATE TABLE RDBII_TRIGGER (TRIG_DB_CODE INTEGER, TRIG_DB_NAME VARCHAR(36), "
     "TRIG_SCHEMA_CODE INTEGER, TRIG_SCHEMA_NAME VARCHAR(36), TRIG_CODE INTEGER, TRIG_NAME VARCHAR(36), "
     "TRIG_OWNER VARCHAR(36), EVENT_OBJ_SCH_CODE INTEGER, EVENT_OBJ_SCH_NAME VARCHAR(36), "
@@ -223,6 +233,8 @@ const TCatalogueKey kCatalogueKeys[] = {
     {"STANDIN_ADDED_CHECK_TABLE", "STANDIN_ADDED_CHECK", "TABLE_CODE"},
     {"STANDIN_COLUMN_USAGE_TABLE", "RDBII_COLUMN_USAGE", "TABLE_CODE, COLUMN_CODE"},
     {"STANDIN_COLUMN_USAGE_OBJECT", "RDBII_COLUMN_USAGE", "OBJECT_CODE"},
+    {"STANDIN_INDEX_KEY_CODE", "RDBII_INDEX_KEY", "INDEX_DSO_CODE"},
+    {"STANDIN_INDEX_KEY_TABLE", "RDBII_INDEX_KEY", "TABLE_CODE"},
     {"STANDIN_TRIGGER_NAME", "RDBII_TRIGGER", "TRIG_SCHEMA_NAME, TRIG_NAME"},
     {"STANDIN_TRIGGER_TRIMMED", "RDBII_TRIGGER", "TRIM(TRIG_SCHEMA_NAME), TRIM(TRIG_NAME)"},
     {"STANDIN_TRIGGER_EVENT_TRIMMED", "RDBII_TRIGGER", "TRIM(EVENT_OBJ_SCH_NAME), TRIM(EVENT_OBJ_TBL_NAME)"},
@@ -463,6 +475,13 @@ class DescribePass {
   long long next_ = kFirstCode;
 };
 
+// A key of an index made: its column, or the expression as written.
+struct TDescribedKey {
+  QString column;
+  QString expression;
+  bool descending = false;
+};
+
 class ObjectDescriber {
  public:
   // The objects' owner is `creator`, or the schema's owner when none is given.
@@ -493,11 +512,20 @@ class ObjectDescriber {
     return DescribeTable(isView, name, viewQuery);
   }
 
-  // One index a statement made on `table`.
-  void DescribeMadeIndex(const QString& index, const QString& table) {
-    TKeptStatement& info = Exec("SELECT seqno, name FROM main.pragma_index_info(?, ?)", {index, schema_.name});
-    std::vector<std::pair<int, QString>> keys;
-    while (info.Next()) keys.emplace_back(static_cast<int>(info.Int(0)), info.Text(1));
+  // One index a statement made on `table` with the keys it wrote: SQLite
+  // tells each key's column and order, the statement an expression's text.
+  void DescribeMadeIndex(const QString& index, const QString& table, const std::vector<TIndexKey>& written) {
+    TKeptStatement& info = Exec("SELECT seqno, cid, name, \"desc\" FROM main.pragma_index_xinfo(?, ?) WHERE \"key\" "
+                                "= 1 ORDER BY seqno",
+                                {index, schema_.name});
+    std::vector<TDescribedKey> keys;
+    while (info.Next()) {
+      const size_t position = static_cast<size_t>(info.Int(0));
+      const bool expression = info.Int(1) == kExpressionColumn;
+      keys.push_back({info.Text(2), expression && position < written.size() ? QString::fromStdString(written[position].text)
+                                                                           : QString(),
+                      info.Int(3) != 0});
+    }
     if (!keys.empty()) DescribeIndex(index, table, keys);
   }
 
@@ -689,8 +717,7 @@ class ObjectDescriber {
     }
   }
 
-  void DescribeIndex(const QString& index, const QString& tableName,
-                     const std::vector<std::pair<int, QString>>& keys) {
+  void DescribeIndex(const QString& index, const QString& tableName, const std::vector<TDescribedKey>& keys) {
     if (Exec("SELECT 1 FROM " + Qualified("RDBII_INDEX") + " WHERE SCHEMA_CODE = ? AND INDEX_DSO_NAME = ?",
              {schema_.code, index})
             .Next())
@@ -699,7 +726,15 @@ class ObjectDescriber {
     long long code = pass_.NextCode();
     Exec("INSERT INTO " + Qualified("RDBII_INDEX") + " VALUES (?, ?, ?, ?, ?, ?, 0, ?)",
          {dbCode_, schema_.code, tableCode, code, index, owner_, now_});
-    for (const auto& [rank, column] : keys) DescribeKeyColumn(tableCode, code, kIndexList, column, rank + 1);
+    int position = 0;
+    for (const TDescribedKey& key : keys) {
+      DescribeKeyColumn(tableCode, code, kIndexList, key.column, ++position);
+      Exec("INSERT INTO " + Qualified("RDBII_INDEX_KEY") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+           {dbCode_, schema_.code, tableCode, code, position,
+            key.expression.isEmpty() ? ColumnCode(tableCode, key.column) : 0LL,
+            key.expression.isEmpty() ? QVariant() : QVariant(key.expression),
+            QString::fromLatin1(key.descending ? kDescending : kAscending)});
+    }
   }
 
   // A column of a key or index at `position` of its list; one the
@@ -947,7 +982,7 @@ long long DescribeMadeObject(TDescribeStatements& statements, const std::string&
   if (!tempName.isEmpty())
     code = describer.DescribeTempView(name, tempName, viewQuery);
   else if (made.kind == TMadeObject::Index)
-    describer.DescribeMadeIndex(name, QString::fromStdString(made.table));
+    describer.DescribeMadeIndex(name, QString::fromStdString(made.table), made.keys);
   else
     code = describer.DescribeMade(made.kind == TMadeObject::View, name, viewQuery);
   pass.Finish();

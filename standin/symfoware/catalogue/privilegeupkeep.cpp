@@ -284,6 +284,40 @@ void CatalogueUpkeep::RevokeFrom(const PrivilegeStatement& s, const QString& gra
   for (const Grantee& g : passedOn) RevokeFrom(whole, g.name, g.role, privilege);
 }
 
+void CatalogueUpkeep::RevokeGrantsOf(const QString& grantor) {
+  struct Made {
+    QString grantee;
+    bool role;
+    QString privilege;
+    Found object;
+  };
+  std::vector<Made> made;
+  const std::string object = " LEFT JOIN " + Qualified("RDBII_TABLE") + " T ON T.TABLE_CODE = ";
+  for (const bool role : {false, true}) {
+    QSqlQuery grants =
+        role ? Run(db_,
+                   "SELECT R.ROLE_NAME, P.PRIVILEGE_TYPE, P.OBJECT_CODE, T.SCHEMA_NAME, T.TABLE_NAME FROM " +
+                       Qualified("RDBII_ROLE_PRIV") + " P JOIN " + Qualified("RDBII_ROLE") +
+                       " R ON R.ROLE_CODE = P.ROLE_CODE" + object + "P.OBJECT_CODE WHERE P.GRANTOR = ?",
+                   {grantor})
+             : Run(db_,
+                   "SELECT P.GRANTEE, P.PRIVILEGE_TYPE, P.TABLE_CODE, T.SCHEMA_NAME, T.TABLE_NAME FROM " +
+                       Qualified("RDBII_PRIVILEGES") + " P" + object + "P.TABLE_CODE WHERE P.GRANTOR = ? AND "
+                       "P.GRANTEE <> ?",
+                   {grantor, grantor});
+    while (grants.next())
+      made.push_back({grants.value(0).toString(), role, grants.value(1).toString(),
+                      {grants.value(2).toLongLong(), grants.value(3).toString(), grants.value(4).toString()}});
+  }
+  PrivilegeStatement s;
+  s.grant = false;
+  s.cascade = true;
+  for (const Made& m : made) {
+    s.object = m.object;
+    RevokeFrom(s, m.grantee, m.role, m.privilege);
+  }
+}
+
 // The views that read the object and whose owner may read it no more
 // (by no grant of its own, of PUBLIC's or of a role's, and being neither
 // the administrator nor the object's schema's owner): RESTRICT refuses the

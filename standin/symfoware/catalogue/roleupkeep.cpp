@@ -32,6 +32,19 @@ long long CatalogueUpkeep::RoleCode(const QString& role) {
   return q.value(0).toLongLong();
 }
 
+std::vector<CatalogueUpkeep::Found> CatalogueUpkeep::ReadByRole(long long code) {
+  QSqlQuery objects = Run(db_,
+                          "SELECT T.TABLE_CODE, T.SCHEMA_NAME, T.TABLE_NAME FROM " + Qualified("RDBII_ROLE_PRIV") +
+                              " P JOIN " + Qualified("RDBII_TABLE") +
+                              " T ON T.TABLE_CODE = P.OBJECT_CODE WHERE P.ROLE_CODE = ? AND P.OBJECT_TYPE = 'TV' "
+                              "AND P.PRIVILEGE_TYPE = 'SELECT'",
+                          {code});
+  std::vector<Found> read;
+  while (objects.next())
+    read.push_back({objects.value(0).toLongLong(), objects.value(1).toString(), objects.value(2).toString()});
+  return read;
+}
+
 bool CatalogueUpkeep::Role(const std::vector<QString>& words) {
   TokenReader r(words);
   const auto one = [&r]() -> std::optional<QString> {
@@ -42,6 +55,8 @@ bool CatalogueUpkeep::Role(const std::vector<QString>& words) {
   const bool create = r.Take({"CREATE", "ROLE"});
   if (create || r.Take({"DROP", "ROLE"})) {
     const std::optional<QString> role = one();
+    const bool cascade = !create && r.Take("CASCADE");
+    if (!create && !cascade) r.Take("RESTRICT");
     if (!role || !r.AtEnd()) return false;
     if (create) {
       QSqlQuery held = Run(db_, "SELECT 1 FROM " + Qualified("RDBII_ROLE") + " WHERE ROLE_NAME = ?", {*role});
@@ -54,8 +69,11 @@ bool CatalogueUpkeep::Role(const std::vector<QString>& words) {
     }
     const long long code = RoleCode(*role);
     Atomically([&] {
+      // The role's SELECTs go with it, as by a revoke of the role.
+      const std::vector<Found> read = ReadByRole(code);
       for (const char* table : {"RDBII_ROLE_GRANT", "RDBII_ROLE_PRIV", "RDBII_ROLE"})
         Run(db_, "DELETE FROM " + Qualified(table) + " WHERE ROLE_CODE = ?", {code});
+      for (const Found& object : read) DropDependentViews(object, cascade);
     });
     return true;
   }
@@ -99,15 +117,8 @@ bool CatalogueUpkeep::Role(const std::vector<QString>& words) {
     // privilege's revoke.
     std::vector<Found> read;
     for (const long long code : codes) {
-      QSqlQuery objects = Run(db_,
-                              "SELECT T.TABLE_CODE, T.SCHEMA_NAME, T.TABLE_NAME FROM " + Qualified("RDBII_ROLE_PRIV") +
-                                  " P JOIN " + Qualified("RDBII_TABLE") +
-                                  " T ON T.TABLE_CODE = P.OBJECT_CODE WHERE P.ROLE_CODE = ? AND P.OBJECT_TYPE = 'TV' "
-                                  "AND P.PRIVILEGE_TYPE = 'SELECT'",
-                              {code});
-      while (objects.next())
-        read.push_back({objects.value(0).toLongLong(), objects.value(1).toString(), objects.value(2).toString()});
-      objects.finish();
+      const std::vector<Found> objects = ReadByRole(code);
+      read.insert(read.end(), objects.begin(), objects.end());
     }
     for (const Found& object : read) DropDependentViews(object, cascade);
   });

@@ -59,7 +59,7 @@ TCreateDso ReadCreateDso(Parser& p) {
     dso.index = true;
     p.Expect("ON");
     dso.table = p.QualifiedName();
-    dso.keyColumns = p.NameList();
+    dso.keys = IndexKeyList(p.Parenthesised());
     p.Expect("TYPE");
     p.Expect("BTREE");
     dso.structure = "BTREE";
@@ -157,7 +157,7 @@ TCreateDso ReadCreateIndex(Parser& p) {
   index.dso = parts.back();
   index.table = {parts.size() == 3 ? parts[0] : std::string(), parts[parts.size() - 2]};
   p.Expect("KEY");
-  index.keyColumns = p.NameList();
+  index.keys = IndexKeyList(p.Parenthesised());
   if (p.Accept("ON")) p.Name();
   p.End();
   return index;

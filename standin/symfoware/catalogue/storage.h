@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "standin/symfoware/reading/indexkeys.h"
 #include "standin/symfoware/reading/parser.h"
 
 namespace symfoware {
@@ -33,7 +34,7 @@ struct TCreateDso {
   std::string rule;  // as written between RULE's parentheses
   std::vector<std::string> divideColumns;
   bool rangeDivided = false;
-  std::vector<std::string> keyColumns;  // of an index
+  std::vector<TIndexKey> keys;  // of an index
   std::string indexOption;              // REALIGNMENT, DEGENERATE or empty
 };
 

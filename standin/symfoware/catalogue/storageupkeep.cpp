@@ -11,7 +11,9 @@
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/catalogue/indexkeycheck.h"
 #include "standin/symfoware/catalogue/storage.h"
+#include "standin/symfoware/reading/indexkeys.h"
 
 #include "standin/symfoware/catalogue/upkeepparts.h"
 
@@ -82,11 +84,13 @@ void CatalogueUpkeep::CreateDso(const TCreateDso& dso) {
                            {table.schema, table.name, kTableDsoType}))
     throw SqlError(StandinMessage(kTableHasDso + (table.schema + '.' + table.name).toStdString()));
   if (dso.index) {
+    RefuseIndexKeys(SqliteHandle(db_), table.schema.toStdString(), table.name.toStdString(), dso.keys);
     QStringList keys;
-    for (const std::string& key : dso.keyColumns) keys << Quoted(QString::fromStdString(key));
+    for (const TIndexKey& key : dso.keys) keys << QString::fromStdString(IndexKeySql(key));
     RunDdl(db_, "CREATE INDEX " + Dotted(table.schema, QString::fromStdString(dso.dso)) + " ON " +
                     Quoted(table.name) + " (" + keys.join(", ") + ")");
-    const TMadeObject index{TMadeObject::Index, {table.schema.toStdString(), dso.dso}, table.name.toStdString()};
+    const TMadeObject index{TMadeObject::Index, {table.schema.toStdString(), dso.dso}, table.name.toStdString(),
+                            dso.keys};
     DescribeMadeObject(describing_, dbName_, index, {}, user_.toStdString());
   }
   // An index of CREATE INDEX has the storage the server gives it.

@@ -100,6 +100,7 @@ const std::vector<CodeColumn> kTableRows{
     {"RDBII_PRIVILEGES", "TABLE_CODE"},   {"RDBII_ROLE_PRIV", "OBJECT_CODE"}, {"RDBII_TABLE_USAGE", "OBJECT_CODE"},
     {"RDBII_TABLE_USAGE", "TABLE_CODE"}, {"RDBII_DESCRIPTION", "OBJECT_CODE"},
     {"RDBII_CHECK_CONSTRAINT", "TABLE_CODE"}, {"RDBII_REFERENTIAL_CONSTRAINT", "TABLE_CODE"},
+    {"RDBII_INDEX_KEY", "TABLE_CODE"},
     {kAddedCheckTable, "TABLE_CODE"}};
 const std::vector<CodeColumn> kRoutineRows{
     {"RDBII_PROC", "PROCEDURE_CODE"},    {"RDBII_PROC_EX", "PROCEDURE_CODE"},  {"RDBII_PROC_COL", "PROCEDURE_CODE"},
@@ -179,6 +180,7 @@ const Kind kIndex{"DSO",
                   "S.SCHEMA_NAME",
                   {{"RDBII_INDEX", "INDEX_DSO_CODE"},
                    {"RDBII_COLUMN_USAGE", "OBJECT_CODE"},
+                   {"RDBII_INDEX_KEY", "INDEX_DSO_CODE"},
                    {"RDBII_COMMENT", "INDEX_DSO_CODE"}},
                   {{"RDBII_DSI_STATUS", "SCHEMA_NAME", "DSO_NAME"},
                    {"STANDIN_DSO", "SCHEMA_NAME", "DSO_NAME"},

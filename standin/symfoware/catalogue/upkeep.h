@@ -227,6 +227,11 @@ class CatalogueUpkeep {
   // The views of other schemas reading `object` whose owner may read it no
   // more: refused, or dropped with CASCADE.
   void DropDependentViews(const Found& object, bool cascade);
+  // The tables and views the role may read.
+  std::vector<Found> ReadByRole(long long code);
+  // Revokes every grant `grantor` made to others, with CASCADE: what the
+  // grantees passed on goes too.
+  void RevokeGrantsOf(const QString& grantor);
   void DropInSqlite(const Kind& kind, const Found& object, bool cascade);
   void RemoveRows(const Kind& kind, const Found& object);
   void RemoveIndexesAndTriggersOf(long long tableCode);

@@ -198,6 +198,8 @@ void CatalogueUpkeep::DropUser(const QString& name, bool cascade) {
           "DELETE FROM " + Qualified(table) + " WHERE ROLE_CODE IN (SELECT ROLE_CODE FROM " + Qualified("RDBII_ROLE") +
               " WHERE ROLE_OWNER = ?)",
           {name});
+    // As by a REVOKE ... CASCADE of each: what the grantees passed on goes too.
+    RevokeGrantsOf(name);
     for (const char* table : {"RDBII_ROLE_GRANT", "RDBII_ROLE_PRIV", "RDBII_PRIVILEGES"})
       Run(db_, "DELETE FROM " + Qualified(table) + " WHERE GRANTOR = ?", {name});
     Run(db_, "DELETE FROM " + Qualified("RDBII_PARAMETER") + " WHERE USER_CODE = ?", {code});

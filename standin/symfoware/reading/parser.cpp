@@ -10,6 +10,7 @@
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/reading/createtable.h"
+#include "standin/symfoware/reading/indexkeys.h"
 #include "standin/symfoware/files/sqlite.h"
 
 namespace symfoware {
@@ -163,7 +164,7 @@ std::optional<TMadeObject> MadeObject(const std::string& sql, const std::vector<
   try {
     Parser p(sql, tokens);
     p.Expect("CREATE");
-    TMadeObject made{TMadeObject::Table, {}, {}};
+    TMadeObject made{TMadeObject::Table, {}, {}, {}};
     if (p.Accept("GLOBAL")) p.Expect("TEMPORARY");
     if (p.Accept("VIEW")) {
       made.kind = TMadeObject::View;
@@ -180,6 +181,7 @@ std::optional<TMadeObject> MadeObject(const std::string& sql, const std::vector<
     if (made.kind == TMadeObject::Index) {
       if (!p.Accept("ON")) return std::nullopt;  // the server's own form is a storage statement
       made.table = p.QualifiedName().name;
+      made.keys = IndexKeyList(p.Parenthesised());
     }
     return made;
   } catch (const SqlError&) {

@@ -48,10 +48,20 @@ std::vector<TTokenPlace> TokenPlaces(const std::string& sql);
 
 // The table, view or index a CREATE statement makes, with names as the
 // server reads them; nothing for any other statement.
+// One key of an index as written: a column of the table or an expression
+// of its columns (indexkeys.h reads them).
+struct TIndexKey {
+  std::string text;    // as written, without its order and what follows it
+  std::string column;  // the column's name when the key is one, else empty
+  bool descending = false;
+  std::vector<Token> tokens;  // of `text`, for the expression's check
+};
+
 struct TMadeObject {
   enum Kind { Table, View, Index } kind;
   TQualifiedName object;
   std::string table;  // an index's table
+  std::vector<TIndexKey> keys;  // an index's, as written
 };
 std::optional<TMadeObject> MadeObject(const std::string& sql);
 // The same for `sql` cut into `tokens` already.

@@ -5,7 +5,7 @@
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue/columntypes.h"
 #include "standin/symfoware/catalogue/constraintnames.h"
-#include "standin/symfoware/reading/createtable.h"
+#include "standin/symfoware/catalogue/indexkeycheck.h"
 #include "standin/symfoware/reading/correlation.h"
 #include "standin/symfoware/catalogue/crossview.h"
 #include "standin/symfoware/values/decimal.h"
@@ -24,8 +24,6 @@ namespace {
 
 const char kUniqueIndex[] =
     "JYP9098E インデックスに一意性は指定できません。一意性は表の UNIQUE 制約として定義してください: ";
-
-const char kExpressionKey[] = "JYP9010E 構文に誤りがあります。インデックスのキーには列だけを指定できます: ";
 
 bool RunPunctAt(const std::vector<Token>& t, size_t i, char c) {
   return i < t.size() && t[i].kind == Token::Punct && t[i].text[0] == c;
@@ -61,26 +59,15 @@ void RefuseUniqueIndex(const TStatementReading& reading) {
   throw platform::SqlError(StandinMessage(kUniqueIndex + (index.schema.empty() ? "" : index.schema + '.') + index.name));
 }
 
-// An index's keys are its table's columns, each ascending or descending:
-// a key that is an expression (LOWER(NAME)) would be kept by SQLite and
-// lost by the catalogue, which lists columns alone, so it is refused.
-void RefuseExpressionKeys(const std::string& sql, const TStatementReading& reading) {
-  const std::vector<Token>& t = reading.tokens;
+// An index's keys made by SQLite's own form are checked before SQLite
+// makes it: what the catalogue keeps, a server would take (the server's
+// form is checked as its index is made).
+void RefuseIndexKeysOf(const std::string& sql, const TStatementReading& reading, const TStatementPasses& passes) {
   if (reading.kind != TStatementKind::CreateIndex) return;
-  size_t open = 0;
-  while (open < t.size() && !RunPunctAt(t, open, '(')) ++open;
-  const size_t close = ClosingToken(t, open);
-  if (open == t.size() || close > t.size()) return;
-  for (size_t first = open + 1, i = first; i < close; ++i) {
-    if (RunPunctAt(t, i, '(')) i = ClosingToken(t, i) - 1;
-    if (!RunPunctAt(t, i, ',') && i + 1 < close) continue;
-    const size_t end = RunPunctAt(t, i, ',') ? i : close - 1;
-    const bool column = end > first && t[first].kind != Token::Punct && t[first].text[0] != '\'' &&
-                        (end == first + 1 || (end == first + 2 && IsWordToken(t[first + 1], {"ASC", "DESC"})));
-    if (!column && end > first)
-      throw platform::SqlError(StandinMessage(kExpressionKey + sql.substr(t[first].begin, t[end - 1].end - t[first].begin)));
-    first = i + 1;
-  }
+  const std::optional<TMadeObject> made = MadeObject(sql, reading.tokens);
+  if (!made) return;
+  const std::string& schema = made->object.schema.empty() ? passes.names.Home(reading) : made->object.schema;
+  RefuseIndexKeys(passes.db, schema, made->table, made->keys);
 }
 
 // A text of several statements is refused as such before anything of it
@@ -102,7 +89,7 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   const TStatementReading reading = ReadStatement(rewritten);
   RefuseSqliteWords(reading.tokens);
   RefuseUniqueIndex(reading);
-  RefuseExpressionKeys(rewritten, reading);
+  RefuseIndexKeysOf(rewritten, reading, passes);
   RefuseSqliteOnly(reading);
   RefuseUngroupedColumns(reading);
   RefuseRepeatedColumns(reading);

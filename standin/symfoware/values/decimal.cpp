@@ -259,9 +259,11 @@ void AddExactDecimals(const std::string& sql, const TStatementReading& reading, 
     // A number glued to a name is part of it.
     const bool glued = (number.digits > 0 && (platform::IsSqlNameChar(sql[number.digits - 1]) || sql[number.digits - 1] == '.')) ||
                        (number.end < sql.size() && platform::IsSqlNameChar(sql[number.end]));
-    // A literal already written as its column keeps it (rowkeyfit.h).
-    const bool written = std::any_of(splices.begin(), splices.end(),
-                                     [&](const TSplice& splice) { return splice.begin == number.begin; });
+    // A literal already written as its column keeps it (rowkeyfit.h); what
+    // goes in before it leaves it.
+    const bool written = std::any_of(splices.begin(), splices.end(), [&](const TSplice& splice) {
+      return splice.begin == number.begin && splice.end > splice.begin;
+    });
     if (glued || written || !LosesDigits(digits)) continue;
     splices.push_back({number.begin, number.wholeEnd,
                        '\'' + std::string(number.negative ? "-" : "") + std::string(digits) + '\''});

@@ -1,6 +1,7 @@
 #include "standin/symfoware/values/rowkeyfit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <utility>
 
@@ -169,12 +170,57 @@ const char kRoundedColumnsSql[] =
     "AND C.NUMERIC_PRECISION <= ?3))";
 
 // The number literal that is the whole of a value, sign and parentheses
-// included; none for any other value.
-const TNumberLiteral* LiteralValue(const TStatementReading& reading, const TKeyValue& value) {
+// included, also parentheses around it all; none for any other value.
+const TNumberLiteral* LiteralValue(const TStatementReading& reading, TKeyValue value) {
   const std::vector<Token>& t = reading.tokens;
+  while (value.first < value.second && KeyMarkAt(t, value.first, '(') && KeyMarkAt(t, value.second, ')')) {
+    size_t after = 0;
+    ListItems(t, value.first, after);
+    if (after != value.second + 1) break;  // "(a) + (b)": the first closes before the end
+    ++value.first;
+    --value.second;
+  }
   for (const TNumberLiteral& number : reading.numbers)
     if (number.begin == t[value.first].begin && number.wholeEnd == t[value.second].end) return &number;
   return nullptr;
+}
+
+// A name that may follow a value as its column's name.
+bool IsAliasToken(const Token& t) {
+  return t.kind == Token::Quoted ||
+         (t.kind == Token::Word && std::isalpha(static_cast<unsigned char>(t.text[0])) &&
+          !IsWordToken(t, {"END", "NULL", "AND", "OR", "NOT", "IS", "ELSE", "THEN"}));
+}
+
+// The select lists an INSERT ... SELECT writes from: of its first SELECT
+// and of each SELECT its UNION, EXCEPT or INTERSECT joins at the same
+// depth. A query that begins with WITH is left as it is.
+std::vector<std::vector<TKeyValue>> SelectedValues(const std::vector<Token>& t, const TKeyValue& query) {
+  std::vector<std::vector<TKeyValue>> lists;
+  if (!IsWordToken(t[query.first], {"SELECT"})) return lists;
+  int depth = 0;
+  std::vector<TKeyValue>* list = nullptr;
+  size_t first = 0;
+  for (size_t i = query.first; i <= query.second + 1; ++i) {
+    const bool end = i > query.second;
+    if (!end && depth == 0 && IsWordToken(t[i], {"SELECT"})) {
+      lists.emplace_back();
+      list = &lists.back();
+      first = i + 1;
+      if (first <= query.second && IsWordToken(t[first], {"DISTINCT", "ALL"})) ++first;
+      continue;
+    }
+    const bool listEnd = end || (depth == 0 && (IsWordToken(t[i], {"FROM", "WHERE", "GROUP", "HAVING", "ORDER",
+                                                                     "UNION", "EXCEPT", "INTERSECT", "LIMIT"})));
+    if (list && (listEnd || (depth == 0 && KeyMarkAt(t, i, ',')))) {
+      if (i > first) list->push_back({first, i - 1});
+      first = i + 1;
+      if (listEnd) list = nullptr;
+    }
+    if (end) break;
+    depth += KeyMarkAt(t, i, '(') ? 1 : KeyMarkAt(t, i, ')') ? -1 : 0;
+  }
+  return lists;
 }
 
 }  // namespace
@@ -187,20 +233,45 @@ void AddWideLiteralFits(sqlite3* db, const TStatementNames& names, const TStatem
   const auto digitsOf = [&](const TNumberLiteral& number) {
     return std::string_view(sql).substr(number.digits, number.end - number.digits);
   };
-  // The wide literals, each with its column's name or place.
+  // The wide literals, each with its column's name or place; a value that
+  // holds one in an expression, with no literal.
   struct TWide {
     const TNumberLiteral* number;
     std::string column;
     size_t place;
+    TKeyValue value;
   };
   std::vector<TWide> wide;
+  const std::vector<Token>& t = reading.tokens;
   const auto add = [&](const TKeyValue& value, std::string column, size_t place) {
-    const TNumberLiteral* number = LiteralValue(reading, value);
-    if (number && LosesDigits(digitsOf(*number))) wide.push_back({number, std::move(column), place});
+    if (const TNumberLiteral* number = LiteralValue(reading, value)) {
+      if (LosesDigits(digitsOf(*number))) wide.push_back({number, std::move(column), place, value});
+      return;
+    }
+    if (std::any_of(reading.numbers.begin(), reading.numbers.end(), [&](const TNumberLiteral& number) {
+          return number.begin >= t[value.first].begin && number.wholeEnd <= t[value.second].end &&
+                 LosesDigits(digitsOf(number));
+        }))
+      wide.push_back({nullptr, std::move(column), place, value});
   };
   for (const auto& [column, value] : written.named) add(value, column, 0);
   for (const std::vector<TKeyValue>& row : written.rows)
     for (size_t i = 0; i < row.size(); ++i) add(row[i], {}, i + 1);
+  if (written.query)
+    for (const std::vector<TKeyValue>& row : SelectedValues(reading.tokens, *written.query))
+      for (size_t i = 0; i < row.size(); ++i) {
+        TKeyValue value = row[i];
+        // A column's name given in the list is no part of its value.
+        if (value.second >= value.first + 2 && IsWordToken(t[value.second - 1], {"AS"}))
+          value.second -= 2;
+        else if (value.second > value.first && IsAliasToken(t[value.second]) &&
+                 (t[value.second - 1].kind != Token::Punct || KeyMarkAt(t, value.second - 1, ')')))
+          --value.second;
+        if (i < written.columns.size())
+          add(value, written.columns[i], 0);
+        else if (written.columns.empty())
+          add(value, {}, i + 1);
+      }
   if (wide.empty()) return;
   const TQualifiedName& name = written.table->name;
   SqliteStatement columns(db, kRoundedColumnsSql);
@@ -220,8 +291,19 @@ void AddWideLiteralFits(sqlite3* db, const TStatementNames& names, const TStatem
     const auto column = std::find_if(rounded.begin(), rounded.end(), [&](const TRounded& r) {
       return w.column.empty() ? r.place == w.place : r.column == w.column;
     });
+    if (column == rounded.end()) continue;
+    // An expression is reckoned from the literal's exact digits and rounded
+    // to the column's scale by a CAST, as wide as a decimal goes: the
+    // column then takes or refuses the value as any other.
+    if (!w.number) {
+      splices.push_back({t[w.value.first].begin, t[w.value.first].begin, "CAST(("});
+      splices.push_back({t[w.value.second].end, t[w.value.second].end,
+                         ") AS DECIMAL(" + std::to_string(kMostDecimalDigits) + ", " + std::to_string(column->scale) +
+                             "))"});
+      continue;
+    }
     std::optional<TDecimal> value = ParseDecimal(digitsOf(*w.number));
-    if (column == rounded.end() || !value) continue;
+    if (!value) continue;
     value->Negative = w.number->negative;
     const std::string text = DecimalText(RoundedDecimal(*value, column->scale));
     // Still too wide, it is the column's to refuse: written as text, as

@@ -24,7 +24,8 @@ void AddRowKeyFits(sqlite3* db, const TStatementNames& names, const TStatementRe
                    std::vector<TSplice>& splices);
 
 // A number literal of more digits than a double holds that an INSERT ...
-// VALUES or an UPDATE's SET writes whole into a column keeping integers or
+// VALUES, an UPDATE's SET or the select list of an INSERT ... SELECT writes
+// whole (with its sign, in parentheses) into a column keeping integers or
 // doubles is written rounded to the column's scale from its exact digits,
 // as a CAST rounds it: read as a double first, it would be rounded twice.
 void AddWideLiteralFits(sqlite3* db, const TStatementNames& names, const TStatementReading& reading,

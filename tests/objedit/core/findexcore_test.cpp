@@ -56,6 +56,38 @@ TEST(IndexEditorRules, CreateIndexLines) {
   EXPECT_EQ(CreateIndexLines(index), (Lines{"CREATE INDEX \"t\".I", "KEY(C2, \"c1\")", "ON \"d 1\""}));
 }
 
+// A key the catalogue lists with an expression or a descending order is
+// shown and written as it stands; an ascending column by its name, quoted
+// in the statement where it needs it.
+TEST(IndexEditorRules, KeysOfTheCatalogueAreShownAndWrittenAsTheyStand) {
+  AppOption.UserLowerName = false;
+  struct Case {
+    const char* column;
+    const char* expression;
+    const char* order;
+    const char* shown;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"C1", "", "ASC", "C1", "C1"},
+      {"c1", "", "ASC ", "c1", "\"c1\""},
+      {"C1", "", "DESC", "C1 DESC", "C1 DESC"},
+      {"c 1", "", " DESC", "\"c 1\" DESC", "\"c 1\" DESC"},
+      {"", "LOWER(NAME)", "ASC", "LOWER(NAME)", "LOWER(NAME)"},
+      {"", "ABS(A - 1) * 2", "DESC", "ABS(A - 1) * 2 DESC", "ABS(A - 1) * 2 DESC"},
+  };
+  TCreateIndex index{"S.", "T", "I", {}, "BS", "D1", false};
+  std::string keys;
+  for (const Case& c : cases) {
+    const TIndexKey key = IndexKeyOfCatalogue(c.column, c.expression, c.order);
+    EXPECT_EQ(IndexKeyShown(key), c.shown) << c.shown;
+    EXPECT_EQ(IndexKeyText(key), c.written) << c.shown;
+    index.KeyColumns.push_back(key);
+    keys += (keys.empty() ? "" : ", ") + std::string(c.written);
+  }
+  EXPECT_EQ(CreateIndexLines(index), (Lines{"CREATE INDEX S.T.I", "KEY(" + keys + ")", "ON D1"}));
+}
+
 TEST(IndexEditorRules, DefaultStorageOfANewIndex) {
   const TDefIdxSize expanding{"4", "8", "64", "32", "16", "48"};
   TIndexStorage s;

@@ -1,0 +1,59 @@
+#include "standin/symfoware/catalogue/indexkeycheck.h"
+
+#include <set>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/reading/createtable.h"
+#include "standin/symfoware/reading/reading.h"
+
+namespace symfoware {
+
+namespace {
+
+const char kNotOfAKey[] = "JYP9088E インデックスのキーには表の列、定数と決定的な関数だけを指定できます: ";
+
+bool IsExpressionMark(const Token& t, char c) { return t.kind == Token::Punct && t.text[0] == c; }
+
+bool IsExpressionNumber(const Token& t) {
+  return t.kind == Token::Word && t.text[0] >= '0' && t.text[0] <= '9';
+}
+
+}  // namespace
+
+void RefuseIndexKeys(sqlite3* db, const std::string& schema, const std::string& table,
+                     const std::vector<TIndexKey>& keys) {
+  std::set<std::string> columns;
+  SqliteStatement info(db, "SELECT name FROM main.pragma_table_info(?, ?)");
+  if (info.Ok()) {
+    info.Bind(1, table);
+    info.Bind(2, schema);
+    while (info.Step() == SQLITE_ROW) columns.insert(info.Text(0));
+  }
+  for (const TIndexKey& key : keys) {
+    // A column key's column is SQLite's to find, as any other statement's.
+    if (!key.column.empty()) continue;
+    const std::vector<Token>& t = key.tokens;
+    for (size_t i = 0; i < t.size(); ++i) {
+      const Token& token = t[i];
+      const bool call = i + 1 < t.size() && IsExpressionMark(t[i + 1], '(');
+      bool fits = false;
+      if (token.kind == Token::Punct)
+        fits = !IsExpressionMark(token, '?') && !IsExpressionMark(token, ';') && !IsExpressionMark(token, '.');
+      else if (IsLiteralToken(token) || IsExpressionNumber(token))
+        fits = true;
+      else if (call)
+        fits = token.kind == Token::Word && IsWordToken(token, {"UPPER", "LOWER", "TRIM", "LTRIM", "RTRIM", "SUBSTR",
+                                                                 "LENGTH", "ABS", "COALESCE", "NULLIF"});
+      else if (token.kind == Token::Word && IsWordToken(token, {"CASE", "WHEN", "THEN", "ELSE", "END", "AND", "OR",
+                                                                "NOT", "IS", "NULL"}))
+        fits = true;
+      else
+        fits = !(i + 1 < t.size() && IsExpressionMark(t[i + 1], '.')) &&
+               (columns.empty() || columns.count(*TokenName(token)) != 0);
+      if (!fits) throw platform::SqlError(StandinMessage(kNotOfAKey + token.text));
+    }
+  }
+}
+
+}  // namespace symfoware
