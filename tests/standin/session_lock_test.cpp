@@ -21,6 +21,7 @@
 
 #include "odbc_fixture.h"
 #include "session_script.h"
+#include "standin/symfoware/access/sessions.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/session/standin.h"
 #include "tests/common/child_steps.h"
@@ -58,6 +59,39 @@ class SessionLocks : public ::testing::Test {
   }
   static int TransactionState(platform::SqlSession& session) {
     return sqlite3_txn_state(symfoware::SqliteHandle(session.Database()), nullptr);
+  }
+  // Whether a session of process `pid` waits for a lock: SQLite's or a
+  // table's, as the monitors list it.
+  bool Waits(pid_t pid) const {
+    for (const symfoware::TLiveSession& session : symfoware::LiveSessions(odbc_.Path("ORVTEST")))
+      if (session.Pid == pid && (!session.Waiting.empty() || !session.LockWaits.empty())) return true;
+    return false;
+  }
+  // A child that holds `held` in one transaction with the server's wait
+  // and, once it sees its parent wait, commits: it ends with 0 when its
+  // commit went through, whatever its parent waits for. Without `commits`
+  // it holds on until its parent's word.
+  pid_t Holder(const TChildSteps& steps, const std::vector<std::string>& held, bool commits = true) const {
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    auto holder = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    holder->Database().transaction();
+    // The statements that should run, and those that should fail ("!" first).
+    for (const std::string& sql : held)
+      if (Run(*holder, sql.substr(sql.starts_with('!'))).empty() == sql.starts_with('!')) ::_exit(1);
+    if (!steps.TellParent()) ::_exit(2);
+    const pid_t parent = ::getppid();
+    bool tried = false;
+    std::string failure;
+    const bool heard = steps.AwaitParentWhile([&] {
+      if (!commits || tried || !Waits(parent)) return;
+      tried = true;
+      holder->Committing();
+      if (!holder->Database().commit())
+        failure = holder->TransactionErrorText(holder->Database().lastError(), "COMMIT");
+    });
+    if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+    ::_exit(!heard ? 3 : (commits && !tried) ? 4 : failure.empty() ? 0 : 5);
   }
 
   testing_odbc::OdbcFixture odbc_;
@@ -124,6 +158,126 @@ TEST_F(SessionLocks, AWriterBehindAnotherProcesssWriterIsToldItsProcess) {
                            std::to_string(child) + ")"),
               std::string::npos)
         << refused;
+  }
+}
+
+// A program waits in LOCK TABLE for a table another holds: it holds
+// nothing the holder's commit needs meanwhile, whatever the holder's
+// transaction holds (DDL, a failed statement, a write of the catalogue's
+// or of the table's file), and once the holder has committed the lock is
+// decided from what was committed.
+TEST_F(SessionLocks, AHolderCommitsWhileAnotherProgramWaitsInLockTable) {
+  auto setup = Open();
+  ASSERT_EQ(Run(*setup, "CREATE TABLE S1.M (A INTEGER)"), "");
+  setup.reset();
+  struct Case {
+    std::vector<std::string> held;  // "!" before a statement that fails
+    const char* waiting;
+    const char* refusal;  // the waiter's, "" when it takes the lock
+  };
+  const std::vector<Case> cases = {
+      {{"LOCK TABLE S1.L IN EXCLUSIVE MODE", "CREATE TABLE S1.H (A INTEGER)", "!INSERT INTO S1.NONE VALUES (1)"},
+       "LOCK TABLE S1.L IN SHARE MODE", ""},
+      {{"LOCK TABLE S1.L IN SHARE MODE", "!INSERT INTO S1.M VALUES ('x')", "ALTER TABLE S1.M ADD (B INTEGER)"},
+       "LOCK TABLE S1.L IN EXCLUSIVE MODE", ""},
+      {{"INSERT INTO S1.L VALUES (2)", "!CREATE TABLE S1.L (A INTEGER)", "LOCK TABLE S1.L IN SHARE MODE"},
+       "LOCK TABLE S1.L IN EXCLUSIVE MODE", ""},
+      {{"ALTER TABLE S1.L ADD (B INTEGER)", "!DROP TABLE S1.NONE"}, "LOCK TABLE S1.L IN SHARE MODE", ""},
+      {{"LOCK TABLE S1.M IN EXCLUSIVE MODE", "!INSERT INTO S1.NONE VALUES (1)", "DROP TABLE S1.M"},
+       "LOCK TABLE S1.M IN SHARE MODE", "JYP7202E"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held.back());
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t child = Holder(steps, c.held);
+    ASSERT_TRUE(steps.AwaitChild());
+    auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    ASSERT_TRUE(waiter->Database().transaction());
+    const std::string failure = Run(*waiter, c.waiting);
+    steps.TellChild();
+    EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the holder's commit failed";
+    if (*c.refusal) {
+      EXPECT_NE(failure.find(c.refusal), std::string::npos) << failure;
+    } else {
+      EXPECT_EQ(failure, "");
+    }
+    waiter->Committing();
+    EXPECT_TRUE(waiter->Database().commit());
+  }
+  auto check = Open();
+  EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE "
+                                              "WHERE SCHEMA_NAME = 'S1' AND TABLE_NAME IN ('H', 'M')"),
+            (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
+// DDL, a GRANT and NEXTVAL behind another program's open DDL (of a table,
+// or of the catalogue alone) wait for it as a row write does, in a
+// transaction and without one, and go through once it commits; refused
+// after the server's wait, they name the holder's user and program in the
+// server's words, never SQLite's.
+TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
+  const std::vector<std::vector<std::string>> holders = {
+      {"CREATE TABLE S1.H (A INTEGER)", "!INSERT INTO S1.NONE VALUES (1)"},
+      {"CREATE SEQUENCE S1.Q2", "!INSERT INTO S1.NONE VALUES (1)"}};
+  const std::vector<const char*> waiting = {
+      "CREATE TABLE S1.K (A INTEGER)", "CREATE INDEX S1.L.WX KEY(A)", "GRANT SELECT ON TABLE S1.L TO PUBLIC",
+      "INSERT INTO S1.L VALUES (S1.Q.NEXTVAL)", "ALTER TABLE S1.L ADD (B INTEGER)"};
+  for (const std::vector<std::string>& held : holders) {
+    for (const bool inTransaction : {true, false}) {
+      for (const char* sql : waiting) {
+        SCOPED_TRACE(std::string(sql) + (inTransaction ? " in a transaction" : " without one") + " behind " +
+                     held.front());
+        TChildSteps steps;
+        ASSERT_TRUE(steps.Ready());
+        const pid_t child = Holder(steps, held);
+        ASSERT_TRUE(steps.AwaitChild());
+        auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+        if (inTransaction) {
+          ASSERT_TRUE(waiter->Database().transaction());
+        }
+        // A read of the catalogue first, as a program's window makes.
+        EXPECT_EQ(Run(*waiter, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE"), "");
+        EXPECT_EQ(Run(*waiter, sql), "");
+        steps.TellChild();
+        EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the holder's commit failed";
+        if (inTransaction) {
+          waiter->Committing();
+          EXPECT_TRUE(waiter->Database().commit());
+        }
+        auto undo = Open();
+        for (const char* again : {"DROP TABLE S1.H", "DROP SEQUENCE S1.Q2", "DROP TABLE S1.K", "DROP INDEX S1.L.WX",
+                                  "REVOKE SELECT ON TABLE S1.L FROM PUBLIC", "ALTER TABLE S1.L DROP (B)"})
+          Run(*undo, again);
+      }
+    }
+  }
+  SCOPED_TRACE("refused");
+  constexpr int kShortWaitMillis = 300;
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  for (const std::vector<std::string>& held : holders) {
+    for (const char* sql : waiting) {
+      SCOPED_TRACE(std::string(sql) + " behind " + held.front());
+      TChildSteps steps;
+      ASSERT_TRUE(steps.Ready());
+      const pid_t child = Holder(steps, held, false);
+      ASSERT_TRUE(steps.AwaitChild());
+      auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+      // In the program's transaction, or without one for the first holder.
+      if (&held != &holders.front()) {
+        ASSERT_TRUE(waiter->Database().transaction());
+      }
+      const std::string refused = Run(*waiter, sql);
+      steps.TellChild();
+      EXPECT_TRUE(TChildSteps::EndedWell(child));
+      EXPECT_EQ(refused.rfind(symfoware::StandinMessage("JYP5006E"), 0), 0u) << refused;
+      EXPECT_EQ(refused.find(symfoware::StandinMessage(""), 1), std::string::npos) << "worded once: " << refused;
+      EXPECT_EQ(refused.find(symfoware::kSqliteLockText), std::string::npos) << refused;
+      EXPECT_NE(refused.find("利用者 ADMIN (プログラム standin_tests/standin_tests, プロセスID " + std::to_string(child) + ")"),
+                std::string::npos)
+          << refused;
+    }
   }
 }
 
