@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "odbc_fixture.h"
 #include "session_script.h"
 #include "standin/symfoware/access/sessions.h"
+#include "standin/symfoware/access/tablelock.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/session/standin.h"
 #include "tests/common/child_steps.h"
@@ -60,18 +62,22 @@ class SessionLocks : public ::testing::Test {
   static int TransactionState(platform::SqlSession& session) {
     return sqlite3_txn_state(symfoware::SqliteHandle(session.Database()), nullptr);
   }
-  // Whether a session of process `pid` waits for a lock: SQLite's or a
+  // The session of process `pid` that waits for a lock, SQLite's or a
   // table's, as the monitors list it.
-  bool Waits(pid_t pid) const {
+  std::optional<symfoware::TLiveSession> Waiting(pid_t pid) const {
     for (const symfoware::TLiveSession& session : symfoware::LiveSessions(odbc_.Path("ORVTEST")))
-      if (session.Pid == pid && (!session.Waiting.empty() || !session.LockWaits.empty())) return true;
-    return false;
+      if (session.Pid == pid && (!session.Waiting.empty() || !session.LockWaits.empty())) return session;
+    return std::nullopt;
   }
+  // What a holder does once it sees its parent wait.
+  enum class TOnWait { Commit, EndWaiter, HoldOn };
   // A child that holds `held` in one transaction with the server's wait
-  // and, once it sees its parent wait, commits: it ends with 0 when its
-  // commit went through, whatever its parent waits for. Without `commits`
-  // it holds on until its parent's word.
-  pid_t Holder(const TChildSteps& steps, const std::vector<std::string>& held, bool commits = true) const {
+  // and, once it sees its parent wait, commits, or asks as an administrator
+  // to end the waiting session: it ends with 0 when that went through. One
+  // that holds on does so until its parent's word.
+  pid_t Holder(const TChildSteps& steps, const std::vector<std::string>& held,
+               TOnWait onWait = TOnWait::Commit) const {
+    const bool commits = onWait != TOnWait::HoldOn;
     const pid_t child = ::fork();
     if (child != 0) return child;
     auto holder = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
@@ -84,8 +90,14 @@ class SessionLocks : public ::testing::Test {
     bool tried = false;
     std::string failure;
     const bool heard = steps.AwaitParentWhile([&] {
-      if (!commits || tried || !Waits(parent)) return;
+      if (!commits || tried) return;
+      const std::optional<symfoware::TLiveSession> waiting = Waiting(parent);
+      if (!waiting) return;
       tried = true;
+      if (onWait == TOnWait::EndWaiter) {
+        if (!symfoware::RequestEnd(odbc_.Path("ORVTEST"), *waiting)) failure = "no end requested";
+        return;
+      }
       holder->Committing();
       if (!holder->Database().commit())
         failure = holder->TransactionErrorText(holder->Database().lastError(), "COMMIT");
@@ -261,7 +273,7 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
       SCOPED_TRACE(std::string(sql) + " behind " + held.front());
       TChildSteps steps;
       ASSERT_TRUE(steps.Ready());
-      const pid_t child = Holder(steps, held, false);
+      const pid_t child = Holder(steps, held, TOnWait::HoldOn);
       ASSERT_TRUE(steps.AwaitChild());
       auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
       // In the program's transaction, or without one for the first holder.
@@ -278,6 +290,30 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
                 std::string::npos)
           << refused;
     }
+  }
+}
+
+// DDL, a GRANT and NEXTVAL waiting behind another program's DDL stop
+// waiting at an administrator's request, as a row write does, not at the
+// wait's end: the program is told its session ended.
+TEST_F(SessionLocks, AWaitBehindAnotherProgramsDdlEndsAtAnAdministratorsRequest) {
+  const std::vector<std::string> held = {"CREATE SEQUENCE S1.Q2"};
+  for (const char* sql : {"CREATE TABLE S1.K (A INTEGER)", "GRANT SELECT ON TABLE S1.L TO PUBLIC",
+                          "INSERT INTO S1.L VALUES (S1.Q.NEXTVAL)"}) {
+    SCOPED_TRACE(sql);
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t child = Holder(steps, held, TOnWait::EndWaiter);
+    ASSERT_TRUE(steps.AwaitChild());
+    auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    ASSERT_TRUE(waiter->Database().transaction());
+    const auto start = std::chrono::steady_clock::now();
+    const std::string refused = Run(*waiter, sql);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    steps.TellChild();
+    EXPECT_TRUE(TChildSteps::EndedWell(child));
+    EXPECT_NE(refused.find("JYP5040E"), std::string::npos) << refused;
+    EXPECT_LT(waited, std::chrono::milliseconds(symfoware::kLockWaitMillis)) << "waited to the end";
   }
 }
 
