@@ -179,13 +179,20 @@ TEST_F(SessionLocks, AWriterBehindAnotherProcesssWriterIsToldItsProcess) {
 // or of the table's file), and once the holder has committed the lock is
 // decided from what was committed.
 TEST_F(SessionLocks, AHolderCommitsWhileAnotherProgramWaitsInLockTable) {
+  // Rows of a result the waiter shows, more than the grid's first.
+  constexpr int kRows = 1000;
+  constexpr int kShown = 100;
   auto setup = Open();
   ASSERT_EQ(Run(*setup, "CREATE TABLE S1.M (A INTEGER)"), "");
+  ASSERT_EQ(Run(*setup, "CREATE TABLE S1.BIG (A INTEGER)"), "");
+  testing_odbc::DirectQuery(*setup, "WITH RECURSIVE N(K) AS (SELECT 1 UNION ALL SELECT K + 1 FROM N WHERE K < " +
+                                        std::to_string(kRows) + ") INSERT INTO S1.BIG SELECT K FROM N");
   setup.reset();
   struct Case {
     std::vector<std::string> held;  // "!" before a statement that fails
     const char* waiting;
     const char* refusal;  // the waiter's, "" when it takes the lock
+    bool openResult = false;  // whether the waiter shows rows of its schema meanwhile
   };
   const std::vector<Case> cases = {
       {{"LOCK TABLE S1.L IN EXCLUSIVE MODE", "CREATE TABLE S1.H (A INTEGER)", "!INSERT INTO S1.NONE VALUES (1)"},
@@ -197,6 +204,8 @@ TEST_F(SessionLocks, AHolderCommitsWhileAnotherProgramWaitsInLockTable) {
       {{"ALTER TABLE S1.L ADD (B INTEGER)", "!DROP TABLE S1.NONE"}, "LOCK TABLE S1.L IN SHARE MODE", ""},
       {{"LOCK TABLE S1.M IN EXCLUSIVE MODE", "!INSERT INTO S1.NONE VALUES (1)", "DROP TABLE S1.M"},
        "LOCK TABLE S1.M IN SHARE MODE", "JYP7202E"},
+      {{"LOCK TABLE S1.L IN EXCLUSIVE MODE", "CREATE TABLE S1.H3 (A INTEGER)", "!INSERT INTO S1.NONE VALUES (1)"},
+       "LOCK TABLE S1.L IN SHARE MODE", "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.held.back());
@@ -206,9 +215,25 @@ TEST_F(SessionLocks, AHolderCommitsWhileAnotherProgramWaitsInLockTable) {
     ASSERT_TRUE(steps.AwaitChild());
     auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
     ASSERT_TRUE(waiter->Database().transaction());
+    std::unique_ptr<platform::SqlRowCursor> cursor;
+    std::vector<platform::SqlTextValue> row;
+    int read = 0;
+    if (c.openResult) {
+      QSqlQuery query(waiter->Database());
+      query.setForwardOnly(true);
+      ASSERT_TRUE(query.exec(QString::fromStdString(waiter->Rewrite("SELECT A FROM S1.BIG ORDER BY A"))));
+      waiter->DescribeFields(query);
+      cursor = waiter->OpenCursor(std::move(query));
+      while (read < kShown && cursor->Next(row)) ++read;
+    }
     const std::string failure = Run(*waiter, c.waiting);
     steps.TellChild();
     EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the holder's commit failed";
+    if (cursor) {
+      while (cursor->Next(row)) ++read;
+      EXPECT_EQ(read, kRows);
+      cursor.reset();
+    }
     if (*c.refusal) {
       EXPECT_NE(failure.find(c.refusal), std::string::npos) << failure;
     } else {

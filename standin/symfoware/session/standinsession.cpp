@@ -801,8 +801,13 @@ std::function<void()> StandinSession::LookWhileWaiting() const {
   return [this] {
     if (EndedNow()) throw SqlError(StandinMessage(kEndedByAdministrator));
     // What the statement read to decide is read again once it holds the
-    // lock: meanwhile the holder's commit may need the files it read.
-    if (sqlite3_txn_state(handle_, nullptr) == SQLITE_TXN_READ) LetGoOfReads(handle_);
+    // lock: meanwhile the holder's commit may need the files it read, and
+    // those an open result reads once it waits for them.
+    if (sqlite3_txn_state(handle_, nullptr) != SQLITE_TXN_READ) return;
+    if (openResults_->empty())
+      LetGoOfReads(handle_);
+    else if (CommitWaitsForReads(handle_))
+      const_cast<StandinSession*>(this)->ReleaseReads({});
   };
 }
 

@@ -231,7 +231,8 @@ class StandinSession : public platform::SqlSession {
 
   // What a wait for a table lock does between its looks: a session an
   // administrator ended stops waiting, and a transaction that has only
-  // read lets go of its reads.
+  // read lets go of its reads (an open result's once another's commit
+  // waits for them).
   std::function<void()> LookWhileWaiting() const;
 
   // COMMIT or ROLLBACK [WORK] sent as a statement (a script's) ends the
