@@ -77,7 +77,7 @@ class SessionLocks : public ::testing::Test {
   // that holds on does so until its parent's word.
   pid_t Holder(const TChildSteps& steps, const std::vector<std::string>& held,
                TOnWait onWait = TOnWait::Commit) const {
-    const bool commits = onWait != TOnWait::HoldOn;
+    const bool acts = onWait != TOnWait::HoldOn;
     const pid_t child = ::fork();
     if (child != 0) return child;
     auto holder = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
@@ -90,7 +90,7 @@ class SessionLocks : public ::testing::Test {
     bool tried = false;
     std::string failure;
     const bool heard = steps.AwaitParentWhile([&] {
-      if (!commits || tried) return;
+      if (!acts || tried) return;
       const std::optional<symfoware::TLiveSession> waiting = Waiting(parent);
       if (!waiting) return;
       tried = true;
@@ -103,7 +103,7 @@ class SessionLocks : public ::testing::Test {
         failure = holder->TransactionErrorText(holder->Database().lastError(), "COMMIT");
     });
     if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
-    ::_exit(!heard ? 3 : (commits && !tried) ? 4 : failure.empty() ? 0 : 5);
+    ::_exit(!heard ? 3 : (acts && !tried) ? 4 : failure.empty() ? 0 : 5);
   }
 
   testing_odbc::OdbcFixture odbc_;
