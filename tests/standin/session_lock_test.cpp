@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,8 @@
 
 #include "odbc_fixture.h"
 #include "session_script.h"
+#include "standin/symfoware/access/sessions.h"
+#include "standin/symfoware/access/tablelock.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/session/standin.h"
 #include "tests/common/child_steps.h"
@@ -58,6 +61,49 @@ class SessionLocks : public ::testing::Test {
   }
   static int TransactionState(platform::SqlSession& session) {
     return sqlite3_txn_state(symfoware::SqliteHandle(session.Database()), nullptr);
+  }
+  // The session of process `pid` that waits for a lock, SQLite's or a
+  // table's, as the monitors list it.
+  std::optional<symfoware::TLiveSession> Waiting(pid_t pid) const {
+    for (const symfoware::TLiveSession& session : symfoware::LiveSessions(odbc_.Path("ORVTEST")))
+      if (session.Pid == pid && (!session.Waiting.empty() || !session.LockWaits.empty())) return session;
+    return std::nullopt;
+  }
+  // What a holder does once it sees its parent wait.
+  enum class TOnWait { Commit, EndWaiter, HoldOn };
+  // A child that holds `held` in one transaction with the server's wait
+  // and, once it sees its parent wait, commits, or asks as an administrator
+  // to end the waiting session: it ends with 0 when that went through. One
+  // that holds on does so until its parent's word.
+  pid_t Holder(const TChildSteps& steps, const std::vector<std::string>& held,
+               TOnWait onWait = TOnWait::Commit) const {
+    const bool acts = onWait != TOnWait::HoldOn;
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    auto holder = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    holder->Database().transaction();
+    // The statements that should run, and those that should fail ("!" first).
+    for (const std::string& sql : held)
+      if (Run(*holder, sql.substr(sql.starts_with('!'))).empty() == sql.starts_with('!')) ::_exit(1);
+    if (!steps.TellParent()) ::_exit(2);
+    const pid_t parent = ::getppid();
+    bool tried = false;
+    std::string failure;
+    const bool heard = steps.AwaitParentWhile([&] {
+      if (!acts || tried) return;
+      const std::optional<symfoware::TLiveSession> waiting = Waiting(parent);
+      if (!waiting) return;
+      tried = true;
+      if (onWait == TOnWait::EndWaiter) {
+        if (!symfoware::RequestEnd(odbc_.Path("ORVTEST"), *waiting)) failure = "no end requested";
+        return;
+      }
+      holder->Committing();
+      if (!holder->Database().commit())
+        failure = holder->TransactionErrorText(holder->Database().lastError(), "COMMIT");
+    });
+    if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+    ::_exit(!heard ? 3 : (acts && !tried) ? 4 : failure.empty() ? 0 : 5);
   }
 
   testing_odbc::OdbcFixture odbc_;
@@ -124,6 +170,175 @@ TEST_F(SessionLocks, AWriterBehindAnotherProcesssWriterIsToldItsProcess) {
                            std::to_string(child) + ")"),
               std::string::npos)
         << refused;
+  }
+}
+
+// A program waits in LOCK TABLE for a table another holds: it holds
+// nothing the holder's commit needs meanwhile, whatever the holder's
+// transaction holds (DDL, a failed statement, a write of the catalogue's
+// or of the table's file), and once the holder has committed the lock is
+// decided from what was committed.
+TEST_F(SessionLocks, AHolderCommitsWhileAnotherProgramWaitsInLockTable) {
+  // Rows of a result the waiter shows, more than the grid's first.
+  constexpr int kRows = 1000;
+  constexpr int kShown = 100;
+  auto setup = Open();
+  ASSERT_EQ(Run(*setup, "CREATE TABLE S1.M (A INTEGER)"), "");
+  ASSERT_EQ(Run(*setup, "CREATE TABLE S1.BIG (A INTEGER)"), "");
+  testing_odbc::DirectQuery(*setup, "WITH RECURSIVE N(K) AS (SELECT 1 UNION ALL SELECT K + 1 FROM N WHERE K < " +
+                                        std::to_string(kRows) + ") INSERT INTO S1.BIG SELECT K FROM N");
+  setup.reset();
+  struct Case {
+    std::vector<std::string> held;  // "!" before a statement that fails
+    const char* waiting;
+    const char* refusal;  // the waiter's, "" when it takes the lock
+    bool openResult = false;  // whether the waiter shows rows of its schema meanwhile
+  };
+  const std::vector<Case> cases = {
+      {{"LOCK TABLE S1.L IN EXCLUSIVE MODE", "CREATE TABLE S1.H (A INTEGER)", "!INSERT INTO S1.NONE VALUES (1)"},
+       "LOCK TABLE S1.L IN SHARE MODE", ""},
+      {{"LOCK TABLE S1.L IN SHARE MODE", "!INSERT INTO S1.M VALUES ('x')", "ALTER TABLE S1.M ADD (B INTEGER)"},
+       "LOCK TABLE S1.L IN EXCLUSIVE MODE", ""},
+      {{"INSERT INTO S1.L VALUES (2)", "!CREATE TABLE S1.L (A INTEGER)", "LOCK TABLE S1.L IN SHARE MODE"},
+       "LOCK TABLE S1.L IN EXCLUSIVE MODE", ""},
+      {{"ALTER TABLE S1.L ADD (B INTEGER)", "!DROP TABLE S1.NONE"}, "LOCK TABLE S1.L IN SHARE MODE", ""},
+      {{"LOCK TABLE S1.M IN EXCLUSIVE MODE", "!INSERT INTO S1.NONE VALUES (1)", "DROP TABLE S1.M"},
+       "LOCK TABLE S1.M IN SHARE MODE", "JYP7202E"},
+      {{"LOCK TABLE S1.L IN EXCLUSIVE MODE", "CREATE TABLE S1.H3 (A INTEGER)", "!INSERT INTO S1.NONE VALUES (1)"},
+       "LOCK TABLE S1.L IN SHARE MODE", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held.back());
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t child = Holder(steps, c.held);
+    ASSERT_TRUE(steps.AwaitChild());
+    auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    ASSERT_TRUE(waiter->Database().transaction());
+    std::unique_ptr<platform::SqlRowCursor> cursor;
+    std::vector<platform::SqlTextValue> row;
+    int read = 0;
+    if (c.openResult) {
+      QSqlQuery query(waiter->Database());
+      query.setForwardOnly(true);
+      ASSERT_TRUE(query.exec(QString::fromStdString(waiter->Rewrite("SELECT A FROM S1.BIG ORDER BY A"))));
+      waiter->DescribeFields(query);
+      cursor = waiter->OpenCursor(std::move(query));
+      while (read < kShown && cursor->Next(row)) ++read;
+    }
+    const std::string failure = Run(*waiter, c.waiting);
+    steps.TellChild();
+    EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the holder's commit failed";
+    if (cursor) {
+      while (cursor->Next(row)) ++read;
+      EXPECT_EQ(read, kRows);
+      cursor.reset();
+    }
+    if (*c.refusal) {
+      EXPECT_NE(failure.find(c.refusal), std::string::npos) << failure;
+    } else {
+      EXPECT_EQ(failure, "");
+    }
+    waiter->Committing();
+    EXPECT_TRUE(waiter->Database().commit());
+  }
+  auto check = Open();
+  EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE "
+                                              "WHERE SCHEMA_NAME = 'S1' AND TABLE_NAME IN ('H', 'M')"),
+            (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
+// DDL, a GRANT and NEXTVAL behind another program's open DDL (of a table,
+// or of the catalogue alone) wait for it as a row write does, in a
+// transaction and without one, and go through once it commits; refused
+// after the server's wait, they name the holder's user and program in the
+// server's words, never SQLite's.
+TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
+  const std::vector<std::vector<std::string>> holders = {
+      {"CREATE TABLE S1.H (A INTEGER)", "!INSERT INTO S1.NONE VALUES (1)"},
+      {"CREATE SEQUENCE S1.Q2", "!INSERT INTO S1.NONE VALUES (1)"}};
+  const std::vector<const char*> waiting = {
+      "CREATE TABLE S1.K (A INTEGER)", "CREATE INDEX S1.L.WX KEY(A)", "GRANT SELECT ON TABLE S1.L TO PUBLIC",
+      "INSERT INTO S1.L VALUES (S1.Q.NEXTVAL)", "ALTER TABLE S1.L ADD (B INTEGER)"};
+  for (const std::vector<std::string>& held : holders) {
+    for (const bool inTransaction : {true, false}) {
+      for (const char* sql : waiting) {
+        SCOPED_TRACE(std::string(sql) + (inTransaction ? " in a transaction" : " without one") + " behind " +
+                     held.front());
+        TChildSteps steps;
+        ASSERT_TRUE(steps.Ready());
+        const pid_t child = Holder(steps, held);
+        ASSERT_TRUE(steps.AwaitChild());
+        auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+        if (inTransaction) {
+          ASSERT_TRUE(waiter->Database().transaction());
+        }
+        // A read of the catalogue first, as a program's window makes.
+        EXPECT_EQ(Run(*waiter, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE"), "");
+        EXPECT_EQ(Run(*waiter, sql), "");
+        steps.TellChild();
+        EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the holder's commit failed";
+        if (inTransaction) {
+          waiter->Committing();
+          EXPECT_TRUE(waiter->Database().commit());
+        }
+        auto undo = Open();
+        for (const char* again : {"DROP TABLE S1.H", "DROP SEQUENCE S1.Q2", "DROP TABLE S1.K", "DROP INDEX S1.L.WX",
+                                  "REVOKE SELECT ON TABLE S1.L FROM PUBLIC", "ALTER TABLE S1.L DROP (B)"})
+          Run(*undo, again);
+      }
+    }
+  }
+  SCOPED_TRACE("refused");
+  constexpr int kShortWaitMillis = 300;
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  for (const std::vector<std::string>& held : holders) {
+    for (const char* sql : waiting) {
+      SCOPED_TRACE(std::string(sql) + " behind " + held.front());
+      TChildSteps steps;
+      ASSERT_TRUE(steps.Ready());
+      const pid_t child = Holder(steps, held, TOnWait::HoldOn);
+      ASSERT_TRUE(steps.AwaitChild());
+      auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+      // In the program's transaction, or without one for the first holder.
+      if (&held != &holders.front()) {
+        ASSERT_TRUE(waiter->Database().transaction());
+      }
+      const std::string refused = Run(*waiter, sql);
+      steps.TellChild();
+      EXPECT_TRUE(TChildSteps::EndedWell(child));
+      EXPECT_EQ(refused.rfind(symfoware::StandinMessage("JYP5006E"), 0), 0u) << refused;
+      EXPECT_EQ(refused.find(symfoware::StandinMessage(""), 1), std::string::npos) << "worded once: " << refused;
+      EXPECT_EQ(refused.find(symfoware::kSqliteLockText), std::string::npos) << refused;
+      EXPECT_NE(refused.find("利用者 ADMIN (プログラム standin_tests/standin_tests, プロセスID " + std::to_string(child) + ")"),
+                std::string::npos)
+          << refused;
+    }
+  }
+}
+
+// DDL, a GRANT and NEXTVAL waiting behind another program's DDL stop
+// waiting at an administrator's request, as a row write does, not at the
+// wait's end: the program is told its session ended.
+TEST_F(SessionLocks, AWaitBehindAnotherProgramsDdlEndsAtAnAdministratorsRequest) {
+  const std::vector<std::string> held = {"CREATE SEQUENCE S1.Q2"};
+  for (const char* sql : {"CREATE TABLE S1.K (A INTEGER)", "GRANT SELECT ON TABLE S1.L TO PUBLIC",
+                          "INSERT INTO S1.L VALUES (S1.Q.NEXTVAL)"}) {
+    SCOPED_TRACE(sql);
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t child = Holder(steps, held, TOnWait::EndWaiter);
+    ASSERT_TRUE(steps.AwaitChild());
+    auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    ASSERT_TRUE(waiter->Database().transaction());
+    const auto start = std::chrono::steady_clock::now();
+    const std::string refused = Run(*waiter, sql);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    steps.TellChild();
+    EXPECT_TRUE(TChildSteps::EndedWell(child));
+    EXPECT_NE(refused.find("JYP5040E"), std::string::npos) << refused;
+    EXPECT_LT(waited, std::chrono::milliseconds(symfoware::kLockWaitMillis)) << "waited to the end";
   }
 }
 

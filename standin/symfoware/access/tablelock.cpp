@@ -131,6 +131,8 @@ const char* Purpose(TTableLockMode mode) {
 
 void SetTableLockWaitForTests(int millis) { waitForTests = millis; }
 
+int LockWaitMillis() { return waitForTests >= 0 ? waitForTests.load() : kLockWaitMillis; }
+
 TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqlite3* db,
                          TStatementLocks statementLocks)
     : folder_(folder), record_(record), db_(db), statementLocks_(statementLocks) {
@@ -243,8 +245,7 @@ void TTableLocks::Take(const TTableName& table, TTableLockMode mode, const std::
     return;
   }
   if (listed) List({{table, Purpose(mode)}});
-  const int wait = waitForTests >= 0 ? waitForTests.load() : kLockWaitMillis;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LockWaitMillis());
   try {
     for (;;) {
       look();
@@ -285,6 +286,11 @@ void TTableLocks::Drop(const TTableName& table, TTableLockMode mode) noexcept {
 void TTableLocks::Release(const TTableName& table, TTableLockMode mode) noexcept {
   Drop(table, mode);
   List({});
+}
+
+bool TTableLocks::Holds(const TTableName& table, TTableLockMode mode) const {
+  const auto found = held_.find(table);
+  return found != held_.end() && (found->second.contains(mode) || found->second.contains(TTableLockMode::Exclusive));
 }
 
 void TTableLocks::StatementFailed() noexcept {
@@ -480,7 +486,7 @@ bool IsLockTable(const std::vector<Token>& tokens) {
 }
 
 bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QString>& words, TTableLocks& locks,
-               const std::string& statement, const std::function<void()>& look) {
+               const std::string& statement, const std::function<void()>& look, const std::function<bool()>& moved) {
   upkeep::TokenReader r(words);
   if (!r.Take({"LOCK", "TABLE"})) return false;
   std::vector<std::string> name;
@@ -497,14 +503,31 @@ bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QStr
   // The statement's rewriting put the user's schema before a bare name;
   // one still bare names no table of a schema.
   if (schema.empty()) RefuseMissingTable(shown);
-  if (share)
-    privileges.CheckAnyPrivilege(schema, table);
-  else
-    privileges.CheckWritePrivilege(schema, table);
-  // A view holds no rows of its own.
-  if (!HoldsTable(SqliteHandle(db), schema, table)) RefuseMissingTable(shown);
+  const auto check = [&] {
+    if (share)
+      privileges.CheckAnyPrivilege(schema, table);
+    else
+      privileges.CheckWritePrivilege(schema, table);
+    // A view holds no rows of its own.
+    if (!HoldsTable(SqliteHandle(db), schema, table)) RefuseMissingTable(shown);
+  };
+  check();
   const TTableLockMode mode = share ? TTableLockMode::Share : TTableLockMode::Exclusive;
+  const bool heldBefore = locks.Holds({schema, table}, mode);
   locks.Take({schema, table}, mode, statement, look);
+  // The holder it waited for may have dropped the table or revoked the
+  // privilege meanwhile.
+  if (!heldBefore && moved()) {
+    try {
+      // SQLite reads the schema's list again only once a statement meets
+      // its changed cookie.
+      SqliteStatement(SqliteHandle(db), "SELECT 1 FROM " + QuotedName(schema) + ".sqlite_schema WHERE 0").Step();
+      check();
+    } catch (const SqlError&) {
+      locks.Release({schema, table}, mode);
+      throw;
+    }
+  }
   // An EXCLUSIVE holder writes the table next: its schema's file is held
   // for writing now, as SQLite cannot raise a read of the file to a write
   // while another writes it.

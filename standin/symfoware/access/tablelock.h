@@ -40,6 +40,8 @@ inline constexpr int kLockWaitStepMillis = 10;
 // For tests: the wait for a table lock in milliseconds; a negative value
 // gives back the server's wait.
 void SetTableLockWaitForTests(int millis);
+// The wait for a lock now, in milliseconds: the server's, or the tests'.
+int LockWaitMillis();
 
 // Read is only waited for: a reader holds nothing once it may go on.
 // Define is DDL's on the table it changes: it keeps out its writers and
@@ -103,6 +105,8 @@ class TTableLocks {
   void StatementFailed() noexcept;
   // Gives back one lock of the table.
   void Release(const TTableName& table, TTableLockMode mode) noexcept;
+  // Whether the session holds the table's lock of `mode` (or EXCLUSIVE).
+  bool Holds(const TTableName& table, TTableLockMode mode) const;
   // Whether another session holds a table EXCLUSIVE: only then do the
   // tables a statement reads need looking at. Looked for again once the
   // folder's signals moved: a holder moves them when it takes the lock.
@@ -165,8 +169,10 @@ bool IsLockTable(const std::vector<Token>& tokens);
 // wait. In an open transaction the lock is held to its end; without one,
 // as a server's autocommit, to the statement's end. A table the user holds
 // no privilege at all on (for EXCLUSIVE, none that writes it), a missing
-// table or a view raises the server's refusal and takes no lock.
+// table or a view raises the server's refusal and takes no lock. `moved`,
+// asked once a lock not held before is taken, says whether the catalogue
+// changed since the checks (and follows it): they are made again then.
 bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QString>& words, TTableLocks& locks,
-               const std::string& statement, const std::function<void()>& look);
+               const std::string& statement, const std::function<void()>& look, const std::function<bool()>& moved);
 
 }  // namespace symfoware

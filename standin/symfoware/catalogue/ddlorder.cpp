@@ -21,6 +21,12 @@ bool IsCatalogueDdl(const std::vector<Token>& tokens) {
   return !tokens.empty() && IsWordToken(tokens.front(), {"CREATE", "DROP", "ALTER", "GRANT", "REVOKE"});
 }
 
+bool TakesSequenceValue(const std::vector<Token>& tokens) {
+  for (size_t at = 0; at + 1 < tokens.size(); ++at)
+    if (IsWordToken(tokens[at], {"NEXTVAL"}) && tokens[at + 1].text == "(") return true;
+  return false;
+}
+
 bool HoldsCatalogue(sqlite3* db) { return sqlite3_txn_state(db, kCatalogueSchema) == SQLITE_TXN_WRITE; }
 
 std::optional<std::string> TakeCatalogue(sqlite3* db) {

@@ -18,12 +18,17 @@ namespace symfoware {
 // ALTER, GRANT, REVOKE).
 bool IsCatalogueDdl(const std::vector<Token>& tokens);
 
+// Whether the statement takes a sequence's next value (a NEXTVAL call as
+// the rewrite wrote it), which writes the catalogue.
+bool TakesSequenceValue(const std::vector<Token>& tokens);
+
 // Whether the connection's transaction holds the catalogue's write lock.
 bool HoldsCatalogue(sqlite3* db);
 
 // Takes the catalogue's write lock in the connection's open transaction,
 // waiting as the connection's busy handler says; SQLite's failure text when
-// it could not.
+// it could not. Without a transaction, the lock is the running statement's
+// or savepoint's.
 std::optional<std::string> TakeCatalogue(sqlite3* db);
 
 }  // namespace symfoware

@@ -17,6 +17,7 @@
 #include "standin/symfoware/catalogue/constraintrules.h"
 #include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/catalogue/crossview.h"
+#include "standin/symfoware/catalogue/ddlorder.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/catalogue/upkeepparts.h"
 
@@ -311,8 +312,16 @@ bool CatalogueUpkeep::Drop(const std::vector<QString>& words) {
 }
 
 void CatalogueUpkeep::Atomically(const std::function<void()>& change) {
+  sqlite3* handle = SqliteHandle(db_);
+  const bool ownTransaction = sqlite3_get_autocommit(handle) != 0;
   Run(db_, std::string("SAVEPOINT ") + kSavepoint);
   try {
+    // Without the program's transaction the savepoint's is the
+    // statement's: it waits for the catalogue's write lock before reading
+    // it, holding nothing another's commit needs (a read raised to a write
+    // could only fail at once).
+    if (ownTransaction)
+      if (const std::optional<std::string> failure = TakeCatalogue(handle)) throw SqlError(*failure);
     change();
   } catch (const SqlError& e) {
     // After some failures (a full disk among them) SQLite has ended the

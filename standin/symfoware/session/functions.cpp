@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "standin/symfoware/access/privileges.h"
+#include "standin/symfoware/catalogue/ddlorder.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/reading/standardforms.h"
 
@@ -78,6 +79,11 @@ void NextValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const unsigned char* t = sqlite3_value_text(value);
     return std::string(t ? reinterpret_cast<const char*>(t) : "");
   };
+  // The catalogue's write lock is waited for before anything of it is
+  // read: a read raised to a write could only fail at once. A wait in vain
+  // is the statement's, worded with its holder by the session.
+  if (const std::optional<std::string> failure = HoldsCatalogue(db) ? std::nullopt : TakeCatalogue(db))
+    return sqlite3_result_error(ctx, failure->c_str(), static_cast<int>(failure->size()));
   if (const std::optional<std::string> refusal = SequenceRefusal(db, text(argv[0]), text(argv[1])))
     return sqlite3_result_error(ctx, refusal->c_str(), static_cast<int>(refusal->size()));
   // The sequence's value is the catalogue's, written by the stand-in.

@@ -140,7 +140,20 @@ std::string StandinSession::Rewrite(const std::string& sql) const {
       tableLocks_->StatementStarts();
     }
     TakeStatementLocks(sql);
-    if (!WritesRowsKind(run_.kind) || version_->Read(decidedAt) == decidedAt) break;
+    // A NEXTVAL writes the catalogue: its write lock is waited for before
+    // SQLite runs the statement, which could only fail at once with the
+    // catalogue read.
+    if (TakesSequenceValue(run_.tokens)) {
+      try {
+        const_cast<StandinSession*>(this)->HoldCatalogue(sql);
+      } catch (const SqlError& e) {
+        statementFailed_ = true;
+        tableLocks_->StatementFailed();
+        Journalize(sql, {}, -1, e.what());
+        throw;
+      }
+    }
+    if (version_->Read(decidedAt) == decidedAt) break;
   }
   const std::string& text = run_.text;
   if (trace_.Active()) {
@@ -257,9 +270,16 @@ bool StandinSession::Intercept(const std::string& text) {
       throw;
     }
     const TOwnStatements own(*privileges_);
+    // The catalogue as followed for the checks before a lock is waited for.
+    const long long checkedAt = crossSeenAt_;
+    const auto moved = [this, checkedAt] {
+      if (version_->Read(checkedAt) == checkedAt) return false;
+      FollowSchemas();
+      return true;
+    };
     if (InterceptTransactionEnd(run.tokens) ||
         (IsLockTable(run.tokens) &&
-         LockTable(Database(), *privileges_, words, *tableLocks_, shown, LookWhileWaiting()))) {
+         LockTable(Database(), *privileges_, words, *tableLocks_, shown, LookWhileWaiting(), moved))) {
       Journalize(text, {}, -1, {});
       return true;
     }
@@ -567,8 +587,8 @@ int StandinSession::WaitForLock(void* self, int tries) noexcept {
       // A wait the monitor does not list is waited all the same.
     }
   }
-  constexpr int kMostTries = kLockWaitMillis / kLockWaitStepMillis;
-  if (tries >= kMostTries) return 0;
+  // As long as a table lock is waited for, and stopped as that wait is.
+  if (tries >= LockWaitMillis() / kLockWaitStepMillis || session->record_->EndRequested()) return 0;
   // While SQLite's lock is waited for, the statement's tables are another's
   // to take: DDL in the transaction SQLite waits for may need them.
   const bool setAside = session->tableLocks_->SetAsideStatementLocks();
@@ -612,8 +632,12 @@ int StandinSession::LookForEnd(void* self) noexcept {
 }
 
 void StandinSession::HoldCatalogue(const std::vector<Token>& tokens, const std::string& sql) {
+  if (IsCatalogueDdl(tokens)) HoldCatalogue(sql);
+}
+
+void StandinSession::HoldCatalogue(const std::string& sql) {
   sqlite3* db = handle_;
-  if (!IsCatalogueDdl(tokens) || sqlite3_get_autocommit(db) != 0 || HoldsCatalogue(db)) return;
+  if (sqlite3_get_autocommit(db) != 0 || HoldsCatalogue(db)) return;
   std::optional<std::string> failure = TakeCatalogue(db);
   if (failure && IsLockFailure(*failure)) {
     LetGoOfReads(db);
@@ -776,6 +800,14 @@ void StandinSession::EndStatementLocks() const noexcept {
 std::function<void()> StandinSession::LookWhileWaiting() const {
   return [this] {
     if (EndedNow()) throw SqlError(StandinMessage(kEndedByAdministrator));
+    // What the statement read to decide is read again once it holds the
+    // lock: meanwhile the holder's commit may need the files it read, and
+    // those an open result reads once it waits for them.
+    if (sqlite3_txn_state(handle_, nullptr) != SQLITE_TXN_READ) return;
+    if (openResults_->empty())
+      LetGoOfReads(handle_);
+    else if (CommitWaitsForReads(handle_))
+      const_cast<StandinSession*>(this)->ReleaseReads({});
   };
 }
 

@@ -164,6 +164,8 @@ class StandinSession : public platform::SqlSession {
   // read lock (SQLite lets a reader only fail, not wait), in a transaction
   // that has written nothing yet. A wait that ends names the holder.
   void HoldCatalogue(const std::vector<Token>& tokens, const std::string& sql);
+  // The same for any statement `sql` that writes the catalogue.
+  void HoldCatalogue(const std::string& sql);
 
   // Whether an administrator ended the session, looked for again: a
   // failure may be the interrupt of that request.
@@ -228,7 +230,9 @@ class StandinSession : public platform::SqlSession {
   void EndStatementLocks() const noexcept;
 
   // What a wait for a table lock does between its looks: a session an
-  // administrator ended stops waiting.
+  // administrator ended stops waiting, and a transaction that has only
+  // read lets go of its reads (an open result's once another's commit
+  // waits for them).
   std::function<void()> LookWhileWaiting() const;
 
   // COMMIT or ROLLBACK [WORK] sent as a statement (a script's) ends the
