@@ -4,9 +4,11 @@
 //
 //   sqlscript_bench [STATEMENTS [SELECTS]] [--scale N]    (default 10000, STATEMENTS / 5)
 //
-// Three scripts on bench/grid_table.h's table: one SELECT then INSERTs,
-// INSERTs of values of every kind (mixed_inserts.h; sqlite3 reads them with
-// its own literals), and SELECTS one-row SELECTs. Ours: the script in a new SQL window, run
+// Scripts on bench/grid_table.h's table: one SELECT then INSERTs, INSERTs
+// of values of every kind (mixed_inserts.h; sqlite3 reads them with its own
+// literals), the statements a shape kept for them cannot serve (UPDATEs and
+// DELETEs of other values, INSERTs each of a shape of its own, and a
+// twentieth as many tables made and dropped), and SELECTS one-row SELECTs. Ours: the script in a new SQL window, run
 // by its execute command with AutoCommit off, the first box's "no further
 // boxes" ticked as a user would, and committed at the end. The anchor:
 // sqlite3 with the schema's file attached under the schema's name, the
@@ -42,6 +44,9 @@ constexpr int kTableRows = 1000;
 constexpr int kFirstNewId = kTableRows + 1;
 constexpr double kMemoryGoalKb = 64;
 constexpr char kSeparator[] = ";";
+// The DDL script has one statement, making or dropping a table, for this
+// many of the others.
+constexpr int kDdlShare = 20;
 
 // Statements each followed by a separator line, which both programs take.
 std::string InsertScript(int statements) {
@@ -51,6 +56,14 @@ std::string InsertScript(int statements) {
     script += "INSERT INTO B.ITEMS (ID, QTY, NAME) VALUES (" + id + ", " + std::to_string(i % 1000) + ", 'new " + id +
               "')\n;\n";
   }
+  return script;
+}
+
+// The statements `line` writes for 0 .. statements - 1, each followed by
+// a separator line.
+std::string LineScript(int statements, const std::function<std::string(int)>& line) {
+  std::string script;
+  for (int i = 0; i < statements; ++i) script += line(i) + "\n" + kSeparator + "\n";
   return script;
 }
 
@@ -209,6 +222,41 @@ int main(int argc, char** argv) {
                   return RunWindow(*connection, mixed);
                 });
   std::printf("    kept shapes  %8.1f %% of the statements served by a kept shape\n", KeptShare(counted) * 100);
+
+  // The full path: what no kept shape serves the first time, beside what
+  // one serves once the shape comes again.
+  const struct {
+    const char* name;
+    int statements;
+    std::function<std::string(int)> line;
+  } fullPath[] = {
+      {"UPDATEs of other values", statements,
+       [](int i) {
+         return "UPDATE B.ITEMS SET QTY = " + std::to_string(i % kTableRows) + ", NAME = 'upd " + std::to_string(i) +
+                "' WHERE ID = " + std::to_string(i % kTableRows + 1);
+       }},
+      {"DELETEs of other values", statements,
+       [](int i) { return "DELETE FROM B.ITEMS WHERE ID = " + std::to_string(kFirstNewId + i); }},
+      {"INSERTs each of a shape of its own", statements,
+       [](int i) {
+         const std::string id = std::to_string(kFirstNewId + i);
+         return "INSERT INTO B.ITEMS /* " + id + " */ (ID, QTY, NAME) VALUES (" + id + ", " +
+                std::to_string(i % kTableRows) + ", 'own " + id + "')";
+       }},
+      {"tables made and dropped", statements / kDdlShare / 2 * 2,
+       [](int i) {
+         const std::string table = "B.MADE" + std::to_string(i / 2);
+         return i % 2 == 0 ? "CREATE TABLE " + table + " (A INTEGER NOT NULL PRIMARY KEY, B VARCHAR(10))"
+                           : "DROP TABLE " + table;
+       }},
+  };
+  for (const auto& script : fullPath) {
+    const std::string text = LineScript(script.statements, script.line);
+    const std::string scriptFile = WriteScript(root.path(), "full-path.sql", text);
+    removeInserted();
+    CompareScript(options, script.name, script.statements, RunBare(*connection, text), removeInserted,
+                  [&] { return RunSqlite(file, scriptFile); }, [&] { return RunWindow(*connection, text); });
+  }
 
   const int selects = argc > 2 ? std::atoi(argv[2]) * options.Scale : statements / kSelectShare;
   const std::string selectScript = SelectScript(selects);
