@@ -4,16 +4,18 @@
 //
 //   sqlscript_bench [STATEMENTS [SELECTS]] [--scale N]    (default 10000, STATEMENTS / 5)
 //
-// Scripts on bench/grid_table.h's table: one SELECT then INSERTs, INSERTs
+// Scripts on bench/grid_table.h's table: one SELECT then INSERTs; INSERTs
 // of values of every kind (mixed_inserts.h; sqlite3 reads them with its own
-// literals), the statements a shape kept for them cannot serve (UPDATEs and
+// literals), also a tenth as many with AutoCommit on, each committed,
+// beside sqlite3 committing each at its default durability; UPDATEs and
 // DELETEs of other values, INSERTs each of a shape of its own, and a
-// twentieth as many tables made and dropped), and SELECTS one-row SELECTs. Ours: the script in a new SQL window, run
-// by its execute command with AutoCommit off, the first box's "no further
-// boxes" ticked as a user would, and committed at the end. The anchor:
-// sqlite3 with the schema's file attached under the schema's name, the
-// script read inside one transaction and committed. Between them, the same
-// statements run bare through the program's query: the driver's share.
+// twentieth as many tables made and dropped; and SELECTS one-row SELECTs.
+// Ours: the script in a new SQL window, run by its execute command with
+// AutoCommit off (but where said), the first box's "no further boxes"
+// ticked as a user would, and committed at the end. The anchor: sqlite3
+// with the schema's file attached under the schema's name, the script read
+// inside one transaction and committed. Between them, the same statements
+// run bare through the program's query: the driver's share.
 // The window and sqlite3 run in turns; prints the medians, our ratio and
 // our growth of resident memory per shown result.
 #include <QApplication>
@@ -47,6 +49,8 @@ constexpr char kSeparator[] = ";";
 // The DDL script has one statement, making or dropping a table, for this
 // many of the others.
 constexpr int kDdlShare = 20;
+// The mixed INSERTs run with AutoCommit are this part of the others.
+constexpr int kCommittedShare = 10;
 
 // Statements each followed by a separator line, which both programs take.
 std::string InsertScript(int statements) {
@@ -84,13 +88,17 @@ std::string WriteScript(const QString& root, const char* name, const std::string
   return path.toStdString();
 }
 
-double RunSqlite(const std::string& file, const std::string& script) {
+// The script read by sqlite3 in one transaction, or with `autoCommit` each
+// statement committed on its own at its default durability.
+double RunSqlite(const std::string& file, const std::string& script, bool autoCommit = false) {
   QProcess anchor;
   anchor.setStandardOutputFile(QProcess::nullDevice());
   QElapsedTimer timer;
   timer.start();
-  anchor.start("sqlite3", {"-cmd", QString::fromStdString("ATTACH '" + file + "' AS " + kSchema), "-cmd", "BEGIN",
-                           "-cmd", QString::fromStdString(".read " + script), ":memory:", "COMMIT"});
+  QStringList arguments{"-cmd", QString::fromStdString("ATTACH '" + file + "' AS " + kSchema)};
+  if (!autoCommit) arguments << "-cmd" << "BEGIN";
+  arguments << "-cmd" << QString::fromStdString(".read " + script) << ":memory:" << (autoCommit ? "SELECT 1" : "COMMIT");
+  anchor.start("sqlite3", arguments);
   anchor.waitForFinished(-1);
   if (anchor.exitStatus() != QProcess::NormalExit || anchor.exitCode() != 0) {
     std::fprintf(stderr, "sqlscript_bench: sqlite3 failed: %s\n", anchor.readAllStandardError().constData());
@@ -180,9 +188,10 @@ void CompareScript(const bench::TOptions& options, const char* name, int stateme
        static_cast<double>(statements)},
       "statement", "<= 2");
   std::printf("    bare queries %8.0f ms  (the program's query alone, no window)\n", bareMs);
-  std::printf("    memory       %8.1f MB grown at most, %.1f KB per shown result (goal <= %.0f); %d result pages\n",
-              largest.GrownBytes / kKilobyte / kKilobyte, largest.GrownBytes / kKilobyte / largest.Pages,
-              kMemoryGoalKb, largest.Pages);
+  if (largest.Pages > 0)
+    std::printf("    memory       %8.1f MB grown at most, %.1f KB per shown result (goal <= %.0f); %d result pages\n",
+                largest.GrownBytes / kKilobyte / kKilobyte, largest.GrownBytes / kKilobyte / largest.Pages,
+                kMemoryGoalKb, largest.Pages);
 }
 
 }  // namespace
@@ -222,6 +231,17 @@ int main(int argc, char** argv) {
                   return RunWindow(*connection, mixed);
                 });
   std::printf("    kept shapes  %8.1f %% of the statements served by a kept shape\n", KeptShare(counted) * 100);
+  // A part of them with each statement committed, beside sqlite3 committing
+  // each: each commit waits for the disk.
+  const int committed = statements / kCommittedShare;
+  const std::string committedScript = MixedInserts(committed, true, kSeparator, kFirstNewId);
+  const std::string committedFile =
+      WriteScript(root.path(), "committed-sqlite.sql", MixedInserts(committed, false, kSeparator, kFirstNewId));
+  AppOption.AutoCommit = true;
+  CompareScript(options, "INSERTs of mixed values, AutoCommit", committed, RunBare(*connection, committedScript),
+                removeInserted, [&] { return RunSqlite(file, committedFile, true); },
+                [&] { return RunWindow(*connection, committedScript); });
+  AppOption.AutoCommit = false;
 
   // The full path: what no kept shape serves the first time, beside what
   // one serves once the shape comes again.
