@@ -49,6 +49,7 @@ constexpr char kSeparator[] = ";";
 // The DDL script has one statement, making or dropping a table, for this
 // many of the others.
 constexpr int kDdlShare = 20;
+constexpr int kDecimalBase = 10;
 // The mixed INSERTs run with AutoCommit are this part of the others.
 constexpr int kCommittedShare = 10;
 
@@ -257,11 +258,18 @@ int main(int argc, char** argv) {
        }},
       {"DELETEs of other values", statements,
        [](int i) { return "DELETE FROM B.ITEMS WHERE ID = " + std::to_string(kFirstNewId + i); }},
+      // Blanks are part of a shape: each statement's are its number's
+      // digits, one more blank than each between its words.
       {"INSERTs each of a shape of its own", statements,
        [](int i) {
          const std::string id = std::to_string(kFirstNewId + i);
-         return "INSERT INTO B.ITEMS /* " + id + " */ (ID, QTY, NAME) VALUES (" + id + ", " +
-                std::to_string(i % kTableRows) + ", 'own " + id + "')";
+         std::string text;
+         int digits = i;
+         for (const char* word : {"INSERT INTO B.ITEMS", "(ID,", "QTY,", "NAME)", "VALUES", "("}) {
+           text += word + std::string(digits % kDecimalBase + 1, ' ');
+           digits /= kDecimalBase;
+         }
+         return text + id + ", " + std::to_string(i % kTableRows) + ", 'own " + id + "')";
        }},
       {"tables made and dropped", statements / kDdlShare / 2 * 2,
        [](int i) {
@@ -274,8 +282,14 @@ int main(int argc, char** argv) {
     const std::string text = LineScript(script.statements, script.line);
     const std::string scriptFile = WriteScript(root.path(), "full-path.sql", text);
     removeInserted();
+    symfoware::TKeptRunCounts before;
     CompareScript(options, script.name, script.statements, RunBare(*connection, text), removeInserted,
-                  [&] { return RunSqlite(file, scriptFile); }, [&] { return RunWindow(*connection, text); });
+                  [&] { return RunSqlite(file, scriptFile); },
+                  [&] {
+                    before = symfoware::KeptRunCounts();
+                    return RunWindow(*connection, text);
+                  });
+    std::printf("    kept shapes  %8.1f %% of the statements served by a kept shape\n", KeptShare(before) * 100);
   }
 
   const int selects = argc > 2 ? std::atoi(argv[2]) * options.Scale : statements / kSelectShare;
