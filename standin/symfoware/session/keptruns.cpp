@@ -102,9 +102,7 @@ std::optional<THole> NumberHole(const std::string& sql, const std::vector<TToken
 // A literal whose value no pass decides by: after a mark (an operator, a
 // comma, a parenthesis), not after a word that reads it (LIKE '...'); a
 // string also after the words of a typed or national literal that stand
-// after a mark. An integer
-// or a decimal of plain width not glued to a wider number (1e5, 1.2.3),
-// a string, or NULL.
+// after a mark. A number of any form (NumberHole), a string, or NULL.
 std::optional<THole> HoleAt(const std::string& sql, const std::vector<TTokenPlace>& t, size_t i) {
   const TTokenPlace& token = t[i];
   if (i == 0) return std::nullopt;
