@@ -2,7 +2,8 @@
 // script runner window, beside Debian's sqlite3 command-line program
 // reading the same file into the same SQLite file.
 //
-//   scriptload_bench [STATEMENTS] [--scale N]    (default 10000; --scale 10 loads 100,000)
+//   scriptload_bench [STATEMENTS [COMMITTED]] [--scale N]
+//       (default 10000 and STATEMENTS / 10; --scale 10 loads 100,000 and 10,000)
 //
 // The file is what a dump of a table's data looks like (mixed_inserts.h):
 // one INSERT a row naming its columns, integers, a new decimal each row,
@@ -10,7 +11,8 @@
 // and NULLs in four columns by turns, each statement ended by a separator
 // line; sqlite3 reads the same with its own literals. Ours: the file
 // dropped on a new script runner window and run on the connection, with
-// AutoCommit off (committed at the end) and on (each statement committed).
+// AutoCommit off (committed at the end) and on (each statement committed;
+// COMMITTED statements of the file, since each commit waits for the disk).
 // The anchor: sqlite3 with the schema's file attached, the file read in one
 // transaction, or each statement in its own, with its default durability.
 // Prints the share of statements a kept shape served and the syncs of the
@@ -41,6 +43,8 @@ using namespace bench_grid;
 namespace {
 
 constexpr int kDefaultStatements = 10000;
+// The AutoCommit runs load this part of the statements by default.
+constexpr int kCommittedShare = 10;
 constexpr char kSeparator[] = ";";
 // What the runner's closing box adds when a statement failed.
 constexpr char kRunFailed[] = "エラーが発生しました";
@@ -125,14 +129,20 @@ int main(int argc, char** argv) {
   if (!QDir().mkpath(QDir::homePath())) Fail("cannot make " + QDir::homePath().toStdString());
   const int statements = (argc > 1 ? std::max(std::atoi(argv[1]), 1) : kDefaultStatements) * options.Scale;
   const std::string file = MakeItemsTable(root.path(), 0);
-  const QString script = root.path() + "/data.sql";
-  const QString sqliteScript = root.path() + "/data-sqlite.sql";
-  for (const bool dated : {true, false}) {
-    QFile out(dated ? script : sqliteScript);
-    const std::string text = MixedInserts(statements, dated, kSeparator);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), static_cast<qint64>(text.size())) < 0)
-      Fail("cannot write " + out.fileName().toStdString());
-  }
+  const int committed =
+      std::max((argc > 2 ? std::atoi(argv[2]) * options.Scale : statements / kCommittedShare), 1);
+  // The file for the server or for sqlite3, of the statements AutoCommit
+  // runs or of all.
+  const auto scriptOf = [&](bool autoCommit, bool dated) {
+    return root.path() + (autoCommit ? "/committed" : "/data") + (dated ? ".sql" : "-sqlite.sql");
+  };
+  for (const bool autoCommit : {false, true})
+    for (const bool dated : {true, false}) {
+      QFile out(scriptOf(autoCommit, dated));
+      const std::string text = MixedInserts(autoCommit ? committed : statements, dated, kSeparator);
+      if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), static_cast<qint64>(text.size())) < 0)
+        Fail("cannot write " + out.fileName().toStdString());
+    }
   TfrmMain main;
   TfrmObject* connection = ShowMainWindow(main, root.path());
   // Each run loads the same rows into the emptied table.
@@ -142,6 +152,7 @@ int main(int argc, char** argv) {
   };
   for (const bool autoCommit : {false, true}) {
     AppOption.AutoCommit = autoCommit;
+    const int count = autoCommit ? committed : statements;
     long long synced = 0;
     symfoware::TKeptRunCounts counted;
     const std::string label = std::string("a data file of INSERTs through the script runner, AutoCommit ") +
@@ -152,19 +163,19 @@ int main(int argc, char** argv) {
          [&] {
            empty();
            counted = symfoware::KeptRunCounts();
-           return RunRunner(*connection, script.toStdString(), synced);
+           return RunRunner(*connection, scriptOf(autoCommit, true).toStdString(), synced);
          },
-         static_cast<double>(statements)},
+         static_cast<double>(count)},
         {"sqlite3",
          [&] {
            empty();
-           return RunSqlite(file, sqliteScript, autoCommit);
+           return RunSqlite(file, scriptOf(autoCommit, false), autoCommit);
          },
-         static_cast<double>(statements)},
+         static_cast<double>(count)},
         "statement", "<= 2");
     // The runner's last run: its commits are its statements with AutoCommit, one otherwise.
     const double share = KeptShare(counted);
-    const int commits = autoCommit ? statements : 1;
+    const int commits = autoCommit ? count : 1;
     std::printf("    kept shapes  %8.1f %% of the statements served by a kept shape\n", share * 100);
     std::printf("    syncs        %8.3f a commit (%lld in the last run)\n", static_cast<double>(synced) / commits,
                 synced);

@@ -4,14 +4,18 @@
 //
 //   sqlscript_bench [STATEMENTS [SELECTS]] [--scale N]    (default 10000, STATEMENTS / 5)
 //
-// Three scripts on bench/grid_table.h's table: one SELECT then INSERTs,
-// INSERTs of values of every kind (mixed_inserts.h; sqlite3 reads them with
-// its own literals), and SELECTS one-row SELECTs. Ours: the script in a new SQL window, run
-// by its execute command with AutoCommit off, the first box's "no further
-// boxes" ticked as a user would, and committed at the end. The anchor:
-// sqlite3 with the schema's file attached under the schema's name, the
-// script read inside one transaction and committed. Between them, the same
-// statements run bare through the program's query: the driver's share.
+// Scripts on bench/grid_table.h's table: one SELECT then INSERTs; INSERTs
+// of values of every kind (mixed_inserts.h; sqlite3 reads them with its own
+// literals), also a tenth as many with AutoCommit on, each committed,
+// beside sqlite3 committing each at its default durability; UPDATEs and
+// DELETEs of other values, INSERTs each of a shape of its own, and a
+// twentieth as many tables made and dropped; and SELECTS one-row SELECTs.
+// Ours: the script in a new SQL window, run by its execute command with
+// AutoCommit off (but where said), the first box's "no further boxes"
+// ticked as a user would, and committed at the end. The anchor: sqlite3
+// with the schema's file attached under the schema's name, the script read
+// inside one transaction and committed. Between them, the same statements
+// run bare through the program's query: the driver's share.
 // The window and sqlite3 run in turns; prints the medians, our ratio and
 // our growth of resident memory per shown result.
 #include <QApplication>
@@ -42,6 +46,12 @@ constexpr int kTableRows = 1000;
 constexpr int kFirstNewId = kTableRows + 1;
 constexpr double kMemoryGoalKb = 64;
 constexpr char kSeparator[] = ";";
+// The DDL script has one statement, making or dropping a table, for this
+// many of the others.
+constexpr int kDdlShare = 20;
+constexpr int kDecimalBase = 10;
+// The mixed INSERTs run with AutoCommit are this part of the others.
+constexpr int kCommittedShare = 10;
 
 // Statements each followed by a separator line, which both programs take.
 std::string InsertScript(int statements) {
@@ -51,6 +61,14 @@ std::string InsertScript(int statements) {
     script += "INSERT INTO B.ITEMS (ID, QTY, NAME) VALUES (" + id + ", " + std::to_string(i % 1000) + ", 'new " + id +
               "')\n;\n";
   }
+  return script;
+}
+
+// The statements `line` writes for 0 .. statements - 1, each followed by
+// a separator line.
+std::string LineScript(int statements, const std::function<std::string(int)>& line) {
+  std::string script;
+  for (int i = 0; i < statements; ++i) script += line(i) + "\n" + kSeparator + "\n";
   return script;
 }
 
@@ -71,13 +89,17 @@ std::string WriteScript(const QString& root, const char* name, const std::string
   return path.toStdString();
 }
 
-double RunSqlite(const std::string& file, const std::string& script) {
+// The script read by sqlite3 in one transaction, or with `autoCommit` each
+// statement committed on its own at its default durability.
+double RunSqlite(const std::string& file, const std::string& script, bool autoCommit = false) {
   QProcess anchor;
   anchor.setStandardOutputFile(QProcess::nullDevice());
   QElapsedTimer timer;
   timer.start();
-  anchor.start("sqlite3", {"-cmd", QString::fromStdString("ATTACH '" + file + "' AS " + kSchema), "-cmd", "BEGIN",
-                           "-cmd", QString::fromStdString(".read " + script), ":memory:", "COMMIT"});
+  QStringList arguments{"-cmd", QString::fromStdString("ATTACH '" + file + "' AS " + kSchema)};
+  if (!autoCommit) arguments << "-cmd" << "BEGIN";
+  arguments << "-cmd" << QString::fromStdString(".read " + script) << ":memory:" << (autoCommit ? "SELECT 1" : "COMMIT");
+  anchor.start("sqlite3", arguments);
   anchor.waitForFinished(-1);
   if (anchor.exitStatus() != QProcess::NormalExit || anchor.exitCode() != 0) {
     std::fprintf(stderr, "sqlscript_bench: sqlite3 failed: %s\n", anchor.readAllStandardError().constData());
@@ -167,9 +189,10 @@ void CompareScript(const bench::TOptions& options, const char* name, int stateme
        static_cast<double>(statements)},
       "statement", "<= 2");
   std::printf("    bare queries %8.0f ms  (the program's query alone, no window)\n", bareMs);
-  std::printf("    memory       %8.1f MB grown at most, %.1f KB per shown result (goal <= %.0f); %d result pages\n",
-              largest.GrownBytes / kKilobyte / kKilobyte, largest.GrownBytes / kKilobyte / largest.Pages,
-              kMemoryGoalKb, largest.Pages);
+  if (largest.Pages > 0)
+    std::printf("    memory       %8.1f MB grown at most, %.1f KB per shown result (goal <= %.0f); %d result pages\n",
+                largest.GrownBytes / kKilobyte / kKilobyte, largest.GrownBytes / kKilobyte / largest.Pages,
+                kMemoryGoalKb, largest.Pages);
 }
 
 }  // namespace
@@ -209,6 +232,65 @@ int main(int argc, char** argv) {
                   return RunWindow(*connection, mixed);
                 });
   std::printf("    kept shapes  %8.1f %% of the statements served by a kept shape\n", KeptShare(counted) * 100);
+  // A part of them with each statement committed, beside sqlite3 committing
+  // each: each commit waits for the disk.
+  const int committed = statements / kCommittedShare;
+  const std::string committedScript = MixedInserts(committed, true, kSeparator, kFirstNewId);
+  const std::string committedFile =
+      WriteScript(root.path(), "committed-sqlite.sql", MixedInserts(committed, false, kSeparator, kFirstNewId));
+  AppOption.AutoCommit = true;
+  CompareScript(options, "INSERTs of mixed values, AutoCommit", committed, RunBare(*connection, committedScript),
+                removeInserted, [&] { return RunSqlite(file, committedFile, true); },
+                [&] { return RunWindow(*connection, committedScript); });
+  AppOption.AutoCommit = false;
+
+  // The full path: what no kept shape serves the first time, beside what
+  // one serves once the shape comes again.
+  const struct {
+    const char* name;
+    int statements;
+    std::function<std::string(int)> line;
+  } fullPath[] = {
+      {"UPDATEs of other values", statements,
+       [](int i) {
+         return "UPDATE B.ITEMS SET QTY = " + std::to_string(i % kTableRows) + ", NAME = 'upd " + std::to_string(i) +
+                "' WHERE ID = " + std::to_string(i % kTableRows + 1);
+       }},
+      {"DELETEs of other values", statements,
+       [](int i) { return "DELETE FROM B.ITEMS WHERE ID = " + std::to_string(kFirstNewId + i); }},
+      // Blanks are part of a shape: each statement's are its number's
+      // digits, one more blank than each between its words.
+      {"INSERTs each of a shape of its own", statements,
+       [](int i) {
+         const std::string id = std::to_string(kFirstNewId + i);
+         std::string text;
+         int digits = i;
+         for (const char* word : {"INSERT INTO B.ITEMS", "(ID,", "QTY,", "NAME)", "VALUES", "("}) {
+           text += word + std::string(digits % kDecimalBase + 1, ' ');
+           digits /= kDecimalBase;
+         }
+         return text + id + ", " + std::to_string(i % kTableRows) + ", 'own " + id + "')";
+       }},
+      {"tables made and dropped", statements / kDdlShare / 2 * 2,
+       [](int i) {
+         const std::string table = "B.MADE" + std::to_string(i / 2);
+         return i % 2 == 0 ? "CREATE TABLE " + table + " (A INTEGER NOT NULL PRIMARY KEY, B VARCHAR(10))"
+                           : "DROP TABLE " + table;
+       }},
+  };
+  for (const auto& script : fullPath) {
+    const std::string text = LineScript(script.statements, script.line);
+    const std::string scriptFile = WriteScript(root.path(), "full-path.sql", text);
+    removeInserted();
+    symfoware::TKeptRunCounts before;
+    CompareScript(options, script.name, script.statements, RunBare(*connection, text), removeInserted,
+                  [&] { return RunSqlite(file, scriptFile); },
+                  [&] {
+                    before = symfoware::KeptRunCounts();
+                    return RunWindow(*connection, text);
+                  });
+    std::printf("    kept shapes  %8.1f %% of the statements served by a kept shape\n", KeptShare(before) * 100);
+  }
 
   const int selects = argc > 2 ? std::atoi(argv[2]) * options.Scale : statements / kSelectShare;
   const std::string selectScript = SelectScript(selects);

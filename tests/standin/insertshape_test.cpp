@@ -18,10 +18,17 @@ TEST(InsertShape, TakesOutTheLiteralsOfTheRowsOnly) {
        {1LL, std::string("a"), 2LL, std::string(""), 7LL, std::string("日本")}},
       // A decimal is read through SQLite's own reading of its text; numbers
       // a bound value might not repeat stay written.
-      {"INSERT INTO T VALUES (1.5, .5, 2., 1e5, 1e+5, 1E-5, 1.5e3, 0x1F, 9223372036854775808, 1234567890.1234567)",
-       "INSERT INTO T VALUES (+CAST(? AS REAL), .5, 2., 1e5, 1e+5, 1E-5, 1.5e3, 0x1F, 9223372036854775808, "
-       "1234567890.1234567)",
-       {symfoware::TShapedDecimal{"1.5"}}},
+      // Numbers of every form SQLite reads as a double are bound as text it
+      // reads alike; a hexadecimal, an integer past 64 bits and a number of
+      // more digits than a double holds stay.
+      {"INSERT INTO T VALUES (1.5, .5, 2., 1e5, 1e+5, 1E-5, -1.5e3, 0x1F, 9223372036854775808, 1234567890.1234567, "
+       "1e5x, 1.2.3)",
+       "INSERT INTO T VALUES (+CAST(? AS REAL), +CAST(? AS REAL), +CAST(? AS REAL), +CAST(? AS REAL), "
+       "+CAST(? AS REAL), +CAST(? AS REAL), +CAST(? AS REAL), 0x1F, 9223372036854775808, 1234567890.1234567, 1e5x, "
+       "1.2.3)",
+       {symfoware::TShapedDecimal{"1.5"}, symfoware::TShapedDecimal{".5"}, symfoware::TShapedDecimal{"2."},
+        symfoware::TShapedDecimal{"1e5"}, symfoware::TShapedDecimal{"1e+5"}, symfoware::TShapedDecimal{"1E-5"},
+        symfoware::TShapedDecimal{"-1.5e3"}}},
       // A minus that is a decimal's sign goes with it: "-0.0" is a negative zero.
       {"INSERT INTO T VALUES (-1.5, 3 -2.25, 3 - -0.0,- 7.5)",
        "INSERT INTO T VALUES (+CAST(? AS REAL), ? -+CAST(? AS REAL), ? - +CAST(? AS REAL),+CAST(? AS REAL))",

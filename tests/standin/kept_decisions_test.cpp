@@ -104,6 +104,52 @@ TEST_F(KeptDecisions, ARevokeHoldsForTheNextRowOfAKeptInsert) {
   EXPECT_TRUE(TChildSteps::EndedWell(child)) << "a row was stored after the REVOKE";
 }
 
+// A writer repeating an UPDATE or a DELETE with other values, run on the
+// statement kept for its shape, changes no row once the owner's REVOKE has
+// committed; a GRANT again lets it.
+TEST_F(KeptDecisions, ARevokeHoldsForTheNextKeptUpdateOrDelete) {
+  struct Case {
+    const char* privilege;
+    const char* statement;  // "#" takes the try's number
+    const char* unchanged;  // the rows the statement would change
+  };
+  const Case cases[] = {
+      {"UPDATE", "UPDATE S1.T SET C = 'u#'", "T WHERE C = 'a'"},
+      {"DELETE", "DELETE FROM S1.T WHERE C <> 'k#'", "T"},
+  };
+  {
+    auto owner = Owner();
+    ASSERT_EQ(testing_odbc::RunFailure(*owner, "GRANT SELECT ON TABLE S1.T TO WRITER"), "");  // for the WHERE
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.privilege);
+    const auto numbered = [&](int i) {
+      std::string sql = c.statement;
+      sql.replace(sql.find('#'), 1, std::to_string(i));
+      return sql;
+    };
+    const std::string grant = std::string("GRANT ") + c.privilege + " ON TABLE S1.T TO WRITER";
+    const std::string revoke = std::string("REVOKE ") + c.privilege + " ON TABLE S1.T FROM WRITER";
+    auto owner = Owner();
+    ASSERT_EQ(testing_odbc::RunFailure(*owner, grant), "");
+    auto writer = Writer();
+    int tried = 0;
+    for (; tried < 3; ++tried) ASSERT_EQ(testing_odbc::RunUnboundFailure(*writer, numbered(tried)), "");
+    for (const char* sql : {"DELETE FROM S1.T", "INSERT INTO S1.T VALUES ('a')"})
+      ASSERT_EQ(testing_odbc::RunFailure(*owner, sql), "");
+    ASSERT_EQ(testing_odbc::RunFailure(*owner, revoke), "");
+    int changed = 0;
+    for (int i = 0; i < kTriesAfterChange; ++i)
+      changed += testing_odbc::RunUnboundFailure(*writer, numbered(tried++)).empty();
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(Count(c.unchanged), "1");
+    ASSERT_EQ(testing_odbc::RunFailure(*owner, grant), "");
+    EXPECT_EQ(testing_odbc::RunUnboundFailure(*writer, numbered(tried)), "");
+    EXPECT_EQ(Count(c.unchanged), "0");
+    ASSERT_EQ(testing_odbc::RunFailure(*owner, revoke), "");
+  }
+}
+
 // A program repeats an INSERT the table's new definition refuses while
 // another changes the table (made anew narrower, given a CHECK) in one
 // transaction: once that has committed no row breaks the definition that

@@ -1208,7 +1208,7 @@ namespace {
 TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInFull) {
   ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.V (K INTEGER NOT NULL, N VARCHAR(4), J NCHAR VARYING(3), "
                                "Q SMALLINT, D DECIMAL(5,2), DAY DATE, TS TIMESTAMP, T TIME, NOTE VARCHAR(6) NOT NULL, "
-                               "YM INTERVAL YEAR TO MONTH, HM INTERVAL HOUR TO MINUTE)"),
+                               "YM INTERVAL YEAR TO MONTH, HM INTERVAL HOUR TO MINUTE, W DECIMAL(18), R REAL)"),
             "");
   // "#" is the row's key, another for each run.
   struct TCase {
@@ -1275,11 +1275,45 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
       {"INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL '1' DAY, 'n')",
        "INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL '1' DAY, 'n')", "[Symfoware Stand-in] JYP5017E"},
       {"UPDATE SALES.V SET HM = '1:00' WHERE K <> #", "UPDATE SALES.V SET HM = '24:00' WHERE K <> #", ""},
+      // Numbers of every form: an exponent, a point alone before or after
+      // the digits, and integers wider than a double's digits.
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1e2, 'n')", "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1e5, 'n')",
+       "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1.5E-3, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 2.5E-2, 'n')", ""},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, -1.5e+1, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, -9.99e+3, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 1E2, 'n')", "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 4E4, 'n')",
+       "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, R, NOTE) VALUES (#, -1E2, 'n')", "INSERT INTO SALES.V (K, R, NOTE) VALUES (#, -0E0, 'n')",
+       ""},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, .5, 'n')", "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, .125, 'n')",
+       ""},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, -.5, 'n')", "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, -.0, 'n')",
+       ""},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 2., 'n')", "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 99999., 'n')",
+       "[Symfoware Stand-in] JYP5016E"},
+      // A double's text is its length.
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 2., 'n')", "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 123., 'n')",
+       "[Symfoware Stand-in] JYP5013E"},
+      {"INSERT INTO SALES.V (K, W, NOTE) VALUES (#, 1234567890123456, 'n')",
+       "INSERT INTO SALES.V (K, W, NOTE) VALUES (#, 987654321098765432, 'n')", ""},
+      {"INSERT INTO SALES.V (K, W, NOTE) VALUES (#, -1234567890123456, 'n')",
+       "INSERT INTO SALES.V (K, W, NOTE) VALUES (#, -000000000000000012, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 1234567890123456, 'n')",
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 1000000000000001, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 1234567890123456, 'n')",
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 1000000000000001, 'n')", "[Symfoware Stand-in] JYP5013E"},
       // Every row but one that is none.
       {"UPDATE SALES.V SET D = 1.5 WHERE K <> #", "UPDATE SALES.V SET D = 1234.5 WHERE K <> #",
        "[Symfoware Stand-in] JYP5016E"},
       {"UPDATE SALES.V SET N = 'x', DAY = DATE '2026-01-01' WHERE K <> #",
        "UPDATE SALES.V SET N = 'xxxxx', DAY = DATE '2026-01-01' WHERE K <> #", "[Symfoware Stand-in] JYP5013E"},
+      {"UPDATE SALES.V SET D = 1e1 WHERE K <> #", "UPDATE SALES.V SET D = 1e4 WHERE K <> #",
+       "[Symfoware Stand-in] JYP5016E"},
+      {"UPDATE SALES.V SET W = 1234567890123456 WHERE K <> #", "UPDATE SALES.V SET W = 123456789012345678 WHERE K <> #",
+       ""},
+      {"DELETE FROM SALES.V WHERE K = # AND D = 1.5e0", "DELETE FROM SALES.V WHERE K = # AND D = 2.5e0", ""},
   };
   int key = 0;
   const auto keyed = [&](const char* sql) {
@@ -1313,8 +1347,8 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     EXPECT_EQ(kept.error.empty(), std::string_view(c.refusal).empty()) << kept.error;
     // The values kept, column for column, of the two rows.
     const auto row = [&](int k) {
-      return DirectQuery(*session_, "SELECT N, J, Q, D, TYPEOF(D), DAY, TS, T, NOTE, YM, HM FROM SALES.V WHERE K = " +
-                                        std::to_string(k));
+      return DirectQuery(*session_, "SELECT N, J, Q, D, TYPEOF(D), DAY, TS, T, NOTE, YM, HM, W, TYPEOF(W), R FROM "
+                                    "SALES.V WHERE K = " + std::to_string(k));
     };
     EXPECT_EQ(row(keptKey), row(key));
   }

@@ -179,21 +179,7 @@ class TReader {
     }
   }
 
-  // Where the number literal starting at `at` ends.
-  size_t LiteralEnd(size_t at) const {
-    while (at < sql_.size() && IsDigitByte(sql_[at])) ++at;
-    if (at < sql_.size() && sql_[at] == '.') ++at;
-    while (at < sql_.size() && IsDigitByte(sql_[at])) ++at;
-    if (at < sql_.size() && (sql_[at] == 'e' || sql_[at] == 'E')) {
-      size_t exponent = at + 1;
-      if (exponent < sql_.size() && (sql_[exponent] == '+' || sql_[exponent] == '-')) ++exponent;
-      if (exponent < sql_.size() && IsDigitByte(sql_[exponent])) {
-        at = exponent;
-        while (at < sql_.size() && IsDigitByte(sql_[at])) ++at;
-      }
-    }
-    return at;
-  }
+  size_t LiteralEnd(size_t at) const { return NumberLiteralEnd(sql_, at); }
 
   // The "-" or "+" before the literal of tokens [first, last], across
   // parentheses that hold it alone, when it is a sign.
@@ -244,6 +230,21 @@ class TReader {
 };
 
 }  // namespace
+
+size_t NumberLiteralEnd(std::string_view sql, size_t at) {
+  while (at < sql.size() && IsDigitByte(sql[at])) ++at;
+  if (at < sql.size() && sql[at] == '.') ++at;
+  while (at < sql.size() && IsDigitByte(sql[at])) ++at;
+  if (at < sql.size() && (sql[at] == 'e' || sql[at] == 'E')) {
+    size_t exponent = at + 1;
+    if (exponent < sql.size() && (sql[exponent] == '+' || sql[exponent] == '-')) ++exponent;
+    if (exponent < sql.size() && IsDigitByte(sql[exponent])) {
+      at = exponent;
+      while (at < sql.size() && IsDigitByte(sql[at])) ++at;
+    }
+  }
+  return at;
+}
 
 bool IsWordToken(const Token& token, std::initializer_list<const char*> words) {
   if (token.kind != Token::Word) return false;

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "standin/symfoware/reading/parser.h"
@@ -64,6 +65,10 @@ struct TStatementReading {
 };
 
 TStatementReading ReadStatement(const std::string& sql);
+
+// Where the number literal whose digits (or point) start at `at` ends, as
+// SQLite reads one: digits, a point, digits, an exponent with its sign.
+size_t NumberLiteralEnd(std::string_view sql, size_t at);
 
 // Whether the token is a word among `words` (upper case), unquoted.
 bool IsWordToken(const Token& token, std::initializer_list<const char*> words);

@@ -21,6 +21,7 @@
 #include "platform/textwidth.h"
 #include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/reading/parser.h"
+#include "standin/symfoware/reading/reading.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/values/decimal.h"
 
@@ -34,8 +35,6 @@ constexpr size_t kKeptShapes = 64;
 constexpr size_t kMostShapedValues = 1000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool AllDigits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit); }
 
 // The marks after which a minus is a sign, not a subtraction.
 constexpr std::string_view kBeforeSign = "(,=<>+-*/|";
@@ -95,14 +94,14 @@ class TShaper {
   bool Code(size_t begin, size_t end) {
     for (size_t i = begin; i < end;) {
       const char c = sql_[i];
+      if (const size_t decimal = DecimalEnd(i, end)) {
+        Decimal(i, decimal);
+        i = decimal;
+        continue;
+      }
       if (platform::IsSqlNameChar(c)) {
         size_t stop = i + 1;
         while (stop < end && platform::IsSqlNameChar(sql_[stop])) ++stop;
-        if (const size_t decimal = DecimalEnd(i, stop, end)) {
-          Decimal(i, decimal);
-          i = decimal;
-          continue;
-        }
         if (!Word(i, stop)) return false;
         i = stop;
         continue;
@@ -158,19 +157,23 @@ class TShaper {
     return true;
   }
 
-  // The end of a decimal of a row, digits on both sides of its point and
-  // no more than a double holds in all (a longer one is the exact splice's);
-  // 0 for anything else.
-  size_t DecimalEnd(size_t begin, size_t stop, size_t end) const {
-    if (!inRows_ || depth_ == 0 || Before(begin) == '.' || !AllDigits(std::string_view(sql_).substr(begin, stop - begin)))
+  // The end of a number of a row written with a point or an exponent
+  // (1.5, .5, 2., 1e5, 1.5E-3), not glued to a name or another point, of
+  // no more digits than a double holds (a longer one is the exact
+  // splice's); 0 for anything else.
+  size_t DecimalEnd(size_t begin, size_t end) const {
+    const char first = sql_[begin];
+    if (!inRows_ || depth_ == 0 || Before(begin) == '.' || platform::IsSqlNameChar(Before(begin)) ||
+        !(IsDigit(first) || (first == '.' && IsDigit(After(begin + 1)))))
       return 0;
-    if (stop + 1 >= end || sql_[stop] != '.' || !IsDigit(sql_[stop + 1])) return 0;
-    size_t fraction = stop + 1;
-    while (fraction < end && platform::IsSqlNameChar(sql_[fraction])) ++fraction;
-    if (!AllDigits(std::string_view(sql_).substr(stop + 1, fraction - stop - 1)) || After(fraction) == '.' ||
-        fraction - begin - 1 > static_cast<size_t>(kDoubleDigits))
+    const size_t stop = NumberLiteralEnd(sql_, begin);
+    const std::string_view number(sql_.data() + begin, stop - begin);
+    const std::string_view mantissa = number.substr(0, number.find_first_of("eE"));
+    if (stop > end || number.find_first_of(".eE") == std::string_view::npos || After(stop) == '.' ||
+        platform::IsSqlNameChar(After(stop)) ||
+        static_cast<size_t>(std::count_if(mantissa.begin(), mantissa.end(), IsDigit)) > static_cast<size_t>(kDoubleDigits))
       return 0;
-    return fraction;
+    return stop;
   }
 
   // A decimal becomes its marker; a minus before it that is its sign goes
@@ -282,7 +285,7 @@ void ReadShapedValue(std::string_view literal, TShapedValue& value) {
   if (literal.empty() || literal.front() != '\'') {
     if (platform::SameSqlWord(literal, "NULL")) {
       value = std::monostate();
-    } else if (literal.find('.') != std::string_view::npos) {
+    } else if (literal.find_first_of(".eE") != std::string_view::npos) {
       // Read into the room of the value it replaces, keeping its sign.
       TShapedDecimal* decimal = std::get_if<TShapedDecimal>(&value);
       if (!decimal) decimal = &value.emplace<TShapedDecimal>();

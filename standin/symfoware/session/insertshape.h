@@ -19,8 +19,8 @@ struct sqlite3_stmt;
 
 namespace symfoware {
 
-// A decimal number as written ("1.50", its sign in front when the minus
-// before it is its own): the statement reads its text through the marker
+// A number written with a point or an exponent ("1.50", ".5", "1e5", its
+// sign in front when the minus before it is its own): the statement reads its text through the marker
 // kDecimalMarker, which converts it as SQLite converts the literal.
 struct TShapedDecimal {
   std::string Text;
@@ -56,9 +56,9 @@ struct TInsertShape {
 
 // The shape of `sql` (SQLite's text) when it is one INSERT whose VALUES
 // rows hold no query; none for any other statement. Literals whose value
-// a bound value might not repeat exactly (numbers with an exponent or of
-// more digits than a double holds, blobs, integers past 64 bits) stay in
-// the text.
+// a bound value might not repeat exactly (numbers with a point or an
+// exponent of more digits than a double holds, blobs, integers past 64
+// bits) stay in the text.
 std::optional<TInsertShape> InsertShape(const std::string& sql);
 
 class TShapedResult;

@@ -15,6 +15,7 @@
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/reading/parser.h"
+#include "standin/symfoware/reading/reading.h"
 
 namespace symfoware {
 
@@ -24,10 +25,11 @@ namespace {
 constexpr size_t kKeptRunShapes = 256;
 // A statement with more values than this is one of a kind: not kept.
 constexpr size_t kMostKeptHoles = 1000;
-// An integer of this many digits at most is exact in every pass (decimal.h
-// splices only longer ones), and so is a decimal; a string is read as an
-// exact number where arithmetic reads it when it writes one of more
-// digits (exactexpr.h). Longer numbers stay part of the shape.
+// An integer of this many digits at most is a double's; a string is read
+// as an exact number where arithmetic reads it when it writes one of more
+// digits (exactexpr.h). A longer integer, and a number of any other form,
+// is a hole while no pass writes it otherwise (decimal.h's LosesDigits);
+// one that loses digits stays part of the shape.
 constexpr size_t kPlainDigits = kDoubleDigits;
 // The function a sequence's next value is taken through.
 constexpr char kSequenceValueFunction[] = "NEXTVAL";
@@ -36,10 +38,15 @@ constexpr char kSequenceValueFunction[] = "NEXTVAL";
 // one width, each told apart by its hole's number. A NULL's stand-in is an
 // integer.
 constexpr long long kStandInInteger = 731946285000000;
+constexpr long long kStandInLongInteger = 864213579000000000;
 constexpr char kStandInWhole[] = "7319";
 constexpr long long kStandInFraction = 460000;
 constexpr char kStandInText[] = "~7319";
 constexpr char kStandInExact[] = "73194628500000000";
+// The exponent of a stand-in written with one.
+constexpr char kStandInExponent[] = "1";
+// Between a number's form and its place in a shape's key.
+constexpr char kFormEnd = '@';
 // The words before a string literal that make it a typed or national one;
 // the rewrite drops them, leaving the literal (N glued to it).
 constexpr std::array<const char*, 3> kTypedLiteralWords = {"DATE", "TIME", "TIMESTAMP"};
@@ -49,16 +56,12 @@ constexpr std::array<const char*, 3> kTypedLiteralWords = {"DATE", "TIME", "TIME
 // number's string apart from another string.
 enum THoleKind : char {
   kIntegerHole = 'i',
-  kDecimalHole = 'd',
+  kLongIntegerHole = 'l',  // of more digits than a double's, exact in 64 bits
+  kDecimalHole = 'd',      // of any other form: a point, an exponent or both
   kStringHole = 's',
   kExactTextHole = 'x',
   kNullHole = 'n',
 };
-
-bool IsPlainDigits(std::string_view text) {
-  return !text.empty() && text.size() <= kPlainDigits &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 struct THole {
   THoleKind kind;
@@ -80,16 +83,31 @@ THoleKind StringKind(std::string_view literal) {
   return number && number->Whole.size() + number->Fraction.size() > kPlainDigits ? kExactTextHole : kStringHole;
 }
 
+// A number as SQLite reads one at token `i`, in whole: neither glued to a
+// name or a point (1e5x, 1.2.3) nor losing digits.
+std::optional<THole> NumberHole(const std::string& sql, const std::vector<TTokenPlace>& t, size_t i) {
+  const size_t begin = t[i].begin;
+  const size_t end = NumberLiteralEnd(sql, begin);
+  const std::string_view literal(sql.data() + begin, end - begin);
+  if (literal.find_first_of("0123456789") == std::string_view::npos) return std::nullopt;
+  if (end < sql.size() && (platform::IsSqlNameChar(sql[end]) || sql[end] == '.')) return std::nullopt;
+  size_t last = i;
+  while (last + 1 < t.size() && t[last + 1].begin < end) ++last;
+  if (t[last].end != end || LosesDigits(literal)) return std::nullopt;
+  const size_t tokens = last - i + 1;
+  if (literal.find_first_of(".eE") != std::string_view::npos) return THole{kDecimalHole, tokens};
+  return THole{literal.size() <= kPlainDigits ? kIntegerHole : kLongIntegerHole, tokens};
+}
+
 // A literal whose value no pass decides by: after a mark (an operator, a
 // comma, a parenthesis), not after a word that reads it (LIKE '...'); a
 // string also after the words of a typed or national literal that stand
-// after a mark. An integer
-// or a decimal of plain width not glued to a wider number (1e5, 1.2.3),
-// a string, or NULL.
+// after a mark. A number of any form (NumberHole), a string, or NULL.
 std::optional<THole> HoleAt(const std::string& sql, const std::vector<TTokenPlace>& t, size_t i) {
   const TTokenPlace& token = t[i];
-  if (token.kind != Token::Word || i == 0) return std::nullopt;
+  if (i == 0) return std::nullopt;
   const std::string_view text = TokenText(sql, token);
+  if (token.kind != Token::Word && text != ".") return std::nullopt;
   const auto afterMarkAt = [&](size_t at) { return at > 0 && t[at - 1].kind == Token::Punct && sql[t[at - 1].begin] != '.'; };
   const TTokenPlace& before = t[i - 1];
   const bool afterMark = afterMarkAt(i);
@@ -105,28 +123,43 @@ std::optional<THole> HoleAt(const std::string& sql, const std::vector<TTokenPlac
   }
   if (!afterMark) return std::nullopt;
   if (platform::SameSqlWord(text, "NULL")) return THole{kNullHole, 1};
-  const auto glued = [&](size_t at) { return at < sql.size() && sql[at] == '.'; };
-  if (!IsPlainDigits(text) || (token.begin > 0 && sql[token.begin - 1] == '.')) return std::nullopt;
-  if (!glued(token.end)) return THole{kIntegerHole, 1};
-  // Digits, a point and digits, all glued.
-  if (i + 2 >= t.size() || t[i + 1].begin != token.end || t[i + 2].begin != token.end + 1 ||
-      t[i + 2].kind != Token::Word)
-    return std::nullopt;
-  const std::string_view fraction = TokenText(sql, t[i + 2]);
-  if (!IsPlainDigits(fraction) || text.size() + fraction.size() > kPlainDigits || glued(t[i + 2].end))
-    return std::nullopt;
-  return THole{kDecimalHole, 3};
+  return NumberHole(sql, t, i);
 }
 
-// The stand-in of the `k`th hole, of its kind.
-std::string StandIn(THoleKind kind, size_t k) {
+// A number's form: each run of digits one 9, its point, exponent letter
+// and signs as written ("9.9E-9").
+void AppendForm(std::string& to, std::string_view number) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (size_t at = 0; at < number.size(); ++at)
+    if (!digit(number[at]) || at == 0 || !digit(number[at - 1])) to += digit(number[at]) ? '9' : number[at];
+}
+
+// The stand-in of the `k`th hole, of its kind; a number's of the form of
+// `literal`, told apart by its digits after the point, or before it when
+// it has none after.
+std::string StandIn(THoleKind kind, std::string_view literal, size_t k) {
   switch (kind) {
     case kStringHole:
       return "'" + std::string(kStandInText) + std::to_string(k) + "'";
     case kExactTextHole:
       return "'" + std::string(kStandInExact) + std::to_string(kStandInFraction + k) + "'";
-    case kDecimalHole:
-      return std::string(kStandInWhole) + "." + std::to_string(kStandInFraction + k);
+    case kLongIntegerHole:
+      return std::to_string(kStandInLongInteger + static_cast<long long>(k));
+    case kDecimalHole: {
+      const std::string told = std::to_string(kStandInFraction + k);
+      const size_t exponent = literal.find_first_of("eE");
+      const std::string_view mantissa = literal.substr(0, exponent);
+      const size_t point = mantissa.find('.');
+      const bool fraction = point != std::string_view::npos && point + 1 < mantissa.size();
+      std::string standIn = point != 0 ? std::string(kStandInWhole) + (fraction ? "" : told) : "";
+      if (point != std::string_view::npos) standIn += '.';
+      if (fraction) standIn += told;
+      if (exponent == std::string_view::npos) return standIn;
+      standIn += literal[exponent];
+      const char sign = exponent + 1 < literal.size() ? literal[exponent + 1] : ' ';
+      if (sign == '+' || sign == '-') standIn += sign;
+      return standIn + kStandInExponent;
+    }
     case kIntegerHole:
     case kNullHole:
       break;
@@ -134,9 +167,16 @@ std::string StandIn(THoleKind kind, size_t k) {
   return std::to_string(kStandInInteger + static_cast<long long>(k));
 }
 
-// The tokens a hole's literal is: itself, or a decimal's digits, point and
-// digits.
-size_t HoleTokens(std::string_view literal) { return literal.find('.') == std::string_view::npos || literal[0] == '\'' ? 1 : 3; }
+// Where the piece of a hole's literal at `at` ends: a number is cut as the
+// statement's words and marks are ("1.5E-3" is "1", ".", "5E", "-", "3");
+// a string is one piece.
+size_t PieceEnd(std::string_view literal, size_t at) {
+  constexpr std::string_view kMarks = ".+-";
+  if (literal[0] == '\'') return literal.size();
+  if (kMarks.find(literal[at]) != std::string_view::npos) return at + 1;
+  const size_t mark = literal.find_first_of(kMarks, at);
+  return mark == std::string_view::npos ? literal.size() : mark;
+}
 
 void AppendNumber(std::string& to, size_t number) {
   std::array<char, std::numeric_limits<size_t>::digits10 + 1> digits;
@@ -189,6 +229,10 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
     shape.key.append(sql, at, tokens[i].begin - at);
     shape.holesAt += ' ';
     shape.holesAt += hole->kind;
+    if (hole->kind == kDecimalHole) {
+      AppendForm(shape.holesAt, std::string_view(sql).substr(tokens[i].begin, end - tokens[i].begin));
+      shape.holesAt += kFormEnd;
+    }
     AppendNumber(shape.holesAt, shape.key.size());
     shape.holes.emplace_back(tokens[i].begin, end);
     shape.kinds.push_back(hole->kind);
@@ -203,25 +247,29 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
   shape.key += '\0';
   shape.key += shape.holesAt;
 
-  if (auto found = kept_.find(shape.key); found != kept_.end()) {
-    last_ = &found->second;
-    if (!last_->reusable) {
-      run = decide(sql);
-      return;
-    }
-    Rebuild(*last_, sql, shape, run, lastHoles_);
-    lastRebuilt_.assign(run.text);
-    countedKept.fetch_add(1, std::memory_order_relaxed);
+  const auto found = kept_.find(shape.key);
+  if (found == kept_.end()) {
+    // Seen once: decided as it is. A row statement's shape is learnt when
+    // it comes again, from this statement's run and the stand-ins'.
+    TStatementRun real = decide(sql);
+    if (kept_.size() >= kKeptRunShapes) kept_.clear();
+    TKept& kept = kept_[shape.key];
+    if (IsRowKind(real.kind))
+      kept.first = TKept::TFirst{sql, shape.prefix.size(), shape.holes, real};
+    last_ = &kept;
+    run = std::move(real);
     return;
   }
-  TStatementRun real = decide(sql);
-  if (kept_.size() >= kKeptRunShapes) kept_.clear();
-  TKept& kept = kept_[shape.key];
-  if (IsRowKind(real.kind)) {
+  TKept& kept = found->second;
+  last_ = &kept;
+  if (kept.first) {
+    std::optional<TKept::TFirst> first = std::move(kept.first);
+    kept.first.reset();
     std::string probeSql(shape.prefix);
     size_t from = tokens.front().begin;
     for (size_t k = 0; k < shape.holes.size(); ++k) {
-      kept.standIns.push_back(StandIn(static_cast<THoleKind>(shape.kinds[k]), k));
+      const std::string_view literal(sql.data() + shape.holes[k].first, shape.holes[k].second - shape.holes[k].first);
+      kept.standIns.push_back(StandIn(static_cast<THoleKind>(shape.kinds[k]), literal, k));
       probeSql.append(sql, from, shape.holes[k].first - from);
       probeSql += kept.standIns.back();
       from = shape.holes[k].second;
@@ -230,17 +278,26 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
     try {
       kept.reusable = Learn(kept, decide(probeSql), shape.prefix);
       if (kept.reusable) {
+        // The first statement's run, rebuilt, is the run it was given.
+        TShape firstShape;
+        firstShape.prefix = std::string_view(first->sql).substr(0, first->prefix);
+        firstShape.holes = std::move(first->holes);
         std::vector<std::pair<size_t, size_t>> holesAt;
         TStatementRun rebuilt;
-        Rebuild(kept, sql, shape, rebuilt, holesAt);
-        kept.reusable = SameRun(rebuilt, real);
+        Rebuild(kept, first->sql, firstShape, rebuilt, holesAt);
+        kept.reusable = SameRun(rebuilt, first->run);
       }
     } catch (const platform::SqlError&) {
       kept.reusable = false;  // refused with other values: decided each time
     }
   }
-  last_ = &kept;
-  run = std::move(real);
+  if (!kept.reusable) {
+    run = decide(sql);
+    return;
+  }
+  Rebuild(kept, sql, shape, run, lastHoles_);
+  lastRebuilt_.assign(run.text);
+  countedKept.fetch_add(1, std::memory_order_relaxed);
 }
 
 // Finds each stand-in once in the probe's text and as one of its tokens;
@@ -248,16 +305,27 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
 bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, std::string_view prefix) {
   if (probe.text.compare(0, prefix.size(), prefix) != 0 || probe.start < prefix.size()) return false;
   const std::vector<Token>& t = probe.tokens;
-  for (const std::string& standIn : kept.standIns) {
-    const size_t at = probe.text.find(standIn);
+  for (std::string& standIn : kept.standIns) {
+    size_t at = probe.text.find(standIn);
+    // The rewrite writes a number's exponent letter as it writes words.
+    kept.folded.push_back(false);
+    if (at == std::string::npos && standIn.find('e') != std::string::npos) {
+      std::string upper = standIn;
+      std::replace(upper.begin(), upper.end(), 'e', 'E');
+      at = probe.text.find(upper);
+      kept.folded.back() = at != std::string::npos;
+      standIn = std::move(upper);
+    }
     if (at == std::string::npos || probe.text.find(standIn, at + 1) != std::string::npos) return false;
-    // A decimal is its digits, its point and its digits, glued.
-    const size_t point = HoleTokens(standIn) == 1 ? std::string::npos : standIn.find('.');
+    // A number of another form than an integer is its pieces, glued.
     const auto isStandIn = [&](size_t j) {
-      if (point == std::string::npos) return t[j].text == standIn;
-      return j + 2 < t.size() && t[j].text == std::string_view(standIn).substr(0, point) && t[j + 1].text == "." &&
-             t[j + 2].text == std::string_view(standIn).substr(point + 1) && t[j + 1].begin == t[j].end &&
-             t[j + 2].begin == t[j + 1].end;
+      for (size_t at = 0, end = 0; at < standIn.size(); at = end, ++j) {
+        end = PieceEnd(standIn, at);
+        if (j >= t.size() || t[j].text != std::string_view(standIn).substr(at, end - at) ||
+            (at > 0 && t[j].begin != t[j - 1].end))
+          return false;
+      }
+      return true;
     };
     size_t found = t.size();
     for (size_t j = 0; j < t.size(); ++j) {
@@ -268,7 +336,7 @@ bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, std::string_view 
     if (found == t.size()) return false;
     kept.holeAt.push_back(at);
     kept.holeTokens.push_back(found);
-    kept.decimals = kept.decimals || point != std::string::npos;
+    kept.decimals = kept.decimals || (standIn[0] != '\'' && standIn.find_first_of(".eE") != std::string::npos);
   }
   kept.run = probe;
   kept.prefix = prefix.size();
@@ -303,6 +371,7 @@ void TKeptRuns::Rebuild(const TKept& kept, const std::string& sql, const TShape&
     run.text.append(from.text, copied, kept.holeAt[k] - copied);
     holesAt[k] = {run.text.size(), run.text.size() + literal(k).size()};
     run.text += literal(k);
+    if (kept.folded[k]) std::replace(run.text.begin() + static_cast<std::ptrdiff_t>(holesAt[k].first), run.text.end(), 'e', 'E');
     copied = kept.holeAt[k] + kept.standIns[k].size();
   }
   run.text.append(from.text, copied, std::string::npos);
@@ -328,20 +397,14 @@ void TKeptRuns::Rebuild(const TKept& kept, const std::string& sql, const TShape&
   for (size_t k = 0; k < kept.holeTokens.size(); ++k) {
     Token* token = &run.tokens[kept.holeTokens[k]];
     const std::string_view written = literal(k);
-    if (HoleTokens(kept.standIns[k]) == 1) {
-      token->text = written;
-      token->end = token->begin + token->text.size();
-      continue;
-    }
-    // A decimal's digits, point and digits, one after another.
-    const size_t point = written.find('.');
-    size_t begin = token->begin;
-    for (const std::string_view piece : {written.substr(0, point), written.substr(point, 1), written.substr(point + 1)}) {
-      token->text = piece;
-      token->begin = begin;
-      token->end = begin + piece.size();
-      begin = token->end;
-      ++token;
+    // A number's pieces one after another.
+    const size_t begin = token->begin;
+    for (size_t at = 0, end = 0; at < written.size(); at = end, ++token) {
+      end = PieceEnd(written, at);
+      token->text = written.substr(at, end - at);
+      if (kept.folded[k]) std::replace(token->text.begin(), token->text.end(), 'e', 'E');
+      token->begin = begin + at;
+      token->end = begin + end;
     }
   }
 }
@@ -370,9 +433,12 @@ std::optional<TKeptRuns::TKept::TInsert> TKeptRuns::InsertOf(const TKept& kept) 
   return insert;
 }
 
-const std::string* TKeptRuns::LastInsertShape(const std::string& text, std::vector<TShapedValue>& values) {
+const std::string* TKeptRuns::LastWriteShape(const std::string& text, std::vector<TShapedValue>& values) {
   // The text may be another statement's, read again since (one prepared before).
   if (!last_ || text.empty() || text != lastRebuilt_) return nullptr;
+  if (last_->run.kind == TStatementKind::Update || last_->run.kind == TStatementKind::Delete)
+    return LastQueryShape(text, values);
+  if (last_->run.kind != TStatementKind::Insert) return nullptr;
   if (!last_->insert) last_->insert = InsertOf(*last_);
   if (!*last_->insert) return nullptr;
   const TKept::TInsert& insert = **last_->insert;

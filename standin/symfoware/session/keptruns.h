@@ -34,9 +34,11 @@ class TKeptRuns {
 
   // The run of `sql` into `run`: the kept decision of its shape with the
   // statement's values, else what `decide` makes of it (a refusal is thrown
-  // by it each time, `run` left as it was). A row statement's decision is kept only when a second one, of
-  // the shape with other values, puts those values through unchanged and
-  // gives this statement's run back exactly.
+  // by it each time, `run` left as it was). A row statement's decision is
+  // learnt when its shape comes a second time, once: it is kept only when
+  // one of the shape with stand-in values puts those values through
+  // unchanged and gives the first statement's run back exactly. A statement
+  // seen once is decided once.
   void Run(const std::string& sql, const TDecide& decide, TStatementRun& run);
   // The indexes the plan of the statement last run searches, read once
   // for its shape.
@@ -44,12 +46,14 @@ class TKeptRuns {
   // The row statement's shape as the length checks know it (`make`), made
   // once for the shape of the statement last run.
   const std::string& RowShape(const std::function<std::string()>& make);
-  // The INSERT shape (insertshape.h) of `text` when it is the text the
-  // last Run rebuilt from a kept run: read once for its kept shape, its
-  // holes filled with this statement's values into `values`; its text
-  // lasts until the next Run. None otherwise, or when the kept shape's
-  // values are not its holes one for one.
-  const std::string* LastInsertShape(const std::string& text, std::vector<TShapedValue>& values);
+  // The shape of a row statement to prepare once (TShapedStatements), of
+  // `text` when it is the text the last Run rebuilt from a kept run, read
+  // once for its kept shape, its holes filled with this statement's values
+  // into `values`; its text lasts until the next Run. An INSERT's is its
+  // INSERT shape (insertshape.h), none when the kept shape's values are
+  // not its holes one for one; an UPDATE's or DELETE's is its query shape
+  // (LastQueryShape). None otherwise.
+  const std::string* LastWriteShape(const std::string& text, std::vector<TShapedValue>& values);
   // The same for a query: the kept run's text with a numbered marker in
   // each hole, for a statement prepared once for its shape. None where a
   // hole's value could mean more than a value: after ORDER or GROUP (an
@@ -62,11 +66,22 @@ class TKeptRuns {
 
  private:
   struct TKept {
+    // The statement that first had the shape, until the shape is learnt:
+    // its text, the length of its comments before the first word, its
+    // holes and its run.
+    struct TFirst {
+      std::string sql;
+      size_t prefix = 0;
+      std::vector<std::pair<size_t, size_t>> holes;
+      TStatementRun run;
+    };
+    std::optional<TFirst> first;
     bool reusable = false;
     TStatementRun run;  // decided with the stand-in values of the holes
     std::vector<std::string> standIns;
     std::vector<size_t> holeAt;      // where each stand-in is in run.text
     std::vector<size_t> holeTokens;  // and which of run.tokens it starts at
+    std::vector<bool> folded;  // whether the rewrite writes the hole's exponent letter upper case
     bool decimals = false;  // whether a hole is a decimal's
     std::vector<size_t> byText, byToken;  // the holes in the order of each
     size_t prefix = 0;  // the blanks and comments before the first word it was decided with

@@ -225,7 +225,7 @@ bool StandinSession::ExecUnbound(QSqlQuery& query, const std::string& rewritten)
 }
 
 std::optional<bool> StandinSession::ExecKept(QSqlQuery*& query, const std::string& rewritten) {
-  if (const std::string* shape = runs_.LastInsertShape(rewritten, keptValues_))
+  if (const std::string* shape = runs_.LastWriteShape(rewritten, keptValues_))
     return shapes_->Exec(query, *shape, keptValues_);
   const std::optional<TInsertShape> shape = InsertShape(rewritten);
   return shape ? shapes_->Exec(query, shape->Text, shape->Values) : std::nullopt;
