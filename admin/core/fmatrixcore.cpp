@@ -48,16 +48,6 @@ const std::map<std::string, std::string>& TypeNames() {
   return names;
 }
 
-// The interval qualifier of a radix; "%" stands for the precision.
-const std::map<int, std::string>& IntervalQualifiers() {
-  static const std::map<int, std::string> qualifiers = {
-      {1, " YEAR"},   {2, " MONTH"},  {3, " DAY"},    {4, " HOUR"},
-      {5, " MINUTE"}, {6, " SECOND"}, {7, " YEAR(%) TO MONTH"}, {8, " DAY(%) TO HOUR"},
-      {9, " DAY(%) TO MINUTE"},       {10, " DAY(%) TO SECOND"}, {11, " HOUR(%) TO MINUTE"},
-      {12, " HOUR(%) TO SECOND"},     {13, " MINUTE(%) TO SECOND"}};
-  return qualifiers;
-}
-
 }  // namespace
 
 const char* MatrixPageTitle(TMatrixPage page) {
@@ -83,13 +73,9 @@ std::optional<std::string> MatrixTypeText(const TMatrixColumnType& column) {
   if (found == TypeNames().end()) return std::nullopt;
   std::string text = found->second;
   if (column.DataType == kIntervalType) {
-    const auto qualifier = IntervalQualifiers().find(column.Radix.toInt());
-    if (qualifier != IntervalQualifiers().end()) {
-      std::string words = qualifier->second;
-      if (const size_t mark = words.find('%'); mark != std::string::npos)
-        words.replace(mark, 1, column.Precision.toString().toStdString());
-      text += words;
-    }
+    const std::string qualifier = IntervalQualifierText(column.Radix.toInt(), column.Precision.toString().toStdString(),
+                                                        column.Scale.toString().toStdString());
+    if (!qualifier.empty()) text += " " + qualifier;
   }
   const std::string size = ColumnSizeText(text, column.Length, column.Precision, column.Scale);
   if (!size.empty()) text += "(" + size + ")";

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include <iterator>
+#include <string_view>
 
 #include "app/core/ovreserved.h"
 #include "app/core/zarur.h"
@@ -21,6 +22,8 @@ constexpr TQualifier kQualifiers[] = {{"YEAR", nullptr},   {"MONTH", nullptr},  
                                       {"YEAR", "MONTH"},   {"DAY", "HOUR"},     {"DAY", "MINUTE"},
                                       {"DAY", "SECOND"},   {"HOUR", "MINUTE"},  {"HOUR", "SECOND"},
                                       {"MINUTE", "SECOND"}};
+// The only field that holds fraction digits.
+constexpr std::string_view kFractionField = "SECOND";
 
 struct KindRow {
   int code;
@@ -70,10 +73,9 @@ constexpr const char* kDataTypes[] = {
 };
 
 const std::vector<std::string> kLengthTypes = {"CHAR", "CHAR VARYING", "NCHAR", "NCHAR VARYING"};
-const std::vector<std::string> kScaledTypes = {"NUMERIC", "DECIMAL"};
-const std::vector<std::string> kPrecisionTypes = {"FLOAT",          "INTERVAL YEAR",   "INTERVAL MONTH",
-                                                  "INTERVAL DAY",   "INTERVAL HOUR",   "INTERVAL MINUTE",
-                                                  "INTERVAL SECOND"};
+const std::vector<std::string> kScaledTypes = {"NUMERIC", "DECIMAL", "INTERVAL SECOND"};
+const std::vector<std::string> kPrecisionTypes = {"FLOAT",        "INTERVAL YEAR", "INTERVAL MONTH",
+                                                  "INTERVAL DAY", "INTERVAL HOUR", "INTERVAL MINUTE"};
 
 bool IsNull(const QVariant& field) { return !field.isValid() || field.isNull(); }
 std::string FieldText(const QVariant& field) { return IsNull(field) ? std::string() : field.toString().toStdString(); }
@@ -130,9 +132,11 @@ std::string ColumnSizeText(const std::string& typeName, const QVariant& length, 
   return {};
 }
 
-std::string IntervalQualifierText(int number, const std::string& precision) {
+std::string IntervalQualifierText(int number, const std::string& precision, const std::string& fraction) {
   if (number < 1 || number > static_cast<int>(std::size(kQualifiers))) return {};
   const TQualifier& q = kQualifiers[number - 1];
   if (!q.Trailing) return q.Leading;
-  return std::string(q.Leading) + "(" + precision + ") TO " + q.Trailing;
+  std::string text = std::string(q.Leading) + "(" + precision + ") TO " + q.Trailing;
+  if (!fraction.empty() && std::string_view(q.Trailing) == kFractionField) text += "(" + fraction + ")";
+  return text;
 }

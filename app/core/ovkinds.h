@@ -43,10 +43,14 @@ void GetDataTypeList(std::vector<std::string>& list);
 
 // The qualifier of an interval type by its catalogue number (1 to 13):
 // "YEAR", or a range with the precision on its leading field, "DAY(2) TO
-// SECOND"; empty for any other number.
-std::string IntervalQualifierText(int number, const std::string& precision);
+// SECOND", and the fraction digits on a trailing SECOND when given, "DAY(2)
+// TO SECOND(3)"; empty for any other number. A single field's precision
+// and fraction are its size (ColumnSizeText).
+std::string IntervalQualifierText(int number, const std::string& precision, const std::string& fraction);
 
 // Size text of a column from its catalogue length, precision and scale
-// (Null fields are invalid or null variants): "10", "10,2" or empty.
+// (Null fields are invalid or null variants): "10", "10,2" or empty. An
+// INTERVAL SECOND's scale is its fraction digits, catalogued only when
+// written.
 std::string ColumnSizeText(const std::string& typeName, const QVariant& length, const QVariant& precision,
                            const QVariant& scale);

@@ -65,11 +65,11 @@ bool TakesNoSize(const std::string& type) {
 }
 
 // " YEAR" after "INTERVAL"; nothing for a code that is not a number 1 to 13.
-std::string IntervalQualifier(const std::string& code, const std::string& precision) {
+std::string IntervalQualifier(const std::string& code, const std::string& precision, const std::string& fraction) {
   int number = 0;
   const auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), number);
   if (error != std::errc() || end != code.data() + code.size()) return {};
-  const std::string text = IntervalQualifierText(number, precision);
+  const std::string text = IntervalQualifierText(number, precision, fraction);
   return text.empty() ? text : " " + text;
 }
 
@@ -158,12 +158,13 @@ TTableColumn ColumnOfCells(const std::array<std::string, kTableGridCols>& cells,
           cells[kColNotNull] == kChecked, cells[kColDefault], cells[kColComment], readPosition, columnCode};
 }
 
-std::string TableTypeText(const std::string& dataType, const std::string& intervalCode, const std::string& precision) {
+std::string TableTypeText(const std::string& dataType, const std::string& intervalCode, const std::string& precision,
+                          const std::string& fraction) {
   const std::string code = Trim(dataType);
   for (const TTypeCode& type : kTypeCodes) {
     if (code != type.Code) continue;
     std::string text = type.Text;
-    if (code == kIntervalCode) text += IntervalQualifier(Trim(intervalCode), Trim(precision));
+    if (code == kIntervalCode) text += IntervalQualifier(Trim(intervalCode), Trim(precision), Trim(fraction));
     return text;
   }
   return {};
@@ -173,7 +174,8 @@ TTableColumn ColumnOfCatalog(const TCatalogColumn& c, int k, bool key) {
   TTableColumn column;
   column.Key = key;
   column.Name = c.Name;
-  column.Type = TableTypeText(c.DataType, c.IntervalCode, c.Precision.toString().toStdString());
+  column.Type = TableTypeText(c.DataType, c.IntervalCode, c.Precision.toString().toStdString(),
+                              c.Scale.toString().toStdString());
   column.Size = ColumnSizeText(column.Type, c.Length, c.Precision, c.Scale);
   column.NotNull = Trim(c.Nullable) != kNullable;
   const std::string defaultValue = Trim(c.Default);

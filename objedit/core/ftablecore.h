@@ -70,8 +70,10 @@ struct TCatalogColumn {
   std::string IntervalCode;  // NUMERIC_RADIX
   std::string ColumnCode;
 };
-// "INTERVAL DAY(2) TO SECOND"; empty for a code the editor does not know.
-std::string TableTypeText(const std::string& dataType, const std::string& intervalCode, const std::string& precision);
+// "INTERVAL DAY(2) TO SECOND", "INTERVAL DAY(2) TO SECOND(3)" with the
+// fraction digits catalogued; empty for a code the editor does not know.
+std::string TableTypeText(const std::string& dataType, const std::string& intervalCode, const std::string& precision,
+                          const std::string& fraction);
 // The grid row of the k-th column read (k from 1); `key` from the
 // primary-key query.
 TTableColumn ColumnOfCatalog(const TCatalogColumn& column, int k, bool key);

@@ -36,10 +36,11 @@ constexpr std::array<TTypeName, 15> kTypeNames = {{{"CH", "CHAR"},
                                                    {"TI", "TIME"},
                                                    {"TM", "TIMESTAMP"}}};
 
-std::string IntervalQualifier(const QVariant& radix, const QVariant& precision) {
+std::string IntervalQualifier(const QVariant& radix, const QVariant& precision, const QVariant& scale) {
   bool ok = false;
   const int number = radix.toInt(&ok);
-  return ok ? IntervalQualifierText(number, precision.toString().toStdString()) : std::string();
+  return ok ? IntervalQualifierText(number, precision.toString().toStdString(), scale.toString().toStdString())
+            : std::string();
 }
 
 std::string AliasOf(const std::vector<TFieldTable>& tables, const std::string& name) {
@@ -98,7 +99,7 @@ const char* const kFieldColumnSQL =
 std::string FieldTypeText(const TColumnTypeFields& field) {
   std::string name;
   if (field.DataType == kIntervalCode) {
-    name = kIntervalName + IntervalQualifier(field.Radix, field.Precision);
+    name = kIntervalName + IntervalQualifier(field.Radix, field.Precision, field.Scale);
   } else {
     for (const TTypeName& type : kTypeNames)
       if (field.DataType == type.Code) name = type.Name;

@@ -446,6 +446,40 @@ TEST_F(TableEditorTest, IntervalColumnsKeepTheirQualifiersThroughTheCreateText) 
   EXPECT_EQ(t.after.Columns, t.before.Columns);
 }
 
+// Fraction digits written on a trailing SECOND stay in the catalogue
+// through the editor's create text; a column without them keeps the default.
+TEST_F(TableEditorTest, IntervalFractionDigitsKeepThroughTheCreateText) {
+  struct Case {
+    const char* column;
+    const char* type;
+    const char* size;
+    const char* catalogued;  // NUMERIC_RADIX/NUMERIC_PRECISION/NUMERIC_SCALE
+  };
+  const Case cases[] = {{"A", "INTERVAL SECOND", "3,2", "6/3/2"},
+                        {"B", "INTERVAL DAY(3) TO SECOND(2)", "", "10/3/2"},
+                        {"C", "INTERVAL HOUR(2) TO SECOND(0)", "", "12/2/0"},
+                        {"D", "INTERVAL MINUTE(4) TO SECOND(9)", "", "13/4/9"},
+                        {"E", "INTERVAL DAY(2) TO SECOND", "", "10/2/-"}};
+  TfrmObject* window = Logon();
+  window->ExecSQL("CREATE TABLE S1.TF (A INTERVAL SECOND(3,2), B INTERVAL DAY(3) TO SECOND(2), "
+                  "C INTERVAL HOUR TO SECOND(0), D INTERVAL MINUTE(4) TO SECOND(9), E INTERVAL DAY TO SECOND)");
+  const auto catalogued = [&](const Case& c) {
+    return Value(*window, std::string("SELECT NUMERIC_RADIX || '/' || NUMERIC_PRECISION || '/' || "
+                                      "COALESCE(CAST(NUMERIC_SCALE AS CHAR(2)), '-') FROM RDBII_SYSTEM.RDBII_COLUMN "
+                                      "WHERE COLUMN_NAME = '") +
+                                c.column + "' AND DATA_TYPE = 'IT'");
+  };
+  for (const Case& c : cases) EXPECT_EQ(catalogued(c), c.catalogued) << c.column;
+  const Recreated t = Recreate(*window, "TF");
+  ASSERT_NE(t.editor, nullptr);
+  EXPECT_EQ(t.after.Columns, t.before.Columns);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(Row(*t.editor, static_cast<int>(i) + 1), (Lines{"", c.column, c.type, c.size, "", "", ""})) << c.column;
+    EXPECT_EQ(catalogued(c), c.catalogued) << c.column;
+  }
+}
+
 TEST_F(TableEditorTest, AGlobalTemporaryTableIsDescribedAndLoaded) {
   TfrmObject* window = Logon();
   window->ExecSQL("CREATE GLOBAL TEMPORARY TABLE S1.TT\r\n(\r\n    A INTEGER COMMENT 'a'\r\n)\r\n"

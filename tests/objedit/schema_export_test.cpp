@@ -370,8 +370,8 @@ TEST_F(SchemaExportTest, ASequenceDefaultAndAUniqueOnTheKeyRunBackEqual) {
   EXPECT_EQ(Value(*fresh, "SELECT COUNT(*) FROM S1.NUMBERED WHERE ID IS NOT NULL"), "2");
 }
 
-// Columns of interval types, with and without their precisions, one with
-// a default, and rows of interval values: the script writes each type as
+// Columns of interval types, with and without their precisions and
+// fraction digits, one with a default, and rows of interval values: the script writes each type as
 // catalogued and each value so that it runs back to an equal catalogue and
 // equal rows, the default filling the column there too.
 TEST_F(SchemaExportTest, IntervalColumnsAndTheirValuesRunBackEqual) {
@@ -383,11 +383,23 @@ TEST_F(SchemaExportTest, IntervalColumnsAndTheirValuesRunBackEqual) {
        "INSERT INTO S1.SPANS VALUES (1, INTERVAL '12-3' YEAR TO MONTH, INTERVAL '7' YEAR, INTERVAL -'5' DAY, "
        "INTERVAL '3 04:05:06.5' DAY TO SECOND, INTERVAL '1:30' HOUR TO MINUTE, INTERVAL '12.25' SECOND)",
        "INSERT INTO S1.SPANS (ID, HM) VALUES (2, '-0:05')", "INSERT INTO S1.SPANS (ID) VALUES (3)"}};
+  // Fraction digits written on a trailing SECOND, with values that use
+  // them all.
+  const TExportPart fractions{
+      "interval columns with fraction digits with rows",
+      {"CREATE TABLE S1.FRACTIONS (ID INTEGER NOT NULL, S INTERVAL SECOND(3,2), DS INTERVAL DAY(3) TO SECOND(2), "
+       "HS INTERVAL HOUR TO SECOND(0), MS INTERVAL MINUTE(4) TO SECOND(9), PRIMARY KEY(ID)) ON DBSPACE1",
+       "INSERT INTO S1.FRACTIONS VALUES (1, INTERVAL '12.45' SECOND, INTERVAL '10 01:02:03.25' DAY TO SECOND, "
+       "INTERVAL '7:08:09' HOUR TO SECOND, INTERVAL '12:05.123456789' MINUTE TO SECOND)",
+       "INSERT INTO S1.FRACTIONS VALUES (2, INTERVAL -'0.07' SECOND, INTERVAL -'1 00:00:00.5' DAY TO SECOND, "
+       "INTERVAL '0:00:01' HOUR TO SECOND, INTERVAL -'0:00.000000001' MINUTE TO SECOND)"}};
   TfrmObject* window = Prepared("ORVTEST");
-  Make(*window, {spans});
+  Make(*window, {spans, fractions});
   const std::string script = Export(*window);
   for (const char* type : {"INTERVAL YEAR(3) TO MONTH", "INTERVAL DAY(4)", "INTERVAL DAY(3) TO SECOND",
-                           "INTERVAL HOUR(2) TO MINUTE", "INTERVAL SECOND(4)"})
+                           "INTERVAL HOUR(2) TO MINUTE", "INTERVAL SECOND(4)", "INTERVAL SECOND(3,2)",
+                           "INTERVAL DAY(3) TO SECOND(2)", "INTERVAL HOUR(2) TO SECOND(0)",
+                           "INTERVAL MINUTE(4) TO SECOND(9)"})
     EXPECT_NE(script.find(type), std::string::npos) << type << "\n" << script;
   odbc.CreateStandin("ADMIN", "secret", "ORVTEST2");
   TfrmObject* fresh = Prepared("ORVTEST2");
@@ -395,6 +407,8 @@ TEST_F(SchemaExportTest, IntervalColumnsAndTheirValuesRunBackEqual) {
   ExpectSame(Catalogue(*window), Catalogue(*fresh));
   ExpectSame(Rows(*window), Rows(*fresh));
   EXPECT_EQ(Value(*fresh, "SELECT ID FROM S1.SPANS WHERE DS > INTERVAL '3' DAY"), "1");
+  EXPECT_EQ(Value(*fresh, "SELECT ID FROM S1.FRACTIONS WHERE MS = INTERVAL '12:05.123456789' MINUTE TO SECOND"),
+            "1");
   fresh->ExecSQL("INSERT INTO S1.SPANS (ID) VALUES (4)");
   EXPECT_EQ(Value(*fresh, "SELECT COUNT(*) FROM S1.SPANS WHERE HM = INTERVAL '45' MINUTE"), "2");
 }

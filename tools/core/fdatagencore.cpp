@@ -1,5 +1,6 @@
 #include "tools/core/fdatagencore.h"
 
+#include "app/core/ovkinds.h"
 #include "app/core/zarur.h"
 #include "app/core/zarurnum.h"
 
@@ -25,6 +26,8 @@ const std::vector<std::string> DataGenDateKindNames = {"日時 ( 時刻はラン
 namespace {
 
 constexpr const char* kUpperLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr const char* kIntervalCode = "IT";
+const std::string kIntervalName = "INTERVAL";
 constexpr const char* kAlphaNumerics = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 const std::vector<std::string> kFullWidthChars = {
     "０", "１", "２", "３", "４", "５", "６", "７", "８", "９", "あ", "い", "う", "え", "お", "か", "き", "く",
@@ -305,16 +308,9 @@ std::string DataGenTypeName(const std::string& code, int radix, int precision) {
       {"IN", "INTEGER"},  {"SI", "SMALLINT"},     {"NU", "NUMERIC"}, {"DE", "DECIMAL"},
       {"FL", "FLOAT"},    {"DP", "DOUBLE PRECISION"}, {"RE", "REAL"}, {"TM", "TIMESTAMP"},
       {"DT", "DATE"},     {"TI", "TIME"},         {"BL", "BLOB"}};
-  if (code == "IT") {
-    static const std::array<const char*, 7> single = {"", " YEAR", " MONTH", " DAY", " HOUR", " MINUTE", " SECOND"};
-    static const std::map<int, std::pair<const char*, const char*>> ranges = {
-        {7, {" YEAR(", ") TO MONTH"}},  {8, {" DAY(", ") TO HOUR"}},     {9, {" DAY(", ") TO MINUTE"}},
-        {10, {" DAY(", ") TO SECOND"}}, {11, {" HOUR(", ") TO MINUTE"}}, {12, {" HOUR(", ") TO SECOND"}},
-        {13, {" MINUTE(", ") TO SECOND"}}};
-    if (radix >= 1 && radix < static_cast<int>(single.size())) return std::string("INTERVAL") + single[radix];
-    if (auto it = ranges.find(radix); it != ranges.end())
-      return "INTERVAL" + std::string(it->second.first) + std::to_string(precision) + it->second.second;
-    return "INTERVAL";
+  if (code == kIntervalCode) {
+    const std::string qualifier = IntervalQualifierText(radix, std::to_string(precision), {});
+    return qualifier.empty() ? kIntervalName : kIntervalName + (" " + qualifier);
   }
   auto it = names.find(code);
   return it == names.end() ? std::string() : it->second;

@@ -105,6 +105,9 @@ TEST(MatrixTypeText, TypesSizesAndIntervals) {
       {{"DE", {}, {}, 11, 2}, "DECIMAL(11,2)"},
       {{"IT", 1, {}, 2, {}}, "INTERVAL YEAR(2)"},
       {{"IT", 8, {}, 3, {}}, "INTERVAL DAY(3) TO HOUR"},
+      {{"IT", 10, {}, 2, {}}, "INTERVAL DAY(2) TO SECOND"},
+      {{"IT", 10, {}, 3, 2}, "INTERVAL DAY(3) TO SECOND(2)"},
+      {{"IT", 6, {}, 3, 2}, "INTERVAL SECOND(3,2)"},
       {{"IT", 99, {}, 3, {}}, "INTERVAL"},
       {{"ZZ", {}, {}, {}, {}}, std::nullopt},
   };

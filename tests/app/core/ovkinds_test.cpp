@@ -72,12 +72,38 @@ TEST(ColumnSizeText, FollowsTheTypeName) {
       {"decimal", null, 10, 2, ""},
       {"FLOAT", null, 53, null, "53"},
       {"INTERVAL DAY", null, null, null, ""},
-      {"INTERVAL SECOND", null, 6, 2, "6"},
+      {"INTERVAL SECOND", null, 6, 2, "6,2"},
+      {"INTERVAL SECOND", null, 3, null, "3"},
+      {"INTERVAL SECOND", null, null, 2, ""},
+      {"INTERVAL MINUTE", null, 4, 2, "4"},
       {"INTEGER", 4, 10, 0, ""},
       {"TIMESTAMP", 10, 0, 0, ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ColumnSizeText(c.type, c.length, c.precision, c.scale), c.text) << c.type;
+}
+
+TEST(IntervalQualifierText, CarriesTheFractionOnlyOnATrailingSecond) {
+  struct Case {
+    int number;
+    const char* precision;
+    const char* fraction;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, "2", "", "YEAR"},
+      {6, "3", "2", "SECOND"},
+      {7, "3", "", "YEAR(3) TO MONTH"},
+      {9, "3", "2", "DAY(3) TO MINUTE"},
+      {10, "2", "", "DAY(2) TO SECOND"},
+      {10, "3", "2", "DAY(3) TO SECOND(2)"},
+      {12, "2", "0", "HOUR(2) TO SECOND(0)"},
+      {13, "4", "9", "MINUTE(4) TO SECOND(9)"},
+      {0, "2", "2", ""},
+      {14, "2", "2", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IntervalQualifierText(c.number, c.precision, c.fraction), c.text) << c.number;
 }
 
 }  // namespace

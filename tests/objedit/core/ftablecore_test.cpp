@@ -60,21 +60,48 @@ class TableRules : public ::testing::Test {
 
 TEST_F(TableRules, TypeTextsOfTheCatalogueCodes) {
   struct Case {
-    std::string Code, Interval, Precision, Text;
+    std::string Code, Interval, Precision, Fraction, Text;
   };
-  for (const Case& c : std::vector<Case>{{"CH", "", "", "CHAR"},
-                                         {"CV", "", "", "CHAR VARYING"},
-                                         {"IN", "", "", "INTEGER"},
-                                         {"BL", "", "", "BLOB"},
-                                         {"DP", "", "", "DOUBLE PRECISION"},
-                                         {"IT", "10", "2", "INTERVAL DAY(2) TO SECOND"},
-                                         {"IT", "8", "3", "INTERVAL DAY(3) TO HOUR"},
-                                         {"IT", "1", "2", "INTERVAL YEAR"},
-                                         {"IT", "6", "2", "INTERVAL SECOND"},
-                                         {"IT", "13", "4", "INTERVAL MINUTE(4) TO SECOND"},
-                                         {"IT", "14", "2", "INTERVAL"},
-                                         {"ZZ", "", "", ""}})
-    EXPECT_EQ(TableTypeText(c.Code, c.Interval, c.Precision), c.Text) << c.Code << c.Interval;
+  for (const Case& c : std::vector<Case>{{"CH", "", "", "", "CHAR"},
+                                         {"CV", "", "", "", "CHAR VARYING"},
+                                         {"IN", "", "", "", "INTEGER"},
+                                         {"BL", "", "", "", "BLOB"},
+                                         {"DP", "", "", "", "DOUBLE PRECISION"},
+                                         {"IT", "10", "2", "", "INTERVAL DAY(2) TO SECOND"},
+                                         {"IT", "10", "3", "2", "INTERVAL DAY(3) TO SECOND(2)"},
+                                         {"IT", "12", "2", " 0 ", "INTERVAL HOUR(2) TO SECOND(0)"},
+                                         {"IT", "8", "3", "", "INTERVAL DAY(3) TO HOUR"},
+                                         {"IT", "9", "3", "2", "INTERVAL DAY(3) TO MINUTE"},
+                                         {"IT", "1", "2", "", "INTERVAL YEAR"},
+                                         {"IT", "6", "2", "", "INTERVAL SECOND"},
+                                         {"IT", "6", "3", "2", "INTERVAL SECOND"},
+                                         {"IT", "13", "4", "", "INTERVAL MINUTE(4) TO SECOND"},
+                                         {"IT", "13", "4", "9", "INTERVAL MINUTE(4) TO SECOND(9)"},
+                                         {"IT", "14", "2", "2", "INTERVAL"},
+                                         {"ZZ", "", "", "", ""}})
+    EXPECT_EQ(TableTypeText(c.Code, c.Interval, c.Precision, c.Fraction), c.Text) << c.Code << c.Interval;
+}
+
+// The fraction digits the catalogue holds land in the type or, for a
+// single field, in the size, so the column is made again as it was.
+TEST_F(TableRules, IntervalFractionsReachTheColumnText) {
+  struct Case {
+    const char* Interval;
+    QVariant Precision, Scale;
+    const char* Type;
+    const char* Size;
+  };
+  const QVariant null;
+  for (const Case& c : std::vector<Case>{{"6", 3, 2, "INTERVAL SECOND", "3,2"},
+                                         {"6", 3, null, "INTERVAL SECOND", "3"},
+                                         {"10", 3, 2, "INTERVAL DAY(3) TO SECOND(2)", ""},
+                                         {"10", 2, null, "INTERVAL DAY(2) TO SECOND", ""},
+                                         {"13", 4, 9, "INTERVAL MINUTE(4) TO SECOND(9)", ""}}) {
+    const TTableColumn row = ColumnOfCatalog({"A", "IT", null, c.Precision, c.Scale, "YES", "", "", c.Interval, "1"}, 1,
+                                             false);
+    EXPECT_EQ(row.Type, c.Type) << c.Interval;
+    EXPECT_EQ(row.Size, c.Size) << c.Interval;
+  }
 }
 
 TEST_F(TableRules, CatalogueRowsBecomeGridRows) {
