@@ -149,6 +149,7 @@ TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqli
 
 TTableLocks::~TTableLocks() {
   sqlite3_trace_v2(db_, 0, nullptr, nullptr);
+  ForgetSavepoints(db_);
   if (defines_) ::munmap(defines_, kDefineFileSize);
   if (fd_ >= 0) ::close(fd_);
 }
@@ -158,6 +159,7 @@ TTableLocks::~TTableLocks() {
 // catalogue as it was, and a COMMIT refused leaves the transaction open.
 int TTableLocks::SeeTransactionEnd(unsigned, void* self, void* stmt, void*) noexcept {
   auto* locks = static_cast<TTableLocks*>(self);
+  FollowSavepoints(locks->db_, sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
   if (locks->ownWork_ == 0 && sqlite3_get_autocommit(locks->db_) != 0 &&
       EndsTransaction(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))))
     locks->ReleaseAll();
@@ -505,18 +507,6 @@ bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QStr
   if (!HoldsTable(SqliteHandle(db), schema, table)) RefuseMissingTable(shown);
   const TTableLockMode mode = share ? TTableLockMode::Share : TTableLockMode::Exclusive;
   locks.Take({schema, table}, mode, statement, look);
-  // An EXCLUSIVE holder writes the table next: its schema's file is held
-  // for writing now, as SQLite cannot raise a read of the file to a write
-  // while another writes it.
-  if (!share) {
-    try {
-      Run(db, "DELETE FROM " + QuotedName(schema) + '.' + QuotedName(table) + " WHERE 0");
-    } catch (const SqlError& e) {
-      locks.Release({schema, table}, mode);
-      if (IsLockFailure(e.what())) throw;
-      throw SqlError(StandinMessage(ServerErrorText(e.what())));
-    }
-  }
   // Without a transaction the hold ends with the statement.
   if (sqlite3_get_autocommit(SqliteHandle(db)) != 0) locks.ReleaseAll();
   return true;
