@@ -195,6 +195,48 @@ TEST_F(TableLockTest, EachHoldKeepsOutWhatConflictsWithIt) {
   }
 }
 
+// Tables whose names' hashes agree are still held apart: with every name
+// looked for first at one place of the lock file, each hold keeps out what
+// conflicts with it on its own table and nothing on the other.
+TEST_F(TableLockTest, TablesWhoseNamesHashAlikeAreHeldApart) {
+  struct Case {
+    const char* held;
+    const char* then;
+    bool keptOut;
+  };
+  const Case cases[] = {
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "INSERT INTO S1.U VALUES (1)", false},
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "LOCK TABLE S1.U IN EXCLUSIVE MODE", false},
+      {"LOCK TABLE S1.T IN SHARE MODE", "DELETE FROM S1.U", false},
+      {"LOCK TABLE S1.U IN EXCLUSIVE MODE", "SELECT C FROM S1.T", false},
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "INSERT INTO S1.T VALUES (1)", true},
+      {"LOCK TABLE S1.U IN SHARE MODE", "UPDATE S1.U SET C = 1", true},
+      {"LOCK TABLE S1.U IN EXCLUSIVE MODE", "SELECT C FROM S1.U", true},
+      {"LOCK TABLE S1.T IN SHARE MODE", "LOCK TABLE S1.T IN EXCLUSIVE MODE", true},
+  };
+  // The sessions that look names up from here on all meet at one place.
+  owner_.reset();
+  symfoware::SetSlotHashBitsForTests(0);
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto restore = qScopeGuard([] {
+    symfoware::SetSlotHashBitsForTests(-1);
+    symfoware::SetTableLockWaitForTests(-1);
+  });
+  auto first = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  auto second = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  sqlite3_busy_timeout(symfoware::SqliteHandle(second->Database()), kShortWaitMillis);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.held) + " / " + c.then);
+    ASSERT_TRUE(first->Database().transaction());
+    EXPECT_EQ(testing_odbc::RunFailure(*first, c.held), "");
+    ASSERT_TRUE(second->Database().transaction());
+    const std::string failure = testing_odbc::RunFailure(*second, c.then);
+    EXPECT_EQ(failure.find("JYP5006E") != std::string::npos, c.keptOut) << failure;
+    second->Database().rollback();
+    first->Database().rollback();
+  }
+}
+
 // A writer refused while it waited for another session's write lock of the
 // schema's file keeps nobody out of the table it never wrote: the other
 // session then holds that table at once.

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -39,22 +42,33 @@ constexpr size_t kQualifiedParts = 2;
 // the locks.
 constexpr char kLockFileName[] = "TABLE_LOCKS";
 constexpr mode_t kLockFileMode = 0600;
-// Each table has a slot of bytes at a place its name gives: a SHARE
-// holder reads its share byte, a writer its write byte, and an EXCLUSIVE
-// holder writes all three. Taking SHARE writes the write byte for a moment
-// (no writer may hold it), taking a write lock the share byte likewise, so
-// SHARE holders share, writers share, and each keeps the other out. Two
-// names meet in one slot with odds of one in 2^60, which costs a wait.
+// Each table has a slot of bytes: a SHARE holder reads its share byte, a
+// writer its write byte, and an EXCLUSIVE holder writes all three. Taking
+// SHARE writes the write byte for a moment (no writer may hold it), taking
+// a write lock the share byte likewise, so SHARE holders share, writers
+// share, and each keeps the other out.
 constexpr off_t kSlotBytes = 4;
 // Read by every session that holds a table EXCLUSIVE; the slots follow it.
 constexpr off_t kExclusiveAnywhere = 0;
+// Written while a session looks a name up in the file's list of slots.
+constexpr off_t kNamesByte = 1;
 constexpr off_t kFirstSlot = kSlotBytes;
 constexpr off_t kShareByte = 0;
 constexpr off_t kWriteByte = 1;
 constexpr off_t kExclusiveByte = 2;
-constexpr uint64_t kSlotMask = (uint64_t{1} << 60) - 1;
+// The file's contents list the slots' tables by their exact names: the
+// slot of entry n holds the table named there. A name's hash gives the
+// entry it is looked for at first, then the next ones; two tables never
+// share a slot. An entry is the name's length (two bytes) and the schema,
+// a zero byte and the table; an empty one is free, and a name once listed
+// keeps its entry.
+constexpr uint64_t kEntries = uint64_t{1} << 20;
+constexpr size_t kEntryBytes = 256;
+constexpr size_t kEntryLengthBytes = 2;
 constexpr uint64_t kFnvBasis = 14695981039346656037ULL;
 constexpr uint64_t kFnvPrime = 1099511628211ULL;
+const char kNameTooLong[] = "JYP9094E 表の名前が長すぎるため表をロックできません: ";
+const char kNoSlotLeft[] = "JYP9094E 表のロックを記録するファイルに空きがありません: ";
 
 // A file beside the lock file counts the times DDL took each slot's table,
 // in so many counters (two tables meeting in one only cost a waiter's
@@ -71,20 +85,48 @@ const char kNoLockFile[] = "JYP9094E 表のロックを記録するファイル�
 const char kUnknownHolder[] = "不明";
 
 std::atomic<int> waitForTests{-1};
+std::atomic<int> hashBitsForTests{-1};
 
-off_t SlotOf(const TTableName& table) {
+// The entry a name is looked for at first.
+uint64_t FirstEntryOf(const std::string& name) {
   uint64_t hash = kFnvBasis;
-  const auto add = [&hash](const std::string& text) {
-    for (const unsigned char c : text) hash = (hash ^ c) * kFnvPrime;
-  };
-  add(table.first);
-  add(std::string(1, '\0'));
-  add(table.second);
-  return kFirstSlot + static_cast<off_t>(hash & kSlotMask) * kSlotBytes;
+  for (const unsigned char c : name) hash = (hash ^ c) * kFnvPrime;
+  const int bits = hashBitsForTests.load();
+  if (bits >= 0) hash &= (uint64_t{1} << bits) - 1;
+  return hash % kEntries;
 }
 
-size_t DefineCounterOf(const TTableName& table) {
-  return static_cast<size_t>((SlotOf(table) - kFirstSlot) / kSlotBytes) % kDefineCounters;
+// One byte's lock of the open file, waiting for it when `wait`.
+bool LockByte(int fd, off_t at, short type, bool wait) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = at;
+  range.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// Entry n's name as the file lists it; empty when free.
+std::optional<std::string> EntryName(int fd, uint64_t n) {
+  char entry[kEntryBytes] = {};
+  const ssize_t got = ::pread(fd, entry, sizeof entry, static_cast<off_t>((n + 1) * kEntryBytes));
+  if (got < 0) return std::nullopt;
+  const size_t length =
+      static_cast<unsigned char>(entry[0]) | static_cast<size_t>(static_cast<unsigned char>(entry[1])) << CHAR_BIT;
+  if (length > kEntryBytes - kEntryLengthBytes) return std::nullopt;
+  return std::string(entry + kEntryLengthBytes, length);
+}
+
+bool ListName(int fd, uint64_t n, const std::string& name) {
+  char entry[kEntryBytes] = {};
+  entry[0] = static_cast<char>(name.size() & UCHAR_MAX);
+  entry[1] = static_cast<char>(name.size() >> CHAR_BIT);
+  std::memcpy(entry + kEntryLengthBytes, name.data(), name.size());
+  return ::pwrite(fd, entry, sizeof entry, static_cast<off_t>((n + 1) * kEntryBytes)) ==
+         static_cast<ssize_t>(sizeof entry);
 }
 
 // The counters of the folder `dir`, mapped; none where they cannot be (a
@@ -103,14 +145,7 @@ std::uint64_t* MapDefineCounters(int dir) {
 
 // One byte's lock of the open file, without waiting: F_RDLCK, F_WRLCK or
 // F_UNLCK. Locks of one open file never keep each other out.
-bool SetByte(int fd, off_t at, short type) {
-  struct flock range {};
-  range.l_type = type;
-  range.l_whence = SEEK_SET;
-  range.l_start = at;
-  range.l_len = 1;
-  return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
-}
+bool SetByte(int fd, off_t at, short type) { return LockByte(fd, at, type, false); }
 
 const char* Purpose(TTableLockMode mode) {
   return mode == TTableLockMode::Share ? kSharePurpose : kExclusivePurpose;
@@ -130,6 +165,43 @@ const char* Purpose(TTableLockMode mode) {
 }  // namespace
 
 void SetTableLockWaitForTests(int millis) { waitForTests = millis; }
+
+void SetSlotHashBitsForTests(int bits) { hashBitsForTests = bits; }
+
+off_t TTableLocks::SlotOf(const TTableName& table) const {
+  if (const auto found = slots_.find(table); found != slots_.end()) return found->second;
+  const std::string name = table.first + '\0' + table.second;
+  if (name.size() > kEntryBytes - kEntryLengthBytes)
+    throw SqlError(StandinMessage(kNameTooLong + table.first + '.' + table.second));
+  // One session looks names up or lists them at a time: a name is listed
+  // once, whoever lists it first.
+  if (!LockByte(fd_, kNamesByte, F_WRLCK, true)) throw SqlError(StandinMessage(kNoLockFile + folder_));
+  std::optional<uint64_t> entry;
+  bool failed = false;
+  for (uint64_t n = FirstEntryOf(name), looked = 0; looked < kEntries && !entry && !failed;
+       ++looked, n = (n + 1) % kEntries) {
+    const std::optional<std::string> listed = EntryName(fd_, n);
+    if (!listed) {
+      failed = true;
+    } else if (*listed == name) {
+      entry = n;
+    } else if (listed->empty()) {
+      if (ListName(fd_, n, name))
+        entry = n;
+      else
+        failed = true;
+    }
+  }
+  LockByte(fd_, kNamesByte, F_UNLCK, false);
+  if (!entry) throw SqlError(StandinMessage((failed ? kNoLockFile : kNoSlotLeft) + folder_));
+  const off_t at = kFirstSlot + static_cast<off_t>(*entry) * kSlotBytes;
+  slots_.emplace(table, at);
+  return at;
+}
+
+size_t TTableLocks::DefineCounterOf(const TTableName& table) const {
+  return static_cast<size_t>((SlotOf(table) - kFirstSlot) / kSlotBytes) % kDefineCounters;
+}
 
 TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqlite3* db,
                          TStatementLocks statementLocks)

@@ -40,6 +40,10 @@ inline constexpr int kLockWaitStepMillis = 10;
 // For tests: the wait for a table lock in milliseconds; a negative value
 // gives back the server's wait.
 void SetTableLockWaitForTests(int millis);
+// For tests: only the lowest `bits` bits of a name's hash say where its
+// slot is looked for first, so that names meet there; a negative value
+// gives back the whole hash.
+void SetSlotHashBitsForTests(int bits);
 
 // Read is only waited for: a reader holds nothing once it may go on.
 // Define is DDL's on the table it changes: it keeps out its writers and
@@ -141,6 +145,11 @@ class TTableLocks {
   std::uint64_t* defines_ = nullptr;
   bool takingBack_ = false;
   std::uint64_t DefineCount(const TTableName& table) const;
+  // The first byte of the table's slot, found in (or added to) the file's
+  // list of names once per session; SqlError when it cannot be.
+  off_t SlotOf(const TTableName& table) const;
+  size_t DefineCounterOf(const TTableName& table) const;
+  mutable std::map<TTableName, off_t> slots_;
 };
 
 // The tables of attached schemas a prepared statement reads, as SQLite
