@@ -37,6 +37,17 @@ using TTableName = std::pair<std::string, std::string>;  // schema, table
 // would slow each lock call. LOCK TABLE holds in every session.
 enum class TStatementLocks { Taken, None };
 
+// The table-lock file a session's locks are on: its device and inode, and
+// the session process's descriptor of it, through which another session
+// of the account opens the same file whatever became of its name.
+struct TLockFileId {
+  unsigned long long Device = 0;
+  unsigned long long Inode = 0;
+  int Descriptor = -1;
+  bool SameFile(const TLockFileId& other) const { return Device == other.Device && Inode == other.Inode; }
+  bool operator==(const TLockFileId&) const = default;
+};
+
 struct TLiveSession {
   long long Pid = 0;
   long long Sid = 0;
@@ -51,6 +62,7 @@ struct TLiveSession {
   // shows it ("SH" or "EX").
   std::map<TTableName, std::string> Locks;
   std::map<TTableName, std::string> LockWaits;
+  std::optional<TLockFileId> LockFile;
 };
 
 class TSessionRecord {
@@ -71,6 +83,8 @@ class TSessionRecord {
   // The tables held by LOCK TABLE and the one whose lock the session waits
   // for, as TLiveSession lists them.
   void SetTableLocks(const std::map<TTableName, std::string>& held, const std::map<TTableName, std::string>& waiting);
+  // The table-lock file the session's locks are on.
+  void SetLockFile(const TLockFileId& file);
   // The session's process and number, as its record names it.
   long long Pid() const { return session_.Pid; }
   long long Sid() const { return session_.Sid; }

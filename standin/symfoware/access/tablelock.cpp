@@ -18,6 +18,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/sqlbackend.h"
@@ -42,6 +43,11 @@ constexpr size_t kQualifiedParts = 2;
 // the locks.
 constexpr char kLockFileName[] = "TABLE_LOCKS";
 constexpr mode_t kLockFileMode = 0600;
+constexpr char kNewPartSuffix[] = ".new";
+// How often the lock file is opened again when its name changes meanwhile.
+constexpr int kLockFileAttempts = 8;
+// Where a process's open files are, by their descriptors.
+constexpr char kProcessFiles[] = "/proc/";
 // Each table has a slot of bytes: a SHARE holder reads its share byte, a
 // writer its write byte, and an EXCLUSIVE holder writes all three. Taking
 // SHARE writes the write byte for a moment (no writer may hold it), taking
@@ -162,6 +168,36 @@ const char* Purpose(TTableLockMode mode) {
   throw SqlError(StandinMessage(ServerErrorText(kSqliteNoTable + shown)));
 }
 
+// Gives the lock file's name to a new empty file, whatever had it (a link
+// is replaced, never followed).
+void RenewLockFile(int dir) {
+  const std::string part = std::string(kLockFileName) + '.' + std::to_string(::getpid()) + kNewPartSuffix;
+  ::unlinkat(dir, part.c_str(), 0);
+  const int fd = ::openat(dir, part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
+  if (fd < 0) return;
+  ::close(fd);
+  if (::renameat(dir, part.c_str(), dir, kLockFileName) != 0) ::unlinkat(dir, part.c_str(), 0);
+}
+
+// The lock file of the records folder open as `dir`, made when missing:
+// the file its name gives once it is open, a plain file of this account,
+// never a link's target. -1 when there is none.
+int OpenLockFile(int dir) {
+  for (int attempt = 0; attempt < kLockFileAttempts; ++attempt) {
+    const int fd = ::openat(dir, kLockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
+    struct stat opened {}, named {};
+    const bool plain = fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid();
+    if (plain && ::fstatat(dir, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
+      return fd;
+    if (fd >= 0) ::close(fd);
+    // A link, or anything else than this account's plain file, gives way to
+    // a new file; a file renamed or removed meanwhile is looked for again.
+    if (!plain) RenewLockFile(dir);
+  }
+  return -1;
+}
+
 }  // namespace
 
 void SetTableLockWaitForTests(int millis) { waitForTests = millis; }
@@ -209,14 +245,57 @@ TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqli
   sqlite3_trace_v2(db_, SQLITE_TRACE_PROFILE, &TTableLocks::SeeTransactionEnd, this);
   const int dir = OpenSessionFolder(folder, true);
   if (dir < 0) return;
-  fd_ = ::openat(dir, kLockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
+  fd_ = OpenLockFile(dir);
   defines_ = MapDefineCounters(dir);
   ::close(dir);
-  struct stat info {};
-  if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())) {
-    ::close(fd_);
-    fd_ = -1;
+  if (fd_ >= 0) Meet();
+}
+
+// Every session meets the others on one lock file: the file its name gives
+// while they all use it. A session that finds others on a file the name
+// gives no more (removed, or the name given to another file meanwhile)
+// joins the oldest of them there, as may hold what it is about to take.
+bool TTableLocks::Meet() {
+  const std::optional<TLockFileId> own = FileId(fd_);
+  if (!own) return false;
+  record_.SetLockFile(*own);
+  std::optional<TLiveSession> oldest;
+  for (TLiveSession& session : LiveSessions(folder_))
+    if (session.LockFile && !session.LockFile->SameFile(*own) &&
+        (!oldest || std::tuple(session.LoggedOn, session.Pid, session.Sid) <
+                        std::tuple(oldest->LoggedOn, oldest->Pid, oldest->Sid)))
+      oldest = std::move(session);
+  const int dir = OpenSessionFolder(folder_, false);
+  struct stat named {};
+  const bool ownNamed = dir >= 0 && ::fstatat(dir, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        static_cast<unsigned long long>(named.st_dev) == own->Device &&
+                        static_cast<unsigned long long>(named.st_ino) == own->Inode;
+  if (dir >= 0) ::close(dir);
+  apart_.reset();
+  // The others come to this file, which its name gives.
+  if (!oldest || !ownNamed) return true;
+  // Its process's descriptor opens the very file, whatever its name now.
+  const std::string path =
+      std::string(kProcessFiles) + std::to_string(oldest->Pid) + "/fd/" + std::to_string(oldest->LockFile->Descriptor);
+  const int theirs = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  const std::optional<TLockFileId> found = theirs >= 0 ? FileId(theirs) : std::nullopt;
+  if (!found || !found->SameFile(*oldest->LockFile)) {
+    if (theirs >= 0) ::close(theirs);
+    apart_ = *oldest;
+    return false;
   }
+  ::close(fd_);
+  fd_ = theirs;
+  set_.clear();
+  slots_.clear();
+  record_.SetLockFile(*FileId(fd_));
+  return true;
+}
+
+std::optional<TLockFileId> TTableLocks::FileId(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return std::nullopt;
+  return TLockFileId{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino), fd};
 }
 
 TTableLocks::~TTableLocks() {
@@ -264,6 +343,8 @@ void TTableLocks::Restore(const TTableName& table) {
 }
 
 bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
+  // Apart from the others' file, nothing is taken until they are met.
+  if (apart_ && !Meet()) return false;
   std::set<TTableLockMode>& has = held_[table];
   if (has.contains(mode) || has.contains(TTableLockMode::Exclusive)) return true;
   const off_t at = SlotOf(table);
@@ -437,7 +518,8 @@ void TTableLocks::List(const std::map<TTableName, std::string>& waiting) noexcep
 // The other sessions whose locks or written rows of the table keep `mode`
 // out, as their records list them.
 std::string TTableLocks::Holders(const TTableName& table, TTableLockMode mode) const {
-  std::string named;
+  // Sessions on a lock file this one cannot meet keep it out of all.
+  std::string named = apart_ ? NamedSession(*apart_) : std::string();
   for (const TLiveSession& session : LiveSessions(folder_)) {
     if (session.Pid == record_.Pid() && session.Sid == record_.Sid()) continue;
     const auto lock = session.Locks.find(table);

@@ -150,6 +150,12 @@ class TTableLocks {
   off_t SlotOf(const TTableName& table) const;
   size_t DefineCounterOf(const TTableName& table) const;
   mutable std::map<TTableName, off_t> slots_;
+  // Meets the other sessions on their lock file; false while they use one
+  // this session cannot open (another account's process), whose oldest
+  // session is kept as the one it waits for.
+  bool Meet();
+  static std::optional<TLockFileId> FileId(int fd);
+  std::optional<TLiveSession> apart_;
 };
 
 // The tables of attached schemas a prepared statement reads, as SQLite
