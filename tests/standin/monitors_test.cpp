@@ -466,10 +466,11 @@ TEST_F(MonitorsTest, ALockFileRemovedOrReplacedUnderAHoldKeepsTheHold) {
     if (child == 0) {
       auto guest = symfoware::OpenStandinFolder(sample.Folder(), "GUEST", "guest");
       guest->Database().transaction();
-      if (!testing_odbc::RunFailure(*guest, "LOCK TABLE SALES.CUSTOMER IN SHARE MODE").empty()) ::_exit(1);
+      // Its parent goes on whatever came, and is told at the end.
+      const bool held = testing_odbc::RunFailure(*guest, "LOCK TABLE SALES.CUSTOMER IN SHARE MODE").empty();
       if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(2);
       guest->Database().rollback();
-      ::_exit(0);
+      ::_exit(held ? 0 : 1);
     }
     auto stop = qScopeGuard([&] {
       steps.TellChild();

@@ -19,11 +19,15 @@
 #include <memory>
 #include <sstream>
 
+#include "standin/symfoware/files/folder.h"
+
 namespace symfoware {
 
 namespace {
 
 constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kSharedFolderMode = 02770;
+constexpr mode_t kModeBits = 07777;
 constexpr mode_t kFileMode = 0600;
 // Others may not write the folder of the records.
 constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
@@ -92,12 +96,12 @@ bool OwnPlainFile(int fd, struct stat& info) {
 }
 
 // A file of the records folder opened for reading, never through a link
-// nor waiting for a writer (a FIFO): -1 when it is not a plain file of
-// this account.
+// nor waiting for a writer (a FIFO): -1 when it is not a sessions' file
+// (a plain file of this account, or of the group that shares the folder).
 int OpenOwnFile(int dir, const std::string& name, struct stat& info) {
   const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
-  if (!OwnPlainFile(fd, info)) {
+  if (::fstat(fd, &info) != 0 || !SessionsFile(dir, info)) {
     ::close(fd);
     return -1;
   }
@@ -235,15 +239,25 @@ std::vector<TLiveSession> Records(int dir, bool sweep);
 
 }  // namespace
 
-// Nothing in a link's target is read or removed.
+// Nothing in a link's target is read or removed. A data source shared
+// with a group on purpose shares its records folder likewise: its maker
+// makes it the group's (2770), and the group's members take it.
 int OpenSessionFolder(const std::string& folder, bool make) {
   const std::string records = Joined(folder, kSessionFolder);
-  if (make && ::mkdir(records.c_str(), kFolderMode) != 0 && errno != EEXIST) return -1;
+  const std::optional<gid_t> group = SharedGroup(folder);
+  if (make && ::mkdir(records.c_str(), group ? kSharedFolderMode : kFolderMode) != 0 && errno != EEXIST) return -1;
   const int fd = ::open(records.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-      (info.st_mode & kOthersWrite) != 0) {
+  const bool own = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid();
+  // Whatever the umask, or the folder's mode before the sharing.
+  if (own && group && (info.st_gid != *group || (info.st_mode & kModeBits) != kSharedFolderMode) &&
+      (info.st_gid == *group || ::fchown(fd, static_cast<uid_t>(-1), *group) == 0) &&
+      ::fchmod(fd, kSharedFolderMode) == 0)
+    ::fstat(fd, &info);
+  const bool ours = group && info.st_gid == *group;
+  const mode_t others = ours ? S_IWOTH : kOthersWrite;
+  if (!S_ISDIR(info.st_mode) || !(own || ours) || (info.st_mode & others) != 0) {
     ::close(fd);
     return -1;
   }
@@ -269,6 +283,8 @@ TSessionRecord::TSessionRecord(const std::string& folder, const std::string& use
   ::unlinkat(dir_, part.c_str(), 0);
   lock_ = ::openat(dir_, part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kFileMode);
   if (lock_ < 0) return;
+  // The group's members read it where they share the folder.
+  ::fchmod(lock_, SessionsFileMode(dir_));
   if (::flock(lock_, LOCK_EX | LOCK_NB) != 0 || ::renameat(dir_, part.c_str(), dir_, (stem + kLockSuffix).c_str()) != 0) {
     ::close(lock_);
     lock_ = -1;
@@ -289,7 +305,7 @@ bool TSessionRecord::EndRequested() const {
   return endLook_(*signals_, [this] {
     struct stat request;
     return ::fstatat(dir_, (stem_ + kRequestSuffix).c_str(), &request, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISREG(request.st_mode) && request.st_uid == ::geteuid();
+           SessionsFile(dir_, request);
   });
 }
 
@@ -353,6 +369,7 @@ void TSessionRecord::Write() const {
   const int fd =
       ::openat(dir_, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kFileMode);
   if (fd < 0) return;
+  ::fchmod(fd, SessionsFileMode(dir_));
   const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   if (::close(fd) != 0 || !written || ::renameat(dir_, part.c_str(), dir_, (stem_ + kRecordSuffix).c_str()) != 0)
     ::unlinkat(dir_, part.c_str(), 0);
@@ -420,9 +437,10 @@ bool RequestEnd(const std::string& folder, const TLiveSession& session) {
   const int fd =
       ::openat(dir.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kFileMode);
   struct stat request;
+  if (fd >= 0) ::fchmod(fd, SessionsFileMode(dir.Get()));
   const bool waits = fd >= 0 ? ::close(fd) == 0
                              : errno == EEXIST && ::fstatat(dir.Get(), name.c_str(), &request, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                   S_ISREG(request.st_mode) && request.st_uid == ::geteuid();
+                                   SessionsFile(dir.Get(), request);
   // The session looks for it before its next statement.
   if (waits) TFolderSignals(dir.Get()).Raise();
   return waits;

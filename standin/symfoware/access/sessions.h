@@ -9,10 +9,11 @@
 // idle or while a statement or its commit runs (rolled back), else at its
 // next statement, and removes its record to say it has.
 //
-// The folder is the data-source owner's own, and everything in it is taken
-// only as a session wrote it: plain files of the owner, never through a
-// link nor waiting on a FIFO, read to a bounded size; a lock counts only
-// when held by the process its name says.
+// The folder is the data-source owner's own (its group's too where the
+// data source is shared with a group on purpose), and everything in it is
+// taken only as a session wrote it: plain files of the account (or of the
+// sharing group), never through a link nor waiting on a FIFO, read to a
+// bounded size; a lock counts only when held by the process its name says.
 #pragma once
 
 #include <map>
@@ -113,7 +114,8 @@ class TSessionRecord {
 
 // The records folder of a data-source folder, opened without following a
 // link; made when `make` and missing. -1 unless it is a folder of this
-// account that no one else may write.
+// account that no one else may write, or of the group the data source is
+// shared with on purpose (2770), which only that group may write.
 int OpenSessionFolder(const std::string& folder, bool make);
 
 // The living sessions of the folder, by process and session.

@@ -26,6 +26,7 @@
 #include "standin/symfoware/catalogue/heldobjects.h"
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/reading/reading.h"
+#include "standin/symfoware/files/folder.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/catalogue/upkeep.h"
 #include "standin/symfoware/catalogue/upkeepparts.h"
@@ -142,7 +143,8 @@ std::uint64_t* MapDefineCounters(int dir) {
   if (fd < 0) return nullptr;
   struct stat info {};
   void* mapped = MAP_FAILED;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+  if (::fstat(fd, &info) == 0 && SessionsFile(dir, info) &&
+      (info.st_uid != ::geteuid() || ::fchmod(fd, SessionsFileMode(dir)) == 0) &&
       (info.st_size >= kDefineFileSize || ::ftruncate(fd, kDefineFileSize) == 0))
     mapped = ::mmap(nullptr, kDefineFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   ::close(fd);
@@ -180,13 +182,15 @@ void RenewLockFile(int dir) {
 }
 
 // The lock file of the records folder open as `dir`, made when missing:
-// the file its name gives once it is open, a plain file of this account,
+// the file its name gives once it is open, one of the sessions' files,
 // never a link's target. -1 when there is none.
 int OpenLockFile(int dir) {
   for (int attempt = 0; attempt < kLockFileAttempts; ++attempt) {
     const int fd = ::openat(dir, kLockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
     struct stat opened {}, named {};
-    const bool plain = fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid();
+    const bool plain = fd >= 0 && ::fstat(fd, &opened) == 0 && SessionsFile(dir, opened);
+    // Its maker gives it to the group where the folder is shared.
+    if (plain && opened.st_uid == ::geteuid()) ::fchmod(fd, SessionsFileMode(dir));
     if (plain && ::fstatat(dir, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
         named.st_ino == opened.st_ino)
       return fd;
@@ -294,7 +298,7 @@ bool TTableLocks::Meet() {
 
 std::optional<TLockFileId> TTableLocks::FileId(int fd) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return std::nullopt;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return TLockFileId{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino), fd};
 }
 
