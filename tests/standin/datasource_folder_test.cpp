@@ -18,8 +18,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +32,8 @@
 #include "standin/symfoware/catalogue/passwords.h"
 #include "standin/symfoware/files/folder.h"
 #include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/access/sessions.h"
+#include "standin/symfoware/access/tablelock.h"
 #include "standin/symfoware/session/standin.h"
 #include "tests/common/child_steps.h"
 
@@ -69,11 +73,9 @@ extern "C" int fchmod(int fd, mode_t mode) {
 
 namespace {
 
-// In a child process as account `uid` of group `gid`: a logon of ADMIN to
-// the folder, `statements` run and the first value of `query` read. What
-// came: kOkMark and the value, or the failure's text.
-std::string LogonAs(uid_t uid, gid_t gid, const std::string& folder, const std::vector<std::string>& statements,
-                    const std::string& query = {}) {
+// What `run` says, run in a child process as account `uid` of group `gid`
+// (its failure's text when it throws).
+std::string AsAccount(uid_t uid, gid_t gid, const std::function<std::string()>& run) {
   int out[2];
   if (::pipe(out) != 0) return "no pipe";
   const pid_t child = ::fork();
@@ -84,9 +86,7 @@ std::string LogonAs(uid_t uid, gid_t gid, const std::string& folder, const std::
       said = "no account";
     } else {
       try {
-        auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
-        for (const std::string& sql : statements) testing_odbc::RunDdl(*session, sql);
-        said = kOkMark + (query.empty() ? std::string() : testing_odbc::DirectQuery(*session, query).at(0).at(0));
+        said = run();
       } catch (const std::exception& e) {
         said = e.what();
       }
@@ -102,6 +102,18 @@ std::string LogonAs(uid_t uid, gid_t gid, const std::string& folder, const std::
   int status = 0;
   ::waitpid(child, &status, 0);
   return said;
+}
+
+// In a child process as account `uid` of group `gid`: a logon of ADMIN to
+// the folder, `statements` run and the first value of `query` read. What
+// came: kOkMark and the value, or the failure's text.
+std::string LogonAs(uid_t uid, gid_t gid, const std::string& folder, const std::vector<std::string>& statements,
+                    const std::string& query = {}) {
+  return AsAccount(uid, gid, [&] {
+    auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+    for (const std::string& sql : statements) testing_odbc::RunDdl(*session, sql);
+    return kOkMark + (query.empty() ? std::string() : testing_odbc::DirectQuery(*session, query).at(0).at(0));
+  });
 }
 
 // A data source of ADMIN/secret with S1.T holding one row, in a folder
@@ -290,6 +302,65 @@ TEST(DataSourceFolder, AFolderSharedWithAGroupKeepsWorkingForEachMember) {
     ASSERT_EQ(::stat((folder + "/" + name.toStdString()).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & kEveryModeBit, kSharedFileMode);
     EXPECT_EQ(info.st_gid, kSharingGroup);
+  }
+}
+
+// Two accounts of a group sharing a data source, each in turn holding S1.T
+// in SHARE mode while the other logs on: the other lists the holder's
+// session, is kept out of the table naming the holder, and holds the table
+// in SHARE mode beside it.
+TEST(DataSourceFolder, AGroupMembersSessionsAreListedAndTheirLocksMeet) {
+  if (::geteuid() != 0) GTEST_SKIP() << "accounts of a group need the administrator to be tried";
+  constexpr int kShortWaitMillis = 200;
+  QTemporaryDir dir;
+  const std::string folder = MakeDataSource(dir, "ORVLOCKS");
+  GiveAway(folder, kOwnerAccount, kSharingGroup, kSharedFolderMode, kSharedFileMode);
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto wait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  const struct {
+    const char* what;
+    uid_t holder;
+    uid_t other;
+  } cases[] = {{"the owner holds", kOwnerAccount, kMemberAccount}, {"a member holds", kMemberAccount, kOwnerAccount}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      const gid_t group = kSharingGroup;
+      if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(c.holder) != 0) ::_exit(1);
+      auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+      session->Database().transaction();
+      // Its parent goes on whatever came, and is told at the end.
+      const bool held = testing_odbc::RunFailure(*session, "LOCK TABLE S1.T IN SHARE MODE").empty();
+      if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(3);
+      session->Database().rollback();
+      ::_exit(held ? 0 : 2);
+    }
+    auto stop = qScopeGuard([&] { steps.TellChild(); });
+    ASSERT_TRUE(steps.AwaitChild());
+    const std::string said = AsAccount(c.other, kSharingGroup, [&] {
+      auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+      std::string seen;
+      for (const symfoware::TLiveSession& live : symfoware::LiveSessions(folder))
+        seen += std::to_string(live.Pid == holder) + std::to_string(live.Pid == ::getpid());
+      session->Database().transaction();
+      const std::string write = testing_odbc::RunFailure(*session, "INSERT INTO S1.T VALUES (5)");
+      session->Database().rollback();
+      session->Database().transaction();
+      const std::string share = testing_odbc::RunFailure(*session, "LOCK TABLE S1.T IN SHARE MODE");
+      session->Database().rollback();
+      return seen + "|" + write + "|" + share;
+    });
+    const std::string pid = std::to_string(holder);
+    EXPECT_TRUE(said.starts_with("1001|") || said.starts_with("0110|")) << "both sessions listed: " << said;
+    EXPECT_NE(said.find("JYP5006E"), std::string::npos) << said;
+    EXPECT_NE(said.find("プロセスID " + pid + ")"), std::string::npos) << said;
+    EXPECT_TRUE(said.ends_with("|")) << "SHARE beside SHARE: " << said;
+    stop.dismiss();
+    ASSERT_TRUE(steps.TellChild());
+    EXPECT_TRUE(TChildSteps::EndedWell(holder));
   }
 }
 

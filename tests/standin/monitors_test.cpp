@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -420,6 +422,88 @@ TEST_F(MonitorsTest, ASharedTableKeepsOutOnlyItsWriters) {
   sharer->Database().rollback();
   steps.TellChild();
   EXPECT_TRUE(TChildSteps::EndedWell(child));
+}
+
+// The table-lock file's name removed, given to a new file or to a link
+// while another program's user holds SALES.CUSTOMER in SHARE mode: a
+// program that logs on afterwards still meets that hold (its write and its
+// EXCLUSIVE hold wait in vain naming the holder), holds another table at
+// once, and the lock monitor lists the one hold there is.
+TEST_F(MonitorsTest, ALockFileRemovedOrReplacedUnderAHoldKeepsTheHold) {
+  constexpr int kShortWaitMillis = 200;
+  const std::string lockFile = sample.Folder() + "/" + symfoware::kSessionFolder + "/TABLE_LOCKS";
+  const std::string elsewhere = sample.Folder() + ".elsewhere";
+  const auto open = [&] {
+    return symfoware::OpenStandinFolder(sample.Folder(), testing_tools::kSampleUser, testing_tools::kSamplePassword);
+  };
+  testing_odbc::RunDdl(*open(), "GRANT SELECT ON SALES.CUSTOMER TO GUEST");
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto wait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  struct Case {
+    const char* what;
+    std::function<bool()> change;
+  };
+  const Case cases[] = {
+      {"removed", [&] { return ::unlink(lockFile.c_str()) == 0; }},
+      {"a new file",
+       [&] {
+         if (::unlink(lockFile.c_str()) != 0) return false;
+         const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+         return fd >= 0 && ::close(fd) == 0;
+       }},
+      {"a link",
+       [&] {
+         const int fd = ::open(elsewhere.c_str(), O_RDWR | O_CREAT, 0600);
+         return fd >= 0 && ::close(fd) == 0 && ::unlink(lockFile.c_str()) == 0 &&
+                ::symlink(elsewhere.c_str(), lockFile.c_str()) == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t child = ::fork();
+    if (child == 0) {
+      auto guest = symfoware::OpenStandinFolder(sample.Folder(), "GUEST", "guest");
+      guest->Database().transaction();
+      // Its parent goes on whatever came, and is told at the end.
+      const bool held = testing_odbc::RunFailure(*guest, "LOCK TABLE SALES.CUSTOMER IN SHARE MODE").empty();
+      if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(2);
+      guest->Database().rollback();
+      ::_exit(held ? 0 : 1);
+    }
+    auto stop = qScopeGuard([&] {
+      steps.TellChild();
+      TChildSteps::EndedWell(child);
+    });
+    ASSERT_TRUE(steps.AwaitChild());
+    ASSERT_TRUE(c.change());
+    auto later = open();
+    const std::string pid = std::to_string(child);
+    for (const char* sql : {"UPDATE SALES.CUSTOMER SET ZIP = '100-0009' WHERE CUST_ID = 1",
+                            "LOCK TABLE SALES.CUSTOMER IN EXCLUSIVE MODE"}) {
+      ASSERT_TRUE(later->Database().transaction());
+      const std::string refused = testing_odbc::RunFailure(*later, sql);
+      later->Database().rollback();
+      EXPECT_NE(refused.find("JYP5006E"), std::string::npos) << sql << ": " << refused;
+      EXPECT_NE(refused.find("利用者 GUEST (プログラム standin_tests/standin_tests, プロセスID " + pid + ")"),
+                std::string::npos)
+          << refused;
+    }
+    ASSERT_TRUE(later->Database().transaction());
+    EXPECT_EQ(testing_odbc::RunFailure(*later, "LOCK TABLE SALES.ORDERS IN EXCLUSIVE MODE"), "");
+    later->Database().rollback();
+    const Lines locks = ToolLines("rdblkinf", {"-l", "-e"});
+    EXPECT_EQ(LineWith(locks, 0, {"GRANT", "GUEST", pid}).size(), 8u);
+    EXPECT_EQ(std::count_if(locks.begin(), locks.end(),
+                            [](const std::string& line) { return line == "DSI-name : ORVSAMPLE.CUSTOMER_DSI"; }),
+              1);
+    EXPECT_TRUE(LineWith(locks, 0, {"GRANT", testing_tools::kSampleUser, std::to_string(::getpid())}).empty());
+    stop.dismiss();
+    ASSERT_TRUE(steps.TellChild());
+    EXPECT_TRUE(TChildSteps::EndedWell(child));
+  }
+  ::unlink(elsewhere.c_str());
 }
 
 }  // namespace

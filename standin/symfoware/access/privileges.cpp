@@ -388,7 +388,7 @@ void TPrivileges::Load() {
 }
 
 void TPrivileges::Loaded(bool heldNone) {
-  if (heldNone && sqlite3_txn_state(handle_, nullptr) == SQLITE_TXN_READ &&
+  if (heldNone && sqlite3_txn_state(handle_, nullptr) == SQLITE_TXN_READ && !HoldsSavepoint(handle_) &&
       sqlite3_exec(handle_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
     sqlite3_exec(handle_, "BEGIN", nullptr, nullptr, nullptr);
   stale_ = false;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -18,11 +19,15 @@
 #include <memory>
 #include <sstream>
 
+#include "standin/symfoware/files/folder.h"
+
 namespace symfoware {
 
 namespace {
 
 constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kSharedFolderMode = 02770;
+constexpr mode_t kModeBits = 07777;
 constexpr mode_t kFileMode = 0600;
 // Others may not write the folder of the records.
 constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
@@ -49,6 +54,9 @@ constexpr char kWrittenWord[] = "WRITTEN";
 constexpr char kWaitingWord[] = "WAITING";
 constexpr char kLockWord[] = "LOCK";
 constexpr char kLockWaitWord[] = "LOCKWAIT";
+// "LOCKFILE", the device, the inode and the descriptor.
+constexpr char kLockFileWord[] = "LOCKFILE";
+constexpr size_t kLockFileFields = 4;
 // "LOCK", the purpose, the schema and the table.
 constexpr size_t kLockFields = 4;
 constexpr char kSeparator = '\t';
@@ -88,12 +96,12 @@ bool OwnPlainFile(int fd, struct stat& info) {
 }
 
 // A file of the records folder opened for reading, never through a link
-// nor waiting for a writer (a FIFO): -1 when it is not a plain file of
-// this account.
+// nor waiting for a writer (a FIFO): -1 when it is not a sessions' file
+// (a plain file of this account, or of the group that shares the folder).
 int OpenOwnFile(int dir, const std::string& name, struct stat& info) {
   const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
-  if (!OwnPlainFile(fd, info)) {
+  if (::fstat(fd, &info) != 0 || !SessionsFile(dir, info)) {
     ::close(fd);
     return -1;
   }
@@ -204,6 +212,11 @@ bool ReadRecord(int dir, const std::string& name, TLiveSession& session) {
     if (f[0] == kLoggedOnWord) session.LoggedOn = std::atoll(f[1].c_str());
     if (f[0] == kWrittenWord && f.size() > 2) session.Written.insert({f[1], f[2]});
     if (f[0] == kWaitingWord) session.Waiting.insert(f[1]);
+    long long device = 0, inode = 0, descriptor = 0;
+    if (f[0] == kLockFileWord && f.size() >= kLockFileFields && Digits(f[1], device) && Digits(f[2], inode) &&
+        Digits(f[3], descriptor) && descriptor <= INT_MAX)
+      session.LockFile = TLockFileId{static_cast<unsigned long long>(device), static_cast<unsigned long long>(inode),
+                                     static_cast<int>(descriptor)};
     if ((f[0] == kLockWord || f[0] == kLockWaitWord) && f.size() >= kLockFields)
       (f[0] == kLockWord ? session.Locks : session.LockWaits)[{f[2], f[3]}] = f[1];
   }
@@ -226,15 +239,25 @@ std::vector<TLiveSession> Records(int dir, bool sweep);
 
 }  // namespace
 
-// Nothing in a link's target is read or removed.
+// Nothing in a link's target is read or removed. A data source shared
+// with a group on purpose shares its records folder likewise: its maker
+// makes it the group's (2770), and the group's members take it.
 int OpenSessionFolder(const std::string& folder, bool make) {
   const std::string records = Joined(folder, kSessionFolder);
-  if (make && ::mkdir(records.c_str(), kFolderMode) != 0 && errno != EEXIST) return -1;
+  const std::optional<gid_t> group = SharedGroup(folder);
+  if (make && ::mkdir(records.c_str(), group ? kSharedFolderMode : kFolderMode) != 0 && errno != EEXIST) return -1;
   const int fd = ::open(records.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-      (info.st_mode & kOthersWrite) != 0) {
+  const bool own = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid();
+  // Whatever the umask, or the folder's mode before the sharing.
+  if (own && group && (info.st_gid != *group || (info.st_mode & kModeBits) != kSharedFolderMode) &&
+      (info.st_gid == *group || ::fchown(fd, static_cast<uid_t>(-1), *group) == 0) &&
+      ::fchmod(fd, kSharedFolderMode) == 0)
+    ::fstat(fd, &info);
+  const bool ours = group && info.st_gid == *group;
+  const mode_t others = ours ? S_IWOTH : kOthersWrite;
+  if (!S_ISDIR(info.st_mode) || !(own || ours) || (info.st_mode & others) != 0) {
     ::close(fd);
     return -1;
   }
@@ -260,6 +283,8 @@ TSessionRecord::TSessionRecord(const std::string& folder, const std::string& use
   ::unlinkat(dir_, part.c_str(), 0);
   lock_ = ::openat(dir_, part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kFileMode);
   if (lock_ < 0) return;
+  // The group's members read it where they share the folder.
+  ::fchmod(lock_, SessionsFileMode(dir_));
   if (::flock(lock_, LOCK_EX | LOCK_NB) != 0 || ::renameat(dir_, part.c_str(), dir_, (stem + kLockSuffix).c_str()) != 0) {
     ::close(lock_);
     lock_ = -1;
@@ -280,7 +305,7 @@ bool TSessionRecord::EndRequested() const {
   return endLook_(*signals_, [this] {
     struct stat request;
     return ::fstatat(dir_, (stem_ + kRequestSuffix).c_str(), &request, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISREG(request.st_mode) && request.st_uid == ::geteuid();
+           SessionsFile(dir_, request);
   });
 }
 
@@ -315,6 +340,12 @@ void TSessionRecord::SetTableLocks(const std::map<TTableName, std::string>& held
   Write();
 }
 
+void TSessionRecord::SetLockFile(const TLockFileId& file) {
+  if (stem_.empty() || session_.LockFile == file) return;
+  session_.LockFile = file;
+  Write();
+}
+
 // Whole or not at all: a monitor reading meanwhile sees the old record or
 // the new one. A record that cannot be written leaves the old one.
 void TSessionRecord::Write() const {
@@ -329,12 +360,16 @@ void TSessionRecord::Write() const {
     for (const auto& [table, purpose] : *locks)
       text << (locks == &session_.Locks ? kLockWord : kLockWaitWord) << kSeparator << purpose << kSeparator
            << table.first << kSeparator << table.second << '\n';
+  if (const std::optional<TLockFileId>& file = session_.LockFile)
+    text << kLockFileWord << kSeparator << file->Device << kSeparator << file->Inode << kSeparator << file->Descriptor
+         << '\n';
   const std::string bytes = text.str();
   const std::string part = stem_ + kRecordSuffix + kPartSuffix;
   ::unlinkat(dir_, part.c_str(), 0);
   const int fd =
       ::openat(dir_, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kFileMode);
   if (fd < 0) return;
+  ::fchmod(fd, SessionsFileMode(dir_));
   const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   if (::close(fd) != 0 || !written || ::renameat(dir_, part.c_str(), dir_, (stem_ + kRecordSuffix).c_str()) != 0)
     ::unlinkat(dir_, part.c_str(), 0);
@@ -402,9 +437,10 @@ bool RequestEnd(const std::string& folder, const TLiveSession& session) {
   const int fd =
       ::openat(dir.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kFileMode);
   struct stat request;
+  if (fd >= 0) ::fchmod(fd, SessionsFileMode(dir.Get()));
   const bool waits = fd >= 0 ? ::close(fd) == 0
                              : errno == EEXIST && ::fstatat(dir.Get(), name.c_str(), &request, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                   S_ISREG(request.st_mode) && request.st_uid == ::geteuid();
+                                   SessionsFile(dir.Get(), request);
   // The session looks for it before its next statement.
   if (waits) TFolderSignals(dir.Get()).Raise();
   return waits;

@@ -9,10 +9,11 @@
 // idle or while a statement or its commit runs (rolled back), else at its
 // next statement, and removes its record to say it has.
 //
-// The folder is the data-source owner's own, and everything in it is taken
-// only as a session wrote it: plain files of the owner, never through a
-// link nor waiting on a FIFO, read to a bounded size; a lock counts only
-// when held by the process its name says.
+// The folder is the data-source owner's own (its group's too where the
+// data source is shared with a group on purpose), and everything in it is
+// taken only as a session wrote it: plain files of the account (or of the
+// sharing group), never through a link nor waiting on a FIFO, read to a
+// bounded size; a lock counts only when held by the process its name says.
 #pragma once
 
 #include <map>
@@ -37,6 +38,17 @@ using TTableName = std::pair<std::string, std::string>;  // schema, table
 // would slow each lock call. LOCK TABLE holds in every session.
 enum class TStatementLocks { Taken, None };
 
+// The table-lock file a session's locks are on: its device and inode, and
+// the session process's descriptor of it, through which another session
+// of the account opens the same file whatever became of its name.
+struct TLockFileId {
+  unsigned long long Device = 0;
+  unsigned long long Inode = 0;
+  int Descriptor = -1;
+  bool SameFile(const TLockFileId& other) const { return Device == other.Device && Inode == other.Inode; }
+  bool operator==(const TLockFileId&) const = default;
+};
+
 struct TLiveSession {
   long long Pid = 0;
   long long Sid = 0;
@@ -51,6 +63,7 @@ struct TLiveSession {
   // shows it ("SH" or "EX").
   std::map<TTableName, std::string> Locks;
   std::map<TTableName, std::string> LockWaits;
+  std::optional<TLockFileId> LockFile;
 };
 
 class TSessionRecord {
@@ -71,6 +84,8 @@ class TSessionRecord {
   // The tables held by LOCK TABLE and the one whose lock the session waits
   // for, as TLiveSession lists them.
   void SetTableLocks(const std::map<TTableName, std::string>& held, const std::map<TTableName, std::string>& waiting);
+  // The table-lock file the session's locks are on.
+  void SetLockFile(const TLockFileId& file);
   // The session's process and number, as its record names it.
   long long Pid() const { return session_.Pid; }
   long long Sid() const { return session_.Sid; }
@@ -99,7 +114,8 @@ class TSessionRecord {
 
 // The records folder of a data-source folder, opened without following a
 // link; made when `make` and missing. -1 unless it is a folder of this
-// account that no one else may write.
+// account that no one else may write, or of the group the data source is
+// shared with on purpose (2770), which only that group may write.
 int OpenSessionFolder(const std::string& folder, bool make);
 
 // The living sessions of the folder, by process and session.

@@ -9,12 +9,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/sqlbackend.h"
@@ -22,6 +26,7 @@
 #include "standin/symfoware/catalogue/heldobjects.h"
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/reading/reading.h"
+#include "standin/symfoware/files/folder.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/catalogue/upkeep.h"
 #include "standin/symfoware/catalogue/upkeepparts.h"
@@ -39,22 +44,38 @@ constexpr size_t kQualifiedParts = 2;
 // the locks.
 constexpr char kLockFileName[] = "TABLE_LOCKS";
 constexpr mode_t kLockFileMode = 0600;
-// Each table has a slot of bytes at a place its name gives: a SHARE
-// holder reads its share byte, a writer its write byte, and an EXCLUSIVE
-// holder writes all three. Taking SHARE writes the write byte for a moment
-// (no writer may hold it), taking a write lock the share byte likewise, so
-// SHARE holders share, writers share, and each keeps the other out. Two
-// names meet in one slot with odds of one in 2^60, which costs a wait.
+constexpr char kNewPartSuffix[] = ".new";
+// How often the lock file is opened again when its name changes meanwhile.
+constexpr int kLockFileAttempts = 8;
+// Where a process's open files are, by their descriptors.
+constexpr char kProcessFiles[] = "/proc/";
+// Each table has a slot of bytes: a SHARE holder reads its share byte, a
+// writer its write byte, and an EXCLUSIVE holder writes all three. Taking
+// SHARE writes the write byte for a moment (no writer may hold it), taking
+// a write lock the share byte likewise, so SHARE holders share, writers
+// share, and each keeps the other out.
 constexpr off_t kSlotBytes = 4;
 // Read by every session that holds a table EXCLUSIVE; the slots follow it.
 constexpr off_t kExclusiveAnywhere = 0;
+// Written while a session looks a name up in the file's list of slots.
+constexpr off_t kNamesByte = 1;
 constexpr off_t kFirstSlot = kSlotBytes;
 constexpr off_t kShareByte = 0;
 constexpr off_t kWriteByte = 1;
 constexpr off_t kExclusiveByte = 2;
-constexpr uint64_t kSlotMask = (uint64_t{1} << 60) - 1;
+// The file's contents list the slots' tables by their exact names: the
+// slot of entry n holds the table named there. A name's hash gives the
+// entry it is looked for at first, then the next ones; two tables never
+// share a slot. An entry is the name's length (two bytes) and the schema,
+// a zero byte and the table; an empty one is free, and a name once listed
+// keeps its entry.
+constexpr uint64_t kEntries = uint64_t{1} << 20;
+constexpr size_t kEntryBytes = 256;
+constexpr size_t kEntryLengthBytes = 2;
 constexpr uint64_t kFnvBasis = 14695981039346656037ULL;
 constexpr uint64_t kFnvPrime = 1099511628211ULL;
+const char kNameTooLong[] = "JYP9094E 表の名前が長すぎるため表をロックできません: ";
+const char kNoSlotLeft[] = "JYP9094E 表のロックを記録するファイルに空きがありません: ";
 
 // A file beside the lock file counts the times DDL took each slot's table,
 // in so many counters (two tables meeting in one only cost a waiter's
@@ -71,20 +92,48 @@ const char kNoLockFile[] = "JYP9094E 表のロックを記録するファイル�
 const char kUnknownHolder[] = "不明";
 
 std::atomic<int> waitForTests{-1};
+std::atomic<int> hashBitsForTests{-1};
 
-off_t SlotOf(const TTableName& table) {
+// The entry a name is looked for at first.
+uint64_t FirstEntryOf(const std::string& name) {
   uint64_t hash = kFnvBasis;
-  const auto add = [&hash](const std::string& text) {
-    for (const unsigned char c : text) hash = (hash ^ c) * kFnvPrime;
-  };
-  add(table.first);
-  add(std::string(1, '\0'));
-  add(table.second);
-  return kFirstSlot + static_cast<off_t>(hash & kSlotMask) * kSlotBytes;
+  for (const unsigned char c : name) hash = (hash ^ c) * kFnvPrime;
+  const int bits = hashBitsForTests.load();
+  if (bits >= 0) hash &= (uint64_t{1} << bits) - 1;
+  return hash % kEntries;
 }
 
-size_t DefineCounterOf(const TTableName& table) {
-  return static_cast<size_t>((SlotOf(table) - kFirstSlot) / kSlotBytes) % kDefineCounters;
+// One byte's lock of the open file, waiting for it when `wait`.
+bool LockByte(int fd, off_t at, short type, bool wait) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = at;
+  range.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// Entry n's name as the file lists it; empty when free.
+std::optional<std::string> EntryName(int fd, uint64_t n) {
+  char entry[kEntryBytes] = {};
+  const ssize_t got = ::pread(fd, entry, sizeof entry, static_cast<off_t>((n + 1) * kEntryBytes));
+  if (got < 0) return std::nullopt;
+  const size_t length =
+      static_cast<unsigned char>(entry[0]) | static_cast<size_t>(static_cast<unsigned char>(entry[1])) << CHAR_BIT;
+  if (length > kEntryBytes - kEntryLengthBytes) return std::nullopt;
+  return std::string(entry + kEntryLengthBytes, length);
+}
+
+bool ListName(int fd, uint64_t n, const std::string& name) {
+  char entry[kEntryBytes] = {};
+  entry[0] = static_cast<char>(name.size() & UCHAR_MAX);
+  entry[1] = static_cast<char>(name.size() >> CHAR_BIT);
+  std::memcpy(entry + kEntryLengthBytes, name.data(), name.size());
+  return ::pwrite(fd, entry, sizeof entry, static_cast<off_t>((n + 1) * kEntryBytes)) ==
+         static_cast<ssize_t>(sizeof entry);
 }
 
 // The counters of the folder `dir`, mapped; none where they cannot be (a
@@ -94,7 +143,8 @@ std::uint64_t* MapDefineCounters(int dir) {
   if (fd < 0) return nullptr;
   struct stat info {};
   void* mapped = MAP_FAILED;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+  if (::fstat(fd, &info) == 0 && SessionsFile(dir, info) &&
+      (info.st_uid != ::geteuid() || ::fchmod(fd, SessionsFileMode(dir)) == 0) &&
       (info.st_size >= kDefineFileSize || ::ftruncate(fd, kDefineFileSize) == 0))
     mapped = ::mmap(nullptr, kDefineFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   ::close(fd);
@@ -103,14 +153,7 @@ std::uint64_t* MapDefineCounters(int dir) {
 
 // One byte's lock of the open file, without waiting: F_RDLCK, F_WRLCK or
 // F_UNLCK. Locks of one open file never keep each other out.
-bool SetByte(int fd, off_t at, short type) {
-  struct flock range {};
-  range.l_type = type;
-  range.l_whence = SEEK_SET;
-  range.l_start = at;
-  range.l_len = 1;
-  return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
-}
+bool SetByte(int fd, off_t at, short type) { return LockByte(fd, at, type, false); }
 
 const char* Purpose(TTableLockMode mode) {
   return mode == TTableLockMode::Share ? kSharePurpose : kExclusivePurpose;
@@ -127,11 +170,79 @@ const char* Purpose(TTableLockMode mode) {
   throw SqlError(StandinMessage(ServerErrorText(kSqliteNoTable + shown)));
 }
 
+// Gives the lock file's name to a new empty file, whatever had it (a link
+// is replaced, never followed).
+void RenewLockFile(int dir) {
+  const std::string part = std::string(kLockFileName) + '.' + std::to_string(::getpid()) + kNewPartSuffix;
+  ::unlinkat(dir, part.c_str(), 0);
+  const int fd = ::openat(dir, part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
+  if (fd < 0) return;
+  ::close(fd);
+  if (::renameat(dir, part.c_str(), dir, kLockFileName) != 0) ::unlinkat(dir, part.c_str(), 0);
+}
+
+// The lock file of the records folder open as `dir`, made when missing:
+// the file its name gives once it is open, one of the sessions' files,
+// never a link's target. -1 when there is none.
+int OpenLockFile(int dir) {
+  for (int attempt = 0; attempt < kLockFileAttempts; ++attempt) {
+    const int fd = ::openat(dir, kLockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
+    struct stat opened {}, named {};
+    const bool plain = fd >= 0 && ::fstat(fd, &opened) == 0 && SessionsFile(dir, opened);
+    // Its maker gives it to the group where the folder is shared.
+    if (plain && opened.st_uid == ::geteuid()) ::fchmod(fd, SessionsFileMode(dir));
+    if (plain && ::fstatat(dir, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
+      return fd;
+    if (fd >= 0) ::close(fd);
+    // A link, or anything else than this account's plain file, gives way to
+    // a new file; a file renamed or removed meanwhile is looked for again.
+    if (!plain) RenewLockFile(dir);
+  }
+  return -1;
+}
+
 }  // namespace
 
 void SetTableLockWaitForTests(int millis) { waitForTests = millis; }
 
 int LockWaitMillis() { return waitForTests >= 0 ? waitForTests.load() : kLockWaitMillis; }
+void SetSlotHashBitsForTests(int bits) { hashBitsForTests = bits; }
+
+off_t TTableLocks::SlotOf(const TTableName& table) const {
+  if (const auto found = slots_.find(table); found != slots_.end()) return found->second;
+  const std::string name = table.first + '\0' + table.second;
+  if (name.size() > kEntryBytes - kEntryLengthBytes)
+    throw SqlError(StandinMessage(kNameTooLong + table.first + '.' + table.second));
+  // One session looks names up or lists them at a time: a name is listed
+  // once, whoever lists it first.
+  if (!LockByte(fd_, kNamesByte, F_WRLCK, true)) throw SqlError(StandinMessage(kNoLockFile + folder_));
+  std::optional<uint64_t> entry;
+  bool failed = false;
+  for (uint64_t n = FirstEntryOf(name), looked = 0; looked < kEntries && !entry && !failed;
+       ++looked, n = (n + 1) % kEntries) {
+    const std::optional<std::string> listed = EntryName(fd_, n);
+    if (!listed) {
+      failed = true;
+    } else if (*listed == name) {
+      entry = n;
+    } else if (listed->empty()) {
+      if (ListName(fd_, n, name))
+        entry = n;
+      else
+        failed = true;
+    }
+  }
+  LockByte(fd_, kNamesByte, F_UNLCK, false);
+  if (!entry) throw SqlError(StandinMessage((failed ? kNoLockFile : kNoSlotLeft) + folder_));
+  const off_t at = kFirstSlot + static_cast<off_t>(*entry) * kSlotBytes;
+  slots_.emplace(table, at);
+  return at;
+}
+
+size_t TTableLocks::DefineCounterOf(const TTableName& table) const {
+  return static_cast<size_t>((SlotOf(table) - kFirstSlot) / kSlotBytes) % kDefineCounters;
+}
 
 TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqlite3* db,
                          TStatementLocks statementLocks)
@@ -139,18 +250,62 @@ TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqli
   sqlite3_trace_v2(db_, SQLITE_TRACE_PROFILE, &TTableLocks::SeeTransactionEnd, this);
   const int dir = OpenSessionFolder(folder, true);
   if (dir < 0) return;
-  fd_ = ::openat(dir, kLockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
+  fd_ = OpenLockFile(dir);
   defines_ = MapDefineCounters(dir);
   ::close(dir);
-  struct stat info {};
-  if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())) {
-    ::close(fd_);
-    fd_ = -1;
+  if (fd_ >= 0) Meet();
+}
+
+// Every session meets the others on one lock file: the file its name gives
+// while they all use it. A session that finds others on a file the name
+// gives no more (removed, or the name given to another file meanwhile)
+// joins the oldest of them there, as may hold what it is about to take.
+bool TTableLocks::Meet() {
+  const std::optional<TLockFileId> own = FileId(fd_);
+  if (!own) return false;
+  record_.SetLockFile(*own);
+  std::optional<TLiveSession> oldest;
+  for (TLiveSession& session : LiveSessions(folder_))
+    if (session.LockFile && !session.LockFile->SameFile(*own) &&
+        (!oldest || std::tuple(session.LoggedOn, session.Pid, session.Sid) <
+                        std::tuple(oldest->LoggedOn, oldest->Pid, oldest->Sid)))
+      oldest = std::move(session);
+  const int dir = OpenSessionFolder(folder_, false);
+  struct stat named {};
+  const bool ownNamed = dir >= 0 && ::fstatat(dir, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        static_cast<unsigned long long>(named.st_dev) == own->Device &&
+                        static_cast<unsigned long long>(named.st_ino) == own->Inode;
+  if (dir >= 0) ::close(dir);
+  apart_.reset();
+  // The others come to this file, which its name gives.
+  if (!oldest || !ownNamed) return true;
+  // Its process's descriptor opens the very file, whatever its name now.
+  const std::string path =
+      std::string(kProcessFiles) + std::to_string(oldest->Pid) + "/fd/" + std::to_string(oldest->LockFile->Descriptor);
+  const int theirs = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  const std::optional<TLockFileId> found = theirs >= 0 ? FileId(theirs) : std::nullopt;
+  if (!found || !found->SameFile(*oldest->LockFile)) {
+    if (theirs >= 0) ::close(theirs);
+    apart_ = *oldest;
+    return false;
   }
+  ::close(fd_);
+  fd_ = theirs;
+  set_.clear();
+  slots_.clear();
+  record_.SetLockFile(*FileId(fd_));
+  return true;
+}
+
+std::optional<TLockFileId> TTableLocks::FileId(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return TLockFileId{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino), fd};
 }
 
 TTableLocks::~TTableLocks() {
   sqlite3_trace_v2(db_, 0, nullptr, nullptr);
+  ForgetSavepoints(db_);
   if (defines_) ::munmap(defines_, kDefineFileSize);
   if (fd_ >= 0) ::close(fd_);
 }
@@ -160,6 +315,7 @@ TTableLocks::~TTableLocks() {
 // catalogue as it was, and a COMMIT refused leaves the transaction open.
 int TTableLocks::SeeTransactionEnd(unsigned, void* self, void* stmt, void*) noexcept {
   auto* locks = static_cast<TTableLocks*>(self);
+  FollowSavepoints(locks->db_, sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
   if (locks->ownWork_ == 0 && sqlite3_get_autocommit(locks->db_) != 0 &&
       EndsTransaction(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))))
     locks->ReleaseAll();
@@ -192,6 +348,8 @@ void TTableLocks::Restore(const TTableName& table) {
 }
 
 bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
+  // Apart from the others' file, nothing is taken until they are met.
+  if (apart_ && !Meet()) return false;
   std::set<TTableLockMode>& has = held_[table];
   if (has.contains(mode) || has.contains(TTableLockMode::Exclusive)) return true;
   const off_t at = SlotOf(table);
@@ -369,7 +527,8 @@ void TTableLocks::List(const std::map<TTableName, std::string>& waiting) noexcep
 // The other sessions whose locks or written rows of the table keep `mode`
 // out, as their records list them.
 std::string TTableLocks::Holders(const TTableName& table, TTableLockMode mode) const {
-  std::string named;
+  // Sessions on a lock file this one cannot meet keep it out of all.
+  std::string named = apart_ ? NamedSession(*apart_) : std::string();
   for (const TLiveSession& session : LiveSessions(folder_)) {
     if (session.Pid == record_.Pid() && session.Sid == record_.Sid()) continue;
     const auto lock = session.Locks.find(table);
@@ -526,18 +685,6 @@ bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QStr
     } catch (const SqlError&) {
       locks.Release({schema, table}, mode);
       throw;
-    }
-  }
-  // An EXCLUSIVE holder writes the table next: its schema's file is held
-  // for writing now, as SQLite cannot raise a read of the file to a write
-  // while another writes it.
-  if (!share) {
-    try {
-      Run(db, "DELETE FROM " + QuotedName(schema) + '.' + QuotedName(table) + " WHERE 0");
-    } catch (const SqlError& e) {
-      locks.Release({schema, table}, mode);
-      if (IsLockFailure(e.what())) throw;
-      throw SqlError(StandinMessage(ServerErrorText(e.what())));
     }
   }
   // Without a transaction the hold ends with the statement.

@@ -42,6 +42,10 @@ inline constexpr int kLockWaitStepMillis = 10;
 void SetTableLockWaitForTests(int millis);
 // The wait for a lock now, in milliseconds: the server's, or the tests'.
 int LockWaitMillis();
+// For tests: only the lowest `bits` bits of a name's hash say where its
+// slot is looked for first, so that names meet there; a negative value
+// gives back the whole hash.
+void SetSlotHashBitsForTests(int bits);
 
 // Read is only waited for: a reader holds nothing once it may go on.
 // Define is DDL's on the table it changes: it keeps out its writers and
@@ -145,6 +149,17 @@ class TTableLocks {
   std::uint64_t* defines_ = nullptr;
   bool takingBack_ = false;
   std::uint64_t DefineCount(const TTableName& table) const;
+  // The first byte of the table's slot, found in (or added to) the file's
+  // list of names once per session; SqlError when it cannot be.
+  off_t SlotOf(const TTableName& table) const;
+  size_t DefineCounterOf(const TTableName& table) const;
+  mutable std::map<TTableName, off_t> slots_;
+  // Meets the other sessions on their lock file; false while they use one
+  // this session cannot open (another account's process), whose oldest
+  // session is kept as the one it waits for.
+  bool Meet();
+  static std::optional<TLockFileId> FileId(int fd);
+  std::optional<TLiveSession> apart_;
 };
 
 // The tables of attached schemas a prepared statement reads, as SQLite

@@ -320,6 +320,28 @@ void CheckDataSourceFolder(const std::string& folder) {
   for (const std::string& left : kept) std::fprintf(stderr, "%s\n", StandinMessage(kModesKept + left).c_str());
 }
 
+std::optional<gid_t> SharedGroup(const std::string& folder) {
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !GroupShared(info) ||
+      (info.st_uid != ::geteuid() && !InGroup(info.st_gid)))
+    return std::nullopt;
+  return info.st_gid;
+}
+
+bool SessionsFile(int dir, const struct stat& file) {
+  if (!S_ISREG(file.st_mode)) return false;
+  if (file.st_uid == ::geteuid()) return true;
+  struct stat folder {};
+  return ::fstat(dir, &folder) == 0 && GroupShared(folder) && file.st_gid == folder.st_gid && InGroup(folder.st_gid);
+}
+
+mode_t SessionsFileMode(int dir) {
+  struct stat folder {};
+  return ::fstat(dir, &folder) == 0 && GroupShared(folder) ? kPrivateFileMode | kGroupFileBits : kPrivateFileMode;
+}
+
 void SetDiskSpaceForTests(long long bytes) { TCommitFiles::space = bytes < 0 ? kNoSpaceLimit : bytes; }
 
 void OpenCommitFile(QSqlDatabase& db, const std::string& folder) {

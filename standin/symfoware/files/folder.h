@@ -9,6 +9,9 @@
 
 #include <QSqlDatabase>
 
+#include <sys/stat.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,18 @@ void MakePrivateFolder(const std::string& folder);
 // owner may change. A file system that keeps its own modes is told on
 // standard error, the logon goes on. Links are never followed.
 void CheckDataSourceFolder(const std::string& folder);
+
+// The group a data-source folder is shared with on purpose (as the logon
+// takes it: 2770), when this account owns the folder or is of that group;
+// nothing otherwise. Never through a link.
+std::optional<gid_t> SharedGroup(const std::string& folder);
+// Whether a file found in the sessions' folder open as `dir` is one of
+// theirs: a plain file of this account or, in a folder shared with its
+// group on purpose, of that group.
+bool SessionsFile(int dir, const struct stat& file);
+// The mode of a file made in the sessions' folder open as `dir`: the
+// account's alone, its group's too where the folder is shared with it.
+mode_t SessionsFileMode(int dir);
 
 // Opens `db` (a Qt SQLite connection, not yet open) on the folder's commit
 // file, made the user's alone when missing. SqlError on failure.

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "standin/symfoware/files/folder.h"
+
 namespace symfoware {
 
 namespace {
@@ -17,7 +19,7 @@ constexpr off_t kSignalsSize = sizeof(std::uint64_t);
 
 }  // namespace
 
-// Only a plain file of this account with one name is mapped: a link is
+// Only a sessions' file (SessionsFile) with one name is mapped: a link is
 // never followed, and a file shorter than the count (which would fault
 // when read) is grown to it first.
 TFolderSignals::TFolderSignals(int dir) {
@@ -25,7 +27,8 @@ TFolderSignals::TFolderSignals(int dir) {
   const int fd = ::openat(dir, kSignalsFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kSignalsMode);
   if (fd < 0) return;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1 &&
+  if (::fstat(fd, &info) == 0 && SessionsFile(dir, info) && info.st_nlink == 1 &&
+      (info.st_uid != ::geteuid() || ::fchmod(fd, SessionsFileMode(dir)) == 0) &&
       (info.st_size >= kSignalsSize || ::ftruncate(fd, kSignalsSize) == 0)) {
     void* mapped = ::mmap(nullptr, kSignalsSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (mapped != MAP_FAILED) count_ = static_cast<std::uint64_t*>(mapped);

@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -147,6 +150,93 @@ SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
 
 TTransactionRestart::~TTransactionRestart() {
   for (sqlite3_stmt* kept : {commit_, rollback_, begin_}) sqlite3_finalize(kept);
+}
+
+namespace {
+
+struct TSavepoints {
+  std::mutex lock;
+  // The open savepoints of each connection that has any, outermost first,
+  // upper-cased as SQLite compares them.
+  std::map<sqlite3*, std::vector<std::string>> open;
+};
+
+TSavepoints& Savepoints() {
+  static TSavepoints savepoints;
+  return savepoints;
+}
+
+}  // namespace
+
+void FollowSavepoints(sqlite3* db, const char* sql) noexcept {
+  if (!sql) return;
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  const char* at = sql;
+  while (blank(*at)) ++at;
+  // Run after every statement: most are told apart by their first letter.
+  if (std::string_view("SsRrCcEeBb").find(*at) == std::string_view::npos || *at == '\0') return;
+  // The next word upper-cased, or a quoted name as written.
+  const auto next = [&] {
+    while (blank(*at)) ++at;
+    std::string word;
+    if (*at == '"') {
+      for (++at; *at != '\0'; ++at) {
+        if (*at == '"' && *++at != '"') break;
+        word += *at;
+      }
+      return word;
+    }
+    for (; *at != '\0' && !blank(*at) && *at != ';'; ++at)
+      word += static_cast<char>(std::toupper(static_cast<unsigned char>(*at)));
+    return word;
+  };
+  const auto upper = [](std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+  };
+  const std::string first = next();
+  TSavepoints& all = Savepoints();
+  const std::lock_guard<std::mutex> hold(all.lock);
+  // Goes back to `name`, keeping it or not.
+  const auto back = [&](const std::string& name, bool keep) {
+    const auto found = all.open.find(db);
+    if (found == all.open.end()) return;
+    std::vector<std::string>& names = found->second;
+    const auto named = std::find(names.rbegin(), names.rend(), upper(name));
+    if (named != names.rend()) names.erase(named.base() - (keep ? 0 : 1), names.end());
+    if (names.empty()) all.open.erase(found);
+  };
+  if (first == "SAVEPOINT") {
+    all.open[db].push_back(upper(next()));
+  } else if (first == "RELEASE") {
+    std::string name = next();
+    if (name == "SAVEPOINT") name = next();
+    back(name, false);
+  } else if (first == "ROLLBACK") {
+    std::string word = next();
+    if (word == "TRANSACTION") word = next();
+    if (word != "TO") {
+      all.open.erase(db);
+      return;
+    }
+    std::string name = next();
+    if (name == "SAVEPOINT") name = next();
+    back(name, true);
+  } else if (first == "COMMIT" || first == "END" || first == "BEGIN") {
+    all.open.erase(db);
+  }
+}
+
+bool HoldsSavepoint(sqlite3* db) noexcept {
+  TSavepoints& all = Savepoints();
+  const std::lock_guard<std::mutex> hold(all.lock);
+  return all.open.contains(db);
+}
+
+void ForgetSavepoints(sqlite3* db) noexcept {
+  TSavepoints& all = Savepoints();
+  const std::lock_guard<std::mutex> hold(all.lock);
+  all.open.erase(db);
 }
 
 bool TTransactionRestart::Restart(sqlite3* db, bool commit) noexcept {

@@ -124,6 +124,15 @@ class SqliteStatement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// The savepoints open on a connection, followed from SQLite's text of each
+// statement it ran: the stand-in's own work ends and begins again only a
+// transaction that has written nothing, and never one a savepoint is open
+// in, whose ROLLBACK TO or RELEASE would find it gone.
+void FollowSavepoints(sqlite3* db, const char* sql) noexcept;
+bool HoldsSavepoint(sqlite3* db) noexcept;
+// The connection closes: nothing of it is kept.
+void ForgetSavepoints(sqlite3* db) noexcept;
+
 // The connection's transaction ended (committed or rolled back) and the
 // next begun at once, as the session does after most statements: the three
 // statements are prepared once, not parsed each time.

@@ -551,7 +551,7 @@ const std::vector<TTableName>& StandinSession::WrittenNames() const {
 }
 
 void StandinSession::LetGoOfReads(sqlite3* db) const noexcept {
-  if (sqlite3_get_autocommit(db) != 0 || WritesFiles(db) || !IdleStatements(db)) return;
+  if (sqlite3_get_autocommit(db) != 0 || WritesFiles(db) || HoldsSavepoint(db) || !IdleStatements(db)) return;
   restart_.Restart(db, true);
 }
 
@@ -565,6 +565,7 @@ void StandinSession::EndIdleTransaction(sqlite3* db) noexcept {
   // memory. The connection's statements are looked through last: a
   // transaction that wrote needs none of this.
   if (!undo && sqlite3_txn_state(db, nullptr) != SQLITE_TXN_READ) return;
+  if (HoldsSavepoint(db)) return;
   if (!IdleStatements(db)) return;  // a cursor still reads
   // Undoing a refused row statement, or one refused before it ran, takes
   // nothing the session follows (no temporary object, no catalogue row):
@@ -678,7 +679,7 @@ void StandinSession::FollowSchemas() {
 
 void StandinSession::FollowConstraintRules(sqlite3* db, long long version, unsigned long long rollbacks, bool before) {
   if ((!rulesStale_ && version == rulesSeenAt_ && rollbacks == rulesRollbacks_) || !IdleStatements(db)) return;
-  const bool outside = sqlite3_get_autocommit(db) == 0 && !WritesFiles(db);
+  const bool outside = sqlite3_get_autocommit(db) == 0 && !WritesFiles(db) && !HoldsSavepoint(db);
   std::vector<std::string> changes;
   try {
     changes = upkeep_->RuleChanges();
