@@ -1,6 +1,7 @@
 // The message panel's run texts end with their runs: the Esc hint once the
 // program waits for the user again, a run's elapsed time once another
-// window is active.
+// window is active or its own window, the last, is closed. Reached as the
+// user reaches them, by clicks and keys on the windows.
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
@@ -19,8 +20,6 @@ constexpr char kEscHint[] = "[ESC]キーを押すと処理を中断";
 constexpr char kElapsed[] = "処理時間：";
 // Long enough for any idle pass; the wait ends as soon as the program waits.
 constexpr int kIdleDeadlineMillis = 5000;
-constexpr int kProgressDone = 3;
-constexpr int kProgressTotal = 10;
 
 class StatusTexts : public testing_sqlwork::SQLWindow {
  protected:
@@ -40,29 +39,54 @@ class StatusTexts : public testing_sqlwork::SQLWindow {
 
 TEST_F(StatusTexts, RunTextsEndWithTheirRuns) {
   TfrmObject* connection = Logon();
-  connection->ExecSQL("CREATE SCHEMA S");
-  connection->ExecSQL("CREATE TABLE S.T (A INTEGER)");
-  connection->ExecSQL("COMMIT");
+  for (const char* sql : {"CREATE SCHEMA S", "CREATE TABLE S.T (A INTEGER NOT NULL PRIMARY KEY, B VARCHAR(10))",
+                          "INSERT INTO S.T VALUES (1, 'one')", "COMMIT"})
+    connection->ExecSQL(sql);
+  AppOption.UpdateMode = true;
+  // A SELECT run in a new SQL window by its run button.
+  const auto runInNewWindow = [this](const char* sql) -> TfrmSQL* {
+    TfrmSQL* form = OpenFromMain();
+    if (!form) return nullptr;
+    SetText(*form, sql);
+    ClickButton(*form->actExec);
+    return form;
+  };
   struct Case {
     const char* name;
     const char* text;
     std::function<void()> run;
     bool staysWhileIdle;
-    std::function<void()> leave;  // another window made active
+    std::function<void()> leave;  // another window made active, or its own closed
   };
   const Case cases[] = {
-      // What every run calls on the main window as it goes: the data page's
-      // apply ends with it, and nothing took the hint away.
-      {"the Esc hint of a run's progress", kEscHint, [this] { main->ShowProgress(kProgressDone, kProgressTotal); },
-       false, [] {}},
-      {"the SQL window's elapsed time", kElapsed,
-       [this] {
-         TfrmSQL* form = OpenFromMain();
+      // A change typed into a result and applied as editing is switched
+      // off: its progress ends with the apply, and nothing took the hint
+      // away.
+      {"the Esc hint of a change's apply", kEscHint,
+       [&] {
+         TfrmSQL* form = runInNewWindow("SELECT A, B FROM S.T");
          ASSERT_NE(form, nullptr);
-         SetText(*form, "SELECT A FROM S.T");
-         form->actExec->trigger();
+         ASSERT_TRUE(form->fraData->btnUpdate->isChecked());
+         TypeIntoCell(*form->fraData, 1, "two");
+         ClickButton(*form->fraData->btnUpdate);
        },
-       true, [this] { OpenFromMain(); }},
+       false, [] {}},
+      {"the SQL window's elapsed time, another window made active", kElapsed,
+       [&] { ASSERT_NE(runInNewWindow("SELECT A FROM S.T"), nullptr); }, true, [this] { OpenFromMain(); }},
+      {"the SQL window's elapsed time, its window closed", kElapsed,
+       [&] {
+         for (TfrmSQL* open : Windows()) CloseFrame(open);
+         ASSERT_NE(runInNewWindow("SELECT A FROM S.T"), nullptr);
+       },
+       true, [this] { ClickButton(*Windows().back()->actExit); }},
+      // The logoff closes the connection's windows, the SQL window last.
+      {"the SQL window's elapsed time, the last window closed", kElapsed,
+       [&] { ASSERT_NE(runInNewWindow("SELECT A FROM S.T"), nullptr); }, true,
+       [this] {
+         ClickButton(*main->actMain->Action("actDBLogoff"));
+         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         EXPECT_TRUE(main->ChildWindows().empty());
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,6 +98,7 @@ TEST_F(StatusTexts, RunTextsEndWithTheirRuns) {
     WaitForTheUser();
     EXPECT_FALSE(PanelHolds(c.text)) << Panel2();
   }
+  EXPECT_EQ(Boxes(), Lines{});
 }
 
 }  // namespace
