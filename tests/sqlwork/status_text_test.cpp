@@ -79,6 +79,15 @@ TEST_F(StatusTexts, RunTextsEndWithTheirRuns) {
          ASSERT_NE(runInNewWindow("SELECT A FROM S.T"), nullptr);
        },
        true, [this] { ClickButton(*Windows().back()->actExit); }},
+      // The connection window minimised: the SQL window is the last one
+      // shown and nothing is active once it is closed.
+      {"the SQL window's elapsed time, the last window shown closed", kElapsed,
+       [&] {
+         connection->parentWidget()->showMinimized();
+         WaitForTheUser();
+         ASSERT_NE(runInNewWindow("SELECT A FROM S.T"), nullptr);
+       },
+       true, [this] { ClickButton(*Windows().back()->actExit); }},
       // The logoff closes the connection's windows, the SQL window last.
       {"the SQL window's elapsed time, the last window closed", kElapsed,
        [&] { ASSERT_NE(runInNewWindow("SELECT A FROM S.T"), nullptr); }, true,
