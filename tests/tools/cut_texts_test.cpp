@@ -31,6 +31,7 @@
 #include "sqlwork/fsql.h"
 #include "tests/platform/whenshown.h"
 #include "tests/tools/tracewindow_fixture.h"
+#include "tools/fcomp.h"
 #include "tools/fdatagen.h"
 #include "tools/findexadviser.h"
 #include "ui/ovcomctrls.h"
@@ -149,6 +150,9 @@ TEST_F(CutTexts, CombosShowTheirEntriesWhole) {
   main->actMain->Action("actViewScript")->trigger();
   const auto runners = Opened<TfrmExecScript>();
   ASSERT_FALSE(runners.empty());
+  main->actMain->Action("actViewComp")->trigger();
+  const auto comparisons = Opened<TfrmComp>();
+  ASSERT_FALSE(comparisons.empty());
   // As long as a data source's name, a folder's path or a condition may be,
 // and narrower than the screen.
   const QString entry = QStringLiteral("ADMIN @ ") + QString(kLongEntryChars, u'N') + QStringLiteral("_END");
@@ -158,6 +162,7 @@ TEST_F(CutTexts, CombosShowTheirEntriesWhole) {
       {"the script runner's data source", runners.front()->cmbDBName},
       {"the script runner's folder", runners.front()->cmbFolder},
       {"the data page's condition", editor->pnlWhere->cmbWhere},
+      {"the comparison's data source", comparisons.front()->cmbDBName1},
   };
   editor->pagObject->setCurrentWidget(editor->tabData);
   for (const auto& [name, combo] : combos) {
