@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHelpEvent>
+#include <QLayout>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QToolTip>
@@ -67,6 +68,8 @@ class TEntriesWhole : public QObject {
  private:
   void Widen() {
     const int shown = std::min(combo_.count(), combo_.maxVisibleItems());
+    // The list in its frame as placed, to tell the frame's own room.
+    if (popup_->layout()) popup_->layout()->activate();
     const int around = popup_->width() - combo_.view()->width();
     const int wide = WholeEntriesWidth(*combo_.view(), shown) + around;
     if (wide <= popup_->width()) return;
