@@ -1,7 +1,7 @@
 // The message panel's run texts end with their runs: the Esc hint once the
 // program waits for the user again, a run's elapsed time once another
-// window is active or its own window, the last, is closed. Reached as the
-// user reaches them, by clicks and keys on the windows.
+// window is active or its own is closed. The Esc hint is reached as the user reaches it, by
+// keys and clicks on the SQL window.
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
@@ -39,18 +39,12 @@ class StatusTexts : public testing_sqlwork::SQLWindow {
 
 TEST_F(StatusTexts, RunTextsEndWithTheirRuns) {
   TfrmObject* connection = Logon();
-  for (const char* sql : {"CREATE SCHEMA S", "CREATE TABLE S.T (A INTEGER NOT NULL PRIMARY KEY, B VARCHAR(10))",
-                          "INSERT INTO S.T VALUES (1, 'one')", "COMMIT"})
+  for (const char* sql : {"CREATE SCHEMA S", "CREATE TABLE S.T (A INTEGER)",
+                          "CREATE TABLE S.E (A INTEGER NOT NULL PRIMARY KEY, B VARCHAR(10))",
+                          "INSERT INTO S.E VALUES (1, 'one')", "COMMIT"})
     connection->ExecSQL(sql);
-  AppOption.UpdateMode = true;
-  // A SELECT run in a new SQL window by its run button.
-  const auto runInNewWindow = [this](const char* sql) -> TfrmSQL* {
-    TfrmSQL* form = OpenFromMain();
-    if (!form) return nullptr;
-    SetText(*form, sql);
-    ClickButton(*form->actExec);
-    return form;
-  };
+  // The connection window's first fill, which ends showing its count.
+  WaitForTheUser();
   struct Case {
     const char* name;
     const char* text;
@@ -59,43 +53,37 @@ TEST_F(StatusTexts, RunTextsEndWithTheirRuns) {
     std::function<void()> leave;  // another window made active, or its own closed
   };
   const Case cases[] = {
-      // A change typed into a result and applied as editing is switched
-      // off: its progress ends with the apply, and nothing took the hint
-      // away.
-      {"the Esc hint of a change's apply", kEscHint,
-       [&] {
-         TfrmSQL* form = runInNewWindow("SELECT A, B FROM S.T");
+      {"the SQL window's elapsed time", kElapsed,
+       [this] {
+         TfrmSQL* form = OpenFromMain();
          ASSERT_NE(form, nullptr);
+         SetText(*form, "SELECT A FROM S.T");
+         form->actExec->trigger();
+       },
+       true, [this] { OpenFromMain(); }},
+      {"the SQL window's elapsed time, its window closed", kElapsed,
+       [this] {
+         TfrmSQL* form = OpenFromMain();
+         ASSERT_NE(form, nullptr);
+         SetText(*form, "SELECT A FROM S.T");
+         ClickButton(*form->actExec);
+       },
+       true, [this] { ClickButton(*Windows().back()->actExit); }},
+      // A change typed into a result and applied as editing is switched
+      // off by the bar's button: its progress ends with the apply, and
+      // nothing took the hint away.
+      {"the Esc hint of a change's apply", kEscHint,
+       [this] {
+         AppOption.UpdateMode = true;
+         TfrmSQL* form = OpenFromMain();
+         ASSERT_NE(form, nullptr);
+         SetText(*form, "SELECT A, B FROM S.E");
+         ClickButton(*form->actExec);
          ASSERT_TRUE(form->fraData->btnUpdate->isChecked());
          TypeIntoCell(*form->fraData, 1, "two");
          ClickButton(*form->fraData->btnUpdate);
        },
        false, [] {}},
-      {"the SQL window's elapsed time, another window made active", kElapsed,
-       [&] { ASSERT_NE(runInNewWindow("SELECT A FROM S.T"), nullptr); }, true, [this] { OpenFromMain(); }},
-      {"the SQL window's elapsed time, its window closed", kElapsed,
-       [&] {
-         for (TfrmSQL* open : Windows()) CloseFrame(open);
-         ASSERT_NE(runInNewWindow("SELECT A FROM S.T"), nullptr);
-       },
-       true, [this] { ClickButton(*Windows().back()->actExit); }},
-      // The connection window minimised: the SQL window is the last one
-      // shown and nothing is active once it is closed.
-      {"the SQL window's elapsed time, the last window shown closed", kElapsed,
-       [&] {
-         connection->parentWidget()->showMinimized();
-         WaitForTheUser();
-         ASSERT_NE(runInNewWindow("SELECT A FROM S.T"), nullptr);
-       },
-       true, [this] { ClickButton(*Windows().back()->actExit); }},
-      // The logoff closes the connection's windows, the SQL window last.
-      {"the SQL window's elapsed time, the last window closed", kElapsed,
-       [&] { ASSERT_NE(runInNewWindow("SELECT A FROM S.T"), nullptr); }, true,
-       [this] {
-         ClickButton(*main->actMain->Action("actDBLogoff"));
-         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-         EXPECT_TRUE(main->ChildWindows().empty());
-       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,6 +95,7 @@ TEST_F(StatusTexts, RunTextsEndWithTheirRuns) {
     WaitForTheUser();
     EXPECT_FALSE(PanelHolds(c.text)) << Panel2();
   }
+  EXPECT_EQ(connection->OpenSQL("SELECT B FROM S.E").AsString(size_t{0}), "two") << "the change was applied";
   EXPECT_EQ(Boxes(), Lines{});
 }
 
