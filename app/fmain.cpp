@@ -34,6 +34,7 @@
 #include "platform/qstr.h"
 #include "platform/dialogs.h"
 #include "platform/gui/wingdi.h"
+#include "ui/celltip.h"
 #include "ui/core/ovworkbook.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovimages.h"
@@ -119,6 +120,7 @@ void TfrmMain::setupUi() {
   cmbDBName->setObjectName("cmbDBName");
   cmbDBName->setToolTip("現行データベース");
   cmbDBName->setMinimumWidth(kConnectionListWidth);
+  ShowEntriesWhole(*cmbDBName);
   connect(cmbDBName, &QComboBox::activated, this, [this] { cmbDBNameChange(); });
 
   auto* client = new QWidget(this);

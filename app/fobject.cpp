@@ -41,6 +41,7 @@
 #include "app/core/zarur.h"
 #include "platform/process.h"
 #include "platform/qstr.h"
+#include "ui/celltip.h"
 #include "ui/ovimages.h"
 
 namespace {
@@ -314,6 +315,7 @@ void TfrmObject::setupUi() {
   // for an entry of it, neither by completing inline nor on Enter.
   cmbFind->setInsertPolicy(QComboBox::NoInsert);
   cmbFind->setDuplicatesEnabled(true);
+  ShowEntriesWhole(*cmbFind);
   cmbFind->completer()->setCaseSensitivity(Qt::CaseSensitive);
   cmbFind->completer()->setCompletionMode(QCompleter::PopupCompletion);
   cmbFind->setValidator(new FindCaseValidator(cmbFind));

@@ -37,6 +37,7 @@
 #include "sqlwork/ovconncombo.h"
 #include "sqlwork/runbar.h"
 #include "sqlwork/sqlactions.h"
+#include "ui/celltip.h"
 #include "ui/ovmenubar.h"
 #include "ui/ovstdctl.h"
 #include "ui/zarurctl.h"
@@ -172,6 +173,7 @@ void TfrmExecScript::setupUi() {
   cmbFolder = new QComboBox(pnlFile);
   cmbFolder->setEditable(true);
   cmbFolder->setMaxVisibleItems(kFolderRows);
+  ShowEntriesWhole(*cmbFolder);
   folderRow->addWidget(btnSelect);
   folderRow->addWidget(lblFolder);
   folderRow->addWidget(cmbFolder, 1);

@@ -112,6 +112,8 @@ TfrmSQL::TfrmSQL(TovConnectionWindow& connection) : TovForm(connection) {
   FillConnections();
   if (const int entry = EntryOfWindow(*cmbDBName, connection.Window()); entry >= 0) cmbDBName->setCurrentIndex(entry);
   cmbDBNameSelect();
+  // The first size shows the whole bar.
+  if (const int wide = RunBarWidth(*this, *tolCmd); wide > width()) SetDesignSize(wide, height());
   txtSeparater->setText(Q(AppOption.Separator));
   actExecUpdate();
   actSaveUpdate();

@@ -25,6 +25,7 @@
 #include "sqlwork/ovconncombo.h"
 #include "sqlwork/sqlactions.h"
 #include "tools/tracelists.h"
+#include "ui/celltip.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovimages.h"
 #include "ui/ovstdctl.h"
@@ -110,6 +111,7 @@ TfrmComp::TfrmComp(TovConnectionWindow& connection) : TovForm(connection) {
 QWidget* TfrmComp::MakeTargetGroup(QGroupBox* group, QComboBox*& connections, TovComboBox*& schemas) {
   auto* grid = new QGridLayout(group);
   connections = new QComboBox(group);
+  ShowEntriesWhole(*connections);
   schemas = new TovComboBox(group);
   schemas->SetCharCase(ecUpperCase);
   schemas->setMaxVisibleItems(kCompSchemaRows);

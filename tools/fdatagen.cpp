@@ -836,7 +836,8 @@ void TfrmDataGenerate::ShowLog(bool log) {
 
 void TfrmDataGenerate::AppendLog(const std::string& line) {
   txtLog->Lines().Add(line);
-  txtLog->SetRowCol(std::max(0, txtLog->Lines().GetCount() - 1), 0);
+  // The last row in sight, a wrapped line's last part with it.
+  txtLog->SetRowCol(std::max(0, txtLog->Rows().GetCount() - 1), 0);
 }
 
 void TfrmDataGenerate::actExecuteExecute() {
@@ -984,7 +985,7 @@ void ShowDataGenerate(TovConnectionWindow& connection, const std::string& schema
   form->dtpDateTo->setDateTime(today.addMonths(kMonthAhead));
   form->LoadColumns();
   ApplyControlOptions(form->grdIn);
-  ApplyEditorOptionsVariant(*form->txtLog, TEditorOptionsVariant::PlainText);
+  ApplyEditorOptionsVariant(*form->txtLog, TEditorOptionsVariant::WrappedLog);
   ApplyEditorOptionsVariant(*form->txtVariable, TEditorOptionsVariant::Bare);
   form->grdIn->ClearData();
   ShowModalForm(*form, connection.Window());

@@ -387,11 +387,8 @@ void TovInplaceEditor::DropDown() {
   list_->setCurrentRow(same.isEmpty() ? -1 : list_->row(same.front()));
   const int rows = std::clamp(list_->count(), 1, kDropDownRows);
   const int frame = 2 * list_->frameWidth();
-  // As wide as the cell, or as its longest entry ("CHAR VARYING") with
-  // the bar of a list longer than it shows.
-  const int bar = list_->count() > rows ? list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_) : 0;
-  const int entries = list_->sizeHintForColumn(0) + frame + bar;
-  list_->resize(std::max(width(), entries), rows * list_->sizeHintForRow(0) + frame);
+  // As wide as the cell, or as its longest entry ("CHAR VARYING").
+  list_->resize(std::max(width(), WholeEntriesWidth(*list_, rows)), rows * list_->sizeHintForRow(0) + frame);
   list_->move(mapToGlobal(rect().bottomLeft()));
   list_->show();
   list_->setFocus();

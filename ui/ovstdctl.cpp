@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "ui/celltip.h"
 #include "ui/core/ovstdctlcore.h"
 
 // Applies a control's text rule to typed, pasted and set text alike, before
@@ -207,6 +208,7 @@ TovComboBox::TovComboBox(QWidget* parent) : QComboBox(parent) {
   setMaxVisibleItems(kDropDownCount);
   GreyWhileDisabled(*this);
   setValidator(new TovTextRule([this](const QString& t) { return CaseOf(t, charCase_); }, this));
+  ShowEntriesWhole(*this);
 }
 
 void TovComboBox::SetCharCase(TEditCharCase value) {

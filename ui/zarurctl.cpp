@@ -6,6 +6,8 @@
 #include <QTableWidget>
 #include <QTextEdit>
 
+#include <algorithm>
+
 #include "app/core/ovmainwin.h"
 #include "app/core/zarur.h"
 #include "editor/ovmemo.h"
@@ -19,9 +21,54 @@ namespace {
 TovMainWindow* OptionsWindow = nullptr;
 const char kEditorOptionsVariantProperty[] = "ovEditorOptionsVariant";
 
+// The columns of text the editor shows across, as its rows are cut.
+int ColumnsShown(const TovMemo& memo) {
+  const int columns = (memo.viewport()->width() - memo.TextLeft()) / std::max(1, memo.CellWidth());
+  return std::clamp(columns, TEditorWrapOption::kMinWrapByte, TEditorWrapOption::kMaxWrapByte);
+}
+
+// Cuts the editor's rows at the width it shows: no punctuation hangs
+// past the edge.
+void WrapAtWidth(TovMemo& memo) {
+  memo.WrapOption().SetFollowPunctuation(false);
+  memo.WrapOption().SetWrapByte(ColumnsShown(memo));
+  memo.SetWordWrap(true);
+}
+
+// Cuts a wrapped log's rows again as its width changes: the editor
+// resized or its scroll bar shown, and its left bar widened by a longer
+// line number.
+class TWrapFollower : public QObject {
+ public:
+  explicit TWrapFollower(TovMemo& memo) : QObject(&memo), memo_(memo) {
+    setObjectName(QString::fromLatin1(kName));
+    memo.viewport()->installEventFilter(this);
+    memo.OnTextChange = [this, before = std::move(memo.OnTextChange)] {
+      if (before) before();
+      if (ColumnsShown(memo_) != memo_.WrapOption().WrapByte())
+        QMetaObject::invokeMethod(this, [this] { WrapAtWidth(memo_); }, Qt::QueuedConnection);
+    };
+  }
+  static bool Follows(const TovMemo& memo) { return memo.findChild<QObject*>(QString::fromLatin1(kName)); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) WrapAtWidth(memo_);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static constexpr char kName[] = "ovWrapFollower";
+  TovMemo& memo_;
+};
+
 // What the editor's variant changes in the settings it was just given.
 void AdjustToVariant(TovMemo& memo) {
   switch (static_cast<TEditorOptionsVariant>(memo.property(kEditorOptionsVariantProperty).toInt())) {
+    case TEditorOptionsVariant::WrappedLog:
+      if (!TWrapFollower::Follows(memo)) new TWrapFollower(memo);
+      WrapAtWidth(memo);
+      [[fallthrough]];
     case TEditorOptionsVariant::PlainText:
       memo.View().Fountain().SetAllColor(memo.Font().Color);
       memo.View().Brackets().Clear();

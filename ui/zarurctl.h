@@ -32,9 +32,11 @@ inline constexpr char kOwnEditorOptionsProperty[] = "ovOwnEditorOptions";
 void ApplyControlOptions(QWidget* control);
 
 // How an SQL editor takes the user's editor settings: as they are; as plain
-// text (every colour the font's, no bracket pairs), for a log; or without
-// the left bar and with a vertical scroll bar only, for a small entry box.
-enum class TEditorOptionsVariant { AsSet, PlainText, Bare };
+// text (every colour the font's, no bracket pairs), for a log; as plain
+// text whose lines wrap at the editor's width, for a log whose lines are
+// read whole (a refused row's message); or without the left bar and with a
+// vertical scroll bar only, for a small entry box.
+enum class TEditorOptionsVariant { AsSet, PlainText, WrappedLog, Bare };
 // Gives the editor the user's settings in that variant now and at every
 // later pass of ApplyControlOptions (its window's first showing,
 // RefreshEditorOptions).

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cmath>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -16,11 +17,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "platform/gui/screenplace.h"
@@ -142,6 +145,67 @@ constexpr double kScreenShare = 0.85;
 constexpr double kReadableShare = 0.5;
 constexpr char kMessageLabel[] = "qt_msgbox_label";
 constexpr char kMessageScroll[] = "scrMessageText";
+constexpr char kMessageText[] = "lblMessageText";
+
+// A message's text, plain, wrapped between words and, where one word is
+// wider than its place (a long path, a statement without blanks), inside
+// that word: every character stays in the label's width.
+class TWrappedText : public QLabel {
+ public:
+  TWrappedText(const QString& text, QWidget* parent) : QLabel(parent) {
+    setObjectName(QString::fromLatin1(kMessageText));
+    // A server's text is shown as it came, never read as markup.
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setWordWrap(true);
+  }
+
+  int heightForWidth(int width) const override {
+    const QMargins around = TextMargins();
+    const int inside = std::max(1, width - around.left() - around.right());
+    QTextLayout layout(Lines(), font());
+    return static_cast<int>(std::ceil(Lay(layout, inside))) + around.top() + around.bottom();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QFrame::paintEvent(event);
+    const QRect inside = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
+    QTextLayout layout(Lines(), font());
+    Lay(layout, inside.width());
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    layout.draw(&painter, inside.topLeft());
+  }
+
+ private:
+  QMargins TextMargins() const { return contentsMargins() + QMargins(margin(), margin(), margin(), margin()); }
+
+  // The text with each of its line ends (CR LF, LF or CR) as one break.
+  QString Lines() const {
+    QString lines = text();
+    lines.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    lines.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return lines;
+  }
+
+  // Lays the text out in lines of `width`; its height.
+  static qreal Lay(QTextLayout& layout, int width) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, height));
+      height += line.height();
+    }
+    layout.endLayout();
+    return height;
+  }
+};
 
 // A message box whose text wraps and fits the screen: a refusal that names
 // the statement and the session holding its lock shows every word. A text
@@ -155,12 +219,16 @@ class TFittedMessageBox : public QMessageBox {
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     // The text takes its place in a scroll area, which shows with the box.
+    // Qt's label, which cannot wrap inside a word, keeps the text for
+    // the box (its copy to the clipboard); the text shows in its own.
     auto* grid = qobject_cast<QGridLayout*>(layout());
-    label_ = findChild<QLabel*>(QString::fromLatin1(kMessageLabel));
-    if (!grid || !label_) return;
+    auto* boxLabel = findChild<QLabel*>(QString::fromLatin1(kMessageLabel));
+    if (!grid || !boxLabel) return;
     int row = 0, column = 0, rows = 0, columns = 0;
-    grid->getItemPosition(grid->indexOf(label_), &row, &column, &rows, &columns);
-    grid->removeWidget(label_);
+    grid->getItemPosition(grid->indexOf(boxLabel), &row, &column, &rows, &columns);
+    grid->removeWidget(boxLabel);
+    boxLabel->hide();
+    label_ = new TWrappedText(text, this);
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QString::fromLatin1(kMessageScroll));
     scroll_->setFrameShape(QFrame::NoFrame);

@@ -1,13 +1,15 @@
 // Long messages in their real boxes: a refusal naming the statement that
 // waited and the session holding its lock wraps and shows every word on
 // the screen; a text longer than the screen scrolls with its buttons on the
-// screen; a box made larger lets its text follow.
+// screen; a word wider than the box wraps inside itself; a box made
+// larger lets its text follow.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
@@ -33,6 +35,7 @@ constexpr int kLockWaitMillis = 50;
 constexpr int kLookMillis = 5;
 constexpr int kManyLines = 300;
 constexpr int kLongLineRepeats = 15;
+constexpr int kLongWordRepeats = 20;
 
 // What the shown box looked like, in global coordinates.
 struct TShownBox {
@@ -46,18 +49,21 @@ struct TShownBox {
   std::vector<QRect> buttons;
   bool scrolls = false;
   bool cutAcross = true;     // the text wider than its visible area
+  bool inked = false;        // the words drawn where they stand
 };
 
-// Where `words` stand in the label as it wraps its text, in global
-// coordinates; empty when the label does not hold them.
+// Where `words` stand in the label as it wraps its text (between words,
+// and inside a word wider than the label), in global coordinates; empty
+// when the label does not hold them.
 QRect WordsRect(const QLabel& label, const QString& words) {
-  const QString text = label.text();
-  const qsizetype at = text.indexOf(words);
+  QString lines = label.text();
+  lines.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+  const qsizetype at = lines.indexOf(words);
   if (at < 0) return {};
   const QRect inside = label.contentsRect();
-  QTextLayout layout(text, label.font());
+  QTextLayout layout(lines, label.font());
   QTextOption option;
-  option.setWrapMode(QTextOption::WordWrap);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
   layout.beginLayout();
   qreal y = 0;
@@ -70,6 +76,7 @@ QRect WordsRect(const QLabel& label, const QString& words) {
   const auto end = static_cast<int>(at + words.size());
   const QTextLine first = layout.lineForTextPosition(static_cast<int>(at));
   const QTextLine last = layout.lineForTextPosition(end);
+  if (!first.isValid() || !last.isValid()) return {};
   QRectF rect(first.cursorToX(static_cast<int>(at)), first.y(), 0, last.y() + last.height() - first.y());
   if (first.lineNumber() == last.lineNumber()) {
     rect.setRight(last.cursorToX(end));
@@ -78,6 +85,18 @@ QRect WordsRect(const QLabel& label, const QString& words) {
     rect.setRight(inside.width());
   }
   return QRect(label.mapToGlobal(inside.topLeft() + rect.topLeft().toPoint()), rect.size().toSize());
+}
+
+// Whether the label draws anything within `rect` (global coordinates):
+// words said to stand there are seen there.
+bool Inked(QLabel& label, const QRect& rect) {
+  const QRect inside(label.mapFromGlobal(rect.topLeft()), rect.size());
+  if (inside.isEmpty()) return false;
+  const QImage image = label.grab(inside).toImage();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != image.pixel(0, 0)) return true;
+  return false;
 }
 
 // Looks at the first message box shown while `show` runs, maximises it,
@@ -98,6 +117,7 @@ TShownBox LookAtBox(const QString& words, const std::function<void()>& show) {
     const QWidget* port = scroll->viewport();
     shown.viewport = QRect(port->mapToGlobal(QPoint(0, 0)), port->size());
     shown.words = WordsRect(*label, words);
+    shown.inked = Inked(*label, shown.words);
     shown.scrolls = scroll->verticalScrollBar()->maximum() > 0;
     shown.cutAcross = label->width() > port->width() || scroll->horizontalScrollBar()->maximum() > 0;
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
@@ -156,6 +176,12 @@ TEST_F(MessageBoxes, LongTextsWrapFitTheScreenAndFollowTheBox) {
          for (int i = 0; i < kLongLineRepeats; ++i) line += "待っていた文: UPDATE SALES.CUSTOMER SET ZIP = '100-0002' ";
          MsgBox(line + "END_OF_LINE", MB_ICONWARNING);
        }},
+      {"one word wider than the box", QStringLiteral("END_OF_PATH"), false, [&] {
+         // Letters, digits and underscores: no place to break between them.
+         std::string word = "ファイルを開けません: ";
+         for (int i = 0; i < kLongWordRepeats; ++i) word += "DATA_SOURCE_BACKUP_" + std::to_string(i) + "_";
+         MsgBox(word + "END_OF_PATH", MB_ICONWARNING);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,6 +197,7 @@ TEST_F(MessageBoxes, LongTextsWrapFitTheScreenAndFollowTheBox) {
         << "words at " << shown.words.x() << "," << shown.words.y() << " " << shown.words.width() << "x"
         << shown.words.height() << " beyond " << shown.viewport.x() << "," << shown.viewport.y() << " "
         << shown.viewport.width() << "x" << shown.viewport.height();
+    EXPECT_TRUE(shown.inked) << "the words are drawn where they stand";
     EXPECT_GT(shown.grownViewport.width(), shown.viewport.width()) << "the text follows the maximised box";
   }
 }

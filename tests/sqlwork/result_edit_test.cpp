@@ -60,13 +60,6 @@ class ResultGrids : public SQLWindow {
     TovSQLQuery& q = connection.OpenSQL(sql);
     return q.Eof() ? std::string() : q.AsString(size_t{0});
   }
-  // Types over the cell of a field of the first record and presses Return.
-  static void TypeIntoCell(TfraData& frame, int field, const std::string& text) {
-    TovDBGridV& grid = *frame.grdData1;
-    QTest::mouseClick(&grid, Qt::LeftButton, {}, grid.CellRect(grid.DataToGridIndex(field), grid.TitleOffset()).center());
-    QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(text));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  }
   TfrmSQL* form_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <fstream>
 #include <memory>
@@ -30,7 +32,9 @@
 #include "tests/common/program_main.h"
 #include "tests/platform/temp_settings.h"
 #include "tests/standin/odbc_fixture.h"
+#include "ui/ovdbgridv.h"
 #include "ui/ovprinter.h"
+#include "ui/rdata.h"
 #include "ui/uiregister.h"
 #include "ui/zarurctl.h"
 
@@ -92,6 +96,22 @@ class SQLWindow : public testing::Test {
   static void CloseFrame(QWidget* window) {
     qobject_cast<QMdiSubWindow*>(window->parentWidget())->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // Types over the cell of a field of the first record and presses Return.
+  static void TypeIntoCell(TfraData& frame, int field, const std::string& text) {
+    TovDBGridV& grid = *frame.grdData1;
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, grid.CellRect(grid.DataToGridIndex(field), grid.TitleOffset()).center());
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(text));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  }
+  // Clicks the bar's button of the action, as the user does.
+  static void ClickButton(QAction& action) {
+    for (QObject* shown : action.associatedObjects())
+      if (auto* button = qobject_cast<QToolButton*>(shown); button && button->isVisible()) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+      }
+    ADD_FAILURE() << "no button of " << action.text().toStdString();
   }
   static void SetText(TfrmSQL& form, const std::string& text) {
     form.txtSQL->Lines().SetTextStr(text);

@@ -1,31 +1,42 @@
 // Texts shown whole in their places: the type list's entries, a column
-// grid's cut type name on hover, the index adviser's type column, and the
-// generator's column list at the window's first size.
+// grid's cut type name on hover, the index adviser's type column, the
+// generator's column list at the window's first size, the combo boxes'
+// entries, and the run windows' bars.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
 #include <QListWidget>
+#include <QScreen>
 #include <QStyle>
 #include <QTest>
+#include <QToolBar>
 #include <QToolTip>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/fmain.h"
 #include "app/fobjddl.h"
 #include "objedit/core/ftablecore.h"
 #include "objedit/ftable.h"
 #include "objedit/rwhere.h"
+#include "sqlwork/fexecscr.h"
+#include "sqlwork/fsql.h"
 #include "tests/platform/whenshown.h"
 #include "tests/tools/tracewindow_fixture.h"
+#include "tools/fcomp.h"
 #include "tools/fdatagen.h"
 #include "tools/findexadviser.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovgrid.h"
+#include "ui/ovstdctl.h"
 
 namespace {
 
@@ -37,6 +48,8 @@ constexpr int kNameRow = 2;  // NAME NCHAR VARYING(10), below the title row
 // A column too narrow for "NCHAR VARYING".
 constexpr int kNarrowColumn = 40;
 constexpr int kPictureSize = 16;
+// Characters of a name wider than any combo box.
+constexpr int kLongEntryChars = 40;
 
 // A text and the room it is given, in pixels.
 struct TRoom {
@@ -122,6 +135,95 @@ TEST_F(CutTexts, EntriesAndListsShowWhole) {
     const std::vector<TRoom> rooms = look();
     ASSERT_FALSE(rooms.empty());
     for (const TRoom& room : rooms) EXPECT_LE(room.needed, room.given) << room.what;
+  }
+}
+
+// Every combo box whose entries the program fills as it runs shows them
+// whole: its list, dropped by the keyboard, is as wide as its longest
+// entry, and its face, where it cuts that entry, shows it on hover.
+TEST_F(CutTexts, CombosShowTheirEntriesWhole) {
+  TfrmObject* window = LogonWithTable();
+  TfrmTable* editor = OpenTable(*window);
+  ASSERT_NE(editor, nullptr);
+  TfrmSQL* sql = OpenFromMain();
+  ASSERT_NE(sql, nullptr);
+  main->actMain->Action("actViewScript")->trigger();
+  const auto runners = Opened<TfrmExecScript>();
+  ASSERT_FALSE(runners.empty());
+  main->actMain->Action("actViewComp")->trigger();
+  const auto comparisons = Opened<TfrmComp>();
+  ASSERT_FALSE(comparisons.empty());
+  // As long as a data source's name, a folder's path or a condition may be,
+// and narrower than the screen.
+  const QString entry = QStringLiteral("ADMIN @ ") + QString(kLongEntryChars, u'N') + QStringLiteral("_END");
+  const std::vector<std::pair<const char*, QComboBox*>> combos = {
+      {"the main window's data source", main->cmbDBName},
+      {"the SQL window's data source", sql->cmbDBName},
+      {"the script runner's data source", runners.front()->cmbDBName},
+      {"the script runner's folder", runners.front()->cmbFolder},
+      {"the data page's condition", editor->pnlWhere->cmbWhere},
+      {"the comparison's data source", comparisons.front()->cmbDBName1},
+  };
+  editor->pagObject->setCurrentWidget(editor->tabData);
+  for (const auto& [name, combo] : combos) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(combo, nullptr);
+    combo->window()->activateWindow();
+    combo->addItem(entry);
+    combo->setCurrentIndex(combo->count() - 1);
+    // The list, dropped as the user drops it.
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView& list = *combo->view();
+    ASSERT_TRUE(QTest::qWaitFor([&list] { return list.isVisible(); }));
+    for (int i = 0; i < combo->count(); ++i)
+      EXPECT_LE(list.fontMetrics().horizontalAdvance(combo->itemText(i)) + TextMargins(list), list.viewport()->width())
+          << combo->itemText(i).toStdString();
+    EXPECT_TRUE(list.screen()->availableGeometry().contains(list.window()->frameGeometry()));
+    QTest::keyClick(&list, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&list] { return !list.isVisible(); }));
+    // The face, where the mouse rests on it.
+    QToolTip::hideText();
+    const QPoint face = combo->rect().center();
+    QWidget* under = combo->childAt(face) ? combo->childAt(face) : combo;
+    const QPoint at = under->mapFrom(combo, face);
+    QTest::mouseMove(under, at);
+    QHelpEvent rest(QEvent::ToolTip, at, under->mapToGlobal(at));
+    QApplication::sendEvent(under, &rest);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), entry);
+    QToolTip::hideText();
+  }
+}
+
+// The windows that run statements show their whole bar at their first
+// size: the data source's combo and the separator stand on it, not behind
+// its "»".
+TEST_F(CutTexts, RunWindowsShowTheirWholeBarAtTheirFirstSize) {
+  LogonWithTable();
+  const std::vector<std::pair<const char*, std::function<std::array<QWidget*, 3>()>>> windows = {
+      {"the SQL window",
+       [&]() -> std::array<QWidget*, 3> {
+         TfrmSQL* form = OpenFromMain();
+         if (!form) return {};
+         return {form->tolCmd, form->cmbDBName, form->txtSeparater};
+       }},
+      {"the script runner",
+       [&]() -> std::array<QWidget*, 3> {
+         main->actMain->Action("actViewScript")->trigger();
+         const auto opened = Opened<TfrmExecScript>();
+         if (opened.empty()) return {};
+         return {opened.back()->tolCmd, opened.back()->cmbDBName, opened.back()->txtSeparator};
+       }},
+  };
+  for (const auto& [name, open] : windows) {
+    SCOPED_TRACE(name);
+    const auto [bar, source, separator] = open();
+    ASSERT_NE(bar, nullptr);
+    QCoreApplication::processEvents();
+    for (QWidget* tail : {source, separator}) {
+      EXPECT_TRUE(tail->isVisible()) << tail->metaObject()->className();
+      EXPECT_TRUE(bar->rect().contains(QRect(tail->mapTo(bar, QPoint(0, 0)), tail->size())));
+    }
   }
 }
 

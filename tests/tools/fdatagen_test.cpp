@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QTest>
 #include <QThread>
 #include <QToolBar>
@@ -422,6 +423,71 @@ TEST_F(DataGenerate, ExponentFormsAndTypeRangesAsTheWindowShowsStoresAndGenerate
   const std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("NUMFROM=\"1000000000000000\""), std::string::npos) << text;
   EXPECT_NE(text.find("MARUME=\"0.00001\""), std::string::npos) << text;
+}
+
+// The log's lines are read whole at any width: a refused row's message,
+// longer than the log is wide, wraps at the log's edge, again as the
+// window narrows or widens, and the last line stays in sight.
+TEST_F(DataGenerate, TheLogWrapsItsLinesAtItsWidth) {
+  TfrmObject* window = LogonWithTable("CREATE TABLE S1.T (CODE CHAR(5) NOT NULL PRIMARY KEY, QTY INTEGER)");
+  // The third generated key is taken: that row is refused and logged.
+  window->ExecSQL("INSERT INTO S1.T VALUES ('00003', 1)");
+  window->ExecSQL("COMMIT");
+  auto* editor = qobject_cast<TfrmTable*>(OpenObject(*window, kTableKind, "S1", "T", 0, 0, 0));
+  ASSERT_NE(editor, nullptr);
+  constexpr int kRows = 5;
+  struct Case {
+    const char* name;
+    int percentWide;  // of the window's first width
+  };
+  const Case cases[] = {{"at its first size", 100}, {"narrowed", 40}, {"widened", 150}};
+  struct TSeen {
+    std::string Size;
+    int Width = 0;         // the log's text area
+    int Widest = 0;        // its widest row
+    int Lines = 0;
+    int Rows = 0;
+    bool LastInSight = false;
+  };
+  std::vector<TSeen> seen;
+  std::string refusal;
+  WhenShown<TfrmDataGenerate>([&](TfrmDataGenerate& form) {
+    form.txtCount->setFocus();
+    form.txtCount->selectAll();
+    QTest::keyClicks(form.txtCount, QString::number(kRows));
+    env.Dialogs().QueueMessage(kIdYes);
+    env.Dialogs().QueueMessage(kIdYes, {true});
+    QTest::mouseClick(form.tolMain->widgetForAction(form.actExecute), Qt::LeftButton);
+    TovMemo& log = *form.txtLog;
+    for (int i = 0; i < log.Lines().GetCount(); ++i)
+      if (log.Lines().Get(i).find("T.CODE") != std::string::npos) refusal = log.Lines().Get(i);
+    const int firstWidth = form.width();
+    for (const Case& c : cases) {
+      form.resize(firstWidth * c.percentWide / 100, form.height());
+      form.layout()->activate();
+      const auto widest = [&log] {
+        int cells = 0;
+        for (int r = 0; r < log.Rows().GetCount(); ++r) cells = std::max(cells, log.Rows().Get(r).Length());
+        return log.TextLeft() + cells * log.CellWidth();
+      };
+      // Rows cut anew once the program waits.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return widest() <= log.viewport()->width(); })) << c.name;
+      const int last = log.Rows().GetCount() - 1;
+      seen.push_back({c.name, log.viewport()->width(), widest(), log.Lines().GetCount(), log.Rows().GetCount(),
+                      log.TopRow() <= last && last < log.TopRow() + log.CaretModel().VisibleRows()});
+    }
+    form.actExit->trigger();
+  });
+  editor->actDataGenerate->trigger();
+  ASSERT_FALSE(refusal.empty()) << "a refused row is logged";
+  ASSERT_EQ(seen.size(), std::size(cases));
+  for (const TSeen& look : seen) {
+    SCOPED_TRACE(look.Size);
+    EXPECT_LE(look.Widest, look.Width) << "every row within the log's width";
+    EXPECT_TRUE(look.LastInSight);
+  }
+  EXPECT_GT(seen[1].Rows, seen[1].Lines) << "the refusal wraps in the narrowed log";
+  EXPECT_LT(seen[2].Rows, seen[1].Rows) << "fewer rows once wider";
 }
 
 // The log and the fixed-value box take the main window's editor settings:
