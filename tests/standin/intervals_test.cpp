@@ -48,14 +48,7 @@ class Intervals : public ::testing::Test {
   }
   // A query as the program runs it: rewritten by the session.
   Rows Query(const std::string& sql) {
-    QSqlQuery q(session_->Database());
-    if (!q.exec(QString::fromStdString(session_->Rewrite(sql)))) throw platform::SqlError(session_->ErrorText(q));
-    Rows rows;
-    while (q.next()) {
-      std::vector<std::string> row;
-      for (int i = 0; i < q.record().count(); ++i) row.push_back(q.value(i).toString().toStdString());
-      rows.push_back(row);
-    }
+    Rows rows = testing_odbc::RewrittenQuery(*session_, sql);
     session_->StatementDone();
     return rows;
   }

@@ -88,6 +88,20 @@ inline std::vector<std::vector<std::string>> DirectQuery(platform::SqlSession& s
   return rows;
 }
 
+// A query as the program runs it: rewritten by the session, refused with
+// the session's own text.
+inline std::vector<std::vector<std::string>> RewrittenQuery(platform::SqlSession& session, const std::string& sql) {
+  QSqlQuery q(session.Database());
+  if (!q.exec(QString::fromStdString(session.Rewrite(sql)))) throw platform::SqlError(session.ErrorText(q));
+  std::vector<std::vector<std::string>> rows;
+  while (q.next()) {
+    std::vector<std::string> row;
+    for (int i = 0; i < q.record().count(); ++i) row.push_back(q.value(i).toString().toStdString());
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 // Reads what SQLite itself holds (its pragma functions), which no user's
 // statement reads, as the stand-in's own statements read it.
 inline std::vector<std::vector<std::string>> SqliteQuery(platform::SqlSession& session, const std::string& sql) {

@@ -46,15 +46,7 @@ class RoutineUpkeepTest : public ::testing::Test {
     return "";
   }
   Rows Query(const std::string& sql) {
-    QSqlQuery q(session_->Database());
-    if (!q.exec(QString::fromStdString(session_->Rewrite(sql)))) throw platform::SqlError(session_->ErrorText(q));
-    Rows rows;
-    while (q.next()) {
-      std::vector<std::string> row;
-      for (int i = 0; i < q.record().count(); ++i) row.push_back(q.value(i).toString().toStdString());
-      rows.push_back(row);
-    }
-    return rows;
+    return testing_odbc::RewrittenQuery(*session_, sql);
   }
   // Every catalogue row that belongs to a routine or trigger, by table.
   Rows RoutineRows() {
