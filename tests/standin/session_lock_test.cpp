@@ -249,40 +249,61 @@ TEST_F(SessionLocks, AHolderCommitsWhileAnotherProgramWaitsInLockTable) {
 }
 
 // DDL, a GRANT and NEXTVAL behind another program's open DDL (of a table,
-// or of the catalogue alone) wait for it as a row write does, in a
-// transaction and without one, and go through once it commits; refused
-// after the server's wait, they name the holder's user and program in the
-// server's words, never SQLite's.
+// or of the catalogue alone) wait for it as a row write does, without a
+// transaction, in one and in one that has already written rows, and go
+// through once it commits, the rows written before kept; refused after the
+// server's wait, they name the holder's user and program in the server's
+// words, never SQLite's.
 TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
+  {
+    auto setup = Open();
+    for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S2.R (A INTEGER)"}) ASSERT_EQ(Run(*setup, sql), "") << sql;
+  }
   const std::vector<std::vector<std::string>> holders = {
       {"CREATE TABLE S1.H (A INTEGER)", "!INSERT INTO S1.NONE VALUES (1)"},
       {"CREATE SEQUENCE S1.Q2", "!INSERT INTO S1.NONE VALUES (1)"}};
   const std::vector<const char*> waiting = {
       "CREATE TABLE S1.K (A INTEGER)", "CREATE INDEX S1.L.WX KEY(A)", "GRANT SELECT ON TABLE S1.L TO PUBLIC",
       "INSERT INTO S1.L VALUES (S1.Q.NEXTVAL)", "ALTER TABLE S1.L ADD (B INTEGER)"};
+  // The waiter's transaction: none, open, or open and holding rows it
+  // wrote (of a schema the holders leave alone).
+  enum class TWaiter { Alone, InTransaction, AfterRows };
+  const auto name = [](TWaiter w) {
+    return w == TWaiter::Alone ? " without a transaction" : w == TWaiter::InTransaction ? " in a transaction"
+                                                                                        : " after rows it wrote";
+  };
+  const char kRows[] = "INSERT INTO S2.R VALUES (1)";
+  const auto rowsKept = [](platform::SqlSession& session) {
+    return testing_odbc::DirectQuery(session, "SELECT COUNT(*) FROM S2.R").at(0).at(0);
+  };
+  int written = 0;
   for (const std::vector<std::string>& held : holders) {
-    for (const bool inTransaction : {true, false}) {
+    for (const TWaiter w : {TWaiter::Alone, TWaiter::InTransaction, TWaiter::AfterRows}) {
       for (const char* sql : waiting) {
-        SCOPED_TRACE(std::string(sql) + (inTransaction ? " in a transaction" : " without one") + " behind " +
-                     held.front());
+        SCOPED_TRACE(std::string(sql) + name(w) + " behind " + held.front());
         TChildSteps steps;
         ASSERT_TRUE(steps.Ready());
         const pid_t child = Holder(steps, held);
         ASSERT_TRUE(steps.AwaitChild());
         auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
-        if (inTransaction) {
+        if (w != TWaiter::Alone) {
           ASSERT_TRUE(waiter->Database().transaction());
         }
         // A read of the catalogue first, as a program's window makes.
         EXPECT_EQ(Run(*waiter, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE"), "");
+        if (w == TWaiter::AfterRows) {
+          EXPECT_EQ(Run(*waiter, kRows), "");
+          ++written;
+        }
         EXPECT_EQ(Run(*waiter, sql), "");
         steps.TellChild();
         EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the holder's commit failed";
-        if (inTransaction) {
+        if (w != TWaiter::Alone) {
           waiter->Committing();
           EXPECT_TRUE(waiter->Database().commit());
         }
         auto undo = Open();
+        EXPECT_EQ(rowsKept(*undo), std::to_string(written));
         for (const char* again : {"DROP TABLE S1.H", "DROP SEQUENCE S1.Q2", "DROP TABLE S1.K", "DROP INDEX S1.L.WX",
                                   "REVOKE SELECT ON TABLE S1.L FROM PUBLIC", "ALTER TABLE S1.L DROP (B)"})
           Run(*undo, again);
@@ -293,17 +314,24 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
   constexpr int kShortWaitMillis = 300;
   symfoware::SetTableLockWaitForTests(kShortWaitMillis);
   const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
-  for (const std::vector<std::string>& held : holders) {
+  // Without a transaction for the first holder; in one, and after rows,
+  // for the second.
+  const std::vector<std::pair<const std::vector<std::string>*, TWaiter>> refusals = {
+      {&holders.front(), TWaiter::Alone}, {&holders.back(), TWaiter::InTransaction},
+      {&holders.back(), TWaiter::AfterRows}};
+  for (const auto& [held, w] : refusals) {
     for (const char* sql : waiting) {
-      SCOPED_TRACE(std::string(sql) + " behind " + held.front());
+      SCOPED_TRACE(std::string(sql) + name(w) + " behind " + held->front());
       TChildSteps steps;
       ASSERT_TRUE(steps.Ready());
-      const pid_t child = Holder(steps, held, TOnWait::HoldOn);
+      const pid_t child = Holder(steps, *held, TOnWait::HoldOn);
       ASSERT_TRUE(steps.AwaitChild());
       auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
-      // In the program's transaction, or without one for the first holder.
-      if (&held != &holders.front()) {
+      if (w != TWaiter::Alone) {
         ASSERT_TRUE(waiter->Database().transaction());
+      }
+      if (w == TWaiter::AfterRows) {
+        EXPECT_EQ(Run(*waiter, kRows), "");
       }
       const std::string refused = Run(*waiter, sql);
       steps.TellChild();
@@ -314,6 +342,11 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
       EXPECT_NE(refused.find("利用者 ADMIN (プログラム standin_tests/standin_tests, プロセスID " + std::to_string(child) + ")"),
                 std::string::npos)
           << refused;
+      // The rows written before stay the transaction's, to its rollback.
+      if (w == TWaiter::AfterRows) {
+        EXPECT_EQ(TransactionState(*waiter), SQLITE_TXN_WRITE);
+        EXPECT_TRUE(waiter->Database().rollback());
+      }
     }
   }
 }

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/reading/createtable.h"
@@ -24,6 +28,21 @@ bool IsCatalogueDdl(const std::vector<Token>& tokens) {
 bool TakesSequenceValue(const std::vector<Token>& tokens) {
   for (size_t at = 0; at + 1 < tokens.size(); ++at)
     if (IsWordToken(tokens[at], {"NEXTVAL"}) && tokens[at + 1].text == "(") return true;
+  return false;
+}
+
+bool MayWriteCatalogue(const std::string& sql) {
+  static constexpr std::string_view kSequenceValue = "NEXTVAL";
+  const std::string_view body = std::string_view(sql).substr(std::min(StatementStart(sql), sql.size()));
+  if (StartsWithAnyWord(body, {"CREATE", "DROP", "ALTER", "GRANT", "REVOKE"})) return true;
+  const auto same = [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; };
+  return std::search(body.begin(), body.end(), kSequenceValue.begin(), kSequenceValue.end(), same) != body.end();
+}
+
+bool WritesCatalogue(const std::vector<Token>& tokens) {
+  if (IsCatalogueDdl(tokens)) return true;
+  for (size_t at = 1; at < tokens.size(); ++at)
+    if (IsWordToken(tokens[at], {"NEXTVAL"}) && tokens[at - 1].text == ".") return true;
   return false;
 }
 

@@ -22,6 +22,15 @@ bool IsCatalogueDdl(const std::vector<Token>& tokens);
 // the rewrite wrote it), which writes the catalogue.
 bool TakesSequenceValue(const std::vector<Token>& tokens);
 
+// Whether the statement of `sql`, as written, may write the catalogue: its
+// first word is one of DDL's, GRANT's or REVOKE's, or it names NEXTVAL.
+// Looked at without reading the statement; true may be wrong, false is not.
+bool MayWriteCatalogue(const std::string& sql);
+
+// Whether the statement, as written (`tokens` of its reading), writes the
+// catalogue: DDL, GRANT or REVOKE, or "<sequence>.NEXTVAL".
+bool WritesCatalogue(const std::vector<Token>& tokens);
+
 // Whether the connection's transaction holds the catalogue's write lock.
 bool HoldsCatalogue(sqlite3* db);
 

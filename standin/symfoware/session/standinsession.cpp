@@ -127,18 +127,29 @@ std::string StandinSession::Rewrite(const std::string& sql) const {
     const std::lock_guard<std::mutex> hold(open.lock);
     open.sessions[this].statement = sql;
   }
+  EndStatementLocks();
+  tableLocks_->StatementStarts();
+  // A statement that fails waiting for the catalogue is journalled as the
+  // others, and gives back what it took.
+  const auto refused = [&](const SqlError& e) {
+    statementFailed_ = true;
+    tableLocks_->StatementFailed();
+    Journalize(sql, {}, -1, e.what());
+  };
+  try {
+    HoldCatalogueBeforeReading(sql);
+  } catch (const SqlError& e) {
+    refused(e);
+    throw;
+  }
   // Decided from the catalogue as it stands once the statement holds its
   // tables: a definition or grant another session committed while it
   // waited for them is decided from again. Its holds keep further changes
   // of the tables it writes out until it is done.
-  for (bool first = true;; first = false) {
+  for (;;) {
     const_cast<StandinSession*>(this)->FollowSchemas();
     const long long decidedAt = crossSeenAt_;
     Decide(sql);
-    if (first) {
-      EndStatementLocks();
-      tableLocks_->StatementStarts();
-    }
     TakeStatementLocks(sql);
     // A NEXTVAL writes the catalogue: its write lock is waited for before
     // SQLite runs the statement, which could only fail at once with the
@@ -147,9 +158,7 @@ std::string StandinSession::Rewrite(const std::string& sql) const {
       try {
         const_cast<StandinSession*>(this)->HoldCatalogue(sql);
       } catch (const SqlError& e) {
-        statementFailed_ = true;
-        tableLocks_->StatementFailed();
-        Journalize(sql, {}, -1, e.what());
+        refused(e);
         throw;
       }
     }
@@ -645,6 +654,20 @@ void StandinSession::HoldCatalogue(const std::string& sql) {
     failure = TakeCatalogue(db);
   }
   if (failure) throw SqlError(Worded(*failure, sql));
+}
+
+void StandinSession::HoldCatalogueBeforeReading(const std::string& sql) const {
+  sqlite3* db = handle_;
+  if (sqlite3_get_autocommit(db) != 0 || sqlite3_txn_state(db, kCatalogueSchema) != SQLITE_TXN_NONE ||
+      !MayWriteCatalogue(sql) || !WritesFiles(db))
+    return;
+  const TStatementRun reading = ReadRun(sql);
+  if (!WritesCatalogue(reading.tokens)) return;
+  // A table the statement defines is waited for before the catalogue, as
+  // its upkeep waits for them.
+  if (const std::optional<TTableName> defined = TableDefinedOn(UpkeepWords(sql, reading.tokens)))
+    tableLocks_->Take(*defined, TTableLockMode::Define, sql, LookWhileWaiting());
+  const_cast<StandinSession*>(this)->HoldCatalogue(sql);
 }
 
 bool StandinSession::EndedNow() const {

@@ -167,6 +167,14 @@ class StandinSession : public platform::SqlSession {
   // The same for any statement `sql` that writes the catalogue.
   void HoldCatalogue(const std::string& sql);
 
+  // A transaction that has written files keeps every read it makes until
+  // it ends, and SQLite refuses at once to raise a read of the catalogue
+  // to a write while another transaction writes it: neither could ever
+  // commit. So a statement that writes the catalogue there takes its write
+  // lock before anything of it is read, waiting its turn as a row write
+  // does, once the transaction has not read it yet.
+  void HoldCatalogueBeforeReading(const std::string& sql) const;
+
   // Whether an administrator ended the session, looked for again: a
   // failure may be the interrupt of that request.
   bool EndedNow() const;
