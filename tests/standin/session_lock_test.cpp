@@ -266,12 +266,16 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
       "CREATE TABLE S1.K (A INTEGER)", "CREATE INDEX S1.L.WX KEY(A)", "GRANT SELECT ON TABLE S1.L TO PUBLIC",
       "INSERT INTO S1.L VALUES (S1.Q.NEXTVAL)", "ALTER TABLE S1.L ADD (B INTEGER)"};
   // The waiter's transaction: none, open, or open and holding rows it
-  // wrote (of a schema the holders leave alone).
-  enum class TWaiter { Alone, InTransaction, AfterRows };
+  // wrote (of a schema the holders leave alone), and a read of the
+  // catalogue after them, which it keeps to its end.
+  enum class TWaiter { Alone, InTransaction, AfterRows, AfterRowsAndARead };
   const auto name = [](TWaiter w) {
-    return w == TWaiter::Alone ? " without a transaction" : w == TWaiter::InTransaction ? " in a transaction"
-                                                                                        : " after rows it wrote";
+    return w == TWaiter::Alone           ? " without a transaction"
+           : w == TWaiter::InTransaction ? " in a transaction"
+           : w == TWaiter::AfterRows     ? " after rows it wrote"
+                                         : " after rows and a read of the catalogue";
   };
+  const char kCatalogueRead[] = "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE";
   const char kRows[] = "INSERT INTO S2.R VALUES (1)";
   const auto rowsKept = [](platform::SqlSession& session) {
     return testing_odbc::DirectQuery(session, "SELECT COUNT(*) FROM S2.R").at(0).at(0);
@@ -290,7 +294,7 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
           ASSERT_TRUE(waiter->Database().transaction());
         }
         // A read of the catalogue first, as a program's window makes.
-        EXPECT_EQ(Run(*waiter, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE"), "");
+        EXPECT_EQ(Run(*waiter, kCatalogueRead), "");
         if (w == TWaiter::AfterRows) {
           EXPECT_EQ(Run(*waiter, kRows), "");
           ++written;
@@ -315,10 +319,13 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
   symfoware::SetTableLockWaitForTests(kShortWaitMillis);
   const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
   // Without a transaction for the first holder; in one, and after rows,
-  // for the second.
+  // for the second. A transaction that read the catalogue after its rows
+  // is refused at once: the holder could not commit while it waited.
   const std::vector<std::pair<const std::vector<std::string>*, TWaiter>> refusals = {
-      {&holders.front(), TWaiter::Alone}, {&holders.back(), TWaiter::InTransaction},
-      {&holders.back(), TWaiter::AfterRows}};
+      {&holders.front(), TWaiter::Alone},
+      {&holders.back(), TWaiter::InTransaction},
+      {&holders.back(), TWaiter::AfterRows},
+      {&holders.back(), TWaiter::AfterRowsAndARead}};
   for (const auto& [held, w] : refusals) {
     for (const char* sql : waiting) {
       SCOPED_TRACE(std::string(sql) + name(w) + " behind " + held->front());
@@ -330,8 +337,11 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
       if (w != TWaiter::Alone) {
         ASSERT_TRUE(waiter->Database().transaction());
       }
-      if (w == TWaiter::AfterRows) {
+      if (w == TWaiter::AfterRows || w == TWaiter::AfterRowsAndARead) {
         EXPECT_EQ(Run(*waiter, kRows), "");
+      }
+      if (w == TWaiter::AfterRowsAndARead) {
+        EXPECT_EQ(Run(*waiter, kCatalogueRead), "");
       }
       const std::string refused = Run(*waiter, sql);
       steps.TellChild();
@@ -343,7 +353,7 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
                 std::string::npos)
           << refused;
       // The rows written before stay the transaction's, to its rollback.
-      if (w == TWaiter::AfterRows) {
+      if (w == TWaiter::AfterRows || w == TWaiter::AfterRowsAndARead) {
         EXPECT_EQ(TransactionState(*waiter), SQLITE_TXN_WRITE);
         EXPECT_TRUE(waiter->Database().rollback());
       }

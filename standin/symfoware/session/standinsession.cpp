@@ -661,11 +661,13 @@ void StandinSession::HoldCatalogueBeforeReading(const std::string& sql) const {
   if (sqlite3_get_autocommit(db) != 0 || sqlite3_txn_state(db, kCatalogueSchema) != SQLITE_TXN_NONE ||
       !MayWriteCatalogue(sql) || !WritesFiles(db))
     return;
-  const TStatementRun reading = ReadRun(sql);
-  if (!WritesCatalogue(reading.tokens)) return;
+  // Its names put in their schemas as its run will have them, nothing of
+  // the catalogue read.
+  const TSplicedText qualified = names_->Qualified(StatementBody(sql));
+  if (!WritesCatalogue(qualified.tokens)) return;
   // A table the statement defines is waited for before the catalogue, as
   // its upkeep waits for them.
-  if (const std::optional<TTableName> defined = TableDefinedOn(UpkeepWords(sql, reading.tokens)))
+  if (const std::optional<TTableName> defined = TableDefinedOn(UpkeepWords(qualified.text, qualified.tokens)))
     tableLocks_->Take(*defined, TTableLockMode::Define, sql, LookWhileWaiting());
   const_cast<StandinSession*>(this)->HoldCatalogue(sql);
 }
