@@ -41,8 +41,10 @@ bool MayWriteCatalogue(const std::string& sql) {
 
 bool WritesCatalogue(const std::vector<Token>& tokens) {
   if (IsCatalogueDdl(tokens)) return true;
-  for (size_t at = 1; at < tokens.size(); ++at)
-    if (IsWordToken(tokens[at], {"NEXTVAL"}) && tokens[at - 1].text == ".") return true;
+  // <schema> . <sequence> . NEXTVAL
+  constexpr size_t kReferenceTokens = 4;
+  for (size_t at = kReferenceTokens; at < tokens.size(); ++at)
+    if (IsWordToken(tokens[at], {"NEXTVAL"}) && tokens[at - 1].text == "." && tokens[at - 3].text == ".") return true;
   return false;
 }
 
