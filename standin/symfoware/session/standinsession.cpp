@@ -662,8 +662,11 @@ void StandinSession::HoldCatalogueBeforeReading(const std::string& sql) const {
       !MayWriteCatalogue(sql) || !WritesFiles(db))
     return;
   // Its names put in their schemas as its run will have them, nothing of
-  // the catalogue read.
-  const TSplicedText qualified = names_->Qualified(StatementBody(sql));
+  // the catalogue read; a name without one where the user has no schema is
+  // refused as the statement is read further.
+  const std::string body = StatementBody(sql);
+  const bool home = sqlite3_db_filename(db, user_.c_str()) != nullptr && user_ != kCatalogueSchema;
+  const TSplicedText qualified = home ? names_->Qualified(body) : TSplicedText{body, ReadRun(body).tokens};
   if (!WritesCatalogue(qualified.tokens)) return;
   // A table the statement defines is waited for before the catalogue, as
   // its upkeep waits for them.
