@@ -144,8 +144,17 @@ class SqlSession {
   // a session that only reads blocks nobody while it is idle.
   virtual void StatementDone() noexcept;
 
+  // What the server said beside a logon that succeeded (a warning the user
+  // is to read, each a whole message), handed over once: a later call
+  // gives nothing.
+  std::vector<std::string> TakeLogonWarnings();
+
+ protected:
+  void AddLogonWarning(std::string text);
+
  private:
   QSqlDatabase database_;
+  std::vector<std::string> logonWarnings_;
 };
 
 // The message text of a Qt SQL error: the driver's text, else Qt's own.

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -26,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "kept_modes.h"
 #include "odbc_fixture.h"
 #include "session_script.h"
 #include "standin/symfoware/catalogue/catalogue.h"
@@ -56,22 +56,6 @@ constexpr mode_t kEveryModeBit = 07777;
 constexpr mode_t kPassableMode = 0711;
 constexpr char kOkMark[] = "OK:";
 
-// While set, the file system refuses every change of a mode, as one
-// mounted with fixed modes does.
-bool chmodRefused = false;
-
-}  // namespace
-
-extern "C" int fchmod(int fd, mode_t mode) {
-  if (chmodRefused) {
-    errno = EPERM;
-    return -1;
-  }
-  using TFchmod = int (*)(int, mode_t);
-  return reinterpret_cast<TFchmod>(dlsym(RTLD_NEXT, "fchmod"))(fd, mode);
-}
-
-namespace {
 
 // What `run` says, run in a child process as account `uid` of group `gid`
 // (its failure's text when it throws).
@@ -402,7 +386,8 @@ TEST(DataSourceFolder, TheLogonRefusesALinkOrAnotherAccountsFolder) {
 }
 
 // A file system that keeps its own modes: the owner of an old data source,
-// readable to all, logs on each time and is told what stays open.
+// readable to all, logs on each time and is told once, by the session,
+// which data source stays open.
 TEST(DataSourceFolder, AFileSystemThatKeepsItsModesIsToldNotALockOut) {
   QTemporaryDir dir;
   const std::string folder = MakeDataSource(dir, "ORVFAT");
@@ -413,23 +398,27 @@ TEST(DataSourceFolder, AFileSystemThatKeepsItsModesIsToldNotALockOut) {
   }
   for (int logon = 1; logon <= 2; ++logon) {
     SCOPED_TRACE("logon " + std::to_string(logon));
-    testing::internal::CaptureStderr();
-    chmodRefused = true;
+    testing_modes::modesKeptUnder = folder;
     std::string rows;
+    std::vector<std::string> told, toldAgain;
     try {
       auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
       rows = testing_odbc::DirectQuery(*session, "SELECT COUNT(*) FROM S1.T").at(0).at(0);
+      told = session->TakeLogonWarnings();
+      toldAgain = session->TakeLogonWarnings();
     } catch (const platform::SqlError& e) {
       ADD_FAILURE() << e.what();
     }
-    chmodRefused = false;
-    const std::string told = testing::internal::GetCapturedStderr();
+    testing_modes::modesKeptUnder.clear();
     EXPECT_EQ(rows, "1");
-    EXPECT_NE(told.find("JYP9095W ファイルシステムが権限の変更を受け付けないため、データソースを利用者だけのものにできません: " +
-                        folder + "\n"),
-              std::string::npos)
-        << told;
+    EXPECT_EQ(told, std::vector<std::string>{symfoware::StandinMessage(
+                        "JYP9095W ファイルシステムが権限の変更を受け付けないため、データソースを利用者だけのものにできません: " +
+                        folder)});
+    EXPECT_TRUE(toldAgain.empty());
   }
+  // Where the modes could be changed, nothing is said.
+  auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+  EXPECT_TRUE(session->TakeLogonWarnings().empty());
 }
 
 }  // namespace
