@@ -178,7 +178,8 @@ struct OdbcLogon {
 };
 OdbcLogon OdbcLogonAttributes(const std::string& dataSource, const std::string& user, const std::string& password);
 
-// Connects to an ODBC data source through unixODBC.
+// Connects to an ODBC data source through unixODBC. Qt's driver keeps no
+// warning of the connect, so its session hands over none.
 std::unique_ptr<SqlSession> OpenOdbcSession(const std::string& dataSource, const std::string& user,
                                             const std::string& password);
 
