@@ -84,6 +84,8 @@ std::unique_ptr<TdmSymfoware> ConnectDataModule(const std::string& password, con
   c.Password = password;
   c.DataSource = UpperCase(dataSource);
   c.Connect();
+  // What the server says beside the logon's success is the user's to read.
+  for (const std::string& warning : c.Session().TakeLogonWarnings()) MsgBox(warning, MB_OK | MB_ICONWARNING);
   // The user name keeps its typed case: the connection window settles it
   // against the catalogue, so a user known only in lower case keeps it.
   c.DefaultDatabase = UpperCase(c.DataSource);

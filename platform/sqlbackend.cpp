@@ -11,6 +11,7 @@
 #include <QSqlResult>
 
 #include <atomic>
+#include <utility>
 
 namespace platform {
 
@@ -278,6 +279,10 @@ void SqlSession::Executed(const std::string&, const std::vector<QVariant>&, cons
 void SqlSession::Committing() {}
 
 void SqlSession::StatementDone() noexcept {}
+
+std::vector<std::string> SqlSession::TakeLogonWarnings() { return std::exchange(logonWarnings_, {}); }
+
+void SqlSession::AddLogonWarning(std::string text) { logonWarnings_.push_back(std::move(text)); }
 
 std::string SqlSession::TransactionErrorText(const QSqlError& error, const char*) const { return SqlErrorText(error); }
 

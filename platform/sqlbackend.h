@@ -144,8 +144,17 @@ class SqlSession {
   // a session that only reads blocks nobody while it is idle.
   virtual void StatementDone() noexcept;
 
+  // What the server said beside a logon that succeeded (a warning the user
+  // is to read, each a whole message), handed over once: a later call
+  // gives nothing.
+  std::vector<std::string> TakeLogonWarnings();
+
+ protected:
+  void AddLogonWarning(std::string text);
+
  private:
   QSqlDatabase database_;
+  std::vector<std::string> logonWarnings_;
 };
 
 // The message text of a Qt SQL error: the driver's text, else Qt's own.
@@ -169,7 +178,8 @@ struct OdbcLogon {
 };
 OdbcLogon OdbcLogonAttributes(const std::string& dataSource, const std::string& user, const std::string& password);
 
-// Connects to an ODBC data source through unixODBC.
+// Connects to an ODBC data source through unixODBC. Qt's driver keeps no
+// warning of the connect, so its session hands over none.
 std::unique_ptr<SqlSession> OpenOdbcSession(const std::string& dataSource, const std::string& user,
                                             const std::string& password);
 

@@ -15,12 +15,16 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 #include "app/core/dsymfoware.h"
 #include "app/core/ovreg.h"
 #include "app/core/zarur.h"
+#include "standin/symfoware/files/sqlite.h"
 #include "tests/platform/temp_settings.h"
+#include "tests/standin/kept_modes.h"
 #include "tests/standin/odbc_fixture.h"
 
 namespace {
@@ -308,6 +312,31 @@ TEST_F(LogonTest, ALogonWhoseSettingsCannotBeSavedSucceedsAndSaysSoOnce) {
   EXPECT_TRUE(received);
   ASSERT_EQ(settings_.Dialogs().messages.size(), 1u);
   EXPECT_NE(settings_.Dialogs().messages[0].text.find("保存できません"), std::string::npos);
+}
+
+// A data source an older stand-in left open to all, on a file system that
+// keeps its own modes: each logon succeeds, and its user reads the
+// server's warning whole, once.
+TEST_F(LogonTest, TheServersWarningAtLogonIsShownWholeOnce) {
+  const std::string folder = odbc_.Path("ORVTEST");
+  constexpr mode_t kOpenToAllMode = 0755;
+  ASSERT_EQ(::chmod(folder.c_str(), kOpenToAllMode), 0);
+  const std::string warning = symfoware::StandinMessage(
+      "JYP9095W ファイルシステムが権限の変更を受け付けないため、データソースを利用者だけのものにできません: " + folder);
+  for (size_t logon = 1; logon <= 2; ++logon) {
+    SCOPED_TRACE("logon " + std::to_string(logon));
+    std::unique_ptr<TdmSymfoware> received;
+    SetLogonReceiver([&](std::unique_ptr<TdmSymfoware> module) { received = std::move(module); });
+    testing_modes::modesKeptUnder = folder;
+    const bool logged = TfrmLogon::LogonDatabase("ORVTEST", "ADMIN", "secret", true);
+    testing_modes::modesKeptUnder.clear();
+    EXPECT_TRUE(logged);
+    ASSERT_TRUE(received);
+    EXPECT_TRUE(received->Connection.Connected());
+    ASSERT_EQ(settings_.Dialogs().messages.size(), logon);
+    EXPECT_EQ(settings_.Dialogs().messages.back().text, warning);
+    EXPECT_EQ(settings_.Dialogs().messages.back().flags & 0xF0u, unsigned(MB_ICONWARNING));
+  }
 }
 
 TEST_F(LogonTest, AFailedAutomaticLogonShowsTheErrorThenTheFilledDialog) {

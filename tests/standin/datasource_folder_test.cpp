@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -26,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "kept_modes.h"
 #include "odbc_fixture.h"
 #include "session_script.h"
 #include "standin/symfoware/catalogue/catalogue.h"
@@ -56,22 +56,6 @@ constexpr mode_t kEveryModeBit = 07777;
 constexpr mode_t kPassableMode = 0711;
 constexpr char kOkMark[] = "OK:";
 
-// While set, the file system refuses every change of a mode, as one
-// mounted with fixed modes does.
-bool chmodRefused = false;
-
-}  // namespace
-
-extern "C" int fchmod(int fd, mode_t mode) {
-  if (chmodRefused) {
-    errno = EPERM;
-    return -1;
-  }
-  using TFchmod = int (*)(int, mode_t);
-  return reinterpret_cast<TFchmod>(dlsym(RTLD_NEXT, "fchmod"))(fd, mode);
-}
-
-namespace {
 
 // What `run` says, run in a child process as account `uid` of group `gid`
 // (its failure's text when it throws).
@@ -306,62 +290,97 @@ TEST(DataSourceFolder, AFolderSharedWithAGroupKeepsWorkingForEachMember) {
 }
 
 // Two accounts of a group sharing a data source, each in turn holding S1.T
-// in SHARE mode while the other logs on: the other lists the holder's
-// session, is kept out of the table naming the holder, and holds the table
-// in SHARE mode beside it.
+// in SHARE mode while the other logs on, the table-lock file as it was or
+// its name removed or given to a new file meanwhile: the other lists the
+// holder's session, is kept out of the table naming the holder, and holds
+// the table in SHARE mode beside it. The lock file and its second names
+// stay the group's to read and write, and no one else's; of those names
+// only the one of the file in use outlives the sessions.
 TEST(DataSourceFolder, AGroupMembersSessionsAreListedAndTheirLocksMeet) {
   if (::geteuid() != 0) GTEST_SKIP() << "accounts of a group need the administrator to be tried";
   constexpr int kShortWaitMillis = 200;
   QTemporaryDir dir;
   const std::string folder = MakeDataSource(dir, "ORVLOCKS");
   GiveAway(folder, kOwnerAccount, kSharingGroup, kSharedFolderMode, kSharedFileMode);
+  const std::string sessions = folder + "/" + symfoware::kSessionFolder;
+  const std::string lockFile = sessions + "/TABLE_LOCKS";
   symfoware::SetTableLockWaitForTests(kShortWaitMillis);
   const auto wait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
   const struct {
     const char* what;
-    uid_t holder;
-    uid_t other;
-  } cases[] = {{"the owner holds", kOwnerAccount, kMemberAccount}, {"a member holds", kMemberAccount, kOwnerAccount}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TChildSteps steps;
-    ASSERT_TRUE(steps.Ready());
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-      const gid_t group = kSharingGroup;
-      if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(c.holder) != 0) ::_exit(1);
-      auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
-      session->Database().transaction();
-      // Its parent goes on whatever came, and is told at the end.
-      const bool held = testing_odbc::RunFailure(*session, "LOCK TABLE S1.T IN SHARE MODE").empty();
-      if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(3);
-      session->Database().rollback();
-      ::_exit(held ? 0 : 2);
+    uid_t account;
+  } holders[] = {{"the owner holds", kOwnerAccount}, {"a member holds", kMemberAccount}};
+  const struct {
+    const char* what;
+    std::function<bool()> change;
+  } lockFiles[] = {
+      {"the lock file as it was", [] { return true; }},
+      {"the lock file removed", [&] { return ::unlink(lockFile.c_str()) == 0; }},
+      {"the lock file replaced",
+       [&] {
+         if (::unlink(lockFile.c_str()) != 0) return false;
+         const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL, kSharedFileMode);
+         return fd >= 0 && ::fchown(fd, kOwnerAccount, kSharingGroup) == 0 && ::close(fd) == 0;
+       }},
+  };
+  for (const auto& h : holders) {
+    for (const auto& f : lockFiles) {
+      SCOPED_TRACE(std::string(h.what) + ", " + f.what);
+      const uid_t other = h.account == kOwnerAccount ? kMemberAccount : kOwnerAccount;
+      TChildSteps steps;
+      ASSERT_TRUE(steps.Ready());
+      const pid_t holder = ::fork();
+      if (holder == 0) {
+        const gid_t group = kSharingGroup;
+        if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(h.account) != 0) ::_exit(1);
+        auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+        session->Database().transaction();
+        // Its parent goes on whatever came, and is told at the end.
+        const bool held = testing_odbc::RunFailure(*session, "LOCK TABLE S1.T IN SHARE MODE").empty();
+        if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(3);
+        session->Database().rollback();
+        ::_exit(held ? 0 : 2);
+      }
+      auto stop = qScopeGuard([&] { steps.TellChild(); });
+      ASSERT_TRUE(steps.AwaitChild());
+      ASSERT_TRUE(f.change());
+      const std::string said = AsAccount(other, kSharingGroup, [&] {
+        auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+        std::string seen;
+        for (const symfoware::TLiveSession& live : symfoware::LiveSessions(folder))
+          seen += std::to_string(live.Pid == holder) + std::to_string(live.Pid == ::getpid());
+        session->Database().transaction();
+        const std::string write = testing_odbc::RunFailure(*session, "INSERT INTO S1.T VALUES (5)");
+        session->Database().rollback();
+        session->Database().transaction();
+        const std::string share = testing_odbc::RunFailure(*session, "LOCK TABLE S1.T IN SHARE MODE");
+        session->Database().rollback();
+        return seen + "|" + write + "|" + share;
+      });
+      const std::string pid = std::to_string(holder);
+      EXPECT_TRUE(said.starts_with("1001|") || said.starts_with("0110|")) << "both sessions listed: " << said;
+      EXPECT_NE(said.find("JYP5006E"), std::string::npos) << said;
+      EXPECT_NE(said.find("プロセスID " + pid + ")"), std::string::npos) << said;
+      EXPECT_TRUE(said.ends_with("|")) << "SHARE beside SHARE: " << said;
+      stop.dismiss();
+      ASSERT_TRUE(steps.TellChild());
+      EXPECT_TRUE(TChildSteps::EndedWell(holder));
     }
-    auto stop = qScopeGuard([&] { steps.TellChild(); });
-    ASSERT_TRUE(steps.AwaitChild());
-    const std::string said = AsAccount(c.other, kSharingGroup, [&] {
-      auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
-      std::string seen;
-      for (const symfoware::TLiveSession& live : symfoware::LiveSessions(folder))
-        seen += std::to_string(live.Pid == holder) + std::to_string(live.Pid == ::getpid());
-      session->Database().transaction();
-      const std::string write = testing_odbc::RunFailure(*session, "INSERT INTO S1.T VALUES (5)");
-      session->Database().rollback();
-      session->Database().transaction();
-      const std::string share = testing_odbc::RunFailure(*session, "LOCK TABLE S1.T IN SHARE MODE");
-      session->Database().rollback();
-      return seen + "|" + write + "|" + share;
-    });
-    const std::string pid = std::to_string(holder);
-    EXPECT_TRUE(said.starts_with("1001|") || said.starts_with("0110|")) << "both sessions listed: " << said;
-    EXPECT_NE(said.find("JYP5006E"), std::string::npos) << said;
-    EXPECT_NE(said.find("プロセスID " + pid + ")"), std::string::npos) << said;
-    EXPECT_TRUE(said.ends_with("|")) << "SHARE beside SHARE: " << said;
-    stop.dismiss();
-    ASSERT_TRUE(steps.TellChild());
-    EXPECT_TRUE(TChildSteps::EndedWell(holder));
   }
+  // No session lives now: the next logon leaves the second name of the
+  // file it is on alone.
+  EXPECT_EQ(LogonAs(kMemberAccount, kSharingGroup, folder, {}), kOkMark);
+  int anchors = 0;
+  for (const QString& name :
+       QDir(QString::fromStdString(sessions)).entryList({QStringLiteral("TABLE_LOCKS*")}, QDir::Files)) {
+    SCOPED_TRACE(name.toStdString());
+    anchors += name.startsWith("TABLE_LOCKS@");
+    struct stat info {};
+    ASSERT_EQ(::lstat((sessions + "/" + name.toStdString()).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & kEveryModeBit, kSharedFileMode);
+    EXPECT_EQ(info.st_gid, kSharingGroup);
+  }
+  EXPECT_EQ(anchors, 1);
 }
 
 // The logon refuses what the set-up refuses: a folder that is a link, or
@@ -402,7 +421,8 @@ TEST(DataSourceFolder, TheLogonRefusesALinkOrAnotherAccountsFolder) {
 }
 
 // A file system that keeps its own modes: the owner of an old data source,
-// readable to all, logs on each time and is told what stays open.
+// readable to all, logs on each time and is told once, by the session,
+// which data source stays open.
 TEST(DataSourceFolder, AFileSystemThatKeepsItsModesIsToldNotALockOut) {
   QTemporaryDir dir;
   const std::string folder = MakeDataSource(dir, "ORVFAT");
@@ -413,23 +433,27 @@ TEST(DataSourceFolder, AFileSystemThatKeepsItsModesIsToldNotALockOut) {
   }
   for (int logon = 1; logon <= 2; ++logon) {
     SCOPED_TRACE("logon " + std::to_string(logon));
-    testing::internal::CaptureStderr();
-    chmodRefused = true;
+    testing_modes::modesKeptUnder = folder;
     std::string rows;
+    std::vector<std::string> told, toldAgain;
     try {
       auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
       rows = testing_odbc::DirectQuery(*session, "SELECT COUNT(*) FROM S1.T").at(0).at(0);
+      told = session->TakeLogonWarnings();
+      toldAgain = session->TakeLogonWarnings();
     } catch (const platform::SqlError& e) {
       ADD_FAILURE() << e.what();
     }
-    chmodRefused = false;
-    const std::string told = testing::internal::GetCapturedStderr();
+    testing_modes::modesKeptUnder.clear();
     EXPECT_EQ(rows, "1");
-    EXPECT_NE(told.find("JYP9095W ファイルシステムが権限の変更を受け付けないため、データソースを利用者だけのものにできません: " +
-                        folder + "\n"),
-              std::string::npos)
-        << told;
+    EXPECT_EQ(told, std::vector<std::string>{symfoware::StandinMessage(
+                        "JYP9095W ファイルシステムが権限の変更を受け付けないため、データソースを利用者だけのものにできません: " +
+                        folder)});
+    EXPECT_TRUE(toldAgain.empty());
   }
+  // Where the modes could be changed, nothing is said.
+  auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+  EXPECT_TRUE(session->TakeLogonWarnings().empty());
 }
 
 }  // namespace

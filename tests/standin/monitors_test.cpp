@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 
@@ -427,11 +428,14 @@ TEST_F(MonitorsTest, ASharedTableKeepsOutOnlyItsWriters) {
 // The table-lock file's name removed, given to a new file or to a link
 // while another program's user holds SALES.CUSTOMER in SHARE mode: a
 // program that logs on afterwards still meets that hold (its write and its
-// EXCLUSIVE hold wait in vain naming the holder), holds another table at
-// once, and the lock monitor lists the one hold there is.
+// EXCLUSIVE hold wait in vain naming the holder once), holds another table
+// at once, and the lock monitor lists the one hold there is. With the
+// file's second name gone too it cannot meet the holder: it takes nothing
+// beside it, naming it once.
 TEST_F(MonitorsTest, ALockFileRemovedOrReplacedUnderAHoldKeepsTheHold) {
   constexpr int kShortWaitMillis = 200;
-  const std::string lockFile = sample.Folder() + "/" + symfoware::kSessionFolder + "/TABLE_LOCKS";
+  const std::string sessions = sample.Folder() + "/" + symfoware::kSessionFolder;
+  const std::string lockFile = sessions + "/TABLE_LOCKS";
   const std::string elsewhere = sample.Folder() + ".elsewhere";
   const auto open = [&] {
     return symfoware::OpenStandinFolder(sample.Folder(), testing_tools::kSampleUser, testing_tools::kSamplePassword);
@@ -442,21 +446,42 @@ TEST_F(MonitorsTest, ALockFileRemovedOrReplacedUnderAHoldKeepsTheHold) {
   struct Case {
     const char* what;
     std::function<bool()> change;
+    bool met;
   };
   const Case cases[] = {
-      {"removed", [&] { return ::unlink(lockFile.c_str()) == 0; }},
+      {"removed", [&] { return ::unlink(lockFile.c_str()) == 0; }, true},
       {"a new file",
        [&] {
          if (::unlink(lockFile.c_str()) != 0) return false;
          const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
          return fd >= 0 && ::close(fd) == 0;
-       }},
+       },
+       true},
       {"a link",
        [&] {
          const int fd = ::open(elsewhere.c_str(), O_RDWR | O_CREAT, 0600);
          return fd >= 0 && ::close(fd) == 0 && ::unlink(lockFile.c_str()) == 0 &&
                 ::symlink(elsewhere.c_str(), lockFile.c_str()) == 0;
-       }},
+       },
+       true},
+      {"removed with its second name",
+       [&] {
+         const QStringList anchors =
+             QDir(QString::fromStdString(sessions)).entryList({QStringLiteral("TABLE_LOCKS@*")}, QDir::Files);
+         return !anchors.isEmpty() && std::all_of(anchors.begin(), anchors.end(),
+                                                  [&](const QString& name) {
+                                                    return ::unlink((sessions + "/" + name.toStdString()).c_str()) == 0;
+                                                  }) &&
+                ::unlink(lockFile.c_str()) == 0;
+       },
+       false},
+  };
+  // Whether a refusal names the holder, once.
+  const auto namesOnce = [](const std::string& refused, const std::string& pid) {
+    const std::string holder = "利用者 GUEST (プログラム standin_tests/standin_tests, プロセスID " + pid + ")";
+    const size_t at = refused.find(holder);
+    return refused.find("JYP5006E") != std::string::npos && at != std::string::npos &&
+           refused.find("利用者", at + 1) == std::string::npos;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -485,14 +510,15 @@ TEST_F(MonitorsTest, ALockFileRemovedOrReplacedUnderAHoldKeepsTheHold) {
       ASSERT_TRUE(later->Database().transaction());
       const std::string refused = testing_odbc::RunFailure(*later, sql);
       later->Database().rollback();
-      EXPECT_NE(refused.find("JYP5006E"), std::string::npos) << sql << ": " << refused;
-      EXPECT_NE(refused.find("利用者 GUEST (プログラム standin_tests/standin_tests, プロセスID " + pid + ")"),
-                std::string::npos)
-          << refused;
+      EXPECT_TRUE(namesOnce(refused, pid)) << sql << ": " << refused;
     }
     ASSERT_TRUE(later->Database().transaction());
-    EXPECT_EQ(testing_odbc::RunFailure(*later, "LOCK TABLE SALES.ORDERS IN EXCLUSIVE MODE"), "");
+    const std::string another = testing_odbc::RunFailure(*later, "LOCK TABLE SALES.ORDERS IN EXCLUSIVE MODE");
     later->Database().rollback();
+    if (c.met)
+      EXPECT_EQ(another, "");
+    else
+      EXPECT_TRUE(namesOnce(another, pid)) << another;
     const Lines locks = ToolLines("rdblkinf", {"-l", "-e"});
     EXPECT_EQ(LineWith(locks, 0, {"GRANT", "GUEST", pid}).size(), 8u);
     EXPECT_EQ(std::count_if(locks.begin(), locks.end(),

@@ -3,11 +3,14 @@
 // transaction ends (SHARE with SHARE, EXCLUSIVE alone); one with none, or a
 // table that is not there, is refused and holds nothing.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QScopeGuard>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -236,6 +239,68 @@ TEST_F(TableLockTest, TablesWhoseNamesHashAlikeAreHeldApart) {
     EXPECT_EQ(failure.find("JYP5006E") != std::string::npos, c.keptOut) << failure;
     second->Database().rollback();
     first->Database().rollback();
+  }
+}
+
+// A writer that set its table aside while SQLite made it wait learns
+// whether DDL took the table meanwhile, also when the table-lock file's
+// name was removed or given to a new file or a link before the DDL's
+// session logged on: the DDL's count is kept where the locks meet.
+TEST_F(TableLockTest, DdlTakenWhileAWriterWaitedIsSeenWhereverTheLockFilesNameWent) {
+  const std::string folder = odbc_.Path("ORVTEST");
+  const std::string lockFile = folder + "/" + symfoware::kSessionFolder + "/TABLE_LOCKS";
+  const std::string elsewhere = folder + ".elsewhere";
+  const auto removeElsewhere = qScopeGuard([&] { ::unlink(elsewhere.c_str()); });
+  struct Case {
+    const char* what;
+    std::function<bool()> change;
+  };
+  const Case cases[] = {
+      {"the name as it was", [] { return true; }},
+      {"removed", [&] { return ::unlink(lockFile.c_str()) == 0; }},
+      {"a new file",
+       [&] {
+         if (::unlink(lockFile.c_str()) != 0) return false;
+         const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+         return fd >= 0 && ::close(fd) == 0;
+       }},
+      {"a link",
+       [&] {
+         const int fd = ::open(elsewhere.c_str(), O_RDWR | O_CREAT, 0600);
+         return fd >= 0 && ::close(fd) == 0 && ::unlink(lockFile.c_str()) == 0 &&
+                ::symlink(elsewhere.c_str(), lockFile.c_str()) == 0;
+       }},
+  };
+  // Each session's own SQLite connection, which only tells it of its
+  // transaction's end.
+  const auto connection = [] {
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    return std::unique_ptr<sqlite3, int (*)(sqlite3*)>(db, &sqlite3_close);
+  };
+  const symfoware::TTableName table{"S1", "T"};
+  const auto look = [] {};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto waiterDb = connection();
+    symfoware::TSessionRecord waiterRecord(folder, "OWNER");
+    symfoware::TTableLocks waiter(folder, waiterRecord, waiterDb.get());
+    for (const bool defined : {false, true}) {
+      SCOPED_TRACE(defined ? "DDL meanwhile" : "no DDL");
+      waiter.StatementStarts();
+      waiter.Take(table, symfoware::TTableLockMode::Write, "INSERT INTO S1.T VALUES (2)", look);
+      ASSERT_TRUE(waiter.SetAsideStatementLocks());
+      if (defined) {
+        ASSERT_TRUE(c.change());
+        const auto definerDb = connection();
+        symfoware::TSessionRecord definerRecord(folder, "OWNER");
+        symfoware::TTableLocks definer(folder, definerRecord, definerDb.get());
+        definer.Take(table, symfoware::TTableLockMode::Define, "ALTER TABLE S1.T ADD D INTEGER", look);
+        definer.ReleaseAll();
+      }
+      EXPECT_EQ(waiter.TakeBackStatementLocks(), !defined);
+      waiter.ReleaseAll();
+    }
   }
 }
 

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -54,9 +53,9 @@ constexpr char kWrittenWord[] = "WRITTEN";
 constexpr char kWaitingWord[] = "WAITING";
 constexpr char kLockWord[] = "LOCK";
 constexpr char kLockWaitWord[] = "LOCKWAIT";
-// "LOCKFILE", the device, the inode and the descriptor.
+// "LOCKFILE", the device and the inode.
 constexpr char kLockFileWord[] = "LOCKFILE";
-constexpr size_t kLockFileFields = 4;
+constexpr size_t kLockFileFields = 3;
 // "LOCK", the purpose, the schema and the table.
 constexpr size_t kLockFields = 4;
 constexpr char kSeparator = '\t';
@@ -212,11 +211,9 @@ bool ReadRecord(int dir, const std::string& name, TLiveSession& session) {
     if (f[0] == kLoggedOnWord) session.LoggedOn = std::atoll(f[1].c_str());
     if (f[0] == kWrittenWord && f.size() > 2) session.Written.insert({f[1], f[2]});
     if (f[0] == kWaitingWord) session.Waiting.insert(f[1]);
-    long long device = 0, inode = 0, descriptor = 0;
-    if (f[0] == kLockFileWord && f.size() >= kLockFileFields && Digits(f[1], device) && Digits(f[2], inode) &&
-        Digits(f[3], descriptor) && descriptor <= INT_MAX)
-      session.LockFile = TLockFileId{static_cast<unsigned long long>(device), static_cast<unsigned long long>(inode),
-                                     static_cast<int>(descriptor)};
+    long long device = 0, inode = 0;
+    if (f[0] == kLockFileWord && f.size() >= kLockFileFields && Digits(f[1], device) && Digits(f[2], inode))
+      session.LockFile = TLockFileId{static_cast<unsigned long long>(device), static_cast<unsigned long long>(inode)};
     if ((f[0] == kLockWord || f[0] == kLockWaitWord) && f.size() >= kLockFields)
       (f[0] == kLockWord ? session.Locks : session.LockWaits)[{f[2], f[3]}] = f[1];
   }
@@ -361,8 +358,7 @@ void TSessionRecord::Write() const {
       text << (locks == &session_.Locks ? kLockWord : kLockWaitWord) << kSeparator << purpose << kSeparator
            << table.first << kSeparator << table.second << '\n';
   if (const std::optional<TLockFileId>& file = session_.LockFile)
-    text << kLockFileWord << kSeparator << file->Device << kSeparator << file->Inode << kSeparator << file->Descriptor
-         << '\n';
+    text << kLockFileWord << kSeparator << file->Device << kSeparator << file->Inode << '\n';
   const std::string bytes = text.str();
   const std::string part = stem_ + kRecordSuffix + kPartSuffix;
   ::unlinkat(dir_, part.c_str(), 0);

@@ -38,13 +38,11 @@ using TTableName = std::pair<std::string, std::string>;  // schema, table
 // would slow each lock call. LOCK TABLE holds in every session.
 enum class TStatementLocks { Taken, None };
 
-// The table-lock file a session's locks are on: its device and inode, and
-// the session process's descriptor of it, through which another session
-// of the account opens the same file whatever became of its name.
+// The table-lock file a session's locks are on: its device and inode, by
+// which another session finds the same file whatever became of its name.
 struct TLockFileId {
   unsigned long long Device = 0;
   unsigned long long Inode = 0;
-  int Descriptor = -1;
   bool SameFile(const TLockFileId& other) const { return Device == other.Device && Inode == other.Inode; }
   bool operator==(const TLockFileId&) const = default;
 };

@@ -1,7 +1,9 @@
 #include "standin/symfoware/access/tablelock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -47,8 +50,13 @@ constexpr mode_t kLockFileMode = 0600;
 constexpr char kNewPartSuffix[] = ".new";
 // How often the lock file is opened again when its name changes meanwhile.
 constexpr int kLockFileAttempts = 8;
-// Where a process's open files are, by their descriptors.
-constexpr char kProcessFiles[] = "/proc/";
+// Each lock file in use has a second name, of its device and inode
+// ("TABLE_LOCKS@<device>.<inode>"), by which a session of any account
+// sharing the folder opens the very file the living sessions hold,
+// whatever became of its first name.
+constexpr char kAnchorPrefix[] = "TABLE_LOCKS@";
+// This process's open files, by their descriptors.
+constexpr char kOwnFiles[] = "/proc/self/fd/";
 // Each table has a slot of bytes: a SHARE holder reads its share byte, a
 // writer its write byte, and an EXCLUSIVE holder writes all three. Taking
 // SHARE writes the write byte for a moment (no writer may hold it), taking
@@ -77,12 +85,15 @@ constexpr uint64_t kFnvPrime = 1099511628211ULL;
 const char kNameTooLong[] = "JYP9094E 表の名前が長すぎるため表をロックできません: ";
 const char kNoSlotLeft[] = "JYP9094E 表のロックを記録するファイルに空きがありません: ";
 
-// A file beside the lock file counts the times DDL took each slot's table,
-// in so many counters (two tables meeting in one only cost a waiter's
-// refusal).
-constexpr char kDefineFileName[] = "TABLE_DEFINES";
+// The lock file also counts the times DDL took each slot's table, in so
+// many counters (two tables meeting in one only cost a waiter's refusal)
+// past its list of names: whoever meets the locks meets the counters. They
+// are mapped, so they start where any page size lets a mapping start.
 constexpr size_t kDefineCounters = 4096;
-constexpr off_t kDefineFileSize = static_cast<off_t>(kDefineCounters * sizeof(std::uint64_t));
+constexpr off_t kDefineCountersBytes = static_cast<off_t>(kDefineCounters * sizeof(std::uint64_t));
+constexpr off_t kNamesEnd = static_cast<off_t>((kEntries + 1) * kEntryBytes);
+constexpr off_t kLargestPage = 64 * 1024;
+constexpr off_t kDefineCountersAt = (kNamesEnd + kLargestPage - 1) / kLargestPage * kLargestPage;
 
 // The purposes the lock monitor shows.
 constexpr char kSharePurpose[] = "SH";
@@ -136,18 +147,13 @@ bool ListName(int fd, uint64_t n, const std::string& name) {
          static_cast<ssize_t>(sizeof entry);
 }
 
-// The counters of the folder `dir`, mapped; none where they cannot be (a
-// waiter then trusts the holds alone).
-std::uint64_t* MapDefineCounters(int dir) {
-  const int fd = ::openat(dir, kDefineFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
-  if (fd < 0) return nullptr;
+// The DDL counters of the open lock file, mapped; none where they cannot
+// be (a waiter then trusts the holds alone). The file only ever grows.
+std::uint64_t* MapDefineCounters(int fd) {
+  constexpr off_t kEnd = kDefineCountersAt + kDefineCountersBytes;
   struct stat info {};
-  void* mapped = MAP_FAILED;
-  if (::fstat(fd, &info) == 0 && SessionsFile(dir, info) &&
-      (info.st_uid != ::geteuid() || ::fchmod(fd, SessionsFileMode(dir)) == 0) &&
-      (info.st_size >= kDefineFileSize || ::ftruncate(fd, kDefineFileSize) == 0))
-    mapped = ::mmap(nullptr, kDefineFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  ::close(fd);
+  if (::fstat(fd, &info) != 0 || (info.st_size < kEnd && ::ftruncate(fd, kEnd) != 0)) return nullptr;
+  void* mapped = ::mmap(nullptr, kDefineCountersBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, kDefineCountersAt);
   return mapped == MAP_FAILED ? nullptr : static_cast<std::uint64_t*>(mapped);
 }
 
@@ -202,6 +208,98 @@ int OpenLockFile(int dir) {
   return -1;
 }
 
+std::string AnchorName(const TLockFileId& file) {
+  return kAnchorPrefix + std::to_string(file.Device) + '.' + std::to_string(file.Inode);
+}
+
+// The lock file an anchor's name says it is; nothing for another name.
+std::optional<TLockFileId> AnchoredFile(std::string_view name) {
+  if (!name.starts_with(kAnchorPrefix)) return std::nullopt;
+  name.remove_prefix(std::strlen(kAnchorPrefix));
+  const size_t dot = name.find('.');
+  TLockFileId file;
+  const auto number = [](std::string_view digits, unsigned long long& value) {
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return !digits.empty() && error == std::errc() && end == digits.data() + digits.size();
+  };
+  if (dot == std::string_view::npos || !number(name.substr(0, dot), file.Device) ||
+      !number(name.substr(dot + 1), file.Inode))
+    return std::nullopt;
+  return file;
+}
+
+bool IsFile(const struct stat& info, const TLockFileId& file) {
+  return S_ISREG(info.st_mode) && static_cast<unsigned long long>(info.st_dev) == file.Device &&
+         static_cast<unsigned long long>(info.st_ino) == file.Inode;
+}
+
+// Gives the open lock file its second name unless that name gives it
+// already: the link is made under a name of this process, then renamed
+// over whatever had the name (a link is replaced, never followed).
+void Anchor(int dir, int fd, const TLockFileId& file) {
+  const std::string name = AnchorName(file);
+  struct stat named {};
+  if (::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && IsFile(named, file)) return;
+  const std::string part = name + '.' + std::to_string(::getpid()) + kNewPartSuffix;
+  ::unlinkat(dir, part.c_str(), 0);
+  const std::string own = kOwnFiles + std::to_string(fd);
+  if (::linkat(AT_FDCWD, own.c_str(), dir, part.c_str(), AT_SYMLINK_FOLLOW) != 0) return;
+  ::renameat(dir, part.c_str(), dir, name.c_str());
+  // A rename between two names of one file leaves both.
+  ::unlinkat(dir, part.c_str(), 0);
+}
+
+// The lock file the anchor of `file` gives, open, when it is that very file
+// and one of the sessions' files; -1 otherwise. Never through a link.
+int OpenAnchored(int dir, const TLockFileId& file) {
+  const int fd = ::openat(dir, AnchorName(file).c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat info {};
+  if (fd >= 0 && ::fstat(fd, &info) == 0 && IsFile(info, file) && SessionsFile(dir, info)) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// The anchors of lock files that neither a living session (alive by its
+// process) nor `kept` is on go, and the files with them once unnamed.
+void RemoveStaleAnchors(int dir, const std::vector<TLiveSession>& living, const TLockFileId& kept) {
+  const int listed = ::dup(dir);
+  if (listed < 0) return;
+  const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(listed), &::closedir);
+  if (!entries) {
+    ::close(listed);
+    return;
+  }
+  ::rewinddir(entries.get());
+  while (const dirent* entry = ::readdir(entries.get())) {
+    const std::optional<TLockFileId> file = AnchoredFile(entry->d_name);
+    if (!file || file->SameFile(kept) || std::any_of(living.begin(), living.end(), [&](const TLiveSession& session) {
+          return session.LockFile && session.LockFile->SameFile(*file);
+        }))
+      continue;
+    ::unlinkat(dir, entry->d_name, 0);
+  }
+}
+
+// The records folder, open and held for one session at a time while it
+// meets the others: what it reads of their lock files and anchors stands
+// until it has recorded and anchored its own. Closing it lets go.
+class TMeetingPlace {
+ public:
+  explicit TMeetingPlace(const std::string& folder) : dir_(OpenSessionFolder(folder, false)) {
+    while (dir_ >= 0 && ::flock(dir_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~TMeetingPlace() {
+    if (dir_ >= 0) ::close(dir_);
+  }
+  TMeetingPlace(const TMeetingPlace&) = delete;
+  TMeetingPlace& operator=(const TMeetingPlace&) = delete;
+  int Dir() const { return dir_; }
+
+ private:
+  int dir_;
+};
+
 }  // namespace
 
 void SetTableLockWaitForTests(int millis) { waitForTests = millis; }
@@ -251,62 +349,70 @@ TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqli
   const int dir = OpenSessionFolder(folder, true);
   if (dir < 0) return;
   fd_ = OpenLockFile(dir);
-  defines_ = MapDefineCounters(dir);
   ::close(dir);
-  if (fd_ >= 0) Meet();
+  if (fd_ < 0) return;
+  MapDefines();
+  Meet();
 }
 
 // Every session meets the others on one lock file: the file its name gives
 // while they all use it. A session that finds others on a file the name
 // gives no more (removed, or the name given to another file meanwhile)
-// joins the oldest of them there, as may hold what it is about to take.
+// joins the oldest of them there, as may hold what it is about to take,
+// through that file's anchor; it anchors the file it is on, for those who
+// come later.
 bool TTableLocks::Meet() {
+  const TMeetingPlace place(folder_);
+  const int dir = place.Dir();
+  if (dir < 0) return false;
   const std::optional<TLockFileId> own = FileId(fd_);
   if (!own) return false;
   record_.SetLockFile(*own);
-  std::optional<TLiveSession> oldest;
-  for (TLiveSession& session : LiveSessions(folder_))
+  const std::vector<TLiveSession> living = LiveSessions(folder_);
+  const TLiveSession* oldest = nullptr;
+  for (const TLiveSession& session : living)
     if (session.LockFile && !session.LockFile->SameFile(*own) &&
         (!oldest || std::tuple(session.LoggedOn, session.Pid, session.Sid) <
                         std::tuple(oldest->LoggedOn, oldest->Pid, oldest->Sid)))
-      oldest = std::move(session);
-  const int dir = OpenSessionFolder(folder_, false);
+      oldest = &session;
   struct stat named {};
-  const bool ownNamed = dir >= 0 && ::fstatat(dir, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                        static_cast<unsigned long long>(named.st_dev) == own->Device &&
-                        static_cast<unsigned long long>(named.st_ino) == own->Inode;
-  if (dir >= 0) ::close(dir);
+  const bool ownNamed = ::fstatat(dir, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && IsFile(named, *own);
   apart_.reset();
-  // The others come to this file, which its name gives.
-  if (!oldest || !ownNamed) return true;
-  // Its process's descriptor opens the very file, whatever its name now.
-  const std::string path =
-      std::string(kProcessFiles) + std::to_string(oldest->Pid) + "/fd/" + std::to_string(oldest->LockFile->Descriptor);
-  const int theirs = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  const std::optional<TLockFileId> found = theirs >= 0 ? FileId(theirs) : std::nullopt;
-  if (!found || !found->SameFile(*oldest->LockFile)) {
-    if (theirs >= 0) ::close(theirs);
-    apart_ = *oldest;
-    return false;
+  // Otherwise the others come to this file, which its name gives.
+  if (oldest && ownNamed) {
+    const int theirs = OpenAnchored(dir, *oldest->LockFile);
+    if (theirs < 0) {
+      apart_ = *oldest;
+      return false;
+    }
+    ::close(fd_);
+    fd_ = theirs;
+    set_.clear();
+    slots_.clear();
+    MapDefines();
   }
-  ::close(fd_);
-  fd_ = theirs;
-  set_.clear();
-  slots_.clear();
-  record_.SetLockFile(*FileId(fd_));
+  const TLockFileId on = *FileId(fd_);
+  record_.SetLockFile(on);
+  RemoveStaleAnchors(dir, living, on);
+  Anchor(dir, fd_, on);
   return true;
+}
+
+void TTableLocks::MapDefines() {
+  if (defines_) ::munmap(defines_, kDefineCountersBytes);
+  defines_ = MapDefineCounters(fd_);
 }
 
 std::optional<TLockFileId> TTableLocks::FileId(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return TLockFileId{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino), fd};
+  return TLockFileId{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
 }
 
 TTableLocks::~TTableLocks() {
   sqlite3_trace_v2(db_, 0, nullptr, nullptr);
   ForgetSavepoints(db_);
-  if (defines_) ::munmap(defines_, kDefineFileSize);
+  if (defines_) ::munmap(defines_, kDefineCountersBytes);
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -530,7 +636,9 @@ std::string TTableLocks::Holders(const TTableName& table, TTableLockMode mode) c
   // Sessions on a lock file this one cannot meet keep it out of all.
   std::string named = apart_ ? NamedSession(*apart_) : std::string();
   for (const TLiveSession& session : LiveSessions(folder_)) {
-    if (session.Pid == record_.Pid() && session.Sid == record_.Sid()) continue;
+    const auto same = [&session](long long pid, long long sid) { return session.Pid == pid && session.Sid == sid; };
+    // Itself, and the session it cannot meet, named once already.
+    if (same(record_.Pid(), record_.Sid()) || (apart_ && same(apart_->Pid, apart_->Sid))) continue;
     const auto lock = session.Locks.find(table);
     const bool locks = lock != session.Locks.end() && (lock->second == kExclusivePurpose ||
                                                        (mode != TTableLockMode::Share && mode != TTableLockMode::Read));

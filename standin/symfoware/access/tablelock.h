@@ -155,9 +155,11 @@ class TTableLocks {
   size_t DefineCounterOf(const TTableName& table) const;
   mutable std::map<TTableName, off_t> slots_;
   // Meets the other sessions on their lock file; false while they use one
-  // this session cannot open (another account's process), whose oldest
-  // session is kept as the one it waits for.
+  // this session cannot open (its anchor gone), whose oldest session is
+  // kept as the one it waits for.
   bool Meet();
+  // Maps the DDL counters of the lock file now open.
+  void MapDefines();
   static std::optional<TLockFileId> FileId(int fd);
   std::optional<TLiveSession> apart_;
 };

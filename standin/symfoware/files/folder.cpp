@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -261,19 +260,19 @@ void MakePrivateFolder(const std::string& folder) {
   if (!made) throw platform::SqlError(StandinMessage(kNoFolderMade + folder));
 }
 
-void CheckDataSourceFolder(const std::string& folder) {
+std::vector<std::string> CheckDataSourceFolder(const std::string& folder) {
   // The folder itself, not a link's target, also when named with a "/" at its end.
   std::string path = folder;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   struct stat named {};
-  if (::lstat(path.c_str(), &named) != 0) return;  // the logon says what is missing
+  if (::lstat(path.c_str(), &named) != 0) return {};  // the logon says what is missing
   if (S_ISLNK(named.st_mode)) throw platform::SqlError(StandinMessage(kLinkedFolder + folder));
-  if (!S_ISDIR(named.st_mode)) return;
+  if (!S_ISDIR(named.st_mode)) return {};
   const bool own = named.st_uid == ::geteuid();
   if (!own && !(GroupShared(named) && InGroup(named.st_gid)))
     throw platform::SqlError(StandinMessage(kForeignFolder + folder + kForeignFolderHint));
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) return {};
   const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(fd), &::closedir);
   if (!entries) {
     ::close(fd);
@@ -286,14 +285,14 @@ void CheckDataSourceFolder(const std::string& folder) {
   // the files are its to read and write too.
   const bool shared = GroupShared(info);
   const mode_t closed = shared ? S_IRWXO : kOthersBits;
-  std::vector<std::string> kept;  // what the file system keeps open
-  const auto narrow = [&](int of, const struct stat& was, const std::string& shown) {
+  bool kept = false;  // the file system keeps something open
+  const auto narrow = [&](int of, const struct stat& was) {
     if (was.st_uid != ::geteuid()) return;
     mode_t wanted = was.st_mode & ~S_IFMT & ~closed;
     if (shared && S_ISREG(was.st_mode)) wanted |= kGroupFileBits;
-    if (wanted != (was.st_mode & ~S_IFMT) && ::fchmod(of, wanted) != 0) kept.push_back(shown);
+    if (wanted != (was.st_mode & ~S_IFMT) && ::fchmod(of, wanted) != 0) kept = true;
   };
-  narrow(fd, info, folder);
+  narrow(fd, info);
   // Its files and folders, one level down: only plain files and folders
   // are opened, never through a link.
   while (const dirent* entry = ::readdir(entries.get())) {
@@ -312,12 +311,14 @@ void CheckDataSourceFolder(const std::string& folder) {
     const int one = ::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (one < 0) continue;
     struct stat opened {};
-    if (::fstat(one, &opened) == 0 && (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode))) narrow(one, opened, shown);
+    if (::fstat(one, &opened) == 0 && (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode))) narrow(one, opened);
     ::close(one);
   }
   // A file system that keeps its own modes (one mounted without them)
-  // takes no logon away: the user is told what stays open.
-  for (const std::string& left : kept) std::fprintf(stderr, "%s\n", StandinMessage(kModesKept + left).c_str());
+  // takes no logon away: the user is told once which data source stays
+  // open, not of each of its files.
+  if (!kept) return {};
+  return {StandinMessage(kModesKept + folder)};
 }
 
 std::optional<gid_t> SharedGroup(const std::string& folder) {

@@ -50,9 +50,10 @@ void MakePrivateFolder(const std::string& folder);
 // in a shared folder, whose files its members read and write (0660); an
 // earlier stand-in made them readable to all. A file of the data source
 // this account cannot read and write is refused naming it and what its
-// owner may change. A file system that keeps its own modes is told on
-// standard error, the logon goes on. Links are never followed.
-void CheckDataSourceFolder(const std::string& folder);
+// owner may change. A file system that keeps its own modes takes no logon
+// away: the warning the user is to be told is given back (one, naming the
+// folder). Links are never followed.
+std::vector<std::string> CheckDataSourceFolder(const std::string& folder);
 
 // The group a data-source folder is shared with on purpose (as the logon
 // takes it: 2770), when this account owns the folder or is of that group;

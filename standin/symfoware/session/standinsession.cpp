@@ -59,7 +59,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 StandinSession::StandinSession(const std::string& folder, const std::string& user, const std::string& password,
                                const std::string& traceFolder, TStatementLocks statementLocks)
     : SqlSession(AddSqliteConnection()), folder_(folder), trace_(traceFolder) {
-  CheckDataSourceFolder(folder);
+  for (std::string& warning : CheckDataSourceFolder(folder)) AddLogonWarning(std::move(warning));
   std::string catalogue = SchemaFilePath(folder, kCatalogueSchema);
   if (!QFileInfo::exists(Q(catalogue))) throw SqlError(StandinMessage(kNoDatabase + folder));
   OpenCommitFile(Database(), folder);

@@ -235,6 +235,7 @@ Report Rdbexecsql(const Options& o) {
   const std::string text = ReadControlText(script->second);
   if (text.empty()) return Failure("rdbexecsql: スクリプトを読み込めません: " + script->second);
   std::unique_ptr<platform::SqlSession> session = symfoware::OpenStandinSession(source->second, user, password);
+  for (const std::string& warning : session->TakeLogonWarnings()) std::fprintf(stderr, "%s\n", warning.c_str());
   return symfoware::tools::ExecuteScript(*session, text);
 }
 
