@@ -255,8 +255,10 @@ bool StandinSession::Intercept(const std::string& text) {
     // A table whose definition changes is held against its writers, who
     // decided from the definition it changes, waited for before the
     // catalogue is.
-    if (const std::optional<TTableName> defined = TableDefinedOn(words))
+    if (const std::optional<TTableName> defined = TableDefinedOn(words)) {
       tableLocks_->Take(*defined, TTableLockMode::Define, shown, LookWhileWaiting());
+      HoldTableFile(*defined, shown);
+    }
     HoldCatalogue(run.tokens, shown);
     privileges_->CheckStatement(sql, words, run);
     RefuseDropOfConnectedUser(run.tokens);
@@ -637,12 +639,21 @@ void StandinSession::HoldCatalogue(const std::vector<Token>& tokens, const std::
 }
 
 void StandinSession::HoldCatalogue(const std::string& sql) {
+  HoldFile(kCatalogueSchema, [this] { return TakeCatalogue(handle_); }, sql);
+}
+
+void StandinSession::HoldTableFile(const TTableName& table, const std::string& sql) {
+  HoldFile(table.first.c_str(), [&] { return TakeTableFile(handle_, table.first, table.second); }, sql);
+}
+
+void StandinSession::HoldFile(const char* schema, const std::function<std::optional<std::string>()>& take,
+                              const std::string& sql) {
   sqlite3* db = handle_;
-  if (sqlite3_get_autocommit(db) != 0 || HoldsCatalogue(db)) return;
-  std::optional<std::string> failure = TakeCatalogue(db);
+  if (sqlite3_get_autocommit(db) != 0 || sqlite3_txn_state(db, schema) == SQLITE_TXN_WRITE) return;
+  std::optional<std::string> failure = take();
   if (failure && IsLockFailure(*failure)) {
     LetGoOfReads(db);
-    failure = TakeCatalogue(db);
+    failure = take();
   }
   if (failure) throw SqlError(Worded(*failure, sql));
 }
