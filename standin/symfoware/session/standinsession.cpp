@@ -255,11 +255,16 @@ bool StandinSession::Intercept(const std::string& text) {
     // A table whose definition changes is held against its writers, who
     // decided from the definition it changes, waited for before the
     // catalogue is.
-    if (const std::optional<TTableName> defined = TableDefinedOn(words)) {
+    const std::optional<TTableName> defined = TableDefinedOn(words);
+    if (defined) {
       tableLocks_->Take(*defined, TTableLockMode::Define, shown, LookWhileWaiting());
-      HoldTableFile(*defined, shown);
+      // What the decision read of the table's file is let go of, in a
+      // transaction that has written nothing: SQLite refuses a reader's
+      // write at once, and lets only one that reads nothing wait.
+      if (sqlite3_txn_state(handle_, defined->first.c_str()) == SQLITE_TXN_READ) LetGoOfReads(handle_);
     }
     HoldCatalogue(run.tokens, shown);
+    if (defined) HoldTableFile(*defined, shown);
     privileges_->CheckStatement(sql, words, run);
     RefuseDropOfConnectedUser(run.tokens);
     // The query of a table made from one is compiled as the user's: it
@@ -639,23 +644,21 @@ void StandinSession::HoldCatalogue(const std::vector<Token>& tokens, const std::
 }
 
 void StandinSession::HoldCatalogue(const std::string& sql) {
-  HoldFile(kCatalogueSchema, [this] { return TakeCatalogue(handle_); }, sql);
+  sqlite3* db = handle_;
+  if (sqlite3_get_autocommit(db) != 0 || HoldsCatalogue(db)) return;
+  std::optional<std::string> failure = TakeCatalogue(db);
+  if (failure && IsLockFailure(*failure)) {
+    LetGoOfReads(db);
+    failure = TakeCatalogue(db);
+  }
+  if (failure) throw SqlError(Worded(*failure, sql));
 }
 
 void StandinSession::HoldTableFile(const TTableName& table, const std::string& sql) {
-  HoldFile(table.first.c_str(), [&] { return TakeTableFile(handle_, table.first, table.second); }, sql);
-}
-
-void StandinSession::HoldFile(const char* schema, const std::function<std::optional<std::string>()>& take,
-                              const std::string& sql) {
   sqlite3* db = handle_;
-  if (sqlite3_get_autocommit(db) != 0 || sqlite3_txn_state(db, schema) == SQLITE_TXN_WRITE) return;
-  std::optional<std::string> failure = take();
-  if (failure && IsLockFailure(*failure)) {
-    LetGoOfReads(db);
-    failure = take();
-  }
-  if (failure) throw SqlError(Worded(*failure, sql));
+  if (sqlite3_get_autocommit(db) != 0) return;
+  if (const std::optional<std::string> failure = TakeTableFile(db, table.first, table.second))
+    throw SqlError(Worded(*failure, sql));
 }
 
 bool StandinSession::EndedNow() const {

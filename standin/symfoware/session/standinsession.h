@@ -167,12 +167,10 @@ class StandinSession : public platform::SqlSession {
   // The same for any statement `sql` that writes the catalogue.
   void HoldCatalogue(const std::string& sql);
   // The same for the file of the table whose definition DDL changes, taken
-  // before the catalogue's: a hold of the table alone leaves its schema's
-  // file to other programs' writes until the holder writes it.
+  // after the catalogue's (every DDL takes them in that order): a hold of
+  // the table alone leaves its schema's file to other programs' writes
+  // until the holder writes it.
   void HoldTableFile(const TTableName& table, const std::string& sql);
-  // The write lock of the file of `schema`, taken by `take`.
-  void HoldFile(const char* schema, const std::function<std::optional<std::string>()>& take,
-                const std::string& sql);
 
   // Whether an administrator ended the session, looked for again: a
   // failure may be the interrupt of that request.
