@@ -697,19 +697,28 @@ TEST_F(TableRecoveryTest, AWayBackBesideAWriterHoldsTheTableToItsLastStep) {
 // write in the table's schema: it waits its turn in a window that names
 // that program; Esc stops the wait and nothing goes back (the next logon
 // puts every row back), and a commit of the other program lets it finish.
+// The same once the other program writes only after the way back made the
+// table again: the wait is met in a later statement, the hold of the rows
+// and dependents rolled back whole and run again after the commit.
 TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
   constexpr const char* kWaitWindow = "WaitTurnDialog";
   constexpr const char* kWaitStopped = "待つのをやめました";
   struct Case {
     const char* what;
     bool stop;  // Esc in the wait window; otherwise the other program commits
+    // The way back's statement after which the other program writes (the
+    // first step of its second hold, the table made again and committed);
+    // none: it writes before the logon.
+    const char* after = nullptr;
   };
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
   window->ExecSQL("CREATE TABLE S1.L (A INTEGER)");
   Disconnect(*window);
   const TKeptFolder stranded = KeepFolder("stranded");
-  for (const Case& c : {Case{"Esc stops the wait", true}, Case{"the other program commits", false}}) {
+  for (const Case& c : {Case{"Esc stops the wait", true}, Case{"the other program commits", false},
+                        Case{"the other program writes once the table stands again, and commits", false,
+                             "SAVEPOINT ORV_WAYBACK_STEP"}}) {
     SCOPED_TRACE(c.what);
     PutBack(stranded);
     TChildSteps steps;
@@ -717,6 +726,7 @@ TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
     const pid_t holder = ::fork();
     if (holder == 0) {
       auto session = symfoware::OpenStandinSession(kDataSource, "ADMIN", "secret");
+      if (c.after && !steps.AwaitParent()) ::_exit(4);
       QSqlQuery insert(session->Database());
       if (!session->Database().transaction() ||
           !insert.exec(QString::fromStdString(session->Rewrite("INSERT INTO S1.L VALUES (1)"))))
@@ -726,7 +736,15 @@ TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
       ::_exit(session->Database().commit() ? kCompiledWhole : 3);
     }
     ASSERT_GT(holder, 0);
-    ASSERT_TRUE(steps.AwaitChild());
+    bool written = false;
+    if (!c.after) {
+      ASSERT_TRUE(steps.AwaitChild());
+      written = true;
+    }
+    symfoware::SetJournalHook([&](const symfoware::TJournalEntry& e) {
+      if (written || !c.after || e.Statement.find(c.after) == std::string::npos) return;
+      written = steps.TellChild() && steps.AwaitChild();
+    });
     std::string waitText;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
@@ -742,10 +760,13 @@ TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
     env.Dialogs().QueueMessage(IDYES);
     window = Relogon();
     look.stop();
+    symfoware::SetJournalHook({});
+    EXPECT_TRUE(written);
     DropUnusedAnswers();
     const std::string boxes = ::testing::PrintToString(Boxes());
     EXPECT_TRUE(Contains(waitText, "プロセスID " + std::to_string(holder))) << waitText;
-    if (c.stop) steps.TellChild();
+    // Without a wait shown nothing told the other program to go on.
+    if (c.stop || waitText.empty()) steps.TellChild();
     EXPECT_TRUE(TChildSteps::EndedWell(holder));
     // The other program's table goes: the state compared is S1.T's.
     window->ExecSQL("DROP TABLE S1.L");
