@@ -248,28 +248,27 @@ TEST_F(SessionLocks, AHolderCommitsWhileAnotherProgramWaitsInLockTable) {
             (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
-// An EXCLUSIVE holder's own writes and DDL of its table, behind another
-// program's uncommitted write of another table of the schema (which the
-// hold kept out of nothing): each waits its turn and goes through once that
-// program commits; refused after the server's wait, it names that program
-// in the server's words, and the hold still keeps the table's readers out.
-// After a read of the schema under an open savepoint (which the stand-in
-// keeps, so the read stays) the write is refused in the same words; once
-// the savepoint is gone and that program's write with it, it goes through.
-TEST_F(SessionLocks, AnExclusiveHoldersOwnWritesWaitTheirTurnBehindAnotherTablesWriter) {
+// A program's writes and DDL of a table it has read in its transaction,
+// behind another program's uncommitted write of another table of the
+// schema: each waits its turn and goes through once that program commits;
+// refused after the server's wait, it names that program in the server's
+// words. After a read under an open savepoint (which the stand-in keeps,
+// so the read stays) the write is refused in the same words; once the
+// savepoint is gone and that program's write with it, it goes through.
+TEST_F(SessionLocks, WritesAndDdlAfterAReadWaitTheirTurnBehindAnotherTablesWriter) {
   const char* const writes[] = {"INSERT INTO S1.M VALUES (2)",     "UPDATE S1.M SET A = 2",
                                 "DELETE FROM S1.M",                "CREATE INDEX S1.M.MX KEY(A)",
                                 "ALTER TABLE S1.M ADD (B INTEGER)", "DROP TABLE S1.M"};
   const std::vector<std::string> other = {"INSERT INTO S1.L VALUES (5)"};
   constexpr int kShortWaitMillis = 300;
-  const auto holdTable = [] {
+  const auto readTable = [] {
     auto setup = Open();
     Run(*setup, "DROP TABLE S1.M");
     for (const char* sql : {"CREATE TABLE S1.M (A INTEGER)", "INSERT INTO S1.M VALUES (1)", "DELETE FROM S1.L"})
       EXPECT_EQ(Run(*setup, sql), "") << sql;
     auto holder = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
     EXPECT_TRUE(holder->Database().transaction());
-    EXPECT_EQ(Run(*holder, "LOCK TABLE S1.M IN EXCLUSIVE MODE"), "");
+    EXPECT_EQ(Run(*holder, "SELECT COUNT(*) FROM S1.M"), "");
     return holder;
   };
   const auto otherNamed = [](const std::string& refused, const std::string& sql, pid_t child) {
@@ -285,10 +284,9 @@ TEST_F(SessionLocks, AnExclusiveHoldersOwnWritesWaitTheirTurnBehindAnotherTables
     const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
     for (const char* sql : writes) {
       SCOPED_TRACE(std::string(sql) + (commits ? ", the other program commits" : ", refused"));
-      auto holder = holdTable();
+      auto holder = readTable();
       TChildSteps steps;
       ASSERT_TRUE(steps.Ready());
-      // The other program's write goes on beside the hold.
       const pid_t child = Holder(steps, other, commits ? TOnWait::Commit : TOnWait::HoldOn);
       ASSERT_TRUE(steps.AwaitChild());
       const std::string failure = Run(*holder, sql);
@@ -296,8 +294,6 @@ TEST_F(SessionLocks, AnExclusiveHoldersOwnWritesWaitTheirTurnBehindAnotherTables
         EXPECT_EQ(failure, "");
       } else {
         otherNamed(failure, sql, child);
-        auto reader = Open();
-        EXPECT_NE(Run(*reader, "SELECT A FROM S1.M").find("JYP5006E"), std::string::npos) << "the hold stands";
       }
       steps.TellChild();
       EXPECT_TRUE(TChildSteps::EndedWell(child));
@@ -311,7 +307,7 @@ TEST_F(SessionLocks, AnExclusiveHoldersOwnWritesWaitTheirTurnBehindAnotherTables
   SCOPED_TRACE("under a savepoint");
   symfoware::SetTableLockWaitForTests(kShortWaitMillis);
   const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
-  auto holder = holdTable();
+  auto holder = readTable();
   TChildSteps steps;
   ASSERT_TRUE(steps.Ready());
   for (const char* sql : {"SAVEPOINT SP1", "SELECT COUNT(*) FROM S1.M"}) EXPECT_EQ(Run(*holder, sql), "") << sql;

@@ -687,9 +687,18 @@ bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QStr
       throw;
     }
   }
-  // Neither hold takes its schema's file: the other tables of the schema
-  // stay other programs' to write, and the holder's own first write takes
-  // the file, waiting its turn as any write does.
+  // An EXCLUSIVE holder writes the table next: its schema's file is held
+  // for writing now, as SQLite cannot raise a read of the file to a write
+  // while another writes it, and a wait for it is the hold's own wait.
+  if (!share) {
+    try {
+      Run(db, "DELETE FROM " + QuotedName(schema) + '.' + QuotedName(table) + " WHERE 0");
+    } catch (const SqlError& e) {
+      locks.Release({schema, table}, mode);
+      if (IsLockFailure(e.what())) throw;
+      throw SqlError(StandinMessage(ServerErrorText(e.what())));
+    }
+  }
   // Without a transaction the hold ends with the statement.
   if (sqlite3_get_autocommit(SqliteHandle(db)) != 0) locks.ReleaseAll();
   return true;

@@ -167,9 +167,8 @@ class StandinSession : public platform::SqlSession {
   // The same for any statement `sql` that writes the catalogue.
   void HoldCatalogue(const std::string& sql);
   // The same for the file of the table whose definition DDL changes, taken
-  // after the catalogue's (every DDL takes them in that order): a hold of
-  // the table alone leaves its schema's file to other programs' writes
-  // until the holder writes it.
+  // after the catalogue's (every DDL takes them in that order): the upkeep
+  // reads that file before it writes it.
   void HoldTableFile(const TTableName& table, const std::string& sql);
 
   // Whether an administrator ended the session, looked for again: a
