@@ -181,6 +181,7 @@ struct TNotHeld {};
 
 bool TConnectionCompilePort::RunHeld(const std::vector<std::string>& tables,
                                      const std::function<bool(std::string& reason)>& run, std::string& reason) {
+  if (guard_) guard_->HoldBegins();
   try {
     RunHoldingTables(window_, tables, [&] {
       if (!run(reason)) throw TNotHeld{};
@@ -190,6 +191,8 @@ bool TConnectionCompilePort::RunHeld(const std::vector<std::string>& tables,
   } catch (const std::exception& e) {
     reason = e.what();
   }
+  // The steps the hold ran were rolled back with it.
+  if (guard_) guard_->HoldRolledBack();
   return false;
 }
 

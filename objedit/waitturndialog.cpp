@@ -10,7 +10,7 @@
 namespace {
 
 constexpr const char* kWaitTitle = "別のプログラムを待っています";
-constexpr const char* kWaitHead = "テーブル %1 を元に戻すため、それを更新している別のプログラムの確定または取り消しを待っています。";
+constexpr const char* kWaitHead = "テーブル %1 を元に戻すため、別のプログラムが更新を確定または取り消すのを待っています。";
 constexpr const char* kWaitedFor = "待っている相手: ";
 constexpr const char* kWaitedSeconds = "待った時間: %1 秒";
 constexpr const char* kWaitAdvice =

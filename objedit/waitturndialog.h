@@ -1,6 +1,7 @@
-// waitturndialog: the window a way back shows while it waits its turn for
-// a table another program writes: whom it waits for, how long it has
-// waited, and a way to stop waiting (Esc or the button).
+// waitturndialog: the window a way back shows while it waits its turn
+// behind another program's write (of its table, or of what a later step
+// needs): whom it waits for, how long it has waited, and a way to stop
+// waiting (Esc or the button).
 #pragma once
 
 #include <QDialog>

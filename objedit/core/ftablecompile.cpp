@@ -690,8 +690,17 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
   };
   // Steps [from, to) in the open hold: one the table cannot stand without
   // ends it rolled back; any other that fails is undone alone, named, and
-  // the rest go on. The last hold drops the copy once everything stands.
+  // the rest go on, but for one that met another program's lock wait,
+  // which ends the hold for its run to wait its turn. The last hold drops
+  // the copy once everything stands. Each run starts afresh: a run rolled
+  // back for a wait left nothing made.
   const auto runSteps = [&](size_t from, size_t to, std::string& why) {
+    std::fill(made.begin() + static_cast<std::ptrdiff_t>(from), made.end(), false);
+    std::fill(whys.begin() + static_cast<std::ptrdiff_t>(from), whys.end(), std::string());
+    failedAt.reset();
+    rows.reset();
+    dropped.reset();
+    dropWhy.clear();
     for (size_t i = from; i < to; ++i) {
       const TWayBackStep& step = plan.Steps[i];
       if (i < first) {
@@ -710,6 +719,10 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
             return StepRan([&](std::string& inner) { return runStep(step, inner); }, stepReason);
           },
           whys[i]);
+      if (!made[i] && IsLockWait(whys[i])) {
+        why = whys[i];
+        return false;
+      }
     }
     if (to < count || copy.empty() || std::find(made.begin() + static_cast<std::ptrdiff_t>(first), made.end(), false) !=
                                           made.end())
@@ -720,6 +733,10 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
           return *dropped == TCopyDrop::Dropped;
         },
         dropWhy);
+    if (dropped == TCopyDrop::Failed && IsLockWait(dropWhy)) {
+      why = dropWhy;
+      return false;
+    }
     return true;
   };
   // One transaction holds the table and the copy from before the judgement
@@ -730,6 +747,7 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
   // turn, shown, rather than giving up after the server's wait.
   const bool tableMade = RunHeldInTurn(port, table, HeldTables(plan, port),
                                       [&](std::string& why) {
+                                        refused = false;
                                         // Another program's rebuild of the table, seen by its
                                         // record or its mark, is never undone.
                                         heldElsewhere = port.HeldElsewhere(

@@ -819,6 +819,17 @@ void TWayBackGuard::RolledBack() {
   makingCodes_.clear();
 }
 
+void TWayBackGuard::HoldBegins() {
+  madeAtHold_ = made_.size();
+  viewCodesAtHold_ = viewCodes_.size();
+}
+
+void TWayBackGuard::HoldRolledBack() {
+  RolledBack();
+  made_.resize(std::min(made_.size(), madeAtHold_));
+  viewCodes_.resize(std::min(viewCodes_.size(), viewCodesAtHold_));
+}
+
 std::vector<std::string> WayBackTexts(const TWayBackStep& step, const std::string& separator) {
   std::vector<std::string> texts;
   for (const std::string& batch : ScriptBatches(step.Statements, separator))

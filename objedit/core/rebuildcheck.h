@@ -126,6 +126,10 @@ class TWayBackGuard {
   // The end of a step: what it made counts from now on, or not at all.
   void Committed();
   void RolledBack();
+  // A hold of several steps begins, and is rolled back whole: what its
+  // steps made counts no more (a refusal met stays named).
+  void HoldBegins();
+  void HoldRolledBack();
   const std::string& Refused() const { return refused_; }
 
  private:
@@ -134,6 +138,8 @@ class TWayBackGuard {
   std::string table_;
   std::vector<std::vector<std::string>> made_, making_;  // views and triggers, as name chains
   std::vector<std::string> viewCodes_, makingCodes_;
+  // What counted when the open hold began.
+  size_t madeAtHold_ = 0, viewCodesAtHold_ = 0;
   std::string refused_;
 };
 

@@ -19,17 +19,11 @@ bool RunHeldInTurn(THeldRunPort& port, const std::string& table, const std::vect
   const auto start = std::chrono::steady_clock::now();
   bool waited = false;
   for (;;) {
-    // Only a hold that never began is tried again: nothing of the run was done.
-    bool began = false;
+    // Whether the hold or a statement of the run met the wait, the run was
+    // rolled back whole: nothing of it stands.
     std::string why;
-    const bool held = port.RunHeld(
-        tables,
-        [&](std::string& inner) {
-          began = true;
-          return run(inner);
-        },
-        why);
-    if (held || began || !IsLockWait(why)) {
+    const bool held = port.RunHeld(tables, run, why);
+    if (held || !IsLockWait(why)) {
       if (waited) port.TurnCame();
       reason = why;
       return held;

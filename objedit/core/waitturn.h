@@ -1,7 +1,8 @@
 // waitturn: a held run that waits its turn. A hold another program's
-// write keeps out fails with the server's lock wait before anything of the
-// run is done; it is tried again, the wait shown and naming the program,
-// until the hold is had or the user stops waiting.
+// write keeps out, or a statement of the run that meets such a write,
+// fails with the server's lock wait; the run is rolled back whole and tried
+// again from its start, the wait shown and naming the program, until it
+// gets through or the user stops waiting.
 #pragma once
 
 #include <chrono>
@@ -37,7 +38,9 @@ class THeldRunPort {
 bool IsLockWait(const std::string& reason);
 
 // RunHeld of `tables` that waits its turn for `table` (as a statement
-// writes it); when the user stopped waiting, `reason` says so after the
-// wait's last text.
+// writes it). A run that meets the server's lock wait anywhere returns
+// false with its text: it is then rolled back and run again, so it sets
+// its own state afresh each time it starts. When the user stopped
+// waiting, `reason` says so after the wait's last text.
 bool RunHeldInTurn(THeldRunPort& port, const std::string& table, const std::vector<std::string>& tables,
                    const std::function<bool(std::string& reason)>& run, std::string& reason);

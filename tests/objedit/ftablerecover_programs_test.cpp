@@ -697,19 +697,31 @@ TEST_F(TableRecoveryTest, AWayBackBesideAWriterHoldsTheTableToItsLastStep) {
 // write in the table's schema: it waits its turn in a window that names
 // that program; Esc stops the wait and nothing goes back (the next logon
 // puts every row back), and a commit of the other program lets it finish.
+// The same once the other program writes the catalogue (uncommitted DDL)
+// only after the way back made the table again: the wait is met in a
+// statement of the hold of the storage, rows and dependents, not in the
+// hold itself; that hold is rolled back whole and run again after the
+// commit.
 TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
   constexpr const char* kWaitWindow = "WaitTurnDialog";
   constexpr const char* kWaitStopped = "待つのをやめました";
   struct Case {
     const char* what;
     bool stop;  // Esc in the wait window; otherwise the other program commits
+    // What the other program writes, uncommitted.
+    const char* write = "INSERT INTO S1.L VALUES (1)";
+    // Whether it writes once the way back made the table again (and
+    // committed it), not before the logon.
+    bool later = false;
   };
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
   window->ExecSQL("CREATE TABLE S1.L (A INTEGER)");
   Disconnect(*window);
   const TKeptFolder stranded = KeepFolder("stranded");
-  for (const Case& c : {Case{"Esc stops the wait", true}, Case{"the other program commits", false}}) {
+  for (const Case& c : {Case{"Esc stops the wait", true}, Case{"the other program commits", false},
+                        Case{"the other program's DDL once the table stands again, committed", false,
+                             "CREATE SEQUENCE S1.QW", true}}) {
     SCOPED_TRACE(c.what);
     PutBack(stranded);
     TChildSteps steps;
@@ -717,16 +729,35 @@ TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
     const pid_t holder = ::fork();
     if (holder == 0) {
       auto session = symfoware::OpenStandinSession(kDataSource, "ADMIN", "secret");
-      QSqlQuery insert(session->Database());
+      if (c.later && !steps.AwaitParent()) ::_exit(4);
+      QSqlQuery write(session->Database());
+      const std::string text = session->Rewrite(c.write);
+      std::vector<QVariant> none;
       if (!session->Database().transaction() ||
-          !insert.exec(QString::fromStdString(session->Rewrite("INSERT INTO S1.L VALUES (1)"))))
+          !(session->InterceptWritten(c.write, none) || session->Intercept(text) ||
+            write.exec(QString::fromStdString(text))))
         ::_exit(1);
       if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(2);
       session->Committing();
       ::_exit(session->Database().commit() ? kCompiledWhole : 3);
     }
     ASSERT_GT(holder, 0);
-    ASSERT_TRUE(steps.AwaitChild());
+    bool written = false;
+    if (!c.later) {
+      ASSERT_TRUE(steps.AwaitChild());
+      written = true;
+    }
+    // Where the way back first met the wait.
+    std::string waitedIn;
+    bool madeAgain = false;
+    symfoware::SetJournalHook([&](const symfoware::TJournalEntry& e) {
+      if (waitedIn.empty() && Contains(e.Error, "JYP5006E")) waitedIn = e.Statement;
+      // The first read after the CREATE that made the table again comes
+      // once that hold committed.
+      if (written || !c.later) return;
+      if (e.Statement.starts_with("CREATE TABLE S1.T")) madeAgain = true;
+      else if (madeAgain) written = steps.TellChild() && steps.AwaitChild();
+    });
     std::string waitText;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
@@ -742,13 +773,18 @@ TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
     env.Dialogs().QueueMessage(IDYES);
     window = Relogon();
     look.stop();
+    symfoware::SetJournalHook({});
+    EXPECT_TRUE(written);
+    EXPECT_EQ(waitedIn.starts_with("LOCK TABLE"), !c.later) << waitedIn;
     DropUnusedAnswers();
     const std::string boxes = ::testing::PrintToString(Boxes());
     EXPECT_TRUE(Contains(waitText, "プロセスID " + std::to_string(holder))) << waitText;
-    if (c.stop) steps.TellChild();
+    // Without a wait shown nothing told the other program to go on.
+    if (c.stop || waitText.empty()) steps.TellChild();
     EXPECT_TRUE(TChildSteps::EndedWell(holder));
     // The other program's table goes: the state compared is S1.T's.
     window->ExecSQL("DROP TABLE S1.L");
+    if (c.later) window->ExecSQL("DROP SEQUENCE S1.QW");
     if (c.stop) {
       EXPECT_EQ(BoxesWith(kWaitStopped), 1u) << boxes;
       EXPECT_EQ(Records().size(), 1u);

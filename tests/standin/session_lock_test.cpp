@@ -248,6 +248,84 @@ TEST_F(SessionLocks, AHolderCommitsWhileAnotherProgramWaitsInLockTable) {
             (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
+// A program's writes and DDL of a table it has read in its transaction,
+// behind another program's uncommitted write of another table of the
+// schema: each waits its turn and goes through once that program commits;
+// refused after the server's wait, it names that program in the server's
+// words. After a read under an open savepoint (which the stand-in keeps,
+// so the read stays) the write is refused in the same words; once the
+// savepoint is gone and that program's write with it, it goes through.
+TEST_F(SessionLocks, WritesAndDdlAfterAReadWaitTheirTurnBehindAnotherTablesWriter) {
+  const char* const writes[] = {"INSERT INTO S1.M VALUES (2)",     "UPDATE S1.M SET A = 2",
+                                "DELETE FROM S1.M",                "CREATE INDEX S1.M.MX KEY(A)",
+                                "ALTER TABLE S1.M ADD (B INTEGER)", "DROP TABLE S1.M"};
+  const std::vector<std::string> other = {"INSERT INTO S1.L VALUES (5)"};
+  constexpr int kShortWaitMillis = 300;
+  const auto readTable = [] {
+    auto setup = Open();
+    Run(*setup, "DROP TABLE S1.M");
+    for (const char* sql : {"CREATE TABLE S1.M (A INTEGER)", "INSERT INTO S1.M VALUES (1)", "DELETE FROM S1.L"})
+      EXPECT_EQ(Run(*setup, sql), "") << sql;
+    auto holder = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    EXPECT_TRUE(holder->Database().transaction());
+    EXPECT_EQ(Run(*holder, "SELECT COUNT(*) FROM S1.M"), "");
+    return holder;
+  };
+  const auto otherNamed = [](const std::string& refused, const std::string& sql, pid_t child) {
+    EXPECT_EQ(refused.rfind(symfoware::StandinMessage("JYP5006E"), 0), 0u) << refused;
+    EXPECT_NE(refused.find(std::string("待っていた文: ") + sql +
+                           " / 占有しているセッション: 利用者 ADMIN (プログラム standin_tests/standin_tests, プロセスID " +
+                           std::to_string(child) + ")"),
+              std::string::npos)
+        << refused;
+  };
+  for (const bool commits : {true, false}) {
+    symfoware::SetTableLockWaitForTests(commits ? -1 : kShortWaitMillis);
+    const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+    for (const char* sql : writes) {
+      SCOPED_TRACE(std::string(sql) + (commits ? ", the other program commits" : ", refused"));
+      auto holder = readTable();
+      TChildSteps steps;
+      ASSERT_TRUE(steps.Ready());
+      const pid_t child = Holder(steps, other, commits ? TOnWait::Commit : TOnWait::HoldOn);
+      ASSERT_TRUE(steps.AwaitChild());
+      const std::string failure = Run(*holder, sql);
+      if (commits) {
+        EXPECT_EQ(failure, "");
+      } else {
+        otherNamed(failure, sql, child);
+      }
+      steps.TellChild();
+      EXPECT_TRUE(TChildSteps::EndedWell(child));
+      holder->Committing();
+      EXPECT_TRUE(holder->Database().commit());
+      auto check = Open();
+      EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT COUNT(*) FROM S1.L"),
+                (std::vector<std::vector<std::string>>{{commits ? "1" : "0"}}));
+    }
+  }
+  SCOPED_TRACE("under a savepoint");
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  auto holder = readTable();
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  for (const char* sql : {"SAVEPOINT SP1", "SELECT COUNT(*) FROM S1.M"}) EXPECT_EQ(Run(*holder, sql), "") << sql;
+  const pid_t child = Holder(steps, other, TOnWait::HoldOn);
+  ASSERT_TRUE(steps.AwaitChild());
+  const char* const write = "INSERT INTO S1.M VALUES (3)";
+  otherNamed(Run(*holder, write), write, child);
+  for (const char* sql : {"ROLLBACK TO SAVEPOINT SP1", "RELEASE SAVEPOINT SP1"}) EXPECT_EQ(Run(*holder, sql), "") << sql;
+  steps.TellChild();
+  EXPECT_TRUE(TChildSteps::EndedWell(child));
+  EXPECT_EQ(Run(*holder, write), "");
+  holder->Committing();
+  EXPECT_TRUE(holder->Database().commit());
+  auto check = Open();
+  EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT (SELECT SUM(A) FROM S1.M), (SELECT COUNT(*) FROM S1.L)"),
+            (std::vector<std::vector<std::string>>{{"4", "0"}}));
+}
+
 // DDL, a GRANT and NEXTVAL behind another program's open DDL (of a table,
 // or of the catalogue alone) wait for it as a row write does, without a
 // transaction, in one and in one that has already written rows, and go

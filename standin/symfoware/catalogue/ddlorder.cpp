@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/reading/reading.h"
@@ -54,6 +55,15 @@ std::optional<std::string> TakeCatalogue(sqlite3* db) {
   const TOwnStatements own(db);
   if (sqlite3_exec(db, kCatalogueHold, nullptr, nullptr, nullptr) == SQLITE_OK) return std::nullopt;
   return std::string(sqlite3_errmsg(db));
+}
+
+std::optional<std::string> TakeTableFile(sqlite3* db, const std::string& schema, const std::string& table) {
+  const TOwnStatements own(db);
+  const std::string hold = "DELETE FROM " + QuotedName(schema) + '.' + QuotedName(table) + " WHERE 0";
+  if (sqlite3_exec(db, hold.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return std::nullopt;
+  std::string failure = sqlite3_errmsg(db);
+  if (!IsLockFailure(failure)) return std::nullopt;
+  return failure;
 }
 
 }  // namespace symfoware

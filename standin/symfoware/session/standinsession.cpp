@@ -264,9 +264,16 @@ bool StandinSession::Intercept(const std::string& text) {
     // A table whose definition changes is held against its writers, who
     // decided from the definition it changes, waited for before the
     // catalogue is.
-    if (const std::optional<TTableName> defined = TableDefinedOn(words))
+    const std::optional<TTableName> defined = TableDefinedOn(words);
+    if (defined) {
       tableLocks_->Take(*defined, TTableLockMode::Define, shown, LookWhileWaiting());
+      // What the decision read of the table's file is let go of, in a
+      // transaction that has written nothing: SQLite refuses a reader's
+      // write at once, and lets only one that reads nothing wait.
+      if (sqlite3_txn_state(handle_, defined->first.c_str()) == SQLITE_TXN_READ) LetGoOfReads(handle_);
+    }
     HoldCatalogue(run.tokens, shown);
+    if (defined) HoldTableFile(*defined, shown);
     privileges_->CheckStatement(sql, words, run);
     RefuseDropOfConnectedUser(run.tokens);
     // The query of a table made from one is compiled as the user's: it
@@ -673,6 +680,13 @@ void StandinSession::HoldCatalogueBeforeReading(const std::string& sql) const {
   if (const std::optional<TTableName> defined = TableDefinedOn(UpkeepWords(qualified.text, qualified.tokens)))
     tableLocks_->Take(*defined, TTableLockMode::Define, sql, LookWhileWaiting());
   const_cast<StandinSession*>(this)->HoldCatalogue(sql);
+}
+
+void StandinSession::HoldTableFile(const TTableName& table, const std::string& sql) {
+  sqlite3* db = handle_;
+  if (sqlite3_get_autocommit(db) != 0) return;
+  if (const std::optional<std::string> failure = TakeTableFile(db, table.first, table.second))
+    throw SqlError(Worded(*failure, sql));
 }
 
 bool StandinSession::EndedNow() const {

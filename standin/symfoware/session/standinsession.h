@@ -166,6 +166,10 @@ class StandinSession : public platform::SqlSession {
   void HoldCatalogue(const std::vector<Token>& tokens, const std::string& sql);
   // The same for any statement `sql` that writes the catalogue.
   void HoldCatalogue(const std::string& sql);
+  // The same for the file of the table whose definition DDL changes, taken
+  // after the catalogue's (every DDL takes them in that order): the upkeep
+  // reads that file before it writes it.
+  void HoldTableFile(const TTableName& table, const std::string& sql);
 
   // A transaction that has written files keeps every read it makes until
   // it ends, and SQLite refuses at once to raise a read of the catalogue

@@ -815,9 +815,10 @@ TEST(TableCompile, AWayBackGoesOnPastWhatItCannotDoAndSaysWhy) {
   }
 }
 
-// A hold another program's write keeps out is tried again, the wait shown
-// with the holder, until it is had or the user stops waiting; only a hold
-// that never began is tried again.
+// A hold another program's write keeps out, or a run that meets such a
+// write in one of its statements, is tried again, the wait shown with the
+// holder, until it gets through or the user stops waiting; a run's other
+// failure is its own.
 TEST(TableCompile, AHeldRunWaitsItsTurnUntilHadOrStopped) {
   const std::string waited = std::string("wait for S1.T: ") + RecordingPort::kHeldOutText;
   struct Case {
@@ -825,32 +826,82 @@ TEST(TableCompile, AHeldRunWaitsItsTurnUntilHadOrStopped) {
     int heldOut;
     int waitAnswers;
     const char* runReason;  // the run's own failure, none: it succeeds
+    int runFails;           // the runs that fail so
     bool held;
     Lines events;
   };
   const std::vector<Case> cases{
-      {"had at once", 0, kAlways, nullptr, true, {"held", "ran"}},
-      {"had after two waits", 2, kAlways, nullptr, true,
+      {"had at once", 0, kAlways, nullptr, 0, true, {"held", "ran"}},
+      {"had after two waits", 2, kAlways, nullptr, 0, true,
        {"held", waited, "held", waited, "held", "ran", "turn came"}},
-      {"the user stops", 3, 1, nullptr, false, {"held", waited, "held", waited, "turn came"}},
-      {"a lock wait once the run began is its own", 0, kAlways, RecordingPort::kHeldOutText, false, {"held", "ran"}},
+      {"the user stops", 3, 1, nullptr, 0, false, {"held", waited, "held", waited, "turn came"}},
+      {"a lock wait met in the run", 0, kAlways, RecordingPort::kHeldOutText, 2, true,
+       {"held", "ran", waited, "held", "ran", waited, "held", "ran", "turn came"}},
+      {"the user stops a wait met in the run", 0, 0, RecordingPort::kHeldOutText, kAlways, false,
+       {"held", "ran", waited, "turn came"}},
+      {"the run's own failure", 0, kAlways, "JYP9999E disk full", kAlways, false, {"held", "ran"}},
   };
   for (const Case& c : cases) {
     RecordingPort port;
     port.heldOut = c.heldOut;
     port.waitAnswers = c.waitAnswers;
+    int fails = c.runFails;
     std::string reason;
     const bool held = RunHeldInTurn(port, "S1.T", {"S1.T"},
                                     [&](std::string& why) {
                                       port.events.push_back("ran");
-                                      if (c.runReason) why = c.runReason;
-                                      return c.runReason == nullptr;
+                                      if (fails == 0) return true;
+                                      if (fails > 0) --fails;
+                                      why = c.runReason;
+                                      return false;
                                     },
                                     reason);
     EXPECT_EQ(held, c.held) << c.what;
     EXPECT_EQ(port.events, c.events) << c.what;
-    EXPECT_EQ(IsLockWait(reason), !c.held) << c.what << ": " << reason;
-    EXPECT_EQ(reason.find("待つのをやめました") != std::string::npos, c.waitAnswers == 1) << c.what;
+    EXPECT_EQ(IsLockWait(reason), !c.held && IsLockWait(c.runReason ? c.runReason : RecordingPort::kHeldOutText))
+        << c.what << ": " << reason;
+    EXPECT_EQ(reason.find("待つのをやめました") != std::string::npos, c.waitAnswers != kAlways) << c.what;
+  }
+}
+
+// A way back that meets another program's write in a later statement of
+// its hold (the rows, a view, the copy's drop) is rolled back whole and run
+// again once its turn comes, its state afresh: everything goes back once,
+// as if no wait had been met; a wait the user stops leaves the rows in the
+// copy and says it stopped.
+TEST(TableCompile, AWayBackWaitsItsTurnForAWaitMetInALaterStatement) {
+  const std::string waited = std::string("wait for S1.T: ") + RecordingPort::kHeldOutText;
+  for (const char* head : {"INSERT INTO S1.T SELECT", "CREATE VIEW", "DROP TABLE S1.T_0123153045"}) {
+    for (const bool stop : {false, true}) {
+      SCOPED_TRACE(std::string(head) + (stop ? ", stopped" : ""));
+      TTableCompile c = Rebuild();
+      RecordingPort port;
+      port.failing["CREATE DSO D1 "] = 1;
+      port.failing[head] = 1;
+      port.failReason = RecordingPort::kHeldOutText;
+      port.waitAnswers = stop ? 0 : kAlways;
+      const TTableCompileOutcome outcome = RunTableCompile(c, TableCompileStatements(c), port);
+      EXPECT_EQ(std::count(port.events.begin(), port.events.end(), waited), 1) << ::testing::PrintToString(port.events);
+      EXPECT_EQ(std::count(port.events.begin(), port.events.end(), "turn came"), 1);
+      if (stop) {
+        // The hold went back on everything it ran, the rows included.
+        EXPECT_EQ(outcome, TTableCompileOutcome::BackFailed);
+        EXPECT_FALSE(port.Ran("DROP TABLE S1.T_0123153045"));
+        ASSERT_EQ(port.Errors().size(), 1u) << ::testing::PrintToString(port.events);
+        EXPECT_NE(port.Errors()[0].find("待つのをやめました"), std::string::npos) << port.Errors()[0];
+        continue;
+      }
+      EXPECT_EQ(outcome, TTableCompileOutcome::WentBack);
+      EXPECT_EQ(port.Errors(), Lines{});
+      ASSERT_EQ(port.Infos().size(), 1u);
+      EXPECT_EQ(port.Infos()[0].rfind(std::string("info: ") + kWentBack, 0), 0u) << port.Infos()[0];
+      EXPECT_NE(port.Infos()[0].find("データ: 3 件"), std::string::npos) << port.Infos()[0];
+      // Every step of the hold ran again after the wait, and the copy went.
+      const auto wait = std::find(port.events.begin(), port.events.end(), waited);
+      for (const char* again : {"INSERT INTO S1.T SELECT * FROM S1.T_0123153045", "CREATE VIEW S1.V AS SELECT C1 FROM S1.T",
+                                "CREATE INDEX S1.T.IX KEY(C2)", "DROP TABLE S1.T_0123153045"})
+        EXPECT_NE(std::find(wait, port.events.end(), again), port.events.end()) << again;
+    }
   }
 }
 
