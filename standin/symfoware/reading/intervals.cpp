@@ -99,6 +99,11 @@ std::optional<TIntervalQualifier> IntervalFieldsOfCode(int code) {
   return std::nullopt;
 }
 
+std::string QualifierArguments(const TIntervalQualifier& qualifier) {
+  return std::to_string(IntervalCode(qualifier.first, qualifier.last).value_or(0)) + ", " +
+         std::to_string(qualifier.leading) + ", " + std::to_string(qualifier.fraction);
+}
+
 std::string IntervalFieldsText(const TIntervalQualifier& qualifier) {
   std::string text = Rule(qualifier.first).word;
   if (qualifier.last != qualifier.first) text += std::string(" TO ") + Rule(qualifier.last).word;

@@ -121,6 +121,10 @@ class Rewriter {
         i = end;
       } else if (end = DatabaseNameValue(i); end != i) {
         i = end;
+      } else if (end = IntervalCast(i); end != i) {
+        i = end;
+      } else if (end = DatetimeDifference(i); end != i) {
+        i = end;
       } else if (end = IntervalType(i); end != i) {
         i = end;
       } else if (end = StandardForm(i); end != i) {
@@ -337,6 +341,65 @@ class Rewriter {
     return last + 1;
   }
 
+  // The index of the ")" closing the "(" at `open`; the end when none does.
+  size_t Closing(size_t open) const {
+    int depth = 0;
+    for (size_t at = open; at < tokens_.size(); ++at) {
+      if (IsOther(tokens_[at], '(')) ++depth;
+      if (IsOther(tokens_[at], ')') && --depth == 0) return at;
+    }
+    return tokens_.size();
+  }
+
+  // CAST(<value> AS INTERVAL <qualifier>): SQLite would read the type as
+  // one of integers, so the value goes through the stand-in's cast.
+  size_t IntervalCast(size_t i) {
+    if (!IsWord(tokens_[i], "CAST") || AfterDot(i)) return i;
+    const size_t open = SkipGaps(i + 1);
+    if (!At(open) || !IsOther(*At(open), '(')) return i;
+    const size_t close = Closing(open);
+    if (close == tokens_.size()) return i;
+    size_t as = close;
+    for (size_t at = open + 1, depth = 0; at < close; ++at) {
+      if (IsOther(tokens_[at], '(')) ++depth;
+      if (IsOther(tokens_[at], ')')) --depth;
+      if (depth == 0 && IsWord(tokens_[at], "AS")) as = at;
+    }
+    if (as >= close || !At(SkipGaps(as + 1)) || !IsWord(*At(SkipGaps(as + 1)), "INTERVAL")) return i;
+    size_t end = SkipGaps(SkipGaps(as + 1) + 1);
+    const std::optional<TIntervalQualifier> qualifier = LiteralQualifier(end);
+    if (!qualifier || SkipGaps(end) != close)
+      throw platform::SqlError(StandinMessage(kIntervalArithmetic + WordsOf(as, close)));
+    out_ += std::string(kIntervalCastFunction) + "(" + Rewriter(Joined(open + 1, as)).Run() + ", " +
+            QualifierArguments(*qualifier) + ")";
+    return close + 1;
+  }
+
+  // (<x> - <y>) <qualifier>: the interval between two dates, times or
+  // timestamps, x and y split at the last subtraction of the parentheses.
+  size_t DatetimeDifference(size_t i) {
+    if (!IsOther(tokens_[i], '(')) return i;
+    const size_t close = Closing(i);
+    size_t end = SkipGaps(close + 1);
+    if (!At(end) || At(end)->kind != TokenKind::Word || !IntervalFieldNamed(At(end)->text)) return i;
+    size_t minus = close;
+    for (size_t at = i + 1, depth = 0; at < close; ++at) {
+      if (IsOther(tokens_[at], '(')) ++depth;
+      if (IsOther(tokens_[at], ')')) --depth;
+      if (depth != 0 || !IsOther(tokens_[at], '-') || at == SkipGaps(i + 1)) continue;
+      const RewriteToken& before = tokens_[SkipGapsBack(at)];
+      if (before.kind == TokenKind::Literal || before.kind == TokenKind::QuotedName || IsOther(before, ')') ||
+          before.kind == TokenKind::Word)
+        minus = at;
+    }
+    if (minus == close) return i;
+    const std::optional<TIntervalQualifier> qualifier = LiteralQualifier(end);
+    if (!qualifier) throw platform::SqlError(StandinMessage(kIntervalArithmetic + WordsOf(i, QualifierWordsEnd(close + 1))));
+    out_ += std::string(kDatetimeDifferenceFunction) + "(" + Rewriter(Joined(i + 1, minus)).Run() + ", " +
+            Rewriter(Joined(minus + 1, close)).Run() + ", " + QualifierArguments(*qualifier) + ")";
+    return end;
+  }
+
   // The parentheses that open at `p` and where they close; nothing when
   // none opens there or it never closes.
   std::optional<std::pair<size_t, size_t>> Parentheses(size_t p) const {
@@ -440,8 +503,8 @@ class Rewriter {
   }
 
   // INTERVAL [+|-] '<string>' <qualifier>: its value, checked against its
-  // qualifier, written as the text the stand-in keeps intervals as. An
-  // operator on either side of it is arithmetic the stand-in does not do.
+  // qualifier, written as the text the stand-in keeps intervals as; beside
+  // an operator, in the call that tells the arithmetic its qualifier.
   size_t IntervalLiteral(size_t i) {
     size_t p = SkipGaps(i + 1);
     bool negative = false;
@@ -459,14 +522,16 @@ class Rewriter {
     const auto isOperator = [this](size_t at) {
       return At(at) && (IsOther(*At(at), '+') || IsOther(*At(at), '-') || IsOther(*At(at), '*') || IsOther(*At(at), '/'));
     };
-    if ((i > 0 && isOperator(SkipGapsBack(i))) || isOperator(SkipGaps(end)))
-      throw platform::SqlError(StandinMessage(kIntervalArithmetic + written));
     const TIntervalRead read = ReadIntervalString(*text, *qualifier);
     if (!read.value)
       throw platform::SqlError(StandinMessage(
           (read.fault == TIntervalFault::Overflow ? kIntervalLiteralOverflow : kBadIntervalLiteral) + written));
     if (!out_.empty() && (out_.back() == '\'' || out_.back() == '"')) out_ += ' ';
-    out_ += TextLiteral(KeptIntervalText(negative ? NegatedInterval(*read.value) : *read.value));
+    const std::string kept = TextLiteral(KeptIntervalText(negative ? NegatedInterval(*read.value) : *read.value));
+    if ((i > 0 && isOperator(SkipGapsBack(i))) || isOperator(SkipGaps(end)))
+      out_ += std::string(kIntervalOfFunction) + "(" + kept + ", " + QualifierArguments(*qualifier) + ")";
+    else
+      out_ += kept;
     return end;
   }
 
