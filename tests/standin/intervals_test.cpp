@@ -297,6 +297,10 @@ TEST_F(Intervals, DateArithmeticWithIntervalsComputesAsAServer) {
       {"CAST('100' AS INTERVAL DAY)", "JYP5024E"},
       {"CAST('abc' AS INTERVAL DAY)", "JYP5017E"},
       {"CAST(5 AS INTERVAL DAY TO HOUR)", "JYP5017E"},
+      {"CAST(0.1 AS INTERVAL SECOND)", "0 00:00:00.1", true},
+      // The functions called by hand with what the rewrite never writes.
+      {"STANDIN_INTERVAL_ARITH('', T, H)", "JYP9089E"},
+      {"STANDIN_INTERVAL_CAST('1', 3, 2147483647, 0)", "JYP5017E"},
       // Wrong classes and forms a server does not take.
       {"D + INTERVAL '1' HOUR", "JYP9089E"},
       {"D + DS", "JYP9089E"},

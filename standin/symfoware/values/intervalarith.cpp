@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +33,10 @@ constexpr int kDifferenceArguments = 2 + kQualifierArguments;
 constexpr int kCastArguments = 1 + kQualifierArguments;
 constexpr int kOfArguments = 1 + kQualifierArguments;
 constexpr int kArithmeticArguments = 3;
-// Room for a double's digits and exponent.
+// Room for a double's digits and exponent, and the digits it holds for
+// certain (a number written 0.1 reads back so).
 constexpr size_t kNumberTextRoom = 32;
-constexpr int kDoubleDigits = 17;
+constexpr int kDoubleDigits = std::numeric_limits<double>::digits10;
 
 std::string TextOf(sqlite3_value* value) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
@@ -179,7 +181,8 @@ void IntervalOfLiteral(sqlite3_context* context, int, sqlite3_value** argv) { sq
 void IntervalArithmetic(sqlite3_context* context, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL)
     return sqlite3_result_null(context);
-  const char sign = TextOf(argv[0]).front();
+  const std::string signText = TextOf(argv[0]);
+  const char sign = signText.size() == 1 ? signText.front() : '\0';
   const TOperand x = OperandOf(argv[1]), y = OperandOf(argv[2]);
   const std::string form = KindText(x) + ' ' + sign + ' ' + KindText(y);
   const auto refuse = [&](TFault fault) {
@@ -228,9 +231,11 @@ void IntervalArithmetic(sqlite3_context* context, int, sqlite3_value** argv) {
 // The qualifier of a function's code, leading precision and fraction.
 std::optional<TIntervalQualifier> QualifierOf(sqlite3_value** argv) {
   std::optional<TIntervalQualifier> qualifier = IntervalFieldsOfCode(sqlite3_value_int(argv[0]));
-  if (!qualifier) return std::nullopt;
-  qualifier->leading = sqlite3_value_int(argv[1]);
-  qualifier->fraction = sqlite3_value_int(argv[2]);
+  const int leading = sqlite3_value_int(argv[1]), fraction = sqlite3_value_int(argv[2]);
+  if (!qualifier || leading < 1 || leading > kMostIntervalLeading || fraction < 0 || fraction > kMostIntervalFraction)
+    return std::nullopt;
+  qualifier->leading = leading;
+  qualifier->fraction = fraction;
   return qualifier;
 }
 
