@@ -222,6 +222,11 @@ TEST_F(Intervals, ValuesCompareAndOrderByValue) {
       {"SELECT CAST('1' AS INTERVAL DAY TO YEAR) FROM SALES.O", "AS INTERVAL DAY TO YEAR"},
       {"SELECT K FROM SALES.O X WHERE X.P - X.C IS NULL", "DATE - INTERVAL DAY TO SECOND"},
       {"UPDATE SALES.O SET C = C * C", "INTERVAL DAY TO SECOND * INTERVAL DAY TO SECOND"},
+      // A definition's CHECK, DEFAULT or key is computed by SQLite alone.
+      {"CREATE TABLE SALES.C (D DATE CHECK (D > DATE '2000-01-01' + INTERVAL '1' DAY))", "INTERVAL '1' DAY"},
+      {"CREATE INDEX SALES.O.IXD KEY(CAST(C AS INTERVAL DAY))", "CAST(C AS INTERVAL DAY)"},
+      {"ALTER TABLE SALES.O ADD COLUMN N INTERVAL DAY DEFAULT (P - DATE '2000-01-01') DAY",
+       "(P - DATE '2000-01-01') DAY"},
   };
   for (const auto& r : refused) {
     const std::string failure = RunFailure(*session_, r.sql);
@@ -335,6 +340,14 @@ TEST_F(Intervals, DateArithmeticWithIntervalsComputesAsAServer) {
       EXPECT_EQ(Query(std::string("SELECT (") + c.expression + ") IS NULL FROM SALES.A WHERE K = 2"), (Rows{{"1"}}));
     }
   }
+  // A view and a table made of a query compute as the query does.
+  for (const char* sql : {"CREATE VIEW SALES.AV AS SELECT K, D + INTERVAL '2' MONTH M, (D - DATE '2024-01-01') DAY N "
+                          "FROM SALES.A",
+                          "CREATE TABLE SALES.AC AS SELECT K, TS FROM SALES.A WHERE TS - INTERVAL '1' HOUR > "
+                          "TIMESTAMP '2024-02-29 22:00:00'"})
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  EXPECT_EQ(Query("SELECT M, N FROM SALES.AV WHERE K = 1"), (Rows{{"2024-03-31", "30 00:00:00"}}));
+  EXPECT_EQ(Query("SELECT K, TS FROM SALES.AC"), (Rows{{"1", "2024-02-29 23:30:00"}}));
   // Results stored keep their type, checked as their columns check them.
   ASSERT_EQ(RunFailure(*session_, "UPDATE SALES.A SET D = D + INTERVAL '1' DAY, YM = YM * 2, "
                                   "TS = TS + INTERVAL '1' DAY WHERE K = 1"),

@@ -101,7 +101,9 @@ bool IsOther(const RewriteToken& token, char c) { return token.kind == TokenKind
 // token writes its replacement and moves past what it replaced.
 class Rewriter {
  public:
-  explicit Rewriter(std::string_view sql) : tokens_(Tokenize(sql)), sourceSize_(sql.size()) {}
+  explicit Rewriter(std::string_view sql) : tokens_(Tokenize(sql)), sourceSize_(sql.size()) {
+    computes_ = ComputesRows();
+  }
 
   std::string Run() {
     out_.reserve(sourceSize_);
@@ -341,6 +343,42 @@ class Rewriter {
     return last + 1;
   }
 
+  // A part of the statement, rewritten on its own as the statement is.
+  std::string Part(size_t begin, size_t end) const {
+    // The tokens point into the text, which lives as long as the part.
+    const std::string text = Joined(begin, end);
+    Rewriter part(text);
+    part.computes_ = computes_;
+    return part.Run();
+  }
+
+  // Whether the statement's values are computed by the run that the stand-in
+  // prepares (a query, a row statement, a view, a table made of a query);
+  // a definition's CHECK, DEFAULT, trigger or key is computed by SQLite
+  // alone, and by other programs writing the table.
+  bool ComputesRows() const {
+    size_t at = SkipGaps(0);
+    const auto word = [&](const char* w) { return At(at) && IsWord(*At(at), w); };
+    for (const char* statement : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"})
+      if (word(statement)) return true;
+    if (!word("CREATE")) return false;
+    at = SkipGaps(at + 1);
+    if (word("VIEW")) return true;
+    if (!word("TABLE")) return false;
+    // CREATE TABLE <name> AS <query>.
+    at = SkipGaps(at + 1);
+    while (At(at) && (At(at)->kind == TokenKind::Word || At(at)->kind == TokenKind::QuotedName || IsOther(*At(at), '.')) &&
+           !word("AS"))
+      at = SkipGaps(at + 1);
+    return word("AS");
+  }
+
+  // Arithmetic with an interval where the stand-in does not prepare the run
+  // is refused, naming the form.
+  void RefuseUncomputed(const std::string& form) const {
+    if (!computes_) throw platform::SqlError(StandinMessage(kIntervalArithmetic + form));
+  }
+
   // The index of the ")" closing the "(" at `open`; the end when none does.
   size_t Closing(size_t open) const {
     int depth = 0;
@@ -370,7 +408,8 @@ class Rewriter {
     const std::optional<TIntervalQualifier> qualifier = LiteralQualifier(end);
     if (!qualifier || SkipGaps(end) != close)
       throw platform::SqlError(StandinMessage(kIntervalArithmetic + WordsOf(as, close)));
-    out_ += std::string(kIntervalCastFunction) + "(" + Rewriter(Joined(open + 1, as)).Run() + ", " +
+    RefuseUncomputed(WordsOf(i, close + 1));
+    out_ += std::string(kIntervalCastFunction) + "(" + Part(open + 1, as) + ", " +
             QualifierArguments(*qualifier) + ")";
     return close + 1;
   }
@@ -395,8 +434,9 @@ class Rewriter {
     if (minus == close) return i;
     const std::optional<TIntervalQualifier> qualifier = LiteralQualifier(end);
     if (!qualifier) throw platform::SqlError(StandinMessage(kIntervalArithmetic + WordsOf(i, QualifierWordsEnd(close + 1))));
-    out_ += std::string(kDatetimeDifferenceFunction) + "(" + Rewriter(Joined(i + 1, minus)).Run() + ", " +
-            Rewriter(Joined(minus + 1, close)).Run() + ", " + QualifierArguments(*qualifier) + ")";
+    RefuseUncomputed(WordsOf(i, end));
+    out_ += std::string(kDatetimeDifferenceFunction) + "(" + Part(i + 1, minus) + ", " + Part(minus + 1, close) + ", " +
+            QualifierArguments(*qualifier) + ")";
     return end;
   }
 
@@ -528,10 +568,12 @@ class Rewriter {
           (read.fault == TIntervalFault::Overflow ? kIntervalLiteralOverflow : kBadIntervalLiteral) + written));
     if (!out_.empty() && (out_.back() == '\'' || out_.back() == '"')) out_ += ' ';
     const std::string kept = TextLiteral(KeptIntervalText(negative ? NegatedInterval(*read.value) : *read.value));
-    if ((i > 0 && isOperator(SkipGapsBack(i))) || isOperator(SkipGaps(end)))
+    if ((i > 0 && isOperator(SkipGapsBack(i))) || isOperator(SkipGaps(end))) {
+      RefuseUncomputed(written);
       out_ += std::string(kIntervalOfFunction) + "(" + kept + ", " + QualifierArguments(*qualifier) + ")";
-    else
+    } else {
       out_ += kept;
+    }
     return end;
   }
 
@@ -567,7 +609,7 @@ class Rewriter {
       const std::string text = Joined(begin, end);
       if (text.find_first_not_of(" \t\r\n") == std::string::npos)
         throw platform::SqlError(StandinMessage(kSyntaxErrorText + std::string(tokens_[end].text)));
-      return Rewriter(text).Run();
+      return Part(begin, end);
     };
     if (position) {
       if (!in) return i;
@@ -629,6 +671,7 @@ class Rewriter {
   std::vector<RewriteToken> tokens_;
   size_t sourceSize_;
   std::string out_;
+  bool computes_ = false;
 };
 
 // A name of a sequence reference as the server reads it back: bare when
