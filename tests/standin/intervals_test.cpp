@@ -340,6 +340,20 @@ TEST_F(Intervals, DateArithmeticWithIntervalsComputesAsAServer) {
       EXPECT_EQ(Query(std::string("SELECT (") + c.expression + ") IS NULL FROM SALES.A WHERE K = 2"), (Rows{{"1"}}));
     }
   }
+  // A result out of range names the values, a form a server does not take
+  // the types.
+  for (const auto& [expression, named] :
+       {std::pair{"DATE '2024-02-29' + INTERVAL '1' YEAR", "JYP5016E 日時または時間隔の演算の結果が範囲を超えています: "
+                                                            "2024-02-29 + 1-00"},
+        std::pair{"(D - DATE '2023-01-01') DAY(2)", "(2024-01-31 - 2023-01-01) DAY"},
+        std::pair{"T + YM", "JYP9089E この日時または時間隔の演算と変換は指定できません: TIME + INTERVAL YEAR TO MONTH"}}) {
+    try {
+      Query(std::string("SELECT ") + expression + " FROM SALES.A WHERE K = 1");
+      ADD_FAILURE() << expression;
+    } catch (const platform::SqlError& e) {
+      EXPECT_TRUE(std::string(e.what()).ends_with(named)) << e.what();
+    }
+  }
   // A view and a table made of a query compute as the query does.
   for (const char* sql : {"CREATE VIEW SALES.AV AS SELECT K, D + INTERVAL '2' MONTH M, (D - DATE '2024-01-01') DAY N "
                           "FROM SALES.A",

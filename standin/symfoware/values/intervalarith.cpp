@@ -182,11 +182,13 @@ void IntervalArithmetic(sqlite3_context* context, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL)
     return sqlite3_result_null(context);
   const std::string signText = TextOf(argv[0]);
-  const char sign = signText.size() == 1 ? signText.front() : '\0';
+  // A sign the rewrite never writes is named as no operator.
+  const char sign = signText.size() == 1 ? signText.front() : '?';
   const TOperand x = OperandOf(argv[1]), y = OperandOf(argv[2]);
-  const std::string form = KindText(x) + ' ' + sign + ' ' + KindText(y);
+  // A form is refused by its types, a result past its range by its values.
   const auto refuse = [&](TFault fault) {
-    Refuse(context, (fault == TFault::Overflow ? kDatetimeOverflow : kIntervalArithmetic) + form);
+    if (fault == TFault::Overflow) return Refuse(context, kDatetimeOverflow + x.text + ' ' + sign + ' ' + y.text);
+    Refuse(context, kIntervalArithmetic + KindText(x) + ' ' + sign + ' ' + KindText(y));
   };
   const auto moved = [&](const TDatetime& at, const TInterval& by, bool subtract) {
     const TMoved result = Moved(at, by, subtract);
@@ -288,7 +290,9 @@ void DatetimeDifference(sqlite3_context* context, int, sqlite3_value** argv) {
   }
   const std::optional<TInterval> value = IntervalOf(count, yearMonth);
   const TIntervalRead fitted = value ? FittedInterval(*value, *qualifier) : TIntervalRead{};
-  if (!fitted.value) return Refuse(context, kDatetimeOverflow + form);
+  if (!fitted.value)
+    return Refuse(context, std::string(kDatetimeOverflow) + "(" + x.text + " - " + y.text + ") " +
+                               IntervalFieldsText(*qualifier));
   ResultText(context, KeptIntervalText(*fitted.value));
 }
 
