@@ -16,7 +16,7 @@
 
 namespace {
 // The longest growth: the interval between two one-byte names "(a-b)DAY"
-// (8 bytes) becomes "STANDIN_DATETIME_DIFFERENCE(A, B, 3, 2, 6)" (42), and
+// (8 bytes) becomes "STANDIN_DATETIME_DIFFERENCE_3(A, B, 2, 6)" (41), and
 // each such parenthesis around it adds as much again.
 constexpr size_t kGrowthFactor = 6;
 // The shortest decimal a shape takes out ("1.5"), whose marker is longer.

@@ -304,11 +304,13 @@ TEST_F(Intervals, DateArithmeticWithIntervalsComputesAsAServer) {
       {"CAST(5 AS INTERVAL DAY TO HOUR)", "JYP5017E"},
       {"CAST(0.1 AS INTERVAL SECOND)", "0 00:00:00.1", true},
       // The functions called by hand with what the rewrite never writes.
-      {"STANDIN_INTERVAL_ARITH('', T, H)", "JYP9089E"},
-      {"STANDIN_INTERVAL_CAST('1', 3, 2147483647, 0)", "JYP5017E"},
+      {"STANDIN_INTERVAL_ARITH('', T, H, 0, 0)", "JYP9089E"},
+      {"STANDIN_INTERVAL_CAST_3('1', 2147483647, 0)", "JYP5017E"},
       // Wrong classes and forms a server does not take.
       {"D + INTERVAL '1' HOUR", "JYP9089E"},
       {"D + DS", "JYP9089E"},
+      {"DATE '2024-02-28' + INTERVAL '24' HOUR", "JYP9089E", true},
+      {"TIME '10:00:00' + INTERVAL '1' DAY", "JYP9089E", true},
       {"T + YM", "JYP9089E"},
       {"T + INTERVAL '1' DAY", "JYP9089E"},
       {"YM + DS", "JYP9089E"},

@@ -73,8 +73,8 @@ TEST(RewriteStatement, TurnsSymfowareSqlIntoSqlite) {
       // qualifier, a CAST and the interval between two dates call the
       // stand-in's functions, each part rewritten as the statement is.
       {"SELECT d + INTERVAL '1' DAY(3), CAST(x AS interval hour TO minute), (d - DATE '2024-01-01') YEAR(4) TO MONTH",
-       "SELECT D + STANDIN_INTERVAL_OF('1 00:00:00', 3, 3, 6), STANDIN_INTERVAL_CAST(X , 11, 2, 6), "
-       "STANDIN_DATETIME_DIFFERENCE(D ,  '2024-01-01', 7, 4, 6)"},
+       "SELECT D + STANDIN_INTERVAL_OF_3('1 00:00:00'), STANDIN_INTERVAL_CAST_11(X , 2, 6), "
+       "STANDIN_DATETIME_DIFFERENCE_7(D ,  '2024-01-01', 4, 6)"},
   };
   for (const RewriteCase& c : cases) EXPECT_EQ(symfoware::RewriteStatement(c.sql), c.expected) << c.sql;
 }

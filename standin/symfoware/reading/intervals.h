@@ -25,16 +25,19 @@ inline constexpr char kIntervalLiteralOverflow[] = "JYP5016E 時間隔リテラ�
 // form follows.
 inline constexpr char kIntervalArithmetic[] = "JYP9089E この日時または時間隔の演算と変換は指定できません: ";
 
-// The stand-in's functions a statement's interval forms become, each with
-// the qualifier's code, leading precision and fraction digits as its last
-// three arguments: a literal beside an operator (its kept text), a CAST
-// to an interval type (the value), and the interval between two dates,
-// times or timestamps "(x - y) <qualifier>" (x, y). values/intervalarith.h
-// computes them.
+// The stand-in's functions a statement's interval forms become, one for
+// each qualifier's code, named by the code after a "_" (values taken out
+// of a statement as parameters leave the name, so the class of an
+// interval stays in sight): a literal beside an operator (its kept text),
+// a CAST to an interval type (the value, the leading precision and the
+// fraction digits), and the interval between two dates, times or
+// timestamps "(x - y) <qualifier>" (x, y, the precision and the digits).
+// values/intervalarith.h computes them.
 inline constexpr char kIntervalOfFunction[] = "STANDIN_INTERVAL_OF";
 inline constexpr char kIntervalCastFunction[] = "STANDIN_INTERVAL_CAST";
 inline constexpr char kDatetimeDifferenceFunction[] = "STANDIN_DATETIME_DIFFERENCE";
-inline constexpr int kQualifierArguments = 3;
+inline constexpr int kQualifierArguments = 2;
+inline constexpr int kLastIntervalCode = 13;
 
 enum class TIntervalField { Year, Month, Day, Hour, Minute, Second };
 
@@ -59,7 +62,9 @@ std::optional<TIntervalField> IntervalFieldNamed(std::string_view word);
 std::optional<int> IntervalCode(TIntervalField first, TIntervalField last);
 // The fields of a catalogue number; nothing for another number.
 std::optional<TIntervalQualifier> IntervalFieldsOfCode(int code);
-// The three last arguments of the functions above.
+// The name of one of the functions above for the qualifier's fields, and
+// the arguments of its precisions.
+std::string IntervalFunction(const char* function, const TIntervalQualifier& qualifier);
 std::string QualifierArguments(const TIntervalQualifier& qualifier);
 // "DAY TO SECOND", "YEAR": the fields' words.
 std::string IntervalFieldsText(const TIntervalQualifier& qualifier);

@@ -409,7 +409,7 @@ class Rewriter {
     if (!qualifier || SkipGaps(end) != close)
       throw platform::SqlError(StandinMessage(kIntervalArithmetic + WordsOf(as, close)));
     RefuseUncomputed(WordsOf(i, close + 1));
-    out_ += std::string(kIntervalCastFunction) + "(" + Part(open + 1, as) + ", " +
+    out_ += IntervalFunction(kIntervalCastFunction, *qualifier) + "(" + Part(open + 1, as) + ", " +
             QualifierArguments(*qualifier) + ")";
     return close + 1;
   }
@@ -435,8 +435,8 @@ class Rewriter {
     const std::optional<TIntervalQualifier> qualifier = LiteralQualifier(end);
     if (!qualifier) throw platform::SqlError(StandinMessage(kIntervalArithmetic + WordsOf(i, QualifierWordsEnd(close + 1))));
     RefuseUncomputed(WordsOf(i, end));
-    out_ += std::string(kDatetimeDifferenceFunction) + "(" + Part(i + 1, minus) + ", " + Part(minus + 1, close) + ", " +
-            QualifierArguments(*qualifier) + ")";
+    out_ += IntervalFunction(kDatetimeDifferenceFunction, *qualifier) + "(" + Part(i + 1, minus) + ", " +
+            Part(minus + 1, close) + ", " + QualifierArguments(*qualifier) + ")";
     return end;
   }
 
@@ -570,7 +570,7 @@ class Rewriter {
     const std::string kept = TextLiteral(KeptIntervalText(negative ? NegatedInterval(*read.value) : *read.value));
     if ((i > 0 && isOperator(SkipGapsBack(i))) || isOperator(SkipGaps(end))) {
       RefuseUncomputed(written);
-      out_ += std::string(kIntervalOfFunction) + "(" + kept + ", " + QualifierArguments(*qualifier) + ")";
+      out_ += IntervalFunction(kIntervalOfFunction, *qualifier) + "(" + kept + ")";
     } else {
       out_ += kept;
     }

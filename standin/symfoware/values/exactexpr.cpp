@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -373,14 +374,12 @@ bool IsYearMonth(int fields) {
   return qualifier && qualifier->first <= TIntervalField::Month;
 }
 
-// Whether an interval of `fields` may move a value of `kind`: a date by
-// years, months and days alone, a time by hours, minutes and seconds.
+// Whether an interval of `fields` may move a value of `kind`.
 bool Moves(TKind kind, int fields) {
-  const std::optional<TIntervalQualifier> qualifier = IntervalFieldsOfCode(fields);
-  if (!qualifier) return true;
-  if (qualifier->first <= TIntervalField::Month) return kind != TKind::Time;
-  if (kind == TKind::Date) return qualifier->last == TIntervalField::Day;
-  return kind != TKind::Time || qualifier->first >= TIntervalField::Hour;
+  return IntervalMoves(kind == TKind::Date   ? TDatetimeKind::Date
+                       : kind == TKind::Time ? TDatetimeKind::Time
+                                             : TDatetimeKind::Timestamp,
+                       fields);
 }
 
 // The fields of a sum of two intervals; nothing when their classes differ.
@@ -744,7 +743,7 @@ class TExactRewrite {
         return cast;
       }
     const TExpression arguments = Parenthesised(i, close, TPlace::Values);
-    if (const std::optional<TTyped> interval = CallKind(token, close)) e.typed = *interval;
+    if (const std::optional<TTyped> interval = CallKind(token)) e.typed = *interval;
     bool exactCall = false;
     for (const TExactFunction& f : kExactFunctions)
       if (arguments.exact && IsExprWord(token, {f.Name})) {
@@ -834,7 +833,8 @@ class TExactRewrite {
     if (!typed)
       throw platform::SqlError(
           StandinMessage(kIntervalArithmetic + KindName(left) + ' ' + sign + ' ' + KindName(right)));
-    std::string text = std::string(kIntervalArithmeticFunction) + "('" + sign + "', " + left.text + ", " + right.text + ')';
+    std::string text = std::string(kIntervalArithmeticFunction) + "('" + sign + "', " + left.text + ", " + right.text +
+                       ", " + std::to_string(left.typed.fields) + ", " + std::to_string(right.typed.fields) + ')';
     if (typed->kind == TKind::Interval) text += std::string(" COLLATE ") + kIntervalCollation;
     TExpression e{std::move(text), left.begin, right.end};
     e.typed = *typed;
@@ -857,12 +857,20 @@ class TExactRewrite {
   }
 
   // The interval a call of the stand-in's interval functions gives, its
-  // fields the third argument from its end; nothing for another call.
-  std::optional<TTyped> CallKind(const Token& name, size_t close) const {
-    if (!IsExprWord(name, {kIntervalOfFunction, kIntervalCastFunction, kDatetimeDifferenceFunction})) return std::nullopt;
-    constexpr size_t kCodeBack = 2 * kQualifierArguments - 1;
-    if (close < kCodeBack || !IsNumberWord(t_[close - kCodeBack])) return TTyped{TKind::Interval};
-    return TTyped{TKind::Interval, std::atoi(t_[close - kCodeBack].text.c_str())};
+  // fields the code its name ends in; nothing for another call.
+  static std::optional<TTyped> CallKind(const Token& name) {
+    if (name.kind != Token::Word) return std::nullopt;
+    const std::string_view text = name.text;
+    for (const std::string_view function : {kIntervalOfFunction, kIntervalCastFunction, kDatetimeDifferenceFunction}) {
+      if (text.size() <= function.size() + 1 || text[function.size()] != '_' ||
+          !platform::SameSqlWord(text.substr(0, function.size()), function))
+        continue;
+      int code = 0;
+      const char* end = text.data() + text.size();
+      const auto [at, failed] = std::from_chars(text.data() + function.size() + 1, end, code);
+      if (failed == std::errc() && at == end && IntervalFieldsOfCode(code)) return TTyped{TKind::Interval, code};
+    }
+    return std::nullopt;
   }
 
   const std::string& sql_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -31,8 +32,8 @@ constexpr TWide kLeadingLimit = 1'000'000'000;
 constexpr int kYearMonths = kMonthsInYear;
 constexpr int kDifferenceArguments = 2 + kQualifierArguments;
 constexpr int kCastArguments = 1 + kQualifierArguments;
-constexpr int kOfArguments = 1 + kQualifierArguments;
-constexpr int kArithmeticArguments = 3;
+constexpr int kOfArguments = 1;
+constexpr int kArithmeticArguments = 5;
 // Room for a double's digits and exponent, and the digits it holds for
 // certain (a number written 0.1 reads back so).
 constexpr size_t kNumberTextRoom = 32;
@@ -79,8 +80,12 @@ TOperand OperandOf(sqlite3_value* value) {
   return operand;
 }
 
-// The type a refusal names an operand by.
-std::string KindText(const TOperand& operand) {
+// The type a refusal names an operand by, an interval by its fields where
+// they are known.
+std::string KindText(const TOperand& operand, int fields) {
+  if (const std::optional<TIntervalQualifier> qualifier = IntervalFieldsOfCode(fields);
+      qualifier && operand.kind == TOperand::Interval)
+    return "INTERVAL " + IntervalFieldsText(*qualifier);
   switch (operand.kind) {
     case TOperand::Datetime:
       return operand.datetime.kind == TDatetimeKind::Date ? "DATE"
@@ -142,7 +147,8 @@ struct TMoved {
 // `at` moved by `by` (turned for a subtraction): a year-month interval
 // moves the month, the day kept; a day-time one the clock, a time's around
 // its day.
-TMoved Moved(TDatetime at, TInterval by, bool subtract) {
+TMoved Moved(TDatetime at, TInterval by, int fields, bool subtract) {
+  if (!IntervalMoves(at.kind, fields)) return {at, TFault::WrongClass};
   if (subtract) by = NegatedInterval(by);
   const TWide count = SignedOf(by);
   if (by.yearMonth) {
@@ -173,11 +179,10 @@ TMoved Moved(TDatetime at, TInterval by, bool subtract) {
   return {at};
 }
 
-// STANDIN_INTERVAL_OF(text, code, leading, fraction): the literal's kept
-// text.
+// STANDIN_INTERVAL_OF_<code>(text): the literal's kept text.
 void IntervalOfLiteral(sqlite3_context* context, int, sqlite3_value** argv) { sqlite3_result_value(context, argv[0]); }
 
-// STANDIN_INTERVAL_ARITH(sign, x, y).
+// STANDIN_INTERVAL_ARITH(sign, x, y, x's fields, y's fields).
 void IntervalArithmetic(sqlite3_context* context, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL)
     return sqlite3_result_null(context);
@@ -185,13 +190,14 @@ void IntervalArithmetic(sqlite3_context* context, int, sqlite3_value** argv) {
   // A sign the rewrite never writes is named as no operator.
   const char sign = signText.size() == 1 ? signText.front() : '?';
   const TOperand x = OperandOf(argv[1]), y = OperandOf(argv[2]);
+  const int xFields = sqlite3_value_int(argv[3]), yFields = sqlite3_value_int(argv[4]);
   // A form is refused by its types, a result past its range by its values.
   const auto refuse = [&](TFault fault) {
     if (fault == TFault::Overflow) return Refuse(context, kDatetimeOverflow + x.text + ' ' + sign + ' ' + y.text);
-    Refuse(context, kIntervalArithmetic + KindText(x) + ' ' + sign + ' ' + KindText(y));
+    Refuse(context, kIntervalArithmetic + KindText(x, xFields) + ' ' + sign + ' ' + KindText(y, yFields));
   };
-  const auto moved = [&](const TDatetime& at, const TInterval& by, bool subtract) {
-    const TMoved result = Moved(at, by, subtract);
+  const auto moved = [&](const TDatetime& at, const TInterval& by, int fields, bool subtract) {
+    const TMoved result = Moved(at, by, fields, subtract);
     if (result.fault != TFault::None) return refuse(result.fault);
     ResultText(context, DatetimeText(result.value));
   };
@@ -203,12 +209,14 @@ void IntervalArithmetic(sqlite3_context* context, int, sqlite3_value** argv) {
                          x.interval.yearMonth == y.interval.yearMonth;
   switch (sign) {
     case '+':
-      if (x.kind == TOperand::Datetime && y.kind == TOperand::Interval) return moved(x.datetime, y.interval, false);
-      if (x.kind == TOperand::Interval && y.kind == TOperand::Datetime) return moved(y.datetime, x.interval, false);
+      if (x.kind == TOperand::Datetime && y.kind == TOperand::Interval)
+        return moved(x.datetime, y.interval, yFields, false);
+      if (x.kind == TOperand::Interval && y.kind == TOperand::Datetime)
+        return moved(y.datetime, x.interval, xFields, false);
       if (intervals) return interval(IntervalOf(SignedOf(x.interval) + SignedOf(y.interval), x.interval.yearMonth));
       break;
     case '-':
-      if (x.kind == TOperand::Datetime && y.kind == TOperand::Interval) return moved(x.datetime, y.interval, true);
+      if (x.kind == TOperand::Datetime && y.kind == TOperand::Interval) return moved(x.datetime, y.interval, yFields, true);
       if (intervals) return interval(IntervalOf(SignedOf(x.interval) - SignedOf(y.interval), x.interval.yearMonth));
       break;
     case '*':
@@ -230,10 +238,12 @@ void IntervalArithmetic(sqlite3_context* context, int, sqlite3_value** argv) {
   refuse(TFault::WrongClass);
 }
 
-// The qualifier of a function's code, leading precision and fraction.
-std::optional<TIntervalQualifier> QualifierOf(sqlite3_value** argv) {
-  std::optional<TIntervalQualifier> qualifier = IntervalFieldsOfCode(sqlite3_value_int(argv[0]));
-  const int leading = sqlite3_value_int(argv[1]), fraction = sqlite3_value_int(argv[2]);
+// The qualifier of a function's code (its name's), leading precision and
+// fraction.
+std::optional<TIntervalQualifier> QualifierOf(sqlite3_context* context, sqlite3_value** argv) {
+  std::optional<TIntervalQualifier> qualifier =
+      IntervalFieldsOfCode(static_cast<int>(reinterpret_cast<intptr_t>(sqlite3_user_data(context))));
+  const int leading = sqlite3_value_int(argv[0]), fraction = sqlite3_value_int(argv[1]);
   if (!qualifier || leading < 1 || leading > kMostIntervalLeading || fraction < 0 || fraction > kMostIntervalFraction)
     return std::nullopt;
   qualifier->leading = leading;
@@ -241,12 +251,12 @@ std::optional<TIntervalQualifier> QualifierOf(sqlite3_value** argv) {
   return qualifier;
 }
 
-// STANDIN_INTERVAL_CAST(value, code, leading, fraction): a string of the
+// STANDIN_INTERVAL_CAST_<code>(value, leading, fraction): a string of the
 // qualifier's fields or a kept interval, or a number of a single field's.
 void IntervalCast(sqlite3_context* context, int, sqlite3_value** argv) {
   const int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_NULL) return sqlite3_result_null(context);
-  const std::optional<TIntervalQualifier> qualifier = QualifierOf(argv + 1);
+  const std::optional<TIntervalQualifier> qualifier = QualifierOf(context, argv + 1);
   std::string written = TextOf(argv[0]);
   if (type == SQLITE_FLOAT) {
     char text[kNumberTextRoom];
@@ -260,15 +270,15 @@ void IntervalCast(sqlite3_context* context, int, sqlite3_value** argv) {
   Refuse(context, (read.fault == TIntervalFault::Overflow ? kIntervalCastOverflow : kNotAnInterval) + written);
 }
 
-// STANDIN_DATETIME_DIFFERENCE(x, y, code, leading, fraction): the months
+// STANDIN_DATETIME_DIFFERENCE_<code>(x, y, leading, fraction): the months
 // from y to x, whole ones only, for a year-month qualifier; the time
 // between them for a day-time one; rounded to the qualifier's last field.
 void DatetimeDifference(sqlite3_context* context, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
     return sqlite3_result_null(context);
   const TOperand x = OperandOf(argv[0]), y = OperandOf(argv[1]);
-  const std::optional<TIntervalQualifier> qualifier = QualifierOf(argv + 2);
-  const std::string form = "(" + KindText(x) + " - " + KindText(y) + ") " + (qualifier ? IntervalFieldsText(*qualifier) : "");
+  const std::optional<TIntervalQualifier> qualifier = QualifierOf(context, argv + 2);
+  const std::string form = "(" + KindText(x, 0) + " - " + KindText(y, 0) + ") " + (qualifier ? IntervalFieldsText(*qualifier) : "");
   const bool times = x.kind == TOperand::Datetime && y.kind == TOperand::Datetime &&
                      (x.datetime.kind == TDatetimeKind::Time) == (y.datetime.kind == TDatetimeKind::Time);
   const bool yearMonth = qualifier && qualifier->first <= TIntervalField::Month;
@@ -298,19 +308,32 @@ void DatetimeDifference(sqlite3_context* context, int, sqlite3_value** argv) {
 
 }  // namespace
 
+bool IntervalMoves(TDatetimeKind kind, int fields) {
+  const std::optional<TIntervalQualifier> qualifier = IntervalFieldsOfCode(fields);
+  if (!qualifier) return true;
+  if (qualifier->first <= TIntervalField::Month) return kind != TDatetimeKind::Time;
+  if (kind == TDatetimeKind::Date) return qualifier->last == TIntervalField::Day;
+  return kind != TDatetimeKind::Time || qualifier->first >= TIntervalField::Hour;
+}
+
 void RegisterIntervalArithmetic(sqlite3* db) {
   struct TFunction {
     const char* name;
     int arguments;
     void (*function)(sqlite3_context*, int, sqlite3_value**);
   };
-  const TFunction functions[] = {{kIntervalOfFunction, kOfArguments, IntervalOfLiteral},
+  const TFunction qualified[] = {{kIntervalOfFunction, kOfArguments, IntervalOfLiteral},
                                  {kIntervalCastFunction, kCastArguments, IntervalCast},
-                                 {kIntervalArithmeticFunction, kArithmeticArguments, IntervalArithmetic},
                                  {kDatetimeDifferenceFunction, kDifferenceArguments, DatetimeDifference}};
-  for (const TFunction& f : functions)
-    sqlite3_create_function_v2(db, f.name, f.arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.function,
-                               nullptr, nullptr, nullptr);
+  for (int code = 1; code <= kLastIntervalCode; ++code)
+    for (const TFunction& f : qualified) {
+      const std::string name = IntervalFunction(f.name, *IntervalFieldsOfCode(code));
+      sqlite3_create_function_v2(db, name.c_str(), f.arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                 reinterpret_cast<void*>(static_cast<intptr_t>(code)), f.function, nullptr, nullptr,
+                                 nullptr);
+    }
+  sqlite3_create_function_v2(db, kIntervalArithmeticFunction, kArithmeticArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                             nullptr, IntervalArithmetic, nullptr, nullptr, nullptr);
 }
 
 }  // namespace symfoware

@@ -11,12 +11,15 @@
 
 #include <string>
 
+#include "standin/symfoware/values/datetimes.h"
+
 struct sqlite3;
 
 namespace symfoware {
 
-// (sign, x, y): x + y, x - y, x * y or x / y where x or y is a date, time,
-// timestamp or interval.
+// (sign, x, y, x's fields, y's fields): x + y, x - y, x * y or x / y where
+// x or y is a date, time, timestamp or interval; an interval's fields its
+// qualifier's code where the statement shows it, else 0.
 inline constexpr char kIntervalArithmeticFunction[] = "STANDIN_INTERVAL_ARITH";
 
 // A result past the calendar (years 1 to 9999), a day the month does not
@@ -27,6 +30,11 @@ inline constexpr char kDatetimeOverflow[] = "JYP5016E 日時または時間隔�
 // its leading precision; the value follows.
 inline constexpr char kNotAnInterval[] = "JYP5017E 時間隔に変換できない値です: ";
 inline constexpr char kIntervalCastOverflow[] = "JYP5024E 値が CAST の型の桁数を超えています: ";
+
+// Whether an interval of the qualifier's code `fields` (0: not known) may
+// move a value of `kind`: a date by years, months and days alone, a time by
+// hours, minutes and seconds.
+bool IntervalMoves(TDatetimeKind kind, int fields);
 
 // Registers the functions on a connection.
 void RegisterIntervalArithmetic(sqlite3* db);
