@@ -270,6 +270,14 @@ void IntervalCast(sqlite3_context* context, int, sqlite3_value** argv) {
   Refuse(context, (read.fault == TIntervalFault::Overflow ? kIntervalCastOverflow : kNotAnInterval) + written);
 }
 
+// "(x - y) <fields>": an interval between two values as a refusal names it.
+std::string DifferenceForm(const std::string& x, const std::string& y, const std::optional<TIntervalQualifier>& qualifier) {
+  std::string form = "(";
+  form.append(x).append(" - ").append(y).append(") ");
+  if (qualifier) form.append(IntervalFieldsText(*qualifier));
+  return form;
+}
+
 // STANDIN_DATETIME_DIFFERENCE_<code>(x, y, leading, fraction): the months
 // from y to x, whole ones only, for a year-month qualifier; the time
 // between them for a day-time one; rounded to the qualifier's last field.
@@ -278,12 +286,11 @@ void DatetimeDifference(sqlite3_context* context, int, sqlite3_value** argv) {
     return sqlite3_result_null(context);
   const TOperand x = OperandOf(argv[0]), y = OperandOf(argv[1]);
   const std::optional<TIntervalQualifier> qualifier = QualifierOf(context, argv + 2);
-  const std::string form = "(" + KindText(x, 0) + " - " + KindText(y, 0) + ") " + (qualifier ? IntervalFieldsText(*qualifier) : "");
   const bool times = x.kind == TOperand::Datetime && y.kind == TOperand::Datetime &&
                      (x.datetime.kind == TDatetimeKind::Time) == (y.datetime.kind == TDatetimeKind::Time);
   const bool yearMonth = qualifier && qualifier->first <= TIntervalField::Month;
   if (!times || !qualifier || (yearMonth && x.datetime.kind == TDatetimeKind::Time))
-    return Refuse(context, kIntervalArithmetic + form);
+    return Refuse(context, kIntervalArithmetic + DifferenceForm(KindText(x, 0), KindText(y, 0), qualifier));
   const auto moment = [](const TDatetime& at) {
     return (TWide(at.days) * kDaySeconds + at.seconds) * kSecondNanos + TWide(at.nanos);
   };
@@ -300,9 +307,7 @@ void DatetimeDifference(sqlite3_context* context, int, sqlite3_value** argv) {
   }
   const std::optional<TInterval> value = IntervalOf(count, yearMonth);
   const TIntervalRead fitted = value ? FittedInterval(*value, *qualifier) : TIntervalRead{};
-  if (!fitted.value)
-    return Refuse(context, std::string(kDatetimeOverflow) + "(" + x.text + " - " + y.text + ") " +
-                               IntervalFieldsText(*qualifier));
+  if (!fitted.value) return Refuse(context, kDatetimeOverflow + DifferenceForm(x.text, y.text, qualifier));
   ResultText(context, KeptIntervalText(*fitted.value));
 }
 
