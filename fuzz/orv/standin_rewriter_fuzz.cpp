@@ -15,9 +15,10 @@
 #include "standin/symfoware/reading/rewriter.h"
 
 namespace {
-// The longest growth: a one-byte name pair "a.b.NEXTVAL" (11 bytes) becomes
-// "NEXTVAL('A', 'B')" (17), with quotes doubled in the names.
-constexpr size_t kGrowthFactor = 4;
+// The longest growth: the interval between two one-byte names "(a-b)DAY"
+// (8 bytes) becomes "STANDIN_DATETIME_DIFFERENCE_3(A, B, 2, 6)" (41), and
+// each such parenthesis around it adds as much again.
+constexpr size_t kGrowthFactor = 6;
 // The shortest decimal a shape takes out ("1.5"), whose marker is longer.
 constexpr size_t kShortestDecimal = 3;
 }  // namespace

@@ -117,7 +117,7 @@ std::vector<T> Grouped(const std::vector<TGroupedColumn>& rows, const char* sepa
   std::vector<T> groups;
   std::string columns;
   for (size_t i = 0; i < rows.size(); ++i) {
-    AppendListed(columns, separator, QuoteIdent(rows[i].Column));
+    AppendListed(columns, separator, rows[i].Written ? rows[i].Column : QuoteIdent(rows[i].Column));
     if (i + 1 == rows.size() || rows[i + 1].Group != rows[i].Group) {
       groups.push_back(make(rows[i].Group, columns));
       columns.clear();

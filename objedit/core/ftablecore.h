@@ -112,8 +112,10 @@ struct TTableIndex {
 struct TGroupedColumn {
   std::string Column;
   std::string Group;
+  bool Written = false;  // the column is a key's text as written, not a name
 };
-// Consecutive rows of one key form one entry; names go through QuoteIdent.
+// Consecutive rows of one key form one entry; names go through QuoteIdent,
+// written keys stay as they are.
 std::vector<TUniqueConstraint> GroupUniqueConstraints(const std::vector<TGroupedColumn>& rows);
 std::vector<TTableIndex> GroupIndexes(const std::vector<TGroupedColumn>& rows);
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 #include "app/core/dsymfoware.h"
+#include "app/core/fobjectcore.h"
 #include "app/core/odsql.h"
 #include "app/core/ovconnwin.h"
 #include "app/core/zarur.h"
+#include "objedit/core/findexcore.h"
 #include "objedit/core/ftablecatalog.h"
 #include "objedit/core/rstoragecore.h"
 
@@ -61,6 +64,17 @@ constexpr const char* kDdlIndexSql =
     "C.OBJECT_CODE AND B.DB_CODE = C.DB_CODE AND B.SCHEMA_CODE = C.SCHEMA_CODE AND B.TABLE_CODE = C.TABLE_CODE AND "
     "C.DB_CODE = :DB_CODE AND C.SCHEMA_CODE = :SCHEMA_CODE AND C.TABLE_CODE = :TABLE_CODE AND C.LIST_TYPE = 'I' "
     "ORDER BY C.OBJECT_CODE, B.INDEX_DSO_NAME, C.ORDINAL_POSITION";
+// The same with every key, an expression's or a descending one's too,
+// where the catalogue keeps them.
+constexpr const char* kIndexKeyTable = "RDBII_INDEX_KEY";
+constexpr const char* kDdlIndexKeySql =
+    "SELECT B.INDEX_DSO_CODE, TRIM(B.INDEX_DSO_NAME), TRIM(A.COLUMN_NAME), K.KEY_EXPRESSION, K.KEY_ORDER FROM "
+    "RDBII_SYSTEM.RDBII_INDEX B, RDBII_SYSTEM.RDBII_INDEX_KEY K LEFT OUTER JOIN RDBII_SYSTEM.RDBII_COLUMN A ON "
+    "A.DB_CODE = K.DB_CODE AND A.SCHEMA_CODE = K.SCHEMA_CODE AND A.TABLE_CODE = K.TABLE_CODE AND A.COLUMN_CODE = "
+    "K.COLUMN_CODE WHERE K.DB_CODE = B.DB_CODE AND K.SCHEMA_CODE = B.SCHEMA_CODE AND K.TABLE_CODE = B.TABLE_CODE AND "
+    "K.INDEX_DSO_CODE = B.INDEX_DSO_CODE AND B.DB_CODE = :DB_CODE AND B.SCHEMA_CODE = :SCHEMA_CODE AND "
+    "B.TABLE_CODE = :TABLE_CODE ORDER BY B.INDEX_DSO_CODE, B.INDEX_DSO_NAME, K.ORDINAL_POSITION";
+enum : size_t { kKeyedIndexField = 1, kKeyedColumnField, kKeyedExpressionField, kKeyedOrderField };
 
 // A page size the frame's lists offer, else empty, as its lists select it.
 std::string OfferedPageSize(const std::string& size) {
@@ -111,8 +125,17 @@ std::vector<TUniqueConstraint> ReadUniqueConstraints(TovConnectionWindow& window
 
 std::vector<TTableIndex> ReadTableIndexes(TovConnectionWindow& window, const std::vector<std::string>& codes) {
   std::vector<TGroupedColumn> rows;
+  std::set<std::string> keyed;
+  if (!window.OpenSQLParams(kDictionaryTableProbe, {kIndexKeyTable}).Eof())
+    for (TovSQLQuery& q = window.OpenSQLParams(kDdlIndexKeySql, codes); !q.Eof(); q.Next()) {
+      const TIndexKey key =
+          IndexKeyOfCatalogue(q.AsString(kKeyedColumnField), q.AsString(kKeyedExpressionField), q.AsString(kKeyedOrderField));
+      rows.push_back({IndexKeyText(key), q.AsString(kKeyedIndexField), true});
+      keyed.insert(q.AsString(kKeyedIndexField));
+    }
+  // An index the key table holds nothing of shows its key columns.
   for (TovSQLQuery& q = window.OpenSQLParams(kDdlIndexSql, codes); !q.Eof(); q.Next())
-    rows.push_back({q.AsString(2), q.AsString(1)});
+    if (!keyed.contains(q.AsString(1))) rows.push_back({q.AsString(2), q.AsString(1)});
   return GroupIndexes(rows);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "objedit/core/ftablecompile.h"
 #include "objedit/fddlexec.h"
 #include "objedit/fddlpreview.h"
+#include "objedit/findex.h"
 #include "objedit/ftable.h"
 #include "objedit/rstorage.h"
 #include "sqlwork/fsql.h"
@@ -24,6 +26,7 @@
 #include "tests/objedit/tablecompile_fixture.h"
 #include "tests/platform/whenshown.h"
 #include "tests/standin/tools_sample.h"
+#include "ui/ovcomctrls.h"
 #include "ui/ovgrid.h"
 
 namespace testing_objedit {
@@ -98,6 +101,63 @@ TEST_F(TableCompileTest, ARebuildMakesAnIndexOfExpressionsAgainWithItsKeys) {
   EXPECT_EQ(after.Indexes, before.Indexes);
   EXPECT_EQ(after.Rows, before.Rows);
   EXPECT_EQ(Value(*window, keys), "C3 DESC, ABS(C2) + C3 ASC, UPPER(C1) ASC");
+}
+
+// The tree's index list shows every key as the index editor does: columns,
+// expressions and descending keys, double-clicked open in the index
+// editor; a rebuild keeps them in the list, and the table's script with its
+// indexes writes each index, one of expressions alone too.
+TEST_F(TableCompileTest, TheTreeListsExpressionAndDescendingKeysThroughARebuildAndTheScript) {
+  TfrmObject* window = LogonWithTable();
+  window->ExecSQL("CREATE INDEX S1.T.IXE KEY(UPPER(C1), C2 DESC) ON DBSPACE1");
+  window->ExecSQL("CREATE INDEX S1.T.IXF KEY(ABS(C2) + C3) ON DBSPACE1");
+  const auto indexes = [](TfrmTable& editor) {
+    Lines out;
+    QTreeWidgetItem* root = editor.lstConst->topLevelItem(1);
+    for (int i = 0; root && i < root->childCount(); ++i) {
+      auto* node = static_cast<TovTreeNode*>(root->child(i));
+      out.push_back(node->text(0).toStdString() + "|" + node->SubItem(1).toStdString());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const Lines listed{"IXE|UPPER(C1), C2 DESC", "IXF|ABS(C2) + C3", "IX|C2"};
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(indexes(*editor), listed);
+
+  // A double-click on the node of expressions alone opens it with its key.
+  QTreeWidgetItem* root = editor->lstConst->topLevelItem(1);
+  QTreeWidgetItem* expressions = nullptr;
+  for (int i = 0; i < root->childCount(); ++i)
+    if (root->child(i)->text(0) == "IXF") expressions = root->child(i);
+  ASSERT_NE(expressions, nullptr);
+  editor->activateWindow();
+  editor->lstConst->scrollToItem(expressions);
+  const QPoint at = editor->lstConst->visualItemRect(expressions).center();
+  QTest::mouseClick(editor->lstConst->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(editor->lstConst->viewport(), Qt::LeftButton, {}, at);
+  const std::vector<TfrmIndex*> opened = Windows<TfrmIndex>();
+  ASSERT_EQ(opened.size(), 1u) << ::testing::PrintToString(Boxes());
+  ASSERT_EQ(opened[0]->lstIdxCol->count(), 1);
+  EXPECT_EQ(opened[0]->lstIdxCol->item(0)->text().toStdString(), "ABS(C2) + C3");
+  opened[0]->close();
+
+  MoveC3Up(*editor);
+  ASSERT_FALSE(Compile(*editor).empty());
+  for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+    if (!e.Error.empty()) ADD_FAILURE() << e.Statement << " -> " << e.Error;
+  EXPECT_EQ(Boxes(), Lines{});
+  EXPECT_EQ(indexes(*editor), listed);
+
+  std::ostringstream script;
+  TScriptArgs args;
+  args.Schema = "S1";
+  args.Name = "T";
+  args.IncludeIndexes = true;
+  TfrmTable::CreateScript(*window, args, script);
+  for (const char* key : {"(C2)", "(UPPER(C1), C2 DESC)", "(ABS(C2) + C3)"})
+    EXPECT_NE(script.str().find(key), std::string::npos) << key << "\n" << script.str();
 }
 
 TEST_F(TableCompileTest, AMovedColumnRebuildsTheTableWithItsRowsStorageIndexAndGrants) {

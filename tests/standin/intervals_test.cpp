@@ -190,9 +190,8 @@ TEST_F(Intervals, ALiteralOrTextIsKeptInOneFormOrRefused) {
 }
 
 // Intervals of one class compare and order by value whatever qualifier
-// wrote them, also in a copy and a view; arithmetic with an interval
-// literal or column and a CAST to an interval type are refused naming the
-// form.
+// wrote them, also in a copy and a view; arithmetic a server does not take
+// is refused naming the form.
 TEST_F(Intervals, ValuesCompareAndOrderByValue) {
   ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.O (K INTEGER, C INTERVAL DAY(3) TO SECOND, P DATE)"), "");
   const char* const values[] = {"INTERVAL '10' DAY", "INTERVAL '9' DAY", "INTERVAL -'1' DAY", "INTERVAL '90' MINUTE",
@@ -214,26 +213,164 @@ TEST_F(Intervals, ValuesCompareAndOrderByValue) {
               (Rows{{"2"}, {"5"}, {"4"}, {"3"}, {"1"}, {"0"}}))
         << copy;
   }
+  // Forms a server does not take, named by their types.
   const struct {
     const char* sql;
     const char* form;
   } refused[] = {
-      {"SELECT P + INTERVAL '1' DAY FROM SALES.O", "INTERVAL '1' DAY"},
-      {"SELECT INTERVAL '1' DAY * 2 FROM SALES.O", "INTERVAL '1' DAY"},
-      {"UPDATE SALES.O SET P = P - INTERVAL '1-2' YEAR TO MONTH", "INTERVAL '1-2' YEAR TO MONTH"},
-      {"SELECT CAST('1' AS INTERVAL DAY) FROM SALES.O", "AS INTERVAL DAY"},
-      {"SELECT CAST(C AS /* c */ INTERVAL HOUR(3) TO MINUTE) FROM SALES.O", "AS INTERVAL HOUR(3) TO MINUTE"},
-      {"SELECT CAST(C AS INTERVAL DAY TO SECOND(2)) FROM SALES.O", "AS INTERVAL DAY TO SECOND(2)"},
-      // SQLite would compute with an interval column's text as a number.
-      {"SELECT C + C FROM SALES.O", "C +"},
-      {"SELECT K FROM SALES.O X WHERE X.P - X.C IS NULL", "- C"},
-      {"UPDATE SALES.O SET C = C * 2", "C *"},
+      {"SELECT P + P FROM SALES.O", "DATE + DATE"},
+      {"SELECT CAST('1' AS INTERVAL DAY TO YEAR) FROM SALES.O", "AS INTERVAL DAY TO YEAR"},
+      {"SELECT K FROM SALES.O X WHERE X.P - X.C IS NULL", "DATE - INTERVAL DAY TO SECOND"},
+      {"UPDATE SALES.O SET C = C * C", "INTERVAL DAY TO SECOND * INTERVAL DAY TO SECOND"},
+      // A definition's CHECK, DEFAULT or key is computed by SQLite alone.
+      {"CREATE TABLE SALES.C (D DATE CHECK (D > DATE '2000-01-01' + INTERVAL '1' DAY))", "INTERVAL '1' DAY"},
+      {"CREATE INDEX SALES.O.IXD KEY(CAST(C AS INTERVAL DAY))", "CAST(C AS INTERVAL DAY)"},
+      {"ALTER TABLE SALES.O ADD COLUMN N INTERVAL DAY DEFAULT (P - DATE '2000-01-01') DAY",
+       "(P - DATE '2000-01-01') DAY"},
   };
   for (const auto& r : refused) {
     const std::string failure = RunFailure(*session_, r.sql);
     EXPECT_EQ(IntervalCodeOf(failure), kIntervalArithmeticCode) << r.sql;
     EXPECT_TRUE(failure.ends_with(std::string(": ") + r.form)) << failure;
   }
+}
+
+// Arithmetic with dates, times, timestamps and intervals as a server
+// computes it, on one row of values and one of NULLs: each result keeps
+// its type, a day the month lacks or a value past the calendar is refused
+// as out of range, and a form a server does not take is refused by its
+// types. Computed intervals compare by value.
+TEST_F(Intervals, DateArithmeticWithIntervalsComputesAsAServer) {
+  for (const char* sql :
+       {"CREATE TABLE SALES.A (K INTEGER, D DATE, TS TIMESTAMP, T TIME, YM INTERVAL YEAR TO MONTH, "
+        "DS INTERVAL DAY(3) TO SECOND, H INTERVAL HOUR(3), LD DATE)",
+        "INSERT INTO SALES.A VALUES (1, DATE '2024-01-31', TIMESTAMP '2024-02-29 23:30:00', TIME '23:30:00', "
+        "INTERVAL '1-1' YEAR TO MONTH, INTERVAL '1 12:00:00' DAY TO SECOND, INTERVAL '5' HOUR, DATE '9999-12-31')",
+        "INSERT INTO SALES.A (K) VALUES (2)"})
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  const struct {
+    const char* expression;
+    const char* value;  // or the start of the refusal
+    bool ofConstants = false;  // reads no column, so never NULL
+  } cases[] = {
+      // A date moved by days, months and years keeps its type.
+      {"D + INTERVAL '1' DAY", "2024-02-01"},
+      {"D - INTERVAL '31' DAY", "2023-12-31"},
+      {"INTERVAL '29' DAY + D", "2024-02-29"},
+      {"DATE '2023-02-28' + INTERVAL '1' DAY", "2023-03-01", true},
+      {"DATE '2024-02-29' + INTERVAL '1' YEAR", "JYP5016E"},
+      {"DATE '2024-02-29' + INTERVAL '4' YEAR", "2028-02-29", true},
+      {"D + INTERVAL '1' MONTH", "JYP5016E"},
+      {"D + INTERVAL '2' MONTH", "2024-03-31"},
+      {"D - INTERVAL '1-1' YEAR TO MONTH", "2022-12-31"},
+      {"D + YM", "JYP5016E"},
+      {"LD + INTERVAL '1' DAY", "JYP5016E"},
+      {"LD - INTERVAL '9998-11' YEAR(4) TO MONTH", "0001-01-31"},
+      {"DATE '0001-01-01' - INTERVAL '1' DAY", "JYP5016E"},
+      {"CURRENT_DATE + INTERVAL '0' DAY = CURRENT_DATE", "1", true},
+      // A timestamp by any interval; a time around its day.
+      {"TS + INTERVAL '30' MINUTE", "2024-03-01 00:00:00"},
+      {"TS + INTERVAL '1' YEAR", "JYP5016E"},
+      {"TS - DS", "2024-02-28 11:30:00"},
+      {"TS + INTERVAL '0.25' SECOND", "2024-02-29 23:30:00.25"},
+      {"T + INTERVAL '1' HOUR", "00:30:00"},
+      {"T - H", "18:30:00"},
+      {"T - INTERVAL '24' HOUR", "23:30:00"},
+      // Intervals of one class added, multiplied and divided.
+      {"YM + INTERVAL '11' MONTH", "2-00"},
+      {"DS - H", "1 07:00:00"},
+      {"H * 2", "0 10:00:00"},
+      {"3 * YM", "3-03"},
+      {"DS / 4", "0 09:00:00"},
+      {"YM / 2", "0-07"},
+      {"-DS", "-1 12:00:00"},
+      {"DS / 0", "JYP5025E"},
+      {"INTERVAL '999999999' DAY(9) + INTERVAL '1' DAY", "JYP5016E"},
+      {"DS * 2 > INTERVAL '2' DAY", "1"},
+      {"(DS * 10) < INTERVAL '9' DAY", "0"},
+      // The time between two dates or timestamps in a qualifier's fields.
+      {"(D - DATE '2024-01-01') DAY", "30 00:00:00"},
+      {"(DATE '2024-03-30' - D) MONTH", "0-01"},
+      {"(DATE '2024-03-31' - D) YEAR TO MONTH", "0-02"},
+      {"(D - TS) DAY TO SECOND", "-29 23:30:00"},
+      {"(D - DATE '2023-01-01') DAY(2)", "JYP5016E"},
+      {"(T - TIME '20:00:00') HOUR TO MINUTE", "0 03:30:00"},
+      // CAST of strings and numbers.
+      {"CAST('1:30' AS INTERVAL HOUR TO MINUTE)", "0 01:30:00", true},
+      {"CAST(12 AS INTERVAL MONTH)", "1-00", true},
+      {"CAST('-3' AS INTERVAL DAY) + D", "2024-01-28"},
+      {"CAST('100' AS INTERVAL DAY)", "JYP5024E"},
+      {"CAST('abc' AS INTERVAL DAY)", "JYP5017E"},
+      {"CAST(5 AS INTERVAL DAY TO HOUR)", "JYP5017E"},
+      {"CAST(0.1 AS INTERVAL SECOND)", "0 00:00:00.1", true},
+      // The functions called by hand with what the rewrite never writes.
+      {"STANDIN_INTERVAL_ARITH('', T, H, 0, 0)", "JYP9089E"},
+      {"STANDIN_INTERVAL_CAST_3('1', 2147483647, 0)", "JYP5017E"},
+      // Wrong classes and forms a server does not take.
+      {"D + INTERVAL '1' HOUR", "JYP9089E"},
+      {"D + DS", "JYP9089E"},
+      {"DATE '2024-02-28' + INTERVAL '24' HOUR", "JYP9089E", true},
+      {"TIME '10:00:00' + INTERVAL '1' DAY", "JYP9089E", true},
+      {"T + YM", "JYP9089E"},
+      {"T + INTERVAL '1' DAY", "JYP9089E"},
+      {"YM + DS", "JYP9089E"},
+      {"D - D", "JYP9089E"},
+      {"D + 1", "JYP9089E"},
+      {"2 - YM", "JYP9089E"},
+      {"YM / YM", "JYP9089E"},
+      {"-D", "JYP9089E"},
+      {"(T - D) DAY", "JYP9089E"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression);
+    const std::string expected = c.value;
+    std::string failure;
+    Rows rows;
+    try {
+      rows = Query(std::string("SELECT ") + c.expression + " FROM SALES.A WHERE K = 1");
+    } catch (const platform::SqlError& e) {
+      failure = e.what();
+    }
+    if (expected.starts_with("JYP")) {
+      EXPECT_EQ(IntervalCodeOf(failure), expected) << failure;
+      continue;
+    }
+    ASSERT_EQ(failure, "");
+    EXPECT_EQ(rows, (Rows{{expected}}));
+    // A NULL operand gives NULL.
+    if (!c.ofConstants) {
+      EXPECT_EQ(Query(std::string("SELECT (") + c.expression + ") IS NULL FROM SALES.A WHERE K = 2"), (Rows{{"1"}}));
+    }
+  }
+  // A result out of range names the values, a form a server does not take
+  // the types.
+  for (const auto& [expression, named] :
+       {std::pair{"DATE '2024-02-29' + INTERVAL '1' YEAR", "JYP5016E 日時または時間隔の演算の結果が範囲を超えています: "
+                                                            "2024-02-29 + 1-00"},
+        std::pair{"(D - DATE '2023-01-01') DAY(2)", "(2024-01-31 - 2023-01-01) DAY"},
+        std::pair{"T + YM", "JYP9089E この日時または時間隔の演算と変換は指定できません: TIME + INTERVAL YEAR TO MONTH"}}) {
+    try {
+      Query(std::string("SELECT ") + expression + " FROM SALES.A WHERE K = 1");
+      ADD_FAILURE() << expression;
+    } catch (const platform::SqlError& e) {
+      EXPECT_TRUE(std::string(e.what()).ends_with(named)) << e.what();
+    }
+  }
+  // A view and a table made of a query compute as the query does.
+  for (const char* sql : {"CREATE VIEW SALES.AV AS SELECT K, D + INTERVAL '2' MONTH M, (D - DATE '2024-01-01') DAY N "
+                          "FROM SALES.A",
+                          "CREATE TABLE SALES.AC AS SELECT K, TS FROM SALES.A WHERE TS - INTERVAL '1' HOUR > "
+                          "TIMESTAMP '2024-02-29 22:00:00'"})
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  EXPECT_EQ(Query("SELECT M, N FROM SALES.AV WHERE K = 1"), (Rows{{"2024-03-31", "30 00:00:00"}}));
+  EXPECT_EQ(Query("SELECT K, TS FROM SALES.AC"), (Rows{{"1", "2024-02-29 23:30:00"}}));
+  // Results stored keep their type, checked as their columns check them.
+  ASSERT_EQ(RunFailure(*session_, "UPDATE SALES.A SET D = D + INTERVAL '1' DAY, YM = YM * 2, "
+                                  "TS = TS + INTERVAL '1' DAY WHERE K = 1"),
+            "");
+  EXPECT_EQ(DirectQuery(*session_, "SELECT D, YM, TS FROM SALES.A WHERE K = 1"),
+            (Rows{{"2024-02-01", "2-02", "2024-03-01 23:30:00"}}));
+  EXPECT_EQ(IntervalCodeOf(RunFailure(*session_, "UPDATE SALES.A SET H = H * 200 WHERE K = 1")), kIntervalOutOfRange);
 }
 
 }  // namespace standin_intervals

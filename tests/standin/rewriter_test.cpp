@@ -69,6 +69,12 @@ TEST(RewriteStatement, TurnsSymfowareSqlIntoSqlite) {
        "SELECT '1 00:00:00', 'INTERVAL DAY(2) TO SECOND', INTERVAL DAY(2) TO"},
       {"SELECT interval -'1-2' year /* c */ to month, INTERVAL '-1:30' HOUR TO MINUTE, INTERVAL '1.5' SECOND(2,1)",
        "SELECT '-1-02', '-0 01:30:00', '0 00:00:01.5'"},
+      // Arithmetic with intervals: a literal beside an operator carries its
+      // qualifier, a CAST and the interval between two dates call the
+      // stand-in's functions, each part rewritten as the statement is.
+      {"SELECT d + INTERVAL '1' DAY(3), CAST(x AS interval hour TO minute), (d - DATE '2024-01-01') YEAR(4) TO MONTH",
+       "SELECT D + STANDIN_INTERVAL_OF_3('1 00:00:00'), STANDIN_INTERVAL_CAST_11(X , 2, 6), "
+       "STANDIN_DATETIME_DIFFERENCE_7(D ,  '2024-01-01', 4, 6)"},
   };
   for (const RewriteCase& c : cases) EXPECT_EQ(symfoware::RewriteStatement(c.sql), c.expected) << c.sql;
 }

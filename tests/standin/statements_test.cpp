@@ -1275,6 +1275,26 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
       {"INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL '1' DAY, 'n')",
        "INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL '1' DAY, 'n')", "[Symfoware Stand-in] JYP5017E"},
       {"UPDATE SALES.V SET HM = '1:00' WHERE K <> #", "UPDATE SALES.V SET HM = '24:00' WHERE K <> #", ""},
+      // Arithmetic with intervals: computed at the run, so a value the
+      // shape's statement moves past the calendar or its column is refused
+      // alike.
+      {"INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2026-01-02' + INTERVAL '1' DAY, 'n')",
+       "INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2024-02-28' + INTERVAL '1' DAY, 'n')", ""},
+      {"INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2026-01-02' + INTERVAL '1' YEAR, 'n')",
+       "INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2024-02-29' + INTERVAL '1' YEAR, 'n')",
+       "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, TS, NOTE) VALUES (#, TIMESTAMP '2026-01-02 03:04:05' - INTERVAL '1:30' HOUR TO MINUTE, 'n')",
+       "INSERT INTO SALES.V (K, TS, NOTE) VALUES (#, TIMESTAMP '0001-01-01 00:10:00' - INTERVAL '1:30' HOUR TO MINUTE, 'n')",
+       "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2026-01-02' + INTERVAL '24' HOUR, 'n')",
+       "INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2024-02-28' + INTERVAL '24' HOUR, 'n')",
+       "[Symfoware Stand-in] JYP9089E", false},
+      {"INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, INTERVAL '1' HOUR * 2, 'n')",
+       "INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, INTERVAL '1' HOUR * 150, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"UPDATE SALES.V SET YM = CAST('1-2' AS INTERVAL YEAR TO MONTH) WHERE K <> #",
+       "UPDATE SALES.V SET YM = CAST('1-13' AS INTERVAL YEAR TO MONTH) WHERE K <> #", "[Symfoware Stand-in] JYP5017E"},
+      {"UPDATE SALES.V SET DAY = DAY + INTERVAL '1' DAY WHERE K = #",
+       "UPDATE SALES.V SET T = T + INTERVAL '1' DAY WHERE K = #", "[Symfoware Stand-in] JYP9089E", false},
       // Numbers of every form: an exponent, a point alone before or after
       // the digits, and integers wider than a double's digits.
       {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1e2, 'n')", "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1e5, 'n')",

@@ -1071,7 +1071,12 @@ TEST_F(UpkeepTest, IndexKeysAreKeptAsWrittenOrRefusedNamingWhatNoKeyHolds) {
       {"CREATE INDEX S1.X.IX10 KEY((SELECT MAX(B) FROM S1.X))", kRefused + "SELECT"},
       {"CREATE INDEX S1.IX11 ON X (X.NAME)", kRefused + "X"},
       {"CREATE INDEX S1.X.IX12 KEY(NAME || CURRENT_DATE)", kRefused + "CURRENT_DATE"},
-      {"CREATE INDEX S1.X.IX15 KEY(CURRENT_DATE)", "JYP7205E"},
+      // A special value alone is no column; a quoted name is one.
+      {"CREATE INDEX S1.X.IX15 KEY(CURRENT_DATE)", kRefused + "CURRENT_DATE"},
+      {"CREATE INDEX S1.IX16 ON X (current_timestamp DESC)", kRefused + "CURRENT_TIMESTAMP"},
+      {"CREATE DSO IX17 INDEX ON S1.X(B, USER) TYPE BTREE(PAGESIZE1(4), PAGESIZE2(4))", kRefused + "USER"},
+      {"CREATE INDEX S1.X.IX18 KEY(\"CURRENT_DATE\")", "JYP7205E"},
+      {"CREATE INDEX S1.X.IX19 KEY(NOPE)", "JYP7205E"},
       {"CREATE DSO IX13 INDEX ON S1.X(B, NEXTVAL('S1', 'Q')) TYPE BTREE(PAGESIZE1(4), PAGESIZE2(4))",
        kRefused + "NEXTVAL"},
       {"CREATE INDEX S1.X.IX14 KEY(B, )", "JYP9010E"},

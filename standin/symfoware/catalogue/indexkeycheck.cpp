@@ -1,5 +1,6 @@
 #include "standin/symfoware/catalogue/indexkeycheck.h"
 
+#include <initializer_list>
 #include <set>
 
 #include "platform/sqlbackend.h"
@@ -12,6 +13,12 @@ namespace symfoware {
 namespace {
 
 const char kNotOfAKey[] = "JYP9088E インデックスのキーには表の列、定数と決定的な関数だけを指定できます: ";
+
+// The special values: one word, read as the statement runs, never a
+// column's name unless quoted.
+const std::initializer_list<const char*> kSpecialValues = {
+    "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "LOCALTIME",  "LOCALTIMESTAMP",
+    "USER",         "CURRENT_USER", "SESSION_USER",      "SYSTEM_USER"};
 
 bool IsExpressionMark(const Token& t, char c) { return t.kind == Token::Punct && t.text[0] == c; }
 
@@ -31,9 +38,14 @@ void RefuseIndexKeys(sqlite3* db, const std::string& schema, const std::string& 
     while (info.Step() == SQLITE_ROW) columns.insert(info.Text(0));
   }
   for (const TIndexKey& key : keys) {
-    // A column key's column is SQLite's to find, as any other statement's.
-    if (!key.column.empty()) continue;
     const std::vector<Token>& t = key.tokens;
+    // A column key's column is SQLite's to find, as any other statement's;
+    // a special value alone is a key of no column.
+    if (!key.column.empty()) {
+      if (t.size() == 1 && t[0].kind == Token::Word && IsWordToken(t[0], kSpecialValues))
+        throw platform::SqlError(StandinMessage(kNotOfAKey + t[0].text));
+      continue;
+    }
     for (size_t i = 0; i < t.size(); ++i) {
       const Token& token = t[i];
       const bool call = i + 1 < t.size() && IsExpressionMark(t[i + 1], '(');

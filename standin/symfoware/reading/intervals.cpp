@@ -99,6 +99,14 @@ std::optional<TIntervalQualifier> IntervalFieldsOfCode(int code) {
   return std::nullopt;
 }
 
+std::string IntervalFunction(const char* function, const TIntervalQualifier& qualifier) {
+  return std::string(function) + '_' + std::to_string(IntervalCode(qualifier.first, qualifier.last).value_or(0));
+}
+
+std::string QualifierArguments(const TIntervalQualifier& qualifier) {
+  return std::to_string(qualifier.leading) + ", " + std::to_string(qualifier.fraction);
+}
+
 std::string IntervalFieldsText(const TIntervalQualifier& qualifier) {
   std::string text = Rule(qualifier.first).word;
   if (qualifier.last != qualifier.first) text += std::string(" TO ") + Rule(qualifier.last).word;

@@ -19,9 +19,25 @@ namespace symfoware {
 // leading field has more digits than its precision; the literal follows.
 inline constexpr char kBadIntervalLiteral[] = "JYP5017E 時間隔リテラルに誤りがあります: ";
 inline constexpr char kIntervalLiteralOverflow[] = "JYP5016E 時間隔リテラルの先行フィールドが精度を超えています: ";
-// Arithmetic with an interval literal and a CAST to an interval type,
-// which the stand-in does not do; the form follows.
-inline constexpr char kIntervalArithmetic[] = "JYP9089E 時間隔の演算と変換はスタンドインでは指定できません: ";
+// Arithmetic with a date, time, timestamp or interval, or a CAST to an
+// interval type, of a form a server does not take (a date plus a date, an
+// interval of one class plus one of the other, a date moved by hours); the
+// form follows.
+inline constexpr char kIntervalArithmetic[] = "JYP9089E この日時または時間隔の演算と変換は指定できません: ";
+
+// The stand-in's functions a statement's interval forms become, one for
+// each qualifier's code, named by the code after a "_" (values taken out
+// of a statement as parameters leave the name, so the class of an
+// interval stays in sight): a literal beside an operator (its kept text),
+// a CAST to an interval type (the value, the leading precision and the
+// fraction digits), and the interval between two dates, times or
+// timestamps "(x - y) <qualifier>" (x, y, the precision and the digits).
+// values/intervalarith.h computes them.
+inline constexpr char kIntervalOfFunction[] = "STANDIN_INTERVAL_OF";
+inline constexpr char kIntervalCastFunction[] = "STANDIN_INTERVAL_CAST";
+inline constexpr char kDatetimeDifferenceFunction[] = "STANDIN_DATETIME_DIFFERENCE";
+inline constexpr int kQualifierArguments = 2;
+inline constexpr int kLastIntervalCode = 13;
 
 enum class TIntervalField { Year, Month, Day, Hour, Minute, Second };
 
@@ -46,6 +62,10 @@ std::optional<TIntervalField> IntervalFieldNamed(std::string_view word);
 std::optional<int> IntervalCode(TIntervalField first, TIntervalField last);
 // The fields of a catalogue number; nothing for another number.
 std::optional<TIntervalQualifier> IntervalFieldsOfCode(int code);
+// The name of one of the functions above for the qualifier's fields, and
+// the arguments of its precisions.
+std::string IntervalFunction(const char* function, const TIntervalQualifier& qualifier);
+std::string QualifierArguments(const TIntervalQualifier& qualifier);
 // "DAY TO SECOND", "YEAR": the fields' words.
 std::string IntervalFieldsText(const TIntervalQualifier& qualifier);
 

@@ -101,7 +101,9 @@ bool IsOther(const RewriteToken& token, char c) { return token.kind == TokenKind
 // token writes its replacement and moves past what it replaced.
 class Rewriter {
  public:
-  explicit Rewriter(std::string_view sql) : tokens_(Tokenize(sql)), sourceSize_(sql.size()) {}
+  explicit Rewriter(std::string_view sql) : tokens_(Tokenize(sql)), sourceSize_(sql.size()) {
+    computes_ = ComputesRows();
+  }
 
   std::string Run() {
     out_.reserve(sourceSize_);
@@ -120,6 +122,10 @@ class Rewriter {
       } else if (end = LiteralPrefix(i); end != i) {
         i = end;
       } else if (end = DatabaseNameValue(i); end != i) {
+        i = end;
+      } else if (end = IntervalCast(i); end != i) {
+        i = end;
+      } else if (end = DatetimeDifference(i); end != i) {
         i = end;
       } else if (end = IntervalType(i); end != i) {
         i = end;
@@ -337,6 +343,103 @@ class Rewriter {
     return last + 1;
   }
 
+  // A part of the statement, rewritten on its own as the statement is.
+  std::string Part(size_t begin, size_t end) const {
+    // The tokens point into the text, which lives as long as the part.
+    const std::string text = Joined(begin, end);
+    Rewriter part(text);
+    part.computes_ = computes_;
+    return part.Run();
+  }
+
+  // Whether the statement's values are computed by the run that the stand-in
+  // prepares (a query, a row statement, a view, a table made of a query);
+  // a definition's CHECK, DEFAULT, trigger or key is computed by SQLite
+  // alone, and by other programs writing the table.
+  bool ComputesRows() const {
+    size_t at = SkipGaps(0);
+    const auto word = [&](const char* w) { return At(at) && IsWord(*At(at), w); };
+    for (const char* statement : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"})
+      if (word(statement)) return true;
+    if (!word("CREATE")) return false;
+    at = SkipGaps(at + 1);
+    if (word("VIEW")) return true;
+    if (!word("TABLE")) return false;
+    // CREATE TABLE <name> AS <query>.
+    at = SkipGaps(at + 1);
+    while (At(at) && (At(at)->kind == TokenKind::Word || At(at)->kind == TokenKind::QuotedName || IsOther(*At(at), '.')) &&
+           !word("AS"))
+      at = SkipGaps(at + 1);
+    return word("AS");
+  }
+
+  // Arithmetic with an interval where the stand-in does not prepare the run
+  // is refused, naming the form.
+  void RefuseUncomputed(const std::string& form) const {
+    if (!computes_) throw platform::SqlError(StandinMessage(kIntervalArithmetic + form));
+  }
+
+  // The index of the ")" closing the "(" at `open`; the end when none does.
+  size_t Closing(size_t open) const {
+    int depth = 0;
+    for (size_t at = open; at < tokens_.size(); ++at) {
+      if (IsOther(tokens_[at], '(')) ++depth;
+      if (IsOther(tokens_[at], ')') && --depth == 0) return at;
+    }
+    return tokens_.size();
+  }
+
+  // CAST(<value> AS INTERVAL <qualifier>): SQLite would read the type as
+  // one of integers, so the value goes through the stand-in's cast.
+  size_t IntervalCast(size_t i) {
+    if (!IsWord(tokens_[i], "CAST") || AfterDot(i)) return i;
+    const size_t open = SkipGaps(i + 1);
+    if (!At(open) || !IsOther(*At(open), '(')) return i;
+    const size_t close = Closing(open);
+    if (close == tokens_.size()) return i;
+    size_t as = close;
+    for (size_t at = open + 1, depth = 0; at < close; ++at) {
+      if (IsOther(tokens_[at], '(')) ++depth;
+      if (IsOther(tokens_[at], ')')) --depth;
+      if (depth == 0 && IsWord(tokens_[at], "AS")) as = at;
+    }
+    if (as >= close || !At(SkipGaps(as + 1)) || !IsWord(*At(SkipGaps(as + 1)), "INTERVAL")) return i;
+    size_t end = SkipGaps(SkipGaps(as + 1) + 1);
+    const std::optional<TIntervalQualifier> qualifier = LiteralQualifier(end);
+    if (!qualifier || SkipGaps(end) != close)
+      throw platform::SqlError(StandinMessage(kIntervalArithmetic + WordsOf(as, close)));
+    RefuseUncomputed(WordsOf(i, close + 1));
+    out_ += IntervalFunction(kIntervalCastFunction, *qualifier) + "(" + Part(open + 1, as) + ", " +
+            QualifierArguments(*qualifier) + ")";
+    return close + 1;
+  }
+
+  // (<x> - <y>) <qualifier>: the interval between two dates, times or
+  // timestamps, x and y split at the last subtraction of the parentheses.
+  size_t DatetimeDifference(size_t i) {
+    if (!IsOther(tokens_[i], '(')) return i;
+    const size_t close = Closing(i);
+    size_t end = SkipGaps(close + 1);
+    if (!At(end) || At(end)->kind != TokenKind::Word || !IntervalFieldNamed(At(end)->text)) return i;
+    size_t minus = close;
+    for (size_t at = i + 1, depth = 0; at < close; ++at) {
+      if (IsOther(tokens_[at], '(')) ++depth;
+      if (IsOther(tokens_[at], ')')) --depth;
+      if (depth != 0 || !IsOther(tokens_[at], '-') || at == SkipGaps(i + 1)) continue;
+      const RewriteToken& before = tokens_[SkipGapsBack(at)];
+      if (before.kind == TokenKind::Literal || before.kind == TokenKind::QuotedName || IsOther(before, ')') ||
+          before.kind == TokenKind::Word)
+        minus = at;
+    }
+    if (minus == close) return i;
+    const std::optional<TIntervalQualifier> qualifier = LiteralQualifier(end);
+    if (!qualifier) throw platform::SqlError(StandinMessage(kIntervalArithmetic + WordsOf(i, QualifierWordsEnd(close + 1))));
+    RefuseUncomputed(WordsOf(i, end));
+    out_ += IntervalFunction(kDatetimeDifferenceFunction, *qualifier) + "(" + Part(i + 1, minus) + ", " +
+            Part(minus + 1, close) + ", " + QualifierArguments(*qualifier) + ")";
+    return end;
+  }
+
   // The parentheses that open at `p` and where they close; nothing when
   // none opens there or it never closes.
   std::optional<std::pair<size_t, size_t>> Parentheses(size_t p) const {
@@ -440,8 +543,8 @@ class Rewriter {
   }
 
   // INTERVAL [+|-] '<string>' <qualifier>: its value, checked against its
-  // qualifier, written as the text the stand-in keeps intervals as. An
-  // operator on either side of it is arithmetic the stand-in does not do.
+  // qualifier, written as the text the stand-in keeps intervals as; beside
+  // an operator, in the call that tells the arithmetic its qualifier.
   size_t IntervalLiteral(size_t i) {
     size_t p = SkipGaps(i + 1);
     bool negative = false;
@@ -459,14 +562,18 @@ class Rewriter {
     const auto isOperator = [this](size_t at) {
       return At(at) && (IsOther(*At(at), '+') || IsOther(*At(at), '-') || IsOther(*At(at), '*') || IsOther(*At(at), '/'));
     };
-    if ((i > 0 && isOperator(SkipGapsBack(i))) || isOperator(SkipGaps(end)))
-      throw platform::SqlError(StandinMessage(kIntervalArithmetic + written));
     const TIntervalRead read = ReadIntervalString(*text, *qualifier);
     if (!read.value)
       throw platform::SqlError(StandinMessage(
           (read.fault == TIntervalFault::Overflow ? kIntervalLiteralOverflow : kBadIntervalLiteral) + written));
     if (!out_.empty() && (out_.back() == '\'' || out_.back() == '"')) out_ += ' ';
-    out_ += TextLiteral(KeptIntervalText(negative ? NegatedInterval(*read.value) : *read.value));
+    const std::string kept = TextLiteral(KeptIntervalText(negative ? NegatedInterval(*read.value) : *read.value));
+    if ((i > 0 && isOperator(SkipGapsBack(i))) || isOperator(SkipGaps(end))) {
+      RefuseUncomputed(written);
+      out_ += IntervalFunction(kIntervalOfFunction, *qualifier) + "(" + kept + ")";
+    } else {
+      out_ += kept;
+    }
     return end;
   }
 
@@ -502,7 +609,7 @@ class Rewriter {
       const std::string text = Joined(begin, end);
       if (text.find_first_not_of(" \t\r\n") == std::string::npos)
         throw platform::SqlError(StandinMessage(kSyntaxErrorText + std::string(tokens_[end].text)));
-      return Rewriter(text).Run();
+      return Part(begin, end);
     };
     if (position) {
       if (!in) return i;
@@ -564,6 +671,7 @@ class Rewriter {
   std::vector<RewriteToken> tokens_;
   size_t sourceSize_;
   std::string out_;
+  bool computes_ = false;
 };
 
 // A name of a sequence reference as the server reads it back: bare when

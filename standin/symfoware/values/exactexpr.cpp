@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
@@ -19,6 +21,7 @@
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/values/division.h"
+#include "standin/symfoware/values/intervalarith.h"
 #include "standin/symfoware/values/intervalvalues.h"
 #include "standin/symfoware/values/lengthcheck.h"
 #include "standin/symfoware/reading/parser.h"
@@ -351,6 +354,97 @@ bool IsNumberWord(const Token& token) {
   return token.kind == Token::Word && token.text[0] >= '0' && token.text[0] <= '9';
 }
 
+// What a value is, as far as the statement shows it: arithmetic where a
+// date, time, timestamp or interval takes part goes through the stand-in's
+// functions, and a form a server does not take is refused by its types.
+enum class TKind { Unknown, Number, Date, Time, Timestamp, Interval };
+
+// A kind with an interval's fields (its qualifier's code; 0 where the
+// statement does not show them).
+struct TTyped {
+  TKind kind = TKind::Unknown;
+  int fields = 0;
+};
+
+bool IsDatetime(TKind kind) { return kind == TKind::Date || kind == TKind::Time || kind == TKind::Timestamp; }
+bool IsTemporal(TKind kind) { return IsDatetime(kind) || kind == TKind::Interval; }
+
+bool IsYearMonth(int fields) {
+  const std::optional<TIntervalQualifier> qualifier = IntervalFieldsOfCode(fields);
+  return qualifier && qualifier->first <= TIntervalField::Month;
+}
+
+// Whether an interval of `fields` may move a value of `kind`.
+bool Moves(TKind kind, int fields) {
+  return IntervalMoves(kind == TKind::Date   ? TDatetimeKind::Date
+                       : kind == TKind::Time ? TDatetimeKind::Time
+                                             : TDatetimeKind::Timestamp,
+                       fields);
+}
+
+// The fields of a sum of two intervals; nothing when their classes differ.
+std::optional<int> SumFields(int left, int right) {
+  if (left == 0 || right == 0) return 0;
+  if (IsYearMonth(left) != IsYearMonth(right)) return std::nullopt;
+  const TIntervalQualifier a = *IntervalFieldsOfCode(left), b = *IntervalFieldsOfCode(right);
+  return IntervalCode(std::min(a.first, b.first), std::max(a.last, b.last)).value_or(0);
+}
+
+// The kind of `left <sign> right` where one of them is a date, time,
+// timestamp or interval; nothing for a form a server does not take.
+std::optional<TTyped> TemporalResult(char sign, const TTyped& left, const TTyped& right) {
+  const bool moving = sign == '+' || sign == '-';
+  if (moving && IsDatetime(right.kind) && sign == '-') return std::nullopt;
+  if (moving && IsDatetime(left.kind)) {
+    if (right.kind == TKind::Unknown) return left;
+    if (right.kind == TKind::Interval && Moves(left.kind, right.fields)) return left;
+    return std::nullopt;
+  }
+  if (moving && left.kind == TKind::Interval) {
+    if (right.kind == TKind::Interval) {
+      const std::optional<int> fields = SumFields(left.fields, right.fields);
+      return fields ? std::optional(TTyped{TKind::Interval, *fields}) : std::nullopt;
+    }
+    if (IsDatetime(right.kind)) return Moves(right.kind, left.fields) ? std::optional(right) : std::nullopt;
+    // The other a date or an interval, as its value shows.
+    if (right.kind == TKind::Unknown) return TTyped{};
+    return std::nullopt;
+  }
+  if (moving && left.kind == TKind::Unknown) return IsDatetime(right.kind) ? right : TTyped{};
+  const auto scales = [](const TTyped& interval, const TTyped& number) {
+    return interval.kind == TKind::Interval && (number.kind == TKind::Number || number.kind == TKind::Unknown);
+  };
+  if (sign == '*' && scales(right, left)) return right;
+  if ((sign == '*' || sign == '/') && scales(left, right)) return left;
+  return std::nullopt;
+}
+
+// The kind a column's declared type gives.
+std::optional<TTyped> KindOfDeclared(std::string_view declared) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : std::string(declared) + ' ') {
+    if (platform::IsSqlNameChar(c)) {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  if (words.empty()) return std::nullopt;
+  if (platform::SameSqlWord(words[0], "DATE")) return TTyped{TKind::Date};
+  if (platform::SameSqlWord(words[0], "TIME")) return TTyped{TKind::Time};
+  if (platform::SameSqlWord(words[0], "TIMESTAMP")) return TTyped{TKind::Timestamp};
+  if (!platform::SameSqlWord(words[0], "INTERVAL")) return std::nullopt;
+  std::optional<TIntervalField> first, last;
+  for (size_t i = 1; i < words.size(); ++i)
+    if (const std::optional<TIntervalField> field = IntervalFieldNamed(words[i])) {
+      if (!first) first = field;
+      last = field;
+    }
+  return TTyped{TKind::Interval, first ? IntervalCode(*first, *last).value_or(0) : 0};
+}
+
 // Where a value stands: in a select list (whose items keep their names),
 // among sources (tables, subqueries of FROM), or anywhere else.
 enum class TPlace { SelectList, Sources, Values };
@@ -363,12 +457,15 @@ struct TExpression {
   size_t begin, end;
   bool exact = false;
   bool ordered = false;
+  TTyped typed = {};
 };
+
+using TColumnKinds = std::map<std::string, TTyped>;
 
 class TExactRewrite {
  public:
-  TExactRewrite(const std::string& sql, std::vector<Token> tokens, std::set<std::string> columns)
-      : sql_(sql), t_(std::move(tokens)), columns_(std::move(columns)) {}
+  TExactRewrite(const std::string& sql, std::vector<Token> tokens, std::set<std::string> columns, TColumnKinds kinds)
+      : sql_(sql), t_(std::move(tokens)), columns_(std::move(columns)), kinds_(std::move(kinds)) {}
 
   std::string Run() {
     if (t_.empty()) return sql_;
@@ -452,7 +549,7 @@ class TExactRewrite {
 
   // The tokens in [first, last) rewritten, from the first's start to the
   // last's end.
-  std::string Sequence(size_t first, size_t last, TPlace place) {
+  std::string Sequence(size_t first, size_t last, TPlace place, TTyped* whole = nullptr) {
     std::string out;
     size_t copied = first < last ? t_[first].begin : 0;
     // The select list's item being read, from its first token, and whether
@@ -489,6 +586,7 @@ class TExactRewrite {
         ++i;
         continue;
       }
+      if (whole && at == first && i == last) *whole = e->typed;
       if (e->ordered || e->text != Between(e->begin, e->end)) {
         out += Between(copied, t_[at].begin) +
                (e->ordered ? "CAST(" + e->text + " AS " + kDecimalTextType + ") COLLATE " + kDecimalCollation : e->text);
@@ -551,6 +649,7 @@ class TExactRewrite {
   // Over exact numbers the exact function; a division over others the
   // one refusing a zero divisor; other arithmetic over others as written.
   TExpression Binary(char sign, const TExpression& left, const TExpression& right) const {
+    if (IsTemporal(left.typed.kind) || IsTemporal(right.typed.kind)) return TemporalBinary(sign, left, right);
     const bool exact = left.exact || right.exact;
     const std::string function = exact         ? (sign == '%' ? kExactRemainder : ArithmeticFunction(sign))
                                  : sign == '/' ? SqliteDivisionFunction(TDivision::Quotient)
@@ -568,6 +667,14 @@ class TExactRewrite {
       std::optional<TExpression> operand = Unary(next, last, place);
       if (!operand) return std::nullopt;
       i = next;
+      if (IsDatetime(operand->typed.kind))
+        throw platform::SqlError(StandinMessage(kIntervalArithmetic + t_[sign].text + ' ' + KindName(*operand)));
+      if (operand->typed.kind == TKind::Interval && IsExprMark(t_[sign], '-')) {
+        TExpression negated =
+            TemporalBinary('*', *operand, TExpression{"-1", operand->end, operand->end, false, false, {TKind::Number}});
+        negated.begin = t_[sign].begin;
+        return negated;
+      }
       if (IsExprMark(t_[sign], '-') && operand->exact)
         return TExpression{ArithmeticFunction('-') + "(0, " + operand->text + ')', t_[sign].begin, operand->end, true,
                            true};
@@ -581,9 +688,10 @@ class TExactRewrite {
   TExpression Parenthesised(size_t open, size_t close, TPlace place) {
     if (open + 1 == close) return {Between(t_[open].begin, t_[close].end), t_[open].begin, t_[close].end};
     // A part of a select list's item is no item.
-    const std::string inside = Sequence(open + 1, close, place == TPlace::SelectList ? TPlace::Values : place);
+    TTyped typed;
+    const std::string inside = Sequence(open + 1, close, place == TPlace::SelectList ? TPlace::Values : place, &typed);
     return {Between(t_[open].begin, t_[open + 1].begin) + inside + Between(t_[close - 1].end, t_[close].end),
-            t_[open].begin, t_[close].end, ExactWithin(open, close)};
+            t_[open].begin, t_[close].end, ExactWithin(open, close), false, typed};
   }
 
   std::optional<TExpression> Operand(size_t& i, size_t last, TPlace place) {
@@ -597,6 +705,7 @@ class TExactRewrite {
       e.ordered = query && place != TPlace::Sources && !(i > 0 && IsExprWord(t_[i - 1], kQueryTakers)) &&
                   ExactSelectList(i + 1, close);
       e.exact = e.ordered || (!query && e.exact);
+      if (query) e.typed = {};
       i = close + 1;
       return e;
     }
@@ -622,7 +731,9 @@ class TExactRewrite {
         (IsExprMark(t_[i], '+') || IsExprMark(t_[i], '-')) && IsNumberWord(t_[i + 1]))
       i += 2;
     TExpression e{Between(t_[first].begin, t_[i - 1].end), t_[first].begin, t_[i - 1].end, ExactWithin(first, i)};
+    e.typed = WordKind(first, i);
     if (token.kind != Token::Word || IsExprLiteral(token) || i >= last || !IsExprMark(t_[i], '(')) return e;
+    e.typed = {};
     // A call, with its window when it has one.
     const size_t close = Closing(i, last);
     if (close == last) return e;
@@ -632,6 +743,7 @@ class TExactRewrite {
         return cast;
       }
     const TExpression arguments = Parenthesised(i, close, TPlace::Values);
+    if (const std::optional<TTyped> interval = CallKind(token)) e.typed = *interval;
     bool exactCall = false;
     for (const TExactFunction& f : kExactFunctions)
       if (arguments.exact && IsExprWord(token, {f.Name})) {
@@ -698,9 +810,73 @@ class TExactRewrite {
                        t_[open - 1].begin, t_[close].end, exact, exact};
   }
 
+  // How a refusal names an operand: by its type, or as written.
+  std::string KindName(const TExpression& e) const {
+    switch (e.typed.kind) {
+      case TKind::Date: return "DATE";
+      case TKind::Time: return "TIME";
+      case TKind::Timestamp: return "TIMESTAMP";
+      case TKind::Interval: {
+        const std::optional<TIntervalQualifier> qualifier = IntervalFieldsOfCode(e.typed.fields);
+        return qualifier ? "INTERVAL " + IntervalFieldsText(*qualifier) : "INTERVAL";
+      }
+      case TKind::Number:
+      case TKind::Unknown: break;
+    }
+    return Between(e.begin, e.end);
+  }
+
+  // Arithmetic where a date, time, timestamp or interval takes part: the
+  // stand-in's function, an interval result compared and ordered by value.
+  TExpression TemporalBinary(char sign, const TExpression& left, const TExpression& right) const {
+    const std::optional<TTyped> typed = TemporalResult(sign, left.typed, right.typed);
+    if (!typed)
+      throw platform::SqlError(
+          StandinMessage(kIntervalArithmetic + KindName(left) + ' ' + sign + ' ' + KindName(right)));
+    std::string text = std::string(kIntervalArithmeticFunction) + "('" + sign + "', " + left.text + ", " + right.text +
+                       ", " + std::to_string(left.typed.fields) + ", " + std::to_string(right.typed.fields) + ')';
+    if (typed->kind == TKind::Interval) text += std::string(" COLLATE ") + kIntervalCollation;
+    TExpression e{std::move(text), left.begin, right.end};
+    e.typed = *typed;
+    return e;
+  }
+
+  // The kind of a word standing alone: a number, a column of a date, time,
+  // timestamp or interval type, the current date, time or timestamp.
+  TTyped WordKind(size_t first, size_t last) const {
+    const Token& token = t_[first];
+    if (IsNumberWord(token) || IsExprMark(token, '.')) return {TKind::Number};
+    if (IsExprLiteral(token)) return {};
+    if (last == first + 1) {
+      if (IsExprWord(token, {"CURRENT_DATE"})) return {TKind::Date};
+      if (IsExprWord(token, {"CURRENT_TIME"})) return {TKind::Time};
+      if (IsExprWord(token, {"CURRENT_TIMESTAMP", "LOCALTIMESTAMP"})) return {TKind::Timestamp};
+    }
+    const auto kind = kinds_.find(t_[last - 1].text);
+    return kind == kinds_.end() ? TTyped{} : kind->second;
+  }
+
+  // The interval a call of the stand-in's interval functions gives, its
+  // fields the code its name ends in; nothing for another call.
+  static std::optional<TTyped> CallKind(const Token& name) {
+    if (name.kind != Token::Word) return std::nullopt;
+    const std::string_view text = name.text;
+    for (const std::string_view function : {kIntervalOfFunction, kIntervalCastFunction, kDatetimeDifferenceFunction}) {
+      if (text.size() <= function.size() + 1 || text[function.size()] != '_' ||
+          !platform::SameSqlWord(text.substr(0, function.size()), function))
+        continue;
+      int code = 0;
+      const char* end = text.data() + text.size();
+      const auto [at, failed] = std::from_chars(text.data() + function.size() + 1, end, code);
+      if (failed == std::errc() && at == end && IntervalFieldsOfCode(code)) return TTyped{TKind::Interval, code};
+    }
+    return std::nullopt;
+  }
+
   const std::string& sql_;
   const std::vector<Token> t_;
   const std::set<std::string> columns_;
+  const TColumnKinds kinds_;
 };
 
 bool IsExactFunction(const Token& token) {
@@ -732,9 +908,11 @@ bool HoldsExpressions(const std::vector<Token>& t) {
   return false;
 }
 
-// The exact columns and the interval columns a statement reads, by name.
+// The exact columns a statement reads, and those of a date, time,
+// timestamp or interval type, by name.
 struct TColumnsRead {
-  std::set<std::string> exact, intervals;
+  std::set<std::string> exact;
+  TColumnKinds kinds;
 };
 
 // The columns the statement reads, by name, as SQLite resolves its names
@@ -751,33 +929,15 @@ std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
   if (ProbeCompile(db, sql, collect, &read) != SQLITE_OK) return std::nullopt;
   TColumnsRead columns;
   for (const auto& [schema, table, column] : read) {
+    const char* declared = nullptr;
     const char* collation = nullptr;
-    if (sqlite3_table_column_metadata(db, schema.c_str(), table.c_str(), column.c_str(), nullptr, &collation, nullptr,
-                                      nullptr, nullptr) != SQLITE_OK ||
-        !collation)
+    if (sqlite3_table_column_metadata(db, schema.c_str(), table.c_str(), column.c_str(), &declared, &collation, nullptr,
+                                      nullptr, nullptr) != SQLITE_OK)
       continue;
-    if (platform::SameSqlWord(collation, kDecimalCollation)) columns.exact.insert(column);
-    if (platform::SameSqlWord(collation, kIntervalCollation)) columns.intervals.insert(column);
+    if (collation && platform::SameSqlWord(collation, kDecimalCollation)) columns.exact.insert(column);
+    if (const std::optional<TTyped> kind = KindOfDeclared(declared ? declared : "")) columns.kinds[column] = *kind;
   }
   return columns;
-}
-
-// SQLite would add, subtract, multiply and divide an interval's kept text
-// as a number: an operator beside an interval column is refused, naming
-// the two.
-void RefuseIntervalArithmetic(const std::vector<Token>& t, const std::set<std::string>& intervals) {
-  if (intervals.empty()) return;
-  const auto isOperator = [&](size_t i) { return i < t.size() && IsSignOf(t[i], "+-*/"); };
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (!IsNameToken(t[i]) || !intervals.contains(t[i].text)) continue;
-    // Before a qualified name, its qualifiers.
-    size_t first = i;
-    while (first >= 2 && IsExprMark(t[first - 1], '.') && IsNameToken(t[first - 2])) first -= 2;
-    if (first > 0 && isOperator(first - 1))
-      throw platform::SqlError(StandinMessage(kIntervalArithmetic + t[first - 1].text + ' ' + t[i].text));
-    if (isOperator(i + 1))
-      throw platform::SqlError(StandinMessage(kIntervalArithmetic + t[i].text + ' ' + t[i + 1].text));
-  }
 }
 
 }  // namespace
@@ -786,8 +946,7 @@ std::string WithExactExpressions(sqlite3* db, const std::string& sql, const std:
   if (tokens.empty() || !IsExprWord(tokens.front(), kRowStatements) || !HoldsExpressions(tokens)) return sql;
   std::optional<TColumnsRead> columns = ColumnsRead(db, sql);
   if (!columns) return sql;
-  RefuseIntervalArithmetic(tokens, columns->intervals);
-  return TExactRewrite(sql, tokens, std::move(columns->exact)).Run();
+  return TExactRewrite(sql, tokens, std::move(columns->exact), std::move(columns->kinds)).Run();
 }
 
 std::string ViewWithExactExpressions(sqlite3* db, const std::string& createView) {
@@ -801,9 +960,9 @@ std::string ViewWithExactExpressions(sqlite3* db, const std::string& createView)
   // A query naming tables of its own schema alone compiles only in the
   // view: its divisions are checked all the same.
   std::optional<TColumnsRead> columns = ColumnsRead(db, query);
-  if (columns) RefuseIntervalArithmetic(tokens, columns->intervals);
+  if (!columns) columns.emplace();
   return createView.substr(0, start) +
-         TExactRewrite(query, tokens, columns ? std::move(columns->exact) : std::set<std::string>()).Run();
+         TExactRewrite(query, tokens, std::move(columns->exact), std::move(columns->kinds)).Run();
 }
 
 void RegisterExactArithmetic(sqlite3* db) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "standin/symfoware/values/intervalarith.h"
+
 namespace symfoware {
 
 namespace {
@@ -32,6 +34,7 @@ int CompareKept(void*, int aSize, const void* a, int bSize, const void* b) {
 
 void RegisterIntervalValues(sqlite3* db) {
   sqlite3_create_collation_v2(db, kIntervalCollation, SQLITE_UTF8, nullptr, CompareKept, nullptr);
+  RegisterIntervalArithmetic(db);
 }
 
 TColumnInterval ColumnInterval(std::string_view written, const TIntervalQualifier& qualifier) {

@@ -17,7 +17,8 @@ namespace symfoware {
 
 inline constexpr char kIntervalCollation[] = "STANDIN_INTERVAL";
 
-// Registers the collation on a connection.
+// Registers the collation and the arithmetic (intervalarith.h) on a
+// connection.
 void RegisterIntervalValues(sqlite3* db);
 
 // The kept text of a value written into a column of `qualifier`: a string

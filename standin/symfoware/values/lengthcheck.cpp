@@ -23,6 +23,7 @@
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/values/decimal.h"
+#include "standin/symfoware/values/datetimes.h"
 #include "standin/symfoware/values/intervalvalues.h"
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/values/rowkey.h"
@@ -312,84 +313,12 @@ bool OutOfRange(sqlite3_value* value, int kind, sqlite3_int64 limit) {
   return std::fabs(sqlite3_value_double(value)) >= std::pow(kRadix, static_cast<double>(limit));
 }
 
-// The number `count` digits of `text` from `at` give, moving past them;
-// nothing when they are not all digits.
-std::optional<int> Digits(std::string_view text, size_t& at, size_t count) {
-  int value = 0;
-  for (size_t end = at + count; at < end; ++at) {
-    if (at >= text.size() || text[at] < '0' || text[at] > '9') return std::nullopt;
-    value = value * kDecimalBase + (text[at] - '0');
-  }
-  return value;
-}
-
-// Whether `text` goes on at `at` with `mark`, moving past it.
-bool Mark(std::string_view text, size_t& at, char mark) { return at < text.size() && text[at++] == mark; }
-
-// Whether `value` lies in [first, last].
-bool Within(const std::optional<int>& value, int first, int last) { return value && *value >= first && *value <= last; }
-
-constexpr int kYearDigits = 4;
-constexpr int kLastYear = 9999;
-constexpr int kFieldDigits = 2;
-constexpr int kMonths = 12;
-constexpr int kLastHour = 23;
-constexpr int kLastMinute = 59;
-constexpr int kLastSecond = 59;
-constexpr int kFebruary = 2;
-constexpr int kDaysInMonth[kMonths] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-// The Gregorian calendar's leap years: every fourth, but of the
-// centuries only every fourth.
-constexpr int kLeapEvery = 4;
-constexpr int kCentury = 100;
-constexpr int kLeapCentury = 400;
-
-int DaysIn(int year, int month) {
-  const bool leap = year % kLeapEvery == 0 && (year % kCentury != 0 || year % kLeapCentury == 0);
-  return kDaysInMonth[month - 1] + (month == kFebruary && leap ? 1 : 0);
-}
-
-// "yyyy-mm-dd", a day of the calendar (years 1 to 9999, as the server's).
-bool DatePart(std::string_view text, size_t& at) {
-  const std::optional<int> year = Digits(text, at, kYearDigits);
-  if (!Within(year, 1, kLastYear) || !Mark(text, at, '-')) return false;
-  const std::optional<int> month = Digits(text, at, kFieldDigits);
-  if (!Within(month, 1, kMonths) || !Mark(text, at, '-')) return false;
-  return Within(Digits(text, at, kFieldDigits), 1, DaysIn(*year, *month));
-}
-
-// "hh:mm", then ":ss" and a fraction, each if present, to the end: a time
-// of the clock.
-bool TimePart(std::string_view text, size_t& at) {
-  if (!Within(Digits(text, at, kFieldDigits), 0, kLastHour) || !Mark(text, at, ':') ||
-      !Within(Digits(text, at, kFieldDigits), 0, kLastMinute))
-    return false;
-  if (at < text.size() && text[at] == ':') {
-    ++at;
-    if (!Within(Digits(text, at, kFieldDigits), 0, kLastSecond)) return false;
-    if (at < text.size() && text[at] == '.') {
-      ++at;
-      const size_t first = at;
-      while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-      if (at == first) return false;
-    }
-  }
-  return at == text.size();
-}
-
 // Whether a value can be one of a date, time or timestamp column: its
-// text, as the program writes it (a date may carry a time, joined by a
-// blank or a "T").
+// text, as the program writes it (a date may carry a time).
 bool OfDateType(sqlite3_value* value, int kind) {
   if (sqlite3_value_type(value) != SQLITE_TEXT) return false;
-  const std::string_view text = TextOf(value);
-  size_t at = 0;
-  if (kind == kCheckTime) return TimePart(text, at);
-  if (!DatePart(text, at)) return false;
-  if (at == text.size()) return true;
-  if (text[at] != ' ' && text[at] != 'T') return false;
-  ++at;
-  return TimePart(text, at);
+  const std::optional<TDatetime> read = ReadDatetime(TextOf(value));
+  return read && (read->kind == TDatetimeKind::Time) == (kind == kCheckTime);
 }
 
 // The refusal of a value (not NULL) its column's check does not pass, or

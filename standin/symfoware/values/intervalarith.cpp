@@ -1,0 +1,344 @@
+#include "standin/symfoware/values/intervalarith.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "standin/symfoware/reading/intervals.h"
+#include "standin/symfoware/values/datetimes.h"
+#include "standin/symfoware/values/division.h"
+#include "standin/symfoware/values/intervalvalues.h"
+
+namespace symfoware {
+
+namespace {
+
+using TWide = __int128;
+
+constexpr long long kDaySeconds = 86400;
+constexpr TWide kSecondNanos = 1'000'000'000;
+constexpr TWide kDayNanos = kSecondNanos * kDaySeconds;
+constexpr int kMostFractionDigits = 9;
+constexpr int kFractionBase = 10;
+// An interval's leading field holds at most kMostIntervalLeading digits.
+constexpr TWide kLeadingLimit = 1'000'000'000;
+constexpr int kYearMonths = kMonthsInYear;
+constexpr int kDifferenceArguments = 2 + kQualifierArguments;
+constexpr int kCastArguments = 1 + kQualifierArguments;
+constexpr int kOfArguments = 1;
+constexpr int kArithmeticArguments = 5;
+// Room for a double's digits and exponent, and the digits it holds for
+// certain (a number written 0.1 reads back so).
+constexpr size_t kNumberTextRoom = 32;
+constexpr int kDoubleDigits = std::numeric_limits<double>::digits10;
+
+std::string TextOf(sqlite3_value* value) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  return text ? std::string(text, static_cast<size_t>(sqlite3_value_bytes(value))) : std::string();
+}
+
+// An operand as its value reads: a date, time or timestamp, an interval
+// in its kept text, a number, or something else.
+struct TOperand {
+  enum Kind { Datetime, Interval, Number, Other } kind = Other;
+  TDatetime datetime;
+  TInterval interval;
+  double number = 0;
+  std::string text;
+};
+
+TOperand OperandOf(sqlite3_value* value) {
+  TOperand operand;
+  operand.text = TextOf(value);
+  const int type = sqlite3_value_type(value);
+  if (type == SQLITE_TEXT) {
+    if (const std::optional<TDatetime> datetime = ReadDatetime(operand.text)) {
+      operand.kind = TOperand::Datetime;
+      operand.datetime = *datetime;
+      return operand;
+    }
+    if (const std::optional<TInterval> interval = ReadKeptInterval(operand.text)) {
+      operand.kind = TOperand::Interval;
+      operand.interval = *interval;
+      return operand;
+    }
+  }
+  if (type != SQLITE_BLOB) {
+    const int numeric = sqlite3_value_numeric_type(value);
+    if (numeric == SQLITE_INTEGER || numeric == SQLITE_FLOAT) {
+      operand.kind = TOperand::Number;
+      operand.number = sqlite3_value_double(value);
+    }
+  }
+  return operand;
+}
+
+// The type a refusal names an operand by, an interval by its fields where
+// they are known.
+std::string KindText(const TOperand& operand, int fields) {
+  if (const std::optional<TIntervalQualifier> qualifier = IntervalFieldsOfCode(fields);
+      qualifier && operand.kind == TOperand::Interval)
+    return "INTERVAL " + IntervalFieldsText(*qualifier);
+  switch (operand.kind) {
+    case TOperand::Datetime:
+      return operand.datetime.kind == TDatetimeKind::Date ? "DATE"
+             : operand.datetime.kind == TDatetimeKind::Time ? "TIME"
+                                                            : "TIMESTAMP";
+    case TOperand::Interval: return operand.interval.yearMonth ? "INTERVAL YEAR TO MONTH" : "INTERVAL DAY TO SECOND";
+    case TOperand::Number: return operand.text;
+    case TOperand::Other: break;
+  }
+  return "'" + operand.text + "'";
+}
+
+void Refuse(sqlite3_context* context, const std::string& message) {
+  sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+}
+
+void ResultText(sqlite3_context* context, const std::string& text) {
+  sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// An interval as a signed count of months, or of nanoseconds.
+TWide SignedOf(const TInterval& value) {
+  const TWide magnitude =
+      value.yearMonth ? TWide(value.whole) : TWide(value.whole) * kSecondNanos + TWide(value.nanos);
+  return value.negative ? -magnitude : magnitude;
+}
+
+// The interval of a signed count; nothing past a leading field's digits.
+std::optional<TInterval> IntervalOf(TWide count, bool yearMonth) {
+  TInterval value;
+  value.yearMonth = yearMonth;
+  value.negative = count < 0;
+  const TWide magnitude = count < 0 ? -count : count;
+  if (magnitude >= kLeadingLimit * (yearMonth ? TWide(kYearMonths) : kDayNanos)) return std::nullopt;
+  value.whole = static_cast<unsigned long long>(yearMonth ? magnitude : magnitude / kSecondNanos);
+  value.nanos = yearMonth ? 0 : static_cast<unsigned long long>(magnitude % kSecondNanos);
+  if (magnitude == 0) value.negative = false;
+  return value;
+}
+
+// The fraction digits a count of nanoseconds needs.
+int FractionDigitsOf(unsigned long long nanos) {
+  if (nanos == 0) return 0;
+  int digits = kMostFractionDigits;
+  while (nanos % kFractionBase == 0) {
+    nanos /= kFractionBase;
+    --digits;
+  }
+  return digits;
+}
+
+enum class TFault { None, Overflow, WrongClass };
+
+struct TMoved {
+  TDatetime value;
+  TFault fault = TFault::None;
+};
+
+// `at` moved by `by` (turned for a subtraction): a year-month interval
+// moves the month, the day kept; a day-time one the clock, a time's around
+// its day.
+TMoved Moved(TDatetime at, TInterval by, int fields, bool subtract) {
+  if (!IntervalMoves(at.kind, fields)) return {at, TFault::WrongClass};
+  if (subtract) by = NegatedInterval(by);
+  const TWide count = SignedOf(by);
+  if (by.yearMonth) {
+    if (at.kind == TDatetimeKind::Time) return {at, TFault::WrongClass};
+    const TCalendarDay day = CalendarDay(at.days);
+    const TWide months = TWide(day.year) * kYearMonths + (day.month - 1) + count;
+    if (months < TWide(kFirstYear) * kYearMonths || months >= TWide(kLastYear + 1) * kYearMonths)
+      return {at, TFault::Overflow};
+    const int year = static_cast<int>(months / kYearMonths), month = static_cast<int>(months % kYearMonths) + 1;
+    if (day.day > DaysInMonth(year, month)) return {at, TFault::Overflow};
+    at.days = DayNumber({year, month, day.day});
+    return {at};
+  }
+  if (at.kind == TDatetimeKind::Date && count % kDayNanos != 0) return {at, TFault::WrongClass};
+  TWide moment = TWide(at.seconds) * kSecondNanos + TWide(at.nanos) + count;
+  if (at.kind == TDatetimeKind::Time) {
+    moment %= kDayNanos;
+    if (moment < 0) moment += kDayNanos;
+  } else {
+    moment += TWide(at.days) * kDayNanos;
+    if (moment < 0 || moment >= TWide(DayNumber({kLastYear + 1, 1, 1})) * kDayNanos) return {at, TFault::Overflow};
+    at.days = static_cast<long long>(moment / kDayNanos);
+    moment %= kDayNanos;
+  }
+  at.seconds = static_cast<long long>(moment / kSecondNanos);
+  at.nanos = static_cast<unsigned long long>(moment % kSecondNanos);
+  at.fractionDigits = std::max(at.fractionDigits, FractionDigitsOf(at.nanos));
+  return {at};
+}
+
+// STANDIN_INTERVAL_OF_<code>(text): the literal's kept text.
+void IntervalOfLiteral(sqlite3_context* context, int, sqlite3_value** argv) { sqlite3_result_value(context, argv[0]); }
+
+// STANDIN_INTERVAL_ARITH(sign, x, y, x's fields, y's fields).
+void IntervalArithmetic(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL)
+    return sqlite3_result_null(context);
+  const std::string signText = TextOf(argv[0]);
+  // A sign the rewrite never writes is named as no operator.
+  const char sign = signText.size() == 1 ? signText.front() : '?';
+  const TOperand x = OperandOf(argv[1]), y = OperandOf(argv[2]);
+  const int xFields = sqlite3_value_int(argv[3]), yFields = sqlite3_value_int(argv[4]);
+  // A form is refused by its types, a result past its range by its values.
+  const auto refuse = [&](TFault fault) {
+    if (fault == TFault::Overflow) return Refuse(context, kDatetimeOverflow + x.text + ' ' + sign + ' ' + y.text);
+    Refuse(context, kIntervalArithmetic + KindText(x, xFields) + ' ' + sign + ' ' + KindText(y, yFields));
+  };
+  const auto moved = [&](const TDatetime& at, const TInterval& by, int fields, bool subtract) {
+    const TMoved result = Moved(at, by, fields, subtract);
+    if (result.fault != TFault::None) return refuse(result.fault);
+    ResultText(context, DatetimeText(result.value));
+  };
+  const auto interval = [&](std::optional<TInterval> value) {
+    if (!value) return refuse(TFault::Overflow);
+    ResultText(context, KeptIntervalText(*value));
+  };
+  const bool intervals = x.kind == TOperand::Interval && y.kind == TOperand::Interval &&
+                         x.interval.yearMonth == y.interval.yearMonth;
+  switch (sign) {
+    case '+':
+      if (x.kind == TOperand::Datetime && y.kind == TOperand::Interval)
+        return moved(x.datetime, y.interval, yFields, false);
+      if (x.kind == TOperand::Interval && y.kind == TOperand::Datetime)
+        return moved(y.datetime, x.interval, xFields, false);
+      if (intervals) return interval(IntervalOf(SignedOf(x.interval) + SignedOf(y.interval), x.interval.yearMonth));
+      break;
+    case '-':
+      if (x.kind == TOperand::Datetime && y.kind == TOperand::Interval) return moved(x.datetime, y.interval, yFields, true);
+      if (intervals) return interval(IntervalOf(SignedOf(x.interval) - SignedOf(y.interval), x.interval.yearMonth));
+      break;
+    case '*':
+    case '/': {
+      const bool divide = sign == '/';
+      const bool scaled = x.kind == TOperand::Interval && y.kind == TOperand::Number;
+      if (!scaled && (divide || x.kind != TOperand::Number || y.kind != TOperand::Interval)) break;
+      const TInterval& value = scaled ? x.interval : y.interval;
+      const double by = scaled ? y.number : x.number;
+      if (divide && by == 0) return RefuseDivisionByZero(context);
+      const long double count =
+          std::roundl(divide ? static_cast<long double>(SignedOf(value)) / by : static_cast<long double>(SignedOf(value)) * by);
+      const long double limit = static_cast<long double>(kLeadingLimit * (value.yearMonth ? kYearMonths : kDayNanos));
+      if (!std::isfinite(count) || std::fabs(count) >= limit) return refuse(TFault::Overflow);
+      return interval(IntervalOf(static_cast<TWide>(count), value.yearMonth));
+    }
+    default: break;
+  }
+  refuse(TFault::WrongClass);
+}
+
+// The qualifier of a function's code (its name's), leading precision and
+// fraction.
+std::optional<TIntervalQualifier> QualifierOf(sqlite3_context* context, sqlite3_value** argv) {
+  std::optional<TIntervalQualifier> qualifier =
+      IntervalFieldsOfCode(static_cast<int>(reinterpret_cast<intptr_t>(sqlite3_user_data(context))));
+  const int leading = sqlite3_value_int(argv[0]), fraction = sqlite3_value_int(argv[1]);
+  if (!qualifier || leading < 1 || leading > kMostIntervalLeading || fraction < 0 || fraction > kMostIntervalFraction)
+    return std::nullopt;
+  qualifier->leading = leading;
+  qualifier->fraction = fraction;
+  return qualifier;
+}
+
+// STANDIN_INTERVAL_CAST_<code>(value, leading, fraction): a string of the
+// qualifier's fields or a kept interval, or a number of a single field's.
+void IntervalCast(sqlite3_context* context, int, sqlite3_value** argv) {
+  const int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL) return sqlite3_result_null(context);
+  const std::optional<TIntervalQualifier> qualifier = QualifierOf(context, argv + 1);
+  std::string written = TextOf(argv[0]);
+  if (type == SQLITE_FLOAT) {
+    char text[kNumberTextRoom];
+    std::snprintf(text, sizeof text, "%.*g", kDoubleDigits, sqlite3_value_double(argv[0]));
+    written = text;
+  }
+  const TColumnInterval read = type == SQLITE_BLOB || !qualifier
+                                   ? TColumnInterval{std::nullopt, TIntervalFault::NotInterval}
+                                   : ColumnInterval(written, *qualifier);
+  if (read.text) return ResultText(context, *read.text);
+  Refuse(context, (read.fault == TIntervalFault::Overflow ? kIntervalCastOverflow : kNotAnInterval) + written);
+}
+
+// "(x - y) <fields>": an interval between two values as a refusal names it.
+std::string DifferenceForm(const std::string& x, const std::string& y, const std::optional<TIntervalQualifier>& qualifier) {
+  std::string form = "(";
+  form.append(x).append(" - ").append(y).append(") ");
+  if (qualifier) form.append(IntervalFieldsText(*qualifier));
+  return form;
+}
+
+// STANDIN_DATETIME_DIFFERENCE_<code>(x, y, leading, fraction): the months
+// from y to x, whole ones only, for a year-month qualifier; the time
+// between them for a day-time one; rounded to the qualifier's last field.
+void DatetimeDifference(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+    return sqlite3_result_null(context);
+  const TOperand x = OperandOf(argv[0]), y = OperandOf(argv[1]);
+  const std::optional<TIntervalQualifier> qualifier = QualifierOf(context, argv + 2);
+  const bool times = x.kind == TOperand::Datetime && y.kind == TOperand::Datetime &&
+                     (x.datetime.kind == TDatetimeKind::Time) == (y.datetime.kind == TDatetimeKind::Time);
+  const bool yearMonth = qualifier && qualifier->first <= TIntervalField::Month;
+  if (!times || !qualifier || (yearMonth && x.datetime.kind == TDatetimeKind::Time))
+    return Refuse(context, kIntervalArithmetic + DifferenceForm(KindText(x, 0), KindText(y, 0), qualifier));
+  const auto moment = [](const TDatetime& at) {
+    return (TWide(at.days) * kDaySeconds + at.seconds) * kSecondNanos + TWide(at.nanos);
+  };
+  TWide count = moment(x.datetime) - moment(y.datetime);
+  if (yearMonth) {
+    const TCalendarDay a = CalendarDay(x.datetime.days), b = CalendarDay(y.datetime.days);
+    TWide months = TWide(a.year - b.year) * kYearMonths + (a.month - b.month);
+    // A month not yet complete does not count.
+    const TWide within = (TWide(a.day) * kDaySeconds + x.datetime.seconds) * kSecondNanos + x.datetime.nanos -
+                         ((TWide(b.day) * kDaySeconds + y.datetime.seconds) * kSecondNanos + y.datetime.nanos);
+    if (months > 0 && within < 0) --months;
+    if (months < 0 && within > 0) ++months;
+    count = months;
+  }
+  const std::optional<TInterval> value = IntervalOf(count, yearMonth);
+  const TIntervalRead fitted = value ? FittedInterval(*value, *qualifier) : TIntervalRead{};
+  if (!fitted.value) return Refuse(context, kDatetimeOverflow + DifferenceForm(x.text, y.text, qualifier));
+  ResultText(context, KeptIntervalText(*fitted.value));
+}
+
+}  // namespace
+
+bool IntervalMoves(TDatetimeKind kind, int fields) {
+  const std::optional<TIntervalQualifier> qualifier = IntervalFieldsOfCode(fields);
+  if (!qualifier) return true;
+  if (qualifier->first <= TIntervalField::Month) return kind != TDatetimeKind::Time;
+  if (kind == TDatetimeKind::Date) return qualifier->last == TIntervalField::Day;
+  return kind != TDatetimeKind::Time || qualifier->first >= TIntervalField::Hour;
+}
+
+void RegisterIntervalArithmetic(sqlite3* db) {
+  struct TFunction {
+    const char* name;
+    int arguments;
+    void (*function)(sqlite3_context*, int, sqlite3_value**);
+  };
+  const TFunction qualified[] = {{kIntervalOfFunction, kOfArguments, IntervalOfLiteral},
+                                 {kIntervalCastFunction, kCastArguments, IntervalCast},
+                                 {kDatetimeDifferenceFunction, kDifferenceArguments, DatetimeDifference}};
+  for (int code = 1; code <= kLastIntervalCode; ++code)
+    for (const TFunction& f : qualified) {
+      const std::string name = IntervalFunction(f.name, *IntervalFieldsOfCode(code));
+      sqlite3_create_function_v2(db, name.c_str(), f.arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                 reinterpret_cast<void*>(static_cast<intptr_t>(code)), f.function, nullptr, nullptr,
+                                 nullptr);
+    }
+  sqlite3_create_function_v2(db, kIntervalArithmeticFunction, kArithmeticArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                             nullptr, IntervalArithmetic, nullptr, nullptr, nullptr);
+}
+
+}  // namespace symfoware
