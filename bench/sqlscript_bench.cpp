@@ -10,6 +10,10 @@
 // beside sqlite3 committing each at its default durability; UPDATEs and
 // DELETEs of other values, INSERTs each of a shape of its own, and a
 // twentieth as many tables made and dropped; and SELECTS one-row SELECTs.
+// Also statements the stand-in refuses (a table that is not there, a value
+// too long for its column, a fault of syntax, by turns) beside as many
+// INSERTs it takes, each through the program's query in a transaction
+// that writes nothing before them: what a script of refusals costs.
 // Ours: the script in a new SQL window, run by its execute command with
 // AutoCommit off (but where said), the first box's "no further boxes"
 // ticked as a user would, and committed at the end. The anchor: sqlite3
@@ -52,6 +56,10 @@ constexpr int kDdlShare = 20;
 constexpr int kDecimalBase = 10;
 // The mixed INSERTs run with AutoCommit are this part of the others.
 constexpr int kCommittedShare = 10;
+// The kinds of refusal the refusal script takes by turns, and a value longer
+// than the table's NAME column takes.
+constexpr int kRefusalKinds = 3;
+constexpr size_t kTooLong = 300;
 
 // Statements each followed by a separator line, which both programs take.
 std::string InsertScript(int statements) {
@@ -133,6 +141,28 @@ double RunBare(TfrmObject& connection, const std::string& script) {
   }
   sql.CommitTrans();
   return static_cast<double>(timer.elapsed());
+}
+
+// Each of `statements` statements `line` writes through the program's
+// query in one transaction, committed: the seconds, and how many were
+// refused into `refused`.
+double RunEach(TfrmObject& connection, int statements, const std::function<std::string(int)>& line, int& refused) {
+  TovSQLConnection& sql = connection.Module().Connection;
+  refused = 0;
+  QElapsedTimer timer;
+  timer.start();
+  if (!sql.InTransaction()) sql.BeginTrans();
+  for (int i = 0; i < statements; ++i) {
+    TovSQLQuery query(&sql);
+    query.SetSQL(line(i));
+    try {
+      query.ExecSQL();
+    } catch (const EDatabaseError&) {
+      ++refused;
+    }
+  }
+  sql.CommitTrans();
+  return static_cast<double>(timer.elapsed()) / 1000;
 }
 
 struct TOurRun {
@@ -291,6 +321,41 @@ int main(int argc, char** argv) {
                   });
     std::printf("    kept shapes  %8.1f %% of the statements served by a kept shape\n", KeptShare(before) * 100);
   }
+
+  // Refusals beside statements taken: each kind of refusal in turn; the
+  // taken ones write rows of one shape.
+  const auto refusedLine = [](int i) {
+    const std::string id = std::to_string(kFirstNewId + i);
+    switch (i % kRefusalKinds) {
+      case 0:
+        return "INSERT INTO B.NOSUCH (ID) VALUES (" + id + ")";
+      case 1:
+        return "INSERT INTO B.ITEMS (ID, QTY, NAME) VALUES (" + id + ", 1, '" + std::string(kTooLong, 'x') + "')";
+      default:
+        return "INSERT INTO B.ITEMS (ID, QTY, NAME) VALUES (" + id + ", 1, 'a' 'b')";
+    }
+  };
+  const auto takenLine = [](int i) {
+    const std::string id = std::to_string(kFirstNewId + i);
+    return "INSERT INTO B.ITEMS (ID, QTY, NAME) VALUES (" + id + ", 1, 'new " + id + "')";
+  };
+  std::printf("refused statements: %d statements\n", statements);
+  const auto each = [&](const std::function<std::string(int)>& line, int expectRefused) {
+    return [&, line, expectRefused] {
+      removeInserted();
+      int refused = 0;
+      const double seconds = RunEach(*connection, statements, line, refused);
+      if (refused != expectRefused) {
+        std::fprintf(stderr, "sqlscript_bench: %d of %d statements refused, not %d\n", refused, statements,
+                     expectRefused);
+        std::exit(1);
+      }
+      return seconds;
+    };
+  };
+  bench::Compare(options, "refused statements",
+                 {"refused", each(refusedLine, statements), static_cast<double>(statements)},
+                 {"taken", each(takenLine, 0), static_cast<double>(statements)}, "statement", "<= 2");
 
   const int selects = argc > 2 ? std::atoi(argv[2]) * options.Scale : statements / kSelectShare;
   const std::string selectScript = SelectScript(selects);

@@ -469,13 +469,17 @@ int TPrivileges::NeedAs(const std::string& reader, const char* privilege, const 
   return Refuse(NoPrivilegeText(ShownObject(schema, table), privilege));
 }
 
+bool TPrivileges::WithQuery(const char* inner) const {
+  return !withNames_.empty() && withNames_.count(Capitals(inner)) > 0;
+}
+
 bool TPrivileges::OwnContext(const char* inner) const {
-  return inner && HasPrefix(inner, kStandinPrefix) && !withNames_.count(Capitals(inner));
+  return inner && HasPrefix(inner, kStandinPrefix) && !WithQuery(inner);
 }
 
 int TPrivileges::NeedRead(const std::string& schema, const std::string& table, const char* inner) {
   // Read by the statement itself, in a WITH query among the rest.
-  if (!inner || withNames_.count(Capitals(inner))) return Need("SELECT", schema, table);
+  if (!inner || WithQuery(inner)) return Need("SELECT", schema, table);
   if (OwnContext(inner)) return SQLITE_OK;
   // A view of other schemas' tables (in TEMP, "<schema>.<view>") reads as
   // its schema's owner, as that owner may read now.
@@ -576,7 +580,7 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
             return Refuse(NoPrivilegeText(ShownObject(sequence, name), "SELECT"));
       for (const TOwnFunction& f : kOwnFunctions)
         if (second && strcasecmp(second, f.name) == 0 &&
-            (!HasPrefix(inner, f.callerPrefix) || withNames_.count(Capitals(inner))))
+            (!HasPrefix(inner, f.callerPrefix) || WithQuery(inner)))
           return Refuse(StandinMessage(kOwnFunction + std::string(second)));
       return SQLITE_OK;
     case SQLITE_CREATE_TABLE:

@@ -96,6 +96,9 @@ class TPrivileges {
   int NeedRead(const std::string& schema, const std::string& table, const char* inner);
   // Whether `inner` is one of the stand-in's own triggers.
   bool OwnContext(const char* inner) const;
+  // Whether `inner` names one of the running statement's WITH queries;
+  // asked for every read SQLite reports, and most statements have none.
+  bool WithQuery(const char* inner) const;
   // A read SQLite reports without the view it is made for and with the
   // schema as written (a table none of whose columns are read, a key-only
   // read): the statement's own read of a table it names, else a read of
