@@ -53,6 +53,8 @@ constexpr char kSeparator[] = ";";
 // many of the others.
 constexpr int kDdlShare = 20;
 constexpr int kDecimalBase = 10;
+// Digits after a decimal's that make it wider than a double holds.
+constexpr char kWideTail[] = "00000000000001";
 // The mixed INSERTs run with AutoCommit are this part of the others.
 constexpr int kCommittedShare = 10;
 
@@ -282,6 +284,12 @@ int main(int argc, char** argv) {
        [](int i) {
          return "UPDATE B.ITEMS SET PRICE = " + Price(i) + ", RATE = " + Price(i + 1) +
                 " WHERE ID = " + std::to_string(i % kTableRows + 1);
+       }},
+      // Decimals as a double's text writes them, of more digits than it holds.
+      {"UPDATEs of decimal values wider than a double", statements,
+       [](int i) {
+         return "UPDATE B.ITEMS SET PRICE = " + Price(i) + kWideTail + ", QTY = " + std::to_string(i % kTableRows) +
+                "." + kWideTail + " WHERE ID = " + std::to_string(i % kTableRows + 1);
        }},
       {"DELETEs of decimal values", statements,
        [](int i) {
