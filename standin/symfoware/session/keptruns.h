@@ -41,8 +41,11 @@ class TKeptRuns {
   // by it each time, `run` left as it was). A row statement's decision is
   // learnt when its shape comes a second time, once: it is kept only when
   // one of the shape with stand-in values puts those values through
-  // unchanged and gives the first statement's run back exactly. A statement
-  // seen once is decided once.
+  // unchanged (a number wider than a double as the decision writes it:
+  // TKept::TWide) and gives the first statement's run back exactly (the
+  // second's, when the first's wide number is written in another form). A
+  // statement seen once is decided once; one whose wide number would be
+  // written in another form than the stand-in's is decided in full.
   void Run(const std::string& sql, const TDecide& decide, TStatementRun& run);
   // The indexes the plan of the statement last run searches, read once
   // for its shape.
@@ -55,15 +58,17 @@ class TKeptRuns {
   // once for its kept shape, its holes filled with this statement's values
   // into `values`; its text lasts until the next Run. An INSERT's is its
   // INSERT shape (insertshape.h), none when the kept shape's values are
-  // not its holes one for one; an UPDATE's or DELETE's is its query shape
-  // (LastQueryShape). None otherwise.
+  // not its holes one for one or a zero a minus negates is one of them; an
+  // UPDATE's or DELETE's is its query shape (LastQueryShape). None
+  // otherwise.
   const std::string* LastWriteShape(const std::string& text, std::vector<TShapedValue>& values);
   // The same for a query: the kept run's text with a numbered marker in
   // each hole (a decimal's read as its literal is, kDecimalMarker), for a
   // statement prepared once for its shape. None where a hole's value could
   // mean more than a value: after ORDER or GROUP (an integer there names a
-  // column), a decimal in a query's select list (it names its column), and
-  // a zero a minus before it negates (its sign is the literal's own).
+  // column), a decimal in a SELECT (one in its select list names its
+  // column), and a zero a minus before it negates (its sign is the
+  // literal's own).
   const std::string* LastQueryShape(const std::string& text, std::vector<TShapedValue>& values);
   void Forget() {
     kept_.clear();

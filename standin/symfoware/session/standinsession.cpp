@@ -225,14 +225,12 @@ bool StandinSession::ExecUnbound(QSqlQuery& query, const std::string& rewritten)
 }
 
 std::optional<bool> StandinSession::ExecKept(QSqlQuery*& query, const std::string& rewritten) {
+  std::optional<bool> ran;
   if (const std::string* shape = runs_.LastWriteShape(rewritten, keptValues_)) {
-    const std::optional<bool> ran = shapes_->Exec(query, *shape, keptValues_);
-    if (ran) CountPreparedRun();
-    return ran;
+    ran = shapes_->Exec(query, *shape, keptValues_);
+  } else if (const std::optional<TInsertShape> written = InsertShape(rewritten)) {
+    ran = shapes_->Exec(query, written->Text, written->Values);
   }
-  const std::optional<TInsertShape> shape = InsertShape(rewritten);
-  if (!shape) return std::nullopt;
-  const std::optional<bool> ran = shapes_->Exec(query, shape->Text, shape->Values);
   if (ran) CountPreparedRun();
   return ran;
 }
