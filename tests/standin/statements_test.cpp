@@ -1208,8 +1208,8 @@ namespace {
 TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInFull) {
   ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.V (K INTEGER NOT NULL, N VARCHAR(4), J NCHAR VARYING(3), "
                                "Q SMALLINT, D DECIMAL(5,2), DAY DATE, TS TIMESTAMP, T TIME, NOTE VARCHAR(6) NOT NULL, "
-                               "YM INTERVAL YEAR TO MONTH, HM INTERVAL HOUR TO MINUTE, W DECIMAL(18), R REAL, I INTEGER, "
-                               "X DECIMAL(31))"),
+                               "YM INTERVAL YEAR TO MONTH, HM INTERVAL HOUR TO MINUTE, W DECIMAL(18), R REAL, "
+                               "I INTEGER, X DECIMAL(31))"),
             "");
   // "#" is the row's key, another for each run.
   struct TCase {
