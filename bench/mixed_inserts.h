@@ -55,4 +55,12 @@ inline double KeptShare(const symfoware::TKeptRunCounts& before) {
   return statements > 0 ? static_cast<double>(now.kept - before.kept) / statements : 0;
 }
 
+// The share of the statements run since `before` that ran on a statement
+// SQLite prepared once for their shape.
+inline double PreparedShare(const symfoware::TKeptRunCounts& before) {
+  const symfoware::TKeptRunCounts now = symfoware::KeptRunCounts();
+  const auto statements = static_cast<double>(now.statements - before.statements);
+  return statements > 0 ? static_cast<double>(now.prepared - before.prepared) / statements : 0;
+}
+
 }  // namespace bench_grid

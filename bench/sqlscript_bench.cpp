@@ -3,12 +3,14 @@
 // script file on the same SQLite file.
 //
 //   sqlscript_bench [STATEMENTS [SELECTS]] [--scale N]    (default 10000, STATEMENTS / 5)
+//   BENCH_SCRIPTS=TEXT    only the scripts whose names hold TEXT
 //
 // Scripts on bench/grid_table.h's table: one SELECT then INSERTs; INSERTs
 // of values of every kind (mixed_inserts.h; sqlite3 reads them with its own
 // literals), also a tenth as many with AutoCommit on, each committed,
 // beside sqlite3 committing each at its default durability; UPDATEs and
-// DELETEs of other values, INSERTs each of a shape of its own, and a
+// DELETEs of other values, of integers and strings and of decimals,
+// INSERTs each of a shape of its own, and a
 // twentieth as many tables made and dropped; and SELECTS one-row SELECTs.
 // Also statements the stand-in refuses (a table that is not there, a value
 // too long for its column, a fault of syntax, by turns) beside as many
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core/ovoptions.h"
@@ -54,12 +57,28 @@ constexpr char kSeparator[] = ";";
 // many of the others.
 constexpr int kDdlShare = 20;
 constexpr int kDecimalBase = 10;
+// Digits after a decimal's that make it wider than a double holds.
+constexpr char kWideTail[] = "00000000000001";
 // The mixed INSERTs run with AutoCommit are this part of the others.
 constexpr int kCommittedShare = 10;
 // The kinds of refusal the refusal script takes by turns, and a value longer
 // than the table's NAME column takes.
 constexpr int kRefusalKinds = 3;
 constexpr size_t kTooLong = 300;
+
+// A decimal of two places, other for each `i`.
+std::string Price(int i) {
+  char price[32];
+  std::snprintf(price, sizeof price, "%d.%02d", i % kPriceCents / 100, i % 100);
+  return price;
+}
+
+// Whether the script named `name` runs: BENCH_SCRIPTS, when set, is part
+// of the names of those that do.
+bool Wanted(const char* name) {
+  const char* only = std::getenv("BENCH_SCRIPTS");
+  return !only || std::string_view(name).find(only) != std::string_view::npos;
+}
 
 // Statements each followed by a separator line, which both programs take.
 std::string InsertScript(int statements) {
@@ -247,21 +266,23 @@ int main(int argc, char** argv) {
     connection->ExecSQL("COMMIT");
   };
   removeInserted();
-  const double insertBare = RunBare(*connection, inserts);
-  CompareScript(options, "one SELECT, then INSERTs", statements, insertBare, removeInserted,
-                [&] { return RunSqlite(file, insertFile); }, [&] { return RunWindow(*connection, inserts); });
+  if (Wanted("one SELECT, then INSERTs"))
+    CompareScript(options, "one SELECT, then INSERTs", statements, RunBare(*connection, inserts), removeInserted,
+                  [&] { return RunSqlite(file, insertFile); }, [&] { return RunWindow(*connection, inserts); });
 
   const std::string mixed = MixedInserts(statements, true, kSeparator, kFirstNewId);
   const std::string mixedFile = WriteScript(root.path(), "mixed-sqlite.sql", MixedInserts(statements, false, kSeparator, kFirstNewId));
   removeInserted();
   symfoware::TKeptRunCounts counted;
-  CompareScript(options, "INSERTs of mixed values", statements, RunBare(*connection, mixed), removeInserted,
-                [&] { return RunSqlite(file, mixedFile); },
-                [&] {
-                  counted = symfoware::KeptRunCounts();
-                  return RunWindow(*connection, mixed);
-                });
-  std::printf("    kept shapes  %8.1f %% of the statements served by a kept shape\n", KeptShare(counted) * 100);
+  if (Wanted("INSERTs of mixed values")) {
+    CompareScript(options, "INSERTs of mixed values", statements, RunBare(*connection, mixed), removeInserted,
+                  [&] { return RunSqlite(file, mixedFile); },
+                  [&] {
+                    counted = symfoware::KeptRunCounts();
+                    return RunWindow(*connection, mixed);
+                  });
+    std::printf("    kept shapes  %8.1f %% of the statements served by a kept shape\n", KeptShare(counted) * 100);
+  }
   // A part of them with each statement committed, beside sqlite3 committing
   // each: each commit waits for the disk.
   const int committed = statements / kCommittedShare;
@@ -269,9 +290,10 @@ int main(int argc, char** argv) {
   const std::string committedFile =
       WriteScript(root.path(), "committed-sqlite.sql", MixedInserts(committed, false, kSeparator, kFirstNewId));
   AppOption.AutoCommit = true;
-  CompareScript(options, "INSERTs of mixed values, AutoCommit", committed, RunBare(*connection, committedScript),
-                removeInserted, [&] { return RunSqlite(file, committedFile, true); },
-                [&] { return RunWindow(*connection, committedScript); });
+  if (Wanted("INSERTs of mixed values, AutoCommit"))
+    CompareScript(options, "INSERTs of mixed values, AutoCommit", committed, RunBare(*connection, committedScript),
+                  removeInserted, [&] { return RunSqlite(file, committedFile, true); },
+                  [&] { return RunWindow(*connection, committedScript); });
   AppOption.AutoCommit = false;
 
   // The full path: what no kept shape serves the first time, beside what
@@ -288,6 +310,21 @@ int main(int argc, char** argv) {
        }},
       {"DELETEs of other values", statements,
        [](int i) { return "DELETE FROM B.ITEMS WHERE ID = " + std::to_string(kFirstNewId + i); }},
+      {"UPDATEs of decimal values", statements,
+       [](int i) {
+         return "UPDATE B.ITEMS SET PRICE = " + Price(i) + ", RATE = " + Price(i + 1) +
+                " WHERE ID = " + std::to_string(i % kTableRows + 1);
+       }},
+      // Decimals as a double's text writes them, of more digits than it holds.
+      {"UPDATEs of decimal values wider than a double", statements,
+       [](int i) {
+         return "UPDATE B.ITEMS SET PRICE = " + Price(i) + kWideTail + ", QTY = " + std::to_string(i % kTableRows) +
+                "." + kWideTail + " WHERE ID = " + std::to_string(i % kTableRows + 1);
+       }},
+      {"DELETEs of decimal values", statements,
+       [](int i) {
+         return "DELETE FROM B.ITEMS WHERE ID = " + std::to_string(i % kTableRows + 1) + " AND PRICE < -" + Price(i);
+       }},
       // Blanks are part of a shape: each statement's are its number's
       // digits, one more blank than each between its words.
       {"INSERTs each of a shape of its own", statements,
@@ -309,6 +346,7 @@ int main(int argc, char** argv) {
        }},
   };
   for (const auto& script : fullPath) {
+    if (!Wanted(script.name)) continue;
     const std::string text = LineScript(script.statements, script.line);
     const std::string scriptFile = WriteScript(root.path(), "full-path.sql", text);
     removeInserted();
@@ -319,7 +357,9 @@ int main(int argc, char** argv) {
                     before = symfoware::KeptRunCounts();
                     return RunWindow(*connection, text);
                   });
-    std::printf("    kept shapes  %8.1f %% of the statements served by a kept shape\n", KeptShare(before) * 100);
+    std::printf("    kept shapes  %8.1f %% of the statements served by a kept shape, %.1f %% run on a statement "
+                "prepared once for their shape\n",
+                KeptShare(before) * 100, PreparedShare(before) * 100);
   }
 
   // Refusals beside statements taken: each kind of refusal in turn; the
@@ -362,7 +402,8 @@ int main(int argc, char** argv) {
   const std::string selectFile = WriteScript(root.path(), "selects.sql", selectScript);
   // The SELECTs read the table as made, whatever rows the INSERT runs left.
   removeInserted();
-  CompareScript(options, "one-row SELECTs", selects, RunBare(*connection, selectScript), [] {},
-                [&] { return RunSqlite(file, selectFile); }, [&] { return RunWindow(*connection, selectScript); });
+  if (Wanted("one-row SELECTs"))
+    CompareScript(options, "one-row SELECTs", selects, RunBare(*connection, selectScript), [] {},
+                  [&] { return RunSqlite(file, selectFile); }, [&] { return RunWindow(*connection, selectScript); });
   return 0;
 }

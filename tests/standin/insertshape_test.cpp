@@ -34,6 +34,9 @@ TEST(InsertShape, TakesOutTheLiteralsOfTheRowsOnly) {
        "INSERT INTO T VALUES (+CAST(? AS REAL), ? -+CAST(? AS REAL), ? - +CAST(? AS REAL),+CAST(? AS REAL))",
        {symfoware::TShapedDecimal{"-1.5"}, 3LL, symfoware::TShapedDecimal{"2.25"}, 3LL,
         symfoware::TShapedDecimal{"-0.0"}, symfoware::TShapedDecimal{"-7.5"}}},
+      // A zero another minus negates keeps the sign SQLite gives the literal.
+      {"INSERT INTO T VALUES (-(0.0))", nullptr, {}},
+      {"INSERT INTO T VALUES (1 -0e5)", nullptr, {}},
       {"INSERT INTO T VALUES (9223372036854775807, X'41', NULL, DEFAULT, CURRENT_DATE, 2 * (3 + 'a'))",
        "INSERT INTO T VALUES (?, X'41', ?, DEFAULT, CURRENT_DATE, ? * (? + ?))",
        {9223372036854775807LL, std::monostate(), 2LL, 3LL, std::string("a")}},

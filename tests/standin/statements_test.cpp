@@ -1208,7 +1208,8 @@ namespace {
 TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInFull) {
   ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.V (K INTEGER NOT NULL, N VARCHAR(4), J NCHAR VARYING(3), "
                                "Q SMALLINT, D DECIMAL(5,2), DAY DATE, TS TIMESTAMP, T TIME, NOTE VARCHAR(6) NOT NULL, "
-                               "YM INTERVAL YEAR TO MONTH, HM INTERVAL HOUR TO MINUTE, W DECIMAL(18), R REAL)"),
+                               "YM INTERVAL YEAR TO MONTH, HM INTERVAL HOUR TO MINUTE, W DECIMAL(18), R REAL, "
+                               "I INTEGER, X DECIMAL(31))"),
             "");
   // "#" is the row's key, another for each run.
   struct TCase {
@@ -1216,6 +1217,9 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     const char* sql;
     const char* refusal;  // the start of its message; "" when it runs
     bool served = true;   // by the kept shape: a pass that reads the value decides each anew
+    // The columns and values of a row put in first, "#" its key the
+    // statement's, for an UPDATE or DELETE of it.
+    const char* row = nullptr;
   };
   const TCase cases[] = {
       {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'abc', 'n')",
@@ -1334,6 +1338,106 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
       {"UPDATE SALES.V SET W = 1234567890123456 WHERE K <> #", "UPDATE SALES.V SET W = 123456789012345678 WHERE K <> #",
        ""},
       {"DELETE FROM SALES.V WHERE K = # AND D = 1.5e0", "DELETE FROM SALES.V WHERE K = # AND D = 2.5e0", ""},
+      // Decimals written and compared by UPDATE and DELETE, on a row of
+      // their own: rounded to the column's scale, refused past its
+      // precision, compared by value whatever the column keeps.
+      {"UPDATE SALES.V SET D = 1.25 WHERE K = #", "UPDATE SALES.V SET D = 12.50 WHERE K = #", "", true,
+       "(K, D, NOTE) VALUES (#, 1, 'n')"},
+      {"UPDATE SALES.V SET D = 1.25 WHERE K = #", "UPDATE SALES.V SET D = 2.345 WHERE K = #", "", true,
+       "(K, D, NOTE) VALUES (#, 1, 'n')"},
+      {"UPDATE SALES.V SET D = -1.25 WHERE K = #", "UPDATE SALES.V SET D = -999.999 WHERE K = #",
+       "[Symfoware Stand-in] JYP5016E", true, "(K, D, NOTE) VALUES (#, 1, 'n')"},
+      {"UPDATE SALES.V SET D = -1.25 WHERE K = #", "UPDATE SALES.V SET D = -0.0 WHERE K = #", "", true,
+       "(K, D, NOTE) VALUES (#, 1, 'n')"},
+      {"UPDATE SALES.V SET D = D - 1.5, R = (-2.5e-3) WHERE K = #",
+       "UPDATE SALES.V SET D = D - 0.75, R = (-0.0e-1) WHERE K = #", "", true, "(K, D, NOTE) VALUES (#, 3.25, 'n')"},
+      // A zero negated by a minus that is no sign of its own is kept
+      // negative as the literal is: the statement runs as written.
+      {"UPDATE SALES.V SET R = ATAN2(0, -(1.5)) WHERE K = #", "UPDATE SALES.V SET R = ATAN2(0, -(0.0)) WHERE K = #",
+       "", false, "(K, R, NOTE) VALUES (#, 1, 'n')"},
+      {"INSERT INTO SALES.V (K, R, NOTE) VALUES (#, ATAN2(0, -(1.5)), 'n')",
+       "INSERT INTO SALES.V (K, R, NOTE) VALUES (#, ATAN2(0, -(0.0)), 'n')", "", false},
+      {"UPDATE SALES.V SET N = 1.5 WHERE K = #", "UPDATE SALES.V SET N = 1.50 WHERE K = #", "", true,
+       "(K, N, NOTE) VALUES (#, 'a', 'n')"},
+      {"UPDATE SALES.V SET N = 1.5 WHERE K = #", "UPDATE SALES.V SET N = 12345.5 WHERE K = #",
+       "[Symfoware Stand-in] JYP5013E", true, "(K, N, NOTE) VALUES (#, 'a', 'n')"},
+      {"UPDATE SALES.V SET Q = 1.5 WHERE K = #", "UPDATE SALES.V SET Q = 32767.49 WHERE K = #", "", true,
+       "(K, Q, NOTE) VALUES (#, 1, 'n')"},
+      {"UPDATE SALES.V SET Q = -1.5 WHERE K = #", "UPDATE SALES.V SET Q = -32768.5 WHERE K = #",
+       "[Symfoware Stand-in] JYP5016E", true, "(K, Q, NOTE) VALUES (#, 1, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND D > 1.5", "DELETE FROM SALES.V WHERE K = # AND D > 3.24", "", true,
+       "(K, D, NOTE) VALUES (#, 3.25, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND D > 1.5", "DELETE FROM SALES.V WHERE K = # AND D > 3.25", "", true,
+       "(K, D, NOTE) VALUES (#, 3.25, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND D >= -1.5 AND D <= 0.5",
+       "DELETE FROM SALES.V WHERE K = # AND D >= -0.0 AND D <= 0.0", "", true, "(K, D, NOTE) VALUES (#, 0, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND W = 1.5", "DELETE FROM SALES.V WHERE K = # AND W = 12.0", "", true,
+       "(K, W, NOTE) VALUES (#, 12, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND X < -1.5", "DELETE FROM SALES.V WHERE K = # AND X < -12.25", "", true,
+       "(K, X, NOTE) VALUES (#, -13, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND N IN (1.5, 'b')", "DELETE FROM SALES.V WHERE K = # AND N IN (2.50, 'b')",
+       "", true, "(K, N, NOTE) VALUES (#, '2.5', 'n')"},
+      // Numbers of more digits than a double holds: rounded once from
+      // their digits to an integer or narrow decimal column's scale, kept
+      // exact elsewhere, refused past each type's limits.
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 1234567890123456789, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 9223372036854775807, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -1234567890123456789, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -98765432109876543210, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 2147483647.4999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 2147483647.5000000001, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -2147483648.4999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 32767.49999999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, -1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, -32768.50000000000001, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 999.994999999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1000.0149999999999999, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 0.30000000000000004, 'n')", ""},
+      // Rounded to a whole number where the stand-in kept a fraction: the
+      // form it is written in is another, decided in full.
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 999.995000000000001, 'n')", "[Symfoware Stand-in] JYP5016E", false},
+      {"INSERT INTO SALES.V (K, W, NOTE) VALUES (#, -1234567890123456789, 'n')",
+       "INSERT INTO SALES.V (K, W, NOTE) VALUES (#, -1000000000000000000, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, W, NOTE) VALUES (#, 1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, W, NOTE) VALUES (#, 999999999999999999.4999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, X, NOTE) VALUES (#, 1234567890123456789, 'n')",
+       "INSERT INTO SALES.V (K, X, NOTE) VALUES (#, 9999999999999999999999999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, X, NOTE) VALUES (#, -1234567890123456789, 'n')",
+       "INSERT INTO SALES.V (K, X, NOTE) VALUES (#, -9999999999999999999999999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, X, NOTE) VALUES (#, 1234567890123456789, 'n')",
+       "INSERT INTO SALES.V (K, X, NOTE) VALUES (#, 10000000000000000000000000000000, 'n')",
+       "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, X, NOTE) VALUES (#, 1.0000000000000001e3, 'n')",
+       "INSERT INTO SALES.V (K, X, NOTE) VALUES (#, 1234567890123456789.5e1, 'n')", ""},
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 1234567890123456789, 'n')",
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 12345678901234567890, 'n')", "[Symfoware Stand-in] JYP5013E"},
+      {"INSERT INTO SALES.V (K, R, NOTE) VALUES (#, 1234567890123456789, 'n')",
+       "INSERT INTO SALES.V (K, R, NOTE) VALUES (#, 12345678901234567890123, 'n')", ""},
+      {"UPDATE SALES.V SET I = 1.0000000000000001 WHERE K = #",
+       "UPDATE SALES.V SET I = 2147483647.4999999999 WHERE K = #", "", true, "(K, I, NOTE) VALUES (#, 1, 'n')"},
+      {"UPDATE SALES.V SET I = -1234567890123456789 WHERE K = #",
+       "UPDATE SALES.V SET I = -2147483649000000000 WHERE K = #", "[Symfoware Stand-in] JYP5016E", true,
+       "(K, I, NOTE) VALUES (#, 1, 'n')"},
+      {"UPDATE SALES.V SET X = 1234567890123456789, D = 1.0000000000000001 WHERE K = #",
+       "UPDATE SALES.V SET X = 1234567890123456789012345678901, D = 12.344999999999999 WHERE K = #", "", true,
+       "(K, NOTE) VALUES (#, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND X = 1234567890123456789",
+       "DELETE FROM SALES.V WHERE K = # AND X = 1234567890123456789012345678901", "", true,
+       "(K, X, NOTE) VALUES (#, 1234567890123456789012345678901, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND X = 1234567890123456789",
+       "DELETE FROM SALES.V WHERE K = # AND X = 1234567890123456789012345678902", "", true,
+       "(K, X, NOTE) VALUES (#, 1234567890123456789012345678901, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND W > -1.0000000000000001",
+       "DELETE FROM SALES.V WHERE K = # AND W > -123456789012345678.5", "", true,
+       "(K, W, NOTE) VALUES (#, -123456789012345678, 'n')"},
   };
   int key = 0;
   const auto keyed = [&](const char* sql) {
@@ -1348,27 +1452,37 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.F" + std::to_string(++forgotten) + " (A INTEGER)"), "");
     ASSERT_EQ(ErrorOf(*session_, "UPDATE SALES.V SET N = N WHERE K < 0"), "");
   };
+  // The case's row with the key the statement run next has.
+  const auto putRow = [&](const TCase& c) {
+    if (!c.row) return;
+    std::string insert = std::string("INSERT INTO SALES.V ") + c.row;
+    insert.replace(insert.find('#'), 1, std::to_string(key + 1));
+    ASSERT_EQ(ErrorOf(*session_, insert), "");
+  };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.sql);
     forget();
     AnswerOf(*session_, keyed(c.other).c_str(), TRunBy::Unbound);
     const int keptKey = key + 1;
+    putRow(c);
     const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();
     const TAnswer kept = AnswerOf(*session_, keyed(c.sql), TRunBy::Unbound);
     if (c.served) {
       EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + 1) << "served by the kept shape";
+      EXPECT_EQ(symfoware::KeptRunCounts().prepared, before.prepared + 1) << "served by the kept shape's statement";
     }
     forget();
+    putRow(c);
     const symfoware::TKeptRunCounts first = symfoware::KeptRunCounts();
-    const TAnswer decided = AnswerOf(*session_, keyed(c.sql), TRunBy::Unbound);
+    const TAnswer decided = AnswerOf(*session_, keyed(c.sql), TRunBy::AsWritten);
     EXPECT_EQ(symfoware::KeptRunCounts().kept, first.kept) << "decided in full";
     EXPECT_EQ(kept.error, decided.error);
     EXPECT_EQ(kept.error.substr(0, std::string_view(c.refusal).size()), c.refusal) << kept.error;
     EXPECT_EQ(kept.error.empty(), std::string_view(c.refusal).empty()) << kept.error;
     // The values kept, column for column, of the two rows.
     const auto row = [&](int k) {
-      return DirectQuery(*session_, "SELECT N, J, Q, D, TYPEOF(D), DAY, TS, T, NOTE, YM, HM, W, TYPEOF(W), R FROM "
-                                    "SALES.V WHERE K = " + std::to_string(k));
+      return DirectQuery(*session_, "SELECT N, J, Q, D, TYPEOF(D), DAY, TS, T, NOTE, YM, HM, W, TYPEOF(W), R, "
+                                    "QUOTE(R), I, X FROM SALES.V WHERE K = " + std::to_string(k));
     };
     EXPECT_EQ(row(keptKey), row(key));
   }

@@ -95,7 +95,7 @@ class TShaper {
     for (size_t i = begin; i < end;) {
       const char c = sql_[i];
       if (const size_t decimal = DecimalEnd(i, end)) {
-        Decimal(i, decimal);
+        if (!Decimal(i, decimal)) return false;
         i = decimal;
         continue;
       }
@@ -177,20 +177,20 @@ class TShaper {
   }
 
   // A decimal becomes its marker; a minus before it that is its sign goes
-  // into its value, as SQLite reads "-0.0" as a negative zero.
-  void Decimal(size_t begin, size_t end) {
+  // into its value, as SQLite reads "-0.0" as a negative zero. A zero
+  // another minus negates is no value of a shape: its sign is the literal's.
+  bool Decimal(size_t begin, size_t end) {
     TShapedDecimal value{std::string(sql_, begin, end - begin)};
     std::string& text = shape_.Text;
-    const size_t minus = text.find_last_not_of(" \t\r\n");
-    if (minus != std::string::npos && text[minus] == '-') {
-      const size_t before = text.find_last_not_of(" \t\r\n", minus == 0 ? std::string::npos : minus - 1);
-      if (minus > 0 && before != std::string::npos && kBeforeSign.find(text[before]) != std::string_view::npos) {
-        text.erase(minus);
-        value.Text.insert(0, 1, '-');
-      }
+    if (TakeSign(text)) {
+      value.Text.insert(0, 1, '-');
+    } else if (Negated(text)) {
+      if (IsZeroLiteral(value.Text)) return false;
+      shape_.Negated.push_back(shape_.Values.size());
     }
     text += kDecimalMarker;
     shape_.Values.emplace_back(std::move(value));
+    return true;
   }
 
   // Digits that are a piece of a wider number: beside a decimal point, or
@@ -280,6 +280,25 @@ class TShapedResult : public QSqlResult {
 
   sqlite3_stmt* stmt_;
 };
+
+bool TakeSign(std::string& text) {
+  const size_t minus = text.find_last_not_of(" \t\r\n");
+  if (minus == std::string::npos || minus == 0 || text[minus] != '-') return false;
+  const size_t before = text.find_last_not_of(" \t\r\n", minus - 1);
+  if (before == std::string::npos || kBeforeSign.find(text[before]) == std::string_view::npos) return false;
+  text.erase(minus);
+  return true;
+}
+
+bool Negated(std::string_view text) {
+  const size_t before = text.find_last_not_of(" \t\r\n(");
+  return before != std::string_view::npos && text[before] == '-';
+}
+
+bool IsZeroLiteral(std::string_view literal) {
+  const std::string_view mantissa = literal.substr(0, literal.find_first_of("eE"));
+  return mantissa.find_first_of("123456789") == std::string_view::npos;
+}
 
 void ReadShapedValue(std::string_view literal, TShapedValue& value) {
   if (literal.empty() || literal.front() != '\'') {

@@ -35,6 +35,18 @@ using TShapedValue = std::variant<long long, std::string, TShapedDecimal, std::m
 // own (the unary plus), as a literal has none.
 inline constexpr char kDecimalMarker[] = "+CAST(? AS REAL)";
 
+// Takes off the end of `text` a minus that is the sign of the number to
+// follow, not a subtraction (after a mark an operand starts at); whether
+// there was one.
+bool TakeSign(std::string& text);
+
+// Whether a minus stands at the end of `text`, but for blanks and opening
+// parentheses: it negates what follows. SQLite negates a zero literal to a
+// negative zero and a zero value to a positive one.
+bool Negated(std::string_view text);
+// Whether a number literal's digits before its exponent are all zeros.
+bool IsZeroLiteral(std::string_view literal);
+
 // The value of a string literal as written, quotes and all, of an
 // integer's or a decimal's digits, or of NULL.
 TShapedValue ShapedValue(std::string_view literal);
@@ -52,13 +64,16 @@ int BindShapedValue(sqlite3_stmt* stmt, int at, const TShapedValue& value, bool 
 struct TInsertShape {
   std::string Text;
   std::vector<TShapedValue> Values;
+  // The decimals among them that a minus before them negates (Negated):
+  // a zero there is no value of the shape.
+  std::vector<size_t> Negated;
 };
 
 // The shape of `sql` (SQLite's text) when it is one INSERT whose VALUES
-// rows hold no query; none for any other statement. Literals whose value
-// a bound value might not repeat exactly (numbers with a point or an
-// exponent of more digits than a double holds, blobs, integers past 64
-// bits) stay in the text.
+// rows hold no query and no zero decimal a minus negates; none for any
+// other statement. Literals whose value a bound value might not repeat exactly
+// (numbers with a point or an exponent of more digits than a double holds,
+// blobs, integers past 64 bits) stay in the text.
 std::optional<TInsertShape> InsertShape(const std::string& sql);
 
 class TShapedResult;

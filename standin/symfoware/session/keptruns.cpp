@@ -13,6 +13,7 @@
 
 #include "platform/sqlbackend.h"
 #include "platform/sqlmarkers.h"
+#include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/reading/reading.h"
@@ -29,7 +30,7 @@ constexpr size_t kMostKeptHoles = 1000;
 // as an exact number where arithmetic reads it when it writes one of more
 // digits (exactexpr.h). A longer integer, and a number of any other form,
 // is a hole while no pass writes it otherwise (decimal.h's LosesDigits);
-// one that loses digits stays part of the shape.
+// one that loses digits is a hole whose writing the decision is learnt.
 constexpr size_t kPlainDigits = kDoubleDigits;
 // The function a sequence's next value is taken through.
 constexpr char kSequenceValueFunction[] = "NEXTVAL";
@@ -45,6 +46,14 @@ constexpr char kStandInText[] = "~7319";
 constexpr char kStandInExact[] = "73194628500000000";
 // The exponent of a stand-in written with one.
 constexpr char kStandInExponent[] = "1";
+// A wide number's stand-in: zeros before its digits, its hole's number
+// in digits up to kWideTellBase, then kWideFiller, and after its point
+// more digits than any scale: each way of writing it, and each scale it
+// is rounded to, gives another text. No digit of it carries when rounded.
+constexpr char kWideLeadingZeros[] = "00";
+constexpr size_t kWideTellBase = 7;
+constexpr char kWideFiller = '8';
+constexpr size_t kWideFraction = kMostDecimalDigits + 2;
 // Between a number's form and its place in a shape's key.
 constexpr char kFormEnd = '@';
 // The words before a string literal that make it a typed or national one;
@@ -58,6 +67,7 @@ enum THoleKind : char {
   kIntegerHole = 'i',
   kLongIntegerHole = 'l',  // of more digits than a double's, exact in 64 bits
   kDecimalHole = 'd',      // of any other form: a point, an exponent or both
+  kWideHole = 'w',         // of more digits than a double holds
   kStringHole = 's',
   kExactTextHole = 'x',
   kNullHole = 'n',
@@ -93,8 +103,9 @@ std::optional<THole> NumberHole(const std::string& sql, const std::vector<TToken
   if (end < sql.size() && (platform::IsSqlNameChar(sql[end]) || sql[end] == '.')) return std::nullopt;
   size_t last = i;
   while (last + 1 < t.size() && t[last + 1].begin < end) ++last;
-  if (t[last].end != end || LosesDigits(literal)) return std::nullopt;
+  if (t[last].end != end) return std::nullopt;
   const size_t tokens = last - i + 1;
+  if (LosesDigits(literal)) return THole{kWideHole, tokens};
   if (literal.find_first_of(".eE") != std::string_view::npos) return THole{kDecimalHole, tokens};
   return THole{literal.size() <= kPlainDigits ? kIntegerHole : kLongIntegerHole, tokens};
 }
@@ -134,11 +145,70 @@ void AppendForm(std::string& to, std::string_view number) {
     if (!digit(number[at]) || at == 0 || !digit(number[at - 1])) to += digit(number[at]) ? '9' : number[at];
 }
 
+// The digits telling the `k`th wide stand-in apart.
+std::string WideTell(size_t k) {
+  std::string tell;
+  do {
+    tell.insert(tell.begin(), static_cast<char>('1' + k % kWideTellBase));
+    k /= kWideTellBase;
+  } while (k > 0);
+  return tell;
+}
+
+// A wide number's stand-in, of the form of `literal` and as many digits
+// before its point (kWideLeadingZeros).
+std::string WideStandIn(std::string_view literal, size_t k) {
+  const size_t exponent = literal.find_first_of("eE");
+  const std::string_view mantissa = literal.substr(0, exponent);
+  const size_t point = mantissa.find('.');
+  const std::string_view whole = mantissa.substr(0, point);
+  const size_t digits = whole.size() - std::min(whole.size(), whole.find_first_not_of('0'));
+  std::string tell = WideTell(k);
+  std::string standIn;
+  if (point != 0) {
+    tell.resize(std::max(tell.size(), digits), kWideFiller);
+    standIn = kWideLeadingZeros + tell;
+    tell.clear();
+  }
+  if (point != std::string_view::npos) {
+    standIn += '.';
+    if (point + 1 < mantissa.size()) {
+      tell.resize(std::max(tell.size(), kWideFraction), kWideFiller);
+      standIn += tell;
+    }
+  }
+  if (exponent == std::string_view::npos) return standIn;
+  standIn += literal[exponent];
+  const char sign = exponent + 1 < literal.size() ? literal[exponent + 1] : ' ';
+  if (sign == '+' || sign == '-') standIn += sign;
+  return standIn + kStandInExponent;
+}
+
+// The form of a text the decision writes for a wide number: a string's
+// one, or the number's (AppendForm).
+std::string WrittenForm(std::string_view written) {
+  if (written.front() == '\'') return "'";
+  std::string form;
+  AppendForm(form, written);
+  return form;
+}
+
+// A wide number rounded to `scale` from its exact digits, as an INSERT's
+// or UPDATE's column of that scale is written (rowkeyfit.h): plain, or
+// as text when still wide.
+std::string RoundedText(TDecimal number, bool minus, size_t scale) {
+  number.Negative = minus;
+  const std::string text = DecimalText(RoundedDecimal(std::move(number), static_cast<long long>(scale)));
+  return LosesDigits(text) ? TextLiteral(text) : text;
+}
+
 // The stand-in of the `k`th hole, of its kind; a number's of the form of
 // `literal`, told apart by its digits after the point, or before it when
 // it has none after.
 std::string StandIn(THoleKind kind, std::string_view literal, size_t k) {
   switch (kind) {
+    case kWideHole:
+      return WideStandIn(literal, k);
     case kStringHole:
       return "'" + std::string(kStandInText) + std::to_string(k) + "'";
     case kExactTextHole:
@@ -193,12 +263,20 @@ bool SameRun(const TStatementRun& a, const TStatementRun& b) {
   return a.text == b.text && a.kind == b.kind && a.start == b.start && SameTokens(a.tokens, b.tokens);
 }
 
+// Whether a stand-in (or a literal) is a number of another form than an
+// integer's: with a point or an exponent.
+bool IsDecimalStandIn(std::string_view standIn) {
+  return standIn[0] != '\'' && standIn.find_first_of(".eE") != std::string_view::npos;
+}
+
 // Sessions run on threads of their own.
-std::atomic<unsigned long long> countedStatements{0}, countedKept{0};
+std::atomic<unsigned long long> countedStatements{0}, countedKept{0}, countedPrepared{0};
 
 }  // namespace
 
-TKeptRunCounts KeptRunCounts() { return {countedStatements.load(), countedKept.load()}; }
+TKeptRunCounts KeptRunCounts() { return {countedStatements.load(), countedKept.load(), countedPrepared.load()}; }
+
+void CountPreparedRun() { countedPrepared.fetch_add(1, std::memory_order_relaxed); }
 
 void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun& run) {
   last_ = nullptr;
@@ -229,7 +307,7 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
     shape.key.append(sql, at, tokens[i].begin - at);
     shape.holesAt += ' ';
     shape.holesAt += hole->kind;
-    if (hole->kind == kDecimalHole) {
+    if (hole->kind == kDecimalHole || hole->kind == kWideHole) {
       AppendForm(shape.holesAt, std::string_view(sql).substr(tokens[i].begin, end - tokens[i].begin));
       shape.holesAt += kFormEnd;
     }
@@ -276,67 +354,114 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
     }
     probeSql.append(sql, from, std::string::npos);
     try {
-      kept.reusable = Learn(kept, decide(probeSql), shape.prefix);
+      kept.reusable = Learn(kept, decide(probeSql), shape.prefix, shape.kinds);
       if (kept.reusable) {
-        // The first statement's run, rebuilt, is the run it was given.
+        // The first statement's run, rebuilt, is the run it was given; or
+        // this one's, where the first's wide number was written in another
+        // form than the stand-in's.
         TShape firstShape;
         firstShape.prefix = std::string_view(first->sql).substr(0, first->prefix);
         firstShape.holes = std::move(first->holes);
         std::vector<std::pair<size_t, size_t>> holesAt;
         TStatementRun rebuilt;
-        Rebuild(kept, first->sql, firstShape, rebuilt, holesAt);
-        kept.reusable = SameRun(rebuilt, first->run);
+        if (WideTexts(kept, first->sql, firstShape.holes, wideTexts_)) {
+          Rebuild(kept, first->sql, firstShape, wideTexts_, rebuilt, holesAt);
+          kept.reusable = SameRun(rebuilt, first->run);
+        } else if (WideTexts(kept, sql, shape.holes, wideTexts_)) {
+          Rebuild(kept, sql, shape, wideTexts_, rebuilt, holesAt);
+          kept.reusable = SameRun(rebuilt, decide(sql));
+        } else {
+          kept.reusable = false;
+        }
       }
     } catch (const platform::SqlError&) {
       kept.reusable = false;  // refused with other values: decided each time
     }
   }
-  if (!kept.reusable) {
+  if (!kept.reusable || !WideTexts(kept, sql, shape.holes, wideTexts_)) {
     run = decide(sql);
     return;
   }
-  Rebuild(kept, sql, shape, run, lastHoles_);
+  Rebuild(kept, sql, shape, wideTexts_, run, lastHoles_);
   lastRebuilt_.assign(run.text);
   countedKept.fetch_add(1, std::memory_order_relaxed);
 }
 
 // Finds each stand-in once in the probe's text and as one of its tokens;
-// the text must start with the blanks and comments it was given.
-bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, std::string_view prefix) {
+// the text must start with the blanks and comments it was given. A wide
+// number's is found as the decision wrote it.
+bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, std::string_view prefix, std::string_view kinds) {
   if (probe.text.compare(0, prefix.size(), prefix) != 0 || probe.start < prefix.size()) return false;
   const std::vector<Token>& t = probe.tokens;
-  for (std::string& standIn : kept.standIns) {
-    size_t at = probe.text.find(standIn);
-    // The rewrite writes a number's exponent letter as it writes words.
-    kept.folded.push_back(false);
-    if (at == std::string::npos && standIn.find('e') != std::string::npos) {
-      std::string upper = standIn;
-      std::replace(upper.begin(), upper.end(), 'e', 'E');
-      at = probe.text.find(upper);
-      kept.folded.back() = at != std::string::npos;
-      standIn = std::move(upper);
-    }
-    if (at == std::string::npos || probe.text.find(standIn, at + 1) != std::string::npos) return false;
+  // Where `written` is, once in the text and as tokens: its place there
+  // and its first token's.
+  const auto place = [&](std::string_view written) -> std::optional<std::pair<size_t, size_t>> {
+    const size_t at = probe.text.find(written);
+    if (at == std::string::npos || probe.text.find(written, at + 1) != std::string::npos) return std::nullopt;
     // A number of another form than an integer is its pieces, glued.
-    const auto isStandIn = [&](size_t j) {
-      for (size_t at = 0, end = 0; at < standIn.size(); at = end, ++j) {
-        end = PieceEnd(standIn, at);
-        if (j >= t.size() || t[j].text != std::string_view(standIn).substr(at, end - at) ||
-            (at > 0 && t[j].begin != t[j - 1].end))
+    const auto isWritten = [&](size_t j) {
+      for (size_t at = 0, end = 0; at < written.size(); at = end, ++j) {
+        end = PieceEnd(written, at);
+        if (j >= t.size() || t[j].text != written.substr(at, end - at) || (at > 0 && t[j].begin != t[j - 1].end))
           return false;
       }
       return true;
     };
     size_t found = t.size();
     for (size_t j = 0; j < t.size(); ++j) {
-      if (!isStandIn(j)) continue;
-      if (found != t.size()) return false;
+      if (!isWritten(j)) continue;
+      if (found != t.size()) return std::nullopt;
       found = j;
     }
-    if (found == t.size()) return false;
-    kept.holeAt.push_back(at);
-    kept.holeTokens.push_back(found);
-    kept.decimals = kept.decimals || (standIn[0] != '\'' && standIn.find_first_of(".eE") != std::string::npos);
+    if (found == t.size()) return std::nullopt;
+    return std::pair(at, found);
+  };
+  // The rewrite writes a number's exponent letter as it writes words.
+  const auto upper = [](std::string text) {
+    std::replace(text.begin(), text.end(), 'e', 'E');
+    return text;
+  };
+  kept.wide.resize(kept.standIns.size());
+  kept.folded.resize(kept.standIns.size());
+  for (size_t k = 0; k < kept.standIns.size(); ++k) {
+    std::string& standIn = kept.standIns[k];
+    TKept::TWide& wide = kept.wide[k];
+    std::optional<std::pair<size_t, size_t>> placed;
+    // Each way it may be written, and whether it was.
+    const auto tryWritten = [&](std::string written, bool folded, TKept::TWide how) {
+      if (placed || !(placed = place(written))) return;
+      // A plain number's minus is the shape's.
+      if (how.how == TKept::TWide::kRounded && how.minus && written.front() != '\'') {
+        written.erase(0, 1);
+        ++placed->first;
+        ++placed->second;
+      }
+      standIn = std::move(written);
+      kept.folded[k] = folded;
+      wide = std::move(how);
+    };
+    tryWritten(standIn, false, {});
+    if (standIn.find('e') != std::string::npos) tryWritten(upper(standIn), true, {});
+    if (kinds[k] == kWideHole && !placed) {
+      const std::string asWritten = standIn;
+      for (const bool minus : {true, false})
+        for (const bool folded : {false, true})
+          tryWritten(TextLiteral((minus ? "-" : "") + (folded ? upper(asWritten) : asWritten)), folded,
+                     {TKept::TWide::kExactText, minus, 0, false, {}});
+      const std::optional<TDecimal> number = ParseDecimal(asWritten);
+      for (const bool minus : {true, false})
+        for (size_t scale = 0; number && scale <= static_cast<size_t>(kMostDecimalDigits); ++scale) {
+          std::string written = RoundedText(*number, minus, scale);
+          std::string form = WrittenForm(written);
+          tryWritten(std::move(written), false,
+                     {TKept::TWide::kRounded, minus, scale, scale >= number->Fraction.size(), std::move(form)});
+        }
+      kept.wides = kept.wides || wide.how != TKept::TWide::kAsWritten;
+    }
+    if (!placed) return false;
+    kept.holeAt.push_back(placed->first);
+    kept.holeTokens.push_back(placed->second);
+    kept.decimals = kept.decimals || IsDecimalStandIn(standIn);
   }
   kept.run = probe;
   kept.prefix = prefix.size();
@@ -351,14 +476,39 @@ bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, std::string_view 
   return true;
 }
 
+bool TKeptRuns::WideTexts(const TKept& kept, const std::string& sql,
+                          const std::vector<std::pair<size_t, size_t>>& holes, std::vector<std::string>& texts) {
+  if (!kept.wides) return true;
+  texts.resize(holes.size());
+  for (size_t k = 0; k < holes.size(); ++k) {
+    const TKept::TWide& wide = kept.wide[k];
+    const std::string_view literal = std::string_view(sql).substr(holes[k].first, holes[k].second - holes[k].first);
+    if (wide.how == TKept::TWide::kExactText) {
+      texts[k] = TextLiteral((wide.minus ? "-" : "") + std::string(literal));
+      continue;
+    }
+    if (wide.how != TKept::TWide::kRounded) continue;
+    const std::optional<TDecimal> number = ParseDecimal(literal);
+    // A stand-in rounded to no digit it had says the scale is at least
+    // this: a number of more digits after its point is decided in full.
+    if (!number || (wide.bounded && number->Fraction.size() > wide.scale)) return false;
+    texts[k] = RoundedText(*number, wide.minus, wide.scale);
+    if (WrittenForm(texts[k]) != wide.form) return false;
+    if (wide.minus && texts[k].front() != '\'') texts[k].erase(0, 1);
+  }
+  return true;
+}
+
 // The kept run with this statement's comments before its first word and
 // its values in place of the stand-ins: the text, and the tokens moved by
 // the widths that changed before them. Made in `run`'s room: a script's
 // statements are rebuilt one after another into the same.
-void TKeptRuns::Rebuild(const TKept& kept, const std::string& sql, const TShape& shape, TStatementRun& run,
+void TKeptRuns::Rebuild(const TKept& kept, const std::string& sql, const TShape& shape,
+                        const std::vector<std::string>& wideTexts, TStatementRun& run,
                         std::vector<std::pair<size_t, size_t>>& holesAt) {
   const TStatementRun& from = kept.run;
   const auto literal = [&](size_t k) {
+    if (kept.wide[k].how != TKept::TWide::kAsWritten) return std::string_view(wideTexts[k]);
     return std::string_view(sql).substr(shape.holes[k].first, shape.holes[k].second - shape.holes[k].first);
   };
   run.text.assign(shape.prefix);
@@ -447,36 +597,50 @@ const std::string* TKeptRuns::LastWriteShape(const std::string& text, std::vecto
     const auto [begin, end] = lastHoles_[k];
     ReadShapedValue(std::string_view(text).substr(begin, end - begin), values[insert.valueOfHole[k]]);
   }
+  for (const size_t negated : insert.shape.Negated)
+    if (const auto* decimal = std::get_if<TShapedDecimal>(&values[negated]); decimal && IsZeroLiteral(decimal->Text))
+      return nullptr;
   return &insert.shape.Text;
 }
 
 // The stand-ins of the run's text each a numbered marker; none when one
 // comes after the first ORDER or GROUP, wherever that stands, or the run
 // takes a sequence's value: its privilege is checked as it is prepared,
-// for the sequence its values name; none either where a hole is a
-// decimal's.
-std::optional<std::string> TKeptRuns::QueryOf(const TKept& kept) {
+// for the sequence its values name; none either for a SELECT with a
+// decimal's hole.
+std::optional<TKeptRuns::TKept::TQuery> TKeptRuns::QueryOf(const TKept& kept) {
   const auto word = [](const char* name) {
     return [name](const Token& t) { return t.kind == Token::Word && strcasecmp(t.text.c_str(), name) == 0; };
   };
   const std::vector<Token>& tokens = kept.run.tokens;
   if (std::any_of(tokens.begin(), tokens.end(), word(kSequenceValueFunction))) return std::nullopt;
-  // A decimal's marker would give a column it is compared with an affinity
-  // to convert to, or a minus before it a zero of another sign.
-  if (kept.decimals) return std::nullopt;
+  if (kept.decimals && kept.run.kind == TStatementKind::Select) return std::nullopt;
   const auto ordering = std::find_if(tokens.begin(), tokens.end(), [&](const Token& t) {
     return word("ORDER")(t) || word("GROUP")(t);
   });
-  std::string query;
+  TKept::TQuery query;
+  query.takesSign.resize(kept.standIns.size());
+  query.negated.resize(kept.standIns.size());
+  std::string& text = query.text;
   size_t copied = 0;
   for (const size_t k : kept.byText) {
     if (ordering != tokens.end() && kept.holeAt[k] > ordering->begin) return std::nullopt;
-    query.append(kept.run.text, copied, kept.holeAt[k] - copied);
-    query += '?';
-    AppendNumber(query, k + 1);
+    text.append(kept.run.text, copied, kept.holeAt[k] - copied);
+    // A decimal's marker reads its text as the literal is read, with no
+    // affinity of its own, so a column compared with it or written by it
+    // converts it as it converts the literal.
+    const bool decimal = IsDecimalStandIn(kept.standIns[k]);
+    // Its sign in its value, as SQLite reads "-0.0" as a negative zero.
+    query.takesSign[k] = decimal && TakeSign(text);
+    const std::string_view marker = decimal ? kDecimalMarker : "?";
+    const size_t numbered = marker.find('?') + 1;
+    query.negated[k] = Negated(text);
+    text.append(marker, 0, numbered);
+    AppendNumber(text, k + 1);
+    text.append(marker, numbered);
     copied = kept.holeAt[k] + kept.standIns[k].size();
   }
-  query.append(kept.run.text, copied, std::string::npos);
+  text.append(kept.run.text, copied, std::string::npos);
   return query;
 }
 
@@ -484,12 +648,23 @@ const std::string* TKeptRuns::LastQueryShape(const std::string& text, std::vecto
   if (!last_ || text.empty() || text != lastRebuilt_) return nullptr;
   if (!last_->query) last_->query = QueryOf(*last_);
   if (!*last_->query) return nullptr;
+  const TKept::TQuery& query = **last_->query;
   values.resize(lastHoles_.size());
   for (size_t k = 0; k < lastHoles_.size(); ++k) {
     const auto [begin, end] = lastHoles_[k];
-    ReadShapedValue(std::string_view(text).substr(begin, end - begin), values[k]);
+    const std::string_view literal = std::string_view(text).substr(begin, end - begin);
+    // A decimal keeps the sign it is given.
+    if (auto* decimal = std::get_if<TShapedDecimal>(&values[k])) {
+      decimal->Text.assign(query.takesSign[k] ? "-" : "");
+    } else if (query.takesSign[k]) {
+      values[k] = TShapedDecimal{"-"};
+    }
+    ReadShapedValue(literal, values[k]);
+    // SQLite negates a zero literal to a negative zero, a zero value to
+    // a positive one: the statement as written keeps its sign.
+    if (query.negated[k] && std::holds_alternative<TShapedDecimal>(values[k]) && IsZeroLiteral(literal)) return nullptr;
   }
-  return &**last_->query;
+  return &query.text;
 }
 
 const std::string& TKeptRuns::RowShape(const std::function<std::string()>& make) {

@@ -21,12 +21,16 @@
 namespace symfoware {
 
 // The statements the sessions of this process ran through their kept runs,
-// and how many of them a kept shape served: figures for a benchmark.
+// how many of them a kept shape served, and how many ran on a statement
+// SQLite prepared once for their shape: figures for a benchmark.
 struct TKeptRunCounts {
   unsigned long long statements = 0;
   unsigned long long kept = 0;
+  unsigned long long prepared = 0;
 };
 TKeptRunCounts KeptRunCounts();
+// Counts a statement that ran on its shape's prepared statement.
+void CountPreparedRun();
 
 class TKeptRuns {
  public:
@@ -37,8 +41,11 @@ class TKeptRuns {
   // by it each time, `run` left as it was). A row statement's decision is
   // learnt when its shape comes a second time, once: it is kept only when
   // one of the shape with stand-in values puts those values through
-  // unchanged and gives the first statement's run back exactly. A statement
-  // seen once is decided once.
+  // unchanged (a number wider than a double as the decision writes it:
+  // TKept::TWide) and gives the first statement's run back exactly (the
+  // second's, when the first's wide number is written in another form). A
+  // statement seen once is decided once; one whose wide number would be
+  // written in another form than the stand-in's is decided in full.
   void Run(const std::string& sql, const TDecide& decide, TStatementRun& run);
   // The indexes the plan of the statement last run searches, read once
   // for its shape.
@@ -51,13 +58,17 @@ class TKeptRuns {
   // once for its kept shape, its holes filled with this statement's values
   // into `values`; its text lasts until the next Run. An INSERT's is its
   // INSERT shape (insertshape.h), none when the kept shape's values are
-  // not its holes one for one; an UPDATE's or DELETE's is its query shape
-  // (LastQueryShape). None otherwise.
+  // not its holes one for one or a zero a minus negates is one of them; an
+  // UPDATE's or DELETE's is its query shape (LastQueryShape). None
+  // otherwise.
   const std::string* LastWriteShape(const std::string& text, std::vector<TShapedValue>& values);
   // The same for a query: the kept run's text with a numbered marker in
-  // each hole, for a statement prepared once for its shape. None where a
-  // hole's value could mean more than a value: after ORDER or GROUP (an
-  // integer there names a column).
+  // each hole (a decimal's read as its literal is, kDecimalMarker), for a
+  // statement prepared once for its shape. None where a hole's value could
+  // mean more than a value: after ORDER or GROUP (an integer there names a
+  // column), a decimal in a SELECT (one in its select list names its
+  // column), and a zero a minus before it negates (its sign is the
+  // literal's own).
   const std::string* LastQueryShape(const std::string& text, std::vector<TShapedValue>& values);
   void Forget() {
     kept_.clear();
@@ -82,6 +93,20 @@ class TKeptRuns {
     std::vector<size_t> holeAt;      // where each stand-in is in run.text
     std::vector<size_t> holeTokens;  // and which of run.tokens it starts at
     std::vector<bool> folded;  // whether the rewrite writes the hole's exponent letter upper case
+    // How the decision writes a number of more digits than a double holds
+    // (decimal.h, rowkeyfit.h): as written, as its exact text (its sign
+    // with it), or rounded to a column's scale from its exact digits,
+    // plain or as text when still that wide. A plain one's minus is no
+    // part of its hole, its form (AppendForm) is the stand-in's.
+    struct TWide {
+      enum THow : char { kAsWritten, kExactText, kRounded } how = kAsWritten;
+      bool minus = false;
+      size_t scale = 0;
+      bool bounded = false;  // the stand-in had no more digits after the point than `scale`
+      std::string form;
+    };
+    std::vector<TWide> wide;
+    bool wides = false;  // whether a hole's decision is not as written
     bool decimals = false;  // whether a hole is a decimal's
     std::vector<size_t> byText, byToken;  // the holes in the order of each
     size_t prefix = 0;  // the blanks and comments before the first word it was decided with
@@ -94,7 +119,14 @@ class TKeptRuns {
       std::vector<size_t> valueOfHole;
     };
     std::optional<std::optional<TInsert>> insert;
-    std::optional<std::optional<std::string>> query;
+    // The query shape of the stand-ins' run; which of its holes' values
+    // take the minus before them as their sign, and which a minus before
+    // them negates.
+    struct TQuery {
+      std::string text;
+      std::vector<bool> takesSign, negated;
+    };
+    std::optional<std::optional<TQuery>> query;
   };
   // What RowShape gives when the statement's run is not kept.
   std::string unkeptRowShape_;
@@ -109,12 +141,18 @@ class TKeptRuns {
     std::string kinds;  // each hole's kind
   };
 
-  static bool Learn(TKept& kept, const TStatementRun& probe, std::string_view prefix);
+  static bool Learn(TKept& kept, const TStatementRun& probe, std::string_view prefix, std::string_view kinds);
+  // The texts the decision writes for the holes not written as they are
+  // (TKept::TWide) into `texts`; false when one's form is not the
+  // stand-in's, the statement then being decided in full.
+  static bool WideTexts(const TKept& kept, const std::string& sql, const std::vector<std::pair<size_t, size_t>>& holes,
+                        std::vector<std::string>& texts);
   // Where each hole's literal went in the rebuilt text into `holesAt`.
-  static void Rebuild(const TKept& kept, const std::string& sql, const TShape& shape, TStatementRun& run,
+  static void Rebuild(const TKept& kept, const std::string& sql, const TShape& shape,
+                      const std::vector<std::string>& wideTexts, TStatementRun& run,
                       std::vector<std::pair<size_t, size_t>>& holesAt);
   static std::optional<TKept::TInsert> InsertOf(const TKept& kept);
-  static std::optional<std::string> QueryOf(const TKept& kept);
+  static std::optional<TKept::TQuery> QueryOf(const TKept& kept);
 
   std::unordered_map<std::string, TKept> kept_;
   TShape shape_;
@@ -123,6 +161,7 @@ class TKeptRuns {
   // not, and the byte ranges of its literals.
   std::string lastRebuilt_;
   std::vector<std::pair<size_t, size_t>> lastHoles_;
+  std::vector<std::string> wideTexts_;
 };
 
 }  // namespace symfoware

@@ -234,10 +234,14 @@ bool StandinSession::ExecUnbound(QSqlQuery& query, const std::string& rewritten)
 }
 
 std::optional<bool> StandinSession::ExecKept(QSqlQuery*& query, const std::string& rewritten) {
-  if (const std::string* shape = runs_.LastWriteShape(rewritten, keptValues_))
-    return shapes_->Exec(query, *shape, keptValues_);
-  const std::optional<TInsertShape> shape = InsertShape(rewritten);
-  return shape ? shapes_->Exec(query, shape->Text, shape->Values) : std::nullopt;
+  std::optional<bool> ran;
+  if (const std::string* shape = runs_.LastWriteShape(rewritten, keptValues_)) {
+    ran = shapes_->Exec(query, *shape, keptValues_);
+  } else if (const std::optional<TInsertShape> written = InsertShape(rewritten)) {
+    ran = shapes_->Exec(query, written->Text, written->Values);
+  }
+  if (ran) CountPreparedRun();
+  return ran;
 }
 
 bool StandinSession::Intercept(const std::string& text) {
@@ -418,8 +422,10 @@ std::optional<StandinSession::OpenedRows> StandinSession::OpenRows(const std::st
   if (rewritten != run_.text || run_.kind != TStatementKind::Select || !IsValidUtf8(rewritten)) return std::nullopt;
   // A query of a shape seen before runs on the statement kept for it.
   std::optional<TKeptQueries::TTaken> taken;
-  if (const std::string* shape = runs_.LastQueryShape(rewritten, keptValues_))
+  if (const std::string* shape = runs_.LastQueryShape(rewritten, keptValues_)) {
     taken = queries_->Take(*shape, keptValues_);
+    if (taken) CountPreparedRun();
+  }
   if (!taken) taken.emplace(TKeptQueries::TTaken{PrepareQuery(handle_, rewritten, 0), {}});
   TOwnedStatement& stmt = taken->stmt;
   if (!stmt) return std::nullopt;
