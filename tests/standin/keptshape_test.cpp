@@ -1,0 +1,511 @@
+// A statement of a shape seen before is answered as when decided in full:
+// its own values, their checks and refusals, the rows it keeps, whichever
+// statement ran on the shape before it.
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "odbc_fixture.h"
+#include "statements_fixture.h"
+#include "standin/symfoware/session/keptruns.h"
+#include "standin/symfoware/session/standin.h"
+
+namespace {
+
+using testing_odbc::DirectQuery;
+using testing_statements::ErrorOf;
+using testing_statements::Rows;
+using testing_statements::Statements;
+
+// The answer of a statement and its rows as texts, "" when it ran.
+struct TAnswer {
+  std::string error;
+  Rows rows;
+  bool operator==(const TAnswer&) const = default;
+};
+// How a statement is run: by Qt's query as written, or as the program's
+// query runs one that binds nothing (an INSERT of plain rows through the
+// statement kept for its shape).
+enum class TRunBy { AsWritten, Unbound };
+TAnswer AnswerOf(platform::SqlSession& session, const std::string& sql, TRunBy by = TRunBy::AsWritten) {
+  TAnswer answer;
+  try {
+    const std::string text = session.Rewrite(sql);
+    std::vector<QVariant> values;
+    if (!session.InterceptWritten(sql, values) && !session.Intercept(text)) {
+      QSqlQuery fresh(session.Database());
+      QSqlQuery* ran = &fresh;
+      bool ok = false;
+      if (by == TRunBy::AsWritten) {
+        ok = fresh.exec(QString::fromStdString(text));
+      } else {
+        const std::optional<bool> kept = session.ExecKept(ran, text);
+        ok = kept ? *kept : session.ExecUnbound(fresh, text);
+      }
+      session.Executed(sql, {}, *ran);
+      if (!ok) throw platform::SqlError(session.ErrorText(*ran));
+      while (ran->isSelect() && ran->next()) {
+        answer.rows.emplace_back();
+        for (int i = 0; i < ran->record().count(); ++i)
+          answer.rows.back().push_back(ran->value(i).toString().toStdString());
+      }
+    }
+  } catch (const platform::SqlError& e) {
+    answer.error = e.what();
+  }
+  session.StatementDone();
+  return answer;
+}
+
+// A statement of a shape seen before, with other values, is answered as
+// if it came first: its values' refusals, its comments, its rows, and the
+// privileges another session's commit changed in between.
+TEST_F(Statements, AStatementOfAShapeSeenBeforeIsAnsweredByItsOwnValues) {
+  for (const char* sql : {"CREATE TABLE SALES.W (K INTEGER NOT NULL PRIMARY KEY, N VARCHAR(4), Q SMALLINT)",
+                          "CREATE TABLE SALES.R (K INTEGER NOT NULL PRIMARY KEY)",
+                          "CREATE USER READER WITH DBMS PASSWORD 'pw' FOR USER",
+                          "GRANT SELECT ON TABLE SALES.W TO READER", "COMMIT"})
+    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+  auto reader = symfoware::OpenStandinSession("ORVTEST", "READER", "pw");
+  struct TCase {
+    const char* sql;
+    bool byReader;
+    const char* refusal;  // the start of its message; "" when it runs
+    Rows rows;
+  };
+  const TCase cases[] = {
+      {"INSERT INTO SALES.W VALUES (1, 'ab', 1)", false, "", {}},
+      {"INSERT INTO SALES.W VALUES (2, 'abcdef', 2)", false, "[Symfoware Stand-in] JYP5013E", {}},
+      {"INSERT INTO SALES.W VALUES (3, 'x', 99999)", false, "[Symfoware Stand-in] JYP5016E", {}},
+      {"-- a comment\nINSERT INTO SALES.W VALUES (4, 'cd', 4)", false, "", {}},
+      {"/* another */ INSERT INTO SALES.W VALUES (5, 'toolong', 5)", false, "[Symfoware Stand-in] JYP5013E", {}},
+      {"INSERT INTO SALES.W VALUES (1, 'ef', 6)", false, "[Symfoware Stand-in] JYP", {}},
+      {"INSERT INTO SALES.W VALUES (6, 'it''s', -7)", false, "", {}},
+      // A key that is SQLite's row number takes an integer as written, and
+      // fits or refuses a string.
+      {"INSERT INTO SALES.R VALUES (1)", false, "", {}},
+      {"INSERT INTO SALES.R VALUES ('2')", false, "", {}},
+      {"INSERT INTO SALES.R VALUES ('x')", false, "[Symfoware Stand-in] JYP5017E", {}},
+      {"INSERT INTO SALES.R VALUES ('3.5')", false, "", {}},
+      {"COMMIT", false, "", {}},
+      {"SELECT N, Q FROM SALES.W WHERE K = 1", false, "", {{"ab", "1"}}},
+      {"SELECT N, Q FROM SALES.W WHERE K = 6", false, "", {{"it's", "-7"}}},
+      {"SELECT N, Q FROM SALES.W WHERE K = 2", false, "", {}},
+      {"SELECT K FROM SALES.R WHERE K > 0", false, "", {{"1"}, {"2"}, {"4"}}},
+      {"SELECT K FROM SALES.W WHERE N = 'cd'", true, "", {{"4"}}},
+      {"REVOKE SELECT ON TABLE SALES.W FROM READER", false, "", {}},
+      {"COMMIT", false, "", {}},
+      {"SELECT K FROM SALES.W WHERE N = 'ab'", true, "[Symfoware Stand-in] JYP3511E", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const TAnswer answer = AnswerOf(c.byReader ? *reader : *session_, c.sql);
+    EXPECT_EQ(answer.error.substr(0, std::string_view(c.refusal).size()), c.refusal) << answer.error;
+    EXPECT_EQ(answer.error.empty(), std::string_view(c.refusal).empty()) << answer.error;
+    EXPECT_EQ(answer.rows, c.rows);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An INSERT run through the statement kept for its shape is answered as
+// the same INSERT run by Qt's query as written: the same refusal, word for
+// word, and the same values kept, whatever bytes its strings hold.
+TEST_F(Statements, AnInsertRunByItsShapeIsAnsweredAsWhenRunAsWritten) {
+  for (const char* table : {"SHAPED", "WRITTEN"})
+    ASSERT_EQ(ErrorOf(*session_, std::string("CREATE TABLE SALES.") + table +
+                                     " (K INTEGER NOT NULL PRIMARY KEY, N VARCHAR(12), Q SMALLINT NOT NULL)"),
+              "");
+  const char* const kInserts[] = {
+      "(1, 'ab', 1)",
+      "(2, '品目', 2)",
+      "(3, 'a\xff" "b', 3)",              // no UTF-8
+      "(4, '\xef\xbb\xbf" "x', 4)",       // a byte order mark
+      "(11, '\xef\xbb\xbf\xff', 13)",      // and no UTF-8
+      "(5, '\xed\xa0\x80', 5)",           // a surrogate
+      "(6, '\xc0\xaf', 6)",               // an overlong form
+      "(7, 'it''s', -7)",
+      "(13, '''', 13)",                   // quotes alone, side by side, first and last
+      "(14, 'a''''b', 14)",
+      "(15, '''x', 15)",
+      "(16, 'x''', 16)",
+      "(1, 'again', 8)",                  // a key taken
+      "(8, 'far too long a text', 9)",
+      "(9, 'x', 99999)",
+      "(10, 'x', NULL)",
+      "('x', 'x', 11)",
+      "('12', 'twelve', 12)",
+  };
+  for (const char* values : kInserts) {
+    SCOPED_TRACE(values);
+    const TAnswer shaped = AnswerOf(*session_, std::string("INSERT INTO SALES.SHAPED VALUES ") + values, TRunBy::Unbound);
+    TAnswer written = AnswerOf(*session_, std::string("INSERT INTO SALES.WRITTEN VALUES ") + values);
+    // A refusal names its table.
+    if (const size_t named = written.error.find("WRITTEN"); named != std::string::npos)
+      written.error.replace(named, std::string_view("WRITTEN").size(), "SHAPED");
+    EXPECT_EQ(shaped.error, written.error);
+  }
+  EXPECT_EQ(DirectQuery(*session_, "SELECT K, N, HEX(N), Q FROM SALES.SHAPED ORDER BY K"),
+            DirectQuery(*session_, "SELECT K, N, HEX(N), Q FROM SALES.WRITTEN ORDER BY K"));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.SHAPED"), Rows{{"13"}});
+}
+
+}  // namespace
+
+namespace {
+
+// A statement rewritten before another and run after it, as a kept
+// prepared one is, runs with its own values: not with those of the
+// statement of its shape rewritten last.
+TEST_F(Statements, AnInsertRewrittenBeforeAnotherRunsWithItsOwnValues) {
+  ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.P (K INTEGER, N VARCHAR(20))"), "");
+  for (const char* sql : {"INSERT INTO SALES.P VALUES (1, 'a')", "INSERT INTO SALES.P VALUES (2, 'bb')"})
+    ASSERT_EQ(AnswerOf(*session_, sql, TRunBy::Unbound).error, "") << sql;
+  const std::string before = "INSERT INTO SALES.P VALUES (40, 'dddd')";
+  const std::string rewritten = session_->Rewrite(before);
+  session_->StatementDone();
+  session_->Rewrite("INSERT INTO SALES.P VALUES (5, 'e')");
+  session_->StatementDone();
+  std::vector<QVariant> values;
+  ASSERT_FALSE(session_->InterceptWritten(before, values));
+  ASSERT_FALSE(session_->Intercept(rewritten));
+  QSqlQuery fresh(session_->Database());
+  QSqlQuery* ran = &fresh;
+  const std::optional<bool> kept = session_->ExecKept(ran, rewritten);
+  EXPECT_TRUE(kept ? *kept : session_->ExecUnbound(fresh, rewritten));
+  session_->Executed(before, {}, *ran);
+  session_->StatementDone();
+  EXPECT_EQ(DirectQuery(*session_, "SELECT K, N FROM SALES.P ORDER BY K"), (Rows{{"1", "a"}, {"2", "bb"}, {"40", "dddd"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// A value bound into a statement kept for its shape is checked as the
+// statement decided in full checks it: each case's statement, run after
+// another of its shape with other values (so the kept shape serves it),
+// answers as it does when it comes first for its shape, refusal for
+// refusal and value for value, whatever kind its values are.
+TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInFull) {
+  ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.V (K INTEGER NOT NULL, N VARCHAR(4), J NCHAR VARYING(3), "
+                               "Q SMALLINT, D DECIMAL(5,2), DAY DATE, TS TIMESTAMP, T TIME, NOTE VARCHAR(6) NOT NULL, "
+                               "YM INTERVAL YEAR TO MONTH, HM INTERVAL HOUR TO MINUTE, W DECIMAL(18), R REAL, "
+                               "I INTEGER, X DECIMAL(31))"),
+            "");
+  // "#" is the row's key, another for each run.
+  struct TCase {
+    const char* other;  // of the shape, with other values
+    const char* sql;
+    const char* refusal;  // the start of its message; "" when it runs
+    bool served = true;   // by the kept shape: a pass that reads the value decides each anew
+    // The columns and values of a row put in first, "#" its key the
+    // statement's, for an UPDATE or DELETE of it.
+    const char* row = nullptr;
+  };
+  const TCase cases[] = {
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'abc', 'n')",
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'abcde', 'n')", "[Symfoware Stand-in] JYP5013E"},
+      {"INSERT INTO SALES.V (K, J, NOTE) VALUES (#, N'日本', 'n')",
+       "INSERT INTO SALES.V (K, J, NOTE) VALUES (#, N'日本語です', 'n')", "[Symfoware Stand-in] JYP5013E"},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 7, 'n')", "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 99999, 'n')",
+       "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1.25, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 12345.5, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, -1.25, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, -999.999, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      // More digits after the point than the column's scale: kept rounded.
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1.25, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 2.345, 'n')", ""},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, -1.5, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, -0.0, 'n')", ""},
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'a', 'n')", "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, '', 'n')",
+       ""},
+      // A string writing a number of more digits than a double holds is
+      // of a kind of its own.
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, '98765432109876543', 'n')",
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, '12345678901234567', 'n')", "[Symfoware Stand-in] JYP5013E",
+       false},
+      {"INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2026-01-02', 'n')",
+       "INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2026-02-30', 'n')", "[Symfoware Stand-in] JYP"},
+      {"INSERT INTO SALES.V (K, TS, NOTE) VALUES (#, TIMESTAMP '2026-01-02 03:04:05', 'n')",
+       "INSERT INTO SALES.V (K, TS, NOTE) VALUES (#, TIMESTAMP '2026-01-02 25:00:00', 'n')", "[Symfoware Stand-in] JYP"},
+      {"INSERT INTO SALES.V (K, T, NOTE) VALUES (#, TIME '03:04:05', 'n')",
+       "INSERT INTO SALES.V (K, T, NOTE) VALUES (#, TIME '03:61:05', 'n')", "[Symfoware Stand-in] JYP"},
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, NULL, NULL)",
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, NULL, NULL)", "[Symfoware Stand-in] JYP5012E"},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, NULL, 'n')", "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, NULL, 'n')",
+       ""},
+      // An interval as text of the column's fields or in the kept form,
+      // and as a literal: one whose string is after INTERVAL is of the
+      // shape, one signed before its string is a value the rewrite reads.
+      {"INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, '1:30', 'n')",
+       "INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, '100:00', 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, '1:30', 'n')",
+       "INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, '0 01:30:00', 'n')", ""},
+      {"INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, '1:30', 'n')",
+       "INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, '1:3x', 'n')", "[Symfoware Stand-in] JYP5017E"},
+      {"INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL '1-2' YEAR TO MONTH, 'n')",
+       "INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL '1-2' YEAR TO MONTH, 'n')", ""},
+      {"INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, INTERVAL '1' HOUR, 'n')",
+       "INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, INTERVAL '1' HOUR, 'n')", ""},
+      // The precision of a literal's qualifier is a number the rewrite reads.
+      {"INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, INTERVAL '100' HOUR(3), 'n')",
+       "INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, INTERVAL '100' HOUR(3), 'n')", "[Symfoware Stand-in] JYP5016E",
+       false},
+      {"INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL -'1' YEAR, 'n')",
+       "INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL -'1-2' YEAR TO MONTH, 'n')", "", false},
+      {"INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL -'1-2' YEAR TO MONTH, 'n')",
+       "INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL -'1-13' YEAR TO MONTH, 'n')",
+       "[Symfoware Stand-in] JYP5017E", false},
+      {"INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL '1' DAY, 'n')",
+       "INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL '1' DAY, 'n')", "[Symfoware Stand-in] JYP5017E"},
+      {"UPDATE SALES.V SET HM = '1:00' WHERE K <> #", "UPDATE SALES.V SET HM = '24:00' WHERE K <> #", ""},
+      // Arithmetic with intervals: computed at the run, so a value the
+      // shape's statement moves past the calendar or its column is refused
+      // alike.
+      {"INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2026-01-02' + INTERVAL '1' DAY, 'n')",
+       "INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2024-02-28' + INTERVAL '1' DAY, 'n')", ""},
+      {"INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2026-01-02' + INTERVAL '1' YEAR, 'n')",
+       "INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2024-02-29' + INTERVAL '1' YEAR, 'n')",
+       "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, TS, NOTE) VALUES (#, TIMESTAMP '2026-01-02 03:04:05' - INTERVAL '1:30' HOUR TO MINUTE, 'n')",
+       "INSERT INTO SALES.V (K, TS, NOTE) VALUES (#, TIMESTAMP '0001-01-01 00:10:00' - INTERVAL '1:30' HOUR TO MINUTE, 'n')",
+       "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2026-01-02' + INTERVAL '24' HOUR, 'n')",
+       "INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2024-02-28' + INTERVAL '24' HOUR, 'n')",
+       "[Symfoware Stand-in] JYP9089E", false},
+      {"INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, INTERVAL '1' HOUR * 2, 'n')",
+       "INSERT INTO SALES.V (K, HM, NOTE) VALUES (#, INTERVAL '1' HOUR * 150, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"UPDATE SALES.V SET YM = CAST('1-2' AS INTERVAL YEAR TO MONTH) WHERE K <> #",
+       "UPDATE SALES.V SET YM = CAST('1-13' AS INTERVAL YEAR TO MONTH) WHERE K <> #", "[Symfoware Stand-in] JYP5017E"},
+      {"UPDATE SALES.V SET DAY = DAY + INTERVAL '1' DAY WHERE K = #",
+       "UPDATE SALES.V SET T = T + INTERVAL '1' DAY WHERE K = #", "[Symfoware Stand-in] JYP9089E", false},
+      // Numbers of every form: an exponent, a point alone before or after
+      // the digits, and integers wider than a double's digits.
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1e2, 'n')", "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1e5, 'n')",
+       "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1.5E-3, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 2.5E-2, 'n')", ""},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, -1.5e+1, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, -9.99e+3, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 1E2, 'n')", "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 4E4, 'n')",
+       "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, R, NOTE) VALUES (#, -1E2, 'n')", "INSERT INTO SALES.V (K, R, NOTE) VALUES (#, -0E0, 'n')",
+       ""},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, .5, 'n')", "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, .125, 'n')",
+       ""},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, -.5, 'n')", "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, -.0, 'n')",
+       ""},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 2., 'n')", "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 99999., 'n')",
+       "[Symfoware Stand-in] JYP5016E"},
+      // A double's text is its length.
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 2., 'n')", "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 123., 'n')",
+       "[Symfoware Stand-in] JYP5013E"},
+      {"INSERT INTO SALES.V (K, W, NOTE) VALUES (#, 1234567890123456, 'n')",
+       "INSERT INTO SALES.V (K, W, NOTE) VALUES (#, 987654321098765432, 'n')", ""},
+      {"INSERT INTO SALES.V (K, W, NOTE) VALUES (#, -1234567890123456, 'n')",
+       "INSERT INTO SALES.V (K, W, NOTE) VALUES (#, -000000000000000012, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 1234567890123456, 'n')",
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 1000000000000001, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 1234567890123456, 'n')",
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 1000000000000001, 'n')", "[Symfoware Stand-in] JYP5013E"},
+      // Every row but one that is none.
+      {"UPDATE SALES.V SET D = 1.5 WHERE K <> #", "UPDATE SALES.V SET D = 1234.5 WHERE K <> #",
+       "[Symfoware Stand-in] JYP5016E"},
+      {"UPDATE SALES.V SET N = 'x', DAY = DATE '2026-01-01' WHERE K <> #",
+       "UPDATE SALES.V SET N = 'xxxxx', DAY = DATE '2026-01-01' WHERE K <> #", "[Symfoware Stand-in] JYP5013E"},
+      {"UPDATE SALES.V SET D = 1e1 WHERE K <> #", "UPDATE SALES.V SET D = 1e4 WHERE K <> #",
+       "[Symfoware Stand-in] JYP5016E"},
+      {"UPDATE SALES.V SET W = 1234567890123456 WHERE K <> #", "UPDATE SALES.V SET W = 123456789012345678 WHERE K <> #",
+       ""},
+      {"DELETE FROM SALES.V WHERE K = # AND D = 1.5e0", "DELETE FROM SALES.V WHERE K = # AND D = 2.5e0", ""},
+      // Decimals written and compared by UPDATE and DELETE, on a row of
+      // their own: rounded to the column's scale, refused past its
+      // precision, compared by value whatever the column keeps.
+      {"UPDATE SALES.V SET D = 1.25 WHERE K = #", "UPDATE SALES.V SET D = 12.50 WHERE K = #", "", true,
+       "(K, D, NOTE) VALUES (#, 1, 'n')"},
+      {"UPDATE SALES.V SET D = 1.25 WHERE K = #", "UPDATE SALES.V SET D = 2.345 WHERE K = #", "", true,
+       "(K, D, NOTE) VALUES (#, 1, 'n')"},
+      {"UPDATE SALES.V SET D = -1.25 WHERE K = #", "UPDATE SALES.V SET D = -999.999 WHERE K = #",
+       "[Symfoware Stand-in] JYP5016E", true, "(K, D, NOTE) VALUES (#, 1, 'n')"},
+      {"UPDATE SALES.V SET D = -1.25 WHERE K = #", "UPDATE SALES.V SET D = -0.0 WHERE K = #", "", true,
+       "(K, D, NOTE) VALUES (#, 1, 'n')"},
+      {"UPDATE SALES.V SET D = D - 1.5, R = (-2.5e-3) WHERE K = #",
+       "UPDATE SALES.V SET D = D - 0.75, R = (-0.0e-1) WHERE K = #", "", true, "(K, D, NOTE) VALUES (#, 3.25, 'n')"},
+      // A zero negated by a minus that is no sign of its own is kept
+      // negative as the literal is: the statement runs as written.
+      {"UPDATE SALES.V SET R = ATAN2(0, -(1.5)) WHERE K = #", "UPDATE SALES.V SET R = ATAN2(0, -(0.0)) WHERE K = #",
+       "", false, "(K, R, NOTE) VALUES (#, 1, 'n')"},
+      {"INSERT INTO SALES.V (K, R, NOTE) VALUES (#, ATAN2(0, -(1.5)), 'n')",
+       "INSERT INTO SALES.V (K, R, NOTE) VALUES (#, ATAN2(0, -(0.0)), 'n')", "", false},
+      {"UPDATE SALES.V SET N = 1.5 WHERE K = #", "UPDATE SALES.V SET N = 1.50 WHERE K = #", "", true,
+       "(K, N, NOTE) VALUES (#, 'a', 'n')"},
+      {"UPDATE SALES.V SET N = 1.5 WHERE K = #", "UPDATE SALES.V SET N = 12345.5 WHERE K = #",
+       "[Symfoware Stand-in] JYP5013E", true, "(K, N, NOTE) VALUES (#, 'a', 'n')"},
+      {"UPDATE SALES.V SET Q = 1.5 WHERE K = #", "UPDATE SALES.V SET Q = 32767.49 WHERE K = #", "", true,
+       "(K, Q, NOTE) VALUES (#, 1, 'n')"},
+      {"UPDATE SALES.V SET Q = -1.5 WHERE K = #", "UPDATE SALES.V SET Q = -32768.5 WHERE K = #",
+       "[Symfoware Stand-in] JYP5016E", true, "(K, Q, NOTE) VALUES (#, 1, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND D > 1.5", "DELETE FROM SALES.V WHERE K = # AND D > 3.24", "", true,
+       "(K, D, NOTE) VALUES (#, 3.25, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND D > 1.5", "DELETE FROM SALES.V WHERE K = # AND D > 3.25", "", true,
+       "(K, D, NOTE) VALUES (#, 3.25, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND D >= -1.5 AND D <= 0.5",
+       "DELETE FROM SALES.V WHERE K = # AND D >= -0.0 AND D <= 0.0", "", true, "(K, D, NOTE) VALUES (#, 0, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND W = 1.5", "DELETE FROM SALES.V WHERE K = # AND W = 12.0", "", true,
+       "(K, W, NOTE) VALUES (#, 12, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND X < -1.5", "DELETE FROM SALES.V WHERE K = # AND X < -12.25", "", true,
+       "(K, X, NOTE) VALUES (#, -13, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND N IN (1.5, 'b')", "DELETE FROM SALES.V WHERE K = # AND N IN (2.50, 'b')",
+       "", true, "(K, N, NOTE) VALUES (#, '2.5', 'n')"},
+      // Numbers of more digits than a double holds: rounded once from
+      // their digits to an integer or narrow decimal column's scale, kept
+      // exact elsewhere, refused past each type's limits.
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 1234567890123456789, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 9223372036854775807, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -1234567890123456789, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -98765432109876543210, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 2147483647.4999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 2147483647.5000000001, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -2147483648.4999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 32767.49999999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, -1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, -32768.50000000000001, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 999.994999999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1000.0149999999999999, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 0.30000000000000004, 'n')", ""},
+      // Rounded to a whole number where the stand-in kept a fraction: the
+      // form it is written in is another, decided in full.
+      {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 999.995000000000001, 'n')", "[Symfoware Stand-in] JYP5016E", false},
+      {"INSERT INTO SALES.V (K, W, NOTE) VALUES (#, -1234567890123456789, 'n')",
+       "INSERT INTO SALES.V (K, W, NOTE) VALUES (#, -1000000000000000000, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, W, NOTE) VALUES (#, 1.0000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, W, NOTE) VALUES (#, 999999999999999999.4999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, X, NOTE) VALUES (#, 1234567890123456789, 'n')",
+       "INSERT INTO SALES.V (K, X, NOTE) VALUES (#, 9999999999999999999999999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, X, NOTE) VALUES (#, -1234567890123456789, 'n')",
+       "INSERT INTO SALES.V (K, X, NOTE) VALUES (#, -9999999999999999999999999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, X, NOTE) VALUES (#, 1234567890123456789, 'n')",
+       "INSERT INTO SALES.V (K, X, NOTE) VALUES (#, 10000000000000000000000000000000, 'n')",
+       "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, X, NOTE) VALUES (#, 1.0000000000000001e3, 'n')",
+       "INSERT INTO SALES.V (K, X, NOTE) VALUES (#, 1234567890123456789.5e1, 'n')", ""},
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 1234567890123456789, 'n')",
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 12345678901234567890, 'n')", "[Symfoware Stand-in] JYP5013E"},
+      {"INSERT INTO SALES.V (K, R, NOTE) VALUES (#, 1234567890123456789, 'n')",
+       "INSERT INTO SALES.V (K, R, NOTE) VALUES (#, 12345678901234567890123, 'n')", ""},
+      {"UPDATE SALES.V SET I = 1.0000000000000001 WHERE K = #",
+       "UPDATE SALES.V SET I = 2147483647.4999999999 WHERE K = #", "", true, "(K, I, NOTE) VALUES (#, 1, 'n')"},
+      {"UPDATE SALES.V SET I = -1234567890123456789 WHERE K = #",
+       "UPDATE SALES.V SET I = -2147483649000000000 WHERE K = #", "[Symfoware Stand-in] JYP5016E", true,
+       "(K, I, NOTE) VALUES (#, 1, 'n')"},
+      {"UPDATE SALES.V SET X = 1234567890123456789, D = 1.0000000000000001 WHERE K = #",
+       "UPDATE SALES.V SET X = 1234567890123456789012345678901, D = 12.344999999999999 WHERE K = #", "", true,
+       "(K, NOTE) VALUES (#, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND X = 1234567890123456789",
+       "DELETE FROM SALES.V WHERE K = # AND X = 1234567890123456789012345678901", "", true,
+       "(K, X, NOTE) VALUES (#, 1234567890123456789012345678901, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND X = 1234567890123456789",
+       "DELETE FROM SALES.V WHERE K = # AND X = 1234567890123456789012345678902", "", true,
+       "(K, X, NOTE) VALUES (#, 1234567890123456789012345678901, 'n')"},
+      {"DELETE FROM SALES.V WHERE K = # AND W > -1.0000000000000001",
+       "DELETE FROM SALES.V WHERE K = # AND W > -123456789012345678.5", "", true,
+       "(K, W, NOTE) VALUES (#, -123456789012345678, 'n')"},
+  };
+  int key = 0;
+  const auto keyed = [&](const char* sql) {
+    std::string text = sql;
+    text.replace(text.find('#'), 1, std::to_string(++key));
+    return text;
+  };
+  // The session's own DDL makes it decide every shape anew; a write of the
+  // table then gives it its checks, which the refusals below leave as made.
+  int forgotten = 0;
+  const auto forget = [&] {
+    ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.F" + std::to_string(++forgotten) + " (A INTEGER)"), "");
+    ASSERT_EQ(ErrorOf(*session_, "UPDATE SALES.V SET N = N WHERE K < 0"), "");
+  };
+  // The case's row with the key the statement run next has.
+  const auto putRow = [&](const TCase& c) {
+    if (!c.row) return;
+    std::string insert = std::string("INSERT INTO SALES.V ") + c.row;
+    insert.replace(insert.find('#'), 1, std::to_string(key + 1));
+    ASSERT_EQ(ErrorOf(*session_, insert), "");
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.sql);
+    forget();
+    AnswerOf(*session_, keyed(c.other).c_str(), TRunBy::Unbound);
+    const int keptKey = key + 1;
+    putRow(c);
+    const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();
+    const TAnswer kept = AnswerOf(*session_, keyed(c.sql), TRunBy::Unbound);
+    if (c.served) {
+      EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + 1) << "served by the kept shape";
+      EXPECT_EQ(symfoware::KeptRunCounts().prepared, before.prepared + 1) << "served by the kept shape's statement";
+    }
+    forget();
+    putRow(c);
+    const symfoware::TKeptRunCounts first = symfoware::KeptRunCounts();
+    const TAnswer decided = AnswerOf(*session_, keyed(c.sql), TRunBy::AsWritten);
+    EXPECT_EQ(symfoware::KeptRunCounts().kept, first.kept) << "decided in full";
+    EXPECT_EQ(kept.error, decided.error);
+    EXPECT_EQ(kept.error.substr(0, std::string_view(c.refusal).size()), c.refusal) << kept.error;
+    EXPECT_EQ(kept.error.empty(), std::string_view(c.refusal).empty()) << kept.error;
+    // The values kept, column for column, of the two rows.
+    const auto row = [&](int k) {
+      return DirectQuery(*session_, "SELECT N, J, Q, D, TYPEOF(D), DAY, TS, T, NOTE, YM, HM, W, TYPEOF(W), R, "
+                                    "QUOTE(R), I, X FROM SALES.V WHERE K = " + std::to_string(k));
+    };
+    EXPECT_EQ(row(keptKey), row(key));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An INSERT SQLite refused for a table that is not there is refused the
+// same way each time, and runs once the table is made, by this session or
+// another one.
+TEST_F(Statements, AnInsertRefusedForAMissingTableRunsOnceTheTableIsMade) {
+  auto other = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  const auto insert = [](const char* table, int key) {
+    return std::string("INSERT INTO SALES.") + table + " VALUES (" + std::to_string(key) + ", 'a')";
+  };
+  for (const char* table : {"LATER", "ELSEWHERE"}) {
+    SCOPED_TRACE(table);
+    const TAnswer first = AnswerOf(*session_, insert(table, 1), TRunBy::Unbound);
+    ASSERT_NE(first.error, "");
+    EXPECT_EQ(AnswerOf(*session_, insert(table, 2), TRunBy::Unbound).error, first.error);
+    const std::string make = std::string("CREATE TABLE SALES.") + table + " (K INTEGER, N VARCHAR(4))";
+    if (std::string_view(table) == "LATER") {
+      ASSERT_EQ(ErrorOf(*session_, make), "");
+    } else {
+      ASSERT_EQ(ErrorOf(*other, make), "");
+      ASSERT_EQ(ErrorOf(*other, "COMMIT"), "");
+    }
+    EXPECT_EQ(AnswerOf(*session_, insert(table, 3), TRunBy::Unbound).error, "");
+    EXPECT_EQ(DirectQuery(*session_, std::string("SELECT K FROM SALES.") + table), Rows{{"3"}});
+  }
+}
+
+}  // namespace
