@@ -3,7 +3,7 @@
 // against their qualifiers, signed either way; values written into a
 // column checked against its fields and precisions and kept in one form,
 // so they compare and order by value. (A statement's kept decision checks
-// them as one decided in full: statements_test.cpp.)
+// them as one decided in full: keptshape_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
@@ -16,11 +16,12 @@
 
 #include "odbc_fixture.h"
 #include "session_script.h"
+#include "statements_fixture.h"
 #include "standin/symfoware/session/standin.h"
 
 namespace standin_intervals {
 
-using Rows = std::vector<std::vector<std::string>>;
+using testing_statements::Rows;
 using testing_odbc::DirectQuery;
 using testing_odbc::RunFailure;
 
@@ -36,16 +37,8 @@ std::string IntervalCodeOf(const std::string& failure) {
   return code == std::string::npos ? failure : failure.substr(code, std::strlen("JYP0000E"));
 }
 
-class Intervals : public ::testing::Test {
+class Intervals : public testing_statements::Statements {
  protected:
-  void SetUp() override {
-    odbc_.CreateStandin("ADMIN", "secret");
-    session_ = Open();
-    testing_odbc::RunDdl(*session_, "CREATE SCHEMA SALES");
-  }
-  static std::unique_ptr<platform::SqlSession> Open() {
-    return symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
-  }
   // A query as the program runs it: rewritten by the session.
   Rows Query(const std::string& sql) {
     Rows rows = testing_odbc::RewrittenQuery(*session_, sql);
@@ -64,8 +57,6 @@ class Intervals : public ::testing::Test {
     return rows.size() == 1 ? rows[0][0] : "rows: " + std::to_string(rows.size());
   }
 
-  testing_odbc::OdbcFixture odbc_;
-  std::unique_ptr<platform::SqlSession> session_;
 };
 
 // Every qualifier, with and without its precisions, in CREATE TABLE and in

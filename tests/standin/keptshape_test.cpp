@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <memory>
 #include <optional>
@@ -19,50 +18,13 @@
 
 namespace {
 
+using testing_odbc::AnswerOf;
 using testing_odbc::DirectQuery;
-using testing_statements::ErrorOf;
+using testing_odbc::RunFailure;
+using testing_odbc::TAnswer;
+using testing_odbc::TRunBy;
 using testing_statements::Rows;
 using testing_statements::Statements;
-
-// The answer of a statement and its rows as texts, "" when it ran.
-struct TAnswer {
-  std::string error;
-  Rows rows;
-  bool operator==(const TAnswer&) const = default;
-};
-// How a statement is run: by Qt's query as written, or as the program's
-// query runs one that binds nothing (an INSERT of plain rows through the
-// statement kept for its shape).
-enum class TRunBy { AsWritten, Unbound };
-TAnswer AnswerOf(platform::SqlSession& session, const std::string& sql, TRunBy by = TRunBy::AsWritten) {
-  TAnswer answer;
-  try {
-    const std::string text = session.Rewrite(sql);
-    std::vector<QVariant> values;
-    if (!session.InterceptWritten(sql, values) && !session.Intercept(text)) {
-      QSqlQuery fresh(session.Database());
-      QSqlQuery* ran = &fresh;
-      bool ok = false;
-      if (by == TRunBy::AsWritten) {
-        ok = fresh.exec(QString::fromStdString(text));
-      } else {
-        const std::optional<bool> kept = session.ExecKept(ran, text);
-        ok = kept ? *kept : session.ExecUnbound(fresh, text);
-      }
-      session.Executed(sql, {}, *ran);
-      if (!ok) throw platform::SqlError(session.ErrorText(*ran));
-      while (ran->isSelect() && ran->next()) {
-        answer.rows.emplace_back();
-        for (int i = 0; i < ran->record().count(); ++i)
-          answer.rows.back().push_back(ran->value(i).toString().toStdString());
-      }
-    }
-  } catch (const platform::SqlError& e) {
-    answer.error = e.what();
-  }
-  session.StatementDone();
-  return answer;
-}
 
 // A statement of a shape seen before, with other values, is answered as
 // if it came first: its values' refusals, its comments, its rows, and the
@@ -72,7 +34,7 @@ TEST_F(Statements, AStatementOfAShapeSeenBeforeIsAnsweredByItsOwnValues) {
                           "CREATE TABLE SALES.R (K INTEGER NOT NULL PRIMARY KEY)",
                           "CREATE USER READER WITH DBMS PASSWORD 'pw' FOR USER",
                           "GRANT SELECT ON TABLE SALES.W TO READER", "COMMIT"})
-    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
   auto reader = symfoware::OpenStandinSession("ORVTEST", "READER", "pw");
   struct TCase {
     const char* sql;
@@ -122,7 +84,7 @@ namespace {
 // word, and the same values kept, whatever bytes its strings hold.
 TEST_F(Statements, AnInsertRunByItsShapeIsAnsweredAsWhenRunAsWritten) {
   for (const char* table : {"SHAPED", "WRITTEN"})
-    ASSERT_EQ(ErrorOf(*session_, std::string("CREATE TABLE SALES.") + table +
+    ASSERT_EQ(RunFailure(*session_, std::string("CREATE TABLE SALES.") + table +
                                      " (K INTEGER NOT NULL PRIMARY KEY, N VARCHAR(12), Q SMALLINT NOT NULL)"),
               "");
   const char* const kInserts[] = {
@@ -167,7 +129,7 @@ namespace {
 // prepared one is, runs with its own values: not with those of the
 // statement of its shape rewritten last.
 TEST_F(Statements, AnInsertRewrittenBeforeAnotherRunsWithItsOwnValues) {
-  ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.P (K INTEGER, N VARCHAR(20))"), "");
+  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.P (K INTEGER, N VARCHAR(20))"), "");
   for (const char* sql : {"INSERT INTO SALES.P VALUES (1, 'a')", "INSERT INTO SALES.P VALUES (2, 'bb')"})
     ASSERT_EQ(AnswerOf(*session_, sql, TRunBy::Unbound).error, "") << sql;
   const std::string before = "INSERT INTO SALES.P VALUES (40, 'dddd')";
@@ -197,7 +159,7 @@ namespace {
 // answers as it does when it comes first for its shape, refusal for
 // refusal and value for value, whatever kind its values are.
 TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInFull) {
-  ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.V (K INTEGER NOT NULL, N VARCHAR(4), J NCHAR VARYING(3), "
+  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.V (K INTEGER NOT NULL, N VARCHAR(4), J NCHAR VARYING(3), "
                                "Q SMALLINT, D DECIMAL(5,2), DAY DATE, TS TIMESTAMP, T TIME, NOTE VARCHAR(6) NOT NULL, "
                                "YM INTERVAL YEAR TO MONTH, HM INTERVAL HOUR TO MINUTE, W DECIMAL(18), R REAL, "
                                "I INTEGER, X DECIMAL(31))"),
@@ -440,15 +402,15 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
   // table then gives it its checks, which the refusals below leave as made.
   int forgotten = 0;
   const auto forget = [&] {
-    ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.F" + std::to_string(++forgotten) + " (A INTEGER)"), "");
-    ASSERT_EQ(ErrorOf(*session_, "UPDATE SALES.V SET N = N WHERE K < 0"), "");
+    ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.F" + std::to_string(++forgotten) + " (A INTEGER)"), "");
+    ASSERT_EQ(RunFailure(*session_, "UPDATE SALES.V SET N = N WHERE K < 0"), "");
   };
   // The case's row with the key the statement run next has.
   const auto putRow = [&](const TCase& c) {
     if (!c.row) return;
     std::string insert = std::string("INSERT INTO SALES.V ") + c.row;
     insert.replace(insert.find('#'), 1, std::to_string(key + 1));
-    ASSERT_EQ(ErrorOf(*session_, insert), "");
+    ASSERT_EQ(RunFailure(*session_, insert), "");
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -498,10 +460,10 @@ TEST_F(Statements, AnInsertRefusedForAMissingTableRunsOnceTheTableIsMade) {
     EXPECT_EQ(AnswerOf(*session_, insert(table, 2), TRunBy::Unbound).error, first.error);
     const std::string make = std::string("CREATE TABLE SALES.") + table + " (K INTEGER, N VARCHAR(4))";
     if (std::string_view(table) == "LATER") {
-      ASSERT_EQ(ErrorOf(*session_, make), "");
+      ASSERT_EQ(RunFailure(*session_, make), "");
     } else {
-      ASSERT_EQ(ErrorOf(*other, make), "");
-      ASSERT_EQ(ErrorOf(*other, "COMMIT"), "");
+      ASSERT_EQ(RunFailure(*other, make), "");
+      ASSERT_EQ(RunFailure(*other, "COMMIT"), "");
     }
     EXPECT_EQ(AnswerOf(*session_, insert(table, 3), TRunBy::Unbound).error, "");
     EXPECT_EQ(DirectQuery(*session_, std::string("SELECT K FROM SALES.") + table), Rows{{"3"}});

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <optional>
 #include <string>
@@ -37,27 +38,50 @@ inline std::string RunFailure(platform::SqlSession& session, const std::string& 
   return text;
 }
 
-// The same for a statement run as the program's query runs one that binds
-// nothing: an INSERT of plain rows through the statement the session keeps
-// for its shape.
-inline std::string RunUnboundFailure(platform::SqlSession& session, const std::string& sql) {
-  std::string failure;
+// The answer of a statement and its rows as texts, "" when it ran.
+struct TAnswer {
+  std::string error;
+  std::vector<std::vector<std::string>> rows;
+  bool operator==(const TAnswer&) const = default;
+};
+// How a statement is run: by Qt's query as written, or as the program's
+// query runs one that binds nothing (an INSERT of plain rows through the
+// statement kept for its shape).
+enum class TRunBy { AsWritten, Unbound };
+inline TAnswer AnswerOf(platform::SqlSession& session, const std::string& sql, TRunBy by = TRunBy::AsWritten) {
+  TAnswer answer;
   try {
     const std::string text = session.Rewrite(sql);
     std::vector<QVariant> values;
     if (!session.InterceptWritten(sql, values) && !session.Intercept(text)) {
       QSqlQuery fresh(session.Database());
       QSqlQuery* ran = &fresh;
-      const std::optional<bool> kept = session.ExecKept(ran, text);
-      const bool ok = kept ? *kept : session.ExecUnbound(fresh, text);
+      bool ok = false;
+      if (by == TRunBy::AsWritten) {
+        ok = fresh.exec(QString::fromStdString(text));
+      } else {
+        const std::optional<bool> kept = session.ExecKept(ran, text);
+        ok = kept ? *kept : session.ExecUnbound(fresh, text);
+      }
       session.Executed(sql, {}, *ran);
-      if (!ok) failure = session.ErrorText(*ran);
+      if (!ok) throw platform::SqlError(session.ErrorText(*ran));
+      while (ran->isSelect() && ran->next()) {
+        answer.rows.emplace_back();
+        for (int i = 0; i < ran->record().count(); ++i)
+          answer.rows.back().push_back(ran->value(i).toString().toStdString());
+      }
     }
   } catch (const platform::SqlError& e) {
-    failure = e.what();
+    answer.error = e.what();
   }
   session.StatementDone();
-  return failure;
+  return answer;
+}
+
+// The failure of a statement run as the program's query runs one that
+// binds nothing, "" when it ran.
+inline std::string RunUnboundFailure(platform::SqlSession& session, const std::string& sql) {
+  return AnswerOf(session, sql, TRunBy::Unbound).error;
 }
 
 // Runs the statements of a fixture script, each ended by ";" at a line's

@@ -9,24 +9,12 @@
 #include <vector>
 
 #include "odbc_fixture.h"
+#include "session_script.h"
 #include "standin/symfoware/session/standin.h"
 
 namespace testing_statements {
 
 using Rows = std::vector<std::vector<std::string>>;
-
-// The statement's failure, "" when it ran; the session ends it as the
-// program's statement ends.
-inline std::string ErrorOf(platform::SqlSession& session, const std::string& sql) {
-  std::string text;
-  try {
-    testing_odbc::RunDdl(session, sql);
-  } catch (const platform::SqlError& e) {
-    text = e.what();
-  }
-  session.StatementDone();
-  return text;
-}
 
 class Statements : public ::testing::Test {
  protected:

@@ -26,10 +26,10 @@
 
 namespace {
 
-using testing_statements::ErrorOf;
 using testing_statements::Rows;
 using testing_statements::Statements;
 using testing_odbc::DirectQuery;
+using testing_odbc::RunFailure;
 using testing_odbc::SqliteQuery;
 using testing_odbc::RunDdl;
 
@@ -77,14 +77,14 @@ TEST_F(Statements, EachProgramsCreateIsCataloguedWhateverAnotherDroppedBefore) {
       for (const Step& step : steps) {
         if (step.who != 'B') continue;
         if (!turns.AwaitParent()) ::_exit(1);
-        const bool ran = ErrorOf(*b, step.sql).empty();
+        const bool ran = RunFailure(*b, step.sql).empty();
         if (!turns.TellParent() || !ran) ::_exit(2);
       }
       ::_exit(0);
     }
     for (const Step& step : steps) {
       if (step.who == 'A') {
-        EXPECT_EQ(ErrorOf(*session_, step.sql), "") << step.sql;
+        EXPECT_EQ(RunFailure(*session_, step.sql), "") << step.sql;
       } else {
         ASSERT_TRUE(turns.TellChild());
         ASSERT_TRUE(turns.AwaitChild());
@@ -121,7 +121,7 @@ TEST_F(Statements, AStatementIsWhatItIsPastTheCommentsBeforeIt) {
              "ALTER TABLE " + schema + ".A8 COMMENT 'note'",
              "CREATE VIEW " + schema + ".V8 AS SELECT X FROM " + schema + ".A8",
          })
-      EXPECT_EQ(ErrorOf(*session_, prefixes[n] + sql), "") << sql;
+      EXPECT_EQ(RunFailure(*session_, prefixes[n] + sql), "") << sql;
     const auto query = [&](std::string sql) {
       for (size_t at = sql.find('?'); at != std::string::npos; at = sql.find('?', at))
         sql.replace(at, 1, "'" + schema + "'");
@@ -139,8 +139,8 @@ TEST_F(Statements, AStatementIsWhatItIsPastTheCommentsBeforeIt) {
                     "WHERE T.SCHEMA_NAME = ?"),
               (Rows{{"A8", "PUBLIC SELECT"}, {"SQ8", "5"}, {"A8", "note"}}));
     // The CHECK holds on its own table only.
-    EXPECT_EQ(ErrorOf(*session_, "INSERT INTO " + schema + ".A8 VALUES (-1)"), "");
-    EXPECT_NE(ErrorOf(*session_, "INSERT INTO " + schema + ".B8 VALUES (-1)"), "");
+    EXPECT_EQ(RunFailure(*session_, "INSERT INTO " + schema + ".A8 VALUES (-1)"), "");
+    EXPECT_NE(RunFailure(*session_, "INSERT INTO " + schema + ".B8 VALUES (-1)"), "");
   }
 }
 
@@ -156,8 +156,8 @@ TEST_F(Statements, UnquotedNamesAreReadInUpperCaseEverywhere) {
   for (const Case& c : names) {
     const std::string written = c.written, read = c.read;
     SCOPED_TRACE(written);
-    EXPECT_EQ(ErrorOf(*session_, "create table sales." + written + " (col_" + written + " integer)"), "");
-    EXPECT_EQ(ErrorOf(*session_, "insert into sales." + written + " (col_" + written + ") values (7)"), "");
+    EXPECT_EQ(RunFailure(*session_, "create table sales." + written + " (col_" + written + " integer)"), "");
+    EXPECT_EQ(RunFailure(*session_, "insert into sales." + written + " (col_" + written + ") values (7)"), "");
     EXPECT_EQ(DirectQuery(*session_,
                           "SELECT C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN C JOIN "
                           "RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = C.TABLE_CODE WHERE T.TABLE_NAME = '" +
@@ -165,7 +165,7 @@ TEST_F(Statements, UnquotedNamesAreReadInUpperCaseEverywhere) {
               (Rows{{"COL_" + read}}));
     EXPECT_EQ(DirectQuery(*session_, session_->Rewrite("SELECT col_" + written + " FROM sales." + written)),
               (Rows{{"7"}}));
-    EXPECT_EQ(ErrorOf(*session_, "DROP TABLE SALES." + written), "");
+    EXPECT_EQ(RunFailure(*session_, "DROP TABLE SALES." + written), "");
     EXPECT_EQ(Tables(), Rows{});
   }
 
@@ -182,18 +182,18 @@ TEST_F(Statements, UnquotedNamesAreReadInUpperCaseEverywhere) {
   for (const char* sql : {"create table sales.ctry (code char(2) not null primary key)",
                           "create table sales.j1 (job_code varchar(5) check (job_code > '99999'), country char(2), "
                           "constraint fk_c foreign key (country) references sales.ctry (code))"})
-    EXPECT_EQ(ErrorOf(*session_, sql), "") << sql;
+    EXPECT_EQ(RunFailure(*session_, sql), "") << sql;
   EXPECT_EQ(DirectQuery(*session_,
                         "SELECT R.CONSTRAINT_NAME, R.REF_TABLE_NAME, R.REF_COLUMN_NAME FROM "
                         "RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT R UNION ALL SELECT '', CK.CHECK_CONDITION, '' FROM "
                         "RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT CK"),
             (Rows{{"FK_C", "CTRY", "CODE"}, {"", "JOB_CODE > '99999'", ""}}));
-  EXPECT_NE(ErrorOf(*session_, "insert into sales.j1 (job_code) values ('00001')"), "");
-  EXPECT_EQ(ErrorOf(*session_, "insert into sales.j1 (job_code) values ('A0001')"), "");
+  EXPECT_NE(RunFailure(*session_, "insert into sales.j1 (job_code) values ('00001')"), "");
+  EXPECT_EQ(RunFailure(*session_, "insert into sales.j1 (job_code) values ('A0001')"), "");
   // The lower-case foreign key holds: a country the parent lacks is refused.
-  EXPECT_EQ(ErrorOf(*session_, "insert into sales.ctry values ('jp')"), "");
-  EXPECT_EQ(ErrorOf(*session_, "insert into sales.j1 values ('A0002', 'jp')"), "");
-  EXPECT_NE(ErrorOf(*session_, "insert into sales.j1 values ('A0003', 'xx')").find(kForeignKeyRefused),
+  EXPECT_EQ(RunFailure(*session_, "insert into sales.ctry values ('jp')"), "");
+  EXPECT_EQ(RunFailure(*session_, "insert into sales.j1 values ('A0002', 'jp')"), "");
+  EXPECT_NE(RunFailure(*session_, "insert into sales.j1 values ('A0003', 'xx')").find(kForeignKeyRefused),
             std::string::npos);
 }
 
@@ -209,7 +209,7 @@ TEST_F(Statements, GrantAllAndConstraintsAddedByAlterTableAreCatalogued) {
         "ALTER TABLE SALES.C ADD CONSTRAINT FK_P FOREIGN KEY (PK) REFERENCES SALES.P (K)",
         "ALTER TABLE SALES.C ADD CHECK (Q >= 0)", "ALTER TABLE SALES.P ADD UNIQUE (U)",
         "ALTER TABLE SALES.C ADD CONSTRAINT UQ UNIQUE (N, Q)"})
-    EXPECT_EQ(ErrorOf(*session_, sql), "") << sql;
+    EXPECT_EQ(RunFailure(*session_, sql), "") << sql;
   EXPECT_EQ(
       DirectQuery(*session_,
                   "SELECT T.TABLE_NAME, GROUP_CONCAT(P.PRIVILEGE_TYPE, ',') FROM (SELECT * FROM "
@@ -229,11 +229,11 @@ TEST_F(Statements, GrantAllAndConstraintsAddedByAlterTableAreCatalogued) {
                         "RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT CK"),
             (Rows{{"FK_P", "P", "K"}, {"", "Q >= 0", ""}}));
   RunDdl(*session_, "INSERT INTO SALES.P VALUES (1, 'a')");
-  EXPECT_NE(ErrorOf(*session_, "INSERT INTO SALES.P VALUES (2, 'a')"), "");
+  EXPECT_NE(RunFailure(*session_, "INSERT INTO SALES.P VALUES (2, 'a')"), "");
   // What cannot be added is refused and adds nothing.
   for (const char* refused : {"ALTER TABLE SALES.C ADD FOREIGN KEY (NOPE) REFERENCES SALES.P",
                               "ALTER TABLE SALES.C ADD UNIQUE (NOPE)", "REVOKE ALL ON TABLE SALES.C FROM PUBLIC"})
-    EXPECT_NE(ErrorOf(*session_, refused), "") << refused;
+    EXPECT_NE(RunFailure(*session_, refused), "") << refused;
   EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_CONSTRAINT"), (Rows{{"5"}}));
 }
 
@@ -259,7 +259,7 @@ TEST_F(Statements, AWrittenTablesColumnDropsUnlessAViewReadsIt) {
       {"ALTER TABLE SALES.T DROP COLUMN C", "[Symfoware Stand-in] JYP9004E ビューから参照されているため削除できません: S2.W"},
   };
   for (const auto& step : steps) {
-    const std::string error = ErrorOf(*session_, step.sql);
+    const std::string error = RunFailure(*session_, step.sql);
     if (step.error)
       EXPECT_EQ(error.rfind(step.error, 0), 0u) << step.sql << ": " << error;
     else
@@ -283,11 +283,11 @@ TEST_F(Statements, AColumnAConstraintUsesIsNotDropped) {
                           "ALTER TABLE SALES.C ADD CHECK (Y > 0)", "INSERT INTO SALES.C VALUES (1, 1, 1, 1, 1)"})
     RunDdl(*session_, sql);
   for (const char* column : {"C.K", "C.R", "C.Y", "C.Z", "P.R"})
-    EXPECT_EQ(ErrorOf(*session_, "ALTER TABLE SALES." + std::string(column).replace(1, 1, " DROP COLUMN ")),
+    EXPECT_EQ(RunFailure(*session_, "ALTER TABLE SALES." + std::string(column).replace(1, 1, " DROP COLUMN ")),
               "[Symfoware Stand-in] JYP9066E 制約で使われている列は削除できません: SALES." + std::string(column))
         << column;
   for (const char* sql : {"ALTER TABLE SALES.C DROP COLUMN F", "ALTER TABLE SALES.P DROP COLUMN X"})
-    EXPECT_EQ(ErrorOf(*session_, sql), "") << sql;
+    EXPECT_EQ(RunFailure(*session_, sql), "") << sql;
   const struct {
     const char* sql;
     const char* refusal;  // none: taken
@@ -299,7 +299,7 @@ TEST_F(Statements, AColumnAConstraintUsesIsNotDropped) {
       {"DELETE FROM SALES.P", "JYP5020E"},
   };
   for (const auto& step : after) {
-    const std::string error = ErrorOf(*session_, step.sql);
+    const std::string error = RunFailure(*session_, step.sql);
     if (step.refusal)
       EXPECT_NE(error.find(step.refusal), std::string::npos) << step.sql << ": " << error;
     else
@@ -348,8 +348,8 @@ TEST_F(Statements, AParentsDeleteAndKeyUpdateDoWhatTheRuleSaysToItsOwnChildren) 
           std::string("insert into sales.child values (1, 10)"), std::string("insert into sales.child values (2, 20)"),
           std::string("insert into sales.child values (null, 30)"), std::string("insert into hr.child values (1, 1)"),
           std::string("insert into hr.child values (2, 2)")})
-      ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
-    const std::string refused = ErrorOf(*session_, c.change);
+      ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+    const std::string refused = RunFailure(*session_, c.change);
     if (c.refused.empty()) {
       EXPECT_EQ(refused, "");
     } else {
@@ -358,7 +358,7 @@ TEST_F(Statements, AParentsDeleteAndKeyUpdateDoWhatTheRuleSaysToItsOwnChildren) 
     EXPECT_EQ(DirectQuery(*session_, "SELECT IFNULL(pk, ''), n FROM SALES.CHILD ORDER BY n"), c.children);
     EXPECT_EQ(DirectQuery(*session_, "SELECT pk, n FROM HR.CHILD ORDER BY n"), (Rows{{"1", "1"}, {"2", "2"}}));
     for (const char* sql : {"DROP TABLE SALES.CHILD", "DROP TABLE SALES.KEEP", "DROP TABLE HR.CHILD", "DROP TABLE HR.PAR"})
-      ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+      ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
   }
 }
 
@@ -371,7 +371,7 @@ TEST_F(Statements, AChildRowNeedsItsParentAndCascadesGoDownTheLine) {
                           "CREATE TABLE SALES.G (CID INTEGER REFERENCES SALES.C (ID) ON DELETE CASCADE)",
                           "INSERT INTO SALES.P VALUES (1, 'x')", "INSERT INTO SALES.C VALUES (7, 1, 'x')",
                           "INSERT INTO SALES.G VALUES (7)"})
-    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
   struct Case {
     const char* sql;
     bool refused;
@@ -383,13 +383,13 @@ TEST_F(Statements, AChildRowNeedsItsParentAndCascadesGoDownTheLine) {
       {"INSERT INTO SALES.G VALUES (99)", true},          {"UPDATE SALES.G SET CID = 8", false},
   };
   for (const Case& c : cases) {
-    const std::string error = ErrorOf(*session_, c.sql);
+    const std::string error = RunFailure(*session_, c.sql);
     EXPECT_EQ(error.find(kForeignKeyRefused) != std::string::npos, c.refused) << c.sql << ": " << error;
   }
-  ASSERT_EQ(ErrorOf(*session_, "UPDATE SALES.P SET B = 'w'"), "");
+  ASSERT_EQ(RunFailure(*session_, "UPDATE SALES.P SET B = 'w'"), "");
   EXPECT_EQ(DirectQuery(*session_, "SELECT ID, IFNULL(A, ''), B FROM SALES.C ORDER BY ID"),
             (Rows{{"7", "1", "w"}, {"8", "", "y"}, {"9", "", "x"}}));
-  ASSERT_EQ(ErrorOf(*session_, "DELETE FROM SALES.P"), "");
+  ASSERT_EQ(RunFailure(*session_, "DELETE FROM SALES.P"), "");
   EXPECT_EQ(DirectQuery(*session_, "SELECT ID FROM SALES.C ORDER BY ID"), (Rows{{"8"}, {"9"}}));
   EXPECT_EQ(DirectQuery(*session_, "SELECT CID FROM SALES.G"), (Rows{{"8"}}));
   // Dropping the parent with CASCADE takes the children's keys, as a
@@ -401,7 +401,7 @@ TEST_F(Statements, AChildRowNeedsItsParentAndCascadesGoDownTheLine) {
                           "CREATE TABLE SALES.P (A INTEGER NOT NULL, B CHAR(2) NOT NULL, PRIMARY KEY (A, B))",
                           "INSERT INTO SALES.P VALUES (3, 'q')", "INSERT INTO SALES.C VALUES (12, 5, 'q')",
                           "DELETE FROM SALES.P"})
-    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
   EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.C"), (Rows{{"5"}}));
 }
 
@@ -413,7 +413,7 @@ TEST_F(Statements, AForeignKeyHoldsThroughTheDdlOfWhatItDoesNotRead) {
                           "CREATE TABLE SALES.C (ID INTEGER NOT NULL PRIMARY KEY, A INTEGER "
                           "REFERENCES SALES.P ON DELETE CASCADE)",
                           "INSERT INTO SALES.P VALUES (1)"})
-    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
   const char* const ddl[] = {"CREATE VIEW SALES.V AS SELECT ID, A FROM SALES.C",
                              "CREATE INDEX SALES.I ON C (A)",
                              "CREATE SEQUENCE SALES.Q",
@@ -425,13 +425,13 @@ TEST_F(Statements, AForeignKeyHoldsThroughTheDdlOfWhatItDoesNotRead) {
   int id = 0;
   for (const char* sql : ddl) {
     SCOPED_TRACE(sql);
-    ASSERT_EQ(ErrorOf(*session_, sql), "");
+    ASSERT_EQ(RunFailure(*session_, sql), "");
     const std::string row = std::to_string(++id);
-    EXPECT_NE(ErrorOf(*session_, "INSERT INTO SALES.C VALUES (" + row + ", 2)").find(kForeignKeyRefused),
+    EXPECT_NE(RunFailure(*session_, "INSERT INTO SALES.C VALUES (" + row + ", 2)").find(kForeignKeyRefused),
               std::string::npos);
-    ASSERT_EQ(ErrorOf(*session_, "INSERT INTO SALES.C VALUES (" + row + ", 1)"), "");
+    ASSERT_EQ(RunFailure(*session_, "INSERT INTO SALES.C VALUES (" + row + ", 1)"), "");
   }
-  ASSERT_EQ(ErrorOf(*session_, "DELETE FROM SALES.P"), "");
+  ASSERT_EQ(RunFailure(*session_, "DELETE FROM SALES.P"), "");
   EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.C"), Rows{{"0"}});
 }
 
@@ -448,7 +448,7 @@ TEST_F(Statements, AReferencedTableGoesOnlyWithCascade) {
                           "CREATE TABLE SALES.Q (K INTEGER NOT NULL PRIMARY KEY)",
                           "CREATE TABLE OTHER.E (A INTEGER, FOREIGN KEY (A) REFERENCES SALES.Q)",
                           "CREATE TABLE SALES.S (K INTEGER NOT NULL PRIMARY KEY, UP INTEGER REFERENCES SALES.S)"})
-    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
   // The tables the catalogue lists, then each reference as child>parent.
   const char kTables[] = "SELECT SCHEMA_NAME || '.' || TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE "
                          "WHERE SCHEMA_NAME IN ('SALES', 'OTHER') ORDER BY 1";
@@ -489,7 +489,7 @@ TEST_F(Statements, AReferencedTableGoesOnlyWithCascade) {
       {"DROP SCHEMA SALES CASCADE", "", {{"OTHER.E"}}},
   };
   for (const Case& c : cases) {
-    const std::string error = ErrorOf(*session_, c.sql);
+    const std::string error = RunFailure(*session_, c.sql);
     EXPECT_EQ(error.empty() ? std::string() : error.substr(error.find("JYP")),
               *c.child ? kReferenced + std::string(c.child) : std::string())
         << c.sql;
@@ -498,7 +498,7 @@ TEST_F(Statements, AReferencedTableGoesOnlyWithCascade) {
   // A schema whose parent and child are both its own goes whole.
   for (const char* sql : {"CREATE SCHEMA SALES", "CREATE TABLE SALES.R (K INTEGER NOT NULL PRIMARY KEY)",
                           "CREATE TABLE SALES.K (A INTEGER REFERENCES SALES.R)", "DROP SCHEMA SALES CASCADE"})
-    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
   EXPECT_EQ(catalogued(), (Rows{{"OTHER.E"}}));
 }
 
@@ -537,29 +537,29 @@ TEST_F(Statements, CascadeTakesTheOtherTablesKeysToTheTable) {
                             "B INTEGER CHECK (B > 0))",
                             "CREATE TABLE SALES.C (A INTEGER, FOREIGN KEY (A) REFERENCES SALES.P ON DELETE CASCADE)",
                             "INSERT INTO OTHER.D VALUES (1, 1)"})
-      ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
-    EXPECT_NE(ErrorOf(*session_, "INSERT INTO OTHER.D VALUES (9, 1)").find(kForeignKeyRefused), std::string::npos);
+      ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+    EXPECT_NE(RunFailure(*session_, "INSERT INTO OTHER.D VALUES (9, 1)").find(kForeignKeyRefused), std::string::npos);
     const std::unique_ptr<platform::SqlSession> other = Open();
-    ASSERT_EQ(ErrorOf(*other, "INSERT INTO OTHER.D VALUES (1, 2)"), "");
-    ASSERT_EQ(ErrorOf(*session_, c.drop), "");
+    ASSERT_EQ(RunFailure(*other, "INSERT INTO OTHER.D VALUES (1, 2)"), "");
+    ASSERT_EQ(RunFailure(*session_, c.drop), "");
     EXPECT_EQ(DirectQuery(*session_, kLeft), (Rows{{"0", "0", "0", "1"}}));
-    EXPECT_EQ(ErrorOf(*other, "INSERT INTO OTHER.D VALUES (9, 1)"), "") << "no parent to need";
-    EXPECT_NE(ErrorOf(*other, "INSERT INTO OTHER.D VALUES (2, 0)").find(kCheckRefused), std::string::npos);
+    EXPECT_EQ(RunFailure(*other, "INSERT INTO OTHER.D VALUES (9, 1)"), "") << "no parent to need";
+    EXPECT_NE(RunFailure(*other, "INSERT INTO OTHER.D VALUES (2, 0)").find(kCheckRefused), std::string::npos);
     if (c.schemaGoes) {
-      ASSERT_EQ(ErrorOf(*session_, "CREATE SCHEMA SALES"), "");
+      ASSERT_EQ(RunFailure(*session_, "CREATE SCHEMA SALES"), "");
     }
     for (const char* sql : {"CREATE TABLE SALES.P (K INTEGER NOT NULL PRIMARY KEY)", "INSERT INTO SALES.P VALUES (1)",
                             "INSERT INTO OTHER.D VALUES (9, 3)", "DELETE FROM SALES.P"})
-      ASSERT_EQ(ErrorOf(*session_, sql), "") << sql << ": the new table binds no key";
+      ASSERT_EQ(RunFailure(*session_, sql), "") << sql << ": the new table binds no key";
     EXPECT_EQ(DirectQuery(*session_, kOrphanCount), (Rows{{"2"}}));
     EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM OTHER.D"), (Rows{{"4"}}));
     // Made again, the key holds the rows to it as any new key does.
-    EXPECT_NE(ErrorOf(*session_, kAddAgain).find(kForeignKeyRefused), std::string::npos);
+    EXPECT_NE(RunFailure(*session_, kAddAgain).find(kForeignKeyRefused), std::string::npos);
     for (const char* sql : {"DELETE FROM OTHER.D WHERE A <> 1", "INSERT INTO SALES.P VALUES (1)", kAddAgain})
-      ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
-    EXPECT_NE(ErrorOf(*other, "INSERT INTO OTHER.D VALUES (9, 1)").find(kForeignKeyRefused), std::string::npos);
+      ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+    EXPECT_NE(RunFailure(*other, "INSERT INTO OTHER.D VALUES (9, 1)").find(kForeignKeyRefused), std::string::npos);
     for (const char* sql : {"DROP SCHEMA OTHER CASCADE", "DROP SCHEMA SALES CASCADE", "CREATE SCHEMA SALES"})
-      ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+      ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
   }
 }
 
@@ -571,7 +571,7 @@ TEST_F(Statements, QueriesTheServerRefusesAreRefused) {
   for (const char* sql : {"CREATE TABLE SALES.T (TYPE CHAR(2), NAME VARCHAR(10), N INTEGER)",
                           "INSERT INTO SALES.T VALUES ('a', 'x', 1)", "INSERT INTO SALES.T VALUES ('a', 'y', 2)",
                           "INSERT INTO SALES.T VALUES ('b', 'z', 3)"})
-    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
   const std::string kUngrouped = "JYP9093E グループ化されていない列は集合関数の外には指定できません: ";
   const std::string kSyntax = "JYP9010E 構文に誤りがあります: ";
   const std::pair<const char*, std::string> cases[] = {
@@ -625,7 +625,7 @@ TEST_F(Statements, QueriesTheServerRefusesAreRefused) {
       {"SELECT NAME, \"LIMIT\" FROM (SELECT NAME, N AS \"LIMIT\" FROM SALES.T) X WITH OPTION LIMIT(1)", ""},
   };
   for (const auto& [sql, refusal] : cases) {
-    const std::string error = ErrorOf(*session_, sql);
+    const std::string error = RunFailure(*session_, sql);
     if (refusal.empty()) {
       EXPECT_EQ(error, "") << sql;
     } else {
@@ -642,7 +642,7 @@ TEST_F(Statements, StandardFunctionFormsAnswerAsTheServer) {
   for (const char* sql : {"CREATE TABLE SALES.C (CUST_NAME VARCHAR(20), D DATE, TS TIMESTAMP)",
                           "INSERT INTO SALES.C VALUES ('  abcabc ', DATE '2024-03-05', "
                           "TIMESTAMP '2024-03-05 10:20:30.25')"})
-    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
   const std::string kSyntax = "JYP9010E 構文に誤りがあります: ";
   const struct {
     const char* expressions;
@@ -667,7 +667,7 @@ TEST_F(Statements, StandardFunctionFormsAnswerAsTheServer) {
   for (const auto& c : cases) {
     const std::string sql = std::string("SELECT ") + c.expressions + " FROM SALES.C";
     if (!c.refusal.empty()) {
-      const std::string error = ErrorOf(*session_, sql);
+      const std::string error = RunFailure(*session_, sql);
       EXPECT_NE(error.find(c.refusal), std::string::npos) << sql << ": " << error;
       continue;
     }
@@ -680,7 +680,7 @@ TEST_F(Statements, StandardFunctionFormsAnswerAsTheServer) {
     }
     EXPECT_EQ(rows, c.rows) << sql;
   }
-  const std::string missing = ErrorOf(*session_, "CREATE DSO D1 FROM SALES.NONE TYPE SEQUENTIAL(PAGESIZE(4))");
+  const std::string missing = RunFailure(*session_, "CREATE DSO D1 FROM SALES.NONE TYPE SEQUENTIAL(PAGESIZE(4))");
   EXPECT_NE(missing.find("JYP7202E"), std::string::npos) << missing;
   EXPECT_NE(missing.find("SALES.NONE"), std::string::npos) << missing;
 }
@@ -701,7 +701,7 @@ TEST_F(Statements, AForeignKeysRefusalNamesTheKeyAndBothTables) {
         "INSERT INTO HR.DEPT VALUES (1, 'JP')", "INSERT INTO SALES.EMP VALUES (1, 1, 'JP', NULL)",
         "INSERT INTO SALES.NOTE VALUES (1, 'a')", "CREATE TABLE SALES.LOOSE (DNO INTEGER, DCO CHAR(2))",
         "INSERT INTO SALES.LOOSE VALUES (2, 'JP')"})
-    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
   const std::string kHead = "JYP5020E 参照制約に違反するため処理できません: 制約 ";
   const std::string kDept = "FK_DEPT 表 SALES.EMP(DNO, DCO) 参照表 HR.DEPT(NO, CO)";
   const std::string kParent = "FK_PARENT 表 SALES.EMP(BOSS) 参照表 SALES.EMP(ID)";
@@ -721,7 +721,7 @@ TEST_F(Statements, AForeignKeysRefusalNamesTheKeyAndBothTables) {
        "FK_LOOSE 表 SALES.LOOSE(DNO, DCO) 参照表 HR.DEPT(NO, CO)"},
   };
   for (const Case& c : cases) {
-    const std::string error = ErrorOf(*session_, c.sql);
+    const std::string error = RunFailure(*session_, c.sql);
     EXPECT_NE(error.find(kHead + c.names), std::string::npos) << c.sql << ": " << error;
   }
   EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.EMP UNION ALL SELECT COUNT(*) FROM HR.DEPT"),
@@ -735,11 +735,11 @@ TEST_F(Statements, ConstraintsAddedByAlterTableAreRefusedOnBrokenRowsAndHoldOnce
   for (const char* sql : {"create table sales.p (k integer not null primary key)", "insert into sales.p values (1)",
                           "create table sales.c (pk integer, \"q\" integer, note varchar(20))",
                           "insert into sales.c values (2, 5, 'q > 0')", "insert into sales.c values (1, -1, null)"})
-    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
   const char* const kAddForeign = "alter table sales.c add constraint fk_p foreign key (pk) references sales.p";
   const char* const kAddCheck = "alter table sales.c add constraint ck_q check (\"q\" >= 0 and c.note <> 'x')";
-  EXPECT_NE(ErrorOf(*session_, kAddForeign).find(kForeignKeyRefused), std::string::npos);
-  const std::string checkRefused = ErrorOf(*session_, kAddCheck);
+  EXPECT_NE(RunFailure(*session_, kAddForeign).find(kForeignKeyRefused), std::string::npos);
+  const std::string checkRefused = RunFailure(*session_, kAddCheck);
   EXPECT_NE(checkRefused.find(std::string(kCheckRefused) + " 検査制約に違反する値は格納できません: CK_Q"),
             std::string::npos)
       << checkRefused;
@@ -751,9 +751,9 @@ TEST_F(Statements, ConstraintsAddedByAlterTableAreRefusedOnBrokenRowsAndHoldOnce
   };
   EXPECT_EQ(catalogued(), (Rows{{"1"}, {"0"}, {"0"}, {"0"}}));
   for (const char* sql : {"update sales.c set pk = null where pk = 2", "update sales.c set \"q\" = null where \"q\" < 0"})
-    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
-  EXPECT_EQ(ErrorOf(*session_, kAddForeign), "");
-  EXPECT_EQ(ErrorOf(*session_, kAddCheck), "");
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  EXPECT_EQ(RunFailure(*session_, kAddForeign), "");
+  EXPECT_EQ(RunFailure(*session_, kAddCheck), "");
   EXPECT_EQ(catalogued(), (Rows{{"3"}, {"1"}, {"1"}, {"3"}}));
   struct Case {
     const char* sql;
@@ -769,7 +769,7 @@ TEST_F(Statements, ConstraintsAddedByAlterTableAreRefusedOnBrokenRowsAndHoldOnce
       {"delete from sales.p", kForeignKeyRefused},
   };
   for (const Case& c : cases) {
-    const std::string error = ErrorOf(*session_, c.sql);
+    const std::string error = RunFailure(*session_, c.sql);
     if (!c.refused) {
       EXPECT_EQ(error, "") << c.sql;
     } else {
@@ -778,7 +778,7 @@ TEST_F(Statements, ConstraintsAddedByAlterTableAreRefusedOnBrokenRowsAndHoldOnce
   }
   EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.C"), (Rows{{"4"}}));
   // A dropped table takes what holds its CHECKs along.
-  ASSERT_EQ(ErrorOf(*session_, "DROP TABLE SALES.C"), "");
+  ASSERT_EQ(RunFailure(*session_, "DROP TABLE SALES.C"), "");
   EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.STANDIN_ADDED_CHECK UNION ALL SELECT COUNT(*) FROM "
                   "temp.sqlite_master WHERE type = 'trigger' AND name GLOB 'STANDIN_RULE.*'"),
             (Rows{{"0"}, {"0"}}));
@@ -791,7 +791,7 @@ TEST_F(Statements, TheReferenceActionActsOnCataloguedForeignKeysAlone) {
                           "CREATE TABLE SALES.C (PK INTEGER REFERENCES SALES.P ON DELETE CASCADE, Q INTEGER, "
                           "CHECK (Q > 0))",
                           "INSERT INTO SALES.P VALUES (1)", "INSERT INTO SALES.C VALUES (1, 1)"})
-    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
   const Rows codes = DirectQuery(*session_, 
       "SELECT CONSTRAINT_CODE FROM RDBII_SYSTEM.RDBII_CONSTRAINT ORDER BY CONSTRAINT_TYPE = 'FK', CONSTRAINT_TYPE = 'CK'");
   ASSERT_EQ(codes.size(), 3u);  // the key, the check, the foreign key
@@ -806,9 +806,9 @@ TEST_F(Statements, TheReferenceActionActsOnCataloguedForeignKeysAlone) {
   // Called as the stand-in's own triggers call it: a user's statement may
   // not call it at all.
   const symfoware::TOwnStatements own(symfoware::SqliteHandle(session_->Database()));
-  for (const std::string& call : calls) EXPECT_NE(ErrorOf(*session_, call), "") << call;
+  for (const std::string& call : calls) EXPECT_NE(RunFailure(*session_, call), "") << call;
   // The parent still holds key 1: its child stays.
-  EXPECT_EQ(ErrorOf(*session_, "SELECT STANDIN_REFERENCE_ACTION(" + foreign + ", 'DELETE', 1)"), "");
+  EXPECT_EQ(RunFailure(*session_, "SELECT STANDIN_REFERENCE_ACTION(" + foreign + ", 'DELETE', 1)"), "");
   EXPECT_EQ(DirectQuery(*session_, "SELECT PK FROM SALES.C"), (Rows{{"1"}}));
 }
 
@@ -817,25 +817,25 @@ TEST_F(Statements, TheReferenceActionActsOnCataloguedForeignKeysAlone) {
 TEST_F(Statements, AnotherProgramIsRefusedARowOnceAConstraintIsAdded) {
   for (const char* sql : {"CREATE TABLE SALES.P (K INTEGER NOT NULL PRIMARY KEY)", "INSERT INTO SALES.P VALUES (1)",
                           "CREATE TABLE SALES.C (PK INTEGER, Q INTEGER)"})
-    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
   TChildSteps steps;
   ASSERT_TRUE(steps.Ready());
   const pid_t child = ::fork();
   if (child == 0) {
     auto b = Open();
     int wrong = 0;
-    if (!ErrorOf(*b, "INSERT INTO SALES.C VALUES (5, -1)").empty()) wrong = 2;
+    if (!RunFailure(*b, "INSERT INTO SALES.C VALUES (5, -1)").empty()) wrong = 2;
     if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(1);
-    if (ErrorOf(*b, "INSERT INTO SALES.C VALUES (5, 1)").find(kForeignKeyRefused) == std::string::npos) wrong = 3;
-    if (ErrorOf(*b, "INSERT INTO SALES.C VALUES (1, -1)").find(kCheckRefused) == std::string::npos) wrong = 4;
-    if (!ErrorOf(*b, "INSERT INTO SALES.C VALUES (1, 1)").empty()) wrong = 5;
-    if (ErrorOf(*b, "DELETE FROM SALES.P").find(kForeignKeyRefused) == std::string::npos) wrong = 6;
+    if (RunFailure(*b, "INSERT INTO SALES.C VALUES (5, 1)").find(kForeignKeyRefused) == std::string::npos) wrong = 3;
+    if (RunFailure(*b, "INSERT INTO SALES.C VALUES (1, -1)").find(kCheckRefused) == std::string::npos) wrong = 4;
+    if (!RunFailure(*b, "INSERT INTO SALES.C VALUES (1, 1)").empty()) wrong = 5;
+    if (RunFailure(*b, "DELETE FROM SALES.P").find(kForeignKeyRefused) == std::string::npos) wrong = 6;
     ::_exit(wrong);
   }
   ASSERT_TRUE(steps.AwaitChild());
   for (const char* sql : {"DELETE FROM SALES.C", "ALTER TABLE SALES.C ADD FOREIGN KEY (PK) REFERENCES SALES.P",
                           "ALTER TABLE SALES.C ADD CHECK (Q > 0)"})
-    EXPECT_EQ(ErrorOf(*session_, sql), "") << sql;
+    EXPECT_EQ(RunFailure(*session_, sql), "") << sql;
   ASSERT_TRUE(steps.TellChild());
   EXPECT_TRUE(TChildSteps::EndedWell(child));
   EXPECT_EQ(DirectQuery(*session_, "SELECT PK, Q FROM SALES.C"), (Rows{{"1", "1"}}));
@@ -883,14 +883,14 @@ TEST_F(Statements, ATypeIsReadAsWrittenWhereverCommentsAndLineBreaksStand) {
     SCOPED_TRACE(cases[n].written);
     const std::string written = "W" + std::to_string(n), plain = "P" + std::to_string(n);
     // ALTER TABLE ADD reads its columns alike.
-    ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES." + written + " (C " + cases[n].written + ")"), "");
-    ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES." + plain + " (K INTEGER)"), "");
-    ASSERT_EQ(ErrorOf(*session_, "ALTER TABLE SALES." + plain + " ADD COLUMN C " + cases[n].plain), "");
+    ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES." + written + " (C " + cases[n].written + ")"), "");
+    ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES." + plain + " (K INTEGER)"), "");
+    ASSERT_EQ(RunFailure(*session_, "ALTER TABLE SALES." + plain + " ADD COLUMN C " + cases[n].plain), "");
     EXPECT_EQ(listed(written), cases[n].listed);
     EXPECT_EQ(listed(plain), cases[n].listed);
     for (const char* value : values) {
-      EXPECT_EQ(CodeOf(ErrorOf(*session_, "INSERT INTO SALES." + written + " (C) VALUES (" + value + ")")),
-                CodeOf(ErrorOf(*session_, "INSERT INTO SALES." + plain + " (C) VALUES (" + value + ")")))
+      EXPECT_EQ(CodeOf(RunFailure(*session_, "INSERT INTO SALES." + written + " (C) VALUES (" + value + ")")),
+                CodeOf(RunFailure(*session_, "INSERT INTO SALES." + plain + " (C) VALUES (" + value + ")")))
           << value;
     }
     EXPECT_EQ(DirectQuery(*session_, "SELECT C FROM SALES." + written + " ORDER BY ROWID"),
@@ -904,7 +904,7 @@ TEST_F(Statements, ATypeIsReadAsWrittenWhereverCommentsAndLineBreaksStand) {
   // A type's first word alone is no type of the server's.
   for (const char* sql : {"CREATE TABLE SALES.X (A DOUBLE /* PRECISION */, B INTEGER)",
                           "ALTER TABLE SALES.P0 ADD (D NATIONAL VARYING(2))"})
-    EXPECT_EQ(CodeOf(ErrorOf(*session_, sql)), "JYP9073E") << sql;
+    EXPECT_EQ(CodeOf(RunFailure(*session_, sql)), "JYP9073E") << sql;
 }
 
 // Where a server takes a comment the stand-in takes it: between DATE, TIME
@@ -918,14 +918,14 @@ TEST_F(Statements, ACommentWhereAServerTakesOneChangesNothing) {
         "INSERT INTO SALES.D VALUES (2, DATE '2026-01-02', TIME '10:00:00', TIMESTAMP '2026-01-02 10:00:00')",
         "CREATE TABLE SALES.K (A INTEGER)", "CREATE TABLE SALES.L (A INTEGER)",
         "ALTER TABLE SALES.K ADD CHECK (A /* c */ > 0 -- positive\n)", "ALTER TABLE SALES.L ADD CHECK (A > 0)"})
-    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
   EXPECT_EQ(DirectQuery(*session_, "SELECT D, T, S FROM SALES.D WHERE K = 1"),
             DirectQuery(*session_, "SELECT D, T, S FROM SALES.D WHERE K = 2"));
-  EXPECT_EQ(ErrorOf(*session_, "DELETE FROM SALES.D WHERE D = DATE -- c\n '2026-01-02' AND K = 2"), "");
+  EXPECT_EQ(RunFailure(*session_, "DELETE FROM SALES.D WHERE D = DATE -- c\n '2026-01-02' AND K = 2"), "");
   EXPECT_EQ(DirectQuery(*session_, "SELECT K FROM SALES.D"), (Rows{{"1"}}));
   for (const char* value : {"1", "-1", "0"}) {
-    const std::string k = ErrorOf(*session_, std::string("INSERT INTO SALES.K VALUES (") + value + ")");
-    EXPECT_EQ(CodeOf(k), CodeOf(ErrorOf(*session_, std::string("INSERT INTO SALES.L VALUES (") + value + ")")))
+    const std::string k = RunFailure(*session_, std::string("INSERT INTO SALES.K VALUES (") + value + ")");
+    EXPECT_EQ(CodeOf(k), CodeOf(RunFailure(*session_, std::string("INSERT INTO SALES.L VALUES (") + value + ")")))
         << value;
     EXPECT_EQ(CodeOf(k), std::string(value) == "1" ? "" : kCheckRefused) << value;
   }
@@ -938,33 +938,33 @@ TEST_F(Statements, ACommentWhereAServerTakesOneChangesNothing) {
 // statement has none: CREATE UNIQUE INDEX is refused before any name in it
 // is looked up, saying to declare a UNIQUE constraint, and nothing is made.
 TEST_F(Statements, AUniqueIndexIsRefusedForAUniqueConstraint) {
-  ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.U (A INTEGER, B INTEGER)"), "");
+  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.U (A INTEGER, B INTEGER)"), "");
   const std::string made =
       "SELECT (SELECT COUNT(*) FROM SALES.sqlite_master WHERE type = 'index'), "
       "(SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_INDEX)";
   const Rows before = DirectQuery(*session_, made);
   for (const char* sql : {"CREATE UNIQUE INDEX SALES.UX ON SALES.U (A)", "-- k\ncreate unique /* c */ index ux on u (a, b)",
                           "CREATE UNIQUE INDEX SALES.UX ON SALES.NOPE (A)"}) {
-    const std::string failure = ErrorOf(*session_, sql);
+    const std::string failure = RunFailure(*session_, sql);
     EXPECT_EQ(CodeOf(failure), "JYP9098E") << sql << ": " << failure;
     EXPECT_NE(failure.find("UNIQUE 制約"), std::string::npos) << failure;
     EXPECT_EQ(DirectQuery(*session_, made), before) << sql;
   }
   // The constraint holds the key, as the catalogue says.
   for (const char* sql : {"ALTER TABLE SALES.U ADD UNIQUE (A)", "INSERT INTO SALES.U VALUES (1, 1)"})
-    ASSERT_EQ(ErrorOf(*session_, sql), "") << sql;
-  EXPECT_NE(ErrorOf(*session_, "INSERT INTO SALES.U VALUES (1, 2)"), "");
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  EXPECT_NE(RunFailure(*session_, "INSERT INTO SALES.U VALUES (1, 2)"), "");
 }
 
 // Every statement is journalled: one refused while it is read, before
 // anything runs, with its refusal, as the program was told it.
 TEST_F(Statements, AStatementRefusedWhileReadIsJournalledWithItsRefusal) {
-  ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.J (A INTEGER)"), "");
+  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.J (A INTEGER)"), "");
   for (const char* sql : {"PRAGMA SALES.table_info(J)", "VACUUM", "-- x\nSELECT A FROM SALES.J ORDER BY A COLLATE NOCASE",
                           "CREATE TABLE SALES.R (A INTEGER, CONSTRAINT X CHECK (A > 0), CONSTRAINT X CHECK (A < 9))",
                           "CREATE TABLE SALES.R (A TEXT)", "CREATE UNIQUE INDEX SALES.JX ON SALES.J (A)"}) {
     symfoware::ClearStatementJournal();
-    const std::string failure = ErrorOf(*session_, sql);
+    const std::string failure = RunFailure(*session_, sql);
     ASSERT_NE(failure, "") << sql;
     const std::vector<symfoware::TJournalEntry> journal = symfoware::StatementJournal();
     ASSERT_EQ(journal.size(), 1u) << sql;
@@ -976,15 +976,15 @@ TEST_F(Statements, AStatementRefusedWhileReadIsJournalledWithItsRefusal) {
 // The journal keeps the latest statements, each as it ran: one that takes
 // the room of an older refused one has no refusal of its own.
 TEST_F(Statements, TheJournalKeepsTheLatestStatementsEachAsItRan) {
-  ASSERT_EQ(ErrorOf(*session_, "CREATE TABLE SALES.J (A INTEGER)"), "");
+  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.J (A INTEGER)"), "");
   symfoware::ClearStatementJournal();
   const auto insert = [](const char* table, size_t row) {
     return "INSERT INTO SALES." + std::string(table) + " VALUES (" + std::to_string(row) + ")";
   };
   for (size_t row = 0; row < symfoware::kJournalLimit; ++row)
-    ASSERT_NE(ErrorOf(*session_, insert("MISSING", row)), "");
+    ASSERT_NE(RunFailure(*session_, insert("MISSING", row)), "");
   constexpr size_t kWritten = 3;
-  for (size_t row = 0; row < kWritten; ++row) ASSERT_EQ(ErrorOf(*session_, insert("J", row)), "");
+  for (size_t row = 0; row < kWritten; ++row) ASSERT_EQ(RunFailure(*session_, insert("J", row)), "");
   const std::vector<symfoware::TJournalEntry> journal = symfoware::StatementJournal();
   ASSERT_EQ(journal.size(), symfoware::kJournalLimit);
   EXPECT_EQ(journal.front().Statement, insert("MISSING", kWritten));
