@@ -324,6 +324,32 @@ TEST_F(TableLockTest, AWriterRefusedForTheSchemasFileHoldsNoTable) {
   second->Database().rollback();
 }
 
+// An EXCLUSIVE hold in a transaction that read its schema's file before
+// (kept under a savepoint) holds the file for writing at the hold: SQLite
+// would refuse at once to raise that read to the holder's write while
+// another writes. Another program's write of another table of the schema
+// then waits in vain until the holder commits.
+TEST_F(TableLockTest, AnExclusiveHoldAfterAReadOfItsSchemaHoldsTheFileAtOnce) {
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto wait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  auto writer = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  sqlite3_busy_timeout(symfoware::SqliteHandle(writer->Database()), kShortWaitMillis);
+  sqlite3* holder = symfoware::SqliteHandle(owner_->Database());
+  ASSERT_TRUE(owner_->Database().transaction());
+  for (const char* sql : {"SAVEPOINT SP1", "SELECT COUNT(*) FROM S1.U"})
+    EXPECT_EQ(testing_odbc::RunFailure(*owner_, sql), "") << sql;
+  EXPECT_EQ(sqlite3_txn_state(holder, "S1"), SQLITE_TXN_READ);
+  EXPECT_EQ(testing_odbc::RunFailure(*owner_, "LOCK TABLE S1.T IN EXCLUSIVE MODE"), "");
+  EXPECT_EQ(sqlite3_txn_state(holder, "S1"), SQLITE_TXN_WRITE);
+  EXPECT_NE(WriteSchema(*writer, "INSERT INTO S1.U VALUES (1)").find("JYP5006E"), std::string::npos);
+  EXPECT_EQ(testing_odbc::RunFailure(*owner_, "INSERT INTO S1.T VALUES (2)"), "");
+  owner_->Committing();
+  ASSERT_TRUE(owner_->Database().commit());
+  EXPECT_EQ(WriteSchema(*writer, "INSERT INTO S1.U VALUES (1)"), "");
+  EXPECT_EQ(testing_odbc::DirectQuery(*owner_, "SELECT (SELECT SUM(C) FROM S1.T), (SELECT SUM(C) FROM S1.U)"),
+            (std::vector<std::vector<std::string>>{{"3", "1"}}));
+}
+
 // A rebuild's shape in a transaction that has only read so far: the
 // holder, of either hold, reads its table, sets a savepoint and writes,
 // goes back to the savepoint and writes again, and commits, while another
