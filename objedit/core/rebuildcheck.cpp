@@ -25,6 +25,7 @@
 #include "objedit/core/ftableddl.h"
 #include "objedit/core/rebuildguard.h"
 #include "objedit/core/tablechange.h"
+#include "objedit/core/waitturn.h"
 
 namespace {
 
@@ -494,7 +495,10 @@ std::optional<long long> CountTableRows(TovConnectionWindow& window, const std::
       TovSQLQuery& q = window.OpenSQL("SELECT COUNT(*) FROM " + qualified);
       if (!q.Eof()) rows = std::stoll(q.AsString(size_t{0}));
     });
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // A held run's count that met another program's write is the run's
+    // wait: it goes back whole and waits its turn.
+    if (IsLockWait(e.what()) && TReadsInHold::Active(window.Module().Connection)) throw;
     // Not counted: the callers keep the rows where they are.
     rows.reset();
   }

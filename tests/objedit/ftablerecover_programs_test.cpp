@@ -775,7 +775,10 @@ TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
     look.stop();
     symfoware::SetJournalHook({});
     EXPECT_TRUE(written);
-    EXPECT_EQ(waitedIn.starts_with("LOCK TABLE"), !c.later) << waitedIn;
+    // The hold keeps the table alone: the wait is met in a statement
+    // after it, the first to use the schema's file.
+    EXPECT_FALSE(waitedIn.empty());
+    EXPECT_FALSE(waitedIn.starts_with("LOCK TABLE")) << waitedIn;
     DropUnusedAnswers();
     const std::string boxes = ::testing::PrintToString(Boxes());
     EXPECT_TRUE(Contains(waitText, "プロセスID " + std::to_string(holder))) << waitText;

@@ -248,27 +248,32 @@ TEST_F(SessionLocks, AHolderCommitsWhileAnotherProgramWaitsInLockTable) {
             (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
-// A program's writes and DDL of a table it has read in its transaction,
-// behind another program's uncommitted write of another table of the
-// schema: each waits its turn and goes through once that program commits;
-// refused after the server's wait, it names that program in the server's
-// words. After a read under an open savepoint (which the stand-in keeps,
-// so the read stays) the write is refused in the same words; once the
-// savepoint is gone and that program's write with it, it goes through.
+// A program's writes and DDL of a table it has read in its transaction, or
+// holds EXCLUSIVE, behind another program's uncommitted write of another
+// table of the schema (which the hold kept out of nothing): each waits its
+// turn and goes through once that program commits; refused after the
+// server's wait, it names that program in the server's words. The
+// EXCLUSIVE holder's first read of its table waits alike, and its hold
+// still keeps the table's readers and writers out. After a read under an
+// open savepoint (which the stand-in keeps, so the read stays) the write is
+// refused in the same words; once the savepoint is gone and that program's
+// write with it, it goes through.
 TEST_F(SessionLocks, WritesAndDdlAfterAReadWaitTheirTurnBehindAnotherTablesWriter) {
-  const char* const writes[] = {"INSERT INTO S1.M VALUES (2)",     "UPDATE S1.M SET A = 2",
-                                "DELETE FROM S1.M",                "CREATE INDEX S1.M.MX KEY(A)",
-                                "ALTER TABLE S1.M ADD (B INTEGER)", "DROP TABLE S1.M"};
+  const std::vector<std::string> writes = {"INSERT INTO S1.M VALUES (2)",     "UPDATE S1.M SET A = 2",
+                                           "DELETE FROM S1.M",                "CREATE INDEX S1.M.MX KEY(A)",
+                                           "ALTER TABLE S1.M ADD (B INTEGER)", "DROP TABLE S1.M"};
   const std::vector<std::string> other = {"INSERT INTO S1.L VALUES (5)"};
   constexpr int kShortWaitMillis = 300;
-  const auto readTable = [] {
+  constexpr const char* kRead = "SELECT COUNT(*) FROM S1.M";
+  constexpr const char* kExclusive = "LOCK TABLE S1.M IN EXCLUSIVE MODE";
+  const auto openWith = [](const char* opening) {
     auto setup = Open();
     Run(*setup, "DROP TABLE S1.M");
     for (const char* sql : {"CREATE TABLE S1.M (A INTEGER)", "INSERT INTO S1.M VALUES (1)", "DELETE FROM S1.L"})
       EXPECT_EQ(Run(*setup, sql), "") << sql;
     auto holder = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
     EXPECT_TRUE(holder->Database().transaction());
-    EXPECT_EQ(Run(*holder, "SELECT COUNT(*) FROM S1.M"), "");
+    EXPECT_EQ(Run(*holder, opening), "");
     return holder;
   };
   const auto otherNamed = [](const std::string& refused, const std::string& sql, pid_t child) {
@@ -279,35 +284,46 @@ TEST_F(SessionLocks, WritesAndDdlAfterAReadWaitTheirTurnBehindAnotherTablesWrite
               std::string::npos)
         << refused;
   };
-  for (const bool commits : {true, false}) {
-    symfoware::SetTableLockWaitForTests(commits ? -1 : kShortWaitMillis);
-    const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
-    for (const char* sql : writes) {
-      SCOPED_TRACE(std::string(sql) + (commits ? ", the other program commits" : ", refused"));
-      auto holder = readTable();
-      TChildSteps steps;
-      ASSERT_TRUE(steps.Ready());
-      const pid_t child = Holder(steps, other, commits ? TOnWait::Commit : TOnWait::HoldOn);
-      ASSERT_TRUE(steps.AwaitChild());
-      const std::string failure = Run(*holder, sql);
-      if (commits) {
-        EXPECT_EQ(failure, "");
-      } else {
-        otherNamed(failure, sql, child);
+  for (const char* opening : {kRead, kExclusive}) {
+    const bool exclusive = opening == kExclusive;
+    std::vector<std::string> statements = writes;
+    if (exclusive) statements.insert(statements.begin(), kRead);
+    for (const bool commits : {true, false}) {
+      symfoware::SetTableLockWaitForTests(commits ? -1 : kShortWaitMillis);
+      const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+      for (const std::string& sql : statements) {
+        SCOPED_TRACE(std::string(opening) + " / " + sql + (commits ? ", the other program commits" : ", refused"));
+        auto holder = openWith(opening);
+        TChildSteps steps;
+        ASSERT_TRUE(steps.Ready());
+        // The other program's write goes on beside the hold.
+        const pid_t child = Holder(steps, other, commits ? TOnWait::Commit : TOnWait::HoldOn);
+        ASSERT_TRUE(steps.AwaitChild());
+        const std::string failure = Run(*holder, sql);
+        if (commits) {
+          EXPECT_EQ(failure, "");
+        } else {
+          otherNamed(failure, sql, child);
+        }
+        if (exclusive && !commits) {
+          auto reader = Open();
+          for (const char* kept : {"SELECT A FROM S1.M", "INSERT INTO S1.M VALUES (9)"})
+            EXPECT_NE(Run(*reader, kept).find("JYP5006E"), std::string::npos) << "the hold stands: " << kept;
+        }
+        steps.TellChild();
+        EXPECT_TRUE(TChildSteps::EndedWell(child));
+        holder->Committing();
+        EXPECT_TRUE(holder->Database().commit());
+        auto check = Open();
+        EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT COUNT(*) FROM S1.L"),
+                  (std::vector<std::vector<std::string>>{{commits ? "1" : "0"}}));
       }
-      steps.TellChild();
-      EXPECT_TRUE(TChildSteps::EndedWell(child));
-      holder->Committing();
-      EXPECT_TRUE(holder->Database().commit());
-      auto check = Open();
-      EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT COUNT(*) FROM S1.L"),
-                (std::vector<std::vector<std::string>>{{commits ? "1" : "0"}}));
     }
   }
   SCOPED_TRACE("under a savepoint");
   symfoware::SetTableLockWaitForTests(kShortWaitMillis);
   const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
-  auto holder = readTable();
+  auto holder = openWith(kRead);
   TChildSteps steps;
   ASSERT_TRUE(steps.Ready());
   for (const char* sql : {"SAVEPOINT SP1", "SELECT COUNT(*) FROM S1.M"}) EXPECT_EQ(Run(*holder, sql), "") << sql;

@@ -91,7 +91,7 @@ TEST(TransactionEndWords, TheStatementsThatEndATransactionAreToldApart) {
 // it, even one that writes no rows, and then another session's write to
 // the table waits in vain naming the holder's user and program, until the
 // holder commits, while a write to another table of the schema goes on
-// beside SHARE (EXCLUSIVE holds the schema's file for the holder's writes);
+// beside either hold (neither holds the schema's file);
 // EXCLUSIVE, which keeps the table's readers out too, needs a privilege
 // that writes or changes the table; refused with none, or for a table that
 // is not there, holding nothing.
@@ -126,13 +126,10 @@ TEST_F(TableLockTest, AnyPrivilegeOnTheTableHoldsItAndNoneOrNoTableIsRefused) {
     if (c.grant) testing_odbc::RunDdl(*owner_, std::string("GRANT ") + c.grant + " ON TABLE S1.T TO LOCKER");
     ASSERT_TRUE(locker->Database().transaction());
     const std::string failure = testing_odbc::RunFailure(*locker, c.statement);
-    // EXCLUSIVE holds the schema's file for the holder's writes to come;
-    // SHARE holds the table alone.
-    const bool share = std::string(c.statement).find("SHARE") != std::string::npos;
-    const bool fileHeld = !c.refusal && !share;
-    EXPECT_EQ(WriteSchema(*writer, "INSERT INTO S1.U VALUES (1)").find("JYP5006E") != std::string::npos, fileHeld);
+    // Either hold holds the table alone, not its schema's file.
+    EXPECT_EQ(WriteSchema(*writer, "INSERT INTO S1.U VALUES (1)"), "");
     const std::string waited = WriteSchema(*writer, "INSERT INTO S1.T VALUES (1)");
-    EXPECT_EQ(TransactionState(*locker) == SQLITE_TXN_WRITE, fileHeld);
+    EXPECT_NE(TransactionState(*locker), SQLITE_TXN_WRITE);
     if (c.refusal) {
       EXPECT_NE(failure.find(c.refusal), std::string::npos) << failure;
       EXPECT_EQ(waited, "") << "a refused hold keeps nobody out";
@@ -159,8 +156,8 @@ TEST_F(TableLockTest, AnyPrivilegeOnTheTableHoldsItAndNoneOrNoTableIsRefused) {
 // What a hold of S1.T keeps out of another session, as its transaction
 // meets it: SHARE shares with SHARE and keeps out EXCLUSIVE and the
 // table's writers, not another table's holds and writes; EXCLUSIVE keeps
-// out every other hold, write and read of the table (through a view too)
-// and holds the schema's file for writing, not another table's readers;
+// out every other hold, write and read of the table (through a view too),
+// not another table's readers or writers;
 // an uncommitted write keeps out either hold. What was kept out waits in vain; the rest runs at once.
 TEST_F(TableLockTest, EachHoldKeepsOutWhatConflictsWithIt) {
   struct Case {
@@ -181,7 +178,8 @@ TEST_F(TableLockTest, EachHoldKeepsOutWhatConflictsWithIt) {
       {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "SELECT C FROM S1.U", false},
       {"LOCK TABLE S1.T IN SHARE MODE", "LOCK TABLE S1.U IN EXCLUSIVE MODE", false},
       {"LOCK TABLE S1.T IN SHARE MODE", "CREATE INDEX S1.U.UX KEY(C)", false},
-      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "INSERT INTO S1.U VALUES (1)", true},
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "INSERT INTO S1.U VALUES (1)", false},
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "CREATE INDEX S1.U.UX KEY(C)", false},
       {"UPDATE S1.T SET C = 5", "LOCK TABLE S1.T IN SHARE MODE", true},
   };
   symfoware::SetTableLockWaitForTests(kShortWaitMillis);
@@ -211,7 +209,9 @@ TEST_F(TableLockTest, TablesWhoseNamesHashAlikeAreHeldApart) {
   };
   const Case cases[] = {
       {"LOCK TABLE S1.T IN SHARE MODE", "INSERT INTO S1.U VALUES (1)", false},
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "INSERT INTO S1.U VALUES (1)", false},
       {"LOCK TABLE S1.T IN SHARE MODE", "LOCK TABLE S1.U IN EXCLUSIVE MODE", false},
+      {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "LOCK TABLE S1.U IN EXCLUSIVE MODE", false},
       {"LOCK TABLE S1.T IN SHARE MODE", "DELETE FROM S1.U", false},
       {"LOCK TABLE S1.U IN EXCLUSIVE MODE", "SELECT C FROM S1.T", false},
       {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "INSERT INTO S1.T VALUES (1)", true},
@@ -324,33 +324,65 @@ TEST_F(TableLockTest, AWriterRefusedForTheSchemasFileHoldsNoTable) {
   second->Database().rollback();
 }
 
-// A rebuild's shape in a transaction that has only read so far: the SHARE
-// holder reads its table, sets a savepoint and writes, goes back to the
-// savepoint and writes again, and commits, while another program wrote
-// another table of the schema between its hold and its first write; the
-// holder's savepoints stay whatever the stand-in does between its statements.
-TEST_F(TableLockTest, AHolderThatOnlyReadKeepsItsSavepointsBesideAnotherTablesWriter) {
-  TChildSteps steps;
-  ASSERT_TRUE(steps.Ready());
+// An EXCLUSIVE hold in a transaction that read its schema's file before
+// (kept under a savepoint) holds the file for writing at the hold: SQLite
+// would refuse at once to raise that read to the holder's write while
+// another writes. Another program's write of another table of the schema
+// then waits in vain until the holder commits.
+TEST_F(TableLockTest, AnExclusiveHoldAfterAReadOfItsSchemaHoldsTheFileAtOnce) {
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto wait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  auto writer = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  sqlite3_busy_timeout(symfoware::SqliteHandle(writer->Database()), kShortWaitMillis);
+  sqlite3* holder = symfoware::SqliteHandle(owner_->Database());
   ASSERT_TRUE(owner_->Database().transaction());
-  ASSERT_EQ(testing_odbc::RunFailure(*owner_, "LOCK TABLE S1.T IN SHARE MODE"), "");
-  const pid_t child = ::fork();
-  if (child == 0) {
-    auto writer = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
-    ::_exit(WriteSchema(*writer, "INSERT INTO S1.U VALUES (9)").empty() && steps.TellParent() ? 0 : 1);
-  }
-  ASSERT_TRUE(steps.AwaitChild());
-  EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the other table was kept from the other program";
-  const char* const holderSteps[] = {"SELECT COUNT(*) FROM S1.T",   "SAVEPOINT SP1",
-                                     "INSERT INTO S1.T VALUES (7)", "ROLLBACK TO SAVEPOINT SP1",
-                                     "INSERT INTO S1.T VALUES (8)", "RELEASE SAVEPOINT SP1"};
-  for (const char* sql : holderSteps) EXPECT_EQ(testing_odbc::RunFailure(*owner_, sql), "") << sql;
+  for (const char* sql : {"SAVEPOINT SP1", "SELECT COUNT(*) FROM S1.U"})
+    EXPECT_EQ(testing_odbc::RunFailure(*owner_, sql), "") << sql;
+  EXPECT_EQ(sqlite3_txn_state(holder, "S1"), SQLITE_TXN_READ);
+  EXPECT_EQ(testing_odbc::RunFailure(*owner_, "LOCK TABLE S1.T IN EXCLUSIVE MODE"), "");
+  EXPECT_EQ(sqlite3_txn_state(holder, "S1"), SQLITE_TXN_WRITE);
+  EXPECT_NE(WriteSchema(*writer, "INSERT INTO S1.U VALUES (1)").find("JYP5006E"), std::string::npos);
+  EXPECT_EQ(testing_odbc::RunFailure(*owner_, "INSERT INTO S1.T VALUES (2)"), "");
   owner_->Committing();
   ASSERT_TRUE(owner_->Database().commit());
-  EXPECT_EQ(testing_odbc::DirectQuery(*owner_, "SELECT SUM(C) FROM S1.T"),
-            (std::vector<std::vector<std::string>>{{"9"}}));
-  EXPECT_EQ(testing_odbc::DirectQuery(*owner_, "SELECT SUM(C) FROM S1.U"),
-            (std::vector<std::vector<std::string>>{{"9"}}));
+  EXPECT_EQ(WriteSchema(*writer, "INSERT INTO S1.U VALUES (1)"), "");
+  EXPECT_EQ(testing_odbc::DirectQuery(*owner_, "SELECT (SELECT SUM(C) FROM S1.T), (SELECT SUM(C) FROM S1.U)"),
+            (std::vector<std::vector<std::string>>{{"3", "1"}}));
+}
+
+// A rebuild's shape in a transaction that has only read so far: the
+// holder, of either hold, reads its table, sets a savepoint and writes,
+// goes back to the savepoint and writes again, and commits, while another
+// program wrote another table of the schema between its hold and its first
+// write; the holder's savepoints stay whatever the stand-in does between
+// its statements.
+TEST_F(TableLockTest, AHolderThatOnlyReadKeepsItsSavepointsBesideAnotherTablesWriter) {
+  for (const char* hold : {"LOCK TABLE S1.T IN SHARE MODE", "LOCK TABLE S1.T IN EXCLUSIVE MODE"}) {
+    SCOPED_TRACE(hold);
+    for (const char* sql : {"DELETE FROM S1.T", "DELETE FROM S1.U", "INSERT INTO S1.T VALUES (1)"})
+      testing_odbc::RunDdl(*owner_, sql);
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    ASSERT_TRUE(owner_->Database().transaction());
+    ASSERT_EQ(testing_odbc::RunFailure(*owner_, hold), "");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      auto writer = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+      ::_exit(WriteSchema(*writer, "INSERT INTO S1.U VALUES (9)").empty() && steps.TellParent() ? 0 : 1);
+    }
+    ASSERT_TRUE(steps.AwaitChild());
+    EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the other table was kept from the other program";
+    const char* const holderSteps[] = {"SELECT COUNT(*) FROM S1.T",   "SAVEPOINT SP1",
+                                       "INSERT INTO S1.T VALUES (7)", "ROLLBACK TO SAVEPOINT SP1",
+                                       "INSERT INTO S1.T VALUES (8)", "RELEASE SAVEPOINT SP1"};
+    for (const char* sql : holderSteps) EXPECT_EQ(testing_odbc::RunFailure(*owner_, sql), "") << sql;
+    owner_->Committing();
+    ASSERT_TRUE(owner_->Database().commit());
+    EXPECT_EQ(testing_odbc::DirectQuery(*owner_, "SELECT SUM(C) FROM S1.T"),
+              (std::vector<std::vector<std::string>>{{"9"}}));
+    EXPECT_EQ(testing_odbc::DirectQuery(*owner_, "SELECT SUM(C) FROM S1.U"),
+              (std::vector<std::vector<std::string>>{{"9"}}));
+  }
 }
 
 // Another program's write to the held table waits its turn with the

@@ -557,6 +557,13 @@ bool TTableLocks::Holds(const TTableName& table, TTableLockMode mode) const {
   return found != held_.end() && (found->second.contains(mode) || found->second.contains(TTableLockMode::Exclusive));
 }
 
+std::vector<TTableName> TTableLocks::ExclusiveHolds() const {
+  std::vector<TTableName> tables;
+  for (const auto& [table, modes] : held_)
+    if (modes.contains(TTableLockMode::Exclusive)) tables.push_back(table);
+  return tables;
+}
+
 void TTableLocks::StatementFailed() noexcept {
   for (const auto& [table, mode] : takenNow_) Drop(table, mode);
   takenNow_.clear();
@@ -682,6 +689,20 @@ std::optional<TTableName> TableDefinedOn(const std::vector<QString>& words) {
   return of(on, kQualifiedParts);
 }
 
+bool UsesSchemaFile(sqlite3* db, const std::string& sql, const std::string& schema) {
+  SqliteStatement plan(db, "EXPLAIN " + sql);
+  if (!plan.Ok()) return true;
+  // "Transaction <schema number> ...": each file the program opens, through
+  // views and triggers too, is begun at its start.
+  constexpr int kOpcode = 1, kSchemaNumber = 2;
+  while (plan.Next()) {
+    if (plan.Text(kOpcode) != "Transaction") continue;
+    const char* name = sqlite3_db_name(db, static_cast<int>(plan.Int(kSchemaNumber)));
+    if (name && schema == name) return true;
+  }
+  return false;
+}
+
 std::set<TTableName> TablesRead(sqlite3* db, const std::string& sql) {
   std::set<TTableName> tables;
   SqliteStatement plan(db, "EXPLAIN " + sql);
@@ -781,6 +802,7 @@ bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QStr
   check();
   const TTableLockMode mode = share ? TTableLockMode::Share : TTableLockMode::Exclusive;
   const bool heldBefore = locks.Holds({schema, table}, mode);
+  const bool readBefore = !share && sqlite3_txn_state(SqliteHandle(db), schema.c_str()) == SQLITE_TXN_READ;
   locks.Take({schema, table}, mode, statement, look);
   // The holder it waited for may have dropped the table or revoked the
   // privilege meanwhile.
@@ -795,10 +817,13 @@ bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QStr
       throw;
     }
   }
-  // An EXCLUSIVE holder writes the table next: its schema's file is held
-  // for writing now, as SQLite cannot raise a read of the file to a write
-  // while another writes it, and a wait for it is the hold's own wait.
-  if (!share) {
+  // An EXCLUSIVE holder writes the table next. Its schema's file is taken
+  // at its first statement that uses the file, waiting its turn there, so
+  // that other programs write the schema's other tables until then; but
+  // SQLite cannot raise a read of the file, which the transaction made
+  // before the hold, to a write while another writes it: then the file is
+  // held for writing now, the hold's own wait.
+  if (readBefore) {
     try {
       Run(db, "DELETE FROM " + QuotedName(schema) + '.' + QuotedName(table) + " WHERE 0");
     } catch (const SqlError& e) {

@@ -111,6 +111,8 @@ class TTableLocks {
   void Release(const TTableName& table, TTableLockMode mode) noexcept;
   // Whether the session holds the table's lock of `mode` (or EXCLUSIVE).
   bool Holds(const TTableName& table, TTableLockMode mode) const;
+  // The tables the session holds EXCLUSIVE.
+  std::vector<TTableName> ExclusiveHolds() const;
   // Whether another session holds a table EXCLUSIVE: only then do the
   // tables a statement reads need looking at. Looked for again once the
   // folder's signals moved: a holder moves them when it takes the lock.
@@ -167,6 +169,10 @@ class TTableLocks {
 // The tables of attached schemas a prepared statement reads, as SQLite
 // would open them to run it (through views and subqueries alike).
 std::set<TTableName> TablesRead(sqlite3* db, const std::string& sql);
+
+// Whether the statement of `sql` may use the file of `schema` when it
+// runs; true for a statement SQLite cannot prepare (the stand-in's own).
+bool UsesSchemaFile(sqlite3* db, const std::string& sql, const std::string& schema);
 
 // The table whose definition the statement of `words` (UpkeepWords)
 // changes, whose lock it takes to define it: ALTER TABLE, DROP TABLE and

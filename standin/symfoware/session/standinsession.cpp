@@ -164,6 +164,12 @@ std::string StandinSession::Rewrite(const std::string& sql) const {
     }
     if (version_->Read(decidedAt) == decidedAt) break;
   }
+  try {
+    HoldExclusiveFiles(sql);
+  } catch (const SqlError& e) {
+    refused(e);
+    throw;
+  }
   const std::string& text = run_.text;
   if (trace_.Active()) {
     trace_.Start();
@@ -693,6 +699,20 @@ void StandinSession::HoldTableFile(const TTableName& table, const std::string& s
   if (sqlite3_get_autocommit(db) != 0) return;
   if (const std::optional<std::string> failure = TakeTableFile(db, table.first, table.second))
     throw SqlError(Worded(*failure, sql));
+}
+
+void StandinSession::HoldExclusiveFiles(const std::string& sql) const {
+  sqlite3* db = handle_;
+  if (sqlite3_get_autocommit(db) != 0 || IsLockTable(run_.tokens) || EndsTransaction(run_.text.c_str())) return;
+  for (const TTableName& table : tableLocks_->ExclusiveHolds()) {
+    const int state = sqlite3_txn_state(db, table.first.c_str());
+    if ((state != SQLITE_TXN_NONE && state != SQLITE_TXN_READ) || !UsesSchemaFile(db, run_.text, table.first))
+      continue;
+    // A read of the file let go of first, in a transaction that has
+    // written nothing: only a connection that reads nothing of it waits.
+    if (state == SQLITE_TXN_READ) LetGoOfReads(db);
+    const_cast<StandinSession*>(this)->HoldTableFile(table, sql);
+  }
 }
 
 bool StandinSession::EndedNow() const {

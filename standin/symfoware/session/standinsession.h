@@ -170,6 +170,10 @@ class StandinSession : public platform::SqlSession {
   // after the catalogue's (every DDL takes them in that order): the upkeep
   // reads that file before it writes it.
   void HoldTableFile(const TTableName& table, const std::string& sql);
+  // The file of a table the session holds EXCLUSIVE is taken by its first
+  // statement after the hold that uses it, before that statement reads any
+  // of it: a wait there holds no read SQLite would refuse to raise at once.
+  void HoldExclusiveFiles(const std::string& sql) const;
 
   // A transaction that has written files keeps every read it makes until
   // it ends, and SQLite refuses at once to raise a read of the catalogue
