@@ -279,6 +279,15 @@ TEST_F(Intervals, DateArithmeticWithIntervalsComputesAsAServer) {
       {"INTERVAL '999999999' DAY(9) + INTERVAL '1' DAY", "JYP5016E"},
       {"DS * 2 > INTERVAL '2' DAY", "1"},
       {"(DS * 10) < INTERVAL '9' DAY", "0"},
+      // A function whose value is one of its arguments' has their type.
+      {"COALESCE(D, D) + INTERVAL '1' DAY", "2024-02-01"},
+      {"COALESCE(YM, YM) * 2", "2-02"},
+      {"MAX(YM) * 2", "2-02"},
+      {"NVL(DS, NULL) / 4", "0 09:00:00"},
+      {"IFNULL(T, TIME '00:00:00') - H", "18:30:00"},
+      {"COALESCE(D, D) + 1", "JYP9089E"},
+      {"COALESCE(D, D) - COALESCE(D, D)", "JYP9089E"},
+      {"NULLIF(YM, YM) + DS", "JYP9089E"},
       // The time between two dates or timestamps in a qualifier's fields.
       {"(D - DATE '2024-01-01') DAY", "30 00:00:00"},
       {"(DATE '2024-03-30' - D) MONTH", "0-01"},

@@ -325,6 +325,9 @@ const char* const kQueryTakers[] = {"IN", "EXISTS", "ANY", "SOME", "ALL"};
 // result is an exact number where an argument is.
 const char* const kValueFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "MAX",
                                        "MIN",      "SUM", "AVG",    "ABS",    "ROUND"};
+// Functions whose value is one of their arguments': of their arguments'
+// type where all share one.
+const char* const kKindKeepingFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "MAX", "MIN"};
 // The statements whose expressions are made exact.
 const char* const kRowStatements[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"};
 
@@ -744,6 +747,7 @@ class TExactRewrite {
       }
     const TExpression arguments = Parenthesised(i, close, TPlace::Values);
     if (const std::optional<TTyped> interval = CallKind(token)) e.typed = *interval;
+    else if (IsExprWord(token, kKindKeepingFunctions)) e.typed = ArgumentsKind(i, close);
     bool exactCall = false;
     for (const TExactFunction& f : kExactFunctions)
       if (arguments.exact && IsExprWord(token, {f.Name})) {
@@ -808,6 +812,30 @@ class TExactRewrite {
     return TExpression{std::string(kExactCast) + '(' + Sequence(open + 1, as, TPlace::Values) + ", " + precision +
                            ", " + scale + ')',
                        t_[open - 1].begin, t_[close].end, exact, exact};
+  }
+
+  // The one date, time, timestamp or interval type every argument in the
+  // parentheses at [open, close] has, a NULL taking any; unknown where they
+  // differ or one is of another type, its arithmetic then left as written.
+  TTyped ArgumentsKind(size_t open, size_t close) {
+    std::optional<TTyped> kind;
+    size_t from = open + 1;
+    int depth = 0;
+    for (size_t at = open + 1; at <= close; ++at) {
+      if (at < close && IsExprMark(t_[at], '(')) ++depth;
+      if (at < close && IsExprMark(t_[at], ')')) --depth;
+      if (at < close && (depth != 0 || !IsExprMark(t_[at], ','))) continue;
+      if (at != from + 1 || !IsExprWord(t_[from], {"NULL"})) {
+        size_t end = from;
+        const std::optional<TExpression> argument = from < at ? Additive(end, at, TPlace::Values) : std::nullopt;
+        if (!argument || end != at || !IsTemporal(argument->typed.kind) ||
+            (kind && (kind->kind != argument->typed.kind || kind->fields != argument->typed.fields)))
+          return {};
+        kind = argument->typed;
+      }
+      from = at + 1;
+    }
+    return kind.value_or(TTyped{});
   }
 
   // How a refusal names an operand: by its type, or as written.
