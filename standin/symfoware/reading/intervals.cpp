@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/reading/reading.h"
 
 namespace symfoware {
 
@@ -63,8 +64,6 @@ unsigned long long PowerOfTen(int exponent) {
   for (int i = 0; i < exponent; ++i) power *= kDecimalBase;
   return power;
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 void Normalize(TInterval& value) {
   if (value.whole == 0 && value.nanos == 0) value.negative = false;
@@ -128,7 +127,7 @@ TIntervalRead ReadIntervalString(std::string_view text, const TIntervalQualifier
     const bool leading = field == static_cast<size_t>(qualifier.first);
     if (!leading && (at >= text.size() || text[at++] != rule.before)) return notInterval;
     const size_t begin = at;
-    while (at < text.size() && IsDigit(text[at])) ++at;
+    while (at < text.size() && IsDigitByte(text[at])) ++at;
     size_t digits = at - begin;
     if (digits == 0 || (!leading && digits > kMostFieldDigits)) return notInterval;
     size_t significant = begin;
@@ -145,7 +144,7 @@ TIntervalRead ReadIntervalString(std::string_view text, const TIntervalQualifier
   }
   if (qualifier.last == TIntervalField::Second && at < text.size() && text[at] == '.') {
     const size_t begin = ++at;
-    while (at < text.size() && IsDigit(text[at])) ++at;
+    while (at < text.size() && IsDigitByte(text[at])) ++at;
     if (at == begin || at - begin > static_cast<size_t>(kMostIntervalFraction)) return notInterval;
     for (size_t i = begin; i < begin + kMostIntervalFraction; ++i)
       value.nanos = value.nanos * kDecimalBase + (i < at ? static_cast<unsigned long long>(text[i] - '0') : 0);

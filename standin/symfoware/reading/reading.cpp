@@ -14,8 +14,6 @@ namespace symfoware {
 
 namespace {
 
-bool IsDigitByte(char c) { return c >= '0' && c <= '9'; }
-
 bool PunctAt(const std::vector<Token>& tokens, size_t i, char c) {
   return i < tokens.size() && tokens[i].kind == Token::Punct && tokens[i].text[0] == c;
 }

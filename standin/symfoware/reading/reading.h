@@ -13,6 +13,9 @@
 
 namespace symfoware {
 
+// An ASCII digit, whatever the locale says.
+inline bool IsDigitByte(char c) { return c >= '0' && c <= '9'; }
+
 enum class TStatementKind {
   Other,
   Select,  // also a statement starting WITH

@@ -34,8 +34,6 @@ constexpr size_t kKeptShapes = 64;
 // A statement with more values than this is one of a kind: not kept.
 constexpr size_t kMostShapedValues = 1000;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The marks after which a minus is a sign, not a subtraction.
 constexpr std::string_view kBeforeSign = "(,=<>+-*/|";
 
@@ -143,7 +141,7 @@ class TShaper {
       return true;
     }
     int64_t number = 0;
-    bool integer = IsDigit(word.front()) && !PartOfNumber(begin, end);
+    bool integer = IsDigitByte(word.front()) && !PartOfNumber(begin, end);
     if (integer) {
       const std::from_chars_result read = std::from_chars(word.data(), word.data() + word.size(), number);
       integer = read.ec == std::errc() && read.ptr == word.data() + word.size();
@@ -164,14 +162,14 @@ class TShaper {
   size_t DecimalEnd(size_t begin, size_t end) const {
     const char first = sql_[begin];
     if (!inRows_ || depth_ == 0 || Before(begin) == '.' || platform::IsSqlNameChar(Before(begin)) ||
-        !(IsDigit(first) || (first == '.' && IsDigit(After(begin + 1)))))
+        !(IsDigitByte(first) || (first == '.' && IsDigitByte(After(begin + 1)))))
       return 0;
     const size_t stop = NumberLiteralEnd(sql_, begin);
     const std::string_view number(sql_.data() + begin, stop - begin);
     const std::string_view mantissa = number.substr(0, number.find_first_of("eE"));
     if (stop > end || number.find_first_of(".eE") == std::string_view::npos || After(stop) == '.' ||
         platform::IsSqlNameChar(After(stop)) ||
-        static_cast<size_t>(std::count_if(mantissa.begin(), mantissa.end(), IsDigit)) > static_cast<size_t>(kDoubleDigits))
+        static_cast<size_t>(std::count_if(mantissa.begin(), mantissa.end(), IsDigitByte)) > static_cast<size_t>(kDoubleDigits))
       return 0;
     return stop;
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "standin/symfoware/reading/reading.h"
+
 namespace symfoware {
 
 namespace {
@@ -39,13 +41,11 @@ constexpr int kMarchBased = 9;
 // 0001-01-01 in days of March-based years from year 0: day 306 of year 0.
 constexpr long long kFirstDay = 306;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The number `count` digits of `text` from `at` give, moving past them.
 std::optional<int> Digits(std::string_view text, size_t& at, size_t count) {
   int value = 0;
   for (const size_t end = at + count; at < end; ++at) {
-    if (at >= text.size() || !IsDigit(text[at])) return std::nullopt;
+    if (at >= text.size() || !IsDigitByte(text[at])) return std::nullopt;
     value = value * kDecimalBase + (text[at] - '0');
   }
   return value;
@@ -81,7 +81,7 @@ bool TimePart(std::string_view text, size_t& at, TDatetime& value) {
     second = *seconds;
     if (at < text.size() && text[at] == '.') {
       const size_t first = ++at;
-      while (at < text.size() && IsDigit(text[at])) ++at;
+      while (at < text.size() && IsDigitByte(text[at])) ++at;
       if (at == first) return false;
       // Digits past nanoseconds are read as written and kept no further.
       value.fractionDigits = static_cast<int>(std::min<size_t>(at - first, kMostFractionDigits));
