@@ -171,8 +171,9 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     const char* refusal;  // the start of its message; "" when it runs
     bool served = true;   // by the kept shape: a pass that reads the value decides each anew
     // The columns and values of a row put in first, "#" its key the
-    // statement's, for an UPDATE or DELETE of it.
+    // statement's, for an UPDATE, DELETE or SELECT of it.
     const char* row = nullptr;
+    Rows rows = {};  // a SELECT's, as the program's cursor reads them
   };
   const TCase cases[] = {
       {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'abc', 'n')",
@@ -391,6 +392,67 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
       {"DELETE FROM SALES.V WHERE K = # AND W > -1.0000000000000001",
        "DELETE FROM SALES.V WHERE K = # AND W > -123456789012345678.5", "", true,
        "(K, W, NOTE) VALUES (#, -123456789012345678, 'n')"},
+      // Queries by decimals, compared by value with each type of column
+      // and with a string, on a row of their own; dates, times, national
+      // strings, an empty one and NULL beside them.
+      {"SELECT D FROM SALES.V WHERE K = # AND D = 1.25", "SELECT D FROM SALES.V WHERE K = # AND D = 12.50", "", true,
+       "(K, D, NOTE) VALUES (#, 12.5, 'n')", {{"12.5"}}},
+      {"SELECT DAY FROM SALES.V WHERE K = # AND D > 1.5 AND DAY = DATE '2024-01-02'",
+       "SELECT DAY FROM SALES.V WHERE K = # AND D > 3.24 AND DAY = DATE '2026-03-04'", "", true,
+       "(K, D, DAY, NOTE) VALUES (#, 3.25, DATE '2026-03-04', 'n')", {{"2026-03-04"}}},
+      {"SELECT DAY FROM SALES.V WHERE K = # AND D > 1.5 AND DAY = DATE '2024-01-02'",
+       "SELECT DAY FROM SALES.V WHERE K = # AND D > 3.25 AND DAY = DATE '2026-03-04'", "", true,
+       "(K, D, DAY, NOTE) VALUES (#, 3.25, DATE '2026-03-04', 'n')"},
+      {"SELECT I FROM SALES.V WHERE K = # AND I = 1.5", "SELECT I FROM SALES.V WHERE K = # AND I = 12.0", "", true,
+       "(K, I, NOTE) VALUES (#, 12, 'n')", {{"12"}}},
+      {"SELECT I FROM SALES.V WHERE K = # AND I > 1.5", "SELECT I FROM SALES.V WHERE K = # AND I > 11.99", "", true,
+       "(K, I, NOTE) VALUES (#, 12, 'n')", {{"12"}}},
+      {"SELECT R FROM SALES.V WHERE K = # AND R = 1.5", "SELECT R FROM SALES.V WHERE K = # AND R = 0.1", "", true,
+       "(K, R, NOTE) VALUES (#, 0.1, 'n')", {{"0.1"}}},
+      {"SELECT Q FROM SALES.V WHERE K = # AND Q < -1.5", "SELECT Q FROM SALES.V WHERE K = # AND Q < -7.25", "", true,
+       "(K, Q, NOTE) VALUES (#, -8, 'n')", {{"-8"}}},
+      {"SELECT W FROM SALES.V WHERE K = # AND W = 1.5", "SELECT W FROM SALES.V WHERE K = # AND W = 12.0", "", true,
+       "(K, W, NOTE) VALUES (#, 12, 'n')", {{"12"}}},
+      {"SELECT X FROM SALES.V WHERE K = # AND X > -1.5", "SELECT X FROM SALES.V WHERE K = # AND X > -12.25", "", true,
+       "(K, X, NOTE) VALUES (#, -12, 'n')", {{"-12"}}},
+      {"SELECT X FROM SALES.V WHERE K = # AND X < 1.5e1", "SELECT X FROM SALES.V WHERE K = # AND X < 1.5e30", "", true,
+       "(K, X, NOTE) VALUES (#, 1234567890123456789012345678901, 'n')", {{"1234567890123456789012345678901"}}},
+      {"SELECT X FROM SALES.V WHERE K = # AND X = 1234567890123456789",
+       "SELECT X FROM SALES.V WHERE K = # AND X = 1234567890123456789012345678901", "", true,
+       "(K, X, NOTE) VALUES (#, 1234567890123456789012345678901, 'n')", {{"1234567890123456789012345678901"}}},
+      {"SELECT N FROM SALES.V WHERE K = # AND N IN (1.5, 'b')",
+       "SELECT N FROM SALES.V WHERE K = # AND N IN (2.50, 'b')", "", true, "(K, N, NOTE) VALUES (#, '2.5', 'n')", {{"2.5"}}},
+      {"SELECT D FROM SALES.V WHERE K = # AND D = -1.5", "SELECT D FROM SALES.V WHERE K = # AND D = -0.0", "", true,
+       "(K, D, NOTE) VALUES (#, 0, 'n')", {{"0"}}},
+      {"SELECT D * 1.5 AS P FROM SALES.V WHERE K = #", "SELECT D * 0.1 AS P FROM SALES.V WHERE K = #", "", true,
+       "(K, D, NOTE) VALUES (#, 12.5, 'n')", {{"1.25"}}},
+      {"SELECT X + 1.5 AS P FROM SALES.V WHERE K = #", "SELECT X + 0.25 AS P FROM SALES.V WHERE K = #", "", true,
+       "(K, X, NOTE) VALUES (#, 1234567890123456789012345678901, 'n')", {{"1234567890123456789012345678901.25"}}},
+      {"SELECT D / 1.5 AS P FROM SALES.V WHERE K = #", "SELECT D / 0.0 AS P FROM SALES.V WHERE K = #",
+       "[Symfoware Stand-in] JYP5025E", true, "(K, D, NOTE) VALUES (#, 12.5, 'n')"},
+      // A value in the select list names its column: the query runs as written.
+      {"SELECT 1.5 FROM SALES.V WHERE K = #", "SELECT 2.25 FROM SALES.V WHERE K = #", "", false,
+       "(K, NOTE) VALUES (#, 'n')", {{"2.25"}}},
+      {"SELECT COALESCE(D, 1.5) AS C, N FROM SALES.V WHERE K = #",
+       "SELECT COALESCE(D, 0.25) AS C, N FROM SALES.V WHERE K = #", "", true, "(K, NOTE) VALUES (#, 'n')",
+       {{"0.25", "NULL"}}},
+      {"SELECT N FROM SALES.V WHERE K = # AND (N = NULL OR D > -1.5)",
+       "SELECT N FROM SALES.V WHERE K = # AND (N = NULL OR D > -0.5)", "", true,
+       "(K, D, NOTE) VALUES (#, 0, 'n')", {{"NULL"}}},
+      {"SELECT T, TS FROM SALES.V WHERE K = # AND T = TIME '01:02:03' AND TS = TIMESTAMP '2026-01-02 03:04:05'",
+       "SELECT T, TS FROM SALES.V WHERE K = # AND T = TIME '05:06:07' AND TS = TIMESTAMP '2026-03-04 05:06:07'", "",
+       true, "(K, T, TS, NOTE) VALUES (#, TIME '05:06:07', TIMESTAMP '2026-03-04 05:06:07', 'n')",
+       {{"05:06:07", "2026-03-04 05:06:07"}}},
+      {"SELECT DAY FROM SALES.V WHERE K = # AND DAY = DATE '2026-01-02'",
+       "SELECT DAY FROM SALES.V WHERE K = # AND DAY = DATE '2026-02-30'", "", true,
+       "(K, DAY, NOTE) VALUES (#, DATE '2026-02-28', 'n')"},
+      {"SELECT HM FROM SALES.V WHERE K = # AND HM = INTERVAL '1:30' HOUR TO MINUTE",
+       "SELECT HM FROM SALES.V WHERE K = # AND HM = INTERVAL '1:30' HOUR TO MINUTE", "", true,
+       "(K, HM, NOTE) VALUES (#, INTERVAL '1:30' HOUR TO MINUTE, 'n')", {{"0 01:30:00"}}},
+      {"SELECT J FROM SALES.V WHERE K = # AND J = N'日本'", "SELECT J FROM SALES.V WHERE K = # AND J = N'日本語'", "",
+       true, "(K, J, NOTE) VALUES (#, N'日本語', 'n')", {{"日本語"}}},
+      {"SELECT NOTE FROM SALES.V WHERE K = # AND N = 'a'", "SELECT NOTE FROM SALES.V WHERE K = # AND N = ''", "",
+       true, "(K, N, NOTE) VALUES (#, '', 'n')", {{"n"}}},
   };
   int key = 0;
   const auto keyed = [&](const char* sql) {
@@ -414,12 +476,14 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.sql);
+    // A query is read as the program's cursor reads one.
+    const bool query = std::string_view(c.sql).starts_with("SELECT");
     forget();
-    AnswerOf(*session_, keyed(c.other).c_str(), TRunBy::Unbound);
+    AnswerOf(*session_, keyed(c.other).c_str(), query ? TRunBy::Opened : TRunBy::Unbound);
     const int keptKey = key + 1;
     putRow(c);
     const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();
-    const TAnswer kept = AnswerOf(*session_, keyed(c.sql), TRunBy::Unbound);
+    const TAnswer kept = AnswerOf(*session_, keyed(c.sql), query ? TRunBy::Opened : TRunBy::Unbound);
     if (c.served) {
       EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + 1) << "served by the kept shape";
       EXPECT_EQ(symfoware::KeptRunCounts().prepared, before.prepared + 1) << "served by the kept shape's statement";
@@ -427,9 +491,12 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     forget();
     putRow(c);
     const symfoware::TKeptRunCounts first = symfoware::KeptRunCounts();
-    const TAnswer decided = AnswerOf(*session_, keyed(c.sql), TRunBy::AsWritten);
+    const TAnswer decided = AnswerOf(*session_, keyed(c.sql), query ? TRunBy::Opened : TRunBy::AsWritten);
     EXPECT_EQ(symfoware::KeptRunCounts().kept, first.kept) << "decided in full";
     EXPECT_EQ(kept.error, decided.error);
+    EXPECT_EQ(kept.rows, c.rows);
+    EXPECT_EQ(decided.rows, c.rows);
+    EXPECT_EQ(kept.fields, decided.fields);
     EXPECT_EQ(kept.error.substr(0, std::string_view(c.refusal).size()), c.refusal) << kept.error;
     EXPECT_EQ(kept.error.empty(), std::string_view(c.refusal).empty()) << kept.error;
     // The values kept, column for column, of the two rows.

@@ -42,22 +42,47 @@ inline std::string RunFailure(platform::SqlSession& session, const std::string& 
 struct TAnswer {
   std::string error;
   std::vector<std::vector<std::string>> rows;
+  // Of a query opened by the session: each field's name, type, size,
+  // precision and scale.
+  std::vector<std::string> fields;
   bool operator==(const TAnswer&) const = default;
 };
-// How a statement is run: by Qt's query as written, or as the program's
+// How a statement is run: by Qt's query as written, as the program's
 // query runs one that binds nothing (an INSERT of plain rows through the
-// statement kept for its shape).
-enum class TRunBy { AsWritten, Unbound };
+// statement kept for its shape), or as the program's cursor opens a query
+// that binds nothing (a SELECT of a shape seen before through the
+// statement kept for it); a NULL is then "NULL".
+enum class TRunBy { AsWritten, Unbound, Opened };
+// The fields and rows of a query the session opens itself into `answer`;
+// false when it leaves the query to Qt's.
+inline bool ReadOpened(platform::SqlSession& session, const std::string& sql, const std::string& text,
+                       TAnswer& answer) {
+  std::optional<platform::SqlSession::OpenedRows> opened = session.OpenRows(sql, text);
+  if (!opened) return false;
+  for (const platform::SqlFieldDef& field : opened->fields)
+    answer.fields.push_back(field.name + ' ' + std::to_string(static_cast<int>(field.type)) + ' ' +
+                            std::to_string(field.size) + ' ' + std::to_string(field.precision) + ' ' +
+                            std::to_string(field.scale));
+  for (std::vector<platform::SqlTextValue> values; opened->cursor->Next(values);) {
+    answer.rows.emplace_back();
+    for (const platform::SqlTextValue& value : values) answer.rows.back().push_back(value.value_or("NULL"));
+  }
+  return true;
+}
 inline TAnswer AnswerOf(platform::SqlSession& session, const std::string& sql, TRunBy by = TRunBy::AsWritten) {
   TAnswer answer;
   try {
     const std::string text = session.Rewrite(sql);
+    if (by == TRunBy::Opened && ReadOpened(session, sql, text, answer)) {
+      session.StatementDone();
+      return answer;
+    }
     std::vector<QVariant> values;
     if (!session.InterceptWritten(sql, values) && !session.Intercept(text)) {
       QSqlQuery fresh(session.Database());
       QSqlQuery* ran = &fresh;
       bool ok = false;
-      if (by == TRunBy::AsWritten) {
+      if (by != TRunBy::Unbound) {
         ok = fresh.exec(QString::fromStdString(text));
       } else {
         const std::optional<bool> kept = session.ExecKept(ran, text);

@@ -461,7 +461,6 @@ bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, std::string_view 
     if (!placed) return false;
     kept.holeAt.push_back(placed->first);
     kept.holeTokens.push_back(placed->second);
-    kept.decimals = kept.decimals || IsDecimalStandIn(standIn);
   }
   kept.run = probe;
   kept.prefix = prefix.size();
@@ -606,15 +605,13 @@ const std::string* TKeptRuns::LastWriteShape(const std::string& text, std::vecto
 // The stand-ins of the run's text each a numbered marker; none when one
 // comes after the first ORDER or GROUP, wherever that stands, or the run
 // takes a sequence's value: its privilege is checked as it is prepared,
-// for the sequence its values name; none either for a SELECT with a
-// decimal's hole.
+// for the sequence its values name.
 std::optional<TKeptRuns::TKept::TQuery> TKeptRuns::QueryOf(const TKept& kept) {
   const auto word = [](const char* name) {
     return [name](const Token& t) { return t.kind == Token::Word && strcasecmp(t.text.c_str(), name) == 0; };
   };
   const std::vector<Token>& tokens = kept.run.tokens;
   if (std::any_of(tokens.begin(), tokens.end(), word(kSequenceValueFunction))) return std::nullopt;
-  if (kept.decimals && kept.run.kind == TStatementKind::Select) return std::nullopt;
   const auto ordering = std::find_if(tokens.begin(), tokens.end(), [&](const Token& t) {
     return word("ORDER")(t) || word("GROUP")(t);
   });

@@ -66,9 +66,9 @@ class TKeptRuns {
   // each hole (a decimal's read as its literal is, kDecimalMarker), for a
   // statement prepared once for its shape. None where a hole's value could
   // mean more than a value: after ORDER or GROUP (an integer there names a
-  // column), a decimal in a SELECT (one in its select list names its
   // column), and a zero a minus before it negates (its sign is the
-  // literal's own).
+  // literal's own). A value in a select list names its column there: the
+  // kept queries refuse a shape whose column a marker names.
   const std::string* LastQueryShape(const std::string& text, std::vector<TShapedValue>& values);
   void Forget() {
     kept_.clear();
@@ -107,7 +107,6 @@ class TKeptRuns {
     };
     std::vector<TWide> wide;
     bool wides = false;  // whether a hole's decision is not as written
-    bool decimals = false;  // whether a hole is a decimal's
     std::vector<size_t> byText, byToken;  // the holes in the order of each
     size_t prefix = 0;  // the blanks and comments before the first word it was decided with
     std::optional<std::vector<std::string>> indexes;
