@@ -162,7 +162,7 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
   ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.V (K INTEGER NOT NULL, N VARCHAR(4), J NCHAR VARYING(3), "
                                "Q SMALLINT, D DECIMAL(5,2), DAY DATE, TS TIMESTAMP, T TIME, NOTE VARCHAR(6) NOT NULL, "
                                "YM INTERVAL YEAR TO MONTH, HM INTERVAL HOUR TO MINUTE, W DECIMAL(18), R REAL, "
-                               "I INTEGER, X DECIMAL(31))"),
+                               "I INTEGER, X DECIMAL(31), Z DECIMAL(9))"),
             "");
   // "#" is the row's key, another for each run.
   struct TCase {
@@ -392,6 +392,29 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
       {"DELETE FROM SALES.V WHERE K = # AND W > -1.0000000000000001",
        "DELETE FROM SALES.V WHERE K = # AND W > -123456789012345678.5", "", true,
        "(K, W, NOTE) VALUES (#, -123456789012345678, 'n')"},
+      // A number of no digits before its point, or one, rounded to an
+      // integer's scale: a digit or two the decision writes.
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, .1000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, .5234567890123456789, 'n')", ""},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, .5000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, .4999999999999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, .1000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, .9999999999999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, .1000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, .5000000000000000001, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, .1000000000000000001e1, 'n')",
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, .3276749999999999999e5, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, .1000000000000000001e1, 'n')",
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, .1234567890123456789e10, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 1.0000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 7.5000000000000000001, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.1000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.4000000000000000001, 'n')", ""},
+      {"UPDATE SALES.V SET I = .1000000000000000001 WHERE K = #",
+       "UPDATE SALES.V SET I = .5000000000000000001 WHERE K = #", "", true, "(K, I, NOTE) VALUES (#, 7, 'n')"},
+      {"UPDATE SALES.V SET Z = .1000000000000000001, D = .1000000000000000001 WHERE K = #",
+       "UPDATE SALES.V SET Z = .9000000000000000001, D = .0050000000000000001 WHERE K = #", "", true,
+       "(K, NOTE) VALUES (#, 'n')"},
       // Queries by decimals, compared by value with each type of column
       // and with a string, on a row of their own; dates, times, national
       // strings, an empty one and NULL beside them.
@@ -502,7 +525,7 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     // The values kept, column for column, of the two rows.
     const auto row = [&](int k) {
       return DirectQuery(*session_, "SELECT N, J, Q, D, TYPEOF(D), DAY, TS, T, NOTE, YM, HM, W, TYPEOF(W), R, "
-                                    "QUOTE(R), I, X FROM SALES.V WHERE K = " + std::to_string(k));
+                                    "QUOTE(R), I, X, Z, TYPEOF(Z) FROM SALES.V WHERE K = " + std::to_string(k));
     };
     EXPECT_EQ(row(keptKey), row(key));
   }

@@ -8,7 +8,9 @@
 #include <charconv>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <string_view>
+#include <functional>
 #include <utility>
 
 #include "platform/sqlbackend.h"
@@ -54,6 +56,11 @@ constexpr char kWideLeadingZeros[] = "00";
 constexpr size_t kWideTellBase = 7;
 constexpr char kWideFiller = '8';
 constexpr size_t kWideFraction = kMostDecimalDigits + 2;
+// The digits a wide stand-in is made of, from the first: its tells' and
+// the filler.
+constexpr char kFirstStandInDigit = '1';
+constexpr int kStandInDigits = kWideFiller - kFirstStandInDigit + 1;
+static_assert(kWideTellBase < static_cast<size_t>(kStandInDigits));
 // Between a number's form and its place in a shape's key.
 constexpr char kFormEnd = '@';
 // The words before a string literal that make it a typed or national one;
@@ -269,6 +276,58 @@ bool IsDecimalStandIn(std::string_view standIn) {
   return standIn[0] != '\'' && standIn.find_first_of(".eE") != std::string_view::npos;
 }
 
+// Whether `written` stands in `t` from its `j`th token on: a number of
+// another form than an integer is its pieces, glued.
+bool WrittenAt(const std::vector<Token>& t, size_t j, std::string_view written) {
+  for (size_t at = 0, end = 0; at < written.size(); at = end, ++j) {
+    end = PieceEnd(written, at);
+    if (j >= t.size() || t[j].text != written.substr(at, end - at) || (at > 0 && t[j].begin != t[j - 1].end))
+      return false;
+  }
+  return true;
+}
+
+// How many items two sequences have alike (`same`) from their start and
+// from their end.
+template <class TSequence, class TSame = std::equal_to<>>
+std::pair<size_t, size_t> CommonEnds(const TSequence& a, const TSequence& b, TSame same = {}) {
+  const auto head = std::mismatch(a.begin(), a.end(), b.begin(), b.end(), same).first - a.begin();
+  const auto tail = std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend(), same).first - a.rbegin();
+  return {static_cast<size_t>(head), static_cast<size_t>(tail)};
+}
+
+// The one place where a sequence of `size` items holds `width` items of a
+// value, and another of `otherSize`, alike with it at `ends` (CommonEnds),
+// holds `otherWidth` of another value in their place, all else alike:
+// where `holds` says both are at a place. None when no place or more than
+// one is.
+std::optional<size_t> PlaceApart(size_t size, size_t otherSize, size_t width, size_t otherWidth,
+                                 std::pair<size_t, size_t> ends, const std::function<bool(size_t)>& holds) {
+  if (size < width || otherSize < otherWidth || size - width != otherSize - otherWidth) return std::nullopt;
+  // Alike before the place and after the value.
+  const size_t rest = size - width;
+  std::optional<size_t> found;
+  for (size_t at = rest - std::min(rest, ends.second); at <= std::min(ends.first, rest); ++at) {
+    if (!holds(at)) continue;
+    if (found) return std::nullopt;
+    found = at;
+  }
+  return found;
+}
+
+// A wide number's stand-in (WideStandIn) with each digit but the zeros
+// before them moved half the stand-ins' digits on: one of its form rounded
+// to another text at every scale, as each of its digits rounds the other
+// way.
+std::string OtherWideStandIn(std::string standIn) {
+  const size_t exponent = std::min(standIn.find_first_of("eE"), standIn.size());
+  for (size_t at = standIn.find_first_not_of('0'); at < exponent; ++at)
+    if (standIn[at] != '.')
+      standIn[at] = static_cast<char>(kFirstStandInDigit +
+                                      (standIn[at] - kFirstStandInDigit + kStandInDigits / 2) % kStandInDigits);
+  return standIn;
+}
+
 // Sessions run on threads of their own.
 std::atomic<unsigned long long> countedStatements{0}, countedKept{0}, countedPrepared{0};
 
@@ -343,18 +402,26 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
   if (kept.first) {
     std::optional<TKept::TFirst> first = std::move(kept.first);
     kept.first.reset();
-    std::string probeSql(shape.prefix);
-    size_t from = tokens.front().begin;
     for (size_t k = 0; k < shape.holes.size(); ++k) {
       const std::string_view literal(sql.data() + shape.holes[k].first, shape.holes[k].second - shape.holes[k].first);
       kept.standIns.push_back(StandIn(static_cast<THoleKind>(shape.kinds[k]), literal, k));
-      probeSql.append(sql, from, shape.holes[k].first - from);
-      probeSql += kept.standIns.back();
-      from = shape.holes[k].second;
     }
-    probeSql.append(sql, from, std::string::npos);
+    // The statement with the stand-ins in its holes, the `changed`th's
+    // `standIn` in its place; decided.
+    const std::vector<std::string> standIns = kept.standIns;
+    const auto probe = [&](size_t changed, std::string_view standIn) {
+      std::string probeSql(shape.prefix);
+      size_t from = tokens.front().begin;
+      for (size_t k = 0; k < shape.holes.size(); ++k) {
+        probeSql.append(sql, from, shape.holes[k].first - from);
+        probeSql += k == changed ? standIn : standIns[k];
+        from = shape.holes[k].second;
+      }
+      probeSql.append(sql, from, std::string::npos);
+      return decide(probeSql);
+    };
     try {
-      kept.reusable = Learn(kept, decide(probeSql), shape.prefix, shape.kinds);
+      kept.reusable = Learn(kept, probe(shape.holes.size(), {}), shape.prefix, shape.kinds, probe);
       if (kept.reusable) {
         // The first statement's run, rebuilt, is the run it was given; or
         // this one's, where the first's wide number was written in another
@@ -389,8 +456,12 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
 
 // Finds each stand-in once in the probe's text and as one of its tokens;
 // the text must start with the blanks and comments it was given. A wide
-// number's is found as the decision wrote it.
-bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, std::string_view prefix, std::string_view kinds) {
+// number's is found as the decision wrote it; one written too short to be
+// found once (a digit, as a number of no digit before its point is
+// rounded to an integer), where the decision of another stand-in in its
+// hole (`probeWith`) differs.
+bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, std::string_view prefix, std::string_view kinds,
+                      const TProbe& probeWith) {
   if (probe.text.compare(0, prefix.size(), prefix) != 0 || probe.start < prefix.size()) return false;
   const std::vector<Token>& t = probe.tokens;
   // Where `written` is, once in the text and as tokens: its place there
@@ -398,23 +469,39 @@ bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, std::string_view 
   const auto place = [&](std::string_view written) -> std::optional<std::pair<size_t, size_t>> {
     const size_t at = probe.text.find(written);
     if (at == std::string::npos || probe.text.find(written, at + 1) != std::string::npos) return std::nullopt;
-    // A number of another form than an integer is its pieces, glued.
-    const auto isWritten = [&](size_t j) {
-      for (size_t at = 0, end = 0; at < written.size(); at = end, ++j) {
-        end = PieceEnd(written, at);
-        if (j >= t.size() || t[j].text != written.substr(at, end - at) || (at > 0 && t[j].begin != t[j - 1].end))
-          return false;
-      }
-      return true;
-    };
     size_t found = t.size();
     for (size_t j = 0; j < t.size(); ++j) {
-      if (!isWritten(j)) continue;
+      if (!WrittenAt(t, j, written)) continue;
       if (found != t.size()) return std::nullopt;
       found = j;
     }
     if (found == t.size()) return std::nullopt;
     return std::pair(at, found);
+  };
+  // The decision with another stand-in in the hole looked for, and the
+  // one place of `written` in the text and the tokens where that decision
+  // has `apart` and is alike elsewhere.
+  std::optional<TStatementRun> other;
+  const auto placeApart = [&](std::string_view written,
+                               std::string_view apart) -> std::optional<std::pair<size_t, size_t>> {
+    const std::optional<size_t> at =
+        PlaceApart(probe.text.size(), other->text.size(), written.size(), apart.size(),
+                   CommonEnds(probe.text, other->text), [&](size_t at) {
+                     return probe.text.compare(at, written.size(), written) == 0 &&
+                            other->text.compare(at, apart.size(), apart) == 0;
+                   });
+    const auto pieces = [](std::string_view text) {
+      size_t count = 0;
+      for (size_t at = 0; at < text.size(); at = PieceEnd(text, at)) ++count;
+      return count;
+    };
+    const auto sameToken = [](const Token& x, const Token& y) { return x.kind == y.kind && x.text == y.text; };
+    const std::optional<size_t> token =
+        PlaceApart(t.size(), other->tokens.size(), pieces(written), pieces(apart),
+                   CommonEnds(t, other->tokens, sameToken),
+                   [&](size_t j) { return WrittenAt(t, j, written) && WrittenAt(other->tokens, j, apart); });
+    if (!at || !token) return std::nullopt;
+    return std::pair(*at, *token);
   };
   // The rewrite writes a number's exponent letter as it writes words.
   const auto upper = [](std::string text) {
@@ -427,11 +514,13 @@ bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, std::string_view 
     std::string& standIn = kept.standIns[k];
     TKept::TWide& wide = kept.wide[k];
     std::optional<std::pair<size_t, size_t>> placed;
-    // Each way it may be written, and whether it was.
-    const auto tryWritten = [&](std::string written, bool folded, TKept::TWide how) {
-      if (placed || !(placed = place(written))) return;
-      // A plain number's minus is the shape's.
-      if (how.how == TKept::TWide::kRounded && how.minus && written.front() != '\'') {
+    // Each way it may be written, and whether it was; found apart from
+    // how the other decision wrote the other stand-in, when given.
+    const auto tryWritten = [&](std::string written, bool folded, TKept::TWide how,
+                                const std::string* apart = nullptr) {
+      if (placed || !(placed = apart ? placeApart(written, *apart) : place(written))) return;
+      // A plain number's minus is the shape's; one rounded to zero has none.
+      if (how.how == TKept::TWide::kRounded && how.minus && written.front() == '-') {
         written.erase(0, 1);
         ++placed->first;
         ++placed->second;
@@ -449,13 +538,25 @@ bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, std::string_view 
           tryWritten(TextLiteral((minus ? "-" : "") + (folded ? upper(asWritten) : asWritten)), folded,
                      {TKept::TWide::kExactText, minus, 0, false, {}});
       const std::optional<TDecimal> number = ParseDecimal(asWritten);
-      for (const bool minus : {true, false})
-        for (size_t scale = 0; number && scale <= static_cast<size_t>(kMostDecimalDigits); ++scale) {
-          std::string written = RoundedText(*number, minus, scale);
-          std::string form = WrittenForm(written);
-          tryWritten(std::move(written), false,
-                     {TKept::TWide::kRounded, minus, scale, scale >= number->Fraction.size(), std::move(form)});
-        }
+      // Rounded to each scale; with another stand-in's decision beside,
+      // that stand-in rounded alike.
+      const auto tryRounded = [&](const std::optional<TDecimal>& apart) {
+        for (const bool minus : {true, false})
+          for (size_t scale = 0; number && scale <= static_cast<size_t>(kMostDecimalDigits); ++scale) {
+            std::string written = RoundedText(*number, minus, scale);
+            std::string form = WrittenForm(written);
+            const std::string apartWritten = apart ? RoundedText(*apart, minus, scale) : std::string();
+            tryWritten(std::move(written), false,
+                       {TKept::TWide::kRounded, minus, scale, scale >= number->Fraction.size(), std::move(form)},
+                       apart ? &apartWritten : nullptr);
+          }
+      };
+      tryRounded(std::nullopt);
+      if (!placed && number) {
+        const std::string apart = OtherWideStandIn(asWritten);
+        other = probeWith(k, apart);
+        tryRounded(ParseDecimal(apart));
+      }
       kept.wides = kept.wides || wide.how != TKept::TWide::kAsWritten;
     }
     if (!placed) return false;
@@ -493,7 +594,7 @@ bool TKeptRuns::WideTexts(const TKept& kept, const std::string& sql,
     if (!number || (wide.bounded && number->Fraction.size() > wide.scale)) return false;
     texts[k] = RoundedText(*number, wide.minus, wide.scale);
     if (WrittenForm(texts[k]) != wide.form) return false;
-    if (wide.minus && texts[k].front() != '\'') texts[k].erase(0, 1);
+    if (wide.minus && texts[k].front() == '-') texts[k].erase(0, 1);
   }
   return true;
 }

@@ -42,10 +42,12 @@ class TKeptRuns {
   // learnt when its shape comes a second time, once: it is kept only when
   // one of the shape with stand-in values puts those values through
   // unchanged (a number wider than a double as the decision writes it:
-  // TKept::TWide) and gives the first statement's run back exactly (the
-  // second's, when the first's wide number is written in another form). A
-  // statement seen once is decided once; one whose wide number would be
-  // written in another form than the stand-in's is decided in full.
+  // TKept::TWide; where written too short to be found once, found where
+  // the decision of a stand-in of other digits differs) and gives the
+  // first statement's run back exactly (the second's, when the first's
+  // wide number is written in another form). A statement seen once is
+  // decided once; one whose wide number would be written in another form
+  // than the stand-in's is decided in full.
   void Run(const std::string& sql, const TDecide& decide, TStatementRun& run);
   // The indexes the plan of the statement last run searches, read once
   // for its shape.
@@ -96,8 +98,9 @@ class TKeptRuns {
     // How the decision writes a number of more digits than a double holds
     // (decimal.h, rowkeyfit.h): as written, as its exact text (its sign
     // with it), or rounded to a column's scale from its exact digits,
-    // plain or as text when still that wide. A plain one's minus is no
-    // part of its hole, its form (AppendForm) is the stand-in's.
+    // plain or as text when still that wide. A plain one's minus (none
+    // when rounded to zero) is no part of its hole, its form (AppendForm)
+    // is the stand-in's.
     struct TWide {
       enum THow : char { kAsWritten, kExactText, kRounded } how = kAsWritten;
       bool minus = false;
@@ -140,7 +143,11 @@ class TKeptRuns {
     std::string kinds;  // each hole's kind
   };
 
-  static bool Learn(TKept& kept, const TStatementRun& probe, std::string_view prefix, std::string_view kinds);
+  // The decision of the statement with the stand-ins in its holes, the
+  // `changed`th's `standIn` in its place.
+  using TProbe = std::function<TStatementRun(size_t changed, std::string_view standIn)>;
+  static bool Learn(TKept& kept, const TStatementRun& probe, std::string_view prefix, std::string_view kinds,
+                    const TProbe& probeWith);
   // The texts the decision writes for the holes not written as they are
   // (TKept::TWide) into `texts`; false when one's form is not the
   // stand-in's, the statement then being decided in full.
