@@ -11,7 +11,8 @@
 // beside sqlite3 committing each at its default durability; UPDATEs and
 // DELETEs of other values, of integers and strings and of decimals,
 // INSERTs each of a shape of its own, and a
-// twentieth as many tables made and dropped; and SELECTS one-row SELECTs.
+// twentieth as many tables made and dropped; and SELECTS one-row SELECTs,
+// by the integer key and by a decimal one (the price each row has alone).
 // Also statements the stand-in refuses (a table that is not there, a value
 // too long for its column, a fault of syntax, by turns) beside as many
 // INSERTs it takes, each through the program's query in a transaction
@@ -100,10 +101,24 @@ std::string LineScript(int statements, const std::function<std::string(int)>& li
 }
 
 std::string SelectScript(int statements) {
-  std::string script;
-  for (int i = 0; i < statements; ++i)
-    script += "SELECT ID, NAME FROM B.ITEMS WHERE ID = " + std::to_string(i % kTableRows + 1) + "\n;\n";
-  return script;
+  return LineScript(statements, [](int i) {
+    return "SELECT ID, NAME FROM B.ITEMS WHERE ID = " + std::to_string(i % kTableRows + 1);
+  });
+}
+
+// The same rows by their prices, which the table's rows have one each.
+std::string DecimalKeyScript(int statements) {
+  return LineScript(statements, [](int i) {
+    return "SELECT ID, NAME FROM B.ITEMS WHERE PRICE = " + Price(i % kTableRows + 1);
+  });
+}
+
+// The shares of the statements run since `before` a kept shape served and
+// that ran on a statement prepared once for their shape.
+void PrintKeptShares(const symfoware::TKeptRunCounts& before) {
+  std::printf("    kept shapes  %8.1f %% of the statements served by a kept shape, %.1f %% run on a statement "
+              "prepared once for their shape\n",
+              KeptShare(before) * 100, PreparedShare(before) * 100);
 }
 
 std::string WriteScript(const QString& root, const char* name, const std::string& script) {
@@ -357,9 +372,7 @@ int main(int argc, char** argv) {
                     before = symfoware::KeptRunCounts();
                     return RunWindow(*connection, text);
                   });
-    std::printf("    kept shapes  %8.1f %% of the statements served by a kept shape, %.1f %% run on a statement "
-                "prepared once for their shape\n",
-                KeptShare(before) * 100, PreparedShare(before) * 100);
+    PrintKeptShares(before);
   }
 
   // Refusals beside statements taken: each kind of refusal in turn; the
@@ -398,12 +411,24 @@ int main(int argc, char** argv) {
                  {"taken", each(takenLine, 0), static_cast<double>(statements)}, "statement", "<= 2");
 
   const int selects = argc > 2 ? std::atoi(argv[2]) * options.Scale : statements / kSelectShare;
-  const std::string selectScript = SelectScript(selects);
-  const std::string selectFile = WriteScript(root.path(), "selects.sql", selectScript);
   // The SELECTs read the table as made, whatever rows the INSERT runs left.
   removeInserted();
-  if (Wanted("one-row SELECTs"))
-    CompareScript(options, "one-row SELECTs", selects, RunBare(*connection, selectScript), [] {},
-                  [&] { return RunSqlite(file, selectFile); }, [&] { return RunWindow(*connection, selectScript); });
+  const struct {
+    const char* name;
+    std::string (*script)(int);
+  } queries[] = {{"one-row SELECTs", SelectScript}, {"one-row SELECTs by a decimal key", DecimalKeyScript}};
+  for (const auto& query : queries) {
+    if (!Wanted(query.name)) continue;
+    const std::string selectScript = query.script(selects);
+    const std::string selectFile = WriteScript(root.path(), "selects.sql", selectScript);
+    symfoware::TKeptRunCounts before;
+    CompareScript(options, query.name, selects, RunBare(*connection, selectScript), [] {},
+                  [&] { return RunSqlite(file, selectFile); },
+                  [&] {
+                    before = symfoware::KeptRunCounts();
+                    return RunWindow(*connection, selectScript);
+                  });
+    PrintKeptShares(before);
+  }
   return 0;
 }
