@@ -42,6 +42,9 @@ const QString kUpdateTrigger = QStringLiteral("STANDIN_LENGTH_UPDATE ");
 // server rounds them. SQLite's triggers cannot change the row they fire
 // for, nor write a table named with its schema, so a row that does not fit
 // is rewritten after its write by a statement of its own.
+// More shapes than a script alternates; past it the tables each writes
+// are looked up again.
+constexpr size_t kShapesLookedAt = 256;
 const char kFitsFunction[] = "STANDIN_FITS";
 const char kFitFunction[] = "STANDIN_FIT";
 const char kRefitFunction[] = "STANDIN_REFIT";
@@ -492,6 +495,7 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& shape
       if (rollbacks != syncedRollbacks_) made_.clear();
       checked_.clear();
       lastShape_.clear();
+      shapeWrites_.clear();
       syncedOwn_ = ownChanges_;
       syncedRollbacks_ = rollbacks;
       syncedOthers_ = others;
@@ -499,10 +503,17 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& shape
     // A statement run again, or with other values, costs nothing more once
     // its tables are checked.
     if (shape == lastShape_) return;
+    if (const auto seen = shapeWrites_.find(shape); seen != shapeWrites_.end()) {
+      lastWritten_ = seen->second;
+      lastShape_ = shape;
+      return;
+    }
     lastWritten_ = WrittenTables(std::string(sql), lastChecked_);
     for (const TWrittenTable& table : lastChecked_)
       if (checked_.insert(table).second) Sync(table.first, table.second);
     lastShape_ = shape;
+    if (shapeWrites_.size() >= kShapesLookedAt) shapeWrites_.clear();
+    shapeWrites_.emplace(shape, lastWritten_);
   } catch (const platform::SqlError& e) {
     throw platform::SqlError(StandinMessage(e.what()));
   }

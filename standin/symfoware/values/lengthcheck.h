@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -94,11 +95,13 @@ class TLengthChecks {
   // The UPDATE that fits a row of each table whose triggers refit it (its
   // rowid the one marker), by schema and table, for the refit function.
   std::map<TWrittenTable, QString> refits_;
-  // Tables looked at since the catalogue last changed, and the shape of
-  // the statement last looked at.
+  // Tables looked at since the catalogue last changed, the shape of the
+  // statement last looked at, and the tables each shape looked at since
+  // writes: a script that alternates a few shapes compiles each once.
   std::set<TWrittenTable> checked_;
   std::string lastShape_;
   std::vector<TWrittenTable> lastWritten_, lastChecked_;
+  std::unordered_map<std::string, std::vector<TWrittenTable>> shapeWrites_;
   // What the triggers were made against: this session's catalogue row
   // changes, its rollbacks and the catalogue file's version.
   unsigned long long ownChanges_ = 0;
