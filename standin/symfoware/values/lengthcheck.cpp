@@ -508,10 +508,12 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& shape
       lastShape_ = shape;
       return;
     }
-    lastWritten_ = WrittenTables(std::string(sql), lastChecked_);
+    bool settled = false;
+    lastWritten_ = WrittenTables(std::string(sql), lastChecked_, settled);
     for (const TWrittenTable& table : lastChecked_)
       if (checked_.insert(table).second) Sync(table.first, table.second);
     lastShape_ = shape;
+    if (!settled) return;
     if (shapeWrites_.size() >= kShapesLookedAt) shapeWrites_.clear();
     shapeWrites_.emplace(shape, lastWritten_);
   } catch (const platform::SqlError& e) {
@@ -522,7 +524,8 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& shape
 // The user tables a statement inserts into or updates, as SQLite resolves
 // its names: its authorizer names them while the statement is compiled.
 std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std::string& sql,
-                                                                       std::vector<TWrittenTable>& checked) {
+                                                                       std::vector<TWrittenTable>& checked,
+                                                                       bool& settled) {
   struct TFound {
     std::vector<TWrittenTable> written, checked;
   } found;
@@ -539,7 +542,8 @@ std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std
     return SQLITE_OK;
   };
   // A statement that does not compile fails in its own run, with its message.
-  ProbeCompile(SqliteHandle(db_), sql, collect, &found);
+  const int compiled = ProbeCompile(SqliteHandle(db_), sql, collect, &found);
+  settled = compiled == SQLITE_OK || compiled == SQLITE_ERROR;
   checked = std::move(found.checked);
   return std::move(found.written);
 }

@@ -82,8 +82,9 @@ class TLengthChecks {
  private:
   using TWrittenTable = std::pair<QString, QString>;  // schema, table
   // The tables `sql` writes rows of; those it inserts or updates (its
-  // checks' tables) into `checked`.
-  std::vector<TWrittenTable> WrittenTables(const std::string& sql, std::vector<TWrittenTable>& checked);
+  // checks' tables) into `checked`; whether that is settled (`settled`:
+  // SQLite compiled it or refused it for what it says, not for a lock).
+  std::vector<TWrittenTable> WrittenTables(const std::string& sql, std::vector<TWrittenTable>& checked, bool& settled);
   QString RowKeyFill(const QString& schema, const QString& table, const QString& column);
   // Brings one table's triggers to what the catalogue declares.
   void Sync(const QString& schema, const QString& table);
