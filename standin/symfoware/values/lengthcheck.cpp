@@ -33,6 +33,9 @@ namespace symfoware {
 
 namespace {
 
+// More shapes than a script alternates; past it the tables each writes
+// are looked up again.
+constexpr size_t kShapesLookedAt = 256;
 const char kCheckFunction[] = "STANDIN_LENGTHS";
 const QString kInsertTrigger = QStringLiteral("STANDIN_LENGTH_INSERT ");
 const QString kUpdateTrigger = QStringLiteral("STANDIN_LENGTH_UPDATE ");
@@ -42,9 +45,6 @@ const QString kUpdateTrigger = QStringLiteral("STANDIN_LENGTH_UPDATE ");
 // server rounds them. SQLite's triggers cannot change the row they fire
 // for, nor write a table named with its schema, so a row that does not fit
 // is rewritten after its write by a statement of its own.
-// More shapes than a script alternates; past it the tables each writes
-// are looked up again.
-constexpr size_t kShapesLookedAt = 256;
 const char kFitsFunction[] = "STANDIN_FITS";
 const char kFitFunction[] = "STANDIN_FIT";
 const char kRefitFunction[] = "STANDIN_REFIT";
