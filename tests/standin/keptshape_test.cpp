@@ -477,7 +477,7 @@ namespace {
 // The statement `pattern` with `key` for its "#" run through the kept shape
 // and then decided in full: the same statement with a comment of its own
 // for its "%" (a shape not seen before), which answers as the first did;
-// whether it ran.
+// whether it ran. The journal has each as it was written, with its answer.
 bool KeptAndInFull(platform::SqlSession& session, const std::string& pattern, int key) {
   const auto statement = [&](const std::string& comment) {
     std::string sql = pattern;
@@ -485,8 +485,14 @@ bool KeptAndInFull(platform::SqlSession& session, const std::string& pattern, in
     sql.replace(sql.find('#'), 1, std::to_string(key));
     return sql;
   };
-  const TAnswer kept = AnswerOf(session, statement(""), TRunBy::Unbound);
-  EXPECT_EQ(kept, AnswerOf(session, statement("/* decided in full " + std::to_string(key) + " */"), TRunBy::Unbound));
+  const auto answered = [&](const std::string& sql) {
+    const TAnswer answer = AnswerOf(session, sql, TRunBy::Unbound);
+    const std::vector<symfoware::TJournalEntry> journal = symfoware::StatementJournal();
+    EXPECT_TRUE(!journal.empty() && journal.back().Statement == sql && journal.back().Error == answer.error) << sql;
+    return answer;
+  };
+  const TAnswer kept = answered(statement(""));
+  EXPECT_EQ(kept, answered(statement("/* decided in full " + std::to_string(key) + " */")));
   return kept.error.empty();
 }
 
