@@ -4,6 +4,8 @@
 //
 //   sqlscript_bench [STATEMENTS [SELECTS]] [--scale N]    (default 10000, STATEMENTS / 5)
 //   BENCH_SCRIPTS=TEXT    only the scripts whose names hold TEXT
+//   BENCH_REFUSALS=KIND   only refusals of one kind: missing (a table that is
+//                         not there), long (a value too long), syntax
 //
 // Scripts on bench/grid_table.h's table: one SELECT then INSERTs; INSERTs
 // of values of every kind (mixed_inserts.h; sqlite3 reads them with its own
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +68,7 @@ constexpr int kCommittedShare = 10;
 // The kinds of refusal the refusal script takes by turns, and a value longer
 // than the table's NAME column takes.
 constexpr int kRefusalKinds = 3;
+constexpr const char* kRefusalKindNames[kRefusalKinds] = {"missing", "long", "syntax"};
 constexpr size_t kTooLong = 300;
 
 // A decimal of two places, other for each `i`.
@@ -79,6 +83,16 @@ std::string Price(int i) {
 bool Wanted(const char* name) {
   const char* only = std::getenv("BENCH_SCRIPTS");
   return !only || std::string_view(name).find(only) != std::string_view::npos;
+}
+
+// The one kind of refusal BENCH_REFUSALS names; none when unset (each in turn).
+std::optional<int> OnlyRefusal() {
+  const char* only = std::getenv("BENCH_REFUSALS");
+  if (!only) return std::nullopt;
+  for (int kind = 0; kind < kRefusalKinds; ++kind)
+    if (std::string_view(only) == kRefusalKindNames[kind]) return kind;
+  std::fprintf(stderr, "sqlscript_bench: BENCH_REFUSALS is one of missing, long, syntax\n");
+  std::exit(2);
 }
 
 // Statements each followed by a separator line, which both programs take.
@@ -377,9 +391,10 @@ int main(int argc, char** argv) {
 
   // Refusals beside statements taken: each kind of refusal in turn; the
   // taken ones write rows of one shape.
-  const auto refusedLine = [](int i) {
+  const std::optional<int> onlyRefusal = OnlyRefusal();
+  const auto refusedLine = [onlyRefusal](int i) {
     const std::string id = std::to_string(kFirstNewId + i);
-    switch (i % kRefusalKinds) {
+    switch (onlyRefusal.value_or(i % kRefusalKinds)) {
       case 0:
         return "INSERT INTO B.NOSUCH (ID) VALUES (" + id + ")";
       case 1:
@@ -392,7 +407,8 @@ int main(int argc, char** argv) {
     const std::string id = std::to_string(kFirstNewId + i);
     return "INSERT INTO B.ITEMS (ID, QTY, NAME) VALUES (" + id + ", 1, 'new " + id + "')";
   };
-  std::printf("refused statements: %d statements\n", statements);
+  std::printf("refused statements: %d statements%s%s\n", statements, onlyRefusal ? ", all refused as " : "",
+              onlyRefusal ? kRefusalKindNames[*onlyRefusal] : "");
   const auto each = [&](const std::function<std::string(int)>& line, int expectRefused) {
     return [&, line, expectRefused] {
       removeInserted();

@@ -561,3 +561,95 @@ TEST_F(Statements, AnInsertRefusedForAMissingTableRunsOnceTheTableIsMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// The statement `pattern` with `key` for its "#" run through the kept shape
+// and then decided in full: the same statement with a comment of its own
+// for its "%" (a shape not seen before), which answers as the first did;
+// whether it ran. The journal has each as it was written, with its answer.
+bool KeptAndInFull(platform::SqlSession& session, const std::string& pattern, int key) {
+  const auto statement = [&](const std::string& comment) {
+    std::string sql = pattern;
+    sql.replace(sql.find('%'), 1, comment);
+    sql.replace(sql.find('#'), 1, std::to_string(key));
+    return sql;
+  };
+  const auto answered = [&](const std::string& sql) {
+    const TAnswer answer = AnswerOf(session, sql, TRunBy::Unbound);
+    const std::vector<symfoware::TJournalEntry> journal = symfoware::StatementJournal();
+    EXPECT_TRUE(!journal.empty() && journal.back().Statement == sql && journal.back().Error == answer.error) << sql;
+    return answer;
+  };
+  const TAnswer kept = answered(statement(""));
+  EXPECT_EQ(kept, answered(statement("/* decided in full " + std::to_string(key) + " */")));
+  return kept.error.empty();
+}
+
+// A statement refused for its shape (a table that is not there, a privilege
+// not held), repeated, is refused the same way each time and, once another
+// session's commit or this session's rollback has changed what it was
+// refused for, runs; one that ran is refused once the table or privilege is
+// gone. Each answer is the one the statement gets decided in full; a
+// refusal that names a value, or where SQLite stopped, is each statement's
+// own.
+TEST_F(Statements, ARefusalKeptForItsShapeHoldsUntilWhatItWasDecidedFromChanges) {
+  constexpr int kRepeats = 4;
+  for (const char* sql : {"CREATE USER READER WITH DBMS PASSWORD 'pw' FOR USER", "CREATE TABLE SALES.GIVEN (K INTEGER)",
+                          "CREATE TABLE SALES.TAKEN (K INTEGER)", "CREATE TABLE SALES.DROPPED (K INTEGER)",
+                          "CREATE TABLE SALES.UNDONE (K INTEGER)", "GRANT INSERT ON TABLE SALES.TAKEN TO READER", "COMMIT"})
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  auto reader = symfoware::OpenStandinSession("ORVTEST", "READER", "pw");
+  auto other = Open();
+  struct TStep {
+    bool byOther;  // else by the session that repeats the statement
+    const char* sql;
+  };
+  struct TCase {
+    const char* name;
+    bool byReader;
+    const char* table;  // the INSERT's
+    std::vector<TStep> first, change;
+    bool runsBefore;  // else refused before the change, and runs after it
+  };
+  const TCase cases[] = {
+      {"made by another session", false, "MADE", {}, {{true, "CREATE TABLE SALES.MADE (K INTEGER)"}}, false},
+      {"granted by another session", true, "GIVEN", {}, {{true, "GRANT INSERT ON TABLE SALES.GIVEN TO READER"}}, false},
+      {"a drop undone by a rollback", false, "UNDONE", {{false, "DROP TABLE SALES.UNDONE"}}, {{false, "ROLLBACK"}},
+       false},
+      {"dropped by another session", false, "DROPPED", {}, {{false, "COMMIT"}, {true, "DROP TABLE SALES.DROPPED"}},
+       true},
+      {"revoked by another session", true, "TAKEN", {},
+       {{false, "COMMIT"}, {true, "REVOKE INSERT ON TABLE SALES.TAKEN FROM READER"}}, true},
+      {"a create undone by a rollback", false, "ANEW", {{false, "CREATE TABLE SALES.ANEW (K INTEGER)"}},
+       {{false, "ROLLBACK"}}, true},
+  };
+  int key = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::SqlSession& repeater = c.byReader ? *reader : *session_;
+    const auto run = [&](const std::vector<TStep>& steps) {
+      for (const TStep& step : steps) ASSERT_EQ(RunFailure(step.byOther ? *other : repeater, step.sql), "") << step.sql;
+    };
+    const std::string pattern = std::string("INSERT % INTO SALES.") + c.table + " (K) VALUES (#)";
+    // In a transaction, as the program runs a script.
+    ASSERT_TRUE(repeater.Database().transaction());
+    run(c.first);
+    for (const bool runs : {c.runsBefore, !c.runsBefore}) {
+      SCOPED_TRACE(runs ? "runs" : "refused");
+      for (int i = 0; i < kRepeats; ++i) EXPECT_EQ(KeptAndInFull(repeater, pattern, ++key), runs);
+      if (runs == c.runsBefore) run(c.change);
+    }
+    repeater.Committing();
+    ASSERT_TRUE(repeater.Database().commit());
+  }
+  // Refusals in words that may name a value, or the place SQLite stopped
+  // at: each statement gets its own.
+  for (const char* refused : {"INSERT % INTO SALES.GIVEN (K) VALUES (1), #", "INSERT % INTO SALES.GIVEN (K) VALUES (#, 'a' 'b')",
+                              "INSERT % INTO SALES.GIVEN (NOSUCH) VALUES (#)"}) {
+    SCOPED_TRACE(refused);
+    for (int i = 0; i < kRepeats; ++i) EXPECT_FALSE(KeptAndInFull(*session_, refused, ++key));
+  }
+}
+
+}  // namespace

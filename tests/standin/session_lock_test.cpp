@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -481,35 +482,54 @@ TEST_F(SessionLocks, AWaitBehindAnotherProgramsDdlEndsAtAnAdministratorsRequest)
 
 // A statement refused in a transaction that had written nothing leaves
 // no lock behind: another process writes at once. One refused after the
-// transaction's own writes keeps them, still its own.
+// transaction's own writes keeps them, still its own. So for DDL, and for
+// row statements run as the program runs them, each repeated with other
+// values, so the later ones are refused for the shape the first were: a
+// table that is not there, a fault of syntax, a value the column refuses.
 TEST_F(SessionLocks, ARefusedStatementLeavesNoLockUnlessItsTransactionHadWritten) {
+  constexpr int kRepeats = 3;
   auto session = Open();
   testing_odbc::RunDdl(*session, "CREATE VIEW S1.V (A) AS SELECT A FROM S1.L");
   struct Case {
-    const char* before;  // what the transaction wrote first, if anything
-    bool othersWrite;
+    const char* refused;  // "#" takes the try's number
+    const char* code;
   };
-  for (const Case& c : {Case{nullptr, true}, Case{"INSERT INTO S1.L VALUES (7)", false}}) {
-    ASSERT_TRUE(session->Database().transaction());
-    if (c.before) {
-      EXPECT_EQ(Run(*session, c.before), "");
+  const Case cases[] = {{"DROP TABLE S1.L", "JYP9004E"},
+                        {"INSERT INTO S1.NOSUCH VALUES (#)", "JYP"},
+                        {"INSERT INTO S1.L VALUES (#, 'a' 'b')", "JYP"},
+                        {"INSERT INTO S1.L VALUES ('#x')", "JYP"}};
+  std::vector<std::vector<std::string>> kept{{"1"}};
+  for (const Case& c : cases) {
+    for (const char* before : {static_cast<const char*>(nullptr), "INSERT INTO S1.L VALUES (7)"}) {
+      SCOPED_TRACE(std::string(c.refused) + (before ? " after a write" : ""));
+      ASSERT_TRUE(session->Database().transaction());
+      if (before) {
+        EXPECT_EQ(Run(*session, before), "");
+        kept.push_back({"7"});
+      }
+      for (int i = 0; i < kRepeats; ++i) {
+        std::string sql = c.refused;
+        if (const size_t at = sql.find('#'); at != std::string::npos) sql.replace(at, 1, std::to_string(i));
+        const std::string refused = testing_odbc::RunUnboundFailure(*session, sql);
+        EXPECT_NE(refused.find(c.code), std::string::npos) << refused;
+        EXPECT_EQ(TransactionState(*session) == SQLITE_TXN_WRITE, before != nullptr) << refused;
+      }
+      const pid_t child = ::fork();
+      if (child == 0) {
+        auto other = Open();
+        ::_exit(Run(*other, "INSERT INTO S1.L VALUES (8)").empty() ? 0 : 1);
+      }
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      const bool othersWrite = before == nullptr;
+      EXPECT_EQ(WIFEXITED(status) && WEXITSTATUS(status) == 0, othersWrite);
+      if (othersWrite) kept.push_back({"8"});
+      session->Committing();
+      EXPECT_TRUE(session->Database().commit());
     }
-    const std::string refused = Run(*session, "DROP TABLE S1.L");
-    EXPECT_NE(refused.find("JYP9004E"), std::string::npos) << refused;
-    EXPECT_EQ(TransactionState(*session) == SQLITE_TXN_WRITE, !c.othersWrite) << refused;
-    const pid_t child = ::fork();
-    if (child == 0) {
-      auto other = Open();
-      ::_exit(Run(*other, "INSERT INTO S1.L VALUES (8)").empty() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_EQ(WIFEXITED(status) && WEXITSTATUS(status) == 0, c.othersWrite) << (c.before ? c.before : "");
-    session->Committing();
-    EXPECT_TRUE(session->Database().commit());
   }
-  EXPECT_EQ(testing_odbc::DirectQuery(*session, "SELECT A FROM S1.V ORDER BY A"),
-            (std::vector<std::vector<std::string>>{{"1"}, {"7"}, {"8"}}));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(testing_odbc::DirectQuery(*session, "SELECT A FROM S1.V ORDER BY A"), kept);
 }
 
 // A session sees the schemas other sessions made or dropped once they are

@@ -279,6 +279,31 @@ class TShapedResult : public QSqlResult {
   sqlite3_stmt* stmt_;
 };
 
+// A statement SQLite refused to prepare, as Qt's query reports one: the
+// failure given, the statement's text as the query was given it.
+class TRefusedResult : public QSqlResult {
+ public:
+  explicit TRefusedResult(const QSqlDriver* driver) : QSqlResult(driver) {}
+
+  bool Refuse(const QString& text, const QSqlError& failure) {
+    setQuery(text.trimmed());
+    setActive(false);
+    setAt(QSql::BeforeFirstRow);
+    setLastError(failure);
+    return false;
+  }
+
+ protected:
+  QVariant data(int) override { return {}; }
+  bool isNull(int) override { return true; }
+  bool reset(const QString&) override { return false; }
+  bool fetch(int) override { return false; }
+  bool fetchFirst() override { return false; }
+  bool fetchLast() override { return false; }
+  int size() override { return -1; }
+  int numRowsAffected() override { return -1; }
+};
+
 bool TakeSign(std::string& text) {
   const size_t minus = text.find_last_not_of(" \t\r\n");
   if (minus == std::string::npos || minus == 0 || text[minus] != '-') return false;
@@ -360,7 +385,8 @@ TShapedValue ShapedValue(std::string_view literal) {
 
 std::optional<TInsertShape> InsertShape(const std::string& sql) { return TShaper(sql).Run(); }
 
-TShapedStatements::TShapedStatements(const QSqlDatabase& db) : db_(db) {}
+TShapedStatements::TShapedStatements(const QSqlDatabase& db)
+    : db_(db), refused_(new TRefusedResult(db_.driver())), refusedQuery_(std::make_unique<QSqlQuery>(refused_)) {}
 
 TShapedStatements::~TShapedStatements() = default;
 
@@ -388,6 +414,11 @@ std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const std::string
   if (!kept->second.result) return std::nullopt;
   query = kept->second.query.get();
   return kept->second.result->Run(values);
+}
+
+bool TShapedStatements::Refuse(QSqlQuery*& query, const std::string& text, const QSqlError& failure) {
+  query = refusedQuery_.get();
+  return refused_->Refuse(QString::fromStdString(text), failure);
 }
 
 }  // namespace symfoware

@@ -77,6 +77,7 @@ struct TInsertShape {
 std::optional<TInsertShape> InsertShape(const std::string& sql);
 
 class TShapedResult;
+class TRefusedResult;
 
 class TShapedStatements {
  public:
@@ -97,6 +98,9 @@ class TShapedStatements {
   // of a schema it would prepare again within its run, whose undo counts as
   // a rollback of the session's.
   void Forget() { kept_.clear(); }
+  // Points `query` at one that reports `failure`, SQLite's refusal to
+  // prepare `text`, as Qt's query run on `text` would have: false.
+  bool Refuse(QSqlQuery*& query, const std::string& text, const QSqlError& failure);
 
  private:
   struct TKept {
@@ -105,6 +109,8 @@ class TShapedStatements {
   };
   QSqlDatabase db_;
   std::unordered_map<std::string, TKept> kept_;
+  TRefusedResult* refused_;  // owned by its query
+  std::unique_ptr<QSqlQuery> refusedQuery_;
 };
 
 }  // namespace symfoware

@@ -765,6 +765,16 @@ const std::string* TKeptRuns::LastQueryShape(const std::string& text, std::vecto
   return &query.text;
 }
 
+const QSqlError* TKeptRuns::LastRefusal(const std::string& text) const {
+  if (!last_ || !last_->refused || text.empty() || text != lastRebuilt_) return nullptr;
+  return &*last_->refused;
+}
+
+const std::string* TKeptRuns::LastStandIns(const std::string& text) const {
+  if (!last_ || text.empty() || text != lastRebuilt_) return nullptr;
+  return &last_->run.text;
+}
+
 const std::string& TKeptRuns::RowShape(const std::function<std::string()>& make) {
   if (!last_ || !last_->reusable) return unkeptRowShape_ = make();
   if (!last_->rowShape) last_->rowShape = make();

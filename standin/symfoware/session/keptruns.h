@@ -7,6 +7,8 @@
 // catalogue, a rollback or its own DDL may have changed a decision.
 #pragma once
 
+#include <QSqlError>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -72,6 +74,18 @@ class TKeptRuns {
   // literal's own). A value in a select list names its column there: the
   // kept queries refuse a shape whose column a marker names.
   const std::string* LastQueryShape(const std::string& text, std::vector<TShapedValue>& values);
+  // SQLite's refusal to prepare a statement of a kept shape, kept with the
+  // shape when the stand-ins' run is refused in the same words (its values
+  // have no part in it): the statements of the shape that follow are
+  // refused so at once, until the session forgets its shapes. `text` is
+  // the text the last Run rebuilt from a kept run; none otherwise.
+  const QSqlError* LastRefusal(const std::string& text) const;
+  // The stand-ins' run's text of the shape of `text`, the text the last
+  // Run rebuilt, to be refused as `text` was; none otherwise.
+  const std::string* LastStandIns(const std::string& text) const;
+  void KeepRefusal(const QSqlError& failure) {
+    if (last_) last_->refused = failure;
+  }
   void Forget() {
     kept_.clear();
     last_ = nullptr;
@@ -129,6 +143,7 @@ class TKeptRuns {
       std::vector<bool> takesSign, negated;
     };
     std::optional<std::optional<TQuery>> query;
+    std::optional<QSqlError> refused;
   };
   // What RowShape gives when the statement's run is not kept.
   std::string unkeptRowShape_;

@@ -232,14 +232,38 @@ void StandinSession::TakeStatementLocks(const std::string& sql) const {
 }
 
 bool StandinSession::ExecUnbound(QSqlQuery& query, const std::string& rewritten) {
-  if (!SqlSession::ExecUnbound(query, rewritten)) return false;
+  if (!SqlSession::ExecUnbound(query, rewritten)) {
+    KeepRefusal(query.lastError(), rewritten);
+    return false;
+  }
   if (!query.isSelect()) return true;
   while (query.next()) {
   }
   return !query.lastError().isValid();
 }
 
+void StandinSession::KeepRefusal(const QSqlError& failure, const std::string& rewritten) {
+  // SQLite's own refusal to compile the statement (not a lock, not the
+  // user's privileges, not the session's end), of a kept shape.
+  if (failure.type() != QSqlError::StatementError || failure.nativeErrorCode() != QString::number(SQLITE_ERROR) ||
+      privileges_->Refusal())
+    return;
+  const std::string* standIns = runs_.LastStandIns(rewritten);
+  if (!standIns) return;
+  // Kept when the stand-ins' run is refused in the same words: neither
+  // the values nor the place SQLite stopped at are in them.
+  const TOwnStatements own(*privileges_);
+  sqlite3_stmt* probe = nullptr;
+  const int compiled = sqlite3_prepare_v2(handle_, standIns->c_str(), static_cast<int>(standIns->size()), &probe, nullptr);
+  const bool same = compiled == SQLITE_ERROR && QString::fromUtf8(sqlite3_errmsg(handle_)) == failure.databaseText();
+  sqlite3_finalize(probe);
+  if (same) runs_.KeepRefusal(failure);
+}
+
 std::optional<bool> StandinSession::ExecKept(QSqlQuery*& query, const std::string& rewritten) {
+  // Refused as the statement of its shape before it was, until the
+  // catalogue, a rollback or the session's DDL may have changed that.
+  if (const QSqlError* refused = runs_.LastRefusal(rewritten)) return shapes_->Refuse(query, rewritten, *refused);
   std::optional<bool> ran;
   if (const std::string* shape = runs_.LastWriteShape(rewritten, keptValues_)) {
     ran = shapes_->Exec(query, *shape, keptValues_);
@@ -579,12 +603,17 @@ const std::vector<TTableName>& StandinSession::WrittenNames() const {
 }
 
 void StandinSession::LetGoOfReads(sqlite3* db) const noexcept {
-  if (sqlite3_get_autocommit(db) != 0 || WritesFiles(db) || HoldsSavepoint(db) || !IdleStatements(db)) return;
+  // A transaction that has read nothing holds nothing to let go of.
+  if (sqlite3_get_autocommit(db) != 0 || sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE || WritesFiles(db) ||
+      HoldsSavepoint(db) || !IdleStatements(db))
+    return;
   restart_.Restart(db, true);
 }
 
 void StandinSession::EndIdleTransaction(sqlite3* db) noexcept {
-  if (sqlite3_get_autocommit(db) != 0) return;
+  // A transaction that has read and written nothing (a statement refused
+  // before SQLite read a file) has nothing to undo or let go of.
+  if (sqlite3_get_autocommit(db) != 0 || sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE) return;
   // A failed statement of a transaction that had written nothing goes with it.
   const bool undo = statementFailed_ && !wroteBeforeStatement_;
   // Ending a transaction that wrote nothing cannot lose anything; should

@@ -278,6 +278,10 @@ class StandinSession : public platform::SqlSession {
   // other statement its count is the previous one's.
   static bool WritesRows(sqlite3_stmt* stmt);
 
+  // Keeps SQLite's `failure` to compile `rewritten` with its kept shape
+  // when its values have no part in it.
+  void KeepRefusal(const QSqlError& failure, const std::string& rewritten);
+
   void Attach(const std::string& schema);
 
   void Detach(const std::string& schema);

@@ -33,6 +33,9 @@ namespace symfoware {
 
 namespace {
 
+// More shapes than a script alternates; past it the tables each writes
+// are looked up again.
+constexpr size_t kShapesLookedAt = 256;
 const char kCheckFunction[] = "STANDIN_LENGTHS";
 const QString kInsertTrigger = QStringLiteral("STANDIN_LENGTH_INSERT ");
 const QString kUpdateTrigger = QStringLiteral("STANDIN_LENGTH_UPDATE ");
@@ -492,6 +495,7 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& shape
       if (rollbacks != syncedRollbacks_) made_.clear();
       checked_.clear();
       lastShape_.clear();
+      shapeWrites_.clear();
       syncedOwn_ = ownChanges_;
       syncedRollbacks_ = rollbacks;
       syncedOthers_ = others;
@@ -499,10 +503,19 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& shape
     // A statement run again, or with other values, costs nothing more once
     // its tables are checked.
     if (shape == lastShape_) return;
-    lastWritten_ = WrittenTables(std::string(sql), lastChecked_);
+    if (const auto seen = shapeWrites_.find(shape); seen != shapeWrites_.end()) {
+      lastWritten_ = seen->second;
+      lastShape_ = shape;
+      return;
+    }
+    bool settled = false;
+    lastWritten_ = WrittenTables(std::string(sql), lastChecked_, settled);
     for (const TWrittenTable& table : lastChecked_)
       if (checked_.insert(table).second) Sync(table.first, table.second);
     lastShape_ = shape;
+    if (!settled) return;
+    if (shapeWrites_.size() >= kShapesLookedAt) shapeWrites_.clear();
+    shapeWrites_.emplace(shape, lastWritten_);
   } catch (const platform::SqlError& e) {
     throw platform::SqlError(StandinMessage(e.what()));
   }
@@ -511,7 +524,8 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& shape
 // The user tables a statement inserts into or updates, as SQLite resolves
 // its names: its authorizer names them while the statement is compiled.
 std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std::string& sql,
-                                                                       std::vector<TWrittenTable>& checked) {
+                                                                       std::vector<TWrittenTable>& checked,
+                                                                       bool& settled) {
   struct TFound {
     std::vector<TWrittenTable> written, checked;
   } found;
@@ -528,7 +542,8 @@ std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std
     return SQLITE_OK;
   };
   // A statement that does not compile fails in its own run, with its message.
-  ProbeCompile(SqliteHandle(db_), sql, collect, &found);
+  const int compiled = ProbeCompile(SqliteHandle(db_), sql, collect, &found);
+  settled = compiled == SQLITE_OK || compiled == SQLITE_ERROR;
   checked = std::move(found.checked);
   return std::move(found.written);
 }

@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -81,8 +82,9 @@ class TLengthChecks {
  private:
   using TWrittenTable = std::pair<QString, QString>;  // schema, table
   // The tables `sql` writes rows of; those it inserts or updates (its
-  // checks' tables) into `checked`.
-  std::vector<TWrittenTable> WrittenTables(const std::string& sql, std::vector<TWrittenTable>& checked);
+  // checks' tables) into `checked`; whether that is settled (`settled`:
+  // SQLite compiled it or refused it for what it says, not for a lock).
+  std::vector<TWrittenTable> WrittenTables(const std::string& sql, std::vector<TWrittenTable>& checked, bool& settled);
   QString RowKeyFill(const QString& schema, const QString& table, const QString& column);
   // Brings one table's triggers to what the catalogue declares.
   void Sync(const QString& schema, const QString& table);
@@ -94,11 +96,13 @@ class TLengthChecks {
   // The UPDATE that fits a row of each table whose triggers refit it (its
   // rowid the one marker), by schema and table, for the refit function.
   std::map<TWrittenTable, QString> refits_;
-  // Tables looked at since the catalogue last changed, and the shape of
-  // the statement last looked at.
+  // Tables looked at since the catalogue last changed, the shape of the
+  // statement last looked at, and the tables each shape looked at since
+  // writes: a script that alternates a few shapes compiles each once.
   std::set<TWrittenTable> checked_;
   std::string lastShape_;
   std::vector<TWrittenTable> lastWritten_, lastChecked_;
+  std::unordered_map<std::string, std::vector<TWrittenTable>> shapeWrites_;
   // What the triggers were made against: this session's catalogue row
   // changes, its rollbacks and the catalogue file's version.
   unsigned long long ownChanges_ = 0;
