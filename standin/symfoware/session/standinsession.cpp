@@ -70,19 +70,22 @@ StandinSession::StandinSession(const std::string& folder, const std::string& use
   for (const std::string& schema : UserSchemas()) Attach(schema);
   Run("PRAGMA case_sensitive_like = ON");
   MakeBareCatalogueViews(Database());
+  reads_ = std::make_unique<TCatalogueReads>(Database(), folder_, [this](sqlite3* beside) {
+    sqlite3_busy_handler(beside, &StandinSession::WaitBeside, this);
+  });
   RegisterFunctions(handle_);
   RegisterConstraintActions(handle_);
   RegisterRoutineFunction(handle_);
-  lengths_ = std::make_unique<TLengthChecks>(Database());
+  lengths_ = std::make_unique<TLengthChecks>(Database(), *reads_);
   shapes_ = std::make_unique<TShapedStatements>(Database());
   queries_ = std::make_unique<TKeptQueries>(handle_);
   upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
-  names_ = std::make_unique<TStatementNames>(handle_, user_, BareCatalogueViewNames());
+  names_ = std::make_unique<TStatementNames>(handle_, user_, BareCatalogueViewNames(), *reads_);
   tempViewList_ = std::make_unique<TTempViewList>(handle_);
   record_ = std::make_unique<TSessionRecord>(folder_, user_);
   tableLocks_ = std::make_unique<TTableLocks>(folder_, *record_, handle_, statementLocks);
-  version_ = std::make_unique<TCatalogueVersion>(handle_, record_->Signals());
-  privileges_ = std::make_unique<TPrivileges>(Database(), user_);
+  version_ = std::make_unique<TCatalogueVersion>(*reads_, record_->Signals());
+  privileges_ = std::make_unique<TPrivileges>(Database(), user_, *reads_);
   sqlite3_busy_handler(handle_, &StandinSession::WaitForLock, this);
   // A statement or commit running when the request comes is interrupted,
   // and its transaction rolled back, as a server ends it.
@@ -637,6 +640,13 @@ int StandinSession::WaitForLock(void* self, int tries) noexcept {
   } catch (const std::exception&) {
     return 0;
   }
+  return 1;
+}
+
+int StandinSession::WaitBeside(void* self, int tries) noexcept {
+  const auto* session = static_cast<const StandinSession*>(self);
+  if (tries >= LockWaitMillis() / kLockWaitStepMillis || session->record_->EndRequested()) return 0;
+  sqlite3_sleep(kLockWaitStepMillis);
   return 1;
 }
 
