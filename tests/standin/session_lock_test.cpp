@@ -536,6 +536,8 @@ TEST_F(SessionLocks, AnotherProgramsDdlCommitsWhileATransactionWithRowsDecidesAN
       EXPECT_EQ(refused, "");
     }
     EXPECT_EQ(TransactionState(*rows), SQLITE_TXN_WRITE);
+    // Followed beside the transaction too: it holds no read of the catalogue.
+    EXPECT_EQ(sqlite3_txn_state(symfoware::SqliteHandle(rows->Database()), "RDBII_SYSTEM"), SQLITE_TXN_NONE);
     rows->Committing();
     EXPECT_TRUE(rows->Database().commit());
   }

@@ -760,7 +760,8 @@ void StandinSession::FollowConstraintRules(sqlite3* db, long long version, unsig
   const bool outside = sqlite3_get_autocommit(db) == 0 && !WritesFiles(db) && !HoldsSavepoint(db);
   std::vector<std::string> changes;
   try {
-    changes = upkeep_->RuleChanges();
+    if (reads_->Aside() && !rulesBeside_) rulesBeside_ = std::make_unique<TDescribeStatements>(reads_->Database());
+    changes = upkeep_->RuleChanges(reads_->Aside() ? rulesBeside_.get() : nullptr);
   } catch (const SqlError& e) {
     throw SqlError(StandinMessage(ServerErrorText(e.what())));
   }

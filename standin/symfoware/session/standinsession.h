@@ -302,6 +302,9 @@ class StandinSession : public platform::SqlSession {
   // Where the catalogue is read: before everything that reads it, which
   // goes before it.
   std::unique_ptr<TCatalogueReads> reads_;
+  // The statements the constraints' triggers are read with beside the
+  // transaction, prepared at their first use.
+  std::unique_ptr<TDescribeStatements> rulesBeside_;
   std::unique_ptr<TLengthChecks> lengths_;
   std::unique_ptr<TShapedStatements> shapes_;
   std::unique_ptr<TKeptQueries> queries_;
