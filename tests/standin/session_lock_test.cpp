@@ -550,6 +550,37 @@ TEST_F(SessionLocks, AnotherProgramsDdlCommitsWhileATransactionWithRowsDecidesAN
   EXPECT_EQ(Run(*check, "INSERT INTO S1.V VALUES (1, 2)"), "");
 }
 
+// Decisions in a transaction that has written rows follow the session's
+// own DDL: committed before the transaction (read beside it, where that is
+// committed) and made in it after the rows (read in the transaction, which
+// alone sees it): a value longer than the new column is refused, one that
+// fits is written.
+TEST_F(SessionLocks, ATransactionWithRowsDecidesFromTheSessionsOwnDdl) {
+  auto session = Open();
+  for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S2.R (A INTEGER)"}) ASSERT_EQ(Run(*session, sql), "") << sql;
+  for (const bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction ? "made in the transaction" : "committed before it");
+    const std::string table = inTransaction ? "S2.N2" : "S2.N1";
+    const std::string ddl = "CREATE TABLE " + table + " (A CHAR(2))";
+    if (!inTransaction) {
+      ASSERT_EQ(Run(*session, ddl), "");
+    }
+    ASSERT_TRUE(session->Database().transaction());
+    EXPECT_EQ(Run(*session, "INSERT INTO S2.R VALUES (1)"), "");
+    if (inTransaction) {
+      ASSERT_EQ(Run(*session, ddl), "");
+    }
+    const std::string refused = Run(*session, "INSERT INTO " + table + " VALUES ('abc')");
+    EXPECT_EQ(refused.rfind(symfoware::StandinMessage("JYP5013E"), 0), 0u) << refused;
+    EXPECT_EQ(Run(*session, "INSERT INTO " + table + " VALUES ('ab')"), "");
+    session->Committing();
+    EXPECT_TRUE(session->Database().commit());
+  }
+  EXPECT_EQ(testing_odbc::DirectQuery(*session, "SELECT (SELECT COUNT(*) FROM S2.N1), (SELECT COUNT(*) FROM S2.N2), "
+                                                "(SELECT COUNT(*) FROM S2.R)"),
+            (std::vector<std::vector<std::string>>{{"1", "1", "2"}}));
+}
+
 // DDL, a GRANT and NEXTVAL waiting behind another program's DDL stop
 // waiting at an administrator's request, as a row write does, not at the
 // wait's end: the program is told its session ended.

@@ -365,14 +365,16 @@ void TPrivileges::Load() {
   schemas.finish();
   views_.clear();
   viewNames_.clear();
-  QSqlQuery views = Run(catalogue, "SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'VW'");
+  QSqlQuery views =
+      Run(catalogue, "SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'VW'");
   while (views.next()) {
     views_.insert({views.value(0).toString().toStdString(), views.value(1).toString().toStdString()});
     viewNames_.insert(views.value(1).toString().toStdString());
   }
   views.finish();
   crossReads_.clear();
-  QSqlQuery cross = Run(catalogue, std::string("SELECT SCHEMA_NAME, VIEW_NAME, VIEW_SQL FROM RDBII_SYSTEM.") + kCrossViewTable);
+  QSqlQuery cross =
+      Run(catalogue, std::string("SELECT SCHEMA_NAME, VIEW_NAME, VIEW_SQL FROM RDBII_SYSTEM.") + kCrossViewTable);
   while (cross.next())
     AddCrossReads(cross.value(0).toString().toStdString(), cross.value(1).toString().toStdString(),
                   cross.value(2).toString().toStdString());
