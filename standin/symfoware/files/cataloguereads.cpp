@@ -22,6 +22,9 @@ bool TCatalogueReads::Aside() const {
 QSqlDatabase& TCatalogueReads::Database() {
   if (!Aside()) return db_;
   if (!aside_) {
+    // The folder as the logon took it: never a link, nor another account's
+    // (its warnings were given at the logon).
+    CheckDataSourceFolder(folder_);
     aside_ = std::make_unique<SqliteCatalogue>(folder_);
     asideHandle_ = SqliteHandle(aside_->Database());
     opened_(asideHandle_);
