@@ -581,6 +581,35 @@ TEST_F(SessionLocks, ATransactionWithRowsDecidesFromTheSessionsOwnDdl) {
             (std::vector<std::vector<std::string>>{{"1", "1", "2"}}));
 }
 
+// Two programs of a user without a schema of its own, each in a
+// transaction that has written rows, name a table without a schema in DDL:
+// each statement is refused as read, holding nothing, and DDL of either
+// goes through beside the other's open transaction.
+TEST_F(SessionLocks, DdlOfABareTableByAUserWithoutASchemaHoldsNothingOnceRefused) {
+  {
+    auto setup = Open();
+    for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S2.R (A INTEGER)"}) ASSERT_EQ(Run(*setup, sql), "") << sql;
+  }
+  for (const char* bare : {"ALTER TABLE L ADD (B INTEGER)", "DROP TABLE L", "CREATE INDEX WZ ON L (A)"}) {
+    SCOPED_TRACE(bare);
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t child = Holder(steps, {"INSERT INTO S1.L VALUES (2)", std::string("!") + bare}, TOnWait::HoldOn);
+    ASSERT_TRUE(steps.AwaitChild());
+    auto session = Open();
+    ASSERT_TRUE(session->Database().transaction());
+    EXPECT_EQ(Run(*session, "INSERT INTO S2.R VALUES (1)"), "");
+    const std::string refused = Run(*session, bare);
+    EXPECT_EQ(refused.rfind(symfoware::StandinMessage("JYP7202E"), 0), 0u) << refused;
+    EXPECT_EQ(Run(*session, "CREATE TABLE S2.K (A INTEGER)"), "");
+    session->Committing();
+    EXPECT_TRUE(session->Database().commit());
+    steps.TellChild();
+    EXPECT_TRUE(TChildSteps::EndedWell(child));
+    EXPECT_EQ(Run(*session, "DROP TABLE S2.K"), "");
+  }
+}
+
 // DDL, a GRANT and NEXTVAL waiting behind another program's DDL stop
 // waiting at an administrator's request, as a row write does, not at the
 // wait's end: the program is told its session ended.

@@ -54,6 +54,13 @@ constexpr int kTakeBackLookMillis = 1;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// Whether the statement changes the definition of a table it names: ALTER
+// TABLE, DROP TABLE, CREATE INDEX or DROP INDEX.
+bool ChangesTableDefinition(const TStatementRun& run) {
+  return run.kind == TStatementKind::AlterTable || run.kind == TStatementKind::CreateIndex ||
+         (run.kind == TStatementKind::Drop && run.tokens.size() > 1 && IsWordToken(run.tokens[1], {"TABLE", "INDEX"}));
+}
+
 }  // namespace
 
 StandinSession::StandinSession(const std::string& folder, const std::string& user, const std::string& password,
@@ -695,12 +702,17 @@ void StandinSession::HoldCatalogueBeforeReading(const std::string& sql) const {
   // refused as the statement is read further.
   const std::string body = StatementBody(sql);
   const bool home = sqlite3_db_filename(db, user_.c_str()) != nullptr && user_ != kCatalogueSchema;
-  const TSplicedText qualified = home ? names_->Qualified(body) : TSplicedText{body, ReadRun(body).tokens};
+  const TStatementRun read = ReadRun(body);
+  const TSplicedText qualified = home ? names_->Qualified(body) : TSplicedText{body, read.tokens};
   if (!WritesCatalogue(qualified.tokens)) return;
   // A table the statement defines is waited for before the catalogue, as
-  // its upkeep waits for them.
-  if (const std::optional<TTableName> defined = TableDefinedOn(UpkeepWords(qualified.text, qualified.tokens)))
-    tableLocks_->Take(*defined, TTableLockMode::Define, sql, LookWhileWaiting());
+  // its upkeep waits for them. One named without a schema there is read
+  // first: its reading (the catalogue read beside the transaction, holding
+  // nothing) refuses it, or finds the table, held before the catalogue as
+  // the statement goes on.
+  const std::optional<TTableName> defined = TableDefinedOn(UpkeepWords(qualified.text, qualified.tokens));
+  if (!defined && !home && ChangesTableDefinition(read)) return;
+  if (defined) tableLocks_->Take(*defined, TTableLockMode::Define, sql, LookWhileWaiting());
   const_cast<StandinSession*>(this)->HoldCatalogue(sql);
 }
 
