@@ -5,6 +5,7 @@
 // with the account's group on purpose, where every member keeps logging
 // on; a file system that keeps its own modes locks nobody out.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -418,6 +419,32 @@ TEST(DataSourceFolder, TheLogonRefusesALinkOrAnotherAccountsFolder) {
     }
     EXPECT_EQ(Modes(c.folder), before);
   }
+}
+
+// The catalogue read beside a transaction that has written rows is opened
+// with the logon's checks: a folder made a link since the logon is refused
+// there too, and the rows written stay the transaction's.
+TEST(DataSourceFolder, TheCatalogueReadBesideATransactionRefusesAFolderMadeALink) {
+  QTemporaryDir dir;
+  const std::string folder = MakeDataSource(dir, "ORVOWN");
+  auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+  testing_odbc::RunDdl(*session, "CREATE TABLE S1.U (C INTEGER)");
+  ASSERT_TRUE(session->Database().transaction());
+  testing_odbc::RunDdl(*session, "INSERT INTO S1.T VALUES (2)");
+  session->StatementDone();
+  const std::string moved = dir.filePath("MOVED").toStdString();
+  ASSERT_EQ(::rename(folder.c_str(), moved.c_str()), 0);
+  ASSERT_EQ(::symlink(moved.c_str(), folder.c_str()), 0);
+  try {
+    testing_odbc::RunDdl(*session, "INSERT INTO S1.U VALUES (1)");
+    ADD_FAILURE() << "read through the link";
+  } catch (const platform::SqlError& e) {
+    EXPECT_NE(std::string(e.what()).find("JYP9097E フォルダにリンクは指定できません: " + folder), std::string::npos)
+        << e.what();
+  }
+  session->StatementDone();
+  EXPECT_EQ(sqlite3_txn_state(symfoware::SqliteHandle(session->Database()), "S1"), SQLITE_TXN_WRITE);
+  EXPECT_TRUE(session->Database().rollback());
 }
 
 // A file system that keeps its own modes: the owner of an old data source,

@@ -352,7 +352,8 @@ TEST_F(SessionLocks, WritesAndDdlAfterAReadWaitTheirTurnBehindAnotherTablesWrite
 TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
   {
     auto setup = Open();
-    for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S2.R (A INTEGER)"}) ASSERT_EQ(Run(*setup, sql), "") << sql;
+    for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S2.R (A INTEGER)", "CREATE TABLE S2.T (A INTEGER)"})
+      ASSERT_EQ(Run(*setup, sql), "") << sql;
   }
   const std::vector<std::vector<std::string>> holders = {
       {"CREATE TABLE S1.H (A INTEGER)", "!INSERT INTO S1.NONE VALUES (1)"},
@@ -361,23 +362,30 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
       "CREATE TABLE S1.K (A INTEGER)", "CREATE INDEX S1.L.WX KEY(A)", "GRANT SELECT ON TABLE S1.L TO PUBLIC",
       "INSERT INTO S1.L VALUES (S1.Q.NEXTVAL)", "ALTER TABLE S1.L ADD (B INTEGER)"};
   // The waiter's transaction: none, open, or open and holding rows it
-  // wrote (of a schema the holders leave alone), and a read of the
-  // catalogue after them, which it keeps to its end.
-  enum class TWaiter { Alone, InTransaction, AfterRows, AfterRowsAndARead };
+  // wrote (of a schema the holders leave alone), then rows of a statement
+  // new to it, decided from the catalogue read beside the transaction, or
+  // a read of the catalogue after them, which it keeps to its end.
+  enum class TWaiter { Alone, InTransaction, AfterRows, AfterRowsAndANewStatement, AfterRowsAndARead };
   const auto name = [](TWaiter w) {
-    return w == TWaiter::Alone           ? " without a transaction"
-           : w == TWaiter::InTransaction ? " in a transaction"
-           : w == TWaiter::AfterRows     ? " after rows it wrote"
-                                         : " after rows and a read of the catalogue";
+    return w == TWaiter::Alone                       ? " without a transaction"
+           : w == TWaiter::InTransaction             ? " in a transaction"
+           : w == TWaiter::AfterRows                 ? " after rows it wrote"
+           : w == TWaiter::AfterRowsAndANewStatement ? " after rows and a statement new to it"
+                                                     : " after rows and a read of the catalogue";
+  };
+  const auto wroteRows = [](TWaiter w) {
+    return w == TWaiter::AfterRows || w == TWaiter::AfterRowsAndANewStatement || w == TWaiter::AfterRowsAndARead;
   };
   const char kCatalogueRead[] = "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE";
   const char kRows[] = "INSERT INTO S2.R VALUES (1)";
+  const char kNewStatement[] = "INSERT INTO S2.T VALUES (1)";
   const auto rowsKept = [](platform::SqlSession& session) {
     return testing_odbc::DirectQuery(session, "SELECT COUNT(*) FROM S2.R").at(0).at(0);
   };
   int written = 0;
   for (const std::vector<std::string>& held : holders) {
-    for (const TWaiter w : {TWaiter::Alone, TWaiter::InTransaction, TWaiter::AfterRows}) {
+    for (const TWaiter w :
+         {TWaiter::Alone, TWaiter::InTransaction, TWaiter::AfterRows, TWaiter::AfterRowsAndANewStatement}) {
       for (const char* sql : waiting) {
         SCOPED_TRACE(std::string(sql) + name(w) + " behind " + held.front());
         TChildSteps steps;
@@ -390,9 +398,12 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
         }
         // A read of the catalogue first, as a program's window makes.
         EXPECT_EQ(Run(*waiter, kCatalogueRead), "");
-        if (w == TWaiter::AfterRows) {
+        if (wroteRows(w)) {
           EXPECT_EQ(Run(*waiter, kRows), "");
           ++written;
+        }
+        if (w == TWaiter::AfterRowsAndANewStatement) {
+          EXPECT_EQ(Run(*waiter, kNewStatement), "");
         }
         EXPECT_EQ(Run(*waiter, sql), "");
         steps.TellChild();
@@ -420,6 +431,7 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
       {&holders.front(), TWaiter::Alone},
       {&holders.back(), TWaiter::InTransaction},
       {&holders.back(), TWaiter::AfterRows},
+      {&holders.back(), TWaiter::AfterRowsAndANewStatement},
       {&holders.back(), TWaiter::AfterRowsAndARead}};
   for (const auto& [held, w] : refusals) {
     for (const char* sql : waiting) {
@@ -432,8 +444,11 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
       if (w != TWaiter::Alone) {
         ASSERT_TRUE(waiter->Database().transaction());
       }
-      if (w == TWaiter::AfterRows || w == TWaiter::AfterRowsAndARead) {
+      if (wroteRows(w)) {
         EXPECT_EQ(Run(*waiter, kRows), "");
+      }
+      if (w == TWaiter::AfterRowsAndANewStatement) {
+        EXPECT_EQ(Run(*waiter, kNewStatement), "");
       }
       if (w == TWaiter::AfterRowsAndARead) {
         EXPECT_EQ(Run(*waiter, kCatalogueRead), "");
@@ -448,11 +463,151 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
                 std::string::npos)
           << refused;
       // The rows written before stay the transaction's, to its rollback.
-      if (w == TWaiter::AfterRows || w == TWaiter::AfterRowsAndARead) {
+      if (wroteRows(w)) {
         EXPECT_EQ(TransactionState(*waiter), SQLITE_TXN_WRITE);
         EXPECT_TRUE(waiter->Database().rollback());
       }
     }
+  }
+}
+
+// A transaction that has written rows reads the catalogue for a statement
+// new to it beside its own connection, holding no read of it: another
+// program's DDL commits meanwhile (with the read held, its commit would be
+// refused once its wait ran out), the rows written before commit after it,
+// and a statement the transaction decided before the change follows it: a
+// privilege revoked, a table dropped or altered refuses it.
+TEST_F(SessionLocks, AnotherProgramsDdlCommitsWhileATransactionWithRowsDecidesANewStatement) {
+  {
+    auto setup = Open();
+    for (const char* sql :
+         {"CREATE SCHEMA S2", "CREATE TABLE S2.R (A INTEGER)", "CREATE TABLE S2.T (A INTEGER)",
+          "CREATE TABLE S1.P (A INTEGER)", "CREATE TABLE S1.D (A INTEGER)", "CREATE TABLE S1.V (A INTEGER)",
+          "CREATE USER U WITH DBMS PASSWORD 'pw' FOR USER", "GRANT INSERT ON TABLE S2.R TO U",
+          "GRANT INSERT ON TABLE S2.T TO U", "GRANT INSERT ON TABLE S1.P TO U", "GRANT INSERT ON TABLE S1.D TO U",
+          "GRANT INSERT ON TABLE S1.V TO U"})
+      ASSERT_EQ(Run(*setup, sql), "") << sql;
+  }
+  struct TCase {
+    // The other program's DDL; the statement decided before it and what
+    // refuses it after (none for a change that leaves it as it was).
+    const char* ddl;
+    const char* decided;
+    const char* refusal;
+  };
+  const std::vector<TCase> cases = {
+      {"CREATE TABLE S1.H (A INTEGER)", "INSERT INTO S1.P VALUES (1)", nullptr},
+      {"REVOKE INSERT ON TABLE S1.P FROM U", "INSERT INTO S1.P VALUES (1)", "JYP3511E"},
+      {"DROP TABLE S1.D", "INSERT INTO S1.D VALUES (1)", "JYP7202E"},
+      {"ALTER TABLE S1.V ADD (B INTEGER)", "INSERT INTO S1.V VALUES (1)", "JYP9029E"}};
+  int written = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.ddl);
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(2);
+      auto other = Open();
+      other->Database().transaction();
+      std::string failure = Run(*other, c.ddl);
+      other->Committing();
+      if (failure.empty() && !other->Database().commit())
+        failure = other->TransactionErrorText(other->Database().lastError(), "COMMIT");
+      if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+      ::_exit(failure.empty() ? 0 : 1);
+    }
+    ASSERT_TRUE(steps.AwaitChild());
+    auto rows = symfoware::OpenStandinSession("ORVTEST", "U", "pw");
+    sqlite3_busy_timeout(symfoware::SqliteHandle(rows->Database()), kWaitMillis);
+    // Decided, and committed, in a transaction before.
+    ASSERT_TRUE(rows->Database().transaction());
+    EXPECT_EQ(Run(*rows, c.decided), "");
+    EXPECT_TRUE(rows->Database().commit());
+    ASSERT_TRUE(rows->Database().transaction());
+    EXPECT_EQ(Run(*rows, "INSERT INTO S2.R VALUES (1)"), "");
+    EXPECT_EQ(Run(*rows, "INSERT INTO S2.T VALUES (1)"), "");
+    ++written;
+    steps.TellChild();
+    EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the other program's DDL did not commit";
+    const std::string refused = Run(*rows, c.decided);
+    if (c.refusal) {
+      EXPECT_EQ(refused.rfind(symfoware::StandinMessage(c.refusal), 0), 0u) << refused;
+    } else {
+      EXPECT_EQ(refused, "");
+    }
+    EXPECT_EQ(TransactionState(*rows), SQLITE_TXN_WRITE);
+    // Followed beside the transaction too: it holds no read of the catalogue.
+    EXPECT_EQ(sqlite3_txn_state(symfoware::SqliteHandle(rows->Database()), "RDBII_SYSTEM"), SQLITE_TXN_NONE);
+    rows->Committing();
+    EXPECT_TRUE(rows->Database().commit());
+  }
+  auto check = Open();
+  EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT (SELECT COUNT(*) FROM S2.R), (SELECT COUNT(*) FROM S2.T)"),
+            (std::vector<std::vector<std::string>>{{std::to_string(written), std::to_string(written)}}));
+  EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S1' "
+                                              "AND TABLE_NAME IN ('H', 'D') ORDER BY 1"),
+            (std::vector<std::vector<std::string>>{{"H"}}));
+  EXPECT_EQ(Run(*check, "INSERT INTO S1.V VALUES (1, 2)"), "");
+}
+
+// Decisions in a transaction that has written rows follow the session's
+// own DDL: committed before the transaction (read beside it, where that is
+// committed) and made in it after the rows (read in the transaction, which
+// alone sees it): a value longer than the new column is refused, one that
+// fits is written.
+TEST_F(SessionLocks, ATransactionWithRowsDecidesFromTheSessionsOwnDdl) {
+  auto session = Open();
+  for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S2.R (A INTEGER)"}) ASSERT_EQ(Run(*session, sql), "") << sql;
+  for (const bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction ? "made in the transaction" : "committed before it");
+    const std::string table = inTransaction ? "S2.N2" : "S2.N1";
+    const std::string ddl = "CREATE TABLE " + table + " (A CHAR(2))";
+    if (!inTransaction) {
+      ASSERT_EQ(Run(*session, ddl), "");
+    }
+    ASSERT_TRUE(session->Database().transaction());
+    EXPECT_EQ(Run(*session, "INSERT INTO S2.R VALUES (1)"), "");
+    if (inTransaction) {
+      ASSERT_EQ(Run(*session, ddl), "");
+    }
+    const std::string refused = Run(*session, "INSERT INTO " + table + " VALUES ('abc')");
+    EXPECT_EQ(refused.rfind(symfoware::StandinMessage("JYP5013E"), 0), 0u) << refused;
+    EXPECT_EQ(Run(*session, "INSERT INTO " + table + " VALUES ('ab')"), "");
+    session->Committing();
+    EXPECT_TRUE(session->Database().commit());
+  }
+  EXPECT_EQ(testing_odbc::DirectQuery(*session, "SELECT (SELECT COUNT(*) FROM S2.N1), (SELECT COUNT(*) FROM S2.N2), "
+                                                "(SELECT COUNT(*) FROM S2.R)"),
+            (std::vector<std::vector<std::string>>{{"1", "1", "2"}}));
+}
+
+// Two programs of a user without a schema of its own, each in a
+// transaction that has written rows, name a table without a schema in DDL:
+// each statement is refused as read, holding nothing, and DDL of either
+// goes through beside the other's open transaction.
+TEST_F(SessionLocks, DdlOfABareTableByAUserWithoutASchemaHoldsNothingOnceRefused) {
+  {
+    auto setup = Open();
+    for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S2.R (A INTEGER)"}) ASSERT_EQ(Run(*setup, sql), "") << sql;
+  }
+  for (const char* bare : {"ALTER TABLE L ADD (B INTEGER)", "DROP TABLE L", "CREATE INDEX WZ ON L (A)"}) {
+    SCOPED_TRACE(bare);
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t child = Holder(steps, {"INSERT INTO S1.L VALUES (2)", std::string("!") + bare}, TOnWait::HoldOn);
+    ASSERT_TRUE(steps.AwaitChild());
+    auto session = Open();
+    ASSERT_TRUE(session->Database().transaction());
+    EXPECT_EQ(Run(*session, "INSERT INTO S2.R VALUES (1)"), "");
+    const std::string refused = Run(*session, bare);
+    EXPECT_EQ(refused.rfind(symfoware::StandinMessage("JYP7202E"), 0), 0u) << refused;
+    EXPECT_EQ(Run(*session, "CREATE TABLE S2.K (A INTEGER)"), "");
+    session->Committing();
+    EXPECT_TRUE(session->Database().commit());
+    steps.TellChild();
+    EXPECT_TRUE(TChildSteps::EndedWell(child));
+    EXPECT_EQ(Run(*session, "DROP TABLE S2.K"), "");
   }
 }
 

@@ -246,8 +246,8 @@ TNamed TriggeredTable(const std::string& sql, const std::string& user) {
 
 }  // namespace
 
-TPrivileges::TPrivileges(QSqlDatabase& db, const std::string& user)
-    : db_(db), handle_(SqliteHandle(db)), user_(user) {
+TPrivileges::TPrivileges(QSqlDatabase& db, const std::string& user, TCatalogueReads& reads)
+    : db_(db), handle_(SqliteHandle(db)), reads_(reads), user_(user) {
   {
     TRegistry& registry = PrivilegeRegistry();
     const std::lock_guard<std::mutex> hold(registry.lock);
@@ -346,9 +346,10 @@ void TPrivileges::Load() {
   // A transaction that held no lock holds none after the grants are read
   // either: a read lock would keep its next write from waiting its turn.
   const bool heldNone = sqlite3_get_autocommit(handle_) == 0 && sqlite3_txn_state(handle_, nullptr) == SQLITE_TXN_NONE;
+  QSqlDatabase& catalogue = reads_.Database();
   administrators_.clear();
   users_.clear();
-  QSqlQuery users = Run(db_, "SELECT USER_NAME, USER_KIND FROM RDBII_SYSTEM.RDBII_USER");
+  QSqlQuery users = Run(catalogue, "SELECT USER_NAME, USER_KIND FROM RDBII_SYSTEM.RDBII_USER");
   while (users.next()) {
     const std::string name = users.value(0).toString().toStdString();
     users_.insert(name);
@@ -358,26 +359,28 @@ void TPrivileges::Load() {
   users.finish();
   administrator_ = administrators_.count(user_) > 0;
   schemaOwners_.clear();
-  QSqlQuery schemas = Run(db_, "SELECT SCHEMA_NAME, SCHEMA_OWNER FROM RDBII_SYSTEM.RDBII_SCHEMA");
+  QSqlQuery schemas = Run(catalogue, "SELECT SCHEMA_NAME, SCHEMA_OWNER FROM RDBII_SYSTEM.RDBII_SCHEMA");
   while (schemas.next())
     schemaOwners_[schemas.value(0).toString().toStdString()] = schemas.value(1).toString().toStdString();
   schemas.finish();
   views_.clear();
   viewNames_.clear();
-  QSqlQuery views = Run(db_, "SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'VW'");
+  QSqlQuery views =
+      Run(catalogue, "SELECT SCHEMA_NAME, TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_TYPE = 'VW'");
   while (views.next()) {
     views_.insert({views.value(0).toString().toStdString(), views.value(1).toString().toStdString()});
     viewNames_.insert(views.value(1).toString().toStdString());
   }
   views.finish();
   crossReads_.clear();
-  QSqlQuery cross = Run(db_, std::string("SELECT SCHEMA_NAME, VIEW_NAME, VIEW_SQL FROM RDBII_SYSTEM.") + kCrossViewTable);
+  QSqlQuery cross =
+      Run(catalogue, std::string("SELECT SCHEMA_NAME, VIEW_NAME, VIEW_SQL FROM RDBII_SYSTEM.") + kCrossViewTable);
   while (cross.next())
     AddCrossReads(cross.value(0).toString().toStdString(), cross.value(1).toString().toStdString(),
                   cross.value(2).toString().toStdString());
   cross.finish();
   grants_.clear();
-  QSqlQuery grants = Run(db_, kGrantsSql);
+  QSqlQuery grants = Run(catalogue, kGrantsSql);
   while (grants.next())
     grants_[grants.value(0).toString().toStdString()]
            [{grants.value(1).toString().toStdString(), grants.value(2).toString().toStdString(),

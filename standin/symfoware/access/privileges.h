@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "standin/symfoware/files/cataloguereads.h"
 #include "standin/symfoware/reading/reading.h"
 #include "standin/symfoware/session/statementrun.h"
 
@@ -32,7 +33,8 @@ using TAuthorizerCallback = int (*)(void*, int, const char*, const char*, const 
 
 class TPrivileges {
  public:
-  TPrivileges(QSqlDatabase& db, const std::string& user);
+  // The grants are read where `reads` says.
+  TPrivileges(QSqlDatabase& db, const std::string& user, TCatalogueReads& reads);
   ~TPrivileges();
   TPrivileges(const TPrivileges&) = delete;
   TPrivileges& operator=(const TPrivileges&) = delete;
@@ -134,6 +136,7 @@ class TPrivileges {
 
   QSqlDatabase& db_;
   sqlite3* handle_;
+  TCatalogueReads& reads_;
   std::string user_;
   bool administrator_ = false;
   std::set<std::string> administrators_, users_;

@@ -31,30 +31,48 @@ std::optional<std::uint32_t> ChangeCounter(sqlite3* db) {
 
 }  // namespace
 
-TCatalogueVersion::~TCatalogueVersion() { sqlite3_finalize(pragma_); }
+TCatalogueVersion::TCatalogueVersion(TCatalogueReads& reads, const TFolderSignals& board)
+    : reads_(reads), db_(reads.SessionHandle()), board_(board) {}
+
+TCatalogueVersion::~TCatalogueVersion() {
+  sqlite3_finalize(pragma_);
+  sqlite3_finalize(asidePragma_);
+}
 
 long long TCatalogueVersion::Read(long long unread) {
-  std::optional<std::uint32_t> counter;
   if (sqlite3_txn_state(db_, kCatalogueSchema) == SQLITE_TXN_NONE) {
     const bool moved = !read_ || look_(board_, [&] {
-      counter = ChangeCounter(db_);
+      const std::optional<std::uint32_t> counter = ChangeCounter(db_);
       return !counter || counter != counterSeen_;
     });
     if (!moved) return *read_;
-    if (!counter) counter = ChangeCounter(db_);
   }
+  sqlite3* on = reads_.Handle();
+  const bool aside = on != db_;
+  sqlite3_stmt*& pragma = aside ? asidePragma_ : pragma_;
+  if (!pragma) {
+    const std::string sql = "PRAGMA " + std::string(kCatalogueSchema) + ".data_version";
+    if (sqlite3_prepare_v3(on, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &pragma, nullptr) != SQLITE_OK)
+      throw platform::SqlError(StandinMessage(sqlite3_errmsg(on)));
+  }
+  // The counter as the read lock the statement holds keeps it.
+  const bool row = sqlite3_step(pragma) == SQLITE_ROW;
+  const std::optional<std::uint32_t> counter = row ? ChangeCounter(on) : std::nullopt;
+  const long long dataVersion = row ? sqlite3_column_int64(pragma, 0) : 0;
+  if (!counter) failure_ = sqlite3_errmsg(on);
+  sqlite3_reset(pragma);
+  if (!counter) {
+    read_.reset();
+    return unread;
+  }
+  // Beside the session any commit since moves the counter; on the session
+  // SQLite's own version moves with another connection's commits alone, not
+  // with the session's own.
+  if (aside ? counter != counterSeen_ : dataVersion != dataVersionSeen_) ++version_;
   counterSeen_ = counter;
-  if (!pragma_) {
-    const std::string pragma = "PRAGMA " + std::string(kCatalogueSchema) + ".data_version";
-    if (sqlite3_prepare_v3(db_, pragma.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &pragma_, nullptr) != SQLITE_OK)
-      throw platform::SqlError(StandinMessage(sqlite3_errmsg(db_)));
-  }
-  const bool read = sqlite3_step(pragma_) == SQLITE_ROW;
-  const long long version = read ? sqlite3_column_int64(pragma_, 0) : unread;
-  read_ = read ? std::optional(version) : std::nullopt;
-  if (!read) failure_ = sqlite3_errmsg(db_);
-  sqlite3_reset(pragma_);
-  return version;
+  if (!aside) dataVersionSeen_ = dataVersion;
+  read_ = version_;
+  return version_;
 }
 
 }  // namespace symfoware

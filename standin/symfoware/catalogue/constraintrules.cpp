@@ -408,13 +408,15 @@ void RegisterConstraintActions(sqlite3* db) {
                              rules::ReferenceAction, nullptr, nullptr, nullptr);
 }
 
-std::vector<std::string> ConstraintRuleChanges(TDescribeStatements& kept, long long onlyCode) {
+std::vector<std::string> ConstraintRuleChanges(TDescribeStatements& kept, long long onlyCode,
+                                               TDescribeStatements* catalogue) {
+  TDescribeStatements& read = catalogue ? *catalogue : kept;
   // None of the kept statements is left running, whatever happens here.
   struct Reset {
     TDescribeStatements& kept;
     ~Reset() { kept.Finish(); }
-  } reset{kept};
-  const rules::Triggers wanted = rules::WantedTriggers(SqliteHandle(kept.Database()), kept, onlyCode);
+  } reset{kept}, resetRead{read};
+  const rules::Triggers wanted = rules::WantedTriggers(SqliteHandle(kept.Database()), read, onlyCode);
   rules::Triggers held;
   {
     const std::string ofCode =

@@ -30,8 +30,10 @@ void RegisterConstraintActions(sqlite3* db);
 // catalogue says. With a constraint's code: the triggers of that one alone,
 // dropping none of the others. A constraint whose table, or referenced
 // table, SQLite does not hold gets none.
-// The catalogue is read through `kept`, each statement reset after.
-std::vector<std::string> ConstraintRuleChanges(TDescribeStatements& kept, long long onlyCode = 0);
+// The catalogue is read through `kept`, or `catalogue` when given (on a
+// connection beside the session's), each statement reset after.
+std::vector<std::string> ConstraintRuleChanges(TDescribeStatements& kept, long long onlyCode = 0,
+                                               TDescribeStatements* catalogue = nullptr);
 
 // SqlError in the server's words when rows the table holds break the
 // catalogued constraint `code` (a foreign key, or a CHECK that ALTER TABLE

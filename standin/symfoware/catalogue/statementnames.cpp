@@ -43,17 +43,18 @@ void RefuseCaseTwinName(const std::string& written, const std::string& listed) {
   throw SqlError(StandinMessage(kCaseTwin + written + kCaseTwinListed + listed + kCaseTwinEnd));
 }
 
-TStatementNames::TStatementNames(sqlite3* db, std::string user, std::set<std::string> bare)
-    : db_(db), user_(std::move(user)), bare_(std::move(bare)), columns_(db) {}
+TStatementNames::TStatementNames(sqlite3* db, std::string user, std::set<std::string> bare, TCatalogueReads& reads)
+    : db_(db), reads_(reads), user_(std::move(user)), bare_(std::move(bare)), columns_(db) {}
 
 TStatementNames::~TStatementNames() {
   sqlite3_finalize(listed_);
+  sqlite3_finalize(listedAside_);
   sqlite3_finalize(heldAnyCase_);
 }
 
-std::optional<bool> TStatementNames::Finds(sqlite3_stmt*& kept, const char* sql, const std::string& first,
-                                           const std::string& second) const {
-  if (!kept && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &kept, nullptr) != SQLITE_OK)
+std::optional<bool> TStatementNames::Finds(sqlite3* db, sqlite3_stmt*& kept, const char* sql,
+                                           const std::string& first, const std::string& second) const {
+  if (!kept && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &kept, nullptr) != SQLITE_OK)
     return std::nullopt;
   sqlite3_bind_text(kept, 1, first.c_str(), static_cast<int>(first.size()), SQLITE_STATIC);
   sqlite3_bind_text(kept, 2, second.c_str(), static_cast<int>(second.size()), SQLITE_STATIC);
@@ -65,8 +66,9 @@ std::optional<bool> TStatementNames::Finds(sqlite3_stmt*& kept, const char* sql,
 
 bool TStatementNames::Listed(const std::string& schema, const std::string& table) const {
   if (listedNames_.count({schema, table})) return true;
-  const std::optional<bool> found = Finds(listed_, kListedSql, schema, table);
-  if (!found) throw SqlError(StandinMessage(ServerErrorText(sqlite3_errmsg(db_))));
+  sqlite3* on = reads_.Handle();
+  const std::optional<bool> found = Finds(on, on == db_ ? listed_ : listedAside_, kListedSql, schema, table);
+  if (!found) throw SqlError(StandinMessage(ServerErrorText(sqlite3_errmsg(on))));
   if (*found) listedNames_.insert({schema, table});
   return *found;
 }
@@ -89,7 +91,7 @@ void TStatementNames::RefuseCaseTwin(const std::string& schema, const std::strin
   // naming what it lacks fails to prepare only after SQLite has read every
   // attached file again, and the schema's list is read row by row.
   // Kept: a script makes one new name after another.
-  if (!Finds(heldAnyCase_, kHeldAnyCaseSql, table, schema).value_or(false)) return;
+  if (!Finds(db_, heldAnyCase_, kHeldAnyCaseSql, table, schema).value_or(false)) return;
   SqliteStatement held(db_, "SELECT name FROM " + QuotedName(schema) +
                                 ".sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE");
   held.Bind(1, table);

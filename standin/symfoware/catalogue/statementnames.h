@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "standin/symfoware/catalogue/columnnames.h"
+#include "standin/symfoware/files/cataloguereads.h"
 #include "standin/symfoware/reading/reading.h"
 #include "standin/symfoware/reading/splices.h"
 
@@ -22,8 +23,9 @@ namespace symfoware {
 
 class TStatementNames {
  public:
-  // `bare`: the session's own views, read without a schema.
-  TStatementNames(sqlite3* db, std::string user, std::set<std::string> bare);
+  // `bare`: the session's own views, read without a schema; the catalogue
+  // is read where `reads` says.
+  TStatementNames(sqlite3* db, std::string user, std::set<std::string> bare, TCatalogueReads& reads);
   ~TStatementNames();
   TStatementNames(const TStatementNames&) = delete;
   TStatementNames& operator=(const TStatementNames&) = delete;
@@ -58,13 +60,17 @@ class TStatementNames {
   bool Listed(const std::string& schema, const std::string& table) const;
   // Whether the kept statement, prepared on first use, gives a row for the
   // two values; none when it cannot be prepared. Left reset.
-  std::optional<bool> Finds(sqlite3_stmt*& kept, const char* sql, const std::string& first,
+  std::optional<bool> Finds(sqlite3* db, sqlite3_stmt*& kept, const char* sql, const std::string& first,
                             const std::string& second) const;
 
   sqlite3* db_;
+  TCatalogueReads& reads_;
   std::string user_;
   std::set<std::string> bare_;
+  // The catalogue's list of tables, read on the session's connection and
+  // beside it.
   mutable sqlite3_stmt* listed_ = nullptr;
+  mutable sqlite3_stmt* listedAside_ = nullptr;
   // Whether SQLite holds a table or view of the name in any case.
   mutable sqlite3_stmt* heldAnyCase_ = nullptr;
   // Tables the catalogue was seen to list, so that a statement reads it

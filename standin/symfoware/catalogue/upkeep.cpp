@@ -355,7 +355,9 @@ CatalogueUpkeep::Found CatalogueUpkeep::Describe(const std::optional<TMadeObject
   return {code, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)};
 }
 
-std::vector<std::string> CatalogueUpkeep::RuleChanges() { return ConstraintRuleChanges(describing_); }
+std::vector<std::string> CatalogueUpkeep::RuleChanges(TDescribeStatements* catalogue) {
+  return ConstraintRuleChanges(describing_, 0, catalogue);
+}
 
 CatalogueUpkeep::Found CatalogueUpkeep::Find(const Kind& kind, const QString& schema, const QString& name) {
   return OnlyOne(FindAll(kind, schema, name), schema, name);

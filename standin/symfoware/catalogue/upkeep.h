@@ -157,8 +157,8 @@ class CatalogueUpkeep {
 
   // The statements that make the connection's TEMP triggers what the
   // catalogue says (ConstraintRuleChanges), read through the statements
-  // kept for describing objects.
-  std::vector<std::string> RuleChanges();
+  // kept for describing objects, or through `catalogue` when given.
+  std::vector<std::string> RuleChanges(TDescribeStatements* catalogue = nullptr);
 
   // How many transactions this session has rolled back.
   unsigned long long Rollbacks() const { return rollbacks_; }

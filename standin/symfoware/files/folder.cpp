@@ -416,4 +416,21 @@ SqliteFolder::SqliteFolder(const std::string& folder) : db_(AddSqliteConnection(
 
 SqliteFolder::~SqliteFolder() { CloseFolderConnection(db_); }
 
+SqliteCatalogue::SqliteCatalogue(const std::string& folder) : db_(AddSqliteConnection()) {
+  try {
+    OpenCommitFile(db_, folder);
+    try {
+      AttachSchemaFile(db_, folder, kCatalogueSchema);
+      Run(db_, "PRAGMA query_only = ON");
+    } catch (const platform::SqlError& e) {
+      throw platform::SqlError(StandinMessage(e.what()));
+    }
+  } catch (...) {
+    CloseFolderConnection(db_);
+    throw;
+  }
+}
+
+SqliteCatalogue::~SqliteCatalogue() { CloseFolderConnection(db_); }
+
 }  // namespace symfoware

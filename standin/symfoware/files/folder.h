@@ -97,4 +97,19 @@ class SqliteFolder {
   QSqlDatabase db_;
 };
 
+// The catalogue of a folder alone, on a connection of its own that only
+// reads: each read there is a transaction of its own, ended with it, so
+// the connection holds no lock between reads. Closed on destruction.
+class SqliteCatalogue {
+ public:
+  explicit SqliteCatalogue(const std::string& folder);
+  ~SqliteCatalogue();
+  SqliteCatalogue(const SqliteCatalogue&) = delete;
+  SqliteCatalogue& operator=(const SqliteCatalogue&) = delete;
+  QSqlDatabase& Database() { return db_; }
+
+ private:
+  QSqlDatabase db_;
+};
+
 }  // namespace symfoware

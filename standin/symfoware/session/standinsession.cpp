@@ -54,6 +54,13 @@ constexpr int kTakeBackLookMillis = 1;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// Whether the statement changes the definition of a table it names: ALTER
+// TABLE, DROP TABLE, CREATE INDEX or DROP INDEX.
+bool ChangesTableDefinition(const TStatementRun& run) {
+  return run.kind == TStatementKind::AlterTable || run.kind == TStatementKind::CreateIndex ||
+         (run.kind == TStatementKind::Drop && run.tokens.size() > 1 && IsWordToken(run.tokens[1], {"TABLE", "INDEX"}));
+}
+
 }  // namespace
 
 StandinSession::StandinSession(const std::string& folder, const std::string& user, const std::string& password,
@@ -70,19 +77,22 @@ StandinSession::StandinSession(const std::string& folder, const std::string& use
   for (const std::string& schema : UserSchemas()) Attach(schema);
   Run("PRAGMA case_sensitive_like = ON");
   MakeBareCatalogueViews(Database());
+  reads_ = std::make_unique<TCatalogueReads>(Database(), folder_, [this](sqlite3* beside) {
+    sqlite3_busy_handler(beside, &StandinSession::WaitBeside, this);
+  });
   RegisterFunctions(handle_);
   RegisterConstraintActions(handle_);
   RegisterRoutineFunction(handle_);
-  lengths_ = std::make_unique<TLengthChecks>(Database());
+  lengths_ = std::make_unique<TLengthChecks>(Database(), *reads_);
   shapes_ = std::make_unique<TShapedStatements>(Database());
   queries_ = std::make_unique<TKeptQueries>(handle_);
   upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
-  names_ = std::make_unique<TStatementNames>(handle_, user_, BareCatalogueViewNames());
+  names_ = std::make_unique<TStatementNames>(handle_, user_, BareCatalogueViewNames(), *reads_);
   tempViewList_ = std::make_unique<TTempViewList>(handle_);
   record_ = std::make_unique<TSessionRecord>(folder_, user_);
   tableLocks_ = std::make_unique<TTableLocks>(folder_, *record_, handle_, statementLocks);
-  version_ = std::make_unique<TCatalogueVersion>(handle_, record_->Signals());
-  privileges_ = std::make_unique<TPrivileges>(Database(), user_);
+  version_ = std::make_unique<TCatalogueVersion>(*reads_, record_->Signals());
+  privileges_ = std::make_unique<TPrivileges>(Database(), user_, *reads_);
   sqlite3_busy_handler(handle_, &StandinSession::WaitForLock, this);
   // A statement or commit running when the request comes is interrupted,
   // and its transaction rolled back, as a server ends it.
@@ -669,6 +679,13 @@ int StandinSession::WaitForLock(void* self, int tries) noexcept {
   return 1;
 }
 
+int StandinSession::WaitBeside(void* self, int tries) noexcept {
+  const auto* session = static_cast<const StandinSession*>(self);
+  if (tries >= LockWaitMillis() / kLockWaitStepMillis || session->record_->EndRequested()) return 0;
+  sqlite3_sleep(kLockWaitStepMillis);
+  return 1;
+}
+
 void StandinSession::ReleaseReads(const std::set<std::string>& schemas) noexcept {
   const TTableLocks::TOwnWork work(*tableLocks_);
   sqlite3* db = handle_;
@@ -714,12 +731,17 @@ void StandinSession::HoldCatalogueBeforeReading(const std::string& sql) const {
   // refused as the statement is read further.
   const std::string body = StatementBody(sql);
   const bool home = sqlite3_db_filename(db, user_.c_str()) != nullptr && user_ != kCatalogueSchema;
-  const TSplicedText qualified = home ? names_->Qualified(body) : TSplicedText{body, ReadRun(body).tokens};
+  const TStatementRun read = ReadRun(body);
+  const TSplicedText qualified = home ? names_->Qualified(body) : TSplicedText{body, read.tokens};
   if (!WritesCatalogue(qualified.tokens)) return;
   // A table the statement defines is waited for before the catalogue, as
-  // its upkeep waits for them.
-  if (const std::optional<TTableName> defined = TableDefinedOn(UpkeepWords(qualified.text, qualified.tokens)))
-    tableLocks_->Take(*defined, TTableLockMode::Define, sql, LookWhileWaiting());
+  // its upkeep waits for them. One named without a schema there is read
+  // first: its reading (the catalogue read beside the transaction, holding
+  // nothing) refuses it, or finds the table, held before the catalogue as
+  // the statement goes on.
+  const std::optional<TTableName> defined = TableDefinedOn(UpkeepWords(qualified.text, qualified.tokens));
+  if (!defined && !home && ChangesTableDefinition(read)) return;
+  if (defined) tableLocks_->Take(*defined, TTableLockMode::Define, sql, LookWhileWaiting());
   const_cast<StandinSession*>(this)->HoldCatalogue(sql);
 }
 
@@ -779,7 +801,8 @@ void StandinSession::FollowConstraintRules(sqlite3* db, long long version, unsig
   const bool outside = sqlite3_get_autocommit(db) == 0 && !WritesFiles(db) && !HoldsSavepoint(db);
   std::vector<std::string> changes;
   try {
-    changes = upkeep_->RuleChanges();
+    if (reads_->Aside() && !rulesBeside_) rulesBeside_ = std::make_unique<TDescribeStatements>(reads_->Database());
+    changes = upkeep_->RuleChanges(reads_->Aside() ? rulesBeside_.get() : nullptr);
   } catch (const SqlError& e) {
     throw SqlError(StandinMessage(ServerErrorText(e.what())));
   }

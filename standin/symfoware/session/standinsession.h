@@ -38,6 +38,7 @@
 #include "standin/symfoware/catalogue/statementnames.h"
 #include "standin/symfoware/catalogue/tablefromquery.h"
 #include "standin/symfoware/catalogue/upkeep.h"
+#include "standin/symfoware/files/cataloguereads.h"
 #include "standin/symfoware/files/folder.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/reading/createtable.h"
@@ -146,6 +147,9 @@ class StandinSession : public platform::SqlSession {
   // SQLite's wait for a lock: the session's record says, while it waits,
   // whose schemas it waits for, so that the lock monitor lists the wait.
   static int WaitForLock(void* self, int tries) noexcept;
+  // The same wait for a read of the catalogue beside the transaction: only
+  // another's commit holds it off, for as long as it writes.
+  static int WaitBeside(void* self, int tries) noexcept;
 
   // The open results of the session's transaction, which has written
   // nothing, go to their spools and the transaction ends, freeing its read
@@ -299,6 +303,12 @@ class StandinSession : public platform::SqlSession {
   mutable std::string rewritten_;
   TPlanReader plans_;
   std::string user_;
+  // Where the catalogue is read: before everything that reads it, which
+  // goes before it.
+  std::unique_ptr<TCatalogueReads> reads_;
+  // The statements the constraints' triggers are read with beside the
+  // transaction, prepared at their first use.
+  std::unique_ptr<TDescribeStatements> rulesBeside_;
   std::unique_ptr<TLengthChecks> lengths_;
   std::unique_ptr<TShapedStatements> shapes_;
   std::unique_ptr<TKeptQueries> queries_;

@@ -451,7 +451,8 @@ std::optional<std::pair<long long, int>> FittedScale(const std::string& code, co
 
 }  // namespace
 
-TLengthChecks::TLengthChecks(QSqlDatabase& db) : db_(db), rowKeys_(new TRowKeyMarks) {
+TLengthChecks::TLengthChecks(QSqlDatabase& db, TCatalogueReads& reads)
+    : db_(db), reads_(reads), rowKeys_(new TRowKeyMarks) {
   sqlite3* handle = SqliteHandle(db_);
   // The connection owns the marks: they go with the check function.
   // The triggers' functions are called from the session's TEMP triggers
@@ -570,7 +571,7 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
   constexpr int kQualifierColumn = 6;
   TTableChecks checks;
   const std::optional<QString> key = RowNumberKey(db_, schema, table);
-  QSqlQuery columns = Run(db_,
+  QSqlQuery columns = Run(reads_.Database(),
                           "SELECT C.COLUMN_NAME, C.DATA_TYPE, C.CHAR_MAX_LENGTH, C.NUMERIC_PRECISION, "
                           "C.NUMERIC_SCALE, C.NULLABLE = 'NO', C.NUMERIC_RADIX FROM " +
                               Qualified("RDBII_TABLE") + " T JOIN " + Qualified("RDBII_COLUMN") +

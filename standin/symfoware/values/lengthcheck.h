@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "standin/symfoware/files/cataloguereads.h"
+
 struct sqlite3_stmt;
 
 namespace symfoware {
@@ -53,8 +55,8 @@ inline constexpr char kRowKeyFitFunction[] = "STANDIN_ROWKEY_FIT";
 class TLengthChecks {
  public:
   // Registers the width function the triggers use on the connection and
-  // watches the catalogue for changes.
-  explicit TLengthChecks(QSqlDatabase& db);
+  // watches the catalogue for changes, which it reads where `reads` says.
+  TLengthChecks(QSqlDatabase& db, TCatalogueReads& reads);
   ~TLengthChecks();
   TLengthChecks(const TLengthChecks&) = delete;
   TLengthChecks& operator=(const TLengthChecks&) = delete;
@@ -90,6 +92,7 @@ class TLengthChecks {
   void Sync(const QString& schema, const QString& table);
 
   QSqlDatabase& db_;
+  TCatalogueReads& reads_;
   // Owned by the connection.
   TRowKeyMarks* rowKeys_;
   std::map<QString, QString> made_;  // trigger name: its text

@@ -1,0 +1,40 @@
+#include "standin/symfoware/files/cataloguereads.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+#include "standin/symfoware/files/names.h"
+#include "standin/symfoware/files/sqlite.h"
+
+namespace symfoware {
+
+TCatalogueReads::TCatalogueReads(QSqlDatabase& session, std::string folder, std::function<void(sqlite3*)> opened)
+    : db_(session), session_(SqliteHandle(session)), folder_(std::move(folder)), opened_(std::move(opened)) {}
+
+TCatalogueReads::~TCatalogueReads() = default;
+
+bool TCatalogueReads::Aside() const {
+  return sqlite3_get_autocommit(session_) == 0 && sqlite3_txn_state(session_, kCatalogueSchema) == SQLITE_TXN_NONE &&
+         WritesFiles(session_);
+}
+
+QSqlDatabase& TCatalogueReads::Database() {
+  if (!Aside()) return db_;
+  if (!aside_) {
+    // The folder as the logon took it: never a link, nor another account's
+    // (its warnings were given at the logon).
+    CheckDataSourceFolder(folder_);
+    aside_ = std::make_unique<SqliteCatalogue>(folder_);
+    asideHandle_ = SqliteHandle(aside_->Database());
+    opened_(asideHandle_);
+  }
+  return aside_->Database();
+}
+
+sqlite3* TCatalogueReads::Handle() {
+  QSqlDatabase& db = Database();
+  return &db == &db_ ? session_ : asideHandle_;
+}
+
+}  // namespace symfoware
