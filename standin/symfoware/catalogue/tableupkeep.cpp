@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/sqlbackend.h"
@@ -23,6 +24,7 @@
 #include "standin/symfoware/reading/splices.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/catalogue/tablefromquery.h"
+#include "standin/symfoware/values/lengthcheck.h"
 
 #include "standin/symfoware/catalogue/upkeepparts.h"
 #include "standin/symfoware/reading/viewtext.h"
@@ -55,6 +57,9 @@ const char kUniqueIndexPrefix[] = "STANDIN_UK_";
 const char kForeignType[] = "FK";
 const char kCheckColumns[] = "C";
 const char kForeignColumns[] = "F";
+// SQLite's refusal of ADD COLUMN ... NOT NULL without a default, which it
+// gives when the table has rows (on a table without rows it adds the column).
+const char kSqliteRequiredAdd[] = "Cannot add a NOT NULL column with default value NULL";
 
 void AppendSplices(std::vector<TSplice>& to, const std::vector<TSplice>& from) {
   to.insert(to.end(), from.begin(), from.end());
@@ -78,6 +83,19 @@ void RunDefinition(QSqlDatabase& db, const QString& sql) {
   } catch (const SqlError&) {
     if (const std::optional<std::string> refusal = user.Refusal()) throw SqlError(*refusal);
     throw;
+  }
+}
+
+// One column of ALTER TABLE ... ADD.
+void AddColumn(QSqlDatabase& db, const QString& schema, const QString& table, const std::string& definition) {
+  try {
+    RunDefinition(db, "ALTER TABLE " + Dotted(schema, table) + " ADD COLUMN " + QString::fromStdString(definition));
+  } catch (const SqlError& e) {
+    if (std::string(e.what()).find(kSqliteRequiredAdd) == std::string::npos) throw;
+    // The rows there would hold NULL in it: refused as any NOT NULL column
+    // refuses a NULL, naming it as declared.
+    const std::vector<Token> tokens = Tokens(definition);
+    throw SqlError(StandinMessage(kNullValue + table.toStdString() + '.' + (tokens.empty() ? "" : tokens.front().text)));
   }
 }
 
@@ -226,9 +244,7 @@ bool CatalogueUpkeep::AlterTable(const std::string& sql, const std::vector<Token
       return true;
     case Change::AddColumns:
       Atomically([&] {
-        for (const std::string& column : alter->definitions)
-          RunDefinition(db_, "ALTER TABLE " + Dotted(table.schema, table.name) + " ADD COLUMN " +
-                                 QString::fromStdString(column));
+        for (const std::string& column : alter->definitions) AddColumn(db_, table.schema, table.name, column);
         DescribeAddedColumns(describing_, dbName_, table.schema, table.name);
       });
       return true;
