@@ -78,6 +78,38 @@ TEST_F(TableCompileTest, CommentsAndOneAddedColumnAreAltered) {
   EXPECT_EQ(Boxes(), Lines{});
 }
 
+// A required column appended to a table without rows is added by ALTER
+// TABLE as NOT NULL, the table not made again; a row leaving it NULL is
+// refused after.
+TEST_F(TableCompileTest, ARequiredColumnAppendedToAnEmptyTableIsAltered) {
+  TfrmObject* window = LogonWithTable();
+  window->ExecSQL("DELETE FROM S1.T");
+  symfoware::ClearStatementJournal();
+  const TTableState before = State(*window);
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  editor->grdColumn->SetEditText(kColName, 4, "C4");
+  editor->grdColumn->SetEditText(kColType, 4, "INTEGER");
+  editor->grdColumn->SetEditText(kColNotNull, 4, "1");
+  ASSERT_FALSE(editor->NeedsRebuild());
+  Compile(*editor);
+  EXPECT_EQ(Journal(), (Lines{"ALTER TABLE S1.T\r\nADD(C4                             INTEGER NOT NULL)"}));
+  EXPECT_EQ(Boxes(), Lines{});
+  TTableState after = State(*window);
+  EXPECT_EQ(after.Columns.back(), "C4 IN NO NULL");
+  after.Columns.pop_back();
+  EXPECT_EQ(after, before);
+  std::string refusal;
+  try {
+    window->ExecSQL("INSERT INTO S1.T (C1) VALUES ('A')");
+  } catch (const std::exception& e) {
+    refusal = e.what();
+  }
+  EXPECT_NE(refusal.find("JYP5012E NULL値は格納できません: T.C4"), std::string::npos) << refusal;
+  window->ExecSQL("INSERT INTO S1.T (C1, C4) VALUES ('A', 4)");
+  EXPECT_EQ(Column(*window, "SELECT C1 || C4 FROM S1.T"), Lines{"A4"});
+}
+
 // An index whose keys are expressions and descending columns is made again
 // by a rebuild with the same keys in the same order.
 TEST_F(TableCompileTest, ARebuildMakesAnIndexOfExpressionsAgainWithItsKeys) {
