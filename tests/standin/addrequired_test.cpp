@@ -139,6 +139,8 @@ TEST_F(AddRequired, OnATableWithRowsTheColumnNeedsADefault) {
     }
     EXPECT_EQ(RunFailure(*session_, "ALTER TABLE SALES.T ADD(N INTEGER NOT NULL)"), Refused("N"));
     EXPECT_EQ(RunFailure(*session_, "ALTER TABLE SALES.T ADD V VARCHAR(4) DEFAULT NULL NOT NULL"), Refused("V"));
+    // A column added before it in the same statement goes with it.
+    EXPECT_EQ(RunFailure(*session_, "ALTER TABLE SALES.T\r\nADD(A INTEGER)\r\nADD(\"n\" INTEGER NOT NULL)"), Refused("n"));
     EXPECT_EQ(DirectQuery(*session_, Columns("T")), columns_);
     EXPECT_EQ(DirectQuery(*session_, "SELECT * FROM SALES.T"), rows);
     EXPECT_EQ(DirectQuery(*session_, kAround), around_);
