@@ -577,7 +577,8 @@ bool ValueRefused(std::string_view message) {
 std::optional<TRowCheck> MakeRowCheck(sqlite3* db, TLengthChecks& lengths, const QString& schema,
                                       const QString& table, const std::string& text) {
   const std::optional<TInsertColumns> row = InsertColumns(text);
-  if (!row) return std::nullopt;
+  // A file SQLite may not write fails the run before its triggers.
+  if (!row || sqlite3_db_readonly(db, schema.toUtf8().constData()) != 0) return std::nullopt;
   std::optional<std::vector<TTableColumn>> columns = TableColumns(db, schema, table);
   if (!columns || (!row->named && row->decimal.size() != columns->size())) return std::nullopt;
   for (size_t i = 0; i < row->decimal.size(); ++i) {
