@@ -182,7 +182,8 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     // statement's, for an UPDATE, DELETE or SELECT of it.
     const char* row = nullptr;
     Rows rows = {};  // a SELECT's, as the program's cursor reads them
-    // Refused by the row's check before SQLite wrote it (on the kept shape).
+    // Refused by the row's check before SQLite wrote it (on the kept
+    // shape, once refused by the run).
     bool refusedFirst = false;
   };
   const TCase cases[] = {
@@ -552,6 +553,8 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     const bool query = std::string_view(c.sql).starts_with("SELECT");
     forget();
     AnswerOf(*session_, keyed(c.other).c_str(), query ? TRunBy::Opened : TRunBy::Unbound);
+    // A shape checks its rows first once one was refused for a value.
+    if (c.refusedFirst) AnswerOf(*session_, keyed(c.sql), TRunBy::Unbound);
     const int keptKey = key + 1;
     putRow(c);
     const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();

@@ -643,21 +643,27 @@ std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const std::string
       sqlite3_finalize(stmt);
       // Kept refused until the schemas may have changed (Forget): each
       // failed compile reads every schema's version again.
-      kept_.emplace(text, TKept{nullptr, nullptr, std::nullopt, std::nullopt});
+      kept_.emplace(text, TKept{nullptr, nullptr, std::nullopt, std::nullopt, false});
       return std::nullopt;
     }
     auto* result = new TShapedResult(db_.driver(), stmt, QString::fromStdString(text));
-    kept = kept_.emplace(text, TKept{std::make_unique<QSqlQuery>(result), result, std::nullopt, std::nullopt}).first;
+    kept = kept_.emplace(text, TKept{std::make_unique<QSqlQuery>(result), result, std::nullopt, std::nullopt, false}).first;
   }
   TKept& shaped = kept->second;
   if (!shaped.result) return std::nullopt;
   query = shaped.query.get();
-  if (check && shaped.checkAt != checkAt) {
+  if (check && shaped.checksRows && shaped.checkAt != checkAt) {
     shaped.check = (*check)(text);
     shaped.checkAt = checkAt;
   }
-  const TRowCheck* rowCheck = check && shaped.check && PassedAsBound(*shaped.check, values) ? &*shaped.check : nullptr;
-  return shaped.result->Run(values, rowCheck);
+  const TRowCheck* rowCheck =
+      check && shaped.checksRows && shaped.check && PassedAsBound(*shaped.check, values) ? &*shaped.check : nullptr;
+  const bool ran = shaped.result->Run(values, rowCheck);
+  // A shape SQLite refused a row of for a value checks its rows first from
+  // then on: a script repeating refused rows takes no lock for them, one
+  // whose rows are taken pays no check.
+  if (!ran && ValueRefused(shaped.query->lastError().databaseText().toStdString())) shaped.checksRows = true;
+  return ran;
 }
 
 bool TShapedStatements::Refuse(QSqlQuery*& query, const std::string& text, const QSqlError& failure) {

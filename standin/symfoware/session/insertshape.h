@@ -136,7 +136,8 @@ class TShapedStatements {
   // does not prepare (the statement as written gives its own message). The
   // values are bound as SQLite takes them; the query reports its failure
   // as Qt's would.
-  // With `check`, an INSERT's row is checked first by the check `check`
+  // With `check`, an INSERT's row, of a shape a row of was refused for a
+  // value before, is checked first by the check `check`
   // makes once for the shape and again when `checkAt` moves: a row it
   // refuses is refused at once, with the run's own failure, before SQLite
   // takes a lock; the check is left out for values their columns would not
@@ -159,6 +160,7 @@ class TShapedStatements {
     TShapedResult* result;
     std::optional<TRowCheck> check;
     std::optional<unsigned long long> checkAt;  // when `check` was made
+    bool checksRows;  // once a row of it was refused for a value
   };
   QSqlDatabase db_;
   std::unordered_map<std::string, TKept> kept_;
