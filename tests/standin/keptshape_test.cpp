@@ -164,6 +164,14 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
                                "YM INTERVAL YEAR TO MONTH, HM INTERVAL HOUR TO MINUTE, W DECIMAL(18), R REAL, "
                                "I INTEGER, X DECIMAL(31), Z DECIMAL(9))"),
             "");
+  // Tables of a CHECK of the user's, of a foreign key, of a key that is
+  // SQLite's row number and of a default.
+  for (const char* table : {"CREATE TABLE SALES.VC (K INTEGER NOT NULL, N VARCHAR(4), CHECK (LENGTH(N) < 3))",
+                            "CREATE TABLE SALES.VP (K INTEGER NOT NULL PRIMARY KEY, N VARCHAR(4))",
+                            "CREATE TABLE SALES.VF (K INTEGER NOT NULL, P INTEGER REFERENCES SALES.VP (K), "
+                            "N VARCHAR(4))",
+                            "CREATE TABLE SALES.VD (K INTEGER NOT NULL, N VARCHAR(4) DEFAULT 'zz', M VARCHAR(2))"})
+    ASSERT_EQ(RunFailure(*session_, table), "");
   // "#" is the row's key, another for each run.
   struct TCase {
     const char* other;  // of the shape, with other values
@@ -174,14 +182,56 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     // statement's, for an UPDATE, DELETE or SELECT of it.
     const char* row = nullptr;
     Rows rows = {};  // a SELECT's, as the program's cursor reads them
+    // Refused by the row's check before SQLite wrote it (on the kept
+    // shape, once refused by the run).
+    bool refusedFirst = false;
   };
   const TCase cases[] = {
       {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'abc', 'n')",
-       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'abcde', 'n')", "[Symfoware Stand-in] JYP5013E"},
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'abcde', 'n')", "[Symfoware Stand-in] JYP5013E", true, nullptr, {},
+       true},
+      // Refused before the write where the check sees the values bound:
+      // the first column in the table's order named, a NULL its column
+      // refuses in its turn; a value its column's affinity changes, a
+      // default, a row-number key, a foreign key's rule leave it to the run.
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'ab', 'n')",
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'abcde', 'toolong')",
+       "[Symfoware Stand-in] JYP5013E 列の長さを超える値は格納できません: V.N", true, nullptr, {}, true},
+      {"INSERT INTO SALES.V (K, NOTE, N) VALUES (#, 'n', 'ab')",
+       "INSERT INTO SALES.V (K, NOTE, N) VALUES (#, 'toolong', 'abcde')",
+       "[Symfoware Stand-in] JYP5013E 列の長さを超える値は格納できません: V.N", true, nullptr, {}, true},
+      {"INSERT INTO SALES.V (K, NOTE, J) VALUES (#, NULL, N'日本')",
+       "INSERT INTO SALES.V (K, NOTE, J) VALUES (#, NULL, N'日本語です')",
+       "[Symfoware Stand-in] JYP5013E 列の長さを超える値は格納できません: V.J", true, nullptr, {}, true},
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'ab', NULL)",
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'abc', NULL)",
+       "[Symfoware Stand-in] JYP5012E NULL値は格納できません: V.NOTE", true, nullptr, {}, true},
+      {"INSERT INTO SALES.V (NOTE, N, K) VALUES ('#', 'ab', NULL)",
+       "INSERT INTO SALES.V (NOTE, N, K) VALUES ('#', 'abcde', NULL)",
+       "[Symfoware Stand-in] JYP5012E NULL値は格納できません: V.K", true, nullptr, {}, true},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 1, 'n')", "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 32768, 'n')",
+       "[Symfoware Stand-in] JYP5016E 列のデータ型の範囲を超える値は格納できません: V.Q", true, nullptr, {}, true},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, '1', 'n')",
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, '99999', 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 12, 'n')",
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 12345, 'n')", "[Symfoware Stand-in] JYP5013E"},
+      {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'ab', 'n')",
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'ab', 'n')", ""},
+      {"INSERT INTO SALES.VC VALUES (#, 'ab')", "INSERT INTO SALES.VC VALUES (#, 'abcde')",
+       "[Symfoware Stand-in] JYP5013E 列の長さを超える値は格納できません: VC.N", true, nullptr, {}, true},
+      {"INSERT INTO SALES.VC VALUES (#, 'ab')", "INSERT INTO SALES.VC VALUES (#, 'abcd')", "[Symfoware Stand-in] JYP"},
+      {"INSERT INTO SALES.VP (K, N) VALUES (#, 'ab')", "INSERT INTO SALES.VP (K, N) VALUES (#, 'abcde')",
+       "[Symfoware Stand-in] JYP5013E 列の長さを超える値は格納できません: VP.N"},
+      {"INSERT INTO SALES.VF (K, P, N) VALUES (#, NULL, 'ab')", "INSERT INTO SALES.VF (K, P, N) VALUES (#, 777, 'abcde')",
+       "[Symfoware Stand-in] JYP5013E 列の長さを超える値は格納できません: VF.N", false},
+      {"INSERT INTO SALES.VF (K, P, N) VALUES (#, NULL, 'ab')", "INSERT INTO SALES.VF (K, P, N) VALUES (#, 777, 'abcd')",
+       "[Symfoware Stand-in] JYP", false},
+      {"INSERT INTO SALES.VD (K, M) VALUES (#, 'a')", "INSERT INTO SALES.VD (K, M) VALUES (#, 'abc')",
+       "[Symfoware Stand-in] JYP5013E 列の長さを超える値は格納できません: VD.M"},
       {"INSERT INTO SALES.V (K, J, NOTE) VALUES (#, N'日本', 'n')",
-       "INSERT INTO SALES.V (K, J, NOTE) VALUES (#, N'日本語です', 'n')", "[Symfoware Stand-in] JYP5013E"},
+       "INSERT INTO SALES.V (K, J, NOTE) VALUES (#, N'日本語です', 'n')", "[Symfoware Stand-in] JYP5013E", true, nullptr, {}, true},
       {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 7, 'n')", "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 99999, 'n')",
-       "[Symfoware Stand-in] JYP5016E"},
+       "[Symfoware Stand-in] JYP5016E", true, nullptr, {}, true},
       {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1.25, 'n')",
        "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 12345.5, 'n')", "[Symfoware Stand-in] JYP5016E"},
       {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, -1.25, 'n')",
@@ -197,7 +247,7 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
       // of a kind of its own.
       {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, '98765432109876543', 'n')",
        "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, '12345678901234567', 'n')", "[Symfoware Stand-in] JYP5013E",
-       false},
+       false, nullptr, {}, true},
       {"INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2026-01-02', 'n')",
        "INSERT INTO SALES.V (K, DAY, NOTE) VALUES (#, DATE '2026-02-30', 'n')", "[Symfoware Stand-in] JYP"},
       {"INSERT INTO SALES.V (K, TS, NOTE) VALUES (#, TIMESTAMP '2026-01-02 03:04:05', 'n')",
@@ -205,7 +255,7 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
       {"INSERT INTO SALES.V (K, T, NOTE) VALUES (#, TIME '03:04:05', 'n')",
        "INSERT INTO SALES.V (K, T, NOTE) VALUES (#, TIME '03:61:05', 'n')", "[Symfoware Stand-in] JYP"},
       {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, NULL, NULL)",
-       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, NULL, NULL)", "[Symfoware Stand-in] JYP5012E"},
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, NULL, NULL)", "[Symfoware Stand-in] JYP5012E", true, nullptr, {}, true},
       {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, NULL, 'n')", "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, NULL, 'n')",
        ""},
       // An interval as text of the column's fields or in the kept form,
@@ -279,7 +329,7 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
       {"INSERT INTO SALES.V (K, W, NOTE) VALUES (#, -1234567890123456, 'n')",
        "INSERT INTO SALES.V (K, W, NOTE) VALUES (#, -000000000000000012, 'n')", ""},
       {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 1234567890123456, 'n')",
-       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 1000000000000001, 'n')", "[Symfoware Stand-in] JYP5016E"},
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 1000000000000001, 'n')", "[Symfoware Stand-in] JYP5016E", true, nullptr, {}, true},
       {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 1234567890123456, 'n')",
        "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 1000000000000001, 'n')", "[Symfoware Stand-in] JYP5013E"},
       // Every row but one that is none.
@@ -341,7 +391,7 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
       {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 1.0000000000000001, 'n')",
        "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 2147483647.4999999999, 'n')", ""},
       {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 1.0000000000000001, 'n')",
-       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 2147483647.5000000001, 'n')", "[Symfoware Stand-in] JYP5016E"},
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 2147483647.5000000001, 'n')", "[Symfoware Stand-in] JYP5016E", true, nullptr, {}, true},
       {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -1.0000000000000001, 'n')",
        "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -2147483648.4999999999, 'n')", ""},
       {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, 1.0000000000000001, 'n')",
@@ -357,9 +407,9 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
       // Rounded to a whole number where the stand-in kept a fraction: the
       // form it is written in is another, decided in full.
       {"INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 1.0000000000000001, 'n')",
-       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 999.995000000000001, 'n')", "[Symfoware Stand-in] JYP5016E", false},
+       "INSERT INTO SALES.V (K, D, NOTE) VALUES (#, 999.995000000000001, 'n')", "[Symfoware Stand-in] JYP5016E", false, nullptr, {}, true},
       {"INSERT INTO SALES.V (K, W, NOTE) VALUES (#, -1234567890123456789, 'n')",
-       "INSERT INTO SALES.V (K, W, NOTE) VALUES (#, -1000000000000000000, 'n')", "[Symfoware Stand-in] JYP5016E"},
+       "INSERT INTO SALES.V (K, W, NOTE) VALUES (#, -1000000000000000000, 'n')", "[Symfoware Stand-in] JYP5016E", true, nullptr, {}, true},
       {"INSERT INTO SALES.V (K, W, NOTE) VALUES (#, 1.0000000000000001, 'n')",
        "INSERT INTO SALES.V (K, W, NOTE) VALUES (#, 999999999999999999.4999, 'n')", ""},
       {"INSERT INTO SALES.V (K, X, NOTE) VALUES (#, 1234567890123456789, 'n')",
@@ -368,11 +418,11 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
        "INSERT INTO SALES.V (K, X, NOTE) VALUES (#, -9999999999999999999999999999999, 'n')", ""},
       {"INSERT INTO SALES.V (K, X, NOTE) VALUES (#, 1234567890123456789, 'n')",
        "INSERT INTO SALES.V (K, X, NOTE) VALUES (#, 10000000000000000000000000000000, 'n')",
-       "[Symfoware Stand-in] JYP5016E"},
+       "[Symfoware Stand-in] JYP5016E", true, nullptr, {}, true},
       {"INSERT INTO SALES.V (K, X, NOTE) VALUES (#, 1.0000000000000001e3, 'n')",
        "INSERT INTO SALES.V (K, X, NOTE) VALUES (#, 1234567890123456789.5e1, 'n')", ""},
       {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 1234567890123456789, 'n')",
-       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 12345678901234567890, 'n')", "[Symfoware Stand-in] JYP5013E"},
+       "INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 12345678901234567890, 'n')", "[Symfoware Stand-in] JYP5013E", true, nullptr, {}, true},
       {"INSERT INTO SALES.V (K, R, NOTE) VALUES (#, 1234567890123456789, 'n')",
        "INSERT INTO SALES.V (K, R, NOTE) VALUES (#, 12345678901234567890123, 'n')", ""},
       {"UPDATE SALES.V SET I = 1.0000000000000001 WHERE K = #",
@@ -405,7 +455,7 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
       {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, .1000000000000000001e1, 'n')",
        "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, .3276749999999999999e5, 'n')", ""},
       {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, .1000000000000000001e1, 'n')",
-       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, .1234567890123456789e10, 'n')", "[Symfoware Stand-in] JYP5016E"},
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, .1234567890123456789e10, 'n')", "[Symfoware Stand-in] JYP5016E", true, nullptr, {}, true},
       {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 1.0000000000000000001, 'n')",
        "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, 7.5000000000000000001, 'n')", ""},
       {"INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.1000000000000000001, 'n')",
@@ -503,6 +553,8 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     const bool query = std::string_view(c.sql).starts_with("SELECT");
     forget();
     AnswerOf(*session_, keyed(c.other).c_str(), query ? TRunBy::Opened : TRunBy::Unbound);
+    // A shape checks its rows first once one was refused for a value.
+    if (c.refusedFirst) AnswerOf(*session_, keyed(c.sql), TRunBy::Unbound);
     const int keptKey = key + 1;
     putRow(c);
     const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();
@@ -511,6 +563,8 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
       EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + 1) << "served by the kept shape";
       EXPECT_EQ(symfoware::KeptRunCounts().prepared, before.prepared + 1) << "served by the kept shape's statement";
     }
+    EXPECT_EQ(symfoware::KeptRunCounts().refusedBeforeWrite, before.refusedBeforeWrite + (c.refusedFirst ? 1 : 0))
+        << "refused before the write";
     forget();
     putRow(c);
     const symfoware::TKeptRunCounts first = symfoware::KeptRunCounts();

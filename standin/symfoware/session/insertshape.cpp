@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -24,10 +25,13 @@
 #include "standin/symfoware/reading/reading.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/values/decimal.h"
+#include "standin/symfoware/values/lengthcheck.h"
 
 namespace symfoware {
 
 namespace {
+
+std::atomic<unsigned long long> refusedBeforeWrite{0};
 
 // More shapes than a script repeats; past it the kept ones start over.
 constexpr size_t kKeptShapes = 64;
@@ -224,9 +228,13 @@ class TShapedResult : public QSqlResult {
 
   QVariant handle() const override { return QVariant::fromValue(static_cast<void*>(stmt_)); }
 
-  bool Run(const std::vector<TShapedValue>& values) {
+  bool Run(const std::vector<TShapedValue>& values, const TRowCheck* check) {
     setActive(false);
     setLastError(QSqlError());
+    if (check && Refused(values, *check)) {
+      setSelect(false);
+      return false;
+    }
     for (size_t i = 0; i < values.size(); ++i) {
       const int rc = Bind(static_cast<int>(i) + 1, values[i]);
       if (rc != SQLITE_OK) {
@@ -268,6 +276,27 @@ class TShapedResult : public QSqlResult {
   static constexpr char kFetchFailure[] = "Unable to fetch row";
 
   int Bind(int at, const TShapedValue& value) { return BindShapedValue(stmt_, at, value, false); }
+
+  // Whether the row check refuses the values, its failure set as the run's
+  // would be; a failure of the check's own lets the run decide.
+  bool Refused(const std::vector<TShapedValue>& values, const TRowCheck& check) {
+    sqlite3_stmt* stmt = check.stmt.get();
+    const int markers = sqlite3_bind_parameter_count(stmt);
+    bool bound = true;
+    for (int at = 1; at <= markers && bound; ++at)
+      bound = BindShapedValue(stmt, at, values[static_cast<size_t>(at - 1)], false) == SQLITE_OK;
+    const int rc = bound ? sqlite3_step(stmt) : SQLITE_MISUSE;
+    const bool refused =
+        rc == SQLITE_ERROR && check.refuses(reinterpret_cast<const char*>(sqlite3_errmsg(sqlite3_db_handle(stmt))));
+    if (refused) {
+      setLastError(Failure(kFetchFailure, QSqlError::ConnectionError, sqlite3_reset(stmt)));
+      refusedBeforeWrite.fetch_add(1, std::memory_order_relaxed);
+    } else {
+      sqlite3_reset(stmt);
+    }
+    sqlite3_clear_bindings(stmt);
+    return refused;
+  }
 
   // The failure as Qt's SQLite driver words it.
   QSqlError Failure(const char* what, QSqlError::ErrorType type, int code) const {
@@ -385,13 +414,222 @@ TShapedValue ShapedValue(std::string_view literal) {
 
 std::optional<TInsertShape> InsertShape(const std::string& sql) { return TShaper(sql).Run(); }
 
+unsigned long long RowsRefusedBeforeWrite() { return refusedBeforeWrite.load(); }
+
+namespace {
+
+// The words, marks and quoted names of `code` into `tokens`; false for
+// a literal among them.
+bool InsertTokens(std::string_view code, std::vector<std::string>& tokens) {
+  const std::string text(code);
+  for (const platform::SqlSpan& span : platform::SplitSqlSpans(text)) {
+    const std::string_view part(text.data() + span.begin, span.end - span.begin);
+    if (span.kind == platform::SqlSpanKind::Literal) return false;
+    if (span.kind == platform::SqlSpanKind::QuotedName) tokens.emplace_back(part);
+    if (span.kind != platform::SqlSpanKind::Code) continue;
+    for (size_t i = 0; i < part.size();) {
+      size_t stop = i + 1;
+      if (platform::IsSqlNameChar(part[i]))
+        while (stop < part.size() && platform::IsSqlNameChar(part[stop])) ++stop;
+      if (!std::isspace(static_cast<unsigned char>(part[i]))) tokens.emplace_back(part.substr(i, stop - i));
+      i = stop;
+    }
+  }
+  return true;
+}
+
+// A column's name as written in a column list, as SQLite reads it.
+std::optional<std::string> ColumnName(const std::string& token) {
+  if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
+    std::string name;
+    for (size_t i = 1; i + 1 < token.size(); ++i) {
+      name += token[i];
+      if (token[i] == '"') ++i;  // "" stands for one
+    }
+    return name;
+  }
+  if (!token.empty() && platform::IsSqlNameChar(token.front()) && !IsDigitByte(token.front())) return token;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TInsertColumns> InsertColumns(const std::string& text) {
+  // VALUES is the first such word of its code (insertshape's own).
+  size_t values = std::string::npos;
+  for (const platform::SqlSpan& span : platform::SplitSqlSpans(text)) {
+    if (span.kind != platform::SqlSpanKind::Code) continue;
+    for (size_t at = span.begin; at + std::char_traits<char>::length("VALUES") <= span.end; ++at) {
+      const size_t end = at + std::char_traits<char>::length("VALUES");
+      if (platform::SameSqlWord(std::string_view(text).substr(at, end - at), "VALUES") &&
+          (at == 0 || !platform::IsSqlNameChar(text[at - 1])) && (end >= text.size() || !platform::IsSqlNameChar(text[end]))) {
+        values = at;
+        break;
+      }
+    }
+    if (values != std::string::npos) break;
+  }
+  if (values == std::string::npos) return std::nullopt;
+  TInsertColumns row;
+  // The one row: holes alone, each a plain marker or a decimal's.
+  std::string_view rest = std::string_view(text).substr(values + std::char_traits<char>::length("VALUES"));
+  const size_t open = rest.find_first_not_of(" \t\r\n");
+  const size_t close = rest.find_last_not_of(" \t\r\n");
+  if (open == std::string_view::npos || rest[open] != '(' || rest[close] != ')') return std::nullopt;
+  rest = rest.substr(open + 1, close - open - 1);
+  int depth = 0;
+  size_t itemStart = 0;
+  for (size_t i = 0; i <= rest.size(); ++i) {
+    const char c = i < rest.size() ? rest[i] : ',';
+    depth += (c == '(') - (c == ')');
+    if (c != ',' || depth != 0) continue;
+    std::string_view item = rest.substr(itemStart, i - itemStart);
+    const size_t first = item.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return std::nullopt;
+    item = item.substr(first, item.find_last_not_of(" \t\r\n") - first + 1);
+    if (item != "?" && item != kDecimalMarker) return std::nullopt;
+    row.decimal.push_back(item != "?");
+    itemStart = i + 1;
+  }
+  // The column list, when the code before VALUES ends with one.
+  std::vector<std::string> tokens;
+  if (!InsertTokens(std::string_view(text).substr(0, values), tokens)) return std::nullopt;
+  if (tokens.empty() || tokens.back() != ")") return row;
+  const auto opening = std::find(tokens.rbegin(), tokens.rend(), "(");
+  if (opening == tokens.rend()) return std::nullopt;
+  row.named = true;
+  for (auto at = opening.base(); at != tokens.end() - 1; ++at) {
+    const bool name = (at - opening.base()) % 2 == 0;
+    if (!name) {
+      if (*at != ",") return std::nullopt;
+      continue;
+    }
+    const std::optional<std::string> column = ColumnName(*at);
+    if (!column) return std::nullopt;
+    row.names.push_back(*column);
+  }
+  if (row.names.size() != row.decimal.size()) return std::nullopt;
+  return row;
+}
+
+TPassed PassedBy(std::string_view declared) {
+  std::string type(declared);
+  for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const auto has = [&](std::string_view part) { return type.find(part) != std::string::npos; };
+  if (has("INT")) return TPassed::Integer;
+  if (has("CHAR") || has("CLOB") || has("TEXT")) return TPassed::Text;
+  if (has("BLOB") || type.empty()) return TPassed::Both;
+  if (has("REAL") || has("FLOA") || has("DOUB")) return TPassed::Neither;
+  return TPassed::Integer;  // NUMERIC keeps an integer as it is, reads a text as a number
+}
+
 TShapedStatements::TShapedStatements(const QSqlDatabase& db)
     : db_(db), refused_(new TRefusedResult(db_.driver())), refusedQuery_(std::make_unique<QSqlQuery>(refused_)) {}
 
 TShapedStatements::~TShapedStatements() = default;
 
+namespace {
+
+// SQLite's reading of a name: its ASCII letters in either case.
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// A table's column as SQLite hands its value to the row's triggers.
+struct TTableColumn {
+  std::string name;
+  TPassed passed;
+  bool nullDefault;  // a row without it has NULL
+  std::optional<size_t> value;  // the row's value that fills it
+};
+
+// The columns of `schema`.`table`; none when one is generated.
+std::optional<std::vector<TTableColumn>> TableColumns(sqlite3* db, const QString& schema, const QString& table) {
+  sqlite3_stmt* info = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name, type, dflt_value IS NULL, hidden FROM pragma_table_xinfo(?1, ?2)", -1, &info,
+                     nullptr);
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(info, sqlite3_finalize);
+  const QByteArray tableName = table.toUtf8(), schemaName = schema.toUtf8();
+  sqlite3_bind_text(info, 1, tableName.constData(), static_cast<int>(tableName.size()), SQLITE_STATIC);
+  sqlite3_bind_text(info, 2, schemaName.constData(), static_cast<int>(schemaName.size()), SQLITE_STATIC);
+  std::vector<TTableColumn> columns;
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(info)) == SQLITE_ROW) {
+    if (sqlite3_column_int(info, 3) != 0) return std::nullopt;
+    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
+    columns.push_back({reinterpret_cast<const char*>(sqlite3_column_text(info, 0)), PassedBy(type ? type : ""),
+                       sqlite3_column_int(info, 2) != 0, std::nullopt});
+  }
+  if (rc != SQLITE_DONE || columns.empty()) return std::nullopt;
+  return columns;
+}
+
+// Whether a failure is one of the row's refusals the checks word.
+bool ValueRefused(std::string_view message) {
+  return std::any_of(std::begin(kValueRefusals), std::end(kValueRefusals),
+                     [&](const char* refusal) { return message.starts_with(refusal); });
+}
+
+}  // namespace
+
+std::optional<TRowCheck> MakeRowCheck(sqlite3* db, TLengthChecks& lengths, const QString& schema,
+                                      const QString& table, const std::string& text) {
+  const std::optional<TInsertColumns> row = InsertColumns(text);
+  // A file SQLite may not write fails the run before its triggers.
+  if (!row || sqlite3_db_readonly(db, schema.toUtf8().constData()) != 0) return std::nullopt;
+  std::optional<std::vector<TTableColumn>> columns = TableColumns(db, schema, table);
+  if (!columns || (!row->named && row->decimal.size() != columns->size())) return std::nullopt;
+  for (size_t i = 0; i < row->decimal.size(); ++i) {
+    const auto column = row->named ? std::find_if(columns->begin(), columns->end(),
+                                                  [&](const TTableColumn& c) { return SameName(c.name, row->names[i]); })
+                                   : columns->begin() + static_cast<std::ptrdiff_t>(i);
+    if (column == columns->end() || column->value) return std::nullopt;
+    column->value = i;
+  }
+  TRowCheck check;
+  const std::optional<std::string> select = lengths.InsertCheck(schema, table, [&](const QString& name) -> std::optional<QString> {
+    const std::string wanted = name.toStdString();
+    const auto column = std::find_if(columns->begin(), columns->end(),
+                                     [&](const TTableColumn& c) { return SameName(c.name, wanted); });
+    if (column == columns->end()) return std::nullopt;
+    if (!column->value) return column->nullDefault ? std::optional<QString>(QStringLiteral("NULL")) : std::nullopt;
+    if (row->decimal[*column->value]) return std::nullopt;
+    check.holes.emplace_back(*column->value, column->passed);
+    return '?' + QString::number(*column->value + 1);
+  });
+  if (!select) return std::nullopt;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db, select->c_str(), static_cast<int>(select->size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return std::nullopt;
+  }
+  check.stmt.reset(stmt, sqlite3_finalize);
+  check.refuses = ValueRefused;
+  return check;
+}
+
+namespace {
+
+// Whether each hole the check reads holds a value its column passes on as bound.
+bool PassedAsBound(const TRowCheck& check, const std::vector<TShapedValue>& values) {
+  return std::all_of(check.holes.begin(), check.holes.end(), [&](const std::pair<size_t, TPassed>& hole) {
+    const TShapedValue& value = values[hole.first];
+    if (std::holds_alternative<std::monostate>(value)) return true;
+    const TPassed passed = hole.second;
+    if (std::holds_alternative<std::string>(value)) return passed == TPassed::Text || passed == TPassed::Both;
+    if (std::holds_alternative<long long>(value)) return passed == TPassed::Integer || passed == TPassed::Both;
+    return false;
+  });
+}
+
+}  // namespace
+
 std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const std::string& text,
-                                            const std::vector<TShapedValue>& values) {
+                                            const std::vector<TShapedValue>& values, const TMakeRowCheck* check,
+                                            unsigned long long checkAt) {
   auto kept = kept_.find(text);
   if (kept == kept_.end()) {
     // Names that are no UTF-8 are read as Qt reads the statement's text.
@@ -405,15 +643,27 @@ std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const std::string
       sqlite3_finalize(stmt);
       // Kept refused until the schemas may have changed (Forget): each
       // failed compile reads every schema's version again.
-      kept_.emplace(text, TKept{nullptr, nullptr});
+      kept_.emplace(text, TKept{nullptr, nullptr, std::nullopt, std::nullopt, false});
       return std::nullopt;
     }
     auto* result = new TShapedResult(db_.driver(), stmt, QString::fromStdString(text));
-    kept = kept_.emplace(text, TKept{std::make_unique<QSqlQuery>(result), result}).first;
+    kept = kept_.emplace(text, TKept{std::make_unique<QSqlQuery>(result), result, std::nullopt, std::nullopt, false}).first;
   }
-  if (!kept->second.result) return std::nullopt;
-  query = kept->second.query.get();
-  return kept->second.result->Run(values);
+  TKept& shaped = kept->second;
+  if (!shaped.result) return std::nullopt;
+  query = shaped.query.get();
+  if (check && shaped.checksRows && shaped.checkAt != checkAt) {
+    shaped.check = (*check)(text);
+    shaped.checkAt = checkAt;
+  }
+  const TRowCheck* rowCheck =
+      check && shaped.checksRows && shaped.check && PassedAsBound(*shaped.check, values) ? &*shaped.check : nullptr;
+  const bool ran = shaped.result->Run(values, rowCheck);
+  // A shape SQLite refused a row of for a value checks its rows first from
+  // then on: a script repeating refused rows takes no lock for them, one
+  // whose rows are taken pays no check.
+  if (!ran && ValueRefused(shaped.query->lastError().databaseText().toStdString())) shaped.checksRows = true;
+  return ran;
 }
 
 bool TShapedStatements::Refuse(QSqlQuery*& query, const std::string& text, const QSqlError& failure) {

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,9 +16,12 @@
 #include <variant>
 #include <vector>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace symfoware {
+
+class TLengthChecks;
 
 // A number written with a point or an exponent ("1.50", ".5", "1e5", its
 // sign in front when the minus before it is its own): the statement reads its text through the marker
@@ -76,6 +80,47 @@ struct TInsertShape {
 // blobs, integers past 64 bits) stay in the text.
 std::optional<TInsertShape> InsertShape(const std::string& sql);
 
+// The columns the one row of an INSERT shape fills, in the order of its
+// values (none named: the table's, in its order), and which of its
+// values are decimals; none when the row is not of holes alone (a value
+// of an expression is worked out before the row is checked) or names a
+// column otherwise than by a word or a double-quoted name.
+struct TInsertColumns {
+  bool named = false;
+  std::vector<std::string> names;  // as SQLite reads them, unquoted
+  std::vector<bool> decimal;       // of each value
+};
+std::optional<TInsertColumns> InsertColumns(const std::string& text);
+
+// What a column's affinity (SQLite's rule on its declared type) hands
+// its row's triggers unchanged of a value bound into it: a text, an
+// integer, both, or neither (a REAL column makes a number of an integer).
+enum class TPassed { Text, Integer, Both, Neither };
+TPassed PassedBy(std::string_view declared);
+
+// A kept INSERT shape's check of its row before SQLite writes it: a
+// statement that fails as the row's write would fail first, its markers
+// numbered as the shape's values, and the holes it reads with what their
+// columns pass on unchanged.
+struct TRowCheck {
+  std::shared_ptr<sqlite3_stmt> stmt;
+  std::vector<std::pair<size_t, TPassed>> holes;
+  // Whether a failure of its run is the row's refusal, not the check's own.
+  std::function<bool(std::string_view)> refuses;
+};
+using TMakeRowCheck = std::function<std::optional<TRowCheck>(const std::string& text)>;
+// The row check of the INSERT shape `text` into `schema`.`table` (the
+// length checks' InsertCheck with the shape's values in place), prepared
+// on `db`; none where its values are not certainly those the trigger
+// would read: a decimal there, a column left to a default of its own or
+// generated, a name not of the table.
+std::optional<TRowCheck> MakeRowCheck(sqlite3* db, TLengthChecks& lengths, const QString& schema,
+                                      const QString& table, const std::string& text);
+
+// The rows the sessions of this process refused by their check before
+// SQLite wrote them: a figure for a benchmark.
+unsigned long long RowsRefusedBeforeWrite();
+
 class TShapedResult;
 class TRefusedResult;
 
@@ -91,7 +136,14 @@ class TShapedStatements {
   // does not prepare (the statement as written gives its own message). The
   // values are bound as SQLite takes them; the query reports its failure
   // as Qt's would.
-  std::optional<bool> Exec(QSqlQuery*& query, const std::string& text, const std::vector<TShapedValue>& values);
+  // With `check`, an INSERT's row, of a shape a row of was refused for a
+  // value before, is checked first by the check `check`
+  // makes once for the shape and again when `checkAt` moves: a row it
+  // refuses is refused at once, with the run's own failure, before SQLite
+  // takes a lock; the check is left out for values their columns would not
+  // pass on as bound.
+  std::optional<bool> Exec(QSqlQuery*& query, const std::string& text, const std::vector<TShapedValue>& values,
+                           const TMakeRowCheck* check = nullptr, unsigned long long checkAt = 0);
   // The kept statements go with the decisions they were kept for: what
   // they were prepared under (the user's privileges, the tables'
   // definitions) may have changed, and one SQLite prepared before a change
@@ -106,6 +158,9 @@ class TShapedStatements {
   struct TKept {
     std::unique_ptr<QSqlQuery> query;  // owns the result; none for a shape SQLite refused
     TShapedResult* result;
+    std::optional<TRowCheck> check;
+    std::optional<unsigned long long> checkAt;  // when `check` was made
+    bool checksRows;  // once a row of it was refused for a value
   };
   QSqlDatabase db_;
   std::unordered_map<std::string, TKept> kept_;

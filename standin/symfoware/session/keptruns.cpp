@@ -333,7 +333,9 @@ std::atomic<unsigned long long> countedStatements{0}, countedKept{0}, countedPre
 
 }  // namespace
 
-TKeptRunCounts KeptRunCounts() { return {countedStatements.load(), countedKept.load(), countedPrepared.load()}; }
+TKeptRunCounts KeptRunCounts() {
+  return {countedStatements.load(), countedKept.load(), countedPrepared.load(), RowsRefusedBeforeWrite()};
+}
 
 void CountPreparedRun() { countedPrepared.fetch_add(1, std::memory_order_relaxed); }
 

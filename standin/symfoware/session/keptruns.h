@@ -29,6 +29,7 @@ struct TKeptRunCounts {
   unsigned long long statements = 0;
   unsigned long long kept = 0;
   unsigned long long prepared = 0;
+  unsigned long long refusedBeforeWrite = 0;  // RowsRefusedBeforeWrite
 };
 TKeptRunCounts KeptRunCounts();
 // Counts a statement that ran on its shape's prepared statement.

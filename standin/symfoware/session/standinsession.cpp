@@ -275,10 +275,18 @@ std::optional<bool> StandinSession::ExecKept(QSqlQuery*& query, const std::strin
   // catalogue, a rollback or the session's DDL may have changed that.
   if (const QSqlError* refused = runs_.LastRefusal(rewritten)) return shapes_->Refuse(query, rewritten, *refused);
   std::optional<bool> ran;
+  // An INSERT's row is checked before SQLite takes a lock for it, by the
+  // checks of the one table the statement just decided writes.
+  const std::vector<std::pair<QString, QString>>& written = lengths_->LastWritten();
+  const TMakeRowCheck rowCheck = [&](const std::string& shape) {
+    const TOwnStatements own(*privileges_);
+    return MakeRowCheck(handle_, *lengths_, written.front().first, written.front().second, shape);
+  };
+  const TMakeRowCheck* check = rewritten == run_.text && written.size() == 1 ? &rowCheck : nullptr;
   if (const std::string* shape = runs_.LastWriteShape(rewritten, keptValues_)) {
-    ran = shapes_->Exec(query, *shape, keptValues_);
-  } else if (const std::optional<TInsertShape> written = InsertShape(rewritten)) {
-    ran = shapes_->Exec(query, written->Text, written->Values);
+    ran = shapes_->Exec(query, *shape, keptValues_, check, lengths_->Syncs());
+  } else if (const std::optional<TInsertShape> insert = InsertShape(rewritten)) {
+    ran = shapes_->Exec(query, insert->Text, insert->Values, check, lengths_->Syncs());
   }
   if (ran) CountPreparedRun();
   return ran;

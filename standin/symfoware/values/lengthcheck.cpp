@@ -408,6 +408,10 @@ QString Literal(const QString& text) { return '\'' + QString(text).replace('\'',
 // Trigger texts of one table's columns, gathered as the catalogue lists them.
 struct TTableChecks {
   QStringList Inserted, Updated;  // the check function's column arguments
+  // The insert check's column arguments around each value; whether one is
+  // a key that is SQLite's row number.
+  std::vector<std::pair<QString, std::pair<QString, QString>>> Columns;
+  bool RowKey = false;
   QStringList Names;
   // Exact columns: the fit functions' arguments over NEW (after an INSERT
   // and an UPDATE), the UPDATE's assignments, the columns' names.
@@ -500,6 +504,7 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& shape
       syncedOwn_ = ownChanges_;
       syncedRollbacks_ = rollbacks;
       syncedOthers_ = others;
+      ++syncs_;
     }
     // A statement run again, or with other values, costs nothing more once
     // its tables are checked.
@@ -596,7 +601,10 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
         column == key ? std::optional(rowKeys_->Number(schema, table, column)) : std::nullopt;
     const QString rowKeyRule = rowKey ? QString::number(kRowKeyRule + *rowKey) : QString();
     if (rowKey) rowKeys_->SetDefaultFill(*rowKey, RowKeyFill(schema, table, column).toStdString());
-    checks.Inserted.push_back(head + value + ", " + (rowKey ? rowKeyRule : keepsValue ? "1" : "0"));
+    const QString rule = rowKey ? rowKeyRule : keepsValue ? "1" : "0";
+    checks.Inserted.push_back(head + value + ", " + rule);
+    checks.Columns.push_back({column, {head, ", " + rule}});
+    checks.RowKey = checks.RowKey || rowKey;
     // A row updated keeps what it held before the check existed.
     checks.Updated.push_back(head + "CASE WHEN " + changed + " THEN " + value + " END, " +
                              (keepsValue ? changed : QStringLiteral("0")));
@@ -638,6 +646,11 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
   } else {
     refits_.erase({schema, table});
   }
+  ++syncs_;
+  if (checks.Names.empty() || checks.RowKey)
+    insertChecks_.erase({schema, table});
+  else
+    insertChecks_[{schema, table}] = TInsertCheck{wanted[insertName], std::move(checks.Columns)};
 
   // A trigger goes with its table's drop and with the rollback of the
   // transaction that made it: whether it exists is read; one not known to
@@ -655,6 +668,39 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
     Run(db_, want->second.toStdString());
     made_[name] = want->second;
   }
+}
+
+std::optional<std::string> TLengthChecks::InsertCheck(
+    const QString& schema, const QString& table, const std::function<std::optional<QString>(const QString&)>& valueOf) {
+  const auto check = insertChecks_.find({schema, table});
+  const QString insertName = kInsertTrigger + schema + '.' + table;
+  const auto made = made_.find(insertName);
+  if (check == insertChecks_.end() || made == made_.end() || made->second != check->second.trigger) return std::nullopt;
+  // SQLite names a trigger's table without its schema: a TEMP trigger of
+  // a table of that name in any schema is taken for one of this table.
+  const std::set<QString> own = {insertName, kUpdateTrigger + schema + '.' + table,
+                                 kFitInsertTrigger + schema + '.' + table, kFitUpdateTrigger + schema + '.' + table};
+  bool insertThere = false;
+  QSqlQuery temp =
+      Run(db_, "SELECT name FROM temp.sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE", {table});
+  while (temp.next()) {
+    const QString name = temp.value(0).toString();
+    if (!own.contains(name)) return std::nullopt;
+    insertThere = insertThere || name == insertName;
+  }
+  if (!insertThere) return std::nullopt;
+  if (Run(db_, "SELECT 1 FROM " + Quoted(schema).toStdString() +
+                   ".sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE",
+          {table})
+          .next())
+    return std::nullopt;
+  QStringList columns;
+  for (const auto& [column, around] : check->second.columns) {
+    const std::optional<QString> value = valueOf(column);
+    if (!value) return std::nullopt;
+    columns.push_back(around.first + *value + around.second);
+  }
+  return ("SELECT " + CheckCalls(table, columns)).toStdString();
 }
 
 }  // namespace symfoware

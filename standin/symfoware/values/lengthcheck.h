@@ -18,7 +18,9 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -46,6 +48,9 @@ inline constexpr char kOutOfRangeValue[] = "JYP5016E 列のデータ型の範囲
 // The server's refusal of a value its column's type cannot hold at all
 // (SQLSTATE 22018): a text in a number, date or time column, worded alike.
 inline constexpr char kNotOfColumnType[] = "JYP5017E 列のデータ型に変換できない値は格納できません: ";
+
+// The refusals of a row's values the checks give.
+inline constexpr const char* kValueRefusals[] = {kNullValue, kTooLongValue, kOutOfRangeValue, kNotOfColumnType};
 
 // ROWKEY_FIT(value, table, column): a value written into a key that is
 // SQLite's row number (rowkey.h) as any INTEGER column keeps it, rounded
@@ -80,6 +85,18 @@ class TLengthChecks {
   // The user tables the statement last looked at inserts into, updates or
   // deletes from; none for a statement that writes no rows.
   const std::vector<std::pair<QString, QString>>& LastWritten() const { return lastWritten_; }
+  // The insert check of a row of `schema`.`table` as a SELECT of the
+  // same calls with the same arguments as its trigger, `valueOf(column)`
+  // in place of each checked column's value: it fails as the row's write
+  // would fail first. None where that is not certain: the trigger is not
+  // the one made here, the table has another trigger (its or this
+  // session's), a key that is SQLite's row number (whose value SQLite
+  // gives the trigger itself), or `valueOf` has no value for a column.
+  std::optional<std::string> InsertCheck(const QString& schema, const QString& table,
+                                         const std::function<std::optional<QString>(const QString&)>& valueOf);
+  // Counts the times the triggers were brought to the catalogue: a check
+  // made before is of triggers that may be gone.
+  unsigned long long Syncs() const { return syncs_; }
 
  private:
   using TWrittenTable = std::pair<QString, QString>;  // schema, table
@@ -96,6 +113,14 @@ class TLengthChecks {
   // Owned by the connection.
   TRowKeyMarks* rowKeys_;
   std::map<QString, QString> made_;  // trigger name: its text
+  // Each table's insert check: its trigger's text and, for each column in
+  // its order, the column and its arguments before and after its value.
+  struct TInsertCheck {
+    QString trigger;
+    std::vector<std::pair<QString, std::pair<QString, QString>>> columns;
+  };
+  std::map<std::pair<QString, QString>, TInsertCheck> insertChecks_;
+  unsigned long long syncs_ = 0;
   // The UPDATE that fits a row of each table whose triggers refit it (its
   // rowid the one marker), by schema and table, for the refit function.
   std::map<TWrittenTable, QString> refits_;
