@@ -582,32 +582,53 @@ TEST_F(SessionLocks, ATransactionWithRowsDecidesFromTheSessionsOwnDdl) {
             (std::vector<std::vector<std::string>>{{"1", "1", "2"}}));
 }
 
-// Two programs of a user without a schema of its own, each in a
-// transaction that has written rows, name a table without a schema in DDL:
-// each statement is refused as read, holding nothing, and DDL of either
-// goes through beside the other's open transaction.
+// DDL changing a table's definition, by a user without a schema of its
+// own, in a transaction that has written rows, refused for naming a table
+// without a schema: it holds nothing once refused. A second program refused
+// alike beside it, another program's DDL commits at once; the rows written
+// before stay and the catalogue is as it was.
 TEST_F(SessionLocks, DdlOfABareTableByAUserWithoutASchemaHoldsNothingOnceRefused) {
   {
     auto setup = Open();
-    for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S2.R (A INTEGER)"}) ASSERT_EQ(Run(*setup, sql), "") << sql;
+    for (const char* sql : {"CREATE SCHEMA S2", "CREATE SCHEMA S3", "CREATE TABLE S2.R (A INTEGER)",
+                            "CREATE INDEX S1.L.WX KEY(A)"})
+      ASSERT_EQ(Run(*setup, sql), "") << sql;
   }
-  for (const char* bare : {"ALTER TABLE L ADD (B INTEGER)", "DROP TABLE L", "CREATE INDEX WZ ON L (A)"}) {
-    SCOPED_TRACE(bare);
+  struct TCase {
+    const char* ddl;
+    const char* unchanged;  // goes through on the catalogue as it was, then undone
+    const char* undo;
+  };
+  const std::vector<TCase> cases = {
+      {"ALTER TABLE L ADD (B INTEGER)", "ALTER TABLE S1.L ADD (B INTEGER)", "ALTER TABLE S1.L DROP (B)"},
+      {"DROP TABLE L", "INSERT INTO S1.L VALUES (3)", "DELETE FROM S1.L WHERE A = 3"},
+      {"CREATE INDEX WZ ON L (A)", "CREATE INDEX S1.L.WZ KEY(A)", "DROP INDEX S1.L.WZ"},
+  };
+  constexpr const char* kRows = "INSERT INTO S2.R VALUES (1)";
+  // Of a schema neither program writes.
+  constexpr const char* kOtherDdl = "CREATE TABLE S3.K (A INTEGER)";
+  int written = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.ddl);
     TChildSteps steps;
     ASSERT_TRUE(steps.Ready());
-    const pid_t child = Holder(steps, {"INSERT INTO S1.L VALUES (2)", std::string("!") + bare}, TOnWait::HoldOn);
+    const pid_t child = Holder(steps, {"INSERT INTO S1.L VALUES (2)", std::string("!") + c.ddl}, TOnWait::HoldOn);
     ASSERT_TRUE(steps.AwaitChild());
     auto session = Open();
     ASSERT_TRUE(session->Database().transaction());
-    EXPECT_EQ(Run(*session, "INSERT INTO S2.R VALUES (1)"), "");
-    const std::string refused = Run(*session, bare);
+    EXPECT_EQ(Run(*session, kRows), "");
+    ++written;
+    const std::string refused = Run(*session, c.ddl);
     EXPECT_EQ(refused.rfind(symfoware::StandinMessage("JYP7202E"), 0), 0u) << refused;
-    EXPECT_EQ(Run(*session, "CREATE TABLE S2.K (A INTEGER)"), "");
+    EXPECT_EQ(Run(*Open(), kOtherDdl), "");
+    EXPECT_EQ(TransactionState(*session), SQLITE_TXN_WRITE);
     session->Committing();
     EXPECT_TRUE(session->Database().commit());
     steps.TellChild();
     EXPECT_TRUE(TChildSteps::EndedWell(child));
-    EXPECT_EQ(Run(*session, "DROP TABLE S2.K"), "");
+    auto check = Open();
+    EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT COUNT(*) FROM S2.R").at(0).at(0), std::to_string(written));
+    for (const char* sql : {c.unchanged, c.undo, "DROP TABLE S3.K"}) EXPECT_EQ(Run(*check, sql), "") << sql;
   }
 }
 
