@@ -214,12 +214,30 @@ class TShaper {
 
 }  // namespace
 
+// A result that gives no rows: what a row write or a refusal leaves Qt's
+// query to read.
+class TRowlessResult : public QSqlResult {
+ public:
+  explicit TRowlessResult(const QSqlDriver* driver) : QSqlResult(driver) {}
+
+ protected:
+  QVariant data(int) override { return {}; }
+  bool isNull(int) override { return true; }
+  bool reset(const QString&) override { return false; }
+  bool fetch(int) override { return false; }
+  bool fetchFirst() override { return false; }
+  bool fetchLast() override { return false; }
+  int size() override { return -1; }
+  int numRowsAffected() override { return -1; }
+};
+
 // A kept statement the stand-in steps itself: Qt's binding makes a name
 // for each value and converts each text twice, more than the step costs.
 // Its failures read as those of Qt's own query.
-class TShapedResult : public QSqlResult {
+class TShapedResult : public TRowlessResult {
  public:
-  TShapedResult(const QSqlDriver* driver, sqlite3_stmt* stmt, const QString& text) : QSqlResult(driver), stmt_(stmt) {
+  TShapedResult(const QSqlDriver* driver, sqlite3_stmt* stmt, const QString& text)
+      : TRowlessResult(driver), stmt_(stmt) {
     setQuery(text);
   }
   ~TShapedResult() override { sqlite3_finalize(stmt_); }
@@ -263,13 +281,6 @@ class TShapedResult : public QSqlResult {
   }
 
  protected:
-  QVariant data(int) override { return {}; }
-  bool isNull(int) override { return true; }
-  bool reset(const QString&) override { return false; }
-  bool fetch(int) override { return false; }
-  bool fetchFirst() override { return false; }
-  bool fetchLast() override { return false; }
-  int size() override { return -1; }
   int numRowsAffected() override { return sqlite3_changes(sqlite3_db_handle(stmt_)); }
 
  private:
@@ -310,9 +321,9 @@ class TShapedResult : public QSqlResult {
 
 // A statement SQLite refused to prepare, as Qt's query reports one: the
 // failure given, the statement's text as the query was given it.
-class TRefusedResult : public QSqlResult {
+class TRefusedResult : public TRowlessResult {
  public:
-  explicit TRefusedResult(const QSqlDriver* driver) : QSqlResult(driver) {}
+  explicit TRefusedResult(const QSqlDriver* driver) : TRowlessResult(driver) {}
 
   bool Refuse(const QString& text, const QSqlError& failure) {
     setQuery(text.trimmed());
@@ -321,16 +332,6 @@ class TRefusedResult : public QSqlResult {
     setLastError(failure);
     return false;
   }
-
- protected:
-  QVariant data(int) override { return {}; }
-  bool isNull(int) override { return true; }
-  bool reset(const QString&) override { return false; }
-  bool fetch(int) override { return false; }
-  bool fetchFirst() override { return false; }
-  bool fetchLast() override { return false; }
-  int size() override { return -1; }
-  int numRowsAffected() override { return -1; }
 };
 
 bool TakeSign(std::string& text) {
