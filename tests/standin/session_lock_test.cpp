@@ -596,13 +596,20 @@ TEST_F(SessionLocks, DdlOfABareTableByAUserWithoutASchemaHoldsNothingOnceRefused
   }
   struct TCase {
     const char* ddl;
+    const char* code;
     const char* unchanged;  // goes through on the catalogue as it was, then undone
     const char* undo;
   };
+  constexpr const char* kNoTable = "JYP7202E";
+  constexpr const char* kNoObject = "JYP9003E";
   const std::vector<TCase> cases = {
-      {"ALTER TABLE L ADD (B INTEGER)", "ALTER TABLE S1.L ADD (B INTEGER)", "ALTER TABLE S1.L DROP (B)"},
-      {"DROP TABLE L", "INSERT INTO S1.L VALUES (3)", "DELETE FROM S1.L WHERE A = 3"},
-      {"CREATE INDEX WZ ON L (A)", "CREATE INDEX S1.L.WZ KEY(A)", "DROP INDEX S1.L.WZ"},
+      {"ALTER TABLE L ADD (B INTEGER)", kNoTable, "ALTER TABLE S1.L ADD (B INTEGER)", "ALTER TABLE S1.L DROP (B)"},
+      {"DROP TABLE L", kNoTable, "INSERT INTO S1.L VALUES (3)", "DELETE FROM S1.L WHERE A = 3"},
+      {"CREATE INDEX WZ ON L (A)", kNoTable, "CREATE INDEX S1.L.WZ KEY(A)", "DROP INDEX S1.L.WZ"},
+      {"CREATE INDEX L.WZ KEY(A)", kNoTable, "CREATE INDEX S1.L.WZ KEY(A)", "DROP INDEX S1.L.WZ"},
+      {"DROP INDEX L.WX", kNoObject, "DROP INDEX S1.L.WX", "CREATE INDEX S1.L.WX KEY(A)"},
+      // The table is there, its index is not.
+      {"DROP INDEX S1.L.NONE", kNoObject, "CREATE INDEX S1.L.NONE KEY(A)", "DROP INDEX S1.L.NONE"},
   };
   constexpr const char* kRows = "INSERT INTO S2.R VALUES (1)";
   // Of a schema neither program writes.
@@ -619,7 +626,7 @@ TEST_F(SessionLocks, DdlOfABareTableByAUserWithoutASchemaHoldsNothingOnceRefused
     EXPECT_EQ(Run(*session, kRows), "");
     ++written;
     const std::string refused = Run(*session, c.ddl);
-    EXPECT_EQ(refused.rfind(symfoware::StandinMessage("JYP7202E"), 0), 0u) << refused;
+    EXPECT_EQ(refused.rfind(symfoware::StandinMessage(c.code), 0), 0u) << refused;
     EXPECT_EQ(Run(*Open(), kOtherDdl), "");
     EXPECT_EQ(TransactionState(*session), SQLITE_TXN_WRITE);
     session->Committing();

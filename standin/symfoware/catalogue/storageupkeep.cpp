@@ -60,19 +60,21 @@ bool CatalogueUpkeep::Storage(const std::string& sql, const std::vector<Token>& 
   return kept;
 }
 
-void CatalogueUpkeep::CreateDso(const TCreateDso& dso) {
+CatalogueUpkeep::Found CatalogueUpkeep::DsoTable(const TCreateDso& dso) {
   const QString schema = QString::fromStdString(dso.table.schema), name = QString::fromStdString(dso.table.name);
-  const Found table = [&] {
-    try {
-      return Find(kTable, schema, name);
-    } catch (const SqlError& e) {
-      // The table a DSO is made for is missing as a table, not as an
-      // object to drop.
-      if (std::string_view(e.what()).find(kNoSuchObject) == std::string_view::npos) throw;
-      const QString shown = schema.isEmpty() ? name : schema + '.' + name;
-      throw SqlError(StandinMessage(ServerErrorText(kSqliteNoTable + shown.toStdString())));
-    }
-  }();
+  try {
+    return Find(kTable, schema, name);
+  } catch (const SqlError& e) {
+    // The table a DSO is made for is missing as a table, not as an
+    // object to drop.
+    if (std::string_view(e.what()).find(kNoSuchObject) == std::string_view::npos) throw;
+    const QString shown = schema.isEmpty() ? name : schema + '.' + name;
+    throw SqlError(StandinMessage(ServerErrorText(kSqliteNoTable + shown.toStdString())));
+  }
+}
+
+void CatalogueUpkeep::CreateDso(const TCreateDso& dso) {
+  const Found table = DsoTable(dso);
   if (Exists(db_, "SELECT 1 FROM " + Qualified("STANDIN_DSO") + " WHERE DSO_NAME = ? UNION ALL SELECT 1 FROM " +
                       Qualified("RDBII_DSI_STATUS") + " WHERE DSO_NAME = ? UNION ALL SELECT 1 FROM " +
                       Qualified("RDBII_INDEX") + " WHERE INDEX_DSO_NAME = ?",

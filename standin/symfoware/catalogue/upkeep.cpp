@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/sqlbackend.h"
@@ -275,20 +276,11 @@ bool CatalogueUpkeep::Drop(const std::vector<QString>& words) {
   // The older servers' "DROP INDEX [<schema>.]<table>.<index>"; without a
   // schema the index is looked up as CREATE INDEX finds its table.
   if (word->compare(QLatin1String("INDEX"), Qt::CaseInsensitive) == 0) {
-    const std::vector<QString> parts = DottedName(r, kMostIndexParts);
-    if (parts.size() < 2 || !r.AtEnd()) return false;
-    const bool full = parts.size() == kMostIndexParts;
-    const QString schema = full ? parts[0] : user_;
-    const QString& table = parts[full ? 1 : 0];
-    const Found object = Find(kIndex, schema, parts.back());
-    if (!Exists(db_,
-                "SELECT 1 FROM " + Qualified("RDBII_INDEX") + " I, " + Qualified("RDBII_TABLE") +
-                    " T WHERE I.INDEX_DSO_CODE = ? AND T.TABLE_CODE = I.TABLE_CODE AND T.TABLE_NAME = ?",
-                {object.code, table}))
-      throw SqlError(StandinMessage(kNoSuchObject + (schema + '.' + table + '.' + object.name).toStdString()));
+    const std::optional<FoundIndex> dropped = DroppedIndex(r);
+    if (!dropped) return false;
     Atomically([&] {
-      DropInSqlite(kIndex, object, false);
-      RemoveRows(kIndex, object);
+      DropInSqlite(kIndex, dropped->index, false);
+      RemoveRows(kIndex, dropped->index);
     });
     return true;
   }
@@ -309,6 +301,37 @@ bool CatalogueUpkeep::Drop(const std::vector<QString>& words) {
     RemoveRows(*kind, object);
   });
   return true;
+}
+
+std::optional<CatalogueUpkeep::FoundIndex> CatalogueUpkeep::DroppedIndex(TokenReader& r) {
+  const std::vector<QString> parts = DottedName(r, kMostIndexParts);
+  if (parts.size() < 2 || !r.AtEnd()) return std::nullopt;
+  const bool full = parts.size() == kMostIndexParts;
+  const QString schema = full ? parts[0] : user_;
+  const QString& table = parts[full ? 1 : 0];
+  const Found object = Find(kIndex, schema, parts.back());
+  if (!Exists(db_,
+              "SELECT 1 FROM " + Qualified("RDBII_INDEX") + " I, " + Qualified("RDBII_TABLE") +
+                  " T WHERE I.INDEX_DSO_CODE = ? AND T.TABLE_CODE = I.TABLE_CODE AND T.TABLE_NAME = ?",
+              {object.code, table}))
+    throw SqlError(StandinMessage(kNoSuchObject + (schema + '.' + table + '.' + object.name).toStdString()));
+  return FoundIndex{object, table};
+}
+
+std::optional<std::pair<QString, QString>> CatalogueUpkeep::IndexStatementTable(const std::string& sql,
+                                                                                const std::vector<Token>& tokens,
+                                                                                const std::vector<QString>& words) {
+  TokenReader r(words);
+  if (r.Take({"DROP", "INDEX"})) {
+    const std::optional<FoundIndex> dropped = DroppedIndex(r);
+    if (!dropped) return std::nullopt;
+    return std::pair{dropped->index.schema, dropped->table};
+  }
+  const std::optional<TStorageStatement> statement = ParseStorageStatement(sql, tokens);
+  const auto* index = statement ? std::get_if<TCreateDso>(&*statement) : nullptr;
+  if (!index || !index->index) return std::nullopt;
+  const Found table = DsoTable(*index);
+  return std::pair{table.schema, table.name};
 }
 
 void CatalogueUpkeep::Atomically(const std::function<void()>& change) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "standin/symfoware/catalogue/catalogue.h"
@@ -24,6 +25,9 @@ struct TableConstraint;
 struct TTableFromQuery;
 struct TTableClauses;
 struct TPlainView;
+namespace upkeep {
+class TokenReader;
+}
 
 // The unquoted form of a name as the server reads it: upper case unless
 // quoted, quotes undoubled.
@@ -51,6 +55,14 @@ class CatalogueUpkeep {
   // object, or a table or view that a view uses while CASCADE is absent,
   // raises SqlError in the server's words and changes nothing.
   bool Drop(const std::vector<QString>& words);
+
+  // The table (schema, name) a CREATE INDEX or DROP INDEX statement of
+  // the server's forms names, looked up as its run looks it up, changing
+  // nothing; SqlError with the run's own refusal where that finds no table
+  // or no index to drop. Nothing for other statements.
+  std::optional<std::pair<QString, QString>> IndexStatementTable(const std::string& sql,
+                                                                 const std::vector<Token>& tokens,
+                                                                 const std::vector<QString>& words);
 
   // Runs the statement of `words` when it is a GRANT or REVOKE of privileges on a table, view,
   // procedure, function, trigger or sequence (to users, PUBLIC and ROLE r;
@@ -255,6 +267,16 @@ class CatalogueUpkeep {
   // Runs `change` whole or not at all.
   void Atomically(const std::function<void()>& change);
   void CreateDso(const TCreateDso& dso);
+  // The table a DSO or index is made for; SqlError where it is not there.
+  Found DsoTable(const TCreateDso& dso);
+  // "DROP INDEX [<schema>.]<table>.<index>" read on from past INDEX: the
+  // index and its table's name; SqlError where the table has no such index,
+  // nothing where the statement is of another form.
+  struct FoundIndex {
+    Found index;
+    QString table;
+  };
+  std::optional<FoundIndex> DroppedIndex(upkeep::TokenReader& r);
   void CreateDsi(const TCreateDsi& dsi);
   void CreateScope(const TCreateScope& scope);
   // False when the name is no table's structure (an index's DSO is Drop's).

@@ -54,11 +54,17 @@ constexpr int kTakeBackLookMillis = 1;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// Whether the statement is a CREATE INDEX or DROP INDEX.
+bool ChangesIndex(const TStatementRun& run) {
+  return run.kind == TStatementKind::CreateIndex ||
+         (run.kind == TStatementKind::Drop && run.tokens.size() > 1 && IsWordToken(run.tokens[1], {"INDEX"}));
+}
+
 // Whether the statement changes the definition of a table it names: ALTER
 // TABLE, DROP TABLE, CREATE INDEX or DROP INDEX.
 bool ChangesTableDefinition(const TStatementRun& run) {
-  return run.kind == TStatementKind::AlterTable || run.kind == TStatementKind::CreateIndex ||
-         (run.kind == TStatementKind::Drop && run.tokens.size() > 1 && IsWordToken(run.tokens[1], {"TABLE", "INDEX"}));
+  return run.kind == TStatementKind::AlterTable || ChangesIndex(run) ||
+         (run.kind == TStatementKind::Drop && run.tokens.size() > 1 && IsWordToken(run.tokens[1], {"TABLE"}));
 }
 
 }  // namespace
@@ -316,7 +322,7 @@ bool StandinSession::Intercept(const std::string& text) {
     // A table whose definition changes is held against its writers, who
     // decided from the definition it changes, waited for before the
     // catalogue is.
-    const std::optional<TTableName> defined = TableDefinedOn(words);
+    const std::optional<TTableName> defined = DefinedTable(run, text, run.tokens, words);
     if (defined) {
       tableLocks_->Take(*defined, TTableLockMode::Define, shown, LookWhileWaiting());
       // What the decision read of the table's file is let go of, in a
@@ -747,10 +753,33 @@ void StandinSession::HoldCatalogueBeforeReading(const std::string& sql) const {
   // first: its reading (the catalogue read beside the transaction, holding
   // nothing) refuses it, or finds the table, held before the catalogue as
   // the statement goes on.
-  const std::optional<TTableName> defined = TableDefinedOn(UpkeepWords(qualified.text, qualified.tokens));
+  const std::optional<TTableName> defined =
+      DefinedTable(read, qualified.text, qualified.tokens, UpkeepWords(qualified.text, qualified.tokens));
   if (!defined && !home && ChangesTableDefinition(read)) return;
   if (defined) tableLocks_->Take(*defined, TTableLockMode::Define, sql, LookWhileWaiting());
   const_cast<StandinSession*>(this)->HoldCatalogue(sql);
+}
+
+std::optional<TTableName> StandinSession::DefinedTable(const TStatementRun& run, const std::string& text,
+                                                       const std::vector<Token>& tokens,
+                                                       const std::vector<QString>& words) const {
+  if (!ChangesIndex(run)) return TableDefinedOn(words);
+  // An index's table is looked up as its upkeep will. Beside a
+  // transaction that has written rows (holding nothing) one refused for a
+  // table or an index that is not there is refused so before it holds
+  // anything: the catalogue's write lock would stay to the transaction's
+  // end. Elsewhere it is refused in its turn, after its rights.
+  const bool aside = reads_->Aside();
+  std::optional<CatalogueUpkeep> beside;
+  CatalogueUpkeep& upkeep = aside ? beside.emplace(reads_->Database(), user_) : *upkeep_;
+  std::optional<std::pair<QString, QString>> table;
+  try {
+    table = upkeep.IndexStatementTable(text, tokens, words);
+  } catch (const SqlError&) {
+    if (aside) throw;
+  }
+  if (!table) return TableDefinedOn(words);
+  return TTableName{table->first.toStdString(), table->second.toStdString()};
 }
 
 void StandinSession::HoldTableFile(const TTableName& table, const std::string& sql) {

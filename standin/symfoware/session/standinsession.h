@@ -186,6 +186,11 @@ class StandinSession : public platform::SqlSession {
   // lock before anything of it is read, waiting its turn as a row write
   // does, once the transaction has not read it yet.
   void HoldCatalogueBeforeReading(const std::string& sql) const;
+  // The table whose definition the statement `text` (`tokens`, `words`,
+  // read as `run`) changes; SqlError where an index statement's table or
+  // index is not there.
+  std::optional<TTableName> DefinedTable(const TStatementRun& run, const std::string& text,
+                                         const std::vector<Token>& tokens, const std::vector<QString>& words) const;
 
   // Whether an administrator ended the session, looked for again: a
   // failure may be the interrupt of that request.
