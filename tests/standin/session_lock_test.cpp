@@ -639,6 +639,106 @@ TEST_F(SessionLocks, DdlOfABareTableByAUserWithoutASchemaHoldsNothingOnceRefused
   }
 }
 
+// An index statement refused for its name, its keys or its user's rights,
+// in a transaction that has written rows, holds nothing once refused:
+// another program's DDL commits at once. It is refused in the words it is
+// refused in outside a transaction; the rows written before stay and the
+// catalogue's indexes are as they were.
+TEST_F(SessionLocks, AnIndexRefusedInATransactionWithRowsHoldsNothing) {
+  {
+    auto setup = Open();
+    for (const char* sql : {"CREATE SCHEMA S2", "CREATE SCHEMA S3", "CREATE TABLE S2.R (A INTEGER)",
+                            "CREATE INDEX S1.L.WX KEY(A)", "CREATE USER U WITH DBMS PASSWORD 'pw' FOR USER",
+                            "GRANT INSERT ON TABLE S2.R TO U"})
+      ASSERT_EQ(Run(*setup, sql), "") << sql;
+  }
+  struct TCase {
+    const char* user;
+    const char* ddl;
+  };
+  constexpr const char* kAdmin = "ADMIN";
+  // Has no right on S1.L.
+  constexpr const char* kUser = "U";
+  const std::vector<TCase> cases = {
+      // The name is taken: on the table, on another schema's table, by a table.
+      {kAdmin, "CREATE INDEX S1.L.WX KEY(A)"},
+      {kAdmin, "CREATE INDEX S1.WX ON L (A)"},
+      {kAdmin, "CREATE INDEX S2.R.WX KEY(A)"},
+      {kAdmin, "CREATE INDEX S1.L.L KEY(A)"},
+      {kAdmin, "CREATE INDEX S1.L ON L (A)"},
+      // A key the table has no column for.
+      {kAdmin, "CREATE INDEX S1.L.WY KEY(B)"},
+      {kAdmin, "CREATE INDEX S1.WY ON L (B)"},
+      // Keys and forms the stand-in refuses.
+      {kAdmin, "CREATE INDEX S1.L.WY KEY(B + 1)"},
+      {kAdmin, "CREATE INDEX S1.L.WY KEY(CURRENT_DATE)"},
+      {kAdmin, "CREATE INDEX S1.WY ON L (B + 1)"},
+      {kAdmin, "CREATE UNIQUE INDEX S1.WY ON L (A)"},
+      // No right to index another user's table.
+      {kUser, "CREATE INDEX S1.L.WY KEY(A)"},
+      {kUser, "CREATE INDEX S1.WY ON L (A)"},
+  };
+  constexpr const char* kRows = "INSERT INTO S2.R VALUES (1)";
+  // Of a schema neither program writes.
+  constexpr const char* kOtherDdl = "CREATE TABLE S3.K (A INTEGER)";
+  const std::string kIndexes = "SELECT TABLE_CODE, INDEX_DSO_NAME FROM RDBII_SYSTEM.RDBII_INDEX ORDER BY 1, 2";
+  const std::vector<std::vector<std::string>> indexes = testing_odbc::DirectQuery(*Open(), kIndexes);
+  int written = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.ddl);
+    auto session = symfoware::OpenStandinSession("ORVTEST", c.user, c.user == kUser ? "pw" : "secret");
+    sqlite3_busy_timeout(symfoware::SqliteHandle(session->Database()), kWaitMillis);
+    const std::string alone = Run(*session, c.ddl);
+    EXPECT_EQ(alone.rfind(symfoware::StandinMessage("JYP"), 0), 0u) << alone;
+    ASSERT_TRUE(session->Database().transaction());
+    EXPECT_EQ(Run(*session, kRows), "");
+    ++written;
+    EXPECT_EQ(Run(*session, c.ddl), alone);
+    for (const char* schema : {"RDBII_SYSTEM", "S1"})
+      EXPECT_EQ(sqlite3_txn_state(symfoware::SqliteHandle(session->Database()), schema), SQLITE_TXN_NONE) << schema;
+    EXPECT_EQ(Run(*Open(), kOtherDdl), "");
+    EXPECT_EQ(TransactionState(*session), SQLITE_TXN_WRITE);
+    session->Committing();
+    EXPECT_TRUE(session->Database().commit());
+    auto check = Open();
+    EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT COUNT(*) FROM S2.R").at(0).at(0), std::to_string(written));
+    EXPECT_EQ(testing_odbc::DirectQuery(*check, kIndexes), indexes);
+    EXPECT_EQ(Run(*check, "DROP TABLE S3.K"), "");
+  }
+}
+
+// An index statement that nothing refused when it was read, in a
+// transaction that has written rows, is refused as it is made when another
+// program made an index of its name meanwhile: that program committed
+// while it waited for the catalogue.
+TEST_F(SessionLocks, AnIndexNamedMeanwhileByAnotherProgramIsRefusedAsItIsMade) {
+  {
+    auto setup = Open();
+    for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S2.R (A INTEGER)", "CREATE TABLE S2.T (A INTEGER)"})
+      ASSERT_EQ(Run(*setup, sql), "") << sql;
+  }
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  // An index's name is the database's one: one on another table takes it.
+  const pid_t child = Holder(steps, {"CREATE INDEX S2.T.WZ KEY(A)", "!INSERT INTO S1.NONE VALUES (1)"});
+  ASSERT_TRUE(steps.AwaitChild());
+  // Waiting as a program's session waits.
+  auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  ASSERT_TRUE(session->Database().transaction());
+  EXPECT_EQ(Run(*session, "INSERT INTO S2.R VALUES (1)"), "");
+  const std::string refused = Run(*session, "CREATE INDEX S1.L.WZ KEY(A)");
+  steps.TellChild();
+  EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the other program did not commit while this one waited";
+  EXPECT_EQ(refused, symfoware::StandinMessage("JYP9011E 同じ名前のDSOが既に定義されています: WZ"));
+  EXPECT_EQ(TransactionState(*session), SQLITE_TXN_WRITE);
+  session->Committing();
+  EXPECT_TRUE(session->Database().commit());
+  auto check = Open();
+  EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT (SELECT COUNT(*) FROM S2.R), (SELECT COUNT(*) FROM "
+                                              "RDBII_SYSTEM.RDBII_INDEX WHERE INDEX_DSO_NAME = 'WZ')"),
+            (std::vector<std::vector<std::string>>{{"1", "1"}}));
+}
+
 // DDL, a GRANT and NEXTVAL waiting behind another program's DDL stop
 // waiting at an administrator's request, as a row write does, not at the
 // wait's end: the program is told its session ended.

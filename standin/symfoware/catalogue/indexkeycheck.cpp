@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/reading/reading.h"
@@ -30,13 +31,16 @@ bool IsExpressionNumber(const Token& t) {
 
 void RefuseIndexKeys(sqlite3* db, const std::string& schema, const std::string& table,
                      const std::vector<TIndexKey>& keys) {
+  // The table's columns as a reading of all of them names them, compiled
+  // and never run: a read of the table's file would stay with a
+  // transaction to its end.
   std::set<std::string> columns;
-  SqliteStatement info(db, "SELECT name FROM main.pragma_table_info(?, ?)");
-  if (info.Ok()) {
-    info.Bind(1, table);
-    info.Bind(2, schema);
-    while (info.Step() == SQLITE_ROW) columns.insert(info.Text(0));
-  }
+  const std::string all = "SELECT * FROM " + QuotedName(schema) + '.' + QuotedName(table);
+  sqlite3_stmt* reading = nullptr;
+  if (sqlite3_prepare_v2(db, all.c_str(), static_cast<int>(all.size()), &reading, nullptr) == SQLITE_OK)
+    for (int column = 0; column < sqlite3_column_count(reading); ++column)
+      columns.insert(sqlite3_column_name(reading, column));
+  sqlite3_finalize(reading);
   for (const TIndexKey& key : keys) {
     const std::vector<Token>& t = key.tokens;
     // A column key's column is SQLite's to find, as any other statement's;

@@ -73,7 +73,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::DsoTable(const TCreateDso& dso) {
   }
 }
 
-void CatalogueUpkeep::CreateDso(const TCreateDso& dso) {
+CatalogueUpkeep::Found CatalogueUpkeep::AllowedDso(const TCreateDso& dso, sqlite3* tables) {
   const Found table = DsoTable(dso);
   if (Exists(db_, "SELECT 1 FROM " + Qualified("STANDIN_DSO") + " WHERE DSO_NAME = ? UNION ALL SELECT 1 FROM " +
                       Qualified("RDBII_DSI_STATUS") + " WHERE DSO_NAME = ? UNION ALL SELECT 1 FROM " +
@@ -85,12 +85,29 @@ void CatalogueUpkeep::CreateDso(const TCreateDso& dso) {
                                " WHERE SCHEMA_NAME = ? AND TABLE_NAME = ? AND TYPE = ?",
                            {table.schema, table.name, kTableDsoType}))
     throw SqlError(StandinMessage(kTableHasDso + (table.schema + '.' + table.name).toStdString()));
+  if (dso.index) RefuseIndexKeys(tables, table.schema.toStdString(), table.name.toStdString(), dso.keys);
+  return table;
+}
+
+QString CatalogueUpkeep::IndexDdl(const TCreateDso& index, const Found& table) {
+  QStringList keys;
+  for (const TIndexKey& key : index.keys) keys << QString::fromStdString(IndexKeySql(key));
+  return "CREATE INDEX " + Dotted(table.schema, QString::fromStdString(index.dso)) + " ON " + Quoted(table.name) +
+         " (" + keys.join(", ") + ")";
+}
+
+bool CatalogueUpkeep::RefuseIndex(const std::string& sql, const std::vector<Token>& tokens, sqlite3* tables) {
+  const std::optional<TStorageStatement> statement = ParseStorageStatement(sql, tokens);
+  const auto* index = statement ? std::get_if<TCreateDso>(&*statement) : nullptr;
+  if (!index || !index->index) return false;
+  CompileDdl(tables, IndexDdl(*index, AllowedDso(*index, tables)));
+  return true;
+}
+
+void CatalogueUpkeep::CreateDso(const TCreateDso& dso) {
+  const Found table = AllowedDso(dso, SqliteHandle(db_));
   if (dso.index) {
-    RefuseIndexKeys(SqliteHandle(db_), table.schema.toStdString(), table.name.toStdString(), dso.keys);
-    QStringList keys;
-    for (const TIndexKey& key : dso.keys) keys << QString::fromStdString(IndexKeySql(key));
-    RunDdl(db_, "CREATE INDEX " + Dotted(table.schema, QString::fromStdString(dso.dso)) + " ON " +
-                    Quoted(table.name) + " (" + keys.join(", ") + ")");
+    RunDdl(db_, IndexDdl(dso, table));
     const TMadeObject index{TMadeObject::Index, {table.schema.toStdString(), dso.dso}, table.name.toStdString(),
                             dso.keys};
     DescribeMadeObject(describing_, dbName_, index, {}, user_.toStdString());

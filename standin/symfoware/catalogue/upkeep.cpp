@@ -54,13 +54,24 @@ using platform::SqlError;
 
 QString Dotted(const QString& schema, const QString& name) { return Quoted(schema) + '.' + Quoted(name); }
 
+namespace {
+
+SqlError DdlRefusal(const std::string& sqliteText) { return SqlError(StandinMessage(ServerErrorText(sqliteText))); }
+
+}  // namespace
+
 // Runs DDL on SQLite with a failure worded as the server's.
 void RunDdl(QSqlDatabase& db, const QString& sql) {
   try {
     Run(db, sql.toStdString());
   } catch (const SqlError& e) {
-    throw SqlError(StandinMessage(ServerErrorText(e.what())));
+    throw DdlRefusal(e.what());
   }
+}
+
+void CompileDdl(sqlite3* db, const QString& sql) {
+  const SqliteStatement compiled(db, sql.toStdString());
+  if (!compiled.Ok()) throw DdlRefusal(compiled.Error());
 }
 
 bool Exists(QSqlDatabase& db, const std::string& sql, const std::vector<QVariant>& values) {

@@ -17,6 +17,8 @@
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/catalogue/storage.h"
 
+struct sqlite3;
+
 namespace symfoware {
 
 struct TAlterTable;
@@ -63,6 +65,13 @@ class CatalogueUpkeep {
   std::optional<std::pair<QString, QString>> IndexStatementTable(const std::string& sql,
                                                                  const std::vector<Token>& tokens,
                                                                  const std::vector<QString>& words);
+
+  // Refuses a CREATE INDEX of the server's form (`sql` cut into `tokens`)
+  // as Storage would, changing nothing and holding nothing after, and
+  // returns true: its table, name and keys read from the catalogue on this
+  // upkeep's connection, the table's definition on `tables` (a connection
+  // with the table's schema). False for other statements.
+  bool RefuseIndex(const std::string& sql, const std::vector<Token>& tokens, sqlite3* tables);
 
   // Runs the statement of `words` when it is a GRANT or REVOKE of privileges on a table, view,
   // procedure, function, trigger or sequence (to users, PUBLIC and ROLE r;
@@ -269,6 +278,11 @@ class CatalogueUpkeep {
   void CreateDso(const TCreateDso& dso);
   // The table a DSO or index is made for; SqlError where it is not there.
   Found DsoTable(const TCreateDso& dso);
+  // The table a DSO or index may be made for, its definition read on
+  // `tables`; SqlError with the server's refusal of the statement.
+  Found AllowedDso(const TCreateDso& dso, sqlite3* tables);
+  // SQLite's statement making the index on its table.
+  static QString IndexDdl(const TCreateDso& index, const Found& table);
   // "DROP INDEX [<schema>.]<table>.<index>" read on from past INDEX: the
   // index and its table's name; SqlError where the table has no such index,
   // nothing where the statement is of another form.

@@ -48,6 +48,9 @@ QString Dotted(const QString& schema, const QString& name);
 
 // Runs DDL on SQLite with a failure worded as the server's.
 void RunDdl(QSqlDatabase& db, const QString& sql);
+// Compiles DDL on SQLite without running it: what SQLite refuses of it
+// before it runs, worded as RunDdl words it; nothing is held after.
+void CompileDdl(sqlite3* db, const QString& sql);
 
 // Whether `sql` finds a row.
 bool Exists(QSqlDatabase& db, const std::string& sql, const std::vector<QVariant>& values);

@@ -191,6 +191,10 @@ class StandinSession : public platform::SqlSession {
   // index is not there.
   std::optional<TTableName> DefinedTable(const TStatementRun& run, const std::string& text,
                                          const std::vector<Token>& tokens, const std::vector<QString>& words) const;
+  // Refuses a CREATE INDEX `sql` as its run would refuse it, in the same
+  // order, holding nothing: the catalogue read beside the transaction, the
+  // table's definition compiled against on the session's connection.
+  void RefuseIndexBeside(const std::string& sql) const;
 
   // Whether an administrator ended the session, looked for again: a
   // failure may be the interrupt of that request.

@@ -169,6 +169,10 @@ void StandinSession::HoldCatalogueBeforeReading(const std::string& sql) const {
   const std::optional<TTableName> defined =
       DefinedTable(read, qualified.text, qualified.tokens, UpkeepWords(qualified.text, qualified.tokens));
   if (!defined && !home && ChangesTableDefinition(read)) return;
+  // An index refused for any other reason is refused so too: the
+  // catalogue's write lock would stay to the transaction's end. One that
+  // passes is decided again once it holds the catalogue.
+  if (read.kind == TStatementKind::CreateIndex) RefuseIndexBeside(sql);
   if (defined) tableLocks_->Take(*defined, TTableLockMode::Define, sql, LookWhileWaiting());
   const_cast<StandinSession*>(this)->HoldCatalogue(sql);
 }
@@ -193,6 +197,28 @@ std::optional<TTableName> StandinSession::DefinedTable(const TStatementRun& run,
   }
   if (!table) return TableDefinedOn(words);
   return TTableName{table->first.toStdString(), table->second.toStdString()};
+}
+
+void StandinSession::RefuseIndexBeside(const std::string& sql) const {
+  const TStatementRun run = StatementRun(sql, {handle_, *names_, crossViews_, refusedViews_});
+  {
+    const TUserStatements asUser(handle_);
+    privileges_->CheckStatement(run.text.substr(run.start), UpkeepWords(run.text, run.tokens), run);
+  }
+  CatalogueUpkeep beside(reads_->Database(), user_);
+  if (beside.RefuseIndex(run.text, run.tokens, handle_)) return;
+  // SQLite's own form is SQLite's to refuse as the user's, compiled as it
+  // will run; compiling takes no lock.
+  const TUserStatements asUser(handle_);
+  privileges_->Starts(run);
+  sqlite3_stmt* probe = nullptr;
+  const bool compiled =
+      sqlite3_prepare_v2(handle_, run.text.c_str(), static_cast<int>(run.text.size()), &probe, nullptr) == SQLITE_OK;
+  const std::string failure = compiled ? std::string() : sqlite3_errmsg(handle_);
+  sqlite3_finalize(probe);
+  if (compiled) return;
+  if (const std::optional<std::string> refusal = asUser.Refusal()) throw SqlError(*refusal);
+  throw SqlError(Worded(failure, sql));
 }
 
 void StandinSession::HoldTableFile(const TTableName& table, const std::string& sql) {
