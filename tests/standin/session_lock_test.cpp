@@ -681,7 +681,7 @@ TEST_F(SessionLocks, AnIndexRefusedInATransactionWithRowsHoldsNothing) {
   constexpr const char* kRows = "INSERT INTO S2.R VALUES (1)";
   // Of a schema neither program writes.
   constexpr const char* kOtherDdl = "CREATE TABLE S3.K (A INTEGER)";
-  const std::string kIndexes = "SELECT TABLE_CODE, INDEX_DSO_NAME FROM RDBII_SYSTEM.RDBII_INDEX ORDER BY 1, 2";
+  constexpr const char* kIndexes = "SELECT TABLE_CODE, INDEX_DSO_NAME FROM RDBII_SYSTEM.RDBII_INDEX ORDER BY 1, 2";
   const std::vector<std::vector<std::string>> indexes = testing_odbc::DirectQuery(*Open(), kIndexes);
   int written = 0;
   for (const TCase& c : cases) {
@@ -714,13 +714,16 @@ TEST_F(SessionLocks, AnIndexRefusedInATransactionWithRowsHoldsNothing) {
 TEST_F(SessionLocks, AnIndexNamedMeanwhileByAnotherProgramIsRefusedAsItIsMade) {
   {
     auto setup = Open();
-    for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S2.R (A INTEGER)", "CREATE TABLE S2.T (A INTEGER)"})
+    for (const char* sql : {"CREATE SCHEMA S2", "CREATE SCHEMA S3", "CREATE TABLE S2.R (A INTEGER)",
+                            "CREATE TABLE S3.T (A INTEGER)"})
       ASSERT_EQ(Run(*setup, sql), "") << sql;
   }
   TChildSteps steps;
   ASSERT_TRUE(steps.Ready());
-  // An index's name is the database's one: one on another table takes it.
-  const pid_t child = Holder(steps, {"CREATE INDEX S2.T.WZ KEY(A)", "!INSERT INTO S1.NONE VALUES (1)"});
+  // An index's name is the database's one: one on another schema's table
+  // takes it. The other program commits only once it sees this one wait,
+  // which it does for the catalogue after reading the statement beside.
+  const pid_t child = Holder(steps, {"CREATE INDEX S3.T.WZ KEY(A)"});
   ASSERT_TRUE(steps.AwaitChild());
   // Waiting as a program's session waits.
   auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
