@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "odbc_fixture.h"
@@ -462,6 +463,47 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
        "INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.4000000000000000001, 'n')", ""},
       {"UPDATE SALES.V SET I = .1000000000000000001 WHERE K = #",
        "UPDATE SALES.V SET I = .5000000000000000001 WHERE K = #", "", true, "(K, I, NOTE) VALUES (#, 7, 'n')"},
+      // Negative, rounded half away from zero: to zero (no minus) where
+      // the shape's other rounded to a number, and back; to the limits of
+      // each integer column, and past them.
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.1000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.5234567890123456789, 'n')", ""},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.5000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.4999999999999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.5000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.0000000000000000001234567890123456789, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, -.1000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, -.9999999999999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.1000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.5000000000000000000, 'n')", ""},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -1.0000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -0.5000000000000000000, 'n')", ""},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -1.0000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -0.4999999999999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -0.4999999999999999999, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -1.5000000000000000000, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, -.1000000000000000001e1, 'n')",
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, -.3276849999999999999e5, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, -.1000000000000000001e1, 'n')",
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, -.3276850000000000000e5, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.1000000000000000001e1, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.2147483648499999999e10, 'n')", ""},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.1000000000000000001e1, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.2147483648500000000e10, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.4000000000000000001e1, 'n')",
+       "INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.9999999994999999999e9, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.4000000000000000001e1, 'n')",
+       "INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.9999999995000000000e9, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"UPDATE SALES.V SET I = -.1000000000000000001 WHERE K = #",
+       "UPDATE SALES.V SET I = -.5000000000000000001 WHERE K = #", "", true, "(K, I, NOTE) VALUES (#, 7, 'n')"},
+      {"UPDATE SALES.V SET Q = -.5000000000000000001 WHERE K = #",
+       "UPDATE SALES.V SET Q = -.1000000000000000001 WHERE K = #", "", true, "(K, Q, NOTE) VALUES (#, 7, 'n')"},
+      {"SELECT I FROM SALES.V WHERE K = # AND I > -.5234567890123456789",
+       "SELECT I FROM SALES.V WHERE K = # AND I > -.1000000000000000001", "", true, "(K, I, NOTE) VALUES (#, 0, 'n')",
+       {{"0"}}},
+      {"DELETE FROM SALES.V WHERE K = # AND I < -.4999999999999999999",
+       "DELETE FROM SALES.V WHERE K = # AND I < -.5000000000000000001", "", true,
+       "(K, I, NOTE) VALUES (#, -1, 'n')"},
       {"UPDATE SALES.V SET Z = .1000000000000000001, D = .1000000000000000001 WHERE K = #",
        "UPDATE SALES.V SET Z = .9000000000000000001, D = .0050000000000000001 WHERE K = #", "", true,
        "(K, NOTE) VALUES (#, 'n')"},
@@ -547,6 +589,13 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     insert.replace(insert.find('#'), 1, std::to_string(key + 1));
     ASSERT_EQ(RunFailure(*session_, insert), "");
   };
+  // The journal's last entry, `sql` as written: the rows it wrote and its
+  // refusal.
+  const auto journalled = [](const std::string& sql) {
+    const std::vector<symfoware::TJournalEntry> journal = symfoware::StatementJournal();
+    EXPECT_TRUE(!journal.empty() && journal.back().Statement == sql) << sql;
+    return journal.empty() ? std::pair(0, std::string()) : std::pair(journal.back().RowsAffected, journal.back().Error);
+  };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.sql);
     // A query is read as the program's cursor reads one.
@@ -558,7 +607,9 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     const int keptKey = key + 1;
     putRow(c);
     const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();
-    const TAnswer kept = AnswerOf(*session_, keyed(c.sql), query ? TRunBy::Opened : TRunBy::Unbound);
+    const std::string keptSql = keyed(c.sql);
+    const TAnswer kept = AnswerOf(*session_, keptSql, query ? TRunBy::Opened : TRunBy::Unbound);
+    const std::pair<int, std::string> keptJournalled = journalled(keptSql);
     if (c.served) {
       EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + 1) << "served by the kept shape";
       EXPECT_EQ(symfoware::KeptRunCounts().prepared, before.prepared + 1) << "served by the kept shape's statement";
@@ -568,7 +619,9 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     forget();
     putRow(c);
     const symfoware::TKeptRunCounts first = symfoware::KeptRunCounts();
-    const TAnswer decided = AnswerOf(*session_, keyed(c.sql), query ? TRunBy::Opened : TRunBy::AsWritten);
+    const std::string decidedSql = keyed(c.sql);
+    const TAnswer decided = AnswerOf(*session_, decidedSql, query ? TRunBy::Opened : TRunBy::AsWritten);
+    EXPECT_EQ(keptJournalled, journalled(decidedSql));
     EXPECT_EQ(symfoware::KeptRunCounts().kept, first.kept) << "decided in full";
     EXPECT_EQ(kept.error, decided.error);
     EXPECT_EQ(kept.rows, c.rows);

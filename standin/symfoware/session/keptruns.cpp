@@ -205,8 +205,7 @@ std::string WrittenForm(std::string_view written) {
 // as text when still wide.
 std::string RoundedText(TDecimal number, bool minus, size_t scale) {
   number.Negative = minus;
-  const std::string text = DecimalText(RoundedDecimal(std::move(number), static_cast<long long>(scale)));
-  return LosesDigits(text) ? TextLiteral(text) : text;
+  return RoundedWideLiteral(std::move(number), static_cast<long long>(scale));
 }
 
 // The stand-in of the `k`th hole, of its kind; a number's of the form of
@@ -521,7 +520,7 @@ bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, std::string_view 
     const auto tryWritten = [&](std::string written, bool folded, TKept::TWide how,
                                 const std::string* apart = nullptr) {
       if (placed || !(placed = apart ? placeApart(written, *apart) : place(written))) return;
-      // A plain number's minus is the shape's; one rounded to zero has none.
+      // A plain number's minus is the shape's, one rounded to zero's too.
       if (how.how == TKept::TWide::kRounded && how.minus && written.front() == '-') {
         written.erase(0, 1);
         ++placed->first;
