@@ -38,8 +38,7 @@ constexpr size_t kPlainDigits = kDoubleDigits;
 constexpr char kSequenceValueFunction[] = "NEXTVAL";
 // The stand-in values: integers of the longest plain width, decimals of
 // one width, strings no statement writes and exact numbers' strings of
-// one width, each told apart by its hole's number. A NULL's stand-in is an
-// integer.
+// one width, each told apart by its hole's number.
 constexpr long long kStandInInteger = 731946285000000;
 constexpr long long kStandInLongInteger = 864213579000000000;
 constexpr char kStandInWhole[] = "7319";
@@ -77,7 +76,6 @@ enum THoleKind : char {
   kWideHole = 'w',         // of more digits than a double holds
   kStringHole = 's',
   kExactTextHole = 'x',
-  kNullHole = 'n',
 };
 
 struct THole {
@@ -120,7 +118,9 @@ std::optional<THole> NumberHole(const std::string& sql, const std::vector<TToken
 // A literal whose value no pass decides by: after a mark (an operator, a
 // comma, a parenthesis), not after a word that reads it (LIKE '...'); a
 // string also after the words of a typed or national literal that stand
-// after a mark. A number of any form (NumberHole), a string, or NULL.
+// after a mark. A number of any form (NumberHole) or a string; a NULL is
+// part of the shape: a pass types a function of it by its other values
+// (COALESCE(HM, NULL) is an interval), of a stand-in by that stand-in.
 std::optional<THole> HoleAt(const std::string& sql, const std::vector<TTokenPlace>& t, size_t i) {
   const TTokenPlace& token = t[i];
   if (i == 0) return std::nullopt;
@@ -140,7 +140,7 @@ std::optional<THole> HoleAt(const std::string& sql, const std::vector<TTokenPlac
     return THole{StringKind(text), 1};
   }
   if (!afterMark) return std::nullopt;
-  if (platform::SameSqlWord(text, "NULL")) return THole{kNullHole, 1};
+  if (platform::SameSqlWord(text, "NULL")) return std::nullopt;
   return NumberHole(sql, t, i);
 }
 
@@ -237,7 +237,6 @@ std::string StandIn(THoleKind kind, std::string_view literal, size_t k) {
       return standIn + kStandInExponent;
     }
     case kIntegerHole:
-    case kNullHole:
       break;
   }
   return std::to_string(kStandInInteger + static_cast<long long>(k));
