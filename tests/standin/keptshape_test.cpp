@@ -490,6 +490,10 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
        "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.2147483648499999999e10, 'n')", ""},
       {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.1000000000000000001e1, 'n')",
        "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.2147483648500000000e10, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      // Still too wide once rounded: written as text, decided in full.
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.1000000000000000001e1, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.1234567890123456789e20, 'n')", "[Symfoware Stand-in] JYP5016E",
+       false},
       {"INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.4000000000000000001e1, 'n')",
        "INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.9999999994999999999e9, 'n')", ""},
       {"INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.4000000000000000001e1, 'n')",
