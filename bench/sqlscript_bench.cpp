@@ -12,9 +12,11 @@
 // literals), also a tenth as many with AutoCommit on, each committed,
 // beside sqlite3 committing each at its default durability; UPDATEs and
 // DELETEs of other values, of integers and strings and of decimals,
+// INSERTs of negative decimals wider than a double into an integer column,
 // INSERTs each of a shape of its own, and a
 // twentieth as many tables made and dropped; and SELECTS one-row SELECTs,
-// by the integer key and by a decimal one (the price each row has alone).
+// by the integer key and by a decimal one (the price each row has alone),
+// and by the key with COALESCE of a column and NULL.
 // Also statements the stand-in refuses (a table that is not there, a value
 // too long for its column, a fault of syntax, by turns) beside as many
 // INSERTs it takes, each through the program's query in a transaction
@@ -63,6 +65,9 @@ constexpr int kDdlShare = 20;
 constexpr int kDecimalBase = 10;
 // Digits after a decimal's that make it wider than a double holds.
 constexpr char kWideTail[] = "00000000000001";
+// The digits a negative wide number's first digit after its point is one
+// of, from 1: it rounds to zero or to -1 by turns.
+constexpr int kNonZeroDigits = kDecimalBase - 1;
 // The mixed INSERTs run with AutoCommit are this part of the others.
 constexpr int kCommittedShare = 10;
 // The kinds of refusal the refusal script takes by turns, and a value longer
@@ -124,6 +129,14 @@ std::string SelectScript(int statements) {
 std::string DecimalKeyScript(int statements) {
   return LineScript(statements, [](int i) {
     return "SELECT ID, NAME FROM B.ITEMS WHERE PRICE = " + Price(i % kTableRows + 1);
+  });
+}
+
+// The same rows with a NULL among the values of functions typed by them.
+std::string CoalesceScript(int statements) {
+  return LineScript(statements, [](int i) {
+    return "SELECT ID, COALESCE(NOTE, NULL) AS NOTE, COALESCE(NULL, DAY) AS DAY FROM B.ITEMS WHERE ID = " +
+           std::to_string(i % kTableRows + 1);
   });
 }
 
@@ -354,6 +367,14 @@ int main(int argc, char** argv) {
        [](int i) {
          return "DELETE FROM B.ITEMS WHERE ID = " + std::to_string(i % kTableRows + 1) + " AND PRICE < -" + Price(i);
        }},
+      // Negative, of no digit before their point, into a SMALLINT: rounded
+      // to zero or to -1.
+      {"INSERTs of negative decimals wider than a double into an integer", statements,
+       [](int i) {
+         const std::string id = std::to_string(kFirstNewId + i);
+         return "INSERT INTO B.ITEMS (ID, QTY, NAME) VALUES (" + id + ", -." + std::to_string(i % kNonZeroDigits + 1) +
+                std::to_string(i % kDecimalBase) + kWideTail + ", 'neg " + id + "')";
+       }},
       // Blanks are part of a shape: each statement's are its number's
       // digits, one more blank than each between its words.
       {"INSERTs each of a shape of its own", statements,
@@ -432,7 +453,9 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     std::string (*script)(int);
-  } queries[] = {{"one-row SELECTs", SelectScript}, {"one-row SELECTs by a decimal key", DecimalKeyScript}};
+  } queries[] = {{"one-row SELECTs", SelectScript},
+                 {"one-row SELECTs by a decimal key", DecimalKeyScript},
+                 {"one-row SELECTs with COALESCE of NULL", CoalesceScript}};
   for (const auto& query : queries) {
     if (!Wanted(query.name)) continue;
     const std::string selectScript = query.script(selects);

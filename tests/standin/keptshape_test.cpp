@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "odbc_fixture.h"
@@ -462,6 +463,51 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
        "INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.4000000000000000001, 'n')", ""},
       {"UPDATE SALES.V SET I = .1000000000000000001 WHERE K = #",
        "UPDATE SALES.V SET I = .5000000000000000001 WHERE K = #", "", true, "(K, I, NOTE) VALUES (#, 7, 'n')"},
+      // Negative, rounded half away from zero: to zero (no minus) where
+      // the shape's other rounded to a number, and back; to the limits of
+      // each integer column, and past them.
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.1000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.5234567890123456789, 'n')", ""},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.5000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.4999999999999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.5000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.0000000000000000001234567890123456789, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, -.1000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, -.9999999999999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.1000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.5000000000000000000, 'n')", ""},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -1.0000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -0.5000000000000000000, 'n')", ""},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -1.0000000000000000001, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -0.4999999999999999999, 'n')", ""},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -0.4999999999999999999, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -1.5000000000000000000, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, -.1000000000000000001e1, 'n')",
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, -.3276849999999999999e5, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, -.1000000000000000001e1, 'n')",
+       "INSERT INTO SALES.V (K, Q, NOTE) VALUES (#, -.3276850000000000000e5, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.1000000000000000001e1, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.2147483648499999999e10, 'n')", ""},
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.1000000000000000001e1, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.2147483648500000000e10, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      // Still too wide once rounded: written as text, decided in full.
+      {"INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.1000000000000000001e1, 'n')",
+       "INSERT INTO SALES.V (K, I, NOTE) VALUES (#, -.1234567890123456789e20, 'n')", "[Symfoware Stand-in] JYP5016E",
+       false},
+      {"INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.4000000000000000001e1, 'n')",
+       "INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.9999999994999999999e9, 'n')", ""},
+      {"INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.4000000000000000001e1, 'n')",
+       "INSERT INTO SALES.V (K, Z, NOTE) VALUES (#, -.9999999995000000000e9, 'n')", "[Symfoware Stand-in] JYP5016E"},
+      {"UPDATE SALES.V SET I = -.1000000000000000001 WHERE K = #",
+       "UPDATE SALES.V SET I = -.5000000000000000001 WHERE K = #", "", true, "(K, I, NOTE) VALUES (#, 7, 'n')"},
+      {"UPDATE SALES.V SET Q = -.5000000000000000001 WHERE K = #",
+       "UPDATE SALES.V SET Q = -.1000000000000000001 WHERE K = #", "", true, "(K, Q, NOTE) VALUES (#, 7, 'n')"},
+      {"SELECT I FROM SALES.V WHERE K = # AND I > -.5234567890123456789",
+       "SELECT I FROM SALES.V WHERE K = # AND I > -.1000000000000000001", "", true, "(K, I, NOTE) VALUES (#, 0, 'n')",
+       {{"0"}}},
+      {"DELETE FROM SALES.V WHERE K = # AND I < -.4999999999999999999",
+       "DELETE FROM SALES.V WHERE K = # AND I < -.5000000000000000001", "", true,
+       "(K, I, NOTE) VALUES (#, -1, 'n')"},
       {"UPDATE SALES.V SET Z = .1000000000000000001, D = .1000000000000000001 WHERE K = #",
        "UPDATE SALES.V SET Z = .9000000000000000001, D = .0050000000000000001 WHERE K = #", "", true,
        "(K, NOTE) VALUES (#, 'n')"},
@@ -509,6 +555,44 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
       {"SELECT COALESCE(D, 1.5) AS C, N FROM SALES.V WHERE K = #",
        "SELECT COALESCE(D, 0.25) AS C, N FROM SALES.V WHERE K = #", "", true, "(K, NOTE) VALUES (#, 'n')",
        {{"0.25", "NULL"}}},
+      // A NULL among the values of a function typed by its values: the
+      // field it gives is typed by the others, as when decided in full.
+      {"SELECT COALESCE(D, NULL) AS C, N FROM SALES.V WHERE K = #",
+       "SELECT COALESCE(D, NULL) AS C, N FROM SALES.V WHERE K = #", "", true, "(K, D, NOTE) VALUES (#, 1.25, 'n')",
+       {{"1.25", "NULL"}}},
+      {"SELECT COALESCE(NULL, N) AS C FROM SALES.V WHERE K = #",
+       "SELECT COALESCE(NULL, N) AS C FROM SALES.V WHERE K = #", "", true, "(K, N, NOTE) VALUES (#, 'ab', 'n')",
+       {{"ab"}}},
+      {"SELECT COALESCE(NULL, D, 1.5) AS C FROM SALES.V WHERE K = #",
+       "SELECT COALESCE(NULL, D, 0.25) AS C FROM SALES.V WHERE K = #", "", true, "(K, NOTE) VALUES (#, 'n')",
+       {{"0.25"}}},
+      {"SELECT COALESCE(X, NULL) AS C, COALESCE(I, NULL) AS E FROM SALES.V WHERE K = #",
+       "SELECT COALESCE(X, NULL) AS C, COALESCE(I, NULL) AS E FROM SALES.V WHERE K = #", "", true,
+       "(K, X, I, NOTE) VALUES (#, 1234567890123456789012345678901, -7, 'n')",
+       {{"1234567890123456789012345678901", "-7"}}},
+      {"SELECT NULLIF(Q, NULL) AS C FROM SALES.V WHERE K = #", "SELECT NULLIF(Q, NULL) AS C FROM SALES.V WHERE K = #",
+       "", true, "(K, Q, NOTE) VALUES (#, 7, 'n')", {{"7"}}},
+      {"SELECT CASE WHEN Q > 1 THEN NULL ELSE D END AS C FROM SALES.V WHERE K = #",
+       "SELECT CASE WHEN Q > 9 THEN NULL ELSE D END AS C FROM SALES.V WHERE K = #", "", true,
+       "(K, Q, D, NOTE) VALUES (#, 7, 1.25, 'n')", {{"1.25"}}},
+      {"SELECT NOTE FROM SALES.V WHERE K = # AND COALESCE(N, NULL) IS NULL",
+       "SELECT NOTE FROM SALES.V WHERE K = # AND COALESCE(N, NULL) IS NULL", "", true, "(K, NOTE) VALUES (#, 'n')",
+       {{"n"}}},
+      {"SELECT COALESCE(DAY, NULL) + INTERVAL '1' DAY AS C FROM SALES.V WHERE K = #",
+       "SELECT COALESCE(DAY, NULL) + INTERVAL '1' DAY AS C FROM SALES.V WHERE K = #", "", true,
+       "(K, DAY, NOTE) VALUES (#, DATE '2026-02-28', 'n')", {{"2026-03-01"}}},
+      {"SELECT COALESCE(NULL, HM) AS C FROM SALES.V WHERE K = # AND COALESCE(HM, NULL) > INTERVAL '1:29' HOUR TO MINUTE",
+       "SELECT COALESCE(NULL, HM) AS C FROM SALES.V WHERE K = # AND COALESCE(HM, NULL) > INTERVAL '1:29' HOUR TO MINUTE", "", true,
+       "(K, HM, NOTE) VALUES (#, INTERVAL '1:30' HOUR TO MINUTE, 'n')", {{"0 01:30:00"}}},
+      {"SELECT NULLIF(YM, NULL) - INTERVAL '1' YEAR AS C FROM SALES.V WHERE K = #",
+       "SELECT NULLIF(YM, NULL) - INTERVAL '1' YEAR AS C FROM SALES.V WHERE K = #", "", true,
+       "(K, YM, NOTE) VALUES (#, INTERVAL '3-02' YEAR TO MONTH, 'n')", {{"2-02"}}},
+      // A value in the NULL's place is a shape of its own, typed anew.
+      {"SELECT COALESCE(YM, NULL) AS C FROM SALES.V WHERE K = #",
+       "SELECT COALESCE(YM, 5) AS C FROM SALES.V WHERE K = #", "", false,
+       "(K, YM, NOTE) VALUES (#, INTERVAL '3-02' YEAR TO MONTH, 'n')", {{"3-02"}}},
+      {"SELECT NULL AS C, N FROM SALES.V WHERE K = #", "SELECT NULL AS C, N FROM SALES.V WHERE K = #", "", true,
+       "(K, N, NOTE) VALUES (#, 'ab', 'n')", {{"NULL", "ab"}}},
       {"SELECT N FROM SALES.V WHERE K = # AND (N = NULL OR D > -1.5)",
        "SELECT N FROM SALES.V WHERE K = # AND (N = NULL OR D > -0.5)", "", true,
        "(K, D, NOTE) VALUES (#, 0, 'n')", {{"NULL"}}},
@@ -547,6 +631,13 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     insert.replace(insert.find('#'), 1, std::to_string(key + 1));
     ASSERT_EQ(RunFailure(*session_, insert), "");
   };
+  // The journal's last entry, `sql` as written: the rows it wrote and its
+  // refusal.
+  const auto journalled = [](const std::string& sql) {
+    const std::vector<symfoware::TJournalEntry> journal = symfoware::StatementJournal();
+    EXPECT_TRUE(!journal.empty() && journal.back().Statement == sql) << sql;
+    return journal.empty() ? std::pair(0, std::string()) : std::pair(journal.back().RowsAffected, journal.back().Error);
+  };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.sql);
     // A query is read as the program's cursor reads one.
@@ -558,7 +649,9 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     const int keptKey = key + 1;
     putRow(c);
     const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();
-    const TAnswer kept = AnswerOf(*session_, keyed(c.sql), query ? TRunBy::Opened : TRunBy::Unbound);
+    const std::string keptSql = keyed(c.sql);
+    const TAnswer kept = AnswerOf(*session_, keptSql, query ? TRunBy::Opened : TRunBy::Unbound);
+    const std::pair<int, std::string> keptJournalled = journalled(keptSql);
     if (c.served) {
       EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + 1) << "served by the kept shape";
       EXPECT_EQ(symfoware::KeptRunCounts().prepared, before.prepared + 1) << "served by the kept shape's statement";
@@ -568,7 +661,9 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     forget();
     putRow(c);
     const symfoware::TKeptRunCounts first = symfoware::KeptRunCounts();
-    const TAnswer decided = AnswerOf(*session_, keyed(c.sql), query ? TRunBy::Opened : TRunBy::AsWritten);
+    const std::string decidedSql = keyed(c.sql);
+    const TAnswer decided = AnswerOf(*session_, decidedSql, query ? TRunBy::Opened : TRunBy::AsWritten);
+    EXPECT_EQ(keptJournalled, journalled(decidedSql));
     EXPECT_EQ(symfoware::KeptRunCounts().kept, first.kept) << "decided in full";
     EXPECT_EQ(kept.error, decided.error);
     EXPECT_EQ(kept.rows, c.rows);

@@ -38,8 +38,7 @@ constexpr size_t kPlainDigits = kDoubleDigits;
 constexpr char kSequenceValueFunction[] = "NEXTVAL";
 // The stand-in values: integers of the longest plain width, decimals of
 // one width, strings no statement writes and exact numbers' strings of
-// one width, each told apart by its hole's number. A NULL's stand-in is an
-// integer.
+// one width, each told apart by its hole's number.
 constexpr long long kStandInInteger = 731946285000000;
 constexpr long long kStandInLongInteger = 864213579000000000;
 constexpr char kStandInWhole[] = "7319";
@@ -77,7 +76,6 @@ enum THoleKind : char {
   kWideHole = 'w',         // of more digits than a double holds
   kStringHole = 's',
   kExactTextHole = 'x',
-  kNullHole = 'n',
 };
 
 struct THole {
@@ -120,7 +118,9 @@ std::optional<THole> NumberHole(const std::string& sql, const std::vector<TToken
 // A literal whose value no pass decides by: after a mark (an operator, a
 // comma, a parenthesis), not after a word that reads it (LIKE '...'); a
 // string also after the words of a typed or national literal that stand
-// after a mark. A number of any form (NumberHole), a string, or NULL.
+// after a mark. A number of any form (NumberHole) or a string; a NULL is
+// part of the shape: a pass types a function of it by its other values
+// (COALESCE(HM, NULL) is an interval), of a stand-in by that stand-in.
 std::optional<THole> HoleAt(const std::string& sql, const std::vector<TTokenPlace>& t, size_t i) {
   const TTokenPlace& token = t[i];
   if (i == 0) return std::nullopt;
@@ -140,7 +140,7 @@ std::optional<THole> HoleAt(const std::string& sql, const std::vector<TTokenPlac
     return THole{StringKind(text), 1};
   }
   if (!afterMark) return std::nullopt;
-  if (platform::SameSqlWord(text, "NULL")) return THole{kNullHole, 1};
+  if (platform::SameSqlWord(text, "NULL")) return std::nullopt;
   return NumberHole(sql, t, i);
 }
 
@@ -205,8 +205,7 @@ std::string WrittenForm(std::string_view written) {
 // as text when still wide.
 std::string RoundedText(TDecimal number, bool minus, size_t scale) {
   number.Negative = minus;
-  const std::string text = DecimalText(RoundedDecimal(std::move(number), static_cast<long long>(scale)));
-  return LosesDigits(text) ? TextLiteral(text) : text;
+  return RoundedWideLiteral(std::move(number), static_cast<long long>(scale));
 }
 
 // The stand-in of the `k`th hole, of its kind; a number's of the form of
@@ -238,7 +237,6 @@ std::string StandIn(THoleKind kind, std::string_view literal, size_t k) {
       return standIn + kStandInExponent;
     }
     case kIntegerHole:
-    case kNullHole:
       break;
   }
   return std::to_string(kStandInInteger + static_cast<long long>(k));
@@ -521,7 +519,7 @@ bool TKeptRuns::Learn(TKept& kept, const TStatementRun& probe, std::string_view 
     const auto tryWritten = [&](std::string written, bool folded, TKept::TWide how,
                                 const std::string* apart = nullptr) {
       if (placed || !(placed = apart ? placeApart(written, *apart) : place(written))) return;
-      // A plain number's minus is the shape's; one rounded to zero has none.
+      // A plain number's minus is the shape's, one rounded to zero's too.
       if (how.how == TKept::TWide::kRounded && how.minus && written.front() == '-') {
         written.erase(0, 1);
         ++placed->first;

@@ -113,7 +113,7 @@ class TKeptRuns {
     // How the decision writes a number of more digits than a double holds
     // (decimal.h, rowkeyfit.h): as written, as its exact text (its sign
     // with it), or rounded to a column's scale from its exact digits,
-    // plain or as text when still that wide. A plain one's minus (none
+    // plain or as text when still that wide. A plain one's minus (kept
     // when rounded to zero) is no part of its hole, its form (AppendForm)
     // is the stand-in's.
     struct TWide {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sqlmarkers.h"
+#include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/values/exactaggregate.h"
 #include "standin/symfoware/values/exactexpr.h"
 #include "standin/symfoware/reading/reading.h"
@@ -251,6 +252,13 @@ bool LosesDigits(std::string_view literal) {
     if (significant) ++digits;
   }
   return digits > (exact ? kExactIntegerDigits : static_cast<size_t>(kDoubleDigits));
+}
+
+std::string RoundedWideLiteral(TDecimal number, long long scale) {
+  const bool minus = number.Negative;
+  const std::string text = DecimalText(RoundedDecimal(std::move(number), scale));
+  if (LosesDigits(text)) return TextLiteral(text);
+  return minus && text.front() != '-' ? '-' + text : text;
 }
 
 void AddExactDecimals(const std::string& sql, const TStatementReading& reading, std::vector<TSplice>& splices) {

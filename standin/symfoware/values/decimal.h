@@ -93,6 +93,12 @@ void RegisterExactDecimals(sqlite3* db);
 // Whether a number literal of these digits (sign apart) would lose some
 // as SQLite reads it: more than a double holds for certain.
 bool LosesDigits(std::string_view literal);
+// The text a number literal of more digits than a double holds (`number`,
+// its sign its own) is written as into a column of `scale`: rounded from
+// its exact digits, plain, or as text when still that wide. One a minus
+// rounds to zero keeps it ("-0"), which SQLite reads as the zero it is:
+// the written form follows the literal's sign alone, not its digits.
+std::string RoundedWideLiteral(TDecimal number, long long scale);
 
 // What writes every number literal of more digits than a double holds as
 // text with its sign, so SQLite never rounds it. A column of such a

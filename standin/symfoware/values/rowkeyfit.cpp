@@ -305,10 +305,9 @@ void AddWideLiteralFits(sqlite3* db, const TStatementNames& names, const TStatem
     std::optional<TDecimal> value = ParseDecimal(digitsOf(*w.number));
     if (!value) continue;
     value->Negative = w.number->negative;
-    const std::string text = DecimalText(RoundedDecimal(*value, column->scale));
     // Still too wide, it is the column's to refuse: written as text, as
     // every such literal is, it is read as the number it is.
-    splices.push_back({w.number->begin, w.number->wholeEnd, LosesDigits(text) ? TextLiteral(text) : text});
+    splices.push_back({w.number->begin, w.number->wholeEnd, RoundedWideLiteral(std::move(*value), column->scale)});
   }
 }
 
