@@ -7,12 +7,16 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMdiArea>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <string>
 
+#include "standin/symfoware/session/standin.h"
 #include "tests/sqlwork/sqlwindow_fixture.h"
+#include "tests/standin/session_script.h"
 
 namespace {
 
@@ -35,14 +39,34 @@ class StatusTexts : public testing_sqlwork::SQLWindow {
     QObject::disconnect(idle);
   }
   bool PanelHolds(const char* text) const { return Panel2().find(text) != std::string::npos; }
+  // A SQL window opened from the main window, once it is the active one: a
+  // user types into it only then, and its activation shows the count.
+  TfrmSQL* OpenActive() {
+    TfrmSQL* form = OpenFromMain();
+    if (form && !QTest::qWaitFor([&] { return main->mdiArea->activeSubWindow() == form->parentWidget(); },
+                                 kIdleDeadlineMillis))
+      ADD_FAILURE() << "the SQL window never became active";
+    return form;
+  }
+  // Waits for what leaving a window shows; the activation of the next one
+  // comes when the window system sends it.
+  bool PanelComesToLack(const char* text) const {
+    return QTest::qWaitFor([&] { return !PanelHolds(text); }, kIdleDeadlineMillis);
+  }
 };
 
 TEST_F(StatusTexts, RunTextsEndWithTheirRuns) {
+  // The tables are there before the logon: definitions changed through the
+  // connection refill its list later, which would show the count over a run's
+  // text at a moment the scheduler picks.
+  {
+    auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    for (const char* sql : {"CREATE SCHEMA S", "CREATE TABLE S.T (A INTEGER)",
+                            "CREATE TABLE S.E (A INTEGER NOT NULL PRIMARY KEY, B VARCHAR(10))",
+                            "INSERT INTO S.E VALUES (1, 'one')", "COMMIT"})
+      testing_odbc::RunDdl(*session, sql);
+  }
   TfrmObject* connection = Logon();
-  for (const char* sql : {"CREATE SCHEMA S", "CREATE TABLE S.T (A INTEGER)",
-                          "CREATE TABLE S.E (A INTEGER NOT NULL PRIMARY KEY, B VARCHAR(10))",
-                          "INSERT INTO S.E VALUES (1, 'one')", "COMMIT"})
-    connection->ExecSQL(sql);
   // The connection window's first fill, which ends showing its count.
   WaitForTheUser();
   struct Case {
@@ -55,15 +79,15 @@ TEST_F(StatusTexts, RunTextsEndWithTheirRuns) {
   const Case cases[] = {
       {"the SQL window's elapsed time", kElapsed,
        [this] {
-         TfrmSQL* form = OpenFromMain();
+         TfrmSQL* form = OpenActive();
          ASSERT_NE(form, nullptr);
          SetText(*form, "SELECT A FROM S.T");
          form->actExec->trigger();
        },
-       true, [this] { OpenFromMain(); }},
+       true, [this] { OpenActive(); }},
       {"the SQL window's elapsed time, its window closed", kElapsed,
        [this] {
-         TfrmSQL* form = OpenFromMain();
+         TfrmSQL* form = OpenActive();
          ASSERT_NE(form, nullptr);
          SetText(*form, "SELECT A FROM S.T");
          ClickButton(*form->actExec);
@@ -75,7 +99,7 @@ TEST_F(StatusTexts, RunTextsEndWithTheirRuns) {
       {"the Esc hint of a change's apply", kEscHint,
        [this] {
          AppOption.UpdateMode = true;
-         TfrmSQL* form = OpenFromMain();
+         TfrmSQL* form = OpenActive();
          ASSERT_NE(form, nullptr);
          SetText(*form, "SELECT A, B FROM S.E");
          ClickButton(*form->actExec);
@@ -92,8 +116,7 @@ TEST_F(StatusTexts, RunTextsEndWithTheirRuns) {
     WaitForTheUser();
     EXPECT_EQ(PanelHolds(c.text), c.staysWhileIdle) << Panel2();
     c.leave();
-    WaitForTheUser();
-    EXPECT_FALSE(PanelHolds(c.text)) << Panel2();
+    EXPECT_TRUE(PanelComesToLack(c.text)) << Panel2();
   }
   EXPECT_EQ(connection->OpenSQL("SELECT B FROM S.E").AsString(size_t{0}), "two") << "the change was applied";
   EXPECT_EQ(Boxes(), Lines{});
