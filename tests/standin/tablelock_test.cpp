@@ -181,6 +181,9 @@ TEST_F(TableLockTest, EachHoldKeepsOutWhatConflictsWithIt) {
       {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "INSERT INTO S1.U VALUES (1)", false},
       {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "CREATE INDEX S1.U.UX KEY(C)", false},
       {"UPDATE S1.T SET C = 5", "LOCK TABLE S1.T IN SHARE MODE", true},
+      // A writer that found no SHARE held anywhere is kept out by one taken since.
+      {"SELECT C FROM S1.T", "UPDATE S1.T SET C = 6", false},
+      {"LOCK TABLE S1.T IN SHARE MODE", "UPDATE S1.T SET C = 6", true},
   };
   symfoware::SetTableLockWaitForTests(kShortWaitMillis);
   const auto wait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
