@@ -59,19 +59,14 @@ constexpr char kAnchorPrefix[] = "TABLE_LOCKS@";
 constexpr char kOwnFiles[] = "/proc/self/fd/";
 // Each table has a slot of bytes: a SHARE holder reads its share byte, a
 // writer its write byte, and an EXCLUSIVE holder writes all three. Taking
-// SHARE writes the write byte for a moment (no writer may hold it) and
-// moves the folder's signals before it lets go of it; a writer reads its
-// byte, then finds the share byte held by nobody else (looked at once a
-// SHARE may be held anywhere), so SHARE holders share, writers share, and
-// each keeps the other out.
+// SHARE writes the write byte for a moment (no writer may hold it); a
+// writer reads its byte, then finds the share byte held by nobody else, so
+// SHARE holders share, writers share, and each keeps the other out.
 constexpr off_t kSlotBytes = 4;
 // Read by every session that holds a table EXCLUSIVE; the slots follow it.
 constexpr off_t kExclusiveAnywhere = 0;
 // Written while a session looks a name up in the file's list of slots.
 constexpr off_t kNamesByte = 1;
-// Read by every session that holds a table SHARE: while nobody else does,
-// a writer need not look at its table's share byte.
-constexpr off_t kShareAnywhere = 2;
 constexpr off_t kFirstSlot = kSlotBytes;
 constexpr off_t kShareByte = 0;
 constexpr off_t kWriteByte = 1;
@@ -486,7 +481,7 @@ bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
       // The write byte first keeps SHARE takers out (they write it for a
       // moment); then no other session may hold the share byte. A look
       // costs what writing the byte would, and leaves nothing to undo.
-      taken = Set(at + kWriteByte, F_RDLCK) && !(ShareElsewhere() && OthersHold(at + kShareByte));
+      taken = Set(at + kWriteByte, F_RDLCK) && !OthersHold(at + kShareByte);
       break;
     case TTableLockMode::Define:
       taken = Set(at + kShareByte, F_WRLCK) && Set(at + kWriteByte, F_WRLCK);
@@ -498,8 +493,8 @@ bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
       Restore(table);
       return taken;
   }
-  if (taken && (mode == TTableLockMode::Exclusive || mode == TTableLockMode::Share)) {
-    Set(mode == TTableLockMode::Exclusive ? kExclusiveAnywhere : kShareAnywhere, F_RDLCK);
+  if (taken && mode == TTableLockMode::Exclusive) {
+    Set(kExclusiveAnywhere, F_RDLCK);
     record_.Signals().Raise();
   }
   if (taken) has.insert(mode);
@@ -630,10 +625,6 @@ std::uint64_t TTableLocks::DefineCount(const TTableName& table) const {
 bool TTableLocks::ExclusiveElsewhere() const {
   if (fd_ < 0) return false;
   return exclusiveLook_(record_.Signals(), [this] { return OthersHold(kExclusiveAnywhere); });
-}
-
-bool TTableLocks::ShareElsewhere() const {
-  return shareLook_(record_.Signals(), [this] { return OthersHold(kShareAnywhere); });
 }
 
 void TTableLocks::List(const std::map<TTableName, std::string>& waiting) noexcept {

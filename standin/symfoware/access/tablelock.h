@@ -140,9 +140,6 @@ class TTableLocks {
   TStatementLocks statementLocks_;
   int ownWork_ = 0;
   mutable TSignalledLook exclusiveLook_;
-  // Whether another session may hold a table SHARE, looked for as above.
-  bool ShareElsewhere() const;
-  mutable TSignalledLook shareLook_;
   // What the open file holds of each byte it locked.
   std::map<off_t, short> set_;
   std::map<TTableName, std::set<TTableLockMode>> held_;
