@@ -122,6 +122,11 @@ bool IsWideChar(char32_t code) {
 int TextColumns(std::string_view text) {
   int columns = 0;
   for (size_t pos = 0; pos < text.size();) {
+    // An ASCII byte is one column: runs of them are counted whole.
+    const size_t ascii = SkipAscii(text, pos);
+    columns += static_cast<int>(ascii - pos);
+    pos = ascii;
+    if (pos == text.size()) break;
     char32_t code = 0;
     const size_t length = DecodeUtf8(text, pos, code);
     columns += length != 0 && IsWideChar(code) ? kWideColumns : 1;

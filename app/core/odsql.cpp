@@ -193,7 +193,7 @@ std::string TovSQLQuery::RewrittenText(platform::SqlSession& session) const {
 
 QSqlQuery TovSQLQuery::Execute(platform::SqlSession& session, const std::string& rewritten) {
   std::optional<QSqlQuery> query;
-  Run(session, query, rewritten, true, TRowsRead::Yes);
+  Checked(session, Run(session, query, rewritten, true, TRowsRead::Yes));
   return std::move(*query);
 }
 
@@ -206,8 +206,8 @@ bool TovSQLQuery::BindsNothing(const std::string& rewritten, bool prepare) const
   return !paramCheck_ || (prepare && parameters_.empty() && !keepPrepared_ && rewritten.find('?') == std::string::npos);
 }
 
-QSqlQuery& TovSQLQuery::Run(platform::SqlSession& session, std::optional<QSqlQuery>& query,
-                            const std::string& rewritten, bool prepare, TRowsRead rows, int* affected) {
+TovSQLQuery::TRun TovSQLQuery::Run(platform::SqlSession& session, std::optional<QSqlQuery>& query,
+                                   const std::string& rewritten, bool prepare, TRowsRead rows, int* affected) {
   bool ok = true;
   std::vector<QVariant> values;
   QSqlQuery* ran = nullptr;
@@ -243,15 +243,20 @@ QSqlQuery& TovSQLQuery::Run(platform::SqlSession& session, std::optional<QSqlQue
   // own on the connection, whose count the driver would give instead.
   if (affected) *affected = ok ? ran->numRowsAffected() : -1;
   session.Executed(sql_, values, *ran);
-  if (!ok) throw EDatabaseError(session.ErrorText(*ran));
-  return *ran;
+  return {ran, ok};
+}
+
+// In the caller's own frame.
+[[gnu::always_inline]] inline QSqlQuery& TovSQLQuery::Checked(platform::SqlSession& session, TRun run) {
+  if (!run.second) throw EDatabaseError(session.ErrorText(*run.first));
+  return *run.first;
 }
 
 QSqlQuery& TovSQLQuery::KeptQuery(platform::SqlSession& session, int& affected) {
   const bool reuse = prepared_ && preparedFor_ == &session;
   if (!reuse) prepared_.reset();
   try {
-    Run(session, prepared_, rewrittenText_, !reuse, TRowsRead::No, &affected);
+    Checked(session, Run(session, prepared_, rewrittenText_, !reuse, TRowsRead::No, &affected));
   } catch (...) {
     // A statement that failed to prepare is not kept.
     if (!reuse) ForgetPrepared();
@@ -335,7 +340,7 @@ int TovSQLQuery::ExecSQL() {
   // Made by the run when the session has no query of its own for it.
   std::optional<QSqlQuery> fresh;
   int affected = -1;
-  QSqlQuery& query = !keepPrepared_ || !paramCheck_ ? Run(session, fresh, rewrittenText_, true, TRowsRead::No, &affected)
+  QSqlQuery& query = !keepPrepared_ || !paramCheck_ ? Checked(session, Run(session, fresh, rewrittenText_, true, TRowsRead::No, &affected))
                                                     : KeptQuery(session, affected);
   if (paramCheck_) {
     const QVariantList bound = query.boundValues();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sqlbackend.h"
@@ -146,11 +147,16 @@ class TovSQLQuery {
   // Runs the statement's rewritten text on `query`, made (forward only)
   // when there is none and the statement needs it, preparing it first when
   // asked; the query that ran it (the session's own for a statement whose
-  // rows are not read). `affected`, when given, receives the rows the
-  // statement itself inserted, changed or deleted, read before the session
-  // runs anything else on the connection.
-  QSqlQuery& Run(platform::SqlSession& session, std::optional<QSqlQuery>& query, const std::string& rewritten,
-                 bool prepare, TRowsRead rows, int* affected = nullptr);
+  // rows are not read), and whether it went through. `affected`, when
+  // given, receives the rows the statement itself inserted, changed or
+  // deleted, read before the session runs anything else on the connection.
+  using TRun = std::pair<QSqlQuery*, bool>;
+  TRun Run(platform::SqlSession& session, std::optional<QSqlQuery>& query, const std::string& rewritten,
+           bool prepare, TRowsRead rows, int* affected = nullptr);
+  // The query of a run that went through; the session's words of its
+  // failure raised otherwise, by the caller itself: a refusal is unwound
+  // through as few frames as may be.
+  static QSqlQuery& Checked(platform::SqlSession& session, TRun run);
   // The kept prepared statement, run with the present values.
   QSqlQuery& KeptQuery(platform::SqlSession& session, int& affected);
   // The values bound to the markers, in order.

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -771,10 +772,13 @@ TEST_F(SessionLocks, AWaitBehindAnotherProgramsDdlEndsAtAnAdministratorsRequest)
 // transaction's own writes keeps them, still its own. So for DDL, and for
 // row statements run as the program runs them, each repeated with other
 // values, so the later ones are refused for the shape the first were: a
-// table that is not there, a fault of syntax, a value the column refuses.
+// table that is not there, a fault of syntax, a value the column refuses
+// (of another type, too long). The lock monitor lists the written table
+// only after the transaction's own writes.
 TEST_F(SessionLocks, ARefusedStatementLeavesNoLockUnlessItsTransactionHadWritten) {
   constexpr int kRepeats = 3;
   auto session = Open();
+  testing_odbc::RunDdl(*session, "ALTER TABLE S1.L ADD (B VARCHAR(3))");
   testing_odbc::RunDdl(*session, "CREATE VIEW S1.V (A) AS SELECT A FROM S1.L");
   struct Case {
     const char* refused;  // "#" takes the try's number
@@ -783,10 +787,18 @@ TEST_F(SessionLocks, ARefusedStatementLeavesNoLockUnlessItsTransactionHadWritten
   const Case cases[] = {{"DROP TABLE S1.L", "JYP9004E"},
                         {"INSERT INTO S1.NOSUCH VALUES (#)", "JYP"},
                         {"INSERT INTO S1.L VALUES (#, 'a' 'b')", "JYP"},
-                        {"INSERT INTO S1.L VALUES ('#x')", "JYP"}};
+                        {"INSERT INTO S1.L (A) VALUES ('#x')", "JYP5017E"},
+                        {"INSERT INTO S1.L (A, B) VALUES (#, 'long')", "JYP5013E"}};
+  // The tables the monitors list this process's session as writing.
+  const auto monitored = [this] {
+    std::set<symfoware::TTableName> written;
+    for (const symfoware::TLiveSession& live : symfoware::LiveSessions(odbc_.Path("ORVTEST")))
+      if (live.Pid == ::getpid()) written.insert(live.Written.begin(), live.Written.end());
+    return written;
+  };
   std::vector<std::vector<std::string>> kept{{"1"}};
   for (const Case& c : cases) {
-    for (const char* before : {static_cast<const char*>(nullptr), "INSERT INTO S1.L VALUES (7)"}) {
+    for (const char* before : {static_cast<const char*>(nullptr), "INSERT INTO S1.L (A) VALUES (7)"}) {
       SCOPED_TRACE(std::string(c.refused) + (before ? " after a write" : ""));
       ASSERT_TRUE(session->Database().transaction());
       if (before) {
@@ -799,11 +811,14 @@ TEST_F(SessionLocks, ARefusedStatementLeavesNoLockUnlessItsTransactionHadWritten
         const std::string refused = testing_odbc::RunUnboundFailure(*session, sql);
         EXPECT_NE(refused.find(c.code), std::string::npos) << refused;
         EXPECT_EQ(TransactionState(*session) == SQLITE_TXN_WRITE, before != nullptr) << refused;
+        const std::set<symfoware::TTableName> written = monitored();
+        EXPECT_EQ(written.contains({"S1", "L"}), before != nullptr) << refused;
+        EXPECT_EQ(written.size(), before ? 1u : 0u) << refused;
       }
       const pid_t child = ::fork();
       if (child == 0) {
         auto other = Open();
-        ::_exit(Run(*other, "INSERT INTO S1.L VALUES (8)").empty() ? 0 : 1);
+        ::_exit(Run(*other, "INSERT INTO S1.L (A) VALUES (8)").empty() ? 0 : 1);
       }
       int status = 0;
       ::waitpid(child, &status, 0);

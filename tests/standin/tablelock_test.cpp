@@ -21,6 +21,7 @@
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/session/standin.h"
 #include "standin/symfoware/access/tablelock.h"
+#include "standin/symfoware/catalogue/ddlorder.h"
 #include "tests/common/child_steps.h"
 
 namespace {
@@ -85,6 +86,24 @@ TEST(TransactionEndWords, TheStatementsThatEndATransactionAreToldApart) {
   };
   for (const auto& c : kCases) EXPECT_EQ(symfoware::EndsTransaction(c.sql), c.ends) << c.sql;
   EXPECT_FALSE(symfoware::EndsTransaction(nullptr));
+}
+
+// What may write the catalogue, and so holds it before the statement reads
+// it: DDL and a sequence's next value in any case, wherever it stands.
+TEST(CatalogueWriteWords, DdlAndASequencesNextValueInAnyCaseMayWriteTheCatalogue) {
+  const struct {
+    const char* sql;
+    bool writes;
+  } kCases[] = {
+      {"INSERT INTO S1.T VALUES (S1.Q.NEXTVAL)", true},
+      {"insert into s1.t values (s1.q.nextval)", true},
+      {"INSERT INTO S1.T VALUES (S1.Q.NextVal + 1)", true},
+      {"  grant select on s1.t to public", true},
+      {"INSERT INTO S1.T VALUES (1, 'NEXTVA', 'nextv al')", false},
+      {"UPDATE S1.T SET C = 2", false},
+      {"", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(symfoware::MayWriteCatalogue(c.sql), c.writes) << c.sql;
 }
 
 // Each user's hold of S1.T in a transaction: taken with any privilege on
@@ -181,6 +200,9 @@ TEST_F(TableLockTest, EachHoldKeepsOutWhatConflictsWithIt) {
       {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "INSERT INTO S1.U VALUES (1)", false},
       {"LOCK TABLE S1.T IN EXCLUSIVE MODE", "CREATE INDEX S1.U.UX KEY(C)", false},
       {"UPDATE S1.T SET C = 5", "LOCK TABLE S1.T IN SHARE MODE", true},
+      // A writer that found no SHARE held anywhere is kept out by one taken since.
+      {"SELECT C FROM S1.T", "UPDATE S1.T SET C = 6", false},
+      {"LOCK TABLE S1.T IN SHARE MODE", "UPDATE S1.T SET C = 6", true},
   };
   symfoware::SetTableLockWaitForTests(kShortWaitMillis);
   const auto wait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });

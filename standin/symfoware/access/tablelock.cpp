@@ -59,9 +59,9 @@ constexpr char kAnchorPrefix[] = "TABLE_LOCKS@";
 constexpr char kOwnFiles[] = "/proc/self/fd/";
 // Each table has a slot of bytes: a SHARE holder reads its share byte, a
 // writer its write byte, and an EXCLUSIVE holder writes all three. Taking
-// SHARE writes the write byte for a moment (no writer may hold it), taking
-// a write lock the share byte likewise, so SHARE holders share, writers
-// share, and each keeps the other out.
+// SHARE writes the write byte for a moment (no writer may hold it); a
+// writer reads its byte, then finds the share byte held by nobody else, so
+// SHARE holders share, writers share, and each keeps the other out.
 constexpr off_t kSlotBytes = 4;
 // Read by every session that holds a table EXCLUSIVE; the slots follow it.
 constexpr off_t kExclusiveAnywhere = 0;
@@ -428,6 +428,15 @@ int TTableLocks::SeeTransactionEnd(unsigned, void* self, void* stmt, void*) noex
   return 0;
 }
 
+bool TTableLocks::OthersHold(off_t at) const {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = at;
+  probe.l_len = 1;
+  return ::fcntl(fd_, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+}
+
 bool TTableLocks::Set(off_t at, short type) {
   const auto found = set_.find(at);
   if ((found == set_.end() ? F_UNLCK : found->second) == type) return true;
@@ -469,7 +478,10 @@ bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
       taken = Set(at + kWriteByte, F_WRLCK) && Set(at + kShareByte, F_RDLCK);
       break;
     case TTableLockMode::Write:
-      taken = Set(at + kShareByte, F_WRLCK) && Set(at + kWriteByte, F_RDLCK);
+      // The write byte first keeps SHARE takers out (they write it for a
+      // moment); then no other session may hold the share byte. A look
+      // costs what writing the byte would, and leaves nothing to undo.
+      taken = Set(at + kWriteByte, F_RDLCK) && !OthersHold(at + kShareByte);
       break;
     case TTableLockMode::Define:
       taken = Set(at + kShareByte, F_WRLCK) && Set(at + kWriteByte, F_WRLCK);
@@ -612,14 +624,7 @@ std::uint64_t TTableLocks::DefineCount(const TTableName& table) const {
 
 bool TTableLocks::ExclusiveElsewhere() const {
   if (fd_ < 0) return false;
-  return exclusiveLook_(record_.Signals(), [this] {
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = kExclusiveAnywhere;
-    probe.l_len = 1;
-    return ::fcntl(fd_, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-  });
+  return exclusiveLook_(record_.Signals(), [this] { return OthersHold(kExclusiveAnywhere); });
 }
 
 void TTableLocks::List(const std::map<TTableName, std::string>& waiting) noexcept {

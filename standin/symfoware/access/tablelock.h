@@ -123,6 +123,8 @@ class TTableLocks {
   // Locks the byte `type` (F_RDLCK, F_WRLCK or F_UNLCK) without waiting,
   // unless the open file holds it so already.
   bool Set(off_t at, short type);
+  // Whether another open file locks the byte in any way (or the look fails).
+  bool OthersHold(off_t at) const;
   void Drop(const TTableName& table, TTableLockMode mode) noexcept;
   // Sets the table's ranges to what the session holds of it.
   void Restore(const TTableName& table);

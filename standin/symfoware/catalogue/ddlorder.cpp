@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 #include "standin/symfoware/catalogue/catalogue.h"
@@ -36,7 +35,9 @@ bool MayWriteCatalogue(const std::string& sql) {
   static constexpr std::string_view kSequenceValue = "NEXTVAL";
   const std::string_view body = std::string_view(sql).substr(std::min(StatementStart(sql), sql.size()));
   if (StartsWithAnyWord(body, {"CREATE", "DROP", "ALTER", "GRANT", "REVOKE"})) return true;
-  const auto same = [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; };
+  // Folded in place, as the word is ASCII: the search reads every
+  // character of the statement, a call for each would cost more.
+  const auto same = [](char a, char b) { return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b; };
   return std::search(body.begin(), body.end(), kSequenceValue.begin(), kSequenceValue.end(), same) != body.end();
 }
 

@@ -505,7 +505,10 @@ void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& va
     // session made before it was committed, and stays.
     if (failedRows_ && sql == runSource_ && sqlite3_get_autocommit(handle_) != 0)
       upkeep_->RollbacksTookNothingSince(rollbacksAtStart_);
-    Journalize(sql, values, -1, ErrorTextOf(sent.toStdString(), error));
+    std::string sentText = sent.toStdString();
+    std::string worded = ErrorTextOf(sentText, error);
+    Journalize(sql, values, -1, worded);
+    wordedFailure_ = TWordedFailure{std::move(sentText), error, std::move(worded)};
     return;
   }
   Journalize(sql, values, rows, {});
@@ -594,6 +597,7 @@ void StandinSession::StatementDone() noexcept {
   } catch (const std::exception&) {
     // A record not brought up to date lists less; the statement stands.
   }
+  wordedFailure_.reset();
   statementFailed_ = false;
   failedRows_ = false;
 }
@@ -702,12 +706,21 @@ void StandinSession::StatementStarts(const std::string& text, const std::vector<
     throw SqlError(StandinMessage(kEndedByAdministrator));
   }
   wroteBeforeStatement_ = WritesFiles(handle_);
+  wordedFailure_.reset();
   statementFailed_ = false;
   failedRows_ = false;
 }
 
 std::string StandinSession::ErrorText(const QSqlQuery& query) const {
-  return ErrorTextOf(query.lastQuery().toStdString(), query.lastError());
+  const std::string sent = query.lastQuery().toStdString();
+  const QSqlError error = query.lastError();
+  // Qt's comparison of errors reads only their type and code.
+  if (wordedFailure_ && wordedFailure_->sent == sent && wordedFailure_->error.type() == error.type() &&
+      wordedFailure_->error.nativeErrorCode() == error.nativeErrorCode() &&
+      wordedFailure_->error.databaseText() == error.databaseText() &&
+      wordedFailure_->error.driverText() == error.driverText())
+    return wordedFailure_->text;
+  return ErrorTextOf(sent, error);
 }
 
 std::string StandinSession::ErrorTextOf(const std::string& sent, const QSqlError& error) const {

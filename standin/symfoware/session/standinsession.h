@@ -348,6 +348,14 @@ class StandinSession : public platform::SqlSession {
   // session's count of rollbacks as it was rewritten.
   mutable bool failedRows_ = false;
   mutable unsigned long long rollbacksAtStart_ = 0;
+  // The running statement's failure as its journal line words it, which
+  // the program's error shows next: worded once.
+  struct TWordedFailure {
+    std::string sent;
+    QSqlError error;
+    std::string text;
+  };
+  mutable std::optional<TWordedFailure> wordedFailure_;
   // This session as the monitors see it, and the tables its open
   // transaction has written.
   std::unique_ptr<TSessionRecord> record_;
