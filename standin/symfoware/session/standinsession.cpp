@@ -46,6 +46,7 @@ const char kSchemaNotEmpty[] = "JYP9021E スキーマにオブジェクトが存
 // steps, once the time has passed since the last look.
 constexpr int kEndRequestLookMillis = 200;
 constexpr int kEndLookSteps = 1000;
+const char kCaseSensitiveLike[] = "PRAGMA case_sensitive_like = ON";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -63,10 +64,16 @@ StandinSession::StandinSession(const std::string& folder, const std::string& use
   user_ = LoggedOnUser(Database(), user, password);
   KeepCatalogueKeys(Database());
   for (const std::string& schema : UserSchemas()) Attach(schema);
-  Run("PRAGMA case_sensitive_like = ON");
-  MakeBareCatalogueViews(Database());
-  reads_ = std::make_unique<TCatalogueReads>(Database(), folder_, [this](sqlite3* beside) {
-    sqlite3_busy_handler(beside, &StandinSession::WaitBeside, this);
+  // A user's query of the catalogue alone may run on the connection
+  // beside the session's (OpenRows): it reads there as here.
+  const auto readAsTheSession = [](QSqlDatabase& db) {
+    symfoware::Run(db, kCaseSensitiveLike);
+    MakeBareCatalogueViews(db);
+  };
+  readAsTheSession(Database());
+  reads_ = std::make_unique<TCatalogueReads>(Database(), folder_, [this, readAsTheSession](QSqlDatabase& beside) {
+    sqlite3_busy_handler(SqliteHandle(beside), &StandinSession::WaitBeside, this);
+    readAsTheSession(beside);
   });
   RegisterFunctions(handle_);
   RegisterConstraintActions(handle_);
@@ -95,6 +102,7 @@ StandinSession::StandinSession(const std::string& folder, const std::string& use
       if (IdleStatements(db)) EndIfRequested();
       // Another program waits to commit what an open result reads.
       if (!openResults_->empty() && CommitWaitsForReads(db)) ReleaseReads({});
+      if (!besideResults_->empty() && CommitWaitsForReads(reads_->BesideHandle())) SpoolBesideResults();
     });
     endLook_->start(kEndRequestLookMillis);
   }
@@ -456,6 +464,7 @@ void StandinSession::Executed(const std::string& sql, const std::vector<QVariant
 std::optional<StandinSession::OpenedRows> StandinSession::OpenRows(const std::string& sql,
                                                                    const std::string& rewritten) {
   if (rewritten != run_.text || run_.kind != TStatementKind::Select || !IsValidUtf8(rewritten)) return std::nullopt;
+  if (std::optional<OpenedRows> beside = OpenRowsBeside(sql, rewritten)) return beside;
   // A query of a shape seen before runs on the statement kept for it.
   std::optional<TKeptQueries::TTaken> taken;
   if (const std::string* shape = runs_.LastQueryShape(rewritten, keptValues_)) {
@@ -467,8 +476,15 @@ std::optional<StandinSession::OpenedRows> StandinSession::OpenRows(const std::st
   if (!stmt) return std::nullopt;
   sqlite3_stmt* prepared = stmt.get();
   const int step = sqlite3_step(prepared);
+  return OpenedStatement(sql, rewritten, std::move(stmt), step, openResults_, std::move(taken->giveBack));
+}
+
+StandinSession::OpenedRows StandinSession::OpenedStatement(const std::string& sql, const std::string& rewritten,
+                                                           TOwnedStatement stmt, int step, const TSharedOpenResults& open,
+                                                           std::function<void(TOwnedStatement)> giveBack) {
+  sqlite3_stmt* prepared = stmt.get();
   if (step != SQLITE_ROW && step != SQLITE_DONE) {
-    const QSqlError failure = StepFailure(step);
+    const QSqlError failure = StepFailure(step, sqlite3_db_handle(prepared));
     // Qt lets go of a statement that failed, and of one at its end.
     sqlite3_reset(prepared);
     Ran(sql, {}, prepared, failure, Q(rewritten));
@@ -480,8 +496,37 @@ std::optional<StandinSession::OpenedRows> StandinSession::OpenRows(const std::st
   Ran(sql, {}, prepared, kNoFailure, QString());
   OpenedRows rows;
   rows.fields = StatementFields(prepared, step == SQLITE_ROW, rewritten, declaredTypes_);
-  rows.cursor = OpenSqliteCursor(std::move(stmt), step, openResults_, std::move(taken->giveBack));
+  rows.cursor = OpenSqliteCursor(std::move(stmt), step, open, std::move(giveBack));
   return rows;
+}
+
+void StandinSession::SpoolBesideResults() noexcept {
+  for (TSpoolable* result : TOpenResults(*besideResults_)) result->Spool();
+}
+
+std::optional<StandinSession::OpenedRows> StandinSession::OpenRowsBeside(const std::string& sql,
+                                                                         const std::string& rewritten) {
+  if (!reads_->Aside()) return std::nullopt;
+  sqlite3* beside = reads_->Handle();
+  TOwnedStatement stmt;
+  int step = SQLITE_DONE;
+  {
+    // Compiled, and compiled again by its first step after another's
+    // change of the catalogue, as the user's.
+    const TUserReadBeside user(*privileges_, beside);
+    // Beside the session's are the catalogue and its views alone: a query
+    // of anything else (a schema's table, the session's TEMP objects, a
+    // sequence or a routine) reads the transaction's own, and one refused
+    // is refused there in the same words.
+    stmt = PrepareQuery(beside, rewritten, 0);
+    if (!stmt) {
+      privileges_->Starts(run_);
+      return std::nullopt;
+    }
+    step = sqlite3_step(stmt.get());
+  }
+  // Not kept: a statement kept for its shape is the session's connection's.
+  return OpenedStatement(sql, rewritten, std::move(stmt), step, besideResults_);
 }
 
 void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& values, sqlite3_stmt* stmt,
@@ -725,8 +770,8 @@ std::string StandinSession::ErrorTextOf(const std::string& sent, const QSqlError
   return Worded(FailureText(error), sent == run_.text ? runSource_ : sent);
 }
 
-QSqlError StandinSession::StepFailure(int code) const {
-  const void* message = sqlite3_errmsg16(handle_);
+QSqlError StandinSession::StepFailure(int code, sqlite3* db) const {
+  const void* message = sqlite3_errmsg16(db);
   return QSqlError(QCoreApplication::translate("QSQLiteResult", kFetchFailure),
                    QString(reinterpret_cast<const QChar*>(message)), QSqlError::ConnectionError, QString::number(code));
 }
