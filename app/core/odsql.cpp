@@ -213,7 +213,7 @@ QSqlQuery& TovSQLQuery::Run(platform::SqlSession& session, std::optional<QSqlQue
   QSqlQuery* ran = nullptr;
   const auto own = [&]() -> QSqlQuery& {
     if (!query) {
-      query.emplace(session.Database());
+      query.emplace(rows == TRowsRead::Yes ? session.QueryDatabase(rewritten) : session.Database());
       query->setForwardOnly(true);
     }
     ran = &*query;

@@ -456,6 +456,7 @@ bool StandinSession::InterceptWritten(const std::string& text, std::vector<QVari
 }
 
 void StandinSession::Executed(const std::string& sql, const std::vector<QVariant>& values, const QSqlQuery& query) {
+  besideUser_.reset();
   const QVariant handle = query.result()->handle();
   auto* stmt = handle.isValid() ? *static_cast<sqlite3_stmt* const*>(handle.constData()) : nullptr;
   Ran(sql, values, stmt, query.lastError(), query.lastQuery());
@@ -504,29 +505,35 @@ void StandinSession::SpoolBesideResults() noexcept {
   for (TSpoolable* result : TOpenResults(*besideResults_)) result->Spool();
 }
 
+TOwnedStatement StandinSession::PrepareBeside(const std::string& rewritten, size_t markers) {
+  if (rewritten != run_.text || run_.kind != TStatementKind::Select || !reads_->Aside()) return nullptr;
+  sqlite3* beside = reads_->Handle();
+  besideUser_.emplace(*privileges_, beside);
+  // Beside the session's are the catalogue and its views alone: a query of
+  // anything else (a schema's table, the session's TEMP objects, a
+  // sequence or a routine) reads the transaction's own, and one refused is
+  // refused there in the same words.
+  TOwnedStatement stmt = PrepareQuery(beside, rewritten, markers);
+  if (!stmt) {
+    besideUser_.reset();
+    privileges_->Starts(run_);
+  }
+  return stmt;
+}
+
 std::optional<StandinSession::OpenedRows> StandinSession::OpenRowsBeside(const std::string& sql,
                                                                          const std::string& rewritten) {
-  if (!reads_->Aside()) return std::nullopt;
-  sqlite3* beside = reads_->Handle();
-  TOwnedStatement stmt;
-  int step = SQLITE_DONE;
-  {
-    // Compiled, and compiled again by its first step after another's
-    // change of the catalogue, as the user's.
-    const TUserReadBeside user(*privileges_, beside);
-    // Beside the session's are the catalogue and its views alone: a query
-    // of anything else (a schema's table, the session's TEMP objects, a
-    // sequence or a routine) reads the transaction's own, and one refused
-    // is refused there in the same words.
-    stmt = PrepareQuery(beside, rewritten, 0);
-    if (!stmt) {
-      privileges_->Starts(run_);
-      return std::nullopt;
-    }
-    step = sqlite3_step(stmt.get());
-  }
+  TOwnedStatement stmt = PrepareBeside(rewritten, 0);
+  if (!stmt) return std::nullopt;
+  const int step = sqlite3_step(stmt.get());
+  besideUser_.reset();
   // Not kept: a statement kept for its shape is the session's connection's.
   return OpenedStatement(sql, rewritten, std::move(stmt), step, besideResults_);
+}
+
+QSqlDatabase& StandinSession::QueryDatabase(const std::string& rewritten) {
+  if (!PrepareBeside(rewritten, kAnyMarkers)) return Database();
+  return reads_->Database();
 }
 
 void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& values, sqlite3_stmt* stmt,
@@ -614,10 +621,12 @@ std::vector<platform::SqlFieldDef> StandinSession::DescribeFields(const QSqlQuer
 }
 
 std::unique_ptr<platform::SqlRowCursor> StandinSession::OpenCursor(QSqlQuery query) const {
-  return OpenSqliteCursor(std::move(query), openResults_);
+  const bool beside = query.driver() != Database().driver();
+  return OpenSqliteCursor(std::move(query), beside ? besideResults_ : openResults_);
 }
 
 void StandinSession::StatementDone() noexcept {
+  besideUser_.reset();
   endLookedFor_.reset();
   followedForSource_ = false;
   if (ended_) return;

@@ -121,6 +121,10 @@ class StandinSession : public platform::SqlSession {
   // since, ends the transaction with a rollback instead.
   void Committing() override;
 
+  // A query of the catalogue alone runs beside the session's connection
+  // as OpenRows's does (OpenRowsBeside), its values bound by Qt's.
+  QSqlDatabase& QueryDatabase(const std::string& rewritten) override;
+
   std::vector<platform::SqlFieldDef> DescribeFields(const QSqlQuery& query) const override;
 
   std::unique_ptr<platform::SqlRowCursor> OpenCursor(QSqlQuery query) const override;
@@ -270,6 +274,10 @@ class StandinSession : public platform::SqlSession {
   // holding nothing of the catalogue past its result: another program's
   // DDL commits meanwhile. None for any other.
   std::optional<OpenedRows> OpenRowsBeside(const std::string& sql, const std::string& rewritten);
+  // `rewritten`, just decided, compiled beside as the user's when it is
+  // such a query (with `markers` to bind): the user's authorizer stays on
+  // the connection beside until its first step. None for any other.
+  TOwnedStatement PrepareBeside(const std::string& rewritten, size_t markers);
   // The result of `stmt`, stepped once (`step`), journalled and traced;
   // its cursor is among `open`.
   OpenedRows OpenedStatement(const std::string& sql, const std::string& rewritten, TOwnedStatement stmt, int step,
@@ -396,8 +404,10 @@ class StandinSession : public platform::SqlSession {
   std::unique_ptr<QTimer> endLook_;
   // The results the program still reads as its grid scrolls.
   TSharedOpenResults openResults_ = std::make_shared<TOpenResults>();
-  // Those read beside it.
+  // Those read beside it, and the user's authorizer there while a query
+  // is compiled and first stepped.
   TSharedOpenResults besideResults_ = std::make_shared<TOpenResults>();
+  std::optional<TUserReadBeside> besideUser_;
   mutable std::chrono::steady_clock::time_point lastEndLook_;
   // The statement whose start looked for the request, until it is done.
   mutable std::optional<std::string> endLookedFor_;
