@@ -10,12 +10,17 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -597,6 +602,9 @@ TEST_F(SessionLocks, CatalogueQueriesOfATransactionWithRowsLeaveTheCatalogueToAn
     if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
     ::_exit(steps.TellParent() && failure.empty() ? 0 : 1);
   }
+  // Traced, its plans read as the statements run.
+  const QDir trace(QString::fromStdString(odbc_.Path("trace")));
+  ASSERT_TRUE(QDir().mkpath(trace.path()));
   // The server's own wait, as a program has it.
   auto a = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   std::vector<testing_odbc::TAnswer> alone;
@@ -663,6 +671,20 @@ TEST_F(SessionLocks, CatalogueQueriesOfATransactionWithRowsLeaveTheCatalogueToAn
   a->StatementDone();
   EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT COUNT(*) FROM S2.R"),
             (std::vector<std::vector<std::string>>{{"1"}}));
+  // Each read is traced alike wherever it ran: outside the transaction,
+  // beside it, and by the other session.
+  std::map<std::string, std::set<QString>> traced;
+  for (const QString& name : trace.entryList(QDir::Files)) {
+    QFile file(trace.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QRegularExpression("Total Time   : \\d\\d:\\d\\d:\\d\\d\\(\\d\\d\\d\\)"), "");
+    for (const QString& record : text.split(QStringLiteral("SQL TRACE END\r\n")))
+      for (const char* sql : reads)
+        if (record.startsWith(QStringLiteral("SQL statement :\r\n") + sql + QStringLiteral("\r\n")))
+          traced[sql].insert(record);
+  }
+  for (const char* sql : reads) EXPECT_EQ(traced[sql].size(), 1u) << sql;
 }
 
 // Decisions in a transaction that has written rows follow the session's
