@@ -563,7 +563,9 @@ TEST_F(SessionLocks, AnotherProgramsDdlCommitsWhileATransactionWithRowsDecidesAN
 // hold nothing once A is idle, so program B's CREATE TABLE, GRANT and
 // DROP commit within the server's wait; the open result still gives the
 // rows it stood for, a query joining a table of a schema sees A's rows,
-// and those commit after.
+// and those commit after, also with a result read beside left open. Once
+// an administrator ends A with such a result open (its next statement
+// told so), B's DDL commits while A is busy elsewhere.
 TEST_F(SessionLocks, CatalogueQueriesOfATransactionWithRowsLeaveTheCatalogueToAnotherProgramsDdl) {
   {
     auto setup = Open();
@@ -581,6 +583,7 @@ TEST_F(SessionLocks, CatalogueQueriesOfATransactionWithRowsLeaveTheCatalogueToAn
       "SELECT * FROM RDBII_SYSTEM.STANDIN_PASSWORD"};
   const std::vector<const char*> ddl = {"CREATE TABLE S1.N (A INTEGER)", "GRANT SELECT ON TABLE S1.L TO PUBLIC",
                                         "DROP TABLE S1.X"};
+  const char kAfterTheEnd[] = "DROP TABLE S1.N";
   const auto catalogueHeld = [](platform::SqlSession& session) {
     return sqlite3_txn_state(symfoware::SqliteHandle(session.Database()), "RDBII_SYSTEM") != SQLITE_TXN_NONE;
   };
@@ -591,15 +594,18 @@ TEST_F(SessionLocks, CatalogueQueriesOfATransactionWithRowsLeaveTheCatalogueToAn
     if (!steps.AwaitParent()) ::_exit(2);
     auto other = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
     std::string failure;
-    for (const char* sql : ddl) {
+    const auto commit = [&](const char* sql) {
       other->Database().transaction();
       failure = Run(*other, sql);
       other->Committing();
       if (failure.empty() && !other->Database().commit())
         failure = other->TransactionErrorText(other->Database().lastError(), "COMMIT");
-      if (!failure.empty()) break;
-    }
-    if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+      if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+    };
+    for (const char* sql : ddl)
+      if (failure.empty()) commit(sql);
+    if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(2);
+    if (failure.empty()) commit(kAfterTheEnd);
     ::_exit(steps.TellParent() && failure.empty() ? 0 : 1);
   }
   // Traced, its plans read as the statements run.
@@ -635,8 +641,7 @@ TEST_F(SessionLocks, CatalogueQueriesOfATransactionWithRowsLeaveTheCatalogueToAn
   }
   // B's DDL while A is idle in its event loop, its result open.
   steps.TellChild();
-  EXPECT_TRUE(steps.AwaitChildWhile([] { QCoreApplication::processEvents(); }));
-  EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the other program's DDL did not commit";
+  ASSERT_TRUE(steps.AwaitChildWhile([] { QCoreApplication::processEvents(); }));
   while (readOpen()) {
   }
   EXPECT_EQ(openRows, alone.front().rows);
@@ -669,6 +674,27 @@ TEST_F(SessionLocks, CatalogueQueriesOfATransactionWithRowsLeaveTheCatalogueToAn
   }
   EXPECT_EQ(openRows, now.rows);
   a->StatementDone();
+  // Ended by an administrator, its result read beside left open: that
+  // result lets go of the catalogue as the transaction goes, and B's DDL
+  // commits while A is not even idle in its event loop.
+  ASSERT_TRUE(a->Database().transaction());
+  ASSERT_EQ(Run(*a, "INSERT INTO S2.R VALUES (2)"), "");
+  opened = a->OpenRows(kListed, a->Rewrite(kListed));
+  ASSERT_TRUE(opened);
+  openRows.clear();
+  ASSERT_TRUE(readOpen());
+  std::optional<symfoware::TLiveSession> live;
+  for (const symfoware::TLiveSession& session : symfoware::LiveSessions(odbc_.Path("ORVTEST")))
+    if (session.Pid == ::getpid() && session.Written.count({"S2", "R"})) live = session;
+  ASSERT_TRUE(live);
+  ASSERT_TRUE(symfoware::RequestEnd(odbc_.Path("ORVTEST"), *live));
+  EXPECT_EQ(Run(*a, "SELECT COUNT(*) FROM S2.R"), symfoware::StandinMessage(symfoware::kEndedByAdministrator));
+  steps.TellChild();
+  EXPECT_TRUE(steps.AwaitChild());
+  EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the other program's DDL did not commit";
+  while (readOpen()) {
+  }
+  EXPECT_EQ(openRows, now.rows);
   EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT COUNT(*) FROM S2.R"),
             (std::vector<std::vector<std::string>>{{"1"}}));
   // Each read is traced alike wherever it ran: outside the transaction,

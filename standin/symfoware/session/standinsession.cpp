@@ -796,6 +796,9 @@ void StandinSession::EndIfRequested() noexcept {
   // Nothing interrupts the rollback.
   sqlite3_progress_handler(db, 0, nullptr, nullptr);
   if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  // A result read beside it lets go of the catalogue too; the program may
+  // still read its rows.
+  SpoolBesideResults();
   tableLocks_->ReleaseAll();
   sqlite3_set_authorizer(
       db, [](void*, int, const char*, const char*, const char*, const char*) { return SQLITE_DENY; }, nullptr);
