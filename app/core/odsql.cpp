@@ -213,7 +213,8 @@ QSqlQuery& TovSQLQuery::Run(platform::SqlSession& session, std::optional<QSqlQue
   QSqlQuery* ran = nullptr;
   const auto own = [&]() -> QSqlQuery& {
     if (!query) {
-      query.emplace(rows == TRowsRead::Yes ? session.QueryDatabase(rewritten) : session.Database());
+      // A statement kept prepared stays on the session's own connection.
+      query.emplace(&query != &prepared_ ? session.QueryDatabase(rewritten) : session.Database());
       query->setForwardOnly(true);
     }
     ran = &*query;

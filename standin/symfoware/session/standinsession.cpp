@@ -506,7 +506,7 @@ void StandinSession::SpoolBesideResults() noexcept {
 }
 
 TOwnedStatement StandinSession::PrepareBeside(const std::string& rewritten, size_t markers) {
-  if (rewritten != run_.text || run_.kind != TStatementKind::Select || !reads_->Aside()) return nullptr;
+  if (run_.kind != TStatementKind::Select || rewritten != run_.text || !reads_->Aside()) return nullptr;
   sqlite3* beside = reads_->Handle();
   besideUser_.emplace(*privileges_, beside);
   // Beside the session's are the catalogue and its views alone: a query of

@@ -276,8 +276,8 @@ TEST_F(StandinConnectionTest, ConnectsTheDataModuleAndLabelsItInUpperCase) {
   EXPECT_EQ(module.qryGeneral.Fields()[1].scale, 2);
 }
 
-// A program's query of the catalogue with values, opened whole or as a
-// cursor left open, in a transaction that has written rows, answers as
+// A program's query of the catalogue with values, opened whole, as a
+// cursor left open or run as a statement, in a transaction that has written rows, answers as
 // outside one and holds nothing of the catalogue: another session's DDL
 // commits meanwhile, the open cursor still gives the rows it stood for, a
 // refusal is worded as outside, and the rows commit after.
@@ -314,8 +314,17 @@ TEST_F(StandinConnectionTest, ACatalogueQueryWithValuesInATransactionWithRowsLea
       for (size_t i = 0; i < q.Fields().size(); ++i) texts.push_back(q.AsString(i));
     return texts;
   };
+  // Run as a statement whose rows nobody reads: its refusal.
+  const auto ran = [&](const TRead& read) {
+    TovSQLQuery q(&connection);
+    q.SetSQL(read.sql);
+    q.Parameters().at(0).Value = read.value;
+    return ErrorOf([&] { q.ExecSQL(); });
+  };
   std::vector<std::vector<std::string>> alone;
   for (const TRead& read : reads) alone.push_back(answer(read));
+  std::vector<std::string> ranAlone;
+  for (const TRead& read : reads) ranAlone.push_back(ran(read));
   EXPECT_EQ(alone.front().back(), "BS");
   EXPECT_NE(alone.back().front().find("JYP"), std::string::npos);
   sqlite3* handle = symfoware::SqliteHandle(connection.Session().Database());
@@ -325,6 +334,7 @@ TEST_F(StandinConnectionTest, ACatalogueQueryWithValuesInATransactionWithRowsLea
   for (size_t i = 0; i < reads.size(); ++i) {
     SCOPED_TRACE(reads[i].sql);
     EXPECT_EQ(answer(reads[i]), alone[i]);
+    EXPECT_EQ(ran(reads[i]), ranAlone[i]);
     EXPECT_EQ(sqlite3_txn_state(handle, "RDBII_SYSTEM"), SQLITE_TXN_NONE);
   }
   TovSQLQuery cursor(&connection);
